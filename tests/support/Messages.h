@@ -1,0 +1,28 @@
+#pragma once
+
+#include "vyr/objects/ObjModel.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Vyr::Test {
+
+/// Collects the system's errors and warnings while it lives, and fails the test for each that was not taken.
+class MessageLog : private Objects::IMessageHandler {
+public:
+    MessageLog();
+    ~MessageLog() override;
+
+    /// The messages since the last call, each with its arguments.
+    std::vector<std::string> Take();
+
+private:
+    void OnMessage(const Message& message) override;
+
+    Objects::IMessageHandler* mPrevious;
+    std::mutex mMutex;
+    std::vector<std::string> mMessages;
+};
+
+} // namespace Vyr::Test

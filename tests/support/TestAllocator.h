@@ -1,0 +1,37 @@
+#pragma once
+
+#include "vyr/objects/Memory.h"
+#include "vyr/objects/ObjModel.h"
+
+#include <atomic>
+#include <utility>
+
+namespace Vyr::Test {
+
+/// Stands in front of the system's allocator while it lives: counts allocations, and refuses them on demand.
+class TestAllocator final : private Objects::IMemoryAllocator {
+public:
+    TestAllocator() : mReal(Objects::ObjModel::mDefaultAllocator) { Objects::ObjModel::mDefaultAllocator = this; }
+    ~TestAllocator() { Objects::ObjModel::mDefaultAllocator = mReal; }
+
+    /// Requests so far, refused ones included.
+    int Allocations() const { return mAllocations; }
+
+    void Fail(bool fail) { FailFrom(fail ? 0 : SIZE_MAX); }
+    /// Refuses blocks of that many bytes or more.
+    void FailFrom(std::size_t bytes) { mSmallestRefused = bytes; }
+
+private:
+    void* Allocate(std::size_t bytes) noexcept override {
+        ++mAllocations;
+        return bytes < mSmallestRefused ? mReal->Allocate(bytes) : nullptr;
+    }
+
+    void Free(void* block) noexcept override { mReal->Free(block); }
+
+    Objects::IMemoryAllocator* mReal;
+    std::atomic<int> mAllocations = 0;
+    std::atomic<std::size_t> mSmallestRefused = SIZE_MAX;
+};
+
+} // namespace Vyr::Test
