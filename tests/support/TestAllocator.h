@@ -11,7 +11,9 @@ namespace Vyr::Test {
 /// Stands in front of the system's allocator while it lives: counts allocations, and refuses them on demand.
 class TestAllocator final : private Objects::IMemoryAllocator {
 public:
-    TestAllocator() : mReal(Objects::ObjModel::mDefaultAllocator) { Objects::ObjModel::mDefaultAllocator = this; }
+    TestAllocator() : mReal(Objects::ObjModel::mDefaultAllocator) {
+        Objects::ObjModel::mDefaultAllocator = this;
+    }
     ~TestAllocator() { Objects::ObjModel::mDefaultAllocator = mReal; }
 
     /// Requests so far, refused ones included.

@@ -1,0 +1,74 @@
+#include "vyr/objects/OS.h"
+
+#include "vyr/objects/Text.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+
+namespace Vyr::OS {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t ClockTicks() {
+    return Clock::now().time_since_epoch().count();
+}
+
+std::int64_t ClockFrequency() {
+    return Clock::period::den / Clock::period::num;
+}
+
+double TicksToMSec(std::int64_t ticks) {
+    return std::chrono::duration<double, std::milli>(Clock::duration(ticks)).count();
+}
+
+File ufopen(std::wstring_view name, const char* mode) {
+    // "e": a child process of the host does not inherit the file.
+    return File(std::fopen(Objects::ToUtf8(name).c_str(), (std::string(mode) + 'e').c_str()));
+}
+
+bool CloseFile(File file) {
+    if (!file) {
+        return false;
+    }
+    const bool writeFailed = std::ferror(file.get()) != 0;
+    return std::fclose(file.release()) == 0 && !writeFailed;
+}
+
+bool wstat(std::wstring_view name, FileStatus& status) {
+    struct stat found {};
+    if (stat(Objects::ToUtf8(name).c_str(), &found) != 0) {
+        return false;
+    }
+    status = {found.st_size, found.st_mtime, S_ISDIR(found.st_mode)};
+    return true;
+}
+
+std::wstring wctime(std::int64_t secondsSince1970) {
+    const std::time_t time = secondsSince1970;
+    char text[26];
+    return ctime_r(&time, text) ? Objects::ToWide(text) : std::wstring();
+}
+
+void OutputDebugString(std::string_view text) {
+    if (!text.empty()) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+    }
+}
+
+void OutputDebugString(std::wstring_view text) {
+    OutputDebugString(Objects::ToUtf8(text));
+}
+
+int ProcessID() {
+    return getpid();
+}
+
+std::uint32_t CurrentThreadID() {
+    thread_local const auto id = static_cast<std::uint32_t>(gettid());
+    return id;
+}
+
+} // namespace Vyr::OS
