@@ -1,0 +1,72 @@
+#include "vyr/objects/Text.h"
+
+#include "vyr/objects/KString.h"
+#include "vyr/objects/math/Vector.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+
+namespace Vyr::Objects {
+namespace {
+
+constexpr std::wstring_view kWide = L"a\u00e9\u20ac\U0001F600";
+constexpr std::string_view kUtf8 = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80";
+
+TEST(Text, ConvertsUtf8AndKeepsStrayBytes) {
+    EXPECT_EQ(ToUtf8(kWide), kUtf8);
+    EXPECT_EQ(ToWide(kUtf8), kWide);
+    EXPECT_EQ(ToWide("\xe9t\xe2\x82"), L"\u00e9t\u00e2\u0082");
+    // An overlong form must not smuggle in a slash.
+    EXPECT_EQ(ToWide("\xc0\xaf"), L"\u00c0\u00af");
+}
+
+TEST(Text, InternsOneObjectPerTextWithOneHashForBothWidths) {
+    EXPECT_EQ(Intern(L"World"), VYR_NAME(L"World"));
+    EXPECT_NE(Intern(L"World"), Intern(L"world"));
+    EXPECT_NE(Intern(L""), nullptr);
+    EXPECT_EQ(Intern(nullptr), nullptr);
+    EXPECT_EQ(Intern(kWide)->HashCode(), InternA(kUtf8)->HashCode());
+
+    // These two have the same FNV-1a hash.
+    EXPECT_EQ(InternA("costarring")->HashCode(), InternA("liquid")->HashCode());
+    EXPECT_STREQ(InternA("liquid")->Text(), "liquid");
+}
+
+TEST(Text, ComparesWithoutCase) {
+    EXPECT_TRUE(EqualsNoCase(L"WorldMD", L"worldmd"));
+    EXPECT_LT(CompareNoCase("abc", "ABD"), 0);
+    EXPECT_GT(CompareNoCase("ABC", "ab"), 0);
+}
+
+TEST(Text, FloatsReadBackBitForBit) {
+    std::mt19937 random(5);
+    for (int i = 0; i < 10000; ++i) {
+        const auto bits = static_cast<std::uint32_t>(random());
+        if (const auto number = std::bit_cast<float>(bits); std::isfinite(number)) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(ParseNumber<float>(NumberText(number)).value()), bits);
+        }
+    }
+}
+
+TEST(Text, ConsumesOnlyANumberThatFits) {
+    std::string_view text = " +12, 99999999999";
+    EXPECT_EQ(ConsumeNumber<int>(text), 12);
+    EXPECT_EQ(ConsumeNumber<int>(text), std::nullopt);
+    EXPECT_EQ(text, ", 99999999999");
+    EXPECT_EQ(ParseNumber<int>("99999999999"), std::nullopt);
+    EXPECT_EQ(FixedText(-1e308).size(), 317u);
+    EXPECT_EQ(GeneralText(0.1, 17), "0.10000000000000001");
+}
+
+TEST(StringBuilder, AppendsEveryKindOfItem) {
+    StringBuilderA text(16);
+    text.Add(kWide, ' ', VYR_NAME(L"name"), static_cast<const char*>(nullptr), -3, KString(L"/"),
+             vec3<float>(0.1f, 1.0f, -2.5f));
+    EXPECT_EQ(text.View(), std::string(kUtf8) + " name-3/{0.1, 1, -2.5}");
+}
+
+} // namespace
+} // namespace Vyr::Objects
