@@ -14,7 +14,7 @@ public:
     virtual ~IBaseInterface() = default;
 
     /// This object as the class with that identifier, or null. `InterfaceCast` does the conversion.
-    virtual void* GetInterface(UString* id) = 0;
+    virtual void* GetInterface(UString* /*id*/) { return nullptr; }
     virtual UString* ClassName() const = 0;
 };
 

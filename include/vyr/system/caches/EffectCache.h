@@ -1,0 +1,131 @@
+#pragma once
+
+#include "vyr/effects/EffectMaps.h"
+#include "vyr/system/caches/ResourceCache.h"
+
+#include <tuple>
+
+namespace Vyr::Devices {
+
+class IRenderEffect;
+
+/// Turns a request into an effect and keeps it, so that the same request gives the same object.
+///
+/// The *factory* maps hold one prototype per key. Each device that shares the cache (the root and its
+/// per-thread devices) has maps of its own, which hold the prototypes' clones for that device. Effects never
+/// age. Any thread may acquire; a hit takes no lock.
+///
+/// An effect that comes back belongs to the cache: take a reference to keep it. A null device is the cache's
+/// own. When the device cannot compile a source the answer is the `ErrorEffect`, and nothing is cached.
+class VYR_DEVICES_API EffectCache : public ResourceCache<ResourceListWithOwning>,
+                                    public NetObjectCountImpl<EffectCache> {
+public:
+    VYR_COUNTED(EffectCache)
+
+    explicit EffectCache(AVirtualDevice* device);
+    ~EffectCache() override;
+
+    /// The number of prototypes.
+    int Count() const override;
+
+    /// A built-in effect ("Stock_Solid", ...); null for an unknown name.
+    IRenderEffect* Acquire(UString* stockName, AVirtualDevice* device = nullptr);
+    /// An effect file, kept under `name`. A `technique` that the file lacks counts as a failure to compile.
+    IRenderEffect* Acquire(UString* name, const KString& file, UString* technique, const ShaderMacro* macros,
+                           int macroCount, AVirtualDevice* device = nullptr);
+    /// Effect source in memory. A `technique` that it lacks gives only a warning.
+    IRenderEffect* Acquire(const void* source, int size, UString* technique, const ShaderMacro* macros,
+                           int macroCount, AVirtualDevice* device = nullptr);
+    /// Source records. A whole effect is treated as source in memory unless the device precompiles.
+    IRenderEffect* Acquire(const ShaderSource* sources, int count, const ShaderMacro* macros, int macroCount,
+                           std::int64_t timeStamp, AVirtualDevice* device = nullptr);
+    IRenderEffect* Acquire(const ShaderSourceFile* files, int count, const ShaderMacro* macros,
+                           int macroCount, std::int64_t timeStamp, AVirtualDevice* device = nullptr);
+    /// The equivalent of `effect` on `device`. Null for a null argument, and for a compiled effect that can
+    /// neither be cloned nor, lacking its source, be compiled anew.
+    IRenderEffect* Acquire(IRenderEffect* effect, AVirtualDevice* device);
+
+    /// The prototype, or null.
+    IRenderEffect* Find(const EffectHashKey& key) const;
+    IRenderEffect* Find(const EffectBufferHashKey& key) const;
+    IRenderEffect* Find(const EffectSourceHashKey& key) const;
+
+    /// Registers an effect that was made elsewhere, and replaces the pointer by what its device now has under
+    /// the key. An effect that is not kept is destroyed unless someone holds it. Always true.
+    bool Add(IRenderEffect*& effect, const EffectHashKey& key);
+    bool Add(IRenderEffect*& effect, const EffectBufferHashKey& key);
+
+    /// Drops the prototype and the device's effect; false when there was neither.
+    bool RemoveEffect(UString* name, UString* technique, const ShaderMacro* macros, int macroCount,
+                      AVirtualDevice* device = nullptr);
+    bool RemoveEffect(const void* source, int size, UString* technique, const ShaderMacro* macros,
+                      int macroCount, AVirtualDevice* device = nullptr);
+    /// Drops every prototype and every device's effects. No thread may be using the cache.
+    void ClearCacheAndFactory();
+
+    /// Stands in for effects that fail to compile; none at first. An effect of another device is ignored.
+    IRenderEffect* ErrorEffect() const { return mErrorEffect; }
+    void ErrorEffect(IRenderEffect* effect);
+
+    /// @name The maps of a device
+    /// The cache owns a map from its making until `RemoveHashMapFromCache` empties it and hands it over.
+    /// @{
+    EffectHashMap* CreateDeviceEffectHashMap();
+    EffectBufferHashMap* CreateDeviceEffectBufferHashMap();
+    EffectSourceHashMap* CreateDeviceEffectSourceHashMap();
+    void RemoveHashMapFromCache(EffectHashMap* byName, EffectBufferHashMap* byBuffer,
+                                EffectSourceHashMap* bySource);
+    /// @}
+
+protected:
+    /// @name The steps of a request, for each of the three kinds of key
+    /// @{
+    template <class Key>
+    IRenderEffect* FindInDeviceCache(const Key& key, AVirtualDevice* device) const;
+    /// The device's effect, cloned from the prototype if need be; null when that gives none.
+    template <class Key>
+    IRenderEffect* FindWithAdd(const Key& key, AVirtualDevice* device);
+    /// The device's effect, cloned if need be from `effect` when that `isPrototype`, and else from the
+    /// factory's prototype, which `effect` becomes when there is none.
+    template <class Key>
+    IRenderEffect* ThreadSafeAddEffect(IRenderEffect* effect, bool isPrototype, const Key& key,
+                                       AVirtualDevice* device);
+    /// Null, with nothing cached, when the prototype has no clone for the device.
+    template <class Key>
+    IRenderEffect* AddFXToDeviceCache(IRenderEffect* prototype, const Key& key, AVirtualDevice* device);
+    /// Replaces the pointer by the prototype that the factory keeps.
+    template <class Key>
+    bool AddToFactory(IRenderEffect*& effect, const Key& key);
+    template <class Key>
+    bool RemoveFromFactory(const Key& key);
+    template <class Key>
+    bool RemoveFXFromDeviceCache(const Key& key, AVirtualDevice* device);
+    /// @}
+
+private:
+    /// The maps for one kind of key.
+    template <class Map>
+    struct Maps {
+        Map factory;
+        _ArrayList<Map*> ofDevices;
+        Threads::SpinMutex ofDevicesLock;
+    };
+
+    AVirtualDevice& DeviceOrOwn(AVirtualDevice* device) const { return device ? *device : *VirtualDevice(); }
+    template <class Key>
+    EffectMap<Key>& Factory() const;
+    template <class Map>
+    Map* CreateDeviceMap();
+    template <class Map>
+    void RemoveDeviceMap(Map* map);
+    template <class Key, class Compiler>
+    IRenderEffect* FindOrCompile(const Key& key, AVirtualDevice* device, Compiler compile);
+    template <class Key>
+    bool RemoveEverywhere(const Key& key, AVirtualDevice* device);
+    IRenderEffect* AcquireCompiledEquivalent(IRenderEffect& effect, AVirtualDevice& device);
+
+    mutable std::tuple<Maps<EffectHashMap>, Maps<EffectBufferHashMap>, Maps<EffectSourceHashMap>> mMaps;
+    AutoPtr<IRenderEffect> mErrorEffect;
+};
+
+} // namespace Vyr::Devices

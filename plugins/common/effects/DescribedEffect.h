@@ -1,0 +1,55 @@
+#pragma once
+
+#include "common/effect_text/EffectDescription.h"
+#include "vyr/effects/FXEffect.h"
+
+#include <memory>
+#include <vector>
+
+namespace Vyr::Devices {
+
+/// Shared between an effect and its clones for other threads' devices.
+using EffectDescriptionPtr = std::shared_ptr<const EffectText::EffectDescription>;
+
+/// What the effects of all our back-ends share: it turns the description of an effect text into parameters,
+/// techniques and vertex formats, and sends the values to a target that the subclass supplies.
+///
+/// The first technique starts active. An unsigned parameter arrives at the target as an int with the same
+/// bits, a vector of bools or unsigneds as an int vector, and a smaller matrix in the top left of a 4x4 one.
+class DescribedEffect : public AFXEffect {
+public:
+    const EffectText::EffectDescription& Description() const { return *mDescription; }
+    /// The position in `Description().parameters` of a parameter of this effect, of any activation group.
+    int DescriptionIndex(const AParameter& parameter) const {
+        const auto* declared = static_cast<const EffectText::Parameter*>(parameter.ActivationContext());
+        return static_cast<int>(declared - mDescription->parameters.data());
+    }
+
+    void Activate(ADrawContext& context, bool nested) override;
+    void Update(ADrawContext& context, const EffectInstance& instance) override;
+    void ActivatePass(ADrawContext& context, int pass) override;
+    /// Ignores a technique that the effect does not have, so that one is always active.
+    void SetTechnique(int technique) override;
+    /// Also has a clone for the other per-thread devices of the same root.
+    IRenderEffect* CloneEffect(AVirtualDevice& device) override;
+
+protected:
+    DescribedEffect(AVirtualDevice& device, EffectDescriptionPtr description);
+    ~DescribedEffect() override;
+
+    const EffectDescriptionPtr& SharedDescription() const { return mDescription; }
+
+    /// Receives the values during `Update`.
+    virtual IParameterActivationTarget& ActivationTarget() = 0;
+    /// A new effect of this class and description on a device with the same root; null on failure.
+    virtual DescribedEffect* NewSibling(AVirtualDevice& device) const = 0;
+
+private:
+    void AddParameters();
+    void AddTechnique(const EffectText::Technique& technique);
+
+    EffectDescriptionPtr mDescription;
+    std::vector<AutoPtr<AVertexFormat>> mHeldFormats;
+};
+
+} // namespace Vyr::Devices
