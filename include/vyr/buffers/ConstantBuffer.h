@@ -54,15 +54,4 @@ private:
     void* mData = nullptr;
 };
 
-/// One constant block of a fragment instance.
-struct CBInstance {
-    int ModifiedTag = 0;                         ///< Rises when the block changes.
-    IParameterActivationTarget* Block = nullptr; ///< Not owned.
-};
-
-class VYR_DEVICES_API CBInstanceList : public _ArrayList<CBInstance> {
-public:
-    using _ArrayList::_ArrayList;
-};
-
 } // namespace Vyr::Devices

@@ -113,7 +113,9 @@ protected:
 };
 
 /// How primitives are filled, culled and biased.
-class VYR_DEVICES_API ARasterizerState : public AOverridableState, public IValueEquals<ARasterizerState>, public NetObjectCountImpl<ARasterizerState> {
+class VYR_DEVICES_API ARasterizerState : public AOverridableState,
+                                         public IValueEquals<ARasterizerState>,
+                                         public NetObjectCountImpl<ARasterizerState> {
 public:
     VYR_COUNTED(ARasterizerState)
 
@@ -231,7 +233,9 @@ private:
 };
 
 /// The depth test and the stencil test.
-class VYR_DEVICES_API ADepthStencilState : public AOverridableState, public IValueEquals<ADepthStencilState>, public NetObjectCountImpl<ADepthStencilState> {
+class VYR_DEVICES_API ADepthStencilState : public AOverridableState,
+                                           public IValueEquals<ADepthStencilState>,
+                                           public NetObjectCountImpl<ADepthStencilState> {
 public:
     VYR_COUNTED(ADepthStencilState)
 
@@ -318,7 +322,9 @@ private:
 
 /// How shaded colours are combined with the render targets. A `target` argument lies in 0 to 7 and is not
 /// checked; without independent blending, target 0 speaks for all.
-class VYR_DEVICES_API ABlendState : public AOverridableState, public IValueEquals<ABlendState>, public NetObjectCountImpl<ABlendState> {
+class VYR_DEVICES_API ABlendState : public AOverridableState,
+                                    public IValueEquals<ABlendState>,
+                                    public NetObjectCountImpl<ABlendState> {
 public:
     VYR_COUNTED(ABlendState)
 
@@ -429,7 +435,9 @@ private:
 };
 
 /// How a texture is filtered and addressed.
-class VYR_DEVICES_API ASamplerState : public ARealizableState, public IValueEquals<ASamplerState>, public NetObjectCountImpl<ASamplerState> {
+class VYR_DEVICES_API ASamplerState : public ARealizableState,
+                                      public IValueEquals<ASamplerState>,
+                                      public NetObjectCountImpl<ASamplerState> {
 public:
     VYR_INTERFACE(ASamplerState, IDeviceResource, L"ASamplerState")
     VYR_COUNTED(ASamplerState)

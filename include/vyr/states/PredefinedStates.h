@@ -134,24 +134,24 @@
 
 namespace Vyr::Devices {
 
-#define VYR_DECLARE_STATE(Class, Base) \
-    class VYR_DEVICES_API Class : public Base { \
-    public: \
+#define VYR_DECLARE_STATE(Class, Base)                    \
+    class VYR_DEVICES_API Class : public Base {           \
+    public:                                               \
         explicit Class(AVirtualDevice* device = nullptr); \
     };
 #define VYR_DECLARE_RASTERIZER_STATE(Class, ...) VYR_DECLARE_STATE(Class, ARasterizerState)
 #define VYR_DECLARE_DEPTH_STENCIL_STATE(Class, ...) VYR_DECLARE_STATE(Class, ADepthStencilState)
 #define VYR_DECLARE_BLEND_STATE(Class, ...) VYR_DECLARE_STATE(Class, ABlendState)
-#define VYR_DECLARE_COMBINED_STATE(Class, ...) \
+#define VYR_DECLARE_COMBINED_STATE(Class, ...)              \
     class VYR_DEVICES_API Class : public ABaseRenderState { \
-    public: \
-        explicit Class(AVirtualDevice* device = nullptr); \
-        bool Initialize() override; \
+    public:                                                 \
+        explicit Class(AVirtualDevice* device = nullptr);   \
+        bool Initialize() override;                         \
     };
-#define VYR_DECLARE_SAMPLER_STATE(Class, ...) \
+#define VYR_DECLARE_SAMPLER_STATE(Class, ...)            \
     class VYR_DEVICES_API Class : public ASamplerState { \
-    public: \
-        Class(); \
+    public:                                              \
+        Class();                                         \
     };
 
 VYR_PREDEFINED_RASTERIZER_STATES(VYR_DECLARE_RASTERIZER_STATE)

@@ -68,8 +68,9 @@ public:
     /// Prints every entry and closes the file. Answers 0, or -1 when the file cannot be written.
     int Output(const char* fileName);
 
-    /// Answers whether the blocks agree. Unless `stopAtFirst`, prints each differing entry, this block's value
-    /// first. False when the file cannot be opened. The file stays open, so that an `Output` can follow.
+    /// Answers whether the blocks agree. Unless `stopAtFirst`, prints each differing entry, this block's
+    /// value first. False when the file cannot be opened. The file stays open, so that an `Output` can
+    /// follow.
     bool Diff(const AStateBlock& other, bool stopAtFirst, const char* fileName);
 
 private:

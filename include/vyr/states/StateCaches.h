@@ -41,7 +41,8 @@ private:
 
 /// Shares sampler states by value and by name. A sampler takes the cache's device when it is acquired.
 ///
-/// Samplers never age out. What `Acquire` answers is kept alive by the cache; the caller is given no reference.
+/// Samplers never age out. What `Acquire` answers is kept alive by the cache; the caller is given no
+/// reference.
 class VYR_DEVICES_API SamplerStateCache : public ResourceCache<ResourceListWithOwning>,
                                           public NetObjectCountImpl<SamplerStateCache> {
 public:
@@ -49,8 +50,8 @@ public:
 
     explicit SamplerStateCache(AVirtualDevice* device);
 
-    /// The first sampler with this filter and this address mode on all axes, whatever its other values; one is
-    /// entered when there is none.
+    /// The first sampler with this filter and this address mode on all axes, whatever its other values; one
+    /// is entered when there is none.
     ASamplerState* Acquire(ETextureFilter filter, ETextureAddress address);
     /// The sampler of this name, or null.
     ASamplerState* Acquire(UString* name);

@@ -122,7 +122,8 @@ private:
 };
 
 /// A state setter that also changes the alpha test, which a draw context holds in place of a state object.
-class VYR_DEVICES_API ExtendedStateSetter : public StateSetter, public NetObjectCountImpl<ExtendedStateSetter> {
+class VYR_DEVICES_API ExtendedStateSetter : public StateSetter,
+                                            public NetObjectCountImpl<ExtendedStateSetter> {
 public:
     VYR_COUNTED(ExtendedStateSetter)
 

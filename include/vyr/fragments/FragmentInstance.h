@@ -1,0 +1,170 @@
+#pragma once
+
+#include "vyr/foundation/Object.h"
+#include "vyr/objects/Attachable.h"
+#include "vyr/objects/List.h"
+
+#include <unordered_map>
+
+namespace Vyr::Devices {
+
+class ADrawContext;
+class AFragment;
+class AParameterSet;
+class EffectEx;
+class GraphicScheme;
+class InParameter;
+class IParameterActivationTarget;
+
+/// One constant block of a compiled effect that holds an instance's values. Tags are scene stamps; -1 is
+/// never.
+struct CBInstance {
+    int modifiedTag = -1;
+    int realizedTag = -1;
+    IParameterActivationTarget* constantBlock = nullptr;
+
+    bool operator==(const CBInstance&) const = default;
+};
+
+class VYR_DEVICES_API CBInstanceList : public _ArrayList<CBInstance> {};
+
+/// Contributes one fragment to a generated effect, and owns the values of that fragment's inputs.
+class VYR_DEVICES_API AFragmentInstanceBase : public ARefCounted,
+                                              public IPlugInObject,
+                                              public AAttachable,
+                                              public NetObjectCountImpl<AFragmentInstanceBase> {
+public:
+    VYR_OBJECT(AFragmentInstanceBase, ARefCounted, L"AFragmentInstanceBase")
+
+    /// The index that means the instance as a whole rather than one of its constant blocks.
+    static constexpr int WHOLE_INSTANCE = -1;
+
+    AFragmentInstanceBase();
+    /// The copy shares the fragment, and has neither name nor attachments.
+    AFragmentInstanceBase(const AFragmentInstanceBase& other);
+    AFragmentInstanceBase& operator=(const AFragmentInstanceBase& other);
+    ~AFragmentInstanceBase() override;
+
+    virtual AFragment* ShaderFragment() const { return mShaderFragment; }
+    virtual void ShaderFragment(AFragment* fragment);
+
+    /// One set, the fragment's inputs. Any other index gives a shared empty set, which must stay empty.
+    virtual int ParameterSetCount() const { return mShaderFragment ? 1 : 0; }
+    virtual AParameterSet& Parameters(int index);
+
+    /// The locale in which the instance's positions and matrices are given; null for the world.
+    virtual ALocale* Locale() const { return nullptr; }
+
+    /// Announces that values changed in the scene of this stamp: the instance's, and those of block `index`.
+    void StampModified(int index, int stamp);
+    /// Records when values were handed to the effect, in the same way.
+    void SetRealizedTag(int index, int tag);
+    /// The instance's tag for a negative index, else the block's; -1 beyond the blocks.
+    int ModifiedTag(int index) const { return index < 0 ? mModifiedTag : BlockAt(index).modifiedTag; }
+    int RealizedTag(int index) const { return index < 0 ? mRealizedTag : BlockAt(index).realizedTag; }
+
+    int ConstantBlockCount() const { return mCBInstances.Count(); }
+    IParameterActivationTarget* ConstantBlock(int index) const { return BlockAt(index).constantBlock; }
+
+protected:
+    static AParameterSet mEmptyParams;
+
+    UString* mKey = nullptr;
+    int mKeyStamp = -1;
+    CBInstanceList mCBInstances;
+
+private:
+    bool HasBlock(int index) const { return index >= 0 && index < mCBInstances.Count(); }
+    CBInstance BlockAt(int index) const { return HasBlock(index) ? mCBInstances[index] : CBInstance(); }
+
+    AutoPtr<AFragment, Atomic> mShaderFragment;
+    int mModifiedTag = -1;
+    int mRealizedTag = -1;
+};
+
+/// An instance that a graphic scheme or a stage set wires into the graph of every material that it serves.
+///
+/// A scheme gives each instance one or more unique names, which prefix its parameters in the compiled effect.
+/// The operations that take a name cursor read the instance's names there and leave it behind them.
+class VYR_DEVICES_API AFragmentInstance : public AFragmentInstanceBase,
+                                          public NetObjectCountImpl<AFragmentInstance> {
+public:
+    VYR_OBJECT(AFragmentInstance, AFragmentInstanceBase, L"Vyr::Devices::AFragmentInstance")
+
+    /// How often each base name has been used.
+    using NameCounts = std::unordered_map<UString*, int>;
+
+    /// A name, and the form "<name>_<n>_fiu" that sets it apart from the other uses of that name.
+    class VYR_DEVICES_API BaseName {
+    public:
+        static UString* BlankName() { return VYR_NAME(L""); }
+
+        UString* Name() const { return mName; }
+        /// Strips the suffix from a name that was made unique. A new name is its own unique name at first.
+        void Name(UString* text);
+        UString* UniqueName() const { return mUniqueName; }
+        /// The n of the unique name; -1 when it has none.
+        int UniqueID() const { return mUniqueID; }
+
+        /// Counts one more use of the name and answers the unique name for it.
+        UString* MakeUnique(NameCounts& counts);
+
+    private:
+        UString* mName = nullptr;
+        UString* mUniqueName = BlankName();
+        int mUniqueID = -1;
+    };
+
+    /// Hands out the unique names of one sorting of a scheme.
+    class UniqueIDGenerator {
+    public:
+        UString* MakeUnique(BaseName& name) { return name.MakeUnique(mCounts); }
+
+    private:
+        NameCounts mCounts;
+    };
+
+    AFragmentInstance* Clone() const override = 0;
+
+    using AFragmentInstanceBase::ShaderFragment;
+    /// The fragment's name becomes the base name, and the instance's name if it has none.
+    void ShaderFragment(AFragment* fragment) override;
+    virtual UString* ShaderBasename() const { return mBaseName.Name(); }
+
+    /// The input of the material that this instance feeds.
+    UString* TargetParamName() const { return mTargetParamName; }
+    void TargetParamName(UString* name) { mTargetParamName = name; }
+
+    /// Appends the instance's unique names.
+    virtual void UniqueID(UniqueIDGenerator& generator, ListOfPUStrings& names);
+
+    /// Names the shader code that the instance contributes. The key is kept until `StampModified` announces a
+    /// later change, and for as long as `stamp` stays the same.
+    virtual UString* Key(int stamp, const GraphicScheme& scheme);
+
+    /// Wires the instance into the material's graph and appends the inputs that must be cut afterwards.
+    /// `scratch` carries state from one instance to the next.
+    virtual bool ConnectToGraph(AFragment*& root, AFragmentInstanceBase* material, AAttachable& scratch,
+                                _ArrayList<InParameter*>& connectedInputs, UString** names,
+                                const GraphicScheme& scheme) = 0;
+
+    /// Tells a newly compiled effect which of its parameters this instance feeds.
+    virtual void DefineCBs(EffectEx* effect, UString**& names);
+    /// Hands the values that changed, or with `force` all of them, to the compiled effect.
+    virtual void Activate(ADrawContext& context, EffectEx* effect, UString**& names, bool force);
+
+protected:
+    /// The base name, followed for a graph by the value of each of its selectors; null without a fragment.
+    virtual UString* generateKey();
+
+    BaseName mBaseName;
+
+private:
+    void MarkRealized(int sceneStamp);
+
+    UString* mTargetParamName = nullptr;
+};
+
+using FragmentInstanceList = _ArrayList<AFragmentInstance*, RefCountedLifetime>;
+
+} // namespace Vyr::Devices
