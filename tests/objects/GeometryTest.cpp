@@ -1,0 +1,127 @@
+#include "vyr/objects/math/Locale.h"
+#include "vyr/objects/math/Plane.h"
+#include "vyr/objects/math/Ray.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace Vyr::Objects {
+namespace {
+
+using Point = vec3<double>;
+
+TEST(Box, EmptinessSurvivesEveryOperation) {
+    SBox3 box{Box3()};
+    EXPECT_EQ(box.min, SBox3::mInfinity);
+    box.Enlarge(1e30);
+    box.TransformAndRebox(Scale(vec3(0.0f)));
+    box.Extend(SBox3());
+    const ALocale locale({1e20, 0, 0});
+    EXPECT_EQ(ALocaleStrategy::TransformBox(box, &locale, nullptr), SBox3());
+    EXPECT_EQ(box.ToBox3(), Box3());
+    EXPECT_FALSE(box.Intersects(SBox3(-1, -1, -1, 1, 1, 1)));
+}
+
+TEST(Box, ReboxesItsTransformedCorners) {
+    SBox3 box(0, 0, 0, 1, 2, 3);
+    EXPECT_EQ(box[5], Point(1, 0, 3));
+    EXPECT_EQ(box[SBox3::FarthestCorner(Point(-1, 1, -1))], Point(0, 2, 0));
+    box.TransformAndRebox(Multiply(Translation({10, 0, 0, 0}), RotationZ(1, 0)));
+    EXPECT_EQ(box, SBox3(8, 0, 0, 10, 1, 3));
+    EXPECT_DOUBLE_EQ(box.Radius(), std::sqrt(14.0) / 2);
+}
+
+TEST(Ray, MeasuresTrueDistancesAlsoBehindItsOrigin) {
+    const Ray<double> ray({1, 0, 0}, {0, 0, 10});
+    EXPECT_DOUBLE_EQ(ray.ClosestPointTo({7, 7, -3}), -3);
+    EXPECT_EQ(ray.PointAtDistance(2), Point(1, 0, 2));
+}
+
+/// The area of a section, negative if its corners run the wrong way round and too small if they cross.
+double SignedArea(const SPlaneSection& section) {
+    Point twice;
+    for (int i = 0; i < section.count; ++i) {
+        twice += Cross(section.corners[i], section.corners[(i + 1) % section.count]);
+    }
+    return Dot(twice, section.normal) / 2;
+}
+
+TEST(Plane, SectionsOfACubeHaveTheirKnownShapes) {
+    using std::numbers::sqrt2, std::numbers::sqrt3;
+    const struct {
+        const char* name;
+        XPlane<float> plane;
+        int corners;
+        double area;
+    } kCases[] = {
+        {"across", {0, -3, 0, 1}, 4, 4},
+        {"a face", {1, 0, 0, -1}, 4, 4},
+        {"through two edges", {1, 1, 0, 0}, 4, 4 * sqrt2},
+        {"through three corners", {1, 1, 1, -1}, 3, 2 * sqrt3},
+        {"hexagon", {1, 1, 1, 0}, 6, 3 * sqrt3},
+        {"touching an edge", {1, 1, 0, -2}, 0, 0},
+        {"beside", {0, 0, 1, 5}, 0, 0},
+        {"no normal", {0, 0, 0, 0}, 0, 0},
+    };
+    for (const auto& c : kCases) {
+        const SPlaneSection section = c.plane.BoundedBy(SBox3(-1, -1, -1, 1, 1, 1));
+        EXPECT_EQ(section.count, c.corners) << c.name;
+        EXPECT_NEAR(SignedArea(section), c.area, 1e-12) << c.name;
+    }
+}
+
+TEST(PlaneSet, CombiningKeepsOnlyEnabledPlanesInTheWiderPrecision) {
+    const AutoPtr<XPlaneSet<float>> first = new XPlaneSet<float>;
+    first->Add({1, 0, 0, 1});
+    first->Add({0, 1, 0, 2});
+    first->Enable(0, false);
+    const AutoPtr<XPlaneSet<double>> second = new XPlaneSet<double>;
+    second->Add({0, 0, 1, 1e9 + 0.5});
+
+    EXPECT_EQ(APlaneSetBase::CombinePlanes(nullptr, second).Get(), second.Get());
+    EXPECT_EQ(APlaneSetBase::CombinePlanes(nullptr, nullptr).Get(), nullptr);
+
+    const AutoPtr<APlaneSetBase> both = APlaneSetBase::CombinePlanes(first, second);
+    EXPECT_EQ(both->EnabledMask(), 0b11);
+    EXPECT_EQ(both->PlaneAsDouble(0), XPlane<double>(0, 1, 0, 2));
+    EXPECT_EQ(both->PlaneAsDouble(1), (*second)[0]);
+}
+
+// Here floats are 64 units apart, yet each conversion must keep fractions of a unit.
+constexpr Point kFarAway(1e9 + 0.25, -7e8, 3);
+
+TEST(Locale, KeepsPrecisionFarFromTheOrigin) {
+    GridLocaleStrategy strategy;
+    const mat4<double> model({0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {kFarAway, 1});
+    const mat4<double> view =
+        ADevMatrix::ComputeViewMatrix(kFarAway - Point(0, 0, 5000), {0, 0, 1}, {0, 1, 0});
+    ALocale* modelLocale = strategy.LocaleForTransform(model);
+    ALocale* viewLocale = strategy.LocaleForTransform(Inverse(view));
+    ASSERT_NE(modelLocale, viewLocale);
+    EXPECT_EQ(modelLocale, strategy.LocaleForPoint(kFarAway + 1));
+    EXPECT_EQ(modelLocale->Strategy(), &strategy);
+
+    const ADevMatrix localView = viewLocale->ToLocalView(view);
+    const ADevMatrix modelView = modelLocale->ToLocalTransform(model) *
+                                 ALocaleStrategy::CalculateViewTransform(modelLocale, localView, viewLocale);
+    EXPECT_EQ(modelView.TransformPoint(vec3<float>(0.125f, 0.5f, 0)), vec3<float>(-0.5f, 0.125f, 5000));
+    EXPECT_EQ(viewLocale->ToWorldView(localView), view);
+
+    const Point local = modelLocale->ToLocalPoint(kFarAway);
+    EXPECT_EQ(ALocaleStrategy::TransformPoint(local, modelLocale, viewLocale),
+              viewLocale->ToLocalPoint(kFarAway));
+}
+
+TEST(Locale, PlanesAreMovedBeforeTheyAreRounded) {
+    const ALocale locale({1e9, -7e8, 0});
+    XPlaneSet<double> planes(2);
+    planes[1] = XPlane<double>(kFarAway, {2, 0, 0});
+    planes.Enable(0, false);
+    const AutoPtr<XPlaneSet<float>> moved = planes.TransformLocale(nullptr, &locale);
+    EXPECT_EQ((*moved)[1].GetPointOnPlane(), vec3<float>(0.25f, 0, 0));
+    EXPECT_EQ(moved->EnabledMask(), 0b10);
+}
+
+} // namespace
+} // namespace Vyr::Objects
