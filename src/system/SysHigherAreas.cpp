@@ -1,0 +1,47 @@
+// The steps of initialisation, reset and shutdown that reach into the areas above the system.
+
+#include "system/SysState.h"
+#include "vyr/effects/EffectInstance.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/objects/math/DevMatrix.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/DeviceContextCache.h"
+
+namespace Vyr::Devices {
+
+/// Makes whichever of the shared objects is missing.
+void Sys::CreateSharedObjects() {}
+
+/// Once in the life of the class factory.
+void Sys::RegisterBuiltInClasses() {
+    ClassFactory& factory = ObjModel::Factory();
+    if (factory.Contains(VYR_NAME(L"PointFilter"))) {
+        return;
+    }
+    factory.AddObject(VYR_NAME(L"DevMatrix"), new ADevMatrix);
+}
+
+/// Before the last shutdown begins.
+void Sys::ReportStatistics() {}
+
+/// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
+void Sys::ReleaseDrawing() {}
+
+/// At the last shutdown, once the devices and the caches are gone.
+void Sys::DestroySharedObjects() {}
+
+void Sys::ClearThreadCaches() {
+    const VirtualDeviceList* devices = SysState::Get().mVirtualDevices.get();
+    if (!devices) {
+        return;
+    }
+    for (AVirtualDevice* device : *devices) {
+        for (EffectInstance* instance : device->GetEffectInstanceCache()) {
+            instance->ClearThreadSpecificInstances();
+        }
+        device->Caches().DeviceContexts().ClearAll();
+    }
+}
+
+} // namespace Vyr::Devices

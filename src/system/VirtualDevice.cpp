@@ -1,0 +1,267 @@
+#include "vyr/system/VirtualDevice.h"
+
+#include "vyr/buffers/VertexBuffer.h"
+#include "vyr/effects/RenderEffect.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/states/StateSettings.h"
+#include "vyr/states/StateStacks.h"
+#include "vyr/system/DeviceCaps.h"
+#include "vyr/system/SubThreadDeviceState.h"
+#include "vyr/system/Sys.h"
+#include "vyr/system/caches/CacheManager.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace Vyr::Devices {
+
+struct AVirtualDevice::StateStacks {
+    DepthStencilStack depthStencil;
+    RasterizerStack rasterizer;
+    BlendStack blend;
+};
+
+// Life cycle
+
+AVirtualDevice::AVirtualDevice() : AVirtualDevice(nullptr, 0) {}
+
+AVirtualDevice::AVirtualDevice(AVirtualDevice* parent, int threadIndex)
+    : mSupportMultiDrawIndirect(parent && parent->mSupportMultiDrawIndirect),
+      mMaster(parent ? parent->mMaster : this),
+      mThreadID(static_cast<unsigned>(threadIndex)),
+      mStacks(std::make_unique<StateStacks>()),
+      mSettings(std::make_unique<_SDeviceStateSettings>()) {}
+
+AVirtualDevice::~AVirtualDevice() {
+    // The cache manager is gone already: it held a reference on the device.
+    if (mCaps) {
+        mCaps->Delete();
+    }
+}
+
+void AVirtualDevice::CreateCaches() {
+    mCacheManager = new DevCacheManager(this);
+    mCacheManager->AddRef();
+    mCacheManager->AddDefaults();
+}
+
+void AVirtualDevice::ReleaseCaches() {
+    if (!mCacheManager) {
+        return;
+    }
+    ObjModel::mMemoryScheduler->Remove(this, mCacheManager);
+
+    // Emptied while the resources can still find their caches, so that none is left listed after its death.
+    mCacheManager->ClearResourceCaches();
+    const AutoPtr<AVirtualDevice> self = this;
+    mCacheManager->ReleaseRef();
+    mCacheManager = nullptr;
+}
+
+void AVirtualDevice::ReleaseBindings() {
+    mStacks->rasterizer.Clear();
+    mStacks->depthStencil.Clear();
+    mStacks->blend.Clear();
+    mSettings->Clear();
+    mSettings->OutputStreams = {};
+}
+
+void AVirtualDevice::ReportInvalid() {
+    ObjModel::Error(L"Virtual device now is invalid!");
+}
+
+EFeatureLevel AVirtualDevice::FeatureLevel() const {
+    return Caps()->SupportsFeatureLevel();
+}
+
+// Frames and scenes
+
+bool AVirtualDevice::BeginFrame() {
+    if (mInScene || mInFrame) {
+        return false;
+    }
+    mInFrame = true;
+    return true;
+}
+
+bool AVirtualDevice::EndFrame() {
+    if (mInScene || !mInFrame) {
+        return false;
+    }
+    mInFrame = false;
+    mSettings->StampBoundResources(Sys::FrameStamp());
+    Sys::NextFrameStamp();
+    CrawlCaches();
+    return true;
+}
+
+void AVirtualDevice::CrawlCaches() {
+    constexpr float kLowMemoryScaleFactor = 0.5f;
+    constexpr float kSmallestScale = 0.2f;
+
+    AMemoryScheduler& scheduler = *ObjModel::mMemoryScheduler;
+    const auto crawl = [&](float percentage) {
+        if (scheduler.CrawlPerDevice()) {
+            scheduler.DeviceFreeCrawl(this, percentage);
+        } else {
+            scheduler.FreeCrawl(percentage);
+        }
+    };
+
+    const AMemoryMonitor& monitor = *ObjModel::mMemoryMonitor;
+    if (std::max(monitor.DeviceMemoryPressure(), monitor.SystemMemoryPressure()) <=
+        ObjModel::mLowMemoryThreshold) {
+        crawl(ObjModel::mPercentageForFreeCrawl);
+        return;
+    }
+
+    // One device at a time, or the second would take the halved scale for the one to restore.
+    static Threads::Mutex scaleMutex;
+    const Threads::Lock lock(scaleMutex);
+    const float scale = scheduler.CrawlScale();
+    const ScopeExit restore([&] { scheduler.CrawlScale(scale); });
+    scheduler.CrawlScale(std::max(kSmallestScale, scale * kLowMemoryScaleFactor));
+    crawl(ObjModel::mPercentageForLowMemoryFreeCrawl);
+}
+
+bool AVirtualDevice::BeginScene() {
+    mInScene = true;
+    return true;
+}
+
+bool AVirtualDevice::EndScene(bool) {
+    mInScene = false;
+    NextSceneStamp();
+    TerminateActiveEffect();
+    return true;
+}
+
+// Effects
+
+void AVirtualDevice::ActiveEffect(IRenderEffect* effect) {
+    if (!ReportIfInvalid()) {
+        mActiveEffect = effect;
+    }
+}
+
+void AVirtualDevice::TerminateActiveEffect() {
+    if (IRenderEffect* effect = ActiveEffect()) {
+        effect->Terminate();
+        ActiveEffect(nullptr);
+    }
+}
+
+AFXEffect* AVirtualDevice::NewFXEffect(const KString&, const KString&, const ShaderMacro*, int) {
+    return nullptr;
+}
+
+AFXEffect* AVirtualDevice::NewFXEffect(const void*, int, const KString&, const ShaderMacro*, int) {
+    return nullptr;
+}
+
+AFXEffect* AVirtualDevice::NewFXEffect(const ShaderSource*, int, const ShaderMacro*, int, std::int64_t) {
+    return nullptr;
+}
+
+AFXEffect* AVirtualDevice::NewFXEffect(const ShaderSourceFile*, int, const ShaderMacro*, int, std::int64_t) {
+    return nullptr;
+}
+
+// States
+
+void AVirtualDevice::SetDefaultState() {
+    constexpr bool kForce = true;
+    constexpr std::array kStages = {EShaderType::Pixel, EShaderType::Vertex, EShaderType::Geometry};
+
+    TerminateActiveEffect();
+
+    SetRasterizerState(nullptr, kForce);
+    ClearRasterizerStack();
+    SetDepthStencilState(nullptr, kForce);
+    ClearDepthStencilStack();
+    SetBlendState(nullptr, kForce);
+    ClearBlendStack();
+
+    SetViewport(nullptr);
+    SetDepthRange({0.0f, 1.0f});
+    SetScissorRect(nullptr);
+
+    for (const EShaderType stage : kStages) {
+        for (int unit = 0; unit < Caps()->MaxTextures(stage); ++unit) {
+            SetShaderResource(stage, unit, nullptr, kForce);
+        }
+    }
+    for (int unit = 0; unit < kSamplerUnits; ++unit) {
+        for (const EShaderType stage : kStages) {
+            SetSamplerState(stage, unit, nullptr, kForce);
+        }
+    }
+}
+
+void AVirtualDevice::PushRasterizerState() {
+    mStacks->rasterizer.Push(RasterizerState());
+}
+
+void AVirtualDevice::PopRasterizerState(bool force) {
+    SetRasterizerState(mStacks->rasterizer.Pop(), force);
+}
+
+void AVirtualDevice::ClearRasterizerStack() {
+    mStacks->rasterizer.Clear();
+    SetRasterizerState(DefaultRasterizerState(), true);
+}
+
+void AVirtualDevice::PushDepthStencilState() {
+    mStacks->depthStencil.Push(DepthStencilState());
+}
+
+void AVirtualDevice::PopDepthStencilState(bool force) {
+    SetDepthStencilState(mStacks->depthStencil.Pop(), force);
+}
+
+void AVirtualDevice::ClearDepthStencilStack() {
+    mStacks->depthStencil.Clear();
+    SetDepthStencilState(DefaultDepthStencilState(), true);
+}
+
+void AVirtualDevice::PushBlendState() {
+    mStacks->blend.Push(BlendState());
+}
+
+void AVirtualDevice::PopBlendState(bool force) {
+    SetBlendState(mStacks->blend.Pop(), force);
+}
+
+void AVirtualDevice::ClearBlendStack() {
+    mStacks->blend.Clear();
+    SetBlendState(DefaultBlendState(), true);
+}
+
+BoxList AVirtualDevice::ViewportsOverride() const {
+    return mSettings->ViewportsOverride;
+}
+
+void AVirtualDevice::FillSubThreadDeviceState(SubThreadDeviceState& state) const {
+    state.RasterizerState = mSettings->RasterizerState;
+    state.DepthStencilState = mSettings->DepthStencilState;
+    state.BlendState = mSettings->BlendState;
+    state.Viewport = mSettings->Viewport;
+    state.ScissorRect = mSettings->ScissorRect;
+    state.ViewportsOverride = mSettings->ViewportsOverride;
+}
+
+// Output streams
+
+void AVirtualDevice::SetOutputStreams(int count, AVertexBuffer* const* buffers) {
+    std::array<IBuffer*, kMaxOutputStreams> streams = {};
+    count = std::clamp(count, 0, kMaxOutputStreams);
+    std::copy_n(buffers, count, streams.begin());
+    SetOutputStreamBuffers(count, streams.data(), nullptr);
+}
+
+AVertexBuffer* AVirtualDevice::OutputStream(int index) const {
+    return dynamic_cast<AVertexBuffer*>(OutputStreamBuffer(index));
+}
+
+} // namespace Vyr::Devices

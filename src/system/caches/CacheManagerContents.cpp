@@ -1,0 +1,16 @@
+// Which caches a manager holds. The order is that of every walk over them; they are cleared and destroyed
+// in reverse, so a cache comes after those whose entries its own entries hold.
+
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/DeviceContextCache.h"
+
+namespace Vyr::Devices {
+
+ACacheManager::ACacheManager(AVirtualDevice* device) : mDevice(device) {}
+
+DevCacheManager::DevCacheManager(AVirtualDevice* device) : ACacheManager(device) {
+    mDeviceContexts = AppendCache<DeviceContextCache>();
+}
+
+} // namespace Vyr::Devices
