@@ -7,11 +7,20 @@
 #include "vyr/objects/math/DevMatrix.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/system/Statistics.h"
 
 namespace Vyr::Devices {
 
 /// Makes whichever of the shared objects is missing.
-void Sys::CreateSharedObjects() {}
+void Sys::CreateSharedObjects() {
+    if (!mSystemShaderParameters) {
+        mSystemShaderParameters = new SystemShaderParameters;
+    }
+    if (!mStats) {
+        mStats = new Statistics;
+    }
+}
 
 /// Once in the life of the class factory.
 void Sys::RegisterBuiltInClasses() {
@@ -23,13 +32,20 @@ void Sys::RegisterBuiltInClasses() {
 }
 
 /// Before the last shutdown begins.
-void Sys::ReportStatistics() {}
+void Sys::ReportStatistics() {
+    if (mStats && mStats->Enabled()) {
+        mStats->Dump();
+    }
+}
 
 /// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
 void Sys::ReleaseDrawing() {}
 
 /// At the last shutdown, once the devices and the caches are gone.
-void Sys::DestroySharedObjects() {}
+void Sys::DestroySharedObjects() {
+    delete std::exchange(mSystemShaderParameters, nullptr);
+    delete std::exchange(mStats, nullptr);
+}
 
 void Sys::ClearThreadCaches() {
     const VirtualDeviceList* devices = SysState::Get().mVirtualDevices.get();

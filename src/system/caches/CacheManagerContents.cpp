@@ -4,13 +4,21 @@
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
+#include "vyr/system/caches/ConstantsCache.h"
+#include "vyr/system/caches/EffectCache.h"
+#include "vyr/system/caches/EffectInstanceCache.h"
+#include "vyr/system/caches/QueryCache.h"
 
 namespace Vyr::Devices {
 
 ACacheManager::ACacheManager(AVirtualDevice* device) : mDevice(device) {}
 
 DevCacheManager::DevCacheManager(AVirtualDevice* device) : ACacheManager(device) {
+    mQueries = AppendCache<QueryCache>();
+    mEffects = AppendCache<EffectCache>();
+    mEffectInsts = AppendCache<EffectInstanceCache>();
     mDeviceContexts = AppendCache<DeviceContextCache>();
+    mConstants = AppendCache<ConstantsCache>();
 }
 
 } // namespace Vyr::Devices

@@ -19,6 +19,8 @@ class ATarget;
 class AVertexFormat;
 class AVirtualDevice;
 class IDeviceState;
+class IRenderEffect;
+struct ShaderMacro;
 enum class EResizeMethod;
 
 VYR_DEVICES_API IDeviceState* AcquireRenderState(AVirtualDevice* device, IDeviceState* state);
@@ -35,6 +37,22 @@ VYR_DEVICES_API AVertexFormat* AcquireFormat(AVirtualDevice* device, AVertexForm
 VYR_DEVICES_API AVertexFormat* AcquireFormat(AVirtualDevice* device, AVertexFormat* format, int stream);
 VYR_DEVICES_API AVertexFormat* AcquireFormat(AVirtualDevice* device, AVertexFormat* const* formats,
                                              int count);
+
+/// A built-in effect, an effect file, or effect source in memory; always for the root device.
+VYR_DEVICES_API IRenderEffect* AcquireEffect(AVirtualDevice* device, UString* stockName);
+VYR_DEVICES_API IRenderEffect* AcquireEffect(AVirtualDevice* device, UString* name, const KString& file,
+                                             UString* technique = nullptr, const ShaderMacro* macros = nullptr,
+                                             int macroCount = 0);
+VYR_DEVICES_API IRenderEffect* AcquireEffect(AVirtualDevice* device, const void* source, int size,
+                                             UString* technique = nullptr, const ShaderMacro* macros = nullptr,
+                                             int macroCount = 0);
+
+/// The effect file `name`, or its precompiled form (the name and an "o") where that exists. With a `folder`,
+/// which ends in a separator, both are looked for in its subfolder for the device's class. Null when the
+/// device allows no precompiled effects.
+VYR_DEVICES_API IRenderEffect* AcquireEffect(AVirtualDevice* device, UString* name,
+                                             const _ArrayList<ShaderMacro>& macros, UString* technique,
+                                             UString* folder);
 
 /// Loads the image file on a miss. `sizeExponent` e makes both sides 2^e; -1 keeps the image's own size.
 VYR_DEVICES_API ETextureResult AcquireTexture(AutoPtr<ASimpleTexture>& texture, AVirtualDevice* device,
