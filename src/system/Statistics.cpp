@@ -26,10 +26,10 @@ void StoreNumber(AParameter& statistic, std::int64_t value, bool add) {
 
 std::optional<KString> ReportedValue(const AParameter& statistic) {
     switch (statistic.Type()) {
-    case EType::Int: return KString().Add(statistic.AsInt());
-    case EType::LongLong: return KString().Add(Statistics::TicksToMSec(statistic.AsLongLong()));
-    case EType::String: return statistic.AsString() ? *statistic.AsString() : KString();
-    default: return std::nullopt;
+        case EType::Int: return KString().Add(statistic.AsInt());
+        case EType::LongLong: return KString().Add(Statistics::TicksToMSec(statistic.AsLongLong()));
+        case EType::String: return statistic.AsString() ? *statistic.AsString() : KString();
+        default: return std::nullopt;
     }
 }
 
@@ -64,7 +64,8 @@ Statistics& Statistics::operator=(const Statistics& other) {
 
 Statistics::~Statistics() = default;
 
-template <class Number> void Statistics::Record(const KString& name, Number value, bool isPublic, bool add) {
+template <class Number>
+void Statistics::Record(const KString& name, Number value, bool isPublic, bool add) {
     UString* const key = Intern(name.View());
     if (AParameter* statistic = Parameters()[key]) {
         StoreNumber(*statistic, value, add);
@@ -149,7 +150,8 @@ float Statistics::MSecPerIteration(std::int64_t ticks, int iterations) {
 }
 
 void Statistics::Dump() const {
-    const ScopeExit restoreDialog([was = ObjModel::ErrorDialogEnabled()] { ObjModel::ErrorDialogEnabled(was); });
+    const ScopeExit restoreDialog(
+        [was = ObjModel::ErrorDialogEnabled()] { ObjModel::ErrorDialogEnabled(was); });
     ObjModel::ErrorDialogEnabled(false);
 
     const auto print = [](const KString& line) { StringOutput(&line); };
@@ -157,7 +159,8 @@ void Statistics::Dump() const {
     print(L"  <StatisticsRun>");
     for (const AParameter* statistic : Parameters()) {
         if (const std::optional<KString> value = ReportedValue(*statistic)) {
-            print(KString().Add(L"    <", statistic->Name(), L'>', value->View(), L"</", statistic->Name(), L'>'));
+            print(KString().Add(L"    <", statistic->Name(), L'>', value->View(), L"</", statistic->Name(),
+                                L'>'));
         }
     }
     print(L"  </StatisticsRun>");

@@ -2,13 +2,13 @@
 
 #include "system/SysState.h"
 #include "vyr/effects/EffectInstance.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/math/DevMatrix.h"
+#include "vyr/system/Statistics.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
-#include "vyr/effects/parameters/SystemShaderParameters.h"
-#include "vyr/system/Statistics.h"
 
 namespace Vyr::Devices {
 

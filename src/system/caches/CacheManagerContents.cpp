@@ -3,8 +3,8 @@
 
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
-#include "vyr/system/caches/DeviceContextCache.h"
 #include "vyr/system/caches/ConstantsCache.h"
+#include "vyr/system/caches/DeviceContextCache.h"
 #include "vyr/system/caches/EffectCache.h"
 #include "vyr/system/caches/EffectInstanceCache.h"
 #include "vyr/system/caches/QueryCache.h"

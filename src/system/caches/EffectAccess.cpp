@@ -14,7 +14,9 @@ namespace {
 /// The software device and Direct3D 11 use the files of the back-end whose shaders they run.
 UString* PrecompiledFolderOf(const AVirtualDevice& device) {
     UString* const name = device.ClassName();
-    return name == DeviceNames::Dx9SW() ? DeviceNames::Dx9() : name == DeviceNames::Dx11() ? DeviceNames::Dx10() : name;
+    return name == DeviceNames::Dx9SW()  ? DeviceNames::Dx9()
+           : name == DeviceNames::Dx11() ? DeviceNames::Dx10()
+                                         : name;
 }
 
 bool EffectFileExists(const KString& file) {
@@ -53,7 +55,8 @@ IRenderEffect* AcquireEffect(AVirtualDevice* device, UString* name, const _Array
     }
     // A precompiled effect has its macros built in.
     const KString precompiled = file + L'o';
-    IRenderEffect* effect = EffectFileExists(precompiled) ? effects.Acquire(name, precompiled, technique, nullptr, 0) : nullptr;
+    IRenderEffect* effect =
+        EffectFileExists(precompiled) ? effects.Acquire(name, precompiled, technique, nullptr, 0) : nullptr;
     return effect ? effect : effects.Acquire(name, file, technique, macros.Data(), macros.Count());
 }
 

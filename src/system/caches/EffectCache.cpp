@@ -123,13 +123,13 @@ IRenderEffect* EffectCache::Acquire(UString* name, const KString& file, UString*
     if (!IsName(name)) {
         return nullptr;
     }
-    return FindOrCompile(EffectHashKey(name, technique, macros, macroCount), device, [&](AVirtualDevice& compiler) {
-        return CompileFile(compiler, file, technique, macros, macroCount);
-    });
+    return FindOrCompile(
+        EffectHashKey(name, technique, macros, macroCount), device,
+        [&](AVirtualDevice& compiler) { return CompileFile(compiler, file, technique, macros, macroCount); });
 }
 
-IRenderEffect* EffectCache::Acquire(const void* source, int size, UString* technique, const ShaderMacro* macros,
-                                    int macroCount, AVirtualDevice* device) {
+IRenderEffect* EffectCache::Acquire(const void* source, int size, UString* technique,
+                                    const ShaderMacro* macros, int macroCount, AVirtualDevice* device) {
     const EffectBufferHashKey key(source, size, technique, macros, macroCount);
     return FindOrCompile(key, device, [&](AVirtualDevice& compiler) {
         return CompileBuffer(compiler, source, size, technique, macros, macroCount);
@@ -140,8 +140,8 @@ IRenderEffect* EffectCache::Acquire(const ShaderSource* sources, int count, cons
                                     int macroCount, std::int64_t timeStamp, AVirtualDevice* device) {
     AVirtualDevice& target = DeviceOrOwn(device);
     if (count > 0 && sources[0].Kind == EShaderSourceKind::Effect && !target.EnablePrecompiling()) {
-        return target.Caches().Effects().Acquire(sources[0].Text, sources[0].Length, nullptr, macros, macroCount,
-                                                 &target);
+        return target.Caches().Effects().Acquire(sources[0].Text, sources[0].Length, nullptr, macros,
+                                                 macroCount, &target);
     }
     const EffectSourceHashKey key(sources, count, macros, macroCount, timeStamp);
     return FindOrCompile(key, device, [&](AVirtualDevice& compiler) {
@@ -214,7 +214,8 @@ bool EffectCache::Add(IRenderEffect*& effect, const EffectBufferHashKey& key) {
     return true;
 }
 
-template <class Key> bool EffectCache::RemoveEverywhere(const Key& key, AVirtualDevice* device) {
+template <class Key>
+bool EffectCache::RemoveEverywhere(const Key& key, AVirtualDevice* device) {
     const Threads::Lock lock(SyncRoot());
     const bool wasOnDevice = RemoveFXFromDeviceCache(key, device);
     return RemoveFromFactory(key) || wasOnDevice;
@@ -237,7 +238,8 @@ void EffectCache::ErrorEffect(IRenderEffect* effect) {
     }
 }
 
-template <class Map> Map* EffectCache::CreateDeviceMap() {
+template <class Map>
+Map* EffectCache::CreateDeviceMap() {
     auto& maps = std::get<Maps<Map>>(mMaps);
     auto* map = new Map;
     const Threads::Lock lock(maps.ofDevicesLock);
@@ -245,7 +247,8 @@ template <class Map> Map* EffectCache::CreateDeviceMap() {
     return map;
 }
 
-template <class Map> void EffectCache::RemoveDeviceMap(Map* map) {
+template <class Map>
+void EffectCache::RemoveDeviceMap(Map* map) {
     if (map) {
         map->ClearAll();
         auto& maps = std::get<Maps<Map>>(mMaps);

@@ -9,35 +9,44 @@
 namespace Vyr::Devices {
 
 /// What differs between the three kinds of key.
-template <class Key> struct EffectKeyTraits;
+template <class Key>
+struct EffectKeyTraits;
 
-template <> struct EffectKeyTraits<EffectHashKey> {
+template <>
+struct EffectKeyTraits<EffectHashKey> {
     using Map = EffectHashMap;
     static Map* MapOf(const AVirtualDevice& device) { return device.GetFXHashMap(); }
     static void Record(IRenderEffect& effect, const EffectHashKey& key) { effect.SetHashKey(key); }
 };
 
-template <> struct EffectKeyTraits<EffectBufferHashKey> {
+template <>
+struct EffectKeyTraits<EffectBufferHashKey> {
     using Map = EffectBufferHashMap;
     static Map* MapOf(const AVirtualDevice& device) { return device.GetFXBufferHashMap(); }
-    static void Record(IRenderEffect& effect, const EffectBufferHashKey& key) { effect.SetBufferHashKey(key); }
+    static void Record(IRenderEffect& effect, const EffectBufferHashKey& key) {
+        effect.SetBufferHashKey(key);
+    }
 };
 
-template <> struct EffectKeyTraits<EffectSourceHashKey> {
+template <>
+struct EffectKeyTraits<EffectSourceHashKey> {
     using Map = EffectSourceHashMap;
     static Map* MapOf(const AVirtualDevice& device) { return device.GetFXSourceHashMap(); }
     static void Record(IRenderEffect&, const EffectSourceHashKey&) {} // Effects do not keep this kind.
 };
 
-template <class Key> EffectMap<Key>& EffectCache::Factory() const {
+template <class Key>
+EffectMap<Key>& EffectCache::Factory() const {
     return std::get<Maps<typename EffectKeyTraits<Key>::Map>>(mMaps).factory;
 }
 
-template <class Key> IRenderEffect* EffectCache::FindInDeviceCache(const Key& key, AVirtualDevice* device) const {
+template <class Key>
+IRenderEffect* EffectCache::FindInDeviceCache(const Key& key, AVirtualDevice* device) const {
     return EffectKeyTraits<Key>::MapOf(DeviceOrOwn(device))->Find(key);
 }
 
-template <class Key> IRenderEffect* EffectCache::FindWithAdd(const Key& key, AVirtualDevice* device) {
+template <class Key>
+IRenderEffect* EffectCache::FindWithAdd(const Key& key, AVirtualDevice* device) {
     if (IRenderEffect* effect = FindInDeviceCache(key, device)) {
         return effect;
     }
@@ -59,12 +68,14 @@ IRenderEffect* EffectCache::ThreadSafeAddEffect(IRenderEffect* effect, bool isPr
         AddToFactory(effect, key);
     }
     IRenderEffect* clone = AddFXToDeviceCache(effect, key, device);
-    // An earlier prototype may be bound to another device, while the offered effect was compiled for this one.
+    // An earlier prototype may be bound to another device, while the offered effect was compiled for this
+    // one.
     return clone || effect == offered ? clone : AddFXToDeviceCache(offered, key, device);
 }
 
 template <class Key>
-IRenderEffect* EffectCache::AddFXToDeviceCache(IRenderEffect* prototype, const Key& key, AVirtualDevice* device) {
+IRenderEffect* EffectCache::AddFXToDeviceCache(IRenderEffect* prototype, const Key& key,
+                                               AVirtualDevice* device) {
     AVirtualDevice& target = DeviceOrOwn(device);
     IRenderEffect* clone = prototype->CloneEffect(target);
     if (!clone) {
@@ -81,16 +92,19 @@ IRenderEffect* EffectCache::AddFXToDeviceCache(IRenderEffect* prototype, const K
     return EffectKeyTraits<Key>::MapOf(target)->Add(key, clone);
 }
 
-template <class Key> bool EffectCache::AddToFactory(IRenderEffect*& effect, const Key& key) {
+template <class Key>
+bool EffectCache::AddToFactory(IRenderEffect*& effect, const Key& key) {
     effect = Factory<Key>().Add(key, effect);
     return true;
 }
 
-template <class Key> bool EffectCache::RemoveFromFactory(const Key& key) {
+template <class Key>
+bool EffectCache::RemoveFromFactory(const Key& key) {
     return Factory<Key>().Remove(key);
 }
 
-template <class Key> bool EffectCache::RemoveFXFromDeviceCache(const Key& key, AVirtualDevice* device) {
+template <class Key>
+bool EffectCache::RemoveFXFromDeviceCache(const Key& key, AVirtualDevice* device) {
     return EffectKeyTraits<Key>::MapOf(DeviceOrOwn(device))->Remove(key);
 }
 

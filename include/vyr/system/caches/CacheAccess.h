@@ -41,11 +41,11 @@ VYR_DEVICES_API AVertexFormat* AcquireFormat(AVirtualDevice* device, AVertexForm
 /// A built-in effect, an effect file, or effect source in memory; always for the root device.
 VYR_DEVICES_API IRenderEffect* AcquireEffect(AVirtualDevice* device, UString* stockName);
 VYR_DEVICES_API IRenderEffect* AcquireEffect(AVirtualDevice* device, UString* name, const KString& file,
-                                             UString* technique = nullptr, const ShaderMacro* macros = nullptr,
-                                             int macroCount = 0);
+                                             UString* technique = nullptr,
+                                             const ShaderMacro* macros = nullptr, int macroCount = 0);
 VYR_DEVICES_API IRenderEffect* AcquireEffect(AVirtualDevice* device, const void* source, int size,
-                                             UString* technique = nullptr, const ShaderMacro* macros = nullptr,
-                                             int macroCount = 0);
+                                             UString* technique = nullptr,
+                                             const ShaderMacro* macros = nullptr, int macroCount = 0);
 
 /// The effect file `name`, or its precompiled form (the name and an "o") where that exists. With a `folder`,
 /// which ends in a separator, both are looked for in its subfolder for the device's class. Null when the

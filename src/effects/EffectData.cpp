@@ -1,0 +1,79 @@
+#include "vyr/effects/EffectData.h"
+
+#include "vyr/effects/EffectInstance.h"
+
+#include <oneapi/tbb/enumerable_thread_specific.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace Vyr::Devices {
+
+/// One effect instance for each thread. A thread reads its own without a lock.
+class ThreadSpecificEffectInstances {
+public:
+    EffectInstance* Local() { return mSlots.local(); }
+
+    void Local(EffectInstance* instance) {
+        AutoPtr<EffectInstance>& slot = mSlots.local();
+        const AutoPtr<EffectInstance> old = slot; // Released outside the lock.
+        const Threads::Lock lock(mLock);
+        std::erase(mInstances, old.Get());
+        if (instance) {
+            mInstances.push_back(instance);
+        }
+        slot = instance;
+    }
+
+    void SetDirty() {
+        const Threads::Lock lock(mLock);
+        for (const EffectInstance* instance : mInstances) {
+            instance->Values().SetIsDirty(true);
+        }
+    }
+
+    void Clear() {
+        mInstances.clear();
+        mSlots.clear();
+    }
+
+private:
+    tbb::enumerable_thread_specific<AutoPtr<EffectInstance>> mSlots;
+    /// What the slots hold. They cannot be walked themselves while a thread may be making its own.
+    std::vector<const EffectInstance*> mInstances;
+    Threads::SpinMutex mLock;
+};
+
+NestedEffectData::NestedEffectData() : mInstances(std::make_unique<ThreadSpecificEffectInstances>()) {}
+
+NestedEffectData::~NestedEffectData() {
+    ConstantsCache(nullptr);
+}
+
+IClone* NestedEffectData::Clone() const {
+    return new NestedEffectData;
+}
+
+EffectInstance* NestedEffectData::LocalInstance() const {
+    return mInstances->Local();
+}
+
+void NestedEffectData::LocalInstance(EffectInstance* instance) {
+    mInstances->Local(instance);
+}
+
+void NestedEffectData::SetDirty() {
+    mInstances->SetDirty();
+}
+
+void NestedEffectData::Clear() {
+    mInstances->Clear();
+}
+
+void NestedEffectData::ConstantsCache(IInstanceConstantsCache* cache) {
+    if (IInstanceConstantsCache* old = mConstantsCache.exchange(cache); old != cache) {
+        delete old;
+    }
+}
+
+} // namespace Vyr::Devices

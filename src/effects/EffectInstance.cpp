@@ -1,0 +1,206 @@
+#include "vyr/effects/EffectInstance.h"
+
+#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectData.h"
+#include "vyr/effects/RenderEffect.h"
+#include "vyr/states/OverrideDeviceState.h"
+#include "vyr/system/Sys.h"
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
+#include "vyr/system/caches/EffectInstanceCache.h"
+
+namespace Vyr::Devices {
+namespace {
+
+template <class T>
+std::unique_ptr<T> CopyOf(const std::unique_ptr<T>& owned) {
+    return owned ? std::make_unique<T>(*owned) : nullptr;
+}
+
+template <class T>
+bool SameValue(const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
+    return a ? a->ValueEquals(b.get()) : !b;
+}
+
+} // namespace
+
+// The misspelling is part of the name.
+UString* const EffectInstance::mpInstancedEffectInstTag = Intern(L"InstancedEfectInstanceTag");
+
+EffectInstance::EffectInstance(IRenderEffect& effect, unsigned id)
+    : IDeviceResource(effect.VirtualDevice()),
+      mEffect(&effect),
+      mHeldEffect(id != 0 ? &effect : nullptr),
+      mID(id),
+      mValues(std::make_unique<ParameterValues>(effect.Parameters())) {}
+
+EffectInstance::EffectInstance(unsigned id, AVirtualDevice& device) : IDeviceResource(&device), mID(id) {}
+
+EffectInstance::EffectInstance(const EffectInstance& other)
+    : ITextures(), IValueEquals(), IClone(), IDeviceResource(other), NetObjectCountImpl(other) {
+    CopyContents(other);
+}
+
+EffectInstance& EffectInstance::operator=(const EffectInstance& other) {
+    if (this != &other) {
+        IDeviceResource::operator=(other);
+        CopyContents(other);
+        // To the effects that have drawn it, this is now another instance.
+        mLife = std::make_shared<char>();
+    }
+    return *this;
+}
+
+EffectInstance::~EffectInstance() {
+    EffectData(nullptr);
+    EffectInstance::InstancedEffectInst(nullptr);
+}
+
+void EffectInstance::CopyContents(const EffectInstance& other) {
+    // The other may be held only by what this instance is about to drop, so all of that goes last.
+    const AutoPtr<IRenderEffect> oldEffect = std::exchange(mHeldEffect, other.mEffect);
+    const std::unique_ptr<ParameterValues> oldValues = std::exchange(mValues, CopyOf(other.mValues));
+    mEffect = other.mEffect;
+    mID = mEffect ? mEffect->GetNextInstanceID() : other.mID;
+    mOverrideState = CopyOf(other.mOverrideState);
+    EffectData(other.EffectData() ? static_cast<IEffectData*>(other.EffectData()->Clone()) : nullptr);
+    mIsTransparent = other.mIsTransparent;
+    mIsTranslucent = other.mIsTranslucent;
+    mIsInvisible = other.mIsInvisible;
+    mHasCutoutMap = other.mHasCutoutMap;
+    mIsDecal = other.mIsDecal;
+    mVoxelConeTracingStage = other.mVoxelConeTracingStage;
+    mRequiredFeatureLevel = other.mRequiredFeatureLevel;
+    EffectInstance::Name(other.mName);
+    EffectInstance::InstancedEffectInst(other.EffectInstance::InstancedEffectInst());
+}
+
+IClone* EffectInstance::Clone() const {
+    return new EffectInstance(*this);
+}
+
+bool EffectInstance::ValueEquals(const EffectInstance* other) const {
+    return other == this ||
+           (other && mEffect == other->mEffect && mIsTransparent == other->mIsTransparent &&
+            mIsTranslucent == other->mIsTranslucent && mIsInvisible == other->mIsInvisible &&
+            SameValue(mValues, other->mValues) && SameValue(mOverrideState, other->mOverrideState));
+}
+
+AResourceCache* EffectInstance::Owner() const {
+    const DevCacheManager* caches = DeviceCaches();
+    return caches ? &caches->EffectInsts() : nullptr;
+}
+
+void EffectInstance::Name(UString* name) {
+    if (CacheIndex() == kNotCached) {
+        mName = name;
+    }
+}
+
+std::uint64_t EffectInstance::SizeInMemory(EMemoryScope scope) const {
+    return sizeof(EffectInstance) + (mValues ? mValues->SizeInMemory(scope) : 0) +
+           (mOverrideState ? mOverrideState->SizeInMemory(scope) : 0);
+}
+
+IRenderEffect* EffectInstance::EffectFromCache(AVirtualDevice& cacheOwner, AVirtualDevice& device) const {
+    return cacheOwner.Caches().Effects().Acquire(mEffect, &device);
+}
+
+IRenderEffect* EffectInstance::GetContextEffect(AVirtualDevice& device) const {
+    return EffectFromCache(*VirtualDevice(), device);
+}
+
+int EffectInstance::TextureCount() const {
+    return mEffect ? mEffect->TextureCount() : 0;
+}
+
+TextureInstance* EffectInstance::Texture(int texture) const {
+    return mEffect ? mValues->AsTexture(mEffect->TextureIndex(texture)) : nullptr;
+}
+
+AVertexFormat& EffectInstance::RequiredVertexFormat(ShaderStageSet* stages) const {
+    return mEffect->RequiredVertexFormat(this, stages);
+}
+
+EPrimitiveType EffectInstance::RequiredPrimitiveType(EPrimitiveType type, ShaderStageSet* stages) const {
+    return mEffect->RequiredPrimitiveType(type, stages);
+}
+
+void EffectInstance::Apply(ADrawContext& context) const {
+    AVirtualDevice& device = context.VirtualDevice();
+    if (IRenderEffect* effect = Effect(device)) {
+        effect->ActiveInstance(this);
+        if (mOverrideState) {
+            mOverrideState->Resolve(device);
+        }
+        UpdateEffect(context, *effect);
+    }
+}
+
+void EffectInstance::Update(ADrawContext& context) const {
+    if (IRenderEffect* effect = Effect(context.VirtualDevice())) {
+        UpdateEffect(context, *effect);
+    }
+}
+
+void EffectInstance::UpdateEffect(ADrawContext& context, IRenderEffect& effect) const {
+    effect.Update(context, *this);
+    // The stamp records a use; it is no part of the instance's value.
+    const_cast<EffectInstance*>(this)->FrameStamp(Sys::FrameStamp());
+}
+
+void EffectInstance::Finish(AVirtualDevice& device) const {
+    if (mOverrideState) {
+        mOverrideState->Restore(device);
+    }
+}
+
+OverrideDeviceState& EffectInstance::OverrideState() {
+    if (!mOverrideState) {
+        mOverrideState = std::make_unique<OverrideDeviceState>();
+    }
+    return *mOverrideState;
+}
+
+void EffectInstance::InstancedEffectInst(EffectInstance* variant) {
+    if (variant && variant != this) {
+        variant->AddRef();
+    }
+    if (EffectInstance* old = mInstancedVariant.exchange(variant); old && old != this) {
+        old->ReleaseRef();
+    }
+}
+
+void EffectInstance::EffectData(IEffectData* data) {
+    if (IEffectData* old = mEffectData.exchange(data); old && old != data) {
+        old->Delete();
+    }
+}
+
+void EffectInstance::InitNestedEffectData(IRenderEffect&) const {
+    if (!EffectData()) {
+        const Threads::Lock lock(SyncRoot());
+        if (!EffectData()) {
+            mEffectData.store(new NestedEffectData, std::memory_order_release);
+        }
+    }
+}
+
+void EffectInstance::ClearThreadSpecificInstances() {
+    if (IEffectData* data = EffectData()) {
+        data->Clear();
+    }
+}
+
+Threads::Mutex& EffectInstance::SyncRoot() const {
+    static const Threads::MutexPool<> pool;
+    return pool.MutexFor(this);
+}
+
+const EffectInstanceArray& EffectInstanceArray::Empty() {
+    static const EffectInstanceArray empty;
+    return empty;
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,157 @@
+// Decides, for every draw, which of an effect's parameters the device has to be sent again.
+
+#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectInstance.h"
+#include "vyr/effects/RenderEffect.h"
+#include "vyr/effects/parameters/ParameterActivation.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/textures/Texture.h"
+
+#include <algorithm>
+
+namespace Vyr::Devices {
+namespace {
+
+void ActivateParameter(ADrawContext& context, const AParameter* parameter, const ParameterValues* values,
+                       int index, IParameterActivationTarget* target) {
+    if (const ParameterActivationFunction activate = parameter->ActivationFunction()) {
+        activate(context, parameter, values, index, target);
+    }
+}
+
+/// An instance parameter without an activation context has no binding in the compiled program.
+void ActivateIfBound(ADrawContext& context, const ParameterValues& values, int index,
+                     IParameterActivationTarget* target) {
+    const AParameter* parameter = values.Parameters()[index];
+    if (parameter->ActivationContext()) {
+        ActivateParameter(context, parameter, &values, index, target);
+    }
+}
+
+/// Counts as a use of the texture, which brings it back when it was paged out. True when what the device was
+/// given for `parameter` is then out of date.
+bool TouchTexture(const TextureInstance* instance, int lod, const AParameter& parameter) {
+    IBaseRaster* raster = instance ? instance->TheTextureByLOD(lod) : nullptr;
+    if (!raster || raster->BitmapType() != EBitmapType::Texture) {
+        return false;
+    }
+    raster->DeviceObject(true, false, false);
+    const auto* texture = InterfaceCast<ASimpleTexture>(raster);
+    return texture &&
+           (texture->GetLoadStamp() > parameter.GetTextureActivateStamp() || !texture->IsActivated());
+}
+
+} // namespace
+
+bool ARenderEffect::ActivateParameters(ADrawContext& context, const EffectInstance& instance,
+                                       IParameterActivationTarget* target) {
+    bool activated = ActivateSystemGroups(context, target);
+
+    const bool instanceChanged = !mSent.anything || &instance != LastInstance();
+    activated |= ActivateInstanceValues(context, instance.Values(), instanceChanged, target);
+    if (instanceChanged) {
+        mSent.instance = &instance;
+        mSent.instanceLife = instance.mLife;
+    } else {
+        RefreshTextures(context, instance.Values(), target);
+    }
+
+    mSent.anything = true;
+    return activated;
+}
+
+bool ARenderEffect::ActivateSystemGroups(ADrawContext& context, IParameterActivationTarget* target) {
+    bool activated = false;
+    const auto activateIf = [&](bool due, const AParameterSet* group) {
+        if (due && group) {
+            for (const AParameter* parameter : *group) {
+                ActivateParameter(context, parameter, nullptr, 0, target);
+            }
+            activated = true;
+        }
+    };
+
+    const int sceneStamp = context.VirtualDevice().SceneStamp();
+    const ALocale* worldLocale = context.WorldLocale();
+    const bool newScene = std::exchange(mSent.sceneStamp, sceneStamp) != sceneStamp || !mSent.anything;
+    const bool newLocale = std::exchange(mSent.worldLocale, worldLocale) != worldLocale;
+    activateIf(newScene, ParametersFrame());
+    activateIf(newScene || newLocale, ParametersFrameLocale());
+
+    const bool newLighting = (ParametersLighting() || ParametersLightingLocale()) && LightingChanged(context);
+    activateIf(newScene || newLighting || newLocale, ParametersLightingLocale());
+    activateIf(newScene || newLighting, ParametersLighting());
+
+    activateIf(true, ParametersItem());
+    activateIf(ParametersClipping() && ClippingDue(context), ParametersClipping());
+    activateIf(ParametersAlphaTest() && AlphaTestDue(context), ParametersAlphaTest());
+    return activated;
+}
+
+bool ARenderEffect::LightingChanged(ADrawContext& context) {
+    const GraphicScheme& scheme = context.ActiveGraphicScheme();
+    const bool changed = &scheme != mSent.scheme || scheme.ActivateLightSet() != mSent.lightSet;
+    mSent.scheme = &scheme;
+    mSent.lightSet = scheme.ActivateLightSet();
+    return changed;
+}
+
+bool ARenderEffect::ClippingDue(ADrawContext& context) {
+    const bool clipping = context.ClippingPlanes() != nullptr;
+    return std::exchange(mSent.clipping, clipping) || clipping || !mSent.anything;
+}
+
+bool ARenderEffect::AlphaTestDue(ADrawContext& context) {
+    const AlphaTest now{context.AlphaTestEnabled(), context.AlphaTestFunction(),
+                        context.AlphaTestReference()};
+    const AlphaTest& sent = mSent.alphaTest;
+    const bool due = !mSent.anything || now.enabled != sent.enabled ||
+                     (now.enabled && (now.function != sent.function || now.reference != sent.reference));
+    if (due) {
+        mSent.alphaTest = now;
+    }
+    return due;
+}
+
+bool ARenderEffect::ActivateInstanceValues(ADrawContext& context, ParameterValues& values, bool all,
+                                           IParameterActivationTarget* target) {
+    const int lod = context.ActiveTextureLOD();
+    const bool lodChanged = lod != values.TextureLOD();
+    if (lodChanged) {
+        values.TextureLOD(lod);
+    }
+    const bool dirty = values.IsDirty();
+    if (!all && !dirty && !lodChanged) {
+        return false;
+    }
+
+    const AParameterSet& parameters = values.Parameters();
+    for (int i = 0, count = values.Count(); i < count; ++i) {
+        if (all || values.IsDirty(i) || (lodChanged && parameters[i]->IsTextureType())) {
+            ActivateIfBound(context, values, i, target);
+        }
+    }
+    if (dirty) {
+        values.ClearDirty();
+    }
+    return true;
+}
+
+void ARenderEffect::RefreshTextures(ADrawContext& context, const ParameterValues& values,
+                                    IParameterActivationTarget* target) {
+    for (const int index : mTextureIndices) {
+        const AParameter& parameter = *values.Parameters()[index];
+        const int entries = std::min(parameter.CellArraySize(), MAX_TEXTURE_ARRAY_ENTRIES);
+        bool stale = entries == 0 && TouchTexture(values.AsTexture(index), values.TextureLOD(), parameter);
+        for (int entry = 0; entry < entries; ++entry) {
+            stale |=
+                TouchTexture(values.AsTextureInstanceArray(index, entry), values.TextureLOD(), parameter);
+        }
+        if (stale) {
+            ActivateIfBound(context, values, index, target);
+        }
+    }
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,326 @@
+#include "vyr/effects/parameters/ParameterValues.h"
+
+#include "effects/parameters/CellRules.h"
+#include "vyr/effects/EffectInstance.h"
+#include "vyr/textures/Raster.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Vyr::Devices {
+namespace {
+
+using TextureCell = CountedListCell<TextureInstance, TextureInstanceArray>;
+
+bool IsTextureArray(const AParameter* parameter) {
+    return parameter && parameter->IsTextureType() && parameter->CellArraySize() > 0;
+}
+
+bool ShowsLODTexture(const TextureInstance* instance) {
+    return instance && instance->TheTexture() && instance->TheTexture()->AsLODTexture();
+}
+
+/// Single floats compare as numbers, so that the two zeros are one value; all else compares as bytes.
+bool HoldsValue(const void* cell, EParameterType type, const void* value, std::size_t size) {
+    if (type == EParameterType::Float) {
+        return *static_cast<const float*>(cell) == *static_cast<const float*>(value);
+    }
+    return std::memcmp(cell, value, size) == 0;
+}
+
+} // namespace
+
+ParameterValues::ParameterValues(const AParameterSet& parameters) : mParameters(parameters) {
+    Init();
+}
+
+ParameterValues::ParameterValues(const ParameterValues& other)
+    : IValueEquals(),
+      IBaseInterface(),
+      NetObjectCountImpl(other),
+      mParameters(other.mParameters),
+      mTextureLOD(other.mTextureLOD) {
+    Init();
+    for (int i = 0; Covers(i) && other.Covers(i); ++i) {
+        CopyValue(i, other, i);
+        mDirty[i] = other.mDirty[i];
+    }
+    SetIsDirty(other.IsDirty());
+}
+
+ParameterValues::~ParameterValues() {
+    for (int i = 0; Covers(i); ++i) {
+        DeleteValue(i);
+    }
+}
+
+void ParameterValues::Init() {
+    mCells.resize(mParameters.Count());
+    mDirty.resize(mCells.size(), 1);
+    for (int i = 0; Covers(i); ++i) {
+        if (IsTextureArray(mParameters[i])) {
+            mParameters[i]->CopyValue(mCells[i], nullptr);
+        }
+    }
+}
+
+void ParameterValues::DeleteValue(int index) {
+    void* const cell = std::exchange(mCells[index], nullptr);
+    if (const AParameter* parameter = mParameters[index]) {
+        AParameter::DisposeValue(parameter->Type(), cell, parameter->CellArraySize());
+    }
+}
+
+void ParameterValues::ClearDirty() {
+    // The overall mark goes last: a thread that sees it clear may read the others without a lock.
+    std::ranges::fill(mDirty, 0);
+    SetIsDirty(false);
+}
+
+void ParameterValues::MarkChanged(int index) {
+    mDirty[index] = 1;
+    mLODTextures.store(LODTextures::Unknown, std::memory_order_relaxed);
+    SetIsDirty(true);
+}
+
+std::uint64_t ParameterValues::SizeInMemory(EMemoryScope scope) const {
+    if (scope != EMemoryScope::All && scope != EMemoryScope::System) {
+        return 0;
+    }
+    return sizeof(*this) + mCells.size() * (sizeof(void*) + sizeof(std::uint8_t));
+}
+
+bool ParameterValues::HasLODTexture() const {
+    const LODTextures known = mLODTextures.load(std::memory_order_relaxed);
+    if (known != LODTextures::Unknown && !IsDirty()) {
+        return known == LODTextures::Present;
+    }
+    bool found = false;
+    for (int i = 0; !found && ParameterAt(i); ++i) {
+        const AParameter& parameter = *mParameters[i];
+        found = parameter.IsTextureType() && ShowsLODTexture(AsTexture(i));
+        for (int entry = 1; !found && IsTextureArray(&parameter) && entry < parameter.CellArraySize();
+             ++entry) {
+            found = ShowsLODTexture(AsTextureInstanceArray(i, entry));
+        }
+    }
+    mLODTextures.store(found ? LODTextures::Present : LODTextures::Absent, std::memory_order_relaxed);
+    return found;
+}
+
+bool ParameterValues::HasType(int index, EType type) const {
+    const AParameter* parameter = ParameterAt(index);
+    return parameter && AParameter::RealType(parameter->Type()) == type;
+}
+
+void ParameterValues::SetValue(int index, EType type, const void* value, std::size_t size) {
+    const AParameter* parameter = ParameterAt(index);
+    if (!parameter || !AcceptsValue(parameter->Type(), type)) {
+        return;
+    }
+    void*& cell = mCells[index];
+    if (cell && HoldsValue(cell, type, value, size)) {
+        return;
+    }
+    // On an array parameter this writes the first element, and the cell still has to be the whole array.
+    if (cell || (cell = NewBlock(size * std::max(parameter->CellArraySize(), 1)))) {
+        std::memmove(cell, value, size);
+        MarkChanged(index);
+    }
+}
+
+const void* ParameterValues::ResolveArray(int index, EType element) const {
+    const AParameter* parameter = ParameterAt(index);
+    return parameter && parameter->IsArrayOf(element) ? Resolve(index) : nullptr;
+}
+
+void ParameterValues::SetArray(int index, EType element, const void* values, int count) {
+    const AParameter* parameter = ParameterAt(index);
+    if (!parameter || !values || count <= 0 || !parameter->IsArrayOf(element) ||
+        !AcceptsValue(parameter->Type(), element)) {
+        return;
+    }
+    if (CopyIntoArray(mCells[index], parameter->CellArraySize(), values, count,
+                      RulesOf(element).elementSize)) {
+        MarkChanged(index);
+    }
+}
+
+void ParameterValues::SetObject(int index, const void* object) {
+    RulesOf(mParameters[index]->Type()).assign(mCells[index], object);
+    MarkChanged(index);
+}
+
+TextureInstance* ParameterValues::AsTexture(int index) const {
+    return IsTextureArray(ParameterAt(index)) ? AsTextureInstanceArray(index, 0)
+                                              : Object<TextureInstance>(index);
+}
+
+void ParameterValues::AsTexture(int index, TextureInstance* texture) {
+    const AParameter* parameter = ParameterAt(index);
+    if (IsTextureArray(parameter)) {
+        AsTextureInstanceArray(index, 0, texture);
+    } else if (parameter && parameter->IsTextureType()) {
+        SetObject(index, texture);
+    }
+}
+
+TextureInstance* ParameterValues::AsTextureInstanceArray(int index, int entry) const {
+    const AParameter* parameter = ParameterAt(index);
+    if (!IsTextureArray(parameter)) {
+        return nullptr;
+    }
+    TextureInstance* texture = TextureCell::Entry(mCells[index], entry);
+    return texture ? texture : parameter->AsTextureInstanceArray(entry);
+}
+
+void ParameterValues::AsTextureInstanceArray(int index, int entry, TextureInstance* texture) {
+    if (IsTextureArray(ParameterAt(index)) && TextureCell::Entry(mCells[index], entry) != texture &&
+        TextureCell::SetEntry(mCells[index], entry, texture)) {
+        MarkChanged(index);
+    }
+}
+
+ASamplerState* ParameterValues::AsSampler(int index) const {
+    return HasType(index, EType::Sampler) ? Object<ASamplerState>(index) : nullptr;
+}
+
+void ParameterValues::AsSampler(int index, ASamplerState* sampler) {
+    if (HasType(index, EType::Sampler) && mCells[index] != sampler) {
+        SetObject(index, sampler);
+    }
+}
+
+void ParameterValues::AsStruct(int index, AStructWrapper* wrapper) {
+    if (HasType(index, EType::Struct) &&
+        !IsSameStruct(static_cast<AStructWrapper*>(mCells[index]), wrapper)) {
+        SetObject(index, wrapper);
+    }
+}
+
+void ParameterValues::AsBuffer(int index, IBuffer* buffer) {
+    const AParameter* parameter = ParameterAt(index);
+    if (parameter && parameter->IsBufferType() && mCells[index] != buffer) {
+        SetObject(index, buffer);
+    }
+}
+
+void ParameterValues::AsString(int index, KString* text) {
+    if (HasType(index, EType::String) && mCells[index] != text) {
+        DeleteValue(index);
+        mCells[index] = text;
+        MarkChanged(index);
+    }
+}
+
+const EffectInstanceArray& ParameterValues::AsEffectInstanceArray(int index) const {
+    const auto* list =
+        HasType(index, EType::EffectInstanceArray) ? Object<EffectInstanceArray>(index) : nullptr;
+    return list ? *list : EffectInstanceArray::Empty();
+}
+
+void ParameterValues::AsEffectInstanceArray(int index, const EffectInstanceArray* list) {
+    if (HasType(index, EType::EffectInstanceArray)) {
+        SetObject(index, list);
+    }
+}
+
+EffectInstanceArray* ParameterValues::OwnInstanceList(int index) {
+    if (!HasType(index, EType::EffectInstanceArray)) {
+        return nullptr;
+    }
+    if (!mCells[index]) {
+        RulesOf(EType::EffectInstanceArray).assign(mCells[index], mParameters[index]->Storage());
+    }
+    return static_cast<EffectInstanceArray*>(mCells[index]);
+}
+
+void ParameterValues::AddEffectInstance(int index, EffectInstance* instance) {
+    if (EffectInstanceArray* list = OwnInstanceList(index)) {
+        list->Add(instance);
+        MarkChanged(index);
+    }
+}
+
+void ParameterValues::InsertEffectInstance(int index, int position, EffectInstance* instance) {
+    if (EffectInstanceArray* list = OwnInstanceList(index)) {
+        list->Insert(position, instance);
+        MarkChanged(index);
+    }
+}
+
+bool ParameterValues::RemoveEffectInstanceAt(int index, int position) {
+    EffectInstanceArray* list = OwnInstanceList(index);
+    if (!list || position < 0 || position >= list->Count()) {
+        return false;
+    }
+    list->RemoveAt(position);
+    MarkChanged(index);
+    return true;
+}
+
+bool ParameterValues::RemoveEffectInstance(int index, EffectInstance* instance) {
+    const EffectInstanceArray* list = OwnInstanceList(index);
+    return list && RemoveEffectInstanceAt(index, list->IndexOf(instance));
+}
+
+bool ParameterValues::SetPointerByName(UString* name, TextureInstance* texture, int) {
+    const int index = mParameters.IndexOfName(name);
+    AsTexture(index, texture);
+    return index >= 0;
+}
+
+bool ParameterValues::SetPointerByName(UString* name, ASamplerState* sampler, int) {
+    const int index = mParameters.IndexOfName(name);
+    AsSampler(index, sampler);
+    return index >= 0;
+}
+
+bool ParameterValues::SetPointerByName(UString* name, AStructWrapper* wrapper, int) {
+    const int index = mParameters.IndexOfName(name);
+    AsStruct(index, wrapper);
+    return index >= 0;
+}
+
+bool ParameterValues::CopyValue(int index, const AParameter* source) {
+    return source && CopyCell(index, *source, source->Storage());
+}
+
+bool ParameterValues::CopyValue(int index, const ParameterValues& source, int sourceIndex) {
+    const AParameter* parameter = source.ParameterAt(sourceIndex);
+    return parameter && CopyCell(index, *parameter, source.mCells[sourceIndex]);
+}
+
+bool ParameterValues::CopyValue(AParameter* target, int index) const {
+    const AParameter* parameter = ParameterAt(index);
+    if (!target || !HasType(index, AParameter::RealType(target->Type())) || !target->HasShapeOf(*parameter)) {
+        return false;
+    }
+    target->CopyValue(target->mCell, Resolve(index));
+    return true;
+}
+
+bool ParameterValues::CopyCell(int index, const AParameter& source, const void* cell) {
+    const AParameter* target = ParameterAt(index);
+    if (!target) {
+        return false;
+    }
+    const bool sameKind = source.IsTextureType()  ? target->IsTextureType()
+                          : source.IsBufferType() ? target->IsBufferType()
+                                                  : HasType(index, AParameter::RealType(source.Type()));
+    if (!sameKind || !(source.IsBufferType() || target->HasShapeOf(source))) {
+        return false;
+    }
+    if (!cell) {
+        DeleteValue(index);
+    } else if (source.IsBufferType()) {
+        // A buffer is one object whatever array size the shader gives it.
+        RulesOf(target->Type()).assign(mCells[index], cell);
+    } else {
+        target->CopyValue(mCells[index], cell);
+    }
+    MarkChanged(index);
+    return true;
+}
+
+} // namespace Vyr::Devices

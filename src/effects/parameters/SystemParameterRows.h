@@ -1,0 +1,65 @@
+#pragma once
+
+#include "vyr/effects/parameters/ParameterActivation.h"
+#include "vyr/objects/math/DevMatrix.h"
+
+#include <span>
+#include <string_view>
+
+namespace Vyr::Devices {
+
+/// One semantic of the default registry.
+struct SystemParameterRow {
+    std::wstring_view semantic;
+    EParameterActivationGroup group;
+    ParameterActivationFunction function;
+};
+
+/// The rows of each family of system parameters.
+std::span<const SystemParameterRow> TransformParameterRows();
+std::span<const SystemParameterRow> DrawStateParameterRows();
+std::span<const SystemParameterRow> MultiDrawMatrixRows();
+
+/// Where the value of one system parameter goes. `Send` picks the target's operation by the value's type.
+struct ParameterSink {
+    const AParameter& parameter;
+    IParameterActivationTarget& target;
+
+    void Send(bool value) const { target.ActivateBool(parameter, value); }
+    void Send(int value) const { target.ActivateInt(parameter, value); }
+    void Send(float value) const { target.ActivateFloat(parameter, value); }
+    void Send(const vec2<float>& value) const { target.ActivateFloat2(parameter, value); }
+    void Send(const vec3<float>& value) const { target.ActivateFloat3(parameter, value); }
+    void Send(const vec4<float>& value) const { target.ActivateFloat4(parameter, value); }
+    void Send(const mat4<float>& value) const { target.ActivateMatrix(parameter, value); }
+    void Send(const ADevMatrix* value) const { Send(value->ToMat4()); }
+    void Send(IBaseRaster* raster) const { target.ActivateTexture(parameter, raster, false, false); }
+    void Send(ASamplerState* sampler) const { target.ActivateSampler(parameter, sampler); }
+};
+
+/// A row whose function is `Activate(context, sink)`, which makes at most one call on the target.
+template <void (*Activate)(ADrawContext&, ParameterSink)>
+constexpr SystemParameterRow ActivationRow(std::wstring_view semantic, EParameterActivationGroup group) {
+    return {semantic, group,
+            [](ADrawContext& context, const AParameter*& parameter, const ParameterValues*, int,
+               IParameterActivationTarget* target) {
+                Activate(context, {*parameter, *target});
+            }};
+}
+
+/// A row that always sends what a lambda without captures reads from the context.
+template <class Read>
+constexpr SystemParameterRow ValueRow(std::wstring_view semantic, EParameterActivationGroup group, Read) {
+    return {semantic, group,
+            [](ADrawContext& context, const AParameter*& parameter, const ParameterValues*, int,
+               IParameterActivationTarget* target) {
+                ParameterSink{*parameter, *target}.Send(Read{}(context));
+            }};
+}
+
+} // namespace Vyr::Devices
+
+/// A `ValueRow` whose value is an expression over `context`.
+#define VYR_VALUE_ROW(Semantic, Group, Expression)       \
+    ValueRow(Semantic, EParameterActivationGroup::Group, \
+             []([[maybe_unused]] ADrawContext& context) { return Expression; })
