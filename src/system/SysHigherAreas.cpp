@@ -5,12 +5,22 @@
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/objects/SampleGenerator.h"
 #include "vyr/objects/math/DevMatrix.h"
 #include "vyr/system/Statistics.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
+#include "vyr/textures/ReconstructionFilter.h"
 
 namespace Vyr::Devices {
+namespace {
+
+template <class... Prototypes>
+void RegisterPrototypes(ClassFactory& factory) {
+    (factory.AddObject(new Prototypes), ...);
+}
+
+} // namespace
 
 /// Makes whichever of the shared objects is missing.
 void Sys::CreateSharedObjects() {
@@ -28,6 +38,8 @@ void Sys::RegisterBuiltInClasses() {
     if (factory.Contains(VYR_NAME(L"PointFilter"))) {
         return;
     }
+    RegisterPrototypes<PointFilter1, BoxFilter1, CatmullRomFilter1, CookVariableFilter1, CubicFilter1, GaussVariableFilter1, LinearFilter1, MitNetFilter1, QuadraticFilter1, SharpQuadraticFilter1, BlendVariableFilter1>(factory);
+    RegisterPrototypes<HaltonSampler2, HammersleySampler2, JitteredSampler1, JitteredSampler2, RandomSampler2, UniformSampler1, UniformSampler2>(factory);
     factory.AddObject(VYR_NAME(L"DevMatrix"), new ADevMatrix);
 }
 
