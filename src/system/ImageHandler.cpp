@@ -1,0 +1,38 @@
+#include "vyr/system/ImageHandler.h"
+
+#include <memory>
+
+#include "vyr/system/DeviceCaps.h"
+#include "vyr/system/VirtualDevice.h"
+
+namespace Vyr::Devices {
+
+EFormat ImageFormatHandler::CompatibleFormat(EFormat wanted, ERasterUsage usage) {
+    return mDevice->Caps()->GetCompatibleFormat(wanted, usage, 1, 0);
+}
+
+vec4<float> IImageHandler::GetAverageColor(const KString& file, bool srgb) {
+    const std::unique_ptr<ImageInfo, CallDelete> info(QueryImageInfo(file));
+    if (!info)
+        return vec4<float>(2);
+
+    ImageDescription description;
+    const std::unique_ptr<IMemoryWrapper<void>, CallDelete> pixels(
+        LoadImage(description, file, info->width, info->height, info->depth, info->format));
+    return pixels && pixels->Data() ? AverageColor(description, pixels->Data(), srgb) : vec4<float>(0);
+}
+
+ImageHandlerStatus IImageHandler::SupportLoad(const KString&, int, int, int, EFormat) {
+    return ImageHandlerStatus::Unknown;
+}
+
+ImageHandlerStatus IImageHandler::SupportSave(const KString&, int, int, int, EFormat) {
+    return ImageHandlerStatus::Unknown;
+}
+
+bool IImageHandler::writeImageOneLineAtATime(const KString&, double, IWriteImageLineProvider*, int, int,
+                                             int) const {
+    return false;
+}
+
+} // namespace Vyr::Devices
