@@ -1,6 +1,7 @@
 // The steps of initialisation, reset and shutdown that reach into the areas above the system.
 
 #include "system/SysState.h"
+#include "vyr/buffers/Pager.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/objects/ClassFactory.h"
@@ -60,6 +61,7 @@ void Sys::ReleaseDrawing() {}
 void Sys::DestroySharedObjects() {
     delete std::exchange(mSystemShaderParameters, nullptr);
     delete std::exchange(mStats, nullptr);
+    DiskManager::SetBinaryPager(nullptr);
 }
 
 void Sys::ClearThreadCaches() {

@@ -2,16 +2,21 @@
 // in reverse, so a cache comes after those whose entries its own entries hold.
 
 #include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/ConstantsCache.h"
 #include "vyr/system/caches/DeviceContextCache.h"
 #include "vyr/system/caches/EffectCache.h"
 #include "vyr/system/caches/EffectInstanceCache.h"
+#include "vyr/system/caches/FormatCache.h"
 #include "vyr/system/caches/QueryCache.h"
 
 namespace Vyr::Devices {
 
-ACacheManager::ACacheManager(AVirtualDevice* device) : mDevice(device) {}
+ACacheManager::ACacheManager(AVirtualDevice* device) : mDevice(device) {
+    mBuffers = AppendCache<BufferCache>();
+    mVertexFormats = AppendCache<FormatCache>();
+}
 
 DevCacheManager::DevCacheManager(AVirtualDevice* device) : ACacheManager(device) {
     mQueries = AppendCache<QueryCache>();

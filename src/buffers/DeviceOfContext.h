@@ -1,0 +1,11 @@
+#pragma once
+
+namespace Vyr::Devices {
+
+class ADrawContext;
+class AVirtualDevice;
+
+/// All that the buffers need to know of a draw context.
+AVirtualDevice& DeviceOf(ADrawContext& context);
+
+} // namespace Vyr::Devices

@@ -1,0 +1,48 @@
+#include "buffers/paging/FreeBlockIndex.h"
+#include "vyr/buffers/Pager.h"
+#include "vyr/system/FileHandler.h"
+
+namespace Vyr::Devices {
+
+PageFileEntry::PageFileEntry(IBinaryIOHandler* handler, const wchar_t* fileName, int id)
+    : mFreeBlocks(std::make_unique<FreeBlockIndex>()),
+      mHandler(handler),
+      mName(fileName),
+      mID(id),
+      mNextOffset(PageFileUsage()) {}
+
+PageFileEntry::~PageFileEntry() {
+    PageFileHandler(nullptr);
+}
+
+bool PageFileEntry::NextOffset(std::int64_t offset) {
+    if (offset > mSizeLimit)
+        return false;
+    mNextOffset = int(offset);
+    return true;
+}
+
+void PageFileEntry::PageFileHandler(IBinaryIOHandler* handler) {
+    if (mHandler && mHandler != handler) {
+        mHandler->Close();
+        mHandler->Delete();
+    }
+    mHandler = handler;
+}
+
+int PageFileEntry::FindPageFileGap(int size) {
+    ConsolidateFreeList();
+    return mFreeBlocks->Take(size).value_or(kNoGap);
+}
+
+void PageFileEntry::ConsolidateFreeList() {
+    for (const FreeListEntry& block : mReleased)
+        mFreeBlocks->Add(block);
+    mReleased.Clear();
+}
+
+int PageFileEntry::PageFileUsage() const {
+    return mHandler ? mHandler->Size() : -1;
+}
+
+} // namespace Vyr::Devices
