@@ -12,10 +12,10 @@ enum class EBitmapType { Texture = 0, Target = 1, SwapChain = 2 };
 
 /// What a device does with an image whose size it cannot hold.
 enum class EResizeMethod {
-    Default = 0,    ///< The device's choice.
-    Scale = 1,      ///< Resample the image to the size that the device can hold.
+    Default = 0,    ///< Resample the image to a size that the device can hold.
+    KeepSize = 1,   ///< Nothing: the texels are data. Creation fails beyond the device's limits.
     Pad = 2,        ///< Keep the texels; they fill the top left corner of a larger texture.
-    ScaleOnLoad = 3 ///< As `Scale`, and the image handler is told so when it loads the image.
+    ScaleOnLoad = 3 ///< As `Default`, and the image handler is told so when it loads the image.
 };
 
 /// What the device did to fit a texture.

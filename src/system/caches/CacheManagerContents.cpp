@@ -10,6 +10,8 @@
 #include "vyr/system/caches/EffectInstanceCache.h"
 #include "vyr/system/caches/FormatCache.h"
 #include "vyr/system/caches/QueryCache.h"
+#include "vyr/system/caches/TargetCache.h"
+#include "vyr/system/caches/TextureCache.h"
 
 namespace Vyr::Devices {
 
@@ -20,6 +22,8 @@ ACacheManager::ACacheManager(AVirtualDevice* device) : mDevice(device) {
 
 DevCacheManager::DevCacheManager(AVirtualDevice* device) : ACacheManager(device) {
     mQueries = AppendCache<QueryCache>();
+    mTargets = AppendCache<TargetCache>();
+    mTextures = AppendCache<TextureCache>();
     mEffects = AppendCache<EffectCache>();
     mEffectInsts = AppendCache<EffectInstanceCache>();
     mDeviceContexts = AppendCache<DeviceContextCache>();

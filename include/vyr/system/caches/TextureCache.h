@@ -105,20 +105,21 @@ protected:
 private:
     struct Request;
 
+    static UString* DeviceKey(const KString& name, const AVirtualDevice* device);
     AVirtualDevice* DeviceOrOwn(AVirtualDevice* device) const;
     void CreateCacheFolder(const KString& parentFolder);
     void RemoveCacheFolder();
     ETextureResult AppendFileVersion(const KString& path, KString& key) const;
 
     template <class Create>
-    ETextureResult FindOrCreate(const Request& request, const KString& key, Create create);
+    ETextureResult FindOrCreate(const Request& request, const KString& name, Create create);
     void Publish(const Request& request, UString* key);
 
     ETextureResult LoadNamedFile(const Request& request, int sizeExponent, int mipLevels) const;
     ETextureResult CreateFromImage(const Request& request, TextureAttribute attribute) const;
     static ETextureResult LoadEnvironmentMap(const Request& request, int mipLevels, bool reorderFaces);
     static ETextureResult CreateEnvironmentMap(const Request& request, TextureAttribute attribute,
-                                               const void* data, int mipLevels, bool reorderFaces);
+                                               const void* data, bool reorderFaces);
 
     bool mCachedFilesEnabled = true;
     bool mIsCachePathChosen = false;
