@@ -135,7 +135,8 @@ UniformAtlas::UniformAtlas(IBaseRaster* owner, const vec2<int>& cellSize, int gu
     CountCells();
 }
 
-UniformAtlas::UniformAtlas(const vec2<int>& cellSize, int guardBand) : AAtlas(guardBand), mCellSize(cellSize) {}
+UniformAtlas::UniformAtlas(const vec2<int>& cellSize, int guardBand)
+    : AAtlas(guardBand), mCellSize(cellSize) {}
 
 UniformAtlas* UniformAtlas::Clone() const {
     return new UniformAtlas(*this);
@@ -166,7 +167,8 @@ Chart* UniformAtlas::Add(UString* name, const vec2<int>*, int userID, void* user
         return nullptr;
 
     const vec2<int> cell(mNextCell % mColumns, mNextCell / mColumns);
-    Chart* chart = Append({name, (mCellSize + GuardBand()) * cell + GuardBand(), mCellSize, userID, userData});
+    Chart* chart =
+        Append({name, (mCellSize + GuardBand()) * cell + GuardBand(), mCellSize, userID, userData});
     if (chart)
         ++mNextCell;
     return chart;

@@ -66,7 +66,8 @@ bool FillBox(AMappableRaster& raster, ATextureFunction& function, const vec3<flo
         return false;
     }
 
-    const int mip = ASimpleTexture::MipSliceFromIndex(raster.SubTextureIndex(), std::max(texture.MipLevels(), 1));
+    const int mip =
+        ASimpleTexture::MipSliceFromIndex(raster.SubTextureIndex(), std::max(texture.MipLevels(), 1));
     const vec3<int> size = texture.LevelSize(mip);
     const vec3<float> step = (maximum - minimum) / vec3<float>(size);
     ThreadedFill fill{&function, &texels, texture.Format(), face, size.x, 0, minimum + step * 0.5f, step};
@@ -92,7 +93,8 @@ void AMappableRaster::ParentTexture(ASimpleTexture* texture) {
     mParent = texture;
 }
 
-bool AMappableRaster::Fill(ATextureFunction* function, const vec3<float>& minimum, const vec3<float>& maximum) {
+bool AMappableRaster::Fill(ATextureFunction* function, const vec3<float>& minimum,
+                           const vec3<float>& maximum) {
     return mParent && function && function->Type() != ETextureFunctionType::TextureCube &&
            FillBox(*this, *function, minimum, maximum, kNoFace,
                    L"Unable to map texture for writing in AMappableRaster.Fill().");

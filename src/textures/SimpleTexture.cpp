@@ -19,7 +19,8 @@ const Threads::MutexPool<> sPagingMutexes;
 
 std::atomic<std::uint64_t> ASimpleTexture::mUniqueID = 0;
 
-ASimpleTexture::ASimpleTexture(AVirtualDevice* device) : ARenderTexture(device), mPageFileName(NewPageFileName()) {}
+ASimpleTexture::ASimpleTexture(AVirtualDevice* device)
+    : ARenderTexture(device), mPageFileName(NewPageFileName()) {}
 
 ASimpleTexture::ASimpleTexture(const ASimpleTexture& other)
     : ARenderTexture(other), NetObjectCountImpl<ASimpleTexture>(other), mPageFileName(NewPageFileName()) {

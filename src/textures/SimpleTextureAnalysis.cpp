@@ -14,14 +14,17 @@ namespace {
 /// Runs `analyze(handler, description, pixels)` over level 0 of a two-dimensional texture, or answers
 /// `unavailable`.
 template <class Result, class Analyze>
-Result AnalyzeTexels(ASimpleTexture& texture, AVirtualDevice& device, const Result& unavailable, Analyze analyze) {
+Result AnalyzeTexels(ASimpleTexture& texture, AVirtualDevice& device, const Result& unavailable,
+                     Analyze analyze) {
     IImageHandler* handler = texture.TextureType() == ETextureType::Texture2D ? Sys::ImageHandler() : nullptr;
     if (!handler)
         return unavailable;
 
-    const bool isReadable = texture.Usage() == EResourceUsage::Default &&
-                            (texture.Access() == EAccessFlags::Read || texture.Access() == EAccessFlags::ReadWrite);
-    const AutoPtr<ASimpleTexture> readable = isReadable ? AutoPtr(&texture) : MakeReadableCopy(device, texture);
+    const bool isReadable =
+        texture.Usage() == EResourceUsage::Default &&
+        (texture.Access() == EAccessFlags::Read || texture.Access() == EAccessFlags::ReadWrite);
+    const AutoPtr<ASimpleTexture> readable =
+        isReadable ? AutoPtr(&texture) : MakeReadableCopy(device, texture);
     const AutoPtr<AMappableRaster> raster = readable ? readable->FaceRaster(0) : nullptr;
     if (!raster)
         return unavailable;
@@ -56,11 +59,12 @@ AutoPtr<ASimpleTexture> MakeReadableCopy(AVirtualDevice& device, IBaseRaster& so
     return copy && device.CopyRasterRegion(&source, 0, origin, end, copy, 0, origin) ? copy : nullptr;
 }
 
-unsigned ASimpleTexture::FindIBLLightDirections(AVirtualDevice& device, vec3<float>* directions, vec3<float>* colors,
-                                                unsigned count) {
-    return AnalyzeTexels(*this, device, 0u, [&](IImageHandler& handler, const ImageDescription& image, const void* pixels) {
-        return handler.ComputeIBLLightDirections(image, pixels, directions, colors, count);
-    });
+unsigned ASimpleTexture::FindIBLLightDirections(AVirtualDevice& device, vec3<float>* directions,
+                                                vec3<float>* colors, unsigned count) {
+    return AnalyzeTexels(
+        *this, device, 0u, [&](IImageHandler& handler, const ImageDescription& image, const void* pixels) {
+            return handler.ComputeIBLLightDirections(image, pixels, directions, colors, count);
+        });
 }
 
 vec3<float> ASimpleTexture::IBLIntensity(AVirtualDevice& device, bool srgb, vec3<float>* direction) {
@@ -72,10 +76,11 @@ vec3<float> ASimpleTexture::IBLIntensity(AVirtualDevice& device, bool srgb, vec3
 
 vec4<float> ASimpleTexture::AverageColor(AVirtualDevice& device, bool srgb) {
     if (mAverageColor == vec4<float>(kNotComputed)) {
-        mAverageColor = AnalyzeTexels(*this, device, mAverageColor,
-                                      [&](IImageHandler& handler, const ImageDescription& image, const void* pixels) {
-                                          return handler.AverageColor(image, pixels, srgb);
-                                      });
+        mAverageColor =
+            AnalyzeTexels(*this, device, mAverageColor,
+                          [&](IImageHandler& handler, const ImageDescription& image, const void* pixels) {
+                              return handler.AverageColor(image, pixels, srgb);
+                          });
     }
     return mAverageColor;
 }

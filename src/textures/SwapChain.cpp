@@ -26,7 +26,8 @@ bool ASwapChain::IsStereo() const {
 
 bool ASwapChain::StereoActiveBuffer(EStereoActiveEye eye) {
     const ACreationParameters* parameters = CreationParameters();
-    if (!parameters || (eye != EStereoActiveEye::Both && !parameters->StereoEnabled() && !parameters->VREnabled())) {
+    if (!parameters ||
+        (eye != EStereoActiveEye::Both && !parameters->StereoEnabled() && !parameters->VREnabled())) {
         ObjModel::Warning(L"This is a non-stereo swap chain, must be set to left or right eye!");
         return false;
     }

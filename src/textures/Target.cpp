@@ -86,7 +86,8 @@ std::uint64_t ATarget::SizeInMemory(EMemoryScope scope) const {
         case EMemoryScope::All: return MemoryConsumption(true);
         case EMemoryScope::Device:
             // Without activation, asking for the device object changes nothing.
-            return const_cast<ATarget*>(this)->DeviceObject(false, false, false) ? MemoryConsumption(true) : 0;
+            return const_cast<ATarget*>(this)->DeviceObject(false, false, false) ? MemoryConsumption(true)
+                                                                                 : 0;
         case EMemoryScope::System:
         case EMemoryScope::PageFile: return 0;
     }
@@ -106,7 +107,8 @@ bool ATarget::DisposeOld(int frame, int maxAge, float, float devicePressure) {
         return true;
 
     const bool shouldPage = isPressureHigh || devicePressure >= ObjModel::mThresholdForGPUMemoryPaging;
-    if (shouldPage && IsPagingEnabled() && !IsBoundToDevice() && mMultiSampleType == EMultiSampleType::SampleNone)
+    if (shouldPage && IsPagingEnabled() && !IsBoundToDevice() &&
+        mMultiSampleType == EMultiSampleType::SampleNone)
         PageToDisk();
     return false;
 }

@@ -37,9 +37,10 @@ TextureInstance* TextureInstance::Clone() const {
 
 bool TextureInstance::ValueEquals(const TextureInstance* other) const {
     return other && SamplerState() == other->SamplerState() && mInvert == other->mInvert &&
-           TheTexture() == other->TheTexture() && mMapping == other->mMapping && mSemantic == other->mSemantic &&
-           mArrayIndex == other->mArrayIndex && mShaderType == other->mShaderType &&
-           mBrightness == other->mBrightness && mTransform == other->mTransform;
+           TheTexture() == other->TheTexture() && mMapping == other->mMapping &&
+           mSemantic == other->mSemantic && mArrayIndex == other->mArrayIndex &&
+           mShaderType == other->mShaderType && mBrightness == other->mBrightness &&
+           mTransform == other->mTransform;
 }
 
 UString* TextureInstance::Name() const {
@@ -94,10 +95,10 @@ mat4<float> BuildTextureTransform(const vec3<float>& translation, const vec3<flo
     return Compose({Translate(translation), EulerRotation(rotation), Scale(scale)});
 }
 
-mat4<float> BuildTextureTransform(const vec2<float>& offset, const vec3<float>& rotation, const vec2<float>& scale,
-                                  const vec3<float>& pivot) {
-    return Compose({Translate(-pivot), Translate({-offset, 0.0f}), Scale({scale, 1.0f}), EulerRotation(rotation),
-                    Translate(pivot)});
+mat4<float> BuildTextureTransform(const vec2<float>& offset, const vec3<float>& rotation,
+                                  const vec2<float>& scale, const vec3<float>& pivot) {
+    return Compose({Translate(-pivot), Translate({-offset, 0.0f}), Scale({scale, 1.0f}),
+                    EulerRotation(rotation), Translate(pivot)});
 }
 
 } // namespace Vyr::Devices

@@ -63,12 +63,14 @@ ATarget* TargetCache::TakeNew(ATarget* created) {
     return InternalAdd(target) ? created : nullptr;
 }
 
-ATarget* TargetCache::AcquireTarget2(int width, int height, EFormat format, EMultiSampleType samples, int quality,
-                                     int arraySize, bool sampled, EAccessFlags access, const vec4<float>& clearColor,
-                                     float clearDepth, std::uint8_t clearStencil, bool formatAsGiven, bool cube,
-                                     bool paging, bool unorderedAccess) {
+ATarget* TargetCache::AcquireTarget2(int width, int height, EFormat format, EMultiSampleType samples,
+                                     int quality, int arraySize, bool sampled, EAccessFlags access,
+                                     const vec4<float>& clearColor, float clearDepth,
+                                     std::uint8_t clearStencil, bool formatAsGiven, bool cube, bool paging,
+                                     bool unorderedAccess) {
     const bool isDepth = AFormatConvertor::IsDepthFormat(format);
-    format = ChooseFormat(format, isDepth ? ERasterUsage::DepthStencil : ERasterUsage::RenderTarget, formatAsGiven);
+    format = ChooseFormat(format, isDepth ? ERasterUsage::DepthStencil : ERasterUsage::RenderTarget,
+                          formatAsGiven);
 
     ATarget* target = nullptr;
     if (access == EAccessFlags::None)
@@ -78,10 +80,11 @@ ATarget* TargetCache::AcquireTarget2(int width, int height, EFormat format, EMul
         SetBits(flags, ETargetFlags::Sampled, sampled);
         SetBits(flags, ETargetFlags::UnorderedAccess, unorderedAccess);
         AVirtualDevice& device = *VirtualDevice();
-        target = TakeNew(isDepth ? device.CreateDepthStencilTarget(width, height, format, samples, quality, arraySize,
-                                                                   flags, access, paging, clearDepth, clearStencil)
-                                 : device.CreateRenderTarget(width, height, ETextureType::Texture2D, format, arraySize,
-                                                             flags, access, samples, quality, clearColor));
+        target = TakeNew(
+            isDepth ? device.CreateDepthStencilTarget(width, height, format, samples, quality, arraySize,
+                                                      flags, access, paging, clearDepth, clearStencil)
+                    : device.CreateRenderTarget(width, height, ETextureType::Texture2D, format, arraySize,
+                                                flags, access, samples, quality, clearColor));
     }
     if (target && !isDepth) {
         const Threads::Lock lock(SyncRoot());
@@ -90,21 +93,22 @@ ATarget* TargetCache::AcquireTarget2(int width, int height, EFormat format, EMul
     return target;
 }
 
-ATarget* TargetCache::AcquireTarget(int width, int height, EFormat format, EMultiSampleType samples, int quality,
-                                    int arraySize, bool sampled, EAccessFlags access, bool formatAsGiven, bool cube,
-                                    bool paging, bool unorderedAccess) {
-    return AcquireTarget2(width, height, format, samples, quality, arraySize, sampled, access, {0.0f, 0.0f, 0.0f, 1.0f},
-                          1.0f, 0, formatAsGiven, cube, paging, unorderedAccess);
+ATarget* TargetCache::AcquireTarget(int width, int height, EFormat format, EMultiSampleType samples,
+                                    int quality, int arraySize, bool sampled, EAccessFlags access,
+                                    bool formatAsGiven, bool cube, bool paging, bool unorderedAccess) {
+    return AcquireTarget2(width, height, format, samples, quality, arraySize, sampled, access,
+                          {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0, formatAsGiven, cube, paging, unorderedAccess);
 }
 
-ASwapChain* TargetCache::AcquireSwapChain(const Request& request, ACreationParameters* parameters, bool paging,
-                                          bool reusable) {
+ASwapChain* TargetCache::AcquireSwapChain(const Request& request, ACreationParameters* parameters,
+                                          bool paging, bool reusable) {
     ATarget* target = TakeFree(request);
     if (!target) {
         AVirtualDevice& device = *VirtualDevice();
-        target = TakeNew(parameters ? device.CreateSwapChain(parameters)
-                                    : device.CreateSwapChain(request.window, request.width, request.height,
-                                                             request.format, request.samples, request.quality));
+        target =
+            TakeNew(parameters ? device.CreateSwapChain(parameters)
+                               : device.CreateSwapChain(request.window, request.width, request.height,
+                                                        request.format, request.samples, request.quality));
     }
     auto* swapChain = static_cast<ASwapChain*>(target);
     if (swapChain) {
@@ -131,11 +135,12 @@ ASwapChain* TargetCache::AcquirePresentableTarget(void* window, int width, int h
 ASwapChain* TargetCache::AcquirePresentableTarget(void* window, int width, int height, EFormat format,
                                                   EMultiSampleType samples, bool formatAsGiven, bool paging,
                                                   bool reusable) {
-    return AcquirePresentableTarget(window, width, height, format, samples, 0, formatAsGiven, paging, reusable);
+    return AcquirePresentableTarget(window, width, height, format, samples, 0, formatAsGiven, paging,
+                                    reusable);
 }
 
-ASwapChain* TargetCache::AcquirePresentableTarget(ACreationParameters* parameters, bool formatAsGiven, bool paging,
-                                                  bool reusable) {
+ASwapChain* TargetCache::AcquirePresentableTarget(ACreationParameters* parameters, bool formatAsGiven,
+                                                  bool paging, bool reusable) {
     if (!parameters)
         return nullptr;
     ACreationParameters chosen = *parameters;

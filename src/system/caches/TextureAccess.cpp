@@ -14,34 +14,38 @@ ETextureResult AcquireTexture(AutoPtr<ASimpleTexture>& texture, AVirtualDevice* 
     return device->Caches().Textures().Acquire(texture, name, resize, sizeExponent, imageIndex, mipLevels);
 }
 
-ATarget* AcquireTarget(AVirtualDevice* device, int width, int height, EFormat format, EMultiSampleType samples,
-                       int quality, int arraySize, bool sampled, EAccessFlags access, bool formatAsGiven, bool cube,
-                       bool paging) {
-    return device->Caches().Targets().AcquireTarget(width, height, format, samples, quality, arraySize, sampled, access,
-                                                    formatAsGiven, cube, paging);
+ATarget* AcquireTarget(AVirtualDevice* device, int width, int height, EFormat format,
+                       EMultiSampleType samples, int quality, int arraySize, bool sampled,
+                       EAccessFlags access, bool formatAsGiven, bool cube, bool paging) {
+    return device->Caches().Targets().AcquireTarget(width, height, format, samples, quality, arraySize,
+                                                    sampled, access, formatAsGiven, cube, paging);
 }
 
-ATarget* AcquireTarget2(AVirtualDevice* device, int width, int height, EFormat format, EMultiSampleType samples,
-                        int quality, int arraySize, bool sampled, EAccessFlags access, const vec4<float>& clearColor,
-                        float clearDepth, std::uint8_t clearStencil, bool formatAsGiven, bool cube, bool paging) {
-    return device->Caches().Targets().AcquireTarget2(width, height, format, samples, quality, arraySize, sampled, access,
-                                                     clearColor, clearDepth, clearStencil, formatAsGiven, cube, paging);
+ATarget* AcquireTarget2(AVirtualDevice* device, int width, int height, EFormat format,
+                        EMultiSampleType samples, int quality, int arraySize, bool sampled,
+                        EAccessFlags access, const vec4<float>& clearColor, float clearDepth,
+                        std::uint8_t clearStencil, bool formatAsGiven, bool cube, bool paging) {
+    return device->Caches().Targets().AcquireTarget2(width, height, format, samples, quality, arraySize,
+                                                     sampled, access, clearColor, clearDepth, clearStencil,
+                                                     formatAsGiven, cube, paging);
 }
 
-ASwapChain* AcquirePresentableTarget(AVirtualDevice* device, ACreationParameters* parameters, bool formatAsGiven,
-                                     bool paging) {
+ASwapChain* AcquirePresentableTarget(AVirtualDevice* device, ACreationParameters* parameters,
+                                     bool formatAsGiven, bool paging) {
     return device->Caches().Targets().AcquirePresentableTarget(parameters, formatAsGiven, paging, true);
 }
 
-ASwapChain* AcquirePresentableTarget(AVirtualDevice* device, void* window, int width, int height, EFormat format,
-                                     EMultiSampleType samples, bool formatAsGiven, bool paging) {
+ASwapChain* AcquirePresentableTarget(AVirtualDevice* device, void* window, int width, int height,
+                                     EFormat format, EMultiSampleType samples, bool formatAsGiven,
+                                     bool paging) {
     return AcquirePresentableTarget(device, window, width, height, format, samples, 0, formatAsGiven, paging);
 }
 
-ASwapChain* AcquirePresentableTarget(AVirtualDevice* device, void* window, int width, int height, EFormat format,
-                                     EMultiSampleType samples, int quality, bool formatAsGiven, bool paging) {
-    return device->Caches().Targets().AcquirePresentableTarget(window, width, height, format, samples, quality,
-                                                               formatAsGiven, paging, true);
+ASwapChain* AcquirePresentableTarget(AVirtualDevice* device, void* window, int width, int height,
+                                     EFormat format, EMultiSampleType samples, int quality,
+                                     bool formatAsGiven, bool paging) {
+    return device->Caches().Targets().AcquirePresentableTarget(window, width, height, format, samples,
+                                                               quality, formatAsGiven, paging, true);
 }
 
 void ReleaseTargetToCache(ATarget* target) {

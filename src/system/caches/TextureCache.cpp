@@ -76,7 +76,8 @@ UString* TextureCache::DeviceKey(const KString& name, const AVirtualDevice* devi
     return Intern(name + suffix);
 }
 
-ETextureResult TextureCache::FindInCache(AutoPtr<ASimpleTexture>& texture, UString* key, AVirtualDevice* device) {
+ETextureResult TextureCache::FindInCache(AutoPtr<ASimpleTexture>& texture, UString* key,
+                                         AVirtualDevice* device) {
     const TextureCache& cache = device->Caches().Textures();
     const Threads::Lock lock(cache.SyncRoot());
     ASimpleTexture* cached = InterfaceCast<ASimpleTexture>(cache.EntryAt(cache.IndexOf(key)));
@@ -103,17 +104,19 @@ void TextureCache::Publish(const Request& request, UString* key) {
 }
 
 ETextureResult TextureCache::Acquire(const KString& name, const TextureAttribute& attribute, const void* data,
-                                     EResizeMethod resize, AutoPtr<ASimpleTexture>& texture, LODTexture* parent,
-                                     AVirtualDevice* device, ETextureCacheFlags flags) {
+                                     EResizeMethod resize, AutoPtr<ASimpleTexture>& texture,
+                                     LODTexture* parent, AVirtualDevice* device, ETextureCacheFlags flags) {
     texture.Reset();
     if (!VirtualDevice())
         return NoDevice;
     const Request request{texture, DeviceOrOwn(device), flags, resize, parent};
-    return FindOrCreate(request, name, [&] { return request.device->CreateTexture(attribute, data, resize, texture); });
+    return FindOrCreate(request, name,
+                        [&] { return request.device->CreateTexture(attribute, data, resize, texture); });
 }
 
-ETextureResult TextureCache::Acquire(const TextureAttribute& attribute, const void* data, EResizeMethod resize,
-                                     AutoPtr<ASimpleTexture>& texture, LODTexture* parent, AVirtualDevice* device) {
+ETextureResult TextureCache::Acquire(const TextureAttribute& attribute, const void* data,
+                                     EResizeMethod resize, AutoPtr<ASimpleTexture>& texture,
+                                     LODTexture* parent, AVirtualDevice* device) {
     if (!VirtualDevice())
         return NoDevice;
     AutoPtr<ASimpleTexture> created;

@@ -51,7 +51,8 @@ ERasterUsage RasterUsage(ETextureType type) {
 }
 
 /// The texture that holds an image at its own size, in the device's closest format.
-TextureAttribute AttributeFor(const ImageInfo& image, const AVirtualDevice& device, ERasterUsage usage, int mipLevels) {
+TextureAttribute AttributeFor(const ImageInfo& image, const AVirtualDevice& device, ERasterUsage usage,
+                              int mipLevels) {
     return {.width = image.width,
             .height = image.height,
             .depth = image.depth,
@@ -66,8 +67,8 @@ ETextureResult RefuseFormat() {
 }
 
 /// Loads a file as `attribute` asks. Warns and answers null on failure.
-Pixels LoadPixels(const KString& path, const TextureAttribute& attribute, EResizeMethod resize, AVirtualDevice* device,
-                  SystemImageData& image) {
+Pixels LoadPixels(const KString& path, const TextureAttribute& attribute, EResizeMethod resize,
+                  AVirtualDevice* device, SystemImageData& image) {
     ImageFormatHandler formats(device);
     Pixels pixels = Sys::ImageHandler()->LoadTextureImage(
         image, path, attribute.width, attribute.height, attribute.depth, attribute.format,
@@ -127,16 +128,18 @@ ETextureResult TextureCache::CreateFromImage(const Request& request, TextureAttr
     TakeLayout(image, attribute);
     if (attribute.type != ETextureType::Texture2D)
         attribute.type = image.textureType; // The handler may have loaded only one face.
-    const ETextureResult result = request.device->CreateTexture(attribute, image.pixels, request.resize, request.texture);
+    const ETextureResult result =
+        request.device->CreateTexture(attribute, image.pixels, request.resize, request.texture);
     if (result == Success)
         RecordContents(image, *request.texture);
     return result;
 }
 
-ETextureResult TextureCache::Acquire(const KString& fileName, int width, int height, int depth, EFormat format,
-                                     int mipLevels, EResizeMethod resize, EResourceUsage usage, EAccessFlags access,
-                                     AutoPtr<ASimpleTexture>& texture, LODTexture* parent, AVirtualDevice* device,
-                                     ETextureCacheFlags flags) {
+ETextureResult TextureCache::Acquire(const KString& fileName, int width, int height, int depth,
+                                     EFormat format, int mipLevels, EResizeMethod resize,
+                                     EResourceUsage usage, EAccessFlags access,
+                                     AutoPtr<ASimpleTexture>& texture, LODTexture* parent,
+                                     AVirtualDevice* device, ETextureCacheFlags flags) {
     texture.Reset();
     if (!VirtualDevice())
         return InvalidArgument;
@@ -146,7 +149,8 @@ ETextureResult TextureCache::Acquire(const KString& fileName, int width, int hei
 
     // Hosts build these keys to remove textures by name, so even the missing separators must stay.
     KString key = request.path;
-    for (int part : {width, height, depth, ToBits(format), mipLevels, ToBits(resize), +ToBits(usage), +ToBits(access)})
+    for (int part :
+         {width, height, depth, ToBits(format), mipLevels, ToBits(resize), +ToBits(usage), +ToBits(access)})
         key.Add(L'_', part);
     if (const ETextureResult result = AppendFileVersion(request.path, key); result != Success)
         return result;
@@ -159,9 +163,10 @@ ETextureResult TextureCache::Acquire(const KString& fileName, int width, int hei
                                          .mipLevels = mipLevels,
                                          .usage = usage,
                                          .access = access};
-        const ETextureResult result = DDSReader::IsDdsFile(request.path)
-                                          ? request.device->CreateTextureFromFile(request.path, attribute, resize, texture)
-                                          : Failed;
+        const ETextureResult result =
+            DDSReader::IsDdsFile(request.path)
+                ? request.device->CreateTextureFromFile(request.path, attribute, resize, texture)
+                : Failed;
         return result == Success || !Sys::ImageHandler() ? result : CreateFromImage(request, attribute);
     });
 }
@@ -174,7 +179,8 @@ ETextureResult TextureCache::Acquire(AutoPtr<ASimpleTexture>& texture, UString* 
         return NoDevice;
     if (!name || sizeExponent < kNativeSize || sizeExponent > ARenderTexture::kMaxLOD)
         return InvalidArgument;
-    const Request request{texture, DeviceOrOwn(device), flags, resize, nullptr, ResolveImageFile(KString(name))};
+    const Request request{
+        texture, DeviceOrOwn(device), flags, resize, nullptr, ResolveImageFile(KString(name))};
     if (request.path.IsEmpty())
         return NotFound;
 
@@ -199,12 +205,14 @@ ETextureResult TextureCache::LoadNamedFile(const Request& request, int sizeExpon
     const AutoPtr<ImageInfo> image = DescribeImage(request.path);
     if (!image)
         return UnsupportedFormat;
-    TextureAttribute attribute = AttributeFor(*image, *request.device, RasterUsage(image->textureType), mipLevels);
+    TextureAttribute attribute =
+        AttributeFor(*image, *request.device, RasterUsage(image->textureType), mipLevels);
     if (sizeExponent != kNativeSize)
         attribute.width = attribute.height = ARenderTexture::LODToSize(sizeExponent);
 
     if (DDSReader::IsDdsFile(request.path) &&
-        request.device->CreateTextureFromFile(request.path, attribute, request.resize, request.texture) == Success)
+        request.device->CreateTextureFromFile(request.path, attribute, request.resize, request.texture) ==
+            Success)
         return Success;
     return attribute.format == EFORMAT_UNKNOWN ? RefuseFormat() : CreateFromImage(request, attribute);
 }
@@ -245,12 +253,14 @@ ETextureResult TextureCache::CreateEnvironmentMap(const Request& request, Textur
     if (faceSize > 0) {
         const int bytesPerPixel = AFormatConvertor::BytesPerPixel(attribute.format);
         if (bytesPerPixel <= 0 || AFormatConvertor::IsBlockCompressedFormat(attribute.format) ||
-            request.device->Caps()->GetCompatibleFormat(attribute.format, ERasterUsage::CubeTexture) != attribute.format)
+            request.device->Caps()->GetCompatibleFormat(attribute.format, ERasterUsage::CubeTexture) !=
+                attribute.format)
             return RefuseFormat();
         faces.reset(VyrAllocateArray<std::byte>(std::size_t{6} * faceSize * faceSize * bytesPerPixel));
         if (!faces)
             return OutOfMemory;
-        const std::ptrdiff_t pitch = attribute.rowPitch ? attribute.rowPitch : std::ptrdiff_t{size.x} * bytesPerPixel;
+        const std::ptrdiff_t pitch =
+            attribute.rowPitch ? attribute.rowPitch : std::ptrdiff_t{size.x} * bytesPerPixel;
         ConvertCrossToCubeFaces(data, bytesPerPixel, size, pitch, reorderFaces, faces.get());
 
         data = faces.get();
@@ -263,7 +273,8 @@ ETextureResult TextureCache::CreateEnvironmentMap(const Request& request, Textur
         layout = EEnvMapType::None;
     }
 
-    const ETextureResult result = request.device->CreateTexture(attribute, data, request.resize, request.texture);
+    const ETextureResult result =
+        request.device->CreateTexture(attribute, data, request.resize, request.texture);
     if (result == Success)
         request.texture->EnvMapType(layout);
     return result;
@@ -309,7 +320,8 @@ ETextureResult TextureCache::AcquireEnvironmentMap(AutoPtr<ASimpleTexture>& text
     const Request request{texture, DeviceOrOwn(device), flags, resize};
     TextureAttribute wanted = attribute;
     wanted.mipLevels = mipLevels;
-    return FindOrCreate(request, KString(name), [&] { return CreateEnvironmentMap(request, wanted, data, reorderFaces); });
+    return FindOrCreate(request, KString(name),
+                        [&] { return CreateEnvironmentMap(request, wanted, data, reorderFaces); });
 }
 
 ETextureResult TextureCache::AcquireEnvironmentMap(AutoPtr<ASimpleTexture>& texture, UString* name,

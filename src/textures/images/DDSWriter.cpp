@@ -24,8 +24,8 @@ constexpr DDSPixelFormat Numbered(std::uint32_t fourCC) {
     return {sizeof(DDSPixelFormat), kFourCC, fourCC, 0, {}};
 }
 
-constexpr DDSPixelFormat Masked(std::uint32_t bits, std::uint32_t red, std::uint32_t green, std::uint32_t blue,
-                                std::uint32_t alpha) {
+constexpr DDSPixelFormat Masked(std::uint32_t bits, std::uint32_t red, std::uint32_t green,
+                                std::uint32_t blue, std::uint32_t alpha) {
     return {sizeof(DDSPixelFormat), alpha ? kRGB | kAlphaPixels : kRGB, 0, bits, {red, green, blue, alpha}};
 }
 
@@ -53,7 +53,8 @@ constexpr Encoding kEncodings[] = {
     {EFORMAT_B8G8R8A8, ImgFormat::A8R8G8B8, Masked(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)},
     {EFORMAT_B8G8R8X8, ImgFormat::X8R8G8B8, Masked(32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0)},
     // Red and blue are swapped in these masks, as readers of this format have come to expect.
-    {EFORMAT_R10G10B10A2_UNORM, ImgFormat::A2R10G10B10, Masked(32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000)},
+    {EFORMAT_R10G10B10A2_UNORM, ImgFormat::A2R10G10B10,
+     Masked(32, 0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000)},
     // In place of a FourCC, these have the number of a Direct3D 9 format.
     {EFORMAT_R16G16B16A16_UNORM, ImgFormat::A16B16G16R16, Numbered(36)},
     {EFORMAT_R16_FLOAT, ImgFormat::R16F, Numbered(111)},
@@ -66,7 +67,9 @@ constexpr Encoding kEncodings[] = {
 
 Encoding EncodingOf(EFormat format) {
     const auto* found = std::ranges::find(kEncodings, format, &Encoding::format);
-    return found != std::end(kEncodings) ? *found : Encoding{format, ImgFormat::DX10, Numbered(DDSHeaderDX10::kFourCC)};
+    return found != std::end(kEncodings)
+               ? *found
+               : Encoding{format, ImgFormat::DX10, Numbered(DDSHeaderDX10::kFourCC)};
 }
 
 } // namespace

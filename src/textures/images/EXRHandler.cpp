@@ -74,14 +74,15 @@ void Sanitize(VyrImage& image) {
     constexpr std::size_t kGrainPixels = 1 << 16;
     const bool hasAlpha = image.PixelType() == EImagePixelType::RGBAF;
     float* const pixels = image.Row(0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, image.PixelCount(), kGrainPixels), [&](const auto& range) {
-        for (std::size_t i = range.begin(); i != range.end(); ++i) {
-            float* pixel = pixels + i * kChannels;
-            if (!hasAlpha)
-                pixel[3] = 1.0f;
-            std::transform(pixel, pixel + kChannels, pixel, FiniteOrZero);
-        }
-    });
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, image.PixelCount(), kGrainPixels),
+                      [&](const auto& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                              float* pixel = pixels + i * kChannels;
+                              if (!hasAlpha)
+                                  pixel[3] = 1.0f;
+                              std::transform(pixel, pixel + kChannels, pixel, FiniteOrZero);
+                          }
+                      });
 }
 
 bool HasTranslucentPixel(const float* pixels, std::size_t count) {

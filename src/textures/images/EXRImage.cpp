@@ -14,8 +14,8 @@
 #include <span>
 #include <vector>
 
-#include "textures/images/OpenEXRStreams.h"
 #include "textures/images/FileAccess.h"
+#include "textures/images/OpenEXRStreams.h"
 
 namespace Vyr::Devices {
 namespace {
@@ -77,7 +77,8 @@ bool ReadHeader(std::FILE* file, Imf::Header& header) {
 }
 
 bool HasChannels(const Imf::ChannelList& channels, std::initializer_list<const char*> names) {
-    return std::all_of(names.begin(), names.end(), [&](const char* name) { return channels.findChannel(name); });
+    return std::all_of(names.begin(), names.end(),
+                       [&](const char* name) { return channels.findChannel(name); });
 }
 
 /// Which channels to read, or `None` for a set that is not an image of light.
@@ -120,14 +121,16 @@ bool PixelsFitFile(const Imf::Header& header, double width, double height, std::
     constexpr double kLargestOversizedTile = 1024.0 * 1024.0;
     if (header.hasTileDescription()) {
         const Imf::TileDescription& tile = header.tileDescription();
-        if (static_cast<double>(tile.xSize) * tile.ySize > std::max(4.0 * width * height, kLargestOversizedTile))
+        if (static_cast<double>(tile.xSize) * tile.ySize >
+            std::max(4.0 * width * height, kLargestOversizedTile))
             return false;
     }
 
     double bytes = 0.0;
     for (auto entry = header.channels().begin(); entry != header.channels().end(); ++entry) {
         const Imf::Channel& channel = entry.channel();
-        bytes += (channel.type == Imf::HALF ? 2.0 : 4.0) * width / channel.xSampling * height / channel.ySampling;
+        bytes +=
+            (channel.type == Imf::HALF ? 2.0 : 4.0) * width / channel.xSampling * height / channel.ySampling;
     }
     return bytes <= MaxExpansion(header.compression()) * static_cast<double>(fileSize);
 }
@@ -143,8 +146,8 @@ Imf::FrameBuffer MakeFrameBuffer(const VyrImage& image, const Imath::Box2i& data
     Imf::FrameBuffer frameBuffer;
     const float* first = image.Row(0);
     for (const char* name : ChannelNames(image)) {
-        frameBuffer.insert(
-            name, Imf::Slice::Make(Imf::FLOAT, first++, dataWindow, pixelStride, pixelStride * image.Width()));
+        frameBuffer.insert(name, Imf::Slice::Make(Imf::FLOAT, first++, dataWindow, pixelStride,
+                                                  pixelStride * image.Width()));
     }
     return frameBuffer;
 }
@@ -170,7 +173,8 @@ bool VyrEXRImage::ReadImage(std::FILE* file) {
     if (!ReadSize(file))
         return false;
     std::rewind(file);
-    return WithoutThrowing([&] { return mIsLuminanceChroma ? ReadLuminanceChroma(file) : ReadChannels(file); });
+    return WithoutThrowing(
+        [&] { return mIsLuminanceChroma ? ReadLuminanceChroma(file) : ReadChannels(file); });
 }
 
 bool VyrEXRImage::ReadChannels(std::FILE* file) {
@@ -195,7 +199,8 @@ bool VyrEXRImage::ReadLuminanceChroma(std::FILE* file) {
     std::vector<Imf::Rgba> block(static_cast<std::size_t>(Width()) * std::min(kBlockHeight, Height()));
     for (int y = 0; y < Height(); y += kBlockHeight) {
         const int rows = std::min(kBlockHeight, Height() - y);
-        input.setFrameBuffer(Imf::ComputeBasePointer(block.data(), {corner.x, corner.y + y}, Width()), 1, Width());
+        input.setFrameBuffer(Imf::ComputeBasePointer(block.data(), {corner.x, corner.y + y}, Width()), 1,
+                             Width());
         input.readPixels(corner.y + y, corner.y + y + rows - 1);
 
         float* out = Row(y);

@@ -40,7 +40,9 @@ public:
     int ChannelCount() const;
     int FloatsPerPixel() const { return mPixelType == EImagePixelType::Float ? 1 : 4; }
     std::size_t PixelCount() const { return static_cast<std::size_t>(mWidth) * mHeight; }
-    float* Row(int y) const { return mPixels.get() + static_cast<std::size_t>(y) * mWidth * FloatsPerPixel(); }
+    float* Row(int y) const {
+        return mPixels.get() + static_cast<std::size_t>(y) * mWidth * FloatsPerPixel();
+    }
 
 protected:
     /// False for a size that `Allocate` would refuse whatever the memory.

@@ -57,8 +57,9 @@ float AverageChannel(const SourceImage& image, int channel, bool srgb) {
     double sum = 0.0;
     for (int y = 0; y < image.size.y; ++y) {
         const auto row = static_cast<double>(
-            srgb ? SumRow<kBytesPerPixel>(image, y, channel, [&](std::uint8_t value) { return linear[value]; })
-                 : SumRow<kBytesPerPixel>(image, y, channel, [](std::uint8_t value) { return value; }));
+            srgb
+                ? SumRow<kBytesPerPixel>(image, y, channel, [&](std::uint8_t value) { return linear[value]; })
+                : SumRow<kBytesPerPixel>(image, y, channel, [](std::uint8_t value) { return value; }));
         sum += roundsRows ? std::floor(row / image.size.x + 0.5) : row;
     }
     const double mean = sum / (roundsRows ? image.size.y : pixelCount);
@@ -67,7 +68,8 @@ float AverageChannel(const SourceImage& image, int channel, bool srgb) {
 
 } // namespace
 
-vec4<float> ImageHandlerHelper::GetAverageColor2D(const ImageDescription& image, const void* pixels, bool srgb) {
+vec4<float> ImageHandlerHelper::GetAverageColor2D(const ImageDescription& image, const void* pixels,
+                                                  bool srgb) {
     switch (image.GetFormat()) {
         case EFORMAT_L8: return GetAverageColor2DL8(image, pixels, srgb);
         case EFORMAT_R8G8B8A8_UNORM:
@@ -81,7 +83,8 @@ vec4<float> ImageHandlerHelper::GetAverageColor2D(const ImageDescription& image,
     }
 }
 
-vec4<float> ImageHandlerHelper::GetAverageColor2DL8(const ImageDescription& image, const void* pixels, bool srgb) {
+vec4<float> ImageHandlerHelper::GetAverageColor2DL8(const ImageDescription& image, const void* pixels,
+                                                    bool srgb) {
     const float level = AverageChannel<1>(ViewPixels(image, pixels, 1), 0, srgb);
     return {level, level, level, 0.0f};
 }
@@ -94,10 +97,11 @@ vec4<float> ImageHandlerHelper::GetAverageColor2DR8G8B8A8(const ImageDescription
     return average;
 }
 
-bool ImageHandlerHelper::GetAlphaInfor(const ImageDescription& image, const void* pixels, bool& hasTransparent,
-                                       bool& hasTranslucent) {
+bool ImageHandlerHelper::GetAlphaInfor(const ImageDescription& image, const void* pixels,
+                                       bool& hasTransparent, bool& hasTranslucent) {
     const EFormat format = image.GetFormat();
-    return (format == EFORMAT_R8G8B8A8_UNORM || format == EFORMAT_R8G8B8A8_UINT || format == EFORMAT_B8G8R8A8) &&
+    return (format == EFORMAT_R8G8B8A8_UNORM || format == EFORMAT_R8G8B8A8_UINT ||
+            format == EFORMAT_B8G8R8A8) &&
            GetAlphaInforR8G8B8A8(image, pixels, hasTransparent, hasTranslucent);
 }
 
@@ -127,7 +131,8 @@ bool ImageHandlerHelper::GetColorBeforeAlphaPremultiplied(const ImageDescription
     }
 }
 
-bool ImageHandlerHelper::GetColorBeforeAlphaPremultipliedR8G8B8A8(const ImageDescription& image, void* pixels) {
+bool ImageHandlerHelper::GetColorBeforeAlphaPremultipliedR8G8B8A8(const ImageDescription& image,
+                                                                  void* pixels) {
     if (ChannelType(image.GetFormat()) != EChannelType::UInt8 ||
         Devices::AFormatConvertor::BytesPerPixel(image.GetFormat()) != 4) {
         ObjModel::Warning(L"Currently not supported format in GetColorBeforeAlphaPremultipliedR8G8B8A8");
@@ -139,7 +144,8 @@ bool ImageHandlerHelper::GetColorBeforeAlphaPremultipliedR8G8B8A8(const ImageDes
             std::uint8_t* pixel = view.Pixel(x, y);
             const int alpha = pixel[kAlpha];
             for (int channel = 0; channel < kAlpha; ++channel)
-                pixel[channel] = alpha ? static_cast<std::uint8_t>(std::min(pixel[channel] * 255 / alpha, 255)) : 0;
+                pixel[channel] =
+                    alpha ? static_cast<std::uint8_t>(std::min(pixel[channel] * 255 / alpha, 255)) : 0;
         }
     }
     return true;

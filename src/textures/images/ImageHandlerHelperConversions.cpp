@@ -77,7 +77,8 @@ void* ImageHandlerHelper::GrayToR16(const void* source, std::size_t size) {
 void* ImageHandlerHelper::GrayToRGB16(const void* source, std::size_t size, bool withAlpha) {
     return ConvertPixels<1>(source, size, [withAlpha](const Byte* p) {
         const auto q = static_cast<unsigned>(*p / 255.0f * 31.0f);
-        return static_cast<std::uint16_t>(withAlpha ? 1u << 15 | q << 10 | q << 5 | q : q << 11 | 2 * q << 5 | q);
+        return static_cast<std::uint16_t>(withAlpha ? 1u << 15 | q << 10 | q << 5 | q
+                                                    : q << 11 | 2 * q << 5 | q);
     });
 }
 

@@ -26,7 +26,8 @@ bool ChangesLittle(int source, int destination) {
 
 bool IsWorthFiltering(const vec2<int>& from, const vec2<int>& to) {
     constexpr int kSmallDestination = 100;
-    const bool isSourceSmall = from.x < SmallestUsefulSide(from.x, to.x) || from.y < SmallestUsefulSide(from.y, to.y);
+    const bool isSourceSmall =
+        from.x < SmallestUsefulSide(from.x, to.x) || from.y < SmallestUsefulSide(from.y, to.y);
     if (isSourceSmall && (to.x < kSmallDestination || to.y < kSmallDestination))
         return false;
     return !ChangesLittle(from.x, to.x) || !ChangesLittle(from.y, to.y);
@@ -40,7 +41,8 @@ EChannelType ImageHandlerHelper::ChannelType(EFormat format) {
     const bool isSigned = desc.mKind == SInt || desc.mKind == SNorm;
     const bool isInteger = isSigned || desc.mKind == UInt || desc.mKind == UNorm;
     // Of the depth formats only the plain float one is an image.
-    const bool isPlain = format != EFORMAT_D16 && format != EFORMAT_D32_FLOAT_S8 && format != EFORMAT_R32_FLOAT_X8;
+    const bool isPlain =
+        format != EFORMAT_D16 && format != EFORMAT_D32_FLOAT_S8 && format != EFORMAT_R32_FLOAT_X8;
     const int bits = format == EFORMAT_A8 || format == EFORMAT_R1_UNORM ? 8 : desc.mRedBits;
 
     if (isPlain && isInteger && bits == 8)
@@ -56,13 +58,15 @@ EChannelType ImageHandlerHelper::ChannelType(EFormat format) {
 }
 
 bool ImageHandlerHelper::ConvertDataOrientation(const ImageDescription& image, const void* pixels,
-                                                EDataOrientation from, EDataOrientation to, void* destination) {
+                                                EDataOrientation from, EDataOrientation to,
+                                                void* destination) {
     return ConvertDataOrientation(pixels, {image.GetWidth(), image.GetHeight()}, image.GetBytesPerRow(),
                                   image.GetFormat(), from, to, destination);
 }
 
-bool ImageHandlerHelper::ConvertDataOrientation(const void* source, const vec2<int>& size, int pitch, EFormat format,
-                                                EDataOrientation from, EDataOrientation to, void* destination) {
+bool ImageHandlerHelper::ConvertDataOrientation(const void* source, const vec2<int>& size, int pitch,
+                                                EFormat format, EDataOrientation from, EDataOrientation to,
+                                                void* destination) {
     if (!RequireBytesOrFloats(ChannelType(format)))
         return false;
     const int bytes = AFormatConvertor::BytesPerPixel(format);
@@ -80,11 +84,12 @@ bool ImageHandlerHelper::ConvertDataOrientation(const void* source, const vec2<i
     return true;
 }
 
-bool ImageHandlerHelper::Past(const void* source, EFormat format, const vec2<int>& sourceSize, int sourcePitch,
-                              int sourceX, int sourceY, int width, int height, void* destination,
-                              const vec2<int>& destinationSize, int destinationPitch, int destinationX,
-                              int destinationY) {
-    if (!RequireBytesOrFloats(ChannelType(format)) || !Contains(sourceSize, sourceX, sourceY, width, height) ||
+bool ImageHandlerHelper::Past(const void* source, EFormat format, const vec2<int>& sourceSize,
+                              int sourcePitch, int sourceX, int sourceY, int width, int height,
+                              void* destination, const vec2<int>& destinationSize, int destinationPitch,
+                              int destinationX, int destinationY) {
+    if (!RequireBytesOrFloats(ChannelType(format)) ||
+        !Contains(sourceSize, sourceX, sourceY, width, height) ||
         !Contains(destinationSize, destinationX, destinationY, width, height))
         return false;
     const int bytes = AFormatConvertor::BytesPerPixel(format);

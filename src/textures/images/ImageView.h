@@ -18,7 +18,9 @@ struct ImageView {
         : pixels(static_cast<Byte*>(pixels)), size(size), pitch(pitch), bytesPerPixel(bytesPerPixel) {}
 
     bool IsEmpty() const { return size.x <= 0 || size.y <= 0; }
-    Byte* Pixel(int x, int y) const { return pixels + std::ptrdiff_t{y} * pitch + std::ptrdiff_t{x} * bytesPerPixel; }
+    Byte* Pixel(int x, int y) const {
+        return pixels + std::ptrdiff_t{y} * pitch + std::ptrdiff_t{x} * bytesPerPixel;
+    }
 
     Byte* pixels;
     vec2<int> size;

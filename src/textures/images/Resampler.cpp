@@ -60,7 +60,8 @@ Between<float> LocateFloat(int i, int sourceCount, int destinationCount) {
 }
 
 Between<int> LocateRounded(int i, int sourceCount, int destinationCount) {
-    return {static_cast<std::int64_t>(static_cast<double>(i) * sourceCount / destinationCount + 0.5), 0, sourceCount};
+    return {static_cast<std::int64_t>(static_cast<double>(i) * sourceCount / destinationCount + 0.5), 0,
+            sourceCount};
 }
 
 template <class Map>
@@ -70,10 +71,12 @@ void CopySamples(const SourceImage& from, const DestinationImage& to, Map map) {
     });
 }
 
-std::uint8_t Blend(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, std::uint32_t fx, std::uint32_t fy) {
+std::uint8_t Blend(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, std::uint32_t fx,
+                   std::uint32_t fy) {
     const std::uint32_t right = fx >> 8, left = (0xFFFF - fx) >> 8;
     const std::uint32_t lower = fy >> 8, upper = (0xFFFF - fy) >> 8;
-    return static_cast<std::uint8_t>(((b * upper + d * lower) * right + (a * upper + c * lower) * left) >> 16);
+    return static_cast<std::uint8_t>(((b * upper + d * lower) * right + (a * upper + c * lower) * left) >>
+                                     16);
 }
 
 float Blend(float a, float b, float c, float d, float fx, float fy) {
@@ -135,7 +138,8 @@ void Accumulate(const std::vector<Contribution>& contributions, const std::uint8
         double sum = kIsByte ? 0.5 : 0.0;
         for (const auto& [index, weight] : contributions)
             sum += weight * *reinterpret_cast<const Channel*>(line + index * step + offset);
-        *reinterpret_cast<Channel*>(out + offset) = static_cast<Channel>(kIsByte ? std::clamp(sum, 0.0, 255.0) : sum);
+        *reinterpret_cast<Channel*>(out + offset) =
+            static_cast<Channel>(kIsByte ? std::clamp(sum, 0.0, 255.0) : sum);
     }
 }
 
@@ -143,7 +147,8 @@ template <class Channel>
 bool FilterMitchell(const SourceImage& from, const DestinationImage& to) {
     const int bytes = from.bytesPerPixel;
     const int pitch = to.size.x * bytes;
-    const std::unique_ptr<void, VyrDeleter> buffer(VyrAllocate(static_cast<std::size_t>(pitch) * from.size.y));
+    const std::unique_ptr<void, VyrDeleter> buffer(
+        VyrAllocate(static_cast<std::size_t>(pitch) * from.size.y));
     if (!buffer)
         return false;
     const DestinationImage narrowed(buffer.get(), {to.size.x, from.size.y}, pitch, bytes);
@@ -167,9 +172,9 @@ bool CanResample(const SourceImage& from, const DestinationImage& to, EChannelTy
 
 } // namespace
 
-bool ScaleResampler::Resample(const void* source, const vec2<int>& sourceSize, int sourcePitch, int bytesPerPixel,
-                              EChannelType channelType, void* destination, const vec2<int>& destinationSize,
-                              int destinationPitch) {
+bool ScaleResampler::Resample(const void* source, const vec2<int>& sourceSize, int sourcePitch,
+                              int bytesPerPixel, EChannelType channelType, void* destination,
+                              const vec2<int>& destinationSize, int destinationPitch) {
     const SourceImage from(source, sourceSize, sourcePitch, bytesPerPixel);
     const DestinationImage to(destination, destinationSize, destinationPitch, bytesPerPixel);
     if (!CanResample(from, to, channelType))
@@ -192,9 +197,9 @@ bool NearestNeighborResampler::Resample(const void* source, const vec2<int>& sou
     return true;
 }
 
-bool BILINEARResampler::Resample(const void* source, const vec2<int>& sourceSize, int sourcePitch, int bytesPerPixel,
-                                 EChannelType channelType, void* destination, const vec2<int>& destinationSize,
-                                 int destinationPitch) {
+bool BILINEARResampler::Resample(const void* source, const vec2<int>& sourceSize, int sourcePitch,
+                                 int bytesPerPixel, EChannelType channelType, void* destination,
+                                 const vec2<int>& destinationSize, int destinationPitch) {
     const SourceImage from(source, sourceSize, sourcePitch, bytesPerPixel);
     const DestinationImage to(destination, destinationSize, destinationPitch, bytesPerPixel);
     if (!CanResample(from, to, channelType))
@@ -206,14 +211,15 @@ bool BILINEARResampler::Resample(const void* source, const vec2<int>& sourceSize
     return true;
 }
 
-bool MitchellResampler::Resample(const void* source, const vec2<int>& sourceSize, int sourcePitch, int bytesPerPixel,
-                                 EChannelType channelType, void* destination, const vec2<int>& destinationSize,
-                                 int destinationPitch) {
+bool MitchellResampler::Resample(const void* source, const vec2<int>& sourceSize, int sourcePitch,
+                                 int bytesPerPixel, EChannelType channelType, void* destination,
+                                 const vec2<int>& destinationSize, int destinationPitch) {
     const SourceImage from(source, sourceSize, sourcePitch, bytesPerPixel);
     const DestinationImage to(destination, destinationSize, destinationPitch, bytesPerPixel);
     if (!CanResample(from, to, channelType))
         return false;
-    return channelType == EChannelType::UInt8 ? FilterMitchell<std::uint8_t>(from, to) : FilterMitchell<float>(from, to);
+    return channelType == EChannelType::UInt8 ? FilterMitchell<std::uint8_t>(from, to)
+                                              : FilterMitchell<float>(from, to);
 }
 
 } // namespace Vyr::Utilities

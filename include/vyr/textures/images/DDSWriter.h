@@ -43,8 +43,8 @@ public:
 
     /// Builds the header. `dataSize` counts the bytes of all faces and levels, `pitch` those of one row of
     /// the first level, or is 0. False for a format that no DDS header can name.
-    bool Construct(ETextureType type, EFormat format, int width, int height, int depth, int mipCount, int dataSize,
-                   int pitch);
+    bool Construct(ETextureType type, EFormat format, int width, int height, int depth, int mipCount,
+                   int dataSize, int pitch);
     /// Replaces the file. The data holds face after face, each with its levels from the largest down.
     /// False before `Construct` has succeeded, and unless every byte has reached the file.
     bool Write(const KString& fileName, const void* data) const;

@@ -43,7 +43,8 @@ public:
     /// fourth value is always 0. With `srgb` the average is taken in linear light and encoded again.
     static vec4<float> GetAverageColor2D(const ImageDescription& image, const void* pixels, bool srgb);
     static vec4<float> GetAverageColor2DL8(const ImageDescription& image, const void* pixels, bool srgb);
-    static vec4<float> GetAverageColor2DR8G8B8A8(const ImageDescription& image, const void* pixels, bool srgb);
+    static vec4<float> GetAverageColor2DR8G8B8A8(const ImageDescription& image, const void* pixels,
+                                                 bool srgb);
 
     /// Finds whether any pixel is wholly transparent, and whether any is partly so. False for a format
     /// whose fourth byte is not alpha.
@@ -60,17 +61,18 @@ public:
     /// destination is the caller's and must not overlap the source.
     /// @{
     /// The destination has the size and the pitch of the source.
-    static bool ConvertDataOrientation(const ImageDescription& image, const void* pixels, EDataOrientation from,
-                                       EDataOrientation to, void* destination);
+    static bool ConvertDataOrientation(const ImageDescription& image, const void* pixels,
+                                       EDataOrientation from, EDataOrientation to, void* destination);
     /// Pastes a rectangle of one image into another. False when it does not lie inside both.
-    static bool Past(const void* source, EFormat format, const vec2<int>& sourceSize, int sourcePitch, int sourceX,
-                     int sourceY, int width, int height, void* destination, const vec2<int>& destinationSize,
-                     int destinationPitch, int destinationX, int destinationY);
+    static bool Past(const void* source, EFormat format, const vec2<int>& sourceSize, int sourcePitch,
+                     int sourceX, int sourceY, int width, int height, void* destination,
+                     const vec2<int>& destinationSize, int destinationPitch, int destinationX,
+                     int destinationY);
     /// Scales an image. Small images and small changes of size are point sampled whatever the filter.
     /// False, with nothing written, when the sizes are equal.
-    static bool ResampleImage(const void* source, const vec2<int>& sourceSize, int sourcePitch, EFormat format,
-                              EImageFilterType filter, void* destination, const vec2<int>& destinationSize,
-                              int destinationPitch);
+    static bool ResampleImage(const void* source, const vec2<int>& sourceSize, int sourcePitch,
+                              EFormat format, EImageFilterType filter, void* destination,
+                              const vec2<int>& destinationSize, int destinationPitch);
     /// @}
 
 protected:
