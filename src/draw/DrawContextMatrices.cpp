@@ -1,0 +1,315 @@
+// The draw context's bank of matrices: three are set, the others are derived on demand.
+
+#include "draw/DrawContextDependents.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/draw/RenderItem.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/objects/math/Locale.h"
+#include "vyr/system/DeviceCaps.h"
+#include "vyr/system/VirtualDevice.h"
+
+namespace Vyr::Devices {
+
+namespace {
+
+SharedMatrix* OrIdentity(SharedMatrix* matrix) {
+    return matrix ? matrix : SharedMatrix::Identity();
+}
+
+std::optional<mat4<double>> CopyOf(const mat4<double>* matrix) {
+    return matrix ? std::optional(*matrix) : std::nullopt;
+}
+
+/// Rounds a matrix that takes world points into one that takes those of a locale.
+ADevMatrix InLocale(const mat4<double>& fromWorld, const ALocale* locale) {
+    return locale ? locale->ToLocalView(fromWorld) : ADevMatrix(fromWorld);
+}
+
+} // namespace
+
+// Setters
+
+void ADrawContext::WorldMatrix(SharedMatrix* world) {
+    Slot(ECached::World) = OrIdentity(world);
+    Revalidate(Dependents::kOfWorld, Bit(ECached::World));
+}
+
+void ADrawContext::SetWorldMatrixWithOffset(const ADevMatrix* world, const vec3<float>& offset) {
+    const int ownReferences = mOffsetWorld == Slot(ECached::World) ? 2 : 1;
+    if (!mOffsetWorld || mOffsetWorld->RefCount() > ownReferences) {
+        mOffsetWorld = new SharedMatrix;
+    }
+    SharedMatrix& matrix = *mOffsetWorld;
+    matrix.Set(world ? *world : ADevMatrix::Identity());
+    matrix.M13 = 0;
+    matrix.M23 = 0;
+    matrix.M33 = 1;
+    matrix.M41 += offset.x;
+    matrix.M42 += offset.y;
+    matrix.M43 = offset.z;
+    WorldMatrix(&matrix);
+}
+
+void ADrawContext::ViewMatrix(const mat4<double>& view, ALocaleStrategy* strategy) {
+    ALocale* locale = strategy ? strategy->LocaleForTransform(Inverse(view)) : nullptr;
+    ViewLocaleMatrix(new SharedMatrix(InLocale(view, locale)), locale, &view);
+}
+
+void ADrawContext::ViewLocaleMatrix(SharedMatrix* view, ALocale* locale, const mat4<double>* viewDouble) {
+    Slot(ECached::ViewLocale) = OrIdentity(view);
+    mViewLocale = locale;
+    mViewLocaleDouble = CopyOf(viewDouble);
+    Revalidate(Dependents::kOfViewLocale, Bit(ECached::ViewLocale));
+}
+
+void ADrawContext::ProjMatrix(SharedMatrix* projection, const mat4<double>* projectionDouble) {
+    Slot(ECached::Proj) = OrIdentity(projection);
+    mProjDouble = CopyOf(projectionDouble);
+    Revalidate(Dependents::kOfProjection, Bit(ECached::Proj));
+}
+
+void ADrawContext::ProjMatrix(const mat4<double>& projection) {
+    ProjMatrix(new SharedMatrix(projection), &projection);
+}
+
+void ADrawContext::WorldLocale(ALocale* locale) {
+    if (locale != mWorldLocale) {
+        mWorldLocale = locale;
+        Clear(Dependents::kOfView);
+    }
+}
+
+void ADrawContext::CopyMatrices(const ADrawContext& other) {
+    for (const ECached given : {ECached::World, ECached::ViewLocale, ECached::Proj}) {
+        Slot(given) = other.Slot(given);
+        if (other.IsValid(Bit(given))) {
+            Validate(Bit(given));
+        }
+    }
+    mWorldLocale = other.mWorldLocale;
+    mViewLocale = other.mViewLocale;
+    mViewLocaleDouble = other.mViewLocaleDouble;
+    mProjDouble = other.mProjDouble;
+}
+
+// Derivation
+
+SharedMatrix* ADrawContext::Derive(ECached matrix) const {
+    using enum ECached;
+    switch (matrix) {
+        case World: return DeriveWorld();
+        case ViewLocale: return ReportUnsetView(L"get view matrix without set");
+        case Proj: return ReportUnsetProjection();
+        case View: return DeriveView();
+        case ViewProj: return DeriveViewProj(ViewProj, View, mWorldLocale);
+        case ViewLocaleProj: return DeriveViewProj(ViewLocaleProj, ViewLocale, mViewLocale);
+        case WorldView: return Product(WorldView, World, View);
+        case WorldViewProj: return Product(WorldViewProj, World, ViewProj);
+        case DeviceProj: return DeriveDeviceProj();
+        case DeviceViewProj: return DeriveDeviceViewProj();
+        case DeviceWorldViewProj: return Product(DeviceWorldViewProj, World, DeviceViewProj);
+        case TextureAdjoint:
+        case TextureInverseWorldAdjoint: return DeriveTextureAdjoint(matrix);
+        default: return DeriveForm(matrix);
+    }
+}
+
+/// Has `compute` fill the matrix's slot. The lock is not recursive, so it must not ask for other matrices.
+template <class Compute>
+SharedMatrix* ADrawContext::Store(ECached matrix, Compute compute) const {
+    // What depends on the active item belongs to the drawing thread.
+    Threads::Lock<Threads::SpinMutex> lock;
+    if ((Dependents::kOfItem & Bit(matrix)) == 0) {
+        lock.Acquire(mMatrixLock);
+    }
+    AutoPtr<SharedMatrix>& slot = Slot(matrix);
+    if (!IsValid(Bit(matrix))) {
+        if (!slot) {
+            slot = new SharedMatrix;
+        }
+        compute(static_cast<ADevMatrix&>(*slot));
+        ValidateDerived(matrix);
+    }
+    return slot;
+}
+
+SharedMatrix* ADrawContext::Product(ECached result, ECached first, ECached second) const {
+    const ADevMatrix& a = *Matrix(first);
+    const ADevMatrix& b = *Matrix(second);
+    return Store(result, [&](ADevMatrix& product) { product.SetMultiply(a, b); });
+}
+
+/// A transpose, an inverse or an adjoint.
+SharedMatrix* ADrawContext::DeriveForm(ECached matrix) const {
+    enum EForm { Plain, Transposed, Inverted, Adjoint, FormCount };
+    const ECached firstPlain = matrix < ECached::ViewPlanes ? ECached::World : ECached::DeviceProj;
+    const int form = (ToBits(matrix) - ToBits(firstPlain)) % FormCount;
+
+    // The adjoint is the transpose of the inverse, which stands just before it.
+    const ADevMatrix& source = *Matrix(static_cast<ECached>(ToBits(matrix) - (form == Adjoint ? 1 : form)));
+    return Store(matrix, [&](ADevMatrix& result) {
+        form == Inverted ? result.SetInverse(source) : result.SetTranspose(source);
+    });
+}
+
+SharedMatrix* ADrawContext::DeriveWorld() const {
+    Slot(ECached::World) = OrIdentity(mActiveItem ? mActiveItem->WorldMatrix() : nullptr);
+    if (mActiveItem) {
+        Validate(Bit(ECached::World));
+    }
+    return Slot(ECached::World);
+}
+
+SharedMatrix* ADrawContext::DeriveView() const {
+    const ADevMatrix& view = *ViewLocaleMatrix();
+    return Store(ECached::View, [&](ADevMatrix& result) {
+        result = mViewLocaleDouble && mWorldLocale
+                     ? mWorldLocale->ToLocalView(*mViewLocaleDouble)
+                     : ALocaleStrategy::CalculateViewTransform(mWorldLocale, view, mViewLocale);
+    });
+}
+
+/// `view` is the form of the view that takes points of `locale`.
+SharedMatrix* ADrawContext::DeriveViewProj(ECached result, ECached view, const ALocale* locale) const {
+    if (!IsValid(Bit(ECached::ViewLocale) | Bit(ECached::Proj)) || !mViewLocaleDouble || !mProjDouble) {
+        return Product(result, view, ECached::Proj);
+    }
+    return Store(result, [&](ADevMatrix& product) {
+        product = InLocale(Multiply(*mProjDouble, *mViewLocaleDouble), locale);
+    });
+}
+
+ADrawContext::EProjectionAdjustment ADrawContext::ProjectionAdjustment() const {
+    if (!mDevice) {
+        return EProjectionAdjustment::None;
+    }
+    const ADeviceCaps& caps = *mDevice->Caps();
+    if (caps.PixelCenterOffset() == 0) {
+        return EProjectionAdjustment::HalfPixel;
+    }
+    return caps.ClipDepthZeroToOne() ? EProjectionAdjustment::None : EProjectionAdjustment::DepthRange;
+}
+
+template <class T>
+mat4<T> ADrawContext::AdjustedForDevice(mat4<T> projection) const {
+    const EProjectionAdjustment adjustment = ProjectionAdjustment();
+    if (adjustment == EProjectionAdjustment::HalfPixel) {
+        // Clip space is two units wide, so this moves everything half a pixel left and up.
+        const vec2<T> shift = T(1) / vec2<T>(ViewportSize());
+        for (T* row = projection.m; row != std::end(projection.m); row += 4) {
+            row[0] -= shift.x * row[3];
+            row[1] += shift.y * row[3];
+        }
+    } else if (adjustment == EProjectionAdjustment::DepthRange) {
+        for (T* row = projection.m; row != std::end(projection.m); row += 4) {
+            row[2] = 2 * row[2] - row[3];
+        }
+    }
+    return projection;
+}
+
+SharedMatrix* ADrawContext::DeriveDeviceProj() const {
+    if (ProjectionAdjustment() == EProjectionAdjustment::None) {
+        return ProjMatrix();
+    }
+    // Reads the slot, not the getter: a projection that was never set is no error here.
+    const ADevMatrix adjusted = AdjustedForDevice(OrIdentity(Slot(ECached::Proj))->ToMat4());
+    return Store(ECached::DeviceProj, [&](ADevMatrix& result) { result = adjusted; });
+}
+
+SharedMatrix* ADrawContext::DeriveDeviceViewProj() const {
+    ProjMatrix(); // Reports a projection that was never set.
+    if (!IsValid(Bit(ECached::ViewLocale)) || !mViewLocaleDouble || !mProjDouble) {
+        return Product(ECached::DeviceViewProj, ECached::View, ECached::DeviceProj);
+    }
+    const mat4<double> product = Multiply(AdjustedForDevice(*mProjDouble), *mViewLocaleDouble);
+    return Store(ECached::DeviceViewProj, [&](ADevMatrix& result) { result = InLocale(product, mWorldLocale); });
+}
+
+SharedMatrix* ADrawContext::DeriveTextureAdjoint(ECached result) const {
+    const SharedMatrix* texture = mActiveItem ? mActiveItem->TextureMatrix() : nullptr;
+    if (!texture) {
+        return SharedMatrix::Identity();
+    }
+    const SharedMatrix* worldInverse = result == ECached::TextureInverseWorldAdjoint ? WorldInverse() : nullptr;
+    return Store(result, [&](ADevMatrix& adjoint) {
+        worldInverse ? adjoint.SetMultiply(*worldInverse, *texture) : adjoint.SetInverse(*texture);
+        adjoint.SetTranspose(adjoint);
+    });
+}
+
+SharedMatrix* ADrawContext::ReportUnsetView(const wchar_t* message) const {
+    ObjModel::Error(message);
+    mViewLocale = nullptr;
+    mViewLocaleDouble.reset();
+    return Slot(ECached::ViewLocale) = SharedMatrix::Identity();
+}
+
+SharedMatrix* ADrawContext::ReportUnsetProjection() const {
+    ObjModel::Error(L"get projection matrix without set");
+    mProjDouble.reset();
+    return Slot(ECached::Proj) = SharedMatrix::Identity();
+}
+
+// What is not kept in the bank
+
+SharedMatrix* ADrawContext::TextureMatrix() const {
+    return OrIdentity(mActiveItem ? mActiveItem->TextureMatrix() : nullptr);
+}
+
+ALocale* ADrawContext::ViewLocale() const {
+    if (!IsValid(Bit(ECached::ViewLocale))) {
+        ReportUnsetView(L"get view locale without set");
+    }
+    return mViewLocale;
+}
+
+void ADrawContext::ViewLocaleProjMatrix(ADevMatrix& result, const ALocale* locale) const {
+    const ADevMatrix& view = *ViewLocaleMatrix();
+    const ADevMatrix& projection = *ProjMatrix();
+    result = mViewLocaleDouble && mProjDouble
+                 ? InLocale(Multiply(*mProjDouble, *mViewLocaleDouble), locale)
+                 : ALocaleStrategy::CalculateViewTransform(locale, view * projection, mViewLocale);
+}
+
+void ADrawContext::ViewLocaleProjInverse(ADevMatrix& result, const ALocale* locale) const {
+    ViewLocaleProjMatrix(result, locale);
+    result.SetInverse(result);
+}
+
+const vec3<float>& ADrawContext::ViewPosition() const {
+    if (!IsValid(Bit(ECached::ViewPosition))) {
+        mViewPosition = ViewInverse()->Row(3).xyz();
+        ValidateDerived(ECached::ViewPosition);
+    }
+    return mViewPosition;
+}
+
+const vec3<float>& ADrawContext::ViewAxis(ECached axis, vec3<float>& cache, int column) const {
+    if (!IsValid(Bit(axis))) {
+        cache = Normalize(ViewLocaleMatrix()->Column(column).xyz());
+        if (axis == ECached::ViewDirection && ProjZFlip()) {
+            cache = -cache;
+        }
+        ValidateDerived(axis);
+    }
+    return cache;
+}
+
+const vec3<float>& ADrawContext::ViewRight() const {
+    return ViewAxis(ECached::ViewRight, mViewRight, 0);
+}
+
+const vec3<float>& ADrawContext::ViewUp() const {
+    return ViewAxis(ECached::ViewUp, mViewUp, 1);
+}
+
+const vec3<float>& ADrawContext::ViewDirection() const {
+    return ViewAxis(ECached::ViewDirection, mViewDirection, 2);
+}
+
+bool ADrawContext::ProjZFlip() const {
+    return ProjMatrix()->M33 < 0;
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,102 @@
+// The road of every render item: from its effect instance to the passes of an effect over its geometry.
+
+#include "vyr/draw/DrawContext.h"
+#include "vyr/draw/DrawManager.h"
+#include "vyr/effects/EffectInstance.h"
+#include "vyr/effects/RenderEffect.h"
+#include "vyr/effects/builtin/LODEffectInstance.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/fragments/ShaderStageSet.h"
+#include "vyr/geometry/RenderGeom.h"
+#include "vyr/system/VirtualDevice.h"
+
+namespace Vyr::Devices {
+
+namespace {
+
+/// An instance that overrides those of all items cannot know which of their meshes are instanced, so it is
+/// switched to instancing for the draw of each one that is.
+class ScopedInstancing {
+public:
+    ScopedInstancing(const ADrawContext& context, const EffectInstance& instance, IRenderGeom& geometry) {
+        if (!context.OverrideEffectInstance() || !geometry.GetInterface(VYR_NAME(L"InstancedMesh"))) {
+            return;
+        }
+        ParameterValues& values = instance.Values();
+        mIndex = values.Parameters().IndexOfName(VYR_NAME(L"EffectInstanced"));
+        if (mIndex >= 0 && !values.AsBool(mIndex)) {
+            mSwitched = &values;
+            values.AsBool(mIndex, true);
+        }
+    }
+
+    ScopedInstancing(const ScopedInstancing&) = delete;
+    ScopedInstancing& operator=(const ScopedInstancing&) = delete;
+
+    ~ScopedInstancing() {
+        if (mSwitched) {
+            mSwitched->AsBool(mIndex, false);
+        }
+    }
+
+private:
+    ParameterValues* mSwitched = nullptr;
+    int mIndex = -1;
+};
+
+/// The active instance, or the one that it stands for at the context's level of detail; null for none.
+const EffectInstance* InstanceToDraw(const ADrawContext& context) {
+    const EffectInstance* instance = context.ActiveEffectInstance();
+    while (instance && instance->ClassName() == LODEffectInstance::InterfaceID()) {
+        instance = static_cast<const LODEffectInstance*>(instance)->EffectInstanceByLOD(context.ActiveShaderLOD());
+    }
+    return instance;
+}
+
+/// Brings up to date the keys by which effects find the variant for the scene's lights and stages.
+void UpdateSchemeKeys(const ADrawContext& context) {
+    const int sceneStamp = context.VirtualDevice().SceneStamp();
+    GraphicScheme& scheme = context.ActiveGraphicScheme();
+    scheme.ActivateLightSet(nullptr);
+    scheme.UpdateCompositeKey(sceneStamp);
+    if (ShaderStageSet* stages = context.LocalShaderStageSet()) {
+        stages->UpdateCompositeKey(sceneStamp);
+    }
+}
+
+} // namespace
+
+void DrawManager::StdDraw(ADrawContext& context) {
+    IRenderGeom* geometry = context.ActiveGeometry();
+    const EffectInstance* instance = geometry ? InstanceToDraw(context) : nullptr;
+    if (!instance) {
+        return;
+    }
+    const ScopedInstancing instancing(context, *instance, *geometry);
+    UpdateSchemeKeys(context);
+    DrawEffectPasses(context, *instance, geometry);
+}
+
+void DrawManager::StdDrawPass(ADrawContext& context, const EffectInstance& instance) {
+    if (IRenderGeom* geometry = context.ActiveGeometry()) {
+        instance.Apply(context);
+        geometry->Draw(context, context.ActiveGeomLOD());
+    }
+}
+
+void DrawManager::DrawEffectPasses(ADrawContext& context, const EffectInstance& instance, IRenderGeom* geometry) {
+    IRenderEffect* effect = instance.Effect(context.VirtualDevice());
+    if (!effect) {
+        return;
+    }
+    effect->Activate(context, false);
+    instance.Apply(context);
+    const int passCount = effect->GetPassCount(context);
+    for (int pass = 0; pass < passCount; ++pass) {
+        effect->ActivatePass(context, pass);
+        geometry->Draw(context, context.ActiveGeomLOD());
+    }
+    effect->PassesFinished(context);
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,194 @@
+#include "vyr/draw/RenderItem.h"
+
+#include "vyr/draw/DrawContext.h"
+#include "vyr/draw/DrawManager.h"
+#include "vyr/effects/EffectInstance.h"
+#include "vyr/fragments/ShaderStageSet.h"
+#include "vyr/geometry/RenderGeom.h"
+#include "vyr/objects/Scope.h"
+#include "vyr/objects/math/Plane.h"
+
+namespace Vyr::Devices {
+
+namespace {
+
+constexpr std::uint64_t LowBits(int width) {
+    return (std::uint64_t{1} << width) - 1;
+}
+
+UString* StageSetAttachment() {
+    return VYR_NAME(L"ShaderStageSet");
+}
+
+UString* TextureMatrixAttachment() {
+    return ARefCounted::InterfaceID();
+}
+
+void RunDrawMethod(ADrawContext& context) {
+    if (const DrawMethod draw = context.ActiveDrawMethod()) {
+        draw(context);
+    }
+}
+
+} // namespace
+
+void AItemKey::SetBits(int start, int width, std::uint32_t value) {
+    const int shift = start & (BitCount() - 1);
+    const std::uint64_t others = static_cast<std::uint64_t>(mKey) & ~(LowBits(width) << shift);
+    mKey = static_cast<std::int64_t>(others | (value & LowBits(width)) << shift);
+}
+
+std::uint32_t AItemKey::GetBits(int start, int width) const {
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(mKey >> (start & (BitCount() - 1))) & LowBits(width));
+}
+
+void AItemKey::MakeSortKey(const IRenderItem* item) {
+    if (item) {
+        mKey = 0;
+        ShaderID(static_cast<int>(reinterpret_cast<std::uintptr_t>(item->EffectInst()) & LowBits(kShaderWidth)));
+    }
+}
+
+std::atomic<int> RenderItem::msNextUniqueID = 1;
+
+RenderItem::RenderItem()
+    : mWorldMatrix(new SharedMatrix),
+      mDrawMethod(DrawManager::StdDraw),
+      mDrawPassMethod(DrawManager::StdDrawPass),
+      mObjectID(msNextUniqueID.fetch_add(1, std::memory_order_relaxed)) {}
+
+RenderItem::RenderItem(const RenderItem& other) : IRenderItem(other), NetObjectCountImpl<RenderItem>(other) {
+    *this = other;
+}
+
+RenderItem& RenderItem::operator=(const RenderItem& other) {
+    Copy(other);
+    mConsolidatedGeom = other.mConsolidatedGeom;
+    return *this;
+}
+
+RenderItem::~RenderItem() = default;
+
+void RenderItem::Copy(const RenderItem& other) {
+    if (this == &other) {
+        return;
+    }
+    mSortKey = other.mSortKey;
+    mWorldMatrix = other.mWorldMatrix;
+    mGeometry = other.RenderGeometry();
+    mEffectInstance = other.EffectInst();
+    mClippingPlanes = other.ClippingPlanes();
+    mDrawMethod = other.mDrawMethod;
+    mDrawPassMethod = other.mDrawPassMethod;
+    mObjectID = other.mObjectID;
+    mFlags = other.mFlags;
+    mStyleID = other.mStyleID;
+    mSubMaterialID = other.mSubMaterialID;
+    mSubRenderIndex = other.mSubRenderIndex;
+    CloneAttachments(other);
+}
+
+RenderItem* RenderItem::Clone() const {
+    auto* clone = new RenderItem;
+    clone->Copy(*this);
+    return clone;
+}
+
+void RenderItem::Draw(ADrawContext& context, bool makeActive) {
+    if (makeActive) {
+        context.ActiveItem(this);
+    }
+    APlaneSetBase* ownPlanes = ClippingPlanes();
+    if (!ownPlanes && !context.ClippingPlanes()) {
+        return RunDrawMethod(context);
+    }
+
+    const AutoPtr<APlaneSetBase> contextPlanes = context.ClippingPlanes();
+    const ScopeExit restorePlanes([&] { context.ClippingPlanes(contextPlanes); });
+    context.ClippingPlanes(APlaneSetBase::CombinePlanes(ownPlanes, IgnoreDCClippingPlanes() ? nullptr : contextPlanes.Get()));
+    RunDrawMethod(context);
+}
+
+void RenderItem::DrawPass(ADrawContext& context, const EffectInstance& instance) {
+    context.ActiveItem(this);
+    mDrawPassMethod(context, instance);
+}
+
+void RenderItem::Reset() {
+    if (mWorldMatrix) {
+        mWorldMatrix = SharedMatrix::Identity();
+    }
+    ClippingPlanes(nullptr);
+    mSortKey.IsValid(false);
+    mGeometry.Reset();
+    mEffectInstance.Reset();
+    mSubMaterialID = NO_SUB_MATERIAL;
+    mDrawMethod = DrawManager::StdDraw;
+    mDrawPassMethod = DrawManager::StdDrawPass;
+    mFlags.Flags(0);
+    mStyleID = 0;
+}
+
+AItemKey& RenderItem::SortKey() {
+    if (!mSortKey.IsValid()) {
+        mSortKey.MakeSortKey(this);
+    }
+    return mSortKey;
+}
+
+void RenderItem::RenderGeometry(IRenderGeom* geometry) {
+    mGeometry = geometry;
+    mFlags.SetFlags(EFlag::ChannelsValidated, false);
+}
+
+void RenderItem::EffectInst(EffectInstance* instance) {
+    mEffectInstance = instance;
+    mFlags.SetFlags(EFlag::ChannelsValidated, false);
+    mSortKey.IsValid(false);
+}
+
+void RenderItem::WorldMatrix(SharedMatrix* world) {
+    mWorldMatrix = world;
+}
+
+void RenderItem::ClippingPlanes(APlaneSetBase* planes) {
+    mClippingPlanes = planes;
+}
+
+void RenderItem::DrawMethodCB(DrawMethod method) {
+    mDrawMethod = method ? method : DrawManager::StdDraw;
+}
+
+void RenderItem::DrawPassCB(DrawPassMethod method) {
+    mDrawPassMethod = method ? method : DrawManager::StdDrawPass;
+}
+
+SharedMatrix* RenderItem::TextureMatrix() const {
+    return static_cast<SharedMatrix*>(Attached(EFlag::HasTextureMatrix, TextureMatrixAttachment()));
+}
+
+void RenderItem::TextureMatrix(SharedMatrix* matrix) {
+    Attach(EFlag::HasTextureMatrix, TextureMatrixAttachment(), matrix);
+}
+
+ShaderStageSet* RenderItem::LocalShaderStageSet() const {
+    return static_cast<ShaderStageSet*>(Attached(EFlag::HasStageSet, StageSetAttachment()));
+}
+
+void RenderItem::LocalShaderStageSet(ShaderStageSet* stages) {
+    Attach(EFlag::HasStageSet, StageSetAttachment(), stages);
+}
+
+ARefCounted* RenderItem::Attached(EFlag flag, UString* name) const {
+    return mFlags.TestFlag(flag) ? GetAttachmentRefCountedData(name) : nullptr;
+}
+
+// An attachment may be there although its flag is clear: `Reset` clears only the flags.
+void RenderItem::Attach(EFlag flag, UString* name, ARefCounted* object) {
+    if (!object) {
+        RemoveAttachment(name);
+    }
+    mFlags.SetFlags(flag, object && (SetRefCountedAttachment(name, object) || AddRefCountedAttachment(name, object)));
+}
+
+} // namespace Vyr::Devices

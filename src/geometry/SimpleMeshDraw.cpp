@@ -1,0 +1,144 @@
+// How a simple mesh reaches the device: from buffers that are resident there, or else by immediate drawing.
+
+#include "vyr/buffers/IndexBuffer.h"
+#include "vyr/buffers/VertexBuffer.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/draw/ImmediateDrawHandler.h"
+#include "vyr/geometry/SimpleMesh.h"
+#include "vyr/objects/MemoryMonitor.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/system/Sys.h"
+#include "vyr/system/VirtualDevice.h"
+
+namespace Vyr::Devices {
+
+namespace {
+
+/// Answers whether the buffer, which may be null, was in use already.
+bool MarkInUse(IDeviceResource* buffer) {
+    const EResourceState state = buffer ? buffer->State() : EResourceState::InUse;
+    if (HasAny(state, EResourceState::InUse)) {
+        return true;
+    }
+    buffer->State(state | EResourceState::InUse);
+    return false;
+}
+
+void UnmarkInUse(IDeviceResource* buffer, bool wasInUse) {
+    if (buffer && !wasInUse) {
+        buffer->State(buffer->State() & ~EResourceState::InUse);
+    }
+}
+
+/// A buffer that cannot be moved stays as it is.
+template <class Buffer>
+bool MoveToDevice(AutoPtr<Buffer, Atomic>& buffer, AVirtualDevice& device) {
+    const AutoPtr<Buffer> resident = buffer ? buffer->ToDeviceBuffer(&device) : nullptr;
+    if (resident) {
+        buffer = resident;
+    }
+    return resident != nullptr;
+}
+
+} // namespace
+
+void SimpleMesh::Draw(ADrawContext& context, int lod) {
+    Draw(context, lod, 0, 0);
+}
+
+void SimpleMesh::Draw(ADrawContext& context, int, int start, int count) {
+    Buffers buffers = CurrentBuffers(context);
+    if (!buffers.vertices) {
+        return;
+    }
+    const bool resident = buffers.AreResident();
+    const bool prefersImmediate = !resident && HasAny(buffers.vertices->State(), EResourceState::TooSmallForDevice);
+    if (prefersImmediate && DrawImmediately(context, buffers)) {
+        return;
+    }
+    if ((resident || MakeResident(context, buffers)) && BindAndDraw(context, buffers, start, count)) {
+        return;
+    }
+    if (!prefersImmediate) {
+        DrawImmediately(context, buffers);
+    }
+}
+
+void SimpleMesh::DrawGeometry(ADrawContext& context, int start, int count) {
+    if (count < 1) {
+        count = mPrimitiveCount - start;
+    }
+    if (count > 0) {
+        context.VirtualDevice().Draw(mPrimitiveType, FirstElementOf(mPrimitiveType, start), count);
+    }
+}
+
+SimpleMesh::Buffers SimpleMesh::CurrentBuffers(const ADrawContext& context) const {
+    Threads::Lock<> lock;
+    if (!context.ThreadSafe()) {
+        lock.Acquire(SyncRoot());
+    }
+    return {mVertexBuffer, mIndexBuffer};
+}
+
+bool SimpleMesh::MakeResident(const ADrawContext& context, Buffers& buffers) {
+    if (ObjModel::mMemoryMonitor->DeviceMemoryPressure() >= ObjModel::mThresholdForHighGPUMemoryPressure) {
+        return false;
+    }
+    const Threads::Lock lock(SyncRoot());
+    AVirtualDevice& device = context.VirtualDevice();
+    if (!MoveToDevice(mVertexBuffer, device) ||
+        (mIndexBuffer && !mIndexBuffer->IsHwBuffer() && !MoveToDevice(mIndexBuffer, device))) {
+        return false;
+    }
+    buffers = {mVertexBuffer, mIndexBuffer};
+    return true;
+}
+
+bool SimpleMesh::BindAndDraw(ADrawContext& context, const Buffers& buffers, int start, int count) {
+    const ScopedInUse inUse(buffers);
+    if (!buffers.vertices->Activate(context)) {
+        return false;
+    }
+    const bool indexed = buffers.indices && buffers.indices->Activate(context);
+    if (!indexed) {
+        context.VirtualDevice().SetIndexBuffer(nullptr);
+        if (buffers.indices) {
+            return false;
+        }
+    }
+    DrawGeometry(context, start, count);
+    return true;
+}
+
+bool SimpleMesh::DrawImmediately(ADrawContext& context, const Buffers& buffers) {
+    IImmediateDrawHandler* handler = Sys::ImmediateDrawHandler();
+    const ScopedInUse inUse(buffers);
+    return handler && handler->Draw(context, this, context.WorldMatrix());
+}
+
+bool SimpleMesh::Buffers::AreResident() const {
+    return vertices->IsHwBuffer() && (!indices || indices->IsHwBuffer());
+}
+
+SimpleMesh::ScopedInUse::ScopedInUse(const Buffers& buffers) : mBuffers(buffers) {
+    SetDontFlushStates(buffers.vertices, mVerticesWereInUse, buffers.indices, mIndicesWereInUse);
+}
+
+SimpleMesh::ScopedInUse::~ScopedInUse() {
+    RestoreDontFlushStates(mBuffers.vertices, mVerticesWereInUse, mBuffers.indices, mIndicesWereInUse);
+}
+
+void SimpleMesh::SetDontFlushStates(AVertexBuffer* vertices, bool& verticesWereInUse, AIndexBuffer* indices,
+                                    bool& indicesWereInUse) {
+    verticesWereInUse = MarkInUse(vertices);
+    indicesWereInUse = MarkInUse(indices);
+}
+
+void SimpleMesh::RestoreDontFlushStates(AVertexBuffer* vertices, bool verticesWereInUse, AIndexBuffer* indices,
+                                        bool indicesWereInUse) {
+    UnmarkInUse(vertices, verticesWereInUse);
+    UnmarkInUse(indices, indicesWereInUse);
+}
+
+} // namespace Vyr::Devices
