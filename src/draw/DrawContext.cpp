@@ -125,7 +125,8 @@ void ADrawContext::Invalidate(std::int64_t mask) {
 
 void ADrawContext::Revalidate(std::int64_t cleared, std::int64_t set) const {
     std::int64_t bits = mValidBits.load(std::memory_order_relaxed);
-    while (!mValidBits.compare_exchange_weak(bits, (bits & ~cleared) | set, std::memory_order_release)) {}
+    while (!mValidBits.compare_exchange_weak(bits, (bits & ~cleared) | set, std::memory_order_release)) {
+    }
 }
 
 void ADrawContext::ValidateDerived(ECached value) const {

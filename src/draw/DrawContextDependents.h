@@ -10,11 +10,12 @@ struct ADrawContext::Dependents {
 
     static constexpr auto kRange = [](ECached first, ECached last) { return (Bit(last) << 1) - Bit(first); };
 
-    static constexpr std::int64_t kOfWorld = kRange(World, WorldAdjoint) | kRange(WorldView, WorldViewProjAdjoint) |
-                                             kRange(DeviceWorldViewProj, DeviceWorldViewProjAdjoint) |
-                                             Bit(TextureInverseWorldAdjoint);
+    static constexpr std::int64_t kOfWorld =
+        kRange(World, WorldAdjoint) | kRange(WorldView, WorldViewProjAdjoint) |
+        kRange(DeviceWorldViewProj, DeviceWorldViewProjAdjoint) | Bit(TextureInverseWorldAdjoint);
 
-    static constexpr std::int64_t kOfItem = kRange(ActiveItem, ActiveDrawMethod) | Bit(TextureAdjoint) | kOfWorld;
+    static constexpr std::int64_t kOfItem =
+        kRange(ActiveItem, ActiveDrawMethod) | Bit(TextureAdjoint) | kOfWorld;
 
     /// Of the view in the world locale, and so of that locale too.
     static constexpr std::int64_t kOfView = Bit(FrustumBox) | kRange(ViewPosition, ViewAdjoint) |
@@ -23,10 +24,9 @@ struct ADrawContext::Dependents {
 
     static constexpr std::int64_t kOfViewLocale = kOfView | Bit(ViewLocale) | Bit(ViewLocaleProj);
 
-    static constexpr std::int64_t kOfProjection = Bit(FrustumBox) | Bit(ViewDirection) |
-                                                  kRange(Proj, ViewProjAdjoint) |
-                                                  kRange(WorldViewProj, DeviceWorldViewProjAdjoint) |
-                                                  Bit(ViewLocaleProj);
+    static constexpr std::int64_t kOfProjection =
+        Bit(FrustumBox) | Bit(ViewDirection) | kRange(Proj, ViewProjAdjoint) |
+        kRange(WorldViewProj, DeviceWorldViewProjAdjoint) | Bit(ViewLocaleProj);
 };
 
 } // namespace Vyr::Devices

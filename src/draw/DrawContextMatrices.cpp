@@ -223,7 +223,8 @@ SharedMatrix* ADrawContext::DeriveDeviceViewProj() const {
         return Product(ECached::DeviceViewProj, ECached::View, ECached::DeviceProj);
     }
     const mat4<double> product = Multiply(AdjustedForDevice(*mProjDouble), *mViewLocaleDouble);
-    return Store(ECached::DeviceViewProj, [&](ADevMatrix& result) { result = InLocale(product, mWorldLocale); });
+    return Store(ECached::DeviceViewProj,
+                 [&](ADevMatrix& result) { result = InLocale(product, mWorldLocale); });
 }
 
 SharedMatrix* ADrawContext::DeriveTextureAdjoint(ECached result) const {
@@ -231,7 +232,8 @@ SharedMatrix* ADrawContext::DeriveTextureAdjoint(ECached result) const {
     if (!texture) {
         return SharedMatrix::Identity();
     }
-    const SharedMatrix* worldInverse = result == ECached::TextureInverseWorldAdjoint ? WorldInverse() : nullptr;
+    const SharedMatrix* worldInverse =
+        result == ECached::TextureInverseWorldAdjoint ? WorldInverse() : nullptr;
     return Store(result, [&](ADevMatrix& adjoint) {
         worldInverse ? adjoint.SetMultiply(*worldInverse, *texture) : adjoint.SetInverse(*texture);
         adjoint.SetTranspose(adjoint);

@@ -54,7 +54,8 @@ void ADrawContext::ComputeViewPlanes() const {
     }
 
     const vec4<float> x = toClip.Column(0), y = toClip.Column(1), z = toClip.Column(2), w = toClip.Column(3);
-    const vec4<float> equations[VIEW_PLANE_COUNT] = {WithSlack(z), w + x, w - x, w + y, w - y, WithSlack(w - z)};
+    const vec4<float> equations[VIEW_PLANE_COUNT] = {WithSlack(z), w + x, w - x,
+                                                     w + y,        w - y, WithSlack(w - z)};
     for (int i = 0; i < VIEW_PLANE_COUNT; ++i) {
         XPlane<float> plane(equations[i]);
         plane.Normalize();
@@ -144,7 +145,8 @@ float ADrawContext::WidthToScreen(float width) const {
     const ADevMatrix& toClip = *ViewProjMatrix();
     const float alongX = Length(Project(toClip, {width, 0, 0}).xy());
     const float alongY = Length(Project(toClip, {0, width, 0}).xy());
-    return 0.5f * (alongY > alongX ? static_cast<float>(size.x) * alongX : static_cast<float>(size.y) * alongY);
+    return 0.5f *
+           (alongY > alongX ? static_cast<float>(size.x) * alongX : static_cast<float>(size.y) * alongY);
 }
 
 } // namespace Vyr::Devices

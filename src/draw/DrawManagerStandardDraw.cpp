@@ -48,7 +48,8 @@ private:
 const EffectInstance* InstanceToDraw(const ADrawContext& context) {
     const EffectInstance* instance = context.ActiveEffectInstance();
     while (instance && instance->ClassName() == LODEffectInstance::InterfaceID()) {
-        instance = static_cast<const LODEffectInstance*>(instance)->EffectInstanceByLOD(context.ActiveShaderLOD());
+        instance =
+            static_cast<const LODEffectInstance*>(instance)->EffectInstanceByLOD(context.ActiveShaderLOD());
     }
     return instance;
 }
@@ -84,7 +85,8 @@ void DrawManager::StdDrawPass(ADrawContext& context, const EffectInstance& insta
     }
 }
 
-void DrawManager::DrawEffectPasses(ADrawContext& context, const EffectInstance& instance, IRenderGeom* geometry) {
+void DrawManager::DrawEffectPasses(ADrawContext& context, const EffectInstance& instance,
+                                   IRenderGeom* geometry) {
     IRenderEffect* effect = instance.Effect(context.VirtualDevice());
     if (!effect) {
         return;

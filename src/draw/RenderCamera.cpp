@@ -33,7 +33,8 @@ ARenderCamera::ARenderCamera(SharedMatrix* view, SharedMatrix* projection)
       mView{view ? view : SharedMatrix::Identity(), {}},
       mProjection{projection ? projection : SharedMatrix::Identity(), {}} {}
 
-ARenderCamera::ARenderCamera(const mat4<double>& view, ALocaleStrategy* strategy, const mat4<double>& projection) {
+ARenderCamera::ARenderCamera(const mat4<double>& view, ALocaleStrategy* strategy,
+                             const mat4<double>& projection) {
     ARenderCamera::ViewMatrix(view, strategy);
     ARenderCamera::ProjectionMatrix(projection);
 }

@@ -39,13 +39,15 @@ void AItemKey::SetBits(int start, int width, std::uint32_t value) {
 }
 
 std::uint32_t AItemKey::GetBits(int start, int width) const {
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(mKey >> (start & (BitCount() - 1))) & LowBits(width));
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(mKey >> (start & (BitCount() - 1))) &
+                                      LowBits(width));
 }
 
 void AItemKey::MakeSortKey(const IRenderItem* item) {
     if (item) {
         mKey = 0;
-        ShaderID(static_cast<int>(reinterpret_cast<std::uintptr_t>(item->EffectInst()) & LowBits(kShaderWidth)));
+        ShaderID(
+            static_cast<int>(reinterpret_cast<std::uintptr_t>(item->EffectInst()) & LowBits(kShaderWidth)));
     }
 }
 
@@ -105,7 +107,8 @@ void RenderItem::Draw(ADrawContext& context, bool makeActive) {
 
     const AutoPtr<APlaneSetBase> contextPlanes = context.ClippingPlanes();
     const ScopeExit restorePlanes([&] { context.ClippingPlanes(contextPlanes); });
-    context.ClippingPlanes(APlaneSetBase::CombinePlanes(ownPlanes, IgnoreDCClippingPlanes() ? nullptr : contextPlanes.Get()));
+    context.ClippingPlanes(
+        APlaneSetBase::CombinePlanes(ownPlanes, IgnoreDCClippingPlanes() ? nullptr : contextPlanes.Get()));
     RunDrawMethod(context);
 }
 
@@ -188,7 +191,8 @@ void RenderItem::Attach(EFlag flag, UString* name, ARefCounted* object) {
     if (!object) {
         RemoveAttachment(name);
     }
-    mFlags.SetFlags(flag, object && (SetRefCountedAttachment(name, object) || AddRefCountedAttachment(name, object)));
+    mFlags.SetFlags(
+        flag, object && (SetRefCountedAttachment(name, object) || AddRefCountedAttachment(name, object)));
 }
 
 } // namespace Vyr::Devices

@@ -55,7 +55,8 @@ void Unroll(Output* output, int& outputCount, const Source* source, int base, in
     }
 }
 
-std::optional<Elements> PlacesOfLines(const LineMappings& mappings, std::span<const int> lines, int elementCount) {
+std::optional<Elements> PlacesOfLines(const LineMappings& mappings, std::span<const int> lines,
+                                      int elementCount) {
     Elements places;
     for (const int line : lines) {
         for (const LineMappingDesc& record : mappings) {
@@ -73,7 +74,8 @@ std::optional<Elements> PlacesOfLines(const LineMappings& mappings, std::span<co
     return places;
 }
 
-std::optional<Elements> PlacesOfPrimitives(EPrimitiveType type, std::span<const int> primitives, int elementCount) {
+std::optional<Elements> PlacesOfPrimitives(EPrimitiveType type, std::span<const int> primitives,
+                                           int elementCount) {
     Elements places;
     for (const int primitive : primitives) {
         if (primitive < 0 || primitive >= PrimitivesInElements(type, elementCount)) {
@@ -102,23 +104,23 @@ bool LookUpVertices(Elements& places, AIndexBuffer& indices) {
 
 } // namespace
 
-void GeometryHelper::CreateIndices(std::uint32_t* output, int& outputCount, const std::uint32_t* source, int base,
-                                   int primitiveCount, EPrimitiveType type) {
+void GeometryHelper::CreateIndices(std::uint32_t* output, int& outputCount, const std::uint32_t* source,
+                                   int base, int primitiveCount, EPrimitiveType type) {
     Unroll(output, outputCount, source, base, primitiveCount, type);
 }
 
-void GeometryHelper::CreateIndices(std::uint32_t* output, int& outputCount, const std::uint16_t* source, int base,
-                                   int primitiveCount, EPrimitiveType type) {
+void GeometryHelper::CreateIndices(std::uint32_t* output, int& outputCount, const std::uint16_t* source,
+                                   int base, int primitiveCount, EPrimitiveType type) {
     Unroll(output, outputCount, source, base, primitiveCount, type);
 }
 
-void GeometryHelper::CreateIndices(std::uint16_t* output, int& outputCount, const std::uint32_t* source, int base,
-                                   int primitiveCount, EPrimitiveType type) {
+void GeometryHelper::CreateIndices(std::uint16_t* output, int& outputCount, const std::uint32_t* source,
+                                   int base, int primitiveCount, EPrimitiveType type) {
     Unroll(output, outputCount, source, base, primitiveCount, type);
 }
 
-void GeometryHelper::CreateIndices(std::uint16_t* output, int& outputCount, const std::uint16_t* source, int base,
-                                   int primitiveCount, EPrimitiveType type) {
+void GeometryHelper::CreateIndices(std::uint16_t* output, int& outputCount, const std::uint16_t* source,
+                                   int base, int primitiveCount, EPrimitiveType type) {
     Unroll(output, outputCount, source, base, primitiveCount, type);
 }
 
@@ -129,7 +131,8 @@ SimpleMesh* GeometryHelper::ExtractMeshPrimitives(AVirtualDevice* device, Simple
         return nullptr;
     }
     const EPrimitiveType topology = Topology(mesh->PrimitiveType());
-    const auto* mappings = InterfaceCast<LineMappings>(mesh->GetAttachmentRefCountedData(LineMappings::AttachmentName()));
+    const auto* mappings =
+        InterfaceCast<LineMappings>(mesh->GetAttachmentRefCountedData(LineMappings::AttachmentName()));
     if (!mappings && !IsPlainTopology(topology)) {
         ObjModel::Error(L"Invalid primitive type");
         return nullptr;
@@ -140,8 +143,8 @@ SimpleMesh* GeometryHelper::ExtractMeshPrimitives(AVirtualDevice* device, Simple
     const AutoPtr<AIndexBuffer> source = idsAreVertices ? nullptr : mesh->SafeIndexBuffer();
     const int elementCount = source ? source->ElementCount() : vertices->VertexCount();
     const std::span wanted(ids, static_cast<std::size_t>(idCount));
-    std::optional<Elements> elements =
-        mappings ? PlacesOfLines(*mappings, wanted, elementCount) : PlacesOfPrimitives(topology, wanted, elementCount);
+    std::optional<Elements> elements = mappings ? PlacesOfLines(*mappings, wanted, elementCount)
+                                                : PlacesOfPrimitives(topology, wanted, elementCount);
     if (!elements || (source && !LookUpVertices(*elements, *source))) {
         return nullptr;
     }
@@ -155,8 +158,8 @@ SimpleMesh* GeometryHelper::ExtractMeshPrimitives(AVirtualDevice* device, Simple
     return indices ? new SimpleMesh(mappings ? topology : ListOf(topology), vertices, indices) : nullptr;
 }
 
-RenderItem* GeometryHelper::ExtractRenderItem(AVirtualDevice* device, RenderItem* item, const int* ids, int idCount,
-                                              int /*meshIndex*/) {
+RenderItem* GeometryHelper::ExtractRenderItem(AVirtualDevice* device, RenderItem* item, const int* ids,
+                                              int idCount, int /*meshIndex*/) {
     if (!item || idCount < 1) {
         return nullptr;
     }

@@ -35,8 +35,8 @@ bool IRenderGeom::CanConsolidatePrimitiveType() const {
            topology == PatchList(3);
 }
 
-bool IRenderGeom::SelectTest(ADrawContext&, const SelectionContext&, NodeState&, const ADevMatrix*, const ALocale*,
-                             IRenderItem*, IIntersectionList&) {
+bool IRenderGeom::SelectTest(ADrawContext&, const SelectionContext&, NodeState&, const ADevMatrix*,
+                             const ALocale*, IRenderItem*, IIntersectionList&) {
     return false;
 }
 

@@ -23,7 +23,8 @@ bool UnrollStrip(AIndexBuffer* strip, int triangles, AIndexBuffer& list) {
     source.Visit([&](auto indices) {
         auto* output = static_cast<std::uint32_t*>(target.Data());
         int count = 0;
-        GeometryHelper::CreateIndices(output, count, indices.data(), 0, triangles, EPrimitiveType::TriangleStrip);
+        GeometryHelper::CreateIndices(output, count, indices.data(), 0, triangles,
+                                      EPrimitiveType::TriangleStrip);
     });
     return true;
 }
@@ -104,7 +105,9 @@ void SimpleMesh::PrimitiveType(EPrimitiveType type) {
     if (Topology(type) == EPrimitiveType::Reserved || Topology(type) == EPrimitiveType::Symbols) {
         return ObjModel::Error(L"Illegal PrimitiveType used with SimpleMesh");
     }
-    const int elements = mIndexBuffer ? mIndexBuffer->ElementCount() : mVertexBuffer ? mVertexBuffer->VertexCount() : 0;
+    const int elements = mIndexBuffer    ? mIndexBuffer->ElementCount()
+                         : mVertexBuffer ? mVertexBuffer->VertexCount()
+                                         : 0;
     mPrimitiveType = type;
     mPrimitiveCount = PrimitivesInElements(type, elements);
 }
@@ -121,8 +124,8 @@ bool SimpleMesh::ConvertStripToPatches() {
     if (triangles > 0) {
         const AutoPtr<AIndexBuffer> strip = SafeIndexBuffer();
         const AutoPtr<AIndexBuffer> patches = Sys::Caches().Buffers().Acquire(
-            3 * triangles, EElementFormat::Index32, false, nullptr, EResourceUsage::Default, EAccessFlags::Read,
-            EBufferState::System);
+            3 * triangles, EElementFormat::Index32, false, nullptr, EResourceUsage::Default,
+            EAccessFlags::Read, EBufferState::System);
         if (!patches || !UnrollStrip(strip, triangles, *patches)) {
             return false;
         }

@@ -52,7 +52,8 @@ void SimpleMesh::Draw(ADrawContext& context, int, int start, int count) {
         return;
     }
     const bool resident = buffers.AreResident();
-    const bool prefersImmediate = !resident && HasAny(buffers.vertices->State(), EResourceState::TooSmallForDevice);
+    const bool prefersImmediate =
+        !resident && HasAny(buffers.vertices->State(), EResourceState::TooSmallForDevice);
     if (prefersImmediate && DrawImmediately(context, buffers)) {
         return;
     }
@@ -135,8 +136,8 @@ void SimpleMesh::SetDontFlushStates(AVertexBuffer* vertices, bool& verticesWereI
     indicesWereInUse = MarkInUse(indices);
 }
 
-void SimpleMesh::RestoreDontFlushStates(AVertexBuffer* vertices, bool verticesWereInUse, AIndexBuffer* indices,
-                                        bool indicesWereInUse) {
+void SimpleMesh::RestoreDontFlushStates(AVertexBuffer* vertices, bool verticesWereInUse,
+                                        AIndexBuffer* indices, bool indicesWereInUse) {
     UnmarkInUse(vertices, verticesWereInUse);
     UnmarkInUse(indices, indicesWereInUse);
 }

@@ -44,7 +44,8 @@ vec3<float> Project(const mat4<float>& matrix, const vec3<float>& point) {
 }
 
 template <class Transform>
-void TransformArray(float* out, int outStride, const float* in, int inStride, int count, Transform transform) {
+void TransformArray(float* out, int outStride, const float* in, int inStride, int count,
+                    Transform transform) {
     for (std::ptrdiff_t i = 0; i < count; ++i) {
         transform(vec3<float>::Load(in + i * inStride)).Store(out + i * outStride);
     }
@@ -64,7 +65,8 @@ mat4<float> TransformHelper::GetTransform(const ADrawContext& context, const Sha
     }
 
     mat4<float> upwards = TowardsClip(context, object, low, high);
-    if (low < ETransformSpace::Viewport && (high == ETransformSpace::Viewport || high == ETransformSpace::Window)) {
+    if (low < ETransformSpace::Viewport &&
+        (high == ETransformSpace::Viewport || high == ETransformSpace::Window)) {
         upwards = Multiply(ClipToViewport(vec2<float>(context.ViewportSize())), upwards);
     }
     if (high == ETransformSpace::Window) {
@@ -74,7 +76,8 @@ mat4<float> TransformHelper::GetTransform(const ADrawContext& context, const Sha
     return from < to ? upwards : Inverse(upwards);
 }
 
-mat4<float> TransformHelper::GetTransform(const ADrawContext& context, ETransformSpace from, ETransformSpace to) {
+mat4<float> TransformHelper::GetTransform(const ADrawContext& context, ETransformSpace from,
+                                          ETransformSpace to) {
     return GetTransform(context, context.WorldMatrix(), from, to);
 }
 
@@ -94,7 +97,8 @@ vec2<float> TransformHelper::GetNearFarFromProjection(const ADevMatrix* projecti
             p.M34 - p.M33 != 0 ? sign * (p.M44 - p.M43) / (p.M34 - p.M33) : MAXIMUM_NEARPLANE};
 }
 
-void TransformHelper::TransformPoint(float* out, int outCount, const vec3<float>& in, const mat4<float>& matrix) {
+void TransformHelper::TransformPoint(float* out, int outCount, const vec3<float>& in,
+                                     const mat4<float>& matrix) {
     const vec4<float> point = matrix * vec4<float>(in, 1);
     for (int i = 0; i < std::min(outCount, 4); ++i) {
         out[i] = point[i];
@@ -118,14 +122,16 @@ void TransformHelper::TransformVector(vec3<float>& out, bool normalize, const ve
     out = normalize ? Normalize(vector) : vector;
 }
 
-vec3<float> TransformHelper::TransformNormal(const mat4<float>& matrix, const vec3<float>& normal, bool normalize) {
+vec3<float> TransformHelper::TransformNormal(const mat4<float>& matrix, const vec3<float>& normal,
+                                             bool normalize) {
     vec3<float> result;
     TransformVector(result, normalize, normal, InverseTranspose(matrix));
     return result;
 }
 
 XPlane<float> TransformHelper::TransformPlane(const XPlane<float>& plane, const ADevMatrix& matrix) {
-    return {matrix.TransformPoint(plane.GetPointOnPlane()), TransformNormal(matrix.ToMat4(), plane.PlaneNormal(), true)};
+    return {matrix.TransformPoint(plane.GetPointOnPlane()),
+            TransformNormal(matrix.ToMat4(), plane.PlaneNormal(), true)};
 }
 
 void TransformHelper::TransformPoints(float* out, const float* in, const mat4<float>& matrix, int count,
@@ -143,8 +149,8 @@ void TransformHelper::TransformVectors(float* out, bool normalize, const float* 
     });
 }
 
-bool TransformHelper::IsClockwisePolygon(const mat4<float>& view, const mat4<float>& projection, const float* points,
-                                         int stride, int count) {
+bool TransformHelper::IsClockwisePolygon(const mat4<float>& view, const mat4<float>& projection,
+                                         const float* points, int stride, int count) {
     if (count < 3) {
         return false;
     }
@@ -178,9 +184,10 @@ bool TransformHelper::IsClockwisePolygon(const mat4<float>& view, const mat4<flo
     return IsClockwisePolygon(view, projection, reinterpret_cast<const float*>(points), kPackedStride, count);
 }
 
-bool TransformHelper::IsClockwisePolygon(const IRenderCamera& camera, const float* points, int stride, int count) {
-    return IsClockwisePolygon(OrIdentity(camera.ViewMatrix()), OrIdentity(camera.ProjectionMatrix()), points, stride,
-                              count);
+bool TransformHelper::IsClockwisePolygon(const IRenderCamera& camera, const float* points, int stride,
+                                         int count) {
+    return IsClockwisePolygon(OrIdentity(camera.ViewMatrix()), OrIdentity(camera.ProjectionMatrix()), points,
+                              stride, count);
 }
 
 bool TransformHelper::IsClockwisePolygon(const IRenderCamera& camera, const vec3<float>* points, int count) {
@@ -193,8 +200,8 @@ bool TransformHelper::IsClockwiseTriangle(const mat4<float>& view, const mat4<fl
     return IsClockwisePolygon(view, projection, corners, 3);
 }
 
-bool TransformHelper::IsClockwiseTriangle(const IRenderCamera& camera, const vec3<float>& a, const vec3<float>& b,
-                                          const vec3<float>& c) {
+bool TransformHelper::IsClockwiseTriangle(const IRenderCamera& camera, const vec3<float>& a,
+                                          const vec3<float>& b, const vec3<float>& c) {
     const vec3<float> corners[] = {a, b, c};
     return IsClockwisePolygon(camera, corners, 3);
 }

@@ -192,9 +192,15 @@ public:
     SharedMatrix* DeviceDependentViewProjAdjoint() const { return ForDevice(ECached::ViewProjAdjoint); }
 
     SharedMatrix* DeviceDependentWorldViewProjMatrix() const { return ForDevice(ECached::WorldViewProj); }
-    SharedMatrix* DeviceDependentWorldViewProjTranspose() const { return ForDevice(ECached::WorldViewProjTranspose); }
-    SharedMatrix* DeviceDependentWorldViewProjInverse() const { return ForDevice(ECached::WorldViewProjInverse); }
-    SharedMatrix* DeviceDependentWorldViewProjAdjoint() const { return ForDevice(ECached::WorldViewProjAdjoint); }
+    SharedMatrix* DeviceDependentWorldViewProjTranspose() const {
+        return ForDevice(ECached::WorldViewProjTranspose);
+    }
+    SharedMatrix* DeviceDependentWorldViewProjInverse() const {
+        return ForDevice(ECached::WorldViewProjInverse);
+    }
+    SharedMatrix* DeviceDependentWorldViewProjAdjoint() const {
+        return ForDevice(ECached::WorldViewProjAdjoint);
+    }
     /// @}
 
     /// @name The view in its own locale
@@ -257,7 +263,9 @@ public:
     /// The setters hold what they are given.
     /// @{
     /// The local scheme when there is one, else the global one.
-    GraphicScheme& ActiveGraphicScheme() const { return mLocalScheme ? *mLocalScheme.Get() : *GlobalGraphicScheme(); }
+    GraphicScheme& ActiveGraphicScheme() const {
+        return mLocalScheme ? *mLocalScheme.Get() : *GlobalGraphicScheme();
+    }
     /// Never null: an empty scheme is made on demand.
     GraphicScheme* GlobalGraphicScheme() const;
     void GlobalGraphicScheme(GraphicScheme* scheme);
@@ -414,7 +422,9 @@ protected:
     static constexpr std::int64_t Bit(ECached value) { return std::int64_t{1} << static_cast<int>(value); }
 
     /// Whether every bit of the mask is set.
-    bool IsValid(std::int64_t mask) const { return (mValidBits.load(std::memory_order_acquire) & mask) == mask; }
+    bool IsValid(std::int64_t mask) const {
+        return (mValidBits.load(std::memory_order_acquire) & mask) == mask;
+    }
     void Validate(std::int64_t mask) const { mValidBits.fetch_or(mask, std::memory_order_release); }
     /// Takes -1, or the bit of one value that can be set, and clears it with everything that depends on it.
     /// Any other mask is cleared as it stands, with a warning.
@@ -475,8 +485,12 @@ private:
     }
 
     AutoPtr<SharedMatrix>& Slot(ECached matrix) const { return mMatrices[static_cast<std::size_t>(matrix)]; }
-    SharedMatrix* Matrix(ECached matrix) const { return IsValid(Bit(matrix)) ? Slot(matrix).Get() : Derive(matrix); }
-    SharedMatrix* ForDevice(ECached plain) const { return Matrix(mDeviceDependentProj ? DeviceFormOf(plain) : plain); }
+    SharedMatrix* Matrix(ECached matrix) const {
+        return IsValid(Bit(matrix)) ? Slot(matrix).Get() : Derive(matrix);
+    }
+    SharedMatrix* ForDevice(ECached plain) const {
+        return Matrix(mDeviceDependentProj ? DeviceFormOf(plain) : plain);
+    }
 
     // DrawContextMatrices.cpp
     void CopyMatrices(const ADrawContext& other);

@@ -47,7 +47,8 @@ public:
     static void NullDrawPass(ADrawContext&, const EffectInstance&) {}
 
     /// Runs every pass of the instance's effect over the geometry.
-    static void DrawEffectPasses(ADrawContext& context, const EffectInstance& instance, IRenderGeom* geometry);
+    static void DrawEffectPasses(ADrawContext& context, const EffectInstance& instance,
+                                 IRenderGeom* geometry);
     /// @}
 
     /// @name Settings of immediate drawing
@@ -86,8 +87,8 @@ public:
 
     /// These two do nothing; targets are cleared by `AVirtualDevice::ClearTargets`.
     void Clear(EClearFlags, const vec4<float>& /*color*/, float /*depth*/, int /*stencil*/) {}
-    void Clear(vec2<int> /*from*/, vec2<int> /*to*/, EClearFlags, const vec4<float>& /*color*/, float /*depth*/,
-               int /*stencil*/) {}
+    void Clear(vec2<int> /*from*/, vec2<int> /*to*/, EClearFlags, const vec4<float>& /*color*/,
+               float /*depth*/, int /*stencil*/) {}
 
 private:
     void ChangeSetting(bool& setting, bool value);

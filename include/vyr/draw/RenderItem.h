@@ -68,7 +68,8 @@ public:
     /// Runs the context's active draw method, clipped by the item's planes too. Without `makeActive` the
     /// caller has made this the context's active item.
     virtual void Draw(ADrawContext& context, bool makeActive) = 0;
-    /// Becomes the active item and draws within a pass of the instance's effect that the caller has activated.
+    /// Becomes the active item and draws within a pass of the instance's effect that the caller has
+    /// activated.
     virtual void DrawPass(ADrawContext& context, const EffectInstance& instance) = 0;
 
     /// Readies the item for another use; its object id, sub-render index and attachments stay.
@@ -183,7 +184,9 @@ public:
     Graphics::ConsolidationItem* ConsolidatedGeom() const override { return mConsolidatedGeom; }
     void ConsolidatedGeom(Graphics::ConsolidationItem* item) override { mConsolidatedGeom = item; }
     bool IgnoreParentTransform() const override { return mFlags.TestFlag(EFlag::IgnoreParentTransform); }
-    void IgnoreParentTransform(bool ignore) override { mFlags.SetFlags(EFlag::IgnoreParentTransform, ignore); }
+    void IgnoreParentTransform(bool ignore) override {
+        mFlags.SetFlags(EFlag::IgnoreParentTransform, ignore);
+    }
     bool RenderHidden() const override { return mFlags.TestFlag(EFlag::RenderHidden); }
     void RenderHidden(bool hidden) override { mFlags.SetFlags(EFlag::RenderHidden, hidden); }
     bool Unselectable() const override { return mFlags.TestFlag(EFlag::Unselectable); }

@@ -34,12 +34,13 @@ public:
     /// A new mesh that draws only some primitives of `mesh`, as a list, from the same vertex buffer. The ids
     /// number primitives; vertices in a mesh of points; lines in a mesh with `LineMappings`. Null for an id
     /// that names nothing and, with an error, for other topologies than those of `CreateIndices`.
-    static SimpleMesh* ExtractMeshPrimitives(AVirtualDevice* device, SimpleMesh* mesh, const int* ids, int idCount);
+    static SimpleMesh* ExtractMeshPrimitives(AVirtualDevice* device, SimpleMesh* mesh, const int* ids,
+                                             int idCount);
 
     /// A clone of the item that draws what `ExtractMeshPrimitives` makes of its simple mesh; null when it has
     /// none. Of a mesh with levels of detail, the one at `meshIndex` is taken.
-    static RenderItem* ExtractRenderItem(AVirtualDevice* device, RenderItem* item, const int* ids, int idCount,
-                                         int meshIndex);
+    static RenderItem* ExtractRenderItem(AVirtualDevice* device, RenderItem* item, const int* ids,
+                                         int idCount, int meshIndex);
 };
 
 } // namespace Vyr::Devices

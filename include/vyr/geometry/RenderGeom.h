@@ -22,7 +22,9 @@ class SelectionContext;
 
 /// Whatever a render item can draw. A geometry only binds its buffers and issues draws: the caller has
 /// activated a pass of an effect.
-class VYR_DEVICES_API IRenderGeom : public AAttachable, public ARefCounted, public NetObjectCountImpl<IRenderGeom> {
+class VYR_DEVICES_API IRenderGeom : public AAttachable,
+                                    public ARefCounted,
+                                    public NetObjectCountImpl<IRenderGeom> {
 public:
     VYR_INTERFACE(IRenderGeom, ARefCounted, L"IRenderGeom")
     VYR_COUNTED(IRenderGeom)

@@ -91,8 +91,8 @@ protected:
     virtual void DrawGeometry(ADrawContext& context, int start, int count);
 
     Buffers CurrentBuffers(const ADrawContext& context) const;
-    /// Replaces the mesh's buffers, and `buffers`, by ones on the context's device. False when memory is short
-    /// there or a buffer cannot be moved; the mesh then keeps that buffer.
+    /// Replaces the mesh's buffers, and `buffers`, by ones on the context's device. False when memory is
+    /// short there or a buffer cannot be moved; the mesh then keeps that buffer.
     bool MakeResident(const ADrawContext& context, Buffers& buffers);
     /// Binds the buffers and calls `DrawGeometry`; false when they cannot be bound.
     bool BindAndDraw(ADrawContext& context, const Buffers& buffers, int start, int count);

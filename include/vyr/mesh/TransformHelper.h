@@ -16,8 +16,8 @@ namespace Vyr::Utilities {
 /// viewport and of the target.
 enum class ETransformSpace : int { Object = 0, World = 1, View = 2, Clip = 3, Viewport = 4, Window = 5 };
 
-/// Moves points, vectors, normals and planes between coordinate spaces. Matrices apply to row vectors. Nothing
-/// is reported: inverting a singular matrix gives results that are not finite. Any thread may call.
+/// Moves points, vectors, normals and planes between coordinate spaces. Matrices apply to row vectors.
+/// Nothing is reported: inverting a singular matrix gives results that are not finite. Any thread may call.
 class VYR_DEVICES_API TransformHelper {
 public:
     TransformHelper() = delete;
@@ -29,7 +29,8 @@ public:
     /// Makes no division by w. The second form takes the context's world matrix as `object`.
     static mat4<float> GetTransform(const Devices::ADrawContext& context, const SharedMatrix* object,
                                     ETransformSpace from, ETransformSpace to);
-    static mat4<float> GetTransform(const Devices::ADrawContext& context, ETransformSpace from, ETransformSpace to);
+    static mat4<float> GetTransform(const Devices::ADrawContext& context, ETransformSpace from,
+                                    ETransformSpace to);
 
     /// Between the world and window space, whose z is the depth from 0 to 1.
     static vec3<float> TargetToWorld(const Devices::ADrawContext& context, const vec3<float>& point);
@@ -54,11 +55,14 @@ public:
 
     static void TransformVector(float* out, int outCount, bool normalize, const vec3<float>& in,
                                 const mat4<float>& matrix);
-    static void TransformVector(float* out, int outCount, bool normalize, const float* in, const mat4<float>& matrix) {
+    static void TransformVector(float* out, int outCount, bool normalize, const float* in,
+                                const mat4<float>& matrix) {
         TransformVector(out, outCount, normalize, vec3<float>::Load(in), matrix);
     }
-    static void TransformVector(vec3<float>& out, bool normalize, const vec3<float>& in, const mat4<float>& matrix);
-    static void TransformVector(vec3<float>& out, bool normalize, const float* in, const mat4<float>& matrix) {
+    static void TransformVector(vec3<float>& out, bool normalize, const vec3<float>& in,
+                                const mat4<float>& matrix);
+    static void TransformVector(vec3<float>& out, bool normalize, const float* in,
+                                const mat4<float>& matrix) {
         TransformVector(out, normalize, vec3<float>::Load(in), matrix);
     }
 
@@ -71,25 +75,27 @@ public:
     /// @name Arrays
     /// Strides and offsets count floats. `out` may be `in` when both are laid out alike.
     /// @{
-    static void TransformPoints(float* out, const float* in, const mat4<float>& matrix, int count, int inStride,
-                                int inOffset, int outStride, int outOffset);
-    static void TransformVectors(float* out, bool normalize, const float* in, const mat4<float>& matrix, int count,
-                                 int inStride, int inOffset, int outStride, int outOffset);
+    static void TransformPoints(float* out, const float* in, const mat4<float>& matrix, int count,
+                                int inStride, int inOffset, int outStride, int outOffset);
+    static void TransformVectors(float* out, bool normalize, const float* in, const mat4<float>& matrix,
+                                 int count, int inStride, int inOffset, int outStride, int outOffset);
     /// @}
 
     /// @name The winding that a viewer sees
     /// False for a polygon without area.
     /// @{
-    static bool IsClockwisePolygon(const mat4<float>& view, const mat4<float>& projection, const float* points,
-                                   int stride, int count);
+    static bool IsClockwisePolygon(const mat4<float>& view, const mat4<float>& projection,
+                                   const float* points, int stride, int count);
     static bool IsClockwisePolygon(const mat4<float>& view, const mat4<float>& projection,
                                    const vec3<float>* points, int count);
-    static bool IsClockwisePolygon(const Devices::IRenderCamera& camera, const float* points, int stride, int count);
-    static bool IsClockwisePolygon(const Devices::IRenderCamera& camera, const vec3<float>* points, int count);
-    static bool IsClockwiseTriangle(const mat4<float>& view, const mat4<float>& projection, const vec3<float>& a,
+    static bool IsClockwisePolygon(const Devices::IRenderCamera& camera, const float* points, int stride,
+                                   int count);
+    static bool IsClockwisePolygon(const Devices::IRenderCamera& camera, const vec3<float>* points,
+                                   int count);
+    static bool IsClockwiseTriangle(const mat4<float>& view, const mat4<float>& projection,
+                                    const vec3<float>& a, const vec3<float>& b, const vec3<float>& c);
+    static bool IsClockwiseTriangle(const Devices::IRenderCamera& camera, const vec3<float>& a,
                                     const vec3<float>& b, const vec3<float>& c);
-    static bool IsClockwiseTriangle(const Devices::IRenderCamera& camera, const vec3<float>& a, const vec3<float>& b,
-                                    const vec3<float>& c);
     /// @}
 };
 

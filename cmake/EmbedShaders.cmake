@@ -1,0 +1,24 @@
+# Shader texts are source files that the build turns into constants (see docs/shaders.md).
+
+set(VYR_COMMON_SHADERS ${PROJECT_SOURCE_DIR}/src/effects/builtin/shaders/common)
+set(VYR_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+
+# Whatever includes a generated header depends on this.
+add_custom_target(shader_texts)
+
+# vyr_embed_effect(<folder>/<Name>): makes "shaders/<Name>Texts.h", whose k<Name>Texts holds those of
+# <Name>.fx, <Name>10.fx, <Name>11.fx, <Name>12.hlsl and <Name>.vyrfx that exist.
+function(vyr_embed_effect stem)
+    cmake_path(ABSOLUTE_PATH stem)
+    cmake_path(GET stem FILENAME name)
+    set(header ${VYR_GENERATED_DIR}/shaders/${name}Texts.h)
+    set(script ${PROJECT_SOURCE_DIR}/cmake/WriteShaderTexts.cmake)
+    file(GLOB texts CONFIGURE_DEPENDS ${stem}*.fx ${stem}12.hlsl ${stem}.vyrfx)
+    add_custom_command(OUTPUT ${header}
+        COMMAND ${CMAKE_COMMAND} -DSTEM=${stem} -DCOMMON=${VYR_COMMON_SHADERS} -DHEADER=${header} -P ${script}
+        DEPENDS ${script} ${texts}
+        DEPFILE ${header}.d
+        COMMENT "Embedding the shader texts of ${name}")
+    add_custom_target(shader_texts_${name} DEPENDS ${header})
+    add_dependencies(shader_texts shader_texts_${name})
+endfunction()

@@ -1,0 +1,112 @@
+#include "vyr/effects/builtin/BuiltInEffect.h"
+
+#include "effects/builtin/BuiltInProgram.h"
+#include "vyr/system/CreationParameters.h"
+#include "vyr/system/DeviceCaps.h"
+#include "vyr/system/VirtualDevice.h"
+
+namespace Vyr::Devices {
+
+namespace {
+
+UString* DeviceClassOf(const ACreationParameters* parameters) {
+    return parameters ? parameters->API() : nullptr;
+}
+
+} // namespace
+
+bool ABuiltInEffectInstance::DeviceSupports(EFeatureLevel level) const {
+    return VirtualDevice()->Caps()->SupportsFeatureLevel() >= level;
+}
+
+void ABuiltInEffectInstance::RaiseRequiredFeatureLevel(EFeatureLevel level) const {
+    if (level > RequiredFeatureLevel()) {
+        const_cast<ABuiltInEffectInstance*>(this)->RequiredFeatureLevel(level);
+    }
+}
+
+ABuiltInEffect::ABuiltInEffect(AVirtualDevice& device, const BuiltInProgram& program,
+                               std::int64_t fixedMacros)
+    : ASpecializationEffect(device), mProgram(program), mFixedMacros(fixedMacros) {
+    const std::vector<ShaderSource> sources =
+        program.SourcesFor(DeviceClassOf(device.VyrDevice()->CreationParameters()));
+    InitializeSpecializationTable(sources.data(), static_cast<int>(sources.size()), program.macros.data(),
+                                  static_cast<int>(program.macros.size()), program.semantics.data(),
+                                  static_cast<int>(program.semantics.size()));
+}
+
+void ABuiltInEffect::InitalizeShaderSource(const ACreationParameters* parameters, const char** text,
+                                           unsigned& length) const {
+    const std::string_view chosen = mProgram.texts.ForDevice(DeviceClassOf(parameters));
+    *text = chosen.data();
+    length = static_cast<unsigned>(chosen.size());
+}
+
+void ABuiltInEffect::AddParameter(AParameter* parameter) {
+    parameter->Index(Parameters().Count());
+    Parameters().Add(parameter);
+}
+
+AParameter& ABuiltInEffect::DeclareParameter(const wchar_t* name, EParameterType type, int arraySize) {
+    auto* parameter = new AParameter(Intern(name), type, arraySize);
+    AddParameter(parameter);
+    return *parameter;
+}
+
+void ABuiltInEffect::DeclareSlider(const wchar_t* name, float value, float minimum, float maximum,
+                                   float step) {
+    AddParameter(new AParameter(Intern(name), value, minimum, maximum, step, true, false));
+}
+
+const EffectInstance& ABuiltInEffect::DefaultInstance() {
+    if (!mDefaultInstance) {
+        mDefaultInstance = MakeInstance(0);
+    }
+    return *mDefaultInstance;
+}
+
+SpecializationKey ABuiltInEffect::PreparedKey(const ABuiltInEffectInstance& instance,
+                                              const ADrawContext* context) {
+    SpecializationKey key = instance.ComputeSpecializationKey(context);
+    key.macros |= mFixedMacros;
+    PrepareSources(key);
+    return key;
+}
+
+SpecializationKey ABuiltInEffect::KeyForFormats(const EffectInstance* instance) {
+    if (const auto* own = dynamic_cast<const ABuiltInEffectInstance*>(instance)) {
+        return PreparedKey(*own, nullptr);
+    }
+    if (CurrentVariant()) {
+        return {CurrentVariant()->Key()};
+    }
+    return PreparedKey(static_cast<const ABuiltInEffectInstance&>(DefaultInstance()), nullptr);
+}
+
+AVertexFormat& ABuiltInEffect::RequiredVertexFormat(const EffectInstance* instance, ShaderStageSet*) {
+    const SpecializationKey key = KeyForFormats(instance);
+    return RequiredVertexFormatForKey(key.macros, key.sources, nullptr);
+}
+
+void ABuiltInEffect::Update(ADrawContext& context, const EffectInstance& instance) {
+    ARenderEffect::Update(context, instance);
+    const auto& own = static_cast<const ABuiltInEffectInstance&>(instance);
+    const SpecializationKey key = PreparedKey(own, &context);
+    AutoPtr<EffectInstance> variantInstance;
+    if (UpdateSpecialization(variantInstance, context, own, key.macros, key.sources, nullptr)) {
+        UpdateVariant(context, own, *variantInstance);
+    }
+}
+
+void ABuiltInEffect::UpdateVariant(ADrawContext& context, const ABuiltInEffectInstance&,
+                                   const EffectInstance& variantInstance) {
+    CurrentVariant()->Effect()->Update(context, variantInstance);
+}
+
+void ABuiltInEffect::TranslateValues(ADrawContext&, const EffectInstance& source, EffectInstance& target,
+                                     bool all) {
+    ValueTranslator values(*CurrentVariant(), source, target, all);
+    Translate(values);
+}
+
+} // namespace Vyr::Devices

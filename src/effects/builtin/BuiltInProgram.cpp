@@ -1,0 +1,83 @@
+#include "effects/builtin/BuiltInProgram.h"
+
+#include "vyr/draw/DrawContext.h"
+#include "vyr/objects/math/Plane.h"
+#include "vyr/system/DeviceNames.h"
+#include "vyr/system/VirtualDevice.h"
+
+namespace Vyr::Devices {
+
+namespace {
+
+std::string_view FirstOf(std::string_view preferred, std::string_view fallback) {
+    return preferred.empty() ? fallback : preferred;
+}
+
+ShaderSource MakeSource(std::string_view text, const char* name, EShaderSourceKind kind, EShaderType stage) {
+    ShaderSource source;
+    source.Text = text.data();
+    source.Length = static_cast<int>(text.size());
+    source.Name = InternA(name);
+    source.Kind = kind;
+    source.Stage = stage;
+    return source;
+}
+
+} // namespace
+
+std::string_view ShaderTexts::ForDevice(UString* deviceClass) const {
+    const std::string_view own = deviceClass == DeviceNames::GLCore() ? glsl
+                                 : deviceClass == DeviceNames::Dx12() ? direct3D12
+                                 : deviceClass == DeviceNames::Dx11() ? FirstOf(direct3D11, direct3D10)
+                                 : deviceClass == DeviceNames::Dx10() ? direct3D10
+                                                                      : direct3D9;
+    return FirstOf(own, FirstOf(direct3D9, direct3D10));
+}
+
+std::vector<ShaderSource> BuiltInProgram::SourcesFor(UString* deviceClass) const {
+    if (deviceClass != DeviceNames::Dx12() || stages.empty()) {
+        return {MakeSource(texts.ForDevice(deviceClass), name, EShaderSourceKind::Effect, wholeEffectStage)};
+    }
+    std::vector<ShaderSource> sources;
+    for (const Stage& stage : stages) {
+        sources.push_back(MakeSource(texts.direct3D12, stagesName, EShaderSourceKind::Stage, stage.type));
+        if (stage.entryName) {
+            sources.back().EntryNames.Add(InternA(stage.entryName));
+        }
+    }
+    return sources;
+}
+
+std::vector<UString*> InternAll(std::initializer_list<const wchar_t*> names) {
+    std::vector<UString*> interned;
+    for (const wchar_t* name : names) {
+        interned.push_back(Intern(name));
+    }
+    return interned;
+}
+
+bool HasEnabledClipPlane(const ADrawContext* context) {
+    const APlaneSetBase* planes = context ? context->ClippingPlanes() : nullptr;
+    return planes && planes->EnabledMask() != 0;
+}
+
+const ARasterizerState* BoundRasterizerState(const ADrawContext* context) {
+    return context && context->HasVirtualDevice() ? context->VirtualDevice().RasterizerState() : nullptr;
+}
+
+void ValueTranslator::CopyTexture(int parameter, const TextureSlots& slots) {
+    TextureInstance* texture = mSource.AsTexture(parameter);
+    if (!IsDue(parameter) && !(texture && texture->IsDirty())) {
+        return;
+    }
+    mTarget.AsTexture(IndexOf(slots.texture), texture);
+    mTarget.AsSampler(IndexOf(slots.sampler), texture ? texture->SamplerState() : nullptr);
+    Write(slots.transform, texture ? texture->Transform() : mat4<float>());
+    Write(slots.isPresent, texture != nullptr);
+    Write(slots.tint, texture ? texture->Brightness() : vec3<float>(1));
+    if (texture) {
+        texture->ClearDirty();
+    }
+}
+
+} // namespace Vyr::Devices

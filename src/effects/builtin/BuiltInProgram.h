@@ -1,0 +1,114 @@
+#pragma once
+
+// What the source of a built-in effect is written with.
+
+#include "effects/builtin/ShaderTexts.h"
+#include "vyr/effects/builtin/BuiltInEffect.h"
+
+#include <initializer_list>
+#include <vector>
+
+namespace Vyr::Devices {
+
+class ARasterizerState;
+
+/// The shader side of a built-in effect. Each effect class keeps one in a function's static.
+struct BuiltInProgram {
+    /// One source record of the Direct3D 12 text.
+    struct Stage {
+        EShaderType type;
+        const char* entryName; ///< Null where `PrepareSources` supplies the names.
+    };
+
+    /// The records that a device of that class compiles.
+    std::vector<ShaderSource> SourcesFor(UString* deviceClass) const;
+
+    const char* name;
+    ShaderTexts texts;
+    /// In the order of a key's bits.
+    std::vector<KStringA> macros;
+    /// Of the variant's parameters that receive values, in the order of the translator's slots.
+    std::vector<UString*> semantics;
+    /// The name of the Direct3D 12 records, and the records in the order of a key's source bits.
+    const char* stagesName = nullptr;
+    std::vector<Stage> stages = {};
+    /// What the record of a whole effect says about its stage.
+    EShaderType wholeEffectStage = ALL_SHADER_STAGES;
+};
+
+std::vector<UString*> InternAll(std::initializer_list<const wchar_t*> names);
+
+/// The source bits of a key, for a program whose records stand in the order of the `EShaderType` values.
+constexpr std::int64_t SourceBit(EShaderType stage) {
+    return std::int64_t{1} << (ToBits(stage) - ToBits(EShaderType::Vertex));
+}
+
+/// @name What keys ask of a draw context, which may be null
+/// @{
+bool HasEnabledClipPlane(const ADrawContext* context);
+const ARasterizerState* BoundRasterizerState(const ADrawContext* context);
+/// @}
+
+/// Copies the values of an instance into the parameters of the variant that draws it. A *parameter* is an
+/// index into the instance's values, a *slot* one into the program's semantics. A value is *due* when it has
+/// changed or the variant has yet to see it. A slot that the variant lacks takes nothing.
+class ValueTranslator {
+public:
+    static constexpr int kNoSlot = -1;
+
+    /// Where the parts of a texture instance go.
+    struct TextureSlots {
+        int texture;
+        int sampler;
+        int transform = kNoSlot;
+        int isPresent = kNoSlot;
+        int tint = kNoSlot;
+    };
+
+    ValueTranslator(const SpecializedEffect& variant, const EffectInstance& source, EffectInstance& target,
+                    bool all)
+        : mVariant(variant), mSource(source.Values()), mTarget(target.Values()), mAll(all) {}
+
+    const ParameterValues& Source() const { return mSource; }
+    bool IsDue(int parameter) const { return mAll || mSource.IsDirty(parameter); }
+
+    template <Enumeration Macro>
+    bool VariantDefines(Macro macro) const {
+        return SpecializationKey{mVariant.Key()}.Defines(macro);
+    }
+
+    template <ParameterValue T>
+    void Write(int slot, const T& value) {
+        mTarget.Value(IndexOf(slot), value);
+    }
+
+    /// @name Copying what is due
+    /// @{
+    template <ParameterValue T>
+    void Copy(int parameter, int slot) {
+        if (IsDue(parameter)) {
+            Write(slot, mSource.Value<T>(parameter));
+        }
+    }
+
+    template <ParameterValue T>
+    void CopyArray(int parameter, int slot, int count) {
+        if (const T* values = IsDue(parameter) ? mSource.Array<T>(parameter) : nullptr) {
+            mTarget.Array(IndexOf(slot), values, count);
+        }
+    }
+
+    /// A texture is also due when its instance is dirty, which this clears.
+    void CopyTexture(int parameter, const TextureSlots& slots);
+    /// @}
+
+private:
+    int IndexOf(int slot) const { return slot == kNoSlot ? -1 : mVariant.ParameterIndices()[slot]; }
+
+    const SpecializedEffect& mVariant;
+    const ParameterValues& mSource;
+    ParameterValues& mTarget;
+    const bool mAll;
+};
+
+} // namespace Vyr::Devices

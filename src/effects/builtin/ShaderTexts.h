@@ -1,0 +1,22 @@
+#pragma once
+
+#include "vyr/foundation/Fwd.h"
+
+#include <string_view>
+
+namespace Vyr::Devices {
+
+/// One effect in each dialect that it is written in; the others are empty. `vyr_embed_effect` makes one of
+/// these from the files under shaders/.
+struct VYR_DEVICES_API ShaderTexts {
+    /// A back-end without a text of its own gets the oldest Direct3D text up to version 10.
+    std::string_view ForDevice(UString* deviceClass) const;
+
+    std::string_view direct3D9 = {};
+    std::string_view direct3D10 = {}; ///< Also for Direct3D 11, unless that has its own.
+    std::string_view direct3D11 = {};
+    std::string_view direct3D12 = {};
+    std::string_view glsl = {};
+};
+
+} // namespace Vyr::Devices

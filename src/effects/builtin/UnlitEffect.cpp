@@ -1,0 +1,104 @@
+#include "vyr/effects/builtin/UnlitEffect.h"
+
+#include "effects/builtin/UnlitParameters.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/objects/Scope.h"
+
+namespace Vyr::Devices {
+
+AUnlitEffect::AUnlitEffect(AVirtualDevice& device, const BuiltInProgram& program, std::int64_t fixedMacros)
+    : ABuiltInEffect(device, program, fixedMacros) {
+    DeclareParameter(L"Color", vec3<float>(1), EParameterType::Color);
+    DeclareParameter(L"Color Source", ToBits(ColorSource::Parameter));
+    DeclareParameter(L"VertexColorAlphaFlag", false);
+    DeclareSlider(L"Opacity", 1.0f, 0.0f, 1.0f, 0.1f);
+    DeclareParameter(L"Texture", EParameterType::Texture2);
+    DeclareParameter(L"Texture Alpha Flag", false);
+    DeclareParameter(L"Texture Blend Mode", ToBits(TextureBlendMode::Modulate));
+    DeclareParameter(L"UseDrawOrderZ", false);
+    InitializeTextureIndexMap();
+}
+
+void AUnlitEffect::UpdateVariant(ADrawContext& context, const ABuiltInEffectInstance& instance,
+                                 const EffectInstance& variantInstance) {
+    if (static_cast<const AUnlitEffectInstance&>(instance).OpacityOverrideable()) {
+        return ABuiltInEffect::UpdateVariant(context, instance, variantInstance);
+    }
+    const vec4<float> extra = context.ExtraColorAndAlpha();
+    const ScopeExit restore([&] { context.ExtraColorAndAlpha(extra); });
+    context.ExtraColorAndAlpha({extra.xyz(), 1});
+    ABuiltInEffect::UpdateVariant(context, instance, variantInstance);
+}
+
+vec3<float> AUnlitEffectInstance::Color() const {
+    return Get<vec3<float>>(UnlitParameter::Color);
+}
+
+void AUnlitEffectInstance::Color(const vec3<float>& color) {
+    SetInUnitRange(UnlitParameter::Color, color);
+}
+
+AUnlitEffect::ColorSource AUnlitEffectInstance::ColorSource() const {
+    return Get<AUnlitEffect::ColorSource>(UnlitParameter::ColorSource);
+}
+
+void AUnlitEffectInstance::ColorSource(AUnlitEffect::ColorSource source) {
+    Set(UnlitParameter::ColorSource, source);
+}
+
+bool AUnlitEffectInstance::VertexColorAlphaFlag() const {
+    return Get<bool>(UnlitParameter::VertexColorAlphaFlag);
+}
+
+void AUnlitEffectInstance::VertexColorAlphaFlag(bool use) {
+    Set(UnlitParameter::VertexColorAlphaFlag, use);
+}
+
+float AUnlitEffectInstance::Opacity() const {
+    return Get<float>(UnlitParameter::Opacity);
+}
+
+void AUnlitEffectInstance::Opacity(float opacity) {
+    SetInUnitRange(UnlitParameter::Opacity, opacity);
+}
+
+bool AUnlitEffectInstance::TextureAlphaFlag() const {
+    return Get<bool>(UnlitParameter::TextureAlphaFlag);
+}
+
+void AUnlitEffectInstance::TextureAlphaFlag(bool use) {
+    Set(UnlitParameter::TextureAlphaFlag, use);
+}
+
+AUnlitEffect::TextureBlendMode AUnlitEffectInstance::TextureBlendMode() const {
+    return Get<AUnlitEffect::TextureBlendMode>(UnlitParameter::TextureBlendMode);
+}
+
+void AUnlitEffectInstance::TextureBlendMode(AUnlitEffect::TextureBlendMode mode) {
+    Set(UnlitParameter::TextureBlendMode, mode);
+}
+
+bool AUnlitEffectInstance::UseDrawOrderZ() const {
+    return Get<bool>(UnlitParameter::UseDrawOrderZ);
+}
+
+void AUnlitEffectInstance::UseDrawOrderZ(bool use) {
+    Set(UnlitParameter::UseDrawOrderZ, use);
+}
+
+TextureInstance* AUnlitEffectInstance::Texture() const {
+    return Values().AsTexture(UnlitParameter::Texture);
+}
+
+void AUnlitEffectInstance::Texture(TextureInstance* texture) {
+    Values().AsTexture(UnlitParameter::Texture, texture);
+}
+
+bool AUnlitEffectInstance::IsTransparent(const ADrawContext& context, const vec4<float>* color) const {
+    const float extraAlpha = color ? color->w : context.ExtraColorAndAlpha().w;
+    return Opacity() < 1 || (mOpacityOverrideable && extraAlpha < 1) ||
+           (ColorSource() == AUnlitEffect::ColorSource::VertexColors && VertexColorAlphaFlag()) ||
+           (Texture() && TextureAlphaFlag());
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,42 @@
+// The solid effect for Direct3D 10 and 11.
+
+#define DIALECT_D3D10
+
+#include "Solid.hlsli"
+
+#if defined(LINKED_LIST_OIT) || defined(TESSELLATION)
+    #define TECHNIQUE technique11
+    #define VS_PROFILE vs_5_0
+    #define GS_PROFILE gs_5_0
+    #define PS_PROFILE ps_5_0
+#else
+    #define TECHNIQUE technique10
+    #define VS_PROFILE vs_4_0
+    #define GS_PROFILE gs_4_0
+    #define PS_PROFILE ps_4_0
+#endif
+
+TECHNIQUE Main {
+    pass P0 {
+        SetVertexShader(CompileShader(VS_PROFILE, VS_Solid()));
+#ifdef TESSELLATION
+        SetHullShader(CompileShader(hs_5_0, HS_Solid()));
+        SetDomainShader(CompileShader(ds_5_0, DS_Solid()));
+#endif
+
+#if defined(STREAMOUT)
+        SetGeometryShader(
+            ConstructGSWithSO(CompileShader(GS_PROFILE, GS_StreamOut()), "POSITION.xyz; NORMAL.xyz; TEXCOORD0.xy"));
+#elif defined(POINT_SPRITE)
+        SetGeometryShader(CompileShader(GS_PROFILE, GS_PointSprite()));
+#else
+        SetGeometryShader(NULL);
+#endif
+
+#ifdef STREAMOUT
+        SetPixelShader(NULL);
+#else
+        SetPixelShader(CompileShader(PS_PROFILE, PS_Solid()));
+#endif
+    }
+}
