@@ -1,6 +1,7 @@
 // Which caches a manager holds. The order is that of every walk over them; they are cleared and destroyed
 // in reverse, so a cache comes after those whose entries its own entries hold.
 
+#include "vyr/states/StateCaches.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -18,6 +19,8 @@ namespace Vyr::Devices {
 ACacheManager::ACacheManager(AVirtualDevice* device) : mDevice(device) {
     mBuffers = AppendCache<BufferCache>();
     mVertexFormats = AppendCache<FormatCache>();
+    mSamplerStates = AppendCache<SamplerStateCache>();
+    mRenderStates = AppendCache<RenderStateCache>();
 }
 
 DevCacheManager::DevCacheManager(AVirtualDevice* device) : ACacheManager(device) {
