@@ -157,6 +157,7 @@ public:
     virtual void Dump() const;
 
 protected:
+    bool HasInternalName() const { return mDetails.internalName != nullptr; }
     int GetInputIndexByName(UString* name) const { return mInputs.IndexOfName(name); }
 
     /// @name What the documents of shade fragments and of graphs have in common

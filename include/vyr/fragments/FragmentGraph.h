@@ -147,6 +147,9 @@ private:
     AFragment* MemberFor(const AFragmentParameter& parameter) const;
     bool Enlist(AFragment& fragment);
     void Dismiss(AFragment& member);
+    /// Whether a member belongs to another graph, as those do that an assignment shares.
+    bool IsLent(const AFragment& member) const;
+    void DropUnfedInputs();
     void CollectInput(const AFragment& member, InParameter& input, bool keepNames);
     void HoldAsRoot(OutParameter& output);
     void ConnectionsToXml(StringBuilderA& out) const;

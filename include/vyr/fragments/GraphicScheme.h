@@ -128,6 +128,7 @@ private:
     };
 
     void MarkInstancesChanged();
+    /// Answers the position that the instance had; -1 when there was none.
     int RemoveImageBasedLighting();
     bool AnyInstanceModified() const;
     UString* BuildCompositeKey(int stamp);

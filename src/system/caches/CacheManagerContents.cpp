@@ -1,6 +1,7 @@
 // Which caches a manager holds. The order is that of every walk over them; they are cleared and destroyed
 // in reverse, so a cache comes after those whose entries its own entries hold.
 
+#include "vyr/fragments/ShaderStageSetCache.h"
 #include "vyr/states/StateCaches.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/BufferCache.h"
@@ -21,6 +22,7 @@ ACacheManager::ACacheManager(AVirtualDevice* device) : mDevice(device) {
     mVertexFormats = AppendCache<FormatCache>();
     mSamplerStates = AppendCache<SamplerStateCache>();
     mRenderStates = AppendCache<RenderStateCache>();
+    mShaderStageSets = AppendCache<ShaderStageSetCache>();
 }
 
 DevCacheManager::DevCacheManager(AVirtualDevice* device) : ACacheManager(device) {
@@ -31,6 +33,7 @@ DevCacheManager::DevCacheManager(AVirtualDevice* device) : ACacheManager(device)
     mEffectInsts = AppendCache<EffectInstanceCache>();
     mDeviceContexts = AppendCache<DeviceContextCache>();
     mConstants = AppendCache<ConstantsCache>();
+    mDeviceShaderStageSets = AppendCache<ShaderStageSetCache>();
 }
 
 } // namespace Vyr::Devices

@@ -1,0 +1,186 @@
+#include "vyr/fragments/Fragment.h"
+
+#include "fragments/ListAccess.h"
+#include "vyr/fragments/FragmentXml.h"
+#include "vyr/objects/ObjModel.h"
+
+namespace Vyr::Devices {
+namespace {
+
+/// The position of the first parameter with this internal name; -1 also when a foreign parameter comes first.
+int IndexOfInternalName(const AParameterSet& parameters, const UString* name) {
+    for (int i = 0; name && i < parameters.Count(); ++i) {
+        const auto* parameter = InterfaceCast<AFragmentParameter>(parameters[i]);
+        if (!parameter) {
+            break;
+        }
+        if (parameter->InternalName() == name) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+AFragment::AFragment(CreationType creationType) : mUID(static_cast<unsigned>(ObjModel::NextUID())) {
+    mDetails.creationType = creationType;
+}
+
+AFragment::AFragment(const AFragment& other)
+    : IPlugInObject(other),
+      ARefCounted(other),
+      NetObjectCountImpl(other),
+      mUID(static_cast<unsigned>(ObjModel::NextUID())),
+      mDetails(other.mDetails),
+      mInputs(other.mInputs),
+      mOutputs(other.mOutputs) {
+    AdoptParameters();
+}
+
+AFragment& AFragment::operator=(const AFragment& other) {
+    if (this != &other) {
+        DisownParameters(mInputs, other.mInputs);
+        DisownParameters(mOutputs, other.mOutputs);
+        IPlugInObject::operator=(other);
+        mUID = other.mUID;
+        mDetails = other.mDetails;
+        mInputs = other.mInputs;
+        mOutputs = other.mOutputs;
+        mXmlCallback = other.mXmlCallback;
+    }
+    return *this;
+}
+
+AFragment::~AFragment() {
+    const AParameterSet none;
+    DisownParameters(mInputs, none);
+    DisownParameters(mOutputs, none);
+}
+
+AFragment* AFragment::Clone() const {
+    return new AFragment(*this);
+}
+
+void AFragment::AdoptParameters() {
+    for (const AParameterSet* parameters : {&mInputs, &mOutputs}) {
+        for (AParameter* entry : *parameters) {
+            if (auto* parameter = InterfaceCast<AFragmentParameter>(entry)) {
+                parameter->Parent(this);
+            }
+            if (auto* alias = InterfaceCast<AliasParameter>(entry)) {
+                alias->TheAliasedParameter(AFragment::Input(alias->Name()));
+            }
+        }
+    }
+}
+
+// A graph or a connection can hold a parameter for longer than its fragment does.
+void AFragment::DisownParameters(const AParameterSet& parameters, const AParameterSet& kept) {
+    for (AParameter* entry : parameters) {
+        auto* parameter = InterfaceCast<AFragmentParameter>(entry);
+        if (parameter && parameter->Parent() == this && kept.IndexOf(parameter) < 0) {
+            parameter->Parent(nullptr);
+        }
+    }
+}
+
+void AFragment::Name(UString* name) {
+    IPlugInObject::Name(name);
+    if (!mDetails.internalName) {
+        mDetails.internalName = name;
+    }
+}
+
+UString* AFragment::Keyword(int index) const {
+    return ElementOrNull(mDetails.keywords, index);
+}
+
+void AFragment::RemoveKeyword(int index) {
+    if (HasIndex(mDetails.keywords, index)) {
+        mDetails.keywords.RemoveAt(index);
+    }
+}
+
+InParameter* AFragment::Input(int index) const {
+    return InterfaceCast<InParameter>(mInputs[index]);
+}
+
+OutParameter* AFragment::Output(int index) const {
+    return InterfaceCast<OutParameter>(mOutputs[index]);
+}
+
+AFragmentParameter* AFragment::FindInputFromName(UString* internalName) const {
+    return EffectiveInput(IndexOfInternalName(mInputs, internalName));
+}
+
+AFragmentParameter* AFragment::FindOutputFromName(UString* internalName) const {
+    return EffectiveOutput(IndexOfInternalName(mOutputs, internalName));
+}
+
+ReturnPtr<FromXmlCallback> AFragment::GetFromXmlCallback() const {
+    return mXmlCallback;
+}
+
+void AFragment::SetFromXmlCallback(FromXmlCallback* callback) {
+    mXmlCallback = callback;
+}
+
+ShadeFragment::ShadeFragment(const ShadeFragment& other)
+    : AFragment(other), NetObjectCountImpl<ShadeFragment>(other), mActiveVersion(other.mActiveVersion) {
+    for (const ABaseImplementation* implementation : other.mImplementations) {
+        ShadeFragment::AddImplementation(AutoPtr(implementation->Clone()));
+    }
+}
+
+void ShadeFragment::FragmentType(EFragmentType type) {
+    using enum EFragmentType;
+    for (const EFragmentType accepted :
+         {Structure, Selector, Choice, Accum, Surface, Lighting, GeometryShader, HullShader, DomainShader,
+          Plumbing, Interpolant, GeomInterpolant, UnnamedShader}) {
+        if (type == accepted) {
+            AFragment::FragmentType(type);
+        }
+    }
+}
+
+ABaseImplementation* ShadeFragment::Implementation(UString* renderer, UString* language,
+                                                   float languageVersion, float version) const {
+    ABaseImplementation* best = nullptr;
+    for (ABaseImplementation* candidate : mImplementations) {
+        if (!candidate->Matches(renderer, language, languageVersion, version)) {
+            continue;
+        }
+        if (version >= 0.0f) {
+            return candidate;
+        }
+        if (!best || candidate->Version() > best->Version()) {
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+ABaseImplementation* ShadeFragment::Implementation(int index) const {
+    return ElementOrNull(mImplementations, index);
+}
+
+void ShadeFragment::AddImplementation(ABaseImplementation* implementation) {
+    if (implementation) {
+        mImplementations.Add(implementation);
+    }
+}
+
+void ShadeFragment::RemoveImplementation(int index) {
+    if (HasIndex(mImplementations, index)) {
+        mImplementations.RemoveAt(index);
+    }
+}
+
+void AProcFragment::FragmentType(EFragmentType type) {
+    if (type == EFragmentType::SceneEffect || type == EFragmentType::Procedure) {
+        AFragment::FragmentType(type);
+    }
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,273 @@
+#include "vyr/fragments/FragmentGraph.h"
+
+#include "fragments/Connections.h"
+#include "fragments/ListAccess.h"
+#include "fragments/UpstreamWalk.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+
+#include <unordered_set>
+
+namespace Vyr::Devices {
+namespace {
+
+using FragmentSet = std::unordered_set<const AFragment*>;
+
+const AFragment* OutermostAround(const AFragment* fragment) {
+    while (fragment->Parent()) {
+        fragment = fragment->Parent();
+    }
+    return fragment;
+}
+
+bool FeedsAnything(const AFragment& fragment) {
+    for (int i = 0; i < fragment.OutputCount(); ++i) {
+        if (const OutParameter* output = fragment.Output(i); output && output->ConnectionCount() > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::atomic<int> FragmentGraph::mTraversalID = 3001;
+
+FragmentGraph::FragmentGraph() {
+    AFragment::FragmentType(EFragmentType::Graph);
+}
+
+FragmentGraph::~FragmentGraph() {
+    Clear();
+}
+
+void FragmentGraph::FragmentType(EFragmentType type) {
+    if (type == EFragmentType::Graph) {
+        AFragment::FragmentType(type);
+    }
+}
+
+// A member is held twice: by the list, and for its membership.
+bool FragmentGraph::Enlist(AFragment& fragment) {
+    if (!mFragments.Add(&fragment)) {
+        return false;
+    }
+    fragment.AddRef();
+    return true;
+}
+
+void FragmentGraph::Dismiss(AFragment& member) {
+    if (member.Parent() == this) {
+        member.Parent(nullptr);
+    }
+    member.ReleaseRef();
+}
+
+int FragmentGraph::AddFragment(AFragment* fragment) {
+    if (!fragment || !Enlist(*fragment)) {
+        return -1;
+    }
+    fragment->Parent(this);
+    return FragmentCount() - 1;
+}
+
+int FragmentGraph::AddFragment(UString* className) {
+    return AddFragment(AutoPtr(ObjModel::Factory().CreateAs<AFragment>(className)).Get());
+}
+
+void FragmentGraph::RemoveFragmentAt(int index, bool disconnect) {
+    AFragment* member = Fragment(index);
+    if (!member) {
+        return;
+    }
+    if (disconnect) {
+        CutConnections(*member);
+    }
+    mFragments.RemoveAt(index);
+    Dismiss(*member);
+}
+
+bool FragmentGraph::IsLent(const AFragment& member) const {
+    return member.Parent() && member.Parent() != this;
+}
+
+void FragmentGraph::Clear() {
+    for (const AFragment* member : mFragments) {
+        if (!IsLent(*member)) {
+            CutConnections(*member);
+        }
+    }
+    Inputs().Clear();
+    Outputs().Clear();
+    for (AFragment* member : mFragments) {
+        Dismiss(*member);
+    }
+    mFragments.Clear();
+    mRootFragment.Reset();
+    mPrimaryOutput.Reset();
+}
+
+int FragmentGraph::IndexOf(UString* name) const {
+    for (int i = 0; i < FragmentCount(); ++i) {
+        if (mFragments[i]->Name() == name) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+AFragment* FragmentGraph::Fragment(int index) const {
+    return ElementOrNull(mFragments, index);
+}
+
+AFragment* FragmentGraph::MemberFor(const AFragmentParameter& parameter) const {
+    AFragment* fragment = parameter.Parent();
+    while (fragment && fragment->Parent() && fragment->Parent() != this) {
+        fragment = fragment->Parent();
+    }
+    return fragment;
+}
+
+void FragmentGraph::CollectInput(const AFragment& member, InParameter& input, bool keepNames) {
+    input.SubName(input.Name());
+    if (!keepNames && input.IsNotSharableParam()) {
+        input.Name(Intern(KString().Add(member.Name(), '_', input.Name()).View()));
+        input.IsNotSharableParam(false);
+        input.SetFlags(AFragmentParameter::FlagRenamedByGraph, true);
+    }
+    if (InParameter* namesake = Input(input.Name())) {
+        namesake->DuplicateList(&input);
+    } else {
+        Inputs().Add(&input);
+    }
+}
+
+bool FragmentGraph::TraverseAndBuild(OutParameter* output, int stamp, bool keepNames) {
+    FragmentSet members(mFragments.begin(), mFragments.end());
+    const AFragment* outermost = OutermostAround(this);
+
+    const auto enter = [&](OutParameter& reached) -> Step<AFragment> {
+        if (reached.TraversalTag() == stamp) {
+            return kSkip;
+        }
+        reached.TraversalTag(stamp);
+        AFragment* member = MemberFor(reached);
+        // A graph cannot take in itself, or one that it is part of.
+        if (!member || member == outermost) {
+            return kFail;
+        }
+        if (members.insert(member).second && !Enlist(*member)) {
+            return kFail;
+        }
+        member->Parent(this);
+        TagOutputs(*member, stamp);
+        return member;
+    };
+    const auto follow = [&](const AFragment& member, InParameter* input) -> Step<OutParameter> {
+        if (input && !input->Connection()) {
+            CollectInput(member, *input, keepNames);
+        }
+        return input ? input->Connection() : kSkip;
+    };
+    return output && WalkUpstream(output, enter, follow, [](AFragment&) { return true; });
+}
+
+void FragmentGraph::HoldAsRoot(OutParameter& output) {
+    mPrimaryOutput = &output;
+    mRootFragment = MemberFor(output);
+}
+
+void FragmentGraph::SetRoot(OutParameter* root, bool rebuild, bool keepNames) {
+    if (rebuild) {
+        Inputs().Clear();
+        Outputs().Clear();
+        if (!TraverseAndBuild(root, NextTraversalID(), keepNames)) {
+            ObjModel::Warning(L"traverse failed");
+            return;
+        }
+    }
+    if (root) {
+        HoldAsRoot(*root);
+        Outputs().Add(root);
+    }
+}
+
+bool FragmentGraph::AddGraph(OutParameter* output, bool keepNames) {
+    if (output) {
+        Outputs().Add(output);
+    }
+    if (!TraverseAndBuild(output, NextTraversalID(), keepNames)) {
+        ObjModel::Warning(L"traverse failed");
+        return false;
+    }
+    if (!mPrimaryOutput) {
+        HoldAsRoot(*output);
+    }
+    return true;
+}
+
+void FragmentGraph::DropUnfedInputs() {
+    for (int i = InputCount() - 1; i >= 0; --i) {
+        InParameter* input = Input(i);
+        if (!input) {
+            continue;
+        }
+        input->DuplicateList(nullptr);
+        if (!input->Connection()) {
+            Inputs().RemoveAt(i);
+        }
+    }
+}
+
+void FragmentGraph::RescanInputs(bool keepNames, bool recurse) {
+    DropUnfedInputs();
+    for (AFragment* member : mFragments) {
+        if (member->Output(0) != mPrimaryOutput && !FeedsAnything(*member)) {
+            continue;
+        }
+        if (auto* nested = InterfaceCast<FragmentGraph>(member); nested && recurse) {
+            nested->RescanInputs(keepNames, true);
+        }
+        for (int i = 0; i < member->InputCount(); ++i) {
+            if (InParameter* input = member->Input(i); input && !input->Connection()) {
+                CollectInput(*member, *input, keepNames);
+            }
+        }
+    }
+    mRecountTargets = true;
+}
+
+void FragmentGraph::CollectDisconnectedFragments(OutParameter* output) {
+    FragmentSet candidates(mFragments.begin(), mFragments.end());
+    for (const AFragment* collected : mCollected) {
+        candidates.erase(collected);
+    }
+    FragmentSet visited;
+
+    const auto enter = [&](const OutParameter& reached) -> Step<AFragment> {
+        return visited.insert(reached.Parent()).second ? reached.Parent() : kSkip;
+    };
+    const auto follow = [](AFragment&, const InParameter* input) -> Step<OutParameter> {
+        return input ? input->Connection() : kSkip;
+    };
+    const auto leave = [&](AFragment& fragment) {
+        return !candidates.contains(&fragment) || mCollected.Add(&fragment);
+    };
+    WalkUpstream(output, enter, follow, leave);
+}
+
+void FragmentGraph::RemoveDisconnectedFragments(const _ArrayList<InParameter*>& inputs) {
+    for (int i = inputs.Count() - 1; i >= 0; --i) {
+        CollectDisconnectedFragments(inputs[i] ? inputs[i]->Connection() : nullptr);
+    }
+    for (AFragment* fragment : mCollected) {
+        RemoveFragment(fragment, false);
+        const bool aboutToDie = fragment->RefCount() == 1;
+        if (aboutToDie) {
+            CutConnections(*fragment);
+        }
+    }
+    mCollected.Clear();
+}
+
+} // namespace Vyr::Devices

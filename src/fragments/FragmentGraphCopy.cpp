@@ -1,0 +1,148 @@
+#include "fragments/Connections.h"
+#include "vyr/fragments/FragmentGraph.h"
+#include "vyr/fragments/FragmentXml.h"
+
+#include <unordered_map>
+
+namespace Vyr::Devices {
+
+/// Fills an empty graph with clones of another's members, wired as they are.
+class FragmentGraph::Copier {
+public:
+    Copier(const FragmentGraph& source, FragmentGraph& copy) : mSource(source), mCopy(copy) {}
+
+    void Run() {
+        CloneMembers();
+        if (!CopyRoot()) {
+            return;
+        }
+        CopyExposedParameters();
+        for (const AFragment* member : mSource.mFragments) {
+            CopyConnectionsFrom(*member);
+        }
+    }
+
+private:
+    void CloneMembers() {
+        for (const AFragment* member : mSource.mFragments) {
+            const AutoPtr<AFragment> clone = member->Clone();
+            if (mCopy.AddFragment(clone.Get()) >= 0) {
+                mClones[member] = clone;
+            }
+        }
+    }
+
+    /// The source's member that is or contains the fragment; null for an outsider.
+    const AFragment* MemberAround(const AFragment* fragment) const {
+        while (fragment && !mClones.contains(fragment)) {
+            fragment = fragment->Parent();
+        }
+        return fragment;
+    }
+
+    AFragment* CounterpartOf(const AFragment* fragment) const {
+        if (const AFragment* member = MemberAround(fragment)) {
+            return mClones.at(member);
+        }
+        return fragment ? mCopy.Fragment(fragment->Name()) : nullptr;
+    }
+
+    /// False when the source has a root that is none of its members.
+    bool CopyRoot() {
+        if (!mSource.mRootFragment) {
+            return true;
+        }
+        mCopy.mRootFragment = CounterpartOf(mSource.mRootFragment);
+        if (!mCopy.mRootFragment) {
+            return false;
+        }
+        // The first output on purpose: `RescanInputs` knows the root by it.
+        mCopy.mPrimaryOutput = mCopy.mRootFragment->Output(0);
+        return true;
+    }
+
+    void CopyExposedParameters() {
+        for (int i = 0; i < mSource.InputCount(); ++i) {
+            const InParameter* input = mSource.Input(i);
+            const AFragment* member = input ? CounterpartOf(input->Parent()) : nullptr;
+            if (InParameter* counterpart = member ? member->Input(input->Name()) : nullptr) {
+                mCopy.Inputs().Add(counterpart);
+            }
+        }
+        for (int i = 0; i < mSource.OutputCount(); ++i) {
+            const OutParameter* output = mSource.Output(i);
+            const AFragment* member = output ? CounterpartOf(output->Parent()) : nullptr;
+            if (OutParameter* counterpart = member ? member->Output(output->Name()) : nullptr) {
+                mCopy.Outputs().Add(counterpart);
+            }
+        }
+    }
+
+    void CopyConnectionsFrom(const AFragment& producer) {
+        const AFragment* producerClone = CounterpartOf(&producer);
+        for (int i = 0; producerClone && i < producer.OutputCount(); ++i) {
+            const OutParameter* output = producer.Output(i);
+            for (int k = 0; output && k < output->ConnectionCount(); ++k) {
+                CopyConnection(producer, producerClone->Output(i), *output->Connection(k));
+            }
+        }
+    }
+
+    void CopyConnection(const AFragment& producer, OutParameter* outputClone, const InParameter& input) {
+        const AFragment* consumer = MemberAround(input.Parent());
+        // The clone of a nested graph has come with its inner connections.
+        const bool withinNestedGraph = consumer == &producer && input.Parent() != consumer;
+        if (consumer && !withinNestedGraph) {
+            Connect(outputClone, mClones.at(consumer)->Input(consumer->Inputs().IndexOfName(input.Name())));
+        }
+    }
+
+    const FragmentGraph& mSource;
+    FragmentGraph& mCopy;
+    std::unordered_map<const AFragment*, AFragment*> mClones;
+};
+
+FragmentGraph::FragmentGraph(const FragmentGraph& other) : FragmentGraph() {
+    AFragment::Name(other.Name());
+    InternalName(other.InternalName());
+    AFragment::Description(other.Description());
+    RequiredFeatureLevel(other.RequiredFeatureLevel());
+    for (int i = 0; i < other.KeywordCount(); ++i) {
+        AFragment::AddKeyword(other.Keyword(i));
+    }
+    SetFromXmlCallback(other.GetFromXmlCallback());
+    mInitialized = other.mInitialized;
+    mRecountTargets = other.mRecountTargets;
+    Copier(other, *this).Run();
+}
+
+FragmentGraph& FragmentGraph::operator=(const FragmentGraph& other) {
+    if (this == &other) {
+        return *this;
+    }
+    // Kept to the end, because `other` may be one of them.
+    const FragmentList previousMembers = mFragments;
+    mFragments.Clear();
+    AFragment::operator=(other);
+    for (AFragment* member : other.mFragments) {
+        Enlist(*member);
+    }
+    mRootFragment = other.mRootFragment;
+    mPrimaryOutput = other.mPrimaryOutput;
+    mInitialized = other.mInitialized;
+    mRecountTargets = other.mRecountTargets;
+
+    for (AFragment* member : previousMembers) {
+        if (Contains(member)) {
+            member->ReleaseRef(); // It has just been enlisted again.
+            continue;
+        }
+        if (!IsLent(*member)) {
+            CutConnections(*member);
+        }
+        Dismiss(*member);
+    }
+    return *this;
+}
+
+} // namespace Vyr::Devices
