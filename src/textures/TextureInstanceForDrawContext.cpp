@@ -1,0 +1,15 @@
+#include "vyr/draw/DrawContext.h"
+#include "vyr/system/caches/CacheAccess.h"
+#include "vyr/textures/TextureInstance.h"
+
+namespace Vyr::Devices {
+
+TextureInstance* TextureInstance::CreateFromRaster(ADrawContext& context, IBaseRaster* raster,
+                                                   ETextureFilter filter, ETextureAddress address) {
+    TextureInstance* instance = CreateFromRaster(raster);
+    if (instance)
+        instance->SamplerState(AcquireSamplerState(&context.VirtualDevice(), filter, address));
+    return instance;
+}
+
+} // namespace Vyr::Devices
