@@ -118,7 +118,6 @@ bool DeclarationReader::AddParameter(Parameter parameter, Location where) {
             FailRedeclared(parameter.name, where);
         return false;
     }
-    parameter.shaderName = parameter.name;
     mEffect.parameters.push_back(std::move(parameter));
     return true;
 }

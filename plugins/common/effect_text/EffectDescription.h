@@ -60,6 +60,8 @@ struct Variable {
     Type type;
     int arraySize = 0;    ///< 0 for a single value.
     std::string semantic; ///< As written; empty when there is none.
+    /// GLSL only, for parameters and structure members: the name in the sources, which may differ from `name`.
+    std::string shaderName;
 };
 
 struct Structure {
@@ -74,7 +76,6 @@ struct Parameter : Variable {
     std::vector<Annotation> annotations;
     std::string constantBuffer; ///< The HLSL constant buffer that holds it, if any.
     std::string texture;        ///< For a sampler: the texture parameter that its `sampler_state` names.
-    std::string shaderName;     ///< Its name in the stage sources, which differs where GLSL reserves `name`.
     EStage scope = EStage::Pixel; ///< The stage that a ".vyrfx" scope qualifier names.
 };
 

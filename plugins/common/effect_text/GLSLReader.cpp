@@ -85,6 +85,11 @@ public:
         const GLSLWriter writer(mText, text, mEffect);
         for (Parameter& parameter : mEffect.parameters)
             parameter.shaderName = writer.Rename(parameter.name);
+        for (Structure& structure : mEffect.structures) {
+            for (Variable& member : structure.members) {
+                member.shaderName = writer.Rename(member.name);
+            }
+        }
         auto pipeline = mPipelines.begin();
         for (Technique& technique : mEffect.techniques) {
             for (Pass& pass : technique.passes)
@@ -184,6 +189,9 @@ private:
     void ReadUniforms(TokenCursor& cursor) {
         const Qualifiers qualifiers = ReadQualifiers(cursor);
         const Type type = ReadType(cursor);
+        if (type.base == EBaseType::Double) {
+            cursor.Fail("a uniform cannot have double precision");
+        }
         do {
             const Location where = cursor.Peek().where;
             Parameter parameter;

@@ -1,0 +1,190 @@
+#include "opengl/Buffer.h"
+
+#include "opengl/native/PixelFormats.h"
+#include "vyr/buffers/IndexBuffer.h"
+#include "vyr/buffers/VertexBuffer.h"
+#include "vyr/textures/Raster.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Vyr::Devices::OpenGL {
+namespace {
+
+template <class To, class From>
+std::vector<std::byte> ConvertIndices(const void* data, std::size_t sizeInBytes) {
+    std::vector<std::byte> converted(sizeInBytes);
+    std::copy_n(static_cast<const From*>(data), sizeInBytes / sizeof(To), reinterpret_cast<To*>(converted.data()));
+    return converted;
+}
+
+} // namespace
+
+Buffer::Buffer(AVirtualDevice& device, Driver& driver, IBuffer& owner)
+    : ADeviceBuffer(&device),
+      mDriver(driver.shared_from_this()),
+      mOwner(owner),
+      mIsClientBuffer(HasAny(owner.BufferState(), EBufferState::ClientMemory)) {}
+
+Buffer* Buffer::Create(AVirtualDevice& device, Driver& driver, IBuffer& owner, const void* data, bool shortData) {
+    std::unique_ptr<Buffer> buffer(new Buffer(device, driver, owner));
+    return buffer && buffer->Fill(data, shortData) ? buffer.release() : nullptr;
+}
+
+Buffer* Buffer::ForDrawing(IBuffer* owner) {
+    if (!owner || (!owner->DeviceObject() && !owner->TransferToHWMemory())) {
+        return nullptr;
+    }
+    auto* const buffer = dynamic_cast<Buffer*>(owner->DeviceBuffer());
+    // A core context cannot draw from the client's memory, and the client may have changed it since the last draw.
+    if (buffer && buffer->mIsClientBuffer && buffer->mClientData) {
+        glNamedBufferData(buffer->mBuffer.Name(), buffer->mSize, buffer->mClientData, GL_STREAM_DRAW);
+    }
+    return buffer;
+}
+
+std::size_t Buffer::OwnerSizeInBytes() const {
+    if (mOwner.BufferType() == EBufferType::Index) {
+        return static_cast<const AIndexBuffer&>(mOwner).CapacityInBytes();
+    }
+    return static_cast<const AVertexBuffer&>(mOwner).CapacityInFloats(0) * sizeof(float);
+}
+
+bool Buffer::Fill(const void* data, bool shortData) {
+    mSize = OwnerSizeInBytes();
+    std::vector<std::byte> converted;
+    if (data && mOwner.BufferType() == EBufferType::Index && shortData != (mOwner.ElementSizeBytes() == 2)) {
+        converted = shortData ? ConvertIndices<std::uint32_t, std::uint16_t>(data, mSize)
+                              : ConvertIndices<std::uint16_t, std::uint32_t>(data, mSize);
+        data = converted.data();
+    }
+
+    const ResourceScope scope(*mDriver);
+    if (!mBuffer) {
+        mBuffer = SharedObject::NewBuffer(*mDriver);
+    }
+    const bool isDynamic = HasAny(mOwner.Usage(), EResourceUsage::Dynamic);
+    const bool filled = Succeeds([&] {
+        glNamedBufferData(mBuffer.Name(), mSize, data, isDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+        if (!data && mSize > 0 && !isDynamic) {
+            glClearNamedBufferData(mBuffer.Name(), GL_R8, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+        }
+        glFlush(); // for the contexts of other threads
+    });
+    if (!filled) {
+        ReleaseGPUResource();
+    }
+    return filled;
+}
+
+void Buffer::SetClientObject(const void* data) {
+    if (!mIsClientBuffer) {
+        ADeviceBuffer::SetClientObject(data);
+        return;
+    }
+    mClientData = data;
+    mSize = data ? OwnerSizeInBytes() : 0;
+}
+
+void Buffer::ReleaseGPUResource() {
+    mTextureView = {};
+    mBuffer = {};
+    mSize = 0;
+}
+
+ObjectID Buffer::TextureView(EFormat format) {
+    const PixelFormat* const texel = FindPixelFormat(format);
+    if (!texel || !mBuffer) {
+        return {};
+    }
+    if (!mTextureView || format != mTextureViewFormat) {
+        mTextureView = SharedObject::NewTexture(*mDriver, GL_TEXTURE_BUFFER);
+        mTextureViewFormat = format;
+        glTextureBuffer(mTextureView.Name(), texel->internalFormat, mBuffer.Name());
+    }
+    return mTextureView.ID();
+}
+
+void* Buffer::AsDeviceTexture(int stream) {
+    const bool holdsVertices = mOwner.BufferType() == EBufferType::Vertex;
+    const IBaseRaster* const view = holdsVertices ? static_cast<AVertexBuffer&>(mOwner).AsTexture(stream) : nullptr;
+    const ResourceScope scope(*mDriver);
+    return view && TextureView(view->Format()).name ? mTextureView.Handle() : nullptr;
+}
+
+std::optional<Buffer::ByteRange> Buffer::RangeOf(std::size_t first, std::size_t count) const {
+    const std::size_t elementSize = mOwner.ElementSizeBytes();
+    const std::size_t offset = first * elementSize;
+    if (offset >= mSize || count * elementSize > mSize - offset) {
+        return std::nullopt;
+    }
+    return ByteRange{offset, count > 0 ? count * elementSize : mSize - offset};
+}
+
+bool Buffer::Update(int first, int count, const void* data, bool /*hint*/) {
+    const auto range = first >= 0 && count >= 0 ? RangeOf(first, count) : std::nullopt;
+    if (!range || !data || mIsClientBuffer) {
+        return false;
+    }
+    const ResourceScope scope(*mDriver);
+    glNamedBufferSubData(mBuffer.Name(), range->offset, range->size, data);
+    glFlush();
+    return true;
+}
+
+void* Buffer::Map(EAccessFlags access, unsigned first, unsigned count) {
+    const std::optional<ByteRange> range = RangeOf(first, count);
+    if (!range || access == EAccessFlags::None) {
+        return nullptr;
+    }
+    if (mIsClientBuffer) {
+        return const_cast<std::byte*>(static_cast<const std::byte*>(mClientData)) + range->offset;
+    }
+    const ResourceScope scope(*mDriver);
+    const std::scoped_lock lock(mMapLock);
+    if (mIsMappedDirectly) {
+        return nullptr;
+    }
+    if (access == EAccessFlags::WriteDiscard || access == EAccessFlags::WriteNoOverwrite) {
+        return MapDirectly(range->offset, access == EAccessFlags::WriteDiscard);
+    }
+    return MapCopy(*range, access != EAccessFlags::Read);
+}
+
+void* Buffer::MapDirectly(std::size_t offset, bool discard) {
+    const GLbitfield how = discard ? GL_MAP_INVALIDATE_BUFFER_BIT : GL_MAP_UNSYNCHRONIZED_BIT;
+    void* const data = glMapNamedBufferRange(mBuffer.Name(), offset, mSize - offset, GL_MAP_WRITE_BIT | how);
+    mIsMappedDirectly = data != nullptr;
+    return data;
+}
+
+void* Buffer::MapCopy(ByteRange range, bool willWrite) {
+    if (!mCopy) {
+        mCopy.reset(new (std::nothrow) std::byte[mSize]);
+        if (!mCopy) {
+            return nullptr;
+        }
+        // A writer is alone, but a reader may be joined by others who want another part.
+        const ByteRange needed = willWrite ? range : ByteRange{0, mSize};
+        glGetNamedBufferSubData(mBuffer.Name(), needed.offset, needed.size, mCopy.get() + needed.offset);
+    }
+    if (willWrite) {
+        mCopyToWriteBack = range;
+    }
+    return mCopy.get() + range.offset;
+}
+
+void Buffer::UnMap() {
+    const ResourceScope scope(*mDriver);
+    const std::scoped_lock lock(mMapLock);
+    if (std::exchange(mIsMappedDirectly, false)) {
+        glUnmapNamedBuffer(mBuffer.Name());
+    }
+    if (const ByteRange range = std::exchange(mCopyToWriteBack, {}); range.size > 0) {
+        glNamedBufferSubData(mBuffer.Name(), range.offset, range.size, mCopy.get() + range.offset);
+        glFlush();
+    }
+    mCopy.reset();
+}
+
+} // namespace Vyr::Devices::OpenGL

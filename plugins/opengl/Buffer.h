@@ -1,0 +1,80 @@
+#pragma once
+
+#include "opengl/native/SharedObject.h"
+#include "vyr/buffers/DeviceBuffer.h"
+#include "vyr/objects/Formats.h"
+
+#include <mutex>
+#include <optional>
+
+namespace Vyr::Devices {
+class IBuffer;
+}
+
+namespace Vyr::Devices::OpenGL {
+
+/// The device's half of a vertex or an index buffer.
+///
+/// A map that discards or appends goes straight into the buffer's memory. Every other map works on a copy in system
+/// memory, so that one thread can read a buffer while another draws from it.
+class Buffer final : public ADeviceBuffer {
+public:
+    /// `data` may be null. For an index buffer `shortData` gives their width. Null when memory does not suffice.
+    static Buffer* Create(AVirtualDevice& device, Driver& driver, IBuffer& owner, const void* data, bool shortData);
+
+    /// The device buffer of `owner`, with all its data on the device; null if they cannot be brought there.
+    /// Needs a context current.
+    static Buffer* ForDrawing(IBuffer* owner);
+
+    ObjectID ID() const { return mBuffer.ID(); }
+    std::size_t SizeInBytes() const { return mSize; }
+    /// The buffer as one row of texels of a float format. Needs a context current.
+    ObjectID TextureView(EFormat format);
+
+    void Initialize(bool shortIndices, const void* data) override { Fill(data, shortIndices); }
+    void Initialize(const void* data) override { Fill(data, false); }
+    void SetClientObject(const void* data) override;
+
+    void* DeviceObject() override { return mBuffer.Handle(); }
+    void* AsDeviceTexture() override { return AsDeviceTexture(0); }
+    void* AsDeviceTexture(int stream) override;
+    void ReleaseGPUResource() override;
+    std::uint64_t DeviceSizeInMemory(std::uint64_t logicalSize) const override { return logicalSize; }
+
+    bool Update(int first, int count, const void* data, bool hint) override;
+    bool IsMappable(EAccessFlags) const override { return true; }
+    void* Map(EAccessFlags access, unsigned first, unsigned count) override;
+    void UnMap() override;
+    bool NeedsDiskCopy() const override { return false; }
+
+private:
+    struct ByteRange {
+        std::size_t offset = 0;
+        std::size_t size = 0;
+    };
+
+    Buffer(AVirtualDevice& device, Driver& driver, IBuffer& owner);
+
+    std::size_t OwnerSizeInBytes() const;
+    /// Nothing when the elements do not lie within the buffer. A count of 0 reaches to the end.
+    std::optional<ByteRange> RangeOf(std::size_t first, std::size_t count) const;
+    bool Fill(const void* data, bool shortData);
+    void* MapDirectly(std::size_t offset, bool discard);
+    void* MapCopy(ByteRange range, bool willWrite);
+
+    std::shared_ptr<Driver> mDriver;
+    IBuffer& mOwner;
+    const bool mIsClientBuffer;
+    const void* mClientData = nullptr;
+    SharedObject mBuffer;
+    std::size_t mSize = 0;
+    SharedObject mTextureView;
+    EFormat mTextureViewFormat = EFORMAT_UNKNOWN;
+
+    std::mutex mMapLock;
+    bool mIsMappedDirectly = false;
+    std::unique_ptr<std::byte[]> mCopy; // as large as the buffer
+    ByteRange mCopyToWriteBack;
+};
+
+} // namespace Vyr::Devices::OpenGL

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "common/BackEndDevice.h"
+#include "opengl/native/Context.h"
+
+#include <atomic>
+
+namespace Vyr::Devices::OpenGL {
+
+class Buffer;
+class EffectPass;
+class Image;
+
+/// "VirtualDeviceGLCore": draws through OpenGL 4.5 core.
+///
+/// Binding something only records it. A draw translates the record and hands it to the calling thread's context,
+/// which passes on what has changed. native/Driver.h says what may be called from which thread.
+class Device final : public BackEndDevice, public NetObjectCountImpl<Device> {
+public:
+    VYR_COUNTED_OBJECT(Device)
+
+    /// The prototype.
+    Device();
+    IClone* Clone() const override { return new Device(*this); }
+
+    /// Valid from a successful `Initialize` for as long as the device exists.
+    Driver& NativeDriver() const { return *mDriver; }
+
+    /// The pass that draws from now on. `ForgetPass` withdraws it unless another has taken its place.
+    void UsePass(EffectPass* pass) { mPass = pass; }
+    void ForgetPass(EffectPass* pass) { mPass.compare_exchange_strong(pass, nullptr); }
+
+    // Device.cpp
+    bool EndFrame() override;
+    using BackEndDevice::FinishCommands;
+    void FinishCommands(EFinishCommandOptions options) override;
+    void* AcquireLocalOGLContext() override;
+    void ReleaseLocalOGLContext() override { Context::ReleaseThisThreads(); }
+
+    ADeviceBuffer* CreateIndexBufferObject(AIndexBuffer* buffer, bool shortData, const void* data) override;
+    ADeviceBuffer* CreateVertexBufferObject(AVertexBuffer* buffer, const void* data) override;
+    ADeviceQuery* CreateQuery(EQueryType type) override;
+
+    // DeviceDrawing.cpp. A draw answers false, and draws nothing, without a pass or a target, for a range outside
+    // the index buffer, and for primitives that the pass cannot take.
+    void ClearTargets(EClearFlags what, const vec4<float>& color, float depth, std::uint8_t stencil) override;
+    bool Draw(EPrimitiveType type, int firstElement, int primitiveCount) override;
+    bool DrawInstanced(EPrimitiveType type, int instanceCount, int firstElement, int primitiveCount,
+                       int firstInstance) override;
+
+    // DeviceRasters.cpp
+    ETextureResult CreateTexture(const TextureAttribute& attribute, const void* data, EResizeMethod resize,
+                                 AutoPtr<ASimpleTexture>& texture) override;
+    ETextureResult CreateTextureFromFile(const KString& path, const TextureAttribute& request, EResizeMethod resize,
+                                         AutoPtr<ASimpleTexture>& texture) override;
+    ATarget* CreateRenderTarget(int width, int height, ETextureType type, EFormat format, int arraySize,
+                                ETargetFlags flags, EAccessFlags access, EMultiSampleType samples, int quality,
+                                const vec4<float>& clearColor) override;
+    ATarget* CreateDepthStencilTarget(int width, int height, EFormat format, EMultiSampleType samples, int quality,
+                                      int arraySize, ETargetFlags flags, EAccessFlags access, bool paging,
+                                      float clearDepth, std::uint8_t clearStencil) override;
+    ASwapChain* CreateSwapChain(ACreationParameters* parameters) override;
+    ASwapChain* CreateSwapChain(void* window, int width, int height, EFormat format, EMultiSampleType samples,
+                                int quality) override;
+    bool CopyRaster(IBaseRaster* source, IBaseRaster* destination) override;
+    bool CopyRasterRegion(IBaseRaster* source, int sourceSubresource, const vec3<int>& sourceMin,
+                          const vec3<int>& sourceMax, IBaseRaster* destination, int destinationSubresource,
+                          const vec3<int>& destinationMin) override;
+
+private:
+    /// What a draw call needs once everything is bound.
+    struct PreparedDraw {
+        Context* context;
+        GLenum mode;
+        GLenum indexType = GL_NONE; ///< None for a draw without indices.
+        int indexSize = 0;
+        std::size_t indexCapacity = 0;
+    };
+
+    Device(const Device& prototype) : BackEndDevice(prototype), NetObjectCountImpl<Device>() {}
+
+    bool CreateNativeDevice() override;
+    void DestroyNativeDevice() override;
+    AFXEffect* MakeEffect(EffectDescriptionPtr description, std::string& error) override;
+
+    std::optional<PreparedDraw> Prepare(EPrimitiveType type);
+    /// Answers the size of the targets; nothing when none is bound.
+    std::optional<vec2<int>> ApplyTargets(Context& context);
+    void ApplyStates(Context& context, const vec2<int>& targetSize);
+    bool ApplyVertexStreams(Context& context, const EffectPass& pass) const;
+
+    std::shared_ptr<Driver> mDriver;
+    bool mIsRunning = false;
+    std::atomic<EffectPass*> mPass = nullptr; // the last reference to an effect may go on any thread
+    RasterizerValues mRasterizer;
+    DepthStencilValues mDepthStencil;
+    BlendValues mBlend;
+};
+
+} // namespace Vyr::Devices::OpenGL

@@ -1,0 +1,231 @@
+#include "opengl/Buffer.h"
+#include "opengl/Device.h"
+#include "opengl/ImageOwner.h"
+#include "opengl/effects/EffectPass.h"
+#include "vyr/buffers/IndexBuffer.h"
+#include "vyr/buffers/VertexBuffer.h"
+#include "vyr/system/Sys.h"
+#include "vyr/textures/FormatConvertor.h"
+#include "vyr/textures/Target.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Vyr::Devices::OpenGL {
+namespace {
+
+constexpr int kMaxPatchSize = 32;
+
+/// `GL_POINTS` is 0, so "none" needs a value of its own.
+std::optional<GLenum> ModeOf(EPrimitiveType type) {
+    switch (Topology(type)) {
+        case EPrimitiveType::PointList: return GL_POINTS;
+        case EPrimitiveType::LineList: return GL_LINES;
+        case EPrimitiveType::LineStrip: return GL_LINE_STRIP;
+        case EPrimitiveType::TriangleList: return GL_TRIANGLES;
+        case EPrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
+        case EPrimitiveType::LineListAdjacency: return GL_LINES_ADJACENCY;
+        case EPrimitiveType::LineStripAdjacency: return GL_LINE_STRIP_ADJACENCY;
+        case EPrimitiveType::TriangleListAdjacency: return GL_TRIANGLES_ADJACENCY;
+        case EPrimitiveType::TriangleStripAdjacency: return GL_TRIANGLE_STRIP_ADJACENCY;
+        default: return std::nullopt;
+    }
+}
+
+/// A pass that tessellates takes each primitive of a list as a patch.
+std::optional<GLenum> ApplyTopology(Context& context, EPrimitiveType type, const EffectPass& pass) {
+    if (!pass.Tessellates()) {
+        return ModeOf(type);
+    }
+    const auto [controlPoints, overlap] = LayoutOf(type);
+    if (controlPoints < 1 || controlPoints > kMaxPatchSize || overlap > 0) {
+        return std::nullopt;
+    }
+    context.SetPatchSize(controlPoints);
+    return GL_PATCHES;
+}
+
+Rectangle FromTopLeft(const _Box2& box, int targetHeight) {
+    return {box.min.x, static_cast<float>(targetHeight) - box.max.y, std::max(box.max.x - box.min.x, 0.0f),
+            std::max(box.max.y - box.min.y, 0.0f)};
+}
+
+/// The bits in which OpenGL measures a depth bias. For a float it is the mantissa at depths from 0.5 to 1.
+int DepthBitsOf(const ATarget* depthTarget) {
+    constexpr int kUsualBits = 24;
+    return depthTarget ? std::min<int>(AFormatConvertor::GetFormatDesc(depthTarget->Format()).mRedBits, kUsualBits)
+                       : kUsualBits;
+}
+
+template <class Integer>
+std::array<Integer, 4> Saturated(const vec4<float>& color) {
+    const auto convert = [](double value) {
+        using Limits = std::numeric_limits<Integer>;
+        return static_cast<Integer>(std::isnan(value) ? 0 : std::clamp<double>(value, Limits::min(), Limits::max()));
+    };
+    return {convert(color.x), convert(color.y), convert(color.z), convert(color.w)};
+}
+
+void ClearColor(int index, const PixelFormat& format, const vec4<float>& color) {
+    if (format.IsSignedInteger()) {
+        glClearBufferiv(GL_COLOR, index, Saturated<GLint>(color).data());
+    } else if (format.IsInteger()) {
+        glClearBufferuiv(GL_COLOR, index, Saturated<GLuint>(color).data());
+    } else {
+        glClearBufferfv(GL_COLOR, index, std::array{color.x, color.y, color.z, color.w}.data());
+    }
+}
+
+} // namespace
+
+std::optional<vec2<int>> Device::ApplyTargets(Context& context) {
+    Attachments attachments;
+    std::optional<vec2<int>> size;
+    unsigned layered = 0;
+    bool hasFlatTarget = false;
+    const auto attach = [&](ATarget* target, int slot) {
+        Image* const image = ImageOwner::ActiveImageOf(target);
+        if (!image) {
+            return ObjectID();
+        }
+        image->MarkChanged();
+        size = image->Desc().size.xy();
+        layered |= image->Desc().slices > 1 ? 1u << slot : 0;
+        hasFlatTarget |= image->Desc().slices == 1;
+        return image->Texture().ID();
+    };
+    for (int i = 0; i < TargetCount(); ++i) {
+        attachments.colors[i] = attach(Target(i), i);
+    }
+    if (ATarget* const depth = DepthTarget()) {
+        attachments.depth = attach(depth, kMaxTargets);
+        attachments.hasStencil = AFormatConvertor::IsDepthStencilFormat(depth->Format());
+    }
+    // OpenGL takes layered attachments only if all are.
+    attachments.firstSliceOnly = hasFlatTarget ? layered : 0;
+    context.SetAttachments(attachments);
+    return size;
+}
+
+void Device::ApplyStates(Context& context, const vec2<int>& targetSize) {
+    const EBindings changed = TakeChangedBindings();
+    if (HasAny(changed, EBindings::RasterizerState | EBindings::Targets)) {
+        mRasterizer = RasterizerValues(*RasterizerState(), DepthBitsOf(DepthTarget()));
+    }
+    if (HasAny(changed, EBindings::DepthStencilState)) {
+        mDepthStencil = DepthStencilValues(*DepthStencilState());
+    }
+    if (HasAny(changed, EBindings::BlendState)) {
+        mBlend = BlendValues(*BlendState());
+    }
+    context.SetRasterizer(mRasterizer);
+    context.SetDepthStencil(mDepthStencil);
+    context.SetBlend(mBlend);
+    context.SetFrontFace(Sys::FrontIsCounterClockwise());
+
+    const _Box2 wholeTarget(0, 0, static_cast<float>(targetSize.x), static_cast<float>(targetSize.y));
+    context.SetViewport(FromTopLeft(Viewport() ? *Viewport() : wholeTarget, targetSize.y));
+    context.SetDepthRange(mBound.DepthRange);
+    const bool scissors = mRasterizer.scissors && ScissorRect();
+    context.SetScissor(scissors ? std::optional(FromTopLeft(*ScissorRect(), targetSize.y)) : std::nullopt);
+}
+
+bool Device::ApplyVertexStreams(Context& context, const EffectPass& pass) const {
+    std::array<VertexStream, _SDeviceStateSettings::MAX_VERTEX_STREAMS> streams;
+    const int count = BoundVertexBufferCount();
+    for (int i = 0; i < count; ++i) {
+        AVertexBuffer* const stream = BoundVertexBuffer(i);
+        if (!stream) {
+            continue;
+        }
+        const Buffer* const buffer = Buffer::ForDrawing(stream);
+        if (!buffer) {
+            return false;
+        }
+        streams[i] = {buffer->ID(), VertexStreamOffset(i).value_or(stream->StartOffset(0))};
+    }
+    context.SetVertexArrays(MatchVertexInputs(pass.Inputs(), BoundVertexFormat(), std::span(streams).first(count)));
+    return true;
+}
+
+std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
+    EffectPass* const pass = mPass;
+    Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver) : nullptr;
+    if (!context) {
+        return std::nullopt;
+    }
+    const std::optional<GLenum> mode = ApplyTopology(*context, type, *pass);
+    if (!mode || !ApplyVertexStreams(*context, *pass)) {
+        return std::nullopt;
+    }
+    pass->Bind(*context, mBound);
+    const std::optional<vec2<int>> targetSize = ApplyTargets(*context);
+    if (!targetSize) {
+        return std::nullopt;
+    }
+    ApplyStates(*context, *targetSize);
+
+    PreparedDraw draw{context, *mode};
+    if (AIndexBuffer* const indices = BoundIndexBuffer()) {
+        const Buffer* const buffer = Buffer::ForDrawing(indices);
+        if (!buffer) {
+            return std::nullopt;
+        }
+        context->SetIndexBuffer(buffer->ID());
+        draw.indexType = indices->HasShortIndex() ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+        draw.indexSize = indices->ElementSizeBytes();
+        draw.indexCapacity = buffer->SizeInBytes() / draw.indexSize;
+    }
+    return draw;
+}
+
+bool Device::Draw(EPrimitiveType type, int firstElement, int primitiveCount) {
+    return DrawInstanced(type, 1, firstElement, primitiveCount, 0);
+}
+
+bool Device::DrawInstanced(EPrimitiveType type, int instanceCount, int firstElement, int primitiveCount,
+                           int firstInstance) {
+    if (std::min({instanceCount, firstElement, primitiveCount, firstInstance}) < 0 ||
+        primitiveCount > PrimitivesInElements(type, std::numeric_limits<int>::max() - firstElement)) {
+        return false;
+    }
+    if (instanceCount == 0 || primitiveCount == 0) {
+        return true;
+    }
+    const std::optional<PreparedDraw> draw = Prepare(type);
+    if (!draw) {
+        return false;
+    }
+    const int elements = ElementsInPrimitives(type, primitiveCount);
+    if (draw->indexType == GL_NONE) {
+        glDrawArraysInstancedBaseInstance(draw->mode, firstElement, elements, instanceCount, firstInstance);
+        return true;
+    }
+    if (static_cast<std::size_t>(firstElement + elements) > draw->indexCapacity) {
+        return false;
+    }
+    const auto offset = static_cast<std::uintptr_t>(firstElement) * draw->indexSize;
+    glDrawElementsInstancedBaseInstance(draw->mode, elements, draw->indexType, reinterpret_cast<const void*>(offset),
+                                        instanceCount, firstInstance);
+    return true;
+}
+
+void Device::ClearTargets(EClearFlags what, const vec4<float>& color, float depth, std::uint8_t stencil) {
+    Context* const context = mIsRunning ? Context::OfThisThread(*mDriver) : nullptr;
+    if (!context || !ApplyTargets(*context)) {
+        return;
+    }
+    context->PrepareToClear();
+    for (int i = 0; HasAny(what, EClearFlags::Color) && i < TargetCount(); ++i) {
+        if (const Image* const image = ImageOwner::ActiveImageOf(Target(i))) {
+            ClearColor(i, *image->Desc().format, color);
+        }
+    }
+    glClearDepthf(depth);
+    glClearStencil(stencil);
+    glClear((HasAny(what, EClearFlags::Depth) ? GL_DEPTH_BUFFER_BIT : 0) |
+            (HasAny(what, EClearFlags::Stencil) ? GL_STENCIL_BUFFER_BIT : 0));
+}
+
+} // namespace Vyr::Devices::OpenGL

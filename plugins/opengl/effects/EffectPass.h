@@ -1,0 +1,53 @@
+#pragma once
+
+#include "opengl/VertexInputs.h"
+#include "opengl/effects/ParameterStore.h"
+#include "opengl/native/Context.h"
+
+namespace Vyr::Devices {
+struct _SDeviceStateSettings;
+}
+
+namespace Vyr::Devices::OpenGL {
+
+/// The program of one pass, and the ties between its uniforms and the effect's values.
+class EffectPass {
+public:
+    /// Needs a context current. The description and the store must outlive the pass.
+    EffectPass(SharedObject program, const EffectText::Pass& pass, const EffectText::EffectDescription& effect,
+               ParameterStore& store);
+
+    const SharedObject& Program() const { return mProgram; }
+    std::span<const VertexInput> Inputs() const { return mInputs; }
+    bool Tessellates() const { return !mPass->Source(EffectText::EStage::Hull).empty(); }
+
+    /// Makes the program current, with the values that changed since it last drew and with all its textures.
+    void Bind(Context& context, const _SDeviceStateSettings& bound);
+
+private:
+    struct ValueBinding {
+        const ParameterStore::Value* value;
+        std::vector<Uniform> uniforms;
+        std::uint64_t uploadedVersion = 0;
+    };
+
+    /// One texture unit. It reads a texture parameter, or without one a resource slot of the device.
+    struct UnitBinding {
+        GLenum target;
+        const ParameterStore::Value* sampler;
+        const ParameterStore::Texture* texture;
+        EffectText::EStage stage;
+        int slot;
+    };
+
+    void AddUnits(const EffectText::Parameter& sampler, int firstSlot, const EffectText::EffectDescription& effect,
+                  ParameterStore& store);
+
+    SharedObject mProgram;
+    const EffectText::Pass* mPass;
+    std::vector<VertexInput> mInputs;
+    std::vector<ValueBinding> mValues;
+    std::vector<UnitBinding> mUnits;
+};
+
+} // namespace Vyr::Devices::OpenGL

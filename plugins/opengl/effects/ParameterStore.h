@@ -1,0 +1,82 @@
+#pragma once
+
+#include "opengl/effects/UniformLayout.h"
+#include "opengl/native/States.h"
+#include "vyr/effects/parameters/ParameterActivation.h"
+#include "vyr/textures/Raster.h"
+
+namespace Vyr::Devices {
+class DescribedEffect;
+}
+
+namespace Vyr::Devices::OpenGL {
+
+/// The last value that the library sent for each parameter of one effect. The library sends only changes, while
+/// an effect has a program for each pass and shares the texture units with all other effects.
+class ParameterStore final : public IParameterActivationTarget {
+public:
+    struct Texture {
+        AutoPtr<IBaseRaster> raster;
+        bool decodeSRGB = false;
+    };
+
+    /// A parameter uses the one member that fits its type.
+    struct Value {
+        std::vector<Word> words;   ///< See UniformLayout.h. Empty while no program reads the parameter.
+        int stride = 0;            ///< The words of one element.
+        std::uint64_t version = 1; ///< Rises when the words change.
+        std::vector<Texture> textures;
+        SamplerValues sampler;
+    };
+
+    explicit ParameterStore(const DescribedEffect& effect);
+
+    /// Makes room for a parameter that a program reads, and gives it its default. The value never moves.
+    const Value& Use(const EffectText::Parameter& parameter);
+
+    void ActivateBool(const AParameter& p, bool value) override { ActivateBoolArray(p, &value, 1); }
+    void ActivateBoolArray(const AParameter& p, const bool* values, int count) override;
+    void ActivateInt(const AParameter& p, int value) override { Store(p, &value, 1); }
+    void ActivateIntArray(const AParameter& p, const int* values, int n) override { Store(p, values, n); }
+    void ActivateInt2(const AParameter& p, const vec2<int>& value) override { Store(p, &value, 1); }
+    void ActivateInt2Array(const AParameter& p, const vec2<int>* values, int n) override { Store(p, values, n); }
+    void ActivateInt3(const AParameter& p, const vec3<int>& value) override { Store(p, &value, 1); }
+    void ActivateInt3Array(const AParameter& p, const vec3<int>* values, int n) override { Store(p, values, n); }
+    void ActivateInt4(const AParameter& p, const vec4<int>& value) override { Store(p, &value, 1); }
+    void ActivateInt4Array(const AParameter& p, const vec4<int>* values, int n) override { Store(p, values, n); }
+    void ActivateFloat(const AParameter& p, float value) override { Store(p, &value, 1); }
+    void ActivateFloatArray(const AParameter& p, const float* values, int n) override { Store(p, values, n); }
+    void ActivateFloat2(const AParameter& p, const vec2<float>& value) override { Store(p, &value, 1); }
+    void ActivateFloat2Array(const AParameter& p, const vec2<float>* values, int n) override { Store(p, values, n); }
+    void ActivateFloat3(const AParameter& p, const vec3<float>& value) override { Store(p, &value, 1); }
+    void ActivateFloat3Array(const AParameter& p, const vec3<float>* values, int n) override { Store(p, values, n); }
+    void ActivateCBFloat3Array(const AParameter& p, const vec3<float>* values, int n) override { Store(p, values, n); }
+    void ActivateFloat4(const AParameter& p, const vec4<float>& value) override { Store(p, &value, 1); }
+    void ActivateFloat4Array(const AParameter& p, const vec4<float>* values, int n) override { Store(p, values, n); }
+    void ActivateMatrix(const AParameter& p, const mat4<float>& value) override { Store(p, &value, 1); }
+    void ActivateMatrixArray(const AParameter& p, const mat4<float>* values, int n) override { Store(p, values, n); }
+
+    void ActivateStruct(const AParameter& p, const void* data, int offset, int size) override;
+    void ActivateStructArray(const AParameter& p, const void* data, int count) override;
+
+    void ActivateTexture(const AParameter& p, IBaseRaster* raster, bool linearizeSRGB, bool multiSampled) override;
+    void ActivateTextureArray(const AParameter& p, IBaseRaster* const* rasters, const bool* linearizeSRGB,
+                              const bool* multiSampled, int count) override;
+    void ActivateSampler(const AParameter& p, ASamplerState* sampler) override;
+
+private:
+    template <class T>
+    void Store(const AParameter& parameter, const T* elements, int count) {
+        static_assert(sizeof(T) % sizeof(Word) == 0);
+        StoreElements(ValueOf(parameter), elements, sizeof(T), count);
+    }
+
+    Value& ValueOf(const AParameter& parameter);
+    static void StoreElements(Value& value, const void* elements, std::size_t elementSize, int count);
+    static void StoreBytes(Value& value, std::size_t offset, const void* bytes, std::size_t size);
+
+    const DescribedEffect& mEffect;
+    std::vector<Value> mValues; // in step with the description's parameters
+};
+
+} // namespace Vyr::Devices::OpenGL

@@ -1,0 +1,282 @@
+#include "opengl/native/Context.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vyr::Devices::OpenGL {
+namespace {
+
+// The plain handle stays readable while the thread's other objects are destroyed, which may release resources.
+thread_local EGLContext tHandle = EGL_NO_CONTEXT;
+thread_local std::unique_ptr<Context> tContext;
+
+/// Records a value, and answers whether it is a new one.
+template <class Known, class Value>
+bool Changes(Known& known, const Value& value) {
+    if (known == value) {
+        return false;
+    }
+    known = value;
+    return true;
+}
+
+GLint ToPixel(float coordinate) {
+    constexpr float kBeyondAnyTarget = 1 << 24;
+    return static_cast<GLint>(std::lround(std::clamp(coordinate, -kBeyondAnyTarget, kBeyondAnyTarget)));
+}
+
+} // namespace
+
+Context* Context::OfThisThread(Driver& driver) {
+    if (!ThisThreadHasOne()) {
+        const EGLContext handle = driver.NewContext();
+        if (handle == EGL_NO_CONTEXT) {
+            return nullptr;
+        }
+        if (!MakeCurrent(driver, handle)) {
+            eglDestroyContext(driver.Display(), handle);
+            return nullptr;
+        }
+        tContext.reset(new Context(driver, handle));
+    } else if (eglGetCurrentContext() != tHandle && !MakeCurrent(driver, tHandle)) {
+        return nullptr;
+    }
+    driver.UpdateDebugOutput(tContext->mReportsErrors);
+    return tContext.get();
+}
+
+bool Context::ThisThreadHasOne() {
+    return tHandle != EGL_NO_CONTEXT;
+}
+
+bool Context::IsThisThreads(EGLContext context) {
+    return context != EGL_NO_CONTEXT && context == tHandle;
+}
+
+void Context::ReleaseThisThreads() {
+    if (ThisThreadHasOne()) {
+        tContext.reset();
+    }
+}
+
+Context::Context(Driver& driver, EGLContext context)
+    : mDriver(driver.shared_from_this()), mContext(context), mIndirectBuffer(SharedObject::NewBuffer(driver)) {
+    tHandle = context;
+    glCreateFramebuffers(1, &mFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
+    glCreateVertexArrays(1, &mVertexArray);
+    glBindVertexArray(mVertexArray);
+    // As on the other back-ends.
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    glDisable(GL_DITHER);
+}
+
+// The framebuffer and the vertex array are the context's own and go with it.
+Context::~Context() {
+    {
+        const ResourceScope scope(*mDriver);
+        for (const auto& [values, sampler] : mSamplers) {
+            glDeleteSamplers(1, &sampler);
+        }
+        mIndirectBuffer = {};
+        glFinish();
+    }
+    if (eglGetCurrentContext() == mContext) {
+        eglMakeCurrent(mDriver->Display(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    eglDestroyContext(mDriver->Display(), mContext);
+    tHandle = EGL_NO_CONTEXT;
+}
+
+void Context::SetRasterizer(const RasterizerValues& values) {
+    if (Changes(mRasterizer, values)) {
+        values.Apply();
+    }
+}
+
+void Context::SetDepthStencil(const DepthStencilValues& values) {
+    if (Changes(mDepthStencil, values)) {
+        values.Apply();
+    }
+}
+
+void Context::SetBlend(const BlendValues& values) {
+    if (Changes(mBlend, values)) {
+        values.Apply();
+    }
+}
+
+void Context::SetFrontFace(bool counterClockwise) {
+    if (Changes(mFrontIsCounterClockwise, counterClockwise)) {
+        glFrontFace(counterClockwise ? GL_CCW : GL_CW);
+    }
+}
+
+void Context::SetViewport(const Rectangle& viewport) {
+    if (Changes(mViewport, viewport)) {
+        glViewportIndexedf(0, viewport.x, viewport.y, viewport.width, viewport.height);
+    }
+}
+
+void Context::SetDepthRange(const std::array<float, 2>& range) {
+    if (Changes(mDepthRange, range)) {
+        glDepthRangef(range[0], range[1]);
+    }
+}
+
+void Context::SetScissor(const std::optional<Rectangle>& rectangle) {
+    if (!Changes(mScissor, rectangle)) {
+        return;
+    }
+    SetEnabled(GL_SCISSOR_TEST, rectangle.has_value());
+    if (rectangle) {
+        const GLint left = ToPixel(rectangle->x);
+        const GLint bottom = ToPixel(rectangle->y);
+        glScissor(left, bottom, ToPixel(rectangle->x + rectangle->width) - left,
+                  ToPixel(rectangle->y + rectangle->height) - bottom);
+    }
+}
+
+void Context::SetAttachments(const Attachments& attachments) {
+    if (!Changes(mAttachments, attachments)) {
+        return;
+    }
+    std::array<GLenum, kMaxTargets> drawBuffers{};
+    for (int i = 0; i < kMaxTargets; ++i) {
+        Attach(GL_COLOR_ATTACHMENT0 + i, attachments.colors[i], attachments.firstSliceOnly >> i & 1);
+        drawBuffers[i] = attachments.colors[i].name ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+    }
+    glNamedFramebufferDrawBuffers(mFramebuffer, kMaxTargets, drawBuffers.data());
+    const bool firstSliceOnly = attachments.firstSliceOnly >> kMaxTargets & 1;
+    Attach(GL_DEPTH_ATTACHMENT, attachments.depth, firstSliceOnly);
+    Attach(GL_STENCIL_ATTACHMENT, attachments.hasStencil ? attachments.depth : ObjectID(), firstSliceOnly);
+}
+
+void Context::Attach(GLenum attachment, ObjectID image, bool firstSliceOnly) const {
+    if (firstSliceOnly && image.name) {
+        glNamedFramebufferTextureLayer(mFramebuffer, attachment, image.name, 0, 0);
+    } else {
+        glNamedFramebufferTexture(mFramebuffer, attachment, image.name, 0);
+    }
+}
+
+void Context::PrepareToClear() {
+    SetScissor(std::nullopt);
+    SetBlend({});
+    SetDepthStencil({});
+}
+
+void Context::SetProgram(ObjectID program) {
+    if (Changes(mProgram, program)) {
+        glUseProgram(program.name);
+    }
+}
+
+void Context::SetClipDistanceCount(int count) {
+    if (Changes(mClipDistanceCount, count)) {
+        for (int i = 0; i < kMaxClipDistances; ++i) {
+            SetEnabled(GL_CLIP_DISTANCE0 + i, i < count);
+        }
+    }
+}
+
+void Context::SetPointSizeFromProgram(bool fromProgram) {
+    if (Changes(mPointSizeFromProgram, fromProgram)) {
+        SetEnabled(GL_PROGRAM_POINT_SIZE, fromProgram);
+    }
+}
+
+void Context::SetPatchSize(int controlPoints) {
+    if (Changes(mPatchSize, controlPoints)) {
+        glPatchParameteri(GL_PATCH_VERTICES, controlPoints);
+    }
+}
+
+void Context::SetTexture(int unit, ObjectID texture, const SamplerValues& sampler) {
+    if (unit >= std::ssize(mTextureUnits)) {
+        mTextureUnits.resize(unit + 1);
+    }
+    TextureUnit& bound = mTextureUnits[unit];
+    if (Changes(bound.texture, texture)) {
+        // A unit holds one texture of each target. Unbinding all keeps an old one from being read in place of none.
+        glBindTextureUnit(unit, 0);
+        glBindTextureUnit(unit, texture.name);
+    }
+    if (Changes(bound.sampler, sampler)) {
+        glBindSampler(unit, SamplerFor(sampler));
+    }
+}
+
+GLuint Context::SamplerFor(const SamplerValues& values) {
+    // Programs use a handful of samplers. The limit is for one that animates a value.
+    constexpr std::size_t kMaxSamplers = 256;
+    const auto known = std::ranges::find(mSamplers, values, &decltype(mSamplers)::value_type::first);
+    if (known != mSamplers.end()) {
+        return known->second;
+    }
+    if (mSamplers.size() >= kMaxSamplers) {
+        std::erase_if(mSamplers, [this](const auto& entry) {
+            const bool isIdle = std::ranges::find(mTextureUnits, entry.first, &TextureUnit::sampler) == mTextureUnits.end();
+            if (isIdle) {
+                glDeleteSamplers(1, &entry.second);
+            }
+            return isIdle;
+        });
+    }
+    GLuint sampler = 0;
+    glCreateSamplers(1, &sampler);
+    values.ApplyTo(sampler);
+    mSamplers.emplace_back(values, sampler);
+    return sampler;
+}
+
+void Context::SetVertexArrays(const VertexArrays& arrays) {
+    for (GLuint input = 0; input < arrays.size(); ++input) {
+        if (arrays[input] != mVertexArrays[input]) {
+            SetVertexArray(input, arrays[input]);
+        }
+    }
+}
+
+// Each input has the buffer binding of its own number, as it is in a new vertex array object.
+void Context::SetVertexArray(GLuint input, const VertexArray& array) {
+    const VertexArray old = std::exchange(mVertexArrays[input], array);
+    glVertexArrayVertexBuffer(mVertexArray, input, array.buffer.name, array.offset, array.stride);
+    if (array.divisor != old.divisor) {
+        glVertexArrayBindingDivisor(mVertexArray, input, array.divisor);
+    }
+    if (!array.buffer.name) {
+        glDisableVertexArrayAttrib(mVertexArray, input);
+        return;
+    }
+    if (old.buffer.name && array.encoding == old.encoding) {
+        return;
+    }
+    glEnableVertexArrayAttrib(mVertexArray, input);
+    const auto [size, type, normalized, staysInteger] = array.encoding;
+    if (staysInteger) {
+        glVertexArrayAttribIFormat(mVertexArray, input, size, type, 0);
+    } else {
+        glVertexArrayAttribFormat(mVertexArray, input, size, type, normalized, 0);
+    }
+}
+
+void Context::SetIndexBuffer(ObjectID buffer) {
+    if (Changes(mIndexBuffer, buffer)) {
+        glVertexArrayElementBuffer(mVertexArray, buffer.name);
+    }
+}
+
+void Context::SetIndirectBuffer(ObjectID buffer) {
+    if (Changes(mBoundIndirectBuffer, buffer)) {
+        glBindBuffer(GL_DRAW_INDIRECT_BUFFER, buffer.name);
+    }
+}
+
+void Context::SetIndirectRecords(std::span<const std::byte> records) {
+    glNamedBufferData(mIndirectBuffer.Name(), std::ssize(records), records.data(), GL_STREAM_DRAW);
+    SetIndirectBuffer(mIndirectBuffer.ID());
+}
+
+} // namespace Vyr::Devices::OpenGL

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "opengl/native/SharedObject.h"
+#include "opengl/native/States.h"
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace Vyr::Devices::OpenGL {
+
+/// What every OpenGL 4.5 driver has.
+inline constexpr int kMaxVertexInputs = 16;
+inline constexpr int kMaxClipDistances = 8;
+
+/// In pixels from the bottom left.
+struct Rectangle {
+    float x = 0, y = 0, width = 0, height = 0;
+
+    bool operator==(const Rectangle&) const = default;
+};
+
+struct Attachments {
+    std::array<ObjectID, kMaxTargets> colors;
+    ObjectID depth;
+    bool hasStencil = false;
+    /// One bit for each colour attachment, and the next for depth: only its first slice is to be attached.
+    unsigned firstSliceOnly = 0;
+
+    bool operator==(const Attachments&) const = default;
+};
+
+struct VertexEncoding {
+    GLint size = 0;
+    GLenum type = GL_FLOAT;
+    bool normalized = false;
+    bool staysInteger = false;
+
+    bool operator==(const VertexEncoding&) const = default;
+};
+
+/// Where one input of the vertex stage comes from. Without a buffer it reads (0, 0, 0, 1).
+struct VertexArray {
+    ObjectID buffer;
+    GLintptr offset = 0;
+    GLsizei stride = 0;
+    GLuint divisor = 0;
+    VertexEncoding encoding;
+
+    bool operator==(const VertexArray&) const = default;
+};
+using VertexArrays = std::array<VertexArray, kMaxVertexInputs>;
+
+/// The context in which one thread draws, with whichever device. It remembers what it has been told, and a
+/// setter calls OpenGL only for a change.
+class Context {
+public:
+    /// The calling thread's context, made on first use, and current; null when it cannot be made.
+    static Context* OfThisThread(Driver& driver);
+    static bool ThisThreadHasOne();
+    static bool IsThisThreads(EGLContext context);
+    /// Otherwise the context goes when its thread ends.
+    static void ReleaseThisThreads();
+
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+    ~Context();
+
+    EGLContext Handle() const { return mContext; }
+    /// Never the same for two contexts. Queries are not shared, and remember by it where they belong.
+    std::uint64_t Serial() const { return mIndirectBuffer.ID().serial; }
+
+    void SetRasterizer(const RasterizerValues& values);
+    void SetDepthStencil(const DepthStencilValues& values);
+    void SetBlend(const BlendValues& values);
+    void SetFrontFace(bool counterClockwise);
+    void SetViewport(const Rectangle& viewport);
+    void SetDepthRange(const std::array<float, 2>& range);
+    void SetScissor(const std::optional<Rectangle>& rectangle);
+    void SetAttachments(const Attachments& attachments);
+    /// Lifts all that would keep a clear from reaching every bit of the attachments.
+    void PrepareToClear();
+
+    void SetProgram(ObjectID program);
+    void SetClipDistanceCount(int count);
+    void SetPointSizeFromProgram(bool fromProgram);
+    void SetPatchSize(int controlPoints);
+    void SetTexture(int unit, ObjectID texture, const SamplerValues& sampler);
+
+    void SetVertexArrays(const VertexArrays& arrays);
+    void SetIndexBuffer(ObjectID buffer);
+    void SetIndirectBuffer(ObjectID buffer);
+    /// Uploads draw records and makes them the indirect buffer.
+    void SetIndirectRecords(std::span<const std::byte> records);
+
+private:
+    struct TextureUnit {
+        ObjectID texture;
+        std::optional<SamplerValues> sampler;
+    };
+
+    Context(Driver& driver, EGLContext context);
+
+    void Attach(GLenum attachment, ObjectID image, bool firstSliceOnly) const;
+    void SetVertexArray(GLuint input, const VertexArray& array);
+    GLuint SamplerFor(const SamplerValues& values);
+
+    std::shared_ptr<Driver> mDriver;
+    EGLContext mContext;
+    bool mReportsErrors = false;
+    GLuint mFramebuffer = 0;
+    GLuint mVertexArray = 0;
+    SharedObject mIndirectBuffer;
+    std::vector<std::pair<SamplerValues, GLuint>> mSamplers;
+
+    // What OpenGL has been told. An empty value is not known; the others start as a new context has them.
+    std::optional<RasterizerValues> mRasterizer;
+    std::optional<DepthStencilValues> mDepthStencil;
+    std::optional<BlendValues> mBlend;
+    bool mFrontIsCounterClockwise = true;
+    std::optional<Rectangle> mViewport;
+    std::array<float, 2> mDepthRange = {0.0f, 1.0f};
+    std::optional<Rectangle> mScissor;
+    std::optional<Attachments> mAttachments;
+    ObjectID mProgram;
+    int mClipDistanceCount = 0;
+    bool mPointSizeFromProgram = false;
+    int mPatchSize = 0;
+    std::vector<TextureUnit> mTextureUnits;
+    VertexArrays mVertexArrays;
+    ObjectID mIndexBuffer;
+    ObjectID mBoundIndirectBuffer;
+};
+
+} // namespace Vyr::Devices::OpenGL
