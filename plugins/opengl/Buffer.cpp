@@ -14,7 +14,8 @@ namespace {
 template <class To, class From>
 std::vector<std::byte> ConvertIndices(const void* data, std::size_t sizeInBytes) {
     std::vector<std::byte> converted(sizeInBytes);
-    std::copy_n(static_cast<const From*>(data), sizeInBytes / sizeof(To), reinterpret_cast<To*>(converted.data()));
+    std::copy_n(static_cast<const From*>(data), sizeInBytes / sizeof(To),
+                reinterpret_cast<To*>(converted.data()));
     return converted;
 }
 
@@ -26,7 +27,8 @@ Buffer::Buffer(AVirtualDevice& device, Driver& driver, IBuffer& owner)
       mOwner(owner),
       mIsClientBuffer(HasAny(owner.BufferState(), EBufferState::ClientMemory)) {}
 
-Buffer* Buffer::Create(AVirtualDevice& device, Driver& driver, IBuffer& owner, const void* data, bool shortData) {
+Buffer* Buffer::Create(AVirtualDevice& device, Driver& driver, IBuffer& owner, const void* data,
+                       bool shortData) {
     std::unique_ptr<Buffer> buffer(new Buffer(device, driver, owner));
     return buffer && buffer->Fill(data, shortData) ? buffer.release() : nullptr;
 }
@@ -36,7 +38,8 @@ Buffer* Buffer::ForDrawing(IBuffer* owner) {
         return nullptr;
     }
     auto* const buffer = dynamic_cast<Buffer*>(owner->DeviceBuffer());
-    // A core context cannot draw from the client's memory, and the client may have changed it since the last draw.
+    // A core context cannot draw from the client's memory, and the client may have changed it since the last
+    // draw.
     if (buffer && buffer->mIsClientBuffer && buffer->mClientData) {
         glNamedBufferData(buffer->mBuffer.Name(), buffer->mSize, buffer->mClientData, GL_STREAM_DRAW);
     }
@@ -107,7 +110,8 @@ ObjectID Buffer::TextureView(EFormat format) {
 
 void* Buffer::AsDeviceTexture(int stream) {
     const bool holdsVertices = mOwner.BufferType() == EBufferType::Vertex;
-    const IBaseRaster* const view = holdsVertices ? static_cast<AVertexBuffer&>(mOwner).AsTexture(stream) : nullptr;
+    const IBaseRaster* const view =
+        holdsVertices ? static_cast<AVertexBuffer&>(mOwner).AsTexture(stream) : nullptr;
     const ResourceScope scope(*mDriver);
     return view && TextureView(view->Format()).name ? mTextureView.Handle() : nullptr;
 }

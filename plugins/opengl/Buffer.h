@@ -15,12 +15,14 @@ namespace Vyr::Devices::OpenGL {
 
 /// The device's half of a vertex or an index buffer.
 ///
-/// A map that discards or appends goes straight into the buffer's memory. Every other map works on a copy in system
-/// memory, so that one thread can read a buffer while another draws from it.
+/// A map that discards or appends goes straight into the buffer's memory. Every other map works on a copy in
+/// system memory, so that one thread can read a buffer while another draws from it.
 class Buffer final : public ADeviceBuffer {
 public:
-    /// `data` may be null. For an index buffer `shortData` gives their width. Null when memory does not suffice.
-    static Buffer* Create(AVirtualDevice& device, Driver& driver, IBuffer& owner, const void* data, bool shortData);
+    /// `data` may be null. For an index buffer `shortData` gives their width. Null when memory does not
+    /// suffice.
+    static Buffer* Create(AVirtualDevice& device, Driver& driver, IBuffer& owner, const void* data,
+                          bool shortData);
 
     /// The device buffer of `owner`, with all its data on the device; null if they cannot be brought there.
     /// Needs a context current.

@@ -52,8 +52,9 @@ Caps::Caps()
     }
     QueryLimits();
     SetFloatFeatures();
-    // Every OpenGL 4.5 driver has the shader stages for which the library tests this level. `CheckFeatureLevel`
-    // would stop at 4_0, over numbers that no effect depends on: 32 streams, 8 samples, unordered-access views.
+    // Every OpenGL 4.5 driver has the shader stages for which the library tests this level.
+    // `CheckFeatureLevel` would stop at 4_0, over numbers that no effect depends on: 32 streams, 8 samples,
+    // unordered-access views.
     mFeatureLevel = EFeatureLevel::Level5_0;
 }
 
@@ -69,8 +70,9 @@ Caps::FormatSupport Caps::QueryFormat(EFormat format) {
     }
 
     // Writing to a format that is read through a swizzle would fill the wrong channels.
-    const bool isRenderable = !native->IsCompressed() && native->swizzle == kNoSwizzle &&
-                              FormatProperty(*native, GL_TEXTURE_2D, GL_FRAMEBUFFER_RENDERABLE) == GL_FULL_SUPPORT;
+    const bool isRenderable =
+        !native->IsCompressed() && native->swizzle == kNoSwizzle &&
+        FormatProperty(*native, GL_TEXTURE_2D, GL_FRAMEBUFFER_RENDERABLE) == GL_FULL_SUPPORT;
     if (!isRenderable || (native->IsStoredAsDepth() && !AFormatConvertor::IsDepthFormat(format))) {
         return support;
     }
@@ -90,8 +92,10 @@ void Caps::QueryLimits() {
     constexpr StageLimits kStages[] = {
         {EShaderType::Vertex, GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS, GL_MAX_VERTEX_UNIFORM_COMPONENTS},
         {EShaderType::Hull, GL_MAX_TESS_CONTROL_TEXTURE_IMAGE_UNITS, GL_MAX_TESS_CONTROL_UNIFORM_COMPONENTS},
-        {EShaderType::HullConstant, GL_MAX_TESS_CONTROL_TEXTURE_IMAGE_UNITS, GL_MAX_TESS_CONTROL_UNIFORM_COMPONENTS},
-        {EShaderType::Domain, GL_MAX_TESS_EVALUATION_TEXTURE_IMAGE_UNITS, GL_MAX_TESS_EVALUATION_UNIFORM_COMPONENTS},
+        {EShaderType::HullConstant, GL_MAX_TESS_CONTROL_TEXTURE_IMAGE_UNITS,
+         GL_MAX_TESS_CONTROL_UNIFORM_COMPONENTS},
+        {EShaderType::Domain, GL_MAX_TESS_EVALUATION_TEXTURE_IMAGE_UNITS,
+         GL_MAX_TESS_EVALUATION_UNIFORM_COMPONENTS},
         {EShaderType::Geometry, GL_MAX_GEOMETRY_TEXTURE_IMAGE_UNITS, GL_MAX_GEOMETRY_UNIFORM_COMPONENTS},
         {EShaderType::Pixel, GL_MAX_TEXTURE_IMAGE_UNITS, GL_MAX_FRAGMENT_UNIFORM_COMPONENTS}};
     constexpr int kComponentsPerConstant = 4;
@@ -123,8 +127,8 @@ void Caps::QueryLimits() {
 }
 
 bool Caps::SupportsFormat(EFormat format, ERasterUsage usage) const {
-    return format > EFORMAT_UNKNOWN && format < std::ssize(mFormats) && mFormats[format].usages != ERasterUsage::None &&
-           HasAll(mFormats[format].usages, usage);
+    return format > EFORMAT_UNKNOWN && format < std::ssize(mFormats) &&
+           mFormats[format].usages != ERasterUsage::None && HasAll(mFormats[format].usages, usage);
 }
 
 // The driver gives a target at least the samples that it asks for.

@@ -22,7 +22,8 @@ public:
 
     bool SupportsFormat(EFormat format, ERasterUsage usage) const override;
     /// OpenGL has no quality levels.
-    bool SupportsMultiSampleFormat(EFormat format, ERasterUsage usage, int sampleCount, int quality) const override;
+    bool SupportsMultiSampleFormat(EFormat format, ERasterUsage usage, int sampleCount,
+                                   int quality) const override;
 
     KString ShaderProfile(UString*, float, EShaderType) const override { return L"450 core"; }
 

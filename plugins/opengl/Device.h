@@ -13,8 +13,8 @@ class Image;
 
 /// "VirtualDeviceGLCore": draws through OpenGL 4.5 core.
 ///
-/// Binding something only records it. A draw translates the record and hands it to the calling thread's context,
-/// which passes on what has changed. native/Driver.h says what may be called from which thread.
+/// Binding something only records it. A draw translates the record and hands it to the calling thread's
+/// context, which passes on what has changed. native/Driver.h says what may be called from which thread.
 class Device final : public BackEndDevice, public NetObjectCountImpl<Device> {
 public:
     VYR_COUNTED_OBJECT(Device)
@@ -41,8 +41,8 @@ public:
     ADeviceBuffer* CreateVertexBufferObject(AVertexBuffer* buffer, const void* data) override;
     ADeviceQuery* CreateQuery(EQueryType type) override;
 
-    // DeviceDrawing.cpp. A draw answers false, and draws nothing, without a pass or a target, for a range outside
-    // the index buffer, and for primitives that the pass cannot take.
+    // DeviceDrawing.cpp. A draw answers false, and draws nothing, without a pass or a target, for a range
+    // outside the index buffer, and for primitives that the pass cannot take.
     void ClearTargets(EClearFlags what, const vec4<float>& color, float depth, std::uint8_t stencil) override;
     bool Draw(EPrimitiveType type, int firstElement, int primitiveCount) override;
     bool DrawInstanced(EPrimitiveType type, int instanceCount, int firstElement, int primitiveCount,
@@ -51,14 +51,14 @@ public:
     // DeviceRasters.cpp
     ETextureResult CreateTexture(const TextureAttribute& attribute, const void* data, EResizeMethod resize,
                                  AutoPtr<ASimpleTexture>& texture) override;
-    ETextureResult CreateTextureFromFile(const KString& path, const TextureAttribute& request, EResizeMethod resize,
-                                         AutoPtr<ASimpleTexture>& texture) override;
+    ETextureResult CreateTextureFromFile(const KString& path, const TextureAttribute& request,
+                                         EResizeMethod resize, AutoPtr<ASimpleTexture>& texture) override;
     ATarget* CreateRenderTarget(int width, int height, ETextureType type, EFormat format, int arraySize,
-                                ETargetFlags flags, EAccessFlags access, EMultiSampleType samples, int quality,
-                                const vec4<float>& clearColor) override;
-    ATarget* CreateDepthStencilTarget(int width, int height, EFormat format, EMultiSampleType samples, int quality,
-                                      int arraySize, ETargetFlags flags, EAccessFlags access, bool paging,
-                                      float clearDepth, std::uint8_t clearStencil) override;
+                                ETargetFlags flags, EAccessFlags access, EMultiSampleType samples,
+                                int quality, const vec4<float>& clearColor) override;
+    ATarget* CreateDepthStencilTarget(int width, int height, EFormat format, EMultiSampleType samples,
+                                      int quality, int arraySize, ETargetFlags flags, EAccessFlags access,
+                                      bool paging, float clearDepth, std::uint8_t clearStencil) override;
     ASwapChain* CreateSwapChain(ACreationParameters* parameters) override;
     ASwapChain* CreateSwapChain(void* window, int width, int height, EFormat format, EMultiSampleType samples,
                                 int quality) override;

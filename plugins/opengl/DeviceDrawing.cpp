@@ -54,15 +54,17 @@ Rectangle FromTopLeft(const _Box2& box, int targetHeight) {
 /// The bits in which OpenGL measures a depth bias. For a float it is the mantissa at depths from 0.5 to 1.
 int DepthBitsOf(const ATarget* depthTarget) {
     constexpr int kUsualBits = 24;
-    return depthTarget ? std::min<int>(AFormatConvertor::GetFormatDesc(depthTarget->Format()).mRedBits, kUsualBits)
-                       : kUsualBits;
+    return depthTarget
+               ? std::min<int>(AFormatConvertor::GetFormatDesc(depthTarget->Format()).mRedBits, kUsualBits)
+               : kUsualBits;
 }
 
 template <class Integer>
 std::array<Integer, 4> Saturated(const vec4<float>& color) {
     const auto convert = [](double value) {
         using Limits = std::numeric_limits<Integer>;
-        return static_cast<Integer>(std::isnan(value) ? 0 : std::clamp<double>(value, Limits::min(), Limits::max()));
+        return static_cast<Integer>(
+            std::isnan(value) ? 0 : std::clamp<double>(value, Limits::min(), Limits::max()));
     };
     return {convert(color.x), convert(color.y), convert(color.z), convert(color.w)};
 }
@@ -145,7 +147,8 @@ bool Device::ApplyVertexStreams(Context& context, const EffectPass& pass) const 
         }
         streams[i] = {buffer->ID(), VertexStreamOffset(i).value_or(stream->StartOffset(0))};
     }
-    context.SetVertexArrays(MatchVertexInputs(pass.Inputs(), BoundVertexFormat(), std::span(streams).first(count)));
+    context.SetVertexArrays(
+        MatchVertexInputs(pass.Inputs(), BoundVertexFormat(), std::span(streams).first(count)));
     return true;
 }
 
@@ -206,8 +209,8 @@ bool Device::DrawInstanced(EPrimitiveType type, int instanceCount, int firstElem
         return false;
     }
     const auto offset = static_cast<std::uintptr_t>(firstElement) * draw->indexSize;
-    glDrawElementsInstancedBaseInstance(draw->mode, elements, draw->indexType, reinterpret_cast<const void*>(offset),
-                                        instanceCount, firstInstance);
+    glDrawElementsInstancedBaseInstance(draw->mode, elements, draw->indexType,
+                                        reinterpret_cast<const void*>(offset), instanceCount, firstInstance);
     return true;
 }
 

@@ -77,8 +77,9 @@ private:
         if (void* const window = CreationParameters()->Window()) {
             mSurface = mDriver->SurfaceOf(window);
             if (!mSurface) {
-                ObjModel::Warning(L"OpenGL cannot present to the window: it is not on the X display that DISPLAY "
-                                  L"named when the first device was made.");
+                ObjModel::Warning(
+                    L"OpenGL cannot present to the window: it is not on the X display that DISPLAY "
+                    L"named when the first device was made.");
                 return false;
             }
         }
@@ -113,19 +114,19 @@ std::optional<ImageRegion> RegionOf(const Image* image, int subresource, const v
 
 } // namespace
 
-ETextureResult Device::CreateTexture(const TextureAttribute& attribute, const void* data, EResizeMethod resize,
-                                     AutoPtr<ASimpleTexture>& texture) {
+ETextureResult Device::CreateTexture(const TextureAttribute& attribute, const void* data,
+                                     EResizeMethod resize, AutoPtr<ASimpleTexture>& texture) {
     return BackEndTexture::Create<Texture>(*this, attribute, data, resize, texture);
 }
 
-ETextureResult Device::CreateTextureFromFile(const KString& path, const TextureAttribute& request, EResizeMethod,
-                                             AutoPtr<ASimpleTexture>& texture) {
+ETextureResult Device::CreateTextureFromFile(const KString& path, const TextureAttribute& request,
+                                             EResizeMethod, AutoPtr<ASimpleTexture>& texture) {
     return BackEndTexture::CreateFromFile<Texture>(*this, path, request, texture);
 }
 
 ATarget* Device::CreateRenderTarget(int width, int height, ETextureType, EFormat format, int arraySize,
-                                    ETargetFlags flags, EAccessFlags access, EMultiSampleType samples, int quality,
-                                    const vec4<float>& /*clearColor*/) {
+                                    ETargetFlags flags, EAccessFlags access, EMultiSampleType samples,
+                                    int quality, const vec4<float>& /*clearColor*/) {
     const TargetDescription description{width, height, format, samples, quality, arraySize, flags, access};
     return WithStorage(new RenderTarget(this, description));
 }
@@ -133,7 +134,8 @@ ATarget* Device::CreateRenderTarget(int width, int height, ETextureType, EFormat
 ATarget* Device::CreateDepthStencilTarget(int width, int height, EFormat format, EMultiSampleType samples,
                                           int quality, int arraySize, ETargetFlags flags, EAccessFlags access,
                                           bool paging, float /*clearDepth*/, std::uint8_t /*clearStencil*/) {
-    const TargetDescription description{width, height, format, samples, quality, arraySize, flags, access, paging};
+    const TargetDescription description{width,     height, format, samples, quality,
+                                        arraySize, flags,  access, paging};
     return WithStorage(new RenderTarget(this, description));
 }
 
@@ -141,8 +143,8 @@ ASwapChain* Device::CreateSwapChain(ACreationParameters* parameters) {
     return parameters ? WithStorage(new SwapChain(this, *parameters)) : nullptr;
 }
 
-ASwapChain* Device::CreateSwapChain(void* window, int width, int height, EFormat format, EMultiSampleType samples,
-                                    int quality) {
+ASwapChain* Device::CreateSwapChain(void* window, int width, int height, EFormat format,
+                                    EMultiSampleType samples, int quality) {
     ACreationParameters parameters =
         BackEndSwapChain::ParametersFor(*this, window, width, height, format, samples, quality);
     return CreateSwapChain(&parameters);
@@ -166,8 +168,8 @@ bool Device::CopyRaster(IBaseRaster* source, IBaseRaster* destination) {
 }
 
 bool Device::CopyRasterRegion(IBaseRaster* source, int sourceSubresource, const vec3<int>& sourceMin,
-                              const vec3<int>& sourceMax, IBaseRaster* destination, int destinationSubresource,
-                              const vec3<int>& destinationMin) {
+                              const vec3<int>& sourceMax, IBaseRaster* destination,
+                              int destinationSubresource, const vec3<int>& destinationMin) {
     if (!AVirtualDevice::CopyRasterRegion(source, sourceSubresource, sourceMin, sourceMax, destination,
                                           destinationSubresource, destinationMin)) {
         return false;

@@ -38,7 +38,8 @@ bool ImageOwner::CreateImage(const IBaseRaster& raster, const TextureLayout& lay
     const PixelFormat* const format = FindPixelFormat(layout.format);
     const ADeviceCaps& caps = *raster.VirtualDevice()->Caps();
     if (!caps.SupportsMultiSampleFormat(layout.format, UsageOf(raster, type), samples, 0) ||
-        (type == ETextureType::Texture1D && format->IsCompressed()) || (type == ETextureType::Cube && samples > 1)) {
+        (type == ETextureType::Texture1D && format->IsCompressed()) ||
+        (type == ETextureType::Cube && samples > 1)) {
         return false;
     }
     mImage = Image::Create(*mDriver, {.format = format,

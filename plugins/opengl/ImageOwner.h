@@ -20,7 +20,8 @@ protected:
     explicit ImageOwner(Driver& driver) : mDriver(driver.shared_from_this()) {}
     virtual ~ImageOwner() = default;
 
-    /// False, without a call to OpenGL, for a format or a sample count that the raster's device does not have.
+    /// False, without a call to OpenGL, for a format or a sample count that the raster's device does not
+    /// have.
     bool CreateImage(const IBaseRaster& raster, const TextureLayout& layout, ETextureType type);
 
     std::shared_ptr<Driver> mDriver;

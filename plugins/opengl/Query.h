@@ -5,8 +5,8 @@
 
 namespace Vyr::Devices::OpenGL {
 
-/// Counts the samples that pass the depth and stencil tests. Contexts do not share queries, so `Begin`, `End` and
-/// `Result` belong on the thread that draws; on another they answer false.
+/// Counts the samples that pass the depth and stencil tests. Contexts do not share queries, so `Begin`, `End`
+/// and `Result` belong on the thread that draws; on another they answer false.
 class OcclusionQuery final : public ADeviceQuery {
 public:
     OcclusionQuery(AVirtualDevice& device, Driver& driver);

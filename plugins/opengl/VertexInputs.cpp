@@ -54,7 +54,8 @@ template <class Matches>
 const VertexField* FindField(std::span<const VertexField> fields, Matches matches) {
     const VertexField* found = nullptr;
     for (const VertexField& field : fields) {
-        if ((!found || (IsPerInstance(field) && !IsPerInstance(*found))) && field.SizeInWords() > 0 && matches(field)) {
+        if ((!found || (IsPerInstance(field) && !IsPerInstance(*found))) && field.SizeInWords() > 0 &&
+            matches(field)) {
             found = &field;
         }
     }
@@ -79,7 +80,8 @@ struct Placement {
     int stride = 0;
 };
 
-/// Offsets are taken relative to the stream's lowest, since some formats count them through all their streams.
+/// Offsets are taken relative to the stream's lowest, since some formats count them through all their
+/// streams.
 Placement PlacementOf(const VertexField& field, std::span<const VertexField> fields) {
     Placement placement;
     int lowestOffset = field.Offset();

@@ -21,8 +21,8 @@ struct VertexStream {
     std::int64_t firstWord = 0;
 };
 
-/// Finds each input its field of the format. The format alone gives the layout; its per-instance fields are in
-/// the last stream, whichever stream they name.
+/// Finds each input its field of the format. The format alone gives the layout; its per-instance fields are
+/// in the last stream, whichever stream they name.
 VertexArrays MatchVertexInputs(std::span<const VertexInput> inputs, const AVertexFormat* format,
                                std::span<const VertexStream> streams);
 

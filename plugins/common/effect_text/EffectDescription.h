@@ -60,7 +60,8 @@ struct Variable {
     Type type;
     int arraySize = 0;    ///< 0 for a single value.
     std::string semantic; ///< As written; empty when there is none.
-    /// GLSL only, for parameters and structure members: the name in the sources, which may differ from `name`.
+    /// GLSL only, for parameters and structure members: the name in the sources, which may differ from
+    /// `name`.
     std::string shaderName;
 };
 
@@ -74,8 +75,8 @@ struct Parameter : Variable {
     /// Empty when the text gives none; otherwise every component of every element, matrices in storage order.
     std::vector<double> defaultValue;
     std::vector<Annotation> annotations;
-    std::string constantBuffer; ///< The HLSL constant buffer that holds it, if any.
-    std::string texture;        ///< For a sampler: the texture parameter that its `sampler_state` names.
+    std::string constantBuffer;   ///< The HLSL constant buffer that holds it, if any.
+    std::string texture;          ///< For a sampler: the texture parameter that its `sampler_state` names.
     EStage scope = EStage::Pixel; ///< The stage that a ".vyrfx" scope qualifier names.
 };
 

@@ -7,12 +7,21 @@ namespace {
 
 using enum EVertexFieldUsage;
 
-constexpr std::pair<std::string_view, EVertexFieldUsage> kUsages[] = {
-    {"POSITION", Position},          {"SV_POSITION", Position},      {"NORMAL", Normal},
-    {"TEXCOORD", TexCoord},          {"TANGENT", Tangent},           {"BINORMAL", Binormal},
-    {"BITANGENT", Binormal},         {"DRAWORDERZ", DrawOrderZ},     {"COLOR", Color},
-    {"POINT_SIZE", PointSize},       {"PSIZE", PointSize},           {"BLEND_INDICES", BlendIndices},
-    {"BLENDINDICES", BlendIndices},  {"BLEND_WEIGHTS", BlendWeights}, {"BLENDWEIGHT", BlendWeights}};
+constexpr std::pair<std::string_view, EVertexFieldUsage> kUsages[] = {{"POSITION", Position},
+                                                                      {"SV_POSITION", Position},
+                                                                      {"NORMAL", Normal},
+                                                                      {"TEXCOORD", TexCoord},
+                                                                      {"TANGENT", Tangent},
+                                                                      {"BINORMAL", Binormal},
+                                                                      {"BITANGENT", Binormal},
+                                                                      {"DRAWORDERZ", DrawOrderZ},
+                                                                      {"COLOR", Color},
+                                                                      {"POINT_SIZE", PointSize},
+                                                                      {"PSIZE", PointSize},
+                                                                      {"BLEND_INDICES", BlendIndices},
+                                                                      {"BLENDINDICES", BlendIndices},
+                                                                      {"BLEND_WEIGHTS", BlendWeights},
+                                                                      {"BLENDWEIGHT", BlendWeights}};
 
 } // namespace
 

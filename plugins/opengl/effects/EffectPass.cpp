@@ -6,22 +6,22 @@
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/states/StateSettings.h"
 
-
 namespace Vyr::Devices::OpenGL {
 namespace {
 
 using EffectText::EStage;
 
 GLenum TargetOfSampler(std::string_view typeName) {
-    constexpr std::pair<std::string_view, GLenum> kTargets[] = {{"1D", GL_TEXTURE_1D},
-                                                                {"1DArray", GL_TEXTURE_1D_ARRAY},
-                                                                {"2DArray", GL_TEXTURE_2D_ARRAY},
-                                                                {"2DMS", GL_TEXTURE_2D_MULTISAMPLE},
-                                                                {"2DMSArray", GL_TEXTURE_2D_MULTISAMPLE_ARRAY},
-                                                                {"3D", GL_TEXTURE_3D},
-                                                                {"Cube", GL_TEXTURE_CUBE_MAP},
-                                                                {"CubeArray", GL_TEXTURE_CUBE_MAP_ARRAY},
-                                                                {"Buffer", GL_TEXTURE_BUFFER}};
+    constexpr std::pair<std::string_view, GLenum> kTargets[] = {
+        {"1D", GL_TEXTURE_1D},
+        {"1DArray", GL_TEXTURE_1D_ARRAY},
+        {"2DArray", GL_TEXTURE_2D_ARRAY},
+        {"2DMS", GL_TEXTURE_2D_MULTISAMPLE},
+        {"2DMSArray", GL_TEXTURE_2D_MULTISAMPLE_ARRAY},
+        {"3D", GL_TEXTURE_3D},
+        {"Cube", GL_TEXTURE_CUBE_MAP},
+        {"CubeArray", GL_TEXTURE_CUBE_MAP_ARRAY},
+        {"Buffer", GL_TEXTURE_BUFFER}};
     for (const auto& [ending, target] : kTargets) {
         if (typeName.ends_with(ending)) {
             return target;
@@ -62,7 +62,9 @@ void BindUnit(Context& context, int unit, GLenum target, IBaseRaster* raster, bo
 
 EffectPass::EffectPass(SharedObject program, const EffectText::Pass& pass,
                        const EffectText::EffectDescription& effect, ParameterStore& store)
-    : mProgram(std::move(program)), mPass(&pass), mInputs(pass.vertexInputs.begin(), pass.vertexInputs.end()) {
+    : mProgram(std::move(program)),
+      mPass(&pass),
+      mInputs(pass.vertexInputs.begin(), pass.vertexInputs.end()) {
     const auto active = ActiveUniforms(mProgram);
     std::array<int, EffectText::kStageCount> slotsTaken{};
     for (const EffectText::Parameter& parameter : effect.parameters) {
@@ -92,8 +94,10 @@ void EffectPass::AddUnits(const EffectText::Parameter& sampler, int firstSlot,
             continue;
         }
         glProgramUniform1i(mProgram.Name(), location, static_cast<GLint>(mUnits.size()));
-        const auto* const texture = textures.empty() ? nullptr : &textures[std::min<std::size_t>(i, textures.size() - 1)];
-        mUnits.push_back({TargetOfSampler(sampler.type.name), &store.Use(sampler), texture, sampler.scope, firstSlot + i});
+        const auto* const texture =
+            textures.empty() ? nullptr : &textures[std::min<std::size_t>(i, textures.size() - 1)];
+        mUnits.push_back(
+            {TargetOfSampler(sampler.type.name), &store.Use(sampler), texture, sampler.scope, firstSlot + i});
     }
 }
 
@@ -115,9 +119,10 @@ void EffectPass::Bind(Context& context, const _SDeviceStateSettings& bound) {
         if (texture) {
             BindUnit(context, unit, target, texture->raster, texture->decodeSRGB, sampler->sampler);
         } else if (slots && slot < bound.MAX_SHADER_RESOURCES) {
-            const ASamplerState* const state = slot < bound.MAX_SAMPLERS ? bound.Samplers[*slots][slot].Get() : nullptr;
-            BindUnit(context, unit, target, bound.ShaderResources[*slots][slot], state && state->LinearizeSRGB(),
-                     SamplerValues(state));
+            const ASamplerState* const state =
+                slot < bound.MAX_SAMPLERS ? bound.Samplers[*slots][slot].Get() : nullptr;
+            BindUnit(context, unit, target, bound.ShaderResources[*slots][slot],
+                     state && state->LinearizeSRGB(), SamplerValues(state));
         } else {
             BindUnit(context, unit, target, nullptr, false, sampler->sampler);
         }

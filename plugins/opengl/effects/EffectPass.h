@@ -14,8 +14,8 @@ namespace Vyr::Devices::OpenGL {
 class EffectPass {
 public:
     /// Needs a context current. The description and the store must outlive the pass.
-    EffectPass(SharedObject program, const EffectText::Pass& pass, const EffectText::EffectDescription& effect,
-               ParameterStore& store);
+    EffectPass(SharedObject program, const EffectText::Pass& pass,
+               const EffectText::EffectDescription& effect, ParameterStore& store);
 
     const SharedObject& Program() const { return mProgram; }
     std::span<const VertexInput> Inputs() const { return mInputs; }
@@ -40,8 +40,8 @@ private:
         int slot;
     };
 
-    void AddUnits(const EffectText::Parameter& sampler, int firstSlot, const EffectText::EffectDescription& effect,
-                  ParameterStore& store);
+    void AddUnits(const EffectText::Parameter& sampler, int firstSlot,
+                  const EffectText::EffectDescription& effect, ParameterStore& store);
 
     SharedObject mProgram;
     const EffectText::Pass* mPass;

@@ -93,13 +93,15 @@ void ParameterStore::ActivateStructArray(const AParameter& p, const void* data, 
     StoreElements(value, data, value.stride * sizeof(Word), count);
 }
 
-void ParameterStore::ActivateTexture(const AParameter& p, IBaseRaster* raster, bool linearizeSRGB, bool multiSampled) {
+void ParameterStore::ActivateTexture(const AParameter& p, IBaseRaster* raster, bool linearizeSRGB,
+                                     bool multiSampled) {
     ActivateTextureArray(p, &raster, &linearizeSRGB, &multiSampled, 1);
 }
 
 // Whether samples are read one by one is a matter of the sampler's type in GLSL.
-void ParameterStore::ActivateTextureArray(const AParameter& p, IBaseRaster* const* rasters, const bool* linearizeSRGB,
-                                          const bool* /*multiSampled*/, int count) {
+void ParameterStore::ActivateTextureArray(const AParameter& p, IBaseRaster* const* rasters,
+                                          const bool* linearizeSRGB, const bool* /*multiSampled*/,
+                                          int count) {
     std::vector<Texture>& textures = ValueOf(p).textures;
     for (int i = 0; rasters && i < std::min<int>(count, std::ssize(textures)); ++i) {
         textures[i] = {rasters[i], linearizeSRGB && linearizeSRGB[i]};

@@ -11,8 +11,8 @@ class DescribedEffect;
 
 namespace Vyr::Devices::OpenGL {
 
-/// The last value that the library sent for each parameter of one effect. The library sends only changes, while
-/// an effect has a program for each pass and shares the texture units with all other effects.
+/// The last value that the library sent for each parameter of one effect. The library sends only changes,
+/// while an effect has a program for each pass and shares the texture units with all other effects.
 class ParameterStore final : public IParameterActivationTarget {
 public:
     struct Texture {
@@ -39,27 +39,44 @@ public:
     void ActivateInt(const AParameter& p, int value) override { Store(p, &value, 1); }
     void ActivateIntArray(const AParameter& p, const int* values, int n) override { Store(p, values, n); }
     void ActivateInt2(const AParameter& p, const vec2<int>& value) override { Store(p, &value, 1); }
-    void ActivateInt2Array(const AParameter& p, const vec2<int>* values, int n) override { Store(p, values, n); }
+    void ActivateInt2Array(const AParameter& p, const vec2<int>* values, int n) override {
+        Store(p, values, n);
+    }
     void ActivateInt3(const AParameter& p, const vec3<int>& value) override { Store(p, &value, 1); }
-    void ActivateInt3Array(const AParameter& p, const vec3<int>* values, int n) override { Store(p, values, n); }
+    void ActivateInt3Array(const AParameter& p, const vec3<int>* values, int n) override {
+        Store(p, values, n);
+    }
     void ActivateInt4(const AParameter& p, const vec4<int>& value) override { Store(p, &value, 1); }
-    void ActivateInt4Array(const AParameter& p, const vec4<int>* values, int n) override { Store(p, values, n); }
+    void ActivateInt4Array(const AParameter& p, const vec4<int>* values, int n) override {
+        Store(p, values, n);
+    }
     void ActivateFloat(const AParameter& p, float value) override { Store(p, &value, 1); }
     void ActivateFloatArray(const AParameter& p, const float* values, int n) override { Store(p, values, n); }
     void ActivateFloat2(const AParameter& p, const vec2<float>& value) override { Store(p, &value, 1); }
-    void ActivateFloat2Array(const AParameter& p, const vec2<float>* values, int n) override { Store(p, values, n); }
+    void ActivateFloat2Array(const AParameter& p, const vec2<float>* values, int n) override {
+        Store(p, values, n);
+    }
     void ActivateFloat3(const AParameter& p, const vec3<float>& value) override { Store(p, &value, 1); }
-    void ActivateFloat3Array(const AParameter& p, const vec3<float>* values, int n) override { Store(p, values, n); }
-    void ActivateCBFloat3Array(const AParameter& p, const vec3<float>* values, int n) override { Store(p, values, n); }
+    void ActivateFloat3Array(const AParameter& p, const vec3<float>* values, int n) override {
+        Store(p, values, n);
+    }
+    void ActivateCBFloat3Array(const AParameter& p, const vec3<float>* values, int n) override {
+        Store(p, values, n);
+    }
     void ActivateFloat4(const AParameter& p, const vec4<float>& value) override { Store(p, &value, 1); }
-    void ActivateFloat4Array(const AParameter& p, const vec4<float>* values, int n) override { Store(p, values, n); }
+    void ActivateFloat4Array(const AParameter& p, const vec4<float>* values, int n) override {
+        Store(p, values, n);
+    }
     void ActivateMatrix(const AParameter& p, const mat4<float>& value) override { Store(p, &value, 1); }
-    void ActivateMatrixArray(const AParameter& p, const mat4<float>* values, int n) override { Store(p, values, n); }
+    void ActivateMatrixArray(const AParameter& p, const mat4<float>* values, int n) override {
+        Store(p, values, n);
+    }
 
     void ActivateStruct(const AParameter& p, const void* data, int offset, int size) override;
     void ActivateStructArray(const AParameter& p, const void* data, int count) override;
 
-    void ActivateTexture(const AParameter& p, IBaseRaster* raster, bool linearizeSRGB, bool multiSampled) override;
+    void ActivateTexture(const AParameter& p, IBaseRaster* raster, bool linearizeSRGB,
+                         bool multiSampled) override;
     void ActivateTextureArray(const AParameter& p, IBaseRaster* const* rasters, const bool* linearizeSRGB,
                               const bool* multiSampled, int count) override;
     void ActivateSampler(const AParameter& p, ASamplerState* sampler) override;

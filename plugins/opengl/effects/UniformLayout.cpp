@@ -89,11 +89,13 @@ void UploadMatrices(const Uniform& uniform, const GLfloat* values) {
         {glUniformMatrix2fv, glUniformMatrix2x3fv, glUniformMatrix2x4fv},
         {glUniformMatrix3x2fv, glUniformMatrix3fv, glUniformMatrix3x4fv},
         {glUniformMatrix4x2fv, glUniformMatrix4x3fv, glUniformMatrix4fv}};
-    uploaders[uniform.rows - 2][uniform.columns - 2](uniform.location, uniform.count, GL_FALSE, packed.data());
+    uploaders[uniform.rows - 2][uniform.columns - 2](uniform.location, uniform.count, GL_FALSE,
+                                                     packed.data());
 }
 
 template <class Scalar, class Uploader>
-void UploadVectors(const Uniform& uniform, const Word* values, const std::array<Uploader, kWordsPerRow>& uploaders) {
+void UploadVectors(const Uniform& uniform, const Word* values,
+                   const std::array<Uploader, kWordsPerRow>& uploaders) {
     uploaders[uniform.columns - 1](uniform.location, uniform.count, reinterpret_cast<const Scalar*>(values));
 }
 
@@ -104,11 +106,14 @@ void Uniform::Upload(const Word* value) const {
     if (rows > 1) {
         UploadMatrices(*this, reinterpret_cast<const GLfloat*>(value));
     } else if (base == EBaseType::Float) {
-        UploadVectors<GLfloat>(*this, value, std::array{glUniform1fv, glUniform2fv, glUniform3fv, glUniform4fv});
+        UploadVectors<GLfloat>(*this, value,
+                               std::array{glUniform1fv, glUniform2fv, glUniform3fv, glUniform4fv});
     } else if (base == EBaseType::UInt) {
-        UploadVectors<GLuint>(*this, value, std::array{glUniform1uiv, glUniform2uiv, glUniform3uiv, glUniform4uiv});
+        UploadVectors<GLuint>(*this, value,
+                              std::array{glUniform1uiv, glUniform2uiv, glUniform3uiv, glUniform4uiv});
     } else {
-        UploadVectors<GLint>(*this, value, std::array{glUniform1iv, glUniform2iv, glUniform3iv, glUniform4iv});
+        UploadVectors<GLint>(*this, value,
+                             std::array{glUniform1iv, glUniform2iv, glUniform3iv, glUniform4iv});
     }
 }
 
@@ -119,7 +124,8 @@ int ElementStride(const Type& type, const EffectDescription& effect) {
     return type.IsMatrix() ? kWordsPerMatrix : type.columns;
 }
 
-std::vector<Uniform> FindUniforms(GLuint program, const Parameter& parameter, const EffectDescription& effect) {
+std::vector<Uniform> FindUniforms(GLuint program, const Parameter& parameter,
+                                  const EffectDescription& effect) {
     UniformFinder finder(program, effect);
     if (parameter.type.base == EBaseType::Struct) {
         finder.AddElements(parameter, parameter.shaderName, 0, ElementStride(parameter.type, effect));

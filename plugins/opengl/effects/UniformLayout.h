@@ -6,9 +6,10 @@
 
 #include <cstdint>
 
-// How a parameter's value lies in memory, in 32-bit words. The elements of a numeric parameter follow each other
-// without gaps, and a matrix fills the top left of a 4 x 4 one. Structures are packed as the library's records
-// are, by HLSL's rules: no member crosses a row of four words, and arrays, matrices and structures start one.
+// How a parameter's value lies in memory, in 32-bit words. The elements of a numeric parameter follow each
+// other without gaps, and a matrix fills the top left of a 4 x 4 one. Structures are packed as the library's
+// records are, by HLSL's rules: no member crosses a row of four words, and arrays, matrices and structures
+// start one.
 namespace Vyr::Devices::OpenGL {
 
 using Word = std::uint32_t;

@@ -6,7 +6,8 @@
 namespace Vyr::Devices::OpenGL {
 namespace {
 
-// The plain handle stays readable while the thread's other objects are destroyed, which may release resources.
+// The plain handle stays readable while the thread's other objects are destroyed, which may release
+// resources.
 thread_local EGLContext tHandle = EGL_NO_CONTEXT;
 thread_local std::unique_ptr<Context> tContext;
 
@@ -60,7 +61,9 @@ void Context::ReleaseThisThreads() {
 }
 
 Context::Context(Driver& driver, EGLContext context)
-    : mDriver(driver.shared_from_this()), mContext(context), mIndirectBuffer(SharedObject::NewBuffer(driver)) {
+    : mDriver(driver.shared_from_this()),
+      mContext(context),
+      mIndirectBuffer(SharedObject::NewBuffer(driver)) {
     tHandle = context;
     glCreateFramebuffers(1, &mFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
@@ -199,7 +202,8 @@ void Context::SetTexture(int unit, ObjectID texture, const SamplerValues& sample
     }
     TextureUnit& bound = mTextureUnits[unit];
     if (Changes(bound.texture, texture)) {
-        // A unit holds one texture of each target. Unbinding all keeps an old one from being read in place of none.
+        // A unit holds one texture of each target. Unbinding all keeps an old one from being read in place of
+        // none.
         glBindTextureUnit(unit, 0);
         glBindTextureUnit(unit, texture.name);
     }
@@ -217,7 +221,8 @@ GLuint Context::SamplerFor(const SamplerValues& values) {
     }
     if (mSamplers.size() >= kMaxSamplers) {
         std::erase_if(mSamplers, [this](const auto& entry) {
-            const bool isIdle = std::ranges::find(mTextureUnits, entry.first, &TextureUnit::sampler) == mTextureUnits.end();
+            const bool isIdle =
+                std::ranges::find(mTextureUnits, entry.first, &TextureUnit::sampler) == mTextureUnits.end();
             if (isIdle) {
                 glDeleteSamplers(1, &entry.second);
             }

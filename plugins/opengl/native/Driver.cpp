@@ -11,7 +11,8 @@
 namespace Vyr::Devices::OpenGL {
 namespace {
 
-void GLAPIENTRY ReportError(GLenum source, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
+void GLAPIENTRY ReportError(GLenum source, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message,
+                            const void*) {
     // What the shader compiler refuses is the effect's fault, and reaches the host through `ErrorString`.
     const bool isError = type == GL_DEBUG_TYPE_ERROR || type == GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR;
     if (isError && source != GL_DEBUG_SOURCE_SHADER_COMPILER) {
@@ -45,7 +46,8 @@ std::shared_ptr<Driver> Driver::Acquire(std::string& whatIsMissing) {
         const std::shared_ptr<Driver> driver(new Driver, [](Driver* closing) {
             const std::scoped_lock closingGuard(lock);
             // A successor may have found the display still open, and then takes it over.
-            if (const auto successor = running.lock(); successor && successor->mDisplay == closing->mDisplay) {
+            if (const auto successor = running.lock();
+                successor && successor->mDisplay == closing->mDisplay) {
                 successor->mOwnsDisplay |= std::exchange(closing->mOwnsDisplay, false);
             }
             delete closing;
@@ -138,7 +140,8 @@ ResourceScope::ResourceScope(Driver& driver) : mDriver(driver) {
         return;
     }
     mLoan = std::unique_lock(driver.mLendingLock);
-    mFormer = {eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW), eglGetCurrentSurface(EGL_READ), current};
+    mFormer = {eglGetCurrentDisplay(), eglGetCurrentSurface(EGL_DRAW), eglGetCurrentSurface(EGL_READ),
+               current};
     MakeCurrent(driver, driver.mLentContext);
     driver.UpdateDebugOutput(driver.mLentContextReportsErrors);
 }

@@ -14,7 +14,8 @@ GLenum TargetOf(const ImageDesc& desc) {
     const bool isArray = desc.slices > 1 || desc.type == ETextureType::Texture2DArray;
     switch (desc.type) {
         case ETextureType::Texture1D: return isArray ? GL_TEXTURE_1D_ARRAY : GL_TEXTURE_1D;
-        case ETextureType::Cube: return desc.slices > kCubeFaces ? GL_TEXTURE_CUBE_MAP_ARRAY : GL_TEXTURE_CUBE_MAP;
+        case ETextureType::Cube:
+            return desc.slices > kCubeFaces ? GL_TEXTURE_CUBE_MAP_ARRAY : GL_TEXTURE_CUBE_MAP;
         case ETextureType::Volume: return GL_TEXTURE_3D;
         default: break;
     }
@@ -67,7 +68,9 @@ bool Image::Allocate() {
         const auto [width, height, depth] = mDesc.size;
         switch (mTarget) {
             case GL_TEXTURE_1D: glTextureStorage1D(name, mDesc.levels, format, width); break;
-            case GL_TEXTURE_1D_ARRAY: glTextureStorage2D(name, mDesc.levels, format, width, mDesc.slices); break;
+            case GL_TEXTURE_1D_ARRAY:
+                glTextureStorage2D(name, mDesc.levels, format, width, mDesc.slices);
+                break;
             case GL_TEXTURE_2D:
             case GL_TEXTURE_CUBE_MAP: glTextureStorage2D(name, mDesc.levels, format, width, height); break;
             case GL_TEXTURE_3D: glTextureStorage3D(name, mDesc.levels, format, width, height, depth); break;
@@ -75,7 +78,8 @@ bool Image::Allocate() {
                 glTextureStorage2DMultisample(name, mDesc.samples, format, width, height, GL_TRUE);
                 break;
             case GL_TEXTURE_2D_MULTISAMPLE_ARRAY:
-                glTextureStorage3DMultisample(name, mDesc.samples, format, width, height, mDesc.slices, GL_TRUE);
+                glTextureStorage3DMultisample(name, mDesc.samples, format, width, height, mDesc.slices,
+                                              GL_TRUE);
                 break;
             default: glTextureStorage3D(name, mDesc.levels, format, width, height, mDesc.slices); break;
         }
@@ -124,19 +128,21 @@ bool Image::Write(int level, int slice, std::span<const std::byte> texels) {
     });
 }
 
-void Image::ReadBox(int level, const vec3<int>& origin, const vec3<int>& size, std::span<std::byte> texels) const {
+void Image::ReadBox(int level, const vec3<int>& origin, const vec3<int>& size,
+                    std::span<std::byte> texels) const {
     const PixelFormat& format = *mDesc.format;
     const auto bytes = static_cast<GLsizei>(texels.size());
     if (format.IsCompressed()) {
-        glGetCompressedTextureSubImage(mTexture.Name(), level, origin.x, origin.y, origin.z, size.x, size.y, size.z,
-                                       bytes, texels.data());
+        glGetCompressedTextureSubImage(mTexture.Name(), level, origin.x, origin.y, origin.z, size.x, size.y,
+                                       size.z, bytes, texels.data());
     } else {
         glGetTextureSubImage(mTexture.Name(), level, origin.x, origin.y, origin.z, size.x, size.y, size.z,
                              format.layout, format.type, bytes, texels.data());
     }
 }
 
-void Image::WriteBox(int level, const vec3<int>& origin, const vec3<int>& size, std::span<const std::byte> texels) {
+void Image::WriteBox(int level, const vec3<int>& origin, const vec3<int>& size,
+                     std::span<const std::byte> texels) {
     const PixelFormat& format = *mDesc.format;
     const GLuint name = mTexture.Name();
     const auto bytes = static_cast<GLsizei>(texels.size());
@@ -144,8 +150,8 @@ void Image::WriteBox(int level, const vec3<int>& origin, const vec3<int>& size, 
     if (mTarget == GL_TEXTURE_1D) {
         glTextureSubImage1D(name, level, origin.x, size.x, format.layout, format.type, texels.data());
     } else if (isFlat && format.IsCompressed()) {
-        glCompressedTextureSubImage2D(name, level, origin.x, origin.y, size.x, size.y, format.internalFormat, bytes,
-                                      texels.data());
+        glCompressedTextureSubImage2D(name, level, origin.x, origin.y, size.x, size.y, format.internalFormat,
+                                      bytes, texels.data());
     } else if (isFlat) {
         glTextureSubImage2D(name, level, origin.x, origin.y, size.x, size.y, format.layout, format.type,
                             texels.data());
@@ -179,7 +185,8 @@ ObjectID Image::ForSampler(GLenum target, bool decodeSRGB) {
         return {};
     }
     const PixelFormat& format = *mDesc.format;
-    return ViewAs(target, decodeSRGB && format.srgbFormat != GL_NONE ? format.srgbFormat : format.internalFormat);
+    return ViewAs(target,
+                  decodeSRGB && format.srgbFormat != GL_NONE ? format.srgbFormat : format.internalFormat);
 }
 
 ObjectID Image::ViewAs(GLenum target, GLenum format) {

@@ -44,7 +44,8 @@ public:
     /// False for the formats that OpenGL cannot filter or write: integers, depth and compressed blocks.
     bool GenerateMipMaps();
 
-    /// Copies between equal formats or twins. Samples are resolved and rows turned over as the two images need.
+    /// Copies between equal formats or twins. Samples are resolved and rows turned over as the two images
+    /// need.
     bool CopyTo(const ImageRegion& from, const vec3<int>& size, Image& destination, const ImageRegion& to);
     /// Fills the window that the current context draws to.
     bool StretchToWindow(int width, int height);
@@ -68,12 +69,16 @@ private:
     Image* Resolved();
     ObjectID ViewAs(GLenum target, GLenum format);
 
-    /// A region's corner as OpenGL addresses it: rows in its order, and the slice in the coordinate after the last.
+    /// A region's corner as OpenGL addresses it: rows in its order, and the slice in the coordinate after the
+    /// last.
     vec3<int> NativeOrigin(const ImageRegion& region, int height) const;
-    void ReadBox(int level, const vec3<int>& origin, const vec3<int>& size, std::span<std::byte> texels) const;
-    void WriteBox(int level, const vec3<int>& origin, const vec3<int>& size, std::span<const std::byte> texels);
+    void ReadBox(int level, const vec3<int>& origin, const vec3<int>& size,
+                 std::span<std::byte> texels) const;
+    void WriteBox(int level, const vec3<int>& origin, const vec3<int>& size,
+                  std::span<const std::byte> texels);
 
-    void Blit(const ImageRegion& from, const vec3<int>& size, Image& destination, const ImageRegion& to) const;
+    void Blit(const ImageRegion& from, const vec3<int>& size, Image& destination,
+              const ImageRegion& to) const;
     void CopyThroughMemory(const ImageRegion& from, const vec3<int>& size, Image& destination,
                            const ImageRegion& to) const;
 

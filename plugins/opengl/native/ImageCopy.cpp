@@ -53,7 +53,8 @@ private:
 
 } // namespace
 
-bool Image::CopyTo(const ImageRegion& from, const vec3<int>& size, Image& destination, const ImageRegion& to) {
+bool Image::CopyTo(const ImageRegion& from, const vec3<int>& size, Image& destination,
+                   const ImageRegion& to) {
     const ResourceScope scope(mTexture.Owner());
     const ImageDesc& other = destination.mDesc;
     const bool isSameStorage = mDesc.format->internalFormat == other.format->internalFormat;
@@ -82,7 +83,8 @@ bool Image::CopyTo(const ImageRegion& from, const vec3<int>& size, Image& destin
     });
 }
 
-void Image::Blit(const ImageRegion& from, const vec3<int>& size, Image& destination, const ImageRegion& to) const {
+void Image::Blit(const ImageRegion& from, const vec3<int>& size, Image& destination,
+                 const ImageRegion& to) const {
     const vec3<int> source = NativeOrigin(from, size.y);
     const vec3<int> target = destination.NativeOrigin(to, size.y);
     const bool turnsOver = mDesc.rowsBottomUp != destination.mDesc.rowsBottomUp;
@@ -108,7 +110,8 @@ void Image::CopyThroughMemory(const ImageRegion& from, const vec3<int>& size, Im
                              texels.begin() + bottom * width);
         }
     }
-    destination.WriteBox(to.level, destination.NativeOrigin(to, size.y), size, std::as_bytes(std::span(texels)));
+    destination.WriteBox(to.level, destination.NativeOrigin(to, size.y), size,
+                         std::as_bytes(std::span(texels)));
 }
 
 Image* Image::Resolved() {
@@ -133,12 +136,12 @@ bool Image::StretchToWindow(int width, int height) {
     constexpr GLuint kWindow = 0;
     const Image* const source = Resolved();
     return source && Succeeds([&] {
-        const BlitFramebuffer read(*source, 0, 0);
-        const WithoutScissor guard;
-        glNamedFramebufferDrawBuffer(kWindow, GL_BACK);
-        glBlitNamedFramebuffer(read.Name(), kWindow, 0, 0, mDesc.size.x, mDesc.size.y, 0, 0, width, height,
-                               GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    });
+               const BlitFramebuffer read(*source, 0, 0);
+               const WithoutScissor guard;
+               glNamedFramebufferDrawBuffer(kWindow, GL_BACK);
+               glBlitNamedFramebuffer(read.Name(), kWindow, 0, 0, mDesc.size.x, mDesc.size.y, 0, 0, width,
+                                      height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+           });
 }
 
 } // namespace Vyr::Devices::OpenGL

@@ -25,7 +25,9 @@ struct PixelFormat {
     /// Also true for the colour twins of the packed depth formats.
     bool IsStoredAsDepth() const { return layout == GL_DEPTH_COMPONENT || layout == GL_DEPTH_STENCIL; }
     bool IsInteger() const;
-    bool IsSignedInteger() const { return IsInteger() && (type == GL_BYTE || type == GL_SHORT || type == GL_INT); }
+    bool IsSignedInteger() const {
+        return IsInteger() && (type == GL_BYTE || type == GL_SHORT || type == GL_INT);
+    }
 };
 
 /// Null for a format that OpenGL does not have.

@@ -19,8 +19,8 @@ constexpr StageKind kStageKinds[] = {{GL_VERTEX_SHADER, "vertex"},
                                      {GL_FRAGMENT_SHADER, "pixel"}};
 
 /// Shaders and programs report alike, through functions of their own.
-bool CheckStatus(GLuint object, GLenum status, PFNGLGETSHADERIVPROC getValue, PFNGLGETSHADERINFOLOGPROC getLog,
-                 const std::string& heading, std::string& log) {
+bool CheckStatus(GLuint object, GLenum status, PFNGLGETSHADERIVPROC getValue,
+                 PFNGLGETSHADERINFOLOGPROC getLog, const std::string& heading, std::string& log) {
     GLint succeeded = GL_FALSE;
     getValue(object, status, &succeeded);
     if (!succeeded) {
@@ -42,11 +42,13 @@ SharedObject BuildProgram(Driver& driver, const EffectText::Pass& pass, std::str
             continue;
         }
         const GLuint shader = glCreateShader(kStageKinds[stage].type);
-        const ScopeExit deleteShader([shader] { glDeleteShader(shader); }); // it lives on while it is attached
+        const ScopeExit deleteShader(
+            [shader] { glDeleteShader(shader); }); // it lives on while it is attached
         const char* const source = pass.sources[stage].c_str();
         glShaderSource(shader, 1, &source, nullptr);
         glCompileShader(shader);
-        const std::string heading = "the " + std::string(kStageKinds[stage].name) + " shader of pass " + pass.name;
+        const std::string heading =
+            "the " + std::string(kStageKinds[stage].name) + " shader of pass " + pass.name;
         if (!CheckStatus(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, heading, log)) {
             return {};
         }

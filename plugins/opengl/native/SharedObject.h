@@ -47,7 +47,8 @@ private:
     Deleter mDeleter = nullptr;
 };
 
-/// Runs OpenGL calls and tells whether all of them succeeded, such as an allocation that memory may not suffice for.
+/// Runs OpenGL calls and tells whether all of them succeeded, such as an allocation that memory may not
+/// suffice for.
 template <class Calls>
 bool Succeeds(Calls calls) {
     glGetError();

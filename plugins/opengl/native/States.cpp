@@ -13,7 +13,8 @@ constexpr GLenum kComparisons[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL
                                    GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
 constexpr GLenum kStencilOperations[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
                                          GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-constexpr GLenum kBlendOperations[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
+constexpr GLenum kBlendOperations[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
+                                       GL_MAX};
 constexpr GLenum kBlendFactors[] = {GL_ZERO,
                                     GL_ONE,
                                     GL_SRC_COLOR,
@@ -131,7 +132,8 @@ BlendValues::BlendValues(const ABlendState& state)
         targets[target] = {
             state.BlendEnable(i),
             TranslateEquation(state.BlendOperation(i), state.SourceBlend(i), state.DestinationBlend(i)),
-            TranslateEquation(state.AlphaBlendOperation(i), state.AlphaSourceBlend(i), state.AlphaDestinationBlend(i)),
+            TranslateEquation(state.AlphaBlendOperation(i), state.AlphaSourceBlend(i),
+                              state.AlphaDestinationBlend(i)),
             state.WriteMask(i)};
     }
 }
@@ -174,7 +176,8 @@ SamplerValues SamplerValues::Unfiltered() const {
 }
 
 void SamplerValues::ApplyTo(GLuint sampler) const {
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filters ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
+                        filters ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
     glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filters ? GL_LINEAR : GL_NEAREST);
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(wrap[0]));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(wrap[1]));

@@ -16,7 +16,8 @@ void SetEnabled(GLenum capability, bool enabled);
 
 struct RasterizerValues {
     RasterizerValues() = default;
-    /// `depthBits` is the precision of the depth target, in which a bias given as a depth has to be expressed.
+    /// `depthBits` is the precision of the depth target, in which a bias given as a depth has to be
+    /// expressed.
     RasterizerValues(const ARasterizerState& state, int depthBits);
 
     void Apply() const;
