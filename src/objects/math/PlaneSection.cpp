@@ -1,3 +1,4 @@
+#include "vyr/objects/BuilderInterfaces.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/math/Plane.h"
 
@@ -72,6 +73,32 @@ SPlaneSection SectionOfBox(const vec4<double>& plane, const SBox3& box) {
     }
     SortAboutNormal(section);
     return section;
+}
+
+bool SPlaneSection::Tessellate(IVertexBufferBuilder& vertices, IIndexBufferBuilder& indices,
+                               bool leftHanded) const {
+    const int first = vertices.VertexCount();
+    const PlaneAxes axes(normal);
+    for (const vec3<double>& corner : std::span(corners).first(count)) {
+        vertices.AddPosition(vec3<float>(corner));
+        vertices.Normal(vec3<float>(normal));
+        vertices.Tangent(vec3<float>(axes.tangent));
+        vertices.Bitangent(vec3<float>(axes.bitangent));
+        vertices.TexCoord2D(0, vec2<float>(axes.Project(corner)));
+    }
+    if (count == 0 || vertices.VertexCount() != first + count) {
+        return false;
+    }
+
+    // Seen from where the normal points, the corners run clockwise in a left-handed world.
+    const bool reverse = leftHanded == ObjModel::mFrontIsCCW;
+    indices.SetPrimitiveType(EPrimitiveType::TriangleList);
+    for (int i = first + 1; i + 1 < first + count; ++i) {
+        if (!indices.AddTriangle(first, reverse ? i + 1 : i, reverse ? i : i + 1)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace Vyr::Objects
