@@ -1,5 +1,7 @@
 #include "vyr/proctex/ProceduralTexture.h"
 
+#include "vyr/objects/Attachable.h"
+
 namespace Vyr::Devices {
 
 ProceduralTextureData::ProceduralTextureData(ATextureFunction* function, const vec3<int>& dimensions,
@@ -10,6 +12,10 @@ ProceduralTextureData::ProceduralTextureData(ATextureFunction* function, const v
       mMinimumDPI(minimumDPI),
       mDisableTransformations(disableTransformations),
       mDomainMaximum(dimensions) {}
+
+ProceduralTextureData* ProceduralTextureData::AttachedTo(const AAttachable& object) {
+    return dynamic_cast<ProceduralTextureData*>(object.GetAttachmentIDeleteData(InterfaceID()));
+}
 
 // This and the next test the stored value, not the argument; hosts may rely on such a value sticking.
 void ProceduralTextureData::Format(EFormat format) {

@@ -1,5 +1,6 @@
 #include "vyr/textures/TextureInstance.h"
 
+#include "vyr/proctex/ProceduralTexture.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/textures/LODTexture.h"
@@ -76,6 +77,9 @@ AutoPtr<ASimpleTexture> TextureInstance::TextureToMeasure(AVirtualDevice& device
     if (levels && !levels->GetFileName().IsEmpty()) {
         AcquireTexture(texture, &device, Intern(levels->GetFileName()), EResizeMethod::KeepSize, -1, 0,
                        TextureAttribute::kFullMipChain);
+    } else if (const ProceduralTextureData* data = ProceduralTextureData::AttachedTo(*this)) {
+        mat4<float> mapping;
+        texture = BuildProceduralTexture(device, *data, mapping);
     }
     return texture;
 }

@@ -21,6 +21,9 @@ public:
     ProceduralTextureData(ATextureFunction* function, const vec3<int>& dimensions, int minimumDPI,
                           bool disableTransformations, EFormat format);
 
+    /// The data that an object carries, or null.
+    static ProceduralTextureData* AttachedTo(const AAttachable& object);
+
     ATextureFunction* TextureFunction() const { return mFunction; }
     void TextureFunction(ATextureFunction* function) { mFunction = function; }
 
