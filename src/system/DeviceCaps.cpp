@@ -120,7 +120,7 @@ EFormat ADeviceCaps::BestFormat(int count, const EFormat* formats, ERasterUsage 
 
 EFormat ADeviceCaps::GetCompatibleFormat(EFormat format, ERasterUsage usage, int sampleCount,
                                          int quality) const {
-    if (format <= EFORMAT_UNKNOWN || format >= AFormatConvertor::kFormatCount || sampleCount < 0 ||
+    if (format <= EFORMAT_UNKNOWN || format > EFORMAT_DONTCARE || sampleCount < 0 ||
         sampleCount > ToBits(EMultiSampleType::SixteenSamples) || quality < 0) {
         return EFORMAT_UNKNOWN;
     }
@@ -152,7 +152,7 @@ EFormat ADeviceCaps::FindCompatibleFormat(EFormat format, ERasterUsage usage, in
     Loss leastLoss = {kUnbearableLoss, 0, 0, 0};
 
     const FormatDesc& wanted = AFormatConvertor::GetFormatDesc(format);
-    for (int value = 0; value < AFormatConvertor::kFormatCount; ++value) {
+    for (int value = 0; value <= EFORMAT_DONTCARE; ++value) {
         const auto candidate = static_cast<EFormat>(value);
         const FormatDesc& desc = AFormatConvertor::GetFormatDesc(candidate);
         if (desc.mKind != wanted.mKind || AFormatConvertor::IsDepthFormat(candidate) != isDepth ||

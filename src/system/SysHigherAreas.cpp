@@ -42,6 +42,7 @@ void Sys::RegisterBuiltInClasses() {
     RegisterPrototypes<PointFilter1, BoxFilter1, CatmullRomFilter1, CookVariableFilter1, CubicFilter1,
                        GaussVariableFilter1, LinearFilter1, MitNetFilter1, QuadraticFilter1,
                        SharpQuadraticFilter1, BlendVariableFilter1>(factory);
+    using namespace Objects;
     RegisterPrototypes<HaltonSampler2, HammersleySampler2, JitteredSampler1, JitteredSampler2, RandomSampler2,
                        UniformSampler1, UniformSampler2>(factory);
     factory.AddObject(VYR_NAME(L"DevMatrix"), new ADevMatrix);

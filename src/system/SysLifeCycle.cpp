@@ -46,7 +46,7 @@ void ApplyMemoryLimits(SysState& state) {
 }
 
 bool InitializeObjectLibrary() {
-    if (!Toolkit::CheckCompatibleVersion(16, 0, 2, 0)) {
+    if (!Objects::Toolkit::CheckCompatibleVersion(16, 0, 2, 0)) {
         ObjModel::Error(L"Dll version conflict!");
         return false;
     }

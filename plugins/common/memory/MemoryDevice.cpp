@@ -1,0 +1,14 @@
+#include "common/memory/MemoryDevice.h"
+
+#include "common/memory/MemoryDeviceCaps.h"
+
+namespace Vyr::Devices {
+
+void MemoryDevice::Simulate(const SimulatedCaps& answers) {
+    auto* caps = new MemoryDeviceCaps(answers);
+    mCaps = caps;
+    mFormatDesc = caps;
+    mSupportMultiDrawIndirect = answers.multiDrawIndirect;
+}
+
+} // namespace Vyr::Devices
