@@ -7,9 +7,18 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
 
 namespace Vyr::Devices {
+
+namespace EffectText {
+struct EffectDescription;
+struct ReadResult;
+} // namespace EffectText
+
+using EffectDescriptionPtr = std::shared_ptr<const EffectText::EffectDescription>;
 
 /// The groups of bindings, as a back-end sends them to its driver.
 enum class EBindings : std::uint32_t {
@@ -90,6 +99,19 @@ public:
     void SetOutputStreamBuffers(int count, IBuffer* const* buffers, const unsigned* offsets) override;
     IBuffer* OutputStreamBuffer(int index) const override;
 
+    /// A source that does not compile gives a warning; the reason stays in `ErrorString` until the next
+    /// failure.
+    AFXEffect* NewFXEffect(const KString& file, const ShaderMacro* macros, int macroCount) override;
+    AFXEffect* NewFXEffect(const KString& file, const KString& technique, const ShaderMacro* macros,
+                           int macroCount) override;
+    AFXEffect* NewFXEffect(const void* source, int size, const ShaderMacro* macros, int macroCount) override;
+    AFXEffect* NewFXEffect(const void* source, int size, const KString& technique, const ShaderMacro* macros,
+                           int macroCount) override;
+    AFXEffect* NewFXEffect(const ShaderSource* sources, int count, const ShaderMacro* macros, int macroCount,
+                           std::int64_t timeStamp) override;
+    AFXEffect* NewFXEffect(const ShaderSourceFile* files, int count, const ShaderMacro* macros,
+                           int macroCount, std::int64_t timeStamp) override;
+
 protected:
     /// The prototype that the plug-in registers. It keeps the enumerator alive for all its clones.
     BackEndDevice(UString* className, int maxSampleCount);
@@ -107,6 +129,14 @@ protected:
     /// Called once the caches are gone; also after a failed `CreateNativeDevice`.
     virtual void DestroyNativeDevice() {}
 
+    /// Told of every source before it is read: a file's or a record's name, or "buffer". False refuses it.
+    virtual bool BeginCompiling(std::string_view /*sourceName*/, std::span<const ShaderMacro>) {
+        return true;
+    }
+
+    /// The effect for a text that has been read; null, with the reason in `error`, when it does not compile.
+    virtual AFXEffect* MakeEffect(EffectDescriptionPtr description, std::string& error) = 0;
+
     /// The groups that were changed or forced since the last call. A bound buffer's own changes (a new start
     /// offset, a new device buffer) are not among them.
     EBindings TakeChangedBindings() { return std::exchange(mChanged, EBindings::None); }
@@ -122,11 +152,15 @@ private:
     void Bind(Slot& slot, const Value& value, EBindings group, bool force = false);
 
     void CreateDeviceObjects();
+    AFXEffect* Compile(EffectText::ReadResult read, const KString& technique);
+    AFXEffect* ReportCompileError(std::string reason);
 
     std::shared_ptr<const ADeviceEnumerator> mEnumerator;
     std::shared_ptr<ACreationParameters> mParameters;
     AutoPtr<XPlaneSet<float>> mClipPlanes;
     std::array<std::optional<unsigned>, _SDeviceStateSettings::MAX_VERTEX_STREAMS> mStreamOffsets;
+    std::string mCompileError;
+    Threads::SpinMutex mCompileErrorLock; ///< Effects may be acquired on any thread.
     EBindings mChanged = EBindings::All;
     bool mHasViewport = false;
     bool mHasScissorRect = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/BackEndDevice.h"
 #include "common/effect_text/EffectDescription.h"
 #include "vyr/effects/FXEffect.h"
 
@@ -7,9 +8,6 @@
 #include <vector>
 
 namespace Vyr::Devices {
-
-/// Shared between an effect and its clones for other threads' devices.
-using EffectDescriptionPtr = std::shared_ptr<const EffectText::EffectDescription>;
 
 /// What the effects of all our back-ends share: it turns the description of an effect text into parameters,
 /// techniques and vertex formats, and sends the values to a target that the subclass supplies.
@@ -48,7 +46,7 @@ private:
     void AddParameters();
     void AddTechnique(const EffectText::Technique& technique);
 
-    EffectDescriptionPtr mDescription;
+    EffectDescriptionPtr mDescription; ///< Shared with the clones for other threads' devices.
     std::vector<AutoPtr<AVertexFormat>> mHeldFormats;
 };
 

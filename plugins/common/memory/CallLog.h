@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vyr/objects/math/Box.h"
+#include "vyr/objects/math/Matrix.h"
 #include "vyr/system/DiagnosticDevice.h"
 
 #include <mutex>
@@ -78,6 +79,10 @@ private:
     template <class T>
     static void Append(Recorded& out, const vec4<T>& v) {
         AppendAll(out, v.x, v.y, v.z, v.w);
+    }
+
+    static void Append(Recorded& out, const mat4<float>& matrix) {
+        Append(out, std::span<const float>(matrix.m));
     }
 
     template <class T>

@@ -16,6 +16,8 @@ public:
         return !mLog || mLog->Record(name, arguments...);
     }
 
+    bool IsTracing() const { return mLog != nullptr; }
+
     bool Draw(EPrimitiveType type, int firstElement, int primitiveCount) override {
         return Trace("Draw", type, firstElement, primitiveCount);
     }
@@ -59,9 +61,6 @@ public:
                           const vec3<int>& destinationMin) override;
 
     // MemoryDeviceEffects.cpp
-    using BackEndDevice::NewFXEffect;
-    AFXEffect* NewFXEffect(const KString& file, const ShaderMacro* macros, int macroCount) override;
-    AFXEffect* NewFXEffect(const void* source, int size, const ShaderMacro* macros, int macroCount) override;
     ADeviceQuery* CreateQuery(EQueryType type) override;
     bool AllowPrecompiledEffect(const KString& file) const override {
         return Trace("AllowPrecompiledEffect", file);
@@ -74,6 +73,9 @@ protected:
 
     /// What `CreateNativeDevice` has to do.
     void Simulate(const SimulatedCaps& answers);
+
+    bool BeginCompiling(std::string_view sourceName, std::span<const ShaderMacro> macros) override;
+    AFXEffect* MakeEffect(EffectDescriptionPtr description, std::string& error) override;
 
     /// Null on the null device.
     std::unique_ptr<CallLog> mLog;

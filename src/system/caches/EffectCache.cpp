@@ -40,7 +40,7 @@ AutoPtr<AFXEffect> CompileBuffer(AVirtualDevice& device, const void* source, int
     if (effect && technique) {
         const int index = effect->Techniques().IndexOf(technique);
         if (index < 0) {
-            ObjModel::Warning(L"Unable to find the requested technique.", technique->Text());
+            ObjModel::Warning(L"Unable to find the specified technique.", technique->Text());
         }
         effect->SetTechnique(index);
     }
