@@ -4,6 +4,8 @@
 
 namespace Vyr::Devices {
 
+MemoryDevice::~MemoryDevice() = default;
+
 void MemoryDevice::Simulate(const SimulatedCaps& answers) {
     auto* caps = new MemoryDeviceCaps(answers);
     mCaps = caps;

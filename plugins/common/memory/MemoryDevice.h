@@ -9,6 +9,8 @@ namespace Vyr::Devices {
 /// diagnostic one.
 class MemoryDevice : public BackEndDevice {
 public:
+    ~MemoryDevice() override;
+
     /// Tells the diagnostic device about a call to it or to one of its resources, and answers false when the
     /// operation is to fail. On the null device it costs one test.
     template <class... Arguments>

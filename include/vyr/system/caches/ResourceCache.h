@@ -120,8 +120,8 @@ private:
     using Base = _UnorderedList<ICacheableResource*, Lifetime>;
 };
 
-extern template class IndexedResourceList<RefCountedLifetime>;
-extern template class IndexedResourceList<NoLifetime>;
+extern template class VYR_DEVICES_API IndexedResourceList<RefCountedLifetime>;
+extern template class VYR_DEVICES_API IndexedResourceList<NoLifetime>;
 
 class VYR_DEVICES_API ResourceListWithOwning : public IndexedResourceList<RefCountedLifetime> {
 public:
