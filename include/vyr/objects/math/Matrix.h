@@ -122,7 +122,7 @@ constexpr mat4<T> operator/(const mat4<T>& a, std::type_identity_t<T> s) {
 
 /// The transform that applies `b` first and then `a`.
 template <class T>
-constexpr mat4<T> Multiply(const mat4<T>& a, const mat4<T>& b) {
+[[gnu::flatten]] constexpr mat4<T> Multiply(const mat4<T>& a, const mat4<T>& b) {
     return {a * b.Column(0), a * b.Column(1), a * b.Column(2), a * b.Column(3)};
 }
 
@@ -177,7 +177,7 @@ constexpr mat3<T> Inverse(const mat3<T>& a) {
 }
 
 template <class T>
-constexpr mat4<T> Inverse(const mat4<T>& a) {
+[[gnu::flatten]] constexpr mat4<T> Inverse(const mat4<T>& a) {
     const mat4<T> adjugate = Adjugate(a);
     return adjugate * (T(1) / Dot(a.Column(3), adjugate.Row(3)));
 }
