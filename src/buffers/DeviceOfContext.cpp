@@ -5,7 +5,7 @@
 namespace Vyr::Devices {
 
 AVirtualDevice& DeviceOf(ADrawContext& context) {
-    return *context.VirtualDevice();
+    return context.VirtualDevice();
 }
 
 } // namespace Vyr::Devices

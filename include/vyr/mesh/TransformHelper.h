@@ -7,6 +7,7 @@
 
 namespace Vyr::Devices {
 class ADrawContext;
+class AVertexFormat;
 class IRenderCamera;
 } // namespace Vyr::Devices
 
@@ -15,6 +16,13 @@ namespace Vyr::Utilities {
 /// In the order in which a vertex passes through them. The last two count pixels from the top left of the
 /// viewport and of the target.
 enum class ETransformSpace : int { Object = 0, World = 1, View = 2, Clip = 3, Viewport = 4, Window = 5 };
+
+/// A matrix as four rows that each fit a vector register.
+struct VectorizedMatrix {
+    using Row = float __attribute__((vector_size(16)));
+
+    Row rows[4];
+};
 
 /// Moves points, vectors, normals and planes between coordinate spaces. Matrices apply to row vectors.
 /// Nothing is reported: inverting a singular matrix gives results that are not finite. Any thread may call.
@@ -79,6 +87,17 @@ public:
                                 int inStride, int inOffset, int outStride, int outOffset);
     static void TransformVectors(float* out, bool normalize, const float* in, const mat4<float>& matrix,
                                  int count, int inStride, int inOffset, int outStride, int outOffset);
+    /// @}
+
+    /// @name Vertex buffers
+    /// @{
+    /// Transforms `count` vertices from `first` on in place, in parallel: positions with the division by w,
+    /// normals to unit length, tangents and bitangents as vectors. Only float components are touched.
+    /// `streams` has the data of each stream of the format. False when an argument is null.
+    static bool TransformBuffer(float* const* streams, const Devices::AVertexFormat* format, int first,
+                                int count, const ADevMatrix* matrix);
+    static void InverseMatrix(const VectorizedMatrix* source, VectorizedMatrix* inverse);
+    static bool IsTranslationOnlyMatrix(const VectorizedMatrix* matrix);
     /// @}
 
     /// @name The winding that a viewer sees

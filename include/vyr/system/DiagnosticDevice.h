@@ -14,6 +14,13 @@
 
 namespace Vyr::Devices {
 
+/// What the vertex and index buffers of a device without hardware can do.
+struct SimulatedBuffers {
+    bool readable = true; ///< Can be mapped for reading.
+    bool writable = true; ///< Can be mapped for writing.
+    bool evictable = false;
+};
+
 /// The answers of a device that has no hardware behind it; see `ADeviceCaps` for their meanings.
 struct SimulatedCaps {
     FeatureDesc features = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level5_0);
@@ -30,6 +37,7 @@ struct SimulatedCaps {
     bool instanceDataOnDevice = true;
     bool multiDraw = true;
     bool multiDrawIndirect = true;
+    SimulatedBuffers buffers = {};
 };
 
 /// What the diagnostic device pretends to be.

@@ -35,6 +35,8 @@ public:
     bool SupportsInstanceDataOnDevice() const override { return mAnswers.instanceDataOnDevice; }
     bool SupportsMultiDraw() const override { return mAnswers.multiDraw; }
 
+    const SimulatedBuffers& Buffers() const { return mAnswers.buffers; }
+
 private:
     SimulatedCaps mAnswers;
 };

@@ -1,0 +1,162 @@
+// Transforms whole ranges of vertices in place, in parallel.
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "vyr/buffers/VertexFormat.h"
+#include "vyr/mesh/TransformHelper.h"
+#include "vyr/objects/math/DevMatrix.h"
+
+namespace Vyr::Utilities {
+namespace {
+
+using Devices::EVertexFieldUsage;
+using Lanes = VectorizedMatrix::Row;
+
+constexpr int kGrainSize = 50000;
+/// So many vertices stay in the cache from their first field to their last.
+constexpr int kBatchSize = 512;
+
+/// The product of (x, y, z, 0) and a matrix.
+Lanes Product(const vec3<float>& v, const VectorizedMatrix& m) {
+    return v.x * m.rows[0] + v.y * m.rows[1] + v.z * m.rows[2];
+}
+
+Lanes ToLanes(const vec3<float>& v) {
+    return Lanes{v.x, v.y, v.z, 0};
+}
+
+Lanes TranslatePositionTask(const vec3<float>& p, const VectorizedMatrix& matrix) {
+    return ToLanes(p) + matrix.rows[3];
+}
+
+Lanes TransformPositionTask(const vec3<float>& p, const VectorizedMatrix& matrix) {
+    const Lanes result = Product(p, matrix) + matrix.rows[3];
+    return result[3] == 1 || result[3] == 0 ? result : result / result[3];
+}
+
+Lanes TransformNormalTask(const vec3<float>& n, const VectorizedMatrix& inverseTranspose) {
+    const Lanes result = Product(n, inverseTranspose);
+    const Lanes squares = result * result;
+    const float length = std::sqrt(squares[0] + squares[1] + squares[2]);
+    // A singular matrix gives no finite length, and no direction either.
+    return length > 0 && length <= std::numeric_limits<float>::max() ? result / length : ToLanes(n);
+}
+
+/// Bitangents too.
+Lanes TransformTangentTask(const vec3<float>& t, const VectorizedMatrix& matrix) {
+    return Product(t, matrix);
+}
+
+using Task = Lanes (*)(const vec3<float>&, const VectorizedMatrix&);
+using Loop = void (*)(float* field, int stride, int count, const VectorizedMatrix& matrix);
+
+/// Runs a task over a field of so many floats; those that it lacks count as 0.
+template <Task task, int kComponents>
+void RunTask(float* field, int stride, int count, const VectorizedMatrix& shared) {
+    const VectorizedMatrix matrix = shared; // A copy that no vertex can alias stays in registers.
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
+        float* v = field + i * stride;
+        const Lanes result = task({v[0], kComponents > 1 ? v[1] : 0, kComponents > 2 ? v[2] : 0}, matrix);
+        for (int component = 0; component < kComponents; ++component)
+            v[component] = result[component];
+    }
+}
+
+template <Task task>
+Loop LoopOf(int components) {
+    return components == 1 ? RunTask<task, 1> : components == 2 ? RunTask<task, 2> : RunTask<task, 3>;
+}
+
+/// Null for a field that the matrix leaves alone.
+Loop LoopFor(EVertexFieldUsage usage, int components, bool translationOnly) {
+    if (translationOnly)
+        return usage == EVertexFieldUsage::Position ? LoopOf<TranslatePositionTask>(components) : nullptr;
+    switch (usage) {
+        case EVertexFieldUsage::Position: return LoopOf<TransformPositionTask>(components);
+        case EVertexFieldUsage::Normal: return LoopOf<TransformNormalTask>(components);
+        case EVertexFieldUsage::Tangent:
+        case EVertexFieldUsage::Binormal: return LoopOf<TransformTangentTask>(components);
+        default: return nullptr;
+    }
+}
+
+struct FieldJob {
+    Loop loop;
+    float* field; // Of vertex 0.
+    int stride;
+    const VectorizedMatrix* matrix;
+};
+
+VectorizedMatrix Vectorize(const mat4<float>& matrix) {
+    VectorizedMatrix result;
+    std::memcpy(result.rows, matrix.m, sizeof result.rows);
+    return result;
+}
+
+mat4<float> ToMat4(const VectorizedMatrix& matrix) {
+    mat4<float> result;
+    std::memcpy(result.m, matrix.rows, sizeof matrix.rows);
+    return result;
+}
+
+} // namespace
+
+void TransformHelper::InverseMatrix(const VectorizedMatrix* source, VectorizedMatrix* inverse) {
+    *inverse = Vectorize(Inverse(ToMat4(*source)));
+}
+
+bool TransformHelper::IsTranslationOnlyMatrix(const VectorizedMatrix* matrix) {
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            if (matrix->rows[row][column] != (row == column ? 1 : 0))
+                return false;
+        }
+    }
+    return matrix->rows[3][3] == 1;
+}
+
+bool TransformHelper::TransformBuffer(float* const* streams, const Devices::AVertexFormat* format, int first,
+                                      int count, const ADevMatrix* matrix) {
+    if (!streams || !format || !matrix)
+        return false;
+    if (count <= 0 || matrix->IsIdentity())
+        return true;
+
+    const VectorizedMatrix forward = Vectorize(matrix->ToMat4());
+    const bool translationOnly = IsTranslationOnlyMatrix(&forward);
+    VectorizedMatrix inverse;
+    InverseMatrix(&forward, &inverse);
+    const VectorizedMatrix forNormals = Vectorize(Transpose(ToMat4(inverse)));
+
+    std::array<FieldJob, Devices::AVertexFormat::kMaxFields> jobs;
+    std::size_t jobCount = 0;
+    for (const Devices::VertexField& field : format->Fields()) {
+        const int stride = format->Stride(field.StreamIndex());
+        const int components = Devices::FloatComponents(field.FieldType());
+        if (components == 0 || field.Offset() < 0 || field.Offset() + components > stride)
+            continue;
+        float* vertices = streams[field.StreamIndex()];
+        const Loop loop = LoopFor(field.FieldUsage(), components, translationOnly);
+        const bool isNormal = field.FieldUsage() == EVertexFieldUsage::Normal;
+        if (vertices && loop)
+            jobs[jobCount++] = {loop, vertices + field.Offset(), stride, isNormal ? &forNormals : &forward};
+    }
+
+    tbb::parallel_for(
+        tbb::blocked_range<int>(0, count, kGrainSize), [&](const tbb::blocked_range<int>& range) {
+            for (std::ptrdiff_t start = range.begin(); start < range.end(); start += kBatchSize) {
+                const int batch = int(std::min<std::ptrdiff_t>(kBatchSize, range.end() - start));
+                for (const FieldJob& job : std::span(jobs).first(jobCount))
+                    job.loop(job.field + (first + start) * job.stride, job.stride, batch, *job.matrix);
+            }
+        });
+    return true;
+}
+
+} // namespace Vyr::Utilities
