@@ -3,24 +3,13 @@
 #include <memory>
 #include <vector>
 
+#include "system/caches/CachesOf.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
 #include "vyr/objects/ObjModel.h"
-#include "vyr/system/Sys.h"
-#include "vyr/system/VirtualDevice.h"
-#include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/FormatCache.h"
 
 namespace Vyr::Devices {
-namespace {
-
-ACacheManager* CachesOf(const AVirtualDevice* device) {
-    if (device)
-        return device->HasCaches() ? &device->Caches() : nullptr;
-    return Sys::HasCaches() ? &Sys::Caches() : nullptr;
-}
-
-} // namespace
 
 BufferCache& AVirtualDevice::GetBufferCache() const {
     return mBufferCacheOverride ? *mBufferCacheOverride : Caches().Buffers();

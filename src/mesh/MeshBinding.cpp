@@ -1,0 +1,112 @@
+#include "vyr/mesh/MeshBinding.h"
+
+#include <numeric>
+
+namespace Vyr::Devices {
+
+std::size_t MeshBoundVertex::ObjectSize() const {
+    constexpr std::size_t kFixedSize = 28;
+    return kFixedSize + sizeof(int) * static_cast<std::size_t>(Capacity());
+}
+
+void MeshBoundVertex::Chain2Vertices(int count, int* chain) const {
+    for (int i = 0; chain && i < count; ++i) {
+        chain[i] = (*this)[chain[i]];
+    }
+}
+
+void MeshBoundVertex::GenerateLookupTable(int count, int* lookup) const {
+    std::fill_n(lookup, count, -1);
+    for (int bound = 0; bound < Count(); ++bound) {
+        if (const int vertex = (*this)[bound]; vertex >= 0 && vertex < count) {
+            lookup[vertex] = bound;
+        }
+    }
+}
+
+void MeshBoundVertex::CloneAndDeleteEntries(const BitArray& deleted, int newCount,
+                                            MeshBoundVertex& out) const {
+    if (deleted.Length() == Count()) {
+        CloneAndDelete(deleted, newCount, out);
+    }
+}
+
+void MeshBinding::MakeSpecificFromEmpty() {
+    mCycle.emplace(mCount);
+    std::iota(mCycle->begin(), mCycle->end(), 0);
+}
+
+void MeshBinding::AllocateCycle() {
+    if (!mCycle) {
+        mCycle.emplace();
+    }
+    mCycle->Count(mCount);
+}
+
+void MeshBinding::NumBoundVertices(int count) {
+    mCount = count;
+    if (mCycle) {
+        mCycle->Count(count);
+    }
+}
+
+void MeshBinding::Set(int bound, int next) {
+    if (mCycle) {
+        (*mCycle)[bound] = next;
+    }
+}
+
+void MeshBinding::GetChain(int bound, IntTable& chain) const {
+    if (bound >= 0 && bound < mCount) {
+        chain.Count(0);
+        ForEachInChain(bound, [&](int member) { chain.Append(member); });
+    }
+}
+
+void MeshBinding::GetChain(int bound, int capacity, int* chain) const {
+    if (bound < 0) {
+        return;
+    }
+    int written = 0;
+    ForEachInChain(bound, [&](int member) {
+        if (written < capacity) {
+            chain[written++] = member;
+        }
+    });
+    if (mCycle) {
+        std::fill_n(chain + written, capacity - written, -1);
+    }
+}
+
+int MeshBinding::GetChainPrev(int bound) const {
+    int last = bound;
+    ForEachInChain(bound, [&](int member) { last = member; });
+    return last;
+}
+
+int MeshBinding::GetChainLength(int bound) const {
+    int length = 0;
+    ForEachInChain(bound, [&](int) { ++length; });
+    return length;
+}
+
+bool MeshBinding::ChainContains(int bound, int other) const {
+    bool met = false;
+    ForEachInChain(bound, [&](int member) { met = met || member == other; });
+    return met;
+}
+
+void MeshBinding::CloneAndDeleteEntries(const BitArray& deleted, int newCount, MeshBinding& out) const {
+    MeshBinding clone(newCount, mFull);
+    if (mCycle) {
+        mCycle->CloneAndDelete(deleted, newCount, clone.mCycle.emplace());
+    }
+    out = std::move(clone);
+}
+
+void MeshBinding::CloneAndResize(int newCount, MeshBinding& out) const {
+    out = *this;
+    out.NumBoundVertices(newCount);
+}
+
+} // namespace Vyr::Devices

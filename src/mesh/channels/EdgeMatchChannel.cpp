@@ -1,0 +1,248 @@
+// Two half-edges can pair only if they join the same two positions. So the edges are sorted into such groups,
+// and each group is paired off by itself, in triangle order: the cost does not depend on a vertex's valence,
+// and the result not on how the groups are shared among threads.
+
+#include "vyr/mesh/channels/EdgeMatchChannel.h"
+
+#include "mesh/channels/ChannelSupport.h"
+#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/mesh/channels/VertexChannels.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+namespace Vyr::Devices {
+namespace {
+
+constexpr int kVerticesPerTask = 50000;
+
+/// For each vertex, the lowest vertex at its position and its place in their chain.
+class PositionChains {
+public:
+    explicit PositionChains(const MeshData& mesh) {
+        const MeshSupplement* supplement = mesh.Supplement();
+        const MeshBoundVertex* bound = supplement ? supplement->BoundVertex() : nullptr;
+        if (!bound || bound->Count() == 0 || (*bound)[bound->Count() - 1] >= mesh.NumVertices()) {
+            return;
+        }
+        mLinks.resize(static_cast<std::size_t>(mesh.NumVertices()));
+        for (int vertex = 0; vertex < mesh.NumVertices(); ++vertex) {
+            mLinks[vertex] = {vertex, 0};
+        }
+        for (int first = 0; first < bound->Count(); ++first) {
+            if (const int lowest = (*bound)[first]; Position(lowest) == lowest) {
+                int rank = 0;
+                supplement->PositionBinding()->ForEachInChain(first, [&](int member) {
+                    mLinks[(*bound)[member]] = {lowest, rank++};
+                });
+            }
+        }
+    }
+
+    int Position(int vertex) const { return mLinks.empty() ? vertex : mLinks[vertex].position; }
+    int Rank(int vertex) const { return mLinks.empty() ? 0 : mLinks[vertex].rank; }
+
+private:
+    struct Link {
+        int position;
+        int rank;
+    };
+
+    std::vector<Link> mLinks; ///< Empty when nothing is bound.
+};
+
+/// Pairs the half-edges whose lower position lies in a range.
+class ConstructVertexEdgeListsTask {
+public:
+    ConstructVertexEdgeListsTask(const FaceWrapper& faces, const PositionChains& chains,
+                                 const ArrayOfSets& edgesByLowerPosition, IntTable& match)
+        : mFaces(faces), mChains(chains), mEdges(edgesByLowerPosition), mMatch(match) {}
+
+    void operator()(const tbb::blocked_range<int>& positions) const {
+        std::vector<GroupedEdge> edges;
+        for (int lower = positions.begin(); lower != positions.end(); ++lower) {
+            edges.clear();
+            for (const int edge : mEdges[lower]) {
+                edges.push_back({std::max(StartOf(edge), StartOf(NextEdge(edge))), edge});
+            }
+            std::ranges::sort(edges, {}, &GroupedEdge::Key);
+            for (auto first = edges.begin(); first != edges.end();) {
+                const auto last =
+                    std::find_if(first, edges.end(), [&](auto e) { return e.higher != first->higher; });
+                PairGroup({first, last});
+                first = last;
+            }
+        }
+    }
+
+private:
+    struct GroupedEdge {
+        std::uint64_t Key() const { return std::uint64_t(higher) << 32 | std::uint64_t(edge); }
+
+        int higher;
+        int edge;
+    };
+
+    /// Free half-edges of one direction, by the ranks of their start and end and then by number.
+    using Candidate = std::tuple<int, int, int>;
+    using Candidates = std::set<Candidate>;
+
+    int StartOf(int edge) const { return mChains.Position(mFaces[edge]); }
+    Candidate CandidateOf(int edge) const {
+        return {mChains.Rank(mFaces[edge]), mChains.Rank(mFaces[NextEdge(edge)]), edge};
+    }
+
+    void Pair(int edge, int other) const {
+        mMatch[edge] = other;
+        mMatch[other] = edge;
+    }
+
+    void PairGroup(std::span<const GroupedEdge> group) const {
+        if (group.size() > 2) {
+            PairCrowd(group);
+        } else if (const int a = group.front().edge, b = group.back().edge;
+                   a / 3 != b / 3 && StartOf(a) == StartOf(NextEdge(b))) {
+            Pair(a, b);
+        }
+    }
+
+    /// More than two half-edges along one edge: each in turn takes the best partner that is still free.
+    void PairCrowd(std::span<const GroupedEdge> group) const {
+        Candidates byDirection[2];
+        const auto along = [&](int edge) -> Candidates& {
+            return byDirection[StartOf(edge) < StartOf(NextEdge(edge))];
+        };
+        const auto against = [&](int edge) -> Candidates& {
+            return byDirection[StartOf(edge) > StartOf(NextEdge(edge))];
+        };
+        for (const GroupedEdge& member : group) {
+            along(member.edge).insert(CandidateOf(member.edge));
+        }
+        for (const GroupedEdge& member : group) {
+            if (const int edge = member.edge; mMatch[edge] < 0) {
+                if (const int other = BestPartner(edge, against(edge)); other >= 0) {
+                    Pair(edge, other);
+                    along(edge).erase(CandidateOf(edge));
+                    along(other).erase(CandidateOf(other));
+                }
+            }
+        }
+    }
+
+    /// Prefers the edge's own vertices, and then goes round the chain of its end and, within that, of its
+    /// start.
+    int BestPartner(int edge, Candidates& candidates) const {
+        Candidates::node_type ownTriangle[3];
+        for (int side = 0; side < 3; ++side) {
+            ownTriangle[side] = candidates.extract(CandidateOf(edge - edge % 3 + side));
+        }
+        int best = -1;
+        if (!candidates.empty()) {
+            const auto [startRank, endRank, self] = CandidateOf(edge);
+            const auto later = candidates.lower_bound({endRank, 0, 0});
+            const auto first = later != candidates.end() ? later : candidates.begin();
+            const auto closer = candidates.lower_bound({std::get<0>(*first), startRank, 0});
+            const bool sameStart = closer != candidates.end() && std::get<0>(*closer) == std::get<0>(*first);
+            best = std::get<2>(sameStart ? *closer : *first);
+        }
+        for (Candidates::node_type& node : ownTriangle) {
+            candidates.insert(std::move(node));
+        }
+        return best;
+    }
+
+    const FaceWrapper& mFaces;
+    const PositionChains& mChains;
+    const ArrayOfSets& mEdges;
+    IntTable& mMatch;
+};
+
+} // namespace
+
+void MeshEdgeMatchChannel::ChannelDependencies(ListOfPUStrings& names) const {
+    ListNames<MeshVertexFaceChannel>(names);
+}
+
+bool MeshEdgeMatchChannel::ConstructData(MeshData* mesh) {
+    Clear();
+    if (!mesh || !IfBuilt(mesh->VertexFace())) {
+        return false;
+    }
+    const FaceWrapper faces(mesh->FaceBuffer());
+    // No corner without an index buffer: such a mesh lists no faces around its vertices, so nothing pairs.
+    const int cornerCount = 3 * faces.FaceCount();
+    if (cornerCount > mesh->NumEdges() || !faces.Covers(cornerCount, mesh->NumVertices())) {
+        return false;
+    }
+
+    const PositionChains chains(*mesh);
+    const ArrayOfSets edgesByLowerPosition = GroupIntoSets(mesh->NumVertices(), [&](auto place) {
+        for (int corner = 0; corner < cornerCount; corner += 3) {
+            const int a = chains.Position(faces[corner]);
+            const int b = chains.Position(faces[corner + 1]);
+            const int c = chains.Position(faces[corner + 2]);
+            place(std::min(a, b), corner);
+            place(std::min(b, c), corner + 1);
+            place(std::min(c, a), corner + 2);
+        }
+    });
+    mMatch.Count(mesh->NumEdges());
+    mMatch.SetAll(-1);
+    tbb::parallel_for(tbb::blocked_range<int>(0, mesh->NumVertices(), kVerticesPerTask),
+                      ConstructVertexEdgeListsTask(faces, chains, edgesByLowerPosition, mMatch));
+
+    for (int edge = 0; edge < NumEdges(); ++edge) {
+        mNumUniqueEdges += mMatch[edge] < edge;
+    }
+    return mBuilt = true;
+}
+
+std::uint64_t MeshEdgeMatchChannel::ChannelSize() const {
+    constexpr std::uint64_t kFixedSize = 12;
+    return kFixedSize + BytesOfInts(NumEdges());
+}
+
+void MeshEdgeMatchChannel::Match(int edge, int other) {
+    const bool covered = std::min(edge, other) >= 0 && std::max(edge, other) < NumEdges();
+    if (covered && mMatch[edge] != other) {
+        mMatch[edge] = other;
+        mMatch[other] = edge;
+    }
+}
+
+bool MeshEdgeMatchChannel::HasSeam(int edge, const FaceWrapper& faces) const {
+    return edge >= NumEdges() || mMatch[edge] < 0 || !faces.AreOpposite(edge, mMatch[edge]);
+}
+
+int MeshEdgeMatchChannel::GetEdgesAroundVertex(int face, int corner, IntTable& incoming,
+                                               IntTable& outgoing) const {
+    incoming.Count(0);
+    outgoing.Count(0);
+    if (face < 0 || face >= NumEdges() / 3) {
+        return 0;
+    }
+
+    // The limit only guards against pairs that `Match` has left one-sided.
+    const int limit = NumEdges();
+    const int own = PreviousEdge(3 * face + corner);
+    int first = own;
+    for (int steps = 0; mMatch[first] >= 0 && steps < limit; ++steps) {
+        first = PreviousEdge(mMatch[first]);
+        if (first == own) {
+            break;
+        }
+    }
+    int edge = first;
+    do {
+        incoming.Append(edge);
+        outgoing.Append(NextEdge(edge));
+        edge = mMatch[NextEdge(edge)];
+    } while (edge >= 0 && edge != first && incoming.Count() < limit);
+    return incoming.Count();
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,282 @@
+#include "vyr/buffers/MappedBuffer.h"
+#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/objects/math/Vector.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+#include <tbb/task_arena.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace Vyr::Devices {
+namespace {
+
+using Positions = FieldView<const vec3<float>>;
+
+/// A vertex and where it lies along a direction to which few meshes are aligned.
+struct SPosData {
+    bool operator<(const SPosData& other) const {
+        return value < other.value || (value == other.value && vertex < other.vertex);
+    }
+
+    int vertex;
+    float value;
+};
+
+std::vector<SPosData> SortAlongSweep(Positions positions) {
+    std::vector<SPosData> records;
+    records.reserve(static_cast<std::size_t>(positions.Count()));
+    for (int vertex = 0; vertex < positions.Count(); ++vertex) {
+        const vec3<float>& p = positions[vertex];
+        if (const float value = (1.0471976f * p.y + p.x) + 1.045493f * p.z; std::isfinite(value)) {
+            records.push_back({vertex, value});
+        }
+    }
+    tbb::parallel_sort(records.begin(), records.end());
+    return records;
+}
+
+/// Chains the matching vertices of a window: a run of records whose values lie close together. In the
+/// window's order, each vertex that is still alone gathers the later ones that match it.
+class WindowBinder {
+public:
+    WindowBinder(Positions positions, float tolerance, std::vector<int>& next)
+        : mPositions(positions), mTolerance(tolerance), mNext(next) {}
+
+    static float WindowWidth(float tolerance) { return tolerance * 1.9052559f; } // 1.1 sqrt(3)
+
+    void Bind(std::span<const SPosData> window) {
+        constexpr std::size_t kLargestPlainWindow = 48;
+        if (window.size() > kLargestPlainWindow) {
+            BindThroughGrid(window);
+            return;
+        }
+        for (auto anchor = window.begin(); anchor != window.end(); ++anchor) {
+            if (IsAlone(anchor->vertex)) {
+                int last = anchor->vertex;
+                std::for_each(anchor + 1, window.end(),
+                              [&](const SPosData& later) { Offer(anchor->vertex, later.vertex, last); });
+            }
+        }
+    }
+
+private:
+    using Cell = std::array<double, 3>;
+
+    bool IsAlone(int vertex) const { return mNext[vertex] == vertex; }
+
+    bool Match(const vec3<float>& a, const vec3<float>& b) const {
+        if (mTolerance == 0) {
+            return a == b;
+        }
+        const float width = WindowWidth(mTolerance);
+        return LengthSquared(a - b) <= std::min(mTolerance, width * width);
+    }
+
+    void Offer(int anchor, int vertex, int& last) {
+        if (IsAlone(vertex) && Match(mPositions[anchor], mPositions[vertex])) {
+            mNext[last] = vertex;
+            mNext[vertex] = anchor;
+            last = vertex;
+        }
+    }
+
+    Cell CellOf(int vertex) const {
+        // A little wider than any match, and never 0.
+        const double size = 1.01 * WindowWidth(mTolerance) + std::numeric_limits<float>::denorm_min();
+        const vec3<float>& p = mPositions[vertex];
+        return {std::floor(p.x / size), std::floor(p.y / size), std::floor(p.z / size)};
+    }
+
+    /// A surface across the sweep puts all its vertices into one window, so look only in neighbouring cells.
+    void BindThroughGrid(std::span<const SPosData> window) {
+        mGrid.clear();
+        for (std::size_t place = 0; place < window.size(); ++place) {
+            mGrid.emplace_back(CellOf(window[place].vertex), place);
+        }
+        std::ranges::sort(mGrid);
+        for (std::size_t place = 0; place < window.size(); ++place) {
+            if (int anchor = window[place].vertex, last = anchor; IsAlone(anchor)) {
+                GatherLaterNeighbors(CellOf(anchor), place);
+                for (const std::size_t later : mNeighbors) {
+                    Offer(anchor, window[later].vertex, last);
+                }
+            }
+        }
+    }
+
+    void GatherLaterNeighbors(const Cell& cell, std::size_t place) {
+        mNeighbors.clear();
+        for (const double x : {cell[0] - 1, cell[0], cell[0] + 1}) {
+            for (const double y : {cell[1] - 1, cell[1], cell[1] + 1}) {
+                auto entry =
+                    std::ranges::lower_bound(mGrid, std::pair(Cell{x, y, cell[2] - 1}, std::size_t{0}));
+                for (; entry != mGrid.end() && entry->first <= Cell{x, y, cell[2] + 1}; ++entry) {
+                    if (entry->second > place) {
+                        mNeighbors.push_back(entry->second);
+                    }
+                }
+            }
+        }
+        std::ranges::sort(mNeighbors);
+    }
+
+    Positions mPositions;
+    float mTolerance;
+    std::vector<int>& mNext;
+    std::vector<std::pair<Cell, std::size_t>> mGrid;
+    std::vector<std::size_t> mNeighbors;
+};
+
+/// For each vertex, the next one at its position; itself when it is alone.
+std::vector<int> ChainEqualPositions(Positions positions, float tolerance) {
+    const std::vector<SPosData> records = SortAlongSweep(positions);
+
+    // Windows do not overlap, so near positions on both sides of a window's end stay unbound.
+    std::vector<std::span<const SPosData>> windows;
+    const float width = WindowBinder::WindowWidth(tolerance);
+    for (auto first = records.begin(); first != records.end();) {
+        const auto last = std::find_if_not(
+            first + 1, records.end(), [&](const SPosData& r) { return first->value >= r.value - width; });
+        if (last - first > 1) {
+            windows.emplace_back(first, last);
+        }
+        first = last;
+    }
+
+    constexpr std::size_t kWindowsPerTask = 4096;
+    std::vector<int> next(static_cast<std::size_t>(positions.Count()));
+    std::iota(next.begin(), next.end(), 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, windows.size(), kWindowsPerTask),
+                      [&](const auto& range) {
+                          WindowBinder binder(positions, tolerance, next);
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                              binder.Bind(windows[i]);
+                          }
+                      });
+    return next;
+}
+
+/// Links the members that equal the first into one chain of `binding`, and leaves the others in `members`.
+template <class Equal>
+void ChainOffFirst(std::vector<int>& members, MeshBinding& binding, Equal equal) {
+    const int first = members.front();
+    int last = first;
+    std::size_t kept = 0;
+    for (const int member : std::span(members).subspan(1)) {
+        if (equal(first, member)) {
+            binding.Set(std::exchange(last, member), member);
+        } else {
+            members[kept++] = member;
+        }
+    }
+    binding.Set(last, first);
+    members.resize(kept);
+}
+
+} // namespace
+
+void MeshSupplement::DetectPositionBindings(AVertexBuffer* vertices, float tolerance) {
+    const MappedField<const vec3<float>> positions(vertices, EVertexFieldUsage::Position);
+    if (!positions) {
+        return;
+    }
+    // Isolated: the caller may hold a lock that unrelated tasks, run here while this thread waits, would
+    // need.
+    const std::vector<int> next =
+        tbb::this_task_arena::isolate([&] { return ChainEqualPositions(positions, tolerance); });
+
+    FreeBindings();
+    MeshBoundVertex& bound = mBoundVertices.emplace();
+    std::vector<int> boundIndexOf(next.size());
+    for (int vertex = 0; vertex < positions.Count(); ++vertex) {
+        if (next[vertex] != vertex) {
+            boundIndexOf[vertex] = bound.Count();
+            bound.Append(vertex);
+        }
+    }
+    mNormalBinding.emplace(bound.Count(), true);
+    MeshBinding& chains = mPositionBinding.emplace(bound.Count(), true);
+    if (bound.Count() > 0) {
+        chains.AllocateCycle();
+    }
+    for (int index = 0; index < bound.Count(); ++index) {
+        chains.Set(index, boundIndexOf[next[bound[index]]]);
+    }
+}
+
+void MeshSupplement::DetectVertexBindings(AVertexBuffer* vertices, EVertexFieldUsage usage, float tolerance) {
+    std::optional<MeshBinding>* slot = FieldBinding(usage);
+    const AVertexBuffer* member = vertices ? vertices->GetSubBuffer(usage) : nullptr;
+    if (!slot || !member || !mBoundVertices) {
+        return;
+    }
+    const MeshBoundVertex& bound = *mBoundVertices;
+    slot->emplace(bound.Count() < 2 ? 0 : bound.Count(), true);
+    const AVertexFormat& format = *member->VertexFormat();
+    const MappedField<const float> values(vertices, usage);
+    if (bound.Count() < 2 || !values.InRange(bound[bound.Count() - 1])) {
+        return;
+    }
+
+    // A packed value read as a float may be not-a-number, or differ by next to nothing: compare its bits.
+    const VertexField& field = format.Field(format.IndexOf(usage));
+    const bool packed = FloatComponents(field.FieldType()) == 0;
+    const auto equal = [&](int a, int b) {
+        const float* first = &values[bound[a]];
+        return std::equal(first, first + field.SizeInWords(), &values[bound[b]], [&](float x, float y) {
+            return packed ? std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y)
+                          : x == y || std::abs(x - y) <= tolerance;
+        });
+    };
+
+    MeshBinding split(bound.Count(), true);
+    split.MakeSpecificFromEmpty();
+    bool splitsAny = false;
+    BitArray visited(bound.Count());
+    std::vector<int> members;
+    for (int first = 0; first < bound.Count(); ++first) {
+        if (visited[first]) {
+            continue;
+        }
+        mPositionBinding->ForEachInChain(first, [&](int index) {
+            visited.Set(index);
+            members.push_back(index);
+        });
+        while (!members.empty()) {
+            ChainOffFirst(members, split, equal);
+            splitsAny = splitsAny || !members.empty();
+        }
+    }
+    if (splitsAny) {
+        *slot = std::move(split);
+    }
+}
+
+void MeshSupplement::FreeBindings() {
+    *this = MeshSupplement();
+}
+
+std::optional<MeshBinding>* MeshSupplement::FieldBinding(EVertexFieldUsage usage) {
+    if (usage == TexCoordUsage(UsageSet(usage))) {
+        return &mTexCoordBindings[UsageSet(usage)];
+    }
+    switch (usage) {
+        case EVertexFieldUsage::Normal: return &mNormalBinding;
+        case EVertexFieldUsage::Color: return &mColorBinding;
+        default: return nullptr;
+    }
+}
+
+const MeshBinding* MeshSupplement::VertexBinding(EVertexFieldUsage usage) const {
+    const bool followsNormal = usage == EVertexFieldUsage::Tangent || usage == EVertexFieldUsage::Binormal;
+    const auto* own =
+        const_cast<MeshSupplement*>(this)->FieldBinding(followsNormal ? EVertexFieldUsage::Normal : usage);
+    return own && *own && !(*own)->Full() ? &**own : PositionBinding();
+}
+
+} // namespace Vyr::Devices
