@@ -13,7 +13,6 @@ namespace Vyr::Platform {
 namespace {
 
 Machine* gReplacement = nullptr;
-int gGeneration = 0;
 
 } // namespace
 
@@ -24,11 +23,6 @@ Machine& Machine::Current() {
 
 void Machine::Replace(Machine* machine) {
     gReplacement = machine;
-    ++gGeneration;
-}
-
-int Machine::Generation() {
-    return gGeneration;
 }
 
 MemoryStatus Machine::QueryMemoryStatus() {

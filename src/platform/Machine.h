@@ -67,9 +67,6 @@ public:
     /// Null goes back to the real machine. Only while the system is idle; the machine stays the caller's.
     static void Replace(Machine* machine);
 
-    /// Changes with each `Replace`, so that what was learnt about a machine can be dropped with it.
-    static int Generation();
-
     virtual MemoryStatus QueryMemoryStatus();
     virtual ValueOrError<std::string> ProcessPath();
     virtual void WriteToDebugger(std::string_view text);

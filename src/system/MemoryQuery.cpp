@@ -5,7 +5,6 @@
 #include "vyr/objects/Text.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace Vyr::Devices {
 
@@ -50,31 +49,10 @@ std::optional<std::uint32_t> QueryAdapterRam(Platform::Monitor monitor) {
 }
 
 /// The memory size of the AMD adapter that a switchable-graphics driver runs this process on, if it does.
-/// After one failure the machine is not asked again.
 std::optional<std::int64_t> SwitchableAmdMemory() {
-    struct Probe {
-        int machineGeneration = 0;
-        bool enabled = true;
-        std::unique_ptr<PowerXpressQuery> query;
-    };
-    static Probe probe;
-    if (probe.machineGeneration != Machine::Generation()) {
-        probe = {Machine::Generation(), true, nullptr};
-    }
-    if (!probe.enabled) {
-        return std::nullopt;
-    }
-
-    try {
-        if (!probe.query) {
-            probe.query = std::make_unique<PowerXpressQuery>();
-        }
-        const PowerXpressQuery::Selection& selected = probe.query->SelectAdapter();
-        if (selected.vendor == kVendorAmd || selected.vendor == kVendorAmdAsDecimal) {
-            return selected.memory;
-        }
-    } catch (const std::runtime_error&) {
-        probe.enabled = false;
+    const PowerXpressQuery::Selection* selected = PowerXpressQuery::SelectForProcess();
+    if (selected && (selected->vendor == kVendorAmd || selected->vendor == kVendorAmdAsDecimal)) {
+        return selected->memory;
     }
     return std::nullopt;
 }

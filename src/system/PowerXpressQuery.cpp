@@ -26,6 +26,11 @@ constexpr unsigned kMaximizePerformance = 3;
 
 constexpr std::uint8_t kHighPerformanceAffinity = 2;
 
+struct ProcessWideQuery {
+    bool enabled = true;
+    std::unique_ptr<PowerXpressQuery> query;
+} gProcessWide;
+
 void Require(bool condition, const char* failure) {
     if (!condition) {
         throw std::runtime_error(failure);
@@ -87,6 +92,25 @@ const PowerXpressQuery::Selection& PowerXpressQuery::SelectAdapter() {
         mSelected.memory = mAdl->MemorySize(adapter->index);
     }
     return mSelected;
+}
+
+const PowerXpressQuery::Selection* PowerXpressQuery::SelectForProcess() {
+    if (!gProcessWide.enabled) {
+        return nullptr;
+    }
+    try {
+        if (!gProcessWide.query) {
+            gProcessWide.query = std::make_unique<PowerXpressQuery>();
+        }
+        return &gProcessWide.query->SelectAdapter();
+    } catch (const std::runtime_error&) {
+        gProcessWide.enabled = false;
+        return nullptr;
+    }
+}
+
+void PowerXpressQuery::ForgetMachine() {
+    gProcessWide = {};
 }
 
 std::string PowerXpressQuery::ProcessFileName() {

@@ -7,7 +7,7 @@ namespace Vyr::Devices {
 /// Finds out which adapter of a laptop with switchable AMD graphics the driver runs this process on; the
 /// operating system's statistics describe the other one as often as not.
 ///
-/// Alone in the system it reports failure by throwing `std::runtime_error`, which the memory query catches.
+/// Alone in the system it reports failure by throwing `std::runtime_error`, which `SelectForProcess` catches.
 class VYR_DEVICES_API PowerXpressQuery {
 public:
     enum class EGpuChoice { Discrete = 1, Integrated = 2 };
@@ -27,6 +27,12 @@ public:
     PowerXpressQuery& operator=(const PowerXpressQuery&) = delete;
 
     const Selection& SelectAdapter();
+
+    /// What the process-wide query selects. Null when it fails, after which the machine is not asked again.
+    static const Selection* SelectForProcess();
+
+    /// Drops the process-wide query and the memory of its failure, before the machine is replaced.
+    static void ForgetMachine();
 
 private:
     /// The display library's session, which also ends when the constructor throws after beginning it.

@@ -9,6 +9,7 @@
 #include "vyr/system/SubThreadDeviceState.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/DeviceContextCache.h"
 
 #include <algorithm>
 #include <array>
@@ -52,11 +53,10 @@ void AVirtualDevice::ReleaseCaches() {
     }
     ObjModel::mMemoryScheduler->Remove(this, mCacheManager);
 
-    // Emptied while the resources can still find their caches, so that none is left listed after its death.
+    // Emptied while the caches can still be found, so that nothing is left listed in them after its death.
+    mCacheManager->DeviceContexts().ReleaseContexts();
     mCacheManager->ClearResourceCaches();
-    const AutoPtr<AVirtualDevice> self = this;
-    mCacheManager->ReleaseRef();
-    mCacheManager = nullptr;
+    std::exchange(mCacheManager, nullptr)->ReleaseRef();
 }
 
 void AVirtualDevice::ReleaseBindings() {

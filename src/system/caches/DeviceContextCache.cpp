@@ -45,6 +45,10 @@ void DeviceContextCache::ClearAll() {
     }
 }
 
+void DeviceContextCache::ReleaseContexts() {
+    mPool->ReleasePerThreadDevices();
+}
+
 CommandListManagerCache* CommandListManagerCache::mInstance = nullptr;
 
 CommandListManagerCache& CommandListManagerCache::GetInstance() {

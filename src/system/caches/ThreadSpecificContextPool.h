@@ -17,13 +17,13 @@ public:
     ThreadSpecificContextPool& operator=(const ThreadSpecificContextPool&) = delete;
     ~ThreadSpecificContextPool();
 
-    /// Makes the effects forget every thread's device, releases the per-thread ones and empties all slots.
+    /// Makes the effects forget every thread's device before it releases the per-thread ones.
     void Clear();
 
-    static bool IsPerThread(const AVirtualDevice* device) { return device && device->ThreadID() != 0; }
-
-private:
+    /// Empties all slots.
     void ReleasePerThreadDevices();
+
+    static bool IsPerThread(const AVirtualDevice* device) { return device && device->ThreadID() != 0; }
 };
 
 } // namespace Vyr::Devices

@@ -30,6 +30,9 @@ public:
     /// Releases the per-thread devices of a Direct3D 11 device. No other thread may be recording.
     void ClearAll();
 
+    /// Releases the per-thread devices of any device, as its tear-down begins.
+    void ReleaseContexts();
+
     /// The per-thread devices asked for since construction or `ClearAll`.
     int Count() const override { return mContextCount; }
 
