@@ -30,9 +30,19 @@ void RecoverMemoryLimits() {
 } // namespace
 
 ACacheManager::~ACacheManager() {
+    DestroyCaches();
+}
+
+// While this is still a device's manager: a per-thread device that dies hands its maps to the effect cache.
+DevCacheManager::~DevCacheManager() {
+    DestroyCaches();
+}
+
+void ACacheManager::DestroyCaches() {
     for (int i = mCaches.Count() - 1; i >= 0; --i) {
         mCaches[i]->Delete();
     }
+    mCaches.Clear();
 }
 
 AResourceCache* ACacheManager::LineStyles() {

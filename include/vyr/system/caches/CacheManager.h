@@ -67,6 +67,9 @@ public:
     void FreeCrawl(float percentage) override;
 
 protected:
+    /// From the last to the first.
+    void DestroyCaches();
+
     /// Makes a cache on the manager's device and appends it.
     template <class Cache>
     Cache* AppendCache() {
@@ -92,6 +95,7 @@ public:
     VYR_OBJECT(DevCacheManager, ACacheManager, L"DevCacheManager")
 
     explicit DevCacheManager(AVirtualDevice* device);
+    ~DevCacheManager() override;
 
     QueryCache& Queries() const { return *mQueries; }
     TargetCache& Targets() const { return *mTargets; }
