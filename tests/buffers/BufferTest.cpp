@@ -1,0 +1,301 @@
+#include "buffers/BufferFixture.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/objects/math/Box.h"
+#include "vyr/textures/Raster.h"
+
+namespace Vyr::Test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using enum EBufferState;
+
+const std::vector<std::uint32_t> kIndices = Ramp<std::uint32_t>(8);
+
+TEST_F(BufferTest, IsCreatedWhereItIsAskedToBeAndConvertsItsIndices) {
+    const std::pair<EBufferState, EBufferState> cases[] = {
+        {Disk, Disk}, {System, System}, {Device, Device}, {DeviceFromDisk, Disk}, {DeviceAndSystem, System}};
+    for (const auto& [asked, placed] : cases) {
+        const auto narrow = MakeIndices({1, 70000, 3}, asked, EElementFormat::Index16);
+        EXPECT_EQ(narrow->BufferState(), placed);
+        EXPECT_EQ(SystemBytes(), placed == System ? 6 : 0);
+        EXPECT_THAT(Contents(narrow), ElementsAre(1, 4464, 3));
+
+        // The data end before the capacity does.
+        const auto padded = MakeVertices({1, 2}, asked, nullptr, 4);
+        EXPECT_EQ(padded->BufferState(), placed);
+        EXPECT_THAT(Contents(padded), ElementsAre(1, 2, 0, 0));
+    }
+
+    const std::uint16_t shorts[] = {65535, 2};
+    const AutoPtr<AIndexBuffer> wide =
+        Cache().Acquire(2, EElementFormat::Index32, true, shorts, {}, {}, Device);
+    EXPECT_THAT(Contents(wide), ElementsAre(65535, 2));
+
+    EXPECT_THAT(Contents(MakeIndices(kIndices, Disk | System)), IsEmpty());
+    EXPECT_THAT(Messages(), ElementsAre("Invalid buffer state!"));
+
+    Diag(mDevice).FailCalls("CreateIndexBufferObject");
+    const auto refused = MakeIndices(kIndices, Device);
+    EXPECT_EQ(refused->BufferState(), System);
+    EXPECT_EQ(Contents(refused), kIndices);
+    EXPECT_EQ(refused->ToDeviceBuffer(mDevice), nullptr);
+}
+
+TEST_F(BufferTest, TakesItsDataFromAPageThatMayBeShort) {
+    const std::uint32_t stored[] = {7, 8};
+    const AutoPtr<PageHandle> page = DiskManager::BinaryPager(true)->CreatePageHandle(stored, sizeof stored);
+    for (const EBufferState state : {Disk, System, Device}) {
+        const AutoPtr<AIndexBuffer> buffer =
+            Cache().Acquire(3, EElementFormat::Index32, *page, {}, {}, state);
+        EXPECT_EQ(buffer->BufferState(), state);
+        EXPECT_THAT(Contents(buffer), ElementsAre(7, 8, 0));
+    }
+    const AutoPtr<AIndexBuffer> bad =
+        Cache().Acquire(2, EElementFormat::Index32, *page, {}, {}, DeviceAndSystem);
+    EXPECT_THAT(Messages(), ElementsAre("Invalid buffer state."));
+}
+
+TEST_F(BufferTest, AdmitsReadersOrOneWriter) {
+    const auto buffer = MakeIndices(kIndices, Disk);
+    {
+        const MappedIndices first(buffer), second(buffer, EAccessFlags::Read, 6, 2);
+        EXPECT_EQ(second[0], 6u);
+        EXPECT_FALSE(MappedIndices(buffer, EAccessFlags::Write));
+        EXPECT_FALSE(buffer->Update(0, 1, kIndices.data()));
+        EXPECT_FALSE(buffer->PageToHWMemory());
+        EXPECT_EQ(buffer->BufferState(), Disk | Transient);
+    }
+    EXPECT_EQ(buffer->BufferState(), Disk);
+
+    const unsigned stamp = buffer->BufferUpdateTimeStamp();
+    MappedIndices writer(buffer, EAccessFlags::Write);
+    MappedIndices refused(buffer);
+    ASSERT_TRUE(writer && !refused);
+    writer.Set(0, 99);
+    writer.UnMap();
+    EXPECT_EQ(buffer->BufferUpdateTimeStamp(), stamp) << "the last unmap commits";
+    refused.UnMap();
+    EXPECT_GT(buffer->BufferUpdateTimeStamp(), stamp);
+
+    buffer->UnMap(); // One too many.
+    EXPECT_EQ(Contents(buffer)[0], 99u);
+}
+
+TEST_F(BufferTest, RefusesBadRangesWithoutCommittingThem) {
+    const auto buffer = MakeIndices(kIndices, System);
+    buffer->RealizeToHWMemory(false);
+    TakeCalls(mDevice);
+    for (const EAccessFlags access : {EAccessFlags::Read, EAccessFlags::Write}) {
+        EXPECT_FALSE(MappedIndices(buffer, access, 5, 0));
+        EXPECT_FALSE(MappedIndices(buffer, access, 5, 4));
+        EXPECT_FALSE(MappedIndices(buffer, access, 0xFFFFFFFF, 2));
+        EXPECT_FALSE(MappedIndices(buffer, access, 0, 0, Device));
+    }
+    EXPECT_FALSE(buffer->Update(7, 2, kIndices.data()));
+    EXPECT_FALSE(buffer->Update(2, -1, kIndices.data()));
+    EXPECT_TRUE(MappedIndices(buffer, EAccessFlags::Write, 5, 3));
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(5, 3, 0)"));
+
+    const auto widened = MakeIndices(kIndices, System, EElementFormat::Index16);
+    widened->ElementFormat(EElementFormat::Index32);
+    EXPECT_EQ(widened->ElementCount(), 8);
+    EXPECT_EQ(Contents(widened).size(), 4u);
+}
+
+TEST_F(BufferTest, ReadersKeepTheirDataWhileTheBufferGoesToTheDevice) {
+    const auto buffer = MakeIndices(kIndices, System);
+    const MappedIndices reader(buffer);
+    EXPECT_TRUE(buffer->TransferToHWMemory());
+    EXPECT_EQ(reader[7], 7u);
+}
+
+TEST_F(BufferTest, PagesOutAsFarAsThePressuresAsk) {
+    constexpr float kLow = 0, kPaging = 0.8f, kHigh = 0.95f;
+    const struct {
+        EBufferState from;
+        bool old;
+        float system, device;
+        EBufferState to;
+    } cases[] = {
+        {System, true, kLow, kHigh, System},
+        {System, false, kPaging, kLow, System},
+        {System, true, kPaging, kLow, Disk},
+        {System, false, kHigh, kLow, Disk},
+        {Device, false, kHigh, kPaging, Device},
+        {Device, true, kLow, kPaging, System},
+        {Device, false, kPaging, kHigh, System},
+        {Device, false, kHigh, kHigh, Disk},
+        {DeviceAndSystem, true, kPaging, kLow, Device | Disk},
+        {DeviceAndSystem, true, kPaging, kPaging, Disk},
+    };
+    for (const auto& c : cases) {
+        const auto buffer = MakeIndices(kIndices, c.from);
+        if (c.from == DeviceAndSystem)
+            buffer->RealizeToHWMemory(false);
+        EXPECT_FALSE(buffer->DisposeOld(Sys::FrameStamp() + (c.old ? 11 : 10), 10, c.system, c.device));
+        EXPECT_EQ(buffer->BufferState(), c.to) << "case " << &c - cases;
+    }
+
+    const auto dynamic = MakeIndices(kIndices, Device, EElementFormat::Index32, EResourceUsage::Dynamic);
+    const auto inUse = MakeIndices(kIndices, Device);
+    inUse->State(inUse->State() | EResourceState::InUse);
+    const auto mapped = MakeIndices(kIndices, Device);
+    const MappedIndices reader(mapped);
+    for (AIndexBuffer* buffer : {dynamic.Get(), inUse.Get(), mapped.Get()}) {
+        buffer->DisposeOld(Sys::FrameStamp(), 10, kLow, kHigh);
+        EXPECT_TRUE(buffer->IsHwBuffer());
+    }
+}
+
+TEST_F(BufferTest, LeavesTheDeviceUnderPressureAtTheEndOfAFrame) {
+    const auto buffer = MakeVertices(Ramp<float>(1000), Device);
+    const std::uint64_t limit = ObjModel::mMemoryMonitor->DeviceMemoryLimit();
+    ObjModel::mMemoryMonitor->DeviceMemoryLimit(1000);
+    mDevice->BeginFrame();
+    mDevice->EndFrame();
+    ObjModel::mMemoryMonitor->DeviceMemoryLimit(limit);
+    EXPECT_EQ(buffer->BufferState(), System);
+    EXPECT_EQ(Contents(buffer), Ramp<float>(1000));
+}
+
+TEST_F(BufferTest, PrefersEvictionToAPage) {
+    UseDevice({.evictable = true});
+    const auto buffer = MakeIndices(kIndices, Device);
+    TakeCalls(mDevice);
+    EXPECT_TRUE(buffer->PageToDisk());
+    EXPECT_EQ(buffer->BufferState(), Evicted);
+    EXPECT_TRUE(buffer->RealizeToHWMemory(true));
+    EXPECT_EQ(buffer->BufferState(), Device);
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Evict()", "Buffer.MakeResident()"));
+    EXPECT_EQ(DiskManager::BinaryPager(false), nullptr);
+}
+
+TEST_F(BufferTest, KeepsAWriteThatTheDeviceRefuses) {
+    const auto buffer = MakeIndices(kIndices, Device);
+    Diag(mDevice).FailCalls("Buffer.MapWrite");
+    Diag(mDevice).FailCalls("Buffer.Update");
+    MappedIndices(buffer, EAccessFlags::Write).Set(1, 50);
+    EXPECT_EQ(buffer->BufferState(), System);
+    EXPECT_THAT(Contents(buffer), ElementsAre(0, 50, 2, 3, 4, 5, 6, 7));
+}
+
+TEST_F(BufferTest, OnlyADynamicBufferComesBackWithTheDevice) {
+    for (const EResourceUsage usage : {EResourceUsage::Default, EResourceUsage::Dynamic}) {
+        const auto buffer = MakeIndices(kIndices, Device, EElementFormat::Index32, usage);
+        buffer->DisposeResource();
+        buffer->OnDeviceRestored();
+        EXPECT_EQ(buffer->IsHwBuffer(), usage == EResourceUsage::Dynamic);
+    }
+}
+
+TEST_F(BufferTest, MovesToAnotherDeviceAndItsCache) {
+    AVirtualDevice* other = CreateDiagDevice();
+    const auto resident = MakeIndices(kIndices, Device);
+    const AutoPtr<AIndexBuffer> homeless =
+        BufferCache::Of(nullptr)->Acquire(8, EElementFormat::Index32, false, kIndices.data(), {}, {}, System);
+    for (AIndexBuffer* buffer : {resident.Get(), homeless.Get()}) {
+        EXPECT_EQ(buffer->ToDeviceBuffer(other), buffer);
+        EXPECT_EQ(buffer->BufferState(), Device);
+        EXPECT_EQ(buffer->DeviceBuffer()->VirtualDevice(), other);
+        EXPECT_EQ(buffer->Owner(), BufferCache::Of(other));
+        EXPECT_EQ(Contents(buffer), kIndices);
+    }
+    EXPECT_EQ(Cache().Count() + BufferCache::Of(nullptr)->Count(), 0);
+    EXPECT_EQ(BufferCache::Of(other)->Count(), 2);
+}
+
+TEST_F(BufferTest, ADualBufferKeepsItsSystemCopy) {
+    for (const bool mode : {true, false}) {
+        Sys::EnableDualBufferMode(mode);
+        UseDevice({});
+        const AutoPtr<AIndexBuffer> buffer =
+            Cache().Acquire(8, EElementFormat::Index32, false, kIndices.data(), {}, {}, System, true);
+        buffer->ToDeviceBuffer(mDevice);
+        EXPECT_EQ(buffer->SysBuffer() != nullptr, mode);
+    }
+}
+
+TEST_F(BufferTest, ActivationBringsBuffersBackAndBindsThem) {
+    const AutoPtr<AVertexFormat> format = new VertexFormat(EVertexFormat::Position);
+    const auto vertices = MakeVertices(Ramp<float>(9), Disk, format);
+    const auto indices = MakeIndices(kIndices, Disk);
+    ADrawContext context(mDevice);
+    EXPECT_TRUE(vertices->Activate(context) && indices->Activate(context));
+    EXPECT_TRUE(vertices->IsHwBuffer() && indices->IsHwBuffer());
+    EXPECT_EQ(mDevice->BoundVertexFormat(), format);
+    EXPECT_EQ(mDevice->BoundVertexBuffer(0), vertices);
+    EXPECT_EQ(mDevice->BoundIndexBuffer(), indices);
+
+    vertices->StartOffset(0, 3);
+    EXPECT_TRUE(vertices->DeviceBuffer()->NeedBinding());
+    vertices->DisposeResource();
+    indices->DisposeResource();
+    EXPECT_FALSE(vertices->Activate(context) || indices->Activate(context));
+}
+
+TEST_F(BufferTest, ClientBuffersWrapTheClientsMemory) {
+    const AutoPtr<AIndexBuffer> indices = Cache().AcquireClientIndexBuffer();
+    indices->SetClientData(EElementFormat::Index32, 8, kIndices.data());
+    indices->DisposeOld(Sys::FrameStamp(), 0, 1, 1);
+    EXPECT_EQ(MappedIndices(indices).Data(), kIndices.data());
+
+    const float position[] = {1, 2, 3};
+    const AutoPtr<VertexBuffer> vertices = Cache().AcquireClientVertexBuffer();
+    vertices->SetClientData(new VertexFormat(EVertexFormat::Position), 1, position);
+    EXPECT_EQ(vertices->BufferState(), Client);
+    EXPECT_THAT(Contents(vertices), ElementsAre(1, 2, 3));
+
+    MakeIndices(kIndices, Device)->DeviceBuffer()->SetClientObject(position);
+    EXPECT_THAT(Messages(), ElementsAre("SetClientObject() can only be called on client buffers."));
+}
+
+TEST_F(BufferTest, ANewFormatReinterpretsTheVertices) {
+    using enum EVertexFormat;
+    const auto buffer =
+        MakeVertices({1, 5, -2, 9, 9, 9, 4, 0, -7, 9, 9, 9}, Device, new VertexFormat(Position | Normal));
+    Box3 box;
+    buffer->ComputeBoundingBox(box);
+    EXPECT_EQ(box, Box3({1, 0, -7}, {4, 5, -2}));
+    buffer->VertexCount(100);
+    EXPECT_EQ(buffer->VertexCount(), 2);
+
+    const IBaseRaster* view = buffer->AsTexture(0);
+    EXPECT_EQ(buffer->AsTexture(0), view);
+    EXPECT_THAT(Messages(), ElementsAre("can't activate format as texture"));
+
+    const AutoPtr<AVertexBuffer> clone = buffer->Clone();
+    clone->VertexFormat(new VertexFormat(FloatColor));
+    EXPECT_EQ(clone->AsTexture(0)->Width(), 3);
+    EXPECT_EQ(clone->AsTexture(0)->Format(), EFORMAT_R32G32B32A32_FLOAT);
+    clone->ComputeBoundingBox(box);
+    EXPECT_TRUE(box.IsEmpty());
+}
+
+TEST_F(BufferTest, AnInstancedBufferIsHeldUnlessItIsTheBufferItself) {
+    const auto buffer = MakeIndices(kIndices, System);
+    buffer->InstancedBuffer(MakeIndices({1}, System));
+    EXPECT_EQ(buffer->InstancedBuffer()->ElementCount(), 1);
+    buffer->InstancedBuffer(buffer);
+    EXPECT_EQ(Cache().Count(), 1);
+    EXPECT_EQ(buffer->RefCount(), 1);
+    const AutoPtr<AIndexBuffer> clone = buffer->Clone();
+    EXPECT_EQ(clone->InstancedBuffer(), clone);
+}
+
+TEST_F(BufferTest, TheCacheFindsBuffersByNameAndRefusesStrangers) {
+    const auto buffer = MakeIndices(kIndices, System);
+    EXPECT_FALSE(Cache().Add(buffer));
+    EXPECT_FALSE(BufferCache::Of(nullptr)->Add(buffer));
+    EXPECT_THAT(Messages(),
+                ElementsAre("Attempting to add existing resource again to the cache.", "Bad owner."));
+
+    Cache().Remove(buffer);
+    buffer->Name(VYR_NAME(L"Quad"));
+    EXPECT_TRUE(Cache().Add(buffer));
+    EXPECT_EQ(Cache().Acquire(VYR_NAME(L"Quad")), buffer);
+    EXPECT_EQ(Cache().Acquire(VYR_NAME(L"Other")), nullptr);
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,321 @@
+#include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <random>
+
+#include "buffers/BufferFixture.h"
+#include "support/TestAllocator.h"
+#include "vyr/buffers/IndexBufferBuilder.h"
+#include "vyr/buffers/VertexBufferBuilder.h"
+#include "vyr/mesh/TransformHelper.h"
+#include "vyr/objects/math/Box.h"
+#include "vyr/objects/math/DevMatrix.h"
+
+namespace Vyr::Test {
+namespace {
+
+using testing::ElementsAre;
+using Bits = EVertexFormat;
+using Float3 = vec3<float>;
+using Utilities::TransformHelper;
+
+std::vector<int> IndicesOf(const IndexBufferBuilder& builder) {
+    std::vector<int> indices;
+    for (int i = 0; i < builder.Count(); ++i)
+        indices.push_back(builder.GetAt(i));
+    return indices;
+}
+
+using IndexBuilder = BufferTest;
+
+TEST_F(IndexBuilder, GrowsAndShrinks) {
+    IndexBufferBuilder builder;
+    const auto ramp = Ramp<std::uint32_t>(64);
+    builder.AddIndices(0, 64, ramp.data(), 0);
+    builder.AddIndex(64);
+    EXPECT_EQ(builder.Capacity(), 130);
+    builder.SetCapacity(10);
+    EXPECT_EQ(IndicesOf(builder), Ramp<int>(10));
+    builder.SetIndices(1, 5, 2, ramp.data(), 100);
+    EXPECT_THAT(IndicesOf(builder), ElementsAre(0, 105, 106));
+
+    IndexBufferBuilder copy = builder;
+    copy.InsertIndexBufferBuilder(copy, 1);
+    copy.AppendIndexBufferBuilder(copy); // No room.
+    copy.AppendIndexBufferBuilder(builder);
+    EXPECT_THAT(IndicesOf(copy), ElementsAre(0, 0, 105, 106, 105, 106, 0, 105, 106));
+
+    TestAllocator allocator;
+    allocator.Fail(true);
+    const bool added = copy.AddTriangle(1, 2, 3);
+    allocator.Fail(false);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(copy.Count(), 9);
+}
+
+TEST_F(IndexBuilder, TurnsStripsIntoLists) {
+    const auto source = MakeIndices({0, 1, 2, 3, 4}, EBufferState::Disk, EElementFormat::Index16);
+    source->VertexIndexOffset(4);
+    const auto listOf = [&](EPrimitiveType type) {
+        IndexBufferBuilder builder(0);
+        EXPECT_TRUE(builder.AddIndices(source, 6, type));
+        return IndicesOf(builder);
+    };
+    EXPECT_THAT(listOf(EPrimitiveType::TriangleStrip), ElementsAre(10, 11, 12, 13, 12, 11, 12, 13, 14));
+    EXPECT_THAT(listOf(EPrimitiveType::LineStrip), ElementsAre(10, 11, 11, 12, 12, 13, 13, 14));
+    EXPECT_THAT(listOf(EPrimitiveType::TriangleList), ElementsAre(10, 11, 12, 13, 14));
+    source->ElementCount(1);
+    EXPECT_THAT(listOf(EPrimitiveType::TriangleStrip), ElementsAre());
+}
+
+TEST_F(IndexBuilder, ChecksTheWidthOnlyForADeviceWithShortIndices) {
+    IndexBufferBuilder builder;
+    builder.AddTriangle(1, 65535, 70000);
+    EXPECT_THAT(Contents(AutoPtr<AIndexBuffer>(builder.ToIndexBuffer(nullptr, true))),
+                ElementsAre(1, 65535, 4464));
+
+    DiagnosticSetup setup;
+    setup.caps.features.ShortIndex = true;
+    AVirtualDevice* device = CreateDiagDevice(setup);
+    EXPECT_EQ(builder.ToIndexBuffer(device, false), nullptr);
+    builder.SetCount(2);
+    EXPECT_TRUE(AutoPtr<AIndexBuffer>(builder.ToIndexBuffer(device, false))->HasShortIndex());
+}
+
+TEST_F(IndexBuilder, EditsABufferInPlace) {
+    IndexBufferBuilder builder(MakeIndices({1, 2, 3}, EBufferState::Device, EElementFormat::Index16).Get());
+    builder.SetAt(1, 9);
+    EXPECT_FALSE(builder.AddIndex(4) || builder.SetCapacity(10));
+    EXPECT_THAT(Messages(), ElementsAre("can't change size of existing buffer"));
+
+    const AutoPtr<AIndexBuffer> buffer = builder.EndEdit();
+    EXPECT_THAT(Contents(buffer), ElementsAre(1, 9, 3));
+    EXPECT_TRUE(builder.AddIndex(70000));
+    EXPECT_THAT(IndicesOf(builder), ElementsAre(70000));
+
+    const MappedIndices reader(buffer);
+    builder.EditBuffer(buffer);
+    EXPECT_EQ(builder.Capacity(), 0);
+    EXPECT_EQ(builder.ToIndexBuffer(mDevice, false), buffer);
+}
+
+/// The parameter says whether each field has a stream of its own.
+class VertexBuilder : public BufferTest, public testing::WithParamInterface<bool> {
+protected:
+    struct Vertex {
+        Float3 position, normal, tangent;
+        vec2<float> uv;
+
+        bool operator==(const Vertex&) const = default;
+    };
+
+    static constexpr Bits kBits = Bits::Position | Bits::Normal | Bits::Tangent | Bits::TexCoord0;
+
+    VertexBuilder() {
+        if (GetParam())
+            mFormat->ToMultiStream();
+    }
+
+    std::vector<Vertex> Fill(VertexBufferBuilder& builder, int count) {
+        std::uniform_real_distribution<float> real(-1, 1);
+        const auto any = [&] { return Float3(real(mRandom), real(mRandom), real(mRandom)); };
+        std::vector<Vertex> vertices;
+        for (int i = 0; i < count; ++i) {
+            const Vertex& v = vertices.emplace_back(Vertex{any(), Normalize(any()), any(), any().xy()});
+            builder.AddVertex(v.position, v.normal, v.tangent, {}, {}, v.uv, {}, {}, {});
+        }
+        return vertices;
+    }
+
+    /// By way of a buffer, so that the builder's getters are not their own witness.
+    std::vector<Vertex> VerticesOf(VertexBufferBuilder& builder) const {
+        const AutoPtr<AVertexBuffer> buffer = builder.ToVertexBuffer(mDevice);
+        MappedVertices mapped(buffer);
+        const auto field = [&](EVertexFieldUsage usage) { return mapped.Field<const Float3>(usage); };
+        std::vector<Vertex> vertices;
+        for (int i = 0; i < buffer->VertexCount(); ++i) {
+            vertices.push_back({field(EVertexFieldUsage::Position)[i], field(EVertexFieldUsage::Normal)[i],
+                                field(EVertexFieldUsage::Tangent)[i],
+                                mapped.Field<const vec2<float>>(EVertexFieldUsage::TexCoord)[i]});
+        }
+        return vertices;
+    }
+
+    AutoPtr<AVertexFormat> mFormat = new VertexFormat(kBits);
+    std::mt19937 mRandom{7};
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, VertexBuilder, testing::Bool(),
+                         [](const auto& info) { return info.param ? "MultiStream" : "Interleaved"; });
+
+TEST_P(VertexBuilder, KeepsItsVerticesThroughGrowthCopiesAndMerges) {
+    VertexBufferBuilder builder(10, mFormat), other(0, mFormat);
+    auto expected = Fill(builder, 11);
+    EXPECT_EQ(builder.VertexCapacity(), 16);
+    const auto more = Fill(other, 2);
+
+    VertexBufferBuilder copy = builder;
+    builder.SetVertexCapacity(5);
+    EXPECT_EQ(VerticesOf(builder), std::vector(expected.begin(), expected.begin() + 5));
+
+    copy.InsertVertexBufferBuilder(other, 3);
+    copy.AppendVertexBufferBuilder(other);
+    copy.AppendVertexBufferBuilder(other); // No room.
+    expected.insert(expected.begin() + 3, more.begin(), more.end());
+    expected.insert(expected.end(), more.begin(), more.end());
+    EXPECT_EQ(VerticesOf(copy), expected);
+    EXPECT_EQ(copy.Position(), more.back().position);
+
+    Box3 box;
+    copy.ComputeBoundingBox(box, 3, 3);
+    copy.ComputeBoundingBox(box, 0, copy.VertexCount());
+    EXPECT_EQ(box, Box3(more[0].position, more[0].position));
+}
+
+TEST_P(VertexBuilder, RangesStayWithinTheirStream) {
+    VertexBufferBuilder builder(4, mFormat);
+    const auto expected = Fill(builder, 4);
+    const std::vector<vec2<float>> uvs(3, vec2<float>(9));
+    builder.SetTexCoord2D(0, 2, 3, uvs.data());
+    builder.SetTexCoord2D(16, 0, 3, uvs.data());
+    builder.TexCoord3D(0, 9, 9, 9);
+    EXPECT_EQ(VerticesOf(builder), expected);
+
+    const std::vector<Float3> normals(3, Float3(9));
+    builder.SetNormals(4, 3, normals.data());
+    EXPECT_EQ(builder.VertexCapacity(), 10);
+    EXPECT_EQ(VerticesOf(builder).at(6).normal, Float3(9));
+}
+
+TEST_P(VertexBuilder, TransformsTheVerticesThatItAddsFromABuffer) {
+    VertexBufferBuilder source(0, mFormat);
+    const auto given = Fill(source, 600);
+    const AutoPtr<AVertexBuffer> buffer = source.ToVertexBuffer(mDevice, {}, {}, EBufferState::Disk);
+    const ADevMatrix matrices[] = {
+        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, -6, 7, 1},
+        {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2},
+        {2, 1, 0, 0, -1, 3, 0.5f, 0, 0, 0.25f, 0.5f, 0, 1, 2, 3, 1},
+        {2, 1, 0, 0.1f, -1, 3, 0.5f, 0, 0, 0.25f, 0.5f, 0.2f, 1, 2, 3, 2},
+    };
+    const auto wide = [](const Float3& v) { return glm::dvec3(v.x, v.y, v.z); };
+    for (const ADevMatrix& matrix : matrices) {
+        VertexBufferBuilder builder(0, mFormat);
+        EXPECT_EQ(builder.AddVertexBuffer(buffer, 0, 2, nullptr), 1);
+        EXPECT_EQ(builder.AppendVertexBuffer(buffer, 2, 598, &matrix), 599);
+        const auto result = VerticesOf(builder);
+        EXPECT_EQ(result[1], given[1]);
+
+        const glm::dmat4 m(glm::make_mat4(matrix.Data()));
+        const glm::dmat3 forNormals(glm::transpose(glm::inverse(m)));
+        for (std::size_t i = 2; i < given.size(); ++i) {
+            const glm::dvec4 p = m * glm::dvec4(wide(given[i].position), 1);
+            ASSERT_LT(distance(wide(result[i].position), glm::dvec3(p) / p.w), 1e-5);
+            ASSERT_LT(distance(wide(result[i].normal), normalize(forNormals * wide(given[i].normal))), 1e-5);
+            ASSERT_LT(distance(wide(result[i].tangent), glm::dmat3(m) * wide(given[i].tangent)), 1e-5);
+            ASSERT_EQ(result[i].uv, given[i].uv);
+        }
+    }
+}
+
+TEST_P(VertexBuilder, AddsNothingFromABufferThatItCannotRead) {
+    VertexBufferBuilder builder(0, mFormat);
+    Fill(builder, 3);
+    const AutoPtr<AVertexBuffer> buffer = builder.ToVertexBuffer(mDevice);
+    EXPECT_EQ(builder.AddVertexBuffer(buffer, 2, 2, nullptr), -1);
+    const MappedStream writer(buffer, buffer->StreamCount() - 1, EAccessFlags::Write);
+    EXPECT_EQ(builder.AddVertexBuffer(buffer), -1);
+    EXPECT_EQ(builder.VertexCount(), 3);
+}
+
+TEST_P(VertexBuilder, EditsABufferAndThenGoesOnWithItsOwnVertices) {
+    VertexBufferBuilder builder(0, mFormat);
+    const auto own = Fill(builder, 3);
+    builder.EditBuffer(EAccessFlags::ReadWrite, builder.ToVertexBuffer(mDevice, {}, {}, EBufferState::Disk));
+    EXPECT_EQ(builder.Clone(), nullptr);
+    builder.AddPosition(1, 2, 3); // No room.
+    builder.CurrentVertex(1);
+    builder.Normal(7, 8, 9);
+    builder.SetVertexCount(2);
+
+    const AutoPtr<AVertexBuffer> edited = builder.EndEdit();
+    EXPECT_THAT(Contents(edited).size(), GetParam() ? 9 : 33);
+    const MappedField<const Float3> normals(edited, EVertexFieldUsage::Normal);
+    EXPECT_EQ(std::vector<Float3>(normals.begin(), normals.end()),
+              (std::vector{own[0].normal, Float3(7, 8, 9)}));
+    EXPECT_EQ(VerticesOf(builder), own);
+
+    // The edit is refused, and must leave the buffer as it is.
+    builder.EditBuffer(EAccessFlags::Write, edited);
+    builder.Normal(0, 0, 0);
+    EXPECT_EQ(builder.EndEdit()->VertexCount(), 2);
+}
+
+using VertexFields = BufferTest;
+
+TEST_F(VertexFields, AreCopiedByPositionOrByUsage) {
+    const auto small = MakeVertices({1, 2, 3, 4, 5}, EBufferState::System,
+                                    new VertexFormat(Bits::Position | Bits::TexCoord0));
+    VertexBufferBuilder wide(0, new VertexFormat(Bits::Position | Bits::Normal | Bits::TexCoord0));
+    EXPECT_EQ(wide.AddVertexBuffer(small), -1);
+    EXPECT_EQ(wide.AppendVertexBuffer(small), 0);
+    const AutoPtr<AVertexBuffer> large = wide.ToVertexBuffer(mDevice);
+    EXPECT_THAT(Contents(large), ElementsAre(1, 2, 3, 0, 0, 0, 4, 5));
+
+    VertexBufferBuilder narrow(0, new VertexFormat(Bits::Position));
+    EXPECT_EQ(narrow.AppendVertexBuffer(large), -1);
+    EXPECT_EQ(narrow.AddVertexBuffer(large), 0);
+    EXPECT_EQ(narrow.Position(), Float3(1, 2, 3));
+    EXPECT_EQ(narrow.Normal(), Float3(-1));
+}
+
+TEST_F(VertexFields, ConvertColours) {
+    const struct {
+        EVertexFieldType type;
+        std::uint32_t packed;
+        float alpha;
+    } cases[] = {{EVertexFieldType::PackedColor, 0x7FFF7F3F, 127 / 255.0f},
+                 {EVertexFieldType::Float3, 0xFFFF7F3F, 1},
+                 {EVertexFieldType::Float4, 0x7FFF7F3F, 0.5f}};
+    for (const auto& c : cases) {
+        auto* format = new VertexFormat(Bits::DrawOrderZ);
+        format->AddField({EVertexFieldUsage::Color, c.type, 1});
+        VertexBufferBuilder builder;
+        builder.SetVertexFormat(format);
+        EXPECT_EQ(builder.VertexCapacity(), 1024 / format->Stride());
+        builder.AddVertex({}, {}, {1, 0.5f, 0.25f, 0.5f}, {});
+        EXPECT_EQ(builder.ColorAsDWORD(), c.packed);
+        EXPECT_EQ(builder.Color().w, c.alpha);
+        EXPECT_EQ(builder.DrawOrderZ(), 1);
+        builder.Color(0x80FF0033u);
+        EXPECT_EQ(builder.Color().xyz(), Float3(1, 0, 0.2f));
+    }
+}
+
+TEST_F(VertexFields, AreTransformedOnlyInTheirFloatComponents) {
+    VertexFormat format;
+    format.AddField({EVertexFieldUsage::Position, EVertexFieldType::Float2});
+    format.AddField({EVertexFieldUsage::Normal, EVertexFieldType::UByte4});
+    format.AddField({EVertexFieldUsage::Tangent, EVertexFieldType::Float4});
+    format.SetStdOffsets();
+    const ADevMatrix twice(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1);
+
+    // Enough vertices for the work to be split.
+    constexpr int kCount = 110'000;
+    std::vector<float> words(7 * kCount, 1);
+    float* const stream = words.data();
+    EXPECT_FALSE(TransformHelper::TransformBuffer(&stream, &format, 0, 1, nullptr));
+    EXPECT_TRUE(TransformHelper::TransformBuffer(&stream, &format, 1, kCount - 2, &twice));
+    EXPECT_THAT(std::vector(stream + 6, stream + 14), ElementsAre(1, 2, 2, 1, 2, 2, 2, 1));
+    EXPECT_EQ(std::accumulate(stream, stream + words.size(), 0.0), 7 * kCount + 5 * (kCount - 2));
+}
+
+TEST_F(VertexFields, SurviveADegenerateMatrix) {
+    const VertexFormat format(Bits::Position | Bits::Normal);
+    float words[] = {1, 2, 3, 0, 0, 2};
+    float* const stream = words;
+    const ADevMatrix flatten(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    TransformHelper::TransformBuffer(&stream, &format, 0, 1, &flatten);
+    EXPECT_THAT(words, ElementsAre(1, 2, 0, 0, 0, 2));
+}
+
+} // namespace
+} // namespace Vyr::Test

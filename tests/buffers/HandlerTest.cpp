@@ -1,0 +1,111 @@
+#include <filesystem>
+#include <fstream>
+
+#include "support/SystemFixture.h"
+#include "vyr/buffers/Pager.h"
+#include "vyr/system/FileHandler.h"
+#include "vyr/system/ImageHandler.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+namespace fs = std::filesystem;
+
+using File = std::unique_ptr<IBinaryIOHandler, CallDelete>;
+
+fs::path PathOf(const KString& name) {
+    return ToUtf8(name.View());
+}
+
+bool IsOwnersAlone(const fs::path& path) {
+    return (fs::status(path).permissions() & (fs::perms::group_all | fs::perms::others_all)) ==
+           fs::perms::none;
+}
+
+TEST(FileHandler, TemporaryFilesArePrivateAndGoneAfterShutdown) {
+    ASSERT_TRUE(Sys::Initialize());
+    const fs::path page = PathOf(DiskManager::BinaryPager(true)->CurrentPageFileEntry()->PageFileName());
+    const std::unique_ptr<KString> temp(Sys::FileHandler()->TempDirectory());
+    const KString folder = *temp + L"Cache/";
+    EXPECT_TRUE(Sys::FileHandler()->CreateDirectory(folder));
+    EXPECT_FALSE(Sys::FileHandler()->CreateDirectory(folder)) << "a folder that is there may be anybody's";
+    EXPECT_TRUE(IsOwnersAlone(page) && IsOwnersAlone(PathOf(*temp)) && IsOwnersAlone(PathOf(folder)));
+
+    Sys::Reset();
+    EXPECT_TRUE(fs::exists(page));
+    Sys::Shutdown();
+    EXPECT_FALSE(fs::exists(PathOf(*temp)));
+}
+
+using FileHandlerTest = SystemTest;
+
+TEST_F(FileHandlerTest, CreatesExclusivelyAndRemovesOnlyItsOwnFolders) {
+    IFileHandler& files = *Sys::FileHandler();
+    const KString temp = *std::unique_ptr<KString>(files.TempDirectory());
+    const KString name = temp + L"Gr\u00fc\u00dfe.bin";
+    EXPECT_EQ(files.OpenBinaryFile(name, true), nullptr);
+    EXPECT_EQ(File(files.OpenBinaryFile(name, false))->Write("abcdef", 6), 6);
+    EXPECT_EQ(files.OpenBinaryFile(name, false), nullptr);
+
+    const File file(files.OpenBinaryFile(name, true));
+    char bytes[8] = {};
+    file->Seek(4);
+    EXPECT_EQ(file->Read(bytes, 7), 2);
+    EXPECT_STREQ(bytes, "ef");
+
+    EXPECT_EQ(*std::unique_ptr<KString>(files.FindFile(name, EFileSearch::Image)), name);
+    files.DeleteFile(name);
+    EXPECT_EQ(files.FindFile(name, EFileSearch::Image), nullptr);
+    EXPECT_EQ(files.FindFile(temp, EFileSearch::Image), nullptr);
+    EXPECT_NE(std::unique_ptr<KString>(files.FindFile(L"VyrIOIntegration.dll", EFileSearch::Plugin)),
+              nullptr);
+
+    const KString own = temp + L"own/", foreign = temp + L"foreign/";
+    files.CreateDirectory(own);
+    std::ofstream(PathOf(own + L"inside")) << 1;
+    fs::create_directory(PathOf(foreign));
+    files.RemoveDirectory(own);
+    files.RemoveDirectory(foreign);
+    EXPECT_FALSE(files.DirectoryExists(own));
+    EXPECT_TRUE(files.DirectoryExists(foreign));
+}
+
+/// Knows a file "broken", which it cannot load, and "grey", whose one pixel is its average.
+class TwoFileImageHandler : public IImageHandler {
+    using Color = vec4<float>;
+
+    IClone* Clone() const override { return nullptr; }
+    ImageInfo* QueryImageInfo(const KString& file) override {
+        return file == L"missing" ? nullptr : new ImageInfo;
+    }
+    IMemoryWrapper<void>* LoadImage(ImageDescription&, const KString& file, int, int, int, EFormat) override {
+        if (file == L"broken")
+            return nullptr;
+        return new MemoryArrayWrapper<void, Color>(new (VyrAllocateArray<Color>(1)) Color(0.5f));
+    }
+    Color AverageColor(const ImageDescription&, const void* pixels, bool) override {
+        return *static_cast<const Color*>(pixels);
+    }
+    IMemoryWrapper<void>* LoadTextureImage(ImageDescription&, const KString&, int, int, int, EFormat, bool,
+                                           IImageFormatHandler*) override {
+        return nullptr;
+    }
+    vec3<float> ComputeIBLIntensity(const ImageDescription&, const void*, bool, vec3<float>*) override {
+        return {};
+    }
+    unsigned ComputeIBLLightDirections(const ImageDescription&, const void*, vec3<float>*, vec3<float>*,
+                                       unsigned) override {
+        return 0;
+    }
+};
+
+TEST(ImageHandler, TheAverageColorOfAFileTellsHowFarItGot) {
+    TwoFileImageHandler handler;
+    EXPECT_EQ(handler.GetAverageColor(L"missing", false), vec4<float>(2));
+    EXPECT_EQ(handler.GetAverageColor(L"broken", false), vec4<float>(0));
+    EXPECT_EQ(handler.GetAverageColor(L"grey", false), vec4<float>(0.5f));
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,147 @@
+#include "buffers/BufferFixture.h"
+#include "vyr/buffers/InstanceBuffer.h"
+#include "vyr/buffers/VertexBufferSet.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/objects/math/Box.h"
+#include "vyr/objects/math/DevMatrix.h"
+
+namespace Vyr::Test {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using enum EVertexFieldUsage;
+using enum EVertexFieldType;
+
+/// Two vertices: positions and normals in stream 0, texture coordinates in stream 1.
+class BufferSet : public BufferTest {
+protected:
+    BufferSet() {
+        VertexField uv(TexCoord, Float2, 0);
+        uv.StreamIndex(1);
+        for (const VertexField& field :
+             {VertexField(Position, Float3, 0), VertexField(Normal, Float3, 3), uv})
+            mFormat->AddField(field);
+        const auto first = Ramp<float>(12), second = Ramp<float>(4, 100);
+        const float* const streams[] = {first.data(), second.data()};
+        mSet = InterfaceCast<VertexBufferSet>(
+            Cache().Acquire(mFormat, 2, {}, {}, EBufferState::Device, streams));
+        TakeCalls(mDevice);
+    }
+
+    ~BufferSet() override { mDevice->SetVertexBuffers(1, nullptr, nullptr); }
+
+    AutoPtr<AVertexFormat> mFormat = new VertexFormat;
+    AutoPtr<VertexBufferSet> mSet;
+};
+
+TEST_F(BufferSet, MapsEachStreamOnceForAllItsFields) {
+    const EVertexFieldUsage usages[] = {Position, TexCoord, Normal};
+    const EAccessFlags access[] = {EAccessFlags::Read, EAccessFlags::Write, EAccessFlags::Write};
+    float* streams[3];
+    mSet->Map(streams, usages, access, 3);
+    EXPECT_EQ(streams[0], streams[2]);
+    EXPECT_EQ(streams[1][0], 100);
+    mSet->UnMap(usages, 3);
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.MapWrite(3, 0, 0)", "Buffer.MapWrite(2, 0, 0)",
+                                                "Buffer.UnMap()", "Buffer.UnMap()"));
+}
+
+TEST_F(BufferSet, GuardsFindFieldsInTheirStreams) {
+    {
+        MappedVertices vertices(mSet, EAccessFlags::ReadWrite);
+        vertices.Field<vec3<float>>(Normal)[1].y = -1;
+        EXPECT_EQ(vertices.Field<const vec3<float>>(Position)[1], vec3<float>(6, 7, 8));
+        EXPECT_FALSE(vertices.Field<vec4<float>>(Position));
+        EXPECT_FALSE(vertices.Field<float>(Color));
+        EXPECT_FALSE(MappedField<const vec3<float>>(mSet, Normal));
+        for (vec2<float>& uv : MappedField<vec2<float>>(mSet, TexCoord))
+            uv.x = 0;
+    }
+    EXPECT_EQ(Contents(mSet, 0)[10], -1);
+    EXPECT_THAT(Contents(mSet, 1), ElementsAre(0, 101, 0, 103));
+}
+
+TEST_F(BufferSet, BindsAllStreamsOrNone) {
+    ADrawContext context(mDevice);
+    EXPECT_TRUE(mSet->PageToDisk());
+    (*mSet)[0]->DisposeResource();
+    EXPECT_EQ(mSet->ToDeviceBuffer(mDevice), mSet);
+    EXPECT_FALSE(mSet->Activate(context));
+    EXPECT_TRUE((*mSet)[1]->IsHwBuffer());
+    EXPECT_THAT(TakeCalls(mDevice, "SetVertex"), IsEmpty());
+
+    mSet->SetBuffer(0, MakeVertices(Ramp<float>(12), EBufferState::System));
+    EXPECT_TRUE(mSet->Activate(context));
+    EXPECT_EQ(mDevice->BoundVertexFormat(), mFormat);
+    EXPECT_EQ(mDevice->BoundVertexBuffer(1), (*mSet)[1]);
+}
+
+TEST_F(BufferSet, ANullMemberIsAStreamThatIsNotThere) {
+    Box3 box;
+    mSet->ComputeBoundingBox(box);
+    EXPECT_EQ(box, Box3({0, 1, 2}, {6, 7, 8}));
+
+    mSet->SetBuffer(0, nullptr);
+    EXPECT_EQ(Cache().Count(), 1);
+    EXPECT_EQ(mSet->VertexCount(), 2);
+    EXPECT_EQ(mSet->Stride(0), -1);
+    EXPECT_FALSE(MappedStream(mSet, 0));
+    EXPECT_TRUE(mSet->PageToDisk());
+    EXPECT_EQ(mSet->SizeInMemory(EMemoryScope::PageFile), 16u);
+    EXPECT_EQ(mSet->DeviceObject(), nullptr);
+    EXPECT_THAT(Messages(), ElementsAre("no device object in a set"));
+}
+
+TEST_F(BufferSet, TagsStayWithTheirMembers) {
+    const auto extra = MakeVertices(Ramp<float>(8), EBufferState::System);
+    mSet->Add(extra, VYR_NAME(L"extra"));
+    const AutoPtr<VertexBufferSet> clone = mSet->Clone();
+    mSet->Remove((*mSet)[0]);
+    EXPECT_EQ(mSet->IndexOf(VYR_NAME(L"extra")), 1);
+    EXPECT_EQ(clone->Buffer(VYR_NAME(L"extra")), extra);
+    EXPECT_EQ(clone->IndexOf(extra.Get()), 2);
+
+    // A single-buffer set keeps the offsets itself, and a range that it maps is the range that it commits.
+    extra->RealizeToHWMemory(false);
+    mSet->IsSingleBufferMultiStream(true);
+    mSet->StartOffset(1, 4);
+    TakeCalls(mDevice);
+    EXPECT_EQ(MappedStream(mSet, 1, EAccessFlags::Write, 1, 2).Data()[0], 5);
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(5, 2, 0)"));
+    EXPECT_EQ(extra->StartOffset(0), 0);
+}
+
+TEST_F(BufferSet, TheCacheAnswersAWholeSetOrNothing) {
+    AVertexBuffer* members[] = {(*mSet)[0], (*mSet)[1]};
+    EXPECT_TRUE(AutoPtr<AVertexBuffer>(Cache().Acquire(members, 2))->VertexFormat()->ValueEquals(mFormat));
+    members[1]->State(EResourceState::InUse);
+    EXPECT_EQ(Cache().Acquire(members, 2), nullptr);
+
+    members[0]->PageToDisk();
+    PageHandle* const pages[] = {mSet->PageFileHandle(0), nullptr};
+    EXPECT_EQ(Cache().Acquire(mFormat, 2, {}, {}, EBufferState::Disk, pages), nullptr);
+    EXPECT_EQ(Cache().Count(), 2);
+}
+
+using InstanceBuffer = BufferTest;
+
+TEST_F(InstanceBuffer, ReadsTheTransformAtItsOwnField) {
+    const AutoPtr<AVertexFormat> format = new VertexFormat;
+    format->AddField({VYR_NAME(L"tint"), Float4});
+    for (const wchar_t* row :
+         {L"ZZZZinstancePosMtx0", L"ZZZZinstancePosMtx1", L"ZZZZinstancePosMtx2", L"ZZZZinstancePosMtx3"})
+        format->AddField({Intern(row), Float4});
+    format->SetStdOffsets();
+    const auto words = Ramp<float>(80);
+    const auto buffer = MakeVertices(words, EBufferState::System, format);
+
+    ADevMatrix transform;
+    BaseInstanceBuffer(buffer).GetTransform(words.data(), 3, transform);
+    EXPECT_EQ(transform, ADevMatrix(&words[64]));
+    ScaleAndOffsetInstanceBuffer(buffer).GetTransform(words.data(), 0, transform);
+    EXPECT_EQ(transform, ADevMatrix(4, 0, 0, 0, 0, 5, 0, 0, 0, 0, 6, 0, 8, 9, 10, 7));
+}
+
+} // namespace
+} // namespace Vyr::Test

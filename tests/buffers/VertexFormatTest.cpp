@@ -1,0 +1,188 @@
+#include <algorithm>
+#include <random>
+
+#include "buffers/BufferFixture.h"
+#include "vyr/system/DeviceObjectWrapper.h"
+#include "vyr/system/caches/CacheAccess.h"
+
+namespace Vyr::Test {
+namespace {
+
+using testing::ElementsAre;
+using testing::Pair;
+using Bits = EVertexFormat;
+using enum EVertexFieldUsage;
+using enum EVertexFieldType;
+using VertexFormatTest = SystemTest;
+
+std::vector<std::pair<EVertexFieldUsage, int>> Layout(const AVertexFormat& format) {
+    std::vector<std::pair<EVertexFieldUsage, int>> layout;
+    for (const VertexField& field : format.Fields())
+        layout.emplace_back(field.FieldUsage(), field.Offset());
+    return layout;
+}
+
+AutoPtr<VertexFormat> FormatOf(const std::vector<VertexField>& fields) {
+    AutoPtr<VertexFormat> format = new VertexFormat;
+    for (const VertexField& field : fields)
+        format->AddField(field);
+    return format;
+}
+
+TEST_F(VertexFormatTest, KeepsTheOrderOfItsBitsAndStillEqualsItsClone) {
+    const Bits bits = Bits::Position | Bits::PackedColor | Bits::Tangent | Bits::ObjectID | TexCoordBit(2);
+    VertexFormat format(bits);
+    const AutoPtr<AVertexFormat> clone = format.Clone();
+    EXPECT_TRUE(format.ValueEquals(clone) && clone->ValueEquals(&format));
+    EXPECT_TRUE(format.HasEnoughFields(clone) && clone->HasEnoughFields(&format));
+    EXPECT_THAT(Layout(format), ElementsAre(Pair(Position, 0), Pair(Tangent, 3), Pair(ObjectID, 6),
+                                            Pair(Color, 7), Pair(TexCoordUsage(2), 8)));
+    EXPECT_EQ(format.Stride(), 10);
+
+    EXPECT_FALSE(format.OverrideColorFormat(Bits::PackedColor));
+    EXPECT_TRUE(format.OverrideColorFormat(Bits::FloatColor));
+    EXPECT_EQ(format.SizeOf(Color), 4);
+    EXPECT_EQ(format.Offset(TexCoordUsage(2)), 11);
+}
+
+TEST_F(VertexFormatTest, ComputesItsBitsAndContainsOnlyItsFields) {
+    const auto format = FormatOf({{Position, Float3}, {Normal, Half4}, {TexCoord, Float2}});
+    EXPECT_EQ(format->FormatBits(), Bits::Position | Bits::TexCoord0);
+    EXPECT_EQ(format->FormatBits(true), Bits::Position | Bits::Normal | Bits::TexCoord0);
+    EXPECT_FALSE(format->UsesDefaultFieldTypes());
+    EXPECT_FALSE(format->Contains(PointSize) || format->Contains(Named));
+    EXPECT_EQ(format->IndexOf(VYR_NAME(L"UVSet")), 2);
+    EXPECT_EQ(format->GetUsageName(TexCoordUsage(12)), VYR_NAME(L"TEXCOORD12"));
+    EXPECT_EQ(format->GetUsageName(UsageOfSet(Color, 1)), VYR_NAME(L"unknown"));
+}
+
+TEST_F(VertexFormatTest, SortsAnyPermutationIntoOneOrder) {
+    std::vector<VertexField> sorted;
+    for (const auto usage :
+         {Position, Normal, Color, PointSize, BlendIndices, BlendWeights, Tangent, Binormal})
+        sorted.emplace_back(usage, Float1);
+    for (int set = 0; set < 16; ++set)
+        sorted.emplace_back(TexCoordUsage(set), Float2);
+    for (const auto usage : {DrawOrderZ, ObjectID, EdgeNormalIndex})
+        sorted.emplace_back(usage, Float1);
+    sorted.emplace_back(VYR_NAME(L"a"), Float1, VYR_NAME(L"x"));
+    sorted.emplace_back(VYR_NAME(L"a"), Float1, VYR_NAME(L"y"));
+    sorted.emplace_back(VYR_NAME(L"b"), Float1);
+    sorted.emplace_back(Position, Float3, 0, 1);
+    sorted.emplace_back(Normal, Float3, 3, 1);
+
+    std::mt19937 random(3);
+    for (int round = 0; round < 20; ++round) {
+        auto shuffled = sorted;
+        std::ranges::shuffle(shuffled, random);
+        const auto format = FormatOf(shuffled);
+        EXPECT_EQ(format->AddField({Color, Float1}), -1);
+        format->SortFields(EVtxFieldSupport::Full);
+        for (int i = 0; i < AVertexFormat::kMaxFields; ++i)
+            ASSERT_TRUE(format->Field(i).ValueEquals(&sorted[i])) << i;
+    }
+}
+
+// With five fields the first pass exchanges the ends, which takes the first of two ties past the second.
+TEST_F(VertexFormatTest, TheSortIsNotStable) {
+    const auto format = FormatOf({{Color, Float4, 0},
+                                  {Color, Float4, 1},
+                                  {ObjectID, Float1, 2},
+                                  {DrawOrderZ, Float1, 3},
+                                  {Position, Float3, 4}});
+    format->SortFields(EVtxFieldSupport::Full);
+    EXPECT_THAT(Layout(*format), ElementsAre(Pair(Position, 4), Pair(Color, 1), Pair(Color, 0),
+                                             Pair(DrawOrderZ, 3), Pair(ObjectID, 2)));
+    EXPECT_FALSE(format->CheckFieldOrder(EVtxFieldSupport::Full));
+    EXPECT_FALSE(FormatOf({{Normal, Float3}, {Position, Float3}})->CheckFieldOrder(EVtxFieldSupport::Full));
+    EXPECT_FALSE(
+        FormatOf({{Position, Float3, 0, 1}, {Normal, Float3}})->CheckFieldOrder(EVtxFieldSupport::Full));
+    EXPECT_THAT(Messages(),
+                ElementsAre("field usage index conflict", "bad field usage sort", "bad stream index sort"));
+}
+
+TEST_F(VertexFormatTest, ResolvesNamedAndUnsupportedFields) {
+    const auto format = FormatOf({{VYR_NAME(L"weight"), Float1},
+                                  {VYR_NAME(L"UVSET"), Float2},
+                                  {Tangent, Float3},
+                                  {VYR_NAME(L"Position"), Float3}});
+    format->FormatBits();
+    EXPECT_TRUE(format->ResolveNamedFields(false, EVtxFieldSupport::Basic));
+    EXPECT_THAT(Layout(*format), ElementsAre(Pair(Position, 0), Pair(TexCoordUsage(0), 3),
+                                             Pair(TexCoordUsage(1), 6), Pair(TexCoordUsage(2), 8)));
+    EXPECT_EQ(format->FormatBits(), Bits::Position | TexCoordBit(1));
+
+    const auto crowded = FormatOf({{TexCoordUsage(15), Float2}, {VYR_NAME(L"extra"), Float2}});
+    crowded->ResolveNamedFields(true, EVtxFieldSupport::Full);
+    EXPECT_EQ(crowded->StreamCount(), 2);
+    EXPECT_THAT(Messages(), ElementsAre("Too many texture interpolants used."));
+}
+
+TEST_F(VertexFormatTest, OffsetsCountForEqualityButNotForServing) {
+    const auto a = FormatOf({{Position, Float3, 0}, {Normal, Float3, 3}});
+    const auto b = FormatOf({{Position, Float3, 3}, {Normal, Float3, 0}});
+    EXPECT_TRUE(a->ValueEquals(FormatOf({{Normal, Float3, 3}, {Position, Float3, 0}})));
+    EXPECT_FALSE(a->ValueEquals(b));
+    EXPECT_TRUE(a->HasEnoughFields(b) && a->HasEnoughFields(FormatOf({{Normal, Float3}})));
+    EXPECT_FALSE(a->HasEnoughFields(FormatOf({{Normal, Float4}})));
+}
+
+TEST_F(VertexFormatTest, ReleasesItsDeviceObjectWhenItChanges) {
+    struct Wrapper : DeviceObjectWrapper {
+        Wrapper() : DeviceObjectWrapper(this) {}
+        void Release() override { ++releases; }
+        int releases = 0;
+    } wrapper;
+    VertexFormat format;
+    format.DeviceObject(&wrapper);
+    EXPECT_EQ(VertexFormat(format).DeviceObject(), nullptr);
+    format.AddField({Position, Float3});
+    EXPECT_EQ(format.DeviceObject(), nullptr);
+    EXPECT_EQ(wrapper.releases, 1);
+}
+
+TEST_F(VertexFormatTest, TheCacheSharesOneInstancePerValue) {
+    AVirtualDevice* device = CreateDiagDevice();
+    const Bits bits = Bits::Position | Bits::Normal;
+    VertexFormat split(bits);
+    split.ToMultiStream();
+    AVertexFormat* cachedSplit = AcquireFormat(device, &split);
+    EXPECT_NE(cachedSplit, &split);
+
+    // The split format has the same bits, but is not what they stand for.
+    AVertexFormat* interleaved = AcquireFormat(device, bits);
+    EXPECT_EQ(interleaved->Offset(Normal), 3);
+    EXPECT_EQ(AcquireFormat(device, bits), interleaved);
+    EXPECT_EQ(AcquireFormat(device, FormatOf({{Normal, Float3, 3}, {Position, Float3, 0}}).Get()),
+              interleaved);
+
+    AVertexFormat* const streams[] = {AcquireFormat(device, &split, 0), AcquireFormat(device, &split, 1)};
+    EXPECT_EQ(streams[1], AcquireFormat(device, Bits::Normal));
+    EXPECT_EQ(AcquireFormat(device, &split, 2), nullptr);
+    EXPECT_EQ(AcquireFormat(device, streams, 2), cachedSplit);
+
+    VertexFormat named(Bits::FloatColor);
+    named.Name(VYR_NAME(L"Colors"));
+    AVertexFormat* cachedNamed = AcquireFormat(device, &named);
+    named.SetFormatBits(Bits::Position);
+    EXPECT_EQ(AcquireFormat(device, &named), cachedNamed);
+    EXPECT_EQ(AcquireFormat(device, VYR_NAME(L"Colors")), cachedNamed);
+}
+
+TEST_F(VertexFormatTest, TheDeviceLimitsTheTextureCoordinateSets) {
+    constexpr int limit = 8;
+    DiagnosticSetup setup;
+    setup.caps.features.MaxTexcoords = limit;
+    AVirtualDevice* device = CreateDiagDevice(setup);
+    AcquireFormat(device, TexCoordBit(limit - 1));
+    EXPECT_NE(AcquireFormat(device, TexCoordBit(limit)), nullptr);
+    EXPECT_THAT(Messages(), ElementsAre("texture coordinate index is too large"));
+
+    VertexFormat format;
+    format.VirtualDevice(device);
+    format.SetFormatBits(Bits::Position | TexCoordBit(limit));
+    EXPECT_EQ(format.FormatBits(), Bits::Position);
+}
+
+} // namespace
+} // namespace Vyr::Test
