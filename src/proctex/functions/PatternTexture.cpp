@@ -97,8 +97,7 @@ float PatternTexture::DotMask(float distanceToCentre) const {
 
 float PatternTexture::HexagonMask(const Point& uv) const {
     const auto [first, second] = NearestStaggeredCentres(uv);
-    // The difference of the distances grows more slowly away from the line between the centres; this keeps
-    // the border about equally wide there.
+    // The difference of the distances at half a gap from the bisector, so that the border has an even width.
     const float width =
         Length(first.centre - second.centre) / (second.distance + first.distance) * GapShare();
     return 1 - Ramp(second.distance - first.distance - width + mSmooth);
