@@ -93,24 +93,27 @@ Domain ComputeProceduralMapping(const ProceduralTextureData& data) {
 struct TextureKind {
     ETextureType type;
     ERasterUsage usage;
-    const wchar_t* name;
-
-    void WarnUnableTo(const wchar_t* what) const {
-        ObjModel::Warning(
-            KString().Add("Unable to ", what, " to generate a ", name, " procedural texture.").Text());
-    }
+    const wchar_t* noFormatWarning;
+    const wchar_t* noTextureWarning;
 };
 
-TextureKind ChooseKind(const ProceduralTextureData& data, const Domain& domain) {
-    const ETextureFunctionType type = data.TextureFunction()->Type();
-    if (type == ETextureFunctionType::TextureCube) {
-        return {ETextureType::Cube, ERasterUsage::CubeTexture, L"cube"};
+constexpr TextureKind kPlane{ETextureType::Texture2D, ERasterUsage::Texture,
+                             L"Unable to find a raster format to generate a 2D procedural texture.",
+                             L"Unable to acquire texture resource to generate a 2D procedural texture."};
+constexpr TextureKind kVolume{ETextureType::Volume, ERasterUsage::VolumeTexture,
+                              L"Unable to find a raster format to generate a 3D procedural texture.",
+                              L"Unable to acquire texture resource to generate a 3D procedural texture."};
+constexpr TextureKind kCube{ETextureType::Cube, ERasterUsage::CubeTexture,
+                            L"Unable to find a raster format to generate a cube procedural texture.",
+                            L"Unable to acquire texture resource to generate a cube procedural texture."};
+
+const TextureKind& ChooseKind(const ProceduralTextureData& data, const Domain& domain) {
+    const bool hasDepth = domain.minimum.z != domain.maximum.z && data.Dimensions().z >= 2;
+    switch (data.TextureFunction()->Type()) {
+        case ETextureFunctionType::TextureCube: return kCube;
+        case ETextureFunctionType::Texture3D: return hasDepth ? kVolume : kPlane;
+        default: return kPlane;
     }
-    if (type == ETextureFunctionType::Texture3D && domain.minimum.z != domain.maximum.z &&
-        data.Dimensions().z >= 2) {
-        return {ETextureType::Volume, ERasterUsage::VolumeTexture, L"3D"};
-    }
-    return {ETextureType::Texture2D, ERasterUsage::Texture, L"2D"};
 }
 
 TextureAttribute DescribeTexture(const ProceduralTextureData& data, ETextureType type, EFormat format) {
@@ -161,11 +164,11 @@ bool FillTopLevel(AVirtualDevice& device, ASimpleTexture& texture, ATextureFunct
 
 AutoPtr<ASimpleTexture> FindOrBake(AVirtualDevice& device, const ProceduralTextureData& data,
                                    const Domain& domain) {
-    const TextureKind kind = ChooseKind(data, domain);
+    const TextureKind& kind = ChooseKind(data, domain);
     const EFormat format =
         device.Caps()->GetCompatibleFormat(data.Format(), kind.usage | ERasterUsage::Dynamic);
     if (format == EFORMAT_UNKNOWN) {
-        kind.WarnUnableTo(L"find a raster format");
+        ObjModel::Warning(kind.noFormatWarning);
         return nullptr;
     }
 
@@ -186,7 +189,7 @@ AutoPtr<ASimpleTexture> FindOrBake(AVirtualDevice& device, const ProceduralTextu
         return texture;
     }
     if (!acquire(ETextureCacheFlags::CreateOnMiss)) {
-        kind.WarnUnableTo(L"acquire texture resource");
+        ObjModel::Warning(kind.noTextureWarning);
         return nullptr;
     }
     if (!FillTopLevel(device, *texture, function, domain)) {

@@ -1,3 +1,6 @@
+#include "vyr/buffers/IndexBufferBuilder.h"
+#include "vyr/buffers/VertexBufferBuilder.h"
+#include "vyr/buffers/VertexFormat.h"
 #include "vyr/objects/math/Locale.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/objects/math/Ray.h"
@@ -68,6 +71,28 @@ TEST(Plane, SectionsOfACubeHaveTheirKnownShapes) {
         const SPlaneSection section = c.plane.BoundedBy(SBox3(-1, -1, -1, 1, 1, 1));
         EXPECT_EQ(section.count, c.corners) << c.name;
         EXPECT_NEAR(SignedArea(section), c.area, 1e-12) << c.name;
+    }
+}
+
+TEST(Plane, TessellationCoversTheSectionAndFacesAlongTheNormal) {
+    const SPlaneSection hexagon = XPlane<float>(1, 1, 1, 0).BoundedBy(SBox3(-1, -1, -1, 1, 1, 1));
+    const AutoPtr<Devices::VertexFormat> format =
+        new Devices::VertexFormat(EVertexFormat::Position | EVertexFormat::Normal);
+    Devices::VertexBufferBuilder vertices(0, format);
+    for (const bool leftHanded : {true, false}) {
+        Devices::IndexBufferBuilder indices;
+        ASSERT_TRUE(hexagon.Tessellate(vertices, indices, leftHanded));
+        const auto corner = [&](int i) {
+            vertices.CurrentVertex(indices.GetAt(i));
+            return vertices.Position();
+        };
+        float area = 0;
+        for (int i = 0; i < indices.Count(); i += 3) {
+            const vec3<float> a = corner(i), b = corner(i + 1), c = corner(i + 2);
+            area += Dot(Cross(b - a, c - a), vertices.Normal()) / 2;
+        }
+        // Front faces are clockwise, which in a left-handed world is the way of the cross product.
+        EXPECT_NEAR(leftHanded ? area : -area, SignedArea(hexagon), 1e-5);
     }
 }
 

@@ -77,20 +77,31 @@ int MeshTextureCylinder::SlotCount(Projections wanted) const {
 }
 
 vec3<float> MeshTextureCylinder::Project(Projections projection, const vec3<float>& q) const {
-    if (projection == kTopCap || projection == kBottomCap) {
-        return ProjectCap(projection == kTopCap ? AxisDirection::PositiveZ : AxisDirection::NegativeZ, q);
+    switch (projection) {
+        case kTopCap: return ProjectTopCap(q);
+        case kBottomCap: return ProjectBottomCap(q);
+        default: return ProjectSide(projection, q);
     }
+}
+
+vec3<float> MeshTextureCylinder::ProjectSide(Projections projection, const vec3<float>& q) const {
     const ESeamSide side = projection == kSeamStart ? ESeamSide::Start
                            : projection == kSeamEnd ? ESeamSide::End
                                                     : ESeamSide::Away;
     return {Longitude(q, side), mDomain.Normalize(q).z, Length(q.xy())};
 }
 
-vec3<float> MeshTextureCylinder::ProjectCap(AxisDirection cap, const vec3<float>& q) const {
-    AxisDirection u, v;
-    GetCapDirections(cap, u, v);
+vec3<float> MeshTextureCylinder::ProjectTopCap(const vec3<float>& q) const {
+    return {ProjectFlat(mTopDirections, q), mDomain.Normalize(q).z};
+}
+
+vec3<float> MeshTextureCylinder::ProjectBottomCap(const vec3<float>& q) const {
+    return {ProjectFlat(mBottomDirections, q), 1 - mDomain.Normalize(q).z};
+}
+
+vec2<float> MeshTextureCylinder::ProjectFlat(const PlaneDirections& directions, const vec3<float>& q) const {
     const vec3<float> unit = mDomain.Normalize(q);
-    return {Dot(unit, AxisToVector(u)), Dot(unit, AxisToVector(v)), IsNegative(cap) ? 1 - unit.z : unit.z};
+    return {Dot(unit, AxisToVector(directions.u)), Dot(unit, AxisToVector(directions.v))};
 }
 
 } // namespace Vyr::Devices

@@ -48,7 +48,10 @@ private:
     int SlotCount(Projections wanted) const override;
 
     AxisDirection CapFacing(const vec3<float>& mappedNormal) const;
-    vec3<float> ProjectCap(AxisDirection cap, const vec3<float>& q) const;
+    vec3<float> ProjectSide(Projections projection, const vec3<float>& q) const;
+    vec3<float> ProjectTopCap(const vec3<float>& q) const;
+    vec3<float> ProjectBottomCap(const vec3<float>& q) const;
+    vec2<float> ProjectFlat(const PlaneDirections& directions, const vec3<float>& q) const;
 
     float mCapThreshold = 0.7853982f;
     Domain mDomain;

@@ -1,0 +1,50 @@
+#include "vyr/proctex/Noise.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace Vyr::Devices {
+namespace {
+
+// Stored textures depend on these values. They come from a separate implementation in double precision.
+TEST(Noise, HasItsFixedTablesAndValues) {
+    const unsigned kPermutation[] = {213, 211, 455, 62, 102, 39, 388, 308};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(NoiseLatticeHash(i, 512, -512), 213u << 18 | 213u << 9 | kPermutation[i]);
+    }
+
+    EXPECT_NEAR(Noise1(0.3f), -0.00567656, 1e-6);
+    EXPECT_NEAR(Noise2({0.3f, -1.7f}), -0.04524850, 1e-6);
+    EXPECT_NEAR(Noise3({0.3f, -1.7f, 2.2f}), -0.06826745, 1e-6);
+    EXPECT_NEAR(Noise4({0.3f, -1.7f, 2.2f}, 0.6f), -0.13830097, 1e-6);
+}
+
+// Just past a lattice point, noise rises with that point's gradient.
+TEST(Noise, FirstGradientIsFixed) {
+    int lattice = 0;
+    while ((NoiseLatticeHash(lattice, 0, 0) & 511) != 0) {
+        ++lattice;
+    }
+    constexpr float kStep = 0x1p-14f;
+    EXPECT_NEAR(Noise1(static_cast<float>(lattice - 10000 % 512) + kStep) / kStep, -0.642578125, 5e-4);
+}
+
+TEST(Noise, VanishesOnTheLatticeAndRepeatsEverywhere) {
+    EXPECT_EQ(Noise3({3, -7, 100}), 0);
+    const float value = Noise3({0.5f, 0.25f, 0.75f});
+    EXPECT_EQ(Noise3({512.5f, 0.25f, 0.75f}), value);
+    EXPECT_EQ(Noise3({0.5f, 0.25f - 512 * 100, 0.75f}), value);
+    EXPECT_EQ(
+        Noise3({1e30f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity()}), 0);
+}
+
+TEST(Noise, AFractionOfAnOctaveCountsInFull) {
+    const vec3<float> p(0.3f, -1.7f, 2.2f);
+    EXPECT_EQ(FractalNoise3(p, 0, false), 0);
+    EXPECT_EQ(FractalNoise3(p, 2.5f, false), Noise3(p) + Noise3(p * 2) / 2 + Noise3(p * 4) / 4);
+    EXPECT_EQ(FractalNoise3(p, 0.5f, true), std::abs(Noise3(p)));
+}
+
+} // namespace
+} // namespace Vyr::Devices

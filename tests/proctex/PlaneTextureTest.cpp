@@ -1,0 +1,244 @@
+#include "proctex/Functions.h"
+#include "support/SystemFixture.h"
+#include "vyr/proctex/Noise.h"
+#include "vyr/proctex/functions/CheckerTexture.h"
+#include "vyr/proctex/functions/GradientTexture.h"
+#include "vyr/proctex/functions/ImageTexture.h"
+#include "vyr/proctex/functions/PatternTexture.h"
+#include "vyr/proctex/functions/TileTexture.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace Vyr::Devices {
+namespace {
+
+using Test::Grey, Test::IsNear, Test::Make;
+using Color = vec4<float>;
+using EInterpolation = GradientTexture::EInterpolation;
+
+class PlaneTextureTest : public Test::DeviceTest {
+protected:
+    /// One evaluation in a run of its own.
+    Color At(ATextureFunction* function, float u, float v) {
+        function->StartEvaluation({2, 2}, *mDevice);
+        const Color color = function->Evaluate({u, v, 0});
+        function->EndEvaluation();
+        return color;
+    }
+
+    static AutoPtr<GradientTexture> BlackToWhite() {
+        return Make<GradientTexture>([](auto& t) {
+            t.AddFlag(1, {1, 1, 1, 1}, EInterpolation::Linear);
+            t.AddFlag(0, {0, 0, 0, 1}, EInterpolation::Linear);
+        });
+    }
+};
+
+TEST_F(PlaneTextureTest, TileableFunctionsRepeatOrEndAtTheUnitSquare) {
+    const AutoPtr<ATextureFunction> functions[] = {Make<CheckerTexture>(), BlackToWhite(),
+                                                   Make<TileTexture>()};
+    for (const auto& function : functions) {
+        EXPECT_EQ(At(function, -1.625f, 3.125f), At(function, 0.375f, 0.125f));
+        function->RepeatX(false);
+        EXPECT_EQ(At(function, 1.0001f, 0.125f), Color());
+        EXPECT_NE(At(function, 1, 3.125f), Color());
+    }
+}
+
+TEST_F(PlaneTextureTest, SoftCheckerIsTheHardOneUnderABoxFilter) {
+    const auto hard = Make<CheckerTexture>();
+    EXPECT_EQ(hard->Evaluate({0.5f, 0.25f, 0}).x, 1);
+    EXPECT_EQ(hard->Evaluate({0.75f, 0.25f, 0}).x, 0);
+
+    // Every edge falls between two samples, so the sum is the exact integral.
+    constexpr float kStep = 1 / 32.0f;
+    for (const int samples : {4, 22, 50}) {
+        const auto soft = Make<CheckerTexture>([&](auto& t) { t.Soften(samples * kStep); });
+        for (const vec3<float>& point : {vec3<float>(15, 1, 0) * kStep, vec3<float>(-7, 49, 0) * kStep}) {
+            float sum = 0;
+            for (int i = 0; i < samples * samples; ++i) {
+                const vec2<float> offset = vec2<float>(vec2(i % samples, i / samples)) - (samples - 1) / 2.0f;
+                sum += hard->Evaluate(point + vec3(offset * kStep, 0.0f)).x;
+            }
+            EXPECT_NEAR(soft->Evaluate(point).x, sum / (samples * samples), 1e-5) << samples;
+        }
+    }
+}
+
+TEST_F(PlaneTextureTest, GradientShapesHaveTheirClosedForms) {
+    using enum GradientTexture::EType;
+    const struct {
+        GradientTexture::EType shape;
+        float u, v, expected;
+    } kCases[] = {
+        {Corner, 0.5f, 0.3f, 0.25f},  {Corner, 0.5f, 0, 0.5f},
+        {Box, 0.4f, 0.8f, 0.6f},      {Diagonal, 0.7f, 0.2f, std::numbers::sqrt2_v<float> / 2},
+        {Mapped, 0.25f, 0.9f, 0.25f}, {Pong, 0.8f, 0.2f, 0.25f},
+        {Pong, 0.2f, 0.4f, 0.5f},     {Radial, 0.65f, 0.7f, 0.5f},
+        {Spiral, 0, 0.5f, 0.25f},     {Spiral, 1, 0.5f, 0.75f},
+        {Spiral, 0.5f, 0.5f, 0.25f},  {Sweep, 0.3f, 0.3f, 0.5f},
+        {Tartan, 0.4f, 0.9f, 0.8f},
+    };
+    const auto gradient = BlackToWhite();
+    for (const auto& [shape, u, v, expected] : kCases) {
+        gradient->Type(shape);
+        EXPECT_NEAR(At(gradient, u, v).x, expected, 1e-6) << static_cast<int>(shape);
+    }
+}
+
+TEST_F(PlaneTextureTest, GradientBlendsEachSpanInItsOwnWay) {
+    using enum GradientTexture::EInterpolation;
+    const auto gradient = Make<GradientTexture>([](auto& t) {
+        t.Interpolation(PerFlag);
+        t.AddFlag(0.9f, Color(6), Linear);
+        t.AddFlag(0.1f, Color(1), EaseIn);
+        t.AddFlag(0.3f, Color(2), Linear);
+        t.AddFlag(0.3f, Color(3), EaseOut); // The later of two flags at one position starts the span.
+        t.AddFlag(0.5f, Color(4), EaseInOut);
+        t.AddFlag(0.8f, Color(5), Solid);
+    });
+    const std::pair<float, float> kCases[] = {{0, 1},       {0.2f, 1.35f}, {0.4f, 3.65f}, {0.55f, 4.1875f},
+                                              {0.6f, 4.4f}, {0.89f, 5},    {1, 6}};
+    for (const auto& [u, expected] : kCases) {
+        EXPECT_NEAR(At(gradient, u, 0).w, expected, 1e-5) << u;
+    }
+    gradient->Interpolation(Linear);
+    EXPECT_NEAR(At(gradient, 0.85f, 0).w, 5.5f, 1e-5);
+}
+
+TEST_F(PlaneTextureTest, GradientNoiseIsClampedWithRoundedCorners) {
+    const auto gradient = BlackToWhite();
+    gradient->NoiseAmount(0.5f);
+    const float noise = (Noise3({0.53f * 20 + 1, 0.27f * 20 + 1, 0}) + 1) / 2;
+    const auto limitedNoise = [&] { return At(gradient, 0.53f, 0.27f).x - 0.53f + 0.5f; };
+    EXPECT_NEAR(limitedNoise(), noise, 1e-5);
+
+    gradient->NoiseThreshold(noise + 0.1f, noise + 0.2f);
+    EXPECT_NEAR(limitedNoise(), noise + 0.1f, 1e-5);
+
+    // Right at a limit the parabola lies a quarter of the smoothing width, 0.1, inside it.
+    gradient->NoiseThresholdSmooth(1);
+    gradient->NoiseThreshold(noise - 0.2f, noise);
+    EXPECT_NEAR(limitedNoise(), noise - 0.025f, 1e-5);
+}
+
+TEST_F(PlaneTextureTest, TilesHaveTheirFixedShiftsAndShades) {
+    const auto tiles = Make<TileTexture>([](auto& t) {
+        t.LineShift(0.25f);
+        t.RandomShift(0.3f);
+        t.RandomSeed(7);
+        t.ColorVariance(0.8f);
+    });
+    EXPECT_NEAR(At(tiles, 0.31f, 0.62f).x, 0.6271f, 2e-4);
+    EXPECT_NEAR(At(tiles, -1.42f, 0.37f).x, 0.4297f, 2e-4);
+    EXPECT_NEAR(At(tiles, 0.77f, -2.15f).x, 0.3825f, 2e-4);
+}
+
+TEST_F(PlaneTextureTest, TileEditsAndHolesMoveTheGrout) {
+    const auto tiles = Make<TileTexture>();
+    const auto isGrout = [&](float u, float v) { return At(tiles, u, v) == Color(0, 0, 0, 1); };
+    EXPECT_FALSE(isGrout(0.125f, 0.125f));
+    EXPECT_TRUE(isGrout(0.25f, 0.375f));
+
+    tiles->UseRowEdit(true);
+    tiles->ChangeRow(2);
+    EXPECT_TRUE(isGrout(0.25f, 0.125f));
+    EXPECT_FALSE(isGrout(0.25f, 0.375f));
+    EXPECT_TRUE(isGrout(0.5f, 0.375f));
+
+    tiles->HorizontalGap(0);
+    EXPECT_FALSE(isGrout(0.25f, 0.125f));
+    tiles->Holes(100);
+    EXPECT_TRUE(isGrout(0.125f, 0.125f));
+}
+
+TEST_F(PlaneTextureTest, PatternsCoverTheirKnownAreas) {
+    using std::numbers::pi, std::numbers::sqrt2;
+    constexpr double kElement = 1 / 1.2;
+    constexpr double kIncircle = (sqrt2 - 1) / 2; // Of the triangles between the diagonal grid's lines.
+    const std::pair<PatternTexture::EType, double> kBackgroundAreas[] = {
+        {PatternTexture::Bricks, kElement * kElement},
+        {PatternTexture::Dots, pi * kElement * kElement / 4},
+        {PatternTexture::StaggeredDots, pi * kElement * kElement / 4},
+        {PatternTexture::Hexagons, 0.7128}, // A cell with each side moved in by half the gap.
+        {PatternTexture::DiagonalGrid, std::pow(1 - 0.1 / kIncircle, 2)},
+        {PatternTexture::Crosses, 0.4 * 0.4 + 4 * pi * 0.2 * 0.2 / 2},
+        {PatternTexture::Custom, 0.5},
+    };
+    constexpr int kSamples = 10946, kGoldenStep = 6765; // A Fibonacci lattice, which lines up with no edge.
+    for (const auto& [type, area] : kBackgroundAreas) {
+        const auto pattern = Make<PatternTexture>([type](auto& t) { t.Type(type); });
+        double mask = 0;
+        for (int i = 0; i < kSamples; ++i) {
+            mask +=
+                pattern->Evaluate(vec3<float>(vec3(i, i * kGoldenStep % kSamples, 0)) * 2 / kSamples - 1).w;
+        }
+        EXPECT_NEAR(1 - mask / kSamples, area, 0.005) << type;
+    }
+}
+
+TEST_F(PlaneTextureTest, PatternEdgesAreHardOrSmoothButAlwaysFinite) {
+    const auto bricks = Make<PatternTexture>([](auto& t) { t.Spacing(1); });
+    EXPECT_EQ(At(bricks, 0.5f, 0.5f).w, 1); // Even rows are shifted.
+    EXPECT_EQ(At(bricks, 0.5f, 1.5f).w, 0);
+    EXPECT_TRUE(std::isfinite(At(bricks, 0.25f, 1.25f).w));
+    bricks->Smooth(0.1f);
+    EXPECT_NEAR(At(bricks, 0.25f, 1.5f).w, 0.5f, 1e-5);
+
+    bricks->Type(PatternTexture::Custom);
+    bricks->CustomFunction(new ConstantTexture({0.9f, 0, 0.3f, 1}));
+    EXPECT_NEAR(At(bricks, 0, 0).w, 0.4f, 1e-6);
+    EXPECT_EQ(bricks->SubTextureCount(), 3);
+}
+
+/// Loads every file but "missing" as two by two texels with padded rows, whose unused bytes are 0.
+class FourTexelHandler : public IImageHandler {
+public:
+    IMemoryWrapper<void>* LoadImage(ImageDescription& description, const KString& file, int, int, int,
+                                    EFormat format) override {
+        constexpr std::uint32_t kTexels[] = {0xFF0000, 0x00FF00, 0, 0x0000FF, 0x333333, 0};
+        if (file == L"missing") {
+            return nullptr;
+        }
+        description = {.width = 2, .height = 2, .format = format, .bytesPerRow = 12};
+        auto* block = VyrAllocateArray<std::uint32_t>(std::size(kTexels));
+        std::ranges::copy(kTexels, block);
+        return new MemoryArrayWrapper<void, std::uint32_t>(block);
+    }
+
+    IClone* Clone() const override { return new FourTexelHandler; }
+    ImageInfo* QueryImageInfo(const KString&) override { return nullptr; }
+    IMemoryWrapper<void>* LoadTextureImage(ImageDescription&, const KString&, int, int, int, EFormat, bool,
+                                           IImageFormatHandler*) override {
+        return nullptr;
+    }
+    vec4<float> AverageColor(const ImageDescription&, const void*, bool) override { return {}; }
+    vec3<float> ComputeIBLIntensity(const ImageDescription&, const void*, bool, vec3<float>*) override {
+        return {};
+    }
+    unsigned ComputeIBLLightDirections(const ImageDescription&, const void*, vec3<float>*, vec3<float>*,
+                                       unsigned) override {
+        return 0;
+    }
+};
+
+TEST_F(PlaneTextureTest, ImagesAreOpaqueUprightAndLoadedOnlyForARun) {
+    Sys::ImageHandler(new FourTexelHandler);
+    const auto image = Make<ImageTexture>([](auto& t) { t.Filename(Intern(L"any")); });
+    EXPECT_EQ(At(image, 0, 1), Color(1, 0, 0, 1));
+    EXPECT_EQ(At(image, -0.01f, 0.9f), Color(0, 1, 0, 1));
+    EXPECT_EQ(At(image, 0, 0), Color(0, 0, 1, 1));
+    EXPECT_EQ(image->Evaluate({0, 0, 0}), Color(0, 0, 0, 1));
+
+    image->RGBAmount({10, 2, 0});
+    image->Invert(true);
+    const auto parent = Make<CheckerTexture>([&](auto& t) { t.Color1(image); });
+    EXPECT_THAT(At(parent, 0.75f, 0.25f), IsNear(Color(0, 0.6f, 1, 1), 1e-6));
+
+    image->Filename(Intern(L"missing"));
+    EXPECT_EQ(At(image, 0, 0), Color(0, 0, 0, 1));
+}
+
+} // namespace
+} // namespace Vyr::Devices

@@ -1,0 +1,143 @@
+#include "proctex/Functions.h"
+#include "vyr/proctex/Noise.h"
+#include "vyr/proctex/functions/CellularTexture.h"
+#include "vyr/proctex/functions/MarbleTexture.h"
+#include "vyr/proctex/functions/NoiseTexture.h"
+#include "vyr/proctex/functions/SmokeTexture.h"
+#include "vyr/proctex/functions/SpeckleTexture.h"
+#include "vyr/proctex/functions/WaveTexture.h"
+#include "vyr/proctex/functions/WoodTexture.h"
+
+#include <algorithm>
+#include <numbers>
+#include <random>
+
+namespace Vyr::Devices {
+namespace {
+
+using Test::Grey, Test::KeyOf, Test::Make;
+
+constexpr vec3<float> kPoints[] = {
+    {0.31f, 0.62f, 0.13f}, {-1.42f, 0.37f, 2.81f}, {0.77f, -2.15f, -0.64f}, {2.06f, 1.09f, 0.48f}};
+
+/// The blend factor at each of the points.
+std::vector<float> Factors(ATwoColorTexture& texture) {
+    texture.Color1(Grey(0));
+    texture.Color2(Grey(1));
+    std::vector<float> factors;
+    for (const vec3<float>& point : kPoints) {
+        factors.push_back(texture.Evaluate(point).x);
+    }
+    return factors;
+}
+
+auto AreNear(const std::vector<float>& expected) {
+    return testing::Pointwise(testing::FloatNear(2e-4f), expected);
+}
+
+// Stored textures depend on these values. They come from a separate implementation in double precision.
+TEST(SolidTexture, FactorsHaveTheirFixedValues) {
+    EXPECT_THAT(Factors(*Make<WoodTexture>()), AreNear({0.8246f, 0.6428f, 0.0504f, 0.3094f}));
+    EXPECT_THAT(Factors(*Make<MarbleTexture>()), AreNear({0.7443f, 0.9383f, 0.9324f, 0.9877f}));
+    EXPECT_THAT(Factors(*Make<SmokeTexture>([](auto& t) { t.Phase(0.3f); })),
+                AreNear({0.1131f, 0.0471f, 0.0721f, 0.2887f}));
+    EXPECT_THAT(Factors(*Make<SpeckleTexture>([](auto& t) { t.Size(2); })),
+                AreNear({1, 0.8499f, 1, 0.9103f}));
+
+    const auto noise = Make<NoiseTexture>();
+    EXPECT_THAT(Factors(*noise), AreNear({0.5073f, 0.5874f, 0.4719f, 0.4695f}));
+    noise->Type(NoiseTexture::EType::Turbulence);
+    noise->Phase(0.4f);
+    EXPECT_THAT(Factors(*noise), AreNear({0.1739f, 0.3426f, 0.1426f, 0.1316f}));
+    noise->Threshold(0.14f, 0.34f);
+    EXPECT_THAT(Factors(*noise),
+                testing::Pointwise(testing::FloatNear(1e-3f), {0.1695f, 1.0f, 0.013f, 0.0f}));
+}
+
+TEST(SolidTexture, WavesSpreadFromTheirFixedCentres) {
+    constexpr vec3<float> kCentres[] = {
+        {-0.8144f, 0.5778f, -0.0532f}, {0.2321f, -0.1419f, 0.9623f}, {-0.4710f, -0.2305f, -0.8515f}};
+    constexpr float kPhase = 0.2f, kLength = 0.5f;
+    std::vector<float> expected;
+    for (const vec3<float>& point : kPoints) {
+        float& height = expected.emplace_back();
+        for (const vec3<float>& centre : kCentres) {
+            height +=
+                (std::sin(2 * std::numbers::pi_v<float> * (Length(point - centre) / kLength - kPhase)) + 1) /
+                6;
+        }
+    }
+    EXPECT_THAT(Factors(*Make<WaveTexture>([](auto& t) { t.Phase(kPhase); })),
+                testing::Pointwise(testing::FloatNear(5e-4f), expected));
+}
+
+TEST(SolidTexture, TheTransformMovesTheFunctionButNotItsColours) {
+    const auto inner = Make<NoiseTexture>();
+    const auto moved = Make<WoodTexture>([&](auto& t) { t.Color2(inner); });
+    moved->Color1(Grey(0));
+    moved->Transform(Translation({kPoints[0] - kPoints[1], 0}));
+    EXPECT_NEAR(moved->Evaluate(kPoints[1]).x, 0.8246f * inner->Evaluate(kPoints[1]).x, 2e-4);
+}
+
+TEST(SolidTexture, DegenerateSettingsStillGiveColours) {
+    const AutoPtr<ATextureFunction> textures[] = {
+        Make<WoodTexture>([](auto& t) { t.Thickness(0); }),
+        Make<MarbleTexture>([](auto& t) { t.Size(0); }),
+        Make<SmokeTexture>([](auto& t) { t.Size(0); }),
+        Make<SmokeTexture>([](auto& t) { t.Iterations(1e9f); }),
+        Make<CellularTexture>([](auto& t) { t.Size(0); }),
+        Make<CellularTexture>([](auto& t) { t.Spread(0); }),
+    };
+    for (const auto& texture : textures) {
+        for (const vec3<float>& point : {vec3<float>(), vec3(-1e-20f), vec3<float>(1e9f, -1e9f, 5)}) {
+            EXPECT_TRUE(std::isfinite(Sum(texture->Evaluate(point)))) << KeyOf(*texture);
+        }
+    }
+}
+
+/// The squared distances to every feature point of the 27 cubes around a point, ascending.
+std::vector<float> AllFeatureDistances(const vec3<float>& p) {
+    static const std::vector<float> values = [] {
+        std::linear_congruential_engine<std::uint32_t, 214013, 2531011, 0> engine(1);
+        std::vector<float> table(10000);
+        std::ranges::generate(table, [&] { return static_cast<float>(engine() >> 16 & 32767) / 32767; });
+        return table;
+    }();
+
+    std::vector<float> distances;
+    for (int n = 0; n < 27; ++n) {
+        const vec3<int> cube = vec3<int>(p) + vec3(n % 3, n / 3 % 3, n / 9) - 1;
+        const int base = NoiseLatticeHash(cube.x, cube.y, cube.z) % 10000;
+        double probability = std::exp(-3.0), cumulative = probability;
+        for (int j = 0; j < 8 && values[base] >= cumulative; cumulative += probability *= 3.0 / ++j) {
+            const float* r = &values[(base + 3 * j + 4 > 10000 ? 0 : base) + 3 * j];
+            distances.push_back(LengthSquared(vec3<float>(cube) + vec3(r[3], r[2], r[1]) - p));
+        }
+    }
+    std::ranges::sort(distances);
+    return distances;
+}
+
+TEST(CellularTexture, AgreesWithAnExhaustiveSearch) {
+    // With its default colours and thresholds the texture's grey is 1 minus the cell value.
+    const auto cells = Make<CellularTexture>([](auto& t) { t.Spread(8); });
+    const AutoPtr<CellularTexture> chips = new CellularTexture(*cells), fractal = new CellularTexture(*cells);
+    chips->Type(1);
+    fractal->Fractal(true);
+    fractal->Iterations(2.5f);
+
+    std::mt19937 random(1);
+    std::uniform_real_distribution coordinate(-300.0f, 300.0f);
+    for (int round = 0; round < 400; ++round) {
+        const vec3<float> point{coordinate(random), coordinate(random), coordinate(random)}, q = point + 1000;
+        const std::vector<float> nearest = AllFeatureDistances(q);
+        const float octaves =
+            nearest[0] + AllFeatureDistances(q * 2)[0] / 2 + AllFeatureDistances(q * 4)[0] / 8;
+        ASSERT_NEAR(cells->Evaluate(point).x, 1 - nearest[0] / 8, 1e-6);
+        ASSERT_NEAR(chips->Evaluate(point).x, (nearest[1] - nearest[0]) / 4, 1e-6);
+        ASSERT_NEAR(fractal->Evaluate(point).x, 1 - octaves / 8, 1e-6);
+    }
+}
+
+} // namespace
+} // namespace Vyr::Devices
