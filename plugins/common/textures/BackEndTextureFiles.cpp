@@ -15,17 +15,6 @@ namespace {
 
 using enum ETextureResult;
 
-/// The level of the file that has the requested size, or -1.
-int FindLevel(const TextureLayout& file, const TextureAttribute& request) {
-    for (int level = 0; level < file.mipLevels; ++level) {
-        const vec3<int> size = file.SurfaceSize(level);
-        if (size.x == (request.width > 0 ? request.width : file.size.x) &&
-            size.y == (request.height > 0 ? request.height : file.size.y))
-            return level;
-    }
-    return -1;
-}
-
 /// Describes a texture as a DDS file. What DDS cannot name is described as one row of bytes instead.
 DDSWriter MakeWriter(const TextureLayout& layout, ETextureType type) {
     const int bytes = static_cast<int>(layout.TotalBytes());
@@ -66,7 +55,7 @@ ETextureResult BackEndTexture::InitializeFromFile(const KString& path, const Tex
     if (!reader.IsCompatibleWithFormat(format))
         return UnsupportedFormat;
     const TextureLayout file{format, {reader.Width(), reader.Height(), reader.Depth()}, reader.Mipmaps()};
-    const int firstLevel = FindLevel(file, request);
+    const int firstLevel = file.FindLevel({request.width, request.height});
     if (firstLevel < 0)
         return InvalidArgument;
     for (int level = 0; level < firstLevel; ++level)

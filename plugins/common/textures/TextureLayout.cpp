@@ -19,7 +19,7 @@ vec3<int> TextureLayout::SurfaceSize(int index) const {
 
 vec3<int> TextureLayout::SurfaceBlocks(int index) const {
     const vec3<int> block(BlockSide(), BlockSide(), 1);
-    return (SurfaceSize(index) + block - 1) / block;
+    return (SurfaceSize(index) - 1) / block + 1;
 }
 
 std::size_t TextureLayout::RowPitch(int index) const {
@@ -39,6 +39,15 @@ std::size_t TextureLayout::TotalBytes() const {
     for (int mip = 0; mip < mipLevels; ++mip)
         bytes += SurfaceBytes(mip);
     return bytes * slices;
+}
+
+int TextureLayout::FindLevel(const vec2<int>& levelSize) const {
+    const vec2<int> wanted(levelSize.x > 0 ? levelSize.x : size.x, levelSize.y > 0 ? levelSize.y : size.y);
+    for (int level = 0; level < mipLevels; ++level) {
+        if (SurfaceSize(level).xy() == wanted)
+            return level;
+    }
+    return -1;
 }
 
 } // namespace Vyr::Devices

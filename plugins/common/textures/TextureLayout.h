@@ -24,6 +24,8 @@ struct TextureLayout {
     std::size_t SlicePitch(int index) const;
     std::size_t SurfaceBytes(int index) const;
     std::size_t TotalBytes() const;
+    /// The first level of that width and height, or -1. A side that is not positive is that of level 0.
+    int FindLevel(const vec2<int>& levelSize) const;
 
     EFormat format = EFORMAT_UNKNOWN;
     vec3<int> size{1, 1, 1};
