@@ -34,7 +34,8 @@ bool DecodeDDS(const KString& path, EDecode what, Picture& picture, const vec2<i
     DDSReader reader;
     if (!reader.Load(path))
         return false;
-    const TextureLayout file{reader.Format(), {reader.Width(), reader.Height(), reader.Depth()}, reader.Mipmaps()};
+    const TextureLayout file{
+        reader.Format(), {reader.Width(), reader.Height(), reader.Depth()}, reader.Mipmaps()};
     const int level = std::max(file.FindLevel(preferredSize), 0);
     picture.type = reader.TextureType();
     picture.layout = {file.format, file.SurfaceSize(level), 1, picture.type == ETextureType::Cube ? 6 : 1};

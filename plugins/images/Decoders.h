@@ -13,7 +13,8 @@ enum class EDecode { Header, Pixels };
 
 /// Decodes a PNG, JPEG, OpenEXR, Radiance or DDS file, whichever its first bytes say it is. Of a file with
 /// mip levels it takes the one of `preferredSize`, or else the largest.
-bool DecodeImageFile(const KString& path, EDecode what, Picture& picture, const vec2<int>& preferredSize = {});
+bool DecodeImageFile(const KString& path, EDecode what, Picture& picture,
+                     const vec2<int>& preferredSize = {});
 
 /// To RGBA with 8 or 16 bits a channel. The values are the file's: no gamma is applied.
 bool DecodePNG(std::FILE* file, std::uint64_t fileSize, EDecode what, Picture& picture);

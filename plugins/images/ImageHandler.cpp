@@ -33,7 +33,8 @@ ImageDescription Describe(const Picture& picture) {
     description.bytesPerRow = static_cast<int>(layout.RowPitch(0));
     description.dataSize = layout.TotalBytes();
     description.textureType = picture.type;
-    description.hasAlpha = picture.hasAlpha && (AFormatConvertor::IsAlphaFormat(layout.format) || layout.BlockSide() > 1);
+    description.hasAlpha =
+        picture.hasAlpha && (AFormatConvertor::IsAlphaFormat(layout.format) || layout.BlockSide() > 1);
 
     // Where the pixels cannot be examined, any alpha is taken to be of both kinds.
     description.hasZeroAlpha = description.hasTransparentAlpha = description.hasAlpha;
@@ -67,8 +68,9 @@ IMemoryWrapper<void>* ImageHandler::LoadImage(ImageDescription& description, con
     return LoadTextureImage(description, file, width, height, depth, format, false, nullptr);
 }
 
-IMemoryWrapper<void>* ImageHandler::LoadTextureImage(ImageDescription& description, const KString& file, int width,
-                                                     int height, int, EFormat format, bool twoDimensional,
+IMemoryWrapper<void>* ImageHandler::LoadTextureImage(ImageDescription& description, const KString& file,
+                                                     int width, int height, int, EFormat format,
+                                                     bool twoDimensional,
                                                      IImageFormatHandler* formatHandler) {
     Picture picture;
     if (!DecodeImageFile(file, EDecode::Pixels, picture, {width, height}))
@@ -80,7 +82,8 @@ IMemoryWrapper<void>* ImageHandler::LoadTextureImage(ImageDescription& descripti
     }
 
     if (format == EFORMAT_UNKNOWN)
-        format = formatHandler ? formatHandler->CompatibleFormat(layout.format, UsageOf(picture.type)) : layout.format;
+        format = formatHandler ? formatHandler->CompatibleFormat(layout.format, UsageOf(picture.type))
+                               : layout.format;
     const vec2<int> size(width > 0 ? width : layout.size.x, height > 0 ? height : layout.size.y);
     if (!Resample(picture, size) || !Convert(picture, format))
         return nullptr;
@@ -97,8 +100,8 @@ vec3<float> ImageHandler::ComputeIBLIntensity(const ImageDescription&, const voi
     return vec3<float>(ASimpleTexture::kNotComputed);
 }
 
-unsigned ImageHandler::ComputeIBLLightDirections(const ImageDescription&, const void*, vec3<float>*, vec3<float>*,
-                                                 unsigned) {
+unsigned ImageHandler::ComputeIBLLightDirections(const ImageDescription&, const void*, vec3<float>*,
+                                                 vec3<float>*, unsigned) {
     return 0;
 }
 

@@ -16,8 +16,8 @@ public:
     IMemoryWrapper<void>* LoadImage(ImageDescription& description, const KString& file, int width, int height,
                                     int depth, EFormat format) override;
     /// With `twoDimensional`, only the first face or slice is loaded.
-    IMemoryWrapper<void>* LoadTextureImage(ImageDescription& description, const KString& file, int width, int height,
-                                           int depth, EFormat format, bool twoDimensional,
+    IMemoryWrapper<void>* LoadTextureImage(ImageDescription& description, const KString& file, int width,
+                                           int height, int depth, EFormat format, bool twoDimensional,
                                            IImageFormatHandler* formatHandler) override;
 
     vec4<float> AverageColor(const ImageDescription& description, const void* pixels, bool srgb) override;

@@ -29,7 +29,8 @@ void OnMessage(j_common_ptr jpeg, int) {
 }
 
 // libjpeg reports an error by a long jump to here, so nothing in this function may need a destructor.
-bool Read(jpeg_decompress_struct& jpeg, std::FILE* file, std::uint64_t fileSize, EDecode what, Picture& picture) {
+bool Read(jpeg_decompress_struct& jpeg, std::FILE* file, std::uint64_t fileSize, EDecode what,
+          Picture& picture) {
     if (setjmp(static_cast<Errors*>(jpeg.err)->escape))
         return false;
     jpeg_create_decompress(&jpeg);

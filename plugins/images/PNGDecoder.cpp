@@ -19,7 +19,8 @@ void OnWarning(png_structp, png_const_charp) {}
 bool Read(png_structp png, png_infop info, std::uint64_t fileSize, EDecode what, Picture& picture) {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1); // Skips text, profiles and the like.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr,
+                                -1); // Skips text, profiles and the like.
     png_read_info(png, info);
     const int height = static_cast<int>(png_get_image_height(png, info));
     if (std::uint64_t{png_get_rowbytes(png, info)} * height > fileSize * kMaxExpansion)
@@ -28,7 +29,8 @@ bool Read(png_structp png, png_infop info, std::uint64_t fileSize, EDecode what,
     const bool isDeep = png_get_bit_depth(png, info) == 16;
     picture.layout.format = isDeep ? EFORMAT_R16G16B16A16_UNORM : EFORMAT_R8G8B8A8_UNORM;
     picture.layout.size = {static_cast<int>(png_get_image_width(png, info)), height, 1};
-    picture.hasAlpha = (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    picture.hasAlpha =
+        (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     if (what == EDecode::Header)
         return true;
 

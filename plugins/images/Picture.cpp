@@ -25,11 +25,11 @@ struct ByteOrder {
 };
 
 constexpr ByteOrder kByteOrders[] = {
-    {EFORMAT_A8, {kNone, kNone, kNone, 0}},    {EFORMAT_R8_UNORM, {0, kNone, kNone, kNone}},
-    {EFORMAT_L8, {0, 0, 0, kNone}},            {EFORMAT_R8G8_UNORM, {0, 1, kNone, kNone}},
-    {EFORMAT_R8G8B8, {0, 1, 2, kNone}},        {EFORMAT_R8G8B8A8_UNORM, {0, 1, 2, 3}},
-    {EFORMAT_R8G8B8X8, {0, 1, 2, kNone}},      {EFORMAT_B8G8R8A8, {2, 1, 0, 3}},
-    {EFORMAT_B8G8R8X8, {2, 1, 0, kNone}},      {EFORMAT_A8B8G8R8, {3, 2, 1, 0}},
+    {EFORMAT_A8, {kNone, kNone, kNone, 0}}, {EFORMAT_R8_UNORM, {0, kNone, kNone, kNone}},
+    {EFORMAT_L8, {0, 0, 0, kNone}},         {EFORMAT_R8G8_UNORM, {0, 1, kNone, kNone}},
+    {EFORMAT_R8G8B8, {0, 1, 2, kNone}},     {EFORMAT_R8G8B8A8_UNORM, {0, 1, 2, 3}},
+    {EFORMAT_R8G8B8X8, {0, 1, 2, kNone}},   {EFORMAT_B8G8R8A8, {2, 1, 0, 3}},
+    {EFORMAT_B8G8R8X8, {2, 1, 0, kNone}},   {EFORMAT_A8B8G8R8, {3, 2, 1, 0}},
 };
 
 /// Reads and writes the pixels of one format as colours.
@@ -43,7 +43,8 @@ public:
         // Packing truncates, so half a step is added first.
         const int bits[] = {mDesc.mRedBits, mDesc.mGreenBits, mDesc.mBlueBits, mDesc.mAlphaBits};
         for (int channel = 0; channel < 4 && mDesc.mKind == EComponentKind::UNorm; ++channel)
-            mHalfStep[channel] = bits[channel] > 1 ? 0.5f / static_cast<float>((1ull << bits[channel]) - 1) : 0.0f;
+            mHalfStep[channel] =
+                bits[channel] > 1 ? 0.5f / static_cast<float>((1ull << bits[channel]) - 1) : 0.0f;
     }
 
     int BytesPerPixel() const { return mBytes; }
@@ -143,7 +144,8 @@ bool Convert(Picture& picture, EFormat format) {
         converted.pixels.reset(static_cast<std::byte*>(convert(picture.pixels.get(), bytes)));
     } else if (from.CanRead() && to.CanWrite() && converted.Allocate()) {
         std::byte* out = converted.pixels.get();
-        for (std::size_t offset = 0; offset < bytes; offset += from.BytesPerPixel(), out += to.BytesPerPixel())
+        for (std::size_t offset = 0; offset < bytes;
+             offset += from.BytesPerPixel(), out += to.BytesPerPixel())
             to.Write(from.Read(&picture.pixels[offset]), out);
     }
     if (!converted.pixels)
@@ -164,10 +166,10 @@ bool Resample(Picture& picture, const vec2<int>& size) {
 
     const TextureLayout &from = picture.layout, &to = resampled.layout;
     for (int plane = 0; plane < from.slices * from.size.z; ++plane) {
-        if (!ImageHandlerHelper::ResampleImage(picture.Row(plane * from.size.y), from.size.xy(),
-                                               static_cast<int>(from.RowPitch(0)), from.format,
-                                               Utilities::EImageFilterType::Mitchell, resampled.Row(plane * size.y), size,
-                                               static_cast<int>(to.RowPitch(0))))
+        if (!ImageHandlerHelper::ResampleImage(
+                picture.Row(plane * from.size.y), from.size.xy(), static_cast<int>(from.RowPitch(0)),
+                from.format, Utilities::EImageFilterType::Mitchell, resampled.Row(plane * size.y), size,
+                static_cast<int>(to.RowPitch(0))))
             return false;
     }
     picture = std::move(resampled);

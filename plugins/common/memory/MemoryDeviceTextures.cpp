@@ -36,7 +36,9 @@ public:
     explicit InMemory(MemoryDevice* device, const Arguments&... arguments)
         : Base(device, arguments...), mDevice(device) {}
 
-    SurfaceStore* Pixels() override { return static_cast<SurfaceStore*>(this->DeviceObject(true, false, false)); }
+    SurfaceStore* Pixels() override {
+        return static_cast<SurfaceStore*>(this->DeviceObject(true, false, false));
+    }
 
 protected:
     bool CreateStorage() override {
@@ -64,7 +66,9 @@ class MemoryTexture : public InMemory<BackEndTexture> {
 public:
     using InMemory::InMemory;
 
-    bool GenerateMipMaps() override { return Trace("GenerateMipMaps") && Pixels() && mStore->GenerateMipMaps(); }
+    bool GenerateMipMaps() override {
+        return Trace("GenerateMipMaps") && Pixels() && mStore->GenerateMipMaps();
+    }
 
     bool ReadSubTexture(int index, void* data) override {
         const std::byte* surface = Trace("ReadSubTexture") ? mStore->Surface(index) : nullptr;
@@ -121,17 +125,19 @@ void ClearDepthStencil(SurfaceStore& pixels, EClearFlags what, float depth, std:
                                          ? std::bit_cast<std::uint32_t>(depth)
                                          : AFormatConvertor::FloatToUInt(depth, format.mRedBits);
     const auto ones = [](int count) { return (std::uint64_t{1} << count) - 1; };
-    const std::uint64_t mask = (HasAny(what, EClearFlags::Depth) ? ones(depthBits) : 0) |
-                               (HasAny(what, EClearFlags::Stencil) ? ones(format.mGreenBits) << depthBits : 0);
+    const std::uint64_t mask =
+        (HasAny(what, EClearFlags::Depth) ? ones(depthBits) : 0) |
+        (HasAny(what, EClearFlags::Stencil) ? ones(format.mGreenBits) << depthBits : 0);
     pixels.Fill(ToBlock(depthValue | std::uint64_t{stencil} << depthBits), ToBlock(mask));
 }
 
 } // namespace
 
-ETextureResult MemoryDevice::CreateTexture(const TextureAttribute& attribute, const void* data, EResizeMethod resize,
-                                           AutoPtr<ASimpleTexture>& texture) {
+ETextureResult MemoryDevice::CreateTexture(const TextureAttribute& attribute, const void* data,
+                                           EResizeMethod resize, AutoPtr<ASimpleTexture>& texture) {
     if (!Trace("CreateTexture", attribute.width, attribute.height, attribute.depth, attribute.format,
-               attribute.mipLevels, attribute.arraySize, attribute.usage, attribute.access, attribute.type, data, resize))
+               attribute.mipLevels, attribute.arraySize, attribute.usage, attribute.access, attribute.type,
+               data, resize))
         return ETextureResult::OutOfMemory;
     return BackEndTexture::Create<MemoryTexture>(*this, attribute, data, resize, texture);
 }
@@ -144,29 +150,33 @@ ETextureResult MemoryDevice::CreateTextureFromFile(const KString& path, const Te
     return BackEndTexture::CreateFromFile<MemoryTexture>(*this, path, request, texture);
 }
 
-ATarget* MemoryDevice::CreateRenderTarget(int width, int height, ETextureType type, EFormat format, int arraySize,
-                                          ETargetFlags flags, EAccessFlags access, EMultiSampleType samples,
-                                          int quality, const vec4<float>& clearColor) {
-    if (!Trace("CreateRenderTarget", width, height, type, format, arraySize, flags, access, samples, quality, clearColor))
+ATarget* MemoryDevice::CreateRenderTarget(int width, int height, ETextureType type, EFormat format,
+                                          int arraySize, ETargetFlags flags, EAccessFlags access,
+                                          EMultiSampleType samples, int quality,
+                                          const vec4<float>& clearColor) {
+    if (!Trace("CreateRenderTarget", width, height, type, format, arraySize, flags, access, samples, quality,
+               clearColor))
         return nullptr;
     const TargetDescription description{width, height, format, samples, quality, arraySize, flags, access};
     return WithStorage(new MemoryTarget(this, description));
 }
 
-ATarget* MemoryDevice::CreateDepthStencilTarget(int width, int height, EFormat format, EMultiSampleType samples,
-                                                int quality, int arraySize, ETargetFlags flags, EAccessFlags access,
-                                                bool paging, float clearDepth, std::uint8_t clearStencil) {
-    if (!Trace("CreateDepthStencilTarget", width, height, format, samples, quality, arraySize, flags, access, paging,
-               clearDepth, clearStencil))
+ATarget* MemoryDevice::CreateDepthStencilTarget(int width, int height, EFormat format,
+                                                EMultiSampleType samples, int quality, int arraySize,
+                                                ETargetFlags flags, EAccessFlags access, bool paging,
+                                                float clearDepth, std::uint8_t clearStencil) {
+    if (!Trace("CreateDepthStencilTarget", width, height, format, samples, quality, arraySize, flags, access,
+               paging, clearDepth, clearStencil))
         return nullptr;
-    const TargetDescription description{width, height, format, samples, quality, arraySize, flags, access, paging};
+    const TargetDescription description{width,     height, format, samples, quality,
+                                        arraySize, flags,  access, paging};
     return WithStorage(new MemoryTarget(this, description));
 }
 
 ASwapChain* MemoryDevice::CreateSwapChain(ACreationParameters* parameters) {
-    if (!parameters || !Trace("CreateSwapChain", parameters->Window(), parameters->Width(), parameters->Height(),
-                              parameters->BackBufferFormat(), parameters->MultiSampleCount(),
-                              parameters->MultiSampleQuality()))
+    if (!parameters || !Trace("CreateSwapChain", parameters->Window(), parameters->Width(),
+                              parameters->Height(), parameters->BackBufferFormat(),
+                              parameters->MultiSampleCount(), parameters->MultiSampleQuality()))
         return nullptr;
     return WithStorage(new MemorySwapChain(this, *parameters));
 }
@@ -178,7 +188,8 @@ ASwapChain* MemoryDevice::CreateSwapChain(void* window, int width, int height, E
     return CreateSwapChain(&parameters);
 }
 
-void MemoryDevice::ClearTargets(EClearFlags what, const vec4<float>& color, float depth, std::uint8_t stencil) {
+void MemoryDevice::ClearTargets(EClearFlags what, const vec4<float>& color, float depth,
+                                std::uint8_t stencil) {
     if (!Trace("ClearTargets", what, color, depth, stencil))
         return;
     for (int i = 0; HasAny(what, EClearFlags::Color) && i < TargetCount(); ++i) {
@@ -200,8 +211,9 @@ bool MemoryDevice::CopyRaster(IBaseRaster* source, IBaseRaster* destination) {
     const TextureLayout &in = from->Layout(), &out = to->Layout();
     for (int slice = 0; slice < Min(in.slices, out.slices); ++slice) {
         for (int mip = 0; mip < Min(in.mipLevels, out.mipLevels); ++mip) {
-            if (!to->CopyFrom(*from, ASimpleTexture::SubTextureIndex(mip, slice, in.mipLevels), {}, in.SurfaceSize(mip),
-                              ASimpleTexture::SubTextureIndex(mip, slice, out.mipLevels), {}))
+            if (!to->CopyFrom(*from, ASimpleTexture::SubTextureIndex(mip, slice, in.mipLevels), {},
+                              in.SurfaceSize(mip), ASimpleTexture::SubTextureIndex(mip, slice, out.mipLevels),
+                              {}))
                 return false;
         }
     }
@@ -209,8 +221,8 @@ bool MemoryDevice::CopyRaster(IBaseRaster* source, IBaseRaster* destination) {
 }
 
 bool MemoryDevice::CopyRasterRegion(IBaseRaster* source, int sourceSubresource, const vec3<int>& sourceMin,
-                                    const vec3<int>& sourceMax, IBaseRaster* destination, int destinationSubresource,
-                                    const vec3<int>& destinationMin) {
+                                    const vec3<int>& sourceMax, IBaseRaster* destination,
+                                    int destinationSubresource, const vec3<int>& destinationMin) {
     if (!Trace("CopyRasterRegion", source, sourceSubresource, sourceMin, sourceMax, destination,
                destinationSubresource, destinationMin) ||
         !AVirtualDevice::CopyRasterRegion(source, sourceSubresource, sourceMin, sourceMax, destination,
@@ -218,7 +230,8 @@ bool MemoryDevice::CopyRasterRegion(IBaseRaster* source, int sourceSubresource, 
         return false;
     SurfaceStore *from = PixelsOf(source), *to = PixelsOf(destination);
     return from && to &&
-           to->CopyFrom(*from, sourceSubresource, sourceMin, sourceMax, destinationSubresource, destinationMin);
+           to->CopyFrom(*from, sourceSubresource, sourceMin, sourceMax, destinationSubresource,
+                        destinationMin);
 }
 
 } // namespace Vyr::Devices

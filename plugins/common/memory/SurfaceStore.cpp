@@ -61,8 +61,8 @@ bool SurfaceStore::CopyFrom(SurfaceStore& source, int sourceIndex, const vec3<in
     const vec3<int> block(mLayout.BlockSide(), mLayout.BlockSide(), 1);
     const vec3<int> from = sourceMin / block, to = corner / block;
     const vec3<int> count = (sourceMax + block - 1) / block - from;
-    if (source.mLayout.BytesPerBlock() != mLayout.BytesPerBlock() || !source.Holds(sourceIndex, from, count) ||
-        !Holds(index, to, count))
+    if (source.mLayout.BytesPerBlock() != mLayout.BytesPerBlock() ||
+        !source.Holds(sourceIndex, from, count) || !Holds(index, to, count))
         return false;
 
     const std::size_t rowBytes = static_cast<std::size_t>(count.x) * mLayout.BytesPerBlock();
@@ -82,7 +82,8 @@ bool SurfaceStore::GenerateMipMaps() {
             return false;
         const vec3<int> last = mLayout.SurfaceSize(index - 1) - 1;
         ForEachPosition(mLayout.SurfaceSize(index), [&](const vec3<int>& texel) {
-            std::memcpy(BlockAt(index, texel), BlockAt(index - 1, Min(texel * 2, last)), mLayout.BytesPerBlock());
+            std::memcpy(BlockAt(index, texel), BlockAt(index - 1, Min(texel * 2, last)),
+                        mLayout.BytesPerBlock());
         });
     }
     return true;

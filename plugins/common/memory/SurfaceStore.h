@@ -26,8 +26,8 @@ public:
     /// Sets the bits of `mask` in every pixel to those of `value`.
     void Fill(const Block& value, const Block& mask);
     /// Copies a box of texels from a store with blocks of the same size. False unless it lies inside both.
-    bool CopyFrom(SurfaceStore& source, int sourceIndex, const vec3<int>& sourceMin, const vec3<int>& sourceMax,
-                  int index, const vec3<int>& corner);
+    bool CopyFrom(SurfaceStore& source, int sourceIndex, const vec3<int>& sourceMin,
+                  const vec3<int>& sourceMax, int index, const vec3<int>& corner);
     /// Fills each lower level with every second texel of the one above.
     bool GenerateMipMaps();
 

@@ -50,11 +50,12 @@ TileContext::~TileContext() = default;
 
 vec2<int> TileIterator::RecommendedTileSize(const AVirtualDevice& device) {
     constexpr int kPreferredSide = 2048;
-    const vec2<int> size = Componentwise(vec2<int>(kPreferredSide), LargestTexture(device), [](int side, int limit) {
-        while (side > Max(limit, 1))
-            side /= 2;
-        return side;
-    });
+    const vec2<int> size =
+        Componentwise(vec2<int>(kPreferredSide), LargestTexture(device), [](int side, int limit) {
+            while (side > Max(limit, 1))
+                side /= 2;
+            return side;
+        });
     return ObjModel::mMemoryMonitor->DeviceMemoryPressure() > ObjModel::mLowMemoryThreshold ? size / 2 : size;
 }
 
@@ -74,8 +75,8 @@ void TileIterator::PrepareViewVolume(const ARenderCamera& camera) {
 
 bool TileIterator::AcquireTargets(const vec2<int>& size, bool withDepth) {
     const auto acquire = [&](EFormat format, const wchar_t* warning) {
-        ATarget* target =
-            AcquireTarget(mDevice, size.x, size.y, format, mImage.samples, mImage.quality, 1, false, EAccessFlags::Read);
+        ATarget* target = AcquireTarget(mDevice, size.x, size.y, format, mImage.samples, mImage.quality, 1,
+                                        false, EAccessFlags::Read);
         if (!target)
             ObjModel::Warning(warning);
         return target;
@@ -121,8 +122,8 @@ const TileContext& TileIterator::ClearContext() {
 UniformTileIterator::UniformTileIterator(AVirtualDevice& device) : TileIterator(device) {}
 
 bool UniformTileIterator::Initialize(const ARenderCamera& camera, const vec2<int>& fullSize, EFormat format,
-                                     EMultiSampleType samples, int quality, unsigned margin, const vec2<int>& tileSize,
-                                     bool withDepth) {
+                                     EMultiSampleType samples, int quality, unsigned margin,
+                                     const vec2<int>& tileSize, bool withDepth) {
     PrepareViewVolume(camera);
     ReleaseTargets();
     mGrid = {};
@@ -142,7 +143,8 @@ bool UniformTileIterator::Initialize(const ARenderCamera& camera, const vec2<int
 
 bool UniformTileIterator::Initialize(const ARenderCamera& camera, const vec2<int>& fullSize, EFormat format,
                                      EMultiSampleType samples, int quality, unsigned margin) {
-    return Initialize(camera, fullSize, format, samples, quality, margin, RecommendedTileSize(*mDevice), true);
+    return Initialize(camera, fullSize, format, samples, quality, margin, RecommendedTileSize(*mDevice),
+                      true);
 }
 
 const TileContext& UniformTileIterator::Next() {
@@ -173,8 +175,9 @@ vec2<int> UniformTileIterator::MaxTileSize() const {
 
 NonUniformTileIterator::NonUniformTileIterator(AVirtualDevice& device) : TileIterator(device) {}
 
-void NonUniformTileIterator::Initialize(const ARenderCamera& camera, const vec2<int>& fullSize, EFormat format,
-                                        EMultiSampleType samples, int quality, AFragment* effect, void* userData) {
+void NonUniformTileIterator::Initialize(const ARenderCamera& camera, const vec2<int>& fullSize,
+                                        EFormat format, EMultiSampleType samples, int quality,
+                                        AFragment* effect, void* userData) {
     PrepareViewVolume(camera);
     ReleaseTargets();
     mImage = {fullSize, format, samples, quality};
@@ -185,7 +188,9 @@ void NonUniformTileIterator::TileMargin(AFragment* effect, void* userData) {
     mMargin = {};
     auto* graph = dynamic_cast<FragmentGraph*>(effect);
     OutParameter* output = graph ? graph->Output(VYR_NAME(L"TileMargin")) : nullptr;
-    if (output && graph->Interpret(output, userData))
+    const bool isVector =
+        output && output->Type() >= EParameterType::Float2 && output->Type() <= EParameterType::Float4;
+    if (isVector && graph->Interpret(output, userData))
         mMargin = vec2<int>(output->AsFloat2());
 }
 
@@ -199,8 +204,8 @@ void NonUniformTileIterator::TileToTarget(const Tile& tile, TargetTile& target) 
 const TileContext& NonUniformTileIterator::GetTileContext(const Tile& tile) {
     ReleaseTargets();
     const vec2<int>& full = mImage.size;
-    if (Min(full.x, full.y) <= 0 || tile.x > full.x || tile.y > full.y || tile.width > full.x || tile.height > full.y ||
-        tile.x + tile.width < 0 || tile.y + tile.height < 0)
+    if (Min(full.x, full.y) <= 0 || tile.x > full.x || tile.y > full.y || tile.width > full.x ||
+        tile.height > full.y || tile.x + tile.width < 0 || tile.y + tile.height < 0)
         return ClearContext();
 
     TargetTile target;

@@ -93,11 +93,12 @@ public:
 
     /// `tileSize` is that of the targets, and includes `margin` pixels of overlap on every side. False when
     /// it is too large for the device or leaves nothing inside the margins, and when there are no targets.
-    bool Initialize(const ARenderCamera& camera, const vec2<int>& fullSize, EFormat format, EMultiSampleType samples,
-                    int quality, unsigned margin, const vec2<int>& tileSize, bool withDepth);
+    bool Initialize(const ARenderCamera& camera, const vec2<int>& fullSize, EFormat format,
+                    EMultiSampleType samples, int quality, unsigned margin, const vec2<int>& tileSize,
+                    bool withDepth);
     /// With tiles of the recommended size and a depth-stencil target.
-    bool Initialize(const ARenderCamera& camera, const vec2<int>& fullSize, EFormat format, EMultiSampleType samples,
-                    int quality, unsigned margin);
+    bool Initialize(const ARenderCamera& camera, const vec2<int>& fullSize, EFormat format,
+                    EMultiSampleType samples, int quality, unsigned margin);
 
     /// A cleared context once `Done`.
     const TileContext& Next() override;
@@ -127,8 +128,9 @@ public:
 
     /// The margin is what the output "TileMargin" of the graph `effect` gives when it is interpreted with
     /// `userData`; there is none without such a graph.
-    void Initialize(const ARenderCamera& camera, const vec2<int>& fullSize, EFormat format, EMultiSampleType samples,
-                    int quality, AFragment* effect = nullptr, void* userData = nullptr);
+    void Initialize(const ARenderCamera& camera, const vec2<int>& fullSize, EFormat format,
+                    EMultiSampleType samples, int quality, AFragment* effect = nullptr,
+                    void* userData = nullptr);
 
     /// The context of the part of the tile that lies in the image. It is cleared for a tile that misses the
     /// image or is larger than it, and when there are no targets.
