@@ -1,0 +1,182 @@
+#include "Row.h"
+#include "RunningSystem.h"
+#include "vyr/buffers/IndexBuffer.h"
+#include "vyr/buffers/VertexBuffer.h"
+#include "vyr/mesh/EnhancedMeshHelper.h"
+#include "vyr/mesh/FaceWrapper.h"
+#include "vyr/mesh/MeshData.h"
+#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/mesh/channels/EdgeMatchChannel.h"
+#include "vyr/objects/OS.h"
+#include "vyr/system/caches/BufferCache.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/FormatCache.h"
+
+#include <meshoptimizer.h>
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace Vyr::Bench {
+namespace {
+
+using namespace Devices;
+
+struct Triangles {
+    std::vector<vec3<float>> positions;
+    std::vector<unsigned> indices;
+};
+
+/// A wavy sheet of 2 x side x side triangles.
+Triangles Grid(unsigned side) {
+    Triangles grid;
+    for (unsigned y = 0; y <= side; ++y) {
+        for (unsigned x = 0; x <= side; ++x) {
+            grid.positions.emplace_back(0.1f * x, 0.1f * y, std::sin(0.05f * x) * std::cos(0.03f * y));
+            if (const unsigned a = y * (side + 1) + x, b = a + side + 1; x < side && y < side) {
+                grid.indices.insert(grid.indices.end(), {a, a + 1, b + 1, a, b + 1, b});
+            }
+        }
+    }
+    return grid;
+}
+
+Triangles Fan(unsigned count) {
+    Triangles fan{std::vector<vec3<float>>(count + 2), {}};
+    for (unsigned i = 1; i <= count; ++i) {
+        fan.indices.insert(fan.indices.end(), {0, i, i + 1});
+    }
+    return fan;
+}
+
+std::vector<vec3<float>> UnweldedMillion() {
+    const Triangles grid = Grid(707);
+    std::vector<vec3<float>> corners;
+    std::ranges::transform(grid.indices, std::back_inserter(corners),
+                           [&](unsigned index) { return grid.positions[index]; });
+    return corners;
+}
+
+AutoPtr<AVertexBuffer> MakeVertices(const std::vector<vec3<float>>& positions) {
+    return Sys::Caches().Buffers().Acquire(Sys::Caches().VertexFormats().Acquire(EVertexFormat::Position),
+                                           static_cast<int>(positions.size()), 0, positions.data(),
+                                           EResourceUsage::Default, EAccessFlags::Read, EBufferState::System);
+}
+
+void OurWeld(benchmark::State& state) {
+    const RunningSystem system;
+    const AutoPtr<AVertexBuffer> vertices = MakeVertices(UnweldedMillion());
+    for (auto _ : state) {
+        MeshSupplement().DetectPositionBindings(vertices, 1e-5f);
+    }
+}
+
+void ReferenceWeld(benchmark::State& state) {
+    const std::vector corners = UnweldedMillion();
+    for (auto _ : state) {
+        std::vector<unsigned> remap(corners.size());
+        meshopt_generateVertexRemap(remap.data(), nullptr, corners.size(), corners.data(), corners.size(),
+                                    sizeof corners[0]);
+    }
+}
+
+void MatchEdges(benchmark::State& state, const Triangles& mesh) {
+    const RunningSystem system;
+    const AutoPtr<AVertexBuffer> vertices = MakeVertices(mesh.positions);
+    const AutoPtr<AIndexBuffer> indices = Sys::Caches().Buffers().Acquire(
+        static_cast<int>(mesh.indices.size()), EElementFormat::Index32, false, mesh.indices.data(),
+        EResourceUsage::Default, EAccessFlags::Read, EBufferState::System);
+    for (auto _ : state) {
+        const AutoPtr<MeshData> data = new MeshData;
+        data->Initialize(indices, vertices, EPrimitiveType::TriangleList);
+        if (!data->BuildChannel(MeshEdgeMatchChannel::InterfaceID())) {
+            state.SkipWithError("the edges were not matched");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * std::ssize(mesh.indices));
+}
+
+void SortEdgeKeys(benchmark::State& state, const Triangles& mesh) {
+    for (auto _ : state) {
+        std::vector<std::uint64_t> keys(mesh.indices.size());
+        for (int edge = 0; edge < std::ssize(keys); ++edge) {
+            const auto [low, high] = std::minmax(mesh.indices[edge], mesh.indices[NextEdge(edge)]);
+            keys[edge] = std::uint64_t{low} << 32 | high;
+        }
+        std::ranges::sort(keys);
+        benchmark::DoNotOptimize(keys.data());
+    }
+    state.SetItemsProcessed(state.iterations() * std::ssize(mesh.indices));
+}
+
+/// An enhanced-mesh file of about 50 MB, which lasts as long as this object.
+struct MeshFile {
+    MeshFile() {
+        const Triangles grid = Grid(715);
+        for (const char* section : {"vertex_data ", "normal_data "}) {
+            text.Add(section, grid.positions.size(), '\n');
+            for (const vec3<float>& p : grid.positions) {
+                text.Add('(', p.x, ", ", p.y, ", ", p.z, ")\n");
+            }
+        }
+        text.Add("index_data ", grid.indices.size(), '\n');
+        for (const unsigned index : grid.indices) {
+            text.Add(index, ' ');
+        }
+        std::ofstream(path) << text.View();
+    }
+
+    ~MeshFile() { std::filesystem::remove(path); }
+
+    KStringA text;
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vyr-bench-mesh-" + NumberText(OS::ProcessID()));
+};
+
+void OurLoad(benchmark::State& state) {
+    const RunningSystem system(DeviceNames::Null());
+    const MeshFile file;
+    for (auto _ : state) {
+        _ArrayList<Utilities::EnhancedMeshHelper::SMeshFileProperties> files;
+        files.Add(Utilities::EnhancedMeshHelper::SMeshFileProperties(ToWide(file.path.native()).c_str()));
+        Utilities::EnhancedMeshHelper().LoadEnhancedMesh(system.Device(), files, true);
+        if (!files[0].mesh) {
+            state.SkipWithError("the mesh was not loaded");
+        }
+    }
+}
+
+/// Reads each number of a text that is in memory already, as the type that it is.
+template <class T>
+void ReadNumbers(std::string_view text) {
+    for (const char* at = text.begin(); at < text.end(); ++at) {
+        if (T number; (*at >= '0' && *at <= '9') || *at == '-') {
+            at = std::from_chars(at, text.end(), number).ptr;
+            benchmark::DoNotOptimize(number);
+        }
+    }
+}
+
+void ReferenceLoad(benchmark::State& state) {
+    const MeshFile file;
+    const std::size_t firstIndex = file.text.View().find("index_data");
+    for (auto _ : state) {
+        ReadNumbers<float>(file.text.View().substr(0, firstIndex));
+        ReadNumbers<unsigned>(file.text.View().substr(firstIndex));
+    }
+}
+
+const Row kWeld("mesh.weld", 1.5, OurWeld, ReferenceWeld);
+const Row kEdges(
+    "mesh.edges", 0.7, [](auto& state) { MatchEdges(state, Grid(1414)); },
+    [](auto& state) { SortEdgeKeys(state, Grid(1414)); });
+const Row kFan(
+    "mesh.fan", 5.0, [](auto& state) { MatchEdges(state, Fan(200'000)); },
+    [](auto& state) { MatchEdges(state, Grid(316)); });
+const Row kLoad("mesh.load", 2.5, OurLoad, ReferenceLoad);
+
+} // namespace
+} // namespace Vyr::Bench

@@ -1,0 +1,368 @@
+#include "mesh/MeshFixture.h"
+#include "vyr/buffers/IndexBufferBuilder.h"
+#include "vyr/draw/RenderCamera.h"
+#include "vyr/geometry/SimpleMesh.h"
+#include "vyr/mesh/FaceWrapper.h"
+#include "vyr/mesh/MeshDebugOutput.h"
+#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/mesh/channels/DualVerticesChannel.h"
+#include "vyr/mesh/channels/EdgeDetectionChannel.h"
+#include "vyr/mesh/channels/EdgeMatchChannel.h"
+#include "vyr/mesh/channels/PolygonChannels.h"
+#include "vyr/mesh/channels/VertexChannels.h"
+#include "vyr/objects/math/DevMatrix.h"
+
+#include <tbb/task_arena.h>
+
+#include <fstream>
+#include <random>
+#include <set>
+
+namespace Vyr::Devices {
+namespace {
+
+using testing::ElementsAre;
+using Edges = std::multiset<std::pair<int, int>>;
+
+class Channels : public MeshTest {
+protected:
+    template <class... Channel>
+    static bool Build(MeshData* data) {
+        return (data->BuildChannel(Channel::InterfaceID()) && ...);
+    }
+
+    static AutoPtr<MeshData> Matched(const TriangleMesh& mesh) {
+        const AutoPtr<MeshData> data = Data(mesh);
+        data->InitializeBindings(0);
+        EXPECT_TRUE((Build<MeshEdgeMatchChannel, MeshVertexIDChannel, MeshPolygonEdgeChannel,
+                           MeshEdgeDetectionChannel>(data)));
+        return data;
+    }
+
+    static std::vector<int> Matches(const MeshData& data) {
+        std::vector<int> matches;
+        for (int edge = 0; edge < data.NumEdges(); ++edge) {
+            matches.push_back((*data.EdgeMatch())[edge]);
+        }
+        return matches;
+    }
+
+    static Edges Lines(const IndexBufferBuilder& lines) {
+        Edges edges;
+        for (int i = 0; i < lines.Count(); i += 2) {
+            edges.emplace(lines.GetAt(i), lines.GetAt(i + 1));
+        }
+        return edges;
+    }
+
+    static Vector FaceNormal(const TriangleMesh& mesh, int edge) {
+        const auto at = [&](int corner) { return mesh.positions[mesh.indices[edge / 3 * 3 + corner]]; };
+        return Normalize(Cross(at(1) - at(0), at(2) - at(0)));
+    }
+
+    /// The paired edges that pass a test, each from its later half.
+    template <class Wanted>
+    static Edges EdgesWhere(const TriangleMesh& mesh, const MeshData& data, Wanted wanted) {
+        Edges edges;
+        for (int edge = 0; edge < data.NumEdges(); ++edge) {
+            if (const int other = (*data.EdgeMatch())[edge];
+                other >= 0 && other < edge && wanted(edge, other)) {
+                edges.emplace(mesh.indices[edge], mesh.indices[NextEdge(edge)]);
+            }
+        }
+        return edges;
+    }
+};
+
+/// In edge order, tries every copy of the end, every copy of the start and every free half-edge.
+std::vector<int> BruteForceMatches(const TriangleMesh& mesh) {
+    const int vertexCount = static_cast<int>(mesh.positions.size());
+    const int edgeCount = static_cast<int>(mesh.indices.size());
+    const auto copiesOf = [&](int vertex) {
+        std::vector<int> copies;
+        for (int i = 0; i < vertexCount; ++i) {
+            if (mesh.positions[(vertex + i) % vertexCount] == mesh.positions[vertex]) {
+                copies.push_back((vertex + i) % vertexCount);
+            }
+        }
+        return copies;
+    };
+    std::vector<int> match(edgeCount, -1);
+    for (int edge = 0; edge < edgeCount; ++edge) {
+        for (const int end : copiesOf(mesh.indices[NextEdge(edge)])) {
+            for (const int start : copiesOf(mesh.indices[edge])) {
+                for (int other = 0; other < edgeCount && match[edge] < 0; ++other) {
+                    if (other / 3 != edge / 3 && match[other] < 0 && mesh.indices[other] == end &&
+                        mesh.indices[NextEdge(other)] == start) {
+                        match[edge] = other;
+                        match[other] = edge;
+                    }
+                }
+            }
+        }
+    }
+    return match;
+}
+
+TEST_F(Channels, MatchEdgesAsBruteForceDoes) {
+    std::vector<TriangleMesh> meshes = {Torus(5, 4),
+                                        FlatGrid(4, 3).Unwelded(),
+                                        Sphere(5, 4),
+                                        {FlatGrid(2, 1).positions, {3, 0, 4, 4, 3, 1, 0, 3, 4, 4, 2, 0, 1}}};
+    // Soups over a few repeated positions are full of degenerate triangles and crowded edges.
+    std::mt19937 random(3);
+    for (int round = 0; round < 40; ++round) {
+        TriangleMesh& soup = meshes.emplace_back(TriangleMesh{std::vector<Vector>(12), std::vector<int>(90)});
+        std::ranges::generate(soup.positions,
+                              [&] { return Vector(static_cast<float>(random() % (3 + round / 4))); });
+        std::ranges::generate(soup.indices, [&] { return random() % 12; });
+    }
+    for (TriangleMesh& mesh : meshes) {
+        const auto data = Matched(mesh);
+        EXPECT_TRUE(Build<MeshVertexIDPolygonChannel>(data));
+        const std::size_t count = mesh.indices.size();
+        mesh.indices.resize(count - count % 3);
+        std::vector<int> expected = BruteForceMatches(mesh);
+        expected.resize(count, -1);
+        ASSERT_EQ(Matches(*data), expected) << &mesh - meshes.data();
+    }
+}
+
+TEST_F(Channels, CountTheEulerCharacteristic) {
+    for (const auto& [mesh, expected] :
+         {std::pair(Torus(7, 5), 0), std::pair(Torus(7, 5).Unwelded(), 0), std::pair(FlatGrid(6, 4), 1)}) {
+        const auto data = Matched(mesh);
+        EXPECT_EQ(data->VertexID()->NumVertexIDs() - data->EdgeMatch()->NumUniqueEdges() + data->NumFaces(),
+                  expected);
+    }
+}
+
+TEST_F(Channels, AreTheSameOnOneThreadAndOnEight) {
+    TriangleMesh mesh = FlatGrid(90, 95);
+    mesh.indices.insert(mesh.indices.end(), {0, 1, 92, 1, 0, 92, 8000, 8001, 8092});
+    mesh = mesh.Unwelded();
+    const auto matchOn = [&](int threads) {
+        return tbb::task_arena(threads).execute([&] { return Matches(*Matched(mesh)); });
+    };
+    EXPECT_EQ(matchOn(1), matchOn(8));
+}
+
+TEST_F(Channels, AreBuiltAgainAfterAFailure) {
+    const auto data = Data(FlatGrid(1, 1));
+    EXPECT_FALSE(Build<MeshPolygonIDChannel>(data));
+    EXPECT_FALSE(Build<MeshPolygonIDChannel>(data));
+    EXPECT_FALSE(Build<MeshDualVerticesChannel>(data));
+    EXPECT_TRUE((Build<MeshVertexFaceChannel, MeshPolygonIDChannel>(data)));
+    EXPECT_EQ(data->PolygonID()->NumPolygons(), 2);
+    data->PolygonEdge(new MeshPolygonEdgeChannel);
+    EXPECT_EQ(data->PolygonID(), nullptr);
+
+    EXPECT_FALSE(Build<MeshEdgeMatchChannel>(Data({FlatGrid(1, 1).positions, {0, 1, 4}})));
+    data->Initialize(Indices({0}), data->VertexBuffer(), EPrimitiveType::TriangleStrip);
+    EXPECT_EQ(data->NumEdges(), 0);
+    EXPECT_FALSE(Build<MeshEdgeMatchChannel>(data));
+}
+
+TEST_F(Channels, RecoverAPolygonWithAHole) {
+    // Eight quads round a missing one, with every inner edge a diagonal.
+    TriangleMesh frame = FlatGrid(3, 3);
+    frame.indices.erase(frame.indices.begin() + 24, frame.indices.begin() + 30);
+    const auto data = Matched(frame);
+    for (int edge = 0; edge < data->NumEdges(); ++edge) {
+        data->PolygonEdge()->Set(edge, false);
+    }
+    EXPECT_TRUE(data->PolygonEdge()->MakeSeamsPolygonEdges(data->EdgeMatch(), data->FaceBuffer()));
+    EXPECT_FALSE(data->PolygonEdge()->MakeSeamsPolygonEdges(data->EdgeMatch(), data->FaceBuffer()));
+    ASSERT_TRUE(
+        (Build<MeshPolygonIDChannel, MeshPolygonPerimeterChannel, MeshPolygonEdgeSeamIDChannel>(data)));
+    ASSERT_EQ(data->PolygonID()->NumPolygons(), 1);
+    EXPECT_EQ(data->PolygonEdgeSeamID()->NumIDs(), 16);
+
+    std::vector<int> outline;
+    for (int side = 0; side < data->PolygonPerimeter()->Degree(0); ++side) {
+        outline.push_back(frame.indices[data->PolygonPerimeter()->Edge(0, side)]);
+    }
+    EXPECT_THAT(outline, ElementsAre(0, 1, 2, 3, 7, 11, 15, 14, 13, 12, 8, 4, 6, 5, 9, 10));
+}
+
+TEST_F(Channels, ListThePolygonEdgesAroundEachPosition) {
+    const TriangleMesh quads = FlatGrid(2, 2);
+    const auto data = Matched(quads);
+    for (int quad = 0; quad < 4; ++quad) {
+        data->PolygonEdge()->Set(6 * quad + 2, false);
+        data->PolygonEdge()->Set(6 * quad + 3, false);
+    }
+    ASSERT_TRUE(Build<MeshVertexIDPolygonChannel>(data));
+    const MeshVertexIDPolygonChannel& around = *data->VertexIDPolygon();
+    const auto neighbors = [&](int id) {
+        std::vector<int> vertices;
+        for (int entry = around.StartIndex(id); entry < around.StartIndex(id + 1); ++entry) {
+            const int edge = around.GetEdge(entry);
+            vertices.push_back(around.EndBorder(entry) ? -quads.indices[NextEdge(edge)]
+                                                       : quads.indices[edge]);
+        }
+        return vertices;
+    };
+    EXPECT_THAT(neighbors(4), ElementsAre(1, 3, 7, 5));
+    EXPECT_THAT(neighbors(1), ElementsAre(0, 4, -2));
+}
+
+TEST_F(Channels, FindCreasesAsATestOfEachEdgeDoes) {
+    const TriangleMesh torus = Torus(7, 5);
+    const auto data = Matched(torus);
+    for (const bool convexOnly : {false, true}) {
+        ASSERT_TRUE(data->EdgeDetection()->ConstructData(data, false, true, 25, 10, convexOnly, true));
+        IndexBufferBuilder lines;
+        ASSERT_TRUE(data->EdgeDetection()->GetLineBuffer(lines));
+        EXPECT_EQ(Lines(lines), EdgesWhere(torus, *data, [&](int edge, int other) {
+                      const Vector along = torus.positions[torus.indices[NextEdge(edge)]] -
+                                           torus.positions[torus.indices[edge]];
+                      const bool ridge =
+                          Dot(Cross(FaceNormal(torus, edge), FaceNormal(torus, other)), along) > 0;
+                      return std::acos(Min(Dot(FaceNormal(torus, edge), FaceNormal(torus, other)), 1.0f)) >
+                                 0.43633f &&
+                             (ridge || !convexOnly);
+                  }));
+    }
+}
+
+TEST_F(Channels, FindHardEdgesOnAMeshSmallerThanAUnit) {
+    // The normals agree along the shared edge and differ only at the far corners, until one is tilted.
+    std::vector<Vector> vertices = {{0, 0, 0},    {0, 1, 0}, {0.1f, 0, 0},    {0, 0, 1},
+                                    {0, 0.1f, 0}, {0, 0, 1}, {0.1f, 0.1f, 0}, {1, 0, 0},
+                                    {0, 0.1f, 0}, {0, 0, 1}, {0.1f, 0, 0},    {0, 0, 1}};
+    for (const int expected : {0, 1}) {
+        const auto data =
+            Matched({{vertices[0], vertices[2], vertices[4], vertices[6], vertices[8], vertices[10]},
+                     {0, 1, 2, 3, 4, 5}});
+        data->VertexBuffer(Vertices(EVertexFormat::Position | EVertexFormat::Normal, 6, vertices.data()));
+        ASSERT_TRUE(data->EdgeDetection()->ConstructData(data, false, false, -1, 30, false, true));
+        EXPECT_EQ(data->EdgeDetection()->NumCandidateEdges(), expected);
+        vertices[9] = Normalize(Vector(1, 0, 1));
+    }
+}
+
+TEST_F(Channels, FindTheSilhouetteUnderAWorldMatrix) {
+    const TriangleMesh torus = Torus(9, 7);
+    const auto data = Matched(torus);
+    ASSERT_TRUE(data->EdgeDetection()->ConstructData(data, true, false, 1, -1, false, true));
+    const AutoPtr<SharedMatrix> world = new SharedMatrix(
+        Multiply(Translation(vec4<float>(1, 2, 3, 0)), Multiply(RotationX(0.7f), Scale(Vector(1, 2, 0.5f)))));
+    TriangleMesh placed = torus;
+    for (Vector& position : placed.positions) {
+        position = world->TransformPoint(position);
+    }
+
+    const Vector eye(5, -4, 9);
+    const AutoPtr<SharedMatrix> view =
+        new SharedMatrix(ADevMatrix::LookAtMatrix(eye, Vector(0.0f), Vector(0, 0, 1)));
+    for (const bool perspective : {false, true}) {
+        const AutoPtr<IRenderCamera> camera = new ARenderCamera(
+            view, new SharedMatrix(perspective ? ADevMatrix::ComputeFOVProjection(1, 1, 1, 50, true)
+                                               : ADevMatrix::ComputeOrthoProjection(9, 9, 1, 50, true)));
+        IndexBufferBuilder lines;
+        ASSERT_TRUE(data->EdgeDetection()->GetViewLineBuffer(data, camera, lines, world));
+        const Edges expected = EdgesWhere(placed, *data, [&](int edge, int other) {
+            const Vector ray = perspective ? placed.positions[placed.indices[edge]] - eye : -eye;
+            return Dot(FaceNormal(placed, edge), ray) * Dot(FaceNormal(placed, other), ray) < 0;
+        });
+        EXPECT_GT(expected.size(), 10u);
+        EXPECT_EQ(Lines(lines), expected);
+    }
+}
+
+TEST_F(Channels, TraceASpheresSmoothSilhouette) {
+    const TriangleMesh sphere = Sphere(32, 24);
+    const auto data = Matched(sphere);
+    std::vector<Vector> withNormals;
+    for (const Vector& position : sphere.positions) {
+        withNormals.insert(withNormals.end(), 2, position);
+    }
+    data->VertexBuffer(Vertices(EVertexFormat::Position | EVertexFormat::Normal, sphere.positions.size(),
+                                withNormals.data()));
+    ASSERT_TRUE(Build<MeshDualVerticesChannel>(data));
+
+    // The sweep shows a circle that is whole and walked one way. The first circle runs along mesh edges.
+    const auto expectCircle = [](const _ArrayList<Vector>& points, const Vector& axis, float height) {
+        float sweep = 0;
+        for (int i = 0; i < points.Count(); i += 2) {
+            EXPECT_NEAR(Dot(points[i], axis), height, 1e-4f);
+            sweep += Dot(Cross(points[i], points[i + 1]), axis);
+        }
+        EXPECT_NEAR(sweep, 2 * std::numbers::pi * (1 - height * height), 0.1);
+    };
+    const Vector axis = Normalize(Vector(1, 2, 3));
+    _ArrayList<Vector> points;
+    data->DualVertices()->GetOrthoSilhouette(Vector(0, 0, 1), points, data);
+    expectCircle(points, Vector(0, 0, 1), 0);
+    data->DualVertices()->GetOrthoSilhouette(axis, points, data);
+    expectCircle(points, axis, 0);
+    data->DualVertices()->GetPerspSilhouette(axis * 4.0f, points, data);
+    expectCircle(points, axis, 0.25f);
+
+    _ArrayList<MeshCoord> onMesh;
+    data->DualVertices()->GetPerspSilhouetteOnMesh(axis * 4.0f, onMesh, data);
+    ASSERT_EQ(onMesh.Count(), points.Count());
+    for (int i = 0; i < points.Count(); ++i) {
+        const auto& [face, at] = onMesh[i];
+        const auto corner = [&](int k) { return sphere.positions[sphere.indices[3 * face + k]]; };
+        EXPECT_LT(Length(corner(0) * at.w0 + corner(1) * at.w1 + corner(2) * at.W2() - points[i]), 1e-5f);
+    }
+}
+
+TEST_F(Channels, CopiesKeepTheirOwnBindings) {
+    const auto data = Matched(Torus(3, 3));
+    const AutoPtr<MeshData> copy = new MeshData(*data);
+    EXPECT_NE(data->Supplement(), copy->Supplement());
+    EXPECT_EQ(*data->Supplement()->BoundVertex(), *copy->Supplement()->BoundVertex());
+
+    const AutoPtr<SimpleMesh> mesh = new SimpleMesh;
+    MeshDataContainer container;
+    container.AddMeshData(mesh, data);
+    container.AddMeshData(mesh, copy);
+    container.RemoveMeshData(mesh);
+    EXPECT_EQ(container.GetMeshData(mesh), copy);
+    EXPECT_EQ(data->RefCount(), 1);
+}
+
+TEST_F(Channels, CloneVerticesAcrossFormats) {
+    const std::vector<Vector> positions = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    const int map[] = {2, 0};
+    const std::vector<float> garbage(30, 9.0f);
+    for (const EVertexFormat bits :
+         {EVertexFormat::Position, EVertexFormat::Position | EVertexFormat::Normal}) {
+        const auto target = Vertices(bits, 5, garbage.data());
+        EXPECT_FALSE(MeshData::CloneVertices(Vertices(positions), target, nullptr));
+        ASSERT_TRUE(MeshData::CloneVertices(Vertices(positions), target, map));
+        EXPECT_THAT(Read(target, EVertexFieldUsage::Position),
+                    ElementsAre(positions[0], positions[1], positions[2], positions[2], positions[0]));
+        EXPECT_THAT(Read(target, EVertexFieldUsage::Normal), testing::Each(Vector(0.0f)));
+    }
+}
+
+TEST_F(Channels, DumpAsText) {
+    const std::string path = testing::TempDir() + "mesh-dump-" + std::to_string(OS::ProcessID());
+    const auto data = Matched({{{0, 0, 0}, {1, 0, 0}, {0, -1.5f, 0}, {0, 0, 0}}, {0, 1, 2, 2, 1, 3}});
+    const MeshDebugOutput output(path.c_str());
+    output.OutputFaceData(nullptr);
+    output.OutputIndexData(Indices({1, 2, 3, 4}), EPrimitiveType::TriangleList);
+    output.OutputVertexData(Vertices({{0, -1.5f, 10}}));
+    output.OutputBindings(data->Supplement());
+    data->EdgeMatch()->DebugOutput(OS::ufopen(ToWide(path), "a").get());
+
+    std::ifstream file(path);
+    EXPECT_EQ(
+        std::string(std::istreambuf_iterator(file), {}),
+        "\nDebugOutputting Face data - NULL face buffer.\n"
+        "\nDebugOutputting TriangleList Index Data.\n      1   2   3 \n      4 \n"
+        "\nDebugOutputting VertexData.\n  Field 0: Position, float3, Length = 1\n\n   0.00 -1.50 10.00 \n"
+        "\nDebugOutputting MeshSupplement.\n  2 Bound Vertices:\n      0   3 \n  2 in Vertex Binding:\n      "
+        "1   0 \n"
+        "MeshEdgeMatchChannel::DebugOutput\n  Number of edges = 6, number of unique edges = 3\n"
+        "  Edge matches: each side of each face has a (face,side) pair for its other side.\n"
+        "    Face 0000: (0001,1) (0001,0) (0001,2) \n    Face 0001: (0000,1) (0000,0) (0000,2) \n\n");
+    std::remove(path.c_str());
+}
+
+} // namespace
+} // namespace Vyr::Devices

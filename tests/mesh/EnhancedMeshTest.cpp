@@ -1,0 +1,138 @@
+#include "mesh/MeshFixture.h"
+#include "vyr/draw/RenderItem.h"
+#include "vyr/fragments/ShaderStageSet.h"
+#include "vyr/mesh/EnhancedMeshHelper.h"
+#include "vyr/objects/OS.h"
+#include "vyr/system/DeviceCaps.h"
+#include "vyr/textures/MappableRaster.h"
+#include "vyr/textures/Texture.h"
+
+#include <fstream>
+
+namespace Vyr::Devices {
+namespace {
+
+using testing::ElementsAre;
+using Utilities::EnhancedMeshHelper;
+
+const std::string kQuad =
+    "vertex_data 4\r\n(0,0,0) (1, 0, 0)\r\n( 1 ,1e0,0)(+0,1,1e-60)\r\nindex_data\r\n0 1 2 0 2 3\r\n";
+
+class EnhancedMesh : public MeshTest {
+protected:
+    ~EnhancedMesh() override { std::remove(mPath.c_str()); }
+
+    std::wstring Write(const std::string& text) {
+        std::ofstream(mPath, std::ios::binary) << text;
+        return ToWide(mPath);
+    }
+
+    AutoPtr<SimpleMesh> Load(const std::string& text, bool interleaved = true) {
+        _ArrayList<EnhancedMeshHelper::SMeshFileProperties> files;
+        files.Add(EnhancedMeshHelper::SMeshFileProperties(Write(text).c_str()));
+        EnhancedMeshHelper().LoadEnhancedMesh(*mDevice, files, interleaved);
+        return files[0].mesh;
+    }
+
+    static std::vector<Vector> EdgeData(const IRenderGeom* geometry) {
+        ASimpleTexture* texture = EnhancedMeshHelper::EnhancedMeshDataTexture(geometry);
+        if (!texture) {
+            return {};
+        }
+        const std::unique_ptr<AMappableRaster, CallDelete> raster(texture->FaceRaster(0));
+        const MappedRaster mapped(*raster, EAccessFlags::Read);
+        const auto* first = reinterpret_cast<const Vector*>(mapped.Row(0));
+        return {first, first + texture->Width()};
+    }
+
+    AVirtualDevice* mDevice = CreateDiagDevice();
+    std::string mPath = testing::TempDir() + "enhanced-mesh-" + std::to_string(OS::ProcessID());
+};
+
+TEST_F(EnhancedMesh, PadsShortSectionsInBothLayouts) {
+    for (const bool interleaved : {false, true}) {
+        const auto mesh = Load(
+            kQuad + "texture_data -7\n(0.5,1)\nbinormal_data 2000000000\n(0,0,1) (0,1,0) (1,0", interleaved);
+        ASSERT_NE(mesh, nullptr);
+        AVertexBuffer* vertices = mesh->VertexBuffer();
+        EXPECT_EQ(vertices->StreamCount(), interleaved ? 1 : 4);
+        EXPECT_EQ(mesh->PrimitiveCount(), 2);
+        EXPECT_THAT(Read(vertices, EVertexFieldUsage::Position),
+                    ElementsAre(Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)));
+        EXPECT_EQ(Read(vertices, EVertexFieldUsage::Normal), std::vector(4, Vector(0.0f)));
+        EXPECT_EQ(Read<vec2<float>>(vertices, EVertexFieldUsage::TexCoord),
+                  (std::vector<vec2<float>>{{0.5f, 1}, {0, 0}, {0, 0}, {0, 0}}));
+        EXPECT_THAT(Read(vertices, EVertexFieldUsage::Binormal),
+                    ElementsAre(Vector(0, 0, 1), Vector(0, 1, 0), Vector(0.0f), Vector(0.0f)));
+        EXPECT_THAT(ToUtf8(mesh->Name()->View()), testing::MatchesRegex("meshdata0_[0-9A-F]{16}_drevon"));
+    }
+}
+
+TEST_F(EnhancedMesh, RefusesFilesWithoutUsablePositions) {
+    for (const char* text :
+         {"", "vertex_data 3\n1 2 3\n", "vertex_data\n(nan,0,0)", "vertex_data\n(0,0,0)\nindex_data\n0 0 1",
+          "vertex_data\n(0,0,0)\nindex_data\n0 0 -1"}) {
+        EXPECT_EQ(Load(text), nullptr) << text;
+    }
+}
+
+TEST_F(EnhancedMesh, GivesAHeaderToItsLongestKeywordAndKeepsTheOrder) {
+    Utilities::SEnhancedMeshFile file;
+    const auto path = Write(
+        "# the vertex_data follow (1,1,1)\n(0,0,0)\nedgenormal_data\n(0,0,1)\nedgeflagsindex_data\n5 6 "
+        "7\nnormal_data\n(1,0,0)\n");
+    ASSERT_TRUE(EnhancedMeshHelper::ReadEnhancedMeshFile(path.c_str(), file));
+    EXPECT_THAT((std::array{file.positions.Count(), file.normals.Count(), file.indices.Count(),
+                            file.edgeNormals.Count(), file.edgeNormalIndices.Count()}),
+                ElementsAre(1, 0, 0, 1, 3));
+}
+
+TEST_F(EnhancedMesh, ConsolidatesEdgeDataTriangleByTriangle) {
+    const Vector a(1, 0, 0), b(0, 1, 0), none(0.0f);
+    // The first names a pair too many; the last has data for only one of its two triangles.
+    const auto flagged =
+        Load(kQuad + "edgenormal_data\n(1,0,0)(0,1,0)(1,0,0)(0,1,0)\nedgeflags_data\n1 0 2 0 1 1");
+    const auto plain = Load(kQuad);
+    const auto indexed = Load(kQuad + "edgenormal_data\n(0,1,0)(1,0,0)\nedgeflagsindex_data\n1 0 -1");
+    EXPECT_THAT(EdgeData(flagged),
+                ElementsAre(Vector(7, 4, 2), a, b, a, b, Vector(1, 0, 0), Vector(0, 3, 0)));
+
+    const auto itemsOf = [](std::initializer_list<SimpleMesh*> meshes) {
+        ListOfRenderables items;
+        for (SimpleMesh* mesh : meshes) {
+            items.Add(new RenderItem);
+            items[items.Count() - 1]->RenderGeometry(mesh);
+        }
+        return items;
+    };
+    const AutoPtr<SimpleMesh> merged = new SimpleMesh;
+    EnhancedMeshHelper::ConsolidateEnhancedMeshAttachment(*mDevice, *merged, itemsOf({plain}));
+    EXPECT_THAT(EdgeData(merged), testing::IsEmpty());
+    EnhancedMeshHelper::ConsolidateEnhancedMeshAttachment(*mDevice, *merged,
+                                                          itemsOf({flagged, plain, indexed}));
+    const AutoPtr<ASimpleTexture> earlier = EnhancedMeshHelper::EnhancedMeshDataTexture(merged);
+    // The same geometry and size give the same name, but must not give the earlier texture.
+    EnhancedMeshHelper::ConsolidateEnhancedMeshAttachment(*mDevice, *merged,
+                                                          itemsOf({indexed, plain, flagged}));
+    EXPECT_THAT(EdgeData(merged), ElementsAre(Vector(13, 6, 6), b, a, a, b, a, b, Vector(0, 1, 0), none, none,
+                                              none, Vector(3, 0, 0), Vector(0, 5, 0)));
+}
+
+TEST_F(EnhancedMesh, GetsNoEdgeDataThatOneRowCannotHold) {
+    std::string text = kQuad + "edgenormal_data\n";
+    for (int i = 0; i < mDevice->Caps()->TextureSizeLimits(ETextureType::Texture2D).x; ++i) {
+        text += "(0,0,1)";
+    }
+    const auto mesh = Load(text + "\nedgeflags_data\n1 1 1");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(EnhancedMeshHelper::EnhancedMeshDataTexture(mesh), nullptr);
+}
+
+TEST_F(EnhancedMesh, SharesOneTessellationStageSet) {
+    ShaderStageSet* stages = EnhancedMeshHelper::CreateEnhancedMeshTessellationShaderStage();
+    EXPECT_EQ(stages->Flags(), ToBits(EStageFlags::UseTessellationShader));
+    EXPECT_EQ(EnhancedMeshHelper::CreateEnhancedMeshTessellationShaderStage(), stages);
+}
+
+} // namespace
+} // namespace Vyr::Devices

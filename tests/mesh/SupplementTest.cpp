@@ -1,0 +1,234 @@
+#include "mesh/MeshFixture.h"
+#include "vyr/mesh/LineSupplement.h"
+#include "vyr/mesh/MeshSupplement.h"
+
+#include <random>
+
+namespace Vyr::Devices {
+namespace {
+
+using testing::ElementsAre;
+using Usage = EVertexFieldUsage;
+using enum EPrimitiveType;
+
+class Supplement : public MeshTest {
+protected:
+    /// For each vertex, the lowest one of its chain.
+    static std::vector<int> Groups(const MeshSupplement& supplement, Usage usage, int count) {
+        std::vector<int> groups(count);
+        std::iota(groups.begin(), groups.end(), 0);
+        const MeshBoundVertex& bound = *supplement.BoundVertex();
+        for (int first = 0; first < bound.Count(); ++first) {
+            supplement.VertexBinding(usage)->ForEachInChain(first, [&](int member) {
+                groups[bound[member]] = std::min(groups[bound[member]], bound[first]);
+            });
+        }
+        return groups;
+    }
+
+    static std::vector<int> PositionGroups(const std::vector<Vector>& positions, float tolerance) {
+        MeshSupplement supplement;
+        supplement.DetectPositionBindings(Vertices(positions), tolerance);
+        return Groups(supplement, Usage::Position, static_cast<int>(positions.size()));
+    }
+
+    static AutoPtr<AVertexBuffer> Complete(const TriangleMesh& mesh, EVertexFormat required,
+                                           EPrimitiveType type = TriangleList, bool separateStreams = false) {
+        const AutoPtr<AVertexBuffer> source = Vertices(mesh.positions);
+        AVertexBuffer* vertices = source;
+        EXPECT_TRUE(MeshSupplement().ComputeMissingData(&vertices, Format(required), Indices(mesh.indices),
+                                                        type, separateStreams));
+        return vertices;
+    }
+};
+
+TEST_F(Supplement, BindsWhatAnAllPairsSearchBinds) {
+    std::mt19937 random(1);
+    const auto lattice = [&] { return static_cast<float>(random() % 12) * 0.001f; };
+    // The second cloud lies across the sweep, all in one window.
+    const std::function<Vector()> clouds[] = {
+        [&] { return Vector(lattice(), lattice(), lattice()); },
+        [&] {
+            const float y = lattice();
+            const float z = lattice();
+            return Vector(-(1.0471976f * y + 1.045493f * z), y, z);
+        },
+    };
+    for (const auto& next : clouds) {
+        std::vector<Vector> positions(700);
+        std::ranges::generate(positions, next);
+        positions[5].x = positions[9].x = NAN;
+        std::vector<int> expected;
+        for (int i = 0; i < 700; ++i) {
+            expected.push_back(
+                std::min<int>(i, std::ranges::find(positions, positions[i]) - positions.begin()));
+        }
+        EXPECT_EQ(PositionGroups(positions, 0), expected);
+        EXPECT_EQ(PositionGroups(positions, 1e-5f), expected);
+    }
+}
+
+TEST_F(Supplement, BindsNearPositionsOnlyWithinTheWindowWidth) {
+    const std::vector<Vector> positions = {{0, 0, 0}, {1e-5f, 0, 0}, {0, 0.001f, -0.001f}};
+    EXPECT_THAT(PositionGroups(positions, 1e-5f), ElementsAre(0, 0, 2));
+    EXPECT_THAT(PositionGroups(positions, 0), ElementsAre(0, 1, 2));
+}
+
+TEST_F(Supplement, SplitsPositionChainsByAField) {
+    struct Vertex {
+        Vector position, normal;
+        std::uint32_t color;
+    };
+    // As floats, the first colour is not a number and the other two are next to equal.
+    const Vertex data[] = {{{1, 1, 1}, {0, 0, 1}, 0xFFFFFFFF},
+                           {{1, 1, 1}, {0, 1, 0}, 0xFFFFFFFF},
+                           {{1, 1, 1}, {0, 0, 1}, 0x00000001},
+                           {{1, 1, 1}, {0, 1, 0}, 0x00000002}};
+    const auto vertices =
+        Vertices(EVertexFormat::Position | EVertexFormat::Normal | EVertexFormat::PackedColor, 4, data);
+    MeshSupplement supplement;
+    supplement.DetectPositionBindings(vertices, 0);
+    EXPECT_EQ(supplement.VertexBinding(Usage::Normal), supplement.PositionBinding());
+    supplement.DetectVertexBindings(vertices, Usage::Normal, 1e-5f);
+    supplement.DetectVertexBindings(vertices, Usage::Color, 1e-5f);
+    EXPECT_THAT(Groups(supplement, Usage::Tangent, 4), ElementsAre(0, 1, 0, 1));
+    EXPECT_THAT(Groups(supplement, Usage::Color, 4), ElementsAre(0, 0, 2, 3));
+
+    int chain[4];
+    supplement.VertexBinding(Usage::Normal)->GetChain(3, 4, chain);
+    EXPECT_THAT(chain, ElementsAre(3, 1, -1, -1));
+    EXPECT_EQ(supplement.PositionBinding()->GetChainPrev(0), 3);
+}
+
+TEST_F(Supplement, GivesASphereItsAnalyticNormalsAcrossSeamsAndPoles) {
+    for (const TriangleMesh& sphere : {Sphere(24, 16), Sphere(24, 16).Unwelded()}) {
+        const auto normals = Read(Complete(sphere, EVertexFormat::Normal), Usage::Normal);
+        ASSERT_EQ(normals.size(), sphere.positions.size());
+        for (std::size_t i = 0; i < normals.size(); ++i) {
+            ASSERT_LT(Length(normals[i] - sphere.positions[i]), 0.02f) << i;
+        }
+    }
+}
+
+TEST_F(Supplement, DerivesATangentFrameFromNothingButPositions) {
+    // Two triangles of a strip in the plane x = 5, where u runs along y and v along z.
+    const TriangleMesh strip{{{5, 0, 0}, {5, 2, 0}, {5, 0, 4}, {5, 2, 4}}, {}};
+    for (const bool separateStreams : {false, true}) {
+        const auto vertices = Complete(strip, EVertexFormat::Binormal | EVertexFormat::DrawOrderZ,
+                                       TriangleStrip, separateStreams);
+        EXPECT_EQ(vertices->StreamCount(), separateStreams ? 6 : 1);
+        EXPECT_EQ(Read(vertices, Usage::Position), strip.positions);
+        EXPECT_EQ(Read<vec2<float>>(vertices, Usage::TexCoord),
+                  (std::vector<vec2<float>>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+        EXPECT_EQ(Read<float>(vertices, Usage::DrawOrderZ), std::vector(4, 1.0f));
+        for (const auto& [usage, expected] :
+             {std::pair(Usage::Normal, Vector(1, 0, 0)), std::pair(Usage::Tangent, Vector(0, 1, 0)),
+              std::pair(Usage::Binormal, Vector(0, 0, 1))}) {
+            EXPECT_THAT(Read(vertices, usage),
+                        testing::AllOf(testing::SizeIs(4), testing::Each(testing::Truly([&](Vector v) {
+                                           return Length(v - expected) < 1e-6f;
+                                       }))));
+        }
+    }
+}
+
+TEST_F(Supplement, FramesLines) {
+    const TriangleMesh loop{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}}, {}};
+    const auto strip = Complete(loop, EVertexFormat::Normal, LineStrip);
+    EXPECT_EQ(Read(strip, Usage::Normal), std::vector(5, Vector(0, 0, 1)));
+    for (const int end : {0, 4}) {
+        EXPECT_LT(Length(Read(strip, Usage::Tangent)[end] - Normalize(Vector(1, -1, 0))), 1e-6f);
+    }
+    const auto list = Complete({loop.positions, {0, 1, 2, 99}}, EVertexFormat::Normal, LineList);
+    EXPECT_THAT(Read(list, Usage::Normal),
+                ElementsAre(Vector(0, 0, -1), Vector(0, 0, -1), Vector(0.0f), Vector(0.0f), Vector(0.0f)));
+}
+
+TEST_F(Supplement, ChangesNothingWhenItCannotHelp) {
+    const auto normalsOnly = Vertices(EVertexFormat::Normal, 3, nullptr);
+    const auto empty = Vertices(EVertexFormat::Position, 0, nullptr);
+    for (AVertexBuffer* const source : {normalsOnly.Get(), empty.Get()}) {
+        AVertexBuffer* vertices = source;
+        EXPECT_FALSE(MeshSupplement().ComputeMissingData(&vertices, Format(EVertexFormat::Tangent), nullptr,
+                                                         TriangleList, true));
+        EXPECT_EQ(vertices, source);
+    }
+    EXPECT_TRUE(
+        MeshSupplement::HasRequiredData(Format(EVertexFormat::Normal), Format(EVertexFormat::DrawOrderZ)));
+    EXPECT_FALSE(
+        MeshSupplement::HasRequiredData(Format(EVertexFormat::Position), Format(EVertexFormat::FloatColor)));
+}
+
+TEST_F(Supplement, WritesVertexIndicesIntoTheFieldsOwnStream) {
+    const auto source = Vertices(FlatGrid(1, 1).positions);
+    AVertexBuffer* vertices = source;
+    ASSERT_TRUE(MeshSupplement::AddField(&vertices, TexCoordUsage(1), EVertexFieldType::Float2, true, true));
+    const AutoPtr<AVertexBuffer> set = vertices;
+    ASSERT_TRUE(
+        MeshSupplement::AddField(&vertices, Usage::DrawOrderZ, EVertexFieldType::Float1, true, false));
+    EXPECT_FALSE(MeshSupplement::AddVertexIndexField(&vertices, Usage::DrawOrderZ));
+    EXPECT_TRUE(MeshSupplement::AddVertexIndexField(&vertices, TexCoordUsage(1)));
+    EXPECT_EQ(vertices, set);
+    EXPECT_EQ(Read<vec2<float>>(set, TexCoordUsage(1)),
+              (std::vector<vec2<float>>{{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
+    EXPECT_EQ(Read<float>(set, Usage::DrawOrderZ), std::vector(4, 0.0f));
+}
+
+TEST_F(Supplement, TriangulatesConcavePolygonsKeepingAreaAndOutline) {
+    std::mt19937 random(2);
+    for (int round = 0; round < 200; ++round) {
+        const int count = 4 + round % 17;
+        const float turn = (round % 2 ? 2 : -2) * std::numbers::pi_v<float> / static_cast<float>(count);
+        std::vector<Vector> star;
+        for (int i = 0; i < count; ++i) {
+            const float radius = round % 5 == 0 ? 1.0f : std::uniform_real_distribution(0.2f, 1.0f)(random);
+            star.push_back(Vector(std::cos(turn * i), std::sin(turn * i), 0.5f * std::cos(turn * i)) *
+                           radius);
+        }
+        std::vector<int> polygon(count), triangles(3 * (count - 2));
+        std::iota(polygon.begin(), polygon.end(), 0);
+        BitArray outline;
+        const auto vertices = Vertices(star);
+        const auto capacity = static_cast<unsigned>(triangles.size());
+        ASSERT_FALSE(MeshSupplement::TriangulatePolygon(vertices, count, polygon.data(), triangles.data(),
+                                                        capacity - 1));
+        ASSERT_TRUE(MeshSupplement::TriangulatePolygon(vertices, count, polygon.data(), triangles.data(),
+                                                       capacity, &outline));
+
+        float area = 0;
+        for (int i = 0; i < count; ++i) {
+            area += Length(Cross(star[i], star[(i + 1) % count]));
+        }
+        for (int i = 0; i < outline.Length(); i += 3) {
+            area -= Length(Cross(star[triangles[i + 1]] - star[triangles[i]],
+                                 star[triangles[i + 2]] - star[triangles[i]]));
+        }
+        ASSERT_NEAR(area, 0, 1e-4f) << round;
+        ASSERT_EQ(outline.NumberSet(), count) << round;
+    }
+}
+
+TEST_F(Supplement, TriangulatesConvexPolygonsInAZigzag) {
+    const auto hexagon = Vertices({{2, 0, 0}, {1, 2, 0}, {-1, 2, 0}, {-2, 0, 0}, {-1, -2, 0}, {1, -2, 0}});
+    const int polygon[] = {0, 1, 2, 3, 4, 5};
+    int triangles[12];
+    ASSERT_TRUE(MeshSupplement::TriangulatePolygon(hexagon, 6, polygon, triangles, 12));
+    EXPECT_THAT(triangles, ElementsAre(0, 1, 2, 2, 3, 4, 4, 5, 0, 0, 2, 4));
+}
+
+TEST(LineSupplement, JoinsSegmentsThatCarryEachOtherOn) {
+    // The first and the third are stored backwards, and the last turns by about 5.7 degrees.
+    const Vector points[] = {{1, 0, 0}, {0, 0, 0}, {1, 0, 7},    {2, 0, 0}, {3, 0, 0},
+                             {2, 0, 0}, {3, 0, 0}, {4, 0.1f, 0}, {9, 9, 9}};
+    Objects::ListOfPolylines<float> lines;
+    LineSupplement::JoinLineListInXYProj(points, 9, lines, 5);
+    LineSupplement::JoinLineListInXYProj(points, 9, lines, 10);
+    ASSERT_EQ(lines.Count(), 3);
+    EXPECT_THAT(std::vector(lines[0]->Points().begin(), lines[0]->Points().end()),
+                ElementsAre(Vector(0, 0, 0), Vector(1, 0, 7), Vector(2, 0, 0), Vector(3, 0, 0)));
+    EXPECT_EQ(lines[1]->PointCount(), 2);
+    EXPECT_EQ(lines[2]->PointCount(), 5);
+}
+
+} // namespace
+} // namespace Vyr::Devices
