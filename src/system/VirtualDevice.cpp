@@ -103,7 +103,7 @@ void AVirtualDevice::CrawlCaches() {
     AMemoryScheduler& scheduler = *ObjModel::mMemoryScheduler;
     const auto crawl = [&](float percentage) {
         if (scheduler.CrawlPerDevice()) {
-            scheduler.DeviceFreeCrawl(this, percentage);
+            scheduler.DeviceFreeCrawl(mMaster, percentage);
         } else {
             scheduler.FreeCrawl(percentage);
         }

@@ -1,0 +1,172 @@
+#include "common/memory/MemoryDeviceCaps.h"
+#include "support/SystemFixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+EFeatureLevel LevelOf(const FeatureDesc& features) {
+    SimulatedCaps answers;
+    answers.features = features;
+    return MemoryDeviceCaps(answers).SupportsFeatureLevel();
+}
+
+TEST(DeviceCaps, TheLevelIsTheHighestReachedWithoutAGap) {
+    using enum EFeatureLevel;
+    for (const EFeatureLevel level :
+         {Null, Level2_0, Level2_1, Level3_0, Level3_1, Level4_0, Level4_1, Level4_5, Level5_0, Level5_1}) {
+        EXPECT_EQ(LevelOf(ADeviceCaps::MinimalFeatures(level)), level);
+    }
+
+    const struct {
+        void (*weaken)(FeatureDesc&);
+        EFeatureLevel level;
+    } kCases[] = {
+        {[](FeatureDesc& f) { f.ShortIndex = true; }, Level2_1},
+        {[](FeatureDesc& f) { f.CubeTexture.NonPowOfTwoSize = false; }, Level3_0},
+        {[](FeatureDesc& f) { f.TargetsDifferentFormats = false; }, Level3_1},
+        {[](FeatureDesc& f) { f.Shader(EShaderType::Geometry).Version = 4.05f; }, Level4_1},
+        {[](FeatureDesc& f) { f.RequiredFlagA = -1; }, Level5_1},
+        {[](FeatureDesc& f) { f.Shader(EShaderType::Hull) = {}; }, Level5_1},
+    };
+    for (const auto& c : kCases) {
+        FeatureDesc features = ADeviceCaps::MinimalFeatures(Level5_1);
+        c.weaken(features);
+        EXPECT_EQ(LevelOf(features), c.level) << "case " << &c - kCases;
+    }
+
+    SimulatedCaps withoutHalfFloats;
+    withoutHalfFloats.missingFormats.set(EFORMAT_R16_FLOAT);
+    EXPECT_EQ(MemoryDeviceCaps(withoutHalfFloats).SupportsFeatureLevel(), Level3_1);
+}
+
+TEST(DeviceCaps, AMissingFormatGetsTheClosestSubstitute) {
+    const struct {
+        const char* what;
+        EFormat wanted;
+        std::vector<EFormat> present;
+        EFormat expected;
+    } kCases[] = {
+        {"itself", EFORMAT_R32_FLOAT, {EFORMAT_R32_FLOAT, EFORMAT_R32G32_FLOAT}, EFORMAT_R32_FLOAT},
+        {"the smallest without loss",
+         EFORMAT_R32_FLOAT,
+         {EFORMAT_R16G16_FLOAT, EFORMAT_R32G32B32A32_FLOAT, EFORMAT_R32G32_FLOAT},
+         EFORMAT_R32G32_FLOAT},
+        {"the first of equals", EFORMAT_B8G8R8X8, {EFORMAT_B8G8R8A8, EFORMAT_R8G8B8A8_UNORM}, EFORMAT_R8G8B8A8_UNORM},
+        {"the least loss", EFORMAT_R16G16_FLOAT, {EFORMAT_R32_FLOAT, EFORMAT_R16_FLOAT}, EFORMAT_R32_FLOAT},
+        {"no other kind", EFORMAT_R8_UNORM, {EFORMAT_R32_FLOAT}, EFORMAT_UNKNOWN},
+        {"none for blocks", EFORMAT_BC7_UNORM, {EFORMAT_BC7_UNORM_SRGB, EFORMAT_B8G8R8A8}, EFORMAT_UNKNOWN},
+        {"depth is no texture", EFORMAT_D24S8, {EFORMAT_D24S8, EFORMAT_R24G8}, EFORMAT_UNKNOWN},
+    };
+    for (const auto& [what, wanted, present, expected] : kCases) {
+        SimulatedCaps answers;
+        answers.missingFormats.set();
+        for (const EFormat format : present) {
+            answers.missingFormats.reset(format);
+        }
+        EXPECT_EQ(MemoryDeviceCaps(answers).GetCompatibleFormat(wanted, ERasterUsage::Texture), expected) << what;
+    }
+}
+
+TEST(DeviceCaps, OneRequestNeverGetsTheAnswerToAnother) {
+    const MemoryDeviceCaps caps({});
+    for (const int samples : {0, 1}) {
+        for (int value = EFORMAT_R8G8B8A8_UNORM; value <= EFORMAT_R8G8B8X8; ++value) {
+            const auto format = static_cast<EFormat>(value);
+            EXPECT_EQ(caps.GetCompatibleFormat(format, ERasterUsage::Texture | ERasterUsage::Dynamic, samples), format);
+            EXPECT_EQ(caps.GetCompatibleFormat(format, ERasterUsage::Texture, samples), format);
+        }
+    }
+    EXPECT_EQ(caps.GetCompatibleFormat(EFORMAT_B8G8R8A8, ERasterUsage::RenderTarget, 2, 0), EFORMAT_B8G8R8A8);
+    EXPECT_EQ(caps.GetCompatibleFormat(EFORMAT_B8G8R8A8, ERasterUsage::RenderTarget, 1, 64), EFORMAT_UNKNOWN);
+    EXPECT_EQ(caps.GetCompatibleFormat(EFORMAT_B8G8R8A8, ERasterUsage::RenderTarget, -1, 0), EFORMAT_UNKNOWN);
+}
+
+class CapabilityFile : public SystemTest {
+protected:
+    ~CapabilityFile() override { std::filesystem::remove(mPath); }
+
+    void Read(const std::string& text) {
+        std::ofstream(mPath) << text;
+        ADeviceCaps::FromXMLFile(ToWide(mPath), mInfo, mFeatures);
+    }
+
+    const std::string mPath = testing::TempDir() + "caps" + std::to_string(std::random_device()()) + ".xml";
+    DeviceInfo mInfo;
+    FeatureDesc mFeatures;
+};
+
+TEST_F(CapabilityFile, EveryEntryReadsBack) {
+    // No two entries alike, so that a mix-up shows.
+    SimulatedCaps answers;
+    answers.deviceName = L"<Caf\u00e9> & Co";
+    FeatureDesc& written = answers.features = {};
+    int next = 100;
+    for (int* limit : {&written.MaxVertexIndex, &written.MaxPrimitives, &written.MaxStreams, &written.MaxTexcoords,
+                       &written.MaxClipPlanes, &written.MaxTargets, &written.MaxUAVs, &written.MaxMultiSampleCount}) {
+        *limit = ++next;
+    }
+    for (const EShaderType stage : {EShaderType::Vertex, EShaderType::Geometry, EShaderType::Pixel}) {
+        written.Shader(stage) = {static_cast<float>(++next) + 0.01f, ++next, ++next, ++next, ++next};
+    }
+    for (TexDesc* texture : {&written.NormalTexture, &written.CubeTexture, &written.VolumeTexture}) {
+        *texture = {++next, ++next, ++next, texture != &written.CubeTexture};
+    }
+    written.ShortIndex = written.TargetsDifferentFormats = true;
+
+    MemoryDeviceCaps(answers).ToXMLFile(ToWide(mPath));
+    mFeatures.CubeTexture.NonPowOfTwoSize = true;
+    written.ExtraLimitA = mFeatures.ExtraLimitA = 7; // Not in the file, so it stays.
+    ADeviceCaps::FromXMLFile(ToWide(mPath), mInfo, mFeatures);
+
+    EXPECT_TRUE(mFeatures == written);
+    EXPECT_STREQ(mInfo.FeatureLevel.Text(), L"Feature Level NULL");
+    EXPECT_STREQ(mInfo.DeviceName.Text(), answers.deviceName.Text());
+    EXPECT_STREQ(mInfo.DeviceID.Text(), L"0");
+    EXPECT_STREQ(mInfo.Driver.Text(), L"None");
+    EXPECT_EQ(mInfo.APIVersion, 1.0f);
+}
+
+TEST_F(CapabilityFile, HasOneUnindentedLineForEachEntry) {
+    StringBuilderA text;
+    const MemoryDeviceCaps caps({});
+    ADeviceCaps::WriteCIPSection(text, &caps);
+    EXPECT_THAT(text.Text(), testing::StartsWith("\n<CIP>\n<FeatureLevel>Feature Level 5_0</FeatureLevel>\n"));
+    EXPECT_THAT(text.Text(), testing::HasSubstr("\n<PixelShader_Instructions>65535</PixelShader_Instructions>\n"
+                                                "<PixelShader_Textures>16</PixelShader_Textures>\n"));
+    EXPECT_THAT(text.Text(), testing::EndsWith("TRUE</VolumeTexture_NonPowOfTwoSize>\n</CIP>\n"));
+    EXPECT_EQ(std::ranges::count(text.View(), '\n'), 3 + 16 + 3 * 5 + 3 * 4);
+}
+
+TEST_F(CapabilityFile, IsReadLenientlyAlsoInsideAnotherElement) {
+    mFeatures = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level2_0);
+    Read("<Report><CIP><API>Direct3D 11.5</API><VendorID>10de</VendorID><ShortIndex>true</ShortIndex>"
+         "<MaxTargets>4x</MaxTargets><MaxStreams>many</MaxStreams><MaxTexcoords/><Unknown>1</Unknown>"
+         "<PixelShader_Version>new</PixelShader_Version></CIP></Report>");
+    EXPECT_STREQ(mInfo.API.Text(), L"Direct3D");
+    EXPECT_EQ(mInfo.APIVersion, 11.5f);
+    EXPECT_EQ(mInfo.VendorID, 0x10DE);
+
+    FeatureDesc expected = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level2_0);
+    expected.ShortIndex = false;
+    expected.MaxTargets = 4;
+    expected.MaxStreams = 0;
+    EXPECT_TRUE(mFeatures == expected);
+}
+
+TEST_F(CapabilityFile, ThatCannotBeFoundOrParsedChangesNothing) {
+    ADeviceCaps::FromXMLFile(ToWide(mPath), mInfo, mFeatures);
+    for (const char* text : {"", "<CIP><Driver>x</Driver><MaxTargets>4</MaxTargets><MaxUAVs>", "<Other/>"}) {
+        Read(text);
+    }
+    EXPECT_TRUE(mInfo.Driver.IsEmpty());
+    EXPECT_TRUE(mFeatures == FeatureDesc());
+}
+
+} // namespace
+} // namespace Vyr::Test

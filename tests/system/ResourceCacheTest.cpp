@@ -1,0 +1,211 @@
+#include "support/SystemFixture.h"
+#include "support/TestAllocator.h"
+#include "system/TestResources.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/system/caches/CacheManager.h"
+
+#include <random>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using testing::ElementsAre;
+
+class Caches : public DeviceTest {
+protected:
+    template <class Cache>
+    Cache& Install() {
+        auto* cache = new Cache(mDevice);
+        mDevice->Caches().AddResourceCache(cache);
+        return *cache;
+    }
+
+    /// How many frames it takes until the resource has left its cache.
+    int FramesUntilDropped(const TestResource& resource) {
+        constexpr int kPatience = 100;
+        int frames = 0;
+        for (; resource.CacheIndex() >= 0 && frames < kPatience; ++frames) {
+            RunFrames(1);
+        }
+        return frames;
+    }
+
+    OwningCache& mOwning = Install<OwningCache>();
+    NamedCache& mNamed = Install<NamedCache>();
+    AMemoryMonitor& mMonitor = *ObjModel::mMemoryMonitor;
+};
+
+TEST_F(Caches, AnUnusedEntryAgesOutAndSoonerUnderPressure) {
+    mOwning.AgeLimit(10);
+    AutoPtr<TestResource> resource = mOwning.Make();
+    EXPECT_EQ(FramesUntilDropped(*resource), 11);
+    EXPECT_EQ(resource->disposals, 1);
+    EXPECT_EQ(resource->RefCount(), 1);
+
+    const auto everything = static_cast<std::int64_t>(mMonitor.DeviceMemoryLimit());
+    mMonitor.AddToDeviceMemory(everything);
+    resource = mOwning.Make();
+    EXPECT_EQ(FramesUntilDropped(*resource), 6);
+    mMonitor.ReduceFromDeviceMemory(everything);
+
+    EXPECT_THAT(resource->pressures, testing::Pair(testing::Lt(0.1f), testing::FloatEq(1.0f)));
+    EXPECT_EQ(ObjModel::mMemoryScheduler->CrawlScale(), 1.0f);
+}
+
+TEST_F(Caches, WhatIsBoundOrInUseStaysAndWhatIsDisposingGoesAtOnce) {
+    mOwning.AgeLimit(2);
+    ATarget* bound = mOwning.Make();
+    ASSERT_TRUE(mDevice->SetTargets(1, &bound, nullptr));
+    TestResource* inUse = mOwning.Make();
+    inUse->State(EResourceState::Valid | EResourceState::InUse);
+    const AutoPtr<TestResource> disposing = mOwning.Make();
+    disposing->State(EResourceState::Disposing);
+
+    EXPECT_EQ(FramesUntilDropped(*disposing), 1);
+    EXPECT_EQ(disposing->disposals, 0);
+    RunFrames(10);
+    EXPECT_EQ(mOwning.Count(), 2);
+
+    mDevice->SetTargets(0, nullptr, nullptr);
+    RunFrames(3);
+    ASSERT_EQ(mOwning.Count(), 1);
+    EXPECT_EQ(mOwning[0], inUse);
+}
+
+TEST_F(Caches, SuccessiveCrawlsShareOutTheEntriesEvenly) {
+    std::vector<AutoPtr<TestResource>> resources;
+    for (int i = 0; i < 1000; ++i) {
+        resources.push_back(mOwning.Make());
+    }
+    const auto visited = [&](int times) {
+        return std::ranges::count_if(resources, [=](TestResource* r) { return r->visits == times; });
+    };
+
+    mDevice->Caches().FreeCrawl(10.0f);
+    EXPECT_EQ(visited(1), 100);
+    mDevice->Caches().FreeCrawl(0.0f);
+    EXPECT_EQ(visited(1), 100 + ObjModel::mMinimumItemCheckWhenFreeCrawl);
+    mOwning.FreeCrawl(900 - ObjModel::mMinimumItemCheckWhenFreeCrawl);
+    EXPECT_EQ(visited(1), 1000);
+
+    // Dropping entries on the way must not make the crawl skip or repeat any.
+    for (std::size_t i = 0; i < resources.size(); i += 3) {
+        resources[i]->FrameStamp(Sys::FrameStamp() - 1000);
+    }
+    mOwning.FreeCrawl(5000);
+    EXPECT_EQ(visited(2), 1000);
+    EXPECT_EQ(mOwning.Count(), 666);
+}
+
+TEST_F(Caches, IndicesAndNamesAgreeWithAModelThroughRandomChanges) {
+    std::mt19937 random(1);
+    std::map<UString*, AutoPtr<TestResource>> model;
+    for (int step = 0; step < 500; ++step) {
+        UString* name = Intern(std::to_wstring(random() % 20));
+        const auto held = model.find(name);
+        if (held == model.end()) {
+            model[name] = mNamed.Make(name);
+        } else {
+            EXPECT_EQ(mNamed.Make(name)->CacheIndex(), -1) << "the name is taken";
+            if (random() % 2) {
+                held->second->Name(model.begin()->first); // Renaming must not confuse the cache.
+            }
+            if (random() % 2) {
+                EXPECT_TRUE(mNamed.Remove(held->second));
+                EXPECT_EQ(held->second->CacheIndex(), -1);
+            }
+            model.erase(held); // The last release takes it out, if nothing else did.
+            EXPECT_EQ(mNamed.GetResource(name), nullptr);
+        }
+
+        ASSERT_EQ(mNamed.Count(), static_cast<int>(model.size()));
+        for (const auto& [key, resource] : model) {
+            ASSERT_EQ(mNamed.GetResource(key), resource);
+            ASSERT_EQ(mNamed[mNamed.IndexOf(key)], resource);
+        }
+    }
+}
+
+TEST_F(Caches, MisuseIsRefusedWithAWarning) {
+    const AutoPtr<TestResource> resource = mOwning.Make();
+    EXPECT_FALSE(mOwning.InternalAdd(nullptr));
+    EXPECT_FALSE(mNamed.InternalAdd(resource));
+    EXPECT_FALSE(mOwning.InternalAdd(resource));
+    EXPECT_EQ(mDevice->Caches().ResourceCache(mDevice->Caches().ResourceCacheCount()), nullptr);
+    EXPECT_THAT(Messages(), ElementsAre("Resource must exist.", "Bad owner.",
+                                        "Attempting to add existing resource again to the cache.",
+                                        "index out of range"));
+
+    EXPECT_FALSE(mNamed.Remove(resource));
+    EXPECT_FALSE(mOwning.RemoveAt(1));
+    EXPECT_EQ(mOwning[-1], nullptr);
+    EXPECT_EQ(mOwning.Count(), 1);
+}
+
+TEST_F(Caches, AResourceThatFoundNoRoomCanBeAddedLater) {
+    const AutoPtr<TestResource> resource = new TestResource(&mOwning);
+    {
+        TestAllocator allocator;
+        allocator.Fail(true);
+        EXPECT_FALSE(mOwning.InternalAdd(resource));
+    }
+    EXPECT_TRUE(mOwning.InternalAdd(resource));
+}
+
+TEST_F(Caches, ClearingTakesOneClientsEntriesOrAll) {
+    for (int i = 0; i < 6; ++i) {
+        mOwning.Make()->Client(i % 2 ? this : nullptr);
+    }
+    const AutoPtr<TestResource> named = mNamed.Make(VYR_NAME(L"name"));
+    mOwning.Clear(this);
+    EXPECT_EQ(mOwning.Count(), 3);
+
+    mDevice->Caches().NotifyDeviceLost();
+    mDevice->Caches().NotifyDeviceRestored();
+    EXPECT_EQ(named->losses + named->restorations, 2);
+
+    mDevice->Caches().ClearResourceCaches();
+    EXPECT_EQ(TestResource::NetObjectCount(), 1);
+    EXPECT_EQ(named->CacheIndex(), -1);
+    EXPECT_EQ(mNamed.GetResource(named->Name()), nullptr);
+}
+
+TEST_F(Caches, ALoweredLimitGrowsBackByATenthEachCrawl) {
+    ObjModel::GPUMemoryLimit(1'150'000);
+    mMonitor.DeviceMemoryLimit(1'000'000);
+    for (const std::uint64_t expected : {1'100'000, 1'150'000, 1'150'000}) {
+        mDevice->Caches().FreeCrawl(1.0f);
+        EXPECT_EQ(mMonitor.DeviceMemoryLimit(), expected);
+    }
+}
+
+TEST_F(Caches, ADeviceHoldsItsCachesInTheOrderOfTheirDependence) {
+    std::string names;
+    for (int i = 0; mDevice->Caches().ResourceCache(i) != &mOwning; ++i) {
+        names += ToUtf8(mDevice->Caches().ResourceCache(i)->Name()->View()) + ' ';
+    }
+    EXPECT_THAT(names, testing::StartsWith("BufferCache FormatCache SamplerStateCache RenderStateCache "
+                                           "ShaderStageSetCache QueryCache TargetCache TextureCache EffectCache "
+                                           "EffectInstanceCache DeviceContextCache ConstantsCache "
+                                           "ShaderStageSetCache "));
+}
+
+TEST_F(Caches, TheLineStyleCacheAppearsOnceItsClassIsKnown) {
+    struct LineStyleCache : OwningCache, IClone {
+        LineStyleCache() : OwningCache(nullptr) { Name(VYR_NAME(L"LineStyleCache")); }
+        IClone* Clone() const override { return new LineStyleCache; }
+    };
+
+    ACacheManager& caches = Sys::Caches();
+    const int count = caches.ResourceCacheCount();
+    EXPECT_EQ(caches.LineStyles(), nullptr);
+    ObjModel::Factory().AddObject(VYR_NAME(L"LineStyleCache"), new LineStyleCache);
+    ACache* lineStyles = caches.LineStyles();
+    EXPECT_EQ(caches.LineStyles(), lineStyles);
+    EXPECT_EQ(caches.ResourceCacheCount(), count + 1);
+    EXPECT_EQ(caches.ResourceCache(VYR_NAME(L"LineStyleCache")), lineStyles);
+}
+
+} // namespace
+} // namespace Vyr::Test

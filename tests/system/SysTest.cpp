@@ -1,0 +1,222 @@
+#include "support/SystemFixture.h"
+#include "system/TestResources.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/MemoryMonitor.h"
+#include "vyr/states/DeviceState.h"
+#include "vyr/system/ImageHandler.h"
+#include "vyr/system/MemoryQuery.h"
+#include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using testing::AllOf;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+/// For tests that bring the system up and down themselves.
+class SysLifeCycle : public testing::Test {
+protected:
+    static AVirtualDevice* Create(UString* className) {
+        ACreationParameters parameters(nullptr, className);
+        return Sys::CreateVirtualDevice(&parameters);
+    }
+
+    LeakCheck mLeakCheck;
+    MessageLog mMessages;
+};
+
+TEST_F(SysLifeCycle, LeavesNothingBehindHoweverOftenItComesAndGoes) {
+    Sys::Shutdown(); // Without an Initialize it does nothing.
+    for (int round = 0; round < 3; ++round) {
+        const LeakCheck leakCheck;
+        ASSERT_TRUE(Sys::Initialize());
+        ASSERT_TRUE(Sys::Initialize());
+        for (int resets = 0; resets <= round; ++resets) {
+            ASSERT_TRUE(Sys::Reset());
+            EXPECT_TRUE(Sys::VirtualDevices().IsEmpty());
+            for (UString* className : {DeviceNames::Null(), DeviceNames::Diag()}) {
+                AVirtualDevice* device = Create(className);
+                ASSERT_TRUE(device);
+                device->SetDepthStencilState(
+                    static_cast<ADepthStencilState*>(AcquireRenderState(device, VYR_NAME(L"ZOff"))));
+                device->PushDepthStencilState();
+            }
+            Sys::EnumerateDeviceSettings();
+        }
+
+        Sys::Shutdown();
+        EXPECT_EQ(Sys::VirtualDevices().Count(), 2) << "only the last Shutdown tears down";
+        EXPECT_FALSE(Sys::Resetting());
+        Sys::Shutdown();
+        EXPECT_TRUE(Sys::Resetting());
+        EXPECT_EQ(Sys::FindVirtualDevice(nullptr), nullptr);
+    }
+}
+
+TEST_F(SysLifeCycle, ResourcesMayOutliveTheirCachesAndTheirDevice) {
+    ASSERT_TRUE(Sys::Initialize());
+    AVirtualDevice* device = Create(DeviceNames::Diag());
+    auto* cache = new NamedCache(device);
+    device->Caches().AddResourceCache(cache);
+    AutoPtr<TestResource> kept = cache->Make(VYR_NAME(L"kept"));
+
+    // The device's binding is this one's last reference, so it dies during the reset, still listed.
+    ATarget* bound = nullptr;
+    {
+        const AutoPtr<TestResource> resource = cache->Make(VYR_NAME(L"bound"));
+        bound = resource;
+        ASSERT_TRUE(device->SetTargets(1, &bound, nullptr));
+    }
+    Diag(device).TakeCalls();
+    ASSERT_TRUE(Sys::Reset());
+
+    EXPECT_THAT(TakeCalls(kept->VirtualDevice()), ElementsAre("ReleaseDeviceObjects()", "DestroyDevice()"));
+    EXPECT_EQ(kept->Owner(), nullptr);
+    EXPECT_EQ(TestResource::NetObjectCount(), 1);
+    kept.Reset();
+    Sys::Shutdown();
+}
+
+TEST_F(SysLifeCycle, AResetAttachesPluginsAgainWithoutInitialisingThem) {
+    Sys::Plugins().Add(VYR_NAME(L"VyrTestPlugin.dll"));
+    ASSERT_TRUE(Sys::Initialize());
+    EXPECT_THAT(mMessages.Take(), ElementsAre("plug-in up"));
+    ASSERT_TRUE(Sys::Reset());
+    EXPECT_THAT(mMessages.Take(), IsEmpty());
+
+    Sys::AddShutdownCallback([] { Sys::Warning(Sys::FindVirtualDevice(nullptr) ? L"too early" : L"first"); });
+    Sys::AddShutdownCallback([] { Sys::Warning(L"second"); });
+    Create(DeviceNames::Null());
+    Sys::Shutdown();
+    EXPECT_THAT(mMessages.Take(), ElementsAre("first", "second", "plug-in down", "plug-in down"));
+
+    // Neither the plug-in nor the callbacks are remembered.
+    ASSERT_TRUE(Sys::Initialize());
+    Sys::Shutdown();
+}
+
+TEST_F(SysLifeCycle, BadPluginsAreReportedAndLeaveTheSystemUsable) {
+    Sys::Plugins().Add(VYR_NAME(L"libVyrObjects.so")); // It loads, but is no plug-in.
+    Sys::Plugins().Add(VYR_NAME(L"NoSuchPlugin.dll"));
+    ASSERT_TRUE(Sys::Initialize());
+    EXPECT_THAT(mMessages.Take(),
+                ElementsAre(StartsWith("Fail to initialize plugin. Cannot find VyrInitialize symbol."),
+                            AllOf(StartsWith("Can't load plugin: "), HasSubstr("NoSuchPlugin.dll"))));
+
+    EXPECT_EQ(Sys::CreateVRSystem(nullptr), nullptr);
+    EXPECT_THAT(mMessages.Take(), ElementsAre(HasSubstr("VyrOpenVRSystem.dll")));
+    EXPECT_EQ(Create(VYR_NAME(L"NoSuchDevice")), nullptr);
+    EXPECT_NE(Create(DeviceNames::Null()), nullptr);
+
+    Sys::Shutdown();
+    EXPECT_THAT(mMessages.Take(),
+                ElementsAre(AllOf(StartsWith("Fail to tear down plugin."), HasSubstr("libVyrObjects.so"))));
+}
+
+TEST_F(SysLifeCycle, AResetBeforeInitializeIsNotCounted) {
+    ASSERT_TRUE(Sys::Reset());
+    Sys::Shutdown();
+    EXPECT_FALSE(Sys::Resetting());
+
+    ASSERT_TRUE(Sys::Initialize());
+    EXPECT_TRUE(ObjModel::Factory().Contains(VYR_NAME(L"TentFilter")));
+    EXPECT_TRUE(ObjModel::Factory().Contains(VYR_NAME(L"DevMatrix")));
+    Sys::Shutdown();
+    EXPECT_FALSE(ObjModel::Factory().Contains(VYR_NAME(L"DevMatrix")));
+}
+
+TEST_F(SysLifeCycle, TheWindingIsFixedWhileTheSystemIsUp) {
+    Sys::FrontIsCounterClockwise(true);
+    ASSERT_TRUE(Sys::Initialize());
+    Sys::FrontIsCounterClockwise(false);
+    EXPECT_TRUE(Sys::FrontIsCounterClockwise());
+    Sys::Shutdown();
+    Sys::FrontIsCounterClockwise(false);
+    EXPECT_FALSE(Sys::FrontIsCounterClockwise());
+}
+
+class FixedMemory : public IMemoryQueryHandler, public NetObjectCountImpl<FixedMemory> {
+public:
+    std::int64_t DeviceMemorySize(int) const override { return device; }
+    std::int64_t DedicatedMemorySize(int) const override { return device; }
+    std::int64_t SysMemorySize() const override { return system; }
+    void UpdateMemoryState(bool) override {}
+    std::int64_t UsedDeviceMemory(int) const override { return 0; }
+    bool AppUsedDeviceMemory(std::int64_t& used) const override { return (used = inUse) > 0; }
+
+    std::int64_t device = std::int64_t{1} << 30;
+    std::int64_t system = std::int64_t{2} << 30;
+    std::int64_t inUse = 0;
+};
+
+TEST_F(SysLifeCycle, MemoryLimitsFollowTheHandlerUnlessItMeasuredNothing) {
+    const AMemoryMonitor& monitor = *ObjModel::mMemoryMonitor;
+    auto* memory = new FixedMemory;
+    Sys::MemoryQueryHandler(memory);
+    ASSERT_TRUE(Sys::Initialize());
+    EXPECT_EQ(monitor.DeviceMemoryLimit(), 1020054720u);
+    EXPECT_EQ(monitor.SystemMemoryLimit(), 2040109440u);
+
+    memory->device = 0;
+    Sys::CPUMemoryLimitPercent(0.5f);
+    ASSERT_TRUE(Sys::Reset());
+    EXPECT_EQ(ObjModel::mDeviceMemoryLimit, 1020054720u);
+    EXPECT_EQ(ObjModel::mSysMemoryLimit, 1u << 30);
+    Sys::CPUMemoryLimitPercent(0.95f);
+
+    // Only a hardware device has video memory to ask about.
+    memory->inUse = 12345;
+    ACreationParameters software(nullptr, DeviceNames::Null());
+    software.DeviceType(EDeviceType::Software);
+    Sys::CreateVirtualDevice(&software);
+    EXPECT_NE(monitor.DeviceMemory(), 12345);
+    Create(DeviceNames::Null());
+    EXPECT_EQ(monitor.DeviceMemory(), 12345);
+    ObjModel::mMemoryMonitor->SetDeviceMemory(0);
+    Sys::Shutdown();
+}
+
+class BlindImageHandler : public IImageHandler, public NetObjectCountImpl<BlindImageHandler> {
+public:
+    IClone* Clone() const override { return new BlindImageHandler; }
+    ImageInfo* QueryImageInfo(const KString&) override { return nullptr; }
+    IMemoryWrapper<void>* LoadImage(ImageDescription&, const KString&, int, int, int, EFormat) override { return nullptr; }
+    IMemoryWrapper<void>* LoadTextureImage(ImageDescription&, const KString&, int, int, int, EFormat, bool, IImageFormatHandler*) override { return nullptr; }
+    vec4<float> AverageColor(const ImageDescription&, const void*, bool) override { return {}; }
+    vec3<float> ComputeIBLIntensity(const ImageDescription&, const void*, bool, vec3<float>*) override { return {}; }
+    unsigned ComputeIBLLightDirections(const ImageDescription&, const void*, vec3<float>*, vec3<float>*, unsigned) override { return 0; }
+};
+
+TEST_F(SysLifeCycle, TheHostsImageHandlerIsIgnoredOnlyWhileThePluginsIsInstalled) {
+    auto* hosts = new BlindImageHandler;
+    ASSERT_TRUE(Sys::Initialize());
+    ObjModel::Factory().AddObject(VYR_NAME(L"ImageHandler"), new BlindImageHandler); // Ahead of the plug-in's.
+    const std::unique_ptr<IImageHandler> plugins(Sys::ImageHandler()); // The system only ever forgets it.
+    mMessages.Take(); // The plug-in need not be installed.
+    Sys::ImageHandler(hosts);
+    EXPECT_EQ(Sys::ImageHandler(), plugins.get());
+    Sys::Shutdown();
+
+    ASSERT_TRUE(Sys::Initialize());
+    Sys::ImageHandler(hosts);
+    EXPECT_EQ(Sys::ImageHandler(), hosts);
+    Sys::Shutdown();
+    EXPECT_EQ(BlindImageHandler::NetObjectCount(), 1) << "the host's is deleted";
+}
+
+TEST_F(SysLifeCycle, TheCodecListMayBeSetFromItself) {
+    ImageCodecList codecs;
+    codecs.Add({});
+    Sys::ImageHandlerParams(&codecs);
+    Sys::ImageHandlerParams(Sys::ImageHandlerParams());
+    EXPECT_EQ(Sys::ImageHandlerParams()->Count(), 1);
+    Sys::ImageHandlerParams(nullptr);
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,146 @@
+#include "support/SystemFixture.h"
+#include "system/TestResources.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/DeviceContextCache.h"
+
+#include <latch>
+#include <set>
+#include <thread>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr int kThreads = 4;
+
+using CacheThreads = DeviceTest;
+
+TEST_F(CacheThreads, ALookupNeverFindsAResourceThatIsDying) {
+    auto* cache = new NamedCache(mDevice);
+    mDevice->Caches().AddResourceCache(cache);
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([cache] {
+                for (int round = 0; round < 2000; ++round) {
+                    AutoPtr<ICacheableResource> resource; // Released after the lock, racing the next lookup.
+                    const Threads::Lock lock(cache->SyncRoot());
+                    resource = cache->GetResource(VYR_NAME(L"shared"));
+                    if (!resource) {
+                        resource = cache->Make(VYR_NAME(L"shared"));
+                    }
+                }
+            });
+        }
+        RunFrames(100);
+    }
+    EXPECT_EQ(cache->Count(), 0);
+    EXPECT_EQ(TestResource::NetObjectCount(), 0);
+}
+
+TEST_F(CacheThreads, TheCrawlSkipsACacheThatIsBusy) {
+    auto* busy = new OwningCache(mDevice);
+    auto* idle = new OwningCache(mDevice);
+    mDevice->Caches().AddResourceCache(busy);
+    mDevice->Caches().AddResourceCache(idle);
+    const AutoPtr<TestResource> skipped = busy->Make();
+    const AutoPtr<TestResource> visited = idle->Make();
+
+    const Threads::Lock lock(busy->SyncRoot());
+    std::thread([this] { mDevice->Caches().FreeCrawl(100.0f); }).join();
+    EXPECT_EQ(skipped->visits, 0);
+    EXPECT_EQ(visited->visits, 1);
+}
+
+class ContextThreads : public SystemTest {
+protected:
+    /// What several threads, all alive at once, are given.
+    static std::vector<AVirtualDevice*> AcquireOnOtherThreads(DeviceContextCache& cache) {
+        std::vector<AVirtualDevice*> contexts(kThreads);
+        std::latch allAsked(kThreads);
+        std::vector<std::jthread> threads;
+        for (AVirtualDevice*& context : contexts) {
+            threads.emplace_back([&] {
+                context = cache.Acquire();
+                allAsked.arrive_and_wait();
+                EXPECT_EQ(cache.Acquire(), context);
+            });
+        }
+        threads.clear();
+        return contexts;
+    }
+};
+
+TEST_F(ContextThreads, EachThreadGetsADeviceOfItsOwnThatSharesTheRoots) {
+    AVirtualDevice* root = CreateDiagDevice({.nextGeneration = true});
+    DeviceContextCache& cache = root->Caches().DeviceContexts();
+    EXPECT_EQ(cache.Acquire(), root);
+
+    std::set<unsigned> indices;
+    const std::vector<AVirtualDevice*> contexts = AcquireOnOtherThreads(cache);
+    cache.FlushAll(EFinishCommandOptions::Wait);
+    cache.FlushAll(EFinishCommandOptions::Execute);
+    for (AVirtualDevice* context : contexts) {
+        indices.insert(context->ThreadID());
+        EXPECT_EQ(context->VyrDevice(), root);
+        EXPECT_EQ(context->Caps(), root->Caps());
+        EXPECT_EQ(&context->Caches(), &root->Caches());
+        EXPECT_THAT(TakeCalls(context), ElementsAre("FinishCommands(2)", "FinishCommands(1)"));
+        const int stamp = context->NextSceneStamp();
+        EXPECT_EQ(root->SceneStamp(), stamp);
+    }
+    EXPECT_THAT(indices, ElementsAre(1, 2, 3, 4));
+    EXPECT_THAT(TakeCalls(root, "Finish"), IsEmpty());
+
+    Sys::ClearThreadCaches();
+    EXPECT_EQ(cache.Count(), kThreads) << "only a Direct3D 11 device lets go of them";
+}
+
+TEST_F(ContextThreads, ADirect3D11DeviceStartsAfreshWhenItsThreadCachesAreCleared) {
+    AVirtualDevice* root = CreateDiagDevice({.className = DeviceNames::Dx11()});
+    DeviceContextCache& cache = root->Caches().DeviceContexts();
+    const int devices = AVirtualDevice::NetObjectCount();
+    AcquireOnOtherThreads(cache);
+
+    Sys::ClearThreadCaches();
+    EXPECT_EQ(AVirtualDevice::NetObjectCount(), devices);
+    EXPECT_EQ(cache.Count(), 0);
+
+    Diag(root).FailCalls("NewDeviceContext");
+    EXPECT_EQ(cache.Acquire(), nullptr);
+    Diag(root).FailCalls("NewDeviceContext", false);
+    EXPECT_EQ(cache.Acquire()->ThreadID(), 2u);
+}
+
+TEST_F(ContextThreads, OnlyDirect3D12HasCommandListManagers) {
+    AVirtualDevice* device = CreateDiagDevice({.className = DeviceNames::Dx12()});
+    EXPECT_EQ(device->Caches().DeviceContexts().Acquire(), nullptr);
+
+    CommandListManagerCache& cache = CommandListManagerCache::GetInstance();
+    EXPECT_EQ(cache.AcquireCommandListManager(this, CreateDiagDevice()), nullptr);
+
+    // A failure is not remembered, and the manager that follows it is.
+    Diag(device).FailCalls("CreateCommandListManager");
+    EXPECT_EQ(cache.AcquireCommandListManager(this, device), nullptr);
+    Diag(device).FailCalls("CreateCommandListManager", false);
+    const auto managersMadeByTwoRequests = [&] {
+        Diag(device).TakeCalls();
+        EXPECT_NE(cache.AcquireCommandListManager(this, device), nullptr);
+        EXPECT_NE(cache.AcquireCommandListManager(this, device), nullptr);
+        return TakeCalls(device).size();
+    };
+    EXPECT_EQ(managersMadeByTwoRequests(), 1u);
+
+    Diag(device).FailCalls("ReleaseCommandListManager");
+    cache.ReleaseCommandListManager(this, device);
+    EXPECT_EQ(managersMadeByTwoRequests(), 0u);
+    Diag(device).FailCalls("ReleaseCommandListManager", false);
+    cache.ReleaseCommandListManager(this, device);
+    EXPECT_EQ(managersMadeByTwoRequests(), 1u);
+}
+
+} // namespace
+} // namespace Vyr::Test

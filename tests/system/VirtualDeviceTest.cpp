@@ -1,0 +1,178 @@
+#include "support/SystemFixture.h"
+#include "system/TestResources.h"
+#include "vyr/system/SubThreadDeviceState.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using testing::AllOf;
+using testing::Each;
+using testing::ElementsAre;
+
+/// Reaches the helpers that are meant for back-ends.
+struct BackEndView : AVirtualDevice {
+    using AVirtualDevice::ResizeTextureDimension;
+};
+
+class VirtualDevice : public DeviceTest {
+protected:
+    static AutoPtr<TestResource> MakeTarget(int width, int height, EFormat format, int samples = 1) {
+        AutoPtr<TestResource> target = new TestResource(nullptr);
+        target->Shape(width, height, format, samples);
+        return target;
+    }
+};
+
+TEST_F(VirtualDevice, FramesAndScenesNestOneWayOnly) {
+    const int frame = Sys::FrameStamp();
+    EXPECT_FALSE(mDevice->EndFrame());
+    EXPECT_TRUE(mDevice->BeginFrame());
+    EXPECT_FALSE(mDevice->BeginFrame());
+    EXPECT_TRUE(mDevice->BeginScene());
+    EXPECT_FALSE(mDevice->EndFrame());
+    EXPECT_EQ(Sys::FrameStamp(), frame);
+    EXPECT_TRUE(mDevice->EndScene());
+    EXPECT_TRUE(mDevice->EndFrame());
+    EXPECT_EQ(Sys::FrameStamp(), frame + 1);
+    EXPECT_EQ(mDevice->SceneStamp(), 2);
+}
+
+TEST_F(VirtualDevice, StacksBringBackWhatWasBound) {
+    const AutoPtr<ABlendState> first = new ABlendState(mDevice);
+    mDevice->SetBlendState(first);
+    mDevice->PushBlendState();
+    mDevice->SetBlendState(new ABlendState(mDevice));
+    mDevice->PushBlendState(); // Soon that state's only holder.
+    const ABlendState* second = mDevice->BlendState();
+    mDevice->SetBlendState(nullptr);
+
+    mDevice->PopBlendState();
+    EXPECT_EQ(mDevice->BlendState(), second);
+    mDevice->PopBlendState();
+    SubThreadDeviceState handedOver;
+    mDevice->FillSubThreadDeviceState(handedOver);
+    EXPECT_EQ(handedOver.BlendState.Get(), first.Get());
+    handedOver.BlendState.Reset();
+
+    Diag(mDevice).TakeCalls();
+    mDevice->PopBlendState(true);
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("SetBlendState(null, 1)"));
+
+    mDevice->SetBlendState(first);
+    mDevice->PushBlendState();
+    const _Box2 viewport(0, 0, 4, 4);
+    mDevice->SetViewport(&viewport);
+    mDevice->SetDefaultState();
+    EXPECT_EQ(mDevice->BlendState(), mDevice->DefaultBlendState());
+    EXPECT_EQ(mDevice->Viewport(), nullptr);
+    EXPECT_EQ(first->RefCount(), 1);
+    EXPECT_EQ(TakeCalls(mDevice, "SetSamplerState").size(), 48u);
+}
+
+TEST_F(VirtualDevice, TargetsMustAgreeToBeBound) {
+    const auto color = MakeTarget(8, 4, EFORMAT_B8G8R8A8);
+    const auto otherColor = MakeTarget(8, 4, EFORMAT_R32_FLOAT);
+    const auto wider = MakeTarget(9, 4, EFORMAT_B8G8R8A8);
+    const auto depth = MakeTarget(8, 4, EFORMAT_D24S8);
+    const auto multisampledDepth = MakeTarget(8, 4, EFORMAT_D24S8, 4);
+
+    const struct {
+        const char* what;
+        std::vector<ATarget*> colors;
+        ATarget* depth;
+        bool accepted;
+    } kCases[] = {
+        {"nothing", {}, nullptr, true},
+        {"depth without a null entry", {}, depth, false},
+        {"depth only", {nullptr}, multisampledDepth, true},
+        {"a gap", {color, nullptr, otherColor}, depth, true},
+        {"sizes differ", {nullptr, color, wider}, nullptr, false},
+        {"samples differ", {color}, multisampledDepth, false},
+        {"depth as colour", {depth}, nullptr, false},
+        {"colour as depth", {color}, otherColor, false},
+        {"too many", std::vector<ATarget*>(9, color), nullptr, false},
+    };
+    for (const auto& [what, colors, depthTarget, accepted] : kCases) {
+        const int count = static_cast<int>(colors.size());
+        const int countBefore = mDevice->TargetCount();
+        EXPECT_EQ(mDevice->SetTargets(count, colors.data(), depthTarget), accepted) << what;
+        EXPECT_EQ(mDevice->TargetCount(), accepted ? count : countBefore) << what;
+    }
+    EXPECT_EQ(mDevice->Target(2), otherColor);
+    EXPECT_EQ(mDevice->DepthTarget(), depth);
+}
+
+TEST_F(VirtualDevice, ACopyMustLieInsideBothRastersAndSuitTheirFormats) {
+    constexpr int kHuge = std::numeric_limits<int>::max();
+    const struct {
+        EFormat from, to;
+        int level;
+        vec3<int> min, max, origin;
+        bool accepted;
+    } kCases[] = {
+        {EFORMAT_D24S8, EFORMAT_R24X8, 0, {0, 0, 0}, {8, 4, 1}, {8, 12, 0}, true},
+        {EFORMAT_R24X8, EFORMAT_D24S8, 3, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, true},
+        {EFORMAT_D16, EFORMAT_R24X8, 0, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, false},
+        {EFORMAT_D16, EFORMAT_D16, 1, {0, 0, 0}, {5, 2, 1}, {0, 0, 0}, false},
+        {EFORMAT_D16, EFORMAT_D16, -1, {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, false},
+        {EFORMAT_D16, EFORMAT_D16, 0, {2, 0, 0}, {1, 1, 1}, {0, 0, 0}, false},
+        {EFORMAT_D16, EFORMAT_D16, 0, {0, -1, 0}, {1, 1, 1}, {0, 0, 0}, false},
+        {EFORMAT_D16, EFORMAT_D16, 0, {0, 0, 0}, {8, 4, 1}, {9, 0, 0}, false},
+        {EFORMAT_D16, EFORMAT_D16, 0, {0, 0, 0}, {8, 4, 1}, {kHuge, 0, 0}, false},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(mDevice->AVirtualDevice::CopyRasterRegion(MakeTarget(8, 4, c.from), c.level, c.min, c.max,
+                                                            MakeTarget(16, 16, c.to), 0, c.origin),
+                  c.accepted)
+            << "case " << &c - kCases;
+    }
+}
+
+TEST_F(VirtualDevice, TextureSizesAreFittedToLimitsAndBudgets) {
+    DiagnosticSetup old;
+    old.caps.features = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level2_0); // Powers of two up to 2048.
+    AVirtualDevice* oldDevice = CreateDiagDevice(old);
+
+    using enum ETextureResize;
+    const struct {
+        AVirtualDevice* device;
+        vec2<int> size;
+        int budget;
+        vec2<int> fitted;
+        ETextureResize result;
+    } kCases[] = {
+        {mDevice, {300, 200}, 0, {300, 200}, None},
+        {mDevice, {32768, 101}, 0, {16384, 51}, Reduced},
+        {mDevice, {100, 65536}, 0, {25, 16384}, Reduced},
+        {mDevice, {400, 200}, 4 * 100 * 50, {100, 50}, Reduced},
+        {mDevice, {1, 4096}, 64, {1, 1}, Reduced},
+        {oldDevice, {300, 200}, 0, {512, 256}, PowerOfTwo},
+        {oldDevice, {1, 256}, 0, {2, 256}, PowerOfTwo},
+        {oldDevice, {4096, 4096}, 0, {2048, 2048}, Reduced},
+        {oldDevice, {512, 256}, 4 * 100 * 50, {64, 32}, PowerOfTwo | Reduced},
+        {oldDevice, {2048, 2}, 64, {128, 2}, PowerOfTwo | Reduced},
+    };
+    for (const auto& c : kCases) {
+        vec2<int> fitted;
+        EXPECT_EQ((c.device->*&BackEndView::ResizeTextureDimension)(EFORMAT_B8G8R8A8, ETextureType::Texture2D,
+                                                                    c.size, c.budget, fitted),
+                  c.result)
+            << "case " << &c - kCases;
+        EXPECT_EQ(std::pair(fitted.x, fitted.y), std::pair(c.fitted.x, c.fitted.y)) << "case " << &c - kCases;
+    }
+}
+
+TEST_F(VirtualDevice, AnInvalidDeviceSaysSoAndIsStillTornDown) {
+    const auto invalid = AllOf(testing::SizeIs(2), Each("Virtual device now is invalid!"));
+    Diag(mDevice).Valid(false);
+    EXPECT_EQ(mDevice->ActiveEffect(), nullptr);
+    EXPECT_TRUE(mDevice->EndScene());
+    EXPECT_THAT(Messages(), invalid);
+
+    EXPECT_TRUE(Sys::Reset());
+    EXPECT_THAT(Messages(), invalid);
+}
+
+} // namespace
+} // namespace Vyr::Test
