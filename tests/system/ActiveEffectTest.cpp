@@ -70,7 +70,10 @@ public:
     ATarget* DepthTarget() const override { return nullptr; }
     void ClearTargets(EClearFlags, const vec4<float>&, float, std::uint8_t) override {}
     bool CopyRaster(IBaseRaster*, IBaseRaster*) override { return false; }
-    bool CopyRasterRegion(IBaseRaster*, int, const vec3<int>&, const vec3<int>&, IBaseRaster*, int, const vec3<int>&) override { return false; }
+    bool CopyRasterRegion(IBaseRaster*, int, const vec3<int>&, const vec3<int>&, IBaseRaster*, int,
+                          const vec3<int>&) override {
+        return false;
+    }
     bool SetVertexFormat(AVertexFormat*, bool) override { return false; }
     AVertexFormat* BoundVertexFormat() const override { return nullptr; }
     bool SetVertexBuffers(int, AVertexBuffer* const*, const unsigned*) override { return false; }
@@ -84,10 +87,22 @@ public:
     bool DrawInstanced(EPrimitiveType, int, int, int, int) override { return false; }
     ADeviceBuffer* CreateIndexBufferObject(AIndexBuffer*, bool, const void*) override { return nullptr; }
     ADeviceBuffer* CreateVertexBufferObject(AVertexBuffer*, const void*) override { return nullptr; }
-    ETextureResult CreateTexture(const TextureAttribute&, const void*, EResizeMethod, AutoPtr<ASimpleTexture>&) override { return ETextureResult::Failed; }
-    ETextureResult CreateTextureFromFile(const KString&, const TextureAttribute&, EResizeMethod, AutoPtr<ASimpleTexture>&) override { return ETextureResult::Failed; }
-    ATarget* CreateRenderTarget(int, int, ETextureType, EFormat, int, ETargetFlags, EAccessFlags, EMultiSampleType, int, const vec4<float>&) override { return nullptr; }
-    ATarget* CreateDepthStencilTarget(int, int, EFormat, EMultiSampleType, int, int, ETargetFlags, EAccessFlags, bool, float, std::uint8_t) override { return nullptr; }
+    ETextureResult CreateTexture(const TextureAttribute&, const void*, EResizeMethod,
+                                 AutoPtr<ASimpleTexture>&) override {
+        return ETextureResult::Failed;
+    }
+    ETextureResult CreateTextureFromFile(const KString&, const TextureAttribute&, EResizeMethod,
+                                         AutoPtr<ASimpleTexture>&) override {
+        return ETextureResult::Failed;
+    }
+    ATarget* CreateRenderTarget(int, int, ETextureType, EFormat, int, ETargetFlags, EAccessFlags,
+                                EMultiSampleType, int, const vec4<float>&) override {
+        return nullptr;
+    }
+    ATarget* CreateDepthStencilTarget(int, int, EFormat, EMultiSampleType, int, int, ETargetFlags,
+                                      EAccessFlags, bool, float, std::uint8_t) override {
+        return nullptr;
+    }
     ASwapChain* CreateSwapChain(ACreationParameters*) override { return nullptr; }
     ASwapChain* CreateSwapChain(void*, int, int, EFormat, EMultiSampleType, int) override { return nullptr; }
     ADeviceQuery* CreateQuery(EQueryType) override { return nullptr; }

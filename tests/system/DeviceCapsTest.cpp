@@ -57,7 +57,10 @@ TEST(DeviceCaps, AMissingFormatGetsTheClosestSubstitute) {
          EFORMAT_R32_FLOAT,
          {EFORMAT_R16G16_FLOAT, EFORMAT_R32G32B32A32_FLOAT, EFORMAT_R32G32_FLOAT},
          EFORMAT_R32G32_FLOAT},
-        {"the first of equals", EFORMAT_B8G8R8X8, {EFORMAT_B8G8R8A8, EFORMAT_R8G8B8A8_UNORM}, EFORMAT_R8G8B8A8_UNORM},
+        {"the first of equals",
+         EFORMAT_B8G8R8X8,
+         {EFORMAT_B8G8R8A8, EFORMAT_R8G8B8A8_UNORM},
+         EFORMAT_R8G8B8A8_UNORM},
         {"the least loss", EFORMAT_R16G16_FLOAT, {EFORMAT_R32_FLOAT, EFORMAT_R16_FLOAT}, EFORMAT_R32_FLOAT},
         {"no other kind", EFORMAT_R8_UNORM, {EFORMAT_R32_FLOAT}, EFORMAT_UNKNOWN},
         {"none for blocks", EFORMAT_BC7_UNORM, {EFORMAT_BC7_UNORM_SRGB, EFORMAT_B8G8R8A8}, EFORMAT_UNKNOWN},
@@ -69,7 +72,8 @@ TEST(DeviceCaps, AMissingFormatGetsTheClosestSubstitute) {
         for (const EFormat format : present) {
             answers.missingFormats.reset(format);
         }
-        EXPECT_EQ(MemoryDeviceCaps(answers).GetCompatibleFormat(wanted, ERasterUsage::Texture), expected) << what;
+        EXPECT_EQ(MemoryDeviceCaps(answers).GetCompatibleFormat(wanted, ERasterUsage::Texture), expected)
+            << what;
     }
 }
 
@@ -78,7 +82,9 @@ TEST(DeviceCaps, OneRequestNeverGetsTheAnswerToAnother) {
     for (const int samples : {0, 1}) {
         for (int value = EFORMAT_R8G8B8A8_UNORM; value <= EFORMAT_R8G8B8X8; ++value) {
             const auto format = static_cast<EFormat>(value);
-            EXPECT_EQ(caps.GetCompatibleFormat(format, ERasterUsage::Texture | ERasterUsage::Dynamic, samples), format);
+            EXPECT_EQ(
+                caps.GetCompatibleFormat(format, ERasterUsage::Texture | ERasterUsage::Dynamic, samples),
+                format);
             EXPECT_EQ(caps.GetCompatibleFormat(format, ERasterUsage::Texture, samples), format);
         }
     }
@@ -107,8 +113,9 @@ TEST_F(CapabilityFile, EveryEntryReadsBack) {
     answers.deviceName = L"<Caf\u00e9> & Co";
     FeatureDesc& written = answers.features = {};
     int next = 100;
-    for (int* limit : {&written.MaxVertexIndex, &written.MaxPrimitives, &written.MaxStreams, &written.MaxTexcoords,
-                       &written.MaxClipPlanes, &written.MaxTargets, &written.MaxUAVs, &written.MaxMultiSampleCount}) {
+    for (int* limit :
+         {&written.MaxVertexIndex, &written.MaxPrimitives, &written.MaxStreams, &written.MaxTexcoords,
+          &written.MaxClipPlanes, &written.MaxTargets, &written.MaxUAVs, &written.MaxMultiSampleCount}) {
         *limit = ++next;
     }
     for (const EShaderType stage : {EShaderType::Vertex, EShaderType::Geometry, EShaderType::Pixel}) {
@@ -136,18 +143,21 @@ TEST_F(CapabilityFile, HasOneUnindentedLineForEachEntry) {
     StringBuilderA text;
     const MemoryDeviceCaps caps({});
     ADeviceCaps::WriteCIPSection(text, &caps);
-    EXPECT_THAT(text.Text(), testing::StartsWith("\n<CIP>\n<FeatureLevel>Feature Level 5_0</FeatureLevel>\n"));
-    EXPECT_THAT(text.Text(), testing::HasSubstr("\n<PixelShader_Instructions>65535</PixelShader_Instructions>\n"
-                                                "<PixelShader_Textures>16</PixelShader_Textures>\n"));
+    EXPECT_THAT(text.Text(),
+                testing::StartsWith("\n<CIP>\n<FeatureLevel>Feature Level 5_0</FeatureLevel>\n"));
+    EXPECT_THAT(text.Text(),
+                testing::HasSubstr("\n<PixelShader_Instructions>65535</PixelShader_Instructions>\n"
+                                   "<PixelShader_Textures>16</PixelShader_Textures>\n"));
     EXPECT_THAT(text.Text(), testing::EndsWith("TRUE</VolumeTexture_NonPowOfTwoSize>\n</CIP>\n"));
     EXPECT_EQ(std::ranges::count(text.View(), '\n'), 3 + 16 + 3 * 5 + 3 * 4);
 }
 
 TEST_F(CapabilityFile, IsReadLenientlyAlsoInsideAnotherElement) {
     mFeatures = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level2_0);
-    Read("<Report><CIP><API>Direct3D 11.5</API><VendorID>10de</VendorID><ShortIndex>true</ShortIndex>"
-         "<MaxTargets>4x</MaxTargets><MaxStreams>many</MaxStreams><MaxTexcoords/><Unknown>1</Unknown>"
-         "<PixelShader_Version>new</PixelShader_Version></CIP></Report>");
+    Read(
+        "<Report><CIP><API>Direct3D 11.5</API><VendorID>10de</VendorID><ShortIndex>true</ShortIndex>"
+        "<MaxTargets>4x</MaxTargets><MaxStreams>many</MaxStreams><MaxTexcoords/><Unknown>1</Unknown>"
+        "<PixelShader_Version>new</PixelShader_Version></CIP></Report>");
     EXPECT_STREQ(mInfo.API.Text(), L"Direct3D");
     EXPECT_EQ(mInfo.APIVersion, 11.5f);
     EXPECT_EQ(mInfo.VendorID, 0x10DE);

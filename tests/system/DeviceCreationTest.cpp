@@ -39,7 +39,8 @@ public:
     void ExhaustMemory() const { (mAllocator = std::make_shared<TestAllocator>())->Fail(true); }
 
 private:
-    ScriptedBackEnd(UString* className, Script script) : MemoryDevice(className), mScript(std::move(script)) {}
+    ScriptedBackEnd(UString* className, Script script)
+        : MemoryDevice(className), mScript(std::move(script)) {}
 
     bool CreateNativeDevice() override {
         Simulate({});
@@ -54,8 +55,8 @@ class DeviceCreation : public SystemTest {
 protected:
     /// Registers every back-end as one that fails, unless its attempt reads as `succeeding`.
     void RegisterBackEnds(std::string succeeding = "") {
-        for (UString* name : {DeviceNames::Dx9(), DeviceNames::Dx9SW(), DeviceNames::Dx10(), DeviceNames::Dx11(),
-                              DeviceNames::Dx12(), DeviceNames::GLCore()}) {
+        for (UString* name : {DeviceNames::Dx9(), DeviceNames::Dx9SW(), DeviceNames::Dx10(),
+                              DeviceNames::Dx11(), DeviceNames::Dx12(), DeviceNames::GLCore()}) {
             ScriptedBackEnd::Register(name, [=, this](const AVirtualDevice& device) {
                 const ACreationParameters& parameters = *device.CreationParameters();
                 mAttempts.push_back(ToUtf8(device.Name()->View().substr(std::size(L"VirtualDevice") - 1)) +
@@ -71,14 +72,15 @@ protected:
 
 TEST_F(DeviceCreation, TheDefaultDeviceTriesTheBackEndsInACycleAndThenSoftware) {
     RegisterBackEnds();
-    const std::vector<std::string> fromTheStart = {"Dx12",   "Dx11", "Dx10 rgba", "Dx9",
-                                                   "GLCore", "Dx10 rgba software", "Dx9SW"};
+    const std::vector<std::string> fromTheStart = {
+        "Dx12", "Dx11", "Dx10 rgba", "Dx9", "GLCore", "Dx10 rgba software", "Dx9SW"};
     for (UString* preferred : {static_cast<UString*>(nullptr), DeviceNames::Null()}) {
         EXPECT_EQ(Sys::DefaultVirtualDevice(nullptr, preferred), nullptr);
         EXPECT_THAT(std::exchange(mAttempts, {}), ElementsAreArray(fromTheStart));
     }
     Sys::DefaultVirtualDevice(nullptr, DeviceNames::Dx9());
-    EXPECT_THAT(mAttempts, ElementsAre("Dx9", "GLCore", "Dx12", "Dx11", "Dx10 rgba", "Dx10 rgba software", "Dx9SW"));
+    EXPECT_THAT(mAttempts,
+                ElementsAre("Dx9", "GLCore", "Dx12", "Dx11", "Dx10 rgba", "Dx10 rgba software", "Dx9SW"));
     EXPECT_TRUE(Sys::VirtualDevices().IsEmpty());
 }
 
@@ -143,7 +145,8 @@ TEST_F(DeviceCreation, SettingsAreEnumeratedQualifiedAndTurnedIntoParameters) {
     } qualifier;
 
     ACreationParameters parameters;
-    ASSERT_TRUE(Sys::ValidateDevice(DeviceNames::Null(), ACreationParameters::MSAA_DX10_CONFIG, &parameters, this));
+    ASSERT_TRUE(
+        Sys::ValidateDevice(DeviceNames::Null(), ACreationParameters::MSAA_DX10_CONFIG, &parameters, this));
     ACreationParameters expected(this, DeviceNames::Null());
     expected.BackBufferFormat(EFORMAT_R8G8B8A8_UNORM);
     expected.DepthStencilFormat(EFORMAT_D24X8);
@@ -176,7 +179,8 @@ class GenerousEnumerator : public ADeviceEnumerator {
     bool EnumerateDisplayModes(int, EDeviceType, EFormat format, CDisplayModeList* modes) const override {
         return modes->Add({.Format = format}) && format == kFormats[0];
     }
-    void EnumerateMultiSamples(int, EDeviceType, EFormat, bool windowed, MultiSampleList* options) const override {
+    void EnumerateMultiSamples(int, EDeviceType, EFormat, bool windowed,
+                               MultiSampleList* options) const override {
         options->Add({.Count = windowed ? 2 : 8});
     }
     int AdapterFormatCount() const override { return 2; }
@@ -197,7 +201,8 @@ TEST(DeviceEnumerator, ListsHardwareFirstAndWindowedBeforeFullScreen) {
         EXPECT_EQ(setting->DisplayModes.Count(), 1);
         delete setting;
     }
-    EXPECT_EQ(typesAndSamples, (std::vector<std::pair<int, int>>{{1, 2}, {1, 8}, {3, 2}, {3, 8}, {2, 2}, {2, 8}}));
+    EXPECT_EQ(typesAndSamples,
+              (std::vector<std::pair<int, int>>{{1, 2}, {1, 8}, {3, 2}, {3, 8}, {2, 2}, {2, 8}}));
 }
 
 } // namespace

@@ -68,7 +68,8 @@ TEST(MemoryQuery, MeasuresThePrimaryAdapterByTheBestMeansAtHand) {
              m.description->vendor = 0x10DE;
          },
          300, 300, 30},
-        {"switchable graphics", true, [](ScriptedMachine& m) { m.hitLists[2] = {"viewer.exe"}; }, 4000, 4000, 30},
+        {"switchable graphics", true, [](ScriptedMachine& m) { m.hitLists[2] = {"viewer.exe"}; }, 4000, 4000,
+         30},
         {"no kernel statistics", true, [](ScriptedMachine& m) { m.missing.insert("gdi32.dll"); }, 0, 0, 0},
     };
     for (const auto& c : kCases) {
@@ -118,16 +119,22 @@ TEST(SwitchableGraphics, FollowsTheListsThenThePowerSchemeThenTheProfile) {
              m.powerSettingOnMains[false] = 0;
          },
          "discrete"},
-        {"on both lists", [](ScriptedMachine& m) { m.hitLists[2] = m.hitLists[3] = {"Viewer.exe"}; }, "integrated"},
+        {"on both lists", [](ScriptedMachine& m) { m.hitLists[2] = m.hitLists[3] = {"Viewer.exe"}; },
+         "integrated"},
         {"performance on battery", [](ScriptedMachine& m) { m.powerSettingOnMains[false] = 3; }, "discrete"},
-        {"performance on mains only", [](ScriptedMachine& m) { m.powerSettingOnMains[true] = 3; }, "integrated"},
+        {"performance on mains only", [](ScriptedMachine& m) { m.powerSettingOnMains[true] = 3; },
+         "integrated"},
         {"an unreadable power status",
          [](ScriptedMachine& m) {
              m.powerSettingOnMains[false] = 3;
              m.powerLine = {std::nullopt, 5};
          },
          "integrated"},
-        {"the profile", [](ScriptedMachine& m) { m.profile = {{{"Other", 1}, {"PXGPUAffinity", 2}}}; }, "discrete"},
+        {"the profile",
+         [](ScriptedMachine& m) {
+             m.profile = {{{"Other", 1}, {"PXGPUAffinity", 2}}};
+         },
+         "discrete"},
         {"power saving over the profile",
          [](ScriptedMachine& m) {
              m.profile = {{{"PXGPUAffinity", 2}}};
@@ -151,10 +158,15 @@ TEST(SwitchableGraphics, FollowsTheListsThenThePowerSchemeThenTheProfile) {
 TEST(SwitchableGraphics, SaysWhyItFailsAndEndsItsSession) {
     const std::pair<Script, const char*> kCases[] = {
         {WithoutAdl, "Can't load ADL library"},
-        {[](ScriptedMachine& m) { m.missing = {"atiadlxx.dll", "ADL_Adapter_Active_Get"}; }, "Can't load ADL export"},
+        {[](ScriptedMachine& m) {
+             m.missing = {"atiadlxx.dll", "ADL_Adapter_Active_Get"};
+         },
+         "Can't load ADL export"},
         {[](ScriptedMachine& m) { m.missing = {"PowerReadDCValueIndex"}; }, "Can't load powrprof export"},
         {[](ScriptedMachine& m) { m.scheme = 1; }, "The system is not in PowerExpress mode"},
-        {[](ScriptedMachine& m) { m.processPath = {std::nullopt, 122}; },
+        {[](ScriptedMachine& m) {
+             m.processPath = {std::nullopt, 122};
+         },
          "Can't get current process file name. Error code : 122"},
     };
     for (const auto& [script, message] : kCases) {
@@ -169,7 +181,8 @@ TEST(SwitchableGraphics, SaysWhyItFailsAndEndsItsSession) {
 using ShaderCompiler = SystemTest;
 
 TEST_F(ShaderCompiler, IsLoadedFromBesideADirect3D11Plugin) {
-    const std::filesystem::path folder = testing::TempDir() + "plugins" + std::to_string(std::random_device()());
+    const std::filesystem::path folder =
+        testing::TempDir() + "plugins" + std::to_string(std::random_device()());
     std::filesystem::create_directory(folder);
     std::ofstream(folder / "VyrDeviceDx11.dll") << "not a library";
     const ScopeExit restore([&, directory = Sys::PluginDirectory()] {
@@ -185,11 +198,12 @@ TEST_F(ShaderCompiler, IsLoadedFromBesideADirect3D11Plugin) {
     machine.missing = {"d3dcompiler_47.dll"};
     Sys::GetEnumerator(DeviceNames::Dx11());
 
-    EXPECT_THAT(machine.residentLibraries, ElementsAre(folder.wstring() + L"/d3dcompiler_v2/d3dcompiler_47.dll",
-                                                       folder.wstring() + L"/d3dcompiler_v1/d3dcompiler_47.dll"));
-    EXPECT_THAT(Messages(), ElementsAre(HasSubstr("VyrDeviceDx12.dll"), HasSubstr("VyrDeviceDx11.dll"),
-                                        EndsWith("please check if it's already loaded"),
-                                        HasSubstr("VyrDeviceDx11.dll")));
+    EXPECT_THAT(machine.residentLibraries,
+                ElementsAre(folder.wstring() + L"/d3dcompiler_v2/d3dcompiler_47.dll",
+                            folder.wstring() + L"/d3dcompiler_v1/d3dcompiler_47.dll"));
+    EXPECT_THAT(Messages(),
+                ElementsAre(HasSubstr("VyrDeviceDx12.dll"), HasSubstr("VyrDeviceDx11.dll"),
+                            EndsWith("please check if it's already loaded"), HasSubstr("VyrDeviceDx11.dll")));
 }
 
 } // namespace

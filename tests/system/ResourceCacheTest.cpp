@@ -133,9 +133,9 @@ TEST_F(Caches, MisuseIsRefusedWithAWarning) {
     EXPECT_FALSE(mNamed.InternalAdd(resource));
     EXPECT_FALSE(mOwning.InternalAdd(resource));
     EXPECT_EQ(mDevice->Caches().ResourceCache(mDevice->Caches().ResourceCacheCount()), nullptr);
-    EXPECT_THAT(Messages(), ElementsAre("Resource must exist.", "Bad owner.",
-                                        "Attempting to add existing resource again to the cache.",
-                                        "index out of range"));
+    EXPECT_THAT(Messages(),
+                ElementsAre("Resource must exist.", "Bad owner.",
+                            "Attempting to add existing resource again to the cache.", "index out of range"));
 
     EXPECT_FALSE(mNamed.Remove(resource));
     EXPECT_FALSE(mOwning.RemoveAt(1));
@@ -185,10 +185,11 @@ TEST_F(Caches, ADeviceHoldsItsCachesInTheOrderOfTheirDependence) {
     for (int i = 0; mDevice->Caches().ResourceCache(i) != &mOwning; ++i) {
         names += ToUtf8(mDevice->Caches().ResourceCache(i)->Name()->View()) + ' ';
     }
-    EXPECT_THAT(names, testing::StartsWith("BufferCache FormatCache SamplerStateCache RenderStateCache "
-                                           "ShaderStageSetCache QueryCache TargetCache TextureCache EffectCache "
-                                           "EffectInstanceCache DeviceContextCache ConstantsCache "
-                                           "ShaderStageSetCache "));
+    EXPECT_THAT(names,
+                testing::StartsWith("BufferCache FormatCache SamplerStateCache RenderStateCache "
+                                    "ShaderStageSetCache QueryCache TargetCache TextureCache EffectCache "
+                                    "EffectInstanceCache DeviceContextCache ConstantsCache "
+                                    "ShaderStageSetCache "));
 }
 
 TEST_F(Caches, TheLineStyleCacheAppearsOnceItsClassIsKnown) {

@@ -57,7 +57,8 @@ private:
 
     template <class Role>
     std::shared_ptr<Role> As(std::string_view name) {
-        return missing.contains(name) ? nullptr : std::shared_ptr<Role>(static_cast<Role*>(this), [](Role*) {});
+        return missing.contains(name) ? nullptr
+                                      : std::shared_ptr<Role>(static_cast<Role*>(this), [](Role*) {});
     }
 
     bool Exports(std::string_view symbol) override { return !missing.contains(symbol); }
@@ -73,15 +74,20 @@ private:
     }
     std::shared_ptr<Direct3D9> OpenDirect3D9() override { return As<Direct3D9>("d3d9.dll"); }
     std::shared_ptr<DxgiLibrary> OpenDxgi() override { return As<DxgiLibrary>("dxgi.dll"); }
-    std::shared_ptr<KernelStatistics> OpenKernelStatistics() override { return As<KernelStatistics>("gdi32.dll"); }
+    std::shared_ptr<KernelStatistics> OpenKernelStatistics() override {
+        return As<KernelStatistics>("gdi32.dll");
+    }
     std::shared_ptr<AdlLibrary> OpenAdl(std::string_view name) override {
         ++adlAttempts;
         return As<AdlLibrary>(name);
     }
-    std::shared_ptr<PowerLibrary> OpenPowerLibrary(std::string_view name) override { return As<PowerLibrary>(name); }
+    std::shared_ptr<PowerLibrary> OpenPowerLibrary(std::string_view name) override {
+        return As<PowerLibrary>(name);
+    }
     std::optional<std::wstring> MonitorDeviceName(Platform::Monitor) override { return L"DISPLAY1"; }
     std::vector<Platform::DisplayDevice> DisplayDevices() override {
-        return {{L"display1", L"MIRROR", true, true}, {L"display1", L"DETACHED"}, {L"display1", L"VEN_1", true}};
+        return {
+            {L"display1", L"MIRROR", true, true}, {L"display1", L"DETACHED"}, {L"display1", L"VEN_1", true}};
     }
     std::vector<Platform::VideoController> VideoControllers(int, int) override { return controllers; }
     Platform::ValueOrError<Platform::EPowerLine> PowerLine() override { return powerLine; }
@@ -106,8 +112,10 @@ private:
 
     // Kernel statistics: two local segments, one that cannot be read, and an aperture.
     int SegmentCount(std::uint64_t) override { return 4; }
-    std::optional<Platform::MemorySegment> Segment(std::uint64_t, int index, Platform::ESegmentLayout) override {
-        const std::optional<Platform::MemorySegment> segments[] = {{{100, 10}}, {}, {{200, 20}}, {{1000, 4, true}}};
+    std::optional<Platform::MemorySegment> Segment(std::uint64_t, int index,
+                                                   Platform::ESegmentLayout) override {
+        const std::optional<Platform::MemorySegment> segments[] = {
+            {{100, 10}}, {}, {{200, 20}}, {{1000, 4, true}}};
         return segments[index];
     }
 
@@ -118,7 +126,9 @@ private:
         return {{7, kDiscrete, 1002, "discrete"}, {8, kIntegrated, 0x1002, "integrated"}};
     }
     bool IsActive(int adapter) override { return adapter == 8; }
-    std::int64_t MemorySize(int adapter) override { return adapter == 8 ? kIntegratedMemory : kDiscreteMemory; }
+    std::int64_t MemorySize(int adapter) override {
+        return adapter == 8 ? kIntegratedMemory : kDiscreteMemory;
+    }
     std::optional<int> CurrentScheme(int) override { return scheme; }
     std::optional<std::vector<Platform::PciAddress>> AncillaryDevices(int) override { return partners; }
     std::optional<std::vector<std::string>> HitList(int list) override { return hitLists[list]; }

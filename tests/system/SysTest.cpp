@@ -185,19 +185,30 @@ class BlindImageHandler : public IImageHandler, public NetObjectCountImpl<BlindI
 public:
     IClone* Clone() const override { return new BlindImageHandler; }
     ImageInfo* QueryImageInfo(const KString&) override { return nullptr; }
-    IMemoryWrapper<void>* LoadImage(ImageDescription&, const KString&, int, int, int, EFormat) override { return nullptr; }
-    IMemoryWrapper<void>* LoadTextureImage(ImageDescription&, const KString&, int, int, int, EFormat, bool, IImageFormatHandler*) override { return nullptr; }
+    IMemoryWrapper<void>* LoadImage(ImageDescription&, const KString&, int, int, int, EFormat) override {
+        return nullptr;
+    }
+    IMemoryWrapper<void>* LoadTextureImage(ImageDescription&, const KString&, int, int, int, EFormat, bool,
+                                           IImageFormatHandler*) override {
+        return nullptr;
+    }
     vec4<float> AverageColor(const ImageDescription&, const void*, bool) override { return {}; }
-    vec3<float> ComputeIBLIntensity(const ImageDescription&, const void*, bool, vec3<float>*) override { return {}; }
-    unsigned ComputeIBLLightDirections(const ImageDescription&, const void*, vec3<float>*, vec3<float>*, unsigned) override { return 0; }
+    vec3<float> ComputeIBLIntensity(const ImageDescription&, const void*, bool, vec3<float>*) override {
+        return {};
+    }
+    unsigned ComputeIBLLightDirections(const ImageDescription&, const void*, vec3<float>*, vec3<float>*,
+                                       unsigned) override {
+        return 0;
+    }
 };
 
 TEST_F(SysLifeCycle, TheHostsImageHandlerIsIgnoredOnlyWhileThePluginsIsInstalled) {
     auto* hosts = new BlindImageHandler;
     ASSERT_TRUE(Sys::Initialize());
-    ObjModel::Factory().AddObject(VYR_NAME(L"ImageHandler"), new BlindImageHandler); // Ahead of the plug-in's.
+    ObjModel::Factory().AddObject(VYR_NAME(L"ImageHandler"),
+                                  new BlindImageHandler);              // Ahead of the plug-in's.
     const std::unique_ptr<IImageHandler> plugins(Sys::ImageHandler()); // The system only ever forgets it.
-    mMessages.Take(); // The plug-in need not be installed.
+    mMessages.Take();                                                  // The plug-in need not be installed.
     Sys::ImageHandler(hosts);
     EXPECT_EQ(Sys::ImageHandler(), plugins.get());
     Sys::Shutdown();
