@@ -1,0 +1,227 @@
+#include "effects/EffectFixture.h"
+#include "vyr/effects/parameters/ParameterActivation.h"
+#include "vyr/effects/parameters/StructWrapper.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/objects/math/Locale.h"
+#include "vyr/objects/math/Plane.h"
+#include "vyr/states/DeviceState.h"
+#include "vyr/states/OverrideDeviceState.h"
+#include "vyr/system/caches/TextureCache.h"
+#include "vyr/textures/Texture.h"
+
+namespace Vyr::Devices {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class ActivationTest : public EffectTest {
+protected:
+    AutoPtr<ASimpleTexture> NewTexture() const {
+        AutoPtr<ASimpleTexture> texture;
+        mDevice->Caches().Textures().Acquire({.format = EFORMAT_R8G8B8A8_UNORM}, nullptr,
+                                             EResizeMethod::Default, texture);
+        return texture;
+    }
+};
+
+TEST_F(ActivationTest, SendsAnInstanceValueOnlyWhenItChanged) {
+    const AutoPtr<EffectInstance> instance = InstanceWith("float opacity = 0.5; int2 size = {3, 4};");
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateFloat(opacity, 0.5)", "ActivateInt2(size, 3, 4)"));
+    EXPECT_THAT(Draw(*instance), IsEmpty());
+
+    instance->Values().AsFloat(0, 0.25f);
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateFloat(opacity, 0.25)"));
+    instance->Values().AsFloat(0, 0.25f);
+    EXPECT_THAT(Draw(*instance), IsEmpty());
+
+    // The device keeps an effect's values while another draws, but not while another instance does.
+    Draw(*InstanceWith("float other;"));
+    EXPECT_THAT(Draw(*instance), IsEmpty());
+    Draw(instance->Effect()->DefaultInstance());
+    EXPECT_EQ(DrawNames(*instance), "opacity size");
+
+    instance->Effect()->OnDeviceLost();
+    instance->Effect()->Parameters()[1]->ActivationContext(nullptr);
+    EXPECT_EQ(DrawNames(*instance), "opacity");
+}
+
+TEST_F(ActivationTest, SendsEachGroupExactlyWhenItIsDue) {
+    const AutoPtr<EffectInstance> instance = InstanceWith(R"(
+        float alpha : AlphaTestReference;  int clip : ClippingPlaneCount;  float item : LineWeight;
+        float light : UnlitScale;  float4x4 locale : View;  float frame : AnimationTime;)");
+    EXPECT_EQ(DrawNames(*instance), "frame locale light item clip alpha");
+    EXPECT_EQ(DrawNames(*instance), "item");
+
+    mDevice->NextSceneStamp();
+    EXPECT_EQ(DrawNames(*instance), "frame locale light item");
+
+    ALocale locale({1e6, 0, 0});
+    mContext->WorldLocale(&locale);
+    EXPECT_EQ(DrawNames(*instance), "locale item");
+    mContext->WorldLocale(nullptr);
+    EXPECT_EQ(DrawNames(*instance), "locale item");
+
+    mContext->LocalGraphicScheme(new GraphicScheme);
+    EXPECT_EQ(DrawNames(*instance), "light item");
+
+    mContext->ClippingPlanes(new XPlaneSet<float>(1));
+    EXPECT_EQ(DrawNames(*instance), "item clip");
+    EXPECT_EQ(DrawNames(*instance), "item clip");
+    mContext->ClippingPlanes(nullptr);
+    EXPECT_EQ(DrawNames(*instance), "item clip");
+    EXPECT_EQ(DrawNames(*instance), "item");
+
+    mContext->AlphaTestReference(0.5f);
+    EXPECT_EQ(DrawNames(*instance), "item");
+    mContext->AlphaTestEnabled(true);
+    EXPECT_EQ(DrawNames(*instance), "item alpha");
+    mContext->AlphaTestFunction(ECompare::Greater);
+    EXPECT_EQ(DrawNames(*instance), "item alpha");
+    EXPECT_EQ(DrawNames(*instance), "item");
+
+    instance->Effect()->OnDeviceLost();
+    EXPECT_EQ(DrawNames(*instance), "frame locale light item clip alpha");
+}
+
+TEST_F(ActivationTest, SendsLightPositionsForANewSceneSchemeOrLocale) {
+    const auto send = [](ADrawContext&, const AParameter*& parameter, const ParameterValues*, int,
+                         IParameterActivationTarget* target) { target->ActivateInt(*parameter, 0); };
+    Sys::ShaderParameters().Add({Intern(L"LampPosition"), send, EParameterActivationGroup::LightingLocale});
+    const AutoPtr<EffectInstance> instance = InstanceWith("int lamp : LAMPPOSITION;");
+    EXPECT_EQ(DrawNames(*instance), "lamp");
+    EXPECT_EQ(DrawNames(*instance), "");
+
+    mDevice->NextSceneStamp();
+    EXPECT_EQ(DrawNames(*instance), "lamp");
+    mContext->LocalGraphicScheme(new GraphicScheme);
+    EXPECT_EQ(DrawNames(*instance), "lamp");
+    ALocale locale({1e6, 0, 0});
+    mContext->WorldLocale(&locale);
+    EXPECT_EQ(DrawNames(*instance), "lamp");
+    EXPECT_EQ(DrawNames(*instance), "");
+}
+
+TEST_F(ActivationTest, SendsEachKindOfValueWhole) {
+    const AutoPtr<EffectInstance> instance = InstanceWith(R"(
+        bool flags[2] = {false, true};  uint seed = 4294967295;  float2 offsets[2];
+        float2x2 turn = {0, 1, -1, 0};  struct Light { float4 color; };  Light light;
+        Texture2D maps[2];  SamplerState filter;  StructuredBuffer<float4> table;  RWTexture3D<uint> voxels;)");
+    const vec2<float> offset(1, 2);
+    vec4<float> color;
+    instance->Values().AsFloat2Array(2, &offset, 1);
+    instance->Values().AsStruct(4, new StructWrapper(&color));
+    const AutoPtr<TextureInstance> map = new TextureInstance(NewTexture());
+    map->SamplerState(new ASamplerState);
+    map->SamplerState()->LinearizeSRGB(true);
+    instance->Values().AsTextureInstanceArray(5, 1, map);
+
+    EXPECT_THAT(
+        Draw(*instance),
+        ElementsAre("ActivateBoolArray(flags, 0, 1)", "ActivateInt(seed, -1)",
+                    "ActivateFloat2Array(offsets, 1, 2, 0, 0)",
+                    "ActivateMatrix(turn, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)",
+                    "ActivateStruct(light, ptr, 0, 16)", "ActivateTextureArray(maps, null, ptr, 0, 1, 0, 0)",
+                    "ActivateSampler(filter, null)", "ActivateBufferSRV(table, null)",
+                    "ActivateTextureUAV(voxels, null)"));
+    EXPECT_EQ(instance->TextureCount(), 2);
+    EXPECT_EQ(instance->Texture(0), nullptr);
+}
+
+TEST_F(ActivationTest, SendsTexturesAgainForAnotherLevelOfDetailOrANewLoad) {
+    const AutoPtr<EffectInstance> instance = InstanceWith("float value; Texture2D map;");
+    const AutoPtr<ASimpleTexture> texture = NewTexture();
+    instance->Values().AsTexture(1, new TextureInstance(texture));
+    EXPECT_EQ(DrawNames(*instance), "value map");
+
+    mContext->ActiveTextureLOD(2);
+    EXPECT_EQ(DrawNames(*instance), "map");
+    EXPECT_EQ(DrawNames(*instance), "");
+
+    // Under full pressure an old texture is paged out, and the next draw has to bring it back.
+    texture->DisposeOld(Sys::FrameStamp() + 1000, 1, 1.0f, 1.0f);
+    ASSERT_FALSE(texture->IsActivated());
+    EXPECT_EQ(DrawNames(*instance), "map");
+    EXPECT_TRUE(texture->IsActivated());
+    EXPECT_EQ(DrawNames(*instance), "");
+}
+
+TEST_F(ActivationTest, ForgetsAnInstanceThatIsDestroyed) {
+    AutoPtr<EffectInstance> instance = InstanceWith("float value; float item : LineWeight;");
+    IRenderEffect& effect = *instance->Effect();
+    Draw(*instance);
+    effect.Terminate();
+    effect.Restore(*mContext, false);
+    EXPECT_THAT(Vyr::Test::TakeCalls(mDevice, "Activate"), ElementsAre("ActivateFloat(item, 1)"));
+
+    effect.Terminate();
+    instance.Reset();
+    effect.Restore(*mContext, false);
+    EXPECT_THAT(Vyr::Test::TakeCalls(mDevice, "Activate"), IsEmpty());
+    EXPECT_EQ(mDevice->ActiveEffect(), &effect);
+}
+
+TEST_F(ActivationTest, OverriddenStatesLastUntilTheEffectMovesOn) {
+    const AutoPtr<EffectInstance> overriding = InstanceWith("");
+    const AutoPtr<ARasterizerState> state = new ARasterizerState(mDevice);
+    state->PointSize(5.0f, true);
+    overriding->OverrideState().RasterizerState(state);
+    const float usual = mDevice->RasterizerState()->PointSize();
+
+    Draw(*overriding);
+    Draw(*overriding);
+    EXPECT_EQ(mDevice->RasterizerState()->PointSize(), 5.0f);
+    Draw(*InstanceWith(""));
+    EXPECT_EQ(mDevice->RasterizerState()->PointSize(), usual);
+    Draw(*overriding);
+    Draw(*InstanceWith("float ofAnotherEffect;"));
+    EXPECT_EQ(mDevice->RasterizerState()->PointSize(), usual);
+}
+
+TEST_F(ActivationTest, AnEffectMayDieWithItsActiveInstance) {
+    const std::string text = EffectWith("");
+    AutoPtr<EffectInstance> instance = Compile(text).NewInstance();
+    Draw(*instance);
+    Effects().RemoveEffect(text.data(), static_cast<int>(text.size()), nullptr, nullptr, 0);
+    instance.Reset();
+
+    mDevice->ActiveEffect()->Terminate();
+    EXPECT_EQ(AFXEffect::NetObjectCount(), 0);
+    EXPECT_EQ(mDevice->ActiveEffect(), nullptr);
+}
+
+TEST_F(ActivationTest, ACopyOfAnInstanceOwnsAllThatItHas) {
+    const AutoPtr<EffectInstance> variant = InstanceWith("float instanced;");
+    AutoPtr<EffectInstance> source = InstanceWith("float value;");
+    source->Values().AsFloat(0, 2.0f);
+    source->OverrideState();
+    source->InitNestedEffectData(*source->Effect());
+    source->InstancedEffectInst(variant);
+    source->Name(Intern(L"source"));
+
+    const AutoPtr<EffectInstance> assigned = InstanceWith("int other;");
+    assigned->InstancedEffectInst(assigned);
+    *assigned = *source;
+    const AutoPtr<EffectInstance> clone = static_cast<EffectInstance*>(source->Clone());
+    EXPECT_NE(clone->InstanceID(), source->InstanceID());
+    source.Reset();
+
+    assigned->Name(nullptr);
+    EXPECT_TRUE(assigned->ValueEquals(clone));
+    EXPECT_EQ(variant->RefCount(), 3);
+    EXPECT_THAT(Draw(*assigned), ElementsAre("ActivateFloat(value, 2)"));
+    assigned->IsInvisible(true);
+    EXPECT_FALSE(assigned->ValueEquals(clone));
+}
+
+TEST_F(ActivationTest, PatchesOfUpToThreePointsAreDrawnAsLists) {
+    IRenderEffect& effect = Compile(EffectWith(""));
+    const int expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 1, 2, 4, 0};
+    for (int type = 0; type < std::ssize(expected); ++type) {
+        EXPECT_EQ(ToBits(effect.RequiredPrimitiveType(EPrimitiveType{type}, nullptr)), expected[type]);
+    }
+}
+
+} // namespace
+} // namespace Vyr::Devices

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "support/SystemFixture.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectInstance.h"
+#include "vyr/effects/FXEffect.h"
+#include "vyr/objects/math/DevMatrix.h"
+#include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
+
+#include <string>
+#include <vector>
+
+namespace Vyr::Devices {
+
+using Texts = std::vector<std::string>;
+
+/// An HLSL effect with those declarations and one pass.
+inline std::string EffectWith(std::string_view declarations) {
+    return std::string(declarations) + R"(
+        float4 VS(float3 position : POSITION) : SV_Position { return float4(position, 1); }
+        float4 PS() : SV_Target { return 1; }
+        technique Main { pass P0 { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 PS(); } }
+    )";
+}
+
+/// Runs the protocol of one draw, and answers the values that the context's diagnostic device was sent.
+inline std::vector<DeviceCall> RunDraw(ADrawContext& context, const EffectInstance& instance) {
+    IRenderEffect& effect = *instance.Effect(context.VirtualDevice());
+    effect.Activate(context, false);
+    instance.Apply(context);
+    for (int pass = 0; pass < effect.GetPassCount(context); ++pass) {
+        effect.ActivatePass(context, pass);
+    }
+    effect.PassesFinished(context);
+
+    std::vector<DeviceCall> calls = Test::Diag(&context.VirtualDevice()).TakeCalls();
+    std::erase_if(calls, [](const DeviceCall& call) { return !call.name.starts_with("Activate"); });
+    return calls;
+}
+
+inline Texts TextsOf(const std::vector<DeviceCall>& calls) {
+    Texts texts;
+    for (const DeviceCall& call : calls) {
+        texts.push_back(call.Text());
+    }
+    return texts;
+}
+
+/// A diagnostic device, and a draw context whose view and projection are the identity.
+class EffectTest : public Test::DeviceTest {
+protected:
+    explicit EffectTest(const DiagnosticSetup& setup = {}) : DeviceTest(setup) {
+        mContext->ViewMatrix(new SharedMatrix);
+        mContext->ProjMatrix(new SharedMatrix);
+    }
+
+    EffectCache& Effects() const { return mDevice->Caches().Effects(); }
+
+    /// Throws, which fails the test, when the text does not compile.
+    AFXEffect& Compile(std::string_view text) const {
+        IRenderEffect* effect = AcquireEffect(mDevice, text.data(), static_cast<int>(text.size()));
+        return effect ? *InterfaceCast<AFXEffect>(effect) : throw std::runtime_error("no effect");
+    }
+
+    AutoPtr<EffectInstance> InstanceWith(std::string_view declarations) const {
+        return Compile(EffectWith(declarations)).NewInstance();
+    }
+
+    /// What one draw sends, as texts such as "ActivateFloat(opacity, 0.5)".
+    Texts Draw(const EffectInstance& instance) const { return TextsOf(RunDraw(*mContext, instance)); }
+
+    /// The names of the parameters that one draw sends, separated by blanks.
+    std::string DrawNames(const EffectInstance& instance) const {
+        std::string names;
+        for (const DeviceCall& call : RunDraw(*mContext, instance)) {
+            names += (names.empty() ? "" : " ") + std::get<std::string>(call.arguments.at(0));
+        }
+        return names;
+    }
+
+    const AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+};
+
+} // namespace Vyr::Devices

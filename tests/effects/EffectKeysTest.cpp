@@ -1,0 +1,77 @@
+#include "vyr/effects/EffectKeys.h"
+
+#include "vyr/effects/ShaderSource.h"
+
+#include <gtest/gtest.h>
+
+namespace Vyr::Devices {
+namespace {
+
+const KStringA kA("A"), kB("B"), kOne("1"), kTwo("2"), kEmpty;
+
+bool SameSet(std::vector<ShaderMacro> a, std::vector<ShaderMacro> b) {
+    const ShaderMacros first(a.data(), static_cast<int>(a.size()));
+    const ShaderMacros second(b.data(), static_cast<int>(b.size()));
+    EXPECT_EQ(first.ValueEquals(&second), second.ValueEquals(&first));
+    return first.ValueEquals(&second);
+}
+
+TEST(ShaderMacros, CompareAsSets) {
+    EXPECT_TRUE(SameSet({{&kA, &kOne}, {&kB}}, {{&kB}, {&kA, &kOne}}));
+    EXPECT_TRUE(SameSet({{&kA, &kOne}, {&kA, &kTwo}}, {{&kA, &kTwo}}));
+    EXPECT_FALSE(SameSet({{&kA, &kOne}}, {{&kA, &kTwo}}));
+    EXPECT_FALSE(SameSet({{&kA}}, {{&kA, &kEmpty}}));
+    EXPECT_FALSE(SameSet({{&kA}}, {{&kA}, {&kB}}));
+}
+
+TEST(MacroDefinitionList, KeepsDefinitionsInTheOrderOfTheirBits) {
+    constexpr std::int64_t kTopBit = INT64_MIN;
+    MacroDefinitionList list;
+    list.AddDefinition(kTopBit, "top");
+    list.AddDefinition(4, "four");
+    list.AddDefinition(1, "one");
+    list.AddDefinition(2, "two");
+
+    const char* const expected[] = {"one", "two", "four", "top"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_STREQ(list.GetDefinition(i).Text(), expected[i]);
+    }
+    EXPECT_STREQ(list.FindDefinition(kTopBit)->Text(), "top");
+    EXPECT_EQ(list.FindDefinition(8), nullptr);
+}
+
+TEST(EffectKeys, ACopyOfABufferKeyOutlivesTheBytesAndMacros) {
+    const std::string text(100, 'x');
+    const ShaderMacro macro{&kA};
+    EffectBufferHashKey copy;
+    {
+        const std::string doomedText = text;
+        const KStringA doomedName = kA;
+        const ShaderMacro doomedMacro{&doomedName};
+        copy = EffectBufferHashKey(doomedText.data(), 100, nullptr, &doomedMacro, 1);
+    }
+    const EffectBufferHashKey same(text.data(), 100, nullptr, &macro, 1);
+    EXPECT_EQ(copy, same);
+    EXPECT_EQ(copy.Hash(), same.Hash());
+    EXPECT_NE(copy, EffectBufferHashKey(text.data(), 99, nullptr, &macro, 1));
+    EXPECT_NE(copy, EffectBufferHashKey(text.data(), 100, Intern(L"Main"), &macro, 1));
+    EXPECT_NE(copy, EffectBufferHashKey(text.data(), 100, nullptr, nullptr, 0));
+}
+
+TEST(EffectKeys, SourceKeysDifferByNameEntryAndStamp) {
+    const auto key = [](const char* name, const char* entry, std::int64_t stamp) {
+        ShaderSource record;
+        record.Name = InternA(name);
+        if (entry) {
+            record.EntryNames.Add(InternA(entry));
+        }
+        return EffectSourceHashKey(&record, 1, nullptr, 0, stamp);
+    };
+    EXPECT_EQ(key("Solid", "VS", 1), key("Solid", "VS", 1));
+    EXPECT_NE(key("Solid", "VS", 1), key("Solid", "PS", 1));
+    EXPECT_NE(key("Solid", "VS", 1), key("Solid", "VS", 2));
+    EXPECT_NE(key("Solid", nullptr, 1), key("Line", nullptr, 1));
+}
+
+} // namespace
+} // namespace Vyr::Devices

@@ -1,0 +1,239 @@
+#include "vyr/effects/parameters/Parameter.h"
+
+#include "support/Messages.h"
+#include "vyr/effects/parameters/Annotations.h"
+#include "vyr/effects/parameters/ParamDesc.h"
+#include "vyr/effects/parameters/ParameterInterfaces.h"
+#include "vyr/effects/parameters/ParameterSet.h"
+#include "vyr/effects/parameters/StructWrapper.h"
+#include "vyr/textures/TextureDesc.h"
+#include "vyr/textures/TextureInstance.h"
+
+#include <gmock/gmock.h>
+
+namespace Vyr::Devices {
+namespace {
+
+using testing::ElementsAre;
+using EType = AParameter::EType;
+
+AutoPtr<AParameter> NewParameter(EType type, int arraySize = 0, const wchar_t* name = L"p") {
+    return new AParameter(Intern(name), type, arraySize);
+}
+
+AutoPtr<AParameter> CloneOf(const AParameter& parameter) {
+    return static_cast<AParameter*>(parameter.Clone());
+}
+
+TEST(Parameter, ConstructorsSetTheFlagsThatDocumentsStore) {
+    EXPECT_EQ(NewParameter(EType::Float)->Flags(), 0x10100000u);
+    EXPECT_EQ(NewParameter(EType::Sampler)->Flags(), 0x10100001u);
+    EXPECT_EQ(AParameter(Intern(L"p"), 1.5f, false, true).Flags(), 0x30800040u);
+
+    AParameter parameter;
+    parameter.ActivationGroup(EParameterActivationGroup::LightingLocale);
+    parameter.ActivationGroup(EParameterActivationGroup::Lighting);
+    EXPECT_EQ(parameter.Flags(), 0x02100000u);
+    EXPECT_EQ(parameter.ActivationGroup(), EParameterActivationGroup::Lighting);
+}
+
+TEST(Parameter, ArraySettersMarkOnlyARealChange) {
+    const AutoPtr<AParameter> parameter = NewParameter(EType::Float, 4);
+    const float values[] = {1, 2, 3, 4, 5};
+    parameter->AsFloatArray(values, 2);
+    EXPECT_THAT(std::span(parameter->AsFloatArray(), 4), ElementsAre(1, 2, 0, 0));
+
+    parameter->IsDirty(false);
+    parameter->AsFloatArray(values, 2);
+    parameter->AsFloatArray(values, 5);
+    const int ints[] = {7};
+    parameter->AsIntArray(ints, 1);
+    EXPECT_FALSE(parameter->IsDirty());
+    EXPECT_EQ(parameter->AsIntArray(), nullptr);
+
+    parameter->SetPointer(values + 1, 4);
+    EXPECT_TRUE(parameter->IsDirty());
+    EXPECT_THAT(std::span(parameter->AsFloatArray(), 4), ElementsAre(2, 3, 4, 5));
+}
+
+TEST(Parameter, ReportsTypesThatHaveNoSuchForm) {
+    Vyr::Test::MessageLog log;
+    void* cell = nullptr;
+    for (const EType type : {EType::Color, EType::Toggle, EType::Sampler, EType::String, EType::Undefined}) {
+        EXPECT_FALSE(AParameter::BoxParameter(type, cell, 4, nullptr, 0));
+        EXPECT_THAT(log.Take(), ElementsAre("Unrecognized type in BoxParameter()."));
+    }
+    for (const EType type : {EType::Retired, EType::LineStream, EType{60}}) {
+        EXPECT_FALSE(AParameter::BoxParameter(type, cell, 0, nullptr, 0));
+        EXPECT_THAT(log.Take(), ElementsAre("bad param type"));
+    }
+    EXPECT_FALSE(AParameter::BoxParameter(EType::LineStream, cell, 2, nullptr, 0));
+    EXPECT_EQ(cell, nullptr);
+}
+
+TEST(Parameter, CopyNeedsTheSameTypeAndCopyValueTheSameStorage) {
+    const AutoPtr<AParameter> color = NewParameter(EType::Color);
+    color->AsFloat3(1, 2, 3);
+    const AutoPtr<AParameter> vector = NewParameter(EType::Float3);
+
+    vector->Copy(color);
+    EXPECT_FALSE(vector->IsSet());
+    vector->CopyValue(color);
+    EXPECT_TRUE(vector->IsSet());
+    EXPECT_EQ(vector->AsFloat3(), vec3<float>(1, 2, 3));
+
+    const AutoPtr<AParameter> array = NewParameter(EType::Float3, 2);
+    array->CopyValue(color);
+    EXPECT_FALSE(array->IsSet());
+}
+
+// Both leave one value under an array size; the address sanitizer sees anything that reads an array there.
+TEST(Parameter, ASingleValueUnderAnArraySizeIsNoArray) {
+    const AutoPtr<AParameter> retyped = NewParameter(EType::Float, 4);
+    retyped->Type(EType::Int);
+    const AutoPtr<AParameter> lightCount = NewParameter(EType::Int);
+    lightCount->MaxLightCount(4);
+
+    for (AParameter* parameter : {retyped.Get(), lightCount.Get()}) {
+        const int values[] = {1, 2, 3, 4};
+        parameter->AsInt(9);
+        parameter->AsIntArray(values, 4);
+        NewParameter(EType::Int, 4)->CopyValue(parameter);
+        EXPECT_EQ(parameter->ArraySize(), 4);
+        EXPECT_EQ(parameter->AsIntArray(), nullptr);
+        EXPECT_EQ(CloneOf(*parameter)->AsInt(), 9);
+    }
+}
+
+TEST(Parameter, ChangingTheTypeReleasesTheValue) {
+    const AutoPtr<TextureInstance> texture = new TextureInstance;
+    const AutoPtr<AParameter> parameter = NewParameter(EType::Texture2, 2);
+    parameter->AsTextureInstanceArray(1, texture);
+    EXPECT_EQ(texture->RefCount(), 2);
+
+    parameter->Type(EType::Float);
+    EXPECT_EQ(texture->RefCount(), 1);
+    EXPECT_FALSE(parameter->IsSet());
+    EXPECT_FALSE(parameter->TestFlag(AParameter::FlagExternalValue));
+}
+
+TEST(Parameter, SkipsAnOwnedWrapperOverTheDataItHolds) {
+    vec4<float> data[2];
+    const AutoPtr<AParameter> parameter = NewParameter(EType::Struct);
+    parameter->AsStruct(new StructWrapper(data, false, 2));
+    EXPECT_EQ(parameter->AsStruct()->GetSize(), 32);
+    parameter->IsDirty(false);
+
+    const AutoPtr<AStructWrapper> owned = new StructWrapper(data, true, 2);
+    parameter->AsStruct(owned);
+    EXPECT_FALSE(parameter->IsDirty());
+    owned->Owned(false);
+    parameter->AsStruct(owned);
+    EXPECT_EQ(parameter->AsStruct(), owned);
+}
+
+TEST(Parameter, AChoiceSelectsAmongItsOptions) {
+    UString* const options[] = {Intern(L"low"), Intern(L"mid"), Intern(L"high")};
+    const AutoPtr<AParameter> choice = CloneOf(AParameter(Intern(L"Quality"), 1, 3, options, true, false));
+    EXPECT_EQ(choice->SelectedOption(), options[1]);
+    EXPECT_EQ(choice->Desc()->MaxValue(), 3.0f);
+    EXPECT_STREQ(choice->Desc()->UIName()->Text(), L"Quality");
+
+    choice->SelectedOption(options[2]);
+    choice->SelectedOption(Intern(L"other"));
+    EXPECT_EQ(choice->AsEnum(), 2);
+    EXPECT_EQ(*static_cast<int*>(choice->Desc()->DefaultValue()), 1);
+}
+
+TEST(Parameter, WellKnownAnnotationsFillTheDescriptionsAndOthersAreStored) {
+    const AutoPtr<AParameter> source = NewParameter(EType::Texture3);
+    const int sizes[] = {4, 5, 6};
+    const float half = 0.5f;
+    EXPECT_TRUE(source->AddAnnotation("UIName", EType::String, L"Noise"));
+    EXPECT_TRUE(source->AddAnnotation("uimin", EType::Int, sizes));
+    EXPECT_TRUE(source->AddAnnotation("uimax", EType::String, L"ignored"));
+    EXPECT_TRUE(source->AddAnnotation("Dimensions", EType::Int, sizes, 3));
+    EXPECT_TRUE(source->AddAnnotation("ResourceName", EType::String, L"noise.dds"));
+    EXPECT_FALSE(source->HasAnnotations());
+
+    EXPECT_TRUE(source->AddAnnotation("Depth", EType::Float, &half));
+    EXPECT_FALSE(source->AddAnnotation("DEPTH", EType::Float, &half));
+    EXPECT_FALSE(source->AddAnnotation("Flag", EType::Bool, sizes));
+    EXPECT_TRUE(source->GetAnnotations().Add("Author", "me"));
+
+    const AutoPtr<AParameter> copy = CloneOf(*source);
+    EXPECT_TRUE(source->GetAnnotations().Remove("author"));
+    EXPECT_STREQ(copy->Desc()->UIName()->Text(), L"Noise");
+    EXPECT_EQ(copy->Desc()->MinValue(), 4.0f);
+    EXPECT_EQ(copy->Desc()->MaxValue(), 1.0f);
+    EXPECT_EQ(copy->TextureDesc()->Depth(), 6);
+    EXPECT_EQ(copy->TextureDesc()->TextureFileName(), Intern(L"noise.dds"));
+    EXPECT_EQ(copy->GetAnnotations().Find("depth")->AsFloat(), 0.5f);
+    EXPECT_EQ(copy->GetAnnotations().Find("depth")->AsInt(), -1);
+    EXPECT_STREQ(copy->GetAnnotations().Find("AUTHOR")->AsString(), L"me");
+}
+
+TEST(ParameterSet, MembershipGoesByNameAndSemanticsIgnoreCase) {
+    const AutoPtr<AParameter> first = NewParameter(EType::Float, 0, L"first");
+    const AutoPtr<AParameter> second = NewParameter(EType::Float, 0, L"second");
+    second->Semantic(Intern(L"Diffuse"));
+    AParameterSet set;
+    set.Add(first);
+    EXPECT_TRUE(set.AddIfUnique(second));
+    EXPECT_FALSE(set.AddIfUnique(NewParameter(EType::Int, 0, L"second")));
+
+    EXPECT_EQ(set.IndexOfSemantic(Intern(L"DIFFUSE")), 1);
+    EXPECT_EQ(set.IndexOfName(Intern(L"Second")), -1);
+    EXPECT_EQ(set[2], nullptr);
+
+    const AParameterSet copy(set);
+    copy[0]->AsFloat(3.0f);
+    EXPECT_EQ(first->AsFloat(), 0.0f);
+
+    set.Remove(first);
+    const std::unique_ptr<IIterator> iterator(set.GetIterator());
+    EXPECT_EQ(iterator->Current(), nullptr);
+    EXPECT_EQ(iterator->Next(), second.Get());
+    EXPECT_EQ(iterator->Next(), nullptr);
+    EXPECT_EQ(first->RefCount(), 1);
+}
+
+TEST(ParameterSet, ClearingASharedSetOnlyForgetsWhatIsShared) {
+    const AutoPtr<AParameter> removed = NewParameter(EType::Float, 0, L"removed");
+    const AutoPtr<AParameter> kept = NewParameter(EType::Float, 0, L"kept");
+    ASharedParameterSet set;
+    set.AddShared(removed);
+    set.AddShared(kept);
+    set.RemoveAt(0);
+    EXPECT_EQ(removed->RefCount(), 1);
+    EXPECT_TRUE(set.IsShared(kept));
+
+    set.Clear();
+    EXPECT_FALSE(set.IsShared(kept));
+    EXPECT_EQ(set.Count(), 1);
+}
+
+TEST(ScriptDebugHook, AScriptFragmentAnnouncesItsProcedureOnce) {
+    struct Script : AParameter {
+        VYR_INTERFACE(Script, AParameter, L"ScriptFragment")
+    } script;
+    struct Hook : IScriptDebugHook {
+        void StartFragment(Fragment*, void*, OutParameter*) override {}
+        void StartProcedure(Fragment* fragment, void*) override { started.push_back(fragment); }
+        void RunCommand(Fragment*, void*, int, bool) override {}
+        void EndFragment(Fragment*, void*) override {}
+        std::vector<Fragment*> started;
+    } hook;
+    AParameter other;
+
+    IScriptDebugHook::DebugHook(&hook);
+    IScriptDebugHook::CallStartProcedureForProcFragment(&script, nullptr);
+    IScriptDebugHook::CallStartProcedureForProcFragment(&other, nullptr);
+    IScriptDebugHook::CallStartProcedureForScriptFragment(&script, nullptr);
+    IScriptDebugHook::DebugHook(nullptr);
+    IScriptDebugHook::CallStartProcedureForProcFragment(&other, nullptr);
+    EXPECT_THAT(hook.started, ElementsAre(&other, &script));
+}
+
+} // namespace
+} // namespace Vyr::Devices

@@ -1,0 +1,120 @@
+#include "effects/SwitchedEffect.h"
+#include "support/TestAllocator.h"
+#include "vyr/buffers/VertexFormat.h"
+
+#include <cstring>
+
+namespace Vyr::Devices {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+class SpecializationTest : public EffectTest {
+protected:
+    const AutoPtr<SwitchedEffect> mEffect = new SwitchedEffect(*mDevice);
+    const AutoPtr<EffectInstance> mInstance = mEffect->NewInstance();
+};
+
+TEST_F(SpecializationTest, DrawsThroughTheVariantOfTheKey) {
+    EXPECT_EQ(mEffect->GetPassCount(*mContext), 0);
+    EXPECT_THAT(Draw(*mInstance), ElementsAre("ActivateFloat(opacity, 1)"));
+    EXPECT_THAT(Draw(*mInstance), IsEmpty());
+    EXPECT_EQ(mDevice->ActiveEffect(), mEffect);
+    const std::uint64_t plain = mEffect->SortKey();
+
+    mInstance->Values().AsFloat(1, 0.5f);
+    EXPECT_THAT(Draw(*mInstance), ElementsAre("ActivateFloat(opacity, 0.5)"));
+    mInstance->Values().AsInt(0, SwitchedEffect::Tinted);
+    EXPECT_THAT(Draw(*mInstance),
+                ElementsAre("ActivateFloat3(tint, 1, 0, 0)", "ActivateFloat(opacity, 0.5)"));
+    EXPECT_NE(mEffect->SortKey(), plain);
+    mInstance->Values().AsInt(0, 0);
+    EXPECT_THAT(Draw(*mInstance), ElementsAre("ActivateFloat(opacity, 0.5)"));
+    EXPECT_EQ(mEffect->Table().Count(), 2);
+}
+
+TEST_F(SpecializationTest, DefinitionsArePartOfAVariant) {
+    mInstance->Values().AsInt(0, SwitchedEffect::Count);
+    EXPECT_THAT(Draw(*mInstance), testing::Contains("ActivateInt(count, 1)"));
+
+    // The first belongs to a macro that the key leaves undefined.
+    mEffect->mDefinitions = new MacroDefinitionList;
+    mEffect->mDefinitions->AddDefinition(SwitchedEffect::Tinted, "5");
+    mEffect->mDefinitions->AddDefinition(SwitchedEffect::Count, "7");
+    EXPECT_THAT(Draw(*mInstance), testing::Contains("ActivateInt(count, 7)"));
+
+    mEffect->mDefinitions = nullptr;
+    EXPECT_THAT(Draw(*mInstance), IsEmpty());
+    EXPECT_EQ(mEffect->Table().GetSpecializedEffect(SwitchedEffect::Count, 0, nullptr)->DefinitionList(),
+              nullptr);
+}
+
+TEST_F(SpecializationTest, AVariantThatFailsIsTriedAgain) {
+    mInstance->Values().AsInt(0, SwitchedEffect::Broken);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_THAT(Draw(*mInstance), IsEmpty());
+        EXPECT_THAT(Messages(), ElementsAre(HasSubstr("broken"), "Failed to update effect."));
+        EXPECT_EQ(mEffect->GetPassCount(*mContext), 0);
+    }
+    EXPECT_EQ(mInstance->RequiredVertexFormat(nullptr).FieldCount(), 0);
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Effects().Count(), 0);
+}
+
+TEST_F(SpecializationTest, TheSecondKeySelectsAmongThreeOrMoreRecords) {
+    const std::pair<const char*, EShaderType> stages[] = {
+        {"float v; float4 Main() : SV_Position { return v; }", EShaderType::Vertex},
+        {"float g; void Main() {}", EShaderType::Geometry},
+        {"float p; float4 Main() : SV_Target { return p; }", EShaderType::Pixel},
+    };
+    std::vector<ShaderSource> records;
+    for (const auto& [text, stage] : stages) {
+        records.push_back(
+            {text, static_cast<int>(std::strlen(text)), {}, InternA(text), EShaderSourceKind::Stage, stage});
+        records.back().EntryNames.Add(InternA("Main"));
+    }
+    UString* const semantics[] = {Intern(L"Absent")};
+    const auto has = [&](int recordCount, const wchar_t* parameter) {
+        SpecializedEffectTable table(*mDevice, records.data(), recordCount, nullptr, 0, semantics, 1);
+        const SpecializedEffect copy = *table.GetSpecializedEffect(0, 0b101, nullptr);
+        EXPECT_EQ(copy.ParameterIndices()[0], -1);
+        return copy.Effect()->Parameters().Contains(Intern(parameter));
+    };
+    EXPECT_TRUE(has(2, L"g"));
+    EXPECT_FALSE(has(3, L"g"));
+    EXPECT_TRUE(has(3, L"p"));
+}
+
+TEST_F(SpecializationTest, EffectsWithoutANameStayApartOnAnotherDevice) {
+    AVirtualDevice& other = *CreateDevice(DeviceNames::Null());
+    const AutoPtr<IRenderEffect> second = new SwitchedEffect(*mDevice);
+    IRenderEffect* equivalent = mInstance->Effect(other);
+    EXPECT_EQ(equivalent->VirtualDevice(), &other);
+    EXPECT_EQ(mInstance->Effect(other), equivalent);
+    EXPECT_NE(second->DefaultInstance().Effect(other), equivalent);
+}
+
+TEST_F(SpecializationTest, SteadyDrawsAllocateNothing) {
+    AVirtualDevice* device = CreateDevice(DeviceNames::Null());
+    const AutoPtr<ADrawContext> context = new ADrawContext(device);
+    const AutoPtr<IRenderEffect> effect = new SwitchedEffect(*device);
+    const AutoPtr<EffectInstance> instances[] = {effect->NewInstance(), effect->NewInstance()};
+    const auto drawAll = [&](float opacity) {
+        for (const AutoPtr<EffectInstance>& instance : instances) {
+            instance->Values().AsFloat(1, opacity);
+            effect->Activate(*context, false);
+            instance->Apply(*context);
+        }
+        effect->Terminate();
+    };
+    drawAll(0.25f);
+
+    const Vyr::Test::TestAllocator allocator;
+    drawAll(0.5f);
+    EXPECT_EQ(allocator.Allocations(), 0);
+}
+
+} // namespace
+} // namespace Vyr::Devices

@@ -1,0 +1,209 @@
+#include "effects/EffectFixture.h"
+#include "vyr/buffers/MultiDrawParamBuffer.h"
+#include "vyr/draw/RenderItem.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/geometry/SimpleMesh.h"
+#include "vyr/objects/math/Plane.h"
+#include "vyr/states/DeviceState.h"
+#include "vyr/textures/Raster.h"
+
+#include <glm/ext.hpp>
+
+namespace Vyr::Devices {
+namespace {
+
+mat4<float> FromGLM(const glm::dmat4& matrix) {
+    return mat4<float>(glm::value_ptr(matrix));
+}
+
+/// On a device with clip depth -1..1, where the device-dependent matrices differ from the plain ones.
+class SystemParametersTest : public EffectTest {
+protected:
+    SystemParametersTest() : EffectTest(DeviceSetup()) {
+        mContext->ViewMatrix(new SharedMatrix(FromGLM(kView)));
+        mContext->ProjMatrix(new SharedMatrix(FromGLM(glm::perspectiveLH_ZO(0.9, 1.5, 2.0, 50.0))));
+        mItem->WorldMatrix(new SharedMatrix(FromGLM(kWorld)));
+        mItem->RenderGeometry(mMesh);
+        mContext->ActiveItem(mItem);
+    }
+
+    static DiagnosticSetup DeviceSetup() {
+        DiagnosticSetup setup;
+        setup.caps.clipDepthZeroToOne = false;
+        setup.caps.features.MaxClipPlanes = 3;
+        return setup;
+    }
+
+    /// What one draw sends for a parameter "p" of that type and semantic.
+    std::vector<DeviceCall> Calls(const std::string& type, const std::string& semantic) {
+        mDevice->NextSceneStamp();
+        const AutoPtr<EffectInstance> instance = InstanceWith(type + " p : " + semantic + ';');
+        instance->Effect()->OnDeviceLost();
+        return RunDraw(*mContext, *instance);
+    }
+
+    std::string Sent(const std::string& type, const std::string& semantic) {
+        const Texts texts = TextsOf(Calls(type, semantic));
+        return texts.empty() ? "nothing" : texts.at(0);
+    }
+
+    void ExpectMatrices(const std::string& semantic, const std::vector<glm::dmat4>& expected) {
+        SCOPED_TRACE(semantic);
+        const DeviceCall call = Calls("float4x4", semantic).at(0);
+        ASSERT_EQ(call.arguments.size(), 1 + 16 * expected.size());
+        for (std::size_t i = 0; i < 16 * expected.size(); ++i) {
+            EXPECT_NEAR(call.Number(1 + i), glm::value_ptr(expected[i / 16])[i % 16], 1e-4)
+                << "element " << i;
+        }
+    }
+
+    const glm::dmat4 kWorld =
+        glm::scale(glm::rotate(glm::translate(glm::dmat4(1), {1, 2, 3}), 0.7, {1, 2, 2}), {1, 2, 0.5});
+    const glm::dmat4 kView = glm::lookAtLH(glm::dvec3(3, 4, -5), {0, 1, 0}, {0, 1, 0});
+    const glm::dmat4 kDeviceProj = glm::perspectiveLH_NO(0.9, 1.5, 2.0, 50.0);
+    const AutoPtr<SimpleMesh> mMesh = new SimpleMesh;
+    const AutoPtr<RenderItem> mItem = new RenderItem;
+};
+
+TEST_F(SystemParametersTest, MatricesAgreeWithGLM) {
+    const std::pair<std::string, glm::dmat4> products[] = {
+        {"World", kWorld},
+        {"View", kView},
+        {"Projection", kDeviceProj},
+        {"WorldView", kView * kWorld},
+        {"ViewProjection", kDeviceProj * kView},
+        {"WorldViewProjection", kDeviceProj * kView * kWorld},
+    };
+    for (const auto& [name, matrix] : products) {
+        ExpectMatrices(name, {matrix});
+        ExpectMatrices(name + "Transpose", {glm::transpose(matrix)});
+        ExpectMatrices(name + "Inverse", {glm::inverse(matrix)});
+        ExpectMatrices(name + "InverseTranspose", {glm::inverseTranspose(matrix)});
+    }
+
+    ExpectMatrices("TextureMatrix", {glm::dmat4(1)});
+    mItem->TextureMatrix(new SharedMatrix(FromGLM(kView * kWorld)));
+    mContext->ActiveItem(mItem);
+    ExpectMatrices("TextureMatrix", {kView * kWorld});
+    ExpectMatrices("TextureMatrixIT", {glm::inverseTranspose(kView * kWorld)});
+}
+
+TEST_F(SystemParametersTest, MultiDrawMatricesFollowTheWorldsAndTheCamera) {
+    EXPECT_EQ(Sent("float4x4", "WorldMD"), "nothing");
+    const AutoPtr<MultiDrawParamBuffer> buffer = new MultiDrawParamBuffer;
+    mMesh->AddRefCountedAttachment(Intern(L"MultiDrawParamBuffer"), buffer);
+    std::vector<glm::dmat4> worlds;
+    glm::dmat4 view = kView;
+
+    const auto expectAll = [&] {
+        const std::pair<std::string, glm::dmat4> spaces[] = {
+            {"world", glm::dmat4(1)}, {"WorldView", view}, {"WORLDVIEWPROJ", kDeviceProj * view}};
+        for (const auto& [space, camera] : spaces) {
+            for (const std::string form : {"", "T", "I", "IT"}) {
+                std::vector<glm::dmat4> expected;
+                for (const glm::dmat4& world : worlds) {
+                    const glm::dmat4 matrix =
+                        form.starts_with('I') ? glm::inverse(camera * world) : camera * world;
+                    expected.push_back(form.ends_with('T') ? glm::transpose(matrix) : matrix);
+                }
+                ExpectMatrices(space + form + "MD", expected);
+            }
+        }
+    };
+    buffer->AddWorldMatrix(FromGLM(worlds.emplace_back(kWorld)));
+    expectAll();
+
+    buffer->UpdateWorldMatrix(0, FromGLM(worlds[0] = glm::inverse(kWorld)));
+    buffer->UpdateWorldMatrix(1, Identity());
+    EXPECT_EQ(buffer->AddWorldMatrix(FromGLM(worlds.emplace_back(kView))), 1);
+    mContext->ViewMatrix(new SharedMatrix(FromGLM(view = glm::inverse(kView))));
+    expectAll();
+
+    buffer->Reset();
+    buffer->AddWorldMatrix(FromGLM((worlds = {kWorld})[0]));
+    expectAll();
+}
+
+TEST_F(SystemParametersTest, CameraValuesComeFromThePlainProjection) {
+    const DeviceCall range = Calls("float2", "CameraRange").at(0);
+    EXPECT_NEAR(range.Number(1), 2.0, 1e-4);
+    EXPECT_NEAR(range.Number(2), 50.0, 1e-3);
+    EXPECT_EQ(Sent("float", "ProjectionZSense"), "ActivateFloat(p, 1)");
+    mContext->ProjMatrix(new SharedMatrix(FromGLM(glm::perspectiveRH_ZO(0.9, 1.5, 2.0, 50.0))));
+    EXPECT_EQ(Sent("float", "ProjectionZSense"), "ActivateFloat(p, -1)");
+
+    EXPECT_EQ(Sent("float3", "WorldCameraPosition"), "ActivateFloat3(p, 3, 4, -5)");
+    const vec3<float> position(7, 8, 9);
+    mContext->CameraPosition(&position);
+    EXPECT_EQ(Sent("float3", "WorldCameraPosition"), "ActivateFloat3(p, 7, 8, 9)");
+}
+
+TEST_F(SystemParametersTest, SettingsOfTheContextAndTheGeometry) {
+    const _Box2 viewport(10, 20, 110, 220);
+    mDevice->SetViewport(&viewport);
+    mContext->DepthPriority(1 << 18);
+    mContext->AlphaTestFunction(ECompare::Less);
+    mContext->ExtraColorAndAlpha({0.25f, 0.5f, 0.75f, 1.0f});
+    mContext->LODforDeviceCB([](float) { return -0.5f; });
+    mContext->IsLeftHanded(false);
+    const AutoPtr<TextureInstance> map = new TextureInstance(new DummyOwner(1, 1));
+    mContext->ThicknessMap(map);
+    mContext->DepthTexture(map);
+    mMesh->ModelBox(Box3(1, 2, 3, 4, 5, 6));
+
+    const char* const cases[][3] = {
+        {"float2", "ViewportPixelSize", "ActivateFloat2(p, 100, 200)"},
+        {"float", "DepthPriority", "ActivateFloat(p, 0.25)"},
+        {"int", "AlphaTestFunction", "ActivateInt(p, 8)"},
+        {"float3", "ExtraColorAndAlpha", "ActivateFloat3(p, 0.25, 0.5, 0.75)"},
+        {"float4", "ExtraColorAndAlpha", "ActivateFloat4(p, 0.25, 0.5, 0.75, 1)"},
+        {"float", "ExtraColorAndAlpha", "nothing"},
+        {"float", "GeomLOD", "ActivateFloat(p, 0)"},
+        {"float", "LeftHandedSign", "ActivateFloat(p, -1)"},
+        {"Texture2D", "ThicknessMap", "ActivateTexture(p, null, 0, 0)"},
+        {"Texture2D", "DepthTexture", "ActivateTexture(p, ptr, 0, 0)"},
+        {"float4", "BoundingBox", "ActivateFloat4Array(p, 1, 2, 3, 1, 4, 5, 6, 1)"},
+        {"bool", "HasEdgeNormalFlagTexture", "ActivateBool(p, 0)"},
+        {"Texture2D", "MeshEdgeNormalFlagTexture", "nothing"},
+        {"int", "PassCounter", "nothing"},
+    };
+    for (const auto& [type, semantic, expected] : cases) {
+        EXPECT_EQ(Sent(type, semantic), expected) << semantic;
+    }
+
+    mContext->TranslucencyEnabled(true);
+    mMesh->AddRefCountedAttachment(Intern(L"EnhancedMeshEdgeNormalsFlagsTexture"), map->TheTexture());
+    EXPECT_EQ(Sent("Texture2D", "ThicknessMap"), "ActivateTexture(p, ptr, 0, 0)");
+    EXPECT_EQ(Sent("Texture2D", "MeshEdgeNormalFlagTexture"), "ActivateTexture(p, ptr, 0, 0)");
+}
+
+TEST_F(SystemParametersTest, OnlyPlanesThatTheDeviceSupportsAreCounted) {
+    const std::string zeros = "ActivateMatrix(p, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)";
+    EXPECT_EQ(Sent("float4", "ClippingPlanes"), "nothing");
+    EXPECT_EQ(Sent("float4x4", "ClippingPlanes0_3"), zeros);
+
+    const AutoPtr<XPlaneSet<float>> planes = new XPlaneSet<float>;
+    for (int i = 0; i < 5; ++i) {
+        planes->Add({1, 0, 0, static_cast<float>(i)});
+    }
+    planes->EnabledMask(0b01101);
+    mContext->ClippingPlanes(planes);
+    EXPECT_EQ(Sent("int", "ClippingPlaneCount"), "ActivateInt(p, 2)");
+    EXPECT_EQ(Sent("float4", "ClippingPlanes"), "ActivateFloat4Array(p, 1, 0, 0, 0, 1, 0, 0, 2)");
+    EXPECT_EQ(Sent("float4x4", "ClippingPlanes0_3"),
+              "ActivateMatrix(p, 1, 0, 0, 0, 1, 0, 0, 2, 1, 0, 0, 3, 0, 0, 0, 0)");
+    EXPECT_EQ(Sent("float4x4", "ClippingPlanes4_7"), zeros);
+}
+
+TEST_F(SystemParametersTest, TheRegistryKeepsTheFirstEntryOfASemantic) {
+    SystemShaderParameters& registry = Sys::ShaderParameters();
+    EXPECT_FALSE(registry.Add({Intern(L"WORLD"), nullptr, EParameterActivationGroup::Frame}));
+    EXPECT_EQ(registry.Find(Intern(L"world"))->Group, EParameterActivationGroup::Item);
+    EXPECT_EQ(registry.Find(Intern(L"worldviewprojection"))->Name, Intern(L"WorldViewProjection"));
+
+    AParameter unknown(nullptr, Intern(L"Diffuse"), AParameter::EType::Float, true);
+    EXPECT_FALSE(registry.UpdateParameter(unknown));
+}
+
+} // namespace
+} // namespace Vyr::Devices
