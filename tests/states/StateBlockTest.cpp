@@ -1,0 +1,98 @@
+#include "support/SystemFixture.h"
+#include "vyr/states/StateBlock.h"
+#include "vyr/states/StateSetter.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using testing::ElementsAre;
+
+class StateBlock : public DeviceTest {
+protected:
+    ~StateBlock() override {
+        std::filesystem::remove(mFirst);
+        std::filesystem::remove(mSecond);
+    }
+
+    AStateBlock Snapshot() {
+        AStateBlock block;
+        mDevice->DumpVyrState(block);
+        return block;
+    }
+
+    /// The lines of a UTF-16 file of ASCII characters.
+    static std::vector<std::string> LinesOf(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::vector<std::string> lines;
+        std::string line;
+        for (char16_t unit; file.read(reinterpret_cast<char*>(&unit), sizeof unit);) {
+            if (unit == u'\n') {
+                lines.push_back(std::exchange(line, {}));
+            } else {
+                line += unit < 0x80 ? static_cast<char>(unit) : '?';
+            }
+        }
+        return lines;
+    }
+
+    const std::string mFirst = testing::TempDir() + "state-block-" + std::to_string(OS::ProcessID());
+    const std::string mSecond = mFirst + "-second";
+};
+
+TEST_F(StateBlock, PrintsTheBoundStates) {
+    const _SStencilOperation back{EStencilOperation::ZeroStencil, EStencilOperation::Replace,
+                                  EStencilOperation::Invert, ECompare::NotEqual};
+    StateSetter setter(mDevice);
+    setter.DepthBias(0.5f);
+    setter.SlopeScaledDepthBias(-1.0f);
+    setter.BlendOperation(0, EBlendOperation::ReverseSubtract);
+    setter.AlphaBlendOperation(0, EBlendOperation::Subtract);
+    setter.SourceBlend(0, EBlend::InvBlendFactor);
+    setter.SetWriteMask(0, EColorWriteEnable::Red | EColorWriteEnable::Alpha);
+    setter.BlendFactor({1.0f, 0.0f, 0.5f, 1.0f});
+    setter.StencilBackFaceOp(&back);
+    setter.StencilWriteMask(0x0F);
+    setter.CommitNewStates();
+
+    ASSERT_EQ(Snapshot().Output(mFirst.c_str()), 0);
+    EXPECT_THAT(LinesOf(mFirst), testing::ElementsAreArray({
+        "CullMode\tCullBack", "FrontCounterClockWise\tfalse", "FillMode\tFillSolid", "ColorInterpolatable/ShadeMode\ttrue",
+        "DepthBias\t    0.50", "DepthBiasClamp(DX10)\tundefined", "SlopeScaleDepthBias\tUndefined", "DepthClipEnable\ttrue",
+        "AntiAliasedLineEnable\tfalse", "MultiSampleAntiAlias\tfalse", "ScissorTestEnable\tfalse", "PointSize\t    1.00",
+        "BlendOpAlpha\tSubstract", "DestBlendAlpha\tZero", "SrcBlendAlpha\tOne", "BlendEnable\tfalse",
+        "BlendOp\tReverseSubstract", "DestBlend\tZero", "SrcBlend\tInvBlendFactor", "ColorWriteEnable\tRedAlpha",
+        "BlendFactor(RGBA)\t0xff007fff", "DepthEnable\ttrue", "DepthFunction\tLess", "DepthWriteEnable\ttrue",
+        "CCWStencilDepthFailOp\tReplace", "CCWStencilFailOp\tZeroStencil", "CCWStencilFunction\tNotEqual",
+        "CCWStencilPassOP\tInvert", "StencilEnable\tfalse", "StencilDepthFailOp\tKeep", "StencilFailOp\tKeep",
+        "StencilFunction\tAlways", "StencilPassOp\tKeep", "StencilReadMask\t0x000000ff", "StencilWriteMask\t0x0000000f",
+        "StencilReference\t0x00000000"}));
+}
+
+TEST_F(StateBlock, ADifferenceLeavesItsFileOpenUntilTheNextIsOpened) {
+    AStateBlock block = Snapshot(), other = block;
+    other.Write(ESTATETYPE::DepthEnable, false);
+    other.Write(ESTATETYPE::CullMode, 99);
+
+    EXPECT_FALSE(block.Diff(other, false, mFirst.c_str()));
+    EXPECT_FALSE(block.Diff(other, false, mSecond.c_str()));
+    EXPECT_THAT(LinesOf(mFirst),
+                ElementsAre("CullMode\tCullBack", "CullMode\t0x00000063", "DepthEnable\ttrue", "DepthEnable\tfalse"));
+
+    EXPECT_EQ(block.Output(nullptr), 0);
+    EXPECT_EQ(LinesOf(mSecond).size(), 4u + 36u);
+}
+
+TEST_F(StateBlock, ReportsAFileThatCannotBeWritten) {
+    AStateBlock block = Snapshot();
+    const std::string nowhere = mFirst + "/missing";
+    EXPECT_EQ(block.Output(nowhere.c_str()), -1);
+    EXPECT_FALSE(block.Diff(block, false, nowhere.c_str()));
+    EXPECT_EQ(block.Output("/dev/full"), -1);
+}
+
+} // namespace
+} // namespace Vyr::Test

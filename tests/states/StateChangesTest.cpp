@@ -1,0 +1,225 @@
+#include "support/SystemFixture.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/states/OverrideDeviceState.h"
+#include "vyr/states/StateBlock.h"
+#include "vyr/states/StateCaches.h"
+#include "vyr/states/StateChangeConverter.h"
+#include "vyr/states/StateSetter.h"
+#include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+/// Starts under states other than the defaults, and checks at the end that those are bound again and that no
+/// shared state was changed in place.
+class StateChanges : public DeviceTest {
+protected:
+    StateChanges() {
+        AcquireRenderState(mDevice, VYR_NAME(L"WireNoZBlendOverCullFront"))->Activate(*mContext, false);
+        mDevice->DumpVyrState(mAtStart);
+        const RenderStateCache& cache = mDevice->Caches().RenderStates();
+        for (int i = 0; i < cache.Count(); ++i) {
+            Watch(dynamic_cast<ARasterizerState*>(cache[i]));
+            Watch(dynamic_cast<ADepthStencilState*>(cache[i]));
+            Watch(dynamic_cast<ABlendState*>(cache[i]));
+        }
+    }
+
+    ~StateChanges() override {
+        EXPECT_TRUE(AsAtStart());
+        for (const auto& unchanged : mWatches) {
+            EXPECT_TRUE(unchanged());
+        }
+    }
+
+    template <class State>
+    void Watch(const State* shared) {
+        if (shared) {
+            mWatches.push_back([shared, before = *shared] { return before.ValueEquals(shared); });
+        }
+    }
+
+    bool AsAtStart() {
+        AStateBlock now;
+        mDevice->DumpVyrState(now);
+        return now.Diff(mAtStart, true, nullptr);
+    }
+
+    template <class State>
+    State* Named(const wchar_t* name) {
+        return dynamic_cast<State*>(AcquireRenderState(mDevice, Intern(name)));
+    }
+
+    AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+
+private:
+    AStateBlock mAtStart;
+    std::vector<std::function<bool()>> mWatches;
+};
+
+TEST_F(StateChanges, ASetterChangesOnlyWhatItIsTold) {
+    StateSetter setter(mDevice);
+    ASSERT_FALSE(setter.CommitIfValid(false));
+    setter.CullMode(ECull::None);
+    TakeCalls(mDevice);
+    setter.CommitNewStates();
+
+    EXPECT_THAT(TakeCalls(mDevice), testing::ElementsAre("SetRasterizerState(ptr, 0)"));
+    EXPECT_EQ(mDevice->RasterizerState()->CullMode(), ECull::None);
+    EXPECT_EQ(mDevice->RasterizerState()->FillMode(), EFillMode::WireFrame);
+    EXPECT_FALSE(AsAtStart());
+    setter.RestorePreviousState();
+}
+
+TEST_F(StateChanges, ASetterRedoesOnlyTheKindsWhoseBoundStateChanged) {
+    StateSetter setter(mDevice);
+    const auto apply = [&](float pointSize) {
+        const bool reused = setter.CommitIfValid(false);
+        if (!reused) {
+            setter.PointSize(pointSize);
+            setter.StencilEnable(true);
+            setter.CommitNewStates();
+        }
+        return reused;
+    };
+    EXPECT_FALSE(apply(2.0f));
+    const ARasterizerState* first = mDevice->RasterizerState();
+    setter.RestorePreviousState();
+
+    EXPECT_TRUE(apply(3.0f));
+    EXPECT_EQ(mDevice->RasterizerState(), first);
+    setter.RestorePreviousState();
+    EXPECT_FALSE(setter.CommitIfValid(true));
+    EXPECT_TRUE(AsAtStart());
+
+    mDevice->PushDepthStencilState();
+    mDevice->SetDepthStencilState(Named<ADepthStencilState>(L"ZGreater"));
+    EXPECT_FALSE(apply(4.0f));
+    EXPECT_EQ(mDevice->RasterizerState(), first);
+    EXPECT_EQ(mDevice->DepthStencilState()->DepthFunction(), ECompare::Greater);
+    EXPECT_TRUE(mDevice->DepthStencilState()->StencilEnable());
+    setter.RestorePreviousState();
+    mDevice->PopDepthStencilState();
+}
+
+TEST_F(StateChanges, ACommittedStateIsClonedBeforeItIsChangedAgain) {
+    StateSetter setter(mDevice);
+    setter.CommitIfValid(false);
+    setter.PointSize(2.0f);
+    setter.CommitNewStates();
+    Watch(mDevice->RasterizerState());
+
+    setter.ScissorEnable(true);
+    setter.CommitNewStates();
+    EXPECT_EQ(mDevice->RasterizerState()->PointSize(), 2.0f);
+    EXPECT_TRUE(mDevice->RasterizerState()->ScissorEnable());
+    setter.RestorePreviousState();
+}
+
+TEST_F(StateChanges, AStateHandedInAsSharedIsBoundAsItIsOrCloned) {
+    ABlendState* colorOn = Named<ABlendState>(L"ColorOn"); // A look-up would answer its twin "BlendOff".
+    StateSetter setter(mDevice);
+    setter.CommitIfValid(false);
+    setter.SetBlendState(colorOn, true);
+    setter.CommitNewStates();
+    EXPECT_EQ(mDevice->BlendState(), colorOn);
+
+    setter.SetBlendEnable(0, true);
+    setter.CommitNewStates();
+    EXPECT_TRUE(mDevice->BlendState()->BlendEnable(0));
+    setter.RestorePreviousState();
+}
+
+TEST_F(StateChanges, AnExtendedSetterAlsoChangesAndRestoresTheAlphaTest) {
+    const auto alphaTest = [&] {
+        return std::tuple(mContext->AlphaTestEnabled(), mContext->AlphaTestFunction(), mContext->AlphaTestReference());
+    };
+    mContext->AlphaTestReference(0.25f);
+    const auto before = alphaTest();
+    const std::tuple changed(true, ECompare::Greater, 0.25f);
+
+    ExtendedStateSetter setter(mContext);
+    ASSERT_FALSE(setter.CommitIfValid(false));
+    setter.AlphaTestEnabled(true);
+    setter.AlphaTestFunction(ECompare::Greater);
+    setter.AlphaTestReference(1.5f);
+    setter.CommitNewStates();
+    EXPECT_EQ(alphaTest(), changed);
+    setter.RestorePreviousState();
+    EXPECT_EQ(alphaTest(), before);
+
+    EXPECT_TRUE(setter.CommitIfValid(true));
+    EXPECT_EQ(alphaTest(), changed);
+    setter.RestorePreviousState();
+    mContext->AlphaTestReference(0.75f);
+    EXPECT_FALSE(setter.CommitIfValid(false));
+}
+
+TEST_F(StateChanges, AnOverrideFollowsTheBoundStateAndIsTakenOffAgain) {
+    const AutoPtr noCull = new ARasterizerState;
+    const AutoPtr additive = new ABlendState;
+    noCull->CullMode(ECull::None, true);
+    additive->DestinationBlend(0, EBlend::One, true);
+    OverrideDeviceState overrides;
+    overrides.RasterizerState(noCull);
+    overrides.BlendState(additive);
+
+    overrides.Resolve(*mDevice);
+    EXPECT_EQ(mDevice->RasterizerState(), Named<ARasterizerState>(L"WireNoCull"));
+    EXPECT_EQ(mDevice->DepthStencilState(), Named<ADepthStencilState>(L"ZOff"));
+    EXPECT_EQ(mDevice->BlendState()->DestinationBlend(0), EBlend::One);
+    EXPECT_EQ(mDevice->BlendState()->AlphaDestinationBlend(0), EBlend::InvSourceAlpha);
+    overrides.Restore(*mDevice);
+    EXPECT_TRUE(AsAtStart());
+
+    mDevice->PushRasterizerState();
+    mDevice->SetRasterizerState(Named<ARasterizerState>(L"MSAAFillCullBack"));
+    overrides.Resolve(*mDevice);
+    EXPECT_EQ(mDevice->RasterizerState(), Named<ARasterizerState>(L"MSAAFillNoCull"));
+    overrides.Restore(*mDevice);
+    mDevice->PopRasterizerState();
+}
+
+TEST_F(StateChanges, AnOverrideIsReplacedOnlyByADifferentMarkedState) {
+    const AutoPtr noWrites = new ADepthStencilState;
+    noWrites->DepthWriteEnable(false, true);
+    OverrideDeviceState overrides;
+    overrides.DepthStencilState(noWrites);
+    const OverrideDeviceState unresolved = overrides;
+    overrides.Resolve(*mDevice);
+    overrides.Restore(*mDevice);
+
+    overrides.DepthStencilState(AutoPtr(new ADepthStencilState));
+    overrides.DepthStencilState(AutoPtr(new ADepthStencilState(*noWrites)));
+    EXPECT_EQ(overrides.DepthStencilState(), noWrites.Get());
+    EXPECT_TRUE(overrides.ValueEquals(&unresolved));
+
+    overrides.DepthStencilState(nullptr);
+    EXPECT_FALSE(overrides.ValueEquals(&unresolved));
+    TakeCalls(mDevice);
+    overrides.Resolve(*mDevice);
+    overrides.Restore(*mDevice);
+    EXPECT_THAT(TakeCalls(mDevice), testing::IsEmpty());
+}
+
+TEST(StateChangeConverter, ReadsKeywordsExactlyAndFallsBackPerEnumeration) {
+    using Converter = Devices::StateChangeConverter;
+    EXPECT_EQ(Converter::StringToFillMode(Intern(L"EFillWireFrame")), EFillMode::WireFrame);
+    EXPECT_EQ(Converter::StringToBlend(Intern(L"InvBlendFactor")), EBlend{15});
+    EXPECT_EQ(Converter::StringToStencilOperation(Intern(L"Decrement")), EStencilOperation{8});
+    EXPECT_EQ(Converter::StringToMultiSampleType(Intern(L"TwelveSamples")), EMultiSampleType{12});
+    EXPECT_EQ(Converter::StringToStateChangeOp(Intern(L"MultiSampleMask")), StateChangeType{24});
+    EXPECT_EQ(Converter::StringToStateChangeOp(Intern(L"AlphaTestReference")), StateChangeType{36});
+    EXPECT_EQ(Converter::StringToCullMode(Intern(L"CULL_FORCE_DWORD")), ECull{0x7FFFFFFF});
+
+    EXPECT_EQ(Converter::StringToFillMode(Intern(L"EFillPoint")), EFillMode::Solid);
+    EXPECT_EQ(Converter::StringToCompare(Intern(L"always")), ECompare::Never);
+    EXPECT_EQ(Converter::StringToCompare(Intern(L"STENCILOP_FORCE_DWORD")), ECompare::Never);
+    EXPECT_EQ(Converter::StringToColorWriteEnable(nullptr), EColorWriteEnable::None);
+}
+
+} // namespace
+} // namespace Vyr::Test
