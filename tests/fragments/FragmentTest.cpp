@@ -1,0 +1,175 @@
+#include "fragments/Builders.h"
+#include "vyr/fragments/FragmentXml.h"
+#include "vyr/fragments/ResourceFile.h"
+
+namespace Vyr::Test {
+namespace {
+
+using testing::ElementsAre;
+using Fragments = SystemTest;
+
+TEST_F(Fragments, KeepTheirFirstNameAndOnlyTheirOwnKinds) {
+    const auto fragment = MakeFragment("first", {});
+    fragment->Name(N("second"));
+    EXPECT_EQ(fragment->InternalName(), N("first"));
+
+    fragment->FragmentType(EFragmentType::ComputeShader);
+    fragment->FragmentType(EFragmentType::Graph);
+    EXPECT_EQ(fragment->FragmentType(), EFragmentType::Plumbing);
+    fragment->FragmentType(StringToFragType("geomInterpolant"));
+    EXPECT_EQ(fragment->FragmentType(), EFragmentType{15});
+    EXPECT_EQ(MakeGraph("graph")->FragmentType(), EFragmentType::Graph);
+    EXPECT_EQ(StringToFragType(""), EFragmentType::Unknown);
+}
+
+TEST_F(Fragments, ChooseTheRequestedOrTheHighestImplementation) {
+    const auto fragment = MakeFragment("f", {});
+    for (const float version : {1.0f, 3.0f, 2.0f, 3.0f}) {
+        fragment->AddImplementation(new SourceImplementation(N("VyrRenderer"), N("HLSL"), 11.0f, version));
+    }
+    fragment->AddImplementation(new SourceImplementation(N("VyrRenderer"), N("GLSL"), 11.0f, 9.0f));
+    const auto choose = [&](float languageVersion, float version) {
+        return fragment->Implementation(N("VyrRenderer"), N("HLSL"), languageVersion, version);
+    };
+    EXPECT_EQ(choose(11.0f, fragment->ActiveVersion()), fragment->Implementation(1));
+    EXPECT_EQ(choose(11.00005f, 2.0f), fragment->Implementation(2));
+    EXPECT_EQ(choose(11.0f, 5.0f), nullptr);
+    EXPECT_EQ(choose(11.001f, -1.0f), nullptr);
+}
+
+TEST_F(Fragments, SourceListsGrowAndDeclarationsMayRepeat) {
+    SourceImplementation code;
+    code.Source("third", 2);
+    code.Source("ignored", -1);
+    EXPECT_EQ(code.SourceCount(), 3);
+    EXPECT_EQ(code.Source(0), nullptr);
+
+    code.AddDeclaration("twice", "a");
+    code.AddDeclaration("twice", "b");
+    const AutoPtr clone = code.Clone();
+    code.RemoveDeclaration(InternA("twice"));
+    code.RemoveDeclaration(InternA("absent"));
+    EXPECT_EQ(code.DeclarationBody(0), InternA("b"));
+    EXPECT_EQ(code.DeclarationName(1), nullptr);
+    EXPECT_EQ(clone->DeclarationCount(), 2);
+}
+
+TEST_F(Fragments, ACopyStandsOnItsOwn) {
+    AutoPtr<ShadeFragment> source = MakeFragment("f", {"a"});
+    source->Outputs().Add(new AliasParameter(source->Input(0)));
+    source->Inputs().Add(new DistributionParameter(source, N("shared"), EType::Float));
+    source->AddImplementation(new SourceImplementation);
+    source->SetFromXmlCallback(new FromXmlCallback);
+
+    const AutoPtr copy = source->Clone();
+    EXPECT_NE(copy->FragmentUID(), source->FragmentUID());
+    EXPECT_NE(copy->Implementation(0), source->Implementation(0));
+    EXPECT_EQ(copy->GetFromXmlCallback(), nullptr);
+
+    const AutoPtr survivor = source->Input(0);
+    source.Reset();
+    EXPECT_EQ(survivor->Parent(), nullptr);
+    EXPECT_EQ(copy->EffectiveOutput(1), copy->Input(0));
+    EXPECT_EQ(copy->Output(1)->Parent(), copy.Get());
+    EXPECT_EQ(InterfaceCast<DistributionParameter>(copy->Input(1))->AsOutput()->Parent(), copy.Get());
+}
+
+TEST_F(Fragments, ADistributorAndItsAliasEndTogether) {
+    const int before = AParameter::NetObjectCount();
+    AutoPtr distributor = new DistributionParameter(nullptr, N("d"), EType::Float);
+    AutoPtr alias = distributor->AsOutput();
+    distributor.Reset();
+    EXPECT_EQ(AParameter::NetObjectCount(), before + 2);
+    alias.Reset();
+    EXPECT_EQ(AParameter::NetObjectCount(), before);
+
+    const DistributionParameter uncounted(nullptr, N("d"), EType::Float);
+}
+
+TEST_F(Fragments, DuplicateListsStayFlatAndFollowARenaming) {
+    const auto f = MakeFragment("f", {"a", "b", "c"});
+    InParameter *a = f->Input(0), *b = f->Input(1), *c = f->Input(2);
+    b->DuplicateList(c);
+    b->DuplicateList(a);
+    a->DuplicateList(b);
+    a->DuplicateList(b);
+    EXPECT_THAT(NamesOf(*a->DuplicateList()), ElementsAre("c", "b"));
+    EXPECT_EQ(b->DuplicateList(), nullptr);
+
+    a->Name(N("all"));
+    EXPECT_THAT(NamesOf(f->Inputs()), testing::Each("all"));
+    EXPECT_EQ(f->FindInputFromName(N("c")), c);
+}
+
+TEST_F(Fragments, AnInputResolvesThroughAliasesAndEnclosingGraphs) {
+    const auto relay = MakeFragment("relay", {"gain"}, {});
+    relay->Outputs().Add(new AliasParameter(relay->Input(0)));
+    const auto user = MakeFragment("user", {"x"});
+    Feed(*relay, *user, "x");
+    const auto inner = MakeGraph("inner");
+    inner->AddGraph(user->Output(0), true);
+    EXPECT_EQ(user->EffectiveInput(0), relay->Input(0));
+
+    const auto top = MakeFragment("top", {"gain", "y"});
+    Feed(*inner, *top, "y");
+    const auto outer = MakeGraph("outer");
+    outer->AddGraph(top->Output(0), true);
+    EXPECT_EQ(user->EffectiveInput(0), top->Input(0));
+    EXPECT_EQ(relay->FindSharedInput(relay->Input(0)), top->Input(0));
+    EXPECT_EQ(top->EffectiveInput(N("y")), user->Output(0));
+}
+
+TEST_F(Fragments, ACircleOfAliasesResolvesToNothing) {
+    const auto graph = MakeGraph("g");
+    for (int i = 0; i < 3; ++i) {
+        const auto relay = MakeFragment("relay", {"x"}, {});
+        relay->Outputs().Add(new AliasParameter(relay->Input(0)));
+        graph->AddFragment(relay);
+    }
+    for (int i = 0; i < 3; ++i) {
+        Feed(*graph->Fragment(i), *graph->Fragment((i + 1) % 3), "x");
+    }
+    EXPECT_EQ(graph->Fragment(0)->EffectiveInput(0), nullptr);
+    EXPECT_EQ(graph->Fragment(0)->EffectiveOutput(0), nullptr);
+}
+
+TEST_F(Fragments, DumpListsTheSharableInputs) {
+    const auto f = MakeFragment("f", {"hidden"});
+    f->Input(0)->IsNotSharableParam(true);
+    AddInput(*f, "on", EType::Bool)->AsBool(true);
+    AddInput(*f, "tint", EType::Color)->AsFloat3(1.0f, 0.5f, 0.0f);
+    AddInput(*f, "far", EType::Double)->AsDouble(0.1);
+    AddInput(*f, "file", EType::String);
+    AddInput(*f, "world", EType::Float4x4);
+
+    testing::internal::CaptureStderr();
+    f->Dump();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "========\nFragment name f.\n"
+              "         class ShadeFragment.\n"
+              "  Param on with boolean value TRUE\n"
+              "  Param tint with color values (1.000000, 0.500000, 0.000000)\n"
+              "  Param far with double value 0.1\n"
+              "  Param file with empty string value\n"
+              "  Param world with unlisted type\n");
+}
+
+TEST_F(Fragments, AResourceIteratorOwnsItsFilesAndHandsThemToACopy) {
+    struct File : AResourceFile {
+        explicit File(const char* path) : AResourceFile({}, new UString*[1]{N(path)}, new UString*[1]{}, 1, nullptr) {}
+    };
+    const auto path = [](void* file) { return file ? static_cast<AResourceFile*>(file)->GetResourcePath(0) : nullptr; };
+    const AutoPtr files = new ResourceFileIterator::FileList;
+    files->Add(new File("a"));
+    files->Add(new File("b"));
+
+    ResourceFileIterator first(files);
+    EXPECT_EQ(path(first.Current()), N("a"));
+    ResourceFileIterator second(first);
+    EXPECT_EQ(first.Current(), nullptr);
+    EXPECT_EQ(path(second.Next()), N("b"));
+    EXPECT_FALSE(second.MoveNext());
+}
+
+} // namespace
+} // namespace Vyr::Test
