@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <random>
+#include <span>
 
 namespace Vyr::Test {
 namespace {
@@ -132,7 +133,7 @@ protected:
 TEST_F(TreeGraph, CollectsMembersAndInputsDepthFirst) {
     EXPECT_THAT(NamesOf(mGraph->Fragments()), ElementsAre("root", "left", "right"));
     EXPECT_THAT(NamesOf(mGraph->Inputs()), ElementsAre("scale", "left_own", "bias", "right_own"));
-    EXPECT_THAT(*mGraph->Input(0)->DuplicateList(), ElementsAre(mRight->Input(0)));
+    EXPECT_THAT(std::span(*mGraph->Input(0)->DuplicateList()), ElementsAre(mRight->Input(0)));
     EXPECT_EQ(mRight->Input(1)->SubName(), N("own"));
     EXPECT_TRUE(mRight->Input(1)->TestFlag(0x8000000));
 
@@ -182,7 +183,7 @@ TEST_F(TreeGraph, AnAssignmentSharesTheMembersAndDropsItsOwn) {
     *target = *mGraph;
     *target = *mGraph;
     EXPECT_EQ(target->PrimaryOutput(), mGraph->PrimaryOutput());
-    EXPECT_THAT(target->Fragments(), ElementsAre(mRoot.Get(), mLeft.Get(), mRight.Get()));
+    EXPECT_THAT(std::span(target->Fragments()), ElementsAre(mRoot.Get(), mLeft.Get(), mRight.Get()));
 
     target.Reset();
     EXPECT_EQ(SourceOf(mRoot, "a"), "left.out");

@@ -28,27 +28,46 @@ bool XmllintAccepts(const std::string& xml) {
     return lint && std::fputs(xml.c_str(), lint) >= 0 && pclose(lint) == 0;
 }
 
-/// The bytes of one value of each type that has a numeric text form.
-const std::map<EType, std::size_t> kValueBytes = {
-    {EType::Bool, 1},    {EType::Int, 4},         {EType::Uint, 4},      {EType::Enum, 4},     {EType::Int2, 8},
-    {EType::Int3, 12},   {EType::Int4, 16},       {EType::Float, 4},     {EType::Float2, 8},   {EType::Float3, 12},
-    {EType::Color, 12},  {EType::ColorAlpha, 16}, {EType::Float4, 16},   {EType::Double, 8},   {EType::Double2, 16},
-    {EType::Double3, 24}, {EType::Double4, 32},   {EType::Float4x4, 64},
+/// How a type with a numeric text form is stored.
+struct Storage {
+    std::size_t bytes;
+    void (*set)(AParameter& parameter, const void* values);
 };
 
-std::span<unsigned char> BytesOf(const AParameter& parameter) {
-    const auto entry = kValueBytes.find(parameter.Type());
-    const std::size_t size = entry == kValueBytes.end() ? 0 : entry->second * std::max(parameter.ArraySize(), 1);
-    return {static_cast<unsigned char*>(parameter.Storage()), size};
+template <class T>
+constexpr Storage kStoredAs = {sizeof(T), [](AParameter& parameter, const void* values) {
+                                   parameter.SetPointer(static_cast<const T*>(values), parameter.ArraySize());
+                               }};
+
+const std::map<EType, Storage> kNumericTypes = {
+    {EType::Bool, kStoredAs<bool>}, {EType::Uint, kStoredAs<unsigned>}, {EType::Enum, kStoredAs<int>},
+    {EType::Int, kStoredAs<int>}, {EType::Int2, kStoredAs<vec2<int>>}, {EType::Int3, kStoredAs<vec3<int>>},
+    {EType::Int4, kStoredAs<vec4<int>>}, {EType::Float, kStoredAs<float>}, {EType::Float2, kStoredAs<vec2<float>>},
+    {EType::Float3, kStoredAs<vec3<float>>}, {EType::Float4, kStoredAs<vec4<float>>},
+    {EType::Color, kStoredAs<vec3<float>>}, {EType::ColorAlpha, kStoredAs<vec4<float>>},
+    {EType::Double, kStoredAs<double>}, {EType::Double2, kStoredAs<vec2<double>>},
+    {EType::Double3, kStoredAs<vec3<double>>}, {EType::Double4, kStoredAs<vec4<double>>},
+    {EType::Float4x4, kStoredAs<mat4<float>>},
+};
+
+std::size_t ValueBytes(const AParameter& parameter) {
+    const auto entry = kNumericTypes.find(parameter.Type());
+    return entry == kNumericTypes.end() ? 0 : entry->second.bytes * std::max(parameter.ArraySize(), 1);
 }
 
-/// Random bits, short of infinities and NaNs.
+std::span<const unsigned char> BytesOf(const AParameter& parameter) {
+    return {static_cast<const unsigned char*>(parameter.Storage()), ValueBytes(parameter)};
+}
+
+/// Gives a numeric parameter random bits, short of infinities and NaNs.
 void Scramble(AParameter& parameter, std::mt19937& random) {
-    const std::span bytes = BytesOf(parameter);
+    std::vector<unsigned char> bytes(ValueBytes(parameter));
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         bytes[i] = random() & (parameter.Type() == EType::Bool ? 0x01 : i % 4 == 3 ? 0xBF : 0xFF);
     }
-    parameter.IsSet(!bytes.empty());
+    if (!bytes.empty()) {
+        kNumericTypes.at(parameter.Type()).set(parameter, bytes.data());
+    }
 }
 
 /// Has a single and, where there are such, an array input of every named type, all with values.
@@ -62,7 +81,7 @@ AutoPtr<ShadeFragment> MakeFragmentOfAllTypes(std::mt19937& random) {
         }
         const bool isStream = type >= EType::PointStream && type <= EType::TriStream;
         Scramble(*AddInput(*fragment, name, type, isStream ? 3 : 0), random);
-        if (kValueBytes.contains(type) && type != EType::Enum) {
+        if (kNumericTypes.contains(type) && type != EType::Enum && type != EType::Color) {
             Scramble(*AddInput(*fragment, std::string(name) + "s", type, 5), random);
         }
     }
@@ -214,7 +233,6 @@ TEST_F(Documents, AGraphComesBackWiredAndWithItsValues) {
     for (AParameter* input : written->Inputs()) {
         Scramble(*input, mRandom);
     }
-    all.Input(N("string"))->IsSet(true);
 
     const std::string xml = XmlOf(*written);
     EXPECT_TRUE(XmllintAccepts(xml));

@@ -88,7 +88,7 @@ void ParseArray(std::string_view text, int count, AParameter& parameter) {
     }
     parameter.Array(elements.get(), count);
     // The setter marks only a change, but an array of zeros has been given a value too.
-    parameter.IsSet(true);
+    parameter.IsSet(parameter.Storage() != nullptr);
 }
 
 } // namespace

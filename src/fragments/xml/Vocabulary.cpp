@@ -23,7 +23,9 @@ template <class Enum>
 Enum FindByName(const char* name, Enum last, const char* (*nameOf)(Enum)) {
     for (int value = 0; name && *name && value <= ToBits(last); ++value) {
         const char* candidate = nameOf(static_cast<Enum>(value));
-        if (candidate && std::string_view(candidate) == name) {
+        // One name ends in a blank, which is no part of an element's name once that is parsed.
+        std::string_view words = candidate ? candidate : "";
+        if (ConsumeWord(words) == name) {
             return static_cast<Enum>(value);
         }
     }
