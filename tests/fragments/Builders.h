@@ -29,7 +29,8 @@ std::vector<std::string> NamesOf(const Range& objects) {
     return names;
 }
 
-inline InParameter* AddInput(AFragment& fragment, std::string_view name, EType type = EType::Float, int size = 0) {
+inline InParameter* AddInput(AFragment& fragment, std::string_view name, EType type = EType::Float,
+                             int size = 0) {
     auto* input = new InParameter(&fragment, N(name), type, size);
     fragment.Inputs().Add(input);
     return input;
@@ -81,10 +82,12 @@ public:
 
     PlainInstance* Clone() const override { return new PlainInstance(*this); }
     UString* SuperClass() const override { return InterfaceID(); }
-    void* GetInterface(UString* id) override { return id == mPosesAs ? this : AFragmentInstance::GetInterface(id); }
+    void* GetInterface(UString* id) override {
+        return id == mPosesAs ? this : AFragmentInstance::GetInterface(id);
+    }
     ALocale* Locale() const override { return mLocale; }
-    bool ConnectToGraph(AFragment*&, AFragmentInstanceBase*, AAttachable&, _ArrayList<InParameter*>&, UString**,
-                        const GraphicScheme&) override {
+    bool ConnectToGraph(AFragment*&, AFragmentInstanceBase*, AAttachable&, _ArrayList<InParameter*>&,
+                        UString**, const GraphicScheme&) override {
         return true;
     }
 

@@ -24,7 +24,9 @@ public:
         Parameters().Add(new AParameter(N("view"), EType::Float4x4));
     }
 
-    AVertexFormat& RequiredVertexFormat(const EffectInstance*, ShaderStageSet*) override { return DefaultVertexFormat(); }
+    AVertexFormat& RequiredVertexFormat(const EffectInstance*, ShaderStageSet*) override {
+        return DefaultVertexFormat();
+    }
     void Activate(ADrawContext&, bool) override {}
     void Update(ADrawContext&, const EffectInstance&) override {}
     void ActivatePass(ADrawContext&, int) override {}

@@ -23,7 +23,9 @@ struct GraphModel {
     void Remove(int index) {
         const int member = members[index];
         members.erase(members.begin() + index);
-        std::erase_if(sourceOf, [=](const auto& edge) { return edge.first.first == member || edge.second.first == member; });
+        std::erase_if(sourceOf, [=](const auto& edge) {
+            return edge.first.first == member || edge.second.first == member;
+        });
     }
 };
 
@@ -211,7 +213,8 @@ TEST_F(TreeGraph, RecordedWiringIsUndone) {
     EXPECT_THAT(NamesOf(mGraph->Fragments()), ElementsAre("root", "left", "right", "ambient"));
     EXPECT_EQ(SourceOf(mRoot, "a"), "left.out");
     EXPECT_EQ(SourceOf(light, "color"), "null") << "nobody held that fragment";
-    EXPECT_EQ(SourceOf(mRoot, "bias"), "light.out") << "that one is held, and the input is the caller's to cut";
+    EXPECT_EQ(SourceOf(mRoot, "bias"), "light.out")
+        << "that one is held, and the input is the caller's to cut";
 }
 
 /// Adds one to the sum of its inputs, and logs its run in the context.
@@ -224,8 +227,9 @@ public:
         static_cast<std::vector<std::string>*>(log)->push_back(TextOf(Name()));
         float sum = 1.0f;
         for (int i = 0; i < InputCount(); ++i) {
-            const AParameter* input = Input(i)->EvaluatedByOwner() ? FragmentGraph::EvaluateParameter(Input(i), log, true)
-                                                                   : EffectiveInput(i);
+            const AParameter* input = Input(i)->EvaluatedByOwner()
+                                          ? FragmentGraph::EvaluateParameter(Input(i), log, true)
+                                          : EffectiveInput(i);
             sum += input->Type() == EType::Float ? input->AsFloat() : 0.0f;
         }
         if (Output(0)->Type() == EType::Float) {
@@ -240,7 +244,8 @@ protected:
     const AFragment& Add(std::string_view name, std::initializer_list<const AFragment*> producers = {}) {
         const auto sum = MakeFragment<Sum>(name, {});
         for (const AFragment* producer : producers) {
-            FragmentGraph::Connect(producer->Output(0), AddInput(*sum, "in" + std::to_string(sum->InputCount())));
+            FragmentGraph::Connect(producer->Output(0),
+                                   AddInput(*sum, "in" + std::to_string(sum->InputCount())));
         }
         return *mGraph->Fragment(mGraph->AddFragment(sum));
     }
@@ -344,7 +349,9 @@ TEST_F(Procedures, ALongChainNeedsNoDeepStack) {
         EXPECT_EQ(tip->Output(0)->AsFloat(), kLength);
         mGraph->Clear();
     };
-    const auto run = [](void* function) -> void* { return (*static_cast<decltype(work)*>(function))(), nullptr; };
+    const auto run = [](void* function) -> void* {
+        return (*static_cast<decltype(work)*>(function))(), nullptr;
+    };
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, &small, run, &work), 0);
     pthread_join(thread, nullptr);

@@ -156,9 +156,13 @@ TEST_F(Fragments, DumpListsTheSharableInputs) {
 
 TEST_F(Fragments, AResourceIteratorOwnsItsFilesAndHandsThemToACopy) {
     struct File : AResourceFile {
-        explicit File(const char* path) : AResourceFile({}, new UString*[1]{N(path)}, new UString*[1]{}, 1, nullptr) {}
+        explicit File(const char* path)
+            : AResourceFile(
+                  {}, new UString* [1] { N(path) }, new UString* [1] {}, 1, nullptr) {}
     };
-    const auto path = [](void* file) { return file ? static_cast<AResourceFile*>(file)->GetResourcePath(0) : nullptr; };
+    const auto path = [](void* file) {
+        return file ? static_cast<AResourceFile*>(file)->GetResourcePath(0) : nullptr;
+    };
     const AutoPtr files = new ResourceFileIterator::FileList;
     files->Add(new File("a"));
     files->Add(new File("b"));

@@ -1,8 +1,8 @@
 #include "fragments/Builders.h"
 #include "vyr/fragments/FragmentXml.h"
 
-#include <span>
 #include <random>
+#include <span>
 
 namespace Vyr::Test {
 namespace {
@@ -40,13 +40,23 @@ constexpr Storage kStoredAs = {sizeof(T), [](AParameter& parameter, const void* 
                                }};
 
 const std::map<EType, Storage> kNumericTypes = {
-    {EType::Bool, kStoredAs<bool>}, {EType::Uint, kStoredAs<unsigned>}, {EType::Enum, kStoredAs<int>},
-    {EType::Int, kStoredAs<int>}, {EType::Int2, kStoredAs<vec2<int>>}, {EType::Int3, kStoredAs<vec3<int>>},
-    {EType::Int4, kStoredAs<vec4<int>>}, {EType::Float, kStoredAs<float>}, {EType::Float2, kStoredAs<vec2<float>>},
-    {EType::Float3, kStoredAs<vec3<float>>}, {EType::Float4, kStoredAs<vec4<float>>},
-    {EType::Color, kStoredAs<vec3<float>>}, {EType::ColorAlpha, kStoredAs<vec4<float>>},
-    {EType::Double, kStoredAs<double>}, {EType::Double2, kStoredAs<vec2<double>>},
-    {EType::Double3, kStoredAs<vec3<double>>}, {EType::Double4, kStoredAs<vec4<double>>},
+    {EType::Bool, kStoredAs<bool>},
+    {EType::Uint, kStoredAs<unsigned>},
+    {EType::Enum, kStoredAs<int>},
+    {EType::Int, kStoredAs<int>},
+    {EType::Int2, kStoredAs<vec2<int>>},
+    {EType::Int3, kStoredAs<vec3<int>>},
+    {EType::Int4, kStoredAs<vec4<int>>},
+    {EType::Float, kStoredAs<float>},
+    {EType::Float2, kStoredAs<vec2<float>>},
+    {EType::Float3, kStoredAs<vec3<float>>},
+    {EType::Float4, kStoredAs<vec4<float>>},
+    {EType::Color, kStoredAs<vec3<float>>},
+    {EType::ColorAlpha, kStoredAs<vec4<float>>},
+    {EType::Double, kStoredAs<double>},
+    {EType::Double2, kStoredAs<vec2<double>>},
+    {EType::Double3, kStoredAs<vec3<double>>},
+    {EType::Double4, kStoredAs<vec4<double>>},
     {EType::Float4x4, kStoredAs<mat4<float>>},
 };
 
@@ -136,7 +146,8 @@ TEST_F(Documents, AFragmentIsWrittenByteForByte) {
     code->Source("a < b\n", 0);
     f->AddImplementation(code);
 
-    std::string expected = R"(<fragment  uiName="Tint" name="tint" type="plumbing" class="ShadeFragment" version="1.0" feature_level="30" >|
+    std::string expected =
+        R"(<fragment  uiName="Tint" name="tint" type="plumbing" class="ShadeFragment" version="1.0" feature_level="30" >|
     <description>|
 <![CDATA[|
 Tints.]]>|
@@ -207,7 +218,9 @@ TEST_F(Documents, AFragmentComesBackWithAllThatTheFormatCarries) {
     EXPECT_EQ(read.EffectiveOutput(1), read.Input(N("color")));
 
     const auto* readCode = InterfaceCast<SourceImplementation>(read.Implementation(0));
-    const auto padded = [](const UStringA* text) { return "\r\n" + std::string(text->View()) + std::string(12, ' '); };
+    const auto padded = [](const UStringA* text) {
+        return "\r\n" + std::string(text->View()) + std::string(12, ' ');
+    };
     EXPECT_TRUE(readCode->Matches(*code));
     EXPECT_EQ(readCode->FunctionName(), code->FunctionName());
     EXPECT_EQ(readCode->DeclarationName(0), code->DeclarationName(0));
@@ -228,8 +241,8 @@ TEST_F(Documents, AGraphComesBackWiredAndWithItsValues) {
     Feed(all, second, "a");
     FragmentGraph::Connect(first.Output(N("rgba")), second.Input(N("rgb")));
     second.Input(N("a"))->Name(N("renamed"));
-    written->AddGraph(second.Output(1), false);
     first.Input(N("b"))->Name(N("exposed"));
+    written->AddGraph(second.Output(1), false);
     for (AParameter* input : written->Inputs()) {
         Scramble(*input, mRandom);
     }
@@ -249,7 +262,8 @@ TEST_F(Documents, AGraphComesBackWiredAndWithItsValues) {
 TEST_F(Documents, ACallbackSuppliesMembersEvenToAGraphThatNobodyHolds) {
     struct Supplier : FromXmlCallback {
         AFragment* OnAcquireSubFragment(FromXmlContext& context) override {
-            asked.push_back(ToUtf8(context.SubFragmentName()) + " of " + TextOf(context.CurrentFragment()->Name()));
+            asked.push_back(ToUtf8(context.SubFragmentName()) + " of " +
+                            TextOf(context.CurrentFragment()->Name()));
             supplied = context.SubFragmentRefName().View() == L"mix" ? nullptr : MakeFragment("custom", {});
             return supplied;
         }
@@ -264,8 +278,9 @@ TEST_F(Documents, ACallbackSuppliesMembersEvenToAGraphThatNobodyHolds) {
         <m ref="custom" name="b"/><m name="c" ref="other"/></fragments></fragment_graph>)"));
     EXPECT_THAT(supplier->asked, ElementsAre("a of g", "b of g", "c of g"));
     EXPECT_THAT(NamesOf(graph.Fragments()), ElementsAre("a", "b"));
-    EXPECT_THAT(Messages(), ElementsAre("Sub-fragment internal name, 'custom' is different from the name defined "
-                                        "in XML source, 'other'."));
+    EXPECT_THAT(Messages(),
+                ElementsAre("Sub-fragment internal name, 'custom' is different from the name defined "
+                            "in XML source, 'other'."));
 }
 
 std::string InFragment(const std::string& body) {
@@ -306,11 +321,11 @@ std::string Repeated(std::string_view text, int count) {
 
 TEST_F(Documents, TextThatIsNoDocumentIsRefusedInSilence) {
     constexpr int kDeep = 100'000;
-    for (const std::string& text : {std::string(), std::string("plain"), std::string("<!-- only -->"),
-                                    std::string("<fragment class='x'><open></fragment>"),
-                                    std::string("<fragment class='\xF0"), Repeated("<a>", kDeep),
-                                    Repeated("<a b='/>'>", kDeep), Repeated("<a>&#x</a>x41;", kDeep),
-                                    Repeated("<a><![CDATA[</a>]]>", kDeep)}) {
+    for (const std::string& text :
+         {std::string(), std::string("plain"), std::string("<!-- only -->"),
+          std::string("<fragment class='x'><open></fragment>"), std::string("<fragment class='\xF0"),
+          Repeated("<a>", kDeep), Repeated("<a b='/>'>", kDeep), Repeated("<a>&#x</a>x41;", kDeep),
+          Repeated("<a><![CDATA[</a>]]>", kDeep)}) {
         SCOPED_TRACE(text.substr(0, 40));
         ShadeFragment fragment;
         FragmentGraph graph;
@@ -322,21 +337,39 @@ TEST_F(Documents, TextThatIsNoDocumentIsRefusedInSilence) {
 
 TEST_F(Documents, AMalformedFragmentGivesItsResultAndWarnings) {
     const std::string x = R"(<properties><int name="x"/></properties>)";
-    const auto code = [](const std::string& body) { return InFragment("<implementation><i>" + body + "</i></implementation>"); };
+    const auto code = [](const std::string& body) {
+        return InFragment("<implementation><i>" + body + "</i></implementation>");
+    };
     const Malformed cases[] = {
-        {R"(<fragment name="f" type="surface"/>)", false, {"The shade fragment's name is not set in the XML source."}},
-        {R"(<fragment uiName="f" type="surface"/>)", false, {"The shade fragment's internal name is not set in the XML source."}},
-        {R"(<fragment uiName="f" name="f" type=""/>)", false, {"The shade fragment's type is not set in the XML source."}},
+        {R"(<fragment name="f" type="surface"/>)",
+         false,
+         {"The shade fragment's name is not set in the XML source."}},
+        {R"(<fragment uiName="f" type="surface"/>)",
+         false,
+         {"The shade fragment's internal name is not set in the XML source."}},
+        {R"(<fragment uiName="f" name="f" type=""/>)",
+         false,
+         {"The shade fragment's type is not set in the XML source."}},
         {InFragment("<extra/><keyword/>"), true, {"Unknown value extra found in fragment f"}},
-        {InFragment(R"(<properties><int name="x" default="1"/></properties>)"), true, {"Unknown property type default found in fragment f"}},
-        {InFragment("<properties><int/></properties>"), false, {"The name of an input parameter in the shade fragment is not set in the XML source."}},
-        {InFragment("<outputs><int/></outputs>"), false, {"The name of an output parameter in the shade fragment is not set in the XML source."}},
+        {InFragment(R"(<properties><int name="x" default="1"/></properties>)"),
+         true,
+         {"Unknown property type default found in fragment f"}},
+        {InFragment("<properties><int/></properties>"),
+         false,
+         {"The name of an input parameter in the shade fragment is not set in the XML source."}},
+        {InFragment("<outputs><int/></outputs>"),
+         false,
+         {"The name of an output parameter in the shade fragment is not set in the XML source."}},
         {InFragment(R"(<outputs><alias name="y" default="1"/></outputs>)"), true},
         {InFragment(R"(<properties><int name="x" size="-1"/></properties>)"), false},
         {InFragment(R"(<outputs><float4x4 name="x" size="2000000000"/></outputs>)"), false},
         {InFragment(x + R"(<values><int value="1"/><int name="x"/></values>)"), true},
-        {InFragment(x + R"(<values><int name="y" value="1"/></values>)"), false, {"Value setter references unknown fragment parameter 'y'."}},
-        {InFragment(x + R"(<values><bool name="x" value="1"/></values>)"), false, {"Value setter type 'bool' is different from the type of the fragment parameter 'x'."}},
+        {InFragment(x + R"(<values><int name="y" value="1"/></values>)"),
+         false,
+         {"Value setter references unknown fragment parameter 'y'."}},
+        {InFragment(x + R"(<values><bool name="x" value="1"/></values>)"),
+         false,
+         {"Value setter type 'bool' is different from the type of the fragment parameter 'x'."}},
         {code(""), false},
         {code("<function_name/>"), false},
         {code(R"(<function_name val="f"/><declaration>text</declaration>)"), false},
@@ -361,24 +394,63 @@ TEST_F(Documents, AMalformedGraphGivesItsResultAndWarnings) {
     };
     const Malformed cases[] = {
         {R"(<fragment_graph ref="g"/>)", false, {"The fragment graph's name is not set in the XML source."}},
-        {R"(<fragment_graph name="g"/>)", false, {"The fragment graph's internal name is not set in the XML source."}},
+        {R"(<fragment_graph name="g"/>)",
+         false,
+         {"The fragment graph's internal name is not set in the XML source."}},
         {in("extra", "<x/>"), true},
-        {in("fragments", R"(<m ref="mix"/>)"), false, {"The name of a fragment in the graph is not set in the XML source. Fragment type is: mix"}},
-        {in("fragments", R"(<m name="n"/>)"), false, {"A fragment in the graph is not available. Fragment type is: UNKNOWN. Fragment name is: n"}},
-        {in("fragments", R"(<m name="n" ref="DevMatrix"/>)"), false, {"A fragment in the graph is not available. Fragment type is: DevMatrix. Fragment name is: n"}},
-        {in("properties", "<float/>"), true, {"A property could not be set.  The input named   UNKNOWN could not be found."}},
-        {in("properties", R"(<float name="n" ref="z.a"/>)"), true, {"The input parameter 'n' of the graph references a fragment, 'z' which is not part of the graph.", unset("z.a")}},
-        {in("properties", R"(<float name="n" ref="q"/>)"), true, {"The input parameter 'n' of the graph doesn't exist in the fragment 'q'.", unset("q")}},
-        {in("properties", R"(<int name="n" ref="q.a"/>)"), true, {"The type of the parameter 'n' on the graph (int) is different from the parameter type on the fragment 'q'.", unset("q.a")}},
-        {in("values", R"(<float name="n"/><float name="skipped"/>)"), true, {"Value setter referenced unknown graph parameter 'n'."}},
-        {in("values", R"(<int name="a"/><float name="skipped"/>)"), true, {"Value setter type 'int' is different from the type of the graph parameter 'a'."}},
+        {in("fragments", R"(<m ref="mix"/>)"),
+         false,
+         {"The name of a fragment in the graph is not set in the XML source. Fragment type is: mix"}},
+        {in("fragments", R"(<m name="n"/>)"),
+         false,
+         {"A fragment in the graph is not available. Fragment type is: UNKNOWN. Fragment name is: n"}},
+        {in("fragments", R"(<m name="n" ref="DevMatrix"/>)"),
+         false,
+         {"A fragment in the graph is not available. Fragment type is: DevMatrix. Fragment name is: n"}},
+        {in("properties", "<float/>"),
+         true,
+         {"A property could not be set.  The input named   UNKNOWN could not be found."}},
+        {in("properties", R"(<float name="n" ref="z.a"/>)"),
+         true,
+         {"The input parameter 'n' of the graph references a fragment, 'z' which is not part of the graph.",
+          unset("z.a")}},
+        {in("properties", R"(<float name="n" ref="q"/>)"),
+         true,
+         {"The input parameter 'n' of the graph doesn't exist in the fragment 'q'.", unset("q")}},
+        {in("properties", R"(<int name="n" ref="q.a"/>)"),
+         true,
+         {"The type of the parameter 'n' on the graph (int) is different from the parameter type on the "
+          "fragment 'q'.",
+          unset("q.a")}},
+        {in("values", R"(<float name="n"/><float name="skipped"/>)"),
+         true,
+         {"Value setter referenced unknown graph parameter 'n'."}},
+        {in("values", R"(<int name="a"/><float name="skipped"/>)"),
+         true,
+         {"Value setter type 'int' is different from the type of the graph parameter 'a'."}},
         {in("outputs", R"(<float name="n"/><float name="n" ref="p.out.more"/>)"), true},
-        {in("outputs", R"(<float name="n" ref="z.out"/>)"), true, {"The output parameter 'out' of the graph references a fragment, 'z' which is not part of the graph."}},
-        {in("outputs", R"(<float name="n" ref="p.y"/>)"), true, {"The output parameter of the graph 'y' does not exist in the fragment 'p'."}},
-        {in("outputs", R"(<int name="n" ref="p.out"/>)"), true, {"The type 'int' of the output parameter 'out' of the graph is inconsistent with the parameter type in the fragment 'p'."}},
-        {in("connections", R"(<c from="p.out"/><c from="p.out.more" to="q.y"/>)"), true, {"The output parameter of a connection 'out.more' from fragment 'p' was not found.", "The input parameter of a connection 'y' from fragment 'q' was not found."}},
-        {in("connections", R"(<c from="p.out" to="p.a"/>)"), true, {"The input parameter of a connection 'a' from fragment 'p' was not found."}},
-        {in("connections", R"(<c from="p.out" to="q.rgb"/>)"), true, {"The type of the output parameter of a connection 'out' from fragment 'p' is different from the type of the input parameter 'rgb' from fragment 'q' of the connection."}},
+        {in("outputs", R"(<float name="n" ref="z.out"/>)"),
+         true,
+         {"The output parameter 'out' of the graph references a fragment, 'z' which is not part of the "
+          "graph."}},
+        {in("outputs", R"(<float name="n" ref="p.y"/>)"),
+         true,
+         {"The output parameter of the graph 'y' does not exist in the fragment 'p'."}},
+        {in("outputs", R"(<int name="n" ref="p.out"/>)"),
+         true,
+         {"The type 'int' of the output parameter 'out' of the graph is inconsistent with the parameter type "
+          "in the fragment 'p'."}},
+        {in("connections", R"(<c from="p.out"/><c from="p.out.more" to="q.y"/>)"),
+         true,
+         {"The output parameter of a connection 'out.more' from fragment 'p' was not found.",
+          "The input parameter of a connection 'y' from fragment 'q' was not found."}},
+        {in("connections", R"(<c from="p.out" to="p.a"/>)"),
+         true,
+         {"The input parameter of a connection 'a' from fragment 'p' was not found."}},
+        {in("connections", R"(<c from="p.out" to="q.rgb"/>)"),
+         true,
+         {"The type of the output parameter of a connection 'out' from fragment 'p' is different from the "
+          "type of the input parameter 'rgb' from fragment 'q' of the connection."}},
     };
     for (const Malformed& malformed : cases) {
         SCOPED_TRACE(malformed.xml);

@@ -38,7 +38,8 @@ TEST_F(Schemes, BaseNamesAreMadeUniqueAndRecognisedAgain) {
 
 TEST_F(Schemes, RefuseSomeInstancesAndReplaceImageBasedLighting) {
     GraphicScheme scheme;
-    const auto ambient = MakeInstance("ambient"), rival = MakeInstance("rival"), plain = MakeInstance("plain");
+    const auto ambient = MakeInstance("ambient"), rival = MakeInstance("rival"),
+               plain = MakeInstance("plain");
     ambient->TargetParamName(N("ambientIn"));
     rival->TargetParamName(N("ambientIn"));
     EXPECT_TRUE(scheme.AddInstance(MakeInstance("dawn", N("IBLInstance"))));
@@ -85,7 +86,8 @@ TEST_F(Schemes, TheKeyFollowsSelectorsOnceTheStampAdvances) {
 
 TEST_F(Schemes, UnlimitedLightModeSortsEnvironmentsFirstAndTheRestAlike) {
     GraphicScheme forwards, backwards;
-    for (const auto& instance : {MakeInstance("a"), MakeInstance("b"), MakeInstance("sky", N("EnvironmentInstance"))}) {
+    for (const auto& instance :
+         {MakeInstance("a"), MakeInstance("b"), MakeInstance("sky", N("EnvironmentInstance"))}) {
         forwards.AddInstance(instance);
         backwards.AddInstance(instance, 0);
     }
@@ -155,8 +157,9 @@ TEST_F(StageSets, TheKeyNamesTheEnabledStages) {
     EXPECT_EQ(KeyAt(*mSet, 1), "");
     mSet->Flags(kAllStages);
     EXPECT_EQ(KeyAt(*mSet, 1), "");
-    EXPECT_EQ(KeyAt(*mSet, 2), "UseVertexShader_tangentBitangent_UseGeometryShader_geometry_"
-                               "UseTessellationShader_hull_domain_UsePositionShader_position");
+    EXPECT_EQ(KeyAt(*mSet, 2),
+              "UseVertexShader_tangentBitangent_UseGeometryShader_geometry_"
+              "UseTessellationShader_hull_domain_UsePositionShader_position");
     EXPECT_EQ(mSet->SizeInMemory(EMemoryScope::Device), 160u + 5 * 144);
 }
 
@@ -177,7 +180,8 @@ TEST_F(StageSets, DefaultInstancesReplaceThoseOfTheirStages) {
 
 TEST_F(StageSets, AreChainedToTheMaterialsStageInput) {
     mSet->Flags(kAllStages);
-    EXPECT_THAT(ChainFor({"GPUStage", "Tw"}), ElementsAre("tangentBitangent", "position", "geometry", "domain", "hull"));
+    EXPECT_THAT(ChainFor({"GPUStage", "Tw"}),
+                ElementsAre("tangentBitangent", "position", "geometry", "domain", "hull"));
     EXPECT_THAT(ChainFor({"GPUStage"}), ElementsAre("position", "geometry", "domain", "hull"));
     EXPECT_THAT(ChainFor({"Tw"}), testing::IsEmpty());
 

@@ -59,17 +59,42 @@ TEST_F(StateBlock, PrintsTheBoundStates) {
     setter.CommitNewStates();
 
     ASSERT_EQ(Snapshot().Output(mFirst.c_str()), 0);
-    EXPECT_THAT(LinesOf(mFirst), testing::ElementsAreArray({
-        "CullMode\tCullBack", "FrontCounterClockWise\tfalse", "FillMode\tFillSolid", "ColorInterpolatable/ShadeMode\ttrue",
-        "DepthBias\t    0.50", "DepthBiasClamp(DX10)\tundefined", "SlopeScaleDepthBias\tUndefined", "DepthClipEnable\ttrue",
-        "AntiAliasedLineEnable\tfalse", "MultiSampleAntiAlias\tfalse", "ScissorTestEnable\tfalse", "PointSize\t    1.00",
-        "BlendOpAlpha\tSubstract", "DestBlendAlpha\tZero", "SrcBlendAlpha\tOne", "BlendEnable\tfalse",
-        "BlendOp\tReverseSubstract", "DestBlend\tZero", "SrcBlend\tInvBlendFactor", "ColorWriteEnable\tRedAlpha",
-        "BlendFactor(RGBA)\t0xff007fff", "DepthEnable\ttrue", "DepthFunction\tLess", "DepthWriteEnable\ttrue",
-        "CCWStencilDepthFailOp\tReplace", "CCWStencilFailOp\tZeroStencil", "CCWStencilFunction\tNotEqual",
-        "CCWStencilPassOP\tInvert", "StencilEnable\tfalse", "StencilDepthFailOp\tKeep", "StencilFailOp\tKeep",
-        "StencilFunction\tAlways", "StencilPassOp\tKeep", "StencilReadMask\t0x000000ff", "StencilWriteMask\t0x0000000f",
-        "StencilReference\t0x00000000"}));
+    EXPECT_THAT(LinesOf(mFirst), testing::ElementsAreArray({"CullMode\tCullBack",
+                                                            "FrontCounterClockWise\tfalse",
+                                                            "FillMode\tFillSolid",
+                                                            "ColorInterpolatable/ShadeMode\ttrue",
+                                                            "DepthBias\t    0.50",
+                                                            "DepthBiasClamp(DX10)\tundefined",
+                                                            "SlopeScaleDepthBias\tUndefined",
+                                                            "DepthClipEnable\ttrue",
+                                                            "AntiAliasedLineEnable\tfalse",
+                                                            "MultiSampleAntiAlias\tfalse",
+                                                            "ScissorTestEnable\tfalse",
+                                                            "PointSize\t    1.00",
+                                                            "BlendOpAlpha\tSubstract",
+                                                            "DestBlendAlpha\tZero",
+                                                            "SrcBlendAlpha\tOne",
+                                                            "BlendEnable\tfalse",
+                                                            "BlendOp\tReverseSubstract",
+                                                            "DestBlend\tZero",
+                                                            "SrcBlend\tInvBlendFactor",
+                                                            "ColorWriteEnable\tRedAlpha",
+                                                            "BlendFactor(RGBA)\t0xff007fff",
+                                                            "DepthEnable\ttrue",
+                                                            "DepthFunction\tLess",
+                                                            "DepthWriteEnable\ttrue",
+                                                            "CCWStencilDepthFailOp\tReplace",
+                                                            "CCWStencilFailOp\tZeroStencil",
+                                                            "CCWStencilFunction\tNotEqual",
+                                                            "CCWStencilPassOP\tInvert",
+                                                            "StencilEnable\tfalse",
+                                                            "StencilDepthFailOp\tKeep",
+                                                            "StencilFailOp\tKeep",
+                                                            "StencilFunction\tAlways",
+                                                            "StencilPassOp\tKeep",
+                                                            "StencilReadMask\t0x000000ff",
+                                                            "StencilWriteMask\t0x0000000f",
+                                                            "StencilReference\t0x00000000"}));
 }
 
 TEST_F(StateBlock, ADifferenceLeavesItsFileOpenUntilTheNextIsOpened) {
@@ -79,8 +104,8 @@ TEST_F(StateBlock, ADifferenceLeavesItsFileOpenUntilTheNextIsOpened) {
 
     EXPECT_FALSE(block.Diff(other, false, mFirst.c_str()));
     EXPECT_FALSE(block.Diff(other, false, mSecond.c_str()));
-    EXPECT_THAT(LinesOf(mFirst),
-                ElementsAre("CullMode\tCullBack", "CullMode\t0x00000063", "DepthEnable\ttrue", "DepthEnable\tfalse"));
+    EXPECT_THAT(LinesOf(mFirst), ElementsAre("CullMode\tCullBack", "CullMode\t0x00000063",
+                                             "DepthEnable\ttrue", "DepthEnable\tfalse"));
 
     EXPECT_EQ(block.Output(nullptr), 0);
     EXPECT_EQ(LinesOf(mSecond).size(), 4u + 36u);

@@ -19,7 +19,9 @@ bool Says(const IDeviceState& state, std::wstring_view word) {
 /// Checks a rasterizer state against the words in the name of `named`, for clockwise front faces.
 void ExpectRasterizerAsNamed(const IDeviceState& named, const ARasterizerState& state) {
     const bool cullsFront = Says(named, L"CullFront") || Says(named, L"CullCW");
-    EXPECT_EQ(state.CullMode(), Says(named, L"NoCull") ? ECull::None : cullsFront ? ECull::Front : ECull::Back);
+    EXPECT_EQ(state.CullMode(), Says(named, L"NoCull") ? ECull::None
+                                : cullsFront           ? ECull::Front
+                                                       : ECull::Back);
     EXPECT_EQ(state.FillMode(), Says(named, L"Wire") ? EFillMode::WireFrame : EFillMode::Solid);
     EXPECT_EQ(state.MultisampleEnable(), Says(named, L"MSAA"));
     EXPECT_EQ(state.ScissorEnable(), Says(named, L"Scissor"));
@@ -53,13 +55,17 @@ TEST_F(StateCaches, PredefinedStatesAreWhatTheirNamesSay) {
             const ECompare strict = Says(state, L"Less") ? ECompare::Less : ECompare::Greater;
             const ECompare loose = Says(state, L"Less") ? ECompare::LessEqual : ECompare::GreaterEqual;
             const bool passesAll = Says(state, L"Off") || Says(state, L"Always");
-            EXPECT_EQ(depth->DepthFunction(), passesAll ? ECompare::Always : Says(state, L"Equal") ? loose : strict);
+            EXPECT_EQ(depth->DepthFunction(), passesAll               ? ECompare::Always
+                                              : Says(state, L"Equal") ? loose
+                                                                      : strict);
         } else if (const auto* bundle = dynamic_cast<const ABaseRenderState*>(&state)) {
             ExpectRasterizerAsNamed(state, *bundle->RasterizerState());
-            EXPECT_EQ(NameOf(bundle->DepthStencilState()),
-                      Says(state, L"NoZ") ? L"ZOff" : Says(state, L"NoW") ? L"ZLessNoW" : L"null");
-            EXPECT_EQ(NameOf(bundle->BlendState()),
-                      Says(state, L"BlendOver") ? L"BlendOver" : Says(state, L"NoColor") ? L"ColorOff" : L"null");
+            EXPECT_EQ(NameOf(bundle->DepthStencilState()), Says(state, L"NoZ")   ? L"ZOff"
+                                                           : Says(state, L"NoW") ? L"ZLessNoW"
+                                                                                 : L"null");
+            EXPECT_EQ(NameOf(bundle->BlendState()), Says(state, L"BlendOver") ? L"BlendOver"
+                                                    : Says(state, L"NoColor") ? L"ColorOff"
+                                                                              : L"null");
         }
     }
 }
@@ -67,14 +73,16 @@ TEST_F(StateCaches, PredefinedStatesAreWhatTheirNamesSay) {
 TEST_F(StateCaches, PredefinedBlendStatesGiveTheColoursOfTheirFormulas) {
     constexpr float kSource = 0.5f, kSourceAlpha = 0.25f, kDestination = 0.125f;
     const auto blend = [&](const wchar_t* name) {
-        const std::map<EBlend, float> factors = {{EBlend::Zero, 0.0f}, {EBlend::One, 1.0f},
+        const std::map<EBlend, float> factors = {{EBlend::Zero, 0.0f},
+                                                 {EBlend::One, 1.0f},
                                                  {EBlend::SourceAlpha, kSourceAlpha},
                                                  {EBlend::InvSourceAlpha, 1.0f - kSourceAlpha}};
         const auto& state = Named<ABlendState>(name);
         const float s = kSource * factors.at(state.SourceBlend(0));
         const float d = kDestination * factors.at(state.DestinationBlend(0));
-        const std::map<EBlendOperation, float> results = {
-            {EBlendOperation::Add, s + d}, {EBlendOperation::Subtract, s - d}, {EBlendOperation::ReverseSubtract, d - s}};
+        const std::map<EBlendOperation, float> results = {{EBlendOperation::Add, s + d},
+                                                          {EBlendOperation::Subtract, s - d},
+                                                          {EBlendOperation::ReverseSubtract, d - s}};
         return state.BlendEnable(0) ? results.at(state.BlendOperation(0)) : kSource;
     };
     EXPECT_EQ(blend(L"BlendOff"), kSource);
@@ -103,7 +111,8 @@ TEST_F(StateCaches, AValueIsAnsweredByTheFirstStateThatHasIt) {
     EXPECT_EQ(NameOf(AcquireRenderState(mDevice, &depth)), L"ZLess");
     EXPECT_EQ(NameOf(AcquireRenderState(mDevice, &blend)), L"BlendOff");
     EXPECT_EQ(NameOf(AcquireSamplerState(mDevice, &sampler)), L"LinearWrap");
-    EXPECT_EQ(NameOf(AcquireSamplerState(mDevice, ETextureFilter::Point, ETextureAddress::Border)), L"PointBorder");
+    EXPECT_EQ(NameOf(AcquireSamplerState(mDevice, ETextureFilter::Point, ETextureAddress::Border)),
+              L"PointBorder");
 
     const ASamplerState* white = AcquireSamplerState(mDevice, VYR_NAME(L"AnisotropicBorderWhite"));
     EXPECT_EQ(white->VirtualDevice(), mDevice);
@@ -134,8 +143,9 @@ TEST_F(StateCaches, RefuseWhatTheyDoNotHold) {
     EXPECT_EQ(States().Acquire(&sampler), nullptr);
     EXPECT_EQ(States().Acquire(&Named<ABaseRenderState>(L"FillZNoBlendNoCull")), nullptr);
     EXPECT_EQ(Samplers().Acquire(VYR_NAME(L"ZOff")), nullptr);
-    EXPECT_THAT(Messages(), ElementsAre("does not exist", "Sampler states object should go to SamplerStateCache",
-                                        "Invalid input"));
+    EXPECT_THAT(Messages(),
+                ElementsAre("does not exist", "Sampler states object should go to SamplerStateCache",
+                            "Invalid input"));
 }
 
 TEST_F(StateCaches, ACombinedStateBindsDefaultsForWhatItLacks) {

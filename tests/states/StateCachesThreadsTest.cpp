@@ -30,7 +30,8 @@ TEST_F(StateCachesThreads, EightThreadsGetOneInstancePerValueWhileFramesEnd) {
             ASamplerState sampler;
             state.ReferenceStencil(value);
             sampler.MaxAnisotropy(value);
-            acquired[thread][value] = {AcquireRenderState(mDevice, &state), AcquireSamplerState(mDevice, &sampler)};
+            acquired[thread][value] = {AcquireRenderState(mDevice, &state),
+                                       AcquireSamplerState(mDevice, &sampler)};
         }
         --running;
     });

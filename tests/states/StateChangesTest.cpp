@@ -135,7 +135,8 @@ TEST_F(StateChanges, AStateHandedInAsSharedIsBoundAsItIsOrCloned) {
 
 TEST_F(StateChanges, AnExtendedSetterAlsoChangesAndRestoresTheAlphaTest) {
     const auto alphaTest = [&] {
-        return std::tuple(mContext->AlphaTestEnabled(), mContext->AlphaTestFunction(), mContext->AlphaTestReference());
+        return std::tuple(mContext->AlphaTestEnabled(), mContext->AlphaTestFunction(),
+                          mContext->AlphaTestReference());
     };
     mContext->AlphaTestReference(0.25f);
     const auto before = alphaTest();
