@@ -6,7 +6,11 @@
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Text.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
+#include <vector>
 
 namespace Vyr::Devices::OpenGL {
 namespace {
@@ -23,6 +27,23 @@ void GLAPIENTRY ReportError(GLenum source, GLenum type, GLuint, GLenum, GLsizei,
 bool HasXDisplay() {
     const char* const name = std::getenv("DISPLAY");
     return name && *name;
+}
+
+/// Mesa unloads its driver with the last display. That loses what the driver keeps in globals, which a leak
+/// checker reports, and makes the next device wait for the shader compiler to be loaded again.
+void KeepMesaLoaded() {
+    using Paths = std::vector<std::string>;
+    Paths drivers;
+    const auto collect = [](dl_phdr_info* library, std::size_t, void* paths) {
+        if (std::string_view(library->dlpi_name).ends_with("_dri.so")) {
+            static_cast<Paths*>(paths)->emplace_back(library->dlpi_name);
+        }
+        return 0;
+    };
+    dl_iterate_phdr(collect, &drivers);
+    for (const std::string& path : drivers) {
+        dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
 }
 
 } // namespace
@@ -69,6 +90,7 @@ bool Driver::Open(EGLenum platform, std::string& whatIsMissing) {
         return false;
     }
     mOwnsDisplay = !wasOpen;
+    KeepMesaLoaded();
     for (const char* const extension : {"EGL_KHR_surfaceless_context", "EGL_KHR_no_config_context"}) {
         if (!epoxy_has_egl_extension(mDisplay, extension)) {
             whatIsMissing = std::string("the driver lacks ") + extension;

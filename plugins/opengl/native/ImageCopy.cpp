@@ -138,9 +138,14 @@ bool Image::StretchToWindow(int width, int height) {
     return source && Succeeds([&] {
                const BlitFramebuffer read(*source, 0, 0);
                const WithoutScissor guard;
-               glNamedFramebufferDrawBuffer(kWindow, GL_BACK);
+               // Mesa gives a window its buffers only while it is bound.
+               GLint bound = 0;
+               glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+               glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kWindow);
+               glDrawBuffer(GL_BACK);
                glBlitNamedFramebuffer(read.Name(), kWindow, 0, 0, mDesc.size.x, mDesc.size.y, 0, 0, width,
                                       height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+               glBindFramebuffer(GL_DRAW_FRAMEBUFFER, bound);
            });
 }
 

@@ -10,7 +10,8 @@ class Image;
 /// (`Driver::SurfaceOf`); they draw into images of their own.
 class WindowSurface {
 public:
-    /// Null for a window that does not exist, and on a driver without a display.
+    /// The window must exist. Null if none of the driver's formats fits it, and on a driver without a
+    /// display.
     static std::shared_ptr<WindowSurface> Create(std::shared_ptr<Driver> driver, void* window);
 
     WindowSurface(std::shared_ptr<Driver> driver, EGLSurface surface)

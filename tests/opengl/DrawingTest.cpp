@@ -1,0 +1,301 @@
+#include "opengl/OpenGLTest.h"
+#include "vyr/buffers/IndexBuffer.h"
+#include "vyr/buffers/MappedBuffer.h"
+#include "vyr/buffers/VertexBuffer.h"
+#include "vyr/system/DeviceCaps.h"
+#include "vyr/system/DeviceQuery.h"
+#include "vyr/system/caches/BufferCache.h"
+#include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
+
+#include <thread>
+
+namespace Vyr::Test {
+namespace {
+
+using enum EPrimitiveType;
+
+/// Moves each vertex by TEXCOORD1 and draws it in its colour.
+constexpr std::string_view kColored = R"(
+    attribute vertexInS { vec3 position : POSITION; vec4 color : COLOR0; vec2 shift : TEXCOORD1; }
+    attribute varyings { flat vec4 tint; }
+    attribute fragOutS { vec4 ColorOut; }
+    GLSLShader VS { void main() { gl_Position = vec4(position.xy + shift, 0, 1); tint = color; } }
+    GLSLShader PS { void main() { ColorOut = tint; } }
+    technique Main { pass P0 {
+        VertexShader (in vertexInS, out varyings) = VS;
+        PixelShader (in varyings, out fragOutS) = PS;
+    } })";
+
+/// The top left quarter of the picture as a strip.
+const std::vector<float> kQuarter = {-1, 0, 0, -1, 1, 0, 0, 0, 0, 0, 1, 0};
+
+class OpenGLDrawing : public OpenGLTest {
+protected:
+    BufferCache& Buffers() { return mDevice->Caches().Buffers(); }
+    AVertexFormat* Positions() { return AcquireFormat(mDevice, EVertexFormat::Position); }
+
+    template <class Word>
+    AutoPtr<AVertexBuffer> Words(const std::vector<Word>& words,
+                                 EResourceUsage usage = EResourceUsage::Default) {
+        const int count = std::ssize(words);
+        return Buffers().Acquire(nullptr, count, count, words.data(), usage, EAccessFlags::ReadWrite,
+                                 EBufferState::Device);
+    }
+
+    AutoPtr<AIndexBuffer> ShortIndices(const std::vector<std::uint16_t>& indices) {
+        return Buffers().Acquire(std::ssize(indices), EElementFormat::Index16, true, indices.data(),
+                                 EResourceUsage::Default, EAccessFlags::ReadWrite, EBufferState::Device);
+    }
+
+    void Bind(AVertexFormat* format, const std::vector<AVertexBuffer*>& streams,
+              AIndexBuffer* indices = nullptr, const unsigned* offsets = nullptr) {
+        mDevice->SetVertexFormat(format);
+        mDevice->SetVertexBuffers(std::ssize(streams), streams.data(), offsets);
+        mDevice->SetIndexBuffer(indices);
+    }
+
+    Image RenderWith(EffectInstance* instance, const Drawing& draw) {
+        return Render([&] {
+            UseState("FillNoCull");
+            UseState("ZOff");
+            WithEffect(instance, draw);
+        });
+    }
+
+    /// Positions in stream 0, then a packed colour and a shift for each instance.
+    static AutoPtr<AVertexFormat> InstancedFormat() {
+        const AutoPtr<AVertexFormat> format = new VertexFormat(EVertexFormat::Position);
+        format->AddField({TexCoordUsage(1), EVertexFieldType::Float2, 0, /*instanceCount=*/1});
+        format->AddField({EVertexFieldUsage::Color, EVertexFieldType::PackedColor, 2, /*instanceCount=*/1});
+        return format;
+    }
+
+    /// Red at the top left, green at the top right and blue at the bottom right.
+    AutoPtr<AVertexBuffer> ThreeInstances() {
+        const auto word = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+        return Words<std::uint32_t>(
+            {0, 0, 0xFFFF0000, word(1), 0, 0xFF00FF00, word(1), word(-1), 0xFF0000FF});
+    }
+
+    Image Quarter(const Color& color = kWhite) const { return Blank().Fill(0, 0, 16, 16, color); }
+};
+
+TEST_F(OpenGLDrawing, EachTopologyTakesAFirstElementAndAPrimitiveCount) {
+    // Pixel centres along row 8: the first vertex is to be skipped.
+    std::vector<float> row;
+    for (const int x : {0, 2, 6, 10, 14, 18, 22}) {
+        row.insert(row.end(), {(x + 0.5f) / 16 - 1, 1 - 8.5f / 16, 0});
+    }
+    const auto spans = [&](std::vector<std::pair<int, int>> columns) {
+        Image image = Blank();
+        for (const auto& [left, right] : columns) {
+            image.Fill(left, 8, right, 9, kWhite);
+        }
+        return image;
+    };
+    const std::tuple<EPrimitiveType, int, Image> cases[] = {{PointList, 2, spans({{2, 3}, {6, 7}})},
+                                                            {LineList, 2, spans({{2, 6}, {10, 14}})},
+                                                            {LineStrip, 2, spans({{2, 10}})},
+                                                            {LineListAdjacency, 1, spans({{6, 10}})},
+                                                            {LineStripAdjacency, 2, spans({{6, 14}})}};
+    const auto vertices = Words(row);
+    for (const auto& test : cases) {
+        const Image picture = RenderWith(mFlat, [&] {
+            Bind(Positions(), {vertices});
+            EXPECT_TRUE(mDevice->Draw(std::get<0>(test), 1, std::get<1>(test)));
+        });
+        // Which end pixel a line leaves out is the driver's choice.
+        const int ends = std::get<0>(test) == PointList ? 0 : 4;
+        EXPECT_THAT(picture, SamePixels(std::get<2>(test), kOneStep, ends)) << ToBits(std::get<0>(test));
+        EXPECT_EQ(picture.Count(kWhite), std::get<2>(test).Count(kWhite));
+    }
+}
+
+TEST_F(OpenGLDrawing, IndicesCountFromTheStreamsStart) {
+    std::vector<float> padded(5, 9.0f);
+    padded.insert(padded.end(), kQuarter.begin(), kQuarter.end());
+    const auto vertices = Words(padded);
+    const auto indices = ShortIndices({3, 3, 0, 1, 2, 2, 1, 3});
+    const unsigned offset = 5;
+    const Image withOffset = RenderWith(mFlat, [&] {
+        Bind(Positions(), {vertices}, indices, &offset);
+        EXPECT_TRUE(mDevice->Draw(TriangleList, 2, 2));
+        EXPECT_FALSE(mDevice->Draw(TriangleList, 3, 2));
+    });
+    const Image withOwnStart = RenderWith(mFlat, [&] {
+        Bind(Positions(), {vertices}, indices);
+        vertices->StartOffset(0, offset);
+        indices->StartOffset(4); // a write position, which a draw does not look at
+        mDevice->Draw(TriangleList, 2, 2);
+    });
+    EXPECT_THAT(withOffset, SamePixels(Quarter()));
+    EXPECT_THAT(withOwnStart, SamePixels(Quarter()));
+}
+
+TEST_F(OpenGLDrawing, InputsFindTheirFieldsInAnyStream) {
+    const AutoPtr<AVertexFormat> format = new VertexFormat;
+    format->AddField({EVertexFieldUsage::Color, EVertexFieldType::PackedColor});
+    format->AddField({EVertexFieldUsage::Normal, EVertexFieldType::Float3});
+    format->AddField({EVertexFieldUsage::Position, EVertexFieldType::Float3});
+    format->ToMultiStream();
+    // A flat input comes from a triangle's first vertex.
+    const auto colors = Words<std::uint32_t>({0x80FF4000, 0x80FF4000, 0, 0});
+    const Image picture = RenderWith(MakeInstance(kColored), [&] {
+        Bind(format, {colors, nullptr, Words(kQuarter)});
+        mDevice->Draw(TriangleStrip, 0, 2);
+    });
+    EXPECT_THAT(picture, SamePixels(Quarter({1, 0.25f, 0, 0.5f})));
+}
+
+TEST_F(OpenGLDrawing, InstanceFieldsAdvanceWithTheInstance) {
+    const Image picture = RenderWith(MakeInstance(kColored), [&] {
+        Bind(InstancedFormat(), {Words(kQuarter), ThreeInstances()});
+        mDevice->DrawInstanced(TriangleStrip, 2, 0, 2, /*firstInstance=*/1);
+    });
+    EXPECT_THAT(picture, SamePixels(Blank().Fill(16, 0, 32, 16, kGreen).Fill(16, 16, 32, 32, kBlue)));
+}
+
+TEST_F(OpenGLDrawing, ADynamicBufferKeepsEarlierDrawsIntact) {
+    const auto vertices = Words(std::vector<float>(24), EResourceUsage::Dynamic);
+    const auto drawQuarter = [&](EAccessFlags access, unsigned offset, float right, float down) {
+        {
+            const MappedStream mapped(vertices, 0, access, offset, 12);
+            for (int i = 0; i < 12; ++i) {
+                mapped.Data()[i] = kQuarter[i] + (i % 3 == 0 ? right : i % 3 == 1 ? -down : 0);
+            }
+        }
+        Bind(Positions(), {vertices}, nullptr, &offset);
+        mDevice->Draw(TriangleStrip, 0, 2);
+    };
+    const Image picture = RenderWith(mFlat, [&] {
+        drawQuarter(EAccessFlags::WriteDiscard, 0, 0, 0);
+        drawQuarter(EAccessFlags::WriteNoOverwrite, 12, 1, 0);
+        drawQuarter(EAccessFlags::WriteDiscard, 0, 1, 1);
+    });
+    EXPECT_THAT(picture, SamePixels(Image(32, 32, kWhite).Fill(0, 16, 16, 32, kClear)));
+}
+
+TEST_F(OpenGLDrawing, AWriteMapKeepsWhatItDoesNotWrite) {
+    const auto vertices = Words<float>({1, 2, 3, 4, 5});
+    MappedStream(vertices, 0, EAccessFlags::Write, 1, 3).Data()[1] = 30;
+    const float last = 50;
+    EXPECT_TRUE(vertices->Update(0, 4, 1, &last));
+    const MappedStream mapped(vertices);
+    EXPECT_THAT(std::vector(mapped.Data(), mapped.Data() + 5), testing::ElementsAre(1, 2, 30, 4, 50));
+}
+
+TEST_F(OpenGLDrawing, ClientBuffersAreReadAtEachDraw) {
+    std::vector<float> positions = kQuarter;
+    const std::uint16_t strip[] = {0, 1, 2, 3};
+    const AutoPtr<VertexBuffer> vertices = Buffers().AcquireClientVertexBuffer();
+    const AutoPtr<AIndexBuffer> indices = Buffers().AcquireClientIndexBuffer();
+    vertices->SetClientData(Positions(), 4, positions.data());
+    indices->SetClientData(EElementFormat::Index16, 4, strip);
+    const Image picture = RenderWith(mFlat, [&] {
+        Bind(Positions(), {vertices}, indices);
+        mDevice->Draw(TriangleStrip, 0, 2);
+        std::ranges::transform(positions, positions.begin(), std::negate());
+        mDevice->Draw(TriangleStrip, 0, 2);
+    });
+    EXPECT_THAT(picture, SamePixels(Quarter().Fill(16, 16, 32, 32, kWhite)));
+}
+
+TEST_F(OpenGLDrawing, AVertexStageReadsAStreamAsAResource) {
+    const auto pulling = MakeInstance(R"(
+        attribute vertexInS { int index : TEXCOORD0; }
+        attribute fragOutS { vec4 ColorOut; }
+        uniform vertex samplerBuffer Unused, Positions;
+        GLSLShader VS { void main() { gl_Position = vec4(texelFetch(Positions, index).xyz, 1); } }
+        GLSLShader PS { void main() { ColorOut = vec4(1); } }
+        technique Main { pass P0 {
+            VertexShader (in vertexInS, out none) = VS;
+            PixelShader (in none, out fragOutS) = PS;
+        } })");
+    const auto positions = Words(kQuarter);
+    positions->VertexFormat(Positions());
+    const AutoPtr<AVertexFormat> format = new VertexFormat;
+    format->AddField({TexCoordUsage(0), EVertexFieldType::Int1, 0});
+    const Image picture = RenderWith(pulling, [&] {
+        mDevice->SetShaderResource(EShaderType::Vertex, 1, positions->AsTexture(0));
+        Bind(format, {Words<int>({0, 1, 2, 2, 1, 3})});
+        mDevice->Draw(TriangleList, 0, 2);
+    });
+    EXPECT_THAT(picture, SamePixels(Quarter()));
+}
+
+TEST_F(OpenGLDrawing, AQueryCountsTheSamplesThatPass) {
+    const AutoPtr<ADeviceQuery> query = mDevice->CreateQuery(EQueryType::Occlusion);
+    std::uint32_t samples = 0;
+    EXPECT_FALSE(query->Result(&samples, sizeof samples, true));
+    Render([&] {
+        DrawFlat(MakeQuad(-1, 0, 0, 1, 0.25f), kRed);
+        EXPECT_TRUE(query->Begin());
+        Cover(kGreen);
+        EXPECT_TRUE(query->End());
+    });
+    EXPECT_TRUE(query->Result(&samples, sizeof samples, true));
+    EXPECT_EQ(samples, 32u * 32 - 16 * 16);
+}
+
+TEST_F(OpenGLDrawing, ADrawWithoutAPassOrATargetIsRefused) {
+    Render([&] {
+        Bind(Positions(), {Words(kQuarter)});
+        EXPECT_FALSE(mDevice->Draw(TriangleStrip, 0, 2));
+        WithEffect(mFlat, [&] {
+            EXPECT_FALSE(mDevice->Draw(PatchList(4), 0, 1));
+            mDevice->SetTargets(0, nullptr, nullptr);
+            EXPECT_FALSE(mDevice->Draw(TriangleStrip, 0, 2));
+        });
+    });
+}
+
+TEST_F(OpenGLDrawing, OtherThreadsMakeMapAndReleaseResources) {
+    AutoPtr<AVertexBuffer> vertices;
+    AutoPtr<ASimpleTexture> texture;
+    AutoPtr<EffectInstance> instance;
+    std::thread([&] {
+        vertices = Words(std::vector<float>(12));
+        std::ranges::copy(kQuarter, MappedStream(vertices, 0, EAccessFlags::Write).Data());
+        texture = MakeTexture(Image(1, 1, kGreen));
+        instance = MakeInstance(PixelEffect(MapOf("2D"), "texture(State, uv)"));
+    }).join();
+
+    SetTexture(instance, "Map", texture);
+    std::jthread reader([&](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            const MappedStream mapped(vertices);
+            EXPECT_TRUE(mapped && std::equal(kQuarter.begin(), kQuarter.end(), mapped.Data()));
+            Words(kQuarter);
+        }
+    });
+    for (int frame = 0; frame < 10; ++frame) {
+        const Image picture = RenderWith(instance, [&] {
+            Bind(Positions(), {vertices});
+            mDevice->Draw(TriangleStrip, 0, 2);
+        });
+        EXPECT_THAT(picture, SamePixels(Quarter(kGreen)));
+    }
+}
+
+TEST_F(OpenGLDrawing, ADeviceCanMoveToAnotherThread) {
+    EXPECT_THAT(Render([&] { Cover(kRed); }), AllPixels(kRed));
+    std::thread([&] { EXPECT_THAT(Render([&] { Cover(kGreen); }), AllPixels(kGreen)); }).join();
+    EXPECT_THAT(Render([&] { Cover(kBlue); }), AllPixels(kBlue));
+}
+
+TEST_F(OpenGLDrawing, ABufferOfOneDeviceDrawsOnAnother) {
+    AVirtualDevice* const other = CreateDevice(DeviceNames::GLCore());
+    ASSERT_NE(other, mDevice);
+    const AutoPtr<AVertexBuffer> vertices = other->Caches().Buffers().Acquire(
+        AcquireFormat(other, EVertexFormat::Position), 4, 0, kQuarter.data(), EResourceUsage::Default,
+        EAccessFlags::None, EBufferState::Device);
+    const Image picture = RenderWith(mFlat, [&] {
+        Bind(Positions(), {vertices});
+        mDevice->Draw(TriangleStrip, 0, 2);
+    });
+    EXPECT_THAT(picture, SamePixels(Quarter()));
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,211 @@
+#include "opengl/OpenGLTest.h"
+#include "vyr/objects/Scope.h"
+#include "vyr/states/DeviceState.h"
+
+namespace Vyr::Test {
+namespace {
+
+using OpenGLStates = OpenGLTest;
+
+Color Saturate(const Color& color) {
+    return Clamp(color, Color(0, 0, 0, 0), kWhite);
+}
+
+TEST_F(OpenGLStates, PredefinedBlendStatesFollowTheirEquations) {
+    const Color s(0.4f, 0.2f, 0.6f, 0.4f);
+    const Color d = mBackground = Color(0.2f, 0.8f, 0.6f, 0.6f);
+    const std::pair<std::string_view, Color> cases[] = {
+        {"BlendOff", s},
+        {"ColorOff", d},
+        {"ColorOn", s},
+        {"BlendOver", s + d * (1 - s.w)},
+        {"BlendMultOver", Color(s.xyz() * s.w, s.w) + d * (1 - s.w)},
+        {"BlendAdd", s + d},
+        {"BlendSubtract", s - d},
+        {"BlendReverseSubtract", d - s},
+    };
+    for (const auto& [state, expected] : cases) {
+        const Image picture = Render([&, state = state] {
+            UseState(state);
+            Cover(s);
+        });
+        EXPECT_THAT(picture, AllPixels(Saturate(expected))) << state;
+    }
+}
+
+TEST_F(OpenGLStates, EachTargetCanBlendOnItsOwn) {
+    const auto both = MakeInstance(R"(
+        attribute vertexInS { vec3 position : POSITION; }
+        attribute fragOutS { vec4 ColorOut[2]; }
+        GLSLShader VS { void main() { gl_Position = vec4(position, 1); } }
+        GLSLShader PS { void main() { ColorOut[0] = vec4(1, 1, 1, 1); ColorOut[1] = vec4(8, 4, 2, 1); } }
+        technique Main { pass P0 {
+            VertexShader (in vertexInS, out none) = VS;
+            PixelShader (in none, out fragOutS) = PS;
+        } })");
+    const AutoPtr<ABlendState> state = new ABlendState(mDevice);
+    state->IndependentBlendEnable(true);
+    state->SetWriteMask(0, EColorWriteEnable::Green | EColorWriteEnable::Alpha);
+    state->SetBlendEnable(1, true);
+    state->SourceBlend(1, EBlend::BlendFactor);
+    state->BlendFactor({0.5f, 0.25f, 0, 0});
+    const auto second = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
+
+    RenderInto({mColorTarget, second}, nullptr, [&] {
+        mDevice->SetBlendState(state);
+        Draw(MakeQuad(), both);
+    });
+    EXPECT_THAT(ReadBack(mColorTarget), AllPixels(kGreen));
+    EXPECT_THAT(ReadBack(second), AllPixels({4, 1, 0, 1}));
+}
+
+TEST_F(OpenGLStates, PredefinedDepthStatesTestAndWrite) {
+    struct Case {
+        std::string_view state;
+        std::array<bool, 3> passes; // nearer, equal, farther
+        bool writes;
+    };
+    constexpr Case kCases[] = {{"ZOff", {1, 1, 1}, false},          {"ZLess", {1, 0, 0}, true},
+                               {"ZLessEqual", {1, 1, 0}, true},     {"ZGreater", {0, 0, 1}, true},
+                               {"ZGreaterEqual", {0, 1, 1}, true},  {"ZLessNoW", {1, 0, 0}, false},
+                               {"ZLessEqualNoW", {1, 1, 0}, false}, {"ZGreaterNoW", {0, 0, 1}, false},
+                               {"ZAlways", {1, 1, 1}, true}};
+    constexpr float kDepths[] = {0.25f, 0.5f, 0.75f};
+    for (const Case& test : kCases) {
+        const Image picture = Render([&] {
+            Cover(kRed, 0.5f);
+            UseState(test.state);
+            for (int i = 0; i < 3; ++i) {
+                DrawFlat(MakeQuad(-1 + 0.5f * i, -1, -0.5f + 0.5f * i, 1, kDepths[i]), kGreen);
+            }
+        });
+        const Image depth = ReadBack(mDepthTarget);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_THAT(picture.At(4 + 8 * i, 9), IsColor(test.passes[i] ? kGreen : kRed)) << test.state << i;
+            EXPECT_NEAR(depth.At(4 + 8 * i, 9).x, test.passes[i] && test.writes ? kDepths[i] : 0.5f, 1e-6f)
+                << test.state << i;
+        }
+    }
+}
+
+TEST_F(OpenGLStates, StencilOperationsChangeTheValue) {
+    using enum EStencilOperation;
+    constexpr std::tuple<EStencilOperation, int, int> kCases[] = {{Keep, 7, 7},
+                                                                  {ZeroStencil, 7, 0},
+                                                                  {Replace, 7, 42},
+                                                                  {Invert, 7, 248},
+                                                                  {Increment, 255, 0},
+                                                                  {Decrement, 0, 255},
+                                                                  {Increment, 7, 8},
+                                                                  {IncrementSaturation, 255, 255},
+                                                                  {DecrementSaturation, 0, 0}};
+    for (const auto& test : kCases) {
+        const _SStencilOperation face{.StencilPassOp = std::get<0>(test)};
+        const AutoPtr<ADepthStencilState> state = new ADepthStencilState(mDevice);
+        state->StencilEnable(true);
+        state->ReferenceStencil(42);
+        state->StencilFrontFaceOp(&face);
+        Render([&] {
+            mDevice->ClearTargets(EClearFlags::Stencil, kClear, 1, std::get<1>(test));
+            mDevice->SetDepthStencilState(state);
+            Cover(kRed);
+        });
+        EXPECT_EQ(ReadBack(mDepthTarget).At(3, 3).y, std::get<2>(test)) << ToBits(std::get<0>(test));
+    }
+}
+
+TEST_F(OpenGLStates, StencilMasksWhatBackFacesMarked) {
+    const auto stencil = [&](const _SStencilOperation& front, const _SStencilOperation& back) {
+        const AutoPtr<ADepthStencilState> state = new ADepthStencilState(mDevice);
+        state->DepthEnable(false);
+        state->StencilEnable(true);
+        state->ReferenceStencil(1);
+        state->StencilFrontFaceOp(&front);
+        state->StencilBackFaceOp(&back);
+        mDevice->SetDepthStencilState(state);
+    };
+    const Image picture = Render([&] {
+        UseState("FillNoCull");
+        stencil({}, {.StencilPassOp = EStencilOperation::Replace});
+        DrawFlat(MakeQuad(0, 0, -1, 1), kRed); // mirrored: a back face
+        DrawFlat(MakeQuad(0, 0, 1, 1), kRed);
+        stencil({.StencilFunction = ECompare::Equal}, {});
+        Cover(kGreen);
+    });
+    EXPECT_THAT(picture, SamePixels(Blank().Fill(0, 0, 16, 16, kGreen).Fill(16, 0, 32, 16, kRed)));
+}
+
+TEST_F(OpenGLStates, CullingFollowsTheSystemsFrontFace) {
+    const std::vector<float> corners = {-1, -1, 0.5f, -1, 3, 0.5f, 3, -1, 0.5f};
+    const auto clockwise = MakeMesh(EPrimitiveType::TriangleList, EVertexFormat::Position, corners);
+    const auto isDrawn = [&](std::string_view state) {
+        return Render([&] {
+                   UseState(state);
+                   DrawFlat(clockwise, kRed);
+               }).Count(kRed) == mWidth * mHeight;
+    };
+    EXPECT_TRUE(isDrawn("FillCullCCW"));
+    EXPECT_FALSE(isDrawn("FillCullCW"));
+    for (const bool frontIsCounterClockwise : {false, true}) {
+        const ScopedValue front(ObjModel::mFrontIsCCW, frontIsCounterClockwise);
+        EXPECT_TRUE(isDrawn("FillNoCull"));
+        EXPECT_NE(isDrawn("FillCullBack"), frontIsCounterClockwise);
+        EXPECT_EQ(isDrawn("FillCullFront"), frontIsCounterClockwise);
+    }
+}
+
+TEST_F(OpenGLStates, WireframeLeavesTheInsideEmpty) {
+    const float edge = 1 - 2 * 4.5f / mWidth; // through the centres of the fifth pixels from the sides
+    const Image picture = Render([&] {
+        UseState("WireNoCull");
+        DrawFlat(MakeQuad(-edge, -edge, edge, edge), kRed);
+    });
+    EXPECT_THAT(picture.At(16, 4), IsColor(kRed));
+    EXPECT_THAT(picture.At(20, 8), IsColor(kClear));
+}
+
+TEST_F(OpenGLStates, ViewportAndScissorCountFromTheTopLeft) {
+    const _Box2 viewport(4, 2, 20, 10);
+    const _Box2 scissor(10, 6, 40, 9);
+    const Image picture = Render([&] {
+        mDevice->SetViewport(&viewport);
+        mDevice->SetScissorRect(&scissor);
+        Cover(kRed);
+        UseState("FillNoCullScissor");
+        Cover(kGreen, 0.25f);
+    });
+    EXPECT_THAT(picture, SamePixels(Blank().Fill(4, 2, 20, 10, kRed).Fill(10, 6, 20, 9, kGreen)));
+}
+
+TEST_F(OpenGLStates, ClearingIgnoresTheStatesAndLeavesThemInForce) {
+    const _Box2 scissor(0, 0, 8, 8);
+    const Image picture = Render([&] {
+        mDevice->SetScissorRect(&scissor);
+        UseState("FillNoCullScissor");
+        UseState("ColorOff");
+        UseState("ZLessNoW");
+        Cover(kRed);
+        mDevice->ClearTargets(EClearFlags::All, kBlue, 0.75f);
+        Cover(kRed);
+    });
+    EXPECT_THAT(picture, AllPixels(kBlue));
+    EXPECT_THAT(ReadBack(mDepthTarget), AllPixels({0.75f, 0, 0, 1}, 1e-6f));
+}
+
+TEST_F(OpenGLStates, DepthRangeAndBiasMoveTheStoredDepth) {
+    const AutoPtr<ARasterizerState> biased = new ARasterizerState(mDevice);
+    biased->DepthBias(0.01f);
+    Render([&] {
+        mDevice->SetDepthRange({0.5f, 1});
+        DrawFlat(MakeQuad(-1, -1, 0, 1, 0.5f), kRed);
+        mDevice->SetRasterizerState(biased);
+        DrawFlat(MakeQuad(0, -1, 1, 1, 0.5f), kRed);
+    });
+    const Image depth = ReadBack(mDepthTarget);
+    EXPECT_NEAR(depth.At(4, 4).x, 0.75f, 1e-6f);
+    // The driver's unit of bias is one or two steps of the depth buffer.
+    EXPECT_THAT(depth.At(20, 4).x, testing::AllOf(testing::Gt(0.7599f), testing::Lt(0.7701f)));
+}
+
+} // namespace
+} // namespace Vyr::Test
