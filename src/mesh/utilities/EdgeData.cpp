@@ -116,10 +116,14 @@ void AttachEdgeData(AVirtualDevice& device, IRenderGeom& geometry, const KString
 
     // The name holds an address, which a geometry that is gone may have had too.
     TextureCache& cache = device.Caches().Textures();
-    cache.RemoveByName(Intern(name));
+    const TextureAttribute attribute{.width = texels.Count(), .format = format};
     AutoPtr<ASimpleTexture> texture;
-    cache.Acquire(name, {.width = texels.Count(), .format = format}, row.data(), EResizeMethod::KeepSize,
-                  texture);
+    cache.Acquire(name, attribute, nullptr, EResizeMethod::KeepSize, texture, nullptr, nullptr,
+                  ETextureCacheFlags::None);
+    if (texture) {
+        cache.RemoveByName(texture->Name());
+    }
+    cache.Acquire(name, attribute, row.data(), EResizeMethod::KeepSize, texture);
     if (texture) {
         geometry.AddRefCountedAttachment(id, texture);
     }
