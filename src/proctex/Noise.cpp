@@ -10,6 +10,17 @@ namespace {
 constexpr int kPeriod = 512;
 constexpr int kIndexMask = kPeriod - 1;
 
+/// Four floats that are worked on at once.
+using Lanes [[gnu::vector_size(16)]] = float;
+
+Lanes LowHalves(Lanes a, Lanes b) {
+    return __builtin_shufflevector(a, b, 0, 1, 4, 5);
+}
+
+Lanes HighHalves(Lanes a, Lanes b) {
+    return __builtin_shufflevector(a, b, 2, 3, 6, 7);
+}
+
 /// The tables go on for a second period, so that the sum of two indices needs no wrapping.
 struct NoiseTables {
     static constexpr int kSize = 2 * kPeriod + 2;
@@ -18,8 +29,8 @@ struct NoiseTables {
     int NoisePermutation[kSize];
     float NoiseGradient1[kSize];
     vec2<float> NoiseGradient2[kSize];
-    vec3<float> NoiseGradient3[kSize];
-    vec4<float> NoiseGradient4[kSize];
+    Lanes NoiseGradient3[kSize]; ///< With w = 0.
+    Lanes NoiseGradient4[kSize];
 
     NoiseTables();
 };
@@ -40,14 +51,14 @@ Vector RandomDirection(TableRandom& random) {
     return v / Length(v);
 }
 
-NoiseTables::NoiseTables() {
+[[gnu::noinline]] NoiseTables::NoiseTables() {
     TableRandom random(kSeed);
     for (int i = 0; i < kPeriod; ++i) {
         NoisePermutation[i] = i;
         NoiseGradient1[i] = RandomComponent(random);
         NoiseGradient2[i] = RandomDirection<vec2<float>>(random);
-        NoiseGradient3[i] = RandomDirection<vec3<float>>(random);
-        NoiseGradient4[i] = RandomDirection<vec4<float>>(random);
+        NoiseGradient3[i] = std::bit_cast<Lanes>(vec4(RandomDirection<vec3<float>>(random), 0.0f));
+        NoiseGradient4[i] = std::bit_cast<Lanes>(RandomDirection<vec4<float>>(random));
     }
     for (int i = kPeriod - 1; i > 0; --i) {
         std::swap(NoisePermutation[i], NoisePermutation[random.Next() & kIndexMask]);
@@ -92,17 +103,36 @@ struct LatticeAxis {
     }
 };
 
-/// Blends the values at the four corners of a lattice square, along x first. `valueAt` gets a corner's hash
-/// and the point's offset from that corner.
-template <class ValueAt>
-float BlendSquare(const NoiseTables& tables, const LatticeAxis& x, const LatticeAxis& y, ValueAt valueAt) {
-    const int* permutation = tables.NoisePermutation;
-    return y.Blend([&](int sideY) {
-        return x.Blend([&](int sideX) {
-            const int hash = permutation[permutation[x.index[sideX]] + y.index[sideY]];
-            return valueAt(hash, vec2(x.offset[sideX], y.offset[sideY]));
-        });
-    });
+/// The hash of a corner of a lattice square.
+int CornerHash(const NoiseTables& tables, int x, int y) {
+    return tables.NoisePermutation[tables.NoisePermutation[x] + y];
+}
+
+/// Blends the ramps of a lattice cube's eight corners along x, y and z, with the corners of a layer side by
+/// side in the lanes. `gradientAt` gets the sum of a corner's hash in x and y and its index in z.
+template <class GradientAt>
+float BlendCube(const NoiseTables& tables, const vec3<float>& p, float offsetW, GradientAt gradientAt) {
+    const LatticeAxis x(p.x), y(p.y), z(p.z);
+    const int hashes[] = {
+        CornerHash(tables, x.index[0], y.index[0]), CornerHash(tables, x.index[0], y.index[1]),
+        CornerHash(tables, x.index[1], y.index[0]), CornerHash(tables, x.index[1], y.index[1])};
+    const Lanes offsetX{x.offset[0], x.offset[0], x.offset[1], x.offset[1]};
+    const Lanes offsetY{y.offset[0], y.offset[1], y.offset[0], y.offset[1]};
+
+    const auto layer = [&](int side) {
+        const auto gradient = [&](int corner) { return gradientAt(hashes[corner] + z.index[side]); };
+        const Lanes a = gradient(0), b = gradient(1), c = gradient(2), d = gradient(3);
+        const Lanes xyOfAB = __builtin_shufflevector(a, b, 0, 4, 1, 5),
+                    zwOfAB = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+        const Lanes xyOfCD = __builtin_shufflevector(c, d, 0, 4, 1, 5),
+                    zwOfCD = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+        return LowHalves(xyOfAB, xyOfCD) * offsetX + HighHalves(xyOfAB, xyOfCD) * offsetY +
+               LowHalves(zwOfAB, zwOfCD) * z.offset[side] + HighHalves(zwOfAB, zwOfCD) * offsetW;
+    };
+    const Lanes below = layer(0), above = layer(1);
+    const Lanes left = LowHalves(below, above), right = HighHalves(below, above);
+    const Lanes edges = left + (right - left) * x.weight;
+    return Lerp(Lerp(edges[0], edges[1], y.weight), Lerp(edges[2], edges[3], y.weight), z.weight);
 }
 
 } // namespace
@@ -121,35 +151,30 @@ float Noise1(float coordinate) {
 
 [[gnu::flatten]] float Noise2(const vec2<float>& p) {
     const NoiseTables& tables = Tables();
-    return BlendSquare(tables, LatticeAxis(p.x), LatticeAxis(p.y), [&](int hash, const vec2<float>& offset) {
-        return Dot(offset, tables.NoiseGradient2[hash]);
+    const LatticeAxis x(p.x), y(p.y);
+    return y.Blend([&](int sideY) {
+        return x.Blend([&](int sideX) {
+            const int hash = CornerHash(tables, x.index[sideX], y.index[sideY]);
+            return Dot(vec2(x.offset[sideX], y.offset[sideY]), tables.NoiseGradient2[hash]);
+        });
     });
 }
 
 [[gnu::flatten]] float Noise3(const vec3<float>& p) {
     const NoiseTables& tables = Tables();
-    const LatticeAxis x(p.x), y(p.y), z(p.z);
-    return z.Blend([&](int sideZ) {
-        return BlendSquare(tables, x, y, [&](int hash, const vec2<float>& offset) {
-            return Dot(vec3(offset, z.offset[sideZ]), tables.NoiseGradient3[hash + z.index[sideZ]]);
-        });
-    });
+    return BlendCube(tables, p, 0, [&](int corner) { return tables.NoiseGradient3[corner]; });
 }
 
 [[gnu::flatten]] float Noise4(const vec3<float>& p, float phase) {
     const NoiseTables& tables = Tables();
-    const LatticeAxis x(p.x), y(p.y), z(p.z), w(phase);
-    const auto blendCube = [&](int sideW) {
-        return z.Blend([&](int sideZ) {
-            return BlendSquare(tables, x, y, [&](int hash, const vec2<float>& offset) {
-                const int corner = tables.NoisePermutation[hash + z.index[sideZ]] + w.index[sideW];
-                return Dot(vec4(offset.x, offset.y, z.offset[sideZ], w.offset[sideW]),
-                           tables.NoiseGradient4[corner]);
-            });
+    const LatticeAxis w(phase);
+    const auto cube = [&](int side) {
+        return BlendCube(tables, p, w.offset[side], [&](int corner) {
+            return tables.NoiseGradient4[tables.NoisePermutation[corner] + w.index[side]];
         });
     };
     // A texture that is not animated has a whole phase, where the second cube has no weight.
-    return w.weight == 0 ? blendCube(0) : w.Blend(blendCube);
+    return w.weight == 0 ? cube(0) : w.Blend(cube);
 }
 
 float FractalNoise3(const vec3<float>& p, float octaves, bool absolute) {
