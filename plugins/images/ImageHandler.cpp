@@ -1,5 +1,8 @@
 #include "images/ImageHandler.h"
 
+#include <mutex>
+#include <vector>
+
 #include "images/Decoders.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/Texture.h"
@@ -9,6 +12,9 @@ namespace Vyr::Devices {
 namespace {
 
 using Utilities::ImageHandlerHelper;
+
+std::recursive_mutex sHandlersMutex;
+std::vector<ImageHandler*> sHandlers;
 
 EImageDataKind DataKind(EFormat format) {
     const int bits = AFormatConvertor::GetFormatDesc(format).mRedBits;
@@ -48,6 +54,22 @@ ImageDescription Describe(const Picture& picture) {
 }
 
 } // namespace
+
+ImageHandler::ImageHandler() {
+    const std::lock_guard lock(sHandlersMutex);
+    sHandlers.push_back(this);
+}
+
+ImageHandler::~ImageHandler() {
+    const std::lock_guard lock(sHandlersMutex);
+    std::erase(sHandlers, this);
+}
+
+void ImageHandler::DeleteAll() {
+    const std::lock_guard lock(sHandlersMutex);
+    while (!sHandlers.empty())
+        sHandlers.back()->Delete();
+}
 
 ImageInfo* ImageHandler::QueryImageInfo(const KString& file) {
     Picture picture;

@@ -9,6 +9,14 @@ namespace Vyr::Devices {
 /// Block-compressed pixels are handed on only as they are stored. Image-based lighting is not analysed.
 class ImageHandler final : public IImageHandler {
 public:
+    ImageHandler();
+    ImageHandler(const ImageHandler&) = delete;
+    ImageHandler& operator=(const ImageHandler&) = delete;
+    ~ImageHandler() override;
+
+    /// The system never deletes the handler that it gets from the factory, so the plug-in does as it goes.
+    static void DeleteAll();
+
     ImageHandler* Clone() const override { return new ImageHandler; }
 
     ImageInfo* QueryImageInfo(const KString& file) override;

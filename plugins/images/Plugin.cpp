@@ -10,4 +10,5 @@ VYR_PLUGIN_API void VyrInitialize() {
 
 VYR_PLUGIN_API void VyrShutdown() {
     ObjModel::Factory().RemoveObject(VYR_NAME(L"ImageHandler"));
+    ImageHandler::DeleteAll();
 }
