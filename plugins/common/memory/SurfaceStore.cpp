@@ -25,8 +25,12 @@ std::byte* SurfaceStore::Surface(int index) {
     if (!surface) {
         const std::size_t bytes = mLayout.SurfaceBytes(index), blockBytes = mLayout.BytesPerBlock();
         surface.reset(VyrAllocateArray<std::byte>(bytes));
-        for (std::size_t offset = 0; surface && offset < bytes; offset += blockBytes)
-            std::memcpy(&surface[offset], mFill.data(), blockBytes);
+        if (surface) {
+            // Doubles what is filled, since a copy for each block would cost more than a whole upload.
+            std::memcpy(surface.get(), mFill.data(), blockBytes);
+            for (std::size_t filled = blockBytes; filled < bytes; filled *= 2)
+                std::memcpy(&surface[filled], surface.get(), Min(filled, bytes - filled));
+        }
     }
     return surface.get();
 }
