@@ -99,6 +99,9 @@ public:
     void SetOutputStreamBuffers(int count, IBuffer* const* buffers, const unsigned* offsets) override;
     IBuffer* OutputStreamBuffer(int index) const override;
 
+    AMultiDrawInventory* NewMultiDrawInventory(bool indexed) override;
+    AMultiDrawIndirectInventory* NewMultiDrawIndirectInventory(bool indexed) override;
+
     /// A source that does not compile gives a warning; the reason stays in `ErrorString` until the next
     /// failure.
     AFXEffect* NewFXEffect(const KString& file, const ShaderMacro* macros, int macroCount) override;

@@ -7,9 +7,7 @@
 
 namespace Vyr::Devices::OpenGL {
 
-class Buffer;
 class EffectPass;
-class Image;
 
 /// "VirtualDeviceGLCore": draws through OpenGL 4.5 core.
 ///
@@ -48,6 +46,8 @@ public:
     bool Draw(EPrimitiveType type, int firstElement, int primitiveCount) override;
     bool DrawInstanced(EPrimitiveType type, int instanceCount, int firstElement, int primitiveCount,
                        int firstInstance) override;
+    void DrawMulti(EPrimitiveType type, AMultiDrawInventory* inventory, int first, int count) override;
+    void DrawMultiIndirect(EPrimitiveType type, AMultiDrawIndirectInventory* inventory, int first, int count) override;
 
     // DeviceRasters.cpp
     ETextureResult CreateTexture(const TextureAttribute& attribute, const void* data, EResizeMethod resize,
@@ -76,6 +76,9 @@ private:
         GLenum indexType = GL_NONE; ///< None for a draw without indices.
         int indexSize = 0;
         std::size_t indexCapacity = 0;
+
+        /// Draws records of the bound indirect buffer.
+        void RunIndirect(bool indexed, std::size_t byteOffset, int count) const;
     };
 
     Device(const Device& prototype) : BackEndDevice(prototype), NetObjectCountImpl<Device>() {}

@@ -4,6 +4,8 @@
 #include "opengl/effects/EffectPass.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
+#include "vyr/geometry/MultiDrawIndirectInventory.h"
+#include "vyr/geometry/MultiDrawInventory.h"
 #include "vyr/system/Sys.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/Target.h"
@@ -57,6 +59,11 @@ int DepthBitsOf(const ATarget* depthTarget) {
     return depthTarget
                ? std::min<int>(AFormatConvertor::GetFormatDesc(depthTarget->Format()).mRedBits, kUsualBits)
                : kUsualBits;
+}
+
+template <class Inventory>
+bool HasDraws(const Inventory* inventory, int first, int count) {
+    return inventory && first >= 0 && count > 0 && count <= inventory->Count() - first;
 }
 
 template <class Integer>
@@ -212,6 +219,44 @@ bool Device::DrawInstanced(EPrimitiveType type, int instanceCount, int firstElem
     glDrawElementsInstancedBaseInstance(draw->mode, elements, draw->indexType,
                                         reinterpret_cast<const void*>(offset), instanceCount, firstInstance);
     return true;
+}
+
+void Device::PreparedDraw::RunIndirect(bool indexed, std::size_t byteOffset, int count) const {
+    const auto* const records = reinterpret_cast<const void*>(byteOffset);
+    constexpr GLsizei kTightlyPacked = 0;
+    if (!indexed) {
+        glMultiDrawArraysIndirect(mode, records, count, kTightlyPacked);
+    } else if (indexType != GL_NONE) {
+        glMultiDrawElementsIndirect(mode, indexType, records, count, kTightlyPacked);
+    }
+}
+
+// The records have the layout of OpenGL's indirect commands, the only ones that carry a start instance.
+void Device::DrawMulti(EPrimitiveType type, AMultiDrawInventory* inventory, int first, int count) {
+    const std::optional<PreparedDraw> draw = HasDraws(inventory, first, count) ? Prepare(type) : std::nullopt;
+    if (!draw) {
+        return;
+    }
+    const std::size_t stride = inventory->StrideBytes();
+    const auto* const records = reinterpret_cast<const std::byte*>(inventory->Data());
+    draw->context->SetIndirectRecords({records + first * stride, count * stride});
+    draw->RunIndirect(inventory->Indexed(), 0, count);
+}
+
+void Device::DrawMultiIndirect(EPrimitiveType type, AMultiDrawIndirectInventory* inventory, int first, int count) {
+    const std::optional<PreparedDraw> draw = HasDraws(inventory, first, count) ? Prepare(type) : std::nullopt;
+    if (!draw) {
+        return;
+    }
+    const bool indexed = inventory->Indexed();
+    const AutoPtr<AVertexBuffer> records =
+        indexed ? inventory->SafeIndexedDrawArgBuffer() : inventory->SafeDrawArgBuffer();
+    const Buffer* const buffer = Buffer::ForDrawing(records);
+    const std::size_t stride = inventory->StrideBytes();
+    if (buffer && (first + count) * stride <= buffer->SizeInBytes()) {
+        draw->context->SetIndirectBuffer(buffer->ID());
+        draw->RunIndirect(indexed, first * stride, count);
+    }
 }
 
 void Device::ClearTargets(EClearFlags what, const vec4<float>& color, float depth, std::uint8_t stencil) {

@@ -2,6 +2,8 @@
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
+#include "vyr/geometry/MultiDrawIndirectInventory.h"
+#include "vyr/geometry/MultiDrawInventory.h"
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/DeviceQuery.h"
 #include "vyr/system/caches/BufferCache.h"
@@ -154,6 +156,53 @@ TEST_F(OpenGLDrawing, InstanceFieldsAdvanceWithTheInstance) {
         mDevice->DrawInstanced(TriangleStrip, 2, 0, 2, /*firstInstance=*/1);
     });
     EXPECT_THAT(picture, SamePixels(Blank().Fill(16, 0, 32, 16, kGreen).Fill(16, 16, 32, 32, kBlue)));
+}
+
+TEST_F(OpenGLDrawing, AMultiDrawRunsAWindowOfRecordsAndNumbersThem) {
+    ASSERT_TRUE(mDevice->Caps()->SupportsMultiDraw());
+    const auto numbered = MakeInstance(R"(
+        #extension GL_ARB_shader_draw_parameters : true
+        attribute vertexInS { vec3 position : POSITION; vec2 shift : TEXCOORD1; }
+        attribute varyings { int number; }
+        attribute fragOutS { vec4 ColorOut; }
+        GLSLShader VS { void main() { gl_Position = vec4(position.xy + shift, 0, 1); number = gl_DrawIDARB; } }
+        GLSLShader PS { void main() { ColorOut = vec4(number == 0, number == 1, 0, 1); } }
+        technique Main { pass P0 {
+            VertexShader (in vertexInS, out varyings) = VS;
+            PixelShader (in varyings, out fragOutS) = PS;
+        } })");
+    std::vector<float> padded(3, 9.0f);
+    padded.insert(padded.end(), kQuarter.begin(), kQuarter.end());
+    for (const bool indexed : {false, true}) {
+        // Both ways the quarter starts at vertex 1: indices 2 to 5, from the second on, with a base vertex of -1.
+        const AutoPtr<AMultiDrawInventory> inventory = mDevice->NewMultiDrawInventory(indexed);
+        for (const unsigned instance : {0, 2, 1}) {
+            inventory->AddDraw(4, 1, 1, indexed ? -1 : 1, instance);
+        }
+        const Image picture = RenderWith(numbered, [&] {
+            Bind(InstancedFormat(), {Words(padded), ThreeInstances()}, ShortIndices({0, 2, 3, 4, 5}));
+            mDevice->DrawMulti(TriangleStrip, inventory, 1, 2);
+        });
+        EXPECT_THAT(picture, SamePixels(Blank().Fill(16, 16, 32, 32, kRed).Fill(16, 0, 32, 16, kGreen))) << indexed;
+    }
+}
+
+TEST_F(OpenGLDrawing, AnIndirectDrawReadsItsPatchedArgumentBuffer) {
+    const AutoPtr<AMultiDrawIndirectInventory> inventory = mDevice->NewMultiDrawIndirectInventory(true);
+    for (const unsigned instance : {0, 1, 2}) {
+        inventory->AddIndexedDraw(4, 1, 0, 0, instance);
+    }
+    const auto* const words = static_cast<const std::uint32_t*>(inventory->Data());
+    inventory->IndexedDrawArgBuffer(Words(std::vector(words, words + 15)));
+    _ArrayList<int> hidden;
+    hidden.Add(1);
+    inventory->HideDraws(hidden);
+
+    const Image picture = RenderWith(MakeInstance(kColored), [&] {
+        Bind(InstancedFormat(), {Words(kQuarter), ThreeInstances()}, ShortIndices({0, 1, 2, 3}));
+        mDevice->DrawMultiIndirect(TriangleStrip, inventory, 1, 2);
+    });
+    EXPECT_THAT(picture, SamePixels(Blank().Fill(16, 16, 32, 32, kBlue)));
 }
 
 TEST_F(OpenGLDrawing, ADynamicBufferKeepsEarlierDrawsIntact) {

@@ -1,7 +1,7 @@
 #include "opengl/OpenGLTest.h"
 #include "vyr/effects/FXEffect.h"
 #include "vyr/effects/parameters/StructWrapper.h"
-#include "vyr/system/caches/CacheAccess.h"
+#include "vyr/objects/math/Plane.h"
 
 namespace Vyr::Test {
 namespace {
@@ -305,6 +305,28 @@ TEST_F(OpenGLEffects, ClipDistancesCutOnlyTheEffectThatWritesThem) {
         EXPECT_THAT(CoverWith(clipped), SamePixels(Blank().Fill(left, 0, 32, bottom, kWhite))) << count;
     }
     EXPECT_THAT(Render([&] { Cover(kRed); }), AllPixels(kRed));
+}
+
+TEST_F(OpenGLEffects, TheContextsClipPlanesReachTheShader) {
+    const auto clipped = MakeInstance(R"(
+        attribute vertexInS { vec3 position : POSITION; }
+        attribute fragOutS { vec4 ColorOut; }
+        uniform vec4 Planes[8] : ClippingPlanes;
+        uniform int Count : ClippingPlaneCount;
+        GLSLShader VS { void main() {
+            gl_Position = vec4(position, 1);
+            for (int i = 0; i < Count; ++i) gl_ClipDistance[i] = dot(gl_Position, Planes[i]);
+        } }
+        GLSLShader PS { void main() { ColorOut = vec4(1); } }
+        technique Main { pass P0 {
+            VertexShader (in vertexInS, out none) = VS;
+            PixelShader (in none, out fragOutS) = PS;
+        } })");
+    const AutoPtr<XPlaneSet<float>> planes = new XPlaneSet<float>;
+    planes->Add({1, 0, 0, 0.5f});
+    planes->Add({0, -1, 0, 0});
+    mContext->ClippingPlanes(planes);
+    EXPECT_THAT(CoverWith(clipped), SamePixels(Blank().Fill(8, 16, 32, 32, kWhite)));
 }
 
 TEST_F(OpenGLEffects, TheDriversLogHasTheLinesOfTheEffectText) {
