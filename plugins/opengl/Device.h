@@ -47,7 +47,8 @@ public:
     bool DrawInstanced(EPrimitiveType type, int instanceCount, int firstElement, int primitiveCount,
                        int firstInstance) override;
     void DrawMulti(EPrimitiveType type, AMultiDrawInventory* inventory, int first, int count) override;
-    void DrawMultiIndirect(EPrimitiveType type, AMultiDrawIndirectInventory* inventory, int first, int count) override;
+    void DrawMultiIndirect(EPrimitiveType type, AMultiDrawIndirectInventory* inventory, int first,
+                           int count) override;
 
     // DeviceRasters.cpp
     ETextureResult CreateTexture(const TextureAttribute& attribute, const void* data, EResizeMethod resize,

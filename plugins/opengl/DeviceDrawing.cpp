@@ -243,7 +243,8 @@ void Device::DrawMulti(EPrimitiveType type, AMultiDrawInventory* inventory, int 
     draw->RunIndirect(inventory->Indexed(), 0, count);
 }
 
-void Device::DrawMultiIndirect(EPrimitiveType type, AMultiDrawIndirectInventory* inventory, int first, int count) {
+void Device::DrawMultiIndirect(EPrimitiveType type, AMultiDrawIndirectInventory* inventory, int first,
+                               int count) {
     const std::optional<PreparedDraw> draw = HasDraws(inventory, first, count) ? Prepare(type) : std::nullopt;
     if (!draw) {
         return;

@@ -34,7 +34,8 @@ AMultiDrawIndirectInventory::AMultiDrawIndirectInventory(const AMultiDrawIndirec
       mIndexedArgBuffer(other.SafeIndexedDrawArgBuffer()),
       mArgBuffer(other.SafeDrawArgBuffer()) {}
 
-AMultiDrawIndirectInventory& AMultiDrawIndirectInventory::operator=(const AMultiDrawIndirectInventory& other) {
+AMultiDrawIndirectInventory& AMultiDrawIndirectInventory::operator=(
+    const AMultiDrawIndirectInventory& other) {
     mIndexed = other.mIndexed;
     mIndexedDraws = other.mIndexedDraws;
     mDraws = other.mDraws;
@@ -92,8 +93,8 @@ int AMultiDrawIndirectInventory::AddDraw(unsigned vertexCount, unsigned instance
     return Count() - 1;
 }
 
-int AMultiDrawIndirectInventory::AddIndexedDraw(unsigned indexCount, unsigned instanceCount, unsigned startIndex,
-                                                int baseVertex, unsigned startInstance) {
+int AMultiDrawIndirectInventory::AddIndexedDraw(unsigned indexCount, unsigned instanceCount,
+                                                unsigned startIndex, int baseVertex, unsigned startInstance) {
     mIndexedDraws.Add({indexCount, instanceCount, startIndex, baseVertex, startInstance});
     mArgBufferValid = false;
     return Count() - 1;
@@ -114,7 +115,8 @@ void AMultiDrawIndirectInventory::GetIndexedDraw(int index, unsigned& indexCount
 }
 
 void AMultiDrawIndirectInventory::SetIndexedDraw(int index, unsigned indexCount, unsigned instanceCount,
-                                                 unsigned startIndex, int baseVertex, unsigned startInstance) {
+                                                 unsigned startIndex, int baseVertex,
+                                                 unsigned startInstance) {
     if (HasIndexedDraw(index)) {
         mIndexedDraws[index] = {indexCount, instanceCount, startIndex, baseVertex, startInstance};
         mArgBufferValid = false;

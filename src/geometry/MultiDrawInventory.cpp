@@ -17,8 +17,8 @@ int AMultiDrawInventory::AddDraw(unsigned elementCount, unsigned instanceCount, 
     return Count() - 1;
 }
 
-void AMultiDrawInventory::SetDraw(int index, unsigned elementCount, unsigned instanceCount, unsigned startIndex,
-                                  unsigned baseVertex, unsigned startInstance) {
+void AMultiDrawInventory::SetDraw(int index, unsigned elementCount, unsigned instanceCount,
+                                  unsigned startIndex, unsigned baseVertex, unsigned startInstance) {
     if (index < 0 || index >= INT_MAX / Stride()) {
         return;
     }

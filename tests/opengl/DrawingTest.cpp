@@ -174,7 +174,8 @@ TEST_F(OpenGLDrawing, AMultiDrawRunsAWindowOfRecordsAndNumbersThem) {
     std::vector<float> padded(3, 9.0f);
     padded.insert(padded.end(), kQuarter.begin(), kQuarter.end());
     for (const bool indexed : {false, true}) {
-        // Both ways the quarter starts at vertex 1: indices 2 to 5, from the second on, with a base vertex of -1.
+        // Both ways the quarter starts at vertex 1: indices 2 to 5, from the second on, with a base vertex of
+        // -1.
         const AutoPtr<AMultiDrawInventory> inventory = mDevice->NewMultiDrawInventory(indexed);
         for (const unsigned instance : {0, 2, 1}) {
             inventory->AddDraw(4, 1, 1, indexed ? -1 : 1, instance);
@@ -183,7 +184,8 @@ TEST_F(OpenGLDrawing, AMultiDrawRunsAWindowOfRecordsAndNumbersThem) {
             Bind(InstancedFormat(), {Words(padded), ThreeInstances()}, ShortIndices({0, 2, 3, 4, 5}));
             mDevice->DrawMulti(TriangleStrip, inventory, 1, 2);
         });
-        EXPECT_THAT(picture, SamePixels(Blank().Fill(16, 16, 32, 32, kRed).Fill(16, 0, 32, 16, kGreen))) << indexed;
+        EXPECT_THAT(picture, SamePixels(Blank().Fill(16, 16, 32, 32, kRed).Fill(16, 0, 32, 16, kGreen)))
+            << indexed;
     }
 }
 

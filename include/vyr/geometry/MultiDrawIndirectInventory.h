@@ -53,7 +53,9 @@ public:
     /// @{
     bool Indexed() const { return mIndexed; }
     int Count() const { return mIndexed ? mIndexedDraws.Count() : mDraws.Count(); }
-    int StrideBytes() const { return mIndexed ? sizeof(MultiDrawIndexedIndirectArg) : sizeof(MultiDrawIndirectArg); }
+    int StrideBytes() const {
+        return mIndexed ? sizeof(MultiDrawIndexedIndirectArg) : sizeof(MultiDrawIndirectArg);
+    }
     /// The records back to back; null without any.
     const void* Data() const;
 
@@ -69,11 +71,12 @@ public:
     /// @name One list each
     /// Adding answers `Count` minus 1. An index that names no draw is ignored.
     /// @{
-    virtual int AddDraw(unsigned vertexCount, unsigned instanceCount, unsigned startVertex, unsigned startInstance);
-    virtual int AddIndexedDraw(unsigned indexCount, unsigned instanceCount, unsigned startIndex, int baseVertex,
-                               unsigned startInstance);
-    virtual void GetIndexedDraw(int index, unsigned& indexCount, unsigned& instanceCount, unsigned& startIndex,
-                                int& baseVertex, unsigned& startInstance) const;
+    virtual int AddDraw(unsigned vertexCount, unsigned instanceCount, unsigned startVertex,
+                        unsigned startInstance);
+    virtual int AddIndexedDraw(unsigned indexCount, unsigned instanceCount, unsigned startIndex,
+                               int baseVertex, unsigned startInstance);
+    virtual void GetIndexedDraw(int index, unsigned& indexCount, unsigned& instanceCount,
+                                unsigned& startIndex, int& baseVertex, unsigned& startInstance) const;
     virtual void SetIndexedDraw(int index, unsigned indexCount, unsigned instanceCount, unsigned startIndex,
                                 int baseVertex, unsigned startInstance);
     virtual void OffsetIndexedDraw(int index, int baseVertexDelta, int startIndexDelta);

@@ -12,7 +12,8 @@ class AVirtualDevice;
 /// The sub-draws of a multi-draw mesh, as records of 32-bit words: element count, instance count, start index
 /// (indexed inventories only), base or start vertex, start instance. `AVirtualDevice::NewMultiDrawInventory`
 /// makes one. One thread at a time fills it.
-class VYR_DEVICES_API AMultiDrawInventory : public ARefCounted, public NetObjectCountImpl<AMultiDrawInventory> {
+class VYR_DEVICES_API AMultiDrawInventory : public ARefCounted,
+                                            public NetObjectCountImpl<AMultiDrawInventory> {
 public:
     VYR_OBJECT(AMultiDrawInventory, ARefCounted, L"AMultiDrawInventory")
 
@@ -28,8 +29,8 @@ public:
     virtual void Clear() { mWords.Clear(); }
 
     /// Answers the new draw's index. A negative base vertex is given, and answered, in two's complement.
-    virtual int AddDraw(unsigned elementCount, unsigned instanceCount, unsigned startIndex, unsigned baseVertex,
-                        unsigned startInstance);
+    virtual int AddDraw(unsigned elementCount, unsigned instanceCount, unsigned startIndex,
+                        unsigned baseVertex, unsigned startInstance);
 
     /// An index beyond the end first adds empty draws up to it; a negative one is ignored.
     virtual void SetDraw(int index, unsigned elementCount, unsigned instanceCount, unsigned startIndex,
