@@ -20,7 +20,7 @@ using Lanes = VectorizedMatrix::Row;
 
 constexpr int kGrainSize = 50000;
 /// So many vertices stay in the cache from their first field to their last.
-constexpr int kBatchSize = 512;
+constexpr int kBatchSize = 128;
 
 /// The product of (x, y, z, 0) and a matrix.
 Lanes Product(const vec3<float>& v, const VectorizedMatrix& m) {
@@ -48,12 +48,13 @@ Lanes TransformNormalTask(const vec3<float>& n, const VectorizedMatrix& inverseT
     return length > 0 && length <= std::numeric_limits<float>::max() ? result / length : ToLanes(n);
 }
 
-/// Bitangents too.
 Lanes TransformTangentTask(const vec3<float>& t, const VectorizedMatrix& matrix) {
     return Product(t, matrix);
 }
 
 using Task = Lanes (*)(const vec3<float>&, const VectorizedMatrix&);
+constexpr Task TransformBitangentTask = TransformTangentTask;
+
 using Loop = void (*)(float* field, int stride, int count, const VectorizedMatrix& matrix);
 
 /// Runs a task over a field of so many floats; those that it lacks count as 0.
@@ -80,8 +81,8 @@ Loop LoopFor(EVertexFieldUsage usage, int components, bool translationOnly) {
     switch (usage) {
         case EVertexFieldUsage::Position: return LoopOf<TransformPositionTask>(components);
         case EVertexFieldUsage::Normal: return LoopOf<TransformNormalTask>(components);
-        case EVertexFieldUsage::Tangent:
-        case EVertexFieldUsage::Binormal: return LoopOf<TransformTangentTask>(components);
+        case EVertexFieldUsage::Tangent: return LoopOf<TransformTangentTask>(components);
+        case EVertexFieldUsage::Binormal: return LoopOf<TransformBitangentTask>(components);
         default: return nullptr;
     }
 }

@@ -180,6 +180,43 @@ TEST_F(BufferTest, KeepsAWriteThatTheDeviceRefuses) {
     EXPECT_THAT(Contents(buffer), ElementsAre(0, 50, 2, 3, 4, 5, 6, 7));
 }
 
+/// Claims more device memory than it has data, and does not survive the loss of its device.
+struct PaddedDeviceBuffer : ADeviceBuffer {
+    PaddedDeviceBuffer() : ADeviceBuffer(nullptr) {}
+
+    void* DeviceObject() override { return this; }
+    void ReleaseGPUResource() override {}
+    std::uint64_t DeviceSizeInMemory(std::uint64_t) const override { return 4096; }
+    bool Update(int, int, const void*, bool) override { return false; }
+    bool IsMappable(EAccessFlags) const override { return true; }
+    void* Map(EAccessFlags, unsigned first, unsigned) override { return &indices[first]; }
+    void UnMap() override {}
+    bool NeedsDiskCopy() const override { return false; }
+    bool OnDeviceLostRelease() override { return true; }
+
+    std::vector<std::uint32_t> indices = kIndices;
+};
+
+TEST_F(BufferTest, ReadsBackItsOwnSizeAndDropsAllCopiesWhenTheBackEndAsks) {
+    const auto makePadded = [&] {
+        const auto buffer = MakeIndices(kIndices, Device);
+        buffer->DeviceBuffer()->Delete();
+        buffer->DeviceBuffer(new PaddedDeviceBuffer);
+        return buffer;
+    };
+    const auto paged = makePadded();
+    EXPECT_TRUE(paged->PageHWToDisk());
+    EXPECT_EQ(paged->SizeInMemory(EMemoryScope::PageFile), 32u);
+
+    const auto realized = makePadded();
+    EXPECT_TRUE(realized->RealizeToSysMemory(false));
+    EXPECT_EQ(SystemBytes(), 32);
+
+    Cache().NotifyDeviceLost();
+    EXPECT_THAT(Contents(realized), IsEmpty());
+    EXPECT_EQ(Contents(paged), kIndices);
+}
+
 TEST_F(BufferTest, OnlyADynamicBufferComesBackWithTheDevice) {
     for (const EResourceUsage usage : {EResourceUsage::Default, EResourceUsage::Dynamic}) {
         const auto buffer = MakeIndices(kIndices, Device, EElementFormat::Index32, usage);
@@ -293,6 +330,8 @@ TEST_F(BufferTest, TheCacheFindsBuffersByNameAndRefusesStrangers) {
     Cache().Remove(buffer);
     buffer->Name(VYR_NAME(L"Quad"));
     EXPECT_TRUE(Cache().Add(buffer));
+    EXPECT_FALSE(Cache().Add(buffer));
+    EXPECT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Cache().Acquire(VYR_NAME(L"Quad")), buffer);
     EXPECT_EQ(Cache().Acquire(VYR_NAME(L"Other")), nullptr);
 }

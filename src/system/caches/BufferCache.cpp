@@ -6,7 +6,6 @@
 #include "system/caches/CachesOf.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
-#include "vyr/objects/ObjModel.h"
 #include "vyr/system/caches/FormatCache.h"
 
 namespace Vyr::Devices {
@@ -146,7 +145,9 @@ ReturnPtr<IBuffer> BufferCache::Acquire(UString* name) {
 }
 
 bool BufferCache::Add(IDeviceResource* resource) {
-    return InternalAdd(resource);
+    // A named buffer that is here already would otherwise be refused for its name, without a word.
+    const Threads::Lock lock(SyncRoot());
+    return Contains(resource) ? ResourceCache::InternalAdd(resource) : InternalAdd(resource);
 }
 
 } // namespace Vyr::Devices
