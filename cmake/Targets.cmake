@@ -16,6 +16,9 @@ function(vyr_add_plugin name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/plugins)
     target_link_libraries(${name} PRIVATE VyrDevices)
     add_dependencies(plugins ${name})
+    if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/plugins")
+        install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    endif()
 endfunction()
 
 # vyr_add_tests(<area> <source>...): the program <area>_tests, whose tests carry the area as their label.
