@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/BlindImageHandler.h"
 #include "support/SystemFixture.h"
 #include "vyr/buffers/Pager.h"
 #include "vyr/system/FileHandler.h"
@@ -72,10 +73,9 @@ TEST_F(FileHandlerTest, CreatesExclusivelyAndRemovesOnlyItsOwnFolders) {
 }
 
 /// Knows a file "broken", which it cannot load, and "grey", whose one pixel is its average.
-class TwoFileImageHandler : public IImageHandler {
+class TwoFileImageHandler : public BlindImageHandler {
     using Color = vec4<float>;
 
-    IClone* Clone() const override { return nullptr; }
     ImageInfo* QueryImageInfo(const KString& file) override {
         return file == L"missing" ? nullptr : new ImageInfo;
     }
@@ -86,17 +86,6 @@ class TwoFileImageHandler : public IImageHandler {
     }
     Color AverageColor(const ImageDescription&, const void* pixels, bool) override {
         return *static_cast<const Color*>(pixels);
-    }
-    IMemoryWrapper<void>* LoadTextureImage(ImageDescription&, const KString&, int, int, int, EFormat, bool,
-                                           IImageFormatHandler*) override {
-        return nullptr;
-    }
-    vec3<float> ComputeIBLIntensity(const ImageDescription&, const void*, bool, vec3<float>*) override {
-        return {};
-    }
-    unsigned ComputeIBLLightDirections(const ImageDescription&, const void*, vec3<float>*, vec3<float>*,
-                                       unsigned) override {
-        return 0;
     }
 };
 

@@ -1,4 +1,5 @@
 #include "proctex/Functions.h"
+#include "support/BlindImageHandler.h"
 #include "support/SystemFixture.h"
 #include "vyr/proctex/Noise.h"
 #include "vyr/proctex/functions/CheckerTexture.h"
@@ -193,7 +194,7 @@ TEST_F(PlaneTextureTest, PatternEdgesAreHardOrSmoothButAlwaysFinite) {
 }
 
 /// Loads every file but "missing" as two by two texels with padded rows, whose unused bytes are 0.
-class FourTexelHandler : public IImageHandler {
+class FourTexelHandler : public Test::BlindImageHandler {
 public:
     IMemoryWrapper<void>* LoadImage(ImageDescription& description, const KString& file, int, int, int,
                                     EFormat format) override {
@@ -205,21 +206,6 @@ public:
         auto* block = VyrAllocateArray<std::uint32_t>(std::size(kTexels));
         std::ranges::copy(kTexels, block);
         return new MemoryArrayWrapper<void, std::uint32_t>(block);
-    }
-
-    IClone* Clone() const override { return new FourTexelHandler; }
-    ImageInfo* QueryImageInfo(const KString&) override { return nullptr; }
-    IMemoryWrapper<void>* LoadTextureImage(ImageDescription&, const KString&, int, int, int, EFormat, bool,
-                                           IImageFormatHandler*) override {
-        return nullptr;
-    }
-    vec4<float> AverageColor(const ImageDescription&, const void*, bool) override { return {}; }
-    vec3<float> ComputeIBLIntensity(const ImageDescription&, const void*, bool, vec3<float>*) override {
-        return {};
-    }
-    unsigned ComputeIBLLightDirections(const ImageDescription&, const void*, vec3<float>*, vec3<float>*,
-                                       unsigned) override {
-        return 0;
     }
 };
 

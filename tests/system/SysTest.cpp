@@ -1,3 +1,4 @@
+#include "support/BlindImageHandler.h"
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
 #include "vyr/objects/ClassFactory.h"
@@ -180,27 +181,6 @@ TEST_F(SysLifeCycle, MemoryLimitsFollowTheHandlerUnlessItMeasuredNothing) {
     ObjModel::mMemoryMonitor->SetDeviceMemory(0);
     Sys::Shutdown();
 }
-
-class BlindImageHandler : public IImageHandler, public NetObjectCountImpl<BlindImageHandler> {
-public:
-    IClone* Clone() const override { return new BlindImageHandler; }
-    ImageInfo* QueryImageInfo(const KString&) override { return nullptr; }
-    IMemoryWrapper<void>* LoadImage(ImageDescription&, const KString&, int, int, int, EFormat) override {
-        return nullptr;
-    }
-    IMemoryWrapper<void>* LoadTextureImage(ImageDescription&, const KString&, int, int, int, EFormat, bool,
-                                           IImageFormatHandler*) override {
-        return nullptr;
-    }
-    vec4<float> AverageColor(const ImageDescription&, const void*, bool) override { return {}; }
-    vec3<float> ComputeIBLIntensity(const ImageDescription&, const void*, bool, vec3<float>*) override {
-        return {};
-    }
-    unsigned ComputeIBLLightDirections(const ImageDescription&, const void*, vec3<float>*, vec3<float>*,
-                                       unsigned) override {
-        return 0;
-    }
-};
 
 TEST_F(SysLifeCycle, TheHostsImageHandlerIsIgnoredOnlyWhileThePluginsIsInstalled) {
     auto* hosts = new BlindImageHandler;
