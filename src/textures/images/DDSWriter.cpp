@@ -116,7 +116,7 @@ bool DDSWriter::Construct(ETextureType type, EFormat format, int width, int heig
     if (mipCount != 1) {
         mHeader.flags |= kHasMipCount;
         mHeader.mipCount = mipCount;
-        mHeader.caps |= DDSHeader::kMipMap;
+        mHeader.caps |= DDSHeader::kMipMap | DDSHeader::kComplex; // Some readers see no levels without both.
     }
     DescribeType(type);
     mIsConstructed = true;

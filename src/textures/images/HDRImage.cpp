@@ -4,10 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <new>
+#include <vector>
 
 #include "textures/images/FileAccess.h"
-#include "vyr/foundation/Fwd.h"
 #include "vyr/objects/Text.h"
 
 namespace Vyr::Devices {
@@ -68,7 +67,7 @@ public:
         : mNext(data),
           mEnd(data + size),
           mWidth(width),
-          mPlanes(MayBeEncoded(width) ? std::make_unique<std::uint8_t[]>(kComponents * width) : nullptr) {
+          mPlanes(MayBeEncoded(width) ? kComponents * width : 0) {
         constexpr int kExponentBias = 128 + 8;
         for (int exponent = 1; exponent < 256; ++exponent)
             mScales[exponent] = static_cast<float>(std::ldexp(1.0, exponent - kExponentBias));
@@ -97,10 +96,10 @@ private:
             return false;
         mNext += kComponents;
         for (int component = 0; component < kComponents; ++component) {
-            if (!DecodePlane(mPlanes.get() + component * mWidth))
+            if (!DecodePlane(mPlanes.data() + component * mWidth))
                 return false;
         }
-        Convert(mPlanes.get(), 1, mWidth, row);
+        Convert(mPlanes.data(), 1, mWidth, row);
         return true;
     }
 
@@ -138,7 +137,7 @@ private:
     const std::uint8_t* mNext;
     const std::uint8_t* mEnd;
     int mWidth;
-    std::unique_ptr<std::uint8_t[]> mPlanes;
+    std::vector<std::uint8_t> mPlanes;
     std::array<float, 256> mScales{};
 };
 
@@ -187,7 +186,7 @@ bool VyrHDRImage::ReadImage(std::FILE* file) {
     if (!ReadSize(file))
         return false;
     const std::size_t size = std::min(BytesRemaining(file), LargestScanline(Width()) * Height());
-    const std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[size]);
+    const std::unique_ptr<std::uint8_t[], VyrDeleter> data(VyrAllocateArray<std::uint8_t>(size));
     if (!data || !ReadBytes(file, data.get(), size) || !Allocate(PixelType(), Width(), Height()))
         return false;
 

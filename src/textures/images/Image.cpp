@@ -1,9 +1,7 @@
 #include "textures/images/Image.h"
 
 #include <limits>
-#include <new>
 
-#include "vyr/foundation/Fwd.h"
 #include "vyr/objects/OS.h"
 #include "vyr/objects/math/Vector.h"
 
@@ -39,7 +37,7 @@ bool VyrImage::SetLayout(EImagePixelType type, std::int64_t width, std::int64_t 
 bool VyrImage::Allocate(EImagePixelType type, std::int64_t width, std::int64_t height) {
     if (!SetLayout(type, width, height))
         return false;
-    mPixels.reset(new (std::nothrow) float[PixelCount() * FloatsPerPixel()]);
+    mPixels.reset(VyrAllocateArray<float>(PixelCount() * FloatsPerPixel()));
     return mPixels != nullptr;
 }
 

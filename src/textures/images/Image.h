@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "vyr/foundation/Fwd.h"
+#include "vyr/objects/Memory.h"
+
 namespace Vyr::Devices {
 
 /// Which float channels of an image hold data.
@@ -32,7 +35,7 @@ public:
     /// Makes room for the pixels, which it does not clear. False unless the image is between one pixel and
     /// 4 GiB large and the memory is there.
     bool Allocate(EImagePixelType type, std::int64_t width, std::int64_t height);
-    std::unique_ptr<float[]> ReleasePixels() { return std::move(mPixels); }
+    std::unique_ptr<float[], VyrDeleter> ReleasePixels() { return std::move(mPixels); }
 
     EImagePixelType PixelType() const { return mPixelType; }
     int Width() const { return mWidth; }
@@ -52,7 +55,7 @@ private:
     EImagePixelType mPixelType = EImagePixelType::None;
     int mWidth = 0;
     int mHeight = 0;
-    std::unique_ptr<float[]> mPixels;
+    std::unique_ptr<float[], VyrDeleter> mPixels;
 };
 
 bool ReadImageFile(VyrImage& image, const wchar_t* name);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "vyr/foundation/Fwd.h"
+#include "vyr/objects/Memory.h"
 
 namespace Vyr::Devices {
 
@@ -41,7 +42,7 @@ public:
     bool supportsAlpha() const { return mSupportsAlpha; }
 
 private:
-    std::unique_ptr<float[]> mPixels;
+    std::unique_ptr<float[], VyrDeleter> mPixels;
     int mWidth = -1;
     int mHeight = -1;
     bool mSupportsAlpha;
