@@ -1,0 +1,16 @@
+#include "fuzz/FuzzTarget.h"
+#include "textures/SampleImages.h"
+#include "vyr/textures/images/EXRHandler.h"
+
+namespace Vyr::Fuzz {
+
+void ReadInput(std::string_view input) {
+    Devices::EXRHandler::maxThreads(0);
+    Devices::EXRHandler().ReadFromFile(AsFile(input).c_str());
+}
+
+std::vector<std::string> Seeds() {
+    return Test::SampleEXRFiles();
+}
+
+} // namespace Vyr::Fuzz

@@ -1,0 +1,89 @@
+#include <gmock/gmock.h>
+
+#include <array>
+
+#include "support/Messages.h"
+#include "vyr/textures/LevenbergMarquardt.h"
+
+namespace Vyr::Test {
+namespace {
+
+using Devices::LevenbergMarquardt;
+using testing::ElementsAre;
+using testing::FloatNear;
+
+/// Samples of one Gaussian peak, and what a fitter keeps between its steps.
+class Fitter : public testing::Test {
+protected:
+    Fitter() {
+        for (int i = 0; i < kPoints; ++i) {
+            mX[i] = 0.25f * i;
+            mY[i] = 3.0f * std::exp(-std::pow((mX[i] - 2.5f) / 1.2f, 2.0f));
+        }
+        mSigma.fill(0.5f);
+    }
+
+    void Start(int fitCount, int* map) {
+        mFitter.Initialize(kPoints, mX.data(), mY.data(), mSigma.data(), 3, fitCount, map,
+                           LevenbergMarquardt::SumOfGaussians);
+    }
+
+    void Step(int count = 1) {
+        float* covariance[] = {mCovariance[0], mCovariance[1], mCovariance[2]};
+        float* alpha[] = {mAlpha[0], mAlpha[1], mAlpha[2]};
+        while (count-- > 0)
+            mFitter.Minimize(mCoefficients.data(), covariance, alpha, &mChiSquare, &mLambda);
+    }
+
+    static constexpr int kPoints = 20;
+    std::array<float, kPoints> mX, mY, mSigma;
+    std::array<float, 3> mCoefficients{1.0f, 2.0f, 2.0f};
+    float mCovariance[3][3] = {}, mAlpha[3][3] = {};
+    float mChiSquare = 0.0f, mLambda = -1.0f;
+    LevenbergMarquardt mFitter;
+    MessageLog mLog;
+};
+
+TEST_F(Fitter, FindsThePeakAndItsCovariance) {
+    Start(0, nullptr);
+    Step(15);
+    EXPECT_THAT(mCoefficients, ElementsAre(FloatNear(3.0f, 1e-4f), FloatNear(2.5f, 1e-4f), FloatNear(1.2f, 1e-4f)));
+
+    mLambda = 0.0f;
+    Step();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            float product = 0.0f;
+            for (int k = 0; k < 3; ++k)
+                product += mCovariance[i][k] * mAlpha[k][j];
+            EXPECT_NEAR(product, i == j, 1e-4f);
+        }
+    }
+}
+
+TEST_F(Fitter, MovesOnlyTheMappedCoefficients) {
+    int map[3] = {2, 0, -1};
+    mCoefficients = {2.0f, 2.5f, 1.0f};
+    Start(2, map);
+    Step(15);
+    EXPECT_THAT(map, ElementsAre(2, 0, 1));
+    EXPECT_THAT(mCoefficients, ElementsAre(FloatNear(3.0f, 1e-4f), 2.5f, FloatNear(1.2f, 1e-4f)));
+}
+
+TEST_F(Fitter, RefusesABadMapAndReportsASingularSystem) {
+    for (std::array<int, 3> map : {std::array{2, 2, 9}, std::array{0, 3, 9}, std::array{-1, 0, 9}}) {
+        Start(2, map.data());
+        Step();
+        EXPECT_THAT(mLog.Take(), ElementsAre("bad coeffmap"));
+        EXPECT_EQ(map[2], 9);
+        EXPECT_EQ(mLambda, -1.0f);
+    }
+
+    mCoefficients[0] = 0.0f; // A peak without height says nothing about its place.
+    Start(0, nullptr);
+    Step();
+    EXPECT_THAT(mLog.Take(), ElementsAre("singular matrix in gauss jordan"));
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,102 @@
+#include <Imath/half.h>
+
+#include <limits>
+
+#include "textures/TextureFixture.h"
+#include "vyr/textures/TextureDesc.h"
+
+namespace Vyr::Test {
+namespace {
+
+using Formats = AFormatConvertor;
+
+TEST(Formats, SizesAndKinds) {
+    const struct {
+        EFormat format;
+        const wchar_t* name;
+        int bytesPerPixel, bytesPerBlock;
+        bool depth, alpha, floating;
+    } cases[] = {
+        {EFORMAT_D24S8, L"EFORMAT_D24S8", 4, -1, true, false, false},
+        {EFORMAT_X1_UNORM, L"EFORMAT_X1_UNORM", -1, 8, false, false, false},
+        {EFORMAT_X4_SNORM, L"EFORMAT_X4_SNORM", -1, 8, false, false, false},
+        {EFORMAT_X5_UNORM, L"EFORMAT_X5_UNORM", -1, 16, false, false, false},
+        {EFORMAT_L16, L"EFORMAT_L16", 2, -1, false, true, false},
+        {EFORMAT_R32G32B32_UINT, L"EFORMAT_R32G32B32_UINT", 12, -1, false, false, true},
+        {EFORMAT_D24, L"EFORMAT_D24", 3, -1, false, false, false},
+        {EFORMAT_BC7_UNORM, L"EFORMAT_BC7_UNORM", 1, -1, false, false, false},
+        {EFORMAT_D32_FLOAT_S8, L"EFORMAT_D32_FLOAT_S8", 8, -1, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(Formats::StringToFormat(Intern(c.name)), c.format);
+        EXPECT_EQ(Formats::BytesPerPixel(c.format), c.bytesPerPixel);
+        EXPECT_EQ(Formats::BytesPerBlock(c.format), c.bytesPerBlock);
+        EXPECT_EQ(Formats::IsDepthFormat(c.format), c.depth);
+        EXPECT_EQ(Formats::IsAlphaFormat(c.format), c.alpha);
+        EXPECT_EQ(Formats::IsFloatPointComponentsFormat(c.format), c.floating);
+    }
+    EXPECT_EQ(Formats::BytesPerPixel(static_cast<EFormat>(NUM_OF_FORMATS)), -1);
+    EXPECT_EQ(Formats().DeviceBytesPerPixel(EFORMAT_R8_UNORM), 0);
+
+    ATextureDesc desc;
+    desc.FormatString(L"no such format");
+    EXPECT_EQ(desc.Format(), EFORMAT_UNKNOWN);
+    desc.FormatString(L"EFORMAT_D16");
+    EXPECT_EQ(desc.Format(), EFORMAT_D16);
+}
+
+// Imath's exact conversion back to float is the reference: every float up to the next half gives that half.
+TEST(Formats, HalvesAreTruncated) {
+    for (std::uint16_t bits = 0; bits < 0x7BFF; ++bits) {
+        const float justBelowNext = std::nextafter(imath_half_to_float(bits + 1), 0.0f);
+        ASSERT_EQ(Formats::Float32ToFloat16(-imath_half_to_float(bits)), 0x8000 | bits);
+        ASSERT_EQ(Formats::Float32ToFloat16(justBelowNext), bits);
+    }
+    EXPECT_EQ(Formats::Float32ToFloat16(65504.0f), 0x7BFF);
+    EXPECT_EQ(Formats::Float32ToFloat16(65505.0f), 0x7C00);
+    EXPECT_EQ(Formats::Float32ToFloat16(std::numeric_limits<float>::signaling_NaN()) & 0x7E00, 0x7E00);
+}
+
+TEST(Formats, PackPixels) {
+    const std::pair<EFormat, Bytes> cases[] = {
+        {EFORMAT_A8, {0}},
+        {EFORMAT_L16, {0xFF, 0xFF}},
+        {EFORMAT_B5G5R5A1, {0xE0, 0xFD}},
+        {EFORMAT_B5G6R5, {0xE0, 0xFB}},
+        {EFORMAT_R16G16_FLOAT, {0x00, 0x3E, 0x00, 0x38}},
+        {EFORMAT_R8G8B8A8_UNORM, {255, 127, 0, 0}},
+        {EFORMAT_B8G8R8X8, {0, 127, 255, 0}},
+        {EFORMAT_R10G10B10A2_UNORM, {0xFF, 0xFF, 0x07, 0x00}},
+        {EFORMAT_R32G32_FLOAT, {0, 0, 0xC0, 0x3F, 0, 0, 0, 0x3F}},
+    };
+    const vec4<float> color(1.5f, 0.5f, -0.1f, 0.001f);
+    for (const auto& [format, expected] : cases) {
+        Bytes pixel(expected.size(), 0xAA);
+        auto* destination = reinterpret_cast<char*>(pixel.data());
+        EXPECT_FALSE(Formats::FloatToFormat(color, format, destination, pixel.size() - 1));
+        EXPECT_TRUE(Formats::FloatToFormat(color, format, destination, pixel.size()));
+        EXPECT_EQ(pixel, expected) << format;
+    }
+
+    MessageLog log;
+    char untouched = 7;
+    EXPECT_FALSE(Formats::FloatToFormat(color, EFORMAT_R8_SNORM, &untouched, 1));
+    EXPECT_EQ(untouched, 7);
+    EXPECT_THAT(log.Take(), ElementsAre("Currently not supported"));
+
+    EXPECT_EQ(Formats::FloatToUInt(1.0f, 32), 0xFFFFFFFFu);
+    EXPECT_EQ(Formats::FloatToUInt(0.5f, 33), 0u);
+    EXPECT_EQ(Formats::FloatToUInt(std::nanf(""), 8), 0u);
+}
+
+TEST(Formats, DecodeSRGB) {
+    const vec4<double> linear = SRGBToLinear(vec4<double>(0.04045, 0.5, 1.0, 0.5));
+    EXPECT_DOUBLE_EQ(linear.x, 0.04045 / 12.92);
+    EXPECT_NEAR(linear.y, 0.214041, 1e-6);
+    EXPECT_DOUBLE_EQ(linear.z, 1.0);
+    EXPECT_EQ(linear.w, 0.5);
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,251 @@
+#include <zlib.h>
+
+#include <cstring>
+#include <limits>
+#include <set>
+
+#include "textures/SampleImages.h"
+#include "textures/TextureFixture.h"
+#include "vyr/textures/images/DDSReader.h"
+#include "vyr/textures/images/DDSWriter.h"
+#include "vyr/textures/images/EXRHandler.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace std::string_literals;
+using Color = vec4<float>;
+
+class ImageFiles : public SystemTest {
+protected:
+    bool Read(const std::string& file) { return mHandler.ReadFromFile(mFolder.Write("image", file).Text()); }
+    Color Pixel(int index) const { return Color::Load(mHandler.internalBuffer() + 4 * index); }
+
+    static bool LoadsThroughImageHandler(const KString& path) {
+        ImageDescription description;
+        return Pixels(Sys::ImageHandler()->LoadImage(description, path, 0, 0, 0, EFORMAT_UNKNOWN));
+    }
+
+    static bool LoadsEveryLevel(const KString& path) {
+        DDSReader reader;
+        bool loaded = reader.Load(path);
+        for (int level = 0; loaded && level < reader.Mipmaps(); ++level) {
+            const vec3<int> size = Max(vec3<int>(reader.Width(), reader.Height(), reader.Depth()) / (1 << level), vec3<int>(1));
+            ImageDescription description;
+            loaded = Pixels(reader.Load(description, size.x, size.y, size.z));
+        }
+        return loaded;
+    }
+
+    ScratchFolder mFolder;
+    EXRHandler mHandler;
+};
+
+/// The file with a word replaced.
+std::string Patched(std::string file, std::size_t offset, std::uint32_t word) {
+    std::memcpy(&file[offset], &word, sizeof word);
+    return file;
+}
+
+TEST_F(ImageFiles, OpenEXRChannelSets) {
+    using enum Imf::PixelType;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const EXRChannel r{"R", HALF, 0.25f}, g{"G", HALF, 0.5f}, b{"B", HALF, 2.0f}, z{"Z", FLOAT, 9.0f};
+    const std::pair<std::vector<EXRChannel>, std::optional<Color>> cases[] = {
+        {{r, g, b}, Color(0.25f, 0.5f, 2, 1)},
+        {{r, g, b, {"A", HALF, 0.75f}, z}, Color(0.25f, 0.5f, 2, 0.75f)},
+        {{r, g, b, z}, Color(0.25f, 0.5f, 2, 1)},
+        {{{"R", FLOAT, -1.0f}, {"G", FLOAT, kInfinity}, {"B", FLOAT, std::nanf("")}}, Color(0, 0, 0, 1)},
+        {{{"Y", FLOAT, 0.5f}}, Color(0.5f, 0.5f, 0.5f, 1)},
+        {{{"Y", HALF, 3.0f}, {"A", HALF, 0.5f}}, Color(1, 1, 1, 1)},
+        {{r}, std::nullopt},
+        {{r, g, {"B", FLOAT, 1.0f}}, std::nullopt},
+        {{r, g, b, z, {"W", HALF, 1.0f}}, std::nullopt},
+        {{{"Y", UINT, 1.0f}}, std::nullopt},
+    };
+    for (const auto& [channels, first] : cases) {
+        SCOPED_TRACE(&first - &cases[0].second);
+        ASSERT_EQ(Read(MakeEXRFile(channels)), first.has_value());
+        if (first) {
+            EXPECT_EQ(Pixel(0), *first);
+        }
+    }
+    EXPECT_EQ(Pixel(0), Color(1)) << "a failed read keeps the old pixels";
+
+    ASSERT_TRUE(Read(MakeEXRFile({r, g, b})));
+    EXPECT_EQ(std::pair(mHandler.width(), mHandler.height()), std::pair(6, 4));
+    EXPECT_EQ(Pixel(23).x, 0.25f + 23 / 64.0f);
+}
+
+TEST_F(ImageFiles, LuminanceChromaIsReadToItsLastRow) {
+    for (int height : {16, 18}) {
+        ASSERT_TRUE(Read(MakeLuminanceChromaFile(4, height, 0.5f, 0.25f, 0.125f)));
+        EXPECT_LT(Length(Pixel(4 * height - 1) - Color(0.5f, 0.25f, 0.125f, 1)), 0.01f);
+    }
+}
+
+TEST_F(ImageFiles, RadianceScanlines) {
+    ASSERT_TRUE(Read(SampleRadianceFiles()[0]));
+    EXPECT_EQ(Pixel(15), Color('h', 'x', 'l', 128) / 128.0f) << "neither exposure nor gamma is applied";
+
+    const std::string header = "#?RGBE\nFORMAT=32-bit_rle_rgbe\n\n";
+    ASSERT_TRUE(Read(header + "+X 2 +Y 1\n\1\2\3\210\7\7\7\0"s));
+    EXPECT_EQ(std::pair(mHandler.width(), mHandler.height()), std::pair(1, 2));
+    EXPECT_EQ(Pixel(0), Color(1, 2, 3, 1));
+    EXPECT_EQ(Pixel(1), Color(0, 0, 0, 1));
+
+    const std::string padding(64, '\1');
+    const std::string refused[] = {"#?RGBE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 1 +X 1\r\n",
+                                   "#?RGBE\n\n-Y 1 +X 1\n",
+                                   "#?RGBE\n" + std::string(256, '#') + "\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n",
+                                   header + "+Y 1 +X 1\n",
+                                   header + "-Y -1 +X 1\n",
+                                   header + "-Y 1 +X 8\n\2\2\0\11"s,
+                                   header + "-Y 1 +X 8\n\2\2\0\10\0"s,
+                                   header + "-Y 1 +X 8\n\2\2\0\10\211"s};
+    for (const std::string& file : refused)
+        EXPECT_FALSE(Read(file + padding)) << file;
+}
+
+TEST_F(ImageFiles, EveryTruncationFails) {
+    const auto check = [&](const std::vector<std::string>& files, auto load) {
+        for (const std::string& file : files) {
+            const KString path = mFolder.Write("image", file);
+            ASSERT_TRUE(load(path));
+            for (std::size_t size = file.size(); size-- > 0;) {
+                std::filesystem::resize_file(path.Text(), size);
+                ASSERT_FALSE(load(path)) << size << " of " << file.size() << " bytes: " << file.substr(0, 4);
+            }
+        }
+    };
+    for (const auto& files : {SampleEXRFiles(), SampleRadianceFiles(), SamplePNGFiles(), SampleJPEGFiles()})
+        check(files, LoadsThroughImageHandler);
+    check(SampleDDSFiles(), LoadsEveryLevel);
+}
+
+/// Notes the largest block that is asked for, and refuses any that a small file could not need.
+class LargestAllocation : public Objects::IMemoryAllocator {
+public:
+    LargestAllocation() : mReal(std::exchange(ObjModel::mDefaultAllocator, this)) {}
+    ~LargestAllocation() { ObjModel::mDefaultAllocator = mReal; }
+
+    std::size_t bytes = 0;
+
+private:
+    void* Allocate(std::size_t size) noexcept override {
+        bytes = std::max(bytes, size);
+        return size < 1 << 20 ? mReal->Allocate(size) : nullptr;
+    }
+    void Free(void* block) noexcept override { mReal->Free(block); }
+
+    IMemoryAllocator* mReal;
+};
+
+TEST_F(ImageFiles, HeadersThatClaimGigabytesAllocateNothing) {
+    const std::string exr = SampleEXRFiles()[1], dds = SampleDDSFiles()[1], jpeg = SampleJPEGFiles()[0];
+    const std::size_t windowMax = exr.find("dataWindow") + sizeof "dataWindow" + sizeof "box2i" + 12;
+    const std::size_t ddsHeight = 12, ddsWidth = 16, ddsDepth = 24, ddsLevels = 28;
+    const std::string radiance = "#?RGBE\nFORMAT=32-bit_rle_rgbe\n\n";
+    std::string png = Patched(Patched(SamplePNGFiles()[0], 16, __builtin_bswap32(20000)), 20, __builtin_bswap32(20000));
+    png = Patched(png, 29, __builtin_bswap32(crc32(0, reinterpret_cast<const Bytef*>(&png[12]), 17)));
+
+    const std::string files[] = {Patched(Patched(exr, windowMax, 16000), windowMax + 4, 16000),
+                                 Patched(exr, windowMax, 0x3FFFFFF0),
+                                 Patched(exr, windowMax - 12, 0x7FFFFFF0),
+                                 radiance + "-Y 16000 +X 16000\n\2\2",
+                                 radiance + "-Y 65536 +X 65536\n\2\2",
+                                 Patched(Patched(dds, ddsWidth, 30000), ddsHeight, 30000),
+                                 Patched(Patched(Patched(dds, ddsWidth, 1 << 30), ddsHeight, 1 << 30), ddsDepth, 1 << 30),
+                                 Patched(dds, ddsWidth, 0x80000000),
+                                 Patched(dds, ddsHeight, 0),
+                                 Patched(dds, ddsLevels, 0xFFFFFFFF),
+                                 png,
+                                 Patched(jpeg, jpeg.find("\xFF\xC0") + 5, 0x00500050)};
+    Sys::ImageHandler();
+    const LargestAllocation largest;
+    for (const std::string& file : files)
+        EXPECT_FALSE(LoadsThroughImageHandler(mFolder.Write("image", file))) << &file - files;
+    EXPECT_LT(largest.bytes, 1u << 16);
+}
+
+TEST_F(ImageFiles, AFullDiskFailsEveryWrite) {
+    const std::vector<float> pixels(4 * 4 * 3, 0.5f);
+    EXPECT_FALSE(mHandler.WriteToFile(mFolder.Path("empty.exr").Text(), false, 0));
+    ASSERT_TRUE(mHandler.setFromBuffer(pixels.data(), 4, 4, false));
+    DDSWriter writer;
+    ASSERT_TRUE(writer.Construct(ETextureType::Texture2D, EFORMAT_R32_FLOAT, 4, 4, 1, 1, 64, 16));
+    const auto write = [&] {
+        return std::pair(mHandler.WriteToFile(mFolder.Path("a.exr").Text(), false, 0),
+                         writer.Write(mFolder.Path("a.dds"), pixels.data()));
+    };
+    ASSERT_EQ(write(), std::pair(true, true));
+
+    // The files are so small that only the final flush can fail.
+    std::pair<bool, bool> written;
+    {
+        const FullDisk disk(150);
+        written = write();
+    }
+    EXPECT_EQ(written, std::pair(false, false));
+}
+
+TEST_F(ImageFiles, ImpossibleBuffersLeaveTheHandlerEmpty) {
+    const float pixel[4] = {};
+    for (const vec2<int> size : {vec2<int>(-1, -1), vec2<int>(65536, 65536), vec2<int>(1 << 30, 4)}) {
+        ASSERT_TRUE(mHandler.setFromBuffer(pixel, 1, 1, true));
+        EXPECT_FALSE(mHandler.setFromBuffer(pixel, size.x, size.y, true));
+        EXPECT_EQ(mHandler.internalBuffer(), nullptr);
+        EXPECT_EQ(mHandler.width(), -1);
+    }
+}
+
+TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
+    // These are written for other programs, but would need converting here.
+    const std::set refusedByReader = {EFORMAT_B5G6R5, EFORMAT_B5G5R5A1, EFORMAT_R8G8B8X8};
+    const Bytes data = RandomBytes(8 * 4 * 16);
+    const KString path = mFolder.Path("a.dds");
+    int named = 0;
+    for (int value = 0; value < NUM_OF_FORMATS; ++value) {
+        SCOPED_TRACE(value);
+        const auto format = static_cast<EFormat>(value);
+        DDSWriter writer;
+        const bool constructed = writer.Construct(ETextureType::Texture2D, format, 8, 4, 1, 1, data.size(), 0);
+        ASSERT_EQ(writer.Write(path, data.data()), constructed);
+        if (!constructed)
+            continue;
+        ++named;
+
+        DDSReader reader;
+        ASSERT_EQ(reader.Load(path), !refusedByReader.contains(format));
+        ImageDescription description;
+        const Pixels pixels = reader.Load(description, 8, 4, 1);
+        ASSERT_EQ(pixels == nullptr, refusedByReader.contains(format));
+        if (pixels) {
+            EXPECT_TRUE(reader.IsCompatibleWithFormat(format == EFORMAT_L8 ? EFORMAT_R8_UNORM : format));
+            const int bits = format == EFORMAT_R1_UNORM ? 1 : AFormatConvertor::GetFormatDesc(format).mBitsPerPixel;
+            EXPECT_EQ(BytesAt(pixels->Data(), description.dataSize), BytesAt(data.data(), 8 * 4 * bits / 8));
+        }
+    }
+    EXPECT_EQ(named, 69);
+}
+
+TEST_F(ImageFiles, DDSLevelsOfACubeComeWithAllFaces) {
+    const std::string file = SampleDDSFiles()[0], data = file.substr(128);
+    DDSReader reader;
+    ASSERT_TRUE(reader.Load(mFolder.Write("cube", file)));
+    EXPECT_EQ(reader.TextureType(), ETextureType::Cube);
+    reader.SkipMipLevel(0);
+    ImageDescription description;
+    const Pixels level = reader.Load(description, 4, 4, 1);
+    std::string expected;
+    for (int face = 0; face < 6; ++face)
+        expected += data.substr(face * 40 + 32, 8);
+    EXPECT_EQ(std::string(static_cast<char*>(level->Data()), 6 * description.dataSize), expected);
+
+    ASSERT_TRUE(reader.Load(mFolder.Write("cut", file.substr(0, file.size() - 1))));
+    EXPECT_TRUE(Pixels(reader.Load(description, 8, 8, 1))) << "the whole levels of a cut file stay readable";
+    EXPECT_FALSE(Pixels(reader.Load(description, 4, 4, 1)));
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,162 @@
+#include "textures/TextureFixture.h"
+#include "vyr/textures/BitmapSet.h"
+#include "vyr/textures/SwapChain.h"
+
+namespace Vyr::Test {
+namespace {
+
+using enum EMultiSampleType;
+
+constexpr EFormat kRGBA = EFORMAT_R8G8B8A8_UNORM;
+
+class Target : public TextureFixture {
+protected:
+    void Clear(ATarget* color, ATarget* depth) {
+        ASSERT_TRUE(mDevice->SetTargets(1, &color, depth));
+        mDevice->ClearTargets(EClearFlags::All, {1, 0, 1, 0}, 1.0f, 7);
+        mDevice->SetTargets(0, nullptr, nullptr);
+    }
+
+    Bytes FirstPixel(ATarget* target) { return BytesAt(ReadSurface(MakeReadableCopy(*mDevice, *target)).data(), 4); }
+
+    ASwapChain* SwapChain(void* window, bool reusable) {
+        return Targets().AcquirePresentableTarget(window, 4, 4, kRGBA, SampleNone, false, false, reusable);
+    }
+
+    static bool IsOnDevice(ATarget* target) { return target->SizeInMemory(EMemoryScope::Device) > 0; }
+};
+
+TEST_F(Target, OnlyAFreeExactMatchIsReused) {
+    ATarget* first = AcquireTarget(mDevice, 8, 8, kRGBA);
+    EXPECT_NE(AcquireTarget(mDevice, 8, 8, kRGBA), first);
+    ReleaseTargetToCache(first);
+    for (ATarget* other : {AcquireTarget(mDevice, 8, 4, kRGBA), AcquireTarget(mDevice, 8, 8, EFORMAT_R32_FLOAT),
+                           AcquireTarget(mDevice, 8, 8, kRGBA, FourSamples), AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 1),
+                           AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 2),
+                           AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 1, false, EAccessFlags::Read),
+                           AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 1, false, EAccessFlags::None, false, true)})
+        EXPECT_TRUE(other && other != first);
+    EXPECT_EQ(AcquireTarget(mDevice, 8, 8, kRGBA), first);
+    EXPECT_FALSE(first->IsFree());
+}
+
+TEST_F(Target, CreationFailuresLeaveNothingInThePool) {
+    EXPECT_FALSE(AcquireTarget(mDevice, 8, 8, kRGBA, static_cast<EMultiSampleType>(17)));
+    EXPECT_FALSE(AcquireTarget(mDevice, 0, 8, kRGBA));
+    Diag(mDevice).FailCalls("CreateDepthStencilTarget");
+    EXPECT_FALSE(AcquireTarget(mDevice, 8, 8, EFORMAT_D24X8));
+    EXPECT_EQ(Targets().Count(), 0);
+}
+
+TEST_F(Target, AFreeOneAgesOutUnlessSomebodyHoldsIt) {
+    PageableTarget(kRGBA);
+    const AutoPtr<ATarget> held = PageableTarget(kRGBA);
+    PageableTarget(kRGBA)->ReleaseToCache();
+    held->ReleaseToCache();
+    RunFrames(4);
+    EXPECT_EQ(Targets().Count(), 3);
+    RunFrames(1);
+    EXPECT_EQ(Targets().Count(), 2);
+}
+
+TEST_F(Target, IsPagedUnderPressureAndRestoredWhenBound) {
+    ATarget *color = PageableTarget(kRGBA), *depth = PageableTarget(EFORMAT_D24S8);
+    Clear(color, depth);
+    EXPECT_FALSE(Squeeze(color) || Squeeze(depth));
+    EXPECT_FALSE(IsOnDevice(color) || IsOnDevice(depth));
+    EXPECT_EQ(ObjModel::mMemoryMonitor->DeviceMemory(), 0);
+
+    ASSERT_TRUE(mDevice->SetTargets(1, &color, depth));
+    EXPECT_EQ(Textures().Count(), 0);
+    Squeeze(color);
+    Squeeze(depth);
+    EXPECT_TRUE(IsOnDevice(color) && IsOnDevice(depth)) << "bound targets stay";
+    EXPECT_THAT(FirstPixel(color), ElementsAre(255, 0, 255, 0));
+    EXPECT_THAT(FirstPixel(depth), ElementsAre(255, 255, 255, 7));
+}
+
+TEST_F(Target, WhatACopyCannotHoldIsNotPaged) {
+    const auto acquire = [&](EMultiSampleType samples, int layers, bool cube, bool paging) {
+        return AcquireTarget(mDevice, 4, 4, kRGBA, samples, 0, layers, false, EAccessFlags::None, false, cube, paging);
+    };
+    for (ATarget* target : {acquire(SampleNone, 1, false, false), acquire(FourSamples, 1, false, true),
+                            acquire(SampleNone, 2, false, true), acquire(SampleNone, 1, true, true)}) {
+        Squeeze(target);
+        EXPECT_EQ(target->SizeInMemory(EMemoryScope::Device), 64u * ToBits(target->MultiSampleType()));
+    }
+}
+
+TEST_F(Target, KeepsItsContentsThroughFailedPagingAndRestoring) {
+    ATarget* target = PageableTarget(kRGBA);
+    Clear(target, nullptr);
+    for (const char* operation : {"CopyRaster", "CreateStorage"}) {
+        Diag(mDevice).FailCalls(operation);
+        Squeeze(target);
+        EXPECT_TRUE(IsOnDevice(target));
+        Diag(mDevice).FailCalls(operation, false);
+
+        Squeeze(target);
+        Diag(mDevice).FailCalls(operation);
+        EXPECT_FALSE(mDevice->SetTargets(1, &target, nullptr));
+        EXPECT_FALSE(IsOnDevice(target));
+        Diag(mDevice).FailCalls(operation, false);
+        EXPECT_THAT(FirstPixel(target), ElementsAre(255, 0, 255, 0));
+    }
+    Squeeze(target); // A paged target must not outlive the shutdown either.
+}
+
+TEST_F(Target, SwapChainsArePooledByWindow) {
+    int window = 0, otherWindow = 0;
+    ASwapChain* first = SwapChain(&window, true);
+    Clear(first, nullptr);
+    EXPECT_TRUE(first->Present());
+    const AutoPtr<IMappableRaster> surface = first->PreviousPresentSurface(0);
+    EXPECT_THAT(BytesAt(MappedRaster(*surface, EAccessFlags::Read).Row(3), 4), ElementsAre(255, 0, 255, 0));
+
+    first->ReleaseToCache();
+    EXPECT_NE(SwapChain(&otherWindow, true), first);
+    EXPECT_NE(AcquireTarget(mDevice, 4, 4, kRGBA), first);
+    const AutoPtr<ASwapChain> again = SwapChain(&window, false);
+    EXPECT_EQ(again, first);
+    again->ReleaseToCache();
+    EXPECT_FALSE(Targets().Contains(again.Get()));
+    EXPECT_FALSE(IsOnDevice(again));
+}
+
+TEST_F(Target, OnlyAStereoSwapChainHasEyes) {
+    ACreationParameters parameters = *SwapChain(nullptr, true)->CreationParameters();
+    ASwapChain* mono = AcquirePresentableTarget(mDevice, &parameters);
+    EXPECT_TRUE(mono->StereoActiveBuffer(EStereoActiveEye::Both));
+    EXPECT_FALSE(mono->StereoActiveBuffer(EStereoActiveEye::Left));
+    EXPECT_THAT(Messages(), ElementsAre("This is a non-stereo swap chain, must be set to left or right eye!"));
+
+    parameters.StereoEnabled(true);
+    ASwapChain* stereo = AcquirePresentableTarget(mDevice, &parameters);
+    EXPECT_TRUE(stereo->IsStereo() && stereo->StereoActiveBuffer(EStereoActiveEye::Right));
+    EXPECT_EQ(stereo->StereoActiveBuffer(), EStereoActiveEye::Right);
+}
+
+class Bitmaps : public ABitmapSet {
+public:
+    explicit Bitmaps(IBaseRaster* raster) : ABitmapSet(raster) {}
+    int CurObjectCount() const override { return NetObjectCount(); }
+    IIterator* GetIterator() override { return nullptr; }
+    IClone* Clone() const override { return nullptr; }
+};
+
+TEST_F(Target, ABitmapSetHandsBackWhatItStillHolds) {
+    ATarget *twice = PageableTarget(kRGBA), *removed = PageableTarget(kRGBA);
+    AutoPtr<Bitmaps> set = new Bitmaps(twice);
+    for (IBaseRaster* raster : std::array<IBaseRaster*, 3>{removed, nullptr, twice})
+        set->AddBitmap(raster);
+    EXPECT_TRUE(set->RemoveBitmap(twice) && set->RemoveBitmapAt(0));
+    EXPECT_FALSE(set->RemoveBitmapAt(2));
+    set.Reset();
+    EXPECT_TRUE(twice->IsFree());
+    EXPECT_FALSE(removed->IsFree());
+    EXPECT_TRUE(twice->Matches(*removed));
+    EXPECT_FALSE(removed->Matches(*twice));
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "support/SystemFixture.h"
+#include "vyr/system/ImageHandler.h"
+#include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/TargetCache.h"
+#include "vyr/system/caches/TextureCache.h"
+#include "vyr/textures/FormatConvertor.h"
+#include "vyr/textures/MappableRaster.h"
+#include "vyr/textures/Target.h"
+#include "vyr/textures/Texture.h"
+
+namespace Vyr::Test {
+
+using namespace Devices;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+using Bytes = std::vector<std::uint8_t>;
+using Pixels = AutoPtr<IMemoryWrapper<void>>;
+
+inline Bytes RandomBytes(std::size_t count, unsigned seed = 1) {
+    std::minstd_rand random(seed);
+    Bytes bytes(count);
+    std::generate(bytes.begin(), bytes.end(), [&] { return static_cast<std::uint8_t>(random() >> 8); });
+    return bytes;
+}
+
+inline Bytes BytesAt(const void* data, std::size_t count) {
+    return {static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + count};
+}
+
+/// A folder of a test's own, which goes with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder() : mPath(std::filesystem::temp_directory_path() / "vyr-test-XXXXXX") { mkdtemp(mPath.data()); }
+    ~ScratchFolder() { std::filesystem::remove_all(mPath); }
+
+    KString Path(std::string_view name) const { return ToWide(mPath + '/' + std::string(name)); }
+
+    KString Write(std::string_view name, std::string_view contents) const {
+        std::ofstream(ToUtf8(Path(name)), std::ios::binary) << contents;
+        return Path(name);
+    }
+
+    std::string Read(std::string_view name) const {
+        std::ifstream file(ToUtf8(Path(name)), std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
+
+    /// Runs a shell command in the folder and answers what it printed. A failure fails the test.
+    std::string Run(const std::string& command) const {
+        const int status = std::system(("cd '" + mPath + "' && { " + command + "; } > output 2>&1").c_str());
+        EXPECT_EQ(status, 0) << command << '\n' << Read("output");
+        return Read("output");
+    }
+
+private:
+    std::string mPath;
+};
+
+/// While it lives, no file of the process can grow beyond so many bytes.
+class FullDisk {
+public:
+    explicit FullDisk(rlim_t bytes) : mHandler(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &mLimit);
+        const rlimit limit{bytes, mLimit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &mLimit);
+        std::signal(SIGXFSZ, mHandler);
+    }
+
+private:
+    void (*mHandler)(int);
+    rlimit mLimit;
+};
+
+/// Has the crawl visit a resource under the highest pressure on the device's memory.
+inline bool Squeeze(IDeviceResource* resource) {
+    return resource->DisposeOld(Sys::FrameStamp(), 0, 0.0f, 1.0f);
+}
+
+/// Maps one surface of a texture and hands its bytes to `use`.
+template <class Use>
+void WithSurface(ASimpleTexture* texture, int index, EAccessFlags access, Use use) {
+    const AutoPtr<AMappableRaster> raster = texture->FaceRaster(index);
+    int slicePitch = 0;
+    auto* bytes = static_cast<std::uint8_t*>(raster ? raster->Map(access, nullptr, &slicePitch) : nullptr);
+    ASSERT_TRUE(bytes);
+    use(std::span(bytes, slicePitch * texture->LevelSize(index % texture->MipLevels()).z));
+    raster->Unmap();
+}
+
+inline Bytes ReadSurface(ASimpleTexture* texture, int index = 0) {
+    Bytes bytes;
+    WithSurface(texture, index, EAccessFlags::Read, [&](auto surface) { bytes.assign(surface.begin(), surface.end()); });
+    return bytes;
+}
+
+class TextureFixture : public DeviceTest {
+protected:
+    using DeviceTest::DeviceTest;
+
+    TextureCache& Textures() const { return mDevice->Caches().Textures(); }
+    TargetCache& Targets() const { return mDevice->Caches().Targets(); }
+
+    AutoPtr<ASimpleTexture> NewTexture(const TextureAttribute& attribute, const void* data = nullptr) const {
+        AutoPtr<ASimpleTexture> texture;
+        EXPECT_EQ(Textures().Acquire(attribute, data, EResizeMethod::Default, texture), ETextureResult::Success);
+        return texture;
+    }
+
+    ATarget* PageableTarget(EFormat format, int side = 4) const {
+        return Targets().AcquireTarget(side, side, format, EMultiSampleType::SampleNone, 0, 1, false,
+                                       EAccessFlags::None, true, false, true);
+    }
+
+    ScratchFolder mFolder;
+};
+
+} // namespace Vyr::Test

@@ -1,0 +1,255 @@
+#include <numbers>
+
+#include "textures/TextureFixture.h"
+#include "vyr/proctex/TextureFunction.h"
+#include "vyr/states/DeviceState.h"
+#include "vyr/textures/LODTexture.h"
+#include "vyr/textures/TextureInstance.h"
+
+namespace Vyr::Test {
+namespace {
+
+using Color = vec4<float>;
+using enum ETextureType;
+
+constexpr EFormat kRGBA = EFORMAT_R8G8B8A8_UNORM;
+
+class Texture : public TextureFixture {
+protected:
+    int PageFileCount() const {
+        return std::distance(std::filesystem::directory_iterator(ToUtf8(Textures().TextureCachePath())), {});
+    }
+
+    AutoPtr<ASimpleTexture> Level(int lod) const {
+        const AutoPtr<ASimpleTexture> level = NewTexture({.format = kRGBA});
+        level->LODValue(lod);
+        return level;
+    }
+};
+
+TEST_F(Texture, ComesBackFromItsPageFileBitForBit) {
+    const TextureAttribute shapes[] = {{.width = 5, .height = 6, .mipLevels = 0, .type = Texture2D},
+                                       {.width = 4, .height = 4, .mipLevels = 2, .type = Cube},
+                                       {.width = 3, .height = 2, .depth = 3, .mipLevels = 0, .type = Volume},
+                                       {.width = 2, .height = 2, .arraySize = 3, .type = Texture2DArray}};
+    for (int format = EFORMAT_UNKNOWN + 1; format < EFORMAT_DONTCARE; ++format) {
+        for (TextureAttribute attribute : shapes) {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", type " << ToBits(attribute.type));
+            attribute.format = static_cast<EFormat>(format);
+            const AutoPtr<ASimpleTexture> texture = NewTexture(attribute);
+            std::vector<Bytes> surfaces;
+            for (int index = 0; index < texture->MipLevels() * texture->ArraySlices(); ++index) {
+                WithSurface(texture, index, EAccessFlags::Write, [&](auto surface) {
+                    std::ranges::copy(surfaces.emplace_back(RandomBytes(surface.size(), index + 1)), surface.begin());
+                });
+            }
+
+            Squeeze(texture);
+            ASSERT_FALSE(texture->DeviceObject(false, false, false));
+            for (std::size_t index = 0; index < surfaces.size(); ++index)
+                ASSERT_EQ(ReadSurface(texture, index), surfaces[index]);
+        }
+    }
+    EXPECT_EQ(PageFileCount(), 0);
+}
+
+TEST_F(Texture, IsPagedByAgeAndPressureAndAccountsForIt) {
+    using enum EMemoryScope;
+    const AutoPtr<ASimpleTexture> texture = NewTexture({.width = 4, .height = 4, .format = EFORMAT_X1_UNORM, .mipLevels = 3});
+    const auto sizes = [&] {
+        return std::array{texture->SizeInMemory(All), texture->SizeInMemory(Device), texture->SizeInMemory(PageFile)};
+    };
+    const int stamp = texture->GetLoadStamp(), now = Sys::FrameStamp();
+    const float paging = ObjModel::mThresholdForGPUMemoryPaging;
+    texture->DisposeOld(now + 11, 10, 1.0f, paging - 0.01f);
+    texture->DisposeOld(now + 10, 10, 1.0f, paging);
+    texture->DisposeOld(now + 11, -1, 1.0f, 1.0f);
+    EXPECT_THAT(sizes(), ElementsAre(10, 10, 0));
+
+    EXPECT_FALSE(texture->DisposeOld(now + 11, 10, 0.0f, paging));
+    EXPECT_THAT(sizes(), ElementsAre(10, 0, 10));
+    EXPECT_EQ(ObjModel::mMemoryMonitor->DeviceMemory(), 0);
+    EXPECT_TRUE(texture->DeviceObject());
+    EXPECT_GT(texture->GetLoadStamp(), stamp);
+
+    const AutoPtr<ASimpleTexture> dynamic = NewTexture({.format = kRGBA, .usage = EResourceUsage::Dynamic});
+    Squeeze(dynamic);
+    EXPECT_TRUE(dynamic->IsActivated());
+}
+
+TEST_F(Texture, SurvivesFailuresOfItsPageFile) {
+    const Bytes data = RandomBytes(64);
+    const AutoPtr<ASimpleTexture> texture = NewTexture({.width = 4, .height = 4, .format = kRGBA}, data.data());
+    {
+        const FullDisk disk(150);
+        Squeeze(texture);
+    }
+    EXPECT_TRUE(texture->IsActivated());
+    EXPECT_EQ(PageFileCount(), 0);
+
+    Squeeze(texture);
+    Diag(mDevice).FailCalls("WriteSubTexture");
+    EXPECT_FALSE(texture->DeviceObject());
+    Diag(mDevice).FailCalls("WriteSubTexture", false);
+    EXPECT_EQ(ReadSurface(texture), data);
+}
+
+TEST_F(Texture, IsRefilledByItsCallbackAfterADeviceLoss) {
+    const AutoPtr<ASimpleTexture> texture = NewTexture({.width = 3, .format = EFORMAT_A8});
+    texture->DeviceRestoredCallback([](ASimpleTexture*, std::uint64_t bytes, void* data) {
+        std::fill_n(static_cast<std::uint8_t*>(data), bytes, bytes);
+        return true;
+    });
+    mDevice->Caches().NotifyDeviceLost();
+    mDevice->Caches().NotifyDeviceRestored();
+    EXPECT_THAT(ReadSurface(texture), ElementsAre(3, 3, 3));
+}
+
+TEST_F(Texture, IsLentToDevicesInOrderAndLeavesItsOwnCache) {
+    AVirtualDevice *second = CreateDiagDevice(), *third = CreateDiagDevice();
+    AutoPtr<ASimpleTexture> texture = NewTexture({.format = kRGBA});
+    EXPECT_EQ(texture->PopDevice(), mDevice);
+    texture->PushDevice(second);
+    texture->PushDevice(third);
+    EXPECT_EQ(texture->PopDevice(), third);
+    EXPECT_EQ(texture->PopDevice(), mDevice);
+    EXPECT_EQ(texture->VirtualDevice(), second);
+    texture.Reset();
+    EXPECT_EQ(Textures().Count(), 0);
+}
+
+TEST_F(Texture, IsFittedToADeviceOfPowersOfTwo) {
+    DiagnosticSetup setup;
+    setup.caps.features = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level3_0);
+    TextureCache& cache = CreateDiagDevice(setup)->Caches().Textures();
+    const Bytes rows = {1, 2, 3, 0, 0, 4, 5, 6};
+    const std::pair<EResizeMethod, Bytes> cases[] = {{EResizeMethod::Default, {1, 2, 3, 3, 4, 5, 6, 6}},
+                                                     {EResizeMethod::Pad, {1, 2, 3, 0, 4, 5, 6, 0}},
+                                                     {EResizeMethod::KeepSize, {1, 2, 3, 4, 5, 6}}};
+    for (const auto& [method, expected] : cases) {
+        AutoPtr<ASimpleTexture> texture;
+        cache.Acquire({.width = 3, .height = 2, .rowPitch = 5, .format = EFORMAT_L8}, rows.data(), method, texture);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(ReadSurface(texture), expected);
+        EXPECT_EQ(texture->OriginalWidth(), 3);
+    }
+}
+
+/// Answers the point at which it is asked.
+class Position : public ATextureFunction {
+public:
+    explicit Position(ETextureFunctionType type) : ATextureFunction(nullptr, type) {}
+    Color Evaluate(const vec3<float>& point) const override { return {point, 0.0f}; }
+};
+
+std::vector<Color> Colors(const Bytes& bytes) {
+    const auto* first = reinterpret_cast<const Color*>(bytes.data());
+    return {first, first + bytes.size() / sizeof(Color)};
+}
+
+TEST_F(Texture, IsFilledAtTheTexelCentresOfTheMappedLevel) {
+    const AutoPtr<Position> solid = new Position(ETextureFunctionType::Texture3D);
+    const AutoPtr<Position> directions = new Position(ETextureFunctionType::TextureCube);
+    const AutoPtr<ASimpleTexture> volume = NewTexture(
+        {.width = 4, .height = 4, .depth = 4, .format = EFORMAT_R32G32B32A32_FLOAT, .mipLevels = 2, .type = Volume});
+    const AutoPtr<AMappableRaster> level = volume->FaceRaster(1);
+    EXPECT_FALSE(level->Fill(directions, {}, {}));
+    EXPECT_FALSE(level->FillCube(solid, 0));
+    ASSERT_TRUE(level->Fill(solid, {0, 10, 20}, {4, 14, 24}));
+    EXPECT_THAT(Colors(ReadSurface(volume, 1)),
+                ElementsAre(Color(1, 13, 21, 0), Color(3, 13, 21, 0), Color(1, 11, 21, 0), Color(3, 11, 21, 0),
+                            Color(1, 13, 23, 0), Color(3, 13, 23, 0), Color(1, 11, 23, 0), Color(3, 11, 23, 0)));
+
+    const AutoPtr<ASimpleTexture> cube = NewTexture({.width = 2, .height = 2, .format = volume->Format(), .type = Cube});
+    const vec3<float> topLeft[] = {{2, 1, 1}, {-2, 1, -1}, {-1, 2, -1}, {-1, -2, 1}, {-1, 1, 2}, {1, 1, -2}};
+    for (int face = 0; face < 6; ++face) {
+        ASSERT_TRUE(AutoPtr(cube->FaceRaster(face))->FillCube(directions, face));
+        EXPECT_EQ(Colors(ReadSurface(cube, face))[0].xyz(), topLeft[face] / 2.0f) << face;
+    }
+
+    EXPECT_FALSE(AutoPtr(NewTexture({.width = 9, .format = EFORMAT_R8_SNORM})->FaceRaster(0))->Fill(solid, {}, {}));
+    Diag(mDevice).FailCalls("ReadSubTexture");
+    EXPECT_FALSE(level->Fill(solid, {}, {}));
+    EXPECT_THAT(Messages(), ElementsAre("Currently not supported", "Unable to map texture for writing in AMappableRaster.Fill()."));
+}
+
+TEST_F(Texture, LevelsOfDetail) {
+    EXPECT_THAT((std::array{ARenderTexture::SizeToLOD(-4), ARenderTexture::SizeToLOD(1000), ARenderTexture::SizeToLOD(1024),
+                            ARenderTexture::SizeToLOD(1 << 20)}),
+                ElementsAre(0, 9, 10, 15));
+
+    const AutoPtr<LODTexture> texture = new LODTexture(mDevice);
+    for (int lod : {2, 8, 4, 6})
+        texture->AddLOD(Level(lod));
+    EXPECT_EQ(texture->ClosestLODValue(5), 4) << "the earlier of two that are as close";
+    EXPECT_EQ(texture->IndexOfBest(), 1);
+    EXPECT_EQ(texture->IndexOfLOD(6), 3);
+    EXPECT_EQ(texture->IndexOfLOD(7), -1);
+    EXPECT_EQ(texture->SizeInMemory(EMemoryScope::All), 16u);
+    EXPECT_EQ(texture->ClosestLODValue(16), -1);
+    EXPECT_THAT(Messages(), ElementsAre("bad lod"));
+    EXPECT_EQ(AutoPtr(new TextureInstance(texture))->TheTextureByLOD(0), texture->TextureByIndex(0));
+
+    const AutoPtr<LODTexture> copy = new LODTexture(*texture);
+    const int later = Sys::FrameStamp() + 100;
+    texture->StampLOD(4, later);
+    EXPECT_FALSE(texture->DisposeOld(later, 10, 0, 0));
+    EXPECT_EQ(texture->LODCount(), 1);
+    EXPECT_EQ(texture->ClosestLODValue(15), 4);
+
+    while (copy->AddLOD(Level(0))) {}
+    EXPECT_EQ(copy->LODCount(), 16);
+    EXPECT_TRUE(copy->RemoveLOD(texture->BestTexture()));
+    EXPECT_FALSE(copy->RemoveLOD(texture->BestTexture()));
+    EXPECT_EQ(copy->ClosestLODValue(5), 6);
+}
+
+TEST_F(Texture, InstancesCompareAndTrackChanges) {
+    const AutoPtr<TextureInstance> instance = new TextureInstance(NewTexture({.format = kRGBA}));
+    ASamplerState* sampler = AcquireSamplerState(mDevice, ETextureFilter::Linear, ETextureAddress::Wrap);
+    const struct {
+        std::function<void(TextureInstance&)> change;
+        bool equal, dirty;
+    } cases[] = {{[](TextureInstance& t) { t.TheTexture(t.TheTexture()); }, true, false},
+                 {[](TextureInstance& t) { t.Transform(t.Transform()); }, true, true},
+                 {[](TextureInstance& t) { t.TheTexture(nullptr); }, false, true},
+                 {[&](TextureInstance& t) { t.SamplerState(sampler); }, false, true},
+                 {[](TextureInstance& t) { t.Brightness({1, 1, 2}); }, false, false},
+                 {[](TextureInstance& t) { t.ArrayIndex(1); }, false, false}};
+    instance->ClearDirty();
+    for (const auto& c : cases) {
+        const AutoPtr<TextureInstance> clone = instance->Clone();
+        c.change(*clone);
+        EXPECT_EQ(std::pair(clone->ValueEquals(instance), clone->IsDirty()), std::pair(c.equal, c.dirty)) << &c - cases;
+    }
+}
+
+TEST_F(Texture, AverageColorsOfInstances) {
+    const Bytes pixel = {51, 102, 153, 255};
+    const auto average = [&](IBaseRaster* raster) {
+        const AutoPtr<TextureInstance> instance = new TextureInstance(raster);
+        instance->Brightness({2, 1, 1});
+        instance->Invert(true);
+        return instance->GetTextureAverageColor(*mDevice, false);
+    };
+    for (EAccessFlags access : {EAccessFlags::None, EAccessFlags::Read}) {
+        const AutoPtr<ASimpleTexture> texture = NewTexture({.format = kRGBA, .access = access}, pixel.data());
+        EXPECT_LT(Length(average(texture) - Color(0.6f, 0.6f, 0.4f, 0)), 1e-6f);
+        average(texture);
+        EXPECT_EQ(TakeCalls(mDevice, "CopyRasterRegion").size(), access == EAccessFlags::None ? 1u : 0u);
+    }
+    EXPECT_EQ(NewTexture({.format = kRGBA})->IBLIntensity(*mDevice, false), vec3<float>(-999));
+    EXPECT_EQ(average(nullptr), Color(1));
+    EXPECT_EQ(average(PageableTarget(kRGBA)), Color(1));
+    EXPECT_EQ(average(NewTexture({.format = kRGBA, .type = Cube})), Color(1));
+}
+
+TEST(TextureTransform, AppliesItsStepsInOrder) {
+    const vec3<float> quarterTurn(0, 0, std::numbers::pi_v<float> / 2);
+    const Color point(3, 1, 0, 1);
+    EXPECT_LT(Length(BuildTextureTransform({1, 0, 0}, quarterTurn, {2, 3, 1}) * point - Color(-2, 12, 0, 1)), 1e-5f);
+    EXPECT_LT(Length(BuildTextureTransform({1, -1}, quarterTurn, {2, 3}, {1, 1, 0}) * point - Color(-2, 3, 0, 1)), 1e-5f);
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,53 @@
+#include "support/RunThreads.h"
+#include "textures/TextureFixture.h"
+
+namespace Vyr::Test {
+namespace {
+
+constexpr int kThreads = 6;
+constexpr EFormat kRGBA = EFORMAT_R8G8B8A8_UNORM;
+
+using TexturesThreads = TextureFixture;
+
+TEST_F(TexturesThreads, OneNameGivesOneTexture) {
+    for (int round = 0; round < 20; ++round) {
+        std::array<AutoPtr<ASimpleTexture>, kThreads> textures;
+        RunThreads(kThreads, [&](int i) {
+            Textures().Acquire(L"shared", {.format = kRGBA}, nullptr, EResizeMethod::Default, textures[i]);
+        });
+        EXPECT_THAT(textures, testing::Each(textures[0].Get()));
+        EXPECT_EQ(Textures().Count(), 1);
+    }
+    EXPECT_THAT(Messages(), testing::Each("Attempting to load same texture twice on different threads."));
+}
+
+TEST_F(TexturesThreads, NoTargetIsHandedToTwoCallers) {
+    RunThreads(kThreads, [&](int) {
+        for (int round = 0; round < 100; ++round) {
+            int mark = 0;
+            ATarget* target = PageableTarget(kRGBA);
+            EXPECT_EQ(target->Client(), nullptr);
+            target->Client(&mark);
+            std::this_thread::yield();
+            EXPECT_EQ(target->Client(), &mark);
+            target->Client(nullptr);
+            target->ReleaseToCache();
+        }
+    });
+    EXPECT_LE(Targets().Count(), kThreads);
+}
+
+TEST_F(TexturesThreads, APagedRasterIsRestoredOnce) {
+    const AutoPtr<ASimpleTexture> texture = NewTexture({.format = kRGBA});
+    for (IBaseRaster* raster : std::array<IBaseRaster*, 2>{texture, PageableTarget(kRGBA)}) {
+        for (int round = 0; round < 10; ++round) {
+            RunThreads(kThreads, [&](int) { Squeeze(raster); });
+            Diag(mDevice).TakeCalls();
+            RunThreads(kThreads, [&](int) { EXPECT_TRUE(raster->DeviceObject(true, false, false)); });
+            EXPECT_EQ(TakeCalls(mDevice, "WriteSubTexture").size(), 1u);
+        }
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test
