@@ -16,7 +16,8 @@ void ExpectDisjoint(AAtlas& atlas) {
     const int guard = atlas.GuardBand();
     for (int i = 0; i < atlas.ChartCount(); ++i) {
         const vec2<int> first = atlas[i]->Origin(), end = first + atlas[i]->Size() + guard;
-        ASSERT_TRUE(first.x >= guard && first.y >= guard && end.x <= atlas.Width() && end.y <= atlas.Height());
+        ASSERT_TRUE(first.x >= guard && first.y >= guard && end.x <= atlas.Width() &&
+                    end.y <= atlas.Height());
         for (int y = first.y; y < end.y; ++y) {
             for (int x = first.x; x < end.x; ++x) {
                 ASSERT_FALSE(painted[y * atlas.Width() + x]) << "at " << x << ", " << y;

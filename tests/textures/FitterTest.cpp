@@ -47,7 +47,8 @@ protected:
 TEST_F(Fitter, FindsThePeakAndItsCovariance) {
     Start(0, nullptr);
     Step(15);
-    EXPECT_THAT(mCoefficients, ElementsAre(FloatNear(3.0f, 1e-4f), FloatNear(2.5f, 1e-4f), FloatNear(1.2f, 1e-4f)));
+    EXPECT_THAT(mCoefficients,
+                ElementsAre(FloatNear(3.0f, 1e-4f), FloatNear(2.5f, 1e-4f), FloatNear(1.2f, 1e-4f)));
 
     mLambda = 0.0f;
     Step();

@@ -20,7 +20,8 @@ protected:
         std::istringstream lines(mFolder.Run("oiiotool --dumpdata " + names));
         std::vector<double> values;
         for (std::string line; std::getline(lines, line);) {
-            std::istringstream numbers(line.find("Pixel") == line.npos ? "" : line.substr(line.find(':') + 1));
+            std::istringstream numbers(line.find("Pixel") == line.npos ? ""
+                                                                       : line.substr(line.find(':') + 1));
             values.insert(values.end(), std::istream_iterator<double>(numbers), {});
         }
         return values;
@@ -36,9 +37,10 @@ protected:
 
 TEST_F(ForeignFiles, AreRead) {
     // Orange, with a blue bottom right quarter.
-    mFolder.Run("oiiotool --pattern constant:color=1,0.5,0.25 32x32 3 --fill:color=0,0.25,1 16x16+16+16 "
-                "-d half -o half.exr -d float --tile 16 16 -o tiled.exr --scanline -o a.hdr -d uint16 -o deep.png "
-                "-d uint8 -o a.png -o a.jpg");
+    mFolder.Run(
+        "oiiotool --pattern constant:color=1,0.5,0.25 32x32 3 --fill:color=0,0.25,1 16x16+16+16 "
+        "-d half -o half.exr -d float --tile 16 16 -o tiled.exr --scanline -o a.hdr -d uint16 -o deep.png "
+        "-d uint8 -o a.png -o a.jpg");
     for (const char* name : {"half.exr", "tiled.exr", "a.hdr", "deep.png", "a.png", "a.jpg"}) {
         SCOPED_TRACE(name);
         const AutoPtr<ASimpleTexture> texture = Acquire(name, EFORMAT_R32G32B32A32_FLOAT);
@@ -54,11 +56,14 @@ TEST_F(ForeignFiles, AreRead) {
 TEST_F(ForeignFiles, DDSChainsAndCubesAreRead) {
     std::string faces = "oiiotool";
     for (int face = 0; face < 6; ++face)
-        faces += " --pattern constant:color=" + std::to_string(face * 0.2) + ",1,0 8x8 3 -d uint8 -o " + std::to_string(face) + ".png";
-    mFolder.Run(faces + " && nvassemble -cube 0.png 1.png 2.png 3.png 4.png 5.png -o cube.dds"
-                        " && nvcompress -nocuda -rgb cube.dds chain.dds && nvcompress -nocuda -bc1 5.png blocks.dds");
+        faces += " --pattern constant:color=" + std::to_string(face * 0.2) + ",1,0 8x8 3 -d uint8 -o " +
+                 std::to_string(face) + ".png";
+    mFolder.Run(faces +
+                " && nvassemble -cube 0.png 1.png 2.png 3.png 4.png 5.png -o cube.dds"
+                " && nvcompress -nocuda -rgb cube.dds chain.dds && nvcompress -nocuda -bc1 5.png blocks.dds");
 
-    const AutoPtr<ASimpleTexture> cube = Acquire("chain.dds", EFORMAT_UNKNOWN, TextureAttribute::kFullMipChain);
+    const AutoPtr<ASimpleTexture> cube =
+        Acquire("chain.dds", EFORMAT_UNKNOWN, TextureAttribute::kFullMipChain);
     EXPECT_EQ(cube->TextureType(), ETextureType::Cube);
     ASSERT_EQ(cube->MipLevels(), 4);
     for (int index = 0; index < 6 * 4; ++index) {
@@ -67,19 +72,23 @@ TEST_F(ForeignFiles, DDSChainsAndCubesAreRead) {
     }
     EXPECT_THAT(TakeCalls(mDevice, "GenerateMipMaps"), IsEmpty());
 
-    const AutoPtr<ASimpleTexture> blocks = Acquire("blocks.dds", EFORMAT_UNKNOWN, TextureAttribute::kFullMipChain);
+    const AutoPtr<ASimpleTexture> blocks =
+        Acquire("blocks.dds", EFORMAT_UNKNOWN, TextureAttribute::kFullMipChain);
     EXPECT_EQ(blocks->Format(), EFORMAT_X1_UNORM);
     const std::string file = mFolder.Read("blocks.dds");
     EXPECT_EQ(ReadSurface(blocks, 3), BytesAt(&file[file.size() - 8], 8));
 }
 
 TEST_F(ForeignFiles, ReadOurOpenEXR) {
-    const std::vector<float> rgba = {0.5f, 2, 1000.25f, 1, 0.125f, 0, 3, 0.5f}, rgb(rgba.begin(), rgba.begin() + 6);
+    const std::vector<float> rgba = {0.5f, 2, 1000.25f, 1, 0.125f, 0, 3, 0.5f},
+                             rgb(rgba.begin(), rgba.begin() + 6);
     EXRHandler handler;
-    ASSERT_TRUE(handler.setFromBuffer(rgba.data(), 1, 2, true) && handler.WriteToFile(mFolder.Path("a.exr").Text(), false, 0));
+    ASSERT_TRUE(handler.setFromBuffer(rgba.data(), 1, 2, true) &&
+                handler.WriteToFile(mFolder.Path("a.exr").Text(), false, 0));
     EXPECT_THAT(Dump("a.exr"), Pointwise(testing::Eq(), rgba));
 
-    ASSERT_TRUE(handler.setFromBuffer(rgb.data(), 2, 1, false) && handler.WriteToFile(mFolder.Path("b.exr").Text(), true, 45));
+    ASSERT_TRUE(handler.setFromBuffer(rgb.data(), 2, 1, false) &&
+                handler.WriteToFile(mFolder.Path("b.exr").Text(), true, 45));
     const std::string info = mFolder.Run("oiiotool --info -v a.exr b.exr");
     EXPECT_THAT(info, HasSubstr("\"piz\""));
     EXPECT_THAT(info, HasSubstr("\"dwab\""));

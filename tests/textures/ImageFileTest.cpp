@@ -30,7 +30,8 @@ protected:
         DDSReader reader;
         bool loaded = reader.Load(path);
         for (int level = 0; loaded && level < reader.Mipmaps(); ++level) {
-            const vec3<int> size = Max(vec3<int>(reader.Width(), reader.Height(), reader.Depth()) / (1 << level), vec3<int>(1));
+            const vec3<int> size =
+                Max(vec3<int>(reader.Width(), reader.Height(), reader.Depth()) / (1 << level), vec3<int>(1));
             ImageDescription description;
             loaded = Pixels(reader.Load(description, size.x, size.y, size.z));
         }
@@ -95,14 +96,15 @@ TEST_F(ImageFiles, RadianceScanlines) {
     EXPECT_EQ(Pixel(1), Color(0, 0, 0, 1));
 
     const std::string padding(64, '\1');
-    const std::string refused[] = {"#?RGBE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 1 +X 1\r\n",
-                                   "#?RGBE\n\n-Y 1 +X 1\n",
-                                   "#?RGBE\n" + std::string(256, '#') + "\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n",
-                                   header + "+Y 1 +X 1\n",
-                                   header + "-Y -1 +X 1\n",
-                                   header + "-Y 1 +X 8\n\2\2\0\11"s,
-                                   header + "-Y 1 +X 8\n\2\2\0\10\0"s,
-                                   header + "-Y 1 +X 8\n\2\2\0\10\211"s};
+    const std::string refused[] = {
+        "#?RGBE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 1 +X 1\r\n",
+        "#?RGBE\n\n-Y 1 +X 1\n",
+        "#?RGBE\n" + std::string(256, '#') + "\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n",
+        header + "+Y 1 +X 1\n",
+        header + "-Y -1 +X 1\n",
+        header + "-Y 1 +X 8\n\2\2\0\11"s,
+        header + "-Y 1 +X 8\n\2\2\0\10\0"s,
+        header + "-Y 1 +X 8\n\2\2\0\10\211"s};
     for (const std::string& file : refused)
         EXPECT_FALSE(Read(file + padding)) << file;
 }
@@ -146,21 +148,23 @@ TEST_F(ImageFiles, HeadersThatClaimGigabytesAllocateNothing) {
     const std::size_t windowMax = exr.find("dataWindow") + sizeof "dataWindow" + sizeof "box2i" + 12;
     const std::size_t ddsHeight = 12, ddsWidth = 16, ddsDepth = 24, ddsLevels = 28;
     const std::string radiance = "#?RGBE\nFORMAT=32-bit_rle_rgbe\n\n";
-    std::string png = Patched(Patched(SamplePNGFiles()[0], 16, __builtin_bswap32(20000)), 20, __builtin_bswap32(20000));
+    std::string png =
+        Patched(Patched(SamplePNGFiles()[0], 16, __builtin_bswap32(20000)), 20, __builtin_bswap32(20000));
     png = Patched(png, 29, __builtin_bswap32(crc32(0, reinterpret_cast<const Bytef*>(&png[12]), 17)));
 
-    const std::string files[] = {Patched(Patched(exr, windowMax, 16000), windowMax + 4, 16000),
-                                 Patched(exr, windowMax, 0x3FFFFFF0),
-                                 Patched(exr, windowMax - 12, 0x7FFFFFF0),
-                                 radiance + "-Y 16000 +X 16000\n\2\2",
-                                 radiance + "-Y 65536 +X 65536\n\2\2",
-                                 Patched(Patched(dds, ddsWidth, 30000), ddsHeight, 30000),
-                                 Patched(Patched(Patched(dds, ddsWidth, 1 << 30), ddsHeight, 1 << 30), ddsDepth, 1 << 30),
-                                 Patched(dds, ddsWidth, 0x80000000),
-                                 Patched(dds, ddsHeight, 0),
-                                 Patched(dds, ddsLevels, 0xFFFFFFFF),
-                                 png,
-                                 Patched(jpeg, jpeg.find("\xFF\xC0") + 5, 0x00500050)};
+    const std::string files[] = {
+        Patched(Patched(exr, windowMax, 16000), windowMax + 4, 16000),
+        Patched(exr, windowMax, 0x3FFFFFF0),
+        Patched(exr, windowMax - 12, 0x7FFFFFF0),
+        radiance + "-Y 16000 +X 16000\n\2\2",
+        radiance + "-Y 65536 +X 65536\n\2\2",
+        Patched(Patched(dds, ddsWidth, 30000), ddsHeight, 30000),
+        Patched(Patched(Patched(dds, ddsWidth, 1 << 30), ddsHeight, 1 << 30), ddsDepth, 1 << 30),
+        Patched(dds, ddsWidth, 0x80000000),
+        Patched(dds, ddsHeight, 0),
+        Patched(dds, ddsLevels, 0xFFFFFFFF),
+        png,
+        Patched(jpeg, jpeg.find("\xFF\xC0") + 5, 0x00500050)};
     Sys::ImageHandler();
     const LargestAllocation largest;
     for (const std::string& file : files)
@@ -209,7 +213,8 @@ TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
         SCOPED_TRACE(value);
         const auto format = static_cast<EFormat>(value);
         DDSWriter writer;
-        const bool constructed = writer.Construct(ETextureType::Texture2D, format, 8, 4, 1, 1, data.size(), 0);
+        const bool constructed =
+            writer.Construct(ETextureType::Texture2D, format, 8, 4, 1, 1, data.size(), 0);
         ASSERT_EQ(writer.Write(path, data.data()), constructed);
         if (!constructed)
             continue;
@@ -222,7 +227,8 @@ TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
         ASSERT_EQ(pixels == nullptr, refusedByReader.contains(format));
         if (pixels) {
             EXPECT_TRUE(reader.IsCompatibleWithFormat(format == EFORMAT_L8 ? EFORMAT_R8_UNORM : format));
-            const int bits = format == EFORMAT_R1_UNORM ? 1 : AFormatConvertor::GetFormatDesc(format).mBitsPerPixel;
+            const int bits =
+                format == EFORMAT_R1_UNORM ? 1 : AFormatConvertor::GetFormatDesc(format).mBitsPerPixel;
             EXPECT_EQ(BytesAt(pixels->Data(), description.dataSize), BytesAt(data.data(), 8 * 4 * bits / 8));
         }
     }

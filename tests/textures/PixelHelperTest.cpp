@@ -29,8 +29,12 @@ TEST(PixelHelper, Conversions) {
         {Helper::GrayToRGB, {9}, {9, 9, 9, 255}},
         {Helper::GrayToR16G16, {9}, {9, 0, 9, 0}},
         {Helper::GrayToR16, {9}, {9, 0}},
-        {[](const void* in, std::size_t size) { return Helper::GrayToRGB16(in, size, true); }, {255, 0}, {255, 255, 0, 128}},
-        {[](const void* in, std::size_t size) { return Helper::GrayToRGB16(in, size, false); }, {255}, {0xDF, 0xFF}},
+        {[](const void* in, std::size_t size) { return Helper::GrayToRGB16(in, size, true); },
+         {255, 0},
+         {255, 255, 0, 128}},
+        {[](const void* in, std::size_t size) { return Helper::GrayToRGB16(in, size, false); },
+         {255},
+         {0xDF, 0xFF}},
     };
     for (const auto& c : cases) {
         const std::unique_ptr<void, VyrDeleter> result(c.convert(c.from.data(), c.from.size()));
@@ -43,18 +47,22 @@ TEST(PixelHelper, AverageColors) {
     const Bytes pixels = {255, 0, 0, 255, 99, 0, 0, 0, 255, 99};
     EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_B8G8R8A8, 1, 2, 5), pixels.data(), false),
               vec4<float>(0, 0, 0.5f, 0));
-    EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_R8G8B8X8, 1, 2, 5), pixels.data(), true).x, 0.73536f, 1e-4f);
-    EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_R8_UNORM, 1, 1), pixels.data(), false), vec4<float>());
+    EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_R8G8B8X8, 1, 2, 5), pixels.data(), true).x,
+                0.73536f, 1e-4f);
+    EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_R8_UNORM, 1, 1), pixels.data(), false),
+              vec4<float>());
 
     const Bytes large(1100 * 1000, 128);
-    EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_L8, 1100, 1000), large.data(), true).y, 128 / 255.0f, 1e-3f);
+    EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_L8, 1100, 1000), large.data(), true).y,
+                128 / 255.0f, 1e-3f);
 }
 
 TEST(PixelHelper, Alpha) {
     Bytes pixels = {9, 9, 9, 255, 64, 64, 200, 128, 5, 6, 7, 0};
     const auto kinds = [&](int count) {
         std::pair<bool, bool> found;
-        EXPECT_TRUE(Helper::GetAlphaInfor(Describe(EFORMAT_B8G8R8A8, count, 1), pixels.data(), found.first, found.second));
+        EXPECT_TRUE(Helper::GetAlphaInfor(Describe(EFORMAT_B8G8R8A8, count, 1), pixels.data(), found.first,
+                                          found.second));
         return found;
     };
     EXPECT_EQ(kinds(1), std::pair(false, false));
@@ -68,13 +76,15 @@ TEST(PixelHelper, Alpha) {
 TEST(PixelHelper, TurnsAndPastes) {
     using enum EDataOrientation;
     const Bytes image = {1, 2, 3, 4, 5, 6};
-    const std::tuple<EDataOrientation, EDataOrientation, Bytes> cases[] = {{TopRight, TopRight, image},
-                                                                           {BottomLeft, BottomRight, {3, 2, 1, 6, 5, 4}},
-                                                                           {BottomRight, TopRight, {4, 5, 6, 1, 2, 3}},
-                                                                           {TopRight, BottomLeft, {6, 5, 4, 3, 2, 1}}};
+    const std::tuple<EDataOrientation, EDataOrientation, Bytes> cases[] = {
+        {TopRight, TopRight, image},
+        {BottomLeft, BottomRight, {3, 2, 1, 6, 5, 4}},
+        {BottomRight, TopRight, {4, 5, 6, 1, 2, 3}},
+        {TopRight, BottomLeft, {6, 5, 4, 3, 2, 1}}};
     Bytes out(6);
     for (const auto& [from, to, expected] : cases) {
-        EXPECT_TRUE(Helper::ConvertDataOrientation(Describe(EFORMAT_L8, 3, 2), image.data(), from, to, out.data()));
+        EXPECT_TRUE(
+            Helper::ConvertDataOrientation(Describe(EFORMAT_L8, 3, 2), image.data(), from, to, out.data()));
         EXPECT_EQ(out, expected);
     }
 
@@ -87,17 +97,19 @@ TEST(PixelHelper, TurnsAndPastes) {
     MessageLog log;
     EXPECT_FALSE(paste(EFORMAT_R8_SNORM, 0));
     EXPECT_FALSE(paste(EFORMAT_D16, 0));
-    EXPECT_THAT(log.Take(), ElementsAre("Currently not supported", "Raster format not supported", "Currently not supported"));
+    EXPECT_THAT(log.Take(), ElementsAre("Currently not supported", "Raster format not supported",
+                                        "Currently not supported"));
     EXPECT_THAT(out, ElementsAre(0, 0, 2, 3, 5, 6));
 }
 
 template <class Channel>
-std::vector<Channel> Resample(IImageResampler&& resampler, const std::vector<Channel>& image, vec2<int> from, vec2<int> to) {
+std::vector<Channel> Resample(IImageResampler&& resampler, const std::vector<Channel>& image, vec2<int> from,
+                              vec2<int> to) {
     constexpr int kBytes = sizeof(Channel);
     std::vector<Channel> result(to.x * to.y);
     EXPECT_TRUE(resampler.Resample(image.data(), from, from.x * kBytes, kBytes,
-                                   kBytes == 1 ? EChannelType::UInt8 : EChannelType::Float32, result.data(), to,
-                                   to.x * kBytes));
+                                   kBytes == 1 ? EChannelType::UInt8 : EChannelType::Float32, result.data(),
+                                   to, to.x * kBytes));
     return result;
 }
 
@@ -109,7 +121,8 @@ std::vector<Channel> Ramp(int count) {
 }
 
 TEST(Resamplers, PickPixels) {
-    EXPECT_THAT(Resample(NearestNeighborResampler(), Ramp<std::uint8_t>(10), {10, 1}, {3, 1}), ElementsAre(0, 5, 9));
+    EXPECT_THAT(Resample(NearestNeighborResampler(), Ramp<std::uint8_t>(10), {10, 1}, {3, 1}),
+                ElementsAre(0, 5, 9));
     EXPECT_THAT(Resample(NearestNeighborResampler(), Ramp<float>(10), {1, 10}, {1, 3}), ElementsAre(0, 3, 6));
     EXPECT_THAT(Resample(ScaleResampler(), Ramp<float>(10), {10, 1}, {3, 1}), ElementsAre(0, 3, 7));
 }
@@ -126,9 +139,11 @@ TEST(Resamplers, FiltersReproduceARamp) {
 }
 
 TEST(Resamplers, MitchellKeepsAConstantImageUpToItsEdges) {
-    const std::pair<vec2<int>, vec2<int>> cases[] = {{{8, 8}, {31, 20}}, {{40, 32}, {10, 4}}, {{2, 2}, {7, 7}}, {{4, 4}, {1, 1}}};
+    const std::pair<vec2<int>, vec2<int>> cases[] = {
+        {{8, 8}, {31, 20}}, {{40, 32}, {10, 4}}, {{2, 2}, {7, 7}}, {{4, 4}, {1, 1}}};
     for (const auto& [from, to] : cases) {
-        EXPECT_THAT(Resample(MitchellResampler(), std::vector(from.x * from.y, 2.0f), from, to), Each(FloatNear(2, 1e-3f)));
+        EXPECT_THAT(Resample(MitchellResampler(), std::vector(from.x * from.y, 2.0f), from, to),
+                    Each(FloatNear(2, 1e-3f)));
         EXPECT_THAT(Resample(MitchellResampler(), Bytes(from.x * from.y, 200), from, to), Each(200));
     }
 }
@@ -139,7 +154,8 @@ TEST(Resamplers, AreChosenBySizeAndFilter) {
     const auto chooses = [&](IImageResampler&& expected, EImageFilterType filter, int from, int to) {
         Bytes result(to * to);
         const vec2<int> fromSize(from), toSize(to);
-        return Helper::ResampleImage(image.data(), fromSize, from, EFORMAT_L8, filter, result.data(), toSize, to) &&
+        return Helper::ResampleImage(image.data(), fromSize, from, EFORMAT_L8, filter, result.data(), toSize,
+                                     to) &&
                result == Resample(std::move(expected), image, fromSize, toSize);
     };
     EXPECT_TRUE(chooses(ScaleResampler(), NearestNeighbor, 3, 7));

@@ -46,7 +46,8 @@ std::string MakeTiledEXRFile() {
 }
 
 /// 8 x 8 pixels and two levels.
-std::string MakeDDSFile(DDSPixelFormat format, std::uint32_t depth, std::uint32_t caps2, const std::string& rest) {
+std::string MakeDDSFile(DDSPixelFormat format, std::uint32_t depth, std::uint32_t caps2,
+                        const std::string& rest) {
     const DDSHeader header{.size = sizeof header,
                            .flags = DDSHeader::kHasMipCount | (depth > 1 ? DDSHeader::kHasDepth : 0u),
                            .height = 8,
@@ -118,7 +119,8 @@ std::string MakeEXRFile(const std::vector<EXRChannel>& channels, Imf::Compressio
         auto& plane = planes.emplace_back();
         for (int i = 0; i < kWidth * kHeight; ++i) {
             const float value = channel.value + static_cast<float>(i) / 64.0f;
-            plane.push_back(channel.type == Imf::HALF ? half(value).bits() : std::bit_cast<std::uint32_t>(value));
+            plane.push_back(channel.type == Imf::HALF ? half(value).bits()
+                                                      : std::bit_cast<std::uint32_t>(value));
         }
         header.channels().insert(channel.name, Imf::Channel(channel.type));
         frameBuffer.insert(channel.name, Imf::Slice::Make(channel.type, plane.data(), window, 4, 4 * kWidth));
@@ -145,21 +147,28 @@ std::string MakeLuminanceChromaFile(int width, int height, float red, float gree
 }
 
 std::vector<std::string> SampleEXRFiles() {
-    const std::vector<EXRChannel> color{{"R", Imf::HALF, 0.25f}, {"G", Imf::HALF, 0.5f}, {"B", Imf::HALF, 2.0f}};
-    return {MakeEXRFile(color, Imf::NO_COMPRESSION), MakeEXRFile(color, Imf::PIZ_COMPRESSION),
-            MakeEXRFile(color, Imf::DWAB_COMPRESSION), MakeEXRFile({{"Y", Imf::FLOAT, 0.5f}}),
-            MakeLuminanceChromaFile(4, 18, 0.5f, 0.25f, 0.125f), MakeTiledEXRFile()};
+    const std::vector<EXRChannel> color{
+        {"R", Imf::HALF, 0.25f}, {"G", Imf::HALF, 0.5f}, {"B", Imf::HALF, 2.0f}};
+    return {MakeEXRFile(color, Imf::NO_COMPRESSION),
+            MakeEXRFile(color, Imf::PIZ_COMPRESSION),
+            MakeEXRFile(color, Imf::DWAB_COMPRESSION),
+            MakeEXRFile({{"Y", Imf::FLOAT, 0.5f}}),
+            MakeLuminanceChromaFile(4, 18, 0.5f, 0.25f, 0.125f),
+            MakeTiledEXRFile()};
 }
 
 std::vector<std::string> SampleRadianceFiles() {
-    const std::string header = "#?RADIANCE\n# made by a test\nGAMMA=2.2\nEXPOSURE=2\nFORMAT=32-bit_rle_rgbe\n\n";
+    const std::string header =
+        "#?RADIANCE\n# made by a test\nGAMMA=2.2\nEXPOSURE=2\nFORMAT=32-bit_rle_rgbe\n\n";
     const std::string encoded = "\2\2\0\10"s + "\10abcdefgh" + "\210x" + "\204y\4ijkl" + "\210\201";
     return {header + "-Y 2 +X 8\n" + encoded + encoded, header + "+X 3 +Y 2\n" + Pattern(3 * 2 * 4),
             header + "-Y 1 +X 9\n" + Pattern(9 * 4)};
 }
 
 std::vector<std::string> SampleDDSFiles() {
-    const auto numbered = [](std::uint32_t code) { return DDSPixelFormat{32, DDSPixelFormat::kFourCC, code, 0, {}}; };
+    const auto numbered = [](std::uint32_t code) {
+        return DDSPixelFormat{32, DDSPixelFormat::kFourCC, code, 0, {}};
+    };
     const DDSPixelFormat gray{32, DDSPixelFormat::kLuminance, 0, 8, {0xFF, 0, 0, 0}};
     const DDSHeaderDX10 halves{54, DDSHeaderDX10::k2D, 0, 1, 0};
     return {MakeDDSFile(numbered(MakeFourCC("DXT1")), 1, DDSHeader::kCubeWithAllFaces, Pattern(6 * (32 + 8))),
@@ -168,7 +177,8 @@ std::vector<std::string> SampleDDSFiles() {
 }
 
 std::vector<std::string> SamplePNGFiles() {
-    return {MakePNGFile(PNG_FORMAT_RGBA), MakePNGFile(PNG_FORMAT_LINEAR_Y), MakePNGFile(PNG_FORMAT_RGB_COLORMAP)};
+    return {MakePNGFile(PNG_FORMAT_RGBA), MakePNGFile(PNG_FORMAT_LINEAR_Y),
+            MakePNGFile(PNG_FORMAT_RGB_COLORMAP)};
 }
 
 std::vector<std::string> SampleJPEGFiles() {

@@ -17,7 +17,8 @@ struct EXRChannel {
 };
 
 /// 6 x 4 pixels, in a data window that is not at the origin.
-std::string MakeEXRFile(const std::vector<EXRChannel>& channels, Imf::Compression compression = Imf::ZIP_COMPRESSION);
+std::string MakeEXRFile(const std::vector<EXRChannel>& channels,
+                        Imf::Compression compression = Imf::ZIP_COMPRESSION);
 /// A luminance-chroma file of one colour.
 std::string MakeLuminanceChromaFile(int width, int height, float red, float green, float blue);
 

@@ -17,7 +17,9 @@ protected:
         mDevice->SetTargets(0, nullptr, nullptr);
     }
 
-    Bytes FirstPixel(ATarget* target) { return BytesAt(ReadSurface(MakeReadableCopy(*mDevice, *target)).data(), 4); }
+    Bytes FirstPixel(ATarget* target) {
+        return BytesAt(ReadSurface(MakeReadableCopy(*mDevice, *target)).data(), 4);
+    }
 
     ASwapChain* SwapChain(void* window, bool reusable) {
         return Targets().AcquirePresentableTarget(window, 4, 4, kRGBA, SampleNone, false, false, reusable);
@@ -30,11 +32,13 @@ TEST_F(Target, OnlyAFreeExactMatchIsReused) {
     ATarget* first = AcquireTarget(mDevice, 8, 8, kRGBA);
     EXPECT_NE(AcquireTarget(mDevice, 8, 8, kRGBA), first);
     ReleaseTargetToCache(first);
-    for (ATarget* other : {AcquireTarget(mDevice, 8, 4, kRGBA), AcquireTarget(mDevice, 8, 8, EFORMAT_R32_FLOAT),
-                           AcquireTarget(mDevice, 8, 8, kRGBA, FourSamples), AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 1),
-                           AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 2),
-                           AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 1, false, EAccessFlags::Read),
-                           AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 1, false, EAccessFlags::None, false, true)})
+    for (ATarget* other :
+         {AcquireTarget(mDevice, 8, 4, kRGBA), AcquireTarget(mDevice, 8, 8, EFORMAT_R32_FLOAT),
+          AcquireTarget(mDevice, 8, 8, kRGBA, FourSamples),
+          AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 1),
+          AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 2),
+          AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 1, false, EAccessFlags::Read),
+          AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 1, false, EAccessFlags::None, false, true)})
         EXPECT_TRUE(other && other != first);
     EXPECT_EQ(AcquireTarget(mDevice, 8, 8, kRGBA), first);
     EXPECT_FALSE(first->IsFree());
@@ -77,7 +81,8 @@ TEST_F(Target, IsPagedUnderPressureAndRestoredWhenBound) {
 
 TEST_F(Target, WhatACopyCannotHoldIsNotPaged) {
     const auto acquire = [&](EMultiSampleType samples, int layers, bool cube, bool paging) {
-        return AcquireTarget(mDevice, 4, 4, kRGBA, samples, 0, layers, false, EAccessFlags::None, false, cube, paging);
+        return AcquireTarget(mDevice, 4, 4, kRGBA, samples, 0, layers, false, EAccessFlags::None, false, cube,
+                             paging);
     };
     for (ATarget* target : {acquire(SampleNone, 1, false, false), acquire(FourSamples, 1, false, true),
                             acquire(SampleNone, 2, false, true), acquire(SampleNone, 1, true, true)}) {
@@ -128,7 +133,8 @@ TEST_F(Target, OnlyAStereoSwapChainHasEyes) {
     ASwapChain* mono = AcquirePresentableTarget(mDevice, &parameters);
     EXPECT_TRUE(mono->StereoActiveBuffer(EStereoActiveEye::Both));
     EXPECT_FALSE(mono->StereoActiveBuffer(EStereoActiveEye::Left));
-    EXPECT_THAT(Messages(), ElementsAre("This is a non-stereo swap chain, must be set to left or right eye!"));
+    EXPECT_THAT(Messages(),
+                ElementsAre("This is a non-stereo swap chain, must be set to left or right eye!"));
 
     parameters.StereoEnabled(true);
     ASwapChain* stereo = AcquirePresentableTarget(mDevice, &parameters);

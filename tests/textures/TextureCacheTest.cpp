@@ -42,7 +42,8 @@ protected:
 
 TEST_F(TextureCaching, AFileIsLoadedOncePerVersionAndDevice) {
     UString* name = WriteEXR("a.exr", 3, 2);
-    EXPECT_EQ(Textures().Acquire(mTexture, name, kResize, -1, 0, 1, nullptr, ETextureCacheFlags::None), NotFound);
+    EXPECT_EQ(Textures().Acquire(mTexture, name, kResize, -1, 0, 1, nullptr, ETextureCacheFlags::None),
+              NotFound);
     const AutoPtr<ASimpleTexture> first = Load(name);
     EXPECT_EQ(Load(name), first);
     EXPECT_EQ(first->GetFileName(), name);
@@ -72,7 +73,8 @@ TEST_F(TextureCaching, Keys) {
     Textures().Acquire(mTexture, name, EResizeMethod::Pad, 3, 7, 1);
     mTexture->Name(name);
     EXPECT_EQ(mTexture->Name(), key("21_3_7_"));
-    Textures().Acquire(KString(name), 4, 5, 1, kRGBA, 2, kResize, EResourceUsage::Dynamic, EAccessFlags::ReadWrite, mTexture);
+    Textures().Acquire(KString(name), 4, 5, 1, kRGBA, 2, kResize, EResourceUsage::Dynamic,
+                       EAccessFlags::ReadWrite, mTexture);
     EXPECT_EQ(mTexture->Name(), key("_4_5_1_46_2_0_1_3"));
     EXPECT_THAT(BytesAt(ReadSurface(mTexture, 1).data(), 4), ElementsAre(128, 128, 128, 255));
 }
@@ -80,7 +82,9 @@ TEST_F(TextureCaching, Keys) {
 TEST_F(TextureCaching, Failures) {
     UString* name = WriteEXR("a.exr", 3, 2);
     const std::string whole = mFolder.Read("a.exr");
-    const auto acquire = [&](UString* file, int exponent = -1) { return Textures().Acquire(mTexture, file, kResize, exponent); };
+    const auto acquire = [&](UString* file, int exponent = -1) {
+        return Textures().Acquire(mTexture, file, kResize, exponent);
+    };
     mTexture = Load(name);
     EXPECT_EQ(acquire(nullptr), InvalidArgument);
     EXPECT_FALSE(mTexture);
@@ -96,14 +100,17 @@ TEST_F(TextureCaching, Failures) {
 
 TEST_F(TextureCaching, ADDSFileGivesItsOwnLevelsAndIsResampledForOthers) {
     const Bytes data = {1, 2, 3, 4, 9};
-    const AutoPtr<LODTexture> levels = new LODTexture(mDevice, L"", WriteDDS("a.dds", EFORMAT_A8, {2, 2}, 2, data));
+    const AutoPtr<LODTexture> levels =
+        new LODTexture(mDevice, L"", WriteDDS("a.dds", EFORMAT_A8, {2, 2}, 2, data));
     levels->AddLOD(Load(levels->Name(), 0));
     EXPECT_THAT(ReadSurface(InterfaceCast<ASimpleTexture>(levels->BestTexture())), ElementsAre(9));
-    EXPECT_THAT(TakeCalls(mDevice, "CreateTexture"), ElementsAre(testing::StartsWith("CreateTextureFromFile")));
+    EXPECT_THAT(TakeCalls(mDevice, "CreateTexture"),
+                ElementsAre(testing::StartsWith("CreateTextureFromFile")));
 
     const AutoPtr<ARenderTexture> large = levels->CreateTextureLOD(2);
     EXPECT_EQ(levels->BestTexture(), large);
-    EXPECT_THAT(BytesAt(ReadSurface(InterfaceCast<ASimpleTexture>(large.Get())).data(), 4), ElementsAre(1, 2, 2, 2));
+    EXPECT_THAT(BytesAt(ReadSurface(InterfaceCast<ASimpleTexture>(large.Get())).data(), 4),
+                ElementsAre(1, 2, 2, 2));
 }
 
 TEST_F(TextureCaching, APrebindingCallbackReplacesTheImage) {
@@ -121,7 +128,8 @@ TEST_F(TextureCaching, APrebindingCallbackReplacesTheImage) {
     EXPECT_EQ(Load(name), plain);
 }
 
-// Each texel is coded with its square of the cross (tens: column, hundreds: row) and its corner in the square.
+// Each texel is coded with its square of the cross (tens: column, hundreds: row) and its corner in the
+// square.
 TEST_F(TextureCaching, ACrossBecomesSixFaces) {
     using Face = std::array<std::uint16_t, 4>;
     const auto face = [](int column, int row, Face corners) {
@@ -136,10 +144,22 @@ TEST_F(TextureCaching, ACrossBecomesSixFaces) {
         bool reorder;
         Face faces[6];
     } cases[] = {
-        {{8, 6}, false, {face(1, 0, upright), face(1, 2, upright), face(0, 1, upright), face(2, 1, upright), face(1, 1, upright), face(3, 1, turned)}},
-        {{8, 6}, true, {face(1, 2, transposed), face(1, 0, transposed), face(1, 1, upright), face(3, 1, turned), face(0, 1, upright), face(2, 1, upright)}},
-        {{6, 8}, false, {face(0, 1, mirrored), face(2, 1, mirrored), face(1, 0, mirrored), face(1, 2, mirrored), face(1, 1, mirrored), face(1, 3, flipped)}},
-        {{6, 8}, true, {face(2, 1, transposed), face(0, 1, antiTransposed), face(1, 1, flipped), face(1, 3, flipped), face(1, 0, flipped), face(1, 2, mirrored)}},
+        {{8, 6},
+         false,
+         {face(1, 0, upright), face(1, 2, upright), face(0, 1, upright), face(2, 1, upright),
+          face(1, 1, upright), face(3, 1, turned)}},
+        {{8, 6},
+         true,
+         {face(1, 2, transposed), face(1, 0, transposed), face(1, 1, upright), face(3, 1, turned),
+          face(0, 1, upright), face(2, 1, upright)}},
+        {{6, 8},
+         false,
+         {face(0, 1, mirrored), face(2, 1, mirrored), face(1, 0, mirrored), face(1, 2, mirrored),
+          face(1, 1, mirrored), face(1, 3, flipped)}},
+        {{6, 8},
+         true,
+         {face(2, 1, transposed), face(0, 1, antiTransposed), face(1, 1, flipped), face(1, 3, flipped),
+          face(1, 0, flipped), face(1, 2, mirrored)}},
     };
     for (const auto& c : cases) {
         std::vector<std::uint16_t> cross;
@@ -148,10 +168,13 @@ TEST_F(TextureCaching, ACrossBecomesSixFaces) {
                 cross.push_back(100 * (y / 2) + 10 * (x / 2) + 2 * (y % 2) + x % 2);
         }
         const TextureAttribute attribute{.width = c.size.x, .height = c.size.y, .format = EFORMAT_R16_UINT};
-        ASSERT_EQ(Textures().AcquireEnvironmentMap(mTexture, Intern(L"sky"), attribute, cross.data(), kResize, 1, c.reorder), Success);
+        ASSERT_EQ(Textures().AcquireEnvironmentMap(mTexture, Intern(L"sky"), attribute, cross.data(), kResize,
+                                                   1, c.reorder),
+                  Success);
         EXPECT_EQ(mTexture->EnvMapType(), EEnvMapType::Cube);
         for (int index = 0; index < 6; ++index)
-            EXPECT_EQ(ReadSurface(mTexture, index), BytesAt(c.faces[index].data(), 8)) << &c - cases << ", face " << index;
+            EXPECT_EQ(ReadSurface(mTexture, index), BytesAt(c.faces[index].data(), 8))
+                << &c - cases << ", face " << index;
     }
 }
 

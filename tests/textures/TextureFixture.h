@@ -43,7 +43,9 @@ inline Bytes BytesAt(const void* data, std::size_t count) {
 /// A folder of a test's own, which goes with everything in it.
 class ScratchFolder {
 public:
-    ScratchFolder() : mPath(std::filesystem::temp_directory_path() / "vyr-test-XXXXXX") { mkdtemp(mPath.data()); }
+    ScratchFolder() : mPath(std::filesystem::temp_directory_path() / "vyr-test-XXXXXX") {
+        mkdtemp(mPath.data());
+    }
     ~ScratchFolder() { std::filesystem::remove_all(mPath); }
 
     KString Path(std::string_view name) const { return ToWide(mPath + '/' + std::string(name)); }
@@ -105,7 +107,8 @@ void WithSurface(ASimpleTexture* texture, int index, EAccessFlags access, Use us
 
 inline Bytes ReadSurface(ASimpleTexture* texture, int index = 0) {
     Bytes bytes;
-    WithSurface(texture, index, EAccessFlags::Read, [&](auto surface) { bytes.assign(surface.begin(), surface.end()); });
+    WithSurface(texture, index, EAccessFlags::Read,
+                [&](auto surface) { bytes.assign(surface.begin(), surface.end()); });
     return bytes;
 }
 
@@ -118,7 +121,8 @@ protected:
 
     AutoPtr<ASimpleTexture> NewTexture(const TextureAttribute& attribute, const void* data = nullptr) const {
         AutoPtr<ASimpleTexture> texture;
-        EXPECT_EQ(Textures().Acquire(attribute, data, EResizeMethod::Default, texture), ETextureResult::Success);
+        EXPECT_EQ(Textures().Acquire(attribute, data, EResizeMethod::Default, texture),
+                  ETextureResult::Success);
         return texture;
     }
 

@@ -40,7 +40,8 @@ TEST_F(Texture, ComesBackFromItsPageFileBitForBit) {
             std::vector<Bytes> surfaces;
             for (int index = 0; index < texture->MipLevels() * texture->ArraySlices(); ++index) {
                 WithSurface(texture, index, EAccessFlags::Write, [&](auto surface) {
-                    std::ranges::copy(surfaces.emplace_back(RandomBytes(surface.size(), index + 1)), surface.begin());
+                    std::ranges::copy(surfaces.emplace_back(RandomBytes(surface.size(), index + 1)),
+                                      surface.begin());
                 });
             }
 
@@ -55,9 +56,11 @@ TEST_F(Texture, ComesBackFromItsPageFileBitForBit) {
 
 TEST_F(Texture, IsPagedByAgeAndPressureAndAccountsForIt) {
     using enum EMemoryScope;
-    const AutoPtr<ASimpleTexture> texture = NewTexture({.width = 4, .height = 4, .format = EFORMAT_X1_UNORM, .mipLevels = 3});
+    const AutoPtr<ASimpleTexture> texture =
+        NewTexture({.width = 4, .height = 4, .format = EFORMAT_X1_UNORM, .mipLevels = 3});
     const auto sizes = [&] {
-        return std::array{texture->SizeInMemory(All), texture->SizeInMemory(Device), texture->SizeInMemory(PageFile)};
+        return std::array{texture->SizeInMemory(All), texture->SizeInMemory(Device),
+                          texture->SizeInMemory(PageFile)};
     };
     const int stamp = texture->GetLoadStamp(), now = Sys::FrameStamp();
     const float paging = ObjModel::mThresholdForGPUMemoryPaging;
@@ -79,7 +82,8 @@ TEST_F(Texture, IsPagedByAgeAndPressureAndAccountsForIt) {
 
 TEST_F(Texture, SurvivesFailuresOfItsPageFile) {
     const Bytes data = RandomBytes(64);
-    const AutoPtr<ASimpleTexture> texture = NewTexture({.width = 4, .height = 4, .format = kRGBA}, data.data());
+    const AutoPtr<ASimpleTexture> texture =
+        NewTexture({.width = 4, .height = 4, .format = kRGBA}, data.data());
     {
         const FullDisk disk(150);
         Squeeze(texture);
@@ -128,7 +132,8 @@ TEST_F(Texture, IsFittedToADeviceOfPowersOfTwo) {
                                                      {EResizeMethod::KeepSize, {1, 2, 3, 4, 5, 6}}};
     for (const auto& [method, expected] : cases) {
         AutoPtr<ASimpleTexture> texture;
-        cache.Acquire({.width = 3, .height = 2, .rowPitch = 5, .format = EFORMAT_L8}, rows.data(), method, texture);
+        cache.Acquire({.width = 3, .height = 2, .rowPitch = 5, .format = EFORMAT_L8}, rows.data(), method,
+                      texture);
         ASSERT_TRUE(texture);
         EXPECT_EQ(ReadSurface(texture), expected);
         EXPECT_EQ(texture->OriginalWidth(), 3);
@@ -150,32 +155,40 @@ std::vector<Color> Colors(const Bytes& bytes) {
 TEST_F(Texture, IsFilledAtTheTexelCentresOfTheMappedLevel) {
     const AutoPtr<Position> solid = new Position(ETextureFunctionType::Texture3D);
     const AutoPtr<Position> directions = new Position(ETextureFunctionType::TextureCube);
-    const AutoPtr<ASimpleTexture> volume = NewTexture(
-        {.width = 4, .height = 4, .depth = 4, .format = EFORMAT_R32G32B32A32_FLOAT, .mipLevels = 2, .type = Volume});
+    const AutoPtr<ASimpleTexture> volume = NewTexture({.width = 4,
+                                                       .height = 4,
+                                                       .depth = 4,
+                                                       .format = EFORMAT_R32G32B32A32_FLOAT,
+                                                       .mipLevels = 2,
+                                                       .type = Volume});
     const AutoPtr<AMappableRaster> level = volume->FaceRaster(1);
     EXPECT_FALSE(level->Fill(directions, {}, {}));
     EXPECT_FALSE(level->FillCube(solid, 0));
     ASSERT_TRUE(level->Fill(solid, {0, 10, 20}, {4, 14, 24}));
-    EXPECT_THAT(Colors(ReadSurface(volume, 1)),
-                ElementsAre(Color(1, 13, 21, 0), Color(3, 13, 21, 0), Color(1, 11, 21, 0), Color(3, 11, 21, 0),
-                            Color(1, 13, 23, 0), Color(3, 13, 23, 0), Color(1, 11, 23, 0), Color(3, 11, 23, 0)));
+    EXPECT_THAT(
+        Colors(ReadSurface(volume, 1)),
+        ElementsAre(Color(1, 13, 21, 0), Color(3, 13, 21, 0), Color(1, 11, 21, 0), Color(3, 11, 21, 0),
+                    Color(1, 13, 23, 0), Color(3, 13, 23, 0), Color(1, 11, 23, 0), Color(3, 11, 23, 0)));
 
-    const AutoPtr<ASimpleTexture> cube = NewTexture({.width = 2, .height = 2, .format = volume->Format(), .type = Cube});
+    const AutoPtr<ASimpleTexture> cube =
+        NewTexture({.width = 2, .height = 2, .format = volume->Format(), .type = Cube});
     const vec3<float> topLeft[] = {{2, 1, 1}, {-2, 1, -1}, {-1, 2, -1}, {-1, -2, 1}, {-1, 1, 2}, {1, 1, -2}};
     for (int face = 0; face < 6; ++face) {
         ASSERT_TRUE(AutoPtr(cube->FaceRaster(face))->FillCube(directions, face));
         EXPECT_EQ(Colors(ReadSurface(cube, face))[0].xyz(), topLeft[face] / 2.0f) << face;
     }
 
-    EXPECT_FALSE(AutoPtr(NewTexture({.width = 9, .format = EFORMAT_R8_SNORM})->FaceRaster(0))->Fill(solid, {}, {}));
+    EXPECT_FALSE(
+        AutoPtr(NewTexture({.width = 9, .format = EFORMAT_R8_SNORM})->FaceRaster(0))->Fill(solid, {}, {}));
     Diag(mDevice).FailCalls("ReadSubTexture");
     EXPECT_FALSE(level->Fill(solid, {}, {}));
-    EXPECT_THAT(Messages(), ElementsAre("Currently not supported", "Unable to map texture for writing in AMappableRaster.Fill()."));
+    EXPECT_THAT(Messages(), ElementsAre("Currently not supported",
+                                        "Unable to map texture for writing in AMappableRaster.Fill()."));
 }
 
 TEST_F(Texture, LevelsOfDetail) {
-    EXPECT_THAT((std::array{ARenderTexture::SizeToLOD(-4), ARenderTexture::SizeToLOD(1000), ARenderTexture::SizeToLOD(1024),
-                            ARenderTexture::SizeToLOD(1 << 20)}),
+    EXPECT_THAT((std::array{ARenderTexture::SizeToLOD(-4), ARenderTexture::SizeToLOD(1000),
+                            ARenderTexture::SizeToLOD(1024), ARenderTexture::SizeToLOD(1 << 20)}),
                 ElementsAre(0, 9, 10, 15));
 
     const AutoPtr<LODTexture> texture = new LODTexture(mDevice);
@@ -197,7 +210,8 @@ TEST_F(Texture, LevelsOfDetail) {
     EXPECT_EQ(texture->LODCount(), 1);
     EXPECT_EQ(texture->ClosestLODValue(15), 4);
 
-    while (copy->AddLOD(Level(0))) {}
+    while (copy->AddLOD(Level(0))) {
+    }
     EXPECT_EQ(copy->LODCount(), 16);
     EXPECT_TRUE(copy->RemoveLOD(texture->BestTexture()));
     EXPECT_FALSE(copy->RemoveLOD(texture->BestTexture()));
@@ -214,13 +228,17 @@ TEST_F(Texture, InstancesCompareAndTrackChanges) {
                  {[](TextureInstance& t) { t.Transform(t.Transform()); }, true, true},
                  {[](TextureInstance& t) { t.TheTexture(nullptr); }, false, true},
                  {[&](TextureInstance& t) { t.SamplerState(sampler); }, false, true},
-                 {[](TextureInstance& t) { t.Brightness({1, 1, 2}); }, false, false},
+                 {[](TextureInstance& t) {
+                      t.Brightness({1, 1, 2});
+                  },
+                  false, false},
                  {[](TextureInstance& t) { t.ArrayIndex(1); }, false, false}};
     instance->ClearDirty();
     for (const auto& c : cases) {
         const AutoPtr<TextureInstance> clone = instance->Clone();
         c.change(*clone);
-        EXPECT_EQ(std::pair(clone->ValueEquals(instance), clone->IsDirty()), std::pair(c.equal, c.dirty)) << &c - cases;
+        EXPECT_EQ(std::pair(clone->ValueEquals(instance), clone->IsDirty()), std::pair(c.equal, c.dirty))
+            << &c - cases;
     }
 }
 
@@ -247,8 +265,11 @@ TEST_F(Texture, AverageColorsOfInstances) {
 TEST(TextureTransform, AppliesItsStepsInOrder) {
     const vec3<float> quarterTurn(0, 0, std::numbers::pi_v<float> / 2);
     const Color point(3, 1, 0, 1);
-    EXPECT_LT(Length(BuildTextureTransform({1, 0, 0}, quarterTurn, {2, 3, 1}) * point - Color(-2, 12, 0, 1)), 1e-5f);
-    EXPECT_LT(Length(BuildTextureTransform({1, -1}, quarterTurn, {2, 3}, {1, 1, 0}) * point - Color(-2, 3, 0, 1)), 1e-5f);
+    EXPECT_LT(Length(BuildTextureTransform({1, 0, 0}, quarterTurn, {2, 3, 1}) * point - Color(-2, 12, 0, 1)),
+              1e-5f);
+    EXPECT_LT(
+        Length(BuildTextureTransform({1, -1}, quarterTurn, {2, 3}, {1, 1, 0}) * point - Color(-2, 3, 0, 1)),
+        1e-5f);
 }
 
 } // namespace

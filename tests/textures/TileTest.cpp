@@ -30,7 +30,8 @@ TEST_F(Tiles, AGridCoversTheImageAndKeepsItsTargets) {
     {
         UniformTileIterator tiles(*mDevice);
         EXPECT_FALSE(tiles.Initialize(*mCamera, {50, 30}, kRGBA, SampleNone, 0, 8, {32, 16}, true));
-        EXPECT_FALSE(tiles.Initialize(*mCamera, {50, 30}, kRGBA, SampleNone, 0, 0, tiles.MaxTileSize() + 1, true));
+        EXPECT_FALSE(
+            tiles.Initialize(*mCamera, {50, 30}, kRGBA, SampleNone, 0, 0, tiles.MaxTileSize() + 1, true));
         ASSERT_TRUE(tiles.Initialize(*mCamera, {5000, 3000}, kRGBA, SampleNone, 0, 16));
         color = tiles.GetTile(0, 0).colorTarget;
         EXPECT_FALSE(tiles.GetTile(2, 0).camera);
@@ -39,11 +40,11 @@ TEST_F(Tiles, AGridCoversTheImageAndKeepsItsTargets) {
         while (!tiles.Done())
             walked.push_back(Corners(tiles.Next()));
         EXPECT_EQ(walked, (std::vector<std::array<int, 4>>{{0, 0, 2016, 2016},
-                                                          {2016, 0, 4032, 2016},
-                                                          {4032, 0, 5000, 2016},
-                                                          {0, 2016, 2016, 3000},
-                                                          {2016, 2016, 4032, 3000},
-                                                          {4032, 2016, 5000, 3000}}));
+                                                           {2016, 0, 4032, 2016},
+                                                           {4032, 0, 5000, 2016},
+                                                           {0, 2016, 2016, 3000},
+                                                           {2016, 2016, 4032, 3000},
+                                                           {4032, 2016, 5000, 3000}}));
         EXPECT_FALSE(tiles.Next().colorTarget);
         EXPECT_FALSE(color->IsFree());
     }
@@ -61,7 +62,9 @@ TEST_F(Tiles, EachCameraPutsAPointWhereTheFullCameraDoes) {
             const auto expectSamePlace = [&](const TileContext& tile, int margin) {
                 const vec2<int> size(tile.colorTarget->Width(), tile.colorTarget->Height());
                 const vec2<float> corner(vec2<int>(tile.x0, tile.y0) - margin);
-                EXPECT_LT(Length(corner + ToPixels(*tile.camera, point, size) - ToPixels(*mCamera, point, full)), 1e-3f);
+                EXPECT_LT(
+                    Length(corner + ToPixels(*tile.camera, point, size) - ToPixels(*mCamera, point, full)),
+                    1e-3f);
             };
 
             UniformTileIterator grid(*mDevice);
