@@ -23,12 +23,13 @@ void ReadInput(std::string_view input) {
 }
 
 std::vector<std::string> Seeds() {
-    return {"#include \"common.hlsli\"\n"
-            "float4 ps() { return 1; } // one \\\n two\n"
-            "technique Main < int order = 1; > {\n"
-            "    pass P0 { VertexShader vs; /* unlit */ PixelShader ps; }\n"
-            "    pass P1 { HullShader hs; DomainShader ds; GeometryShader gs; ComputeShader cs; }\n"
-            "}\n"};
+    return {
+        "#include \"common.hlsli\"\n"
+        "float4 ps() { return 1; } // one \\\n two\n"
+        "technique Main < int order = 1; > {\n"
+        "    pass P0 { VertexShader vs; /* unlit */ PixelShader ps; }\n"
+        "    pass P1 { HullShader hs; DomainShader ds; GeometryShader gs; ComputeShader cs; }\n"
+        "}\n"};
 }
 
 } // namespace Vyr::Fuzz
