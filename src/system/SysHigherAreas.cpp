@@ -2,6 +2,8 @@
 
 #include "system/SysState.h"
 #include "vyr/buffers/Pager.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/draw/DrawManager.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/objects/ClassFactory.h"
@@ -25,6 +27,9 @@ void RegisterPrototypes(ClassFactory& factory) {
 
 /// Makes whichever of the shared objects is missing.
 void Sys::CreateSharedObjects() {
+    if (!mDrawManager) {
+        mDrawManager = new DrawManager;
+    }
     if (!mSystemShaderParameters) {
         mSystemShaderParameters = new SystemShaderParameters;
     }
@@ -56,7 +61,10 @@ void Sys::ReportStatistics() {
 }
 
 /// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
-void Sys::ReleaseDrawing() {}
+void Sys::ReleaseDrawing() {
+    ADrawContext::ClearEmptyGraphicScheme();
+    delete std::exchange(mDrawManager, nullptr);
+}
 
 /// At the last shutdown, once the devices and the caches are gone.
 void Sys::DestroySharedObjects() {

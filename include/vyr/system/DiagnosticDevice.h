@@ -24,7 +24,7 @@ struct SimulatedBuffers {
 /// The answers of a device that has no hardware behind it; see `ADeviceCaps` for their meanings.
 struct SimulatedCaps {
     FeatureDesc features = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level5_0);
-    std::bitset<EFORMAT_DONTCARE + 1> missingFormats; ///< By `EFormat`.
+    std::bitset<EFORMAT_DONTCARE + 1> missingFormats = {}; ///< By `EFormat`.
     KString deviceName = L"Simulated device";
     float pixelCenterOffset = 0.5f;
     bool clipDepthZeroToOne = true;
