@@ -2,6 +2,7 @@
 
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/geometry/GeometryHelper.h"
+#include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/caches/BufferCache.h"
@@ -57,7 +58,16 @@ SimpleMesh::SimpleMesh(const SimpleMesh& other)
     SimpleMesh::PrimitiveType(other.mPrimitiveType);
 }
 
-SimpleMesh& SimpleMesh::operator=(const SimpleMesh& other) = default;
+SimpleMesh& SimpleMesh::operator=(const SimpleMesh& other) {
+    mPrimitiveType = other.mPrimitiveType;
+    mPrimitiveCount = other.mPrimitiveCount;
+    mName = other.mName;
+    mIndexBuffer = other.mIndexBuffer;
+    mVertexBuffer = other.mVertexBuffer;
+    mModelBox = other.mModelBox;
+    mSupplement.reset();
+    return *this;
+}
 
 // What is attached may refer to the buffers, so it goes before they do.
 SimpleMesh::~SimpleMesh() {
@@ -79,6 +89,7 @@ void SimpleMesh::VertexBuffer(AVertexBuffer* vertices) {
     }
     const Threads::Lock lock(SyncRoot());
     mVertexBuffer = vertices;
+    mSupplement.reset();
     PrimitiveType(mPrimitiveType);
 }
 
@@ -142,6 +153,29 @@ int SimpleMesh::VertexCount() const {
 
 AVertexFormat* SimpleMesh::VertexFormat() const {
     return mVertexBuffer ? mVertexBuffer->VertexFormat() : nullptr;
+}
+
+bool SimpleMesh::ComputeMissingVertexData(AVertexFormat* required, int) {
+    const Threads::Lock lock(SyncRoot());
+    if (!mVertexBuffer) {
+        return false;
+    }
+    if (!MeshSupplement::HasRequiredData(mVertexBuffer->VertexFormat(), required)) {
+        return true;
+    }
+    if (!mSupplement || mSupplementStamp != mVertexBuffer->BufferUpdateTimeStamp()) {
+        mSupplement = std::make_unique<MeshSupplement>();
+        mSupplementStamp = mVertexBuffer->BufferUpdateTimeStamp();
+    }
+
+    AVertexBuffer* completed = mVertexBuffer;
+    const bool succeeded = mSupplement->ComputeMissingData(&completed, required, mIndexBuffer, mPrimitiveType);
+    if (completed != mVertexBuffer) {
+        completed->InstancedBuffer(mVertexBuffer->InstancedBuffer());
+        mVertexBuffer = completed;
+        PrimitiveType(mPrimitiveType);
+    }
+    return succeeded;
 }
 
 const Box3& SimpleMesh::ModelBox() const {

@@ -3,7 +3,11 @@
 #include "vyr/geometry/RenderGeom.h"
 #include "vyr/objects/Threads.h"
 
+#include <memory>
+
 namespace Vyr::Devices {
+
+class MeshSupplement;
 
 /// The ordinary mesh: one topology over a vertex buffer and, optionally, an index buffer.
 ///
@@ -46,6 +50,9 @@ public:
     int VertexCount() const override;
     using IRenderGeom::VertexFormat;
     AVertexFormat* VertexFormat() const override;
+
+    /// May replace the vertex buffer. True also when nothing is missing, or nothing that could be derived.
+    bool ComputeMissingVertexData(AVertexFormat* required, int lod) override;
 
     const Box3& ModelBox() const override;
     void ModelBox(const Box3& box) override { mModelBox = box; }
@@ -120,6 +127,10 @@ protected:
 
 private:
     bool ConvertStripToPatches();
+
+    /// Which vertices share a position, as of the vertex buffer's update stamp beside it.
+    std::unique_ptr<MeshSupplement> mSupplement;
+    unsigned mSupplementStamp = 0;
 };
 
 } // namespace Vyr::Devices
