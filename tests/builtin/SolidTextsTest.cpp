@@ -1,0 +1,50 @@
+#include "shaders/SolidTexts.h"
+#include "support/ShaderTextCheck.h"
+
+namespace Vyr::Test {
+namespace {
+
+using enum EDialect;
+
+const MacroTable kSolidMacros = {
+    {"TEXTURE", All},
+    {"TEXTURE_INVERT", All, {"TEXTURE"}},
+    {"DRAW_ORDER_Z", All},
+    {"CLIPPING", All, {"DRAW_ORDER_Z"}},
+    {"INSTANCED", All},
+    {"VERTEX_COLORS", All},
+    {"VERTEX_COLORS_ALPHA", All, {"VERTEX_COLORS"}},
+    {"NO_COLOR_INTERPOLATION", D3D10 | D3D12, {"VERTEX_COLORS"}},
+    {"EXTRA_COLOR", All},
+    {"TINT_COLOR", D3D10},
+    {"ALPHA_TEST", ~D3D9},
+    {"OUTPUT_DEPTH", D3D10 | D3D12},
+    {"OUTPUT_DEPTH", D3D10 | D3D12, {"TEXTURE"}},
+    {"OUTPUT_DEPTH", D3D10 | D3D12, {"INSTANCED", "VERTEX_COLORS"}},
+    {"POINT_SPRITE", ~D3D9},
+    {"POINT_SPRITE", ~D3D9, {"CLIPPING", "VERTEX_COLORS"}},
+    {"EXTRUSION", All},
+    {"ANTIALIASING_SOLID_PASS", ~D3D12},
+    {"ANTIALIASING_GRADIENT_PASS", ~D3D12, {"EXTRUSION"}},
+    {"LINE_LENGTH_LOD", All},
+    {"WEIGHTED_AVERAGE", ~D3D12},
+    {"WEIGHTED_PRODUCT", ~D3D12},
+    {"TARGET_16BIT", ~D3D12, {"WEIGHTED_PRODUCT"}},
+    {"DEPTH_PEELING_INIT", ~D3D12},
+    {"DEPTH_PEELING_PEEL", ~D3D12},
+    {"LAYERED_EFFECT", ~D3D12, {"DEPTH_PEELING_PEEL", "TEXTURE"}},
+    {"LINKED_LIST_OIT", D3D10 | D3D12},
+    {"TESSELLATION", ~D3D9, {"PNTRIANGLES"}},
+    {"PNTRIANGLES", ~D3D9, {"TESSELLATION", "CLIPPING", "INSTANCED", "POINT_SPRITE"}},
+    {"STREAMOUT", D3D10 | D3D12, {"TESSELLATION", "PNTRIANGLES"}},
+    {"BEZIER", D3D10 | GLSL, {"TESSELLATION", "QUADRICBEZIER"}},
+    {"QUADRICBEZIER", D3D10 | GLSL, {"TESSELLATION", "BEZIER"}},
+    {"CUBICBEZIER", D3D10 | GLSL, {"TESSELLATION", "BEZIER", "STREAMOUT"}},
+    {"RATIONALPATCHES", ~D3D9, {"TESSELLATION", "BEZIER", "CUBICBEZIER", "TEXTURE", "VERTEX_COLORS"}},
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Solid, ShaderTextCheck, EachText(Devices::kSolidTexts, kSolidMacros), DialectName);
+
+} // namespace Vyr::Test

@@ -1,0 +1,232 @@
+#include "vyr/draw/DrawContext.h"
+
+#include "draw/GlmMatrices.h"
+#include "support/SystemFixture.h"
+#include "vyr/draw/DrawManager.h"
+#include "vyr/draw/RenderItem.h"
+#include "vyr/effects/builtin/LODEffectInstance.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/geometry/SimpleMesh.h"
+#include "vyr/mesh/TransformHelper.h"
+#include "vyr/objects/math/Locale.h"
+#include "vyr/objects/math/Plane.h"
+#include "vyr/states/StateSetter.h"
+#include "vyr/system/caches/CacheAccess.h"
+#include "vyr/textures/Target.h"
+
+#include <glm/ext/matrix_projection.hpp>
+
+#include <random>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using glm::dvec3;
+using testing::ElementsAre;
+
+class DrawContext : public DeviceTest {
+protected:
+    AutoPtr<RenderItem> MakeItem() {
+        AutoPtr<RenderItem> item = new RenderItem;
+        item->RenderGeometry(new SimpleMesh);
+        item->EffectInst(new LODEffectInstance(*mDevice));
+        return item;
+    }
+
+    AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+};
+
+TEST_F(DrawContext, DirectChoicesLastUntilTheNextItemAndOverridesUntilCleared) {
+    const AutoPtr<RenderItem> first = MakeItem(), second = MakeItem(), spare = MakeItem();
+    EXPECT_EQ(mContext->ActiveEffectInstance(), nullptr);
+    EXPECT_EQ(mContext->ActiveDrawMethod(), nullptr);
+
+    mContext->ActiveItem(first);
+    mContext->ActiveGeometry(spare->RenderGeometry());
+    mContext->ActiveEffectInstance(spare->EffectInst());
+    EXPECT_EQ(mContext->ActiveGeometry(), spare->RenderGeometry());
+    EXPECT_EQ(mContext->ActiveEffectInstance(), spare->EffectInst());
+
+    mContext->OverrideEffectInstance(first->EffectInst());
+    mContext->OverrideDrawMethod(DrawManager::NullDraw);
+    mContext->ActiveItem(second);
+    EXPECT_EQ(mContext->ActiveGeometry(), second->RenderGeometry());
+    EXPECT_EQ(mContext->ActiveEffectInstance(), first->EffectInst());
+    EXPECT_EQ(mContext->ActiveDrawMethod(), &DrawManager::NullDraw);
+
+    mContext->OverrideEffectInstance(nullptr);
+    mContext->OverrideDrawMethod(nullptr);
+    EXPECT_EQ(mContext->ActiveEffectInstance(), second->EffectInst());
+    EXPECT_EQ(mContext->ActiveDrawMethod(), &DrawManager::StdDraw);
+
+    mContext->ResetActiveItem();
+    EXPECT_EQ(mContext->ActiveGeometry(), nullptr);
+    EXPECT_EQ(second->RefCount(), 1);
+}
+
+TEST_F(DrawContext, PropertiesOutOfRangeAreIgnored) {
+    mContext->ExtraColorAndAlpha({2, 0, 0, 0.5f});
+    mContext->ExtraColorAndAlpha({1, 1, 1, 1.5f});
+    mContext->ExtraColorAndAlpha({-1, 1, 1, 1});
+    EXPECT_EQ(mContext->ExtraColorAndAlpha(), vec4<float>(2, 0, 0, 0.5f));
+    mContext->AlphaTestReference(1.1f);
+    EXPECT_EQ(mContext->AlphaTestReference(), 0);
+
+    mContext->ActiveGeomLOD(9);
+    mContext->LODforDeviceCB(nullptr);
+    EXPECT_EQ(mContext->ActiveGeomLODForDevice(), 4);
+    mContext->LODforDeviceCB([](float) { return -2.0f; });
+    EXPECT_EQ(mContext->ActiveGeomLODForDevice(), 0);
+}
+
+TEST_F(DrawContext, ACopyHasItsOwnSchemeAndNoCallbacks) {
+    int frames = 0;
+    mContext->BeginFrameCB().Add([](void* count, ADrawContext&, void*) { ++*static_cast<int*>(count); }, &frames);
+    mContext->ActiveGraphicScheme().OITMode(EOITMode::LinkedList);
+    mContext->LineWeight(3);
+    mContext->IsTraversing(true);
+
+    const AutoPtr<ADrawContext> copy = mContext->Clone();
+    mContext->BeginFrame(nullptr);
+    copy->BeginFrame(nullptr);
+    EXPECT_EQ(frames, 1);
+    EXPECT_NE(&copy->ActiveGraphicScheme(), &mContext->ActiveGraphicScheme());
+    EXPECT_EQ(copy->ActiveGraphicScheme().OITMode(), EOITMode::LinkedList);
+    EXPECT_EQ(copy->LineWeight(), 3);
+    EXPECT_FALSE(copy->IsTraversing());
+}
+
+TEST_F(DrawContext, ClippingPlanesFollowTheWorldLocaleWithoutLosingPrecision) {
+    const AutoPtr<XPlaneSet<double>> planes = new XPlaneSet<double>;
+    planes->Add({1, 0, 0, -1e9 - 0.25});
+    mContext->ClippingPlanes(planes);
+    EXPECT_EQ(mContext->ClippingPlanesDouble(), planes);
+
+    ALocale locale({1e9, 0, 0});
+    mContext->WorldLocale(&locale);
+    const AutoPtr<XPlaneSet<float>> local = mContext->ClippingPlanesInWorldLocale();
+    EXPECT_EQ(local->Plane(0), XPlane<float>(1, 0, 0, -0.25f));
+    EXPECT_EQ(mContext->ClippingPlanesInWorldLocale(), local);
+
+    mContext->WorldLocale(nullptr);
+    EXPECT_EQ(mContext->ClippingPlanesInWorldLocale(), mContext->ClippingPlanesSingle());
+    mContext->ClippingPlanes(nullptr);
+    EXPECT_EQ(mContext->ClippingPlanesInWorldLocale(), nullptr);
+}
+
+TEST_F(DrawContext, TheViewportIsCutToTheTargetAndItsAbsenceReported) {
+    EXPECT_EQ(mContext->ViewportSize(), vec2<int>());
+    EXPECT_EQ(mContext->TargetSize(), vec2<int>());
+    EXPECT_EQ(mContext->WidthToScreen(1), 0);
+    EXPECT_EQ(AutoPtr<ADrawContext>(new ADrawContext(nullptr))->ViewportOrigin(), vec2<int>());
+    EXPECT_THAT(Messages(), ElementsAre("no viewport", "no target", "no viewport", "bad target size = 0", "no virtual device"));
+
+    ATarget* target = AcquireTarget(mDevice, 64, 48, EFORMAT_R8G8B8A8_UNORM);
+    mDevice->SetTargets(1, &target, nullptr);
+    const _Box2 viewport(-10, 8.9f, 100, 40);
+    mDevice->SetViewport(&viewport);
+    EXPECT_EQ(mContext->ViewportOrigin(), vec2<int>(0, 8));
+    EXPECT_EQ(mContext->ViewportSize(), vec2<int>(64, 32));
+    EXPECT_EQ(mContext->TargetSize(), vec2<int>(64, 48));
+}
+
+/// A perspective camera and a viewport away from the target's corner, on a device whose own clip depth starts at -w.
+class ViewVolume : public DeviceTest {
+protected:
+    ViewVolume() : DeviceTest(DiagnosticSetup{.caps = {.clipDepthZeroToOne = false}}) {
+        mDevice->SetViewport(&kViewport);
+        mContext->ViewMatrix(Shared(kView));
+        mContext->ProjMatrix(Shared(kProjection));
+    }
+
+    /// Pixels from the top left of the target, and depth; not a number behind the eye.
+    dvec3 ToWindow(const dvec3& point) const {
+        const dvec3 window = glm::projectZO(point, kView, kProjection, glm::dvec4(1000, 150, 200, -100));
+        return (kView * glm::dvec4(point, 1)).z > 0 ? window : dvec3(NAN);
+    }
+
+    /// Compares the view planes with "lands in this rectangle" over a cloud of points.
+    void ExpectPlanesBound(const _Box2& rectangle) {
+        std::mt19937 random;
+        std::uniform_real_distribution<double> coordinate(-8, 8);
+        int insideCount = 0;
+        for (int i = 0; i < 1500; ++i) {
+            const dvec3 point(coordinate(random), coordinate(random), coordinate(random));
+            const dvec3 window = ToWindow(point);
+            const bool expected = rectangle.Contains(vec2<float>(window.x, window.y)) && window.z >= 0 && window.z <= 1;
+            bool inside = true;
+            for (int plane = 0; plane < ADrawContext::VIEW_PLANE_COUNT; ++plane) {
+                inside &= mContext->ViewPlanes()->Plane(plane).SignedDistance(vec3<float>(point.x, point.y, point.z)) >= 0;
+            }
+            ASSERT_EQ(inside, expected);
+            insideCount += inside;
+        }
+        EXPECT_GT(insideCount, 10);
+    }
+
+    const _Box2 kViewport{1000, 50, 1200, 150};
+    const glm::dmat4 kView = glm::lookAtLH(dvec3(1, 2, -6), dvec3(0), dvec3(0, 1, 0));
+    const glm::dmat4 kProjection = glm::perspectiveLH_ZO(0.9, 2.0, 2.0, 11.0);
+    AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+};
+
+TEST_F(ViewVolume, PlanesBoundTheViewportOrTheScissorRectangle) {
+    ExpectPlanesBound(kViewport);
+    const Box3 box(-1, -2, -3, 3, 2, 1);
+    for (int plane = 0; plane < ADrawContext::VIEW_PLANE_COUNT; ++plane) {
+        const XPlane<float>& equation = mContext->ViewPlanes()->Plane(plane);
+        for (int corner = 0; corner < 8; ++corner) {
+            EXPECT_GE(equation.SignedDistance(box[mContext->ViewPlaneFarthestCorners()[plane]]), equation.SignedDistance(box[corner]));
+        }
+    }
+
+    StateSetter states(mDevice);
+    states.ScissorEnable(true);
+    states.CommitNewStates();
+    const _Box2 scissor(1020, 0, 1130, 120);
+    mDevice->SetScissorRect(&scissor);
+    mContext->ViewMatrix(Shared(kView));
+    ExpectPlanesBound({1020, 50, 1130, 120});
+}
+
+TEST_F(ViewVolume, TheFrustumBoxHoldsItsEightCorners) {
+    SBox3 expected;
+    for (int corner = 0; corner < 8; ++corner) {
+        const dvec3 point = glm::unProjectZO(dvec3(corner & 1, corner >> 1 & 1, corner >> 2), kView, kProjection, glm::dvec4(0, 0, 1, 1));
+        expected.Extend(vec3<double>(point.x, point.y, point.z));
+    }
+    EXPECT_THAT(mContext->FrustumBox().min, IsVector(expected.min));
+    EXPECT_THAT(mContext->FrustumBox().max, IsVector(expected.max));
+
+    mContext->ProjMatrix(Shared(glm::dmat4(0)));
+    mContext->FrustumBox();
+    EXPECT_THAT(Messages(), ElementsAre("FrustumBox failed"));
+}
+
+TEST_F(ViewVolume, PixelsAndRaysAgreeWithGlm) {
+    using Utilities::TransformHelper;
+    for (const vec3<float>& point : {vec3<float>(0), vec3<float>(2, -1, 1), vec3<float>(0, 9, 0), vec3<float>(-12, 0, 2)}) {
+        const dvec3 window = ToWindow({point.x, point.y, point.z});
+        vec2<float> pixel;
+        EXPECT_EQ(mContext->WorldPointToScreenPoint(point, pixel), kViewport.Contains(vec2<float>(window.x, window.y)));
+        EXPECT_THAT(vec3<float>(pixel, window.z), IsVector(window));
+        EXPECT_THAT(vec3<float>(TransformHelper::WorldToTarget(*mContext, point), window.z), IsVector(window));
+    }
+
+    vec3<float> origin, direction;
+    mContext->ScreenPointToWorldRay(origin, direction, 1030, 140);
+    const vec3<float> further = origin + direction * 5.0f;
+    EXPECT_THAT(ToWindow({origin.x, origin.y, origin.z}), IsVector(dvec3(1030, 140, 0)));
+    EXPECT_THAT(dvec3(glm::dvec2(ToWindow({further.x, further.y, further.z})), Length(direction)), IsVector(dvec3(1030, 140, 1)));
+    EXPECT_THAT(TransformHelper::TargetToWorld(*mContext, {1030, 140, 0}), IsVector(origin));
+}
+
+TEST_F(ViewVolume, AWidthIsMeasuredAlongTheAxisThatShowsItSmallerInClipSpace) {
+    mContext->ViewMatrix(nullptr);
+    mContext->ProjMatrix(Shared(glm::orthoLH_ZO(-4.0, 4.0, -1.0, 1.0, 0.0, 1.0)));
+    EXPECT_FLOAT_EQ(mContext->WidthToScreen(2), 200 * 2 / 8.0f);
+}
+
+} // namespace
+} // namespace Vyr::Test

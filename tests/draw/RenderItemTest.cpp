@@ -1,0 +1,108 @@
+#include "vyr/draw/RenderItem.h"
+
+#include "support/SystemFixture.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/draw/DrawManager.h"
+#include "vyr/effects/builtin/LODEffectInstance.h"
+#include "vyr/fragments/ShaderStageSet.h"
+#include "vyr/geometry/SimpleMesh.h"
+#include "vyr/objects/math/Plane.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+using RenderItems = DeviceTest;
+
+TEST(ItemKey, FieldsKeepToTheirBitsAndOrderAsASignedNumber) {
+    AItemKey key;
+    key.ShaderID(0x12345);
+    key.SetBits(40, 4, 0x1F);
+    key.SetBits(0, 32, 0xFFFFFFFF);
+    key.SetBits(3, 0, 0);
+    EXPECT_EQ(key.ShaderID(), 0x2345);
+    EXPECT_EQ(key.GetBits(39, 6), 0x1Eu);
+    EXPECT_EQ(key.GetBits(0, 32), 0xFFFFFFFF);
+
+    AItemKey transparent = key, first = key;
+    transparent.IsTransparent(true);
+    first.SetBits(63, 1, 1);
+    EXPECT_TRUE(key.LessThan(transparent));
+    EXPECT_TRUE(first.LessThan(AItemKey()));
+}
+
+TEST_F(RenderItems, ANewInstanceRemakesTheKeyAndAsksForTheChannelsAgain) {
+    const AutoPtr<RenderItem> item = new RenderItem;
+    item->SortKey().SetBits(0, 8, 7);
+    item->ValidateMissingChannels();
+    EXPECT_EQ(item->SortKey().GetBits(0, 8), 7u);
+
+    item->EffectInst(new LODEffectInstance(*mDevice));
+    EXPECT_EQ(item->SortKey().GetBits(0, 8), 0u);
+    EXPECT_EQ(item->SortKey().ShaderID(), static_cast<int>(reinterpret_cast<std::uintptr_t>(item->EffectInst()) & 0xFFFF));
+    EXPECT_TRUE(item->NeedsMissingChannels());
+}
+
+TEST_F(RenderItems, AttachedValuesSurviveACloneAndCanBeSetAgainAfterAReset) {
+    const AutoPtr<RenderItem> item = new RenderItem;
+    item->RenderGeometry(new SimpleMesh);
+    item->TextureMatrix(new SharedMatrix);
+    item->LocalShaderStageSet(new ShaderStageSet);
+    item->DrawMethodCB(DrawManager::NullDraw);
+
+    const AutoPtr<RenderItem> clone = item->Clone();
+    EXPECT_EQ(clone->ObjectID(), item->ObjectID());
+    EXPECT_EQ(clone->TextureMatrix(), item->TextureMatrix());
+    EXPECT_EQ(clone->LocalShaderStageSet(), item->LocalShaderStageSet());
+
+    item->Reset();
+    EXPECT_EQ(item->TextureMatrix(), nullptr);
+    EXPECT_EQ(item->RenderGeometry(), nullptr);
+    EXPECT_EQ(item->WorldMatrix(), SharedMatrix::Identity());
+    EXPECT_EQ(item->DrawMethodCB(), &DrawManager::StdDraw);
+
+    const AutoPtr<SharedMatrix> another = new SharedMatrix;
+    item->TextureMatrix(another);
+    EXPECT_EQ(item->TextureMatrix(), another);
+    item->TextureMatrix(nullptr);
+    EXPECT_EQ(another->RefCount(), 1);
+}
+
+TEST_F(RenderItems, TheirPlanesJoinOrReplaceTheContextsForTheDrawAlone) {
+    // Each plane is known by its constant.
+    static std::vector<double> inForce;
+    const auto planeSet = [](float constant) {
+        AutoPtr<XPlaneSet<float>> planes = constant != 0 ? new XPlaneSet<float>(1) : nullptr;
+        if (planes) {
+            planes->Plane(0, {1, 0, 0, constant});
+        }
+        return planes;
+    };
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    const AutoPtr<RenderItem> item = new RenderItem;
+    item->DrawMethodCB([](ADrawContext& drawing) {
+        inForce.clear();
+        for (int i = 0; drawing.ClippingPlanes() && i < drawing.ClippingPlanes()->Count(); ++i) {
+            inForce.push_back(drawing.ClippingPlanes()->PlaneAsDouble(i).Equation().w);
+        }
+    });
+
+    const struct {
+        float ofItem, ofContext;
+        bool ignoreContext;
+        std::vector<double> expected;
+    } cases[] = {{1, 2, false, {1, 2}}, {1, 2, true, {1}}, {0, 2, false, {2}}, {0, 2, true, {}}, {1, 0, true, {1}}};
+    for (const auto& [ofItem, ofContext, ignoreContext, expected] : cases) {
+        const auto contextPlanes = planeSet(ofContext);
+        context->ClippingPlanes(contextPlanes);
+        item->ClippingPlanes(planeSet(ofItem));
+        item->IgnoreDCClippingPlanes(ignoreContext);
+        item->Draw(*context, true);
+        EXPECT_EQ(inForce, expected);
+        EXPECT_EQ(context->ClippingPlanes(), contextPlanes);
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test

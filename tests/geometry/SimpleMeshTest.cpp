@@ -1,0 +1,160 @@
+#include "geometry/MeshFixture.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/draw/ImmediateDrawHandler.h"
+#include "vyr/objects/Scope.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using enum EPrimitiveType;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class SimpleMeshes : public MeshTest {
+protected:
+    /// Counts the draws that it is offered, and whether their buffers were safe from paging.
+    struct Handler : IImmediateDrawHandler {
+        EImmediateDrawType Type() const override { return EImmediateDrawType::Simple; }
+        bool Draw(ADrawContext&, IRenderGeom* geometry, void*) override {
+            EXPECT_TRUE(HasAny(static_cast<SimpleMesh*>(geometry)->VertexBuffer()->State(), EResourceState::InUse));
+            ++offers;
+            return accepts;
+        }
+        void End(ADrawContext&, void*) override {}
+
+        int offers = 0;
+        bool accepts = true;
+    };
+
+    SimpleMeshes() { Sys::ImmediateDrawHandler(&mHandler); }
+    ~SimpleMeshes() override { Sys::ImmediateDrawHandler(mSystemHandler); }
+
+    std::vector<std::string> DrawCalls(SimpleMesh& mesh, int start = 0, int count = 0) {
+        mesh.Draw(*mContext, 0, start, count);
+        return TakeCalls(mDevice, "Draw");
+    }
+
+    IImmediateDrawHandler* const mSystemHandler = Sys::ImmediateDrawHandler();
+    Handler mHandler;
+    AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+};
+
+TEST_F(SimpleMeshes, CountPrimitivesAndStartDrawsAtTheirFirstElement) {
+    constexpr auto kFlagged = TriangleList | static_cast<EPrimitiveType>(0x1000);
+    const struct {
+        EPrimitiveType type;
+        int primitives, elementOfTheThird;
+    } cases[] = {{PointList, 20, 2},          {LineList, 10, 4},          {LineStrip, 19, 2},
+                 {TriangleList, 6, 6},        {TriangleStrip, 18, 2},     {LineListAdjacency, 5, 8},
+                 {LineStripAdjacency, 17, 2}, {TriangleListAdjacency, 3, 12}, {TriangleStripAdjacency, 8, 4},
+                 {PatchList(5), 4, 10},       {kFlagged, 6, 6}};
+    for (const auto& [type, primitives, element] : cases) {
+        const AutoPtr<SimpleMesh> mesh = MakeMesh(type, 50, Indices(20, 1));
+        const auto draw = [&](int count) {
+            return "Draw(" + std::to_string(ToBits(type)) + ", " + std::to_string(element) + ", " + std::to_string(count) + ")";
+        };
+        EXPECT_EQ(mesh->PrimitiveCount(), primitives);
+        EXPECT_THAT(DrawCalls(*mesh, 2, 1), ElementsAre(draw(1)));
+        EXPECT_THAT(DrawCalls(*mesh, 2, 0), ElementsAre(draw(primitives - 2)));
+    }
+    EXPECT_EQ(MakeMesh(TriangleStrip, 1)->PrimitiveCount(), 0);
+}
+
+TEST_F(SimpleMeshes, RecountWhenABufferChangesAndRefuseForeignTopologies) {
+    const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleList, 12, {0, 1, 2});
+    mesh->IndexBuffer(nullptr);
+    mesh->PrimitiveType(Symbols);
+    EXPECT_THAT(Messages(), ElementsAre("Illegal PrimitiveType used with SimpleMesh"));
+    EXPECT_EQ(mesh->PrimitiveType(), TriangleList);
+    EXPECT_EQ(mesh->PrimitiveCount(), 4);
+
+    mesh->VertexBuffer(nullptr);
+    EXPECT_EQ(mesh->PrimitiveCount(), 0);
+    EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
+}
+
+TEST_F(SimpleMeshes, StayOffTheDeviceWhileItsMemoryIsShort) {
+    const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleList, 60, {0, 1, 2});
+    {
+        const ScopedValue threshold(ObjModel::mThresholdForHighGPUMemoryPressure, 0);
+        EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
+        EXPECT_EQ(mHandler.offers, 1);
+        EXPECT_FALSE(mesh->VertexBuffer()->IsHwBuffer());
+    }
+    mesh->IndexBuffer()->State(mesh->IndexBuffer()->State() | EResourceState::InUse);
+    EXPECT_THAT(DrawCalls(*mesh), ElementsAre("Draw(4, 0, 1)"));
+    EXPECT_EQ(mHandler.offers, 1);
+    EXPECT_FALSE(HasAny(mesh->VertexBuffer()->State(), EResourceState::InUse));
+    EXPECT_TRUE(HasAny(mesh->IndexBuffer()->State(), EResourceState::InUse)) << "someone else's mark";
+}
+
+TEST_F(SimpleMeshes, KeepABufferThatTheDeviceRefuses) {
+    for (const char* creation : {"CreateVertexBufferObject", "CreateIndexBufferObject"}) {
+        const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleList, 60, {2, 1, 0});
+        mHandler.offers = 0;
+        Diag(mDevice).FailCalls(creation);
+        EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
+        EXPECT_EQ(mHandler.offers, 1);
+        Messages();
+
+        Diag(mDevice).FailCalls(creation, false);
+        EXPECT_THAT(DrawCalls(*mesh), ElementsAre("Draw(4, 0, 1)"));
+        EXPECT_THAT(IndicesOf(*mesh), ElementsAre(2, 1, 0));
+    }
+}
+
+TEST_F(SimpleMeshes, OfferATinyBufferToTheHandlerFirst) {
+    const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleList, 3);
+    mesh->VertexBuffer()->State(mesh->VertexBuffer()->State() | EResourceState::TooSmallForDevice);
+    EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
+    mHandler.accepts = false;
+    EXPECT_THAT(DrawCalls(*mesh), ElementsAre("Draw(4, 0, 1)"));
+    EXPECT_EQ(mHandler.offers, 2);
+}
+
+TEST_F(SimpleMeshes, ConvertToPatchesAndSayWhenTheyCannot) {
+    const AutoPtr<SimpleMesh> plain = MakeMesh(TriangleStrip, 5);
+    const AutoPtr<SimpleMesh> indexed = MakeMesh(TriangleStrip, 10, {9, 8, 7, 6}, EElementFormat::Index16);
+    EXPECT_TRUE(plain->ConvertPrimitiveType(PatchList(3)));
+    EXPECT_TRUE(indexed->ConvertPrimitiveType(PatchList(3)));
+    EXPECT_THAT(IndicesOf(*plain), ElementsAre(0, 1, 2, 3, 2, 1, 2, 3, 4));
+    EXPECT_THAT(IndicesOf(*indexed), ElementsAre(9, 8, 7, 6, 7, 8));
+    EXPECT_EQ(plain->PrimitiveCount(), 3);
+
+    EXPECT_TRUE(plain->ConvertPrimitiveType(TriangleList));
+    EXPECT_FALSE(plain->ConvertPrimitiveType(PatchList(2)));
+    EXPECT_EQ(plain->PrimitiveType(), TriangleList);
+
+    struct Fixed : SimpleMesh {
+        void PrimitiveType(EPrimitiveType) override {}
+    };
+    EXPECT_FALSE(AutoPtr<Fixed>(new Fixed)->IRenderGeom::ConvertPrimitiveType(PatchList(1)));
+}
+
+TEST_F(SimpleMeshes, MeasureTheirVerticesOnDemand) {
+    const AutoPtr<SimpleMesh> mesh = new SimpleMesh;
+    mesh->VertexBuffer(MakeVertices(EVertexFormat::Position | EVertexFormat::TexCoord0,
+                                    {1, 5, 0, /**/ 2, -1, /**/ -2, 6, 3, /**/ 7, -4}));
+    EXPECT_EQ(mesh->ModelBox(), Box3(-2, 5, 0, 1, 6, 3));
+    vec3<float> minimum, maximum;
+    mesh->GetTextureDomain(minimum, maximum);
+    EXPECT_EQ(Box3(minimum, maximum), Box3(2, -4, 0, 7, -1, 1));
+}
+
+TEST_F(SimpleMeshes, ACloneOwnsItsBuffersAndCanGainNormalsAlone) {
+    const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleStrip, 4, {0, 1, 2, 3});
+    const AutoPtr<SimpleMesh> clone = mesh->Clone();
+    EXPECT_NE(clone->IndexBuffer(), mesh->IndexBuffer());
+    EXPECT_EQ(IndicesOf(*clone), IndicesOf(*mesh));
+
+    ASSERT_TRUE(clone->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::Position | EVertexFormat::Normal), 0));
+    const MappedField<const vec3<float>> normals(clone->VertexBuffer(), EVertexFieldUsage::Normal);
+    ASSERT_EQ(normals.Count(), 4);
+    EXPECT_NEAR(std::abs(normals[2].z), 1, 1e-6);
+    EXPECT_EQ(clone->PrimitiveCount(), 2);
+    EXPECT_FALSE(mesh->VertexFormat()->Contains(EVertexFieldUsage::Normal));
+}
+
+} // namespace
+} // namespace Vyr::Test
