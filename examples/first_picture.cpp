@@ -31,7 +31,8 @@ constexpr vec3<float> kToSun(-0.45f, 0.8f, -0.4f);
 /// The solid effect is unlit, so the sunlight is baked into the vertex colours.
 SurfacePoint PaintedKnot(float u, float v) {
     SurfacePoint point = Trefoil(u, v);
-    const vec3<float> paint = Lerp(vec3<float>(1, 0.3f, 0.1f), vec3<float>(1, 0.85f, 0.2f), std::abs(2 * u - 1));
+    const vec3<float> paint =
+        Lerp(vec3<float>(1, 0.3f, 0.1f), vec3<float>(1, 0.85f, 0.2f), std::abs(2 * u - 1));
     point.color = {paint * (0.65f + 0.35f * Dot(point.normal, kToSun)), 1};
     return point;
 }
@@ -71,7 +72,8 @@ ListOfRenderables BuildScene(AVirtualDevice& device) {
     AddItem(scene, knot, plainColor({0.55f, 0.57f, 0.63f}), standing * OntoFloor());
 
     const auto tile = Tessellate(device, 1, 1, [](float u, float v) { return SurfacePoint{{u, 0, 1 - v}}; });
-    const AutoPtr<SolidEffectInstance> shades[] = {plainColor({0.86f, 0.87f, 0.9f}), plainColor({0.76f, 0.78f, 0.83f})};
+    const AutoPtr<SolidEffectInstance> shades[] = {plainColor({0.86f, 0.87f, 0.9f}),
+                                                   plainColor({0.76f, 0.78f, 0.83f})};
     for (int x = -2; x < 3; ++x) {
         for (int z = -1; z < 3; ++z) {
             AddItem(scene, tile, shades[(x + z) & 1], Translation(vec4<float>(vec4<int>(x, 0, z, 0))));
@@ -86,7 +88,8 @@ bool DrawAndSave(const char* path) {
     if (!device) {
         return false;
     }
-    ATarget* color = AcquireTarget(device, kWidth, kHeight, EFORMAT_R8G8B8A8_UNORM, EMultiSampleType::FourSamples);
+    ATarget* color =
+        AcquireTarget(device, kWidth, kHeight, EFORMAT_R8G8B8A8_UNORM, EMultiSampleType::FourSamples);
     ATarget* depth = AcquireTarget(device, kWidth, kHeight, EFORMAT_D24S8, EMultiSampleType::FourSamples);
     if (!color || !depth) {
         return false;

@@ -35,13 +35,15 @@ private:
     bool mAny = false;
 };
 
-bool PaintAndSave(const char* path, const vec2<int>& size, const vec4<float>& background, const Painter& paint) {
+bool PaintAndSave(const char* path, const vec2<int>& size, const vec4<float>& background,
+                  const Painter& paint) {
     ACreationParameters parameters(nullptr, DeviceNames::GLCore());
     AVirtualDevice* device = Sys::CreateVirtualDevice(&parameters);
     if (!device) {
         return false;
     }
-    ATarget* color = AcquireTarget(device, size.x, size.y, EFORMAT_R8G8B8A8_UNORM, EMultiSampleType::FourSamples);
+    ATarget* color =
+        AcquireTarget(device, size.x, size.y, EFORMAT_R8G8B8A8_UNORM, EMultiSampleType::FourSamples);
     ATarget* depth = AcquireTarget(device, size.x, size.y, EFORMAT_D24S8, EMultiSampleType::FourSamples);
     if (!color || !depth) {
         return false;
@@ -64,7 +66,8 @@ bool PaintAndSave(const char* path, const vec2<int>& size, const vec4<float>& ba
 
 } // namespace
 
-int PaintPicture(int argc, char** argv, const vec2<int>& size, const vec4<float>& background, const Painter& paint) {
+int PaintPicture(int argc, char** argv, const vec2<int>& size, const vec4<float>& background,
+                 const Painter& paint) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s <picture.png>\n", argv[0]);
         return EXIT_FAILURE;

@@ -16,12 +16,14 @@ using Painter = std::function<void(Devices::ADrawContext& context)>;
 /// All of an example's `main`: starts the system and the OpenGL device, has `paint` draw into a multisampled
 /// picture, saves that under the name on the command line and shuts down. Answers the exit status, which is a
 /// failure too when the system reported an error or a warning. first_picture.cpp spells these steps out.
-int PaintPicture(int argc, char** argv, const vec2<int>& size, const vec4<float>& background, const Painter& paint);
+int PaintPicture(int argc, char** argv, const vec2<int>& size, const vec4<float>& background,
+                 const Painter& paint);
 
 /// A new instance of a stock effect, whose instances are of that class.
 template <class Instance>
 Objects::AutoPtr<Instance> NewStockInstance(Devices::AVirtualDevice& device, const wchar_t* stockName) {
-    return Objects::InterfaceCast<Instance>(device.Caches().Effects().Acquire(Objects::Intern(stockName))->NewInstance());
+    return Objects::InterfaceCast<Instance>(
+        device.Caches().Effects().Acquire(Objects::Intern(stockName))->NewInstance());
 }
 
 } // namespace Vyr::Examples

@@ -47,7 +47,8 @@ bool WritePng(const MappedRaster& pixels, int width, int height, const std::stri
 
 bool SavePicture(ATarget& target, const std::string& path) {
     const AutoPtr<ASimpleTexture> copy = ReadableCopy(target);
-    if (const std::unique_ptr<AMappableRaster, Objects::CallDelete> raster{copy ? copy->FaceRaster(0) : nullptr}) {
+    if (const std::unique_ptr<AMappableRaster, Objects::CallDelete> raster{copy ? copy->FaceRaster(0)
+                                                                                : nullptr}) {
         if (const MappedRaster pixels{*raster, EAccessFlags::Read}) {
             return WritePng(pixels, target.Width(), target.Height(), path);
         }

@@ -15,7 +15,9 @@ namespace {
 constexpr float kTurn = 2 * std::numbers::pi_v<float>;
 
 vec3<float> TrefoilSpine(float t) {
-    return vec3<float>(std::sin(t) + 2 * std::sin(2 * t), std::cos(t) - 2 * std::cos(2 * t), -std::sin(3 * t)) / 3.6f;
+    return vec3<float>(std::sin(t) + 2 * std::sin(2 * t), std::cos(t) - 2 * std::cos(2 * t),
+                       -std::sin(3 * t)) /
+           3.6f;
 }
 
 } // namespace
@@ -26,7 +28,8 @@ AutoPtr<SimpleMesh> Tessellate(AVirtualDevice& device, int columns, int rows, co
     vertices.SetVertexFormat(AcquireFormat(&device, Position | Normal | FloatColor | TexCoord0));
     for (int row = 0; row <= rows; ++row) {
         for (int column = 0; column <= columns; ++column) {
-            const vec2<float> uv = vec2<float>(vec2<int>(column, row)) / vec2<float>(vec2<int>(columns, rows));
+            const vec2<float> uv =
+                vec2<float>(vec2<int>(column, row)) / vec2<float>(vec2<int>(columns, rows));
             const SurfacePoint point = surface(uv.x, uv.y);
             vertices.AddVertex(point.position, point.normal, point.color, uv);
         }

@@ -169,7 +169,8 @@ bool SimpleMesh::ComputeMissingVertexData(AVertexFormat* required, int) {
     }
 
     AVertexBuffer* completed = mVertexBuffer;
-    const bool succeeded = mSupplement->ComputeMissingData(&completed, required, mIndexBuffer, mPrimitiveType);
+    const bool succeeded =
+        mSupplement->ComputeMissingData(&completed, required, mIndexBuffer, mPrimitiveType);
     if (completed != mVertexBuffer) {
         completed->InstancedBuffer(mVertexBuffer->InstancedBuffer());
         mVertexBuffer = completed;

@@ -48,7 +48,9 @@ protected:
 };
 
 TEST_F(SolidEffects, EachSettingCompilesTheVariantWithItsMacros) {
-    const auto oit = [&](EOITMode mode) { return [this, mode] { mContext->ActiveGraphicScheme().OITMode(mode); }; };
+    const auto oit = [&](EOITMode mode) {
+        return [this, mode] { mContext->ActiveGraphicScheme().OITMode(mode); };
+    };
     const auto bezier = [&](Bezier type) { return [this, type] { mSolid->BezierPatchEnabled(type); }; };
     const auto rasterizer = [&](float pointSize, bool interpolate) {
         return [=, this] {
@@ -64,15 +66,26 @@ TEST_F(SolidEffects, EachSettingCompilesTheVariantWithItsMacros) {
         std::int64_t sources = 5;
     } cases[] = {
         {[&] { mSolid->Texture(new TextureInstance); }, "TEXTURE"},
-        {[&] { mSolid->Texture(new TextureInstance), mSolid->Texture()->Invert(true); }, "TEXTURE, TEXTURE_INVERT"},
+        {[&] { mSolid->Texture(new TextureInstance), mSolid->Texture()->Invert(true); },
+         "TEXTURE, TEXTURE_INVERT"},
         {[&] { mSolid->UseDrawOrderZ(true), mSolid->InstancedFlag(true); }, "DRAW_ORDER_Z, INSTANCED"},
         {[&] { mSolid->ColorSource(Source::ExtraColor), mSolid->VertexColorAlphaFlag(true); }, "EXTRA_COLOR"},
-        {[&] { mSolid->ColorSource(Source::VertexColors), mSolid->VertexColorAlphaFlag(true); }, "VERTEX_COLORS, VERTEX_COLORS_ALPHA"},
-        {[&] { mSolid->TintColor({1, 1, 1, 0.999f}), mSolid->LineLengthLODEnabled(true); }, "LINE_LENGTH_LOD, TINT_COLOR"},
+        {[&] { mSolid->ColorSource(Source::VertexColors), mSolid->VertexColorAlphaFlag(true); },
+         "VERTEX_COLORS, VERTEX_COLORS_ALPHA"},
+        {[&] {
+             mSolid->TintColor({1, 1, 1, 0.999f}), mSolid->LineLengthLODEnabled(true);
+         },
+         "LINE_LENGTH_LOD, TINT_COLOR"},
         {[&] { mSolid->AntialiasEnabled(true); }, "ANTIALIASING_SOLID_PASS, EXTRUSION"},
-        {[&] { mSolid->AntialiasEnabled(true), mContext->TransparentPass(true); }, "ANTIALIASING_GRADIENT_PASS, EXTRUSION"},
-        {[&] { mContext->ClippingPlanes(new XPlaneSet<float>(1)), mContext->AlphaTestEnabled(true); }, "CLIPPING, ALPHA_TEST"},
-        {[&] { mContext->ClippingPlanes(new XPlaneSet<float>(0)), mSolid->StreamOutEnabled(true), mContext->AlphaTestEnabled(true); }, "ALPHA_TEST"},
+        {[&] { mSolid->AntialiasEnabled(true), mContext->TransparentPass(true); },
+         "ANTIALIASING_GRADIENT_PASS, EXTRUSION"},
+        {[&] { mContext->ClippingPlanes(new XPlaneSet<float>(1)), mContext->AlphaTestEnabled(true); },
+         "CLIPPING, ALPHA_TEST"},
+        {[&] {
+             mContext->ClippingPlanes(new XPlaneSet<float>(0)), mSolid->StreamOutEnabled(true),
+                 mContext->AlphaTestEnabled(true);
+         },
+         "ALPHA_TEST"},
         {rasterizer(2, true), "POINT_SPRITE", 7},
         {rasterizer(1, false), "NO_COLOR_INTERPOLATION"},
         {oit(EOITMode::WeightedAverage), "WEIGHTED_AVERAGE"},
@@ -82,12 +95,14 @@ TEST_F(SolidEffects, EachSettingCompilesTheVariantWithItsMacros) {
         {oit(EOITMode::WeightedProduct16Bit), "WEIGHTED_PRODUCT, TARGET_16BIT"},
         {bezier(Bezier::Quadratic), "TESSELLATION, BEZIER, QUADRICBEZIER", 29},
         {bezier(Bezier::RationalCubic), "TESSELLATION, BEZIER, RATIONALPATCHES, CUBICBEZIER", 29},
-        {[&] { mSolid->PNTriangleEnabled(true), mSolid->StreamOutEnabled(true); }, "TESSELLATION, PNTRIANGLES, STREAMOUT", 25}};
+        {[&] { mSolid->PNTriangleEnabled(true), mSolid->StreamOutEnabled(true); },
+         "TESSELLATION, PNTRIANGLES, STREAMOUT", 25}};
 
     for (const auto& [arrange, macros, sources] : cases) {
         Reset();
         arrange();
-        EXPECT_THAT(Draw(*mSolid, "NewFXEffect"), ElementsAre(testing::ContainsRegex("\\(\\w+, " + macros + "\\)")));
+        EXPECT_THAT(Draw(*mSolid, "NewFXEffect"),
+                    ElementsAre(testing::ContainsRegex("\\(\\w+, " + macros + "\\)")));
         EXPECT_EQ(mSolid->ComputeSpecializationKey(mContext).sources, sources) << macros;
     }
 }
@@ -103,7 +118,8 @@ TEST_F(SolidEffects, OnlyChangedValuesReachTheDeviceAgain) {
 
 TEST_F(SolidEffects, AClonedEffectKeepsItsDepthOutput) {
     const AutoPtr<IRenderEffect> effect = new SolidEffect(*CreateDevice(DeviceNames::Null()), true);
-    const AutoPtr<EffectInstance> instance = AutoPtr<IRenderEffect>(effect->CloneEffect(*mDevice))->NewInstance();
+    const AutoPtr<EffectInstance> instance =
+        AutoPtr<IRenderEffect>(effect->CloneEffect(*mDevice))->NewInstance();
     EXPECT_THAT(Draw(*instance, "NewFXEffect"), ElementsAre(HasSubstr("OUTPUT_DEPTH")));
     mDevice->SetDefaultState();
 }
@@ -115,7 +131,8 @@ TEST_F(SolidEffects, TheVertexFormatIsThatOfTheInstancesVariant) {
     mSolid->ColorSource(Source::VertexColors);
     mSolid->Texture(new TextureInstance);
     const AVertexFormat& format = mSolid->RequiredVertexFormat(nullptr);
-    EXPECT_EQ(format.FormatBits(), EVertexFormat::Position | EVertexFormat::FloatColor | EVertexFormat::TexCoord0);
+    EXPECT_EQ(format.FormatBits(),
+              EVertexFormat::Position | EVertexFormat::FloatColor | EVertexFormat::TexCoord0);
     Draw(*mSolid, "");
     EXPECT_EQ(&effect.RequiredVertexFormat(nullptr, nullptr), &format);
 }
@@ -134,7 +151,8 @@ TEST_F(SolidEffects, TessellationHoldsTheFeatureLevelWhileAnyOfItIsOn) {
     Draw(*mSolid, "");
     EXPECT_EQ(mSolid->RequiredFeatureLevel(), EFeatureLevel::Level2_1);
 
-    const auto modest = NewSolid(CreateDiagDevice({.caps = {.features = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level4_1)}}));
+    const auto modest = NewSolid(
+        CreateDiagDevice({.caps = {.features = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level4_1)}}));
     modest->PNTriangleEnabled(true);
     EXPECT_FALSE(modest->PNTriangleEnabled());
     EXPECT_EQ(modest->RequiredFeatureLevel(), EFeatureLevel::Level2_0);
@@ -144,14 +162,21 @@ TEST_F(SolidEffects, AnySourceOfAlphaMakesAnInstanceTransparent) {
     const std::pair<std::function<void()>, bool> cases[] = {
         {[&] { mSolid->VertexColorAlphaFlag(true), mSolid->TextureAlphaFlag(true); }, false},
         {[&] { mSolid->Opacity(0.9f); }, true},
-        {[&] { mContext->ExtraColorAndAlpha({1, 1, 1, 0.5f}); }, true},
-        {[&] { mContext->ExtraColorAndAlpha({1, 1, 1, 0.5f}), mSolid->OpacityOverrideable(false); }, false},
+        {[&] {
+             mContext->ExtraColorAndAlpha({1, 1, 1, 0.5f});
+         },
+         true},
+        {[&] {
+             mContext->ExtraColorAndAlpha({1, 1, 1, 0.5f}), mSolid->OpacityOverrideable(false);
+         },
+         false},
         {[&] { mSolid->VertexColorAlphaFlag(true), mSolid->ColorSource(Source::VertexColors); }, true},
         {[&] { mSolid->TextureAlphaFlag(true), mSolid->Texture(new TextureInstance); }, true}};
     for (const auto& [arrange, transparent] : cases) {
         Reset();
         arrange();
-        EXPECT_EQ(AutoPtr<SolidEffectInstance>(mSolid->Clone())->IsTransparent(*mContext, nullptr), transparent);
+        EXPECT_EQ(AutoPtr<SolidEffectInstance>(mSolid->Clone())->IsTransparent(*mContext, nullptr),
+                  transparent);
     }
 }
 
@@ -164,11 +189,13 @@ TEST_F(BuiltInEffects, EachBackEndGetsItsTextAndCanDrawWithIt) {
         {DeviceNames::Dx12(), kSolidTexts.direct3D12}, {DeviceNames::GLCore(), kSolidTexts.glsl}};
     for (const auto& [deviceClass, expected] : choices) {
         SCOPED_TRACE(ToUtf8(deviceClass->View()));
-        AVirtualDevice* device = CreateDiagDevice({.className = deviceClass, .nextGeneration = deviceClass == DeviceNames::Dx12()});
+        AVirtualDevice* device = CreateDiagDevice(
+            {.className = deviceClass, .nextGeneration = deviceClass == DeviceNames::Dx12()});
         const AutoPtr<SolidEffectInstance> solid = NewSolid(device, {0, 1, 0, 1});
         const char* text = nullptr;
         unsigned length = 0;
-        InterfaceCast<SolidEffect>(solid->Effect())->InitalizeShaderSource(device->CreationParameters(), &text, length);
+        InterfaceCast<SolidEffect>(solid->Effect())
+            ->InitalizeShaderSource(device->CreationParameters(), &text, length);
         EXPECT_TRUE(std::string_view(text, length) == expected);
 
         const AutoPtr<ADrawContext> context = new ADrawContext(device);

@@ -42,16 +42,19 @@ protected:
         for (const auto& [usage, fieldType, values] : channels) {
             // A channel with too few values repeats them.
             for (int words = SizeInWords(fieldType), i = 0; i < count * words; ++i) {
-                vertices[i / words * format->Stride() + format->Offset(usage) + i % words] = values[i % values.size()];
+                vertices[i / words * format->Stride() + format->Offset(usage) + i % words] =
+                    values[i % values.size()];
             }
         }
-        return new SimpleMesh(type, mDevice->Caches().Buffers().Acquire(format, count, 0, vertices.data(), {},
-                                                                        EAccessFlags::Read, EBufferState::Device));
+        return new SimpleMesh(type,
+                              mDevice->Caches().Buffers().Acquire(format, count, 0, vertices.data(), {},
+                                                                  EAccessFlags::Read, EBufferState::Device));
     }
 
     /// Fills the picture; its corners are top left, top right, bottom left and bottom right.
     AutoPtr<SimpleMesh> QuadWith(std::vector<Channel> channels, float z = 0.5f) {
-        channels.insert(channels.begin(), {Usage::Position, Float3, {-1, 1, z, 1, 1, z, -1, -1, z, 1, -1, z}});
+        channels.insert(channels.begin(),
+                        {Usage::Position, Float3, {-1, 1, z, 1, 1, z, -1, -1, z, 1, -1, z}});
         return MeshOf(EPrimitiveType::TriangleStrip, channels);
     }
 
@@ -60,12 +63,15 @@ protected:
     }
 
     TextureInstance* NewPointSampled(IBaseRaster* raster) {
-        return TextureInstance::CreateFromRaster(*mContext, raster, ETextureFilter::Point, ETextureAddress::Wrap);
+        return TextureInstance::CreateFromRaster(*mContext, raster, ETextureFilter::Point,
+                                                 ETextureAddress::Wrap);
     }
 
     /// Takes the centre of each pixel, from -1 to 1 with y up.
     static Image ImageOf(const std::function<Color(float x, float y)>& colorAt) {
-        return Image(kSize, kSize, [&](int x, int y) { return colorAt((2.0f * x + 1) / kSize - 1, 1 - (2.0f * y + 1) / kSize); });
+        return Image(kSize, kSize, [&](int x, int y) {
+            return colorAt((2.0f * x + 1) / kSize - 1, 1 - (2.0f * y + 1) / kSize);
+        });
     }
 
     AutoPtr<SolidEffectInstance> mSolid = NewSolid(mDevice);
@@ -87,7 +93,9 @@ TEST_F(SolidPicture, VertexColoursAreSaturatedThenInterpolated) {
     mSolid->ColorSource(Source::VertexColors);
     mSolid->Opacity(0.5f);
     const auto ramp = QuadWith({{Usage::Color, Float4, {-3, 1, 0, 0.5f, 4, 0, 0, 0.5f}}});
-    EXPECT_THAT(Picture(ramp), SamePixels(ImageOf([](float x, float) { return Color(0.5f + x / 2, 0.5f - x / 2, 0, 0.5f); })));
+    EXPECT_THAT(
+        Picture(ramp),
+        SamePixels(ImageOf([](float x, float) { return Color(0.5f + x / 2, 0.5f - x / 2, 0, 0.5f); })));
 
     mSolid->VertexColorAlphaFlag(true);
     const auto packed = QuadWith({{Usage::Color, PackedColor, {std::bit_cast<float>(0x66CC3300u)}}});
@@ -95,7 +103,8 @@ TEST_F(SolidPicture, VertexColoursAreSaturatedThenInterpolated) {
 }
 
 TEST_F(SolidPicture, ATextureIsMovedTintedInvertedAndBlended) {
-    const Image texels(2, 2, {Color(1, 0, 0, 1), Color(0, 1, 0, 0.6f), Color(0, 0, 1, 0.2f), Color(1, 1, 1, 0)});
+    const Image texels(2, 2,
+                       {Color(1, 0, 0, 1), Color(0, 1, 0, 0.6f), Color(0, 0, 1, 0.2f), Color(1, 1, 1, 0)});
     const vec3<float> base(0.4f, 0.6f, 0.8f), tint(1, 0.5f, 0.25f);
     const AutoPtr<TextureInstance> texture = NewPointSampled(MakeTexture(texels));
     texture->Transform(Translation({0.5f, 0, 0, 0}));
@@ -106,7 +115,8 @@ TEST_F(SolidPicture, ATextureIsMovedTintedInvertedAndBlended) {
         const bool invert = options & 1, decal = options & 2, alpha = options & 4;
         texture->Invert(invert);
         mSolid->Texture(texture);
-        mSolid->TextureBlendMode(decal ? SolidEffect::TextureBlendMode::Decal : SolidEffect::TextureBlendMode::Modulate);
+        mSolid->TextureBlendMode(decal ? SolidEffect::TextureBlendMode::Decal
+                                       : SolidEffect::TextureBlendMode::Modulate);
         mSolid->TextureAlphaFlag(alpha);
         const Image expected = ImageOf([&](float x, float y) {
             const Color texel = texels.At(x < 0, y < 0);
@@ -156,15 +166,19 @@ TEST_F(SolidPicture, EnabledPlanesClipInWorldSpace) {
             }
             return kWhite;
         });
-        EXPECT_THAT(Render([&] { Draw(MakeQuad(), mSolid, Scale({2, 3, 1})); }), SamePixels(expected, kOneStep, 1));
+        EXPECT_THAT(Render([&] {
+                        Draw(MakeQuad(), mSolid, Scale({2, 3, 1}));
+                    }),
+                    SamePixels(expected, kOneStep, 1));
     }
 }
 
 TEST_F(SolidPicture, TheAlphaTestKeepsWhatItsComparisonAccepts) {
     // Whether an alpha below, at and above the reference passes.
     const std::pair<ECompare, std::string> cases[] = {
-        {ECompare::Never, "---"},   {ECompare::Less, "x--"},     {ECompare::Equal, "-x-"},        {ECompare::LessEqual, "xx-"},
-        {ECompare::Greater, "--x"}, {ECompare::NotEqual, "x-x"}, {ECompare::GreaterEqual, "-xx"}, {ECompare::Always, "xxx"}};
+        {ECompare::Never, "---"},        {ECompare::Less, "x--"},    {ECompare::Equal, "-x-"},
+        {ECompare::LessEqual, "xx-"},    {ECompare::Greater, "--x"}, {ECompare::NotEqual, "x-x"},
+        {ECompare::GreaterEqual, "-xx"}, {ECompare::Always, "xxx"}};
     mContext->AlphaTestEnabled(true);
     mContext->AlphaTestReference(0.5f);
     for (const auto& [function, expected] : cases) {
@@ -183,23 +197,26 @@ TEST_F(SolidPicture, SpritesKeepTheirSizeAtAnyDistanceAndAreClippedWhole) {
     const AutoPtr<XPlaneSet<float>> planes = new XPlaneSet<float>;
     planes->Add({0, 1, 0, 0.01f});
     mContext->ClippingPlanes(planes);
-    const auto points = MeshOf(EPrimitiveType::PointList, {{Usage::Position, Float3, {-1, 0, 2, 4, 4, 8, 0, -0.02f, 2}}});
+    const auto points =
+        MeshOf(EPrimitiveType::PointList, {{Usage::Position, Float3, {-1, 0, 2, 4, 4, 8, 0, -0.02f, 2}}});
     const Image picture = Render([&] {
         StateSetter states(mDevice);
         states.PointSize(6);
         states.CommitNewStates();
         Draw(points, mSolid);
     });
-    EXPECT_THAT(picture, SamePixels(Image(kSize, kSize).Fill(5, 13, 11, 19, kWhite).Fill(21, 5, 27, 11, kWhite)));
+    EXPECT_THAT(picture,
+                SamePixels(Image(kSize, kSize).Fill(5, 13, 11, 19, kWhite).Fill(21, 5, 27, 11, kWhite)));
 }
 
 TEST_F(SolidPicture, AWideLineIsExtrudedAndItsFringeDrawnInTheTransparentPass) {
     // A horizontal line of 16 pixels, whose negative length asks for a fringe of one pixel.
     constexpr float kWeight = 6, kLength = 16;
-    const auto quad = MeshOf(EPrimitiveType::TriangleStrip,
-                      {{Usage::Position, Float3, {-0.5f, 0, 0.5f, 0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, 0.5f}},
-                       {TexCoordUsage(6), Float3, {0, 0, -kLength, 0, 1, -kLength, 1, 0, -kLength, 1, 1, -kLength}},
-                       {TexCoordUsage(7), Float3, {0, 1, 0, 0, 1, 0, 0, -1, 0, 0, -1, 0}}});
+    const auto quad =
+        MeshOf(EPrimitiveType::TriangleStrip,
+               {{Usage::Position, Float3, {-0.5f, 0, 0.5f, 0.5f, 0, 0.5f, -0.5f, 0, 0.5f, 0.5f, 0, 0.5f}},
+                {TexCoordUsage(6), Float3, {0, 0, -kLength, 0, 1, -kLength, 1, 0, -kLength, 1, 1, -kLength}},
+                {TexCoordUsage(7), Float3, {0, 1, 0, 0, 1, 0, 0, -1, 0, 0, -1, 0}}});
     mContext->LineWeight(kWeight);
     mSolid->ExtrusionEnabled(true);
     EXPECT_THAT(Picture(quad), SamePixels(Image(kSize, kSize).Fill(8, 13, 24, 19, kWhite)));
@@ -211,7 +228,8 @@ TEST_F(SolidPicture, AWideLineIsExtrudedAndItsFringeDrawnInTheTransparentPass) {
             const float toSide = kWeight / 2 + 1 - std::abs(y) * kSize / 2;
             const float toEnd = (kLength + 1) * (0.5f - std::abs(x));
             const float coverage = std::min(toSide, toEnd);
-            return coverage > 0 && (coverage < 1) == fringe ? Color(1, 1, 1, std::min(coverage, 1.0f)) : kClear;
+            return coverage > 0 && (coverage < 1) == fringe ? Color(1, 1, 1, std::min(coverage, 1.0f))
+                                                            : kClear;
         });
         EXPECT_THAT(Picture(quad), SamePixels(expected));
     }
@@ -221,20 +239,25 @@ TEST_F(SolidPicture, ALineFadesByItsLengthOnTheScreen) {
     mSolid->LineLengthLODEnabled(true);
     mSolid->LLLODAmount(10);
     const auto quad = QuadWith({{UsageOfSet(Usage::PointSize, 10), Float1, {0.125f}}}, 0);
-    const auto alphaAt = [&](const mat4<float>& world) { return Render([&] { Draw(quad, mSolid, world); }).At(16, 16).w; };
+    const auto alphaAt = [&](const mat4<float>& world) {
+        return Render([&] { Draw(quad, mSolid, world); }).At(16, 16).w;
+    };
 
     // A unit is 16 pixels, then 32.
     EXPECT_NEAR(alphaAt(Translation({0, 0, 0.5f, 0})), 0.2, kOneStep);
     EXPECT_NEAR(alphaAt(Multiply(Translation({0, 0, 0.5f, 0}), Scale({2, 2, 1}))), 0.4, kOneStep);
     mProjection = ADevMatrix::ComputePerspectiveProjection({-1, 1, -1, 1, 1, 9}, true).ToMat4();
-    EXPECT_NEAR(alphaAt(Translation({0, 0, 2, 0})), 0.4, kOneStep) << "in perspective a pixel counts as 2 / (w * width)";
+    EXPECT_NEAR(alphaAt(Translation({0, 0, 2, 0})), 0.4, kOneStep)
+        << "in perspective a pixel counts as 2 / (w * width)";
 }
 
 TEST_F(SolidPicture, EachTransparencyModeWritesItsTwoTargets) {
     constexpr float kAlpha = 0.5f, kDepth = 0.25f, kClipDepth = 2 * kDepth - 1;
     const vec3<float> rgb(0.2f, 0.4f, 0.8f);
     const float nearness = std::pow(1 - kDepth, 6.0f);
-    const auto weighted = [&](float weight) { return std::pair(Color(rgb * kAlpha * weight, kAlpha), kAlpha * weight); };
+    const auto weighted = [&](float weight) {
+        return std::pair(Color(rgb * kAlpha * weight, kAlpha), kAlpha * weight);
+    };
     const std::pair<EOITMode, std::pair<Color, float>> cases[] = {
         {EOITMode::WeightedAverage, {{rgb * kAlpha, kAlpha}, 1}},
         {EOITMode::WeightedProduct, weighted(kAlpha * 1e20f * nearness)},
@@ -247,7 +270,8 @@ TEST_F(SolidPicture, EachTransparencyModeWritesItsTwoTargets) {
     // On the right, an earlier pass has taken this very layer.
     const Image front(2, 1, {Color(kClipDepth - 0.001f), Color(kClipDepth)});
     mContext->DepthTexture(NewPointSampled(MakeTexture(front, EFORMAT_R32G32B32A32_FLOAT)));
-    const auto first = MakeTarget(EFORMAT_R32G32B32A32_FLOAT), second = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
+    const auto first = MakeTarget(EFORMAT_R32G32B32A32_FLOAT),
+               second = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
     mSolid = NewSolid(mDevice, {rgb, kAlpha});
     for (const auto& [mode, expected] : cases) {
         SCOPED_TRACE(ToBits(mode));
@@ -256,7 +280,8 @@ TEST_F(SolidPicture, EachTransparencyModeWritesItsTwoTargets) {
         const float tolerance = 1e-5f * std::max(expected.second, 1.0f);
         EXPECT_THAT(ReadBack(first).At(3, 3), IsColor(expected.first, tolerance));
         EXPECT_NEAR(ReadBack(second).At(3, 3).x, expected.second, tolerance);
-        const bool peels = mode == EOITMode::DepthPeelingPeel || mode == EOITMode::DepthPeelingPeelSupportLayeredEffect;
+        const bool peels =
+            mode == EOITMode::DepthPeelingPeel || mode == EOITMode::DepthPeelingPeelSupportLayeredEffect;
         EXPECT_EQ(ReadBack(first).Count(kClear), peels ? kSize * kSize / 2 : 0);
     }
 }
@@ -290,25 +315,30 @@ TEST_F(TessellatedPicture, ABezierPatchIsTheTensorProductOfItsRows) {
         }
         return values[0];
     };
-    const auto heightAt = [](int row, int column) { return 0.1f + 0.13f * ((5 * row + 3 * column + row * column) % 7); };
+    const auto heightAt = [](int row, int column) {
+        return 0.1f + 0.13f * ((5 * row + 3 * column + row * column) % 7);
+    };
 
     for (const int order : {3, 4}) {
         std::vector<float> points;
         for (int i = 0; i < order * order; ++i) {
             const int row = i / order, column = i % order;
-            points.insert(points.end(), {2.0f * column / (order - 1) - 1, 1 - 2.0f * row / (order - 1), heightAt(row, column)});
+            points.insert(points.end(), {2.0f * column / (order - 1) - 1, 1 - 2.0f * row / (order - 1),
+                                         heightAt(row, column)});
         }
-        mSolid->BezierPatchEnabled(order == 3 ? SolidEffect::BezierPatchType::Quadratic : SolidEffect::BezierPatchType::Cubic);
-        ExpectDepths(MeshOf(PatchList(order * order), {{Usage::Position, Float3, points}}), [&](float x, float y) {
-            std::vector<float> rows, heights(order);
-            for (int row = 0; row < order; ++row) {
-                for (int column = 0; column < order; ++column) {
-                    heights[column] = heightAt(row, column);
-                }
-                rows.push_back(deCasteljau(heights, (x + 1) / 2));
-            }
-            return deCasteljau(rows, (1 - y) / 2);
-        });
+        mSolid->BezierPatchEnabled(order == 3 ? SolidEffect::BezierPatchType::Quadratic
+                                              : SolidEffect::BezierPatchType::Cubic);
+        ExpectDepths(MeshOf(PatchList(order * order), {{Usage::Position, Float3, points}}),
+                     [&](float x, float y) {
+                         std::vector<float> rows, heights(order);
+                         for (int row = 0; row < order; ++row) {
+                             for (int column = 0; column < order; ++column) {
+                                 heights[column] = heightAt(row, column);
+                             }
+                             rows.push_back(deCasteljau(heights, (x + 1) / 2));
+                         }
+                         return deCasteljau(rows, (1 - y) / 2);
+                     });
     }
 }
 
@@ -320,8 +350,10 @@ TEST_F(TessellatedPicture, ARationalPatchDrawsATrueCircle) {
         points.insert(points.end(), {-1, far, 0.5f, 1, far, far, 0.5f, std::sqrt(0.5f), far, -1, 0.5f, 1});
     }
     mSolid->BezierPatchEnabled(SolidEffect::BezierPatchType::RationalQuadratic);
-    const Image ring = ImageOf([](float x, float y) { return std::abs(std::hypot(x + 1, y + 1) - 1.4f) < 0.5f ? kWhite : kClear; });
-    EXPECT_THAT(Picture(MeshOf(PatchList(9), {{Usage::Position, Float4, points}})), SamePixels(ring, kOneStep, 2));
+    const Image ring = ImageOf(
+        [](float x, float y) { return std::abs(std::hypot(x + 1, y + 1) - 1.4f) < 0.5f ? kWhite : kClear; });
+    EXPECT_THAT(Picture(MeshOf(PatchList(9), {{Usage::Position, Float4, points}})),
+                SamePixels(ring, kOneStep, 2));
 }
 
 TEST_F(TessellatedPicture, APNTriangleBulgesAlongItsNormalsOrItsEdgeNormals) {
@@ -336,19 +368,24 @@ TEST_F(TessellatedPicture, APNTriangleBulgesAlongItsNormalsOrItsEdgeNormals) {
     const auto bulge = [&](bool towardsRight, bool towardsBottom) {
         return [=](float x, float y) {
             const float right = (x + 1) / 2, down = (1 - y) / 2, corner = 1 - right - down;
-            const float first = towardsRight ? -2 * kLean / 3 : 0, second = towardsBottom ? -4 * kLean / 3 : 0;
+            const float first = towardsRight ? -2 * kLean / 3 : 0,
+                        second = towardsBottom ? -4 * kLean / 3 : 0;
             const float centre = 1.5f * (first + second) / 6;
-            const float z = 3 * corner * corner * (first * right + second * down) + 6 * corner * right * down * centre;
+            const float z =
+                3 * corner * corner * (first * right + second * down) + 6 * corner * right * down * centre;
             return corner > 0.02f ? kDepth + kStretch * z : NAN;
         };
     };
     const std::vector<float> normals = {leaning.x, leaning.y, leaning.z, 0, 0, -1, 0, 0, -1};
-    ExpectDepths(MeshOf(PatchList(3), {{Usage::Position, Float3, corners}, {Usage::Normal, Float3, normals}}), bulge(true, true));
+    ExpectDepths(MeshOf(PatchList(3), {{Usage::Position, Float3, corners}, {Usage::Normal, Float3, normals}}),
+                 bulge(true, true));
 
     // The header, two normals for an edge, and the triangle, whose first edge takes them.
-    const auto flat = MeshOf(PatchList(3), {{Usage::Position, Float3, corners}, {Usage::Normal, Float3, {0, 0, -1}}});
+    const auto flat =
+        MeshOf(PatchList(3), {{Usage::Position, Float3, corners}, {Usage::Normal, Float3, {0, 0, -1}}});
     const Image edgeData(4, 1, {Color(4, 2, 1, 0), Color(leaning, 0), Color(0, 0, -1, 0), Color(1, 0, 0, 0)});
-    flat->AddRefCountedAttachment(VYR_NAME(L"EnhancedMeshEdgeNormalsFlagsTexture"), MakeTexture(edgeData, EFORMAT_R32G32B32A32_FLOAT));
+    flat->AddRefCountedAttachment(VYR_NAME(L"EnhancedMeshEdgeNormalsFlagsTexture"),
+                                  MakeTexture(edgeData, EFORMAT_R32G32B32A32_FLOAT));
     ExpectDepths(flat, bulge(true, false));
 }
 

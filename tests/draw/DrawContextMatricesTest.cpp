@@ -45,7 +45,8 @@ std::vector<Getter> AllGetters() {
         all.push_back({plain, inputs, matrix});
         all.push_back({transpose, inputs, [=](const Model& m) { return glm::transpose(matrix(m)); }});
         all.push_back({inverse, inputs, [=](const Model& m) { return glm::inverse(matrix(m)); }});
-        all.push_back({adjoint, inputs, [=](const Model& m) { return glm::transpose(glm::inverse(matrix(m))); }});
+        all.push_back(
+            {adjoint, inputs, [=](const Model& m) { return glm::transpose(glm::inverse(matrix(m))); }});
     };
 #define FORMS(Name) &C::Name##Matrix, &C::Name##Transpose, &C::Name##Inverse, &C::Name##Adjoint
     constexpr int view = kView | kWorldLocale;
@@ -57,14 +58,17 @@ std::vector<Getter> AllGetters() {
     addForms(FORMS(WorldViewProj), kWorld | view | kProjection,
              [](const Model& m) { return m.projection * m.View() * m.world; });
     addForms(FORMS(DeviceDependentProj), kProjection, [](const Model& m) { return m.DeviceProj(); });
-    addForms(FORMS(DeviceDependentViewProj), view | kProjection, [](const Model& m) { return m.DeviceProj() * m.View(); });
+    addForms(FORMS(DeviceDependentViewProj), view | kProjection,
+             [](const Model& m) { return m.DeviceProj() * m.View(); });
     addForms(FORMS(DeviceDependentWorldViewProj), kWorld | view | kProjection,
              [](const Model& m) { return m.DeviceProj() * m.View() * m.world; });
 #undef FORMS
-    all.push_back({&C::ViewLocaleMatrix, kView, [](const Model& m) { return glm::translate(m.worldView, m.viewOrigin); }});
+    all.push_back({&C::ViewLocaleMatrix, kView,
+                   [](const Model& m) { return glm::translate(m.worldView, m.viewOrigin); }});
     all.push_back({&C::ViewLocaleProjMatrix, kView | kProjection,
                    [](const Model& m) { return m.projection * glm::translate(m.worldView, m.viewOrigin); }});
-    all.push_back({&C::TextureMatrixAdjoint, kItem, [](const Model& m) { return glm::transpose(glm::inverse(m.texture)); }});
+    all.push_back({&C::TextureMatrixAdjoint, kItem,
+                   [](const Model& m) { return glm::transpose(glm::inverse(m.texture)); }});
     all.push_back({&C::TextureInverseWorldAdjoint, kItem | kWorld,
                    [](const Model& m) { return glm::transpose(m.texture * glm::inverse(m.world)); }});
     return all;
@@ -93,9 +97,12 @@ public:
     }
 
     double Uniform(double low, double high) { return std::uniform_real_distribution(low, high)(mRandom); }
-    dvec3 Vector(double low, double high) { return {Uniform(low, high), Uniform(low, high), Uniform(low, high)}; }
+    dvec3 Vector(double low, double high) {
+        return {Uniform(low, high), Uniform(low, high), Uniform(low, high)};
+    }
     dmat4 Placement() {
-        return glm::scale(glm::rotate(glm::translate(dmat4(1), Vector(-3, 3)), Uniform(0, 6), Vector(0.1, 1)), Vector(0.7, 1.5));
+        return glm::scale(glm::rotate(glm::translate(dmat4(1), Vector(-3, 3)), Uniform(0, 6), Vector(0.1, 1)),
+                          Vector(0.7, 1.5));
     }
     ALocale* AnyLocale(dvec3& origin) {
         const dvec3 place = Vector(-4, 4);
@@ -103,7 +110,9 @@ public:
         origin = OriginOf(locale);
         return locale;
     }
-    static dvec3 OriginOf(const ALocale* locale) { return locale ? glm::make_vec3(locale->Origin().Data()) : dvec3(0); }
+    static dvec3 OriginOf(const ALocale* locale) {
+        return locale ? glm::make_vec3(locale->Origin().Data()) : dvec3(0);
+    }
 
     // Each setter answers the inputs that it changed.
     int SetItem() {
@@ -126,15 +135,18 @@ public:
             mModel.viewOrigin = OriginOf(mContext->ViewLocale());
         } else {
             ALocale* locale = AnyLocale(mModel.viewOrigin);
-            mContext->ViewLocaleMatrix(Shared(glm::translate(mModel.worldView, mModel.viewOrigin)), locale, nullptr);
+            mContext->ViewLocaleMatrix(Shared(glm::translate(mModel.worldView, mModel.viewOrigin)), locale,
+                                       nullptr);
         }
         return kView;
     }
 
     int SetProjection() {
-        mModel.projection = mRandom() % 2 ? glm::perspectiveRH_ZO(Uniform(0.6, 1.4), Uniform(1, 2), 1.0, 10.0)
-                                          : glm::orthoLH_ZO(-Uniform(1, 3), 2.0, -1.0, Uniform(1, 3), 1.0, 5.0);
-        mRandom() % 2 ? mContext->ProjMatrix(FromGlm(mModel.projection)) : mContext->ProjMatrix(Shared(mModel.projection));
+        mModel.projection = mRandom() % 2
+                                ? glm::perspectiveRH_ZO(Uniform(0.6, 1.4), Uniform(1, 2), 1.0, 10.0)
+                                : glm::orthoLH_ZO(-Uniform(1, 3), 2.0, -1.0, Uniform(1, 3), 1.0, 5.0);
+        mRandom() % 2 ? mContext->ProjMatrix(FromGlm(mModel.projection))
+                      : mContext->ProjMatrix(Shared(mModel.projection));
         return kProjection;
     }
 
@@ -172,7 +184,8 @@ public:
         dvec3 origin;
         ADevMatrix inverse;
         mContext->ViewLocaleProjInverse(inverse, AnyLocale(origin));
-        EXPECT_TRUE(SameMatrix(inverse, glm::inverse(mModel.projection * glm::translate(mModel.worldView, origin)), 1e-3));
+        EXPECT_TRUE(SameMatrix(
+            inverse, glm::inverse(mModel.projection * glm::translate(mModel.worldView, origin)), 1e-3));
     }
 
     std::mt19937 mRandom;
@@ -182,8 +195,9 @@ public:
 };
 
 TEST_P(MatrixBank, AgreesWithAnUncachedModelAndComputesNothingTwice) {
-    const std::array setters = {&MatrixBank::SetItem,       &MatrixBank::SetWorld,       &MatrixBank::SetView,
-                                &MatrixBank::SetProjection, &MatrixBank::SetWorldLocale, &MatrixBank::ContinueWithACopy};
+    const std::array setters = {&MatrixBank::SetItem,        &MatrixBank::SetWorld,
+                                &MatrixBank::SetView,        &MatrixBank::SetProjection,
+                                &MatrixBank::SetWorldLocale, &MatrixBank::ContinueWithACopy};
     std::vector<Getter> getters = AllGetters();
     SetItem();
     SetView();
@@ -212,7 +226,8 @@ TEST_F(DrawContextMatrices, AMissingViewOrProjectionIsReportedUntilItIsSet) {
     const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
     for (int request = 0; request < 2; ++request) {
         EXPECT_TRUE(context->WorldViewProjInverse()->IsIdentity());
-        EXPECT_THAT(Messages(), ElementsAre("get view matrix without set", "get projection matrix without set"));
+        EXPECT_THAT(Messages(),
+                    ElementsAre("get view matrix without set", "get projection matrix without set"));
     }
     EXPECT_EQ(context->ViewLocale(), nullptr);
     EXPECT_THAT(Messages(), ElementsAre("get view locale without set"));

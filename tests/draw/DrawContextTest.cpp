@@ -82,7 +82,8 @@ TEST_F(DrawContext, PropertiesOutOfRangeAreIgnored) {
 
 TEST_F(DrawContext, ACopyHasItsOwnSchemeAndNoCallbacks) {
     int frames = 0;
-    mContext->BeginFrameCB().Add([](void* count, ADrawContext&, void*) { ++*static_cast<int*>(count); }, &frames);
+    mContext->BeginFrameCB().Add([](void* count, ADrawContext&, void*) { ++*static_cast<int*>(count); },
+                                 &frames);
     mContext->ActiveGraphicScheme().OITMode(EOITMode::LinkedList);
     mContext->LineWeight(3);
     mContext->IsTraversing(true);
@@ -120,7 +121,8 @@ TEST_F(DrawContext, TheViewportIsCutToTheTargetAndItsAbsenceReported) {
     EXPECT_EQ(mContext->TargetSize(), vec2<int>());
     EXPECT_EQ(mContext->WidthToScreen(1), 0);
     EXPECT_EQ(AutoPtr<ADrawContext>(new ADrawContext(nullptr))->ViewportOrigin(), vec2<int>());
-    EXPECT_THAT(Messages(), ElementsAre("no viewport", "no target", "no viewport", "bad target size = 0", "no virtual device"));
+    EXPECT_THAT(Messages(), ElementsAre("no viewport", "no target", "no viewport", "bad target size = 0",
+                                        "no virtual device"));
 
     ATarget* target = AcquireTarget(mDevice, 64, 48, EFORMAT_R8G8B8A8_UNORM);
     mDevice->SetTargets(1, &target, nullptr);
@@ -131,7 +133,8 @@ TEST_F(DrawContext, TheViewportIsCutToTheTargetAndItsAbsenceReported) {
     EXPECT_EQ(mContext->TargetSize(), vec2<int>(64, 48));
 }
 
-/// A perspective camera and a viewport away from the target's corner, on a device whose own clip depth starts at -w.
+/// A perspective camera and a viewport away from the target's corner, on a device whose own clip depth starts
+/// at -w.
 class ViewVolume : public DeviceTest {
 protected:
     ViewVolume() : DeviceTest(DiagnosticSetup{.caps = {.clipDepthZeroToOne = false}}) {
@@ -154,10 +157,12 @@ protected:
         for (int i = 0; i < 1500; ++i) {
             const dvec3 point(coordinate(random), coordinate(random), coordinate(random));
             const dvec3 window = ToWindow(point);
-            const bool expected = rectangle.Contains(vec2<float>(window.x, window.y)) && window.z >= 0 && window.z <= 1;
+            const bool expected =
+                rectangle.Contains(vec2<float>(window.x, window.y)) && window.z >= 0 && window.z <= 1;
             bool inside = true;
             for (int plane = 0; plane < ADrawContext::VIEW_PLANE_COUNT; ++plane) {
-                inside &= mContext->ViewPlanes()->Plane(plane).SignedDistance(vec3<float>(point.x, point.y, point.z)) >= 0;
+                inside &= mContext->ViewPlanes()->Plane(plane).SignedDistance(
+                              vec3<float>(point.x, point.y, point.z)) >= 0;
             }
             ASSERT_EQ(inside, expected);
             insideCount += inside;
@@ -177,7 +182,8 @@ TEST_F(ViewVolume, PlanesBoundTheViewportOrTheScissorRectangle) {
     for (int plane = 0; plane < ADrawContext::VIEW_PLANE_COUNT; ++plane) {
         const XPlane<float>& equation = mContext->ViewPlanes()->Plane(plane);
         for (int corner = 0; corner < 8; ++corner) {
-            EXPECT_GE(equation.SignedDistance(box[mContext->ViewPlaneFarthestCorners()[plane]]), equation.SignedDistance(box[corner]));
+            EXPECT_GE(equation.SignedDistance(box[mContext->ViewPlaneFarthestCorners()[plane]]),
+                      equation.SignedDistance(box[corner]));
         }
     }
 
@@ -193,7 +199,8 @@ TEST_F(ViewVolume, PlanesBoundTheViewportOrTheScissorRectangle) {
 TEST_F(ViewVolume, TheFrustumBoxHoldsItsEightCorners) {
     SBox3 expected;
     for (int corner = 0; corner < 8; ++corner) {
-        const dvec3 point = glm::unProjectZO(dvec3(corner & 1, corner >> 1 & 1, corner >> 2), kView, kProjection, glm::dvec4(0, 0, 1, 1));
+        const dvec3 point = glm::unProjectZO(dvec3(corner & 1, corner >> 1 & 1, corner >> 2), kView,
+                                             kProjection, glm::dvec4(0, 0, 1, 1));
         expected.Extend(vec3<double>(point.x, point.y, point.z));
     }
     EXPECT_THAT(mContext->FrustumBox().min, IsVector(expected.min));
@@ -206,19 +213,23 @@ TEST_F(ViewVolume, TheFrustumBoxHoldsItsEightCorners) {
 
 TEST_F(ViewVolume, PixelsAndRaysAgreeWithGlm) {
     using Utilities::TransformHelper;
-    for (const vec3<float>& point : {vec3<float>(0), vec3<float>(2, -1, 1), vec3<float>(0, 9, 0), vec3<float>(-12, 0, 2)}) {
+    for (const vec3<float>& point :
+         {vec3<float>(0), vec3<float>(2, -1, 1), vec3<float>(0, 9, 0), vec3<float>(-12, 0, 2)}) {
         const dvec3 window = ToWindow({point.x, point.y, point.z});
         vec2<float> pixel;
-        EXPECT_EQ(mContext->WorldPointToScreenPoint(point, pixel), kViewport.Contains(vec2<float>(window.x, window.y)));
+        EXPECT_EQ(mContext->WorldPointToScreenPoint(point, pixel),
+                  kViewport.Contains(vec2<float>(window.x, window.y)));
         EXPECT_THAT(vec3<float>(pixel, window.z), IsVector(window));
-        EXPECT_THAT(vec3<float>(TransformHelper::WorldToTarget(*mContext, point), window.z), IsVector(window));
+        EXPECT_THAT(vec3<float>(TransformHelper::WorldToTarget(*mContext, point), window.z),
+                    IsVector(window));
     }
 
     vec3<float> origin, direction;
     mContext->ScreenPointToWorldRay(origin, direction, 1030, 140);
     const vec3<float> further = origin + direction * 5.0f;
     EXPECT_THAT(ToWindow({origin.x, origin.y, origin.z}), IsVector(dvec3(1030, 140, 0)));
-    EXPECT_THAT(dvec3(glm::dvec2(ToWindow({further.x, further.y, further.z})), Length(direction)), IsVector(dvec3(1030, 140, 1)));
+    EXPECT_THAT(dvec3(glm::dvec2(ToWindow({further.x, further.y, further.z})), Length(direction)),
+                IsVector(dvec3(1030, 140, 1)));
     EXPECT_THAT(TransformHelper::TargetToWorld(*mContext, {1030, 140, 0}), IsVector(origin));
 }
 

@@ -13,13 +13,16 @@ using namespace Devices;
 using DrawContextThreads = SystemTest;
 
 TEST_F(DrawContextThreads, ShareWhatDerivesFromTheCamera) {
-    const AutoPtr<ADrawContext> context = new ADrawContext(CreateDiagDevice({.caps = {.clipDepthZeroToOne = false}}));
+    const AutoPtr<ADrawContext> context =
+        new ADrawContext(CreateDiagDevice({.caps = {.clipDepthZeroToOne = false}}));
     for (int round = 1; round <= 50; ++round) {
         const glm::dmat4 view = glm::translate(glm::dmat4(1), {round, 0, 0});
         context->ViewMatrix(Shared(view));
         context->ProjMatrix(Shared(glm::perspectiveLH_ZO(1.0, 1.0, 1.0, 9.0)));
-        const glm::dmat4 expected = glm::transpose(glm::inverse(glm::perspectiveLH_NO(1.0, 1.0, 1.0, 9.0) * view));
-        RunThreads(4, [&](int) { EXPECT_TRUE(SameMatrix(*context->DeviceDependentViewProjAdjoint(), expected)); });
+        const glm::dmat4 expected =
+            glm::transpose(glm::inverse(glm::perspectiveLH_NO(1.0, 1.0, 1.0, 9.0) * view));
+        RunThreads(
+            4, [&](int) { EXPECT_TRUE(SameMatrix(*context->DeviceDependentViewProjAdjoint(), expected)); });
     }
 }
 

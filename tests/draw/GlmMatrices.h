@@ -4,10 +4,10 @@
 #include "vyr/objects/AutoPtr.h"
 #include "vyr/objects/math/DevMatrix.h"
 
+#include <gmock/gmock.h>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
-#include <gmock/gmock.h>
 
 // GLM keeps a matrix in the same memory as the library does, so these copy without transposing.
 namespace Vyr::Test {
@@ -27,15 +27,18 @@ inline testing::AssertionResult SameMatrix(const Objects::ADevMatrix& actual, co
     const double scale = std::abs(std::ranges::max(wanted, {}, [](double x) { return std::abs(x); }));
     for (int i = 0; i < 16; ++i) {
         if (!(std::abs(actual[i] - wanted[i]) <= tolerance * scale)) {
-            return testing::AssertionFailure() << "element " << i << " is " << actual[i] << ", not " << wanted[i];
+            return testing::AssertionFailure()
+                   << "element " << i << " is " << actual[i] << ", not " << wanted[i];
         }
     }
     return testing::AssertionSuccess();
 }
 
-MATCHER_P(IsVector, expected, "is near " + testing::PrintToString(std::array{expected.x, expected.y, expected.z})) {
+MATCHER_P(IsVector, expected,
+          "is near " + testing::PrintToString(std::array{expected.x, expected.y, expected.z})) {
     *result_listener << "(" << arg.x << ", " << arg.y << ", " << arg.z << ")";
-    return glm::distance(glm::dvec3(arg.x, arg.y, arg.z), glm::dvec3(expected.x, expected.y, expected.z)) < 1e-3;
+    return glm::distance(glm::dvec3(arg.x, arg.y, arg.z), glm::dvec3(expected.x, expected.y, expected.z)) <
+           1e-3;
 }
 
 } // namespace Vyr::Test

@@ -36,7 +36,8 @@ TEST_F(RenderCamera, APerspectiveCameraGivesBackWhatGlmBuiltItFrom) {
         const double height = 2 * kDistance * std::tan(kAngle / 2);
         EXPECT_TRUE(camera->IsPerspective());
         EXPECT_EQ(camera->IsLeftHanded(), leftHanded);
-        EXPECT_THAT(vec3<float>(camera->Extents(), camera->AspectRatio()), IsVector(dvec3(kAspect * height, height, kAspect)));
+        EXPECT_THAT(vec3<float>(camera->Extents(), camera->AspectRatio()),
+                    IsVector(dvec3(kAspect * height, height, kAspect)));
         EXPECT_NEAR(camera->FieldOfView().y, kAngle, 1e-5);
         EXPECT_NEAR(camera->FieldOfView().x, 2 * std::atan(kAspect * std::tan(kAngle / 2)), 1e-5);
         EXPECT_NEAR(camera->NearClip(), 0.5, 1e-5);
@@ -45,7 +46,8 @@ TEST_F(RenderCamera, APerspectiveCameraGivesBackWhatGlmBuiltItFrom) {
 }
 
 TEST_F(RenderCamera, AnOrthographicCameraHasExtentsButNoAngles) {
-    for (const dmat4& projection : {glm::orthoLH_ZO(-1.0, 5.0, -1.0, 1.0, 2.0, 9.0), glm::orthoRH_ZO(-1.0, 5.0, -1.0, 1.0, 2.0, 9.0)}) {
+    for (const dmat4& projection :
+         {glm::orthoLH_ZO(-1.0, 5.0, -1.0, 1.0, 2.0, 9.0), glm::orthoRH_ZO(-1.0, 5.0, -1.0, 1.0, 2.0, 9.0)}) {
         const AutoPtr<ARenderCamera> camera = new ARenderCamera(nullptr, Shared(projection));
         EXPECT_FALSE(camera->IsPerspective());
         EXPECT_EQ(camera->FieldOfView(), vec2<float>());
@@ -82,8 +84,9 @@ TEST_F(RenderCamera, ACopiedViewIsTheOneThatIsActivated) {
     const dmat4 view = glm::lookAtRH(kEye, kTarget, kUp);
     const dmat4 projection = glm::perspectiveRH_ZO(1.0, 1.0, 1.0, 9.0);
     const AutoPtr<ADrawContext> context = new ADrawContext(nullptr);
-    const AutoPtr<ARenderCamera> sources[] = {new ARenderCamera(Shared(view), Shared(projection)),
-                                              new ARenderCamera(FromGlm(view), &strategy, FromGlm(projection))};
+    const AutoPtr<ARenderCamera> sources[] = {
+        new ARenderCamera(Shared(view), Shared(projection)),
+        new ARenderCamera(FromGlm(view), &strategy, FromGlm(projection))};
     for (ARenderCamera* source : sources) {
         const AutoPtr<ARenderCamera> camera = new ARenderCamera(mat4<double>(), &strategy, mat4<double>());
         camera->CopyView(*source);

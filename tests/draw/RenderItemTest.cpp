@@ -40,7 +40,8 @@ TEST_F(RenderItems, ANewInstanceRemakesTheKeyAndAsksForTheChannelsAgain) {
 
     item->EffectInst(new LODEffectInstance(*mDevice));
     EXPECT_EQ(item->SortKey().GetBits(0, 8), 0u);
-    EXPECT_EQ(item->SortKey().ShaderID(), static_cast<int>(reinterpret_cast<std::uintptr_t>(item->EffectInst()) & 0xFFFF));
+    EXPECT_EQ(item->SortKey().ShaderID(),
+              static_cast<int>(reinterpret_cast<std::uintptr_t>(item->EffectInst()) & 0xFFFF));
     EXPECT_TRUE(item->NeedsMissingChannels());
 }
 
@@ -92,7 +93,8 @@ TEST_F(RenderItems, TheirPlanesJoinOrReplaceTheContextsForTheDrawAlone) {
         float ofItem, ofContext;
         bool ignoreContext;
         std::vector<double> expected;
-    } cases[] = {{1, 2, false, {1, 2}}, {1, 2, true, {1}}, {0, 2, false, {2}}, {0, 2, true, {}}, {1, 0, true, {1}}};
+    } cases[] = {
+        {1, 2, false, {1, 2}}, {1, 2, true, {1}}, {0, 2, false, {2}}, {0, 2, true, {}}, {1, 0, true, {1}}};
     for (const auto& [ofItem, ofContext, ignoreContext, expected] : cases) {
         const auto contextPlanes = planeSet(ofContext);
         context->ClippingPlanes(contextPlanes);

@@ -42,7 +42,8 @@ protected:
         Color seen = mBackground;
         float nearest = kFar;
         for (const auto& [corners, color] : kScene) {
-            const vec3<float> a = corners[1] - corners[0], b = corners[2] - corners[0], offset = origin - corners[0];
+            const vec3<float> a = corners[1] - corners[0], b = corners[2] - corners[0],
+                              offset = origin - corners[0];
             const float facing = Dot(a, Cross(direction, b));
             const float u = Dot(offset, Cross(direction, b)) / facing;
             const float v = Dot(direction, Cross(offset, a)) / facing;
@@ -133,7 +134,8 @@ TEST_F(ScenePicture, IsTheSameTenMillionUnitsAway) {
 TEST_F(ScenePicture, ASteadyFrameAllocatesNothing) {
     const AutoPtr<SolidEffectInstance> textured = NewSolid(mDevice);
     textured->Texture(new TextureInstance(MakeTexture(Image(2, 2, kBlue))));
-    const AutoPtr<SolidEffectInstance> looks[] = {NewSolid(mDevice, kRed), textured, NewSolid(mDevice, kGreen)};
+    const AutoPtr<SolidEffectInstance> looks[] = {NewSolid(mDevice, kRed), textured,
+                                                  NewSolid(mDevice, kGreen)};
     ListOfRenderables items;
     for (int i = 0; i < 6; ++i) {
         items.Add(new RenderItem);

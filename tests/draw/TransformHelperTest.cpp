@@ -16,7 +16,8 @@ using glm::dvec3;
 using Utilities::ETransformSpace;
 using Utilities::TransformHelper;
 
-const dmat4 kSkewed = glm::scale(glm::rotate(glm::translate(dmat4(1), {1, 2, 3}), 0.7, {1, 2, 0}), {2, 0.5, 1});
+const dmat4 kSkewed =
+    glm::scale(glm::rotate(glm::translate(dmat4(1), {1, 2, 3}), 0.7, {1, 2, 0}), {2, 0.5, 1});
 
 using Transforms = DeviceTest;
 
@@ -39,14 +40,16 @@ TEST_F(Transforms, LeadBetweenAnyTwoSpacesByTheStepsInBetween) {
             upwards = high > low ? steps[high - 1] * upwards : upwards;
             const auto a = static_cast<ETransformSpace>(low), b = static_cast<ETransformSpace>(high);
             EXPECT_TRUE(SameMatrix(TransformHelper::GetTransform(*context, a, b), upwards));
-            EXPECT_TRUE(SameMatrix(TransformHelper::GetTransform(*context, b, a), glm::inverse(upwards), 1e-3));
+            EXPECT_TRUE(
+                SameMatrix(TransformHelper::GetTransform(*context, b, a), glm::inverse(upwards), 1e-3));
         }
     }
 }
 
 TEST_F(Transforms, AProjectionWithoutAFarPlaneGivesTheDefault) {
     const ADevMatrix endless(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 0, -0.5f, 0);
-    EXPECT_EQ(TransformHelper::GetNearFarFromProjection(&endless), vec2<float>(0.5f, TransformHelper::MAXIMUM_NEARPLANE));
+    EXPECT_EQ(TransformHelper::GetNearFarFromProjection(&endless),
+              vec2<float>(0.5f, TransformHelper::MAXIMUM_NEARPLANE));
 }
 
 TEST_F(Transforms, ArraysMoveOnlyTheirOwnFields) {
@@ -89,10 +92,12 @@ TEST_F(Transforms, WindingIsThatOfTheProjectedTriangle) {
             dvec3 seen[3];
             for (int k = 0; k < 3; ++k) {
                 corners[k] = {coordinate(random), coordinate(random), coordinate(random)};
-                const glm::dvec4 clip = projection * view * glm::dvec4(corners[k].x, corners[k].y, corners[k].z, 1);
+                const glm::dvec4 clip =
+                    projection * view * glm::dvec4(corners[k].x, corners[k].y, corners[k].z, 1);
                 seen[k] = clip / clip.w;
             }
-            ASSERT_EQ(TransformHelper::IsClockwisePolygon(mat4<float>(FromGlm(view)), mat4<float>(FromGlm(projection)), corners, 3),
+            ASSERT_EQ(TransformHelper::IsClockwisePolygon(mat4<float>(FromGlm(view)),
+                                                          mat4<float>(FromGlm(projection)), corners, 3),
                       glm::cross(seen[1] - seen[0], seen[2] - seen[0]).z < 0);
         }
     }

@@ -64,7 +64,8 @@ TEST_F(Extraction, TakesAMappedLineWholeAtEveryIndexWidth) {
     mappings->Add({.rangeStart = 2, .rangeEnd = 3, .firstVertex = 2, .lastVertex = 3, .line = 8});
     mappings->Add({.rangeStart = 6, .rangeEnd = 7, .line = 7});
     const Indices plain = {0, 1, 2, 3, 4, 5, 6, 7};
-    for (const auto& mesh : {MakeMesh(LineList, 8), MakeMesh(LineList, 8, plain), MakeMesh(LineList, 8, plain, EElementFormat::Index16)}) {
+    for (const auto& mesh : {MakeMesh(LineList, 8), MakeMesh(LineList, 8, plain),
+                             MakeMesh(LineList, 8, plain, EElementFormat::Index16)}) {
         mesh->AddRefCountedAttachment(LineMappings::AttachmentName(), mappings);
         EXPECT_THAT(IndicesOf(*Extract(mesh, {7})), ElementsAre(0, 1, 6, 7));
     }

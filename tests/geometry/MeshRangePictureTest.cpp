@@ -56,17 +56,19 @@ TEST_P(MeshRanges, DrawWhatAMeshOfThoseElementsAloneDraws) {
     // The indexed mesh has one more vertex in front, so that an index is never its own position.
     std::vector<std::uint32_t> indices(30);
     std::iota(indices.begin(), indices.end(), 1);
-    for (const auto& whole : {MakeMesh(type, kFormat, Zigzag(0, 30)), MakeMesh(type, kFormat, Zigzag(-1, 31), indices)}) {
+    for (const auto& whole :
+         {MakeMesh(type, kFormat, Zigzag(0, 30)), MakeMesh(type, kFormat, Zigzag(-1, 31), indices)}) {
         EXPECT_THAT(Picture(AutoPtr<Excerpt>(new Excerpt(*whole))), SamePixels(expected));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Topologies, MeshRanges,
-                         testing::Values(Range{PointList, 2, 2}, Range{LineList, 4, 4}, Range{LineStrip, 2, 3},
-                                         Range{TriangleList, 6, 6}, Range{TriangleStrip, 2, 4},
-                                         Range{LineListAdjacency, 8, 8}, Range{LineStripAdjacency, 2, 5},
-                                         Range{TriangleListAdjacency, 12, 12}, Range{TriangleStripAdjacency, 4, 8},
-                                         Range{PatchList(3), 6, 6}));
+                         testing::Values(Range{PointList, 2, 2}, Range{LineList, 4, 4},
+                                         Range{LineStrip, 2, 3}, Range{TriangleList, 6, 6},
+                                         Range{TriangleStrip, 2, 4}, Range{LineListAdjacency, 8, 8},
+                                         Range{LineStripAdjacency, 2, 5},
+                                         Range{TriangleListAdjacency, 12, 12},
+                                         Range{TriangleStripAdjacency, 4, 8}, Range{PatchList(3), 6, 6}));
 
 } // namespace
 } // namespace Vyr::Test

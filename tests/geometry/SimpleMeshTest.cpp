@@ -17,7 +17,8 @@ protected:
     struct Handler : IImmediateDrawHandler {
         EImmediateDrawType Type() const override { return EImmediateDrawType::Simple; }
         bool Draw(ADrawContext&, IRenderGeom* geometry, void*) override {
-            EXPECT_TRUE(HasAny(static_cast<SimpleMesh*>(geometry)->VertexBuffer()->State(), EResourceState::InUse));
+            EXPECT_TRUE(
+                HasAny(static_cast<SimpleMesh*>(geometry)->VertexBuffer()->State(), EResourceState::InUse));
             ++offers;
             return accepts;
         }
@@ -45,14 +46,22 @@ TEST_F(SimpleMeshes, CountPrimitivesAndStartDrawsAtTheirFirstElement) {
     const struct {
         EPrimitiveType type;
         int primitives, elementOfTheThird;
-    } cases[] = {{PointList, 20, 2},          {LineList, 10, 4},          {LineStrip, 19, 2},
-                 {TriangleList, 6, 6},        {TriangleStrip, 18, 2},     {LineListAdjacency, 5, 8},
-                 {LineStripAdjacency, 17, 2}, {TriangleListAdjacency, 3, 12}, {TriangleStripAdjacency, 8, 4},
-                 {PatchList(5), 4, 10},       {kFlagged, 6, 6}};
+    } cases[] = {{PointList, 20, 2},
+                 {LineList, 10, 4},
+                 {LineStrip, 19, 2},
+                 {TriangleList, 6, 6},
+                 {TriangleStrip, 18, 2},
+                 {LineListAdjacency, 5, 8},
+                 {LineStripAdjacency, 17, 2},
+                 {TriangleListAdjacency, 3, 12},
+                 {TriangleStripAdjacency, 8, 4},
+                 {PatchList(5), 4, 10},
+                 {kFlagged, 6, 6}};
     for (const auto& [type, primitives, element] : cases) {
         const AutoPtr<SimpleMesh> mesh = MakeMesh(type, 50, Indices(20, 1));
         const auto draw = [&](int count) {
-            return "Draw(" + std::to_string(ToBits(type)) + ", " + std::to_string(element) + ", " + std::to_string(count) + ")";
+            return "Draw(" + std::to_string(ToBits(type)) + ", " + std::to_string(element) + ", " +
+                   std::to_string(count) + ")";
         };
         EXPECT_EQ(mesh->PrimitiveCount(), primitives);
         EXPECT_THAT(DrawCalls(*mesh, 2, 1), ElementsAre(draw(1)));
@@ -148,7 +157,8 @@ TEST_F(SimpleMeshes, ACloneOwnsItsBuffersAndCanGainNormalsAlone) {
     EXPECT_NE(clone->IndexBuffer(), mesh->IndexBuffer());
     EXPECT_EQ(IndicesOf(*clone), IndicesOf(*mesh));
 
-    ASSERT_TRUE(clone->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::Position | EVertexFormat::Normal), 0));
+    ASSERT_TRUE(clone->ComputeMissingVertexData(
+        AcquireFormat(mDevice, EVertexFormat::Position | EVertexFormat::Normal), 0));
     const MappedField<const vec3<float>> normals(clone->VertexBuffer(), EVertexFieldUsage::Normal);
     ASSERT_EQ(normals.Count(), 4);
     EXPECT_NEAR(std::abs(normals[2].z), 1, 1e-6);

@@ -21,8 +21,9 @@ struct Stage {
     bool takesClipDistances; ///< glslang refuses them elsewhere, or crashes on them.
 };
 
-constexpr Stage kStages[] = {{"vs_", "VS", "vert", true},  {"hs_", "HS", "tesc", false}, {"ds_", "DS", "tese", false},
-                             {"gs_", "GS", "geom", false}, {"ps_", "PS", "frag", true},  {"cs_", "CS", "comp", true}};
+constexpr Stage kStages[] = {{"vs_", "VS", "vert", true},  {"hs_", "HS", "tesc", false},
+                             {"ds_", "DS", "tese", false}, {"gs_", "GS", "geom", false},
+                             {"ps_", "PS", "frag", true},  {"cs_", "CS", "comp", true}};
 
 bool IsOneOf(const std::string& token, std::initializer_list<std::string_view> words) {
     return std::ranges::find(words, token) != words.end();
@@ -71,7 +72,8 @@ std::map<std::string, const Stage*> EntryPoints(const Tokens& tokens) {
     for (std::size_t i = 0; i + 2 < tokens.size(); ++i) {
         const std::string& token = tokens[i];
         for (const Stage& stage : kStages) {
-            const bool isNamed = token.starts_with(std::string(stage.nameTag) + "_") || token.ends_with(stage.nameTag);
+            const bool isNamed =
+                token.starts_with(std::string(stage.nameTag) + "_") || token.ends_with(stage.nameTag);
             if (byName && isNamed && tokens[i + 1] == "(") {
                 entries[token] = &stage;
             } else if (!byName && token.starts_with(stage.profilePrefix)) {
@@ -105,12 +107,14 @@ testing::AssertionResult GlslangAccepts(const Tokens& hlsl, bool isDirect3D9) {
     }
 
     static int serial = 0;
-    const std::string stem = testing::TempDir() + "vyr-shader-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    const std::string stem =
+        testing::TempDir() + "vyr-shader-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
     const std::string source = stem + ".hlsl", binary = stem + ".spv";
     std::ofstream(source) << WithoutEffectSyntax(hlsl);
 
     for (const auto& [name, stage] : entries) {
-        std::string command = "glslangValidator -D -V --amb --aml -S " + std::string(stage->glslangName) + " -e " + name;
+        std::string command =
+            "glslangValidator -D -V --amb --aml -S " + std::string(stage->glslangName) + " -e " + name;
         if (isDirect3D9) {
             command += " --hlsl-dx9-compatible -Dtexture=Texture2D -DPOSITION=SV_Position";
         }

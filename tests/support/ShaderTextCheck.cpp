@@ -53,15 +53,16 @@ Tokens Preprocessed(std::string_view text, const MacroNames& macros) {
 }
 
 /// Has the device read the text, as an effect's variant is made; on OpenGL that runs the driver's compiler.
-testing::AssertionResult DeviceAccepts(AVirtualDevice& device, std::string_view text, const MacroNames& names) {
+testing::AssertionResult DeviceAccepts(AVirtualDevice& device, std::string_view text,
+                                       const MacroNames& names) {
     std::vector<KStringA> spellings;
     std::vector<ShaderMacro> macros;
     spellings.reserve(names.size());
     for (const std::string& name : names) {
         macros.push_back({&spellings.emplace_back(name.c_str())});
     }
-    const AutoPtr<AFXEffect> effect =
-        device.NewFXEffect(text.data(), static_cast<int>(text.size()), macros.data(), static_cast<int>(macros.size()));
+    const AutoPtr<AFXEffect> effect = device.NewFXEffect(text.data(), static_cast<int>(text.size()),
+                                                         macros.data(), static_cast<int>(macros.size()));
     if (effect) {
         return testing::AssertionSuccess();
     }
@@ -70,7 +71,8 @@ testing::AssertionResult DeviceAccepts(AVirtualDevice& device, std::string_view 
 
 } // namespace
 
-testing::internal::ParamGenerator<ShaderTextCase> EachText(const ShaderTexts& texts, const MacroTable& macros) {
+testing::internal::ParamGenerator<ShaderTextCase> EachText(const ShaderTexts& texts,
+                                                           const MacroTable& macros) {
     std::vector<ShaderTextCase> cases;
     for (const Dialect& dialect : kDialects) {
         if (!(texts.*dialect.text).empty()) {
@@ -97,7 +99,8 @@ TEST_P(ShaderTextCheck, CompilesWithEachMacro) {
     std::vector<MacroNames> variants = {{}};
     std::ranges::transform(table, std::back_inserter(variants), WithCompanions);
 
-    AVirtualDevice& device = *CreateDevice(dialect == EDialect::GLSL ? DeviceNames::GLCore() : DeviceNames::Null());
+    AVirtualDevice& device =
+        *CreateDevice(dialect == EDialect::GLSL ? DeviceNames::GLCore() : DeviceNames::Null());
     std::set<Tokens> compiled;
     for (const MacroNames& macros : variants) {
         SCOPED_TRACE("with " + testing::PrintToString(macros));

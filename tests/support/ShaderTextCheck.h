@@ -2,8 +2,9 @@
 
 // The checks that every embedded shader text gets. Link `shader_text_check` and give it a table:
 //
-//     const MacroTable kMacros = {{"TEXTURE", EDialect::All}, {"TEXTURE_INVERT", EDialect::All, {"TEXTURE"}}};
-//     INSTANTIATE_TEST_SUITE_P(Solid, ShaderTextCheck, EachText(kSolidTexts, kMacros), DialectName);
+//     const MacroTable kMacros = {{"TEXTURE", EDialect::All}, {"TEXTURE_INVERT", EDialect::All,
+//     {"TEXTURE"}}}; INSTANTIATE_TEST_SUITE_P(Solid, ShaderTextCheck, EachText(kSolidTexts, kMacros),
+//     DialectName);
 
 #include "effects/builtin/ShaderTexts.h"
 #include "support/SystemFixture.h"
@@ -41,7 +42,8 @@ struct ShaderTextCase {
 class ShaderTextCheck : public SystemTest, public testing::WithParamInterface<ShaderTextCase> {};
 
 /// One case for each text that the effect has.
-testing::internal::ParamGenerator<ShaderTextCase> EachText(const Devices::ShaderTexts& texts, const MacroTable& macros);
+testing::internal::ParamGenerator<ShaderTextCase> EachText(const Devices::ShaderTexts& texts,
+                                                           const MacroTable& macros);
 std::string DialectName(const testing::TestParamInfo<ShaderTextCase>& info);
 
 } // namespace Vyr::Test

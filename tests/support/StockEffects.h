@@ -10,7 +10,8 @@ namespace Vyr::Test {
 /// A new instance of a stock effect, whose instances are of that class.
 template <class Instance>
 Objects::AutoPtr<Instance> NewStockInstance(Devices::AVirtualDevice* device, const wchar_t* stockName) {
-    return Objects::InterfaceCast<Instance>(device->Caches().Effects().Acquire(Objects::Intern(stockName))->NewInstance());
+    return Objects::InterfaceCast<Instance>(
+        device->Caches().Effects().Acquire(Objects::Intern(stockName))->NewInstance());
 }
 
 inline Objects::AutoPtr<Devices::SolidEffectInstance> NewSolid(Devices::AVirtualDevice* device,
