@@ -12,7 +12,7 @@ static float scratch = sqrt(2.0);
 struct Light { float4 color, direction; };
 typedef float3 Color;
 
-extern row_major float4x4 gWorld : World;
+extern row_major float4x4 gWorld : World = transpose((float4x4)1);
 uniform Color gTint : Tint < string UIName = "Ti" "nt"; float UIMax = 2; > = { 1, 0.5f, -1.0 / 4 };
 float gWeights[] = { 1, 2, 3 }, gScale = 7 / 2;
 float2 gBoth = (float2)0.25;

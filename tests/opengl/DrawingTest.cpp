@@ -83,6 +83,19 @@ protected:
     Image Quarter(const Color& color = kWhite) const { return Blank().Fill(0, 0, 16, 16, color); }
 };
 
+// Materials drop tessellation below this level, and the noise textures are written in exactly these formats.
+TEST_F(OpenGLDrawing, TheCapabilitiesMeetWhatEffectsRelyOn) {
+    const ADeviceCaps& caps = *mDevice->Caps();
+    EXPECT_GE(caps.SupportsFeatureLevel(), EFeatureLevel::Level5_0);
+    for (const EShaderType stage : {EShaderType::Vertex, EShaderType::Hull, EShaderType::Pixel}) {
+        EXPECT_GE(caps.MaxTextures(stage), 16);
+    }
+    for (const EFormat format : {EFORMAT_R8_UNORM, EFORMAT_R32_FLOAT, EFORMAT_R8G8B8A8_UNORM}) {
+        EXPECT_EQ(caps.GetCompatibleFormat(format, ERasterUsage::Texture), format);
+    }
+    EXPECT_FALSE(caps.SupportsFormat(EFORMAT_A8, ERasterUsage::RenderTarget));
+}
+
 TEST_F(OpenGLDrawing, EachTopologyTakesAFirstElementAndAPrimitiveCount) {
     // Pixel centres along row 8: the first vertex is to be skipped.
     std::vector<float> row;

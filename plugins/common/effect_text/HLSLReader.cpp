@@ -1,5 +1,7 @@
 #include "common/effect_text/HLSLReader.h"
 
+#include "common/effect_text/TypeNames.h"
+
 #include <algorithm>
 
 namespace Vyr::Devices::EffectText {
@@ -26,6 +28,13 @@ bool IsAnyOf(const Token& token, std::span<const std::string_view> keywords) {
 bool StartsFunction(TokenCursor cursor) {
     const TokenSpan head = cursor.Until({"(", ";", "=", ":", "{", "<"});
     return head.size() >= 2 && cursor.Peek() == "(";
+}
+
+/// A default that calls a function is left unknown: only a compiler could evaluate it.
+bool CallsFunction(TokenSpan expression) {
+    return std::ranges::adjacent_find(expression, [](const Token& name, const Token& next) {
+               return name.IsIdentifier() && next == "(" && !BuiltInType(name.text);
+           }) != expression.end();
 }
 
 std::string ReadOptionalName(TokenCursor& cursor) {
@@ -149,7 +158,7 @@ void HLSLReader::ReadInitializer(TokenSpan initializer, Location where, Paramete
         TokenCursor state(initializer, where);
         state.Accept("sampler_state");
         parameter.texture = ReadSamplerTexture(state.Enclosed("{"));
-    } else if (parameter.type.IsNumeric()) {
+    } else if (parameter.type.IsNumeric() && !CallsFunction(initializer)) {
         parameter.defaultValue = ReadValue(initializer, where, parameter);
     }
 }

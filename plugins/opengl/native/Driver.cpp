@@ -51,7 +51,7 @@ void KeepMesaLoaded() {
 std::shared_ptr<Driver> Driver::Acquire(std::string& whatIsMissing) {
     // Recursive, because a driver that fails to open is destroyed in here.
     static std::recursive_mutex lock;
-    static std::weak_ptr<Driver> running;
+    static auto& running = *new std::weak_ptr<Driver>; // a host's statics may release the last resource
     const std::scoped_lock guard(lock);
     if (std::shared_ptr<Driver> driver = running.lock()) {
         return driver;
