@@ -103,8 +103,9 @@ TEST(GLSLReader, NamesTheLineOfAMistake) {
         {"attribute b { vec2 x; }\nattribute c { vec3 x; }\n" + pass("PixelShader (in c C, out d) = S;"),
          "line 3: 'x' has another type on line 2"},
     };
-    for (const auto& [text, error] : cases)
+    for (const auto& [text, error] : cases) {
         EXPECT_EQ(ReadEffect(shader + text).error, error) << text;
+    }
 }
 
 } // namespace

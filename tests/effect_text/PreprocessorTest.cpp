@@ -13,8 +13,9 @@ std::string Preprocessed(std::string_view text, const ReadOptions& options = {})
     SourceStore store;
     std::string result;
     try {
-        for (const Token& token : Preprocess(text, options, store))
+        for (const Token& token : Preprocess(text, options, store)) {
             result.append(result.empty() ? "" : " ").append(token.text);
+        }
     } catch (const SyntaxError& error) {
         return "line " + std::to_string(error.where.line) + ": " + error.message;
     }
@@ -47,8 +48,9 @@ TEST(Preprocessor, ExpandsMacrosAsCDoes) {
         {"#define f(a) f(2 * (a))\n#define g f\n#define z z[0]\n#define t(a) a\nf(f(z)) t(t(g)(0) + t)(1)",
          "f ( 2 * ( f ( 2 * ( z [ 0 ] ) ) ) ) f ( 2 * ( 0 ) ) + t ( 1 )"},
     };
-    for (const auto& [text, expected] : kCases)
+    for (const auto& [text, expected] : kCases) {
         EXPECT_EQ(Preprocessed(text), expected) << text;
+    }
 }
 
 TEST(Preprocessor, TakesTheGroupsThatConditionsSelect) {
@@ -71,8 +73,9 @@ TEST(Preprocessor, KeepsLineNumbers) {
     std::vector<int> lines;
     const ReadOptions options;
     const auto text = "#define TWO x \\\n y\na /* \n */ b // c\r\nTWO\n#line 100\nd\n#line 7\n\ne";
-    for (const Token& token : Preprocess(text, options, store))
+    for (const Token& token : Preprocess(text, options, store)) {
         lines.push_back(token.where.line);
+    }
     EXPECT_THAT(lines, ElementsAre(3, 4, 5, 5, 100, 8));
 }
 
@@ -81,12 +84,15 @@ TEST(Preprocessor, IncludesFilesRelativeToTheirIncluder) {
     options.path = "main";
     options.openInclude = [](std::string_view name,
                              std::string_view includer) -> std::optional<IncludedFile> {
-        if (name == "outer.h")
+        if (name == "outer.h") {
             return IncludedFile{"outer", "#pragma once\n#include <inner.h>\nouter"};
-        if (name == "inner.h")
+        }
+        if (name == "inner.h") {
             return IncludedFile{"inner", "from_" + std::string(includer)};
-        if (name == "loop.h")
+        }
+        if (name == "loop.h") {
             return IncludedFile{"loop", "#include \"loop.h\""};
+        }
         return std::nullopt;
     };
     EXPECT_EQ(Preprocessed("#include \"outer.h\"\n#include \"outer.h\"\nend", options),
@@ -106,14 +112,16 @@ TEST(Preprocessor, NamesTheLineOfAMistake) {
         {"#define F(a) a\nF(1\n\n", "line 2: the arguments of 'F' are never closed"},
         {"a\n/* b\n", "line 2: this comment is never closed"},
     };
-    for (const auto& [text, expected] : kCases)
+    for (const auto& [text, expected] : kCases) {
         EXPECT_EQ(Preprocessed(text), expected);
+    }
 }
 
 TEST(Preprocessor, RefusesTextThatWouldExhaustTheMachine) {
     std::string doubling = "#define P(a) a ## a\n#define X(a) P(a)\n";
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40; ++i) {
         doubling += "X(";
+    }
     EXPECT_THAT(Preprocessed(doubling + 'x' + std::string(40, ')')), HasSubstr("too much text"));
     EXPECT_THAT(Preprocessed("#if " + std::string(5000, '!') + "1\n#endif"), HasSubstr("nested too deeply"));
 }

@@ -69,8 +69,9 @@ Constant ParseNumber(const Token& token) {
     const int base = hexadecimal ? 16 : digits.starts_with('0') ? 8 : 10;
     const auto result = isInteger ? std::from_chars(digits.data(), end, integer, base)
                                   : std::from_chars(digits.data(), end, real);
-    if (result.ec != std::errc() || result.ptr != end)
+    if (result.ec != std::errc() || result.ptr != end) {
         throw SyntaxError{token.where, Quoted(token.text) + " is not a number"};
+    }
     return {{isInteger ? static_cast<double>(integer) : real}, isInteger};
 }
 
@@ -80,12 +81,13 @@ Constant Convert(Constant value, const Type& type, Location where) {
     value.numbers = Spread(value, count, where);
     value.isInteger = type.base < EBaseType::Float;
     for (int i = 0; double& number : value.numbers) {
-        if (diagonal && i / type.columns != i % type.columns)
+        if (diagonal && i / type.columns != i % type.columns) {
             number = 0;
-        else if (type.base == EBaseType::Bool)
+        } else if (type.base == EBaseType::Bool) {
             number = number != 0;
-        else if (value.isInteger)
+        } else if (value.isInteger) {
             number = std::trunc(number);
+        }
         ++i;
     }
     return value;
@@ -103,19 +105,22 @@ public:
             const Constant item = Conditional();
             list.numbers.insert(list.numbers.end(), item.numbers.begin(), item.numbers.end());
             list.isInteger &= item.isInteger;
-            if (list.numbers.size() > kMaxComponents)
+            if (list.numbers.size() > kMaxComponents) {
                 mCursor.Fail("this list is too long");
+            }
         } while (mCursor.Accept(",") && !mCursor.AtEnd());
-        if (!mCursor.AtEnd())
+        if (!mCursor.AtEnd()) {
             mCursor.FailExpecting("an operator");
+        }
         return list;
     }
 
 private:
     template <class Parse>
     Constant Nested(Parse parse) {
-        if (++mDepth > kMaxNesting)
+        if (++mDepth > kMaxNesting) {
             mCursor.Fail("this expression is nested too deeply");
+        }
         Constant value = parse();
         --mDepth;
         return value;
@@ -127,8 +132,9 @@ private:
 
     Constant Conditional() {
         Constant condition = Binary(1);
-        if (!mCursor.Accept("?"))
+        if (!mCursor.Accept("?")) {
             return condition;
+        }
         const Constant ifTrue = Nested([&] { return Conditional(); });
         mCursor.Expect(":");
         const Constant ifFalse = Nested([&] { return Conditional(); });
@@ -139,8 +145,9 @@ private:
         Constant left = Unary();
         for (;;) {
             const BinaryOperator* const op = FindBinaryOperator(mCursor.Peek());
-            if (!op || op->precedence < lowestPrecedence)
+            if (!op || op->precedence < lowestPrecedence) {
                 return left;
+            }
             const Location where = mCursor.Next().where;
             const Constant right = Binary(op->precedence + 1);
             const std::size_t count = std::max(left.numbers.size(), right.numbers.size());
@@ -165,14 +172,18 @@ private:
     }
 
     Constant Unary() {
-        if (mCursor.Accept("+"))
+        if (mCursor.Accept("+")) {
             return Operand();
-        if (mCursor.Accept("-"))
+        }
+        if (mCursor.Accept("-")) {
             return MapOperand([](double x) { return -x; });
-        if (mCursor.Accept("!"))
+        }
+        if (mCursor.Accept("!")) {
             return MapOperand([](double x) -> double { return x == 0; });
-        if (mCursor.Accept("~"))
+        }
+        if (mCursor.Accept("~")) {
             return MapOperand([](double x) { return static_cast<double>(~Bits(x)); });
+        }
         if (mCursor.Peek() == "(" && mCursor.Peek(2) == ")") {
             if (const auto type = NumericType(mCursor.Peek(1))) {
                 const Location where = mCursor.Enclosed("(").Peek().where;
@@ -184,22 +195,27 @@ private:
 
     Constant Primary() {
         const Token& token = mCursor.Peek();
-        if (token == "(" || token == "{")
+        if (token == "(" || token == "{") {
             return ListIn(token.text);
-        if (token.kind == ETokenKind::Number)
+        }
+        if (token.kind == ETokenKind::Number) {
             return ParseNumber(mCursor.Next());
+        }
 
         mCursor.ExpectIdentifier("a constant");
-        if (token == "true" || token == "false")
+        if (token == "true" || token == "false") {
             return {{token == "true" ? 1.0 : 0.0}};
+        }
         if (const auto type = NumericType(token)) {
-            if (mCursor.Peek() != "[")
+            if (mCursor.Peek() != "[") {
                 return Convert(ListIn("("), *type, token.where);
+            }
             mCursor.Enclosed("["); // GLSL's array constructor
             return ListIn("(");
         }
-        if (const auto named = mConstants.find(token.text); named != mConstants.end())
+        if (const auto named = mConstants.find(token.text); named != mConstants.end()) {
             return named->second;
+        }
         throw SyntaxError{token.where, Quoted(token.text) + " is not a constant"};
     }
 
@@ -220,10 +236,12 @@ Constant Evaluate(TokenSpan expression, Location where, const NamedConstants& co
 }
 
 std::vector<double> Spread(const Constant& value, std::size_t count, Location where) {
-    if (value.numbers.size() == count)
+    if (value.numbers.size() == count) {
         return value.numbers;
-    if (value.numbers.size() == 1 && count <= kMaxComponents)
+    }
+    if (value.numbers.size() == 1 && count <= kMaxComponents) {
         return std::vector<double>(count, value.numbers.front());
+    }
     throw SyntaxError{where, "expected " + std::to_string(count) + " components, not " +
                                  std::to_string(value.numbers.size())};
 }

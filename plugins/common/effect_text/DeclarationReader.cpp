@@ -20,8 +20,9 @@ constexpr std::size_t kMaxSemanticDigits = 4;
 } // namespace
 
 Semantic::Semantic(std::string_view text) : name(text.substr(0, text.find_last_not_of("0123456789") + 1)) {
-    if (text.size() - name.size() > kMaxSemanticDigits)
+    if (text.size() - name.size() > kMaxSemanticDigits) {
         name = text;
+    }
     std::from_chars(text.data() + name.size(), text.data() + text.size(), index);
 }
 
@@ -50,13 +51,15 @@ Variable DeclarationReader::ReadDeclarator(TokenCursor& cursor, const Type& type
     }
     while (cursor.Accept(":")) {
         const Token& semantic = cursor.ExpectIdentifier("a semantic");
-        if (semantic == "register" || semantic == "packoffset")
+        if (semantic == "register" || semantic == "packoffset") {
             cursor.Enclosed("(");
-        else
+        } else {
             variable.semantic = semantic.text;
+        }
     }
-    if (variable.arraySize == kUnsized && cursor.Peek() != "=")
+    if (variable.arraySize == kUnsized && cursor.Peek() != "=") {
         cursor.Fail("the array " + Quoted(variable.name) + " needs a size");
+    }
     return variable;
 }
 
@@ -67,8 +70,9 @@ std::string DeclarationReader::ReadSamplerTexture(TokenCursor state) {
         state.Accept(";");
         if (EqualsIgnoringCase(assignment.Next().text, "Texture")) {
             assignment.Expect("=");
-            if (!assignment.Accept("<"))
+            if (!assignment.Accept("<")) {
                 assignment.Accept("(");
+            }
             texture = assignment.ExpectIdentifier("a texture's name").text;
         }
     }
@@ -79,14 +83,16 @@ std::vector<double> DeclarationReader::ReadValue(TokenSpan initializer, Location
                                                  Variable& variable) const {
     const Constant value = Evaluate(initializer, where, mConstants);
     const auto components = static_cast<std::size_t>(variable.type.ComponentCount());
-    if (variable.arraySize == kUnsized)
+    if (variable.arraySize == kUnsized) {
         variable.arraySize = static_cast<int>(std::max<std::size_t>(value.numbers.size() / components, 1));
+    }
     return Spread(value, components * static_cast<std::size_t>(std::max(variable.arraySize, 1)), where);
 }
 
 void DeclarationReader::RememberConstant(Variable constant, TokenSpan initializer) {
-    if (!constant.type.IsNumeric() || constant.arraySize != 0)
+    if (!constant.type.IsNumeric() || constant.arraySize != 0) {
         return;
+    }
     try {
         Constant value{ReadValue(initializer, {}, constant), constant.type.base < EBaseType::Float};
         mConstants[constant.name] = std::move(value);
@@ -107,15 +113,17 @@ int DeclarationReader::ReadInteger(TokenSpan expression, Location where, int low
 }
 
 std::optional<Type> DeclarationReader::FindType(std::string_view name) const {
-    if (mStructureSizes.contains(name))
+    if (mStructureSizes.contains(name)) {
         return Type{.base = EBaseType::Struct, .name = std::string(name)};
+    }
     return BuiltInType(name);
 }
 
 bool DeclarationReader::AddParameter(Parameter parameter, Location where) {
     if (const Parameter* const known = mEffect.FindParameter(parameter.name)) {
-        if (!SameShape(*known, parameter))
+        if (!SameShape(*known, parameter)) {
             FailRedeclared(parameter.name, where);
+        }
         return false;
     }
     mEffect.parameters.push_back(std::move(parameter));
@@ -124,16 +132,18 @@ bool DeclarationReader::AddParameter(Parameter parameter, Location where) {
 
 bool DeclarationReader::AddStructure(Structure structure, Location where) {
     if (const Structure* const known = mEffect.FindStructure(structure.name)) {
-        if (!std::ranges::equal(known->members, structure.members, SameShape))
+        if (!std::ranges::equal(known->members, structure.members, SameShape)) {
             FailRedeclared(structure.name, where);
+        }
         return false;
     }
     int size = 0;
     for (const Variable& member : structure.members) {
         const bool isNested = member.type.base == EBaseType::Struct;
         size += 1 + (isNested ? std::max(member.arraySize, 1) * mStructureSizes[member.type.name] : 0);
-        if (size > kMaxStructureSize)
+        if (size > kMaxStructureSize) {
             throw SyntaxError{where, "the structure " + Quoted(structure.name) + " has too many members"};
+        }
     }
     mStructureSizes[structure.name] = size;
     mEffect.structures.push_back(std::move(structure));
@@ -143,26 +153,31 @@ bool DeclarationReader::AddStructure(Structure structure, Location where) {
 void DeclarationReader::AddVertexInputs(const Variable& variable, Location where,
                                         std::vector<Variable>& inputs) const {
     const Semantic semantic(variable.semantic);
-    if (semantic.IsSystemValue())
-        return;
-    if (variable.type.base == EBaseType::Struct) {
-        for (const Variable& member : mEffect.FindStructure(variable.type.name)->members)
-            AddVertexInputs(member, where, inputs);
+    if (semantic.IsSystemValue()) {
         return;
     }
-    if (!variable.type.IsNumeric() || variable.semantic.empty())
+    if (variable.type.base == EBaseType::Struct) {
+        for (const Variable& member : mEffect.FindStructure(variable.type.name)->members) {
+            AddVertexInputs(member, where, inputs);
+        }
+        return;
+    }
+    if (!variable.type.IsNumeric() || variable.semantic.empty()) {
         throw SyntaxError{where,
                           "the vertex input " + Quoted(variable.name) + " must be numeric, with a semantic"};
+    }
 
     const int count = std::max(variable.arraySize, 1) * variable.type.rows;
     for (int i = 0; i < count; ++i) {
-        if (inputs.size() == kMaxVertexInputs)
+        if (inputs.size() == kMaxVertexInputs) {
             throw SyntaxError{where, "too many vertex inputs"};
+        }
         Variable& input = inputs.emplace_back(variable);
         input.arraySize = 0;
         input.type.rows = 1;
-        if (i > 0)
+        if (i > 0) {
             input.semantic = std::string(semantic.name) + std::to_string(semantic.index + i);
+        }
     }
 }
 

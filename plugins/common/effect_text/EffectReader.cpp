@@ -33,21 +33,25 @@ void AddStage(const StageText& stage, TokenSpan tokens, EffectDescription& effec
     reader.Read(tokens);
     std::vector<Pass>& passes = effect.techniques.front().passes;
     for (std::size_t pass = 0; pass < stage.entryPoints.size(); ++pass) {
-        if (pass == passes.size())
+        if (pass == passes.size()) {
             passes.emplace_back().name = "P" + std::to_string(pass);
-        if (stage.stage == EStage::Vertex && !stage.entryPoints[pass].empty())
+        }
+        if (stage.stage == EStage::Vertex && !stage.entryPoints[pass].empty()) {
             passes[pass].vertexInputs = reader.VertexInputsOf(stage.entryPoints[pass], {});
+        }
     }
 
     // Stages share their headers; what an earlier one declared stands.
     EffectDescription declared = reader.TakeEffect();
     for (Structure& structure : declared.structures) {
-        if (!effect.FindStructure(structure.name))
+        if (!effect.FindStructure(structure.name)) {
             effect.structures.push_back(std::move(structure));
+        }
     }
     for (Parameter& parameter : declared.parameters) {
-        if (!effect.FindParameter(parameter.name))
+        if (!effect.FindParameter(parameter.name)) {
             effect.parameters.push_back(std::move(parameter));
+        }
     }
 }
 
@@ -58,9 +62,10 @@ ReadResult ReadEffect(std::string_view text, const ReadOptions& options) {
         const TokenList tokens = Preprocess(text, options, store);
         const bool isGLSL = std::ranges::find(tokens, "GLSLShader", &Token::text) != tokens.end();
         EffectDescription effect = isGLSL ? ReadGLSLEffect(tokens) : ReadHLSLEffect(tokens);
-        if (effect.techniques.empty())
+        if (effect.techniques.empty()) {
             throw SyntaxError{tokens.empty() ? Location() : tokens.back().where,
                               "the effect has no technique"};
+        }
         return effect;
     });
 }
@@ -70,10 +75,12 @@ ReadResult ReadStages(std::span<const StageText> stages, const ReadOptions& opti
         store.AddFile(options.path);
         EffectDescription effect;
         effect.techniques.emplace_back().name = "Main";
-        for (const StageText& stage : stages)
+        for (const StageText& stage : stages) {
             AddStage(stage, Preprocess(stage.text, options, store), effect);
-        if (effect.techniques.front().passes.empty())
+        }
+        if (effect.techniques.front().passes.empty()) {
             throw SyntaxError{{}, "no stage has an entry point"};
+        }
         return effect;
     });
 }

@@ -29,28 +29,33 @@ constexpr std::string_view kWindings[] = {"cw", "ccw"};
 /// Steps over the next token if it is one of the keywords, and tells which.
 std::optional<std::size_t> AcceptAnyOf(TokenCursor& cursor, std::span<const std::string_view> keywords) {
     for (std::size_t i = 0; i < keywords.size(); ++i) {
-        if (cursor.Accept(keywords[i]))
+        if (cursor.Accept(keywords[i])) {
             return i;
+        }
     }
     return std::nullopt;
 }
 
 std::size_t ExpectAnyOf(TokenCursor& cursor, std::span<const std::string_view> keywords) {
-    if (const auto index = AcceptAnyOf(cursor, keywords))
+    if (const auto index = AcceptAnyOf(cursor, keywords)) {
         return *index;
+    }
     std::string choices;
-    for (const std::string_view keyword : keywords)
+    for (const std::string_view keyword : keywords) {
         choices += (choices.empty() ? "" : keyword == keywords.back() ? " or " : ", ") + Quoted(keyword);
+    }
     cursor.FailExpecting(choices);
 }
 
 /// A shader's name is an effect's key, which need not be an identifier.
 std::string ReadShaderName(TokenCursor& cursor) {
     std::string name;
-    while (!cursor.AtEnd() && cursor.Peek() != "{" && cursor.Peek() != ";" && cursor.Peek() != "}")
+    while (!cursor.AtEnd() && cursor.Peek() != "{" && cursor.Peek() != ";" && cursor.Peek() != "}") {
         name += cursor.Next().text;
-    if (name.empty())
+    }
+    if (name.empty()) {
         cursor.FailExpecting("a shader's name");
+    }
     return name;
 }
 
@@ -62,8 +67,9 @@ Declaration ReadDeclaration(TokenCursor& cursor) {
     if (cursor.Peek() == "(" && head.size() >= 2 && head.back().IsIdentifier() && head.back() != "layout") {
         declaration.function = head.back().text;
         cursor.Enclosed("(");
-        if (!cursor.Accept(";"))
+        if (!cursor.Accept(";")) {
             cursor.Enclosed("{");
+        }
     } else {
         cursor.Until({";"});
         cursor.Expect(";");
@@ -76,15 +82,17 @@ class Reader : private DeclarationReader {
 public:
     EffectDescription Read(TokenSpan text) {
         mEffect.language = ELanguage::GLSL;
-        for (TokenCursor cursor(text); !cursor.AtEnd();)
+        for (TokenCursor cursor(text); !cursor.AtEnd();) {
             ReadItem(cursor);
+        }
         CheckSamplers();
         ResolveShaders();
         GatherSharedCode();
 
         const GLSLWriter writer(mText, text, mEffect);
-        for (Parameter& parameter : mEffect.parameters)
+        for (Parameter& parameter : mEffect.parameters) {
             parameter.shaderName = writer.Rename(parameter.name);
+        }
         for (Structure& structure : mEffect.structures) {
             for (Variable& member : structure.members) {
                 member.shaderName = writer.Rename(member.name);
@@ -92,8 +100,9 @@ public:
         }
         auto pipeline = mPipelines.begin();
         for (Technique& technique : mEffect.techniques) {
-            for (Pass& pass : technique.passes)
+            for (Pass& pass : technique.passes) {
                 CompletePass(*pipeline++, writer, pass);
+            }
         }
         return std::move(mEffect);
     }
@@ -105,36 +114,40 @@ private:
     };
 
     void ReadItem(TokenCursor& cursor) {
-        if (cursor.Accept(";"))
+        if (cursor.Accept(";")) {
             return;
-        if (cursor.Peek().kind == ETokenKind::Directive)
+        }
+        if (cursor.Peek().kind == ETokenKind::Directive) {
             ReadDirective(cursor.Next());
-        else if (cursor.Accept("attribute"))
+        } else if (cursor.Accept("attribute")) {
             ReadAttributeBlock(cursor);
-        else if (cursor.Accept("struct"))
+        } else if (cursor.Accept("struct")) {
             ReadStructure(cursor);
-        else if (cursor.Accept("uniform"))
+        } else if (cursor.Accept("uniform")) {
             ReadUniforms(cursor);
-        else if (cursor.Accept("GLSLShader"))
+        } else if (cursor.Accept("GLSLShader")) {
             ReadShader(cursor);
-        else if (cursor.Accept("patchsize"))
+        } else if (cursor.Accept("patchsize")) {
             ReadPatchSize(cursor);
-        else if (cursor.Accept("tesparams"))
+        } else if (cursor.Accept("tesparams")) {
             ReadTessParameters(cursor);
-        else if (cursor.Accept("technique"))
+        } else if (cursor.Accept("technique")) {
             ReadTechnique(cursor);
-        else
+        } else {
             ReadLooseCode(cursor);
+        }
     }
 
     // Every shader is compiled as version 450, which covers all that a `#version` line can ask for.
     void ReadDirective(const Token& directive) {
         const TokenList words = Tokenize(directive.text.substr(1), directive.where.file);
         const std::string_view name = words.front().text;
-        if (name == "version" || name == "pragma")
+        if (name == "version" || name == "pragma") {
             return;
-        if (name != "extension" || words.size() != 4 || words[2] != ":")
+        }
+        if (name != "extension" || words.size() != 4 || words[2] != ":") {
             throw SyntaxError{directive.where, Quoted(directive.text) + " is no directive of an effect"};
+        }
         const std::string_view behaviour = words[3] == "true" ? "enable" : words[3].text;
         mText.extensions.push_back(std::string(words[1].text).append(" : ").append(behaviour));
     }
@@ -142,19 +155,21 @@ private:
     static Qualifiers ReadQualifiers(TokenCursor& cursor) {
         Qualifiers qualifiers;
         for (;;) {
-            if (const auto interpolation = AcceptAnyOf(cursor, kInterpolations))
+            if (const auto interpolation = AcceptAnyOf(cursor, kInterpolations)) {
                 qualifiers.interpolation = kInterpolations[*interpolation];
-            else if (const auto scope = AcceptAnyOf(cursor, kScopes))
+            } else if (const auto scope = AcceptAnyOf(cursor, kScopes)) {
                 qualifiers.scope = static_cast<EStage>(*scope);
-            else if (!AcceptAnyOf(cursor, kPrecisions))
+            } else if (!AcceptAnyOf(cursor, kPrecisions)) {
                 return qualifiers;
+            }
         }
     }
 
     Type ReadType(TokenCursor& cursor) const {
         const Token& name = cursor.ExpectIdentifier("a type");
-        if (const std::optional<Type> type = FindType(name.text))
+        if (const std::optional<Type> type = FindType(name.text)) {
             return *type;
+        }
         throw SyntaxError{name.where, Quoted(name.text) + " is not a type"};
     }
 
@@ -174,16 +189,18 @@ private:
     // Generated text declares a block once for the stage that writes it and again for the one that reads it.
     void ReadAttributeBlock(TokenCursor& cursor) {
         auto& block = mText.attributeBlocks[std::string(cursor.ExpectIdentifier("a block's name").text)];
-        for (const Attribute& member : ReadMembers(cursor))
+        for (const Attribute& member : ReadMembers(cursor)) {
             MergeAttribute(member, block);
+        }
     }
 
     void ReadStructure(TokenCursor& cursor) {
         const Token& name = cursor.ExpectIdentifier("a structure's name");
         const std::vector<Attribute> members = ReadMembers(cursor);
         cursor.Expect(";");
-        if (AddStructure({std::string(name.text), {members.begin(), members.end()}}, name.where))
+        if (AddStructure({std::string(name.text), {members.begin(), members.end()}}, name.where)) {
             mText.structureLocations.push_back(name.where);
+        }
     }
 
     void ReadUniforms(TokenCursor& cursor) {
@@ -197,12 +214,15 @@ private:
             Parameter parameter;
             static_cast<Variable&>(parameter) = ReadDeclarator(cursor, type);
             parameter.scope = qualifiers.scope;
-            if (cursor.Accept("="))
+            if (cursor.Accept("=")) {
                 ReadDefault(cursor, parameter);
-            if (parameter.arraySize == kUnsized)
+            }
+            if (parameter.arraySize == kUnsized) {
                 throw SyntaxError{where, "the array " + Quoted(parameter.name) + " needs a size"};
-            if (AddParameter(std::move(parameter), where))
+            }
+            if (AddParameter(std::move(parameter), where)) {
                 mText.parameterLocations.push_back(where);
+            }
         } while (cursor.Accept(","));
         cursor.Expect(";");
     }
@@ -215,8 +235,9 @@ private:
         }
         const Location where = cursor.Peek().where;
         const TokenSpan value = cursor.Until({",", ";"});
-        if (parameter.type.IsNumeric())
+        if (parameter.type.IsNumeric()) {
             parameter.defaultValue = ReadValue(value, where, parameter);
+        }
     }
 
     void ReadPatchSize(TokenCursor& cursor) {
@@ -232,8 +253,9 @@ private:
         ExpectAnyOf(list, kSpacings);
         list.Expect(",");
         ExpectAnyOf(list, kWindings);
-        if (!list.AtEnd())
+        if (!list.AtEnd()) {
             list.FailExpecting("')'");
+        }
         mTessLayout = Spell(list.Since(0));
         cursor.Expect(";");
     }
@@ -242,8 +264,9 @@ private:
         const Location where = cursor.Peek().where;
         Shader shader;
         shader.name = ReadShaderName(cursor);
-        if (FindShader(shader.name))
+        if (FindShader(shader.name)) {
             throw SyntaxError{where, "there is already a shader " + Quoted(shader.name)};
+        }
         shader.patchSize = mPatchSize;
         shader.tessLayout = std::exchange(mTessLayout, {});
 
@@ -265,14 +288,16 @@ private:
     }
 
     void ReadLooseCode(TokenCursor& cursor) {
-        if (!cursor.Peek().IsIdentifier())
+        if (!cursor.Peek().IsIdentifier()) {
             cursor.FailExpecting("a declaration");
+        }
         const Declaration declaration = ReadDeclaration(cursor);
         mText.sharedCode.push_back(declaration);
 
         TokenCursor constant(declaration.tokens);
-        if (!constant.Accept("const") || constant.Peek(2) != "=")
+        if (!constant.Accept("const") || constant.Peek(2) != "=") {
             return;
+        }
         const Type type = ReadType(constant);
         Variable variable = ReadDeclarator(constant, type);
         constant.Expect("=");
@@ -284,8 +309,9 @@ private:
         technique.name = cursor.ExpectIdentifier("a technique's name").text;
         TokenCursor passes = cursor.Enclosed("{");
         do {
-            if (mPipelines.size() == kMaxPasses)
+            if (mPipelines.size() == kMaxPasses) {
                 passes.Fail("too many passes");
+            }
             passes.Expect("pass");
             const Token& name = passes.ExpectIdentifier("a pass's name");
             technique.passes.emplace_back().name = name.text;
@@ -303,20 +329,24 @@ private:
             stage.in = ReadStageEnd(ends, "in");
             ends.Expect(",");
             stage.out = ReadStageEnd(ends, "out");
-            if (!ends.AtEnd())
+            if (!ends.AtEnd()) {
                 ends.FailExpecting("')'");
+            }
             cursor.Expect("=");
             stage.shaderName = ReadShaderName(cursor);
             cursor.Expect(";");
-            if (pipeline[kind])
+            if (pipeline[kind]) {
                 throw SyntaxError{stage.where,
                                   "this pass already has a " + std::string(kStageKeywords[kind])};
+            }
             pipeline[kind] = std::move(stage);
         }
-        if (!StageOf(pipeline, EStage::Vertex))
+        if (!StageOf(pipeline, EStage::Vertex)) {
             throw SyntaxError{where, "this pass has no VertexShader"};
-        if (StageOf(pipeline, EStage::Hull).has_value() != StageOf(pipeline, EStage::Domain).has_value())
+        }
+        if (StageOf(pipeline, EStage::Hull).has_value() != StageOf(pipeline, EStage::Domain).has_value()) {
             throw SyntaxError{where, "this pass needs both tessellation stages or neither"};
+        }
         return pipeline;
     }
 
@@ -324,8 +354,9 @@ private:
         cursor.Expect(direction);
         StageEnd end;
         end.block = cursor.ExpectIdentifier("a block's name").text;
-        if (cursor.Peek().IsIdentifier())
+        if (cursor.Peek().IsIdentifier()) {
             end.instance = cursor.Next().text;
+        }
         return end;
     }
 
@@ -337,9 +368,10 @@ private:
     void CheckSamplers() const {
         for (std::size_t i = 0; const Parameter& sampler : mEffect.parameters) {
             const Parameter* const texture = mEffect.FindParameter(sampler.texture);
-            if (!sampler.texture.empty() && !(texture && texture->type.IsTexture()))
+            if (!sampler.texture.empty() && !(texture && texture->type.IsTexture())) {
                 throw SyntaxError{mText.parameterLocations[i],
                                   "there is no texture " + Quoted(sampler.texture)};
+            }
             ++i;
         }
     }
@@ -347,31 +379,36 @@ private:
     void ResolveShaders() {
         for (Pipeline& pipeline : mPipelines) {
             for (std::optional<Stage>& stage : pipeline) {
-                if (!stage)
+                if (!stage) {
                     continue;
+                }
                 stage->shader = FindShader(stage->shaderName);
-                if (!stage->shader || !stage->shader->hasMain)
+                if (!stage->shader || !stage->shader->hasMain) {
                     throw SyntaxError{stage->where,
                                       "there is no shader " + Quoted(stage->shaderName) + " with a main"};
+                }
             }
-            if (const auto& hull = StageOf(pipeline, EStage::Hull); hull && hull->shader->patchSize == 0)
+            if (const auto& hull = StageOf(pipeline, EStage::Hull); hull && hull->shader->patchSize == 0) {
                 throw SyntaxError{hull->where, "no patchsize precedes " + Quoted(hull->shaderName)};
+            }
         }
     }
 
     // A block with a main that no pass names belongs to another variant of the effect, and is not shared.
     void GatherSharedCode() {
         for (const Shader& shader : mShaders) {
-            if (!shader.hasMain)
+            if (!shader.hasMain) {
                 mText.sharedCode.insert(mText.sharedCode.end(), shader.declarations.begin(),
                                         shader.declarations.end());
+            }
         }
         std::ranges::sort(mText.sharedCode, {}, [](const Declaration& code) { return code.tokens.data(); });
     }
 
     void CompletePass(const Pipeline& pipeline, const GLSLWriter& writer, Pass& pass) const {
-        for (const Attribute& input : mText.Attributes(StageOf(pipeline, EStage::Vertex)->in.block))
+        for (const Attribute& input : mText.Attributes(StageOf(pipeline, EStage::Vertex)->in.block)) {
             AddVertexInputs(input, input.where, pass.vertexInputs);
+        }
         writer.WritePass(pipeline, pass);
     }
 

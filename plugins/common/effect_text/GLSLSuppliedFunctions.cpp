@@ -14,8 +14,9 @@ public:
             Add(type, "saturate", {type}, "return clamp(a, 0.0, 1.0);");
             Add(type, "atan2", {type, type}, "return atan(a, b);");
             Add(type, "lerp", {type, type, type}, "return mix(a, b, c);");
-            if (type != "float")
+            if (type != "float") {
                 Add(type, "lerp", {type, type, "float"}, "return mix(a, b, c);");
+            }
             const std::string isNegative =
                 type == "float" ? "a < 0.0" : "any(lessThan(a, " + type + "(0.0)))";
             Add("void", "clip", {type}, "if (" + isNegative + ") discard;", kPixelStageOnly);

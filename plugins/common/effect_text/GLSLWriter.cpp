@@ -43,10 +43,12 @@ std::string SignatureOf(const Declaration& function) {
     std::string signature = std::string(function.function) + '(';
     for (TokenCursor list = cursor.Enclosed("("); !list.AtEnd();) {
         const TokenSpan parameter = list.Until({","});
-        if (parameter.size() >= 2)
+        if (parameter.size() >= 2) {
             signature += parameter[parameter.size() - 2].text;
-        if (list.Accept(","))
+        }
+        if (list.Accept(",")) {
             signature += ',';
+        }
     }
     return signature + ')';
 }
@@ -54,11 +56,13 @@ std::string SignatureOf(const Declaration& function) {
 /// The members that two neighbouring stages both declare, in one order, so that they correspond by name.
 std::vector<Attribute> MergeInterface(std::span<const Attribute> written, std::span<const Attribute> read) {
     std::vector<Attribute> members(written.begin(), written.end());
-    for (const Attribute& member : read)
+    for (const Attribute& member : read) {
         MergeAttribute(member, members);
+    }
     for (Attribute& member : members) {
-        if (member.type.IsNumeric() && member.type.base != EBaseType::Float)
+        if (member.type.IsNumeric() && member.type.base != EBaseType::Float) {
             member.interpolation = "flat";
+        }
     }
     return members;
 }
@@ -74,10 +78,11 @@ public:
 
     void Add(std::string_view piece, Location where) {
         const int gap = mWhere && mWhere->file == where.file ? where.line - mWhere->line : -1;
-        if (gap < 0 || gap > kMaxBlankLines)
+        if (gap < 0 || gap > kMaxBlankLines) {
             mText += "\n#line " + std::to_string(where.line) + ' ' + std::to_string(where.file) + '\n';
-        else
+        } else {
             mText.append(static_cast<std::size_t>(std::max(gap, 1)), gap == 0 ? ' ' : '\n');
+        }
         mText += piece;
         mWhere = where;
     }
@@ -113,18 +118,22 @@ public:
         WriteSuppliedFunctions();
         WriteStructures();
         WriteUniforms();
-        if (mKind == EStage::Vertex)
+        if (mKind == EStage::Vertex) {
             WriteVertexInputs();
-        else
+        } else {
             WriteInterface(Neighbour(-1), mKind);
-        if (mKind == EStage::Pixel)
+        }
+        if (mKind == EStage::Pixel) {
             WritePixelOutputs();
-        else
+        } else {
             WriteInterface(mKind, Neighbour(+1));
-        for (const Declaration* const declaration : mCode)
+        }
+        for (const Declaration* const declaration : mCode) {
             WriteCode(*declaration);
-        if (ResetsClipDistances())
+        }
+        if (ResetsClipDistances()) {
             mSource.AddLine("void main() { vyr_ResetClipDistances(); vyr_main(); }");
+        }
         return mSource.Take();
     }
 
@@ -145,12 +154,14 @@ private:
         std::multimap<std::string_view, const Declaration*> unreached;
         std::vector<const Declaration*> pending;
         for (const Declaration& shared : mText.sharedCode) {
-            if (shared.stage.value_or(mKind) != mKind)
+            if (shared.stage.value_or(mKind) != mKind) {
                 continue;
-            if (shared.function.empty())
+            }
+            if (shared.function.empty()) {
                 pending.push_back(&shared);
-            else
+            } else {
                 unreached.emplace(shared.function, &shared);
+            }
             mCode.push_back(&shared);
         }
         for (const Declaration& own : mStage.shader->declarations) {
@@ -161,10 +172,12 @@ private:
             const TokenSpan tokens = pending.back()->tokens;
             pending.pop_back();
             for (const Token& token : tokens) {
-                if (!token.IsIdentifier() || !mUsedNames.insert(token.text).second)
+                if (!token.IsIdentifier() || !mUsedNames.insert(token.text).second) {
                     continue;
-                for (auto [overload, end] = unreached.equal_range(token.text); overload != end; ++overload)
+                }
+                for (auto [overload, end] = unreached.equal_range(token.text); overload != end; ++overload) {
                     pending.push_back(overload->second);
+                }
             }
         }
         std::erase_if(
@@ -175,25 +188,29 @@ private:
     bool ResetsClipDistances() const { return WritesClipDistances() && mKind != EStage::Hull; }
 
     void WritePreamble() {
-        for (const std::string& extension : mText.extensions)
+        for (const std::string& extension : mText.extensions) {
             mSource.AddLine("#extension " + extension);
-        if (mKind == EStage::Hull)
+        }
+        if (mKind == EStage::Hull) {
             mSource.AddLine("layout(vertices = " + std::to_string(mStage.shader->patchSize) + ") out;");
+        }
         if (mKind == EStage::Domain) {
             const std::string& layout = mStage.shader->tessLayout;
             mSource.AddLine("layout(" + (layout.empty() ? std::string(kDefaultTessLayout) : layout) +
                             ") in;");
         }
         // Light passes test depth for equality with what another effect wrote.
-        if (mKind != EStage::Pixel && mKind != EStage::Hull)
+        if (mKind != EStage::Pixel && mKind != EStage::Hull) {
             mSource.AddLine("invariant gl_Position;");
+        }
         if (ResetsClipDistances()) {
             const std::string count = std::to_string(kClipDistances);
             mSource.AddLine("out float gl_ClipDistance[" + count + "];");
             mSource.AddLine("void vyr_ResetClipDistances() { for (int i = 0; i < " + count +
                             "; ++i) gl_ClipDistance[i] = 1.0; }");
-            if (mKind == EStage::Geometry)
+            if (mKind == EStage::Geometry) {
                 mSource.AddLine("void vyr_EmitVertex() { EmitVertex(); vyr_ResetClipDistances(); }");
+            }
         }
     }
 
@@ -203,8 +220,9 @@ private:
                 return code->function == function.name && SignatureOf(*code) == function.signature;
             };
             const bool isAvailable = !function.pixelStageOnly || mKind == EStage::Pixel;
-            if (isAvailable && Uses(function.name) && std::ranges::none_of(mCode, replacesIt))
+            if (isAvailable && Uses(function.name) && std::ranges::none_of(mCode, replacesIt)) {
                 mSource.AddLine(function.definition);
+            }
         }
     }
 
@@ -217,11 +235,13 @@ private:
         for (std::size_t i = 0; const Structure& structure : mWriter.mEffect.structures) {
             std::string members;
             for (const Variable& member : structure.members) {
-                if (!member.type.IsTexture())
+                if (!member.type.IsTexture()) {
                     members += Declare(member) + ' ';
+                }
             }
-            if (members.empty())
+            if (members.empty()) {
                 members = "int vyr_unused; ";
+            }
             mSource.Add("struct " + mWriter.Rename(structure.name) + " { " + members + "};",
                         mText.structureLocations[i++]);
         }
@@ -230,8 +250,9 @@ private:
     // Textures are parameters of the effect only: the shaders see their samplers.
     void WriteUniforms() {
         for (std::size_t i = 0; const Parameter& parameter : mWriter.mEffect.parameters) {
-            if (!parameter.type.IsTexture() && Uses(parameter.name))
+            if (!parameter.type.IsTexture() && Uses(parameter.name)) {
                 mSource.Add("uniform " + Declare(parameter), mText.parameterLocations[i]);
+            }
             ++i;
         }
     }
@@ -247,8 +268,9 @@ private:
         RefuseInstance(mStage.in);
         int location = 0;
         for (const Attribute& input : mText.Attributes(mStage.in.block)) {
-            if (!Semantic(input.semantic).IsSystemValue())
+            if (!Semantic(input.semantic).IsSystemValue()) {
                 WriteLocated(input, "in", location);
+            }
         }
     }
 
@@ -256,34 +278,39 @@ private:
         RefuseInstance(mStage.out);
         int location = 0;
         for (const Attribute& output : mText.Attributes(mStage.out.block)) {
-            if (!output.semantic.empty())
+            if (!output.semantic.empty()) {
                 location = Semantic(output.semantic).index;
+            }
             WriteLocated(output, "out", location);
         }
     }
 
     void RefuseInstance(const StageEnd& end) const {
-        if (!end.instance.empty())
+        if (!end.instance.empty()) {
             throw SyntaxError{mStage.where, Quoted(end.block) + " cannot have an instance name here"};
+        }
     }
 
     void WriteInterface(EStage producer, EStage consumer) {
         const auto& reader = StageOf(mPipeline, consumer);
         const auto members = MergeInterface(mText.Attributes(StageOf(mPipeline, producer)->out.block),
                                             mText.Attributes(reader ? reader->in.block : ""));
-        if (members.empty())
+        if (members.empty()) {
             return;
+        }
         const bool isInput = consumer == mKind;
         const StageEnd& end = isInput ? mStage.in : mStage.out;
         const bool isPerVertexArray = mKind == EStage::Hull || (isInput && mKind != EStage::Pixel);
-        if (isPerVertexArray && end.instance.empty())
+        if (isPerVertexArray && end.instance.empty()) {
             throw SyntaxError{mStage.where, Quoted(end.block) + " needs an instance name here"};
+        }
 
         // Both stages must give the block one name, and the two blocks of one stage must differ.
         const std::string name = "vyr_Stage" + std::to_string(static_cast<int>(producer)) + "Output";
         mSource.Add((isInput ? "in " : "out ") + name + " {", members.front().where);
-        for (const Attribute& member : members)
+        for (const Attribute& member : members) {
             mSource.Add(std::string(member.interpolation) + ' ' + Declare(member), member.where);
+        }
         mSource.Add("} " + std::string(end.instance) + (isPerVertexArray ? "[];" : ";"), mStage.where);
     }
 
@@ -291,13 +318,15 @@ private:
         const TokenSpan tokens = declaration.tokens;
         const bool redeclaresClipDistances =
             declaration.function.empty() && Mentions(tokens, "gl_ClipDistance") && !Mentions(tokens, "in");
-        if (redeclaresClipDistances && ResetsClipDistances())
+        if (redeclaresClipDistances && ResetsClipDistances()) {
             return;
+        }
         for (std::size_t i = 0; i < tokens.size(); ++i) {
-            if (tokens[i].kind == ETokenKind::Directive)
+            if (tokens[i].kind == ETokenKind::Directive) {
                 mSource.AddLine(tokens[i].text);
-            else
+            } else {
                 mSource.Add(Translate(tokens, i), tokens[i].where);
+            }
         }
     }
 
@@ -305,15 +334,19 @@ private:
         const Token& token = tokens[i];
         // The generator writes a boolean constant as HLSL does: "bool name=1;".
         if ((token == "0" || token == "1") && i >= 3 && tokens[i - 3] == "bool" && tokens[i - 1] == "=" &&
-            i + 1 < tokens.size() && tokens[i + 1] == ";")
+            i + 1 < tokens.size() && tokens[i + 1] == ";") {
             return token == "1" ? "true" : "false";
-        if (!token.IsIdentifier())
+        }
+        if (!token.IsIdentifier()) {
             return std::string(token.text);
-        if ((token == "main" || token == "EmitVertex") && ResetsClipDistances())
+        }
+        if ((token == "main" || token == "EmitVertex") && ResetsClipDistances()) {
             return "vyr_" + std::string(token.text);
+        }
         const bool isCall = i + 1 < tokens.size() && tokens[i + 1] == "(";
-        if (isCall && mWriter.mClashingUniforms.contains(token.text) && !IsReserved(token.text))
+        if (isCall && mWriter.mClashingUniforms.contains(token.text) && !IsReserved(token.text)) {
             return std::string(token.text);
+        }
         return mWriter.Rename(token.text);
     }
 
@@ -331,27 +364,32 @@ GLSLWriter::GLSLWriter(const Text& text, TokenSpan tokens, const EffectDescripti
     : mText(text), mEffect(effect) {
     NameSet called;
     for (std::size_t i = 1; i < tokens.size(); ++i) {
-        if (tokens[i] == "(")
+        if (tokens[i] == "(") {
             called.insert(tokens[i - 1].text);
+        }
     }
     for (const Parameter& parameter : effect.parameters) {
-        if (called.contains(parameter.name) || IsQualifier(parameter.name))
+        if (called.contains(parameter.name) || IsQualifier(parameter.name)) {
             mClashingUniforms.insert(parameter.name);
+        }
     }
 }
 
 std::string GLSLWriter::Rename(std::string_view name) const {
-    if (name == "int2" || name == "int3" || name == "int4")
+    if (name == "int2" || name == "int3" || name == "int4") {
         return std::string("ivec") + name.back();
-    if (IsReserved(name) || mClashingUniforms.contains(name))
+    }
+    if (IsReserved(name) || mClashingUniforms.contains(name)) {
         return "vyr_" + std::string(name);
+    }
     return std::string(name);
 }
 
 void GLSLWriter::WritePass(const Pipeline& pipeline, Pass& pass) const {
     for (std::size_t i = 0; i < kStageCount; ++i) {
-        if (!pipeline[i])
+        if (!pipeline[i]) {
             continue;
+        }
         StageWriter stage(*this, pipeline, static_cast<EStage>(i));
         pass.sources[i] = stage.Write();
         if (stage.FeedsRasterizer()) {

@@ -45,11 +45,13 @@ std::string ReadOptionalName(TokenCursor& cursor) {
 std::string ReadStrings(TokenSpan strings) {
     std::string text;
     for (const Token& token : strings) {
-        if (token.kind != ETokenKind::String)
+        if (token.kind != ETokenKind::String) {
             throw SyntaxError{token.where, "expected a string before " + Quoted(token.text)};
+        }
         for (std::size_t i = 1; i + 1 < token.text.size(); ++i) {
-            if (token.text[i] == '\\' && (token.text[i + 1] == '\\' || token.text[i + 1] == '"'))
+            if (token.text[i] == '\\' && (token.text[i + 1] == '\\' || token.text[i + 1] == '"')) {
                 ++i;
+            }
             text += token.text[i];
         }
     }
@@ -59,28 +61,30 @@ std::string ReadStrings(TokenSpan strings) {
 } // namespace
 
 void HLSLReader::Read(TokenSpan text) {
-    for (TokenCursor cursor(text); !cursor.AtEnd();)
+    for (TokenCursor cursor(text); !cursor.AtEnd();) {
         ReadTopLevel(cursor);
+    }
 }
 
 void HLSLReader::ReadTopLevel(TokenCursor& cursor) {
     const Token& token = cursor.Peek();
-    if (token == ";" || token.text.starts_with("#pragma"))
+    if (token == ";" || token.text.starts_with("#pragma")) {
         cursor.Next();
-    else if (token == "[")
+    } else if (token == "[") {
         cursor.Enclosed("["); // an attribute of the function that follows
-    else if (token == "cbuffer" || token == "tbuffer")
+    } else if (token == "cbuffer" || token == "tbuffer") {
         ReadConstantBuffer(cursor);
-    else if (token == "typedef")
+    } else if (token == "typedef") {
         ReadTypedef(cursor);
-    else if (IsAnyOf(token, kTechniqueKeywords))
+    } else if (IsAnyOf(token, kTechniqueKeywords)) {
         ReadTechnique(cursor);
-    else if (IsAnyOf(token, kObjectTypes))
+    } else if (IsAnyOf(token, kObjectTypes)) {
         ReadObject(cursor);
-    else if (StartsFunction(cursor))
+    } else if (StartsFunction(cursor)) {
         ReadFunction(cursor);
-    else
+    } else {
         ReadGlobals(cursor, {});
+    }
 }
 
 void HLSLReader::ReadConstantBuffer(TokenCursor& cursor) {
@@ -88,8 +92,9 @@ void HLSLReader::ReadConstantBuffer(TokenCursor& cursor) {
     const std::string name = ReadDeclarator(cursor, {}).name;
     ReadAnnotations(cursor);
     for (TokenCursor members = cursor.Enclosed("{"); !members.AtEnd();) {
-        if (!members.Accept(";"))
+        if (!members.Accept(";")) {
             ReadGlobals(members, name);
+        }
     }
 }
 
@@ -107,25 +112,29 @@ void HLSLReader::ReadObject(TokenCursor& cursor) {
     const bool isAssigned = cursor.Accept("=");
     const TokenSpan value = cursor.Until({";"});
     cursor.Expect(";");
-    if (isAssigned)
+    if (isAssigned) {
         mShaderObjects.emplace(name, EntryPointOf(value));
+    }
 }
 
 void HLSLReader::ReadFunction(TokenCursor& cursor) {
     const std::string_view name = cursor.Until({"("}).back().text;
     mFunctionParameters[name] = cursor.Enclosed("(").Rest();
-    if (cursor.Accept(":"))
+    if (cursor.Accept(":")) {
         cursor.ExpectIdentifier("a semantic");
-    if (!cursor.Accept(";"))
+    }
+    if (!cursor.Accept(";")) {
         cursor.Enclosed("{");
+    }
 }
 
 void HLSLReader::ReadGlobals(TokenCursor& cursor, std::string_view constantBuffer) {
     const Qualifiers qualifiers = ReadQualifiers(cursor);
     const bool definesStructure = cursor.Peek() == "struct";
     const Type type = definesStructure ? ReadStructure(cursor) : ReadType(cursor);
-    if (definesStructure && cursor.Accept(";"))
+    if (definesStructure && cursor.Accept(";")) {
         return;
+    }
     do {
         ReadGlobal(cursor, type, qualifiers, constantBuffer);
     } while (cursor.Accept(","));
@@ -146,10 +155,12 @@ void HLSLReader::ReadGlobal(TokenCursor& cursor, const Type& type, const Qualifi
         RememberConstant(parameter, initializer);
         return;
     }
-    if (isInitialized)
+    if (isInitialized) {
         ReadInitializer(initializer, where, parameter);
-    if (parameter.arraySize == kUnsized)
+    }
+    if (parameter.arraySize == kUnsized) {
         throw SyntaxError{where, "the array " + Quoted(parameter.name) + " needs a size"};
+    }
     AddParameter(std::move(parameter), where);
 }
 
@@ -167,11 +178,13 @@ Type HLSLReader::ReadStructure(TokenCursor& cursor) {
     const Location where = cursor.Next().where;
     Structure structure;
     structure.name = ReadOptionalName(cursor);
-    if (structure.name.empty())
+    if (structure.name.empty()) {
         structure.name = "unnamed" + std::to_string(mEffect.structures.size());
+    }
     for (TokenCursor members = cursor.Enclosed("{"); !members.AtEnd();) {
-        if (members.Accept(";"))
+        if (members.Accept(";")) {
             continue;
+        }
         ReadQualifiers(members);
         const Type type = ReadType(members);
         do {
@@ -190,28 +203,33 @@ void HLSLReader::ReadTechnique(TokenCursor& cursor) {
     technique.name = ReadOptionalName(cursor);
     technique.annotations = ReadAnnotations(cursor);
     for (TokenCursor passes = cursor.Enclosed("{"); !passes.AtEnd();) {
-        if (!passes.Accept(";"))
+        if (!passes.Accept(";")) {
             technique.passes.push_back(ReadPass(passes));
+        }
     }
     mEffect.techniques.push_back(std::move(technique));
 }
 
 Pass HLSLReader::ReadPass(TokenCursor& cursor) const {
-    if (!EqualsIgnoringCase(cursor.Peek().text, "pass"))
+    if (!EqualsIgnoringCase(cursor.Peek().text, "pass")) {
         cursor.FailExpecting("'pass'");
+    }
     cursor.Next();
     Pass pass;
     pass.name = ReadOptionalName(cursor);
     pass.annotations = ReadAnnotations(cursor);
     for (TokenCursor states = cursor.Enclosed("{"); !states.AtEnd(); states.Expect(";")) {
-        if (states.Peek() == ";")
+        if (states.Peek() == ";") {
             continue;
+        }
         const Token& state = states.ExpectIdentifier("a pass state");
         const TokenSpan value = states.Until({";"});
-        if (state != "SetVertexShader" && !EqualsIgnoringCase(state.text, "VertexShader"))
+        if (state != "SetVertexShader" && !EqualsIgnoringCase(state.text, "VertexShader")) {
             continue;
-        if (const std::string_view entryPoint = EntryPointOf(value); !entryPoint.empty())
+        }
+        if (const std::string_view entryPoint = EntryPointOf(value); !entryPoint.empty()) {
             pass.vertexInputs = VertexInputsOf(entryPoint, state.where);
+        }
     }
     return pass;
 }
@@ -230,23 +248,26 @@ std::string_view HLSLReader::EntryPointOf(TokenSpan shader) const {
             arguments.Expect(",");
             return arguments.ExpectIdentifier("an entry point").text;
         }
-        if (const auto object = mShaderObjects.find(token.text); object != mShaderObjects.end())
+        if (const auto object = mShaderObjects.find(token.text); object != mShaderObjects.end()) {
             return object->second;
+        }
     }
     return {};
 }
 
 std::vector<Variable> HLSLReader::VertexInputsOf(std::string_view entryPoint, Location where) const {
     const auto function = mFunctionParameters.find(entryPoint);
-    if (function == mFunctionParameters.end())
+    if (function == mFunctionParameters.end()) {
         throw SyntaxError{where, "there is no function " + Quoted(entryPoint)};
+    }
 
     std::vector<Variable> inputs;
     for (TokenCursor list(function->second); !list.AtEnd() && list.Peek() != "void"; list.Accept(",")) {
         TokenCursor parameter(list.Until({","}), where);
         const Qualifiers qualifiers = ReadQualifiers(parameter);
-        if (qualifiers.isUniform || qualifiers.isOutput)
+        if (qualifiers.isUniform || qualifiers.isOutput) {
             continue;
+        }
         const Location line = parameter.Peek().where;
         const Type type = ReadType(parameter);
         AddVertexInputs(ReadDeclarator(parameter, type), line, inputs);
@@ -267,11 +288,13 @@ HLSLReader::Qualifiers HLSLReader::ReadQualifiers(TokenCursor& cursor) {
 
 Type HLSLReader::ReadType(TokenCursor& cursor) const {
     const Token& name = cursor.ExpectIdentifier("a type");
-    if (const auto alias = mTypedefs.find(name.text); alias != mTypedefs.end())
+    if (const auto alias = mTypedefs.find(name.text); alias != mTypedefs.end()) {
         return alias->second;
+    }
     const std::optional<Type> type = FindType(name.text);
-    if (!type)
+    if (!type) {
         throw SyntaxError{name.where, Quoted(name.text) + " is not a type"};
+    }
     if (!type->IsNumeric() && cursor.Accept("<")) {
         cursor.Until({">"});
         cursor.Expect(">");
@@ -281,8 +304,9 @@ Type HLSLReader::ReadType(TokenCursor& cursor) const {
 
 std::vector<Annotation> HLSLReader::ReadAnnotations(TokenCursor& cursor) const {
     std::vector<Annotation> annotations;
-    if (!cursor.Accept("<"))
+    if (!cursor.Accept("<")) {
         return annotations;
+    }
     while (!cursor.Accept(">")) {
         const Location where = cursor.Peek().where;
         const Type type = ReadType(cursor);

@@ -28,8 +28,9 @@ public:
             mOpen.back().macro->isExpanding = false;
             mOpen.pop_back();
         }
-        if (mPending.empty())
+        if (mPending.empty()) {
             return mSource();
+        }
         const Token token = mPending.back();
         mPending.pop_back();
         return token;
@@ -37,8 +38,9 @@ public:
 
     bool Accept(std::string_view spelling) {
         const Token token = Next();
-        if (token == spelling)
+        if (token == spelling) {
             return true;
+        }
         mPending.push_back(token);
         return false;
     }
@@ -67,16 +69,18 @@ void MacroExpander::Define(TokenSpan definition, Location where) {
     macro.takesArguments = cursor.Peek() == "(" && !cursor.Peek().spaceBefore;
     if (macro.takesArguments) {
         for (TokenCursor list = cursor.Enclosed("("); !list.AtEnd();) {
-            if (!macro.parameters.empty())
+            if (!macro.parameters.empty()) {
                 list.Expect(",");
+            }
             macro.isVariadic = list.Accept("...");
             macro.parameters.push_back(macro.isVariadic ? kVariadicParameter
                                                         : list.ExpectIdentifier("a parameter name").text);
         }
     }
     const TokenSpan body = cursor.Rest();
-    if (!body.empty() && (body.front() == "##" || body.back() == "##"))
+    if (!body.empty() && (body.front() == "##" || body.back() == "##")) {
         throw SyntaxError{where, "'##' needs a token on both sides"};
+    }
     macro.body.assign(body.begin(), body.end());
     mByName[name] = &macro;
 }
@@ -91,8 +95,9 @@ TokenList MacroExpander::Expand(const TokenSource& source) {
     Input input(source);
     for (Token token = input.Next(); !token.IsEnd(); token = input.Next()) {
         Definition* const macro = Find(token);
-        if (macro && macro->isExpanding)
+        if (macro && macro->isExpanding) {
             token.isFinal = true;
+        }
         if (!macro || token.isFinal || (macro->takesArguments && !input.Accept("("))) {
             output.push_back(token);
             continue;
@@ -105,8 +110,9 @@ TokenList MacroExpander::Expand(const TokenSource& source) {
 }
 
 MacroExpander::Definition* MacroExpander::Find(const Token& token) const {
-    if (!token.IsIdentifier())
+    if (!token.IsIdentifier()) {
         return nullptr;
+    }
     const auto found = mByName.find(token.text);
     return found == mByName.end() ? nullptr : found->second;
 }
@@ -115,20 +121,24 @@ std::vector<TokenList> MacroExpander::ReadArguments(const Definition& macro, con
     std::vector<TokenList> arguments(1);
     int depth = 0;
     for (Token token = input.Next(); depth > 0 || token != ")"; token = input.Next()) {
-        if (token.IsEnd())
+        if (token.IsEnd()) {
             throw SyntaxError{use.where, "the arguments of " + Quoted(use.text) + " are never closed"};
+        }
         Spend(1, use.where);
         depth += (token == "(") - (token == ")");
         const bool inVariadicTail = macro.isVariadic && arguments.size() == macro.parameters.size();
-        if (token == "," && depth == 0 && !inVariadicTail)
+        if (token == "," && depth == 0 && !inVariadicTail) {
             arguments.emplace_back();
-        else
+        } else {
             arguments.back().push_back(token);
+        }
     }
-    if (macro.parameters.empty() && arguments.size() == 1 && arguments.front().empty())
+    if (macro.parameters.empty() && arguments.size() == 1 && arguments.front().empty()) {
         arguments.clear();
-    if (macro.isVariadic && arguments.size() + 1 == macro.parameters.size())
+    }
+    if (macro.isVariadic && arguments.size() + 1 == macro.parameters.size()) {
         arguments.emplace_back();
+    }
     if (arguments.size() != macro.parameters.size()) {
         throw SyntaxError{use.where, Quoted(use.text) + " takes " + std::to_string(macro.parameters.size()) +
                                          " arguments, not " + std::to_string(arguments.size())};
@@ -138,8 +148,9 @@ std::vector<TokenList> MacroExpander::ReadArguments(const Definition& macro, con
 
 TokenList MacroExpander::Substitute(const Definition& macro, const Token& use,
                                     const std::vector<TokenList>& arguments) {
-    if (++mDepth > kMaxArgumentNesting)
+    if (++mDepth > kMaxArgumentNesting) {
         throw SyntaxError{use.where, "macro arguments are nested too deeply"};
+    }
     const auto argumentFor = [&](const Token& token) -> const TokenList* {
         const auto found = std::ranges::find(macro.parameters, token.text);
         return found == macro.parameters.end() ? nullptr : &arguments[found - macro.parameters.begin()];
@@ -151,24 +162,28 @@ TokenList MacroExpander::Substitute(const Definition& macro, const Token& use,
         const bool pasting = body.Accept("##");
         const Token& token = body.Next();
         TokenList piece{token};
-        if (token == "#" && argumentFor(body.Peek()))
+        if (token == "#" && argumentFor(body.Peek())) {
             piece = {Stringize(*argumentFor(body.Next()))};
-        else if (const TokenList* const argument = argumentFor(token))
+        } else if (const TokenList* const argument = argumentFor(token)) {
             piece = pasting || body.Peek() == "##" ? *argument : Expand(*argument);
+        }
         Spend(piece.size() + 1, use.where);
 
         const bool joins = pasting && hasLeftOperand && !piece.empty();
         hasLeftOperand = !piece.empty() || (pasting && hasLeftOperand);
-        if (joins)
+        if (joins) {
             result.back() = Paste(result.back(), piece.front(), use.where);
-        else if (!piece.empty())
+        } else if (!piece.empty()) {
             piece.front().spaceBefore = token.spaceBefore;
+        }
         result.insert(result.end(), piece.begin() + (joins ? 1 : 0), piece.end());
     }
-    for (Token& token : result)
+    for (Token& token : result) {
         token.where = use.where;
-    if (!result.empty())
+    }
+    if (!result.empty()) {
         result.front().spaceBefore = use.spaceBefore;
+    }
     --mDepth;
     return result;
 }
@@ -176,12 +191,14 @@ TokenList MacroExpander::Substitute(const Definition& macro, const Token& use,
 Token MacroExpander::Stringize(TokenSpan argument) {
     std::string text = "\"";
     for (const char c : Spell(argument)) {
-        if (c == '"' || c == '\\')
+        if (c == '"' || c == '\\') {
             text += '\\';
+        }
         text += c;
     }
-    if (!argument.empty())
+    if (!argument.empty()) {
         Spend(text.size(), argument.front().where);
+    }
     return {.text = mStore.Keep(text + '"'), .where = {}, .kind = ETokenKind::String};
 }
 
@@ -189,8 +206,9 @@ Token MacroExpander::Paste(const Token& left, const Token& right, Location where
     Spend(left.text.size() + right.text.size(), where);
     const std::string_view text = mStore.Keep(std::string(left.text).append(right.text));
     const TokenList tokens = text.starts_with("/*") ? TokenList() : Tokenize(text, where.file);
-    if (tokens.size() != 1)
+    if (tokens.size() != 1) {
         throw SyntaxError{where, "'##' gives " + Quoted(text) + ", which is not one token"};
+    }
     Token pasted = tokens.front();
     pasted.spaceBefore = left.spaceBefore;
     return pasted;
@@ -198,8 +216,9 @@ Token MacroExpander::Paste(const Token& left, const Token& right, Location where
 
 void MacroExpander::Spend(std::size_t amount, Location where) {
     mSpent += amount;
-    if (mSpent > kExpansionBudget)
+    if (mSpent > kExpansionBudget) {
         throw SyntaxError{where, "macros expand to too much text"};
+    }
 }
 
 } // namespace Vyr::Devices::EffectText

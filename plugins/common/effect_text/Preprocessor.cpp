@@ -27,8 +27,9 @@ public:
         const int file = mStore.AddFile(mOptions.path);
         for (const Macro& macro : mOptions.macros) {
             // Hosts pass tables with unused entries.
-            if (!macro.name.empty())
+            if (!macro.name.empty()) {
                 mMacros.Define(Tokenize(mStore.Keep(macro.name + ' ' + macro.definition), file), {});
+            }
         }
         Open(text, file);
         return mMacros.Expand([this] { return NextToken(); });
@@ -70,15 +71,17 @@ private:
         while (!mFiles.empty()) {
             File& file = mFiles.back();
             if (file.AtEnd()) {
-                if (!file.conditionals.empty())
+                if (!file.conditionals.empty()) {
                     throw SyntaxError{file.conditionals.back().where, "this conditional has no #endif"};
+                }
                 mFiles.pop_back();
                 continue;
             }
             const Token token = file.Take();
             if (token.startsLine && token == "#") {
-                if (const auto passedOn = Obey(RestOfLine(file), token.where))
+                if (const auto passedOn = Obey(RestOfLine(file), token.where)) {
                     return *passedOn;
+                }
             } else if (file.IsActive()) {
                 return token;
             }
@@ -88,8 +91,9 @@ private:
 
     static TokenList RestOfLine(File& file) {
         TokenList line;
-        while (!file.AtEnd() && !file.tokens[file.position].startsLine)
+        while (!file.AtEnd() && !file.tokens[file.position].startsLine) {
             line.push_back(file.Take());
+        }
         return line;
     }
 
@@ -97,24 +101,26 @@ private:
     std::optional<Token> Obey(const TokenList& line, Location where) {
         TokenCursor cursor(line, where);
         const std::string_view name = cursor.Next().text;
-        if (ObeyConditional(name, cursor, where) || !mFiles.back().IsActive() || name.empty())
+        if (ObeyConditional(name, cursor, where) || !mFiles.back().IsActive() || name.empty()) {
             return std::nullopt;
+        }
 
-        if (name == "define")
+        if (name == "define") {
             mMacros.Define(cursor.Rest(), where);
-        else if (name == "undef")
+        } else if (name == "undef") {
             mMacros.Undefine(cursor.ExpectIdentifier("a macro name").text);
-        else if (name == "include")
+        } else if (name == "include") {
             Include(mMacros.Expand(cursor.Rest()), where);
-        else if (name == "line")
+        } else if (name == "line") {
             Renumber(mMacros.Expand(cursor.Rest()), where);
-        else if (name == "error")
+        } else if (name == "error") {
             throw SyntaxError{where, "#error " + Spell(cursor.Rest())};
-        else if (name == "pragma" && cursor.Accept("once"))
+        } else if (name == "pragma" && cursor.Accept("once")) {
             mIncludedOnce.insert(where.file);
-        else
+        } else {
             return Token{
                 .text = mStore.Keep('#' + Spell(line)), .where = where, .kind = ETokenKind::Directive};
+        }
         return std::nullopt;
     }
 
@@ -123,14 +129,16 @@ private:
         if (name == "if" || name == "ifdef" || name == "ifndef") {
             file.conditionals.push_back({.where = where, .isSettled = !file.IsActive()});
         } else if (name == "elif" || name == "else" || name == "endif") {
-            if (file.conditionals.empty())
+            if (file.conditionals.empty()) {
                 throw SyntaxError{where, '#' + std::string(name) + " without #if"};
+            }
             if (name == "endif") {
                 file.conditionals.pop_back();
                 return true;
             }
-            if (file.conditionals.back().hasElse)
+            if (file.conditionals.back().hasElse) {
                 throw SyntaxError{where, '#' + std::string(name) + " after #else"};
+            }
         } else {
             return false;
         }
@@ -142,51 +150,61 @@ private:
     }
 
     bool Holds(std::string_view directive, TokenCursor& cursor, Location where) {
-        if (directive == "else")
+        if (directive == "else") {
             return true;
-        if (directive == "ifdef" || directive == "ifndef")
+        }
+        if (directive == "ifdef" || directive == "ifndef") {
             return mMacros.IsDefined(cursor.ExpectIdentifier("a macro name").text) == (directive == "ifdef");
+        }
 
         TokenList expression = mMacros.Expand([&] { return NextResolvingDefined(cursor); });
         for (Token& token : expression) {
-            if (token.IsIdentifier() && token != "true")
+            if (token.IsIdentifier() && token != "true") {
                 token = NumberToken(false, token.where);
+            }
         }
         return Evaluate(expression, where).numbers.back() != 0;
     }
 
     Token NextResolvingDefined(TokenCursor& cursor) const {
-        if (!cursor.Accept("defined"))
+        if (!cursor.Accept("defined")) {
             return cursor.Next();
+        }
         const bool inParentheses = cursor.Accept("(");
         const Token& name = cursor.ExpectIdentifier("a macro name");
-        if (inParentheses)
+        if (inParentheses) {
             cursor.Expect(")");
+        }
         return NumberToken(mMacros.IsDefined(name.text), name.where);
     }
 
     void Include(const TokenList& operand, Location where) {
         const std::string spelling = Spell(operand);
         const bool quoted = operand.size() == 1 && operand.front().kind == ETokenKind::String;
-        if (!quoted && !(operand.size() > 2 && operand.front() == "<" && operand.back() == ">"))
+        if (!quoted && !(operand.size() > 2 && operand.front() == "<" && operand.back() == ">")) {
             throw SyntaxError{where, "expected a file name after #include"};
-        if (mFiles.size() > kMaxIncludeNesting || ++mIncludeCount > kMaxIncludes)
+        }
+        if (mFiles.size() > kMaxIncludeNesting || ++mIncludeCount > kMaxIncludes) {
             throw SyntaxError{where, "too many files are included"};
+        }
 
         const std::string name = spelling.substr(1, spelling.size() - 2);
         auto included = mOptions.openInclude ? mOptions.openInclude(name, mStore.Path(mFiles.back().number))
                                              : std::nullopt;
-        if (!included)
+        if (!included) {
             throw SyntaxError{where, "cannot open " + Quoted(name)};
-        if (const int number = mStore.AddFile(included->path); !mIncludedOnce.contains(number))
+        }
+        if (const int number = mStore.AddFile(included->path); !mIncludedOnce.contains(number)) {
             Open(mStore.Keep(std::move(included->text)), number);
+        }
     }
 
     void Renumber(const TokenList& operand, Location where) {
         const TokenSpan first = TokenSpan(operand).first(operand.empty() ? 0 : 1);
         const Constant number = Evaluate(first, where);
-        if (!number.isInteger || number.numbers.front() > kMaxLineNumber)
+        if (!number.isInteger || number.numbers.front() > kMaxLineNumber) {
             throw SyntaxError{where, "expected a line number after #line"};
+        }
         mFiles.back().lineShift += static_cast<int>(number.numbers.front()) - (where.line + 1);
     }
 
@@ -202,8 +220,9 @@ private:
 
 int SourceStore::AddFile(const std::string& path) {
     const auto number = std::ranges::find(mPaths, path) - mPaths.begin();
-    if (number == std::ssize(mPaths))
+    if (number == std::ssize(mPaths)) {
         mPaths.push_back(path);
+    }
     return static_cast<int>(number);
 }
 

@@ -32,8 +32,9 @@ constexpr bool IsBlank(char c) {
 class Lexer {
 public:
     Lexer(std::string_view text, int file) : mText(text), mWhere{1, file} {
-        if (mText.starts_with(kByteOrderMark))
+        if (mText.starts_with(kByteOrderMark)) {
             mPosition = kByteOrderMark.size();
+        }
     }
 
     TokenList Run() {
@@ -83,24 +84,27 @@ private:
 
     void SkipBlockComment() {
         const std::size_t end = mText.find("*/", mPosition + 2);
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             throw SyntaxError{mWhere, "this comment is never closed"};
+        }
         mWhere.line += static_cast<int>(std::ranges::count(mText.substr(mPosition, end - mPosition), '\n'));
         mPosition = end + 2;
     }
 
     ETokenKind ScanToken() {
         if (IsLetter(At())) {
-            while (IsLetter(At()) || IsDigit(At()))
+            while (IsLetter(At()) || IsDigit(At())) {
                 ++mPosition;
+            }
             return ETokenKind::Identifier;
         }
         if (IsDigit(At()) || (At() == '.' && IsDigit(At(1)))) {
             ScanNumber();
             return ETokenKind::Number;
         }
-        if (At() == '"' && ScanString())
+        if (At() == '"' && ScanString()) {
             return ETokenKind::String;
+        }
         ScanOperator();
         return ETokenKind::Punctuation;
     }
@@ -155,8 +159,9 @@ TokenList Tokenize(std::string_view text, int file) {
 std::string Spell(TokenSpan tokens) {
     std::string text;
     for (const Token& token : tokens) {
-        if (token.spaceBefore && !text.empty())
+        if (token.spaceBefore && !text.empty()) {
             text += ' ';
+        }
         text += token.text;
     }
     return text;

@@ -29,26 +29,30 @@ const Token& TokenCursor::Next() {
 }
 
 bool TokenCursor::Accept(std::string_view spelling) {
-    if (AtEnd() || Peek() != spelling)
+    if (AtEnd() || Peek() != spelling) {
         return false;
+    }
     ++mPosition;
     return true;
 }
 
 void TokenCursor::Expect(std::string_view spelling) {
-    if (!Accept(spelling))
+    if (!Accept(spelling)) {
         FailExpecting(Quoted(spelling));
+    }
 }
 
 const Token& TokenCursor::ExpectIdentifier(std::string_view what) {
-    if (!Peek().IsIdentifier())
+    if (!Peek().IsIdentifier()) {
         FailExpecting(what);
+    }
     return Next();
 }
 
 TokenCursor TokenCursor::Enclosed(std::string_view opening) {
-    if (Peek() != opening)
+    if (Peek() != opening) {
         FailExpecting(Quoted(opening));
+    }
     const std::size_t start = mPosition;
     SkipBrackets();
     const TokenSpan all = Since(start);
@@ -61,12 +65,13 @@ TokenCursor TokenCursor::Enclosed(std::string_view opening) {
 TokenSpan TokenCursor::Until(std::initializer_list<std::string_view> stops) {
     const std::size_t start = mPosition;
     while (!AtEnd() && std::ranges::find(stops, Peek().text) == stops.end()) {
-        if (BracketIndex(Peek(), kOpeningBrackets) != kNoBracket)
+        if (BracketIndex(Peek(), kOpeningBrackets) != kNoBracket) {
             SkipBrackets();
-        else if (BracketIndex(Peek(), kClosingBrackets) != kNoBracket)
+        } else if (BracketIndex(Peek(), kClosingBrackets) != kNoBracket) {
             Fail(Quoted(Peek().text) + " closes nothing");
-        else
+        } else {
             ++mPosition;
+        }
     }
     return Since(start);
 }
@@ -78,15 +83,17 @@ TokenSpan TokenCursor::Rest() {
 void TokenCursor::SkipBrackets() {
     std::vector<const Token*> open;
     do {
-        if (AtEnd())
+        if (AtEnd()) {
             throw SyntaxError{open.back()->where, "this " + Quoted(open.back()->text) + " is never closed"};
+        }
         const Token& token = Peek();
         if (BracketIndex(token, kOpeningBrackets) != kNoBracket) {
             open.push_back(&token);
         } else if (const std::size_t closing = BracketIndex(token, kClosingBrackets); closing != kNoBracket) {
             const std::size_t opening = BracketIndex(*open.back(), kOpeningBrackets);
-            if (closing != opening)
+            if (closing != opening) {
                 FailExpecting(Quoted(kClosingBrackets.substr(opening, 1)));
+            }
             open.pop_back();
         }
         ++mPosition;

@@ -49,8 +49,9 @@ constexpr Spelling kResources[] = {
 };
 
 bool RemovePrefix(std::string_view& text, std::string_view prefix) {
-    if (!text.starts_with(prefix))
+    if (!text.starts_with(prefix)) {
         return false;
+    }
     text.remove_prefix(prefix.size());
     return true;
 }
@@ -75,33 +76,40 @@ bool ReadShape(std::string_view suffix, Type& type) {
 bool ReadNumericType(std::string_view name, Type& type) {
     for (const auto& [stem, base] : kScalars) {
         type.base = base;
-        if (RemovePrefix(name, stem))
+        if (RemovePrefix(name, stem)) {
             return ReadShape(name, type);
+        }
     }
     for (const auto& [stem, base] : kGLSLVectors) {
         type.base = base;
-        if (RemovePrefix(name, stem))
+        if (RemovePrefix(name, stem)) {
             return name.size() == 1 && ReadShape(name, type);
+        }
     }
     // A GLSL column is stored like an HLSL row, so "matNxM" has the shape of "floatNxM".
     type.base = Float;
-    if (name == "matrix")
+    if (name == "matrix") {
         name = "mat4";
-    if (!RemovePrefix(name, "mat") || name.empty() || !ReadShape(name, type))
+    }
+    if (!RemovePrefix(name, "mat") || name.empty() || !ReadShape(name, type)) {
         return false;
-    if (name.size() == 1)
+    }
+    if (name.size() == 1) {
         type.rows = type.columns;
+    }
     return true;
 }
 
 bool ReadResourceType(std::string_view name, Type& type) {
     type.writable = RemovePrefix(name, "RW") || RemovePrefix(name, "Append") || RemovePrefix(name, "Consume");
-    if (name.starts_with("isampler") || name.starts_with("usampler"))
+    if (name.starts_with("isampler") || name.starts_with("usampler")) {
         name.remove_prefix(1);
+    }
     for (const auto& [text, base] : kResources) {
         type.base = base;
-        if (EqualsIgnoringCase(name, text))
+        if (EqualsIgnoringCase(name, text)) {
             return true;
+        }
     }
     return false;
 }
@@ -110,8 +118,9 @@ bool ReadResourceType(std::string_view name, Type& type) {
 
 std::optional<Type> BuiltInType(std::string_view name) {
     Type type;
-    if (!ReadNumericType(name, type) && !ReadResourceType(name, type))
+    if (!ReadNumericType(name, type) && !ReadResourceType(name, type)) {
         return std::nullopt;
+    }
     type.name = name;
     return type;
 }
