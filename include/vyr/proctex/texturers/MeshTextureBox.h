@@ -8,8 +8,8 @@ namespace Vyr::Devices {
 /// is 1 on that side.
 class VYR_DEVICES_API MeshTextureBox : public ASeamTexturer {
 public:
-    /// Along a negative direction u runs from 0 to -1, and v from 1 to 0. At first every side is seen
-    /// unmirrored from outside, the four around the z axis with +Z up.
+    /// Along a negative direction u runs from 0 to -1, and v from 1 to 0. At first, in a right-handed mapping
+    /// space, every side is seen unmirrored from outside, the four around the z axis with +Z up.
     void SetDirections(AxisDirection side, AxisDirection u, AxisDirection v);
     void GetDirections(AxisDirection side, AxisDirection& u, AxisDirection& v) const;
 
