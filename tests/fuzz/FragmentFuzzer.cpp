@@ -1,0 +1,89 @@
+#include "fuzz/FuzzTarget.h"
+#include "vyr/fragments/FragmentGraph.h"
+#include "vyr/fragments/FragmentXml.h"
+
+namespace Vyr::Fuzz {
+namespace {
+
+using namespace Devices;
+
+constexpr const char* kFragment = R"(<?xml version="1.0"?>
+<fragment uiName="mix" name="mix" type="plumbing" class="ShadeFragment" feature_level="20">
+    <description><![CDATA[a ]]]]><![CDATA[> b]]></description>
+    <keyword value="&lt;&#xE9;"/>
+    <properties>
+        <float name="x" semantic="X" flags="isSelector,isNotSharableParam" evaluatedByOwner="true"/>
+        <float3 name="rgb" flags="129"/><double2 name="pairs" size="2"/><string name="file"/>
+        <struct name="s" struct_name="S"/><enum name="mode"/><texture2 name="maps" size="3"/>
+    </properties>
+    <values>
+        <float3 name="rgb" value="1,2,3"/><double2 name="pairs" size="2" value="[1,2],[3,4]"/>
+        <string name="file" value="a.dds"/><enum name="mode" value="2"/>
+    </values>
+    <outputs><float4 name="rgba" isInOutParam="true"/><alias name="x"/><alias name="pairs"/></outputs>
+    <implementation><implementation render="VyrRenderer" language="GLSL" lang_version="3">
+        <function_name val="mix"/><declaration name="d">d</declaration><source>s</source><vertex_source/>
+    </implementation></implementation>
+</fragment>)";
+
+constexpr const char* kGraph = R"(<fragment_graph name="g" ref="g" class="FragmentGraph">
+    <description>text</description>
+    <fragments><fragment_ref name="a" ref="mix"/><fragment_ref name="b" ref="mix"/></fragments>
+    <connections>
+        <connect from="a.rgba" to="b.rgb" name="color"/>
+        <connect from="a.x" to="b.x"/><connect from="b.x" to="a.x"/>
+    </connections>
+    <properties><float3 name="tint" ref="a.rgb" flags="constantParam"/><enum name="mode" ref="b.mode"/></properties>
+    <values><float3 name="tint" value="0.5 0.5 1"/></values>
+    <outputs><float4 name="rgba" ref="b.rgba"/><float name="x" ref="a.x"/></outputs>
+</fragment_graph>)";
+
+bool Read(AFragment& fragment, std::string_view xml) {
+    StringBuilderA text;
+    text.Add(xml);
+    return fragment.FromXML(text);
+}
+
+/// Supplies the seed fragment for every member.
+class Supplier : public FromXmlCallback {
+public:
+    Supplier() { Read(mPrototype, kFragment); }
+
+    AFragment* OnAcquireSubFragment(FromXmlContext&) override { return mPrototype.Clone(); }
+
+private:
+    ShadeFragment mPrototype;
+};
+
+/// Whatever was read, even in part, must be safe to copy, resolve and write.
+void ReadAndUse(AFragment& fragment, std::string_view input) {
+    Read(fragment, input);
+    const AutoPtr copy = fragment.Clone();
+    for (int i = 0; i < copy->InputCount(); ++i) {
+        copy->EffectiveInput(i);
+    }
+    for (int i = 0; i < copy->OutputCount(); ++i) {
+        copy->EffectiveOutput(i);
+    }
+    StringBuilderA written;
+    copy->ToXML(written);
+}
+
+} // namespace
+
+void ReadInput(std::string_view input) {
+    ShadeFragment fragment;
+    ReadAndUse(fragment, input);
+
+    FragmentGraph graph;
+    graph.SetFromXmlCallback(new Supplier);
+    ReadAndUse(graph, input);
+    graph.RescanInputs(false, true);
+    graph.SetRoot(graph.PrimaryOutput(), true, false);
+}
+
+std::vector<std::string> Seeds() {
+    return {kFragment, kGraph};
+}
+
+} // namespace Vyr::Fuzz
