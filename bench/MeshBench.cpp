@@ -153,7 +153,7 @@ void OurLoad(benchmark::State& state) {
 template <class T>
 void ReadNumbers(std::string_view text) {
     for (const char* at = text.begin(); at < text.end(); ++at) {
-        if (T number; (*at >= '0' && *at <= '9') || *at == '-') {
+        if (T number{}; (*at >= '0' && *at <= '9') || *at == '-') {
             at = std::from_chars(at, text.end(), number).ptr;
             benchmark::DoNotOptimize(number);
         }

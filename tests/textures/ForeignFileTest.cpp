@@ -53,6 +53,20 @@ TEST_F(ForeignFiles, AreRead) {
     }
 }
 
+// The reader refuses a file that is too small for its header's claim. No honest one may fall under that.
+TEST_F(ForeignFiles, BlackImagesPassTheSizeCheckInEveryCompression) {
+    const std::string compressions[] = {"none", "rle", "zip", "piz", "pxr24", "b44a", "dwab"};
+    std::string command = "oiiotool --create 4096x256 1 --chnames Y -d half";
+    for (const std::string& compression : compressions)
+        command += " --compression " + compression + " -o " + compression + ".exr";
+    mFolder.Run(command);
+    for (const std::string& compression : compressions) {
+        int width, height;
+        EXPECT_TRUE(EXRHandler::ReadSizeFromFile(mFolder.Path(compression + ".exr").Text(), width, height))
+            << compression;
+    }
+}
+
 TEST_F(ForeignFiles, DDSChainsAndCubesAreRead) {
     std::string faces = "oiiotool";
     for (int face = 0; face < 6; ++face)

@@ -7,6 +7,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -66,23 +67,24 @@ std::unique_ptr<VyrImage> ImageForFile(const wchar_t* name) {
 }
 
 float FiniteOrZero(float value) {
-    return value >= 0.0f && value < std::numeric_limits<float>::infinity() ? value : 0.0f;
+    // As whole numbers, the negative floats, the infinities and the NaNs all begin at positive infinity.
+    constexpr auto kInfinity = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity());
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    return std::bit_cast<float>(bits < kInfinity ? bits : 0);
 }
 
-/// Leaves four finite, non-negative values in every pixel of a colour image.
+/// Replaces the negative and non-finite values of a colour image by 0.
 void Sanitize(VyrImage& image) {
     constexpr std::size_t kGrainPixels = 1 << 16;
-    const bool hasAlpha = image.PixelType() == EImagePixelType::RGBAF;
-    float* const pixels = image.Row(0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, image.PixelCount(), kGrainPixels),
-                      [&](const auto& range) {
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              float* pixel = pixels + i * kChannels;
-                              if (!hasAlpha)
-                                  pixel[3] = 1.0f;
-                              std::transform(pixel, pixel + kChannels, pixel, FiniteOrZero);
-                          }
-                      });
+    using Range = tbb::blocked_range<std::size_t>;
+    tbb::parallel_for(
+        Range(0, image.PixelCount(), kGrainPixels), [pixels = image.Row(0)](const Range& range) {
+            float* const end = pixels + range.end() * kChannels;
+            for (float* pixel = pixels + range.begin() * kChannels; pixel != end; pixel += kChannels) {
+                for (int channel = 0; channel < kChannels; ++channel)
+                    pixel[channel] = FiniteOrZero(pixel[channel]);
+            }
+        });
 }
 
 bool HasTranslucentPixel(const float* pixels, std::size_t count) {
@@ -140,7 +142,8 @@ bool EXRHandler::ReadFromFile(const wchar_t* name) {
         image = std::move(color);
     }
 
-    Sanitize(*image);
+    if (!image->ReadsOnlyValidLight())
+        Sanitize(*image);
     mWidth = image->Width();
     mHeight = image->Height();
     mPixels = image->ReleasePixels();

@@ -20,7 +20,6 @@
 namespace Vyr::Devices {
 namespace {
 
-constexpr const char* kGrayChannels[] = {"Y"};
 constexpr const char* kColorChannels[] = {"R", "G", "B", "A"};
 
 template <class Operation>
@@ -101,17 +100,17 @@ EImagePixelType ChoosePixelType(const Imf::ChannelList& channels) {
                                                                   : EImagePixelType::None;
 }
 
-/// A bound on the bytes of pixels that one stored byte can stand for.
-double MaxExpansion(Imf::Compression compression) {
-    constexpr double kDeflate = 1032.0;
+/// A bound on the number of samples that one stored byte can stand for. A sample has at least two bytes.
+double MaxSamplesPerByte(Imf::Compression compression) {
+    constexpr double kDeflate = 1032.0 / 2;
     switch (compression) {
-        case Imf::NO_COMPRESSION: return 1.0;
+        case Imf::NO_COMPRESSION: return 0.5;
         case Imf::B44_COMPRESSION:
-        case Imf::B44A_COMPRESSION: return 16.0;
-        case Imf::RLE_COMPRESSION: return 64.0;
+        case Imf::B44A_COMPRESSION: return 16.0 / 3;
+        case Imf::RLE_COMPRESSION: return 32.0;
         case Imf::DWAA_COMPRESSION:
-        case Imf::DWAB_COMPRESSION: return kDeflate * 128.0; // One half for each block of 8 x 8 floats.
-        default: return kDeflate * 2.0;
+        case Imf::DWAB_COMPRESSION: return kDeflate * 64; // One value for each flat block of 8 x 8.
+        default: return kDeflate;
     }
 }
 
@@ -126,28 +125,25 @@ bool PixelsFitFile(const Imf::Header& header, double width, double height, std::
             return false;
     }
 
-    double bytes = 0.0;
-    for (auto entry = header.channels().begin(); entry != header.channels().end(); ++entry) {
-        const Imf::Channel& channel = entry.channel();
-        bytes +=
-            (channel.type == Imf::HALF ? 2.0 : 4.0) * width / channel.xSampling * height / channel.ySampling;
-    }
-    return bytes <= MaxExpansion(header.compression()) * static_cast<double>(fileSize);
+    double samplesPerPixel = 0.0;
+    for (auto entry = header.channels().begin(); entry != header.channels().end(); ++entry)
+        samplesPerPixel += 1.0 / entry.channel().xSampling / entry.channel().ySampling;
+    // A file whose channels are all subsampled cannot be read, but would get its pixels allocated first.
+    return std::max(samplesPerPixel, 1.0) * width * height <=
+           MaxSamplesPerByte(header.compression()) * static_cast<double>(fileSize);
 }
 
-std::span<const char* const> ChannelNames(const VyrImage& image) {
-    if (image.PixelType() == EImagePixelType::Float)
-        return kGrayChannels;
-    return std::span(kColorChannels).first(image.ChannelCount());
-}
-
+/// Has a slice for every float of a pixel. OpenEXR writes only those that the header names, and reads a
+/// missing alpha as 1.
 Imf::FrameBuffer MakeFrameBuffer(const VyrImage& image, const Imath::Box2i& dataWindow) {
     const std::size_t pixelStride = image.FloatsPerPixel() * sizeof(float);
     Imf::FrameBuffer frameBuffer;
-    const float* first = image.Row(0);
-    for (const char* name : ChannelNames(image)) {
-        frameBuffer.insert(name, Imf::Slice::Make(Imf::FLOAT, first++, dataWindow, pixelStride,
-                                                  pixelStride * image.Width()));
+    for (int channel = 0; channel < image.FloatsPerPixel(); ++channel) {
+        Imf::Slice slice = Imf::Slice::Make(Imf::FLOAT, image.Row(0) + channel, dataWindow, pixelStride,
+                                            pixelStride * image.Width());
+        slice.fillValue = 1.0;
+        frameBuffer.insert(image.PixelType() == EImagePixelType::Float ? "Y" : kColorChannels[channel],
+                           slice);
     }
     return frameBuffer;
 }
@@ -208,6 +204,7 @@ bool VyrEXRImage::ReadLuminanceChroma(std::FILE* file) {
             out[0] = pixel.r;
             out[1] = pixel.g;
             out[2] = pixel.b;
+            out[3] = 1.0f;
             out += FloatsPerPixel();
         }
     }
@@ -224,7 +221,7 @@ bool VyrEXRImage::WriteImage(std::FILE* file, unsigned flags) {
         header.compression() = isLossy ? Imf::DWAB_COMPRESSION : Imf::PIZ_COMPRESSION;
         if (const unsigned quality = flags & ImageWriteFlags::kQualityMask; isLossy && quality != 0)
             header.dwaCompressionLevel() = static_cast<float>(std::pow(10.0, quality / 50.0));
-        for (const char* name : ChannelNames(*this))
+        for (const char* name : std::span(kColorChannels).first(ChannelCount()))
             header.channels().insert(name, Imf::Channel(Imf::FLOAT));
 
         OOpenEXRStream stream(file);

@@ -1,5 +1,8 @@
 #include "textures/images/HDRImage.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -60,86 +63,80 @@ std::uint64_t LargestScanline(int width) {
     return kComponents + std::uint64_t{kComponents} * width * 2;
 }
 
-/// Turns the scanlines of a file, which is in memory, into floats.
-class ScanlineDecoder {
-public:
-    ScanlineDecoder(const std::uint8_t* data, std::size_t size, int width)
-        : mNext(data),
-          mEnd(data + size),
-          mWidth(width),
-          mPlanes(MayBeEncoded(width) ? kComponents * width : 0) {
-        constexpr int kExponentBias = 128 + 8;
-        for (int exponent = 1; exponent < 256; ++exponent)
-            mScales[exponent] = static_cast<float>(std::ldexp(1.0, exponent - kExponentBias));
-    }
+using Byte = std::uint8_t;
 
-    bool Decode(float* row) {
-        const bool isEncoded =
-            MayBeEncoded(mWidth) && Has(kComponents) && mNext[0] == 2 && mNext[1] == 2 && mNext[2] < 128;
-        return isEncoded ? DecodeRuns(row) : DecodeFlat(row);
-    }
+bool IsEncoded(const Byte* scanline, int width) {
+    return MayBeEncoded(width) && scanline[0] == 2 && scanline[1] == 2 && scanline[2] < 128;
+}
 
-private:
-    bool Has(std::size_t count) const { return static_cast<std::size_t>(mEnd - mNext) >= count; }
-
-    bool DecodeFlat(float* row) {
-        const std::size_t size = std::size_t{kComponents} * mWidth;
-        if (!Has(size))
-            return false;
-        Convert(mNext, kComponents, 1, row);
-        mNext += size;
-        return true;
-    }
-
-    bool DecodeRuns(float* row) {
-        if ((mNext[2] << 8 | mNext[3]) != mWidth)
-            return false;
-        mNext += kComponents;
-        for (int component = 0; component < kComponents; ++component) {
-            if (!DecodePlane(mPlanes.data() + component * mWidth))
-                return false;
-        }
-        Convert(mPlanes.data(), 1, mWidth, row);
-        return true;
-    }
-
-    bool DecodePlane(std::uint8_t* out) {
-        for (int remaining = mWidth; remaining > 0;) {
-            if (!Has(1))
-                return false;
-            const int code = *mNext++;
+/// Walks the runs of an encoded scanline and answers its end, or null when they are malformed. Unless
+/// `planes` is null, it receives all the reds, then the greens, the blues and the exponents.
+const Byte* WalkRuns(const Byte* scanline, const Byte* end, int width, Byte* planes) {
+    if ((scanline[2] << 8 | scanline[3]) != width)
+        return nullptr;
+    const Byte* next = scanline + kComponents;
+    for (int component = 0; component < kComponents; ++component) {
+        for (int x = 0; x < width;) {
+            const int code = next != end ? *next++ : 0;
             const bool repeats = code > kRunFlag;
             const int count = repeats ? code - kRunFlag : code;
             const int stored = repeats ? 1 : count;
-            if (count == 0 || count > remaining || !Has(stored))
-                return false;
-            if (repeats)
-                std::memset(out, *mNext, count);
-            else
-                std::memcpy(out, mNext, count);
-            mNext += stored;
-            out += count;
-            remaining -= count;
-        }
-        return true;
-    }
-
-    // Adds no half step to the mantissas, so that a zero stays black.
-    void Convert(const std::uint8_t* in, int pixelStep, int componentStep, float* out) const {
-        for (int x = 0; x < mWidth; ++x, in += pixelStep, out += 4) {
-            const float scale = mScales[in[3 * componentStep]];
-            out[0] = in[0] * scale;
-            out[1] = in[componentStep] * scale;
-            out[2] = in[2 * componentStep] * scale;
+            if (count == 0 || count > width - x || end - next < stored)
+                return nullptr;
+            if (planes && repeats)
+                std::memset(planes + component * width + x, *next, count);
+            else if (planes)
+                std::memcpy(planes + component * width + x, next, count);
+            next += stored;
+            x += count;
         }
     }
+    return next;
+}
 
-    const std::uint8_t* mNext;
-    const std::uint8_t* mEnd;
-    int mWidth;
-    std::vector<std::uint8_t> mPlanes;
-    std::array<float, 256> mScales{};
-};
+/// Where each scanline starts; empty unless all of them are sound.
+std::vector<const Byte*> FindScanlines(const Byte* next, const Byte* end, int width, int height) {
+    const std::ptrdiff_t flatSize = std::ptrdiff_t{kComponents} * width;
+    std::vector<const Byte*> scanlines(height);
+    for (const Byte*& scanline : scanlines) {
+        scanline = next;
+        if (end - next >= kComponents && IsEncoded(next, width))
+            next = WalkRuns(next, end, width, nullptr);
+        else
+            next = end - next >= flatSize ? next + flatSize : nullptr;
+        if (!next)
+            return {};
+    }
+    return scanlines;
+}
+
+// Adds no half step to the mantissas, so that a zero stays black.
+void ConvertPixels(const Byte* in, int pixelStep, int componentStep, int width, float* out) {
+    static const auto scales = [] {
+        constexpr int kExponentBias = 128 + 8;
+        std::array<float, 256> table{};
+        for (int exponent = 1; exponent < 256; ++exponent)
+            table[exponent] = static_cast<float>(std::ldexp(1.0, exponent - kExponentBias));
+        return table;
+    }();
+    for (int x = 0; x < width; ++x, in += pixelStep, out += 4) {
+        const float scale = scales[in[3 * componentStep]];
+        out[0] = in[0] * scale;
+        out[1] = in[componentStep] * scale;
+        out[2] = in[2 * componentStep] * scale;
+        out[3] = 1.0f;
+    }
+}
+
+void DecodeScanline(const Byte* scanline, const Byte* end, int width, std::vector<Byte>& planes, float* row) {
+    if (IsEncoded(scanline, width)) {
+        planes.resize(kComponents * width);
+        WalkRuns(scanline, end, width, planes.data());
+        ConvertPixels(planes.data(), 1, width, width, row);
+    } else {
+        ConvertPixels(scanline, kComponents, 1, width, row);
+    }
+}
 
 } // namespace
 
@@ -186,15 +183,21 @@ bool VyrHDRImage::ReadImage(std::FILE* file) {
     if (!ReadSize(file))
         return false;
     const std::size_t size = std::min(BytesRemaining(file), LargestScanline(Width()) * Height());
-    const std::unique_ptr<std::uint8_t[], VyrDeleter> data(VyrAllocateArray<std::uint8_t>(size));
-    if (!data || !ReadBytes(file, data.get(), size) || !Allocate(PixelType(), Width(), Height()))
+    const std::unique_ptr<Byte[], VyrDeleter> data(VyrAllocateArray<Byte>(size));
+    if (!data || !ReadBytes(file, data.get(), size))
+        return false;
+    const Byte* const end = data.get() + size;
+    const std::vector<const Byte*> scanlines = FindScanlines(data.get(), end, Width(), Height());
+    if (scanlines.empty() || !Allocate(PixelType(), Width(), Height()))
         return false;
 
-    ScanlineDecoder decoder(data.get(), size, Width());
-    for (int y = 0; y < Height(); ++y) {
-        if (!decoder.Decode(Row(y)))
-            return false;
-    }
+    constexpr int kGrainRows = 16;
+    tbb::parallel_for(tbb::blocked_range<int>(0, Height(), kGrainRows),
+                      [&](const tbb::blocked_range<int>& rows) {
+                          std::vector<Byte> planes;
+                          for (int y = rows.begin(); y != rows.end(); ++y)
+                              DecodeScanline(scanlines[y], end, Width(), planes, Row(y));
+                      });
     return true;
 }
 

@@ -15,6 +15,7 @@ class VyrHDRImage : public VyrImage {
 public:
     bool ReadSize(std::FILE* file) override;
     bool ReadImage(std::FILE* file) override;
+    bool ReadsOnlyValidLight() const override { return true; }
 
     const std::string& ProgramType() const { return mProgramType; }
     /// The header's last comment line, whole.

@@ -22,7 +22,7 @@ constexpr unsigned kLossy = 0x10000;
 /// An uncompressed float image, rows from the top. Each kind of file is a subclass.
 ///
 /// The pixels of both colour types lie four floats apart, so that `EXRHandler` can take the array over
-/// instead of copying it. The fourth float of an RGBF pixel is not set.
+/// instead of copying it. The fourth float of an RGBF pixel is read as 1, and not written.
 class VyrImage {
 public:
     virtual ~VyrImage() = default;
@@ -31,6 +31,9 @@ public:
     virtual bool ReadSize(std::FILE*) { return true; }
     virtual bool ReadImage(std::FILE*) { return true; }
     virtual bool WriteImage(std::FILE*, unsigned /*flags*/) { return true; }
+
+    /// Whether `ReadImage` leaves only finite, non-negative values, whatever the file holds.
+    virtual bool ReadsOnlyValidLight() const { return false; }
 
     /// Makes room for the pixels, which it does not clear. False unless the image is between one pixel and
     /// 4 GiB large and the memory is there.
@@ -57,6 +60,9 @@ private:
     int mHeight = 0;
     std::unique_ptr<float[], VyrDeleter> mPixels;
 };
+
+/// Stands for the 8-bit image files, which are the image handler's to read.
+class VyrLDRImage : public VyrImage {};
 
 bool ReadImageFile(VyrImage& image, const wchar_t* name);
 bool WriteImageFile(VyrImage& image, const wchar_t* name, unsigned flags);
