@@ -88,7 +88,7 @@ void VertexBufferBuilder::Write(const Locator& field, int first, int count, cons
     for (int i = 0; i < count; ++i) {
         if (field.words >= kWords<T>)
             std::memcpy(words + i * stride, values + i, sizeof(T));
-        else
+        else if (field.words > 0)
             std::memcpy(words + i * stride, values + i, std::size_t(field.words) * sizeof(float));
     }
 }

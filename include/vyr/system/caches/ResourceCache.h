@@ -16,6 +16,7 @@ public:
     ACache();
     ACache(const ACache&) = delete;
     ACache& operator=(const ACache&) = delete;
+    void Delete() override { delete this; }
 
     /// The recursive lock that every operation of the cache holds.
     Threads::Mutex& SyncRoot() const { return mSyncRoot; }
