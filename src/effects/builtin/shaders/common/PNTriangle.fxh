@@ -7,7 +7,8 @@
 // One row of texels: (texel count, N, triangle count), then N edge normals, then for each triangle the
 // texels of the first normals of its three edges (0 where an edge keeps its vertex normals).
 UNIFORM bool gHasEdgeNormalFlagTexture : HasEdgeNormalFlagTexture = false;
-TEXTURE_2D(gEdgeNormalFlagTexture, MeshEdgeNormalFlagTexture, t2, gEdgeNormalFlagSampler, EdgeNormalFlagSampler, s2);
+TEXTURE_2D(gEdgeNormalFlagTexture, MeshEdgeNormalFlagTexture, t2,
+           gEdgeNormalFlagSampler, EdgeNormalFlagSampler, s2);
 
 // The control points that one edge contributes.
 struct PNEdge {
@@ -27,7 +28,8 @@ float3 TangentControlPoint(float3 from, float3 to, float3 normal) {
     return (2.0 * from + to - dot(to - from, normal) * normal) / 3.0;
 }
 
-PNEdge ComputePNEdge(float3 start, float3 startNormal, float3 end, float3 endNormal, int primitive, int edgeIndex) {
+PNEdge ComputePNEdge(float3 start, float3 startNormal, float3 end, float3 endNormal, int primitive,
+                     int edgeIndex) {
     PNEdge edge;
     edge.start = start;
     edge.startNormal = startNormal;

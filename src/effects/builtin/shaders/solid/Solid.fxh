@@ -44,8 +44,8 @@ BEGIN_CONSTANTS(VYR_GroupItem_GlobalParams, b3)
 #ifdef POINT_SPRITE
     UNIFORM float gPointSize : PointSize = 1.0;
 #endif
-#if defined(EXTRUSION) || defined(LINE_LENGTH_LOD) || defined(POINT_SPRITE) || defined(DEPTH_PEELING_PEEL) || \
-    defined(LINKED_LIST_OIT)
+#if defined(EXTRUSION) || defined(LINE_LENGTH_LOD) || defined(POINT_SPRITE) || \
+    defined(DEPTH_PEELING_PEEL) || defined(LINKED_LIST_OIT)
     UNIFORM float2 gViewportPixelSize : ViewportPixelSize;
 #endif
 #ifdef TESSELLATION

@@ -97,7 +97,8 @@ TessellationFactors ComputeFactors() {
 [outputcontrolpoints(BEZIER_PATCH_POINTS)]
 [patchconstantfunc("ComputeFactors")]
 [maxtessfactor(64.0)]
-SurfacePoint HS_Solid(InputPatch<SurfacePoint, BEZIER_PATCH_POINTS> patch, uint index : SV_OutputControlPointID) {
+SurfacePoint HS_Solid(InputPatch<SurfacePoint, BEZIER_PATCH_POINTS> patch,
+                      uint index : SV_OutputControlPointID) {
     return patch[index];
 }
 
@@ -135,7 +136,9 @@ void GS_StreamOut(triangle SurfacePoint corners[3], inout TriangleStream<Streame
 [maxvertexcount(4)]
 void GS_PointSprite(point RasterVertex centre[1], inout TriangleStream<RasterVertex> stream) {
     if (!IsSpriteVisible(centre[0].varyings)) return;
-    for (int corner = 0; corner < 4; ++corner) stream.Append(ToRaster(SpriteCorner(centre[0].varyings, corner)));
+    for (int corner = 0; corner < 4; ++corner) {
+        stream.Append(ToRaster(SpriteCorner(centre[0].varyings, corner)));
+    }
     stream.RestartStrip();
 }
 #endif
@@ -164,7 +167,8 @@ struct PixelOutput {
 PixelOutput PS_Solid(Varyings varyings) {
     // Shader model 2 cannot read the pixel's position.
     #ifdef DEPTH_PEELING_PEEL
-    float2 pixel = (float2(0.5, -0.5) * varyings.clipPosition.xy / varyings.clipPosition.w + 0.5) * gViewportPixelSize;
+    float2 ndc = varyings.clipPosition.xy / varyings.clipPosition.w;
+    float2 pixel = (float2(0.5, -0.5) * ndc + 0.5) * gViewportPixelSize;
     #else
     float2 pixel = float2(0.0, 0.0);
     #endif

@@ -25,8 +25,8 @@ TECHNIQUE Main {
 #endif
 
 #if defined(STREAMOUT)
-        SetGeometryShader(
-            ConstructGSWithSO(CompileShader(GS_PROFILE, GS_StreamOut()), "POSITION.xyz; NORMAL.xyz; TEXCOORD0.xy"));
+        SetGeometryShader(ConstructGSWithSO(CompileShader(GS_PROFILE, GS_StreamOut()),
+                                            "POSITION.xyz; NORMAL.xyz; TEXCOORD0.xy"));
 #elif defined(POINT_SPRITE)
         SetGeometryShader(CompileShader(GS_PROFILE, GS_PointSprite()));
 #else

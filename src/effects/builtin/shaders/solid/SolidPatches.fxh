@@ -24,8 +24,8 @@ struct PNCorner {
 PNCorner ComputePNCorner(SurfacePoint corner, SurfacePoint next, int primitive, int cornerIndex) {
     PNCorner result;
     result.surface = corner;
-    result.edge =
-        ComputePNEdge(corner.position.xyz, corner.normal, next.position.xyz, next.normal, primitive, cornerIndex);
+    result.edge = ComputePNEdge(corner.position.xyz, corner.normal, next.position.xyz, next.normal, primitive,
+                                cornerIndex);
     return result;
 }
 
