@@ -36,7 +36,7 @@ bool IRenderGeom::CanConsolidatePrimitiveType() const {
 }
 
 bool IRenderGeom::SelectTest(ADrawContext&, const SelectionContext&, NodeState&, const ADevMatrix*,
-                             const ALocale*, IRenderItem*, IIntersectionList&) {
+                             const ALocale*, IRenderItem*, IIntersectionList*) {
     return false;
 }
 

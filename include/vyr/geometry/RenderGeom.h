@@ -63,10 +63,10 @@ public:
     virtual bool CanConsolidatePrimitiveType() const;
 
     /// Appends what the context's selection region hits, and answers whether it hits anything. The world
-    /// matrix, the locale and the item may be null.
+    /// matrix, the locale, the item and the list may be null.
     virtual bool SelectTest(ADrawContext& context, const SelectionContext& selection, NodeState& state,
                             const ADevMatrix* world, const ALocale* locale, IRenderItem* item,
-                            IIntersectionList& hits);
+                            IIntersectionList* hits);
 
 protected:
     IRenderGeom() = default;

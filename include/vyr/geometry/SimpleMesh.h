@@ -67,7 +67,7 @@ public:
 
     bool SelectTest(ADrawContext& context, const SelectionContext& selection, NodeState& state,
                     const ADevMatrix* world, const ALocale* locale, IRenderItem* item,
-                    IIntersectionList& hits) override;
+                    IIntersectionList* hits) override;
     /// Warns and answers false: rays are tested by `SelectTest`.
     virtual bool IntersectTest(const Ray<float>& ray, Objects::_Range& range);
 
