@@ -9,8 +9,10 @@
 #include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/Texture.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace Vyr::Utilities {
