@@ -140,7 +140,8 @@ template <class Base>
 void BufferImp<Base>::CommitWrite(unsigned first, unsigned count) {
     MarkUpdated();
     if (!mSystemCopy) {
-        if (Has(EBufferState::DeviceMapped))
+        // The write went to the device, by a mapping of our own or by one that `MappedBuffer` was told of.
+        if (mDeviceBuffer)
             ReleaseDiskPage();
         return;
     }

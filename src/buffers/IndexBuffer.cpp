@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "buffers/CreationCheck.h"
 #include "buffers/DeviceOfContext.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/buffers/MappedBuffer.h"
@@ -97,7 +98,7 @@ bool AIndexBuffer::CreateSystemIndexBuffer(const void* data, bool dataIsShort, i
 AIndexBuffer* AIndexBuffer::Clone() {
     std::unique_ptr<AIndexBuffer> clone(
         new AIndexBuffer(this, Usage(), Access(), StateForClone(), VirtualDevice(), true));
-    if (!clone || (clone->mCount == 0 && mCount > 0 && BufferState() != EBufferState::Client))
+    if (!clone || FoundNoRoom(*clone, StateForClone()) || (clone->mCount == 0 && mCount > 0 && BufferState() != EBufferState::Client))
         return nullptr;
     if (auto* owner = static_cast<BufferCache*>(clone->Owner()))
         owner->Add(clone.get());

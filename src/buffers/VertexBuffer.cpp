@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "buffers/CreationCheck.h"
 #include "buffers/DeviceOfContext.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/buffers/MappedBuffer.h"
@@ -182,7 +183,7 @@ void VertexBuffer::MarkIfSmall() {
 VertexBuffer* VertexBuffer::Clone() {
     std::unique_ptr<VertexBuffer> clone(
         new VertexBuffer(this, Usage(), Access(), StateForClone(), VirtualDevice(), true));
-    if (!clone || (clone->mCapacity == 0 && mCapacity > 0 && BufferState() != EBufferState::Client))
+    if (!clone || FoundNoRoom(*clone, StateForClone()) || (clone->mCapacity == 0 && mCapacity > 0 && BufferState() != EBufferState::Client))
         return nullptr;
     if (auto* owner = static_cast<BufferCache*>(clone->Owner()))
         owner->Add(clone.get());

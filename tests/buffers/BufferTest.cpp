@@ -1,4 +1,5 @@
 #include "buffers/BufferFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/objects/math/Box.h"
 #include "vyr/textures/Raster.h"
@@ -54,6 +55,33 @@ TEST_F(BufferTest, TakesItsDataFromAPageThatMayBeShort) {
     const AutoPtr<AIndexBuffer> bad =
         Cache().Acquire(2, EElementFormat::Index32, *page, {}, {}, DeviceAndSystem);
     EXPECT_THAT(Messages(), ElementsAre("Invalid buffer state."));
+}
+
+TEST_F(BufferTest, IsNotHandedOutWhenItsDataFindNoRoom) {
+    constexpr int kCount = 1 << 14;
+    const auto indices = Ramp<std::uint32_t>(kCount);
+    const auto words = Ramp<float>(kCount);
+    const auto someIndices = MakeIndices(indices, System);
+    const auto someVertices = MakeVertices(words, System);
+
+    TestAllocator allocator;
+    allocator.FailFrom(kCount);
+    EXPECT_EQ(MakeIndices(indices, System), nullptr);
+    EXPECT_EQ(MakeIndices(indices, Device, EElementFormat::Index16), nullptr);
+    EXPECT_EQ(MakeVertices(words, DeviceAndSystem), nullptr);
+    EXPECT_EQ(someIndices->Clone(), nullptr);
+    EXPECT_EQ(someVertices->Clone(), nullptr);
+    EXPECT_EQ(Cache().Count(), 2);
+    EXPECT_EQ(Messages(), std::vector<std::string>(5, "Out of memory."));
+}
+
+TEST_F(BufferTest, AWriteThroughAGivenMappingMakesThePageStale) {
+    const auto buffer = MakeIndices({1, 2}, Disk);
+    ASSERT_TRUE(buffer->PageToHWMemory());
+    buffer->MappedBuffer(buffer->DeviceObject());
+    MappedIndices(buffer, EAccessFlags::Write).Set(1, 5);
+    ASSERT_TRUE(buffer->PageToDisk());
+    EXPECT_THAT(Contents(buffer), ElementsAre(1, 5));
 }
 
 TEST_F(BufferTest, AdmitsReadersOrOneWriter) {

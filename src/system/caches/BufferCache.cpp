@@ -3,12 +3,23 @@
 #include <memory>
 #include <vector>
 
+#include "buffers/CreationCheck.h"
 #include "system/caches/CachesOf.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
 #include "vyr/system/caches/FormatCache.h"
 
 namespace Vyr::Devices {
+namespace {
+
+/// The new buffer; or null, and no buffer, when its data could not be stored.
+template <class Buffer>
+Buffer* IfStored(Buffer* buffer, EBufferState state) {
+    std::unique_ptr<Buffer> owned(buffer);
+    return owned && !FoundNoRoom(*owned, state) ? owned.release() : nullptr;
+}
+
+} // namespace
 
 BufferCache& AVirtualDevice::GetBufferCache() const {
     return mBufferCacheOverride ? *mBufferCacheOverride : Caches().Buffers();
@@ -37,8 +48,8 @@ AVertexBuffer* BufferCache::Acquire(AVertexFormat* format, int vertexCount, int 
                                     bool dualBuffer) {
     if (format && format->StreamCount() != 1)
         return nullptr;
-    return Register(new VertexBuffer(format, vertexCount, minCapacity, data, usage, access, state,
-                                     VirtualDevice(), dualBuffer && mDualBufferMode));
+    return Register(IfStored(new VertexBuffer(format, vertexCount, minCapacity, data, usage, access, state,
+                                     VirtualDevice(), dualBuffer && mDualBufferMode), state));
 }
 
 AVertexBuffer* BufferCache::Acquire(AVertexFormat* format, int vertexCount, int minCapacity,
@@ -113,8 +124,8 @@ AVertexBuffer* BufferCache::Acquire(AVertexBuffer* const* buffers, int count) {
 AIndexBuffer* BufferCache::Acquire(int count, EElementFormat format, bool dataIsShort, const void* data,
                                    EResourceUsage usage, EAccessFlags access, EBufferState state,
                                    bool dualBuffer) {
-    return Register(new AIndexBuffer(count, format, dataIsShort, data, usage, access, state, VirtualDevice(),
-                                     dualBuffer && mDualBufferMode));
+    return Register(IfStored(new AIndexBuffer(count, format, dataIsShort, data, usage, access, state, VirtualDevice(),
+                                     dualBuffer && mDualBufferMode), state));
 }
 
 AIndexBuffer* BufferCache::Acquire(int count, EElementFormat format, const PageHandle& page,
