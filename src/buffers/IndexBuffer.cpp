@@ -98,7 +98,8 @@ bool AIndexBuffer::CreateSystemIndexBuffer(const void* data, bool dataIsShort, i
 AIndexBuffer* AIndexBuffer::Clone() {
     std::unique_ptr<AIndexBuffer> clone(
         new AIndexBuffer(this, Usage(), Access(), StateForClone(), VirtualDevice(), true));
-    if (!clone || FoundNoRoom(*clone, StateForClone()) || (clone->mCount == 0 && mCount > 0 && BufferState() != EBufferState::Client))
+    if (!clone || FoundNoRoom(*clone, StateForClone()) ||
+        (clone->mCount == 0 && mCount > 0 && BufferState() != EBufferState::Client))
         return nullptr;
     if (auto* owner = static_cast<BufferCache*>(clone->Owner()))
         owner->Add(clone.get());

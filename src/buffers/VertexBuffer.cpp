@@ -183,7 +183,8 @@ void VertexBuffer::MarkIfSmall() {
 VertexBuffer* VertexBuffer::Clone() {
     std::unique_ptr<VertexBuffer> clone(
         new VertexBuffer(this, Usage(), Access(), StateForClone(), VirtualDevice(), true));
-    if (!clone || FoundNoRoom(*clone, StateForClone()) || (clone->mCapacity == 0 && mCapacity > 0 && BufferState() != EBufferState::Client))
+    if (!clone || FoundNoRoom(*clone, StateForClone()) ||
+        (clone->mCapacity == 0 && mCapacity > 0 && BufferState() != EBufferState::Client))
         return nullptr;
     if (auto* owner = static_cast<BufferCache*>(clone->Owner()))
         owner->Add(clone.get());

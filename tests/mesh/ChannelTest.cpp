@@ -340,6 +340,26 @@ TEST_F(Channels, CloneVerticesAcrossFormats) {
     }
 }
 
+TEST_F(Channels, AFaceWrapperAndItsCopyEachEndTheirOwnMapping) {
+    const auto indices = Indices({7});
+    const unsigned replacement = 9;
+    {
+        const FaceWrapper strip(indices, EAccessFlags::Read, EPrimitiveType::TriangleStrip);
+        EXPECT_EQ(strip.FaceCount(), 0);
+        EXPECT_EQ(FaceWrapper(strip)[0], 7);
+        EXPECT_FALSE(indices->Update(0, 1, &replacement));
+    }
+    EXPECT_TRUE(indices->Update(0, 1, &replacement));
+}
+
+TEST_F(Channels, IndicesThatTrailTheLastTriangleJoinNothing) {
+    const auto data = Matched({FlatGrid(1, 1).positions, {0, 1, 3, 3, 1}});
+    EXPECT_EQ(data->VertexFace()->NumFaces(3), 1);
+    data->EdgeMatch()->Match(1, 4);
+    IntTable incoming, outgoing;
+    EXPECT_EQ(data->EdgeMatch()->GetEdgesAroundVertex(0, 1, incoming, outgoing), 1);
+}
+
 TEST_F(Channels, DumpAsText) {
     const std::string path = testing::TempDir() + "mesh-dump-" + std::to_string(OS::ProcessID());
     const auto data = Matched({{{0, 0, 0}, {1, 0, 0}, {0, -1.5f, 0}, {0, 0, 0}}, {0, 1, 2, 2, 1, 3}});

@@ -1,4 +1,5 @@
 #include "mesh/MeshFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/mesh/EnhancedMeshHelper.h"
@@ -74,6 +75,19 @@ TEST_F(EnhancedMesh, RefusesFilesWithoutUsablePositions) {
           "vertex_data\n(0,0,0)\nindex_data\n0 0 -1"}) {
         EXPECT_EQ(Load(text), nullptr) << text;
     }
+}
+
+TEST_F(EnhancedMesh, StoresNoMeshWhoseBuffersCannotBeMade) {
+    // The blocks that can be had hold the text, or one field, but not whole vertices.
+    constexpr int kVertices = 2000;
+    std::string text = "vertex_data " + std::to_string(kVertices) + "\n";
+    for (int i = 0; i < kVertices; ++i) {
+        text += "(0,0,0)";
+    }
+    Vyr::Test::TestAllocator allocator;
+    allocator.FailFrom(2 * kVertices * sizeof(Vector));
+    EXPECT_NE(Load(text, false), nullptr);
+    EXPECT_EQ(Load(text, true), nullptr);
 }
 
 TEST_F(EnhancedMesh, GivesAHeaderToItsLongestKeywordAndKeepsTheOrder) {

@@ -8,6 +8,7 @@
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/geometry/RenderGeom.h"
+#include "vyr/mesh/EnhancedMeshHelper.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/system/DeviceCaps.h"
@@ -111,7 +112,8 @@ T* GeometryAttachment(ADrawContext& context, UString* name) {
 }
 
 IBaseRaster* EdgeNormalFlags(ADrawContext& context) {
-    return GeometryAttachment<IBaseRaster>(context, VYR_NAME(L"EnhancedMeshEdgeNormalsFlagsTexture"));
+    return GeometryAttachment<IBaseRaster>(context,
+                                           Utilities::EnhancedMeshHelper::MeshEdgeDataAttachmentID());
 }
 
 void SendEdgeNormalFlags(ADrawContext& context, ParameterSink sink) {

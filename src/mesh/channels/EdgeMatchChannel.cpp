@@ -207,7 +207,8 @@ std::uint64_t MeshEdgeMatchChannel::ChannelSize() const {
 }
 
 void MeshEdgeMatchChannel::Match(int edge, int other) {
-    const bool covered = std::min(edge, other) >= 0 && std::max(edge, other) < NumEdges();
+    // Indices that trail the last whole triangle have no next edge to walk on to.
+    const bool covered = std::min(edge, other) >= 0 && std::max(edge, other) < NumEdges() / 3 * 3;
     if (covered && mMatch[edge] != other) {
         mMatch[edge] = other;
         mMatch[other] = edge;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace Vyr::Utilities {
@@ -53,17 +54,23 @@ AVertexBuffer* MakeVertices(ACacheManager& caches, const SEnhancedMeshFile& file
     }
 
     const int vertexCount = file.positions.Count();
-    std::vector<std::vector<float>> streams;
+    std::vector<std::unique_ptr<float, VyrDeleter>> streams;
     std::vector<const float*> streamData;
     for (int stream = 0; stream < format->StreamCount(); ++stream) {
-        streamData.push_back(
-            streams.emplace_back(static_cast<std::size_t>(vertexCount) * format->Stride(stream)).data());
+        // The file decides the size, so there may well be no room.
+        const std::size_t words = static_cast<std::size_t>(vertexCount) * format->Stride(stream);
+        float* const data = streams.emplace_back(VyrAllocateArray<float>(words)).get();
+        if (!data) {
+            return nullptr;
+        }
+        std::fill_n(data, words, 0.0f);
+        streamData.push_back(data);
     }
     for (const FieldSource& source : sources) {
         const VertexField& field = format->Field(format->IndexOf(source.field.FieldUsage()));
         const std::ptrdiff_t words = field.SizeInWords();
         const std::ptrdiff_t stride = format->Stride(field.StreamIndex());
-        float* const first = streams[field.StreamIndex()].data() + field.Offset();
+        float* const first = streams[field.StreamIndex()].get() + field.Offset();
         for (int vertex = 0; vertex < std::min(source.count, vertexCount); ++vertex) {
             std::copy_n(source.values + vertex * words, words, first + vertex * stride);
         }

@@ -49,7 +49,8 @@ AVertexBuffer* BufferCache::Acquire(AVertexFormat* format, int vertexCount, int 
     if (format && format->StreamCount() != 1)
         return nullptr;
     return Register(IfStored(new VertexBuffer(format, vertexCount, minCapacity, data, usage, access, state,
-                                     VirtualDevice(), dualBuffer && mDualBufferMode), state));
+                                              VirtualDevice(), dualBuffer && mDualBufferMode),
+                             state));
 }
 
 AVertexBuffer* BufferCache::Acquire(AVertexFormat* format, int vertexCount, int minCapacity,
@@ -124,8 +125,9 @@ AVertexBuffer* BufferCache::Acquire(AVertexBuffer* const* buffers, int count) {
 AIndexBuffer* BufferCache::Acquire(int count, EElementFormat format, bool dataIsShort, const void* data,
                                    EResourceUsage usage, EAccessFlags access, EBufferState state,
                                    bool dualBuffer) {
-    return Register(IfStored(new AIndexBuffer(count, format, dataIsShort, data, usage, access, state, VirtualDevice(),
-                                     dualBuffer && mDualBufferMode), state));
+    return Register(IfStored(new AIndexBuffer(count, format, dataIsShort, data, usage, access, state,
+                                              VirtualDevice(), dualBuffer && mDualBufferMode),
+                             state));
 }
 
 AIndexBuffer* BufferCache::Acquire(int count, EElementFormat format, const PageHandle& page,
