@@ -82,7 +82,7 @@ struct Placement {
 
 /// Offsets are taken relative to the stream's lowest, since some formats count them through all their
 /// streams.
-Placement PlacementOf(const VertexField& field, std::span<const VertexField> fields) {
+Placement PlacementOf(const VertexField& field, std::span<const VertexField> fields, int bufferStride) {
     Placement placement;
     int lowestOffset = field.Offset();
     for (const VertexField& other : fields) {
@@ -99,6 +99,11 @@ Placement PlacementOf(const VertexField& field, std::span<const VertexField> fie
     }
     if (lowestOffset >= 0) { // else the offsets were never set, and the fields lie in their order
         placement.offset = field.Offset() - lowestOffset;
+    }
+    // A format that is merged for instancing leaves out the vertex fields which the instances provide.
+    if (bufferStride > placement.stride && !IsPerInstance(field) && std::ranges::any_of(fields, IsPerInstance)) {
+        const bool isWithinVertex = field.Offset() >= 0 && field.Offset() + field.SizeInWords() <= bufferStride;
+        placement = {isWithinVertex ? field.Offset() : placement.offset, bufferStride};
     }
     return placement;
 }
@@ -123,7 +128,7 @@ VertexArrays MatchVertexInputs(std::span<const VertexInput> inputs, const AVerte
         if (stream >= streams.size() || !streams[stream].buffer.name) {
             continue;
         }
-        const auto [offset, stride] = PlacementOf(*field, format->Fields());
+        const auto [offset, stride] = PlacementOf(*field, format->Fields(), streams[stream].stride);
         arrays[i] = {.buffer = streams[stream].buffer,
                      .offset = (streams[stream].firstWord + offset) * kBytesPerWord,
                      .stride = stride * kBytesPerWord,

@@ -19,10 +19,11 @@ struct VertexInput {
 struct VertexStream {
     ObjectID buffer;
     std::int64_t firstWord = 0;
+    int stride = 0; ///< The buffer's own, in words.
 };
 
-/// Finds each input its field of the format. The format alone gives the layout; its per-instance fields are
-/// in the last stream, whichever stream they name.
+/// Finds each input its field of the format. The format gives the layout; its per-instance fields are in the
+/// last stream, whichever stream they name.
 VertexArrays MatchVertexInputs(std::span<const VertexInput> inputs, const AVertexFormat* format,
                                std::span<const VertexStream> streams);
 
