@@ -152,7 +152,8 @@ bool Device::ApplyVertexStreams(Context& context, const EffectPass& pass) const 
         if (!buffer) {
             return false;
         }
-        streams[i] = {buffer->ID(), VertexStreamOffset(i).value_or(stream->StartOffset(0)), stream->Stride(0)};
+        streams[i] = {buffer->ID(), VertexStreamOffset(i).value_or(stream->StartOffset(0)),
+                      stream->Stride(0)};
     }
     context.SetVertexArrays(
         MatchVertexInputs(pass.Inputs(), BoundVertexFormat(), std::span(streams).first(count)));

@@ -101,8 +101,10 @@ Placement PlacementOf(const VertexField& field, std::span<const VertexField> fie
         placement.offset = field.Offset() - lowestOffset;
     }
     // A format that is merged for instancing leaves out the vertex fields which the instances provide.
-    if (bufferStride > placement.stride && !IsPerInstance(field) && std::ranges::any_of(fields, IsPerInstance)) {
-        const bool isWithinVertex = field.Offset() >= 0 && field.Offset() + field.SizeInWords() <= bufferStride;
+    if (bufferStride > placement.stride && !IsPerInstance(field) &&
+        std::ranges::any_of(fields, IsPerInstance)) {
+        const bool isWithinVertex =
+            field.Offset() >= 0 && field.Offset() + field.SizeInWords() <= bufferStride;
         placement = {isWithinVertex ? field.Offset() : placement.offset, bufferStride};
     }
     return placement;

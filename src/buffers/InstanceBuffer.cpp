@@ -15,6 +15,10 @@ int BaseInstanceBuffer::GetMatrixFieldOffset() const {
     return field >= 0 ? std::max(Format()->Field(field).Offset(), 0) : 0;
 }
 
+bool BaseInstanceBuffer::HasTransforms() const {
+    return Format() && GetMatrixFieldOffset() + TransformSize() <= Format()->Stride();
+}
+
 const float* BaseInstanceBuffer::TransformWords(const float* data, int instance) const {
     const int stride = Format() ? Format()->Stride() : 0;
     return data + std::ptrdiff_t(stride) * instance + GetMatrixFieldOffset();

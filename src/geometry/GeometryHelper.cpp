@@ -1,7 +1,9 @@
 #include "vyr/geometry/GeometryHelper.h"
 
+#include "geometry/Primitives.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/draw/RenderItem.h"
+#include "vyr/geometry/LODMesh.h"
 #include "vyr/geometry/LineMappings.h"
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/objects/ObjModel.h"
@@ -19,22 +21,6 @@ namespace {
 
 /// Places in a mesh's sequence of elements, and later the vertices that stand there.
 using Elements = std::vector<std::uint32_t>;
-
-bool IsPlainTopology(EPrimitiveType type) {
-    return Topology(type) >= EPrimitiveType::PointList && Topology(type) <= EPrimitiveType::TriangleStrip;
-}
-
-bool IsOddStripTriangle(EPrimitiveType type, int primitive) {
-    return Topology(type) == EPrimitiveType::TriangleStrip && primitive % 2 != 0;
-}
-
-EPrimitiveType ListOf(EPrimitiveType topology) {
-    switch (topology) {
-        case EPrimitiveType::LineStrip: return EPrimitiveType::LineList;
-        case EPrimitiveType::TriangleStrip: return EPrimitiveType::TriangleList;
-        default: return topology;
-    }
-}
 
 template <class Output, class Source>
 void Unroll(Output* output, int& outputCount, const Source* source, int base, int primitiveCount,
@@ -82,10 +68,7 @@ std::optional<Elements> PlacesOfPrimitives(EPrimitiveType type, std::span<const 
             return std::nullopt;
         }
         for (int corner = 0; corner < ElementsInPrimitives(type, 1); ++corner) {
-            places.push_back(static_cast<std::uint32_t>(FirstElementOf(type, primitive) + corner));
-        }
-        if (IsOddStripTriangle(type, primitive)) {
-            std::swap(places.end()[-2], places.end()[-1]);
+            places.push_back(static_cast<std::uint32_t>(ElementOfCorner(type, primitive, corner)));
         }
     }
     return places;
@@ -100,6 +83,13 @@ bool LookUpVertices(Elements& places, AIndexBuffer& indices) {
         place = mapped[place];
     }
     return true;
+}
+
+SimpleMesh* SimpleMeshOf(IRenderGeom* geometry, int meshIndex) {
+    if (const LODMesh* levels = InterfaceCast<LODMesh>(geometry)) {
+        geometry = meshIndex >= 0 && meshIndex < levels->ArrayCount() ? (*levels)[meshIndex] : nullptr;
+    }
+    return InterfaceCast<SimpleMesh>(geometry);
 }
 
 } // namespace
@@ -159,12 +149,12 @@ SimpleMesh* GeometryHelper::ExtractMeshPrimitives(AVirtualDevice* device, Simple
 }
 
 RenderItem* GeometryHelper::ExtractRenderItem(AVirtualDevice* device, RenderItem* item, const int* ids,
-                                              int idCount, int /*meshIndex*/) {
+                                              int idCount, int meshIndex) {
     if (!item || idCount < 1) {
         return nullptr;
     }
     const AutoPtr<SimpleMesh> extracted =
-        ExtractMeshPrimitives(device, InterfaceCast<SimpleMesh>(item->RenderGeometry()), ids, idCount);
+        ExtractMeshPrimitives(device, SimpleMeshOf(item->RenderGeometry(), meshIndex), ids, idCount);
     RenderItem* clone = extracted ? item->Clone() : nullptr;
     if (clone) {
         clone->RenderGeometry(extracted);

@@ -160,17 +160,18 @@ bool SimpleMesh::ComputeMissingVertexData(AVertexFormat* required, int) {
     if (!mVertexBuffer) {
         return false;
     }
-    if (!MeshSupplement::HasRequiredData(mVertexBuffer->VertexFormat(), required)) {
-        return true;
-    }
+    return !MeshSupplement::HasRequiredData(mVertexBuffer->VertexFormat(), required) ||
+           DeriveMissingFields(required, mIndexBuffer);
+}
+
+bool SimpleMesh::DeriveMissingFields(const AVertexFormat* required, AIndexBuffer* indices) {
     if (!mSupplement || mSupplementStamp != mVertexBuffer->BufferUpdateTimeStamp()) {
         mSupplement = std::make_unique<MeshSupplement>();
         mSupplementStamp = mVertexBuffer->BufferUpdateTimeStamp();
     }
 
     AVertexBuffer* completed = mVertexBuffer;
-    const bool succeeded =
-        mSupplement->ComputeMissingData(&completed, required, mIndexBuffer, mPrimitiveType);
+    const bool succeeded = mSupplement->ComputeMissingData(&completed, required, indices, mPrimitiveType);
     if (completed != mVertexBuffer) {
         completed->InstancedBuffer(mVertexBuffer->InstancedBuffer());
         mVertexBuffer = completed;

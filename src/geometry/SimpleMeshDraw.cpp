@@ -83,9 +83,11 @@ SimpleMesh::Buffers SimpleMesh::CurrentBuffers(const ADrawContext& context) cons
 }
 
 bool SimpleMesh::MakeResident(const ADrawContext& context, Buffers& buffers) {
-    if (ObjModel::mMemoryMonitor->DeviceMemoryPressure() >= ObjModel::mThresholdForHighGPUMemoryPressure) {
-        return false;
-    }
+    return ObjModel::mMemoryMonitor->DeviceMemoryPressure() < ObjModel::mThresholdForHighGPUMemoryPressure &&
+           ForceResident(context, buffers);
+}
+
+bool SimpleMesh::ForceResident(const ADrawContext& context, Buffers& buffers) {
     const Threads::Lock lock(SyncRoot());
     AVirtualDevice& device = context.VirtualDevice();
     if (!MoveToDevice(mVertexBuffer, device) ||

@@ -19,11 +19,15 @@ public:
 
     /// Reads an instance's transform from `data`, which is usually the buffer's mapping and must hold it.
     virtual void GetTransform(const float* data, int instance, ADevMatrix& transform) const;
+    /// Whether there are records, and each has room for a transform.
+    bool HasTransforms() const;
     /// -1 when the format has no such field; the transform then starts each record.
     virtual int GetMatrixFieldIndex() const;
 
 protected:
     virtual int GetMatrixFieldOffset() const;
+    /// The words that `GetTransform` reads.
+    virtual int TransformSize() const { return 16; }
     const float* TransformWords(const float* data, int instance) const;
 
 private:
@@ -41,6 +45,9 @@ public:
     using BaseInstanceBuffer::BaseInstanceBuffer;
 
     void GetTransform(const float* data, int instance, ADevMatrix& transform) const override;
+
+protected:
+    int TransformSize() const override { return 7; }
 };
 
 /// Matrix records for a multi-draw mesh, which tells them from others by this class.

@@ -54,6 +54,12 @@ public:
     /// May replace the vertex buffer. True also when nothing is missing, or nothing that could be derived.
     bool ComputeMissingVertexData(AVertexFormat* required, int lod) override;
 
+    /// New indices that draw the mesh as a triangle list with adjacency: after each corner, the far vertex of
+    /// the triangle across the edge that starts there, or else the triangle's own. Vertices whose first three
+    /// floats are equal count as one. The indices are 16-bit for a list that has such, else 32-bit. Null for
+    /// anything but a triangle list or strip without flags, and for an index beyond the vertices.
+    ReturnPtr<AIndexBuffer> GenerateIndexAdjacency(ADrawContext& context) const;
+
     const Box3& ModelBox() const override;
     void ModelBox(const Box3& box) override { mModelBox = box; }
     /// Writes nothing when the vertices have no texture coordinates.
@@ -101,10 +107,16 @@ protected:
     /// Replaces the mesh's buffers, and `buffers`, by ones on the context's device. False when memory is
     /// short there or a buffer cannot be moved; the mesh then keeps that buffer.
     bool MakeResident(const ADrawContext& context, Buffers& buffers);
+    /// The same however short memory is, for draws that the immediate-draw handler cannot make.
+    bool ForceResident(const ADrawContext& context, Buffers& buffers);
     /// Binds the buffers and calls `DrawGeometry`; false when they cannot be bound.
     bool BindAndDraw(ADrawContext& context, const Buffers& buffers, int start, int count);
     /// False when there is no immediate-draw handler, or it declines.
     bool DrawImmediately(ADrawContext& context, const Buffers& buffers);
+
+    /// Has the supplement complete the vertex buffer over the primitives of `indices`, which may be null. The
+    /// caller holds `SyncRoot`, and has seen that there is a vertex buffer.
+    bool DeriveMissingFields(const AVertexFormat* required, AIndexBuffer* indices);
 
     /// The two halves of `ScopedInUse`. The index buffer may be null.
     static void SetDontFlushStates(AVertexBuffer* vertices, bool& verticesWereInUse, AIndexBuffer* indices,

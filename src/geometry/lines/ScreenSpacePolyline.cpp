@@ -103,7 +103,9 @@ bool NewLineStyleHelper::FillPolylinesScreenSpaceLength(ADrawContext& context, R
     if (cache && view.IsCachedIn(*cache)) {
         return true;
     }
-    vertices->VirtualDevice(&context.VirtualDevice());
+    if (AVirtualDevice* device = context.VirtualDevice().VyrDevice(); vertices->VirtualDevice() != device) {
+        vertices->ToDeviceBuffer(device);
+    }
     if (!Measure(*vertices, view)) {
         return false;
     }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "vyr/foundation/Fwd.h"
+
+namespace Vyr::Devices {
+
+/// Points, lines or triangles, as a list or a strip and without adjacency.
+constexpr bool IsPlainTopology(EPrimitiveType type) {
+    return Topology(type) >= EPrimitiveType::PointList && Topology(type) <= EPrimitiveType::TriangleStrip;
+}
+
+/// The list that a strip unrolls to, with the same flags. Any other type stays as it is.
+constexpr EPrimitiveType ListOf(EPrimitiveType type) {
+    const EPrimitiveType flags = type & ~EPrimitiveType::TopologyMask;
+    switch (Topology(type)) {
+        case EPrimitiveType::LineStrip: return EPrimitiveType::LineList | flags;
+        case EPrimitiveType::TriangleStrip: return EPrimitiveType::TriangleList | flags;
+        default: return type;
+    }
+}
+
+constexpr bool IsOddStripTriangle(EPrimitiveType type, int primitive) {
+    return Topology(type) == EPrimitiveType::TriangleStrip && primitive % 2 != 0;
+}
+
+/// The element at a corner of a primitive. The odd triangles of a strip have their last two corners swapped,
+/// so that all are wound alike.
+constexpr int ElementOfCorner(EPrimitiveType type, int primitive, int corner) {
+    const bool swapped = corner > 0 && IsOddStripTriangle(type, primitive);
+    return FirstElementOf(type, primitive) + (swapped ? 3 - corner : corner);
+}
+
+} // namespace Vyr::Devices
