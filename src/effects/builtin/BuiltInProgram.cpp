@@ -31,16 +31,17 @@ std::string_view ShaderTexts::ForDevice(UString* deviceClass) const {
                                  : deviceClass == DeviceNames::Dx11() ? FirstOf(direct3D11, direct3D10)
                                  : deviceClass == DeviceNames::Dx10() ? direct3D10
                                                                       : direct3D9;
-    return FirstOf(own, FirstOf(direct3D9, direct3D10));
+    return FirstOf(own, FirstOf(direct3D9, FirstOf(direct3D10, direct3D12)));
 }
 
 std::vector<ShaderSource> BuiltInProgram::SourcesFor(UString* deviceClass) const {
-    if (deviceClass != DeviceNames::Dx12() || stages.empty()) {
-        return {MakeSource(texts.ForDevice(deviceClass), name, EShaderSourceKind::Effect, wholeEffectStage)};
+    const std::string_view text = texts.ForDevice(deviceClass);
+    if (stages.empty() || text.data() != texts.direct3D12.data()) {
+        return {MakeSource(text, name, EShaderSourceKind::Effect, wholeEffectStage)};
     }
     std::vector<ShaderSource> sources;
     for (const Stage& stage : stages) {
-        sources.push_back(MakeSource(texts.direct3D12, stagesName, EShaderSourceKind::Stage, stage.type));
+        sources.push_back(MakeSource(text, stagesName, EShaderSourceKind::Stage, stage.type));
         if (stage.entryName) {
             sources.back().EntryNames.Add(InternA(stage.entryName));
         }
@@ -65,13 +66,17 @@ const ARasterizerState* BoundRasterizerState(const ADrawContext* context) {
     return context && context->HasVirtualDevice() ? context->VirtualDevice().RasterizerState() : nullptr;
 }
 
+float ExtraAlpha(const ADrawContext& context, const vec4<float>* color) {
+    return color ? color->w : context.ExtraColorAndAlpha().w;
+}
+
 void ValueTranslator::CopyTexture(int parameter, const TextureSlots& slots) {
     TextureInstance* texture = mSource.AsTexture(parameter);
     if (!IsDue(parameter) && !(texture && texture->IsDirty())) {
         return;
     }
-    mTarget.AsTexture(IndexOf(slots.texture), texture);
-    mTarget.AsSampler(IndexOf(slots.sampler), texture ? texture->SamplerState() : nullptr);
+    Write(slots.texture, texture);
+    Write(slots.sampler, texture ? texture->SamplerState() : nullptr);
     Write(slots.transform, texture ? texture->Transform() : mat4<float>());
     Write(slots.isPresent, texture != nullptr);
     Write(slots.tint, texture ? texture->Brightness() : vec3<float>(1));

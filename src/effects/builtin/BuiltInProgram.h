@@ -49,6 +49,9 @@ bool HasEnabledClipPlane(const ADrawContext* context);
 const ARasterizerState* BoundRasterizerState(const ADrawContext* context);
 /// @}
 
+/// What `IsTransparent` has to reckon with: the alpha of the colour that it is given, else the context's.
+float ExtraAlpha(const ADrawContext& context, const vec4<float>* color);
+
 /// Copies the values of an instance into the parameters of the variant that draws it. A *parameter* is an
 /// index into the instance's values, a *slot* one into the program's semantics. A value is *due* when it has
 /// changed or the variant has yet to see it. A slot that the variant lacks takes nothing.
@@ -67,8 +70,13 @@ public:
 
     ValueTranslator(const SpecializedEffect& variant, const EffectInstance& source, EffectInstance& target,
                     bool all)
-        : mVariant(variant), mSource(source.Values()), mTarget(target.Values()), mAll(all) {}
+        : mVariant(variant),
+          mInstance(source),
+          mSource(source.Values()),
+          mTarget(target.Values()),
+          mAll(all) {}
 
+    const EffectInstance& Instance() const { return mInstance; }
     const ParameterValues& Source() const { return mSource; }
     bool IsDue(int parameter) const { return mAll || mSource.IsDirty(parameter); }
 
@@ -81,6 +89,9 @@ public:
     void Write(int slot, const T& value) {
         mTarget.Value(IndexOf(slot), value);
     }
+
+    void Write(int slot, TextureInstance* texture) { mTarget.AsTexture(IndexOf(slot), texture); }
+    void Write(int slot, ASamplerState* sampler) { mTarget.AsSampler(IndexOf(slot), sampler); }
 
     /// @name Copying what is due
     /// @{
@@ -106,6 +117,7 @@ private:
     int IndexOf(int slot) const { return slot == kNoSlot ? -1 : mVariant.ParameterIndices()[slot]; }
 
     const SpecializedEffect& mVariant;
+    const EffectInstance& mInstance;
     const ParameterValues& mSource;
     ParameterValues& mTarget;
     const bool mAll;

@@ -9,7 +9,7 @@ namespace Vyr::Devices {
 /// One effect in each dialect that it is written in; the others are empty. `vyr_embed_effect` makes one of
 /// these from the files under shaders/.
 struct VYR_DEVICES_API ShaderTexts {
-    /// A back-end without a text of its own gets the oldest Direct3D text up to version 10.
+    /// A back-end without a text of its own gets the first there is of those for Direct3D 9, 10 and 12.
     std::string_view ForDevice(UString* deviceClass) const;
 
     std::string_view direct3D9 = {};

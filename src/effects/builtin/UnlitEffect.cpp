@@ -1,5 +1,6 @@
 #include "vyr/effects/builtin/UnlitEffect.h"
 
+#include "effects/builtin/BuiltInProgram.h"
 #include "effects/builtin/UnlitParameters.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/objects/Scope.h"
@@ -95,8 +96,7 @@ void AUnlitEffectInstance::Texture(TextureInstance* texture) {
 }
 
 bool AUnlitEffectInstance::IsTransparent(const ADrawContext& context, const vec4<float>* color) const {
-    const float extraAlpha = color ? color->w : context.ExtraColorAndAlpha().w;
-    return Opacity() < 1 || (mOpacityOverrideable && extraAlpha < 1) ||
+    return Opacity() < 1 || (mOpacityOverrideable && ExtraAlpha(context, color) < 1) ||
            (ColorSource() == AUnlitEffect::ColorSource::VertexColors && VertexColorAlphaFlag()) ||
            (Texture() && TextureAlphaFlag());
 }
