@@ -32,12 +32,20 @@ AVirtualDevice::AVirtualDevice(AVirtualDevice* parent, int threadIndex)
       mMaster(parent ? parent->mMaster : this),
       mThreadID(static_cast<unsigned>(threadIndex)),
       mStacks(std::make_unique<StateStacks>()),
-      mSettings(std::make_unique<_SDeviceStateSettings>()) {}
+      mSettings(std::make_unique<_SDeviceStateSettings>()) {
+    // A resource of a per-thread device may outlive the tear-down, and still asks the root for its caches.
+    if (mMaster != this) {
+        mMaster->AddRef();
+    }
+}
 
 AVirtualDevice::~AVirtualDevice() {
     // The cache manager is gone already: it held a reference on the device.
     if (mCaps) {
         mCaps->Delete();
+    }
+    if (mMaster != this) {
+        mMaster->ReleaseRef();
     }
 }
 

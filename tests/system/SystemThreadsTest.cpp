@@ -1,5 +1,6 @@
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
+#include "vyr/system/DeviceQuery.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
 
@@ -113,6 +114,18 @@ TEST_F(ContextThreads, ADirect3D11DeviceStartsAfreshWhenItsThreadCachesAreCleare
     EXPECT_EQ(cache.Acquire(), nullptr);
     Diag(root).FailCalls("NewDeviceContext", false);
     EXPECT_EQ(cache.Acquire()->ThreadID(), 2u);
+}
+
+TEST_F(ContextThreads, AResourceOfAPerThreadDeviceMayOutliveAReset) {
+    AVirtualDevice* root = CreateDiagDevice({.nextGeneration = true});
+    AutoPtr<ADeviceQuery> query =
+        AcquireOnOtherThreads(root->Caches().DeviceContexts())[0]->CreateQuery(EQueryType::Occlusion);
+
+    Sys::Reset();
+    EXPECT_EQ(query->Owner(), nullptr);
+    const int devices = AVirtualDevice::NetObjectCount();
+    query.Reset();
+    EXPECT_EQ(AVirtualDevice::NetObjectCount(), devices - 2);
 }
 
 TEST_F(ContextThreads, OnlyDirect3D12HasCommandListManagers) {

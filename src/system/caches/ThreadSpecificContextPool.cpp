@@ -1,6 +1,7 @@
 #include "system/caches/ThreadSpecificContextPool.h"
 
 #include "vyr/effects/EffectInstance.h"
+#include "vyr/effects/RenderEffect.h"
 
 #include <utility>
 
@@ -27,6 +28,10 @@ void ThreadSpecificContextPool::ReleasePerThreadDevices() {
     for (AVirtualDevice*& slot : *this) {
         AVirtualDevice* device = std::exchange(slot, nullptr);
         if (IsPerThread(device)) {
+            // An active effect and its active instance hold each other, and both hold the device.
+            if (IRenderEffect* effect = device->IsValid() ? device->ActiveEffect() : nullptr) {
+                effect->Terminate();
+            }
             device->ReleaseDeviceObjects();
             device->ReleaseRef();
         }
