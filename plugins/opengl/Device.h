@@ -38,7 +38,7 @@ public:
     ADeviceBuffer* CreateIndexBufferObject(AIndexBuffer* buffer, bool shortData, const void* data) override;
     ADeviceBuffer* CreateVertexBufferObject(AVertexBuffer* buffer, const void* data) override;
     ADeviceQuery* CreateQuery(EQueryType type) override;
-    bool AllowPrecompiledEffect(const KString&) const override { return true; }
+    bool AllowPrecompiledEffect(KString&) const override { return true; }
 
     // DeviceDrawing.cpp. A draw answers false, and draws nothing, without a pass or a target, for a range
     // outside the index buffer, and for primitives that the pass cannot take.

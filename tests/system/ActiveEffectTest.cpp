@@ -107,7 +107,7 @@ public:
     ASwapChain* CreateSwapChain(void*, int, int, EFormat, EMultiSampleType, int) override { return nullptr; }
     ADeviceQuery* CreateQuery(EQueryType) override { return nullptr; }
     AFXEffect* NewFXEffect(const void*, int, const ShaderMacro*, int) override { return nullptr; }
-    bool AllowPrecompiledEffect(const KString&) const override { return false; }
+    bool AllowPrecompiledEffect(KString&) const override { return false; }
 };
 
 /// Reaches the helper that is meant for back-ends.

@@ -392,8 +392,8 @@ public:
     virtual AFXEffect* NewFXEffect(const ShaderSourceFile* files, int count, const ShaderMacro* macros,
                                    int macroCount, std::int64_t timeStamp);
 
-    /// Whether a precompiled form of the effect file may be looked for.
-    virtual bool AllowPrecompiledEffect(const KString& file) const = 0;
+    /// Whether a precompiled form of the effect file may be looked for. The back-end may change the name.
+    virtual bool AllowPrecompiledEffect(KString& file) const = 0;
 
     virtual void EnablePrecompiling(bool enable) { mPrecompiling = enable; }
     bool EnablePrecompiling() const { return mPrecompiling; }
@@ -454,7 +454,7 @@ protected:
     /// A root device.
     AVirtualDevice();
 
-    /// A per-thread device, with the parent's root.
+    /// A per-thread device, which holds a reference on the parent's root.
     AVirtualDevice(AVirtualDevice* parent, int threadIndex);
 
     /// A new per-thread device, or null; asked of the Direct3D 11 and of next-generation devices only.

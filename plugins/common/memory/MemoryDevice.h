@@ -64,7 +64,7 @@ public:
 
     // MemoryDeviceEffects.cpp
     ADeviceQuery* CreateQuery(EQueryType type) override;
-    bool AllowPrecompiledEffect(const KString& file) const override {
+    bool AllowPrecompiledEffect(KString& file) const override {
         return Trace("AllowPrecompiledEffect", file);
     }
 
