@@ -12,7 +12,11 @@ EFormat ImageFormatHandler::CompatibleFormat(EFormat wanted, ERasterUsage usage)
 }
 
 vec4<float> IImageHandler::GetAverageColor(const KString& file, bool srgb) {
-    const std::unique_ptr<ImageInfo, CallDelete> info(QueryImageInfo(file));
+    std::unique_ptr<ImageInfo, CallDelete> info;
+    try {
+        info.reset(QueryImageInfo(file));
+    } catch (...) { // A host's handler may throw anything at a file that it cannot examine.
+    }
     if (!info)
         return vec4<float>(2);
 

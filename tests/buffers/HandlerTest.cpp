@@ -77,6 +77,8 @@ class TwoFileImageHandler : public BlindImageHandler {
     using Color = vec4<float>;
 
     ImageInfo* QueryImageInfo(const KString& file) override {
+        if (file == L"foreign")
+            throw file;
         return file == L"missing" ? nullptr : new ImageInfo;
     }
     IMemoryWrapper<void>* LoadImage(ImageDescription&, const KString& file, int, int, int, EFormat) override {
@@ -92,6 +94,7 @@ class TwoFileImageHandler : public BlindImageHandler {
 TEST(ImageHandler, TheAverageColorOfAFileTellsHowFarItGot) {
     TwoFileImageHandler handler;
     EXPECT_EQ(handler.GetAverageColor(L"missing", false), vec4<float>(2));
+    EXPECT_EQ(handler.GetAverageColor(L"foreign", false), vec4<float>(2));
     EXPECT_EQ(handler.GetAverageColor(L"broken", false), vec4<float>(0));
     EXPECT_EQ(handler.GetAverageColor(L"grey", false), vec4<float>(0.5f));
 }
