@@ -147,6 +147,16 @@ TEST_F(StateFields, BlendStatesCompareTheTargetsInUseAndFactorsLoosely) {
     EXPECT_FALSE(b.ValueEquals(nullptr));
 }
 
+TEST_F(StateFields, AlphaFactorsReadAsTheColorFactorsWhereAlphaIsNotBlendedSeparately) {
+    for (const bool separate : {true, false}) {
+        ABlendState state(CreateDiagDevice({.caps = {.separateAlphaBlend = separate}}));
+        state.SourceBlend(0, EBlend::SourceAlpha);
+        state.DestinationBlend(0, EBlend::InvSourceAlpha);
+        EXPECT_EQ(state.AlphaSourceBlend(0), separate ? EBlend::One : EBlend::SourceAlpha);
+        EXPECT_EQ(state.AlphaDestinationBlend(0), separate ? EBlend::Zero : EBlend::InvSourceAlpha);
+    }
+}
+
 TEST_F(StateFields, OnlyTheOtherStatesDeviceMustFit) {
     const ADepthStencilState here(mDevice), elsewhere(CreateDevice(DeviceNames::Null())), nowhere;
     EXPECT_TRUE(here.ValueEquals(&nowhere));

@@ -37,6 +37,7 @@ struct SimulatedCaps {
     bool instanceDataOnDevice = true;
     bool multiDraw = true;
     bool multiDrawIndirect = true;
+    bool separateAlphaBlend = true;
     SimulatedBuffers buffers = {};
 };
 

@@ -34,6 +34,7 @@ public:
     bool SupportsInstanceData() const override { return mAnswers.instanceData; }
     bool SupportsInstanceDataOnDevice() const override { return mAnswers.instanceDataOnDevice; }
     bool SupportsMultiDraw() const override { return mAnswers.multiDraw; }
+    bool SupportsSeparateAlphaBlendState() const override { return mAnswers.separateAlphaBlend; }
 
     const SimulatedBuffers& Buffers() const { return mAnswers.buffers; }
 
