@@ -21,11 +21,10 @@ void ActivateParameter(ADrawContext& context, const AParameter* parameter, const
 }
 
 /// An instance parameter without an activation context has no binding in the compiled program.
-void ActivateIfBound(ADrawContext& context, const ParameterValues& values, int index,
-                     IParameterActivationTarget* target) {
-    const AParameter* parameter = values.Parameters()[index];
-    if (parameter->ActivationContext()) {
-        ActivateParameter(context, parameter, &values, index, target);
+void ActivateIfBound(ADrawContext& context, const AParameter& parameter, const ParameterValues& values,
+                     int index, IParameterActivationTarget* target) {
+    if (parameter.ActivationContext()) {
+        ActivateParameter(context, &parameter, &values, index, target);
     }
 }
 
@@ -49,7 +48,7 @@ bool ARenderEffect::ActivateParameters(ADrawContext& context, const EffectInstan
     bool activated = ActivateSystemGroups(context, target);
 
     const bool instanceChanged = !mSent.anything || &instance != LastInstance();
-    activated |= ActivateInstanceValues(context, instance.Values(), instanceChanged, target);
+    activated |= ActivateInstanceValues(context, instance, instanceChanged, target);
     if (instanceChanged) {
         mSent.instance = &instance;
         mSent.instanceLife = instance.mLife;
@@ -114,22 +113,29 @@ bool ARenderEffect::AlphaTestDue(ADrawContext& context) {
     return due;
 }
 
-bool ARenderEffect::ActivateInstanceValues(ADrawContext& context, ParameterValues& values, bool all,
+// The instance may be that of this effect's equivalent on another device. Its values then go through this
+// effect's parameters, which know this device's bindings, and its dirty marks are left to its own effect.
+bool ARenderEffect::ActivateInstanceValues(ADrawContext& context, const EffectInstance& instance, bool all,
                                            IParameterActivationTarget* target) {
+    ParameterValues& values = instance.Values();
     const int lod = context.ActiveTextureLOD();
-    const bool lodChanged = lod != values.TextureLOD();
-    if (lodChanged) {
+    const bool lodChanged = std::exchange(mSent.textureLOD, lod) != lod;
+    if (lod != values.TextureLOD()) {
         values.TextureLOD(lod);
     }
-    const bool dirty = values.IsDirty();
+
+    const bool ownInstance = instance.Effect() == this;
+    const bool revised = std::exchange(mSent.revision, values.Revision()) != values.Revision();
+    const bool dirty = ownInstance && values.IsDirty();
+    all |= !ownInstance && revised;
     if (!all && !dirty && !lodChanged) {
         return false;
     }
 
-    const AParameterSet& parameters = values.Parameters();
-    for (int i = 0, count = values.Count(); i < count; ++i) {
-        if (all || values.IsDirty(i) || (lodChanged && parameters[i]->IsTextureType())) {
-            ActivateIfBound(context, values, i, target);
+    for (int i = 0, count = std::min(values.Count(), mParameters->Count()); i < count; ++i) {
+        const AParameter& parameter = *(*mParameters)[i];
+        if (all || (dirty && values.IsDirty(i)) || (lodChanged && parameter.IsTextureType())) {
+            ActivateIfBound(context, parameter, values, i, target);
         }
     }
     if (dirty) {
@@ -141,7 +147,7 @@ bool ARenderEffect::ActivateInstanceValues(ADrawContext& context, ParameterValue
 void ARenderEffect::RefreshTextures(ADrawContext& context, const ParameterValues& values,
                                     IParameterActivationTarget* target) {
     for (const int index : mTextureIndices) {
-        const AParameter& parameter = *values.Parameters()[index];
+        const AParameter& parameter = *(*mParameters)[index];
         const int entries = std::min(parameter.CellArraySize(), MAX_TEXTURE_ARRAY_ENTRIES);
         bool stale = entries == 0 && TouchTexture(values.AsTexture(index), values.TextureLOD(), parameter);
         for (int entry = 0; entry < entries; ++entry) {
@@ -149,7 +155,7 @@ void ARenderEffect::RefreshTextures(ADrawContext& context, const ParameterValues
                 TouchTexture(values.AsTextureInstanceArray(index, entry), values.TextureLOD(), parameter);
         }
         if (stale) {
-            ActivateIfBound(context, values, index, target);
+            ActivateIfBound(context, parameter, values, index, target);
         }
     }
 }

@@ -252,6 +252,26 @@ TEST_F(EffectCacheTest, AnUnrelatedDeviceCompilesAnewWhereTheSourceIsKnown) {
     EXPECT_EQ(mDevice->GetFXHashMap()->Size(), 0);
 }
 
+TEST_F(EffectCacheTest, AChangedValueReachesEveryDeviceThatDrawsTheInstance) {
+    const AutoPtr<ADrawContext> other = new ADrawContext(CreateDiagDevice());
+    const AutoPtr<EffectInstance> instance = InstanceWith("float opacity;");
+    ADrawContext* contexts[] = {mContext, other};
+    for (const int opacity : {1, 2, 3}) {
+        instance->Values().AsFloat(0, static_cast<float>(opacity));
+        for (ADrawContext* context : contexts) {
+            EXPECT_THAT(TextsOf(RunDraw(*context, *instance)),
+                        testing::ElementsAre("ActivateFloat(opacity, " + std::to_string(opacity) + ")"));
+            EXPECT_THAT(RunDraw(*context, *instance), IsEmpty());
+        }
+        std::ranges::reverse(contexts);
+    }
+
+    // Each device goes by the bindings of its own effect.
+    instance->Effect(other->VirtualDevice())->Parameters()[0]->ActivationContext(nullptr);
+    instance->Values().AsFloat(0, 0.5f);
+    EXPECT_THAT(RunDraw(*other, *instance), IsEmpty());
+}
+
 TEST_F(EffectCacheTest, AddingUnderAKeyThatIsTakenGivesTheFirstEffect) {
     const std::string text = EffectWith("");
     const EffectHashKey key(Intern(L"mine"));

@@ -192,6 +192,8 @@ private:
         AlphaTest alphaTest;
         const EffectInstance* instance = nullptr;
         std::weak_ptr<const void> instanceLife; ///< Expires when `instance` is destroyed.
+        unsigned revision = 0;                  ///< Of the instance's values.
+        int textureLOD = -1;
     };
 
     static constexpr int kSystemGroupCount = 7;
@@ -206,7 +208,7 @@ private:
     bool LightingChanged(ADrawContext& context);
     bool ClippingDue(ADrawContext& context);
     bool AlphaTestDue(ADrawContext& context);
-    bool ActivateInstanceValues(ADrawContext& context, ParameterValues& values, bool all,
+    bool ActivateInstanceValues(ADrawContext& context, const EffectInstance& instance, bool all,
                                 IParameterActivationTarget* target);
     void RefreshTextures(ADrawContext& context, const ParameterValues& values,
                          IParameterActivationTarget* target);

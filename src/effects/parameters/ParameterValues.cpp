@@ -39,7 +39,7 @@ ParameterValues::ParameterValues(const ParameterValues& other)
       IBaseInterface(),
       NetObjectCountImpl(other),
       mParameters(other.mParameters),
-      mTextureLOD(other.mTextureLOD) {
+      mTextureLOD(other.TextureLOD()) {
     Init();
     for (int i = 0; Covers(i) && other.Covers(i); ++i) {
         CopyValue(i, other, i);
@@ -79,6 +79,7 @@ void ParameterValues::ClearDirty() {
 
 void ParameterValues::MarkChanged(int index) {
     mDirty[index] = 1;
+    ++mRevision;
     mLODTextures.store(LODTextures::Unknown, std::memory_order_relaxed);
     SetIsDirty(true);
 }

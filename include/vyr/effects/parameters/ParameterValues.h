@@ -12,7 +12,7 @@ namespace Vyr::Devices {
 ///
 /// An empty cell means the parameter's own value. A setter does nothing for an index outside the set or a
 /// parameter of another type, and marks only a real change. There is no lock; only the overall dirty mark
-/// may be touched by several threads.
+/// and the level of detail may be touched by several threads.
 class VYR_DEVICES_API ParameterValues : public IValueEquals<ParameterValues>,
                                         public IBaseInterface,
                                         public NetObjectCountImpl<ParameterValues> {
@@ -40,10 +40,12 @@ public:
     bool IsDirty() const { return mAnyDirty.load(std::memory_order_acquire); }
     void SetIsDirty(bool dirty) { mAnyDirty.store(dirty, std::memory_order_release); }
     void ClearDirty();
+    /// Differs after every change of a value. For readers that must leave the dirty marks to another.
+    unsigned Revision() const { return mRevision; }
 
     /// The level of detail for which textures are activated; -1 until set.
-    int TextureLOD() const { return mTextureLOD; }
-    void TextureLOD(int level) { mTextureLOD = level; }
+    int TextureLOD() const { return mTextureLOD.load(std::memory_order_relaxed); }
+    void TextureLOD(int level) { mTextureLOD.store(level, std::memory_order_relaxed); }
     /// Whether any texture value is a `LODTexture`. The answer is kept until a value changes.
     bool HasLODTexture() const;
 
@@ -218,7 +220,8 @@ private:
     std::vector<std::uint8_t> mDirty;
     std::atomic<bool> mAnyDirty = true;
     mutable std::atomic<LODTextures> mLODTextures = LODTextures::Unknown;
-    int mTextureLOD = -1;
+    std::atomic<int> mTextureLOD = -1;
+    unsigned mRevision = 0;
 };
 
 } // namespace Vyr::Devices
