@@ -1,5 +1,6 @@
 #include "effects/SwitchedEffect.h"
 #include "support/RunThreads.h"
+#include "vyr/buffers/VertexFormat.h"
 #include "vyr/system/caches/DeviceContextCache.h"
 #include "vyr/system/caches/EffectInstanceCache.h"
 
@@ -33,22 +34,55 @@ TEST_F(EffectThreadsTest, EachKeyIsCompiledOnceAndComesWithItsIndices) {
                                       "NewFXEffect(buffer, COUNT)", "NewFXEffect(buffer, TINTED, COUNT)"));
 }
 
-TEST_F(EffectThreadsTest, AChangedValueReachesEveryThreadThatDrawsTheInstance) {
+// Each thread draws through a clone of the effect, with a table of its own.
+TEST_F(EffectThreadsTest, AVariantIsCompiledOnceForAllPerThreadDevices) {
     const AutoPtr<IRenderEffect> effect = new SwitchedEffect(*mDevice);
     const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    std::barrier ready(kThreadCount);
+    std::atomic<std::size_t> compilations = 0;
+    RunThreads(kThreadCount, [&](int) {
+        AVirtualDevice* device = mDevice->Caches().DeviceContexts().Acquire();
+        IRenderEffect* clone = instance->Effect(*device);
+        ready.arrive_and_wait();
+        EXPECT_EQ(clone->RequiredVertexFormat(instance, nullptr).FieldCount(), 1);
+        compilations += Vyr::Test::TakeCalls(device, "NewFX").size();
+    });
+    EXPECT_EQ(compilations, 1u);
+}
+
+// The fixture finds the leak if the effects stay active.
+TEST_F(EffectThreadsTest, TheTearDownTerminatesWhatIsActiveOnAPerThreadDevice) {
+    const std::string text = EffectWith("");
+    RunThreads(2, [&](int) {
+        AVirtualDevice* device = mDevice->Caches().DeviceContexts().Acquire();
+        IRenderEffect* effect =
+            Effects().Acquire(text.data(), static_cast<int>(text.size()), nullptr, nullptr, 0, device);
+        RunDraw(*AutoPtr<ADrawContext>(new ADrawContext(device)), *AutoPtr<EffectInstance>(effect->NewInstance()));
+        EXPECT_EQ(device->ActiveEffect(), effect);
+    });
+}
+
+TEST_F(EffectThreadsTest, AChangedValueReachesEveryThreadThatDrawsTheInstance) {
+    const AutoPtr<IRenderEffect> specialized = new SwitchedEffect(*mDevice);
+    const AutoPtr<EffectInstance> instances[] = {specialized->NewInstance(), InstanceWith("float opacity;")};
     int opacity = 0;
-    std::barrier betweenFrames(kThreadCount, [&]() noexcept { instance->Values().AsFloat(1, ++opacity); });
+    std::barrier betweenFrames(kThreadCount, [&]() noexcept {
+        const auto value = static_cast<float>(++opacity);
+        instances[0]->Values().AsFloat(1, value);
+        instances[1]->Values().AsFloat(0, value);
+    });
 
     RunThreads(kThreadCount, [&](int) {
         const AutoPtr<ADrawContext> context = new ADrawContext(mDevice->Caches().DeviceContexts().Acquire());
         context->MultiThread(true);
         for (int frame = 1; frame <= 10; ++frame) {
             betweenFrames.arrive_and_wait();
-            EXPECT_THAT(TextsOf(RunDraw(*context, *instance)),
-                        ElementsAre("ActivateFloat(opacity, " + std::to_string(frame) + ")"));
-            EXPECT_THAT(RunDraw(*context, *instance), testing::IsEmpty());
+            for (const EffectInstance* instance : instances) {
+                EXPECT_THAT(TextsOf(RunDraw(*context, *instance)),
+                            ElementsAre("ActivateFloat(opacity, " + std::to_string(frame) + ")"));
+                EXPECT_THAT(RunDraw(*context, *instance), testing::IsEmpty());
+            }
         }
-        context->VirtualDevice().ActiveEffect()->Terminate();
     });
 }
 

@@ -6,6 +6,8 @@
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/EffectCache.h"
 
+#include <array>
+
 namespace Vyr::Devices {
 
 /// What differs between the three kinds of key.
@@ -114,11 +116,24 @@ IRenderEffect* EffectCache::FindOrCompile(const Key& key, AVirtualDevice* device
     if (IRenderEffect* effect = FindWithAdd(key, device)) {
         return effect;
     }
+
+    // Threads that want the same effect wait here for the first one's prototype. The cache's own lock is
+    // never taken under this one, since a clone that is made under it may compile in its turn.
+    static std::array<Threads::Mutex, 17> compileLocks;
+    Threads::Lock compiling(compileLocks[key.Hash() % compileLocks.size()]);
+    if (Factory<Key>().Find(key)) {
+        compiling.Release();
+        if (IRenderEffect* clone = FindWithAdd(key, device)) {
+            return clone;
+        }
+    }
     const AutoPtr<IRenderEffect> effect = compile(DeviceOrOwn(device));
     if (!effect) {
         return mErrorEffect;
     }
     EffectKeyTraits<Key>::Record(*effect, key);
+    Factory<Key>().Add(key, effect);
+    compiling.Release();
     return ThreadSafeAddEffect(effect, false, key, device);
 }
 

@@ -13,7 +13,7 @@ class IRenderEffect;
 ///
 /// The *factory* maps hold one prototype per key. Each device that shares the cache (the root and its
 /// per-thread devices) has maps of its own, which hold the prototypes' clones for that device. Effects never
-/// age. Any thread may acquire; a hit takes no lock.
+/// age. Any thread may acquire; a hit takes no lock, and racing requests for one source compile it once.
 ///
 /// An effect that comes back belongs to the cache: take a reference to keep it. A null device is the cache's
 /// own. When the device cannot compile a source the answer is the `ErrorEffect`, and nothing is cached.
