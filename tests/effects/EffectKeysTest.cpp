@@ -28,9 +28,10 @@ TEST(MacroDefinitionList, KeepsDefinitionsInTheOrderOfTheirBits) {
     constexpr std::int64_t kTopBit = INT64_MIN;
     MacroDefinitionList list;
     list.AddDefinition(kTopBit, "top");
-    list.AddDefinition(4, "four");
+    list.AddDefinition(4, "replaced");
     list.AddDefinition(1, "one");
     list.AddDefinition(2, "two");
+    list.AddDefinition(4, "four");
 
     const char* const expected[] = {"one", "two", "four", "top"};
     for (int i = 0; i < 4; ++i) {

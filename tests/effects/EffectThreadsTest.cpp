@@ -57,7 +57,8 @@ TEST_F(EffectThreadsTest, TheTearDownTerminatesWhatIsActiveOnAPerThreadDevice) {
         AVirtualDevice* device = mDevice->Caches().DeviceContexts().Acquire();
         IRenderEffect* effect =
             Effects().Acquire(text.data(), static_cast<int>(text.size()), nullptr, nullptr, 0, device);
-        RunDraw(*AutoPtr<ADrawContext>(new ADrawContext(device)), *AutoPtr<EffectInstance>(effect->NewInstance()));
+        RunDraw(*AutoPtr<ADrawContext>(new ADrawContext(device)),
+                *AutoPtr<EffectInstance>(effect->NewInstance()));
         EXPECT_EQ(device->ActiveEffect(), effect);
     });
 }

@@ -114,7 +114,9 @@ TEST_F(SmallCachesTest, TheQueryPoolGrowsByBlocksAndReusesTheLastReleased) {
 
     EXPECT_FALSE(cache.Remove(query));
     EXPECT_THAT(Messages(), ElementsAre("can't remove from query cache"));
+    const AutoPtr<ADeviceQuery> formerMember = query;
     cache.Clear();
+    formerMember->ReleaseToCache();
     Vyr::Test::Diag(mDevice).FailCalls("CreateQuery");
     EXPECT_EQ(cache.Acquire(), nullptr);
 }
