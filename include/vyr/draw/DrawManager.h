@@ -7,10 +7,13 @@
 namespace Vyr::Devices {
 
 class ADrawContext;
+class ARenderTexture;
 class AVirtualDevice;
 class EffectInstance;
+class IIntersectionList;
 class IRenderCamera;
 class IRenderGeom;
+class SelectionContext;
 
 /// The system's one drawing service, `Sys::Drawing()`. Its static callbacks carry every render item to the
 /// device and may run on several threads, each with its own context; everything else in it serves one thread
@@ -64,6 +67,39 @@ public:
     void WorldTransform(bool transform) { ChangeSetting(mWorldTransform, transform); }
     bool UseDrawContextSpace() const { return mUseDrawContextSpace; }
     void UseDrawContextSpace(bool use) { mUseDrawContextSpace = use; }
+    /// @}
+
+    /// @name Picking a client's own arrays
+    /// Each tests against the context's selection region, under the context's world matrix and at the query's
+    /// level, and answers whether anything is hit. Hits carry `hitID`. At item level the list may be null.
+    /// `ESelectionHint::NearestOnly` needs a point region. Several threads may test, each with its own
+    /// context.
+    /// @{
+    bool HitTestIndexedPrimitive(ADrawContext& context, const SelectionContext& selection,
+                                 EPrimitiveType type, const vec3<float>* vertices, int count,
+                                 const void* indices, int indexCount, bool indices16, void* hitID,
+                                 IIntersectionList* hits);
+    bool HitTestPrimitive(ADrawContext& context, const SelectionContext& selection, EPrimitiveType type,
+                          const vec3<float>* vertices, int count, void* hitID, IIntersectionList* hits);
+    /// Fewer than two indices count as none.
+    bool HitTestLineList(ADrawContext& context, const SelectionContext& selection,
+                         const vec3<float>* vertices, int count, void* hitID, IIntersectionList* hits,
+                         const void* indices = nullptr, int indexCount = 0, bool indices16 = false);
+    bool HitTestLineStrip(ADrawContext& context, const SelectionContext& selection,
+                          const vec3<float>* vertices, int count, void* hitID, IIntersectionList* hits,
+                          const void* indices = nullptr, int indexCount = 0, bool indices16 = false);
+    bool HitTestLine(ADrawContext& context, const SelectionContext& selection, const vec3<float>& from,
+                     const vec3<float>& to, void* hitID, IIntersectionList* hits);
+    /// At item level only. A box that is not solid is its twelve edges.
+    bool HitTestBox(ADrawContext& context, const SelectionContext& selection, const SBox3& box, bool solid,
+                    void* hitID, IIntersectionList* hits);
+    /// At item level only, for a screen-space region; `position` is the pixel of the top left corner. It
+    /// borrows the region's matrix, so no other thread may use the region meanwhile.
+    bool HitTestBitmap(ADrawContext& context, const SelectionContext& selection, vec2<float> position,
+                       ARenderTexture* bitmap, void* hitID, IIntersectionList* hits);
+
+    /// From window pixels to normalised device coordinates; the origin for a window without width.
+    static vec2<float> ConvertToNDC(vec2<float> point, vec2<float> windowSize);
     /// @}
 
     /// @name What a host keeps here

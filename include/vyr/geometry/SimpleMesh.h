@@ -124,6 +124,11 @@ protected:
     static void RestoreDontFlushStates(AVertexBuffer* vertices, bool verticesWereInUse, AIndexBuffer* indices,
                                        bool indicesWereInUse);
 
+    /// `SelectTest` with `box` in place of the model box.
+    bool SelectTestWithin(const Box3& box, ADrawContext& context, const SelectionContext& selection,
+                          NodeState& state, const ADevMatrix* world, const ALocale* locale, IRenderItem* item,
+                          IIntersectionList* hits);
+
     /// Null: a simple mesh has no acceleration grid.
     void* GetAccGrid(const float* /*positions*/) const { return nullptr; }
 

@@ -93,9 +93,6 @@ protected:
     static EClipFlag CodeVertex2D(const _Box2& box, const vec4<float>& vertex);
     /// @}
 
-    /// Readies the node state's scratch and its matrix for so many vertices; false without memory.
-    bool BeginProjection(int count, const ADevMatrix& world, const ALocale* locale, NodeState& state) const;
-
     /// Cuts a triangle to the depth range. It is `Accepted` when a new corner lies inside the shape, and
     /// `Rejected` when nothing is left near the box. Otherwise `polygon` holds what must still be tested: a
     /// fan of up to five corners, or six that make two separate triangles.
@@ -103,7 +100,7 @@ protected:
                              _ArrayList<vec4<float>>& polygon);
 
     ESource mSource = ESource::None;
-    /// The distances of a perspective view's planes from the eye.
+    /// The distances of a perspective view's planes from the eye, for shapes that need them.
     float mNearDistance = 0;
     float mFarDistance = 0;
 
@@ -123,27 +120,5 @@ private:
     /// For each plane, the corner of a box that lies farthest along its normal.
     std::array<int, kPlaneCount> mFarthestCorners = {};
 };
-
-inline EClipFlag ISelectionRegion2D::CodeVertex2D(const _Box2& box, const vec4<float>& vertex) {
-    // The sides are planes of clip space, x = min.x w and so on, and a projected vertex was divided by |w|.
-    const auto code = [&](const vec2<float>& min, const vec2<float>& max) {
-        return static_cast<EClipFlag>((min.x - vertex.x > EPSILON) * ToBits(EClipFlag::Left) |
-                                      (vertex.x - max.x > EPSILON) * ToBits(EClipFlag::Right) |
-                                      (min.y - vertex.y > EPSILON) * ToBits(EClipFlag::Bottom) |
-                                      (vertex.y - max.y > EPSILON) * ToBits(EClipFlag::Top));
-    };
-    if (vertex.w > 0) [[likely]] {
-        return code(box.min, box.max);
-    }
-    return code(box.min * Sign(vertex.w), box.max * Sign(vertex.w));
-}
-
-inline EClipFlag ISelectionRegion2D::CodeVertex(const _Box2& box, const vec4<float>& vertex) {
-    const float farDepth = vertex.w != 0 ? 1 : 0;
-    const EClipFlag depth = vertex.z < 0          ? EClipFlag::Near
-                            : vertex.z > farDepth ? EClipFlag::Far
-                                                  : EClipFlag::None;
-    return depth | CodeVertex2D(box, vertex);
-}
 
 } // namespace Vyr::Devices
