@@ -5,6 +5,7 @@
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/builtin/LODEffectInstance.h"
+#include "vyr/effects/builtin/LayeredEffect.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/geometry/RenderGeom.h"
@@ -71,6 +72,12 @@ void DrawManager::StdDraw(ADrawContext& context) {
     IRenderGeom* geometry = context.ActiveGeometry();
     const EffectInstance* instance = geometry ? InstanceToDraw(context) : nullptr;
     if (!instance) {
+        return;
+    }
+    if (instance->ClassName() == LayeredEffectInstance::InterfaceID()) {
+        // A decal keeps count of its draws.
+        const_cast<LayeredEffectInstance*>(static_cast<const LayeredEffectInstance*>(instance))
+            ->Draw(context);
         return;
     }
     const ScopedInstancing instancing(context, *instance, *geometry);

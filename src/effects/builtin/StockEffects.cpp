@@ -2,7 +2,14 @@
 
 #include "effects/builtin/StockEffects.h"
 
+#include "vyr/effects/builtin/DepthMapEffect.h"
+#include "vyr/effects/builtin/GoochEffect.h"
+#include "vyr/effects/builtin/GradientEffect.h"
+#include "vyr/effects/builtin/LayeredEffect.h"
+#include "vyr/effects/builtin/MipmapGenerationEffect.h"
+#include "vyr/effects/builtin/SilhouetteEffect.h"
 #include "vyr/effects/builtin/SolidEffect.h"
+#include "vyr/effects/builtin/ZebraEffect.h"
 
 namespace Vyr::Devices {
 
@@ -20,6 +27,13 @@ struct StockEffect {
 
 constexpr StockEffect kStockEffects[] = {
     {L"Stock_Solid", Build<SolidEffect, false>},
+    {L"Stock_DepthMap", Build<DepthMapEffect>},
+    {L"Stock_Zebra", Build<ZebraEffect>},
+    {L"Stock_Gooch", Build<GoochEffect>},
+    {L"Stock_Layered", Build<LayeredEffect>},
+    {L"Stock_Gradient", Build<GradientEffect>},
+    {L"Stock_Silhouette", Build<SilhouetteEffect>},
+    {L"Stock_MipmapGenerationEffect", Build<MipmapGenerationEffect>},
 };
 
 } // namespace

@@ -64,17 +64,20 @@
 #endif
 
 // ---- Vertex inputs. HLSL passes them as a structure; GLSL has them as variables of the vertex stage. A
-// function that reads them takes VERTEX_INPUT as its parameter list and names each one INPUT(member).
+// function that reads them takes VERTEX_INPUT as its parameter list and names each one INPUT(member); it is
+// called with VERTEX_INPUT_ARGUMENT.
 
 #ifdef DIALECT_GLSL
     #define BEGIN_VERTEX_INPUTS attribute vertexInS {
     #define END_VERTEX_INPUTS }
     #define VERTEX_INPUT
+    #define VERTEX_INPUT_ARGUMENT
     #define INPUT(member) member
 #else
     #define BEGIN_VERTEX_INPUTS struct VertexInput {
     #define END_VERTEX_INPUTS };
     #define VERTEX_INPUT VertexInput vertexInput
+    #define VERTEX_INPUT_ARGUMENT vertexInput
     #define INPUT(member) vertexInput.member
 #endif
 

@@ -1,0 +1,5 @@
+// The gradient effect for Direct3D 10 and 11.
+
+#define DIALECT_D3D10
+
+#include "Gradient.fxh"

@@ -1,0 +1,5 @@
+// The zebra effect for Direct3D 9.
+
+#define DIALECT_D3D9
+
+#include "Zebra.fxh"
