@@ -1,5 +1,7 @@
 #include "vyr/effects/ShaderMacros.h"
 
+#include "vyr/objects/ObjModel.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -14,7 +16,16 @@ bool SameDefinition(const ShaderMacro& a, const ShaderMacro& b) {
     return a.Definition && b.Definition ? *a.Definition == *b.Definition : a.Definition == b.Definition;
 }
 
+int RefuseObjectCount() {
+    ObjModel::Error(L"This is not supported.");
+    return 0;
+}
+
 } // namespace
+
+int ShaderMacros::CurObjectCount() const {
+    return RefuseObjectCount();
+}
 
 ShaderMacros::ShaderMacros(const ShaderMacro* macros, int count) {
     for (int i = count - 1; i >= 0; --i) {
@@ -60,6 +71,10 @@ bool ShaderMacros::ValueEquals(const ShaderMacros* other) const {
         }
     }
     return true;
+}
+
+int MacroDefinitionList::CurObjectCount() const {
+    return RefuseObjectCount();
 }
 
 int MacroDefinitionList::PositionOf(std::int64_t bit) const {

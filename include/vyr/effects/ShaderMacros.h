@@ -32,7 +32,9 @@ class VYR_DEVICES_API ShaderMacros : public ARefCounted,
                                      public _HashTable<ShaderMacro, const UStringA*, ShaderMacrosHasher>,
                                      public NetObjectCountImpl<ShaderMacros> {
 public:
-    VYR_COUNTED_OBJECT(ShaderMacros)
+    VYR_COUNTED(ShaderMacros)
+    /// Not supported: reports an error and answers 0.
+    int CurObjectCount() const override;
 
     /// Of two macros with one name the later holds.
     ShaderMacros(const ShaderMacro* macros, int count);
@@ -57,7 +59,9 @@ private:
 class VYR_DEVICES_API MacroDefinitionList : public ARefCounted,
                                             public NetObjectCountImpl<MacroDefinitionList> {
 public:
-    VYR_COUNTED_OBJECT(MacroDefinitionList)
+    VYR_COUNTED(MacroDefinitionList)
+    /// Not supported: reports an error and answers 0.
+    int CurObjectCount() const override;
 
     /// `bit` has one bit set. Giving a bit a second definition replaces the first.
     void AddDefinition(std::int64_t bit, const KStringA& definition);
