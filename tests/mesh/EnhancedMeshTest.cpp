@@ -42,8 +42,21 @@ protected:
         }
         const std::unique_ptr<AMappableRaster, CallDelete> raster(texture->FaceRaster(0));
         const MappedRaster mapped(*raster, EAccessFlags::Read);
-        const auto* first = reinterpret_cast<const Vector*>(mapped.Row(0));
-        return {first, first + texture->Width()};
+        const FieldView<const Vector> texels(reinterpret_cast<const float*>(mapped.Row(0)),
+                                             texture->Format() == EFORMAT_R32G32B32_FLOAT ? 3 : 4,
+                                             texture->Width());
+        std::vector<Vector> values;
+        std::ranges::copy(texels, std::back_inserter(values));
+        return values;
+    }
+
+    static ListOfRenderables ItemsOf(std::initializer_list<SimpleMesh*> meshes) {
+        ListOfRenderables items;
+        for (SimpleMesh* mesh : meshes) {
+            items.Add(new RenderItem);
+            items[items.Count() - 1]->RenderGeometry(mesh);
+        }
+        return items;
     }
 
     AVirtualDevice* mDevice = CreateDiagDevice();
@@ -111,25 +124,30 @@ TEST_F(EnhancedMesh, ConsolidatesEdgeDataTriangleByTriangle) {
     EXPECT_THAT(EdgeData(flagged),
                 ElementsAre(Vector(7, 4, 2), a, b, a, b, Vector(1, 0, 0), Vector(0, 3, 0)));
 
-    const auto itemsOf = [](std::initializer_list<SimpleMesh*> meshes) {
-        ListOfRenderables items;
-        for (SimpleMesh* mesh : meshes) {
-            items.Add(new RenderItem);
-            items[items.Count() - 1]->RenderGeometry(mesh);
-        }
-        return items;
-    };
     const AutoPtr<SimpleMesh> merged = new SimpleMesh;
-    EnhancedMeshHelper::ConsolidateEnhancedMeshAttachment(*mDevice, *merged, itemsOf({plain}));
+    EnhancedMeshHelper::ConsolidateEnhancedMeshAttachment(*mDevice, *merged, ItemsOf({plain}));
     EXPECT_THAT(EdgeData(merged), testing::IsEmpty());
     EnhancedMeshHelper::ConsolidateEnhancedMeshAttachment(*mDevice, *merged,
-                                                          itemsOf({flagged, plain, indexed}));
+                                                          ItemsOf({flagged, plain, indexed}));
     const AutoPtr<ASimpleTexture> earlier = EnhancedMeshHelper::EnhancedMeshDataTexture(merged);
     // The same geometry and size give the same name, but must not give the earlier texture.
     EnhancedMeshHelper::ConsolidateEnhancedMeshAttachment(*mDevice, *merged,
-                                                          itemsOf({indexed, plain, flagged}));
+                                                          ItemsOf({indexed, plain, flagged}));
     EXPECT_THAT(EdgeData(merged), ElementsAre(Vector(13, 6, 6), b, a, a, b, a, b, Vector(0, 1, 0), none, none,
                                               none, Vector(3, 0, 0), Vector(0, 5, 0)));
+}
+
+TEST_F(EnhancedMesh, KeepsItsEdgeDataInWiderTexelsWhereItMust) {
+    DiagnosticSetup setup;
+    setup.caps.missingFormats.set(EFORMAT_R32G32B32_FLOAT);
+    mDevice = CreateDiagDevice(setup);
+    const auto mesh = Load(kQuad + "edgenormal_data\n(1,0,0)(0,1,0)\nedgeflags_data\n0 0 0 0 1 0");
+    const AutoPtr<SimpleMesh> merged = new SimpleMesh;
+    EnhancedMeshHelper::ConsolidateEnhancedMeshAttachment(*mDevice, *merged, ItemsOf({mesh}));
+
+    ASSERT_THAT(EdgeData(merged), ElementsAre(Vector(5, 2, 2), Vector(1, 0, 0), Vector(0, 1, 0), Vector(0.0f),
+                                              Vector(0, 1, 0)));
+    EXPECT_EQ(EnhancedMeshHelper::EnhancedMeshDataTexture(merged)->Format(), EFORMAT_R32G32B32A32_FLOAT);
 }
 
 TEST_F(EnhancedMesh, GetsNoEdgeDataThatOneRowCannotHold) {

@@ -32,6 +32,14 @@ std::size_t TexelBytes(EFormat format) {
     }
 }
 
+/// The substitute for three floats may be three integers, which a shader cannot read as the data.
+EFormat TexelFormat(const ADeviceCaps& caps) {
+    const EFormat format = caps.GetCompatibleFormat(EFORMAT_R32G32B32_FLOAT, ERasterUsage::Texture);
+    return TexelBytes(format) > 0
+               ? format
+               : caps.GetCompatibleFormat(EFORMAT_R32G32B32A32_FLOAT, ERasterUsage::Texture);
+}
+
 Texel Header(std::size_t normals, std::size_t triangles) {
     return {static_cast<float>(1 + normals + triangles), static_cast<float>(normals),
             static_cast<float>(triangles)};
@@ -105,7 +113,7 @@ void AttachEdgeData(AVirtualDevice& device, IRenderGeom& geometry, const KString
     UString* const id = EnhancedMeshHelper::MeshEdgeDataAttachmentID();
     geometry.RemoveAttachment(id);
 
-    const EFormat format = device.Caps()->GetCompatibleFormat(EFORMAT_R32G32B32_FLOAT, ERasterUsage::Texture);
+    const EFormat format = TexelFormat(*device.Caps());
     const std::size_t texelBytes = TexelBytes(format);
     if (texels.IsEmpty() || texelBytes == 0 ||
         texels.Count() > device.Caps()->TextureSizeLimits(ETextureType::Texture2D).x) {
