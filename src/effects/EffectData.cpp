@@ -66,6 +66,17 @@ void NestedEffectData::SetDirty() {
     mInstances->SetDirty();
 }
 
+void NestedEffectData::TakeDirtyMarks(const EffectInstance& owner) {
+    ParameterValues& values = owner.Values();
+    if (values.IsDirty()) {
+        const Threads::Lock lock(owner.SyncRoot());
+        if (values.IsDirty()) {
+            SetDirty();
+            values.ClearDirty();
+        }
+    }
+}
+
 void NestedEffectData::Clear() {
     mInstances->Clear();
 }

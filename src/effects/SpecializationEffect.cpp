@@ -5,22 +5,6 @@
 #include "vyr/objects/ObjModel.h"
 
 namespace Vyr::Devices {
-namespace {
-
-/// An instance has one set of dirty marks for all threads. The first thread to see them hands them on to
-/// every thread's variant instance.
-void SpreadDirtyMarks(const EffectInstance& instance, NestedEffectData& nested) {
-    ParameterValues& values = instance.Values();
-    if (values.IsDirty()) {
-        const Threads::Lock lock(instance.SyncRoot());
-        if (values.IsDirty()) {
-            nested.SetDirty();
-            values.ClearDirty();
-        }
-    }
-}
-
-} // namespace
 
 ASpecializationEffectInstance& ASpecializationEffectInstance::operator=(
     const ASpecializationEffectInstance& other) {
@@ -133,7 +117,7 @@ bool ASpecializationEffect::UpdateSpecialization(AutoPtr<EffectInstance>& varian
     }
     const bool multiThread = context.MultiThread();
     if (multiThread) {
-        SpreadDirtyMarks(instance, nested);
+        nested.TakeDirtyMarks(instance);
     }
 
     EffectInstance* local = nested.LocalInstance();

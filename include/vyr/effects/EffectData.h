@@ -40,6 +40,9 @@ public:
     void LocalInstance(EffectInstance* instance);
     /// Marks the values of every thread's instance dirty; safe while those threads draw.
     void SetDirty();
+    /// The owner has one set of dirty marks for all threads. The first thread to see them clears them, and
+    /// hands them on to every thread's instance.
+    void TakeDirtyMarks(const EffectInstance& owner);
     /// Releases every thread's instance; no thread may be drawing with it.
     void Clear() override;
 

@@ -1,10 +1,9 @@
 #include "vyr/effects/builtin/SolidEffect.h"
 
-#include "effects/builtin/BuiltInProgram.h"
-#include "effects/builtin/UnlitParameters.h"
+#include "effects/builtin/TransparencyMacros.h"
+#include "effects/builtin/UnlitProgram.h"
 #include "shaders/SolidTexts.h"
 #include "vyr/draw/DrawContext.h"
-#include "vyr/fragments/GraphicScheme.h"
 #include "vyr/states/DeviceState.h"
 
 namespace Vyr::Devices {
@@ -36,7 +35,7 @@ enum class Macro {
 };
 
 namespace Slot {
-enum : int {
+enum Index : int {
     Color, Opacity, Texture, TextureSampler, TextureTransform, TextureFlag,
     TextureTint, TextureAlphaFlag, TextureDecalFlag, LLLODAmount, TintColor
 };
@@ -76,16 +75,8 @@ bool IsCubic(BezierPatchType type) {
 }
 
 void DefineColor(SpecializationKey& key, const SolidEffectInstance& instance) {
-    const TextureInstance* texture = instance.Texture();
-    key.Define(Macro::TEXTURE, texture != nullptr);
-    key.Define(Macro::TEXTURE_INVERT, texture && texture->Invert());
-
-    const SolidEffect::ColorSource source = instance.ColorSource();
-    key.Define(Macro::EXTRA_COLOR, source == SolidEffect::ColorSource::ExtraColor);
-    if (source == SolidEffect::ColorSource::VertexColors) {
-        key.Define(Macro::VERTEX_COLORS);
-        key.Define(Macro::VERTEX_COLORS_ALPHA, instance.VertexColorAlphaFlag());
-    }
+    DefineUnlit<Macro>(key, instance);
+    key.Define(Macro::TEXTURE_INVERT, instance.Texture() && instance.Texture()->Invert());
     key.Define(Macro::TINT_COLOR, instance.TintColor() != vec4<float>(1));
 }
 
@@ -107,20 +98,6 @@ void DefineTessellation(SpecializationKey& key, const SolidEffectInstance& insta
         key.Define(Macro::STREAMOUT);
         key.sources &= ~SourceBit(EShaderType::Pixel);
     }
-}
-
-void DefineTransparency(SpecializationKey& key, EOITMode mode) {
-    using enum EOITMode;
-    key.Define(Macro::WEIGHTED_AVERAGE, mode == WeightedAverage);
-    key.Define(Macro::DEPTH_PEELING_INIT,
-               mode == DepthPeelingInit || mode == DepthPeelingInitSupportLayeredEffect);
-    key.Define(Macro::DEPTH_PEELING_PEEL,
-               mode == DepthPeelingPeel || mode == DepthPeelingPeelSupportLayeredEffect);
-    key.Define(Macro::LAYERED_EFFECT,
-               mode == DepthPeelingInitSupportLayeredEffect || mode == DepthPeelingPeelSupportLayeredEffect);
-    key.Define(Macro::LINKED_LIST_OIT, mode == LinkedList);
-    key.Define(Macro::WEIGHTED_PRODUCT, mode == WeightedProduct || mode == WeightedProduct16Bit);
-    key.Define(Macro::TARGET_16BIT, mode == WeightedProduct16Bit);
 }
 
 void DefineDrawState(SpecializationKey& key, const ADrawContext& context) {
@@ -167,18 +144,7 @@ AVertexFormat& SolidEffect::StreamOutFormat(const EffectInstance* instance) {
 }
 
 void SolidEffect::Translate(ValueTranslator& values) const {
-    if (!values.VariantDefines(Macro::VERTEX_COLORS) && !values.VariantDefines(Macro::EXTRA_COLOR)) {
-        values.Copy<vec3<float>>(UnlitParameter::Color, Slot::Color);
-    }
-    values.Copy<float>(UnlitParameter::Opacity, Slot::Opacity);
-    if (values.VariantDefines(Macro::TEXTURE)) {
-        values.CopyTexture(UnlitParameter::Texture,
-                           {Slot::Texture, Slot::TextureSampler, Slot::TextureTransform, Slot::TextureFlag,
-                            Slot::TextureTint});
-        values.Copy<bool>(UnlitParameter::TextureAlphaFlag, Slot::TextureAlphaFlag);
-        values.Write(Slot::TextureDecalFlag, values.Source().AsInt(UnlitParameter::TextureBlendMode) ==
-                                                 ToBits(TextureBlendMode::Decal));
-    }
+    TranslateUnlit<Macro, Slot::Index>(values, Slot::TextureTint);
     if (values.VariantDefines(Macro::LINE_LENGTH_LOD)) {
         values.Copy<float>(SolidParameter::LLLODAmount, Slot::LLLODAmount);
     }
@@ -195,7 +161,6 @@ SpecializationKey SolidEffectInstance::ComputeSpecializationKey(const ADrawConte
     SpecializationKey key{.sources = SourceBit(EShaderType::Vertex) | SourceBit(EShaderType::Pixel)};
     DefineColor(key, *this);
     DefineTessellation(key, *this);
-    key.Define(Macro::DRAW_ORDER_Z, UseDrawOrderZ());
     key.Define(Macro::INSTANCED, InstancedFlag());
     key.Define(Macro::EXTRUSION, ExtrusionEnabled());
     key.Define(Macro::LINE_LENGTH_LOD, LineLengthLODEnabled());
@@ -204,7 +169,7 @@ SpecializationKey SolidEffectInstance::ComputeSpecializationKey(const ADrawConte
                AntialiasEnabled());
     if (context) {
         const GraphicScheme& scheme = context->ActiveGraphicScheme();
-        DefineTransparency(key, scheme.OITMode());
+        DefineTransparency<Macro>(key, scheme.OITMode());
         RaiseRequiredFeatureLevel(Utilities::OITRequiredFeatureLevel(scheme));
         DefineDrawState(key, *context);
     }

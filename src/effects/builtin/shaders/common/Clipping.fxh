@@ -1,4 +1,5 @@
 // The draw context's clip planes as hardware clip distances. Not for Direct3D 9, whose device clips.
+// A world position is a float3, or a homogeneous float4.
 
 #ifndef CLIPPING_FXH
 #define CLIPPING_FXH
@@ -11,17 +12,22 @@ BEGIN_CONSTANTS(VYR_GroupClipping_Params, b1)
 END_CONSTANTS
 
 // Negative on the side that is cut away; a plane that is not in use keeps everything.
-float ClipDistance(float3 worldPosition, int plane) {
-    return plane < gClippingPlaneCount ? dot(float4(worldPosition, 1.0), gClippingPlanes[plane]) : 1.0;
+float ClipDistance(float4 worldPosition, int plane) {
+    return plane < gClippingPlaneCount ? dot(worldPosition, gClippingPlanes[plane]) : 1.0;
 }
 
-float4 FourClipDistances(float3 worldPosition, int first) {
+float ClipDistance(float3 worldPosition, int plane) {
+    return ClipDistance(float4(worldPosition, 1.0), plane);
+}
+
+float4 FourClipDistances(float4 worldPosition, int first) {
     return float4(ClipDistance(worldPosition, first), ClipDistance(worldPosition, first + 1),
                   ClipDistance(worldPosition, first + 2), ClipDistance(worldPosition, first + 3));
 }
 
 bool IsClipped(float3 worldPosition) {
-    float4 least = min(FourClipDistances(worldPosition, 0), FourClipDistances(worldPosition, 4));
+    float4 position = float4(worldPosition, 1.0);
+    float4 least = min(FourClipDistances(position, 0), FourClipDistances(position, 4));
     return min(min(least.x, least.y), min(least.z, least.w)) < 0.0;
 }
 
@@ -43,11 +49,15 @@ struct ClipDistances {
     float4 planes4To7 : SV_ClipDistance1;
 };
 
-ClipDistances ComputeClipDistances(float3 worldPosition) {
+ClipDistances ComputeClipDistances(float4 worldPosition) {
     ClipDistances distances;
     distances.planes0To3 = FourClipDistances(worldPosition, 0);
     distances.planes4To7 = FourClipDistances(worldPosition, 4);
     return distances;
+}
+
+ClipDistances ComputeClipDistances(float3 worldPosition) {
+    return ComputeClipDistances(float4(worldPosition, 1.0));
 }
 #endif
 

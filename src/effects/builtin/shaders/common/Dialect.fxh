@@ -15,6 +15,7 @@
     #define float3x3 mat3
     #define float4x4 mat4
     #define frac fract
+    #define fmod(x, y) ((x) - (y) * trunc((x) / (y)))
     #define rsqrt inversesqrt
     #define ddx dFdx
     #define ddy dFdy
