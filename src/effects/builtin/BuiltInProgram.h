@@ -43,6 +43,13 @@ constexpr std::int64_t SourceBit(EShaderType stage) {
     return std::int64_t{1} << (ToBits(stage) - ToBits(EShaderType::Vertex));
 }
 
+/// The `RequiredPrimitiveType` of an effect that draws lines.
+constexpr EPrimitiveType OnlyLineLists(EPrimitiveType type) {
+    return type == EPrimitiveType::LineList || type == EPrimitiveType::LineListAdjacency
+               ? type
+               : EPrimitiveType::None;
+}
+
 /// @name What keys ask of a draw context, which may be null
 /// @{
 bool HasEnabledClipPlane(const ADrawContext* context);

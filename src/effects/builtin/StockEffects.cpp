@@ -6,9 +6,12 @@
 #include "vyr/effects/builtin/GoochEffect.h"
 #include "vyr/effects/builtin/GradientEffect.h"
 #include "vyr/effects/builtin/LayeredEffect.h"
+#include "vyr/effects/builtin/LineEffect.h"
 #include "vyr/effects/builtin/MipmapGenerationEffect.h"
 #include "vyr/effects/builtin/SilhouetteEffect.h"
 #include "vyr/effects/builtin/SolidEffect.h"
+#include "vyr/effects/builtin/StyledLineEffects.h"
+#include "vyr/effects/builtin/SymbolSetEffect.h"
 #include "vyr/effects/builtin/ZebraEffect.h"
 
 namespace Vyr::Devices {
@@ -34,6 +37,12 @@ constexpr StockEffect kStockEffects[] = {
     {L"Stock_Gradient", Build<GradientEffect>},
     {L"Stock_Silhouette", Build<SilhouetteEffect>},
     {L"Stock_MipmapGenerationEffect", Build<MipmapGenerationEffect>},
+    {L"Stock_SymbolSet", Build<SymbolSetDrawOrderEffect>},
+    {L"Stock_Line", Build<LineEffect>},
+    {L"Stock_SolidLineSegment", Build<SolidLineSegmentEffect>},
+    {L"Stock_SolidPolyline", Build<SolidPolylineEffect>},
+    {L"Stock_PatternedLineSegment", Build<PatternedLineSegmentEffect>},
+    {L"Stock_PatternedPolyline", Build<PatternedPolylineEffect>},
 };
 
 } // namespace

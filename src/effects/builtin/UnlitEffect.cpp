@@ -1,6 +1,5 @@
 #include "vyr/effects/builtin/UnlitEffect.h"
 
-#include "effects/builtin/BuiltInProgram.h"
 #include "effects/builtin/UnlitProgram.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/objects/Scope.h"

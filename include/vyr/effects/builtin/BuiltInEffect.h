@@ -58,10 +58,15 @@ protected:
         }
     }
 
+    template <class T>
+    static bool IsInUnitRange(const T& value) {
+        return Min(Max(value, T(0)), T(1)) == value;
+    }
+
     /// Ignores a value that has a component outside 0 to 1.
     template <class T>
     void SetInUnitRange(int parameter, const T& value) {
-        if (Min(Max(value, T(0)), T(1)) == value) {
+        if (IsInUnitRange(value)) {
             Set(parameter, value);
         }
     }

@@ -1,0 +1,201 @@
+#include "vyr/effects/builtin/SymbolSetEffect.h"
+
+#include "shaders/SymbolSetTexts.h"
+#include "vyr/effects/EffectData.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/system/CreationParameters.h"
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
+
+namespace Vyr::Devices {
+
+SymbolSetEffect::SymbolSetEffect(AVirtualDevice& device)
+    : SymbolSetEffect(device, GetDefaultFXEffect(device, false)) {}
+
+SymbolSetEffect::SymbolSetEffect(AVirtualDevice& device, IRenderEffect* nested) : ARenderEffect(device) {
+    Initialize(nested);
+}
+
+SymbolSetEffect::SymbolSetEffect(const SymbolSetEffect& other)
+    : SymbolSetEffect(*other.VirtualDevice(), other.mNested) {}
+
+SymbolSetEffect& SymbolSetEffect::operator=(const SymbolSetEffect& other) {
+    if (IsActive()) {
+        Terminate();
+    }
+    Initialize(other.mNested);
+    return *this;
+}
+
+SymbolSetEffect::~SymbolSetEffect() {
+    // The effect cache keeps the nested effect, which must not stay active for the next effect that shares
+    // it.
+    if (IsActive() && mNested) {
+        mNested->Terminate();
+    }
+}
+
+IRenderEffect* SymbolSetEffect::CloneEffect(AVirtualDevice& device) {
+    return new SymbolSetEffect(device);
+}
+
+IRenderEffect* SymbolSetEffect::GetDefaultFXEffect(AVirtualDevice& device, bool drawOrder) {
+    const ACreationParameters* parameters = device.VyrDevice()->CreationParameters();
+    const std::string_view text = kSymbolSetTexts.ForDevice(parameters ? parameters->API() : nullptr);
+    UString* technique = drawOrder ? VYR_NAME(L"DrawOrderZ") : VYR_NAME(L"Main");
+    return device.Caches().Effects().Acquire(text.data(), static_cast<int>(text.size()), technique, nullptr,
+                                             0, &device);
+}
+
+// The texture parameter is not entered into the texture index map, so `TextureCount` stays 0.
+void SymbolSetEffect::Initialize(IRenderEffect* nested) {
+    Nest(nested);
+    if (!nested || Parameters().Count() > 0) {
+        return;
+    }
+    const auto declare = [this](const wchar_t* name, EParameterType type) -> AParameter& {
+        auto* parameter = new AParameter(Intern(name), type, 0);
+        parameter->Index(Parameters().Count());
+        Parameters().Add(parameter);
+        return *parameter;
+    };
+    declare(L"Scale", EParameterType::Float).Value(1.0f);
+    declare(L"Texture", EParameterType::Texture2);
+    declare(L"UseDrawOrderZ", EParameterType::Bool).Value(false);
+}
+
+void SymbolSetEffect::Nest(IRenderEffect* nested) {
+    mNested = nested;
+    if (nested) {
+        const AParameterSet& parameters = nested->Parameters();
+        mScaleIndex = parameters.IndexOfSemantic(VYR_NAME(L"Scale"));
+        mTextureIndex = parameters.IndexOfSemantic(VYR_NAME(L"Texture"));
+        mSamplerIndex = parameters.IndexOfSemantic(VYR_NAME(L"TextureSampler"));
+    }
+}
+
+const EffectInstance& SymbolSetEffect::DefaultInstance() {
+    if (!mDefaultInstance) {
+        mDefaultInstance = new SymbolSetEffectInstance(*this, 0);
+    }
+    return *mDefaultInstance;
+}
+
+EffectInstance* SymbolSetEffect::NewInstance() {
+    return new SymbolSetEffectInstance(*this, GetNextInstanceID());
+}
+
+AVertexFormat& SymbolSetEffect::RequiredVertexFormat(const EffectInstance* instance, ShaderStageSet*) {
+    const auto* own = dynamic_cast<const SymbolSetEffectInstance*>(instance);
+    IRenderEffect* chosen = own ? GetNestedEffect(*own) : nullptr;
+    IRenderEffect* nested = chosen ? chosen : mNested.Get();
+    return nested ? nested->RequiredVertexFormat(nullptr, nullptr) : DefaultVertexFormat();
+}
+
+void SymbolSetEffect::Activate(ADrawContext& context, bool nested) {
+    if (IsActive()) {
+        return;
+    }
+    ARenderEffect::Activate(context, nested);
+    if (mNested) {
+        mNested->Activate(context, true);
+    }
+}
+
+void SymbolSetEffect::Terminate() {
+    if (mNested) {
+        mNested->Terminate();
+    }
+    ARenderEffect::Terminate();
+}
+
+void SymbolSetEffect::Update(ADrawContext& context, const EffectInstance& instance) {
+    ARenderEffect::Update(context, instance);
+    const auto& own = static_cast<const SymbolSetEffectInstance&>(instance);
+
+    IRenderEffect* nested = GetNestedEffect(own);
+    const bool switches = nested != mNested;
+    if (switches) {
+        if (mNested) {
+            mNested->Terminate();
+        }
+        Nest(nested);
+    }
+    if (!nested) {
+        ObjModel::Warning(L"Failed to update effect.");
+        return;
+    }
+    nested->Activate(context, true);
+
+    own.InitNestedEffectData(*nested);
+    auto& data = static_cast<NestedEffectData&>(*own.EffectData());
+    data.TakeDirtyMarks(own);
+    if (!data.LocalInstance() || data.LocalInstance()->Effect() != nested) {
+        data.LocalInstance(nested->NewInstance());
+    }
+
+    // A new instance is dirty too.
+    EffectInstance& target = *data.LocalInstance();
+    if (switches || target.Values().IsDirty()) {
+        TranslateValues(own, target);
+    }
+    nested->Update(context, target);
+}
+
+void SymbolSetEffect::TranslateValues(const SymbolSetEffectInstance& source, EffectInstance& target) const {
+    TextureInstance* texture = source.Texture();
+    ParameterValues& values = target.Values();
+    values.AsFloat(mScaleIndex, source.Scale());
+    values.AsTexture(mTextureIndex, texture);
+    values.AsSampler(mSamplerIndex, texture ? texture->SamplerState() : nullptr);
+}
+
+int SymbolSetEffect::GetPassCount(ADrawContext& context) const {
+    return mNested ? mNested->GetPassCount(context) : 0;
+}
+
+void SymbolSetEffect::ActivatePass(ADrawContext& context, int pass) {
+    ARenderEffect::ActivatePass(context, pass);
+    if (mNested) {
+        mNested->ActivatePass(context, pass);
+    }
+}
+
+IRenderEffect* SymbolSetDrawOrderEffect::CloneEffect(AVirtualDevice& device) {
+    return new SymbolSetDrawOrderEffect(device);
+}
+
+IRenderEffect* SymbolSetDrawOrderEffect::GetNestedEffect(const SymbolSetEffectInstance& instance) {
+    return GetDefaultFXEffect(*VirtualDevice(), instance.UseDrawOrderZ());
+}
+
+SymbolSetEffectInstance* SymbolSetEffectInstance::Clone() const {
+    return new SymbolSetEffectInstance(*this);
+}
+
+float SymbolSetEffectInstance::Scale() const {
+    return Values().Count() > SymbolSetEffect::ScaleID ? Values().AsFloat(SymbolSetEffect::ScaleID) : 0.0f;
+}
+
+void SymbolSetEffectInstance::Scale(float scale) {
+    Values().AsFloat(SymbolSetEffect::ScaleID, scale);
+}
+
+TextureInstance* SymbolSetEffectInstance::Texture() const {
+    return Values().AsTexture(SymbolSetEffect::TextureID);
+}
+
+void SymbolSetEffectInstance::Texture(TextureInstance* texture) {
+    Values().AsTexture(SymbolSetEffect::TextureID, texture);
+}
+
+bool SymbolSetEffectInstance::UseDrawOrderZ() const {
+    return Values().AsBool(SymbolSetEffect::UseDrawOrderZID);
+}
+
+void SymbolSetEffectInstance::UseDrawOrderZ(bool use) {
+    Values().AsBool(SymbolSetEffect::UseDrawOrderZID, use);
+}
+
+} // namespace Vyr::Devices

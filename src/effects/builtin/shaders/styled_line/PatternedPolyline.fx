@@ -1,0 +1,9 @@
+// The patterned polyline effect for Direct3D 9.
+
+#define DIALECT_D3D9
+#define PATTERNED
+#define POLYLINE
+#define VS_ENTRY VS_PatternedPolyline
+#define PS_ENTRY PS_PatternedPolyline
+
+#include "StyledLine.hlsli"
