@@ -3,7 +3,6 @@
 #include "selection/PrimitivePick.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/draw/DrawContext.h"
-#include "vyr/draw/RenderItem.h"
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/objects/Tables.h"
 #include "vyr/selection/SelectionRegion2D.h"
@@ -114,10 +113,7 @@ bool MeshPick::ObjectTest() {
         return false;
     }
 
-    if (const AutoPtr<IIntersection> hit = mPick.NewItemHit()) {
-        NameHit(*hit, mPick.request.item, mPick.request.geometry, mState);
-        mPick.AddItemHit(*hit);
-    }
+    mPick.RecordItemHit();
     return true;
 }
 
@@ -139,16 +135,8 @@ bool MeshPick::TestCrossing() {
     }
     const BitArray indexed = mIndices ? IndexedVertices() : BitArray();
     const EVertexClip clip = mPick.TestVerticesToBox(mIndices ? &indexed : nullptr);
-    if (clip == EVertexClip::Rejected || clip == EVertexClip::Accepted) {
-        return clip == EVertexClip::Accepted;
-    }
-    if (!IsPoints(mType)) {
-        return mPick.TestPrimitivesCrossing();
-    }
-    // Only a probe lowers the distance, and only for a vertex that it hits.
-    const bool isNearer = clip == EVertexClip::SomeInside && mPick.vertexDistance < mPick.distance;
-    mPick.distance = mPick.vertexDistance;
-    return isNearer;
+    const bool isOpen = clip == EVertexClip::SomeInside || clip == EVertexClip::NoneInside;
+    return isOpen && !IsPoints(mType) ? mPick.TestPrimitivesCrossing() : mPick.HitsAPoint(clip);
 }
 
 bool MeshPick::TestContainment() {
@@ -207,12 +195,6 @@ bool MeshPick::CollectAllInside(ESelectionLevel level) {
     return IsLines(mType) ? collector.Lines() : RefusePrimitiveType();
 }
 
-/// The matrix that the mesh would be drawn with.
-const ADevMatrix& WorldOf(const ADrawContext& context, const IRenderItem* item) {
-    const ADevMatrix* const world = item ? item->WorldMatrix() : context.WorldMatrix();
-    return world ? *world : ADevMatrix::Identity();
-}
-
 } // namespace
 
 bool SimpleMesh::SelectTest(ADrawContext& context, const SelectionContext& selection, NodeState& state,
@@ -229,8 +211,7 @@ bool SimpleMesh::SelectTestWithin(const Box3& box, ADrawContext& context, const 
         return false;
     }
     const Collector::Request request{{.type = PrimitiveType()}, item, this, selection, state, hits};
-    MeshPick pick({context, *region, request, {}, world ? *world : WorldOf(context, item), locale}, box,
-                  *this);
+    MeshPick pick({context, *region, request, {}, WorldOf(context, world, item), locale}, box, *this);
 
     switch (ResolveLevel(state.SelectionLevel(), PrimitiveType())) {
         case ESelectionLevel::Item: return pick.ObjectTest();

@@ -1,6 +1,7 @@
 #include "selection/PrimitivePick.h"
 
 #include "vyr/draw/DrawContext.h"
+#include "vyr/draw/RenderItem.h"
 
 namespace Vyr::Devices {
 
@@ -26,6 +27,14 @@ bool RefusePrimitiveType() {
     return false;
 }
 
+const ADevMatrix& WorldOf(const ADrawContext& context, const ADevMatrix* given, const IRenderItem* item) {
+    if (given) {
+        return *given;
+    }
+    const ADevMatrix* const drawn = item ? item->WorldMatrix() : context.WorldMatrix();
+    return drawn ? *drawn : ADevMatrix::Identity();
+}
+
 void PrimitivePick::TransformVertices() {
     region.TransformVertices(positions.count, positions.stride, positions.data, world, locale, request.state,
                              nullptr);
@@ -42,6 +51,15 @@ EVertexClip PrimitivePick::TestVerticesToBox(const BitArray* mask) {
         distance = vertexDistance;
     }
     return clip;
+}
+
+bool PrimitivePick::HitsAPoint(EVertexClip clip) {
+    // Only a probe lowers the distance, and only for a vertex that it hits.
+    if (clip == EVertexClip::SomeInside && vertexDistance < distance) {
+        distance = vertexDistance;
+        return true;
+    }
+    return clip == EVertexClip::Accepted;
 }
 
 bool PrimitivePick::TestVerticesIn() {
@@ -125,6 +143,13 @@ void PrimitivePick::AddItemHit(IIntersection& hit) const {
         request.hits->Add(&hit);
     }
     hit.CheckOnHitCB(request.selection, request.state);
+}
+
+void PrimitivePick::RecordItemHit() const {
+    if (const AutoPtr<IIntersection> hit = NewItemHit()) {
+        NameHit(*hit, request.item, request.geometry, request.state);
+        AddItemHit(*hit);
+    }
 }
 
 } // namespace Vyr::Devices

@@ -12,6 +12,10 @@ ESelectionLevel ResolveLevel(ESelectionLevel level, EPrimitiveType type);
 /// Reports that a test cannot handle a topology, and answers false for the test to pass on.
 bool RefusePrimitiveType();
 
+/// The world matrix of a selection test: the one given, or else the one that the geometry would be drawn
+/// with.
+const ADevMatrix& WorldOf(const ADrawContext& context, const ADevMatrix* given, const IRenderItem* item);
+
 /// The steps in which a region is asked about one run of primitives in memory, be it a mesh's or a client's.
 /// The steps of an item test leave what they find in `distance` and `point`.
 struct PrimitivePick {
@@ -20,6 +24,8 @@ struct PrimitivePick {
 
     /// Codes the vertices. A vertex that is hit becomes the point.
     EVertexClip TestVerticesToBox(const BitArray* mask = nullptr);
+    /// Whether that answer is a hit when the vertices are all there is.
+    bool HitsAPoint(EVertexClip clip);
     bool TestVerticesIn();
     /// Whether any line or triangle touches the region, and whether all lie within it.
     bool TestPrimitivesCrossing();
@@ -32,6 +38,8 @@ struct PrimitivePick {
     /// none.
     AutoPtr<IIntersection> NewItemHit() const;
     void AddItemHit(IIntersection& hit) const;
+    /// Both of these, for a hit that names its item and its geometry.
+    void RecordItemHit() const;
 
     ADrawContext& context;
     ISelectionRegion& region;

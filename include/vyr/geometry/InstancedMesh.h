@@ -54,6 +54,11 @@ public:
     /// Draws those primitives of every instance.
     void Draw(ADrawContext& context, int lod, int start, int count) override;
 
+    /// Tests each instance where it is drawn, and gives the hits its number. Any thread may call.
+    bool SelectTest(ADrawContext& context, const SelectionContext& selection, NodeState& state,
+                    const ADevMatrix* world, const ALocale* locale, IRenderItem* item,
+                    IIntersectionList* hits) override;
+
 protected:
     /// The box of the geometry itself, before any instance's transform.
     const Box3& Box() const;

@@ -58,6 +58,11 @@ public:
     /// Unlike with other geometries, `start` and `count` choose whole sub-meshes, and a count of 0 none.
     void Draw(ADrawContext& context, int lod, int start, int count) override;
 
+    /// The hits name the sub-meshes, not the split mesh.
+    bool SelectTest(ADrawContext& context, const SelectionContext& selection, NodeState& state,
+                    const ADevMatrix* world, const ALocale* locale, IRenderItem* item,
+                    IIntersectionList* hits) override;
+
 protected:
     /// A total that is summed up when it is next asked for.
     static constexpr int kUnknownTotal = -1;

@@ -14,7 +14,7 @@ class SimpleMesh;
 /// Fill the set, give it a catalogue and call `Update`: drawing and picking use the mesh of the last update.
 /// All four vertices of a quad hold the symbol's position and colour. Texture-coordinate set 0 is the
 /// corner's offset, from -0.5 to 0.5, by which the effect spreads the quad; set 1 is its place in the
-/// catalogue. One thread at a time uses a set.
+/// catalogue. One thread at a time changes or draws a set; several may pick an updated one.
 class VYR_DEVICES_API ASymbolSet : public IRenderGeom, public IClone, public NetObjectCountImpl<ASymbolSet> {
 public:
     VYR_OBJECT(ASymbolSet, IRenderGeom, L"ASymbolSet")
@@ -98,6 +98,12 @@ public:
     /// Draws as many quads as the set has symbols, but no more than the last update built.
     void Draw(ADrawContext& context, int lod) override;
     void Draw(ADrawContext& context, int lod, int start, int count) override;
+
+    /// Tests the anchors, not the quads: once for the set at item level, or for a vertex hit on each symbol.
+    /// A set has no facets or edges.
+    bool SelectTest(ADrawContext& context, const SelectionContext& selection, NodeState& state,
+                    const ADevMatrix* world, const ALocale* locale, IRenderItem* item,
+                    IIntersectionList* hits) override;
 
 private:
     AutoPtr<AVirtualDevice> mDevice; ///< First, so that it outlives the mesh.

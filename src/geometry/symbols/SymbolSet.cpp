@@ -116,6 +116,7 @@ void ASymbolSet::Update() {
         NewVertices(mDevice, mSymbols, mCatalog ? mCatalog->Atlas() : nullptr);
     const AutoPtr<AIndexBuffer> indices = NewIndices(mDevice, mSymbols.Count());
     mMesh = vertices && indices ? new SimpleMesh(EPrimitiveType::TriangleList, vertices, indices) : nullptr;
+    ModelBox(); // Computed now, so that threads which pick only read it.
 }
 
 int ASymbolSet::VertexCount() const {
