@@ -1,6 +1,6 @@
-// Picks in one scene with six regions, and paints what each of them hits. The rectangle, the circle and the lasso
-// are drawn on the screen and select all the way through; the ball and the box stand in the scene; the point
-// finds the nearest item under it.
+// Picks in one scene with six regions, and paints what each of them hits. The rectangle, the circle and the
+// lasso are drawn on the screen and select all the way through; the ball and the box stand in the scene; the
+// point finds the nearest item under it.
 
 #include "common/Canvas.h"
 #include "common/Shapes.h"
@@ -43,7 +43,8 @@ SurfacePoint Sunlit(SurfacePoint point) {
 
 SurfacePoint Hills(float u, float v) {
     const float x = 7 * u - 3.5f, z = 2.5f - 5 * v;
-    const vec3<float> normal(-0.3f * std::cos(2 * x) * std::cos(2 * z), 1, 0.3f * std::sin(2 * x) * std::sin(2 * z));
+    const vec3<float> normal(-0.3f * std::cos(2 * x) * std::cos(2 * z), 1,
+                             0.3f * std::sin(2 * x) * std::sin(2 * z));
     return Sunlit({{x, 0.15f * std::sin(2 * x) * std::cos(2 * z), z}, Normalize(normal)});
 }
 
@@ -53,8 +54,8 @@ Outline Loop(const vec2<float>& center, float radius, float ripple = 0) {
     Outline points;
     for (int k = 0; k < kPoints; ++k) {
         const float angle = 2 * std::numbers::pi_v<float> * k / kPoints;
-        points.push_back(center +
-                         vec2<float>(std::cos(angle), std::sin(angle)) * (radius + ripple * std::sin(5 * angle)));
+        points.push_back(center + vec2<float>(std::cos(angle), std::sin(angle)) *
+                                      (radius + ripple * std::sin(5 * angle)));
     }
     return points;
 }
@@ -119,8 +120,8 @@ AutoPtr<RenderItem> Scene::NewItem(IRenderGeom* geometry, const ADevMatrix& worl
     return item;
 }
 
-void Scene::Pick(ISelectionRegion& region, ESelectionType type, ESelectionLevel level, const vec3<float>& paint,
-                 ESelectionHint hint) {
+void Scene::Pick(ISelectionRegion& region, ESelectionType type, ESelectionLevel level,
+                 const vec3<float>& paint, ESelectionHint hint) {
     SelectionContext selection;
     selection.SelectionType(type);
     selection.SelectionHint(hint);
@@ -136,7 +137,8 @@ void Scene::Pick(ISelectionRegion& region, ESelectionType type, ESelectionLevel 
     for (RenderItem* item : mItems) {
         node.Reset(query);
         SBox3 bounds(item->RenderGeometry()->ModelBox());
-        const EISect where = region.CompareToBoundingBox(selection, node, bounds.TransformAndRebox(*item->WorldMatrix()));
+        const EISect where =
+            region.CompareToBoundingBox(selection, node, bounds.TransformAndRebox(*item->WorldMatrix()));
         if (where != EISect::Outside) {
             node.IsAllInside(where == EISect::Inside);
             item->RenderGeometry()->SelectTest(mContext, selection, node, nullptr, nullptr, item, &hits);
@@ -145,7 +147,8 @@ void Scene::Pick(ISelectionRegion& region, ESelectionType type, ESelectionLevel 
     mContext.SelectionRegion(nullptr);
 
     hits.RemoveDuplicateEdges();
-    Paint(hits, level == ESelectionLevel::Edge ? EPrimitiveType::LineList : EPrimitiveType::TriangleList, paint);
+    Paint(hits, level == ESelectionLevel::Edge ? EPrimitiveType::LineList : EPrimitiveType::TriangleList,
+          paint);
 }
 
 void Scene::Paint(const IIntersectionList& hits, EPrimitiveType type, const vec3<float>& paint) {
@@ -160,8 +163,9 @@ void Scene::Paint(const IIntersectionList& hits, EPrimitiveType type, const vec3
         const auto normals = vertices.Field<const vec3<float>>(EVertexFieldUsage::Normal);
         for (const int corner : CornersOf(*hit)) {
             const SurfacePoint point = Sunlit({positions[indices[corner]], normals[indices[corner]]});
-            painted.AddVertex(hit->HitItem()->WorldMatrix()->TransformPoint(point.position + point.normal * kAboveSurface),
-                              {}, point.color * vec4<float>(paint, 1), {});
+            painted.AddVertex(
+                hit->HitItem()->WorldMatrix()->TransformPoint(point.position + point.normal * kAboveSurface),
+                {}, point.color * vec4<float>(paint, 1), {});
         }
     }
     Draw(type, painted);
@@ -218,7 +222,8 @@ void PickInWorld(Scene& scene) {
     CubeRegion box;
     box.Min(vec3<float>(-0.5f));
     box.Max(vec3<float>(0.5f));
-    box.WorldMatrix(new SharedMatrix(ADevMatrix(RotationY(0.5f)) * Translation({1.9f, 0, -1.2f, 0})), nullptr);
+    box.WorldMatrix(new SharedMatrix(ADevMatrix(RotationY(0.5f)) * Translation({1.9f, 0, -1.2f, 0})),
+                    nullptr);
     scene.Pick(box, ESelectionType::Inside, ESelectionLevel::Facet, kViolet);
 }
 

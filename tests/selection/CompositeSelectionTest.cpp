@@ -1,0 +1,142 @@
+#include "selection/MeshPickFixture.h"
+#include "vyr/draw/RenderItem.h"
+#include "vyr/geometry/SplitMesh.h"
+#include "vyr/geometry/SymbolSet.h"
+#include "vyr/objects/math/Locale.h"
+#include "vyr/selection/PointRegion.h"
+#include "vyr/selection/RayRegion.h"
+#include "vyr/selection/RectangleRegion.h"
+
+namespace Vyr::Devices {
+namespace {
+
+using testing::ElementsAre;
+
+/// The camera is the identity, so the window shows x and y from -1 to 1 and z from 0 to 1.
+class CompositeSelectionTest : public MeshPickTest {
+protected:
+    static constexpr vec2<float> kWindow{100, 100};
+
+    static RectangleRegion WholeWindow() {
+        RectangleRegion rectangle;
+        rectangle.WindowSize(kWindow);
+        rectangle.Min(vec2<float>());
+        rectangle.Max(kWindow);
+        return rectangle;
+    }
+
+    AutoPtr<ASymbolSet> SymbolsAt(std::initializer_list<Point> anchors) {
+        AutoPtr<ASymbolSet> symbols = new ASymbolSet(mDevice);
+        for (const Point& anchor : anchors) {
+            symbols->Add({0, anchor});
+        }
+        symbols->Update();
+        return symbols;
+    }
+};
+
+TEST_F(CompositeSelectionTest, InstancesAreHitWhereTheyAreDrawnAndNamed) {
+    // Each is a triangle two wide; the item lifts them all by 5.
+    const auto mesh =
+        InstancesOf(*MakeMesh(EPrimitiveType::TriangleList, 3), {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
+    const Box3 boxBefore = mesh->ModelBox();
+    const AutoPtr<RenderItem> item = new RenderItem;
+    item->WorldMatrix(new SharedMatrix(Translation({0, 5, 0, 0})));
+    mSelection.SelectionOutput(ESelectionOutput::WorldSpace);
+
+    CubeRegion cube = CubeBetween({11.5f, 4, -1}, {30, 7, 1});
+    EXPECT_TRUE(Select(cube, mesh, ESelectionLevel::Vertex, nullptr, item));
+    EXPECT_THAT(Each<int>(&IIntersection::InstanceID), ElementsAre(1, 2, 2, 2));
+    EXPECT_THAT(Take<Point>(&IIntersection::IntersectionPoint),
+                ElementsAre(Point(12, 5, 0), Point(20, 5, 0), Point(21, 6, 0), Point(22, 5, 0)));
+
+    mSelection.SelectionType(ESelectionType::Inside);
+    EXPECT_TRUE(Select(cube, mesh, ESelectionLevel::Item, nullptr, item));
+    EXPECT_THAT(Take<int>(&IIntersection::InstanceID), ElementsAre(2));
+    EXPECT_FALSE(Select(cube, mesh, ESelectionLevel::Item));
+    EXPECT_FALSE(Select(cube, AutoPtr<InstancedMesh>(new InstancedMesh), ESelectionLevel::Item));
+    EXPECT_EQ(mesh->ModelBox(), boxBefore);
+    EXPECT_EQ(mState.InstanceID(), -1);
+}
+
+TEST_F(CompositeSelectionTest, APartWithinTheDepthRangeDoesNotExcuseTheNextFromIt) {
+    const auto dot = MeshOf(EPrimitiveType::PointList, {{0, 0, 0}});
+    const std::vector<Point> places = {{0, 0, 0.5f}, {0, 0, 2}, {0, 0, -1}, {0.5f, 0, 0.5f}};
+    const AutoPtr<ASplitMesh> split = new ASplitMesh;
+    for (const Point& place : places) {
+        split->AddMesh(MeshOf(EPrimitiveType::PointList, {place}));
+    }
+    RectangleRegion window = WholeWindow();
+
+    Select(window, InstancesOf(*dot, places), ESelectionLevel::Vertex);
+    EXPECT_THAT(Take<int>(&IIntersection::InstanceID), ElementsAre(0, 3));
+    Select(window, split, ESelectionLevel::Vertex);
+    EXPECT_THAT(Take<IRenderGeom*>(&IIntersection::HitGeom), ElementsAre((*split)[0], (*split)[3]));
+}
+
+TEST_F(CompositeSelectionTest, PartsAreFoundInAnotherLocaleAndPassOnAnAbort) {
+    const auto mesh = InstancesOf(*MeshOf(EPrimitiveType::PointList, {{0, 0, 0}}), {{0, 0, 0}, {10, 0, 0}});
+    const ALocale locale({1000, 0, 0});
+    CubeRegion cube = CubeBetween({1009, -1, -1}, {1011, 1, 1});
+    mSelection.SelectionCB().OnHitCB([](SelectionCBData&) { return true; });
+
+    Select(cube, mesh, ESelectionLevel::Item, &locale);
+    EXPECT_THAT(Take<int>(&IIntersection::InstanceID), ElementsAre(1));
+    EXPECT_TRUE(mState.IsAborted());
+}
+
+TEST_F(CompositeSelectionTest, SymbolsAreHitAtTheAnchorsOfTheLastUpdate) {
+    const auto symbols = SymbolsAt({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+    symbols->Add({0, {1.5f, 0, 0}});
+    CubeRegion cube = CubeBetween({0.5f, -1, -1}, {3, 1, 1});
+    mSelection.SelectionOutput(ESelectionOutput::ObjectSpace);
+
+    EXPECT_TRUE(Select(cube, symbols, ESelectionLevel::ByPrimitive));
+    EXPECT_THAT(Each<int>(&IIntersection::Index), ElementsAre(1, 2));
+    EXPECT_THAT(Take<Point>(&IIntersection::IntersectionPoint), ElementsAre(Point(1, 0, 0), Point(2, 0, 0)));
+    EXPECT_EQ(mState.Vertices(), nullptr);
+
+    EXPECT_TRUE(Select(cube, symbols, ESelectionLevel::Item));
+    EXPECT_THAT(Take<Point>(&IIntersection::IntersectionPoint), ElementsAre(Point(1, 0, 0)));
+    mSelection.SelectionType(ESelectionType::Inside);
+    EXPECT_FALSE(Select(cube, symbols, ESelectionLevel::Item));
+
+    EXPECT_FALSE(Select(cube, AutoPtr<ASymbolSet>(new ASymbolSet(mDevice)), ESelectionLevel::Vertex));
+    EXPECT_FALSE(Select(cube, symbols, ESelectionLevel::Facet));
+    EXPECT_FALSE(Select(cube, symbols, ESelectionLevel::None));
+    EXPECT_THAT(Messages(), ElementsAre(testing::HasSubstr("Invalid Selection Level")));
+    EXPECT_EQ(mHits.Count(), 0);
+}
+
+TEST_F(CompositeSelectionTest, SymbolsThatAreAllInsideAreProjectedLikeAnyOthers) {
+    mContext->ProjMatrix(new SharedMatrix(ADevMatrix::ComputeFOVProjection(1, 1, 1, 10, true)));
+    mSelection.SelectionOutput(ESelectionOutput::ClipSpace);
+    const auto symbols = SymbolsAt({{1, 0, 4}, {0, 2, 8}});
+    RectangleRegion window = WholeWindow();
+
+    Select(window, symbols, ESelectionLevel::Vertex);
+    const std::vector<Point> tested = Take<Point>(&IIntersection::IntersectionPoint);
+    ASSERT_EQ(tested.size(), 2u);
+    EXPECT_FLOAT_EQ(tested[0].x, 0.25f / std::tan(0.5f));
+    mState.IsAllInside(true);
+    Select(window, symbols, ESelectionLevel::Vertex);
+    EXPECT_EQ(Take<Point>(&IIntersection::IntersectionPoint), tested);
+}
+
+TEST_F(CompositeSelectionTest, ProbesKeepTheSetWithTheNearestSymbol) {
+    const auto near = SymbolsAt({{0, 0, 0.9f}, {0, 0, 0.25f}, {0.5f, 0, 0.1f}});
+    const auto far = SymbolsAt({{0, 0, 0.5f}});
+    PointRegion point(kWindow / 2.0f, 2);
+    point.WindowSize(kWindow);
+    RayRegion ray;
+    mSelection.SelectionHint(ESelectionHint::NearestOnly);
+    for (ISelectionRegion* probe : std::initializer_list<ISelectionRegion*>{&point, &ray}) {
+        EXPECT_TRUE(Select(*probe, far, ESelectionLevel::Item));
+        EXPECT_TRUE(Select(*probe, near, ESelectionLevel::Item));
+        EXPECT_FALSE(Select(*probe, far, ESelectionLevel::Item));
+        EXPECT_THAT(Take<float>(&IIntersection::HitDistance), ElementsAre(0.25f));
+    }
+}
+
+} // namespace
+} // namespace Vyr::Devices

@@ -1,0 +1,241 @@
+// What the volumes do besides selecting the right elements, which is left to the comparison with a model.
+
+#include "selection/MeshPickFixture.h"
+#include "vyr/geometry/LineMappings.h"
+#include "vyr/objects/math/Locale.h"
+#include "vyr/selection/CubeRegion.h"
+#include "vyr/selection/CylinderRegion.h"
+#include "vyr/selection/MeshRegion.h"
+#include "vyr/selection/RayRegion.h"
+#include "vyr/selection/SphereRegion.h"
+
+namespace Vyr::Devices {
+namespace {
+
+using testing::ElementsAre;
+using testing::FloatEq;
+
+class VolumeRegionTest : public MeshPickTest {
+protected:
+    /// Of a small box around the point.
+    EISect Classify(ISelectionRegion& region, const vec3<double>& point, double halfSize = 0.01) {
+        region.Initialize(*mContext, mSelection);
+        NodeState state;
+        return region.CompareToBoundingBox(mSelection, state, {point - halfSize, point + halfSize});
+    }
+
+    std::vector<float> TakeDistances() { return Take<float>(&IIntersection::HitDistance); }
+};
+
+TEST_F(VolumeRegionTest, BoxesMeetTheTrueFacesOfAShearedOrFlatCube) {
+    CubeRegion cube = CubeBetween({1, 1, 1}, {-1, -1, -1});
+    EXPECT_EQ(Classify(cube, {}, 1), EISect::Inside);
+
+    ADevMatrix shear;
+    shear.M21 = 3;
+    cube.WorldMatrix(new SharedMatrix(shear), nullptr);
+    EXPECT_EQ(Classify(cube, {2.7, 0.9, 0}), EISect::Inside);
+    EXPECT_EQ(Classify(cube, {1.7, 0.9, 0}), EISect::Intersect);
+    EXPECT_EQ(Classify(cube, {0.5, -0.4, 0}), EISect::Outside);
+
+    CubeRegion flat = CubeBetween({-1, -1, 0}, {1, 1, 0});
+    EXPECT_EQ(Classify(flat, {0, 0, 5}), EISect::Outside);
+    EXPECT_EQ(Classify(flat, {0, 0, 0}), EISect::Intersect);
+
+    cube.WorldMatrix(new SharedMatrix(Scale({1, 0, 1})), nullptr);
+    EXPECT_EQ(Classify(cube, {9, 9, 9}), EISect::Outside);
+    EXPECT_FALSE(Select(cube, MeshOf(EPrimitiveType::PointList, {{9, 9, 9}}), ESelectionLevel::Vertex));
+}
+
+TEST_F(VolumeRegionTest, PlacingACopyLeavesItsSourceAlone) {
+    CylinderRegion cylinder(1, 2);
+    cylinder.Initialize(*mContext, mSelection);
+    CylinderRegion moved = cylinder;
+    moved.WorldMatrix(new SharedMatrix(Translation({10, 0, 0, 0})), nullptr);
+    EXPECT_EQ(Classify(moved, {}), EISect::Outside);
+    EXPECT_EQ(cylinder.CompareToBoundingBox(mSelection, mState, {0, 0, 0, 0.1, 0.1, 0.1}), EISect::Intersect);
+
+    SphereRegion ball({}, 1), other;
+    other = ball;
+    other.Scale(3);
+    other.Translation({10, 0, 0});
+    EXPECT_TRUE(ball.WorldMatrix()->IsIdentity());
+    EXPECT_TRUE(Select(ball, MeshOf(EPrimitiveType::PointList, {{0.5f, 0, 0}}), ESelectionLevel::Vertex));
+}
+
+TEST_F(VolumeRegionTest, SphereScalesItsCentreAndRefusesOtherPlacements) {
+    SphereRegion ball({1, 0, 0}, 1);
+    ball.Translation({5, 0, 0});
+    ball.Scale(2);
+    ball.Scale(0);
+    ball.Radius(-1);
+    static_cast<ISelectionRegion3D&>(ball).WorldMatrix(SharedMatrix::Identity(), nullptr);
+    EXPECT_EQ(ball.WorldSpaceCenter(), Point(7, 0, 0));
+    EXPECT_EQ(ball.WorldSpaceRadius(), 2);
+    EXPECT_EQ(Classify(ball, {8.9, 0, 0}), EISect::Inside);
+    EXPECT_EQ(Classify(ball, {4.9, 0, 0}), EISect::Outside);
+
+    SphereRegion tiny({}, 1);
+    tiny.Scale(0.001f);
+    EXPECT_EQ(Classify(tiny, {}, 0.0007), EISect::Intersect);
+}
+
+TEST_F(VolumeRegionTest, LocalesKeepASmallRegionExactFarFromTheOrigin) {
+    Objects::GridLocaleStrategy strategy;
+    const vec3<double> far(1e9 + 0.25, 0, 0);
+    const ALocale meshLocale({1e9, 0, 0});
+    const auto points = MeshOf(EPrimitiveType::PointList, {{0.2f, 0, 0}, {0.245f, 0, 0}, {0.3f, 0, 0}});
+
+    SphereRegion ball({}, 0.01f);
+    ball.Translation(far, &strategy);
+    CubeRegion cube = CubeBetween(Point(-0.01f), Point(0.01f));
+    mat4<double> place;
+    place[12] = far.x;
+    cube.WorldMatrix(place, &strategy);
+    for (ISelectionRegion3D* region : std::initializer_list<ISelectionRegion3D*>{&ball, &cube}) {
+        EXPECT_EQ(region->WorldLocale(), strategy.LocaleForPoint(far));
+        Select(*region, points, ESelectionLevel::Vertex, &meshLocale);
+        EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(1));
+    }
+}
+
+TEST_F(VolumeRegionTest, RepeatedIndicesNeitherRepeatHitsNorUndoTheAnswer) {
+    SphereRegion ball({}, 2);
+    EXPECT_TRUE(Select(ball, MakeMesh(EPrimitiveType::TriangleList, 901, {900, 1, 0, 0, 1, 900}),
+                       ESelectionLevel::Vertex));
+    EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(1, 2));
+}
+
+TEST_F(VolumeRegionTest, CubeReportsEachMappedLineOnceAndNotesThoseThatLeaveIt) {
+    // Two lines of two segments each, from x = 0 to 2 and on to 4.
+    const auto mesh = MakeMesh(EPrimitiveType::LineStrip, 5);
+    const AutoPtr<LineMappings> lines = new LineMappings;
+    lines->Add({.rangeStart = 0, .rangeEnd = 1, .firstVertex = 0, .lastVertex = 2, .line = 7});
+    lines->Add({.rangeStart = 2, .rangeEnd = 3, .firstVertex = 2, .lastVertex = 4, .line = 8});
+    mesh->AddRefCountedAttachment(LineMappings::AttachmentName(), lines.Get());
+    ListOfInts reported, uncontained;
+    mState.IsLineProcessed(true);
+    mState.LineIndexCacheIntsection(&reported);
+    mState.LineIndexCacheContain(&uncontained);
+    CubeRegion cube = CubeBetween({-1, -1, -1}, {2.5f, 2, 1});
+
+    Select(cube, mesh, ESelectionLevel::Edge);
+    Select(cube, mesh, ESelectionLevel::Edge);
+    EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(7, 8));
+
+    mSelection.SelectionType(ESelectionType::Inside);
+    EXPECT_FALSE(Select(cube, mesh, ESelectionLevel::Edge));
+    EXPECT_THAT(std::vector(uncontained.begin(), uncontained.end()), ElementsAre(8));
+}
+
+TEST_F(VolumeRegionTest, MeshCountsEachCrossingOnceOnSharedEdgesAndCorners) {
+    // Every ray from a point of the lattice runs through a diagonal, an edge or a corner of the surface.
+    const Box3 unit(0, 0, 0, 1, 1, 1);
+    std::vector<Point> cubeStrip, octahedron;
+    for (const int corner : {3, 2, 7, 6, 4, 2, 0, 3, 1, 7, 5, 4, 1, 0}) {
+        cubeStrip.push_back(unit[corner]);
+    }
+    for (int octant = 0; octant < 8; ++octant) {
+        const Point sign = unit[octant] * 2.0f - 1.0f;
+        octahedron.insert(octahedron.end(), {{sign.x, 0, 0}, {0, sign.y, 0}, {0, 0, sign.z}});
+    }
+    MeshRegion cube, diamond;
+    EXPECT_FALSE(cube.TestVertexIn({0.5f, 0.5f, 0.5f, 1}));
+    ASSERT_TRUE(cube.SetMesh(MeshOf(EPrimitiveType::TriangleStrip, cubeStrip)));
+    ASSERT_TRUE(diamond.SetMesh(MeshOf(EPrimitiveType::TriangleList, octahedron)));
+    EXPECT_FALSE(cube.SetMesh(nullptr));
+
+    for (int cell = 0; cell < 7 * 7 * 7; ++cell) {
+        const Point p = Point(vec3<int>(cell % 7, cell / 7 % 7, cell / 49) - 3) * 0.375f;
+        EXPECT_EQ(diamond.TestVertexIn({p, 1}), Sum(Max(p, -p)) < 1) << cell;
+        EXPECT_EQ(cube.TestVertexIn({p + 0.5f, 1}), unit.Contains(p + 0.5f)) << cell;
+    }
+}
+
+TEST_F(VolumeRegionTest, RayRanksAnElementHitThroughAVertexByThatVertex) {
+    // Faces at depths 5 and 3, then a corner on the ray at 4 and one at 2.
+    const auto mesh = MeshOf(EPrimitiveType::TriangleList, {{-1, -1, 5},
+                                                            {0, 1, 5},
+                                                            {1, -1, 5},
+                                                            {-1, -1, 3},
+                                                            {0, 1, 3},
+                                                            {1, -1, 3},
+                                                            {0, 0, 4},
+                                                            {1, 1, 1},
+                                                            {1, 0, 1},
+                                                            {2, 1, 9},
+                                                            {0, 0, 2},
+                                                            {1, 2, 9}});
+    RayRegion ray;
+    Select(ray, mesh, ESelectionLevel::Facet);
+    EXPECT_THAT(TakeDistances(), ElementsAre(FloatEq(5), FloatEq(3), 4, 2));
+    Select(ray, mesh, ESelectionLevel::Edge);
+    EXPECT_THAT(TakeDistances(), ElementsAre(4, 4, 2, 2));
+
+    mSelection.SelectionHint(ESelectionHint::NearestOnly);
+    for (const auto level :
+         {ESelectionLevel::Item, ESelectionLevel::Facet, ESelectionLevel::Edge, ESelectionLevel::Vertex}) {
+        Select(ray, mesh, level);
+        EXPECT_THAT(TakeDistances(), ElementsAre(2)) << ToBits(level);
+    }
+
+    mSelection.IsFirstHit(true);
+    Select(ray, mesh, ESelectionLevel::Facet);
+    EXPECT_THAT(TakeDistances(), ElementsAre(FloatEq(5)));
+}
+
+TEST_F(VolumeRegionTest, RayKeepsTheItemWithTheNearestElement) {
+    const std::vector<std::pair<AutoPtr<SimpleMesh>, float>> items = {
+        {MeshOf(EPrimitiveType::PointList, {{0, 0, 90}, {0, 0, 40}, {1, 0, 1}, {0, 0, -1}}), 40},
+        {MeshOf(EPrimitiveType::LineList, {{0, 0, 80}, {1, 0, 80}, {-1, 0, 30}, {1, 0, 30}}), 30},
+        {MeshOf(EPrimitiveType::TriangleList,
+                {{0, 0, 70}, {0, 1, 70}, {1, 0, 70}, {-1, -1, 20}, {0, 1, 20}, {1, -1, 20}}),
+         20}};
+    mSelection.SelectionHint(ESelectionHint::NearestOnly);
+    RayRegion ray;
+    for (const auto& [mesh, depth] : items) {
+        EXPECT_TRUE(Select(ray, mesh, ESelectionLevel::Item));
+        ASSERT_EQ(mHits.Count(), 1);
+        EXPECT_FLOAT_EQ(mHits[0]->HitDistance(), depth);
+    }
+    for (const auto& [mesh, depth] : items) {
+        Select(ray, mesh, ESelectionLevel::Item);
+    }
+    EXPECT_THAT(Take<IRenderGeom*>(&IIntersection::HitGeom), ElementsAre(items.back().first.Get()));
+}
+
+TEST_F(VolumeRegionTest, RayCullsFacetsByTheWindingOfTheirStrip) {
+    // Folded back on itself, so that the ray meets one front and one back.
+    const auto strip =
+        MeshOf(EPrimitiveType::TriangleStrip, {{-1, -1, 1}, {0, 1, 2}, {1, -1, 2}, {-1, -1, 3}});
+    RayRegion ray;
+    mSelection.IsCullBackFace(true);
+    Select(ray, strip, ESelectionLevel::Facet);
+    EXPECT_THAT(Take<int>(&IIntersection::FacetIndex), ElementsAre(0));
+}
+
+TEST_F(VolumeRegionTest, ThinRayHitsOnlyEdgesThatMeetItAhead) {
+    const struct {
+        Point a, b;
+        float depth;
+    } cases[] = {{{0, 0, -1}, {0, 0, 4}, -1}, {{0, 0, 4}, {0, 0, 2}, 2},   {{5, -1, 3}, {5, 1, 3}, -1},
+                 {{0, -1, 3}, {0, 1, 3}, 3},  {{-1, -2, 0}, {3, 6, 4}, 1}, {{-1, -2, 0}, {3, 6.1f, 4}, -1},
+                 {{1, 0, 3}, {2, 0, 3}, -1},  {{-1, 0, 0}, {1, 0, 0}, 0}};
+    RayRegion ray(1e-7f);
+    for (const auto& c : cases) {
+        float distance = 100, lambda = 0;
+        const bool hit = ray.TestEdgeIntersect({c.a, 1}, {c.b, 1}, mSelection, mState, distance, lambda);
+        EXPECT_EQ(hit ? distance : -1, c.depth) << &c - cases;
+    }
+}
+
+TEST_F(VolumeRegionTest, RayFindsTheBoxesThatItsScaledCorridorReaches) {
+    RayRegion ray(0.01f);
+    ray.WorldMatrix(new SharedMatrix(Scale(Point(1000))), nullptr);
+    EXPECT_EQ(Classify(ray, {9, 0, 50}), EISect::Intersect);
+    EXPECT_EQ(Classify(ray, {11, 0, 50}), EISect::Outside);
+    EXPECT_EQ(Classify(ray, {0, 0, -50}), EISect::Outside);
+}
+
+} // namespace
+} // namespace Vyr::Devices
