@@ -48,8 +48,8 @@ private:
     fs::path mFolder = fs::path(testing::TempDir()) / ("soak-" + NumberText(OS::ProcessID()));
 };
 
-/// A grid of tiles, each a quad that shows either a texture or a target. The numbers of a tile say all that it
-/// looks like, so it can be made afresh at any time.
+/// A grid of tiles, each a quad that shows either a texture or a target. The numbers of a tile say all that
+/// it looks like, so it can be made afresh at any time.
 class Soak : protected PageFolder, public Vyr::Test::PictureTest {
 protected:
     static constexpr int kSide = 4;
@@ -75,7 +75,9 @@ protected:
     Soak() : PictureTest(64, 64) {}
 
     static Vyr::Test::Color ColorOf(const Tile& tile, int x = 0, int y = 0) {
-        const auto channel = [&](int shift, int offset) { return static_cast<float>(((tile.color >> shift) + 16 * offset) % 256) / 255; };
+        const auto channel = [&](int shift, int offset) {
+            return static_cast<float>(((tile.color >> shift) + 16 * offset) % 256) / 255;
+        };
         return {channel(0, x), channel(8, y), channel(16, 0), 1};
     }
 
@@ -95,7 +97,8 @@ protected:
         for (int i = 0; i < kTexels * kTexels; ++i) {
             const Vyr::Test::Color color = ColorOf(tile, i % kTexels, i / kTexels);
             for (int channel = 0; channel < 4; ++channel) {
-                texels.Row(i / kTexels)[i % kTexels * 4 + channel] = std::byte(std::lround(color[channel] * 255));
+                texels.Row(i / kTexels)[i % kTexels * 4 + channel] =
+                    std::byte(std::lround(color[channel] * 255));
             }
         }
     }
@@ -117,12 +120,14 @@ protected:
         tile.mesh = MakeQuad();
         IBaseRaster* raster = nullptr;
         if (tile.showsTarget) {
-            raster = tile.target = AcquireTarget(mDevice, kTexels, kTexels, EFORMAT_R8G8B8A8_UNORM, EMultiSampleType::SampleNone, 0, 1,
-                                                 /*sampled=*/true, EAccessFlags::None, false, false, /*paging=*/true);
+            raster = tile.target = AcquireTarget(
+                mDevice, kTexels, kTexels, EFORMAT_R8G8B8A8_UNORM, EMultiSampleType::SampleNone, 0, 1,
+                /*sampled=*/true, EAccessFlags::None, false, false, /*paging=*/true);
         } else {
             raster = tile.texture = MakeTexture(Image(kTexels, kTexels));
         }
-        tile.look = static_cast<SolidEffectInstance*>(mDevice->Caches().Effects().Acquire(Intern(L"Stock_Solid"))->NewInstance());
+        tile.look = static_cast<SolidEffectInstance*>(
+            mDevice->Caches().Effects().Acquire(Intern(L"Stock_Solid"))->NewInstance());
         tile.look->Color(vec3<float>(1));
         const AutoPtr<TextureInstance> texture = new TextureInstance(raster);
         texture->SamplerState(AcquireSamplerState(mDevice, Intern(L"PointClamp")));
@@ -198,8 +203,11 @@ protected:
     }
 
     Census TakeCensus() const {
-        Census census{0, ObjModel::mMemoryMonitor->SystemMemory() + ObjModel::mMemoryMonitor->DeviceMemory(), BytesOnDisk()};
-        Objects::VisitLiveObjectCounts([](void* sum, const char*, int count) { *static_cast<std::int64_t*>(sum) += count; }, &census.objects);
+        Census census{0, ObjModel::mMemoryMonitor->SystemMemory() + ObjModel::mMemoryMonitor->DeviceMemory(),
+                      BytesOnDisk()};
+        Objects::VisitLiveObjectCounts(
+            [](void* sum, const char*, int count) { *static_cast<std::int64_t*>(sum) += count; },
+            &census.objects);
         return census;
     }
 
@@ -219,7 +227,8 @@ TEST_F(Soak, PagingLossAndResetChangeNoPixelAndLeaveNothing) {
             LoseAndRestoreDevice();
             Churn(kFramesPerRound);
         }
-        // What lies where varies from frame to frame, but a leak of one item in ten frames would double these.
+        // What lies where varies from frame to frame, but a leak of one item in ten frames would double
+        // these.
         const Census late = TakeCensus();
         EXPECT_LT(late.objects, early.objects + 3 * kFramesPerRound / 10);
         EXPECT_LT(late.memory, 2 * early.memory);
@@ -233,7 +242,9 @@ TEST_F(Soak, PagingLossAndResetChangeNoPixelAndLeaveNothing) {
     for (int index = 0; index < kSide * kSide; ++index) {
         const int x = index % kSide * 16 + 8;
         const int y = 63 - (index / kSide * 16 + 7);
-        EXPECT_THAT(atEase.At(x, y), Vyr::Test::IsColor(mTiles[index].showsTarget ? ColorOf(mTiles[index]) : ColorOf(mTiles[index], 4, 4)));
+        EXPECT_THAT(atEase.At(x, y),
+                    Vyr::Test::IsColor(mTiles[index].showsTarget ? ColorOf(mTiles[index])
+                                                                 : ColorOf(mTiles[index], 4, 4)));
     }
 }
 

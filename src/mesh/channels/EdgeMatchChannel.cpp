@@ -31,13 +31,16 @@ public:
         }
         mLinks.resize(static_cast<std::size_t>(mesh.NumVertices()));
         for (int vertex = 0; vertex < mesh.NumVertices(); ++vertex) {
-            mLinks[vertex] = {vertex, 0};
+            mLinks[vertex] = {vertex, 0, -1};
         }
         for (int first = 0; first < bound->Count(); ++first) {
             if (const int lowest = (*bound)[first]; Position(lowest) == lowest) {
                 int rank = 0;
+                int previous = lowest;
                 supplement->PositionBinding()->ForEachInChain(first, [&](int member) {
-                    mLinks[(*bound)[member]] = {lowest, rank++};
+                    const int vertex = (*bound)[member];
+                    mLinks[std::exchange(previous, vertex)].next = vertex;
+                    mLinks[vertex] = {lowest, rank++, -1};
                 });
             }
         }
@@ -45,11 +48,14 @@ public:
 
     int Position(int vertex) const { return mLinks.empty() ? vertex : mLinks[vertex].position; }
     int Rank(int vertex) const { return mLinks.empty() ? 0 : mLinks[vertex].rank; }
+    /// -1 after the chain's last vertex.
+    int Next(int vertex) const { return mLinks.empty() ? -1 : mLinks[vertex].next; }
 
 private:
     struct Link {
         int position;
         int rank;
+        int next;
     };
 
     std::vector<Link> mLinks; ///< Empty when nothing is bound.
@@ -58,21 +64,20 @@ private:
 /// Pairs the half-edges whose lower position lies in a range.
 class ConstructVertexEdgeListsTask {
 public:
-    ConstructVertexEdgeListsTask(const FaceWrapper& faces, const PositionChains& chains,
-                                 const ArrayOfSets& edgesByLowerPosition, IntTable& match)
-        : mFaces(faces), mChains(chains), mEdges(edgesByLowerPosition), mMatch(match) {}
+    ConstructVertexEdgeListsTask(const FaceWrapper& faces, const MeshVertexFaceChannel& vertexFaces,
+                                 const PositionChains& chains, IntTable& match)
+        : mFaces(faces), mVertexFaces(vertexFaces), mChains(chains), mMatch(match) {}
 
-    void operator()(const tbb::blocked_range<int>& positions) const {
+    void operator()(const tbb::blocked_range<int>& vertices) const {
         std::vector<GroupedEdge> edges;
-        for (int lower = positions.begin(); lower != positions.end(); ++lower) {
-            edges.clear();
-            for (const int edge : mEdges[lower]) {
-                edges.push_back({std::max(StartOf(edge), StartOf(NextEdge(edge))), edge});
+        for (int lower = vertices.begin(); lower != vertices.end(); ++lower) {
+            if (mChains.Position(lower) != lower) {
+                continue;
             }
-            std::ranges::sort(edges, {}, &GroupedEdge::Key);
+            GatherEdges(lower, edges);
             for (auto first = edges.begin(); first != edges.end();) {
                 const auto last =
-                    std::find_if(first, edges.end(), [&](auto e) { return e.higher != first->higher; });
+                    std::find_if(first, edges.end(), [&](auto e) { return e.Higher() != first->Higher(); });
                 PairGroup({first, last});
                 first = last;
             }
@@ -80,11 +85,16 @@ public:
     }
 
 private:
+    /// A half-edge behind the higher of its two positions, in one word that sorts quickly.
     struct GroupedEdge {
-        std::uint64_t Key() const { return std::uint64_t(higher) << 32 | std::uint64_t(edge); }
+        GroupedEdge(int higher, int edge) : key(std::uint64_t(higher) << 32 | std::uint64_t(edge)) {}
 
-        int higher;
-        int edge;
+        int Higher() const { return static_cast<int>(key >> 32); }
+        int Edge() const { return static_cast<int>(key); }
+        bool operator==(const GroupedEdge&) const = default;
+        bool operator<(const GroupedEdge& other) const { return key < other.key; }
+
+        std::uint64_t key;
     };
 
     /// Free half-edges of one direction, by the ranks of their start and end and then by number.
@@ -96,6 +106,26 @@ private:
         return {mChains.Rank(mFaces[edge]), mChains.Rank(mFaces[NextEdge(edge)]), edge};
     }
 
+    /// The half-edges between a position and higher ones (or itself), in order.
+    void GatherEdges(int lower, std::vector<GroupedEdge>& edges) const {
+        edges.clear();
+        for (int vertex = lower; vertex >= 0; vertex = mChains.Next(vertex)) {
+            const int end = mVertexFaces.StartIndex(vertex + 1);
+            for (int entry = mVertexFaces.StartIndex(vertex); entry != end; ++entry) {
+                const int first = 3 * mVertexFaces[entry];
+                const int at[] = {StartOf(first), StartOf(first + 1), StartOf(first + 2), StartOf(first)};
+                for (int side = 0; side < 3; ++side) {
+                    if (std::min(at[side], at[side + 1]) == lower) {
+                        edges.emplace_back(std::max(at[side], at[side + 1]), first + side);
+                    }
+                }
+            }
+        }
+        // A triangle with two corners at this position was met twice.
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    }
+
     void Pair(int edge, int other) const {
         mMatch[edge] = other;
         mMatch[other] = edge;
@@ -104,7 +134,7 @@ private:
     void PairGroup(std::span<const GroupedEdge> group) const {
         if (group.size() > 2) {
             PairCrowd(group);
-        } else if (const int a = group.front().edge, b = group.back().edge;
+        } else if (const int a = group.front().Edge(), b = group.back().Edge();
                    a / 3 != b / 3 && StartOf(a) == StartOf(NextEdge(b))) {
             Pair(a, b);
         }
@@ -120,10 +150,10 @@ private:
             return byDirection[StartOf(edge) > StartOf(NextEdge(edge))];
         };
         for (const GroupedEdge& member : group) {
-            along(member.edge).insert(CandidateOf(member.edge));
+            along(member.Edge()).insert(CandidateOf(member.Edge()));
         }
         for (const GroupedEdge& member : group) {
-            if (const int edge = member.edge; mMatch[edge] < 0) {
+            if (const int edge = member.Edge(); mMatch[edge] < 0) {
                 if (const int other = BestPartner(edge, against(edge)); other >= 0) {
                     Pair(edge, other);
                     along(edge).erase(CandidateOf(edge));
@@ -156,8 +186,8 @@ private:
     }
 
     const FaceWrapper& mFaces;
+    const MeshVertexFaceChannel& mVertexFaces;
     const PositionChains& mChains;
-    const ArrayOfSets& mEdges;
     IntTable& mMatch;
 };
 
@@ -169,31 +199,21 @@ void MeshEdgeMatchChannel::ChannelDependencies(ListOfPUStrings& names) const {
 
 bool MeshEdgeMatchChannel::ConstructData(MeshData* mesh) {
     Clear();
-    if (!mesh || !IfBuilt(mesh->VertexFace())) {
+    const MeshVertexFaceChannel* vertexFaces = mesh ? IfBuilt(mesh->VertexFace()) : nullptr;
+    if (!vertexFaces || vertexFaces->NumVertices() != mesh->NumVertices() ||
+        vertexFaces->NumFaces() != mesh->NumFaces()) {
         return false;
     }
     const FaceWrapper faces(mesh->FaceBuffer());
-    // No corner without an index buffer: such a mesh lists no faces around its vertices, so nothing pairs.
-    const int cornerCount = 3 * faces.FaceCount();
-    if (cornerCount > mesh->NumEdges() || !faces.Covers(cornerCount, mesh->NumVertices())) {
+    if (3 * mesh->NumFaces() > mesh->NumEdges() || !CoversMesh(faces, *mesh)) {
         return false;
     }
 
     const PositionChains chains(*mesh);
-    const ArrayOfSets edgesByLowerPosition = GroupIntoSets(mesh->NumVertices(), [&](auto place) {
-        for (int corner = 0; corner < cornerCount; corner += 3) {
-            const int a = chains.Position(faces[corner]);
-            const int b = chains.Position(faces[corner + 1]);
-            const int c = chains.Position(faces[corner + 2]);
-            place(std::min(a, b), corner);
-            place(std::min(b, c), corner + 1);
-            place(std::min(c, a), corner + 2);
-        }
-    });
     mMatch.Count(mesh->NumEdges());
     mMatch.SetAll(-1);
     tbb::parallel_for(tbb::blocked_range<int>(0, mesh->NumVertices(), kVerticesPerTask),
-                      ConstructVertexEdgeListsTask(faces, chains, edgesByLowerPosition, mMatch));
+                      ConstructVertexEdgeListsTask(faces, *vertexFaces, chains, mMatch));
 
     for (int edge = 0; edge < NumEdges(); ++edge) {
         mNumUniqueEdges += mMatch[edge] < edge;

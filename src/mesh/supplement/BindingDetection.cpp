@@ -2,12 +2,12 @@
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/math/Vector.h"
 
-#include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -17,14 +17,27 @@ namespace {
 
 using Positions = FieldView<const vec3<float>>;
 
-/// A vertex and where it lies along a direction to which few meshes are aligned.
-struct SPosData {
-    bool operator<(const SPosData& other) const {
-        return value < other.value || (value == other.value && vertex < other.vertex);
+/// A vertex and where it lies along a direction to which few meshes are aligned, in one word that sorts by
+/// that value and then by vertex.
+class SPosData {
+public:
+    SPosData(int vertex, float value) {
+        const auto bits = std::bit_cast<std::uint32_t>(value + 0.0f); // Adding 0 makes -0 positive.
+        mKey = std::uint64_t{bits & kSign ? ~bits : bits | kSign} << 32 | static_cast<std::uint32_t>(vertex);
     }
 
-    int vertex;
-    float value;
+    int Vertex() const { return static_cast<int>(mKey); }
+    float Value() const {
+        const auto ordered = static_cast<std::uint32_t>(mKey >> 32);
+        return std::bit_cast<float>(ordered & kSign ? ordered & ~kSign : ~ordered);
+    }
+
+    bool operator<(const SPosData& other) const { return mKey < other.mKey; }
+
+private:
+    static constexpr std::uint32_t kSign = 0x80000000;
+
+    std::uint64_t mKey;
 };
 
 std::vector<SPosData> SortAlongSweep(Positions positions) {
@@ -33,7 +46,7 @@ std::vector<SPosData> SortAlongSweep(Positions positions) {
     for (int vertex = 0; vertex < positions.Count(); ++vertex) {
         const vec3<float>& p = positions[vertex];
         if (const float value = (1.0471976f * p.y + p.x) + 1.045493f * p.z; std::isfinite(value)) {
-            records.push_back({vertex, value});
+            records.emplace_back(vertex, value);
         }
     }
     tbb::parallel_sort(records.begin(), records.end());
@@ -56,10 +69,10 @@ public:
             return;
         }
         for (auto anchor = window.begin(); anchor != window.end(); ++anchor) {
-            if (IsAlone(anchor->vertex)) {
-                int last = anchor->vertex;
+            if (IsAlone(anchor->Vertex())) {
+                int last = anchor->Vertex();
                 std::for_each(anchor + 1, window.end(),
-                              [&](const SPosData& later) { Offer(anchor->vertex, later.vertex, last); });
+                              [&](const SPosData& later) { Offer(anchor->Vertex(), later.Vertex(), last); });
             }
         }
     }
@@ -96,14 +109,14 @@ private:
     void BindThroughGrid(std::span<const SPosData> window) {
         mGrid.clear();
         for (std::size_t place = 0; place < window.size(); ++place) {
-            mGrid.emplace_back(CellOf(window[place].vertex), place);
+            mGrid.emplace_back(CellOf(window[place].Vertex()), place);
         }
         std::ranges::sort(mGrid);
         for (std::size_t place = 0; place < window.size(); ++place) {
-            if (int anchor = window[place].vertex, last = anchor; IsAlone(anchor)) {
+            if (int anchor = window[place].Vertex(), last = anchor; IsAlone(anchor)) {
                 GatherLaterNeighbors(CellOf(anchor), place);
                 for (const std::size_t later : mNeighbors) {
-                    Offer(anchor, window[later].vertex, last);
+                    Offer(anchor, window[later].Vertex(), last);
                 }
             }
         }
@@ -136,28 +149,29 @@ private:
 std::vector<int> ChainEqualPositions(Positions positions, float tolerance) {
     const std::vector<SPosData> records = SortAlongSweep(positions);
 
-    // Windows do not overlap, so near positions on both sides of a window's end stay unbound.
-    std::vector<std::span<const SPosData>> windows;
-    const float width = WindowBinder::WindowWidth(tolerance);
-    for (auto first = records.begin(); first != records.end();) {
-        const auto last = std::find_if_not(
-            first + 1, records.end(), [&](const SPosData& r) { return first->value >= r.value - width; });
-        if (last - first > 1) {
-            windows.emplace_back(first, last);
+    // Windows do not overlap, so near positions on both sides of a window's end stay unbound. Where one ends
+    // depends on all before it; so one pass cuts the records into batches of whole windows, for the threads.
+    constexpr std::ptrdiff_t kRecordsPerBatch = 16384;
+    const auto windowEnd = [&, width = WindowBinder::WindowWidth(tolerance)](auto first) {
+        return std::find_if_not(first + 1, records.end(),
+                                [&](const SPosData& r) { return first->Value() >= r.Value() - width; });
+    };
+    std::vector cuts = {records.begin()};
+    for (auto at = records.begin(); at != records.end();) {
+        if (at = windowEnd(at); at == records.end() || at - cuts.back() >= kRecordsPerBatch) {
+            cuts.push_back(at);
         }
-        first = last;
     }
 
-    constexpr std::size_t kWindowsPerTask = 4096;
     std::vector<int> next(static_cast<std::size_t>(positions.Count()));
     std::iota(next.begin(), next.end(), 0);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, windows.size(), kWindowsPerTask),
-                      [&](const auto& range) {
-                          WindowBinder binder(positions, tolerance, next);
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                              binder.Bind(windows[i]);
-                          }
-                      });
+    tbb::parallel_for(std::size_t{1}, cuts.size(), [&](std::size_t batch) {
+        WindowBinder binder(positions, tolerance, next);
+        for (auto first = cuts[batch - 1]; first != cuts[batch];) {
+            const auto last = windowEnd(first);
+            binder.Bind({std::exchange(first, last), last});
+        }
+    });
     return next;
 }
 
@@ -192,6 +206,11 @@ void MeshSupplement::DetectPositionBindings(AVertexBuffer* vertices, float toler
 
     FreeBindings();
     MeshBoundVertex& bound = mBoundVertices.emplace();
+    int boundCount = 0;
+    for (int vertex = 0; vertex < positions.Count(); ++vertex) {
+        boundCount += next[vertex] != vertex;
+    }
+    bound.Reserve(boundCount);
     std::vector<int> boundIndexOf(next.size());
     for (int vertex = 0; vertex < positions.Count(); ++vertex) {
         if (next[vertex] != vertex) {
