@@ -63,9 +63,15 @@ void AMultiDrawIndirectInventory::Clear() {
 }
 
 void AMultiDrawIndirectInventory::RemoveDraw(int index) {
-    if (mIndexed ? mIndexedDraws.RemoveAt(index) : mDraws.RemoveAt(index)) {
-        mArgBufferValid = false;
+    if (index < 0 || index >= Count()) {
+        return;
     }
+    if (mIndexed) {
+        mIndexedDraws.RemoveAt(index);
+    } else {
+        mDraws.RemoveAt(index);
+    }
+    mArgBufferValid = false;
 }
 
 void AMultiDrawIndirectInventory::HideDraws(const _ArrayList<int>& indices) {
