@@ -1,16 +1,12 @@
 #include "Row.h"
 #include "RunningSystem.h"
-#include "vyr/buffers/IndexBuffer.h"
-#include "vyr/buffers/VertexBuffer.h"
+#include "Triangles.h"
 #include "vyr/mesh/EnhancedMeshHelper.h"
 #include "vyr/mesh/FaceWrapper.h"
 #include "vyr/mesh/MeshData.h"
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/mesh/channels/EdgeMatchChannel.h"
 #include "vyr/objects/OS.h"
-#include "vyr/system/caches/BufferCache.h"
-#include "vyr/system/caches/CacheManager.h"
-#include "vyr/system/caches/FormatCache.h"
 
 #include <meshoptimizer.h>
 
@@ -24,25 +20,6 @@ namespace Vyr::Bench {
 namespace {
 
 using namespace Devices;
-
-struct Triangles {
-    std::vector<vec3<float>> positions;
-    std::vector<unsigned> indices;
-};
-
-/// A wavy sheet of 2 x side x side triangles.
-Triangles Grid(unsigned side) {
-    Triangles grid;
-    for (unsigned y = 0; y <= side; ++y) {
-        for (unsigned x = 0; x <= side; ++x) {
-            grid.positions.emplace_back(0.1f * x, 0.1f * y, std::sin(0.05f * x) * std::cos(0.03f * y));
-            if (const unsigned a = y * (side + 1) + x, b = a + side + 1; x < side && y < side) {
-                grid.indices.insert(grid.indices.end(), {a, a + 1, b + 1, a, b + 1, b});
-            }
-        }
-    }
-    return grid;
-}
 
 Triangles Fan(unsigned count) {
     Triangles fan{std::vector<vec3<float>>(count + 2), {}};
@@ -58,12 +35,6 @@ std::vector<vec3<float>> UnweldedMillion() {
     std::ranges::transform(grid.indices, std::back_inserter(corners),
                            [&](unsigned index) { return grid.positions[index]; });
     return corners;
-}
-
-AutoPtr<AVertexBuffer> MakeVertices(const std::vector<vec3<float>>& positions) {
-    return Sys::Caches().Buffers().Acquire(Sys::Caches().VertexFormats().Acquire(EVertexFormat::Position),
-                                           static_cast<int>(positions.size()), 0, positions.data(),
-                                           EResourceUsage::Default, EAccessFlags::Read, EBufferState::System);
 }
 
 void OurWeld(benchmark::State& state) {
@@ -86,9 +57,7 @@ void ReferenceWeld(benchmark::State& state) {
 void MatchEdges(benchmark::State& state, const Triangles& mesh) {
     const RunningSystem system;
     const AutoPtr<AVertexBuffer> vertices = MakeVertices(mesh.positions);
-    const AutoPtr<AIndexBuffer> indices = Sys::Caches().Buffers().Acquire(
-        static_cast<int>(mesh.indices.size()), EElementFormat::Index32, false, mesh.indices.data(),
-        EResourceUsage::Default, EAccessFlags::Read, EBufferState::System);
+    const AutoPtr<AIndexBuffer> indices = MakeIndices(mesh.indices);
     for (auto _ : state) {
         const AutoPtr<MeshData> data = new MeshData;
         data->Initialize(indices, vertices, EPrimitiveType::TriangleList);

@@ -1,31 +1,12 @@
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/NullDevice.h"
 #include "vyr/mesh/EnhancedMeshHelper.h"
-#include "vyr/system/CreationParameters.h"
-#include "vyr/system/DeviceNames.h"
-#include "vyr/system/Sys.h"
-
-#include <cstdlib>
 
 namespace Vyr::Fuzz {
-namespace {
-
-using namespace Devices;
-
-AVirtualDevice& NullDevice() {
-    static AVirtualDevice* const device = [] {
-        Sys::Initialize();
-        std::atexit(Sys::Shutdown);
-        ACreationParameters parameters(nullptr, DeviceNames::Null());
-        return Sys::CreateVirtualDevice(&parameters);
-    }();
-    return *device;
-}
-
-} // namespace
 
 void ReadInput(std::string_view input) {
     using Utilities::EnhancedMeshHelper;
-    _ArrayList<EnhancedMeshHelper::SMeshFileProperties> files;
+    Objects::_ArrayList<EnhancedMeshHelper::SMeshFileProperties> files;
     files.Add(EnhancedMeshHelper::SMeshFileProperties(AsFile(input).c_str()));
     EnhancedMeshHelper().LoadEnhancedMesh(NullDevice(), files, input.size() % 2 == 0);
 }

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <random>
 
+#include "support/ScratchFolder.h"
 #include "support/SystemFixture.h"
 #include "vyr/system/ImageHandler.h"
 #include "vyr/system/caches/CacheAccess.h"
@@ -39,37 +40,6 @@ inline Bytes RandomBytes(std::size_t count, unsigned seed = 1) {
 inline Bytes BytesAt(const void* data, std::size_t count) {
     return {static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + count};
 }
-
-/// A folder of a test's own, which goes with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() : mPath(std::filesystem::temp_directory_path() / "vyr-test-XXXXXX") {
-        mkdtemp(mPath.data());
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(mPath); }
-
-    KString Path(std::string_view name) const { return ToWide(mPath + '/' + std::string(name)); }
-
-    KString Write(std::string_view name, std::string_view contents) const {
-        std::ofstream(ToUtf8(Path(name)), std::ios::binary) << contents;
-        return Path(name);
-    }
-
-    std::string Read(std::string_view name) const {
-        std::ifstream file(ToUtf8(Path(name)), std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
-
-    /// Runs a shell command in the folder and answers what it printed. A failure fails the test.
-    std::string Run(const std::string& command) const {
-        const int status = std::system(("cd '" + mPath + "' && { " + command + "; } > output 2>&1").c_str());
-        EXPECT_EQ(status, 0) << command << '\n' << Read("output");
-        return Read("output");
-    }
-
-private:
-    std::string mPath;
-};
 
 /// While it lives, no file of the process can grow beyond so many bytes.
 class FullDisk {

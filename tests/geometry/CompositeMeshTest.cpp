@@ -1,0 +1,186 @@
+#include "geometry/MeshFixture.h"
+#include "support/TestAllocator.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/draw/RenderItem.h"
+#include "vyr/geometry/GeometryHelper.h"
+#include "vyr/geometry/LODMesh.h"
+#include "vyr/geometry/SplitMesh.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using enum EPrimitiveType;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class CompositeMeshTest : public MeshTest {
+protected:
+    /// Can be told by its number of points in a draw call.
+    AutoPtr<SimpleMesh> Points(int count) {
+        const AutoPtr<SimpleMesh> mesh = MakeMesh(PointList, count);
+        mesh->VertexBuffer()->ToDeviceBuffer(mDevice);
+        return mesh;
+    }
+
+    /// The primitive count of each draw call.
+    template <class... Arguments>
+    std::vector<int> Drawn(IRenderGeom& geometry, Arguments... arguments) {
+        geometry.Draw(*mContext, arguments...);
+        std::vector<int> counts;
+        for (const DeviceCall& call : Diag(mDevice).TakeCalls()) {
+            if (call.name == "Draw") {
+                counts.push_back(call.Integer(2));
+            }
+        }
+        return counts;
+    }
+
+    AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+};
+
+class LODMeshes : public CompositeMeshTest {
+protected:
+    /// The mesh of level n has 100 + n points.
+    void AddLevels(const std::vector<int>& lods) {
+        for (const int lod : lods) {
+            mMesh->AddMesh(lod, Points(100 + lod));
+        }
+    }
+
+    AutoPtr<LODMesh> mMesh = new LODMesh;
+};
+
+TEST_F(LODMeshes, DrawTheNearestLevelAndOfTwoTheEarlier) {
+    EXPECT_THAT(Drawn(*mMesh, 0), IsEmpty());
+    AddLevels({6, 4, 10});
+    const int nearest[] = {4, 4, 4, 4, 4, 6, 6, 6, 6, 10, 10, 10, 10, 10, 10, 10};
+    for (int lod = 0; lod < LODMesh::kLevelCount; ++lod) {
+        EXPECT_THAT(Drawn(*mMesh, lod), ElementsAre(100 + nearest[lod]));
+        EXPECT_EQ(mMesh->ClosestLODValue(lod), nearest[lod]);
+        EXPECT_EQ(mMesh->VertexCountByLOD(lod), 100 + nearest[lod]);
+    }
+    EXPECT_THAT(Drawn(*mMesh, 7, 6, 0), ElementsAre(100));
+    EXPECT_THAT(Drawn(*mMesh, 16), IsEmpty());
+    EXPECT_THAT(Drawn(*mMesh, -1), IsEmpty());
+}
+
+TEST_F(LODMeshes, RemovalClosesUpAndLeavesACloneAlone) {
+    AddLevels({6, 4});
+    const AutoPtr<LODMesh> clone = mMesh->Clone();
+    mMesh->RemoveMesh(mMesh->MeshByLOD(6));
+    EXPECT_THAT(Drawn(*mMesh, 6), ElementsAre(104));
+    EXPECT_EQ(mMesh->LODToIndex(4), 0);
+    EXPECT_EQ(mMesh->IndexToLOD(1), -1);
+    EXPECT_EQ(mMesh->PrimitiveCount(), 104);
+    EXPECT_EQ(mMesh->ModelBox().max.x, 105);
+
+    mMesh->Clear();
+    EXPECT_EQ(mMesh->VertexCount(), 0);
+    EXPECT_TRUE(mMesh->ModelBox().IsEmpty());
+    EXPECT_FALSE(mMesh->BestMesh());
+    EXPECT_THAT(Drawn(*clone, 6), ElementsAre(106));
+    EXPECT_EQ(clone->VertexCount(), 210);
+}
+
+TEST_F(LODMeshes, RefuseWhatTheyCannotHold) {
+    AddLevels({-1, 16, 0, 0});
+    EXPECT_THAT(Messages(), ElementsAre("lod exists, remove first"));
+    AddLevels({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 3});
+    EXPECT_THAT(Messages(), ElementsAre("attempt to add too many LODs"));
+    EXPECT_EQ(mMesh->MeshCount(), 16);
+
+    mMesh->PrimitiveType(LineList);
+    EXPECT_THAT(Messages(), ElementsAre("The Primitive Type is not settable for an LODMesh."));
+    EXPECT_EQ(mMesh->PrimitiveType(), PointList);
+}
+
+TEST_F(LODMeshes, PrimitivesAreExtractedFromTheMeshAtAnIndex) {
+    AddLevels({6, 4});
+    const AutoPtr<RenderItem> item = new RenderItem;
+    item->RenderGeometry(mMesh);
+    const int id = 0;
+    const AutoPtr<RenderItem> extracted = GeometryHelper::ExtractRenderItem(mDevice, item, &id, 1, 1);
+    ASSERT_TRUE(extracted);
+    EXPECT_EQ(extracted->RenderGeometry()->VertexCount(), 104);
+    EXPECT_FALSE(GeometryHelper::ExtractRenderItem(mDevice, item, &id, 1, 2));
+}
+
+class SplitMeshes : public CompositeMeshTest {
+protected:
+    AutoPtr<ASplitMesh> Coherent(EPrimitiveType type, int vertexCount, const Indices& indices, int limit) {
+        const AutoPtr<AVertexBuffer> vertices = MakeZigzag(vertexCount);
+        const AutoPtr<AIndexBuffer> indexBuffer = NewIndices(mDevice, indices);
+        return new CoherentSplitMesh(type, vertices, indexBuffer, limit);
+    }
+
+    AutoPtr<ASplitMesh> mMesh = new ASplitMesh;
+};
+
+TEST_F(SplitMeshes, ARangeChoosesWholeSubMeshes) {
+    for (const int count : {10, 11, 12, 13}) {
+        EXPECT_TRUE(mMesh->AddMesh(Points(count)));
+    }
+    EXPECT_THAT(Drawn(*mMesh, 0), ElementsAre(10, 11, 12, 13));
+    EXPECT_THAT(Drawn(*mMesh, 0, 1, 2), ElementsAre(11, 12));
+    EXPECT_THAT(Drawn(*mMesh, 0, -1, 2), ElementsAre(10));
+    EXPECT_THAT(Drawn(*mMesh, 0, 3, std::numeric_limits<int>::max()), ElementsAre(13));
+    EXPECT_THAT(Drawn(*mMesh, 0, 0, 0), IsEmpty());
+
+    mMesh->RemoveMesh((*mMesh)[1]);
+    EXPECT_THAT(Drawn(*mMesh, 0), ElementsAre(10, 12, 13));
+    EXPECT_EQ(mMesh->PrimitiveCount(), 35);
+}
+
+TEST_F(SplitMeshes, ARefusedMeshChangesNothing) {
+    const AutoPtr<SimpleMesh> lines = MakeMesh(LineList, 8);
+    {
+        TestAllocator allocator;
+        allocator.Fail(true);
+        EXPECT_FALSE(mMesh->AddMesh(lines));
+    }
+    EXPECT_TRUE(mMesh->AddMesh(Points(3)));
+    EXPECT_FALSE(mMesh->AddMesh(lines));
+    EXPECT_FALSE(mMesh->AddMesh(nullptr));
+    mMesh->PrimitiveType(LineList);
+    EXPECT_EQ(mMesh->PrimitiveType(), PointList);
+    EXPECT_EQ(mMesh->VertexCount(), 3);
+    EXPECT_EQ(mMesh->ModelBox().max.x, 2);
+
+    mMesh->Clear();
+    EXPECT_TRUE(mMesh->AddMesh(lines));
+    EXPECT_EQ(mMesh->PrimitiveCount(), 4);
+}
+
+TEST_F(SplitMeshes, AddingToACoherentMeshKeepsItsPiecesInTheTotals) {
+    const AutoPtr<ASplitMesh> mesh = Coherent(TriangleList, 12, {}, 6);
+    EXPECT_TRUE(mesh->AddMesh(MakeMesh(TriangleList, 3)));
+    EXPECT_EQ(mesh->PrimitiveCount(), 5);
+    EXPECT_EQ(mesh->VertexCount(), 15);
+    EXPECT_EQ(mesh->ModelBox(), Box3(0, 0, 0, 11, 1, 0));
+}
+
+TEST_F(SplitMeshes, PiecesOfAnIndexedStripAreLists) {
+    EXPECT_EQ((*Coherent(TriangleStrip, 5, {0, 1, 2, 3, 4}, 4))[1]->PrimitiveType(), TriangleList);
+    EXPECT_EQ((*Coherent(TriangleStrip, 5, {}, 4))[1]->PrimitiveType(), TriangleStrip);
+    EXPECT_EQ(Coherent(PatchList(3), 6, {}, 3)->MeshCount(), 0);
+    EXPECT_THAT(Messages(), ElementsAre("Illegal PrimitiveType used with SimpleMesh"));
+}
+
+TEST_F(SplitMeshes, CompleteAndMeasureEverySubMesh) {
+    const auto addTextured = [&](float u, float v) {
+        mMesh->AddMesh(new SimpleMesh(
+            PointList, MakeVertices(EVertexFormat::Position | TexCoordBit(0), {0, 0, 0, u, v})));
+    };
+    addTextured(2, 7);
+    addTextured(5, 3);
+    vec3<float> minimum, maximum;
+    mMesh->GetTextureDomain(minimum, maximum);
+    EXPECT_EQ(Box3(minimum, maximum), Box3(2, 3, 0, 5, 7, 1));
+
+    EXPECT_TRUE(mMesh->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::DrawOrderZ), 0));
+    EXPECT_TRUE((*mMesh)[1]->VertexFormat()->Contains(EVertexFieldUsage::DrawOrderZ));
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,187 @@
+#include "geometry/MeshFixture.h"
+#include "vyr/buffers/InstanceBuffer.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/geometry/DynamicInstancedMesh.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using enum EVertexFieldType;
+using EPrimitiveType::LineList, EPrimitiveType::PointList, EPrimitiveType::TriangleList;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+class InstancedMeshes : public MeshTest {
+protected:
+    BaseInstanceBuffer* Moved(const std::vector<vec2<float>>& offsets) {
+        return new BaseInstanceBuffer(NewStream(mDevice, NewMatrixFormat(), Translations(offsets)));
+    }
+
+    /// Of four triangles over (0, 0) to (11, 1).
+    AutoPtr<InstancedMesh> MakeInstanced(BaseInstanceBuffer* instances) {
+        return new InstancedMesh(TriangleList, MakeZigzag(12), nullptr, instances);
+    }
+
+    std::vector<std::string> DrawCalls(IRenderGeom& mesh, int start = 0, int count = 0) {
+        mesh.Draw(*mContext, 0, start, count);
+        return TakeCalls(mDevice, "Draw");
+    }
+
+    AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+};
+
+TEST_F(InstancedMeshes, DrawARangeOfEveryInstanceInOneCall) {
+    const AutoPtr<InstancedMesh> mesh = MakeInstanced(Moved({{0, 0}, {1, 0}, {2, 0}}));
+    EXPECT_THAT(DrawCalls(*mesh), ElementsAre("DrawInstanced(4, 3, 0, 4, 0)"));
+    EXPECT_THAT(DrawCalls(*mesh, 1), ElementsAre("DrawInstanced(4, 3, 3, 3, 0)"));
+
+    for (BaseInstanceBuffer* none :
+         {Moved({}), new BaseInstanceBuffer, static_cast<BaseInstanceBuffer*>(nullptr)}) {
+        mesh->InstanceBuffer(none);
+        EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
+    }
+}
+
+TEST_F(InstancedMeshes, ADrawLeavesBindingsAndMarksAsItFoundThem) {
+    const AutoPtr<SimpleMesh> earlier = MakeMesh(LineList, 2, {0, 1});
+    ASSERT_TRUE(earlier->VertexBuffer()->Activate(*mContext) && earlier->IndexBuffer()->Activate(*mContext));
+    const AutoPtr<InstancedMesh> mesh = MakeInstanced(Moved({{0, 0}}));
+    AVertexBuffer* records = mesh->InstanceBuffer()->Buffer();
+    records->State(records->State() | EResourceState::InUse);
+
+    EXPECT_EQ(DrawCalls(*mesh).size(), 1u);
+    EXPECT_EQ(mDevice->BoundVertexFormat(), earlier->VertexFormat());
+    EXPECT_EQ(mDevice->BoundIndexBuffer(), earlier->IndexBuffer());
+    EXPECT_EQ(mDevice->BoundVertexBufferCount(), 1);
+    EXPECT_EQ(mDevice->BoundVertexBuffer(0), earlier->VertexBuffer());
+    EXPECT_TRUE(HasAny(records->State(), EResourceState::InUse));
+    EXPECT_FALSE(HasAny(mesh->VertexBuffer()->State(), EResourceState::InUse));
+}
+
+TEST_F(InstancedMeshes, RecordsMoveToTheDeviceOnlyIfItWantsThem) {
+    const AutoPtr<InstancedMesh> mesh = MakeInstanced(Moved({{0, 0}}));
+    const AutoPtr<ADrawContext> unwilling =
+        new ADrawContext(CreateDiagDevice({.caps = {.instanceDataOnDevice = false}}));
+    mesh->Draw(*unwilling, 0);
+    EXPECT_FALSE(mesh->InstanceBuffer()->Buffer()->IsHwBuffer());
+    mesh->Draw(*mContext, 0);
+    EXPECT_TRUE(mesh->InstanceBuffer()->Buffer()->IsHwBuffer());
+}
+
+TEST_F(InstancedMeshes, TheMergedFormatTakesFromTheInstancesWhatTheyProvide) {
+    using enum EVertexFieldUsage;
+    const AutoPtr<AVertexBuffer> positions = MakeZigzag(1);
+    const AutoPtr<AVertexBuffer> others = NewStream(mDevice,
+                                                    NewFormat({{Tangent, Float1},
+                                                               {TexCoordUsage(1), Float1},
+                                                               {TexCoordUsage(2), Float1},
+                                                               {Intern(L"age"), Float1}}),
+                                                    {0, 0, 0, 0});
+    AVertexBuffer* const streams[] = {positions, others};
+    AVertexFormat* perInstance =
+        NewFormat({{TexCoordUsage(2), Float1}, {TexCoordUsage(6), Float1}, {Intern(L"mass"), Float1}});
+    const AutoPtr<InstancedMesh> mesh =
+        new InstancedMesh(PointList, mDevice->Caches().Buffers().Acquire(streams, 2), nullptr,
+                          new BaseInstanceBuffer(NewStream(mDevice, perInstance, {0, 0, 0})));
+
+    using Place = std::tuple<EVertexFieldUsage, int, int>; // With stream and instance step.
+    std::vector<Place> places;
+    for (const VertexField& field : mesh->MergedVertexFormat()->Fields()) {
+        places.emplace_back(field.FieldUsage(), field.StreamIndex(), field.InstanceCount());
+    }
+    EXPECT_THAT(places, UnorderedElementsAre(Place(Position, 0, 0), Place(TexCoordUsage(1), 1, 0),
+                                             Place(Named, 1, 0), Place(TexCoordUsage(2), 2, 1),
+                                             Place(TexCoordUsage(6), 2, 1), Place(Named, 2, 1)));
+}
+
+TEST_F(InstancedMeshes, DeriveOnlyWhatTheInstancesDoNotProvide) {
+    const AutoPtr<InstancedMesh> mesh = MakeInstanced(Moved({{0, 0}}));
+    EXPECT_TRUE(
+        mesh->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::Normal | TexCoordBit(2)), 0));
+    EXPECT_EQ(mesh->VertexFormat()->FormatBits(), EVertexFormat::Position | EVertexFormat::Normal);
+    EXPECT_TRUE(mesh->MergedVertexFormat()->Contains(EVertexFieldUsage::Normal));
+    EXPECT_FALSE(MakeInstanced(nullptr)->ComputeMissingVertexData(mesh->VertexFormat(), 0));
+}
+
+TEST_F(InstancedMeshes, TheModelBoxCoversAllInstancesAndStaysUntilItIsEmptied) {
+    const AutoPtr<InstancedMesh> mesh = MakeInstanced(Moved({{10, 0}, {-10, 5}}));
+    mesh->InstanceBuffer(Moved({{1, 1}}));
+    EXPECT_EQ(mesh->ModelBox(), Box3(-10, 0, 0, 21, 6, 0));
+    mesh->ModelBox(Box3());
+    EXPECT_EQ(mesh->ModelBox(), Box3(1, 1, 0, 12, 2, 0));
+
+    const auto records = [&](const Floats& words) {
+        return NewStream(mDevice, NewFormat({{TexCoordUsage(2), Float4}, {TexCoordUsage(3), Float3}}), words);
+    };
+    EXPECT_EQ(MakeInstanced(new ScaleAndOffsetInstanceBuffer(records({2, 2, 2, 1, 0, 0, 5})))->ModelBox(),
+              Box3(0, 0, 5, 22, 2, 5));
+    // Seven floats hold no matrix.
+    EXPECT_EQ(MakeInstanced(new BaseInstanceBuffer(records(Floats(7))))->ModelBox(), Box3(0, 0, 0, 11, 1, 0));
+}
+
+TEST_F(InstancedMeshes, CopiesDifferInWhatTheyTakeAlong) {
+    const AutoPtr<InstancedMesh> mesh = MakeInstanced(Moved({{0, 0}, {1, 0}}));
+    AVertexFormat* other = NewMatrixFormat();
+    mesh->OverrideInstanceFormat(other);
+
+    const AutoPtr<InstancedMesh> copy = new InstancedMesh(*mesh);
+    EXPECT_NE(copy->InstanceFormat(), other);
+    EXPECT_THAT(DrawCalls(*copy), ElementsAre("DrawInstanced(4, 2, 0, 4, 0)"));
+    *copy = *mesh;
+    EXPECT_EQ(copy->InstanceFormat(), other);
+    EXPECT_FALSE(InterfaceCast<InstancedMesh>(AutoPtr(mesh->Clone()).Get()));
+}
+
+class DynamicInstancedMeshes : public InstancedMeshes {
+protected:
+    static Floats Uploaded(const InstancedMesh& mesh) { return WordsIn(mesh.InstanceBuffer()->Buffer()); }
+
+    AutoPtr<DynamicInstancedMesh> mMesh = new DynamicInstancedMesh(
+        TriangleList, MakeZigzag(3), nullptr, NewFormat({{TexCoordUsage(2), Float2}}), 3);
+};
+
+TEST_F(DynamicInstancedMeshes, CommitUploadsOnlyDirtyConstants) {
+    EXPECT_THAT(DrawCalls(*mMesh), IsEmpty());
+    mMesh->ConstantAt(2, 1, 7.0f);
+    mMesh->Commit(*mContext);
+    EXPECT_THAT(Uploaded(*mMesh), ElementsAre(0, 0, 0, 0, 0, 7));
+    EXPECT_THAT(DrawCalls(*mMesh), ElementsAre("DrawInstanced(4, 3, 0, 1, 0)"));
+
+    const AVertexBuffer* stream = mMesh->InstanceBuffer()->Buffer();
+    mMesh->ConstantAt(0) = 1;
+    mMesh->Commit(*mContext);
+    EXPECT_THAT(Uploaded(*mMesh), ElementsAre(0, 0, 0, 0, 0, 7));
+    mMesh->SetInstance(1, Floats{3, 4}.data());
+    mMesh->Commit(*mContext);
+    EXPECT_THAT(Uploaded(*mMesh), ElementsAre(1, 0, 3, 4, 0, 7));
+    EXPECT_EQ(mMesh->InstanceBuffer()->Buffer(), stream);
+    EXPECT_FALSE(mMesh->ConstantsDirty());
+}
+
+TEST_F(DynamicInstancedMeshes, AdoptTheRecordsOfABufferAndCopyThemOnAssignment) {
+    const AutoPtr<DynamicInstancedMesh> adopter =
+        new DynamicInstancedMesh(TriangleList, MakeZigzag(3), nullptr, Moved({{1, 2}, {3, 4}}));
+    EXPECT_FALSE(adopter->ConstantsDirty());
+    *mMesh = *adopter;
+    adopter->ClearConstants();
+    EXPECT_EQ(mMesh->InstanceCount(), 2);
+    EXPECT_EQ(mMesh->ConstantAt(1, 13), 4);
+
+    mMesh->InstanceBuffer()->Buffer()->VertexCount(1);
+    mMesh->Commit(*mContext);
+    EXPECT_EQ(Uploaded(*mMesh), Translations({{1, 2}, {3, 4}}));
+}
+
+TEST_F(DynamicInstancedMeshes, AFormatOfSeveralStreamsDrawsNothing) {
+    AVertexFormat* format = NewMatrixFormat();
+    format->ToMultiStream();
+    mMesh = new DynamicInstancedMesh(TriangleList, MakeZigzag(3), nullptr, format, 2);
+    mMesh->Commit(*mContext);
+    EXPECT_FALSE(mMesh->InstanceBuffer()->Buffer());
+    EXPECT_THAT(DrawCalls(*mMesh), IsEmpty());
+}
+
+} // namespace
+} // namespace Vyr::Test

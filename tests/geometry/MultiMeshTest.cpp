@@ -1,0 +1,119 @@
+#include "geometry/MeshFixture.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/geometry/MultiMesh.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using enum EVertexFieldType;
+using EPrimitiveType::LineStrip, EPrimitiveType::TriangleList;
+using enum EVertexFieldUsage;
+using testing::ElementsAre;
+
+class MultiMeshes : public MeshTest {
+protected:
+    MultiMeshes() {
+        mMesh->AddVertexStream(mUVs, Intern(L"uv"));
+        mMesh->AddVertexStream(mPositions, Intern(L"xyz"));
+        mMesh->AddSubGeom(NewIndices(mDevice, {0, 1, 2, 2, 1, 3}), TriangleList, Intern(L"faces"));
+        mMesh->AddSubGeom(nullptr, LineStrip, Intern(L"outline"));
+    }
+
+    AutoPtr<GeomInstance> Acquire(const std::vector<VertexField>& fields, int subGeom = 0) {
+        return mMesh->AcquireGeomInstance(nullptr, AutoPtr(NewFormat(fields)), subGeom);
+    }
+
+    const AutoPtr<AVertexBuffer> mUVs = MakeVertices(TexCoordBit(0), Floats(8));
+    const AutoPtr<AVertexBuffer> mPositions = MakeZigzag(4);
+    const AutoPtr<MultiMesh> mMesh = new MultiMesh(mDevice);
+};
+
+TEST_F(MultiMeshes, AnInstanceHasJustTheStreamsThatItsFormatNeeds) {
+    const AutoPtr<GeomInstance> instance = Acquire({{Position, Float3}});
+    ASSERT_EQ(instance->VertexBuffer()->StreamCount(), 1);
+    EXPECT_EQ((*instance->VertexBuffer())[0], mPositions);
+    EXPECT_EQ(instance->ModelBox(), Box3(0, 0, 0, 3, 1, 0));
+    EXPECT_EQ(instance->PrimitiveCount(), 2);
+    EXPECT_FALSE(InterfaceCast<SimpleMesh>(instance.Get()));
+    EXPECT_TRUE(InterfaceCast<IConsolidateableGeom>(instance.Get()));
+
+    EXPECT_FALSE(Acquire({{Position, Float3}, {Normal, Float3}}));
+    EXPECT_FALSE(Acquire({{Position, Float3}}, 2));
+    EXPECT_FALSE(mMesh->AcquireGeomInstance(nullptr, nullptr, 0));
+    EXPECT_EQ(mMesh->GeomInstanceCount(), 1);
+}
+
+TEST_F(MultiMeshes, AFieldThatNamesAStreamReadsItUnderItsOwnUsage) {
+    const AutoPtr<GeomInstance> instance =
+        Acquire({{Position, Float3}, {TexCoordUsage(3), Float2, -1, 0, Intern(L"uv")}});
+    EXPECT_EQ(instance->VertexBuffer()->GetSubBuffer(TexCoordUsage(3)), mUVs);
+    EXPECT_EQ(instance->VertexFormat()->Offset(TexCoordUsage(3)), 0);
+
+    mMesh->AddVertexStream(MakeVertices(TexCoordBit(0), Floats(8)), Intern(L"detail"));
+    EXPECT_EQ(mMesh->IndexOfVertexStream(TexCoord, nullptr), 0);
+    EXPECT_EQ(mMesh->IndexOfVertexStream(TexCoord, Intern(L"detail")), 2);
+    EXPECT_EQ(mMesh->IndexOfVertexStream(TexCoord, Intern(L"other")), -1);
+    EXPECT_EQ(mMesh->IndexOfVertexStream(Named, Intern(L"xyz")), 1);
+    EXPECT_EQ(mMesh->IndexOfVertexStream(Named, nullptr), -1);
+    EXPECT_EQ(mMesh->IndexOfIndirectStream(Named, nullptr), -1);
+}
+
+TEST_F(MultiMeshes, AnInstanceIsFoundAgainByFormatObjectSubGeometryAndName) {
+    const AutoPtr<AVertexFormat> format = NewFormat({{Position, Float3}});
+    UString* const name = Intern(L"shaded");
+    const AutoPtr<GeomInstance> first = mMesh->AcquireGeomInstance(name, format, Intern(L"faces"));
+    EXPECT_EQ(mMesh->AcquireGeomInstance(name, format, 0), first);
+    EXPECT_EQ(mMesh->AcquireGeomInstance(nullptr, format, 0), first);
+    EXPECT_EQ(mMesh->AcquireGeomInstance(name), first);
+
+    const AutoPtr<GeomInstance> others[] = {mMesh->AcquireGeomInstance(Intern(L"flat"), format, 0),
+                                            mMesh->AcquireGeomInstance(name, format, 1),
+                                            Acquire({{Position, Float3}})};
+    EXPECT_EQ(mMesh->GeomInstanceCount(), 4);
+    mMesh->RemoveGeomInstance(first);
+    EXPECT_EQ(mMesh->AcquireGeomInstance(name), others[1]);
+}
+
+TEST_F(MultiMeshes, WhatAnInstanceUsesStays) {
+    const AutoPtr<GeomInstance> instance = Acquire({{Position, Float3}});
+    const AutoPtr<VertexBufferSet> replacement = new VertexBufferSet(mDevice, nullptr, 1);
+    mMesh->VertexStreams(replacement);
+    mMesh->RemoveVertexStream(mPositions);
+    mMesh->RemoveSubGeom(mMesh->SubGeom(0));
+    EXPECT_EQ(mMesh->VertexStreamCount(), 2);
+    EXPECT_EQ(mMesh->SubGeomCount(), 2);
+
+    mMesh->RemoveSubGeom(mMesh->SubGeom(Intern(L"outline")));
+    mMesh->RemoveVertexStream(mUVs);
+    EXPECT_FALSE(mMesh->SubGeom(1));
+    EXPECT_EQ(mMesh->IndexOfVertexStream(Position, Intern(L"xyz")), 0);
+    EXPECT_EQ(Acquire({{Position, Float3}})->ModelBox(), instance->ModelBox());
+}
+
+TEST_F(MultiMeshes, DerivedFieldsBecomeSharedStreams) {
+    EXPECT_TRUE(
+        mMesh->ComputeMissingVertexData(mMesh->SubGeom(0), AcquireFormat(mDevice, EVertexFormat::Normal)));
+    const AutoPtr<GeomInstance> instance = Acquire({{Position, Float3}, {Normal, Float3}});
+    ASSERT_TRUE(instance);
+    EXPECT_FLOAT_EQ(std::abs(WordsIn(instance->VertexBuffer(), 1)[2]), 1);
+}
+
+TEST_F(MultiMeshes, IndirectStreamsAreTheVertexInputAndTheSharedOnesShaderResources) {
+    mMesh->AddIndirectStream(NewStream(mDevice, NewFormat({{Position, Int1}}), Floats(9)), nullptr);
+    const AutoPtr<GeomInstance> instance = Acquire({{Position, Float3}}, 1);
+    EXPECT_EQ(instance->VertexFormat()->Field(0).FieldType(), Int1);
+    EXPECT_EQ(instance->VertexCount(), 9);
+
+    const AutoPtr<GeomInstance> copy = new GeomInstance(*instance);
+    copy->Draw(*AutoPtr(new ADrawContext(mDevice)), 0);
+    std::vector<std::string> calls = TakeCalls(mDevice);
+    std::erase_if(calls, [](const std::string& call) {
+        return !call.starts_with("SetShaderResource") && !call.starts_with("Draw");
+    });
+    EXPECT_THAT(calls, ElementsAre(testing::StartsWith("SetShaderResource(1, 0, ptr"), "Draw(3, 0, 8)",
+                                   testing::StartsWith("SetShaderResource(1, 0, null")));
+}
+
+} // namespace
+} // namespace Vyr::Test

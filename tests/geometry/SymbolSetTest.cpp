@@ -1,0 +1,121 @@
+#include "geometry/MeshFixture.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/geometry/Marker.h"
+#include "vyr/geometry/SymbolSet.h"
+#include "vyr/objects/Scope.h"
+#include "vyr/system/caches/TextureCache.h"
+#include "vyr/textures/Atlas.h"
+#include "vyr/textures/Texture.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+TEST(Markers, ASetterChangesOnlyItsOwnField) {
+    AMarker marker(static_cast<EMarkerType>(3), vec2<float>(2, 3), {0, 1, 0, 1});
+    marker.Y(5);
+    const std::unique_ptr<AMarker> clone(marker.Clone());
+    EXPECT_EQ(clone->Position(), vec3<float>(2, 5, 0));
+    EXPECT_EQ(clone->Color(), vec4<float>(0, 1, 0, 1));
+    EXPECT_EQ(ToBits(clone->Type()), 3);
+    EXPECT_EQ(ToBits(AMarker().Type()), 27);
+}
+
+TEST(Symbols, AreFoundWhateverTheirID) {
+    SymbolList symbols;
+    symbols.Add(ASymbol(1, {1, 2, 3}, {1, 0, 0, 1}, {4, 4}));
+    symbols.Add(ASymbol(2, {1, 2, 3}));
+    EXPECT_EQ(symbols.IndexOf(ASymbol(9, {1, 2, 3})), 1);
+    symbols[0].Set(1, {1, 2, 3}, nullptr, nullptr, nullptr);
+    EXPECT_EQ(symbols.IndexOf(ASymbol(9, {1, 2, 3})), 0);
+}
+
+class SymbolSets : public MeshTest {
+protected:
+    // What reaches the device is read back from its bindings, so no mesh may be too small for that road.
+    SymbolSets() { AVertexBuffer::MinimumHardwareFloats(0); }
+    ~SymbolSets() override { AVertexBuffer::MinimumHardwareFloats(mMinimumHardwareFloats); }
+
+    std::vector<std::string> DrawCalls(ASymbolSet& set) {
+        set.Draw(*mContext, 0);
+        return TakeCalls(mDevice, "Draw");
+    }
+
+    const int mMinimumHardwareFloats = AVertexBuffer::MinimumHardwareFloats();
+    AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+    AutoPtr<ASymbolSet> mSet = new ASymbolSet(mDevice);
+};
+
+TEST_F(SymbolSets, EachSymbolBecomesAQuadOverItsChart) {
+    AutoPtr<ASimpleTexture> catalog;
+    mDevice->Caches().Textures().Acquire({.width = 64, .height = 128, .format = EFORMAT_R8G8B8A8_UNORM},
+                                         nullptr, EResizeMethod::KeepSize, catalog);
+    catalog->Atlas(new UniformAtlas(catalog, {16, 16}, 0));
+    catalog->Atlas()->Add(nullptr, nullptr, 0, nullptr)->Origin({16, 32});
+    mSet->Catalog(catalog);
+    mSet->Add(ASymbol(0, {1, 2, 3}, {4, 5, 6, 7}));
+    mSet->Add(ASymbol(/*id=*/1, {0, 0, 0}));
+
+    for (const bool counterClockwise : {false, true}) {
+        const ScopedValue winding(ObjModel::mFrontIsCCW, counterClockwise);
+        mSet->Update();
+        EXPECT_THAT(DrawCalls(*mSet), ElementsAre("Draw(4, 0, 4)"));
+        EXPECT_EQ(IndicesIn(mDevice->BoundIndexBuffer()),
+                  (counterClockwise ? Indices{0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6}
+                                    : Indices{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+    }
+    Floats firstQuad = WordsIn(mDevice->BoundVertexBuffer(0));
+    firstQuad.resize(44);
+    // clang-format off
+    EXPECT_EQ(firstQuad, (Floats{1, 2, 3,  4, 5, 6, 7,  -0.5,  0.5,  0.25, 0.25,
+                                 1, 2, 3,  4, 5, 6, 7,   0.5,  0.5,  0.5,  0.25,
+                                 1, 2, 3,  4, 5, 6, 7,   0.5, -0.5,  0.5,  0.375,
+                                 1, 2, 3,  4, 5, 6, 7,  -0.5, -0.5,  0.25, 0.375}));
+    // clang-format on
+}
+
+TEST_F(SymbolSets, NeverDrawMoreThanWasBuiltOrIsLeft) {
+    mSet->Add({});
+    EXPECT_THAT(DrawCalls(*mSet), IsEmpty());
+    mSet->Update();
+    mSet->Add({});
+    EXPECT_THAT(DrawCalls(*mSet), ElementsAre("Draw(4, 0, 2)"));
+    mSet->Clear();
+    EXPECT_THAT(DrawCalls(*mSet), IsEmpty());
+    mSet->Update();
+    EXPECT_EQ(mSet->VertexCount(), 0);
+}
+
+TEST_F(SymbolSets, TheModelBoxFollowsEveryEdit) {
+    EXPECT_TRUE(mSet->ModelBox().IsEmpty());
+    mSet->Add(ASymbol(0, {1, 2, 3}));
+    mSet->Add(ASymbol(0, {-1, 0, 5}));
+    EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 3, 1, 2, 5));
+    (*mSet)[0].Position().x = 7;
+    mSet->Add(ASymbol(0, {0, 0, 9}));
+    EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 3, 7, 2, 9));
+    mSet->RemoveAt(0);
+    EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 5, 0, 0, 9));
+}
+
+TEST_F(SymbolSets, CopiesHaveMeshesOfTheirOwn) {
+    mSet->Add({});
+    mSet->IsScreenSpace(true);
+    mSet->Update();
+    const AutoPtr<ASymbolSet> clone = mSet->Clone();
+    const AutoPtr<ASymbolSet> assigned = new ASymbolSet(nullptr);
+    *assigned = *mSet;
+    mSet->Add({});
+    mSet->Update();
+    for (ASymbolSet* copy : {clone.Get(), assigned.Get()}) {
+        EXPECT_EQ(copy->VertexCount(), 4);
+        EXPECT_EQ(ToBits(copy->SymbolStyle()), 0x10001u);
+        EXPECT_THAT(DrawCalls(*copy), ElementsAre("Draw(4, 0, 2)"));
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test
