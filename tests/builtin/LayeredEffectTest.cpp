@@ -42,7 +42,8 @@ protected:
     Image Picture(const Drawing& draw) {
         const auto bindings = [&] {
             return std::tuple(mDevice->RasterizerState(), mDevice->DepthStencilState(), mDevice->BlendState(),
-                              mDevice->TargetCount(), mDevice->Target(0), mDevice->Target(1), mDevice->DepthTarget());
+                              mDevice->TargetCount(), mDevice->Target(0), mDevice->Target(1),
+                              mDevice->DepthTarget());
         };
         RenderInto({mColorTarget, mSecondTarget}, mDepthTarget, [&] {
             UseDepthFunction(ECompare::Less);
@@ -60,7 +61,8 @@ protected:
     const AutoPtr<SimpleMesh> mQuad = MakeQuad();
     const AutoPtr<SolidEffectInstance> mRed = NewSolid(mDevice, {1, 0, 0, 0.8f});
     const AutoPtr<SolidEffectInstance> mBlue = NewSolid(mDevice, {0, 0, 1, 0.25f});
-    const AutoPtr<GradientEffectInstance> mRamp = NewStockInstance<GradientEffectInstance>(mDevice, L"Stock_Gradient");
+    const AutoPtr<GradientEffectInstance> mRamp =
+        NewStockInstance<GradientEffectInstance>(mDevice, L"Stock_Gradient");
 };
 
 enum class EWay { ByInstance, ByPasses };
@@ -173,8 +175,12 @@ INSTANTIATE_TEST_SUITE_P(Drawn, LayeredWays, testing::Values(EWay::ByInstance, E
 TEST_F(LayeredPicture, LayersMayBeLayeredOrHaveLevelsOfDetail) {
     const AutoPtr<LODEffectInstance> levels = new LODEffectInstance(*mDevice);
     levels->AddEffectInstance(0, NewLayered(mDevice, {mRed, mBlue}));
-    EXPECT_THAT(Picture([&] { Draw(mQuad, NewLayered(mDevice, {levels, mRamp})); }),
-                SamePixels(Picture([&] { Draw(mQuad, NewLayered(mDevice, {mRed, mBlue, mRamp})); })));
+    EXPECT_THAT(Picture([&] {
+                    Draw(mQuad, NewLayered(mDevice, {levels, mRamp}));
+                }),
+                SamePixels(Picture([&] {
+                    Draw(mQuad, NewLayered(mDevice, {mRed, mBlue, mRamp}));
+                })));
 }
 
 TEST_F(LayeredPicture, ADecalTakesTwoDraws) {

@@ -32,7 +32,8 @@ protected:
     SurfaceEffects() { UseDevice(DeviceNames::Dx11()); }
 
     void UseDevice(UString* deviceClass) {
-        mDevice = CreateDiagDevice({.className = deviceClass, .nextGeneration = deviceClass == DeviceNames::Dx12()});
+        mDevice = CreateDiagDevice(
+            {.className = deviceClass, .nextGeneration = deviceClass == DeviceNames::Dx12()});
         mContext = new ADrawContext(mDevice);
         mContext->ViewMatrix(nullptr);
         mContext->ProjMatrix(nullptr);
@@ -47,14 +48,17 @@ protected:
 
     TextureInstance* NewTexture(int width, int height) {
         AutoPtr<ASimpleTexture> texture;
-        mDevice->Caches().Textures().Acquire({.width = width, .height = height, .format = EFORMAT_R8G8B8A8_UNORM},
-                                             nullptr, EResizeMethod::Default, texture);
-        return TextureInstance::CreateFromRaster(*mContext, texture, ETextureFilter::Point, ETextureAddress::Wrap);
+        mDevice->Caches().Textures().Acquire(
+            {.width = width, .height = height, .format = EFORMAT_R8G8B8A8_UNORM}, nullptr,
+            EResizeMethod::Default, texture);
+        return TextureInstance::CreateFromRaster(*mContext, texture, ETextureFilter::Point,
+                                                 ETextureAddress::Wrap);
     }
 
     static const AParameter& VariantParameter(const EffectInstance& instance, const std::wstring& semantic) {
         // The sort key of a specialisation effect is its current variant.
-        const AParameterSet& parameters = reinterpret_cast<IRenderEffect*>(instance.Effect()->SortKey())->Parameters();
+        const AParameterSet& parameters =
+            reinterpret_cast<IRenderEffect*>(instance.Effect()->SortKey())->Parameters();
         return *parameters[parameters.IndexOfSemantic(Intern(semantic))];
     }
 
@@ -77,7 +81,8 @@ TEST_F(SurfaceEffects, EveryDirect3DBackEndDrawsEachWithItsValues) {
             const auto instance = NewStockInstance<EffectInstance>(mDevice, name.data());
             const AutoPtr<EffectInstance> copy = static_cast<EffectInstance*>(instance->Clone());
             EXPECT_EQ(copy->ClassName(), instance->ClassName());
-            EXPECT_THAT(Draw(*copy), testing::AllOf(IsSupersetOf(values), Contains(HasSubstr("BeginPass")).Times(1)));
+            EXPECT_THAT(Draw(*copy),
+                        testing::AllOf(IsSupersetOf(values), Contains(HasSubstr("BeginPass")).Times(1)));
         }
     }
 }
@@ -110,7 +115,8 @@ TEST_F(SurfaceEffects, CascadesGetTheirRangesAndMatricesOncePerChange) {
 
 TEST_F(SurfaceEffects, Direct3D12GivesLinearDepthItsZSense) {
     UseDevice(DeviceNames::Dx12());
-    mContext->ProjMatrix(new SharedMatrix(ADevMatrix::ComputePerspectiveProjection({-1, 1, -1, 1, 1, 9}, false)));
+    mContext->ProjMatrix(
+        new SharedMatrix(ADevMatrix::ComputePerspectiveProjection({-1, 1, -1, 1, 1, 9}, false)));
     const auto map = NewStockInstance<DepthMapEffectInstance>(mDevice, L"Stock_DepthMap");
     map->Type(DepthMapEffect::Type::Linear);
     EXPECT_THAT(Draw(*map), Contains("ActivateFloat(gProjectionZSense, -1)"));
@@ -122,14 +128,16 @@ TEST_F(SurfaceEffects, ASilhouetteFollowsItsPatternAndTheContext) {
     EXPECT_THAT(Draw(*silhouette), IsSupersetOf({StartsWith("ActivateFloat3(gViewDirection"),
                                                  StartsWith("ActivateBool(gDrawEdge, 1)")}));
 
-    mContext->ProjMatrix(new SharedMatrix(ADevMatrix::ComputePerspectiveProjection({-1, 1, -1, 1, 1, 9}, true)));
+    mContext->ProjMatrix(
+        new SharedMatrix(ADevMatrix::ComputePerspectiveProjection({-1, 1, -1, 1, 1, 9}, true)));
     mContext->ClippingPlanes(new XPlaneSet<float>(1));
     silhouette->PatternMap(NewTexture(4, 1));
     silhouette->PatternMap()->Transform(Scale({5, 1, 1}));
-    EXPECT_THAT(Draw(*silhouette),
-                IsSupersetOf(std::vector<testing::Matcher<std::string>>{
-                    HasSubstr("PATTERN, CLIPPING, LOCAL_VIEWER)"), StartsWith("ActivateTexture(gPatternTexture, ptr"),
-                    "ActivateSampler(gPatternSampler, ptr)", StartsWith("ActivateMatrix(gPatternTransform, 5")}));
+    EXPECT_THAT(
+        Draw(*silhouette),
+        IsSupersetOf(std::vector<testing::Matcher<std::string>>{
+            HasSubstr("PATTERN, CLIPPING, LOCAL_VIEWER)"), StartsWith("ActivateTexture(gPatternTexture, ptr"),
+            "ActivateSampler(gPatternSampler, ptr)", StartsWith("ActivateMatrix(gPatternTransform, 5")}));
     EXPECT_EQ(silhouette->TextureCount(), 0);
 }
 
@@ -162,7 +170,8 @@ TEST_F(SurfaceEffects, ADispatchFillsTheMipLevelsThatHalveExactly) {
                  {16, 2, 0, 8, {1, 2, 3, 4}},    {24, 8, 0, 2, {1, 2, 3, 3}},  {4, 4, 1, 16, {2, 2, 2, 2}}};
     std::vector<AutoPtr<MipmapGenerationEffectInstance>> instances;
     for (const auto& each : cases) {
-        auto mips = NewStockInstance<MipmapGenerationEffectInstance>(mDevice, L"Stock_MipmapGenerationEffect");
+        auto mips =
+            NewStockInstance<MipmapGenerationEffectInstance>(mDevice, L"Stock_MipmapGenerationEffect");
         mips->SrcMip(NewTexture(each.width, each.height));
         mips->SrcMipLevel(each.sourceLevel);
         mips->TexelSize({0.5f, 0.25f});
@@ -178,22 +187,26 @@ TEST_F(SurfaceEffects, ADispatchFillsTheMipLevelsThatHalveExactly) {
         EXPECT_EQ(mips.LastKey(), key);
         EXPECT_EQ(mips.GeneratedMipCount(), count);
         for (int output = 0; output < 4; ++output) {
-            EXPECT_EQ(VariantParameter(mips, L"OutMip" + std::to_wstring(output + 1)).Index(), levels[output]);
+            EXPECT_EQ(VariantParameter(mips, L"OutMip" + std::to_wstring(output + 1)).Index(),
+                      levels[output]);
         }
         if (round < std::ssize(cases)) {
-            EXPECT_THAT(calls, IsSupersetOf(std::vector<std::string>{
-                                   "ActivateInt(gNumMipLevels, " + std::to_string(count) + ")",
-                                   "ActivateInt(gSrcMipLevel, " + std::to_string(sourceLevel) + ")",
-                                   "ActivateFloat2(gTexelSize, 0.5, 0.25)", "ActivateTextureUAV(gOutMip4, ptr)",
-                                   "ActivateSampler(gSrcMipSampler, ptr)"}));
+            EXPECT_THAT(calls,
+                        IsSupersetOf(std::vector<std::string>{
+                            "ActivateInt(gNumMipLevels, " + std::to_string(count) + ")",
+                            "ActivateInt(gSrcMipLevel, " + std::to_string(sourceLevel) + ")",
+                            "ActivateFloat2(gTexelSize, 0.5, 0.25)", "ActivateTextureUAV(gOutMip4, ptr)",
+                            "ActivateSampler(gSrcMipSampler, ptr)"}));
         }
     }
 }
 
 TEST_F(SurfaceEffects, MipLevelsAreEncodedAgainOnlyForAnSRGBSource) {
-    const auto mips = NewStockInstance<MipmapGenerationEffectInstance>(mDevice, L"Stock_MipmapGenerationEffect");
+    const auto mips =
+        NewStockInstance<MipmapGenerationEffectInstance>(mDevice, L"Stock_MipmapGenerationEffect");
     mips->SrcMip(NewTexture(8, 8));
-    const AutoPtr<ASamplerState> sampler = static_cast<ASamplerState*>(mips->SrcMip()->SamplerState()->Clone());
+    const AutoPtr<ASamplerState> sampler =
+        static_cast<ASamplerState*>(mips->SrcMip()->SamplerState()->Clone());
     sampler->LinearizeSRGB(true);
     mips->SrcMip()->SamplerState(sampler);
     EXPECT_THAT(Draw(*mips, "NewFXEffect"), ElementsAre(HasSubstr("CONVERT_TO_SRGB")));

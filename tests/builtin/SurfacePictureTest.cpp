@@ -36,7 +36,8 @@ protected:
 
     /// -1 is a right-handed camera.
     void UseZSense(float sense) {
-        mProjection = ADevMatrix::ComputePerspectiveProjection({-1, 1, -1, 1, kNear, kFar}, sense > 0).ToMat4();
+        mProjection =
+            ADevMatrix::ComputePerspectiveProjection({-1, 1, -1, 1, kNear, kFar}, sense > 0).ToMat4();
         mView = Multiply(Scale({1, 1, sense}), mLeftHandedView);
     }
 
@@ -58,13 +59,15 @@ protected:
         std::vector<float> vertices;
         for (const auto& [x, y] : {std::pair{-3.0f, 5.0f}, {5, 5}, {-3, -5}, {5, -5}}) {
             const Vector point(x, y, 3 + x / 4);
-            const vec4<float> p = toModel * vec4<float>(point, 1), n = toModel * vec4<float>(mNormalAt(point), 0);
+            const vec4<float> p = toModel * vec4<float>(point, 1),
+                              n = toModel * vec4<float>(mNormalAt(point), 0);
             const Color& c = mVertexColor;
             vertices.insert(vertices.end(),
                             {p.x, p.y, p.z, n.x, n.y, n.z, c.x, c.y, c.z, c.w, UVAt(point).x, UVAt(point).y});
         }
         using enum EVertexFormat;
-        const auto mesh = MakeMesh(EPrimitiveType::TriangleStrip, Position | Normal | FloatColor | TexCoord0, vertices);
+        const auto mesh =
+            MakeMesh(EPrimitiveType::TriangleStrip, Position | Normal | FloatColor | TexCoord0, vertices);
         return Render([&] { Draw(mesh, instance, mWorld); });
     }
 
@@ -86,16 +89,21 @@ TEST_F(SurfacePicture, ADepthMapHoldsEachKindOfDepthWithEitherHandedness) {
         const float bias = 0.02f + 0.01f * sense, from = 2.6f + 0.1f * sense, to = 4.5f;
         map->ConstantBias(bias);
         map->Range({from, to});
-        const auto inRange = [&](float depth) { return Grey(Clamp((depth - from) / (to - from), 0, 1) + bias); };
+        const auto inRange = [&](float depth) {
+            return Grey(Clamp((depth - from) / (to - from), 0, 1) + bias);
+        };
 
         map->Type(DepthMapEffect::Type::Projected);
-        EXPECT_THAT(Picture(map), SamePixels(ImageOf([&](const Vector& p) {
-            return Grey(kFar / (kFar - kNear) * (1 - kNear / p.z) + bias);
-        }), 1e-3f));
+        EXPECT_THAT(Picture(map),
+                    SamePixels(ImageOf([&](const Vector& p) {
+                                   return Grey(kFar / (kFar - kNear) * (1 - kNear / p.z) + bias);
+                               }),
+                               1e-3f));
         map->Type(DepthMapEffect::Type::Linear);
         EXPECT_THAT(Picture(map), SamePixels(ImageOf([&](const Vector& p) { return inRange(p.z); }), 1e-3f));
         map->Type(DepthMapEffect::Type::Radial);
-        EXPECT_THAT(Picture(map), SamePixels(ImageOf([&](const Vector& p) { return inRange(Length(p)); }), 1e-3f));
+        EXPECT_THAT(Picture(map),
+                    SamePixels(ImageOf([&](const Vector& p) { return inRange(Length(p)); }), 1e-3f));
     }
 }
 
@@ -105,15 +113,17 @@ TEST_F(SurfacePicture, TheSlopeBiasIsTwiceThePixelsChangeInDepth) {
     // Projected depth changes evenly across the picture, and only along x.
     const float step = plain.At(11, 5).x - plain.At(10, 5).x;
     map->SlopeBiasFlag(true);
-    EXPECT_THAT(Picture(map), SamePixels(Image(kSize, kSize, [&](int x, int y) {
-        return Grey(plain.At(x, y).x + 2 * step);
-    }), step / 10));
+    EXPECT_THAT(
+        Picture(map),
+        SamePixels(Image(kSize, kSize, [&](int x, int y) { return Grey(plain.At(x, y).x + 2 * step); }),
+                   step / 10));
 }
 
 TEST_F(SurfacePicture, ClipPlanesCutAllButTheZebra) {
     const AutoPtr<XPlaneSet<float>> planes = new XPlaneSet<float>;
     planes->Add({0, 1, 0, 0}); // The view keeps y as it is.
-    for (const std::wstring_view name : {L"Stock_DepthMap", L"Stock_Gooch", L"Stock_Gradient", L"Stock_Zebra"}) {
+    for (const std::wstring_view name :
+         {L"Stock_DepthMap", L"Stock_Gooch", L"Stock_Gradient", L"Stock_Zebra"}) {
         const auto instance = NewStockInstance<EffectInstance>(mDevice, name.data());
         mContext->ClippingPlanes(nullptr);
         Image expected = Picture(instance);
@@ -148,19 +158,33 @@ protected:
         return Picture(mGooch);
     }
 
-    const AutoPtr<GoochEffectInstance> mGooch = NewStockInstance<GoochEffectInstance>(mDevice, L"Stock_Gooch");
+    const AutoPtr<GoochEffectInstance> mGooch =
+        NewStockInstance<GoochEffectInstance>(mDevice, L"Stock_Gooch");
     const Vector mTilted = Normalize(Vector(0.3f, 0.2f, -1));
 };
 
 TEST_F(GoochPicture, FollowsTheEquationAsEachValueChanges) {
     EXPECT_THAT(PictureWithNormal(mTilted), AllPixels({0.55f, 0.55f, 0.5f, 1}, 1e-4f)) << "without a light";
 
-    const std::function<void()> changes[] = {
-        [&] { mGooch->LightDirection({-2, -1, 4}); },  [&] { mGooch->HighlightColor({0.1f, 0.2f, 0.3f}); },
-        [&] { mGooch->WarmColor({0.7f, 0.3f, 0}); },   [&] { mGooch->CoolColor({0, 0.3f, 0.9f}); },
-        [&] { mGooch->BaseColor({0.8f, 0.2f, 0.5f}); }, [&] { mGooch->DiffuseWarm(0.3f); },
-        [&] { mGooch->DiffuseCool(0.6f); },            [&] { mGooch->Shininess(2); },
-        [&] { mGooch->Opacity(0.4f); }};
+    const std::function<void()> changes[] = {[&] {
+                                                 mGooch->LightDirection({-2, -1, 4});
+                                             },
+                                             [&] {
+                                                 mGooch->HighlightColor({0.1f, 0.2f, 0.3f});
+                                             },
+                                             [&] {
+                                                 mGooch->WarmColor({0.7f, 0.3f, 0});
+                                             },
+                                             [&] {
+                                                 mGooch->CoolColor({0, 0.3f, 0.9f});
+                                             },
+                                             [&] {
+                                                 mGooch->BaseColor({0.8f, 0.2f, 0.5f});
+                                             },
+                                             [&] { mGooch->DiffuseWarm(0.3f); },
+                                             [&] { mGooch->DiffuseCool(0.6f); },
+                                             [&] { mGooch->Shininess(2); },
+                                             [&] { mGooch->Opacity(0.4f); }};
     for (const auto& change : changes) {
         change();
         // The last is turned from the light, and would reflect it towards the viewer from behind.
@@ -305,9 +329,10 @@ TEST_F(SurfacePicture, AGradientObeysTheAlphaTestAndTheDrawOrder) {
     mContext->AlphaTestFunction(ECompare::Greater);
     mContext->AlphaTestReference(0.45f);
     EXPECT_THAT(Picture(gradient), SamePixels(ImageOf([](const Vector& p) {
-        const float alpha = 1 - UVAt(p).x;
-        return alpha > 0.45f ? Color(1, 1, 1, alpha) : kClear;
-    }), 1e-3f));
+                                                  const float alpha = 1 - UVAt(p).x;
+                                                  return alpha > 0.45f ? Color(1, 1, 1, alpha) : kClear;
+                                              }),
+                                              1e-3f));
 
     mView = mProjection = {};
     mContext->AlphaTestEnabled(false);
@@ -315,8 +340,9 @@ TEST_F(SurfacePicture, AGradientObeysTheAlphaTestAndTheDrawOrder) {
     gradient->UseDrawOrderZ(true);
     using enum EVertexFormat;
     // The draw order and the texture coordinates are all 0.9, whichever of them comes first.
-    const auto triangle = MakeMesh(EPrimitiveType::TriangleList, Position | DrawOrderZ | TexCoord0,
-                                   {-1, -1, 0, .9f, .9f, .9f, -1, 3, 0, .9f, .9f, .9f, 3, -1, 0, .9f, .9f, .9f});
+    const auto triangle =
+        MakeMesh(EPrimitiveType::TriangleList, Position | DrawOrderZ | TexCoord0,
+                 {-1, -1, 0, .9f, .9f, .9f, -1, 3, 0, .9f, .9f, .9f, 3, -1, 0, .9f, .9f, .9f});
     Render([&] { Draw(triangle, gradient); });
     EXPECT_NEAR(ReadBack(mDepthTarget).At(5, 5).x, 0.5 + 0.5 * (0.7 + 0.9 - 1), 1e-6);
 }
