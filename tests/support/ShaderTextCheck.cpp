@@ -86,6 +86,9 @@ std::string DialectName(const testing::TestParamInfo<ShaderTextCase>& info) {
     return std::ranges::find(kDialects, info.param.dialect, &Dialect::dialect)->name;
 }
 
+// A ThreadSanitizer build links this without the tests that instantiate it.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ShaderTextCheck);
+
 TEST_P(ShaderTextCheck, MacrosChangeItExactlyWhereImplemented) {
     const auto& [dialect, text, table] = GetParam();
     for (const MacroUse& use : table) {
