@@ -1,0 +1,131 @@
+#include "PickFixture.h"
+#include "vyr/draw/RenderItem.h"
+
+namespace Vyr::Devices {
+namespace {
+
+using testing::ElementsAre;
+
+class IntersectionListTest : public Test::PickTest {
+protected:
+    AutoPtr<IIntersection> HitAt(float distance, int index = 0) {
+        const AutoPtr<IIntersection> hit = mHits.NewVertexIntersection();
+        hit->HitDistance(distance);
+        hit->Index(index);
+        return hit;
+    }
+
+    EdgeIntersection* AddEdge(int a, int b, int index) {
+        EdgeIntersection* const edge = mHits.NewEdgeIntersection();
+        edge->SetMinMax(a, b);
+        edge->Index(index);
+        mHits.Add(edge);
+        return edge;
+    }
+
+    std::vector<int> Indices() const {
+        std::vector<int> indices;
+        for (const IIntersection* hit : mHits) {
+            indices.push_back(hit->Index());
+        }
+        return indices;
+    }
+
+    IIntersectionList mHits;
+};
+
+TEST_F(IntersectionListTest, NearestHitStaysAndATieGoesToTheNewer) {
+    float least = 99;
+    EXPECT_FALSE(mHits.TryGetMinimumDistance(least, false));
+    EXPECT_TRUE(mHits.AddIfShortestDistance(HitAt(5, 0), false));
+    mHits.Add(HitAt(6, 1));
+    EXPECT_TRUE(mHits.AddIfShortestDistance(HitAt(3, 2), true));
+    EXPECT_TRUE(mHits.AddIfShortestDistance(HitAt(3, 3), false));
+    EXPECT_FALSE(mHits.AddIfShortestDistance(HitAt(4, 4), false));
+    EXPECT_FALSE(mHits.AddIfShortestDistance(HitAt(NAN, 5), false));
+    EXPECT_THAT(Indices(), ElementsAre(3));
+    EXPECT_TRUE(mHits.TryGetMinimumDistance(least, true));
+    EXPECT_EQ(least, 3);
+}
+
+TEST_F(IntersectionListTest, SortsUnsetDistancesFirstAndNonNumbersLast) {
+    for (const float distance : {2.0f, NAN, -1.0f, 1.0f, 2.0f}) {
+        mHits.Add(HitAt(distance, mHits.Count()));
+    }
+    mHits.Sort();
+    EXPECT_THAT(Indices(), ElementsAre(2, 3, 0, 4, 1));
+}
+
+TEST_F(IntersectionListTest, OnlyTheSameEdgeOfTheSameThingIsADuplicate) {
+    mHits.Add(HitAt(0, 0));
+    EXPECT_EQ(mHits.RemoveDuplicateEdges(), -1);
+
+    AddEdge(3, 7, 1);
+    AddEdge(7, 3, 2);
+    AddEdge(2, 9, 3);
+    AddEdge(3, 7, 4)->InstanceID(1);
+    AddEdge(3, 7, 5)->HitID(this);
+    AddEdge(3, 7, 6)->HitGeom(MakeMesh(EPrimitiveType::PointList, 1));
+    AddEdge(3, 7, 7)->HitItem(new RenderItem);
+    AddEdge(3, 7, 8)->InstanceID(1);
+    mHits.Add(HitAt(0, 9));
+    EXPECT_EQ(mHits.RemoveDuplicateEdges(), 2);
+    EXPECT_THAT(Indices(), ElementsAre(0, 9, 3, 1, 4, 5, 6, 7));
+}
+
+TEST_F(IntersectionListTest, AMillionEqualKeysSortAndLoseTheirDuplicates) {
+    IIntersection* const repeated = AddEdge(3, 7, 0);
+    while (mHits.Count() < 1'000'000) {
+        mHits.Add(repeated);
+    }
+    AddEdge(1, 2, 1)->HitDistance(-2);
+    mHits.Sort();
+    EXPECT_EQ(mHits.RemoveDuplicateEdges(), 0);
+    EXPECT_THAT(Indices(), ElementsAre(1, 0));
+    EXPECT_EQ(repeated->RefCount(), 1);
+}
+
+TEST_F(IntersectionListTest, RecordsKeepTheirKindAndWhatTheyWereOnceTold) {
+    const AutoPtr<EdgeIntersection> edge = mHits.NewEdgeIntersection();
+    edge->HitItem(new RenderItem);
+    edge->Index(4);
+    edge->Index(-5);
+    const AutoPtr<EdgeIntersection> copy = new EdgeIntersection(*edge);
+    edge->HitItem(nullptr);
+    EXPECT_EQ(edge->HitType(), EHitType::Edge | EHitType::HasItem);
+    EXPECT_EQ(copy->HitItem()->RefCount(), 1);
+    EXPECT_EQ(copy->Index(), 4);
+    EXPECT_EQ(copy->GetInterface(Intern(L"Vyr.Kestmor.IIntersection")), copy.Get());
+    EXPECT_EQ(InterfaceCast<FacetIntersection>(copy.Get()), nullptr);
+}
+
+TEST_F(IntersectionListTest, NodeStatesPassOnOnlyWhatEachKindOfCopyShould) {
+    NodeState node;
+    node.HitID(this);
+    node.HitID(nullptr);
+    node.WorldMatrix(new SharedMatrix);
+    node.IsLineProcessed(true);
+    node.EdgeList().Add(3);
+    node.SelectionData().Reserve(100);
+    node.SelectionData().Reserve(90);
+    node.SelectionData().States()[89] = 5;
+    EXPECT_EQ(node.SelectionData().Capacity(), 125);
+
+    const auto summary = [&](const NodeState& state) {
+        EXPECT_TRUE(state.IsLineProcessed() && state.IsTestAll() && !state.IsAllInside());
+        return std::tuple(state.HitID() == this, state.WorldMatrix() != nullptr, state.EdgeList().Count(),
+                          state.SelectionData().Count());
+    };
+    NodeState assigned, reused;
+    assigned = node;
+    reused.EdgeList().Add(1);
+    reused.Reset(node);
+    EXPECT_EQ(summary(NodeState(node)), std::tuple(false, false, 1, 0));
+    EXPECT_EQ(summary(reused), std::tuple(true, false, 0, 0));
+    node.Clear();
+    EXPECT_EQ(summary(assigned), std::tuple(true, true, 1, 90));
+    EXPECT_EQ(assigned.SelectionData().States()[89], 5u);
+}
+
+} // namespace
+} // namespace Vyr::Devices

@@ -1,0 +1,469 @@
+// What the screen-space regions do besides selecting the right elements, which ScreenBandTest.cpp sees to.
+
+#include "PickFixture.h"
+#include "vyr/draw/DrawManager.h"
+#include "vyr/draw/RenderItem.h"
+#include "vyr/objects/Scope.h"
+#include "vyr/objects/math/Locale.h"
+#include "vyr/selection/AccGrid.h"
+#include "vyr/selection/CircleRegion.h"
+#include "vyr/selection/LassoRegion.h"
+#include "vyr/selection/PointRegion.h"
+#include "vyr/selection/PolygonRegion.h"
+#include "vyr/textures/Texture.h"
+
+#include <set>
+
+namespace Vyr::Devices {
+namespace {
+
+using Test::Points;
+using testing::ElementsAre;
+using testing::FloatNear;
+using testing::IsEmpty;
+using Pixels = std::initializer_list<vec2<float>>;
+using enum ESelectionLevel;
+
+constexpr EPrimitiveType kTriangles = EPrimitiveType::TriangleList;
+
+MATCHER_P(IsNear, expected, "") {
+    *result_listener << "off by " << Length(arg - expected);
+    return Length(arg - expected) < 2e-3f;
+}
+
+class ScreenRegionTest : public Test::PickTest {
+protected:
+    static RectangleRegion Rectangle(vec2<float> min, vec2<float> max) {
+        RectangleRegion rectangle;
+        rectangle.Min(min);
+        rectangle.Max(max);
+        return rectangle;
+    }
+
+    template <class Region>
+    static Region Outline(Pixels points) {
+        Region region;
+        region.WindowSize(kWindow);
+        for (const vec2<float>& point : points) {
+            region.Add(point);
+        }
+        return region;
+    }
+
+    /// A triangle around a pixel, whose centroid lies `shift` to the right of it.
+    static Points Covering(vec2<float> pixel, float depth, float shift = 0) {
+        return {{pixel + vec2<float>(-30, -20), depth}, {pixel + vec2<float>(30 + 3 * shift, -20), depth},
+                {pixel + vec2<float>(0, 40), depth}};
+    }
+
+    static Points Join(std::initializer_list<Points> parts) {
+        Points all;
+        for (const Points& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    }
+
+    void SetPerspective(bool leftHanded = true) {
+        SetCamera({}, ADevMatrix::ComputePerspectiveProjection({-0.3f, 0.5f, -0.4f, 0.2f, 0.5f, 50}, leftHanded));
+    }
+
+    vec2<float> PixelOf(const vec3<float>& point) const {
+        const vec4<float> ndc = mContext->ViewProjMatrix()->TransformProjected(vec4<float>(point, 1));
+        return vec2<float>(1 + ndc.x, 1 - ndc.y) * kWindow / 2.0f;
+    }
+
+    /// Adds to `mHits`.
+    bool Select(ISelectionRegion& region, SimpleMesh* mesh, ESelectionLevel level, const ADevMatrix* world = nullptr,
+                const ALocale* locale = nullptr) {
+        Use(region);
+        NodeState state;
+        state = mNode;
+        state.SelectionLevel(level);
+        const bool answer = mesh->SelectTest(*mContext, mSelection, state, world, locale, nullptr, &mHits);
+        EXPECT_EQ(state.Vertices(), nullptr);
+        mWasAborted = state.IsAborted();
+        return answer;
+    }
+
+    /// One value of each hit so far; empties the list.
+    template <class Value>
+    std::vector<Value> Take(Value (IIntersection::*get)() const) {
+        std::vector<Value> values;
+        for (const IIntersection* hit : mHits) {
+            values.push_back((hit->*get)());
+        }
+        mHits.Clear();
+        return values;
+    }
+    std::vector<int> TakeFacets() { return Take<int>(&IIntersection::FacetIndex); }
+    std::vector<int> TakeIndices() { return Take<int>(&IIntersection::Index); }
+    std::vector<float> TakeDistances() { return Take<float>(&IIntersection::HitDistance); }
+    Points TakePoints() { return Take<vec3<float>>(&IIntersection::IntersectionPoint); }
+
+    static constexpr vec2<float> kCursor{100, 100};
+    PointRegion mPoint{kCursor, 3};
+    RectangleRegion mEverything = Rectangle({0, 0}, kWindow);
+    NodeState mNode;
+    bool mWasAborted = false;
+    IIntersectionList mHits;
+};
+
+TEST_F(ScreenRegionTest, PointRanksByDepthOrByDistanceFromTheCursor) {
+    const auto mesh = MeshOf(kTriangles, Join({Covering(kCursor, 0.6f, 8), Covering(kCursor, 0.3f, 20),
+                                               Covering(kCursor, 0.9f, 2), Covering(kCursor, -0.2f)}));
+    const struct {
+        ESelectionHint hint;
+        bool firstHit;
+        std::vector<int> facets;
+    } cases[] = {
+        {ESelectionHint::None, false, {0, 1, 2}},
+        {ESelectionHint::None, true, {0}},
+        {ESelectionHint::NearestOnly, false, {1}},
+        {ESelectionHint::DistanceToCenter, false, {0, 1, 2}},
+        {ESelectionHint::NearestOnly | ESelectionHint::DistanceToCenter, false, {2}},
+    };
+    for (const auto& [hint, firstHit, facets] : cases) {
+        mSelection.SelectionHint(hint);
+        mSelection.IsFirstHit(firstHit);
+        Select(mPoint, mesh, Facet);
+        EXPECT_EQ(TakeFacets(), facets) << ToBits(hint);
+    }
+
+    mSelection.SelectionHint(ESelectionHint::NearestOnly);
+    EXPECT_TRUE(Select(mPoint, mesh, Item));
+    EXPECT_FALSE(Select(mPoint, MeshOf(kTriangles, Covering(kCursor, 0.5f)), Item));
+    EXPECT_FALSE(Select(mPoint, MeshOf(kTriangles, Covering(kCursor, 0.5f)), Facet));
+    // Its one point lies behind the nearest hit, so it must not take its place.
+    EXPECT_FALSE(Select(mPoint, MeshOf(kTriangles, Points(3, {kCursor, 0.5f})), Facet));
+    EXPECT_THAT(TakeDistances(), ElementsAre(FloatNear(0.3f, 1e-5f)));
+}
+
+TEST_F(ScreenRegionTest, PointFindsWhatIsSmallerThanItsSquareButNothingBeforeTheNearPlane) {
+    const Points speck{{101, 101, 0.7f}, {101.05f, 101, 0.4f}, {101, 101.05f, 0.7f}};
+    Select(mPoint, MeshOf(kTriangles, speck), Facet);
+    Select(mPoint, MeshOf(EPrimitiveType::LineList, {{kCursor, 0.8f}, {kCursor, 0.2f}}), Edge);
+    EXPECT_THAT(TakeDistances(), ElementsAre(0.4f, 0.2f));
+
+    Points leaning = Covering(kCursor, -0.5f);
+    leaning[2].z = 0.5f;
+    EXPECT_FALSE(Select(mPoint, MeshOf(kTriangles, leaning), Facet));
+}
+
+TEST_F(ScreenRegionTest, PointPlacesHitsOnElementsThatReachBehindTheEye) {
+    mSelection.SelectionOutput(ESelectionOutput::WorldSpace);
+    const ADevMatrix world = Multiply(Translation({0, -1, 0, 0}), Scale({2, 1, 1}));
+    for (const bool leftHanded : {true, false}) {
+        SetPerspective(leftHanded);
+        const float ahead = leftHanded ? 1 : -1;
+        // A floor that slopes sideways: in the world, y = x / 4 - 1.
+        const auto floor = MeshOf(EPrimitiveType::TriangleStrip, {{-4, -2, -5}, {-4, -2, 9}, {4, 2, -5}, {4, 2, 9}});
+        std::set<int> facets;
+        for (const vec3<float> target : {vec3<float>(-2, -1.5f, 4 * ahead), vec3<float>(3.6f, -0.1f, 4 * ahead)}) {
+            PointRegion point(PixelOf(target), 1);
+            ASSERT_TRUE(Select(point, floor, Facet, &world));
+            const auto* hit = InterfaceCast<FacetIntersection>(mHits[0].Get());
+            facets.insert(hit->FacetIndex());
+            EXPECT_THAT(hit->IntersectionNormal(), IsNear(Normalize(vec3<float>(-1, 4, 0))));
+            Select(point, floor, Item, &world);
+            EXPECT_THAT(TakePoints(), ElementsAre(IsNear(target), IsNear(target)));
+
+            const Ray<float> ray = point.GetRay(*mContext);
+            EXPECT_NEAR(ray.Origin().z, 0.5f * ahead, 1e-5f);
+            EXPECT_THAT(ray.PointAtDistance(Length(target - ray.Origin())), IsNear(target));
+            vec3<float> projected;
+            EXPECT_TRUE(point.IntersectPoint(target, *mContext, mSelection, projected, 1));
+            EXPECT_FALSE(point.IntersectPoint(target, *mContext, mSelection, projected, 0.5f));
+            EXPECT_FALSE(point.IntersectPoint(target + vec3<float>(0.1f, 0, 0), *mContext, mSelection, projected, 1));
+        }
+        EXPECT_EQ(facets.size(), leftHanded ? 2u : 1u);
+
+        PointRegion onLine(PixelOf({0.5f, -1, 2 * ahead}), 0);
+        onLine.Tolerance(1);
+        Select(onLine, MeshOf(EPrimitiveType::LineList, {{0.5f, -1, -6 * ahead}, {0.5f, -1, 4 * ahead}}), Edge);
+        EXPECT_THAT(Take<float>(&IIntersection::Lambda), ElementsAre(FloatNear(0.8f, 0.002f)));
+    }
+}
+
+TEST_F(ScreenRegionTest, ParallelPickRayLooksAlongTheView) {
+    SetCamera({}, ADevMatrix::ComputeOrthoProjection({0, 4, 0, 3, 1, 9}, false));
+    Use(mPoint);
+    EXPECT_THAT(mPoint.GetRay(*mContext).Origin(), IsNear(vec3<float>(1, 2, -1)));
+    EXPECT_THAT(mPoint.GetRay(*mContext).Direction(), IsNear(vec3<float>(0, 0, -1)));
+}
+
+TEST_F(ScreenRegionTest, CullingKeepsOrDropsAWholeStripEvenBehindTheEye) {
+    SetPerspective();
+    mSelection.IsCullBackFace(true);
+    for (const float start : {2.0f, -5.0f}) {
+        // Clockwise as seen from above.
+        const auto floor = MeshOf(EPrimitiveType::TriangleStrip, {{-1, -1, start}, {-1, -1, 9}, {1, -1, start}, {1, -1, 9}});
+        for (const bool frontIsCCW : {false, true}) {
+            const ScopedValue front(ObjModel::mFrontIsCCW, frontIsCCW);
+            EXPECT_EQ(Select(mEverything, floor, Item), !frontIsCCW);
+            mHits.Clear();
+            Select(mEverything, floor, Facet);
+            EXPECT_EQ(TakeFacets().size(), frontIsCCW ? 0u : 2u) << start;
+        }
+    }
+
+    const ScopedValue front(ObjModel::mFrontIsCCW, false);
+    mSelection.SelectionType(ESelectionType::Inside);
+    EXPECT_TRUE(Select(mEverything, MeshOf(kTriangles, {{0, -1, 4}, {0, -1, 9}, {1, -1, 4}}), Item));
+    EXPECT_FALSE(Select(mEverything, MeshOf(kTriangles, {{0, -1, 4}, {1, -1, 4}, {0, -1, 9}}), Item));
+}
+
+TEST_F(ScreenRegionTest, NearFarClipsNarrowTheDepthRange) {
+    mSelection.NearFarClips({0.25f, 0.75f});
+    Select(mEverything, MeshOf(EPrimitiveType::PointList, {{9, 9, 0.2f}, {9, 9, 0.3f}, {9, 9, 0.7f}, {9, 9, 0.8f}}), Vertex);
+    EXPECT_THAT(TakeIndices(), ElementsAre(1, 2));
+}
+
+TEST_F(ScreenRegionTest, MappedLinesAreReportedOnceOrNotedAsLeavingTheRegion) {
+    // Two lines of two triangles each. The first lies within the regions, the second only begins there.
+    const auto mesh = MeshOf(kTriangles, Join({Covering({100, 100}, 0.5f), Covering({110, 100}, 0.5f),
+                                               Covering({120, 100}, 0.5f), Covering({300, 100}, 0.5f)}));
+    MapLines(*mesh, 2, 6);
+    ListOfInts reported, uncontained;
+    mNode.IsLineProcessed(true);
+    mNode.LineIndexCacheIntsection(&reported);
+    mNode.LineIndexCacheContain(&uncontained);
+    CircleRegion circle({110, 110}, 90);
+    RectangleRegion rectangle = Rectangle({20, 20}, {200, 200});
+
+    for (ISelectionRegion* region : std::initializer_list<ISelectionRegion*>{&circle, &rectangle}) {
+        for (const ESelectionLevel level : {Facet, Vertex}) {
+            reported.Clear();
+            uncontained.Clear();
+            mSelection.SelectionType(ESelectionType::Touch);
+            EXPECT_TRUE(Select(*region, mesh, level));
+            EXPECT_FALSE(Select(*region, mesh, level));
+            const auto* edge = InterfaceCast<EdgeIntersection>(mHits[1].Get());
+            EXPECT_EQ(std::pair(edge->Min(), edge->Max()), std::pair(1, 101));
+            EXPECT_THAT(TakeIndices(), ElementsAre(10, 11));
+
+            mSelection.SelectionType(ESelectionType::Inside);
+            EXPECT_EQ(Select(*region, mesh, level), region == &circle && level == Facet);
+            EXPECT_THAT(TakeIndices(), IsEmpty());
+            EXPECT_THAT(std::vector(uncontained.begin(), uncontained.end()), ElementsAre(11));
+        }
+    }
+
+    mSelection.SelectionType(ESelectionType::Touch);
+    mNode.LineIndexCacheIntsection(nullptr);
+    Select(mPoint, mesh, Facet);
+    EXPECT_THAT(TakeIndices(), ElementsAre(10, 11));
+}
+
+TEST_F(ScreenRegionTest, AllInsideNodesKeepToTheirListsAndMeasureFromTheCentre) {
+    const auto mesh = MeshOf(kTriangles, Join({Covering({200, 150}, 0.5f), Covering({100, 150}, 0.5f)}), {5, 4, 3, 0, 1, 2, 3, 4, 5});
+    ListOfInts faces;
+    faces.Add(2);
+    faces.Add(1);
+    mNode.IsAllInside(true);
+    mNode.FaceIndexArray(&faces);
+    CircleRegion circle({200, 150}, 500);
+    Select(circle, mesh, ByPrimitive);
+    EXPECT_THAT(TakeFacets(), ElementsAre(2, 1));
+
+    mSelection.SelectionHint(ESelectionHint::DistanceToCenter);
+    Select(circle, mesh, Facet);
+    EXPECT_EQ(mHits[0]->FacetIndex(), 2);
+    EXPECT_THAT(TakeDistances(), ElementsAre(FloatNear(0.5f, 1e-5f), FloatNear(0, 1e-5f)));
+    mSelection.SelectionOutput(ESelectionOutput::ClipSpace);
+    Select(circle, mesh, Vertex);
+    ASSERT_EQ(mHits.Count(), 6);
+    EXPECT_THAT(mHits[5]->IntersectionPoint(), IsNear(vec3<float>(0, -40.0f / 150, 0.5f)));
+    EXPECT_NEAR(mHits[5]->HitDistance(), 40.0f / 150, 1e-5f);
+}
+
+TEST_F(ScreenRegionTest, AHostsCreatorAndCallbackSeeEveryHit) {
+    struct PlacedFacet : FacetIntersection {
+        using FacetIntersection::WorldMatrix;
+        void WorldMatrix(SharedMatrix* world) override { Index(static_cast<int>(world->M41)); }
+    };
+    struct Creator : KestmorIntersectionCreator {
+        FacetIntersection* NewFacetIntersection() override { return ++requests == 2 ? nullptr : new PlacedFacet; }
+        int requests = 0;
+    } creator;
+    int calls = 0;
+    mSelection.SelectionCB().ClientCBData(&calls);
+    mSelection.SelectionCB().OnHitCB([](SelectionCBData& data) { return ++*static_cast<int*>(data.ClientCBData()) == 1; });
+    mHits.CurrentCreator(&creator);
+    mNode.WorldMatrix(new SharedMatrix(Translation({42, 0, 0, 0})));
+
+    Select(mEverything, MakeMesh(EPrimitiveType::TriangleStrip, 5), Facet);
+    EXPECT_THAT(TakeIndices(), ElementsAre(42, 42));
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(mWasAborted);
+}
+
+TEST_F(ScreenRegionTest, RefusesWhatItCannotTest) {
+    const auto mesh = MeshOf(kTriangles, Covering(kCursor, 0.5f), {0, 1, 2, 0, 1, 70000});
+    EXPECT_TRUE(Select(mEverything, mesh, Facet));
+    EXPECT_THAT(TakeFacets(), ElementsAre(0));
+
+    EXPECT_FALSE(Select(mEverything, MakeMesh(PatchList(3), 3), ByPrimitive));
+    EXPECT_THAT(Messages(), ElementsAre("Invalid primitive type", "Invalid Selection Level"));
+    mSelection.SelectionType(ESelectionType::None);
+    EXPECT_FALSE(Select(mEverything, mesh, Item) || Select(mEverything, mesh, Edge));
+    EXPECT_THAT(Messages(), ElementsAre("Invalid Selection Type", "Invalid Selection Type"));
+    mSelection.SelectionType(ESelectionType::Crossing);
+    EXPECT_FALSE(Select(mEverything, mesh, Item) || Select(mEverything, mesh, Facet) || Select(mPoint, mesh, Facet));
+}
+
+TEST_F(ScreenRegionTest, WorldPointsFollowTheCameraFarFromTheOrigin) {
+    ALocale locale({1e9, 0, 0});
+    mContext->ViewLocaleMatrix(new SharedMatrix, &locale, nullptr);
+    const auto at = [&](double x, double y) { return locale.ToWorldPoint({x, y, 0.5}); };
+    RectangleRegion rectangle;
+    rectangle.Min(at(140, 60));
+    rectangle.Max(at(50, 150));
+    rectangle.Max(vec2<float>(0, 0));
+    PolygonRegion polygon;
+    polygon.Add(at(0, 0));
+    polygon.Add(at(50, 60));
+    polygon.Add(at(0, 1));
+    polygon.Insert(2, at(200, 60));
+    polygon.Add(vec2<float>(0, 0));
+    polygon.SetAt(3, at(50, 240));
+    polygon.RemoveAt(0);
+    CircleRegion circle(kCursor, 50);
+
+    const auto mesh = MeshOf(kTriangles, Covering(kCursor, 0.5f));
+    mSelection.SelectionType(ESelectionType::Inside);
+    for (ISelectionRegion* region : std::initializer_list<ISelectionRegion*>{&rectangle, &polygon, &circle}) {
+        EXPECT_TRUE(Select(*region, mesh, Facet, nullptr, &locale));
+        NodeState state;
+        EXPECT_EQ(region->CompareToBoundingBox(mSelection, state, {95, 95, 0.4, 105, 105, 0.6}), EISect::Inside);
+    }
+    EXPECT_THAT(rectangle.Min(), IsNear(vec2<float>(50, 60)));
+    EXPECT_EQ(polygon.Get2DPoints()->Count(), 3);
+    EXPECT_THAT(polygon.CenterNDC(), IsNear(vec2<float>(-0.5f, 0.2f)));
+}
+
+TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
+    // A U, open towards the top, whose closing edge is its left side.
+    auto lasso = Outline<LassoRegion>({{50, 50}, {80, 50}, {80, 120}, {120, 120}, {120, 50}, {150, 50}, {150, 150}, {50, 150}});
+    EXPECT_TRUE(Select(lasso, MeshOf(kTriangles, {{-900, 0, 0.5f}, {900, 0, 0.5f}, {0, 900, 0.5f}}), Facet));
+    Use(lasso);
+    float distance = 1, lambda = 0;
+    EXPECT_TRUE(lasso.TestEdgeIntersect({-0.9f, 0.3f, 0, 1}, {-0.7f, 0.3f, 0, 1}, mSelection, mNode, distance, lambda));
+
+    mHits.Clear();
+    mSelection.SelectionType(ESelectionType::Inside);
+    Select(lasso, MeshOf(EPrimitiveType::LineStrip, {{60, 60, 0.5f}, {140, 60, 0.5f}, {140, 140, 0.5f}}), Edge);
+    EXPECT_THAT(TakeIndices(), ElementsAre(1));
+}
+
+TEST_F(ScreenRegionTest, GridCellsGiveTheFacetsThatTheWholeMeshGives) {
+    Points points;
+    for (int k = 0; k < 400; ++k) {
+        const vec3<float> corner(5 + 20.0f * (k % 20), 5 + 15.0f * (k / 20), 0.5f);
+        points.insert(points.end(), {corner, corner + vec3<float>(4, 0, 0), corner + vec3<float>(0, 4, 0)});
+    }
+    auto polygon = Outline<PolygonRegion>({{20, 20}, {300, 31}, {250, 140}, {290, 280}, {30, 250}});
+    Select(polygon, MeshOf(kTriangles, points), Facet);
+    const std::vector<int> expected = TakeFacets();
+
+    const Box3 box(0, 0, 0.4f, 400, 300, 0.6f);
+    AccGrid grid(16);
+    ASSERT_TRUE(grid.Build(400, kTriangles, 1200, 3, points[0].Data(), 1200, false, nullptr, box));
+    mNode.SelectionLevel(Facet);
+    _ArrayList<NodeState*> cells;
+    ASSERT_EQ(polygon.TestToAccGrid(box, kTriangles, {}, nullptr, &grid, mSelection, mNode, cells), EGridTestStatus::CellsCollected);
+    std::set<EISect> statuses;
+    for (NodeState* cell : cells) {
+        float distance = 1;
+        int index = -1;
+        polygon.TestVerticesToBox(1200, 3, points[0].Data(), kTriangles, {}, nullptr, mSelection, *cell, distance, index, nullptr);
+        polygon.CollectFacets(1200, nullptr, false, kTriangles, nullptr, nullptr, mSelection, *cell, &mHits);
+        EXPECT_LE(cell->EdgeList().Count(), 2);
+        statuses.insert(cell->CellStatus());
+        delete cell;
+    }
+    std::vector<int> inCells = expected;
+    std::erase_if(inCells, [&](int facet) { return grid.CrossingTriangles().Contains(facet); });
+    EXPECT_THAT(TakeFacets(), testing::UnorderedElementsAreArray(inCells));
+    EXPECT_THAT(statuses, ElementsAre(EISect::Intersect, EISect::Inside));
+    EXPECT_LT(cells.Count(), std::ssize(grid.Cells()));
+
+    mNode.SelectionLevel(Item);
+    EXPECT_EQ(polygon.TestToAccGrid(box, kTriangles, {}, nullptr, &grid, mSelection, mNode, cells = {}), EGridTestStatus::Accepted);
+    std::ranges::for_each(cells, std::default_delete<NodeState>());
+}
+
+class ClientArrayPickTest : public ScreenRegionTest {
+protected:
+    ClientArrayPickTest() {
+        mSelection.SelectionLevel(Item);
+        mSelection.SelectionOutput(ESelectionOutput::ObjectSpace);
+    }
+
+    bool Pick(ISelectionRegion& region, EPrimitiveType type, const Points& points) {
+        Use(region);
+        return Sys::Drawing().HitTestPrimitive(*mContext, mSelection, type, points.data(), std::ssize(points), this, &mHits);
+    }
+};
+
+TEST_F(ClientArrayPickTest, NearestItemWinsInAnyOrderEvenWhenClickedAtACorner) {
+    mSelection.SelectionHint(ESelectionHint::NearestOnly);
+    EXPECT_TRUE(Pick(mPoint, kTriangles, {{99, 99, 0.25f}, {200, 99, 0.25f}, {99, 200, 0.25f}}));
+    EXPECT_TRUE(Pick(mPoint, kTriangles, Covering(kCursor, 0.6f)));
+    EXPECT_FALSE(Pick(mEverything, kTriangles, Covering(kCursor, 0.1f)));
+    EXPECT_EQ(mHits[0]->HitID(), this);
+    EXPECT_THAT(TakePoints(), ElementsAre(IsNear(vec3<float>(kCursor, 0.25f))));
+}
+
+TEST_F(ClientArrayPickTest, AnItemCrossedByAnAreaIsPlacedAtItsFirstVertex) {
+    RectangleRegion small = Rectangle(kCursor, kCursor + 5.0f);
+    const Points triangle = Covering(kCursor, 0.5f), line{{0, 102, 0.5f}, {300, 102, 0.5f}};
+    Pick(small, kTriangles, triangle);
+    Sys::Drawing().HitTestLine(*mContext, mSelection, line[0], line[1], this, &mHits);
+    EXPECT_THAT(TakePoints(), ElementsAre(triangle[0], line[0]));
+}
+
+TEST_F(ClientArrayPickTest, FewIndicesMayNameHighVertices) {
+    mSelection.SelectionLevel(Vertex);
+    Use(mEverything);
+    const Points points(901, {kCursor, 0.5f});
+    const std::uint16_t indices[] = {5, 900, 5};
+    EXPECT_TRUE(Sys::Drawing().HitTestLineStrip(*mContext, mSelection, points.data(), 901, this, &mHits, indices, 3, true));
+    EXPECT_THAT(TakeIndices(), ElementsAre(0, 1));
+}
+
+TEST_F(ClientArrayPickTest, ACulledBoxShowsItsNearFaceFromEverySide) {
+    const ScopedValue front(ObjModel::mFrontIsCCW, false);
+    mSelection.IsCullBackFace(true);
+    const SBox3 box(-1, -1, -1, 1, 1, 1);
+    for (int side = 0; side < 6; ++side) {
+        vec3<float> normal, up;
+        normal[side / 2] = side % 2 ? 1 : -1;
+        up[(side / 2 + 1) % 3] = 1;
+        SetCamera(ADevMatrix::LookAtMatrix(normal * 5.0f, {}, up), ADevMatrix::ComputeOrthoProjection(4, 3, 1, 9, true));
+        for (const Pixels::value_type offset : Pixels{{60, 10}, {-60, -10}}) {
+            PointRegion point(kWindow / 2.0f + offset, 1);
+            Use(point);
+            EXPECT_FALSE(Sys::Drawing().HitTestBox(*mContext, mSelection, box, false, this, &mHits));
+            ASSERT_TRUE(Sys::Drawing().HitTestBox(*mContext, mSelection, box, true, this, &mHits));
+            EXPECT_NEAR(Dot(TakePoints()[0], normal), 1, 1e-4f) << side;
+        }
+    }
+}
+
+TEST_F(ClientArrayPickTest, ABitmapCoversItsPixelsAndLeavesTheRegionAsItWas) {
+    SetPerspective();
+    mContext->WorldMatrix(new SharedMatrix(Translation({3, 4, 5, 0})));
+    const AutoPtr<ARenderTexture> bitmap = BITMAP;
+    Use(mPoint);
+    const ADevMatrix before = *mPoint.ViewProjMatrix();
+    const auto isHitAt = [&](float x, float y) {
+        return Sys::Drawing().HitTestBitmap(*mContext, mSelection, {x, y}, bitmap, this, nullptr);
+    };
+    EXPECT_TRUE(isHitAt(85, 93));
+    EXPECT_FALSE(isHitAt(83, 93) || isHitAt(85, 91) || isHitAt(101, 99));
+    EXPECT_TRUE(*mPoint.ViewProjMatrix() == before);
+}
+
+} // namespace
+} // namespace Vyr::Devices
