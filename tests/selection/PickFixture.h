@@ -46,7 +46,7 @@ protected:
             mappings->Add(
                 {k * positionsEach, (k + 1) * positionsEach - 1, 100 + k, k, 0, static_cast<int>(10 + k)});
         }
-        geometry.AddAttachment(Devices::LineMappings::AttachmentName(), mappings.Get());
+        geometry.AddRefCountedAttachment(Devices::LineMappings::AttachmentName(), mappings.Get());
     }
 
     /// Makes the region the context's, for the query as it now stands.

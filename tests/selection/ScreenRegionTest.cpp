@@ -2,7 +2,6 @@
 
 #include "PickFixture.h"
 #include "vyr/draw/DrawManager.h"
-#include "vyr/draw/RenderItem.h"
 #include "vyr/objects/Scope.h"
 #include "vyr/objects/math/Locale.h"
 #include "vyr/selection/AccGrid.h"
@@ -52,7 +51,8 @@ protected:
 
     /// A triangle around a pixel, whose centroid lies `shift` to the right of it.
     static Points Covering(vec2<float> pixel, float depth, float shift = 0) {
-        return {{pixel + vec2<float>(-30, -20), depth}, {pixel + vec2<float>(30 + 3 * shift, -20), depth},
+        return {{pixel + vec2<float>(-30, -20), depth},
+                {pixel + vec2<float>(30 + 3 * shift, -20), depth},
                 {pixel + vec2<float>(0, 40), depth}};
     }
 
@@ -65,7 +65,8 @@ protected:
     }
 
     void SetPerspective(bool leftHanded = true) {
-        SetCamera({}, ADevMatrix::ComputePerspectiveProjection({-0.3f, 0.5f, -0.4f, 0.2f, 0.5f, 50}, leftHanded));
+        SetCamera({},
+                  ADevMatrix::ComputePerspectiveProjection({-0.3f, 0.5f, -0.4f, 0.2f, 0.5f, 50}, leftHanded));
     }
 
     vec2<float> PixelOf(const vec3<float>& point) const {
@@ -74,8 +75,8 @@ protected:
     }
 
     /// Adds to `mHits`.
-    bool Select(ISelectionRegion& region, SimpleMesh* mesh, ESelectionLevel level, const ADevMatrix* world = nullptr,
-                const ALocale* locale = nullptr) {
+    bool Select(ISelectionRegion& region, SimpleMesh* mesh, ESelectionLevel level,
+                const ADevMatrix* world = nullptr, const ALocale* locale = nullptr) {
         Use(region);
         NodeState state;
         state = mNode;
@@ -157,9 +158,11 @@ TEST_F(ScreenRegionTest, PointPlacesHitsOnElementsThatReachBehindTheEye) {
         SetPerspective(leftHanded);
         const float ahead = leftHanded ? 1 : -1;
         // A floor that slopes sideways: in the world, y = x / 4 - 1.
-        const auto floor = MeshOf(EPrimitiveType::TriangleStrip, {{-4, -2, -5}, {-4, -2, 9}, {4, 2, -5}, {4, 2, 9}});
+        const auto floor =
+            MeshOf(EPrimitiveType::TriangleStrip, {{-4, -2, -5}, {-4, -2, 9}, {4, 2, -5}, {4, 2, 9}});
         std::set<int> facets;
-        for (const vec3<float> target : {vec3<float>(-2, -1.5f, 4 * ahead), vec3<float>(3.6f, -0.1f, 4 * ahead)}) {
+        for (const vec3<float> target :
+             {vec3<float>(-2.4f, -1.6f, 4 * ahead), vec3<float>(3.6f, -0.1f, 4 * ahead)}) {
             PointRegion point(PixelOf(target), 1);
             ASSERT_TRUE(Select(point, floor, Facet, &world));
             const auto* hit = InterfaceCast<FacetIntersection>(mHits[0].Get());
@@ -174,13 +177,15 @@ TEST_F(ScreenRegionTest, PointPlacesHitsOnElementsThatReachBehindTheEye) {
             vec3<float> projected;
             EXPECT_TRUE(point.IntersectPoint(target, *mContext, mSelection, projected, 1));
             EXPECT_FALSE(point.IntersectPoint(target, *mContext, mSelection, projected, 0.5f));
-            EXPECT_FALSE(point.IntersectPoint(target + vec3<float>(0.1f, 0, 0), *mContext, mSelection, projected, 1));
+            EXPECT_FALSE(
+                point.IntersectPoint(target + vec3<float>(0.1f, 0, 0), *mContext, mSelection, projected, 1));
         }
         EXPECT_EQ(facets.size(), leftHanded ? 2u : 1u);
 
         PointRegion onLine(PixelOf({0.5f, -1, 2 * ahead}), 0);
         onLine.Tolerance(1);
-        Select(onLine, MeshOf(EPrimitiveType::LineList, {{0.5f, -1, -6 * ahead}, {0.5f, -1, 4 * ahead}}), Edge);
+        Select(onLine, MeshOf(EPrimitiveType::LineList, {{0.5f, -1, -6 * ahead}, {0.5f, -1, 4 * ahead}}),
+               Edge);
         EXPECT_THAT(Take<float>(&IIntersection::Lambda), ElementsAre(FloatNear(0.8f, 0.002f)));
     }
 }
@@ -197,7 +202,8 @@ TEST_F(ScreenRegionTest, CullingKeepsOrDropsAWholeStripEvenBehindTheEye) {
     mSelection.IsCullBackFace(true);
     for (const float start : {2.0f, -5.0f}) {
         // Clockwise as seen from above.
-        const auto floor = MeshOf(EPrimitiveType::TriangleStrip, {{-1, -1, start}, {-1, -1, 9}, {1, -1, start}, {1, -1, 9}});
+        const auto floor =
+            MeshOf(EPrimitiveType::TriangleStrip, {{-1, -1, start}, {-1, -1, 9}, {1, -1, start}, {1, -1, 9}});
         for (const bool frontIsCCW : {false, true}) {
             const ScopedValue front(ObjModel::mFrontIsCCW, frontIsCCW);
             EXPECT_EQ(Select(mEverything, floor, Item), !frontIsCCW);
@@ -215,7 +221,9 @@ TEST_F(ScreenRegionTest, CullingKeepsOrDropsAWholeStripEvenBehindTheEye) {
 
 TEST_F(ScreenRegionTest, NearFarClipsNarrowTheDepthRange) {
     mSelection.NearFarClips({0.25f, 0.75f});
-    Select(mEverything, MeshOf(EPrimitiveType::PointList, {{9, 9, 0.2f}, {9, 9, 0.3f}, {9, 9, 0.7f}, {9, 9, 0.8f}}), Vertex);
+    Select(mEverything,
+           MeshOf(EPrimitiveType::PointList, {{9, 9, 0.2f}, {9, 9, 0.3f}, {9, 9, 0.7f}, {9, 9, 0.8f}}),
+           Vertex);
     EXPECT_THAT(TakeIndices(), ElementsAre(1, 2));
 }
 
@@ -256,7 +264,8 @@ TEST_F(ScreenRegionTest, MappedLinesAreReportedOnceOrNotedAsLeavingTheRegion) {
 }
 
 TEST_F(ScreenRegionTest, AllInsideNodesKeepToTheirListsAndMeasureFromTheCentre) {
-    const auto mesh = MeshOf(kTriangles, Join({Covering({200, 150}, 0.5f), Covering({100, 150}, 0.5f)}), {5, 4, 3, 0, 1, 2, 3, 4, 5});
+    const auto mesh = MeshOf(kTriangles, Join({Covering({200, 150}, 0.5f), Covering({100, 150}, 0.5f)}),
+                             {5, 4, 3, 0, 1, 2, 3, 4, 5});
     ListOfInts faces;
     faces.Add(2);
     faces.Add(1);
@@ -283,12 +292,15 @@ TEST_F(ScreenRegionTest, AHostsCreatorAndCallbackSeeEveryHit) {
         void WorldMatrix(SharedMatrix* world) override { Index(static_cast<int>(world->M41)); }
     };
     struct Creator : KestmorIntersectionCreator {
-        FacetIntersection* NewFacetIntersection() override { return ++requests == 2 ? nullptr : new PlacedFacet; }
+        FacetIntersection* NewFacetIntersection() override {
+            return ++requests == 2 ? nullptr : new PlacedFacet;
+        }
         int requests = 0;
     } creator;
     int calls = 0;
     mSelection.SelectionCB().ClientCBData(&calls);
-    mSelection.SelectionCB().OnHitCB([](SelectionCBData& data) { return ++*static_cast<int*>(data.ClientCBData()) == 1; });
+    mSelection.SelectionCB().OnHitCB(
+        [](SelectionCBData& data) { return ++*static_cast<int*>(data.ClientCBData()) == 1; });
     mHits.CurrentCreator(&creator);
     mNode.WorldMatrix(new SharedMatrix(Translation({42, 0, 0, 0})));
 
@@ -309,7 +321,8 @@ TEST_F(ScreenRegionTest, RefusesWhatItCannotTest) {
     EXPECT_FALSE(Select(mEverything, mesh, Item) || Select(mEverything, mesh, Edge));
     EXPECT_THAT(Messages(), ElementsAre("Invalid Selection Type", "Invalid Selection Type"));
     mSelection.SelectionType(ESelectionType::Crossing);
-    EXPECT_FALSE(Select(mEverything, mesh, Item) || Select(mEverything, mesh, Facet) || Select(mPoint, mesh, Facet));
+    EXPECT_FALSE(Select(mEverything, mesh, Item) || Select(mEverything, mesh, Facet) ||
+                 Select(mPoint, mesh, Facet));
 }
 
 TEST_F(ScreenRegionTest, WorldPointsFollowTheCameraFarFromTheOrigin) {
@@ -335,7 +348,8 @@ TEST_F(ScreenRegionTest, WorldPointsFollowTheCameraFarFromTheOrigin) {
     for (ISelectionRegion* region : std::initializer_list<ISelectionRegion*>{&rectangle, &polygon, &circle}) {
         EXPECT_TRUE(Select(*region, mesh, Facet, nullptr, &locale));
         NodeState state;
-        EXPECT_EQ(region->CompareToBoundingBox(mSelection, state, {95, 95, 0.4, 105, 105, 0.6}), EISect::Inside);
+        EXPECT_EQ(region->CompareToBoundingBox(mSelection, state, {95, 95, 0.4, 105, 105, 0.6}),
+                  EISect::Inside);
     }
     EXPECT_THAT(rectangle.Min(), IsNear(vec2<float>(50, 60)));
     EXPECT_EQ(polygon.Get2DPoints()->Count(), 3);
@@ -344,15 +358,18 @@ TEST_F(ScreenRegionTest, WorldPointsFollowTheCameraFarFromTheOrigin) {
 
 TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
     // A U, open towards the top, whose closing edge is its left side.
-    auto lasso = Outline<LassoRegion>({{50, 50}, {80, 50}, {80, 120}, {120, 120}, {120, 50}, {150, 50}, {150, 150}, {50, 150}});
+    auto lasso = Outline<LassoRegion>(
+        {{50, 50}, {80, 50}, {80, 120}, {120, 120}, {120, 50}, {150, 50}, {150, 150}, {50, 150}});
     EXPECT_TRUE(Select(lasso, MeshOf(kTriangles, {{-900, 0, 0.5f}, {900, 0, 0.5f}, {0, 900, 0.5f}}), Facet));
     Use(lasso);
     float distance = 1, lambda = 0;
-    EXPECT_TRUE(lasso.TestEdgeIntersect({-0.9f, 0.3f, 0, 1}, {-0.7f, 0.3f, 0, 1}, mSelection, mNode, distance, lambda));
+    EXPECT_TRUE(lasso.TestEdgeIntersect({-0.9f, 0.3f, 0, 1}, {-0.7f, 0.3f, 0, 1}, mSelection, mNode, distance,
+                                        lambda));
 
     mHits.Clear();
     mSelection.SelectionType(ESelectionType::Inside);
-    Select(lasso, MeshOf(EPrimitiveType::LineStrip, {{60, 60, 0.5f}, {140, 60, 0.5f}, {140, 140, 0.5f}}), Edge);
+    Select(lasso, MeshOf(EPrimitiveType::LineStrip, {{60, 60, 0.5f}, {140, 60, 0.5f}, {140, 140, 0.5f}}),
+           Edge);
     EXPECT_THAT(TakeIndices(), ElementsAre(1));
 }
 
@@ -371,12 +388,14 @@ TEST_F(ScreenRegionTest, GridCellsGiveTheFacetsThatTheWholeMeshGives) {
     ASSERT_TRUE(grid.Build(400, kTriangles, 1200, 3, points[0].Data(), 1200, false, nullptr, box));
     mNode.SelectionLevel(Facet);
     _ArrayList<NodeState*> cells;
-    ASSERT_EQ(polygon.TestToAccGrid(box, kTriangles, {}, nullptr, &grid, mSelection, mNode, cells), EGridTestStatus::CellsCollected);
+    ASSERT_EQ(polygon.TestToAccGrid(box, kTriangles, {}, nullptr, &grid, mSelection, mNode, cells),
+              EGridTestStatus::CellsCollected);
     std::set<EISect> statuses;
     for (NodeState* cell : cells) {
         float distance = 1;
         int index = -1;
-        polygon.TestVerticesToBox(1200, 3, points[0].Data(), kTriangles, {}, nullptr, mSelection, *cell, distance, index, nullptr);
+        polygon.TestVerticesToBox(1200, 3, points[0].Data(), kTriangles, {}, nullptr, mSelection, *cell,
+                                  distance, index, nullptr);
         polygon.CollectFacets(1200, nullptr, false, kTriangles, nullptr, nullptr, mSelection, *cell, &mHits);
         EXPECT_LE(cell->EdgeList().Count(), 2);
         statuses.insert(cell->CellStatus());
@@ -389,7 +408,8 @@ TEST_F(ScreenRegionTest, GridCellsGiveTheFacetsThatTheWholeMeshGives) {
     EXPECT_LT(cells.Count(), std::ssize(grid.Cells()));
 
     mNode.SelectionLevel(Item);
-    EXPECT_EQ(polygon.TestToAccGrid(box, kTriangles, {}, nullptr, &grid, mSelection, mNode, cells = {}), EGridTestStatus::Accepted);
+    EXPECT_EQ(polygon.TestToAccGrid(box, kTriangles, {}, nullptr, &grid, mSelection, mNode, cells = {}),
+              EGridTestStatus::Accepted);
     std::ranges::for_each(cells, std::default_delete<NodeState>());
 }
 
@@ -402,7 +422,8 @@ protected:
 
     bool Pick(ISelectionRegion& region, EPrimitiveType type, const Points& points) {
         Use(region);
-        return Sys::Drawing().HitTestPrimitive(*mContext, mSelection, type, points.data(), std::ssize(points), this, &mHits);
+        return Sys::Drawing().HitTestPrimitive(*mContext, mSelection, type, points.data(), std::ssize(points),
+                                               this, &mHits);
     }
 };
 
@@ -428,7 +449,8 @@ TEST_F(ClientArrayPickTest, FewIndicesMayNameHighVertices) {
     Use(mEverything);
     const Points points(901, {kCursor, 0.5f});
     const std::uint16_t indices[] = {5, 900, 5};
-    EXPECT_TRUE(Sys::Drawing().HitTestLineStrip(*mContext, mSelection, points.data(), 901, this, &mHits, indices, 3, true));
+    EXPECT_TRUE(Sys::Drawing().HitTestLineStrip(*mContext, mSelection, points.data(), 901, this, &mHits,
+                                                indices, 3, true));
     EXPECT_THAT(TakeIndices(), ElementsAre(0, 1));
 }
 
@@ -440,8 +462,9 @@ TEST_F(ClientArrayPickTest, ACulledBoxShowsItsNearFaceFromEverySide) {
         vec3<float> normal, up;
         normal[side / 2] = side % 2 ? 1 : -1;
         up[(side / 2 + 1) % 3] = 1;
-        SetCamera(ADevMatrix::LookAtMatrix(normal * 5.0f, {}, up), ADevMatrix::ComputeOrthoProjection(4, 3, 1, 9, true));
-        for (const Pixels::value_type offset : Pixels{{60, 10}, {-60, -10}}) {
+        SetCamera(ADevMatrix::LookAtMatrix(normal * 5.0f, {}, up),
+                  ADevMatrix::ComputeOrthoProjection(4, 3, 1, 9, true));
+        for (const vec2<float> offset : Pixels{{60, 10}, {-60, -10}}) {
             PointRegion point(kWindow / 2.0f + offset, 1);
             Use(point);
             EXPECT_FALSE(Sys::Drawing().HitTestBox(*mContext, mSelection, box, false, this, &mHits));
@@ -454,7 +477,8 @@ TEST_F(ClientArrayPickTest, ACulledBoxShowsItsNearFaceFromEverySide) {
 TEST_F(ClientArrayPickTest, ABitmapCoversItsPixelsAndLeavesTheRegionAsItWas) {
     SetPerspective();
     mContext->WorldMatrix(new SharedMatrix(Translation({3, 4, 5, 0})));
-    const AutoPtr<ARenderTexture> bitmap = BITMAP;
+    AutoPtr<ASimpleTexture> bitmap;
+    mDevice->CreateTexture({.width = 16, .height = 8, .format = EFORMAT_R16_UINT}, nullptr, {}, bitmap);
     Use(mPoint);
     const ADevMatrix before = *mPoint.ViewProjMatrix();
     const auto isHitAt = [&](float x, float y) {
