@@ -319,13 +319,21 @@ std::string Repeated(std::string_view text, int count) {
     return result;
 }
 
+TEST_F(Documents, UnescapedAngleBracketsInAnAttributeAreRead) {
+    ShadeFragment fragment;
+    ASSERT_TRUE(
+        Read(fragment, InFragment(R"(<properties><struct name="s" struct_name="List<Light>"/></properties>)")));
+    EXPECT_EQ(ViewOf(fragment.Input(0)->StructName()), "List<Light>");
+}
+
 TEST_F(Documents, TextThatIsNoDocumentIsRefusedInSilence) {
     constexpr int kDeep = 100'000;
     for (const std::string& text :
          {std::string(), std::string("plain"), std::string("<!-- only -->"),
           std::string("<fragment class='x'><open></fragment>"), std::string("<fragment class='\xF0"),
           Repeated("<a>", kDeep), Repeated("<a b='/>'>", kDeep), Repeated("<a>&#x</a>x41;", kDeep),
-          Repeated("<a><![CDATA[</a>]]>", kDeep)}) {
+          Repeated("<a><![CDATA[</a>]]>", kDeep), Repeated("<a b='</a>'>", kDeep),
+          "<a><! '>" + Repeated("<a>", kDeep) + "'/>", Repeated("<a b='&#x'/><c d='x41;'>", kDeep)}) {
         SCOPED_TRACE(text.substr(0, 40));
         ShadeFragment fragment;
         FragmentGraph graph;

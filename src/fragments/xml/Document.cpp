@@ -28,6 +28,11 @@ std::string_view WithoutProlog(std::string_view text) {
     return text;
 }
 
+bool StartsWithName(std::string_view text) {
+    const char first = text.empty() ? '\0' : text[0];
+    return (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_';
+}
+
 /// The position of the ">" that ends a tag.
 std::size_t EndOfTag(std::string_view markup) {
     std::size_t at = markup.find_first_of(">\"'");
@@ -59,11 +64,14 @@ bool NestsShallowly(std::string_view text) {
         } else if (text.starts_with("![CDATA[")) {
             SkipPast(text, "]]>");
         } else {
-            const std::size_t end = EndOfTag(text.substr(0, text.find('<')));
-            if (end == npos || end == 0 || text[0] == '?') {
+            // Only in a start tag does TinyXML heed quotation marks, within which a "<" may then stand.
+            const std::size_t end = EndOfTag(StartsWithName(text) ? text : text.substr(0, text.find('<')));
+            if (end == npos || end == 0 || text[0] == '?' ||
+                !CharacterReferencesAreSound(text.substr(0, end))) {
                 return false;
             }
             depth += text[0] == '/' ? -1 : text[end - 1] == '/' ? 0 : 1;
+            text.remove_prefix(end);
         }
         if (depth < 0 || depth > kMaxDepth || !CharacterReferencesAreSound(text.substr(0, text.find('<')))) {
             return false;
