@@ -71,10 +71,10 @@ public:
     }
 
     bool ReadSubTexture(int index, void* data) override {
-        const std::byte* surface = Trace("ReadSubTexture") ? mStore->Surface(index) : nullptr;
-        if (surface)
-            std::memcpy(data, surface, Layout().SurfaceBytes(index));
-        return surface != nullptr;
+        const bool allowed = Trace("ReadSubTexture");
+        if (allowed)
+            mStore->Read(index, static_cast<std::byte*>(data));
+        return allowed;
     }
 
     bool WriteSubTexture(int index, const void* data) override {
@@ -82,6 +82,12 @@ public:
         if (surface)
             std::memcpy(surface, data, Layout().SurfaceBytes(index));
         return surface != nullptr;
+    }
+
+protected:
+    void WriteBack(int index, Bytes texels) override {
+        if (Trace("WriteSubTexture"))
+            mStore->Adopt(index, std::move(texels));
     }
 };
 

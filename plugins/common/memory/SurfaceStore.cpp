@@ -23,16 +23,27 @@ std::byte* SurfaceStore::Surface(int index) {
         return nullptr;
     auto& surface = mSurfaces[index];
     if (!surface) {
-        const std::size_t bytes = mLayout.SurfaceBytes(index), blockBytes = mLayout.BytesPerBlock();
+        const std::size_t bytes = mLayout.SurfaceBytes(index);
         surface.reset(VyrAllocateArray<std::byte>(bytes));
-        if (surface) {
-            // Doubles what is filled, since a copy for each block would cost more than a whole upload.
-            std::memcpy(surface.get(), mFill.data(), blockBytes);
-            for (std::size_t filled = blockBytes; filled < bytes; filled *= 2)
-                std::memcpy(&surface[filled], surface.get(), Min(filled, bytes - filled));
-        }
+        if (surface)
+            RepeatFill(surface.get(), bytes);
     }
     return surface.get();
+}
+
+void SurfaceStore::Read(int index, std::byte* to) const {
+    if (mSurfaces[index])
+        std::memcpy(to, mSurfaces[index].get(), mLayout.SurfaceBytes(index));
+    else
+        RepeatFill(to, mLayout.SurfaceBytes(index));
+}
+
+// Doubles what is filled, since a copy for each block would cost more than a whole upload.
+void SurfaceStore::RepeatFill(std::byte* to, std::size_t bytes) const {
+    const std::size_t blockBytes = mLayout.BytesPerBlock();
+    std::memcpy(to, mFill.data(), blockBytes);
+    for (std::size_t filled = blockBytes; filled < bytes; filled *= 2)
+        std::memcpy(to + filled, to, Min(filled, bytes - filled));
 }
 
 void SurfaceStore::Fill(const Block& value, const Block& mask) {

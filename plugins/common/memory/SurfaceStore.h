@@ -16,6 +16,7 @@ class SurfaceStore {
 public:
     /// The bytes of one pixel or compressed block.
     using Block = std::array<std::byte, 16>;
+    using Bytes = std::unique_ptr<std::byte[], VyrDeleter>;
 
     explicit SurfaceStore(const TextureLayout& layout) : mLayout(layout), mSurfaces(layout.SurfaceCount()) {}
 
@@ -23,6 +24,10 @@ public:
 
     /// Null for a bad index and when memory runs out.
     std::byte* Surface(int index);
+    /// Copies a surface out, without giving memory to one that has none. The index must be good.
+    void Read(int index, std::byte* to) const;
+    /// Makes `texels`, which hold a whole surface, that surface's memory. The index must be good.
+    void Adopt(int index, Bytes texels) { mSurfaces[index] = std::move(texels); }
     /// Sets the bits of `mask` in every pixel to those of `value`.
     void Fill(const Block& value, const Block& mask);
     /// Copies a box of texels from a store with blocks of the same size. False unless it lies inside both.
@@ -32,12 +37,13 @@ public:
     bool GenerateMipMaps();
 
 private:
+    void RepeatFill(std::byte* to, std::size_t bytes) const;
     std::byte* BlockAt(int index, const vec3<int>& block);
     bool Holds(int index, const vec3<int>& first, const vec3<int>& count);
 
     TextureLayout mLayout;
     Block mFill{}; ///< What the surfaces without memory hold.
-    std::vector<std::unique_ptr<std::byte[], VyrDeleter>> mSurfaces;
+    std::vector<Bytes> mSurfaces;
 };
 
 } // namespace Vyr::Devices

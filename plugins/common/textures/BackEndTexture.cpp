@@ -53,7 +53,7 @@ public:
 
     void Unmap() override {
         if (mTexels && mWritesBack && Texture().DeviceObject())
-            Texture().WriteSubTexture(SubTextureIndex(), mTexels.get());
+            Texture().WriteBack(SubTextureIndex(), std::move(mTexels));
         mTexels.reset();
     }
 

@@ -62,6 +62,8 @@ public:
     virtual bool WriteSubTexture(int index, const void* data) = 0;
 
 protected:
+    using Bytes = std::unique_ptr<std::byte[], VyrDeleter>;
+
     explicit BackEndTexture(AVirtualDevice* device) : ASimpleTexture(device) {}
 
     /// Makes storage for `Layout()` and `TextureType()`. False when the device cannot.
@@ -69,9 +71,10 @@ protected:
     virtual void ReleaseStorage() = 0;
     /// What `DeviceObject` answers while there is storage.
     virtual void* NativeObject() = 0;
+    /// Stores a surface that was mapped. Storage in system memory can keep the block instead of copying it.
+    virtual void WriteBack(int index, Bytes texels) { WriteSubTexture(index, texels.get()); }
 
 private:
-    using Bytes = std::unique_ptr<std::byte[], VyrDeleter>;
     class Mapping;
 
     static Bytes AllocateBytes(std::size_t count) { return Bytes(VyrAllocateArray<std::byte>(count)); }
