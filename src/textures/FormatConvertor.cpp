@@ -22,8 +22,11 @@ bool IsClassicBlockFormat(EFormat format) {
 
 using Color = vec4<float>;
 
-std::uint32_t Bits(float value, short count) {
-    return AFormatConvertor::FloatToUInt(value, count);
+/// A channel of 1 to 32 bits.
+constexpr std::uint32_t Bits(float value, short count) {
+    const auto maximum = static_cast<double>((std::uint64_t{1} << count) - 1);
+    // Truncates rather than rounds: stored textures depend on it.
+    return static_cast<std::uint32_t>(Clamp(value, 0, 1) * maximum);
 }
 
 std::uint8_t UNorm8(float value) {
@@ -183,11 +186,7 @@ std::uint16_t AFormatConvertor::Float32ToFloat16(float value) {
 }
 
 std::uint32_t AFormatConvertor::FloatToUInt(float value, short bits) {
-    if (bits <= 0 || bits > 32 || !(value > 0.0f))
-        return 0;
-    const auto maximum = static_cast<std::uint32_t>((std::uint64_t{1} << bits) - 1);
-    // Truncates rather than rounds: stored textures depend on it.
-    return value > 1.0f ? maximum : static_cast<std::uint32_t>(double{value} * maximum);
+    return bits > 0 && bits <= 32 ? Bits(value, bits) : 0;
 }
 
 bool AFormatConvertor::CanPackFormat(EFormat format) {

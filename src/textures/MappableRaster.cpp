@@ -31,14 +31,27 @@ vec3<float> FaceToDirection(int face, const vec3<float>& p) {
 /// Fills a range of the rows of one slice.
 struct ThreadedFill {
     void operator()(const tbb::blocked_range<int>& rows) const {
+        for (int row = rows.begin(); row != rows.end(); ++row)
+            FillRow(row);
+    }
+
+    // An evaluation is one long chain of dependent steps. With its point written well ahead and its colour
+    // packed later, the processor can overlap the chains of neighbouring texels.
+    void FillRow(int row) const {
+        constexpr int kBatch = 64;
         const int bytesPerPixel = AFormatConvertor::BytesPerPixel(format);
-        for (int row = rows.begin(); row != rows.end(); ++row) {
-            char* texel = reinterpret_cast<char*>(texels->Row(row, slice));
-            vec3<float> position(topLeft.x, topLeft.y - static_cast<float>(row) * step.y, topLeft.z);
-            for (int column = 0; column < width; ++column, position.x += step.x, texel += bytesPerPixel) {
-                const vec4<float> color = function->Evaluate(FaceToDirection(face, position));
-                AFormatConvertor::FloatToFormat(color, format, texel, bytesPerPixel);
-            }
+        char* texel = reinterpret_cast<char*>(texels->Row(row, slice));
+        vec3<float> position(topLeft.x, topLeft.y - static_cast<float>(row) * step.y, topLeft.z);
+        vec3<float> points[kBatch];
+        vec4<float> colors[kBatch];
+        for (int column = 0; column < width; column += kBatch) {
+            const int count = std::min(kBatch, width - column);
+            for (int i = 0; i < count; ++i, position.x += step.x)
+                points[i] = face == kNoFace ? position : FaceToDirection(face, position);
+            for (int i = 0; i < count; ++i)
+                colors[i] = function->Evaluate(points[i]);
+            for (int i = 0; i < count; ++i, texel += bytesPerPixel)
+                AFormatConvertor::FloatToFormat(colors[i], format, texel, bytesPerPixel);
         }
     }
 
