@@ -1,10 +1,7 @@
 #include "Row.h"
-#include "vyr/objects/Scope.h"
+#include "RunningSystem.h"
 #include "vyr/proctex/ProceduralTexture.h"
 #include "vyr/proctex/functions/NoiseTexture.h"
-#include "vyr/system/CreationParameters.h"
-#include "vyr/system/DeviceNames.h"
-#include "vyr/system/Sys.h"
 #include "vyr/textures/Texture.h"
 
 #define STB_PERLIN_IMPLEMENTATION
@@ -21,18 +18,14 @@ constexpr int kSize = 1024;
 constexpr float kCellsAcross = 32;
 
 void Bake(benchmark::State& state) {
-    Sys::Initialize();
-    const Objects::ScopeExit shutdown(Sys::Shutdown);
-    ACreationParameters parameters(nullptr, DeviceNames::Null());
-    AVirtualDevice* device = Sys::CreateVirtualDevice(&parameters);
-
+    const RunningSystem system(DeviceNames::Null());
     ProceduralTextureData data(new NoiseTexture, {kSize, kSize, 1}, 0, false, EFORMAT_R8G8B8A8_UNORM);
     data.SetTextureDomain({}, {kCellsAcross, kCellsAcross, 1});
     data.Mipmaps(1);
     for (auto _ : state) {
         // Nobody keeps the texture, so the next round does not find it in the cache.
         mat4<float> mapping;
-        if (!device || !BuildProceduralTexture(*device, data, mapping)) {
+        if (!BuildProceduralTexture(system.Device(), data, mapping)) {
             state.SkipWithError("the bake failed");
             break;
         }

@@ -321,8 +321,8 @@ std::string Repeated(std::string_view text, int count) {
 
 TEST_F(Documents, UnescapedAngleBracketsInAnAttributeAreRead) {
     ShadeFragment fragment;
-    ASSERT_TRUE(
-        Read(fragment, InFragment(R"(<properties><struct name="s" struct_name="List<Light>"/></properties>)")));
+    ASSERT_TRUE(Read(fragment,
+                     InFragment(R"(<properties><struct name="s" struct_name="List<Light>"/></properties>)")));
     EXPECT_EQ(ViewOf(fragment.Input(0)->StructName()), "List<Light>");
 }
 

@@ -97,6 +97,13 @@ TEST_F(BakingTest, TheMappedTextureEqualsTheFunctionOnOneThreadAndOnEight) {
     }
 }
 
+TEST_F(BakingTest, WideRowsAreFilledToTheirLastTexel) {
+    const AutoPtr<Probe> probe = new Probe;
+    ProceduralTextureData data = Data(probe, {160, 2, 2});
+    data.SetTextureDomain({0, 0, 0}, {5, 1, 1});
+    ExpectShows(*Bake(data), *probe);
+}
+
 TEST_F(BakingTest, TheRootTransformIsInTheMappingUnlessDisabledOrSingular) {
     const AutoPtr<Probe> probe = new Probe;
     probe->Transform(Translation({100, 0, 0, 0}));
@@ -196,6 +203,11 @@ TEST_F(BakingTest, FailuresGiveNoTextureAndLeaveNoneBehind) {
         EXPECT_FALSE(Bake(data));
         EXPECT_THAT(Messages(), ElementsAre("Currently not supported"));
     }
+
+    data.Format(EFORMAT_UNKNOWN);
+    EXPECT_FALSE(Bake(data));
+    EXPECT_THAT(Messages(),
+                ElementsAre("Unable to find a raster format to generate a 2D procedural texture."));
 }
 
 TEST_F(BakingTest, AnInstanceHandsTheMappingToItsParameterAndIsBakedOnce) {

@@ -66,7 +66,7 @@ MeshTextureCylinder::Projections MeshTextureCylinder::Classify(const Face& face)
     return side == ESeamSide::Start ? kSeamStart : side == ESeamSide::End ? kSeamEnd : kAwayFromSeam;
 }
 
-// A vertex that faces away from the seam share is far from it, where all side projections agree.
+// A vertex that is also in a face away from the seam lies far from it, where all side projections agree.
 MeshTextureCylinder::Projections MeshTextureCylinder::Needed(Projections wanted) const {
     return wanted & kAtSeam ? wanted & ~kAwayFromSeam : wanted;
 }
