@@ -281,16 +281,20 @@ void ADrawContext::ClippingPlanes(APlaneSetBase* planes) {
     mClipPlanesLocale = nullptr;
 }
 
+void ADrawContext::AddClippingPlanes(APlaneSetBase* planes) {
+    ClippingPlanes(APlaneSetBase::CombinePlanes(planes, mClippingPlanes, &mCombinedPlanes));
+}
+
 XPlaneSet<float>* ADrawContext::ClippingPlanesSingle() const {
     if (mClippingPlanes && !mClippingPlanesSingle) {
-        mClippingPlanesSingle = new XPlaneSet<float>(*mClippingPlanes);
+        mClippingPlanesSingle = mConvertedPlanes.CopyOf(XPlaneSet<float>(*mClippingPlanes));
     }
     return mClippingPlanesSingle;
 }
 
 XPlaneSet<double>* ADrawContext::ClippingPlanesDouble() const {
     if (mClippingPlanes && !mClippingPlanesDouble) {
-        mClippingPlanesDouble = new XPlaneSet<double>(*mClippingPlanes);
+        mClippingPlanesDouble = mConvertedPlanes.CopyOf(XPlaneSet<double>(*mClippingPlanes));
     }
     return mClippingPlanesDouble;
 }
@@ -299,7 +303,7 @@ XPlaneSet<float>* ADrawContext::ClippingPlanesInWorldLocale() const {
     if (mClippingPlanes && (!mClippingPlanesInWorldLocale || mClipPlanesLocale != mWorldLocale)) {
         mClipPlanesLocale = mWorldLocale;
         if (mWorldLocale) {
-            mClippingPlanesInWorldLocale = mClippingPlanes->TransformLocale(nullptr, mWorldLocale);
+            mClippingPlanesInWorldLocale = mClippingPlanes->TransformLocale(nullptr, mWorldLocale, &mLocalPlanes);
         } else {
             mClippingPlanesInWorldLocale = ClippingPlanesSingle();
         }

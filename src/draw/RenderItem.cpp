@@ -107,8 +107,11 @@ void RenderItem::Draw(ADrawContext& context, bool makeActive) {
 
     const AutoPtr<APlaneSetBase> contextPlanes = context.ClippingPlanes();
     const ScopeExit restorePlanes([&] { context.ClippingPlanes(contextPlanes); });
-    context.ClippingPlanes(
-        APlaneSetBase::CombinePlanes(ownPlanes, IgnoreDCClippingPlanes() ? nullptr : contextPlanes.Get()));
+    if (IgnoreDCClippingPlanes()) {
+        context.ClippingPlanes(ownPlanes);
+    } else {
+        context.AddClippingPlanes(ownPlanes);
+    }
     RunDrawMethod(context);
 }
 

@@ -110,6 +110,11 @@ TEST_F(DrawContext, ClippingPlanesFollowTheWorldLocaleWithoutLosingPrecision) {
     EXPECT_EQ(local->Plane(0), XPlane<float>(1, 0, 0, -0.25f));
     EXPECT_EQ(mContext->ClippingPlanesInWorldLocale(), local);
 
+    // A set that somebody still holds is not filled again.
+    mContext->ClippingPlanes(new XPlaneSet<double>(1));
+    EXPECT_EQ(mContext->ClippingPlanesInWorldLocale()->Plane(0), XPlane<float>());
+    EXPECT_EQ(local->Plane(0), XPlane<float>(1, 0, 0, -0.25f));
+
     mContext->WorldLocale(nullptr);
     EXPECT_EQ(mContext->ClippingPlanesInWorldLocale(), mContext->ClippingPlanesSingle());
     mContext->ClippingPlanes(nullptr);

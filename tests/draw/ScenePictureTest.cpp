@@ -144,6 +144,12 @@ TEST_F(ScenePicture, ASteadyFrameAllocatesNothing) {
     }
     const AutoPtr<ARenderCamera> camera = new ARenderCamera;
 
+    // Planes that have to be combined, narrowed and moved into a locale.
+    mContext->ClippingPlanes(new XPlaneSet<double>(1));
+    items[1]->ClippingPlanes(new XPlaneSet<float>(2));
+    items[2]->ClippingPlanes(new XPlaneSet<double>(1));
+    ALocale locale({0, 0, 1});
+
     int allocations = -1;
     for (int frame = 0; frame < 3; ++frame) {
         const TestAllocator allocator;
@@ -155,8 +161,11 @@ TEST_F(ScenePicture, ASteadyFrameAllocatesNothing) {
         mDevice->SetViewport(&viewport);
         camera->Activate(*mContext);
         looks[0]->Opacity(0.1f * frame);
-        for (IRenderItem* item : items) {
-            item->Draw(*mContext, true);
+        for (ALocale* worldLocale : {&locale, static_cast<ALocale*>(nullptr)}) {
+            mContext->WorldLocale(worldLocale);
+            for (IRenderItem* item : items) {
+                item->Draw(*mContext, true);
+            }
         }
         mDevice->EndScene();
         mDevice->EndFrame();

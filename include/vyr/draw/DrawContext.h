@@ -6,6 +6,7 @@
 #include "vyr/objects/Threads.h"
 #include "vyr/objects/math/Box.h"
 #include "vyr/objects/math/DevMatrix.h"
+#include "vyr/objects/math/Plane.h"
 #include "vyr/states/StateTypes.h"
 
 #include <array>
@@ -254,6 +255,8 @@ public:
     /// @{
     APlaneSetBase* ClippingPlanes() const { return mClippingPlanes; }
     void ClippingPlanes(APlaneSetBase* planes);
+    /// Sets the combination of `planes`, which may be null, and those in force.
+    void AddClippingPlanes(APlaneSetBase* planes);
     XPlaneSet<float>* ClippingPlanesSingle() const;
     XPlaneSet<double>* ClippingPlanesDouble() const;
     XPlaneSet<float>* ClippingPlanesInWorldLocale() const;
@@ -557,6 +560,8 @@ private:
     mutable AutoPtr<XPlaneSet<double>> mClippingPlanesDouble;
     mutable AutoPtr<XPlaneSet<float>> mClippingPlanesInWorldLocale;
     mutable const ALocale* mClipPlanesLocale = nullptr;
+    /// Each item sets the planes anew, so these keep its draw from allocating.
+    mutable Objects::PlaneSetRecycler mCombinedPlanes, mConvertedPlanes, mLocalPlanes;
 
     mutable Held<GraphicScheme> mGlobalScheme;
     Held<GraphicScheme> mLocalScheme;

@@ -10,15 +10,17 @@ std::uint16_t MaskOfFirst(int count) {
 }
 
 template <class T>
-APlaneSetBase* Concatenate(const APlaneSetBase& first, const APlaneSetBase& second) {
-    auto* combined = new XPlaneSet<T>;
-    if (!combined) {
-        return nullptr;
-    }
+ReturnPtr<XPlaneSet<T>> CopyOf(const XPlaneSet<T>& planes, PlaneSetRecycler* recycler) {
+    return recycler ? recycler->CopyOf(planes) : PlaneSetRecycler().CopyOf(planes);
+}
+
+template <class T>
+XPlaneSet<T> Concatenate(const APlaneSetBase& first, const APlaneSetBase& second) {
+    XPlaneSet<T> combined;
     for (const APlaneSetBase* set : {&first, &second}) {
         for (int i = 0; i < set->Count(); ++i) {
             if (set->IsEnabled(i)) {
-                combined->Add(XPlane<T>(set->PlaneAsDouble(i)));
+                combined.Add(XPlane<T>(set->PlaneAsDouble(i)));
             }
         }
     }
@@ -48,30 +50,29 @@ bool APlaneSetBase::Grow() {
     return true;
 }
 
-ReturnPtr<XPlaneSet<float>> APlaneSetBase::TransformLocale(const ALocale* from, const ALocale* to) const {
-    auto* moved = new XPlaneSet<float>(mCount);
-    if (!moved) {
-        return nullptr;
-    }
+ReturnPtr<XPlaneSet<float>> APlaneSetBase::TransformLocale(const ALocale* from, const ALocale* to, PlaneSetRecycler* recycler) const {
+    XPlaneSet<float> moved(mCount);
     // A plane's fourth coefficient is its value at the origin.
     const vec3<double> newOrigin = ALocaleStrategy::TransformPoint({}, to, from);
     for (int i = 0; i < mCount; ++i) {
         const XPlane<double> plane = PlaneAsDouble(i);
-        (*moved)[i] = XPlane<float>(vec4<float>(vec4(plane.PlaneNormal(), plane.SignedDistance(newOrigin))));
+        moved[i] = XPlane<float>(vec4<float>(vec4(plane.PlaneNormal(), plane.SignedDistance(newOrigin))));
     }
-    moved->EnabledMask(mEnabledMask);
-    return moved;
+    moved.EnabledMask(mEnabledMask);
+    return CopyOf(moved, recycler);
 }
 
-ReturnPtr<APlaneSetBase> APlaneSetBase::CombinePlanes(APlaneSetBase* first, APlaneSetBase* second) {
+ReturnPtr<APlaneSetBase> APlaneSetBase::CombinePlanes(APlaneSetBase* first, APlaneSetBase* second, PlaneSetRecycler* recycler) {
     if (!first || !second || first == second) {
         return first ? first : second;
     }
     if (first->EnabledCount() + second->EnabledCount() > MAX_PLANES) {
         ObjModel::Warning(L"Too many planes to combine; the last are dropped.");
     }
-    return first->IsDouble() || second->IsDouble() ? Concatenate<double>(*first, *second)
-                                                   : Concatenate<float>(*first, *second);
+    if (first->IsDouble() || second->IsDouble()) {
+        return CopyOf(Concatenate<double>(*first, *second), recycler);
+    }
+    return CopyOf(Concatenate<float>(*first, *second), recycler);
 }
 
 template <class T>

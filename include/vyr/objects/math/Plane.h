@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace Vyr::Objects {
 
@@ -67,6 +68,8 @@ private:
     vec4<T> mEquation{0, 0, 1, 0};
 };
 
+class PlaneSetRecycler;
+
 /// Up to sixteen planes, in single or double precision, each of which can be switched off.
 class VYR_OBJECTS_API APlaneSetBase : public ARefCounted, public NetObjectCountImpl<APlaneSetBase> {
 public:
@@ -92,12 +95,14 @@ public:
 
     /// A new set with the same planes expressed in another locale (null is the world). They are moved in
     /// double precision and rounded afterwards.
-    ReturnPtr<XPlaneSet<float>> TransformLocale(const ALocale* from, const ALocale* to) const;
+    ReturnPtr<XPlaneSet<float>> TransformLocale(const ALocale* from, const ALocale* to,
+ PlaneSetRecycler* recycler = nullptr) const;
 
     /// The set that clips whatever either set clips. When one is null, or both are the same, that is the
     /// other itself; otherwise it is a new set of the enabled planes of `first` and then of `second`, in
     /// double precision if either is. Planes beyond MAX_PLANES are dropped with a warning.
-    static ReturnPtr<APlaneSetBase> CombinePlanes(APlaneSetBase* first, APlaneSetBase* second);
+    static ReturnPtr<APlaneSetBase> CombinePlanes(APlaneSetBase* first, APlaneSetBase* second,
+ PlaneSetRecycler* recycler = nullptr);
 
 protected:
     /// The count is limited to 0..MAX_PLANES; all planes start enabled.
@@ -139,6 +144,25 @@ private:
 
 extern template class XPlaneSet<float>;
 extern template class XPlaneSet<double>;
+
+/// Makes the sets for a caller that derives planes again for every draw. It fills the last one again once
+/// nobody else holds it, and so allocates only while that is still in use.
+class PlaneSetRecycler {
+public:
+    template <class T>
+    ReturnPtr<XPlaneSet<T>> CopyOf(const XPlaneSet<T>& planes) {
+        auto& last = std::get<AutoPtr<XPlaneSet<T>>>(mLast);
+        if (last && last->RefCount() == 1) {
+            *last = planes;
+        } else {
+            last = new XPlaneSet<T>(planes);
+        }
+        return last;
+    }
+
+private:
+    std::pair<AutoPtr<XPlaneSet<float>>, AutoPtr<XPlaneSet<double>>> mLast;
+};
 
 /// Conventions for the geometry that the library tessellates.
 struct VYR_OBJECTS_API GlobalPrimitiveSetting {
