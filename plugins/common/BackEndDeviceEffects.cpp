@@ -1,4 +1,5 @@
 #include "common/BackEndDevice.h"
+#include "common/SpanOf.h"
 #include "common/effects/DescribedEffect.h"
 #include "common/effects/EffectSources.h"
 #include "vyr/objects/ObjModel.h"
@@ -8,11 +9,6 @@
 
 namespace Vyr::Devices {
 namespace {
-
-template <class T>
-std::span<const T> SpanOf(const T* items, int count) {
-    return {items, items && count > 0 ? static_cast<std::size_t>(count) : 0};
-}
 
 std::string_view NameOf(const ShaderSource* records, int count) {
     return records && count > 0 ? ViewOf(records->Name) : std::string_view();

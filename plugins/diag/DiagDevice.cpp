@@ -1,5 +1,6 @@
 #include "diag/DiagDevice.h"
 
+#include "common/SpanOf.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/DeviceNames.h"
@@ -7,15 +8,6 @@
 
 namespace Vyr::Devices {
 
-namespace {
-
-/// Empty for a null array.
-template <class T>
-std::span<T> Elements(T* array, int count) {
-    return {array, array && count > 0 ? static_cast<std::size_t>(count) : 0};
-}
-
-} // namespace
 
 // Life cycle
 
@@ -118,7 +110,7 @@ void VirtualDeviceDiag::SetScissorRect(const _Box2* rectangle) {
 
 bool VirtualDeviceDiag::SetTargets(int count, ATarget* const* targets, ATarget* depthTarget, bool force,
                                    bool unbindAsResources) {
-    return Trace("SetTargets", count, Elements(targets, count), depthTarget, force, unbindAsResources) &&
+    return Trace("SetTargets", count, SpanOf(targets, count), depthTarget, force, unbindAsResources) &&
            MemoryDevice::SetTargets(count, targets, depthTarget, force, unbindAsResources);
 }
 
@@ -127,7 +119,7 @@ bool VirtualDeviceDiag::SetVertexFormat(AVertexFormat* format, bool force) {
 }
 
 bool VirtualDeviceDiag::SetVertexBuffers(int count, AVertexBuffer* const* buffers, const unsigned* offsets) {
-    return Trace("SetVertexBuffers", count, Elements(buffers, count), Elements(offsets, count)) &&
+    return Trace("SetVertexBuffers", count, SpanOf(buffers, count), SpanOf(offsets, count)) &&
            MemoryDevice::SetVertexBuffers(count, buffers, offsets);
 }
 
@@ -136,7 +128,7 @@ bool VirtualDeviceDiag::SetIndexBuffer(AIndexBuffer* buffer) {
 }
 
 void VirtualDeviceDiag::SetOutputStreamBuffers(int count, IBuffer* const* buffers, const unsigned* offsets) {
-    Trace("SetOutputStreamBuffers", count, Elements(buffers, count), Elements(offsets, count));
+    Trace("SetOutputStreamBuffers", count, SpanOf(buffers, count), SpanOf(offsets, count));
     MemoryDevice::SetOutputStreamBuffers(count, buffers, offsets);
 }
 

@@ -74,7 +74,9 @@ bool Buffer::Fill(const void* data, bool shortData) {
         }
         glFlush(); // for the contexts of other threads
     });
-    if (!filled) {
+    if (filled) {
+        mMemoryShare.Set(mIsClientBuffer ? 0 : mSize);
+    } else {
         ReleaseGPUResource();
     }
     return filled;
@@ -93,6 +95,7 @@ void Buffer::ReleaseGPUResource() {
     mTextureView = {};
     mBuffer = {};
     mSize = 0;
+    mMemoryShare.Set(0);
 }
 
 ObjectID Buffer::TextureView(EFormat format) {
@@ -126,7 +129,10 @@ std::optional<Buffer::ByteRange> Buffer::RangeOf(std::size_t first, std::size_t 
 }
 
 bool Buffer::Update(int first, int count, const void* data, bool /*hint*/) {
-    const auto range = first >= 0 && count >= 0 ? RangeOf(first, count) : std::nullopt;
+    if (count == 0) {
+        return true; // Only a map takes that for "to the end".
+    }
+    const auto range = first >= 0 && count > 0 ? RangeOf(first, count) : std::nullopt;
     if (!range || !data || mIsClientBuffer) {
         return false;
     }

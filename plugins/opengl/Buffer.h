@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/DeviceMemoryShare.h"
 #include "opengl/native/SharedObject.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/objects/Formats.h"
@@ -70,6 +71,7 @@ private:
     const void* mClientData = nullptr;
     SharedObject mBuffer;
     std::size_t mSize = 0;
+    DeviceMemoryShare mMemoryShare;
     SharedObject mTextureView;
     EFormat mTextureViewFormat = EFORMAT_UNKNOWN;
 

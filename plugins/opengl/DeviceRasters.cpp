@@ -94,15 +94,6 @@ private:
     std::shared_ptr<WindowSurface> mSurface;
 };
 
-/// A target that gets no storage is handed on all the same: its state tells the cache.
-template <class Target>
-Target* WithStorage(Target* target) {
-    if (target) {
-        target->Create();
-    }
-    return target;
-}
-
 std::optional<ImageRegion> RegionOf(const Image* image, int subresource, const vec3<int>& origin) {
     if (!image || subresource >= image->Desc().levels * image->Desc().slices) {
         return std::nullopt;

@@ -89,6 +89,7 @@ TEST(GLSLReader, NamesTheLineOfAMistake) {
         {"uniform vec5 a;", "line 2: 'vec5' is not a type"},
         {"uniform float a = b;", "line 2: 'b' is not a constant"},
         {"#frobnicate", "line 2: '#frobnicate' is no directive of an effect"},
+        {"#\xEF\xBB\xBF", "line 2: '#\xEF\xBB\xBF' is no directive of an effect"},
         {"patchsize 33", "line 2: the patch size must be an integer from 1 to 32"},
         {"tesparams (triangles, equal_spacing, up);", "line 2: expected 'cw' or 'ccw' before 'up'"},
         {"GLSLShader T {\nvoid main() { f(1; }\n}", "line 3: expected ')' before '}'"},

@@ -272,6 +272,14 @@ TEST_F(EffectCacheTest, AChangedValueReachesEveryDeviceThatDrawsTheInstance) {
     EXPECT_THAT(RunDraw(*other, *instance), IsEmpty());
 }
 
+TEST_F(EffectCacheTest, TheDevicePassesOverAMacroWithoutAName) {
+    const std::string text = EffectWith("");
+    const ShaderMacro unused{};
+    const AutoPtr<AFXEffect> effect =
+        mDevice->NewFXEffect(text.data(), static_cast<int>(text.size()), &unused, 1);
+    EXPECT_NE(effect, nullptr);
+}
+
 TEST_F(EffectCacheTest, AddingUnderAKeyThatIsTakenGivesTheFirstEffect) {
     const std::string text = EffectWith("");
     const EffectHashKey key(Intern(L"mine"));

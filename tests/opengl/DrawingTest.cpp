@@ -4,6 +4,8 @@
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/geometry/MultiDrawIndirectInventory.h"
 #include "vyr/geometry/MultiDrawInventory.h"
+#include "vyr/objects/MemoryMonitor.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/DeviceQuery.h"
 #include "vyr/system/caches/BufferCache.h"
@@ -245,8 +247,19 @@ TEST_F(OpenGLDrawing, AWriteMapKeepsWhatItDoesNotWrite) {
     MappedStream(vertices, 0, EAccessFlags::Write, 1, 3).Data()[1] = 30;
     const float last = 50;
     EXPECT_TRUE(vertices->Update(0, 4, 1, &last));
+    EXPECT_TRUE(vertices->Update(0, 0, 0, &last));
     const MappedStream mapped(vertices);
     EXPECT_THAT(std::vector(mapped.Data(), mapped.Data() + 5), testing::ElementsAre(1, 2, 30, 4, 50));
+}
+
+TEST_F(OpenGLDrawing, BuffersCountAsDeviceMemory) {
+    const std::int64_t before = ObjModel::mMemoryMonitor->DeviceMemory();
+    {
+        const auto vertices = Words<float>({1, 2, 3, 4, 5});
+        const auto indices = ShortIndices({0, 1, 2});
+        EXPECT_EQ(ObjModel::mMemoryMonitor->DeviceMemory() - before, 5 * 4 + 3 * 2);
+    }
+    EXPECT_EQ(ObjModel::mMemoryMonitor->DeviceMemory(), before);
 }
 
 TEST_F(OpenGLDrawing, ClientBuffersAreReadAtEachDraw) {

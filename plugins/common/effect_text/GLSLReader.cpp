@@ -141,7 +141,7 @@ private:
     // Every shader is compiled as version 450, which covers all that a `#version` line can ask for.
     void ReadDirective(const Token& directive) {
         const TokenList words = Tokenize(directive.text.substr(1), directive.where.file);
-        const std::string_view name = words.front().text;
+        const std::string_view name = TokenCursor(words).Peek().text;
         if (name == "version" || name == "pragma") {
             return;
         }

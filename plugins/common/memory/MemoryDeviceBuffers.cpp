@@ -4,7 +4,7 @@
 
 #include "common/memory/MemoryDevice.h"
 #include "common/memory/MemoryDeviceCaps.h"
-#include "common/textures/DeviceMemoryShare.h"
+#include "common/DeviceMemoryShare.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"

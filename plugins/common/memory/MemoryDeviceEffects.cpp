@@ -67,8 +67,10 @@ private:
 bool MemoryDevice::BeginCompiling(std::string_view sourceName, std::span<const ShaderMacro> macros) {
     std::vector<std::string> definitions;
     for (const ShaderMacro& macro : macros) {
+        if (macro.Name) {
         const KStringA text = macro.Definition ? *macro.Name + '=' + macro.Definition->View() : *macro.Name;
         definitions.emplace_back(text.View());
+        }
     }
     return Trace("NewFXEffect", sourceName, std::span(definitions));
 }

@@ -100,13 +100,6 @@ public:
     bool Present() override { return Trace("Present") && mStore; }
 };
 
-template <class Target>
-Target* WithStorage(Target* target) {
-    if (target)
-        target->Create();
-    return target;
-}
-
 template <class Word>
 SurfaceStore::Block ToBlock(Word word) {
     SurfaceStore::Block block{};

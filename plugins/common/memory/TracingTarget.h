@@ -1,10 +1,9 @@
 #pragma once
 
+#include "common/SpanOf.h"
 #include "common/memory/MemoryDevice.h"
 #include "vyr/effects/parameters/Parameter.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
-
-#include <span>
 
 namespace Vyr::Devices {
 
@@ -20,7 +19,7 @@ public:
         Trace("Activate" #Name, parameter, value);                                                 \
     }                                                                                              \
     void Activate##Name##Array(const AParameter& parameter, const T* values, int count) override { \
-        Trace("Activate" #Name "Array", parameter, Elements(values, count));                       \
+        Trace("Activate" #Name "Array", parameter, SpanOf(values, count));                       \
     }
 
     VYR_TRACE_VALUES(Bool, bool, bool)
@@ -37,7 +36,7 @@ public:
 #undef VYR_TRACE_VALUES
 
     void ActivateCBFloat3Array(const AParameter& parameter, const vec3<float>* values, int count) override {
-        Trace("ActivateCBFloat3Array", parameter, Elements(values, count));
+        Trace("ActivateCBFloat3Array", parameter, SpanOf(values, count));
     }
     void ActivateTexture(const AParameter& parameter, IBaseRaster* raster, bool srgb,
                          bool multiSampled) override {
@@ -45,8 +44,8 @@ public:
     }
     void ActivateTextureArray(const AParameter& parameter, IBaseRaster* const* rasters, const bool* srgb,
                               const bool* multiSampled, int count) override {
-        Trace("ActivateTextureArray", parameter, Elements(rasters, count), Elements(srgb, count),
-              Elements(multiSampled, count));
+        Trace("ActivateTextureArray", parameter, SpanOf(rasters, count), SpanOf(srgb, count),
+              SpanOf(multiSampled, count));
     }
     void ActivateTextureUAV(const AParameter& parameter, IBaseRaster* raster) override {
         Trace("ActivateTextureUAV", parameter, raster);
@@ -82,11 +81,6 @@ public:
     }
 
 private:
-    template <class T>
-    static std::span<const T> Elements(const T* values, int count) {
-        return {values, values && count > 0 ? static_cast<std::size_t>(count) : 0};
-    }
-
     template <class... Values>
     void Trace(std::string_view operation, const AParameter& parameter, const Values&... values) const {
         if (mDevice.IsTracing()) {

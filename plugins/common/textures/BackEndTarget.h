@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/textures/DeviceMemoryShare.h"
+#include "common/DeviceMemoryShare.h"
 #include "common/textures/TextureLayout.h"
 #include "vyr/system/CreationParameters.h"
 #include "vyr/textures/SwapChain.h"
@@ -55,6 +55,16 @@ private:
 
 extern template class BackEndTarget<ATarget>;
 extern template class BackEndTarget<ASwapChain>;
+
+/// Creates a new target, which may be null. One that gets no storage is handed on all the same: its state
+/// tells the cache.
+template <class Target>
+Target* WithStorage(Target* target) {
+    if (target) {
+        target->Create();
+    }
+    return target;
+}
 
 /// A swap chain with one back buffer. A back-end adds the storage and `Present`.
 class BackEndSwapChain : public BackEndTarget<ASwapChain> {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "common/textures/DeviceMemoryShare.h"
+#include "common/DeviceMemoryShare.h"
 #include "common/textures/TextureLayout.h"
 #include "vyr/objects/Memory.h"
 #include "vyr/textures/Texture.h"
