@@ -8,7 +8,6 @@
 
 namespace Vyr::Devices {
 
-
 // Life cycle
 
 VirtualDeviceDiag::VirtualDeviceDiag() : MemoryDevice(DeviceNames::Diag()) {

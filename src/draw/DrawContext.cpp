@@ -303,7 +303,8 @@ XPlaneSet<float>* ADrawContext::ClippingPlanesInWorldLocale() const {
     if (mClippingPlanes && (!mClippingPlanesInWorldLocale || mClipPlanesLocale != mWorldLocale)) {
         mClipPlanesLocale = mWorldLocale;
         if (mWorldLocale) {
-            mClippingPlanesInWorldLocale = mClippingPlanes->TransformLocale(nullptr, mWorldLocale, &mLocalPlanes);
+            mClippingPlanesInWorldLocale =
+                mClippingPlanes->TransformLocale(nullptr, mWorldLocale, &mLocalPlanes);
         } else {
             mClippingPlanesInWorldLocale = ClippingPlanesSingle();
         }

@@ -1,6 +1,8 @@
 #include "textures/TextureFixture.h"
+#include "vyr/draw/DrawContext.h"
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/objects/MemoryMonitor.h"
+#include "vyr/objects/math/Locale.h"
 #include "vyr/textures/images/TileIterator.h"
 
 namespace Vyr::Test {
@@ -49,6 +51,17 @@ TEST_F(Tiles, AGridCoversTheImageAndKeepsItsTargets) {
         EXPECT_FALSE(color->IsFree());
     }
     EXPECT_TRUE(color->IsFree());
+}
+
+TEST_F(Tiles, ADoublePrecisionCameraIsNarrowedToo) {
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    Objects::GridLocaleStrategy strategy;
+    mCamera = new ARenderCamera(mat4<double>(), &strategy, mat4<double>());
+    UniformTileIterator halves(*mDevice);
+    ASSERT_TRUE(halves.Initialize(*mCamera, {64, 32}, kRGBA, SampleNone, 0, 0, {32, 32}, false));
+
+    halves.Next().camera->Activate(*context);
+    EXPECT_EQ(context->ViewProjMatrix()->TransformPoint(vec3<float>(-0.5f, 0, 0)), vec3<float>(0));
 }
 
 TEST_F(Tiles, EachCameraPutsAPointWhereTheFullCameraDoes) {

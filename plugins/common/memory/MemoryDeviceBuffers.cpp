@@ -2,9 +2,9 @@
 #include <cstring>
 #include <memory>
 
+#include "common/DeviceMemoryShare.h"
 #include "common/memory/MemoryDevice.h"
 #include "common/memory/MemoryDeviceCaps.h"
-#include "common/DeviceMemoryShare.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"

@@ -68,8 +68,9 @@ bool MemoryDevice::BeginCompiling(std::string_view sourceName, std::span<const S
     std::vector<std::string> definitions;
     for (const ShaderMacro& macro : macros) {
         if (macro.Name) {
-        const KStringA text = macro.Definition ? *macro.Name + '=' + macro.Definition->View() : *macro.Name;
-        definitions.emplace_back(text.View());
+            const KStringA text =
+                macro.Definition ? *macro.Name + '=' + macro.Definition->View() : *macro.Name;
+            definitions.emplace_back(text.View());
         }
     }
     return Trace("NewFXEffect", sourceName, std::span(definitions));

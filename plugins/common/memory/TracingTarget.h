@@ -19,7 +19,7 @@ public:
         Trace("Activate" #Name, parameter, value);                                                 \
     }                                                                                              \
     void Activate##Name##Array(const AParameter& parameter, const T* values, int count) override { \
-        Trace("Activate" #Name "Array", parameter, SpanOf(values, count));                       \
+        Trace("Activate" #Name "Array", parameter, SpanOf(values, count));                         \
     }
 
     VYR_TRACE_VALUES(Bool, bool, bool)

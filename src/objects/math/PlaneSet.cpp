@@ -50,7 +50,8 @@ bool APlaneSetBase::Grow() {
     return true;
 }
 
-ReturnPtr<XPlaneSet<float>> APlaneSetBase::TransformLocale(const ALocale* from, const ALocale* to, PlaneSetRecycler* recycler) const {
+ReturnPtr<XPlaneSet<float>> APlaneSetBase::TransformLocale(const ALocale* from, const ALocale* to,
+                                                           PlaneSetRecycler* recycler) const {
     XPlaneSet<float> moved(mCount);
     // A plane's fourth coefficient is its value at the origin.
     const vec3<double> newOrigin = ALocaleStrategy::TransformPoint({}, to, from);
@@ -62,7 +63,8 @@ ReturnPtr<XPlaneSet<float>> APlaneSetBase::TransformLocale(const ALocale* from, 
     return CopyOf(moved, recycler);
 }
 
-ReturnPtr<APlaneSetBase> APlaneSetBase::CombinePlanes(APlaneSetBase* first, APlaneSetBase* second, PlaneSetRecycler* recycler) {
+ReturnPtr<APlaneSetBase> APlaneSetBase::CombinePlanes(APlaneSetBase* first, APlaneSetBase* second,
+                                                      PlaneSetRecycler* recycler) {
     if (!first || !second || first == second) {
         return first ? first : second;
     }

@@ -166,60 +166,30 @@ bool FilterMitchell(const SourceImage& from, const DestinationImage& to) {
     return true;
 }
 
-bool CanResample(const SourceImage& from, const DestinationImage& to, EChannelType type) {
-    return RequireBytesOrFloats(type) && !from.IsEmpty() && !to.IsEmpty();
-}
-
 } // namespace
 
-bool ScaleResampler::Resample(const void* source, const vec2<int>& sourceSize, int sourcePitch,
-                              int bytesPerPixel, EChannelType channelType, void* destination,
-                              const vec2<int>& destinationSize, int destinationPitch) {
+bool AImageResampler::Resample(const void* source, const vec2<int>& sourceSize, int sourcePitch,
+                               int bytesPerPixel, EChannelType channelType, void* destination,
+                               const vec2<int>& destinationSize, int destinationPitch) {
     const SourceImage from(source, sourceSize, sourcePitch, bytesPerPixel);
     const DestinationImage to(destination, destinationSize, destinationPitch, bytesPerPixel);
-    if (!CanResample(from, to, channelType))
+    if (!RequireBytesOrFloats(channelType) || from.IsEmpty() || to.IsEmpty()) {
         return false;
-    CopySamples(from, to, LocateRounded);
+    }
+    const bool hasBytes = channelType == EChannelType::UInt8;
+    switch (mKernel) {
+        case EKernel::Rounded: CopySamples(from, to, LocateRounded); break;
+        case EKernel::Truncated:
+            hasBytes ? CopySamples(from, to, LocateFixed) : CopySamples(from, to, LocateFloat);
+            break;
+        case EKernel::Bilinear:
+            hasBytes ? BlendSamples<std::uint8_t>(from, to, LocateFixed)
+                     : BlendSamples<float>(from, to, LocateFloat);
+            break;
+        case EKernel::Mitchell:
+            return hasBytes ? FilterMitchell<std::uint8_t>(from, to) : FilterMitchell<float>(from, to);
+    }
     return true;
-}
-
-bool NearestNeighborResampler::Resample(const void* source, const vec2<int>& sourceSize, int sourcePitch,
-                                        int bytesPerPixel, EChannelType channelType, void* destination,
-                                        const vec2<int>& destinationSize, int destinationPitch) {
-    const SourceImage from(source, sourceSize, sourcePitch, bytesPerPixel);
-    const DestinationImage to(destination, destinationSize, destinationPitch, bytesPerPixel);
-    if (!CanResample(from, to, channelType))
-        return false;
-    if (channelType == EChannelType::UInt8)
-        CopySamples(from, to, LocateFixed);
-    else
-        CopySamples(from, to, LocateFloat);
-    return true;
-}
-
-bool BILINEARResampler::Resample(const void* source, const vec2<int>& sourceSize, int sourcePitch,
-                                 int bytesPerPixel, EChannelType channelType, void* destination,
-                                 const vec2<int>& destinationSize, int destinationPitch) {
-    const SourceImage from(source, sourceSize, sourcePitch, bytesPerPixel);
-    const DestinationImage to(destination, destinationSize, destinationPitch, bytesPerPixel);
-    if (!CanResample(from, to, channelType))
-        return false;
-    if (channelType == EChannelType::UInt8)
-        BlendSamples<std::uint8_t>(from, to, LocateFixed);
-    else
-        BlendSamples<float>(from, to, LocateFloat);
-    return true;
-}
-
-bool MitchellResampler::Resample(const void* source, const vec2<int>& sourceSize, int sourcePitch,
-                                 int bytesPerPixel, EChannelType channelType, void* destination,
-                                 const vec2<int>& destinationSize, int destinationPitch) {
-    const SourceImage from(source, sourceSize, sourcePitch, bytesPerPixel);
-    const DestinationImage to(destination, destinationSize, destinationPitch, bytesPerPixel);
-    if (!CanResample(from, to, channelType))
-        return false;
-    return channelType == EChannelType::UInt8 ? FilterMitchell<std::uint8_t>(from, to)
-                                              : FilterMitchell<float>(from, to);
 }
 
 } // namespace Vyr::Utilities

@@ -69,7 +69,11 @@ void TileIterator::PrepareViewVolume(const ARenderCamera& camera) {
     const AutoPtr<ARenderCamera> copy = new ARenderCamera;
     copy->CopyView(camera);
     copy->CloneAttachments(camera);
-    mBounds = copy->ProjectionMatrix()->ComputeProjectionBounds();
+    // Tiles are cut from the single-precision projection, and a draw would prefer a double one to it.
+    const AutoPtr<SharedMatrix> projection =
+        copy->ProjectionMatrix() ? copy->ProjectionMatrix() : new SharedMatrix;
+    copy->ProjectionMatrix(projection);
+    mBounds = projection->ComputeProjectionBounds();
     mCamera = copy;
 }
 

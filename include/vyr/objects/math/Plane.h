@@ -96,13 +96,13 @@ public:
     /// A new set with the same planes expressed in another locale (null is the world). They are moved in
     /// double precision and rounded afterwards.
     ReturnPtr<XPlaneSet<float>> TransformLocale(const ALocale* from, const ALocale* to,
- PlaneSetRecycler* recycler = nullptr) const;
+                                                PlaneSetRecycler* recycler = nullptr) const;
 
     /// The set that clips whatever either set clips. When one is null, or both are the same, that is the
     /// other itself; otherwise it is a new set of the enabled planes of `first` and then of `second`, in
     /// double precision if either is. Planes beyond MAX_PLANES are dropped with a warning.
     static ReturnPtr<APlaneSetBase> CombinePlanes(APlaneSetBase* first, APlaneSetBase* second,
- PlaneSetRecycler* recycler = nullptr);
+                                                  PlaneSetRecycler* recycler = nullptr);
 
 protected:
     /// The count is limited to 0..MAX_PLANES; all planes start enabled.

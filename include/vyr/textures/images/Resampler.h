@@ -31,23 +31,44 @@ public:
                           int destinationPitch) = 0;
 };
 
-#define VYR_RESAMPLER(Class)                                                                               \
-    class VYR_DEVICES_API Class : public IImageResampler {                                                 \
-    public:                                                                                                \
-        bool Resample(const void* source, const vec2<int>& sourceSize, int sourcePitch, int bytesPerPixel, \
-                      EChannelType channelType, void* destination, const vec2<int>& destinationSize,       \
-                      int destinationPitch) override;                                                      \
-    }
+/// The library's resamplers, which differ only in how they weigh the source's pixels.
+class VYR_DEVICES_API AImageResampler : public IImageResampler {
+public:
+    bool Resample(const void* source, const vec2<int>& sourceSize, int sourcePitch, int bytesPerPixel,
+                  EChannelType channelType, void* destination, const vec2<int>& destinationSize,
+                  int destinationPitch) override;
+
+protected:
+    enum class EKernel { Rounded, Truncated, Bilinear, Mitchell };
+
+    explicit AImageResampler(EKernel kernel) : mKernel(kernel) {}
+
+private:
+    EKernel mKernel;
+};
 
 /// Copies the source pixel whose index is nearest.
-VYR_RESAMPLER(ScaleResampler);
-/// Copies the source pixel at or before the sample point.
-VYR_RESAMPLER(NearestNeighborResampler);
-/// Blends four source pixels; 8-bit channels with 8-bit weights, which darken by up to two steps.
-VYR_RESAMPLER(BILINEARResampler);
-/// Filters with the cubic of Mitchell and Netravali (1988), B = C = 1/3, mirroring at the edges.
-VYR_RESAMPLER(MitchellResampler);
+class VYR_DEVICES_API ScaleResampler : public AImageResampler {
+public:
+    ScaleResampler() : AImageResampler(EKernel::Rounded) {}
+};
 
-#undef VYR_RESAMPLER
+/// Copies the source pixel at or before the sample point.
+class VYR_DEVICES_API NearestNeighborResampler : public AImageResampler {
+public:
+    NearestNeighborResampler() : AImageResampler(EKernel::Truncated) {}
+};
+
+/// Blends four source pixels; 8-bit channels with 8-bit weights, which darken by up to two steps.
+class VYR_DEVICES_API BILINEARResampler : public AImageResampler {
+public:
+    BILINEARResampler() : AImageResampler(EKernel::Bilinear) {}
+};
+
+/// Filters with the cubic of Mitchell and Netravali (1988), B = C = 1/3, mirroring at the edges.
+class VYR_DEVICES_API MitchellResampler : public AImageResampler {
+public:
+    MitchellResampler() : AImageResampler(EKernel::Mitchell) {}
+};
 
 } // namespace Vyr::Utilities
