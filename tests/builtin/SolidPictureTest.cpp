@@ -24,33 +24,6 @@ constexpr int kSize = 32;
 
 class SolidPicture : public PictureTest {
 protected:
-    /// One field of a mesh, with its values for all vertices.
-    struct Channel {
-        Usage usage;
-        EVertexFieldType type;
-        std::vector<float> values;
-    };
-
-    AutoPtr<SimpleMesh> MeshOf(EPrimitiveType type, const std::vector<Channel>& channels) {
-        const AutoPtr<VertexFormat> format = new VertexFormat;
-        for (const Channel& channel : channels) {
-            format->AddField({channel.usage, channel.type});
-        }
-        format->SetStdOffsets();
-        const int count = std::ssize(channels[0].values) / SizeInWords(channels[0].type);
-        std::vector<float> vertices(count * format->Stride());
-        for (const auto& [usage, fieldType, values] : channels) {
-            // A channel with too few values repeats them.
-            for (int words = SizeInWords(fieldType), i = 0; i < count * words; ++i) {
-                vertices[i / words * format->Stride() + format->Offset(usage) + i % words] =
-                    values[i % values.size()];
-            }
-        }
-        return new SimpleMesh(type,
-                              mDevice->Caches().Buffers().Acquire(format, count, 0, vertices.data(), {},
-                                                                  EAccessFlags::Read, EBufferState::Device));
-    }
-
     /// Fills the picture; its corners are top left, top right, bottom left and bottom right.
     AutoPtr<SimpleMesh> QuadWith(std::vector<Channel> channels, float z = 0.5f) {
         channels.insert(channels.begin(),

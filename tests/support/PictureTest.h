@@ -2,6 +2,7 @@
 
 #include "support/Image.h"
 #include "support/SystemFixture.h"
+#include "vyr/buffers/VertexFormat.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
@@ -22,6 +23,13 @@ namespace Vyr::Test {
 class PictureTest : public DeviceTest {
 protected:
     using Drawing = std::function<void()>;
+
+    /// One field of a mesh, with its values for all vertices.
+    struct Channel {
+        Devices::EVertexFieldUsage usage;
+        Devices::EVertexFieldType type;
+        std::vector<float> values;
+    };
 
     /// Has an 8-bit RGBA target and a depth-stencil target of that size.
     explicit PictureTest(int width = 32, int height = 32);
@@ -54,6 +62,7 @@ protected:
                                                    Objects::EVertexFormat format,
                                                    const std::vector<float>& vertices,
                                                    const std::vector<std::uint32_t>& indices = {});
+    Objects::AutoPtr<Devices::SimpleMesh> MeshOf(Objects::EPrimitiveType type, const std::vector<Channel>& channels);
     /// Two front-facing triangles with positions, normals (0, 0, -1) and texture coordinates, (0, 0) at the
     /// top left.
     Objects::AutoPtr<Devices::SimpleMesh> MakeQuad(float left = -1, float bottom = -1, float right = 1,

@@ -90,7 +90,7 @@ public:
     void MiterLengthLimit(float pixels);
     /// @}
 
-    /// Draws patches as curves, in 8 steps for each level of the geometry's detail; not together with
+    /// Draws patches as curves, in 8 times the context's `ActiveGeomLODForDevice` steps; not together with
     /// extrusion by shader model 4. The setter does nothing below feature level 5_0.
     LineEffect::BezierCurveType BezierCurveEnabled() const;
     void BezierCurveEnabled(LineEffect::BezierCurveType type);

@@ -2,7 +2,7 @@
 
 #define DIALECT_D3D10
 #define PATTERNED
-#define VS_ENTRY VS_PatternedLineSegment
-#define PS_ENTRY PS_PatternedLineSegment
+#define VERTEX_ENTRY VS_PatternedLineSegment
+#define PIXEL_ENTRY PS_PatternedLineSegment
 
-#include "StyledLine.hlsli"
+#include "StyledLine.fxh"

@@ -3,7 +3,7 @@
 #define DIALECT_D3D10
 #define PATTERNED
 #define POLYLINE
-#define VS_ENTRY VS_PatternedPolyline
-#define PS_ENTRY PS_PatternedPolyline
+#define VERTEX_ENTRY VS_PatternedPolyline
+#define PIXEL_ENTRY PS_PatternedPolyline
 
-#include "StyledLine.hlsli"
+#include "StyledLine.fxh"

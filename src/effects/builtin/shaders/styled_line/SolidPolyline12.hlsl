@@ -2,7 +2,7 @@
 
 #define DIALECT_D3D12
 #define POLYLINE
-#define VS_ENTRY VS_SolidPolyline
-#define PS_ENTRY PS_SolidPolyline
+#define VERTEX_ENTRY VS_SolidPolyline
+#define PIXEL_ENTRY PS_SolidPolyline
 
-#include "StyledLine.hlsli"
+#include "StyledLine.fxh"

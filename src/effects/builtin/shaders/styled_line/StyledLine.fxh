@@ -3,7 +3,7 @@
 // Dashed, Stroked Polylines" (2013).
 //
 // Four effects share this. Their texts define POLYLINE, for quads that meet their neighbours at mitres, and
-// PATTERNED, for dashes; and VS_ENTRY and PS_ENTRY, the names of their entry points.
+// PATTERNED, for dashes; and VERTEX_ENTRY and PIXEL_ENTRY, the names of their entry points.
 //
 // Within a quad, v runs to the left of the segment, in pixels. u runs along it: in pixels too, unless the line
 // has a pattern that is measured in model units.
@@ -67,23 +67,30 @@ BEGIN_VERTEX_INPUTS
 #endif
 END_VERTEX_INPUTS
 
-// All but uv are the same throughout a quad.
 struct Varyings {
     float2 uv SEMANTIC(TEXCOORD0);
     float2 borders SEMANTIC(TEXCOORD1); // u at the start and at the end of the segment
     float2 joined SEMANTIC(TEXCOORD2);  // for each of those, 1 where another segment follows and else 0
     float pixelsPerUnit SEMANTIC(TEXCOORD3);
+    float4 clipPosition SEMANTIC(TEXCOORD4);
+#ifdef CLIP_DISTANCES
+    float4 worldPosition SEMANTIC(TEXCOORD5);
+#endif
 };
 
 #include "StyledLineQuad.fxh"
 #include "StyledLineDistance.fxh"
 
-// Answers whether the pixel is drawn. Outside the line's core its alpha falls off as a Gaussian.
-bool ShadePixel(Varyings v, out float4 color) {
+// Outside the line's core, alpha falls off as a Gaussian.
+float4 ShadePixel(Varyings v) {
     float pixels;
-    bool isDrawn = DistanceToLine(v, pixels);
+    if (!DistanceToLine(v, pixels)) discard;
     float outside = pixels - (0.5 * gLineWidth - gHalfFilterWidth);
     float filterWidths = outside > 0.0 ? outside / gHalfFilterWidth : 0.0;
-    color = float4(gLineColor.rgb, gLineColor.a * exp(-filterWidths * filterWidths));
-    return isDrawn;
+    return float4(gLineColor.rgb, gLineColor.a * exp(-filterWidths * filterWidths));
 }
+
+#define TECHNIQUE_NAME Main
+#define NEEDS_SHADER_MODEL_3
+#include "PlainStages.fxh"
+#include "PlainTechnique.fxh"

@@ -23,14 +23,6 @@ struct Corner {
     float2 uv;
 };
 
-struct QuadVertex {
-    float4 position;
-#ifdef CLIP_DISTANCES
-    float4 worldPosition;
-#endif
-    Varyings varyings;
-};
-
 float4 ToClip(float3 position) {
     return mul(float4(position, 1.0), gWorldViewProjection);
 }
@@ -128,7 +120,7 @@ Corner JoinCorner(Segment segment, float2 neighbour, float outward, float side) 
 }
 #endif
 
-QuadVertex PlaceVertex(VERTEX_INPUT) {
+Varyings ShadeVertex(VERTEX_INPUT) {
     float4 start = ToClip(INPUT(inStart));
     float4 end = ToClip(INPUT(inEnd));
     Segment segment = VisiblePart(start, end);
@@ -140,11 +132,12 @@ QuadVertex PlaceVertex(VERTEX_INPUT) {
     Varyings v;
     v.joined = float2(0.0, 0.0);
 #ifdef POLYLINE
+    float2 arriving = NeighbourDirection(ToClip(INPUT(inPrevious)), start);
+    float2 leaving = NeighbourDirection(end, ToClip(INPUT(inNext)));
     // Where the near plane has cut the segment, the part that is gone stands in for the neighbour.
-    float2 arriving = DistanceBeyondNearPlane(start) < 0.0 ? segment.direction
-                                                           : NeighbourDirection(ToClip(INPUT(inPrevious)), start);
-    float2 leaving = DistanceBeyondNearPlane(end) < 0.0 ? segment.direction
-                                                        : NeighbourDirection(end, ToClip(INPUT(inNext)));
+    if (DistanceBeyondNearPlane(start) < 0.0) arriving = segment.direction;
+    if (DistanceBeyondNearPlane(end) < 0.0) leaving = segment.direction;
+
     v.joined = float2(dot(arriving, arriving), dot(leaving, leaving));
     if ((outward > 0.0 ? v.joined.y : v.joined.x) > 0.5) {
         corner = JoinCorner(segment, outward > 0.0 ? leaving : arriving, outward, side);
@@ -169,12 +162,10 @@ QuadVertex PlaceVertex(VERTEX_INPUT) {
     float4 ndc = float4(2.0 * corner.position.xy / gViewportPixelSize - 1.0, corner.position.z, 1.0);
     if (!segment.isVisible) ndc = float4(0.0, 0.0, 0.0, 1.0);
 
-    QuadVertex vertex;
-    vertex.position = float4(ndc.xy, ndc.z - gDepthPriority, 1.0);
+    v.clipPosition = float4(ndc.xy, ndc.z - gDepthPriority, 1.0);
 #ifdef CLIP_DISTANCES
     // Left homogeneous: only then are the distances from it linear on the screen.
-    vertex.worldPosition = mul(ndc, gViewProjectionInverse);
+    v.worldPosition = mul(ndc, gViewProjectionInverse);
 #endif
-    vertex.varyings = v;
-    return vertex;
+    return v;
 }
