@@ -65,7 +65,8 @@ void DrawKnot(ADrawContext& context, EffectInstance* look) {
     NewItem(knot, look)->Draw(context, true);
 }
 
-AutoPtr<RenderItem> NewLineItem(AVirtualDevice& device, EPrimitiveType type, const Points& points, EffectInstance* look) {
+AutoPtr<RenderItem> NewLineItem(AVirtualDevice& device, EPrimitiveType type, const Points& points,
+                                EffectInstance* look) {
     VertexBufferBuilder vertices;
     vertices.SetVertexFormat(AcquireFormat(&device, EVertexFormat::Position));
     vertices.AddPositions(std::ssize(points), points.data());
@@ -92,8 +93,9 @@ AutoPtr<ASimpleTexture> NewTexture(AVirtualDevice& device, int width, int height
         }
     }
     AutoPtr<ASimpleTexture> texture;
-    device.Caches().Textures().Acquire({.width = width, .height = height, .format = EFORMAT_R32G32B32A32_FLOAT},
-                                       texels.data(), EResizeMethod::Default, texture);
+    device.Caches().Textures().Acquire(
+        {.width = width, .height = height, .format = EFORMAT_R32G32B32A32_FLOAT}, texels.data(),
+        EResizeMethod::Default, texture);
     return texture;
 }
 
@@ -107,10 +109,12 @@ void UseDashDot(ADrawContext& context, APatternedLineEffectInstance& line) {
     const auto pattern = NewTexture(context.VirtualDevice(), kTexels, 1, [&](vec2<float> texel) {
         const float at = texel.x * kPeriod / kTexels;
         const auto nearestPoint = [&](vec2<float> dash) { return std::clamp(at, dash.x, dash.y); };
-        const vec2<float> dash = std::ranges::min(kDashes, {}, [&](vec2<float> d) { return std::abs(nearestPoint(d) - at); });
+        const vec2<float> dash =
+            std::ranges::min(kDashes, {}, [&](vec2<float> d) { return std::abs(nearestPoint(d) - at); });
         return vec4<float>(dash.x, dash.y, (at < dash.x) - (at > dash.y), nearestPoint(dash));
     });
-    line.Texture(TextureInstance::CreateFromRaster(context, pattern, ETextureFilter::Point, ETextureAddress::Wrap));
+    line.Texture(
+        TextureInstance::CreateFromRaster(context, pattern, ETextureFilter::Point, ETextureAddress::Wrap));
     line.Period(kPeriod);
     line.Scale(line.LineWidth());
     line.LineScreenPatterned(true);
@@ -181,7 +185,8 @@ void PaintLayered(ADrawContext& context) {
     glaze->Color1({1, 0.1f, 0.1f, 0});
     glaze->Color2({1, 0.1f, 0.1f, 0.7f});
 
-    const AutoPtr<LayeredEffectInstance> layered = NewStockInstance<LayeredEffectInstance>(device, L"Stock_Layered");
+    const AutoPtr<LayeredEffectInstance> layered =
+        NewStockInstance<LayeredEffectInstance>(device, L"Stock_Layered");
     layered->AddLayer(NewGooch(device));
     layered->AddLayer(glaze);
     DrawKnot(context, layered);
@@ -193,7 +198,8 @@ void PaintSymbols(ADrawContext& context) {
     constexpr int kShapes = 3, kTexels = 20;
     const auto catalog = NewTexture(device, kShapes * kTexels, kTexels, [](vec2<float> texel) {
         const vec2<float> p = vec2<float>(std::fmod(texel.x, kTexels), texel.y) - vec2<float>(kTexels / 2);
-        const float inside[] = {8 - Length(p), 2 - std::abs(Length(p) - 7), 9.5f - std::abs(p.x) - std::abs(p.y)};
+        const float inside[] = {8 - Length(p), 2 - std::abs(Length(p) - 7),
+                                9.5f - std::abs(p.x) - std::abs(p.y)};
         return vec4<float>(std::clamp(inside[static_cast<int>(texel.x) / kTexels], 0.0f, 1.0f));
     });
     catalog->Atlas(new UniformAtlas(catalog, {kTexels, kTexels}, 0));
@@ -209,7 +215,8 @@ void PaintSymbols(ADrawContext& context) {
     set->Update();
 
     const auto symbols = NewStockInstance<SymbolSetEffectInstance>(device, L"Stock_SymbolSet");
-    symbols->Texture(TextureInstance::CreateFromRaster(context, catalog, ETextureFilter::Linear, ETextureAddress::Clamp));
+    symbols->Texture(
+        TextureInstance::CreateFromRaster(context, catalog, ETextureFilter::Linear, ETextureAddress::Clamp));
     symbols->Scale(kTexels);
     UseBlending(context);
     NewItem(set, symbols)->Draw(context, true);
@@ -224,7 +231,9 @@ void PaintCurves(ADrawContext& context) {
     for (int curve = 0; curve < kCurves; ++curve) {
         const float t = curve / (kCurves - 1.0f), swing = 5 * t - 2.5f;
         line->Color(Lerp(kInks[3], kInks[1], t).xyz());
-        NewLineItem(device, PatchList(4), {{-1, 0, 0}, {-0.2f, swing, 0}, {0.6f, -swing / 2, 0}, {1, swing / 4, 0}}, line)->Draw(context, true);
+        NewLineItem(device, PatchList(4),
+                    {{-1, 0, 0}, {-0.2f, swing, 0}, {0.6f, -swing / 2, 0}, {1, swing / 4, 0}}, line)
+            ->Draw(context, true);
     }
 }
 
@@ -263,7 +272,8 @@ void PaintWideLines(ADrawContext& context) {
 void PaintSegments(ADrawContext& context) {
     AVirtualDevice& device = context.VirtualDevice();
     const auto solid = NewStockInstance<SolidLineSegmentEffectInstance>(device, L"Stock_SolidLineSegment");
-    const auto dashed = NewStockInstance<PatternedLineSegmentEffectInstance>(device, L"Stock_PatternedLineSegment");
+    const auto dashed =
+        NewStockInstance<PatternedLineSegmentEffectInstance>(device, L"Stock_PatternedLineSegment");
     solid->LineWidth(16);
     dashed->LineWidth(10);
     UseDashDot(context, *dashed);
@@ -271,12 +281,15 @@ void PaintSegments(ADrawContext& context) {
 
     float y = 0.78f;
     for (int cap = 0; cap < 3; ++cap) {
-        for (AStyledLineEffectInstance* line : std::initializer_list<AStyledLineEffectInstance*>{solid, dashed}) {
+        for (AStyledLineEffectInstance* line :
+             std::initializer_list<AStyledLineEffectInstance*>{solid, dashed}) {
             line->LeftCapType(cap);
             line->RightCapType(cap);
             line->LineColor(kInks[cap]);
-            const auto plain = NewLineItem(device, EPrimitiveType::LineList, {{-0.9f, y - 0.1f, 0}, {0.9f, y + 0.1f, 0}}, line);
-            AutoPtr<RenderItem>(NewLineStyleHelper::ConvertToNewLineSegmentRenderItem(&device, plain))->Draw(context, true);
+            const auto plain = NewLineItem(device, EPrimitiveType::LineList,
+                                           {{-0.9f, y - 0.1f, 0}, {0.9f, y + 0.1f, 0}}, line);
+            AutoPtr<RenderItem>(NewLineStyleHelper::ConvertToNewLineSegmentRenderItem(&device, plain))
+                ->Draw(context, true);
             y -= 0.31f;
         }
     }
@@ -292,7 +305,8 @@ void DrawPolyline(ADrawContext& context, AStyledLineEffectInstance* line, bool p
 }
 
 void PaintSolidPolyline(ADrawContext& context) {
-    const auto line = NewStockInstance<SolidPolylineEffectInstance>(context.VirtualDevice(), L"Stock_SolidPolyline");
+    const auto line =
+        NewStockInstance<SolidPolylineEffectInstance>(context.VirtualDevice(), L"Stock_SolidPolyline");
     line->LineWidth(11);
     line->RightCapType(AStyledLineEffect::TRIANGULAR_CAP);
     line->LineColor(kInks[3]);
@@ -300,7 +314,8 @@ void PaintSolidPolyline(ADrawContext& context) {
 }
 
 void PaintPatternedPolyline(ADrawContext& context) {
-    const auto line = NewStockInstance<PatternedPolylineEffectInstance>(context.VirtualDevice(), L"Stock_PatternedPolyline");
+    const auto line = NewStockInstance<PatternedPolylineEffectInstance>(context.VirtualDevice(),
+                                                                        L"Stock_PatternedPolyline");
     line->LineWidth(8);
     line->LineColor(kInks[1]);
     UseDashDot(context, *line);
@@ -308,9 +323,8 @@ void PaintPatternedPolyline(ADrawContext& context) {
 }
 
 constexpr void (*kCells[])(ADrawContext&) = {
-    PaintSolid,     PaintGooch,    PaintZebra,         PaintDepthMap,
-    PaintGradient,  PaintLayered,  PaintSymbols,       PaintCurves,
-    PaintWideLines, PaintSegments, PaintSolidPolyline, PaintPatternedPolyline};
+    PaintSolid,   PaintGooch,  PaintZebra,     PaintDepthMap, PaintGradient,      PaintLayered,
+    PaintSymbols, PaintCurves, PaintWideLines, PaintSegments, PaintSolidPolyline, PaintPatternedPolyline};
 constexpr int kRows = std::size(kCells) / kColumns;
 
 void PaintSheet(ADrawContext& context) {

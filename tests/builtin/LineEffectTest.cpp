@@ -23,7 +23,8 @@ using testing::SizeIs;
 class LineEffects : public SystemTest {
 protected:
     void UseDevice(UString* deviceClass) {
-        mDevice = CreateDiagDevice({.className = deviceClass, .nextGeneration = deviceClass == DeviceNames::Dx12()});
+        mDevice = CreateDiagDevice(
+            {.className = deviceClass, .nextGeneration = deviceClass == DeviceNames::Dx12()});
         Reset();
     }
 
@@ -57,26 +58,32 @@ TEST_F(LineEffects, EachSettingCompilesTheVariantWithItsMacros) {
     const auto oit = [&](EOITMode mode) { mContext->ActiveGraphicScheme().OITMode(mode); };
     const std::pair<std::function<void()>, std::string> cases[] = {
         {[&] { mLine->Texture(new TextureInstance), mLine->UseDrawOrderZ(true); }, "TEXTURE, DRAW_ORDER_Z"},
-        {[&] { mContext->ClippingPlanes(new XPlaneSet<float>(1)), oit(EOITMode::DepthPeelingPeel); }, "CLIPPING"},
-        {[&] { mLine->AntialiasEnabled(true), mLine->LineCap(LineCapType::Round); }, "ANTIALIASING_SOLID_PASS, EXTRUSION_SM2, ANTIALIASING_SM2"},
-        {[&] { mLine->AntialiasEnabled(true), mLine->ExtrusionEnabled(false), oit(EOITMode::LinkedList); }, "LINKED_LIST_OIT"},
+        {[&] { mContext->ClippingPlanes(new XPlaneSet<float>(1)), oit(EOITMode::DepthPeelingPeel); },
+         "CLIPPING"},
+        {[&] { mLine->AntialiasEnabled(true), mLine->LineCap(LineCapType::Round); },
+         "ANTIALIASING_SOLID_PASS, EXTRUSION_SM2, ANTIALIASING_SM2"},
+        {[&] { mLine->AntialiasEnabled(true), mLine->ExtrusionEnabled(false), oit(EOITMode::LinkedList); },
+         "LINKED_LIST_OIT"},
         {[&] { Widen(7, 9); }, "EXTRUSION_SM4, LINECAP_NONE, LINEJOIN_NONE"},
         {[&] { Widen(3, 4), mLine->AntialiasEnabled(true), mContext->TransparentPass(true); },
          "ANTIALIASING_GRADIENT_PASS, EXTRUSION_SM4, ANTIALIASING_SM4, LINECAP_SQUARE, LINEJOIN_DIAMOND"},
         {[&] { oit(EOITMode::WeightedProduct16Bit); }, "WEIGHTED_PRODUCT, TARGET_16BIT"},
-        {[&] { mLine->BezierCurveEnabled(Curve::RationalQuadratic); }, "TESSELLATION, BEZIER, RATIONALPATCHES, QUADRICBEZIER"}};
+        {[&] { mLine->BezierCurveEnabled(Curve::RationalQuadratic); },
+         "TESSELLATION, BEZIER, RATIONALPATCHES, QUADRICBEZIER"}};
     UseDevice(DeviceNames::Dx11());
     for (const auto& [arrange, macros] : cases) {
         Reset();
         arrange();
-        EXPECT_THAT(Draw(*mLine, "NewFXEffect"), ElementsAre(testing::ContainsRegex("\\(\\w+, " + macros + "\\)")));
+        EXPECT_THAT(Draw(*mLine, "NewFXEffect"),
+                    ElementsAre(testing::ContainsRegex("\\(\\w+, " + macros + "\\)")));
     }
 }
 
 TEST_F(LineEffects, CapsAndJoinsEachTakeAPassOnEveryBackEndWithGeometryStages) {
     for (UString* deviceClass : {DeviceNames::Dx10(), DeviceNames::Dx12()}) {
         UseDevice(deviceClass);
-        for (const auto& [cap, join, passes] : {std::tuple(1, 2, 3), {0, 3, 2}, {2, 0, 2}, {0, 0, 1}, {1, 2, 3}}) {
+        for (const auto& [cap, join, passes] :
+             {std::tuple(1, 2, 3), {0, 3, 2}, {2, 0, 2}, {0, 0, 1}, {1, 2, 3}}) {
             Widen(cap, join);
             EXPECT_THAT(Draw(*mLine, "BeginPass"), SizeIs(passes)) << cap << ", " << join;
         }
@@ -97,24 +104,29 @@ TEST_F(LineEffects, SettersRespectTheDeviceAndTheirRanges) {
     mLine->BezierCurveEnabled(Curve::None);
     EXPECT_EQ(mLine->RequiredFeatureLevel(), EFeatureLevel::Level2_0);
 
-    AVirtualDevice* modest = CreateDiagDevice({.caps = {.features = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level3_1)}});
+    AVirtualDevice* modest =
+        CreateDiagDevice({.caps = {.features = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level3_1)}});
     const auto line = NewStockInstance<LineEffectInstance>(modest, L"Stock_Line");
     EXPECT_FALSE(line->UseShaderModel4(true));
     line->BezierCurveEnabled(Curve::Cubic);
-    EXPECT_EQ(line->RequiredPrimitiveType(EPrimitiveType::LineListAdjacency, nullptr), EPrimitiveType::LineListAdjacency);
+    EXPECT_EQ(line->RequiredPrimitiveType(EPrimitiveType::LineListAdjacency, nullptr),
+              EPrimitiveType::LineListAdjacency);
     EXPECT_EQ(line->RequiredPrimitiveType(EPrimitiveType::LineStrip, nullptr), EPrimitiveType::None);
 }
 
 TEST_F(LineEffects, EachStyledLineIsTransparentAndSendsItsValuesOnEveryBackEnd) {
     for (UString* deviceClass : {DeviceNames::Null(), DeviceNames::Dx11(), DeviceNames::Dx12()}) {
         UseDevice(deviceClass);
-        for (const std::wstring name : {L"SolidLineSegment", L"SolidPolyline", L"PatternedLineSegment", L"PatternedPolyline"}) {
+        for (const std::wstring name :
+             {L"SolidLineSegment", L"SolidPolyline", L"PatternedLineSegment", L"PatternedPolyline"}) {
             SCOPED_TRACE(ToUtf8(name) + " on " + ToUtf8(deviceClass->View()));
             IRenderEffect* effect = mDevice->Caches().Effects().Acquire(Intern(L"Stock_" + name));
-            EXPECT_EQ(AutoPtr<IRenderEffect>(effect->CloneEffect(*mDevice))->ClassName(), Intern(L"Vyr.Devices." + name + L"Effect"));
+            EXPECT_EQ(AutoPtr<IRenderEffect>(effect->CloneEffect(*mDevice))->ClassName(),
+                      Intern(L"Vyr.Devices." + name + L"Effect"));
             EXPECT_EQ(effect->TextureCount(), name.starts_with(L"Patterned") ? 1 : 0);
 
-            const AutoPtr<AStyledLineEffectInstance> line = static_cast<AStyledLineEffectInstance*>(effect->NewInstance());
+            const AutoPtr<AStyledLineEffectInstance> line =
+                static_cast<AStyledLineEffectInstance*>(effect->NewInstance());
             line->IsTransparent(false);
             line->LineColor({0.5f, 0.5f, 0.5f, 7});
             line->LineWidth(3);
@@ -124,10 +136,11 @@ TEST_F(LineEffects, EachStyledLineIsTransparentAndSendsItsValuesOnEveryBackEnd) 
             const AutoPtr<EffectInstance> copy = dynamic_cast<EffectInstance*>(line->Clone());
             EXPECT_EQ(copy->ClassName(), Intern(name + L"EffectInstance"));
             EXPECT_TRUE(copy->IsTransparent(*mContext, nullptr));
-            EXPECT_THAT(Draw(*copy, "ActivateFloat"),
-                        testing::IsSupersetOf({"ActivateFloat4(gLineColor, 0.5, 0.5, 0.5, 7)", "ActivateFloat(gLineWidth, 3)",
-                                               "ActivateFloat(gHalfFilterWidth, 4)", "ActivateFloat(gLeftCapType, 5)",
-                                               "ActivateFloat(gRightCapType, 6)"}));
+            EXPECT_THAT(
+                Draw(*copy, "ActivateFloat"),
+                testing::IsSupersetOf({"ActivateFloat4(gLineColor, 0.5, 0.5, 0.5, 7)",
+                                       "ActivateFloat(gLineWidth, 3)", "ActivateFloat(gHalfFilterWidth, 4)",
+                                       "ActivateFloat(gLeftCapType, 5)", "ActivateFloat(gRightCapType, 6)"}));
         }
     }
 }

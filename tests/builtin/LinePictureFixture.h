@@ -37,7 +37,8 @@ protected:
         mPerspective = perspective;
         const Objects::SProjectionBounds bounds{-1, 1, -1, 1, kNear, kFar};
         mProjection = (perspective ? Objects::ADevMatrix::ComputePerspectiveProjection(bounds, true)
-                                   : Objects::ADevMatrix::ComputeOrthoProjection(bounds, true)).ToMat4();
+                                   : Objects::ADevMatrix::ComputeOrthoProjection(bounds, true))
+                          .ToMat4();
     }
 
     /// The world point that is seen at a pixel, at that distance.
@@ -63,16 +64,19 @@ protected:
     /// Compares each pixel for which the function has an expectation.
     static void ExpectPixels(const Image& picture, const std::function<std::optional<Color>(Point)>& colorAt,
                              float tolerance = 2 * kOneStep) {
-        const Image expected(kSize, kSize, [&](int x, int y) { return colorAt(CentreOf(x, y)).value_or(picture.At(x, y)); });
+        const Image expected(
+            kSize, kSize, [&](int x, int y) { return colorAt(CentreOf(x, y)).value_or(picture.At(x, y)); });
         EXPECT_THAT(picture, SamePixels(expected, tolerance));
     }
 
     /// White where the signed distance is negative and the background where it is positive, except within
     /// `margin` pixels of the outline.
-    void ExpectShape(const Image& picture, const std::function<float(Point)>& distanceAt, float margin) const {
+    void ExpectShape(const Image& picture, const std::function<float(Point)>& distanceAt,
+                     float margin) const {
         ExpectPixels(picture, [&](Point p) -> std::optional<Color> {
             const float distance = distanceAt(p);
-            return std::abs(distance) < margin ? std::nullopt : std::optional(distance < 0 ? kWhite : mBackground);
+            return std::abs(distance) < margin ? std::nullopt
+                                               : std::optional(distance < 0 ? kWhite : mBackground);
         });
     }
 

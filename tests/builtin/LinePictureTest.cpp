@@ -35,7 +35,8 @@ protected:
     AutoPtr<SimpleMesh> Polyline(const std::vector<Point>& pixels) {
         std::vector<vec3<float>> points;
         for (int segment = 0, last = std::ssize(pixels) - 1; segment < last; ++segment) {
-            for (const int i : {std::max(segment - 1, 0), segment, segment + 1, std::min(segment + 2, last)}) {
+            for (const int i :
+                 {std::max(segment - 1, 0), segment, segment + 1, std::min(segment + 2, last)}) {
                 points.push_back(PointAt(pixels[i], 2.0f + 3 * i));
             }
         }
@@ -63,7 +64,8 @@ TEST_F(LinePicture, EachSourceOfColourAndOpacityReachesThePixel) {
     mLine->Color({0.2f, 0.4f, 0.6f});
     mLine->Opacity(0.8f);
     mContext->ExtraColorAndAlpha({1, 0.5f, 0, 0.5f});
-    EXPECT_THAT(Picture(Row()), SamePixels(Image(kSize, kSize).Fill(0, 47, kSize, 48, {0.2f, 0.4f, 0.6f, 0.4f})));
+    EXPECT_THAT(Picture(Row()),
+                SamePixels(Image(kSize, kSize).Fill(0, 47, kSize, 48, {0.2f, 0.4f, 0.6f, 0.4f})));
     mLine->OpacityOverrideable(false);
     mLine->ColorSource(LineEffect::ColorSource::ExtraColor);
     EXPECT_THAT(atQuarter(), IsColor({1, 0.5f, 0, 0.8f}));
@@ -73,7 +75,8 @@ TEST_F(LinePicture, EachSourceOfColourAndOpacityReachesThePixel) {
     EXPECT_THAT(atQuarter(), IsColor({1 - t, 0, t, 0.2f}));
 
     mLine->ColorSource(LineEffect::ColorSource::Parameter);
-    mLine->Texture(TextureInstance::CreateFromRaster(*mContext, MakeTexture(Image(2, 1, {{1, 0.5f, 0, 0.5f}, kBlue})),
+    mLine->Texture(TextureInstance::CreateFromRaster(*mContext,
+                                                     MakeTexture(Image(2, 1, {{1, 0.5f, 0, 0.5f}, kBlue})),
                                                      ETextureFilter::Point, ETextureAddress::Wrap));
     EXPECT_THAT(atQuarter(), IsColor({0.2f, 0.2f, 0, 0.8f}));
     mLine->TextureAlphaFlag(true);
@@ -132,10 +135,14 @@ TEST_F(LinePicture, EachCapHasItsShapeAtBothEnds) {
     for (const auto& [cap, distanceOfCap] : caps) {
         SCOPED_TRACE(ToBits(cap));
         mLine->LineCap(cap);
-        ExpectShape(Picture(Polyline({start, end})), [&, distanceOfCap = distanceOfCap](Point p) {
-            const SegmentPlace place(p, start, end);
-            return place.Beyond() > 0 ? distanceOfCap(place.Beyond(), place.across) : place.across - kRadius;
-        }, 0.25f);
+        ExpectShape(
+            Picture(Polyline({start, end})),
+            [&, distanceOfCap = distanceOfCap](Point p) {
+                const SegmentPlace place(p, start, end);
+                return place.Beyond() > 0 ? distanceOfCap(place.Beyond(), place.across)
+                                          : place.across - kRadius;
+            },
+            0.25f);
     }
 
     // At the lowest level of detail a half disc has two steps.
@@ -150,8 +157,11 @@ TEST_F(LinePicture, EachJoinFillsTheOuterSideOfATurn) {
     // The line turns by 103 degrees: its bevel lies 7.1 pixels from the corner and its mitre's tip 18.6.
     const Point a(12, 20), b(62, 44), c(33, 82);
     const float half = std::acos(Dot(Normalize(b - a), Normalize(c - b))) / 2;
-    // The distance from an edge whose normal is that angle off the bisector, of a point given along and across it.
-    const auto edge = [](Point p, float angle, float reach) { return p.x * std::cos(angle) + p.y * std::sin(angle) - reach; };
+    // The distance from an edge whose normal is that angle off the bisector, of a point given along and
+    // across it.
+    const auto edge = [](Point p, float angle, float reach) {
+        return p.x * std::cos(angle) + p.y * std::sin(angle) - reach;
+    };
     const auto bevel = [&](Point p) { return edge(p, 0, kRadius * std::cos(half)); };
     const auto mitre = [&](Point p) { return edge(p, half, kRadius); };
     const auto open = [](Point) { return kOutside; };
@@ -179,13 +189,16 @@ TEST_F(LinePicture, EachJoinFillsTheOuterSideOfATurn) {
         mLine->MiterAngleLimit(row.angleLimit);
         mLine->MiterLengthLimit(row.lengthLimit);
         turnsLeft = !turnsLeft;
-        ExpectShape(Picture(turnsLeft ? Polyline({a, b, c}) : Polyline({c, b, a})), [&](Point p) {
-            const SegmentPlace first(p, a, b), second(p, b, c), off(p, b, b + bisector);
-            const bool inGap = first.along > first.length && second.along < 0;
-            return std::min({std::max(first.Beyond(), first.across - kRadius),
-                             std::max(second.Beyond(), second.across - kRadius),
-                             inGap ? row.distanceAt({off.along, off.across}) : kOutside});
-        }, 0.1f);
+        ExpectShape(
+            Picture(turnsLeft ? Polyline({a, b, c}) : Polyline({c, b, a})),
+            [&](Point p) {
+                const SegmentPlace first(p, a, b), second(p, b, c), off(p, b, b + bisector);
+                const bool inGap = first.along > first.length && second.along < 0;
+                return std::min({std::max(first.Beyond(), first.across - kRadius),
+                                 std::max(second.Beyond(), second.across - kRadius),
+                                 inGap ? row.distanceAt({off.along, off.across}) : kOutside});
+            },
+            0.1f);
     }
 }
 
@@ -193,7 +206,8 @@ TEST_F(LinePicture, TheCoreIsDrawnInTheOpaquePassAndTheFringeInTheTransparentOne
     const struct {
         Point end;
         float weight, radius, gradient;
-    } lines[] = {{{80, 70}, 8, 4.5f, 1}, {{82, 31}, 8, 5, 2}, {{80, 70}, 1.7f, 1.5f, 1}, {{80, 70}, 0.5f, 1, 1}};
+    } lines[] = {
+        {{80, 70}, 8, 4.5f, 1}, {{82, 31}, 8, 5, 2}, {{80, 70}, 1.7f, 1.5f, 1}, {{80, 70}, 0.5f, 1, 1}};
     const Point start(14.2f, 20.1f);
     UsePerspective(true);
     Widen();
@@ -210,7 +224,8 @@ TEST_F(LinePicture, TheCoreIsDrawnInTheOpaquePassAndTheFringeInTheTransparentOne
                 if (std::abs(coverage) < 0.01f || std::abs(coverage - 1) < 0.01f) {
                     return std::nullopt;
                 }
-                return coverage > 0 && fringe == (coverage < 1) ? Color(1, 1, 1, std::min(coverage, 1.0f)) : kClear;
+                return coverage > 0 && fringe == (coverage < 1) ? Color(1, 1, 1, std::min(coverage, 1.0f))
+                                                                : kClear;
             });
         }
     }
@@ -219,10 +234,11 @@ TEST_F(LinePicture, TheCoreIsDrawnInTheOpaquePassAndTheFringeInTheTransparentOne
 TEST_F(LinePicture, WithoutGeometryStagesTheVerticesBringTheirExtrusion) {
     // A positive length asks for a gradient of two pixels.
     constexpr float kLength = 48;
-    const auto quad = MeshOf(EPrimitiveType::TriangleStrip,
-        {{Usage::Position, Float3, {-0.5f, 0, 5, 0.5f, 0, 5, -0.5f, 0, 5, 0.5f, 0, 5}},
-         {TexCoordUsage(6), Float3, {0, 0, kLength, 0, 1, kLength, 1, 0, kLength, 1, 1, kLength}},
-         {TexCoordUsage(7), Float3, {0, 1, 0, 0, 1, 0, 0, -1, 0, 0, -1, 0}}});
+    const auto quad =
+        MeshOf(EPrimitiveType::TriangleStrip,
+               {{Usage::Position, Float3, {-0.5f, 0, 5, 0.5f, 0, 5, -0.5f, 0, 5, 0.5f, 0, 5}},
+                {TexCoordUsage(6), Float3, {0, 0, kLength, 0, 1, kLength, 1, 0, kLength, 1, 1, kLength}},
+                {TexCoordUsage(7), Float3, {0, 1, 0, 0, 1, 0, 0, -1, 0, 0, -1, 0}}});
     mContext->LineWeight(6);
     mLine->ExtrusionEnabled(true);
     EXPECT_THAT(Picture(quad), SamePixels(Image(kSize, kSize).Fill(24, 45, 72, 51, kWhite)));
@@ -232,7 +248,9 @@ TEST_F(LinePicture, WithoutGeometryStagesTheVerticesBringTheirExtrusion) {
     const Image fringe = Picture(quad);
     for (int y = 40; y < 56; ++y) {
         const float coverage = (5 - std::abs(y + 0.5f - 48)) / 2;
-        EXPECT_THAT(fringe.At(48, y), IsColor(coverage > 0 && coverage < 1 ? Color(1, 1, 1, coverage) : kClear)) << y;
+        EXPECT_THAT(fringe.At(48, y),
+                    IsColor(coverage > 0 && coverage < 1 ? Color(1, 1, 1, coverage) : kClear))
+            << y;
     }
 }
 
@@ -276,13 +294,17 @@ TEST_F(LinePicture, ACurveIsDrawnOnceWhereDeCasteljauPutsIt) {
         float expectedCount = 0;
         for (int step = 1; step <= kSteps; ++step) {
             const Point next = DeCasteljau(controlPoints, 1.0f * step / kSteps);
-            expectedCount += std::max(std::abs(next.x - corners.back().x), std::abs(next.y - corners.back().y));
+            expectedCount +=
+                std::max(std::abs(next.x - corners.back().x), std::abs(next.y - corners.back().y));
             corners.push_back(next);
         }
         EXPECT_NEAR(picture.Count({0.2f, 0.2f, 0.2f, 1}), expectedCount, 5);
         ExpectPixels(picture, [&](Point p) {
-            const auto passesBy = [&](Point start, Point end) { return SegmentPlace(p, start, end).Distance() < 1.2f; };
-            return std::ranges::adjacent_find(corners, passesBy) == corners.end() ? std::optional(kClear) : std::nullopt;
+            const auto passesBy = [&](Point start, Point end) {
+                return SegmentPlace(p, start, end).Distance() < 1.2f;
+            };
+            return std::ranges::adjacent_find(corners, passesBy) == corners.end() ? std::optional(kClear)
+                                                                                  : std::nullopt;
         });
     }
 }

@@ -24,11 +24,14 @@ constexpr float kPeriod = 10;
 constexpr Dash kLong{0, 5}, kShort{0, 2};
 
 float CapDistance(float type, float beyond, float across) {
-    return type == kSquare ? std::max(beyond, across) : type == kTriangular ? beyond + across : std::hypot(beyond, across);
+    return type == kSquare       ? std::max(beyond, across)
+           : type == kTriangular ? beyond + across
+                                 : std::hypot(beyond, across);
 }
 
 /// From the middle of a stroke that runs from `from` to `to` pixels along a segment.
-float StrokeDistance(const SegmentPlace& place, float from, float to, float leftCap = kRound, float rightCap = kRound) {
+float StrokeDistance(const SegmentPlace& place, float from, float to, float leftCap = kRound,
+                     float rightCap = kRound) {
     return place.along < from ? CapDistance(leftCap, from - place.along, place.across)
            : place.along > to ? CapDistance(rightCap, place.along - to, place.across)
                               : place.across;
@@ -73,10 +76,11 @@ protected:
         plain->RenderGeometry(MeshOf(EPrimitiveType::LineStrip, {Positions(points)}));
         plain->EffectInst(line);
         const auto* patterned = dynamic_cast<APatternedLineEffectInstance*>(line);
-        const AutoPtr<RenderItem> quads =
-            points.size() == 2 ? Helper::ConvertToNewLineSegmentRenderItem(mDevice, plain)
-                               : Helper::ConvertToNewPolylineRenderItem(mDevice, plain, patterned != nullptr,
-                                                                        patterned && patterned->LineScreenPatterned(), false);
+        const AutoPtr<RenderItem> quads = points.size() == 2
+                                              ? Helper::ConvertToNewLineSegmentRenderItem(mDevice, plain)
+                                              : Helper::ConvertToNewPolylineRenderItem(
+                                                    mDevice, plain, patterned != nullptr,
+                                                    patterned && patterned->LineScreenPatterned(), false);
         const Image blended = Render([&] {
             UseState("ZOff");
             UseState("BlendMultOver");
@@ -85,9 +89,10 @@ protected:
         return Image(kSize, kSize, [&](int x, int y) { return Color(blended.At(x, y).xyz(), 1); });
     }
 
-    /// The distance from the outline of the dashes along a line. The pattern runs evenly along what is seen of
-    /// each segment.
-    std::function<float(Point)> DashedOutline(const APatternedLineEffectInstance& line, const Points& points, Dash dash) const {
+    /// The distance from the outline of the dashes along a line. The pattern runs evenly along what is seen
+    /// of each segment.
+    std::function<float(Point)> DashedOutline(const APatternedLineEffectInstance& line, const Points& points,
+                                              Dash dash) const {
         struct Stroke {
             Point start, end;
             float from, to;
@@ -97,16 +102,19 @@ protected:
         for (std::size_t i = 0; i + 1 < points.size(); ++i) {
             const Point start = PixelOf(points[i]), end = PixelOf(points[i + 1]);
             const float pixels = Length(end - start);
-            const float units = (line.LineScreenPatterned() ? pixels : Length(points[i + 1] - points[i])) / line.Scale();
+            const float units =
+                (line.LineScreenPatterned() ? pixels : Length(points[i + 1] - points[i])) / line.Scale();
             for (float period = 0; period < before + units; period += line.Period()) {
-                const float from = std::max(period + dash.start - before, 0.0f), to = std::min(period + dash.end - before, units);
+                const float from = std::max(period + dash.start - before, 0.0f),
+                            to = std::min(period + dash.end - before, units);
                 if (from <= to) {
                     strokes.push_back({start, end, from * pixels / units, to * pixels / units});
                 }
             }
             before += units;
         }
-        return [strokes, left = line.LeftCapType(), right = line.RightCapType(), width = line.LineWidth()](Point p) {
+        return [strokes, left = line.LeftCapType(), right = line.RightCapType(),
+                width = line.LineWidth()](Point p) {
             float least = kSize;
             for (const Stroke& s : strokes) {
                 least = std::min(least, StrokeDistance({p, s.start, s.end}, s.from, s.to, left, right));
@@ -124,23 +132,29 @@ TEST_F(StyledLinePicture, ASegmentFadesAsAGaussianOfItsDistanceAndItsCaps) {
     UsePerspective(true);
     const struct {
         float width, filter, left, right;
-    } styles[] = {{14, 2, kRound, kSquare}, {14, 1, kSquare, kTriangular}, {9.5f, 0.5f, kTriangular, 7}, {1, 1, kRound, kRound}};
+    } styles[] = {{14, 2, kRound, kSquare},
+                  {14, 1, kSquare, kTriangular},
+                  {9.5f, 0.5f, kTriangular, 7},
+                  {1, 1, kRound, kRound}};
     for (const auto& style : styles) {
         SCOPED_TRACE(&style - styles);
         line->LineWidth(style.width);
         line->HalfFilterWidth(style.filter);
         line->LeftCapType(style.left);
         line->RightCapType(style.right);
-        ExpectPixels(Picture(line, {PointAt(start, 2), PointAt(end, 4)}), [&](Point p) -> std::optional<Color> {
-            const SegmentPlace place(p, start, end);
-            const float outsideQuad = std::max(place.Beyond(), place.across) - std::ceil(1.25f + style.width) / 2;
-            if (outsideQuad > -0.01f) {
-                return outsideQuad > 0.01f ? std::optional(kBlack) : std::nullopt;
-            }
-            const float distance = StrokeDistance(place, 0, place.length, style.left, style.right);
-            const float faded = std::max(distance - (style.width / 2 - style.filter), 0.0f) / style.filter;
-            return Color(vec3<float>(1, 0.5f, 0) * (0.8f * std::exp(-faded * faded)), 1);
-        });
+        ExpectPixels(
+            Picture(line, {PointAt(start, 2), PointAt(end, 4)}), [&](Point p) -> std::optional<Color> {
+                const SegmentPlace place(p, start, end);
+                const float outsideQuad =
+                    std::max(place.Beyond(), place.across) - std::ceil(1.25f + style.width) / 2;
+                if (outsideQuad > -0.01f) {
+                    return outsideQuad > 0.01f ? std::optional(kBlack) : std::nullopt;
+                }
+                const float distance = StrokeDistance(place, 0, place.length, style.left, style.right);
+                const float faded =
+                    std::max(distance - (style.width / 2 - style.filter), 0.0f) / style.filter;
+                return Color(vec3<float>(1, 0.5f, 0) * (0.8f * std::exp(-faded * faded)), 1);
+            });
     }
 }
 
@@ -154,15 +168,18 @@ TEST_F(StyledLinePicture, APolylineIsRoundAtItsJointsCappedAtItsEndsAndDrawnOnce
     for (const Point& pixel : pixels) {
         points.push_back(PointAt(pixel, 2.0f + points.size()));
     }
-    ExpectShape(Picture(line, points), [&](Point p) {
-        float least = kSize;
-        for (std::size_t i = 1; i < pixels.size(); ++i) {
-            const SegmentPlace place(p, pixels[i - 1], pixels[i]);
-            least = std::min(least, StrokeDistance(place, 0, place.length, i == 1 ? kSquare : kRound,
-                                                   i + 1 == pixels.size() ? kTriangular : kRound));
-        }
-        return least - kWidth / 2;
-    }, kMargin);
+    ExpectShape(
+        Picture(line, points),
+        [&](Point p) {
+            float least = kSize;
+            for (std::size_t i = 1; i < pixels.size(); ++i) {
+                const SegmentPlace place(p, pixels[i - 1], pixels[i]);
+                least = std::min(least, StrokeDistance(place, 0, place.length, i == 1 ? kSquare : kRound,
+                                                       i + 1 == pixels.size() ? kTriangular : kRound));
+            }
+            return least - kWidth / 2;
+        },
+        kMargin);
 
     line->LineColor({1, 1, 1, 0.5f});
     EXPECT_THAT(Picture(line, points), AllPixels({0, 0, 0, 1}, 0.51f));
@@ -189,9 +206,12 @@ TEST_F(StyledLinePicture, DepthFollowsTheSegmentAndPlanesClipItInWorldSpace) {
     planes->Add({0, 0, -1, 3});
     mContext->ClippingPlanes(planes);
     // A quarter of the way in the world is half of the way on the screen.
-    ExpectShape(Picture(line, {PointAt({16, 48}, 2), PointAt({80, 48}, 6)}), [](Point p) {
-        return std::max(SegmentPlace(p, {16, 48}, {80, 48}).Distance() - kWidth / 2, p.x - 48);
-    }, kMargin);
+    ExpectShape(
+        Picture(line, {PointAt({16, 48}, 2), PointAt({80, 48}, 6)}),
+        [](Point p) {
+            return std::max(SegmentPlace(p, {16, 48}, {80, 48}).Distance() - kWidth / 2, p.x - 48);
+        },
+        kMargin);
 }
 
 TEST_F(StyledLinePicture, LinesAreCutAtTheNearPlaneAndNowhereElse) {
@@ -202,22 +222,29 @@ TEST_F(StyledLinePicture, LinesAreCutAtTheNearPlaneAndNowhereElse) {
         UsePerspective(perspective);
         // The first point lies behind the eye, and the second still in the nearer half of the depth range.
         const Point cut(12, 20), corner(70, 36);
-        const vec3<float> crossing = PointAt(cut, kNear), second = PointAt(corner, 1.6f), third = PointAt({30, 80}, 2);
+        const vec3<float> crossing = PointAt(cut, kNear), second = PointAt(corner, 1.6f),
+                          third = PointAt({30, 80}, 2);
         const vec3<float> first = Lerp(second, crossing, 3.0f);
         const auto cutOff = [&](Point p) { return -SegmentPlace(p, cut, corner).along; };
 
-        ExpectShape(Picture(segment, {first, second}), [&](Point p) {
-            return std::max(SegmentPlace(p, cut, corner).Distance() - kWidth / 2, cutOff(p));
-        }, kMargin);
+        ExpectShape(
+            Picture(segment, {first, second}),
+            [&](Point p) {
+                return std::max(SegmentPlace(p, cut, corner).Distance() - kWidth / 2, cutOff(p));
+            },
+            kMargin);
         EXPECT_THAT(Picture(segment, {first, Lerp(first, crossing, 0.9f)}), AllPixels(kBlack));
 
         // Seen from the same pixel as the crossing, but as far from the corner as the first point.
         const vec3<float> ray = Normalize(PointAt(cut, 2) - crossing), toCorner = second - crossing;
         const float ahead = Dot(toCorner, ray);
-        const vec3<float> standIn = crossing + ray * (ahead + std::sqrt(ahead * ahead + 8 * Dot(toCorner, toCorner)));
+        const vec3<float> standIn =
+            crossing + ray * (ahead + std::sqrt(ahead * ahead + 8 * Dot(toCorner, toCorner)));
         dashed->Scale(Length(second - first) / 28);
         const auto outline = DashedOutline(*dashed, {standIn, second, third}, kLong);
-        ExpectShape(Picture(dashed, {first, second, third}), [&](Point p) { return std::max(outline(p), cutOff(p)); }, kMargin);
+        ExpectShape(
+            Picture(dashed, {first, second, third}), [&](Point p) { return std::max(outline(p), cutOff(p)); },
+            kMargin);
     }
 }
 
@@ -227,7 +254,8 @@ TEST_F(StyledLinePicture, EveryDashOfASegmentHasBothCaps) {
     line->LeftCapType(kSquare);
     line->RightCapType(kTriangular);
     const Points points = {PointAt({9, 14}, 3), PointAt({86, 80}, 4)};
-    // The segment is 101 pixels and 2.34 model units long; it ends in a dash, just before one, and in a dash again.
+    // The segment is 101 pixels and 2.34 model units long; it ends in a dash, just before one, and in a dash
+    // again.
     const struct {
         bool inPixels;
         float scale, row;
@@ -246,7 +274,8 @@ TEST_F(StyledLinePicture, APatternRunsOnRoundCorners) {
     const auto line = NewLine<PatternedPolylineEffectInstance>(L"Stock_PatternedPolyline");
     for (const bool perspective : {false, true}) {
         UsePerspective(perspective);
-        // A slight bend, which lies within a dash or a gap but not within a cap, then sharp turns to either side.
+        // A slight bend, which lies within a dash or a gap but not within a cap, then sharp turns to either
+        // side.
         const Points points = {PointAt({8, 10}, 3),     PointAt({46, 12}, 3.2f), PointAt({86, 17}, 3.5f),
                                PointAt({70, 52}, 3.9f), PointAt({14, 44}, 3.4f), PointAt({48, 86}, 3)};
         for (const bool inPixels : {false, true}) {

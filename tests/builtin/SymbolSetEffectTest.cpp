@@ -23,7 +23,8 @@ protected:
         mCatalog->Atlas(new UniformAtlas(mCatalog, {2, 2}, 0));
         mCatalog->Atlas()->Add(nullptr, nullptr, 0, nullptr);
         mCatalog->Atlas()->Add(nullptr, nullptr, 1, nullptr);
-        mSymbols->Texture(TextureInstance::CreateFromRaster(*mContext, mCatalog, ETextureFilter::Point, ETextureAddress::Clamp));
+        mSymbols->Texture(TextureInstance::CreateFromRaster(*mContext, mCatalog, ETextureFilter::Point,
+                                                            ETextureAddress::Clamp));
         mSymbols->Scale(8);
     }
 
@@ -40,30 +41,37 @@ protected:
 
     /// Draws a quad at depth 0.5 whose vertices have the draw order 0.9, and answers the depth that it gets.
     float DepthDrawnBy(EffectInstance* instance) {
-        const auto quad = MeshOf(EPrimitiveType::TriangleStrip, {{Usage::Position, Float3, {-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f, 1, -1, 0.5f}},
-                                                                 {Usage::Color, Float4, {1}},
-                                                                 {TexCoordUsage(0), Float2, {0}},
-                                                                 {TexCoordUsage(1), Float2, {0}},
-                                                                 {Usage::DrawOrderZ, Float1, {0.9f}}});
+        const auto quad =
+            MeshOf(EPrimitiveType::TriangleStrip,
+                   {{Usage::Position, Float3, {-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f, 1, -1, 0.5f}},
+                    {Usage::Color, Float4, {1}},
+                    {TexCoordUsage(0), Float2, {0}},
+                    {TexCoordUsage(1), Float2, {0}},
+                    {Usage::DrawOrderZ, Float1, {0.9f}}});
         EXPECT_THAT(Render([&] { Draw(quad, instance); }), AllPixels(kWhite));
         return ReadBack(mDepthTarget).At(5, 5).x;
     }
 
     /// Two charts: one that is full but for its bottom right quarter, and one that is 0.6 throughout.
-    AutoPtr<ASimpleTexture> mCatalog = MakeTexture(Image(4, 2, Color(0.6f, 1, 1, 0)).Fill(0, 0, 2, 2, kRed).Fill(1, 1, 2, 2, kBlue));
-    AutoPtr<SymbolSetEffectInstance> mSymbols = NewStockInstance<SymbolSetEffectInstance>(mDevice, L"Stock_SymbolSet");
+    AutoPtr<ASimpleTexture> mCatalog =
+        MakeTexture(Image(4, 2, Color(0.6f, 1, 1, 0)).Fill(0, 0, 2, 2, kRed).Fill(1, 1, 2, 2, kBlue));
+    AutoPtr<SymbolSetEffectInstance> mSymbols =
+        NewStockInstance<SymbolSetEffectInstance>(mDevice, L"Stock_SymbolSet");
 };
 
 TEST_F(SymbolSetPicture, SymbolsKeepTheirSizeAndTakeTheirAlphaFromTheTexturesRed) {
     for (const int half : {4, 2}) {
         mSymbols->Scale(2.0f * half);
-        EXPECT_THAT(TwoSymbols(), SamePixels(Image(kSize, kSize)
+        EXPECT_THAT(TwoSymbols(),
+                    SamePixels(Image(kSize, kSize)
                                    .Fill(8 - half, 16 - half, 8 + half, 16 + half, kRed)
                                    .Fill(8, 16, 8 + half, 16 + half, {1, 0, 0, 0})
                                    .Fill(24 - half, 8 - half, 24 + half, 8 + half, {0, 1, 0, 0.6f})));
     }
-    mSymbols->Texture(TextureInstance::CreateFromRaster(*mContext, MakeTexture(Image(1, 1, kRed)), ETextureFilter::Point, ETextureAddress::Clamp));
-    EXPECT_THAT(TwoSymbols(), SamePixels(Image(kSize, kSize).Fill(6, 14, 10, 18, kRed).Fill(22, 6, 26, 10, kGreen)));
+    mSymbols->Texture(TextureInstance::CreateFromRaster(*mContext, MakeTexture(Image(1, 1, kRed)),
+                                                        ETextureFilter::Point, ETextureAddress::Clamp));
+    EXPECT_THAT(TwoSymbols(),
+                SamePixels(Image(kSize, kSize).Fill(6, 14, 10, 18, kRed).Fill(22, 6, 26, 10, kGreen)));
 }
 
 TEST_F(SymbolSetPicture, PixelsAreAlphaTestedAndSymbolsClippedWholeByTheirAnchors) {
@@ -73,7 +81,8 @@ TEST_F(SymbolSetPicture, PixelsAreAlphaTestedAndSymbolsClippedWholeByTheirAnchor
     const AutoPtr<XPlaneSet<float>> planes = new XPlaneSet<float>;
     planes->Add({0, -1, 0, 0.01f});
     mContext->ClippingPlanes(planes);
-    EXPECT_THAT(TwoSymbols(), SamePixels(Image(kSize, kSize).Fill(4, 12, 12, 20, kRed).Fill(8, 16, 12, 20, kClear)));
+    EXPECT_THAT(TwoSymbols(),
+                SamePixels(Image(kSize, kSize).Fill(4, 12, 12, 20, kRed).Fill(8, 16, 12, 20, kClear)));
 }
 
 TEST_F(SymbolSetPicture, OnlyTheStockEffectSwitchesToTheDrawOrder) {
@@ -86,8 +95,8 @@ TEST_F(SymbolSetPicture, OnlyTheStockEffectSwitchesToTheDrawOrder) {
     }
 
     const AutoPtr<SymbolSetEffect> source = new SymbolSetEffect(*mDevice);
-    const AutoPtr<SymbolSetEffectInstance> plain =
-        InterfaceCast<SymbolSetEffectInstance>(AutoPtr<SymbolSetEffect>(new SymbolSetEffect(*source))->NewInstance());
+    const AutoPtr<SymbolSetEffectInstance> plain = InterfaceCast<SymbolSetEffectInstance>(
+        AutoPtr<SymbolSetEffect>(new SymbolSetEffect(*source))->NewInstance());
     plain->Texture(mSymbols->Texture());
     plain->UseDrawOrderZ(true);
     EXPECT_NEAR(DepthDrawnBy(plain), 0.5 - 1 / 16.0, 1e-6);

@@ -180,24 +180,24 @@ AutoPtr<SimpleMesh> PictureTest::MakeMesh(EPrimitiveType type, EVertexFormat bit
 }
 
 AutoPtr<SimpleMesh> PictureTest::MeshOf(EPrimitiveType type, const std::vector<Channel>& channels) {
-        const AutoPtr<VertexFormat> format = new VertexFormat;
-        for (const Channel& channel : channels) {
-            format->AddField({channel.usage, channel.type});
-        }
-        format->SetStdOffsets();
-        const int count = std::ssize(channels[0].values) / SizeInWords(channels[0].type);
-        std::vector<float> vertices(count * format->Stride());
-        for (const auto& [usage, fieldType, values] : channels) {
-            // A channel with too few values repeats them.
-            for (int words = SizeInWords(fieldType), i = 0; i < count * words; ++i) {
-                vertices[i / words * format->Stride() + format->Offset(usage) + i % words] =
-                    values[i % values.size()];
-            }
-        }
-        return new SimpleMesh(type,
-                              mDevice->Caches().Buffers().Acquire(format, count, 0, vertices.data(), {},
-                                                                  EAccessFlags::Read, EBufferState::Device));
+    const AutoPtr<VertexFormat> format = new VertexFormat;
+    for (const Channel& channel : channels) {
+        format->AddField({channel.usage, channel.type});
     }
+    format->SetStdOffsets();
+    const int count = std::ssize(channels[0].values) / SizeInWords(channels[0].type);
+    std::vector<float> vertices(count * format->Stride());
+    for (const auto& [usage, fieldType, values] : channels) {
+        // A channel with too few values repeats them.
+        for (int words = SizeInWords(fieldType), i = 0; i < count * words; ++i) {
+            vertices[i / words * format->Stride() + format->Offset(usage) + i % words] =
+                values[i % values.size()];
+        }
+    }
+    return new SimpleMesh(
+        type, mDevice->Caches().Buffers().Acquire(format, count, 0, vertices.data(), {}, EAccessFlags::Read,
+                                                  EBufferState::Device));
+}
 
 AutoPtr<SimpleMesh> PictureTest::MakeQuad(float left, float bottom, float right, float top, float z) {
     // clang-format off

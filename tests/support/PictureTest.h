@@ -62,7 +62,8 @@ protected:
                                                    Objects::EVertexFormat format,
                                                    const std::vector<float>& vertices,
                                                    const std::vector<std::uint32_t>& indices = {});
-    Objects::AutoPtr<Devices::SimpleMesh> MeshOf(Objects::EPrimitiveType type, const std::vector<Channel>& channels);
+    Objects::AutoPtr<Devices::SimpleMesh> MeshOf(Objects::EPrimitiveType type,
+                                                 const std::vector<Channel>& channels);
     /// Two front-facing triangles with positions, normals (0, 0, -1) and texture coordinates, (0, 0) at the
     /// top left.
     Objects::AutoPtr<Devices::SimpleMesh> MakeQuad(float left = -1, float bottom = -1, float right = 1,

@@ -1,6 +1,6 @@
 // The line effect in every language: its parameters, its inputs, and what it computes per vertex and per
-// pixel. The vertex stage reads a LinePoint; tessellation, when on, makes new ones along a curve; Project turns
-// each into the Varyings that ShadePixel colours. LineOutline.fxh widens lines in between.
+// pixel. The vertex stage reads a LinePoint; tessellation, when on, makes new ones along a curve; Project
+// turns each into the Varyings that ShadePixel colours. LineOutline.fxh widens lines in between.
 
 #include "Dialect.fxh"
 

@@ -1,18 +1,18 @@
 // The geometry stages of the line effect: bodies, caps and joins of wide lines, as clockwise triangles.
 //
-// Each stage reads one segment with the points before and after it; a neighbour that repeats the segment's end
-// is none. Lengths and directions are in pixels, with y up.
+// Each stage reads one segment with the points before and after it; a neighbour that repeats the segment's
+// end is none. Lengths and directions are in pixels, with y up.
 //
 // The including text supplies STREAM and STREAM_PARAMETER, the output as an argument and as a parameter, and
-// EmitVaryings(STREAM, v) and EndStrip(STREAM). This file defines GS_CAPS and GS_JOINS, the names of the entry
-// points, where there are caps and joins to draw.
+// EmitVaryings(STREAM, v) and EndStrip(STREAM). This file defines GS_CAPS and GS_JOINS, the names of the
+// entry points, where there are caps and joins to draw.
 
 #include "Screen.fxh"
 
 #define PI 3.14159265
 
-// Arcs take more steps with the level of detail, up to these levels. Two round caps at their finest use nearly
-// all of the 1024 values that a geometry stage may write.
+// Arcs take more steps with the level of detail, up to these levels. Two round caps at their finest use
+// nearly all of the 1024 values that a geometry stage may write.
 #define FINEST_CAP_LOD 3
 #define FINEST_JOIN_LOD 6
 #define MAX_BODY_VERTICES 4
@@ -83,13 +83,15 @@ void EmitAt(STREAM_PARAMETER, Varyings v, float2 offset, Profile profile, float 
 }
 
 // Two of these in a row, the second further along `direction`, make a rectangle.
-void EmitCrossSection(STREAM_PARAMETER, Varyings v, float2 direction, float ahead, Profile profile, float along) {
+void EmitCrossSection(STREAM_PARAMETER, Varyings v, float2 direction, float ahead, Profile profile,
+                      float along) {
     float2 left = LeftOf(direction) * profile.radius;
     EmitAt(STREAM, v, direction * ahead - left, profile, ONE_SIDE, along);
     EmitAt(STREAM, v, direction * ahead + left, profile, OTHER_SIDE, along);
 }
 
-// A triangle from `centre` out to an edge of the outline, which runs counter-clockwise from `first` to `last`.
+// A triangle from `centre` out to an edge of the outline, which runs counter-clockwise from `first` to
+// `last`.
 void EmitWedge(STREAM_PARAMETER, Varyings centre, float2 first, float2 last, Profile profile) {
     EmitAt(STREAM, centre, first, profile, ONE_SIDE, MIDDLE);
     EmitAt(STREAM, centre, float2(0.0, 0.0), profile, MIDDLE, MIDDLE);
@@ -174,8 +176,8 @@ void EmitCaps(STREAM_PARAMETER, Varyings previous, Varyings start, Varyings end,
 
 // ---- Joins
 
-// The gap that two bodies leave on the outer side of a turn: `angle` counter-clockwise from the unit direction
-// `first`.
+// The gap that two bodies leave on the outer side of a turn: `angle` counter-clockwise from the unit
+// direction `first`.
 struct Gap {
     float2 first;
     float angle;

@@ -5,8 +5,8 @@
 // Four effects share this. Their texts define POLYLINE, for quads that meet their neighbours at mitres, and
 // PATTERNED, for dashes; and VERTEX_ENTRY and PIXEL_ENTRY, the names of their entry points.
 //
-// Within a quad, v runs to the left of the segment, in pixels. u runs along it: in pixels too, unless the line
-// has a pattern that is measured in model units.
+// Within a quad, v runs to the left of the segment, in pixels. u runs along it: in pixels too, unless the
+// line has a pattern that is measured in model units.
 
 #include "Dialect.fxh"
 

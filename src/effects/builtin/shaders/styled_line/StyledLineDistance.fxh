@@ -1,5 +1,5 @@
-// The distance field of the styled lines. DistanceToLine gives a pixel's distance from the middle of the line, in
-// pixels, and answers whether this quad draws the pixel at all.
+// The distance field of the styled lines. DistanceToLine gives a pixel's distance from the middle of the
+// line, in pixels, and answers whether this quad draws the pixel at all.
 
 // The cap types; any other value is round too.
 #define ROUND_CAP 0.0

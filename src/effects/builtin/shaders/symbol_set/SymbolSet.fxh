@@ -1,5 +1,5 @@
-// Symbols in every language: sprites that keep their size in pixels, have the colour of their vertices, and take
-// their shape from the red channel of a texture.
+// Symbols in every language: sprites that keep their size in pixels, have the colour of their vertices, and
+// take their shape from the red channel of a texture.
 
 #include "Dialect.fxh"
 
