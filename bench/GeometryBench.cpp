@@ -5,6 +5,7 @@
 #include "vyr/geometry/MeshPartition.h"
 #include "vyr/geometry/SimpleMesh.h"
 
+#include <malloc.h>
 #include <meshoptimizer.h>
 
 namespace Vyr::Bench {
@@ -43,10 +44,19 @@ void ReferenceAdjacency(benchmark::State& state) {
     }
 }
 
+/// The C library keeps small freed blocks and returns large ones, which would charge the large mesh alone for
+/// fresh pages.
+void ReturnFreedMemory(benchmark::State& state) {
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 void Partition(benchmark::State& state, unsigned side) {
     const RunningSystem system;
     const AutoPtr<SimpleMesh> mesh = MakeMesh(Grid(side));
     for (auto _ : state) {
+        ReturnFreedMemory(state);
         _ArrayList<AVertexBuffer*> vertices;
         _ArrayList<AIndexBuffer*> indices;
         MeshPartition(mesh->VertexBuffer(), mesh->IndexBuffer(), mesh->PrimitiveCount(),
