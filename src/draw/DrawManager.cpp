@@ -1,10 +1,15 @@
 #include "vyr/draw/DrawManager.h"
 
+#include "draw/immediate/ImmediateDrawing.h"
 #include "vyr/draw/RenderCamera.h"
 
 namespace Vyr::Devices {
 
-DrawManager::DrawManager() = default;
+DrawManager::DrawManager()
+    : mImmediate(std::make_unique<ImmediateDrawing>(*this)),
+      mScreenViewMatrix(new SharedMatrix(ADevMatrix::LookAtMatrix({0, 0, -1}, {0, 0, 0}, {0, 1, 0}))),
+      mScreenProjMatrix(
+          new SharedMatrix(ADevMatrix::ComputeOrthoProjection(1, 1, 0, 2, /*leftHanded=*/true))) {}
 
 DrawManager::~DrawManager() = default;
 

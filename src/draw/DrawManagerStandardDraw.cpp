@@ -1,5 +1,6 @@
 // The road of every render item: from its effect instance to the passes of an effect over its geometry.
 
+#include "draw/DrawSteps.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/effects/EffectInstance.h"
@@ -45,7 +46,8 @@ private:
     int mIndex = -1;
 };
 
-/// The active instance, or the one that it stands for at the context's level of detail; null for none.
+} // namespace
+
 const EffectInstance* InstanceToDraw(const ADrawContext& context) {
     const EffectInstance* instance = context.ActiveEffectInstance();
     while (instance && instance->ClassName() == LODEffectInstance::InterfaceID()) {
@@ -55,7 +57,6 @@ const EffectInstance* InstanceToDraw(const ADrawContext& context) {
     return instance;
 }
 
-/// Brings up to date the keys by which effects find the variant for the scene's lights and stages.
 void UpdateSchemeKeys(const ADrawContext& context) {
     const int sceneStamp = context.VirtualDevice().SceneStamp();
     GraphicScheme& scheme = context.ActiveGraphicScheme();
@@ -65,8 +66,6 @@ void UpdateSchemeKeys(const ADrawContext& context) {
         stages->UpdateCompositeKey(sceneStamp);
     }
 }
-
-} // namespace
 
 void DrawManager::StdDraw(ADrawContext& context) {
     IRenderGeom* geometry = context.ActiveGeometry();
@@ -94,18 +93,7 @@ void DrawManager::StdDrawPass(ADrawContext& context, const EffectInstance& insta
 
 void DrawManager::DrawEffectPasses(ADrawContext& context, const EffectInstance& instance,
                                    IRenderGeom* geometry) {
-    IRenderEffect* effect = instance.Effect(context.VirtualDevice());
-    if (!effect) {
-        return;
-    }
-    effect->Activate(context, false);
-    instance.Apply(context);
-    const int passCount = effect->GetPassCount(context);
-    for (int pass = 0; pass < passCount; ++pass) {
-        effect->ActivatePass(context, pass);
-        geometry->Draw(context, context.ActiveGeomLOD());
-    }
-    effect->PassesFinished(context);
+    ForEachPass(context, instance, [&] { geometry->Draw(context, context.ActiveGeomLOD()); });
 }
 
 } // namespace Vyr::Devices

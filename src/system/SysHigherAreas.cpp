@@ -4,6 +4,7 @@
 #include "vyr/buffers/Pager.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
+#include "vyr/draw/ImmediateDrawHandler.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/objects/ClassFactory.h"
@@ -29,6 +30,9 @@ void RegisterPrototypes(ClassFactory& factory) {
 void Sys::CreateSharedObjects() {
     if (!mDrawManager) {
         mDrawManager = new DrawManager;
+    }
+    if (!mImmediateDrawHandler) {
+        mImmediateDrawHandler = new SimpleImmediateDraw;
     }
     if (!mSystemShaderParameters) {
         mSystemShaderParameters = new SystemShaderParameters;
@@ -63,11 +67,25 @@ void Sys::ReportStatistics() {
 /// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
 void Sys::ReleaseDrawing() {
     ADrawContext::ClearEmptyGraphicScheme();
+    if (!mDrawManager) {
+        return;
+    }
+    // Any device, a per-thread one too, may hold one of the draw manager's shared buffers.
+    for (AVirtualDevice* device : *SysState::Get().mVirtualDevices) {
+        if (device->HasCaches()) {
+            device->Caches().DeviceContexts().ReleaseContexts();
+        }
+        mDrawManager->RemoveAllDynamicBufferSets(device);
+    }
+    mDrawManager->RemoveAllSharedDynamicBuffers();
     delete std::exchange(mDrawManager, nullptr);
 }
 
 /// At the last shutdown, once the devices and the caches are gone.
 void Sys::DestroySharedObjects() {
+    if (IImmediateDrawHandler* handler = std::exchange(mImmediateDrawHandler, nullptr)) {
+        handler->Delete();
+    }
     delete std::exchange(mSystemShaderParameters, nullptr);
     delete std::exchange(mStats, nullptr);
     DiskManager::SetBinaryPager(nullptr);
@@ -83,7 +101,10 @@ void Sys::ClearThreadCaches() {
             instance->ClearThreadSpecificInstances();
         }
         device->Caches().DeviceContexts().ClearAll();
+        mDrawManager->RemoveAllDynamicBufferSets(device);
     }
+    mDrawManager->RemoveAllSharedDynamicBuffers();
+    mDrawManager->FreeReserveDynamicBufferPool();
 }
 
 } // namespace Vyr::Devices

@@ -40,6 +40,7 @@ AVirtualDevice::AVirtualDevice(AVirtualDevice* parent, int threadIndex)
 }
 
 AVirtualDevice::~AVirtualDevice() {
+    DestroyDrawingObjects();
     // The cache manager is gone already: it held a reference on the device.
     if (mCaps) {
         mCaps->Delete();
@@ -68,6 +69,7 @@ void AVirtualDevice::ReleaseCaches() {
 }
 
 void AVirtualDevice::ReleaseBindings() {
+    ReleaseDrawingResources();
     mStacks->rasterizer.Clear();
     mStacks->depthStencil.Clear();
     mStacks->blend.Clear();

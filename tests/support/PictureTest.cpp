@@ -2,6 +2,7 @@
 
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
+#include "vyr/draw/DrawManager.h"
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/states/DeviceState.h"
@@ -112,6 +113,7 @@ void PictureTest::RenderInto(const std::vector<ATarget*>& colors, ATarget* depth
         new ARenderCamera(new SharedMatrix(mView), new SharedMatrix(mProjection));
     camera->Activate(*mContext);
     draw();
+    Sys::Drawing().FlushConsolidated(*mContext);
     OrThrow(mDevice->EndScene() && mDevice->EndFrame(), "end the frame");
 }
 

@@ -35,7 +35,8 @@ protected:
     explicit PictureTest(int width = 32, int height = 32);
 
     /// One frame: binds the fixture's targets and a full viewport, clears to `mBackground`, activates the
-    /// camera, draws, and reads the colour target back. States start each frame at their defaults.
+    /// camera, draws (also what was consolidated), and reads the colour target back. States start each frame
+    /// at their defaults.
     Image Render(const Drawing& draw);
     /// The same into other targets, any of which may be null, and without reading them.
     void RenderInto(const std::vector<Devices::ATarget*>& colors, Devices::ATarget* depth,

@@ -131,6 +131,10 @@ public:
     void ProjMatrix(SharedMatrix* projection, const mat4<double>* projectionDouble = nullptr);
     void ProjMatrix(const mat4<double>& projection);
 
+    /// Whether they have been set.
+    bool HasViewMatrix() const { return IsValid(Bit(ECached::ViewLocale)); }
+    bool HasProjMatrix() const { return IsValid(Bit(ECached::Proj)); }
+
     /// The locale that world matrices lead into; null is the world's own origin.
     ALocale* WorldLocale() const { return mWorldLocale; }
     void WorldLocale(ALocale* locale);

@@ -1,23 +1,35 @@
 #pragma once
 
 #include "vyr/foundation/Object.h"
+#include "vyr/objects/PrimitiveType.h"
 #include "vyr/objects/math/Box.h"
 #include "vyr/system/Types.h"
+
+#include <cstdarg>
+#include <memory>
 
 namespace Vyr::Devices {
 
 class ADrawContext;
+class AIndexBuffer;
 class ARenderTexture;
+class AVertexBuffer;
+class AVertexFormat;
 class AVirtualDevice;
 class EffectInstance;
 class IIntersectionList;
 class IRenderCamera;
 class IRenderGeom;
 class SelectionContext;
+class SimpleDrawManager;
+struct InputAssembler;
 
 /// The system's one drawing service, `Sys::Drawing()`. Its static callbacks carry every render item to the
 /// device and may run on several threads, each with its own context; everything else in it serves one thread
 /// at a time.
+///
+/// Nothing draws consolidated or queued draws by itself: before it ends a scene, changes its camera or binds
+/// other targets, the host calls `FlushConsolidated`, and `End` of `Sys::ImmediateDrawHandler`.
 class VYR_DEVICES_API DrawManager : public NetObjectCountImpl<DrawManager> {
 public:
     VYR_COUNTED(DrawManager)
@@ -52,6 +64,188 @@ public:
     /// Runs every pass of the instance's effect over the geometry.
     static void DrawEffectPasses(ADrawContext& context, const EffectInstance& instance,
                                  IRenderGeom* geometry);
+    /// @}
+
+    /// @name Drawing a client's arrays
+    /// The arrays are copied during the call. Nothing is drawn when the instance's `RequiredVertexFormat` has
+    /// normals, colours or texture coordinates that are not given, or the latter in another size. `direct`
+    /// gathers straight into a dynamic buffer; otherwise buffers in system memory are built first.
+    ///
+    /// The last arguments give the texture coordinates from set 0 on: an `int` of 1 to 4 components and a
+    /// `const float*` for each set (for `DrawLine` one for each end), and then always a 0.
+    /// @{
+    void DrawPrimitive(ADrawContext& context, EPrimitiveType type, int vertexCount,
+                       const vec3<float>* positions, const EffectInstance* instance, bool direct,
+                       const vec3<float>* normals, const vec4<float>* colors, ...);
+    void DrawIndexedPrimitive(ADrawContext& context, EPrimitiveType type, int vertexCount,
+                              const vec3<float>* positions, const EffectInstance* instance, bool direct,
+                              const int* indices, int indexCount, const vec3<float>* normals,
+                              const vec4<float>* colors, ...);
+    void DrawLineList(ADrawContext& context, int vertexCount, const vec3<float>* positions,
+                      const EffectInstance* instance, bool direct, const int* indices, int indexCount,
+                      const vec3<float>* normals, const vec4<float>* colors, ...);
+    void DrawLineStrip(ADrawContext& context, int vertexCount, const vec3<float>* positions,
+                       const EffectInstance* instance, bool direct, const int* indices, int indexCount,
+                       const vec3<float>* normals, const vec4<float>* colors, ...);
+    void DrawLine(ADrawContext& context, const vec3<float>& first, const vec3<float>& second,
+                  const EffectInstance* instance, bool direct, const vec3<float>* firstNormal,
+                  const vec3<float>* secondNormal, const vec4<float>* firstColor,
+                  const vec4<float>* secondColor, ...);
+    /// @}
+
+    /// @name Drawing arrays that are set one by one
+    /// Set them, call `ImmediateDraw`, and then `CleanInputAssembler`; the draws above replace them too. They
+    /// stay the client's, and a null one is ignored. Fields without an array take the defaults.
+    /// @{
+    void SetIndexBuffer(const unsigned short* indices, int count);
+    void SetIndexBuffer(const unsigned int* indices, int count);
+    void SetPositionBuffer(const vec3<float>* positions, int count);
+    void SetNormalBuffer(const vec3<float>* normals, int count);
+    /// 32767 stands for 1.
+    void SetNormalBuffer(const Objects::_short3* normals, int count);
+    void SetColorBuffer(const vec4<float>* colors, int count);
+    void SetColorBuffer(const vec3<float>* colors, int count);
+    /// Four bytes for each colour: R, G, B, A if `rgba`, else A, R, G, B.
+    void SetColorBuffer(const unsigned char* colors, int count, bool rgba);
+    void SetTexcoordBuffer(int set, const float* coordinates, int count);
+    void SetTexcoordBuffer(int set, const vec2<float>* coordinates, int count);
+    void SetTexcoordBuffer(int set, const vec3<float>* coordinates, int count);
+    void SetTangentBuffer(const vec3<float>* tangents, int count);
+    void SetBiTangentBuffer(const vec3<float>* bitangents, int count);
+    /// Cuts the elements of a line or triangle strip into several strips.
+    void SetStripLengthBuffer(const unsigned int* lengths, int count);
+    void SetStripLengthBuffer(const unsigned short* lengths, int count);
+
+    /// `records` is 1, or 2 for the two ends of `DrawLine`. A draw that is small enough to be consolidated
+    /// leaves `EnableConsolidation` on.
+    void ImmediateDraw(ADrawContext& context, EPrimitiveType type, const EffectInstance* instance,
+                       int records = 1, bool consolidate = false);
+    void CleanInputAssembler();
+    static void ClearInputAssembler(InputAssembler& record);
+    /// @}
+
+    /// @name Drawing vertices that are laid out already
+    /// What exceeds the dynamic buffers is drawn in batches, but an indexed draw whose vertices exceed them
+    /// all is dropped. Without an instance, the pass that is active draws.
+    /// @{
+    /// The indices may be null.
+    void ImmediateDraw(ADrawContext& context, AVertexBuffer* vertices, AIndexBuffer* indices,
+                       EPrimitiveType type, const EffectInstance* instance);
+    /// Interleaved vertices; a null format is the instance's required one. Indices have 2 or 4 bytes each.
+    /// Strips are not consolidated, and consolidated draws join only under equal world matrices.
+    void ImmediateDraw(ADrawContext& context, EPrimitiveType type, const EffectInstance* instance,
+                       const void* vertices, AVertexFormat* format, int vertexBytes,
+                       const void* indices = nullptr, int indexBytes = 0, int indexSize = 0,
+                       bool consolidate = false);
+    /// @}
+
+    /// @name Drawing whole meshes without their own device buffers
+    /// These forward to the `SimpleDrawManager`, and like its operations may run on several threads.
+    /// @{
+    Devices::SimpleDrawManager& SimpleDrawManager();
+    bool ImmediateDraw(ADrawContext& context, const EffectInstance* instance, IRenderGeom* geometry,
+                       SharedMatrix* world);
+    bool EnqueueImmediateDraw(const EffectInstance* instance, IRenderGeom* geometry, SharedMatrix* world);
+    /// Needs the device's pool: reserve it first.
+    void FlushQueue(ADrawContext& context);
+    /// With `ring`, queued meshes are moved into world space and drawn together.
+    void ReserveDynamicBufferPool(AVirtualDevice* device, unsigned vertexFloats, unsigned indexCount,
+                                  unsigned bufferCount, bool ring);
+    void FreeReserveDynamicBufferPool();
+    /// @}
+
+    /// @name Things without ends
+    /// Each draws the piece that the camera can see. For `float` and `double`.
+    /// @{
+    template <class T>
+    void DrawRay(ADrawContext& context, const Ray<T>& ray, const EffectInstance* instance);
+    template <class T>
+    void DrawXLine(ADrawContext& context, const XLine<T>& line, const EffectInstance* instance);
+    /// The format must have one stream; null is the instance's required one.
+    template <class T>
+    void DrawXPlane(ADrawContext& context, const XPlane<T>& plane, const EffectInstance* instance,
+                    AVertexFormat* format);
+    /// @}
+
+    /// @name Screen quads and bitmaps
+    /// Pixels count from the top left of the first bound target. `setStates` draws without blending (but for
+    /// a bitmap's alpha), culling or depth test, and then restores the states. All leave their own world
+    /// matrix in the context.
+    /// @{
+    /// Covers the target, or a rectangle of it. Leaves identities as view and projection: the host activates
+    /// its camera again.
+    virtual void DrawScreenQuad(ADrawContext& context, bool textured, const EffectInstance& instance,
+                                float depth = 0, bool setStates = true);
+    virtual void DrawScreenQuad(ADrawContext& context, bool textured, const EffectInstance& instance,
+                                const vec2<int>& origin, const vec2<int>& size, float depth = 0,
+                                bool setStates = true, _Box2 textureBox = {0, 0, 1, 1});
+    /// The square from -1 to 1 under the context's matrices, with the last texture box.
+    virtual void DrawScreenQuadEffect(ADrawContext& context, const EffectInstance& instance, bool textured);
+
+    /// Draws a geometry so that `rectangle`, in its own coordinates with y downwards, fills `viewport`.
+    virtual void DrawBitmap(ADrawContext& context, const _Box2& viewport, const _Box2& rectangle,
+                            const EffectInstance& instance, IRenderGeom* geometry, bool setStates = true);
+    /// Draws a two-dimensional texture in its original size, with its top left corner at `position`. An
+    /// opacity outside 0 to 1 draws nothing.
+    virtual void DrawBitmap(ADrawContext& context, vec2<float> position, ARenderTexture* texture,
+                            float opacity = 1, bool setStates = true);
+    /// @}
+
+    /// @name Boxes
+    /// Filled, or as twelve edges. With `inWorld` the context's world matrix applies to the box.
+    /// @{
+    /// With the context's active effect instance.
+    virtual void DrawBox(ADrawContext& context, SBox3 box, bool filled, bool inWorld);
+    virtual void DrawBox(ADrawContext& context, SBox3 box, bool filled, bool inWorld,
+                         const EffectInstance& instance);
+    /// A colour or an alpha outside 0 to 1 stands for that of the box before.
+    virtual void DrawBox(ADrawContext& context, SBox3 box, bool filled, bool inWorld,
+                         const vec4<float>& color);
+    /// @}
+
+    /// @name A device's dynamic buffers
+    /// A device without sets gets those of `Sys::DynamicBufferSetDescription` at its next immediate draw: by
+    /// default 6 MiB, and 56 MiB that all devices share. See `DynamicBufferManager`.
+    /// @{
+    /// Gives the device, which may be null, its dynamic buffer manager.
+    void VirtualDevice(AVirtualDevice* device);
+    void InitDynamicBuffers(AVirtualDevice* device);
+    bool AddDynamicBufferSet(AVirtualDevice* device, int count, int vertexBytes, int indexBytes,
+                             bool multiStream, bool perCommandList);
+    bool RemoveDynamicBufferSet(AVirtualDevice* device, int vertexBytes, int indexBytes, bool multiStream);
+    void RemoveAllDynamicBufferSets(AVirtualDevice* device);
+    int DynamicBufferSetCount(AVirtualDevice* device) const;
+    void ResetCurrentDynamicBuffer(AVirtualDevice* device);
+    void RemoveAllSharedDynamicBuffers();
+
+    /// Whether a client's arrays go into a stream each instead of being interleaved. A change takes effect
+    /// when the device's sets are made anew, which `removeSets` brings about.
+    bool UseMultiStreamBuffers() const { return mUseMultiStreamBuffers; }
+    void UseMultiStreamBuffers(AVirtualDevice* device, bool use, bool removeSets);
+    /// @}
+
+    /// @name Consolidation
+    /// For the limits see `ConsolidationLimits`.
+    /// @{
+    /// Draws what has been gathered on the context's device, or only for one instance. Answers the number of
+    /// buffers drawn.
+    int FlushConsolidated(ADrawContext& context);
+    int FlushConsolidated(ADrawContext& context, const EffectInstance* instance);
+
+    int MaxNumberOfConsolidatedBuffers(AVirtualDevice* device) const;
+    void MaxNumberOfConsolidatedBuffers(AVirtualDevice* device, int count);
+    int ConsolidatedVertexSize(AVirtualDevice* device) const;
+    void ConsolidatedVertexSize(AVirtualDevice* device, int bytes);
+    int ConsolidatedIndexSize(AVirtualDevice* device) const;
+    void ConsolidatedIndexSize(AVirtualDevice* device, int bytes);
+    int MaxConsolidatedVertexSize(AVirtualDevice* device) const;
+    void MaxConsolidatedVertexSize(AVirtualDevice* device, int bytes);
+    int MaxConsolidatedIndexSize(AVirtualDevice* device) const;
+    void MaxConsolidatedIndexSize(AVirtualDevice* device, int bytes);
+    int MinConsolidatedVertexSize(AVirtualDevice* device) const;
+    void MinConsolidatedVertexSize(AVirtualDevice* device, int bytes);
+    int MinConsolidatedIndexSize(AVirtualDevice* device) const;
+    void MinConsolidatedIndexSize(AVirtualDevice* device, int bytes);
     /// @}
 
     /// @name Settings of immediate drawing
@@ -126,8 +320,28 @@ public:
     void Clear(vec2<int> /*from*/, vec2<int> /*to*/, EClearFlags, const vec4<float>& /*color*/,
                float /*depth*/, int /*stencil*/) {}
 
+protected:
+    /// Whether the record has the positions, normals, colours and texture coordinates that the format needs.
+    bool CheckInputFormat(const AVertexFormat* format, int record) const;
+    /// Fills record 0 or 1 afresh. Each texture entry of `arguments` has a pointer for every record up to
+    /// this.
+    void ConstructInputAssembler(va_list& arguments, int record, int vertexCount,
+                                 const vec3<float>* positions, const vec3<float>* normals,
+                                 const vec4<float>* colors, const int* indices, int indexCount);
+    /// Makes the device's screen quads, unless it has them for this texture box.
+    void InitScreenQuad(AVirtualDevice* device, const _Box2& textureBox);
+
 private:
+    class ImmediateDrawing;
+
     void ChangeSetting(bool& setting, bool value);
+    InputAssembler& Record(int record) const;
+    void DrawFilledRecords(ADrawContext& context, EPrimitiveType type, const EffectInstance* instance,
+                           int records, bool direct);
+
+    const std::unique_ptr<ImmediateDrawing> mImmediate;
+    const AutoPtr<SharedMatrix> mScreenViewMatrix;
+    const AutoPtr<SharedMatrix> mScreenProjMatrix; ///< With the view, shows the square from -0.5 to 0.5.
 
     AutoPtr<IRenderCamera, Atomic> mCamera;
     AutoPtr<SharedMatrix, Atomic> mWorldMatrix;
@@ -141,6 +355,7 @@ private:
     bool mEnableConsolidation = false;
     bool mUseDrawContextSpace = false;
     bool mWorldTransform = true;
+    bool mUseMultiStreamBuffers = false;
     /// What was gathered under the old settings must be drawn before the next immediate draw.
     bool mSettingsChanged = false;
 };

@@ -24,4 +24,30 @@ public:
     virtual void End(ADrawContext& context, void* data) = 0;
 };
 
+/// Draws at once through the draw manager's `SimpleDrawManager`. It is installed unless the host has another.
+class VYR_DEVICES_API SimpleImmediateDraw : public IImmediateDrawHandler {
+public:
+    EImmediateDrawType Type() const override { return EImmediateDrawType::Simple; }
+    bool Draw(ADrawContext& context, IRenderGeom* geometry, void* data) override;
+    /// Warns on a device that has neither drawn this way nor had its pool reserved.
+    void End(ADrawContext& context, void* data) override;
+};
+
+/// Draws at once through the device's dynamic buffer sets, which also take large meshes.
+class VYR_DEVICES_API LegacyImmediateDraw : public IImmediateDrawHandler {
+public:
+    EImmediateDrawType Type() const override { return EImmediateDrawType::Legacy; }
+    bool Draw(ADrawContext& context, IRenderGeom* geometry, void* data) override;
+    void End(ADrawContext&, void*) override {}
+};
+
+/// Queues the draws until `End`, except in a transparent pass, where their order matters. The host calls
+/// `DrawManager::ReserveDynamicBufferPool` first.
+class VYR_DEVICES_API DeferredImmediateDraw : public IImmediateDrawHandler {
+public:
+    EImmediateDrawType Type() const override { return EImmediateDrawType::Deferred; }
+    bool Draw(ADrawContext& context, IRenderGeom* geometry, void* data) override;
+    void End(ADrawContext& context, void* data) override;
+};
+
 } // namespace Vyr::Devices

@@ -77,6 +77,16 @@ public:
     virtual float NearClip() const = 0;
     virtual float FarClip() const = 0;
     /// @}
+
+    /// Fills `count` distances, from the near to the far plane, that divide the view among `count - 1` shadow
+    /// maps. False, with nothing written, for fewer than 2.
+    virtual bool ComputeSplitLocations(int count, float* const locations) const = 0;
+    /// The box around the slice of the view between two distances, in the space that `fromWorld` leads to.
+    /// Equal distances stand for the near and the far plane; an inverted slice gives an empty box.
+    virtual SBox3 ComputeBoundingBox(const SharedMatrix& fromWorld, float nearDistance,
+                                     float farDistance) = 0;
+    /// Describes the camera on the debugger output.
+    virtual void Dump() = 0;
 };
 
 /// The ordinary camera. Where one of its matrices is null, what follows from it takes the identity.
@@ -136,6 +146,10 @@ public:
     float AspectRatio() const override;
     float NearClip() const override;
     float FarClip() const override;
+
+    bool ComputeSplitLocations(int count, float* const locations) const override;
+    SBox3 ComputeBoundingBox(const SharedMatrix& fromWorld, float nearDistance, float farDistance) override;
+    void Dump() override;
 
 private:
     /// One matrix in both precisions.

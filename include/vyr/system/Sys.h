@@ -42,7 +42,13 @@ enum class EFragmentCompilerVersion { FragmentCompiler = 0, StageCompiler = 1 };
 /// The dynamic buffers that a device gets for immediate drawing, by kind of buffer. A kind without a
 /// positive count and positive sizes gets the draw manager's defaults.
 struct DynamicBufferSetDesc {
-    static constexpr int kKindCount = 4;
+    enum EKind {
+        kSmall,
+        kLarge,
+        kShared,      ///< One pool for all devices, made for the first that draws.
+        kMultiStream, ///< Only while `DrawManager::UseMultiStreamBuffers` is on.
+        kKindCount
+    };
 
     std::array<int, kKindCount> mCount = {};
     std::array<int, kKindCount> mVertexBytes = {};

@@ -49,6 +49,7 @@ class IBuffer;
 class IQualifyDeviceHandler;
 class IRenderEffect;
 struct _SDeviceStateSettings;
+struct DeviceDrawables;
 struct ShaderMacro;
 struct ShaderSource;
 struct ShaderSourceFile;
@@ -179,6 +180,23 @@ public:
     /// These two do nothing: the list is the back-end's to fill.
     void AddEffectInstanceToDeviceCache(EffectInstance*) {}
     void RemoveEffectInstanceFromDeviceCache(EffectInstance*) {}
+    ///@}
+
+    /// \name What the device keeps for the draw manager
+    ///@{
+
+    /// Makes one unless there is one, and answers whether there is.
+    virtual bool CreateDynamicBufferManager();
+    /// Null when there is none, and none is to be created.
+    Devices::DynamicBufferManager* DynamicBufferManager(bool create) {
+        if (create && !mDynamicBufferManager) {
+            CreateDynamicBufferManager();
+        }
+        return mDynamicBufferManager;
+    }
+
+    /// The meshes of screen quads, bitmaps and boxes.
+    DeviceDrawables& Drawables();
     ///@}
 
     /// \name Frames and scenes
@@ -464,7 +482,8 @@ protected:
     /// are set.
     void CreateCaches();
 
-    /// Releases what the base class keeps for drawing: the state stacks and the record of what is bound.
+    /// Releases what the base class keeps for drawing: the state stacks, the record of what is bound,
+    /// the dynamic buffers and the drawables.
     /// `ReleaseDeviceObjects` calls it.
     void ReleaseBindings();
 
@@ -503,12 +522,16 @@ private:
 
     void TerminateActiveEffect();
     void CrawlCaches();
+    void ReleaseDrawingResources();
+    void DestroyDrawingObjects();
 
     AVirtualDevice* const mMaster;
     const unsigned mThreadID;
     mutable Threads::Mutex mSyncRoot;
     DevCacheManager* mCacheManager = nullptr;
     IRenderEffect* mActiveEffect = nullptr;
+    std::atomic<Devices::DynamicBufferManager*> mDynamicBufferManager = nullptr; ///< Owned.
+    DeviceDrawables* mDrawables = nullptr;                                       ///< Owned.
     const std::unique_ptr<StateStacks> mStacks;
     const std::unique_ptr<_SDeviceStateSettings> mSettings;
     DeviceStateCBSet mDeviceLostCB;

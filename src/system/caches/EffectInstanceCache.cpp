@@ -39,4 +39,8 @@ ReturnPtr<EffectInstance> EffectInstanceCache::Acquire(UString* name) {
     return InterfaceCast<EffectInstance>(GetResource(name));
 }
 
+bool EffectInstanceCache::Add(EffectInstance* instance) {
+    return InternalAdd(instance);
+}
+
 } // namespace Vyr::Devices

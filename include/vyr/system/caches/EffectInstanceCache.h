@@ -21,6 +21,9 @@ public:
     /// Empty when no cached instance has that name.
     ReturnPtr<EffectInstance> Acquire(UString* name);
 
+    /// Enters the instance itself, whether or not an equal one is cached. False when its name is taken.
+    bool Add(EffectInstance* instance);
+
     using ResourceHashCache::IndexOf;
     /// The first entry that equals `instance` by value, or -1.
     virtual int IndexOf(const EffectInstance* instance) const;

@@ -1,0 +1,51 @@
+#pragma once
+
+// The steps that the standard draw shares with immediate and screen drawing.
+
+#include "vyr/buffers/VertexFormat.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectInstance.h"
+#include "vyr/effects/RenderEffect.h"
+#include "vyr/system/VirtualDevice.h"
+
+namespace Vyr::Devices {
+
+/// The active instance, or the one that it stands for at the context's level of detail; null for none.
+const EffectInstance* InstanceToDraw(const ADrawContext& context);
+
+/// Brings up to date the keys by which effects find the variant for the scene's lights and stages.
+void UpdateSchemeKeys(const ADrawContext& context);
+
+/// Activates the instance's effect for the context's device, and calls `draw` within each of its passes.
+template <class Draw>
+void ForEachPass(ADrawContext& context, const EffectInstance& instance, Draw draw) {
+    IRenderEffect* effect = instance.Effect(context.VirtualDevice());
+    if (!effect) {
+        return;
+    }
+    effect->Activate(context, false);
+    instance.Apply(context);
+    const int passCount = effect->GetPassCount(context);
+    for (int pass = 0; pass < passCount; ++pass) {
+        effect->ActivatePass(context, pass);
+        draw();
+    }
+    effect->PassesFinished(context);
+}
+
+/// Tells the effects of a draw without a geometry what kind of colours its vertices have.
+inline void AnnounceColorKind(ADrawContext& context, const AVertexFormat& format) {
+    context.VertexColorDWORD(format.SizeOf(EVertexFieldUsage::Color) == 1);
+}
+
+/// The list that a line or triangle strip is unrolled into, with the strip's flags; any other type as it is.
+constexpr EPrimitiveType UnrolledType(EPrimitiveType type) {
+    const EPrimitiveType flags = type & ~EPrimitiveType::TopologyMask;
+    switch (Topology(type)) {
+        case EPrimitiveType::LineStrip: return EPrimitiveType::LineList | flags;
+        case EPrimitiveType::TriangleStrip: return EPrimitiveType::TriangleList | flags;
+        default: return type;
+    }
+}
+
+} // namespace Vyr::Devices
