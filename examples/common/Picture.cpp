@@ -1,8 +1,6 @@
 #include "common/Picture.h"
 
 #include "vyr/system/VirtualDevice.h"
-#include "vyr/system/caches/CacheManager.h"
-#include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/Texture.h"
 
@@ -16,19 +14,6 @@ namespace Vyr::Examples {
 using namespace Devices;
 
 namespace {
-
-/// The processor cannot map a target, only a texture; the copy also resolves multisampling.
-AutoPtr<ASimpleTexture> ReadableCopy(ATarget& target) {
-    AVirtualDevice& device = *target.VirtualDevice();
-    const TextureAttribute staging{.width = target.Width(),
-                                   .height = target.Height(),
-                                   .format = EFORMAT_R8G8B8A8_UNORM,
-                                   .usage = EResourceUsage::Staging,
-                                   .access = EAccessFlags::Read};
-    AutoPtr<ASimpleTexture> copy;
-    device.Caches().Textures().Acquire(staging, nullptr, EResizeMethod::KeepSize, copy);
-    return copy && device.CopyRaster(&target, copy) ? copy : nullptr;
-}
 
 bool WritePng(const MappedRaster& pixels, int width, int height, const std::string& path) {
     png_image image = {};
@@ -46,7 +31,10 @@ bool WritePng(const MappedRaster& pixels, int width, int height, const std::stri
 } // namespace
 
 bool SavePicture(ATarget& target, const std::string& path) {
-    const AutoPtr<ASimpleTexture> copy = ReadableCopy(target);
+    // The processor cannot map a target, only a texture; the copy also resolves multisampling.
+    const AutoPtr<ASimpleTexture> copy = target.Format() == EFORMAT_R8G8B8A8_UNORM
+                                             ? MakeReadableCopy(*target.VirtualDevice(), target)
+                                             : nullptr;
     if (const std::unique_ptr<AMappableRaster, Objects::CallDelete> raster{copy ? copy->FaceRaster(0)
                                                                                 : nullptr}) {
         if (const MappedRaster pixels{*raster, EAccessFlags::Read}) {
