@@ -1,7 +1,9 @@
 #include "vyr/geometry/GeomInstance.h"
 
 #include "vyr/draw/DrawContext.h"
+#include "vyr/draw/DrawManager.h"
 #include "vyr/geometry/MultiMesh.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 
 namespace Vyr::Devices {
@@ -133,7 +135,8 @@ void GeomInstance::DrawThrough(VertexBufferSet& indirectStreams, ADrawContext& c
     if (!buffers.indices) {
         device.SetIndexBuffer(nullptr);
     } else if (!buffers.indices->Activate(context)) {
-        DrawImmediately(context, buffers);
+        Sys::Drawing().ImmediateDraw(context, buffers.vertices, buffers.indices, mPrimitiveType,
+                                     context.ActiveEffectInstance());
         return;
     }
     if (buffers.vertices->TransferToHWMemory() && indirectStreams.ToDeviceBuffer(&device) &&
