@@ -1,4 +1,4 @@
-#include "selection/MeshPickFixture.h"
+#include "MeshPickFixture.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/geometry/SplitMesh.h"
 #include "vyr/geometry/SymbolSet.h"
@@ -12,14 +12,10 @@ namespace {
 
 using testing::ElementsAre;
 
-/// The camera is the identity, so the window shows x and y from -1 to 1 and z from 0 to 1.
 class CompositeSelectionTest : public MeshPickTest {
 protected:
-    static constexpr vec2<float> kWindow{100, 100};
-
     static RectangleRegion WholeWindow() {
         RectangleRegion rectangle;
-        rectangle.WindowSize(kWindow);
         rectangle.Min(vec2<float>());
         rectangle.Max(kWindow);
         return rectangle;
@@ -127,7 +123,6 @@ TEST_F(CompositeSelectionTest, ProbesKeepTheSetWithTheNearestSymbol) {
     const auto near = SymbolsAt({{0, 0, 0.9f}, {0, 0, 0.25f}, {0.5f, 0, 0.1f}});
     const auto far = SymbolsAt({{0, 0, 0.5f}});
     PointRegion point(kWindow / 2.0f, 2);
-    point.WindowSize(kWindow);
     RayRegion ray;
     mSelection.SelectionHint(ESelectionHint::NearestOnly);
     for (ISelectionRegion* probe : std::initializer_list<ISelectionRegion*>{&point, &ray}) {

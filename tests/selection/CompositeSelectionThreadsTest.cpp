@@ -1,4 +1,4 @@
-#include "selection/MeshPickFixture.h"
+#include "MeshPickFixture.h"
 #include "support/RunThreads.h"
 #include "vyr/selection/MeshRegion.h"
 

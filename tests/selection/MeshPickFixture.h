@@ -1,29 +1,18 @@
 #pragma once
 
-#include "geometry/MeshFixture.h"
+#include "PickFixture.h"
 #include "vyr/buffers/InstanceBuffer.h"
-#include "vyr/draw/DrawContext.h"
 #include "vyr/geometry/InstancedMesh.h"
 #include "vyr/selection/CubeRegion.h"
 
 namespace Vyr::Devices {
 
-/// Runs selection queries, of the type `Touch` at first, on small geometries.
-class MeshPickTest : public Test::MeshTest {
+/// Gathers the hits on small geometries. The camera is the identity, so the window shows x and y from -1 to 1.
+class MeshPickTest : public Test::PickTest {
 protected:
     using Point = vec3<float>;
 
-    MeshPickTest() {
-        mSelection.SelectionType(ESelectionType::Touch);
-        mContext->ViewMatrix(new SharedMatrix);
-        mContext->ProjMatrix(new SharedMatrix);
-    }
-
-    AutoPtr<SimpleMesh> MeshOf(EPrimitiveType type, const std::vector<Point>& points) {
-        const float* const first = points.front().Data();
-        return new SimpleMesh(type,
-                              MakeVertices(EVertexFormat::Position, {first, first + 3 * points.size()}));
-    }
+    MeshPickTest() { SetCamera({}, {}); }
 
     AutoPtr<InstancedMesh> InstancesOf(const SimpleMesh& mesh, const std::vector<Point>& places,
                                        const Box3* box = nullptr) {
@@ -52,8 +41,7 @@ protected:
     /// Adds to `mHits`.
     bool Select(ISelectionRegion& region, IRenderGeom* geometry, ESelectionLevel level,
                 const ALocale* locale = nullptr, IRenderItem* item = nullptr) {
-        region.Initialize(*mContext, mSelection);
-        mContext->SelectionRegion(&region);
+        Use(region);
         mState.SelectionLevel(level);
         return geometry->SelectTest(*mContext, mSelection, mState, nullptr, locale, item, &mHits);
     }
@@ -75,8 +63,6 @@ protected:
         return values;
     }
 
-    const AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
-    SelectionContext mSelection;
     NodeState mState;
     IIntersectionList mHits;
 };

@@ -1,6 +1,6 @@
 // What the volumes do besides selecting the right elements, which is left to the comparison with a model.
 
-#include "selection/MeshPickFixture.h"
+#include "MeshPickFixture.h"
 #include "vyr/geometry/LineMappings.h"
 #include "vyr/objects/math/Locale.h"
 #include "vyr/selection/CubeRegion.h"
