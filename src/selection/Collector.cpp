@@ -94,8 +94,7 @@ void Collector::ForEachVertex(const ListOfInts* listed, int entries, Visit visit
     }
 }
 
-/// Visits the lines or triangles, but for those whose out-codes show that nothing would come of it. Nearly
-/// all the time of a pick goes into that rejection.
+/// Visits the lines or triangles, but for those whose out-codes show that nothing would come of it.
 template <int N, class Visit>
 void Collector::ForEachCandidate(bool keepsToFaceList, Visit visit) {
     const bool outsidersMatter = mType == ESelectionType::Inside
@@ -104,14 +103,11 @@ void Collector::ForEachCandidate(bool keepsToFaceList, Visit visit) {
     const std::uint32_t* const states = mTakesAll || outsidersMatter ? nullptr : mData.States();
     const ListOfInts* const chosen = keepsToFaceList ? mState.FaceIndexArray() : nullptr;
 
-    mRequest.elements.Find<N>(chosen, mVertexCount, [&, states](const Element<N>& element) {
-        const auto& v = element.vertices;
-        if (states && (states[v[0]] & states[v[1]] & states[v[N - 1]] & SelectionTempData::OUT_CODE_MASK)) {
-            return false;
-        }
-        visit(Element<N>(element));
+    const auto visitUntilDone = [&](const Element<N>& element) {
+        visit(element);
         return mFound && mStopsAtFirstHit;
-    });
+    };
+    mRequest.elements.Find<N>(chosen, mVertexCount, visitUntilDone, states);
 }
 
 bool Collector::Vertices() {

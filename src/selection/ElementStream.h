@@ -47,9 +47,11 @@ struct ElementStream {
     }
 
     /// Offers the lines (N = 2) or triangles (N = 3), or only those that `chosen` lists, to `visit` until
-    /// that answers true. Elements that name a vertex beyond `vertexCount` are passed over.
+    /// that answers true. Elements that name a vertex beyond `vertexCount` are passed over, and so, given
+    /// the vertices' `states`, are those that lie wholly beyond one side of the box.
     template <int N, class Visit>
-    bool Find(const ListOfInts* chosen, int vertexCount, Visit visit) const {
+    bool Find(const ListOfInts* chosen, int vertexCount, Visit visit,
+              const std::uint32_t* states = nullptr) const {
         if (!(N == 2 ? IsLines(type) : IsTriangles(type))) {
             return false;
         }
@@ -58,24 +60,32 @@ struct ElementStream {
         const bool alternates = Topology(type) == EPrimitiveType::TriangleStrip;
 
         return WithReader([&](auto vertexAt) {
-            const auto offer = [&](int number) {
+            // Nearly all the time of a pick goes into this test.
+            const auto isCandidate = [=](int number) {
                 const int position = number * step;
-                const std::uint32_t first = vertexAt(position), second = vertexAt(position + 1);
-                const std::uint32_t last = vertexAt(position + N - 1);
-                if (std::max({first, second, last}) >= static_cast<std::uint32_t>(vertexCount)) {
-                    return false;
+                const std::uint32_t a = vertexAt(position), b = vertexAt(position + 1),
+                                    c = vertexAt(position + N - 1);
+                const auto limit = static_cast<std::uint32_t>(vertexCount);
+                return a < limit && b < limit && c < limit &&
+                       !(states && (states[a] & states[b] & states[c] & SelectionTempData::OUT_CODE_MASK));
+            };
+            const auto offer = [&](int number) {
+                Element<N> element{number, number * step, {}, alternates && number % 2 == 1};
+                for (int corner = 0; corner < N; ++corner) {
+                    element.vertices[corner] = static_cast<int>(vertexAt(element.position + corner));
                 }
-                std::array<int, N> vertices{static_cast<int>(first), static_cast<int>(second)};
-                vertices[N - 1] = static_cast<int>(last);
-                return visit(Element<N>{number, position, vertices, alternates && number % 2 == 1});
+                return visit(element);
             };
             if (chosen) {
-                return std::ranges::any_of(
-                    *chosen, [&](int number) { return number >= 0 && number < total && offer(number); });
+                return std::ranges::any_of(*chosen, [&](int number) {
+                    return number >= 0 && number < total && isCandidate(number) && offer(number);
+                });
             }
             for (int number = 0; number < total; ++number) {
-                if (offer(number)) {
-                    return true;
+                if (isCandidate(number)) [[unlikely]] {
+                    if (offer(number)) {
+                        return true;
+                    }
                 }
             }
             return false;

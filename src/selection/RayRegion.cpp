@@ -4,7 +4,6 @@
 #include "selection/VertexPass.h"
 #include "vyr/selection/HitTest.h"
 
-#include <functional>
 #include <limits>
 
 namespace Vyr::Devices {
@@ -20,6 +19,12 @@ bool Lower(float& distance, float depth) {
         distance = depth;
     }
     return nearer;
+}
+
+BoxCoder CorridorCoder(float tolerance) {
+    const Box3 corridor(vec3<float>(-tolerance),
+                        {tolerance, tolerance, std::numeric_limits<float>::infinity()});
+    return BoxCoder(corridor, vec3<float>(kEpsilon));
 }
 
 float DepthAt(const vec4<float>& a, const vec4<float>& b, float along) {
@@ -83,11 +88,7 @@ EISect RayRegion::CompareToBoundingBox(const SelectionContext&, NodeState&, cons
 }
 
 EClipFlag RayRegion::CodeVertex(const Box3&, const vec4<float>& vertex) const {
-    const float reach = mTolerance + kEpsilon;
-    return static_cast<EClipFlag>(
-        (vertex.x < -reach) * ToBits(EClipFlag::Left) | (vertex.x > reach) * ToBits(EClipFlag::Right) |
-        (vertex.y < -reach) * ToBits(EClipFlag::Bottom) | (vertex.y > reach) * ToBits(EClipFlag::Top) |
-        (vertex.z < -reach) * ToBits(EClipFlag::Near));
+    return CorridorCoder(mTolerance)(ToLanes(vertex));
 }
 
 EVertexClip RayRegion::TestVerticesToBox(int count, int stride, const float* vertices, EPrimitiveType type,
@@ -102,8 +103,7 @@ EVertexClip RayRegion::TestVerticesToBox(int count, int stride, const float* ver
     bool found = false;
     const EVertexClip clip = CodeVertices(
         {{vertices, stride, count}, mask, nullptr, IsItemContainmentTest(selection, state)}, data,
-        std::identity(), [this](const vec4<float>& vertex) { return CodeVertex(mBoundingBox, vertex); },
-        [&](int vertex) {
+        CorridorCoder(mTolerance), [&](int vertex) {
             if (!measures || !IsVertexInside(vertex, state) || !Lower(distance, data.Vertex(vertex).z)) {
                 return false;
             }

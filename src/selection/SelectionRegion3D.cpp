@@ -3,8 +3,6 @@
 #include "selection/VertexPass.h"
 #include "vyr/objects/math/Locale.h"
 
-#include <functional>
-
 namespace Vyr::Devices {
 
 namespace {
@@ -113,8 +111,7 @@ EVertexClip ISelectionRegion3D::TestVerticesToBox(int count, int stride, const f
     const bool boxIsExact = Rules().boxIsExact;
     const EVertexClip clip = CodeVertices(
         {{vertices, stride, count}, mask, nullptr, IsItemContainmentTest(selection, state)},
-        state.SelectionData(), std::identity(),
-        [this](const vec4<float>& vertex) { return CodeVertex(mBoundingBox, vertex); },
+        state.SelectionData(), [this](Lanes vertex) { return CodeVertex(mBoundingBox, FromLanes(vertex)); },
         [&](int vertex) {
             const bool accepted = endsAtFirstInside && IsVertexInside(vertex, state);
             if (accepted || boxIsExact) {

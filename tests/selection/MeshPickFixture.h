@@ -7,7 +7,8 @@
 
 namespace Vyr::Devices {
 
-/// Gathers the hits on small geometries. The camera is the identity, so the window shows x and y from -1 to 1.
+/// Gathers the hits on small geometries. The camera is the identity, so the window shows x and y from -1
+/// to 1.
 class MeshPickTest : public Test::PickTest {
 protected:
     using Point = vec3<float>;

@@ -39,7 +39,8 @@ Polytope Ball(const Point& center, double radius) {
     constexpr int kFaces = 400;
     Polytope ball;
     for (int face = 0; face < kFaces; ++face) {
-        const double z = 1 - (2.0 * face + 1) / kFaces, angle = 2 * std::numbers::pi * std::numbers::phi * face;
+        const double z = 1 - (2.0 * face + 1) / kFaces,
+                     angle = 2 * std::numbers::pi * std::numbers::phi * face;
         const Point normal(vec2<double>(std::cos(angle), std::sin(angle)) * std::sqrt(1 - z * z), z);
         ball.emplace_back(normal, Dot(normal, center) + radius);
     }
@@ -72,7 +73,8 @@ bool Meets(const Polytope& polytope, double margin, Corners polygon) {
 /// A volume in a space of its own, whose faces move by `band` either way.
 class PlacedModel : public RegionModel {
 protected:
-    PlacedModel(const ADevMatrix& world, double band) : mFromWorld(Inverse(world.ToMat4<double>())), mBand(band) {}
+    PlacedModel(const ADevMatrix& world, double band)
+        : mFromWorld(Inverse(world.ToMat4<double>())), mBand(band) {}
 
     double Margin(EBand band) const { return band == EBand::Grown ? mBand : -mBand; }
     Corners Own(Corners element) const {
@@ -118,7 +120,8 @@ public:
     }
 };
 
-/// The corridor is round for vertices and square for edges; a face must meet the ray or have a corner near it.
+/// The corridor is round for vertices and square for edges; a face must meet the ray or have a corner near
+/// it.
 class RayModel : public PlacedModel {
 public:
     RayModel(const ADevMatrix& world, double tolerance)
@@ -134,7 +137,8 @@ public:
             return Meets(mSquare, Margin(band), own);
         }
         return Meets(BoxBetween({}, {0, 0, kFar}), 1e-7, own) ||
-               std::ranges::any_of(own, [&](const Point& corner) { return Meets(mRound, Margin(band), {corner}); });
+               std::ranges::any_of(
+                   own, [&](const Point& corner) { return Meets(mRound, Margin(band), {corner}); });
     }
 
 private:

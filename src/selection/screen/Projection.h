@@ -8,6 +8,7 @@
 #include "vyr/selection/SelectionRegion2D.h"
 
 #include <array>
+#include <limits>
 
 namespace Vyr::Devices {
 
@@ -67,12 +68,23 @@ EVertexClip ProjectAndCode(const ISelectionRegion2D& region, const VertexRun& ru
     }
     data.Matrix() = ProjectionOf(region, world, locale);
     const Box3 bounds = region.BoundingBoxNDC();
-    const auto code = [box = _Box2(bounds.min.xy(), bounds.max.xy()),
-                       is2D = state.Is2D()](const vec4<float>& v) {
-        return SideCode(box, v) | (is2D ? EClipFlag::None : DepthCode(v));
+    const _Box2 box(bounds.min.xy(), bounds.max.xy());
+    const bool is2D = state.Is2D();
+    constexpr float kAnyDepth = std::numeric_limits<float>::infinity();
+    const BoxCoder inFront({{box.min, is2D ? -kAnyDepth : 0}, {box.max, is2D ? kAnyDepth : 1}},
+                           {vec2<float>(ISelectionRegion::EPSILON), 0});
+    const auto code = [=](Lanes& point) {
+        // What the general form below comes to for a vertex in front of the eye.
+        if (const float w = point[3]; w > 0) [[likely]] {
+            point *= 1 / w;
+            point[3] = w;
+            return inFront(point);
+        }
+        const vec4<float> projected = Project(FromLanes(point));
+        point = ToLanes(projected);
+        return SideCode(box, projected) | (is2D ? EClipFlag::None : DepthCode(projected));
     };
-    return CodeVertices(
-        run, data, [](const vec4<float>& clip) { return Project(clip); }, code, accepts);
+    return CodeVertices(run, data, code, accepts);
 }
 
 /// Whether a vertex inside the shape settles an item test. With culling a front face must still be found.
