@@ -2,9 +2,11 @@
 
 #include "buffers/dynamic/ElementCopy.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/mesh/TransformHelper.h"
 #include "vyr/system/VirtualDevice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace Vyr::Utilities {
@@ -114,6 +116,16 @@ void CopyTransformTangentTask::operator()(int begin, int end) const {
 bool IsIdentityMatrix(const ADevMatrix& matrix) {
     constexpr std::size_t kThreeRows = 3 * sizeof(vec4<float>);
     return std::memcmp(matrix.Data(), IdentityMatrix(), kThreeRows) == 0;
+}
+
+VectorizedMatrix LoadVectorizedMatrix(const ADevMatrix& matrix) {
+    return std::bit_cast<VectorizedMatrix>(matrix.m);
+}
+
+VectorizedMatrix InvertVectorizedMatrix(const VectorizedMatrix& matrix) {
+    VectorizedMatrix inverse;
+    TransformHelper::InverseMatrix(&matrix, &inverse);
+    return inverse;
 }
 
 void CopyVertexData(const float* const* sources, const AVertexFormat& sourceFormat, float* destination,

@@ -11,7 +11,7 @@
 namespace Vyr::Devices {
 namespace {
 
-// Hosts filter their logs by these texts, so the missing spaces stay.
+// The missing spaces are meant: a host may match these texts.
 constexpr const wchar_t* kVertexCopyFailed =
     L"Copy vertices data fail, immediate mode might not work correctlybecause of some problems of graphic "
     L"system.";

@@ -11,6 +11,8 @@ class AVertexFormat;
 
 namespace Vyr::Utilities {
 
+struct VectorizedMatrix;
+
 /// Fills every field of the destination format that the source format has too; the others keep what they
 /// held. Large copies run in parallel, unless the destination format's device `IsNextGen`.
 ///
@@ -90,5 +92,9 @@ inline const float* IdentityMatrix() {
 
 /// Looks at the first three rows only: true for any pure translation.
 VYR_DEVICES_API bool IsIdentityMatrix(const ADevMatrix& matrix);
+
+VYR_DEVICES_API VectorizedMatrix LoadVectorizedMatrix(const ADevMatrix& matrix);
+/// A singular matrix gives infinite or NaN elements.
+VYR_DEVICES_API VectorizedMatrix InvertVectorizedMatrix(const VectorizedMatrix& matrix);
 
 } // namespace Vyr::Utilities

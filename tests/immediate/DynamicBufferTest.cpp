@@ -1,0 +1,190 @@
+#include "DiagnosticFixture.h"
+#include "vyr/buffers/dynamic/DynamicBufferManager.h"
+#include "vyr/buffers/dynamic/SharedDynamicBufferManager.h"
+#include "vyr/buffers/dynamic/VertexCopy.h"
+
+namespace Vyr::Test {
+namespace {
+
+using testing::ElementsAre;
+
+class DynamicBuffers : public ImmediateTest {
+protected:
+    bool Add(int count, int vertexBytes, int indexBytes, bool multiStream = false,
+             bool perCommandList = false) {
+        return mManager.AddDynamicBufferSet(mDevice, count, vertexBytes, indexBytes, multiStream,
+                                            perCommandList);
+    }
+
+    /// The vertex capacity of the buffer that a fresh request gets; negative if it is insufficient.
+    int Served(int vertexBytes, int indexBytes, bool multiStream = false) {
+        mManager.RemoveDynamicBufferSet(mDevice, -1, -1, false);
+        const DynamicBufferRequest& request = *mManager.RequestBuffer(vertexBytes, indexBytes, multiStream);
+        return request.mBuffer->VertexCapacity() * (request.mIsInsufficient ? -1 : 1);
+    }
+
+    SharedDynamicBufferManager mPool;
+    DynamicBufferManager mManager{mDevice};
+};
+
+TEST_F(DynamicBuffers, ARequestTakesTheSmallestBufferThatFits) {
+    EXPECT_EQ(mManager.RequestBuffer(4, 0, false)->mBuffer, nullptr);
+    EXPECT_TRUE(Add(1, 400, 40));
+    EXPECT_TRUE(Add(1, 100, 8));
+    EXPECT_TRUE(Add(0, 200, 40));
+    EXPECT_TRUE(Add(1, 100, 8, /*multiStream=*/true));
+    EXPECT_FALSE(Add(3, 100, 8));
+    EXPECT_EQ(mManager.Limits().ConsolidatedVertexSize, 100);
+
+    EXPECT_EQ(Served(100, 8), 100);
+    EXPECT_EQ(Served(100, 12), 400);
+    EXPECT_EQ(Served(104, 0), 400);
+    EXPECT_EQ(Served(404, 0), -100);
+
+    mPool.Initialize(mDevice, 1, 800, 40, false, false);
+    mManager.SetSharedDynamicBufferManager(&mPool);
+    EXPECT_EQ(Served(404, 0), 800);
+    EXPECT_EQ(Served(104, 0, /*multiStream=*/true), -800);
+    EXPECT_EQ(Served(804, 0), -800);
+    EXPECT_EQ(mManager.MaxVertexBufferSize(), 800);
+}
+
+TEST_F(DynamicBuffers, TheSharedBufferIsNeverLost) {
+    Add(1, 100, 8, /*multiStream=*/true);
+    mPool.Initialize(mDevice, 1, 800, 40, false, false);
+    mManager.SetSharedDynamicBufferManager(&mPool);
+    DynamicBuffer* const shared = mManager.RequestBuffer(500, 0, false)->mBuffer;
+    EXPECT_TRUE(mManager.NeedReleaseSharedBuffer());
+    EXPECT_EQ(mManager.RequestBuffer(900, 0, false)->mBuffer, shared); // It would wait for itself.
+    EXPECT_NE(mManager.RequestBuffer(4, 0, true)->mBuffer, shared);
+    EXPECT_FALSE(mPool.IsEmpty());
+
+    // It is on loan when the pool is emptied, and so is deleted the next time.
+    mManager.RequestBuffer(500, 0, false);
+    mPool.RemoveAllSharedBuffers();
+    mManager.RemoveAllDynamicBufferSets();
+    mPool.RemoveAllSharedBuffers();
+    EXPECT_FALSE(mPool.HasBuffers());
+    EXPECT_EQ(mManager.RequestBuffer(500, 0, false)->mBuffer, nullptr);
+}
+
+TEST_F(DynamicBuffers, OnlyTheFirstMapOfAFillOrACommandListDiscards) {
+    DynamicBuffer buffer(mDevice, 120, 0, false, /*perCommandList=*/true);
+    const auto append = [&] {
+        EXPECT_TRUE(buffer.WriteVertices(sizeof(Point), 0, [](float*) {}));
+        buffer.Advance(*AcquireFormat(mDevice, EVertexFormat::Position), 1, 0);
+    };
+    append();
+    append();
+    mDevice->FinishCommands(EFinishCommandOptions::Close);
+    append();
+    append();
+    buffer.Reset();
+    append();
+    EXPECT_THAT(
+        TakeCalls(mDevice, "Buffer.MapWrite"),
+        ElementsAre("Buffer.MapWrite(4, 0, 3)", "Buffer.MapWrite(5, 3, 3)", "Buffer.MapWrite(4, 6, 3)",
+                    "Buffer.MapWrite(5, 9, 3)", "Buffer.MapWrite(4, 0, 3)"));
+    EXPECT_FALSE(buffer.WriteVertices(124, 0, [](float*) {}));
+    EXPECT_FALSE(buffer.WriteIndices(4, [](void*) {}));
+}
+
+TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {
+    Add(1, 120, 8);
+    const ConsolidatedDraw draw{mSolid, EPrimitiveType::PointList,
+                                AcquireFormat(mDevice, EVertexFormat::Position), 12};
+    ConsolidateDynamicBuffer* const buffer = mManager.RequestConsolidateBuffer(*mContext, draw);
+    buffer->Commit(1, 0);
+    mManager.LastConsolidateBuffer(buffer);
+    EXPECT_EQ(mManager.RequestBuffer(12, 0, false)->mBuffer, nullptr);
+
+    EXPECT_EQ(mManager.FlushConsolidated(*mContext), 1);
+    EXPECT_EQ(mManager.LastConsolidateBuffer(), nullptr);
+    EXPECT_NE(mManager.RequestBuffer(12, 0, false)->mBuffer, nullptr);
+}
+
+TEST_F(DynamicBuffers, AKindThatIsDescribedOnlyInPartTakesItsDefault) {
+    Describe(DynamicBufferSetDesc::kSmall, 3, 0, 4096);
+    EXPECT_FALSE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, false));
+    EXPECT_EQ(mDevice->DynamicBufferManager(false), nullptr);
+    mDrawing.InitDynamicBuffers(mDevice);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 2);
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, false));
+
+    mDrawing.UseMultiStreamBuffers(mDevice, true, /*removeSets=*/true);
+    DrawPoints(EPrimitiveType::PointList, 1);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 3);
+}
+
+struct Vertex {
+    vec4<float> position;
+    Point normal;
+    Point tangent;
+    std::uint32_t color;
+
+    bool operator==(const Vertex&) const = default;
+};
+
+class VertexCopy : public SystemTest {
+protected:
+    VertexCopy() {
+        mFormat.AddField({EVertexFieldUsage::Position, EVertexFieldType::Float4});
+        mFormat.AddField({EVertexFieldUsage::Normal, EVertexFieldType::Float3});
+        mFormat.AddField({EVertexFieldUsage::Tangent, EVertexFieldType::Float3});
+        mFormat.AddField({EVertexFieldUsage::Color, EVertexFieldType::PackedColor});
+        mFormat.SetStdOffsets();
+    }
+
+    std::vector<Vertex> Copied(const std::vector<Vertex>& vertices, const ADevMatrix& world) {
+        std::vector<Vertex> copy(vertices.size());
+        const auto* const source = reinterpret_cast<const float*>(vertices.data());
+        Utilities::CopyVertexData(&source, mFormat, reinterpret_cast<float*>(copy.data()),
+                                  copy.size() * mFormat.Stride(), mFormat, copy.size(), nullptr, &world);
+        return copy;
+    }
+
+    VertexFormat mFormat;
+};
+
+TEST_F(VertexCopy, EachUsageIsMovedInItsOwnWay) {
+    constexpr std::uint32_t kSignallingNaN = 0xFF902030;
+    const Vertex vertex{{10, 20, 30, 7}, {0, 0.5f, 0}, {1, 1, 0}, kSignallingNaN};
+    EXPECT_THAT(Copied({vertex}, Translation(vec4<float>(1, 2, 3, 0))),
+                ElementsAre(Vertex{{11, 22, 33, 7}, {0, 0.5f, 0}, {1, 1, 0}, kSignallingNaN}));
+
+    // A shear along x leaves the normal of a floor as it is, and a w of 2 halves the positions.
+    const ADevMatrix shear(1, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 2, 0, 0, 2);
+    EXPECT_THAT(Copied({vertex, Vertex{}}, shear),
+                ElementsAre(Vertex{{16, 10, 15, 7}, {0, 1, 0}, {2, 1, 0}, kSignallingNaN},
+                            Vertex{{1, 0, 0, 0}, {}, {}, 0}));
+}
+
+TEST_F(VertexCopy, ALargeCopyReachesEveryVertex) {
+    std::vector<Vertex> vertices(120001);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        vertices[i].color = i;
+    }
+    const std::vector<Vertex> copy = Copied(vertices, Translation(vec4<float>(1, 0, 0, 0)));
+    EXPECT_TRUE(std::ranges::equal(copy, vertices, [](const Vertex& moved, const Vertex& source) {
+        return moved.color == source.color && moved.position.x == 1;
+    }));
+}
+
+TEST_F(VertexCopy, StreamsOfSeveralFieldsAreTakenApart) {
+    VertexFormat source;
+    source.AddField({EVertexFieldUsage::ObjectID, EVertexFieldType::Float1, 0});
+    source.AddField({EVertexFieldUsage::TexCoord, EVertexFieldType::Float2, 1});
+    source.AddField({EVertexFieldUsage::DrawOrderZ, EVertexFieldType::Float1, 0});
+    source[2].StreamIndex(1);
+    const float first[] = {1, 2, 3, 4, 5, 6}, second[] = {7, 8};
+    const float* const streams[] = {first, second};
+
+    std::array<float, 8> packed;
+    std::array<unsigned, 4> starts;
+    Utilities::CopyVertexData(streams, source, packed.data(), 8, source, 2, starts.data(), nullptr);
+    EXPECT_THAT(packed, ElementsAre(1, 4, 2, 3, 5, 6, 7, 8));
+    EXPECT_THAT(starts, ElementsAre(0, 2, 6, 8));
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,118 @@
+// Whole meshes through the pool of the simple draw manager.
+
+#include "DiagnosticFixture.h"
+#include "vyr/buffers/dynamic/DynamicBufferPool.h"
+#include "vyr/draw/ImmediateDrawHandler.h"
+#include "vyr/draw/SimpleDrawManager.h"
+
+namespace Vyr::Test {
+namespace {
+
+using enum EPrimitiveType;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::SizeIs;
+using testing::UnorderedElementsAre;
+
+class Queue : public ImmediateTest {
+protected:
+    AutoPtr<SimpleMesh> Mesh(EPrimitiveType type, int vertexCount, const std::vector<int>& indices = {}) {
+        return new SimpleMesh(type, NewVertices(mDevice, EVertexFormat::Position, Points(vertexCount)),
+                              NewIndices(mDevice, indices));
+    }
+
+    Calls Flushed(std::initializer_list<AutoPtr<SimpleMesh>> meshes) {
+        for (SimpleMesh* mesh : meshes) {
+            mDrawing.EnqueueImmediateDraw(mSolid, mesh, nullptr);
+        }
+        mDrawing.FlushQueue(*mContext);
+        return Draws();
+    }
+};
+
+TEST_F(Queue, GroupsByClassOfPrimitiveAndWaitsForThePool) {
+    const AutoPtr<SimpleMesh> strip = Mesh(TriangleStrip, 5);
+    EXPECT_THAT(Flushed({strip, Mesh(LineStrip, 3), Mesh(TriangleList, 3, {0, 1, 2, 1})}), IsEmpty());
+    mDrawing.ReserveDynamicBufferPool(mDevice, 256, 256, 0, /*ring=*/true);
+    EXPECT_THAT(Flushed({}), UnorderedElementsAre("Draw(4, 0, 4)", "Draw(2, 0, 2)"));
+    EXPECT_EQ(strip->RefCount(), 1);
+}
+
+TEST_F(Queue, PiecesThatOneCallCannotDrawAreKeptApart) {
+    mDrawing.SimpleDrawManager().InitializeDynamicBufferPool(mDevice, 300000, 256, 1, true,
+                                                             /*shortIndices=*/true, false, true);
+    const AutoPtr<SimpleMesh> withNormals = new SimpleMesh(
+        PointList, NewVertices(mDevice, EVertexFormat::Position | EVertexFormat::Normal, Points(4)));
+    const std::pair<AutoPtr<SimpleMesh>, AutoPtr<SimpleMesh>> kUnlike[] = {
+        {Mesh(PointList, 1), withNormals},
+        {Mesh(PointList, 1), Mesh(PointList, 1, {0})},
+        {Mesh(PointList, 1, {0}), Mesh(PointList, 1)},
+        {Mesh(PointList, 40000, {0}), Mesh(PointList, 40000, {39999})},
+        {Mesh(LineListAdjacency, 4), Mesh(TriangleListAdjacency, 6)},
+        {Mesh(LineStripAdjacency, 4), Mesh(LineStripAdjacency, 4)},
+    };
+    for (const auto& pair : kUnlike) {
+        EXPECT_THAT(Flushed({pair.first, pair.second}), SizeIs(2)) << &pair - kUnlike;
+    }
+}
+
+TEST_F(Queue, AMeshThatIsTooLargeIsNotDrawn) {
+    mDrawing.ReserveDynamicBufferPool(mDevice, 12, 5, 2, /*ring=*/true);
+    EXPECT_THAT(Flushed({Mesh(PointList, 3), Mesh(PointList, 5), Mesh(PointList, 4), Mesh(PointList, 1)}),
+                ElementsAre("Draw(1, 0, 3)", "Draw(1, 0, 4)", "Draw(1, 0, 1)"));
+    EXPECT_THAT(Messages(), ElementsAre(HasSubstr("Mesh is too large to fit in Dynamic Buffer")));
+
+    EXPECT_FALSE(mDrawing.ImmediateDraw(*mContext, mSolid, Mesh(PointList, 5), nullptr));
+    EXPECT_THAT(Messages(), ElementsAre(HasSubstr("Insufficient Dynamic Buffers in Pool")));
+    EXPECT_FALSE(mDrawing.ImmediateDraw(*mContext, mSolid, Mesh(TriangleStrip, 4), nullptr));
+    EXPECT_THAT(Messages(),
+                testing::Contains(HasSubstr("Insufficient Dynamic Index Buffer Memory. REQ:6 AVAIL:5")));
+
+    mDrawing.FreeReserveDynamicBufferPool();
+    mDrawing.ReserveDynamicBufferPool(mDevice, 12, 5, 2, /*ring=*/false);
+    EXPECT_THAT(Flushed({Mesh(PointList, 1), Mesh(PointList, 5), Mesh(PointList, 2)}),
+                ElementsAre("Draw(1, 0, 1)", "Draw(1, 0, 2)"));
+}
+
+TEST_F(Queue, ATransparentPassDrawsTheQueueFirstAndThenAtOnce) {
+    mDrawing.ReserveDynamicBufferPool(mDevice, 64, 64, 2, true);
+    mContext->OverrideEffectInstance(mSolid);
+    DeferredImmediateDraw handler;
+    EXPECT_TRUE(handler.Draw(*mContext, Mesh(PointList, 1), nullptr));
+    EXPECT_THAT(Draws(), IsEmpty());
+    mContext->TransparentPass(true);
+    EXPECT_TRUE(handler.Draw(*mContext, Mesh(PointList, 2), nullptr));
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 1)", "Draw(1, 0, 2)"));
+}
+
+TEST_F(Queue, ACopyHasTheDrawsButNotThePools) {
+    {
+        SimpleDrawManager source;
+        source.InitializeDynamicBufferPool(mDevice, 64, 64, 1, true, false, false, true);
+        source.EnqueueImmediateDraw(mSolid, Mesh(PointList, 1), nullptr);
+        source.EnqueueImmediateDraw(mSolid, Mesh(LineList, 2), nullptr);
+        SimpleDrawManager copy(source);
+        source.FlushQueue(*mContext);
+        copy.Flush(*mContext);
+    }
+    EXPECT_THAT(Draws(), SizeIs(2));
+    EXPECT_THAT(Messages(),
+                ElementsAre(HasSubstr("Invalid DrawContext."), HasSubstr("still pending draw in queue"),
+                            HasSubstr("still pending draw in queue")));
+}
+
+TEST_F(CommandListTest, APooledBufferIsWaitedForWhenItsTurnComesAgain) {
+    mDrawing.ReserveDynamicBufferPool(mDevice, 64, 64, 2, true);
+    const AutoPtr<SimpleMesh> mesh =
+        new SimpleMesh(PointList, NewVertices(mDevice, EVertexFormat::Position, Points(1)));
+    mDrawing.ImmediateDraw(*mContext, mSolid, mesh, nullptr);
+    const std::uint64_t fence = mDevice->CommandListCounter();
+    mDrawing.ImmediateDraw(*mContext, mSolid, mesh, nullptr);
+    mDrawing.ImmediateDraw(*mContext, mSolid, mesh, nullptr);
+    EXPECT_THAT(TakeCalls(mDevice, "WaitForExecution"),
+                ElementsAre("WaitForExecution(" + std::to_string(fence) + ")"));
+}
+
+} // namespace
+} // namespace Vyr::Test
