@@ -169,6 +169,20 @@ TEST_P(LayeredWays, OnlyTheFirstLayerWritesThePeeledDepth) {
     EXPECT_THAT(ReadBack(mSecondTarget), SamePixels(firstAlone));
 }
 
+TEST_P(LayeredWays, EachPeelGoesToTheTargetsThatAreBoundForIt) {
+    mContext->ActiveGraphicScheme().OITMode(EOITMode::DepthPeelingInitSupportLayeredEffect);
+    const auto layered = NewLayered(mDevice, {mRed, mBlue});
+    const AutoPtr<ATarget> otherColor = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
+    RenderInto({otherColor, mSecondTarget}, mDepthTarget, [&] {
+        DrawLayered(layered);
+        ATarget* const next[] = {mColorTarget, mSecondTarget};
+        mDevice->SetTargets(2, next, mDepthTarget);
+        mDevice->ClearTargets(EClearFlags::All, kClear);
+        DrawLayered(layered);
+    });
+    EXPECT_THAT(ReadBack(mColorTarget), AllPixels({0.75f, 0, 0.25f, 0.85f}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Drawn, LayeredWays, testing::Values(EWay::ByInstance, EWay::ByPasses),
                          [](const auto& info) { return info.index == 0 ? "ByInstance" : "ByPasses"; });
 
@@ -191,6 +205,15 @@ TEST_F(LayeredPicture, ADecalTakesTwoDraws) {
     EXPECT_THAT(Picture([&] { Draw(mQuad, decal); }), AllPixels({1, 0, 0, 0.8f}));
     EXPECT_THAT(Picture([&] { Draw(mQuad, decal); }), AllPixels({0, 0, 0.25f, 0.25f}));
     EXPECT_EQ(decal->VoxelConeTracingStage(), Stage::None);
+
+    // The second draw brings back the target of the peeled depth, which the first has left unbound.
+    mContext->ActiveGraphicScheme().OITMode(EOITMode::DepthPeelingInitSupportLayeredEffect);
+    decal->VoxelConeTracingStage(Stage::Voxelization);
+    Picture([&] {
+        Draw(mQuad, decal);
+        EXPECT_EQ(mDevice->TargetCount(), 1);
+        Draw(mQuad, decal);
+    });
 }
 
 TEST_F(LayeredPicture, TheVertexFormatHasEveryLayersFieldsAtTheirWidest) {

@@ -121,7 +121,8 @@ AVertexFormat& LayeredEffect::RequiredVertexFormat(const EffectInstance* instanc
 }
 
 void LayeredEffect::Activate(ADrawContext& context, bool nested) {
-    if (!IsActive()) {
+    // The effect may stay active from one peel to the next, while the host changes the targets.
+    if (mSequence.committed == ECommitted::Nothing) {
         SavePeelingTargets(context, mSequence.peelingTargets);
     }
     ARenderEffect::Activate(context, nested);
@@ -246,6 +247,7 @@ void LayeredEffect::Terminate() {
     mSequence.lastLayer = -1;
     // The base lets go of the instance here, after which nothing says that it still exists.
     mSequence.instance = nullptr;
+    mSequence.peelingTargets = {};
     RestoreStates();
     ARenderEffect::Terminate();
 }

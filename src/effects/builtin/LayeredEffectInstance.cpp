@@ -66,14 +66,24 @@ void LayeredEffectInstance::AdvanceStage() {
     }
 }
 
+// A decal's second draw no longer finds the second target on the device.
+PeelingTargets LayeredEffectInstance::TargetsToRestore(const ADrawContext& context) {
+    PeelingTargets bound;
+    SavePeelingTargets(context, bound);
+    if (!mDecalTargets[0]) {
+        return bound;
+    }
+    const PeelingTargets earlier = std::exchange(mDecalTargets, {});
+    return bound[0] == earlier[0] && !bound[1] ? earlier : bound;
+}
+
 void LayeredEffectInstance::Draw(ADrawContext& context) {
     AVirtualDevice& device = context.VirtualDevice();
     StateSetter depthSetter(&device);
     StateSetter blendSetter(&device);
     FinishActiveInstance(device);
     CommitLayerDepthTest(depthSetter, device);
-    PeelingTargets targets;
-    SavePeelingTargets(context, targets);
+    const PeelingTargets targets = TargetsToRestore(context);
 
     const EffectInstanceArray& layers = Layers();
     bool isBlending = false;
@@ -90,7 +100,9 @@ void LayeredEffectInstance::Draw(ADrawContext& context) {
     }
 
     const bool hasLayersToCome = IsDecal() && VoxelConeTracingStage() == EVoxelConeTracingStage::Voxelization;
-    if (!hasLayersToCome) {
+    if (hasLayersToCome) {
+        mDecalTargets = targets;
+    } else {
         BindBothPeelingTargets(context, targets);
     }
     AdvanceStage();

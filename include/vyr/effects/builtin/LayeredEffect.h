@@ -3,11 +3,16 @@
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/states/StateSetter.h"
+#include "vyr/textures/Target.h"
+
+#include <array>
 
 namespace Vyr::Devices {
 
-class ATarget;
 enum class EOITMode;
+
+/// Depth peeling draws colour into one target and depth into a second.
+using PeelingTargets = std::array<AutoPtr<ATarget>, 2>;
 
 /// A stack of effect instances that are drawn onto one surface: the first as it is, each later one blended
 /// over it. The depth test lets equal depths pass meanwhile.
@@ -38,7 +43,8 @@ public:
     /// and leaves the last one the context's active instance. States and targets are put back.
     ///
     /// A decal is drawn in two calls, each of which advances its `VoxelConeTracingStage`: the first layer in
-    /// the voxelization stage, the others in the next.
+    /// the voxelization stage, the others in the next. Between the two, depth peeling has only its first
+    /// target bound.
     void Draw(ADrawContext& context);
 
     /// Has the passes and the textures of the layers counted again; for when a layer has changed.
@@ -50,6 +56,9 @@ protected:
 private:
     bool DrawsLayer(int index) const;
     void AdvanceStage();
+    PeelingTargets TargetsToRestore(const ADrawContext& context);
+
+    PeelingTargets mDecalTargets; ///< Only between a decal's two draws.
 };
 
 /// "Stock_Layered": makes `LayeredEffectInstance`s, and has no shader of its own.
@@ -95,7 +104,7 @@ private:
         StateSetter depthSetter;
         StateSetter blendSetter;
         EOITMode blendMode{}; ///< What the states that the blend setter keeps were made for.
-        std::array<AutoPtr<ATarget>, 2> peelingTargets;
+        PeelingTargets peelingTargets;
     };
 
     void RebuildPassMap(ADrawContext& context, const LayeredEffectInstanceImp& instance);
