@@ -2,6 +2,7 @@
 
 #include "shaders/SymbolSetTexts.h"
 #include "vyr/effects/EffectData.h"
+#include "vyr/effects/FXEffect.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/CreationParameters.h"
 #include "vyr/system/VirtualDevice.h"
@@ -9,6 +10,20 @@
 #include "vyr/system/caches/EffectCache.h"
 
 namespace Vyr::Devices {
+
+namespace {
+
+UString* TechniqueName(bool drawOrder) {
+    return drawOrder ? VYR_NAME(L"DrawOrderZ") : VYR_NAME(L"Main");
+}
+
+bool DrawsWith(IRenderEffect* effect, UString* technique) {
+    const auto* compiled = InterfaceCast<AFXEffect>(effect);
+    const int active = compiled ? compiled->GetActiveTechnique() : -1;
+    return active >= 0 && compiled->Techniques()[active] == technique;
+}
+
+} // namespace
 
 SymbolSetEffect::SymbolSetEffect(AVirtualDevice& device)
     : SymbolSetEffect(device, GetDefaultFXEffect(device, false)) {}
@@ -18,21 +33,21 @@ SymbolSetEffect::SymbolSetEffect(AVirtualDevice& device, IRenderEffect* nested) 
 }
 
 SymbolSetEffect::SymbolSetEffect(const SymbolSetEffect& other)
-    : SymbolSetEffect(*other.VirtualDevice(), other.mNested) {}
+    : SymbolSetEffect(*other.VirtualDevice(), other.mNestedEffect) {}
 
 SymbolSetEffect& SymbolSetEffect::operator=(const SymbolSetEffect& other) {
     if (IsActive()) {
         Terminate();
     }
-    Initialize(other.mNested);
+    Initialize(other.mNestedEffect);
     return *this;
 }
 
 SymbolSetEffect::~SymbolSetEffect() {
     // The effect cache keeps the nested effect, which must not stay active for the next effect that shares
     // it.
-    if (IsActive() && mNested) {
-        mNested->Terminate();
+    if (IsActive() && mNestedEffect) {
+        mNestedEffect->Terminate();
     }
 }
 
@@ -43,9 +58,8 @@ IRenderEffect* SymbolSetEffect::CloneEffect(AVirtualDevice& device) {
 IRenderEffect* SymbolSetEffect::GetDefaultFXEffect(AVirtualDevice& device, bool drawOrder) {
     const ACreationParameters* parameters = device.VyrDevice()->CreationParameters();
     const std::string_view text = kSymbolSetTexts.ForDevice(parameters ? parameters->API() : nullptr);
-    UString* technique = drawOrder ? VYR_NAME(L"DrawOrderZ") : VYR_NAME(L"Main");
-    return device.Caches().Effects().Acquire(text.data(), static_cast<int>(text.size()), technique, nullptr,
-                                             0, &device);
+    return device.Caches().Effects().Acquire(text.data(), static_cast<int>(text.size()),
+                                             TechniqueName(drawOrder), nullptr, 0, &device);
 }
 
 // The texture parameter is not entered into the texture index map, so `TextureCount` stays 0.
@@ -66,7 +80,7 @@ void SymbolSetEffect::Initialize(IRenderEffect* nested) {
 }
 
 void SymbolSetEffect::Nest(IRenderEffect* nested) {
-    mNested = nested;
+    mNestedEffect = nested;
     if (nested) {
         const AParameterSet& parameters = nested->Parameters();
         mScaleIndex = parameters.IndexOfSemantic(VYR_NAME(L"Scale"));
@@ -89,7 +103,7 @@ EffectInstance* SymbolSetEffect::NewInstance() {
 AVertexFormat& SymbolSetEffect::RequiredVertexFormat(const EffectInstance* instance, ShaderStageSet*) {
     const auto* own = dynamic_cast<const SymbolSetEffectInstance*>(instance);
     IRenderEffect* chosen = own ? GetNestedEffect(*own) : nullptr;
-    IRenderEffect* nested = chosen ? chosen : mNested.Get();
+    IRenderEffect* nested = chosen ? chosen : mNestedEffect.Get();
     return nested ? nested->RequiredVertexFormat(nullptr, nullptr) : DefaultVertexFormat();
 }
 
@@ -98,14 +112,14 @@ void SymbolSetEffect::Activate(ADrawContext& context, bool nested) {
         return;
     }
     ARenderEffect::Activate(context, nested);
-    if (mNested) {
-        mNested->Activate(context, true);
+    if (mNestedEffect) {
+        mNestedEffect->Activate(context, true);
     }
 }
 
 void SymbolSetEffect::Terminate() {
-    if (mNested) {
-        mNested->Terminate();
+    if (mNestedEffect) {
+        mNestedEffect->Terminate();
     }
     ARenderEffect::Terminate();
 }
@@ -115,10 +129,10 @@ void SymbolSetEffect::Update(ADrawContext& context, const EffectInstance& instan
     const auto& own = static_cast<const SymbolSetEffectInstance&>(instance);
 
     IRenderEffect* nested = GetNestedEffect(own);
-    const bool switches = nested != mNested;
+    const bool switches = nested != mNestedEffect;
     if (switches) {
-        if (mNested) {
-            mNested->Terminate();
+        if (mNestedEffect) {
+            mNestedEffect->Terminate();
         }
         Nest(nested);
     }
@@ -152,13 +166,13 @@ void SymbolSetEffect::TranslateValues(const SymbolSetEffectInstance& source, Eff
 }
 
 int SymbolSetEffect::GetPassCount(ADrawContext& context) const {
-    return mNested ? mNested->GetPassCount(context) : 0;
+    return mNestedEffect ? mNestedEffect->GetPassCount(context) : 0;
 }
 
 void SymbolSetEffect::ActivatePass(ADrawContext& context, int pass) {
     ARenderEffect::ActivatePass(context, pass);
-    if (mNested) {
-        mNested->ActivatePass(context, pass);
+    if (mNestedEffect) {
+        mNestedEffect->ActivatePass(context, pass);
     }
 }
 
@@ -167,7 +181,10 @@ IRenderEffect* SymbolSetDrawOrderEffect::CloneEffect(AVirtualDevice& device) {
 }
 
 IRenderEffect* SymbolSetDrawOrderEffect::GetNestedEffect(const SymbolSetEffectInstance& instance) {
-    return GetDefaultFXEffect(*VirtualDevice(), instance.UseDrawOrderZ());
+    // The cache finds an effect by hashing its whole text, which is too slow for every draw.
+    IRenderEffect* held = SymbolSetEffect::GetNestedEffect(instance);
+    const bool drawOrder = instance.UseDrawOrderZ();
+    return DrawsWith(held, TechniqueName(drawOrder)) ? held : GetDefaultFXEffect(*VirtualDevice(), drawOrder);
 }
 
 SymbolSetEffectInstance* SymbolSetEffectInstance::Clone() const {

@@ -50,14 +50,14 @@ protected:
     /// both.
     static IRenderEffect* GetDefaultFXEffect(AVirtualDevice& device, bool drawOrder);
     /// The effect that draws this instance; may be null.
-    virtual IRenderEffect* GetNestedEffect(const SymbolSetEffectInstance&) { return mNested; }
+    virtual IRenderEffect* GetNestedEffect(const SymbolSetEffectInstance&) { return mNestedEffect; }
 
 private:
     void Initialize(IRenderEffect* nested);
     void Nest(IRenderEffect* nested);
     void TranslateValues(const SymbolSetEffectInstance& source, EffectInstance& target) const;
 
-    AutoPtr<IRenderEffect> mNested;
+    AutoPtr<IRenderEffect, Atomic> mNestedEffect;
     /// Among the nested effect's parameters.
     int mScaleIndex = -1;
     int mTextureIndex = -1;
