@@ -200,7 +200,11 @@ bool MeshPick::CollectAllInside(ESelectionLevel level) {
 bool SimpleMesh::SelectTest(ADrawContext& context, const SelectionContext& selection, NodeState& state,
                             const ADevMatrix* world, const ALocale* locale, IRenderItem* item,
                             IIntersectionList* hits) {
-    return SelectTestWithin(ModelBox(), context, selection, state, world, locale, item, hits);
+    // The box may have to be worked out first, and other threads may be picking this mesh too.
+    Threads::Lock lock(SyncRoot());
+    const Box3 box = ModelBox();
+    lock.Release();
+    return SelectTestWithin(box, context, selection, state, world, locale, item, hits);
 }
 
 bool SimpleMesh::SelectTestWithin(const Box3& box, ADrawContext& context, const SelectionContext& selection,
