@@ -78,16 +78,18 @@ void PrimitivePick::PlaceAtVertex(int vertex) {
 
 template <class TestLines, class TestTriangles>
 bool PrimitivePick::TestPrimitives(TestLines testLines, TestTriangles testTriangles) {
+    const bool probeMetVertex = vertexDistance < distance;
     const auto run = [&](auto test, auto element, auto place) {
         const auto& [count, indices, indices16, type] = request.elements;
         if (!(region.*test)(count, indices, indices16, type, request.selection, request.state, distance,
                             element, place)) {
             return false;
         }
-        // An area or a volume names no place on the element, so its first vertex stands in.
+        // Where the region names no place on the element, its first vertex stands in; but a ray that found
+        // nothing nearer than the vertex it met keeps that one.
         if (IsOnElement(place) && request.selection.WantsPoints()) {
             point = positions.At(element, place);
-        } else {
+        } else if (!probeMetVertex || distance < vertexDistance) {
             PlaceAtVertex(element.i0);
         }
         return true;

@@ -51,7 +51,7 @@ struct PrimitivePick {
     float distance = region.RegionType() == ERegionType::Ray ? std::numeric_limits<float>::max()
                                                              : ISelectionRegion::BEYOND_FAR_PLANE;
     /// The depth of a probe's nearest vertex. It is no bound for the primitives, which it would hide.
-    float vertexDistance = distance;
+    float vertexDistance = std::numeric_limits<float>::max();
     vec3<float> point = {}; ///< In object space.
 
 private:

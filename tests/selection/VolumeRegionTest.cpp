@@ -204,6 +204,19 @@ TEST_F(VolumeRegionTest, RayKeepsTheItemWithTheNearestElement) {
     EXPECT_THAT(Take<IRenderGeom*>(&IIntersection::HitGeom), ElementsAre(items.back().first.Get()));
 }
 
+TEST_F(VolumeRegionTest, RayPlacesAnItemAtTheCornerItMeetsUnlessAFaceIsNearer) {
+    mSelection.SelectionOutput(ESelectionOutput::ObjectSpace);
+    RayRegion ray;
+    Select(ray, MeshOf(EPrimitiveType::LineList, {{7, 7, 1}, {0, 0, 2}}), ESelectionLevel::Item);
+    Select(ray, MeshOf(EPrimitiveType::TriangleList, {{7, 7, 1}, {7, 0, 1}, {0, 0, 3}}), ESelectionLevel::Item);
+    Select(ray,
+           MeshOf(EPrimitiveType::TriangleList,
+                  {{7, 7, 1}, {7, 0, 1}, {0, 0, 9}, {-1, -1, 4}, {0, 1, 4}, {1, -1, 4}}),
+           ESelectionLevel::Item);
+    EXPECT_THAT(Take<Point>(&IIntersection::IntersectionPoint),
+                ElementsAre(Point(0, 0, 2), Point(0, 0, 3), Point(0, 0, 4)));
+}
+
 TEST_F(VolumeRegionTest, RayCullsFacetsByTheWindingOfTheirStrip) {
     // Folded back on itself, so that the ray meets one front and one back.
     const auto strip =
