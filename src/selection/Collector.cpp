@@ -22,10 +22,6 @@ constexpr WalkRules kUntestedRules{
     .tracksLines = true,
 };
 
-EVertexState StateOf(bool inside) {
-    return inside ? EVertexState::Inside : EVertexState::Outside;
-}
-
 } // namespace
 
 void NameHit(IIntersection& hit, IRenderItem* item, IRenderGeom* geometry, const NodeState& state) {

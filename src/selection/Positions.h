@@ -27,6 +27,16 @@ struct Positions {
     }
 };
 
+constexpr EVertexState StateOf(bool inside) {
+    return inside ? EVertexState::Inside : EVertexState::Outside;
+}
+
+/// The coordinates in a triangle of the point at `lambda` on edge 0, 1 or 2, which starts at that corner.
+inline vec2<float> OnTriangleEdge(int edge, float lambda) {
+    constexpr vec2<float> kCorners[] = {{0, 0}, {1, 0}, {0, 1}};
+    return Lerp(kCorners[edge], kCorners[(edge + 1) % 3], lambda);
+}
+
 /// Whether an edge parameter, or the coordinates in a triangle, name a point of the element.
 inline bool IsOnElement(float lambda) {
     return lambda >= -ISelectionRegion::EPSILON && lambda <= 1 + ISelectionRegion::EPSILON;

@@ -50,10 +50,6 @@ std::optional<float> DepthOnAxis(const vec4<float>& a, const vec4<float>& b) {
     return std::nullopt;
 }
 
-EVertexState StateOf(bool inside) {
-    return inside ? EVertexState::Inside : EVertexState::Outside;
-}
-
 } // namespace
 
 const WalkRules& RayRegion::Rules() const {

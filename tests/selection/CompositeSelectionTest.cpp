@@ -1,5 +1,6 @@
 #include "MeshPickFixture.h"
 #include "vyr/draw/RenderItem.h"
+#include "vyr/geometry/LODMesh.h"
 #include "vyr/geometry/SplitMesh.h"
 #include "vyr/geometry/SymbolSet.h"
 #include "vyr/objects/math/Locale.h"
@@ -79,6 +80,20 @@ TEST_F(CompositeSelectionTest, PartsAreFoundInAnotherLocaleAndPassOnAnAbort) {
     Select(cube, mesh, ESelectionLevel::Item, &locale);
     EXPECT_THAT(Take<int>(&IIntersection::InstanceID), ElementsAre(1));
     EXPECT_TRUE(mState.IsAborted());
+}
+
+TEST_F(CompositeSelectionTest, OnlyTheFinestLevelOfDetailIsPicked) {
+    const auto dot = [&] { return MeshOf(EPrimitiveType::PointList, {{0, 0, 0}}); };
+    const AutoPtr<LODMesh> levels = new LODMesh;
+    CubeRegion cube = CubeBetween(Point(-1), Point(1));
+    EXPECT_FALSE(Select(cube, levels, ESelectionLevel::Item));
+
+    const auto finest = dot();
+    levels->AddMesh(2, dot());
+    levels->AddMesh(9, finest);
+    levels->AddMesh(5, dot());
+    EXPECT_TRUE(Select(cube, levels, ESelectionLevel::Item));
+    EXPECT_THAT(Take<IRenderGeom*>(&IIntersection::HitGeom), ElementsAre(finest.Get()));
 }
 
 TEST_F(CompositeSelectionTest, SymbolsAreHitAtTheAnchorsOfTheLastUpdate) {

@@ -208,7 +208,8 @@ TEST_F(VolumeRegionTest, RayPlacesAnItemAtTheCornerItMeetsUnlessAFaceIsNearer) {
     mSelection.SelectionOutput(ESelectionOutput::ObjectSpace);
     RayRegion ray;
     Select(ray, MeshOf(EPrimitiveType::LineList, {{7, 7, 1}, {0, 0, 2}}), ESelectionLevel::Item);
-    Select(ray, MeshOf(EPrimitiveType::TriangleList, {{7, 7, 1}, {7, 0, 1}, {0, 0, 3}}), ESelectionLevel::Item);
+    Select(ray, MeshOf(EPrimitiveType::TriangleList, {{7, 7, 1}, {7, 0, 1}, {0, 0, 3}}),
+           ESelectionLevel::Item);
     Select(ray,
            MeshOf(EPrimitiveType::TriangleList,
                   {{7, 7, 1}, {7, 0, 1}, {0, 0, 9}, {-1, -1, 4}, {0, 1, 4}, {1, -1, 4}}),

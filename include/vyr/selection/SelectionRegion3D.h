@@ -59,7 +59,6 @@ protected:
 
     /// What the `WorldMatrix` setters do, for a region that refuses them.
     void Place(SharedMatrix* matrix, ALocale* locale);
-    const ADevMatrix& WorldInverse() const { return mWorldInverse; }
 
     /// `CompareToBoundingBox` for a shape that does not fill its box, and so can vouch for nothing inside it.
     EISect CompareToBoxAroundShape(const SBox3& box) const;

@@ -1,5 +1,6 @@
 #include "vyr/selection/LassoRegion.h"
 
+#include "selection/Positions.h"
 #include "selection/screen/Outline.h"
 
 #include <numeric>
@@ -61,13 +62,11 @@ bool LassoRegion::TestTriangleIntersect(const vec4<float>& a, const vec4<float>&
     if (PointInLasso(a.xy()) || PointInLasso(b.xy()) || PointInLasso(c.xy())) {
         return true;
     }
-    constexpr vec2<float> kCornerUVs[] = {{0, 0}, {1, 0}, {0, 1}};
     const vec4<float> corners[] = {a, b, c};
     for (int k = 0; k < 3; ++k) {
-        const int next = (k + 1) % 3;
         if (float lambda = 0;
-            TestEdgeIntersect(corners[k], corners[next], selection, state, distance, lambda)) {
-            uv = Lerp(kCornerUVs[k], kCornerUVs[next], lambda);
+            TestEdgeIntersect(corners[k], corners[(k + 1) % 3], selection, state, distance, lambda)) {
+            uv = OnTriangleEdge(k, lambda);
             return true;
         }
     }

@@ -246,17 +246,15 @@ bool PointRegion::TestTriangleIntersect(const vec4<float>& a, const vec4<float>&
 bool PointRegion::TestWithDegenerateTriangle(const vec4<float>& a, const vec4<float>& b, const vec4<float>& c,
                                              const SelectionContext& selection, NodeState& state,
                                              float& distance, vec2<float>& uv) {
-    constexpr vec2<float> kCornerUVs[] = {{0, 0}, {1, 0}, {0, 1}};
     const vec4<float> corners[] = {a, b, c};
     for (int k = 0; k < 3; ++k) {
-        const int next = (k + 1) % 3;
-        const vec4<float>&from = corners[k], &to = corners[next];
+        const vec4<float>&from = corners[k], &to = corners[(k + 1) % 3];
         float lambda = 0;
         const bool isHit = Length(to.xy() - from.xy()) < kNegligible
                                ? ClipBox().Contains(from.xy()) && Lowers(distance, from.z)
                                : TestEdgeIntersect(from, to, selection, state, distance, lambda);
         if (isHit) {
-            uv = Lerp(kCornerUVs[k], kCornerUVs[next], lambda);
+            uv = OnTriangleEdge(k, lambda);
             return true;
         }
     }
