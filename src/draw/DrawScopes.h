@@ -23,6 +23,23 @@ private:
     const AutoPtr<SharedMatrix> mSaved;
 };
 
+/// Makes an instance the active one for a draw that has waited: system parameters ask the context for it,
+/// and the one that is active by then is another's, or gone.
+class [[nodiscard]] ScopedActiveInstance {
+public:
+    ScopedActiveInstance(ADrawContext& context, const EffectInstance* instance)
+        : mContext(context), mSaved(context.ActiveEffectInstance()) {
+        context.ActiveEffectInstance(instance);
+    }
+    ScopedActiveInstance(const ScopedActiveInstance&) = delete;
+    ScopedActiveInstance& operator=(const ScopedActiveInstance&) = delete;
+    ~ScopedActiveInstance() { mContext.ActiveEffectInstance(mSaved); }
+
+private:
+    ADrawContext& mContext;
+    const EffectInstance* const mSaved;
+};
+
 /// Makes the context's world matrices lead to the world's own origin.
 class [[nodiscard]] ScopedNoWorldLocale {
 public:

@@ -1,5 +1,6 @@
 // A consolidated buffer draws by itself, and so reaches up to the draw context and the effects.
 
+#include "buffers/dynamic/ElementCopy.h"
 #include "draw/DrawScopes.h"
 #include "draw/DrawSteps.h"
 #include "vyr/buffers/dynamic/ConsolidateDynamicBuffer.h"
@@ -8,11 +9,6 @@
 #include <cstring>
 
 namespace Vyr::Devices {
-namespace {
-
-constexpr int kVerticesOfShortIndices = 0x10000;
-
-} // namespace
 
 ConsolidateDynamicBuffer::ConsolidateDynamicBuffer(std::unique_ptr<DynamicBuffer> buffer)
     : mBuffer(std::move(buffer)), mWorld(new SharedMatrix) {}
@@ -75,6 +71,7 @@ void ConsolidateDynamicBuffer::Draw(ADrawContext& context) {
     AVirtualDevice& device = context.VirtualDevice();
     const ScopedWorldMatrix world(context, mWorld);
     const ScopedNoWorldLocale locale(context);
+    const ScopedActiveInstance active(context, mInstance);
     const ScopedRenderStates states(device, mBlendState, mDepthStencilState, mRasterizerState);
     AnnounceColorKind(context, *mFormat);
     mBuffer->SetVertexFormat(context, mFormat, startBytes, vertexCount, mHasIndices);

@@ -153,7 +153,7 @@ bool DynamicBuffer2::CanJoin(const Piece& piece) const {
     }
     const bool isIndexed = piece.indexCount > 0;
     const bool indicesWouldWrap = isIndexed && mIndexBuffer && mIndexBuffer->HasShortIndex() &&
-                                  mVertexCount + piece.vertexCount > 0x10000;
+                                  mVertexCount + piece.vertexCount > kVerticesOfShortIndices;
     return piece.listType == mListType && LayoutOf(mListType).overlap == 0 &&
            isIndexed == (mIndexCount > 0) && !indicesWouldWrap && mFormat->StreamCount() == 1 &&
            HaveSameLayout(*mFormat, *piece.format);
@@ -213,9 +213,13 @@ void DynamicBuffer2::AdoptFormat(const AVertexFormat& source) {
     }
     mFormat = source.Clone();
     mFormat->VirtualDevice(mVertexBuffer->VirtualDevice());
-    if (source.StreamCount() > 1) {
-        source.FieldCount() <= DynamicBuffer::kMaxStreams ? mFormat->ToMultiStream()
-                                                          : mFormat->ToSingleStream();
+    if (source.StreamCount() == 1) {
+        return;
+    }
+    if (source.FieldCount() <= DynamicBuffer::kMaxStreams) {
+        mFormat->ToMultiStream();
+    } else {
+        mFormat->ToSingleStream();
     }
 }
 
@@ -319,6 +323,7 @@ void DynamicBuffer2::Flush(ADrawContext& context, SharedMatrix* world) {
     Bind(context);
     if (const EffectInstance* const instance = mKey.EffectInst()) {
         const ScopedWorldMatrix scopedWorld(context, world);
+        const ScopedActiveInstance active(context, instance);
         ForEachPass(context, *instance, [&] { device.Draw(mListType, 0, mPrimitiveCount); });
     }
     device.SetVertexFormat(nullptr, /*force=*/true);

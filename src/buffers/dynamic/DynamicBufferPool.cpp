@@ -47,12 +47,14 @@ void DynamicBufferPool::Initialize(AVirtualDevice* device, unsigned vertexFloats
 
 // Meshes with up to `MinimumHardwareFloats` are never given device buffers, so those must fit.
 void DynamicBufferPool::InitializeByDefault(AVirtualDevice& device) {
+    constexpr unsigned kVertexFloats = 0x100000, kLeastIndices = 1024;
+    constexpr unsigned kLeastDx12VertexFloats = 0x300000, kDx12Indices = 0x20000;
     const unsigned smallMeshFloats = std::max(AVertexBuffer::MinimumHardwareFloats(), 0);
-    unsigned vertexFloats = smallMeshFloats > 0 ? 2 * smallMeshFloats : 0x100000;
-    unsigned indexCount = std::max(vertexFloats, 1024u);
+    unsigned vertexFloats = smallMeshFloats > 0 ? 2 * smallMeshFloats : kVertexFloats;
+    unsigned indexCount = std::max(vertexFloats, kLeastIndices);
     if (device.ClassName() == DeviceNames::Dx12()) {
-        vertexFloats = std::max(8 * smallMeshFloats, 0x300000u);
-        indexCount = 0x20000;
+        vertexFloats = std::max(8 * smallMeshFloats, kLeastDx12VertexFloats);
+        indexCount = kDx12Indices;
     }
     Initialize(&device, vertexFloats, indexCount, /*count=*/2, /*ring=*/true, /*shortIndices=*/false,
                /*staging=*/false, /*dynamic=*/true);

@@ -14,6 +14,9 @@
 
 namespace Vyr::Devices {
 
+/// The vertices that 16-bit indices can tell apart.
+inline constexpr int kVerticesOfShortIndices = 0x10000;
+
 /// Calls `task(begin, end)` on ranges that together hold `count` vertices; many vertices on many threads.
 template <class Task>
 void ForVertexRanges(int count, bool serial, const Task& task) {

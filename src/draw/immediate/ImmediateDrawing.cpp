@@ -233,8 +233,8 @@ bool DrawManager::ImmediateDrawing::TryToConsolidate(ADrawContext& context, Imme
         return false;
     }
     if (!draw.vertices) {
-        mManager.mEnableConsolidation =
-            true; // Asking for it with the client's arrays switches it on for good.
+        // Asking for it with the client's arrays switches it on for good.
+        mManager.mEnableConsolidation = true;
     }
 
     // Elements beyond the last whole primitive would shift those of the next draw.

@@ -166,7 +166,12 @@ AutoPtr<AIndexBuffer> DrawManager::ImmediateDrawing::BuildIndices(int count, Ind
 void DrawManager::ImmediateDrawing::AddVertex(const InputAssembler& record, int vertex,
                                               EVertexFieldUsage usage) {
     const vec4<float> value = ValueOf(record, usage, vertex);
-    switch (BaseUsage(usage)) {
+    if (BaseUsage(usage) == EVertexFieldUsage::TexCoord) {
+        return AddTexcoords(mVertexBuilder, UsageSet(usage),
+                            ArrayFor(record, usage).elementSize / sizeof(float), value);
+    }
+    // Of the other channels, records and builder know only the first set.
+    switch (usage) {
         case EVertexFieldUsage::Position: {
             const ADevMatrix* const world = PreTransform();
             return mVertexBuilder.Position(world ? world->TransformPoint(value.xyz()) : value.xyz());
@@ -175,9 +180,6 @@ void DrawManager::ImmediateDrawing::AddVertex(const InputAssembler& record, int 
         case EVertexFieldUsage::Color: return mVertexBuilder.Color(value);
         case EVertexFieldUsage::Tangent: return mVertexBuilder.Tangent(value.xyz());
         case EVertexFieldUsage::Binormal: return mVertexBuilder.Bitangent(value.xyz());
-        case EVertexFieldUsage::TexCoord:
-            return AddTexcoords(mVertexBuilder, UsageSet(usage),
-                                ArrayFor(record, usage).elementSize / sizeof(float), value);
         default: return;
     }
 }
