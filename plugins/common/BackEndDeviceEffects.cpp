@@ -1,7 +1,7 @@
 #include "common/BackEndDevice.h"
-#include "common/SpanOf.h"
 #include "common/effects/DescribedEffect.h"
 #include "common/effects/EffectSources.h"
+#include "vyr/foundation/Ranges.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Text.h"
 

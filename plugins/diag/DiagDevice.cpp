@@ -1,6 +1,6 @@
 #include "diag/DiagDevice.h"
 
-#include "common/SpanOf.h"
+#include "vyr/foundation/Ranges.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/DeviceNames.h"

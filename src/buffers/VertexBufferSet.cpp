@@ -1,10 +1,10 @@
 #include "vyr/buffers/VertexBufferSet.h"
 
 #include <algorithm>
-#include <ranges>
 
 #include "buffers/DeviceOfContext.h"
 #include "vyr/buffers/DeviceBuffer.h"
+#include "vyr/foundation/Ranges.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/math/Box.h"
 #include "vyr/system/Sys.h"
@@ -14,12 +14,6 @@ namespace Vyr::Devices {
 namespace {
 
 const Threads::MutexPool<Threads::SpinMutex> gSetMutexes;
-
-/// The members that are not null.
-auto Present(const VertexBufferSet::VertexBufferList& members) {
-    return std::span(members.begin(), members.end()) |
-           std::views::filter([](const AVertexBuffer* member) { return member != nullptr; });
-}
 
 /// Calls an operation on each member, up to the first that answers false.
 template <class Operation, class... Arguments>
@@ -114,7 +108,7 @@ int VertexBufferSet::IndexOf(const AVertexBuffer* buffer) const {
 }
 
 AVertexBuffer* VertexBufferSet::FirstMember() const {
-    auto members = Present(mMembers);
+    auto members = NonNull(mMembers);
     return members.empty() ? nullptr : members.front();
 }
 
@@ -225,13 +219,13 @@ void* VertexBufferSet::DeviceObject() const {
 
 int VertexBufferSet::VertexCount() const {
     int count = 0;
-    for (const AVertexBuffer* member : Present(mMembers))
+    for (const AVertexBuffer* member : NonNull(mMembers))
         count = std::max(count, member->VertexCount());
     return count;
 }
 
 void VertexBufferSet::VertexCount(int count) {
-    for (AVertexBuffer* member : Present(mMembers))
+    for (AVertexBuffer* member : NonNull(mMembers))
         member->VertexCount(count);
 }
 
@@ -242,21 +236,21 @@ int VertexBufferSet::ElementCount() const {
 
 unsigned VertexBufferSet::BufferUpdateTimeStamp() const {
     unsigned stamp = 0;
-    for (const AVertexBuffer* member : Present(mMembers))
+    for (const AVertexBuffer* member : NonNull(mMembers))
         stamp = std::max(stamp, member->BufferUpdateTimeStamp());
     return stamp;
 }
 
 std::uint64_t VertexBufferSet::SizeInMemory(EMemoryScope scope) const {
     std::uint64_t size = 0;
-    for (const AVertexBuffer* member : Present(mMembers))
+    for (const AVertexBuffer* member : NonNull(mMembers))
         size += member->SizeInMemory(scope);
     return size;
 }
 
 void VertexBufferSet::ComputeBoundingBox(Box3& box) {
     box.Clear();
-    for (AVertexBuffer* member : Present(mMembers)) {
+    for (AVertexBuffer* member : NonNull(mMembers)) {
         const AVertexFormat* format = member->VertexFormat();
         if (format && format->Contains(EVertexFieldUsage::Position)) {
             member->ComputeBoundingBox(box);
@@ -269,7 +263,7 @@ bool VertexBufferSet::Activate(ADrawContext& context) {
     if (!mFormat)
         return false;
     bool allOnDevice = true;
-    for (AVertexBuffer* member : Present(mMembers)) {
+    for (AVertexBuffer* member : NonNull(mMembers)) {
         member->FrameStamp(Sys::FrameStamp());
         if (ADeviceBuffer* buffer = member->TransferToHWMemory() ? member->DeviceBuffer() : nullptr)
             buffer->Activate(context);
@@ -301,7 +295,7 @@ EBufferState VertexBufferSet::BufferState() const {
 }
 
 void VertexBufferSet::BufferState(EBufferState bits) {
-    for (AVertexBuffer* member : Present(mMembers))
+    for (AVertexBuffer* member : NonNull(mMembers))
         member->BufferState(bits);
 }
 
@@ -311,7 +305,7 @@ EResourceState VertexBufferSet::State() const {
 }
 
 void VertexBufferSet::State(EResourceState state) {
-    for (AVertexBuffer* member : Present(mMembers))
+    for (AVertexBuffer* member : NonNull(mMembers))
         member->State(state);
 }
 
@@ -356,22 +350,22 @@ bool VertexBufferSet::RealizeToHWMemory(bool releaseSystem) {
 }
 
 bool VertexBufferSet::OnDeviceLost() {
-    std::ranges::for_each(Present(mMembers), &IBuffer::OnDeviceLost);
+    std::ranges::for_each(NonNull(mMembers), &IBuffer::OnDeviceLost);
     return true;
 }
 
 bool VertexBufferSet::OnDeviceDispose() {
-    std::ranges::for_each(Present(mMembers), &IBuffer::OnDeviceDispose);
+    std::ranges::for_each(NonNull(mMembers), &IBuffer::OnDeviceDispose);
     return true;
 }
 
 bool VertexBufferSet::OnDeviceRestored() {
-    std::ranges::for_each(Present(mMembers), &IBuffer::OnDeviceRestored);
+    std::ranges::for_each(NonNull(mMembers), &IBuffer::OnDeviceRestored);
     return true;
 }
 
 void VertexBufferSet::DisposeResource() {
-    std::ranges::for_each(Present(mMembers), &IBuffer::DisposeResource);
+    std::ranges::for_each(NonNull(mMembers), &IBuffer::DisposeResource);
 }
 
 } // namespace Vyr::Devices

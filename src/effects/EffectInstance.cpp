@@ -1,5 +1,6 @@
 #include "vyr/effects/EffectInstance.h"
 
+#include "effects/CopyOf.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectData.h"
 #include "vyr/effects/RenderEffect.h"
@@ -12,11 +13,6 @@
 
 namespace Vyr::Devices {
 namespace {
-
-template <class T>
-std::unique_ptr<T> CopyOf(const std::unique_ptr<T>& owned) {
-    return owned ? std::make_unique<T>(*owned) : nullptr;
-}
 
 template <class T>
 bool SameValue(const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {

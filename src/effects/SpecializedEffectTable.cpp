@@ -1,6 +1,7 @@
 #include "vyr/effects/SpecializedEffectTable.h"
 
 #include "vyr/effects/RenderEffect.h"
+#include "vyr/foundation/Ranges.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/EffectCache.h"
@@ -16,11 +17,6 @@ constexpr std::size_t kFewestSelectableSources = 3;
 
 constexpr std::int64_t BitOf(std::size_t position) {
     return static_cast<std::int64_t>(std::uint64_t{1} << (position % 64));
-}
-
-template <class T>
-std::span<const T> SpanOf(const T* items, int count) {
-    return items && count > 0 ? std::span(items, count) : std::span<const T>();
 }
 
 bool SameDefinitions(const MacroDefinitionList* a, const MacroDefinitionList* b) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/SpanOf.h"
 #include "common/memory/MemoryDevice.h"
 #include "vyr/effects/parameters/Parameter.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
+#include "vyr/foundation/Ranges.h"
 
 namespace Vyr::Devices {
 

@@ -1,5 +1,6 @@
 #include "vyr/effects/parameters/Parameter.h"
 
+#include "effects/CopyOf.h"
 #include "vyr/effects/parameters/Annotations.h"
 #include "vyr/effects/parameters/ParamDesc.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
@@ -16,11 +17,6 @@ constexpr int kActivationGroupShift = std::countr_zero(std::uint32_t{AParameter:
 
 KString UINameOf(const UString* name) {
     return KString(name ? name->Text() : L"");
-}
-
-template <class T>
-std::unique_ptr<T> CopyOf(const std::unique_ptr<T>& owned) {
-    return owned ? std::make_unique<T>(*owned) : nullptr;
 }
 
 template <class T>

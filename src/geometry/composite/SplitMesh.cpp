@@ -3,27 +3,21 @@
 #include "geometry/Primitives.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
+#include "vyr/foundation/Ranges.h"
 #include "vyr/geometry/MeshPartition.h"
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/ObjModel.h"
 
 #include <algorithm>
-#include <ranges>
 #include <span>
 
 namespace Vyr::Devices {
 
 namespace {
 
-/// A host may have put nulls into the list.
-auto Present(const GeomList& meshes) {
-    return std::span(meshes.begin(), meshes.end()) |
-           std::views::filter([](const IRenderGeom* mesh) { return mesh != nullptr; });
-}
-
 const IRenderGeom* FirstOf(const GeomList& meshes) {
-    auto present = Present(meshes);
+    auto present = NonNull(meshes);
     return present.empty() ? nullptr : present.front();
 }
 
@@ -31,7 +25,7 @@ const IRenderGeom* FirstOf(const GeomList& meshes) {
 int Total(int& cached, const GeomList& meshes, int (IRenderGeom::*count)() const) {
     if (cached < 0) {
         cached = 0;
-        for (const IRenderGeom* mesh : Present(meshes)) {
+        for (const IRenderGeom* mesh : NonNull(meshes)) {
             cached += (mesh->*count)();
         }
     }
@@ -110,7 +104,7 @@ bool ASplitMesh::ComputeMissingVertexData(AVertexFormat* required, int lod) {
         return true;
     }
     bool allSucceeded = true;
-    for (IRenderGeom* mesh : Present(mMeshes)) {
+    for (IRenderGeom* mesh : NonNull(mMeshes)) {
         allSucceeded &= mesh->ComputeMissingVertexData(required, lod);
     }
     return allSucceeded;
@@ -118,7 +112,7 @@ bool ASplitMesh::ComputeMissingVertexData(AVertexFormat* required, int lod) {
 
 const Box3& ASplitMesh::ModelBox() const {
     if (mModelBox.IsEmpty()) {
-        for (const IRenderGeom* mesh : Present(mMeshes)) {
+        for (const IRenderGeom* mesh : NonNull(mMeshes)) {
             mModelBox.Extend(mesh->ModelBox());
         }
     }
@@ -127,7 +121,7 @@ const Box3& ASplitMesh::ModelBox() const {
 
 void ASplitMesh::GetTextureDomain(vec3<float>& minimum, vec3<float>& maximum) const {
     Box3 all;
-    for (const IRenderGeom* mesh : Present(mMeshes)) {
+    for (const IRenderGeom* mesh : NonNull(mMeshes)) {
         Box3 domain; // Stays empty for a mesh without texture coordinates.
         mesh->GetTextureDomain(domain.min, domain.max);
         all.Extend(domain);
@@ -140,7 +134,7 @@ void ASplitMesh::GetTextureDomain(vec3<float>& minimum, vec3<float>& maximum) co
 
 std::uint64_t ASplitMesh::SizeInMemory(EMemoryScope scope) const {
     std::uint64_t size = 0;
-    for (const IRenderGeom* mesh : Present(mMeshes)) {
+    for (const IRenderGeom* mesh : NonNull(mMeshes)) {
         size += mesh->SizeInMemory(scope);
     }
     return size;
