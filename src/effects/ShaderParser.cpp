@@ -184,19 +184,6 @@ std::optional<std::string> TakeInclude(Text& text) {
     return std::nullopt;
 }
 
-std::optional<std::string> ReadTextFile(const std::string& path) {
-    const OS::File file = OS::ufopen(ToWide(path), "rb");
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string text;
-    char block[4096];
-    while (const std::size_t count = std::fread(block, 1, sizeof block, file.get())) {
-        text.append(block, count);
-    }
-    return std::ferror(file.get()) ? std::nullopt : std::optional(std::move(text));
-}
-
 } // namespace
 
 void VyrShaderParser::ParseComments(const std::string& source, std::string& output) {
@@ -257,7 +244,7 @@ bool VyrShaderParser::ParseHeaders(const std::string& source, const std::string&
             continue;
         }
         const std::optional<std::string> header =
-            mHeaders.Add(*name) ? ReadTextFile(folder + *name) : std::nullopt;
+            mHeaders.Add(*name) ? OS::ReadWholeFile(ToWide(folder + *name)) : std::nullopt;
         if (!header) {
             ObjModel::Error(L"Cannot open effect shader header file!");
             return false;

@@ -37,6 +37,19 @@ bool CloseFile(File file) {
     return std::fclose(file.release()) == 0 && !writeFailed;
 }
 
+std::optional<std::string> ReadWholeFile(std::wstring_view name) {
+    const File file = ufopen(name, "rb");
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char block[BUFSIZ];
+    while (const std::size_t count = std::fread(block, 1, sizeof block, file.get())) {
+        bytes.append(block, count);
+    }
+    return std::ferror(file.get()) ? std::nullopt : std::optional(std::move(bytes));
+}
+
 bool wstat(std::wstring_view name, FileStatus& status) {
     struct stat found {};
     if (stat(Objects::ToUtf8(name).c_str(), &found) != 0) {
@@ -64,11 +77,6 @@ void OutputDebugString(std::wstring_view text) {
 
 int ProcessID() {
     return getpid();
-}
-
-std::uint32_t CurrentThreadID() {
-    thread_local const auto id = static_cast<std::uint32_t>(gettid());
-    return id;
 }
 
 } // namespace Vyr::OS

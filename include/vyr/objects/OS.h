@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,9 @@ VYR_OBJECTS_API File ufopen(std::wstring_view name, const char* mode);
 /// False if any write to the file, or closing it, failed.
 VYR_OBJECTS_API bool CloseFile(File file);
 
+/// All the bytes of a file; nothing if it cannot be opened or read to its end.
+VYR_OBJECTS_API std::optional<std::string> ReadWholeFile(std::wstring_view name);
+
 struct FileStatus {
     std::int64_t size = 0;
     std::int64_t modificationTime = 0; ///< Seconds since 1970.
@@ -55,7 +59,5 @@ VYR_OBJECTS_API void OutputDebugString(std::string_view text);
 VYR_OBJECTS_API void OutputDebugString(std::wstring_view text);
 
 VYR_OBJECTS_API int ProcessID();
-/// Never 0.
-VYR_OBJECTS_API std::uint32_t CurrentThreadID();
 
 } // namespace Vyr::OS

@@ -25,16 +25,8 @@ ReadResult CannotRead(std::string_view file) {
 std::optional<IncludedFile> OpenEffectFile(std::string_view name) {
     IFileHandler* files = Sys::FileHandler();
     const std::unique_ptr<KString> path(files ? files->FindFile(ToWide(name), EFileSearch::Effect) : nullptr);
-    const OS::File file = path ? OS::ufopen(*path, "rb") : nullptr;
-    if (!file) {
-        return std::nullopt;
-    }
-    IncludedFile result{ToUtf8(*path), {}};
-    char block[16384];
-    while (const std::size_t size = std::fread(block, 1, sizeof(block), file.get())) {
-        result.text.append(block, size);
-    }
-    return std::ferror(file.get()) ? std::nullopt : std::optional(std::move(result));
+    std::optional<std::string> text = path ? OS::ReadWholeFile(*path) : std::nullopt;
+    return text ? std::optional(IncludedFile{ToUtf8(*path), std::move(*text)}) : std::nullopt;
 }
 
 /// Beside the including file first, then wherever effects are kept.
