@@ -1,5 +1,6 @@
 #include "vyr/system/Statistics.h"
 
+#include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/objects/OS.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Scope.h"

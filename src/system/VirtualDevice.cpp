@@ -6,7 +6,7 @@
 #include "vyr/states/StateSettings.h"
 #include "vyr/states/StateStacks.h"
 #include "vyr/system/DeviceCaps.h"
-#include "vyr/system/SubThreadDeviceState.h"
+#include "vyr/states/SubThreadDeviceState.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"

@@ -1,3 +1,4 @@
+#include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/system/Statistics.h"
 
 #include "support/Messages.h"

@@ -1,6 +1,6 @@
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
-#include "vyr/system/SubThreadDeviceState.h"
+#include "vyr/states/SubThreadDeviceState.h"
 
 namespace Vyr::Test {
 namespace {

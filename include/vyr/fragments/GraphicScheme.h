@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vyr/effects/OITMode.h"
 #include "vyr/fragments/FragmentInstance.h"
 #include "vyr/system/Types.h"
 
@@ -8,19 +9,6 @@
 namespace Vyr::Devices {
 
 class LightSet;
-
-/// The technique, and the pass of it, by which order-independent transparency is being drawn.
-enum class EOITMode {
-    None = 0,
-    WeightedAverage = 1,
-    DepthPeelingInit = 2,
-    DepthPeelingInitSupportLayeredEffect = 3,
-    DepthPeelingPeel = 4,
-    DepthPeelingPeelSupportLayeredEffect = 5,
-    LinkedList = 6,
-    WeightedProduct = 7,
-    WeightedProduct16Bit = 8,
-};
 
 /// The scene's side of shading: the fragment instances that every material drawn with the scheme is wired to,
 /// and the switches that change the generated shaders. Its composite key names all that for the effect cache.

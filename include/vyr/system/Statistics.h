@@ -1,10 +1,13 @@
 #pragma once
 
-#include "vyr/effects/parameters/ParameterSet.h"
+#include "vyr/foundation/Fwd.h"
+#include "vyr/objects/KString.h"
 
 #include <cstdint>
 
 namespace Vyr::Devices {
+
+class AParameterSet;
 
 /// Named counters (32-bit), timings (64-bit clock ticks) and texts of a run, and their report. `Sys::Stats`
 /// is the system's; the last shutdown prints it when it is enabled. There is no lock.

@@ -4,7 +4,7 @@
 
 #include "vyr/foundation/Object.h"
 #include "vyr/objects/math/Vector.h"
-#include "vyr/textures/TextureTypes.h"
+#include "vyr/system/TextureTypes.h"
 
 namespace Vyr::Devices {
 

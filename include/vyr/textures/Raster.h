@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "vyr/system/DeviceResource.h"
-#include "vyr/textures/TextureTypes.h"
+#include "vyr/system/TextureTypes.h"
 
 namespace Vyr::Devices {
 

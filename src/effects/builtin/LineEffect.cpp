@@ -4,6 +4,7 @@
 #include "effects/builtin/UnlitProgram.h"
 #include "shaders/LineTexts.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/fragments/GraphicScheme.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/system/VirtualDevice.h"
 

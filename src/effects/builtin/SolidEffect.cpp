@@ -4,6 +4,7 @@
 #include "effects/builtin/UnlitProgram.h"
 #include "shaders/SolidTexts.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/fragments/GraphicScheme.h"
 #include "vyr/states/DeviceState.h"
 
 namespace Vyr::Devices {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "vyr/effects/OITMode.h"
 #include "vyr/effects/builtin/BuiltInEffect.h"
-#include "vyr/fragments/GraphicScheme.h"
 
 namespace Vyr::Devices {
 

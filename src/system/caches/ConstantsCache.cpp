@@ -1,5 +1,6 @@
 #include "vyr/system/caches/ConstantsCache.h"
 
+#include "vyr/buffers/ConstantBuffer.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/objects/Text.h"
 

@@ -70,7 +70,7 @@ EffectHashKey KeyOfEquivalent(const IRenderEffect& effect) {
 
 } // namespace
 
-EffectCache::EffectCache(AVirtualDevice* device) : ResourceCache(device) {
+EffectCache::EffectCache(AVirtualDevice* device) : ResourceCache(device), mMaps(std::make_unique<AllMaps>()) {
     Name(VYR_NAME(L"EffectCache"));
 }
 
@@ -82,11 +82,11 @@ EffectCache::~EffectCache() {
             delete map;
         }
     };
-    std::apply([&](const auto&... maps) { (deleteDeviceMaps(maps), ...); }, mMaps);
+    std::apply([&](const auto&... maps) { (deleteDeviceMaps(maps), ...); }, *mMaps);
 }
 
 int EffectCache::Count() const {
-    return std::apply([](const auto&... maps) { return (maps.factory.Size() + ...); }, mMaps);
+    return std::apply([](const auto&... maps) { return (maps.factory.Size() + ...); }, *mMaps);
 }
 
 void EffectCache::ClearCacheAndFactory() {
@@ -98,7 +98,7 @@ void EffectCache::ClearCacheAndFactory() {
             map->ClearAll();
         }
     };
-    std::apply([&](auto&... maps) { (clear(maps), ...); }, mMaps);
+    std::apply([&](auto&... maps) { (clear(maps), ...); }, *mMaps);
 }
 
 IRenderEffect* EffectCache::Acquire(UString* stockName, AVirtualDevice* device) {
@@ -240,7 +240,7 @@ void EffectCache::ErrorEffect(IRenderEffect* effect) {
 
 template <class Map>
 Map* EffectCache::CreateDeviceMap() {
-    auto& maps = std::get<Maps<Map>>(mMaps);
+    auto& maps = std::get<Maps<Map>>(*mMaps);
     auto* map = new Map;
     const Threads::Lock lock(maps.ofDevicesLock);
     maps.ofDevices.Add(map);
@@ -251,7 +251,7 @@ template <class Map>
 void EffectCache::RemoveDeviceMap(Map* map) {
     if (map) {
         map->ClearAll();
-        auto& maps = std::get<Maps<Map>>(mMaps);
+        auto& maps = std::get<Maps<Map>>(*mMaps);
         const Threads::Lock lock(maps.ofDevicesLock);
         maps.ofDevices.Remove(map);
     }

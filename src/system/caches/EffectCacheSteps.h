@@ -2,6 +2,7 @@
 
 // The steps that all kinds of request to the effect cache share, for the sources that implement them.
 
+#include "vyr/effects/EffectMaps.h"
 #include "vyr/effects/FXEffect.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/EffectCache.h"
@@ -39,7 +40,7 @@ struct EffectKeyTraits<EffectSourceHashKey> {
 
 template <class Key>
 EffectMap<Key>& EffectCache::Factory() const {
-    return std::get<Maps<typename EffectKeyTraits<Key>::Map>>(mMaps).factory;
+    return std::get<Maps<typename EffectKeyTraits<Key>::Map>>(*mMaps).factory;
 }
 
 template <class Key>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vyr/effects/EffectInstance.h"
+#include "vyr/effects/OITMode.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/states/StateSetter.h"
 #include "vyr/textures/Target.h"
@@ -9,7 +10,6 @@
 
 namespace Vyr::Devices {
 
-enum class EOITMode;
 
 /// Depth peeling draws colour into one target and depth into a second.
 using PeelingTargets = std::array<AutoPtr<ATarget>, 2>;

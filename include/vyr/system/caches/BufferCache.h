@@ -1,6 +1,5 @@
 #pragma once
 
-#include "vyr/buffers/Buffer.h"
 #include "vyr/objects/PageHandle.h"
 #include "vyr/system/caches/ResourceCache.h"
 
@@ -9,7 +8,10 @@ namespace Vyr::Devices {
 class AIndexBuffer;
 class AVertexBuffer;
 class AVertexFormat;
+class IBuffer;
 class VertexBuffer;
+enum class EBufferState : std::uint32_t;
+enum class EElementFormat : std::uint16_t;
 
 /// Makes a device's vertex and index buffers and keeps a list of them, through which paging and the device's
 /// notifications reach each. It holds no references: every `Acquire` makes a new buffer, which belongs to

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "vyr/buffers/ConstantBuffer.h"
 #include "vyr/system/caches/ResourceCache.h"
 
 #include <map>
@@ -8,6 +7,9 @@
 #include <vector>
 
 namespace Vyr::Devices {
+
+class AConstantBuffer;
+class IParameterActivationTarget;
 
 /// Shares constant buffers among a device's effects, one for each hash of a name. They never age. Unlike the
 /// other caches it takes no lock.

@@ -1,13 +1,24 @@
 #pragma once
 
-#include "vyr/effects/EffectMaps.h"
 #include "vyr/system/caches/ResourceCache.h"
 
+#include <memory>
 #include <tuple>
 
 namespace Vyr::Devices {
 
+class EffectBufferHashKey;
+class EffectBufferHashMap;
+class EffectHashKey;
+class EffectHashMap;
+class EffectSourceHashKey;
+class EffectSourceHashMap;
 class IRenderEffect;
+struct ShaderMacro;
+struct ShaderSource;
+struct ShaderSourceFile;
+template <class Key>
+class EffectMap;
 
 /// Turns a request into an effect and keeps it, so that the same request gives the same object.
 ///
@@ -110,6 +121,7 @@ private:
         _ArrayList<Map*> ofDevices;
         Threads::SpinMutex ofDevicesLock;
     };
+    using AllMaps = std::tuple<Maps<EffectHashMap>, Maps<EffectBufferHashMap>, Maps<EffectSourceHashMap>>;
 
     AVirtualDevice& DeviceOrOwn(AVirtualDevice* device) const { return device ? *device : *VirtualDevice(); }
     template <class Key>
@@ -124,7 +136,7 @@ private:
     bool RemoveEverywhere(const Key& key, AVirtualDevice* device);
     IRenderEffect* AcquireCompiledEquivalent(IRenderEffect& effect, AVirtualDevice& device);
 
-    mutable std::tuple<Maps<EffectHashMap>, Maps<EffectBufferHashMap>, Maps<EffectSourceHashMap>> mMaps;
+    const std::unique_ptr<AllMaps> mMaps;
     AutoPtr<IRenderEffect> mErrorEffect;
 };
 

@@ -5,7 +5,7 @@
 #include "vyr/objects/KString.h"
 #include "vyr/objects/math/Vector.h"
 #include "vyr/system/caches/ResourceCache.h"
-#include "vyr/textures/TextureTypes.h"
+#include "vyr/system/TextureTypes.h"
 
 namespace Vyr::Devices {
 
