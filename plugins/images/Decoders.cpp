@@ -5,6 +5,7 @@
 
 #include "vyr/objects/OS.h"
 #include "vyr/system/ImageHandler.h"
+#include "vyr/system/TextureTypes.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/images/DDSReader.h"
 #include "vyr/textures/images/EXRHandler.h"
@@ -38,7 +39,7 @@ bool DecodeDDS(const KString& path, EDecode what, Picture& picture, const vec2<i
         reader.Format(), {reader.Width(), reader.Height(), reader.Depth()}, reader.Mipmaps()};
     const int level = std::max(file.FindLevel(preferredSize), 0);
     picture.type = reader.TextureType();
-    picture.layout = {file.format, file.SurfaceSize(level), 1, picture.type == ETextureType::Cube ? 6 : 1};
+    picture.layout = {file.format, file.SurfaceSize(level), 1, FacesOf(picture.type)};
     picture.hasAlpha = AFormatConvertor::IsAlphaFormat(file.format) || file.BlockSide() > 1;
     if (what == EDecode::Header)
         return true;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "images/Decoders.h"
+#include "vyr/system/TextureTypes.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/Texture.h"
 #include "vyr/textures/images/ImageHandlerHelper.h"
@@ -19,14 +20,6 @@ std::vector<ImageHandler*> sHandlers;
 EImageDataKind DataKind(EFormat format) {
     const int bits = AFormatConvertor::GetFormatDesc(format).mRedBits;
     return bits > 16 ? EImageDataKind::Bits32 : bits > 8 ? EImageDataKind::Bits16 : EImageDataKind::Bits8;
-}
-
-ERasterUsage UsageOf(ETextureType type) {
-    switch (type) {
-        case ETextureType::Cube: return ERasterUsage::CubeTexture;
-        case ETextureType::Volume: return ERasterUsage::VolumeTexture;
-        default: return ERasterUsage::Texture;
-    }
 }
 
 ImageDescription Describe(const Picture& picture) {
@@ -104,7 +97,7 @@ IMemoryWrapper<void>* ImageHandler::LoadTextureImage(ImageDescription& descripti
     }
 
     if (format == EFORMAT_UNKNOWN)
-        format = formatHandler ? formatHandler->CompatibleFormat(layout.format, UsageOf(picture.type))
+        format = formatHandler ? formatHandler->CompatibleFormat(layout.format, RasterUsageOf(picture.type))
                                : layout.format;
     const vec2<int> size(width > 0 ? width : layout.size.x, height > 0 ? height : layout.size.y);
     if (!Resample(picture, size) || !Convert(picture, format))

@@ -15,11 +15,7 @@ ERasterUsage UsageOf(const IBaseRaster& raster, ETextureType type) {
         return AFormatConvertor::IsDepthFormat(raster.Format()) ? ERasterUsage::DepthStencil
                                                                 : ERasterUsage::RenderTarget;
     }
-    switch (type) {
-        case ETextureType::Cube: return ERasterUsage::CubeTexture;
-        case ETextureType::Volume: return ERasterUsage::VolumeTexture;
-        default: return ERasterUsage::Texture;
-    }
+    return RasterUsageOf(type);
 }
 
 } // namespace

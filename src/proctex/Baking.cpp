@@ -5,6 +5,7 @@
 #include "vyr/objects/ObjModel.h"
 #include "vyr/proctex/ProceduralTexture.h"
 #include "vyr/system/DeviceCaps.h"
+#include "vyr/system/TextureTypes.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/TextureCache.h"
@@ -142,7 +143,6 @@ KString CacheKey(const ATextureFunction& function, const TextureAttribute& attri
 
 bool FillTopLevel(AVirtualDevice& device, ASimpleTexture& texture, ATextureFunction& function,
                   const Domain& domain) {
-    constexpr int kCubeFaces = 6;
     const bool isCube = function.Type() == ETextureFunctionType::TextureCube;
     for (int face = 0; face < (isCube ? kCubeFaces : 1); ++face) {
         const std::unique_ptr<AMappableRaster, CallDelete> raster(

@@ -7,6 +7,22 @@
 
 namespace Vyr::Devices {
 
+inline constexpr int kCubeFaces = 6;
+
+/// The slices that one layer of such a texture takes.
+constexpr int FacesOf(ETextureType type) {
+    return type == ETextureType::Cube ? kCubeFaces : 1;
+}
+
+/// The use for which a device is asked whether it supports the format of such a texture.
+constexpr ERasterUsage RasterUsageOf(ETextureType type) {
+    switch (type) {
+        case ETextureType::Cube: return ERasterUsage::CubeTexture;
+        case ETextureType::Volume: return ERasterUsage::VolumeTexture;
+        default: return ERasterUsage::Texture;
+    }
+}
+
 /// What kind of raster an `IBaseRaster` is.
 enum class EBitmapType { Texture = 0, Target = 1, SwapChain = 2 };
 

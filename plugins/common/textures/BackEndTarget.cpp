@@ -28,7 +28,7 @@ TextureLayout BackEndTarget<Base>::Layout() const {
     return {this->mFormat,
             {this->mWidth, this->mHeight, 1},
             1,
-            std::max(this->mArraySize, 1) * (this->mIsCube ? 6 : 1)};
+            std::max(this->mArraySize, 1) * (this->mIsCube ? kCubeFaces : 1)};
 }
 
 template <class Base>

@@ -4,10 +4,11 @@
 #include <bit>
 #include <cstring>
 
+#include "vyr/system/TextureTypes.h"
+
 namespace Vyr::Devices::OpenGL {
 namespace {
 
-constexpr int kCubeFaces = 6;
 constexpr int kStencilBits = 8;
 
 GLenum TargetOf(const ImageDesc& desc) {

@@ -6,6 +6,7 @@
 #include "textures/images/DXGIFormats.h"
 #include "textures/images/FileAccess.h"
 #include "vyr/system/ImageHandler.h"
+#include "vyr/system/TextureTypes.h"
 #include "vyr/textures/FormatConvertor.h"
 
 namespace Vyr::Devices {
@@ -14,7 +15,6 @@ namespace {
 using enum DDSPixelFormat::Flags;
 
 constexpr std::uint32_t kMaxLevels = 32;
-constexpr int kCubeFaces = 6;
 /// No face is taken to be larger, which keeps every sum of sizes and offsets far from overflow.
 constexpr std::uint64_t kMaxFaceSize = std::uint64_t{1} << 56;
 
@@ -220,7 +220,7 @@ IMemoryWrapper<void>* DDSReader::Load(ImageDescription& description, int width, 
     description.bytesPerRow = static_cast<int>(RowPitch(Format(), width));
     description.dataSize = *size;
 
-    const int faces = TextureType() == ETextureType::Cube ? kCubeFaces : 1;
+    const int faces = FacesOf(TextureType());
     if (mPosition + (faces - 1) * mFaceSize + *size > mFileSize)
         return nullptr;
     std::unique_ptr<std::byte, VyrDeleter> pixels(VyrAllocateArray<std::byte>(faces * *size));
