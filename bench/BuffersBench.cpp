@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "Row.h"
+#include "RunningSystem.h"
 #include "vyr/buffers/Pager.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/mesh/TransformHelper.h"
-#include "vyr/objects/Scope.h"
 #include "vyr/objects/math/DevMatrix.h"
 #include "vyr/system/FileHandler.h"
-#include "vyr/system/Sys.h"
 
 namespace Vyr::Bench {
 namespace {
@@ -54,8 +53,7 @@ void PageBlocks(benchmark::State& state, Store store, Load load, Free free) {
 }
 
 void OurPager(benchmark::State& state) {
-    Sys::Initialize();
-    const ScopeExit shutdown(Sys::Shutdown);
+    const RunningSystem system;
     BinaryPager pager;
     std::vector<AutoPtr<PageHandle>> pages(kBlockCount);
     PageBlocks(
@@ -65,8 +63,7 @@ void OurPager(benchmark::State& state) {
 }
 
 void PlainFile(benchmark::State& state) {
-    Sys::Initialize();
-    const ScopeExit shutdown(Sys::Shutdown);
+    const RunningSystem system;
     KString name;
     Sys::FileHandler()->CreateTempFileName(name);
     const int file = open(ToUtf8(name.View()).c_str(), O_RDWR | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);

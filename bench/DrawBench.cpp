@@ -2,16 +2,15 @@
 
 #include "BareOpenGL.h"
 #include "Row.h"
+#include "RunningSystem.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/effects/builtin/SolidEffect.h"
 #include "vyr/geometry/SimpleMesh.h"
-#include "vyr/objects/Scope.h"
 #include "vyr/system/CreationParameters.h"
 #include "vyr/system/DeviceNames.h"
-#include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CacheAccess.h"
@@ -66,8 +65,7 @@ ListOfRenderables MakeItems(AVirtualDevice& device) {
 
 template <UString* (*kDeviceClass)()>
 void DrawItems(benchmark::State& state) {
-    Sys::Initialize();
-    const ScopeExit shutdown(Sys::Shutdown);
+    const RunningSystem system;
     ACreationParameters parameters(nullptr, kDeviceClass());
     AVirtualDevice* device = Sys::CreateVirtualDevice(&parameters);
     if (!device) {

@@ -1,7 +1,5 @@
 #include "Row.h"
-#include "vyr/system/CreationParameters.h"
-#include "vyr/system/DeviceNames.h"
-#include "vyr/system/Sys.h"
+#include "RunningSystem.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
 
@@ -45,9 +43,8 @@ public:
 
 template <int ResourceCount>
 void EndFrames(benchmark::State& state) {
-    Sys::Initialize();
-    ACreationParameters parameters(nullptr, DeviceNames::Null());
-    AVirtualDevice* device = Sys::CreateVirtualDevice(&parameters);
+    const RunningSystem system(DeviceNames::Null());
+    AVirtualDevice* device = &system.Device();
     device->Caches().AddResourceCache(new FullCache(device, ResourceCount));
 
     IdleResource::visits = 0;
@@ -56,7 +53,6 @@ void EndFrames(benchmark::State& state) {
         device->EndFrame();
     }
     state.SetItemsProcessed(IdleResource::visits);
-    Sys::Shutdown();
 }
 
 const Row kCrawl("system.crawl", 2.0, EndFrames<100'000>, EndFrames<1'000>);

@@ -1,4 +1,5 @@
 #include "Row.h"
+#include "vyr/objects/OS.h"
 #include "vyr/textures/images/EXRHandler.h"
 
 #include <ImfFrameBuffer.h>
@@ -6,7 +7,6 @@
 #include <ImfInputFile.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -50,7 +50,7 @@ struct SkyFiles {
         std::filesystem::remove(radiance);
     }
 
-    const std::string stem = std::filesystem::temp_directory_path() / ("vyr-sky-" + std::to_string(getpid()));
+    const std::string stem = std::filesystem::temp_directory_path() / ("vyr-sky-" + NumberText(OS::ProcessID()));
     const std::filesystem::path exr = stem + ".exr";
     const std::filesystem::path radiance = stem + ".hdr";
 };

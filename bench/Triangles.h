@@ -32,17 +32,15 @@ inline Triangles Grid(unsigned side) {
 }
 
 inline Objects::AutoPtr<Devices::AVertexBuffer> MakeVertices(const std::vector<vec3<float>>& positions) {
-    using namespace Devices;
-    return Sys::Caches().Buffers().Acquire(Sys::Caches().VertexFormats().Acquire(EVertexFormat::Position),
+    return Devices::Sys::Caches().Buffers().Acquire(Devices::Sys::Caches().VertexFormats().Acquire(Objects::EVertexFormat::Position),
                                            static_cast<int>(positions.size()), 0, positions.data(),
-                                           EResourceUsage::Default, EAccessFlags::Read, EBufferState::System);
+                                           Devices::EResourceUsage::Default, Devices::EAccessFlags::Read, Devices::EBufferState::System);
 }
 
 inline Objects::AutoPtr<Devices::AIndexBuffer> MakeIndices(const std::vector<unsigned>& indices) {
-    using namespace Devices;
-    return Sys::Caches().Buffers().Acquire(static_cast<int>(indices.size()), EElementFormat::Index32, false,
-                                           indices.data(), EResourceUsage::Default, EAccessFlags::Read,
-                                           EBufferState::System);
+    return Devices::Sys::Caches().Buffers().Acquire(static_cast<int>(indices.size()), Devices::EElementFormat::Index32, false,
+                                           indices.data(), Devices::EResourceUsage::Default, Devices::EAccessFlags::Read,
+                                           Devices::EBufferState::System);
 }
 
 } // namespace Vyr::Bench

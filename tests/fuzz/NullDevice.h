@@ -10,12 +10,11 @@ namespace Vyr::Fuzz {
 
 /// For readers that make resources. The system stays up until the process ends.
 inline Devices::AVirtualDevice& NullDevice() {
-    using namespace Devices;
-    static AVirtualDevice* const device = [] {
-        Sys::Initialize();
-        std::atexit(Sys::Shutdown);
-        ACreationParameters parameters(nullptr, DeviceNames::Null());
-        return Sys::CreateVirtualDevice(&parameters);
+    static Devices::AVirtualDevice* const device = [] {
+        Devices::Sys::Initialize();
+        std::atexit(Devices::Sys::Shutdown);
+        Devices::ACreationParameters parameters(nullptr, Devices::DeviceNames::Null());
+        return Devices::Sys::CreateVirtualDevice(&parameters);
     }();
     return *device;
 }
