@@ -1,4 +1,5 @@
 #include "effects/EffectFixture.h"
+#include "support/ScratchFolder.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/effects/ShaderSource.h"
 #include "vyr/effects/parameters/ParamDesc.h"
@@ -7,8 +8,6 @@
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/Texture.h"
 
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 namespace Vyr::Devices {
@@ -39,8 +38,6 @@ constexpr std::string_view kTwoTechniques = R"(
 
 class EffectCacheTest : public EffectTest {
 protected:
-    ~EffectCacheTest() override { std::filesystem::remove_all(mFolder); }
-
     static IRenderEffect* Acquire(AVirtualDevice* device, std::string_view text,
                                   const wchar_t* technique = nullptr, std::vector<ShaderMacro> macros = {}) {
         return device->Caches().Effects().Acquire(text.data(), static_cast<int>(text.size()),
@@ -48,15 +45,7 @@ protected:
                                                   static_cast<int>(macros.size()), device);
     }
 
-    /// Answers the file's full name.
-    KString WriteFile(const std::string& name, std::string_view text) const {
-        std::filesystem::create_directories((mFolder / name).parent_path());
-        std::ofstream(mFolder / name) << text;
-        return (mFolder / name).wstring();
-    }
-
-    const std::filesystem::path mFolder =
-        std::filesystem::temp_directory_path() / ("vyr-effects-" + std::to_string(getpid()));
+    const Vyr::Test::ScratchFolder mFolder;
 };
 
 TEST_F(EffectCacheTest, AnEffectReportsWhatItsTextDeclares) {
@@ -98,7 +87,7 @@ TEST_F(EffectCacheTest, ParametersAreFiledByTheGroupOfTheirSemantic) {
 }
 
 TEST_F(EffectCacheTest, AParameterLoadsTheTextureThatItsAnnotationNames) {
-    const KString file = WriteFile("map.dds", "");
+    const KString file = mFolder.Write("map.dds", "");
     AutoPtr<ASimpleTexture> texture;
     mDevice->Caches().Textures().Acquire({.width = 4, .format = EFORMAT_R8G8B8A8_UNORM}, nullptr,
                                          EResizeMethod::Default, texture);
@@ -174,9 +163,9 @@ TEST_F(EffectCacheTest, ATextThatDoesNotCompileGivesAMessageAndCachesNothing) {
 }
 
 TEST_F(EffectCacheTest, AMissingTechniqueFailsAFileButOnlyWarnsForABuffer) {
-    WriteFile("shared/values.hlsli", "float included;");
+    mFolder.Write("shared/values.hlsli", "float included;");
     const KString file =
-        WriteFile("main.fx", "#include \"shared/values.hlsli\"\n" + std::string(kTwoTechniques));
+        mFolder.Write("main.fx", "#include \"shared/values.hlsli\"\n" + std::string(kTwoTechniques));
     IRenderEffect* effect = AcquireEffect(mDevice, Intern(L"main"), file, Intern(L"Twice"));
     ASSERT_NE(effect, nullptr);
     EXPECT_TRUE(effect->Parameters().Contains(Intern(L"included")));
@@ -191,13 +180,13 @@ TEST_F(EffectCacheTest, AMissingTechniqueFailsAFileButOnlyWarnsForABuffer) {
 
 TEST_F(EffectCacheTest, PrefersAPrecompiledFileInTheFolderOfTheDevicesClass) {
     AVirtualDevice* device = CreateDiagDevice({.className = DeviceNames::Dx11()});
-    WriteFile("VirtualDeviceDx10/both.fxo", EffectWith("float precompiled;"));
-    WriteFile("VirtualDeviceDx10/both.fx", kTwoTechniques);
-    WriteFile("VirtualDeviceDx10/plain.fx", kTwoTechniques);
+    mFolder.Write("VirtualDeviceDx10/both.fxo", EffectWith("float precompiled;"));
+    mFolder.Write("VirtualDeviceDx10/both.fx", kTwoTechniques);
+    mFolder.Write("VirtualDeviceDx10/plain.fx", kTwoTechniques);
     _ArrayList<ShaderMacro> macros;
     macros.Add({&kCount, &kThree});
     const auto acquire = [&](const wchar_t* name) {
-        return AcquireEffect(device, Intern(name), macros, nullptr, Intern(mFolder.wstring() + L'/'));
+        return AcquireEffect(device, Intern(name), macros, nullptr, Intern(mFolder.Path("").View()));
     };
 
     EXPECT_TRUE(acquire(L"both.fx")->Parameters().Contains(Intern(L"precompiled")));
@@ -208,7 +197,7 @@ TEST_F(EffectCacheTest, PrefersAPrecompiledFileInTheFolderOfTheDevicesClass) {
 
 TEST_F(EffectCacheTest, StageRecordsMayBeFiles) {
     const std::string file =
-        ToUtf8(WriteFile("stages.hlsl", kTwoTechniques.substr(0, kTwoTechniques.find("technique"))));
+        ToUtf8(mFolder.Write("stages.hlsl", kTwoTechniques.substr(0, kTwoTechniques.find("technique"))));
     ShaderSourceFile record;
     record.Text = file.c_str();
     record.Name = InternA("Stages");
@@ -247,7 +236,7 @@ TEST_F(EffectCacheTest, AnUnrelatedDeviceCompilesAnewWhereTheSourceIsKnown) {
     EXPECT_EQ(instance->Effect(*mDevice)->GetPassCount(*mContext), 2);
     EXPECT_THAT(TakeCalls(mDevice, "NewFX"), IsEmpty());
 
-    IRenderEffect* fromFile = AcquireEffect(other, Intern(L"file"), WriteFile("file.fx", kTwoTechniques));
+    IRenderEffect* fromFile = AcquireEffect(other, Intern(L"file"), mFolder.Write("file.fx", kTwoTechniques));
     EXPECT_EQ(Effects().Acquire(fromFile, mDevice), nullptr);
     EXPECT_EQ(mDevice->GetFXHashMap()->Size(), 0);
 }

@@ -1,3 +1,4 @@
+#include "support/ScratchFolder.h"
 #include "vyr/effects/ShaderParser.h"
 
 #include "support/Messages.h"
@@ -5,8 +6,6 @@
 
 #include <gmock/gmock.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <regex>
 
@@ -143,21 +142,17 @@ TEST(ShaderParser, ScannersAgreeWithTheirRegularExpressions) {
 }
 
 TEST(ShaderParser, FollowsHeadersDepthFirstAndReportsANestedFailure) {
-    const std::string folder =
-        testing::TempDir() + "vyr_headers_" + std::to_string(std::random_device()()) + '/';
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder + "a.hlsli")
-        << "#include \"b.hlsli\"\n#include \"lost.hlsli\"\n#include \"never.hlsli\"\n";
-    std::ofstream(folder + "b.hlsli") << "#include \"a.hlsli\"\n";
-    std::ofstream(folder + "c.hlsli") << "// #include \"commented.hlsli\"\n";
+    const Vyr::Test::ScratchFolder folder;
+    folder.Write("a.hlsli", "#include \"b.hlsli\"\n#include \"lost.hlsli\"\n#include \"never.hlsli\"\n");
+    folder.Write("b.hlsli", "#include \"a.hlsli\"\n");
+    folder.Write("c.hlsli", "// #include \"commented.hlsli\"\n");
 
     MessageLog messages;
     VyrShaderParser parser;
     EXPECT_FALSE(
-        parser.ParseHeaders("  #include \"a.hlsli\"\n#include \"b.hlsli\"\n#include \"c.hlsli\"\n", folder));
+        parser.ParseHeaders("  #include \"a.hlsli\"\n#include \"b.hlsli\"\n#include \"c.hlsli\"\n", folder.Root() + '/'));
     EXPECT_THAT(Headers(parser), ElementsAre("a.hlsli", "b.hlsli", "lost.hlsli", "c.hlsli"));
     EXPECT_THAT(messages.Take(), ElementsAre("Cannot open effect shader header file!"));
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

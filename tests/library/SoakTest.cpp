@@ -1,9 +1,9 @@
 #include "support/PictureTest.h"
+#include "support/ScratchFolder.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/effects/builtin/SolidEffect.h"
 #include "vyr/objects/KString.h"
 #include "vyr/objects/MemoryMonitor.h"
-#include "vyr/objects/OS.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/EffectCache.h"
@@ -24,13 +24,11 @@ using Vyr::Test::Image;
 class PageFolder {
 protected:
     PageFolder() {
-        fs::create_directories(mFolder);
-        Sys::ApplicationTempDirectory(ToWide(mFolder.native()));
+        Sys::ApplicationTempDirectory(ToWide(mFolder.Root()));
     }
 
     ~PageFolder() {
-        EXPECT_TRUE(fs::is_empty(mFolder));
-        fs::remove_all(mFolder);
+        EXPECT_TRUE(fs::is_empty(mFolder.Root()));
         Sys::ApplicationTempDirectory({});
         EXPECT_EQ(ObjModel::mMemoryMonitor->SystemMemory(), 0);
         EXPECT_EQ(ObjModel::mMemoryMonitor->DeviceMemory(), 0);
@@ -38,14 +36,14 @@ protected:
 
     std::int64_t BytesOnDisk() const {
         std::int64_t bytes = 0;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(mFolder)) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(mFolder.Root())) {
             bytes += entry.is_regular_file() ? static_cast<std::int64_t>(entry.file_size()) : 0;
         }
         return bytes;
     }
 
 private:
-    fs::path mFolder = fs::path(testing::TempDir()) / ("soak-" + NumberText(OS::ProcessID()));
+    Vyr::Test::ScratchFolder mFolder;
 };
 
 /// A grid of tiles, each a quad that shows either a texture or a target. The numbers of a tile say all that

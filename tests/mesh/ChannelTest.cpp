@@ -1,4 +1,5 @@
 #include "mesh/MeshFixture.h"
+#include "support/ScratchFolder.h"
 #include "vyr/buffers/IndexBufferBuilder.h"
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/geometry/SimpleMesh.h"
@@ -14,7 +15,6 @@
 
 #include <tbb/task_arena.h>
 
-#include <fstream>
 #include <random>
 #include <set>
 
@@ -361,7 +361,8 @@ TEST_F(Channels, IndicesThatTrailTheLastTriangleJoinNothing) {
 }
 
 TEST_F(Channels, DumpAsText) {
-    const std::string path = testing::TempDir() + "mesh-dump-" + std::to_string(OS::ProcessID());
+    const Vyr::Test::ScratchFolder folder;
+    const std::string path = folder.Root() + "/dump";
     const auto data = Matched({{{0, 0, 0}, {1, 0, 0}, {0, -1.5f, 0}, {0, 0, 0}}, {0, 1, 2, 2, 1, 3}});
     const MeshDebugOutput output(path.c_str());
     output.OutputFaceData(nullptr);
@@ -370,9 +371,8 @@ TEST_F(Channels, DumpAsText) {
     output.OutputBindings(data->Supplement());
     data->EdgeMatch()->DebugOutput(OS::ufopen(ToWide(path), "a").get());
 
-    std::ifstream file(path);
     EXPECT_EQ(
-        std::string(std::istreambuf_iterator(file), {}),
+        folder.Read("dump"),
         "\nDebugOutputting Face data - NULL face buffer.\n"
         "\nDebugOutputting TriangleList Index Data.\n      1   2   3 \n      4 \n"
         "\nDebugOutputting VertexData.\n  Field 0: Position, float3, Length = 1\n\n   0.00 -1.50 10.00 \n"
@@ -381,7 +381,6 @@ TEST_F(Channels, DumpAsText) {
         "MeshEdgeMatchChannel::DebugOutput\n  Number of edges = 6, number of unique edges = 3\n"
         "  Edge matches: each side of each face has a (face,side) pair for its other side.\n"
         "    Face 0000: (0001,1) (0001,0) (0001,2) \n    Face 0001: (0000,1) (0000,0) (0000,2) \n\n");
-    std::remove(path.c_str());
 }
 
 } // namespace

@@ -1,14 +1,13 @@
 #include "mesh/MeshFixture.h"
+#include "support/ScratchFolder.h"
 #include "support/TestAllocator.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/mesh/EnhancedMeshHelper.h"
-#include "vyr/objects/OS.h"
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/Texture.h"
 
-#include <fstream>
 
 namespace Vyr::Devices {
 namespace {
@@ -21,11 +20,8 @@ const std::string kQuad =
 
 class EnhancedMesh : public MeshTest {
 protected:
-    ~EnhancedMesh() override { std::remove(mPath.c_str()); }
-
     std::wstring Write(const std::string& text) {
-        std::ofstream(mPath, std::ios::binary) << text;
-        return ToWide(mPath);
+        return std::wstring(mFolder.Write("mesh", text).View());
     }
 
     AutoPtr<SimpleMesh> Load(const std::string& text, bool interleaved = true) {
@@ -60,7 +56,7 @@ protected:
     }
 
     AVirtualDevice* mDevice = CreateDiagDevice();
-    std::string mPath = testing::TempDir() + "enhanced-mesh-" + std::to_string(OS::ProcessID());
+    Vyr::Test::ScratchFolder mFolder;
 };
 
 TEST_F(EnhancedMesh, PadsShortSectionsInBothLayouts) {

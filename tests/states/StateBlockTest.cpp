@@ -1,8 +1,8 @@
+#include "support/ScratchFolder.h"
 #include "support/SystemFixture.h"
 #include "vyr/states/StateBlock.h"
 #include "vyr/states/StateSetter.h"
 
-#include <filesystem>
 #include <fstream>
 
 namespace Vyr::Test {
@@ -13,11 +13,6 @@ using testing::ElementsAre;
 
 class StateBlock : public DeviceTest {
 protected:
-    ~StateBlock() override {
-        std::filesystem::remove(mFirst);
-        std::filesystem::remove(mSecond);
-    }
-
     AStateBlock Snapshot() {
         AStateBlock block;
         mDevice->DumpVyrState(block);
@@ -39,8 +34,9 @@ protected:
         return lines;
     }
 
-    const std::string mFirst = testing::TempDir() + "state-block-" + std::to_string(OS::ProcessID());
-    const std::string mSecond = mFirst + "-second";
+    const Vyr::Test::ScratchFolder mFolder;
+    const std::string mFirst = mFolder.Root() + "/first";
+    const std::string mSecond = mFolder.Root() + "/second";
 };
 
 TEST_F(StateBlock, PrintsTheBoundStates) {

@@ -18,13 +18,19 @@ public:
     ScratchFolder() : mPath(std::filesystem::temp_directory_path() / "vyr-test-XXXXXX") {
         mkdtemp(mPath.data());
     }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
     ~ScratchFolder() { std::filesystem::remove_all(mPath); }
+
+    const std::string& Root() const { return mPath; }
 
     Objects::KString Path(std::string_view name) const {
         return Objects::ToWide(mPath + '/' + std::string(name));
     }
 
+    /// Makes the folders on the way, and answers the file's full name.
     Objects::KString Write(std::string_view name, std::string_view contents) const {
+        std::filesystem::create_directories((std::filesystem::path(mPath) / name).parent_path());
         std::ofstream(Objects::ToUtf8(Path(name)), std::ios::binary) << contents;
         return Path(name);
     }

@@ -1,9 +1,7 @@
 #include "common/memory/MemoryDeviceCaps.h"
+#include "support/ScratchFolder.h"
 #include "support/SystemFixture.h"
 
-#include <filesystem>
-#include <fstream>
-#include <random>
 
 namespace Vyr::Test {
 namespace {
@@ -95,14 +93,12 @@ TEST(DeviceCaps, OneRequestNeverGetsTheAnswerToAnother) {
 
 class CapabilityFile : public SystemTest {
 protected:
-    ~CapabilityFile() override { std::filesystem::remove(mPath); }
-
     void Read(const std::string& text) {
-        std::ofstream(mPath) << text;
-        ADeviceCaps::FromXMLFile(ToWide(mPath), mInfo, mFeatures);
+        ADeviceCaps::FromXMLFile(mFolder.Write("caps.xml", text), mInfo, mFeatures);
     }
 
-    const std::string mPath = testing::TempDir() + "caps" + std::to_string(std::random_device()()) + ".xml";
+    const Vyr::Test::ScratchFolder mFolder;
+    const KString mPath = mFolder.Path("caps.xml");
     DeviceInfo mInfo;
     FeatureDesc mFeatures;
 };
@@ -126,10 +122,10 @@ TEST_F(CapabilityFile, EveryEntryReadsBack) {
     }
     written.ShortIndex = written.TargetsDifferentFormats = true;
 
-    MemoryDeviceCaps(answers).ToXMLFile(ToWide(mPath));
+    MemoryDeviceCaps(answers).ToXMLFile(mPath);
     mFeatures.CubeTexture.NonPowOfTwoSize = true;
     written.ExtraLimitA = mFeatures.ExtraLimitA = 7; // Not in the file, so it stays.
-    ADeviceCaps::FromXMLFile(ToWide(mPath), mInfo, mFeatures);
+    ADeviceCaps::FromXMLFile(mPath, mInfo, mFeatures);
 
     EXPECT_TRUE(mFeatures == written);
     EXPECT_STREQ(mInfo.FeatureLevel.Text(), L"Feature Level NULL");
@@ -170,7 +166,7 @@ TEST_F(CapabilityFile, IsReadLenientlyAlsoInsideAnotherElement) {
 }
 
 TEST_F(CapabilityFile, ThatCannotBeFoundOrParsedChangesNothing) {
-    ADeviceCaps::FromXMLFile(ToWide(mPath), mInfo, mFeatures);
+    ADeviceCaps::FromXMLFile(mPath, mInfo, mFeatures);
     for (const char* text : {"", "<CIP><Driver>x</Driver><MaxTargets>4</MaxTargets><MaxUAVs>", "<Other/>"}) {
         Read(text);
     }

@@ -1,12 +1,11 @@
+#include "support/ScratchFolder.h"
 #include "vyr/system/MemoryQuery.h"
 
 #include "support/SystemFixture.h"
 #include "system/PowerXpressQuery.h"
 #include "system/ScriptedMachine.h"
 
-#include <filesystem>
 #include <fstream>
-#include <random>
 
 namespace Vyr::Test {
 namespace {
@@ -181,15 +180,11 @@ TEST(SwitchableGraphics, SaysWhyItFailsAndEndsItsSession) {
 using ShaderCompiler = SystemTest;
 
 TEST_F(ShaderCompiler, IsLoadedFromBesideADirect3D11Plugin) {
-    const std::filesystem::path folder =
-        testing::TempDir() + "plugins" + std::to_string(std::random_device()());
-    std::filesystem::create_directory(folder);
-    std::ofstream(folder / "VyrDeviceDx11.dll") << "not a library";
-    const ScopeExit restore([&, directory = Sys::PluginDirectory()] {
-        Sys::PluginDirectory(directory);
-        std::filesystem::remove_all(folder);
-    });
-    Sys::PluginDirectory(folder.wstring());
+    const Vyr::Test::ScratchFolder plugins;
+    plugins.Write("VyrDeviceDx11.dll", "not a library");
+    const std::wstring folder = ToWide(plugins.Root());
+    const ScopeExit restore([directory = Sys::PluginDirectory()] { Sys::PluginDirectory(directory); });
+    Sys::PluginDirectory(folder);
 
     ScriptedMachine machine;
     Sys::GetEnumerator(DeviceNames::Dx12()); // Its plug-in is nowhere, so there is no folder to look in.
@@ -199,8 +194,8 @@ TEST_F(ShaderCompiler, IsLoadedFromBesideADirect3D11Plugin) {
     Sys::GetEnumerator(DeviceNames::Dx11());
 
     EXPECT_THAT(machine.residentLibraries,
-                ElementsAre(folder.wstring() + L"/d3dcompiler_v2/d3dcompiler_47.dll",
-                            folder.wstring() + L"/d3dcompiler_v1/d3dcompiler_47.dll"));
+                ElementsAre(folder + L"/d3dcompiler_v2/d3dcompiler_47.dll",
+                            folder + L"/d3dcompiler_v1/d3dcompiler_47.dll"));
     EXPECT_THAT(Messages(),
                 ElementsAre(HasSubstr("VyrDeviceDx12.dll"), HasSubstr("VyrDeviceDx11.dll"),
                             EndsWith("please check if it's already loaded"), HasSubstr("VyrDeviceDx11.dll")));
