@@ -13,9 +13,9 @@
 #include "vyr/system/FileHandler.h"
 #include "vyr/system/caches/BufferCache.h"
 
-namespace Vyr::Test {
+namespace Vyr::Devices {
 
-using namespace Devices;
+using Vyr::Test::SystemTest;
 
 /// A page file in memory that a test can make fail.
 class FakeDisk : public IBinaryIOHandler {
@@ -116,4 +116,4 @@ inline std::vector<float> Contents(AVertexBuffer* buffer, int stream = 0) {
     return {mapped.Data(), mapped.Data() + (mapped ? buffer->CapacityInFloats(stream) : 0)};
 }
 
-} // namespace Vyr::Test
+} // namespace Vyr::Devices

@@ -8,6 +8,8 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
+
 struct Scenario {
     const char* name;
     SimulatedBuffers device;

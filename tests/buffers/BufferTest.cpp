@@ -7,6 +7,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using enum EBufferState;

@@ -8,6 +8,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using BufferThreads = BufferTest;
 
 // Each write sets all words to one value, so a reader that sees two has overlapped it, and one that sees a

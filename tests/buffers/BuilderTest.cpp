@@ -13,6 +13,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using testing::ElementsAre;
 using Bits = EVertexFormat;
 using Float3 = vec3<float>;

@@ -5,6 +5,8 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
+
 class Pager : public SystemTest {
 protected:
     AutoPtr<PageHandle> Store(int size, char fill = 0) {

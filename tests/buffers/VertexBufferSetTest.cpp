@@ -8,6 +8,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using enum EVertexFieldUsage;

@@ -7,9 +7,8 @@
 #include "vyr/fragments/FragmentInstance.h"
 #include "vyr/objects/ClassFactory.h"
 
-namespace Vyr::Test {
+namespace Vyr::Devices {
 
-using namespace Devices;
 using EType = AParameter::EType;
 
 inline UString* N(std::string_view name) {
@@ -97,4 +96,4 @@ private:
     UString* mPosesAs;
 };
 
-} // namespace Vyr::Test
+} // namespace Vyr::Devices

@@ -10,6 +10,8 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
+
 enum EffectParameter { kExposure, kFirstPower, kSecondPower, kPosition, kCorners, kView };
 
 /// Stands for the effect compiled from two lights.

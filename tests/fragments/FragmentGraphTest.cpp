@@ -10,6 +10,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using testing::ElementsAre;
 using Graphs = SystemTest;
 

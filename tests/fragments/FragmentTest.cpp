@@ -5,6 +5,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using testing::ElementsAre;
 using Fragments = SystemTest;
 

@@ -7,6 +7,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using testing::ElementsAre;
 
 constexpr std::string_view kAwkward = "a \"b\" <c> &amp; 'd' ]]> \xC3\xA9\xE2\x82\xAC";

@@ -7,6 +7,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using testing::ElementsAre;
 
 AutoPtr<PlainInstance> MakeInstance(std::string_view name, UString* posesAs = nullptr) {

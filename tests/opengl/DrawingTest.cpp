@@ -17,6 +17,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using enum EPrimitiveType;
 
 /// Moves each vertex by TEXCOORD1 and draws it in its colour.

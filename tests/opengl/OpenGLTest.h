@@ -4,10 +4,11 @@
 
 #include <string>
 
-namespace Vyr::Test {
+namespace Vyr::Devices {
 
-using namespace Devices;
-using namespace Objects;
+using Vyr::Test::Color;
+using Vyr::Test::Image;
+using Vyr::Test::PictureTest;
 
 /// An effect that draws positions as they are and colours them with `color`, an expression in which `uv` is
 /// the first texture coordinate and `declarations` are known.
@@ -59,4 +60,4 @@ protected:
     AutoPtr<EffectInstance> mFlat = MakeInstance(PixelEffect("uniform vec4 Tint = vec4(1);", "Tint"));
 };
 
-} // namespace Vyr::Test
+} // namespace Vyr::Devices

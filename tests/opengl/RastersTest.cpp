@@ -13,6 +13,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using Bytes = std::vector<std::uint8_t>;
 
 const Image kCorners(2, 2, {kRed, kGreen, kBlue, kWhite});

@@ -5,6 +5,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using OpenGLStates = OpenGLTest;
 
 Color Saturate(const Color& color) {

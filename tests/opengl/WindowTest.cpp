@@ -11,6 +11,8 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
+
 // The server is the first base: it must run before the device is made and after it is gone.
 class OpenGLWindow : protected XServer, public OpenGLTest {
 protected:

@@ -194,7 +194,7 @@ TEST_F(PlaneTextureTest, PatternEdgesAreHardOrSmoothButAlwaysFinite) {
 }
 
 /// Loads every file but "missing" as two by two texels with padded rows, whose unused bytes are 0.
-class FourTexelHandler : public Test::BlindImageHandler {
+class FourTexelHandler : public BlindImageHandler {
 public:
     IMemoryWrapper<void>* LoadImage(ImageDescription& description, const KString& file, int, int, int,
                                     EFormat format) override {

@@ -4,9 +4,8 @@
 #include "vyr/objects/math/Vector.h"
 #include "vyr/system/ImageHandler.h"
 
-namespace Vyr::Test {
+namespace Vyr::Devices {
 
-using namespace Devices;
 
 /// An image handler that knows no file. A test overrides what it needs.
 class BlindImageHandler : public IImageHandler, public NetObjectCountImpl<BlindImageHandler> {
@@ -30,4 +29,4 @@ public:
     }
 };
 
-} // namespace Vyr::Test
+} // namespace Vyr::Devices

@@ -5,6 +5,8 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
+
 Chart* Add(AAtlas& atlas, int width, int height, int id = 0) {
     const vec2<int> size(width, height);
     return atlas.Add(nullptr, &size, id, nullptr);

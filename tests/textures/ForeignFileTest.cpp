@@ -9,6 +9,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using testing::HasSubstr;
 using testing::Pointwise;
 using Color = vec4<float>;

@@ -8,6 +8,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using Formats = AFormatConvertor;
 
 TEST(Formats, SizesAndKinds) {

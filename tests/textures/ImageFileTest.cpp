@@ -13,6 +13,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using namespace std::string_literals;
 using Color = vec4<float>;
 

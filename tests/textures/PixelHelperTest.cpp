@@ -6,6 +6,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using namespace Utilities;
 using Helper = ImageHandlerHelper;
 using testing::Each;

@@ -5,6 +5,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using enum EMultiSampleType;
 
 constexpr EFormat kRGBA = EFORMAT_R8G8B8A8_UNORM;

@@ -9,6 +9,8 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
+
 namespace fs = std::filesystem;
 using enum ETextureResult;
 

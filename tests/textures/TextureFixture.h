@@ -21,9 +21,10 @@
 #include "vyr/textures/Target.h"
 #include "vyr/textures/Texture.h"
 
-namespace Vyr::Test {
+namespace Vyr::Devices {
 
-using namespace Devices;
+using Vyr::Test::DeviceTest;
+using Vyr::Test::ScratchFolder;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -104,4 +105,4 @@ protected:
     ScratchFolder mFolder;
 };
 
-} // namespace Vyr::Test
+} // namespace Vyr::Devices

@@ -9,6 +9,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using Color = vec4<float>;
 using enum ETextureType;
 

@@ -4,6 +4,8 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
+
 constexpr int kThreads = 6;
 constexpr EFormat kRGBA = EFORMAT_R8G8B8A8_UNORM;
 

@@ -5,6 +5,8 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
+
 class TiledPicture : public OpenGLTest {
 protected:
     TiledPicture() : OpenGLTest(50, 30) {}
