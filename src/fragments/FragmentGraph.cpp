@@ -29,9 +29,11 @@ bool FeedsAnything(const AFragment& fragment) {
     return false;
 }
 
+constexpr int kFirstTraversalID = 3001;
+
 } // namespace
 
-std::atomic<int> FragmentGraph::mTraversalID = 3001;
+std::atomic<int> FragmentGraph::mTraversalID = kFirstTraversalID;
 
 FragmentGraph::FragmentGraph() {
     AFragment::FragmentType(EFragmentType::Graph);

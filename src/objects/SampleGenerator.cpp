@@ -56,13 +56,16 @@ vec2<double> PointInCell(std::int64_t cell, std::int64_t count, const vec2<doubl
 void RandomGeneratorDMC16::Seed(std::uint32_t seed) {
     // Each half is stuck at zero and at one value above 2^30; the states chosen here avoid both.
     constexpr std::uint32_t kLow30Bits = 0x3FFFFFFFu;
-    mHigh = (Scramble(seed + 0x9E3779B9u) & kLow30Bits) | 1u;
-    mLow = (Scramble(seed + 0x3C6EF372u) & kLow30Bits) | 1u;
+    constexpr std::uint32_t kGoldenRatio = 0x9E3779B9u;
+    mHigh = (Scramble(seed + kGoldenRatio) & kLow30Bits) | 1u;
+    mLow = (Scramble(seed + 2 * kGoldenRatio) & kLow30Bits) | 1u;
 }
 
 std::uint32_t RandomGeneratorDMC16::RandomBits() {
-    mHigh = 36969u * (mHigh & 0xFFFFu) + (mHigh >> 16);
-    mLow = 18000u * (mLow & 0xFFFFu) + (mLow >> 16);
+    // Marsaglia's pair of 16-bit multiply-with-carry generators.
+    constexpr std::uint32_t kHighMultiplier = 36969, kLowMultiplier = 18000;
+    mHigh = kHighMultiplier * (mHigh & 0xFFFFu) + (mHigh >> 16);
+    mLow = kLowMultiplier * (mLow & 0xFFFFu) + (mLow >> 16);
     return (mHigh << 16) + mLow;
 }
 

@@ -131,7 +131,8 @@ TextureAttribute DescribeTexture(const ProceduralTextureData& data, ETextureType
 
 /// Empty when the tree has no key, and so cannot be shared.
 KString CacheKey(const ATextureFunction& function, const TextureAttribute& attribute, const Domain& domain) {
-    StringBuilder key(256);
+    constexpr int kUsualKeyLength = 256;
+    StringBuilder key(kUsualKeyLength);
     if (!function.CreateKey(key)) {
         return {};
     }

@@ -85,7 +85,8 @@ struct LatticeAxis {
 
     explicit LatticeAxis(float coordinate) {
         // The bias makes truncation a floor. What it cannot bring into range is wrapped by whole periods.
-        double t = coordinate + 10000.0;
+        constexpr double kBias = 10000;
+        double t = coordinate + kBias;
         if (!(t >= 0 && t < INT_MAX)) [[unlikely]]
             t = std::isfinite(t) ? std::fmod(t, kPeriod) + kPeriod : 0;
         const int whole = static_cast<int>(t);

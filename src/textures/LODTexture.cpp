@@ -43,8 +43,9 @@ void LODTexture::DisposeResource() {
 }
 
 int LODTexture::FindClosest(int lod) const {
+    constexpr int kTooDistant = 1000;
     int closest = -1;
-    int smallestDistance = 1000;
+    int smallestDistance = kTooDistant;
     for (int i = 0; i < mCount; ++i) {
         if (const int distance = std::abs(mLevels[i]->LODValue() - lod); distance < smallestDistance) {
             closest = i;

@@ -15,7 +15,8 @@ std::shared_ptr<WindowSurface> WindowSurface::Create(std::shared_ptr<Driver> dri
                                   EGL_NONE};
     // clang-format on
     const EGLDisplay display = driver->Display();
-    std::array<EGLConfig, 256> configs{};
+    constexpr std::size_t kMostConfigs = 256;
+    std::array<EGLConfig, kMostConfigs> configs{};
     EGLint count = 0;
     eglChooseConfig(display, kWanted, configs.data(), static_cast<EGLint>(configs.size()), &count);
 

@@ -29,7 +29,8 @@ bool CopyStream(IReadDataStream& stream, int offset, int size, IBinaryIOHandler&
     if (!stream.Seek(offset))
         return false;
 
-    std::array<std::byte, 4096> chunk;
+    constexpr std::size_t kChunkBytes = 4096;
+    std::array<std::byte, kChunkBytes> chunk;
     while (size > 0) {
         const int read = stream.Read(chunk.data(), std::min(size, int(chunk.size())));
         if (read <= 0 || file.Write(chunk.data(), read) != read)
