@@ -1,4 +1,4 @@
-#include "common/effect_text/Preprocessor.h"
+#include "common/effect_text/preprocessor/Preprocessor.h"
 
 #include <gmock/gmock.h>
 

@@ -1,6 +1,6 @@
 #include "support/ShaderTextCheck.h"
 
-#include "common/effect_text/Preprocessor.h"
+#include "common/effect_text/preprocessor/Preprocessor.h"
 #include "support/Glslang.h"
 #include "vyr/effects/FXEffect.h"
 

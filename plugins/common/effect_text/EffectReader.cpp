@@ -1,8 +1,8 @@
 #include "common/effect_text/EffectReader.h"
 
-#include "common/effect_text/GLSLReader.h"
+#include "common/effect_text/glsl/GLSLReader.h"
 #include "common/effect_text/HLSLReader.h"
-#include "common/effect_text/Preprocessor.h"
+#include "common/effect_text/preprocessor/Preprocessor.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "common/effect_text/GLSLSuppliedFunctions.h"
+#include "common/effect_text/glsl/GLSLSuppliedFunctions.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "effects/builtin/LayerStates.h"
+#include "effects/builtin/layered/LayerStates.h"
 
 #include "vyr/draw/DrawContext.h"
 #include "vyr/fragments/GraphicScheme.h"

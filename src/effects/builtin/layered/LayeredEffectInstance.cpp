@@ -1,5 +1,5 @@
-#include "effects/builtin/LayerStates.h"
-#include "effects/builtin/LayeredEffectInstanceImp.h"
+#include "effects/builtin/layered/LayerStates.h"
+#include "effects/builtin/layered/LayeredEffectInstanceImp.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/effects/EffectData.h"

@@ -1,4 +1,4 @@
-#include "common/effect_text/GLSLOutline.h"
+#include "common/effect_text/glsl/GLSLOutline.h"
 
 #include "common/effect_text/DeclarationReader.h"
 

@@ -1,6 +1,6 @@
-#include "common/effect_text/MacroExpander.h"
+#include "common/effect_text/preprocessor/MacroExpander.h"
 
-#include "common/effect_text/Preprocessor.h"
+#include "common/effect_text/preprocessor/Preprocessor.h"
 #include "common/effect_text/TokenCursor.h"
 
 #include <algorithm>

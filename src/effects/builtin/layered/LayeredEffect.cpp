@@ -1,7 +1,7 @@
 #include "vyr/effects/builtin/LayeredEffect.h"
 
-#include "effects/builtin/LayerStates.h"
-#include "effects/builtin/LayeredEffectInstanceImp.h"
+#include "effects/builtin/layered/LayerStates.h"
+#include "effects/builtin/layered/LayeredEffectInstanceImp.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/fragments/GraphicScheme.h"

@@ -1,7 +1,7 @@
-#include "common/effect_text/GLSLWriter.h"
+#include "common/effect_text/glsl/GLSLWriter.h"
 
 #include "common/effect_text/DeclarationReader.h"
-#include "common/effect_text/GLSLSuppliedFunctions.h"
+#include "common/effect_text/glsl/GLSLSuppliedFunctions.h"
 
 #include <algorithm>
 

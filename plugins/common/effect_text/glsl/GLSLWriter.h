@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/effect_text/GLSLOutline.h"
+#include "common/effect_text/glsl/GLSLOutline.h"
 
 #include <unordered_set>
 

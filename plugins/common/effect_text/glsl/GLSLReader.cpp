@@ -1,7 +1,7 @@
-#include "common/effect_text/GLSLReader.h"
+#include "common/effect_text/glsl/GLSLReader.h"
 
 #include "common/effect_text/DeclarationReader.h"
-#include "common/effect_text/GLSLWriter.h"
+#include "common/effect_text/glsl/GLSLWriter.h"
 
 #include <algorithm>
 #include <utility>
