@@ -3,6 +3,7 @@
 #include "vyr/objects/Memory.h"
 #include "vyr/objects/ObjModel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -18,6 +19,7 @@ public:
 
     /// Requests so far, refused ones included.
     int Allocations() const { return mAllocations; }
+    std::size_t LargestRequest() const { return mLargestRequest; }
 
     void Fail(bool fail) { FailFrom(fail ? 0 : SIZE_MAX); }
     /// Refuses blocks of that many bytes or more.
@@ -26,6 +28,7 @@ public:
 private:
     void* Allocate(std::size_t bytes) noexcept override {
         ++mAllocations;
+        mLargestRequest = std::max(mLargestRequest.load(), bytes);
         return bytes < mSmallestRefused ? mReal->Allocate(bytes) : nullptr;
     }
 
@@ -33,6 +36,7 @@ private:
 
     Objects::IMemoryAllocator* mReal;
     std::atomic<int> mAllocations = 0;
+    std::atomic<std::size_t> mLargestRequest = 0; ///< Exact while one thread allocates.
     std::atomic<std::size_t> mSmallestRefused = SIZE_MAX;
 };
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <set>
 
+#include "support/TestAllocator.h"
 #include "textures/SampleImages.h"
 #include "textures/TextureFixture.h"
 #include "vyr/textures/images/DDSReader.h"
@@ -126,24 +127,6 @@ TEST_F(ImageFiles, EveryTruncationFails) {
     check(SampleDDSFiles(), LoadsEveryLevel);
 }
 
-/// Notes the largest block that is asked for, and refuses any that a small file could not need.
-class LargestAllocation : public Objects::IMemoryAllocator {
-public:
-    LargestAllocation() : mReal(std::exchange(ObjModel::mDefaultAllocator, this)) {}
-    ~LargestAllocation() { ObjModel::mDefaultAllocator = mReal; }
-
-    std::size_t bytes = 0;
-
-private:
-    void* Allocate(std::size_t size) noexcept override {
-        bytes = std::max(bytes, size);
-        return size < 1 << 20 ? mReal->Allocate(size) : nullptr;
-    }
-    void Free(void* block) noexcept override { mReal->Free(block); }
-
-    IMemoryAllocator* mReal;
-};
-
 TEST_F(ImageFiles, HeadersThatClaimGigabytesAllocateNothing) {
     const std::string exr = SampleEXRFiles()[1], dds = SampleDDSFiles()[1], jpeg = SampleJPEGFiles()[0];
     const std::size_t windowMax = exr.find("dataWindow") + sizeof "dataWindow" + sizeof "box2i" + 12;
@@ -167,10 +150,11 @@ TEST_F(ImageFiles, HeadersThatClaimGigabytesAllocateNothing) {
         png,
         Patched(jpeg, jpeg.find("\xFF\xC0") + 5, 0x00500050)};
     Sys::ImageHandler();
-    const LargestAllocation largest;
+    TestAllocator allocator;
+    allocator.FailFrom(1 << 20); // More than a small file could need.
     for (const std::string& file : files)
         EXPECT_FALSE(LoadsThroughImageHandler(mFolder.Write("image", file))) << &file - files;
-    EXPECT_LT(largest.bytes, 1u << 16);
+    EXPECT_LT(allocator.LargestRequest(), 1u << 16);
 }
 
 TEST_F(ImageFiles, AFullDiskFailsEveryWrite) {
