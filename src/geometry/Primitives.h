@@ -9,6 +9,14 @@ constexpr bool IsPlainTopology(EPrimitiveType type) {
     return Topology(type) >= EPrimitiveType::PointList && Topology(type) <= EPrimitiveType::TriangleStrip;
 }
 
+constexpr bool IsLines(EPrimitiveType type) {
+    return Topology(type) == EPrimitiveType::LineList || Topology(type) == EPrimitiveType::LineStrip;
+}
+
+constexpr bool IsTriangles(EPrimitiveType type) {
+    return Topology(type) == EPrimitiveType::TriangleList || Topology(type) == EPrimitiveType::TriangleStrip;
+}
+
 /// The list that a strip unrolls to, with the same flags. Any other type stays as it is.
 constexpr EPrimitiveType ListOf(EPrimitiveType type) {
     const EPrimitiveType flags = type & ~EPrimitiveType::TopologyMask;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/Primitives.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/selection/NodeState.h"
 
@@ -23,14 +24,6 @@ using Triangle = Element<3>;
 
 constexpr bool IsPoints(EPrimitiveType type) {
     return Topology(type) == EPrimitiveType::PointList;
-}
-
-constexpr bool IsLines(EPrimitiveType type) {
-    return Topology(type) == EPrimitiveType::LineList || Topology(type) == EPrimitiveType::LineStrip;
-}
-
-constexpr bool IsTriangles(EPrimitiveType type) {
-    return Topology(type) == EPrimitiveType::TriangleList || Topology(type) == EPrimitiveType::TriangleStrip;
 }
 
 /// The indices of a geometry, whatever their width, and even if it has none.

@@ -1,3 +1,4 @@
+#include "geometry/Primitives.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/math/Box.h"
@@ -110,8 +111,8 @@ bool MeshSupplement::ComputeMissingData(AVertexBuffer** vertices, const AVertexF
     }
     const AVertexFormat& meshFormat = *(*vertices)->VertexFormat();
     type = Topology(type);
-    const bool lines = type == EPrimitiveType::LineList || type == EPrimitiveType::LineStrip;
-    const bool triangles = type == EPrimitiveType::TriangleList || type == EPrimitiveType::TriangleStrip;
+    const bool lines = IsLines(type);
+    const bool triangles = IsTriangles(type);
     missing.AddInputs(meshFormat, lines, triangles);
     const bool normals = missing.Has(EVertexFormat::Normal);
     const bool tangents = missing.Has(EVertexFormat::Tangent);
