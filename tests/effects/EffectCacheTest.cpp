@@ -1,6 +1,7 @@
 #include "effects/EffectFixture.h"
 #include "support/ScratchFolder.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/effects/EffectMaps.h"
 #include "vyr/effects/ShaderSource.h"
 #include "vyr/effects/parameters/ParamDesc.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"

@@ -1,4 +1,5 @@
 #include "effects/SwitchedEffect.h"
+#include "vyr/buffers/ConstantBuffer.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/system/DeviceQuery.h"
 #include "vyr/system/caches/ConstantsCache.h"

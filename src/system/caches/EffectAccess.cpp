@@ -1,3 +1,4 @@
+#include "vyr/effects/EffectKeys.h"
 #include "vyr/system/DeviceNames.h"
 #include "vyr/system/FileHandler.h"
 #include "vyr/system/Sys.h"
