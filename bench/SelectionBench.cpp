@@ -1,5 +1,7 @@
 #include "Row.h"
 #include "RunningSystem.h"
+#include "vyr/buffers/IndexBuffer.h"
+#include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/selection/PointRegion.h"

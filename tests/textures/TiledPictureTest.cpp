@@ -6,6 +6,7 @@ namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
+using Objects::SProjectionBounds;
 
 class TiledPicture : public OpenGLTest {
 protected:
