@@ -50,7 +50,8 @@ struct SkyFiles {
         std::filesystem::remove(radiance);
     }
 
-    const std::string stem = std::filesystem::temp_directory_path() / ("vyr-sky-" + std::to_string(OS::ProcessID()));
+    const std::string stem =
+        std::filesystem::temp_directory_path() / ("vyr-sky-" + std::to_string(OS::ProcessID()));
     const std::filesystem::path exr = stem + ".exr";
     const std::filesystem::path radiance = stem + ".hdr";
 };

@@ -32,15 +32,16 @@ inline Triangles Grid(unsigned side) {
 }
 
 inline Objects::AutoPtr<Devices::AVertexBuffer> MakeVertices(const std::vector<vec3<float>>& positions) {
-    return Devices::Sys::Caches().Buffers().Acquire(Devices::Sys::Caches().VertexFormats().Acquire(Objects::EVertexFormat::Position),
-                                           static_cast<int>(positions.size()), 0, positions.data(),
-                                           Devices::EResourceUsage::Default, Devices::EAccessFlags::Read, Devices::EBufferState::System);
+    return Devices::Sys::Caches().Buffers().Acquire(
+        Devices::Sys::Caches().VertexFormats().Acquire(Objects::EVertexFormat::Position),
+        static_cast<int>(positions.size()), 0, positions.data(), Devices::EResourceUsage::Default,
+        Devices::EAccessFlags::Read, Devices::EBufferState::System);
 }
 
 inline Objects::AutoPtr<Devices::AIndexBuffer> MakeIndices(const std::vector<unsigned>& indices) {
-    return Devices::Sys::Caches().Buffers().Acquire(static_cast<int>(indices.size()), Devices::EElementFormat::Index32, false,
-                                           indices.data(), Devices::EResourceUsage::Default, Devices::EAccessFlags::Read,
-                                           Devices::EBufferState::System);
+    return Devices::Sys::Caches().Buffers().Acquire(
+        static_cast<int>(indices.size()), Devices::EElementFormat::Index32, false, indices.data(),
+        Devices::EResourceUsage::Default, Devices::EAccessFlags::Read, Devices::EBufferState::System);
 }
 
 } // namespace Vyr::Bench

@@ -149,8 +149,8 @@ TEST(ShaderParser, FollowsHeadersDepthFirstAndReportsANestedFailure) {
 
     MessageLog messages;
     VyrShaderParser parser;
-    EXPECT_FALSE(
-        parser.ParseHeaders("  #include \"a.hlsli\"\n#include \"b.hlsli\"\n#include \"c.hlsli\"\n", folder.Root() + '/'));
+    EXPECT_FALSE(parser.ParseHeaders("  #include \"a.hlsli\"\n#include \"b.hlsli\"\n#include \"c.hlsli\"\n",
+                                     folder.Root() + '/'));
     EXPECT_THAT(Headers(parser), ElementsAre("a.hlsli", "b.hlsli", "lost.hlsli", "c.hlsli"));
     EXPECT_THAT(messages.Take(), ElementsAre("Cannot open effect shader header file!"));
 }

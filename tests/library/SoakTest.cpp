@@ -23,9 +23,7 @@ using Vyr::Test::Image;
 /// Gives the system a temporary folder of its own, which must be empty again after the shutdown.
 class PageFolder {
 protected:
-    PageFolder() {
-        Sys::ApplicationTempDirectory(ToWide(mFolder.Root()));
-    }
+    PageFolder() { Sys::ApplicationTempDirectory(ToWide(mFolder.Root())); }
 
     ~PageFolder() {
         EXPECT_TRUE(fs::is_empty(mFolder.Root()));

@@ -8,7 +8,6 @@
 #include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/Texture.h"
 
-
 namespace Vyr::Devices {
 namespace {
 
@@ -20,9 +19,7 @@ const std::string kQuad =
 
 class EnhancedMesh : public MeshTest {
 protected:
-    std::wstring Write(const std::string& text) {
-        return std::wstring(mFolder.Write("mesh", text).View());
-    }
+    std::wstring Write(const std::string& text) { return std::wstring(mFolder.Write("mesh", text).View()); }
 
     AutoPtr<SimpleMesh> Load(const std::string& text, bool interleaved = true) {
         _ArrayList<EnhancedMeshHelper::SMeshFileProperties> files;

@@ -6,7 +6,6 @@
 
 namespace Vyr::Devices {
 
-
 /// An image handler that knows no file. A test overrides what it needs.
 class BlindImageHandler : public IImageHandler, public NetObjectCountImpl<BlindImageHandler> {
 public:

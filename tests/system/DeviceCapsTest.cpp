@@ -2,7 +2,6 @@
 #include "support/ScratchFolder.h"
 #include "support/SystemFixture.h"
 
-
 namespace Vyr::Test {
 namespace {
 

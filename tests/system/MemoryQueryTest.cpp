@@ -193,9 +193,8 @@ TEST_F(ShaderCompiler, IsLoadedFromBesideADirect3D11Plugin) {
     machine.missing = {"d3dcompiler_47.dll"};
     Sys::GetEnumerator(DeviceNames::Dx11());
 
-    EXPECT_THAT(machine.residentLibraries,
-                ElementsAre(folder + L"/d3dcompiler_v2/d3dcompiler_47.dll",
-                            folder + L"/d3dcompiler_v1/d3dcompiler_47.dll"));
+    EXPECT_THAT(machine.residentLibraries, ElementsAre(folder + L"/d3dcompiler_v2/d3dcompiler_47.dll",
+                                                       folder + L"/d3dcompiler_v1/d3dcompiler_47.dll"));
     EXPECT_THAT(Messages(),
                 ElementsAre(HasSubstr("VyrDeviceDx12.dll"), HasSubstr("VyrDeviceDx11.dll"),
                             EndsWith("please check if it's already loaded"), HasSubstr("VyrDeviceDx11.dll")));

@@ -23,10 +23,10 @@
 
 namespace Vyr::Devices {
 
-using Vyr::Test::DeviceTest;
-using Vyr::Test::ScratchFolder;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using Vyr::Test::DeviceTest;
+using Vyr::Test::ScratchFolder;
 
 using Bytes = std::vector<std::uint8_t>;
 using Pixels = AutoPtr<IMemoryWrapper<void>>;

@@ -1,7 +1,7 @@
 #include "common/effect_text/EffectReader.h"
 
-#include "common/effect_text/glsl/GLSLReader.h"
 #include "common/effect_text/HLSLReader.h"
+#include "common/effect_text/glsl/GLSLReader.h"
 #include "common/effect_text/preprocessor/Preprocessor.h"
 
 #include <algorithm>

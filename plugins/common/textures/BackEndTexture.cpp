@@ -105,7 +105,7 @@ ETextureResult BackEndTexture::Describe(const TextureAttribute& attribute) {
     MipLevels(attribute.mipLevels == TextureAttribute::kFullMipChain
                   ? fullChain
                   : std::min(attribute.mipLevels, fullChain));
-    ArraySlices(isCube ? kCubeFaces
+    ArraySlices(isCube                                           ? kCubeFaces
                 : attribute.type == ETextureType::Texture2DArray ? std::max(attribute.arraySize, 1)
                                                                  : 1);
     OriginalWidth(mWidth);

@@ -10,7 +10,6 @@
 
 namespace Vyr::Devices {
 
-
 /// Depth peeling draws colour into one target and depth into a second.
 using PeelingTargets = std::array<AutoPtr<ATarget>, 2>;
 

@@ -4,8 +4,8 @@
 
 #include "vyr/objects/KString.h"
 #include "vyr/objects/math/Vector.h"
-#include "vyr/system/caches/ResourceCache.h"
 #include "vyr/system/TextureTypes.h"
+#include "vyr/system/caches/ResourceCache.h"
 
 namespace Vyr::Devices {
 

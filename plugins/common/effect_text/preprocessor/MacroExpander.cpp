@@ -1,7 +1,7 @@
 #include "common/effect_text/preprocessor/MacroExpander.h"
 
-#include "common/effect_text/preprocessor/Preprocessor.h"
 #include "common/effect_text/TokenCursor.h"
+#include "common/effect_text/preprocessor/Preprocessor.h"
 
 #include <algorithm>
 #include <utility>

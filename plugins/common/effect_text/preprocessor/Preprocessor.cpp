@@ -1,8 +1,8 @@
 #include "common/effect_text/preprocessor/Preprocessor.h"
 
 #include "common/effect_text/ConstantExpression.h"
-#include "common/effect_text/preprocessor/MacroExpander.h"
 #include "common/effect_text/TokenCursor.h"
+#include "common/effect_text/preprocessor/MacroExpander.h"
 
 #include <algorithm>
 #include <set>
