@@ -319,6 +319,29 @@ TEST_F(Consolidating, APlainDrawNeverLandsInABufferTakenForGathering) {
     EXPECT_THAT(DrawnXs(), ElementsAre(10, 10, 11));
 }
 
+// System parameters, such as the number of the active pass, go by the context's active instance.
+TEST_F(Consolidating, ADrawThatHasWaitedIsMadeWithItsOwnInstanceActive) {
+    struct Watching : SolidEffectInstance {
+        explicit Watching(const EffectInstance& solid)
+            : SolidEffectInstance(*solid.Effect(), solid.InstanceID() + 1000) {}
+        void Apply(ADrawContext& context) const override { active.push_back(context.ActiveEffectInstance()); }
+
+        mutable std::vector<const EffectInstance*> active;
+    };
+    const AutoPtr<Watching> watching = new Watching(*mSolid);
+    const AutoPtr<SimpleMesh> mesh =
+        new SimpleMesh(PointList, NewVertices(mDevice, EVertexFormat::Position, Points(1)));
+    mDrawing.ReserveDynamicBufferPool(mDevice, 64, 64, 2, /*ring=*/true);
+    mDrawing.EnqueueImmediateDraw(watching, mesh, nullptr);
+    mDrawing.DrawPrimitive(*mContext, PointList, 1, Points(1).data(), watching, true, nullptr, nullptr, 0);
+
+    mContext->ActiveEffectInstance(mSolid);
+    Flush();
+    mDrawing.FlushQueue(*mContext);
+    EXPECT_THAT(watching->active, ElementsAre(watching.Get(), watching.Get()));
+    EXPECT_EQ(mContext->ActiveEffectInstance(), mSolid.Get());
+}
+
 TEST_F(CommandListTest, AListIsClosedAtTheDrawLimit) {
     for (unsigned i = 1; i < DrawManager::MAX_DRAW_LIMIT; ++i) {
         DrawPoints(PointList, 1);
