@@ -5,6 +5,8 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
+using namespace Objects;
 using enum EPrimitiveType;
 using EUsage = EVertexFieldUsage;
 using testing::ElementsAre;

@@ -3,7 +3,11 @@
 #include "ImmediateFixture.h"
 #include "vyr/buffers/MappedBuffer.h"
 
-namespace Vyr::Test {
+namespace Vyr::Devices {
+
+using Vyr::Test::DeviceTest;
+using Vyr::Test::Diag;
+using Vyr::Test::TakeCalls;
 
 using Calls = std::vector<std::string>;
 
@@ -87,4 +91,4 @@ protected:
     CommandListTest() : ImmediateTest({.nextGeneration = true}) {}
 };
 
-} // namespace Vyr::Test
+} // namespace Vyr::Devices

@@ -6,6 +6,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using testing::ElementsAre;
 
 class DynamicBuffers : public ImmediateTest {

@@ -8,10 +8,11 @@
 #include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CacheAccess.h"
 
-namespace Vyr::Test {
+namespace Vyr::Devices {
 
-using namespace Devices;
-using namespace Objects;
+using Vyr::Test::Color;
+using Vyr::Test::kWhite;
+using Vyr::Test::PictureTest;
 
 using Point = vec3<float>;
 
@@ -75,4 +76,4 @@ protected:
     DrawManager& mDrawing = Sys::Drawing();
 };
 
-} // namespace Vyr::Test
+} // namespace Vyr::Devices

@@ -6,6 +6,8 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
+
 constexpr int kThreads = 4;
 constexpr int kRounds = 50;
 

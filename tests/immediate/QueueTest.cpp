@@ -8,6 +8,7 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
 using enum EPrimitiveType;
 using testing::ElementsAre;
 using testing::HasSubstr;

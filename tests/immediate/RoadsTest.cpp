@@ -11,6 +11,8 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
+
 constexpr int kVertexCount = 24;
 constexpr int kVertexSize = sizeof(Point) + sizeof(Color);
 

@@ -8,6 +8,8 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
+using namespace Objects;
 using testing::Each;
 using testing::ElementsAre;
 using testing::FloatNear;

@@ -7,6 +7,8 @@
 namespace Vyr::Test {
 namespace {
 
+using namespace Devices;
+
 /// Differs under every flip and shift.
 Image Pattern(int width, int height) {
     return Image(width, height,
