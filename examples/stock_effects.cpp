@@ -26,6 +26,7 @@
 #include "vyr/textures/Atlas.h"
 #include "vyr/textures/Texture.h"
 
+#include <algorithm>
 #include <numbers>
 #include <vector>
 

@@ -1,11 +1,12 @@
-#include <csetjmp>
-#include <cstdio> // The headers of libjpeg need it first.
+#include "images/Decoders.h"
 
+#include <csetjmp>
+#include <cstdio>
+
+// After <cstdio>, which it needs.
 #include <jpeglib.h>
 // The messages depend on the configuration that jpeglib.h brings in.
 #include <jerror.h>
-
-#include "images/Decoders.h"
 #include "vyr/objects/Scope.h"
 
 namespace Vyr::Devices {
