@@ -1,3 +1,11 @@
+#include "Row.h"
+#include "RunningSystem.h"
+#include "vyr/buffers/Pager.h"
+#include "vyr/buffers/VertexFormat.h"
+#include "vyr/mesh/TransformHelper.h"
+#include "vyr/objects/math/DevMatrix.h"
+#include "vyr/system/FileHandler.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -6,14 +14,6 @@
 #include <numeric>
 #include <random>
 #include <vector>
-
-#include "Row.h"
-#include "RunningSystem.h"
-#include "vyr/buffers/Pager.h"
-#include "vyr/buffers/VertexFormat.h"
-#include "vyr/mesh/TransformHelper.h"
-#include "vyr/objects/math/DevMatrix.h"
-#include "vyr/system/FileHandler.h"
 
 namespace Vyr::Bench {
 namespace {
@@ -39,17 +39,21 @@ void PageBlocks(benchmark::State& state, Store store, Load load, Free free) {
     std::vector<std::byte> block(kBlockSize, std::byte{1});
     const auto round = [&] {
         bool worked = true;
-        for (int i = 0; i < kBlockCount; ++i)
+        for (int i = 0; i < kBlockCount; ++i) {
             worked &= store(i, block.data());
-        for (int i : loadOrder)
+        }
+        for (int i : loadOrder) {
             worked &= load(i, block.data());
+        }
         std::ranges::for_each(freeOrder, free);
-        if (!worked)
+        if (!worked) {
             state.SkipWithError("the disk failed");
+        }
     };
     round();
-    for (auto _ : state)
+    for (auto _ : state) {
         round();
+    }
 }
 
 void OurPager(benchmark::State& state) {

@@ -34,9 +34,10 @@ struct SkyFiles {
         std::vector<float> pixels;
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
-                for (float tint : {0.4f, 0.7f, 1.0f})
+                for (float tint : {0.4f, 0.7f, 1.0f}) {
                     pixels.push_back(tint * std::exp(2.0f * std::sin(x * 0.003f) * std::cos(y * 0.002f)) *
                                      noise(random));
+                }
             }
         }
         EXRHandler writer;
@@ -58,8 +59,9 @@ struct SkyFiles {
 
 void ReadWithHandler(benchmark::State& state, const std::filesystem::path& file) {
     for (auto _ : state) {
-        if (!EXRHandler().ReadFromFile(file.wstring().c_str()))
+        if (!EXRHandler().ReadFromFile(file.wstring().c_str())) {
             state.SkipWithError("cannot read the file");
+        }
     }
 }
 
@@ -75,9 +77,10 @@ void OpenEXR(benchmark::State& state) {
         const auto pixels = std::make_unique_for_overwrite<float[]>(std::size_t{4} * kWidth * kHeight);
         Imf::FrameBuffer frameBuffer;
         float* first = pixels.get();
-        for (const char* name : {"R", "G", "B", "A"})
+        for (const char* name : {"R", "G", "B", "A"}) {
             frameBuffer.insert(name,
                                {Imf::FLOAT, reinterpret_cast<char*>(first++), 16, 16 * kWidth, 1, 1, 1.0});
+        }
         input.setFrameBuffer(frameBuffer);
         input.readPixels(0, kHeight - 1);
     }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <utility>
-
 #include "vyr/foundation/Fwd.h"
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/ObjModel.h"
+
+#include <cstdint>
+#include <utility>
 
 namespace Vyr::Devices {
 

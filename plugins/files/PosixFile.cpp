@@ -22,10 +22,12 @@ int PosixFile::Transfer(Byte* bytes, int size, SystemCall call) {
     int done = 0;
     while (done < size) {
         const ssize_t moved = call(mDescriptor, bytes + done, std::size_t(size - done), mPosition);
-        if (moved < 0 && errno == EINTR)
+        if (moved < 0 && errno == EINTR) {
             continue;
-        if (moved <= 0)
+        }
+        if (moved <= 0) {
             break;
+        }
         done += int(moved);
         mPosition += moved;
     }
@@ -41,8 +43,9 @@ int PosixFile::Write(const void* buffer, int size) {
 }
 
 void PosixFile::Close() {
-    if (mDescriptor >= 0)
+    if (mDescriptor >= 0) {
         ::close(std::exchange(mDescriptor, -1));
+    }
 }
 
 int PosixFile::Size() const {

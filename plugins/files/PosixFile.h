@@ -1,8 +1,8 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include "vyr/system/FileHandler.h"
+
+#include <sys/types.h>
 
 namespace Vyr::Devices {
 

@@ -1,13 +1,13 @@
 #include "files/PosixFileHandler.h"
 
+#include "files/PosixFile.h"
+#include "vyr/objects/ObjModel.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
-
-#include "files/PosixFile.h"
-#include "vyr/objects/ObjModel.h"
 
 namespace Vyr::Devices {
 namespace {
@@ -41,10 +41,12 @@ PosixFileHandler::PosixFileHandler() {
 
 PosixFileHandler::~PosixFileHandler() {
     std::error_code ignored;
-    for (const Path& file : mTempFiles)
+    for (const Path& file : mTempFiles) {
         ::unlink(file.c_str());
-    for (const Path& folder : mFolders)
+    }
+    for (const Path& folder : mFolders) {
         fs::remove_all(folder, ignored);
+    }
 
     const std::lock_guard lock(gHandlersMutex);
     std::erase(gHandlers, this);
@@ -54,23 +56,26 @@ void PosixFileHandler::DeleteAll() {
     std::unique_lock lock(gHandlersMutex);
     const std::vector<PosixFileHandler*> handlers = std::move(gHandlers);
     lock.unlock();
-    for (PosixFileHandler* handler : handlers)
+    for (PosixFileHandler* handler : handlers) {
         handler->Delete();
+    }
 }
 
 void PosixFileHandler::Initialize() {
     // Whatever clears out old temporary files may have taken the folder since the last start.
     const std::lock_guard lock(mMutex);
     std::error_code ignored;
-    if (!fs::is_directory(mPrivateFolder, ignored))
+    if (!fs::is_directory(mPrivateFolder, ignored)) {
         mPrivateFolder.clear();
+    }
 }
 
 KString* PosixFileHandler::FindFile(const KString& name, EFileSearch search) {
     Path path = ToPath(name);
     // Code is never picked up from wherever the process happens to be.
-    if (search == EFileSearch::Plugin && !path.has_parent_path())
+    if (search == EFileSearch::Plugin && !path.has_parent_path()) {
         path = ToPath(ObjModel::PluginDirectory()) / path;
+    }
     std::error_code ignored;
     return fs::is_regular_file(path, ignored) ? new KString(ToText(Absolute(path))) : nullptr;
 }
@@ -80,8 +85,9 @@ IBinaryIOHandler* PosixFileHandler::OpenBinaryFile(const KString& name, bool exi
 }
 
 void PosixFileHandler::DeleteFile(const KString& path) {
-    if (path.IsEmpty())
+    if (path.IsEmpty()) {
         return;
+    }
     const Path file = Absolute(ToPath(path));
     ::unlink(file.c_str());
     const std::lock_guard lock(mMutex);
@@ -95,8 +101,9 @@ bool PosixFileHandler::DirectoryExists(const KString& path) {
 
 bool PosixFileHandler::CreateDirectory(const KString& path) {
     const Path folder = Absolute(ToPath(path));
-    if (::mkdir(folder.c_str(), S_IRWXU) != 0)
+    if (::mkdir(folder.c_str(), S_IRWXU) != 0) {
         return false;
+    }
     const std::lock_guard lock(mMutex);
     mFolders.insert(folder);
     return true;
@@ -106,21 +113,24 @@ void PosixFileHandler::RemoveDirectory(const KString& path) {
     const Path folder = Absolute(ToPath(path));
     const std::lock_guard lock(mMutex);
     std::error_code ignored;
-    if (mFolders.erase(folder))
+    if (mFolders.erase(folder)) {
         fs::remove_all(folder, ignored);
+    }
 }
 
 /// Inside the application's temporary folder, or else the system's. Empty when it cannot be made.
 fs::path PosixFileHandler::PrivateFolder() {
     const KString& parent = ObjModel::ApplicationTempDirectory();
-    if (!mPrivateFolder.empty() && parent == mPrivateFolderParent)
+    if (!mPrivateFolder.empty() && parent == mPrivateFolderParent) {
         return mPrivateFolder;
+    }
 
     std::error_code error;
     const Path base = parent.IsEmpty() ? fs::temp_directory_path(error) : ToPath(parent);
     std::string name = Absolute(base / "Vyr-XXXXXX");
-    if (error || !::mkdtemp(name.data()))
+    if (error || !::mkdtemp(name.data())) {
         return {};
+    }
     mFolders.insert(name);
     mPrivateFolderParent = parent;
     return mPrivateFolder = name;
@@ -135,8 +145,9 @@ KString* PosixFileHandler::TempDirectory() {
 bool PosixFileHandler::CreateTempFileName(KString& name) {
     const std::lock_guard lock(mMutex);
     const Path folder = PrivateFolder();
-    if (folder.empty())
+    if (folder.empty()) {
         return false;
+    }
     name = ToText(folder / (NumberText(mNextTempFile++) + ".tmp"));
     return true;
 }

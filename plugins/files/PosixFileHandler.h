@@ -1,10 +1,10 @@
 #pragma once
 
+#include "vyr/system/FileHandler.h"
+
 #include <filesystem>
 #include <mutex>
 #include <set>
-
-#include "vyr/system/FileHandler.h"
 
 namespace Vyr::Devices {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
-
 #include "images/Picture.h"
 #include "vyr/objects/KString.h"
+
+#include <cstdint>
+#include <cstdio>
 
 namespace Vyr::Devices {
 

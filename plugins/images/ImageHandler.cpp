@@ -1,13 +1,13 @@
 #include "images/ImageHandler.h"
 
-#include <mutex>
-#include <vector>
-
 #include "images/Decoders.h"
 #include "vyr/system/TextureTypes.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/Texture.h"
 #include "vyr/textures/images/ImageHandlerHelper.h"
+
+#include <mutex>
+#include <vector>
 
 namespace Vyr::Devices {
 namespace {
@@ -60,14 +60,16 @@ ImageHandler::~ImageHandler() {
 
 void ImageHandler::DeleteAll() {
     const std::lock_guard lock(sHandlersMutex);
-    while (!sHandlers.empty())
+    while (!sHandlers.empty()) {
         sHandlers.back()->Delete();
+    }
 }
 
 ImageInfo* ImageHandler::QueryImageInfo(const KString& file) {
     Picture picture;
-    if (!DecodeImageFile(file, EDecode::Header, picture))
+    if (!DecodeImageFile(file, EDecode::Header, picture)) {
         return nullptr;
+    }
     auto* info = new ImageInfo;
     info->width = picture.layout.size.x;
     info->height = picture.layout.size.y;
@@ -88,20 +90,23 @@ IMemoryWrapper<void>* ImageHandler::LoadTextureImage(ImageDescription& descripti
                                                      bool twoDimensional,
                                                      IImageFormatHandler* formatHandler) {
     Picture picture;
-    if (!DecodeImageFile(file, EDecode::Pixels, picture, {width, height}))
+    if (!DecodeImageFile(file, EDecode::Pixels, picture, {width, height})) {
         return nullptr;
+    }
     TextureLayout& layout = picture.layout;
     if (twoDimensional) {
         layout.size.z = layout.slices = 1;
         picture.type = ETextureType::Texture2D;
     }
 
-    if (format == EFORMAT_UNKNOWN)
+    if (format == EFORMAT_UNKNOWN) {
         format = formatHandler ? formatHandler->CompatibleFormat(layout.format, RasterUsageOf(picture.type))
                                : layout.format;
+    }
     const vec2<int> size(width > 0 ? width : layout.size.x, height > 0 ? height : layout.size.y);
-    if (!Resample(picture, size) || !Convert(picture, format))
+    if (!Resample(picture, size) || !Convert(picture, format)) {
         return nullptr;
+    }
 
     description = Describe(picture);
     return new MemoryArrayWrapper<void, std::byte>(picture.pixels.release());

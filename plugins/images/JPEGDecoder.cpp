@@ -1,4 +1,5 @@
 #include "images/Decoders.h"
+#include "vyr/objects/Scope.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -6,8 +7,8 @@
 // After <cstdio>, which it needs.
 #include <jpeglib.h>
 // The messages depend on the configuration that jpeglib.h brings in.
+
 #include <jerror.h>
-#include "vyr/objects/Scope.h"
 
 namespace Vyr::Devices {
 namespace {
@@ -25,28 +26,33 @@ struct Errors : jpeg_error_mgr {
 
 /// libjpeg only warns when the data ends early, and makes up the rest of the picture.
 void OnMessage(j_common_ptr jpeg, int) {
-    if (jpeg->err->msg_code == JWRN_JPEG_EOF || jpeg->err->msg_code == JWRN_HIT_MARKER)
+    if (jpeg->err->msg_code == JWRN_JPEG_EOF || jpeg->err->msg_code == JWRN_HIT_MARKER) {
         OnError(jpeg);
+    }
 }
 
 // libjpeg reports an error by a long jump to here, so nothing in this function may need a destructor.
 bool Read(jpeg_decompress_struct& jpeg, std::FILE* file, std::uint64_t fileSize, EDecode what,
           Picture& picture) {
-    if (setjmp(static_cast<Errors*>(jpeg.err)->escape))
+    if (setjmp(static_cast<Errors*>(jpeg.err)->escape)) {
         return false;
+    }
     jpeg_create_decompress(&jpeg);
     jpeg_stdio_src(&jpeg, file);
     jpeg_read_header(&jpeg, TRUE);
-    if (std::uint64_t{jpeg.image_width} * jpeg.image_height > fileSize * kMaxPixelsPerByte)
+    if (std::uint64_t{jpeg.image_width} * jpeg.image_height > fileSize * kMaxPixelsPerByte) {
         return false;
+    }
 
     picture.layout.format = EFORMAT_R8G8B8A8_UNORM;
     picture.layout.size = {static_cast<int>(jpeg.image_width), static_cast<int>(jpeg.image_height), 1};
-    if (what == EDecode::Header)
+    if (what == EDecode::Header) {
         return true;
+    }
 
-    if (!picture.Allocate())
+    if (!picture.Allocate()) {
         return false;
+    }
     jpeg.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&jpeg);
     while (jpeg.output_scanline < jpeg.output_height) {

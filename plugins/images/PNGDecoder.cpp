@@ -1,7 +1,7 @@
-#include <png.h>
-
 #include "images/Decoders.h"
 #include "vyr/objects/Scope.h"
+
+#include <png.h>
 
 namespace Vyr::Devices {
 namespace {
@@ -17,22 +17,25 @@ void OnWarning(png_structp, png_const_charp) {}
 
 // libpng reports an error by a long jump to here, so nothing in this function may need a destructor.
 bool Read(png_structp png, png_infop info, std::uint64_t fileSize, EDecode what, Picture& picture) {
-    if (setjmp(png_jmpbuf(png)))
+    if (setjmp(png_jmpbuf(png))) {
         return false;
+    }
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr,
                                 -1); // Skips text, profiles and the like.
     png_read_info(png, info);
     const int height = static_cast<int>(png_get_image_height(png, info));
-    if (std::uint64_t{png_get_rowbytes(png, info)} * height > fileSize * kMaxExpansion)
+    if (std::uint64_t{png_get_rowbytes(png, info)} * height > fileSize * kMaxExpansion) {
         return false;
+    }
 
     const bool isDeep = png_get_bit_depth(png, info) == 16;
     picture.layout.format = isDeep ? EFORMAT_R16G16B16A16_UNORM : EFORMAT_R8G8B8A8_UNORM;
     picture.layout.size = {static_cast<int>(png_get_image_width(png, info)), height, 1};
     picture.hasAlpha =
         (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    if (what == EDecode::Header)
+    if (what == EDecode::Header) {
         return true;
+    }
 
     png_set_expand(png);
     png_set_gray_to_rgb(png);
@@ -40,11 +43,13 @@ bool Read(png_structp png, png_infop info, std::uint64_t fileSize, EDecode what,
     png_set_swap(png); // 16-bit samples are stored big-endian.
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != picture.layout.RowPitch(0) || !picture.Allocate())
+    if (png_get_rowbytes(png, info) != picture.layout.RowPitch(0) || !picture.Allocate()) {
         return false;
+    }
     for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < height; ++y)
+        for (int y = 0; y < height; ++y) {
             png_read_row(png, reinterpret_cast<png_bytep>(picture.Row(y)), nullptr);
+        }
     }
     png_read_end(png, nullptr);
     return true;
@@ -56,8 +61,9 @@ bool DecodePNG(std::FILE* file, std::uint64_t fileSize, EDecode what, Picture& p
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     png_infop info = png_create_info_struct(png);
     const ScopeExit destroy([&] { png_destroy_read_struct(&png, &info, nullptr); });
-    if (!info)
+    if (!info) {
         return false;
+    }
     png_init_io(png, file);
     return Read(png, info, fileSize, what, picture);
 }

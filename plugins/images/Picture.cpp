@@ -1,13 +1,13 @@
 #include "images/Picture.h"
 
+#include "vyr/textures/FormatConvertor.h"
+#include "vyr/textures/images/ImageHandlerHelper.h"
+
 #include <Imath/half.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-
-#include "vyr/textures/FormatConvertor.h"
-#include "vyr/textures/images/ImageHandlerHelper.h"
 
 namespace Vyr::Devices {
 namespace {
@@ -42,9 +42,10 @@ public:
 
         // Packing truncates, so half a step is added first.
         const int bits[] = {mDesc.mRedBits, mDesc.mGreenBits, mDesc.mBlueBits, mDesc.mAlphaBits};
-        for (int channel = 0; channel < 4 && mDesc.mKind == EComponentKind::UNorm; ++channel)
+        for (int channel = 0; channel < 4 && mDesc.mKind == EComponentKind::UNorm; ++channel) {
             mHalfStep[channel] =
                 bits[channel] > 1 ? 0.5f / static_cast<float>((1ull << bits[channel]) - 1) : 0.0f;
+        }
     }
 
     int BytesPerPixel() const { return mBytes; }
@@ -56,27 +57,31 @@ public:
         Color color(0.0f, 0.0f, 0.0f, 1.0f);
         if (mByteOrder) {
             for (int channel = 0; channel < 4; ++channel) {
-                if (const int offset = mByteOrder->offsets[channel]; offset != kNone)
+                if (const int offset = mByteOrder->offsets[channel]; offset != kNone) {
                     color[channel] = std::to_integer<int>(pixel[offset]) / 255.0f;
+                }
             }
         } else if (HoldsFloats()) {
             std::memcpy(color.Data(), pixel, mBytes);
         } else {
-            for (int channel = 0; channel < mBytes / 2; ++channel)
+            for (int channel = 0; channel < mBytes / 2; ++channel) {
                 color[channel] = ReadWord(pixel + 2 * channel);
+            }
         }
         return color;
     }
 
     void Write(Color color, std::byte* pixel) const {
-        if (mFormat == EFORMAT_L8 || mFormat == EFORMAT_L16)
+        if (mFormat == EFORMAT_L8 || mFormat == EFORMAT_L16) {
             color = Color(Dot(color.xyz(), {0.2126f, 0.7152f, 0.0722f}));
+        }
         color += mHalfStep;
         if (mByteOrder) {
             std::fill_n(pixel, mBytes, std::byte{0xFF});
             for (int channel = 0; channel < 4; ++channel) {
-                if (const int offset = mByteOrder->offsets[channel]; offset != kNone)
+                if (const int offset = mByteOrder->offsets[channel]; offset != kNone) {
                     pixel[offset] = static_cast<std::byte>(AFormatConvertor::FloatToUInt(color[channel], 8));
+                }
             }
         } else if (HoldsFloats()) {
             std::memcpy(pixel, color.Data(), mBytes);
@@ -115,10 +120,12 @@ Picture Blank(const Picture& model) {
 /// The library's block conversion between two formats, or null.
 auto BlockConversion(EFormat from, EFormat to) -> void* (*)(const void*, std::size_t) {
     const bool isRGBA = from == EFORMAT_R8G8B8A8_UNORM, isBGRA = from == EFORMAT_B8G8R8A8;
-    if ((isRGBA && to == EFORMAT_B8G8R8A8) || (isBGRA && to == EFORMAT_R8G8B8A8_UNORM))
+    if ((isRGBA && to == EFORMAT_B8G8R8A8) || (isBGRA && to == EFORMAT_R8G8B8A8_UNORM)) {
         return ImageHandlerHelper::BGRAToRGBA;
-    if (to == kFloatFormat && (isRGBA || isBGRA))
+    }
+    if (to == kFloatFormat && (isRGBA || isBGRA)) {
         return isRGBA ? ImageHandlerHelper::RGBToRGB32F : ImageHandlerHelper::BGRAToRGBA32F;
+    }
     return nullptr;
 }
 
@@ -126,15 +133,17 @@ auto BlockConversion(EFormat from, EFormat to) -> void* (*)(const void*, std::si
 
 bool Picture::Allocate() {
     const vec3<double> size(layout.size);
-    if (size.x * size.y * size.z * layout.slices * std::max(layout.BytesPerBlock(), 1) > INT_MAX)
+    if (size.x * size.y * size.z * layout.slices * std::max(layout.BytesPerBlock(), 1) > INT_MAX) {
         return false;
+    }
     pixels.reset(VyrAllocateArray<std::byte>(layout.TotalBytes()));
     return pixels != nullptr;
 }
 
 bool Convert(Picture& picture, EFormat format) {
-    if (format == picture.layout.format)
+    if (format == picture.layout.format) {
         return true;
+    }
     const PixelCodec from(picture.layout.format), to(format);
     const std::size_t bytes = picture.layout.TotalBytes();
     Picture converted = Blank(picture);
@@ -145,32 +154,38 @@ bool Convert(Picture& picture, EFormat format) {
     } else if (from.CanRead() && to.CanWrite() && converted.Allocate()) {
         std::byte* out = converted.pixels.get();
         for (std::size_t offset = 0; offset < bytes;
-             offset += from.BytesPerPixel(), out += to.BytesPerPixel())
+             offset += from.BytesPerPixel(), out += to.BytesPerPixel()) {
             to.Write(from.Read(&picture.pixels[offset]), out);
+        }
     }
-    if (!converted.pixels)
+    if (!converted.pixels) {
         return false;
+    }
     picture = std::move(converted);
     return true;
 }
 
 bool Resample(Picture& picture, const vec2<int>& size) {
-    if (size == picture.layout.size.xy())
+    if (size == picture.layout.size.xy()) {
         return true;
-    if (!PixelCodec(picture.layout.format).HoldsBytesOrFloats() && !Convert(picture, kFloatFormat))
+    }
+    if (!PixelCodec(picture.layout.format).HoldsBytesOrFloats() && !Convert(picture, kFloatFormat)) {
         return false;
+    }
     Picture resampled = Blank(picture);
     resampled.layout.size = {size, picture.layout.size.z};
-    if (!resampled.Allocate())
+    if (!resampled.Allocate()) {
         return false;
+    }
 
     const TextureLayout &from = picture.layout, &to = resampled.layout;
     for (int plane = 0; plane < from.slices * from.size.z; ++plane) {
         if (!ImageHandlerHelper::ResampleImage(
                 picture.Row(plane * from.size.y), from.size.xy(), static_cast<int>(from.RowPitch(0)),
                 from.format, Utilities::EImageFilterType::Mitchell, resampled.Row(plane * size.y), size,
-                static_cast<int>(to.RowPitch(0))))
+                static_cast<int>(to.RowPitch(0)))) {
             return false;
+        }
     }
     picture = std::move(resampled);
     return true;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstddef>
-#include <memory>
-
 #include "common/textures/TextureLayout.h"
 #include "vyr/objects/Memory.h"
+
+#include <cstddef>
+#include <memory>
 
 namespace Vyr::Devices {
 

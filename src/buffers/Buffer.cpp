@@ -31,8 +31,9 @@ IBuffer& IBuffer::operator=(const IBuffer& other) {
 
 AResourceCache* IBuffer::Owner() const {
     const ACacheManager* caches = DeviceOrSystemCaches();
-    if (!caches)
+    if (!caches) {
         return nullptr;
+    }
     return mOwner && VirtualDevice() ? mOwner : &caches->Buffers();
 }
 
@@ -42,16 +43,18 @@ void IBuffer::InstancedBuffer(IBuffer* buffer) {
     const Threads::Lock lock(gInstancedBufferMutexes.MutexFor(this));
     previous = GetAttachmentRefCountedData(mpInstancedBufferTag);
     RemoveAttachment(mpInstancedBufferTag);
-    if (buffer == this)
+    if (buffer == this) {
         AddAttachment(mpInstancedBufferTag, buffer);
-    else if (buffer)
+    } else if (buffer) {
         AddRefCountedAttachment(mpInstancedBufferTag, buffer);
+    }
 }
 
 IBuffer* IBuffer::InstancedBuffer() const {
     const Threads::Lock lock(gInstancedBufferMutexes.MutexFor(this));
-    if (void* self = GetAttachmentData(mpInstancedBufferTag))
+    if (void* self = GetAttachmentData(mpInstancedBufferTag)) {
         return static_cast<IBuffer*>(self);
+    }
     return static_cast<IBuffer*>(
         InterfaceCast<IDeviceResource>(GetAttachmentRefCountedData(mpInstancedBufferTag)));
 }
@@ -59,8 +62,9 @@ IBuffer* IBuffer::InstancedBuffer() const {
 void IBuffer::CloneAttachmentsOf(const IBuffer& source) {
     CloneAttachments(source);
     // A plain pointer to the source would dangle once the source is gone.
-    if (source.InstancedBuffer() == &source)
+    if (source.InstancedBuffer() == &source) {
         InstancedBuffer(this);
+    }
 }
 
 void IBuffer::StampFrame() {

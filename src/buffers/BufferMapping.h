@@ -26,8 +26,9 @@ void* BufferImp<Base>::MapDeviceBuffer(EAccessFlags access, unsigned first, unsi
 
 template <class Base>
 void BufferImp<Base>::UnMapDeviceBuffer() {
-    if (IsDeviceBufferLive())
+    if (IsDeviceBufferLive()) {
         mDeviceBuffer->UnMap();
+    }
 }
 
 template <class Base>
@@ -49,8 +50,9 @@ void* BufferImp<Base>::MapImpl(EAccessFlags access, unsigned first, unsigned cou
         return data ? data + ByteOffset(first) : nullptr;
     }
 
-    if (!mGate.EnterWrite())
+    if (!mGate.EnterWrite()) {
         return nullptr;
+    }
     std::byte* data = valid ? MapBuffer(access, first, count, state) : nullptr;
     mWriteSucceeded = data != nullptr;
     mWriteEnd = first + count;
@@ -62,17 +64,20 @@ void* BufferImp<Base>::MapImpl(EAccessFlags access, unsigned first, unsigned cou
 template <class Base>
 std::byte* BufferImp<Base>::MapBuffer(EAccessFlags access, unsigned first, unsigned count,
                                       EBufferState state) {
-    if (!mSystemCopy && mMappedBuffer)
+    if (!mSystemCopy && mMappedBuffer) {
         return mMappedBuffer + ByteOffset(first);
-    if (!mSystemCopy && CanMapDevice(access))
+    }
+    if (!mSystemCopy && CanMapDevice(access)) {
         return MapThroughDevice(access, first, count, state);
+    }
     return LoadSystemCopy(state) ? mSystemCopy + ByteOffset(first) : nullptr;
 }
 
 template <class Base>
 bool BufferImp<Base>::CanMapDevice(EAccessFlags access) const {
-    if (!mDeviceBuffer || (access != EAccessFlags::WriteDiscard && !IsDeviceBufferLive()))
+    if (!mDeviceBuffer || (access != EAccessFlags::WriteDiscard && !IsDeviceBufferLive())) {
         return false;
+    }
     // A write that went straight to the device would make the page useless.
     return mDeviceBuffer->IsMappable(access) && !PageIsOnlyReadableCopy();
 }
@@ -80,21 +85,25 @@ bool BufferImp<Base>::CanMapDevice(EAccessFlags access) const {
 template <class Base>
 std::byte* BufferImp<Base>::MapThroughDevice(EAccessFlags access, unsigned first, unsigned count,
                                              EBufferState state) {
-    if (!EnsureResident())
+    if (!EnsureResident()) {
         return nullptr;
+    }
     if (void* data = mDeviceBuffer->Map(access, first, count)) {
         this->BufferState(EBufferState::DeviceMapped);
         return static_cast<std::byte*>(data);
     }
-    if (Has(EBufferState::DeviceMapped))
+    if (Has(EBufferState::DeviceMapped)) {
         return nullptr; // Other readers are using the mapping, and the last of them ends it.
+    }
 
     mDeviceBuffer->UnMap();
-    if (!ReadBackSystemCopy())
+    if (!ReadBackSystemCopy()) {
         return nullptr;
+    }
     // An index buffer's copy is only a shadow of its device buffer, and goes with the mapping.
-    if (this->BufferType() == EBufferType::Vertex)
+    if (this->BufferType() == EBufferType::Vertex) {
         this->BufferState(state);
+    }
     return mSystemCopy + ByteOffset(first);
 }
 
@@ -104,19 +113,21 @@ void BufferImp<Base>::UnMapImpl(unsigned first, unsigned count) {
         case MapGate::ELeave::Left: break;
         case MapGate::ELeave::NotWriting: {
             const Threads::Lock lock(ReadersMutex());
-            if (mGate.HasOneReader())
+            if (mGate.HasOneReader()) {
                 EndMapping();
+            }
             mGate.LeaveRead();
             break;
         }
         case MapGate::ELeave::MustCommit: {
             // After a refusal the range may be the refused caller's, which says nothing about the write.
             const bool wholeBuffer = mGate.TakeContended() || count == 0 || !IsValidRange(first, count);
-            if (mWriteSucceeded && wholeBuffer)
+            if (mWriteSucceeded && wholeBuffer) {
                 CommitWrite(0,
                             std::min(std::max(unsigned(this->ElementCount()), mWriteEnd), MappableCount()));
-            else if (mWriteSucceeded)
+            } else if (mWriteSucceeded) {
                 CommitWrite(first, count);
+            }
             EndMapping();
             mGate.EndExclusive();
         }
@@ -126,8 +137,9 @@ void BufferImp<Base>::UnMapImpl(unsigned first, unsigned count) {
 /// Frees whatever existed only for the mapping.
 template <class Base>
 void BufferImp<Base>::EndMapping() {
-    if (mSystemCopy && !Has(EBufferState::System))
+    if (mSystemCopy && !Has(EBufferState::System)) {
         DestroySystemMemoryBuffer();
+    }
     if (Has(EBufferState::DeviceMapped)) {
         mDeviceBuffer->UnMap();
         this->ChangeState(EBufferState::None, EBufferState::DeviceMapped);
@@ -141,8 +153,9 @@ void BufferImp<Base>::CommitWrite(unsigned first, unsigned count) {
     MarkUpdated();
     if (!mSystemCopy) {
         // The write went to the device, by a mapping of our own or by one that `MappedBuffer` was told of.
-        if (mDeviceBuffer)
+        if (mDeviceBuffer) {
             ReleaseDiskPage();
+        }
         return;
     }
 
@@ -152,30 +165,36 @@ void BufferImp<Base>::CommitWrite(unsigned first, unsigned count) {
     const bool uploaded =
         keepsDeviceCopy &&
         (count == 0 || mDeviceBuffer->Update(int(first), int(count), mSystemCopy + ByteOffset(first), false));
-    if (!uploaded)
+    if (!uploaded) {
         ReleaseDeviceBuffer();
+    }
 
     if (Has(EBufferState::Transient)) {
-        if (!StorePage(mSystemCopy, true))
+        if (!StorePage(mSystemCopy, true)) {
             KeepSystemCopy();
+        }
     } else {
         ReleaseDiskPage();
-        if (!uploaded)
+        if (!uploaded) {
             KeepSystemCopy();
+        }
     }
 }
 
 template <class Base>
 bool BufferImp<Base>::UpdateImpl(int first, int count, const void* data, bool hint) {
-    if (!data || first < 0 || count < 0 || std::int64_t(first) + count > MappableCount())
+    if (!data || first < 0 || count < 0 || std::int64_t(first) + count > MappableCount()) {
         return false;
+    }
     const std::shared_lock paging(mPagingLock);
-    if (!mGate.TryBeginExclusive())
+    if (!mGate.TryBeginExclusive()) {
         return false;
+    }
     const ScopeExit leave([&] { mGate.EndExclusive(); });
 
-    if (!mSystemCopy && mDeviceBuffer)
+    if (!mSystemCopy && mDeviceBuffer) {
         return UpdateDevice(first, count, data, hint);
+    }
 
     this->StampFrame();
     std::byte* elements = MapBuffer(EAccessFlags::Write, 0, 0, EBufferState::Transient);
@@ -190,38 +209,45 @@ bool BufferImp<Base>::UpdateImpl(int first, int count, const void* data, bool hi
 template <class Base>
 bool BufferImp<Base>::UpdateDevice(int first, int count, const void* data, bool hint) {
     // The page is loaded before anything changes, so that a disk that fails leaves the copies alike.
-    if (!EnsureResident() || (PageIsOnlyReadableCopy() && !LoadSystemCopy(EBufferState::Transient)))
+    if (!EnsureResident() || (PageIsOnlyReadableCopy() && !LoadSystemCopy(EBufferState::Transient))) {
         return false;
+    }
     const ScopeExit end([&] { EndMapping(); });
     MarkUpdated();
-    if (!mDeviceBuffer->Update(first, count, data, hint))
+    if (!mDeviceBuffer->Update(first, count, data, hint)) {
         return false;
+    }
 
     if (!mSystemCopy) {
         ReleaseDiskPage();
         return true;
     }
     std::memcpy(mSystemCopy + ByteOffset(first), data, ByteOffset(count));
-    if (!StorePage(mSystemCopy, true))
+    if (!StorePage(mSystemCopy, true)) {
         KeepSystemCopy();
+    }
     return true;
 }
 
 template <class Base>
 bool BufferImp<Base>::MoveToDevice(AVirtualDevice* device) {
-    if (!device)
+    if (!device) {
         return false;
+    }
     this->StampFrame();
     AVirtualDevice* root = device->VyrDevice() ? device->VyrDevice() : device;
     const auto belongs = [&] { return this->VirtualDevice() == device || this->VirtualDevice() == root; };
-    if (belongs() && this->IsHwBuffer())
+    if (belongs() && this->IsHwBuffer()) {
         return true;
+    }
 
     const Threads::Lock lock(ReadersMutex());
-    if (!belongs())
+    if (!belongs()) {
         ChangeOwningDevice(root);
-    if (this->IsHwBuffer())
+    }
+    if (this->IsHwBuffer()) {
         return true;
+    }
     return Has(EBufferState::System) ? RealizeToHWMemory(!Has(EBufferState::DualBuffer)) : PageToHWMemory();
 }
 

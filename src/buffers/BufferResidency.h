@@ -2,12 +2,6 @@
 
 // The half of BufferImp that makes the copies of the data and moves them between device, memory and disk.
 
-#include <algorithm>
-#include <climits>
-#include <cstring>
-#include <memory>
-#include <mutex>
-
 #include "vyr/buffers/BufferImp.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/buffers/Pager.h"
@@ -18,6 +12,12 @@
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/BufferCache.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
 namespace Vyr::Devices {
 
 using ByteBlock = std::unique_ptr<std::byte, VyrDeleter>;
@@ -25,17 +25,19 @@ using ByteBlock = std::unique_ptr<std::byte, VyrDeleter>;
 /// A block whose bytes from `filled` on are zero; the caller fills those before. Null when out of memory.
 inline ByteBlock AllocateBlock(std::size_t size, std::size_t filled) {
     ByteBlock block(VyrAllocateArray<std::byte>(size));
-    if (block)
+    if (block) {
         std::memset(block.get() + filled, 0, size - filled);
-    else
+    } else {
         ObjModel::HandleOutOfMemory();
+    }
     return block;
 }
 
 inline bool ReadPage(const PageHandle& page, void* data) {
     BinaryPager* pager = DiskManager::BinaryPager(true);
-    if (pager && pager->LoadPage(&page, &data))
+    if (pager && pager->LoadPage(&page, &data)) {
         return true;
+    }
     ObjModel::Warning(L"Cannot read a buffer from its page file.");
     return false;
 }
@@ -75,20 +77,23 @@ void BufferImp<Base>::PlaceInitialData(EBufferState state, const void* data) {
         case EBufferState::System:
         case EBufferState::DeviceAndSystem: needsSystemCopy = true; break;
         case EBufferState::Device:
-            if (!this->VirtualDevice())
+            if (!this->VirtualDevice()) {
                 break;
+            }
             mDeviceBuffer = NewDeviceBuffer(data);
-            if (mDeviceBuffer)
+            if (mDeviceBuffer) {
                 this->BufferState(EBufferState::Device);
+            }
             needsSystemCopy = !mDeviceBuffer || (mDeviceBuffer->NeedsDiskCopy() && !StorePage(data, false));
             break;
         default: ObjModel::Warning(L"Invalid buffer state!");
     }
 
-    if (!needsSystemCopy)
+    if (!needsSystemCopy) {
         DestroySystemMemoryBuffer();
-    else if (mSystemCopy || AllocateSystemCopy(data, LogicalSize()))
+    } else if (mSystemCopy || AllocateSystemCopy(data, LogicalSize())) {
         KeepSystemCopy();
+    }
 }
 
 template <class Base>
@@ -101,28 +106,33 @@ void BufferImp<Base>::PlaceInitialPage(EBufferState state, const PageHandle& pag
         case EBufferState::Device: loaded = PageToHWMemory(); break;
         default: ObjModel::Warning(L"Invalid buffer state."); return;
     }
-    if (!loaded)
+    if (!loaded) {
         this->BufferState(EBufferState::Disk);
+    }
 }
 
 template <class Base>
 void BufferImp<Base>::InitializeAsClient(EAccessFlags access) {
     this->ResetState(EBufferState::Client);
     this->mAccess = access;
-    if (this->VirtualDevice())
+    if (this->VirtualDevice()) {
         mDeviceBuffer = NewDeviceBuffer(nullptr);
+    }
 }
 
 template <class Base>
 EBufferState BufferImp<Base>::StateForClone() const {
     using enum EBufferState;
     const EBufferState state = this->BufferState() & ~DualBuffer;
-    if (state == Client || state == DeviceFromDisk)
+    if (state == Client || state == DeviceFromDisk) {
         return state;
-    if (Has(DeviceAndSystem))
+    }
+    if (Has(DeviceAndSystem)) {
         return DeviceAndSystem;
-    if (HasAny(state, Device | Evicted))
+    }
+    if (HasAny(state, Device | Evicted)) {
         return Device;
+    }
     return Has(System) ? System : Disk;
 }
 
@@ -132,10 +142,12 @@ template <class Base>
 bool BufferImp<Base>::AllocateSystemCopy(const void* data, std::size_t size) {
     const std::size_t total = std::max(size, LogicalSize());
     ByteBlock block = AllocateBlock(total, data ? size : 0);
-    if (!block)
+    if (!block) {
         return false;
-    if (data)
+    }
+    if (data) {
         std::memcpy(block.get(), data, size);
+    }
     mSystemCopy = block.release();
     mSystemCopySize = total;
     ObjModel::mMemoryMonitor->AddToSystemMemory(std::int64_t(total));
@@ -157,10 +169,12 @@ void BufferImp<Base>::KeepSystemCopy() {
 
 template <class Base>
 bool BufferImp<Base>::LoadSystemCopy(EBufferState state) {
-    if (mSystemCopy)
+    if (mSystemCopy) {
         return true;
-    if (!HasPage() || mPage->Size() <= 0 || !AllocateSystemCopy(nullptr, std::size_t(mPage->Size())))
+    }
+    if (!HasPage() || mPage->Size() <= 0 || !AllocateSystemCopy(nullptr, std::size_t(mPage->Size()))) {
         return false;
+    }
     if (!ReadPage(*mPage, mSystemCopy)) {
         DestroySystemMemoryBuffer();
         return false;
@@ -183,11 +197,13 @@ bool BufferImp<Base>::ReadBackSystemCopy() {
 template <class Base>
 bool BufferImp<Base>::StorePage(const void* data, bool changed) {
     const std::size_t size = LogicalSize();
-    if (size == 0)
+    if (size == 0) {
         return false;
+    }
     const ByteBlock zeros = data ? nullptr : AllocateBlock(size, 0);
-    if (!data)
+    if (!data) {
         data = zeros.get();
+    }
 
     BinaryPager* pager = size <= INT_MAX ? DiskManager::BinaryPager(true) : nullptr;
     bool stored = false;
@@ -203,15 +219,17 @@ bool BufferImp<Base>::StorePage(const void* data, bool changed) {
         return true;
     }
     ObjModel::Warning(L"Cannot write a buffer to its page file.");
-    if (changed)
+    if (changed) {
         ReleaseDiskPage();
+    }
     return false;
 }
 
 template <class Base>
 void BufferImp<Base>::ReleaseDiskPage() {
-    if (HasPage())
+    if (HasPage()) {
         mPage.Reset();
+    }
     this->ChangeState(EBufferState::None, EBufferState::Disk);
 }
 
@@ -244,55 +262,64 @@ void* BufferImp<Base>::AsShaderResourceView(int view) {
 template <class Base>
 void BufferImp<Base>::CreateDeviceBuffer(const void* data) {
     const AVirtualDevice* device = this->VirtualDevice();
-    if (!device)
+    if (!device) {
         return;
+    }
     mDeviceBuffer = NewDeviceBuffer(data);
-    if (!mDeviceBuffer)
+    if (!mDeviceBuffer) {
         return;
+    }
 
     // These back-ends draw a client buffer from the client's memory, which is not on the device.
     const bool staysWithClient =
         this->BufferState() == EBufferState::Client &&
         (device->ClassName() == DeviceNames::Dx11() || device->ClassName() == DeviceNames::Dx12());
-    if (!staysWithClient)
+    if (!staysWithClient) {
         MarkOnDevice();
+    }
 }
 
 template <class Base>
 void BufferImp<Base>::InitializeDeviceBuffer(const void* data) {
     RefillDeviceBuffer(data);
-    if (this->VirtualDevice())
+    if (this->VirtualDevice()) {
         MarkOnDevice();
+    }
 }
 
 template <class Base>
 void BufferImp<Base>::MarkOnDevice() {
-    if (this->BufferType() == EBufferType::Index && this->ElementCount() < 1)
+    if (this->BufferType() == EBufferType::Index && this->ElementCount() < 1) {
         return;
+    }
     this->BufferState(EBufferState::Device);
     this->AddResourceState(EResourceState::OnDevice);
 }
 
 template <class Base>
 bool BufferImp<Base>::Upload(const void* data) {
-    if (mDeviceBuffer)
+    if (mDeviceBuffer) {
         InitializeDeviceBuffer(data);
-    else
+    } else {
         CreateDeviceBuffer(data);
+    }
     const bool live = IsDeviceBufferLive();
-    if (live)
+    if (live) {
         this->BufferState(EBufferState::Device);
-    else
+    } else {
         this->ChangeState(EBufferState::None, EBufferState::Device);
+    }
     return live;
 }
 
 template <class Base>
 bool BufferImp<Base>::EnsureResident() {
-    if (!mDeviceBuffer || !Has(EBufferState::Evicted))
+    if (!mDeviceBuffer || !Has(EBufferState::Evicted)) {
         return true;
-    if (!mDeviceBuffer->MakeResident())
+    }
+    if (!mDeviceBuffer->MakeResident()) {
         return false;
+    }
     this->ChangeState(EBufferState::Device, EBufferState::Evicted);
     return true;
 }
@@ -300,23 +327,26 @@ bool BufferImp<Base>::EnsureResident() {
 template <class Base>
 void BufferImp<Base>::ReleaseDeviceBuffer() {
     mMappedBuffer = nullptr;
-    if (mDeviceBuffer)
+    if (mDeviceBuffer) {
         std::exchange(mDeviceBuffer, nullptr)->Delete();
+    }
     this->ChangeState(EBufferState::None,
                       EBufferState::Device | EBufferState::Evicted | EBufferState::DeviceMapped);
 }
 
 template <class Base>
 void BufferImp<Base>::ReleaseGPUResource() {
-    if (IsDeviceBufferLive())
+    if (IsDeviceBufferLive()) {
         mDeviceBuffer->ReleaseGPUResource();
+    }
 }
 
 template <class Base>
 bool BufferImp<Base>::ActivateDeviceBuffer(ADrawContext& context) {
     this->StampFrame();
-    if (!TransferToHWMemory() || !mDeviceBuffer)
+    if (!TransferToHWMemory() || !mDeviceBuffer) {
         return false;
+    }
     mDeviceBuffer->Activate(context);
     return true;
 }
@@ -324,42 +354,49 @@ bool BufferImp<Base>::ActivateDeviceBuffer(ADrawContext& context) {
 template <class Base>
 void BufferImp<Base>::ChangeOwningDevice(AVirtualDevice* device) {
     AResourceCache* previousOwner = this->Owner();
-    if (previousOwner)
+    if (previousOwner) {
         previousOwner->Remove(this);
+    }
     this->VirtualDevice(device);
-    if (mDeviceBuffer)
+    if (mDeviceBuffer) {
         mDeviceBuffer->VirtualDevice(device);
+    }
 
     BufferCache* owner = previousOwner ? BufferCache::Of(device) : nullptr;
     this->Owner(owner);
-    if (owner)
+    if (owner) {
         owner->Add(this);
+    }
 }
 
 // Paging
 
 template <class Base>
 bool BufferImp<Base>::PageToDisk() {
-    if (Has(EBufferState::Device))
+    if (Has(EBufferState::Device)) {
         return PageHWToDisk();
+    }
     return Has(EBufferState::System) && PageSysToDisk(EBufferState::FreeSystemCopy);
 }
 
 template <class Base>
 bool BufferImp<Base>::TransferToHWMemory() {
-    if (Has(EBufferState::Device))
+    if (Has(EBufferState::Device)) {
         return true;
+    }
     return Has(EBufferState::System) ? RealizeToHWMemory(true) : PageToHWMemory();
 }
 
 template <class Base>
 bool BufferImp<Base>::PageSysToDisk(EBufferState state) {
-    if (IsMapped() || !mSystemCopy || !StorePage(mSystemCopy, false))
+    if (IsMapped() || !mSystemCopy || !StorePage(mSystemCopy, false)) {
         return false;
-    if (state == EBufferState::FreeSystemCopy)
+    }
+    if (state == EBufferState::FreeSystemCopy) {
         DestroySystemMemoryBuffer();
-    else
+    } else {
         KeepSystemCopy();
+    }
     return true;
 }
 
@@ -370,23 +407,27 @@ bool BufferImp<Base>::PageToSysMemory(EBufferState state) {
 
 template <class Base>
 bool BufferImp<Base>::PageHWToDisk() {
-    if (IsMapped() || IsDynamic() || !IsDeviceBufferLive())
+    if (IsMapped() || IsDynamic() || !IsDeviceBufferLive()) {
         return false;
-    if (Has(EBufferState::Evicted))
+    }
+    if (Has(EBufferState::Evicted)) {
         return true;
+    }
     if (mDeviceBuffer->Evict()) {
         this->ChangeState(EBufferState::Evicted, EBufferState::Device);
         return true;
     }
 
     if (mSystemCopy) {
-        if (!StorePage(mSystemCopy, false))
+        if (!StorePage(mSystemCopy, false)) {
             return false;
+        }
     } else if (!HasPage()) {
         const void* data = mDeviceBuffer->Map(EAccessFlags::Read, 0, 0);
         const ScopeExit unmap([&] { mDeviceBuffer->UnMap(); });
-        if (!data || !StorePage(data, false))
+        if (!data || !StorePage(data, false)) {
             return false;
+        }
     }
     ReleaseDeviceBuffer();
     this->BufferState(EBufferState::Disk);
@@ -395,10 +436,12 @@ bool BufferImp<Base>::PageHWToDisk() {
 
 template <class Base>
 bool BufferImp<Base>::PageToHWMemory() {
-    if (IsMapped() || !EnsureResident())
+    if (IsMapped() || !EnsureResident()) {
         return false;
-    if (IsDeviceBufferLive())
+    }
+    if (IsDeviceBufferLive()) {
         return true;
+    }
     const ByteBlock data = ReadPageIntoBlock();
     return data && Upload(data.get());
 }
@@ -406,8 +449,9 @@ bool BufferImp<Base>::PageToHWMemory() {
 /// The page's contents in a block of at least `LogicalSize` bytes that the memory monitor does not count.
 template <class Base>
 ByteBlock BufferImp<Base>::ReadPageIntoBlock() const {
-    if (!HasPage() || mPage->Size() <= 0)
+    if (!HasPage() || mPage->Size() <= 0) {
         return nullptr;
+    }
     const auto pageSize = std::size_t(mPage->Size());
     ByteBlock block = AllocateBlock(std::max(pageSize, LogicalSize()), pageSize);
     return block && ReadPage(*mPage, block.get()) ? std::move(block) : nullptr;
@@ -420,41 +464,49 @@ bool BufferImp<Base>::RealizeToSysMemory(bool releaseDevice) {
 
 template <class Base>
 bool BufferImp<Base>::MoveToSystemMemory(bool releaseDevice, bool evenIfUnmappable) {
-    if (IsMapped())
+    if (IsMapped()) {
         return false;
+    }
     if (!mSystemCopy) {
-        if (IsDynamic() || !IsDeviceBufferLive() || LogicalSize() == 0)
+        if (IsDynamic() || !IsDeviceBufferLive() || LogicalSize() == 0) {
             return false;
+        }
         const bool readable = IsMappable(EAccessFlags::Read);
         if (!readable && HasPage()) {
-            if (!LoadSystemCopy(EBufferState::System))
+            if (!LoadSystemCopy(EBufferState::System)) {
                 return false;
+            }
         } else if (!(readable || evenIfUnmappable) || !EnsureResident() || !ReadBackSystemCopy()) {
             return false;
         }
         this->StampFrame(); // Or the new copy would be the next to go to disk.
     }
     KeepSystemCopy();
-    if (releaseDevice)
+    if (releaseDevice) {
         ReleaseDeviceBuffer();
+    }
     return true;
 }
 
 template <class Base>
 bool BufferImp<Base>::RealizeToHWMemory(bool releaseSystem) {
-    if (IsMappedWrite() || !EnsureResident())
+    if (IsMappedWrite() || !EnsureResident()) {
         return false;
+    }
     const bool wasLive = IsDeviceBufferLive();
-    if (!wasLive && !(mSystemCopy && Upload(mSystemCopy)))
+    if (!wasLive && !(mSystemCopy && Upload(mSystemCopy))) {
         return false;
+    }
     // Readers hold addresses in the system copy.
-    if (!mSystemCopy || IsMapped())
+    if (!mSystemCopy || IsMapped()) {
         return true;
+    }
 
     // What the device cannot give back must stay readable somewhere: on disk, or failing that, here.
     if (!IsMappable(EAccessFlags::Read) && !HasPage()) {
-        if (releaseSystem || !wasLive)
+        if (releaseSystem || !wasLive) {
             PageSysToDisk(EBufferState::FreeSystemCopy);
+        }
     } else if (releaseSystem) {
         DestroySystemMemoryBuffer();
     }
@@ -472,8 +524,9 @@ bool BufferImp<Base>::DisposeOld(int currentFrame, int maxAge, float systemPress
 
     // Whoever holds the lock is using the buffer, and the crawl, which holds its cache's, must not wait.
     const std::unique_lock lock(mPagingLock, std::try_to_lock);
-    if (!lock || IsMapped())
+    if (!lock || IsMapped()) {
         return false;
+    }
 
     const bool overAge = this->IsOverAge(currentFrame, maxAge);
     const bool systemIsFull = systemPressure >= ObjModel::mThresholdForHighCPUMemoryPressure;
@@ -482,12 +535,13 @@ bool BufferImp<Base>::DisposeOld(int currentFrame, int maxAge, float systemPress
     const bool pagedOut =
         pageSystem && (overAge || systemIsFull) && PageSysToDisk(EBufferState::FreeSystemCopy);
     if (pageDevice && (overAge || deviceIsFull)) {
-        if (pagedOut)
+        if (pagedOut) {
             ReleaseDeviceBuffer();
-        else if (!HasPage() && !systemIsFull)
+        } else if (!HasPage() && !systemIsFull) {
             MoveToSystemMemory(true, deviceIsFull);
-        else
+        } else {
             PageHWToDisk();
+        }
     }
     return false;
 }
@@ -505,22 +559,25 @@ void BufferImp<Base>::DisposeResource() {
 
 template <class Base>
 bool BufferImp<Base>::OnDeviceLost() {
-    if (mDeviceBuffer && mDeviceBuffer->OnDeviceLostRelease())
+    if (mDeviceBuffer && mDeviceBuffer->OnDeviceLostRelease()) {
         DisposeResource();
+    }
     return true;
 }
 
 template <class Base>
 bool BufferImp<Base>::OnDeviceDispose() {
-    if (mDeviceBuffer && mDeviceBuffer->OnDeviceDisposeRelease())
+    if (mDeviceBuffer && mDeviceBuffer->OnDeviceDisposeRelease()) {
         DisposeResource();
+    }
     return true;
 }
 
 template <class Base>
 bool BufferImp<Base>::OnDeviceRestored() {
-    if (!mDeviceBuffer && IsDynamic())
+    if (!mDeviceBuffer && IsDynamic()) {
         CreateDeviceBuffer(mSystemCopy);
+    }
     return true;
 }
 

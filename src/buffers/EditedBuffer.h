@@ -8,8 +8,9 @@ namespace Vyr::Devices {
 /// without any, as a new buffer does, and is the caller's.
 template <class Buffer>
 Buffer* HandBack(AutoPtr<Buffer> buffer) {
-    if (!buffer || buffer->RefCount() > 1)
+    if (!buffer || buffer->RefCount() > 1) {
         return buffer.Get();
+    }
     buffer->RefCount(0);
     return buffer.Detach();
 }

@@ -1,8 +1,5 @@
 #include "vyr/buffers/IndexBuffer.h"
 
-#include <algorithm>
-#include <climits>
-
 #include "buffers/CreationCheck.h"
 #include "buffers/DeviceOfContext.h"
 #include "vyr/buffers/DeviceBuffer.h"
@@ -10,6 +7,9 @@
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/BufferCache.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace Vyr::Devices {
 
@@ -25,18 +25,21 @@ AIndexBuffer::AIndexBuffer(int count, EElementFormat format, bool dataIsShort, c
 AIndexBuffer::AIndexBuffer(int count, EElementFormat format, const PageHandle& page, EResourceUsage usage,
                            EAccessFlags access, EBufferState state, AVirtualDevice* device, bool dualBuffer)
     : AIndexBuffer(device, dualBuffer) {
-    if (page.FileID() == PageHandle::UNSET || page.Size() <= 0)
+    if (page.FileID() == PageHandle::UNSET || page.Size() <= 0) {
         return;
+    }
     MarkUpdated();
-    if (Describe(count, format, usage, access))
+    if (Describe(count, format, usage, access)) {
         PlaceInitialPage(state, page);
+    }
 }
 
 AIndexBuffer::AIndexBuffer(AIndexBuffer* source, EResourceUsage usage, EAccessFlags access,
                            EBufferState state, AVirtualDevice* device, bool dualBuffer)
     : AIndexBuffer(device, dualBuffer) {
-    if (!source)
+    if (!source) {
         return;
+    }
     const MappedIndices indices(source);
     Initialize(indices.Count(), source->ElementFormat(), indices.IsShort(), indices.Data(), usage, access,
                state);
@@ -55,17 +58,20 @@ void AIndexBuffer::Initialize(int count, EElementFormat format, bool dataIsShort
         InitializeAsClient(access);
         return;
     }
-    if (!Describe(count, format, usage, access))
+    if (!Describe(count, format, usage, access)) {
         return;
-    if (!data || dataIsShort == HasShortIndex())
+    }
+    if (!data || dataIsShort == HasShortIndex()) {
         PlaceInitialData(state, data);
-    else if (CreateSystemIndexBuffer(data, dataIsShort, count))
+    } else if (CreateSystemIndexBuffer(data, dataIsShort, count)) {
         PlaceInitialData(state, mSystemCopy);
+    }
 }
 
 bool AIndexBuffer::Describe(int count, EElementFormat format, EResourceUsage usage, EAccessFlags access) {
-    if (count < 1 || format > EElementFormat::Index32 || !SetSize(count, format))
+    if (count < 1 || format > EElementFormat::Index32 || !SetSize(count, format)) {
         return false;
+    }
     State(EResourceState::Valid);
     mUsage = usage;
     mAccess = access;
@@ -74,8 +80,9 @@ bool AIndexBuffer::Describe(int count, EElementFormat format, EResourceUsage usa
 
 bool AIndexBuffer::SetSize(int count, EElementFormat format) {
     const std::int64_t bytes = std::int64_t(count) * (format == EElementFormat::Index16 ? 2 : 4);
-    if (bytes < 0 || bytes > INT_MAX)
+    if (bytes < 0 || bytes > INT_MAX) {
         return false;
+    }
     mFormat = format;
     mCount = count;
     mCapacityInBytes = int(bytes);
@@ -84,14 +91,16 @@ bool AIndexBuffer::SetSize(int count, EElementFormat format) {
 
 /// Makes the system copy from indices of the other width.
 bool AIndexBuffer::CreateSystemIndexBuffer(const void* data, bool dataIsShort, int count) {
-    if (!AllocateSystemCopy(nullptr, 0))
+    if (!AllocateSystemCopy(nullptr, 0)) {
         return false;
-    if (dataIsShort)
+    }
+    if (dataIsShort) {
         std::copy_n(static_cast<const std::uint16_t*>(data), count,
                     reinterpret_cast<std::uint32_t*>(mSystemCopy));
-    else
+    } else {
         std::copy_n(static_cast<const std::uint32_t*>(data), count,
                     reinterpret_cast<std::uint16_t*>(mSystemCopy));
+    }
     return true;
 }
 
@@ -99,21 +108,25 @@ AIndexBuffer* AIndexBuffer::Clone() {
     std::unique_ptr<AIndexBuffer> clone(
         new AIndexBuffer(this, Usage(), Access(), StateForClone(), VirtualDevice(), true));
     if (!clone || FoundNoRoom(*clone, StateForClone()) ||
-        (clone->mCount == 0 && mCount > 0 && BufferState() != EBufferState::Client))
+        (clone->mCount == 0 && mCount > 0 && BufferState() != EBufferState::Client)) {
         return nullptr;
-    if (auto* owner = static_cast<BufferCache*>(clone->Owner()))
+    }
+    if (auto* owner = static_cast<BufferCache*>(clone->Owner())) {
         owner->Add(clone.get());
+    }
     return clone.release();
 }
 
 void AIndexBuffer::ElementCount(int count) {
-    if (count >= 0 && count <= mCapacityInBytes / ElementSizeBytes())
+    if (count >= 0 && count <= mCapacityInBytes / ElementSizeBytes()) {
         mCount = count;
+    }
 }
 
 void AIndexBuffer::StartOffset(int offset) {
-    if (offset >= 0 && offset <= mCount)
+    if (offset >= 0 && offset <= mCount) {
         mStartOffset = offset;
+    }
 }
 
 // The count outgrows the capacity when the format is widened afterwards.
@@ -134,8 +147,9 @@ bool AIndexBuffer::Update(int first, int count, const void* data, bool hint) {
 }
 
 void AIndexBuffer::SetClientData(EElementFormat format, int count, const void* data) {
-    if (!mDeviceBuffer || (data && count < 1) || !SetSize(count, format))
+    if (!mDeviceBuffer || (data && count < 1) || !SetSize(count, format)) {
         return;
+    }
     MarkUpdated();
     mDeviceBuffer->SetClientObject(data);
 }
@@ -150,8 +164,9 @@ void AIndexBuffer::RefillDeviceBuffer(const void* data) {
 }
 
 bool AIndexBuffer::Activate(ADrawContext& context) {
-    if (!ActivateDeviceBuffer(context))
+    if (!ActivateDeviceBuffer(context)) {
         return false;
+    }
     DeviceOf(context).SetIndexBuffer(this);
     return true;
 }

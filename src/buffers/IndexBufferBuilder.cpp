@@ -1,15 +1,15 @@
 #include "vyr/buffers/IndexBufferBuilder.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstring>
-
 #include "buffers/EditedBuffer.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/BufferCache.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
 
 namespace Vyr::Devices {
 namespace {
@@ -27,18 +27,21 @@ template <class Source, class Index>
 void WriteAsList(EPrimitiveType topology, std::span<Source> source, std::uint32_t offset, Index* out) {
     const auto emit = [&](auto... positions) { ((*out++ = Index(source[positions] + offset)), ...); };
     if (topology == EPrimitiveType::LineStrip) {
-        for (std::size_t i = 0; i + 1 < source.size(); ++i)
+        for (std::size_t i = 0; i + 1 < source.size(); ++i) {
             emit(i, i + 1);
+        }
     } else if (topology == EPrimitiveType::TriangleStrip) {
         for (std::size_t i = 0; i + 2 < source.size(); ++i) {
-            if (i % 2 == 0)
+            if (i % 2 == 0) {
                 emit(i, i + 1, i + 2);
-            else
+            } else {
                 emit(i + 2, i + 1, i);
+            }
         }
     } else {
-        for (std::size_t i = 0; i < source.size(); ++i)
+        for (std::size_t i = 0; i < source.size(); ++i) {
             emit(i);
+        }
     }
 }
 
@@ -54,10 +57,11 @@ struct IndexBufferBuilder::Edit {
 /// Calls `function` with the indices as a pointer of their true type.
 template <class Function>
 void IndexBufferBuilder::Visit(Function function) const {
-    if (mIsShort)
+    if (mIsShort) {
         function(As<std::uint16_t>());
-    else
+    } else {
         function(As<std::uint32_t>());
+    }
 }
 
 IndexBufferBuilder::IndexBufferBuilder(int capacity, bool shortIndices) : mIsShort(shortIndices) {
@@ -65,8 +69,9 @@ IndexBufferBuilder::IndexBufferBuilder(int capacity, bool shortIndices) : mIsSho
 }
 
 IndexBufferBuilder::IndexBufferBuilder(const IndexBufferBuilder* source) {
-    if (source)
+    if (source) {
         CopyIndices(*source, source->mCount);
+    }
 }
 
 IndexBufferBuilder::IndexBufferBuilder(AIndexBuffer* buffer) {
@@ -78,8 +83,9 @@ IndexBufferBuilder::IndexBufferBuilder(const IndexBufferBuilder& other) : IndexB
 }
 
 IndexBufferBuilder& IndexBufferBuilder::operator=(const IndexBufferBuilder& other) {
-    if (this == &other)
+    if (this == &other) {
         return *this;
+    }
     mPrimitiveType = other.mPrimitiveType;
     DropIndices();
     mEdit = other.mEdit;
@@ -98,8 +104,9 @@ IndexBufferBuilder::~IndexBufferBuilder() = default;
 
 void IndexBufferBuilder::CopyIndices(const IndexBufferBuilder& source, int capacity) {
     mIsShort = source.mIsShort;
-    if (SetCapacity(capacity))
+    if (SetCapacity(capacity)) {
         source.Visit([&](const auto* indices) { Store(0, source.mCount, indices, 0); });
+    }
 }
 
 void IndexBufferBuilder::DropIndices() {
@@ -109,8 +116,9 @@ void IndexBufferBuilder::DropIndices() {
 }
 
 bool IndexBufferBuilder::SetCount(int count) {
-    if (count < 0 || count > mCapacity)
+    if (count < 0 || count > mCapacity) {
         return false;
+    }
     mCount = count;
     return true;
 }
@@ -125,12 +133,14 @@ bool IndexBufferBuilder::SetCapacity(int capacity) {
         return capacity == 0;
     }
     std::unique_ptr<std::byte, VyrDeleter> storage(VyrAllocateArray<std::byte>(Bytes(capacity)));
-    if (!storage)
+    if (!storage) {
         return false;
+    }
 
     mCount = std::min(mCount, capacity);
-    if (mCount > 0)
+    if (mCount > 0) {
         std::memcpy(storage.get(), mIndices, Bytes(mCount));
+    }
     std::memset(storage.get() + Bytes(mCount), 0, Bytes(capacity - mCount));
     mStorage = std::move(storage);
     mIndices = mStorage.get();
@@ -140,8 +150,9 @@ bool IndexBufferBuilder::SetCapacity(int capacity) {
 
 bool IndexBufferBuilder::CheckSize(int start, int count) {
     const std::int64_t end = std::int64_t(start) + count;
-    if (end <= mCapacity)
+    if (end <= mCapacity) {
         return true;
+    }
     return !mEdit && end <= INT_MAX && SetCapacity(int(std::min<std::int64_t>(2 * end, INT_MAX)));
 }
 
@@ -161,11 +172,13 @@ void IndexBufferBuilder::SetAt(int position, std::uint32_t index) {
 /// Writes indices from position `start` on, and makes the last of them the last of the builder.
 template <class Source>
 bool IndexBufferBuilder::Store(int start, int count, const Source* source, int offset) {
-    if (start < 0 || count < 0 || !CheckSize(start, count))
+    if (start < 0 || count < 0 || !CheckSize(start, count)) {
         return false;
+    }
     Visit([&]<class Index>(Index* indices) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             indices[start + i] = Index(std::uint32_t(source[i]) + std::uint32_t(offset));
+        }
     });
     mCount = start + count;
     return true;
@@ -201,8 +214,9 @@ bool IndexBufferBuilder::SetIndices(int start, int sourceStart, int count, const
 bool IndexBufferBuilder::AddIndices(AIndexBuffer* source, int baseVertex, EPrimitiveType type) {
     const MappedIndices mapped(source);
     const std::int64_t added = ListLength(Topology(type), mapped.Count());
-    if (!mapped || added > INT_MAX || !CheckSize(mCount, int(added)))
+    if (!mapped || added > INT_MAX || !CheckSize(mCount, int(added))) {
         return false;
+    }
 
     const std::uint32_t offset = std::uint32_t(baseVertex) + std::uint32_t(source->VertexIndexOffset());
     mapped.Visit([&](auto from) {
@@ -219,8 +233,9 @@ void IndexBufferBuilder::AppendIndexBufferBuilder(const IndexBufferBuilder& othe
 void IndexBufferBuilder::InsertIndexBufferBuilder(const IndexBufferBuilder& other, int position) {
     const int count = mCount;
     const int added = other.mCount;
-    if ((mIsShort && other.mIsShort) || position < 0 || position > count || added > mCapacity - count)
+    if ((mIsShort && other.mIsShort) || position < 0 || position > count || added > mCapacity - count) {
         return;
+    }
     // Appending and then rotating also serves a builder that is inserted into itself.
     other.Visit([&](const auto* indices) { Store(count, added, indices, 0); });
     Visit([&](auto* indices) { std::rotate(indices + position, indices + count, indices + count + added); });
@@ -230,8 +245,9 @@ void IndexBufferBuilder::EditBuffer(AIndexBuffer* buffer) {
     const AutoPtr<AIndexBuffer> keep = buffer; // It may be the one whose edit ends here.
     DropIndices();
     mEdit.reset();
-    if (!buffer)
+    if (!buffer) {
         return;
+    }
     mEdit = std::make_shared<Edit>(buffer);
     mIndices = mEdit->indices.Data();
     mIsShort = buffer->HasShortIndex();
@@ -239,8 +255,9 @@ void IndexBufferBuilder::EditBuffer(AIndexBuffer* buffer) {
 }
 
 AIndexBuffer* IndexBufferBuilder::EndEdit() {
-    if (!mEdit)
+    if (!mEdit) {
         return nullptr;
+    }
     AutoPtr<AIndexBuffer> buffer = mEdit->buffer;
     mEdit.reset();
     DropIndices();
@@ -256,11 +273,13 @@ AIndexBuffer* IndexBufferBuilder::ToIndexBuffer(AVirtualDevice* device, bool sho
         return edited;
     }
     BufferCache* cache = BufferCache::Of(device);
-    if (!cache)
+    if (!cache) {
         return nullptr;
+    }
     if (!mIsShort && device && device->Caps()->ShortIndex()) {
-        if (!CheckShortIndex())
+        if (!CheckShortIndex()) {
             return nullptr;
+        }
         shortIndices = true;
     }
     const EElementFormat format = shortIndices ? EElementFormat::Index16 : EElementFormat::Index32;

@@ -1,8 +1,8 @@
 #include "vyr/buffers/InstanceBuffer.h"
 
-#include <algorithm>
-
 #include "vyr/objects/math/DevMatrix.h"
+
+#include <algorithm>
 
 namespace Vyr::Devices {
 

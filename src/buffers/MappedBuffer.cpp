@@ -9,15 +9,17 @@ MappedStream::MappedStream(AVertexBuffer* buffer, int stream, EAccessFlags acces
                            unsigned count, EBufferState state)
     : mBuffer(buffer), mStream(stream), mOffset(offset), mCount(count) {
     mData = buffer ? buffer->Map(stream, access, offset, count, state) : nullptr;
-    if (!mData)
+    if (!mData) {
         return;
+    }
     mStride = buffer->Stride(stream);
     mVertexCount = count ? int(count) / mStride : (*buffer)[stream]->VertexCount();
 }
 
 void MappedStream::UnMap() {
-    if (AVertexBuffer* buffer = std::exchange(mBuffer, nullptr))
+    if (AVertexBuffer* buffer = std::exchange(mBuffer, nullptr)) {
         buffer->UnMap(mStream, mOffset, mCount);
+    }
     mData = nullptr;
     mVertexCount = 0;
 }
@@ -40,8 +42,9 @@ void MappedStream::Swap(MappedStream& other) noexcept {
 
 const MappedStream& MappedVertices::Stream(int stream) {
     static const MappedStream none;
-    if (stream < 0 || stream >= int(mStreams.size()))
+    if (stream < 0 || stream >= int(mStreams.size())) {
         return none;
+    }
     if (const std::uint32_t bit = 1u << stream; !(mAsked & bit)) {
         mAsked |= bit;
         mStreams[stream] = MappedStream(mBuffer, stream, mAccess);
@@ -53,16 +56,18 @@ MappedIndices::MappedIndices(AIndexBuffer* buffer, EAccessFlags access, unsigned
                              EBufferState state)
     : mBuffer(buffer), mFirst(first), mRangeCount(count) {
     mData = buffer ? buffer->Map(access, first, count, state) : nullptr;
-    if (!mData)
+    if (!mData) {
         return;
+    }
     mIsShort = buffer->HasShortIndex();
     mCount = count ? int(count)
                    : std::min(buffer->IndexCount(), buffer->CapacityInBytes() / buffer->ElementSizeBytes());
 }
 
 void MappedIndices::UnMap() {
-    if (AIndexBuffer* buffer = std::exchange(mBuffer, nullptr))
+    if (AIndexBuffer* buffer = std::exchange(mBuffer, nullptr)) {
         buffer->UnMap(mFirst, mRangeCount);
+    }
     mData = nullptr;
     mCount = 0;
 }

@@ -1,8 +1,5 @@
 #include "vyr/buffers/VertexBuffer.h"
 
-#include <algorithm>
-#include <climits>
-
 #include "buffers/CreationCheck.h"
 #include "buffers/DeviceOfContext.h"
 #include "vyr/buffers/DeviceBuffer.h"
@@ -13,14 +10,18 @@
 #include "vyr/system/caches/BufferCache.h"
 #include "vyr/textures/Raster.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace Vyr::Devices {
 namespace {
 
 /// An access that serves both.
 EAccessFlags Combine(EAccessFlags current, EAccessFlags next) {
     using enum EAccessFlags;
-    if (current == next || next == None)
+    if (current == next || next == None) {
         return current;
+    }
     switch (current) {
         case Read: return ReadWrite;
         case Write:
@@ -37,8 +38,9 @@ public:
     FieldStreams(const AVertexBuffer& buffer, const EVertexFieldUsage* usages, int count) {
         const AVertexFormat* format = buffer.VertexFormat();
         mCount = usages && format && count <= format->FieldCount() ? count : 0;
-        for (int i = 0; i < mCount; ++i)
+        for (int i = 0; i < mCount; ++i) {
             mStreams[i] = buffer.StreamIndex(usages[i]);
+        }
     }
 
     int Count() const { return mCount; }
@@ -59,8 +61,9 @@ int AVertexBuffer::msMinimumHardwareFloats = 0;
 
 void AVertexBuffer::Map(float** streams, const EVertexFieldUsage* usages, const EAccessFlags* access,
                         int count, EBufferState state) {
-    if (!streams || !access)
+    if (!streams || !access) {
         return;
+    }
     const FieldStreams fields(*this, usages, count);
     for (int i = 0; i < fields.Count(); ++i) {
         if (const int first = fields.FirstOfStream(i); first < i) {
@@ -69,8 +72,9 @@ void AVertexBuffer::Map(float** streams, const EVertexFieldUsage* usages, const 
         }
         EAccessFlags combined = access[i];
         for (int later = i + 1; later < fields.Count(); ++later) {
-            if (fields[later] == fields[i])
+            if (fields[later] == fields[i]) {
                 combined = Combine(combined, access[later]);
+            }
         }
         streams[i] = Map(fields[i], combined, 0, 0, state);
     }
@@ -79,8 +83,9 @@ void AVertexBuffer::Map(float** streams, const EVertexFieldUsage* usages, const 
 void AVertexBuffer::UnMap(const EVertexFieldUsage* usages, int count) {
     const FieldStreams fields(*this, usages, count);
     for (int i = 0; i < fields.Count(); ++i) {
-        if (fields.FirstOfStream(i) == i)
+        if (fields.FirstOfStream(i) == i) {
             UnMap(fields[i]);
+        }
     }
 }
 
@@ -103,15 +108,17 @@ VertexBuffer::VertexBuffer(AVertexFormat* format, int vertexCount, int minCapaci
 VertexBuffer::VertexBuffer(AVertexBuffer* source, EResourceUsage usage, EAccessFlags access,
                            EBufferState state, AVirtualDevice* device, bool dualBuffer)
     : VertexBuffer(device, dualBuffer) {
-    if (!source)
+    if (!source) {
         return;
+    }
     MarkUpdated();
     const MappedStream vertices(source);
-    if (state == EBufferState::Client)
+    if (state == EBufferState::Client) {
         InitializeAsClient(access);
-    else if (vertices &&
-             SetLayout(source->VertexFormat(), source->VertexCount(), source->CapacityInFloats(0)))
+    } else if (vertices &&
+               SetLayout(source->VertexFormat(), source->VertexCount(), source->CapacityInFloats(0))) {
         Fill(vertices.Data(), source->CapacityInFloats(0), usage, access, state);
+    }
     CloneAttachmentsOf(*source);
 }
 
@@ -124,10 +131,12 @@ VertexBuffer::~VertexBuffer() {
 void VertexBuffer::Initialize(AVertexFormat* format, int vertexCount, int minCapacity, const void* data,
                               EResourceUsage usage, EAccessFlags access, EBufferState state) {
     MarkUpdated();
-    if (state == EBufferState::Client)
+    if (state == EBufferState::Client) {
         InitializeAsClient(access);
-    else if ((format || vertexCount || minCapacity || data) && SetLayout(format, vertexCount, minCapacity))
+    } else if ((format || vertexCount || minCapacity || data) &&
+               SetLayout(format, vertexCount, minCapacity)) {
         Fill(data, ElementCount(), usage, access, state);
+    }
 }
 
 void VertexBuffer::Initialize(AVertexFormat* format, int vertexCount, int minCapacity, const PageHandle& page,
@@ -146,12 +155,14 @@ void VertexBuffer::Initialize(AVertexFormat* format, int vertexCount, int minCap
 
 /// False, with nothing changed, for a format of several streams and for sizes out of range.
 bool VertexBuffer::SetLayout(AVertexFormat* format, int vertexCount, int minCapacity) {
-    if (format && (format->StreamCount() != 1 || format->Stride() <= 0))
+    if (format && (format->StreamCount() != 1 || format->Stride() <= 0)) {
         return false;
+    }
     const int stride = format ? format->Stride() : 1;
     const std::int64_t words = std::int64_t(stride) * vertexCount;
-    if (words < 0 || words > INT_MAX)
+    if (words < 0 || words > INT_MAX) {
         return false;
+    }
     mFormat = format;
     mStride = stride;
     mVertexCount = vertexCount;
@@ -164,10 +175,11 @@ void VertexBuffer::Fill(const void* data, int words, EResourceUsage usage, EAcce
                         EBufferState state) {
     mUsage = usage;
     mAccess = access;
-    if (!data || words >= mCapacity)
+    if (!data || words >= mCapacity) {
         PlaceInitialData(state, data);
-    else if (AllocateSystemCopy(data, std::size_t(words) * sizeof(float)))
+    } else if (AllocateSystemCopy(data, std::size_t(words) * sizeof(float))) {
         PlaceInitialData(state, mSystemCopy);
+    }
 
     if (mSystemCopy || mDeviceBuffer || mPage) {
         State(EResourceState::Valid);
@@ -176,34 +188,40 @@ void VertexBuffer::Fill(const void* data, int words, EResourceUsage usage, EAcce
 }
 
 void VertexBuffer::MarkIfSmall() {
-    if (!mDeviceBuffer && mCapacity <= MinimumHardwareFloats())
+    if (!mDeviceBuffer && mCapacity <= MinimumHardwareFloats()) {
         AddResourceState(EResourceState::TooSmallForDevice);
+    }
 }
 
 VertexBuffer* VertexBuffer::Clone() {
     std::unique_ptr<VertexBuffer> clone(
         new VertexBuffer(this, Usage(), Access(), StateForClone(), VirtualDevice(), true));
     if (!clone || FoundNoRoom(*clone, StateForClone()) ||
-        (clone->mCapacity == 0 && mCapacity > 0 && BufferState() != EBufferState::Client))
+        (clone->mCapacity == 0 && mCapacity > 0 && BufferState() != EBufferState::Client)) {
         return nullptr;
-    if (auto* owner = static_cast<BufferCache*>(clone->Owner()))
+    }
+    if (auto* owner = static_cast<BufferCache*>(clone->Owner())) {
         owner->Add(clone.get());
+    }
     return clone.release();
 }
 
 void VertexBuffer::VertexFormat(AVertexFormat* format) {
-    if (!format || format == mFormat || format->Stride() <= 0)
+    if (!format || format == mFormat || format->Stride() <= 0) {
         return;
+    }
     mVertexCount = ElementCount() / format->Stride();
     mStride = format->Stride();
     mFormat = format;
-    if (mDeviceBuffer)
+    if (mDeviceBuffer) {
         mDeviceBuffer->NeedBinding(true);
+    }
 }
 
 void VertexBuffer::VertexCount(int count) {
-    if (count >= 0)
+    if (count >= 0) {
         mVertexCount = std::min(count, mCapacity / mStride);
+    }
 }
 
 int VertexBuffer::StreamIndex(EVertexFieldUsage usage) const {
@@ -211,11 +229,13 @@ int VertexBuffer::StreamIndex(EVertexFieldUsage usage) const {
 }
 
 void VertexBuffer::StartOffset(int stream, int offset) {
-    if (stream != 0 || offset < 0 || offset == mStartOffset)
+    if (stream != 0 || offset < 0 || offset == mStartOffset) {
         return;
+    }
     mStartOffset = offset;
-    if (mDeviceBuffer)
+    if (mDeviceBuffer) {
         mDeviceBuffer->NeedBinding(true);
+    }
 }
 
 float* VertexBuffer::Map(int stream, EAccessFlags access, unsigned offset, unsigned count,
@@ -224,8 +244,9 @@ float* VertexBuffer::Map(int stream, EAccessFlags access, unsigned offset, unsig
 }
 
 void VertexBuffer::UnMap(int stream, unsigned offset, unsigned count) {
-    if (stream == 0)
+    if (stream == 0) {
         UnMapImpl(offset, count);
+    }
 }
 
 bool VertexBuffer::Update(int stream, int offset, int count, const void* data, bool hint) {
@@ -233,24 +254,28 @@ bool VertexBuffer::Update(int stream, int offset, int count, const void* data, b
 }
 
 void VertexBuffer::SetClientData(AVertexFormat* format, int count, const void* data) {
-    if (!mDeviceBuffer || (data && (!format || count < 1)) || !SetLayout(format, count, 0))
+    if (!mDeviceBuffer || (data && (!format || count < 1)) || !SetLayout(format, count, 0)) {
         return;
+    }
     MarkUpdated();
     mDeviceBuffer->SetClientObject(data);
 }
 
 void VertexBuffer::ComputeBoundingBox(Box3& box) {
     box.Clear();
-    if (mVertexCount == 0 || StreamIndex(EVertexFieldUsage::Position) != 0)
+    if (mVertexCount == 0 || StreamIndex(EVertexFieldUsage::Position) != 0) {
         return;
+    }
     const MappedStream vertices(this);
     Box3 bounds; // A local, which the compiler knows that no vertex aliases.
     if (const auto positions = vertices.Field<const vec3<float>>(EVertexFieldUsage::Position)) {
-        for (const vec3<float>& position : positions)
+        for (const vec3<float>& position : positions) {
             bounds.Extend(position);
+        }
     } else {
-        for (const vec2<float>& position : vertices.Field<const vec2<float>>(EVertexFieldUsage::Position))
+        for (const vec2<float>& position : vertices.Field<const vec2<float>>(EVertexFieldUsage::Position)) {
             bounds.Extend(vec3<float>(position, 0));
+        }
     }
     box = bounds;
 }
@@ -264,8 +289,9 @@ void VertexBuffer::RefillDeviceBuffer(const void* data) {
 }
 
 bool VertexBuffer::Activate(ADrawContext& context) {
-    if (!ActivateDeviceBuffer(context))
+    if (!ActivateDeviceBuffer(context)) {
         return false;
+    }
     AVirtualDevice& device = DeviceOf(context);
     AVertexBuffer* const stream = this;
     device.SetVertexFormat(mFormat);
@@ -278,33 +304,38 @@ ReturnPtr<AVertexBuffer> VertexBuffer::ToDeviceBuffer(AVirtualDevice* device) {
 }
 
 IBaseRaster* VertexBuffer::AsTexture(int stream) {
-    if (stream != 0)
+    if (stream != 0) {
         return nullptr;
+    }
     if (!mTextureView) {
-        if (mStride > 4)
+        if (mStride > 4) {
             ObjModel::Error(L"can't activate format as texture");
+        }
         mTextureView.reset(new BufferToTexture(this, mVertexCount, mStride));
     }
     return mTextureView.get();
 }
 
 void* VertexBuffer::AsDeviceTexture(int stream) {
-    if (stream != 0)
+    if (stream != 0) {
         return nullptr;
+    }
     StampFrame();
     return mDeviceBuffer ? mDeviceBuffer->AsDeviceTexture(stream) : nullptr;
 }
 
 void* VertexBuffer::AsDeviceTarget(int stream) {
-    if (stream != 0)
+    if (stream != 0) {
         return nullptr;
+    }
     StampFrame();
     return mDeviceBuffer ? mDeviceBuffer->AsDeviceTarget(stream) : nullptr;
 }
 
 void VertexBuffer::PageFileHandle(int stream, PageHandle* page) {
-    if (stream == 0)
+    if (stream == 0) {
         mPage = page;
+    }
 }
 
 void VertexBuffer::InitializeDeviceBufferImp(AVirtualDevice*, AVertexFormat*, int, const void*,

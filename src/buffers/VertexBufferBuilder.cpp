@@ -2,15 +2,15 @@
 
 #include "vyr/buffers/VertexBufferBuilder.h"
 
-#include <algorithm>
-#include <climits>
-#include <cstring>
-
 #include "buffers/EditedBuffer.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/mesh/TransformHelper.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/caches/BufferCache.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
 
 namespace Vyr::Devices {
 namespace {
@@ -23,23 +23,26 @@ using Storage = std::unique_ptr<float, VyrDeleter>;
 /// Zeros, so that the fields that nobody sets are the same in every run. Null when out of memory.
 Storage AllocateWords(std::size_t words) {
     Storage storage(VyrAllocateArray<float>(std::max<std::size_t>(words, 1)));
-    if (storage)
+    if (storage) {
         std::fill_n(storage.get(), words, 0.0f);
-    else
+    } else {
         ObjModel::HandleOutOfMemory();
+    }
     return storage;
 }
 
 /// Copies `words` words of each of `count` vertices.
 void CopyStrided(float* to, int toStride, const float* from, int fromStride, int words, int count) {
-    if (count == 0)
+    if (count == 0) {
         return;
+    }
     if (words == toStride && words == fromStride) {
         std::memmove(to, from, std::size_t(words) * std::size_t(count) * sizeof(float));
         return;
     }
-    for (std::ptrdiff_t i = 0; i < count; ++i)
+    for (std::ptrdiff_t i = 0; i < count; ++i) {
         std::memcpy(to + i * toStride, from + i * fromStride, std::size_t(words) * sizeof(float));
+    }
 }
 
 bool LiesWithin(const VertexField& field, int stride) {
@@ -78,11 +81,13 @@ VertexBufferBuilder::Locator* VertexBufferBuilder::Locators::Find(EVertexFieldUs
 }
 
 VertexBufferBuilder::Layout::Layout(AVertexFormat* vertexFormat) : format(vertexFormat) {
-    if (!format || format->Stride() <= 0)
+    if (!format || format->Stride() <= 0) {
         return;
+    }
     streamCount = std::min(format->StreamCount(), kMaxStreams);
-    for (int stream = 0; stream < streamCount; ++stream)
+    for (int stream = 0; stream < streamCount; ++stream) {
         strides[stream] = format->Stride(stream);
+    }
     LocateFields();
 }
 
@@ -91,8 +96,9 @@ void VertexBufferBuilder::Layout::LocateFields() {
     for (const VertexField& field : format->Fields()) {
         const int stream = StreamOf(field, streamCount);
         Locator* locator = fields.Find(field.FieldUsage());
-        if (locator && stream >= 0 && stream < streamCount && LiesWithin(field, strides[stream]))
+        if (locator && stream >= 0 && stream < streamCount && LiesWithin(field, strides[stream])) {
             *locator = {stream, field.Offset(), field.SizeInWords()};
+        }
     }
 }
 
@@ -123,8 +129,9 @@ VertexBufferBuilder::VertexBufferBuilder(const VertexBufferBuilder& other) : Ver
 }
 
 VertexBufferBuilder& VertexBufferBuilder::operator=(const VertexBufferBuilder& other) {
-    if (this == &other)
+    if (this == &other) {
         return *this;
+    }
     mLayout = other.mLayout;
     mSavedLayout = other.mSavedLayout;
     mEdit = other.mEdit;
@@ -151,16 +158,19 @@ void VertexBufferBuilder::AllocateStorage(std::size_t words) {
 }
 
 void VertexBufferBuilder::SetVertexFormat(AVertexFormat* format) {
-    if (mEdit)
+    if (mEdit) {
         return;
+    }
     mLayout = Layout(format);
-    if (const int words = mLayout.VertexWords(); words > 0)
+    if (const int words = mLayout.VertexWords(); words > 0) {
         mLayout.PlaceStreams(mStorage.get(), int(std::min<std::size_t>(mStorageWords / words, INT_MAX)));
+    }
 }
 
 int VertexBufferBuilder::Stride(int stream) const {
-    if (stream == -1)
+    if (stream == -1) {
         return mLayout.format ? mLayout.format->Stride() : -1;
+    }
     return stream >= 0 && stream < mLayout.streamCount ? mLayout.strides[stream] : -1;
 }
 
@@ -169,30 +179,35 @@ void VertexBufferBuilder::Clear() {
 }
 
 bool VertexBufferBuilder::SetVertexCount(int count) {
-    if (count < 0 || count > mLayout.capacity)
+    if (count < 0 || count > mLayout.capacity) {
         return false;
+    }
     mLayout.count = count;
     return true;
 }
 
 void VertexBufferBuilder::CurrentVertex(int vertex) {
-    if (vertex >= 0 && vertex < mLayout.capacity)
+    if (vertex >= 0 && vertex < mLayout.capacity) {
         mLayout.current = vertex;
+    }
 }
 
 bool VertexBufferBuilder::SetVertexCapacity(int capacity) {
-    if (mEdit || capacity < 0 || mLayout.streamCount == 0)
+    if (mEdit || capacity < 0 || mLayout.streamCount == 0) {
         return false;
+    }
     const std::size_t words = std::size_t(capacity) * std::size_t(mLayout.VertexWords());
     Storage storage = AllocateWords(words);
-    if (!storage)
+    if (!storage) {
         return false;
+    }
 
     const auto previous = mLayout.streams;
     mLayout.count = std::min(mLayout.count, capacity);
     mLayout.PlaceStreams(storage.get(), capacity);
-    for (int stream = 0; stream < mLayout.streamCount && mLayout.count > 0; ++stream)
+    for (int stream = 0; stream < mLayout.streamCount && mLayout.count > 0; ++stream) {
         std::memcpy(mLayout.streams[stream], previous[stream], mLayout.Bytes(stream, mLayout.count));
+    }
     mStorage = std::move(storage);
     mStorageWords = words;
     return true;
@@ -200,8 +215,9 @@ bool VertexBufferBuilder::SetVertexCapacity(int capacity) {
 
 bool VertexBufferBuilder::Reserve(int first, int count) {
     const std::int64_t end = std::int64_t(first) + count;
-    if (first < 0 || count < 0 || end > INT_MAX)
+    if (first < 0 || count < 0 || end > INT_MAX) {
         return false;
+    }
     return end <= mLayout.capacity || SetVertexCapacity(int(std::min<std::int64_t>(end + end / 2, INT_MAX)));
 }
 
@@ -210,8 +226,9 @@ bool VertexBufferBuilder::CheckSize(int count) {
 }
 
 bool VertexBufferBuilder::CheckSet(int first, int count) {
-    if (!Reserve(first, count))
+    if (!Reserve(first, count)) {
         return false;
+    }
     mLayout.count = std::max(mLayout.count, first + count);
     return true;
 }
@@ -229,8 +246,9 @@ void VertexBufferBuilder::AddVertices(int count, const float* vertices) {
 }
 
 void VertexBufferBuilder::SetVertices(int first, int count, const float* vertices) {
-    if (mLayout.streamCount != 1 || !vertices || count < 1 || !CheckSet(first, count))
+    if (mLayout.streamCount != 1 || !vertices || count < 1 || !CheckSet(first, count)) {
         return;
+    }
     std::memmove(mLayout.Vertex(0, first), vertices, mLayout.Bytes(0, count));
     mLayout.current = first + count - 1;
 }
@@ -285,15 +303,17 @@ int VertexBufferBuilder::CopyFromBuffer(AVertexBuffer* buffer, int first, int co
     }
     const bool fieldsAgree = copy == ECopy::LeadingWords ? format->HasEnoughFields(mLayout.format)
                                                          : mLayout.format->HasEnoughFields(format);
-    if (!fieldsAgree || !CheckSize(count))
+    if (!fieldsAgree || !CheckSize(count)) {
         return -1;
+    }
 
     // The count rises only once every stream has been copied.
     const bool byField = copy == ECopy::MatchingFields && !mLayout.format->ValueEquals(format);
     for (int stream = 0; stream < mLayout.streamCount; ++stream) {
         const MappedStream source(buffer, stream);
-        if (!source || count > source.VertexCount() - first)
+        if (!source || count > source.VertexCount() - first) {
             return -1;
+        }
         if (byField) {
             CopyFields(stream, *format, source.Vertex(first), source.Stride(), count);
         } else {
@@ -302,9 +322,10 @@ int VertexBufferBuilder::CopyFromBuffer(AVertexBuffer* buffer, int first, int co
                         std::min(stride, source.Stride()), count);
         }
     }
-    if (matrix)
+    if (matrix) {
         Utilities::TransformHelper::TransformBuffer(mLayout.streams.data(), mLayout.format, mLayout.count,
                                                     count, matrix);
+    }
     Appended(count);
     return mLayout.count - 1;
 }
@@ -327,8 +348,9 @@ void VertexBufferBuilder::CopyFields(int stream, const AVertexFormat& format, co
 void VertexBufferBuilder::EditBuffer(EAccessFlags access, AVertexBuffer* buffer) {
     const AutoPtr<AVertexBuffer> keep = buffer; // It may be the one whose edit ends here.
     const AutoPtr<AVertexBuffer> previous = EndEdit();
-    if (!buffer)
+    if (!buffer) {
         return;
+    }
     mEdit = std::make_shared<Edit>(buffer, access);
     mSavedLayout = std::exchange(mLayout, Layout(buffer->VertexFormat()));
 
@@ -339,8 +361,9 @@ void VertexBufferBuilder::EditBuffer(EAccessFlags access, AVertexBuffer* buffer)
         mLayout.strides[stream] = mapped.Stride();
         capacity = mapped ? std::min(capacity, buffer->CapacityInFloats(stream) / mapped.Stride()) : 0;
     }
-    if (mLayout.format)
+    if (mLayout.format) {
         mLayout.LocateFields();
+    }
     mLayout.capacity = capacity;
     mLayout.count = mEdit->initialCount = std::min(buffer->VertexCount(), capacity);
 }
@@ -350,11 +373,13 @@ AVertexBuffer* VertexBufferBuilder::EditBuffer() const {
 }
 
 AVertexBuffer* VertexBufferBuilder::EndEdit() {
-    if (!mEdit)
+    if (!mEdit) {
         return nullptr;
+    }
     AutoPtr<AVertexBuffer> buffer = mEdit->buffer;
-    if (mLayout.count != mEdit->initialCount)
+    if (mLayout.count != mEdit->initialCount) {
         buffer->VertexCount(mLayout.count);
+    }
     mEdit.reset();
     mLayout = std::exchange(mSavedLayout, {});
     return HandBack(std::move(buffer));
@@ -363,8 +388,9 @@ AVertexBuffer* VertexBufferBuilder::EndEdit() {
 AVertexBuffer* VertexBufferBuilder::ToVertexBuffer(AVirtualDevice* device, EResourceUsage usage,
                                                    EAccessFlags access, EBufferState state, bool dualBuffer) {
     BufferCache* cache = BufferCache::Of(device);
-    if (!cache)
+    if (!cache) {
         return nullptr;
+    }
     return cache->Acquire(mLayout.format, mLayout.count, usage, access, state, mLayout.streams.data(),
                           dualBuffer);
 }

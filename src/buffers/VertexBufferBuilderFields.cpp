@@ -1,12 +1,12 @@
 // The builder's access to single fields of its vertices.
 
+#include "vyr/buffers/VertexBufferBuilder.h"
+#include "vyr/objects/math/Box.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
-
-#include "vyr/buffers/VertexBufferBuilder.h"
-#include "vyr/objects/math/Box.h"
 
 namespace Vyr::Devices {
 namespace {
@@ -63,8 +63,9 @@ T ElementOrZero(const T* array, int index) {
 
 /// The field of vertex `first`; null when there is no such field, or no room for `count` vertices.
 float* VertexBufferBuilder::Address(const Locator& field, int first, int count) const {
-    if (field.words == 0 || first < 0 || count < 1 || count > mLayout.capacity - first)
+    if (field.words == 0 || first < 0 || count < 1 || count > mLayout.capacity - first) {
         return nullptr;
+    }
     return mLayout.Vertex(field.stream, first) + field.offset;
 }
 
@@ -74,37 +75,42 @@ template <class T>
 T VertexBufferBuilder::Read(const Locator& field) const {
     std::array<float, kWords<T>> value;
     value.fill(kAbsent);
-    if (const float* words = Address(field, mLayout.current))
+    if (const float* words = Address(field, mLayout.current)) {
         std::copy_n(words, std::min(field.words, kWords<T>), value.begin());
+    }
     return std::bit_cast<T>(value);
 }
 
 template <class T>
 void VertexBufferBuilder::Write(const Locator& field, int first, int count, const T* values) {
     float* words = values ? Address(field, first, count) : nullptr;
-    if (!words)
+    if (!words) {
         return;
+    }
     const std::ptrdiff_t stride = mLayout.strides[field.stream];
     for (int i = 0; i < count; ++i) {
-        if (field.words >= kWords<T>)
+        if (field.words >= kWords<T>) {
             std::memcpy(words + i * stride, values + i, sizeof(T));
-        else if (field.words > 0)
+        } else if (field.words > 0) {
             std::memcpy(words + i * stride, values + i, std::size_t(field.words) * sizeof(float));
+        }
     }
 }
 
 template <class T>
 void VertexBufferBuilder::WriteGrowing(const Locator& field, int first, int count, const T* values) {
-    if (field.words > 0 && values && count > 0 && CheckSet(first, count))
+    if (field.words > 0 && values && count > 0 && CheckSet(first, count)) {
         Write(field, first, count, values);
+    }
 }
 
 // Appending
 
 template <class PositionAt>
 void VertexBufferBuilder::AppendPositions(int count, PositionAt positionAt) {
-    if (!CheckSize(count) || mLayout.fields.position.words == 0)
+    if (!CheckSize(count) || mLayout.fields.position.words == 0) {
         return;
+    }
     for (int i = 0; i < count; ++i) {
         const Float3 position(positionAt(std::ptrdiff_t(i)));
         Write(mLayout.fields.position, mLayout.count + i, 1, &position);
@@ -117,30 +123,35 @@ void VertexBufferBuilder::AddPosition(const Float3& position) {
 }
 
 void VertexBufferBuilder::AddPositions(int count, const float* xyz) {
-    if (xyz)
+    if (xyz) {
         AppendPositions(count, [&](std::ptrdiff_t i) { return Float3::Load(xyz + 3 * i); });
+    }
 }
 
 void VertexBufferBuilder::AddPositions(int count, const double* xyz) {
-    if (xyz)
+    if (xyz) {
         AppendPositions(count, [&](std::ptrdiff_t i) { return vec3<double>::Load(xyz + 3 * i); });
+    }
 }
 
 void VertexBufferBuilder::AddPositions(int count, const Float3* positions) {
-    if (positions)
+    if (positions) {
         AppendPositions(count, [&](std::ptrdiff_t i) { return positions[i]; });
+    }
 }
 
 void VertexBufferBuilder::AddPositions(int count, const vec3<double>* positions) {
-    if (positions)
+    if (positions) {
         AppendPositions(count, [&](std::ptrdiff_t i) { return positions[i]; });
+    }
 }
 
 void VertexBufferBuilder::AddVertex(const Float3& position, const Float3& normal, const Float3& tangent,
                                     const Float3& bitangent, const Float4& color, const Float2& uv0,
                                     const Float2& uv1, const Float2& uv2, const Float2& uv3) {
-    if (!CheckSize(1))
+    if (!CheckSize(1)) {
         return;
+    }
     Appended(1);
     Position(position);
     Normal(normal);
@@ -155,8 +166,9 @@ void VertexBufferBuilder::AddVertex(const Float3& position, const Float3& normal
 
 void VertexBufferBuilder::AddVertex(const Float3& position, const Float3& normal, const Float4& color,
                                     const Float2& uv0) {
-    if (!CheckSize(1))
+    if (!CheckSize(1)) {
         return;
+    }
     AddVertex(position, normal, {}, {}, color, uv0, {}, {}, {});
     DrawOrderZ(1);
     ObjectID(0);
@@ -166,8 +178,9 @@ void VertexBufferBuilder::AddVertices(int count, const Float3* positions, const 
                                       const Float3* tangents, const Float3* bitangents, const Float4* colors,
                                       const Float2* uv0, const Float2* uv1, const Float2* uv2,
                                       const Float2* uv3) {
-    if (!CheckSize(count))
+    if (!CheckSize(count)) {
         return;
+    }
     for (int i = 0; i < count; ++i) {
         AddVertex(ElementOrZero(positions, i), ElementOrZero(normals, i), ElementOrZero(tangents, i),
                   ElementOrZero(bitangents, i), ElementOrZero(colors, i), ElementOrZero(uv0, i),
@@ -254,13 +267,15 @@ void VertexBufferBuilder::Color(const Float4& color) {
 }
 
 void VertexBufferBuilder::SetColors(int first, int count, const std::uint32_t* packed) {
-    if (mLayout.fields.color.words > 0 && packed && count > 0 && CheckSet(first, count))
+    if (mLayout.fields.color.words > 0 && packed && count > 0 && CheckSet(first, count)) {
         WriteColors(first, count, packed);
+    }
 }
 
 void VertexBufferBuilder::SetColors(int first, int count, const Float4* colors) {
-    if (mLayout.fields.color.words > 0 && colors && count > 0 && CheckSet(first, count))
+    if (mLayout.fields.color.words > 0 && colors && count > 0 && CheckSet(first, count)) {
         WriteColors(first, count, colors);
+    }
 }
 
 Float4 VertexBufferBuilder::Color() const {
@@ -285,8 +300,9 @@ std::uint32_t VertexBufferBuilder::ColorAsDWORD() const {
 
 void VertexBufferBuilder::ComputeBoundingBox(Box3& box, int first, int last) const {
     const Locator& field = mLayout.fields.position;
-    if (first < 0 || last >= mLayout.count || field.words == 0)
+    if (first < 0 || last >= mLayout.count || field.words == 0) {
         return;
+    }
     for (int vertex = first; vertex <= last; ++vertex) {
         Float3 position;
         std::copy_n(Address(field, vertex), std::min(field.words, kWords<Float3>), position.Data());

@@ -1,7 +1,5 @@
 #include "vyr/buffers/VertexBufferSet.h"
 
-#include <algorithm>
-
 #include "buffers/DeviceOfContext.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/foundation/Ranges.h"
@@ -9,6 +7,8 @@
 #include "vyr/objects/math/Box.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
+
+#include <algorithm>
 
 namespace Vyr::Devices {
 namespace {
@@ -35,10 +35,12 @@ VertexBufferSet::VertexBufferSet(AVirtualDevice* device, AVertexFormat* format, 
 VertexBufferSet::VertexBufferSet(AVirtualDevice* device, AVertexFormat* format, int count,
                                  AVertexBuffer* const* buffers)
     : VertexBufferSet(device, format, count) {
-    if (!buffers || count < 1)
+    if (!buffers || count < 1) {
         return;
-    for (AVertexBuffer* buffer : std::span(buffers, count))
+    }
+    for (AVertexBuffer* buffer : std::span(buffers, count)) {
         Add(buffer);
+    }
     if (buffers[0]) {
         mUsage = buffers[0]->Usage();
         mAccess = buffers[0]->Access();
@@ -63,8 +65,9 @@ VertexBufferSet* VertexBufferSet::Clone() {
 // Members and tags
 
 void VertexBufferSet::Add(AVertexBuffer* buffer, UString* tag) {
-    if (buffer && mTags.Add(tag) && !mMembers.Add(buffer))
+    if (buffer && mTags.Add(tag) && !mMembers.Add(buffer)) {
         mTags.SetCount(mMembers.Count());
+    }
 }
 
 void VertexBufferSet::Remove(AVertexBuffer* buffer) {
@@ -75,8 +78,9 @@ void VertexBufferSet::Remove(AVertexBuffer* buffer) {
 }
 
 void VertexBufferSet::SetBuffer(int index, AVertexBuffer* buffer) {
-    if (InRange(index))
+    if (InRange(index)) {
         mMembers.SetAt(index, buffer);
+    }
 }
 
 void VertexBufferSet::Set(int index, UString* tag, AVertexBuffer* buffer) {
@@ -94,8 +98,9 @@ UString* VertexBufferSet::Tag(int index) const {
 }
 
 void VertexBufferSet::SetTag(int index, UString* tag) {
-    if (InRange(index))
+    if (InRange(index)) {
         mTags[index] = tag;
+    }
 }
 
 int VertexBufferSet::IndexOf(UString* tag) const {
@@ -121,19 +126,22 @@ int VertexBufferSet::StreamIndex(EVertexFieldUsage usage) const {
 
 int VertexBufferSet::StartOffset(int stream) const {
     const AVertexBuffer* member = Member(stream);
-    if (!member || stream >= kMaxStartOffsets)
+    if (!member || stream >= kMaxStartOffsets) {
         return -1;
+    }
     return mIsSingleBuffer ? int(mStartOffsets[stream]) : member->StartOffset(0);
 }
 
 void VertexBufferSet::StartOffset(int stream, int offset) {
     AVertexBuffer* member = Member(stream);
-    if (!member || stream >= kMaxStartOffsets)
+    if (!member || stream >= kMaxStartOffsets) {
         return;
-    if (mIsSingleBuffer)
+    }
+    if (mIsSingleBuffer) {
         mStartOffsets[stream] = unsigned(offset);
-    else
+    } else {
         member->StartOffset(0, offset);
+    }
 }
 
 int VertexBufferSet::CapacityInFloats(int stream) const {
@@ -162,8 +170,9 @@ float* VertexBufferSet::Map(int stream, EAccessFlags access, unsigned offset, un
 }
 
 void VertexBufferSet::UnMap(int stream, unsigned offset, unsigned count) {
-    if (AVertexBuffer* member = Member(stream))
+    if (AVertexBuffer* member = Member(stream)) {
         member->UnMap(0, count ? offset + MapOffset(stream) : 0, count);
+    }
 }
 
 bool VertexBufferSet::Update(int stream, int offset, int count, const void* data, bool hint) {
@@ -197,20 +206,23 @@ PageHandle* VertexBufferSet::PageFileHandle(int stream) const {
 }
 
 void VertexBufferSet::PageFileHandle(int stream, PageHandle* page) {
-    if (AVertexBuffer* member = Member(stream))
+    if (AVertexBuffer* member = Member(stream)) {
         member->PageFileHandle(0, page);
+    }
 }
 
 ADeviceBuffer* VertexBufferSet::DeviceBuffer() const {
-    if (StreamCount() == 1 && Member(0))
+    if (StreamCount() == 1 && Member(0)) {
         return Member(0)->DeviceBuffer();
+    }
     ObjModel::Error(L"no device buffer in a set");
     return nullptr;
 }
 
 void* VertexBufferSet::DeviceObject() const {
-    if (StreamCount() == 1 && Member(0))
+    if (StreamCount() == 1 && Member(0)) {
         return Member(0)->DeviceObject();
+    }
     ObjModel::Error(L"no device object in a set");
     return nullptr;
 }
@@ -219,14 +231,16 @@ void* VertexBufferSet::DeviceObject() const {
 
 int VertexBufferSet::VertexCount() const {
     int count = 0;
-    for (const AVertexBuffer* member : NonNull(mMembers))
+    for (const AVertexBuffer* member : NonNull(mMembers)) {
         count = std::max(count, member->VertexCount());
+    }
     return count;
 }
 
 void VertexBufferSet::VertexCount(int count) {
-    for (AVertexBuffer* member : NonNull(mMembers))
+    for (AVertexBuffer* member : NonNull(mMembers)) {
         member->VertexCount(count);
+    }
 }
 
 int VertexBufferSet::ElementCount() const {
@@ -236,15 +250,17 @@ int VertexBufferSet::ElementCount() const {
 
 unsigned VertexBufferSet::BufferUpdateTimeStamp() const {
     unsigned stamp = 0;
-    for (const AVertexBuffer* member : NonNull(mMembers))
+    for (const AVertexBuffer* member : NonNull(mMembers)) {
         stamp = std::max(stamp, member->BufferUpdateTimeStamp());
+    }
     return stamp;
 }
 
 std::uint64_t VertexBufferSet::SizeInMemory(EMemoryScope scope) const {
     std::uint64_t size = 0;
-    for (const AVertexBuffer* member : NonNull(mMembers))
+    for (const AVertexBuffer* member : NonNull(mMembers)) {
         size += member->SizeInMemory(scope);
+    }
     return size;
 }
 
@@ -260,18 +276,21 @@ void VertexBufferSet::ComputeBoundingBox(Box3& box) {
 }
 
 bool VertexBufferSet::Activate(ADrawContext& context) {
-    if (!mFormat)
+    if (!mFormat) {
         return false;
+    }
     bool allOnDevice = true;
     for (AVertexBuffer* member : NonNull(mMembers)) {
         member->FrameStamp(Sys::FrameStamp());
-        if (ADeviceBuffer* buffer = member->TransferToHWMemory() ? member->DeviceBuffer() : nullptr)
+        if (ADeviceBuffer* buffer = member->TransferToHWMemory() ? member->DeviceBuffer() : nullptr) {
             buffer->Activate(context);
-        else
+        } else {
             allOnDevice = false;
+        }
     }
-    if (!allOnDevice)
+    if (!allOnDevice) {
         return false;
+    }
 
     AVirtualDevice& device = DeviceOf(context);
     device.SetVertexFormat(mFormat);
@@ -283,8 +302,9 @@ ReturnPtr<AVertexBuffer> VertexBufferSet::ToDeviceBuffer(AVirtualDevice* device)
     for (int stream = 0; stream < StreamCount(); ++stream) {
         AVertexBuffer* member = Member(stream);
         const ReturnPtr<AVertexBuffer> moved = member ? member->ToDeviceBuffer(device) : nullptr;
-        if (moved && moved != member)
+        if (moved && moved != member) {
             SetBuffer(stream, moved);
+        }
     }
     return this;
 }
@@ -295,8 +315,9 @@ EBufferState VertexBufferSet::BufferState() const {
 }
 
 void VertexBufferSet::BufferState(EBufferState bits) {
-    for (AVertexBuffer* member : NonNull(mMembers))
+    for (AVertexBuffer* member : NonNull(mMembers)) {
         member->BufferState(bits);
+    }
 }
 
 EResourceState VertexBufferSet::State() const {
@@ -305,8 +326,9 @@ EResourceState VertexBufferSet::State() const {
 }
 
 void VertexBufferSet::State(EResourceState state) {
-    for (AVertexBuffer* member : NonNull(mMembers))
+    for (AVertexBuffer* member : NonNull(mMembers)) {
         member->State(state);
+    }
 }
 
 bool VertexBufferSet::IsHwBuffer() const {

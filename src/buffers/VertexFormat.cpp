@@ -1,10 +1,5 @@
 #include "vyr/buffers/VertexFormat.h"
 
-#include <algorithm>
-#include <numeric>
-#include <string_view>
-#include <utility>
-
 #include "buffers/DeviceOfContext.h"
 #include "vyr/objects/KString.h"
 #include "vyr/objects/ObjModel.h"
@@ -13,6 +8,11 @@
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/FormatCache.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+#include <utility>
 
 namespace Vyr::Devices {
 namespace {
@@ -73,8 +73,9 @@ constexpr auto kStandardFields = [] {
     };
     std::array<StandardField, std::size(kUnnumbered) + kMaxUsageSets> fields{};
     auto next = std::ranges::copy(kUnnumbered, fields.begin()).out;
-    for (int set = 0; set < kMaxUsageSets; ++set)
+    for (int set = 0; set < kMaxUsageSets; ++set) {
         *next++ = {TexCoordBit(set), TexCoordUsage(set), EType::Float2};
+    }
     return fields;
 }();
 
@@ -107,23 +108,28 @@ VertexField* VertexField::Clone() const {
 
 int AVertexFormat::Stride(int stream) const {
     const int streamCount = StreamCount();
-    if (stream < 0 || stream >= streamCount)
+    if (stream < 0 || stream >= streamCount) {
         return -1;
-    if (streamCount == 1)
+    }
+    if (streamCount == 1) {
         return mStride;
+    }
     int stride = 0;
-    for (const VertexField& field : Fields())
+    for (const VertexField& field : Fields()) {
         stride += field.StreamIndex() == stream ? field.SizeInWords() : 0;
+    }
     return stride;
 }
 
 bool AVertexFormat::OverrideColorFormat(EVertexFormat color) {
-    if (color != EVertexFormat::PackedColor && color != EVertexFormat::FloatColor)
+    if (color != EVertexFormat::PackedColor && color != EVertexFormat::FloatColor) {
         return false;
+    }
     const EVertexFormat other = color ^ (EVertexFormat::PackedColor | EVertexFormat::FloatColor);
     const EVertexFormat bits = FormatBits();
-    if (!HasAny(bits, other))
+    if (!HasAny(bits, other)) {
         return false;
+    }
     SetFormatBits((bits & ~other) | color);
     return true;
 }
@@ -170,8 +176,9 @@ VertexFormat* VertexFormat::Clone() const {
 
 EVertexFormat VertexFormat::GetFormatBitsByUsage(EUsage usage, EType type) {
     const EUsage base = BaseUsage(usage);
-    if (base == EUsage::TexCoord || base == EUsage::PointSize)
+    if (base == EUsage::TexCoord || base == EUsage::PointSize) {
         return TexCoordBit(UsageSet(usage));
+    }
     const auto bit = EVertexFormat(1u << (ToBits(base) % 32));
     return bit == EVertexFormat::PackedColor && type == EType::Float4 ? EVertexFormat::FloatColor : bit;
 }
@@ -190,8 +197,9 @@ EVertexFormat VertexFormat::FormatBits(bool withNonStandard) const {
             const EVertexFormat bit = GetFormatBitsByUsage(field.FieldUsage(), field.FieldType());
             (IsDefaultFieldType(field) ? standard : nonStandard) |= bit;
         }
-        if (nonStandard != EVertexFormat::None)
+        if (nonStandard != EVertexFormat::None) {
             standard |= EVertexFormat::NonStandard;
+        }
         // A format with no standard field comes here each time, and may be shared between threads.
         if (standard != mFormatBits || nonStandard != mNonStandardBits) {
             mFormatBits = standard;
@@ -210,8 +218,9 @@ void VertexFormat::SetFormatBits(EVertexFormat bits) {
     ClearFields();
     for (const StandardField& field : kStandardFields) {
         // The device may lack a texture-coordinate set; the bits are then computed from what there is.
-        if (HasAny(bits, field.bit) && AddField({field.usage, field.type, std::max(mStride, 0)}) < 0)
+        if (HasAny(bits, field.bit) && AddField({field.usage, field.type, std::max(mStride, 0)}) < 0) {
             return;
+        }
     }
     mFormatBits = bits;
     mSortState = std::int8_t(EVtxFieldSupport::Full);
@@ -221,14 +230,16 @@ bool VertexFormat::HasStandardLayout(const AVertexFormat& format, EVertexFormat 
     int count = 0;
     int offset = 0;
     for (const StandardField& standard : kStandardFields) {
-        if (!HasAny(bits, standard.bit))
+        if (!HasAny(bits, standard.bit)) {
             continue;
+        }
         const auto isInPlace = [&](const VertexField& field) {
             return field.FieldUsage() == standard.usage && field.FieldType() == standard.type &&
                    field.Offset() == offset && field.StreamIndex() == 0 && field.InstanceCount() == 0;
         };
-        if (FindField(format, isInPlace) < 0)
+        if (FindField(format, isInPlace) < 0) {
             return false;
+        }
         ++count;
         offset += SizeInWords(standard.type);
     }
@@ -244,12 +255,14 @@ bool VertexFormat::DeviceHasTexCoordSet(int set) const {
 
 int VertexFormat::AddField(const VertexField& field) {
     if (BaseUsage(field.FieldUsage()) == EUsage::TexCoord &&
-        !DeviceHasTexCoordSet(UsageSet(field.FieldUsage())))
+        !DeviceHasTexCoordSet(UsageSet(field.FieldUsage()))) {
         return -1;
+    }
     DisposeResource();
     mFormatBits = EVertexFormat::NonStandard;
-    if (mFieldCount == kMaxFields)
+    if (mFieldCount == kMaxFields) {
         return -1;
+    }
 
     mFields[mFieldCount++] = field;
     mStride = int(SizeInMemory(EMemoryScope::All) / sizeof(float));
@@ -265,8 +278,9 @@ void VertexFormat::ClearFields() {
 }
 
 int VertexFormat::StreamCount() const {
-    if (mFieldCount == 0)
+    if (mFieldCount == 0) {
         return 0;
+    }
     const auto fields = Fields();
     const auto [lowest, highest] =
         std::ranges::minmax_element(fields, {}, [](const VertexField& field) { return field.StreamIndex(); });
@@ -282,8 +296,9 @@ void VertexFormat::SetStdOffsets() {
 }
 
 void VertexFormat::ToSingleStream() {
-    for (VertexField& field : Fields())
+    for (VertexField& field : Fields()) {
         field.StreamIndex(0);
+    }
     SetStdOffsets();
 }
 
@@ -311,8 +326,9 @@ VertexFormat::FieldOrder VertexFormat::SortByUsageByIndex(std::span<const Vertex
         return std::pair(field.StreamIndex(), rank);
     };
     const auto less = [&](const VertexField& a, const VertexField& b) {
-        if (const auto order = key(a) <=> key(b); order != 0)
+        if (const auto order = key(a) <=> key(b); order != 0) {
             return order < 0;
+        }
         return a.UsageName() == b.UsageName() ? NameIsLess(a.FieldName(), b.FieldName())
                                               : NameIsLess(a.UsageName(), b.UsageName());
     };
@@ -321,39 +337,45 @@ VertexFormat::FieldOrder VertexFormat::SortByUsageByIndex(std::span<const Vertex
     std::iota(order.begin(), order.end(), 0);
     const int count = int(fields.size());
     int gap = 1;
-    while (gap <= count)
+    while (gap <= count) {
         gap = 3 * gap + 1;
+    }
     while ((gap /= 3) > 0) {
         for (int next = gap; next < count; ++next) {
-            for (int i = next; i >= gap && less(fields[order[i]], fields[order[i - gap]]); i -= gap)
+            for (int i = next; i >= gap && less(fields[order[i]], fields[order[i - gap]]); i -= gap) {
                 std::swap(order[i], order[i - gap]);
+            }
         }
     }
     return order;
 }
 
 void VertexFormat::SortFields(EVtxFieldSupport support) {
-    if (mSortState == std::int8_t(support))
+    if (mSortState == std::int8_t(support)) {
         return;
+    }
     // Follows each cycle of the permutation, marking a slot as done by pointing it at itself.
     FieldOrder source = SortByUsageByIndex(Fields(), support);
     for (int start = 0; start < mFieldCount; ++start) {
         int slot = start;
-        for (; source[slot] != start; slot = std::exchange(source[slot], slot))
+        for (; source[slot] != start; slot = std::exchange(source[slot], slot)) {
             std::swap(mFields[slot], mFields[source[slot]]);
+        }
         source[slot] = std::uint8_t(slot);
     }
     mSortState = std::int8_t(support);
 }
 
 void VertexFormat::SortFields(bool multiStream, EVtxFieldSupport support) {
-    if (mSortState == std::int8_t(support))
+    if (mSortState == std::int8_t(support)) {
         return;
+    }
     SortFields(support);
-    if (multiStream)
+    if (multiStream) {
         ToMultiStream();
-    else
+    } else {
         ToSingleStream();
+    }
 }
 
 bool VertexFormat::CheckFieldOrder(EVtxFieldSupport support) const {
@@ -364,8 +386,9 @@ bool VertexFormat::CheckFieldOrder(EVtxFieldSupport support) const {
     for (int i = 0; i + 1 < mFieldCount; ++i) {
         const VertexField& field = mFields[i];
         const VertexField& next = mFields[i + 1];
-        if (next.StreamIndex() < field.StreamIndex())
+        if (next.StreamIndex() < field.StreamIndex()) {
             return fail(L"bad stream index sort");
+        }
         if (next.StreamIndex() == field.StreamIndex() &&
             SupportedUsageOrder(next.FieldUsage(), support) <
                 SupportedUsageOrder(field.FieldUsage(), support)) {
@@ -387,8 +410,9 @@ bool VertexFormat::CheckFieldOrder(EVtxFieldSupport support) const {
 EUsage VertexFormat::GetStandardUsageByName(UString* name, EVtxFieldSupport support) {
     for (const UsageInfo& info : kUsages) {
         if (info.support <= support && !info.standardName.empty() &&
-            EqualsNoCase(ViewOf(name), info.standardName))
+            EqualsNoCase(ViewOf(name), info.standardName)) {
             return info.usage;
+        }
     }
     return EUsage::Named;
 }
@@ -396,8 +420,9 @@ EUsage VertexFormat::GetStandardUsageByName(UString* name, EVtxFieldSupport supp
 short VertexFormat::NextUsageIndex(int fieldCount, EUsage usage) const {
     int next = 0;
     for (const VertexField& field : Fields().first(std::clamp(fieldCount, 0, mFieldCount))) {
-        if (BaseUsage(field.FieldUsage()) == usage)
+        if (BaseUsage(field.FieldUsage()) == usage) {
             next = std::max(next, field.UsageIndex() + 1);
+        }
     }
     return short(next);
 }
@@ -406,8 +431,9 @@ bool VertexFormat::ResolveNamedFields(bool multiStream, EVtxFieldSupport support
     SortFields(multiStream, support);
     for (int i = 0; i < mFieldCount; ++i) {
         VertexField& field = mFields[i];
-        if (!field.UsageName() && SupportedUsageOrder(field.FieldUsage(), support) >= 0)
+        if (!field.UsageName() && SupportedUsageOrder(field.FieldUsage(), support) >= 0) {
             continue;
+        }
         const EUsage standard = GetStandardUsageByName(field.UsageName(), support);
         const EUsage usage = standard == EUsage::Named ? EUsage::TexCoord : standard;
         field.FieldUsage(usage);
@@ -416,12 +442,14 @@ bool VertexFormat::ResolveNamedFields(bool multiStream, EVtxFieldSupport support
     }
 
     for (VertexField& field : Fields()) {
-        if (BaseUsage(field.FieldUsage()) != EUsage::TexCoord)
+        if (BaseUsage(field.FieldUsage()) != EUsage::TexCoord) {
             continue;
-        if (field.UsageIndex() >= 0 && field.UsageIndex() < kMaxUsageSets)
+        }
+        if (field.UsageIndex() >= 0 && field.UsageIndex() < kMaxUsageSets) {
             field.FieldUsage(TexCoordUsage(field.UsageIndex()));
-        else
+        } else {
             ObjModel::Error(L"Too many texture interpolants used.");
+        }
     }
 
     mSortState = kUnsorted;
@@ -436,11 +464,13 @@ bool VertexFormat::HasNamedFields() const {
 UString* VertexFormat::GetUsageName(EUsage usage) const {
     static const auto names = [] {
         std::array<std::array<UString*, kMaxUsageSets>, std::size(kUsages)> table{};
-        for (std::size_t i = 0; i < table.size(); ++i)
+        for (std::size_t i = 0; i < table.size(); ++i) {
             table[i][0] = Intern(kUsages[i].semantic);
+        }
         const UsageInfo* texCoord = InfoOf(EUsage::TexCoord);
-        for (int set = 0; set < kMaxUsageSets; ++set)
+        for (int set = 0; set < kMaxUsageSets; ++set) {
             table[texCoord - kUsages][set] = Intern((KString(texCoord->semantic) + set).View());
+        }
         return table;
     }();
     const UsageInfo* info = InfoOf(usage);
@@ -450,12 +480,14 @@ UString* VertexFormat::GetUsageName(EUsage usage) const {
 // Lookups
 
 int VertexFormat::IndexOf(UString* usageName) const {
-    if (!usageName)
+    if (!usageName) {
         return -1;
+    }
     const int named =
         FindField(*this, [&](const VertexField& field) { return field.UsageName() == usageName; });
-    if (named >= 0)
+    if (named >= 0) {
         return named;
+    }
     const EUsage usage = GetStandardUsageByName(usageName, EVtxFieldSupport::Full);
     return usage != EUsage::Named ? IndexOf(usage) : -1;
 }
@@ -494,8 +526,9 @@ VertexFormat::FieldOrder VertexFormat::SortForComparison(const AVertexFormat& fo
 }
 
 bool VertexFormat::ValueEquals(const AVertexFormat* other) const {
-    if (other == this)
+    if (other == this) {
         return true;
+    }
     if (!other || mFieldCount != other->FieldCount() || StreamCount() != other->StreamCount() ||
         FormatBits() != other->FormatBits()) {
         return false;
@@ -503,22 +536,26 @@ bool VertexFormat::ValueEquals(const AVertexFormat* other) const {
     const FieldOrder mine = SortForComparison(*this);
     const FieldOrder theirs = SortForComparison(*other);
     for (int i = 0; i < mFieldCount; ++i) {
-        if (!mFields[mine[i]].ValueEquals(&other->Field(theirs[i])))
+        if (!mFields[mine[i]].ValueEquals(&other->Field(theirs[i]))) {
             return false;
+        }
     }
     return true;
 }
 
 bool VertexFormat::HasEnoughFields(const AVertexFormat* other) const {
-    if (other == this)
+    if (other == this) {
         return true;
-    if (!other || mFieldCount < other->FieldCount() || StreamCount() < other->StreamCount())
+    }
+    if (!other || mFieldCount < other->FieldCount() || StreamCount() < other->StreamCount()) {
         return false;
+    }
     const FieldOrder mine = SortForComparison(*this);
     const FieldOrder theirs = SortForComparison(*other);
     int matched = 0;
-    for (int i = 0; i < mFieldCount && matched < other->FieldCount(); ++i)
+    for (int i = 0; i < mFieldCount && matched < other->FieldCount(); ++i) {
         matched += mFields[mine[i]].ValueConforms(&other->Field(theirs[matched]));
+    }
     return matched == other->FieldCount();
 }
 
@@ -530,8 +567,9 @@ void VertexFormat::Activate(ADrawContext* context) {
 
 void VertexFormat::DeviceObject(DeviceObjectWrapper* wrapper) {
     if (DeviceObjectWrapper* previous = std::exchange(mDeviceObject, wrapper);
-        previous && previous != wrapper)
+        previous && previous != wrapper) {
         previous->Release();
+    }
 }
 
 void* VertexFormat::DeviceObject() const {
@@ -539,11 +577,13 @@ void* VertexFormat::DeviceObject() const {
 }
 
 std::uint64_t VertexFormat::SizeInMemory(EMemoryScope scope) const {
-    if (scope != EMemoryScope::All && scope != EMemoryScope::System)
+    if (scope != EMemoryScope::All && scope != EMemoryScope::System) {
         return 0;
+    }
     std::uint64_t bytes = 0;
-    for (const VertexField& field : Fields())
+    for (const VertexField& field : Fields()) {
         bytes += std::uint64_t(field.SizeInMemory());
+    }
     return bytes;
 }
 

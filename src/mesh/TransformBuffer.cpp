@@ -1,5 +1,9 @@
 // Transforms whole ranges of vertices in place, in parallel.
 
+#include "vyr/buffers/VertexFormat.h"
+#include "vyr/mesh/TransformHelper.h"
+#include "vyr/objects/math/DevMatrix.h"
+
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 
@@ -7,10 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-
-#include "vyr/buffers/VertexFormat.h"
-#include "vyr/mesh/TransformHelper.h"
-#include "vyr/objects/math/DevMatrix.h"
 
 namespace Vyr::Utilities {
 namespace {
@@ -64,8 +64,9 @@ void RunTask(float* field, int stride, int count, const VectorizedMatrix& shared
     for (std::ptrdiff_t i = 0; i < count; ++i) {
         float* v = field + i * stride;
         const Lanes result = task({v[0], kComponents > 1 ? v[1] : 0, kComponents > 2 ? v[2] : 0}, matrix);
-        for (int component = 0; component < kComponents; ++component)
+        for (int component = 0; component < kComponents; ++component) {
             v[component] = result[component];
+        }
     }
 }
 
@@ -76,8 +77,9 @@ Loop LoopOf(int components) {
 
 /// Null for a field that the matrix leaves alone.
 Loop LoopFor(EVertexFieldUsage usage, int components, bool translationOnly) {
-    if (translationOnly)
+    if (translationOnly) {
         return usage == EVertexFieldUsage::Position ? LoopOf<TranslatePositionTask>(components) : nullptr;
+    }
     switch (usage) {
         case EVertexFieldUsage::Position: return LoopOf<TransformPositionTask>(components);
         case EVertexFieldUsage::Normal: return LoopOf<TransformNormalTask>(components);
@@ -115,8 +117,9 @@ void TransformHelper::InverseMatrix(const VectorizedMatrix* source, VectorizedMa
 bool TransformHelper::IsTranslationOnlyMatrix(const VectorizedMatrix* matrix) {
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 4; ++column) {
-            if (matrix->rows[row][column] != (row == column ? 1 : 0))
+            if (matrix->rows[row][column] != (row == column ? 1 : 0)) {
                 return false;
+            }
         }
     }
     return matrix->rows[3][3] == 1;
@@ -124,10 +127,12 @@ bool TransformHelper::IsTranslationOnlyMatrix(const VectorizedMatrix* matrix) {
 
 bool TransformHelper::TransformBuffer(float* const* streams, const Devices::AVertexFormat* format, int first,
                                       int count, const ADevMatrix* matrix) {
-    if (!streams || !format || !matrix)
+    if (!streams || !format || !matrix) {
         return false;
-    if (count <= 0 || matrix->IsIdentity())
+    }
+    if (count <= 0 || matrix->IsIdentity()) {
         return true;
+    }
 
     const VectorizedMatrix forward = Vectorize(matrix->ToMat4());
     const bool translationOnly = IsTranslationOnlyMatrix(&forward);
@@ -140,21 +145,24 @@ bool TransformHelper::TransformBuffer(float* const* streams, const Devices::AVer
     for (const Devices::VertexField& field : format->Fields()) {
         const int stride = format->Stride(field.StreamIndex());
         const int components = Devices::FloatComponents(field.FieldType());
-        if (components == 0 || field.Offset() < 0 || field.Offset() + components > stride)
+        if (components == 0 || field.Offset() < 0 || field.Offset() + components > stride) {
             continue;
+        }
         float* vertices = streams[field.StreamIndex()];
         const Loop loop = LoopFor(field.FieldUsage(), components, translationOnly);
         const bool isNormal = field.FieldUsage() == EVertexFieldUsage::Normal;
-        if (vertices && loop)
+        if (vertices && loop) {
             jobs[jobCount++] = {loop, vertices + field.Offset(), stride, isNormal ? &forNormals : &forward};
+        }
     }
 
     tbb::parallel_for(
         tbb::blocked_range<int>(0, count, kGrainSize), [&](const tbb::blocked_range<int>& range) {
             for (std::ptrdiff_t start = range.begin(); start < range.end(); start += kBatchSize) {
                 const int batch = int(std::min<std::ptrdiff_t>(kBatchSize, range.end() - start));
-                for (const FieldJob& job : std::span(jobs).first(jobCount))
+                for (const FieldJob& job : std::span(jobs).first(jobCount)) {
                     job.loop(job.field + (first + start) * job.stride, job.stride, batch, *job.matrix);
+                }
             }
         });
     return true;

@@ -2,11 +2,11 @@
 
 #include "vyr/objects/OS.h"
 
-#include <cerrno>
-#include <climits>
-
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 
 namespace Vyr::Platform {
 

@@ -87,8 +87,9 @@ struct LatticeAxis {
         // The bias makes truncation a floor. What it cannot bring into range is wrapped by whole periods.
         constexpr double kBias = 10000;
         double t = coordinate + kBias;
-        if (!(t >= 0 && t < INT_MAX)) [[unlikely]]
+        if (!(t >= 0 && t < INT_MAX)) [[unlikely]] {
             t = std::isfinite(t) ? std::fmod(t, kPeriod) + kPeriod : 0;
+        }
         const int whole = static_cast<int>(t);
         index[0] = whole & kIndexMask;
         index[1] = (whole + 1) & kIndexMask;

@@ -1,6 +1,5 @@
-#include "vyr/proctex/ProceduralTexture.h"
-
 #include "vyr/objects/Attachable.h"
+#include "vyr/proctex/ProceduralTexture.h"
 
 namespace Vyr::Devices {
 

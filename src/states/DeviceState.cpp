@@ -1,12 +1,12 @@
 #include "vyr/states/DeviceState.h"
 
-#include <algorithm>
-#include <cmath>
-#include <utility>
-
 #include "states/SharedStates.h"
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/DeviceObjectWrapper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace Vyr::Devices {
 namespace {

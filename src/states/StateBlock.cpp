@@ -1,12 +1,12 @@
 #include "vyr/states/StateBlock.h"
 
+#include "vyr/objects/Text.h"
+
 #include <algorithm>
 #include <bit>
 #include <cwchar>
 #include <span>
 #include <string>
-
-#include "vyr/objects/Text.h"
 
 namespace Vyr::Devices {
 namespace {

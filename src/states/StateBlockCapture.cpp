@@ -1,9 +1,9 @@
-#include <bit>
-#include <cstdint>
-
 #include "states/StateKind.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/states/StateBlock.h"
+
+#include <bit>
+#include <cstdint>
 
 namespace Vyr::Devices {
 namespace {

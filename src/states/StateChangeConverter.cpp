@@ -1,9 +1,9 @@
 #include "vyr/states/StateChangeConverter.h"
 
+#include "vyr/objects/UString.h"
+
 #include <algorithm>
 #include <string_view>
-
-#include "vyr/objects/UString.h"
 
 namespace Vyr::Devices {
 namespace {

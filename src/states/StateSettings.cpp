@@ -1,12 +1,12 @@
 #include "vyr/states/StateSettings.h"
 
-#include <algorithm>
-#include <ranges>
-
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/textures/Target.h"
+
+#include <algorithm>
+#include <ranges>
 
 namespace Vyr::Devices {
 namespace {

@@ -1,9 +1,9 @@
 #include "vyr/system/ImageHandler.h"
 
-#include <memory>
-
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/VirtualDevice.h"
+
+#include <memory>
 
 namespace Vyr::Devices {
 
@@ -17,8 +17,9 @@ vec4<float> IImageHandler::GetAverageColor(const KString& file, bool srgb) {
         info.reset(QueryImageInfo(file));
     } catch (...) { // A host's handler may throw anything at a file that it cannot examine.
     }
-    if (!info)
+    if (!info) {
         return vec4<float>(2);
+    }
 
     ImageDescription description;
     const std::unique_ptr<IMemoryWrapper<void>, CallDelete> pixels(

@@ -1,9 +1,9 @@
 #include "vyr/textures/Atlas.h"
 
+#include "vyr/textures/Raster.h"
+
 #include <algorithm>
 #include <span>
-
-#include "vyr/textures/Raster.h"
 
 namespace Vyr::Devices {
 namespace {
@@ -13,8 +13,9 @@ constexpr float kNoPlaceCost = 1e30f;
 template <class Predicate>
 int FindChart(const ChartList& charts, int start, Predicate matches) {
     for (int i = std::max(start, 0); i < charts.Count(); ++i) {
-        if (matches(charts[i]))
+        if (matches(charts[i])) {
             return i;
+        }
     }
     return -1;
 }
@@ -46,8 +47,9 @@ _Box2 Chart::UV(const vec2<int>& atlasSize) const {
 
 AAtlas::AAtlas(IBaseRaster* owner, int guardBand, const vec4<float>* clearColor) : mGuardBand(guardBand) {
     AdoptOwner(owner);
-    if (clearColor)
+    if (clearColor) {
         mClearColor = *clearColor;
+    }
 }
 
 AAtlas::AAtlas(int guardBand) : mGuardBand(guardBand) {}
@@ -67,11 +69,13 @@ Chart* AAtlas::Append(const Chart& chart) {
 
 Chart* AAtlas::Reuse(int freeIndex, UString* name, int userID, void* userData) {
     Chart* chart = Append(mFreeCharts[freeIndex]);
-    if (!chart)
+    if (!chart) {
         return nullptr;
+    }
     mFreeCharts.RemoveAt(freeIndex);
-    if (name)
+    if (name) {
         chart->Name(name);
+    }
     chart->UserID(userID);
     chart->UserData(userData);
     return chart;
@@ -161,22 +165,26 @@ void UniformAtlas::SetSize(const vec2<int>& size) {
 }
 
 Chart* UniformAtlas::Add(UString* name, const vec2<int>*, int userID, void* userData) {
-    if (mFreeCharts.Count() > 0)
+    if (mFreeCharts.Count() > 0) {
         return Reuse(mFreeCharts.Count() - 1, name, userID, userData);
-    if (mCharts.Count() >= mColumns * mRows)
+    }
+    if (mCharts.Count() >= mColumns * mRows) {
         return nullptr;
+    }
 
     const vec2<int> cell(mNextCell % mColumns, mNextCell / mColumns);
     Chart* chart =
         Append({name, (mCellSize + GuardBand()) * cell + GuardBand(), mCellSize, userID, userData});
-    if (chart)
+    if (chart) {
         ++mNextCell;
+    }
     return chart;
 }
 
 bool UniformAtlas::RemoveAt(int index) {
-    if (index < 0 || index >= mCharts.Count() || !mFreeCharts.Add(mCharts[index]))
+    if (index < 0 || index >= mCharts.Count() || !mFreeCharts.Add(mCharts[index])) {
         return false;
+    }
     mCharts.RemoveAt(index);
     return true;
 }
@@ -216,8 +224,9 @@ void NonUniformAtlas::ClearCharts() {
 }
 
 Chart* NonUniformAtlas::Add(UString* name, const vec2<int>* size, int userID, void* userData) {
-    if (!size || size->x < 0 || size->y < 0 || size->x > Width() || size->y > Height())
+    if (!size || size->x < 0 || size->y < 0 || size->x > Width() || size->y > Height()) {
         return nullptr;
+    }
     // Copied, because the argument may be the size of a chart in a list that is about to grow.
     const vec2<int> inner = *size;
     const vec2<int> outer = EnlargeSizeByGuard(inner);
@@ -229,26 +238,31 @@ Chart* NonUniformAtlas::Add(UString* name, const vec2<int>* size, int userID, vo
 
     if (freeIndex >= 0 && columnCost > freeCost) {
         Chart* chart = Reuse(freeIndex, name, userID, userData);
-        if (chart)
+        if (chart) {
             chart->Size(inner);
+        }
         return chart;
     }
-    if (column < 0)
+    if (column < 0) {
         return nullptr;
+    }
 
     const vec2<int> corner(column * mColumnWidth, top);
     Chart* chart = Append({name, corner + GuardBand(), inner, userID, userData});
-    if (chart)
+    if (chart) {
         InsertToColumns(corner, outer);
+    }
     return chart;
 }
 
 bool NonUniformAtlas::RemoveAt(int index) {
-    if (index < 0 || index >= mCharts.Count())
+    if (index < 0 || index >= mCharts.Count()) {
         return false;
+    }
     const Chart& chart = mCharts[index];
-    if (!RemoveFromColumns(chart.Origin() - GuardBand(), EnlargeSizeByGuard(chart.Size())))
+    if (!RemoveFromColumns(chart.Origin() - GuardBand(), EnlargeSizeByGuard(chart.Size()))) {
         mFreeCharts.Add(chart);
+    }
     mCharts.RemoveAt(index);
     return true;
 }
@@ -271,8 +285,10 @@ void NonUniformAtlas::InsertToColumns(const vec2<int>& origin, const vec2<int>& 
 
 bool NonUniformAtlas::RemoveFromColumns(const vec2<int>& origin, const vec2<int>& size) {
     const auto heights = std::span(mColumnHeights).subspan(OriginToColumn(origin), SizeToColumnCount(size));
-    if (std::any_of(heights.begin(), heights.end(), [&](int height) { return height != origin.y + size.y; }))
+    if (std::any_of(heights.begin(), heights.end(),
+                    [&](int height) { return height != origin.y + size.y; })) {
         return false;
+    }
     std::fill(heights.begin(), heights.end(), origin.y);
     return true;
 }

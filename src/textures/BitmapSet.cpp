@@ -56,8 +56,9 @@ bool ABitmapSet::RemoveBitmapAt(int index) {
 
 void ABitmapSet::ClearBitmaps() {
     for (int i = mBitmaps.Count() - 1; i >= 0; --i) {
-        if (mBitmaps[i])
+        if (mBitmaps[i]) {
             mBitmaps[i]->ReleaseToCache();
+        }
     }
     mBitmaps.Clear();
 }

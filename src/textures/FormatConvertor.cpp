@@ -1,11 +1,11 @@
 #include "vyr/textures/FormatConvertor.h"
 
+#include "vyr/objects/ObjModel.h"
+
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
-
-#include "vyr/objects/ObjModel.h"
 
 namespace Vyr::Devices {
 namespace {
@@ -116,8 +116,9 @@ UString* AFormatConvertor::FormatToString(EFormat format) {
 
 EFormat AFormatConvertor::StringToFormat(const UString* name) {
     for (int format = 0; format < NUM_OF_FORMATS; ++format) {
-        if (FormatsTable(format).mName == name)
+        if (FormatsTable(format).mName == name) {
             return static_cast<EFormat>(format);
+        }
     }
     return EFORMAT_UNKNOWN;
 }
@@ -172,16 +173,17 @@ std::uint16_t AFormatConvertor::Float32ToFloat16(float value) {
     const std::uint32_t mantissa = bits & (kImplicitBit - 1);
 
     std::uint32_t magnitude;
-    if (exponent < kLeastSubnormalExponent)
+    if (exponent < kLeastSubnormalExponent) {
         magnitude = 0;
-    else if (exponent == kSpecialExponent && mantissa != 0)
+    } else if (exponent == kSpecialExponent && mantissa != 0) {
         magnitude = kInfinity | kQuietBit | mantissa >> kDroppedBits;
-    else if (std::fabs(value) > kLargestHalf)
+    } else if (std::fabs(value) > kLargestHalf) {
         magnitude = kInfinity;
-    else if (exponent <= kExponentRebias)
+    } else if (exponent <= kExponentRebias) {
         magnitude = (mantissa | kImplicitBit) >> (kExponentRebias + 1 + kDroppedBits - exponent);
-    else
+    } else {
         magnitude = (exponent - kExponentRebias) << 10 | mantissa >> kDroppedBits;
+    }
     return static_cast<std::uint16_t>((bits >> 16 & 0x8000) | magnitude);
 }
 
@@ -199,11 +201,13 @@ bool AFormatConvertor::FloatToFormat(const vec4<float>& color, EFormat format, c
     const bool known = Pack(color, format, [&](auto... elements) {
         const std::array pixel{elements...};
         fits = sizeof pixel <= destinationSize;
-        if (fits)
+        if (fits) {
             std::memcpy(destination, pixel.data(), sizeof pixel);
+        }
     });
-    if (!known)
+    if (!known) {
         ObjModel::Error(L"Currently not supported");
+    }
     return fits;
 }
 

@@ -1,7 +1,7 @@
+#include "vyr/textures/FormatConvertor.h"
+
 #include <array>
 #include <iterator>
-
-#include "vyr/textures/FormatConvertor.h"
 
 namespace Vyr::Devices {
 namespace {

@@ -1,11 +1,11 @@
 #include "vyr/textures/LODTexture.h"
 
-#include <algorithm>
-#include <cstdlib>
-
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/TextureCache.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace Vyr::Devices {
 
@@ -23,15 +23,17 @@ LODTexture::~LODTexture() {
 
 std::uint64_t LODTexture::SizeInMemory(EMemoryScope scope) const {
     std::uint64_t bytes = 0;
-    for (int i = 0; i < mCount; ++i)
+    for (int i = 0; i < mCount; ++i) {
         bytes += mLevels[i]->SizeInMemory(scope);
+    }
     return bytes;
 }
 
 bool LODTexture::DisposeOld(int frame, int maxAge, float, float) {
     for (int i = 0; i < mCount;) {
-        if (!mLevels[i]->IsOverAge(frame, maxAge) || !RemoveLODAt(i))
+        if (!mLevels[i]->IsOverAge(frame, maxAge) || !RemoveLODAt(i)) {
             ++i;
+        }
     }
     return false;
 }
@@ -56,11 +58,13 @@ int LODTexture::FindClosest(int lod) const {
 }
 
 int LODTexture::IndexOfClosest(int lod) const {
-    if (lod < 0 || lod > kMaxLOD)
+    if (lod < 0 || lod > kMaxLOD) {
         return -1;
+    }
     if (!mClosestIsValid) {
-        for (int value = 0; value <= kMaxLOD; ++value)
+        for (int value = 0; value <= kMaxLOD; ++value) {
             mClosest[value] = FindClosest(value);
+        }
         mClosestIsValid = true;
     }
     return mClosest[lod];
@@ -68,8 +72,9 @@ int LODTexture::IndexOfClosest(int lod) const {
 
 int LODTexture::IndexOfLOD(int lod) const {
     const int index = IndexOfClosest(lod);
-    if (index < 0)
+    if (index < 0) {
         ObjModel::Error(L"bad lod");
+    }
     return index >= 0 && mLevels[index]->LODValue() == lod ? index : -1;
 }
 
@@ -78,8 +83,9 @@ int LODTexture::IndexOfBest() const {
 }
 
 int LODTexture::ClosestLODValue(int lod) const {
-    if (lod < 0 || lod > kMaxLOD)
+    if (lod < 0 || lod > kMaxLOD) {
         ObjModel::Error(L"bad lod");
+    }
     const int index = IndexOfClosest(lod);
     return index < 0 ? -1 : mLevels[index]->LODValue();
 }
@@ -101,22 +107,26 @@ ARenderTexture* LODTexture::operator[](int index) const {
 }
 
 bool LODTexture::AddLOD(ARenderTexture* texture) {
-    if (!texture || mCount == kLODCount)
+    if (!texture || mCount == kLODCount) {
         return false;
+    }
     mLevels[mCount++] = texture;
     mClosestIsValid = false;
     return true;
 }
 
 ReturnPtr<ARenderTexture> LODTexture::CreateTextureLOD(int lod) {
-    if (ARenderTexture* level = TextureByIndex(IndexOfLOD(lod)))
+    if (ARenderTexture* level = TextureByIndex(IndexOfLOD(lod))) {
         return level;
-    if (!Name())
+    }
+    if (!Name()) {
         return nullptr;
+    }
 
     AutoPtr<ASimpleTexture> level;
-    if (DevCacheManager* caches = DeviceCaches())
+    if (DevCacheManager* caches = DeviceCaches()) {
         caches->Textures().Acquire(level, Name(), EResizeMethod::Default, lod);
+    }
     if (!level) {
         ObjModel::Warning(L"bad texture create");
         return nullptr;
@@ -131,8 +141,9 @@ bool LODTexture::RemoveLOD(ARenderTexture* texture) {
 }
 
 bool LODTexture::RemoveLODAt(int index) {
-    if (index < 0 || index >= mCount)
+    if (index < 0 || index >= mCount) {
         return false;
+    }
     std::move(mLevels.begin() + index + 1, mLevels.begin() + mCount, mLevels.begin() + index);
     mLevels[--mCount].Reset();
     mClosestIsValid = false;
@@ -144,8 +155,9 @@ void LODTexture::ClearLODs() {
 }
 
 void LODTexture::StampLOD(int lod, int frame) {
-    if (ARenderTexture* level = TextureByLOD(lod))
+    if (ARenderTexture* level = TextureByLOD(lod)) {
         level->FrameStamp(frame);
+    }
     FrameStamp(frame);
 }
 

@@ -1,10 +1,10 @@
 #include "vyr/textures/LevenbergMarquardt.h"
 
+#include "vyr/objects/ObjModel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
-
-#include "vyr/objects/ObjModel.h"
 
 namespace Vyr::Devices {
 namespace {
@@ -36,16 +36,19 @@ Pivot FindPivot(int n, float** a, const std::vector<bool>& done) {
 /// Scales row `p` to a unit pivot and clears column `p` of the others, building the inverse in its place.
 void Eliminate(int n, float** a, float* b, int p) {
     const float scale = 1.0f / std::exchange(a[p][p], 1.0f);
-    for (int column = 0; column < n; ++column)
+    for (int column = 0; column < n; ++column) {
         a[p][column] *= scale;
+    }
     b[p] *= scale;
 
     for (int row = 0; row < n; ++row) {
-        if (row == p)
+        if (row == p) {
             continue;
+        }
         const float factor = std::exchange(a[row][p], 0.0f);
-        for (int column = 0; column < n; ++column)
+        for (int column = 0; column < n; ++column) {
             a[row][column] -= a[p][column] * factor;
+        }
         b[row] -= b[p] * factor;
     }
 }
@@ -69,8 +72,9 @@ void SolveGaussJordan(int n, float** a, float* b) {
         pivots.push_back(pivot);
     }
     for (auto pivot = pivots.rbegin(); pivot != pivots.rend(); ++pivot) {
-        for (int row = 0; row < n; ++row)
+        for (int row = 0; row < n; ++row) {
             std::swap(a[row][pivot->row], a[row][pivot->column]);
+        }
     }
 }
 
@@ -103,8 +107,9 @@ void LevenbergMarquardt::Initialize(int pointCount, float* x, float* y, float* s
     mCoefficientCount = std::max(coefficientCount, 0);
     mModel = model;
     CoeffMap(fitCount, map);
-    for (std::vector<float>* work : {&mTrial, &mStep, &mGradient, &mDerivatives})
+    for (std::vector<float>* work : {&mTrial, &mStep, &mGradient, &mDerivatives}) {
         work->resize(mCoefficientCount);
+    }
 }
 
 void LevenbergMarquardt::Release() {
@@ -113,37 +118,42 @@ void LevenbergMarquardt::Release() {
     mMap = nullptr;
     mMapIsValid = false;
     mModel = nullptr;
-    for (std::vector<float>* work : {&mTrial, &mStep, &mGradient, &mDerivatives})
+    for (std::vector<float>* work : {&mTrial, &mStep, &mGradient, &mDerivatives}) {
         *work = std::vector<float>();
+    }
 }
 
 bool LevenbergMarquardt::CoeffMap(int fitCount, int* map) {
     mMap = map;
     mFitCount = map || fitCount > 0 ? fitCount : mCoefficientCount;
     mMapIsValid = mFitCount >= 0 && mFitCount <= mCoefficientCount && (!map || CompleteMap());
-    if (!mMapIsValid)
+    if (!mMapIsValid) {
         ObjModel::Warning(L"bad coeffmap");
+    }
     return mMapIsValid;
 }
 
 bool LevenbergMarquardt::CompleteMap() {
     std::vector<bool> fitted(mCoefficientCount);
     for (int j = 0; j < mFitCount; ++j) {
-        if (mMap[j] < 0 || mMap[j] >= mCoefficientCount || fitted[mMap[j]])
+        if (mMap[j] < 0 || mMap[j] >= mCoefficientCount || fitted[mMap[j]]) {
             return false;
+        }
         fitted[mMap[j]] = true;
     }
     int next = mFitCount;
     for (int i = 0; i < mCoefficientCount; ++i) {
-        if (!fitted[i])
+        if (!fitted[i]) {
             mMap[next++] = i;
+        }
     }
     return true;
 }
 
 void LevenbergMarquardt::computeMarq(float* coefficients, float** alpha, float* beta, float* chiSquare) {
-    for (int j = 0; j < mFitCount; ++j)
+    for (int j = 0; j < mFitCount; ++j) {
         std::fill_n(alpha[j], mFitCount, 0.0f);
+    }
     std::fill_n(beta, mFitCount, 0.0f);
     *chiSquare = 0.0f;
 
@@ -154,23 +164,26 @@ void LevenbergMarquardt::computeMarq(float* coefficients, float** alpha, float* 
         const float residual = mY[i] - modelled;
         for (int j = 0; j < mFitCount; ++j) {
             const float weight = mDerivatives[Fitted(j)] * precision;
-            for (int k = 0; k <= j; ++k)
+            for (int k = 0; k <= j; ++k) {
                 alpha[j][k] += weight * mDerivatives[Fitted(k)];
+            }
             beta[j] += residual * weight;
         }
         *chiSquare += residual * residual * precision;
     }
 
     for (int j = 1; j < mFitCount; ++j) {
-        for (int k = 0; k < j; ++k)
+        for (int k = 0; k < j; ++k) {
             alpha[k][j] = alpha[j][k];
+        }
     }
 }
 
 void LevenbergMarquardt::Minimize(float* coefficients, float** covariance, float** alpha, float* chiSquare,
                                   float* lambda) {
-    if (!mMapIsValid || !mModel)
+    if (!mMapIsValid || !mModel) {
         return;
+    }
     if (*lambda < 0.0f) {
         *lambda = kInitialLambda;
         computeMarq(coefficients, alpha, mGradient.data(), chiSquare);
@@ -183,20 +196,23 @@ void LevenbergMarquardt::Minimize(float* coefficients, float** covariance, float
     }
     mStep = mGradient;
     SolveGaussJordan(mFitCount, covariance, mStep.data());
-    if (*lambda == 0.0f)
+    if (*lambda == 0.0f) {
         return;
+    }
 
     std::copy_n(coefficients, mCoefficientCount, mTrial.begin());
-    for (int j = 0; j < mFitCount; ++j)
+    for (int j = 0; j < mFitCount; ++j) {
         mTrial[Fitted(j)] += mStep[j];
+    }
     // The covariance and the step are spent, and take the curvature and the gradient at the trial point.
     computeMarq(mTrial.data(), covariance, mStep.data(), chiSquare);
 
     if (*chiSquare < mPreviousChiSquare) {
         *lambda *= kLambdaAfterSuccess;
         mPreviousChiSquare = *chiSquare;
-        for (int j = 0; j < mFitCount; ++j)
+        for (int j = 0; j < mFitCount; ++j) {
             std::copy_n(covariance[j], mFitCount, alpha[j]);
+        }
         mGradient = mStep;
         std::copy(mTrial.begin(), mTrial.end(), coefficients);
     } else {

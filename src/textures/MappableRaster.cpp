@@ -1,14 +1,14 @@
 #include "vyr/textures/MappableRaster.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
-#include <algorithm>
-
 #include "vyr/objects/ObjModel.h"
 #include "vyr/proctex/TextureFunction.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/Texture.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
 
 namespace Vyr::Devices {
 namespace {
@@ -31,8 +31,9 @@ vec3<float> FaceToDirection(int face, const vec3<float>& p) {
 /// Fills a range of the rows of one slice.
 struct ThreadedFill {
     void operator()(const tbb::blocked_range<int>& rows) const {
-        for (int row = rows.begin(); row != rows.end(); ++row)
+        for (int row = rows.begin(); row != rows.end(); ++row) {
             FillRow(row);
+        }
     }
 
     // An evaluation is one long chain of dependent steps. With its point written well ahead and its colour
@@ -46,12 +47,15 @@ struct ThreadedFill {
         vec4<float> colors[kBatch];
         for (int column = 0; column < width; column += kBatch) {
             const int count = std::min(kBatch, width - column);
-            for (int i = 0; i < count; ++i, position.x += step.x)
+            for (int i = 0; i < count; ++i, position.x += step.x) {
                 points[i] = face == kNoFace ? position : FaceToDirection(face, position);
-            for (int i = 0; i < count; ++i)
+            }
+            for (int i = 0; i < count; ++i) {
                 colors[i] = function->Evaluate(points[i]);
-            for (int i = 0; i < count; ++i, texel += bytesPerPixel)
+            }
+            for (int i = 0; i < count; ++i, texel += bytesPerPixel) {
                 AFormatConvertor::FloatToFormat(colors[i], format, texel, bytesPerPixel);
+            }
         }
     }
 
@@ -87,8 +91,9 @@ bool FillBox(AMappableRaster& raster, ATextureFunction& function, const vec3<flo
     fill.topLeft.y += static_cast<float>(size.y - 1) * step.y;
 
     function.StartEvaluation(size.xy(), *texture.VirtualDevice());
-    for (; fill.slice < size.z; ++fill.slice, fill.topLeft.z += step.z)
+    for (; fill.slice < size.z; ++fill.slice, fill.topLeft.z += step.z) {
         tbb::parallel_for(tbb::blocked_range<int>(0, size.y), fill);
+    }
     function.EndEvaluation();
     return true;
 }

@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <bit>
-
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -8,6 +5,9 @@
 #include "vyr/textures/Atlas.h"
 #include "vyr/textures/Texture.h"
 #include "vyr/textures/TextureDesc.h"
+
+#include <algorithm>
+#include <bit>
 
 namespace Vyr::Devices {
 
@@ -56,14 +56,16 @@ AResourceCache* ARenderTexture::Owner() const {
 }
 
 void ARenderTexture::Name(UString* name) {
-    if (CacheIndex() == kNotCached)
+    if (CacheIndex() == kNotCached) {
         mName = name;
+    }
 }
 
 void ARenderTexture::PushDevice(AVirtualDevice* device) {
     const Threads::Lock lock(mDeviceQueueLock);
-    if (!mLender && CacheIndex() != kNotCached)
+    if (!mLender && CacheIndex() != kNotCached) {
         mLender = VirtualDevice();
+    }
     mDeviceQueue.emplace_back(VirtualDevice());
     VirtualDevice(device);
 }
@@ -79,8 +81,9 @@ AVirtualDevice* ARenderTexture::PopDevice() {
 }
 
 void ARenderTexture::TextureDesc(ATextureDesc* desc) {
-    if (desc != mTextureDesc.get())
+    if (desc != mTextureDesc.get()) {
         mTextureDesc.reset(desc);
+    }
 }
 
 AAtlas* ARenderTexture::Atlas() const {

@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <bit>
-
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/FileHandler.h"
 #include "vyr/system/Sys.h"
@@ -9,6 +6,9 @@
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/Texture.h"
+
+#include <algorithm>
+#include <bit>
 
 namespace Vyr::Devices {
 namespace {
@@ -66,10 +66,11 @@ vec3<int> ASimpleTexture::LevelSize(int mip) const {
 std::uint64_t ASimpleTexture::ComputeSize() const {
     const AFormatConvertor* formats = VirtualDevice() ? VirtualDevice()->FormatDesc() : nullptr;
     std::uint64_t bitsPerTexel = 0;
-    if (AFormatConvertor::BytesPerBlock(mFormat) > 0)
+    if (AFormatConvertor::BytesPerBlock(mFormat) > 0) {
         bitsPerTexel = AFormatConvertor::GetFormatDesc(mFormat).mBitsPerPixel;
-    else if (formats)
+    } else if (formats) {
         bitsPerTexel = 8 * std::max(formats->DeviceBytesPerPixel(mFormat), 0);
+    }
 
     std::uint64_t bytes = 0;
     for (int mip = 0; mip < mMipLevels; ++mip) {
@@ -92,11 +93,13 @@ std::uint64_t ASimpleTexture::SizeInMemory(EMemoryScope scope) const {
 }
 
 bool ASimpleTexture::DisposeOld(int frame, int maxAge, float, float devicePressure) {
-    if (Usage() == EResourceUsage::Dynamic || HasAny(State(), EResourceState::InUse) || maxAge < 0)
+    if (Usage() == EResourceUsage::Dynamic || HasAny(State(), EResourceState::InUse) || maxAge < 0) {
         return false;
+    }
     if ((devicePressure >= ObjModel::mThresholdForGPUMemoryPaging && IsOverAge(frame, maxAge)) ||
-        devicePressure >= ObjModel::mThresholdForHighGPUMemoryPressure)
+        devicePressure >= ObjModel::mThresholdForHighGPUMemoryPressure) {
         PageToDisk();
+    }
     return false;
 }
 
@@ -111,8 +114,9 @@ bool ASimpleTexture::MakeResident() {
 KString ASimpleTexture::NewPageFileName() const {
     const std::uint64_t id = ++mUniqueID;
     DevCacheManager* caches = DeviceCaches();
-    if (!caches)
+    if (!caches) {
         return {};
+    }
     const TextureCache& cache = caches->Textures();
     return cache.TextureCachePath() + L"SimpleTexture" + id + cache.TextureCacheFileType();
 }
@@ -124,16 +128,19 @@ bool ASimpleTexture::HasPageFile(EFileSearch purpose) const {
 }
 
 void ASimpleTexture::DeletePageFile() {
-    if (IFileHandler* files = std::exchange(mOwnsPageFile, false) ? Sys::FileHandler() : nullptr)
+    if (IFileHandler* files = std::exchange(mOwnsPageFile, false) ? Sys::FileHandler() : nullptr) {
         files->DeleteFile(mPageFileName);
+    }
 }
 
 bool ASimpleTexture::PageToDisk() {
-    if (!IsActivated())
+    if (!IsActivated()) {
         return true;
+    }
     const Threads::Lock lock(sPagingMutexes.MutexFor(this));
-    if (!IsActivated())
+    if (!IsActivated()) {
         return true;
+    }
 
     DeletePageFile();
     if (Evict()) {
@@ -142,11 +149,13 @@ bool ASimpleTexture::PageToDisk() {
         return true;
     }
 
-    if (mPageFileName.IsEmpty())
+    if (mPageFileName.IsEmpty()) {
         mPageFileName = NewPageFileName();
+    }
     // Without a file handler the file could never be found again.
-    if (mPageFileName.IsEmpty() || !Sys::FileHandler())
+    if (mPageFileName.IsEmpty() || !Sys::FileHandler()) {
         return false;
+    }
     mOwnsPageFile = true;
     if (!WriteToFile(mPageFileName)) {
         DeletePageFile();
@@ -158,18 +167,21 @@ bool ASimpleTexture::PageToDisk() {
 }
 
 bool ASimpleTexture::Activate() {
-    if (IsActivated())
+    if (IsActivated()) {
         return true;
+    }
     const Threads::Lock lock(sPagingMutexes.MutexFor(this));
-    if (IsActivated())
+    if (IsActivated()) {
         return true;
+    }
 
     if (mPageFileName.IsEmpty()) {
         mIsActivated = MakeResident();
         return IsActivated();
     }
-    if (!HasPageFile(EFileSearch::PageFile))
+    if (!HasPageFile(EFileSearch::PageFile)) {
         return false;
+    }
 
     // A back-end may name the texture after the file that it reloads.
     UString* const fileName = mFileName;

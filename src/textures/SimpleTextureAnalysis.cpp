@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "vyr/system/ImageHandler.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
@@ -7,6 +5,8 @@
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/Texture.h"
+
+#include <algorithm>
 
 namespace Vyr::Devices {
 namespace {
@@ -17,8 +17,9 @@ template <class Result, class Analyze>
 Result AnalyzeTexels(ASimpleTexture& texture, AVirtualDevice& device, const Result& unavailable,
                      Analyze analyze) {
     IImageHandler* handler = texture.TextureType() == ETextureType::Texture2D ? Sys::ImageHandler() : nullptr;
-    if (!handler)
+    if (!handler) {
         return unavailable;
+    }
 
     const bool isReadable =
         texture.Usage() == EResourceUsage::Default &&
@@ -26,11 +27,13 @@ Result AnalyzeTexels(ASimpleTexture& texture, AVirtualDevice& device, const Resu
     const AutoPtr<ASimpleTexture> readable =
         isReadable ? AutoPtr(&texture) : MakeReadableCopy(device, texture);
     const AutoPtr<AMappableRaster> raster = readable ? readable->FaceRaster(0) : nullptr;
-    if (!raster)
+    if (!raster) {
         return unavailable;
+    }
     const MappedRaster texels(*raster, EAccessFlags::Read);
-    if (!texels)
+    if (!texels) {
         return unavailable;
+    }
 
     const bool isPadded = texture.ResizeMethod() == EResizeMethod::Pad;
     const auto imageSide = [&](int original, int side) {

@@ -9,10 +9,11 @@ namespace Vyr::Devices {
 ASwapChain::ASwapChain(AVirtualDevice* device) : ATarget(device) {}
 
 void ASwapChain::ReleaseToCache() {
-    if (CanBeReused())
+    if (CanBeReused()) {
         ATarget::ReleaseToCache();
-    else if (AResourceCache* cache = Owner(); cache && cache->Contains(this))
+    } else if (AResourceCache* cache = Owner(); cache && cache->Contains(this)) {
         cache->Remove(this);
+    }
 }
 
 IMappableRaster* ASwapChain::PreviousPresentSurface(int index) {

@@ -1,7 +1,5 @@
 #include "vyr/textures/Target.h"
 
-#include <algorithm>
-
 #include "textures/PagingGuard.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/states/StateSettings.h"
@@ -12,6 +10,8 @@
 #include "vyr/textures/Atlas.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/Texture.h"
+
+#include <algorithm>
 
 namespace Vyr::Devices {
 namespace {
@@ -63,8 +63,9 @@ AResourceCache* ATarget::Owner() const {
 }
 
 void ATarget::ReleaseToCache() {
-    if (DevCacheManager* caches = DeviceCaches(); caches && caches->Targets().Contains(this))
+    if (DevCacheManager* caches = DeviceCaches(); caches && caches->Targets().Contains(this)) {
         caches->Targets().ReleaseToCache(this);
+    }
 }
 
 void ATarget::Atlas(AAtlas* atlas) {
@@ -101,25 +102,30 @@ bool ATarget::IsOverAge(int frame, int maxAge) const {
 
 bool ATarget::DisposeOld(int frame, int maxAge, float, float devicePressure) {
     const bool isPressureHigh = devicePressure >= ObjModel::mThresholdForHighGPUMemoryPressure;
-    if (HasAny(State(), EResourceState::InUse) || (!isPressureHigh && frame - FrameStamp() <= maxAge))
+    if (HasAny(State(), EResourceState::InUse) || (!isPressureHigh && frame - FrameStamp() <= maxAge)) {
         return false;
-    if (IsFree() && RefCount() <= 1)
+    }
+    if (IsFree() && RefCount() <= 1) {
         return true;
+    }
 
     const bool shouldPage = isPressureHigh || devicePressure >= ObjModel::mThresholdForGPUMemoryPaging;
     if (shouldPage && IsPagingEnabled() && !IsBoundToDevice() &&
-        mMultiSampleType == EMultiSampleType::SampleNone)
+        mMultiSampleType == EMultiSampleType::SampleNone) {
         PageToDisk();
+    }
     return false;
 }
 
 bool ATarget::IsBoundToDevice() const {
-    if (!VirtualDevice())
+    if (!VirtualDevice()) {
         return false;
+    }
     const _SDeviceStateSettings& bound = VirtualDevice()->DeviceStateSettings();
     for (int i = 0; i < bound.TargetCount; ++i) {
-        if (bound.Targets[i] == this)
+        if (bound.Targets[i] == this) {
             return true;
+        }
     }
     return bound.DepthTarget == this;
 }
@@ -134,24 +140,29 @@ bool ATarget::MakeResident() {
 
 bool ATarget::Activate() {
     // A target that is being restored is active before its contents are back, but still has its copy.
-    if (IsActive() && !mPagedCopy)
+    if (IsActive() && !mPagedCopy) {
         return true;
+    }
     const Threads::Lock lock(sPagingMutexes.MutexFor(this));
-    if (IsActive())
+    if (IsActive()) {
         return true;
-    if (mPagedCopy)
+    }
+    if (mPagedCopy) {
         return RestoreFromPagedCopy();
+    }
     IsActive(MakeResident());
     return IsActive();
 }
 
 bool ATarget::RestoreFromPagedCopy() {
     const AutoPtr<ASimpleTexture> copy = mPagedCopy;
-    if (!copy->Activate())
+    if (!copy->Activate()) {
         return false;
+    }
     const PagingGuard guard(*copy);
-    if (!OnDeviceRestored())
+    if (!OnDeviceRestored()) {
         return false;
+    }
     if (!VirtualDevice()->CopyRaster(copy, this)) {
         DisposeResource();
         IsActive(false);
@@ -162,18 +173,21 @@ bool ATarget::RestoreFromPagedCopy() {
 }
 
 bool ATarget::PageToDisk() {
-    if (!IsActive())
+    if (!IsActive()) {
         return true;
+    }
     const Threads::Lock lock(sPagingMutexes.MutexFor(this));
-    if (!IsActive())
+    if (!IsActive()) {
         return true;
+    }
 
     mPagedCopy.Reset();
     if (!Evict()) {
         const PagingGuard guard(*this);
         mPagedCopy = MakePagedCopy();
-        if (!mPagedCopy)
+        if (!mPagedCopy) {
             return false;
+        }
         DisposeResource();
     }
     IsActive(false);
@@ -183,8 +197,9 @@ bool ATarget::PageToDisk() {
 AutoPtr<ASimpleTexture> ATarget::MakePagedCopy() {
     // The copy is a single surface: every other face or layer would be lost.
     DevCacheManager* caches = DeviceCaches();
-    if (!caches || mIsCube || mArraySize > 1)
+    if (!caches || mIsCube || mArraySize > 1) {
         return nullptr;
+    }
 
     const TextureAttribute attribute{.width = mWidth,
                                      .height = mHeight,

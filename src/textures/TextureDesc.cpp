@@ -12,8 +12,9 @@ ATextureDesc* ATextureDesc::Clone() const {
 }
 
 EFormat ATextureDesc::Format() const {
-    if (mFormat == EFORMAT_UNKNOWN && mFormatString)
+    if (mFormat == EFORMAT_UNKNOWN && mFormatString) {
         mFormat = AFormatConvertor::StringToFormat(mFormatString);
+    }
     return mFormat;
 }
 

@@ -15,8 +15,9 @@ mat4<float> Translate(const vec3<float>& offset) {
 /// The transform that applies `steps` in the order given.
 mat4<float> Compose(std::initializer_list<mat4<float>> steps) {
     mat4<float> result;
-    for (const mat4<float>& step : steps)
+    for (const mat4<float>& step : steps) {
         result = Multiply(step, result);
+    }
     return result;
 }
 
@@ -70,8 +71,9 @@ void TextureInstance::Transform(const mat4<float>& transform) {
 
 AutoPtr<ASimpleTexture> TextureInstance::TextureToMeasure(AVirtualDevice& device) const {
     const LODTexture* levels = mTexture ? mTexture->AsLODTexture() : nullptr;
-    if (mTexture && !levels)
+    if (mTexture && !levels) {
         return InterfaceCast<ASimpleTexture>(mTexture.Get());
+    }
 
     AutoPtr<ASimpleTexture> texture;
     if (levels && !levels->GetFileName().IsEmpty()) {
@@ -88,8 +90,9 @@ vec4<float> TextureInstance::GetTextureAverageColor(AVirtualDevice& device, bool
     const vec4<float> notComputed(ASimpleTexture::kNotComputed);
     const AutoPtr<ASimpleTexture> texture = TextureToMeasure(device);
     const vec4<float> average = texture ? texture->AverageColor(device, srgb) : notComputed;
-    if (average == notComputed)
+    if (average == notComputed) {
         return vec4<float>(1.0f);
+    }
     const vec3<float> color = average.xyz() * mBrightness;
     return {mInvert ? 1.0f - color : color, average.w};
 }

@@ -7,8 +7,9 @@ namespace Vyr::Devices {
 TextureInstance* TextureInstance::CreateFromRaster(ADrawContext& context, IBaseRaster* raster,
                                                    ETextureFilter filter, ETextureAddress address) {
     TextureInstance* instance = CreateFromRaster(raster);
-    if (instance)
+    if (instance) {
         instance->SamplerState(AcquireSamplerState(&context.VirtualDevice(), filter, address));
+    }
     return instance;
 }
 

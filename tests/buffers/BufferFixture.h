@@ -1,10 +1,5 @@
 #pragma once
 
-#include <cstring>
-#include <functional>
-#include <numeric>
-#include <vector>
-
 #include "support/SystemFixture.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/buffers/MappedBuffer.h"
@@ -12,6 +7,11 @@
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/system/FileHandler.h"
 #include "vyr/system/caches/BufferCache.h"
+
+#include <cstring>
+#include <functional>
+#include <numeric>
+#include <vector>
 
 namespace Vyr::Devices {
 

@@ -1,9 +1,9 @@
 // Random sequences of operations on a buffer must leave it with the contents of a plain vector.
 
-#include <random>
-
 #include "buffers/BufferFixture.h"
 #include "vyr/objects/Scope.h"
+
+#include <random>
 
 namespace Vyr::Test {
 namespace {
@@ -106,22 +106,25 @@ protected:
             const auto state = Coin() ? EBufferState::System : EBufferState::Transient;
             void* mapped = Kind::Map(buffer, Coin() ? EAccessFlags::Write : EAccessFlags::ReadWrite, first,
                                      count, state);
-            if ((worked = mapped != nullptr))
+            if ((worked = mapped != nullptr)) {
                 std::memcpy(mapped, data.data(), count * sizeof(data[0]));
+            }
             const bool intruder = Below(4) == 0;
             if (intruder) {
                 EXPECT_EQ(Kind::Map(buffer, EAccessFlags::Read, 0, 1, state), nullptr);
                 buffer.DisposeOld(Sys::FrameStamp(), 0, 1, 1);
             }
             Kind::UnMap(buffer, first, count);
-            if (intruder)
+            if (intruder) {
                 Kind::UnMap(buffer, 0, 1);
+            }
         }
         // A map cannot reach data that are only on a device that does not let them be written.
         ExpectWorkedOrWarned(worked || (!GetParam().device.writable && !buffer.HasValidDiskBuffer()));
         EXPECT_EQ(buffer.BufferUpdateTimeStamp() > stamp, worked);
-        if (worked)
+        if (worked) {
             std::ranges::copy(data, model.begin() + first);
+        }
     }
 
     /// Looks at each copy where it lies, since a map would see only one, and might move it.
@@ -148,8 +151,9 @@ protected:
         ExpectWorkedOrWarned(true);
         for (int step = 0; step < 150 && !HasFailure(); ++step) {
             SCOPED_TRACE(step);
-            if (mDisk)
+            if (mDisk) {
                 mDisk->capacity = Below(5) == 0 ? 0 : 1 << 30;
+            }
             const int choice = Below(12);
             if (choice < 6) {
                 Page(*buffer);

@@ -160,8 +160,9 @@ TEST_F(BufferTest, PagesOutAsFarAsThePressuresAsk) {
     };
     for (const auto& c : cases) {
         const auto buffer = MakeIndices(kIndices, c.from);
-        if (c.from == DeviceAndSystem)
+        if (c.from == DeviceAndSystem) {
             buffer->RealizeToHWMemory(false);
+        }
         EXPECT_FALSE(buffer->DisposeOld(Sys::FrameStamp() + (c.old ? 11 : 10), 10, c.system, c.device));
         EXPECT_EQ(buffer->BufferState(), c.to) << "case " << &c - cases;
     }

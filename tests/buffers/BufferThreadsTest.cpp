@@ -1,9 +1,9 @@
-#include <set>
-
 #include "buffers/BufferFixture.h"
 #include "support/RunThreads.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/FormatCache.h"
+
+#include <set>
 
 namespace Vyr::Test {
 namespace {
@@ -23,14 +23,16 @@ TEST_F(BufferThreads, ReadersAWriterAndTheCrawlShareOneBuffer) {
 
     const auto write = [&] {
         for (int value = 1; value <= kWrites; std::this_thread::yield()) {
-            if (const MappedStream out(buffer, 0, EAccessFlags::Write); out)
+            if (const MappedStream out(buffer, 0, EAccessFlags::Write); out) {
                 std::fill_n(out.Data(), kWords, float(value++));
+            }
         }
         done = true;
     };
     const auto crawl = [&] {
-        for (int round = 0; !done; ++round, std::this_thread::yield())
+        for (int round = 0; !done; ++round, std::this_thread::yield()) {
             buffer->DisposeOld(0, 0, float(round % 3 == 2), 1);
+        }
     };
     const auto read = [&] {
         // The gate favours nobody: without the pause, overlapping readers would keep the writer out.

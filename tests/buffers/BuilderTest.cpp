@@ -1,7 +1,3 @@
-#include <glm/glm.hpp>
-#include <glm/gtc/type_ptr.hpp>
-#include <random>
-
 #include "buffers/BufferFixture.h"
 #include "support/TestAllocator.h"
 #include "vyr/buffers/IndexBufferBuilder.h"
@@ -9,6 +5,11 @@
 #include "vyr/mesh/TransformHelper.h"
 #include "vyr/objects/math/Box.h"
 #include "vyr/objects/math/DevMatrix.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <random>
 
 namespace Vyr::Test {
 namespace {
@@ -21,8 +22,9 @@ using Utilities::TransformHelper;
 
 std::vector<int> IndicesOf(const IndexBufferBuilder& builder) {
     std::vector<int> indices;
-    for (int i = 0; i < builder.Count(); ++i)
+    for (int i = 0; i < builder.Count(); ++i) {
         indices.push_back(builder.GetAt(i));
+    }
     return indices;
 }
 
@@ -112,8 +114,9 @@ protected:
     static constexpr Bits kBits = Bits::Position | Bits::Normal | Bits::Tangent | Bits::TexCoord0;
 
     VertexBuilder() {
-        if (GetParam())
+        if (GetParam()) {
             mFormat->ToMultiStream();
+        }
     }
 
     std::vector<Vertex> Fill(VertexBufferBuilder& builder, int count) {

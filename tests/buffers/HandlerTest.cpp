@@ -1,11 +1,11 @@
-#include <filesystem>
-#include <fstream>
-
 #include "support/BlindImageHandler.h"
 #include "support/SystemFixture.h"
 #include "vyr/buffers/Pager.h"
 #include "vyr/system/FileHandler.h"
 #include "vyr/system/ImageHandler.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace Vyr::Test {
 namespace {
@@ -77,13 +77,15 @@ class TwoFileImageHandler : public BlindImageHandler {
     using Color = vec4<float>;
 
     ImageInfo* QueryImageInfo(const KString& file) override {
-        if (file == L"foreign")
+        if (file == L"foreign") {
             throw file;
+        }
         return file == L"missing" ? nullptr : new ImageInfo;
     }
     IMemoryWrapper<void>* LoadImage(ImageDescription&, const KString& file, int, int, int, EFormat) override {
-        if (file == L"broken")
+        if (file == L"broken") {
             return nullptr;
+        }
         return new MemoryArrayWrapper<void, Color>(new (VyrAllocateArray<Color>(1)) Color(0.5f));
     }
     Color AverageColor(const ImageDescription&, const void* pixels, bool) override {

@@ -1,6 +1,6 @@
-#include <random>
-
 #include "buffers/BufferFixture.h"
+
+#include <random>
 
 namespace Vyr::Test {
 namespace {

@@ -21,8 +21,9 @@ protected:
         VertexField uv(TexCoord, Float2, 0);
         uv.StreamIndex(1);
         for (const VertexField& field :
-             {VertexField(Position, Float3, 0), VertexField(Normal, Float3, 3), uv})
+             {VertexField(Position, Float3, 0), VertexField(Normal, Float3, 3), uv}) {
             mFormat->AddField(field);
+        }
         const auto first = Ramp<float>(12), second = Ramp<float>(4, 100);
         const float* const streams[] = {first.data(), second.data()};
         mSet = InterfaceCast<VertexBufferSet>(
@@ -56,8 +57,9 @@ TEST_F(BufferSet, GuardsFindFieldsInTheirStreams) {
         EXPECT_FALSE(vertices.Field<vec4<float>>(Position));
         EXPECT_FALSE(vertices.Field<float>(Color));
         EXPECT_FALSE(MappedField<const vec3<float>>(mSet, Normal));
-        for (vec2<float>& uv : MappedField<vec2<float>>(mSet, TexCoord))
+        for (vec2<float>& uv : MappedField<vec2<float>>(mSet, TexCoord)) {
             uv.x = 0;
+        }
     }
     EXPECT_EQ(Contents(mSet, 0)[10], -1);
     EXPECT_THAT(Contents(mSet, 1), ElementsAre(0, 101, 0, 103));
@@ -131,8 +133,9 @@ TEST_F(InstanceBuffer, ReadsTheTransformAtItsOwnField) {
     const AutoPtr<AVertexFormat> format = new VertexFormat;
     format->AddField({VYR_NAME(L"tint"), Float4});
     for (const wchar_t* row :
-         {L"ZZZZinstancePosMtx0", L"ZZZZinstancePosMtx1", L"ZZZZinstancePosMtx2", L"ZZZZinstancePosMtx3"})
+         {L"ZZZZinstancePosMtx0", L"ZZZZinstancePosMtx1", L"ZZZZinstancePosMtx2", L"ZZZZinstancePosMtx3"}) {
         format->AddField({Intern(row), Float4});
+    }
     format->SetStdOffsets();
     const auto words = Ramp<float>(80);
     const auto buffer = MakeVertices(words, EBufferState::System, format);

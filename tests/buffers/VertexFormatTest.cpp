@@ -1,9 +1,9 @@
-#include <algorithm>
-#include <random>
-
 #include "buffers/BufferFixture.h"
 #include "vyr/system/DeviceObjectWrapper.h"
 #include "vyr/system/caches/CacheAccess.h"
+
+#include <algorithm>
+#include <random>
 
 namespace Vyr::Test {
 namespace {
@@ -18,15 +18,17 @@ using VertexFormatTest = SystemTest;
 
 std::vector<std::pair<EVertexFieldUsage, int>> Layout(const AVertexFormat& format) {
     std::vector<std::pair<EVertexFieldUsage, int>> layout;
-    for (const VertexField& field : format.Fields())
+    for (const VertexField& field : format.Fields()) {
         layout.emplace_back(field.FieldUsage(), field.Offset());
+    }
     return layout;
 }
 
 AutoPtr<VertexFormat> FormatOf(const std::vector<VertexField>& fields) {
     AutoPtr<VertexFormat> format = new VertexFormat;
-    for (const VertexField& field : fields)
+    for (const VertexField& field : fields) {
         format->AddField(field);
+    }
     return format;
 }
 
@@ -60,12 +62,15 @@ TEST_F(VertexFormatTest, ComputesItsBitsAndContainsOnlyItsFields) {
 TEST_F(VertexFormatTest, SortsAnyPermutationIntoOneOrder) {
     std::vector<VertexField> sorted;
     for (const auto usage :
-         {Position, Normal, Color, PointSize, BlendIndices, BlendWeights, Tangent, Binormal})
+         {Position, Normal, Color, PointSize, BlendIndices, BlendWeights, Tangent, Binormal}) {
         sorted.emplace_back(usage, Float1);
-    for (int set = 0; set < 16; ++set)
+    }
+    for (int set = 0; set < 16; ++set) {
         sorted.emplace_back(TexCoordUsage(set), Float2);
-    for (const auto usage : {DrawOrderZ, ObjectID, EdgeNormalIndex})
+    }
+    for (const auto usage : {DrawOrderZ, ObjectID, EdgeNormalIndex}) {
         sorted.emplace_back(usage, Float1);
+    }
     sorted.emplace_back(VYR_NAME(L"a"), Float1, VYR_NAME(L"x"));
     sorted.emplace_back(VYR_NAME(L"a"), Float1, VYR_NAME(L"y"));
     sorted.emplace_back(VYR_NAME(L"b"), Float1);
@@ -79,8 +84,9 @@ TEST_F(VertexFormatTest, SortsAnyPermutationIntoOneOrder) {
         const auto format = FormatOf(shuffled);
         EXPECT_EQ(format->AddField({Color, Float1}), -1);
         format->SortFields(EVtxFieldSupport::Full);
-        for (int i = 0; i < AVertexFormat::kMaxFields; ++i)
+        for (int i = 0; i < AVertexFormat::kMaxFields; ++i) {
             ASSERT_TRUE(format->Field(i).ValueEquals(&sorted[i])) << i;
+        }
     }
 }
 

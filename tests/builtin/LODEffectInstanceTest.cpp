@@ -1,8 +1,7 @@
-#include "vyr/effects/builtin/LODEffectInstance.h"
-
 #include "support/StockEffects.h"
 #include "support/SystemFixture.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/effects/builtin/LODEffectInstance.h"
 
 namespace Vyr::Test {
 namespace {

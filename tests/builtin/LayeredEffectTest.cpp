@@ -1,11 +1,10 @@
-#include "vyr/effects/builtin/LayeredEffect.h"
-
 #include "support/PictureTest.h"
 #include "support/StockEffects.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/effects/builtin/GradientEffect.h"
 #include "vyr/effects/builtin/LODEffectInstance.h"
+#include "vyr/effects/builtin/LayeredEffect.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/states/OverrideDeviceState.h"
 

@@ -1,9 +1,8 @@
-#include "vyr/effects/builtin/SymbolSetEffect.h"
-
 #include "shaders/SymbolSetTexts.h"
 #include "support/PictureTest.h"
 #include "support/ShaderTextCheck.h"
 #include "support/StockEffects.h"
+#include "vyr/effects/builtin/SymbolSetEffect.h"
 #include "vyr/geometry/SymbolSet.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/textures/Atlas.h"

@@ -1,7 +1,6 @@
-#include "vyr/draw/DrawContext.h"
-
 #include "draw/GlmMatrices.h"
 #include "support/SystemFixture.h"
+#include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/effects/builtin/LODEffectInstance.h"

@@ -4,10 +4,10 @@
 #include "vyr/objects/AutoPtr.h"
 #include "vyr/objects/math/DevMatrix.h"
 
-#include <gmock/gmock.h>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <gmock/gmock.h>
 
 // GLM keeps a matrix in the same memory as the library does, so these copy without transposing.
 namespace Vyr::Test {

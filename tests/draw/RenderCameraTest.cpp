@@ -1,8 +1,7 @@
-#include "vyr/draw/RenderCamera.h"
-
 #include "draw/GlmMatrices.h"
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/draw/RenderCamera.h"
 #include "vyr/objects/math/Locale.h"
 
 namespace Vyr::Test {

@@ -1,8 +1,7 @@
-#include "vyr/draw/RenderItem.h"
-
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
+#include "vyr/draw/RenderItem.h"
 #include "vyr/effects/builtin/LODEffectInstance.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/geometry/SimpleMesh.h"

@@ -1,8 +1,7 @@
-#include "vyr/mesh/TransformHelper.h"
-
 #include "draw/GlmMatrices.h"
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/mesh/TransformHelper.h"
 #include "vyr/objects/math/Plane.h"
 
 #include <random>

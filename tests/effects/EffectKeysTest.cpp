@@ -1,5 +1,4 @@
 #include "vyr/effects/EffectKeys.h"
-
 #include "vyr/effects/ShaderSource.h"
 
 #include <gtest/gtest.h>

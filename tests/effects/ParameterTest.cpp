@@ -1,8 +1,7 @@
-#include "vyr/effects/parameters/Parameter.h"
-
 #include "support/Messages.h"
 #include "vyr/effects/parameters/Annotations.h"
 #include "vyr/effects/parameters/ParamDesc.h"
+#include "vyr/effects/parameters/Parameter.h"
 #include "vyr/effects/parameters/ParameterInterfaces.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/effects/parameters/StructWrapper.h"

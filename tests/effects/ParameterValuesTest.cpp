@@ -1,6 +1,5 @@
-#include "vyr/effects/parameters/ParameterValues.h"
-
 #include "support/Messages.h"
+#include "vyr/effects/parameters/ParameterValues.h"
 #include "vyr/textures/LODTexture.h"
 #include "vyr/textures/TextureInstance.h"
 

@@ -1,7 +1,6 @@
+#include "support/Messages.h"
 #include "support/ScratchFolder.h"
 #include "vyr/effects/ShaderParser.h"
-
-#include "support/Messages.h"
 #include "vyr/objects/UString.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,6 @@
+#include "support/Messages.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/system/Statistics.h"
-
-#include "support/Messages.h"
 
 #include <gmock/gmock.h>
 

@@ -1,9 +1,9 @@
-#include <algorithm>
-
 #include "fuzz/FuzzTarget.h"
 #include "textures/SampleImages.h"
 #include "vyr/system/ImageHandler.h"
 #include "vyr/textures/images/DDSReader.h"
+
+#include <algorithm>
 
 namespace Vyr::Fuzz {
 
@@ -11,15 +11,17 @@ using namespace Devices;
 
 void ReadInput(std::string_view input) {
     DDSReader reader;
-    if (!reader.Load(AsFile(input)))
+    if (!reader.Load(AsFile(input))) {
         return;
+    }
     for (int level = 0; level < reader.Mipmaps(); ++level) {
         const auto shrink = [level](int side) { return std::max(side >> level, 1); };
         ImageDescription description;
         const AutoPtr<IMemoryWrapper<void>> pixels =
             reader.Load(description, shrink(reader.Width()), shrink(reader.Height()), shrink(reader.Depth()));
-        if (!pixels)
+        if (!pixels) {
             reader.SkipMipLevel(level);
+        }
     }
 }
 

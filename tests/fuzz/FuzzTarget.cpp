@@ -1,12 +1,12 @@
 #include "fuzz/FuzzTarget.h"
 
+#include "vyr/objects/ObjModel.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-
-#include "vyr/objects/ObjModel.h"
 
 namespace Vyr::Fuzz {
 namespace {
@@ -19,8 +19,9 @@ class Silence : public Objects::IMessageHandler {
 
 std::wstring AsFile(std::string_view input) {
     static const int file = memfd_create("input", 0);
-    if (ftruncate(file, 0) != 0 || pwrite(file, input.data(), input.size(), 0) != std::ssize(input))
+    if (ftruncate(file, 0) != 0 || pwrite(file, input.data(), input.size(), 0) != std::ssize(input)) {
         std::abort();
+    }
     return L"/proc/self/fd/" + std::to_wstring(file);
 }
 

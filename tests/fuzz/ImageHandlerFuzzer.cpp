@@ -16,8 +16,9 @@ void ReadInput(std::string_view input) {
 
 std::vector<std::string> Seeds() {
     std::vector<std::string> seeds;
-    for (const auto& files : {Test::SamplePNGFiles(), Test::SampleJPEGFiles(), Test::SampleDDSFiles()})
+    for (const auto& files : {Test::SamplePNGFiles(), Test::SampleJPEGFiles(), Test::SampleDDSFiles()}) {
         seeds.insert(seeds.end(), files.begin(), files.end());
+    }
     return seeds;
 }
 

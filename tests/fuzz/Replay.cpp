@@ -2,23 +2,25 @@
 //
 //     replay_<target> <folder of failures> [<folder to write the seeds to>]
 
+#include "fuzz/FuzzTarget.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 
-#include "fuzz/FuzzTarget.h"
-
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    if (argc < 2)
+    if (argc < 2) {
         return 2;
+    }
 
     int number = 0;
     for (const std::string& seed : Vyr::Fuzz::Seeds()) {
         Vyr::Fuzz::Run(seed);
-        if (argc > 2)
+        if (argc > 2) {
             std::ofstream(fs::path(argv[2]) / ("seed-" + std::to_string(number++)), std::ios::binary) << seed;
+        }
     }
 
     std::error_code noFailuresYet;

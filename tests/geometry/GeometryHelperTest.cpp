@@ -1,7 +1,6 @@
-#include "vyr/geometry/GeometryHelper.h"
-
 #include "geometry/MeshFixture.h"
 #include "vyr/draw/RenderItem.h"
+#include "vyr/geometry/GeometryHelper.h"
 #include "vyr/geometry/LineMappings.h"
 
 namespace Vyr::Test {

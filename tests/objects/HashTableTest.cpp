@@ -1,6 +1,5 @@
-#include "vyr/objects/HashTable.h"
-
 #include "support/TestAllocator.h"
+#include "vyr/objects/HashTable.h"
 #include "vyr/objects/Tables.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,5 @@
-#include "vyr/objects/List.h"
-
 #include "support/TestAllocator.h"
+#include "vyr/objects/List.h"
 #include "vyr/objects/Stack.h"
 #include "vyr/objects/math/Box.h"
 

@@ -1,13 +1,12 @@
 #include "vyr/objects/AutoPtr.h"
 #include "vyr/objects/math/DevMatrix.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/gtx/euler_angles.hpp>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <limits>
 #include <random>

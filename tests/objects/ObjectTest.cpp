@@ -1,9 +1,8 @@
-#include "vyr/objects/Object.h"
-
 #include "support/Messages.h"
 #include "vyr/objects/Attachable.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/MemoryMonitor.h"
+#include "vyr/objects/Object.h"
 #include "vyr/objects/PluginHandler.h"
 
 #include <gmock/gmock.h>

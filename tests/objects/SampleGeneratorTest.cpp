@@ -1,5 +1,4 @@
 #include "vyr/objects/SampleGenerator.h"
-
 #include "vyr/objects/math/Vector.h"
 
 #include <gmock/gmock.h>

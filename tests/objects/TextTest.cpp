@@ -1,6 +1,5 @@
-#include "vyr/objects/Text.h"
-
 #include "vyr/objects/KString.h"
+#include "vyr/objects/Text.h"
 #include "vyr/objects/math/Vector.h"
 
 #include <gtest/gtest.h>

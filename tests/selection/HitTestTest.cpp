@@ -1,6 +1,5 @@
-#include "vyr/selection/HitTest.h"
-
 #include "vyr/objects/math/Locale.h"
+#include "vyr/selection/HitTest.h"
 
 #include <gmock/gmock.h>
 

@@ -1,9 +1,8 @@
 #include "support/ScratchFolder.h"
-#include "vyr/system/MemoryQuery.h"
-
 #include "support/SystemFixture.h"
 #include "system/PowerXpressQuery.h"
 #include "system/ScriptedMachine.h"
+#include "vyr/system/MemoryQuery.h"
 
 #include <fstream>
 

@@ -1,6 +1,5 @@
-#include "vyr/textures/Atlas.h"
-
 #include "textures/TextureFixture.h"
+#include "vyr/textures/Atlas.h"
 
 namespace Vyr::Test {
 namespace {
@@ -38,12 +37,13 @@ TEST(Atlas, ChartsNeverOverlapOrLeaveIt) {
     for (const AutoPtr<AAtlas>& atlas : atlases) {
         int added = 0;
         for (int step = 0; step < 400; ++step) {
-            if (step % 100 == 99)
+            if (step % 100 == 99) {
                 atlas->ClearCharts();
-            else if (random() % 3 == 0 && atlas->ChartCount() > 0)
+            } else if (random() % 3 == 0 && atlas->ChartCount() > 0) {
                 ASSERT_TRUE(atlas->RemoveAt(random() % atlas->ChartCount()));
-            else
+            } else {
                 added += Add(*atlas, 1 + random() % 12, 1 + random() % 12) != nullptr;
+            }
             ASSERT_NO_FATAL_FAILURE(ExpectDisjoint(*atlas));
         }
         EXPECT_GT(added, 100);
@@ -70,8 +70,9 @@ TEST(Atlas, GridFillsUpAndReusesCells) {
     const AutoPtr<AAtlas> atlas = new UniformAtlas({16, 16}, 0);
     EXPECT_FALSE(Add(*atlas, 1, 1));
     atlas->Owner(owner);
-    for (int id = 0; id < 16; ++id)
+    for (int id = 0; id < 16; ++id) {
         ASSERT_TRUE(Add(*atlas, 1, 1, id));
+    }
     EXPECT_FALSE(Add(*atlas, 1, 1));
 
     atlas->RemoveAt(9);

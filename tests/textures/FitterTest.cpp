@@ -1,9 +1,9 @@
+#include "support/Messages.h"
+#include "vyr/textures/LevenbergMarquardt.h"
+
 #include <gmock/gmock.h>
 
 #include <array>
-
-#include "support/Messages.h"
-#include "vyr/textures/LevenbergMarquardt.h"
 
 namespace Vyr::Test {
 namespace {
@@ -31,8 +31,9 @@ protected:
     void Step(int count = 1) {
         float* covariance[] = {mCovariance[0], mCovariance[1], mCovariance[2]};
         float* alpha[] = {mAlpha[0], mAlpha[1], mAlpha[2]};
-        while (count-- > 0)
+        while (count-- > 0) {
             mFitter.Minimize(mCoefficients.data(), covariance, alpha, &mChiSquare, &mLambda);
+        }
     }
 
     static constexpr int kPoints = 20;
@@ -55,8 +56,9 @@ TEST_F(Fitter, FindsThePeakAndItsCovariance) {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             float product = 0.0f;
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < 3; ++k) {
                 product += mCovariance[i][k] * mAlpha[k][j];
+            }
             EXPECT_NEAR(product, i == j, 1e-4f);
         }
     }

@@ -1,10 +1,10 @@
 // Image files cross to and from programs that we did not write: OpenImageIO and the NVIDIA texture tools.
 
-#include <sstream>
-
 #include "textures/TextureFixture.h"
 #include "vyr/textures/images/DDSWriter.h"
 #include "vyr/textures/images/EXRHandler.h"
+
+#include <sstream>
 
 namespace Vyr::Test {
 namespace {
@@ -58,8 +58,9 @@ TEST_F(ForeignFiles, AreRead) {
 TEST_F(ForeignFiles, BlackImagesPassTheSizeCheckInEveryCompression) {
     const std::string compressions[] = {"none", "rle", "zip", "piz", "pxr24", "b44a", "dwab"};
     std::string command = "oiiotool --create 4096x256 1 --chnames Y -d half";
-    for (const std::string& compression : compressions)
+    for (const std::string& compression : compressions) {
         command += " --compression " + compression + " -o " + compression + ".exr";
+    }
     mFolder.Run(command);
     for (const std::string& compression : compressions) {
         int width, height;
@@ -70,9 +71,10 @@ TEST_F(ForeignFiles, BlackImagesPassTheSizeCheckInEveryCompression) {
 
 TEST_F(ForeignFiles, DDSChainsAndCubesAreRead) {
     std::string faces = "oiiotool";
-    for (int face = 0; face < 6; ++face)
+    for (int face = 0; face < 6; ++face) {
         faces += " --pattern constant:color=" + std::to_string(face * 0.2) + ",1,0 8x8 3 -d uint8 -o " +
                  std::to_string(face) + ".png";
+    }
     mFolder.Run(faces +
                 " && nvassemble -cube 0.png 1.png 2.png 3.png 4.png 5.png -o cube.dds"
                 " && nvcompress -nocuda -rgb cube.dds chain.dds && nvcompress -nocuda -bc1 5.png blocks.dds");
@@ -122,8 +124,9 @@ TEST_F(ForeignFiles, ReadOurDDSChainsAndCubes) {
 
     // OpenImageIO stacks the faces. It misreads the lower levels of a cube, but has to step over them.
     Bytes expected(data.begin(), data.begin() + kFace);
-    for (auto face = data.begin(); face != data.end(); face += kFace)
+    for (auto face = data.begin(); face != data.end(); face += kFace) {
         expected.insert(expected.end(), face, face + kTop);
+    }
     EXPECT_THAT(Dump("chain.dds level1.tif cube.dds"), Pointwise(testing::Eq(), expected));
 }
 

@@ -1,9 +1,9 @@
+#include "textures/TextureFixture.h"
+#include "vyr/textures/TextureDesc.h"
+
 #include <Imath/half.h>
 
 #include <limits>
-
-#include "textures/TextureFixture.h"
-#include "vyr/textures/TextureDesc.h"
 
 namespace Vyr::Test {
 namespace {

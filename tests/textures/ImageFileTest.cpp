@@ -1,15 +1,15 @@
-#include <zlib.h>
-
-#include <cstring>
-#include <limits>
-#include <set>
-
 #include "support/TestAllocator.h"
 #include "textures/SampleImages.h"
 #include "textures/TextureFixture.h"
 #include "vyr/textures/images/DDSReader.h"
 #include "vyr/textures/images/DDSWriter.h"
 #include "vyr/textures/images/EXRHandler.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <limits>
+#include <set>
 
 namespace Vyr::Test {
 namespace {
@@ -107,8 +107,9 @@ TEST_F(ImageFiles, RadianceScanlines) {
         header + "-Y 1 +X 8\n\2\2\0\11"s,
         header + "-Y 1 +X 8\n\2\2\0\10\0"s,
         header + "-Y 1 +X 8\n\2\2\0\10\211"s};
-    for (const std::string& file : refused)
+    for (const std::string& file : refused) {
         EXPECT_FALSE(Read(file + padding)) << file;
+    }
 }
 
 TEST_F(ImageFiles, EveryTruncationFails) {
@@ -122,8 +123,9 @@ TEST_F(ImageFiles, EveryTruncationFails) {
             }
         }
     };
-    for (const auto& files : {SampleEXRFiles(), SampleRadianceFiles(), SamplePNGFiles(), SampleJPEGFiles()})
+    for (const auto& files : {SampleEXRFiles(), SampleRadianceFiles(), SamplePNGFiles(), SampleJPEGFiles()}) {
         check(files, LoadsThroughImageHandler);
+    }
     check(SampleDDSFiles(), LoadsEveryLevel);
 }
 
@@ -152,8 +154,9 @@ TEST_F(ImageFiles, HeadersThatClaimGigabytesAllocateNothing) {
     Sys::ImageHandler();
     TestAllocator allocator;
     allocator.FailFrom(1 << 20); // More than a small file could need.
-    for (const std::string& file : files)
+    for (const std::string& file : files) {
         EXPECT_FALSE(LoadsThroughImageHandler(mFolder.Write("image", file))) << &file - files;
+    }
     EXPECT_LT(allocator.LargestRequest(), 1u << 16);
 }
 
@@ -201,8 +204,9 @@ TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
         const bool constructed =
             writer.Construct(ETextureType::Texture2D, format, 8, 4, 1, 1, data.size(), 0);
         ASSERT_EQ(writer.Write(path, data.data()), constructed);
-        if (!constructed)
+        if (!constructed) {
             continue;
+        }
         ++named;
 
         DDSReader reader;
@@ -229,8 +233,9 @@ TEST_F(ImageFiles, DDSLevelsOfACubeComeWithAllFaces) {
     ImageDescription description;
     const Pixels level = reader.Load(description, 4, 4, 1);
     std::string expected;
-    for (int face = 0; face < 6; ++face)
+    for (int face = 0; face < 6; ++face) {
         expected += data.substr(face * 40 + 32, 8);
+    }
     EXPECT_EQ(std::string(static_cast<char*>(level->Data()), 6 * description.dataSize), expected);
 
     ASSERT_TRUE(reader.Load(mFolder.Write("cut", file.substr(0, file.size() - 1))));

@@ -1,7 +1,7 @@
-#include <numeric>
-
 #include "textures/TextureFixture.h"
 #include "vyr/textures/images/ImageHandlerHelper.h"
+
+#include <numeric>
 
 namespace Vyr::Test {
 namespace {

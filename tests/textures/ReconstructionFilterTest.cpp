@@ -1,9 +1,8 @@
-#include "vyr/textures/ReconstructionFilter.h"
-
 #include "support/SystemFixture.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/SampleGenerator.h"
+#include "vyr/textures/ReconstructionFilter.h"
 
 namespace Vyr::Devices {
 namespace {

@@ -1,5 +1,7 @@
 #include "textures/SampleImages.h"
 
+#include "vyr/textures/images/DDSFormat.h"
+
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
@@ -14,8 +16,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "vyr/textures/images/DDSFormat.h"
-
 namespace Vyr::Test {
 namespace {
 
@@ -24,8 +24,9 @@ using namespace std::string_literals;
 
 std::string Pattern(std::size_t size) {
     std::string bytes;
-    for (std::size_t i = 0; i < size; ++i)
+    for (std::size_t i = 0; i < size; ++i) {
         bytes += static_cast<char>(i * 37 + 11);
+    }
     return bytes;
 }
 
@@ -88,14 +89,16 @@ std::string MakeJPEGFile(bool progressive) {
     jpeg.input_components = 3;
     jpeg.in_color_space = JCS_RGB;
     jpeg_set_defaults(&jpeg);
-    if (progressive)
+    if (progressive) {
         jpeg_simple_progression(&jpeg);
+    }
 
     jpeg_start_compress(&jpeg, TRUE);
     std::string pixels = Pattern(3 * jpeg.image_width);
     auto* row = reinterpret_cast<JSAMPROW>(pixels.data());
-    while (jpeg.next_scanline < jpeg.image_height)
+    while (jpeg.next_scanline < jpeg.image_height) {
         jpeg_write_scanlines(&jpeg, &row, 1);
+    }
     jpeg_finish_compress(&jpeg);
     jpeg_destroy_compress(&jpeg);
 

@@ -39,8 +39,9 @@ TEST_F(Target, OnlyAFreeExactMatchIsReused) {
           AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 1),
           AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 2),
           AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 1, false, EAccessFlags::Read),
-          AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 1, false, EAccessFlags::None, false, true)})
+          AcquireTarget(mDevice, 8, 8, kRGBA, SampleNone, 0, 1, false, EAccessFlags::None, false, true)}) {
         EXPECT_TRUE(other && other != first);
+    }
     EXPECT_EQ(AcquireTarget(mDevice, 8, 8, kRGBA), first);
     EXPECT_FALSE(first->IsFree());
 }
@@ -154,8 +155,9 @@ public:
 TEST_F(Target, ABitmapSetHandsBackWhatItStillHolds) {
     ATarget *twice = PageableTarget(kRGBA), *removed = PageableTarget(kRGBA);
     AutoPtr<Bitmaps> set = new Bitmaps(twice);
-    for (IBaseRaster* raster : std::array<IBaseRaster*, 3>{removed, nullptr, twice})
+    for (IBaseRaster* raster : std::array<IBaseRaster*, 3>{removed, nullptr, twice}) {
         set->AddBitmap(raster);
+    }
     EXPECT_TRUE(set->RemoveBitmap(twice) && set->RemoveBitmapAt(0));
     EXPECT_FALSE(set->RemoveBitmapAt(2));
     set.Reset();

@@ -1,10 +1,10 @@
-#include <numeric>
-
 #include "textures/TextureFixture.h"
 #include "vyr/objects/OS.h"
 #include "vyr/textures/LODTexture.h"
 #include "vyr/textures/images/DDSWriter.h"
 #include "vyr/textures/images/EXRHandler.h"
+
+#include <numeric>
 
 namespace Vyr::Test {
 namespace {
@@ -135,8 +135,9 @@ TEST_F(TextureCaching, APrebindingCallbackReplacesTheImage) {
 TEST_F(TextureCaching, ACrossBecomesSixFaces) {
     using Face = std::array<std::uint16_t, 4>;
     const auto face = [](int column, int row, Face corners) {
-        for (std::uint16_t& corner : corners)
+        for (std::uint16_t& corner : corners) {
             corner += 100 * row + 10 * column;
+        }
         return corners;
     };
     const Face upright{0, 1, 2, 3}, turned{3, 2, 1, 0}, mirrored{1, 0, 3, 2}, flipped{2, 3, 0, 1};
@@ -166,17 +167,19 @@ TEST_F(TextureCaching, ACrossBecomesSixFaces) {
     for (const auto& c : cases) {
         std::vector<std::uint16_t> cross;
         for (int y = 0; y < c.size.y; ++y) {
-            for (int x = 0; x < c.size.x; ++x)
+            for (int x = 0; x < c.size.x; ++x) {
                 cross.push_back(100 * (y / 2) + 10 * (x / 2) + 2 * (y % 2) + x % 2);
+            }
         }
         const TextureAttribute attribute{.width = c.size.x, .height = c.size.y, .format = EFORMAT_R16_UINT};
         ASSERT_EQ(Textures().AcquireEnvironmentMap(mTexture, Intern(L"sky"), attribute, cross.data(), kResize,
                                                    1, c.reorder),
                   Success);
         EXPECT_EQ(mTexture->EnvMapType(), EEnvMapType::Cube);
-        for (int index = 0; index < 6; ++index)
+        for (int index = 0; index < 6; ++index) {
             EXPECT_EQ(ReadSurface(mTexture, index), BytesAt(c.faces[index].data(), 8))
                 << &c - cases << ", face " << index;
+        }
     }
 }
 

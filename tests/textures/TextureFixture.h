@@ -1,14 +1,5 @@
 #pragma once
 
-#include <sys/resource.h>
-
-#include <csignal>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
-
 #include "support/ScratchFolder.h"
 #include "support/SystemFixture.h"
 #include "vyr/system/ImageHandler.h"
@@ -20,6 +11,15 @@
 #include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/Target.h"
 #include "vyr/textures/Texture.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 
 namespace Vyr::Devices {
 

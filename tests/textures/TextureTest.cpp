@@ -1,10 +1,10 @@
-#include <numbers>
-
 #include "textures/TextureFixture.h"
 #include "vyr/proctex/TextureFunction.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/textures/LODTexture.h"
 #include "vyr/textures/TextureInstance.h"
+
+#include <numbers>
 
 namespace Vyr::Test {
 namespace {
@@ -48,8 +48,9 @@ TEST_F(Texture, ComesBackFromItsPageFileBitForBit) {
 
             Squeeze(texture);
             ASSERT_FALSE(texture->DeviceObject(false, false, false));
-            for (std::size_t index = 0; index < surfaces.size(); ++index)
+            for (std::size_t index = 0; index < surfaces.size(); ++index) {
                 ASSERT_EQ(ReadSurface(texture, index), surfaces[index]);
+            }
         }
     }
     EXPECT_EQ(PageFileCount(), 0);
@@ -193,8 +194,9 @@ TEST_F(Texture, LevelsOfDetail) {
                 ElementsAre(0, 9, 10, 15));
 
     const AutoPtr<LODTexture> texture = new LODTexture(mDevice);
-    for (int lod : {2, 8, 4, 6})
+    for (int lod : {2, 8, 4, 6}) {
         texture->AddLOD(Level(lod));
+    }
     EXPECT_EQ(texture->ClosestLODValue(5), 4) << "the earlier of two that are as close";
     EXPECT_EQ(texture->IndexOfBest(), 1);
     EXPECT_EQ(texture->IndexOfLOD(6), 3);

@@ -40,8 +40,9 @@ TEST_F(Tiles, AGridCoversTheImageAndKeepsItsTargets) {
         EXPECT_FALSE(tiles.GetTile(2, 0).camera);
 
         std::vector<std::array<int, 4>> walked;
-        while (!tiles.Done())
+        while (!tiles.Done()) {
             walked.push_back(Corners(tiles.Next()));
+        }
         EXPECT_EQ(walked, (std::vector<std::array<int, 4>>{{0, 0, 2016, 2016},
                                                            {2016, 0, 4032, 2016},
                                                            {4032, 0, 5000, 2016},
@@ -83,8 +84,9 @@ TEST_F(Tiles, EachCameraPutsAPointWhereTheFullCameraDoes) {
 
             UniformTileIterator grid(*mDevice);
             ASSERT_TRUE(grid.Initialize(*mCamera, full, kRGBA, SampleNone, 0, 3, {40, 32}, false));
-            while (!grid.Done())
+            while (!grid.Done()) {
                 expectSamePlace(grid.Next(), 3);
+            }
 
             NonUniformTileIterator named(*mDevice);
             named.Initialize(*mCamera, full, kRGBA, SampleNone, 0);

@@ -45,9 +45,10 @@ TEST_F(TiledPicture, EqualsTheSingleOne) {
                 RenderInto({tile.colorTarget}, tile.depthTarget, scene);
                 const Image part = ReadBack(tile.colorTarget);
                 for (int y = tile.y0; y < tile.y1; ++y) {
-                    for (int x = tile.x0; x < tile.x1; ++x)
+                    for (int x = tile.x0; x < tile.x1; ++x) {
                         assembled.Fill(x, y, x + 1, y + 1,
                                        part.At(x - tile.x0 + kMargin, y - tile.y0 + kMargin));
+                    }
                 }
             }
             EXPECT_THAT(assembled, SamePixels(single));

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <atomic>
-#include <cstddef>
-#include <cstdint>
-
 #include "vyr/foundation/Object.h"
 #include "vyr/objects/Flags.h"
 #include "vyr/system/DeviceResource.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 
 namespace Vyr::Devices {
 

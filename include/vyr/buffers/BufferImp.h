@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstddef>
-#include <memory>
-#include <shared_mutex>
-
 #include "vyr/buffers/Buffer.h"
 #include "vyr/buffers/MapGate.h"
 #include "vyr/objects/PageHandle.h"
 #include "vyr/objects/Threads.h"
+
+#include <cstddef>
+#include <memory>
+#include <shared_mutex>
 
 namespace Vyr::Devices {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
-
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/objects/BuilderInterfaces.h"
+
+#include <memory>
 
 namespace Vyr::Devices {
 

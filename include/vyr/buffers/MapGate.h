@@ -23,8 +23,9 @@ public:
 
     bool EnterRead() {
         const bool admitted = (mWord.fetch_add(kVisitor) & kWriting) == 0;
-        if (!admitted)
+        if (!admitted) {
             mContended = true;
+        }
         return admitted;
     }
 
@@ -33,8 +34,9 @@ public:
         std::uint32_t word = 0;
         while (!mWord.compare_exchange_weak(word, word == 0 ? kExclusive : word + kVisitor)) {
         }
-        if (word & kWriting)
+        if (word & kWriting) {
             mContended = true;
+        }
         return word == 0;
     }
 
@@ -50,13 +52,16 @@ public:
 
     ELeave LeaveWrite() {
         for (std::uint32_t word = mWord;;) {
-            if (word < kVisitor)
+            if (word < kVisitor) {
                 return ELeave::Left; // An unmap too many.
-            if (!(word & kWriting))
+            }
+            if (!(word & kWriting)) {
                 return ELeave::NotWriting;
+            }
             const bool last = word == kWriting + kVisitor;
-            if (mWord.compare_exchange_weak(word, last ? kExclusive : word - kVisitor))
+            if (mWord.compare_exchange_weak(word, last ? kExclusive : word - kVisitor)) {
                 return last ? ELeave::MustCommit : ELeave::Left;
+            }
         }
     }
 

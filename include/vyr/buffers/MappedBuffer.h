@@ -11,15 +11,15 @@
 //         return false;
 //     positions[indices[0]].z = 0;
 
+#include "vyr/buffers/IndexBuffer.h"
+#include "vyr/buffers/VertexBuffer.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <span>
 #include <type_traits>
-
-#include "vyr/buffers/IndexBuffer.h"
-#include "vyr/buffers/VertexBuffer.h"
 
 namespace Vyr::Devices {
 
@@ -56,7 +56,11 @@ public:
     /// `first` is the field of the first vertex; `stride` is in words.
     FieldView(Word* first, int stride, int count)
         : mFirst(first), mStride(stride), mCount(first ? count : 0) {}
-    operator FieldView<const T>() const requires(!std::is_const_v<T>) { return {mFirst, mStride, mCount}; }
+    operator FieldView<const T>() const
+        requires(!std::is_const_v<T>)
+    {
+        return {mFirst, mStride, mCount};
+    }
 
     explicit operator bool() const { return mFirst != nullptr; }
     int Count() const { return mCount; }
@@ -211,18 +215,20 @@ public:
     }
     /// A 16-bit buffer keeps the low half.
     void Set(std::ptrdiff_t position, std::uint32_t index) const {
-        if (mIsShort)
+        if (mIsShort) {
             As<std::uint16_t>()[position] = std::uint16_t(index);
-        else
+        } else {
             As<std::uint32_t>()[position] = index;
+        }
     }
 
     /// Calls `function` with the indices as a span of their true type, so that a loop in it is compiled once
     /// for each width: `indices.Visit([&](auto span) { for (auto index : span) ... })`.
     template <class Function>
     decltype(auto) Visit(Function&& function) const {
-        if (mIsShort)
+        if (mIsShort) {
             return function(As<std::uint16_t>());
+        }
         return function(As<std::uint32_t>());
     }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "vyr/foundation/Object.h"
 #include "vyr/objects/KString.h"
 #include "vyr/objects/List.h"
 #include "vyr/objects/PageHandle.h"
+
+#include <cstdint>
+#include <memory>
 
 namespace Vyr::Devices {
 

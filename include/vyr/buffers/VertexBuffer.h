@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
-
 #include "vyr/buffers/BufferImp.h"
 #include "vyr/buffers/VertexFormat.h"
+
+#include <memory>
 
 namespace Vyr::Devices {
 

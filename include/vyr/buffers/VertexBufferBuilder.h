@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
-#include <memory>
-
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/objects/BuilderInterfaces.h"
+
+#include <array>
+#include <memory>
 
 namespace Vyr::Devices {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
-
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/objects/List.h"
+
+#include <array>
 
 namespace Vyr::Devices {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <span>
-
 #include "vyr/foundation/Object.h"
 #include "vyr/objects/BuilderInterfaces.h"
 #include "vyr/objects/Formats.h"
 #include "vyr/system/DeviceResource.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
 
 namespace Vyr::Devices {
 

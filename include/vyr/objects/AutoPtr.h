@@ -32,8 +32,8 @@ public:
     AutoPtr(AutoPtr&& other) noexcept : mObject{other.Detach()} {}
 
     template <class U, template <class> class OtherStorage>
-    requires std::is_convertible_v<U*, T*> AutoPtr(const AutoPtr<U, OtherStorage>& other)
-        : mObject{other.Share()} {}
+        requires std::is_convertible_v<U*, T*>
+    AutoPtr(const AutoPtr<U, OtherStorage>& other) : mObject{other.Share()} {}
 
     ~AutoPtr() { Release(Detach()); }
 
@@ -42,8 +42,10 @@ public:
     AutoPtr& operator=(AutoPtr&& other) noexcept { return Adopt(other.Detach()); }
 
     template <class U, template <class> class OtherStorage>
-    requires std::is_convertible_v<U*, T*>
-    auto operator=(const AutoPtr<U, OtherStorage>& other) -> AutoPtr& { return Adopt(other.Share()); }
+        requires std::is_convertible_v<U*, T*>
+    auto operator=(const AutoPtr<U, OtherStorage>& other) -> AutoPtr& {
+        return Adopt(other.Share());
+    }
 
     T* Get() const { return mObject.load(); }
     operator T*() const { return Get(); }
@@ -64,9 +66,7 @@ private:
     static constexpr bool IsCounted() {
         static_assert(sizeof(T) > 0,
                       "include the class's header wherever its AutoPtr is assigned or destroyed");
-        return requires(Mutable * object) {
-            object->ReleaseRef();
-        };
+        return requires(Mutable* object) { object->ReleaseRef(); };
     }
 
     static T* Acquire(T* object) {

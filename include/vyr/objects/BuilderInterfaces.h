@@ -3,12 +3,12 @@
 // The interfaces through which producers of geometry fill vertex and index buffers without knowing the
 // device layer, which implements them.
 
-#include <cstdint>
-
 #include "vyr/objects/Export.h"
 #include "vyr/objects/Formats.h"
 #include "vyr/objects/PrimitiveType.h"
 #include "vyr/objects/math/Vector.h"
+
+#include <cstdint>
 
 namespace Vyr::Objects {
 

@@ -78,7 +78,7 @@ private:
     void Append(const UStringA* name) { Append(ViewOf(name)); }
 
     template <class T>
-    requires std::is_arithmetic_v<T>
+        requires std::is_arithmetic_v<T>
     void Append(T value) {
         if constexpr (std::is_same_v<T, char> || std::is_same_v<T, wchar_t>) {
             Append(std::basic_string_view<T>(&value, 1));

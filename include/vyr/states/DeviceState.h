@@ -1,15 +1,15 @@
 #pragma once
 
-#include <array>
-#include <bit>
-#include <cstdint>
-
 #include "vyr/foundation/Object.h"
 #include "vyr/objects/Formats.h"
 #include "vyr/objects/math/Vector.h"
 #include "vyr/states/StateTypes.h"
 #include "vyr/system/DeviceResource.h"
 #include "vyr/system/Types.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
 
 namespace Vyr::Devices {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "vyr/states/DeviceState.h"
+
+#include <cstdint>
 
 namespace Vyr::Devices {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <array>
-
 #include "vyr/foundation/Fwd.h"
 #include "vyr/objects/OS.h"
+
+#include <array>
 
 namespace Vyr::Devices {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cstdint>
-
 #include "vyr/foundation/Object.h"
 #include "vyr/states/DeviceState.h"
+
+#include <cstdint>
 
 namespace Vyr::Devices {
 

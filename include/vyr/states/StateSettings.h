@@ -1,12 +1,12 @@
 #pragma once
 
-#include <array>
-
 #include "vyr/foundation/Fwd.h"
 #include "vyr/objects/AutoPtr.h"
 #include "vyr/objects/List.h"
 #include "vyr/objects/math/Box.h"
 #include "vyr/states/DeviceState.h"
+
+#include <array>
 
 namespace Vyr::Devices {
 

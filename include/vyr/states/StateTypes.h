@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "vyr/objects/Flags.h"
+
+#include <cstdint>
 
 namespace Vyr::Devices {
 

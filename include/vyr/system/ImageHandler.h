@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "vyr/foundation/Fwd.h"
 #include "vyr/objects/Formats.h"
 #include "vyr/objects/Interfaces.h"
@@ -10,6 +8,8 @@
 #include "vyr/objects/RefCounted.h"
 #include "vyr/objects/math/Vector.h"
 #include "vyr/system/Types.h"
+
+#include <cstdint>
 
 namespace Vyr::Devices {
 

@@ -513,8 +513,9 @@ private:
 
     /// Answers whether there was anything to report.
     bool ReportIfInvalid() const {
-        if (IsValid())
+        if (IsValid()) {
             return false;
+        }
         ReportInvalid();
         return true;
     }

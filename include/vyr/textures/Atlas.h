@@ -1,12 +1,12 @@
 #pragma once
 
-#include <vector>
-
 #include "vyr/foundation/Object.h"
 #include "vyr/objects/Attachable.h"
 #include "vyr/objects/List.h"
 #include "vyr/objects/math/Box.h"
 #include "vyr/objects/math/Vector.h"
+
+#include <vector>
 
 namespace Vyr::Devices {
 

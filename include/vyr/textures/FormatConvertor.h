@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
-
 #include "vyr/foundation/Object.h"
 #include "vyr/objects/Formats.h"
 #include "vyr/objects/List.h"
 #include "vyr/objects/math/Vector.h"
+
+#include <cstdint>
 
 namespace Vyr::Devices {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
-
 #include "vyr/textures/Texture.h"
+
+#include <array>
 
 namespace Vyr::Devices {
 

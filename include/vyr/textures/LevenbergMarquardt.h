@@ -1,8 +1,8 @@
 #pragma once
 
-#include <vector>
-
 #include "vyr/foundation/Fwd.h"
+
+#include <vector>
 
 namespace Vyr::Devices {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstddef>
-
 #include "vyr/foundation/Object.h"
 #include "vyr/objects/math/Vector.h"
 #include "vyr/system/TextureTypes.h"
+
+#include <cstddef>
 
 namespace Vyr::Devices {
 
@@ -70,8 +70,9 @@ public:
     MappedRaster(const MappedRaster&) = delete;
     MappedRaster& operator=(const MappedRaster&) = delete;
     ~MappedRaster() {
-        if (mData)
+        if (mData) {
             mRaster.Unmap();
+        }
     }
 
     explicit operator bool() const { return mData != nullptr; }

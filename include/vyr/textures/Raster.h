@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cstdint>
-
 #include "vyr/system/DeviceResource.h"
 #include "vyr/system/TextureTypes.h"
+
+#include <cstdint>
 
 namespace Vyr::Devices {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <atomic>
-
 #include "vyr/textures/Raster.h"
+
+#include <atomic>
 
 namespace Vyr::Devices {
 

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <atomic>
-#include <memory>
-#include <optional>
-#include <vector>
-
 #include "vyr/objects/KString.h"
 #include "vyr/objects/Threads.h"
 #include "vyr/objects/math/Vector.h"
 #include "vyr/textures/Raster.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace Vyr::Devices {
 

@@ -20,16 +20,10 @@ public:
     void IsProceduralTexture(bool procedural) { mIsProcedural = procedural; }
     bool IsFileTexture() const { return !mIsProcedural && mTextureFileName; }
 
-#define VYR_TEXTURE_DESC_NAME(Property)  \
-    UString* Property() const {          \
-        return m##Property;              \
-    }                                    \
-    void Property(UString* name) {       \
-        m##Property = name;              \
-    }                                    \
-    void Property(const wchar_t* text) { \
-        m##Property = Intern(text);      \
-    }
+#define VYR_TEXTURE_DESC_NAME(Property)                  \
+    UString* Property() const { return m##Property; }    \
+    void Property(UString* name) { m##Property = name; } \
+    void Property(const wchar_t* text) { m##Property = Intern(text); }
 
     VYR_TEXTURE_DESC_NAME(TextureFileName)
     VYR_TEXTURE_DESC_NAME(TextureType)
@@ -42,27 +36,13 @@ public:
 
     /// The format that was set, or else the one that `FormatString` names.
     EFormat Format() const;
-    void Format(EFormat format) {
-        mFormat = format;
-    }
-    int Width() const {
-        return mWidth;
-    }
-    void Width(int width) {
-        mWidth = width;
-    }
-    int Height() const {
-        return mHeight;
-    }
-    void Height(int height) {
-        mHeight = height;
-    }
-    int Depth() const {
-        return mDepth;
-    }
-    void Depth(int depth) {
-        mDepth = depth;
-    }
+    void Format(EFormat format) { mFormat = format; }
+    int Width() const { return mWidth; }
+    void Width(int width) { mWidth = width; }
+    int Height() const { return mHeight; }
+    void Height(int height) { mHeight = height; }
+    int Depth() const { return mDepth; }
+    void Depth(int depth) { mDepth = depth; }
 
 private:
     bool mIsProcedural = false;

@@ -1,13 +1,13 @@
-#include <algorithm>
-#include <cstring>
-#include <memory>
-
 #include "common/DeviceMemoryShare.h"
 #include "common/memory/MemoryDevice.h"
 #include "common/memory/MemoryDeviceCaps.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace Vyr::Devices {
 namespace {
@@ -22,26 +22,29 @@ public:
     }
 
     void Initialize(const void* data) override {
-        if (mStorage && data)
+        if (mStorage && data) {
             std::memcpy(mStorage.get(), data, Size());
-        else if (mStorage)
+        } else if (mStorage) {
             std::memset(mStorage.get(), 0, Size());
+        }
     }
 
     void Initialize(bool shortIndices, const void* data) override {
-        if (!mStorage || !data || shortIndices == (mOwner.ElementSizeBytes() == 2))
+        if (!mStorage || !data || shortIndices == (mOwner.ElementSizeBytes() == 2)) {
             Initialize(data);
-        else if (shortIndices)
+        } else if (shortIndices) {
             Convert<std::uint16_t, std::uint32_t>(data);
-        else
+        } else {
             Convert<std::uint32_t, std::uint16_t>(data);
+        }
     }
 
     void SetClientObject(const void* data) override {
-        if (!mIsClient)
+        if (!mIsClient) {
             ADeviceBuffer::SetClientObject(data);
-        else if (mTracer->Trace("Buffer.SetClientObject", data))
+        } else if (mTracer->Trace("Buffer.SetClientObject", data)) {
             mClientData = static_cast<std::byte*>(const_cast<void*>(data));
+        }
     }
 
     /// The address of the data; a client buffer without any answers itself.
@@ -55,15 +58,17 @@ public:
     std::uint64_t DeviceSizeInMemory(std::uint64_t logicalSize) const override { return logicalSize; }
 
     bool Update(int first, int count, const void* data, bool hint) override {
-        if (!mTracer->Trace("Buffer.Update", first, count, hint) || !mStorage || !Holds(first, count))
+        if (!mTracer->Trace("Buffer.Update", first, count, hint) || !mStorage || !Holds(first, count)) {
             return false;
+        }
         std::memmove(mStorage.get() + Bytes(first), data, Bytes(count));
         return true;
     }
 
     bool IsMappable(EAccessFlags access) const override {
-        if (mIsClient)
+        if (mIsClient) {
             return access == EAccessFlags::Read;
+        }
         const bool reads = access == EAccessFlags::Read || access == EAccessFlags::ReadWrite ||
                            access == EAccessFlags::Modify;
         return (!reads || mCaps.readable) && (access == EAccessFlags::Read || mCaps.writable);
@@ -84,16 +89,18 @@ public:
     bool NeedBinding() const override { return mNeedsBinding; }
 
     bool Evict() override {
-        if (!mCaps.evictable || mIsClient || !mTracer->Trace("Buffer.Evict"))
+        if (!mCaps.evictable || mIsClient || !mTracer->Trace("Buffer.Evict")) {
             return false;
+        }
         mIsEvicted = true;
         mShare.Set(0);
         return true;
     }
 
     bool MakeResident() override {
-        if (!mTracer->Trace("Buffer.MakeResident"))
+        if (!mTracer->Trace("Buffer.MakeResident")) {
             return false;
+        }
         mIsEvicted = false;
         mShare.Set(Size());
         return true;
@@ -113,8 +120,9 @@ private:
           mCaps(static_cast<const MemoryDeviceCaps*>(device.Caps())->Buffers()),
           mOwner(owner),
           mIsClient(HasAny(owner.BufferState(), EBufferState::ClientMemory)) {
-        if (mIsClient)
+        if (mIsClient) {
             return;
+        }
         mStorage.reset(VyrAllocateArray<std::byte>(std::max<std::size_t>(Size(), 1)));
         mShare.Set(Size());
     }
@@ -148,20 +156,24 @@ private:
 } // namespace
 
 ADeviceBuffer* MemoryDevice::CreateIndexBufferObject(AIndexBuffer* buffer, bool shortData, const void* data) {
-    if (!Trace("CreateIndexBufferObject", buffer->CapacityInBytes(), shortData, data))
+    if (!Trace("CreateIndexBufferObject", buffer->CapacityInBytes(), shortData, data)) {
         return nullptr;
+    }
     MemoryBuffer* made = MemoryBuffer::Create(*this, *buffer);
-    if (made)
+    if (made) {
         made->Initialize(shortData, data);
+    }
     return made;
 }
 
 ADeviceBuffer* MemoryDevice::CreateVertexBufferObject(AVertexBuffer* buffer, const void* data) {
-    if (!Trace("CreateVertexBufferObject", buffer->CapacityInFloats(0), data))
+    if (!Trace("CreateVertexBufferObject", buffer->CapacityInFloats(0), data)) {
         return nullptr;
+    }
     MemoryBuffer* made = MemoryBuffer::Create(*this, *buffer);
-    if (made)
+    if (made) {
         made->Initialize(data);
+    }
     return made;
 }
 

@@ -1,14 +1,14 @@
 // The textures, targets and swap chains of the null and the diagnostic device.
 
-#include <bit>
-#include <cstring>
-#include <optional>
-
 #include "common/memory/MemoryDevice.h"
 #include "common/memory/SurfaceStore.h"
 #include "common/textures/BackEndTarget.h"
 #include "common/textures/BackEndTexture.h"
 #include "vyr/textures/FormatConvertor.h"
+
+#include <bit>
+#include <cstring>
+#include <optional>
 
 namespace Vyr::Devices {
 namespace {
@@ -42,8 +42,9 @@ public:
 
 protected:
     bool CreateStorage() override {
-        if (Trace("CreateStorage"))
+        if (Trace("CreateStorage")) {
             mStore.emplace(this->Layout());
+        }
         return mStore.has_value();
     }
     void ReleaseStorage() override {
@@ -72,22 +73,25 @@ public:
 
     bool ReadSubTexture(int index, void* data) override {
         const bool allowed = Trace("ReadSubTexture");
-        if (allowed)
+        if (allowed) {
             mStore->Read(index, static_cast<std::byte*>(data));
+        }
         return allowed;
     }
 
     bool WriteSubTexture(int index, const void* data) override {
         std::byte* surface = Trace("WriteSubTexture") ? mStore->Surface(index) : nullptr;
-        if (surface)
+        if (surface) {
             std::memcpy(surface, data, Layout().SurfaceBytes(index));
+        }
         return surface != nullptr;
     }
 
 protected:
     void WriteBack(int index, Bytes texels) override {
-        if (Trace("WriteSubTexture"))
+        if (Trace("WriteSubTexture")) {
             mStore->Adopt(index, std::move(texels));
+        }
     }
 };
 
@@ -111,8 +115,9 @@ SurfaceStore::Block ToBlock(Word word) {
 void ClearColor(SurfaceStore& pixels, const vec4<float>& color) {
     SurfaceStore::Block value{}, everything;
     everything.fill(~std::byte{});
-    if (const EFormat format = pixels.Layout().format; AFormatConvertor::CanPackFormat(format))
+    if (const EFormat format = pixels.Layout().format; AFormatConvertor::CanPackFormat(format)) {
         AFormatConvertor::FloatToFormat(color, format, reinterpret_cast<char*>(value.data()), sizeof value);
+    }
     pixels.Fill(value, everything);
 }
 
@@ -136,16 +141,18 @@ ETextureResult MemoryDevice::CreateTexture(const TextureAttribute& attribute, co
                                            EResizeMethod resize, AutoPtr<ASimpleTexture>& texture) {
     if (!Trace("CreateTexture", attribute.width, attribute.height, attribute.depth, attribute.format,
                attribute.mipLevels, attribute.arraySize, attribute.usage, attribute.access, attribute.type,
-               data, resize))
+               data, resize)) {
         return ETextureResult::OutOfMemory;
+    }
     return BackEndTexture::Create<MemoryTexture>(*this, attribute, data, resize, texture);
 }
 
 ETextureResult MemoryDevice::CreateTextureFromFile(const KString& path, const TextureAttribute& request,
                                                    EResizeMethod resize, AutoPtr<ASimpleTexture>& texture) {
     if (!Trace("CreateTextureFromFile", path, request.width, request.height, request.depth, request.format,
-               request.mipLevels, resize, request.usage, request.access))
+               request.mipLevels, resize, request.usage, request.access)) {
         return ETextureResult::OutOfMemory;
+    }
     return BackEndTexture::CreateFromFile<MemoryTexture>(*this, path, request, texture);
 }
 
@@ -154,8 +161,9 @@ ATarget* MemoryDevice::CreateRenderTarget(int width, int height, ETextureType ty
                                           EMultiSampleType samples, int quality,
                                           const vec4<float>& clearColor) {
     if (!Trace("CreateRenderTarget", width, height, type, format, arraySize, flags, access, samples, quality,
-               clearColor))
+               clearColor)) {
         return nullptr;
+    }
     const TargetDescription description{width, height, format, samples, quality, arraySize, flags, access};
     return WithStorage(new MemoryTarget(this, description));
 }
@@ -165,8 +173,9 @@ ATarget* MemoryDevice::CreateDepthStencilTarget(int width, int height, EFormat f
                                                 ETargetFlags flags, EAccessFlags access, bool paging,
                                                 float clearDepth, std::uint8_t clearStencil) {
     if (!Trace("CreateDepthStencilTarget", width, height, format, samples, quality, arraySize, flags, access,
-               paging, clearDepth, clearStencil))
+               paging, clearDepth, clearStencil)) {
         return nullptr;
+    }
     const TargetDescription description{width,     height, format, samples, quality,
                                         arraySize, flags,  access, paging};
     return WithStorage(new MemoryTarget(this, description));
@@ -175,8 +184,9 @@ ATarget* MemoryDevice::CreateDepthStencilTarget(int width, int height, EFormat f
 ASwapChain* MemoryDevice::CreateSwapChain(ACreationParameters* parameters) {
     if (!parameters || !Trace("CreateSwapChain", parameters->Window(), parameters->Width(),
                               parameters->Height(), parameters->BackBufferFormat(),
-                              parameters->MultiSampleCount(), parameters->MultiSampleQuality()))
+                              parameters->MultiSampleCount(), parameters->MultiSampleQuality())) {
         return nullptr;
+    }
     return WithStorage(new MemorySwapChain(this, *parameters));
 }
 
@@ -189,31 +199,37 @@ ASwapChain* MemoryDevice::CreateSwapChain(void* window, int width, int height, E
 
 void MemoryDevice::ClearTargets(EClearFlags what, const vec4<float>& color, float depth,
                                 std::uint8_t stencil) {
-    if (!Trace("ClearTargets", what, color, depth, stencil))
+    if (!Trace("ClearTargets", what, color, depth, stencil)) {
         return;
-    for (int i = 0; HasAny(what, EClearFlags::Color) && i < TargetCount(); ++i) {
-        if (SurfaceStore* pixels = PixelsOf(Target(i)))
-            ClearColor(*pixels, color);
     }
-    if (SurfaceStore* pixels = PixelsOf(DepthTarget()))
+    for (int i = 0; HasAny(what, EClearFlags::Color) && i < TargetCount(); ++i) {
+        if (SurfaceStore* pixels = PixelsOf(Target(i))) {
+            ClearColor(*pixels, color);
+        }
+    }
+    if (SurfaceStore* pixels = PixelsOf(DepthTarget())) {
         ClearDepthStencil(*pixels, what, depth, stencil);
+    }
 }
 
 bool MemoryDevice::CopyRaster(IBaseRaster* source, IBaseRaster* destination) {
-    if (!Trace("CopyRaster", source, destination))
+    if (!Trace("CopyRaster", source, destination)) {
         return false;
+    }
     SurfaceStore *from = PixelsOf(source), *to = PixelsOf(destination);
     if (!from || !to || from->Layout().size != to->Layout().size ||
-        !ValidateTargetFormats(source->Format(), destination->Format()))
+        !ValidateTargetFormats(source->Format(), destination->Format())) {
         return false;
+    }
 
     const TextureLayout &in = from->Layout(), &out = to->Layout();
     for (int slice = 0; slice < Min(in.slices, out.slices); ++slice) {
         for (int mip = 0; mip < Min(in.mipLevels, out.mipLevels); ++mip) {
             if (!to->CopyFrom(*from, ASimpleTexture::SubTextureIndex(mip, slice, in.mipLevels), {},
                               in.SurfaceSize(mip), ASimpleTexture::SubTextureIndex(mip, slice, out.mipLevels),
-                              {}))
+                              {})) {
                 return false;
+            }
         }
     }
     return true;
@@ -225,8 +241,9 @@ bool MemoryDevice::CopyRasterRegion(IBaseRaster* source, int sourceSubresource, 
     if (!Trace("CopyRasterRegion", source, sourceSubresource, sourceMin, sourceMax, destination,
                destinationSubresource, destinationMin) ||
         !AVirtualDevice::CopyRasterRegion(source, sourceSubresource, sourceMin, sourceMax, destination,
-                                          destinationSubresource, destinationMin))
+                                          destinationSubresource, destinationMin)) {
         return false;
+    }
     SurfaceStore *from = PixelsOf(source), *to = PixelsOf(destination);
     return from && to &&
            to->CopyFrom(*from, sourceSubresource, sourceMin, sourceMax, destinationSubresource,

@@ -10,8 +10,9 @@ template <class Visit>
 void ForEachPosition(const vec3<int>& count, Visit visit) {
     for (int z = 0; z < count.z; ++z) {
         for (int y = 0; y < count.y; ++y) {
-            for (int x = 0; x < count.x; ++x)
+            for (int x = 0; x < count.x; ++x) {
                 visit(vec3<int>(x, y, z));
+            }
         }
     }
 }
@@ -19,44 +20,50 @@ void ForEachPosition(const vec3<int>& count, Visit visit) {
 } // namespace
 
 std::byte* SurfaceStore::Surface(int index) {
-    if (index < 0 || index >= mLayout.SurfaceCount())
+    if (index < 0 || index >= mLayout.SurfaceCount()) {
         return nullptr;
+    }
     auto& surface = mSurfaces[index];
     if (!surface) {
         const std::size_t bytes = mLayout.SurfaceBytes(index);
         surface.reset(VyrAllocateArray<std::byte>(bytes));
-        if (surface)
+        if (surface) {
             RepeatFill(surface.get(), bytes);
+        }
     }
     return surface.get();
 }
 
 void SurfaceStore::Read(int index, std::byte* to) const {
-    if (mSurfaces[index])
+    if (mSurfaces[index]) {
         std::memcpy(to, mSurfaces[index].get(), mLayout.SurfaceBytes(index));
-    else
+    } else {
         RepeatFill(to, mLayout.SurfaceBytes(index));
+    }
 }
 
 // Doubles what is filled, since a copy for each block would cost more than a whole upload.
 void SurfaceStore::RepeatFill(std::byte* to, std::size_t bytes) const {
     const std::size_t blockBytes = mLayout.BytesPerBlock();
     std::memcpy(to, mFill.data(), blockBytes);
-    for (std::size_t filled = blockBytes; filled < bytes; filled *= 2)
+    for (std::size_t filled = blockBytes; filled < bytes; filled *= 2) {
         std::memcpy(to + filled, to, Min(filled, bytes - filled));
+    }
 }
 
 void SurfaceStore::Fill(const Block& value, const Block& mask) {
     const std::size_t blockBytes = mLayout.BytesPerBlock();
     const auto fill = [&](std::byte* block) {
-        for (std::size_t i = 0; i < blockBytes; ++i)
+        for (std::size_t i = 0; i < blockBytes; ++i) {
             block[i] = (block[i] & ~mask[i]) | (value[i] & mask[i]);
+        }
     };
     fill(mFill.data());
     for (int index = 0; index < mLayout.SurfaceCount(); ++index) {
         const std::size_t bytes = mSurfaces[index] ? mLayout.SurfaceBytes(index) : 0;
-        for (std::size_t offset = 0; offset < bytes; offset += blockBytes)
+        for (std::size_t offset = 0; offset < bytes; offset += blockBytes) {
             fill(&mSurfaces[index][offset]);
+        }
     }
 }
 
@@ -77,8 +84,9 @@ bool SurfaceStore::CopyFrom(SurfaceStore& source, int sourceIndex, const vec3<in
     const vec3<int> from = sourceMin / block, to = corner / block;
     const vec3<int> count = (sourceMax + block - 1) / block - from;
     if (source.mLayout.BytesPerBlock() != mLayout.BytesPerBlock() ||
-        !source.Holds(sourceIndex, from, count) || !Holds(index, to, count))
+        !source.Holds(sourceIndex, from, count) || !Holds(index, to, count)) {
         return false;
+    }
 
     const std::size_t rowBytes = static_cast<std::size_t>(count.x) * mLayout.BytesPerBlock();
     ForEachPosition({1, count.y, count.z}, [&](const vec3<int>& row) {
@@ -88,13 +96,16 @@ bool SurfaceStore::CopyFrom(SurfaceStore& source, int sourceIndex, const vec3<in
 }
 
 bool SurfaceStore::GenerateMipMaps() {
-    if (mLayout.BlockSide() != 1)
+    if (mLayout.BlockSide() != 1) {
         return false;
+    }
     for (int index = 1; index < mLayout.SurfaceCount(); ++index) {
-        if (index % mLayout.mipLevels == 0)
+        if (index % mLayout.mipLevels == 0) {
             continue;
-        if (!Surface(index - 1) || !Surface(index))
+        }
+        if (!Surface(index - 1) || !Surface(index)) {
             return false;
+        }
         const vec3<int> last = mLayout.SurfaceSize(index - 1) - 1;
         ForEachPosition(mLayout.SurfaceSize(index), [&](const vec3<int>& texel) {
             std::memcpy(BlockAt(index, texel), BlockAt(index - 1, Min(texel * 2, last)),

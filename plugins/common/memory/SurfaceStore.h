@@ -1,12 +1,12 @@
 #pragma once
 
+#include "common/textures/TextureLayout.h"
+#include "vyr/objects/Memory.h"
+
 #include <array>
 #include <cstddef>
 #include <memory>
 #include <vector>
-
-#include "common/textures/TextureLayout.h"
-#include "vyr/objects/Memory.h"
 
 namespace Vyr::Devices {
 

@@ -1,11 +1,11 @@
 #include "common/textures/BackEndTarget.h"
 
-#include <algorithm>
-
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/Texture.h"
+
+#include <algorithm>
 
 namespace Vyr::Devices {
 
@@ -39,8 +39,9 @@ bool BackEndTarget<Base>::Create() {
             this->VirtualDevice()->Caps()->TextureSizeLimits(ETextureType::Texture2D).xy();
         const bool isPossible = Clamp(layout.size.xy(), vec2<int>(1), limits) == layout.size.xy() &&
                                 layout.BlockSide() == 1 && layout.BytesPerBlock() > 0;
-        if (!isPossible || !CreateStorage())
+        if (!isPossible || !CreateStorage()) {
             return false;
+        }
         mHasStorage = true;
         mMemoryShare.Set(layout.TotalBytes() * ToBits(this->mMultiSampleType));
     }
@@ -51,8 +52,9 @@ bool BackEndTarget<Base>::Create() {
 
 template <class Base>
 void* BackEndTarget<Base>::DeviceObject(bool activate, bool, bool) {
-    if (activate && !this->Activate())
+    if (activate && !this->Activate()) {
         return nullptr;
+    }
     return mHasStorage ? NativeObject() : nullptr;
 }
 
@@ -64,8 +66,9 @@ bool BackEndTarget<Base>::OnDeviceDispose() {
 
 template <class Base>
 void BackEndTarget<Base>::DisposeResource() {
-    if (std::exchange(mHasStorage, false))
+    if (std::exchange(mHasStorage, false)) {
         ReleaseStorage();
+    }
     mMemoryShare.Set(0);
 }
 

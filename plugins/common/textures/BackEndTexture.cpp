@@ -1,13 +1,13 @@
 #include "common/textures/BackEndTexture.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/images/ImageHandlerHelper.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace Vyr::Devices {
 namespace {
@@ -21,8 +21,9 @@ struct DeviceSizing : AVirtualDevice {
 
 void CopyRows(const std::byte* from, std::size_t fromPitch, std::byte* to, std::size_t toPitch,
               std::size_t rowBytes, std::size_t rows) {
-    for (std::size_t row = 0; row < rows; ++row)
+    for (std::size_t row = 0; row < rows; ++row) {
         std::memcpy(to + row * toPitch, from + row * fromPitch, rowBytes);
+    }
 }
 
 } // namespace
@@ -34,26 +35,31 @@ public:
     ~Mapping() override { Mapping::Unmap(); }
 
     void* Map(EAccessFlags access, int* rowPitch, int* slicePitch) override {
-        if (mTexels || !Texture().DeviceObject())
+        if (mTexels || !Texture().DeviceObject()) {
             return nullptr;
+        }
         const TextureLayout layout = Texture().Layout();
         Bytes texels = AllocateBytes(layout.SurfaceBytes(SubTextureIndex()));
         if (!texels || (access != EAccessFlags::WriteDiscard &&
-                        !Texture().ReadSubTexture(SubTextureIndex(), texels.get())))
+                        !Texture().ReadSubTexture(SubTextureIndex(), texels.get()))) {
             return nullptr;
+        }
 
-        if (rowPitch)
+        if (rowPitch) {
             *rowPitch = static_cast<int>(layout.RowPitch(SubTextureIndex()));
-        if (slicePitch)
+        }
+        if (slicePitch) {
             *slicePitch = static_cast<int>(layout.SlicePitch(SubTextureIndex()));
+        }
         mWritesBack = access != EAccessFlags::Read;
         mTexels = std::move(texels);
         return mTexels.get();
     }
 
     void Unmap() override {
-        if (mTexels && mWritesBack && Texture().DeviceObject())
+        if (mTexels && mWritesBack && Texture().DeviceObject()) {
             Texture().WriteBack(SubTextureIndex(), std::move(mTexels));
+        }
         mTexels.reset();
     }
 
@@ -66,8 +72,9 @@ private:
 
 ETextureResult BackEndTexture::HandOver(ETextureResult result, BackEndTexture* texture,
                                         AutoPtr<ASimpleTexture>& out) {
-    if (result == Success)
+    if (result == Success) {
         out = texture;
+    }
     return result;
 }
 
@@ -77,12 +84,15 @@ TextureLayout BackEndTexture::Layout() const {
 
 vec2<int> BackEndTexture::FitToDevice(const TextureAttribute& attribute) const {
     vec2<int> fitted(attribute.width, attribute.height);
-    if (attribute.type == ETextureType::Volume || AFormatConvertor::IsBlockCompressedFormat(attribute.format))
+    if (attribute.type == ETextureType::Volume ||
+        AFormatConvertor::IsBlockCompressedFormat(attribute.format)) {
         return fitted;
+    }
     constexpr auto resize = &DeviceSizing::ResizeTextureDimension;
     (VirtualDevice()->*resize)(attribute.format, attribute.type, fitted, 0, fitted);
-    if (attribute.type == ETextureType::Texture1D)
+    if (attribute.type == ETextureType::Texture1D) {
         fitted.y = 1;
+    }
     return fitted;
 }
 
@@ -91,8 +101,10 @@ ETextureResult BackEndTexture::Describe(const TextureAttribute& attribute) {
     const vec3<int> size(attribute.width, attribute.height,
                          attribute.type == ETextureType::Volume ? attribute.depth : 1);
     const vec3<int> limits = Max(VirtualDevice()->Caps()->TextureSizeLimits(attribute.type), vec3<int>(1));
-    if (Clamp(size, vec3<int>(1), limits) != size || attribute.mipLevels < 0 || (isCube && size.x != size.y))
+    if (Clamp(size, vec3<int>(1), limits) != size || attribute.mipLevels < 0 ||
+        (isCube && size.x != size.y)) {
         return InvalidArgument;
+    }
 
     mWidth = size.x;
     mHeight = size.y;
@@ -116,8 +128,9 @@ ETextureResult BackEndTexture::Describe(const TextureAttribute& attribute) {
 
 bool BackEndTexture::Allocate() {
     DisposeResource();
-    if (!CreateStorage())
+    if (!CreateStorage()) {
         return false;
+    }
     mHasStorage = true;
     mMemoryShare.Set(Layout().TotalBytes());
     ++mLoadStamp;
@@ -128,16 +141,19 @@ bool BackEndTexture::Allocate() {
 ETextureResult BackEndTexture::Initialize(const TextureAttribute& attribute, const void* data,
                                           EResizeMethod resize) {
     const vec2<int> imageSize(attribute.width, attribute.height);
-    if (imageSize.x <= 0 || imageSize.y <= 0)
+    if (imageSize.x <= 0 || imageSize.y <= 0) {
         return InvalidArgument;
+    }
     const vec2<int> size = data && resize != EResizeMethod::KeepSize ? FitToDevice(attribute) : imageSize;
     TextureAttribute fitted = attribute;
     fitted.width = size.x;
     fitted.height = size.y;
-    if (data && AFormatConvertor::IsBlockCompressedFormat(attribute.format))
+    if (data && AFormatConvertor::IsBlockCompressedFormat(attribute.format)) {
         fitted.mipLevels = 1; // Lower levels cannot be derived from blocks.
-    if (const ETextureResult result = Describe(fitted); result != Success)
+    }
+    if (const ETextureResult result = Describe(fitted); result != Success) {
         return result;
+    }
 
     if (size != imageSize) {
         const bool pads = resize == EResizeMethod::Pad && Max(size, imageSize) == size;
@@ -151,8 +167,10 @@ ETextureResult BackEndTexture::Initialize(const TextureAttribute& attribute, con
 
     const std::size_t tightPitch = TextureLayout{mFormat, {imageSize, 1}}.RowPitch(0);
     const std::size_t rowPitch = std::max<std::size_t>(std::max(attribute.rowPitch, 0), tightPitch);
-    if (!Allocate() || (data && !WriteInitialData(static_cast<const std::byte*>(data), imageSize, rowPitch)))
+    if (!Allocate() ||
+        (data && !WriteInitialData(static_cast<const std::byte*>(data), imageSize, rowPitch))) {
         return UnsupportedFormat;
+    }
     return Success;
 }
 
@@ -164,10 +182,12 @@ bool BackEndTexture::WriteInitialData(const std::byte* data, const vec2<int>& im
     const vec3<int> imageBlocks = TextureLayout{mFormat, {imageSize, mDepth}}.SurfaceBlocks(0);
 
     for (int slice = 0; slice < layout.slices; ++slice, data += rowPitch * imageBlocks.y * imageBlocks.z) {
-        if (!isReady && !(fitted && FitImage(data, imageSize, rowPitch, fitted.get())))
+        if (!isReady && !(fitted && FitImage(data, imageSize, rowPitch, fitted.get()))) {
             return false;
-        if (!WriteSubTexture(SubTextureIndex(0, slice, layout.mipLevels), isReady ? data : fitted.get()))
+        }
+        if (!WriteSubTexture(SubTextureIndex(0, slice, layout.mipLevels), isReady ? data : fitted.get())) {
             return false;
+        }
     }
     return layout.mipLevels == 1 || GenerateMipMaps();
 }
@@ -188,8 +208,9 @@ bool BackEndTexture::FitImage(const std::byte* image, const vec2<int>& imageSize
 }
 
 void* BackEndTexture::DeviceObject(bool activate, bool, bool) {
-    if (activate && !Activate())
+    if (activate && !Activate()) {
         return nullptr;
+    }
     return mHasStorage ? NativeObject() : nullptr;
 }
 
@@ -199,14 +220,16 @@ AMappableRaster* BackEndTexture::FaceRaster(int subTextureIndex) {
 }
 
 bool BackEndTexture::OnDeviceLost() {
-    if (DeviceRestoredCallback())
+    if (DeviceRestoredCallback()) {
         DisposeResource();
+    }
     return true;
 }
 
 bool BackEndTexture::OnDeviceRestored() {
-    if (mHasStorage || !IsActivated() || !DeviceRestoredCallback())
+    if (mHasStorage || !IsActivated() || !DeviceRestoredCallback()) {
         return true;
+    }
     const vec2<int> imageSize(OriginalWidth(), OriginalHeight());
     const TextureLayout image{mFormat, {imageSize, mDepth}, 1, ArraySlices()};
     const Bytes data = AllocateBytes(image.TotalBytes());
@@ -220,8 +243,9 @@ bool BackEndTexture::OnDeviceDispose() {
 }
 
 void BackEndTexture::DisposeResource() {
-    if (std::exchange(mHasStorage, false))
+    if (std::exchange(mHasStorage, false)) {
         ReleaseStorage();
+    }
     mMemoryShare.Set(0);
 }
 

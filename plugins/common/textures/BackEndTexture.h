@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstddef>
-#include <memory>
-
 #include "common/DeviceMemoryShare.h"
 #include "common/textures/TextureLayout.h"
 #include "vyr/objects/Memory.h"
 #include "vyr/textures/Texture.h"
+
+#include <cstddef>
+#include <memory>
 
 namespace Vyr::Devices {
 

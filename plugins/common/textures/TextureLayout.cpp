@@ -36,16 +36,18 @@ std::size_t TextureLayout::SurfaceBytes(int index) const {
 
 std::size_t TextureLayout::TotalBytes() const {
     std::size_t bytes = 0;
-    for (int mip = 0; mip < mipLevels; ++mip)
+    for (int mip = 0; mip < mipLevels; ++mip) {
         bytes += SurfaceBytes(mip);
+    }
     return bytes * slices;
 }
 
 int TextureLayout::FindLevel(const vec2<int>& levelSize) const {
     const vec2<int> wanted(levelSize.x > 0 ? levelSize.x : size.x, levelSize.y > 0 ? levelSize.y : size.y);
     for (int level = 0; level < mipLevels; ++level) {
-        if (SurfaceSize(level).xy() == wanted)
+        if (SurfaceSize(level).xy() == wanted) {
             return level;
+        }
     }
     return -1;
 }

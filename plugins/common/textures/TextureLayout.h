@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cstddef>
-
 #include "vyr/foundation/Fwd.h"
 #include "vyr/objects/math/Vector.h"
+
+#include <cstddef>
 
 namespace Vyr::Devices {
 

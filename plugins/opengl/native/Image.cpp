@@ -1,10 +1,10 @@
 #include "opengl/native/Image.h"
 
+#include "vyr/system/TextureTypes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
-
-#include "vyr/system/TextureTypes.h"
 
 namespace Vyr::Devices::OpenGL {
 namespace {

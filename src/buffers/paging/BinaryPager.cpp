@@ -1,12 +1,12 @@
-#include <algorithm>
-#include <array>
-#include <mutex>
-
 #include "vyr/buffers/Pager.h"
 #include "vyr/objects/Scope.h"
 #include "vyr/objects/Threads.h"
 #include "vyr/system/FileHandler.h"
 #include "vyr/system/Sys.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
 
 namespace Vyr::Devices {
 
@@ -23,18 +23,21 @@ namespace {
 std::mutex gDiskManagerMutex;
 
 bool CopyStream(IReadDataStream& stream, int offset, int size, IBinaryIOHandler& file) {
-    if (!stream.Open())
+    if (!stream.Open()) {
         return false;
+    }
     const ScopeExit close([&] { stream.Close(); });
-    if (!stream.Seek(offset))
+    if (!stream.Seek(offset)) {
         return false;
+    }
 
     constexpr std::size_t kChunkBytes = 4096;
     std::array<std::byte, kChunkBytes> chunk;
     while (size > 0) {
         const int read = stream.Read(chunk.data(), std::min(size, int(chunk.size())));
-        if (read <= 0 || file.Write(chunk.data(), read) != read)
+        if (read <= 0 || file.Write(chunk.data(), read) != read) {
             return false;
+        }
         size -= read;
     }
     return true;
@@ -43,8 +46,9 @@ bool CopyStream(IReadDataStream& stream, int offset, int size, IBinaryIOHandler&
 } // namespace
 
 BinaryPageHandle::BinaryPageHandle(int fileID, int size, int offset) : PageHandle(fileID, size, offset) {
-    if (const BinaryPager* pager = DiskManager::BinaryPager(false))
+    if (const BinaryPager* pager = DiskManager::BinaryPager(false)) {
         mLink = pager->mLink;
+    }
 }
 
 BinaryPageHandle::BinaryPageHandle(std::shared_ptr<PagerLink> link, int fileID, int size, int offset)
@@ -61,8 +65,9 @@ bool BinaryPageHandle::IsValid() const {
 bool BinaryPageHandle::DestroyCommittedPage() {
     if (mLink) {
         const Threads::Lock lock(mLink->mutex);
-        if (BinaryPager* pager = mLink->pager)
+        if (BinaryPager* pager = mLink->pager) {
             pager->DeletePage(this);
+        }
     }
     return true;
 }
@@ -72,17 +77,20 @@ BinaryPager::BinaryPager() : mLink(std::make_shared<PagerLink>(this)) {}
 BinaryPager::~BinaryPager() {
     const Threads::Lock lock(mLink->mutex);
     mLink->pager = nullptr;
-    for (PageFileEntry* file : mFiles)
+    for (PageFileEntry* file : mFiles) {
         file->Delete();
+    }
 }
 
 /// The first gap in any file, or else the end of the last file, or else a new file.
 BinaryPager::Place BinaryPager::Allocate(int size) {
-    if (!CurrentPageFileEntry())
+    if (!CurrentPageFileEntry()) {
         return {};
+    }
     for (PageFileEntry* file : mFiles) {
-        if (const int offset = file->FindPageFileGap(size); offset != PageFileEntry::kNoGap)
+        if (const int offset = file->FindPageFileGap(size); offset != PageFileEntry::kNoGap) {
             return {file, offset};
+        }
     }
 
     const auto append = [&]() -> Place {
@@ -96,12 +104,14 @@ BinaryPager::Place BinaryPager::Allocate(int size) {
 
 template <class Writer>
 PageHandle* BinaryPager::Store(int size, Writer write) {
-    if (size < 0)
+    if (size < 0) {
         return nullptr;
+    }
     const Threads::Lock lock(mLink->mutex);
     const auto [file, offset] = Allocate(size);
-    if (!file)
+    if (!file) {
         return nullptr;
+    }
 
     // From here on the block is the handle's, which gives it back if the write fails.
     std::unique_ptr<PageHandle> page(new BinaryPageHandle(mLink, file->PageFileID(), size, offset));
@@ -115,14 +125,16 @@ PageHandle* BinaryPager::Store(int size, Writer write) {
 }
 
 PageHandle* BinaryPager::CreatePageHandle(const void* data, int size) {
-    if (!data)
+    if (!data) {
         return nullptr;
+    }
     return Store(size, [&](IBinaryIOHandler& file) { return file.Write(data, size) == size; });
 }
 
 PageHandle* BinaryPager::CreatePageHandle(IReadDataStream* stream, int streamOffset, int size) {
-    if (!stream)
+    if (!stream) {
         return nullptr;
+    }
     return Store(size, [&](IBinaryIOHandler& file) { return CopyStream(*stream, streamOffset, size, file); });
 }
 
@@ -154,11 +166,13 @@ void BinaryPager::DeletePage(PageHandle* page) {
 
 /// Null unless the handle names a block that can be one of this pager's.
 PageFileEntry* BinaryPager::FileOf(const PageHandle* page) const {
-    if (!page || !page->IsValid() || page->FileID() < 0 || page->FileID() >= mFiles.Count())
+    if (!page || !page->IsValid() || page->FileID() < 0 || page->FileID() >= mFiles.Count()) {
         return nullptr;
+    }
     const auto* linked = InterfaceCast<BinaryPageHandle>(page);
-    if (linked && linked->mLink && linked->mLink != mLink)
+    if (linked && linked->mLink && linked->mLink != mLink) {
         return nullptr;
+    }
     PageFileEntry* file = mFiles[page->FileID()];
     const bool inFile = page->Offset() >= 0 && page->Size() >= 0 &&
                         std::int64_t(page->Offset()) + page->Size() <= file->NextOffset();
@@ -168,8 +182,9 @@ PageFileEntry* BinaryPager::FileOf(const PageHandle* page) const {
 IBinaryIOHandler* BinaryPager::SeekTo(const PageHandle* page) const {
     const PageFileEntry* file = FileOf(page);
     IBinaryIOHandler* handler = file ? file->PageFileHandler() : nullptr;
-    if (handler)
+    if (handler) {
         handler->Seek(page->Offset());
+    }
     return handler;
 }
 
@@ -177,11 +192,13 @@ bool BinaryPager::CreatePageFile(const wchar_t* fileName, bool existing) {
     const Threads::Lock lock(mLink->mutex);
     IFileHandler* files = Sys::FileHandler();
     IBinaryIOHandler* handler = files ? files->OpenBinaryFile(fileName, existing) : nullptr;
-    if (!handler)
+    if (!handler) {
         return false;
+    }
     auto file = std::make_unique<PageFileEntry>(handler, fileName, mFiles.Count());
-    if (file->NextOffset() < 0 || !mFiles.Add(file.get()))
+    if (file->NextOffset() < 0 || !mFiles.Add(file.get())) {
         return false;
+    }
     file.release();
     return true;
 }
@@ -189,16 +206,18 @@ bool BinaryPager::CreatePageFile(const wchar_t* fileName, bool existing) {
 bool BinaryPager::CreatePageFile() {
     IFileHandler* files = Sys::FileHandler();
     KString name;
-    if (!files || !files->CreateTempFileName(name))
+    if (!files || !files->CreateTempFileName(name)) {
         return false;
+    }
     files->RegisterTempFile(name);
     return CreatePageFile(name.Text(), false);
 }
 
 PageFileEntry* BinaryPager::LoadPageFile(const wchar_t* fileName) {
     const Threads::Lock lock(mLink->mutex);
-    if (!CreatePageFile(fileName, true))
+    if (!CreatePageFile(fileName, true)) {
         return nullptr;
+    }
     PageFileEntry* file = CurrentPageFileEntry();
     file->IncreasePageManagerLoad(file->NextOffset());
     return file;
@@ -212,8 +231,9 @@ PageFileEntry* BinaryPager::CurrentPageFileEntry() {
 std::int64_t BinaryPager::PageFileUsage() const {
     const Threads::Lock lock(mLink->mutex);
     std::int64_t total = 0;
-    for (const PageFileEntry* file : mFiles)
+    for (const PageFileEntry* file : mFiles) {
         total += std::max(file->PageFileUsage(), 0);
+    }
     return total;
 }
 
@@ -221,8 +241,9 @@ BinaryPager* DiskManager::msBinaryPager = nullptr;
 
 BinaryPager* DiskManager::BinaryPager(bool create) {
     const std::lock_guard lock(gDiskManagerMutex);
-    if (!msBinaryPager && create)
+    if (!msBinaryPager && create) {
         msBinaryPager = new Devices::BinaryPager;
+    }
     return msBinaryPager;
 }
 
@@ -230,8 +251,9 @@ void DiskManager::SetBinaryPager(Devices::BinaryPager* pager) {
     std::unique_lock lock(gDiskManagerMutex);
     Devices::BinaryPager* previous = std::exchange(msBinaryPager, pager);
     lock.unlock();
-    if (previous != pager)
+    if (previous != pager) {
         delete previous;
+    }
 }
 
 } // namespace Vyr::Devices

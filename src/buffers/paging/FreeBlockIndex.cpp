@@ -12,8 +12,9 @@ std::size_t BinOf(int size) {
 } // namespace
 
 void FreeBlockIndex::Add(FreeListEntry block) {
-    if (block.size <= 0)
+    if (block.size <= 0) {
         return;
+    }
     auto next = mBlocks.lower_bound(block.offset);
     if (next != mBlocks.end() && next->first == block.offset + block.size) {
         block.size += next->second;
@@ -31,23 +32,27 @@ void FreeBlockIndex::Add(FreeListEntry block) {
 
 std::optional<int> FreeBlockIndex::Take(int size) {
     const auto block = FirstFit(size);
-    if (!block)
+    if (!block) {
         return std::nullopt;
+    }
     Erase(mBlocks.find(block->offset));
-    if (block->size > size)
+    if (block->size > size) {
         Insert({block->offset + size, block->size - size});
+    }
     return block->offset;
 }
 
 std::optional<FreeListEntry> FreeBlockIndex::FirstFit(int size) const {
     std::optional<FreeListEntry> best;
-    if (mBlocks.empty())
+    if (mBlocks.empty()) {
         return best;
+    }
     // Downwards, so that the one bin that may need a search already has a bound.
     for (std::size_t bin = mBins.size(); bin-- > BinOf(size);) {
         for (const auto& [offset, available] : mBins[bin]) {
-            if (best && offset > best->offset)
+            if (best && offset > best->offset) {
                 break;
+            }
             if (available >= size) {
                 best = {offset, available};
                 break;
@@ -58,8 +63,9 @@ std::optional<FreeListEntry> FreeBlockIndex::FirstFit(int size) const {
 }
 
 void FreeBlockIndex::Insert(FreeListEntry block) {
-    if (mBlocks.emplace(block.offset, block.size).second)
+    if (mBlocks.emplace(block.offset, block.size).second) {
         mBins[BinOf(block.size)].emplace(block.offset, block.size);
+    }
 }
 
 FreeBlockIndex::Blocks::iterator FreeBlockIndex::Erase(Blocks::iterator block) {

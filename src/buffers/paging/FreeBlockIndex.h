@@ -1,10 +1,10 @@
 #pragma once
 
+#include "vyr/buffers/Pager.h"
+
 #include <array>
 #include <map>
 #include <optional>
-
-#include "vyr/buffers/Pager.h"
 
 namespace Vyr::Devices {
 

@@ -16,8 +16,9 @@ PageFileEntry::~PageFileEntry() {
 }
 
 bool PageFileEntry::NextOffset(std::int64_t offset) {
-    if (offset > mSizeLimit)
+    if (offset > mSizeLimit) {
         return false;
+    }
     mNextOffset = int(offset);
     return true;
 }
@@ -36,8 +37,9 @@ int PageFileEntry::FindPageFileGap(int size) {
 }
 
 void PageFileEntry::ConsolidateFreeList() {
-    for (const FreeListEntry& block : mReleased)
+    for (const FreeListEntry& block : mReleased) {
         mFreeBlocks->Add(block);
+    }
     mReleased.Clear();
 }
 

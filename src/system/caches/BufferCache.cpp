@@ -1,13 +1,13 @@
 #include "vyr/system/caches/BufferCache.h"
 
-#include <memory>
-#include <vector>
-
 #include "buffers/CreationCheck.h"
 #include "system/caches/CachesOf.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
 #include "vyr/system/caches/FormatCache.h"
+
+#include <memory>
+#include <vector>
 
 namespace Vyr::Devices {
 namespace {
@@ -38,16 +38,18 @@ BufferCache* BufferCache::Of(AVirtualDevice* device) {
 /// Enters a new buffer in the cache that it will look for itself in, which need not be this one.
 template <class Buffer>
 Buffer* BufferCache::Register(Buffer* buffer) {
-    if (BufferCache* cache = buffer ? Of(VirtualDevice()) : nullptr)
+    if (BufferCache* cache = buffer ? Of(VirtualDevice()) : nullptr) {
         cache->InternalAdd(buffer);
+    }
     return buffer;
 }
 
 AVertexBuffer* BufferCache::Acquire(AVertexFormat* format, int vertexCount, int minCapacity, const void* data,
                                     EResourceUsage usage, EAccessFlags access, EBufferState state,
                                     bool dualBuffer) {
-    if (format && format->StreamCount() != 1)
+    if (format && format->StreamCount() != 1) {
         return nullptr;
+    }
     return Register(IfStored(new VertexBuffer(format, vertexCount, minCapacity, data, usage, access, state,
                                               VirtualDevice(), dualBuffer && mDualBufferMode),
                              state));
@@ -56,8 +58,9 @@ AVertexBuffer* BufferCache::Acquire(AVertexFormat* format, int vertexCount, int 
 AVertexBuffer* BufferCache::Acquire(AVertexFormat* format, int vertexCount, int minCapacity,
                                     const PageHandle& page, EResourceUsage usage, EAccessFlags access,
                                     EBufferState state, bool dualBuffer) {
-    if (!format || format->StreamCount() != 1)
+    if (!format || format->StreamCount() != 1) {
         return nullptr;
+    }
     return Register(new VertexBuffer(format, vertexCount, minCapacity, page, usage, access, state,
                                      VirtualDevice(), dualBuffer && mDualBufferMode));
 }
@@ -66,19 +69,22 @@ AVertexBuffer* BufferCache::Acquire(AVertexFormat* format, int vertexCount, int 
 template <class AcquireStream>
 AVertexBuffer* BufferCache::AcquireStreams(AVertexFormat* format, AcquireStream acquireStream) {
     const int streamCount = format ? format->StreamCount() : 0;
-    if (streamCount == 1)
+    if (streamCount == 1) {
         return acquireStream(format, 0);
+    }
     ACacheManager* caches = CachesOf(VirtualDevice());
-    if (streamCount < 1 || !caches)
+    if (streamCount < 1 || !caches) {
         return nullptr;
+    }
 
     std::unique_ptr<VertexBufferSet> set(new VertexBufferSet(VirtualDevice(), format, streamCount));
     for (int stream = 0; set && stream < streamCount; ++stream) {
         const AutoPtr<AVertexFormat> streamFormat = caches->VertexFormats().Acquire(format, stream);
         const AutoPtr<AVertexBuffer> member = streamFormat ? acquireStream(streamFormat, stream) : nullptr;
         set->Add(member);
-        if (set->StreamCount() <= stream)
+        if (set->StreamCount() <= stream) {
             return nullptr;
+        }
     }
     return set.release();
 }
@@ -104,8 +110,9 @@ AVertexBuffer* BufferCache::Acquire(AVertexFormat* format, int vertexCount, ERes
 
 AVertexBuffer* BufferCache::Acquire(AVertexBuffer* const* buffers, int count) {
     ACacheManager* caches = CachesOf(VirtualDevice());
-    if (!buffers || count < 1 || !caches)
+    if (!buffers || count < 1 || !caches) {
         return nullptr;
+    }
 
     std::vector<const AVertexFormat*> formats;
     for (const AVertexBuffer* buffer : std::span(buffers, count)) {
@@ -117,8 +124,9 @@ AVertexBuffer* BufferCache::Acquire(AVertexBuffer* const* buffers, int count) {
     }
     AVertexFormat* format = caches->VertexFormats().Acquire(formats.data(), count);
     auto* set = format ? new VertexBufferSet(VirtualDevice(), format, count) : nullptr;
-    for (int i = 0; set && i < count; ++i)
+    for (int i = 0; set && i < count; ++i) {
         set->Add(buffers[i]);
+    }
     return set;
 }
 
@@ -138,15 +146,17 @@ AIndexBuffer* BufferCache::Acquire(int count, EElementFormat format, const PageH
 }
 
 VertexBuffer* BufferCache::AcquireClientVertexBuffer() {
-    if (!VirtualDevice())
+    if (!VirtualDevice()) {
         return nullptr;
+    }
     return Register(new VertexBuffer(nullptr, 0, 0, nullptr, EResourceUsage::Default, EAccessFlags::Read,
                                      EBufferState::Client, VirtualDevice(), true));
 }
 
 AIndexBuffer* BufferCache::AcquireClientIndexBuffer() {
-    if (!VirtualDevice())
+    if (!VirtualDevice()) {
         return nullptr;
+    }
     return Register(new AIndexBuffer(0, EElementFormat::Index32, true, nullptr, EResourceUsage::Default,
                                      EAccessFlags::Read, EBufferState::Client, VirtualDevice(), true));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstddef>
-
 #include "vyr/objects/math/Vector.h"
+
+#include <cstddef>
 
 namespace Vyr::Devices {
 

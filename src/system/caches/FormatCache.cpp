@@ -29,8 +29,9 @@ template <class Predicate>
 int FormatCache::Find(Predicate matches) const {
     const Threads::Lock lock(SyncRoot());
     for (int i = 0; i < mResources.Count(); ++i) {
-        if (matches(*static_cast<const AVertexFormat*>(mResources[i])))
+        if (matches(*static_cast<const AVertexFormat*>(mResources[i]))) {
             return i;
+        }
     }
     return -1;
 }
@@ -52,8 +53,9 @@ int FormatCache::IndexOf(UString* name) const {
 }
 
 AVertexFormat* FormatCache::Enter(const AutoPtr<AVertexFormat>& format) {
-    if (!format)
+    if (!format) {
         return nullptr;
+    }
     format->VirtualDevice(VirtualDevice());
     format->FormatBits(); // Computed now, so that the threads that share the format only read it.
     return InternalAdd(format) ? format.Get() : nullptr;
@@ -66,23 +68,28 @@ AVertexFormat* FormatCache::Acquire(UString* name) {
 
 AVertexFormat* FormatCache::Acquire(EVertexFormat bits) {
     const Threads::Lock lock(SyncRoot());
-    if (AVertexFormat* cached = FormatAt(IndexOf(bits)))
+    if (AVertexFormat* cached = FormatAt(IndexOf(bits))) {
         return cached;
+    }
 
     const int setsNeeded = std::bit_width(ToBits(bits) / ToBits(EVertexFormat::TexCoord0));
-    if (VirtualDevice() && setsNeeded > VirtualDevice()->Caps()->MaxTexcoords())
+    if (VirtualDevice() && setsNeeded > VirtualDevice()->Caps()->MaxTexcoords()) {
         ObjModel::Warning(L"texture coordinate index is too large");
+    }
     return Enter(new VertexFormat(bits));
 }
 
 AVertexFormat* FormatCache::Acquire(const AVertexFormat* format) {
-    if (!format)
+    if (!format) {
         return nullptr;
+    }
     const Threads::Lock lock(SyncRoot());
-    if (AVertexFormat* named = Acquire(format->Name()))
+    if (AVertexFormat* named = Acquire(format->Name())) {
         return named;
-    if (AVertexFormat* equal = FormatAt(IndexOf(format)))
+    }
+    if (AVertexFormat* equal = FormatAt(IndexOf(format))) {
         return equal;
+    }
 
     const AutoPtr<AVertexFormat> copy = format->Clone();
     if (copy) {
@@ -93,32 +100,39 @@ AVertexFormat* FormatCache::Acquire(const AVertexFormat* format) {
 }
 
 AVertexFormat* FormatCache::Acquire(const AVertexFormat* format, int stream) {
-    if (!format || stream < 0 || stream >= format->StreamCount())
+    if (!format || stream < 0 || stream >= format->StreamCount()) {
         return nullptr;
-    if (format->StreamCount() == 1)
+    }
+    if (format->StreamCount() == 1) {
         return Acquire(format);
+    }
 
     VertexFormat single;
     for (const VertexField& field : format->Fields()) {
-        if (field.StreamIndex() == stream)
+        if (field.StreamIndex() == stream) {
             AddToStream(single, field, 0);
+        }
     }
     return Acquire(&single);
 }
 
 AVertexFormat* FormatCache::Acquire(const AVertexFormat* const* formats, int count) {
-    if (!formats || count < 1)
+    if (!formats || count < 1) {
         return nullptr;
-    if (count == 1)
+    }
+    if (count == 1) {
         return Acquire(formats[0]);
+    }
 
     VertexFormat combined;
     for (int stream = 0; stream < count; ++stream) {
-        if (!formats[stream])
+        if (!formats[stream]) {
             return nullptr;
+        }
         for (const VertexField& field : formats[stream]->Fields()) {
-            if (!AddToStream(combined, field, stream))
+            if (!AddToStream(combined, field, stream)) {
                 return nullptr;
+            }
         }
     }
     return Acquire(&combined);

@@ -17,8 +17,9 @@ bool PresentsTo(const ATarget& target, const void* window) {
 }
 
 void DisposeIfSwapChain(ICacheableResource* resource) {
-    if (ASwapChain* swapChain = InterfaceCast<ASwapChain>(resource))
+    if (ASwapChain* swapChain = InterfaceCast<ASwapChain>(resource)) {
         swapChain->DisposeResource();
+    }
 }
 
 } // namespace
@@ -37,8 +38,9 @@ ATarget* TargetCache::ExistsInCache(const Request& request) const {
             target.Format() == request.format && target.MultiSampleType() == request.samples &&
             target.MultiSampleQuality() == request.quality && target.ArraySize() == request.arraySize &&
             target.IsCube() == request.cube && target.BitmapType() == type &&
-            (!request.presentable || PresentsTo(target, request.window)))
+            (!request.presentable || PresentsTo(target, request.window))) {
             return &target;
+        }
     }
     return nullptr;
 }
@@ -50,15 +52,17 @@ EFormat TargetCache::ChooseFormat(EFormat format, ERasterUsage usage, bool asGiv
 ATarget* TargetCache::TakeFree(const Request& request) {
     const Threads::Lock lock(SyncRoot());
     ATarget* target = ExistsInCache(request);
-    if (target)
+    if (target) {
         target->IsFree(false);
+    }
     return target;
 }
 
 ATarget* TargetCache::TakeNew(ATarget* created) {
     const AutoPtr<ATarget> target = created;
-    if (!target || target->State() == EResourceState::Unusable)
+    if (!target || target->State() == EResourceState::Unusable) {
         return nullptr;
+    }
     target->IsFree(false); // Before it enters the pool, where another thread could take it.
     return InternalAdd(target) ? created : nullptr;
 }
@@ -73,8 +77,9 @@ ATarget* TargetCache::AcquireTarget2(int width, int height, EFormat format, EMul
                           formatAsGiven);
 
     ATarget* target = nullptr;
-    if (access == EAccessFlags::None)
+    if (access == EAccessFlags::None) {
         target = TakeFree({width, height, format, samples, quality, arraySize, cube});
+    }
     if (!target && samples >= EMultiSampleType::SampleNone && samples <= EMultiSampleType::SixteenSamples) {
         ETargetFlags flags = cube ? ETargetFlags::Cube : ETargetFlags::Plain;
         SetBits(flags, ETargetFlags::Sampled, sampled);
@@ -141,8 +146,9 @@ ASwapChain* TargetCache::AcquirePresentableTarget(void* window, int width, int h
 
 ASwapChain* TargetCache::AcquirePresentableTarget(ACreationParameters* parameters, bool formatAsGiven,
                                                   bool paging, bool reusable) {
-    if (!parameters)
+    if (!parameters) {
         return nullptr;
+    }
     ACreationParameters chosen = *parameters;
     chosen.BackBufferFormat(ChooseFormat(chosen.BackBufferFormat(), ERasterUsage::SwapChain, formatAsGiven));
     const Request request{.width = chosen.Width(),
@@ -157,8 +163,9 @@ ASwapChain* TargetCache::AcquirePresentableTarget(ACreationParameters* parameter
 
 void TargetCache::ReleaseToCache(ATarget* target) {
     const Threads::Lock lock(SyncRoot());
-    if (target)
+    if (target) {
         target->IsFree(true);
+    }
 }
 
 bool TargetCache::Remove(ICacheableResource* resource) {

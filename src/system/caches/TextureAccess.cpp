@@ -50,8 +50,9 @@ ASwapChain* AcquirePresentableTarget(AVirtualDevice* device, void* window, int w
 
 void ReleaseTargetToCache(ATarget* target) {
     AVirtualDevice* device = target ? target->VirtualDevice() : nullptr;
-    if (device && device->HasCaches())
+    if (device && device->HasCaches()) {
         device->Caches().Targets().ReleaseToCache(target);
+    }
 }
 
 } // namespace Vyr::Devices

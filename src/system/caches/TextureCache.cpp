@@ -1,12 +1,5 @@
 #include "vyr/system/caches/TextureCache.h"
 
-#include <cinttypes>
-#include <ctime>
-#include <cwchar>
-#include <iterator>
-#include <memory>
-#include <random>
-
 #include "system/caches/TextureRequest.h"
 #include "vyr/objects/OS.h"
 #include "vyr/objects/ObjModel.h"
@@ -15,6 +8,13 @@
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
 
+#include <cinttypes>
+#include <ctime>
+#include <cwchar>
+#include <iterator>
+#include <memory>
+#include <random>
+
 namespace Vyr::Devices {
 
 using enum ETextureResult;
@@ -22,8 +22,9 @@ using enum ETextureResult;
 TextureCache::TextureCache(AVirtualDevice* device) : ResourceHashCache(device) {
     Name(VYR_NAME(L"TextureCache"));
     if (IFileHandler* files = Sys::FileHandler()) {
-        if (const std::unique_ptr<KString> temporaryFolder{files->TempDirectory()})
+        if (const std::unique_ptr<KString> temporaryFolder{files->TempDirectory()}) {
             CreateCacheFolder(*temporaryFolder);
+        }
     }
 }
 
@@ -43,14 +44,16 @@ void TextureCache::CreateCacheFolder(const KString& parentFolder) {
 }
 
 void TextureCache::RemoveCacheFolder() {
-    if (IFileHandler* files = mCachePath.IsEmpty() ? nullptr : Sys::FileHandler())
+    if (IFileHandler* files = mCachePath.IsEmpty() ? nullptr : Sys::FileHandler()) {
         files->RemoveDirectory(mCachePath);
+    }
 }
 
 void TextureCache::TextureCachePath(const KString* parentFolder) {
     IFileHandler* files = Sys::FileHandler();
-    if (mIsCachePathChosen || !parentFolder || !files || !files->DirectoryExists(*parentFolder))
+    if (mIsCachePathChosen || !parentFolder || !files || !files->DirectoryExists(*parentFolder)) {
         return;
+    }
     RemoveCacheFolder();
     CreateCacheFolder(*parentFolder);
     mIsCachePathChosen = true;
@@ -58,8 +61,9 @@ void TextureCache::TextureCachePath(const KString* parentFolder) {
 
 void TextureCache::SetTexturePrebindingCB(PrebindingCallback callback) {
     mPrebindingCallback = callback;
-    if (callback)
+    if (callback) {
         ++mPrebindingGeneration;
+    }
 }
 
 bool TextureCache::Add(IDeviceResource* resource) {
@@ -81,8 +85,9 @@ ETextureResult TextureCache::FindInCache(AutoPtr<ASimpleTexture>& texture, UStri
     const TextureCache& cache = device->Caches().Textures();
     const Threads::Lock lock(cache.SyncRoot());
     ASimpleTexture* cached = InterfaceCast<ASimpleTexture>(cache.EntryAt(cache.IndexOf(key)));
-    if (!cached)
+    if (!cached) {
         return NotFound;
+    }
     texture = cached;
     return Success;
 }
@@ -92,23 +97,26 @@ void TextureCache::Publish(const Request& request, UString* key) {
     created->Name(key);
     created->ResizeMethod(request.resize);
     created->Parent(request.parent);
-    if (!request.path.IsEmpty())
+    if (!request.path.IsEmpty()) {
         created->SetFileName(Intern(request.path));
+    }
 
     TextureCache& cache = request.device->Caches().Textures();
     const Threads::Lock lock(cache.SyncRoot());
-    if (key && FindInCache(request.texture, key, request.device) == Success)
+    if (key && FindInCache(request.texture, key, request.device) == Success) {
         ObjModel::Warning(L"Attempting to load same texture twice on different threads.");
-    else
+    } else {
         cache.Add(created);
+    }
 }
 
 ETextureResult TextureCache::Acquire(const KString& name, const TextureAttribute& attribute, const void* data,
                                      EResizeMethod resize, AutoPtr<ASimpleTexture>& texture,
                                      LODTexture* parent, AVirtualDevice* device, ETextureCacheFlags flags) {
     texture.Reset();
-    if (!VirtualDevice())
+    if (!VirtualDevice()) {
         return NoDevice;
+    }
     const Request request{texture, DeviceOrOwn(device), flags, resize, parent};
     return FindOrCreate(request, name,
                         [&] { return request.device->CreateTexture(attribute, data, resize, texture); });
@@ -117,8 +125,9 @@ ETextureResult TextureCache::Acquire(const KString& name, const TextureAttribute
 ETextureResult TextureCache::Acquire(const TextureAttribute& attribute, const void* data,
                                      EResizeMethod resize, AutoPtr<ASimpleTexture>& texture,
                                      LODTexture* parent, AVirtualDevice* device) {
-    if (!VirtualDevice())
+    if (!VirtualDevice()) {
         return NoDevice;
+    }
     AutoPtr<ASimpleTexture> created;
     const Request request{created, DeviceOrOwn(device), ETextureCacheFlags::CreateOnMiss, resize, parent};
     const ETextureResult result = request.device->CreateTexture(attribute, data, resize, created);
@@ -130,13 +139,15 @@ ETextureResult TextureCache::Acquire(const TextureAttribute& attribute, const vo
 }
 
 ETextureResult TextureCache::RemoveByName(UString* key, AVirtualDevice* device) {
-    if (!VirtualDevice())
+    if (!VirtualDevice()) {
         return InvalidArgument;
+    }
     TextureCache& cache = DeviceOrOwn(device)->Caches().Textures();
     const Threads::Lock lock(cache.SyncRoot());
     const int index = cache.IndexOf(key);
-    if (index < 0)
+    if (index < 0) {
         return NotFound;
+    }
     return cache.RemoveAt(index) ? Success : Failed;
 }
 

@@ -1,9 +1,5 @@
 // The texture cache's acquires that read an image file or make an environment map.
 
-#include <algorithm>
-#include <cmath>
-#include <memory>
-
 #include "system/caches/CubeCross.h"
 #include "system/caches/TextureRequest.h"
 #include "vyr/objects/OS.h"
@@ -15,6 +11,10 @@
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/images/DDSReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 namespace Vyr::Devices {
 namespace {
@@ -74,8 +74,9 @@ Pixels LoadPixels(const KString& path, const TextureAttribute& attribute, EResiz
         image, path, attribute.width, attribute.height, attribute.depth, attribute.format,
         resize == EResizeMethod::ScaleOnLoad, attribute.format == EFORMAT_UNKNOWN ? &formats : nullptr);
     image.pixels = pixels ? pixels->Data() : nullptr;
-    if (image.pixels)
+    if (image.pixels) {
         return pixels;
+    }
     ObjModel::Warning(L"Failed to load image");
     return nullptr;
 }
@@ -119,19 +120,22 @@ ETextureResult TextureCache::AppendFileVersion(const KString& path, KString& key
 ETextureResult TextureCache::CreateFromImage(const Request& request, TextureAttribute attribute) const {
     SystemImageData loaded;
     const Pixels pixels = LoadPixels(request.path, attribute, request.resize, request.device, loaded);
-    if (!pixels)
+    if (!pixels) {
         return LoadFailed;
+    }
     SystemImageData replacement;
     const bool isReplaced = mPrebindingCallback && mPrebindingCallback(loaded, replacement);
     const SystemImageData& image = isReplaced ? replacement : loaded;
 
     TakeLayout(image, attribute);
-    if (attribute.type != ETextureType::Texture2D)
+    if (attribute.type != ETextureType::Texture2D) {
         attribute.type = image.textureType; // The handler may have loaded only one face.
+    }
     const ETextureResult result =
         request.device->CreateTexture(attribute, image.pixels, request.resize, request.texture);
-    if (result == Success)
+    if (result == Success) {
         RecordContents(image, *request.texture);
+    }
     return result;
 }
 
@@ -141,19 +145,23 @@ ETextureResult TextureCache::Acquire(const KString& fileName, int width, int hei
                                      AutoPtr<ASimpleTexture>& texture, LODTexture* parent,
                                      AVirtualDevice* device, ETextureCacheFlags flags) {
     texture.Reset();
-    if (!VirtualDevice())
+    if (!VirtualDevice()) {
         return InvalidArgument;
+    }
     const Request request{texture, DeviceOrOwn(device), flags, resize, parent, ResolveImageFile(fileName)};
-    if (request.path.IsEmpty())
+    if (request.path.IsEmpty()) {
         return NotFound;
+    }
 
     // Hosts build these keys to remove textures by name, so even the missing separators must stay.
     KString key = request.path;
     for (int part :
-         {width, height, depth, ToBits(format), mipLevels, ToBits(resize), +ToBits(usage), +ToBits(access)})
+         {width, height, depth, ToBits(format), mipLevels, ToBits(resize), +ToBits(usage), +ToBits(access)}) {
         key.Add(L'_', part);
-    if (const ETextureResult result = AppendFileVersion(request.path, key); result != Success)
+    }
+    if (const ETextureResult result = AppendFileVersion(request.path, key); result != Success) {
         return result;
+    }
 
     return FindOrCreate(request, key, [&] {
         const TextureAttribute attribute{.width = width,
@@ -175,22 +183,27 @@ ETextureResult TextureCache::Acquire(AutoPtr<ASimpleTexture>& texture, UString* 
                                      int sizeExponent, int imageIndex, int mipLevels, AVirtualDevice* device,
                                      ETextureCacheFlags flags) {
     texture.Reset();
-    if (!VirtualDevice())
+    if (!VirtualDevice()) {
         return NoDevice;
-    if (!name || sizeExponent < kNativeSize || sizeExponent > ARenderTexture::kMaxLOD)
+    }
+    if (!name || sizeExponent < kNativeSize || sizeExponent > ARenderTexture::kMaxLOD) {
         return InvalidArgument;
+    }
     const Request request{
         texture, DeviceOrOwn(device), flags, resize, nullptr, ResolveImageFile(KString(name))};
-    if (request.path.IsEmpty())
+    if (request.path.IsEmpty()) {
         return NotFound;
+    }
 
     KString key = request.path;
     key.Add(ToBits(resize), mipLevels, L'_');
-    if (sizeExponent != kNativeSize)
+    if (sizeExponent != kNativeSize) {
         key.Add(sizeExponent, L'_');
+    }
     key.Add(imageIndex, L'_');
-    if (const ETextureResult result = AppendFileVersion(request.path, key); result != Success)
+    if (const ETextureResult result = AppendFileVersion(request.path, key); result != Success) {
         return result;
+    }
 
     const ETextureResult result =
         FindOrCreate(request, key, [&] { return LoadNamedFile(request, sizeExponent, mipLevels); });
@@ -203,17 +216,20 @@ ETextureResult TextureCache::Acquire(AutoPtr<ASimpleTexture>& texture, UString* 
 
 ETextureResult TextureCache::LoadNamedFile(const Request& request, int sizeExponent, int mipLevels) const {
     const AutoPtr<ImageInfo> image = DescribeImage(request.path);
-    if (!image)
+    if (!image) {
         return UnsupportedFormat;
+    }
     TextureAttribute attribute =
         AttributeFor(*image, *request.device, RasterUsage(image->textureType), mipLevels);
-    if (sizeExponent != kNativeSize)
+    if (sizeExponent != kNativeSize) {
         attribute.width = attribute.height = ARenderTexture::LODToSize(sizeExponent);
+    }
 
     if (DDSReader::IsDdsFile(request.path) &&
         request.device->CreateTextureFromFile(request.path, attribute, request.resize, request.texture) ==
-            Success)
+            Success) {
         return Success;
+    }
     return attribute.format == EFORMAT_UNKNOWN ? RefuseFormat() : CreateFromImage(request, attribute);
 }
 
@@ -233,12 +249,14 @@ EEnvMapType TextureCache::GetEnvMapType(int width, int height, ETextureType type
                                                   {2.0f, 0.02f, EEnvMapType::LatitudeLongitude},
                                                   {4.0f, 0.04f, EEnvMapType::Strip},
                                                   {1.0f, 0.01f, EEnvMapType::Sphere}};
-    if (type != ETextureType::Texture2D)
+    if (type != ETextureType::Texture2D) {
         return type == ETextureType::Cube ? EEnvMapType::Cube : EEnvMapType::None;
+    }
     const float ratio = static_cast<float>(width) / static_cast<float>(height);
     for (const Proportion& proportion : kProportions) {
-        if (std::fabs(ratio - proportion.ratio) < proportion.tolerance)
+        if (std::fabs(ratio - proportion.ratio) < proportion.tolerance) {
             return proportion.layout;
+        }
     }
     return EEnvMapType::None;
 }
@@ -254,11 +272,13 @@ ETextureResult TextureCache::CreateEnvironmentMap(const Request& request, Textur
         const int bytesPerPixel = AFormatConvertor::BytesPerPixel(attribute.format);
         if (bytesPerPixel <= 0 || AFormatConvertor::IsBlockCompressedFormat(attribute.format) ||
             request.device->Caps()->GetCompatibleFormat(attribute.format, ERasterUsage::CubeTexture) !=
-                attribute.format)
+                attribute.format) {
             return RefuseFormat();
+        }
         faces.reset(VyrAllocateArray<std::byte>(std::size_t{6} * faceSize * faceSize * bytesPerPixel));
-        if (!faces)
+        if (!faces) {
             return OutOfMemory;
+        }
         const std::ptrdiff_t pitch =
             attribute.rowPitch ? attribute.rowPitch : std::ptrdiff_t{size.x} * bytesPerPixel;
         ConvertCrossToCubeFaces(data, bytesPerPixel, size, pitch, reorderFaces, faces.get());
@@ -275,15 +295,17 @@ ETextureResult TextureCache::CreateEnvironmentMap(const Request& request, Textur
 
     const ETextureResult result =
         request.device->CreateTexture(attribute, data, request.resize, request.texture);
-    if (result == Success)
+    if (result == Success) {
         request.texture->EnvMapType(layout);
+    }
     return result;
 }
 
 ETextureResult TextureCache::LoadEnvironmentMap(const Request& request, int mipLevels, bool reorderFaces) {
     const AutoPtr<ImageInfo> info = DescribeImage(request.path);
-    if (!info)
+    if (!info) {
         return UnsupportedFormat;
+    }
     const EEnvMapType layout = GetEnvMapType(info->width, info->height, info->textureType);
     const ERasterUsage usage = IsCross(layout) ? ERasterUsage::CubeTexture : RasterUsage(info->textureType);
     TextureAttribute attribute = AttributeFor(*info, *request.device, usage, mipLevels);
@@ -291,22 +313,26 @@ ETextureResult TextureCache::LoadEnvironmentMap(const Request& request, int mipL
     if (!IsCross(layout) && DDSReader::IsDdsFile(request.path)) {
         const ETextureResult result =
             request.device->CreateTextureFromFile(request.path, attribute, request.resize, request.texture);
-        if (result == Success)
+        if (result == Success) {
             request.texture->EnvMapType(layout);
+        }
         return result;
     }
 
-    if (attribute.format == EFORMAT_UNKNOWN)
+    if (attribute.format == EFORMAT_UNKNOWN) {
         return RefuseFormat();
+    }
     SystemImageData image;
     const Pixels pixels = LoadPixels(request.path, attribute, request.resize, request.device, image);
-    if (!pixels)
+    if (!pixels) {
         return LoadFailed;
+    }
     TakeLayout(image, attribute);
     attribute.type = image.textureType;
     const ETextureResult result = CreateEnvironmentMap(request, attribute, image.pixels, reorderFaces);
-    if (result == Success)
+    if (result == Success) {
         RecordContents(image, *request.texture);
+    }
     return result;
 }
 
@@ -315,8 +341,9 @@ ETextureResult TextureCache::AcquireEnvironmentMap(AutoPtr<ASimpleTexture>& text
                                                    EResizeMethod resize, int mipLevels, bool reorderFaces,
                                                    AVirtualDevice* device, ETextureCacheFlags flags) {
     texture.Reset();
-    if (!VirtualDevice())
+    if (!VirtualDevice()) {
         return NoDevice;
+    }
     const Request request{texture, DeviceOrOwn(device), flags, resize};
     TextureAttribute wanted = attribute;
     wanted.mipLevels = mipLevels;
@@ -328,11 +355,13 @@ ETextureResult TextureCache::AcquireEnvironmentMap(AutoPtr<ASimpleTexture>& text
                                                    EResizeMethod resize, int mipLevels, bool reorderFaces,
                                                    AVirtualDevice* device, ETextureCacheFlags flags) {
     texture.Reset();
-    if (!VirtualDevice())
+    if (!VirtualDevice()) {
         return NoDevice;
+    }
     const KString path = name ? ResolveImageFile(KString(name)) : KString();
-    if (path.IsEmpty())
+    if (path.IsEmpty()) {
         return InvalidArgument;
+    }
     const Request request{texture, DeviceOrOwn(device), flags, resize, nullptr, path};
     return FindOrCreate(request, path, [&] { return LoadEnvironmentMap(request, mipLevels, reorderFaces); });
 }

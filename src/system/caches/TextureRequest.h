@@ -19,16 +19,19 @@ struct TextureCache::Request {
 template <class Create>
 ETextureResult TextureCache::FindOrCreate(const Request& request, const KString& name, Create create) {
     UString* const key = DeviceKey(name, request.device);
-    if (FindInCache(request.texture, key, request.device) == ETextureResult::Success)
+    if (FindInCache(request.texture, key, request.device) == ETextureResult::Success) {
         return ETextureResult::Success;
-    if (!HasAny(request.flags, ETextureCacheFlags::CreateOnMiss))
+    }
+    if (!HasAny(request.flags, ETextureCacheFlags::CreateOnMiss)) {
         return ETextureResult::NotFound;
+    }
 
     const ETextureResult result = create();
-    if (result == ETextureResult::Success)
+    if (result == ETextureResult::Success) {
         Publish(request, key);
-    else
+    } else {
         request.texture.Reset();
+    }
     return result;
 }
 

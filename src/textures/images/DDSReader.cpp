@@ -1,13 +1,13 @@
 #include "vyr/textures/images/DDSReader.h"
 
-#include <algorithm>
-#include <climits>
-
 #include "textures/images/DXGIFormats.h"
 #include "textures/images/FileAccess.h"
 #include "vyr/system/ImageHandler.h"
 #include "vyr/system/TextureTypes.h"
 #include "vyr/textures/FormatConvertor.h"
+
+#include <algorithm>
+#include <climits>
 
 namespace Vyr::Devices {
 namespace {
@@ -21,10 +21,12 @@ constexpr std::uint64_t kMaxFaceSize = std::uint64_t{1} << 56;
 /// A pixel format of the classic header.
 struct LegacyFormat {
     bool Matches(const DDSPixelFormat& stored) const {
-        if (!(flags & stored.flags))
+        if (!(flags & stored.flags)) {
             return false;
-        if (flags & kFourCC)
+        }
+        if (flags & kFourCC) {
             return stored.fourCC == code;
+        }
         return stored.bitCount == code && ((flags & kPalette) || std::ranges::equal(stored.masks, masks));
     }
 
@@ -94,28 +96,32 @@ constexpr LegacyFormat kLegacyFormats[] = {
 
 EFormat FindLegacyFormat(const DDSPixelFormat& stored) {
     for (const LegacyFormat& legacy : kLegacyFormats) {
-        if (legacy.Matches(stored))
+        if (legacy.Matches(stored)) {
             return legacy.format;
+        }
     }
     return EFORMAT_UNKNOWN;
 }
 
 /// Bytes in a row of pixels, or of 4 x 4 blocks.
 std::uint64_t RowPitch(EFormat format, std::uint64_t width) {
-    if (const int blockBytes = AFormatConvertor::BytesPerBlock(format); blockBytes > 0)
+    if (const int blockBytes = AFormatConvertor::BytesPerBlock(format); blockBytes > 0) {
         return (width + 3) / 4 * blockBytes;
+    }
     const int bits = format == EFORMAT_R1_UNORM ? 1 : AFormatConvertor::GetFormatDesc(format).mBitsPerPixel;
     return (width * bits + 7) / 8;
 }
 
 /// Bytes in one level of one face; nothing for a size that no file can have.
 std::optional<std::uint64_t> SurfaceSize(EFormat format, int width, int height, int depth) {
-    if (width <= 0 || height <= 0 || depth <= 0)
+    if (width <= 0 || height <= 0 || depth <= 0) {
         return std::nullopt;
+    }
     const std::uint64_t pitch = RowPitch(format, width);
     const std::uint64_t rows = AFormatConvertor::BytesPerBlock(format) > 0 ? (height + 3ull) / 4 : height;
-    if (pitch > INT_MAX || pitch * rows > kMaxFaceSize / depth)
+    if (pitch > INT_MAX || pitch * rows > kMaxFaceSize / depth) {
         return std::nullopt;
+    }
     return pitch * rows * depth;
 }
 
@@ -133,18 +139,21 @@ bool DDSReader::IsDdsFile(const KString& fileName) {
 bool DDSReader::Load(const KString& fileName) {
     *this = DDSReader();
     mFile = OS::ufopen(fileName, "rb");
-    if (!ReadHeaders() || Format() == EFORMAT_UNKNOWN || !CalculateFaceSize())
+    if (!ReadHeaders() || Format() == EFORMAT_UNKNOWN || !CalculateFaceSize()) {
         mFile.reset();
+    }
     return mFile != nullptr;
 }
 
 bool DDSReader::ReadHeaders() {
     std::FILE* file = mFile.get();
-    if (!ReadMagic(file) || !ReadBytes(file, &mHeader, sizeof mHeader))
+    if (!ReadMagic(file) || !ReadBytes(file, &mHeader, sizeof mHeader)) {
         return false;
+    }
     if (mHeader.pixelFormat.fourCC == DDSHeaderDX10::kFourCC &&
-        !ReadBytes(file, &mHeaderDX10.emplace(), sizeof(DDSHeaderDX10)))
+        !ReadBytes(file, &mHeaderDX10.emplace(), sizeof(DDSHeaderDX10))) {
         return false;
+    }
     mPosition = std::ftell(file);
     mFileSize = mPosition + BytesRemaining(file);
     return Width() > 0 && Height() > 0 && Depth() > 0 && static_cast<std::uint32_t>(Mipmaps()) <= kMaxLevels;
@@ -158,8 +167,9 @@ std::optional<std::uint64_t> DDSReader::LevelSize(int level) const {
 bool DDSReader::CalculateFaceSize() {
     for (int level = 0; level < Mipmaps(); ++level) {
         const std::optional<std::uint64_t> size = LevelSize(level);
-        if (!size)
+        if (!size) {
             return false;
+        }
         mFaceSize += *size;
     }
     return mFaceSize <= kMaxFaceSize;
@@ -174,8 +184,9 @@ EFormat DDSReader::Format() const {
 }
 
 bool DDSReader::IsCompatibleWithFormat(EFormat format) const {
-    if (!mHeaderDX10 && FindLegacyFormat(mHeader.pixelFormat) == kNeedsConversion)
+    if (!mHeaderDX10 && FindLegacyFormat(mHeader.pixelFormat) == kNeedsConversion) {
         return false;
+    }
     return Format() == format || DXGIFormat() == ToDXGIFormat(format);
 }
 
@@ -184,12 +195,15 @@ bool DDSReader::IsThreeDimensional() const {
 }
 
 ETextureType DDSReader::TextureType() const {
-    if (Depth() > 1)
+    if (Depth() > 1) {
         return ETextureType::Volume;
-    if (mHeader.caps2 & DDSHeader::kCube)
+    }
+    if (mHeader.caps2 & DDSHeader::kCube) {
         return ETextureType::Cube;
-    if (!mHeaderDX10)
+    }
+    if (!mHeaderDX10) {
         return Width() >= 2 && Height() == 1 ? ETextureType::Texture1D : ETextureType::Texture2D;
+    }
     switch (mHeaderDX10->dimension) {
         case DDSHeaderDX10::k2D: return ETextureType::Texture2D;
         case DDSHeaderDX10::k3D: return ETextureType::Volume;
@@ -209,27 +223,32 @@ int DDSReader::Mipmaps() const {
 
 IMemoryWrapper<void>* DDSReader::Load(ImageDescription& description, int width, int height, int depth) {
     const std::optional<std::uint64_t> size = SurfaceSize(Format(), width, height, depth);
-    if (!mFile || !size)
+    if (!mFile || !size) {
         return nullptr;
+    }
     description.width = width;
     description.height = height;
     description.depth = depth;
     description.textureType = TextureType();
-    if (description.format == EFORMAT_UNKNOWN)
+    if (description.format == EFORMAT_UNKNOWN) {
         description.format = Format();
+    }
     description.bytesPerRow = static_cast<int>(RowPitch(Format(), width));
     description.dataSize = *size;
 
     const int faces = FacesOf(TextureType());
-    if (mPosition + (faces - 1) * mFaceSize + *size > mFileSize)
+    if (mPosition + (faces - 1) * mFaceSize + *size > mFileSize) {
         return nullptr;
+    }
     std::unique_ptr<std::byte, VyrDeleter> pixels(VyrAllocateArray<std::byte>(faces * *size));
-    if (!pixels)
+    if (!pixels) {
         return nullptr;
+    }
     for (int face = 0; face < faces; ++face) {
         if (!SeekTo(mFile.get(), mPosition + face * mFaceSize) ||
-            !ReadBytes(mFile.get(), pixels.get() + face * *size, *size))
+            !ReadBytes(mFile.get(), pixels.get() + face * *size, *size)) {
             return nullptr;
+        }
     }
     mPosition += *size;
     return new MemoryArrayWrapper<void, std::byte>(pixels.release());

@@ -1,13 +1,13 @@
 #include "vyr/textures/images/DDSWriter.h"
 
-#include <algorithm>
-
 #include "textures/images/DXGIFormats.h"
 #include "textures/images/FileAccess.h"
 #include "vyr/objects/OS.h"
 #include "vyr/system/FileHandler.h"
 #include "vyr/system/Sys.h"
 #include "vyr/textures/FormatConvertor.h"
+
+#include <algorithm>
 
 namespace Vyr::Devices {
 namespace {
@@ -92,8 +92,9 @@ bool DDSWriter::Construct(ETextureType type, EFormat format, int width, int heig
     mNeedsDX10Header = encoding.code == ImgFormat::DX10;
     mHeaderDX10.dxgiFormat = ToDXGIFormat(format);
     mHeaderDX10.arraySize = 1;
-    if ((mNeedsDX10Header && mHeaderDX10.dxgiFormat == kDXGIUnknown) || dataSize < 0)
+    if ((mNeedsDX10Header && mHeaderDX10.dxgiFormat == kDXGIUnknown) || dataSize < 0) {
         return false;
+    }
     mDataSize = dataSize;
 
     mHeader.size = sizeof mHeader;
@@ -143,10 +144,12 @@ void DDSWriter::DescribeType(ETextureType type) {
 }
 
 bool DDSWriter::Write(const KString& fileName, const void* data) const {
-    if (!mIsConstructed || (!data && mDataSize != 0))
+    if (!mIsConstructed || (!data && mDataSize != 0)) {
         return false;
-    if (IFileHandler* files = Sys::FileHandler())
+    }
+    if (IFileHandler* files = Sys::FileHandler()) {
         files->DeleteFile(fileName);
+    }
 
     OS::File file = OS::ufopen(fileName, "wb");
     return file && WriteBytes(file.get(), &DDSHeader::kMagic, sizeof DDSHeader::kMagic) &&

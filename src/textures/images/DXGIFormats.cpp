@@ -80,16 +80,18 @@ constexpr std::pair<EFormat, std::uint32_t> kDXGIFormats[] = {
 
 std::uint32_t ToDXGIFormat(EFormat format) {
     for (const auto& [known, number] : kDXGIFormats) {
-        if (known == format)
+        if (known == format) {
             return number;
+        }
     }
     return kDXGIUnknown;
 }
 
 EFormat FromDXGIFormat(std::uint32_t number) {
     for (const auto& [format, known] : kDXGIFormats) {
-        if (known == number)
+        if (known == number) {
             return format;
+        }
     }
     return EFORMAT_UNKNOWN;
 }

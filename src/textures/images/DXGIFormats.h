@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "vyr/foundation/Fwd.h"
+
+#include <cstdint>
 
 namespace Vyr::Devices {
 

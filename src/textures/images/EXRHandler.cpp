@@ -1,5 +1,10 @@
 #include "vyr/textures/images/EXRHandler.h"
 
+#include "textures/images/EXRImage.h"
+#include "textures/images/FileAccess.h"
+#include "textures/images/HDRImage.h"
+#include "vyr/objects/OS.h"
+
 #include <IlmThread.h>
 #include <ImfThreading.h>
 #include <ImfVersion.h>
@@ -12,11 +17,6 @@
 #include <limits>
 #include <mutex>
 #include <utility>
-
-#include "textures/images/EXRImage.h"
-#include "textures/images/FileAccess.h"
-#include "textures/images/HDRImage.h"
-#include "vyr/objects/OS.h"
 
 namespace Vyr::Devices {
 namespace {
@@ -38,16 +38,18 @@ public:
 
     void SetDefaultUnlessChosen() {
         const std::lock_guard lock(mMutex);
-        if (mCount < 0)
+        if (mCount < 0) {
             Apply(kDefault);
+        }
     }
 
 private:
     static constexpr int kDefault = 8;
 
     void Apply(int count) {
-        if (std::exchange(mCount, count) != count && IlmThread::supportsThreads())
+        if (std::exchange(mCount, count) != count && IlmThread::supportsThreads()) {
             Imf::setGlobalThreadCount(count);
+        }
     }
 
     std::mutex mMutex;
@@ -57,12 +59,15 @@ private:
 /// An empty image of the file's kind; null for any other file and for one that cannot be opened.
 std::unique_ptr<VyrImage> ImageForFile(const wchar_t* name) {
     char start[4] = {};
-    if (const OS::File file = OS::ufopen(name, "rb"))
+    if (const OS::File file = OS::ufopen(name, "rb")) {
         ReadBytes(file.get(), start, sizeof start);
-    if (Imf::isImfMagic(start))
+    }
+    if (Imf::isImfMagic(start)) {
         return std::make_unique<VyrEXRImage>();
-    if (start[0] == '#' && start[1] == '?')
+    }
+    if (start[0] == '#' && start[1] == '?') {
         return std::make_unique<VyrHDRImage>();
+    }
     return nullptr;
 }
 
@@ -81,23 +86,26 @@ void Sanitize(VyrImage& image) {
         Range(0, image.PixelCount(), kGrainPixels), [pixels = image.Row(0)](const Range& range) {
             float* const end = pixels + range.end() * kChannels;
             for (float* pixel = pixels + range.begin() * kChannels; pixel != end; pixel += kChannels) {
-                for (int channel = 0; channel < kChannels; ++channel)
+                for (int channel = 0; channel < kChannels; ++channel) {
                     pixel[channel] = FiniteOrZero(pixel[channel]);
+                }
             }
         });
 }
 
 bool HasTranslucentPixel(const float* pixels, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        if (pixels[i * kChannels + 3] != 1.0f)
+        if (pixels[i * kChannels + 3] != 1.0f) {
             return true;
+        }
     }
     return false;
 }
 
 unsigned WriteFlags(bool lossy, float quality) {
-    if (!lossy)
+    if (!lossy) {
         return ImageWriteFlags::kLossless;
+    }
     const double level = std::trunc(std::log10(quality) * 50.0);
     const bool fits = level >= 0.0 && level <= ImageWriteFlags::kQualityMask;
     return ImageWriteFlags::kLossy | (fits ? static_cast<unsigned>(level) : 0);
@@ -112,8 +120,9 @@ EXRHandler::EXRHandler(bool supportsAlpha) : mSupportsAlpha(supportsAlpha) {
 EXRHandler::~EXRHandler() = default;
 
 void EXRHandler::maxThreads(int count) {
-    if (count >= 0)
+    if (count >= 0) {
         ThreadCount::Instance().Set(count);
+    }
 }
 
 bool EXRHandler::IsPreferedHandler(const wchar_t* name) {
@@ -124,8 +133,9 @@ bool EXRHandler::IsPreferedHandler(const wchar_t* name) {
 bool EXRHandler::ReadSizeFromFile(const wchar_t* name, int& width, int& height) {
     const std::unique_ptr<VyrImage> image = ImageForFile(name);
     const OS::File file = OS::ufopen(name, "rb");
-    if (!image || !file || !image->ReadSize(file.get()))
+    if (!image || !file || !image->ReadSize(file.get())) {
         return false;
+    }
     width = image->Width();
     height = image->Height();
     return true;
@@ -133,17 +143,20 @@ bool EXRHandler::ReadSizeFromFile(const wchar_t* name, int& width, int& height) 
 
 bool EXRHandler::ReadFromFile(const wchar_t* name) {
     std::unique_ptr<VyrImage> image = ImageForFile(name);
-    if (!image || !ReadImageFile(*image, name))
+    if (!image || !ReadImageFile(*image, name)) {
         return false;
+    }
     if (image->PixelType() == EImagePixelType::Float) {
         auto color = std::make_unique<VyrImage>();
-        if (!ConvertToRGBAF(*image, *color))
+        if (!ConvertToRGBAF(*image, *color)) {
             return false;
+        }
         image = std::move(color);
     }
 
-    if (!image->ReadsOnlyValidLight())
+    if (!image->ReadsOnlyValidLight()) {
         Sanitize(*image);
+    }
     mWidth = image->Width();
     mHeight = image->Height();
     mPixels = image->ReleasePixels();
@@ -151,14 +164,16 @@ bool EXRHandler::ReadFromFile(const wchar_t* name) {
 }
 
 bool EXRHandler::WriteToFile(const wchar_t* name, bool lossy, float quality) const {
-    if (!mPixels)
+    if (!mPixels) {
         return false;
+    }
     const std::size_t count = static_cast<std::size_t>(mWidth) * mHeight;
     const bool hasAlpha = HasTranslucentPixel(mPixels.get(), count);
 
     VyrEXRImage image;
-    if (!image.Allocate(hasAlpha ? EImagePixelType::RGBAF : EImagePixelType::RGBF, mWidth, mHeight))
+    if (!image.Allocate(hasAlpha ? EImagePixelType::RGBAF : EImagePixelType::RGBF, mWidth, mHeight)) {
         return false;
+    }
     std::copy_n(mPixels.get(), count * kChannels, image.Row(0));
     return WriteImageFile(image, name, WriteFlags(lossy, quality));
 }

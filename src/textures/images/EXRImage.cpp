@@ -1,5 +1,8 @@
 #include "textures/images/EXRImage.h"
 
+#include "textures/images/FileAccess.h"
+#include "textures/images/OpenEXRStreams.h"
+
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
@@ -13,9 +16,6 @@
 #include <cmath>
 #include <span>
 #include <vector>
-
-#include "textures/images/FileAccess.h"
-#include "textures/images/OpenEXRStreams.h"
 
 namespace Vyr::Devices {
 namespace {
@@ -40,8 +40,9 @@ int ReadInt(Imf::IStream& stream) {
 /// Skips a null-terminated text; false when it was empty.
 bool SkipText(std::FILE* file) {
     bool skipped = false;
-    while (std::getc(file) > 0)
+    while (std::getc(file) > 0) {
         skipped = true;
+    }
     return skipped;
 }
 
@@ -54,8 +55,9 @@ bool AttributesFitFile(std::FILE* file, bool isMultiPart) {
     while (SkipText(file) || (isMultiPart && SkipText(file))) {
         SkipText(file);
         const int size = ReadInt(stream);
-        if (size < 0 || stream.tellg() + size > end)
+        if (size < 0 || stream.tellg() + size > end) {
             return false;
+        }
         stream.seekg(stream.tellg() + size);
     }
     stream.seekg(start);
@@ -65,11 +67,13 @@ bool AttributesFitFile(std::FILE* file, bool isMultiPart) {
 /// Reads the first header of a file.
 bool ReadHeader(std::FILE* file, Imf::Header& header) {
     IOpenEXRStream stream(file);
-    if (ReadInt(stream) != Imf::MAGIC)
+    if (ReadInt(stream) != Imf::MAGIC) {
         return false;
+    }
     int version = ReadInt(stream);
-    if (!AttributesFitFile(file, Imf::isMultiPart(version)))
+    if (!AttributesFitFile(file, Imf::isMultiPart(version))) {
         return false;
+    }
     header.readFrom(stream, version);
     header.sanityCheck(Imf::isTiled(version));
     return true;
@@ -84,18 +88,23 @@ bool HasChannels(const Imf::ChannelList& channels, std::initializer_list<const c
 EImagePixelType ChoosePixelType(const Imf::ChannelList& channels) {
     int count = 0;
     bool hasMixedTypes = false;
-    for (auto channel = channels.begin(); channel != channels.end(); ++channel, ++count)
+    for (auto channel = channels.begin(); channel != channels.end(); ++channel, ++count) {
         hasMixedTypes |= channel.channel().type != channels.begin().channel().type;
+    }
 
     const bool hasAlpha = HasChannels(channels, {"A"});
-    if (count == 0 || channels.begin().channel().type == Imf::UINT)
+    if (count == 0 || channels.begin().channel().type == Imf::UINT) {
         return EImagePixelType::None;
-    if (hasMixedTypes && (count < 4 || (count > 4 && !hasAlpha)))
+    }
+    if (hasMixedTypes && (count < 4 || (count > 4 && !hasAlpha))) {
         return EImagePixelType::None;
-    if (count <= 2)
+    }
+    if (count <= 2) {
         return HasChannels(channels, {"Y"}) ? EImagePixelType::Float : EImagePixelType::None;
-    if (HasChannels(channels, {"R", "G", "B"}))
+    }
+    if (HasChannels(channels, {"R", "G", "B"})) {
         return hasAlpha ? EImagePixelType::RGBAF : EImagePixelType::RGBF;
+    }
     return count == 3 && HasChannels(channels, {"Y", "RY", "BY"}) ? EImagePixelType::RGBF
                                                                   : EImagePixelType::None;
 }
@@ -121,13 +130,15 @@ bool PixelsFitFile(const Imf::Header& header, double width, double height, std::
     if (header.hasTileDescription()) {
         const Imf::TileDescription& tile = header.tileDescription();
         if (static_cast<double>(tile.xSize) * tile.ySize >
-            std::max(4.0 * width * height, kLargestOversizedTile))
+            std::max(4.0 * width * height, kLargestOversizedTile)) {
             return false;
+        }
     }
 
     double samplesPerPixel = 0.0;
-    for (auto entry = header.channels().begin(); entry != header.channels().end(); ++entry)
+    for (auto entry = header.channels().begin(); entry != header.channels().end(); ++entry) {
         samplesPerPixel += 1.0 / entry.channel().xSampling / entry.channel().ySampling;
+    }
     // A file whose channels are all subsampled cannot be read, but would get its pixels allocated first.
     return std::max(samplesPerPixel, 1.0) * width * height <=
            MaxSamplesPerByte(header.compression()) * static_cast<double>(fileSize);
@@ -154,8 +165,9 @@ bool VyrEXRImage::ReadSize(std::FILE* file) {
     return WithoutThrowing([&] {
         const std::uint64_t fileSize = BytesRemaining(file);
         Imf::Header header;
-        if (!ReadHeader(file, header))
+        if (!ReadHeader(file, header)) {
             return false;
+        }
         const Imath::Box2i& window = header.dataWindow();
         const EImagePixelType type = ChoosePixelType(header.channels());
         mIsLuminanceChroma = type == EImagePixelType::RGBF && !HasChannels(header.channels(), {"R"});
@@ -166,8 +178,9 @@ bool VyrEXRImage::ReadSize(std::FILE* file) {
 }
 
 bool VyrEXRImage::ReadImage(std::FILE* file) {
-    if (!ReadSize(file))
+    if (!ReadSize(file)) {
         return false;
+    }
     std::rewind(file);
     return WithoutThrowing(
         [&] { return mIsLuminanceChroma ? ReadLuminanceChroma(file) : ReadChannels(file); });
@@ -176,8 +189,9 @@ bool VyrEXRImage::ReadImage(std::FILE* file) {
 bool VyrEXRImage::ReadChannels(std::FILE* file) {
     IOpenEXRStream stream(file);
     Imf::InputFile input(stream);
-    if (!input.isComplete() || !Allocate(PixelType(), Width(), Height()))
+    if (!input.isComplete() || !Allocate(PixelType(), Width(), Height())) {
         return false;
+    }
     const Imath::Box2i window = input.header().dataWindow();
     input.setFrameBuffer(MakeFrameBuffer(*this, window));
     input.readPixels(window.min.y, window.max.y);
@@ -188,8 +202,9 @@ bool VyrEXRImage::ReadLuminanceChroma(std::FILE* file) {
     constexpr int kBlockHeight = 16;
     IOpenEXRStream stream(file);
     Imf::RgbaInputFile input(stream);
-    if (!input.isComplete() || !Allocate(PixelType(), Width(), Height()))
+    if (!input.isComplete() || !Allocate(PixelType(), Width(), Height())) {
         return false;
+    }
 
     const Imath::V2i corner = input.dataWindow().min;
     std::vector<Imf::Rgba> block(static_cast<std::size_t>(Width()) * std::min(kBlockHeight, Height()));
@@ -213,16 +228,19 @@ bool VyrEXRImage::ReadLuminanceChroma(std::FILE* file) {
 
 bool VyrEXRImage::WriteImage(std::FILE* file, unsigned flags) {
     return WithoutThrowing([&] {
-        if (PixelType() != EImagePixelType::RGBF && PixelType() != EImagePixelType::RGBAF)
+        if (PixelType() != EImagePixelType::RGBF && PixelType() != EImagePixelType::RGBAF) {
             throw Iex::ArgExc("Image data type must be RGBF or RGBAF.");
+        }
 
         const bool isLossy = (flags & ImageWriteFlags::kLossy) && !(flags & ImageWriteFlags::kLossless);
         Imf::Header header(Width(), Height());
         header.compression() = isLossy ? Imf::DWAB_COMPRESSION : Imf::PIZ_COMPRESSION;
-        if (const unsigned quality = flags & ImageWriteFlags::kQualityMask; isLossy && quality != 0)
+        if (const unsigned quality = flags & ImageWriteFlags::kQualityMask; isLossy && quality != 0) {
             header.dwaCompressionLevel() = static_cast<float>(std::pow(10.0, quality / 50.0));
-        for (const char* name : std::span(kColorChannels).first(ChannelCount()))
+        }
+        for (const char* name : std::span(kColorChannels).first(ChannelCount())) {
             header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+        }
 
         OOpenEXRStream stream(file);
         Imf::OutputFile output(stream, header);

@@ -20,8 +20,9 @@ inline bool SeekTo(std::FILE* file, std::uint64_t position) {
 /// The number of bytes between the position and the end of the file; 0 when that cannot be told.
 inline std::uint64_t BytesRemaining(std::FILE* file) {
     const long position = std::ftell(file);
-    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0)
+    if (position < 0 || std::fseek(file, 0, SEEK_END) != 0) {
         return 0;
+    }
     const long end = std::ftell(file);
     return SeekTo(file, position) && end > position ? end - position : 0;
 }

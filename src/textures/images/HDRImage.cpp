@@ -1,5 +1,8 @@
 #include "textures/images/HDRImage.h"
 
+#include "textures/images/FileAccess.h"
+#include "vyr/objects/Text.h"
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
@@ -8,9 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
-
-#include "textures/images/FileAccess.h"
-#include "vyr/objects/Text.h"
 
 namespace Vyr::Devices {
 namespace {
@@ -30,8 +30,9 @@ bool ReadLine(std::FILE* file, std::string& line) {
     line.clear();
     for (int c; line.size() <= kMaxLineLength && (c = std::getc(file)) != EOF;) {
         line += static_cast<char>(c);
-        if (c == '\n')
+        if (c == '\n') {
             return true;
+        }
     }
     return false;
 }
@@ -39,8 +40,9 @@ bool ReadLine(std::FILE* file, std::string& line) {
 /// Takes `label`, the number after it and any white space off the front of `text`.
 template <class Number>
 std::optional<Number> TakeNumber(std::string_view& text, std::string_view label) {
-    if (!text.starts_with(label))
+    if (!text.starts_with(label)) {
         return std::nullopt;
+    }
     text.remove_prefix(label.size());
     const std::optional<Number> number = ConsumeNumber<Number>(text);
     text.remove_prefix(std::min(text.find_first_not_of(kWhiteSpace), text.size()));
@@ -52,8 +54,9 @@ bool MayBeEncoded(int width) {
 }
 
 std::uint64_t SmallestScanline(int width) {
-    if (!MayBeEncoded(width))
+    if (!MayBeEncoded(width)) {
         return std::uint64_t{kComponents} * width;
+    }
     const int runs = (width + kMaxRunLength - 1) / kMaxRunLength;
     return kComponents + kComponents * runs * 2;
 }
@@ -72,8 +75,9 @@ bool IsEncoded(const Byte* scanline, int width) {
 /// Walks the runs of an encoded scanline and answers its end, or null when they are malformed. Unless
 /// `planes` is null, it receives all the reds, then the greens, the blues and the exponents.
 const Byte* WalkRuns(const Byte* scanline, const Byte* end, int width, Byte* planes) {
-    if ((scanline[2] << 8 | scanline[3]) != width)
+    if ((scanline[2] << 8 | scanline[3]) != width) {
         return nullptr;
+    }
     const Byte* next = scanline + kComponents;
     for (int component = 0; component < kComponents; ++component) {
         for (int x = 0; x < width;) {
@@ -81,12 +85,14 @@ const Byte* WalkRuns(const Byte* scanline, const Byte* end, int width, Byte* pla
             const bool repeats = code > kRunFlag;
             const int count = repeats ? code - kRunFlag : code;
             const int stored = repeats ? 1 : count;
-            if (count == 0 || count > width - x || end - next < stored)
+            if (count == 0 || count > width - x || end - next < stored) {
                 return nullptr;
-            if (planes && repeats)
+            }
+            if (planes && repeats) {
                 std::memset(planes + component * width + x, *next, count);
-            else if (planes)
+            } else if (planes) {
                 std::memcpy(planes + component * width + x, next, count);
+            }
             next += stored;
             x += count;
         }
@@ -100,12 +106,14 @@ std::vector<const Byte*> FindScanlines(const Byte* next, const Byte* end, int wi
     std::vector<const Byte*> scanlines(height);
     for (const Byte*& scanline : scanlines) {
         scanline = next;
-        if (end - next >= kComponents && IsEncoded(next, width))
+        if (end - next >= kComponents && IsEncoded(next, width)) {
             next = WalkRuns(next, end, width, nullptr);
-        else
+        } else {
             next = end - next >= flatSize ? next + flatSize : nullptr;
-        if (!next)
+        }
+        if (!next) {
             return {};
+        }
     }
     return scanlines;
 }
@@ -115,8 +123,9 @@ void ConvertPixels(const Byte* in, int pixelStep, int componentStep, int width, 
     static const auto scales = [] {
         constexpr int kExponentBias = 128 + 8;
         std::array<float, 256> table{};
-        for (int exponent = 1; exponent < 256; ++exponent)
+        for (int exponent = 1; exponent < 256; ++exponent) {
             table[exponent] = static_cast<float>(std::ldexp(1.0, exponent - kExponentBias));
+        }
         return table;
     }();
     for (int x = 0; x < width; ++x, in += pixelStep, out += 4) {
@@ -143,24 +152,27 @@ void DecodeScanline(const Byte* scanline, const Byte* end, int width, std::vecto
 bool VyrHDRImage::ReadHeader(std::FILE* file) {
     constexpr std::string_view kSignature = "#?";
     std::string line;
-    if (!ReadLine(file, line) || !line.starts_with(kSignature))
+    if (!ReadLine(file, line) || !line.starts_with(kSignature)) {
         return false;
+    }
     const std::size_t typeLength = line.find_first_of(kWhiteSpace) - kSignature.size();
     mProgramType = line.substr(kSignature.size(), std::min(typeLength, kMaxProgramTypeLength));
 
     bool hasFormat = false;
     while (ReadLine(file, line)) {
         std::string_view text = line;
-        if (text[0] == '\n' || text[0] == '\0')
+        if (text[0] == '\n' || text[0] == '\0') {
             return hasFormat;
-        if (text == "FORMAT=32-bit_rle_rgbe\n")
+        }
+        if (text == "FORMAT=32-bit_rle_rgbe\n") {
             hasFormat = true;
-        else if (text.starts_with("# "))
+        } else if (text.starts_with("# ")) {
             mComment = line;
-        else if (const auto gamma = TakeNumber<float>(text, "GAMMA="))
+        } else if (const auto gamma = TakeNumber<float>(text, "GAMMA=")) {
             mGamma = gamma;
-        else if (const auto exposure = TakeNumber<float>(text, "EXPOSURE="))
+        } else if (const auto exposure = TakeNumber<float>(text, "EXPOSURE=")) {
             mExposure = exposure;
+        }
     }
     return false;
 }
@@ -180,23 +192,27 @@ bool VyrHDRImage::ReadSize(std::FILE* file) {
 }
 
 bool VyrHDRImage::ReadImage(std::FILE* file) {
-    if (!ReadSize(file))
+    if (!ReadSize(file)) {
         return false;
+    }
     const std::size_t size = std::min(BytesRemaining(file), LargestScanline(Width()) * Height());
     const std::unique_ptr<Byte[], VyrDeleter> data(VyrAllocateArray<Byte>(size));
-    if (!data || !ReadBytes(file, data.get(), size))
+    if (!data || !ReadBytes(file, data.get(), size)) {
         return false;
+    }
     const Byte* const end = data.get() + size;
     const std::vector<const Byte*> scanlines = FindScanlines(data.get(), end, Width(), Height());
-    if (scanlines.empty() || !Allocate(PixelType(), Width(), Height()))
+    if (scanlines.empty() || !Allocate(PixelType(), Width(), Height())) {
         return false;
+    }
 
     constexpr int kGrainRows = 16;
     tbb::parallel_for(tbb::blocked_range<int>(0, Height(), kGrainRows),
                       [&](const tbb::blocked_range<int>& rows) {
                           std::vector<Byte> planes;
-                          for (int y = rows.begin(); y != rows.end(); ++y)
+                          for (int y = rows.begin(); y != rows.end(); ++y) {
                               DecodeScanline(scanlines[y], end, Width(), planes, Row(y));
+                          }
                       });
     return true;
 }

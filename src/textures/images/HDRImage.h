@@ -1,10 +1,10 @@
 #pragma once
 
+#include "textures/images/Image.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "textures/images/Image.h"
 
 namespace Vyr::Devices {
 

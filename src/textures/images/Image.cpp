@@ -1,9 +1,9 @@
 #include "textures/images/Image.h"
 
-#include <limits>
-
 #include "vyr/objects/OS.h"
 #include "vyr/objects/math/Vector.h"
+
+#include <limits>
 
 namespace Vyr::Devices {
 namespace {
@@ -26,8 +26,9 @@ int VyrImage::ChannelCount() const {
 bool VyrImage::SetLayout(EImagePixelType type, std::int64_t width, std::int64_t height) {
     constexpr std::int64_t kMaxFloats = std::numeric_limits<std::uint32_t>::max() / sizeof(float);
     const int channels = ChannelsOf(type);
-    if (channels == 0 || width <= 0 || height <= 0 || width > kMaxFloats / channels / height)
+    if (channels == 0 || width <= 0 || height <= 0 || width > kMaxFloats / channels / height) {
         return false;
+    }
     mPixelType = type;
     mWidth = static_cast<int>(width);
     mHeight = static_cast<int>(height);
@@ -35,8 +36,9 @@ bool VyrImage::SetLayout(EImagePixelType type, std::int64_t width, std::int64_t 
 }
 
 bool VyrImage::Allocate(EImagePixelType type, std::int64_t width, std::int64_t height) {
-    if (!SetLayout(type, width, height))
+    if (!SetLayout(type, width, height)) {
         return false;
+    }
     mPixels.reset(VyrAllocateArray<float>(PixelCount() * FloatsPerPixel()));
     return mPixels != nullptr;
 }
@@ -54,14 +56,16 @@ bool WriteImageFile(VyrImage& image, const wchar_t* name, unsigned flags) {
 bool ConvertToRGBAF(const VyrImage& source, VyrImage& destination) {
     const bool isGray = source.PixelType() == EImagePixelType::Float;
     if ((!isGray && source.PixelType() != EImagePixelType::RGBF) ||
-        !destination.Allocate(EImagePixelType::RGBAF, source.Width(), source.Height()))
+        !destination.Allocate(EImagePixelType::RGBAF, source.Width(), source.Height())) {
         return false;
+    }
 
     const float* in = source.Row(0);
     float* out = destination.Row(0);
     for (std::size_t i = 0; i < source.PixelCount(); ++i, in += source.FloatsPerPixel(), out += 4) {
-        for (int channel = 0; channel < 3; ++channel)
+        for (int channel = 0; channel < 3; ++channel) {
             out[channel] = Clamp(in[isGray ? 0 : channel], 0.0f, 1.0f);
+        }
         out[3] = 1.0f;
     }
     return true;

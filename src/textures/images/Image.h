@@ -1,11 +1,11 @@
 #pragma once
 
+#include "vyr/foundation/Fwd.h"
+#include "vyr/objects/Memory.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-
-#include "vyr/foundation/Fwd.h"
-#include "vyr/objects/Memory.h"
 
 namespace Vyr::Devices {
 

@@ -1,10 +1,10 @@
-#include <algorithm>
-#include <array>
-#include <cmath>
-
 #include "textures/images/ImageView.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/images/ImageHandlerHelper.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace Vyr::Utilities {
 namespace {
@@ -23,8 +23,9 @@ auto ViewPixels(const ImageDescription& image, Void* pixels, int bytesPerPixel) 
 const std::array<std::uint32_t, 256>& LinearTable() {
     static const auto table = [] {
         std::array<std::uint32_t, 256> entries;
-        for (int k = 0; k < 256; ++k)
+        for (int k = 0; k < 256; ++k) {
             entries[k] = static_cast<std::uint32_t>(kMaxLinear * Devices::SRGBToLinear(k / 255.0));
+        }
         entries.back() = kMaxLinear;
         return entries;
     }();
@@ -39,16 +40,18 @@ template <int kBytesPerPixel, class Decode>
 std::uint64_t SumRow(const SourceImage& image, int y, int channel, Decode decode) {
     const std::uint8_t* values = image.Pixel(0, y) + channel;
     std::uint64_t sum = 0;
-    for (std::ptrdiff_t x = 0; x < image.size.x; ++x)
+    for (std::ptrdiff_t x = 0; x < image.size.x; ++x) {
         sum += decode(values[x * kBytesPerPixel]);
+    }
     return sum;
 }
 
 template <int kBytesPerPixel>
 float AverageChannel(const SourceImage& image, int channel, bool srgb) {
     constexpr double kLargestExactImage = 1 << 20;
-    if (image.IsEmpty())
+    if (image.IsEmpty()) {
         return 0.0f;
+    }
     const double pixelCount = static_cast<double>(image.size.x) * image.size.y;
     // The rows of a large image are rounded one by one, which the colours that hosts have stored reflect.
     const bool roundsRows = srgb && pixelCount > kLargestExactImage;
@@ -92,8 +95,9 @@ vec4<float> ImageHandlerHelper::GetAverageColor2DL8(const ImageDescription& imag
 vec4<float> ImageHandlerHelper::GetAverageColor2DR8G8B8A8(const ImageDescription& image, const void* pixels,
                                                           bool srgb) {
     vec4<float> average;
-    for (int channel = 0; channel < kAlpha; ++channel)
+    for (int channel = 0; channel < kAlpha; ++channel) {
         average[channel] = AverageChannel<4>(ViewPixels(image, pixels, 4), channel, srgb);
+    }
     return average;
 }
 
@@ -143,9 +147,10 @@ bool ImageHandlerHelper::GetColorBeforeAlphaPremultipliedR8G8B8A8(const ImageDes
         for (int x = 0; x < view.size.x; ++x) {
             std::uint8_t* pixel = view.Pixel(x, y);
             const int alpha = pixel[kAlpha];
-            for (int channel = 0; channel < kAlpha; ++channel)
+            for (int channel = 0; channel < kAlpha; ++channel) {
                 pixel[channel] =
                     alpha ? static_cast<std::uint8_t>(std::min(pixel[channel] * 255 / alpha, 255)) : 0;
+            }
         }
     }
     return true;

@@ -1,7 +1,7 @@
-#include <array>
-
 #include "vyr/objects/Memory.h"
 #include "vyr/textures/images/ImageHandlerHelper.h"
+
+#include <array>
 
 namespace Vyr::Utilities {
 namespace {
@@ -20,8 +20,9 @@ void* ConvertPixels(const void* source, std::size_t size, Convert convert) {
     const Byte* __restrict in = static_cast<const Byte*>(source);
     Pixel* __restrict out = VyrAllocateArray<Pixel>(count);
     if (out) {
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < count; ++i) {
             out[i] = convert(in + i * kSourceBytes);
+        }
     }
     return out;
 }

@@ -1,9 +1,9 @@
-#include <cstring>
-
 #include "textures/images/ImageView.h"
 #include "vyr/objects/Flags.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/images/ImageHandlerHelper.h"
+
+#include <cstring>
 
 namespace Vyr::Utilities {
 namespace {
@@ -28,8 +28,9 @@ bool IsWorthFiltering(const vec2<int>& from, const vec2<int>& to) {
     constexpr int kSmallDestination = 100;
     const bool isSourceSmall =
         from.x < SmallestUsefulSide(from.x, to.x) || from.y < SmallestUsefulSide(from.y, to.y);
-    if (isSourceSmall && (to.x < kSmallDestination || to.y < kSmallDestination))
+    if (isSourceSmall && (to.x < kSmallDestination || to.y < kSmallDestination)) {
         return false;
+    }
     return !ChangesLittle(from.x, to.x) || !ChangesLittle(from.y, to.y);
 }
 
@@ -45,14 +46,18 @@ EChannelType ImageHandlerHelper::ChannelType(EFormat format) {
         format != EFORMAT_D16 && format != EFORMAT_D32_FLOAT_S8 && format != EFORMAT_R32_FLOAT_X8;
     const int bits = format == EFORMAT_A8 || format == EFORMAT_R1_UNORM ? 8 : desc.mRedBits;
 
-    if (isPlain && isInteger && bits == 8)
+    if (isPlain && isInteger && bits == 8) {
         return isSigned ? EChannelType::SInt8 : EChannelType::UInt8;
-    if (isPlain && isInteger && bits == 16)
+    }
+    if (isPlain && isInteger && bits == 16) {
         return isSigned ? EChannelType::SInt16 : EChannelType::UInt16;
-    if (isPlain && isInteger && bits == 32)
+    }
+    if (isPlain && isInteger && bits == 32) {
         return isSigned ? EChannelType::SInt32 : EChannelType::UInt32;
-    if (isPlain && desc.mKind == Float)
+    }
+    if (isPlain && desc.mKind == Float) {
         return bits == 16 ? EChannelType::Float16 : EChannelType::Float32;
+    }
     ObjModel::Warning(L"Raster format not supported");
     return EChannelType::Unsupported;
 }
@@ -67,8 +72,9 @@ bool ImageHandlerHelper::ConvertDataOrientation(const ImageDescription& image, c
 bool ImageHandlerHelper::ConvertDataOrientation(const void* source, const vec2<int>& size, int pitch,
                                                 EFormat format, EDataOrientation from, EDataOrientation to,
                                                 void* destination) {
-    if (!RequireBytesOrFloats(ChannelType(format)))
+    if (!RequireBytesOrFloats(ChannelType(format))) {
         return false;
+    }
     const int bytes = AFormatConvertor::BytesPerPixel(format);
     const SourceImage in(source, size, pitch, bytes);
     const DestinationImage out(destination, size, pitch, bytes);
@@ -78,8 +84,9 @@ bool ImageHandlerHelper::ConvertDataOrientation(const void* source, const vec2<i
 
     for (int y = 0; y < size.y; ++y) {
         const int row = mirrorsRows ? size.y - 1 - y : y;
-        for (int x = 0; x < size.x; ++x)
+        for (int x = 0; x < size.x; ++x) {
             std::memcpy(out.Pixel(x, y), in.Pixel(mirrorsColumns ? size.x - 1 - x : x, row), bytes);
+        }
     }
     return true;
 }
@@ -90,8 +97,9 @@ bool ImageHandlerHelper::Past(const void* source, EFormat format, const vec2<int
                               int destinationX, int destinationY) {
     if (!RequireBytesOrFloats(ChannelType(format)) ||
         !Contains(sourceSize, sourceX, sourceY, width, height) ||
-        !Contains(destinationSize, destinationX, destinationY, width, height))
+        !Contains(destinationSize, destinationX, destinationY, width, height)) {
         return false;
+    }
     const int bytes = AFormatConvertor::BytesPerPixel(format);
     const SourceImage in(source, sourceSize, sourcePitch, bytes);
     const DestinationImage out(destination, destinationSize, destinationPitch, bytes);
@@ -106,19 +114,23 @@ bool ImageHandlerHelper::ResampleImage(const void* source, const vec2<int>& sour
                                        EFormat format, EImageFilterType filter, void* destination,
                                        const vec2<int>& destinationSize, int destinationPitch) {
     constexpr int kSmallestFilteredSide = 4;
-    if (sourceSize == destinationSize || destinationSize.x <= 0 || destinationSize.y <= 0)
+    if (sourceSize == destinationSize || destinationSize.x <= 0 || destinationSize.y <= 0) {
         return false;
+    }
     const auto run = [&](IImageResampler&& resampler) {
         return resampler.Resample(source, sourceSize, sourcePitch, AFormatConvertor::BytesPerPixel(format),
                                   ChannelType(format), destination, destinationSize, destinationPitch);
     };
 
-    if (sourceSize.x < kSmallestFilteredSide || sourceSize.y < kSmallestFilteredSide)
+    if (sourceSize.x < kSmallestFilteredSide || sourceSize.y < kSmallestFilteredSide) {
         return run(ScaleResampler());
-    if (filter == EImageFilterType::NearestNeighbor)
+    }
+    if (filter == EImageFilterType::NearestNeighbor) {
         return run(NearestNeighborResampler());
-    if (!IsWorthFiltering(sourceSize, destinationSize))
+    }
+    if (!IsWorthFiltering(sourceSize, destinationSize)) {
         return run(ScaleResampler());
+    }
     return filter == EImageFilterType::Mitchell ? run(MitchellResampler()) : run(BILINEARResampler());
 }
 

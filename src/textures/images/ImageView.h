@@ -1,11 +1,11 @@
 #pragma once
 
+#include "vyr/objects/ObjModel.h"
+#include "vyr/textures/images/Resampler.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-
-#include "vyr/objects/ObjModel.h"
-#include "vyr/textures/images/Resampler.h"
 
 namespace Vyr::Utilities {
 
@@ -34,8 +34,9 @@ using DestinationImage = ImageView<std::uint8_t>;
 /// Pixels are moved and filtered only with these two channel types. Warns of any other.
 inline bool RequireBytesOrFloats(EChannelType type) {
     const bool isSupported = type == EChannelType::UInt8 || type == EChannelType::Float32;
-    if (!isSupported)
+    if (!isSupported) {
         ObjModel::Warning(L"Currently not supported");
+    }
     return isSupported;
 }
 

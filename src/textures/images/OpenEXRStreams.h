@@ -1,13 +1,13 @@
 #pragma once
 
+#include "textures/images/FileAccess.h"
+
 #include <IexBaseExc.h>
 #include <IexThrowErrnoExc.h>
 #include <ImfIO.h>
 
 #include <cstdint>
 #include <cstdio>
-
-#include "textures/images/FileAccess.h"
 
 namespace Vyr::Devices {
 
@@ -18,14 +18,16 @@ public:
 
     /// Throws on a short read: OpenEXR does not look at the result.
     bool read(char* buffer, int count) override {
-        if (count < 0 || !ReadBytes(mFile, buffer, count))
+        if (count < 0 || !ReadBytes(mFile, buffer, count)) {
             throw Iex::InputExc("Unexpected end of file.");
+        }
         return true;
     }
     std::uint64_t tellg() override { return std::ftell(mFile); }
     void seekg(std::uint64_t position) override {
-        if (!SeekTo(mFile, position))
+        if (!SeekTo(mFile, position)) {
             Iex::throwErrnoExc();
+        }
     }
 
 private:
@@ -38,13 +40,15 @@ public:
     explicit OOpenEXRStream(std::FILE* file) : OStream(""), mFile(file) {}
 
     void write(const char* data, int count) override {
-        if (!WriteBytes(mFile, data, count))
+        if (!WriteBytes(mFile, data, count)) {
             Iex::throwErrnoExc();
+        }
     }
     std::uint64_t tellp() override { return std::ftell(mFile); }
     void seekp(std::uint64_t position) override {
-        if (!SeekTo(mFile, position))
+        if (!SeekTo(mFile, position)) {
             Iex::throwErrnoExc();
+        }
     }
 
 private:

@@ -1,13 +1,13 @@
 #include "vyr/textures/images/Resampler.h"
 
+#include "textures/images/ImageView.h"
+#include "vyr/objects/Memory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
-
-#include "textures/images/ImageView.h"
-#include "vyr/objects/Memory.h"
 
 namespace Vyr::Utilities {
 namespace {
@@ -17,8 +17,9 @@ template <class Map>
 auto TabulateAxis(int sourceCount, int destinationCount, Map map) {
     std::vector<std::invoke_result_t<Map, int, int, int>> table;
     table.reserve(destinationCount);
-    for (int i = 0; i < destinationCount; ++i)
+    for (int i = 0; i < destinationCount; ++i) {
         table.push_back(map(i, sourceCount, destinationCount));
+    }
     return table;
 }
 
@@ -28,8 +29,9 @@ void ForEachSample(const SourceImage& from, const DestinationImage& to, Map map,
     const auto columns = TabulateAxis(from.size.x, to.size.x, map);
     for (int y = 0; y < to.size.y; ++y) {
         const auto row = map(y, from.size.y, to.size.y);
-        for (int x = 0; x < to.size.x; ++x)
+        for (int x = 0; x < to.size.x; ++x) {
             compute(columns[x], row, to.Pixel(x, y));
+        }
     }
 }
 
@@ -90,17 +92,20 @@ void BlendSamples(const SourceImage& from, const DestinationImage& to, Map map) 
     ForEachSample(from, to, map, [&](const auto& column, const auto& row, std::uint8_t* out) {
         const Channel *a = at(column.first, row.first), *b = at(column.second, row.first);
         const Channel *c = at(column.first, row.second), *d = at(column.second, row.second);
-        for (int k = 0; k < channels; ++k)
+        for (int k = 0; k < channels; ++k) {
             reinterpret_cast<Channel*>(out)[k] = Blend(a[k], b[k], c[k], d[k], column.fraction, row.fraction);
+        }
     });
 }
 
 double Mitchell(double x) {
     const double t = std::fabs(x);
-    if (t < 1.0)
+    if (t < 1.0) {
         return (7.0 * t * t * t - 12.0 * t * t + 16.0 / 3.0) / 6.0;
-    if (t < 2.0)
+    }
+    if (t < 2.0) {
         return (-7.0 / 3.0 * t * t * t + 12.0 * t * t - 20.0 * t + 32.0 / 3.0) / 6.0;
+    }
     return 0.0;
 }
 
@@ -123,8 +128,9 @@ std::vector<Contribution> Contributions(int i, int sourceCount, int destinationC
 
     std::vector<Contribution> contributions;
     for (int j = first; j <= static_cast<int>(centre + reach); ++j) {
-        if (const double weight = Mitchell((centre - j) * squeeze) * squeeze; weight != 0.0)
+        if (const double weight = Mitchell((centre - j) * squeeze) * squeeze; weight != 0.0) {
             contributions.push_back({Mirror(j, sourceCount), weight});
+        }
     }
     return contributions;
 }
@@ -136,8 +142,9 @@ void Accumulate(const std::vector<Contribution>& contributions, const std::uint8
     constexpr bool kIsByte = std::is_same_v<Channel, std::uint8_t>;
     for (int offset = 0; offset < bytesPerPixel; offset += sizeof(Channel)) {
         double sum = kIsByte ? 0.5 : 0.0;
-        for (const auto& [index, weight] : contributions)
+        for (const auto& [index, weight] : contributions) {
             sum += weight * *reinterpret_cast<const Channel*>(line + index * step + offset);
+        }
         *reinterpret_cast<Channel*>(out + offset) =
             static_cast<Channel>(kIsByte ? std::clamp(sum, 0.0, 255.0) : sum);
     }
@@ -149,19 +156,22 @@ bool FilterMitchell(const SourceImage& from, const DestinationImage& to) {
     const int pitch = to.size.x * bytes;
     const std::unique_ptr<void, VyrDeleter> buffer(
         VyrAllocate(static_cast<std::size_t>(pitch) * from.size.y));
-    if (!buffer)
+    if (!buffer) {
         return false;
+    }
     const DestinationImage narrowed(buffer.get(), {to.size.x, from.size.y}, pitch, bytes);
 
     const auto columns = TabulateAxis(from.size.x, to.size.x, Contributions);
     for (int y = 0; y < from.size.y; ++y) {
-        for (int x = 0; x < to.size.x; ++x)
+        for (int x = 0; x < to.size.x; ++x) {
             Accumulate<Channel>(columns[x], from.Pixel(0, y), bytes, bytes, narrowed.Pixel(x, y));
+        }
     }
     for (int y = 0; y < to.size.y; ++y) {
         const auto rows = Contributions(y, from.size.y, to.size.y);
-        for (int x = 0; x < to.size.x; ++x)
+        for (int x = 0; x < to.size.x; ++x) {
             Accumulate<Channel>(rows, narrowed.Pixel(x, 0), pitch, bytes, to.Pixel(x, y));
+        }
     }
     return true;
 }

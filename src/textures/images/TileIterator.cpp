@@ -52,8 +52,9 @@ vec2<int> TileIterator::RecommendedTileSize(const AVirtualDevice& device) {
     constexpr int kPreferredSide = 2048;
     const vec2<int> size =
         Componentwise(vec2<int>(kPreferredSide), LargestTexture(device), [](int side, int limit) {
-            while (side > Max(limit, 1))
+            while (side > Max(limit, 1)) {
                 side /= 2;
+            }
             return side;
         });
     return ObjModel::mMemoryMonitor->DeviceMemoryPressure() > ObjModel::mLowMemoryThreshold ? size / 2 : size;
@@ -81,15 +82,17 @@ bool TileIterator::AcquireTargets(const vec2<int>& size, bool withDepth) {
     const auto acquire = [&](EFormat format, const wchar_t* warning) {
         ATarget* target = AcquireTarget(mDevice, size.x, size.y, format, mImage.samples, mImage.quality, 1,
                                         false, EAccessFlags::Read);
-        if (!target)
+        if (!target) {
             ObjModel::Warning(warning);
+        }
         return target;
     };
     mColorTarget = acquire(mImage.format, L"fail to acquire back buffer");
     if (mColorTarget && withDepth) {
         mDepthTarget = acquire(EFORMAT_D24S8, L"fail to acquire depthstencil buffer");
-        if (!mDepthTarget)
+        if (!mDepthTarget) {
             ReleaseTargets();
+        }
     }
     return mColorTarget != nullptr;
 }
@@ -97,8 +100,9 @@ bool TileIterator::AcquireTargets(const vec2<int>& size, bool withDepth) {
 void TileIterator::ReleaseTargets() {
     ClearContext();
     for (AutoPtr<ATarget>* target : {&mColorTarget, &mDepthTarget}) {
-        if (*target && !(*target)->IsFree())
+        if (*target && !(*target)->IsFree()) {
             (*target)->ReleaseToCache();
+        }
         target->Reset();
     }
 }
@@ -133,14 +137,16 @@ bool UniformTileIterator::Initialize(const ARenderCamera& camera, const vec2<int
     mGrid = {};
     mCurrentIndex = 0;
     if (Min(tileSize, MaxTileSize()) != tileSize || Min(tileSize.x, tileSize.y) <= 2 * std::int64_t{margin} ||
-        Min(fullSize.x, fullSize.y) <= 0)
+        Min(fullSize.x, fullSize.y) <= 0) {
         return false;
+    }
 
     mImage = {fullSize, format, samples, quality};
     mTileSize = tileSize;
     mMargin = margin;
-    if (!AcquireTargets(tileSize, withDepth))
+    if (!AcquireTargets(tileSize, withDepth)) {
         return false;
+    }
     mGrid = (fullSize - 1) / (tileSize - 2 * static_cast<int>(margin)) + 1;
     return true;
 }
@@ -152,15 +158,17 @@ bool UniformTileIterator::Initialize(const ARenderCamera& camera, const vec2<int
 }
 
 const TileContext& UniformTileIterator::Next() {
-    if (Done())
+    if (Done()) {
         return ClearContext();
+    }
     const int index = mCurrentIndex++;
     return GetTile(index / mGrid.x, index % mGrid.x);
 }
 
 const TileContext& UniformTileIterator::GetTile(int row, int column) {
-    if (row < 0 || row >= mGrid.y || column < 0 || column >= mGrid.x)
+    if (row < 0 || row >= mGrid.y || column < 0 || column >= mGrid.x) {
         return ClearContext();
+    }
     const int margin = static_cast<int>(mMargin);
     const vec2<int> inner = mTileSize - 2 * margin;
     const vec2<int> first = vec2<int>(column, row) * inner;
@@ -194,8 +202,9 @@ void NonUniformTileIterator::TileMargin(AFragment* effect, void* userData) {
     OutParameter* output = graph ? graph->Output(VYR_NAME(L"TileMargin")) : nullptr;
     const bool isVector =
         output && output->Type() >= EParameterType::Float2 && output->Type() <= EParameterType::Float4;
-    if (isVector && graph->Interpret(output, userData))
+    if (isVector && graph->Interpret(output, userData)) {
         mMargin = vec2<int>(output->AsFloat2());
+    }
 }
 
 void NonUniformTileIterator::TileToTarget(const Tile& tile, TargetTile& target) const {
@@ -209,14 +218,16 @@ const TileContext& NonUniformTileIterator::GetTileContext(const Tile& tile) {
     ReleaseTargets();
     const vec2<int>& full = mImage.size;
     if (Min(full.x, full.y) <= 0 || tile.x > full.x || tile.y > full.y || tile.width > full.x ||
-        tile.height > full.y || tile.x + tile.width < 0 || tile.y + tile.height < 0)
+        tile.height > full.y || tile.x + tile.width < 0 || tile.y + tile.height < 0) {
         return ClearContext();
+    }
 
     TargetTile target;
     TileToTarget(tile, target);
     const vec2<int> corner(target.x, target.y), size(target.width, target.height);
-    if (!AcquireTargets(size, true))
+    if (!AcquireTargets(size, true)) {
         return ClearContext();
+    }
     return ShowTile(target, corner + target.margin, corner + size - target.margin);
 }
 

@@ -232,35 +232,21 @@ public:
     /// @}
 
 // Declares As<Name> and As<Name>Array, each as a getter and a setter.
-#define VYR_VALUE_ACCESSORS(Name, T)                   \
-    const T& As##Name() const {                        \
-        return Value<T>();                             \
-    }                                                  \
-    void As##Name(const T& value) {                    \
-        Value(value);                                  \
-    }                                                  \
-    const T* As##Name##Array() const {                 \
-        return Array<T>();                             \
-    }                                                  \
-    void As##Name##Array(const T* values, int count) { \
-        Array(values, count);                          \
-    }
+#define VYR_VALUE_ACCESSORS(Name, T)                        \
+    const T& As##Name() const { return Value<T>(); }        \
+    void As##Name(const T& value) { Value(value); }         \
+    const T* As##Name##Array() const { return Array<T>(); } \
+    void As##Name##Array(const T* values, int count) { Array(values, count); }
 
 // The same for a scalar and its three vectors, which can also be set by component.
-#define VYR_VECTOR_ACCESSORS(Name, T)      \
-    VYR_VALUE_ACCESSORS(Name, T)           \
-    VYR_VALUE_ACCESSORS(Name##2, vec2<T>)  \
-    VYR_VALUE_ACCESSORS(Name##3, vec3<T>)  \
-    VYR_VALUE_ACCESSORS(Name##4, vec4<T>)  \
-    void As##Name##2(T x, T y) {           \
-        Value(vec2<T>(x, y));              \
-    }                                      \
-    void As##Name##3(T x, T y, T z) {      \
-        Value(vec3<T>(x, y, z));           \
-    }                                      \
-    void As##Name##4(T x, T y, T z, T w) { \
-        Value(vec4<T>(x, y, z, w));        \
-    }
+#define VYR_VECTOR_ACCESSORS(Name, T)                            \
+    VYR_VALUE_ACCESSORS(Name, T)                                 \
+    VYR_VALUE_ACCESSORS(Name##2, vec2<T>)                        \
+    VYR_VALUE_ACCESSORS(Name##3, vec3<T>)                        \
+    VYR_VALUE_ACCESSORS(Name##4, vec4<T>)                        \
+    void As##Name##2(T x, T y) { Value(vec2<T>(x, y)); }         \
+    void As##Name##3(T x, T y, T z) { Value(vec3<T>(x, y, z)); } \
+    void As##Name##4(T x, T y, T z, T w) { Value(vec4<T>(x, y, z, w)); }
 
     VYR_VALUE_ACCESSORS(Bool, bool)          // AsBool, AsBoolArray
     VYR_VALUE_ACCESSORS(Uint, unsigned)      // AsUint, AsUintArray
@@ -272,46 +258,24 @@ public:
 #undef VYR_VECTOR_ACCESSORS
 #undef VYR_VALUE_ACCESSORS
 
-    int AsEnum() const {
-        return Value<int>();
-    }
-    void AsEnum(int value) {
-        Value(value);
-    }
-    long long AsLongLong() const {
-        return Value<long long>();
-    }
-    void AsLongLong(long long value) {
-        Value(value);
-    }
-    const _Box2& AsBox2() const {
-        return Value<_Box2>();
-    }
-    void AsBox2(const _Box2& box) {
-        Value(box);
-    }
-    const SBox3& AsBox3() const {
-        return Value<SBox3>();
-    }
-    void AsBox3(const SBox3& box) {
-        Value(box);
-    }
+    int AsEnum() const { return Value<int>(); }
+    void AsEnum(int value) { Value(value); }
+    long long AsLongLong() const { return Value<long long>(); }
+    void AsLongLong(long long value) { Value(value); }
+    const _Box2& AsBox2() const { return Value<_Box2>(); }
+    void AsBox2(const _Box2& box) { Value(box); }
+    const SBox3& AsBox3() const { return Value<SBox3>(); }
+    void AsBox3(const SBox3& box) { Value(box); }
 
     /// @name Texts and lists, which are copied
     /// @{
-    KString* AsString() const {
-        return Cell<KString>();
-    }
+    KString* AsString() const { return Cell<KString>(); }
     /// A null text gives the empty string.
     void AsString(const wchar_t* text);
     void AsString(const KString* text);
-    ListOfPUStrings* AsUStringArray() const {
-        return Cell<ListOfPUStrings>();
-    }
+    ListOfPUStrings* AsUStringArray() const { return Cell<ListOfPUStrings>(); }
     void AsUStringArray(const ListOfPUStrings* list);
-    EffectInstanceArray* AsEffectInstanceArray() const {
-        return Cell<EffectInstanceArray>();
-    }
+    EffectInstanceArray* AsEffectInstanceArray() const { return Cell<EffectInstanceArray>(); }
     void AsEffectInstanceArray(const EffectInstanceArray* list);
     void AddEffectInstance(EffectInstance* instance);
     void InsertEffectInstance(int position, EffectInstance* instance);
@@ -333,87 +297,39 @@ public:
     IRenderCamera* AsCameraArray(int entry) const;
     void AsCameraArray(int entry, IRenderCamera* camera);
     /// Null, or ignored, unless this is a sampler.
-    ASamplerState* AsSampler() const {
-        return mType == EType::Sampler ? Cell<ASamplerState>() : nullptr;
-    }
+    ASamplerState* AsSampler() const { return mType == EType::Sampler ? Cell<ASamplerState>() : nullptr; }
     void AsSampler(ASamplerState* sampler);
-    AStructWrapper* AsStruct() const {
-        return Cell<AStructWrapper>();
-    }
+    AStructWrapper* AsStruct() const { return Cell<AStructWrapper>(); }
     /// An owned wrapper over the data already held changes nothing, and gains no reference.
     void AsStruct(AStructWrapper* wrapper);
-    IBuffer* AsBuffer() const {
-        return Cell<IBuffer>();
-    }
-    void AsBuffer(IBuffer* buffer) {
-        SetObject(EType::Buffer, buffer);
-    }
-    ATarget* AsTarget() const {
-        return Cell<ATarget>();
-    }
-    void AsTarget(ATarget* target) {
-        SetObject(EType::Target, target);
-    }
-    SimpleMesh* AsSimpleMesh() const {
-        return Cell<SimpleMesh>();
-    }
-    void AsSimpleMesh(SimpleMesh* mesh) {
-        SetObject(EType::SimpleMesh, mesh);
-    }
-    GraphicScheme* AsLighting() const {
-        return Cell<GraphicScheme>();
-    }
-    void AsLighting(GraphicScheme* scheme) {
-        SetObject(EType::Lighting, scheme);
-    }
-    EffectInstance* AsEffectInstance() const {
-        return Cell<EffectInstance>();
-    }
-    void AsEffectInstance(EffectInstance* instance) {
-        SetObject(EType::EffectInstance, instance);
-    }
-    ARefCounted* AsCountedObject() const {
-        return Cell<ARefCounted>();
-    }
-    void AsCountedObject(ARefCounted* object) {
-        SetObject(EType::CountedObject, object);
-    }
-    ARefCounted* AsRenderer() const {
-        return Cell<ARefCounted>();
-    }
-    void AsRenderer(ARefCounted* renderer) {
-        SetObject(EType::Renderer, renderer);
-    }
-    ARefCounted* AsWorld() const {
-        return Cell<ARefCounted>();
-    }
-    void AsWorld(ARefCounted* world) {
-        SetObject(EType::World, world);
-    }
+    IBuffer* AsBuffer() const { return Cell<IBuffer>(); }
+    void AsBuffer(IBuffer* buffer) { SetObject(EType::Buffer, buffer); }
+    ATarget* AsTarget() const { return Cell<ATarget>(); }
+    void AsTarget(ATarget* target) { SetObject(EType::Target, target); }
+    SimpleMesh* AsSimpleMesh() const { return Cell<SimpleMesh>(); }
+    void AsSimpleMesh(SimpleMesh* mesh) { SetObject(EType::SimpleMesh, mesh); }
+    GraphicScheme* AsLighting() const { return Cell<GraphicScheme>(); }
+    void AsLighting(GraphicScheme* scheme) { SetObject(EType::Lighting, scheme); }
+    EffectInstance* AsEffectInstance() const { return Cell<EffectInstance>(); }
+    void AsEffectInstance(EffectInstance* instance) { SetObject(EType::EffectInstance, instance); }
+    ARefCounted* AsCountedObject() const { return Cell<ARefCounted>(); }
+    void AsCountedObject(ARefCounted* object) { SetObject(EType::CountedObject, object); }
+    ARefCounted* AsRenderer() const { return Cell<ARefCounted>(); }
+    void AsRenderer(ARefCounted* renderer) { SetObject(EType::Renderer, renderer); }
+    ARefCounted* AsWorld() const { return Cell<ARefCounted>(); }
+    void AsWorld(ARefCounted* world) { SetObject(EType::World, world); }
     /// @}
 
     /// @name Other objects
     /// @{
     /// Not held.
-    void* AsObject() const {
-        return mCell;
-    }
-    void AsObject(void* object) {
-        SetObject(EType::Object, object);
-    }
+    void* AsObject() const { return mCell; }
+    void AsObject(void* object) { SetObject(EType::Object, object); }
     /// A state setter is taken over. Copies of the value share it, and the last of them deletes it.
-    StateSetter* AsStateSetter() const {
-        return Cell<StateSetter>();
-    }
-    void AsStateSetter(StateSetter* setter) {
-        SetObject(EType::StateSetter, setter);
-    }
-    ExtendedStateSetter* AsExtendedStateSetter() const {
-        return Cell<ExtendedStateSetter>();
-    }
-    void AsExtendedStateSetter(ExtendedStateSetter* setter) {
-        SetObject(EType::ExtendedStateSetter, setter);
-    }
+    StateSetter* AsStateSetter() const { return Cell<StateSetter>(); }
+    void AsStateSetter(StateSetter* setter) { SetObject(EType::StateSetter, setter); }
+    ExtendedStateSetter* AsExtendedStateSetter() const { return Cell<ExtendedStateSetter>(); }
+    void AsExtendedStateSetter(ExtendedStateSetter* setter) { SetObject(EType::ExtendedStateSetter, setter); }
     /// @}
 
     /// @name The setter chosen by the pointer's type
@@ -425,54 +341,22 @@ public:
         constexpr bool neverArray = type == EType::LongLong || type == EType::Box2 || type == EType::Box3;
         count == 0 || neverArray ? Value(*values) : Array(values, count);
     }
-    void SetPointer(const wchar_t* text, int) {
-        AsString(text);
-    }
-    void SetPointer(const KString* text, int) {
-        AsString(text);
-    }
-    void SetPointer(const ListOfPUStrings* list, int) {
-        AsUStringArray(list);
-    }
-    void SetPointer(TextureInstance* texture, int) {
-        AsTexture(texture);
-    }
-    void SetPointer(IRenderCamera* camera, int) {
-        AsCamera(camera);
-    }
-    void SetPointer(ASamplerState* sampler, int) {
-        AsSampler(sampler);
-    }
-    void SetPointer(AStructWrapper* wrapper, int) {
-        AsStruct(wrapper);
-    }
-    void SetPointer(ATarget* target, int) {
-        AsTarget(target);
-    }
-    void SetPointer(GraphicScheme* scheme, int) {
-        AsLighting(scheme);
-    }
-    void SetPointer(EffectInstance* instance, int) {
-        AsEffectInstance(instance);
-    }
-    void SetPointer(IBuffer* buffer, int) {
-        AsBuffer(buffer);
-    }
-    void SetPointer(SimpleMesh* mesh, int) {
-        AsSimpleMesh(mesh);
-    }
-    void SetPointer(ARefCounted* object, int) {
-        AsCountedObject(object);
-    }
-    void SetPointer(StateSetter* setter, int) {
-        AsStateSetter(setter);
-    }
-    void SetPointer(ExtendedStateSetter* setter, int) {
-        AsExtendedStateSetter(setter);
-    }
-    void SetPointer(void* object, int) {
-        AsObject(object);
-    }
+    void SetPointer(const wchar_t* text, int) { AsString(text); }
+    void SetPointer(const KString* text, int) { AsString(text); }
+    void SetPointer(const ListOfPUStrings* list, int) { AsUStringArray(list); }
+    void SetPointer(TextureInstance* texture, int) { AsTexture(texture); }
+    void SetPointer(IRenderCamera* camera, int) { AsCamera(camera); }
+    void SetPointer(ASamplerState* sampler, int) { AsSampler(sampler); }
+    void SetPointer(AStructWrapper* wrapper, int) { AsStruct(wrapper); }
+    void SetPointer(ATarget* target, int) { AsTarget(target); }
+    void SetPointer(GraphicScheme* scheme, int) { AsLighting(scheme); }
+    void SetPointer(EffectInstance* instance, int) { AsEffectInstance(instance); }
+    void SetPointer(IBuffer* buffer, int) { AsBuffer(buffer); }
+    void SetPointer(SimpleMesh* mesh, int) { AsSimpleMesh(mesh); }
+    void SetPointer(ARefCounted* object, int) { AsCountedObject(object); }
+    void SetPointer(StateSetter* setter, int) { AsStateSetter(setter); }
+    void SetPointer(ExtendedStateSetter* setter, int) { AsExtendedStateSetter(setter); }
+    void SetPointer(void* object, int) { AsObject(object); }
     /// @}
 
     /// @name Cells
@@ -493,9 +377,7 @@ protected:
     void CopyValue(void*& cell, const void* source) const;
     /// Whether this type's cell is storage of its own rather than a reference to an object.
     bool InternalStorage() const;
-    bool IsExternalValue() const {
-        return TestFlag(FlagExternalValue);
-    }
+    bool IsExternalValue() const { return TestFlag(FlagExternalValue); }
 
 private:
     friend class ParameterValues;
@@ -504,9 +386,7 @@ private:
     T* Cell() const {
         return static_cast<T*>(mCell);
     }
-    void MarkChanged() {
-        SetFlags(FlagSet | FlagDirty, true);
-    }
+    void MarkChanged() { SetFlags(FlagSet | FlagDirty, true); }
     bool HasShapeOf(const AParameter& other) const;
     bool IsArrayOf(EType element) const;
     void SetArray(EType element, const void* values, int count);

@@ -143,7 +143,6 @@ static_assert(sizeof(long) == sizeof(long long),
 
 /// A C++ type that parameters store by value.
 template <class T>
-concept ParameterValue = ParameterTypeOf<T>
-!= EParameterType::Undefined;
+concept ParameterValue = ParameterTypeOf<T> != EParameterType::Undefined;
 
 } // namespace Vyr::Devices

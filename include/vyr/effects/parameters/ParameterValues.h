@@ -77,33 +77,21 @@ public:
     /// @}
 
 // Declares As<Name>Array as a getter and a setter, and the setter As<Name>.
-#define VYR_SETTERS_AND_ARRAYS(Name, T)                           \
-    void As##Name(int index, const T& value) {                    \
-        Value(index, value);                                      \
-    }                                                             \
-    const T* As##Name##Array(int index) const {                   \
-        return Array<T>(index);                                   \
-    }                                                             \
-    void As##Name##Array(int index, const T* values, int count) { \
-        Array(index, values, count);                              \
-    }
+#define VYR_SETTERS_AND_ARRAYS(Name, T)                                   \
+    void As##Name(int index, const T& value) { Value(index, value); }     \
+    const T* As##Name##Array(int index) const { return Array<T>(index); } \
+    void As##Name##Array(int index, const T* values, int count) { Array(index, values, count); }
 
 // The same, and the getter As<Name>.
-#define VYR_VALUE_ACCESSORS(Name, T)     \
-    const T& As##Name(int index) const { \
-        return Value<T>(index);          \
-    }                                    \
+#define VYR_VALUE_ACCESSORS(Name, T)                               \
+    const T& As##Name(int index) const { return Value<T>(index); } \
     VYR_SETTERS_AND_ARRAYS(Name, T)
 
     /// False outside the set.
-    bool AsBool(int index) const {
-        return Covers(index) && Value<bool>(index);
-    }
+    bool AsBool(int index) const { return Covers(index) && Value<bool>(index); }
     VYR_SETTERS_AND_ARRAYS(Bool, bool) // AsBool, AsBoolArray
     /// -1 outside the set.
-    int AsInt(int index) const {
-        return Covers(index) ? Value<int>(index) : -1;
-    }
+    int AsInt(int index) const { return Covers(index) ? Value<int>(index) : -1; }
     VYR_SETTERS_AND_ARRAYS(Int, int)         // AsInt, AsIntArray
     VYR_VALUE_ACCESSORS(Int2, vec2<int>)     // AsInt2, AsInt2Array
     VYR_VALUE_ACCESSORS(Int3, vec3<int>)     // AsInt3, AsInt3Array
@@ -130,18 +118,12 @@ public:
     void AsTextureInstanceArray(int index, int entry, TextureInstance* texture);
     ASamplerState* AsSampler(int index) const;
     void AsSampler(int index, ASamplerState* sampler);
-    AStructWrapper* AsStruct(int index) const {
-        return Object<AStructWrapper>(index);
-    }
+    AStructWrapper* AsStruct(int index) const { return Object<AStructWrapper>(index); }
     /// An owned wrapper over the data already held changes nothing, and gains no reference.
     void AsStruct(int index, AStructWrapper* wrapper);
-    IBuffer* AsBuffer(int index) const {
-        return Object<IBuffer>(index);
-    }
+    IBuffer* AsBuffer(int index) const { return Object<IBuffer>(index); }
     void AsBuffer(int index, IBuffer* buffer);
-    KString* AsString(int index) const {
-        return Object<KString>(index);
-    }
+    KString* AsString(int index) const { return Object<KString>(index); }
     /// Takes `text` over, provided that the parameter is a string.
     void AsString(int index, KString* text);
     /// @}
@@ -187,17 +169,11 @@ public:
 private:
     enum class LODTextures : std::uint8_t { Unknown, Absent, Present };
 
-    bool Covers(int index) const {
-        return static_cast<std::size_t>(index) < mCells.size();
-    }
+    bool Covers(int index) const { return static_cast<std::size_t>(index) < mCells.size(); }
     /// Null outside the set.
-    const AParameter* ParameterAt(int index) const {
-        return Covers(index) ? mParameters[index] : nullptr;
-    }
+    const AParameter* ParameterAt(int index) const { return Covers(index) ? mParameters[index] : nullptr; }
     /// The cell in force: this one's, else the parameter's own.
-    void* Resolve(int index) const {
-        return mCells[index] ? mCells[index] : mParameters[index]->Storage();
-    }
+    void* Resolve(int index) const { return mCells[index] ? mCells[index] : mParameters[index]->Storage(); }
     template <class T>
     T* Object(int index) const {
         return Covers(index) ? static_cast<T*>(Resolve(index)) : nullptr;

@@ -111,8 +111,9 @@ static_assert(sizeof(vec2<float>) == 8 && sizeof(vec3<float>) == 12 && sizeof(ve
               "vectors are copied as they are into vertex buffers and shader constants");
 
 template <class V>
-concept AnyVector = std::is_same_v<V, vec2<typename V::Scalar>> ||
-    std::is_same_v<V, vec3<typename V::Scalar>> || std::is_same_v<V, vec4<typename V::Scalar>>;
+concept AnyVector =
+    std::is_same_v<V, vec2<typename V::Scalar>> || std::is_same_v<V, vec3<typename V::Scalar>> ||
+    std::is_same_v<V, vec4<typename V::Scalar>>;
 
 // Componentwise arithmetic. A scalar on either side stands for a vector with that value in every component.
 // clang-format off
@@ -191,7 +192,8 @@ constexpr vec4<T> Cross(const vec4<T>& a, const vec4<T>& b) {
 }
 
 template <class T>
-requires std::is_floating_point_v<T> T InverseSqrt(T x) {
+    requires std::is_floating_point_v<T>
+T InverseSqrt(T x) {
     return T(1) / std::sqrt(x);
 }
 
@@ -220,14 +222,14 @@ constexpr float Sign(float x) {
 
 /// The smaller argument; `b` when either is NaN.
 template <class T>
-requires std::is_arithmetic_v<T>
+    requires std::is_arithmetic_v<T>
 constexpr T Min(T a, T b) {
     return a < b ? a : b;
 }
 
 /// The larger argument; `b` when either is NaN.
 template <class T>
-requires std::is_arithmetic_v<T>
+    requires std::is_arithmetic_v<T>
 constexpr T Max(T a, T b) {
     return a > b ? a : b;
 }
@@ -254,7 +256,7 @@ constexpr V Lerp(const V& a, const V& b, typename V::Scalar t) {
 }
 
 template <class T>
-requires std::is_floating_point_v<T>
+    requires std::is_floating_point_v<T>
 constexpr T Lerp(T a, std::type_identity_t<T> b, std::type_identity_t<T> t) {
     return a + (b - a) * t;
 }
@@ -271,13 +273,13 @@ constexpr auto NotEqual(const V& a, const V& b) {
 }
 
 template <AnyVector V>
-requires std::is_same_v<typename V::Scalar, bool>
+    requires std::is_same_v<typename V::Scalar, bool>
 constexpr bool All(const V& v) {
     return v == V(true);
 }
 
 template <AnyVector V>
-requires std::is_same_v<typename V::Scalar, bool>
+    requires std::is_same_v<typename V::Scalar, bool>
 constexpr bool Any(const V& v) {
     return v != V(false);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-
 #include "vyr/objects/Formats.h"
 #include "vyr/objects/math/Vector.h"
 #include "vyr/system/caches/ResourceCache.h"
+
+#include <cstdint>
 
 namespace Vyr::Devices {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
-
 #include "vyr/objects/KString.h"
 #include "vyr/objects/math/Vector.h"
 #include "vyr/system/TextureTypes.h"
 #include "vyr/system/caches/ResourceCache.h"
+
+#include <cstdint>
 
 namespace Vyr::Devices {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-
 #include "vyr/foundation/Fwd.h"
 #include "vyr/objects/KString.h"
 #include "vyr/objects/OS.h"
 #include "vyr/textures/images/DDSFormat.h"
+
+#include <cstdint>
+#include <optional>
 
 namespace Vyr::Devices {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstdint>
-
 #include "vyr/foundation/Fwd.h"
 #include "vyr/objects/KString.h"
 #include "vyr/textures/images/DDSFormat.h"
+
+#include <cstdint>
 
 namespace Vyr::Devices {
 

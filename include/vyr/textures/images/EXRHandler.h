@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
-
 #include "vyr/foundation/Fwd.h"
 #include "vyr/objects/Memory.h"
+
+#include <memory>
 
 namespace Vyr::Devices {
 

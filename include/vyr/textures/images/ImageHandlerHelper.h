@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "vyr/objects/Formats.h"
 #include "vyr/system/ImageHandler.h"
 #include "vyr/textures/images/Resampler.h"
+
+#include <cstddef>
+#include <cstdint>
 
 namespace Vyr::Utilities {
 
