@@ -4,11 +4,11 @@
 #include <csetjmp>
 #include <cstdio>
 
-// After <cstdio>, which it needs.
+// The headers of libjpeg need <cstdio> before them, and this order.
+// clang-format off
 #include <jpeglib.h>
-// The messages depend on the configuration that jpeglib.h brings in.
-
 #include <jerror.h>
+// clang-format on
 
 namespace Vyr::Devices {
 namespace {
