@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/PictureTest.h"
+#include "support/StockEffects.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/DrawManager.h"
@@ -12,6 +13,7 @@ namespace Vyr::Devices {
 
 using Vyr::Test::Color;
 using Vyr::Test::kWhite;
+using Vyr::Test::NewSolid;
 using Vyr::Test::PictureTest;
 
 using Point = vec3<float>;
@@ -41,13 +43,6 @@ public:
         }
     }
 };
-
-inline AutoPtr<SolidEffectInstance> NewSolid(AVirtualDevice* device, const Color& color = kWhite) {
-    const AutoPtr<SolidEffectInstance> solid =
-        InterfaceCast<SolidEffectInstance>(AcquireEffect(device, VYR_NAME(L"Stock_Solid"))->NewInstance());
-    solid->Color(color.xyz());
-    return solid;
-}
 
 /// In system memory. `indexSize` is 2 or 4; null without indices.
 inline AutoPtr<AIndexBuffer> NewIndices(AVirtualDevice* device, const std::vector<int>& indices,
