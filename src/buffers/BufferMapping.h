@@ -8,10 +8,11 @@
 namespace Vyr::Devices {
 
 /// Orders the readers of a buffer, so that the first may load its data and the last may free them.
+inline const Threads::MutexPool<> sReaderMutexes;
+
 template <class Base>
 Threads::Mutex& BufferImp<Base>::ReadersMutex() const {
-    static const Threads::MutexPool<> pool;
-    return pool.MutexFor(this);
+    return sReaderMutexes.MutexFor(this);
 }
 
 template <class Base>

@@ -14,6 +14,8 @@
 namespace Vyr::Devices {
 namespace {
 
+const Threads::MutexPool<> sMutexes;
+
 template <class T>
 bool SameValue(const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
     return a ? a->ValueEquals(b.get()) : !b;
@@ -190,8 +192,7 @@ void EffectInstance::ClearThreadSpecificInstances() {
 }
 
 Threads::Mutex& EffectInstance::SyncRoot() const {
-    static const Threads::MutexPool<> pool;
-    return pool.MutexFor(this);
+    return sMutexes.MutexFor(this);
 }
 
 const EffectInstanceArray& EffectInstanceArray::Empty() {

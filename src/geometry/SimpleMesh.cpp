@@ -14,6 +14,8 @@ namespace Vyr::Devices {
 
 namespace {
 
+const Threads::MutexPool<> sMutexes;
+
 /// Fills a 32-bit buffer with the triangles of a strip, whose indices may be null.
 bool UnrollStrip(AIndexBuffer* strip, int triangles, AIndexBuffer& list) {
     const MappedIndices source(strip);
@@ -79,8 +81,7 @@ SimpleMesh* SimpleMesh::Clone() const {
 }
 
 Threads::Mutex& SimpleMesh::SyncRoot() const {
-    static const Threads::MutexPool<Threads::Mutex> pool;
-    return pool.MutexFor(this);
+    return sMutexes.MutexFor(this);
 }
 
 void SimpleMesh::VertexBuffer(AVertexBuffer* vertices) {

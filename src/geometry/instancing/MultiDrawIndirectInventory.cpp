@@ -10,13 +10,14 @@
 namespace Vyr::Devices {
 namespace {
 
+const Threads::MutexPool<> sMutexes;
+
 constexpr int kInstanceCountWord = 1;
 static_assert(offsetof(MultiDrawIndirectArg, InstanceCount) == kInstanceCountWord * sizeof(float) &&
               offsetof(MultiDrawIndexedIndirectArg, InstanceCount) == kInstanceCountWord * sizeof(float));
 
 Threads::Mutex& MutexOf(const AMultiDrawIndirectInventory* inventory) {
-    static const Threads::MutexPool<> pool;
-    return pool.MutexFor(inventory);
+    return sMutexes.MutexFor(inventory);
 }
 
 } // namespace
