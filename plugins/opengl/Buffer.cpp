@@ -21,6 +21,16 @@ std::vector<std::byte> ConvertIndices(const void* data, std::size_t sizeInBytes)
 
 } // namespace
 
+void Buffer::ByteRange::Extend(const ByteRange& other) {
+    if (size == 0) {
+        *this = other;
+    } else if (other.size > 0) {
+        const std::size_t end = std::max(offset + size, other.offset + other.size);
+        offset = std::min(offset, other.offset);
+        size = end - offset;
+    }
+}
+
 Buffer::Buffer(AVirtualDevice& device, Driver& driver, IBuffer& owner)
     : ADeviceBuffer(&device),
       mDriver(driver.shared_from_this()),
@@ -42,6 +52,10 @@ Buffer* Buffer::ForDrawing(IBuffer* owner) {
     // draw.
     if (buffer && buffer->mIsClientBuffer && buffer->mClientData) {
         glNamedBufferData(buffer->mBuffer.Name(), buffer->mSize, buffer->mClientData, GL_STREAM_DRAW);
+    }
+    if (buffer && buffer->mKeepsCopy) {
+        const std::scoped_lock lock(buffer->mMapLock);
+        buffer->SendWritten();
     }
     return buffer;
 }
@@ -74,12 +88,29 @@ bool Buffer::Fill(const void* data, bool shortData) {
         }
         glFlush(); // for the contexts of other threads
     });
-    if (filled) {
-        mMemoryShare.Set(mIsClientBuffer ? 0 : mSize);
-    } else {
+    mCopy.reset();
+    mWritten = {};
+    mKeepsCopy = isDynamic && !mIsClientBuffer;
+    if (!filled || (mKeepsCopy && !MakeCopy())) {
         ReleaseGPUResource();
+        return false;
     }
-    return filled;
+    if (mKeepsCopy && data) {
+        std::copy_n(static_cast<const std::byte*>(data), mSize, mCopy.get());
+    }
+    mMemoryShare.Set(mIsClientBuffer ? 0 : mSize);
+    return true;
+}
+
+bool Buffer::MakeCopy() {
+    mCopy.reset(new (std::nothrow) std::byte[mSize]);
+    return mCopy != nullptr;
+}
+
+void Buffer::SendWritten() {
+    if (const ByteRange range = std::exchange(mWritten, {}); range.size > 0) {
+        glNamedBufferSubData(mBuffer.Name(), range.offset, range.size, mCopy.get() + range.offset);
+    }
 }
 
 void Buffer::SetClientObject(const void* data) {
@@ -95,6 +126,8 @@ void Buffer::ReleaseGPUResource() {
     mTextureView = {};
     mBuffer = {};
     mSize = 0;
+    mCopy.reset();
+    mWritten = {};
     mMemoryShare.Set(0);
 }
 
@@ -116,6 +149,8 @@ void* Buffer::AsDeviceTexture(int stream) {
     const IBaseRaster* const view =
         holdsVertices ? static_cast<AVertexBuffer&>(mOwner).AsTexture(stream) : nullptr;
     const ResourceScope scope(*mDriver);
+    const std::scoped_lock lock(mMapLock);
+    SendWritten();
     return view && TextureView(view->Format()).name ? mTextureView.Handle() : nullptr;
 }
 
@@ -136,6 +171,12 @@ bool Buffer::Update(int first, int count, const void* data, bool /*hint*/) {
     if (!range || !data || mIsClientBuffer) {
         return false;
     }
+    if (mKeepsCopy) {
+        const std::scoped_lock lock(mMapLock);
+        std::copy_n(static_cast<const std::byte*>(data), range->size, mCopy.get() + range->offset);
+        mWritten.Extend(*range);
+        return true;
+    }
     const ResourceScope scope(*mDriver);
     glNamedBufferSubData(mBuffer.Name(), range->offset, range->size, data);
     glFlush();
@@ -150,48 +191,38 @@ void* Buffer::Map(EAccessFlags access, unsigned first, unsigned count) {
     if (mIsClientBuffer) {
         return const_cast<std::byte*>(static_cast<const std::byte*>(mClientData)) + range->offset;
     }
-    const ResourceScope scope(*mDriver);
+    std::optional<ResourceScope> scope;
+    if (!mKeepsCopy) {
+        scope.emplace(*mDriver);
+    }
     const std::scoped_lock lock(mMapLock);
-    if (mIsMappedDirectly) {
-        return nullptr;
-    }
-    if (access == EAccessFlags::WriteDiscard || access == EAccessFlags::WriteNoOverwrite) {
-        return MapDirectly(range->offset, access == EAccessFlags::WriteDiscard);
-    }
-    return MapCopy(*range, access != EAccessFlags::Read);
-}
-
-void* Buffer::MapDirectly(std::size_t offset, bool discard) {
-    const GLbitfield how = discard ? GL_MAP_INVALIDATE_BUFFER_BIT : GL_MAP_UNSYNCHRONIZED_BIT;
-    void* const data = glMapNamedBufferRange(mBuffer.Name(), offset, mSize - offset, GL_MAP_WRITE_BIT | how);
-    mIsMappedDirectly = data != nullptr;
-    return data;
-}
-
-void* Buffer::MapCopy(ByteRange range, bool willWrite) {
+    const bool willWrite = access != EAccessFlags::Read;
     if (!mCopy) {
-        mCopy.reset(new (std::nothrow) std::byte[mSize]);
-        if (!mCopy) {
+        if (!MakeCopy()) {
             return nullptr;
         }
         // A writer is alone, but a reader may be joined by others who want another part.
-        const ByteRange needed = willWrite ? range : ByteRange{0, mSize};
+        const ByteRange needed = willWrite ? *range : ByteRange{0, mSize};
         glGetNamedBufferSubData(mBuffer.Name(), needed.offset, needed.size, mCopy.get() + needed.offset);
     }
     if (willWrite) {
-        mCopyToWriteBack = range;
+        mBeingWritten = *range;
     }
-    return mCopy.get() + range.offset;
+    return mCopy.get() + range->offset;
 }
 
 void Buffer::UnMap() {
-    const ResourceScope scope(*mDriver);
-    const std::scoped_lock lock(mMapLock);
-    if (std::exchange(mIsMappedDirectly, false)) {
-        glUnmapNamedBuffer(mBuffer.Name());
+    std::optional<ResourceScope> scope;
+    if (!mKeepsCopy) {
+        scope.emplace(*mDriver);
     }
-    if (const ByteRange range = std::exchange(mCopyToWriteBack, {}); range.size > 0) {
-        glNamedBufferSubData(mBuffer.Name(), range.offset, range.size, mCopy.get() + range.offset);
+    const std::scoped_lock lock(mMapLock);
+    mWritten.Extend(std::exchange(mBeingWritten, {}));
+    if (mKeepsCopy) {
+        return;
+    }
+    if (mWritten.size > 0) {
+        SendWritten();
         glFlush();
     }
     mCopy.reset();

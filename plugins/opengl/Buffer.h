@@ -16,8 +16,9 @@ namespace Vyr::Devices::OpenGL {
 
 /// The device's half of a vertex or an index buffer.
 ///
-/// A map that discards or appends goes straight into the buffer's memory. Every other map works on a copy in
-/// system memory, so that one thread can read a buffer while another draws from it.
+/// Maps work on a copy in system memory, so that one thread can read a buffer while another draws from it. A
+/// dynamic buffer keeps its copy, and what is written there is sent just before the next draw: thousands of
+/// small appends then cost one call to the driver.
 class Buffer final : public ADeviceBuffer {
 public:
     /// `data` may be null. For an index buffer `shortData` gives their width. Null when memory does not
@@ -54,6 +55,9 @@ private:
     struct ByteRange {
         std::size_t offset = 0;
         std::size_t size = 0;
+
+        /// Grows to cover the other range too.
+        void Extend(const ByteRange& other);
     };
 
     Buffer(AVirtualDevice& device, Driver& driver, IBuffer& owner);
@@ -62,8 +66,9 @@ private:
     /// Nothing when the elements do not lie within the buffer. A count of 0 reaches to the end.
     std::optional<ByteRange> RangeOf(std::size_t first, std::size_t count) const;
     bool Fill(const void* data, bool shortData);
-    void* MapDirectly(std::size_t offset, bool discard);
-    void* MapCopy(ByteRange range, bool willWrite);
+    bool MakeCopy();
+    /// Needs a context current and the map lock held.
+    void SendWritten();
 
     std::shared_ptr<Driver> mDriver;
     IBuffer& mOwner;
@@ -76,9 +81,10 @@ private:
     EFormat mTextureViewFormat = EFORMAT_UNKNOWN;
 
     std::mutex mMapLock;
-    bool mIsMappedDirectly = false;
+    bool mKeepsCopy = false;
     std::unique_ptr<std::byte[]> mCopy; // as large as the buffer
-    ByteRange mCopyToWriteBack;
+    ByteRange mBeingWritten;
+    ByteRange mWritten; // what the copy has and the driver has not
 };
 
 } // namespace Vyr::Devices::OpenGL
