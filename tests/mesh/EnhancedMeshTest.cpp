@@ -84,8 +84,8 @@ TEST_F(EnhancedMesh, RefusesFilesWithoutUsablePositions) {
 }
 
 TEST_F(EnhancedMesh, StoresNoMeshWhoseBuffersCannotBeMade) {
-    // The blocks that can be had hold the text, or one field, but not whole vertices.
-    constexpr int kVertices = 2000;
+    // The blocks that can be had hold one field, but not whole vertices.
+    constexpr int kVertices = 4000;
     std::string text = "vertex_data " + std::to_string(kVertices) + "\n";
     for (int i = 0; i < kVertices; ++i) {
         text += "(0,0,0)";
@@ -94,6 +94,25 @@ TEST_F(EnhancedMesh, StoresNoMeshWhoseBuffersCannotBeMade) {
     allocator.FailFrom(2 * kVertices * sizeof(Vector));
     EXPECT_NE(Load(text, false), nullptr);
     EXPECT_EQ(Load(text, true), nullptr);
+    EXPECT_THAT(Messages(), ElementsAre("Out of memory."));
+
+    // Nor may the positions that did fit pass for the mesh.
+    allocator.FailFrom(kVertices * sizeof(Vector) / 2);
+    Utilities::SEnhancedMeshFile file;
+    EXPECT_FALSE(EnhancedMeshHelper::ReadEnhancedMeshFile(Write(text).c_str(), file));
+}
+
+TEST_F(EnhancedMesh, ReadsAcrossTheWindowsOfALargeFile) {
+    std::string text = std::string(50000, '#') + " vertex_data\n" + std::string(50000, ' ');
+    for (int i = 0; i < 5000; ++i) {
+        text += "(" + std::to_string(i) + ".25, -1e0,2)\n";
+    }
+    Utilities::SEnhancedMeshFile file;
+    ASSERT_TRUE(EnhancedMeshHelper::ReadEnhancedMeshFile(Write(text).c_str(), file));
+    ASSERT_EQ(file.positions.Count(), 5000);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(file.positions[i], Vector(static_cast<float>(i) + 0.25f, -1, 2));
+    }
 }
 
 TEST_F(EnhancedMesh, GivesAHeaderToItsLongestKeywordAndKeepsTheOrder) {

@@ -1,6 +1,5 @@
 #include "mesh/utilities/EdgeData.h"
-#include "vyr/buffers/IndexBuffer.h"
-#include "vyr/buffers/VertexBuffer.h"
+#include "vyr/buffers/MappedBuffer.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -31,7 +30,7 @@ struct FieldSource {
     int count;
 };
 
-AVertexBuffer* MakeVertices(ACacheManager& caches, const SEnhancedMeshFile& file, bool interleaved) {
+AutoPtr<AVertexBuffer> MakeVertices(ACacheManager& caches, const SEnhancedMeshFile& file, bool interleaved) {
     using enum EVertexFieldUsage;
     std::vector<FieldSource> sources = {{Position, file.positions},
                                         {Normal, file.normals},
@@ -54,29 +53,22 @@ AVertexBuffer* MakeVertices(ACacheManager& caches, const SEnhancedMeshFile& file
     }
 
     const int vertexCount = file.positions.Count();
-    std::vector<std::unique_ptr<float, VyrDeleter>> streams;
-    std::vector<const float*> streamData;
-    for (int stream = 0; stream < format->StreamCount(); ++stream) {
-        // The file decides the size, so there may well be no room.
-        const std::size_t words = static_cast<std::size_t>(vertexCount) * format->Stride(stream);
-        float* const data = streams.emplace_back(VyrAllocateArray<float>(words)).get();
-        if (!data) {
+    AutoPtr<AVertexBuffer> vertices =
+        caches.Buffers().Acquire(format, vertexCount, EResourceUsage::Default, EAccessFlags::None,
+                                 EBufferState::System, static_cast<const float* const*>(nullptr));
+    for (const FieldSource& source : sources) {
+        const MappedField<float> target(vertices, source.field.FieldUsage(), EAccessFlags::Write);
+        if (target.Count() < vertexCount) {
             return nullptr;
         }
-        std::fill_n(data, words, 0.0f);
-        streamData.push_back(data);
-    }
-    for (const FieldSource& source : sources) {
-        const VertexField& field = format->Field(format->IndexOf(source.field.FieldUsage()));
-        const std::ptrdiff_t words = field.SizeInWords();
-        const std::ptrdiff_t stride = format->Stride(field.StreamIndex());
-        float* const first = streams[field.StreamIndex()].get() + field.Offset();
-        for (int vertex = 0; vertex < std::min(source.count, vertexCount); ++vertex) {
-            std::copy_n(source.values + vertex * words, words, first + vertex * stride);
+        const std::ptrdiff_t words = source.field.SizeInWords();
+        for (int vertex = 0; vertex < vertexCount; ++vertex) {
+            for (int word = 0; word < words; ++word) {
+                (&target[vertex])[word] = vertex < source.count ? source.values[vertex * words + word] : 0.0f;
+            }
         }
     }
-    return caches.Buffers().Acquire(format, vertexCount, EResourceUsage::Default, EAccessFlags::None,
-                                    EBufferState::System, streamData.data());
+    return vertices;
 }
 
 SimpleMesh* MakeMesh(ACacheManager& caches, const SEnhancedMeshFile& file, bool interleaved) {

@@ -4,19 +4,25 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace Vyr::Utilities {
 namespace {
 
-/// A cursor in a file's text. An element that is malformed leaves it at the fault.
+/// A cursor in a file's text, of which it holds only a window. An element that is malformed leaves it at the
+/// fault.
 class Reader {
 public:
-    explicit Reader(std::string_view text) : mAt(text.data()), mEnd(text.data() + text.size()) {}
+    Reader(std::FILE& file, std::int64_t size) : mFile(file), mUnread(size) {}
 
-    bool AtEnd() const { return mAt == mEnd; }
+    bool AtEnd() { return mFailed || (mAt == mEnd && !Refill()); }
+    /// Whether something was lost for want of memory, or to a read error.
+    bool Failed() const { return mFailed; }
 
-    /// What is left of the current line.
+    /// What is left of the current line; valid until the next read.
     std::string_view Line() {
+        while (std::find(mAt, mEnd, '\n') == mEnd && Refill()) {
+        }
         const char* start = mAt;
         const char* end = std::find(mAt, mEnd, '\n');
         mAt = end != mEnd ? end + 1 : end;
@@ -29,15 +35,47 @@ public:
         constexpr std::int64_t kShortestElement = 2 * sizeof(T) / sizeof(float);
         list.Clear();
         const std::int64_t hint =
-            std::min<std::int64_t>(CountIn(header), (mEnd - mAt) / kShortestElement + 1);
+            std::min<std::int64_t>(CountIn(header), (mEnd - mAt + mUnread) / kShortestElement + 1);
         if (hint > list.Capacity()) {
             list.SetCapacity(static_cast<int>(hint));
         }
-        for (T element; Element(element) && list.Add(element);) {
+        for (T element; !mFailed && Element(element);) {
+            mFailed = mFailed || !list.Add(element);
         }
     }
 
 private:
+    static constexpr std::ptrdiff_t kWindowSize = 16 * 1024;
+    static constexpr std::ptrdiff_t kLongestNumber = 1024;
+
+    /// Brings more text in behind what has not been read yet. False when there is none.
+    bool Refill() {
+        if (mUnread <= 0 || mFailed) {
+            return false;
+        }
+        const std::ptrdiff_t kept = mEnd - mAt;
+        if (const std::ptrdiff_t needed = std::max(2 * kept, kWindowSize); needed > mCapacity) {
+            std::unique_ptr<char, VyrDeleter> larger(
+                VyrAllocateArray<char>(static_cast<std::size_t>(needed)));
+            if (!larger) {
+                mFailed = true;
+                return false;
+            }
+            std::copy(mAt, mEnd, larger.get());
+            mWindow = std::move(larger);
+            mCapacity = needed;
+        } else {
+            std::memmove(mWindow.get(), mAt, static_cast<std::size_t>(kept));
+        }
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(mCapacity - kept, mUnread));
+        const std::size_t read = std::fread(mWindow.get() + kept, 1, wanted, &mFile);
+        mUnread -= static_cast<std::int64_t>(wanted);
+        mFailed = read != wanted;
+        mAt = mWindow.get();
+        mEnd = mAt + kept + read;
+        return !mFailed;
+    }
+
     static bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
     static int CountIn(std::string_view header) {
@@ -52,9 +90,11 @@ private:
     }
 
     bool Token(char expected) {
-        while (mAt != mEnd && IsSpace(*mAt)) {
-            ++mAt;
-        }
+        do {
+            while (mAt != mEnd && IsSpace(*mAt)) {
+                ++mAt;
+            }
+        } while (mEnd - mAt < kLongestNumber && Refill());
         return Accept(expected);
     }
 
@@ -95,8 +135,13 @@ private:
                Token(')');
     }
 
-    const char* mAt;
-    const char* mEnd;
+    std::FILE& mFile;
+    std::int64_t mUnread;
+    std::unique_ptr<char, VyrDeleter> mWindow;
+    std::ptrdiff_t mCapacity = 0;
+    const char* mAt = nullptr;
+    const char* mEnd = nullptr;
+    bool mFailed = false;
 };
 
 struct Section {
@@ -139,16 +184,10 @@ bool EnhancedMeshHelper::ReadEnhancedMeshFile(const wchar_t* fileName, SEnhanced
     OS::FileStatus status;
     const OS::File file =
         fileName && OS::wstat(fileName, status) && !status.isDirectory ? OS::ufopen(fileName, "rb") : nullptr;
-    const std::unique_ptr<char, VyrDeleter> text(
-        file ? VyrAllocateArray<char>(static_cast<std::size_t>(status.size)) : nullptr);
-    if (!text) {
+    if (!file) {
         return false;
     }
-    Reader reader({text.get(), std::fread(text.get(), 1, static_cast<std::size_t>(status.size), file.get())});
-    if (std::ferror(file.get())) {
-        return false;
-    }
-
+    Reader reader(*file, status.size);
     content = {};
     // A section that comes straight after a later one is passed over: the format fixes the order.
     for (const Section* previous = nullptr; !reader.AtEnd();) {
@@ -159,7 +198,7 @@ bool EnhancedMeshHelper::ReadEnhancedMeshFile(const wchar_t* fileName, SEnhanced
             section->read(reader, line, content);
         }
     }
-    return !content.positions.IsEmpty();
+    return !reader.Failed() && !content.positions.IsEmpty();
 }
 
 } // namespace Vyr::Utilities
