@@ -88,8 +88,7 @@ bool Buffer::Fill(const void* data, bool shortData) {
         }
         glFlush(); // for the contexts of other threads
     });
-    mCopy.reset();
-    mWritten = {};
+    DropCopy();
     mKeepsCopy = isDynamic && !mIsClientBuffer;
     if (!filled || (mKeepsCopy && !MakeCopy())) {
         ReleaseGPUResource();
@@ -97,6 +96,8 @@ bool Buffer::Fill(const void* data, bool shortData) {
     }
     if (mKeepsCopy && data) {
         std::copy_n(static_cast<const std::byte*>(data), mSize, mCopy.get());
+    } else if (mKeepsCopy) {
+        std::fill_n(mCopy.get(), mSize, std::byte{});
     }
     mMemoryShare.Set(mIsClientBuffer ? 0 : mSize);
     return true;
@@ -107,9 +108,15 @@ bool Buffer::MakeCopy() {
     return mCopy != nullptr;
 }
 
+void Buffer::DropCopy() {
+    mCopy.reset();
+    mBeingWritten = mWritten = {};
+}
+
 void Buffer::SendWritten() {
     if (const ByteRange range = std::exchange(mWritten, {}); range.size > 0) {
         glNamedBufferSubData(mBuffer.Name(), range.offset, range.size, mCopy.get() + range.offset);
+        glFlush(); // for the contexts of other threads
     }
 }
 
@@ -126,8 +133,7 @@ void Buffer::ReleaseGPUResource() {
     mTextureView = {};
     mBuffer = {};
     mSize = 0;
-    mCopy.reset();
-    mWritten = {};
+    DropCopy();
     mMemoryShare.Set(0);
 }
 
@@ -218,14 +224,10 @@ void Buffer::UnMap() {
     }
     const std::scoped_lock lock(mMapLock);
     mWritten.Extend(std::exchange(mBeingWritten, {}));
-    if (mKeepsCopy) {
-        return;
-    }
-    if (mWritten.size > 0) {
+    if (!mKeepsCopy) {
         SendWritten();
-        glFlush();
+        DropCopy();
     }
-    mCopy.reset();
 }
 
 } // namespace Vyr::Devices::OpenGL

@@ -39,6 +39,7 @@ public:
     void Initialize(const void* data) override { Fill(data, false); }
     void SetClientObject(const void* data) override;
 
+    /// The object of a dynamic buffer lacks what was written since the last draw.
     void* DeviceObject() override { return mBuffer.Handle(); }
     void* AsDeviceTexture() override { return AsDeviceTexture(0); }
     void* AsDeviceTexture(int stream) override;
@@ -67,6 +68,7 @@ private:
     std::optional<ByteRange> RangeOf(std::size_t first, std::size_t count) const;
     bool Fill(const void* data, bool shortData);
     bool MakeCopy();
+    void DropCopy();
     /// Needs a context current and the map lock held.
     void SendWritten();
 

@@ -169,6 +169,15 @@ protected:
         }
     }
 
+    void LetAllButTwoLieIdle(int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            RenderInto({mColorTarget}, mDepthTarget, [&] {
+                DrawTile(0);
+                DrawTile(1);
+            });
+        }
+    }
+
     void LoseAndRestoreDevice() {
         mDevice->Caches().NotifyDeviceLost();
         mDevice->DeviceLostCB().Execute(mDevice);
@@ -220,7 +229,10 @@ TEST_F(Soak, PagingLossAndResetChangeNoPixelAndLeaveNothing) {
         const Census early = TakeCensus();
         EXPECT_GT(early.disk, 0);
         for (int round = 0; round < 3; ++round) {
+            const Image beforeLoss = DrawAll();
+            LetAllButTwoLieIdle(kFramesPerRound / 4);
             LoseAndRestoreDevice();
+            EXPECT_THAT(DrawAll(), Vyr::Test::SamePixels(beforeLoss, 0));
             Churn(kFramesPerRound);
         }
         // What lies where varies from frame to frame, but a leak of one item in ten frames would double
