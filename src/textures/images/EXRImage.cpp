@@ -3,6 +3,7 @@
 #include "textures/images/FileAccess.h"
 #include "textures/images/OpenEXRStreams.h"
 
+#include <ImfAttribute.h>
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
@@ -14,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -37,28 +40,39 @@ int ReadInt(Imf::IStream& stream) {
     return value;
 }
 
-/// Skips a null-terminated text; false when it was empty.
-bool SkipText(std::FILE* file) {
-    bool skipped = false;
-    while (std::getc(file) > 0) {
-        skipped = true;
+/// Reads a null-terminated text.
+std::string ReadText(std::FILE* file) {
+    std::string text;
+    for (int character = std::getc(file); character > 0; character = std::getc(file)) {
+        text += static_cast<char>(character);
     }
-    return skipped;
+    return text;
+}
+
+/// Goes on to where OpenEXR will look for the next attribute. The readers of the types that it knows take
+/// what they need, whatever size the file states.
+void SkipValue(Imf::IStream& stream, const std::string& type, int size, int version) {
+    if (Imf::Attribute::knownType(type.c_str())) {
+        const std::unique_ptr<Imf::Attribute> attribute(Imf::Attribute::newAttribute(type.c_str()));
+        attribute->readValueFrom(stream, size, version);
+    } else {
+        stream.seekg(stream.tellg() + size);
+    }
 }
 
 /// OpenEXR allocates what an attribute claims before it reads it, so the claims are checked first.
-bool AttributesFitFile(std::FILE* file, bool isMultiPart) {
+bool AttributesFitFile(std::FILE* file, int version) {
     IOpenEXRStream stream(file);
     const std::uint64_t start = stream.tellg();
     const std::uint64_t end = start + BytesRemaining(file);
     // An empty name ends a header, and an empty header ends the headers of a multi-part file.
-    while (SkipText(file) || (isMultiPart && SkipText(file))) {
-        SkipText(file);
+    while (!ReadText(file).empty() || (Imf::isMultiPart(version) && !ReadText(file).empty())) {
+        const std::string type = ReadText(file);
         const int size = ReadInt(stream);
         if (size < 0 || stream.tellg() + size > end) {
             return false;
         }
-        stream.seekg(stream.tellg() + size);
+        SkipValue(stream, type, size, version);
     }
     stream.seekg(start);
     return true;
@@ -71,7 +85,7 @@ bool ReadHeader(std::FILE* file, Imf::Header& header) {
         return false;
     }
     int version = ReadInt(stream);
-    if (!AttributesFitFile(file, Imf::isMultiPart(version))) {
+    if (!AttributesFitFile(file, version)) {
         return false;
     }
     header.readFrom(stream, version);
