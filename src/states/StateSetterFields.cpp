@@ -8,202 +8,69 @@ constexpr bool kMarkAsOverride = true;
 
 } // namespace
 
-void StateSetter::FillMode(EFillMode value) {
-    if (ARasterizerState* state = AllocOrCloneRastStateIfNeeded()) {
-        state->FillMode(value, kMarkAsOverride);
-    }
-}
+// clang-format off
 
-void StateSetter::CullMode(ECull value) {
-    if (ARasterizerState* state = AllocOrCloneRastStateIfNeeded()) {
-        state->CullMode(value, kMarkAsOverride);
-    }
-}
+/// Kind of state, field, type of its value. Each setter makes the pending state of its kind private and
+/// changes the one field there.
+#define VYR_SETTER_FIELDS(FIELD)                                             \
+    FIELD(Rast,         FillMode,                 EFillMode)                 \
+    FIELD(Rast,         CullMode,                 ECull)                     \
+    FIELD(Rast,         ColorInterpolationEnable, bool)                      \
+    FIELD(Rast,         DepthBias,                float)                     \
+    FIELD(Rast,         DepthBiasBits,            int)                       \
+    FIELD(Rast,         DepthBiasClamp,           float)                     \
+    FIELD(Rast,         SlopeScaledDepthBias,     float)                     \
+    FIELD(Rast,         DepthClipEnable,          bool)                      \
+    FIELD(Rast,         ScissorEnable,            bool)                      \
+    FIELD(Rast,         MultisampleEnable,        bool)                      \
+    FIELD(Rast,         AntialiasedLineEnable,    bool)                      \
+    FIELD(Rast,         PointSize,                float)                     \
+    FIELD(DepthStencil, DepthEnable,              bool)                      \
+    FIELD(DepthStencil, DepthWriteEnable,         bool)                      \
+    FIELD(DepthStencil, DepthFunction,            ECompare)                  \
+    FIELD(DepthStencil, StencilEnable,            bool)                      \
+    FIELD(DepthStencil, StencilReadMask,          std::uint8_t)              \
+    FIELD(DepthStencil, StencilWriteMask,         std::uint8_t)              \
+    FIELD(DepthStencil, ReferenceStencil,         int)                       \
+    FIELD(DepthStencil, StencilFrontFaceOp,       const _SStencilOperation*) \
+    FIELD(DepthStencil, StencilBackFaceOp,        const _SStencilOperation*) \
+    FIELD(Blend,        IndependentBlendEnable,   bool)                      \
+    FIELD(Blend,        AlphaToCoverageEnable,    bool)                      \
+    FIELD(Blend,        BlendFactor,              const vec4<float>&)        \
+    FIELD(Blend,        MultiSampleMask,          std::uint32_t)
 
-void StateSetter::ColorInterpolationEnable(bool value) {
-    if (ARasterizerState* state = AllocOrCloneRastStateIfNeeded()) {
-        state->ColorInterpolationEnable(value, kMarkAsOverride);
-    }
-}
+/// Field of each render target's record in a blend state, type of its value.
+#define VYR_SETTER_TARGET_FIELDS(FIELD)             \
+    FIELD(SetBlendEnable,        bool)              \
+    FIELD(SourceBlend,           EBlend)            \
+    FIELD(DestinationBlend,      EBlend)            \
+    FIELD(BlendOperation,        EBlendOperation)   \
+    FIELD(AlphaSourceBlend,      EBlend)            \
+    FIELD(AlphaDestinationBlend, EBlend)            \
+    FIELD(AlphaBlendOperation,   EBlendOperation)   \
+    FIELD(SetWriteMask,          EColorWriteEnable)
 
-void StateSetter::DepthBias(float value) {
-    if (ARasterizerState* state = AllocOrCloneRastStateIfNeeded()) {
-        state->DepthBias(value, kMarkAsOverride);
-    }
-}
+// clang-format on
 
-void StateSetter::DepthBiasBits(int value) {
-    if (ARasterizerState* state = AllocOrCloneRastStateIfNeeded()) {
-        state->DepthBiasBits(value, kMarkAsOverride);
+#define VYR_DEFINE_SETTER(Kind, Field, Type)                     \
+    void StateSetter::Field(Type value) {                        \
+        if (auto* state = AllocOrClone##Kind##StateIfNeeded()) { \
+            state->Field(value, kMarkAsOverride);                \
+        }                                                        \
     }
-}
+#define VYR_DEFINE_TARGET_SETTER(Field, Type)                        \
+    void StateSetter::Field(int target, Type value) {                \
+        if (ABlendState* state = AllocOrCloneBlendStateIfNeeded()) { \
+            state->Field(target, value, kMarkAsOverride);            \
+        }                                                            \
+    }
 
-void StateSetter::DepthBiasClamp(float value) {
-    if (ARasterizerState* state = AllocOrCloneRastStateIfNeeded()) {
-        state->DepthBiasClamp(value, kMarkAsOverride);
-    }
-}
+VYR_SETTER_FIELDS(VYR_DEFINE_SETTER)
+VYR_SETTER_TARGET_FIELDS(VYR_DEFINE_TARGET_SETTER)
 
-void StateSetter::SlopeScaledDepthBias(float value) {
-    if (ARasterizerState* state = AllocOrCloneRastStateIfNeeded()) {
-        state->SlopeScaledDepthBias(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::DepthClipEnable(bool value) {
-    if (ARasterizerState* state = AllocOrCloneRastStateIfNeeded()) {
-        state->DepthClipEnable(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::ScissorEnable(bool value) {
-    if (ARasterizerState* state = AllocOrCloneRastStateIfNeeded()) {
-        state->ScissorEnable(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::MultisampleEnable(bool value) {
-    if (ARasterizerState* state = AllocOrCloneRastStateIfNeeded()) {
-        state->MultisampleEnable(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::AntialiasedLineEnable(bool value) {
-    if (ARasterizerState* state = AllocOrCloneRastStateIfNeeded()) {
-        state->AntialiasedLineEnable(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::PointSize(float value) {
-    if (ARasterizerState* state = AllocOrCloneRastStateIfNeeded()) {
-        state->PointSize(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::DepthEnable(bool value) {
-    if (ADepthStencilState* state = AllocOrCloneDepthStencilStateIfNeeded()) {
-        state->DepthEnable(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::DepthWriteEnable(bool value) {
-    if (ADepthStencilState* state = AllocOrCloneDepthStencilStateIfNeeded()) {
-        state->DepthWriteEnable(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::DepthFunction(ECompare value) {
-    if (ADepthStencilState* state = AllocOrCloneDepthStencilStateIfNeeded()) {
-        state->DepthFunction(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::StencilEnable(bool value) {
-    if (ADepthStencilState* state = AllocOrCloneDepthStencilStateIfNeeded()) {
-        state->StencilEnable(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::StencilReadMask(std::uint8_t value) {
-    if (ADepthStencilState* state = AllocOrCloneDepthStencilStateIfNeeded()) {
-        state->StencilReadMask(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::StencilWriteMask(std::uint8_t value) {
-    if (ADepthStencilState* state = AllocOrCloneDepthStencilStateIfNeeded()) {
-        state->StencilWriteMask(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::ReferenceStencil(int value) {
-    if (ADepthStencilState* state = AllocOrCloneDepthStencilStateIfNeeded()) {
-        state->ReferenceStencil(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::StencilFrontFaceOp(const _SStencilOperation* value) {
-    if (ADepthStencilState* state = AllocOrCloneDepthStencilStateIfNeeded()) {
-        state->StencilFrontFaceOp(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::StencilBackFaceOp(const _SStencilOperation* value) {
-    if (ADepthStencilState* state = AllocOrCloneDepthStencilStateIfNeeded()) {
-        state->StencilBackFaceOp(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::IndependentBlendEnable(bool value) {
-    if (ABlendState* state = AllocOrCloneBlendStateIfNeeded()) {
-        state->IndependentBlendEnable(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::AlphaToCoverageEnable(bool value) {
-    if (ABlendState* state = AllocOrCloneBlendStateIfNeeded()) {
-        state->AlphaToCoverageEnable(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::BlendFactor(const vec4<float>& value) {
-    if (ABlendState* state = AllocOrCloneBlendStateIfNeeded()) {
-        state->BlendFactor(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::MultiSampleMask(std::uint32_t value) {
-    if (ABlendState* state = AllocOrCloneBlendStateIfNeeded()) {
-        state->MultiSampleMask(value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::SetBlendEnable(int target, bool value) {
-    if (ABlendState* state = AllocOrCloneBlendStateIfNeeded()) {
-        state->SetBlendEnable(target, value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::SourceBlend(int target, EBlend value) {
-    if (ABlendState* state = AllocOrCloneBlendStateIfNeeded()) {
-        state->SourceBlend(target, value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::DestinationBlend(int target, EBlend value) {
-    if (ABlendState* state = AllocOrCloneBlendStateIfNeeded()) {
-        state->DestinationBlend(target, value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::BlendOperation(int target, EBlendOperation value) {
-    if (ABlendState* state = AllocOrCloneBlendStateIfNeeded()) {
-        state->BlendOperation(target, value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::AlphaSourceBlend(int target, EBlend value) {
-    if (ABlendState* state = AllocOrCloneBlendStateIfNeeded()) {
-        state->AlphaSourceBlend(target, value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::AlphaDestinationBlend(int target, EBlend value) {
-    if (ABlendState* state = AllocOrCloneBlendStateIfNeeded()) {
-        state->AlphaDestinationBlend(target, value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::AlphaBlendOperation(int target, EBlendOperation value) {
-    if (ABlendState* state = AllocOrCloneBlendStateIfNeeded()) {
-        state->AlphaBlendOperation(target, value, kMarkAsOverride);
-    }
-}
-
-void StateSetter::SetWriteMask(int target, EColorWriteEnable value) {
-    if (ABlendState* state = AllocOrCloneBlendStateIfNeeded()) {
-        state->SetWriteMask(target, value, kMarkAsOverride);
-    }
-}
+#undef VYR_DEFINE_TARGET_SETTER
+#undef VYR_DEFINE_SETTER
+#undef VYR_SETTER_TARGET_FIELDS
+#undef VYR_SETTER_FIELDS
 
 } // namespace Vyr::Devices
