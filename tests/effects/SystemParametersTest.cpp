@@ -125,9 +125,14 @@ TEST_F(SystemParametersTest, MultiDrawMatricesFollowTheWorldsAndTheCamera) {
 }
 
 TEST_F(SystemParametersTest, CameraValuesComeFromThePlainProjection) {
-    const DeviceCall range = Calls("float2", "CameraRange").at(0);
-    EXPECT_NEAR(range.Number(1), 2.0, 1e-4);
-    EXPECT_NEAR(range.Number(2), 50.0, 1e-3);
+    // The device's -1..1 depth would double the near distance, and take an orthographic one to the middle.
+    for (const glm::dmat4& projection :
+         {glm::perspectiveLH_ZO(0.9, 1.5, 2.0, 50.0), glm::orthoLH_ZO(-3.0, 3.0, -2.0, 2.0, 2.0, 50.0)}) {
+        mContext->ProjMatrix(new SharedMatrix(FromGLM(projection)));
+        const DeviceCall range = Calls("float2", "CameraRange").at(0);
+        EXPECT_NEAR(range.Number(1), 2.0, 1e-4);
+        EXPECT_NEAR(range.Number(2), 50.0, 1e-3);
+    }
     EXPECT_EQ(Sent("float", "ProjectionZSense"), "ActivateFloat(p, 1)");
     mContext->ProjMatrix(new SharedMatrix(FromGLM(glm::perspectiveRH_ZO(0.9, 1.5, 2.0, 50.0))));
     EXPECT_EQ(Sent("float", "ProjectionZSense"), "ActivateFloat(p, -1)");
