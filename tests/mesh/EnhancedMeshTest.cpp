@@ -5,6 +5,7 @@
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/mesh/EnhancedMeshHelper.h"
 #include "vyr/system/DeviceCaps.h"
+#include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/Texture.h"
 
@@ -147,6 +148,24 @@ TEST_F(EnhancedMesh, ConsolidatesEdgeDataTriangleByTriangle) {
                                                           ItemsOf({indexed, plain, flagged}));
     EXPECT_THAT(EdgeData(merged), ElementsAre(Vector(13, 6, 6), b, a, a, b, a, b, Vector(0, 1, 0), none, none,
                                               none, Vector(3, 0, 0), Vector(0, 5, 0)));
+}
+
+TEST_F(EnhancedMesh, ConsolidationDropsReferencesPastAnItemsOwnNormals) {
+    // A host's data: two normals, and one triangle whose references name pairs 1-2, 2-3 and 3-4.
+    const Vector texels[] = {{4, 2, 1}, {1, 0, 0}, {0, 1, 0}, {1, 2, 3}};
+    AutoPtr<ASimpleTexture> texture;
+    mDevice->Caches().Textures().Acquire(KString(L"hostEdgeData"),
+                                         {.width = std::ssize(texels), .format = EFORMAT_R32G32B32_FLOAT},
+                                         texels, EResizeMethod::KeepSize, texture);
+    ASSERT_NE(texture, nullptr);
+    const AutoPtr<SimpleMesh> host = Load(kQuad), plain = Load(kQuad);
+    host->AddRefCountedAttachment(EnhancedMeshHelper::MeshEdgeDataAttachmentID(), texture);
+
+    const AutoPtr<SimpleMesh> merged = new SimpleMesh;
+    EnhancedMeshHelper::ConsolidateEnhancedMeshAttachment(*mDevice, *merged, ItemsOf({plain, host}));
+    const Vector none(0.0f);
+    EXPECT_THAT(EdgeData(merged), ElementsAre(Vector(7, 2, 4), Vector(1, 0, 0), Vector(0, 1, 0), none, none,
+                                              Vector(1, 0, 0), none));
 }
 
 TEST_F(EnhancedMesh, KeepsItsEdgeDataInWiderTexelsWhereItMust) {

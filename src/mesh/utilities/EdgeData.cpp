@@ -70,8 +70,10 @@ public:
         const std::span normals = Take(data, header.y);
         const std::span triangles = Take(data, std::min(header.z, static_cast<float>(triangleCount)));
 
-        const auto rebase = [base = static_cast<float>(mNormals.size())](float k) {
-            return k > 0 ? k + base : 0.0f;
+        // A reference names two of the item's own normals, or none.
+        const auto rebase = [base = static_cast<float>(mNormals.size()),
+                             last = static_cast<float>(normals.size())](float k) {
+            return k > 0 && k + 1 <= last ? k + base : 0.0f;
         };
         const std::size_t end = mTriangles.size() + static_cast<std::size_t>(std::max(triangleCount, 0));
         for (const Texel& edges : triangles) {
