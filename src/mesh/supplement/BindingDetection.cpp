@@ -40,12 +40,16 @@ private:
     std::uint64_t mKey;
 };
 
+/// The weights of y and z in the sweep value; x has weight 1.
+constexpr float kSweepY = 1.0471976f;
+constexpr float kSweepZ = 1.045493f;
+
 std::vector<SPosData> SortAlongSweep(Positions positions) {
     std::vector<SPosData> records;
     records.reserve(static_cast<std::size_t>(positions.Count()));
     for (int vertex = 0; vertex < positions.Count(); ++vertex) {
         const vec3<float>& p = positions[vertex];
-        if (const float value = (1.0471976f * p.y + p.x) + 1.045493f * p.z; std::isfinite(value)) {
+        if (const float value = (kSweepY * p.y + p.x) + kSweepZ * p.z; std::isfinite(value)) {
             records.emplace_back(vertex, value);
         }
     }
@@ -100,7 +104,8 @@ private:
 
     Cell CellOf(int vertex) const {
         // A little wider than any match, and never 0.
-        const double size = 1.01 * WindowWidth(mTolerance) + std::numeric_limits<float>::denorm_min();
+        constexpr double kMargin = 1.01;
+        const double size = kMargin * WindowWidth(mTolerance) + std::numeric_limits<float>::denorm_min();
         const vec3<float>& p = mPositions[vertex];
         return {std::floor(p.x / size), std::floor(p.y / size), std::floor(p.z / size)};
     }
