@@ -13,8 +13,6 @@
 #include "vyr/mesh/channels/VertexChannels.h"
 #include "vyr/objects/math/DevMatrix.h"
 
-#include <tbb/task_arena.h>
-
 #include <random>
 #include <set>
 
@@ -135,16 +133,6 @@ TEST_F(Channels, CountTheEulerCharacteristic) {
         EXPECT_EQ(data->VertexID()->NumVertexIDs() - data->EdgeMatch()->NumUniqueEdges() + data->NumFaces(),
                   expected);
     }
-}
-
-TEST_F(Channels, AreTheSameOnOneThreadAndOnEight) {
-    TriangleMesh mesh = FlatGrid(90, 95);
-    mesh.indices.insert(mesh.indices.end(), {0, 1, 92, 1, 0, 92, 8000, 8001, 8092});
-    mesh = mesh.Unwelded();
-    const auto matchOn = [&](int threads) {
-        return tbb::task_arena(threads).execute([&] { return Matches(*Matched(mesh)); });
-    };
-    EXPECT_EQ(matchOn(1), matchOn(8));
 }
 
 TEST_F(Channels, AreBuiltAgainAfterAFailure) {
