@@ -161,14 +161,15 @@ bool DrawManager::CheckInputFormat(const AVertexFormat* format, int record) cons
 
 void DrawManager::DrawFilledRecords(ADrawContext& context, EPrimitiveType type,
                                     const EffectInstance* instance, int records, bool direct) {
-    const AVertexFormat* const format = instance ? &instance->RequiredVertexFormat(nullptr) : nullptr;
+    AVertexFormat* const format = instance ? &instance->RequiredVertexFormat(nullptr) : nullptr;
     for (int record = 0; record < records; ++record) {
         if (!CheckInputFormat(format, record)) {
             return;
         }
     }
     if (direct) {
-        ImmediateDraw(context, type, instance, records, mEnableConsolidation);
+        // The format is asked for once: working it out is a good part of a small draw.
+        mImmediate->DrawRecords(context, {type, instance, format}, records, mEnableConsolidation);
     } else {
         mImmediate->DrawThroughSystemBuffers(context, type, *instance, records);
     }
