@@ -140,12 +140,14 @@ TEST_F(SolidEffects, TheVertexFormatIsThatOfTheInstancesVariant) {
 TEST_F(SolidEffects, TessellationHoldsTheFeatureLevelWhileAnyOfItIsOn) {
     mSolid->PNTriangleEnabled(true);
     mSolid->BezierPatchEnabled(Bezier::Cubic);
-    mSolid->StreamOutEnabled(false);
+    mSolid->StreamOutEnabled(true);
     EXPECT_EQ(mSolid->RequiredPrimitiveType(EPrimitiveType::TriangleList, nullptr), PatchList(3));
     EXPECT_EQ(mSolid->RequiredFeatureLevel(), EFeatureLevel::Level5_0);
 
     mSolid->PNTriangleEnabled(false);
     EXPECT_EQ(mSolid->BezierPatchEnabled(), Bezier::None);
+    EXPECT_EQ(mSolid->RequiredFeatureLevel(), EFeatureLevel::Level5_0);
+    mSolid->StreamOutEnabled(false);
     EXPECT_EQ(mSolid->RequiredFeatureLevel(), EFeatureLevel::Level2_0);
     mContext->ActiveGraphicScheme().OITMode(EOITMode::WeightedProduct16Bit);
     Draw(*mSolid, "");
