@@ -17,6 +17,15 @@ protected:
         return Render([&] { Draw(MakeQuad(), instance); });
     }
 
+    /// The text with its lines ended as the fragment compiler ends them.
+    static std::string WithCRLF(std::string_view text) {
+        std::string ended;
+        for (const char c : text) {
+            ended += c == '\n' ? "\r\n" : std::string(1, c);
+        }
+        return ended;
+    }
+
     /// What the device says about a text that it must refuse.
     std::string Refusal(std::string_view text) {
         const AutoPtr<AFXEffect> effect = mDevice->NewFXEffect(text.data(), std::ssize(text), nullptr, 0);
@@ -91,12 +100,14 @@ technique Main
 )";
 
 TEST_F(OpenGLEffects, GeneratedTextDraws) {
-    const auto instance = MakeInstance(kGenerated);
-    SetTexture(instance, "texture2_map", MakeTexture(Image(1, 2, {kRed, kBlue})));
-    SetSampler(instance, "texture2_samp", "PointClamp");
-    const mat4<float> toTopRight(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1);
-    EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance, toTopRight); }),
-                SamePixels(Blank().Fill(16, 0, 32, 8, kRed).Fill(16, 8, 32, 16, kBlue)));
+    for (const std::string& text : {std::string(kGenerated), WithCRLF(kGenerated)}) {
+        const auto instance = MakeInstance(text);
+        SetTexture(instance, "texture2_map", MakeTexture(Image(1, 2, {kRed, kBlue})));
+        SetSampler(instance, "texture2_samp", "PointClamp");
+        const mat4<float> toTopRight(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1);
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance, toTopRight); }),
+                    SamePixels(Blank().Fill(16, 0, 32, 8, kRed).Fill(16, 8, 32, 16, kBlue)));
+    }
 }
 
 TEST_F(OpenGLEffects, TheGeneratorsSpellingsCompile) {
@@ -209,7 +220,7 @@ TEST_F(OpenGLEffects, EveryPassOfTheChosenTechniqueGetsTheValues) {
 }
 
 TEST_F(OpenGLEffects, AGeometryStageGrowsPointsIntoSquares) {
-    const auto instance = MakeInstance(R"(
+    const auto instance = MakeInstance(WithCRLF(R"(
         attribute vertexInS { vec3 position : POSITION; }
         attribute vertOutS { vec4 color : TEXCOORD0; int unread : TEXCOORD1; float size : TEXCOORD2; }
         attribute geometryInS { float size : TEXCOORD0; vec4 color : TEXCOORD1; }
@@ -235,7 +246,7 @@ TEST_F(OpenGLEffects, AGeometryStageGrowsPointsIntoSquares) {
             VertexShader (in vertexInS, out vertOutS VS_OUT) = VS;
             GeometryShader (in geometryInS GEO_IN, out fragInS GEO_OUT) = GS;
             PixelShader (in fragInS PIX_IN, out fragOutS) = PS;
-        } })");
+        } })"));
     const auto point = MakeMesh(EPrimitiveType::PointList, EVertexFormat::Position, {0.5f, 0.5f, 0});
     EXPECT_THAT(Render([&] { Draw(point, instance); }), SamePixels(Blank().Fill(20, 4, 28, 12, kGreen)));
 }
