@@ -293,6 +293,16 @@ TEST_F(OpenGLEffects, ATriangleListIsDrawnAsPatchesWithItsWindingKept) {
     EXPECT_THAT(CoverWith(shrunk), SamePixels(Blank().Fill(8, 8, 24, 24, kWhite)));
 }
 
+TEST_F(OpenGLEffects, AnIsolineDomainDrawsRowsOfLines) {
+    // 32 lines at v = 0, 1/32, ..., 31/32, spread over every other row of pixels.
+    const auto lines = MakeInstance(
+        TessellatedEffect(1, "tesparams (isolines, equal_spacing, cw);",
+                          "DS_IN[0].p + vec3(2.2 * t.x - 1.1, 4.0 * t.y - 1.0 + 1.0 / 32.0, 0)"));
+    const auto origin = MakeMesh(PatchList(1), EVertexFormat::Position, {0, 0, 0});
+    const Image expected(32, 32, [](int, int y) { return y % 2 == 1 ? kWhite : kClear; });
+    EXPECT_THAT(Render([&] { Draw(origin, lines); }), SamePixels(expected));
+}
+
 TEST_F(OpenGLEffects, ClipDistancesCutOnlyTheEffectThatWritesThem) {
     const auto clipped = MakeInstance(R"(
         attribute vertexInS { vec3 position : POSITION; }
