@@ -1,6 +1,7 @@
 #include "buffers/paging/FreeBlockIndex.h"
 
 #include <bit>
+#include <iterator>
 
 namespace Vyr::Devices {
 namespace {
@@ -35,9 +36,17 @@ std::optional<int> FreeBlockIndex::Take(int size) {
     if (!block) {
         return std::nullopt;
     }
-    Erase(mBlocks.find(block->offset));
+    // The rest keeps its place among the blocks, and their nodes are reused.
+    const auto at = mBlocks.find(block->offset);
+    const auto next = std::next(at);
+    auto node = mBlocks.extract(at);
+    auto binned = mBins[BinOf(block->size)].extract(block->offset);
     if (block->size > size) {
-        Insert({block->offset + size, block->size - size});
+        const FreeListEntry rest{block->offset + size, block->size - size};
+        node.key() = binned.key() = rest.offset;
+        node.mapped() = binned.mapped() = rest.size;
+        mBlocks.insert(next, std::move(node));
+        mBins[BinOf(rest.size)].insert(std::move(binned));
     }
     return block->offset;
 }

@@ -2,6 +2,9 @@
 #include "vyr/buffers/Pager.h"
 #include "vyr/system/FileHandler.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace Vyr::Devices {
 
 PageFileEntry::PageFileEntry(IBinaryIOHandler* handler, const wchar_t* fileName, int id)
@@ -37,9 +40,18 @@ int PageFileEntry::FindPageFileGap(int size) {
 }
 
 void PageFileEntry::ConsolidateFreeList() {
+    // In offset order neighbours merge here, so that the index sees each run of released blocks once.
+    std::ranges::sort(mReleased, {}, &FreeListEntry::offset);
+    FreeListEntry run;
     for (const FreeListEntry& block : mReleased) {
-        mFreeBlocks->Add(block);
+        if (run.size > 0 && std::int64_t(run.offset) + run.size == block.offset) {
+            run.size += block.size;
+        } else {
+            mFreeBlocks->Add(run);
+            run = block;
+        }
     }
+    mFreeBlocks->Add(run);
     mReleased.Clear();
 }
 
