@@ -44,6 +44,9 @@ public:
 protected:
     ABitmapSet();
     explicit ABitmapSet(IBaseRaster* raster);
+    /// Copies the name and the raster pointers and shares the atlas. The copy holds the same loans as its
+    /// source, and each hands them back when it is cleared or destroyed: a subclass that copies a set empties
+    /// one of the two lists (`RemoveBitmapAt`) before both go.
     ABitmapSet(const ABitmapSet& other);
     ABitmapSet& operator=(const ABitmapSet& other);
 
