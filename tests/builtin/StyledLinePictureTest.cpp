@@ -287,16 +287,26 @@ TEST_F(StyledLinePicture, APatternRunsOnRoundCorners) {
     }
 }
 
-TEST_F(StyledLinePicture, ANewPatternReplacesTheOldEvenIfItsInstanceIsClean) {
+TEST_F(StyledLinePicture, ANewPatternReplacesTheOldWhicheverInstanceSaysSo) {
     const auto line = NewLine<PatternedLineSegmentEffectInstance>(L"Stock_PatternedLineSegment");
+    const auto other = NewLine<PatternedLineSegmentEffectInstance>(L"Stock_PatternedLineSegment");
     const Points points = {PointAt({9, 48}, 3), PointAt({86, 48}, 3)};
-    line->LineScreenPatterned(true);
-    line->Scale(3);
+    for (APatternedLineEffectInstance* each : {line.Get(), other.Get()}) {
+        each->LineScreenPatterned(true);
+        each->Scale(3);
+    }
     Picture(line, points);
 
+    // A new texture instance, which is clean.
     line->Texture(NewPatterns({kShort}));
     line->Texture()->ClearDirty();
     ExpectShape(Picture(line, points), DashedOutline(*line, points, kShort), kMargin);
+
+    // The line's values are clean, and the device has had the texture already.
+    Picture(other, points);
+    Picture(line, points);
+    line->Texture()->TheTexture(other->Texture()->TheTexture());
+    ExpectShape(Picture(line, points), DashedOutline(*line, points, kLong), kMargin);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "vyr/system/CreationParameters.h"
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/VirtualDevice.h"
+#include "vyr/textures/TextureInstance.h"
 
 namespace Vyr::Devices {
 
@@ -88,9 +89,25 @@ AVertexFormat& ABuiltInEffect::RequiredVertexFormat(const EffectInstance* instan
     return RequiredVertexFormatForKey(key.macros, key.sources, nullptr);
 }
 
+bool ABuiltInEffect::HoldsChangedTexture(const EffectInstance& instance) const {
+    const ParameterValues& values = instance.Values();
+    for (int i = 0; i < TextureCount(); ++i) {
+        const TextureInstance* texture = values.AsTexture(TextureIndex(i));
+        if (texture && texture->IsDirty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ABuiltInEffect::Update(ADrawContext& context, const EffectInstance& instance) {
     ARenderEffect::Update(context, instance);
     const auto& own = static_cast<const ABuiltInEffectInstance&>(instance);
+    // A texture instance that now holds another texture says so only by its own flag. The instance then has
+    // that texture to send, even when none of its values changed.
+    if (!instance.Values().IsDirty() && HoldsChangedTexture(instance)) {
+        instance.Values().SetIsDirty(true);
+    }
     const SpecializationKey key = PreparedKey(own, &context);
     AutoPtr<EffectInstance> variantInstance;
     if (UpdateSpecialization(variantInstance, context, own, key.macros, key.sources, nullptr)) {

@@ -131,6 +131,7 @@ private:
     void TranslateValues(ADrawContext& context, const EffectInstance& source, EffectInstance& target,
                          bool all) final;
     SpecializationKey PreparedKey(const ABuiltInEffectInstance& instance, const ADrawContext* context);
+    bool HoldsChangedTexture(const EffectInstance& instance) const;
     void AddParameter(AParameter* parameter);
 
     const BuiltInProgram& mProgram;
