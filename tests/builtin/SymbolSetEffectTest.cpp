@@ -73,6 +73,24 @@ TEST_F(SymbolSetPicture, SymbolsKeepTheirSizeAndTakeTheirAlphaFromTheTexturesRed
                 SamePixels(Image(kSize, kSize).Fill(6, 14, 10, 18, kRed).Fill(22, 6, 26, 10, kGreen)));
 }
 
+TEST_F(SymbolSetPicture, ATextureThatItsInstanceNowHoldsIsDrawnAtOnce) {
+    const AutoPtr<ASimpleTexture> red = MakeTexture(Image(1, 1, kRed));
+    const Image redSymbols = Image(kSize, kSize).Fill(4, 12, 12, 20, kRed).Fill(20, 4, 28, 12, kGreen);
+    TwoSymbols();
+    // Drawn once elsewhere, the texture is no news to the device.
+    const AutoPtr<SymbolSetEffectInstance> catalogSymbols = mSymbols;
+    mSymbols = NewStockInstance<SymbolSetEffectInstance>(mDevice, L"Stock_SymbolSet");
+    mSymbols->Texture(
+        TextureInstance::CreateFromRaster(*mContext, red, ETextureFilter::Point, ETextureAddress::Clamp));
+    mSymbols->Scale(8);
+    EXPECT_THAT(TwoSymbols(), SamePixels(redSymbols));
+
+    mSymbols = catalogSymbols;
+    TwoSymbols();
+    mSymbols->Texture()->TheTexture(red);
+    EXPECT_THAT(TwoSymbols(), SamePixels(redSymbols));
+}
+
 TEST_F(SymbolSetPicture, PixelsAreAlphaTestedAndSymbolsClippedWholeByTheirAnchors) {
     mContext->AlphaTestEnabled(true);
     mContext->AlphaTestFunction(ECompare::Greater);

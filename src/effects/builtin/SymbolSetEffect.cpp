@@ -149,9 +149,11 @@ void SymbolSetEffect::Update(ADrawContext& context, const EffectInstance& instan
         data.LocalInstance(nested->NewInstance());
     }
 
-    // A new instance is dirty too.
+    // A new instance is dirty too. A texture instance that now holds another texture says so only by its own
+    // flag, which others clear; until then its texture is sent again.
     EffectInstance& target = *data.LocalInstance();
-    if (switches || target.Values().IsDirty()) {
+    const TextureInstance* texture = own.Texture();
+    if (switches || target.Values().IsDirty() || (texture && texture->IsDirty())) {
         TranslateValues(own, target);
     }
     nested->Update(context, target);
