@@ -17,6 +17,7 @@ namespace Vyr::Devices {
 
 class AVertexFormat;
 class IEffectData;
+class ABuiltInEffectInstance;
 class IRenderEffect;
 class OverrideDeviceState;
 class ShaderStageSet;
@@ -69,6 +70,8 @@ public:
     int TextureCount() const override;
     TextureInstance* Texture(int texture) const override;
     virtual AVertexFormat& RequiredVertexFormat(ShaderStageSet* stages) const;
+    /// This instance if a built-in effect made it, else null. Cheaper than a `dynamic_cast` on every draw.
+    virtual const ABuiltInEffectInstance* AsBuiltIn() const { return nullptr; }
     virtual EPrimitiveType RequiredPrimitiveType(EPrimitiveType type, ShaderStageSet* stages) const;
 
     /// @name Drawing

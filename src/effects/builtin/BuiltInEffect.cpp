@@ -75,7 +75,7 @@ SpecializationKey ABuiltInEffect::PreparedKey(const ABuiltInEffectInstance& inst
 }
 
 SpecializationKey ABuiltInEffect::KeyForFormats(const EffectInstance* instance) {
-    if (const auto* own = dynamic_cast<const ABuiltInEffectInstance*>(instance)) {
+    if (const ABuiltInEffectInstance* own = instance ? instance->AsBuiltIn() : nullptr) {
         return PreparedKey(*own, nullptr);
     }
     if (CurrentVariant()) {

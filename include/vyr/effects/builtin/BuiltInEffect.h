@@ -33,6 +33,7 @@ public:
     /// The variant that draws this instance. Without a context, only the instance's own values count.
     virtual SpecializationKey ComputeSpecializationKey(const ADrawContext* context) const = 0;
 
+    const ABuiltInEffectInstance* AsBuiltIn() const final { return this; }
     IClone* Clone() const override = 0;
 
 protected:
