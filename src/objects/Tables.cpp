@@ -6,13 +6,18 @@
 
 namespace Vyr::Objects {
 
-void BitArray::Length(int length, bool keep) {
-    if (!keep) {
-        mWords.clear();
+bool BitArray::Length(int length, bool keep) {
+    length = std::max(length, 0);
+    const int words = length / kWordBits + (length % kWordBits != 0);
+    if (words > mWords.Capacity() && !mWords.SetCapacity(words)) {
+        return false;
     }
-    mLength = std::max(length, 0);
-    mWords.resize((static_cast<std::size_t>(mLength) + kWordBits - 1) / kWordBits);
+    const int kept = keep ? std::min(mWords.Count(), words) : 0;
+    mWords.SetCount(words);
+    std::fill(mWords.begin() + kept, mWords.end(), Word{0});
+    mLength = length;
     ClearBitsPastEnd();
+    return true;
 }
 
 void BitArray::SetAll() {
@@ -39,9 +44,13 @@ int BitArray::NumberSet() const {
     return count;
 }
 
+bool BitArray::operator==(const BitArray& other) const {
+    return mLength == other.mLength && std::ranges::equal(mWords, other.mWords);
+}
+
 void BitArray::ClearBitsPastEnd() {
-    if (WordOf(mLength) < mWords.size()) {
-        mWords.back() &= MaskOf(mLength) - 1;
+    if (mLength % kWordBits != 0) {
+        mWords[mWords.Count() - 1] &= MaskOf(mLength) - 1;
     }
 }
 
@@ -54,31 +63,43 @@ int IntTable::FindPosition(int value) const {
     return static_cast<int>(std::lower_bound(begin(), end(), value) - begin());
 }
 
-void IntTable::CloneAndDelete(const BitArray& deleted, int newCount, IntTable& out) const {
+bool IntTable::CloneAndDelete(const BitArray& deleted, int newCount, IntTable& out) const {
     IntTable kept;
-    kept.Reserve(newCount);
+    if (!kept.Reserve(newCount)) {
+        return false;
+    }
     for (int i = 0; i < Count(); ++i) {
-        if (i >= deleted.Length() || !deleted[i]) {
-            kept.Append((*this)[i]);
+        if ((i >= deleted.Length() || !deleted[i]) && !kept.Append((*this)[i])) {
+            return false;
         }
     }
-    kept.Count(newCount);
+    if (!kept.Count(newCount)) {
+        return false;
+    }
     out = std::move(kept);
+    return true;
 }
 
-void IntTable::CloneAndResize(int newCount, IntTable& out) const {
-    out.CopyFrom(*this);
-    out.Count(newCount);
+bool IntTable::CloneAndResize(int newCount, IntTable& out) const {
+    IntTable copy;
+    if (!copy.CopyFrom(*this) || !copy.Count(newCount)) {
+        return false;
+    }
+    out = std::move(copy);
+    return true;
 }
 
-void FloatTable::GetSortingPermutation(IntTable& order) const {
-    order.Count(Count());
+bool FloatTable::GetSortingPermutation(IntTable& order) const {
+    if (!order.Count(Count())) {
+        return false;
+    }
     std::iota(order.begin(), order.end(), 0);
     // The weak order also places values that are not numbers, which < would not.
     std::ranges::sort(order, [this](int a, int b) {
         const std::weak_ordering byValue = std::weak_order((*this)[a], (*this)[b]);
         return byValue != 0 ? byValue < 0 : a < b;
     });
+    return true;
 }
 
 } // namespace Vyr::Objects

@@ -1,9 +1,11 @@
+#include "support/TestAllocator.h"
 #include "vyr/objects/Tables.h"
 
 #include <gmock/gmock.h>
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace Vyr::Objects {
 namespace {
@@ -19,29 +21,91 @@ Table TableOf(std::initializer_list<std::remove_cvref_t<decltype(Table()[0])>> v
     return table;
 }
 
-TEST(BitArray, AgreesWithAVectorOfBool) {
+std::vector<bool> Bits(const BitArray& bits) {
+    std::vector<bool> values;
+    for (int i = 0; i < bits.Length(); ++i) {
+        values.push_back(bits[i]);
+    }
+    return values;
+}
+
+TEST(BitArray, AgreesWithAVectorOfBoolAlsoWhenMemoryRunsOut) {
     std::mt19937 random(4);
+    Vyr::Test::TestAllocator allocator;
     BitArray bits;
     std::vector<bool> model;
     for (int step = 0; step < 1000; ++step) {
         const unsigned choice = random() % 10;
+        const bool outOfMemory = random() % 4 == 0;
+        allocator.Fail(outOfMemory);
         if (choice == 0 || model.empty()) {
-            model.resize(random() % 4 * 64 + random() % 2 * (random() % 64));
-            bits.Length(static_cast<int>(model.size()));
+            const int length = static_cast<int>(random() % 4 * 64 + random() % 2 * (random() % 64));
+            const bool keep = random() % 4 != 0;
+            if (bits.Length(length, keep)) {
+                model.resize(keep ? length : 0);
+                model.resize(length);
+            } else {
+                ASSERT_TRUE(outOfMemory);
+            }
         } else if (choice == 1) {
             model.flip();
             bits.Invert();
         } else if (choice == 2) {
             model.assign(model.size(), true);
             bits.SetAll();
-        } else {
+        } else if (!model.empty()) {
             const int index = static_cast<int>(random() % model.size());
             bits.Set(index, model[index] = choice % 2 == 0);
         }
+        allocator.Fail(false);
         ASSERT_EQ(bits.NumberSet(), std::count(model.begin(), model.end(), true));
-        for (int i = 0; i < bits.Length(); ++i) {
-            ASSERT_EQ(bits[i], model[i]);
+        ASSERT_EQ(Bits(bits), model) << "step " << step;
+        ASSERT_EQ(BitArray(bits), bits);
+    }
+}
+
+// Each operation either does what the vector does, or answers false and changes nothing.
+TEST(IntTable, AgreesWithAVectorAlsoWhenMemoryRunsOut) {
+    std::mt19937 random(5);
+    Vyr::Test::TestAllocator allocator;
+    IntTable table;
+    std::vector<int> model;
+    for (int step = 0; step < 3000; ++step) {
+        const int count = static_cast<int>(random() % 40);
+        const bool outOfMemory = random() % 4 == 0;
+        std::vector<int> expected = model;
+        allocator.Fail(outOfMemory);
+        bool done = true;
+        switch (random() % 6) {
+            case 0:
+                done = table.Count(count);
+                expected.resize(count);
+                break;
+            case 1: done = table.Reserve(count); break;
+            case 2: {
+                allocator.Fail(false);
+                const IntTable source = TableOf<IntTable>({count, count + 1});
+                allocator.Fail(outOfMemory);
+                done = table.CopyFrom(source);
+                expected = {count, count + 1};
+                break;
+            }
+            case 3:
+                done = table.CloneAndResize(count, table);
+                expected.resize(count);
+                break;
+            default:
+                done = table.Append(count);
+                expected.push_back(count);
+                break;
         }
+        allocator.Fail(false);
+        ASSERT_TRUE(done || outOfMemory) << "step " << step;
+        if (done) {
+            model = expected;
+        }
+        ASSERT_EQ(std::vector(table.begin(), table.end()), model) << "step " << step;
+        ASSERT_GE(table.Capacity(), table.Count());
     }
 }
 

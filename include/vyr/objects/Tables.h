@@ -6,21 +6,21 @@
 #include "vyr/objects/Object.h"
 
 #include <algorithm>
+#include <climits>
 #include <span>
-#include <vector>
 
 namespace Vyr::Objects {
 
-/// An array of bits. Indices are not checked.
+/// An array of bits, stored by words on the system's heap. Indices are not checked.
 class VYR_OBJECTS_API BitArray {
 public:
     BitArray() = default;
-    /// All bits start clear.
+    /// All bits start clear; without memory the array is empty.
     explicit BitArray(int length) { Length(length); }
 
     int Length() const { return mLength; }
-    /// Gained bits are clear; without `keep`, all are.
-    void Length(int length, bool keep = true);
+    /// Gained bits are clear; without `keep`, all are. False, with nothing changed, when memory runs out.
+    bool Length(int length, bool keep = true);
 
     bool operator[](int index) const { return (mWords[WordOf(index)] & MaskOf(index)) != 0; }
     void Set(int index) { mWords[WordOf(index)] |= MaskOf(index); }
@@ -32,53 +32,70 @@ public:
     void Invert();
     int NumberSet() const;
 
-    bool operator==(const BitArray&) const = default;
+    bool operator==(const BitArray& other) const;
 
 private:
     using Word = std::uint64_t;
-    static constexpr std::size_t kWordBits = 64;
+    static constexpr int kWordBits = 64;
 
-    static std::size_t WordOf(int index) { return static_cast<std::size_t>(index) / kWordBits; }
-    static Word MaskOf(int index) { return Word{1} << (static_cast<std::size_t>(index) % kWordBits); }
+    static int WordOf(int index) { return index / kWordBits; }
+    static Word MaskOf(int index) { return Word{1} << (index % kWordBits); }
 
+    /// Keeps the bits past the length clear, so that whole words can be counted and compared.
     void ClearBitsPastEnd();
 
-    std::vector<Word> mWords;
+    _ArrayList<Word> mWords;
     int mLength = 0;
 };
 
-/// An array of numbers that grows geometrically. Indices are not checked.
+/// An array of numbers on the system's heap that grows geometrically. Indices are not checked; the
+/// operations that need memory answer false, with nothing changed, when there is none.
 template <class T>
 class NumberTable {
 public:
     NumberTable() = default;
-    /// So many zeros.
+    /// So many zeros; without memory the table is empty.
     explicit NumberTable(int count) { Count(count); }
 
-    int Count() const { return static_cast<int>(mValues.size()); }
+    int Count() const { return mValues.Count(); }
     /// Gained entries are 0.
-    void Count(int count) { mValues.resize(static_cast<std::size_t>(std::max(count, 0))); }
-    int Capacity() const { return static_cast<int>(mValues.capacity()); }
-    void Reserve(int capacity) { mValues.reserve(static_cast<std::size_t>(std::max(capacity, 0))); }
+    bool Count(int count) {
+        count = std::max(count, 0);
+        const int old = Count();
+        if (count > Capacity() && !mValues.SetCapacity(std::max(count, GrownCapacity()))) {
+            return false;
+        }
+        mValues.SetCount(count);
+        std::fill(begin() + std::min(old, count), end(), T{});
+        return true;
+    }
+    int Capacity() const { return mValues.Capacity(); }
+    bool Reserve(int capacity) { return capacity <= Capacity() || mValues.SetCapacity(capacity); }
 
-    void Append(T value) { mValues.push_back(value); }
-    void SetAll(T value) { std::fill(mValues.begin(), mValues.end(), value); }
-    void CopyFrom(const NumberTable& other) { mValues = other.mValues; }
+    bool Append(T value) { return mValues.Add(value); }
+    void SetAll(T value) { std::fill(begin(), end(), value); }
+    /// Takes the other's capacity too.
+    bool CopyFrom(const NumberTable& other) {
+        mValues = other.mValues;
+        return Count() == other.Count();
+    }
 
-    T& operator[](int index) { return mValues[static_cast<std::size_t>(index)]; }
-    const T& operator[](int index) const { return mValues[static_cast<std::size_t>(index)]; }
-    T* Data() { return mValues.data(); }
-    const T* Data() const { return mValues.data(); }
+    T& operator[](int index) { return mValues[index]; }
+    const T& operator[](int index) const { return mValues[index]; }
+    T* Data() { return mValues.Data(); }
+    const T* Data() const { return mValues.Data(); }
 
     T* begin() { return Data(); }
     T* end() { return Data() + Count(); }
     const T* begin() const { return Data(); }
     const T* end() const { return Data() + Count(); }
 
-    bool operator==(const NumberTable&) const = default;
+    bool operator==(const NumberTable& other) const { return std::ranges::equal(*this, other); }
 
 private:
-    std::vector<T> mValues;
+    int GrownCapacity() const { return Count() < INT_MAX / 2 ? 2 * Count() + 2 : INT_MAX; }
+
+    _ArrayList<T> mValues;
 };
 
 class VYR_OBJECTS_API IntTable : public NumberTable<int> {
@@ -90,18 +107,20 @@ public:
     /// In an ascending table: the position at which the value is or would be inserted.
     int FindPosition(int value) const;
 
-    /// Gives `out` the entries whose bit in `deleted` is not set, cut or padded to `newCount`.
-    void CloneAndDelete(const BitArray& deleted, int newCount, IntTable& out) const;
-    /// Gives `out` the entries, cut or padded to `newCount`.
-    void CloneAndResize(int newCount, IntTable& out) const;
+    /// Gives `out` the entries whose bit in `deleted` is not set, cut or padded to `newCount`. Without memory
+    /// `out` stays as it was and the answer is false.
+    bool CloneAndDelete(const BitArray& deleted, int newCount, IntTable& out) const;
+    /// Gives `out` the entries, cut or padded to `newCount`; false when memory runs out.
+    bool CloneAndResize(int newCount, IntTable& out) const;
 };
 
 class VYR_OBJECTS_API FloatTable : public NumberTable<float> {
 public:
     using NumberTable::NumberTable;
 
-    /// Gives `order` the positions of the values, smallest first; equal values keep their order.
-    void GetSortingPermutation(IntTable& order) const;
+    /// Gives `order` the positions of the values, smallest first; equal values keep their order. False, with
+    /// `order` unchanged, when memory runs out.
+    bool GetSortingPermutation(IntTable& order) const;
 };
 
 /// Many small sets of numbers in one array. Set i runs from its start to the start of set i + 1.
@@ -117,7 +136,7 @@ public:
 
     /// The number of members of all sets together.
     int SetsSize() const { return mMembers.Count(); }
-    void SetSetsSize(int total) { mMembers.Count(total); }
+    bool SetSetsSize(int total) { return mMembers.Count(total); }
 
     int& Member(int position) { return mMembers[position]; }
     int Member(int position) const { return mMembers[position]; }
