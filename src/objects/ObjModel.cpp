@@ -54,6 +54,7 @@ const wchar_t* TextOf(const KString* text) {
 
 AMemoryMonitor* ObjModel::mMemoryMonitor = &Immortal<AMemoryMonitor>();
 AMemoryScheduler* ObjModel::mMemoryScheduler = &Immortal<AMemoryScheduler>();
+std::atomic<int> ObjModel::mReleaseCount = 0;
 std::uint64_t ObjModel::mDeviceMemoryLimit = AMemoryMonitor::DEFAULT_DEVICE_LIMIT;
 std::uint64_t ObjModel::mSysMemoryLimit = AMemoryMonitor::DEFAULT_SYSTEM_LIMIT;
 float ObjModel::mThresholdForCPUMemoryPaging = 0.75f;
@@ -89,6 +90,7 @@ void ObjModel::Release() {
     if (sInitializeCount > 0 && --sInitializeCount == 0) {
         Factory().Clear();
         mMemoryScheduler->Reset();
+        ++mReleaseCount;
     }
 }
 

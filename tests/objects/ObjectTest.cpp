@@ -1,11 +1,16 @@
 #include "support/Messages.h"
+#include "support/TestAllocator.h"
 #include "vyr/objects/Attachable.h"
 #include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/FixedBlockAllocator.h"
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/Object.h"
 #include "vyr/objects/PluginHandler.h"
+#include "vyr/objects/World.h"
 
 #include <gmock/gmock.h>
+
+#include <set>
 
 namespace Vyr::Objects {
 namespace {
@@ -35,6 +40,11 @@ public:
     IClone* Clone() const override { return new Note(*this); }
 };
 
+class Terrain : public IWorld, public NetObjectCountImpl<Terrain> {
+public:
+    VYR_OBJECT(Terrain, IWorld, L"Test.Terrain")
+};
+
 class CountedObjects : public testing::Test {
 protected:
     void TearDown() override {
@@ -53,6 +63,11 @@ TEST_F(CountedObjects, AnswerForEachClassOfTheirChain) {
     EXPECT_EQ(shape->RefCount(), 1);
     EXPECT_EQ(shape->CurObjectCount(), 2);
     EXPECT_EQ(circle->CurObjectCount(), 1);
+
+    const AutoPtr<ARefCounted> terrain = new Terrain;
+    EXPECT_EQ(InterfaceCast<IWorld>(terrain.Get()),
+              static_cast<IWorld*>(InterfaceCast<Terrain>(terrain.Get())));
+    EXPECT_EQ(InterfaceCast<Shape>(terrain.Get()), nullptr);
 }
 
 TEST_F(CountedObjects, SurviveAssignmentFromWhatTheyOwn) {
@@ -142,6 +157,62 @@ TEST(MemoryScheduler, CrawlsADevicesHoldersAndTheSharedOnes) {
     scheduler.Remove(nullptr, &shared);
     scheduler.FreeCrawl(10);
     EXPECT_THAT((std::array{shared.crawled, first.crawled, second.crawled}), ElementsAre(1, 11, 10));
+}
+
+TEST(FixedBlockAllocator, HandsOutDistinctAlignedBlocksUpToItsLimit) {
+    Vyr::Test::TestAllocator heap;
+    constexpr int kLimit = 7;
+    IFixedBlockAllocator* pool = ObjModel::mConcurrentFixedBlockAllocatorCreator->Create(
+        HeapManager::mDefaultHeapHandle, 24, 3, kLimit);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(ObjModel::mConcurrentFixedBlockAllocatorCreator->Create(nullptr, 24, 3, kLimit), pool);
+    EXPECT_GE(pool->BlockSize(), 24u);
+
+    std::set<std::byte*> blocks;
+    while (void* block = pool->Allocate()) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0u);
+        std::fill_n(static_cast<std::byte*>(block), pool->BlockSize(), std::byte{0xA5});
+        blocks.insert(static_cast<std::byte*>(block));
+    }
+    EXPECT_EQ(blocks.size(), std::size_t{kLimit});
+    for (auto first = blocks.begin(), next = std::next(first); next != blocks.end(); first = next++) {
+        EXPECT_TRUE(*next - *first >= static_cast<std::ptrdiff_t>(pool->BlockSize()));
+    }
+    EXPECT_EQ(heap.Allocations(), 3);
+
+    // A block that comes back is handed out again, without a further chunk.
+    pool->Free(*blocks.begin());
+    pool->Free(nullptr);
+    EXPECT_EQ(pool->Allocate(), *blocks.begin());
+    EXPECT_EQ(heap.Allocations(), 3);
+    for (std::byte* block : blocks) {
+        pool->Free(block);
+    }
+}
+
+TEST(FixedBlockAllocator, AnswersNullWhenTheHeapHasNoMemory) {
+    Vyr::Test::TestAllocator heap;
+    IFixedBlockAllocator* pool = ObjModel::mConcurrentFixedBlockAllocatorCreator->Create(nullptr, 40, 32, -1);
+    ASSERT_NE(pool, nullptr);
+    heap.Fail(true);
+    EXPECT_EQ(pool->Allocate(), nullptr);
+    heap.Fail(false);
+    void* block = pool->Allocate();
+    EXPECT_NE(block, nullptr);
+    pool->Free(block);
+
+    EXPECT_EQ(ObjModel::mConcurrentFixedBlockAllocatorCreator->Create(nullptr, 0, 32, -1), nullptr);
+    EXPECT_EQ(ObjModel::mConcurrentFixedBlockAllocatorCreator->Create(nullptr, 40, 0, -1), nullptr);
+}
+
+TEST(ObjModel, CountsItsLastReleases) {
+    const int before = ObjModel::mReleaseCount;
+    ObjModel::Initialize();
+    ObjModel::Initialize();
+    ObjModel::Release();
+    EXPECT_EQ(ObjModel::mReleaseCount, before);
+    ObjModel::Release();
+    EXPECT_EQ(ObjModel::mReleaseCount, before + 1);
 }
 
 } // namespace

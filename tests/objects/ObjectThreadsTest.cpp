@@ -1,5 +1,7 @@
 #include "support/RunThreads.h"
+#include "vyr/objects/FixedBlockAllocator.h"
 #include "vyr/objects/KString.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Tables.h"
 #include "vyr/objects/Threads.h"
 
@@ -53,6 +55,32 @@ TEST(ObjectThreads, SpinMutexesExcludeAndAnUpgradeTellsTheTruth) {
     });
     EXPECT_EQ(spinCount, kThreads * kRounds / 4);
     EXPECT_EQ(upgradeCount, spinCount);
+}
+
+TEST(ObjectThreads, ShareAFixedBlockPoolWithoutHandingOutABlockTwice) {
+    IFixedBlockAllocator* pool = ObjModel::mConcurrentFixedBlockAllocatorCreator->Create(nullptr, 16, 32, -1);
+    ASSERT_NE(pool, nullptr);
+    std::atomic<int> clashes = 0;
+    RunThreads(kThreads, [&](int thread) {
+        std::vector<int*> held;
+        for (int i = 0; i < kRounds; ++i) {
+            int* block = static_cast<int*>(pool->Allocate());
+            *block = thread;
+            held.push_back(block);
+            if (i % 3 == 2) {
+                for (int* mine : held) {
+                    clashes += *mine != thread;
+                    pool->Free(mine);
+                }
+                held.clear();
+            }
+        }
+        for (int* mine : held) {
+            clashes += *mine != thread;
+            pool->Free(mine);
+        }
+    });
+    EXPECT_EQ(clashes, 0);
 }
 
 } // namespace

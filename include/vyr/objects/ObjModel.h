@@ -2,6 +2,8 @@
 
 #include "vyr/objects/Fwd.h"
 
+#include <atomic>
+
 namespace Vyr::Objects {
 
 enum class ESeverity { Warning, Error };
@@ -74,6 +76,12 @@ public:
     static IMemoryAllocator* mDefaultAllocator;
     static AMemoryMonitor* mMemoryMonitor;
     static AMemoryScheduler* mMemoryScheduler;
+    /// Makes the pools of equal blocks; never null.
+    static IFixedBlockAllocatorCreator* mConcurrentFixedBlockAllocatorCreator;
+
+    /// Rises by one at each last `Release`, so that a holder of something made earlier knows to make it
+    /// again.
+    static std::atomic<int> mReleaseCount;
 
     static std::uint64_t mDeviceMemoryLimit;
     static std::uint64_t mSysMemoryLimit;
