@@ -3,8 +3,19 @@
 #include <bit>
 #include <compare>
 #include <numeric>
+#include <utility>
 
 namespace Vyr::Objects {
+
+BitArray::BitArray(const BitArray& other)
+    : mWords(other.mWords), mLength(mWords.Count() == other.mWords.Count() ? other.mLength : 0) {}
+
+BitArray& BitArray::operator=(const BitArray& other) {
+    if (BitArray copy(other); copy.mLength == other.mLength) {
+        *this = std::move(copy);
+    }
+    return *this;
+}
 
 bool BitArray::Length(int length, bool keep) {
     length = std::max(length, 0);

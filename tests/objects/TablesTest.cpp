@@ -57,10 +57,11 @@ TEST(BitArray, AgreesWithAVectorOfBoolAlsoWhenMemoryRunsOut) {
             const int index = static_cast<int>(random() % model.size());
             bits.Set(index, model[index] = choice % 2 == 0);
         }
+        const BitArray copy(bits);
+        ASSERT_TRUE(copy == bits || (outOfMemory && copy.Length() == 0));
         allocator.Fail(false);
         ASSERT_EQ(bits.NumberSet(), std::count(model.begin(), model.end(), true));
         ASSERT_EQ(Bits(bits), model) << "step " << step;
-        ASSERT_EQ(BitArray(bits), bits);
     }
 }
 
@@ -84,10 +85,13 @@ TEST(IntTable, AgreesWithAVectorAlsoWhenMemoryRunsOut) {
             case 1: done = table.Reserve(count); break;
             case 2: {
                 allocator.Fail(false);
-                const IntTable source = TableOf<IntTable>({count, count + 1});
+                IntTable source;
+                expected.assign(count, step);
+                for (const int value : expected) {
+                    source.Append(value);
+                }
                 allocator.Fail(outOfMemory);
                 done = table.CopyFrom(source);
-                expected = {count, count + 1};
                 break;
             }
             case 3:

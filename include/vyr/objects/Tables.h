@@ -17,6 +17,12 @@ public:
     BitArray() = default;
     /// All bits start clear; without memory the array is empty.
     explicit BitArray(int length) { Length(length); }
+    /// A copy that gets no memory comes out empty.
+    BitArray(const BitArray& other);
+    BitArray(BitArray&&) noexcept = default;
+    /// Without memory the array stays as it was.
+    BitArray& operator=(const BitArray& other);
+    BitArray& operator=(BitArray&&) noexcept = default;
 
     int Length() const { return mLength; }
     /// Gained bits are clear; without `keep`, all are. False, with nothing changed, when memory runs out.
@@ -76,8 +82,12 @@ public:
     void SetAll(T value) { std::fill(begin(), end(), value); }
     /// Takes the other's capacity too.
     bool CopyFrom(const NumberTable& other) {
-        mValues = other.mValues;
-        return Count() == other.Count();
+        _ArrayList<T> copy(other.mValues);
+        if (copy.Count() != other.Count()) {
+            return false;
+        }
+        mValues = std::move(copy);
+        return true;
     }
 
     T& operator[](int index) { return mValues[index]; }
