@@ -2,6 +2,7 @@
 
 // The steps that the standard draw shares with immediate and screen drawing.
 
+#include "geometry/Primitives.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectInstance.h"
@@ -36,16 +37,6 @@ void ForEachPass(ADrawContext& context, const EffectInstance& instance, Draw dra
 /// Tells the effects of a draw without a geometry what kind of colours its vertices have.
 inline void AnnounceColorKind(ADrawContext& context, const AVertexFormat& format) {
     context.VertexColorDWORD(format.SizeOf(EVertexFieldUsage::Color) == 1);
-}
-
-/// The list that a line or triangle strip is unrolled into, with the strip's flags; any other type as it is.
-constexpr EPrimitiveType UnrolledType(EPrimitiveType type) {
-    const EPrimitiveType flags = type & ~EPrimitiveType::TopologyMask;
-    switch (Topology(type)) {
-        case EPrimitiveType::LineStrip: return EPrimitiveType::LineList | flags;
-        case EPrimitiveType::TriangleStrip: return EPrimitiveType::TriangleList | flags;
-        default: return type;
-    }
 }
 
 } // namespace Vyr::Devices

@@ -145,7 +145,8 @@ SimpleMesh* GeometryHelper::ExtractMeshPrimitives(AVirtualDevice* device, Simple
         elements->data(), likeSource ? source->Usage() : EResourceUsage::Default,
         likeSource ? source->Access() : EAccessFlags::ReadWrite,
         vertices->BufferState() == EBufferState::Device ? EBufferState::Device : EBufferState::System);
-    return indices ? new SimpleMesh(mappings ? topology : ListOf(topology), vertices, indices) : nullptr;
+    return indices ? new SimpleMesh(mappings ? topology : UnrolledType(topology), vertices, indices)
+                   : nullptr;
 }
 
 RenderItem* GeometryHelper::ExtractRenderItem(AVirtualDevice* device, RenderItem* item, const int* ids,

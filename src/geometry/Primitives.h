@@ -17,8 +17,8 @@ constexpr bool IsTriangles(EPrimitiveType type) {
     return Topology(type) == EPrimitiveType::TriangleList || Topology(type) == EPrimitiveType::TriangleStrip;
 }
 
-/// The list that a strip unrolls to, with the same flags. Any other type stays as it is.
-constexpr EPrimitiveType ListOf(EPrimitiveType type) {
+/// The list that a line or triangle strip unrolls to, with the strip's flags; any other type as it is.
+constexpr EPrimitiveType UnrolledType(EPrimitiveType type) {
     const EPrimitiveType flags = type & ~EPrimitiveType::TopologyMask;
     switch (Topology(type)) {
         case EPrimitiveType::LineStrip: return EPrimitiveType::LineList | flags;

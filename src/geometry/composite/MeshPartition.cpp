@@ -287,7 +287,7 @@ MeshPartition& MeshPartition::operator=(const MeshPartition& other) = default;
 MeshPartition::~MeshPartition() = default;
 
 EPrimitiveType MeshPartition::PrimitiveType() const {
-    return mIndexBuffer ? ListOf(mPrimitiveType) : mPrimitiveType;
+    return mIndexBuffer ? UnrolledType(mPrimitiveType) : mPrimitiveType;
 }
 
 void MeshPartition::Partition(_ArrayList<AVertexBuffer*>& vertexBuffers,

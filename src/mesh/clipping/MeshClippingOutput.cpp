@@ -1,5 +1,6 @@
 // Builds the buffers of a clipped mesh.
 
+#include "geometry/Primitives.h"
 #include "vyr/mesh/FaceWrapper.h"
 #include "vyr/mesh/MeshClipping.h"
 #include "vyr/system/caches/BufferCache.h"
@@ -116,14 +117,6 @@ void WriteBlend(const Blend& blend, const AVertexFormat& format, int stride, flo
     }
 }
 
-EPrimitiveType ListTypeOf(EPrimitiveType type) {
-    switch (type) {
-        case EPrimitiveType::LineStrip: return EPrimitiveType::LineList;
-        case EPrimitiveType::TriangleStrip: return EPrimitiveType::TriangleList;
-        default: return type;
-    }
-}
-
 } // namespace
 
 bool MeshClipping::Finish() {
@@ -133,7 +126,7 @@ bool MeshClipping::Finish() {
     if (mUnchanged || mSourceVertex.Count() == 0) {
         return mUnchanged;
     }
-    mOutputType = ListTypeOf(mPrimitiveType);
+    mOutputType = UnrolledType(mPrimitiveType);
     BufferCache* cache = BufferCache::Of(mVertexInput->VirtualDevice());
     if (cache && WriteVertices(*cache) && WriteIndices(*cache)) {
         return true;
