@@ -4,6 +4,7 @@
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/geometry/SimpleMesh.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Tables.h"
 #include "vyr/selection/SelectionRegion2D.h"
 
@@ -134,6 +135,10 @@ bool MeshPick::TestCrossing() {
         return mPick.TestPrimitivesCrossing();
     }
     const BitArray indexed = mIndices ? IndexedVertices() : BitArray();
+    if (mIndices && indexed.Length() != mPick.positions.count) {
+        ObjModel::HandleOutOfMemory();
+        return false;
+    }
     const EVertexClip clip = mPick.TestVerticesToBox(mIndices ? &indexed : nullptr);
     const bool isOpen = clip == EVertexClip::SomeInside || clip == EVertexClip::NoneInside;
     return isOpen && !IsPoints(mType) ? mPick.TestPrimitivesCrossing() : mPick.HitsAPoint(clip);

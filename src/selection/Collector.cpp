@@ -1,5 +1,6 @@
 #include "selection/Collector.h"
 
+#include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Tables.h"
 #include "vyr/selection/HitTest.h"
 #include "vyr/selection/SelectionRegion2D.h"
@@ -81,6 +82,10 @@ void Collector::ForEachVertex(const ListOfInts* listed, int entries, Visit visit
         entries = std::min(entries, stream.count);
     }
     BitArray visited(mVertexCount);
+    if (visited.Length() != mVertexCount) {
+        ObjModel::HandleOutOfMemory();
+        return;
+    }
     for (int position = 0; position < entries && !(mFound && mStopsAtFirstHit); ++position) {
         const int vertex = listed ? (*listed)[position] : stream[position];
         if (vertex >= 0 && vertex < mVertexCount && !visited[vertex]) {

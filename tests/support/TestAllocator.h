@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <utility>
 
 namespace Vyr::Test {
@@ -21,15 +22,20 @@ public:
     int Allocations() const { return mAllocations; }
     std::size_t LargestRequest() const { return mLargestRequest; }
 
-    void Fail(bool fail) { FailFrom(fail ? 0 : SIZE_MAX); }
+    void Fail(bool fail) {
+        FailFrom(fail ? 0 : SIZE_MAX);
+        mRefusedFrom = INT_MAX;
+    }
     /// Refuses blocks of that many bytes or more.
     void FailFrom(std::size_t bytes) { mSmallestRefused = bytes; }
+    /// Grants that many more requests, then refuses all until `Fail(false)`.
+    void FailAfter(int requests) { mRefusedFrom = mAllocations + requests; }
 
 private:
     void* Allocate(std::size_t bytes) noexcept override {
-        ++mAllocations;
+        const int request = mAllocations++;
         mLargestRequest = std::max(mLargestRequest.load(), bytes);
-        return bytes < mSmallestRefused ? mReal->Allocate(bytes) : nullptr;
+        return bytes < mSmallestRefused && request < mRefusedFrom ? mReal->Allocate(bytes) : nullptr;
     }
 
     void Free(void* block) noexcept override { mReal->Free(block); }
@@ -38,6 +44,7 @@ private:
     std::atomic<int> mAllocations = 0;
     std::atomic<std::size_t> mLargestRequest = 0; ///< Exact while one thread allocates.
     std::atomic<std::size_t> mSmallestRefused = SIZE_MAX;
+    std::atomic<int> mRefusedFrom = INT_MAX; ///< The first request refused.
 };
 
 } // namespace Vyr::Test

@@ -74,6 +74,7 @@ private:
 
     Box3 mBoundingBox;
     bool mUnchanged = false;
+    bool mOutOfMemory = false; ///< Some output table could not grow.
     std::vector<std::uint32_t> mIndexBuilder;
 
     // Per output vertex. Kind 0 is a copy of the source vertex; k > 0 an edge point, entry k - 1 of the edge

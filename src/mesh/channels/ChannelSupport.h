@@ -30,28 +30,32 @@ inline std::uint64_t BytesOfInts(std::int64_t count) {
     return sizeof(int) * static_cast<std::uint64_t>(count);
 }
 
-/// Sorts items into sets by counting. `forEachItem(place)` is run twice and must call `place(set, member)`
+/// Sorts items into `sets` by counting. `forEachItem(place)` is run twice and must call `place(set, member)`
 /// for the same items in the same order, which each set keeps. In the second run `place` answers the item's
-/// entry.
+/// entry. `forEachItem` answers false when memory runs out, and so does this, leaving `sets` as it was.
 template <class ForEachItem>
-ArrayOfSets GroupIntoSets(int setCount, ForEachItem forEachItem) {
-    ArrayOfSets sets(setCount);
-    std::vector<int> next(static_cast<std::size_t>(setCount));
-    forEachItem([&](int set, int) {
-        ++next[set];
-        return -1;
-    });
+bool GroupIntoSets(int setCount, ArrayOfSets& sets, ForEachItem forEachItem) {
+    ArrayOfSets grouped(setCount);
+    IntTable next(setCount);
+    if (grouped.Count() != setCount || next.Count() != setCount || !forEachItem([&](int set, int) {
+            ++next[set];
+            return -1;
+        })) {
+        return false;
+    }
     int total = 0;
     for (int set = 0; set < setCount; ++set) {
-        sets.Start(set) = total;
+        grouped.Start(set) = total;
         total += std::exchange(next[set], total);
     }
-    sets.SetSetsSize(total);
-    forEachItem([&](int set, int member) {
-        sets.Member(next[set]) = member;
-        return next[set]++;
-    });
-    return sets;
+    if (!grouped.SetSetsSize(total) || !forEachItem([&](int set, int member) {
+            grouped.Member(next[set]) = member;
+            return next[set]++;
+        })) {
+        return false;
+    }
+    sets = std::move(grouped);
+    return true;
 }
 
 } // namespace Vyr::Devices

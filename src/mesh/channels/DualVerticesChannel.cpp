@@ -21,6 +21,9 @@ public:
                      const MeshEdgeMatchChannel& matches)
         : mDuals(duals), mView(view), mFaces(faces), mMatches(matches), mHandled(faces.FaceCount()) {}
 
+    /// False when there was no memory to mark the triangles handled.
+    bool Ready() const { return mHandled.Length() == mFaces.FaceCount(); }
+
     /// Calls `emit(start, end)` for each segment in a triangle.
     template <class Emit>
     void IntersectTriangleWithPlane(int face, Emit emit) {
@@ -84,24 +87,28 @@ private:
     BitArray mHandled;
 };
 
-/// Calls `emit(faces, face, point)` with the start and the end of each segment.
+/// Calls `emit(faces, face, point)` with the start and the end of each segment. False when memory runs out.
 template <class Emit>
-void Trace(const _ArrayList<vec4<float>>& duals, const vec4<float>& view, const MeshData* mesh, Emit emit) {
+bool Trace(const _ArrayList<vec4<float>>& duals, const vec4<float>& view, const MeshData* mesh, Emit emit) {
     const MeshEdgeMatchChannel* matches = CurrentEdgeMatches(mesh);
     if (!matches || mesh->PrimitiveType() != EPrimitiveType::TriangleList) {
-        return;
+        return true;
     }
     const FaceWrapper faces(mesh->FaceBuffer());
     if (faces.FaceCount() != mesh->NumFaces() || !faces.Covers(3 * faces.FaceCount(), duals.Count())) {
-        return;
+        return true;
     }
     SilhouetteTracer tracer(duals, view, faces, *matches);
+    if (!tracer.Ready()) {
+        return false;
+    }
     for (int face = 0; face < mesh->NumFaces(); ++face) {
         tracer.IntersectTriangleWithPlane(face, [&](SidePoint start, SidePoint end) {
             emit(faces, face, start);
             emit(faces, face, end);
         });
     }
+    return true;
 }
 
 Objects::BaryPoint IntersectSegmentOnMesh(SidePoint point) {
@@ -169,18 +176,29 @@ void MeshDualVerticesChannel::IntersectDualWithPlane(const vec4<float>& view, _A
     if (positions.Count() < mDuals.Count()) {
         return;
     }
-    Trace(mDuals, view, mesh, [&](const FaceWrapper& faces, int face, SidePoint point) {
-        const int edge = 3 * face + point.side;
-        points.Add(positions[faces[edge]] * (1 - point.t) + positions[faces[NextEdge(edge)]] * point.t);
-    });
+    bool kept = true;
+    if (!Trace(mDuals, view, mesh,
+               [&](const FaceWrapper& faces, int face, SidePoint point) {
+                   const int edge = 3 * face + point.side;
+                   kept = kept && points.Add(positions[faces[edge]] * (1 - point.t) +
+                                             positions[faces[NextEdge(edge)]] * point.t);
+               }) ||
+        !kept) {
+        points.Clear();
+    }
 }
 
 void MeshDualVerticesChannel::IntersectDualWithPlane(const vec4<float>& view, _ArrayList<MeshCoord>& points,
                                                      MeshData* mesh) const {
     points.Clear();
-    Trace(mDuals, view, mesh, [&](const FaceWrapper&, int face, SidePoint point) {
-        points.Add({face, IntersectSegmentOnMesh(point)});
-    });
+    bool kept = true;
+    if (!Trace(mDuals, view, mesh,
+               [&](const FaceWrapper&, int face, SidePoint point) {
+                   kept = kept && points.Add({face, IntersectSegmentOnMesh(point)});
+               }) ||
+        !kept) {
+        points.Clear();
+    }
 }
 
 } // namespace Vyr::Devices

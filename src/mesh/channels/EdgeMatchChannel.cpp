@@ -210,7 +210,9 @@ bool MeshEdgeMatchChannel::ConstructData(MeshData* mesh) {
     }
 
     const PositionChains chains(*mesh);
-    mMatch.Count(mesh->NumEdges());
+    if (!mMatch.Count(mesh->NumEdges())) {
+        return false;
+    }
     mMatch.SetAll(-1);
     tbb::parallel_for(tbb::blocked_range<int>(0, mesh->NumVertices(), kVerticesPerTask),
                       ConstructVertexEdgeListsTask(faces, *vertexFaces, chains, mMatch));
@@ -259,8 +261,11 @@ int MeshEdgeMatchChannel::GetEdgesAroundVertex(int face, int corner, IntTable& i
     }
     int edge = first;
     do {
-        incoming.Append(edge);
-        outgoing.Append(NextEdge(edge));
+        if (!incoming.Append(edge) || !outgoing.Append(NextEdge(edge))) {
+            incoming.Count(0);
+            outgoing.Count(0);
+            return -1;
+        }
         edge = mMatch[NextEdge(edge)];
     } while (edge >= 0 && edge != first && incoming.Count() < limit);
     return incoming.Count();

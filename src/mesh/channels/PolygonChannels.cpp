@@ -2,26 +2,32 @@
 
 #include "mesh/channels/ChannelSupport.h"
 #include "vyr/mesh/channels/VertexChannels.h"
+#include "vyr/objects/ObjModel.h"
 
 namespace Vyr::Devices {
 namespace {
 
-/// Gives `id` to every triangle that diagonals connect with `seed`.
-void FloodPolygon(int seed, int id, const FaceWrapper& faces, const MeshVertexFaceChannel& vertexFaces,
-                  const MeshPolygonEdgeChannel& polygonEdges, IntTable& ids, std::vector<int>& pending) {
+/// Gives `id` to every triangle that diagonals connect with `seed`; false when `pending` cannot grow.
+bool FloodPolygon(int seed, int id, const FaceWrapper& faces, const MeshVertexFaceChannel& vertexFaces,
+                  const MeshPolygonEdgeChannel& polygonEdges, IntTable& ids, IntTable& pending) {
     ids[seed] = id;
-    pending.push_back(seed);
-    while (!pending.empty()) {
-        const int face = pending.back();
-        pending.pop_back();
+    if (!pending.Append(seed)) {
+        return false;
+    }
+    while (pending.Count() > 0) {
+        const int face = pending[pending.Count() - 1];
+        pending.Count(pending.Count() - 1);
         for (int edge = 3 * face; edge < 3 * face + 3; ++edge) {
             const int other = polygonEdges[edge] ? -1 : vertexFaces.SimpleEdgeMatch(faces, edge);
             if (other >= 0 && !polygonEdges[other] && ids[other / 3] < 0) {
                 ids[other / 3] = id;
-                pending.push_back(other / 3);
+                if (!pending.Append(other / 3)) {
+                    return false;
+                }
             }
         }
     }
+    return true;
 }
 
 /// The polygon edge that follows one, found by turning around its end across diagonals; -1 if there is none.
@@ -56,7 +62,10 @@ void MeshPolygonEdgeChannel::Set(int edge, bool polygonEdge) {
         return;
     }
     if (Full()) {
-        mFlags.Length(mNumEdges);
+        if (!mFlags.Length(mNumEdges)) {
+            ObjModel::HandleOutOfMemory();
+            return;
+        }
         mFlags.SetAll();
     }
     mFlags.Set(edge, polygonEdge);
@@ -111,12 +120,17 @@ bool MeshPolygonIDChannel::ConstructData(MeshData* mesh) {
         return mBuilt = true;
     }
 
-    mIDs.Count(mNumFaces);
+    if (!mIDs.Count(mNumFaces)) {
+        Clear();
+        return false;
+    }
     mIDs.SetAll(-1);
-    std::vector<int> pending;
+    IntTable pending;
     for (int face = 0; face < mNumFaces; ++face) {
-        if (mIDs[face] < 0) {
-            FloodPolygon(face, mNumPolygons++, faces, *vertexFaces, *polygonEdges, mIDs, pending);
+        if (mIDs[face] < 0 &&
+            !FloodPolygon(face, mNumPolygons++, faces, *vertexFaces, *polygonEdges, mIDs, pending)) {
+            Clear();
+            return false;
         }
     }
     return mBuilt = true;
@@ -142,7 +156,9 @@ bool MeshPolygonEdgeSeamIDChannel::ConstructData(MeshData* mesh) {
     if (!CoversMesh(faces, *mesh)) {
         return false;
     }
-    mIDs.Count(matches->NumEdges());
+    if (!mIDs.Count(matches->NumEdges())) {
+        return false;
+    }
     for (int edge = 0; edge < NumEdges(); ++edge) {
         if (!polygonEdges.DoubleCheck(edge, matches)) {
             mIDs[edge] = -1;
@@ -172,8 +188,11 @@ bool MeshPolygonPerimeterChannel::ConstructData(MeshData* mesh) {
         return false;
     }
     const MeshPolygonEdgeChannel& polygonEdges = *mesh->PolygonEdge();
-    mEdges = GroupIntoSets(ids->NumPolygons(), [&](auto place) {
+    const bool grouped = GroupIntoSets(ids->NumPolygons(), mEdges, [&](auto place) {
         BitArray walked(3 * ids->NumFaces());
+        if (walked.Length() != 3 * ids->NumFaces()) {
+            return false;
+        }
         for (int start = 0; start < walked.Length(); ++start) {
             if (!polygonEdges.DoubleCheck(start, matches)) {
                 continue;
@@ -184,8 +203,9 @@ bool MeshPolygonPerimeterChannel::ConstructData(MeshData* mesh) {
                 place((*ids)[start / 3], edge);
             }
         }
+        return true;
     });
-    return mBuilt = true;
+    return mBuilt = grouped;
 }
 
 std::uint64_t MeshPolygonPerimeterChannel::ChannelSize() const {

@@ -18,12 +18,15 @@ bool MeshVertexFaceChannel::ConstructData(MeshData* mesh) {
     if (!faces.Covers(cornerCount, mesh->NumVertices())) {
         return false;
     }
+    if (!GroupIntoSets(mesh->NumVertices(), mFaces, [&](auto place) {
+            for (int corner = 0; corner < cornerCount; ++corner) {
+                place(faces[corner], corner / 3);
+            }
+            return true;
+        })) {
+        return false;
+    }
     mNumFaces = mesh->NumFaces();
-    mFaces = GroupIntoSets(mesh->NumVertices(), [&](auto place) {
-        for (int corner = 0; corner < cornerCount; ++corner) {
-            place(faces[corner], corner / 3);
-        }
-    });
     return mBuilt = true;
 }
 
@@ -92,7 +95,10 @@ bool MeshVertexIDChannel::ConstructData(MeshData* mesh) {
         return mBuilt = true;
     }
 
-    mIDs.Count(mNumVertices);
+    if (!mIDs.Count(mNumVertices)) {
+        Clear();
+        return false;
+    }
     mIDs.SetAll(-1);
     for (int vertex = 0, cursor = 0; vertex < mNumVertices; ++vertex) {
         const bool isBound = bound[cursor] == vertex;
@@ -140,7 +146,7 @@ bool MeshVertexIDPolygonChannel::ConstructData(MeshData* mesh) {
         return false;
     }
 
-    std::vector<int> endBorders;
+    IntTable endBorders;
     IntTable incoming;
     IntTable outgoing;
     const auto placeFan = [&](auto place, int id) {
@@ -149,26 +155,37 @@ bool MeshVertexIDPolygonChannel::ConstructData(MeshData* mesh) {
                 place(id, edge);
             }
         }
-        if ((*matches)[incoming[0]] < 0) {
-            endBorders.push_back(place(id, outgoing[outgoing.Count() - 1]));
-        }
+        return (*matches)[incoming[0]] >= 0 || endBorders.Append(place(id, outgoing[outgoing.Count() - 1]));
     };
-    mEdges = GroupIntoSets(ids->NumVertexIDs(), [&](auto place) {
-        endBorders.clear();
+    const bool grouped = GroupIntoSets(ids->NumVertexIDs(), mEdges, [&](auto place) {
+        endBorders.Count(0);
         BitArray handled(mesh->NumEdges());
+        if (handled.Length() != mesh->NumEdges()) {
+            return false;
+        }
         for (int vertex = 0; vertex < ids->NumVertices(); ++vertex) {
             for (int entry = vertexFaces->StartIndex(vertex); entry < vertexFaces->StartIndex(vertex + 1);
                  ++entry) {
                 const int edge = vertexFaces->GetNextEdge(faces, entry, vertex);
-                if (edge >= 0 && !handled[edge] &&
-                    matches->GetEdgesAroundVertex(edge / 3, edge % 3, incoming, outgoing) > 0) {
-                    std::ranges::for_each(outgoing, [&](int leaving) { handled.Set(leaving); });
-                    placeFan(place, (*ids)[vertex]);
+                if (edge < 0 || handled[edge]) {
+                    continue;
+                }
+                const int fan = matches->GetEdgesAroundVertex(edge / 3, edge % 3, incoming, outgoing);
+                if (fan < 0) {
+                    return false;
+                }
+                std::ranges::for_each(outgoing, [&](int leaving) { handled.Set(leaving); });
+                if (fan > 0 && !placeFan(place, (*ids)[vertex])) {
+                    return false;
                 }
             }
         }
+        return true;
     });
-    mEndBorder.Length(mEdges.SetsSize());
+    if (!grouped || !mEndBorder.Length(mEdges.SetsSize())) {
+        Clear();
+        return false;
+    }
     std::ranges::for_each(endBorders, [&](int entry) { mEndBorder.Set(entry); });
     return mBuilt = true;
 }

@@ -4,6 +4,7 @@
 
 #include "mesh/clipping/TrianglePiece.h"
 #include "vyr/mesh/FaceWrapper.h"
+#include "vyr/objects/ObjModel.h"
 
 #include <algorithm>
 
@@ -53,6 +54,20 @@ public:
         if (!mPositions || !mFaces.Covers(mElementCount, mPositions.Count())) {
             return false;
         }
+        const int vertexCount = mOutput.mSourceVertex.Count();
+        mOutput.mOutOfMemory = false;
+        if (const bool remains = Cut(vertexCount); !mOutput.mOutOfMemory) {
+            return remains;
+        }
+        // Drops what this cut added, so that no output is made from it.
+        mOutput.mSourceVertex.Count(vertexCount);
+        mOutput.mVertexKind.Count(vertexCount);
+        ObjModel::HandleOutOfMemory();
+        return false;
+    }
+
+private:
+    bool Cut(int vertexCount) {
         const BitArray unused = FindUnusedVertices();
         if (!ClassifyVertices(unused)) {
             return false;
@@ -61,13 +76,12 @@ public:
             return mOutput.mUnchanged = true;
         }
 
-        const int vertexCount = mOutput.mSourceVertex.Count();
         if (mType == EPrimitiveType::TriangleList && !mOutput.mIndexInput) {
             ClipTriangles();
             return mOutput.mSourceVertex.Count() > vertexCount;
         }
         CopyKeptVertices();
-        if (mType == EPrimitiveType::PointList) {
+        if (mType == EPrimitiveType::PointList || mOutput.mOutOfMemory) {
             return mOutput.mSourceVertex.Count() > vertexCount;
         }
         const std::size_t indexCount = mOutput.mIndexBuilder.size();
@@ -82,7 +96,6 @@ public:
         return true;
     }
 
-private:
     /// A triangle's vertices, and the position of its first index.
     struct Triangle {
         std::array<int, 3> vertices;
@@ -91,7 +104,8 @@ private:
 
     BitArray FindUnusedVertices() const {
         BitArray used(mPositions.Count());
-        for (int element = 0; element < mElementCount; ++element) {
+        mOutput.mOutOfMemory = mOutput.mOutOfMemory || used.Length() != mPositions.Count();
+        for (int element = 0; element < mElementCount && !mOutput.mOutOfMemory; ++element) {
             used.Set(mFaces[element]);
         }
         used.Invert();
@@ -103,6 +117,10 @@ private:
         mRemovedVertices = unused;
         for (const Plane& plane : mPlanes) {
             BitArray& outside = mPlaneOutside.emplace_back(mPositions.Count());
+            if (mRemovedVertices.Length() != unused.Length() || outside.Length() != unused.Length()) {
+                mOutput.mOutOfMemory = true;
+                return false;
+            }
             bool keepsAny = false;
             for (int vertex = 0; vertex < mPositions.Count(); ++vertex) {
                 if (unused[vertex]) {
@@ -126,7 +144,10 @@ private:
         const int room = mOutput.mSourceVertex.Count() + mPositions.Count() - mRemovedVertices.NumberSet();
         mOutput.mSourceVertex.Reserve(room);
         mOutput.mVertexKind.Reserve(room);
-        mRemap.Count(mPositions.Count());
+        if (!mRemap.Count(mPositions.Count())) {
+            mOutput.mOutOfMemory = true;
+            return;
+        }
         for (int vertex = 0; vertex < mPositions.Count(); ++vertex) {
             mRemap[vertex] = mRemovedVertices[vertex] ? -1 : mOutput.AddCopy(vertex);
         }
@@ -330,6 +351,11 @@ std::array<int, 3> MeshClipping::CornersOf(const FaceWrapper& faces, EPrimitiveT
 }
 
 int MeshClipping::AddVertex(int source, int kind) {
+    if (!mSourceVertex.Reserve(mSourceVertex.Count() + 1) ||
+        !mVertexKind.Reserve(mSourceVertex.Count() + 1)) {
+        mOutOfMemory = true;
+        return 0;
+    }
     mSourceVertex.Append(source);
     mVertexKind.Append(kind);
     return mSourceVertex.Count() - 1;
@@ -340,15 +366,19 @@ int MeshClipping::AddCopy(int vertex) {
 }
 
 int MeshClipping::AddEdgePoint(int start, int end, float t) {
-    mEdgeParameter.Append(t);
-    mEdgeEndVertex.Append(end);
+    if (!mEdgeParameter.Append(t) || !mEdgeEndVertex.Append(end)) {
+        mOutOfMemory = true;
+        return 0;
+    }
     return AddVertex(start, mEdgeParameter.Count());
 }
 
 int MeshClipping::AddFacePoint(int face, const Objects::BaryPoint& point) {
     const int kind = ~mFaceCoordinates.Count();
-    mFaceCoordinates.Append(point.w0);
-    mFaceCoordinates.Append(point.w1);
+    if (!mFaceCoordinates.Append(point.w0) || !mFaceCoordinates.Append(point.w1)) {
+        mOutOfMemory = true;
+        return 0;
+    }
     return AddVertex(face, kind);
 }
 

@@ -1,5 +1,6 @@
 #include "vyr/mesh/FaceWrapper.h"
 #include "vyr/mesh/MeshSupplement.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/objects/math/Vector.h"
 
 #include <algorithm>
@@ -119,6 +120,10 @@ void SumOverChains(const MeshSupplement& supplement, FieldView<Vector> values, f
         return;
     }
     BitArray visited(bound->Count());
+    if (visited.Length() != bound->Count()) {
+        ObjModel::HandleOutOfMemory();
+        return;
+    }
     for (int first = 0; first < bound->Count(); ++first) {
         if (visited[first]) {
             continue;

@@ -155,7 +155,9 @@ bool MeshSupplement::TriangulatePolygon(AVertexBuffer* vertices, int count, cons
         return false;
     }
     if (edgeFlags) {
-        edgeFlags->Length(static_cast<int>(indexCount));
+        if (!edgeFlags->Length(static_cast<int>(indexCount))) {
+            return false;
+        }
         edgeFlags->SetAll();
     }
     if (count == 3) {

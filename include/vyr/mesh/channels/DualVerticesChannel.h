@@ -27,6 +27,7 @@ public:
     void Clear() { *this = {}; }
     std::uint64_t ChannelSize() const override;
 
+    /// The silhouettes come out empty when memory runs out.
     void GetOrthoSilhouette(const vec3<float>& direction, _ArrayList<vec3<float>>& points,
                             MeshData* mesh) const;
     void GetPerspSilhouette(const vec3<float>& eye, _ArrayList<vec3<float>>& points, MeshData* mesh) const;

@@ -31,6 +31,7 @@ public:
 
     /// Lists, for each triangle around a corner's vertex, the half-edge that reaches the vertex and the one
     /// that leaves it, and answers their number. A closed fan starts at this face, an open one at its border.
+    /// Without memory for the lists they are empty and the answer is -1.
     int GetEdgesAroundVertex(int face, int corner, IntTable& incoming, IntTable& outgoing) const;
 
 private:
