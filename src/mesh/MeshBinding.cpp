@@ -24,30 +24,41 @@ void MeshBoundVertex::GenerateLookupTable(int count, int* lookup) const {
     }
 }
 
-void MeshBoundVertex::CloneAndDeleteEntries(const BitArray& deleted, int newCount,
+bool MeshBoundVertex::CloneAndDeleteEntries(const BitArray& deleted, int newCount,
                                             MeshBoundVertex& out) const {
-    if (deleted.Length() == Count()) {
-        CloneAndDelete(deleted, newCount, out);
+    return deleted.Length() == Count() && CloneAndDelete(deleted, newCount, out);
+}
+
+bool MeshBinding::MakeSpecificFromEmpty() {
+    IntTable cycle;
+    if (!cycle.Count(mCount)) {
+        return false;
     }
+    std::iota(cycle.begin(), cycle.end(), 0);
+    mCycle = std::move(cycle);
+    return true;
 }
 
-void MeshBinding::MakeSpecificFromEmpty() {
-    mCycle.emplace(mCount);
-    std::iota(mCycle->begin(), mCycle->end(), 0);
-}
-
-void MeshBinding::AllocateCycle() {
-    if (!mCycle) {
+bool MeshBinding::AllocateCycle() {
+    const bool made = !mCycle;
+    if (made) {
         mCycle.emplace();
     }
-    mCycle->Count(mCount);
+    if (!mCycle->Count(mCount)) {
+        if (made) {
+            mCycle.reset();
+        }
+        return false;
+    }
+    return true;
 }
 
-void MeshBinding::NumBoundVertices(int count) {
-    mCount = count;
-    if (mCycle) {
-        mCycle->Count(count);
+bool MeshBinding::NumBoundVertices(int count) {
+    if (mCycle && !mCycle->Count(count)) {
+        return false;
     }
+    mCount = count;
+    return true;
 }
 
 void MeshBinding::Set(int bound, int next) {
@@ -96,17 +107,22 @@ bool MeshBinding::ChainContains(int bound, int other) const {
     return met;
 }
 
-void MeshBinding::CloneAndDeleteEntries(const BitArray& deleted, int newCount, MeshBinding& out) const {
+bool MeshBinding::CloneAndDeleteEntries(const BitArray& deleted, int newCount, MeshBinding& out) const {
     MeshBinding clone(newCount, mFull);
-    if (mCycle) {
-        mCycle->CloneAndDelete(deleted, newCount, clone.mCycle.emplace());
+    if (mCycle && !mCycle->CloneAndDelete(deleted, newCount, clone.mCycle.emplace())) {
+        return false;
     }
     out = std::move(clone);
+    return true;
 }
 
-void MeshBinding::CloneAndResize(int newCount, MeshBinding& out) const {
-    out = *this;
-    out.NumBoundVertices(newCount);
+bool MeshBinding::CloneAndResize(int newCount, MeshBinding& out) const {
+    MeshBinding resized(newCount, mFull);
+    if (mCycle && !mCycle->CloneAndResize(newCount, resized.mCycle.emplace())) {
+        return false;
+    }
+    out = std::move(resized);
+    return true;
 }
 
 } // namespace Vyr::Devices

@@ -1,4 +1,5 @@
 #include "geometry/MeshFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/geometry/MeshPartition.h"
 
 #include <numeric>
@@ -161,6 +162,51 @@ TEST_F(MeshPartitions, WithoutADeviceIndicesAreShortUnlessTheyWouldWrap) {
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(IndicesIn(pieces[0].indices).back(), 0x10001u);
     EXPECT_TRUE(pieces[1].indices->HasShortIndex());
+}
+
+TEST_F(MeshPartitions, WithoutMemoryGiveNoPiecesAndThenTheSameAgain) {
+    std::mt19937 random(7);
+    Indices tangle(120);
+    std::ranges::generate(tangle, [&] { return static_cast<int>(random() % 40); });
+    // On the partition itself, which must not count as partitioned after a failure.
+    const auto pieces = [](MeshPartition& partition, int& made) {
+        _ArrayList<AVertexBuffer*> vertices;
+        _ArrayList<AIndexBuffer*> indices;
+        partition.Partition(vertices, indices);
+        std::vector<Indices> all;
+        for (int i = 0; i < vertices.Count(); ++i) {
+            all.push_back(Piece{vertices[i], indices[i]}.SourceElements());
+        }
+        made = vertices.Count();
+        return all;
+    };
+    for (const EPrimitiveType type : {TriangleList, LineStrip}) {
+        MeshPartition model = PartitionOf(type, 40, tangle, 9);
+        TestAllocator allocator;
+        const int before = allocator.Allocations();
+        int made = 0;
+        const std::vector<Indices> expected = pieces(model, made);
+        const int requests = allocator.Allocations() - before;
+        ASSERT_GT(made, 2);
+        for (int granted = 0; granted < requests; ++granted) {
+            MeshPartition partition = PartitionOf(type, 40, tangle, 9);
+            allocator.FailAfter(granted);
+            _ArrayList<AVertexBuffer*> vertices;
+            _ArrayList<AIndexBuffer*> indices;
+            partition.Partition(vertices, indices);
+            allocator.Fail(false);
+            for (int i = 0; i < vertices.Count(); ++i) {
+                const Piece release{vertices[i], indices[i]};
+            }
+            if (vertices.Count() > 0) {
+                ASSERT_EQ(vertices.Count(), made) << granted;
+                continue;
+            }
+            EXPECT_EQ(indices.Count(), 0) << granted;
+            EXPECT_EQ(pieces(partition, made), expected) << granted;
+        }
+    }
+    Messages();
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "mesh/MeshFixture.h"
 #include "support/TestAllocator.h"
+#include "vyr/mesh/FaceWrapper.h"
 #include "vyr/mesh/MeshClipping.h"
 #include "vyr/mesh/MeshSupplement.h"
+#include "vyr/mesh/channels/EdgeMatchChannel.h"
 #include "vyr/mesh/channels/PolygonChannels.h"
 #include "vyr/mesh/channels/VertexChannels.h"
 
 #include <functional>
+#include <memory>
 
 namespace Vyr::Devices {
 namespace {
@@ -15,6 +18,8 @@ struct Operation {
     const char* name;
     std::function<bool(MeshData&)> run;
     std::function<std::vector<int>(MeshData&)> result;
+    /// Unwelded, and its positions then bound again.
+    TriangleMesh mesh = FlatGrid(6, 4);
 };
 
 template <class Channel>
@@ -32,6 +37,84 @@ std::vector<int> VertexFaces(MeshData& data) {
     return faces;
 }
 
+std::vector<int> EdgeMatches(MeshData& data) {
+    std::vector<int> matches;
+    for (int edge = 0; edge < data.NumEdges(); ++edge) {
+        matches.push_back((*data.EdgeMatch())[edge]);
+    }
+    return matches;
+}
+
+std::vector<int> Perimeters(MeshData& data) {
+    const MeshPolygonPerimeterChannel& perimeters = *data.PolygonPerimeter();
+    std::vector<int> edges;
+    for (int polygon = 0; polygon < perimeters.NumPolygons(); ++polygon) {
+        for (int side = 0; side < perimeters.Degree(polygon); ++side) {
+            edges.push_back(perimeters.Edge(polygon, side));
+        }
+        edges.push_back(-1);
+    }
+    return edges;
+}
+
+bool BindPositions(MeshData& data) {
+    data.InitializeBindings(0);
+    return data.Supplement() && data.Supplement()->BoundVertex();
+}
+
+/// Each bound vertex, and the next one at its position.
+std::vector<int> PositionChains(MeshData& data) {
+    const MeshBoundVertex& bound = *data.Supplement()->BoundVertex();
+    std::vector<int> chains;
+    for (int index = 0; index < bound.Count(); ++index) {
+        chains.insert(chains.end(), {bound[index], bound[(*data.Supplement()->PositionBinding())[index]]});
+    }
+    return chains;
+}
+
+/// Several triangles on one edge, which pair off by preference.
+TriangleMesh Fins(int count) {
+    TriangleMesh fins{{Vector(0.0f), Vector(1.0f, 0.0f, 0.0f)}, {}};
+    for (int fin = 0; fin < count; ++fin) {
+        fins.positions.emplace_back(0.5f, std::cos(float(fin)), std::sin(float(fin)));
+        fins.indices.insert(fins.indices.end(), {fin % 2, 1 - fin % 2, fin + 2});
+    }
+    return fins;
+}
+
+TriangleMesh Fan(int count) {
+    TriangleMesh fan{{Vector(0.0f)}, {}};
+    for (int spoke = 0; spoke <= count; ++spoke) {
+        fan.positions.emplace_back(std::cos(float(spoke)), std::sin(float(spoke)), 0.0f);
+        if (spoke < count) {
+            fan.indices.insert(fan.indices.end(), {0, spoke + 1, spoke + 2});
+        }
+    }
+    return fan;
+}
+
+/// Clips the mesh to a square that cuts through it, and remembers the output's indices and vertex count.
+Operation Clip() {
+    const auto output = std::make_shared<std::vector<int>>();
+    const auto run = [output](MeshData& data) {
+        static const vec4<float> kSquare[] = {
+            {1, 0, 0, -0.5f}, {0, 1, 0, -0.5f}, {-1, 0, 0, 4.5f}, {0, -1, 0, 2.5f}};
+        MeshClipping clipping;
+        clipping.Initialize(data.VertexBuffer(), data.FaceBuffer(), EPrimitiveType::TriangleList);
+        if (!clipping.ClipGeometry(static_cast<int>(std::size(kSquare)), kSquare) || !clipping.Finish()) {
+            return false;
+        }
+        const FaceWrapper faces(clipping.IndexOutput());
+        output->clear();
+        for (int index = 0; index < faces.IndexCount(); ++index) {
+            output->push_back(faces[index]);
+        }
+        output->push_back(clipping.VertexOutput()->VertexCount());
+        return true;
+    };
+    return {"clipping", run, [output](MeshData&) { return *output; }};
+}
+
 std::vector<int> PolygonIDs(MeshData& data) {
     std::vector<int> ids;
     for (int face = 0; face < data.NumFaces(); ++face) {
@@ -43,8 +126,8 @@ std::vector<int> PolygonIDs(MeshData& data) {
 class OutOfMemory : public MeshTest {
 protected:
     /// Every other diagonal of a grid stays inside a polygon, so the polygon channels have work to do.
-    AutoPtr<MeshData> Prepared() {
-        const AutoPtr<MeshData> data = Data(FlatGrid(6, 4).Unwelded());
+    AutoPtr<MeshData> Prepared(const TriangleMesh& mesh) {
+        const AutoPtr<MeshData> data = Data(mesh.Unwelded());
         data->InitializeBindings(0);
         data->PolygonEdge(new MeshPolygonEdgeChannel);
         data->PolygonEdge()->NumEdges(data->NumEdges());
@@ -58,7 +141,7 @@ protected:
     /// With every refusal point from the first request on, the operation either makes what it makes with
     /// memory, or fails; and run again with memory, it then succeeds.
     void RunsOrFailsCleanly(const Operation& operation) {
-        AutoPtr<MeshData> model = Prepared();
+        AutoPtr<MeshData> model = Prepared(operation.mesh);
         Vyr::Test::TestAllocator allocator;
         const int before = allocator.Allocations();
         ASSERT_TRUE(operation.run(*model)) << operation.name;
@@ -66,7 +149,7 @@ protected:
         ASSERT_GT(requests, 1) << operation.name;
         const std::vector<int> expected = operation.result(*model);
         for (int granted = 0; granted <= requests; ++granted) {
-            const AutoPtr<MeshData> data = Prepared();
+            const AutoPtr<MeshData> data = Prepared(operation.mesh);
             allocator.FailAfter(granted);
             const bool done = operation.run(*data);
             allocator.Fail(false);
@@ -88,6 +171,17 @@ TEST_F(OutOfMemory, ChannelsAreBuiltOrFailCleanly) {
              return Build<MeshVertexFaceChannel>(data) && Build<MeshPolygonIDChannel>(data);
          },
          PolygonIDs},
+        {"edge matches", Build<MeshEdgeMatchChannel>, EdgeMatches},
+        {"edge matches of a fan", Build<MeshEdgeMatchChannel>, EdgeMatches, Fan(40)},
+        {"edge matches of fins", Build<MeshEdgeMatchChannel>, EdgeMatches, Fins(7)},
+        {"perimeters",
+         [](MeshData& data) {
+             return Build<MeshVertexFaceChannel>(data) && Build<MeshPolygonIDChannel>(data) &&
+                    Build<MeshEdgeMatchChannel>(data) && Build<MeshPolygonPerimeterChannel>(data);
+         },
+         Perimeters},
+        {"position bindings", BindPositions, PositionChains},
+        Clip(),
     };
     for (const Operation& operation : operations) {
         RunsOrFailsCleanly(operation);

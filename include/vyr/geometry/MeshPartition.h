@@ -2,9 +2,10 @@
 
 #include "vyr/foundation/Object.h"
 #include "vyr/objects/List.h"
+#include "vyr/objects/Tables.h"
 
+#include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace Vyr::Devices {
 
@@ -18,18 +19,24 @@ class VYR_DEVICES_API MeshSubSet : public NetObjectCountImpl<MeshSubSet> {
 public:
     VYR_COUNTED(MeshSubSet)
 
-    /// Copies both arrays.
-    MeshSubSet(int vertexCount, const int* vertices, int primitiveCount, const int* primitives)
-        : mVertices(vertices, vertices + vertexCount), mPrimitives(primitives, primitives + primitiveCount) {}
+    /// Copies both arrays; without memory both are empty.
+    MeshSubSet(int vertexCount, const int* vertices, int primitiveCount, const int* primitives) {
+        if (mVertices.Count(vertexCount) && mPrimitives.Count(primitiveCount)) {
+            std::copy_n(vertices, vertexCount, mVertices.Data());
+            std::copy_n(primitives, primitiveCount, mPrimitives.Data());
+        } else {
+            mVertices.Count(0);
+        }
+    }
 
-    int GetNumVertices() const { return static_cast<int>(mVertices.size()); }
-    const int* GetVertexRefs() const { return mVertices.data(); }
-    int GetNumPrimitives() const { return static_cast<int>(mPrimitives.size()); }
-    const int* GetPrimitiveRefs() const { return mPrimitives.data(); }
+    int GetNumVertices() const { return mVertices.Count(); }
+    const int* GetVertexRefs() const { return mVertices.Data(); }
+    int GetNumPrimitives() const { return mPrimitives.Count(); }
+    const int* GetPrimitiveRefs() const { return mPrimitives.Data(); }
 
 private:
-    std::vector<int> mVertices;
-    std::vector<int> mPrimitives;
+    IntTable mVertices;
+    IntTable mPrimitives;
 };
 
 /// Cuts a mesh into self-contained pieces of about a given number of vertices, in time linear in its size.
@@ -55,6 +62,7 @@ public:
     /// Appends each piece's new buffers, on which the caller takes the first reference; the index buffer of a
     /// run is null. Primitives with an index beyond the vertices are left out. There are no pieces for a
     /// limit below 1, for other indexed topologies, or when an indexed mesh is partitioned a second time.
+    /// When a piece cannot be made for want of memory, none of this call's pieces are appended.
     void Partition(_ArrayList<AVertexBuffer*>& vertexBuffers, _ArrayList<AIndexBuffer*>& indexBuffers);
 
 protected:
@@ -70,6 +78,7 @@ private:
     class PartitionState;
     struct PieceLists;
 
+    // Both throw `std::bad_alloc` when memory runs out.
     void CutIntoConnectedPieces(const PieceLists& pieces);
     void CutIntoRuns(const PieceLists& pieces) const;
 

@@ -18,7 +18,8 @@ public:
     using IntTable::IntTable;
 
     int NumBoundVertices() const { return Count(); }
-    void NumBoundVertices(int count) { Count(count); }
+    /// False, with nothing changed, when memory runs out.
+    bool NumBoundVertices(int count) { return Count(count); }
 
     /// The vertex of a bound index, or -1.
     int operator[](int bound) const { return bound >= 0 && bound < Count() ? Data()[bound] : -1; }
@@ -32,8 +33,9 @@ public:
     /// Gives each of `count` vertices its bound index, or -1.
     void GenerateLookupTable(int count, int* lookup) const;
 
-    /// Does nothing unless `deleted` has one bit per entry.
-    void CloneAndDeleteEntries(const BitArray& deleted, int newCount, MeshBoundVertex& out) const;
+    /// Does nothing, and answers false, unless `deleted` has one bit per entry; false too, with `out` as it
+    /// was, when memory runs out.
+    bool CloneAndDeleteEntries(const BitArray& deleted, int newCount, MeshBoundVertex& out) const;
 };
 
 /// Links bound indices into cycles, called chains, of vertices that agree in some field. A binding without a
@@ -51,13 +53,15 @@ public:
 
     void MakeEmpty() { *this = MeshBinding(mCount, false); }
     void MakeFull() { *this = MeshBinding(mCount, true); }
+    // Those that size the table answer false, with the binding as it was, when memory runs out.
+
     /// Makes a table in which every bound index is alone.
-    void MakeSpecificFromEmpty();
-    void AllocateCycle();
+    bool MakeSpecificFromEmpty();
+    bool AllocateCycle();
     void FreeCycle() { mCycle.reset(); }
 
     int NumBoundVertices() const { return mCount; }
-    void NumBoundVertices(int count);
+    bool NumBoundVertices(int count);
 
     /// The next bound index of the chain; -1 without a table, or outside it.
     int operator[](int bound) const { return InTable(bound) ? (*mCycle)[bound] : -1; }
@@ -84,9 +88,10 @@ public:
     int GetChainLength(int bound) const;
     bool ChainContains(int bound, int other) const;
 
-    /// The entries that remain keep their values: the caller renumbers them.
-    void CloneAndDeleteEntries(const BitArray& deleted, int newCount, MeshBinding& out) const;
-    void CloneAndResize(int newCount, MeshBinding& out) const;
+    /// The entries that remain keep their values: the caller renumbers them. Without memory `out` stays as it
+    /// was and the answer is false.
+    bool CloneAndDeleteEntries(const BitArray& deleted, int newCount, MeshBinding& out) const;
+    bool CloneAndResize(int newCount, MeshBinding& out) const;
 
 private:
     bool InTable(int bound) const { return mCycle && bound >= 0 && bound < mCycle->Count(); }

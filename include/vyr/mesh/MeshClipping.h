@@ -75,7 +75,7 @@ private:
     Box3 mBoundingBox;
     bool mUnchanged = false;
     bool mOutOfMemory = false; ///< Some output table could not grow.
-    std::vector<std::uint32_t> mIndexBuilder;
+    Objects::NumberTable<std::uint32_t> mIndexBuilder;
 
     // Per output vertex. Kind 0 is a copy of the source vertex; k > 0 an edge point, entry k - 1 of the edge
     // tables; k < 0 a point of the source face, whose weights start at ~k of the face coordinates.

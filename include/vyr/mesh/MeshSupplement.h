@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 namespace Vyr::Devices {
 
@@ -94,6 +95,10 @@ private:
     void CreatePlanarUVs(AVertexBuffer& vertices, const AVertexFormat& requiredFormat,
                          EVertexFormat sets) const;
     std::optional<MeshBinding>* FieldBinding(EVertexFieldUsage usage);
+    // Both throw `std::bad_alloc` when memory runs out.
+    void BindChains(std::span<const int> next);
+    void SplitPositionBindings(AVertexBuffer& vertices, EVertexFieldUsage usage, float tolerance,
+                               std::optional<MeshBinding>& slot);
 
     std::optional<MeshBoundVertex> mBoundVertices;
     std::optional<MeshBinding> mPositionBinding;

@@ -1,5 +1,6 @@
 #include "vyr/geometry/MeshPartition.h"
 
+#include "foundation/Scratch.h"
 #include "geometry/Primitives.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBufferBuilder.h"
@@ -18,6 +19,8 @@ namespace Vyr::Devices {
 namespace {
 
 constexpr int kMaxVerticesWithShortIndices = 0x10000;
+
+// The scratch below throws `std::bad_alloc` when memory runs out, which `Partition` stops.
 
 /// Keeps all streams of a vertex buffer mapped, and copies vertices out of them.
 class VertexSource {
@@ -55,7 +58,7 @@ public:
 
 private:
     AVertexFormat* mFormat;
-    std::vector<MappedStream> mStreams;
+    ScratchVector<MappedStream> mStreams;
     int mCount;
 };
 
@@ -100,6 +103,7 @@ public:
     /// A counting sort. A primitive with a vertex that does not exist is never free.
     VertexPrimitiveSets(const IndexedPrimitives& primitives, int vertexCount)
         : mSets(vertexCount), mCursors(vertexCount), mTaken(primitives.Count()) {
+        MustGrow(mSets.Count() == vertexCount && mTaken.Length() == primitives.Count());
         for (int primitive = 0; primitive < primitives.Count(); ++primitive) {
             primitives.ForEachVertex(primitive, [&](std::uint32_t vertex) {
                 if (vertex < mCursors.size()) {
@@ -114,7 +118,7 @@ public:
             mSets.Start(vertex) = total;
             total += mCursors[vertex];
         }
-        mSets.SetSetsSize(total);
+        MustGrow(mSets.SetSetsSize(total));
 
         // Filling each set from its end brings the cursors back to 0.
         for (int primitive = primitives.Count() - 1; primitive >= 0; --primitive) {
@@ -147,7 +151,7 @@ public:
 
 private:
     ArrayOfSets mSets;
-    std::vector<int> mCursors; ///< Into each vertex's set.
+    ScratchVector<int> mCursors; ///< Into each vertex's set.
     BitArray mTaken;
     int mScanCursor = 0;
 };
@@ -172,7 +176,9 @@ public:
           mPrimitives(indices, type, primitiveCount),
           mSets(mPrimitives, mVertices.Count()),
           mInPiece(mVertices.Count()),
-          mLocalIndices(mVertices.Count()) {}
+          mLocalIndices(mVertices.Count()) {
+        MustGrow(mInPiece.Length() == mVertices.Count());
+    }
 
     std::unique_ptr<MeshSubSet> GrowPiece(int maxVertices) {
         mPieceVertices.clear();
@@ -188,10 +194,13 @@ public:
         for (const int vertex : mPieceVertices) {
             mInPiece.Clear(vertex);
         }
-        return mPieceVertices.empty()
-                   ? nullptr
-                   : std::make_unique<MeshSubSet>(std::ssize(mPieceVertices), mPieceVertices.data(),
+        if (mPieceVertices.empty()) {
+            return nullptr;
+        }
+        auto piece = std::make_unique<MeshSubSet>(std::ssize(mPieceVertices), mPieceVertices.data(),
                                                   std::ssize(mPiecePrimitives), mPiecePrimitives.data());
+        MustGrow(piece && piece->GetNumVertices() == std::ssize(mPieceVertices));
+        return piece;
     }
 
     AVertexBuffer* CopyVertices(const MeshSubSet& piece, AVirtualDevice* device) const {
@@ -203,7 +212,7 @@ public:
         for (int local = 0; local < piece.GetNumVertices(); ++local) {
             mLocalIndices[piece.GetVertexRefs()[local]] = local;
         }
-        std::vector<std::uint32_t> indices;
+        ScratchVector<std::uint32_t> indices;
         indices.reserve(std::size_t(piece.GetNumPrimitives()) * mPrimitives.CornerCount());
         for (const int primitive : std::span(piece.GetPrimitiveRefs(), piece.GetNumPrimitives())) {
             for (int corner = 0; corner < mPrimitives.CornerCount(); ++corner) {
@@ -243,17 +252,18 @@ private:
     const IndexedPrimitives mPrimitives;
     VertexPrimitiveSets mSets;
 
-    std::vector<int> mPieceVertices;
-    std::vector<int> mPiecePrimitives;
+    ScratchVector<int> mPieceVertices;
+    ScratchVector<int> mPiecePrimitives;
     BitArray mInPiece;         ///< By vertex.
     std::size_t mFrontier = 0; ///< The piece's vertices before it have no free primitives.
     /// By vertex. Those of earlier pieces are stale, and never read.
-    std::vector<std::uint32_t> mLocalIndices;
+    ScratchVector<std::uint32_t> mLocalIndices;
 };
 
 /// The caller's two lists, which stay in step.
 struct MeshPartition::PieceLists {
-    /// Destroys the buffers of a piece that is incomplete, or for which there is no room.
+    /// Destroys the buffers of a piece that is incomplete, or for which there is no room, and throws
+    /// `std::bad_alloc`: its buffers or its place could not be made.
     void Add(AVertexBuffer* vertices, AIndexBuffer* indices) const {
         const bool isComplete = vertices && (indices || !indexed);
         if (isComplete && vertexBuffers.Add(vertices)) {
@@ -264,6 +274,17 @@ struct MeshPartition::PieceLists {
         }
         const AutoPtr<AVertexBuffer> lastOfVertices = vertices;
         const AutoPtr<AIndexBuffer> lastOfIndices = indices;
+        throw std::bad_alloc();
+    }
+
+    /// Destroys the pieces after the first `count`.
+    void DropFrom(int count) const {
+        while (vertexBuffers.Count() > count) {
+            const AutoPtr<AVertexBuffer> vertices = vertexBuffers[vertexBuffers.Count() - 1];
+            const AutoPtr<AIndexBuffer> indices = indexBuffers[indexBuffers.Count() - 1];
+            vertexBuffers.RemoveAt(vertexBuffers.Count() - 1);
+            indexBuffers.RemoveAt(indexBuffers.Count() - 1);
+        }
     }
 
     _ArrayList<AVertexBuffer*>& vertexBuffers;
@@ -296,11 +317,20 @@ void MeshPartition::Partition(_ArrayList<AVertexBuffer*>& vertexBuffers,
         return;
     }
     const PieceLists pieces{vertexBuffers, indexBuffers, mIndexBuffer != nullptr};
-    if (!mIndexBuffer) {
-        CutIntoRuns(pieces);
-    } else if (mRemainingPrimitives > 0 && IsPlainTopology(mPrimitiveType) &&
-               Topology(mPrimitiveType) != EPrimitiveType::PointList) {
-        CutIntoConnectedPieces(pieces);
+    const int before = vertexBuffers.Count();
+    const int remaining = mRemainingPrimitives;
+    const bool cut = OrOutOfMemory([&] {
+        if (!mIndexBuffer) {
+            CutIntoRuns(pieces);
+        } else if (mRemainingPrimitives > 0 && IsPlainTopology(mPrimitiveType) &&
+                   Topology(mPrimitiveType) != EPrimitiveType::PointList) {
+            CutIntoConnectedPieces(pieces);
+        }
+        return true;
+    });
+    if (!cut) {
+        pieces.DropFrom(before);
+        mRemainingPrimitives = remaining;
     }
 }
 
@@ -324,8 +354,14 @@ void MeshPartition::ExtractMesh(AVertexBuffer*& vertices, AIndexBuffer*& indices
     const bool isShort =
         (!mDevice || mDevice->Caps()->ShortIndex()) && piece.GetNumVertices() <= kMaxVerticesWithShortIndices;
     vertices = mState ? mState->CopyVertices(piece, mDevice) : nullptr;
-    indices = mState ? mState->CopyIndices(piece, isShort ? EElementFormat::Index16 : EElementFormat::Index32)
-                     : nullptr;
+    try {
+        indices =
+            mState ? mState->CopyIndices(piece, isShort ? EElementFormat::Index16 : EElementFormat::Index32)
+                   : nullptr;
+    } catch (const std::bad_alloc&) {
+        const AutoPtr<AVertexBuffer> unwanted = std::exchange(vertices, nullptr);
+        throw;
+    }
 }
 
 void MeshPartition::CutIntoRuns(const PieceLists& pieces) const {

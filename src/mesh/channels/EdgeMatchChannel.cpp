@@ -4,6 +4,7 @@
 
 #include "vyr/mesh/channels/EdgeMatchChannel.h"
 
+#include "foundation/Scratch.h"
 #include "mesh/channels/ChannelSupport.h"
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/mesh/channels/VertexChannels.h"
@@ -12,7 +13,6 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
-#include <set>
 #include <tuple>
 
 namespace Vyr::Devices {
@@ -58,7 +58,7 @@ private:
         int next;
     };
 
-    std::vector<Link> mLinks; ///< Empty when nothing is bound.
+    ScratchVector<Link> mLinks; ///< Empty when nothing is bound.
 };
 
 /// Pairs the half-edges whose lower position lies in a range.
@@ -69,7 +69,7 @@ public:
         : mFaces(faces), mVertexFaces(vertexFaces), mChains(chains), mMatch(match) {}
 
     void operator()(const tbb::blocked_range<int>& vertices) const {
-        std::vector<GroupedEdge> edges;
+        ScratchVector<GroupedEdge> edges;
         for (int lower = vertices.begin(); lower != vertices.end(); ++lower) {
             if (mChains.Position(lower) != lower) {
                 continue;
@@ -99,7 +99,7 @@ private:
 
     /// Free half-edges of one direction, by the ranks of their start and end and then by number.
     using Candidate = std::tuple<int, int, int>;
-    using Candidates = std::set<Candidate>;
+    using Candidates = ScratchSet<Candidate>;
 
     int StartOf(int edge) const { return mChains.Position(mFaces[edge]); }
     Candidate CandidateOf(int edge) const {
@@ -107,7 +107,7 @@ private:
     }
 
     /// The half-edges between a position and higher ones (or itself), in order.
-    void GatherEdges(int lower, std::vector<GroupedEdge>& edges) const {
+    void GatherEdges(int lower, ScratchVector<GroupedEdge>& edges) const {
         edges.clear();
         for (int vertex = lower; vertex >= 0; vertex = mChains.Next(vertex)) {
             const int end = mVertexFaces.StartIndex(vertex + 1);
@@ -209,13 +209,20 @@ bool MeshEdgeMatchChannel::ConstructData(MeshData* mesh) {
         return false;
     }
 
-    const PositionChains chains(*mesh);
-    if (!mMatch.Count(mesh->NumEdges())) {
+    const bool matched = OrOutOfMemory([&] {
+        const PositionChains chains(*mesh);
+        if (!mMatch.Count(mesh->NumEdges())) {
+            return false;
+        }
+        mMatch.SetAll(-1);
+        tbb::parallel_for(tbb::blocked_range<int>(0, mesh->NumVertices(), kVerticesPerTask),
+                          ConstructVertexEdgeListsTask(faces, *vertexFaces, chains, mMatch));
+        return true;
+    });
+    if (!matched) {
+        Clear();
         return false;
     }
-    mMatch.SetAll(-1);
-    tbb::parallel_for(tbb::blocked_range<int>(0, mesh->NumVertices(), kVerticesPerTask),
-                      ConstructVertexEdgeListsTask(faces, *vertexFaces, chains, mMatch));
 
     for (int edge = 0; edge < NumEdges(); ++edge) {
         mNumUniqueEdges += mMatch[edge] < edge;

@@ -18,8 +18,8 @@ float Distance(const Plane& plane, const vec3<float>& p) {
 }
 
 /// The planes that cut the box; nothing when one of them has the whole box below it.
-std::optional<std::vector<Plane>> ClipBox(const Box3& box, std::span<const Plane> planes) {
-    std::vector<Plane> active;
+std::optional<ScratchVector<Plane>> ClipBox(const Box3& box, std::span<const Plane> planes) {
+    ScratchVector<Plane> active;
     for (const Plane& plane : planes) {
         bool above = false;
         bool below = false;
@@ -42,7 +42,7 @@ std::optional<std::vector<Plane>> ClipBox(const Box3& box, std::span<const Plane
 /// The state of one `ClipGeometry`.
 class MeshClipping::Cutter {
 public:
-    Cutter(MeshClipping& output, std::vector<Plane> activePlanes)
+    Cutter(MeshClipping& output, ScratchVector<Plane> activePlanes)
         : mOutput(output),
           mType(output.mPrimitiveType),
           mPositions(output.mVertexInput, EVertexFieldUsage::Position),
@@ -55,13 +55,21 @@ public:
             return false;
         }
         const int vertexCount = mOutput.mSourceVertex.Count();
+        const int indexCount = mOutput.mIndexBuilder.Count();
         mOutput.mOutOfMemory = false;
-        if (const bool remains = Cut(vertexCount); !mOutput.mOutOfMemory) {
+        bool remains = false;
+        try {
+            remains = Cut(vertexCount);
+        } catch (const std::bad_alloc&) {
+            mOutput.mOutOfMemory = true;
+        }
+        if (!mOutput.mOutOfMemory) {
             return remains;
         }
         // Drops what this cut added, so that no output is made from it.
         mOutput.mSourceVertex.Count(vertexCount);
         mOutput.mVertexKind.Count(vertexCount);
+        mOutput.mIndexBuilder.Count(indexCount);
         ObjModel::HandleOutOfMemory();
         return false;
     }
@@ -84,10 +92,10 @@ private:
         if (mType == EPrimitiveType::PointList || mOutput.mOutOfMemory) {
             return mOutput.mSourceVertex.Count() > vertexCount;
         }
-        const std::size_t indexCount = mOutput.mIndexBuilder.size();
+        const int indexCount = mOutput.mIndexBuilder.Count();
         mType == EPrimitiveType::LineList || mType == EPrimitiveType::LineStrip ? ClipLines()
                                                                                 : ClipTriangles();
-        if (mOutput.mIndexBuilder.size() == indexCount) {
+        if (mOutput.mIndexBuilder.Count() == indexCount) {
             // The mesh only touches the region. Vertices without indices would be read as primitives.
             mOutput.mSourceVertex.Count(vertexCount);
             mOutput.mVertexKind.Count(vertexCount);
@@ -154,7 +162,11 @@ private:
     }
 
     bool IsIndexed() const { return mRemap.Count() > 0; }
-    void AddIndex(int index) { mOutput.mIndexBuilder.push_back(static_cast<std::uint32_t>(index)); }
+    void AddIndex(int index) {
+        if (!mOutput.mIndexBuilder.Append(static_cast<std::uint32_t>(index))) {
+            mOutput.mOutOfMemory = true;
+        }
+    }
 
     void ClipLines() {
         for (int element = 0; element + 1 < mElementCount; element += LayoutOf(mType).step) {
@@ -233,7 +245,7 @@ private:
 
     /// Joins the points at which the remains of the triangle's sides start, and fans out the rest from them.
     void EmitPiece(const Triangle& triangle) {
-        const std::vector<TrianglePiece::Point>& outline = mPiece.Outline();
+        const ScratchVector<TrianglePiece::Point>& outline = mPiece.Outline();
         const int count = static_cast<int>(outline.size());
         const auto after = [&](int point) { return (point + 1) % count; };
         const auto startOf = [&](int side) {
@@ -285,13 +297,13 @@ private:
     const MappedField<const vec3<float>> mPositions;
     const FaceWrapper mFaces;
     const int mElementCount;
-    const std::vector<Plane> mPlanes;
+    const ScratchVector<Plane> mPlanes;
 
-    std::vector<BitArray> mPlaneOutside; ///< Per plane, the vertices below it.
-    BitArray mRemovedVertices;           ///< Unused, or below some plane.
+    ScratchVector<BitArray> mPlaneOutside; ///< Per plane, the vertices below it.
+    BitArray mRemovedVertices;             ///< Unused, or below some plane.
     IntTable mRemap; ///< The output index of each kept vertex; empty for unindexed output.
     TrianglePiece mPiece;
-    std::vector<int> mPieceIndices;
+    ScratchVector<int> mPieceIndices;
 };
 
 void AMeshAlgorithm::Initialize(AVertexBuffer* vertices, AIndexBuffer* indices, EPrimitiveType type) {
@@ -313,7 +325,7 @@ void MeshClipping::Initialize(AVertexBuffer* vertices, AIndexBuffer* indices, EP
     AMeshAlgorithm::Initialize(vertices, indices, type);
     mUnchanged = false;
     mBoundingBox.Clear();
-    mIndexBuilder.clear();
+    mIndexBuilder.Count(0);
     mSourceVertex.Count(0);
     mVertexKind.Count(0);
     mEdgeParameter.Count(0);
@@ -335,14 +347,16 @@ bool MeshClipping::ClipGeometry(int planeCount, const Plane* planes) {
     if (mBoundingBox.IsEmpty()) {
         mVertexInput->ComputeBoundingBox(mBoundingBox);
     }
-    std::optional active = ClipBox(mBoundingBox, {planes, static_cast<std::size_t>(planeCount)});
-    if (!active) {
-        return false;
-    }
-    if (active->empty()) {
-        return mUnchanged = true;
-    }
-    return Cutter(*this, std::move(*active)).Run();
+    return OrOutOfMemory([&] {
+        std::optional active = ClipBox(mBoundingBox, {planes, static_cast<std::size_t>(planeCount)});
+        if (!active) {
+            return false;
+        }
+        if (active->empty()) {
+            return mUnchanged = true;
+        }
+        return Cutter(*this, std::move(*active)).Run();
+    });
 }
 
 std::array<int, 3> MeshClipping::CornersOf(const FaceWrapper& faces, EPrimitiveType type, int face) {

@@ -177,15 +177,15 @@ bool MeshClipping::WriteStream(int stream) {
 }
 
 bool MeshClipping::WriteIndices(BufferCache& cache) {
-    constexpr std::size_t kFewestLongIndices = 0xFF00;
-    if (mIndexBuilder.empty()) {
+    constexpr int kFewestLongIndices = 0xFF00;
+    if (mIndexBuilder.Count() == 0) {
         return true;
     }
     const bool fitsShort =
-        mIndexBuilder.size() < kFewestLongIndices && std::ranges::max(mIndexBuilder) <= UINT16_MAX;
-    mIndexOutput = cache.Acquire(static_cast<int>(mIndexBuilder.size()),
-                                 fitsShort ? EElementFormat::Index16 : EElementFormat::Index32, false,
-                                 mIndexBuilder.data(), mUsage, mAccess, mState);
+        mIndexBuilder.Count() < kFewestLongIndices && std::ranges::max(mIndexBuilder) <= UINT16_MAX;
+    mIndexOutput =
+        cache.Acquire(mIndexBuilder.Count(), fitsShort ? EElementFormat::Index16 : EElementFormat::Index32,
+                      false, mIndexBuilder.Data(), mUsage, mAccess, mState);
     return mIndexOutput != nullptr;
 }
 

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "foundation/Scratch.h"
 #include "vyr/foundation/Fwd.h"
 #include "vyr/objects/math/Vector.h"
 
 #include <array>
-#include <vector>
 
 namespace Vyr::Devices {
 
 /// The convex part of one triangle that remains as planes are applied to it in turn (Sutherland and Hodgman,
 /// 1974). It lives in the triangle's barycentric coordinates, and each of its points knows whether it is a
 /// corner, lies on a side, or lies within.
+/// Its steps throw `std::bad_alloc` when memory runs out.
 class TrianglePiece {
 public:
     static constexpr int kWithin = -1;
@@ -34,11 +35,11 @@ public:
     void DropShortSides(int ulps);
 
     /// Wound like the triangle. Fewer than three points enclose nothing.
-    const std::vector<Point>& Outline() const { return mOutline; }
+    const ScratchVector<Point>& Outline() const { return mOutline; }
 
 private:
-    std::vector<Point> mOutline;
-    std::vector<Point> mScratch;
+    ScratchVector<Point> mOutline;
+    ScratchVector<Point> mScratch;
 };
 
 } // namespace Vyr::Devices

@@ -1,3 +1,4 @@
+#include "foundation/Scratch.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/math/Vector.h"
@@ -44,8 +45,8 @@ private:
 constexpr float kSweepY = 1.0471976f;
 constexpr float kSweepZ = 1.045493f;
 
-std::vector<SPosData> SortAlongSweep(Positions positions) {
-    std::vector<SPosData> records;
+ScratchVector<SPosData> SortAlongSweep(Positions positions) {
+    ScratchVector<SPosData> records;
     records.reserve(static_cast<std::size_t>(positions.Count()));
     for (int vertex = 0; vertex < positions.Count(); ++vertex) {
         const vec3<float>& p = positions[vertex];
@@ -61,7 +62,7 @@ std::vector<SPosData> SortAlongSweep(Positions positions) {
 /// window's order, each vertex that is still alone gathers the later ones that match it.
 class WindowBinder {
 public:
-    WindowBinder(Positions positions, float tolerance, std::vector<int>& next)
+    WindowBinder(Positions positions, float tolerance, ScratchVector<int>& next)
         : mPositions(positions), mTolerance(tolerance), mNext(next) {}
 
     static float WindowWidth(float tolerance) { return tolerance * 1.9052559f; } // 1.1 sqrt(3)
@@ -145,14 +146,14 @@ private:
 
     Positions mPositions;
     float mTolerance;
-    std::vector<int>& mNext;
-    std::vector<std::pair<Cell, std::size_t>> mGrid;
-    std::vector<std::size_t> mNeighbors;
+    ScratchVector<int>& mNext;
+    ScratchVector<std::pair<Cell, std::size_t>> mGrid;
+    ScratchVector<std::size_t> mNeighbors;
 };
 
 /// For each vertex, the next one at its position; itself when it is alone.
-std::vector<int> ChainEqualPositions(Positions positions, float tolerance) {
-    const std::vector<SPosData> records = SortAlongSweep(positions);
+ScratchVector<int> ChainEqualPositions(Positions positions, float tolerance) {
+    const ScratchVector<SPosData> records = SortAlongSweep(positions);
 
     // Windows do not overlap, so near positions on both sides of a window's end stay unbound. Where one ends
     // depends on all before it; so one pass cuts the records into batches of whole windows, for the threads.
@@ -161,14 +162,14 @@ std::vector<int> ChainEqualPositions(Positions positions, float tolerance) {
         return std::find_if_not(first + 1, records.end(),
                                 [&](const SPosData& r) { return first->Value() >= r.Value() - width; });
     };
-    std::vector cuts = {records.begin()};
+    ScratchVector<ScratchVector<SPosData>::const_iterator> cuts = {records.begin()};
     for (auto at = records.begin(); at != records.end();) {
         if (at = windowEnd(at); at == records.end() || at - cuts.back() >= kRecordsPerBatch) {
             cuts.push_back(at);
         }
     }
 
-    std::vector<int> next(static_cast<std::size_t>(positions.Count()));
+    ScratchVector<int> next(static_cast<std::size_t>(positions.Count()));
     std::iota(next.begin(), next.end(), 0);
     tbb::parallel_for(std::size_t{1}, cuts.size(), [&](std::size_t batch) {
         WindowBinder binder(positions, tolerance, next);
@@ -182,7 +183,7 @@ std::vector<int> ChainEqualPositions(Positions positions, float tolerance) {
 
 /// Links the members that equal the first into one chain of `binding`, and leaves the others in `members`.
 template <class Equal>
-void ChainOffFirst(std::vector<int>& members, MeshBinding& binding, Equal equal) {
+void ChainOffFirst(ScratchVector<int>& members, MeshBinding& binding, Equal equal) {
     const int first = members.front();
     int last = first;
     std::size_t kept = 0;
@@ -204,20 +205,30 @@ void MeshSupplement::DetectPositionBindings(AVertexBuffer* vertices, float toler
     if (!positions) {
         return;
     }
-    // Isolated: the caller may hold a lock that unrelated tasks, run here while this thread waits, would
-    // need.
-    const std::vector<int> next =
-        tbb::this_task_arena::isolate([&] { return ChainEqualPositions(positions, tolerance); });
+    // Without memory nothing is bound: the caller sees no bound vertices.
+    const bool bound = OrOutOfMemory([&] {
+        // Isolated: the caller may hold a lock that unrelated tasks, run here while this thread waits, would
+        // need.
+        const ScratchVector<int> next =
+            tbb::this_task_arena::isolate([&] { return ChainEqualPositions(positions, tolerance); });
+        BindChains(next);
+        return true;
+    });
+    if (!bound) {
+        FreeBindings();
+    }
+}
 
+void MeshSupplement::BindChains(std::span<const int> next) {
     FreeBindings();
     MeshBoundVertex& bound = mBoundVertices.emplace();
     int boundCount = 0;
-    for (int vertex = 0; vertex < positions.Count(); ++vertex) {
+    for (int vertex = 0; vertex < std::ssize(next); ++vertex) {
         boundCount += next[vertex] != vertex;
     }
-    bound.Reserve(boundCount);
-    std::vector<int> boundIndexOf(next.size());
-    for (int vertex = 0; vertex < positions.Count(); ++vertex) {
+    MustGrow(bound.Reserve(boundCount));
+    ScratchVector<int> boundIndexOf(next.size());
+    for (int vertex = 0; vertex < std::ssize(next); ++vertex) {
         if (next[vertex] != vertex) {
             boundIndexOf[vertex] = bound.Count();
             bound.Append(vertex);
@@ -225,9 +236,7 @@ void MeshSupplement::DetectPositionBindings(AVertexBuffer* vertices, float toler
     }
     mNormalBinding.emplace(bound.Count(), true);
     MeshBinding& chains = mPositionBinding.emplace(bound.Count(), true);
-    if (bound.Count() > 0) {
-        chains.AllocateCycle();
-    }
+    MustGrow(bound.Count() == 0 || chains.AllocateCycle());
     for (int index = 0; index < bound.Count(); ++index) {
         chains.Set(index, boundIndexOf[next[bound[index]]]);
     }
@@ -239,9 +248,20 @@ void MeshSupplement::DetectVertexBindings(AVertexBuffer* vertices, EVertexFieldU
     if (!slot || !member || !mBoundVertices) {
         return;
     }
+    const bool split = OrOutOfMemory([&] {
+        SplitPositionBindings(*vertices, usage, tolerance, *slot);
+        return true;
+    });
+    if (!split) {
+        slot->reset();
+    }
+}
+
+void MeshSupplement::SplitPositionBindings(AVertexBuffer& vertices, EVertexFieldUsage usage, float tolerance,
+                                           std::optional<MeshBinding>& slot) {
     const MeshBoundVertex& bound = *mBoundVertices;
-    slot->emplace(bound.Count() < 2 ? 0 : bound.Count(), true);
-    const AVertexFormat& format = *member->VertexFormat();
+    slot.emplace(bound.Count() < 2 ? 0 : bound.Count(), true);
+    const AVertexFormat& format = *vertices.VertexFormat();
     const MappedField<const float> values(vertices, usage);
     if (bound.Count() < 2 || !values.InRange(bound[bound.Count() - 1])) {
         return;
@@ -259,10 +279,11 @@ void MeshSupplement::DetectVertexBindings(AVertexBuffer* vertices, EVertexFieldU
     };
 
     MeshBinding split(bound.Count(), true);
-    split.MakeSpecificFromEmpty();
+    MustGrow(split.MakeSpecificFromEmpty());
     bool splitsAny = false;
     BitArray visited(bound.Count());
-    std::vector<int> members;
+    MustGrow(visited.Length() == bound.Count());
+    ScratchVector<int> members;
     for (int first = 0; first < bound.Count(); ++first) {
         if (visited[first]) {
             continue;
@@ -277,7 +298,7 @@ void MeshSupplement::DetectVertexBindings(AVertexBuffer* vertices, EVertexFieldU
         }
     }
     if (splitsAny) {
-        *slot = std::move(split);
+        slot = std::move(split);
     }
 }
 

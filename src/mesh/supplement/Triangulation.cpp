@@ -1,10 +1,10 @@
+#include "foundation/Scratch.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/math/Vector.h"
 
 #include <algorithm>
 #include <numeric>
-#include <vector>
 
 namespace Vyr::Devices {
 namespace {
@@ -138,7 +138,7 @@ private:
     std::span<const int> mPolygon;
     FieldView<const Vector> mPositions;
     int mCount;
-    std::vector<int> mNext;
+    ScratchVector<int> mNext;
     Vector mNormal{0.0f};
     int* mTriangles;
     BitArray* mEdgeFlags;
@@ -169,8 +169,10 @@ bool MeshSupplement::TriangulatePolygon(AVertexBuffer* vertices, int count, cons
     if (!std::ranges::all_of(outline, [&](int vertex) { return positions.InRange(vertex); })) {
         return false;
     }
-    Triangulator(outline, positions, triangles, edgeFlags).Run();
-    return true;
+    return OrOutOfMemory([&] {
+        Triangulator(outline, positions, triangles, edgeFlags).Run();
+        return true;
+    });
 }
 
 } // namespace Vyr::Devices
