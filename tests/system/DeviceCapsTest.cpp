@@ -106,6 +106,7 @@ TEST_F(CapabilityFile, EveryEntryReadsBack) {
     // No two entries alike, so that a mix-up shows.
     SimulatedCaps answers;
     answers.deviceName = L"<Caf\u00e9> & Co";
+    answers.vendorID = 0x10DE;
     FeatureDesc& written = answers.features = {};
     int next = 100;
     for (int* limit :
@@ -131,7 +132,9 @@ TEST_F(CapabilityFile, EveryEntryReadsBack) {
     EXPECT_STREQ(mInfo.DeviceName.Text(), answers.deviceName.Text());
     EXPECT_STREQ(mInfo.DeviceID.Text(), L"0");
     EXPECT_STREQ(mInfo.Driver.Text(), L"None");
+    EXPECT_STREQ(mInfo.API.Text(), L"None");
     EXPECT_EQ(mInfo.APIVersion, 1.0f);
+    EXPECT_EQ(mInfo.VendorID, 0x10DE);
 }
 
 TEST_F(CapabilityFile, HasOneUnindentedLineForEachEntry) {

@@ -26,6 +26,7 @@ struct SimulatedCaps {
     FeatureDesc features = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level5_0);
     std::bitset<EFORMAT_DONTCARE + 1> missingFormats = {}; ///< By `EFormat`.
     KString deviceName = L"Simulated device";
+    unsigned vendorID = 0;
     float pixelCenterOffset = 0.5f;
     bool clipDepthZeroToOne = true;
     bool targetRowsTopDown = true;

@@ -13,7 +13,7 @@ public:
     KString DeviceName() const override { return mAnswers.deviceName; }
     KString Driver() const override { return L"None"; }
     KString DeviceID() const override { return L"0"; }
-    unsigned VendorID() const override { return 0; }
+    unsigned VendorID() const override { return mAnswers.vendorID; }
     KString APIName() const override { return L"None"; }
     float APIVersion() const override { return 1.0f; }
 
