@@ -223,10 +223,14 @@ TEST_F(ShortIndexTest, WideIndicesAreNarrowedOrExpanded) {
 TEST_F(ShortIndexTest, GatheredIndicesNeverWrap) {
     DescribeAll(0x100000, 0xC000);
     mDrawing.EnableConsolidation(true);
-    for (int i = 0; i < 7; ++i) {
+    // Six draws fill 16 bits of vertices: the seventh is drawn apart. What is gathered is read once drawn.
+    for (int i = 0; i < 6; ++i) {
         DrawPoints(PointList, 10000, {9999});
     }
-    EXPECT_THAT(DrawnXs(), testing::AllOf(SizeIs(6), testing::Each(9999)));
+    DrawPoints(PointList, 10000, {9999});
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 6)"));
+    mDrawing.FlushConsolidated(*mContext);
+    EXPECT_THAT(DrawnXs(), ElementsAre(9999));
 }
 
 class Consolidating : public ImmediateTest {

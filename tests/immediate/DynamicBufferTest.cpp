@@ -90,6 +90,34 @@ TEST_F(DynamicBuffers, OnlyTheFirstMapOfAFillOrACommandListDiscards) {
     EXPECT_FALSE(buffer.WriteIndices(4, [](void*) {}));
 }
 
+TEST_F(DynamicBuffers, HeldMappingsOpenOncePerBatchAndPerCommandList) {
+    DynamicBuffer buffer(mDevice, 120, 40, false, /*perCommandList=*/true);
+    buffer.HoldMappings(true);
+    int written = 0;
+    const auto append = [&] {
+        EXPECT_TRUE(
+            buffer.WriteVertices(sizeof(Point), 0, [&](float* vertices) { vertices[0] = ++written; }));
+        EXPECT_TRUE(buffer.WriteIndices(buffer.IndexSize(), [](void*) {}));
+        buffer.Advance(*AcquireFormat(mDevice, EVertexFormat::Position), 1, 1);
+    };
+    append();
+    append();
+    mDevice->FinishCommands(EFinishCommandOptions::Close);
+    append();
+    buffer.Reset();
+    append();
+    EXPECT_FALSE(buffer.WriteVertices(124, 0, [](float*) {}));
+    EXPECT_THAT(TakeCalls(mDevice, "Buffer.MapWrite"),
+                ElementsAre("Buffer.MapWrite(4, 0, 30)", "Buffer.MapWrite(4, 0, 10)", // 4 discards
+                            "Buffer.MapWrite(4, 6, 24)", "Buffer.MapWrite(4, 2, 8)",
+                            "Buffer.MapWrite(4, 0, 30)", "Buffer.MapWrite(4, 0, 10)"));
+
+    // Binding the buffer commits what was written, and the draw finds it.
+    buffer.SetVertexFormat(*mContext, AcquireFormat(mDevice, EVertexFormat::Position), 0, 1, true);
+    EXPECT_THAT(TakeCalls(mDevice, "Buffer.UnMap"), testing::SizeIs(2));
+    EXPECT_THAT(Bound<Point>(EVertexFieldUsage::Position), ElementsAre(Point(4, 0, 0)));
+}
+
 TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {
     Add(1, 120, 8);
     const ConsolidatedDraw draw{mSolid, EPrimitiveType::PointList,

@@ -11,7 +11,9 @@
 namespace Vyr::Devices {
 
 ConsolidateDynamicBuffer::ConsolidateDynamicBuffer(std::unique_ptr<DynamicBuffer> buffer)
-    : mBuffer(std::move(buffer)), mWorld(new SharedMatrix) {}
+    : mBuffer(std::move(buffer)), mWorld(new SharedMatrix) {
+    mBuffer->HoldMappings(true); // Its draws come one by one, and are drawn together.
+}
 
 ConsolidateDynamicBuffer::~ConsolidateDynamicBuffer() = default;
 
@@ -81,6 +83,11 @@ void ConsolidateDynamicBuffer::Draw(ADrawContext& context) {
     if (mBuffer->IsMultiStream()) {
         mBuffer->Reset();
     }
+}
+
+std::unique_ptr<DynamicBuffer> ConsolidateDynamicBuffer::Unwrap() {
+    mBuffer->HoldMappings(false);
+    return std::move(mBuffer);
 }
 
 void ConsolidateDynamicBuffer::Reset() {

@@ -10,6 +10,7 @@
 
 #include <numeric>
 #include <span>
+#include <utility>
 
 namespace Vyr::Devices {
 namespace {
@@ -29,7 +30,9 @@ DynamicBuffer::DynamicBuffer(AVirtualDevice* device, int vertexBytes, int indexB
     mVertexCounter = mIndexCounter = device->CommandListCounter();
 }
 
-DynamicBuffer::~DynamicBuffer() = default;
+DynamicBuffer::~DynamicBuffer() {
+    ReleaseMappings();
+}
 
 void DynamicBuffer::CreateStorage() {
     BufferCache& cache = mDevice->GetBufferCache();
@@ -54,6 +57,7 @@ void DynamicBuffer::CreateStorage() {
 void DynamicBuffer::VirtualDevice(AVirtualDevice* device) {
     // One native device cannot draw from the storage of another.
     const bool changesRoot = device->VyrDevice() != mDevice->VyrDevice();
+    ReleaseMappings();
     mDevice = device;
     if (changesRoot) {
         CreateStorage();
@@ -83,6 +87,7 @@ void DynamicBuffer::Advance(const AVertexFormat& format, int vertexCount, int in
 }
 
 void DynamicBuffer::Reset() {
+    ReleaseMappings();
     mStreamOffsets = {};
     mIndexOffset = 0;
     mFence = 0;
@@ -103,32 +108,109 @@ EAccessFlags DynamicBuffer::AccessAt(int offset, std::uint64_t& counterAtLastMap
     return discard ? EAccessFlags::WriteDiscard : EAccessFlags::WriteNoOverwrite;
 }
 
-bool DynamicBuffer::IsStale() const {
-    return mIsPerCommandList && mVertexCounter != mDevice->CommandListCounter();
+bool DynamicBuffer::HasCounterMoved(std::uint64_t counterAtLastMap) const {
+    return mIsPerCommandList && counterAtLastMap != mDevice->CommandListCounter();
 }
 
-float* DynamicBuffer::MapVertexStream(int bytes, int stream) {
+bool DynamicBuffer::IsStale() const {
+    return HasCounterMoved(mVertexCounter);
+}
+
+float* DynamicBuffer::MapVertexRange(int stream, int offset, int bytes) {
     AVertexBuffer* const buffer = mStreams[stream];
-    const int offset = mStreamOffsets[stream];
     return buffer ? buffer->Map(0, AccessAt(offset, mVertexCounter), offset / kWordSize, bytes / kWordSize)
                   : nullptr;
 }
 
-void DynamicBuffer::UnMapVertexStream(int bytes, int stream) {
+void DynamicBuffer::UnMapVertexRange(int stream, int offset, int bytes) {
     if (AVertexBuffer* const buffer = mStreams[stream]) {
-        buffer->UnMap(0, mStreamOffsets[stream] / kWordSize, bytes / kWordSize);
+        buffer->UnMap(0, offset / kWordSize, bytes / kWordSize);
+    }
+}
+
+void* DynamicBuffer::MapIndexRange(int offset, int bytes) {
+    return mIndexBuffer
+               ? mIndexBuffer->Map(AccessAt(offset, mIndexCounter), offset / mIndexSize, bytes / mIndexSize)
+               : nullptr;
+}
+
+void DynamicBuffer::UnMapIndexRange(int offset, int bytes) {
+    if (mIndexBuffer) {
+        mIndexBuffer->UnMap(offset / mIndexSize, bytes / mIndexSize);
+    }
+}
+
+/// The address of so many bytes at `offset` in the held mapping, which `open(offset, bytes)` makes when there
+/// is none; a map that `open` could not make it has already unmapped.
+template <class Open>
+std::byte* DynamicBuffer::MapHeld(HeldMapping& held, int offset, int bytes, int capacity,
+                                  std::uint64_t counter, Open open) {
+    if (held.data && HasCounterMoved(counter)) {
+        ReleaseMappings(); // A new command list discards at its first map.
+    }
+    if (!held.data) {
+        held = {open(offset, capacity - offset), offset};
+    }
+    return held.data && offset + bytes <= capacity ? held.data + (offset - held.start) : nullptr;
+}
+
+float* DynamicBuffer::MapVertexStream(int bytes, int stream) {
+    const int offset = mStreamOffsets[stream];
+    if (!mHoldsMappings) {
+        return MapVertexRange(stream, offset, bytes);
+    }
+    const auto open = [&](int from, int size) {
+        float* const data = MapVertexRange(stream, from, size);
+        if (!data) {
+            UnMapVertexRange(stream, from, size);
+        }
+        return reinterpret_cast<std::byte*>(data);
+    };
+    return reinterpret_cast<float*>(
+        MapHeld(mHeldStreams[stream], offset, bytes, mVertexCapacity, mVertexCounter, open));
+}
+
+void DynamicBuffer::UnMapVertexStream(int bytes, int stream) {
+    if (!mHoldsMappings) {
+        UnMapVertexRange(stream, mStreamOffsets[stream], bytes);
     }
 }
 
 void* DynamicBuffer::MapIndexStream(int bytes) {
-    return mIndexBuffer ? mIndexBuffer->Map(AccessAt(mIndexOffset, mIndexCounter), mIndexOffset / mIndexSize,
-                                            bytes / mIndexSize)
-                        : nullptr;
+    if (!mHoldsMappings) {
+        return MapIndexRange(mIndexOffset, bytes);
+    }
+    const auto open = [&](int from, int size) {
+        void* const data = MapIndexRange(from, size);
+        if (!data) {
+            UnMapIndexRange(from, size);
+        }
+        return static_cast<std::byte*>(data);
+    };
+    return MapHeld(mHeldIndices, mIndexOffset, bytes, mIndexCapacity, mIndexCounter, open);
 }
 
 void DynamicBuffer::UnMapIndexStream(int bytes) {
-    if (mIndexBuffer) {
-        mIndexBuffer->UnMap(mIndexOffset / mIndexSize, bytes / mIndexSize);
+    if (!mHoldsMappings) {
+        UnMapIndexRange(mIndexOffset, bytes);
+    }
+}
+
+void DynamicBuffer::HoldMappings(bool hold) {
+    if (!hold) {
+        ReleaseMappings();
+    }
+    mHoldsMappings = hold;
+}
+
+void DynamicBuffer::ReleaseMappings() {
+    for (int stream = 0; stream < kMaxStreams; ++stream) {
+        if (const HeldMapping held = std::exchange(mHeldStreams[stream], {}); held.data) {
+            UnMapVertexRange(stream, held.start, mStreamOffsets[stream] - held.start);
+        }
+    }
+    if (const HeldMapping held = std::exchange(mHeldIndices, {}); held.data) {
+        UnMapIndexRange(held.start, mIndexOffset - held.start);
     }
 }
 
@@ -150,6 +232,7 @@ VertexBufferSet& DynamicBuffer::StreamSetFor(AVertexFormat& format) {
 
 void DynamicBuffer::SetVertexFormat(ADrawContext& context, AVertexFormat* format, int startBytes,
                                     int vertexCount, bool useIndices) {
+    ReleaseMappings(); // The device draws only what has been committed.
     if (AVertexBuffer* const vertices = mIsMultiStream ? &StreamSetFor(*format) : mStreams[0].Get()) {
         if (!mIsMultiStream) {
             vertices->StartOffset(0, startBytes / kWordSize);
@@ -164,6 +247,7 @@ void DynamicBuffer::SetVertexFormat(ADrawContext& context, AVertexFormat* format
 }
 
 bool DynamicBuffer::Notify(DeviceNotification notification) {
+    ReleaseMappings();
     bool succeeded = !mIndexBuffer || (*mIndexBuffer.*notification)();
     for (AVertexBuffer* stream : mStreams) {
         succeeded &= !stream || (stream->*notification)();

@@ -32,7 +32,7 @@ public:
 
     DynamicBuffer& Buffer() const { return *mBuffer; }
     /// Gives up the buffer, and what was gathered in it. Nothing but destruction may follow.
-    std::unique_ptr<DynamicBuffer> Unwrap() { return std::move(mBuffer); }
+    std::unique_ptr<DynamicBuffer> Unwrap();
     /// Whether the buffer was its set's last, and so must go back at the next flush.
     bool NeedRelease() const { return mNeedRelease; }
     void NeedRelease(bool need) { mNeedRelease = need; }

@@ -4,6 +4,7 @@
 #include "vyr/system/Types.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -103,6 +104,16 @@ public:
     bool IsStale() const;
     ///@}
 
+    /// \name Held mappings
+    /// While mappings are held, the first map of a stream opens it from the write offset to its end, later
+    /// maps reuse that mapping until the buffer goes stale, and unmaps wait for `ReleaseMappings`, which
+    /// commits what the write offsets have passed. A buffer that gathers many small draws so maps once for
+    /// each batch. Binding the buffer, resetting it and notifying it release the mappings first.
+    ///@{
+    void HoldMappings(bool hold);
+    void ReleaseMappings();
+    ///@}
+
     /// Binds the buffer for one draw. A multi-stream buffer has field i in stream i, and starts at 0.
     void SetVertexFormat(ADrawContext& context, AVertexFormat* format, int startBytes, int vertexCount,
                          bool useIndices);
@@ -118,7 +129,21 @@ private:
     int StreamCount() const { return mIsMultiStream ? kMaxStreams : 1; }
     void CreateStorage();
     EAccessFlags AccessAt(int offset, std::uint64_t& counterAtLastMap) const;
+    bool HasCounterMoved(std::uint64_t counterAtLastMap) const;
     VertexBufferSet& StreamSetFor(AVertexFormat& format);
+
+    /// An open map that later writes reuse; `start` is the write offset at which it was opened.
+    struct HeldMapping {
+        std::byte* data = nullptr;
+        int start = 0;
+    };
+    float* MapVertexRange(int stream, int offset, int bytes);
+    void UnMapVertexRange(int stream, int offset, int bytes);
+    void* MapIndexRange(int offset, int bytes);
+    void UnMapIndexRange(int offset, int bytes);
+    template <class Open>
+    std::byte* MapHeld(HeldMapping& held, int offset, int bytes, int capacity, std::uint64_t counter,
+                       Open open);
 
     AutoPtr<AVirtualDevice> mDevice;
     const int mVertexCapacity;
@@ -137,6 +162,9 @@ private:
     std::uint64_t mVertexCounter = 0; ///< The device's `CommandListCounter` at the last map.
     std::uint64_t mIndexCounter = 0;
     std::uint64_t mFence = 0;
+    bool mHoldsMappings = false;
+    std::array<HeldMapping, kMaxStreams> mHeldStreams;
+    HeldMapping mHeldIndices;
 };
 
 /// A ring of equal dynamic buffers, which it owns.
