@@ -220,17 +220,47 @@ TEST_F(ShortIndexTest, WideIndicesAreNarrowedOrExpanded) {
     EXPECT_THAT(DrawnXs(), ElementsAre(3, 0, 2));
 }
 
+/// Calls back as each of its draws begins, once the draw's buffers are bound.
+class Watching : public SolidEffectInstance {
+public:
+    Watching(const EffectInstance& solid, std::function<void()> onDraw)
+        : SolidEffectInstance(*solid.Effect(), solid.InstanceID() + 1000), mOnDraw(std::move(onDraw)) {}
+
+    void Apply(ADrawContext& context) const override {
+        SolidEffectInstance::Apply(context);
+        mOnDraw();
+    }
+
+private:
+    const std::function<void()> mOnDraw;
+};
+
 TEST_F(ShortIndexTest, GatheredIndicesNeverWrap) {
     DescribeAll(0x100000, 0xC000);
     mDrawing.EnableConsolidation(true);
-    // Six draws fill 16 bits of vertices: the seventh is drawn apart. What is gathered is read once drawn.
-    for (int i = 0; i < 6; ++i) {
-        DrawPoints(PointList, 10000, {9999});
+    // A buffer that gathers is not readable until it draws, so each draw is read as it begins.
+    std::vector<Binding> found;
+    const AutoPtr<EffectInstance> watching = new Watching(*mSolid, [&] { found.push_back(BoundNow()); });
+    for (int i = 0; i < 7; ++i) {
+        DrawPoints(PointList, 10000, {9999}, /*direct=*/true, watching);
     }
-    DrawPoints(PointList, 10000, {9999});
-    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 6)"));
+    // Six draws fill 16 bits of vertices: the seventh waits apart.
+    const auto takeDraws = [&] {
+        std::vector<DeviceCall> calls = Diag(mDevice).TakeCalls();
+        std::erase_if(calls, [](const DeviceCall& call) { return call.name != "Draw"; });
+        return calls;
+    };
+    std::vector<DeviceCall> draws = takeDraws();
+    ASSERT_THAT(found, SizeIs(1));
+    ASSERT_THAT(draws, SizeIs(1));
+    EXPECT_EQ(draws[0].Text(), "Draw(1, 0, 6)");
+    EXPECT_THAT(XsOf(draws[0], found[0]), testing::AllOf(SizeIs(6), testing::Each(9999)));
+
     mDrawing.FlushConsolidated(*mContext);
-    EXPECT_THAT(DrawnXs(), ElementsAre(9999));
+    draws = takeDraws();
+    ASSERT_THAT(found, SizeIs(2));
+    ASSERT_THAT(draws, SizeIs(1));
+    EXPECT_THAT(XsOf(draws[0], found[1]), ElementsAre(9999));
 }
 
 class Consolidating : public ImmediateTest {

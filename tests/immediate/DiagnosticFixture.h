@@ -3,6 +3,8 @@
 #include "ImmediateFixture.h"
 #include "vyr/buffers/MappedBuffer.h"
 
+#include <optional>
+
 namespace Vyr::Devices {
 
 using Vyr::Test::DeviceTest;
@@ -31,10 +33,11 @@ protected:
         return points;
     }
 
-    void DrawPoints(EPrimitiveType type, int count, const std::vector<int>& indices = {},
-                    bool direct = true) {
-        mDrawing.DrawIndexedPrimitive(*mContext, type, count, Points(count).data(), mSolid, direct,
-                                      indices.data(), std::ssize(indices), nullptr, nullptr, 0);
+    void DrawPoints(EPrimitiveType type, int count, const std::vector<int>& indices = {}, bool direct = true,
+                    const EffectInstance* instance = nullptr) {
+        mDrawing.DrawIndexedPrimitive(*mContext, type, count, Points(count).data(),
+                                      instance ? instance : mSolid.Get(), direct, indices.data(),
+                                      std::ssize(indices), nullptr, nullptr, 0);
     }
 
     /// One field of the vertices that the last draw had bound.
@@ -52,22 +55,40 @@ protected:
         return values;
     }
 
+    /// The positions and the indices that the device has bound, copied.
+    struct Binding {
+        std::vector<Point> positions;
+        std::optional<std::vector<std::uint32_t>> indices;
+    };
+
+    Binding BoundNow() const {
+        Binding binding{Bound<Point>(EVertexFieldUsage::Position), std::nullopt};
+        if (const MappedIndices indices(mDevice->BoundIndexBuffer()); indices) {
+            binding.indices.emplace();
+            for (int i = 0; i < indices.Count(); ++i) {
+                binding.indices->push_back(indices[i]);
+            }
+        }
+        return binding;
+    }
+
+    /// The x of the vertex behind each element of a recorded draw, which found `binding`.
+    static std::vector<int> XsOf(const DeviceCall& draw, const Binding& binding) {
+        std::vector<int> xs;
+        for (int i = 0; i < ElementsInPrimitives(EPrimitiveType(draw.Integer(0)), draw.Integer(2)); ++i) {
+            const int element = int(draw.Integer(1)) + i;
+            xs.push_back(
+                int(binding.positions.at(binding.indices ? binding.indices->at(element) : element).x));
+        }
+        return xs;
+    }
+
     /// The x of the vertex behind each element of the last draw, which has been made since calls were last
     /// taken.
     std::vector<int> DrawnXs() {
         const std::vector<DeviceCall> calls = Diag(mDevice).TakeCalls();
         const auto draw = std::ranges::find(calls.rbegin(), calls.rend(), "Draw", &DeviceCall::name);
-        if (draw == calls.rend()) {
-            return {};
-        }
-        const std::vector<Point> positions = Bound<Point>(EVertexFieldUsage::Position);
-        const MappedIndices indices(mDevice->BoundIndexBuffer());
-        std::vector<int> xs;
-        for (int i = 0; i < ElementsInPrimitives(EPrimitiveType(draw->Integer(0)), draw->Integer(2)); ++i) {
-            const int element = draw->Integer(1) + i;
-            xs.push_back(positions.at(indices ? indices[element] : element).x);
-        }
-        return xs;
+        return draw == calls.rend() ? std::vector<int>() : XsOf(*draw, BoundNow());
     }
 
     static DiagnosticSetup WithShortIndices() {
