@@ -230,4 +230,16 @@ void Buffer::UnMap() {
     }
 }
 
+void Buffer::UnMapWritten(unsigned first, unsigned count) {
+    if (const std::optional<ByteRange> written = RangeOf(first, count)) {
+        const std::scoped_lock lock(mMapLock);
+        // A mapping may reach well past what its writer used; only what it wrote goes to the driver.
+        const std::size_t begin = std::max(written->offset, mBeingWritten.offset);
+        const std::size_t end =
+            std::min(written->offset + written->size, mBeingWritten.offset + mBeingWritten.size);
+        mBeingWritten = end > begin ? ByteRange{begin, end - begin} : ByteRange{};
+    }
+    UnMap();
+}
+
 } // namespace Vyr::Devices::OpenGL

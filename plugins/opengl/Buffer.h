@@ -50,6 +50,7 @@ public:
     bool IsMappable(EAccessFlags) const override { return true; }
     void* Map(EAccessFlags access, unsigned first, unsigned count) override;
     void UnMap() override;
+    void UnMapWritten(unsigned first, unsigned count) override;
     bool NeedsDiskCopy() const override { return false; }
 
 private:

@@ -123,13 +123,14 @@ void BufferImp<Base>::UnMapImpl(unsigned first, unsigned count) {
         case MapGate::ELeave::MustCommit: {
             // After a refusal the range may be the refused caller's, which says nothing about the write.
             const bool wholeBuffer = mGate.TakeContended() || count == 0 || !IsValidRange(first, count);
+            const bool wroteRange = mWriteSucceeded && !wholeBuffer;
             if (mWriteSucceeded && wholeBuffer) {
                 CommitWrite(0,
                             std::min(std::max(unsigned(this->ElementCount()), mWriteEnd), MappableCount()));
-            } else if (mWriteSucceeded) {
+            } else if (wroteRange) {
                 CommitWrite(first, count);
             }
-            EndMapping();
+            EndMapping(wroteRange ? first : 0, wroteRange ? count : 0);
             mGate.EndExclusive();
         }
     }
@@ -137,11 +138,14 @@ void BufferImp<Base>::UnMapImpl(unsigned first, unsigned count) {
 
 /// Frees whatever existed only for the mapping.
 template <class Base>
-void BufferImp<Base>::EndMapping() {
+void BufferImp<Base>::EndMapping(unsigned writtenFirst, unsigned writtenCount) {
     if (mSystemCopy && !Has(EBufferState::System)) {
         DestroySystemMemoryBuffer();
     }
-    if (Has(EBufferState::DeviceMapped)) {
+    if (Has(EBufferState::DeviceMapped) && writtenCount > 0) {
+        mDeviceBuffer->UnMapWritten(writtenFirst, writtenCount);
+        this->ChangeState(EBufferState::None, EBufferState::DeviceMapped);
+    } else if (Has(EBufferState::DeviceMapped)) {
         mDeviceBuffer->UnMap();
         this->ChangeState(EBufferState::None, EBufferState::DeviceMapped);
     }

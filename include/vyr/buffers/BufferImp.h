@@ -129,7 +129,8 @@ private:
     bool IsValidRange(unsigned first, unsigned count) const;
     std::size_t ByteOffset(unsigned element) const { return std::size_t(element) * this->ElementSizeBytes(); }
     Threads::Mutex& ReadersMutex() const;
-    void EndMapping();
+    /// A count of 0 says that the whole mapping may have been written.
+    void EndMapping(unsigned writtenFirst = 0, unsigned writtenCount = 0);
     void CommitWrite(unsigned first, unsigned count);
     bool UpdateDevice(int first, int count, const void* data, bool hint);
 

@@ -43,6 +43,9 @@ public:
     /// readers maps the buffer, and one `UnMap` follows for all; one also follows a `Map` that failed.
     virtual void* Map(EAccessFlags access, unsigned first, unsigned count) = 0;
     virtual void UnMap() = 0;
+    /// Ends a write mapping of which only `count` elements from `first` on were written, and so need to
+    /// reach the device.
+    virtual void UnMapWritten(unsigned /*first*/, unsigned /*count*/) { UnMap(); }
     /// True for a buffer that cannot be read back: its initial data are then kept in a page file.
     virtual bool NeedsDiskCopy() const = 0;
 
