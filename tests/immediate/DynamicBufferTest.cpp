@@ -118,6 +118,23 @@ TEST_F(DynamicBuffers, HeldMappingsOpenOncePerBatchAndPerCommandList) {
     EXPECT_THAT(Bound<Point>(EVertexFieldUsage::Position), ElementsAre(Point(4, 0, 0)));
 }
 
+TEST_F(DynamicBuffers, HeldMappingsDoNotOutliveTheStorageTheyPointInto) {
+    DynamicBuffer buffer(mDevice, 120, 40, false, /*perCommandList=*/false);
+    buffer.HoldMappings(true);
+    const auto append = [&](float x) {
+        EXPECT_TRUE(buffer.WriteVertices(sizeof(Point), 0, [&](float* vertices) { vertices[0] = x; }));
+        buffer.Advance(*AcquireFormat(mDevice, EVertexFormat::Position), 1, 0);
+    };
+    append(1);
+    // The host loses the device while the buffer gathers, and the storage of its mapping goes.
+    mDevice->Caches().NotifyDeviceLost();
+    mDevice->Caches().NotifyDeviceRestored();
+    append(2);
+    buffer.SetVertexFormat(*mContext, AcquireFormat(mDevice, EVertexFormat::Position), sizeof(Point), 1,
+                           false);
+    EXPECT_THAT(Bound<Point>(EVertexFieldUsage::Position), testing::Contains(Point(2, 0, 0)));
+}
+
 TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {
     Add(1, 120, 8);
     const ConsolidatedDraw draw{mSolid, EPrimitiveType::PointList,
