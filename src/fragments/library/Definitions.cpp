@@ -3,6 +3,7 @@
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Vyr::Devices::FragmentLibrary {
@@ -56,7 +57,14 @@ std::optional<EForm> FormOf(const UString* language, float languageVersion) {
 }
 
 UString* Name(std::string_view name) {
-    return Intern(ToWide(name));
+    // The names are ASCII, and short: widened in place, without a conversion's allocation.
+    constexpr std::size_t kShort = 128;
+    if (name.size() > kShort) {
+        return Intern(ToWide(name));
+    }
+    wchar_t wide[kShort];
+    std::copy(name.begin(), name.end(), wide);
+    return Intern(std::wstring_view(wide, name.size()));
 }
 
 bool AlreadyBuilt(const char* guardName) {
@@ -204,21 +212,35 @@ Definition& Definition::Declare(EForm form, const char* name, std::string_view b
     return *this;
 }
 
+UStringA* Definition::LoweredFor(const std::string* text, EForm form) {
+    if (!text) {
+        return nullptr;
+    }
+    for (const Lowered& done : mLowered) {
+        if (done.hlsl == IsHLSL(form) && done.text == *text) {
+            return done.lowered;
+        }
+    }
+    return mLowered.emplace_back(Lowered{IsHLSL(form), *text, InternA(Lower(*text, form))}).lowered;
+}
+
 void Definition::Implement(EForm form) {
     const FormTexts& own = mOwn[static_cast<int>(form)];
     AutoPtr<SourceImplementation> implementation =
         new SourceImplementation(Renderer(), LanguageOf(form), LanguageVersionOf(form), 0.0f);
     const auto& declaration = own.declaration ? own.declaration : mCommon.declaration;
     if (declaration) {
-        implementation->AddDeclaration(InternA(declaration->first),
-                                       InternA(Lower(declaration->second, form)));
+        implementation->AddDeclaration(InternA(declaration->first), LoweredFor(&declaration->second, form));
     }
-    if (const auto& vertex = own.vertex ? own.vertex : mCommon.vertex) {
-        implementation->AlternateSource(InternA(Lower(*vertex, form)), 0);
+    if (UStringA* vertex = LoweredFor(TextOf(own.vertex, mCommon.vertex), form)) {
+        implementation->AlternateSource(vertex, 0);
     }
-    const auto& source = own.source ? own.source : mCommon.source;
-    implementation->Source(InternA(source ? Lower(*source, form) : std::string()), 0);
-    implementation->FunctionName(InternA(mFunction));
+    UStringA* source = LoweredFor(TextOf(own.source, mCommon.source), form);
+    implementation->Source(source ? source : VYR_NAME_A(""), 0);
+    if (!mFunctionName) {
+        mFunctionName = InternA(mFunction);
+    }
+    implementation->FunctionName(mFunctionName);
     mFragment->AddImplementation(implementation.Get());
 }
 

@@ -225,6 +225,13 @@ private:
         std::optional<std::pair<std::string, std::string>> declaration;
     };
 
+    /// The text lowered for the form's language and interned, once for each text and language.
+    UStringA* LoweredFor(const std::string* text, EForm form);
+    static const std::string* TextOf(const std::optional<std::string>& own,
+                                     const std::optional<std::string>& common) {
+        return own ? &*own : common ? &*common : nullptr;
+    }
+
     void AddInput(const Param& input);
     InParameter* MakeInput(const Param& input);
     static void Describe(AFragmentParameter& parameter, const Param& definition);
@@ -235,6 +242,13 @@ private:
     std::string mFunction;
     FormTexts mCommon;
     std::array<FormTexts, kAllForms.size()> mOwn;
+    struct Lowered {
+        bool hlsl;
+        std::string_view text; ///< One of this definition's texts.
+        UStringA* lowered;
+    };
+    std::vector<Lowered> mLowered;
+    UStringA* mFunctionName = nullptr;
     bool mRegistered = false;
 };
 

@@ -2,8 +2,6 @@
 
 #include "fragments/library/Definitions.h"
 
-#include <cctype>
-
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
 
@@ -32,7 +30,7 @@ constexpr Spelling kSpellings[] = {
 };
 
 bool IsNameCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 class Lowering {
@@ -42,6 +40,7 @@ public:
     /// Everything up to the end, or up to a ',' or ')' outside parentheses when `inArgument`.
     std::string Run(bool inArgument) {
         std::string out;
+        out.reserve(mText.size() + 16);
         int depth = 0;
         while (mAt < mText.size()) {
             const char c = mText[mAt];
@@ -49,7 +48,7 @@ public:
                 break;
             }
             if (IsNameCharacter(c)) {
-                out += Word();
+                Word(out);
                 continue;
             }
             depth += (c == '(') - (c == ')');
@@ -60,24 +59,27 @@ public:
     }
 
 private:
-    std::string Word() {
+    void Word(std::string& out) {
         const std::size_t start = mAt;
         while (mAt < mText.size() && IsNameCharacter(mText[mAt])) {
             ++mAt;
         }
         const std::string_view word = mText.substr(start, mAt - start);
-        if (std::isdigit(static_cast<unsigned char>(word[0]))) {
-            return std::string(word);
+        if (mHLSL && word.find_first_of("PBD") == std::string_view::npos) {
+            out += word; // only the patch and depth words change in HLSL
+            return;
         }
         if (word == "mul" && !mHLSL && NextIs('(')) {
-            return Product();
+            out += Product();
+            return;
         }
         for (const Spelling& spelling : kSpellings) {
             if (word == spelling.written) {
-                return std::string(mHLSL ? spelling.hlsl : spelling.glsl);
+                out += mHLSL ? spelling.hlsl : spelling.glsl;
+                return;
             }
         }
-        return std::string(word);
+        out += word;
     }
 
     bool NextIs(char c) {
@@ -134,7 +136,11 @@ std::string_view WithoutLeadingBreak(std::string_view text) {
 } // namespace
 
 std::string Lower(std::string_view body, EForm form) {
-    return WithCRLF(Lowering(WithoutLeadingBreak(body), IsHLSL(form)).Run(false));
+    body = WithoutLeadingBreak(body);
+    // Most HLSL texts hold none of the words that HLSL spells otherwise.
+    const bool unchanged = IsHLSL(form) && body.find("PATCH") == body.npos &&
+                           body.find("BARY") == body.npos && body.find("DEPTH_SPAN") == body.npos;
+    return WithCRLF(unchanged ? std::string(body) : Lowering(body, IsHLSL(form)).Run(false));
 }
 
 } // namespace Vyr::Devices::FragmentLibrary
