@@ -31,6 +31,7 @@ void DefineDistributorsAndSelectors() {
         const std::string name = std::string(row.word) + "Selector4";
         const std::wstring description = L"Selects one of 4 " + ToWide(row.word) + L" inputs";
         lib.Fragment(name.c_str(), description.c_str())
+            .Keyword("plumbing")
             .Type(EFragmentType::Selector)
             .Forms({})
             .Out(row.type)
