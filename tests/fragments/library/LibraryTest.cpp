@@ -160,6 +160,73 @@ TEST_F(BaseLibrary, ListsItsImplementationsInTheirOrder) {
     }
 }
 
+struct KindCase {
+    const char* fragment;
+    int level;
+    const char* keyword; ///< Empty for none.
+    EFragmentType type;
+};
+
+// One or two of each family, as the list of sites describes them.
+const KindCase kKinds[] = {
+    {"irradiance", 20, "light", EFragmentType::Structure},
+    {"LightDesc", 30, "photoLight", EFragmentType::Structure},
+    {"multiOut6", 20, "plumbing", EFragmentType::Structure},
+    {"Pm", 20, "input", EFragmentType::Interpolant},
+    {"Pb", 50, "input", EFragmentType::Plumbing},
+    {"U0bCompute", 50, "input", EFragmentType::Plumbing},
+    {"VbLocal", 50, "input", EFragmentType::Plumbing},
+    {"Pq", 50, "input", EFragmentType::Plumbing},
+    {"Vq", 50, "input", EFragmentType::Plumbing},
+    {"Pv", 20, "input", EFragmentType::Interpolant},
+    {"PosS", 30, "input", EFragmentType::Interpolant},
+    {"PcClip", 30, "input", EFragmentType::Interpolant},
+    {"facingFactor", 30, "input", EFragmentType::Interpolant},
+    {"isFrontFace", 40, "input", EFragmentType::Interpolant},
+    {"facingFactorVirtualDeviceDx11", 40, "input", EFragmentType::Plumbing},
+    {"faceForward", 30, "plumbing", EFragmentType::Plumbing},
+    {"ReflectionVw", 20, "plumbing", EFragmentType::Plumbing},
+    {"Coverage", 50, "", EFragmentType::Interpolant},
+    {"gl_InstanceID", 40, "input", EFragmentType::Interpolant},
+    {"U3", 20, "input", EFragmentType::Interpolant},
+    {"namedUsage9_F3", 20, "input", EFragmentType::Interpolant},
+    {"ColorFromGS1", 40, "input", EFragmentType::Interpolant},
+    {"C_DW", 20, "input", EFragmentType::Interpolant},
+    {"C_4Fb", 50, "input", EFragmentType::Plumbing},
+    {"InstancedVector", 20, "input", EFragmentType::Plumbing},
+    {"TBN", 20, "input", EFragmentType::Plumbing},
+    {"Vt", 20, "input", EFragmentType::Interpolant},
+    {"shaderGeom", 20, "specular", EFragmentType::Surface},
+    {"NtToW", 20, "specular", EFragmentType::Plumbing},
+    {"distributeFloat2", 20, "", EFragmentType::Plumbing},
+    {"float3Selector4", 20, "plumbing", EFragmentType::Selector},
+    {"textureSelectorF3", 20, "textureSelector", EFragmentType::Plumbing},
+    {"CutoutClip", 0, "plumbing", EFragmentType::Plumbing},
+    {"alphaTest", 20, "", EFragmentType::Plumbing},
+    {"tangentBitangent", 40, "tangentBitangent", EFragmentType::Plumbing},
+    {"SSAOPixelOutput", 0, "SSAOPixelOutput", EFragmentType::Structure},
+    {"Float4Constant", 0, "Float4Constant", EFragmentType::Plumbing},
+    {"MRTNormal", 20, "", EFragmentType::Plumbing},
+    {"ViewNormalDepth", 20, "", EFragmentType::Interpolant},
+    {"WorldViewITMD", 0, "plumbing", EFragmentType::Plumbing},
+    {"multiDrawID", 50, "input", EFragmentType::Interpolant},
+};
+
+TEST_F(BaseLibrary, EachFamilyHasItsLevelKeywordAndKind) {
+    for (const KindCase& row : kKinds) {
+        SCOPED_TRACE(row.fragment);
+        const AutoPtr<ShadeFragment> fragment = Copy(row.fragment);
+        EXPECT_EQ(static_cast<int>(fragment->RequiredFeatureLevel()), row.level);
+        EXPECT_EQ(fragment->FragmentType(), row.type);
+        if (*row.keyword) {
+            ASSERT_EQ(fragment->KeywordCount(), 1);
+            EXPECT_EQ(fragment->Keyword(0), N(row.keyword));
+        } else {
+            EXPECT_EQ(fragment->KeywordCount(), 0);
+        }
+    }
+}
+
 TEST_F(BaseLibrary, AlphaTestTestsUnderHLSL11AsUnderHLSL10) {
     const AutoPtr<ShadeFragment> alphaTest = Copy("alphaTest");
     EXPECT_EQ(Find(*alphaTest, "HLSL", 11.0f)->Source(0), Find(*alphaTest, "HLSL", 10.0f)->Source(0));
