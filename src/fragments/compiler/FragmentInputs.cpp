@@ -31,9 +31,12 @@ struct Table {
 
 enum ETable { kVertex, kGeometry, kPixel, kDomain, kHull, kHullConstant, kTableCount };
 
+// Made when the library is loaded, so that the live-object counts of a running system do not change when
+// the tables are first needed.
+std::array<Table, kTableCount> gTables;
+
 std::array<Table, kTableCount>& Tables() {
-    static std::array<Table, kTableCount> tables;
-    return tables;
+    return gTables;
 }
 
 Table* TableOf(EShaderType stage) {
