@@ -32,6 +32,72 @@ AutoPtr<GLSLSourceGenerator> GLSLGenerator() {
     return generator;
 }
 
+/// A parameter of every type that has a value text, each with a value of its own.
+std::vector<AutoPtr<AParameter>> ValuesOfEveryType(std::string_view prefix, bool withUint) {
+    std::vector<AutoPtr<AParameter>> values;
+    const auto add = [&](EType type, auto value) {
+        AutoPtr<AParameter> p = new AParameter(N(std::string(prefix) + std::to_string(values.size())), type);
+        p->Value(value);
+        values.push_back(p);
+    };
+    add(EType::Bool, true);
+    add(EType::Int, -7);
+    if (withUint) {
+        add(EType::Uint, 4000000000u);
+    }
+    add(EType::Float, 0.1f);
+    add(EType::Float, 1e-30f);
+    add(EType::Float2, vec2<float>(1.0f / 3.0f, -2.0f));
+    add(EType::Float3, vec3<float>(-0.0f, 16777216.0f, 3.4028235e38f));
+    add(EType::Color, vec3<float>(0.25f, 0.5f, 1.0f));
+    add(EType::Float4, vec4<float>(1.5f, -2.5f, 0.125f, 7.0f));
+    add(EType::ColorAlpha, vec4<float>(0.5f, 0.25f, 0.125f, 1.0f));
+    add(EType::Int2, vec2<int>(1, -2));
+    add(EType::Int3, vec3<int>(3, 4, -5));
+    add(EType::Int4, vec4<int>(6, 7, 8, -9));
+    add(EType::Box2, _Box2(0.1f, -1.5f, 2.0f, 3.0f));
+    return values;
+}
+
+/// A pixel stage that declares every value as a constant and as a uniform, and returns a constant colour.
+std::string ValuesStage(const BaseSourceGenerator& generator, UStringA* resultSemantic) {
+    const bool glsl = generator.Language() == N("GLSL");
+    SShaderDesc desc(EShaderType::Pixel);
+    desc.name = InternA("PS_Values");
+    for (const AutoPtr<AParameter>& p : ValuesOfEveryType("constant", !glsl)) {
+        desc.constants.Add(p);
+    }
+    for (const AutoPtr<AParameter>& p : ValuesOfEveryType("uniform", true)) {
+        desc.globals.Add(p);
+    }
+    const AutoPtr<ShadeFragment> colour = MakeShade("colour", {}, {"colour", EType::Float4},
+                                                    "float4 colour() { return float4(0.0, 1.0, 0.0, 1.0); }",
+                                                    "vec4 colour() { return vec4(0.0, 1.0, 0.0, 1.0); }");
+    desc.subroutines.Add(
+        static_cast<SourceImplementation*>(
+            colour->Implementation(generator.RendererName(), generator.Language(),
+                                   generator.LanguageVersion(), ShadeFragment::LATEST_VERSION))
+            ->Source(0));
+    OutParameter* root = colour->Output(0);
+    desc.SetRoot(root);
+    StringBuilderA text;
+    generator.EmitGlobals(desc, glsl ? desc.headerSource : text, desc.errors);
+    if (glsl) {
+        text += desc.headerSource.View();
+    }
+    generator.EmitSourceHeader(desc, nullptr, text);
+    generator.EmitSubroutines(desc, text);
+    generator.EmitEntryHead(desc, EShaderType::Pixel, root, resultSemantic, text);
+    generator.EmitConstants(desc, text, desc.errors);
+    generator.EmitCallStart(EShaderType::Pixel, EStatementMode::DeclareLocal, root, nullptr, text,
+                            desc.errors);
+    generator.EmitCallEnd(root, text);
+    generator.EmitEntryTail(EShaderType::Pixel, root, text, desc.errors);
+    generator.EmitSourceFooter(desc, nullptr, text);
+    EXPECT_EQ(desc.errors.View(), "");
+    return std::string(text.View());
+}
+
 using GeneratedStages = SystemTest;
 
 // Both stages in both dialects; glslang is the only HLSL compiler at hand, so the texts are only compiled.
@@ -46,7 +112,31 @@ TEST_F(GeneratedStages, CompileAsHLSL) {
     }
 }
 
+TEST_F(GeneratedStages, TakeValuesOfEveryTypeAsHLSL) {
+    for (const float version : {9.0f, 10.0f}) {
+        const std::string text =
+            ValuesStage(*HLSLGenerator(version), InternA(version < 10.0f ? "COLOR0" : "SV_Target"));
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(text), version < 10.0f)) << text;
+    }
+}
+
 class GeneratedGLSLStages : public PictureTest {};
+
+TEST_F(GeneratedGLSLStages, TakeValuesOfEveryType) {
+    const std::string text = ValuesStage(*GLSLGenerator(), nullptr) + R"(
+        attribute vertexInS { vec3 position : POSITION; }
+        attribute varyings { float unused; }
+        attribute fragOutS { vec4 ColorOut; }
+        GLSLShader VS { void main() { gl_Position = vec4(position, 1.0); unused = 0.0; } }
+        technique Main { pass P0 {
+            VertexShader (in vertexInS, out varyings) = VS;
+            PixelShader (in varyings, out fragOutS) = PS_Values;
+        } })";
+    const AutoPtr<EffectInstance> instance = MakeInstance(text);
+    ASSERT_TRUE(instance) << text;
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(Image(mWidth, mHeight, kGreen)))
+        << text;
+}
 
 // The driver compiles and links the pair, and the picture is the pixel stage's formula.
 TEST_F(GeneratedGLSLStages, LinkAndDrawTheirFormula) {
