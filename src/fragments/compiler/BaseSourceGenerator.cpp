@@ -247,7 +247,8 @@ void BaseSourceGenerator::EmitVariable(const AParameter* p, UStringA* prefix, US
                                        UStringA* suffix, StringBuilderA& out, StringBuilderA& errors) const {
     out += prefix;
     EmitType(p, out, errors);
-    out.Add(infix, p->Name());
+    out += infix;
+    AppendName(out, p->Name());
     if (p->ArraySize() != 0) {
         out.Add("[", p->ArraySize(), "]");
     }

@@ -94,7 +94,7 @@ void BaseSourceGenerator::EmitNumberedSemantic(UString* semantic, int& texcoordC
     } else if (semantic == VYR_NAME(L"COLOR") && colorCount < 2) {
         out.Add("COLOR", colorCount++);
     } else {
-        out += semantic;
+        AppendName(out, semantic);
     }
 }
 
@@ -196,7 +196,7 @@ ShadeFragment* BaseSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
         if (!IsSystemValueInput(member)) {
             text += "    ";
             EmitType(member, text, errors);
-            text += member->Name();
+            AppendName(text, member->Name());
             if (member->ArraySize() != 0) {
                 text.Add("[", member->ArraySize(), "]");
             }
@@ -212,7 +212,7 @@ ShadeFragment* BaseSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
             if (systemValuesLast) {
                 text += "    ";
                 EmitType(member, text, errors);
-                text += member->Name();
+                AppendName(text, member->Name());
                 if (member->ArraySize() != 0) {
                     text.Add("[", member->ArraySize(), "]");
                 }
@@ -220,7 +220,8 @@ ShadeFragment* BaseSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
                     if (IsHLSL() && member->Semantic() == VYR_NAME(L"SV_FACE")) {
                         member->Semantic(VYR_NAME(L"VFACE"));
                     }
-                    text.Add(" : ", member->Semantic());
+                    text += " : ";
+                    AppendName(text, member->Semantic());
                 }
                 text += "; \r\n";
             }

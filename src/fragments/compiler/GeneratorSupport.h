@@ -65,6 +65,24 @@ inline bool HasOwnSource(ABaseImplementation* implementation) {
     return source && source->Source(0) != nullptr;
 }
 
+/// Appends a name as UTF-8. Names are nearly always ASCII, which needs no conversion.
+inline void AppendName(StringBuilderA& out, const UString* name) {
+    constexpr std::size_t kShort = 128;
+    const std::wstring_view text = ViewOf(name);
+    char ascii[kShort];
+    if (text.size() <= kShort) {
+        std::size_t i = 0;
+        for (; i < text.size() && static_cast<unsigned>(text[i]) < 0x80; ++i) {
+            ascii[i] = static_cast<char>(text[i]);
+        }
+        if (i == text.size()) {
+            out += std::string_view(ascii, i);
+            return;
+        }
+    }
+    out += name;
+}
+
 /// Shortest text that reads back as the same float, always with a point or an exponent, so that every
 /// shading language takes it as a floating-point literal. Never depends on the locale.
 inline std::string FloatText(float value) {
