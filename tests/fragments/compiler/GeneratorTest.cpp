@@ -3,6 +3,7 @@
 #include "fragments/library/SharedTexts.h"
 #include "support/Glslang.h"
 #include "support/ScratchFolder.h"
+#include "vyr/effects/parameters/Annotations.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 
 #include <charconv>
@@ -394,6 +395,123 @@ TEST_F(Generators, OpenStatementsAndSections) {
     EXPECT_EQ(Text(errors),
               "bad parameter type in emit type\nbad parameter type in emit value\n"
               "bad parameter type in emit value\n");
+}
+
+/// The stage inputs and results of a geometry, hull or domain stage.
+class StageShape {
+public:
+    explicit StageShape(EShaderType stage) : mDesc(stage) {
+        mDesc.name = InternA("Entry");
+        mHolder->Name(N("holder"));
+    }
+    ~StageShape() { FragmentGraph::Disconnect(mRoot); }
+
+    InParameter* Input(std::string_view name, EType type, const wchar_t* semantic, int arraySize = 0,
+                       const char* structName = nullptr) {
+        InParameter* input = AddInput(*mHolder, name, type, arraySize);
+        input->Semantic(Intern(semantic));
+        input->IsVaryingInput(true);
+        if (structName) {
+            input->StructName(structName);
+        }
+        mDesc.inputs.Add(input);
+        return input;
+    }
+
+    /// A structure fragment's whole output as the result, and optionally a stream after it.
+    void Root(std::string_view structName, const wchar_t* streamKind = nullptr, int maxVertices = 0) {
+        mStructure->Name(N(structName));
+        mStructure->FragmentType(EFragmentType::Structure);
+        AddInput(*mStructure, "member");
+        mRoot = AddOutput(*mStructure, structName, EType::Struct);
+        mRoot->StructName(std::string(structName).c_str());
+        mDesc.SetRoot(mRoot);
+        if (streamKind) {
+            AddInput(*mEmitter, "inputs", EType::Struct, 3);
+            auto* stream = new OutParameter(mEmitter, N("stream"), EType::Struct, maxVertices);
+            mEmitter->Outputs().Add(stream);
+            stream->Description(streamKind);
+            mDesc.roots->Add(stream);
+        }
+    }
+
+    std::string Head(const BaseSourceGenerator& generator) {
+        StringBuilderA text;
+        generator.EmitEntryHead(mDesc, mDesc.type, mRoot, nullptr, text);
+        return Text(text);
+    }
+
+    std::string Tail(const BaseSourceGenerator& generator) {
+        StringBuilderA text, errors;
+        generator.EmitEntryTail(mDesc.type, mRoot, text, errors);
+        return Text(text);
+    }
+
+    std::string Uid() const { return std::to_string(mStructure->FragmentUID()); }
+
+private:
+    SShaderDesc mDesc;
+    AutoPtr<ShadeFragment> mHolder = new ShadeFragment;
+    AutoPtr<ShadeFragment> mStructure = new ShadeFragment;
+    AutoPtr<ShadeFragment> mEmitter = new ShadeFragment;
+    OutParameter* mRoot = nullptr;
+};
+
+TEST_F(Generators, WriteTheEntryOfAGeometryStage) {
+    StageShape shape(EShaderType::Geometry);
+    InParameter* inputs = shape.Input("inputs", EType::Struct, L"SV_PATCH", 3, "vertOutS");
+    shape.Input("primitive", EType::Uint, L"SV_PrimitiveID");
+    shape.Input("uv", EType::Float2, L"TEXTURE");
+    shape.Root("geometryOutS", L"line", 4);
+    const AutoPtr<BaseSourceGenerator> hlsl = HLSL(10.0f);
+    EXPECT_EQ(shape.Head(*hlsl),
+              "[maxvertexcount( 4 )] \nvoid Entry( triangle vertOutS  inputs[ 3 ] : SV_PATCH, "
+              "uint  primitive : SV_PrimitiveID, inout LineStream <geometryOutS> outStream ) \n { \n");
+    EXPECT_EQ(shape.Tail(*hlsl), "    outStream.Append(s_geometryOutS" + shape.Uid() +
+                                     "); \n    } \n    outStream.RestartStrip(); \n } \n");
+
+    inputs->GetAnnotations().Add("layout", "lines_adjacency");
+    EXPECT_EQ(shape.Head(*hlsl),
+              "[maxvertexcount( 4 )] \nvoid Entry( lineadj vertOutS  inputs[ 4 ] : SV_PATCH, "
+              "uint  primitive : SV_PrimitiveID, inout LineStream <geometryOutS> outStream ) \n { \n");
+    // A primitive that the stage cannot take ends the list, which no compiler accepts.
+    inputs->GetAnnotations().Find("layout")->AsString(L"quads");
+    EXPECT_EQ(shape.Head(*hlsl),
+              "[maxvertexcount( 4 )] \nvoid Entry( , inout LineStream <geometryOutS> outStream ) \n { \n");
+
+    const AutoPtr<BaseSourceGenerator> glsl = GLSL();
+    EXPECT_EQ(shape.Head(*glsl), "void main( ) \n { \n");
+    EXPECT_EQ(shape.Tail(*glsl), "        EmitVertex();\n    } \n EndPrimitive(); \n } \n");
+    const AutoPtr<BaseSourceGenerator> hlslNamedGLSL = HLSL(10.0f);
+    hlslNamedGLSL->Language(N("GLSL"));
+    EXPECT_EQ(shape.Tail(*hlslNamedGLSL),
+              " error language type"
+              "geometryOutS" +
+                  shape.Uid() + "); \n    } \n error language type \n } \n");
+}
+
+TEST_F(Generators, WriteTheEntryOfTessellationStages) {
+    StageShape hull(EShaderType::Hull);
+    hull.Input("inputs", EType::Struct, L"SV_PATCH", 3, "vertOutS");
+    hull.Input("patchID", EType::Int, L"SV_OutputControlPointID");
+    hull.Root("hullOutS");
+    EXPECT_EQ(
+        hull.Head(*HLSL(10.0f)),
+        " hullOutS Entry( InputPatch<vertOutS, 3> inputs, int  patchID : SV_OutputControlPointID ) \n { \n");
+    EXPECT_EQ(hull.Tail(*HLSL(10.0f)), "\n    return s_hullOutS" + hull.Uid() + "; \n } \n");
+
+    StageShape domain(EShaderType::Domain);
+    domain.Input("patch", EType::Struct, L"SV_PATCH", 3, "hullOutS");
+    domain.Input("bary", EType::Float3, L"SV_DomainLocation");
+    domain.Root("domainOutS");
+    EXPECT_EQ(domain.Head(*HLSL(10.0f)),
+              " domainOutS Entry( const OutputPatch<hullOutS, 3> sourcePatch, float3  bary : "
+              "SV_DomainLocation ) \n { \n");
+    EXPECT_EQ(domain.Head(*GLSL()), "void main( ) \n { \n");
+
+    StageShape constant(EShaderType::HullConstant);
+    constant.Root("constants");
+    EXPECT_EQ(constant.Head(*GLSL()), "");
 }
 
 } // namespace
