@@ -63,27 +63,30 @@ void Generate(benchmark::State& state) {
     }
 }
 
-/// The same text, line by line, as a writer that knows it would append it.
-void AppendLines(benchmark::State& state) {
+/// The same text, appended word by word with the blanks that follow each word, as a writer that already knew
+/// every piece would append it.
+void AppendWords(benchmark::State& state) {
     Stage stage;
     StringBuilderA text;
     stage.Emit(text);
-    std::vector<std::string> lines;
+    std::vector<std::string> words;
     for (std::string_view rest = text.View(); !rest.empty();) {
-        const std::size_t end = std::min(rest.find('\n'), rest.size() - 1) + 1;
-        lines.emplace_back(rest.substr(0, end));
+        std::size_t end = rest.find_first_of(" \r\n");
+        end = end == std::string_view::npos ? rest.size() : rest.find_first_not_of(" \r\n", end);
+        end = end == std::string_view::npos ? rest.size() : end;
+        words.emplace_back(rest.substr(0, end));
         rest.remove_prefix(end);
     }
     for (auto _ : state) {
         StringBuilderA out(256);
-        for (const std::string& line : lines) {
-            out += line;
+        for (const std::string& word : words) {
+            out += word;
         }
         benchmark::DoNotOptimize(out.Text());
     }
 }
 
-const Row kEmit("fragments.emit", 2.0, Generate, AppendLines);
+const Row kEmit("fragments.emit", 2.0, Generate, AppendWords);
 
 } // namespace
 } // namespace Vyr::Bench

@@ -370,6 +370,10 @@ void BaseSourceGenerator::EmitGeometryHead(SShaderDesc& desc, OutParameter* root
 
 void BaseSourceGenerator::EmitEntryHead(SShaderDesc& desc, EShaderType stage, OutParameter* root,
                                         UStringA* resultSemantic, StringBuilderA& out) const {
+    // Without a result there is no function to declare.
+    if (!root) {
+        return;
+    }
     UStringA* name = IsGLSL() ? VYR_NAME_A("main") : desc.name;
     const auto open = [&] {
         out += " ";
@@ -409,6 +413,9 @@ void BaseSourceGenerator::EmitEntryHead(SShaderDesc& desc, EShaderType stage, Ou
 
 void BaseSourceGenerator::EmitEntryTail(EShaderType stage, OutParameter* root, StringBuilderA& out,
                                         StringBuilderA& errors) const {
+    if (!root) {
+        return;
+    }
     if (stage != EShaderType::Geometry) {
         out += "\r\n    return ";
         EmitLocalReference(root->Type(), stage, root, false, out, errors);

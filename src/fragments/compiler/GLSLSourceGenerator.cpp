@@ -294,7 +294,7 @@ void GLSLSourceGenerator::EmitEntryTail(EShaderType stage, OutParameter* root, S
         return;
     }
     out += "\r\n";
-    if (stage == EShaderType::Pixel) {
+    if (stage == EShaderType::Pixel && root) {
         const AFragment* owner = root->Parent();
         if (IsStructure(owner) && owner->InputCount() > 1) {
             for (int i = 0; i < owner->InputCount(); ++i) {

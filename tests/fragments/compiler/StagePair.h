@@ -25,10 +25,10 @@ inline AutoPtr<ShadeFragment> MakeShade(std::string_view name, std::vector<Param
     AutoPtr<ShadeFragment> fragment = new ShadeFragment;
     fragment->Name(N(name));
     fragment->FragmentType(EFragmentType::Plumbing);
-    for (const ParameterSpec& spec : inputs) {
-        InParameter* input = AddInput(*fragment, spec.name, spec.type);
-        input->Semantic(spec.semantic ? Intern(spec.semantic) : nullptr);
-        input->IsVaryingInput(spec.varying);
+    for (const ParameterSpec& declared : inputs) {
+        InParameter* input = AddInput(*fragment, declared.name, declared.type);
+        input->Semantic(declared.semantic ? Intern(declared.semantic) : nullptr);
+        input->IsVaryingInput(declared.varying);
     }
     AddOutput(*fragment, output.name, output.type)
         ->Semantic(output.semantic ? Intern(output.semantic) : nullptr);
