@@ -119,6 +119,7 @@ void GLSLSourceGenerator::EmitType(const AParameter* p, StringBuilderA& out, Str
         case EType::Int2: out += "ivec2 "; break;
         case EType::Int3: out += "ivec3 "; break;
         case EType::Int4: out += "ivec4 "; break;
+        // GLSL effects have no buffer parameters; these fixed texts take their place in a declaration.
         case EType::RWByteAddressBuffer: out += "vec4 RWByteAddressBuffer; //placeholder uniform "; break;
         case EType::RWStructuredBuffer: out += "vec4 RWStructuredBuffer; //placeholder uniform "; break;
         case EType::StructuredBuffer:

@@ -4,6 +4,7 @@
 
 namespace Vyr::Devices {
 
+class AFragment;
 class AFragmentParameter;
 class InParameter;
 class OutParameter;
