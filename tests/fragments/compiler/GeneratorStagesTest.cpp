@@ -120,6 +120,83 @@ TEST_F(GeneratedStages, TakeValuesOfEveryTypeAsHLSL) {
     }
 }
 
+// A geometry stage that passes each vertex of a triangle on: the head with the stream, the per-vertex loop,
+// the members read through the stream, and the tail that appends and restarts.
+TEST_F(GeneratedStages, CompileAGeometryStageAsHLSL) {
+    const AutoPtr<BaseSourceGenerator> generator = HLSLGenerator(10.0f);
+    SShaderDesc desc(EShaderType::Geometry);
+    desc.name = InternA("GS_Gen");
+    const AutoPtr<ShadeFragment> source = MakeShade("source", {}, {"unused", EType::Float}, "", "");
+    InParameter* inputs = AddInput(*source, "inputs", EType::Struct, 3);
+    inputs->StructName("vertOutS");
+    inputs->Semantic(N("SV_PATCH"));
+    inputs->IsVaryingInput(true);
+    auto* stream = new OutParameter(source, N("stream"), EType::Struct, 3);
+    stream->StructName("vertOutS");
+    stream->Description(N("triangle"));
+    source->Outputs().Add(stream);
+    const AutoPtr<ShadeFragment> copyP =
+        MakeShade("copyP", {{"Pc", EType::Float4, L"SV_Position", true}}, {"Pc", EType::Float4},
+                  "float4 copyP(float4 p) { return p; }", "");
+    const AutoPtr<ShadeFragment> copyUV =
+        MakeShade("copyUV", {{"uv", EType::Float2, L"TEXTURE", true}}, {"uv", EType::Float2},
+                  "float2 copyUV(float2 uv) { return uv; }", "");
+    desc.inputs.Add(inputs);
+    desc.inputs.Add(copyP->Input(0));
+    desc.inputs.Add(copyUV->Input(0));
+    for (const ShadeFragment* fragment : {copyP.Get(), copyUV.Get()}) {
+        desc.subroutines.Add(static_cast<SourceImplementation*>(fragment->Implementation(1))->Source(0));
+    }
+
+    StringBuilderA text;
+    StringBuilderA& errors = desc.errors;
+    generator->EmitSourceHeader(desc, nullptr, text);
+    generator->EmitStructure(desc, InternA("vertOutS"), desc.inputs, true, false, false, true, false, text,
+                             errors);
+    AParameterSet members;
+    members.Add(new AParameter(N("Pc"), N("SV_Position"), EType::Float4, false));
+    members.Add(new AParameter(N("uv"), N("TEXTURE"), EType::Float2, false));
+    const AutoPtr<ShadeFragment> output = generator->EmitStructure(
+        desc, InternA("geometryOutS"), members, true, false, true, false, false, text, errors);
+    FragmentGraph::Connect(copyP->Output(0), output->Input(0));
+    FragmentGraph::Connect(copyUV->Output(0), output->Input(1));
+    OutParameter* root = output->Output(0);
+    desc.SetRoot(root);
+    desc.roots->Add(stream);
+    generator->EmitSubroutines(desc, text);
+
+    generator->EmitEntryHead(desc, EShaderType::Geometry, root, nullptr, text);
+    // The compiler's copy of the primitive, under the stream's name.
+    generator->EmitIndent(text, 1);
+    generator->EmitType(inputs, text, errors);
+    generator->EmitLocalReference(EType::Struct, EShaderType::Geometry, stream, false, text, errors);
+    text += "[3] = inputs";
+    generator->EmitStatementEnd(text);
+    generator->EmitLoopStart(3, text);
+    generator->EmitIndent(text, 1);
+    generator->EmitType(root, text, errors);
+    generator->EmitLocalReference(EType::Struct, EShaderType::Geometry, root, false, text, errors);
+    generator->EmitStatementEnd(text);
+    for (int i = 0; i < 2; ++i) {
+        OutParameter* member = output->Input(i)->Connection();
+        generator->EmitCallStart(EShaderType::Geometry, EStatementMode::WriteMember, member, output->Input(i),
+                                 text, errors);
+        generator->EmitInputReference(desc, member->Parent()->Input(0), text, errors);
+        generator->EmitCallEnd(member, text);
+    }
+    generator->EmitEntryTail(EShaderType::Geometry, root, text, errors);
+    generator->EmitSourceFooter(desc, nullptr, text);
+
+    EXPECT_EQ(errors.View(), "");
+    EXPECT_NE(std::string(text.View())
+                  .find("copyUV( v_stream" + std::to_string(source->FragmentUID()) + "[i].uv )"),
+              std::string::npos);
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(std::string(text.View())), false)) << text.View();
+    for (const ShadeFragment* fragment : {copyP.Get(), copyUV.Get()}) {
+        FragmentGraph::Disconnect(fragment->Output(0));
+    }
+}
+
 class GeneratedGLSLStages : public PictureTest {};
 
 TEST_F(GeneratedGLSLStages, TakeValuesOfEveryType) {
