@@ -230,5 +230,90 @@ TEST_F(GeneratedGLSLStages, LinkAndDrawTheirFormula) {
     EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << text;
 }
 
+// The GLSL generator's geometry stage: the input block with its helpers, the output block, and a loop that
+// copies each vertex of a triangle through the helpers.
+TEST_F(GeneratedGLSLStages, PassAGeometryStageThrough) {
+    const AutoPtr<GLSLSourceGenerator> generator = GLSLGenerator();
+    SShaderDesc desc(EShaderType::Geometry);
+    desc.name = InternA("GS_Gen");
+    const AutoPtr<ShadeFragment> source = MakeShade("source", {}, {"unused", EType::Float}, "", "");
+    InParameter* inputs = AddInput(*source, "inputs", EType::Struct, 3);
+    inputs->StructName("vertOutS");
+    inputs->Semantic(N("SV_PATCH"));
+    inputs->IsVaryingInput(true);
+    auto* stream = new OutParameter(source, N("stream"), EType::Struct, 3);
+    stream->Description(N("triangle"));
+    source->Outputs().Add(stream);
+    const AutoPtr<ShadeFragment> copyP =
+        MakeShade("copyP", {{"Pc", EType::Float4, L"SV_Position", true}}, {"Pc", EType::Float4}, "",
+                  "vec4 copyP(vec4 p) { return p; }");
+    const AutoPtr<ShadeFragment> copyUV =
+        MakeShade("copyUV", {{"uv", EType::Float2, L"TEXTURE", true}}, {"uv", EType::Float2}, "",
+                  "vec2 copyUV(vec2 uv) { return uv; }");
+    desc.inputs.Add(inputs);
+    desc.inputs.Add(copyP->Input(0));
+    desc.inputs.Add(copyUV->Input(0));
+    for (const ShadeFragment* fragment : {copyP.Get(), copyUV.Get()}) {
+        desc.subroutines.Add(static_cast<SourceImplementation*>(fragment->Implementation(2))->Source(0));
+    }
+
+    StringBuilderA text;
+    StringBuilderA& errors = desc.errors;
+    AParameterSet members;
+    members.Add(new AParameter(N("Pc"), N("SV_Position"), EType::Float4, false));
+    members.Add(new AParameter(N("uv"), N("TEXTURE"), EType::Float2, false));
+    const AutoPtr<ShadeFragment> output = generator->EmitStructure(
+        desc, InternA("geometryOutS"), members, true, false, true, false, false, text, errors);
+    FragmentGraph::Connect(copyP->Output(0), output->Input(0));
+    FragmentGraph::Connect(copyUV->Output(0), output->Input(1));
+    OutParameter* root = output->Output(0);
+    desc.SetRoot(root);
+    desc.roots->Add(stream);
+    generator->EmitStructure(desc, InternA("vertOutS"), desc.inputs, true, false, false, true, false, text,
+                             errors);
+
+    generator->EmitSourceHeader(desc, nullptr, text);
+    generator->EmitSubroutines(desc, text);
+    generator->EmitEntryHead(desc, EShaderType::Geometry, root, nullptr, text);
+    // The compiler's copy of the primitive, under the stream's name, made by the helpers.
+    StringBuilderA copies;
+    generator->EmitLocalReference(EType::Struct, EShaderType::Geometry, stream, false, copies, errors);
+    const std::string copy(copies.View());
+    text += "    GEO_OUT_struct " + copy + "[3];\n    for (int k = 0; k < 3; ++k) { " + copy +
+            "[k] = copyFromGEO_IN(k); }\n";
+    generator->EmitLoopStart(3, text);
+    for (int i = 0; i < 2; ++i) {
+        OutParameter* member = output->Input(i)->Connection();
+        generator->EmitCallStart(EShaderType::Geometry, EStatementMode::WriteMember, member, output->Input(i),
+                                 text, errors);
+        generator->EmitInputReference(desc, member->Parent()->Input(0), text, errors);
+        generator->EmitCallEnd(member, text);
+    }
+    generator->EmitEntryTail(EShaderType::Geometry, root, text, errors);
+    generator->EmitSourceFooter(desc, nullptr, text);
+    text += R"(
+        attribute vertexInS { vec3 position : POSITION; vec2 uvIn : TEXCOORD0; }
+        attribute fragOutS { vec4 ColorOut; }
+        GLSLShader VS { void main() { gl_Position = vec4(position, 1.0); VS_OUT.uv = uvIn; } }
+        GLSLShader PS { void main() { ColorOut = vec4(uv, 0.0, 1.0); } }
+        technique Main { pass P0 {
+            VertexShader (in vertexInS, out vertOutS VS_OUT) = VS;
+            GeometryShader (in vertOutS GEO_IN, out geometryOutS GEO_OUT) = GS_Gen;
+            PixelShader (in geometryOutS, out fragOutS) = PS;
+        } })";
+    EXPECT_EQ(errors.View(), "");
+
+    const AutoPtr<EffectInstance> instance = MakeInstance(text.View());
+    ASSERT_TRUE(instance) << text.View();
+    const Image expected(mWidth, mHeight, [&](int x, int y) {
+        return Color((static_cast<float>(x) + 0.5f) / static_cast<float>(mWidth),
+                     (static_cast<float>(y) + 0.5f) / static_cast<float>(mHeight), 0.0f, 1.0f);
+    });
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << text.View();
+    for (const ShadeFragment* fragment : {copyP.Get(), copyUV.Get()}) {
+        FragmentGraph::Disconnect(fragment->Output(0));
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test
