@@ -4,6 +4,7 @@
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,11 +18,13 @@ constexpr std::string_view kBadType = "bad parameter type in emit type\r\n";
 constexpr std::string_view kBadValue = "bad parameter type in emit value\r\n";
 
 bool IsSystemValueSemantic(UString* semantic) {
-    return semantic &&
-           (semantic == VYR_NAME(L"SV_FACE") || semantic == VYR_NAME(L"SV_IsFrontFace") ||
-            semantic == VYR_NAME(L"SV_DomainLocation") || semantic == VYR_NAME(L"SV_OutputControlPointID") ||
-            semantic == VYR_NAME(L"SV_PrimitiveID") || semantic == VYR_NAME(L"SV_InstanceID") ||
-            semantic == VYR_NAME(L"SV_PATCH") || semantic == VYR_NAME(L"SV_Coverage"));
+    static UString* const kSystemValues[] = {
+        VYR_NAME(L"SV_FACE"),           VYR_NAME(L"SV_IsFrontFace"),
+        VYR_NAME(L"SV_DomainLocation"), VYR_NAME(L"SV_OutputControlPointID"),
+        VYR_NAME(L"SV_PrimitiveID"),    VYR_NAME(L"SV_InstanceID"),
+        VYR_NAME(L"SV_PATCH"),          VYR_NAME(L"SV_Coverage"),
+    };
+    return semantic && std::ranges::find(kSystemValues, semantic) != std::end(kSystemValues);
 }
 
 bool IsTessellationStage(EShaderType stage) {

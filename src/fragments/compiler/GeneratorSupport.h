@@ -14,7 +14,9 @@ namespace Vyr::Devices::Generator {
 using EType = EParameterType;
 
 inline AFragmentParameter* FragmentParameterOf(const AParameter* p) {
-    return dynamic_cast<AFragmentParameter*>(const_cast<AParameter*>(p));
+    return p ? static_cast<AFragmentParameter*>(
+                   const_cast<AParameter*>(p)->GetInterface(AFragmentParameter::InterfaceID()))
+             : nullptr;
 }
 
 inline AFragment* OwnerOf(const AParameter* p) {
