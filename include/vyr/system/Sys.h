@@ -244,6 +244,7 @@ private:
     static void RegisterBuiltInClasses();
     static void ReportStatistics();
     static void ReleaseDrawing();
+    static void ReleaseFragmentTables();
     static void DestroySharedObjects();
 
     static std::atomic<int> mFrameStamp;
