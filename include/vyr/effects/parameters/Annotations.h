@@ -4,6 +4,7 @@
 #include "vyr/objects/HashTable.h"
 #include "vyr/objects/KString.h"
 
+#include <array>
 #include <variant>
 
 namespace Vyr::Devices {
@@ -54,6 +55,13 @@ public:
 
     Annotation* Find(const char* name) const;
     bool Remove(const char* name);
+
+private:
+    /// The interned lower-case name; null for null. Not for two threads at once.
+    UString* KeyOf(const char* name) const;
+
+    /// Where a name is lower-cased and widened on its way to its key, so that a lookup allocates nothing.
+    mutable std::array<wchar_t, 1024> mScratch{};
 };
 
 } // namespace Vyr::Devices
