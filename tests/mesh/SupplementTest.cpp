@@ -2,6 +2,8 @@
 #include "vyr/mesh/LineSupplement.h"
 #include "vyr/mesh/MeshSupplement.h"
 
+#include <tbb/task_arena.h>
+
 #include <random>
 
 namespace Vyr::Devices {
@@ -65,6 +67,75 @@ TEST_F(Supplement, BindsWhatAnAllPairsSearchBinds) {
         }
         EXPECT_EQ(PositionGroups(positions, 0), expected);
         EXPECT_EQ(PositionGroups(positions, 1e-5f), expected);
+    }
+}
+
+/// For each vertex, the next of its chain: the sweep done plainly, one window after another over the records
+/// sorted by value and then by vertex.
+std::vector<int> SweptChains(const std::vector<Vector>& positions, float tolerance) {
+    std::vector<std::pair<float, int>> records;
+    for (int i = 0; i < std::ssize(positions); ++i) {
+        const Vector& p = positions[i];
+        if (const float value = (1.0471976f * p.y + p.x) + 1.045493f * p.z; std::isfinite(value)) {
+            records.emplace_back(value + 0.0f, i);
+        }
+    }
+    std::ranges::sort(records);
+    const float width = tolerance * 1.9052559f;
+    const auto match = [&](int a, int b) {
+        return tolerance == 0
+                   ? positions[a] == positions[b]
+                   : LengthSquared(positions[a] - positions[b]) <= std::min(tolerance, width * width);
+    };
+    std::vector<int> next(positions.size());
+    std::iota(next.begin(), next.end(), 0);
+    for (std::size_t first = 0, end = 0; first < records.size(); first = end) {
+        for (end = first + 1; end < records.size() && records[first].first >= records[end].first - width;
+             ++end) {
+        }
+        for (std::size_t anchor = first; anchor < end; ++anchor) {
+            if (int a = records[anchor].second, last = a; next[a] == a) {
+                for (std::size_t later = anchor + 1; later < end; ++later) {
+                    if (const int b = records[later].second; next[b] == b && match(a, b)) {
+                        next[last] = b;
+                        next[b] = a;
+                        last = b;
+                    }
+                }
+            }
+        }
+    }
+    return next;
+}
+
+TEST_F(Supplement, ChainsFollowTheSweep) {
+    // Enough vertices for the sort to share them out; lattice points that repeat, half of them moved by less
+    // than the tolerance, some signed zeros and one position that is not a number.
+    std::mt19937 random(3);
+    const auto lattice = [&] { return static_cast<float>(random() % 40) * 0.01f - 0.2f; };
+    std::vector<Vector> positions(150'000);
+    for (Vector& p : positions) {
+        p = Vector(lattice(), lattice(), lattice());
+        p.x += random() % 2 ? 2e-6f : 0.0f;
+    }
+    positions[7] = Vector(-0.0f, 0.0f, 0.0f);
+    positions[8] = Vector(0.0f, -0.0f, 0.0f);
+    positions[9].y = NAN;
+    const auto chains = [&](float tolerance) {
+        MeshSupplement supplement;
+        supplement.DetectPositionBindings(Vertices(positions), tolerance);
+        std::vector<int> next(positions.size());
+        std::iota(next.begin(), next.end(), 0);
+        const MeshBoundVertex& bound = *supplement.BoundVertex();
+        for (int member = 0; member < bound.Count(); ++member) {
+            next[bound[member]] = bound[(*supplement.PositionBinding())[member]];
+        }
+        return next;
+    };
+    for (const float tolerance : {0.0f, 1e-5f}) {
+        const std::vector<int> expected = SweptChains(positions, tolerance);
+        EXPECT_EQ(chains(tolerance), expected) << tolerance;
+        EXPECT_EQ(tbb::task_arena(1).execute([&] { return chains(tolerance); }), expected) << tolerance;
     }
 }
 

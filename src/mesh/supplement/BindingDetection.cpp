@@ -3,8 +3,8 @@
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/math/Vector.h"
 
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -18,6 +18,13 @@ namespace {
 
 using Positions = FieldView<const vec3<float>>;
 
+/// Whether parallel loops here run on the calling thread alone, where work that only shares them out can be
+/// left undone.
+bool OnOneThread() {
+    return tbb::this_task_arena::max_concurrency() == 1 ||
+           tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) == 1;
+}
+
 /// A vertex and where it lies along a direction to which few meshes are aligned, in one word that sorts by
 /// that value and then by vertex.
 class SPosData {
@@ -27,7 +34,11 @@ public:
         mKey = std::uint64_t{bits & kSign ? ~bits : bits | kSign} << 32 | static_cast<std::uint32_t>(vertex);
     }
 
+    SPosData() {} // Left unset, for a sort to fill.
+
     int Vertex() const { return static_cast<int>(mKey); }
+    /// The value's bits, in an order that sorts like the value.
+    std::uint32_t OrderedValue() const { return static_cast<std::uint32_t>(mKey >> 32); }
     float Value() const {
         const auto ordered = static_cast<std::uint32_t>(mKey >> 32);
         return std::bit_cast<float>(ordered & kSign ? ordered & ~kSign : ~ordered);
@@ -40,6 +51,74 @@ private:
 
     std::uint64_t mKey;
 };
+
+/// Sorts records that are in vertex order by their values, keeping equal values in vertex order: the order of
+/// their whole keys. A radix sort, since the keys are short, over blocks that the threads share.
+void SortByValue(ScratchVector<SPosData>& records) {
+    constexpr std::size_t kLargestSequentialSort = 500;
+    if (records.size() < kLargestSequentialSort) {
+        std::sort(records.begin(), records.end());
+        return;
+    }
+    constexpr int kDigitBits = 8;
+    constexpr int kPasses = 32 / kDigitBits;
+    constexpr std::uint32_t kDigits = 1 << kDigitBits;
+    constexpr std::size_t kRecordsPerBlock = std::size_t{1} << 16;
+    const std::size_t blockSize = OnOneThread() ? records.size() : kRecordsPerBlock;
+    const std::size_t blockCount = (records.size() + blockSize - 1) / blockSize;
+    const auto blockOf = [&](std::size_t block) {
+        return std::span(records).subspan(block * blockSize,
+                                          std::min(blockSize, records.size() - block * blockSize));
+    };
+    const auto digitOf = [](const SPosData& r, int pass) {
+        return r.OrderedValue() >> pass * kDigitBits & (kDigits - 1);
+    };
+    // By block, pass and digit: first how many records a block has of a digit, then where it puts the next.
+    ScratchVector<std::size_t> places(blockCount * kPasses * kDigits);
+    const auto placesOf = [&](std::size_t block, int pass) {
+        return &places[(block * kPasses + pass) * kDigits];
+    };
+    const auto count = [&](int firstPass, int endPass) {
+        tbb::parallel_for(std::size_t{0}, blockCount, [&](std::size_t block) {
+            for (const SPosData& r : blockOf(block)) {
+                for (int pass = firstPass; pass < endPass; ++pass) {
+                    ++placesOf(block, pass)[digitOf(r, pass)];
+                }
+            }
+        });
+    };
+    // A single block holds the same records in every pass, so one reading counts for all of them.
+    if (blockCount == 1) {
+        count(0, kPasses);
+    }
+    ScratchVector<SPosData> sorted(records.size());
+    for (int pass = 0; pass < kPasses; ++pass) {
+        if (blockCount > 1) {
+            count(pass, pass + 1);
+        }
+        std::size_t sharing = 0;
+        for (std::size_t block = 0; block < blockCount; ++block) {
+            sharing += placesOf(block, pass)[digitOf(records.front(), pass)];
+        }
+        if (sharing == records.size()) {
+            continue; // A digit that all records share moves nothing.
+        }
+        // Each block puts its records of a digit after those of the earlier blocks.
+        std::size_t place = 0;
+        for (std::uint32_t digit = 0; digit < kDigits; ++digit) {
+            for (std::size_t block = 0; block < blockCount; ++block) {
+                place += std::exchange(placesOf(block, pass)[digit], place);
+            }
+        }
+        tbb::parallel_for(std::size_t{0}, blockCount, [&](std::size_t block) {
+            std::size_t* const next = placesOf(block, pass);
+            for (const SPosData& r : blockOf(block)) {
+                sorted[next[digitOf(r, pass)]++] = r;
+            }
+        });
+        records.swap(sorted);
+    }
+}
 
 /// The weights of y and z in the sweep value; x has weight 1.
 constexpr float kSweepY = 1.0471976f;
@@ -54,7 +133,7 @@ ScratchVector<SPosData> SortAlongSweep(Positions positions) {
             records.emplace_back(vertex, value);
         }
     }
-    tbb::parallel_sort(records.begin(), records.end());
+    SortByValue(records);
     return records;
 }
 
@@ -67,8 +146,16 @@ public:
 
     static float WindowWidth(float tolerance) { return tolerance * 1.9052559f; } // 1.1 sqrt(3)
 
+    void Prefetch(int vertex) const {
+        __builtin_prefetch(&mNext[vertex]);
+        __builtin_prefetch(&mPositions[vertex]);
+    }
+
     void Bind(std::span<const SPosData> window) {
         constexpr std::size_t kLargestPlainWindow = 48;
+        if (window.size() < 2) {
+            return;
+        }
         if (window.size() > kLargestPlainWindow) {
             BindThroughGrid(window);
             return;
@@ -163,18 +250,30 @@ ScratchVector<int> ChainEqualPositions(Positions positions, float tolerance) {
                                 [&](const SPosData& r) { return first->Value() >= r.Value() - width; });
     };
     ScratchVector<ScratchVector<SPosData>::const_iterator> cuts = {records.begin()};
-    for (auto at = records.begin(); at != records.end();) {
-        if (at = windowEnd(at); at == records.end() || at - cuts.back() >= kRecordsPerBatch) {
-            cuts.push_back(at);
+    if (OnOneThread()) {
+        cuts.push_back(records.end()); // One thread finds the windows as it binds them.
+    } else {
+        for (auto at = records.begin(); at != records.end();) {
+            if (at = windowEnd(at); at == records.end() || at - cuts.back() >= kRecordsPerBatch) {
+                cuts.push_back(at);
+            }
         }
     }
 
     ScratchVector<int> next(static_cast<std::size_t>(positions.Count()));
     std::iota(next.begin(), next.end(), 0);
     tbb::parallel_for(std::size_t{1}, cuts.size(), [&](std::size_t batch) {
+        // The records lie in order of value, their vertices anywhere: fetch those of the coming windows
+        // early.
+        constexpr std::ptrdiff_t kFetchAhead = 24;
         WindowBinder binder(positions, tolerance, next);
+        auto fetched = cuts[batch - 1];
         for (auto first = cuts[batch - 1]; first != cuts[batch];) {
             const auto last = windowEnd(first);
+            for (const auto until = cuts[batch] - last > kFetchAhead ? last + kFetchAhead : cuts[batch];
+                 fetched < until; ++fetched) {
+                binder.Prefetch(fetched->Vertex());
+            }
             binder.Bind({std::exchange(first, last), last});
         }
     });
@@ -209,7 +308,7 @@ void MeshSupplement::DetectPositionBindings(AVertexBuffer* vertices, float toler
     const bool bound = OrOutOfMemory([&] {
         // Isolated: the caller may hold a lock that unrelated tasks, run here while this thread waits, would
         // need.
-        const ScratchVector<int> next =
+        ScratchVector<int> next =
             tbb::this_task_arena::isolate([&] { return ChainEqualPositions(positions, tolerance); });
         BindChains(next);
         return true;
@@ -219,26 +318,32 @@ void MeshSupplement::DetectPositionBindings(AVertexBuffer* vertices, float toler
     }
 }
 
-void MeshSupplement::BindChains(std::span<const int> next) {
+void MeshSupplement::BindChains(std::span<int> next) {
     FreeBindings();
     MeshBoundVertex& bound = mBoundVertices.emplace();
     int boundCount = 0;
     for (int vertex = 0; vertex < std::ssize(next); ++vertex) {
         boundCount += next[vertex] != vertex;
     }
-    MustGrow(bound.Reserve(boundCount));
-    ScratchVector<int> boundIndexOf(next.size());
+    MustGrow(bound.Count(boundCount));
+    int* entry = bound.Data();
     for (int vertex = 0; vertex < std::ssize(next); ++vertex) {
         if (next[vertex] != vertex) {
-            boundIndexOf[vertex] = bound.Count();
-            bound.Append(vertex);
+            *entry++ = vertex;
         }
     }
     mNormalBinding.emplace(bound.Count(), true);
     MeshBinding& chains = mPositionBinding.emplace(bound.Count(), true);
     MustGrow(bound.Count() == 0 || chains.AllocateCycle());
+    // The chains hold vertices until `next`, no longer needed, gives each bound vertex its compact index.
     for (int index = 0; index < bound.Count(); ++index) {
-        chains.Set(index, boundIndexOf[next[bound[index]]]);
+        chains.Set(index, next[bound[index]]);
+    }
+    for (int index = 0; index < bound.Count(); ++index) {
+        next[bound[index]] = index;
+    }
+    for (int index = 0; index < bound.Count(); ++index) {
+        chains.Set(index, next[chains[index]]);
     }
 }
 
