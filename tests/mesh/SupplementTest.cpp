@@ -171,6 +171,47 @@ TEST_F(Supplement, SplitsPositionChainsByAField) {
     EXPECT_EQ(supplement.PositionBinding()->GetChainPrev(0), 3);
 }
 
+/// The normals that one thread sums face after face in drawing order, each face weighted by its corner
+/// angles.
+std::vector<Vector> PlainNormals(const TriangleMesh& mesh, EPrimitiveType type) {
+    std::vector<Vector> sums(mesh.positions.size(), Vector(0.0f));
+    const bool strip = type == TriangleStrip;
+    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += strip ? 1 : 3) {
+        const std::size_t swap = strip ? i % 2 : 0;
+        const int v[] = {mesh.indices[i + swap], mesh.indices[i + 1 - swap], mesh.indices[i + 2]};
+        if (std::ranges::any_of(v, [&](int vertex) { return vertex < 0 || vertex >= std::ssize(sums); })) {
+            continue;
+        }
+        const Vector p[] = {mesh.positions[v[0]], mesh.positions[v[1]], mesh.positions[v[2]]};
+        const Vector e[] = {Normalize(p[1] - p[0]), Normalize(p[2] - p[1]), Normalize(p[0] - p[2])};
+        const Vector normal = Normalize(Cross(e[0], e[1]));
+        if (LengthSquared(normal) > 0 && LengthSquared(e[2]) > 0) {
+            for (int c = 0; c < 3; ++c) {
+                sums[v[c]] += normal * std::acos(Clamp(-Dot(e[c], e[(c + 2) % 3]), -1.0f, 1.0f));
+            }
+        }
+    }
+    for (Vector& sum : sums) {
+        sum = Normalize(sum);
+    }
+    return sums;
+}
+
+TEST_F(Supplement, SumsFaceNormalsInDrawingOrder) {
+    // Enough faces for several batches, one face with a corner twice and one that names no vertex.
+    TriangleMesh field = QuadGrid(150, 120, [](int x, int y) {
+        return Vector(0.1f * x, 0.1f * y, std::sin(0.3f * x) * std::cos(0.2f * y));
+    });
+    field.indices.insert(field.indices.end(), {5, 5, 9, 3, 4, 1'000'000, 7, 8, 9});
+    for (const EPrimitiveType type : {TriangleList, TriangleStrip}) {
+        const std::vector<Vector> expected = PlainNormals(field, type);
+        EXPECT_EQ(Read(Complete(field, EVertexFormat::Normal, type), Usage::Normal), expected);
+        EXPECT_EQ(tbb::task_arena(1).execute(
+                      [&] { return Read(Complete(field, EVertexFormat::Normal, type), Usage::Normal); }),
+                  expected);
+    }
+}
+
 TEST_F(Supplement, GivesASphereItsAnalyticNormalsAcrossSeamsAndPoles) {
     for (const TriangleMesh& sphere : {Sphere(24, 16), Sphere(24, 16).Unwelded()}) {
         const auto normals = Read(Complete(sphere, EVertexFormat::Normal), Usage::Normal);
