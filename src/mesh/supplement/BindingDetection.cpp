@@ -1,9 +1,9 @@
+#include "foundation/RadixSort.h"
 #include "foundation/Scratch.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/math/Vector.h"
 
-#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
@@ -17,13 +17,6 @@ namespace Vyr::Devices {
 namespace {
 
 using Positions = FieldView<const vec3<float>>;
-
-/// Whether parallel loops here run on the calling thread alone, where work that only shares them out can be
-/// left undone.
-bool OnOneThread() {
-    return tbb::this_task_arena::max_concurrency() == 1 ||
-           tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) == 1;
-}
 
 /// A vertex and where it lies along a direction to which few meshes are aligned, in one word that sorts by
 /// that value and then by vertex.
@@ -44,81 +37,11 @@ public:
         return std::bit_cast<float>(ordered & kSign ? ordered & ~kSign : ~ordered);
     }
 
-    bool operator<(const SPosData& other) const { return mKey < other.mKey; }
-
 private:
     static constexpr std::uint32_t kSign = 0x80000000;
 
     std::uint64_t mKey;
 };
-
-/// Sorts records that are in vertex order by their values, keeping equal values in vertex order: the order of
-/// their whole keys. A radix sort, since the keys are short, over blocks that the threads share.
-void SortByValue(ScratchVector<SPosData>& records) {
-    constexpr std::size_t kLargestSequentialSort = 500;
-    if (records.size() < kLargestSequentialSort) {
-        std::sort(records.begin(), records.end());
-        return;
-    }
-    constexpr int kDigitBits = 8;
-    constexpr int kPasses = 32 / kDigitBits;
-    constexpr std::uint32_t kDigits = 1 << kDigitBits;
-    constexpr std::size_t kRecordsPerBlock = std::size_t{1} << 16;
-    const std::size_t blockSize = OnOneThread() ? records.size() : kRecordsPerBlock;
-    const std::size_t blockCount = (records.size() + blockSize - 1) / blockSize;
-    const auto blockOf = [&](std::size_t block) {
-        return std::span(records).subspan(block * blockSize,
-                                          std::min(blockSize, records.size() - block * blockSize));
-    };
-    const auto digitOf = [](const SPosData& r, int pass) {
-        return r.OrderedValue() >> pass * kDigitBits & (kDigits - 1);
-    };
-    // By block, pass and digit: first how many records a block has of a digit, then where it puts the next.
-    ScratchVector<std::size_t> places(blockCount * kPasses * kDigits);
-    const auto placesOf = [&](std::size_t block, int pass) {
-        return &places[(block * kPasses + pass) * kDigits];
-    };
-    const auto count = [&](int firstPass, int endPass) {
-        tbb::parallel_for(std::size_t{0}, blockCount, [&](std::size_t block) {
-            for (const SPosData& r : blockOf(block)) {
-                for (int pass = firstPass; pass < endPass; ++pass) {
-                    ++placesOf(block, pass)[digitOf(r, pass)];
-                }
-            }
-        });
-    };
-    // A single block holds the same records in every pass, so one reading counts for all of them.
-    if (blockCount == 1) {
-        count(0, kPasses);
-    }
-    ScratchVector<SPosData> sorted(records.size());
-    for (int pass = 0; pass < kPasses; ++pass) {
-        if (blockCount > 1) {
-            count(pass, pass + 1);
-        }
-        std::size_t sharing = 0;
-        for (std::size_t block = 0; block < blockCount; ++block) {
-            sharing += placesOf(block, pass)[digitOf(records.front(), pass)];
-        }
-        if (sharing == records.size()) {
-            continue; // A digit that all records share moves nothing.
-        }
-        // Each block puts its records of a digit after those of the earlier blocks.
-        std::size_t place = 0;
-        for (std::uint32_t digit = 0; digit < kDigits; ++digit) {
-            for (std::size_t block = 0; block < blockCount; ++block) {
-                place += std::exchange(placesOf(block, pass)[digit], place);
-            }
-        }
-        tbb::parallel_for(std::size_t{0}, blockCount, [&](std::size_t block) {
-            std::size_t* const next = placesOf(block, pass);
-            for (const SPosData& r : blockOf(block)) {
-                sorted[next[digitOf(r, pass)]++] = r;
-            }
-        });
-        records.swap(sorted);
-    }
-}
 
 /// The weights of y and z in the sweep value; x has weight 1.
 constexpr float kSweepY = 1.0471976f;
@@ -133,7 +56,8 @@ ScratchVector<SPosData> SortAlongSweep(Positions positions) {
             records.emplace_back(vertex, value);
         }
     }
-    SortByValue(records);
+    // The records are in vertex order, so a stable sort by value puts them in the order of their whole keys.
+    StableRadixSort(records, [](const SPosData& r) { return r.OrderedValue(); });
     return records;
 }
 
