@@ -1,3 +1,4 @@
+#include "OneCore.h"
 #include "Row.h"
 #include "RunningSystem.h"
 #include "Triangles.h"
@@ -87,6 +88,8 @@ void Partition(benchmark::State& state, unsigned side) {
 }
 
 const Row kAdjacency("geometry.adjacency", 0.5, OurAdjacency, ReferenceAdjacency);
+const Row kAdjacencyOnOneCore("geometry.adjacency_one_core", 0.5, OnOneCore<OurAdjacency>,
+                              ReferenceAdjacency);
 const Row kAdjacencyScaling(
     "geometry.adjacency_scaling", 1.3, [](auto& state) { AdjacencyPerTriangle(state, kFourMillion); },
     [](auto& state) { AdjacencyPerTriangle(state, kQuarterMillion); });

@@ -35,7 +35,7 @@ void StableRadixSort(Records& records, Key key) {
         return;
     }
     constexpr int kDigitBits = 8;
-    constexpr int kPasses = 32 / kDigitBits;
+    constexpr int kPasses = (32 + kDigitBits - 1) / kDigitBits;
     constexpr std::uint32_t kDigits = 1 << kDigitBits;
     constexpr std::size_t kRecordsPerBlock = std::size_t{1} << 16;
     const std::size_t blockSize = OnOneThread() ? records.size() : kRecordsPerBlock;

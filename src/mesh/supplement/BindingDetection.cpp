@@ -266,7 +266,12 @@ void MeshSupplement::BindChains(std::span<int> next) {
     for (int index = 0; index < bound.Count(); ++index) {
         next[bound[index]] = index;
     }
+    // Members of a chain lie anywhere in `next`: ask for the entries of the coming ones early.
+    constexpr int kFetchAhead = 16;
     for (int index = 0; index < bound.Count(); ++index) {
+        if (index + kFetchAhead < bound.Count()) {
+            __builtin_prefetch(&next[chains[index + kFetchAhead]]);
+        }
         chains.Set(index, next[chains[index]]);
     }
 }
