@@ -2,6 +2,7 @@
 #include "vyr/objects/OS.h"
 #include "vyr/objects/UString.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -14,8 +15,21 @@ namespace {
 // Sizes and positions are 32-bit, so a file must stay below 2 GiB.
 constexpr std::uint64_t kMaxFileSize = std::numeric_limits<std::int32_t>::max();
 
-constexpr bool IsDelimiter(char c) {
+constexpr bool IsDelimiterCharacter(char c) {
     return c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',';
+}
+
+// A table, because every byte of a file is asked.
+constexpr auto kDelimiters = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = IsDelimiterCharacter(static_cast<char>(c));
+    }
+    return table;
+}();
+
+bool IsDelimiter(char c) {
+    return kDelimiters[static_cast<unsigned char>(c)];
 }
 
 // The conversion of C's "%i" on the leading part of a token: an optional sign, then hexadecimal after "0x",
@@ -127,15 +141,18 @@ std::string FileStream::ReadLine() {
 }
 
 std::string_view FileStream::NextToken() {
-    while (mPosition < mSize && IsDelimiter(mBytes[mPosition])) {
-        ++mPosition;
+    const char* const bytes = mBytes.data();
+    const char* const end = bytes + mSize;
+    const char* at = bytes + mPosition;
+    while (at < end && IsDelimiter(*at)) {
+        ++at;
     }
-    const std::int32_t start = mPosition;
-    while (mPosition < mSize && !IsDelimiter(mBytes[mPosition])) {
-        ++mPosition;
+    const char* const token = at;
+    while (at < end && !IsDelimiter(*at)) {
+        ++at;
     }
-    return std::string_view(mBytes).substr(static_cast<std::size_t>(start),
-                                           static_cast<std::size_t>(mPosition - start));
+    mPosition = static_cast<std::int32_t>(at - bytes);
+    return {token, static_cast<std::size_t>(at - token)};
 }
 
 bool FileStream::ReadInt(int& value) {
