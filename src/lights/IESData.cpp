@@ -143,15 +143,18 @@ bool IESData::Copy(const IESData* source) {
 }
 
 bool IESData::Fail() {
-    mFlags &= ~Valid;
+    // Nothing of a file that cannot be read is kept, so that a failure holds no memory.
+    Destroy();
     ObjModel::Warning(kReadError);
     return false;
 }
 
 bool IESData::Read(IESFiler::FileStream* stream) {
-    if (!stream || stream->Size() == 0 || stream->AtEnd()) {
+    Destroy();
+    if (!stream || stream->Size() == 0) {
         return Fail();
     }
+    stream->Rewind();
     try {
         std::string tiltLine;
         if (!ReadLabels(*stream, tiltLine) || !ReadTiltLine(*stream, tiltLine) || !ReadLampLine(*stream) ||

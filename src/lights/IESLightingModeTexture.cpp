@@ -87,7 +87,7 @@ bool IESLightingMode::GenerateTexture(AVirtualDevice* device) {
 bool IESLightingMode::Sample(int width, int height, int components) {
     FreeSamples();
     const std::size_t floats = static_cast<std::size_t>(width) * height * components;
-    mSampleData.reset(new (std::nothrow) float[floats]());
+    mSampleData.reset(new float[floats]());
     if (!mSampleData) {
         return false;
     }
@@ -148,7 +148,7 @@ bool IESLightingMode::GetCachedSampleData(int width, int height, int components,
     if (entry == map.samples.end() || entry->second.size() != floats) {
         return false;
     }
-    std::unique_ptr<float[]> samples(new (std::nothrow) float[floats]);
+    std::unique_ptr<float[]> samples(new float[floats]);
     if (!samples) {
         return false;
     }

@@ -138,6 +138,10 @@ TEST_F(IESRead, RefusesBadFiles) {
         EXPECT_FALSE(Read(c.text, data)) << c.what;
         EXPECT_FALSE(data.IsValid()) << c.what;
         EXPECT_THAT(mMessages.Take(), ElementsAre(kReadError)) << c.what;
+        Devices::GonioType type;
+        int nv = -1, nh = -1;
+        data.GetPhotoData(type, nv, nh);
+        EXPECT_EQ(data.LabelCount() + nv + nh + data.TiltCount(), 0) << c.what;
     }
     IESData data;
     Devices::IESFiler::FileStream empty;

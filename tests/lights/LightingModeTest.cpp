@@ -329,6 +329,11 @@ TEST_F(IESMode, ReportsWhyThereIsNoTexture) {
     EXPECT_FALSE(empty->GenerateTexture(mDevice));
     EXPECT_THAT(Messages(), ElementsAre("IES data is not ready"));
 
+    const AutoPtr<IESLightingMode> unreadable =
+        new IESLightingMode(Intern(mFolder.Write("bad.ies", "TILT=NONE\n").View()));
+    EXPECT_FALSE(unreadable->Data());
+    EXPECT_THAT(Messages(), ElementsAre("Error Reading IES File!"));
+
     const AutoPtr<IESLightingMode> missing = new IESLightingMode(Intern(mFolder.Path("none.ies").View()));
     EXPECT_FALSE(missing->GenerateTexture(mDevice));
     EXPECT_THAT(Messages(), ElementsAre("Load IES file fail."));

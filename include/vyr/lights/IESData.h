@@ -111,8 +111,8 @@ public:
     ~IESData();
 
     /// Reads a whole file from the start of the stream into an emptied data set. On failure warns "Error
-    /// Reading IES File!" and answers false; what was read stays until `Destroy`. A tilt file named by the
-    /// data is looked for beside the stream's file and must stay inside its folder.
+    /// Reading IES File!", keeps nothing and answers false. A tilt file named by the data is looked for beside
+    /// the stream's file and must stay inside its folder.
     bool Read(IESFiler::FileStream* stream);
 
     /// Frees every label and array and returns to an empty set.
