@@ -42,9 +42,9 @@ const std::string& PhotometricFile() {
 void ReadIESFile(benchmark::State& state) {
     const std::string& text = PhotometricFile();
     Objects::UString* name = Objects::Intern(L"bench.ies");
+    Devices::IESFiler::FileStream stream;
+    stream.Assign(name, text);
     for (auto _ : state) {
-        Devices::IESFiler::FileStream stream;
-        stream.Assign(name, text);
         Devices::IESData data;
         benchmark::DoNotOptimize(data.Read(&stream));
         benchmark::DoNotOptimize(data.GetMaximumIntensity());

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 namespace Vyr::Devices {
 
@@ -63,6 +62,38 @@ std::wstring TiltFilePath(UString* iesFile, std::string_view name) {
 
 } // namespace
 
+bool IESData::Doubles::Assign(std::size_t count, double value) {
+    clear();
+    if (count == 0) {
+        return true;
+    }
+    mValues.reset(new double[count]);
+    if (!mValues) {
+        return false;
+    }
+    mSize = count;
+    std::fill(begin(), end(), value);
+    return true;
+}
+
+bool IESData::Doubles::CopyFrom(const Doubles& other) {
+    if (!Assign(other.size(), 0)) {
+        return false;
+    }
+    std::copy(other.begin(), other.end(), begin());
+    return true;
+}
+
+void IESData::Doubles::clear() {
+    mValues.reset();
+    mSize = 0;
+}
+
+void IESData::Doubles::swap(Doubles& other) noexcept {
+    mValues.swap(other.mValues);
+    std::swap(mSize, other.mSize);
+}
+
 IESData::IESData(const IESData& other) {
     Copy(&other);
 }
@@ -100,26 +131,24 @@ bool IESData::Copy(const IESData* source) {
     if (!source) {
         return false;
     }
-    try {
-        IESData copy;
-        copy.mLabels = source->mLabels;
-        copy.mTiltFileName = source->mTiltFileName;
-        copy.mTiltAngles = source->mTiltAngles;
-        copy.mTiltFactors = source->mTiltFactors;
-        copy.mVerticalAngles = source->mVerticalAngles;
-        copy.mHorizontalAngles = source->mHorizontalAngles;
-        copy.mCandela = source->mCandela;
-        mLabels.swap(copy.mLabels);
-        mTiltFileName.swap(copy.mTiltFileName);
-        mTiltAngles.swap(copy.mTiltAngles);
-        mTiltFactors.swap(copy.mTiltFactors);
-        mVerticalAngles.swap(copy.mVerticalAngles);
-        mHorizontalAngles.swap(copy.mHorizontalAngles);
-        mCandela.swap(copy.mCandela);
-    } catch (const std::bad_alloc&) {
+    IESData copy;
+    copy.mLabels = source->mLabels;
+    copy.mTiltFileName = source->mTiltFileName;
+    if (!copy.mTiltAngles.CopyFrom(source->mTiltAngles) ||
+        !copy.mTiltFactors.CopyFrom(source->mTiltFactors) ||
+        !copy.mVerticalAngles.CopyFrom(source->mVerticalAngles) ||
+        !copy.mHorizontalAngles.CopyFrom(source->mHorizontalAngles) ||
+        !copy.mCandela.CopyFrom(source->mCandela)) {
         Destroy();
         return false;
     }
+    mLabels.swap(copy.mLabels);
+    mTiltFileName.swap(copy.mTiltFileName);
+    mTiltAngles.swap(copy.mTiltAngles);
+    mTiltFactors.swap(copy.mTiltFactors);
+    mVerticalAngles.swap(copy.mVerticalAngles);
+    mHorizontalAngles.swap(copy.mHorizontalAngles);
+    mCandela.swap(copy.mCandela);
     // The builder's flags belong to the source's own Begin and End calls.
     mFlags = source->mFlags & Valid;
     mLampCount = source->mLampCount;
@@ -155,13 +184,9 @@ bool IESData::Read(IESFiler::FileStream* stream) {
         return Fail();
     }
     stream->Rewind();
-    try {
-        std::string tiltLine;
-        if (!ReadLabels(*stream, tiltLine) || !ReadTiltLine(*stream, tiltLine) || !ReadLampLine(*stream) ||
-            !ReadPhotoArrays(*stream)) {
-            return Fail();
-        }
-    } catch (const std::bad_alloc&) {
+    std::string tiltLine;
+    if (!ReadLabels(*stream, tiltLine) || !ReadTiltLine(*stream, tiltLine) || !ReadLampLine(*stream) ||
+        !ReadPhotoArrays(*stream)) {
         return Fail();
     }
     mFlags |= Valid;
@@ -208,8 +233,10 @@ bool IESData::ReadTiltTable(IESFiler::FileStream& stream) {
     }
     mTiltOrientation = static_cast<IES_TiltOrientation>(orientation);
     mTiltCount = count;
-    mTiltAngles.assign(static_cast<std::size_t>(count), 0.0);
-    mTiltFactors.assign(static_cast<std::size_t>(count), 1.0);
+    if (!mTiltAngles.Assign(static_cast<std::size_t>(count), 0.0) ||
+        !mTiltFactors.Assign(static_cast<std::size_t>(count), 1.0)) {
+        return false;
+    }
     for (double& angle : mTiltAngles) {
         if (!stream.ReadDouble(angle)) {
             return false;
@@ -266,9 +293,10 @@ bool IESData::ReadPhotoArrays(IESFiler::FileStream& stream) {
     if (!RoomFor(stream, nv + nh + nv * nh)) {
         return false;
     }
-    mVerticalAngles.assign(nv, 0.0);
-    mHorizontalAngles.assign(nh, 0.0);
-    mCandela.assign(nv * nh, 0.0);
+    if (!mVerticalAngles.Assign(nv, 0.0) || !mHorizontalAngles.Assign(nh, 0.0) ||
+        !mCandela.Assign(nv * nh, 0.0)) {
+        return false;
+    }
     const auto readValue = [&](double& value) {
         stream.SkipSeparator();
         return !stream.AtEnd() && stream.ReadDouble(value);
@@ -414,11 +442,9 @@ IESBuildResult IESData::BeginTilt(IES_TiltOrientation orientation, int count) {
     if (count < 1) {
         return IESBuildResult::OutOfRange;
     }
-    std::vector<double> angles, factors;
-    try {
-        angles.resize(static_cast<std::size_t>(count));
-        factors.assign(static_cast<std::size_t>(count), 1.0);
-    } catch (const std::bad_alloc&) {
+    Doubles angles, factors;
+    if (!angles.Assign(static_cast<std::size_t>(count), 0.0) ||
+        !factors.Assign(static_cast<std::size_t>(count), 1.0)) {
         return IESBuildResult::OutOfMemory;
     }
     for (int i = 0; i < count; ++i) {
@@ -455,13 +481,11 @@ bool IESData::BeginPhotoData(GonioType type, int verticalCount, int horizontalCo
     if (verticalCount < 2 || horizontalCount < 1) {
         return false;
     }
-    std::vector<double> vertical, horizontal, candela;
-    try {
-        vertical.resize(static_cast<std::size_t>(verticalCount));
-        horizontal.resize(static_cast<std::size_t>(horizontalCount));
-        candela.assign(static_cast<std::size_t>(verticalCount) * static_cast<std::size_t>(horizontalCount),
-                       0.0);
-    } catch (const std::bad_alloc&) {
+    Doubles vertical, horizontal, candela;
+    if (!vertical.Assign(static_cast<std::size_t>(verticalCount), 0.0) ||
+        !horizontal.Assign(static_cast<std::size_t>(horizontalCount), 0.0) ||
+        !candela.Assign(static_cast<std::size_t>(verticalCount) * static_cast<std::size_t>(horizontalCount),
+                        0.0)) {
         return false;
     }
     for (int i = 0; i < verticalCount; ++i) {

@@ -28,7 +28,7 @@ bool IESData::HasGrid() const {
            mCandela.size() == static_cast<std::size_t>(mVerticalCount) * mHorizontalCount;
 }
 
-bool IESData::LookupAngle(const std::vector<double>& angles, double angle, bool wrap, Lookup& out) {
+bool IESData::LookupAngle(const Doubles& angles, double angle, bool wrap, Lookup& out) {
     const int count = static_cast<int>(angles.size());
     if (angle > angles.back() + kEpsilon || angle < angles.front() - kEpsilon) {
         return false;
@@ -79,7 +79,7 @@ void IESData::GetSamples(int vStart, int vCount, int hStart, int hCount, Symmetr
     }
     for (int row = 0; row < hCount; ++row) {
         const int h = RowOf(hStart, row, symmetry);
-        const double* values = &mCandela[static_cast<std::size_t>(h) * mVerticalCount];
+        const double* values = mCandela.begin() + static_cast<std::size_t>(h) * mVerticalCount;
         for (int k = 0; k < vCount; ++k) {
             *out++ = values[std::clamp(vStart + k, 0, mVerticalCount - 1)];
         }
@@ -189,7 +189,7 @@ double IESData::SampleData(double vertical, double horizontal, Symmetry symmetry
         return 0;
     }
     // Without tolerance: the base index is the last angle at or below the value.
-    const auto lookup = [](const std::vector<double>& angles, double angle, bool wrap) {
+    const auto lookup = [](const Doubles& angles, double angle, bool wrap) {
         Lookup out;
         const int count = static_cast<int>(angles.size());
         const int atOrBelow =

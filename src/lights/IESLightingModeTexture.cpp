@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -174,14 +173,11 @@ bool IESLightingMode::CacheSampleData(int width, int height, int components, EFo
         return false;
     }
     const std::size_t floats = static_cast<std::size_t>(width) * height * components;
-    try {
-        std::vector<float> copy(mSampleData.get(), mSampleData.get() + floats);
-        SampleDataMap& map = SharedSamples();
-        std::lock_guard guard(map.lock);
-        map.samples[Intern(mTextureKey.View())] = std::move(copy);
-    } catch (const std::bad_alloc&) {
-        // The texture is made; another mode of the file only samples it again.
-    }
+    // The texture exists from here on; its samples are as large as those that were just allocated.
+    std::vector<float> copy(mSampleData.get(), mSampleData.get() + floats);
+    SampleDataMap& map = SharedSamples();
+    std::lock_guard guard(map.lock);
+    map.samples[Intern(mTextureKey.View())] = std::move(copy);
     mTexture = texture;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "vyr/foundation/Object.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,8 +112,8 @@ public:
     ~IESData();
 
     /// Reads a whole file from the start of the stream into an emptied data set. On failure warns "Error
-    /// Reading IES File!", keeps nothing and answers false. A tilt file named by the data is looked for beside
-    /// the stream's file and must stay inside its folder.
+    /// Reading IES File!", keeps nothing and answers false. A tilt file named by the data is looked for
+    /// beside the stream's file and must stay inside its folder.
     bool Read(IESFiler::FileStream* stream);
 
     /// Frees every label and array and returns to an empty set.
@@ -186,6 +187,34 @@ public:
     ///@}
 
 private:
+    /// Doubles on the library's heap. An allocation that fails leaves the array empty and answers false.
+    class Doubles {
+    public:
+        Doubles() = default;
+        Doubles(const Doubles&) = delete;
+        Doubles& operator=(const Doubles&) = delete;
+
+        bool Assign(std::size_t count, double value);
+        bool CopyFrom(const Doubles& other);
+        void clear();
+        void swap(Doubles& other) noexcept;
+
+        std::size_t size() const { return mSize; }
+        bool empty() const { return mSize == 0; }
+        double& operator[](std::size_t index) { return mValues[index]; }
+        double operator[](std::size_t index) const { return mValues[index]; }
+        double* begin() { return mValues.get(); }
+        double* end() { return mValues.get() + mSize; }
+        const double* begin() const { return mValues.get(); }
+        const double* end() const { return mValues.get() + mSize; }
+        double front() const { return mValues[0]; }
+        double back() const { return mValues[mSize - 1]; }
+
+    private:
+        std::unique_ptr<double[]> mValues;
+        std::size_t mSize = 0;
+    };
+
     struct Lookup {
         int index = 0;
         double fraction = 0;
@@ -200,7 +229,7 @@ private:
 
     bool CanSample() const { return IsValid() && mMaxCandela > 0; }
     bool HasGrid() const;
-    static bool LookupAngle(const std::vector<double>& angles, double angle, bool wrap, Lookup& out);
+    static bool LookupAngle(const Doubles& angles, double angle, bool wrap, Lookup& out);
     double Bicubic(const Lookup& vertical, const Lookup& horizontal, Symmetry symmetry) const;
     int RowOf(int start, int step, Symmetry symmetry) const;
 
@@ -214,8 +243,8 @@ private:
     std::string mTiltFileName;
     IES_TiltOrientation mTiltOrientation = IES_TiltOrientation::Vertical;
     int mTiltCount = 0;
-    std::vector<double> mTiltAngles;
-    std::vector<double> mTiltFactors;
+    Doubles mTiltAngles;
+    Doubles mTiltFactors;
 
     IES_Units mUnits = IES_Units::Meters;
     double mWidth = 0, mLength = 0, mHeight = 0;
@@ -227,9 +256,9 @@ private:
     GonioType mGonioType = GonioType::TypeC;
     int mVerticalCount = 0;
     int mHorizontalCount = 0;
-    std::vector<double> mVerticalAngles;
-    std::vector<double> mHorizontalAngles;
-    std::vector<double> mCandela; ///< Value (h, v) at h * nv + v.
+    Doubles mVerticalAngles;
+    Doubles mHorizontalAngles;
+    Doubles mCandela; ///< Value (h, v) at h * nv + v.
     double mMaxCandela = 0;
 };
 

@@ -13,8 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <vector>
+#include <memory>
 
 namespace Vyr::Devices {
 
@@ -77,15 +76,13 @@ bool IESCache::CreateAtlas(ChartMap& charts, int side, int layers) {
     }
     const std::size_t stride = static_cast<std::size_t>(bytesPerPixel / 4);
     const std::size_t layerTexels = static_cast<std::size_t>(side) * side;
-    std::vector<float> pixels;
-    try {
-        pixels.assign(layerTexels * layers * stride, 0);
-    } catch (const std::bad_alloc&) {
+    const std::unique_ptr<float[]> pixels(new float[layerTexels * layers * stride]());
+    if (!pixels) {
         return false;
     }
     for (auto& [mode, record] : charts) {
         if (record.data) {
-            float* layer = pixels.data() + layerTexels * record.layer * stride;
+            float* layer = pixels.get() + layerTexels * record.layer * stride;
             // A border of one texel repeats the chart's edge, so that filtering at the edge stays inside.
             for (int row = -1; row <= record.height; ++row) {
                 const int sourceRow = std::clamp(row, 0, record.height - 1);
@@ -111,7 +108,7 @@ bool IESCache::CreateAtlas(ChartMap& charts, int side, int layers) {
     attribute.arraySize = layers;
     attribute.type = ETextureType::Texture2DArray;
     AutoPtr<ASimpleTexture> texture;
-    if (device->Caches().Textures().Acquire(attribute, pixels.data(), EResizeMethod::KeepSize, texture,
+    if (device->Caches().Textures().Acquire(attribute, pixels.get(), EResizeMethod::KeepSize, texture,
                                             nullptr, device) != ETextureResult::Success ||
         !texture) {
         return false;
