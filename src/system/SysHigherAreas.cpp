@@ -7,6 +7,7 @@
 #include "vyr/draw/ImmediateDrawHandler.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/SampleGenerator.h"
@@ -62,6 +63,11 @@ void Sys::ReportStatistics() {
     if (mStats && mStats->Enabled()) {
         mStats->Dump();
     }
+}
+
+/// At the last shutdown: the default stage inputs are built again on their next need.
+void Sys::ReleaseFragmentTables() {
+    FragmentInputs::UninitializeAll();
 }
 
 /// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
