@@ -223,6 +223,31 @@ std::vector<Case> Cases() {
          [](const Args& a) {
              return R3(a[4][0] ? Sub(Xyz(a[1]), TransformXyz(Xyz(a[0]), 1, a[2])) : Scale(Xyz(a[3]), -1));
          }});
+    // The eye vectors of a domain stage, from an interpolated position or a transformed model position.
+    add({"Vb",
+         false,
+         {{{1, 2, 3}, {0, 0, 10}}},
+         [](const Args& a) { return R3(Sub(Xyz(a[1]), Xyz(a[0]))); },
+         ERun::Both});
+    add({"Vq",
+         false,
+         {{{1, 2, 3}, {1, 2, 3}}, {{-1, 0.5, 2}, {0, 0, 10}}},
+         [](const Args& a) { return R3(Sub(Xyz(a[1]), Xyz(a[0]))); },
+         ERun::HLSL});
+    add({"VbPm",
+         false,
+         {{{1, 2, 3, 1}, {0, 0, 10}, kWorld}, {{-0.5, 0.25, 4, 0.5}, {3, 1, -2}, kSkew}},
+         [](const Args& a) { return R3(Sub(Xyz(a[1]), TransformXyz(Xyz(a[0]), a[0][3], a[2]))); },
+         ERun::Both});
+    add({"VbLocal",
+         false,
+         {{{1, 2, 3}, {0, 0, 10}, kWorld, {0, 0.6, 0.8}, {1}},
+          {{1, 2, 3}, {0, 0, 10}, kWorld, {0, 0.6, 0.8}, {0}},
+          {{-0.5, 0.25, 4}, {3, 1, -2}, kSkew, {0.6, 0, 0.8}, {0}}},
+         [](const Args& a) {
+             return R3(a[4][0] ? Sub(Xyz(a[1]), TransformXyz(Xyz(a[0]), 1, a[2])) : Scale(Xyz(a[3]), -1));
+         },
+         ERun::Both});
     add({"ReflectionVw",
          false,
          {{{0, 0, 1}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 1}}, {{0.6, 0, 0.8}, {0, 1, 1}}},
@@ -239,6 +264,12 @@ std::vector<Case> Cases() {
          false,
          {{{0, 0, 1}, {1}}, {{0, 0, 1}, {-1}}, {{0.6, 0.8, 0}, {0}}},
          [](const Args& a) { return R3(a[1][0] > 0 ? Scale(Xyz(a[0]), -1) : Xyz(a[0])); },
+         ERun::HLSL});
+    // Direct3D 10 and 11 give -1 on front faces.
+    add({"facingFactorVirtualDeviceDx10",
+         false,
+         {{{1}}, {{0}}},
+         [](const Args& a) { return R1(a[0][0] ? -1.0 : 1.0); },
          ERun::HLSL});
     add({"faceForwardIntrinsic", false, {{{0, 0, 1}, {0, 1, 1}}, {{0, 0, 1}, {0, 1, -1}}}, [](const Args& a) {
              return R3(Dot(Xyz(a[0]), Xyz(a[1])) > 0 ? Xyz(a[0]) : Scale(Xyz(a[0]), -1));
@@ -377,6 +408,22 @@ std::vector<Case> Cases() {
 
     // Outputs for ambient occlusion, and named-usage and texture channels.
     add({"MRTDepth", false, {{{0.1, 0.2, 0.3, 7.5}}}, [](const Args&) { return Result{7.5, 0, 0, 0}; }});
+    // The normal, flipped on back faces when asked, mapped to [0, 1]. GLSL asks the rasteriser, which sees
+    // the front of the rows' quad; HLSL takes the flag.
+    const auto encoded = [](const Args& a, bool frontFacing) {
+        V3 n = Normalize(Xyz(a[2]));
+        if (a[0][0] && !frontFacing) {
+            n = Scale(n, -1);
+        }
+        return Result{(n[0] + 1) * 0.5, (n[1] + 1) * 0.5, (n[2] + 1) * 0.5, 1};
+    };
+    const std::vector<Args> normalRows = {{{1}, {0}, {0, 0, 2, 7}},
+                                          {{0}, {0}, {0, 0, 2, 7}},
+                                          {{1}, {1}, {0, 3, 4, 1}},
+                                          {{1}, {0}, {0, 3, 4, 1}}};
+    add({"MRTNormal", false, normalRows, [encoded](const Args& a) { return encoded(a, true); }});
+    add({"MRTNormal", false, normalRows, [encoded](const Args& a) { return encoded(a, a[1][0] != 0); },
+         ERun::HLSL});
     add({"ViewNormalDepth", true, {{{0, 0, 1}, {1, 2, 3}, {-1}, kWorld, kSkew}}, [](const Args& a) {
              V3 n = TransformXyz(Xyz(a[0]), 0, a[3]);
              n[2] *= a[2][0];
