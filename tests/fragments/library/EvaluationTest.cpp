@@ -38,7 +38,8 @@ struct Case {
     std::vector<Args> rows;
     Formula formula;
     ERun run = ERun::GLSL;
-    const char* member = nullptr; ///< The float3 member of a returned record that is compared.
+    const char* member = nullptr; ///< The member of a returned record that is compared.
+    int memberComponents = 3;     ///< 3 or 4.
 };
 
 // ---- the double-precision side --------------------------------------------------------------------------
@@ -147,6 +148,47 @@ std::vector<Case> Cases() {
              p[2] -= p[3] * 2.0 * a[1][0];
              return Result{p[0], p[1], p[2], p[3]};
          }});
+    // The clip distances of Direct3D 10: distance i is the world position's product with plane i, row i of
+    // the first matrix or row i - 4 of the second; an all-zero row gives 0.
+    const Values planes0 = {1, 0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 2, 0, 0, 0, 0};
+    const Values planes4 = {0.5, 0.5, 0, 0, 0, 0, 0, 0, -1, 0, 1, 0.25, 0, 2, 0, -3};
+    const auto distances = [](const Values& pm, const Values& world, const Values& planes) {
+        const auto pw = Transform(Xyz(pm), 1, world);
+        Result d{};
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                d[i] += planes[i * 4 + j] * pw[j];
+            }
+        }
+        return d;
+    };
+    for (const auto& [member, planes] : {std::pair{"Clip0", &planes0}, std::pair{"Clip1", &planes4}}) {
+        const Values& chosen = *planes;
+        add({"PcClip",
+             true,
+             {{{1, 2, 3}, kClip, kWorld, planes0, planes4},
+              {{-0.5, 0.25, 4}, kClip, kSkew, planes0, planes4}},
+             [distances, chosen](const Args& a) { return distances(a[0], a[2], chosen); },
+             ERun::HLSL,
+             member,
+             4});
+        add({"PcPriorityClip",
+             true,
+             {{{1, 2, 3}, {0.25}, kClip, kWorld, planes0, planes4}},
+             [distances, chosen](const Args& a) { return distances(a[0], a[3], chosen); },
+             ERun::HLSL,
+             member,
+             4});
+    }
+    add({"PcPriorityClip",
+         true,
+         {{{1, 2, 3}, {0.25}, kClip, kWorld, planes0, planes4}},
+         [](const Args& a) {
+             auto p = Transform(Xyz(a[0]), 1, a[2]);
+             p[2] -= p[3] * a[1][0];
+             return Result{p[0], p[1], p[2], p[3]};
+         },
+         ERun::HLSL});
     add({"InstancedPosition",
          true,
          {{{1, 2, 3}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {4, 5, 6, 1}},
@@ -587,9 +629,11 @@ std::vector<std::string> RowValues(const Case& c, const FragmentText& text, bool
             }
         }
         const std::string call = CallOf(text, arguments);
-        values.push_back(c.member ? std::string(hlsl ? "float4(" : "vec4(") + "(" + call + ")." + c.member +
-                                        ", 0.0)"
-                                  : AsFloat4(call, text.resultType, text.resultStruct, hlsl));
+        const std::string member = c.member ? "(" + call + ")." + c.member : std::string();
+        values.push_back(!c.member ? AsFloat4(call, text.resultType, text.resultStruct, hlsl)
+                         : c.memberComponents == 4
+                             ? member
+                             : std::string(hlsl ? "float4(" : "vec4(") + member + ", 0.0)");
     }
     return values;
 }
