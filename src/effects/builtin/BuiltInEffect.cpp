@@ -10,8 +10,8 @@ namespace Vyr::Devices {
 
 namespace {
 
-UString* DeviceClassOf(const ACreationParameters* parameters) {
-    return parameters ? parameters->API() : nullptr;
+EShaderDialect DialectOf(const ACreationParameters* parameters) {
+    return ShadingTarget::Of(parameters ? parameters->API() : nullptr).dialect;
 }
 
 } // namespace
@@ -30,7 +30,7 @@ ABuiltInEffect::ABuiltInEffect(AVirtualDevice& device, const BuiltInProgram& pro
                                std::int64_t fixedMacros)
     : ASpecializationEffect(device), mProgram(program), mFixedMacros(fixedMacros) {
     const std::vector<ShaderSource> sources =
-        program.SourcesFor(DeviceClassOf(device.VyrDevice()->CreationParameters()));
+        program.SourcesFor(DialectOf(device.VyrDevice()->CreationParameters()));
     InitializeSpecializationTable(sources.data(), static_cast<int>(sources.size()), program.macros.data(),
                                   static_cast<int>(program.macros.size()), program.semantics.data(),
                                   static_cast<int>(program.semantics.size()));
@@ -38,7 +38,7 @@ ABuiltInEffect::ABuiltInEffect(AVirtualDevice& device, const BuiltInProgram& pro
 
 void ABuiltInEffect::InitalizeShaderSource(const ACreationParameters* parameters, const char** text,
                                            unsigned& length) const {
-    const std::string_view chosen = mProgram.texts.ForDevice(DeviceClassOf(parameters));
+    const std::string_view chosen = mProgram.texts.For(DialectOf(parameters));
     *text = chosen.data();
     length = static_cast<unsigned>(chosen.size());
 }

@@ -21,7 +21,7 @@ struct BuiltInProgram {
     };
 
     /// The records that a device of that class compiles.
-    std::vector<ShaderSource> SourcesFor(UString* deviceClass) const;
+    std::vector<ShaderSource> SourcesFor(EShaderDialect dialect) const;
 
     const char* name;
     ShaderTexts texts;

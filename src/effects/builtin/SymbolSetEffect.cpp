@@ -57,7 +57,8 @@ IRenderEffect* SymbolSetEffect::CloneEffect(AVirtualDevice& device) {
 
 IRenderEffect* SymbolSetEffect::GetDefaultFXEffect(AVirtualDevice& device, bool drawOrder) {
     const ACreationParameters* parameters = device.VyrDevice()->CreationParameters();
-    const std::string_view text = kSymbolSetTexts.ForDevice(parameters ? parameters->API() : nullptr);
+    const std::string_view text =
+        kSymbolSetTexts.For(ShadingTarget::Of(parameters ? parameters->API() : nullptr).dialect);
     return device.Caches().Effects().Acquire(text.data(), static_cast<int>(text.size()),
                                              TechniqueName(drawOrder), nullptr, 0, &device);
 }
