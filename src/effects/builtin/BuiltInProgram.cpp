@@ -57,6 +57,22 @@ std::vector<UString*> InternAll(std::initializer_list<const wchar_t*> names) {
     return interned;
 }
 
+std::vector<UString*> SemanticsOf(std::span<const ParameterRow> rows,
+                                  std::initializer_list<const wchar_t*> computed) {
+    std::vector<UString*> semantics;
+    for (const ParameterRow& row : rows) {
+        for (const wchar_t* semantic : row.semantics) {
+            if (semantic) {
+                semantics.push_back(Intern(semantic));
+            }
+        }
+    }
+    for (const wchar_t* semantic : computed) {
+        semantics.push_back(Intern(semantic));
+    }
+    return semantics;
+}
+
 bool HasEnabledClipPlane(const ADrawContext* context) {
     const APlaneSetBase* planes = context ? context->ClippingPlanes() : nullptr;
     return planes && planes->EnabledMask() != 0;

@@ -4,8 +4,10 @@
 
 #include "effects/builtin/ShaderTexts.h"
 #include "vyr/effects/builtin/BuiltInEffect.h"
+#include "vyr/effects/parameters/ParameterTable.h"
 
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -27,7 +29,10 @@ struct BuiltInProgram {
     ShaderTexts texts;
     /// In the order of a key's bits.
     std::vector<KStringA> macros;
-    /// Of the variant's parameters that receive values, in the order of the translator's slots.
+    /// The effect's parameters, declared in this order, so that a row's place is its index.
+    std::span<const ParameterRow> parameters = {};
+    /// Of the variant's parameters that receive values, in the order of the translator's slots: those of the
+    /// rows, and then any that no parameter supplies (`SemanticsOf`).
     std::vector<UString*> semantics;
     /// The name of the Direct3D 12 records, and the records in the order of a key's source bits.
     const char* stagesName = nullptr;
@@ -37,6 +42,11 @@ struct BuiltInProgram {
 };
 
 std::vector<UString*> InternAll(std::initializer_list<const wchar_t*> names);
+
+/// The semantics that the rows send to, in their order, followed by `computed`, which the effect fills
+/// itself.
+std::vector<UString*> SemanticsOf(std::span<const ParameterRow> rows,
+                                  std::initializer_list<const wchar_t*> computed = {});
 
 /// The source bits of a key, for a program whose records stand in the order of the `EShaderType` values.
 constexpr std::int64_t SourceBit(EShaderType stage) {
@@ -90,6 +100,12 @@ public:
     template <Enumeration Macro>
     bool VariantDefines(Macro macro) const {
         return SpecializationKey{mVariant.Key()}.Defines(macro);
+    }
+
+    /// Whether the variant defines every macro of `all` and none of `none`, each a set of key bits.
+    bool VariantDefines(std::int64_t all, std::int64_t none) const {
+        const std::int64_t macros = SpecializationKey{mVariant.Key()}.macros;
+        return (macros & all) == all && (macros & none) == 0;
     }
 
     template <ParameterValue T>
