@@ -1,8 +1,14 @@
 // Each built-in effect's table of parameters against what its shader texts declare, in every dialect.
 
 #include "shaders/GoochTexts.h"
+#include "shaders/GradientTexts.h"
+#include "shaders/SilhouetteTexts.h"
+#include "shaders/ZebraTexts.h"
 #include "support/ShaderTextCheck.h"
 #include "vyr/effects/builtin/GoochEffect.h"
+#include "vyr/effects/builtin/GradientEffect.h"
+#include "vyr/effects/builtin/SilhouetteEffect.h"
+#include "vyr/effects/builtin/ZebraEffect.h"
 
 #include <charconv>
 #include <map>
@@ -97,6 +103,9 @@ struct EffectTable {
 
 const EffectTable kTables[] = {
     {"Gooch", GoochEffect::kParameters, kGoochTexts},
+    {"Gradient", GradientEffect::kParameters, kGradientTexts},
+    {"Silhouette", SilhouetteEffect::kParameters, kSilhouetteTexts},
+    {"Zebra", ZebraEffect::kParameters, kZebraTexts},
 };
 
 class ParameterTable : public testing::TestWithParam<EffectTable> {};
