@@ -2,12 +2,16 @@
 
 #include "shaders/GoochTexts.h"
 #include "shaders/GradientTexts.h"
+#include "shaders/LineTexts.h"
 #include "shaders/SilhouetteTexts.h"
+#include "shaders/SolidTexts.h"
 #include "shaders/ZebraTexts.h"
 #include "support/ShaderTextCheck.h"
 #include "vyr/effects/builtin/GoochEffect.h"
 #include "vyr/effects/builtin/GradientEffect.h"
+#include "vyr/effects/builtin/LineEffect.h"
 #include "vyr/effects/builtin/SilhouetteEffect.h"
+#include "vyr/effects/builtin/SolidEffect.h"
 #include "vyr/effects/builtin/ZebraEffect.h"
 
 #include <charconv>
@@ -104,7 +108,9 @@ struct EffectTable {
 const EffectTable kTables[] = {
     {"Gooch", GoochEffect::kParameters, kGoochTexts},
     {"Gradient", GradientEffect::kParameters, kGradientTexts},
+    {"Line", LineEffect::kParameters, kLineTexts},
     {"Silhouette", SilhouetteEffect::kParameters, kSilhouetteTexts},
+    {"Solid", SolidEffect::kParameters, kSolidTexts},
     {"Zebra", ZebraEffect::kParameters, kZebraTexts},
 };
 

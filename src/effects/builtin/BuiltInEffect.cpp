@@ -95,6 +95,11 @@ int ABuiltInEffect::SlotOf(int parameter, int semantic) const {
     return mSentRows[static_cast<std::size_t>(parameter)].slots[static_cast<std::size_t>(semantic)];
 }
 
+bool ABuiltInEffect::Sends(const ValueTranslator& values, int parameter) const {
+    const SentRow& row = mSentRows[static_cast<std::size_t>(parameter)];
+    return values.VariantDefines(row.when, row.unless);
+}
+
 void ABuiltInEffect::Translate(ValueTranslator& values) const {
     for (const SentRow& row : mSentRows) {
         if (row.rule == ESendRule::None || row.rule == ESendRule::Computed ||

@@ -139,6 +139,8 @@ protected:
     virtual void Translate(ValueTranslator& values) const;
     /// The slot of a row's semantic, counted among that row's semantics.
     int SlotOf(int parameter, int semantic = 0) const;
+    /// Whether the current variant is one that the row's macros let it send to.
+    bool Sends(const ValueTranslator& values, int parameter) const;
     /// Called before the variant of a key is looked up, for an effect whose source records depend on it.
     virtual void PrepareSources(const SpecializationKey&) {}
     /// Has the current variant send its parameters to the device.
