@@ -3,7 +3,11 @@
 #include "shaders/GoochTexts.h"
 #include "shaders/GradientTexts.h"
 #include "shaders/LineTexts.h"
+#include "shaders/PatternedLineSegmentTexts.h"
+#include "shaders/PatternedPolylineTexts.h"
 #include "shaders/SilhouetteTexts.h"
+#include "shaders/SolidLineSegmentTexts.h"
+#include "shaders/SolidPolylineTexts.h"
 #include "shaders/SolidTexts.h"
 #include "shaders/ZebraTexts.h"
 #include "support/ShaderTextCheck.h"
@@ -12,6 +16,7 @@
 #include "vyr/effects/builtin/LineEffect.h"
 #include "vyr/effects/builtin/SilhouetteEffect.h"
 #include "vyr/effects/builtin/SolidEffect.h"
+#include "vyr/effects/builtin/StyledLineEffects.h"
 #include "vyr/effects/builtin/ZebraEffect.h"
 
 #include <charconv>
@@ -109,8 +114,12 @@ const EffectTable kTables[] = {
     {"Gooch", GoochEffect::kParameters, kGoochTexts},
     {"Gradient", GradientEffect::kParameters, kGradientTexts},
     {"Line", LineEffect::kParameters, kLineTexts},
+    {"PatternedLineSegment", APatternedLineEffect::kParameters, kPatternedLineSegmentTexts},
+    {"PatternedPolyline", APatternedLineEffect::kParameters, kPatternedPolylineTexts},
     {"Silhouette", SilhouetteEffect::kParameters, kSilhouetteTexts},
     {"Solid", SolidEffect::kParameters, kSolidTexts},
+    {"SolidLineSegment", ASolidLineEffect::kParameters, kSolidLineSegmentTexts},
+    {"SolidPolyline", ASolidLineEffect::kParameters, kSolidPolylineTexts},
     {"Zebra", ZebraEffect::kParameters, kZebraTexts},
 };
 
