@@ -1,5 +1,6 @@
 // Each built-in effect's table of parameters against what its shader texts declare, in every dialect.
 
+#include "shaders/DepthMapTexts.h"
 #include "shaders/GoochTexts.h"
 #include "shaders/GradientTexts.h"
 #include "shaders/LineTexts.h"
@@ -11,6 +12,7 @@
 #include "shaders/SolidTexts.h"
 #include "shaders/ZebraTexts.h"
 #include "support/ShaderTextCheck.h"
+#include "vyr/effects/builtin/DepthMapEffect.h"
 #include "vyr/effects/builtin/GoochEffect.h"
 #include "vyr/effects/builtin/GradientEffect.h"
 #include "vyr/effects/builtin/LineEffect.h"
@@ -111,6 +113,7 @@ struct EffectTable {
 };
 
 const EffectTable kTables[] = {
+    {"DepthMap", DepthMapEffect::kParameters, kDepthMapTexts},
     {"Gooch", GoochEffect::kParameters, kGoochTexts},
     {"Gradient", GradientEffect::kParameters, kGradientTexts},
     {"Line", LineEffect::kParameters, kLineTexts},
@@ -125,8 +128,24 @@ const EffectTable kTables[] = {
 
 class ParameterTable : public testing::TestWithParam<EffectTable> {};
 
-// Every semantic that a row sends is declared in each text, with the row's type and, where the text gives
-// one, the row's default; and every macro that a row waits for is one that the text tests.
+/// Whether the macros change a text, so that a variant of that text can define them.
+bool Implements(std::string_view text, const std::vector<std::string>& macros) {
+    return macros.empty() || Preprocessed(text, macros) != Preprocessed(text, {});
+}
+
+std::vector<std::string> WhenMacros(const ParameterRow& row) {
+    std::vector<std::string> macros;
+    for (const std::string_view macro : row.when) {
+        if (!macro.empty()) {
+            macros.emplace_back(macro);
+        }
+    }
+    return macros;
+}
+
+// Every semantic that a row sends is declared in each text that the row can be sent to, with the row's type
+// and, where the text gives one, the row's default. A text that the macros which the row waits for do not
+// change never defines them; every macro that a row names is one that some text tests.
 TEST_P(ParameterTable, AgreesWithEachShaderText) {
     const EffectTable& table = GetParam();
     const std::pair<const char*, std::string_view> dialects[] = {{"Direct3D 9", table.texts.direct3D9},
@@ -134,6 +153,14 @@ TEST_P(ParameterTable, AgreesWithEachShaderText) {
                                                                  {"Direct3D 11", table.texts.direct3D11},
                                                                  {"Direct3D 12", table.texts.direct3D12},
                                                                  {"GLSL", table.texts.glsl}};
+    for (const ParameterRow& row : table.rows) {
+        for (const std::string_view macro : {row.when[0], row.when[1], row.unless[0], row.unless[1]}) {
+            const auto tests = [&](const auto& dialect) {
+                return dialect.second.find(macro) != std::string_view::npos;
+            };
+            EXPECT_TRUE(macro.empty() || std::ranges::any_of(dialects, tests)) << macro;
+        }
+    }
     int checkedTexts = 0;
     for (const auto& [dialect, text] : dialects) {
         if (text.empty()) {
@@ -143,8 +170,8 @@ TEST_P(ParameterTable, AgreesWithEachShaderText) {
         const std::map<std::string, Declaration> declared = DeclarationsOf(text);
         for (const ParameterRow& row : table.rows) {
             SCOPED_TRACE(std::string(dialect) + ", " + ToUtf8(row.name));
-            for (const std::string_view macro : {row.when[0], row.when[1], row.unless[0], row.unless[1]}) {
-                EXPECT_TRUE(macro.empty() || text.find(macro) != std::string_view::npos) << macro;
+            if (!Implements(text, WhenMacros(row))) {
+                continue;
             }
             for (const wchar_t* semantic : row.semantics) {
                 if (!semantic) {
