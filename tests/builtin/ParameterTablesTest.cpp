@@ -4,6 +4,7 @@
 #include "shaders/GoochTexts.h"
 #include "shaders/GradientTexts.h"
 #include "shaders/LineTexts.h"
+#include "shaders/MipmapGenerationTexts.h"
 #include "shaders/PatternedLineSegmentTexts.h"
 #include "shaders/PatternedPolylineTexts.h"
 #include "shaders/SilhouetteTexts.h"
@@ -16,6 +17,7 @@
 #include "vyr/effects/builtin/GoochEffect.h"
 #include "vyr/effects/builtin/GradientEffect.h"
 #include "vyr/effects/builtin/LineEffect.h"
+#include "vyr/effects/builtin/MipmapGenerationEffect.h"
 #include "vyr/effects/builtin/SilhouetteEffect.h"
 #include "vyr/effects/builtin/SolidEffect.h"
 #include "vyr/effects/builtin/StyledLineEffects.h"
@@ -62,7 +64,8 @@ std::map<std::string, Declaration> DeclarationsOf(std::string_view view) {
     const std::string text(view);
     std::map<std::string, Declaration> declarations;
     static const std::regex uniform(
-        R"(\b(bool|int|float|float2|float3|float4|float4x4|texture|Texture2D|texture2D|sampler2D|SamplerState)\s+)"
+        R"(\b(bool|int|float|float2|float3|float4|float4x4|texture|(?:RW)?Texture2D(?:<\w+>)?|texture2D|sampler2D|)"
+        R"(SamplerState)\s+)"
         R"(\w+(\s*\[\s*\w+\s*\])?\s*:\s*(\w+)\s*(:\s*register\s*\(\s*\w+\s*\)\s*)?(=\s*([^;{]+))?;)");
     for (std::sregex_iterator i(text.begin(), text.end(), uniform), end; i != end; ++i) {
         const std::smatch& m = *i;
@@ -117,6 +120,7 @@ const EffectTable kTables[] = {
     {"Gooch", GoochEffect::kParameters, kGoochTexts},
     {"Gradient", GradientEffect::kParameters, kGradientTexts},
     {"Line", LineEffect::kParameters, kLineTexts},
+    {"Mipmap", MipmapGenerationEffect::kParameters, kMipmapGenerationTexts},
     {"PatternedLineSegment", APatternedLineEffect::kParameters, kPatternedLineSegmentTexts},
     {"PatternedPolyline", APatternedLineEffect::kParameters, kPatternedPolylineTexts},
     {"Silhouette", SilhouetteEffect::kParameters, kSilhouetteTexts},

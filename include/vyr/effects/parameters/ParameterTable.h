@@ -36,7 +36,7 @@ enum class ESendRule : std::uint8_t {
 
 /// One parameter of a table.
 struct ParameterRow {
-    static constexpr std::size_t kMaxSemantics = 5;
+    static constexpr std::size_t kMaxSemantics = 6;
     static constexpr std::size_t kMaxMacros = 2;
 
     struct Range {
