@@ -11,6 +11,7 @@
 #include "shaders/SolidLineSegmentTexts.h"
 #include "shaders/SolidPolylineTexts.h"
 #include "shaders/SolidTexts.h"
+#include "shaders/SymbolSetTexts.h"
 #include "shaders/ZebraTexts.h"
 #include "support/ShaderTextCheck.h"
 #include "vyr/effects/builtin/DepthMapEffect.h"
@@ -21,6 +22,7 @@
 #include "vyr/effects/builtin/SilhouetteEffect.h"
 #include "vyr/effects/builtin/SolidEffect.h"
 #include "vyr/effects/builtin/StyledLineEffects.h"
+#include "vyr/effects/builtin/SymbolSetEffect.h"
 #include "vyr/effects/builtin/ZebraEffect.h"
 
 #include <charconv>
@@ -127,6 +129,7 @@ const EffectTable kTables[] = {
     {"Solid", SolidEffect::kParameters, kSolidTexts},
     {"SolidLineSegment", ASolidLineEffect::kParameters, kSolidLineSegmentTexts},
     {"SolidPolyline", ASolidLineEffect::kParameters, kSolidPolylineTexts},
+    {"SymbolSet", SymbolSetEffect::kParameters, kSymbolSetTexts},
     {"Zebra", ZebraEffect::kParameters, kZebraTexts},
 };
 
