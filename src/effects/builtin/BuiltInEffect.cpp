@@ -143,17 +143,6 @@ void ABuiltInEffect::AddParameter(AParameter* parameter) {
     Parameters().Add(parameter);
 }
 
-AParameter& ABuiltInEffect::DeclareParameter(const wchar_t* name, EParameterType type, int arraySize) {
-    auto* parameter = new AParameter(Intern(name), type, arraySize);
-    AddParameter(parameter);
-    return *parameter;
-}
-
-void ABuiltInEffect::DeclareSlider(const wchar_t* name, float value, float minimum, float maximum,
-                                   float step) {
-    AddParameter(new AParameter(Intern(name), value, minimum, maximum, step, true, false));
-}
-
 const EffectInstance& ABuiltInEffect::DefaultInstance() {
     if (!mDefaultInstance) {
         mDefaultInstance = MakeInstance(0);

@@ -49,16 +49,7 @@ std::vector<ShaderSource> BuiltInProgram::SourcesFor(EShaderDialect dialect) con
     return sources;
 }
 
-std::vector<UString*> InternAll(std::initializer_list<const wchar_t*> names) {
-    std::vector<UString*> interned;
-    for (const wchar_t* name : names) {
-        interned.push_back(Intern(name));
-    }
-    return interned;
-}
-
-std::vector<UString*> SemanticsOf(std::span<const ParameterRow> rows,
-                                  std::initializer_list<const wchar_t*> computed) {
+std::vector<UString*> SemanticsOf(std::span<const ParameterRow> rows) {
     std::vector<UString*> semantics;
     for (const ParameterRow& row : rows) {
         for (const wchar_t* semantic : row.semantics) {
@@ -66,9 +57,6 @@ std::vector<UString*> SemanticsOf(std::span<const ParameterRow> rows,
                 semantics.push_back(Intern(semantic));
             }
         }
-    }
-    for (const wchar_t* semantic : computed) {
-        semantics.push_back(Intern(semantic));
     }
     return semantics;
 }

@@ -6,7 +6,6 @@
 #include "vyr/effects/builtin/BuiltInEffect.h"
 #include "vyr/effects/parameters/ParameterTable.h"
 
-#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -32,7 +31,7 @@ struct BuiltInProgram {
     /// The effect's parameters, declared in this order, so that a row's place is its index.
     std::span<const ParameterRow> parameters = {};
     /// Of the variant's parameters that receive values, in the order of the translator's slots: those of the
-    /// rows, and then any that no parameter supplies (`SemanticsOf`).
+    /// rows (`SemanticsOf`).
     std::vector<UString*> semantics;
     /// The name of the Direct3D 12 records, and the records in the order of a key's source bits.
     const char* stagesName = nullptr;
@@ -41,12 +40,8 @@ struct BuiltInProgram {
     EShaderType wholeEffectStage = ALL_SHADER_STAGES;
 };
 
-std::vector<UString*> InternAll(std::initializer_list<const wchar_t*> names);
-
-/// The semantics that the rows send to, in their order, followed by `computed`, which the effect fills
-/// itself.
-std::vector<UString*> SemanticsOf(std::span<const ParameterRow> rows,
-                                  std::initializer_list<const wchar_t*> computed = {});
+/// The semantics that the rows send to, in their order.
+std::vector<UString*> SemanticsOf(std::span<const ParameterRow> rows);
 
 /// The source bits of a key, for a program whose records stand in the order of the `EShaderType` values.
 constexpr std::int64_t SourceBit(EShaderType stage) {

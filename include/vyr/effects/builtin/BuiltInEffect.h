@@ -111,23 +111,9 @@ public:
                                unsigned& length) const;
 
 protected:
-    /// The program must outlive the effect. `fixedMacros` are defined in every variant.
+    /// The program must outlive the effect. `fixedMacros` are defined in every variant. The parameters are
+    /// those of the program's table, in its order.
     ABuiltInEffect(AVirtualDevice& device, const BuiltInProgram& program, std::int64_t fixedMacros = 0);
-
-    /// @name Declaring parameters
-    /// The program's table comes first; each call appends, so the order of the calls gives the indices.
-    /// @{
-    /// Without a default.
-    AParameter& DeclareParameter(const wchar_t* name, EParameterType type, int arraySize = 0);
-
-    template <ParameterValue T>
-    void DeclareParameter(const wchar_t* name, const T& value, EParameterType type = ParameterTypeOf<T>) {
-        DeclareParameter(name, type).Value(value);
-    }
-
-    /// A float with a range for the user interface.
-    void DeclareSlider(const wchar_t* name, float value, float minimum, float maximum, float step);
-    /// @}
 
     std::int64_t FixedMacros() const { return mFixedMacros; }
     /// The key of the variant whose formats answer for an instance, which may be null.
