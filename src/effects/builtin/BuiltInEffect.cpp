@@ -31,6 +31,19 @@ std::int64_t MacroBits(const std::vector<KStringA>& macros,
     return bits;
 }
 
+/// The semantics that the rows send to, in their order, which is that of the translator's slots.
+std::vector<UString*> SemanticsOf(std::span<const ParameterRow> rows) {
+    std::vector<UString*> semantics;
+    for (const ParameterRow& row : rows) {
+        for (const wchar_t* semantic : row.semantics) {
+            if (semantic) {
+                semantics.push_back(Intern(semantic));
+            }
+        }
+    }
+    return semantics;
+}
+
 /// Calls `send.template operator()<T>()` with the C++ type of a parameter type that can be copied as it is.
 template <class Send>
 void WithStoredType(EParameterType type, Send&& send) {
@@ -63,12 +76,15 @@ void ABuiltInEffectInstance::RaiseRequiredFeatureLevel(EFeatureLevel level) cons
 
 ABuiltInEffect::ABuiltInEffect(AVirtualDevice& device, const BuiltInProgram& program,
                                std::int64_t fixedMacros)
-    : ASpecializationEffect(device), mProgram(program), mFixedMacros(fixedMacros) {
+    : ASpecializationEffect(device),
+      mProgram(program),
+      mFixedMacros(fixedMacros),
+      mSemantics(SemanticsOf(program.parameters)) {
     const std::vector<ShaderSource> sources =
         program.SourcesFor(DialectOf(device.VyrDevice()->CreationParameters()));
     InitializeSpecializationTable(sources.data(), static_cast<int>(sources.size()), program.macros.data(),
-                                  static_cast<int>(program.macros.size()), program.semantics.data(),
-                                  static_cast<int>(program.semantics.size()));
+                                  static_cast<int>(program.macros.size()), mSemantics.data(),
+                                  static_cast<int>(mSemantics.size()));
     DeclareTable();
 }
 

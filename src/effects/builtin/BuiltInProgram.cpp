@@ -49,18 +49,6 @@ std::vector<ShaderSource> BuiltInProgram::SourcesFor(EShaderDialect dialect) con
     return sources;
 }
 
-std::vector<UString*> SemanticsOf(std::span<const ParameterRow> rows) {
-    std::vector<UString*> semantics;
-    for (const ParameterRow& row : rows) {
-        for (const wchar_t* semantic : row.semantics) {
-            if (semantic) {
-                semantics.push_back(Intern(semantic));
-            }
-        }
-    }
-    return semantics;
-}
-
 bool HasEnabledClipPlane(const ADrawContext* context) {
     const APlaneSetBase* planes = context ? context->ClippingPlanes() : nullptr;
     return planes && planes->EnabledMask() != 0;

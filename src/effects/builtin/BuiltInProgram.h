@@ -28,20 +28,15 @@ struct BuiltInProgram {
     ShaderTexts texts;
     /// In the order of a key's bits.
     std::vector<KStringA> macros;
-    /// The effect's parameters, declared in this order, so that a row's place is its index.
+    /// The effect's parameters, declared in this order, so that a row's place is its index. The semantics
+    /// that they send to are the variants' parameters that receive values.
     std::span<const ParameterRow> parameters = {};
-    /// Of the variant's parameters that receive values, in the order of the translator's slots: those of the
-    /// rows (`SemanticsOf`).
-    std::vector<UString*> semantics;
     /// The name of the Direct3D 12 records, and the records in the order of a key's source bits.
     const char* stagesName = nullptr;
     std::vector<Stage> stages = {};
     /// What the record of a whole effect says about its stage.
     EShaderType wholeEffectStage = ALL_SHADER_STAGES;
 };
-
-/// The semantics that the rows send to, in their order.
-std::vector<UString*> SemanticsOf(std::span<const ParameterRow> rows);
 
 /// The source bits of a key, for a program whose records stand in the order of the `EShaderType` values.
 constexpr std::int64_t SourceBit(EShaderType stage) {

@@ -15,7 +15,6 @@ const BuiltInProgram& DepthMapProgram() {
         .texts = kDepthMapTexts,
         .macros = {"SLOPE_BIAS", "LINEAR", "RADIAL", "CLIPPING", "INSTANCED", "CSMMV", "NO_PS", "NO_CLIP"},
         .parameters = DepthMapEffect::kParameters,
-        .semantics = SemanticsOf(DepthMapEffect::kParameters),
         // The text has only the vertex and the pixel stage, and no key selects the others.
         .stagesName = "DepthMap12",
         .stages = {{EShaderType::Vertex, "VS_DepthMap"},

@@ -23,8 +23,7 @@ const BuiltInProgram& GoochProgram() {
         .texts = kGoochTexts,
         .macros = {"WARM_COOL_COLOR_SOURCE_LITERAL", "VERTEX_COLORS", "VERTEX_COLORS_ALPHA", "EXTRA_COLOR",
                    "LIGHT_DIR_FROM_SYSTEM", "FLIP_BACKFACING_NORMALS"},
-        .parameters = GoochEffect::kParameters,
-        .semantics = SemanticsOf(GoochEffect::kParameters)};
+        .parameters = GoochEffect::kParameters};
     return program;
 }
 

@@ -14,8 +14,7 @@ const BuiltInProgram& GradientProgram() {
     static const BuiltInProgram program{.name = "Gradient",
                                         .texts = kGradientTexts,
                                         .macros = {"CLIPPING", "ALPHA_TEST", "DRAW_ORDER_Z"},
-                                        .parameters = GradientEffect::kParameters,
-                                        .semantics = SemanticsOf(GradientEffect::kParameters)};
+                                        .parameters = GradientEffect::kParameters};
     return program;
 }
 

@@ -56,7 +56,6 @@ const BuiltInProgram& LineProgram() {
             "LINKED_LIST_OIT", "WEIGHTED_AVERAGE", "WEIGHTED_PRODUCT", "TARGET_16BIT",
             "TESSELLATION", "BEZIER", "RATIONALPATCHES", "QUADRICBEZIER", "CUBICBEZIER"},
         .parameters = LineEffect::kParameters,
-        .semantics = SemanticsOf(LineEffect::kParameters),
         .stagesName = "Line12",
         .stages = {
             {EShaderType::Vertex, nullptr}, {EShaderType::Geometry, nullptr}, {EShaderType::Pixel, nullptr},

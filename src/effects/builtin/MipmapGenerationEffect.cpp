@@ -42,7 +42,6 @@ const BuiltInProgram& MipmapProgram() {
         .macros = {"CONVERT_TO_SRGB", "NON_POWER_OF_TWO_0", "NON_POWER_OF_TWO_1", "NON_POWER_OF_TWO_2",
                    "NON_POWER_OF_TWO_3"},
         .parameters = MipmapGenerationEffect::kParameters,
-        .semantics = SemanticsOf(MipmapGenerationEffect::kParameters),
         .stagesName = "MipmapGeneration12",
         .stages = {{EShaderType::Compute, "CS_MipmapGeneration"}}};
     return program;

@@ -24,7 +24,6 @@ const BuiltInProgram& SilhouetteProgram() {
                                         .texts = kSilhouetteTexts,
                                         .macros = {"PATTERN", "CLIPPING", "LOCAL_VIEWER"},
                                         .parameters = SilhouetteEffect::kParameters,
-                                        .semantics = SemanticsOf(SilhouetteEffect::kParameters),
                                         .stagesName = "Silhouette12",
                                         .stages = {{EShaderType::Vertex, "SilhouetteVS"},
                                                    {EShaderType::Geometry, "SilhouetteGS"},

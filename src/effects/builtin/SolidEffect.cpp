@@ -49,7 +49,6 @@ const BuiltInProgram& SolidProgram() {
             "BEZIER", "RATIONALPATCHES", "QUADRICBEZIER", "CUBICBEZIER", "ALPHA_TEST", "TEXTURE_INVERT",
             "STREAMOUT", "LAYERED_EFFECT", "TINT_COLOR"},
         .parameters = SolidEffect::kParameters,
-        .semantics = SemanticsOf(SolidEffect::kParameters),
         .stagesName = "Solid12",
         .stages = {
             {EShaderType::Vertex, "VS_Solid"}, {EShaderType::Geometry, "GS_PointSprite"},

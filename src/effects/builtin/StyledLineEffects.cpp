@@ -49,16 +49,14 @@ BuiltInProgram SolidProgram(const char* name, const ShaderTexts& texts) {
     return {.name = name,
             .texts = texts,
             .macros = {"DRAW_ORDER_Z", "CLIPPING"},
-            .parameters = ASolidLineEffect::kParameters,
-            .semantics = SemanticsOf(ASolidLineEffect::kParameters)};
+            .parameters = ASolidLineEffect::kParameters};
 }
 
 BuiltInProgram PatternedProgram(const char* name, const ShaderTexts& texts) {
     return {.name = name,
             .texts = texts,
             .macros = {"DRAW_ORDER_Z", "CLIPPING", "LINE_SCREEN_PATTERNED"},
-            .parameters = APatternedLineEffect::kParameters,
-            .semantics = SemanticsOf(APatternedLineEffect::kParameters)};
+            .parameters = APatternedLineEffect::kParameters};
 }
 
 const BuiltInProgram& SolidLineSegmentProgram() {

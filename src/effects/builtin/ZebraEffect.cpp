@@ -24,7 +24,6 @@ const BuiltInProgram& ZebraProgram() {
         .macros = {"ZEBRA_SPHERICAL", "ZEBRA_HIGHLIGHT_RINGS", "ZEBRA_STRIPE_TUNNEL_NORM",
                    "ZEBRA_STRIPE_TUNNEL_REFL", "ZEBRA_LATITUDE_RINGS_NORM", "ZEBRA_LATITUDE_RINGS_REFL"},
         .parameters = ZebraEffect::kParameters,
-        .semantics = SemanticsOf(ZebraEffect::kParameters),
         .stagesName = "Zebra",
         .stages = {{EShaderType::Vertex, "VS_Zebra"}, {EShaderType::Pixel, "PS_Zebra"}}};
     return program;

@@ -154,6 +154,8 @@ private:
 
     const BuiltInProgram& mProgram;
     const std::int64_t mFixedMacros;
+    /// Those of the table's rows; the specialization table keeps a view of them.
+    const std::vector<UString*> mSemantics;
     std::vector<SentRow> mSentRows;
 };
 
