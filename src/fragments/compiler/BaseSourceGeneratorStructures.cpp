@@ -179,11 +179,32 @@ ShadeFragment* BaseSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
     const auto posSLine = [&] {
         text.Add("    float4 ", "PosS", " : ", hlsl10 ? "SV_Position" : "VPOS", "; \r\n");
     };
+    int texcoords = 0;
+    int colors = 0;
+    // A system value keeps its semantic as it is, but for the face, which HLSL names its own way.
+    const auto memberLine = [&](AParameter& member, bool numbered) {
+        text += "    ";
+        EmitType(&member, text, errors);
+        AppendName(text, member.Name());
+        if (member.ArraySize() != 0) {
+            text.Add("[", member.ArraySize(), "]");
+        }
+        if (withSemantics && member.Semantic()) {
+            if (!numbered && IsHLSL() && member.Semantic() == VYR_NAME(L"SV_FACE")) {
+                member.Semantic(VYR_NAME(L"VFACE"));
+            }
+            text += " : ";
+            if (numbered) {
+                EmitNumberedSemantic(member.Semantic(), texcoords, colors, text);
+            } else {
+                AppendName(text, member.Semantic());
+            }
+        }
+        text += "; \r\n";
+    };
     bool posSNeeded = false;
     bool posSWritten = false;
     UString* coverage = nullptr;
-    int texcoords = 0;
-    int colors = 0;
     for (AParameter* member : members) {
         if (member->Name() == VYR_NAME(L"PosS")) {
             posSNeeded |= pixel;
@@ -202,36 +223,13 @@ ShadeFragment* BaseSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
             member->Semantic(VYR_NAME(L"POSITION"));
         }
         if (!IsSystemValueInput(member)) {
-            text += "    ";
-            EmitType(member, text, errors);
-            AppendName(text, member->Name());
-            if (member->ArraySize() != 0) {
-                text.Add("[", member->ArraySize(), "]");
-            }
-            if (withSemantics && member->Semantic()) {
-                text += " : ";
-                EmitNumberedSemantic(member->Semantic(), texcoords, colors, text);
-            }
-            text += "; \r\n";
+            memberLine(*member, true);
         } else {
             if (posSNeeded && !std::exchange(posSWritten, true)) {
                 posSLine();
             }
             if (systemValuesLast) {
-                text += "    ";
-                EmitType(member, text, errors);
-                AppendName(text, member->Name());
-                if (member->ArraySize() != 0) {
-                    text.Add("[", member->ArraySize(), "]");
-                }
-                if (withSemantics && member->Semantic()) {
-                    if (IsHLSL() && member->Semantic() == VYR_NAME(L"SV_FACE")) {
-                        member->Semantic(VYR_NAME(L"VFACE"));
-                    }
-                    text += " : ";
-                    AppendName(text, member->Semantic());
-                }
-                text += "; \r\n";
+                memberLine(*member, false);
             }
         }
         if (fragment) {
