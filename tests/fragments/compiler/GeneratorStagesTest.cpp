@@ -197,6 +197,127 @@ TEST_F(GeneratedStages, CompileAGeometryStageAsHLSL) {
     }
 }
 
+/// The stages around tessellation as HLSL 10 writes them: a hull stage that copies its control points, the
+/// patch-constant function that sets the tessellation factors, and a domain stage that weighs the patch
+/// by the domain location. Heads, tails, patch parameters and structures come from the generator; the
+/// attributes above the heads and the few statements inside are what a compiler would add.
+class TessellationStages {
+public:
+    explicit TessellationStages(const BaseSourceGenerator& generator) : mGenerator(generator) {
+        mHull.name = InternA("HS_Gen");
+        mConstant.name = InternA("PatchConstants");
+        mDomain.name = InternA("DS_Gen");
+        for (SShaderDesc* desc : {&mHull, &mConstant}) {
+            desc->inputs.Add(Input("inputs", EType::Struct, L"SV_PATCH", 3, "vertOutS"));
+        }
+        mHull.inputs.Add(Input("id", EType::Uint, L"SV_OutputControlPointID"));
+        mConstant.inputs.Add(Input("patchID", EType::Uint, L"SV_PrimitiveID"));
+        mDomain.inputs.Add(Input("patchConstants", EType::Struct, nullptr, 0, "patchConstS"));
+        mDomain.inputs.Add(Input("bary", EType::Float3, L"SV_DomainLocation"));
+        mDomain.inputs.Add(Input("patch", EType::Struct, L"SV_PATCH", 3, "hullOutS"));
+    }
+
+    ~TessellationStages() {
+        for (SShaderDesc* desc : {&mHull, &mConstant, &mDomain}) {
+            desc->inputs.Clear();
+        }
+    }
+
+    std::string Text() {
+        StringBuilderA text;
+        AParameterSet point;
+        point.Add(Input("Pc", EType::Float4, L"SV_Position"));
+        point.Add(Input("Nw", EType::Float3, L"TEXCOORD"));
+        AParameterSet factors;
+        factors.Add(Input("edges", EType::Float, L"SV_TessFactor", 3));
+        factors.Add(Input("inside", EType::Float, L"SV_InsideTessFactor"));
+        mGenerator.EmitStructure(mHull, InternA("vertOutS"), point, true, false, false, false, false, text,
+                                 mErrors);
+        const AutoPtr<ShadeFragment> hullOut = mGenerator.EmitStructure(
+            mHull, InternA("hullOutS"), point, true, false, true, false, false, text, mErrors);
+        const AutoPtr<ShadeFragment> constants = mGenerator.EmitStructure(
+            mConstant, InternA("patchConstS"), factors, true, false, true, false, false, text, mErrors);
+        const AutoPtr<ShadeFragment> domainOut = mGenerator.EmitStructure(
+            mDomain, InternA("domainOutS"), point, true, false, true, false, false, text, mErrors);
+
+        // Every tessellation factor is 4; the structure's member stands for the whole array of edges.
+        Stage(mConstant, *constants, text, [&](InParameter& member) {
+            const bool edges = member.Name() == N("edges");
+            for (int k = 0; k < (edges ? 3 : 1); ++k) {
+                mGenerator.EmitIndent(text, 1);
+                mGenerator.EmitLocalReference(member.Type(), EShaderType::HullConstant, &member, true, text,
+                                              mErrors);
+                text.Add(edges ? "[" : "", edges ? std::to_string(k) : "", edges ? "]" : "", " = 4.0");
+                mGenerator.EmitStatementEnd(text);
+            }
+        });
+        text +=
+            "[domain(\"tri\")] [partitioning(\"integer\")] [outputtopology(\"triangle_cw\")] "
+            "[outputcontrolpoints(3)] [patchconstantfunc(\"PatchConstants\")]\r\n";
+        Stage(mHull, *hullOut, text, [&](InParameter& member) {
+            mGenerator.EmitAssignmentStart(EStatementMode::WriteMember, EShaderType::Hull, &member, text,
+                                           mErrors);
+            text.Add("inputs[id].", member.Name());
+            mGenerator.EmitCallEnd(&member, text);
+        });
+        text += "[domain(\"tri\")]\r\n";
+        Stage(mDomain, *domainOut, text, [&](InParameter& member) {
+            mGenerator.EmitAssignmentStart(EStatementMode::WriteMember, EShaderType::Domain, &member, text,
+                                           mErrors);
+            for (int k = 0; k < 3; ++k) {
+                text.Add(k ? " + " : "", "sourcePatch[", k, "].", member.Name(), " * bary.", "xyz"[k]);
+            }
+            mGenerator.EmitCallEnd(&member, text);
+        });
+        return std::string(text.View());
+    }
+
+    std::string_view Errors() const { return mErrors.View(); }
+
+private:
+    InParameter* Input(std::string_view name, EType type, const wchar_t* semantic, int arraySize = 0,
+                       const char* structName = nullptr) {
+        InParameter* input = AddInput(*mHolder, name, type, arraySize);
+        input->Semantic(semantic ? Intern(semantic) : nullptr);
+        input->IsVaryingInput(true);
+        if (structName) {
+            input->StructName(structName);
+        }
+        return input;
+    }
+
+    /// The entry function whose result is the structure fragment's whole, with one statement per member.
+    template <class WriteMember>
+    void Stage(SShaderDesc& desc, ShadeFragment& structure, StringBuilderA& text, WriteMember writeMember) {
+        OutParameter* root = structure.Output(0);
+        desc.SetRoot(root);
+        mGenerator.EmitEntryHead(desc, desc.type, root, nullptr, text);
+        mGenerator.EmitIndent(text, 1);
+        mGenerator.EmitType(root, text, mErrors);
+        mGenerator.EmitLocalReference(EType::Struct, desc.type, root, false, text, mErrors);
+        mGenerator.EmitStatementEnd(text);
+        for (int i = 0; i < structure.InputCount(); ++i) {
+            writeMember(*structure.Input(i));
+        }
+        mGenerator.EmitEntryTail(desc.type, root, text, mErrors);
+    }
+
+    const BaseSourceGenerator& mGenerator;
+    AutoPtr<ShadeFragment> mHolder = new ShadeFragment;
+    SShaderDesc mHull{EShaderType::Hull};
+    SShaderDesc mConstant{EShaderType::HullConstant};
+    SShaderDesc mDomain{EShaderType::Domain};
+    StringBuilderA mErrors;
+};
+
+TEST_F(GeneratedStages, CompileTessellationStagesAsHLSL) {
+    const AutoPtr<BaseSourceGenerator> generator = HLSLGenerator(10.0f);
+    TessellationStages stages(*generator);
+    const std::string text = stages.Text();
+    EXPECT_EQ(stages.Errors(), "");
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+}
+
 class GeneratedGLSLStages : public PictureTest {};
 
 TEST_F(GeneratedGLSLStages, TakeValuesOfEveryType) {
