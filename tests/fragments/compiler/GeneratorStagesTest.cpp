@@ -120,56 +120,94 @@ TEST_F(GeneratedStages, TakeValuesOfEveryTypeAsHLSL) {
     }
 }
 
+/// A geometry stage that passes each vertex of a triangle on: its stage inputs, the fragments that copy the
+/// position and the texture coordinate, and the output structure that the copies feed.
+class GeometryPassThrough {
+public:
+    explicit GeometryPassThrough(bool glsl) {
+        desc.name = InternA("GS_Gen");
+        inputs = AddInput(*mSource, "inputs", EType::Struct, 3);
+        inputs->StructName("vertOutS");
+        inputs->Semantic(N("SV_PATCH"));
+        inputs->IsVaryingInput(true);
+        stream = new OutParameter(mSource, N("stream"), EType::Struct, 3);
+        stream->StructName("vertOutS");
+        stream->Description(N("triangle"));
+        mSource->Outputs().Add(stream);
+        desc.inputs.Add(inputs);
+        for (const ShadeFragment* copy : {mCopyP.Get(), mCopyUV.Get()}) {
+            desc.inputs.Add(copy->Input(0));
+            desc.subroutines.Add(
+                static_cast<SourceImplementation*>(copy->Implementation(glsl ? 2 : 1))->Source(0));
+        }
+    }
+
+    ~GeometryPassThrough() {
+        for (const ShadeFragment* copy : {mCopyP.Get(), mCopyUV.Get()}) {
+            FragmentGraph::Disconnect(copy->Output(0));
+        }
+    }
+
+    /// Writes the output structure, whose whole becomes the root, followed by the stream.
+    OutParameter* Output(const BaseSourceGenerator& generator, StringBuilderA& text) {
+        AParameterSet members;
+        members.Add(new AParameter(N("Pc"), N("SV_Position"), EType::Float4, false));
+        members.Add(new AParameter(N("uv"), N("TEXTURE"), EType::Float2, false));
+        mOutput = generator.EmitStructure(desc, InternA("geometryOutS"), members, true, false, true, false,
+                                          false, text, desc.errors);
+        FragmentGraph::Connect(mCopyP->Output(0), mOutput->Input(0));
+        FragmentGraph::Connect(mCopyUV->Output(0), mOutput->Input(1));
+        OutParameter* root = mOutput->Output(0);
+        desc.SetRoot(root);
+        desc.roots->Add(stream);
+        return root;
+    }
+
+    /// The calls of the copies, each into its member of the output structure.
+    void WriteMembers(const BaseSourceGenerator& generator, StringBuilderA& text) {
+        for (int i = 0; i < 2; ++i) {
+            OutParameter* member = mOutput->Input(i)->Connection();
+            generator.EmitCallStart(EShaderType::Geometry, EStatementMode::WriteMember, member,
+                                    mOutput->Input(i), text, desc.errors);
+            generator.EmitInputReference(desc, member->Parent()->Input(0), text, desc.errors);
+            generator.EmitCallEnd(member, text);
+        }
+    }
+
+    SShaderDesc desc{EShaderType::Geometry};
+    InParameter* inputs = nullptr;
+    OutParameter* stream = nullptr;
+
+private:
+    AutoPtr<ShadeFragment> mSource = MakeShade("source", {}, {"unused", EType::Float}, "", "");
+    AutoPtr<ShadeFragment> mCopyP =
+        MakeShade("copyP", {{"Pc", EType::Float4, L"SV_Position", true}}, {"Pc", EType::Float4},
+                  "float4 copyP(float4 p) { return p; }", "vec4 copyP(vec4 p) { return p; }");
+    AutoPtr<ShadeFragment> mCopyUV =
+        MakeShade("copyUV", {{"uv", EType::Float2, L"TEXTURE", true}}, {"uv", EType::Float2},
+                  "float2 copyUV(float2 uv) { return uv; }", "vec2 copyUV(vec2 uv) { return uv; }");
+    AutoPtr<ShadeFragment> mOutput;
+};
+
 // A geometry stage that passes each vertex of a triangle on: the head with the stream, the per-vertex loop,
 // the members read through the stream, and the tail that appends and restarts.
 TEST_F(GeneratedStages, CompileAGeometryStageAsHLSL) {
     const AutoPtr<BaseSourceGenerator> generator = HLSLGenerator(10.0f);
-    SShaderDesc desc(EShaderType::Geometry);
-    desc.name = InternA("GS_Gen");
-    const AutoPtr<ShadeFragment> source = MakeShade("source", {}, {"unused", EType::Float}, "", "");
-    InParameter* inputs = AddInput(*source, "inputs", EType::Struct, 3);
-    inputs->StructName("vertOutS");
-    inputs->Semantic(N("SV_PATCH"));
-    inputs->IsVaryingInput(true);
-    auto* stream = new OutParameter(source, N("stream"), EType::Struct, 3);
-    stream->StructName("vertOutS");
-    stream->Description(N("triangle"));
-    source->Outputs().Add(stream);
-    const AutoPtr<ShadeFragment> copyP =
-        MakeShade("copyP", {{"Pc", EType::Float4, L"SV_Position", true}}, {"Pc", EType::Float4},
-                  "float4 copyP(float4 p) { return p; }", "");
-    const AutoPtr<ShadeFragment> copyUV =
-        MakeShade("copyUV", {{"uv", EType::Float2, L"TEXTURE", true}}, {"uv", EType::Float2},
-                  "float2 copyUV(float2 uv) { return uv; }", "");
-    desc.inputs.Add(inputs);
-    desc.inputs.Add(copyP->Input(0));
-    desc.inputs.Add(copyUV->Input(0));
-    for (const ShadeFragment* fragment : {copyP.Get(), copyUV.Get()}) {
-        desc.subroutines.Add(static_cast<SourceImplementation*>(fragment->Implementation(1))->Source(0));
-    }
-
+    GeometryPassThrough stage(false);
+    SShaderDesc& desc = stage.desc;
     StringBuilderA text;
     StringBuilderA& errors = desc.errors;
     generator->EmitSourceHeader(desc, nullptr, text);
     generator->EmitStructure(desc, InternA("vertOutS"), desc.inputs, true, false, false, true, false, text,
                              errors);
-    AParameterSet members;
-    members.Add(new AParameter(N("Pc"), N("SV_Position"), EType::Float4, false));
-    members.Add(new AParameter(N("uv"), N("TEXTURE"), EType::Float2, false));
-    const AutoPtr<ShadeFragment> output = generator->EmitStructure(
-        desc, InternA("geometryOutS"), members, true, false, true, false, false, text, errors);
-    FragmentGraph::Connect(copyP->Output(0), output->Input(0));
-    FragmentGraph::Connect(copyUV->Output(0), output->Input(1));
-    OutParameter* root = output->Output(0);
-    desc.SetRoot(root);
-    desc.roots->Add(stream);
+    OutParameter* root = stage.Output(*generator, text);
     generator->EmitSubroutines(desc, text);
 
     generator->EmitEntryHead(desc, EShaderType::Geometry, root, nullptr, text);
     // The compiler's copy of the primitive, under the stream's name.
     generator->EmitIndent(text, 1);
-    generator->EmitType(inputs, text, errors);
-    generator->EmitLocalReference(EType::Struct, EShaderType::Geometry, stream, false, text, errors);
+    generator->EmitType(stage.inputs, text, errors);
+    generator->EmitLocalReference(EType::Struct, EShaderType::Geometry, stage.stream, false, text, errors);
     text += "[3] = inputs";
     generator->EmitStatementEnd(text);
     generator->EmitLoopStart(3, text);
@@ -177,24 +215,16 @@ TEST_F(GeneratedStages, CompileAGeometryStageAsHLSL) {
     generator->EmitType(root, text, errors);
     generator->EmitLocalReference(EType::Struct, EShaderType::Geometry, root, false, text, errors);
     generator->EmitStatementEnd(text);
-    for (int i = 0; i < 2; ++i) {
-        OutParameter* member = output->Input(i)->Connection();
-        generator->EmitCallStart(EShaderType::Geometry, EStatementMode::WriteMember, member, output->Input(i),
-                                 text, errors);
-        generator->EmitInputReference(desc, member->Parent()->Input(0), text, errors);
-        generator->EmitCallEnd(member, text);
-    }
+    stage.WriteMembers(*generator, text);
     generator->EmitEntryTail(EShaderType::Geometry, root, text, errors);
     generator->EmitSourceFooter(desc, nullptr, text);
 
     EXPECT_EQ(errors.View(), "");
-    EXPECT_NE(std::string(text.View())
-                  .find("copyUV( v_stream" + std::to_string(source->FragmentUID()) + "[i].uv )"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(text.View())
+            .find("copyUV( v_stream" + std::to_string(stage.stream->Parent()->FragmentUID()) + "[i].uv )"),
+        std::string::npos);
     EXPECT_TRUE(GlslangAccepts(Preprocessed(std::string(text.View())), false)) << text.View();
-    for (const ShadeFragment* fragment : {copyP.Get(), copyUV.Get()}) {
-        FragmentGraph::Disconnect(fragment->Output(0));
-    }
 }
 
 /// The stages around tessellation as HLSL 10 writes them: a hull stage that copies its control points, the
@@ -355,41 +385,11 @@ TEST_F(GeneratedGLSLStages, LinkAndDrawTheirFormula) {
 // copies each vertex of a triangle through the helpers.
 TEST_F(GeneratedGLSLStages, PassAGeometryStageThrough) {
     const AutoPtr<GLSLSourceGenerator> generator = GLSLGenerator();
-    SShaderDesc desc(EShaderType::Geometry);
-    desc.name = InternA("GS_Gen");
-    const AutoPtr<ShadeFragment> source = MakeShade("source", {}, {"unused", EType::Float}, "", "");
-    InParameter* inputs = AddInput(*source, "inputs", EType::Struct, 3);
-    inputs->StructName("vertOutS");
-    inputs->Semantic(N("SV_PATCH"));
-    inputs->IsVaryingInput(true);
-    auto* stream = new OutParameter(source, N("stream"), EType::Struct, 3);
-    stream->Description(N("triangle"));
-    source->Outputs().Add(stream);
-    const AutoPtr<ShadeFragment> copyP =
-        MakeShade("copyP", {{"Pc", EType::Float4, L"SV_Position", true}}, {"Pc", EType::Float4}, "",
-                  "vec4 copyP(vec4 p) { return p; }");
-    const AutoPtr<ShadeFragment> copyUV =
-        MakeShade("copyUV", {{"uv", EType::Float2, L"TEXTURE", true}}, {"uv", EType::Float2}, "",
-                  "vec2 copyUV(vec2 uv) { return uv; }");
-    desc.inputs.Add(inputs);
-    desc.inputs.Add(copyP->Input(0));
-    desc.inputs.Add(copyUV->Input(0));
-    for (const ShadeFragment* fragment : {copyP.Get(), copyUV.Get()}) {
-        desc.subroutines.Add(static_cast<SourceImplementation*>(fragment->Implementation(2))->Source(0));
-    }
-
+    GeometryPassThrough stage(true);
+    SShaderDesc& desc = stage.desc;
     StringBuilderA text;
     StringBuilderA& errors = desc.errors;
-    AParameterSet members;
-    members.Add(new AParameter(N("Pc"), N("SV_Position"), EType::Float4, false));
-    members.Add(new AParameter(N("uv"), N("TEXTURE"), EType::Float2, false));
-    const AutoPtr<ShadeFragment> output = generator->EmitStructure(
-        desc, InternA("geometryOutS"), members, true, false, true, false, false, text, errors);
-    FragmentGraph::Connect(copyP->Output(0), output->Input(0));
-    FragmentGraph::Connect(copyUV->Output(0), output->Input(1));
-    OutParameter* root = output->Output(0);
-    desc.SetRoot(root);
-    desc.roots->Add(stream);
+    OutParameter* root = stage.Output(*generator, text);
     generator->EmitStructure(desc, InternA("vertOutS"), desc.inputs, true, false, false, true, false, text,
                              errors);
 
@@ -398,18 +398,12 @@ TEST_F(GeneratedGLSLStages, PassAGeometryStageThrough) {
     generator->EmitEntryHead(desc, EShaderType::Geometry, root, nullptr, text);
     // The compiler's copy of the primitive, under the stream's name, made by the helpers.
     StringBuilderA copies;
-    generator->EmitLocalReference(EType::Struct, EShaderType::Geometry, stream, false, copies, errors);
+    generator->EmitLocalReference(EType::Struct, EShaderType::Geometry, stage.stream, false, copies, errors);
     const std::string copy(copies.View());
     text += "    GEO_OUT_struct " + copy + "[3];\n    for (int k = 0; k < 3; ++k) { " + copy +
             "[k] = copyFromGEO_IN(k); }\n";
     generator->EmitLoopStart(3, text);
-    for (int i = 0; i < 2; ++i) {
-        OutParameter* member = output->Input(i)->Connection();
-        generator->EmitCallStart(EShaderType::Geometry, EStatementMode::WriteMember, member, output->Input(i),
-                                 text, errors);
-        generator->EmitInputReference(desc, member->Parent()->Input(0), text, errors);
-        generator->EmitCallEnd(member, text);
-    }
+    stage.WriteMembers(*generator, text);
     generator->EmitEntryTail(EShaderType::Geometry, root, text, errors);
     generator->EmitSourceFooter(desc, nullptr, text);
     text += R"(
@@ -431,9 +425,6 @@ TEST_F(GeneratedGLSLStages, PassAGeometryStageThrough) {
                      (static_cast<float>(y) + 0.5f) / static_cast<float>(mHeight), 0.0f, 1.0f);
     });
     EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << text.View();
-    for (const ShadeFragment* fragment : {copyP.Get(), copyUV.Get()}) {
-        FragmentGraph::Disconnect(fragment->Output(0));
-    }
 }
 
 } // namespace
