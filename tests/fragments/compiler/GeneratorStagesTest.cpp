@@ -19,19 +19,6 @@ Tokens Preprocessed(std::string_view text) {
     return tokens;
 }
 
-AutoPtr<BaseSourceGenerator> HLSLGenerator(float version) {
-    AutoPtr<BaseSourceGenerator> generator = new BaseSourceGenerator;
-    generator->LanguageVersion(version);
-    return generator;
-}
-
-AutoPtr<GLSLSourceGenerator> GLSLGenerator() {
-    AutoPtr<GLSLSourceGenerator> generator = new GLSLSourceGenerator;
-    generator->Language(N("GLSL"));
-    generator->LanguageVersion(3.0f);
-    return generator;
-}
-
 /// A parameter of every type that has a value text, each with a value of its own.
 std::vector<AutoPtr<AParameter>> ValuesOfEveryType(std::string_view prefix, bool withUint) {
     std::vector<AutoPtr<AParameter>> values;
@@ -368,7 +355,7 @@ TEST_F(GeneratedGLSLStages, TakeValuesOfEveryType) {
 
 // The driver compiles and links the pair, and the picture is the pixel stage's formula.
 TEST_F(GeneratedGLSLStages, LinkAndDrawTheirFormula) {
-    const AutoPtr<GLSLSourceGenerator> generator = GLSLGenerator();
+    const AutoPtr<BaseSourceGenerator> generator = GLSLGenerator();
     StagePair stages(*generator);
     const std::string text = stages.GLSL();
     EXPECT_EQ(stages.Errors(), "");
@@ -384,7 +371,7 @@ TEST_F(GeneratedGLSLStages, LinkAndDrawTheirFormula) {
 // The GLSL generator's geometry stage: the input block with its helpers, the output block, and a loop that
 // copies each vertex of a triangle through the helpers.
 TEST_F(GeneratedGLSLStages, PassAGeometryStageThrough) {
-    const AutoPtr<GLSLSourceGenerator> generator = GLSLGenerator();
+    const AutoPtr<BaseSourceGenerator> generator = GLSLGenerator();
     GeometryPassThrough stage(true);
     SShaderDesc& desc = stage.desc;
     StringBuilderA text;
