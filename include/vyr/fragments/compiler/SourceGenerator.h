@@ -243,6 +243,10 @@ protected:
     void MoveSystemValuesLast(AParameterSet& members) const;
 
 private:
+    /// What a statement assigns: the member of the consuming structure in `WriteMember` mode, else the local
+    /// of `target`, declared first in the declaring modes.
+    void EmitStatementTarget(EShaderType stage, EStatementMode mode, AFragmentParameter* target,
+                             StringBuilderA& out, StringBuilderA& errors) const;
     void EmitUnconnectedReference(const SShaderDesc& desc, InParameter* input, StringBuilderA& out,
                                   StringBuilderA& errors) const;
     void EmitGeometryHead(SShaderDesc& desc, OutParameter* root, UStringA* name, StringBuilderA& out) const;
