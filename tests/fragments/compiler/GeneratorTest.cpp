@@ -281,7 +281,10 @@ TEST_F(Generators, StructureFragmentsCarryTheirDeclaration) {
         AParameterSet members;
         members.Add(Member("Pc", L"SV_Position", EType::Float4));
         SShaderDesc desc(EShaderType::Vertex);
+        // The declaration is the structure alone, whatever the builder held before.
+        constexpr std::string_view kEarlier = "struct earlier { float x; };\r\n";
         StringBuilderA text, errors;
+        text += kEarlier;
         const AutoPtr<ShadeFragment> fragment = row.generator->EmitStructure(
             desc, InternA("vertOutS"), members, true, row.clip, true, false, /*asInput=*/true, text, errors);
         EXPECT_EQ(fragment->FragmentType(), EFragmentType::Structure);
@@ -295,7 +298,9 @@ TEST_F(Generators, StructureFragmentsCarryTheirDeclaration) {
         if (row.withClipDeclaration) {
             EXPECT_EQ(source->DeclarationBody(0), InternA(SharedTexts::kPcClipOut));
         }
-        EXPECT_EQ(source->DeclarationBody(source->DeclarationCount() - 1), InternA(text.View()));
+        ASSERT_TRUE(text.View().starts_with(kEarlier));
+        EXPECT_EQ(source->DeclarationBody(source->DeclarationCount() - 1),
+                  InternA(text.View().substr(kEarlier.size())));
         EXPECT_EQ(source->Source(0), InternA(""));
     }
 }
