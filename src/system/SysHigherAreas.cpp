@@ -7,6 +7,8 @@
 #include "vyr/draw/ImmediateDrawHandler.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/lights/LightInstance.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/SampleGenerator.h"
@@ -40,6 +42,7 @@ void Sys::CreateSharedObjects() {
     if (!mStats) {
         mStats = new Statistics;
     }
+    LightInstance::InitStaticVariables();
 }
 
 /// Once in the life of the class factory.
@@ -67,6 +70,8 @@ void Sys::ReportStatistics() {
 /// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
 void Sys::ReleaseDrawing() {
     ADrawContext::ClearEmptyGraphicScheme();
+    // The light sets name lights by their place in schemes that may not outlive the reset.
+    GraphicScheme::ClearLightSetTable();
     if (!mDrawManager) {
         return;
     }
