@@ -19,6 +19,7 @@ struct SystemParameterRow {
 std::span<const SystemParameterRow> TransformParameterRows();
 std::span<const SystemParameterRow> DrawStateParameterRows();
 std::span<const SystemParameterRow> MultiDrawMatrixRows();
+std::span<const SystemParameterRow> LightParameterRows();
 
 /// Where the value of one system parameter goes. `Send` picks the target's operation by the value's type.
 struct ParameterSink {
