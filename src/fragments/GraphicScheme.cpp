@@ -1,5 +1,6 @@
 #include "vyr/fragments/GraphicScheme.h"
 
+#include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/fragments/Fragment.h"
@@ -10,7 +11,12 @@
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/KString.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/states/StateCaches.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/LightCache.h"
+#include "vyr/textures/TextureInstance.h"
 
 #include <algorithm>
 #include <tuple>
@@ -134,6 +140,7 @@ GraphicScheme& GraphicScheme::operator=(const GraphicScheme& other) {
     mSorted = false;
     mLightsChanged = true;
     mAmbientStamp = -1;
+    mLightDataFrame = -1;
     return *this;
 }
 
@@ -612,6 +619,28 @@ void GraphicScheme::FindFirstShadower(AFragment*& fragment, UString*& name) {
             name = nameIndex < mNames.Count() ? mNames[nameIndex] : nullptr;
         }
     });
+}
+
+void GraphicScheme::UpdateLightInfo(ADrawContext& context) {
+    context.VirtualDevice().Caches().LightShadingData().Acquire(context, mLights, mLightInfoArray, mIESAtlas);
+}
+
+AVertexBuffer* GraphicScheme::GetLightInfoArray(ADrawContext& context) {
+    if (const int frame = Sys::FrameStamp(); frame != mLightDataFrame) {
+        UpdateLightInfo(context);
+        mLightDataFrame = frame;
+    }
+    return mLightInfoArray;
+}
+
+TextureInstance* GraphicScheme::GetIESAtlasTexture(ADrawContext& context) {
+    GetLightInfoArray(context);
+    return mIESAtlas;
+}
+
+ASamplerState* GraphicScheme::GetIESAtlasSampler(ADrawContext& context) {
+    return context.VirtualDevice().Caches().SamplerStates().Acquire(ETextureFilter::Linear,
+                                                                    ETextureAddress::Border);
 }
 
 LightSetList* GraphicScheme::QueryLightSets(UString* schemeKey, UString* effectKey) {

@@ -140,6 +140,17 @@ public:
     /// The sum of the activated lights' ambient colours, kept for a stamp; a negative stamp always sums.
     virtual vec3<float> UpdateAmbientShader(int stamp);
 
+    /// @name Light data for shaders
+    /// @{
+    /// Has the device's light cache write the records of the lights and make their photometric atlas.
+    void UpdateLightInfo(ADrawContext& context);
+    /// Both bring the light data up to date once per frame.
+    AVertexBuffer* GetLightInfoArray(ADrawContext& context);
+    TextureInstance* GetIESAtlasTexture(ADrawContext& context);
+    /// Linear filtering, clamped to the border.
+    static ASamplerState* GetIESAtlasSampler(ADrawContext& context);
+    /// @}
+
     /// @name The light sets of effects, by scheme key and effect key
     /// The table owns its lists. It has no lock: it serves the drawing thread.
     /// @{
@@ -215,6 +226,10 @@ private:
     vec3<float> mAmbientColor{0, 0, 0};
     /// Set by every change of the lights, so that the ambient sum is sent again.
     bool mLightsChanged = false;
+
+    AutoPtr<AVertexBuffer> mLightInfoArray;
+    AutoPtr<TextureInstance> mIESAtlas;
+    int mLightDataFrame = -1;
 };
 
 } // namespace Vyr::Devices

@@ -2,6 +2,7 @@
 // lights area, and are the one place of this area that does.
 
 #include "effects/parameters/SystemParameterRows.h"
+#include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/fragments/Fragment.h"
@@ -13,6 +14,7 @@
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/textures/Raster.h"
+#include "vyr/textures/TextureInstance.h"
 
 #include <algorithm>
 #include <array>
@@ -415,6 +417,19 @@ void NamedSampler(ADrawContext& context, const AParameter& parameter, Target& ta
     target.ActivateSampler(parameter, context.VirtualDevice().Caches().SamplerStates().Acquire(Intern(Name)));
 }
 
+void LightInfoArray(ADrawContext& context, const AParameter& parameter, Target& target) {
+    target.ActivateBufferSRV(parameter, context.ActiveGraphicScheme().GetLightInfoArray(context));
+}
+
+void IESArray(ADrawContext& context, const AParameter& parameter, Target& target) {
+    const TextureInstance* atlas = context.ActiveGraphicScheme().GetIESAtlasTexture(context);
+    target.ActivateTexture(parameter, atlas ? atlas->TheTexture() : nullptr, false, false);
+}
+
+void IESSampler(ADrawContext& context, const AParameter& parameter, Target& target) {
+    target.ActivateSampler(parameter, GraphicScheme::GetIESAtlasSampler(context));
+}
+
 void SorbelAmbientColor(ADrawContext& context, const AParameter& parameter, Target& target) {
     vec3<float> color{0, 0, 0};
     const AFragmentInstance* ambient = context.ActiveGraphicScheme().AmbientShader();
@@ -467,6 +482,10 @@ constexpr SystemParameterRow kRows[] = {
     LightRow<LightCount<ELightType::Directional>>(L"dirlightcount", G::Lighting),
     LightRow<LightCount<ELightType::Point>>(L"pointlightcount", G::Lighting),
     LightRow<LightCount<ELightType::Spot>>(L"spotlightcount", G::Lighting),
+
+    LightRow<LightInfoArray>(L"LightInfoArray", G::Lighting),
+    LightRow<IESArray>(L"IESArray", G::Lighting),
+    LightRow<IESSampler>(L"IESSampler", G::Lighting),
 
     LightRow<SorbelAmbientColor>(L"SorbelAmbientColor", G::Lighting),
     LightRow<UberAmbientColor>(L"UberAmbientColor", G::Lighting),

@@ -11,6 +11,7 @@ class DeviceContextCache;
 class EffectCache;
 class EffectInstanceCache;
 class FormatCache;
+class LightCache;
 class QueryCache;
 class RenderStateCache;
 class SamplerStateCache;
@@ -104,6 +105,7 @@ public:
     EffectInstanceCache& EffectInsts() const { return *mEffectInsts; }
     DeviceContextCache& DeviceContexts() const { return *mDeviceContexts; }
     ConstantsCache& Constants() const { return *mConstants; }
+    LightCache& LightShadingData() const { return *mLightShadingData; }
 
     /// A second cache, beside the one of the base class.
     ShaderStageSetCache& ShaderStageSets() const { return *mDeviceShaderStageSets; }
@@ -117,6 +119,7 @@ private:
     DeviceContextCache* mDeviceContexts = nullptr;
     ConstantsCache* mConstants = nullptr;
     ShaderStageSetCache* mDeviceShaderStageSets = nullptr;
+    LightCache* mLightShadingData = nullptr;
 };
 
 } // namespace Vyr::Devices
