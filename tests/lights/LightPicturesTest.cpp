@@ -1,4 +1,6 @@
 #include "support/PictureTest.h"
+#include "support/StockEffects.h"
+#include "vyr/effects/builtin/GoochEffect.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
@@ -141,6 +143,20 @@ TEST_F(LightPictures, EightLightsOfMixedKindsAddUpAndANinthIsLeftOut) {
     EXPECT_THAT(picture, SamePixels(expected, 2 * kOneStep));
     const auto [nine, sameAsEight] = Light(lights, 8);
     EXPECT_THAT(nine, SamePixels(sameAsEight, 2 * kOneStep));
+}
+
+TEST_F(LightPictures, GoochTakesItsLightFromTheSchemeWhenToldTo) {
+    const auto fromSystem = NewStockInstance<GoochEffectInstance>(mDevice, L"Stock_Gooch");
+    const auto fromParameter = NewStockInstance<GoochEffectInstance>(mDevice, L"Stock_Gooch");
+    const vec3<float> direction(0.3f, -0.5f, 1);
+    fromSystem->LightDirFromSystem(true);
+    fromParameter->LightDirection(direction);
+    BasicLightValues sun;
+    sun.direction = direction * 3.0f;
+    mScheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(sun)));
+
+    const Image expected = Render([&] { Draw(MakeQuad(), fromParameter); });
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), fromSystem); }), SamePixels(expected));
 }
 
 } // namespace
