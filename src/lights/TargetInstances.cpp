@@ -98,11 +98,12 @@ AFragment* OITInstance::ReplaceSSAOMRTFragment() {
             }
         }
     }
-    if (const AutoPtr<AFragment> depth = Make(L"MRTDepth"); depth && output->Input(VYR_NAME(L"DepthVal"))) {
+    // Held until the graph has taken them in.
+    const AutoPtr<AFragment> depth = Make(L"MRTDepth"), normal = Make(L"MRTNormal");
+    if (depth) {
         FragmentGraph::Connect(depth->Output(0), output->Input(VYR_NAME(L"DepthVal")));
     }
-    if (const AutoPtr<AFragment> normal = Make(L"MRTNormal");
-        normal && output->Input(VYR_NAME(L"NormalVal"))) {
+    if (normal) {
         FragmentGraph::Connect(normal->Output(0), output->Input(VYR_NAME(L"NormalVal")));
     }
     if (const int index = graph->IndexOf(final); index >= 0) {

@@ -7,6 +7,7 @@
 #include "vyr/system/Types.h"
 
 #include <array>
+#include <cstddef>
 
 namespace Vyr::Utilities {
 class ClipRegionManager;
@@ -42,6 +43,14 @@ public:
     VoxelConeTracingSetting(const VoxelConeTracingSetting& other);
     VoxelConeTracingSetting& operator=(const VoxelConeTracingSetting& other);
     ~VoxelConeTracingSetting() override;
+
+    // Taken from a pool for the class.
+    static void* operator new(std::size_t size) noexcept;
+    static void* operator new(std::size_t size, const char*, int) noexcept { return operator new(size); }
+    static void operator delete(void* block, std::size_t size) noexcept;
+    static void operator delete(void* block, const char*, int) noexcept {
+        operator delete(block, sizeof(VoxelConeTracingSetting));
+    }
 
     EVoxelConeTracingMode Mode() const { return mMode; }
     void Mode(EVoxelConeTracingMode mode) { mMode = mode; }

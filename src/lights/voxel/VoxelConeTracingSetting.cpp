@@ -1,5 +1,6 @@
 #include "vyr/lights/VoxelConeTracingSetting.h"
 
+#include "lights/voxel/ClassBlocks.h"
 #include "vyr/buffers/Buffer.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/textures/TextureInstance.h"
@@ -16,6 +17,8 @@ std::mutex& StageSetMutex() {
 }
 
 } // namespace
+
+VYR_DEFINE_CLASS_BLOCKS(VoxelConeTracingSetting)
 
 VoxelConeTracingSetting::VoxelConeTracingSetting() = default;
 
