@@ -18,8 +18,8 @@ SystemShaderParameters::SystemShaderParameters() {
 }
 
 void SystemShaderParameters::CreateDefaultParameters() {
-    for (const auto family :
-         {TransformParameterRows(), DrawStateParameterRows(), MultiDrawMatrixRows(), LightParameterRows()}) {
+    for (const auto family : {TransformParameterRows(), DrawStateParameterRows(), MultiDrawMatrixRows(),
+                              LightParameterRows(), ConeTracingParameterRows()}) {
         for (const SystemParameterRow& row : family) {
             Add({Intern(row.semantic), row.function, row.group});
         }
