@@ -19,7 +19,7 @@ SystemShaderParameters::SystemShaderParameters() {
 
 void SystemShaderParameters::CreateDefaultParameters() {
     for (const auto family : {TransformParameterRows(), DrawStateParameterRows(), MultiDrawMatrixRows(),
-                              LightParameterRows(), ConeTracingParameterRows()}) {
+                              LightParameterRows(), ConeTracingParameterRows(), EnvironmentParameterRows()}) {
         for (const SystemParameterRow& row : family) {
             Add({Intern(row.semantic), row.function, row.group});
         }
