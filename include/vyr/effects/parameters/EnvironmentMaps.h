@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vyr/objects/Export.h"
+#include "vyr/foundation/Fwd.h"
 
 namespace Vyr::Devices {
 
