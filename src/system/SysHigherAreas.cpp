@@ -8,6 +8,7 @@
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/fragments/GraphicScheme.h"
+#include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/VoxelClipRegions.h"
 #include "vyr/objects/ClassFactory.h"
@@ -66,6 +67,11 @@ void Sys::ReportStatistics() {
     if (mStats && mStats->Enabled()) {
         mStats->Dump();
     }
+}
+
+/// At the last shutdown: the default stage inputs are built again on their next need.
+void Sys::ReleaseFragmentTables() {
+    FragmentInputs::UninitializeAll();
 }
 
 /// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.

@@ -11,6 +11,7 @@ class DeviceContextCache;
 class EffectCache;
 class EffectInstanceCache;
 class FormatCache;
+class IESCache;
 class LightCache;
 class QueryCache;
 class RenderStateCache;
@@ -105,6 +106,8 @@ public:
     EffectInstanceCache& EffectInsts() const { return *mEffectInsts; }
     DeviceContextCache& DeviceContexts() const { return *mDeviceContexts; }
     ConstantsCache& Constants() const { return *mConstants; }
+    /// The IES profiles and their atlas.
+    IESCache& IESLightingModes() const { return *mIESLightingModes; }
     LightCache& LightShadingData() const { return *mLightShadingData; }
 
     /// A second cache, beside the one of the base class.
@@ -119,6 +122,7 @@ private:
     DeviceContextCache* mDeviceContexts = nullptr;
     ConstantsCache* mConstants = nullptr;
     ShaderStageSetCache* mDeviceShaderStageSets = nullptr;
+    IESCache* mIESLightingModes = nullptr;
     LightCache* mLightShadingData = nullptr;
 };
 
