@@ -1,6 +1,7 @@
 #include "vyr/lights/LightProperties.h"
 
 #include "vyr/fragments/Fragment.h"
+#include "vyr/lights/PhotometricLight.h"
 #include "vyr/objects/math/Locale.h"
 
 #include <cmath>
@@ -98,6 +99,10 @@ bool BasicLightProperties::Position(const vec3<float>& position, ALocale* locale
         mLocale = locale;
         return true;
     }
+    if (PhotometricLight* light = dynamic_cast<PhotometricLight*>(mAdditionalPropertyHolder)) {
+        light->LightPosition(position, locale);
+        return true;
+    }
     mPosition.Local() = position;
     return false;
 }
@@ -120,7 +125,15 @@ bool BasicLightProperties::Direction(const vec3<float>& direction) {
     if (length == 0) {
         return false;
     }
-    return mDirection.Write(std::abs(length - 1) > 0.01f ? direction / length : direction);
+    const vec3<float> unit = std::abs(length - 1) > 0.01f ? direction / length : direction;
+    if (mDirection.Write(unit)) {
+        return true;
+    }
+    if (PhotometricLight* light = dynamic_cast<PhotometricLight*>(mAdditionalPropertyHolder)) {
+        light->LightDirection(unit);
+        return true;
+    }
+    return false;
 }
 
 vec2<float> BasicLightProperties::SpotlightCone() const {

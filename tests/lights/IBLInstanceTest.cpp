@@ -67,14 +67,14 @@ TEST_F(ImageBasedLighting, WithoutShadersItOnlyChoosesTheEnvironment) {
 TEST_F(ImageBasedLighting, EachFragmentIsWiredUnderItsOwnUniqueName) {
     Material material({"IrradianceEnv", "SpecularEnv", "SpecularEnv1", "TransIrradianceEnv"});
     const AutoPtr ibl = new IBLInstance;
-    const auto irradiance = Environment("irr"), specular = Environment("spec"),
+    const auto irradiance = Environment("irr"), specular = Environment("shine"),
                transmitted = Environment("trans");
     ibl->IrradianceShader(irradiance);
     ibl->SpecularShader(specular);
     ibl->TransmittedIrradianceShader(transmitted);
     ASSERT_NE(ibl->SpecularCopy(), nullptr);
     const auto [given, wired] = Wire(*ibl, material);
-    EXPECT_THAT(given, ElementsAre("IBLInstance_0_fiu", "irr_0_fiu", "spec_0_fiu",
+    EXPECT_THAT(given, ElementsAre("IBLInstance_0_fiu", "irr_0_fiu", "shine_0_fiu",
                                    "environmentSpecular2_0_fiu", "trans_0_fiu"));
     EXPECT_EQ(std::vector<std::string>(given.begin() + 1, given.end()), wired);
     EXPECT_EQ(SourceOf(material.surface, "SpecularEnv1"), "environmentSpecular2_0_fiu.out");
@@ -113,7 +113,7 @@ TEST_F(ImageBasedLighting, TheKeyNamesEveryFragmentThatChangesTheGraph) {
 
 TEST_F(ImageBasedLighting, TheSchemesMapsComeFromTheLastImageBasedLightingElseFromItsEnvironments) {
     const AutoPtr<TextureInstance> radiance = new TextureInstance, irradiance = new TextureInstance;
-    const auto specular = Environment("spec", {"radiance_tex"});
+    const auto specular = Environment("shine", {"radiance_tex"});
     specular->Input(N("radiance_tex"))->AsTexture(radiance);
     const AutoPtr ibl = new IBLInstance;
     ibl->SpecularShader(specular);

@@ -6,8 +6,11 @@
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/lights/LightInstance.h"
+#include "vyr/lights/PhotometricLight.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/BufferCache.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/IESCache.h"
 #include "vyr/textures/TextureInstance.h"
 
 #include <algorithm>
@@ -34,6 +37,11 @@ bool SameRecords(const std::vector<LightShadingData>& a, const std::vector<Light
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
 }
 
+PhotometricLight* PhotometricOf(const LightInstance* light) {
+    const auto* instance = dynamic_cast<const PhotometricLightInstance*>(light);
+    return instance ? instance->LightObject() : nullptr;
+}
+
 } // namespace
 
 LightCache::LightCache(AVirtualDevice* device) : ResourceHashCache(device) {
@@ -53,11 +61,41 @@ void LightCache::Clear(void* client) {
 }
 
 void LightCache::GenerateLightShadingData(ADrawContext& context, const _ArrayList<LightInstance*>& lights,
-                                          std::vector<LightShadingData>& records) const {
+                                          std::vector<LightShadingData>& records,
+                                          AutoPtr<TextureInstance>& atlas) const {
+    // The profiles of the photometric lights, which share one atlas.
+    IESModeSet profiles;
+    for (LightInstance* light : lights) {
+        PhotometricLight* photometric = PhotometricOf(light);
+        if (photometric) {
+            photometric->UpdateData(&context);
+            if (auto* profile = dynamic_cast<IESLightingMode*>(photometric->LightingMode())) {
+                profiles.insert(profile);
+            }
+        }
+    }
+    IESCache& iesCache = context.VirtualDevice().Caches().IESLightingModes();
+    if (!profiles.empty()) {
+        iesCache.Acquire(profiles, atlas);
+    }
     records.assign(lights.Count(), LightShadingData{});
     for (int i = 0; i < lights.Count(); ++i) {
-        if (const LightInstance* light = lights[i]) {
-            light->GetShadingData(context, records[i]);
+        const LightInstance* light = lights[i];
+        if (!light || !light->GetShadingData(context, records[i])) {
+            continue;
+        }
+        const PhotometricLight* photometric = PhotometricOf(light);
+        if (auto* profile =
+                photometric ? dynamic_cast<IESLightingMode*>(photometric->LightingMode()) : nullptr) {
+            int layer = 0;
+            vec2<float> origin{0, 0}, size{0, 0};
+            if (iesCache.GetAtlasInfo(profile, layer, origin, size)) {
+                records[i].atlasIndex = layer;
+                records[i].atlasOrigin[0] = origin.x;
+                records[i].atlasOrigin[1] = origin.y;
+                records[i].atlasSize[0] = size.x;
+                records[i].atlasSize[1] = size.y;
+            }
         }
     }
     std::sort(records.begin(), records.end(), Precedes);
@@ -73,10 +111,12 @@ void LightCache::Acquire(ADrawContext& context, const _ArrayList<LightInstance*>
     // The records are made outside the lock; the scratch belongs to the drawing thread, as the lights do.
     std::vector<LightShadingData> records;
     records.swap(mScratch);
-    GenerateLightShadingData(context, lights, records);
+    AutoPtr<TextureInstance> newAtlas = mIESAtlas;
+    GenerateLightShadingData(context, lights, records, newAtlas);
 
     const Threads::Lock lock(SyncRoot());
-    atlas = mIESAtlas;
+    mIESAtlas = newAtlas;
+    atlas = newAtlas;
     buffer = SameRecords(records, mLastRecords) ? mLightBuffer.Get() : Upload(context, records);
     records.swap(mScratch);
 }

@@ -39,8 +39,10 @@ public:
 
 private:
     /// The records of the lights, sorted by kind and then by their bytes.
+    /// Photometric lights bring their records up to date first, and the atlas of their profiles is made.
     void GenerateLightShadingData(ADrawContext& context, const _ArrayList<LightInstance*>& lights,
-                                  std::vector<LightShadingData>& records) const;
+                                  std::vector<LightShadingData>& records,
+                                  AutoPtr<TextureInstance>& atlas) const;
     /// Writes the records into the buffer, made anew for a new number of them, and answers the buffer; null
     /// when it cannot be made.
     AVertexBuffer* Upload(ADrawContext& context, const std::vector<LightShadingData>& records);
