@@ -7,6 +7,7 @@
 #include "vyr/draw/ImmediateDrawHandler.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/BuiltInFragments.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/lights/LightInstance.h"
@@ -47,7 +48,7 @@ void Sys::CreateSharedObjects() {
     LightInstance::InitStaticVariables();
 }
 
-/// Once in the life of the class factory.
+/// Once in the life of the class factory, the built-in fragment library included.
 void Sys::RegisterBuiltInClasses() {
     ClassFactory& factory = ObjModel::Factory();
     if (factory.Contains(VYR_NAME(L"PointFilter"))) {
@@ -60,6 +61,7 @@ void Sys::RegisterBuiltInClasses() {
     RegisterPrototypes<HaltonSampler2, HammersleySampler2, JitteredSampler1, JitteredSampler2, RandomSampler2,
                        UniformSampler1, UniformSampler2>(factory);
     factory.AddObject(VYR_NAME(L"DevMatrix"), new ADevMatrix);
+    CreateBaseShaderFragments();
 }
 
 /// Before the last shutdown begins.

@@ -41,7 +41,9 @@ protected:
 
 TEST_F(IESRead, ReadsTheLayout) {
     IESFile file;
-    file.header = "IESNA:LM-63-2002\n" + std::string(100, 'a') + "\n\n[LAMP] \r\n";
+    // A line of 82 characters is one label; a longer one is cut there.
+    file.header =
+        "IESNA:LM-63-2002\n" + std::string(100, 'a') + "\n\n[LAMP] \r\n" + std::string(82, 'b') + "\n";
     file.lamps = 010; // written "8"
     file.separator = ",\t";
     file.candela = [](double v, double) { return 200 - v; };
@@ -49,7 +51,8 @@ TEST_F(IESRead, ReadsTheLayout) {
     text.replace(text.find("\n8 ") + 1, 1, "010"); // octal, as C reads it
     IESData data;
     ASSERT_TRUE(Read(text, data));
-    ASSERT_EQ(data.LabelCount(), 5);
+    ASSERT_EQ(data.LabelCount(), 6);
+    EXPECT_EQ(data.Label(5), std::string(82, 'b'));
     EXPECT_EQ(data.Label(1), std::string(82, 'a'));
     EXPECT_EQ(data.Label(2), std::string(18, 'a'));
     EXPECT_EQ(data.Label(3), "");
@@ -82,7 +85,8 @@ TEST_F(IESRead, ReadsTiltTablesInTheFileAndBesideIt) {
     EXPECT_EQ(data.GetTiltMultFactor(2), 0.8);
 
     mFolder.Write("tilts/lamp.tlt", "2 4\n0 60 120 180\n1 1 0.5 0.2\n");
-    file.tilt = " tilts/lamp.tlt \r";
+    mFolder.Write("other/unused", "");
+    file.tilt = " other/../tilts/lamp.tlt \r";
     ASSERT_TRUE(Read(file.Text(), data));
     EXPECT_EQ(data.TiltKind(), Devices::IES_TiltKind::File);
     EXPECT_EQ(data.TiltOrientation(), Devices::IES_TiltOrientation::Horizontal);

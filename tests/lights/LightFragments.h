@@ -39,21 +39,31 @@ struct Material {
     AutoPtr<PlainInstance> instance;
 };
 
-/// Files prototypes in the class factory for the life of the object.
+/// Files prototypes in the class factory for the life of the object, in place of the library's own of the
+/// same names, which come back afterwards.
 class Prototypes {
 public:
     Prototypes() = default;
     Prototypes(const Prototypes&) = delete;
     Prototypes& operator=(const Prototypes&) = delete;
     ~Prototypes() {
+        ClassFactory& factory = ObjModel::Factory();
         for (UString* name : mNames) {
-            ObjModel::Factory().RemoveObject(name);
+            factory.RemoveObject(name);
+        }
+        for (auto& [name, prototype] : mReplaced) {
+            factory.AddObject(name, prototype);
         }
     }
 
     void Add(std::string_view name, AFragment* prototype) {
+        ClassFactory& factory = ObjModel::Factory();
+        if (factory.Contains(N(name))) {
+            mReplaced.emplace_back(N(name), factory.Create(N(name)));
+            factory.RemoveObject(N(name));
+        }
         prototype->Name(N(name));
-        if (ObjModel::Factory().AddObject(N(name), prototype)) {
+        if (factory.AddObject(N(name), prototype)) {
             mNames.push_back(N(name));
         }
     }
@@ -67,6 +77,7 @@ public:
 
 private:
     std::vector<UString*> mNames;
+    std::vector<std::pair<UString*, IClone*>> mReplaced;
 };
 
 } // namespace Vyr::Devices
