@@ -52,6 +52,8 @@ BruteForce BruteForceDistance(const std::vector<Outline>& outlines, vec2<double>
 struct MedianCase {
     std::string name;
     std::vector<Outline> outlines; // outer boundaries counter-clockwise, holes clockwise
+
+    friend void PrintTo(const MedianCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ChannelMedian : public ::testing::TestWithParam<MedianCase> {};
@@ -99,6 +101,55 @@ TEST_P(ChannelMedian, IsTheSignedDistanceOfTheOutline) {
         }
     }
     EXPECT_GT(compared, kSteps * kSteps / 10) << "too few points meet an edge to show anything";
+}
+
+// An edge kind that the evaluation knows nothing of, so it measures every such edge in full.
+class OpaqueSegment final : public EdgeSegment {
+public:
+    explicit OpaqueSegment(const LinearSegment& line) : EdgeSegment(line.color), mLine(line) {}
+
+    std::unique_ptr<EdgeSegment> Clone() const override { return std::make_unique<OpaqueSegment>(*this); }
+    vec2<float> PointAt(double t) const override { return mLine.PointAt(t); }
+    vec2<float> DirectionAt(double t) const override { return mLine.DirectionAt(t); }
+    SignedDistance SignedDistanceFrom(vec2<float> point, double& t) const override {
+        return mLine.SignedDistanceFrom(point, t);
+    }
+    void Bounds(double& left, double& bottom, double& right, double& top) const override {
+        mLine.Bounds(left, bottom, right, top);
+    }
+    void MoveStartPoint(vec2<float> point) override { mLine.MoveStartPoint(point); }
+    void MoveEndPoint(vec2<float> point) override { mLine.MoveEndPoint(point); }
+    void SplitInThirds(std::unique_ptr<EdgeSegment>& first, std::unique_ptr<EdgeSegment>& second,
+                       std::unique_ptr<EdgeSegment>& third) const override {
+        mLine.SplitInThirds(first, second, third);
+    }
+
+private:
+    LinearSegment mLine;
+};
+
+// Straight edges are measured in full only where they may be the nearest; the channels must be those that
+// measuring every edge gives, to the bit, ties included: the grid runs through corners and diagonals.
+TEST_P(ChannelMedian, SkipsOnlyEdgesThatCannotBeNearest) {
+    const Shape straight = TileShape(GetParam().outlines);
+    Shape opaque;
+    for (const Contour& contour : straight.contours) {
+        Contour& copy = opaque.AddContour();
+        for (const EdgeHolder& edge : contour.edges) {
+            copy.AddEdge(EdgeHolder(new OpaqueSegment(static_cast<const LinearSegment&>(*edge))));
+        }
+    }
+    opaque.windings = straight.windings;
+    for (int j = -24; j <= 48; ++j) {
+        for (int i = -24; i <= 48; ++i) {
+            const vec2<float> p(i / 8.0f, j / 8.0f);
+            float measured[3], expected[3];
+            EvaluateMultiDistance(straight, measured, p);
+            EvaluateMultiDistance(opaque, expected, p);
+            ASSERT_THAT(measured, ::testing::ElementsAreArray(expected))
+                << "at (" << p.x << ", " << p.y << ")";
+        }
+    }
 }
 
 Outline Star(int points, float outer, float inner) {

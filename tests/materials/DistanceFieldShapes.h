@@ -21,7 +21,7 @@ inline void AddOutline(Devices::MSDF::Shape& shape, const Outline& points) {
 }
 
 /// A shape made as the tile textures make theirs: windings, then the colouring at 3 radians.
-inline Devices::MSDF::Shape TileShape(std::initializer_list<Outline> outlines) {
+inline Devices::MSDF::Shape TileShape(const std::vector<Outline>& outlines) {
     Devices::MSDF::Shape shape;
     for (const Outline& outline : outlines) {
         AddOutline(shape, outline);

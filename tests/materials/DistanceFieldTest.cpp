@@ -112,6 +112,8 @@ struct ColoringCase {
     Outline outline;
     double angleThreshold;
     std::vector<EdgeColor> expected;
+
+    friend void PrintTo(const ColoringCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ColorEdgesCases : public ::testing::TestWithParam<ColoringCase> {};

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <typeinfo>
 
 namespace Vyr::Devices::MSDF {
 
@@ -69,6 +70,75 @@ double MedianOf(const ChannelsNearest& channels) {
     return Median(channels.red.minDistance.distance, channels.green.minDistance.distance,
                   channels.blue.minDistance.distance);
 }
+
+// Which edges of a contour may be the nearest of a channel. A first pass measures the distance to every
+// straight edge cheaply, which bounds both what the full measure gives and each channel's nearest distance;
+// an edge farther than the limit of each of its channels cannot be chosen, nor tie, so measuring only the
+// others in order chooses what measuring all would.
+class EdgeFilter {
+public:
+    EdgeFilter(const Contour& contour, vec2<float> point) {
+        const auto& edges = contour.edges;
+        if (edges.size() > kMaxEdges) {
+            return;
+        }
+        float nearestRed = kNone, nearestGreen = kNone, nearestBlue = kNone;
+        float scale = 0;
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            const EdgeSegment& edge = *edges[i];
+            if (typeid(edge) != typeid(LinearSegment)) {
+                return;
+            }
+            const auto& segment = static_cast<const LinearSegment&>(edge);
+            const vec2<float> ab = segment.p1 - segment.p0, ap = point - segment.p0;
+            // Clamp sends the NaN of a segment of no length to its start.
+            const float t = Clamp(Dot(ap, ab) / Dot(ab, ab), 0.0f, 1.0f);
+            const float squared = LengthSquared(ap - ab * t);
+            const EdgeColor color = edge.color;
+            mColor[i] = std::uint8_t(color);
+            scale = std::max(scale, std::fabs(ap.x) + std::fabs(ap.y) + std::fabs(ab.x) + std::fabs(ab.y));
+            mSquared[i] = squared;
+            nearestRed = HasChannel(color, EdgeColor::RED) ? std::min(squared, nearestRed) : nearestRed;
+            nearestGreen =
+                HasChannel(color, EdgeColor::GREEN) ? std::min(squared, nearestGreen) : nearestGreen;
+            nearestBlue = HasChannel(color, EdgeColor::BLUE) ? std::min(squared, nearestBlue) : nearestBlue;
+        }
+        // Far more than the rounding of either way of measuring, which works in these magnitudes.
+        const double slack = kRelativeSlack * double(scale) + kAbsoluteSlack;
+        const std::array<double, 3> channelLimit{Limit(nearestRed, slack), Limit(nearestGreen, slack),
+                                                 Limit(nearestBlue, slack)};
+        // An edge may be nearest in one of its channels: the farthest of their limits decides.
+        for (std::size_t color = 0; color < kColors; ++color) {
+            double limit = -1;
+            for (std::size_t c = 0; c < 3; ++c) {
+                if (color >> c & 1) {
+                    limit = std::max(limit, channelLimit[c]);
+                }
+            }
+            const double reach = limit + slack;
+            mReachSquared[color] = limit < 0 ? -1.0 : reach * reach;
+        }
+        mActive = true;
+    }
+
+    bool MayBeNearest(std::size_t i) const {
+        return !mActive || double(mSquared[i]) <= mReachSquared[mColor[i]];
+    }
+
+private:
+    static constexpr std::size_t kMaxEdges = 256, kColors = 8;
+    static constexpr float kNone = 3.4e38f;
+    static constexpr double kRelativeSlack = 1e-5, kAbsoluteSlack = 1e-30;
+
+    static double Limit(float nearestSquared, double slack) {
+        return nearestSquared == kNone ? kFar : std::sqrt(double(nearestSquared)) + slack;
+    }
+
+    bool mActive = false;
+    std::array<float, kMaxEdges> mSquared;
+    std::array<std::uint8_t, kMaxEdges> mColor;
+    std::array<double, kColors> mReachSquared;
+};
 
 // The evaluation runs once per texel; shapes of a few contours keep their records on the stack.
 class ContourRecords {
@@ -141,9 +211,13 @@ float* EvaluateMultiDistance(const Shape& shape, float (&out)[3], const vec2<flo
     ContourRecords records(contourCount);
 
     for (std::size_t i = 0; i < contourCount; ++i) {
+        const auto& edges = shape.contours[i].edges;
+        const EdgeFilter filter(shape.contours[i], point);
         ChannelsNearest channels;
-        for (const EdgeHolder& edge : shape.contours[i].edges) {
-            channels.Consider(*edge, point);
+        for (std::size_t e = 0; e < edges.size(); ++e) {
+            if (filter.MayBeNearest(e)) {
+                channels.Consider(*edges[e], point);
+            }
         }
         nearest.red.TakeIfNearer(channels.red);
         nearest.green.TakeIfNearer(channels.green);
