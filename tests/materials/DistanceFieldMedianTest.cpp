@@ -130,8 +130,8 @@ private:
 
 // Straight edges are measured in full only where they may be the nearest; the channels must be those that
 // measuring every edge gives, to the bit, ties included: the grid runs through corners and diagonals.
-TEST_P(ChannelMedian, SkipsOnlyEdgesThatCannotBeNearest) {
-    const Shape straight = TileShape(GetParam().outlines);
+void ExpectSameAsMeasuringEveryEdge(const std::vector<Outline>& outlines) {
+    const Shape straight = TileShape(outlines);
     Shape opaque;
     for (const Contour& contour : straight.contours) {
         Contour& copy = opaque.AddContour();
@@ -150,6 +150,16 @@ TEST_P(ChannelMedian, SkipsOnlyEdgesThatCannotBeNearest) {
                 << "at (" << p.x << ", " << p.y << ")";
         }
     }
+}
+
+TEST_P(ChannelMedian, SkipsOnlyEdgesThatCannotBeNearest) {
+    ExpectSameAsMeasuringEveryEdge(GetParam().outlines);
+}
+
+TEST(DistanceFieldEvaluation, SkipsNoEdgeOfNoLength) {
+    // The repeated corner gives an edge of no length, which is as near as its point.
+    ExpectSameAsMeasuringEveryEdge({{{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}}});
+    ExpectSameAsMeasuringEveryEdge({{{1, 1}, {1, 1}, {1, 1}}});
 }
 
 Outline Star(int points, float outer, float inner) {

@@ -94,14 +94,13 @@ public:
             // Clamp sends the NaN of a segment of no length to its start.
             const float t = Clamp(Dot(ap, ab) / Dot(ab, ab), 0.0f, 1.0f);
             const float squared = LengthSquared(ap - ab * t);
-            const EdgeColor color = edge.color;
+            const auto color = std::uint32_t(edge.color);
             mColor[i] = std::uint8_t(color);
-            scale = std::max(scale, std::fabs(ap.x) + std::fabs(ap.y) + std::fabs(ab.x) + std::fabs(ab.y));
             mSquared[i] = squared;
-            nearestRed = HasChannel(color, EdgeColor::RED) ? std::min(squared, nearestRed) : nearestRed;
-            nearestGreen =
-                HasChannel(color, EdgeColor::GREEN) ? std::min(squared, nearestGreen) : nearestGreen;
-            nearestBlue = HasChannel(color, EdgeColor::BLUE) ? std::min(squared, nearestBlue) : nearestBlue;
+            scale = std::max(scale, std::fabs(ap.x) + std::fabs(ap.y) + std::fabs(ab.x) + std::fabs(ab.y));
+            nearestRed = std::min(nearestRed, color & 1 ? squared : kNone);
+            nearestGreen = std::min(nearestGreen, color & 2 ? squared : kNone);
+            nearestBlue = std::min(nearestBlue, color & 4 ? squared : kNone);
         }
         // Far more than the rounding of either way of measuring, which works in these magnitudes.
         const double slack = kRelativeSlack * double(scale) + kAbsoluteSlack;
