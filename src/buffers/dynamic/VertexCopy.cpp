@@ -2,7 +2,7 @@
 
 #include "buffers/dynamic/ElementCopy.h"
 #include "vyr/buffers/VertexFormat.h"
-#include "vyr/mesh/TransformHelper.h"
+#include "vyr/foundation/TransformHelper.h"
 #include "vyr/system/VirtualDevice.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "effects/parameters/SystemParameterRows.h"
 #include "vyr/draw/DrawContext.h"
-#include "vyr/mesh/TransformHelper.h"
+#include "vyr/foundation/TransformHelper.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 
