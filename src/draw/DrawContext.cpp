@@ -314,6 +314,14 @@ XPlaneSet<float>* ADrawContext::ClippingPlanesInWorldLocale() const {
 
 // Lights and shader stages
 
+const IEffectDrawContext& EffectView(const ADrawContext& context) {
+    return context;
+}
+
+const IEffectScheme& ADrawContext::EffectScheme() const {
+    return ActiveGraphicScheme();
+}
+
 GraphicScheme* ADrawContext::GlobalGraphicScheme() const {
     return SchemeOnDemand(mGlobalScheme);
 }

@@ -37,7 +37,7 @@ bool ShareTier(std::string_view from, std::string_view to) {
 }
 
 /// The source files that may include from a higher area.
-constexpr std::array<std::string_view, 59> kDoors{
+constexpr std::array<std::string_view, 45> kDoors{
     "src/buffers/DeviceOfContext.cpp",
     "src/buffers/MultiDrawParamBuffer.cpp",
     "src/buffers/dynamic/ConsolidateDynamicBufferDrawing.cpp",
@@ -48,24 +48,10 @@ constexpr std::array<std::string_view, 59> kDoors{
     "src/draw/DrawManagerStandardDraw.cpp",
     "src/draw/RenderItem.cpp",
     "src/draw/immediate/Batches.cpp",
-    "src/effects/EffectInstance.cpp",
-    "src/effects/RenderEffect.cpp",
-    "src/effects/RenderEffectActivation.cpp",
-    "src/effects/SpecializationEffect.cpp",
-    "src/effects/builtin/BuiltInProgram.cpp",
-    "src/effects/builtin/GoochEffect.cpp",
-    "src/effects/builtin/GradientEffect.cpp",
-    "src/effects/builtin/LODEffectInstance.cpp",
-    "src/effects/builtin/LineEffect.cpp",
-    "src/effects/builtin/SilhouetteEffect.cpp",
-    "src/effects/builtin/SolidEffect.cpp",
     "src/effects/builtin/UnlitEffect.cpp",
-    "src/effects/builtin/layered/LayerStates.cpp",
-    "src/effects/builtin/layered/LayeredEffect.cpp",
     "src/effects/builtin/layered/LayeredEffectInstance.cpp",
     "src/effects/parameters/DrawStateParameters.cpp",
     "src/effects/parameters/SceneObjectCells.cpp",
-    "src/effects/parameters/TransformParameters.cpp",
     "src/geometry/PartSelection.cpp",
     "src/geometry/SimpleMeshSelection.cpp",
     "src/geometry/symbols/SymbolSetSelection.cpp",
