@@ -1,10 +1,10 @@
 #include "mesh/utilities/EdgeData.h"
 
-#include "system/caches/CachesOf.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/fragments/ShaderStageSetCache.h"
 #include "vyr/system/DeviceCaps.h"
+#include "vyr/system/caches/CachesOf.h"
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/Texture.h"

@@ -1,9 +1,9 @@
 #include "vyr/system/caches/BufferCache.h"
 
 #include "buffers/CreationCheck.h"
-#include "system/caches/CachesOf.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
+#include "vyr/system/caches/CachesOf.h"
 #include "vyr/system/caches/FormatCache.h"
 
 #include <memory>
