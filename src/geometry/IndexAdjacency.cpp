@@ -3,9 +3,9 @@
 // Corner c belongs to triangle c / 3, and also stands for the edge that runs from it to the triangle's next
 // corner.
 
-#include "geometry/Primitives.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/geometry/Primitives.h"
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/BufferCache.h"
