@@ -47,6 +47,7 @@ constexpr std::array<std::string_view, 45> kDoors{
     "src/draw/DrawManagerSelection.cpp",
     "src/draw/DrawManagerStandardDraw.cpp",
     "src/draw/RenderItem.cpp",
+    "src/draw/TileIterator.cpp",
     "src/draw/immediate/Batches.cpp",
     "src/effects/builtin/UnlitEffect.cpp",
     "src/effects/builtin/layered/LayeredEffectInstance.cpp",
@@ -82,7 +83,6 @@ constexpr std::array<std::string_view, 45> kDoors{
     "src/textures/MappableRaster.cpp",
     "src/textures/TextureInstance.cpp",
     "src/textures/TextureInstanceForDrawContext.cpp",
-    "src/textures/images/TileIterator.cpp",
 };
 
 std::optional<int> LevelOf(std::string_view area) {
