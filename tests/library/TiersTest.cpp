@@ -37,11 +37,9 @@ bool ShareTier(std::string_view from, std::string_view to) {
 }
 
 /// The source files that may include from a higher area.
-constexpr std::array<std::string_view, 45> kDoors{
+constexpr std::array<std::string_view, 43> kDoors{
     "src/buffers/DeviceOfContext.cpp",
     "src/buffers/MultiDrawParamBuffer.cpp",
-    "src/buffers/dynamic/ConsolidateDynamicBufferDrawing.cpp",
-    "src/buffers/dynamic/DynamicBuffer2Drawing.cpp",
     "src/buffers/dynamic/DynamicBufferPool.cpp",
     "src/draw/DrawContext.cpp",
     "src/draw/DrawManagerSelection.cpp",
