@@ -37,9 +37,7 @@ bool ShareTier(std::string_view from, std::string_view to) {
 }
 
 /// The source files that may include from a higher area.
-constexpr std::array<std::string_view, 43> kDoors{
-    "src/buffers/DeviceOfContext.cpp",
-    "src/buffers/MultiDrawParamBuffer.cpp",
+constexpr std::array<std::string_view, 40> kDoors{
     "src/buffers/dynamic/DynamicBufferPool.cpp",
     "src/draw/DrawContext.cpp",
     "src/draw/DrawManagerSelection.cpp",
@@ -80,7 +78,6 @@ constexpr std::array<std::string_view, 43> kDoors{
     "src/system/device/VirtualDeviceNextGen.cpp",
     "src/textures/MappableRaster.cpp",
     "src/textures/TextureInstance.cpp",
-    "src/textures/TextureInstanceForDrawContext.cpp",
 };
 
 std::optional<int> LevelOf(std::string_view area) {
