@@ -1,3 +1,6 @@
+// A draw context holds the graphic schemes and the shader stage set that it draws with, and so reaches up
+// to the fragments.
+
 #include "vyr/draw/DrawContext.h"
 
 #include "draw/DrawContextDependents.h"

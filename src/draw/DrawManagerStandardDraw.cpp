@@ -1,4 +1,6 @@
 // The road of every render item: from its effect instance to the passes of an effect over its geometry.
+// It brings the keys of the graphic scheme and of the stage set up to date, and so reaches up to the
+// fragments.
 
 #include "draw/DrawSteps.h"
 #include "vyr/draw/DrawContext.h"

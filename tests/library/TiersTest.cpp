@@ -154,6 +154,28 @@ TEST(Tiers, IncludesPointUpwardsOnlyFromDoors) {
     EXPECT_THAT(strays, testing::IsEmpty());
 }
 
+/// The first line of a file that is neither blank nor `#pragma once`.
+std::string FirstLine(const fs::path& file) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line != "#pragma once") {
+            return line;
+        }
+    }
+    return {};
+}
+
+// A door says why it reaches up before anything else.
+TEST(Tiers, EveryDoorOpensWithAComment) {
+    std::vector<std::string_view> silent;
+    for (std::string_view door : kDoors) {
+        if (!FirstLine(fs::path(VYR_SOURCE_DIR) / door).starts_with("// ")) {
+            silent.push_back(door);
+        }
+    }
+    EXPECT_THAT(silent, testing::IsEmpty());
+}
+
 // A door that no longer reaches up, or has gone, leaves the table.
 TEST(Tiers, EveryDoorReachesUp) {
     const std::vector<Include> upward = UpwardIncludes();

@@ -1,4 +1,5 @@
 // Copies a draw into the buffer that was found for it: to be drawn now, batch by batch, or later with others.
+// A draw brings the graphic scheme's key up to date, and so reaches up to the fragments.
 
 #include "draw/DrawSteps.h"
 #include "draw/immediate/Gathering.h"

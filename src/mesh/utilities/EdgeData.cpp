@@ -1,3 +1,6 @@
+// The edge data of enhanced meshes. Their tessellation takes its shader stage set from the cache, and so
+// reaches up to the fragments.
+
 #include "mesh/utilities/EdgeData.h"
 
 #include "vyr/draw/RenderItem.h"

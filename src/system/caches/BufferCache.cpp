@@ -1,3 +1,5 @@
+// The buffer cache makes and lists the vertex and index buffers of the buffers above.
+
 #include "vyr/system/caches/BufferCache.h"
 
 #include "buffers/CreationCheck.h"
