@@ -111,7 +111,7 @@ protected:
     ~IEffectDrawContext() = default;
 };
 
-/// The draw context as effects see it; the same object.
-VYR_DEVICES_API const IEffectDrawContext& EffectView(const ADrawContext& context);
+/// The draw context as effects see it; the same object. It reads no memory, so that calls fold into one.
+[[gnu::const]] VYR_DEVICES_API const IEffectDrawContext& EffectView(const ADrawContext& context);
 
 } // namespace Vyr::Devices
