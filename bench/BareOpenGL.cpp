@@ -62,6 +62,10 @@ BareOpenGL::~BareOpenGL() {
     eglTerminate(mDisplay);
 }
 
+bool BareOpenGL::MakeCurrent() const {
+    return mIsCurrent && eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mContext);
+}
+
 bool BareOpenGL::UseSolidProgram() {
     const GLuint program = glCreateProgram();
     for (const auto& [stage, text] :

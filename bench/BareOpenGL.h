@@ -15,6 +15,8 @@ public:
     ~BareOpenGL();
 
     explicit operator bool() const { return mIsCurrent; }
+    /// Makes the context current again after another one was.
+    bool MakeCurrent() const;
 
     /// Makes current a program that does what the plain solid effect does, with positions in attribute 0.
     /// False when it does not link.

@@ -1,3 +1,4 @@
+#include "OneCore.h"
 #include "Row.h"
 #include "RunningSystem.h"
 #include "vyr/buffers/Pager.h"
@@ -106,6 +107,7 @@ void CopyVertices(benchmark::State& state) {
 
 const Row kPager("buffers.pager", 1.5, OurPager, PlainFile);
 const Row kTransform("buffers.transform", 1.5, OurTransform, CopyVertices);
+const Row kTransformOnOneCore("buffers.transform_one_core", 1.5, OnOneCore<OurTransform>, CopyVertices);
 
 } // namespace
 } // namespace Vyr::Bench

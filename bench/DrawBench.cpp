@@ -17,6 +17,10 @@
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/EffectCache.h"
 
+#include <optional>
+#include <type_traits>
+#include <vector>
+
 namespace Vyr::Bench {
 namespace {
 
@@ -63,76 +67,137 @@ ListOfRenderables MakeItems(AVirtualDevice& device) {
     return items;
 }
 
-template <UString* (*kDeviceClass)()>
-void DrawItems(benchmark::State& state) {
-    const RunningSystem system;
-    ACreationParameters parameters(nullptr, kDeviceClass());
-    AVirtualDevice* device = Sys::CreateVirtualDevice(&parameters);
-    if (!device) {
-        return state.SkipWithError("no device");
-    }
-    ATarget* color = AcquireTarget(device, kSize, kSize, EFORMAT_R8G8B8A8_UNORM);
-    ATarget* depth = AcquireTarget(device, kSize, kSize, EFORMAT_D24S8);
-    const _Box2 viewport(0, 0, kSize, kSize);
-    const ListOfRenderables items = MakeItems(*device);
-    const AutoPtr<ADrawContext> context = new ADrawContext(device);
-    context->ViewMatrix(nullptr);
-    context->ProjMatrix(nullptr);
-
-    const auto drawFrame = [&] {
-        device->BeginFrame();
-        device->BeginScene();
-        device->SetTargets(1, &color, depth);
-        device->SetViewport(&viewport);
-        device->ClearTargets(EClearFlags::All, {});
-        for (IRenderItem* item : items) {
-            item->Draw(*context, true);
+/// The items on a device of ours, ready to be drawn frame after frame. Its first frame compiles the shaders.
+class OurFrames {
+public:
+    explicit OurFrames(UString* deviceClass) {
+        ACreationParameters parameters(nullptr, deviceClass);
+        if (!(mDevice = Sys::CreateVirtualDevice(&parameters))) {
+            return;
         }
-        device->EndScene();
-        device->FinishCommands(EFinishCommandOptions::Wait);
-        device->EndFrame();
-    };
-    drawFrame(); // Compiles the shaders.
-    for (auto _ : state) {
-        drawFrame();
+        mColor = AcquireTarget(mDevice, kSize, kSize, EFORMAT_R8G8B8A8_UNORM);
+        mDepth = AcquireTarget(mDevice, kSize, kSize, EFORMAT_D24S8);
+        mItems = MakeItems(*mDevice);
+        mContext = new ADrawContext(mDevice);
+        mContext->ViewMatrix(nullptr);
+        mContext->ProjMatrix(nullptr);
+        Draw();
     }
-}
 
-void DrawWithBareOpenGL(benchmark::State& state) {
-    BareOpenGL gl(kSize);
-    if (!gl || !gl.UseSolidProgram()) {
-        return state.SkipWithError("no OpenGL");
-    }
-    GLuint buffers[2] = {};
-    glGenBuffers(2, buffers);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof kPositions, kPositions, GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
+    explicit operator bool() const { return mDevice; }
 
-    std::vector<mat4<float>> places;
-    for (int i = 0; i < kItemCount; ++i) {
-        places.push_back(PlaceOf(i));
+    void Draw() {
+        mDevice->BeginFrame();
+        mDevice->BeginScene();
+        mDevice->SetTargets(1, &mColor, mDepth);
+        mDevice->SetViewport(&mViewport);
+        mDevice->ClearTargets(EClearFlags::All, {});
+        for (IRenderItem* item : mItems) {
+            item->Draw(*mContext, true);
+        }
+        mDevice->EndScene();
+        mDevice->FinishCommands(EFinishCommandOptions::Wait);
+        mDevice->EndFrame();
     }
-    const auto drawFrame = [&] {
+
+private:
+    const RunningSystem mSystem;
+    AVirtualDevice* mDevice = nullptr;
+    ATarget* mColor = nullptr;
+    ATarget* mDepth = nullptr;
+    const _Box2 mViewport{0, 0, kSize, kSize};
+    ListOfRenderables mItems;
+    AutoPtr<ADrawContext> mContext;
+};
+
+/// The same frames through OpenGL alone.
+class BareFrames {
+public:
+    BareFrames() : mGL(kSize) {
+        if (!mGL || !mGL.UseSolidProgram()) {
+            return;
+        }
+        GLuint buffers[2] = {};
+        glGenBuffers(2, buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        glBufferData(GL_ARRAY_BUFFER, sizeof kPositions, kPositions, GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+        glEnableVertexAttribArray(0);
+        for (int i = 0; i < kItemCount; ++i) {
+            mPlaces.push_back(PlaceOf(i));
+        }
+        Draw();
+    }
+
+    explicit operator bool() const { return !mPlaces.empty(); }
+
+    void Draw() {
+        mGL.MakeCurrent();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         for (int i = 0; i < kItemCount; ++i) {
-            glUniformMatrix4fv(BareOpenGL::kWorldViewProjection, 1, GL_FALSE, places[i].Data());
+            glUniformMatrix4fv(BareOpenGL::kWorldViewProjection, 1, GL_FALSE, mPlaces[i].Data());
             glUniform3fv(BareOpenGL::kColor, 1, ColorOf(i).Data());
             glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
         }
         glFinish();
-    };
-    drawFrame();
+    }
+
+private:
+    BareOpenGL mGL;
+    std::vector<mat4<float>> mPlaces;
+};
+
+template <class Frames>
+void DrawFrames(benchmark::State& state, Frames& frames) {
+    if (!frames) {
+        return state.SkipWithError("nothing to draw on");
+    }
     for (auto _ : state) {
-        drawFrame();
+        frames.Draw();
     }
 }
 
-const Row kItemsOnOpenGL("draw.items_gl", 1.25, DrawItems<DeviceNames::GLCore>, DrawWithBareOpenGL);
-const Row kItemsOnNull("draw.items_null", 0.15, DrawItems<DeviceNames::Null>, DrawWithBareOpenGL);
+void DrawItemsOnNull(benchmark::State& state) {
+    OurFrames frames(DeviceNames::Null());
+    DrawFrames(state, frames);
+}
+
+void DrawWithBareOpenGL(benchmark::State& state) {
+    BareFrames frames;
+    DrawFrames(state, frames);
+}
+
+/// Both sides of the OpenGL row, kept from the first turn to the last so that they take turns on one driver.
+struct OpenGLTurns {
+    static std::optional<OpenGLTurns>& Shared() {
+        static std::optional<OpenGLTurns> shared;
+        return shared;
+    }
+
+    BareFrames bare;
+    OurFrames ours{DeviceNames::GLCore()};
+};
+
+template <auto kSide>
+void TakeTurn(benchmark::State& state) {
+    std::optional<OpenGLTurns>& turns = OpenGLTurns::Shared();
+    if (!turns) {
+        turns.emplace();
+    }
+    DrawFrames(state, *turns.*kSide);
+    // The reference has the last turn.
+    if constexpr (std::is_same_v<decltype(kSide), BareFrames OpenGLTurns::*>) {
+        if (AlternatingRow::LastTurn(state)) {
+            turns.reset();
+        }
+    }
+}
+
+const AlternatingRow kItemsOnOpenGL("draw.items_gl", 1.25, 5, TakeTurn<&OpenGLTurns::ours>,
+                                    TakeTurn<&OpenGLTurns::bare>);
+const Row kItemsOnNull("draw.items_null", 0.15, DrawItemsOnNull, DrawWithBareOpenGL);
 
 } // namespace
 } // namespace Vyr::Bench

@@ -1,3 +1,4 @@
+#include "OneCore.h"
 #include "Row.h"
 #include "RunningSystem.h"
 #include "Triangles.h"
@@ -32,6 +33,19 @@ void OurAdjacency(benchmark::State& state) {
             state.SkipWithError("no adjacency was made");
         }
     }
+}
+
+/// The same work at another size, counted per triangle.
+void AdjacencyPerTriangle(benchmark::State& state, unsigned side) {
+    const RunningSystem system(DeviceNames::Null());
+    const AutoPtr<ADrawContext> context = new ADrawContext(&system.Device());
+    const AutoPtr<SimpleMesh> mesh = MakeMesh(Grid(side));
+    for (auto _ : state) {
+        if (!mesh->GenerateIndexAdjacency(*context)) {
+            state.SkipWithError("no adjacency was made");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * mesh->PrimitiveCount());
 }
 
 void ReferenceAdjacency(benchmark::State& state) {
@@ -74,6 +88,11 @@ void Partition(benchmark::State& state, unsigned side) {
 }
 
 const Row kAdjacency("geometry.adjacency", 0.5, OurAdjacency, ReferenceAdjacency);
+const Row kAdjacencyOnOneCore("geometry.adjacency_one_core", 0.5, OnOneCore<OurAdjacency>,
+                              ReferenceAdjacency);
+const Row kAdjacencyScaling(
+    "geometry.adjacency_scaling", 1.3, [](auto& state) { AdjacencyPerTriangle(state, kFourMillion); },
+    [](auto& state) { AdjacencyPerTriangle(state, kQuarterMillion); });
 const Row kPartition(
     "geometry.partition", 1.5, [](auto& state) { Partition(state, kFourMillion); },
     [](auto& state) { Partition(state, kQuarterMillion); });

@@ -1,6 +1,8 @@
+#include "OneCore.h"
 #include "Row.h"
 #include "RunningSystem.h"
 #include "Triangles.h"
+#include "vyr/geometry/SimpleMesh.h"
 #include "vyr/mesh/EnhancedMeshHelper.h"
 #include "vyr/mesh/FaceWrapper.h"
 #include "vyr/mesh/MeshData.h"
@@ -37,11 +39,12 @@ std::vector<vec3<float>> UnweldedMillion() {
     return corners;
 }
 
+template <float kTolerance>
 void OurWeld(benchmark::State& state) {
     const RunningSystem system;
     const AutoPtr<AVertexBuffer> vertices = MakeVertices(UnweldedMillion());
     for (auto _ : state) {
-        MeshSupplement().DetectPositionBindings(vertices, 1e-5f);
+        MeshSupplement().DetectPositionBindings(vertices, kTolerance);
     }
 }
 
@@ -51,6 +54,47 @@ void ReferenceWeld(benchmark::State& state) {
         std::vector<unsigned> remap(corners.size());
         meshopt_generateVertexRemap(remap.data(), nullptr, corners.size(), corners.data(), corners.size(),
                                     sizeof corners[0]);
+    }
+}
+
+/// Smooth normals for the height field, as a draw that asks for them computes them.
+void OurNormals(benchmark::State& state) {
+    const RunningSystem system;
+    const Triangles field = Grid(707);
+    const AutoPtr<AVertexBuffer> vertices = MakeVertices(field.positions);
+    const AutoPtr<AIndexBuffer> indices = MakeIndices(field.indices);
+    const AutoPtr<AVertexFormat> required =
+        Sys::Caches().VertexFormats().Acquire(EVertexFormat::Position | EVertexFormat::Normal);
+    Box3 box;
+    vertices->ComputeBoundingBox(box);
+    for (auto _ : state) {
+        const AutoPtr<SimpleMesh> mesh =
+            new SimpleMesh(EPrimitiveType::TriangleList, vertices, indices, &box);
+        if (!mesh->ComputeMissingVertexData(required, 0) || mesh->VertexBuffer() == vertices) {
+            state.SkipWithError("no normals were made");
+        }
+    }
+}
+
+/// Sums the face normals at each corner, weighted by the corner's angle, over the same indexed triangles.
+void PlainNormals(benchmark::State& state) {
+    const Triangles field = Grid(707);
+    for (auto _ : state) {
+        std::vector<vec3<float>> normals(field.positions.size(), vec3<float>(0.0f));
+        for (std::size_t first = 0; first < field.indices.size(); first += 3) {
+            const unsigned* corner = &field.indices[first];
+            const vec3<float> p[] = {field.positions[corner[0]], field.positions[corner[1]],
+                                     field.positions[corner[2]]};
+            const vec3<float> e[] = {Normalize(p[1] - p[0]), Normalize(p[2] - p[1]), Normalize(p[0] - p[2])};
+            const vec3<float> normal = Normalize(Cross(e[0], e[1]));
+            for (int i = 0; i < 3; ++i) {
+                normals[corner[i]] += normal * std::acos(Clamp(-Dot(e[i], e[(i + 2) % 3]), -1.0f, 1.0f));
+            }
+        }
+        for (vec3<float>& normal : normals) {
+            normal = Normalize(normal);
+        }
+        benchmark::DoNotOptimize(normals.data());
     }
 }
 
@@ -138,10 +182,20 @@ void ReferenceLoad(benchmark::State& state) {
     }
 }
 
-const Row kWeld("mesh.weld", 1.5, OurWeld, ReferenceWeld);
-const Row kEdges(
-    "mesh.edges", 0.7, [](auto& state) { MatchEdges(state, Grid(1414)); },
-    [](auto& state) { SortEdgeKeys(state, Grid(1414)); });
+void OurEdges(benchmark::State& state) {
+    MatchEdges(state, Grid(1414));
+}
+
+void SortedEdges(benchmark::State& state) {
+    SortEdgeKeys(state, Grid(1414));
+}
+
+const Row kWeld("mesh.weld", 1.5, OurWeld<1e-5f>, ReferenceWeld);
+const Row kWeldOnOneCore("mesh.weld_one_core", 1.0, OnOneCore<OurWeld<0.0f>>, ReferenceWeld);
+const Row kNormals("mesh.normals", 1.0, OurNormals, PlainNormals);
+const Row kNormalsOnOneCore("mesh.normals_one_core", 1.0, OnOneCore<OurNormals>, PlainNormals);
+const Row kEdges("mesh.edges", 0.7, OurEdges, SortedEdges);
+const Row kEdgesOnOneCore("mesh.edges_one_core", 0.7, OnOneCore<OurEdges>, SortedEdges);
 const Row kFan(
     "mesh.fan", 5.0, [](auto& state) { MatchEdges(state, Fan(200'000)); },
     [](auto& state) { MatchEdges(state, Grid(316)); });

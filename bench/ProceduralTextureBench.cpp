@@ -1,3 +1,4 @@
+#include "OneCore.h"
 #include "Row.h"
 #include "RunningSystem.h"
 #include "vyr/proctex/ProceduralTexture.h"
@@ -49,6 +50,7 @@ void StbPerlin(benchmark::State& state) {
 }
 
 const Row kBake("proctex.bake", 0.4, Bake, StbPerlin);
+const Row kBakeOnOneCore("proctex.bake_one_core", 1.5, OnOneCore<Bake>, StbPerlin);
 
 } // namespace
 } // namespace Vyr::Bench

@@ -1,5 +1,6 @@
 #include "Row.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -14,6 +15,12 @@ constexpr double kSecondsPerRepetition = 0.2;
 std::map<std::string, double>& Targets() {
     static std::map<std::string, double> targets;
     return targets;
+}
+
+double Median(std::vector<double> values) {
+    std::ranges::sort(values);
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void Register(const std::string& name, Work work) {
@@ -35,9 +42,10 @@ public:
                 mFailed = true;
                 ConsoleReporter::ReportRuns({run});
             } else if (run.aggregate_name == "median") {
-                const auto rate = run.counters.find("items_per_second");
-                mCosts[run.run_name.function_name] =
-                    rate != run.counters.end() ? 1.0 / rate->second : run.GetAdjustedRealTime();
+                mCosts[run.run_name.function_name] = CostOf(run);
+                ConsoleReporter::ReportRuns({run});
+            } else if (run.repetitions == 1) {
+                mTurns[run.run_name.function_name].push_back(CostOf(run));
                 ConsoleReporter::ReportRuns({run});
             }
         }
@@ -52,17 +60,56 @@ public:
                 const double ratio = ours->second / reference->second;
                 std::printf("%s %.2f %g %s\n", name.c_str(), ratio, target, ratio <= target ? "ok" : "MISS");
             }
+            PrintTurns(name, target);
         }
     }
 
     bool Failed() const { return mFailed; }
 
 private:
+    static double CostOf(const Run& run) {
+        const auto rate = run.counters.find("items_per_second");
+        return rate != run.counters.end() ? 1.0 / rate->second : run.GetAdjustedRealTime();
+    }
+
+    void PrintTurns(const std::string& name, double target) const {
+        const auto ours = mTurns.find(name + "/ours");
+        const auto reference = mTurns.find(name + "/reference");
+        if (ours == mTurns.end() || reference == mTurns.end() ||
+            ours->second.size() != reference->second.size()) {
+            return;
+        }
+        std::vector<double> ratios;
+        for (std::size_t turn = 0; turn < ours->second.size(); ++turn) {
+            ratios.push_back(ours->second[turn] / reference->second[turn]);
+        }
+        const double ratio = Median(ours->second) / Median(reference->second);
+        std::printf("%s %.2f %g %s, turns from %.2f to %.2f\n", name.c_str(), ratio, target,
+                    ratio <= target ? "ok" : "MISS", std::ranges::min(ratios), std::ranges::max(ratios));
+    }
+
     std::map<std::string, double> mCosts;
+    std::map<std::string, std::vector<double>> mTurns; ///< The cost of each turn, in turn order.
     bool mFailed = false;
 };
 
 } // namespace
+
+AlternatingRow::AlternatingRow(const char* name, double target, int iterationsPerTurn, Work ours,
+                               Work reference) {
+    Targets()[name] = target;
+    // Benchmarks run in the order in which they are registered.
+    for (int turn = 0; turn < kTurns; ++turn) {
+        for (const auto& [side, work] : {std::pair("/ours", ours), std::pair("/reference", reference)}) {
+            benchmark::RegisterBenchmark((std::string(name) + side).c_str(), work)
+                ->Arg(turn)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(iterationsPerTurn)
+                ->Repetitions(1);
+        }
+    }
+}
 
 Row::Row(const char* name, double target, Work ours, Work reference) {
     Targets()[name] = target;

@@ -14,4 +14,16 @@ public:
     Row(const char* name, double target, Work ours, Work reference);
 };
 
+/// A row whose two sides take turns, one repetition each of so many iterations, so that what they share (a
+/// device, the driver's caches, the machine's load) weighs on both alike. Its line gives the ratio of the
+/// medians and the spread of the ratios of the turns. A side learns its turn from `Turn`.
+class AlternatingRow {
+public:
+    AlternatingRow(const char* name, double target, int iterationsPerTurn, Work ours, Work reference);
+
+    static constexpr int kTurns = 9;
+    static int Turn(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+    static bool LastTurn(const benchmark::State& state) { return Turn(state) == kTurns - 1; }
+};
+
 } // namespace Vyr::Bench

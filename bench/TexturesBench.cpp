@@ -1,3 +1,4 @@
+#include "OneCore.h"
 #include "Row.h"
 #include "vyr/objects/OS.h"
 #include "vyr/textures/images/EXRHandler.h"
@@ -100,6 +101,7 @@ void StbImage(benchmark::State& state) {
 
 const Row kEXR("textures.exr", 1.15, OurEXR, OpenEXR);
 const Row kRadiance("textures.hdr", 0.8, OurRadiance, StbImage);
+const Row kRadianceOnOneCore("textures.hdr_one_core", 0.8, OnOneCore<OurRadiance>, StbImage);
 
 } // namespace
 } // namespace Vyr::Bench

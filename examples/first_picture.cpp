@@ -55,8 +55,12 @@ void AddItem(ListOfRenderables& scene, SimpleMesh* mesh, EffectInstance* look, c
     scene.Add(item);
 }
 
+/// Empty when the solid effect is missing.
 ListOfRenderables BuildScene(AVirtualDevice& device) {
     IRenderEffect* solid = device.Caches().Effects().Acquire(Intern(L"Stock_Solid"));
+    if (!solid) {
+        return {};
+    }
     const auto plainColor = [&](const vec3<float>& color) {
         auto* instance = static_cast<SolidEffectInstance*>(solid->NewInstance());
         instance->Color(color);
@@ -91,12 +95,13 @@ bool DrawAndSave(const char* path) {
     ATarget* color =
         AcquireTarget(device, kWidth, kHeight, EFORMAT_R8G8B8A8_UNORM, EMultiSampleType::FourSamples);
     ATarget* depth = AcquireTarget(device, kWidth, kHeight, EFORMAT_D24S8, EMultiSampleType::FourSamples);
-    if (!color || !depth) {
+    IDeviceState* fill = AcquireRenderState(device, Intern(L"MSAAFillCullBack"));
+    const ListOfRenderables scene = BuildScene(*device);
+    if (!color || !depth || !fill || scene.IsEmpty()) {
         return false;
     }
     const _Box2 viewport(0, 0, kWidth, kHeight);
 
-    const ListOfRenderables scene = BuildScene(*device);
     const AutoPtr<ADrawContext> context = new ADrawContext(device);
     const AutoPtr<ARenderCamera> camera = new ARenderCamera(
         new SharedMatrix(ADevMatrix::LookAtMatrix({1.1f, 2.3f, -4.3f}, {0.3f, 0.75f, 0.3f}, {0, 1, 0})),
@@ -107,7 +112,7 @@ bool DrawAndSave(const char* path) {
     device->SetTargets(1, &color, depth);
     device->SetViewport(&viewport);
     device->ClearTargets(EClearFlags::All, kSky);
-    AcquireRenderState(device, Intern(L"MSAAFillCullBack"))->Activate(*context, false);
+    fill->Activate(*context, false);
     camera->Activate(*context);
     for (IRenderItem* item : scene) {
         item->Draw(*context, true);

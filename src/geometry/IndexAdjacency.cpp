@@ -3,6 +3,7 @@
 // Corner c belongs to triangle c / 3, and also stands for the edge that runs from it to the triangle's next
 // corner.
 
+#include "foundation/RadixSort.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/geometry/Primitives.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <vector>
@@ -86,19 +88,41 @@ public:
 
     std::vector<Number> Representatives() {
         std::vector<Number> representatives(mPositions.Count());
-        ChainTable points(representatives.size(), representatives.size());
+        std::iota(representatives.begin(), representatives.end(), Number{0});
+        // Equal positions have equal hashes, so a stable sort by hash lines up the vertices of each position
+        // in order, and only those of a shared hash need a look. A position with a NaN equals none.
+        struct Record {
+            Record() {} // Left unset, for the sort to fill.
+            Record(std::uint32_t hash, Number vertex) : hash(hash), vertex(vertex) {}
+            std::uint32_t hash;
+            Number vertex;
+        };
+        std::vector<Record> records;
+        records.reserve(representatives.size());
         for (Number vertex = 0; vertex < representatives.size(); ++vertex) {
-            const vec3<float>& position = mPositions[vertex];
-            const std::size_t key = HashOf(position);
-            Number point = points.First(key);
-            while (point != kNone && (mPositions[point] != position || ShareATriangle(vertex, point))) {
-                point = points.After(point);
+            if (const vec3<float>& position = mPositions[vertex]; position == position) {
+                records.emplace_back(static_cast<std::uint32_t>(HashOf(position)), vertex);
             }
-            representatives[vertex] = point != kNone ? point : vertex;
-            // A position with a NaN equals none, and would only lengthen the search.
-            if (point == kNone && position == position) {
-                points.File(key, vertex);
+        }
+        StableRadixSort(records, [](const Record& r) { return r.hash; });
+        std::vector<Number> points; // Of one hash, in the order in which they were found.
+        for (auto first = records.begin(); first != records.end();) {
+            const auto end = std::find_if(first + 1, records.end(),
+                                          [&](const Record& r) { return r.hash != first->hash; });
+            points.clear();
+            for (auto record = first; end - first > 1 && record != end; ++record) {
+                const Number vertex = record->vertex;
+                // The latest point that can stand for the vertex.
+                const auto point = std::find_if(points.rbegin(), points.rend(), [&](Number point) {
+                    return mPositions[point] == mPositions[vertex] && !ShareATriangle(vertex, point);
+                });
+                if (point != points.rend()) {
+                    representatives[vertex] = *point;
+                } else {
+                    points.push_back(vertex);
+                }
             }
+            first = end;
         }
         return representatives;
     }

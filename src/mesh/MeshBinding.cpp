@@ -61,12 +61,6 @@ bool MeshBinding::NumBoundVertices(int count) {
     return true;
 }
 
-void MeshBinding::Set(int bound, int next) {
-    if (mCycle) {
-        (*mCycle)[bound] = next;
-    }
-}
-
 void MeshBinding::GetChain(int bound, IntTable& chain) const {
     if (bound >= 0 && bound < mCount) {
         chain.Count(0);

@@ -52,6 +52,10 @@ AutoPtr<AVirtualDevice> Sys::NewBackEnd(UString* className) {
 }
 
 AVirtualDevice* Sys::CreateVirtualDevice(ACreationParameters* parameters) {
+    if (!parameters) {
+        ObjModel::Error(L"no creation parameters");
+        return nullptr;
+    }
     AutoPtr<AVirtualDevice> device = NewBackEnd(ClassFor(*parameters));
     if (device) {
         if (device->Initialize(parameters) && MeetsMinimum(*device, *parameters) &&

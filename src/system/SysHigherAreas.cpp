@@ -7,6 +7,8 @@
 #include "vyr/draw/ImmediateDrawHandler.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/BuiltInFragments.h"
+#include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/SampleGenerator.h"
@@ -42,7 +44,7 @@ void Sys::CreateSharedObjects() {
     }
 }
 
-/// Once in the life of the class factory.
+/// Once in the life of the class factory, the built-in fragment library included.
 void Sys::RegisterBuiltInClasses() {
     ClassFactory& factory = ObjModel::Factory();
     if (factory.Contains(VYR_NAME(L"PointFilter"))) {
@@ -55,6 +57,7 @@ void Sys::RegisterBuiltInClasses() {
     RegisterPrototypes<HaltonSampler2, HammersleySampler2, JitteredSampler1, JitteredSampler2, RandomSampler2,
                        UniformSampler1, UniformSampler2>(factory);
     factory.AddObject(VYR_NAME(L"DevMatrix"), new ADevMatrix);
+    CreateBaseShaderFragments();
 }
 
 /// Before the last shutdown begins.
@@ -62,6 +65,11 @@ void Sys::ReportStatistics() {
     if (mStats && mStats->Enabled()) {
         mStats->Dump();
     }
+}
+
+/// At the last shutdown: the default stage inputs are built again on their next need.
+void Sys::ReleaseFragmentTables() {
+    FragmentInputs::UninitializeAll();
 }
 
 /// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.

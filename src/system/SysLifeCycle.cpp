@@ -152,6 +152,7 @@ void Sys::Shutdown() {
     ReportStatistics();
     mResetting = true;
 
+    ReleaseFragmentTables();
     ReleaseDrawing();
     TearDownDevices();
     state.mVirtualDevices.reset();

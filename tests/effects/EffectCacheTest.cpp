@@ -263,11 +263,12 @@ TEST_F(EffectCacheTest, AChangedValueReachesEveryDeviceThatDrawsTheInstance) {
 }
 
 TEST_F(EffectCacheTest, TheDevicePassesOverAMacroWithoutAName) {
-    const std::string text = EffectWith("");
-    const ShaderMacro unused{};
+    const ShaderMacro macros[] = {{}, {&kCount, &kThree}};
     const AutoPtr<AFXEffect> effect =
-        mDevice->NewFXEffect(text.data(), static_cast<int>(text.size()), &unused, 1);
-    EXPECT_NE(effect, nullptr);
+        mDevice->NewFXEffect(kTwoTechniques.data(), static_cast<int>(kTwoTechniques.size()), macros, 2);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_EQ(effect->Parameters().Count(), 2) << "the macro after it is defined";
+    EXPECT_EQ(effect->Parameters()[0]->ArraySize(), 3);
 }
 
 TEST_F(EffectCacheTest, AddingUnderAKeyThatIsTakenGivesTheFirstEffect) {

@@ -5,6 +5,7 @@
 #include "vyr/effects/parameters/ParameterInterfaces.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/effects/parameters/StructWrapper.h"
+#include "vyr/objects/Text.h"
 #include "vyr/textures/TextureDesc.h"
 #include "vyr/textures/TextureInstance.h"
 
@@ -170,6 +171,34 @@ TEST(Parameter, WellKnownAnnotationsFillTheDescriptionsAndOthersAreStored) {
     EXPECT_EQ(copy->GetAnnotations().Find("depth")->AsFloat(), 0.5f);
     EXPECT_EQ(copy->GetAnnotations().Find("depth")->AsInt(), -1);
     EXPECT_STREQ(copy->GetAnnotations().Find("AUTHOR")->AsString(), L"me");
+}
+
+TEST(Annotations, NamesOfAnyLengthAndEncodingIgnoreASCIICase) {
+    // The longest name that the scratch area takes, the shortest that it does not, and one beyond ASCII.
+    const std::string names[] = {std::string(1021, 'x') + "Yz", std::string(1022, 'x') + "Yz",
+                                 "Gr\xc3\xb6\xc3\x9f"
+                                 "E"};
+    Annotations annotations;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.size());
+        ASSERT_TRUE(annotations.Add(name.c_str(), static_cast<int>(name.size())));
+        std::string upper = name, lower = name;
+        std::ranges::transform(upper, upper.begin(), [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        });
+        std::ranges::transform(lower, lower.begin(), Objects::LowerCase<char>);
+        EXPECT_FALSE(annotations.Add(upper.c_str(), 0));
+        ASSERT_NE(annotations.Find(upper.c_str()), nullptr);
+        EXPECT_EQ(annotations.Find(lower.c_str())->AsInt(), static_cast<int>(name.size()));
+        EXPECT_EQ(annotations.Find(lower.c_str())->Name(), Intern(Objects::ToWide(lower)));
+    }
+    EXPECT_EQ(annotations.Find("GR\xc3\x96\xc3\x9f"
+                               "E"),
+              nullptr)
+        << "only ASCII letters have a case";
+    EXPECT_TRUE(annotations.Remove(names[1].c_str()));
+    EXPECT_EQ(annotations.Find(names[1].c_str()), nullptr);
+    EXPECT_NE(annotations.Find(names[0].c_str()), nullptr);
 }
 
 TEST(ParameterSet, MembershipGoesByNameAndSemanticsIgnoreCase) {

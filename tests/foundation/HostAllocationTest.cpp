@@ -1,6 +1,7 @@
 // This program is a host that replaces operator new.
 
 #include "support/TestAllocator.h"
+#include "vyr/effects/parameters/Annotations.h"
 #include "vyr/objects/KString.h"
 #include "vyr/objects/PluginHandler.h"
 
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -62,6 +64,20 @@ TEST(HostAllocation, TheHostKeepsItsOwnOperatorAndAlsoServesTheSystem) {
     // The block crosses from the system to the host.
     operator delete(VyrAllocate(8));
     EXPECT_EQ(sHostAllocations - before, 2);
+}
+
+// Lookups run for every annotation that an effect file names, so the host sees them in its own count.
+TEST(HostAllocation, AnAnnotationIsFoundWithoutAllocating) {
+    Devices::Annotations annotations;
+    const std::string longest(1023, 'N');
+    ASSERT_TRUE(annotations.Add("UIName", "Noise"));
+    ASSERT_TRUE(annotations.Add(longest.c_str(), 1));
+    const std::string lowered(longest.size(), 'n');
+
+    const int before = sHostAllocations;
+    EXPECT_NE(annotations.Find("uiNAME"), nullptr);
+    EXPECT_NE(annotations.Find(lowered.c_str()), nullptr);
+    EXPECT_EQ(sHostAllocations - before, 0);
 }
 
 } // namespace

@@ -218,6 +218,20 @@ TEST_F(TreeGraph, RecordedWiringIsUndone) {
         << "that one is held, and the input is the caller's to cut";
 }
 
+TEST_F(TreeGraph, AWiringWithoutAnOldTargetIsCutAndNothingIsRestored) {
+    const auto ambient = MakeFragment("ambient", {});
+    FragmentConnectData wiring;
+    wiring.AddConnectionOperation({mLeft->Output(0), ambient->Output(0), nullptr, mRoot->Input(N("bias"))});
+    wiring.Apply();
+    EXPECT_EQ(SourceOf(mRoot, "bias"), "ambient.out");
+    EXPECT_EQ(SourceOf(mRoot, "a"), "left.out");
+
+    wiring.Recover();
+    EXPECT_EQ(SourceOf(mRoot, "bias"), "null");
+    EXPECT_EQ(ambient->Output(0)->ConnectionCount(), 0);
+    EXPECT_EQ(mLeft->Output(0)->ConnectionCount(), 1) << "the old source had no target to get back";
+}
+
 /// Adds one to the sum of its inputs, and logs its run in the context.
 class Sum : public AProcFragment {
 public:

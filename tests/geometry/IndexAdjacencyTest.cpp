@@ -134,6 +134,18 @@ TEST_F(IndexAdjacency, AgreesWithBruteForceOnTangledMeshes) {
     }
 }
 
+// Enough vertices that they are sorted in blocks, on a lattice small enough that most places repeat.
+TEST_F(IndexAdjacency, AgreesWithBruteForceOnALargeTangle) {
+    std::mt19937 random(11);
+    Points points(1000);
+    for (vec3<float>& point : points) {
+        point = vec3<float>(random() % 6, random() % 6, random() % 6);
+    }
+    Indices indices(3600);
+    std::ranges::generate(indices, [&] { return random() % points.size(); });
+    EXPECT_EQ(IndicesIn(Generate(points, indices)), BruteForce(points, indices).Result());
+}
+
 TEST_F(IndexAdjacency, AgreesWithMeshoptimizerOnATorusWithSeams) {
     constexpr std::uint32_t kSide = 20;
     Points points;

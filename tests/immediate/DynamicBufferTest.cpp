@@ -149,6 +149,18 @@ TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {
     EXPECT_NE(mManager.RequestBuffer(12, 0, false)->mBuffer, nullptr);
 }
 
+TEST_F(DynamicBuffers, AnUndescribedDeviceGetsTheBuiltInSetsAndPool) {
+    Sys::DynamicBufferSetDescription({});
+    mDrawing.InitDynamicBuffers(mDevice);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 2);
+    const DynamicBufferManager& buffers = *mDevice->DynamicBufferManager(false);
+    EXPECT_EQ(buffers.MaxVertexBufferSize(), 0x2800000);
+    EXPECT_EQ(buffers.MaxIndexBufferSize(), 0x1000000);
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, false));
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x200000, 0xBF000, false));
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 0);
+}
+
 TEST_F(DynamicBuffers, AKindThatIsDescribedOnlyInPartTakesItsDefault) {
     Describe(DynamicBufferSetDesc::kSmall, 3, 0, 4096);
     EXPECT_FALSE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, false));

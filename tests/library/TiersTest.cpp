@@ -38,7 +38,7 @@ bool ShareTier(std::string_view from, std::string_view to) {
 }
 
 /// The source files that may include from a higher area.
-constexpr std::array<std::string_view, 40> kDoors{
+constexpr std::array<std::string_view, 42> kDoors{
     "src/buffers/dynamic/DynamicBufferPool.cpp",
     "src/draw/DrawContext.cpp",
     "src/draw/DrawManagerSelection.cpp",
@@ -67,6 +67,8 @@ constexpr std::array<std::string_view, 40> kDoors{
     "src/system/caches/EffectCacheSteps.h",
     "src/system/caches/EffectInstanceCache.cpp",
     "src/system/caches/FormatCache.cpp",
+    "src/system/caches/IESCache.cpp",
+    "src/system/caches/IESCacheAtlas.cpp",
     "src/system/caches/TargetCache.cpp",
     "src/system/caches/TextureAccess.cpp",
     "src/system/caches/TextureCacheFiles.cpp",

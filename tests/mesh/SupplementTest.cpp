@@ -2,6 +2,8 @@
 #include "vyr/mesh/LineSupplement.h"
 #include "vyr/mesh/MeshSupplement.h"
 
+#include <tbb/task_arena.h>
+
 #include <random>
 
 namespace Vyr::Devices {
@@ -68,6 +70,75 @@ TEST_F(Supplement, BindsWhatAnAllPairsSearchBinds) {
     }
 }
 
+/// For each vertex, the next of its chain: the sweep done plainly, one window after another over the records
+/// sorted by value and then by vertex.
+std::vector<int> SweptChains(const std::vector<Vector>& positions, float tolerance) {
+    std::vector<std::pair<float, int>> records;
+    for (int i = 0; i < std::ssize(positions); ++i) {
+        const Vector& p = positions[i];
+        if (const float value = (1.0471976f * p.y + p.x) + 1.045493f * p.z; std::isfinite(value)) {
+            records.emplace_back(value + 0.0f, i);
+        }
+    }
+    std::ranges::sort(records);
+    const float width = tolerance * 1.9052559f;
+    const auto match = [&](int a, int b) {
+        return tolerance == 0
+                   ? positions[a] == positions[b]
+                   : LengthSquared(positions[a] - positions[b]) <= std::min(tolerance, width * width);
+    };
+    std::vector<int> next(positions.size());
+    std::iota(next.begin(), next.end(), 0);
+    for (std::size_t first = 0, end = 0; first < records.size(); first = end) {
+        for (end = first + 1; end < records.size() && records[first].first >= records[end].first - width;
+             ++end) {
+        }
+        for (std::size_t anchor = first; anchor < end; ++anchor) {
+            if (int a = records[anchor].second, last = a; next[a] == a) {
+                for (std::size_t later = anchor + 1; later < end; ++later) {
+                    if (const int b = records[later].second; next[b] == b && match(a, b)) {
+                        next[last] = b;
+                        next[b] = a;
+                        last = b;
+                    }
+                }
+            }
+        }
+    }
+    return next;
+}
+
+TEST_F(Supplement, ChainsFollowTheSweep) {
+    // Enough vertices for the sort to share them out; lattice points that repeat, half of them moved by less
+    // than the tolerance, some signed zeros and one position that is not a number.
+    std::mt19937 random(3);
+    const auto lattice = [&] { return static_cast<float>(random() % 40) * 0.01f - 0.2f; };
+    std::vector<Vector> positions(150'000);
+    for (Vector& p : positions) {
+        p = Vector(lattice(), lattice(), lattice());
+        p.x += random() % 2 ? 2e-6f : 0.0f;
+    }
+    positions[7] = Vector(-0.0f, 0.0f, 0.0f);
+    positions[8] = Vector(0.0f, -0.0f, 0.0f);
+    positions[9].y = NAN;
+    const auto chains = [&](float tolerance) {
+        MeshSupplement supplement;
+        supplement.DetectPositionBindings(Vertices(positions), tolerance);
+        std::vector<int> next(positions.size());
+        std::iota(next.begin(), next.end(), 0);
+        const MeshBoundVertex& bound = *supplement.BoundVertex();
+        for (int member = 0; member < bound.Count(); ++member) {
+            next[bound[member]] = bound[(*supplement.PositionBinding())[member]];
+        }
+        return next;
+    };
+    for (const float tolerance : {0.0f, 1e-5f}) {
+        const std::vector<int> expected = SweptChains(positions, tolerance);
+        EXPECT_EQ(chains(tolerance), expected) << tolerance;
+        EXPECT_EQ(tbb::task_arena(1).execute([&] { return chains(tolerance); }), expected) << tolerance;
+    }
+}
+
 TEST_F(Supplement, BindsNearPositionsOnlyWithinTheWindowWidth) {
     const std::vector<Vector> positions = {{0, 0, 0}, {1e-5f, 0, 0}, {0, 0.001f, -0.001f}};
     EXPECT_THAT(PositionGroups(positions, 1e-5f), ElementsAre(0, 0, 2));
@@ -98,6 +169,47 @@ TEST_F(Supplement, SplitsPositionChainsByAField) {
     supplement.VertexBinding(Usage::Normal)->GetChain(3, 4, chain);
     EXPECT_THAT(chain, ElementsAre(3, 1, -1, -1));
     EXPECT_EQ(supplement.PositionBinding()->GetChainPrev(0), 3);
+}
+
+/// The normals that one thread sums face after face in drawing order, each face weighted by its corner
+/// angles.
+std::vector<Vector> PlainNormals(const TriangleMesh& mesh, EPrimitiveType type) {
+    std::vector<Vector> sums(mesh.positions.size(), Vector(0.0f));
+    const bool strip = type == TriangleStrip;
+    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += strip ? 1 : 3) {
+        const std::size_t swap = strip ? i % 2 : 0;
+        const int v[] = {mesh.indices[i + swap], mesh.indices[i + 1 - swap], mesh.indices[i + 2]};
+        if (std::ranges::any_of(v, [&](int vertex) { return vertex < 0 || vertex >= std::ssize(sums); })) {
+            continue;
+        }
+        const Vector p[] = {mesh.positions[v[0]], mesh.positions[v[1]], mesh.positions[v[2]]};
+        const Vector e[] = {Normalize(p[1] - p[0]), Normalize(p[2] - p[1]), Normalize(p[0] - p[2])};
+        const Vector normal = Normalize(Cross(e[0], e[1]));
+        if (LengthSquared(normal) > 0 && LengthSquared(e[2]) > 0) {
+            for (int c = 0; c < 3; ++c) {
+                sums[v[c]] += normal * std::acos(Clamp(-Dot(e[c], e[(c + 2) % 3]), -1.0f, 1.0f));
+            }
+        }
+    }
+    for (Vector& sum : sums) {
+        sum = Normalize(sum);
+    }
+    return sums;
+}
+
+TEST_F(Supplement, SumsFaceNormalsInDrawingOrder) {
+    // Enough faces for several batches, one face with a corner twice and one that names no vertex.
+    TriangleMesh field = QuadGrid(150, 120, [](int x, int y) {
+        return Vector(0.1f * x, 0.1f * y, std::sin(0.3f * x) * std::cos(0.2f * y));
+    });
+    field.indices.insert(field.indices.end(), {5, 5, 9, 3, 4, 1'000'000, 7, 8, 9});
+    for (const EPrimitiveType type : {TriangleList, TriangleStrip}) {
+        const std::vector<Vector> expected = PlainNormals(field, type);
+        EXPECT_EQ(Read(Complete(field, EVertexFormat::Normal, type), Usage::Normal), expected);
+        EXPECT_EQ(tbb::task_arena(1).execute(
+                      [&] { return Read(Complete(field, EVertexFormat::Normal, type), Usage::Normal); }),
+                  expected);
+    }
 }
 
 TEST_F(Supplement, GivesASphereItsAnalyticNormalsAcrossSeamsAndPoles) {

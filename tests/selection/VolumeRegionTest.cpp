@@ -228,6 +228,16 @@ TEST_F(VolumeRegionTest, RayCullsFacetsByTheWindingOfTheirStrip) {
     EXPECT_THAT(Take<int>(&IIntersection::FacetIndex), ElementsAre(0));
 }
 
+TEST_F(VolumeRegionTest, RayCorridorTakesVerticesJustBehindItsStartAndOnItsRim) {
+    const std::pair<Point, bool> cases[] = {{{0.001f, 0, 5}, true},   {{0, 0, -0.5e-6f}, true},
+                                            {{0, 0, -2e-6f}, false},  {{0.0015f, 0, 5}, false},
+                                            {{0, -0.0007f, 0}, true}, {{0.0014f, 0, 1}, true}};
+    RayRegion ray;
+    for (const auto& [vertex, inside] : cases) {
+        EXPECT_EQ(ray.TestVertexIn({vertex, 1}), inside) << vertex.x << ", " << vertex.y << ", " << vertex.z;
+    }
+}
+
 TEST_F(VolumeRegionTest, ThinRayHitsOnlyEdgesThatMeetItAhead) {
     const struct {
         Point a, b;

@@ -107,6 +107,15 @@ TEST_F(DeviceCreation, SoftwareDirect3D9WithoutARendererIsItsOwnBackEnd) {
     EXPECT_THAT(mAttempts, ElementsAre("Dx9SW software", "Dx9 software"));
 }
 
+TEST_F(DeviceCreation, NoParametersOrNoBackEndGiveNoDevice) {
+    ACreationParameters unknown(nullptr, Intern(L"VirtualDeviceNone"));
+    EXPECT_EQ(Sys::CreateVirtualDevice(&unknown), nullptr);
+    EXPECT_THAT(Messages(), testing::IsEmpty()) << "an unknown class is not worth a message";
+    EXPECT_EQ(Sys::CreateVirtualDevice(nullptr), nullptr);
+    EXPECT_THAT(Messages(), ElementsAre("no creation parameters"));
+    EXPECT_TRUE(Sys::VirtualDevices().IsEmpty());
+}
+
 TEST_F(DeviceCreation, OnlyTheNullDeviceMayBeBelowTheMinimum) {
     DiagnosticSetup feeble;
     feeble.caps.features = {};

@@ -63,9 +63,10 @@ TEST_F(ForeignFiles, BlackImagesPassTheSizeCheckInEveryCompression) {
     }
     mFolder.Run(command);
     for (const std::string& compression : compressions) {
-        int width, height;
-        EXPECT_TRUE(EXRHandler::ReadSizeFromFile(mFolder.Path(compression + ".exr").Text(), width, height))
-            << compression;
+        SCOPED_TRACE(compression);
+        int width = 0, height = 0;
+        EXPECT_TRUE(EXRHandler::ReadSizeFromFile(mFolder.Path(compression + ".exr").Text(), width, height));
+        EXPECT_EQ(vec2<int>(width, height), vec2<int>(4096, 256));
     }
 }
 

@@ -224,6 +224,32 @@ TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
     EXPECT_EQ(named, 69);
 }
 
+TEST_F(ImageFiles, DDSExtendedHeadersNameAKnownDimension) {
+    constexpr std::size_t kHeight = 12, kDimension = 132;
+    const std::string file = SampleDDSFiles()[2];
+    const struct {
+        std::uint32_t dimension, height;
+        std::optional<ETextureType> type;
+    } cases[] = {{DDSHeaderDX10::k1D, 1, ETextureType::Texture1D},
+                 {DDSHeaderDX10::k2D, 8, ETextureType::Texture2D},
+                 {DDSHeaderDX10::k3D, 8, ETextureType::Volume},
+                 {DDSHeaderDX10::k1D, 8, std::nullopt},
+                 {0, 8, std::nullopt},
+                 {1, 1, std::nullopt},
+                 {5, 8, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dimension << ", height " << c.height);
+        const KString path =
+            mFolder.Write("a.dds", Patched(Patched(file, kDimension, c.dimension), kHeight, c.height));
+        DDSReader reader;
+        ASSERT_EQ(reader.Load(path), c.type.has_value());
+        EXPECT_EQ(LoadsThroughImageHandler(path), c.type.has_value());
+        if (c.type) {
+            EXPECT_EQ(reader.TextureType(), *c.type);
+        }
+    }
+}
+
 TEST_F(ImageFiles, DDSLevelsOfACubeComeWithAllFaces) {
     const std::string file = SampleDDSFiles()[0], data = file.substr(128);
     DDSReader reader;

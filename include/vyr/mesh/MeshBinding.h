@@ -66,7 +66,11 @@ public:
     /// The next bound index of the chain; -1 without a table, or outside it.
     int operator[](int bound) const { return InTable(bound) ? (*mCycle)[bound] : -1; }
     /// Does nothing without a table.
-    void Set(int bound, int next);
+    void Set(int bound, int next) {
+        if (mCycle) {
+            (*mCycle)[bound] = next;
+        }
+    }
 
     /// Calls `visit` with each bound index of a chain, `first` first. It ends even where the table is no set
     /// of cycles.

@@ -95,8 +95,8 @@ private:
     void CreatePlanarUVs(AVertexBuffer& vertices, const AVertexFormat& requiredFormat,
                          EVertexFormat sets) const;
     std::optional<MeshBinding>* FieldBinding(EVertexFieldUsage usage);
-    // Both throw `std::bad_alloc` when memory runs out.
-    void BindChains(std::span<const int> next);
+    // Both throw `std::bad_alloc` when memory runs out. `BindChains` leaves `next` in disorder.
+    void BindChains(std::span<int> next);
     void SplitPositionBindings(AVertexBuffer& vertices, EVertexFieldUsage usage, float tolerance,
                                std::optional<MeshBinding>& slot);
 

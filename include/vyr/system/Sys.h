@@ -89,7 +89,8 @@ public:
     ///@{
 
     /// Loads the back-end if need be. The device list holds the device until `Reset` or `Shutdown`. Null
-    /// when there is no such back-end, it fails, or it is below feature level 2_0.
+    /// when there is no such back-end, it fails, or it is below feature level 2_0; null with an error when
+    /// there are no parameters.
     static AVirtualDevice* CreateVirtualDevice(ACreationParameters* parameters);
 
     /// Tries Direct3D 12, 11, 10, 9 and OpenGL in a cycle from the preferred one, then the software devices.
@@ -244,6 +245,7 @@ private:
     static void RegisterBuiltInClasses();
     static void ReportStatistics();
     static void ReleaseDrawing();
+    static void ReleaseFragmentTables();
     static void DestroySharedObjects();
 
     static std::atomic<int> mFrameStamp;

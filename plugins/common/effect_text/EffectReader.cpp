@@ -34,7 +34,10 @@ void AddStage(const StageText& stage, TokenSpan tokens, EffectDescription& effec
     std::vector<Pass>& passes = effect.techniques.front().passes;
     for (std::size_t pass = 0; pass < stage.entryPoints.size(); ++pass) {
         if (pass == passes.size()) {
-            passes.emplace_back().name = "P" + std::to_string(pass);
+            // Not "P" + the number: at -O3 g++ 12 warns of an overlap in that, which cannot happen.
+            std::string& name = passes.emplace_back().name;
+            name = std::to_string(pass);
+            name.insert(name.begin(), 'P');
         }
         if (stage.stage == EStage::Vertex && !stage.entryPoints[pass].empty()) {
             passes[pass].vertexInputs = reader.VertexInputsOf(stage.entryPoints[pass], {});

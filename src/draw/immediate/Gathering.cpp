@@ -52,13 +52,14 @@ std::uint32_t Packed(const vec4<float>& color) {
 }
 
 void Store(float* destination, const VertexField& field, const vec4<float>& value) {
+    const auto size = static_cast<std::size_t>(std::max(field.SizeInMemory(), 0));
     if (FloatComponents(field.FieldType()) > 0) {
-        std::memcpy(destination, &value, field.SizeInMemory());
+        std::memcpy(destination, &value, std::min(size, sizeof value));
     } else if (field.FieldUsage() == EUsage::Color && field.SizeInWords() == 1) {
         const std::uint32_t packed = Packed(value);
         std::memcpy(destination, &packed, sizeof packed);
     } else {
-        std::memset(destination, 0, field.SizeInMemory());
+        std::memset(destination, 0, size);
     }
 }
 

@@ -12,16 +12,17 @@ namespace Vyr::Devices {
 namespace {
 
 namespace SolidParameter {
+constexpr const auto& kTable = SolidEffect::kParameters;
 enum : int {
-    InstancedFlag = UnlitParameter::Count,
-    AntialiasEnabled,
-    ExtrusionEnabled,
-    LineLengthLODEnabled,
-    LLLODAmount,
-    PNTriangleEnabled,
-    BezierPatchEnabled,
-    StreamOutEnabled,
-    TintColor
+    InstancedFlag = RowIndex(kTable, L"Instanced Flag"),
+    AntialiasEnabled = RowIndex(kTable, L"Antialias enabled"),
+    ExtrusionEnabled = RowIndex(kTable, L"Extrusion enabled"),
+    LineLengthLODEnabled = RowIndex(kTable, L"Line Length LOD enabled"),
+    LLLODAmount = RowIndex(kTable, L"Line Length LOD amount"),
+    PNTriangleEnabled = RowIndex(kTable, L"PN Triangle Tessellation Enabled"),
+    BezierPatchEnabled = RowIndex(kTable, L"Bezier Patch Tessellation Enabled"),
+    StreamOutEnabled = RowIndex(kTable, L"Stream Out Enabled"),
+    TintColor = RowIndex(kTable, L"TintColor")
 };
 } // namespace SolidParameter
 
@@ -35,12 +36,6 @@ enum class Macro {
     STREAMOUT, LAYERED_EFFECT, TINT_COLOR
 };
 
-namespace Slot {
-enum Index : int {
-    Color, Opacity, Texture, TextureSampler, TextureTransform, TextureFlag,
-    TextureTint, TextureAlphaFlag, TextureDecalFlag, LLLODAmount, TintColor
-};
-} // namespace Slot
 
 const BuiltInProgram& SolidProgram() {
     static const BuiltInProgram program{
@@ -53,9 +48,7 @@ const BuiltInProgram& SolidProgram() {
             "LINE_LENGTH_LOD", "EXTRUSION", "WEIGHTED_PRODUCT", "TARGET_16BIT", "TESSELLATION", "PNTRIANGLES",
             "BEZIER", "RATIONALPATCHES", "QUADRICBEZIER", "CUBICBEZIER", "ALPHA_TEST", "TEXTURE_INVERT",
             "STREAMOUT", "LAYERED_EFFECT", "TINT_COLOR"},
-        .semantics = InternAll({
-            L"Color", L"Opacity", L"Texture", L"TextureSampler", L"TextureTransform", L"TextureFlag",
-            L"TextureTint", L"TextureAlphaFlag", L"TextureDecalFlag", L"LLLODAmount", L"TintColor"}),
+        .parameters = SolidEffect::kParameters,
         .stagesName = "Solid12",
         .stages = {
             {EShaderType::Vertex, "VS_Solid"}, {EShaderType::Geometry, "GS_PointSprite"},
@@ -116,17 +109,7 @@ void DefineDrawState(SpecializationKey& key, const ADrawContext& context) {
 } // namespace
 
 SolidEffect::SolidEffect(AVirtualDevice& device, bool outputDepth)
-    : AUnlitEffect(device, SolidProgram(), std::int64_t{outputDepth} << ToBits(Macro::OUTPUT_DEPTH)) {
-    DeclareParameter(L"Instanced Flag", false);
-    DeclareParameter(L"Antialias enabled", false);
-    DeclareParameter(L"Extrusion enabled", false);
-    DeclareParameter(L"Line Length LOD enabled", false);
-    DeclareParameter(L"Line Length LOD amount", 1.0f);
-    DeclareParameter(L"PN Triangle Tessellation Enabled", false);
-    DeclareParameter(L"Bezier Patch Tessellation Enabled", ToBits(BezierPatchType::None));
-    DeclareParameter(L"Stream Out Enabled", false);
-    DeclareParameter(L"TintColor", vec4<float>(1), EParameterType::ColorAlpha);
-}
+    : AUnlitEffect(device, SolidProgram(), std::int64_t{outputDepth} << ToBits(Macro::OUTPUT_DEPTH)) {}
 
 SolidEffect::SolidEffect(const SolidEffect& other)
     : SolidEffect(*other.VirtualDevice(), other.OutputsDepth()) {}
@@ -142,16 +125,6 @@ ABuiltInEffectInstance* SolidEffect::MakeInstance(unsigned id) {
 AVertexFormat& SolidEffect::StreamOutFormat(const EffectInstance* instance) {
     const SpecializationKey key = KeyForFormats(instance);
     return StreamOutFormatForKey(key.macros, key.sources, nullptr);
-}
-
-void SolidEffect::Translate(ValueTranslator& values) const {
-    TranslateUnlit<Macro, Slot::Index>(values, Slot::TextureTint);
-    if (values.VariantDefines(Macro::LINE_LENGTH_LOD)) {
-        values.Copy<float>(SolidParameter::LLLODAmount, Slot::LLLODAmount);
-    }
-    if (values.VariantDefines(Macro::TINT_COLOR)) {
-        values.Copy<vec4<float>>(SolidParameter::TintColor, Slot::TintColor);
-    }
 }
 
 SolidEffectInstance* SolidEffectInstance::Clone() const {
@@ -189,53 +162,53 @@ EPrimitiveType SolidEffectInstance::RequiredPrimitiveType(EPrimitiveType type, S
 }
 
 bool SolidEffectInstance::InstancedFlag() const {
-    return Get<bool>(SolidParameter::InstancedFlag);
+    return Get<SolidParameter::kTable, SolidParameter::InstancedFlag>();
 }
 
 bool SolidEffectInstance::InstancedFlag(bool instanced) {
-    Set(SolidParameter::InstancedFlag, instanced);
+    Set<SolidParameter::kTable, SolidParameter::InstancedFlag>(instanced);
     return true;
 }
 
 bool SolidEffectInstance::AntialiasEnabled() const {
-    return Get<bool>(SolidParameter::AntialiasEnabled);
+    return Get<SolidParameter::kTable, SolidParameter::AntialiasEnabled>();
 }
 
 void SolidEffectInstance::AntialiasEnabled(bool enabled) {
-    Set(SolidParameter::AntialiasEnabled, enabled);
+    Set<SolidParameter::kTable, SolidParameter::AntialiasEnabled>(enabled);
     ExtrusionEnabled(enabled);
 }
 
 bool SolidEffectInstance::ExtrusionEnabled() const {
-    return Get<bool>(SolidParameter::ExtrusionEnabled);
+    return Get<SolidParameter::kTable, SolidParameter::ExtrusionEnabled>();
 }
 
 void SolidEffectInstance::ExtrusionEnabled(bool enabled) {
-    Set(SolidParameter::ExtrusionEnabled, enabled);
+    Set<SolidParameter::kTable, SolidParameter::ExtrusionEnabled>(enabled);
 }
 
 bool SolidEffectInstance::LineLengthLODEnabled() const {
-    return Get<bool>(SolidParameter::LineLengthLODEnabled);
+    return Get<SolidParameter::kTable, SolidParameter::LineLengthLODEnabled>();
 }
 
 void SolidEffectInstance::LineLengthLODEnabled(bool enabled) {
-    Set(SolidParameter::LineLengthLODEnabled, enabled);
+    Set<SolidParameter::kTable, SolidParameter::LineLengthLODEnabled>(enabled);
 }
 
 float SolidEffectInstance::LLLODAmount() const {
-    return Get<float>(SolidParameter::LLLODAmount);
+    return Get<SolidParameter::kTable, SolidParameter::LLLODAmount>();
 }
 
 void SolidEffectInstance::LLLODAmount(float pixels) {
-    Set(SolidParameter::LLLODAmount, pixels);
+    Set<SolidParameter::kTable, SolidParameter::LLLODAmount>(pixels);
 }
 
 vec4<float> SolidEffectInstance::TintColor() const {
-    return Get<vec4<float>>(SolidParameter::TintColor);
+    return Get<SolidParameter::kTable, SolidParameter::TintColor>();
 }
 
 void SolidEffectInstance::TintColor(const vec4<float>& tint) {
-    Set(SolidParameter::TintColor, tint);
+    Set<SolidParameter::kTable, SolidParameter::TintColor>(tint);
 }
 
 template <class T>
@@ -250,7 +223,7 @@ void SolidEffectInstance::SetTessellationValue(int parameter, T value) {
 }
 
 bool SolidEffectInstance::PNTriangleEnabled() const {
-    return Get<bool>(SolidParameter::PNTriangleEnabled);
+    return Get<SolidParameter::kTable, SolidParameter::PNTriangleEnabled>();
 }
 
 void SolidEffectInstance::PNTriangleEnabled(bool enabled) {
@@ -270,7 +243,7 @@ void SolidEffectInstance::BezierPatchEnabled(BezierPatchType type) {
 }
 
 bool SolidEffectInstance::StreamOutEnabled() const {
-    return Get<bool>(SolidParameter::StreamOutEnabled);
+    return Get<SolidParameter::kTable, SolidParameter::StreamOutEnabled>();
 }
 
 void SolidEffectInstance::StreamOutEnabled(bool enabled) {

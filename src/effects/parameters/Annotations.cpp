@@ -7,10 +7,6 @@ namespace {
 
 using EType = EParameterType;
 
-UString* KeyOf(const char* name) {
-    return name ? Intern(ToWide(ToLower(name))) : nullptr;
-}
-
 template <class T>
 T ValueOrZero(const void* value) {
     return value ? *static_cast<const T*>(value) : T{};
@@ -70,6 +66,25 @@ void Annotation::AsString(const wchar_t* text) {
     } else {
         mValue = std::monostate();
     }
+}
+
+UString* Annotations::KeyOf(const char* name) const {
+    if (!name) {
+        return nullptr;
+    }
+    // Names are identifiers, so nearly always ASCII, where lower-casing and widening are a byte each. Any
+    // other name, and one that does not fit with its terminating zero, takes the general conversion.
+    const std::string_view text(name);
+    std::size_t length = 0;
+    for (; length < text.size() && length + 1 < mScratch.size(); ++length) {
+        const auto byte = static_cast<unsigned char>(text[length]);
+        if (byte >= 0x80) {
+            break;
+        }
+        mScratch[length] = static_cast<wchar_t>(LowerCase(byte));
+    }
+    return length == text.size() ? Intern(std::wstring_view(mScratch.data(), length))
+                                 : Intern(ToWide(ToLower(text)));
 }
 
 bool Annotations::Add(const char* name, EType type, const void* value) {

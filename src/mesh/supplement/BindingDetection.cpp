@@ -1,10 +1,10 @@
+#include "foundation/RadixSort.h"
 #include "foundation/Scratch.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/math/Vector.h"
 
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
 #include <tbb/task_arena.h>
 
 #include <algorithm>
@@ -27,13 +27,15 @@ public:
         mKey = std::uint64_t{bits & kSign ? ~bits : bits | kSign} << 32 | static_cast<std::uint32_t>(vertex);
     }
 
+    SPosData() {} // Left unset, for a sort to fill.
+
     int Vertex() const { return static_cast<int>(mKey); }
+    /// The value's bits, in an order that sorts like the value.
+    std::uint32_t OrderedValue() const { return static_cast<std::uint32_t>(mKey >> 32); }
     float Value() const {
         const auto ordered = static_cast<std::uint32_t>(mKey >> 32);
         return std::bit_cast<float>(ordered & kSign ? ordered & ~kSign : ~ordered);
     }
-
-    bool operator<(const SPosData& other) const { return mKey < other.mKey; }
 
 private:
     static constexpr std::uint32_t kSign = 0x80000000;
@@ -54,7 +56,8 @@ ScratchVector<SPosData> SortAlongSweep(Positions positions) {
             records.emplace_back(vertex, value);
         }
     }
-    tbb::parallel_sort(records.begin(), records.end());
+    // The records are in vertex order, so a stable sort by value puts them in the order of their whole keys.
+    StableRadixSort(records, [](const SPosData& r) { return r.OrderedValue(); });
     return records;
 }
 
@@ -67,8 +70,16 @@ public:
 
     static float WindowWidth(float tolerance) { return tolerance * 1.9052559f; } // 1.1 sqrt(3)
 
+    void Prefetch(int vertex) const {
+        __builtin_prefetch(&mNext[vertex]);
+        __builtin_prefetch(&mPositions[vertex]);
+    }
+
     void Bind(std::span<const SPosData> window) {
         constexpr std::size_t kLargestPlainWindow = 48;
+        if (window.size() < 2) {
+            return;
+        }
         if (window.size() > kLargestPlainWindow) {
             BindThroughGrid(window);
             return;
@@ -163,18 +174,30 @@ ScratchVector<int> ChainEqualPositions(Positions positions, float tolerance) {
                                 [&](const SPosData& r) { return first->Value() >= r.Value() - width; });
     };
     ScratchVector<ScratchVector<SPosData>::const_iterator> cuts = {records.begin()};
-    for (auto at = records.begin(); at != records.end();) {
-        if (at = windowEnd(at); at == records.end() || at - cuts.back() >= kRecordsPerBatch) {
-            cuts.push_back(at);
+    if (OnOneThread()) {
+        cuts.push_back(records.end()); // One thread finds the windows as it binds them.
+    } else {
+        for (auto at = records.begin(); at != records.end();) {
+            if (at = windowEnd(at); at == records.end() || at - cuts.back() >= kRecordsPerBatch) {
+                cuts.push_back(at);
+            }
         }
     }
 
     ScratchVector<int> next(static_cast<std::size_t>(positions.Count()));
     std::iota(next.begin(), next.end(), 0);
     tbb::parallel_for(std::size_t{1}, cuts.size(), [&](std::size_t batch) {
+        // The records lie in order of value, their vertices anywhere: fetch those of the coming windows
+        // early.
+        constexpr std::ptrdiff_t kFetchAhead = 24;
         WindowBinder binder(positions, tolerance, next);
+        auto fetched = cuts[batch - 1];
         for (auto first = cuts[batch - 1]; first != cuts[batch];) {
             const auto last = windowEnd(first);
+            for (const auto until = cuts[batch] - last > kFetchAhead ? last + kFetchAhead : cuts[batch];
+                 fetched < until; ++fetched) {
+                binder.Prefetch(fetched->Vertex());
+            }
             binder.Bind({std::exchange(first, last), last});
         }
     });
@@ -209,7 +232,7 @@ void MeshSupplement::DetectPositionBindings(AVertexBuffer* vertices, float toler
     const bool bound = OrOutOfMemory([&] {
         // Isolated: the caller may hold a lock that unrelated tasks, run here while this thread waits, would
         // need.
-        const ScratchVector<int> next =
+        ScratchVector<int> next =
             tbb::this_task_arena::isolate([&] { return ChainEqualPositions(positions, tolerance); });
         BindChains(next);
         return true;
@@ -219,26 +242,37 @@ void MeshSupplement::DetectPositionBindings(AVertexBuffer* vertices, float toler
     }
 }
 
-void MeshSupplement::BindChains(std::span<const int> next) {
+void MeshSupplement::BindChains(std::span<int> next) {
     FreeBindings();
     MeshBoundVertex& bound = mBoundVertices.emplace();
     int boundCount = 0;
     for (int vertex = 0; vertex < std::ssize(next); ++vertex) {
         boundCount += next[vertex] != vertex;
     }
-    MustGrow(bound.Reserve(boundCount));
-    ScratchVector<int> boundIndexOf(next.size());
+    MustGrow(bound.Count(boundCount));
+    int* entry = bound.Data();
     for (int vertex = 0; vertex < std::ssize(next); ++vertex) {
         if (next[vertex] != vertex) {
-            boundIndexOf[vertex] = bound.Count();
-            bound.Append(vertex);
+            *entry++ = vertex;
         }
     }
     mNormalBinding.emplace(bound.Count(), true);
     MeshBinding& chains = mPositionBinding.emplace(bound.Count(), true);
     MustGrow(bound.Count() == 0 || chains.AllocateCycle());
+    // The chains hold vertices until `next`, no longer needed, gives each bound vertex its compact index.
     for (int index = 0; index < bound.Count(); ++index) {
-        chains.Set(index, boundIndexOf[next[bound[index]]]);
+        chains.Set(index, next[bound[index]]);
+    }
+    for (int index = 0; index < bound.Count(); ++index) {
+        next[bound[index]] = index;
+    }
+    // Members of a chain lie anywhere in `next`: ask for the entries of the coming ones early.
+    constexpr int kFetchAhead = 16;
+    for (int index = 0; index < bound.Count(); ++index) {
+        if (index + kFetchAhead < bound.Count()) {
+            __builtin_prefetch(&next[chains[index + kFetchAhead]]);
+        }
+        chains.Set(index, next[chains[index]]);
     }
 }
 

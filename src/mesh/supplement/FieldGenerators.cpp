@@ -1,10 +1,17 @@
 #include "vyr/mesh/FaceWrapper.h"
 #include "vyr/mesh/MeshSupplement.h"
+#include "vyr/objects/Memory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/math/Vector.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace Vyr::Devices {
 namespace {
@@ -71,12 +78,24 @@ public:
             elements, [&](int element) { return mFaces[element] >= 0 && mFaces[element] < mVertexCount; });
     }
 
+    /// Triangles are numbered in drawing order, those with a corner that names no vertex too.
+    int TriangleCount() const { return mCount < 3 ? 0 : IsList() ? mCount / 3 : mCount - 2; }
+    /// False for a triangle with a corner that names no vertex.
+    bool TriangleAt(int number, Triangle& triangle) const {
+        const int i = IsList() ? 3 * number : number;
+        if (!Exist({i, i + 1, i + 2})) {
+            return false;
+        }
+        const int swap = IsStrip() ? i % 2 : 0;
+        triangle = {mFaces[i + swap], mFaces[i + 1 - swap], mFaces[i + 2]};
+        return true;
+    }
+
     template <class Visit>
     void ForEachTriangle(Visit visit) const {
-        for (int i = 0; i + 2 < mCount; i += IsList() ? 3 : 1) {
-            if (Exist({i, i + 1, i + 2})) {
-                const int swap = IsStrip() ? i % 2 : 0;
-                visit(Triangle{mFaces[i + swap], mFaces[i + 1 - swap], mFaces[i + 2]});
+        for (int number = 0; number < TriangleCount(); ++number) {
+            if (Triangle triangle; TriangleAt(number, triangle)) {
+                visit(triangle);
             }
         }
     }
@@ -103,12 +122,91 @@ Corners UnitEdges(const Corners& p) {
     return {Normalize(p[1] - p[0]), Normalize(p[2] - p[1]), Normalize(p[0] - p[2])};
 }
 
+/// A face normal and the angles at the corners, by which it is added to the corners' vertices.
+struct WeightedNormal {
+    Vector normal;
+    std::array<float, 3> angles;
+    bool counts;
+};
+
+float CornerAngle(const Corners& unitEdges, int corner) {
+    const float cosine = -Dot(unitEdges[corner], unitEdges[PreviousEdge(corner)]);
+    return std::acos(Clamp(cosine, -1.0f, 1.0f));
+}
+
 /// Weighting by angle makes the sum independent of how a surface is cut (Thürmer and Wüthrich, 1998).
 void AddByCornerAngle(const Triangle& triangle, const Corners& unitEdges, const Vector& value,
                       FieldView<Vector> sums) {
     for (int corner = 0; corner < 3; ++corner) {
-        const float cosine = -Dot(unitEdges[corner], unitEdges[PreviousEdge(corner)]);
-        sums[triangle[corner]] += value * std::acos(Clamp(cosine, -1.0f, 1.0f));
+        sums[triangle[corner]] += value * CornerAngle(unitEdges, corner);
+    }
+}
+
+/// A face without area or with a corner twice counts for nothing.
+[[gnu::flatten]] WeightedNormal WeighFace(const Corners& corners) {
+    const Corners edges = UnitEdges(corners);
+    const Vector normal = Normalize(Cross(edges[0], edges[1]));
+    if (!(LengthSquared(normal) > 0 && LengthSquared(edges[2]) > 0)) {
+        return {normal, {}, false};
+    }
+    return {normal, {CornerAngle(edges, 0), CornerAngle(edges, 1), CornerAngle(edges, 2)}, true};
+}
+
+constexpr int kVerticesPerTask = 16384;
+
+void AddWeightedNormal(const Triangle& triangle, const WeightedNormal& face, FieldView<Vector> normals) {
+    if (face.counts) {
+        for (int corner = 0; corner < 3; ++corner) {
+            normals[triangle[corner]] += face.normal * face.angles[corner];
+        }
+    }
+}
+
+/// Sums at each vertex the normals of its faces, each weighted by the angle of its corner there. The threads
+/// weigh the faces a batch at a time, and one thread adds them in the order of the faces, so that every sum
+/// is what one thread alone would add.
+void AddWeightedFaceNormals(const Elements& elements, FieldView<const Vector> positions,
+                            FieldView<Vector> normals) {
+    constexpr int kTrianglesPerBatch = 16384;
+    constexpr int kTrianglesPerTask = 1024;
+    const std::unique_ptr<WeightedNormal[], VyrDeleter> batches[] = {
+        std::unique_ptr<WeightedNormal[], VyrDeleter>(VyrAllocateArray<WeightedNormal>(kTrianglesPerBatch)),
+        std::unique_ptr<WeightedNormal[], VyrDeleter>(VyrAllocateArray<WeightedNormal>(kTrianglesPerBatch))};
+    if (!batches[0] || !batches[1]) {
+        elements.ForEachTriangle([&](const Triangle& triangle) {
+            AddWeightedNormal(triangle, WeighFace(CornersOf(triangle, positions)), normals);
+        });
+        return;
+    }
+    const int count = elements.TriangleCount();
+    const auto endOf = [&](int first) { return std::min(first + kTrianglesPerBatch, count); };
+    const auto weigh = [&](int first, WeightedNormal* faces) {
+        tbb::parallel_for(tbb::blocked_range<int>(first, endOf(first), kTrianglesPerTask),
+                          [&](const tbb::blocked_range<int>& numbers) {
+                              for (int number = numbers.begin(); number != numbers.end(); ++number) {
+                                  Triangle triangle;
+                                  faces[number - first] = elements.TriangleAt(number, triangle)
+                                                              ? WeighFace(CornersOf(triangle, positions))
+                                                              : WeightedNormal{};
+                              }
+                          });
+    };
+    const auto add = [&](int first, const WeightedNormal* faces) {
+        for (int number = first; number < endOf(first); ++number) {
+            if (Triangle triangle; elements.TriangleAt(number, triangle)) {
+                AddWeightedNormal(triangle, faces[number - first], normals);
+            }
+        }
+    };
+    // While one thread adds a batch, the others weigh the next.
+    weigh(0, batches[0].get());
+    for (int first = 0, batch = 0; first < count; first += kTrianglesPerBatch, batch ^= 1) {
+        tbb::parallel_invoke([&] { add(first, batches[batch].get()); },
+                             [&] {
+                                 if (const int next = first + kTrianglesPerBatch; next < count) {
+                                     weigh(next, batches[batch ^ 1].get());
+                                 }
+                             });
     }
 }
 
@@ -242,17 +340,18 @@ void MeshSupplement::CreateTriangleNormals(AVertexBuffer* vertices, AIndexBuffer
         return;
     }
     Fill(normals, Vector(0.0f));
-    elements.ForEachTriangle([&](const Triangle& triangle) {
-        const Corners edges = UnitEdges(CornersOf(triangle, positions));
-        const Vector normal = Normalize(Cross(edges[0], edges[1]));
-        if (LengthSquared(normal) > 0 && LengthSquared(edges[2]) > 0) {
-            AddByCornerAngle(triangle, edges, normal, normals);
-        }
+    // Isolated: the caller holds the mesh's lock, which unrelated tasks, run here while this thread waits,
+    // may need.
+    tbb::this_task_arena::isolate([&] {
+        AddWeightedFaceNormals(elements, positions, normals);
+        SumOverChains(*this, normals, 0);
+        tbb::parallel_for(tbb::blocked_range<int>(0, normals.Count(), kVerticesPerTask),
+                          [&](const tbb::blocked_range<int>& vertices) {
+                              for (int vertex = vertices.begin(); vertex != vertices.end(); ++vertex) {
+                                  normals[vertex] = Normalize(normals[vertex]);
+                              }
+                          });
     });
-    SumOverChains(*this, normals, 0);
-    for (Vector& normal : normals) {
-        normal = Normalize(normal);
-    }
 }
 
 void MeshSupplement::CreateTriangleTangents(AVertexBuffer* vertices, AIndexBuffer* indices,

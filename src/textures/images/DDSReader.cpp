@@ -156,7 +156,21 @@ bool DDSReader::ReadHeaders() {
     }
     mPosition = std::ftell(file);
     mFileSize = mPosition + BytesRemaining(file);
-    return Width() > 0 && Height() > 0 && Depth() > 0 && static_cast<std::uint32_t>(Mipmaps()) <= kMaxLevels;
+    return Width() > 0 && Height() > 0 && Depth() > 0 &&
+           static_cast<std::uint32_t>(Mipmaps()) <= kMaxLevels && HasKnownDimension();
+}
+
+bool DDSReader::HasKnownDimension() const {
+    if (!mHeaderDX10) {
+        return true;
+    }
+    // A one-dimensional texture made of a taller image would lose all of its rows but the first.
+    switch (mHeaderDX10->dimension) {
+        case DDSHeaderDX10::k1D: return Height() == 1;
+        case DDSHeaderDX10::k2D:
+        case DDSHeaderDX10::k3D: return true;
+        default: return false;
+    }
 }
 
 std::optional<std::uint64_t> DDSReader::LevelSize(int level) const {

@@ -4,6 +4,7 @@
 #include "vyr/objects/HashTable.h"
 #include "vyr/objects/KString.h"
 
+#include <array>
 #include <variant>
 
 namespace Vyr::Devices {
@@ -40,7 +41,8 @@ private:
     std::variant<std::monostate, int, float, KString> mValue;
 };
 
-/// Annotations under their names, whose case does not matter.
+/// Annotations under their names, whose case does not matter. `Add`, `Find` and `Remove` share a scratch
+/// area, so one object serves one thread at a time.
 class VYR_DEVICES_API Annotations : public _HashMap<Annotation, UString*, _Hasher<UString*>> {
 public:
     /// Each answers false for a null name, for one that is taken, and for a type other than int, float and
@@ -54,6 +56,13 @@ public:
 
     Annotation* Find(const char* name) const;
     bool Remove(const char* name);
+
+private:
+    /// The interned lower-case name; null for null.
+    UString* KeyOf(const char* name) const;
+
+    /// Where a name is lower-cased and widened on its way to its key, so that a lookup allocates nothing.
+    mutable std::array<wchar_t, 1024> mScratch{};
 };
 
 } // namespace Vyr::Devices

@@ -11,6 +11,7 @@ class DeviceContextCache;
 class EffectCache;
 class EffectInstanceCache;
 class FormatCache;
+class IESCache;
 class QueryCache;
 class RenderStateCache;
 class SamplerStateCache;
@@ -104,6 +105,8 @@ public:
     EffectInstanceCache& EffectInsts() const { return *mEffectInsts; }
     DeviceContextCache& DeviceContexts() const { return *mDeviceContexts; }
     ConstantsCache& Constants() const { return *mConstants; }
+    /// The IES profiles and their atlas.
+    IESCache& IESLightingModes() const { return *mIESLightingModes; }
 
     /// A second cache, beside the one of the base class.
     ShaderStageSetCache& ShaderStageSets() const { return *mDeviceShaderStageSets; }
@@ -117,6 +120,7 @@ private:
     DeviceContextCache* mDeviceContexts = nullptr;
     ConstantsCache* mConstants = nullptr;
     ShaderStageSetCache* mDeviceShaderStageSets = nullptr;
+    IESCache* mIESLightingModes = nullptr;
 };
 
 } // namespace Vyr::Devices

@@ -20,7 +20,8 @@ public:
     static bool IsDdsFile(const KString& fileName);
 
     /// Opens a file and reads its header. False, with no file open, for one that is malformed or whose pixels
-    /// would need converting.
+    /// would need converting, and for an extended header that names no dimension or a one-dimensional
+    /// texture of several rows.
     bool Load(const KString& fileName);
 
     EFormat Format() const;
@@ -41,6 +42,8 @@ public:
 
 private:
     bool ReadHeaders();
+    /// False for an extended header whose dimension is unknown, or one-dimensional with more than one row.
+    bool HasKnownDimension() const;
     bool IsThreeDimensional() const;
     std::uint32_t DXGIFormat() const;
     std::optional<std::uint64_t> LevelSize(int level) const;

@@ -1,0 +1,119 @@
+#pragma once
+
+// What the source generators share: the casts and tests of parameters and fragments that the texts depend on,
+// and the number texts.
+
+#include "vyr/fragments/Fragment.h"
+#include "vyr/fragments/FragmentGraph.h"
+#include "vyr/objects/Text.h"
+
+#include <string>
+
+namespace Vyr::Devices::Generator {
+
+using EType = EParameterType;
+
+inline AFragmentParameter* FragmentParameterOf(const AParameter* p) {
+    return p ? static_cast<AFragmentParameter*>(
+                   const_cast<AParameter*>(p)->GetInterface(AFragmentParameter::InterfaceID()))
+             : nullptr;
+}
+
+inline AFragment* OwnerOf(const AParameter* p) {
+    const AFragmentParameter* fp = FragmentParameterOf(p);
+    return fp ? fp->Parent() : nullptr;
+}
+
+inline UStringA* StructNameOf(const AParameter* p) {
+    const AFragmentParameter* fp = FragmentParameterOf(p);
+    return fp ? fp->StructName() : nullptr;
+}
+
+inline bool IsKind(const AFragment* fragment, EFragmentType type) {
+    return fragment && fragment->FragmentType() == type;
+}
+
+inline bool IsStructure(const AFragment* fragment) {
+    return IsKind(fragment, EFragmentType::Structure);
+}
+
+inline bool IsTextureOrStructType(EType type) {
+    return type == EType::Struct || (type >= EType::Texture1 && type <= EType::TextureCube);
+}
+
+inline bool HasFlag(const AParameter* p, std::uint32_t flag) {
+    return p && p->TestFlag(flag);
+}
+
+inline bool IsRequirementOnly(const AParameter* p) {
+    return HasFlag(p, AParameter::FlagRequirementOnly);
+}
+
+/// The implementation of a shade fragment for a generator's renderer, language and version.
+inline ABaseImplementation* ImplementationOf(const AFragment* fragment, UString* renderer, UString* language,
+                                             float version) {
+    const auto* shade = dynamic_cast<const ShadeFragment*>(fragment);
+    return shade ? shade->Implementation(renderer, language, version, ShadeFragment::LATEST_VERSION)
+                 : nullptr;
+}
+
+inline SourceImplementation* AsSource(ABaseImplementation* implementation) {
+    return dynamic_cast<SourceImplementation*>(implementation);
+}
+
+/// Whether an interpolant's implementation has a text of its own, which a pixel stage reads by name.
+inline bool HasOwnSource(ABaseImplementation* implementation) {
+    const SourceImplementation* source = AsSource(implementation);
+    return source && source->Source(0) != nullptr;
+}
+
+/// Appends a name as UTF-8. Names are nearly always ASCII, which needs no conversion.
+inline void AppendName(StringBuilderA& out, const UString* name) {
+    constexpr std::size_t kShort = 128;
+    const std::wstring_view text = ViewOf(name);
+    char ascii[kShort];
+    if (text.size() <= kShort) {
+        // One pass without a branch per character: the bits of all of them tell at the end whether the copy
+        // holds.
+        std::uint32_t bits = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            bits |= static_cast<std::uint32_t>(text[i]);
+            ascii[i] = static_cast<char>(text[i]);
+        }
+        if (bits < 0x80) {
+            out += std::string_view(ascii, text.size());
+            return;
+        }
+    }
+    out += name;
+}
+
+/// Shortest text that reads back as the same float, always with a point or an exponent, so that every
+/// shading language takes it as a floating-point literal. Never depends on the locale.
+inline std::string FloatText(float value) {
+    std::string text = NumberText(value);
+    if (text.find_first_of(".eEn") == std::string::npos) {
+        text += ".0";
+    }
+    return text;
+}
+
+/// Components joined by ", " inside "name(" and ")".
+template <class Component>
+void AppendConstructor(StringBuilderA& out, const char* name, const Component* components, int count,
+                       const char* open = "(", const char* close = ")") {
+    out.Add(name, open);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            out += ", ";
+        }
+        if constexpr (std::is_same_v<Component, float>) {
+            out += FloatText(components[i]);
+        } else {
+            out += components[i];
+        }
+    }
+    out += close;
+}
+
+} // namespace Vyr::Devices::Generator
