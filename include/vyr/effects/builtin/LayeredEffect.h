@@ -45,7 +45,7 @@ public:
     /// the voxelization stage, the others in the next. Between the two, depth peeling has only its first
     /// target bound.
     void Draw(ADrawContext& context);
-    /// Calls `Draw`: a decal keeps count of its draws, even through a shared instance.
+    /// Calls `Draw`, which is not `const`: a decal counts its draws.
     bool DrawOwnRounds(ADrawContext& context) const override {
         const_cast<LayeredEffectInstance*>(this)->Draw(context);
         return true;
