@@ -78,7 +78,7 @@ void DrawManager::StdDraw(ADrawContext& context) {
     }
     const ScopedInstancing instancing(context, *instance, *geometry);
     UpdateSchemeKeys(context);
-    DrawEffectPasses(context, *instance, geometry);
+    DrawLightPasses(context, *instance, [&] { DrawEffectPasses(context, *instance, geometry); });
 }
 
 void DrawManager::StdDrawPass(ADrawContext& context, const EffectInstance& instance) {

@@ -34,6 +34,18 @@ void ForEachPass(ADrawContext& context, const EffectInstance& instance, Draw dra
     effect->PassesFinished(context);
 }
 
+/// Calls `draw` once, or in unlimited-light mode once per light set that the instance's effect splits the
+/// scheme's lights into: the first time as the material draws, the others added on top. The states and the
+/// unlit scale are as before afterwards.
+void DrawLightPassesOf(ADrawContext& context, const EffectInstance& instance, void (*draw)(void*),
+                       void* user);
+
+template <class Draw>
+void DrawLightPasses(ADrawContext& context, const EffectInstance& instance, Draw draw) {
+    DrawLightPassesOf(
+        context, instance, [](void* user) { (*static_cast<Draw*>(user))(); }, &draw);
+}
+
 /// Tells the effects of a draw without a geometry what kind of colours its vertices have.
 inline void AnnounceColorKind(ADrawContext& context, const AVertexFormat& format) {
     context.VertexColorDWORD(format.SizeOf(EVertexFieldUsage::Color) == 1);

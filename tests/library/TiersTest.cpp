@@ -38,17 +38,22 @@ bool ShareTier(std::string_view from, std::string_view to) {
 }
 
 /// The source files that may include from a higher area.
-constexpr std::array<std::string_view, 42> kDoors{
+constexpr std::array<std::string_view, 48> kDoors{
     "src/buffers/dynamic/DynamicBufferPool.cpp",
     "src/draw/DrawContext.cpp",
+    "src/draw/DrawManagerLightPasses.cpp",
     "src/draw/DrawManagerSelection.cpp",
     "src/draw/DrawManagerStandardDraw.cpp",
+    "src/draw/RenderCameraLightCamera.cpp",
     "src/draw/RenderItem.cpp",
     "src/draw/TileIterator.cpp",
     "src/draw/immediate/Batches.cpp",
     "src/effects/builtin/UnlitEffect.cpp",
     "src/effects/builtin/layered/LayeredEffectInstance.cpp",
+    "src/effects/parameters/ConeTracingParameters.cpp",
     "src/effects/parameters/DrawStateParameters.cpp",
+    "src/effects/parameters/EnvironmentParameters.cpp",
+    "src/effects/parameters/LightParameters.cpp",
     "src/effects/parameters/SceneObjectCells.cpp",
     "src/geometry/PartSelection.cpp",
     "src/geometry/SimpleMeshSelection.cpp",
@@ -69,6 +74,7 @@ constexpr std::array<std::string_view, 42> kDoors{
     "src/system/caches/FormatCache.cpp",
     "src/system/caches/IESCache.cpp",
     "src/system/caches/IESCacheAtlas.cpp",
+    "src/system/caches/LightCache.cpp",
     "src/system/caches/TargetCache.cpp",
     "src/system/caches/TextureAccess.cpp",
     "src/system/caches/TextureCacheFiles.cpp",

@@ -21,6 +21,9 @@ struct SystemParameterRow {
 std::span<const SystemParameterRow> TransformParameterRows();
 std::span<const SystemParameterRow> DrawStateParameterRows();
 std::span<const SystemParameterRow> MultiDrawMatrixRows();
+std::span<const SystemParameterRow> LightParameterRows();
+std::span<const SystemParameterRow> ConeTracingParameterRows();
+std::span<const SystemParameterRow> EnvironmentParameterRows();
 
 /// Where the value of one system parameter goes. `Send` picks the target's operation by the value's type.
 struct ParameterSink {
