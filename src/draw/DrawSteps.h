@@ -2,11 +2,11 @@
 
 // The steps that the standard draw shares with immediate and screen drawing.
 
-#include "geometry/Primitives.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
+#include "vyr/geometry/Primitives.h"
 #include "vyr/system/VirtualDevice.h"
 
 namespace Vyr::Devices {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vyr/effects/EffectScheme.h"
 #include "vyr/effects/OITMode.h"
 #include "vyr/fragments/FragmentInstance.h"
 #include "vyr/objects/HashTable.h"
@@ -29,6 +30,7 @@ class VoxelConeTracingSetting;
 class VYR_DEVICES_API GraphicScheme : public ARefCounted,
                                       public IPlugInObject,
                                       public AAttachable,
+                                      public IEffectScheme,
                                       public NetObjectCountImpl<GraphicScheme> {
 public:
     VYR_OBJECT(GraphicScheme, ARefCounted, L"GraphicScheme")
@@ -71,7 +73,7 @@ public:
     bool IsInstanceActivated(AFragmentInstance* instance);
     /// The lights of the pass being drawn, which are not held. Only unlimited-light mode accepts a set, and
     /// any change of the instances clears it.
-    LightSet* ActivateLightSet() const { return mActiveLightSet; }
+    LightSet* ActivateLightSet() const final { return mActiveLightSet; }
     void ActivateLightSet(LightSet* set);
     /// @}
 
@@ -93,23 +95,23 @@ public:
     /// @{
     /// All lights in one pass, or as many passes as they need. A new scheme is in neither mode, but switching
     /// one of them either way switches the other the opposite way.
-    bool ManyLightEnable() const { return mSwitches.manyLight; }
+    bool ManyLightEnable() const final { return mSwitches.manyLight; }
     void ManyLightEnable(bool on);
-    bool UnlimitedLightEnable() const { return mSwitches.unlimitedLight; }
+    bool UnlimitedLightEnable() const final { return mSwitches.unlimitedLight; }
     void UnlimitedLightEnable(bool on) { ManyLightEnable(!on); }
 
-    bool ReceiveShadow() const { return mSwitches.receiveShadow; }
+    bool ReceiveShadow() const final { return mSwitches.receiveShadow; }
     void ReceiveShadow(bool on);
     /// Whether `ReceiveShadow` has changed since the composite key was built.
     bool ReceiveShadowChanged() const { return mReceiveShadowChanged; }
 
-    EOITMode OITMode() const { return mSwitches.oitMode; }
+    EOITMode OITMode() const final { return mSwitches.oitMode; }
     /// Lists a transparency instance for the modes 1 to 8, in place of the one before.
     void OITMode(EOITMode mode);
     OITInstance* GetOITInstance() const { return mOITInstance; }
 
     /// Whether materials also write the targets of screen-space ambient occlusion.
-    bool SSAOTargets() const { return mSwitches.ssaoTargets; }
+    bool SSAOTargets() const final { return mSwitches.ssaoTargets; }
     void SSAOTargets(bool on);
     SSAOTargetInstance* GetSSAOTargetInstance() const { return mSSAOTargetInstance; }
 
@@ -117,7 +119,7 @@ public:
     VoxelConeTracingSetting* VoxelConeTracing() const { return mVoxelConeTracing; }
     void VoxelConeTracing(VoxelConeTracingSetting* setting);
 
-    EFeatureLevel RequiredFeatureLevel() const;
+    EFeatureLevel RequiredFeatureLevel() const final;
     /// @}
 
     /// @name Keys
@@ -126,10 +128,10 @@ public:
     /// Rebuilds the key if anything behind it changed. Apart from `ReceiveShadow`, changes are looked for
     /// only when `stamp`, the device's scene stamp, has advanced.
     void UpdateCompositeKey(int stamp);
-    UString* CompositeKey() const { return mCompositeKey; }
+    UString* CompositeKey() const final { return mCompositeKey; }
     /// The key of the activated instances.
     void UpdateActivateCompositeKey(int stamp);
-    UString* ActivateCompositeKey() const { return mActivateCompositeKey; }
+    UString* ActivateCompositeKey() const final { return mActivateCompositeKey; }
     /// @}
 
     /// Lets each instance tell a newly compiled effect which of its parameters it feeds.

@@ -6,6 +6,7 @@
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/lights/LightInstance.h"
+#include "vyr/lights/LightTypes.h"
 #include "vyr/lights/PhotometricLight.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/BufferCache.h"

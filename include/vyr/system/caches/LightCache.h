@@ -1,6 +1,5 @@
 #pragma once
 
-#include "vyr/lights/LightTypes.h"
 #include "vyr/system/caches/ResourceCache.h"
 
 #include <vector>
@@ -11,6 +10,7 @@ class ADrawContext;
 class AVertexBuffer;
 class LightInstance;
 class TextureInstance;
+struct LightShadingData;
 
 /// The records of a scheme's lights in one device buffer, sorted, which shaders that loop over the lights
 /// read. The buffer is written only when the records change, and replaced only when their number does.
