@@ -44,6 +44,7 @@ public:
         return sets;
     }
 
+    Objects::UString* Key() const { return mKey; }
     int Computed() const { return mComputed; }
     int PassesDrawn() const { return mPassesDrawn; }
 
