@@ -28,10 +28,13 @@ public:
     void Phase(float phase);
 
     vec4<float> Evaluate(const vec3<float>& point) const override;
+    void EvaluateMany(std::span<const vec3<float>> points, std::span<vec4<float>> colors) const override;
     bool CreateKey(StringBuilder& key) const override;
 
 private:
     float NoiseFactor(const vec3<float>& q) const;
+    /// `NoiseFactor` of each point; there are as many factors as points.
+    void NoiseFactors(std::span<const vec3<float>> q, std::span<float> factors) const;
     float ApplyThreshold(float factor) const;
 
     EType mNoiseType = EType::Regular;
