@@ -6,12 +6,6 @@
 #include <algorithm>
 
 namespace Vyr::Devices {
-namespace {
-
-/// How many points the batch path works on at once.
-constexpr std::size_t kEvaluationBatch = 64;
-
-} // namespace
 
 NoiseTexture::NoiseTexture() : ATwoColorTexture(VYR_NAME(L"Noise"), ETextureFunctionType::Texture3D) {
     InitNoiseTables();
@@ -57,8 +51,8 @@ void NoiseTexture::NoiseFactors(std::span<const vec3<float>> q, std::span<float>
     // The sums of `NoiseFactor`, octave by octave for all points at once, in the same order for each.
     const bool absolute = mNoiseType == EType::Turbulence;
     std::fill(factors.begin(), factors.end(), 0.0f);
-    vec3<float> scaled[kEvaluationBatch];
-    float noise[kEvaluationBatch];
+    vec3<float> scaled[kBatch];
+    float noise[kBatch];
     float octaves = mLevels;
     for (float frequency = 1; octaves > 0 && std::isfinite(frequency); octaves -= 1, frequency *= 2) {
         for (std::size_t i = 0; i < q.size(); ++i) {
@@ -89,11 +83,11 @@ vec4<float> NoiseTexture::Evaluate(const vec3<float>& point) const {
 }
 
 void NoiseTexture::EvaluateMany(std::span<const vec3<float>> points, std::span<vec4<float>> colors) const {
-    vec3<float> q[kEvaluationBatch];
-    float factors[kEvaluationBatch];
-    vec4<float> color2[kEvaluationBatch];
-    for (std::size_t first = 0; first < std::min(points.size(), colors.size()); first += kEvaluationBatch) {
-        const std::size_t count = std::min({kEvaluationBatch, points.size() - first, colors.size() - first});
+    vec3<float> q[kBatch];
+    float factors[kBatch];
+    vec4<float> color2[kBatch];
+    for (std::size_t first = 0; first < std::min(points.size(), colors.size()); first += kBatch) {
+        const std::size_t count = std::min({kBatch, points.size() - first, colors.size() - first});
         const auto batch = points.subspan(first, count);
         for (std::size_t i = 0; i < count; ++i) {
             q[i] = ToFunctionSpace(batch[i]) / mSize;

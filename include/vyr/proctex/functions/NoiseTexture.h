@@ -32,8 +32,11 @@ public:
     bool CreateKey(StringBuilder& key) const override;
 
 private:
+    /// How many points the batch path works on at once.
+    static constexpr std::size_t kBatch = 64;
+
     float NoiseFactor(const vec3<float>& q) const;
-    /// `NoiseFactor` of each point; there are as many factors as points.
+    /// `NoiseFactor` of each of at most `kBatch` points; there are as many factors as points.
     void NoiseFactors(std::span<const vec3<float>> q, std::span<float> factors) const;
     float ApplyThreshold(float factor) const;
 
