@@ -40,15 +40,14 @@ public:
     }
 };
 
-/// For tables of many megabytes that are filled soon after they are made: their memory is advised into huge
-/// pages, which fresh memory faults in far faster.
+/// For tables of many megabytes that are filled as soon as they are made. Where the system allows, their
+/// memory is backed by huge pages, which fresh memory faults in far faster than as many small ones.
 template <class T>
 class LargeScratchAllocator : public ScratchAllocator<T> {
 public:
     LargeScratchAllocator() noexcept = default;
     template <class U>
-    LargeScratchAllocator(const LargeScratchAllocator<U>&) noexcept {
-    } // NOLINT: rebinding converts implicitly.
+    LargeScratchAllocator(const LargeScratchAllocator<U>&) noexcept {} // NOLINT: rebinding converts.
 
     T* allocate(std::size_t count) {
         T* const block = ScratchAllocator<T>::allocate(count);
