@@ -7,7 +7,11 @@
 #include "vyr/draw/ImmediateDrawHandler.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/BuiltInFragments.h"
+#include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
+#include "vyr/lights/LightInstance.h"
+#include "vyr/lights/VoxelClipRegions.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/SampleGenerator.h"
@@ -41,9 +45,10 @@ void Sys::CreateSharedObjects() {
     if (!mStats) {
         mStats = new Statistics;
     }
+    LightInstance::InitStaticVariables();
 }
 
-/// Once in the life of the class factory.
+/// Once in the life of the class factory, the built-in fragment library included.
 void Sys::RegisterBuiltInClasses() {
     ClassFactory& factory = ObjModel::Factory();
     if (factory.Contains(VYR_NAME(L"PointFilter"))) {
@@ -56,6 +61,7 @@ void Sys::RegisterBuiltInClasses() {
     RegisterPrototypes<HaltonSampler2, HammersleySampler2, JitteredSampler1, JitteredSampler2, RandomSampler2,
                        UniformSampler1, UniformSampler2>(factory);
     factory.AddObject(VYR_NAME(L"DevMatrix"), new ADevMatrix);
+    CreateBaseShaderFragments();
 }
 
 /// Before the last shutdown begins.
@@ -73,6 +79,8 @@ void Sys::ReleaseFragmentTables() {
 /// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
 void Sys::ReleaseDrawing() {
     ADrawContext::ClearEmptyGraphicScheme();
+    // The light sets name lights by their place in schemes that may not outlive the reset.
+    GraphicScheme::ClearLightSetTable();
     if (!mDrawManager) {
         return;
     }
@@ -95,6 +103,7 @@ void Sys::DestroySharedObjects() {
     delete std::exchange(mSystemShaderParameters, nullptr);
     delete std::exchange(mStats, nullptr);
     DiskManager::SetBinaryPager(nullptr);
+    Utilities::VCTHistogram::ReleaseInstance();
 }
 
 void Sys::ClearThreadCaches() {

@@ -1,0 +1,354 @@
+#include "fragments/library/Definitions.h"
+
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vyr::Devices::FragmentLibrary {
+namespace {
+
+struct FormRow {
+    EForm form;
+    bool hlsl;
+    float version;
+};
+
+constexpr FormRow kForms[] = {{EForm::H9, true, 9.0f},
+                              {EForm::H10, true, 10.0f},
+                              {EForm::H11, true, 11.0f},
+                              {EForm::G2, false, 2.0f},
+                              {EForm::G3, false, 3.0f}};
+
+const FormRow& RowOf(EForm form) {
+    return kForms[static_cast<int>(form)];
+}
+
+UString* Renderer() {
+    return VYR_NAME(L"VyrRenderer");
+}
+
+ClassFactory& Factory() {
+    return ObjModel::Factory();
+}
+
+} // namespace
+
+bool IsHLSL(EForm form) {
+    return RowOf(form).hlsl;
+}
+
+UString* LanguageOf(EForm form) {
+    return IsHLSL(form) ? VYR_NAME(L"HLSL") : VYR_NAME(L"GLSL");
+}
+
+float LanguageVersionOf(EForm form) {
+    return RowOf(form).version;
+}
+
+std::optional<EForm> FormOf(const UString* language, float languageVersion) {
+    for (const FormRow& row : kForms) {
+        if (LanguageOf(row.form) == language && std::fabs(row.version - languageVersion) < 0.0001f) {
+            return row.form;
+        }
+    }
+    return std::nullopt;
+}
+
+UString* Name(std::string_view name) {
+    // The names are ASCII, and short: widened in place, without a conversion's allocation.
+    constexpr std::size_t kShort = 128;
+    if (name.size() > kShort) {
+        return Intern(ToWide(name));
+    }
+    wchar_t wide[kShort];
+    std::copy(name.begin(), name.end(), wide);
+    return Intern(std::wstring_view(wide, name.size()));
+}
+
+bool AlreadyBuilt(const char* guardName) {
+    return Factory().Contains(Name(guardName));
+}
+
+Definition Library::Fragment(const char* name, const wchar_t* description) {
+    return Definition(mDefaults, name, description);
+}
+
+Definition::Definition(const FamilyDefaults& defaults, const char* name, const wchar_t* description)
+    : mFragment(new ShadeFragment(AFragment::CreationType::Default)),
+      mForms(defaults.forms),
+      mFunction(name) {
+    mFragment->Name(Name(name));
+    Level(defaults.level);
+    Keyword(defaults.keyword);
+    if (description) {
+        mFragment->Description(description);
+    }
+    mFragment->FragmentType(defaults.type);
+}
+
+Definition::~Definition() {
+    Register();
+}
+
+Definition& Definition::Level(EFeatureLevel level) {
+    mFragment->RequiredFeatureLevel(level);
+    return *this;
+}
+
+Definition& Definition::Keyword(const char* keyword) {
+    mFragment->RemoveAllKeywords();
+    if (keyword) {
+        mFragment->AddKeyword(Name(keyword));
+    }
+    return *this;
+}
+
+Definition& Definition::Type(EFragmentType type) {
+    mFragment->FragmentType(type);
+    return *this;
+}
+
+Definition& Definition::Forms(std::initializer_list<EForm> forms) {
+    mForms = forms;
+    return *this;
+}
+
+Definition& Definition::Out(EType type, EParamPrecision precision) {
+    Param output;
+    output.type = type;
+    output.precision = precision;
+    return Out(output);
+}
+
+Definition& Definition::Out(const Param& output) {
+    auto* parameter = new OutParameter(mFragment.Get(), output.name ? Name(output.name) : mFragment->Name(),
+                                       output.type, output.arraySize);
+    Describe(*parameter, output);
+    mFragment->Outputs().Add(parameter);
+    return *this;
+}
+
+void Definition::AddInput(const Param& input) {
+    mFragment->Inputs().Add(MakeInput(input));
+}
+
+InParameter* Definition::MakeInput(const Param& input) {
+    auto* parameter = new InParameter(mFragment.Get(), input.name ? Name(input.name) : mFragment->Name(),
+                                      input.type, input.arraySize);
+    Describe(*parameter, input);
+    using EKind = DefaultValue::EKind;
+    const DefaultValue& value = input.value;
+    switch (value.kind) {
+        case EKind::None: break;
+        case EKind::Bool: parameter->AsBool(value.b); break;
+        case EKind::Int: parameter->AsInt(value.i); break;
+        case EKind::Float: parameter->AsFloat(value.v[0]); break;
+        case EKind::Float3: parameter->AsFloat3({value.v[0], value.v[1], value.v[2]}); break;
+        case EKind::Float4: parameter->AsFloat4({value.v[0], value.v[1], value.v[2], value.v[3]}); break;
+    }
+    return parameter;
+}
+
+Definition& Definition::InWithAlias(const Param& input) {
+    InParameter* parameter = MakeInput(input);
+    mFragment->Inputs().Add(parameter);
+    mFragment->Outputs().Add(new AliasParameter(parameter));
+    return *this;
+}
+
+void Definition::Describe(AFragmentParameter& parameter, const Param& definition) {
+    if (definition.semantic) {
+        parameter.Semantic(Name(definition.semantic));
+    }
+    if (definition.flags) {
+        parameter.SetFlags(definition.flags, true);
+    }
+    parameter.Precision(definition.precision);
+    if (definition.structName) {
+        parameter.StructName(definition.structName);
+    }
+    if (definition.index >= 0) {
+        parameter.Index(definition.index);
+    }
+    if (definition.description) {
+        parameter.Description(definition.description);
+    }
+}
+
+Definition& Definition::Function(const char* name) {
+    mFunction = name;
+    return *this;
+}
+
+Definition& Definition::Code(std::string_view text) {
+    mCommon.source = text;
+    return *this;
+}
+
+Definition& Definition::Code(EForm form, std::string_view text) {
+    mOwn[static_cast<int>(form)].source = text;
+    return *this;
+}
+
+Definition& Definition::Vertex(std::string_view text) {
+    mCommon.vertex = text;
+    return *this;
+}
+
+Definition& Definition::Vertex(EForm form, std::string_view text) {
+    mOwn[static_cast<int>(form)].vertex = text;
+    return *this;
+}
+
+Definition& Definition::Declare(const char* name, std::string_view body) {
+    mCommon.declaration.emplace(name, body);
+    return *this;
+}
+
+Definition& Definition::Declare(EForm form, const char* name, std::string_view body) {
+    mOwn[static_cast<int>(form)].declaration.emplace(name, body);
+    return *this;
+}
+
+UStringA* Definition::LoweredFor(const std::string* text, EForm form) {
+    if (!text) {
+        return nullptr;
+    }
+    for (const Lowered& done : mLowered) {
+        if (done.hlsl == IsHLSL(form) && done.text == *text) {
+            return done.lowered;
+        }
+    }
+    return mLowered.emplace_back(Lowered{IsHLSL(form), *text, InternA(Lower(*text, form))}).lowered;
+}
+
+void Definition::Implement(EForm form) {
+    const FormTexts& own = mOwn[static_cast<int>(form)];
+    AutoPtr<SourceImplementation> implementation =
+        new SourceImplementation(Renderer(), LanguageOf(form), LanguageVersionOf(form), 0.0f);
+    const auto& declaration = own.declaration ? own.declaration : mCommon.declaration;
+    if (declaration) {
+        implementation->AddDeclaration(InternA(declaration->first), LoweredFor(&declaration->second, form));
+    }
+    if (UStringA* vertex = LoweredFor(TextOf(own.vertex, mCommon.vertex), form)) {
+        implementation->AlternateSource(vertex, 0);
+    }
+    UStringA* source = LoweredFor(TextOf(own.source, mCommon.source), form);
+    implementation->Source(source ? source : VYR_NAME_A(""), 0);
+    if (!mFunctionName) {
+        mFunctionName = InternA(mFunction);
+    }
+    implementation->FunctionName(mFunctionName);
+    mFragment->AddImplementation(implementation.Get());
+}
+
+ShadeFragment* Definition::Register() {
+    if (!mRegistered) {
+        mRegistered = true;
+        for (const EForm form : mForms) {
+            Implement(form);
+        }
+        Factory().AddObject(mFragment.Get());
+    }
+    return mFragment.Get();
+}
+
+Graph::Graph(const char* name) : mName(Name(name)), mGraph(new FragmentGraph) {}
+
+Graph& Graph::Copies(std::initializer_list<const char*> copies) {
+    for (const std::string_view copy : copies) {
+        const auto equals = copy.find('=');
+        const std::string_view prototype = equals == copy.npos ? copy : copy.substr(equals + 1);
+        AutoPtr<AFragment> member = Factory().CreateAs<AFragment>(Name(prototype));
+        if (equals != copy.npos) {
+            member->Name(Name(copy.substr(0, equals)));
+        }
+        mMembers.push_back(member);
+    }
+    return *this;
+}
+
+AFragment* Graph::Member(std::string_view name) const {
+    UString* const wanted = Name(name);
+    for (const AutoPtr<AFragment>& member : mMembers) {
+        if (member->Name() == wanted) {
+            return member.Get();
+        }
+    }
+    return nullptr;
+}
+
+OutParameter* Graph::OutputOf(std::string_view path) const {
+    const auto dot = path.find('.');
+    const AFragment* member = Member(path.substr(0, dot));
+    if (!member) {
+        return nullptr;
+    }
+    return dot == path.npos ? member->Output(0) : member->Output(Name(path.substr(dot + 1)));
+}
+
+InParameter* Graph::InputOf(std::string_view path) const {
+    const auto dot = path.find('.');
+    const AFragment* member = Member(path.substr(0, dot));
+    return member && dot != path.npos ? member->Input(Name(path.substr(dot + 1))) : nullptr;
+}
+
+Graph& Graph::Wire(std::initializer_list<std::pair<const char*, const char*>> wires) {
+    for (const auto& [from, to] : wires) {
+        FragmentGraph::Connect(OutputOf(from), InputOf(to));
+    }
+    return *this;
+}
+
+Graph& Graph::Root(const char* root, bool keepNames) {
+    mGraph->AddGraph(OutputOf(root), keepNames);
+    mGraph->Name(mName);
+    return *this;
+}
+
+Graph& Graph::Level(EFeatureLevel level) {
+    mGraph->RequiredFeatureLevel(level);
+    return *this;
+}
+
+Graph& Graph::Keyword(const char* keyword) {
+    mGraph->AddKeyword(Name(keyword));
+    return *this;
+}
+
+Graph& Graph::Description(const wchar_t* description) {
+    mGraph->Description(description);
+    return *this;
+}
+
+FragmentGraph* Graph::Register() {
+    Factory().AddObject(mGraph.Get());
+    return mGraph.Get();
+}
+
+std::string StructDeclaration(const char* structName, const std::vector<Member>& members, EForm form) {
+    std::string text = std::string("struct ") + structName + " {\n";
+    for (const Member& member : members) {
+        text += std::string("    ") + member.type + " " + member.name;
+        const char* semantic = form == EForm::H9 || !member.semantic10 ? member.semantic9 : member.semantic10;
+        if (IsHLSL(form) && semantic) {
+            text += std::string(" : ") + semantic;
+        }
+        text += ";\n";
+    }
+    return text + "};\n";
+}
+
+StringBuilderA BuildNamedUsageSource(const char* const (&suffixes)[6], const char* const (&hlslTypes)[6],
+                                     const char* const (&glslTypes)[6], bool hlsl, bool vertexStage, int kind,
+                                     int channel) {
+    StringBuilderA text(256);
+    const char* type = (hlsl ? hlslTypes : glslTypes)[kind];
+    text.Add(type, vertexStage ? " i" : " ", "NamedUsage", channel, "_", suffixes[kind], "(", type,
+             " val ){ return val; } \r\n");
+    return text;
+}
+
+} // namespace Vyr::Devices::FragmentLibrary
