@@ -9,4 +9,8 @@ namespace Vyr::Devices {
 /// at once. Runs on the thread that initialises the system; not on two threads at once.
 VYR_DEVICES_API void CreateBaseShaderFragments();
 
+/// The extended library's families, each run once by `CreateBaseShaderFragments` in this order. Each does
+/// nothing when the factory already holds its first prototype.
+VYR_DEVICES_API void CreateTextureShaderFragments();
+
 } // namespace Vyr::Devices

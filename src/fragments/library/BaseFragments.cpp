@@ -20,6 +20,8 @@ void CreateBaseShaderFragments() {
     DefineCutoutAndTangents();
     DefineTargetOutputs();
     DefineMultiDrawMatrices();
+
+    CreateTextureShaderFragments();
 }
 
 } // namespace Vyr::Devices

@@ -1,0 +1,67 @@
+#pragma once
+
+// The names of the stage families' prototypes in the order in which their builders register them.
+
+#include <string>
+#include <vector>
+
+namespace Vyr::Test {
+
+inline std::vector<std::string> TextureFragmentNames() {
+    return {"tex2Vec",
+            "vec2Tex",
+            "texture2",
+            "texture2Transform",
+            "rainbow",
+            "textureCube",
+            "textureCubeBias",
+            "sampleCubeReflect",
+            "sampleLatLongReflect",
+            "reflectFresnelSharp",
+            "reflectGloss",
+            "normalMapTransform",
+            "scaleNormalContribution",
+            "bumpMapTransform",
+            "heightMapTransform",
+            "parallaxTransform",
+            "parallaxTransformw",
+            "adjustGain",
+            "sampleCubeNormal",
+            "sampleCubeView",
+            "sampleHemisphereNormal",
+            "sampleHemisphereView",
+            "sampleLatLongNormal",
+            "sampleLatLongView",
+            "sampleLatLongVolumeReflect",
+            "normalPassThrough",
+            "exponentPassThrough",
+            "glossPassThrough",
+            "glossBlinnPhongToPhongExponent",
+            "glossWardToPhongExponent",
+            "blendGlossyRadianceEnv",
+            "blendSingleGlossyRadianceEnv",
+            "environmentRadiance",
+            "environmentRadianceLatLong",
+            "environmentIrradiance",
+            "environmentTransIrradiance",
+            "environmentGlossyVolume",
+            "environmentIrradianceLatLong",
+            "environmentTransIrradianceLatLong",
+            "environmentSpecular",
+            "environmentSpecularCube",
+            "environmentSpecularLatLong",
+            "specularImportanceSamplingLatLong",
+            "environmentSpecularImportanceSampling"};
+}
+
+/// Every prototype of the stage families, in the order of registration.
+inline std::vector<std::string> StageFragmentNames() {
+    return TextureFragmentNames();
+}
+
+/// Those of them that are graphs.
+inline bool IsStageGraph(const std::string& name) {
+    return name.starts_with("environment");
+}
+
+} // namespace Vyr::Test
