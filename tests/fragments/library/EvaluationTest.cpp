@@ -409,6 +409,59 @@ std::vector<Case> Cases() {
              return a[1][2] > 0 ? Result{1, 0, 0, 0} : Result{-1, 0, 0, 0};
          },
          ERun::GLSL, "Bw"});
+
+    // The texture family's arithmetic.
+    add({"glossBlinnPhongToPhongExponent", false, {{{1}}, {{0.5}}, {{0}}}, [](const Args& a) {
+             return R1(2250 * a[0][0]);
+         }});
+    add({"glossWardToPhongExponent", false, {{{1}}, {{0.5}}, {{0.8}}}, [](const Args& a) {
+             return R1(3200 * std::pow(a[0][0], 5));
+         }});
+    const auto blend = [](double s, const Values& glossy, const Values& radiance) {
+        return R3(Add(Xyz(glossy), Scale(Sub(Xyz(radiance), Xyz(glossy)), s)));
+    };
+    add({"blendGlossyRadianceEnv",
+         false,
+         {{{1}, {512}, {0.2, 0.4, 0.6}, {1, 0.5, 0}},
+          {{512}, {512}, {0.2, 0.4, 0.6}, {1, 0.5, 0}},
+          {{1024}, {512}, {0.2, 0.4, 0.6}, {1, 0.5, 0}},
+          {{2048}, {512}, {0.2, 0.4, 0.6}, {1, 0.5, 0}},
+          {{5000}, {512}, {0.2, 0.4, 0.6}, {1, 0.5, 0}},
+          {{100}, {64}, {0.2, 0.4, 0.6}, {1, 0.5, 0}}},
+         [&](const Args& a) {
+             const double t = std::log2(a[0][0]), m = std::log2(a[1][0]);
+             return blend(t <= m ? 0 : std::clamp(0.5 * (t - m), 0.0, 1.0), a[2], a[3]);
+         }});
+    add({"blendSingleGlossyRadianceEnv",
+         false,
+         {{{-3}, {0.2, 0.4, 0.6}, {1, 0.5, 0}},
+          {{1024}, {0.2, 0.4, 0.6}, {1, 0.5, 0}},
+          {{4096}, {0.2, 0.4, 0.6}, {1, 0.5, 0}}},
+         [&](const Args& a) { return blend(std::clamp(a[0][0] / 2048, 0.0, 1.0), a[1], a[2]); }});
+    add({"rainbow",
+         false,
+         {{{0.5}, {0.25, 0.5, 0.75, 4}}, {{0}, {0.25, 0.5, 0.75, 4}}, {{0.3}, {0.1, 0.3, 0.9, 2}}},
+         [](const Args& a) {
+             Result r{};
+             for (int i = 0; i < 3; ++i) {
+                 const double x = a[1][3] * (a[0][0] - a[1][i]);
+                 r[i] = Saturate(1 - x * x);
+             }
+             return r;
+         }});
+    add({"tex2Vec", false, {{{0.5, 0.5, 1, 0.3}}, {{0, 0.25, 0.9, 1}}}, [](const Args& a) {
+             return R3(Sub(Scale(Xyz(a[0]), 2), {1, 1, 1}));
+         }});
+    add({"vec2Tex", false, {{{0, 0, 1}}, {{-1, 0.5, 0.2}}}, [](const Args& a) {
+             const V3 v = Scale(Add(Xyz(a[0]), {1, 1, 1}), 0.5);
+             return Result{v[0], v[1], v[2], 1};
+         }});
+    add({"scaleNormalContribution",
+         false,
+         {{{0}, {0.6, 0.8, 0}, {0, 0, 2}}, {{1}, {0.6, 0.8, 0}, {0, 0, 2}}, {{1.5}, {1, 0, 0}, {0, 1, 0}}},
+         [](const Args& a) {
+             return R3(Normalize(Add(Xyz(a[2]), Scale(Sub(Xyz(a[1]), Xyz(a[2])), a[0][0]))));
+         }});
     return cases;
 }
 
