@@ -12,5 +12,7 @@ VYR_DEVICES_API void CreateBaseShaderFragments();
 /// The extended library's families, each run once by `CreateBaseShaderFragments` in this order. Each does
 /// nothing when the factory already holds its first prototype.
 VYR_DEVICES_API void CreateTextureShaderFragments();
+/// Builds every time it is called: `CreateBaseShaderFragments` guards it. Needs "multiOut2".
+VYR_DEVICES_API void CreateTranparencyShaderFragments();
 
 } // namespace Vyr::Devices

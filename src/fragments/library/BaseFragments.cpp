@@ -22,6 +22,7 @@ void CreateBaseShaderFragments() {
     DefineMultiDrawMatrices();
 
     CreateTextureShaderFragments();
+    CreateTranparencyShaderFragments();
 }
 
 } // namespace Vyr::Devices

@@ -54,14 +54,41 @@ inline std::vector<std::string> TextureFragmentNames() {
             "environmentSpecularImportanceSampling"};
 }
 
+inline std::vector<std::string> TransparencyFragmentNames() {
+    return {"weightedAverageDepthComplexity",
+            "weightedAverage",
+            "OITWeightedAverage",
+            "weightedProductWeight32Bit",
+            "weightedProductWeight16Bit",
+            "weightedProductTextureA",
+            "weightedProductTextureB",
+            "OITWeightedProduct",
+            "OITWeightedProduct16Bit",
+            "PosC",
+            "getDepth",
+            "depthPeelingInitSupportLayeredEffect",
+            "depthPeelingInit",
+            "OITDepthPeelingInit",
+            "OITDepthPeelingInitSupportLayeredEffect",
+            "depthPeelingPeelSupportLayeredEffect",
+            "depthPeelingPeel",
+            "OITDepthPeelingPeel",
+            "OITDepthPeelingPeelSupportLayeredEffect",
+            "OITLinkedList"};
+}
+
 /// Every prototype of the stage families, in the order of registration.
 inline std::vector<std::string> StageFragmentNames() {
-    return TextureFragmentNames();
+    std::vector<std::string> names = TextureFragmentNames();
+    for (const std::string& name : TransparencyFragmentNames()) {
+        names.push_back(name);
+    }
+    return names;
 }
 
 /// Those of them that are graphs.
 inline bool IsStageGraph(const std::string& name) {
-    return name.starts_with("environment");
+    return name.starts_with("environment") || (name.starts_with("OIT") && name != "OITLinkedList");
 }
 
 } // namespace Vyr::Test

@@ -6,4 +6,7 @@ namespace Vyr::Test {
 INSTANTIATE_TEST_SUITE_P(Texture, FragmentSweep, testing::ValuesIn(SweepCases(TextureFragmentNames())),
                          SweepCaseName);
 
+INSTANTIATE_TEST_SUITE_P(Transparency, FragmentSweep,
+                         testing::ValuesIn(SweepCases(TransparencyFragmentNames(), {})), SweepCaseName);
+
 } // namespace Vyr::Test
