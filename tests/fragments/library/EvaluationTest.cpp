@@ -462,6 +462,55 @@ std::vector<Case> Cases() {
          [](const Args& a) {
              return R3(Normalize(Add(Xyz(a[2]), Scale(Sub(Xyz(a[1]), Xyz(a[2])), a[0][0]))));
          }});
+
+    // Order-independent transparency. GLSL depth runs -1..1: z = -1 is the near plane, 1 the far one.
+    const std::vector<Args> colors = {{{0.2, 0.4, 0.6, 0.5}}, {{1, 0.5, 0.25, 0}}, {{0.8, 0.1, 0.3, 1}}};
+    add({"weightedAverage", false, colors, [](const Args& a) {
+             return Result{a[0][0] * a[0][3], a[0][1] * a[0][3], a[0][2] * a[0][3], a[0][3]};
+         }});
+    add({"weightedAverageDepthComplexity", false, {{}}, [](const Args&) { return Result{1, 1, 1, 1}; }});
+    add({"depthPeelingInit", false, {{{0.2, 0.4, 0.6, 0.25}, {0, 0, 0.3, 1}}}, [](const Args& a) {
+             const double alpha = a[0][3];
+             return Result{a[0][0] * alpha, a[0][1] * alpha, a[0][2] * alpha, 1 - alpha};
+         }});
+    add({"depthPeelingInitSupportLayeredEffect",
+         false,
+         {{{0.2, 0.4, 0.6, 0.25}, {0, 0, 0.3, 1}}},
+         [](const Args& a) {
+             return Result{a[0][0], a[0][1], a[0][2], a[0][3]};
+         }});
+    add({"getDepth", false, {{{0.1, 0.2, 0.3, 1}}, {{0, 0, -0.7, 1}}}, [](const Args& a) {
+             return Result{a[0][2], a[0][2], a[0][2], a[0][2]};
+         }});
+    const auto weight = [](double scale, double floor) {
+        return [=](const Args& a) {
+            const double d = 0.5 - a[1][2] / 2;
+            return R1(a[0][3] * std::clamp(scale * std::pow(d, 6), floor, scale));
+        };
+    };
+    const std::vector<Args> weighted = {{{0.2, 0.4, 0.6, 0.5}, {0, 0, -1, 1}},
+                                        {{0.2, 0.4, 0.6, 0.5}, {0, 0, 1, 1}},
+                                        {{0.2, 0.4, 0.6, 0.75}, {0, 0, 0.2, 1}},
+                                        {{0.2, 0.4, 0.6, 0}, {0, 0, -0.5, 1}}};
+    add({"weightedProductWeight32Bit", false, weighted, weight(1e20, 1e-19)});
+    add({"weightedProductWeight16Bit", false, weighted, weight(3000, 1e-2)});
+    add({"weightedProductTextureA",
+         false,
+         {{{0.2, 0.4, 0.6, 0.5}, {3}}, {{1, 1, 1, 0}, {2}}},
+         [](const Args& a) {
+             const double s = a[0][3] * a[1][0];
+             return Result{a[0][0] * s, a[0][1] * s, a[0][2] * s, a[0][3]};
+         }});
+    add({"weightedProductTextureB", false, {{{0.2, 0.4, 0.6, 0.5}, {3}}}, [](const Args& a) {
+             return Result{a[0][3] * a[1][0], 1, 1, 1};
+         }});
+    add({"PosC", false, {{{2, -4, 1, 2}}, {{0.5, 0.25, -0.75, 0.5}}}, [](const Args& a) {
+             return Result{a[0][0] / a[0][3], a[0][1] / a[0][3], a[0][2] / a[0][3], 1};
+         }});
+    add({"PosC", true, {{{1, 2, 3}, kClip}}, [](const Args& a) {
+             const auto p = Transform(Xyz(a[0]), 1, a[1]);
+             return Result{p[0], p[1], p[2], p[3]};
+         }});
     return cases;
 }
 

@@ -24,7 +24,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 /// Every texel differs from its neighbours in every channel.
 Result Texel(int x, int y) {
-    return {(x + 0.5) / kWidth, (y + 0.5) / kHeight, 0.1 + 0.05 * x + 0.1 * y, 0.25 + 0.0625 * x + 0.1 * y};
+    return {(x + 0.5) / kWidth + 0.02 * y, (y + 0.5) / kHeight, 0.1 + 0.05 * x + 0.1 * y,
+            0.25 + 0.0625 * x + 0.1 * y};
 }
 
 /// The texel that point sampling reads at (u, v), v = 0 being the texture's first row.
@@ -112,6 +113,7 @@ struct Lookup {
     const char* fragment;
     std::vector<Row> rows;
     float glslVersion = 3.0f;
+    bool samplerLast = false; ///< The texture is the last argument rather than the first.
 };
 
 Result Rgb(const Result& c, double scale = 1) {
@@ -225,6 +227,27 @@ std::vector<Lookup> Lookups() {
         hemisphere.rows.push_back({Vec(d), d[1] < 0 ? Result{} : Rgb(Sample(u, v))});
     }
     lookups.push_back(hemisphere);
+
+    // Peeling keeps what lies behind the previous layer's depth, read where the fragment lands. GLSL targets
+    // count rows upwards, as clip space does, so the row is read as it is.
+    for (const auto& [name, premultiplied] :
+         {std::pair{"depthPeelingPeel", true}, std::pair{"depthPeelingPeelSupportLayeredEffect", false}}) {
+        Lookup peel{name, {}};
+        peel.samplerLast = true;
+        const Result c = {0.2, 0.4, 0.8, 0.5};
+        const Result kept = premultiplied ? Result{0.1, 0.2, 0.4, 0.5} : c;
+        for (const auto& [x, y] : {std::pair{1, 0}, std::pair{6, 3}, std::pair{3, 1}}) {
+            const double u = (x + 0.5) / kWidth, v = (y + 0.5) / kHeight;
+            const double front = Sample(u, v)[0];
+            for (const double dz : {0.005, 0.0, -0.005}) {
+                const std::string pos = "vec4(" + Number(2 * u - 1) + ", " + Number(2 * v - 1) + ", " +
+                                        Number(front + dz) + ", 1.0)";
+                peel.rows.push_back({"vec4(0.2, 0.4, 0.8, 0.5), " + pos + ", vec2(8.0, 4.0)",
+                                     dz > 0 ? kept : Result{-5, -5, -5, -5}});
+            }
+        }
+        lookups.push_back(peel);
+    }
     return lookups;
 }
 
@@ -244,7 +267,9 @@ protected:
         const std::vector<FragmentText> texts = TextsOf(*fragment, *form);
         std::string selection;
         for (std::size_t i = 0; i < lookup.rows.size(); ++i) {
-            const std::string call = texts.front().function + "(Map, " + lookup.rows[i].arguments + ")";
+            const std::string& arguments = lookup.rows[i].arguments;
+            const std::string call = texts.front().function + "(" +
+                                     (lookup.samplerLast ? arguments + ", Map" : "Map, " + arguments) + ")";
             selection +=
                 std::string(i ? "    else if" : "    if") + " (row == " + std::to_string(i) +
                 ") {\n        ColorOut = " + AsFloat4(call, texts.front().resultType, nullptr, false) +
