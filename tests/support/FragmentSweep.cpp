@@ -1,6 +1,7 @@
 #include "support/FragmentSweep.h"
 
 #include "vyr/effects/FXEffect.h"
+#include "vyr/fragments/BlendFragments.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
@@ -447,6 +448,8 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FragmentSweep);
 
 TEST_P(FragmentSweep, EveryFormCompiles) {
     const SweepCase& sweep = GetParam();
+    // The blend fragments are built on first use.
+    Utilities::ShadeFragment::InitializeBlendFragments();
     const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N(sweep.fragment));
     if (!fragment) {
         GTEST_SKIP() << "a graph: its members are swept by their own names";

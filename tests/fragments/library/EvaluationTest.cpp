@@ -3,6 +3,7 @@
 // glslang, turned into GLSL by spirv-cross and drawn by the same driver.
 
 #include "support/FragmentSweep.h"
+#include "vyr/fragments/BlendFragments.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
@@ -463,6 +464,20 @@ std::vector<Case> Cases() {
              return R3(Normalize(Add(Xyz(a[2]), Scale(Sub(Xyz(a[1]), Xyz(a[2])), a[0][0]))));
          }});
 
+    // The blends' tint: an overlay, blended halfway, then halfway towards its product with the tint.
+    add({"mixColorWithTint",
+         false,
+         {{{0.25, 0.5, 1}, {1, 1, 1}}, {{0.1, 0.7, 0.4}, {0.5, 0.2, 0.9}}},
+         [](const Args& a) {
+             Result r{};
+             for (int i = 0; i < 3; ++i) {
+                 const double x = a[0][i], t = a[1][i];
+                 const double overlay = x < 0.5 ? 2 * x * t : 1 - 2 * (1 - x) * (1 - t);
+                 const double half = x + (overlay - x) * 0.5;
+                 r[i] = half + (t * half - half) * 0.5;
+             }
+             return r;
+         }});
     // Order-independent transparency. GLSL depth runs -1..1: z = -1 is the near plane, 1 the far one.
     const std::vector<Args> colors = {{{0.2, 0.4, 0.6, 0.5}}, {{1, 0.5, 0.25, 0}}, {{0.8, 0.1, 0.3, 1}}};
     add({"weightedAverage", false, colors, [](const Args& a) {
@@ -688,6 +703,7 @@ protected:
 };
 
 TEST_F(FragmentRows, MatchTheirFormulas) {
+    Utilities::ShadeFragment::InitializeBlendFragments();
     for (const Case& c : Cases()) {
         if (c.run != ERun::HLSL) {
             Check(c, Pixels(c, false), "GLSL 3.0");

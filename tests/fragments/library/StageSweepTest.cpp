@@ -9,4 +9,6 @@ INSTANTIATE_TEST_SUITE_P(Texture, FragmentSweep, testing::ValuesIn(SweepCases(Te
 INSTANTIATE_TEST_SUITE_P(Transparency, FragmentSweep,
                          testing::ValuesIn(SweepCases(TransparencyFragmentNames(), {})), SweepCaseName);
 
+INSTANTIATE_TEST_SUITE_P(Blend, FragmentSweep, testing::Values(SweepCase{"mixColorWithTint"}), SweepCaseName);
+
 } // namespace Vyr::Test
