@@ -14,5 +14,6 @@ VYR_DEVICES_API void CreateBaseShaderFragments();
 VYR_DEVICES_API void CreateTextureShaderFragments();
 /// Builds every time it is called: `CreateBaseShaderFragments` guards it. Needs "multiOut2".
 VYR_DEVICES_API void CreateTranparencyShaderFragments();
+VYR_DEVICES_API void CreateGeometryShaderFragments();
 
 } // namespace Vyr::Devices

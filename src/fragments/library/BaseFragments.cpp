@@ -23,6 +23,7 @@ void CreateBaseShaderFragments() {
 
     CreateTextureShaderFragments();
     CreateTranparencyShaderFragments();
+    CreateGeometryShaderFragments();
 }
 
 } // namespace Vyr::Devices

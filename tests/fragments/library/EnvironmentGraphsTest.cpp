@@ -30,30 +30,33 @@ TEST_F(EnvironmentGraphs, ExposeTheNamesThatLightingLooksFor) {
         std::vector<std::string> inputs;
     };
     const Row rows[] = {
-        {"environmentRadiance", {"cube", "samp", "transform", "reflectionCoeff", "Vw", "Nw", "isLogLuv", "gain"}},
+        {"environmentRadiance",
+         {"cube", "samp", "transform", "reflectionCoeff", "Vw", "Nw", "isLogLuv", "gain"}},
         {"environmentIrradianceLatLong", {"tex", "samp", "transform", "Nw", "gain"}},
         {"environmentSpecular",
-         {"exponent", "maxExponent", "glossy_tex", "glossy_samp", "glossy_transform", "glossy_reflectionCoeff", "Vw",
-          "Nw", "minExponent", "exponentCount", "glossy_gain", "radiance_tex", "radiance_samp", "radiance_transform",
-          "radiance_reflectionCoeff", "isLogLuv", "radiance_gain"}},
+         {"exponent", "maxExponent", "glossy_tex", "glossy_samp", "glossy_transform",
+          "glossy_reflectionCoeff", "Vw", "Nw", "minExponent", "exponentCount", "glossy_gain", "radiance_tex",
+          "radiance_samp", "radiance_transform", "radiance_reflectionCoeff", "isLogLuv", "radiance_gain"}},
         {"environmentSpecularCube",
          {"exponent", "glossy_tex", "glossy_samp", "glossy_transform", "glossy_reflectionCoeff", "Vw", "Nw",
-          "isLogLuv", "glossy_gain", "radiance_tex", "radiance_samp", "radiance_transform", "radiance_reflectionCoeff",
-          "radiance_gain"}},
+          "isLogLuv", "glossy_gain", "radiance_tex", "radiance_samp", "radiance_transform",
+          "radiance_reflectionCoeff", "radiance_gain"}},
         {"environmentSpecularImportanceSampling",
-         {"numSamples", "importanceSamplingTex", "importanceSamplingSampler", "importanceSamplingTexInvTextureSize",
-          "importanceSamplingTransform", "tangentRotationAngle", "reflect", "roughness", "anisotropy", "Vw", "Nw",
-          "Tw", "Bw", "importanceSampling_gain"}},
+         {"numSamples", "importanceSamplingTex", "importanceSamplingSampler",
+          "importanceSamplingTexInvTextureSize", "importanceSamplingTransform", "tangentRotationAngle",
+          "reflect", "roughness", "anisotropy", "Vw", "Nw", "Tw", "Bw", "importanceSampling_gain"}},
     };
     for (const Row& row : rows) {
         const AutoPtr<FragmentGraph> graph = ObjModel::Factory().CreateAs<FragmentGraph>(N(row.graph));
         ASSERT_TRUE(graph) << row.graph;
         EXPECT_THAT(InputNames(*graph), testing::UnorderedElementsAreArray(row.inputs)) << row.graph;
     }
-    const AutoPtr<FragmentGraph> specular = ObjModel::Factory().CreateAs<FragmentGraph>(N("environmentSpecular"));
+    const AutoPtr<FragmentGraph> specular =
+        ObjModel::Factory().CreateAs<FragmentGraph>(N("environmentSpecular"));
     EXPECT_EQ(specular->Input(N("radiance_tex"))->Type(), EType::TextureCube);
     EXPECT_EQ(specular->Input(N("glossy_tex"))->Type(), EType::Texture3);
-    const AutoPtr<FragmentGraph> cube = ObjModel::Factory().CreateAs<FragmentGraph>(N("environmentSpecularCube"));
+    const AutoPtr<FragmentGraph> cube =
+        ObjModel::Factory().CreateAs<FragmentGraph>(N("environmentSpecularCube"));
     EXPECT_EQ(cube->Input(N("glossy_tex"))->Type(), EType::TextureCube);
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }

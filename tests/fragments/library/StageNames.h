@@ -77,18 +77,30 @@ inline std::vector<std::string> TransparencyFragmentNames() {
             "OITLinkedList"};
 }
 
+inline std::vector<std::string> GeometryFragmentNames() {
+    return {"flatShading",
+            "point2ScreenQuad",
+            "point2TexturedScreenQuad",
+            "billboard1",
+            "texturedPointBillboard",
+            "triangle2Cube",
+            "shrinkTriangle",
+            "drawNormal"};
+}
+
 /// Every prototype of the stage families, in the order of registration.
 inline std::vector<std::string> StageFragmentNames() {
     std::vector<std::string> names = TextureFragmentNames();
-    for (const std::string& name : TransparencyFragmentNames()) {
-        names.push_back(name);
+    for (const auto& family : {TransparencyFragmentNames(), GeometryFragmentNames()}) {
+        names.insert(names.end(), family.begin(), family.end());
     }
     return names;
 }
 
 /// Those of them that are graphs.
 inline bool IsStageGraph(const std::string& name) {
-    return name.starts_with("environment") || (name.starts_with("OIT") && name != "OITLinkedList");
+    return name.starts_with("environment") || (name.starts_with("OIT") && name != "OITLinkedList") ||
+           name == "texturedPointBillboard";
 }
 
 } // namespace Vyr::Test

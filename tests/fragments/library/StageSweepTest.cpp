@@ -9,6 +9,9 @@ INSTANTIATE_TEST_SUITE_P(Texture, FragmentSweep, testing::ValuesIn(SweepCases(Te
 INSTANTIATE_TEST_SUITE_P(Transparency, FragmentSweep,
                          testing::ValuesIn(SweepCases(TransparencyFragmentNames(), {})), SweepCaseName);
 
-INSTANTIATE_TEST_SUITE_P(Blend, FragmentSweep, testing::Values(SweepCase{"mixColorWithTint"}), SweepCaseName);
+// The blend fragments' own fragment, and the surface fragment of the textured billboards.
+INSTANTIATE_TEST_SUITE_P(Surface, FragmentSweep,
+                         testing::Values(SweepCase{"mixColorWithTint"}, SweepCase{"billboard1"}),
+                         SweepCaseName);
 
 } // namespace Vyr::Test
