@@ -15,5 +15,6 @@ VYR_DEVICES_API void CreateTextureShaderFragments();
 /// Builds every time it is called: `CreateBaseShaderFragments` guards it. Needs "multiOut2".
 VYR_DEVICES_API void CreateTranparencyShaderFragments();
 VYR_DEVICES_API void CreateGeometryShaderFragments();
+VYR_DEVICES_API void CreateTessellationShaderFragments();
 
 } // namespace Vyr::Devices

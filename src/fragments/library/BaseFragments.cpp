@@ -24,6 +24,7 @@ void CreateBaseShaderFragments() {
     CreateTextureShaderFragments();
     CreateTranparencyShaderFragments();
     CreateGeometryShaderFragments();
+    CreateTessellationShaderFragments();
 }
 
 } // namespace Vyr::Devices

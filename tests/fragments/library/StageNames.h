@@ -88,10 +88,15 @@ inline std::vector<std::string> GeometryFragmentNames() {
             "drawNormal"};
 }
 
+inline std::vector<std::string> TessellationFragmentNames() {
+    return {"PNHullShader", "PNDomainShader", "Nm4f"};
+}
+
 /// Every prototype of the stage families, in the order of registration.
 inline std::vector<std::string> StageFragmentNames() {
     std::vector<std::string> names = TextureFragmentNames();
-    for (const auto& family : {TransparencyFragmentNames(), GeometryFragmentNames()}) {
+    for (const auto& family :
+         {TransparencyFragmentNames(), GeometryFragmentNames(), TessellationFragmentNames()}) {
         names.insert(names.end(), family.begin(), family.end());
     }
     return names;
