@@ -2,10 +2,15 @@
 
 #include "vyr/foundation/Fwd.h"
 #include "vyr/objects/AutoPtr.h"
+#include "vyr/objects/math/Vector.h"
 
 namespace Vyr::Devices {
 class AFragment;
-}
+class AParameterSet;
+class EffectInstance;
+class ParameterValues;
+class TextureInstance;
+} // namespace Vyr::Devices
 
 namespace Vyr::Utilities::ShadeFragment {
 
@@ -40,5 +45,40 @@ void MarkInputsNotSharable(Devices::AFragment* fragment);
 /// an error reported, for a function without one; null when the factory cannot make the copy.
 VYR_DEVICES_API Objects::AutoPtr<Devices::AFragment> GetBlendFragment(BlendFunctionEnum function,
                                                                       SourceEnum source);
+
+/// The material channel that a blend applies to.
+enum class BlendSourceEnum {
+    Diffuse = 0,
+    SpecularLevel = 1,
+    TransparencyColor = 2,
+    TransparencyLevel = 3,
+    Output = 4,
+    ReflectivityAtNormal = 5,
+};
+
+/// Sets a map's texture, sampler, transform, tint and invert switch on the parameters of those names; a
+/// name that the set lacks, or a null transform, tint or invert name, is skipped. The map must not be null.
+/// With a transform name the map also records, in a `ParameterDependencyInfo`, which parameter carries its
+/// transform.
+VYR_DEVICES_API void SetMapFragmentValues(const Devices::AParameterSet& parameters,
+                                          Devices::ParameterValues& values, Devices::TextureInstance* map,
+                                          Objects::UString* mapName, Objects::UString* samplerName,
+                                          Objects::UString* transformName, Objects::UString* tintName,
+                                          Objects::UString* invertName);
+
+/// Two colours multiplied: sets prefix"_in0" and prefix"_in1". Always true. The instance and the prefix must
+/// not be null.
+VYR_DEVICES_API bool ApplyBlendFragmentValues(Devices::EffectInstance* instance, Objects::UString* prefix,
+                                              const vec4<float>& in0, const vec4<float>& in1,
+                                              BlendSourceEnum channel);
+
+/// Sets the values of a blend fragment copy named by `prefix`: the channel's value, the factor where the
+/// function has one, and the map's parameters. False, with nothing set, for a null instance, map or prefix;
+/// a function without a fragment is reported and its value still set. The source chose the copy and plays no
+/// part here.
+VYR_DEVICES_API bool ApplyBlendFragmentValues(Devices::EffectInstance* instance, BlendFunctionEnum function,
+                                              Objects::UString* prefix, const vec4<float>& value,
+                                              Devices::TextureInstance* map, float factor, SourceEnum source,
+                                              BlendSourceEnum channel);
 
 } // namespace Vyr::Utilities::ShadeFragment
