@@ -1,6 +1,7 @@
 // The PN-triangle hull and domain texts, joined by hand as the stage compiler joins them, tessellate on the
 // OpenGL device: flat input stays the flat triangle, and a curved one fills the outline of its cubic edges.
 
+#include "support/FragmentSweep.h"
 #include "support/PictureTest.h"
 #include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/Implementation.h"
@@ -19,11 +20,20 @@ std::string Text(const UStringA* text) {
     return text ? std::string(text->View()) : std::string();
 }
 
-std::string GLSLOf(const char* fragment) {
+/// The declarations and the text of a form.
+std::string TextOf(const char* fragment, const char* language, float version) {
     const AutoPtr<ShadeFragment> copy = ObjModel::Factory().CreateAs<ShadeFragment>(Intern(ToWide(fragment)));
     const auto* form = dynamic_cast<SourceImplementation*>(
-        copy->Implementation(Intern(L"VyrRenderer"), Intern(L"GLSL"), 3.0f, 0.0f));
-    return Text(form->Source(0));
+        copy->Implementation(Intern(L"VyrRenderer"), Intern(ToWide(language)), version, 0.0f));
+    std::string text;
+    for (int i = 0; i < form->DeclarationCount(); ++i) {
+        text += Text(form->DeclarationBody(i));
+    }
+    return text + Text(form->Source(0));
+}
+
+std::string GLSLOf(const char* fragment) {
+    return TextOf(fragment, "GLSL", 3.0f);
 }
 
 std::string PNEffect() {
@@ -179,6 +189,47 @@ TEST_F(PNTriangles, FillTheOutlineOfTheirCubicEdges) {
     });
     // Sixteen segments an edge stand for the curve: a pixel whose centre lies between them may differ.
     EXPECT_THAT(Tessellated(corners), SamePixels(expected, kOneStep, 12));
+}
+
+// The records and globals that the tessellation stage gives them, and entries with the stage's attributes.
+TEST_F(PNTriangles, CompileAsHLSLHullAndDomainStages) {
+    const std::string points =
+        "float3 position0 : TEXCOORD0; float3 position1 : TEXCOORD1; float3 position2 : "
+        "TEXCOORD2; float3 normal0 : TEXCOORD3; float3 normal1 : TEXCOORD4;";
+    for (const float version : {10.0f, 11.0f}) {
+        const std::string hull =
+            "struct vertOutS { float3 Pm : POSITION; float3 Nm : NORMAL; };\n"
+            "struct PNHullStruct { " +
+            points +
+            " };\n"
+            "float gGeomLOD; Texture2D gEdgeNormalFlagTexture; SamplerState gEdgeSamp;\n"
+            "bool gHasEdgeNormalFlagTexture;\n" +
+            TextOf("PNHullShader", "HLSL", version) +
+            "[domain(\"tri\")]\n[partitioning(\"integer\")]\n[outputtopology(\"triangle_cw\")]\n"
+            "[outputcontrolpoints(3)]\n[patchconstantfunc(\"PNHullShaderConstants\")]\n"
+            "[maxtessfactor(64.0)]\n"
+            "PNHullStruct HS_Sweep(InputPatch<vertOutS, 3> p, uint id : SV_OutputControlPointID,\n"
+            "                      uint prim : SV_PrimitiveID) {\n"
+            "    return PNTriangleHull(p, id, prim);\n}\n";
+        EXPECT_TRUE(GlslangCompiles(hull, "HS_Sweep", "tesc", false)) << version;
+        const std::string domain =
+            "struct hullConstantsOutS { float Edges[3] : SV_TessFactor; float Inside : "
+            "SV_InsideTessFactor; };\n"
+            "struct hullOutS { " +
+            points +
+            " };\n"
+            "struct structPN { float4 Pmb; float3 Nb; bool recomputeUV; };\n"
+            "float4x4 WorldIT;\n" +
+            TextOf("PNDomainShader", "HLSL", version) +
+            "[domain(\"tri\")]\n"
+            "float4 DS_Sweep(hullConstantsOutS c, float3 bary : SV_DomainLocation,\n"
+            "                const OutputPatch<hullOutS, 3> patch) : SV_Position {\n"
+            "    hullOutS points[3];\n"
+            "    for (int k = 0; k < 3; ++k) { points[k] = patch[k]; }\n"
+            "    structPN o = PNTriangleDomain(c, bary, points, WorldIT);\n"
+            "    return o.Pmb + float4(o.Nb, o.recomputeUV ? 1.0 : 0.0);\n}\n";
+        EXPECT_TRUE(GlslangCompiles(domain, "DS_Sweep", "tese", false)) << version;
+    }
 }
 
 } // namespace
