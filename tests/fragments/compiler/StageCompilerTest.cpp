@@ -2,10 +2,14 @@
 #include "fragments/Builders.h"
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
+#include "support/ScratchFolder.h"
+#include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
 #include "vyr/objects/ClassFactory.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace Vyr::Test {
@@ -121,6 +125,144 @@ TEST_F(StageCompilerGL, WritesHLSL10StagesThatCompile) {
         EXPECT_NE(compiled.text.find("SetGeometryShader( NULL ); "), std::string::npos);
         EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text), false)) << compiled.text;
     }
+}
+
+struct DeviceClassCase {
+    const wchar_t* deviceClass;
+    const char* technique;
+    std::vector<std::string> passLines;
+    const char* pixelHead; ///< How the pixel function is declared.
+};
+
+// The device class chooses the language and its version, and with them the technique and its pass lines.
+TEST_F(StageCompilerGL, WriteTheTechniqueOfTheDeviceClass) {
+    const DeviceClassCase cases[] = {
+        {L"VirtualDeviceGLCore",
+         "technique Main\r\n{\r\n    pass P0\r\n    {\r\n",
+         {"        VertexShader ( in vertexInS , out vertOutS VS_OUT ) = material_VS;\r\n",
+          "        PixelShader ( in fragInS PIX_IN , out fragOutS ) = material;\r\n"},
+         "void main()"},
+        {L"VirtualDeviceDx11",
+         "technique10 main\r\n{ \r\n    pass P0 \r\n    { \r\n",
+         {"        SetVertexShader( CompileShader( ", "        SetGeometryShader( NULL ); \r\n",
+          "        SetPixelShader( CompileShader( "},
+         ") : SV_Target"},
+        {L"VirtualDeviceDx9",
+         "technique main\r\n{ \r\n    pass P0 \r\n    { \r\n",
+         {"        VertexShader = compile ", "        PixelShader = compile "},
+         ") : COLOR0"},
+    };
+    for (const DeviceClassCase& row : cases) {
+        SCOPED_TRACE(ToUtf8(row.deviceClass));
+        DiagnosticSetup setup{.className = Intern(row.deviceClass)};
+        const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+        Material material(true);
+        ShaderStageCompiler compiler(*device);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA("material")));
+        ASSERT_TRUE(compiler.Compile());
+        const std::string text(compiler.FxFullSource().View());
+        const std::size_t technique = text.find(row.technique);
+        ASSERT_NE(technique, std::string::npos) << text;
+        std::size_t at = technique;
+        for (const std::string& line : row.passLines) {
+            at = text.find(line, at);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << text;
+        }
+        // Only the geometry stage is ever set to none: no device class has a version that takes hull and
+        // domain stages.
+        EXPECT_EQ(text.find("NULL") != std::string::npos, row.passLines.size() == 3);
+        EXPECT_EQ(text.find("NULL"), text.rfind("NULL"));
+        EXPECT_NE(text.find(row.pixelHead), std::string::npos) << text;
+        EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Vertex)), "material_VS");
+        EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Pixel)), "material");
+        EXPECT_EQ(compiler.ShaderName(EShaderType::Compute), nullptr);
+        EXPECT_EQ(compiler.ShaderName(EShaderType::Geometry), nullptr);
+        if (row.deviceClass != std::wstring_view(L"VirtualDeviceGLCore")) {
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text), row.technique[9] != '1')) << text;
+        }
+    }
+}
+
+std::string Contents(const KString& path) {
+    std::ifstream file(ToUtf8(path.View()), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A name taken from the shader cannot leave the folder, and a write that fails is reported as a failure.
+TEST_F(StageCompilerGL, WriteTheTextIntoTheFolderOnly) {
+    const ScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Root() + "/out");
+    const KString folder = ToWide(scratch.Root() + "/out/");
+    Material material(false);
+    for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
+             {"material", "materialGLSL"}, {"../escape/x", ".._escape_xGLSL"}, {"a\nb", "a_bGLSL"}}) {
+        SCOPED_TRACE(name);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA(name)));
+        ASSERT_TRUE(compiler.Compile());
+        ASSERT_TRUE(compiler.ToFile(&folder, nullptr));
+        EXPECT_EQ(Contents(ToWide(scratch.Root() + "/out/" + file)),
+                  std::string(compiler.FxFullSource().View()));
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.Root() + "/escape"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Root() + "/out"),
+                            std::filesystem::directory_iterator()),
+              3);
+
+    ShaderStageCompiler compiler(*mDevice);
+    ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA("material")));
+    ASSERT_TRUE(compiler.Compile());
+    const KString missing = ToWide(scratch.Root() + "/none/");
+    EXPECT_FALSE(compiler.ToFile(&missing, nullptr));
+    const KString empty;
+    EXPECT_FALSE(compiler.ToFile(nullptr, &empty));
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::StartsWith("Failed to open the file named "),
+                                                 "Empty file name."));
+}
+
+// An auto input that no library fragment computes fails the analysis; a fragment without an implementation
+// in the language is only a warning, so the text alone decides.
+TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
+    {
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<ShadeFragment> reader = new ShadeFragment;
+        reader->Name(N("reader"));
+        reader->FragmentType(EFragmentType::Plumbing);
+        InParameter* unknown = AddInput(*reader, "noSuchInput", EType::Float3);
+        unknown->IsVaryingInput(true);
+        const AutoPtr<AParameter> row = new AParameter(N("noSuchInput"), N("TEXTURE"), EType::Float3, false);
+        FragmentInputs::AddDefaultInput(row, EShaderType::Pixel);
+        AddOutput(*reader, "out", EType::Float4);
+        graph->AddFragment(reader);
+        graph->SetRoot(reader->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        EXPECT_FALSE(compiler.SetupShaderStages(reader->Output(0), nullptr, InternA("material")));
+        FragmentInputs::RemoveDefaultInput(row, EShaderType::Pixel);
+        Dismantle(*graph);
+    }
+    EXPECT_THAT(Messages(), testing::ElementsAre("Failed to analyze auto input parameters.",
+                                                 "Analyze pixel shader stage failed."));
+    {
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        AutoPtr<ShadeFragment> bare = new ShadeFragment;
+        bare->Name(N("bare"));
+        bare->FragmentType(EFragmentType::Plumbing);
+        AddOutput(*bare, "f3", EType::Float3);
+        graph->AddFragment(opaque);
+        graph->AddFragment(bare);
+        FragmentGraph::Connect(bare->Output(0), opaque->Input(0));
+        graph->SetRoot(opaque->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA("material")));
+        EXPECT_TRUE(compiler.Compile());
+        EXPECT_NE(std::string(compiler.FxFullSource().View()).find("// Fragment not found: bare\r\n"),
+                  std::string::npos);
+        Dismantle(*graph);
+    }
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("Fragment not found: ")));
 }
 
 } // namespace
