@@ -160,6 +160,15 @@ bool AShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShade
             desc.constants.AddIfUnique(input);
             continue;
         }
+        // A fed graph input of that name stands for this one, whatever kind of input it is: the reference
+        // will name what feeds it, so that is compiled first.
+        InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, true);
+        if (shared != input && shared->Connection() && !IsRequirementOnly(shared)) {
+            if (!CompileFragments(shared->Connection(), shared, stamp, desc)) {
+                return false;
+            }
+            continue;
+        }
         switch (FragmentInputs::ParseInput(desc.type, input, DeviceClass())) {
             case EInputParseCode::EVaryingInput: ParseAsInputInput(output, input, desc); break;
             case EInputParseCode::EUnknownInput:
@@ -168,15 +177,6 @@ bool AShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShade
                 }
                 break;
             case EInputParseCode::EAutoInput: {
-                // A graph input of that name that is fed stands for this one: compile what feeds it.
-                FragmentGraph* graph = fragment->Parent();
-                InParameter* shared = graph ? graph->Input(input->Name()) : nullptr;
-                if (shared && shared != input && shared->Connection() && !IsRequirementOnly(shared)) {
-                    if (!CompileFragments(shared->Connection(), shared, stamp, desc)) {
-                        return false;
-                    }
-                    break;
-                }
                 if (!ParseAsAutoInput(output, input, desc)) {
                     return false;
                 }

@@ -127,6 +127,84 @@ TEST_F(StageCompilerGL, WritesHLSL10StagesThatCompile) {
     }
 }
 
+// Two inputs of one name in an inner graph, whose graph input is the one met second and is fed from the
+// outer graph. The first reads what feeds the second, and that source must be written before it.
+TEST_F(StageCompilerGL, CompileWhatASharedGraphInputReads) {
+    AutoPtr<FragmentGraph> inner = new FragmentGraph;
+    inner->Name(N("inner"));
+    AutoPtr<AFragment> first = Prototype("F3ToF4");
+    AutoPtr<AFragment> second = Prototype("F3ToF4");
+    AutoPtr<AFragment> product = Prototype("multiplyFloat4");
+    for (AFragment* member : {product.Get(), second.Get(), first.Get()}) {
+        inner->AddFragment(member);
+    }
+    FragmentGraph::Connect(second->Output(0), product->Input(0));
+    FragmentGraph::Connect(first->Output(0), product->Input(1));
+    inner->SetRoot(product->Output(0), true, false);
+    ASSERT_EQ(inner->Input(N("f3")), second->Input(0));
+    // The walk is made to meet the input that the graph does not stand for first.
+    FragmentGraph::Disconnect(product->Input(0));
+    FragmentGraph::Disconnect(product->Input(1));
+    FragmentGraph::Connect(first->Output(0), product->Input(0));
+    FragmentGraph::Connect(second->Output(0), product->Input(1));
+
+    AutoPtr<FragmentGraph> outer = new FragmentGraph;
+    AutoPtr<AFragment> position = Prototype("Pw");
+    outer->AddFragment(inner);
+    outer->AddFragment(position);
+    FragmentGraph::Connect(position->Output(0), second->Input(0));
+    outer->SetRoot(product->Output(0), true, false);
+
+    const Compiled compiled = CompileFor(*mDevice, product->Output(0));
+    ASSERT_TRUE(compiled.compiled) << compiled.text;
+    EXPECT_EQ(compiled.text.find("uniform vec3 f3"), std::string::npos) << compiled.text;
+    const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+    ASSERT_TRUE(instance) << compiled.text;
+    const Image expected(mWidth, mHeight, [&](int x, int y) {
+        const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
+        const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
+        return Color(px * px, py * py, 0.25f, 1.0f);
+    });
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+    Dismantle(*inner);
+    Dismantle(*outer);
+}
+
+// One value into two members of the pixel stage's output structure: it gets a local of its own, from which
+// each member is assigned, and the text compiles.
+TEST_F(StageCompilerGL, AssignOneValueToTwoMembers) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    AutoPtr<BaseSourceGenerator> generator = new BaseSourceGenerator;
+    generator->LanguageVersion(10.0f);
+    SShaderDesc scratch(EShaderType::Pixel);
+    AParameterSet members;
+    members.Add(new AParameter(N("c0"), N("SV_Target0"), EType::Float4, false));
+    members.Add(new AParameter(N("c1"), N("SV_Target1"), EType::Float4, false));
+    StringBuilderA text;
+    StringBuilderA errors;
+    AutoPtr<ShadeFragment> targets = generator->EmitStructure(scratch, InternA("twoTargets"), members, true,
+                                                              false, true, false, false, text, errors);
+    ASSERT_TRUE(targets);
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+    graph->AddFragment(targets);
+    graph->AddFragment(opaque);
+    FragmentGraph::Connect(opaque->Output(0), targets->Input(0));
+    FragmentGraph::Connect(opaque->Output(0), targets->Input(1));
+    graph->SetRoot(targets->Output(0), true, false);
+
+    const Compiled compiled = CompileFor(*device, targets->Output(0));
+    ASSERT_TRUE(compiled.compiled) << compiled.text;
+    EXPECT_EQ(compiled.errors, "");
+    const std::string local = "v_f4" + std::to_string(opaque->FragmentUID());
+    for (const char* member : {".c0 = ", ".c1 = "}) {
+        EXPECT_NE(compiled.text.find(member + local + "; \r\n"), std::string::npos) << compiled.text;
+    }
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text), false)) << compiled.text;
+    Dismantle(*graph);
+}
+
 struct DeviceClassCase {
     const wchar_t* deviceClass;
     const char* technique;
