@@ -3,6 +3,7 @@
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
 #include "support/ScratchFolder.h"
+#include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
@@ -203,6 +204,46 @@ TEST_F(StageCompilerGL, AssignOneValueToTwoMembers) {
     }
     EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text), false)) << compiled.text;
     Dismantle(*graph);
+}
+
+AutoPtr<ShaderStageInstance> StageInstance(EShaderType type, const char* fragment) {
+    AutoPtr<ShaderStageInstance> instance = new ShaderStageInstance(type);
+    if (fragment) {
+        instance->ShaderFragment(Prototype(fragment));
+    }
+    return instance;
+}
+
+// A stage set supplies the position; its vertex-stage instances without a fragment, and a tangent frame
+// that nothing reads, add nothing. The set's own fragments are never changed: the stages work on copies.
+TEST_F(StageCompilerGL, TakeThePositionFromAStageSet) {
+    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+    set->SetFlags(EStageFlags::UseVertexShader | EStageFlags::UsePositionShader, true);
+    const AutoPtr<ShaderStageInstance> position = StageInstance(EShaderType::Position, "Pc");
+    set->AddInstance(position);
+    set->AddInstance(StageInstance(EShaderType::Vertex, nullptr));
+    set->AddInstance(StageInstance(EShaderType::Vertex, "tangentBitangent"));
+
+    Material material(false);
+    ShaderStageCompiler compiler(*mDevice);
+    ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+    ASSERT_TRUE(compiler.Compile());
+    const std::string text(compiler.FxFullSource().View());
+    EXPECT_NE(text.find("gl_Position = iPc("), std::string::npos) << text;
+    EXPECT_EQ(text.find("PcPriority"), std::string::npos) << text;
+    EXPECT_EQ(text.find("tangentBitangent"), std::string::npos) << text;
+    const AFragment* original = position->ShaderFragment();
+    EXPECT_EQ(original->Output(0)->ConnectionCount(), 0);
+    EXPECT_EQ(TextOf(original->Output(0)->Name()), "Pc");
+
+    const AutoPtr<EffectInstance> instance = MakeInstance(text);
+    ASSERT_TRUE(instance) << text;
+    Set(instance, "f3", vec3<float>(0.0f, 1.0f, 0.0f));
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(-1, -1, 0, 0), instance); }),
+                SamePixels(Image(
+                    mWidth, mHeight,
+                    [&](int x, int y) { return x < mWidth / 2 && y >= mHeight / 2 ? kGreen : mBackground; })))
+        << text;
 }
 
 struct DeviceClassCase {
