@@ -223,6 +223,75 @@ bool AShaderStage::AnalyzeAutoInputs(FragmentGraph* graph, SShaderDesc& desc) {
     return true;
 }
 
+bool AShaderStage::AnalyzeStageAutoInputs(FragmentGraph* graph, SShaderDesc& desc,
+                                          bool takeGeomInterpolants) {
+    AParameterSet& inputs = graph->Inputs();
+    for (int i = 0; i < inputs.Count(); ++i) {
+        auto* in = static_cast<InParameter*>(inputs[i] ? inputs[i]->GetInterface(InParameter::InterfaceID())
+                                                       : nullptr);
+        if (!in || in->Connection()) {
+            continue;
+        }
+        const EInputParseCode code = FragmentInputs::ParseInput(desc.type, in, DeviceClass());
+        if (!in->IsVaryingInput() || code != EInputParseCode::EAutoInput) {
+            continue;
+        }
+        const auto feed = [&](OutParameter* source) {
+            FragmentGraph::Connect(source, in);
+            if (const InParameterList* duplicates = in->DuplicateList()) {
+                for (InParameter* duplicate : *duplicates) {
+                    if (duplicate && !duplicate->Connection() && duplicate->IsVaryingInput() &&
+                        !IsRequirementOnly(duplicate)) {
+                        FragmentGraph::Connect(source, duplicate);
+                    }
+                }
+            }
+        };
+        const int known = FindOutParam(desc.generatedInputs, in->Name());
+        if (known >= 0) {
+            auto* source = static_cast<OutParameter*>(desc.generatedInputs[known]);
+            feed(source);
+            graph->AddGraph(source, false);
+            continue;
+        }
+        AFragment* f = in->Parent();
+        const bool readsItself = (IsKind(f, EFragmentType::Interpolant) && f->Name() == in->Name()) ||
+                                 (takeGeomInterpolants && IsKind(f, EFragmentType::GeomInterpolant));
+        if (!readsItself) {
+            AutoPtr<AFragment> made = ObjModel::Factory().CreateAs<AFragment>(in->Name());
+            if (!made || !made->Output(0)) {
+                return false;
+            }
+            feed(made->Output(0));
+            if (FindOutParam(desc.generatedInputs, made->Output(0)->Name()) < 0) {
+                desc.generatedInputs.Add(made->Output(0));
+            }
+            graph->AddFragment(made);
+            f = made;
+        }
+        if (!IsKind(f, EFragmentType::Interpolant) && !IsKind(f, EFragmentType::GeomInterpolant)) {
+            if (IsRequirementOnly(in)) {
+                if (!desc.inputs.Contains(in->Name())) {
+                    desc.inputs.Add(in);
+                }
+            } else {
+                for (int k = 0; k < f->InputCount(); ++k) {
+                    InParameter* own = f->Input(k);
+                    if (own && !graph->Input(own->Name())) {
+                        inputs.Add(own);
+                    }
+                }
+            }
+        } else if (OutParameter* value = f->Output(0)) {
+            FragmentInputs::ParseInput(desc.type, value, DeviceClass());
+            if (!desc.inputs.Contains(value->Name())) {
+                desc.inputs.Add(value);
+            }
+        }
+    }
+    return true;
+}
+
 bool AShaderStage::AnalyzeUnknownSemanticInput(FragmentGraph*, InParameter* input, SShaderDesc& desc) {
     if (!input) {
         return false;

@@ -81,7 +81,30 @@ bool ShaderStageCompiler::SetupShaderStages(OutParameter* root, ShaderStageSet* 
                 FragmentInputs::ParseInput(EShaderType::Vertex, mPositionOutput, mDevice->ClassName());
             }
         }
-        // Geometry and tessellation stages come with their own stage classes.
+        found.Clear();
+        stageSet->GetStageFragments(EShaderType::Geometry, found);
+        if (found.Count() > 0) {
+            for (AFragment* fragment : found) {
+                if (fragment) {
+                    AutoPtr<AFragment> copy = fragment->Clone();
+                    copies.Add(copy);
+                }
+            }
+            auto* geometry = new GeometryShaderStage(*this);
+            SetStage(kGeometrySlot, geometry);
+            geometry->Initialize(name, &copies);
+            if (!geometry->Connect(*next, nextIsPixel)) {
+                ObjModel::Warning(L"Connect geometry shader stage failed.");
+                return false;
+            }
+            if (!geometry->Analyze()) {
+                ObjModel::Warning(L"Analyze geometry shader stage failed.");
+                return false;
+            }
+            next = geometry;
+            nextIsPixel = false;
+            copies.Clear();
+        }
         found.Clear();
         stageSet->GetStageFragments(EShaderType::Vertex, found);
         const bool needsFrame = AShaderStage::NeedsTangentFrame(&next->Inputs());

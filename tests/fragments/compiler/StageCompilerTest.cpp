@@ -246,6 +246,52 @@ TEST_F(StageCompilerGL, TakeThePositionFromAStageSet) {
         << text;
 }
 
+/// A geometry fragment that hands each vertex of a triangle on unchanged: its in/out output is the
+/// triangle that the stage then writes vertex by vertex.
+AutoPtr<ShadeFragment> PassTriangle() {
+    AutoPtr<ShadeFragment> fragment = new ShadeFragment;
+    fragment->Name(N("passTriangle"));
+    fragment->FragmentType(EFragmentType::GeometryShader);
+    InParameter* inputs = AddInput(*fragment, "inputs", EType::Struct, 3);
+    inputs->StructName("vertOutS");
+    inputs->Semantic(N("SV_PATCH"));
+    inputs->IsVaryingInput(true);
+    auto* triangle = new OutParameter(fragment, N("vertices"), EType::Struct, 3);
+    triangle->StructName("geometryInS");
+    triangle->Description(N("triangle"));
+    triangle->IsInOutParam(true);
+    fragment->Outputs().Add(triangle);
+    auto* source = new SourceImplementation(N("VyrRenderer"), N("HLSL"), 10.0f, 1.0f);
+    source->FunctionName("passTriangle");
+    source->Source(InternA("void passTriangle(vertOutS inputs[3], inout geometryInS vertices[3]) {\r\n"
+                           "    for (int k = 0; k < 3; ++k) { vertices[k].Pc = inputs[k].Pc; }\r\n}\r\n"),
+                   0);
+    fragment->AddImplementation(source);
+    return fragment;
+}
+
+// A stage set's geometry fragment makes a third stage between the vertex and the pixel stage, which writes
+// the output structure once per vertex of its fragment's triangle.
+TEST_F(StageCompilerGL, InsertAGeometryStage) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+    set->SetFlags(EStageFlags::UseGeometryShader, true);
+    AutoPtr<ShaderStageInstance> geometry = new ShaderStageInstance(EShaderType::Geometry);
+    geometry->ShaderFragment(PassTriangle());
+    set->AddInstance(geometry);
+
+    Material material(false);
+    ShaderStageCompiler compiler(*device);
+    ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+    ASSERT_TRUE(compiler.Compile());
+    const std::string text(compiler.FxFullSource().View());
+    EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Geometry)), "material_GS");
+    EXPECT_NE(text.find("for( int i = 0; i < 3; ++i ) {"), std::string::npos) << text;
+    EXPECT_NE(text.find("SetGeometryShader( CompileShader( "), std::string::npos) << text;
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+}
+
 struct DeviceClassCase {
     const wchar_t* deviceClass;
     const char* technique;

@@ -83,6 +83,10 @@ protected:
     bool AnalyzeGraph(FragmentGraph* graph, SShaderDesc& desc);
     bool AnalyzeNonAutoInputs(FragmentGraph* graph, SShaderDesc& desc);
     bool AnalyzeNamedUsageInput(FragmentGraph* graph, InParameter* input, SShaderDesc& desc);
+    /// The auto-input analysis of the stages after the vertex stage: a new fragment's inputs join the graph's
+    /// only when no input of their name is there. `takeGeomInterpolants` lets a "geomInterpolant" stand for
+    /// its input, as an interpolant of the input's name does.
+    bool AnalyzeStageAutoInputs(FragmentGraph* graph, SShaderDesc& desc, bool takeGeomInterpolants);
     bool CloneParameter(AParameter* parameter, FragmentGraph* graph, AParameterSet& target);
     AFragment* GetPositionFragment(FragmentGraph* graph, OutParameter* position);
     ShadeFragment* GenerateShaderOutputStucture(AParameterSet& outputs, SShaderDesc& desc,
@@ -174,6 +178,55 @@ private:
     AutoPtr<FragmentGraph> mGraph;
     SShaderDesc mDesc{EShaderType::Vertex};
     AutoPtr<AVertexFormat> mRequiredVertexFormat;
+};
+
+/// The stage between the vertex stage and the pixel stage that a stage set's geometry fragments make: it
+/// reads "geometryInS" and writes "geometryOutS" once per element of its fragment's in/out structure.
+class VYR_DEVICES_API GeometryShaderStage : public AShaderStage {
+public:
+    VYR_INTERFACE(GeometryShaderStage, AShaderStage, L"GeometryShaderStage")
+
+    explicit GeometryShaderStage(ShaderStageCompiler& compiler);
+    ~GeometryShaderStage() override;
+
+    /// Nothing happens for a null or empty list.
+    void Initialize(UStringA* name, FragmentList* fragments);
+
+    UStringA* ShaderName() const override { return mDesc.name; }
+    AParameterSet& Inputs() override { return mDesc.inputs; }
+    AParameterSet& Globals() override { return mDesc.globals; }
+    UStringAList& Declarations() override { return mDesc.declarations; }
+    UStringAList& Subroutines() override { return mDesc.subroutines; }
+    StringBuilderA& GlobalSource() override { return mDesc.headerSource; }
+    StringBuilderA& FullSource() override { return mDesc.fullSource; }
+    StringBuilderA& Errors() override { return mDesc.errors; }
+
+    bool Analyze() override;
+    bool Connect(AShaderStage& next, bool nextIsPixel) override;
+    bool Compile() override;
+    void EmitFullSource() override;
+    void EmitShaderEntrySource(StringBuilderA& out) override;
+    void EmitGlobalSource(StringBuilderA& out) override;
+    void AddError(const char* message) override { mDesc.errors += message; }
+    void ClearErrors() override { mDesc.errors.Clear(); }
+    void ClearFullSource() override { mDesc.fullSource.Clear(); }
+
+    FragmentGraph* Graph() const { return mGraph; }
+
+protected:
+    void AddGLSLShaderInPrefix(StringBuilderA& out) override;
+    void AddGLSLShaderOutPrefix(StringBuilderA& out) override;
+    bool AnalyzeAutoInputs(FragmentGraph* graph, SShaderDesc& desc) override;
+    bool AnalyzeUnknownSemanticInput(FragmentGraph* graph, InParameter* input, SShaderDesc& desc) override;
+    bool CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) override;
+    void EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment, SShaderDesc& desc) override;
+    UStringA* GetInterpolantSource(ShadeFragment* fragment, SourceImplementation* impl, int index) override;
+
+private:
+    void EmitInputStructure(StringBuilderA& out, bool clipDeclaration);
+
+    AutoPtr<FragmentGraph> mGraph;
+    SShaderDesc mDesc{EShaderType::Geometry};
 };
 
 /// The stage of the material's whole graph, rooted at the output that the compile asks for. Its entry name
