@@ -18,6 +18,13 @@ namespace {
 
 using namespace Devices;
 
+std::string Contents(const KString& path) {
+    std::ifstream file(ToUtf8(path.View()), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 Tokens Preprocessed(std::string_view text) {
     EffectText::SourceStore store;
     Tokens tokens;
@@ -348,13 +355,6 @@ TEST_F(StageCompilerGL, WriteTheTechniqueOfTheDeviceClass) {
     }
 }
 
-std::string Contents(const KString& path) {
-    std::ifstream file(ToUtf8(path.View()), std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // A name taken from the shader cannot leave the folder, and a write that fails is reported as a failure.
 TEST_F(StageCompilerGL, WriteTheTextIntoTheFolderOnly) {
     const ScratchFolder scratch;
@@ -385,6 +385,48 @@ TEST_F(StageCompilerGL, WriteTheTextIntoTheFolderOnly) {
     EXPECT_FALSE(compiler.ToFile(nullptr, &empty));
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::StartsWith("Failed to open the file named "),
                                                  "Empty file name."));
+}
+
+// The device's effect from the text, and, when the device cannot compile it, a dump into the error folder
+// under a name that stays inside it.
+TEST_F(StageCompilerGL, MakeTheEffectOrDumpTheText) {
+    Material material(false);
+    {
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA("material")));
+        ASSERT_TRUE(compiler.Compile());
+        const AutoPtr<IRenderEffect> effect = compiler.ToEffect(nullptr, 0);
+        ASSERT_TRUE(effect);
+        const AutoPtr<EffectInstance> instance = effect->NewInstance();
+        Set(instance, "f3", vec3<float>(0.0f, 0.0f, 1.0f));
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(Image(mWidth, mHeight, kBlue)));
+    }
+
+    const ScratchFolder scratch;
+    ShaderStageCompiler::ErrorOutputDirectory(ToWide(scratch.Root() + "/"));
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+    AutoPtr<ShadeFragment> bare = new ShadeFragment;
+    bare->Name(N("bare"));
+    bare->FragmentType(EFragmentType::Plumbing);
+    AddOutput(*bare, "f3", EType::Float3);
+    graph->AddFragment(opaque);
+    graph->AddFragment(bare);
+    FragmentGraph::Connect(bare->Output(0), opaque->Input(0));
+    graph->SetRoot(opaque->Output(0), true, false);
+    {
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA("../broken")));
+        ASSERT_TRUE(compiler.Compile());
+        EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
+        EXPECT_EQ(Contents(ToWide(scratch.Root() + "/.._broken.vyrfx")),
+                  std::string(compiler.FxFullSource().View()));
+    }
+    ShaderStageCompiler::ErrorOutputDirectory(KString());
+    const std::vector<std::string> messages = Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Failed to acquire FX effect.");
+    Dismantle(*graph);
 }
 
 // An auto input that no library fragment computes fails the analysis; a fragment without an implementation
