@@ -1,6 +1,6 @@
 #include "effects/builtin/BuiltInProgram.h"
 
-#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectDrawContext.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/system/VirtualDevice.h"
 
@@ -50,16 +50,18 @@ std::vector<ShaderSource> BuiltInProgram::SourcesFor(EShaderDialect dialect) con
 }
 
 bool HasEnabledClipPlane(const ADrawContext* context) {
-    const APlaneSetBase* planes = context ? context->ClippingPlanes() : nullptr;
+    const APlaneSetBase* planes = context ? EffectView(*context).ClippingPlanes() : nullptr;
     return planes && planes->EnabledMask() != 0;
 }
 
 const ARasterizerState* BoundRasterizerState(const ADrawContext* context) {
-    return context && context->HasVirtualDevice() ? context->VirtualDevice().RasterizerState() : nullptr;
+    return context && EffectView(*context).HasVirtualDevice()
+               ? EffectView(*context).VirtualDevice().RasterizerState()
+               : nullptr;
 }
 
 float ExtraAlpha(const ADrawContext& context, const vec4<float>* color) {
-    return color ? color->w : context.ExtraColorAndAlpha().w;
+    return color ? color->w : EffectView(context).ExtraColorAndAlpha().w;
 }
 
 void ValueTranslator::CopyTexture(int parameter, const TextureSlots& slots) {

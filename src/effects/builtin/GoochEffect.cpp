@@ -2,7 +2,7 @@
 
 #include "effects/builtin/BuiltInProgram.h"
 #include "shaders/GoochTexts.h"
-#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectDrawContext.h"
 
 namespace Vyr::Devices {
 
@@ -53,7 +53,7 @@ SpecializationKey GoochEffectInstance::ComputeSpecializationKey(const ADrawConte
     key.Define(Macro::VERTEX_COLORS_ALPHA, vertexColors && VertexColorAlphaFlag());
     key.Define(Macro::EXTRA_COLOR, VertexColorSource() == GoochEffect::ColorSource::ExtraColor);
     key.Define(Macro::LIGHT_DIR_FROM_SYSTEM, LightDirFromSystem());
-    key.Define(Macro::FLIP_BACKFACING_NORMALS, context && context->FlipBackFacingNormals());
+    key.Define(Macro::FLIP_BACKFACING_NORMALS, context && EffectView(*context).FlipBackFacingNormals());
     return key;
 }
 

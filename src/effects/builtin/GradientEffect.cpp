@@ -2,7 +2,7 @@
 
 #include "effects/builtin/BuiltInProgram.h"
 #include "shaders/GradientTexts.h"
-#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectDrawContext.h"
 
 namespace Vyr::Devices {
 
@@ -47,7 +47,7 @@ GradientEffectInstance* GradientEffectInstance::Clone() const {
 SpecializationKey GradientEffectInstance::ComputeSpecializationKey(const ADrawContext* context) const {
     SpecializationKey key;
     key.Define(Macro::CLIPPING, HasEnabledClipPlane(context));
-    key.Define(Macro::ALPHA_TEST, context && context->AlphaTestEnabled());
+    key.Define(Macro::ALPHA_TEST, context && EffectView(*context).AlphaTestEnabled());
     key.Define(Macro::DRAW_ORDER_Z, UseDrawOrderZ());
     return key;
 }

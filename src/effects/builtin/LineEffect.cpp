@@ -3,8 +3,8 @@
 #include "effects/builtin/TransparencyMacros.h"
 #include "effects/builtin/UnlitProgram.h"
 #include "shaders/LineTexts.h"
-#include "vyr/draw/DrawContext.h"
-#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/effects/EffectDrawContext.h"
+#include "vyr/effects/EffectScheme.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/system/VirtualDevice.h"
 
@@ -179,16 +179,16 @@ SpecializationKey LineEffectInstance::ComputeSpecializationKey(const ADrawContex
     DefineUnlit<Macro>(key, *this);
     DefineCurve(key, BezierCurveEnabled());
     if (ExtrusionEnabled()) {
-        DefineExtrusion(key, *this, context && context->TransparentPass());
+        DefineExtrusion(key, *this, context && EffectView(*context).TransparentPass());
     }
     if (context) {
         const ARasterizerState* rasterizer = BoundRasterizerState(context);
         key.Define(Macro::NO_COLOR_INTERPOLATION, rasterizer && !rasterizer->ColorInterpolationEnable());
         key.Define(Macro::CLIPPING, HasEnabledClipPlane(context));
 
-        const GraphicScheme& scheme = context->ActiveGraphicScheme();
+        const IEffectScheme& scheme = EffectView(*context).EffectScheme();
         DefineTransparency<Macro>(key, scheme.OITMode());
-        RaiseRequiredFeatureLevel(Utilities::OITRequiredFeatureLevel(scheme));
+        RaiseRequiredFeatureLevel(scheme.RequiredFeatureLevel());
     }
     return key;
 }

@@ -2,7 +2,7 @@
 
 #include "effects/builtin/BuiltInProgram.h"
 #include "shaders/SilhouetteTexts.h"
-#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectDrawContext.h"
 
 namespace Vyr::Devices {
 
@@ -61,7 +61,7 @@ SpecializationKey SilhouetteEffectInstance::ComputeSpecializationKey(const ADraw
                                      SourceBit(EShaderType::Pixel)};
     key.Define(Macro::PATTERN, PatternMap() != nullptr);
     key.Define(Macro::CLIPPING, HasEnabledClipPlane(context));
-    key.Define(Macro::LOCAL_VIEWER, context && IsPerspective(context->ProjMatrix()));
+    key.Define(Macro::LOCAL_VIEWER, context && IsPerspective(EffectView(*context).ProjMatrix()));
     return key;
 }
 

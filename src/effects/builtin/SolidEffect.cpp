@@ -3,8 +3,8 @@
 #include "effects/builtin/TransparencyMacros.h"
 #include "effects/builtin/UnlitProgram.h"
 #include "shaders/SolidTexts.h"
-#include "vyr/draw/DrawContext.h"
-#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/effects/EffectDrawContext.h"
+#include "vyr/effects/EffectScheme.h"
 #include "vyr/states/DeviceState.h"
 
 namespace Vyr::Devices {
@@ -96,7 +96,7 @@ void DefineTessellation(SpecializationKey& key, const SolidEffectInstance& insta
 
 void DefineDrawState(SpecializationKey& key, const ADrawContext& context) {
     key.Define(Macro::CLIPPING, HasEnabledClipPlane(&context));
-    key.Define(Macro::ALPHA_TEST, context.AlphaTestEnabled());
+    key.Define(Macro::ALPHA_TEST, EffectView(context).AlphaTestEnabled());
     if (const ARasterizerState* rasterizer = BoundRasterizerState(&context)) {
         key.Define(Macro::NO_COLOR_INTERPOLATION, !rasterizer->ColorInterpolationEnable());
         if (rasterizer->PointSize() != 1.0f) {
@@ -138,13 +138,13 @@ SpecializationKey SolidEffectInstance::ComputeSpecializationKey(const ADrawConte
     key.Define(Macro::INSTANCED, InstancedFlag());
     key.Define(Macro::EXTRUSION, ExtrusionEnabled());
     key.Define(Macro::LINE_LENGTH_LOD, LineLengthLODEnabled());
-    key.Define(context && context->TransparentPass() ? Macro::ANTIALIASING_GRADIENT_PASS
-                                                     : Macro::ANTIALIASING_SOLID_PASS,
+    key.Define(context && EffectView(*context).TransparentPass() ? Macro::ANTIALIASING_GRADIENT_PASS
+                                                                 : Macro::ANTIALIASING_SOLID_PASS,
                AntialiasEnabled());
     if (context) {
-        const GraphicScheme& scheme = context->ActiveGraphicScheme();
+        const IEffectScheme& scheme = EffectView(*context).EffectScheme();
         DefineTransparency<Macro>(key, scheme.OITMode());
-        RaiseRequiredFeatureLevel(Utilities::OITRequiredFeatureLevel(scheme));
+        RaiseRequiredFeatureLevel(scheme.RequiredFeatureLevel());
         DefineDrawState(key, *context);
     }
     return key;

@@ -1,3 +1,6 @@
+// The unlit effects draw a variant that cannot override opacity with the context's extra alpha held at one;
+// setting it reaches up to the draw context.
+
 #include "vyr/effects/builtin/UnlitEffect.h"
 
 #include "effects/builtin/UnlitProgram.h"

@@ -12,6 +12,7 @@
 #include "vyr/system/caches/EffectInstanceCache.h"
 #include "vyr/system/caches/FormatCache.h"
 #include "vyr/system/caches/IESCache.h"
+#include "vyr/system/caches/LightCache.h"
 #include "vyr/system/caches/QueryCache.h"
 #include "vyr/system/caches/TargetCache.h"
 #include "vyr/system/caches/TextureCache.h"
@@ -36,6 +37,7 @@ DevCacheManager::DevCacheManager(AVirtualDevice* device) : ACacheManager(device)
     mConstants = AppendCache<ConstantsCache>();
     mDeviceShaderStageSets = AppendCache<ShaderStageSetCache>();
     mIESLightingModes = AppendCache<IESCache>();
+    mLightShadingData = AppendCache<LightCache>();
 }
 
 } // namespace Vyr::Devices

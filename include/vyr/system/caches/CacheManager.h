@@ -12,6 +12,7 @@ class EffectCache;
 class EffectInstanceCache;
 class FormatCache;
 class IESCache;
+class LightCache;
 class QueryCache;
 class RenderStateCache;
 class SamplerStateCache;
@@ -107,6 +108,7 @@ public:
     ConstantsCache& Constants() const { return *mConstants; }
     /// The IES profiles and their atlas.
     IESCache& IESLightingModes() const { return *mIESLightingModes; }
+    LightCache& LightShadingData() const { return *mLightShadingData; }
 
     /// A second cache, beside the one of the base class.
     ShaderStageSetCache& ShaderStageSets() const { return *mDeviceShaderStageSets; }
@@ -121,6 +123,7 @@ private:
     ConstantsCache* mConstants = nullptr;
     ShaderStageSetCache* mDeviceShaderStageSets = nullptr;
     IESCache* mIESLightingModes = nullptr;
+    LightCache* mLightShadingData = nullptr;
 };
 
 } // namespace Vyr::Devices
