@@ -234,18 +234,18 @@ bool GeometryShaderStage::Compile() {
         return false;
     }
     const int stamp = FragmentGraph::NextTraversalID();
+    bool compiled = true;
     if (mDesc.roots->Count() > 1) {
         auto* stream = OutputOf((*mDesc.roots)[1]);
-        if (!stream || !CompileFragments(stream, nullptr, stamp, mDesc)) {
-            return false;
+        compiled = stream && CompileFragments(stream, nullptr, stamp, mDesc);
+        if (compiled) {
+            Generator().EmitLoopStart(unsigned(stream->ArraySize()), mDesc.bodySource);
         }
-        Generator().EmitLoopStart(unsigned(stream->ArraySize()), mDesc.bodySource);
     }
-    if (!CompileFragments(root, nullptr, stamp, mDesc)) {
-        return false;
-    }
+    compiled = compiled && CompileFragments(root, nullptr, stamp, mDesc);
+    // Also after a failure: the connections to the auto fragments would otherwise keep them alive.
     DisconnectAutoConnection(mDesc);
-    return true;
+    return compiled;
 }
 
 void GeometryShaderStage::EmitInputStructure(StringBuilderA& out, bool clipDeclaration) {
