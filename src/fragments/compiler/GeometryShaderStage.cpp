@@ -249,7 +249,14 @@ bool GeometryShaderStage::Compile() {
 }
 
 void GeometryShaderStage::EmitInputStructure(StringBuilderA& out, bool clipDeclaration) {
-    Generator().EmitStructure(mDesc, mDesc.inputStructName, mDesc.inputs, true, clipDeclaration, false, true,
+    // The primitive itself arrives as the entry's "inputs" array, not as a member of one vertex.
+    AParameterSet members;
+    for (AParameter* input : mDesc.inputs) {
+        if (input->Semantic() != VYR_NAME(L"SV_PATCH")) {
+            members.Add(input);
+        }
+    }
+    Generator().EmitStructure(mDesc, mDesc.inputStructName, members, true, clipDeclaration, false, true,
                               false, out, mDesc.errors);
 }
 

@@ -275,29 +275,57 @@ AutoPtr<ShadeFragment> PassTriangle() {
                            "    for (int k = 0; k < 3; ++k) { vertices[k].Pc = inputs[k].Pc; }\r\n}\r\n"),
                    0);
     fragment->AddImplementation(source);
+    // GLSL reads the earlier stage's vertices through the helpers that its generator writes.
+    auto* glsl = new SourceImplementation(N("VyrRenderer"), N("GLSL"), 3.0f, 1.0f);
+    glsl->FunctionName("passTriangle");
+    glsl->Source(InternA("void passTriangle(inout GEO_OUT_struct vertices[3]) {\r\n"
+                         "    for (int k = 0; k < 3; ++k) { vertices[k] = copyFromGEO_IN(k); }\r\n}\r\n"),
+                 0);
+    fragment->AddImplementation(glsl);
     return fragment;
 }
 
 // A stage set's geometry fragment makes a third stage between the vertex and the pixel stage, which writes
-// the output structure once per vertex of its fragment's triangle.
+// the output structure once per vertex of its fragment's triangle: compiled by glslang as HLSL 10.0, and
+// linked and drawn by the driver as GLSL.
 TEST_F(StageCompilerGL, InsertAGeometryStage) {
     DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
-    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
     AutoPtr<ShaderStageSet> set = new ShaderStageSet;
     set->SetFlags(EStageFlags::UseGeometryShader, true);
     AutoPtr<ShaderStageInstance> geometry = new ShaderStageInstance(EShaderType::Geometry);
     geometry->ShaderFragment(PassTriangle());
     set->AddInstance(geometry);
 
-    Material material(false);
-    ShaderStageCompiler compiler(*device);
-    ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
-    ASSERT_TRUE(compiler.Compile());
-    const std::string text(compiler.FxFullSource().View());
-    EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Geometry)), "material_GS");
-    EXPECT_NE(text.find("for( int i = 0; i < 3; ++i ) {"), std::string::npos) << text;
-    EXPECT_NE(text.find("SetGeometryShader( CompileShader( "), std::string::npos) << text;
-    EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+    for (AVirtualDevice* device : {direct3D.Get(), mDevice}) {
+        const bool glsl = device == mDevice;
+        SCOPED_TRACE(glsl ? "GLSL" : "HLSL");
+        Material material(false);
+        ShaderStageCompiler compiler(*device);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+        ASSERT_TRUE(compiler.Compile());
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Geometry)), "material_GS");
+        EXPECT_NE(text.find("for( int i = 0; i < 3; ++i ) {"), std::string::npos) << text;
+        if (!glsl) {
+            EXPECT_NE(text.find("SetGeometryShader( CompileShader( "), std::string::npos) << text;
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+            continue;
+        }
+        EXPECT_NE(
+            text.find("GeometryShader ( in geometryInS GEO_IN , out geometryOutS GEO_OUT ) = material_GS;"),
+            std::string::npos)
+            << text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(text);
+        ASSERT_TRUE(instance) << text;
+        Set(instance, "f3", vec3<float>(0.0f, 1.0f, 0.0f));
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(-1, -1, 0, 0), instance); }),
+                    SamePixels(Image(mWidth, mHeight,
+                                     [&](int x, int y) {
+                                         return x < mWidth / 2 && y >= mHeight / 2 ? kGreen : mBackground;
+                                     })))
+            << text;
+    }
 }
 
 struct VertexInputCase {
