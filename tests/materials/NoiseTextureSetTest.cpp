@@ -3,8 +3,10 @@
 #include "vyr/materials/NoiseTextureSet.h"
 #include "vyr/objects/AutoPtr.h"
 #include "vyr/states/DeviceState.h"
+#include "vyr/system/DeviceCaps.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
+#include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/Texture.h"
 #include "vyr/textures/TextureInstance.h"
@@ -277,6 +279,18 @@ TEST_F(NoiseTextures, AFailedBuildKeepsNothingAndTheNextAcquireTriesAgain) {
     TakeCalls(device);
     EXPECT_TRUE(NoiseTextureSet::Acquire(device));
     EXPECT_THAT(TakeCalls(device, "CreateTexture"), SizeIs(4));
+}
+
+// The contents keep their texel size, so a stand-in format of another size must not be filled from them.
+TEST_F(NoiseTextures, AStandInFormatOfAnotherTexelSizeMakesNoTexture) {
+    SimulatedCaps caps;
+    caps.missingFormats.set(EFORMAT_R32_FLOAT);
+    AVirtualDevice* device = CreateDiagDevice({.caps = caps});
+    const EFormat standIn =
+        device->Caps()->GetCompatibleFormat(EFORMAT_R32_FLOAT, ERasterUsage::Texture, 1, 0);
+    ASSERT_NE(AFormatConvertor::BytesPerPixel(standIn), 4);
+    EXPECT_EQ(NoiseTextureSet::Acquire(device), nullptr);
+    EXPECT_THAT(TakeCalls(device, "CreateTexture"), SizeIs(1));
 }
 
 TEST_F(NoiseTextures, ReleaseAllEmptiesTheListAndTheNextAcquireBuildsAgain) {
