@@ -387,6 +387,9 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FragmentSweep);
 
 TEST_P(FragmentSweep, EveryFormCompiles) {
     const SweepCase& sweep = GetParam();
+    if (sweep.registration) {
+        sweep.registration();
+    }
     const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N(sweep.fragment));
     if (!fragment) {
         GTEST_SKIP() << "a graph: its members are swept by their own names";
