@@ -30,7 +30,26 @@ void RegisterAll() {
 }
 
 /// In the order of registration.
-const std::vector<std::string> kNames = {"DiffuseLobe",
+const std::vector<std::string> kNames = {"Fresnel_Schlick",
+                                         "HVector_Local",
+                                         "Rotate_Z",
+                                         "aSqrd",
+                                         "AlphaToPhong",
+                                         "RoughnessToAlpha",
+                                         "Fresnel_Rough",
+                                         "IORToReflectance",
+                                         "ComputeOpacity",
+                                         "ColorToIlluminance",
+                                         "PassFloat",
+                                         "PassFloat3",
+                                         "PassFloat4",
+                                         "PassInt",
+                                         "PassConstFloat",
+                                         "TransformVector",
+                                         "NormalizeVector",
+                                         "SelectNormal",
+                                         "ComputeFinalOpacity",
+                                         "DiffuseLobe",
                                          "TransparentDiffuseLobe",
                                          "MicrofacetLobe",
                                          "NDF_Beckmann",
@@ -91,7 +110,7 @@ TEST_F(MarvaneRegistration, RegistersEachFragmentOnceInOrder) {
     const std::size_t before = Registered().size();
     CreateMarvaneFragments(EMarvaneFragments::Wood);
     const std::vector<std::string> wood = MarvaneOf(Registered());
-    EXPECT_EQ(wood, std::vector<std::string>(kNames.begin(), kNames.begin() + 21));
+    EXPECT_EQ(wood, std::vector<std::string>(kNames.begin(), kNames.end() - 4));
     CreateMarvaneFragments();
     CreateMarvaneFragments();
     EXPECT_EQ(MarvaneOf(Registered()), kNames);
@@ -137,10 +156,14 @@ TEST_F(MarvaneRegistration, PrototypesCarryTheirFamilysShape) {
         const std::string function = it != std::end(renamed) ? it->function : name;
         const bool direct3D10Only = name == "BRDF_Opaque_Diffuse" || name == "BRDF_Opaque_Specular";
         using Form = std::pair<const char*, float>;
-        const std::vector<Form> forms =
-            direct3D10Only
-                ? std::vector<Form>{{"HLSL", 10.0f}}
-                : std::vector<Form>{{"HLSL", 9.0f}, {"HLSL", 10.0f}, {"GLSL", 2.0f}, {"GLSL", 3.0f}};
+        const bool direct3D10First = name == "TransformVector" || name == "NormalizeVector" ||
+                                     name == "SelectNormal" || name == "ComputeFinalOpacity";
+        std::vector<Form> forms = {{"HLSL", 9.0f}, {"HLSL", 10.0f}, {"GLSL", 2.0f}, {"GLSL", 3.0f}};
+        if (direct3D10Only) {
+            forms = {{"HLSL", 10.0f}};
+        } else if (direct3D10First) {
+            std::swap(forms[0], forms[1]);
+        }
         ASSERT_EQ(fragment->ImplementationCount(), std::ssize(forms));
         for (int i = 0; i < std::ssize(forms); ++i) {
             const SourceImplementation* form = FormOf(*fragment, i);
@@ -240,6 +263,100 @@ std::vector<Case> Cases() {
     const auto add = [&](Case c) { cases.push_back(std::move(c)); };
     const Values c1 = {0.9, 0.5, 0.2}, c2 = {0.3, 0.6, 0.8}, c3 = {0.7, 0.7, 0.1}, c4 = {1.5, 2.0, 0.5};
     const Values c5 = {0.25, 0.5, 1.0}, white = {1, 1, 1};
+
+    // Utilities. F0 at a cosine of 1, white at 0.
+    add({"Fresnel_Schlick", {{c1, {1}}, {c1, {0}}, {c1, {0.4}}}, [](const Args& a) {
+             const double x = 1.0 - a[1][0];
+             return R3(Xyz(a[0]) + std::pow(x, 5) * OneMinus(Xyz(a[0])));
+         }});
+    add({"HVector_Local",
+         {{{0.3, 0.5, 0.8}, {1, 0, 0}, {0, 0.6, 0.8}, {0.1, 0.2, 0.95, 0.4}}},
+         [](const Args& a) {
+             const V3 h = Xyz(a[0]), t = Xyz(a[1]), b = Xyz(a[2]);
+             return Result{h[0] * t[0] + h[1] * t[1] + h[2] * t[2], h[0] * b[0] + h[1] * b[1] + h[2] * b[2],
+                           a[3][2], 0};
+         }});
+    // Half turns, clockwise: a half turn takes (1, 0, z) to (-1, 0, z), a quarter to (0, -1, z).
+    add({"Rotate_Z", {{{1, 0, 0.5}, {0.5}}, {{1, 0, 0.5}, {1}}, {{0.3, -0.7, 2}, {0.3}}}, [](const Args& a) {
+             const double theta = -kPi * a[1][0];
+             const V3 v = Xyz(a[0]);
+             return R3({v[0] * std::cos(theta) - v[1] * std::sin(theta),
+                        v[0] * std::sin(theta) + v[1] * std::cos(theta), v[2]});
+         }});
+    add({"aSqrd", {{{0.1, 0.2, 0.3}, {0.6}}, {{0.1, 0.2, 0.3}, {1}}}, [](const Args& a) {
+             return R1(a[0][2] * (1.0 / (a[1][0] * a[1][0]) - 1.0));
+         }});
+    // Comparable exponents of 1, and none below 0.
+    add({"AlphaToPhong",
+         {{{0}, {0.16, 0, 0}}, {{1}, {0.32, 0, 0}}, {{1}, {0.9, 0, 0}}, {{0}, {0.05, 0, 0}}},
+         [](const Args& a) {
+             const double alpha = a[1][0];
+             return R1(a[0][0] == 0 ? std::max(0.0, 0.4096 / (alpha * alpha) - 15)
+                                    : std::max(0.0, 2.56 / alpha - 7));
+         }});
+    add({"RoughnessToAlpha",
+         {{{0}, {0}, {0}}, {{0}, {1}, {0}}, {{1}, {1}, {0}}, {{1}, {0.5}, {1}}, {{1}, {0.6}, {0.3}}},
+         [](const Args& a) {
+             const double limit = a[0][0] == 0 ? 0.7 : 1.0, r = a[1][0], v = r * (1 - a[2][0]);
+             const double u = std::clamp(r * r, 0.001, limit), w = std::clamp(v * v, 0.001, limit);
+             return R3({u, w, std::max(u * u, w * w)});
+         }});
+    // Schlick at alpha 0, a constant F0 from 0.7 on.
+    add({"Fresnel_Rough",
+         {{c1, {0.3}, {0, 0, 0}},
+          {c1, {0.3}, {0.9, 0, 0}},
+          {c1, {0.3}, {0.35, 0, 0}},
+          {c1, {1}, {0.35, 0, 0}}},
+         [](const Args& a) {
+             const double x = 1.0 - a[1][0], t = std::min(0.7, a[2][0]) / 0.7;
+             const V3 f0 = Xyz(a[0]), largest = Lerp(Splat(1.0), f0, t);
+             return R3(f0 + std::pow(x, 5) * (largest - f0));
+         }});
+    add({"IORToReflectance", {{{1.5}}, {{1}}, {{2.4}}}, [](const Args& a) {
+             const double r = (1 - a[0][0]) / (1 + a[0][0]);
+             return R3(Splat(r * r));
+         }});
+    add({"ComputeOpacity", {{white, {0.7}}, {c1, {0}}, {{0, 0, 0}, {1}}, {c2, {0.5}}}, [](const Args& a) {
+             const V3 f = Xyz(a[0]);
+             return R1(std::clamp(1.0 - (1.0 - (f[0] + f[1] + f[2]) / 3.0) * a[1][0], 0.15, 0.95));
+         }});
+    add({"ColorToIlluminance", {{white}, {c1}}, [](const Args& a) {
+             return R1(0.299 * a[0][0] + 0.587 * a[0][1] + 0.114 * a[0][2]);
+         }});
+    const auto same = [](const Args& a) {
+        Result r{};
+        std::copy(a[0].begin(), a[0].end(), r.begin());
+        return r;
+    };
+    add({"PassFloat", {{{0.75}}}, same});
+    add({"PassFloat3", {{c4}}, same});
+    add({"PassFloat4", {{kViewBelow}}, same});
+    add({"PassInt", {{{7}}}, same});
+    add({"PassConstFloat", {{{-2.5}}}, same});
+    // A direction: the translation of the last row has no effect.
+    add({"TransformVector",
+         {{{1, 2, 3}, {0.8, 0.6, 0, 0, -0.6, 0.8, 0, 0, 0, 0, 2, 0, 1.5, -2, 3, 1}}},
+         [](const Args& a) {
+             const Values& m = a[1];
+             V3 out{};
+             for (int c = 0; c < 3; ++c) {
+                 out[c] = a[0][0] * m[c] + a[0][1] * m[4 + c] + a[0][2] * m[8 + c];
+             }
+             return R3(out);
+         }});
+    add({"NormalizeVector", {{{3, -4, 12}}}, [](const Args& a) { return R3((1.0 / 13.0) * Xyz(a[0])); }});
+    // A bumped normal at right angles to the view gives way.
+    add({"SelectNormal",
+         {{{0, 0, 1}, {0, 0.6, 0.8}, {0, 0, 1}},
+          {{0, 0, 1}, {0, 1, 0}, {0, 0, 1}},
+          {{0, 0, 1}, {0, 0.6, -0.8}, {0, 0, 1}}},
+         [](const Args& a) {
+             const V3 b = Xyz(a[1]), v = Xyz(a[2]);
+             return R3(b[0] * v[0] + b[1] * v[1] + b[2] * v[2] > 0 ? b : Xyz(a[0]));
+         }});
+    add({"ComputeFinalOpacity", {{{0.5}, {0.6}}, {{0.5}, {0}}}, [](const Args& a) {
+             return R1(a[0][0] * a[1][0]);
+         }});
 
     add({"DiffuseLobe", {{c1, {1}}, {c1, {0}}}, [](const Args& a) {
              return R3(a[1][0] ? (1.0 / kPi) * Xyz(a[0]) : Xyz(a[0]));
@@ -374,6 +491,26 @@ std::vector<Case> Cases() {
              return R1(std::clamp(opacity, 0.01, 0.99));
          }});
     return cases;
+}
+
+// Inputs that a graph never sets pass their defaults.
+TEST_F(MarvaneRegistration, DefaultsOfTheInputsThatAGraphMayLeaveUnset) {
+    RegisterAll();
+    struct Row {
+        const char* fragment;
+        const char* input;
+        float value;
+    };
+    for (const Row& row :
+         {Row{"PassConstFloat", "value", 0.0f}, Row{"ComputeFinalOpacity", "opacity", 1.0f},
+          Row{"ComputeFinalOpacity", "ExtraOpacity", 1.0f}, Row{"Emission", "EmissveLuminance_value", 0.0f},
+          Row{"Translucency", "thickness", 1.0f}}) {
+        const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N(row.fragment));
+        const InParameter* input = fragment->Input(N(row.input));
+        ASSERT_TRUE(input) << row.fragment << "." << row.input;
+        EXPECT_TRUE(input->IsSet()) << row.fragment << "." << row.input;
+        EXPECT_EQ(input->AsFloat(), row.value) << row.fragment << "." << row.input;
+    }
 }
 
 std::string Number(double value) {

@@ -8,6 +8,9 @@
 
 namespace Vyr::Devices {
 
+/// "Fresnel_Schlick" and the other general helpers: roughness conversions, pass-through fragments, vector and
+/// opacity helpers.
+VYR_DEVICES_API void CreateMarvaneUtilityShaderFragments();
 /// "DiffuseLobe", "TransparentDiffuseLobe".
 VYR_DEVICES_API void CreateMarvaneDiffuseLobeFragments();
 /// "MicrofacetLobe".

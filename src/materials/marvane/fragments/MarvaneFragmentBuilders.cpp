@@ -16,6 +16,7 @@ struct Builder {
 };
 
 constexpr Builder kBuilders[] = {
+    {"Fresnel_Schlick", CreateMarvaneUtilityShaderFragments, true},
     {"DiffuseLobe", CreateMarvaneDiffuseLobeFragments, true},
     {"MicrofacetLobe", CreateMarvaneMicrofacetLobeFragment, true},
     {"NDF_Beckmann", CreateMarvaneBeckmannFragments, true},
