@@ -48,6 +48,7 @@ const std::vector<std::string> kNames = {"Fresnel_Schlick",
                                          "TransformVector",
                                          "NormalizeVector",
                                          "SelectNormal",
+                                         "MarvaneMetalShadowFactor",
                                          "ComputeFinalOpacity",
                                          "DiffuseLobe",
                                          "TransparentDiffuseLobe",
@@ -354,6 +355,25 @@ std::vector<Case> Cases() {
              const V3 b = Xyz(a[1]), v = Xyz(a[2]);
              return R3(b[0] * v[0] + b[1] * v[1] + b[2] * v[2] > 0 ? b : Xyz(a[0]));
          }});
+    // The shadow lifts where the reflection turns from the light, and stays where it looks at it; GLSL keeps
+    // the diffuse light (the record's first member).
+    const auto record = [](V3 light, double shadow) {
+        Values v = {0.2, 0.4, 0.6, 1, 1, 1};
+        v.insert(v.end(), light.begin(), light.end());
+        v.push_back(shadow);
+        v.insert(v.end(), {0.5, 0.5, 0.5, 0.7, 0.7, 0.7});
+        return v;
+    };
+    add({"MarvaneMetalShadowFactor",
+         {{record({0, 0, 1}, 0.25), {0, 0, 1}},
+          {record({0, 0, 1}, 0.25), {1, 0, 0}},
+          {record({0, 0, 1}, 0.25), {0, 0, -1}},
+          {record({0, 0.6, 0.8}, 0.4), {0, 0, 1}}},
+         [](const Args& a) {
+             const V3 light = {a[0][6], a[0][7], a[0][8]}, r = Xyz(a[1]);
+             const double facing = std::clamp(light[0] * r[0] + light[1] * r[1] + light[2] * r[2], 0.0, 1.0);
+             return Result{a[0][0], a[0][1], a[0][2], 1.0 - (1.0 - a[0][9]) * facing};
+         }});
     add({"ComputeFinalOpacity", {{{0.5}, {0.6}}, {{0.5}, {0}}}, [](const Args& a) {
              return R1(a[0][0] * a[1][0]);
          }});
@@ -527,6 +547,12 @@ std::string Literal(EType type, const Values& values) {
     if (type == EType::Float) {
         return Number(values[0]);
     }
+    if (type == EType::Struct) {
+        // The light record: diffuseI, specularI, L, shadowFrac, directDiffuseI, directSpecularI.
+        const auto v3 = [&](int at) { return Literal(EType::Float3, Values(&values[at], &values[at] + 3)); };
+        return "irradiance(" + v3(0) + ", " + v3(3) + ", " + v3(6) + ", " + Number(values[9]) + ", " +
+               v3(10) + ", " + v3(13) + ")";
+    }
     std::string out = TypeName(type, nullptr, false) + "(";
     for (std::size_t i = 0; i < values.size(); ++i) {
         out += (i ? ", " : "") + Number(values[i]);
@@ -580,8 +606,11 @@ protected:
             for (std::size_t i = 0; i < text.arguments.size(); ++i) {
                 arguments.push_back(Literal(text.arguments[i]->Type(), c.rows[r].at(i)));
             }
-            select += "    if (row == " + std::to_string(r) +
-                      ") ColorOut = " + AsFloat4(CallOf(text, arguments), text.resultType, nullptr, false) +
+            select += "    if (row == " + std::to_string(r) + ") ColorOut = " +
+                      (text.resultType == EType::Struct
+                           ? "vec4((" + CallOf(text, arguments) + ").diffuseI, (" + CallOf(text, arguments) +
+                                 ").shadowFrac)"
+                           : AsFloat4(CallOf(text, arguments), text.resultType, nullptr, false)) +
                       ";\n";
         }
         return Draw(text.functions + "void main() {\n    int row = int(gl_FragCoord.x);\n" + select + "}\n",

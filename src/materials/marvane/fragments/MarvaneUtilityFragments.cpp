@@ -1,6 +1,7 @@
 // The general helpers of the Marvane graphs: Fresnel terms, roughness conversions, the local half vector, a
 // rotation, pass-through fragments that let one value feed several fragments, vector and opacity helpers.
 
+#include "fragments/library/BaseFamilies.h"
 #include "materials/marvane/fragments/MarvaneFamily.h"
 #include "vyr/materials/MarvaneFragments.h"
 
@@ -176,6 +177,39 @@ void DefineVectors(Library& lib) {
 float3 SelectNormal(float3 Nw, float3 BumpNormal, float3 Vw) {
     return dot(BumpNormal, Vw) > 0.0 ? BumpNormal : Nw;
 })");
+}
+
+// A metal reflects the light it shadows only where its reflection looks at the light. HLSL also drops the
+// diffuse light, which a metal does not reflect; GLSL keeps it.
+constexpr std::string_view kShadowFactorHead = R"(
+irradiance MarvaneMetalShadowFactor(irradiance shadowIrradiance, float3 reflectionVector) {
+    irradiance result = shadowIrradiance;
+    float facing = saturate(dot(reflectionVector, shadowIrradiance.L));
+    result.shadowFrac = 1.0 - (1.0 - shadowIrradiance.shadowFrac) * facing;
+)";
+constexpr std::string_view kShadowFactorHLSL = "    result.diffuseI = float3(0.0, 0.0, 0.0);\n";
+constexpr std::string_view kShadowFactorTail = "    return result;\n}\n";
+
+void DefineShadowFactor(Library& lib) {
+    const Param record = In("shadowIrradiance", EType::Struct).Struct("irradiance");
+    FragmentLibrary::Definition definition = lib.Fragment(
+        "MarvaneMetalShadowFactor",
+        L"Modify the shadow factor by the dot product of the reflection vector of view vector and the "
+        L"light vector.");
+    definition.Out(In(nullptr, EType::Struct).Struct("irradiance"))
+        .In(record, In("reflectionVector", EType::Float3).Default(0.0f, 0.0f, 0.0f));
+    const std::string hlsl =
+        std::string(kShadowFactorHead) + std::string(kShadowFactorHLSL) + std::string(kShadowFactorTail);
+    const std::string glsl = std::string(kShadowFactorHead) + std::string(kShadowFactorTail);
+    for (const EForm form : {EForm::H9, EForm::H10, EForm::G2, EForm::G3}) {
+        definition.Declare(
+            form, "irradiance",
+            FragmentLibrary::StructDeclaration("irradiance", FragmentLibrary::kIrradianceMembers, form));
+        definition.Code(form, FragmentLibrary::IsHLSL(form) ? hlsl : glsl);
+    }
+}
+
+void DefineFinalOpacity(Library& lib) {
     lib.Fragment("ComputeFinalOpacity", L"Compute the overall opacity from the opacity and extra opacity.")
         .Forms(kDirect3D10First)
         .Out(EType::Float)
@@ -193,6 +227,8 @@ void CreateMarvaneUtilityShaderFragments() {
     DefineOpacity(lib);
     DefinePasses(lib);
     DefineVectors(lib);
+    DefineShadowFactor(lib);
+    DefineFinalOpacity(lib);
 }
 
 } // namespace Vyr::Devices
