@@ -135,12 +135,9 @@ void CreateMarvaneEmissionFragment() {
 }
 
 void CreateMarvaneGlazingFragments() {
-    Library lib(Defaults());
-    lib.Defaults([] {
-        auto defaults = Defaults();
-        defaults.level = EFeatureLevel::Level2_0;
-        return defaults;
-    }());
+    FragmentLibrary::FamilyDefaults glazing = Defaults();
+    glazing.level = EFeatureLevel::Level2_0;
+    Library lib(glazing);
     // Glazing lets through no more than the surface does not reflect.
     lib.Fragment("MarvaneGlazingTransmissionAdjust", L"adjust transmission")
         .Out(EType::Float3)
