@@ -9,4 +9,12 @@ namespace Vyr::Devices {
 /// at once. Runs on the thread that initialises the system; not on two threads at once.
 VYR_DEVICES_API void CreateBaseShaderFragments();
 
+/// The extended library's families, each run once by `CreateBaseShaderFragments` in this order. Each does
+/// nothing when the factory already holds its first prototype.
+VYR_DEVICES_API void CreateTextureShaderFragments();
+/// Builds every time it is called: `CreateBaseShaderFragments` guards it. Needs "multiOut2".
+VYR_DEVICES_API void CreateTranparencyShaderFragments();
+VYR_DEVICES_API void CreateGeometryShaderFragments();
+VYR_DEVICES_API void CreateTessellationShaderFragments();
+
 } // namespace Vyr::Devices

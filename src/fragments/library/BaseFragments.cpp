@@ -20,6 +20,11 @@ void CreateBaseShaderFragments() {
     DefineCutoutAndTangents();
     DefineTargetOutputs();
     DefineMultiDrawMatrices();
+
+    CreateTextureShaderFragments();
+    CreateTranparencyShaderFragments();
+    CreateGeometryShaderFragments();
+    CreateTessellationShaderFragments();
 }
 
 } // namespace Vyr::Devices

@@ -1,4 +1,5 @@
 #include "fragments/library/BaseNames.h"
+#include "fragments/library/StageNames.h"
 #include "support/SystemFixture.h"
 #include "vyr/fragments/BuiltInFragments.h"
 #include "vyr/fragments/FragmentGraph.h"
@@ -39,6 +40,17 @@ std::vector<std::string> BaseShadeFragmentNames() {
     return names;
 }
 
+/// The shade fragments of the whole library, which the base builder builds with the stage families after it.
+std::vector<std::string> LibraryShadeFragmentNames() {
+    std::vector<std::string> names = BaseShadeFragmentNames();
+    for (const std::string& name : StageFragmentNames()) {
+        if (!IsStageGraph(name)) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 AutoPtr<ShadeFragment> Copy(std::string_view name) {
     return ObjModel::Factory().CreateAs<ShadeFragment>(N(name));
 }
@@ -64,7 +76,7 @@ class BaseLibrary : public SystemTest {};
 TEST_F(BaseLibrary, HoldsEveryPrototypeInTheOrderOfItsSites) {
     const std::vector<std::string> names = BaseFragmentNames();
     ASSERT_EQ(names.size(), 242u);
-    EXPECT_THAT(RegisteredFragments(), ElementsAreArray(BaseShadeFragmentNames()));
+    EXPECT_THAT(RegisteredFragments(), ElementsAreArray(LibraryShadeFragmentNames()));
     const AutoPtr<FragmentGraph> graph = ObjModel::Factory().CreateAs<FragmentGraph>(N("SSAOMRTPixelOutput"));
     ASSERT_TRUE(graph);
     EXPECT_EQ(graph->FragmentCount(), 4);
@@ -82,13 +94,15 @@ TEST_F(BaseLibrary, ASecondCallBuildsNothing) {
     const int fragments = ShadeFragment::NetObjectCount();
     CreateBaseShaderFragments();
     EXPECT_EQ(ShadeFragment::NetObjectCount(), fragments);
-    EXPECT_THAT(RegisteredFragments(), ElementsAreArray(BaseShadeFragmentNames()));
+    EXPECT_THAT(RegisteredFragments(), ElementsAreArray(LibraryShadeFragmentNames()));
 }
 
 TEST_F(BaseLibrary, IsBuiltAgainIntoAFactoryThatLostIt) {
     ClassFactory& factory = ObjModel::Factory();
-    for (const std::string& name : BaseFragmentNames()) {
-        ASSERT_TRUE(factory.RemoveObject(N(name))) << name;
+    for (const auto& names : {BaseFragmentNames(), StageFragmentNames()}) {
+        for (const std::string& name : names) {
+            ASSERT_TRUE(factory.RemoveObject(N(name))) << name;
+        }
     }
     // A prototype under the guard's name stands for the whole library.
     AutoPtr<ShadeFragment> standIn = new ShadeFragment;
@@ -100,7 +114,7 @@ TEST_F(BaseLibrary, IsBuiltAgainIntoAFactoryThatLostIt) {
 
     factory.RemoveObject(N("irradiance"));
     CreateBaseShaderFragments();
-    EXPECT_THAT(RegisteredFragments(), ElementsAreArray(BaseShadeFragmentNames()));
+    EXPECT_THAT(RegisteredFragments(), ElementsAreArray(LibraryShadeFragmentNames()));
     EXPECT_TRUE(factory.Contains(N("SSAOMRTPixelOutput")));
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }
