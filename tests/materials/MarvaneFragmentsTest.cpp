@@ -72,6 +72,7 @@ const std::vector<std::string> kNames = {"Fresnel_Schlick",
                                          "Environment_Glazing",
                                          "Environment_Ambient",
                                          "Translucency",
+                                         "Thickness",
                                          "Emission",
                                          "MarvaneGlazingTransmissionAdjust",
                                          "MarvaneGlazingComputeOpaque"};
@@ -111,7 +112,7 @@ TEST_F(MarvaneRegistration, RegistersEachFragmentOnceInOrder) {
     const std::size_t before = Registered().size();
     CreateMarvaneFragments(EMarvaneFragments::Wood);
     const std::vector<std::string> wood = MarvaneOf(Registered());
-    EXPECT_EQ(wood, std::vector<std::string>(kNames.begin(), kNames.end() - 4));
+    EXPECT_EQ(wood, std::vector<std::string>(kNames.begin(), kNames.end() - 5));
     CreateMarvaneFragments();
     CreateMarvaneFragments();
     EXPECT_EQ(MarvaneOf(Registered()), kNames);

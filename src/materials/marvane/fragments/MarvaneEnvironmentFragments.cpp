@@ -4,6 +4,7 @@
 // A FresnelApplied flag says that the Fresnel factor was applied upstream, so the environment's specular
 // part takes white in place of the given Fresnel colour.
 
+#include "fragments/library/TextureDialect.h"
 #include "materials/marvane/fragments/MarvaneFamily.h"
 #include "vyr/materials/MarvaneFragments.h"
 
@@ -123,6 +124,22 @@ float3 Translucency(float3 backlight, float depth, float3 weight, float thicknes
     float3 translucence = lerp(float3(0.0, 0.0, 0.0), backlight, factor);
     return translucence * weight * 0.1;
 })");
+    // The thickness map holds a screen-space value: Direct3D 10 reads the pixel's own texel, unfiltered.
+    FragmentLibrary::Definition thickness = lib.Fragment("Thickness", L"Marvane material thickness.");
+    thickness.Out(EType::Float)
+        .In(In("ThicknessMap_map", EType::Texture2).Sem("ThicknessMap"),
+            In("ThicknessMap_samp", EType::Sampler).Sem("ThicknessMapSampler"),
+            In("PosS", EType::Float4).Var(),
+            In("viewportSize", EType::Float2).Default(0.0f, 0.0f).Sem("ViewportPixelSize"));
+    FragmentLibrary::Sampled(thickness, R"(
+float Thickness(TEX2(map, mapSampler), float4 pos, float2 viewport) {
+    return SAMPLE2(map, mapSampler, pos.xy / viewport).x;
+})");
+    thickness.Code(EForm::H10, FragmentLibrary::ExpandTextures(R"(
+float Thickness(TEX2(map, mapSampler), float4 pos, float2 viewport) {
+    return map.Load(int3(int2(pos.xy), 0)).x;
+})",
+                                                               EForm::H10));
 }
 
 void CreateMarvaneEmissionFragment() {
