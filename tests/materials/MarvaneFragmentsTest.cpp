@@ -48,6 +48,7 @@ const std::vector<std::string> kNames = {"Fresnel_Schlick",
                                          "TransformVector",
                                          "NormalizeVector",
                                          "SelectNormal",
+                                         "heightMapTransform2",
                                          "MarvaneMetalShadowFactor",
                                          "ComputeFinalOpacity",
                                          "DiffuseLobe",
@@ -150,7 +151,9 @@ TEST_F(MarvaneRegistration, PrototypesCarryTheirFamilysShape) {
         ASSERT_EQ(fragment->KeywordCount(), 1);
         EXPECT_EQ(fragment->Keyword(0), N(name == "MicrofacetLobe" ? "marvane combiner" : "utility"));
         const bool glazing = name.starts_with("MarvaneGlazing");
-        EXPECT_EQ(fragment->RequiredFeatureLevel(), glazing ? EFeatureLevel::Level2_0 : EFeatureLevel{});
+        EXPECT_EQ(fragment->RequiredFeatureLevel(), name == "heightMapTransform2" ? EFeatureLevel::Level3_0
+                                                    : glazing                     ? EFeatureLevel::Level2_0
+                                                                                  : EFeatureLevel{});
         ASSERT_EQ(fragment->OutputCount(), 1);
         EXPECT_EQ(fragment->Output(0)->Name(), N(name));
 
