@@ -57,6 +57,29 @@ std::string Declaration(const std::string& type, const char* name, int arraySize
     return type + " " + name + (arraySize > 0 ? "[" + std::to_string(arraySize) + "]" : "");
 }
 
+/// The prototypes that declare the records which other fragments take.
+constexpr std::pair<const char*, const char*> kRecordHolders[] = {{"irradiance", "irradiance"},
+                                                                  {"sLayer", "layerIn"}};
+
+/// A record's declaration as the prototype that holds it declares it in the same form; empty for another.
+std::string DeclarationOfRecord(const UStringA* name, const SourceImplementation& form) {
+    for (const auto& [record, holder] : kRecordHolders) {
+        if (name->View() != record) {
+            continue;
+        }
+        const AutoPtr<ShadeFragment> prototype = ObjModel::Factory().CreateAs<ShadeFragment>(N(holder));
+        const auto* same = prototype ? dynamic_cast<SourceImplementation*>(prototype->Implementation(
+                                           form.Renderer(), form.Language(), form.LanguageVersion(), 0.0f))
+                                     : nullptr;
+        for (int i = 0; same && i < same->DeclarationCount(); ++i) {
+            if (same->DeclarationName(i)->View() == record) {
+                return TextOf(same->DeclarationBody(i));
+            }
+        }
+    }
+    return {};
+}
+
 /// The records that the compilers declare rather than the fragment: the patch's control point, and a
 /// returned record without a declaration, made of the other outputs.
 std::string CompilerRecords(const ShadeFragment& fragment, const SourceImplementation& form, bool hlsl) {
@@ -82,9 +105,29 @@ std::string CompilerRecords(const ShadeFragment& fragment, const SourceImplement
     if (hlsl && StageOf(fragment) == FragmentText::EStage::Domain) {
         records += "struct hullOutS {\n" + controlPoint + "};\n";
     }
+    // A record that the fragment takes or returns without declaring it comes into a shader with the
+    // fragment that declares it.
+    std::vector<const UStringA*> borrowed;
+    const auto borrow = [&](const AFragmentParameter* parameter) {
+        UStringA* name = parameter->Type() == EType::Struct ? parameter->StructName() : nullptr;
+        if (!name || form.ContainsDeclaration(name) || std::ranges::find(borrowed, name) != borrowed.end()) {
+            return false;
+        }
+        const std::string body = DeclarationOfRecord(name, form);
+        if (body.empty()) {
+            return false;
+        }
+        borrowed.push_back(name);
+        records += body;
+        return true;
+    };
+    for (int i = 0; i < fragment.InputCount(); ++i) {
+        borrow(fragment.Input(i));
+    }
     const OutParameter* result = fragment.OutputCount() ? fragment.Output(0) : nullptr;
     if (result && result->Type() == EType::Struct && result->StructName() &&
-        !form.ContainsDeclaration(result->StructName())) {
+        !form.ContainsDeclaration(result->StructName()) &&
+        std::ranges::find(borrowed, result->StructName()) == borrowed.end() && !borrow(result)) {
         records += "struct " + TextOf(result->StructName()) + " {\n";
         for (int i = 1; i < fragment.OutputCount(); ++i) {
             const OutParameter* member = fragment.Output(i);
@@ -106,6 +149,33 @@ bool Run(const std::string& command, std::string& output) {
     return pipe && pclose(pipe) == 0;
 }
 
+bool IsTextureOrSampler(const InParameter* input) {
+    return input->Type() == EType::Texture2 || input->Type() == EType::Sampler;
+}
+
+/// Textures and samplers are globals of the stage, named after the input.
+std::string GlobalName(const InParameter* input) {
+    return "g" + ToUtf8(input->Name()->View());
+}
+
+std::string TextureGlobals(const std::vector<const InParameter*>& arguments, const SourceImplementation& form,
+                           bool hlsl) {
+    std::string globals;
+    const bool direct3D9 = hlsl && form.LanguageVersion() < 9.5f;
+    for (const InParameter* input : arguments) {
+        if (!IsTextureOrSampler(input)) {
+            continue;
+        }
+        const bool texture = input->Type() == EType::Texture2;
+        const char* type = !hlsl       ? "uniform sampler2D"
+                           : texture   ? "Texture2D"
+                           : direct3D9 ? "sampler"
+                                       : "SamplerState";
+        globals += std::string(type) + " " + GlobalName(input) + ";\n";
+    }
+    return globals;
+}
+
 std::string Locals(const FragmentText& text, bool hlsl, std::vector<std::string>& names) {
     std::string locals;
     const auto declare = [&](EType type, const char* structName, int arraySize) {
@@ -117,6 +187,10 @@ std::string Locals(const FragmentText& text, bool hlsl, std::vector<std::string>
         declare(text.resultType, text.resultStruct, 0);
     }
     for (const InParameter* input : text.arguments) {
+        if (IsTextureOrSampler(input)) {
+            names.push_back(GlobalName(input));
+            continue;
+        }
         declare(input->Type(), input->StructName() ? input->StructName()->Text() : nullptr,
                 input->ArraySize());
     }
@@ -304,12 +378,13 @@ std::vector<FragmentText> TextsOf(const ShadeFragment& fragment, const SourceImp
     common.stage = StageOf(fragment);
     for (int i = 0; i < fragment.InputCount(); ++i) {
         const InParameter* input = fragment.Input(i);
-        // GLSL reads a patch and its location from built-ins.
-        if (IsArgument(input) && (hlsl || !IsPatchInput(input))) {
+        // GLSL reads a patch and its location from built-ins, and takes a texture and its sampler as one.
+        if (IsArgument(input) && (hlsl || (!IsPatchInput(input) && input->Type() != EType::Sampler))) {
             common.arguments.push_back(input);
         }
     }
-    std::string declarations = CompilerRecords(fragment, form, hlsl);
+    std::string declarations =
+        CompilerRecords(fragment, form, hlsl) + TextureGlobals(common.arguments, form, hlsl);
     for (int i = 0; i < form.DeclarationCount(); ++i) {
         declarations += TextOf(form.DeclarationBody(i));
     }

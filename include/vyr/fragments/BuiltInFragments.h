@@ -9,4 +9,11 @@ namespace Vyr::Devices {
 /// at once. Runs on the thread that initialises the system; not on two threads at once.
 VYR_DEVICES_API void CreateBaseShaderFragments();
 
+/// The builders of the extended library, which `CreateBaseShaderFragments` runs in this order. Each does
+/// nothing when the factory already holds one of the names it registers, so that a second call changes
+/// nothing. The diffuse terms: Lambert, Oren-Nayar and Ashikhmin-Shirley.
+VYR_DEVICES_API void CreateDiffuseShaderFragments();
+/// The specular lobes, Fresnel and geometry terms, their products and the layering fragments.
+VYR_DEVICES_API void CreateSpecularShaderFragments();
+
 } // namespace Vyr::Devices

@@ -20,6 +20,9 @@ void CreateBaseShaderFragments() {
     DefineCutoutAndTangents();
     DefineTargetOutputs();
     DefineMultiDrawMatrices();
+
+    CreateDiffuseShaderFragments();
+    CreateSpecularShaderFragments();
 }
 
 } // namespace Vyr::Devices

@@ -1,4 +1,5 @@
 #include "fragments/library/BaseNames.h"
+#include "fragments/library/SurfaceNames.h"
 #include "support/SystemFixture.h"
 #include "vyr/fragments/BuiltInFragments.h"
 #include "vyr/fragments/FragmentGraph.h"
@@ -39,6 +40,21 @@ std::vector<std::string> BaseShadeFragmentNames() {
     return names;
 }
 
+/// Every prototype of the library, the base's and then the extended builders', in the order of registration.
+std::vector<std::string> LibraryNames() {
+    std::vector<std::string> names = BaseFragmentNames();
+    for (const std::string& name : ExtendedFragmentNames()) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<std::string> LibraryShadeFragmentNames() {
+    std::vector<std::string> names = LibraryNames();
+    std::erase(names, "SSAOMRTPixelOutput");
+    return names;
+}
+
 AutoPtr<ShadeFragment> Copy(std::string_view name) {
     return ObjModel::Factory().CreateAs<ShadeFragment>(N(name));
 }
@@ -64,7 +80,7 @@ class BaseLibrary : public SystemTest {};
 TEST_F(BaseLibrary, HoldsEveryPrototypeInTheOrderOfItsSites) {
     const std::vector<std::string> names = BaseFragmentNames();
     ASSERT_EQ(names.size(), 242u);
-    EXPECT_THAT(RegisteredFragments(), ElementsAreArray(BaseShadeFragmentNames()));
+    EXPECT_THAT(RegisteredFragments(), ElementsAreArray(LibraryShadeFragmentNames()));
     const AutoPtr<FragmentGraph> graph = ObjModel::Factory().CreateAs<FragmentGraph>(N("SSAOMRTPixelOutput"));
     ASSERT_TRUE(graph);
     EXPECT_EQ(graph->FragmentCount(), 4);
@@ -82,12 +98,12 @@ TEST_F(BaseLibrary, ASecondCallBuildsNothing) {
     const int fragments = ShadeFragment::NetObjectCount();
     CreateBaseShaderFragments();
     EXPECT_EQ(ShadeFragment::NetObjectCount(), fragments);
-    EXPECT_THAT(RegisteredFragments(), ElementsAreArray(BaseShadeFragmentNames()));
+    EXPECT_THAT(RegisteredFragments(), ElementsAreArray(LibraryShadeFragmentNames()));
 }
 
 TEST_F(BaseLibrary, IsBuiltAgainIntoAFactoryThatLostIt) {
     ClassFactory& factory = ObjModel::Factory();
-    for (const std::string& name : BaseFragmentNames()) {
+    for (const std::string& name : LibraryNames()) {
         ASSERT_TRUE(factory.RemoveObject(N(name))) << name;
     }
     // A prototype under the guard's name stands for the whole library.
@@ -100,7 +116,7 @@ TEST_F(BaseLibrary, IsBuiltAgainIntoAFactoryThatLostIt) {
 
     factory.RemoveObject(N("irradiance"));
     CreateBaseShaderFragments();
-    EXPECT_THAT(RegisteredFragments(), ElementsAreArray(BaseShadeFragmentNames()));
+    EXPECT_THAT(RegisteredFragments(), ElementsAreArray(LibraryShadeFragmentNames()));
     EXPECT_TRUE(factory.Contains(N("SSAOMRTPixelOutput")));
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }

@@ -1,0 +1,486 @@
+// Runs the GLSL texts of the diffuse and specular terms on the OpenGL device, one row of inputs per float
+// pixel, and compares each pixel with the formula in double precision; then checks the laws that the
+// formulas keep: a normalised distribution, reciprocity, isotropy and the transmission of a clear layer.
+
+#include "fragments/library/SurfaceNames.h"
+#include "support/FragmentSweep.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using EType = EParameterType;
+
+using Values = std::vector<double>;
+using Args = std::vector<Values>;
+using Result = std::array<double, 4>;
+using Formula = std::function<Result(const Args&)>;
+
+constexpr double kPi = 3.141592654; // as the texts write it
+
+struct Case {
+    const char* fragment;
+    std::vector<Args> rows;
+    Formula formula;
+    const char* member = nullptr; ///< The float3 member of a returned record that is compared.
+};
+
+using V3 = std::array<double, 3>;
+
+V3 Xyz(const Values& v) {
+    return {v[0], v[1], v[2]};
+}
+double Dot(const V3& a, const V3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+V3 Scale(const V3& a, double s) {
+    return {a[0] * s, a[1] * s, a[2] * s};
+}
+V3 Sub(const V3& a, const V3& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+V3 Normalize(const V3& a) {
+    return Scale(a, 1.0 / std::sqrt(Dot(a, a)));
+}
+double Sat(double x) {
+    return std::clamp(x, 0.0, 1.0);
+}
+Result R1(double x) {
+    return {x, 0, 0, 0};
+}
+Result R3(const V3& a) {
+    return {a[0], a[1], a[2], 0};
+}
+double Lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
+
+/// A unit vector at polar angle `theta` from +z and azimuth `phi`.
+V3 Direction(double theta, double phi) {
+    return {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+}
+
+/// The packed cosines of a normal +z, a light and a viewer.
+Values Cosines(const V3& l, const V3& v) {
+    const V3 h = Normalize({l[0] + v[0], l[1] + v[1], l[2] + v[2]});
+    return {Sat(l[2]), Sat(v[2]), Sat(h[2]), Sat(Dot(v, h))};
+}
+
+// ---- the formulas in double precision -------------------------------------------------------------------
+
+double Diffuse(bool physical) {
+    return physical ? 1 / kPi : 1.0;
+}
+
+Result Lambert(const Args& a) {
+    return R3(Scale(Xyz(a[1]), a[0][0] * Diffuse(a[2][0])));
+}
+
+Result OrenNayar(const Args& a) {
+    const double nl = a[0][0], nv = a[0][1];
+    const V3 n = Xyz(a[1]), l = Xyz(a[2]), v = Xyz(a[3]);
+    const double s = std::sqrt((1 - nl * nl) * (1 - nv * nv)) / (1e-7 + std::max(nl, nv));
+    const double c = Sat(Dot(Normalize(Sub(v, Scale(n, nv))), Normalize(Sub(l, Scale(n, nl)))));
+    return R3(Scale(Xyz(a[5]), nl * (a[4][0] + a[4][1] * c * s) * Diffuse(a[6][0])));
+}
+
+Result Ashikhmin(const Args& a) {
+    const double nl = a[0][0], nv = a[0][1];
+    const double d = 0.38750766875 * kPi * (1 - std::pow(1 - 0.5 * nl, 5)) * (1 - std::pow(1 - 0.5 * nv, 5));
+    return R3(Scale(Xyz(a[1]), nl * d));
+}
+
+V3 Mirror(const V3& v, const V3& n) {
+    return Sub(Scale(n, 2 * Dot(v, n)), v);
+}
+
+double CookLobe(double nv, double nh, double m) {
+    const double nh2 = nh * nh, m2 = m * m;
+    const double d = std::exp((nh2 - 1) / (m2 * nh2)) / (4 * m2 * nh2 * nh2) / (kPi * nv);
+    return std::isnan(d) ? 0 : Sat(d);
+}
+
+double CookDGF(const Values& c, double m, double f0) {
+    const double nl = c[0], nv = c[1], nh = c[2], vh = c[3];
+    const double nh2 = nh * nh, m2 = m * m, m2nh2 = m2 * nh2 + 1e-6;
+    double e = (nh2 - 1) / m2nh2;
+    e = std::abs(e) < 1e-6 ? 1e-6 : e;
+    const double d = std::exp(e) / (4 * m2nh2 * nh2 + 1e-6);
+    const double g = Sat(2 * nh * std::min(nl, nv) / vh);
+    double k = 1 - vh;
+    k = std::abs(k) < 1e-6 ? 1e-6 : k;
+    const double f = f0 + (1 - f0) * std::pow(k, 5);
+    return Sat(d * g * f / (kPi * nv));
+}
+
+double WardAniso(const Values& c, const Values& hthb, double gloss, double anisotropy) {
+    const double gt = Lerp(0.5, 0.015, std::pow(gloss + 0.001, 0.4)), gb = gt * (1.05 - anisotropy);
+    const double g = -2 * (std::pow(hthb[0] / gt, 2) + std::pow(hthb[1] / gb, 2)) / (c[2] * c[2]);
+    return Sat(c[0] * std::exp(g) / (1 + gt * gb));
+}
+
+double WardIso(const Values& c, double gloss) {
+    if (c[2] < 1e-6) {
+        return 0;
+    }
+    const double gt = Lerp(0.5, 0.015, std::pow(gloss + 0.001, 0.4)), g2 = gt * gt;
+    return Sat(c[0] * std::exp((c[2] * c[2] - 1) / (g2 * c[2] * c[2])) / (0.2 + g2));
+}
+
+double AshikhminAniso(const Values& c, const Values& hthb, double p, double a) {
+    const double pu = p, pv = p * (1.05 - a);
+    const double n = (pu * hthb[0] * hthb[0] + pv * hthb[1] * hthb[1]) / (1.00001 - c[2] * c[2]);
+    return c[0] * std::sqrt((pu + 1) * (pv + 1) / 25.1327) * std::pow(c[2], n);
+}
+
+double Fifth(double c) {
+    return c * c * c * c * c;
+}
+
+double SchlickIor(double cosine, double ior) {
+    return (std::pow(ior - 1, 2) + 4 * ior * Fifth(1 - cosine)) / std::pow(ior + 1, 2);
+}
+
+double Lazanyi(double cosine, double ior, double k) {
+    return (std::pow(ior - 1, 2) + 4 * ior * Fifth(1 - cosine) + k * k) / (std::pow(ior + 1, 2) + k * k);
+}
+
+double F0(double ior) {
+    return std::pow((ior - 1) / (ior + 1), 2);
+}
+
+// ---- the layering record ----------------------------------------------------------------------------
+
+struct Layer {
+    V3 diffuseI, specularI, n, l, v, sumSpecularI, sumDiffuseI, productT;
+};
+
+Values Packed(const Layer& s) {
+    Values out;
+    for (const V3& m : {s.diffuseI, s.specularI, s.n, s.l, s.v, s.sumSpecularI, s.sumDiffuseI, s.productT}) {
+        out.insert(out.end(), m.begin(), m.end());
+    }
+    return out;
+}
+
+Layer Unpacked(const Values& v) {
+    Layer s;
+    V3* members[] = {&s.diffuseI, &s.specularI,    &s.n,           &s.l,
+                     &s.v,        &s.sumSpecularI, &s.sumDiffuseI, &s.productT};
+    for (int m = 0; m < 8; ++m) {
+        *members[m] = {v[3 * m], v[3 * m + 1], v[3 * m + 2]};
+    }
+    return s;
+}
+
+/// -refract(-d, n, 1 / ior): the direction inside the layer, on the side of the normal.
+V3 Inside(const V3& d, const V3& n, double ior) {
+    const double eta = 1 / ior, c = Dot(n, Scale(d, -1));
+    const double k = 1 - eta * eta * (1 - c * c);
+    if (k < 0) {
+        return {0, 0, 0};
+    }
+    const V3 r = Sub(Scale(d, -eta), Scale(n, eta * c + std::sqrt(k)));
+    return Scale(r, -1);
+}
+
+Layer EndTransparent(const Layer& s, const V3& diffuseIn, const V3& specularIn, double ior, double thickness,
+                     const V3& absorption) {
+    Layer out = s;
+    out.l = Inside(s.l, s.n, ior);
+    out.v = Inside(s.v, s.n, ior);
+    const double f0 = F0(ior);
+    const double tL = Sat(1 - (f0 + (1 - f0) * Fifth(1 - Dot(s.n, s.l))));
+    const double tV = Sat(1 - (f0 + (1 - f0) * Fifth(1 - Dot(s.n, s.v))));
+    const double path = 1 / Dot(s.n, out.l) + 1 / Dot(s.n, out.v);
+    for (int i = 0; i < 3; ++i) {
+        out.sumDiffuseI[i] = s.sumDiffuseI[i] + s.productT[i] * diffuseIn[i];
+        out.sumSpecularI[i] = s.sumSpecularI[i] + s.productT[i] * specularIn[i];
+        out.productT[i] = s.productT[i] * std::exp(-thickness * absorption[i] * path) * tL * tV;
+    }
+    return out;
+}
+
+// ---- the cases ----------------------------------------------------------------------------------------
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    const auto add = [&](Case c) { cases.push_back(std::move(c)); };
+    const V3 l = Direction(0.7, 0.3), v = Direction(1.1, 2.4), l2 = Direction(0.2, -1.0);
+    const Values c1 = Cosines(l, v), c2 = Cosines(l2, v),
+                 c3 = Cosines(Direction(1.3, 0.0), Direction(0.1, 0));
+    const Values n = {0, 0, 1};
+
+    add({"lambertianDiffuse",
+         {{{1, 0, 0, 0}, {1, 1, 1}, {0}}, {{1, 0, 0, 0}, {1, 1, 1}, {1}}, {c1, {0.2, 0.5, 0.9}, {1}}},
+         Lambert});
+    add({"orenNayarAB", {{{0.0}}, {{0.2}}, {{0.9}}}, [](const Args& a) {
+             const double r2 = a[0][0] * a[0][0];
+             return Result{1 - 0.5 * r2 / (r2 + 0.33), 0.45 * r2 / (r2 + 0.09), 0, 0};
+         }});
+    add({"orenNayarDiffuse",
+         {{c1, n, {l[0], l[1], l[2]}, {v[0], v[1], v[2]}, {0.9459459, 0.1384615}, {1, 0.5, 0.25}, {0}},
+          {c2, n, {l2[0], l2[1], l2[2]}, {v[0], v[1], v[2]}, {0.7, 0.4}, {1, 1, 1}, {1}},
+          {{0, c1[1], 0, 0}, n, {1, 0, 0}, {v[0], v[1], v[2]}, {0.7, 0.4}, {1, 1, 1}, {0}}},
+         OrenNayar});
+    add({"ashikhminDiffuse",
+         {{{1, 1, 0, 0}, {1, 1, 1}}, {c1, {0.5, 1, 2}}, {{0, 0.5, 0, 0}, {1, 1, 1}}},
+         Ashikhmin});
+
+    const Values lw = {l[0], l[1], l[2]}, vw = {v[0], v[1], v[2]};
+    add({"simplePhongLobe",
+         {{n, lw, vw, {40}}, {n, {v[0], v[1], v[2]}, {-v[0], -v[1], v[2]}, {12}}},
+         [](const Args& a) {
+             const V3 N = Xyz(a[0]), L = Xyz(a[1]);
+             const double s = std::pow(Sat(Dot(L, Mirror(Xyz(a[2]), N))), a[3][0] * 0.25);
+             return R1(Sat(s * Dot(N, L)));
+         }});
+    add({"phongLobe",
+         {{n, lw, vw, {40}}, {n, {v[0], v[1], v[2]}, {-v[0], -v[1], v[2]}, {12}}},
+         [](const Args& a) {
+             const V3 N = Xyz(a[0]), L = Xyz(a[1]);
+             const double m = a[3][0] * 0.25;
+             const double s = (m + 4) * std::pow(Sat(Dot(L, Mirror(Xyz(a[2]), N))), m) / 50;
+             return R1(Sat(s * Dot(N, L)));
+         }});
+    add({"blinnLobe", {{c1, {30}}, {{0.5, 0.5, 0.99, 0.5}, {30}}}, [](const Args& a) {
+             return R1(Sat((a[1][0] + 4) * std::pow(a[0][2], a[1][0]) / 50 * a[0][0]));
+         }});
+    add({"blinnLobeN", {{c1, {10}}, {{0.5, 0.5, 0.99, 0.5}, {30}}}, [](const Args& a) {
+             return R1(Sat((a[1][0] + 8) / (8 * kPi)) * std::pow(a[0][2], a[1][0]));
+         }});
+    add({"cookLobe",
+         {{c1, {0.2}}, {{0.5, 0.9, 0.95, 0.5}, {0.5}}, {{0.5, 0.9, 0, 0.5}, {0.5}}},
+         [](const Args& a) { return R1(CookLobe(a[0][1], a[0][2], a[1][0])); }});
+    add({"cookSpecularDGF",
+         {{c1, {0.2}, {0.5}, {0.5, 0, 0}},
+          {{1, 1, 1, 1}, {0.3}, {0.2}, {1, 1, 1}},
+          {c3, {0.4}, {0.9}, {1, 2, 3}}},
+         [](const Args& a) { return R3(Scale(Xyz(a[3]), CookDGF(a[0], a[1][0], a[2][0]))); }});
+
+    add({"schlickF", {{c1, {0.5}}, {{0, 0, 0, 1}, {0.2}}, {{0, 0, 0, 0}, {0.2}}}, [](const Args& a) {
+             return R1(a[1][0] + (1 - a[1][0]) * Fifth(1 - a[0][3]));
+         }});
+    add({"schlickFIor", {{c1, {1.5}}, {{0, 0, 0, 0}, {2.5}}}, [](const Args& a) {
+             return R1(SchlickIor(a[0][3], a[1][0]));
+         }});
+    add({"ior2F0", {{{1.5}}, {{2.4}}}, [](const Args& a) { return R1(F0(a[0][0])); }});
+    add({"gloss2Power", {{{0}}, {{0.5}}, {{1}}, {{0.3}}}, [](const Args& a) {
+             return R1(std::pow(2, 8 * a[0][0]));
+         }});
+    add({"customF", {{c1, {0.5}, {1}, {5}}, {{0, 0.3, 0, 0.9}, {0.1}, {0.8}, {2}}}, [](const Args& a) {
+             return R1(Lerp(a[1][0], a[2][0], std::pow(1 - a[0][1], a[3][0])));
+         }});
+    add({"lazanyiF", {{c1, {1.5}, {0}}, {c1, {0.2}, {3.1}}}, [](const Args& a) {
+             return R1(Lazanyi(a[0][3], a[1][0], a[2][0]));
+         }});
+    add({"schlickF2", {{{0.3}, {0.5}}, {{1}, {0.2}}}, [](const Args& a) {
+             return R1(a[1][0] + (1 - a[1][0]) * Fifth(1 - a[0][0]));
+         }});
+    add({"schlickFIor2", {{{1}, {1.5}}, {{0.3}, {1.8}}}, [](const Args& a) {
+             const double f0 = F0(a[1][0]);
+             return R1(f0 + (1 - f0) * Fifth(1 - a[0][0]));
+         }});
+    add({"customF2", {{{0.3}, {0.1}, {0.8}, {2}}}, [](const Args& a) {
+             return R1(Lerp(a[1][0], a[2][0], std::pow(1 - a[0][0], a[3][0])));
+         }});
+    add({"lazanyiF2", {{{0.4}, {0.2}, {3.1}}}, [](const Args& a) {
+             return R1(Lazanyi(a[0][0], a[1][0], a[2][0]));
+         }});
+
+    add({"ashikhminG", {{c1}, {{0, 0, 0.5, 0}}, {{0.3, 0.6, 0.9, 0.8}}}, [](const Args& a) {
+             return R1(Sat(1 / (a[0][3] * std::max(a[0][1], a[0][0]) + 1e-7)));
+         }});
+    add({"dBrdfG", {{c1}, {{0, 0, 0, 0}}, {{1, 1, 1, 1}}}, [](const Args& a) {
+             const double nl = a[0][0], nv = a[0][1];
+             return R1(Sat(1 / (1e-7 + nl + nv - nl * nv)));
+         }});
+    add({"torranceG", {{c1}, {{0.2, 0.3, 0.4, 0.9}}, {{1, 1, 1, 1}}}, [](const Args& a) {
+             return R1(Sat(2 * a[0][2] / (a[0][3] + 1e-7) * std::min(a[0][0], a[0][1])));
+         }});
+    add({"smithG", {{c1, {0.3}}, {{0.8, 0.9, 0, 0}, {0}}, {{0, 0.9, 0, 0}, {0.3}}}, [](const Args& a) {
+             const double r = a[1][0] + 1e-7, nl = a[0][0], nv = a[0][1];
+             return R1(nl / (nl * (1 - r) + r) * nv / (nv * (1 - r) + r));
+         }});
+
+    add({"rotateHTHB", {{{0.3, 0.7}, {0}}, {{0.3, 0.7}, {0.25}}, {{0.3, 0.7}, {0.1}}}, [](const Args& a) {
+             const double t = a[1][0] * 2 * kPi, s = std::sin(t), c = std::cos(t);
+             return Result{a[0][0] * c + a[0][1] * s, -a[0][0] * s + a[0][1] * c, 0, 0};
+         }});
+    add({"rotateHTHB_SC", {{{0.3, 0.7}, {0, 1}}, {{0.3, 0.7}, {0.6, 0.8}}}, [](const Args& a) {
+             const double s = a[1][0], c = a[1][1];
+             return Result{a[0][0] * c + a[0][1] * s, -a[0][0] * s + a[0][1] * c, 0, 0};
+         }});
+    add({"ashikhminLobeAniso",
+         {{c1, {0.2, 0.1}, {20}, {0.75}}, {{0.7, 0.5, 0.9, 0.6}, {0.4, 0.1}, {60}, {0.2}}},
+         [](const Args& a) { return R1(AshikhminAniso(a[0], a[1], a[2][0], a[3][0])); }});
+    add({"ashikhminLobeIso", {{{1, 1, 1, 1}, {20}}, {c1, {35}}}, [](const Args& a) {
+             return R1(a[0][0] * (a[1][0] + 1) / 10 * std::pow(a[0][2], a[1][0]));
+         }});
+    add({"wardLobeAniso",
+         {{c1, {0.2, 0.1}, {0.8}, {0.75}}, {{0.7, 0.5, 0.9, 0.6}, {0.3, 0.2}, {0.3}, {0.2}}},
+         [](const Args& a) { return R1(WardAniso(a[0], a[1], a[2][0], a[3][0])); }});
+    add({"wardLobeIso",
+         {{c1, {0.7}}, {{0.7, 0.5, 0.95, 0.6}, {0.2}}, {{0.7, 0.5, 0, 0.6}, {0.2}}},
+         [](const Args& a) { return R1(WardIso(a[0], a[1][0])); }});
+    add({"DGF",
+         {{{1}, {1}, {1}, {0.5, 0, 0}}, {{0}, {0.4}, {0.3}, {1, 1, 1}}, {{0.5}, {0.4}, {0.3}, {1, 2, 3}}},
+         [](const Args& a) { return R3(Scale(Xyz(a[3]), a[0][0] * a[1][0] * a[2][0])); }});
+    add({"DGF_DOnly", {{{2}, {0.5, 0, 0}}, {{0.3}, {1, 2, 3}}}, [](const Args& a) {
+             return R3(Scale(Xyz(a[1]), a[0][0]));
+         }});
+
+    // The layers, with a record that has run through two layers already.
+    Layer s{{1, 0.5, 0.25}, {0.5, 1, 2}, {0, 0, 1}, l, v, {0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}, {0.8, 0.6, 0.4}};
+    const Values record = Packed(s);
+    add({"endOpaqueLayer",
+         {{record, {1, 2, 3}, {4, 5, 6}}},
+         [](const Args& a) {
+             const Layer in = Unpacked(a[0]);
+             V3 sum;
+             for (int i = 0; i < 3; ++i) {
+                 sum[i] = in.sumDiffuseI[i] + in.productT[i] * a[1][i];
+             }
+             return R3(sum);
+         },
+         "sumDiffuseI"});
+    add({"endOpaqueLayer",
+         {{record, {1, 2, 3}, {4, 5, 6}}},
+         [](const Args&) {
+             return R3({0, 0, 0});
+         },
+         "productT"});
+    const std::vector<Args> transparent = {{record, {1, 2, 3}, {4, 5, 6}, {1.5}, {1}, {1, 1, 1}},
+                                           {record, {1, 2, 3}, {4, 5, 6}, {1.3}, {0.4}, {0.2, 1, 3}}};
+    const auto through = [](const Args& a) {
+        return EndTransparent(Unpacked(a[0]), Xyz(a[1]), Xyz(a[2]), a[3][0], a[4][0], Xyz(a[5]));
+    };
+    add({"endTransparentLayer", transparent, [through](const Args& a) { return R3(through(a).productT); },
+         "productT"});
+    add({"endTransparentLayer", transparent, [through](const Args& a) { return R3(through(a).sumSpecularI); },
+         "sumSpecularI"});
+    add({"endTransparentLayer", transparent, [through](const Args& a) { return R3(through(a).l); }, "L"});
+    add({"endTransparentLayer", transparent, [through](const Args& a) { return R3(through(a).v); }, "V"});
+    return cases;
+}
+
+// ---- the shader side ------------------------------------------------------------------------------------
+
+std::string Number(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr;
+    std::string out(text, end);
+    if (out.find_first_of(".e") == std::string::npos) {
+        out += ".0";
+    }
+    return out;
+}
+
+std::string Vector(const Values& values, std::size_t first, std::size_t count) {
+    std::string out = count == 1 ? "" : "vec" + std::to_string(count) + "(";
+    for (std::size_t i = 0; i < count; ++i) {
+        out += (i ? ", " : "") + Number(values[first + i]);
+    }
+    return out + (count == 1 ? "" : ")");
+}
+
+/// A GLSL literal of an input's type; a layer record is written member by member.
+std::string Literal(const InParameter& input, const Values& values) {
+    switch (input.Type()) {
+        case EType::Bool: return values[0] ? "true" : "false";
+        case EType::Struct: {
+            std::string out = std::string(input.StructName()->Text()) + "(";
+            for (std::size_t m = 0; m < values.size() / 3; ++m) {
+                out += (m ? ", " : "") + Vector(values, 3 * m, 3);
+            }
+            return out + ")";
+        }
+        default: return Vector(values, 0, values.size());
+    }
+}
+
+class SurfaceRows : public PictureTest {
+protected:
+    /// One float pixel per row, from the fragment's GLSL 3.0 text.
+    Image Pixels(const Case& c) {
+        const AutoPtr<ShadeFragment> fragment =
+            ObjModel::Factory().CreateAs<ShadeFragment>(Intern(ToWide(c.fragment)));
+        if (!fragment) {
+            ADD_FAILURE() << c.fragment << " is not registered";
+            return {};
+        }
+        const auto* form = dynamic_cast<SourceImplementation*>(
+            fragment->Implementation(Intern(L"VyrRenderer"), Intern(L"GLSL"), 3.0f, 0.0f));
+        const std::vector<FragmentText> texts =
+            form ? TextsOf(*fragment, *form) : std::vector<FragmentText>{};
+        if (texts.empty()) {
+            ADD_FAILURE() << c.fragment << " has no GLSL 3.0 text";
+            return {};
+        }
+        const FragmentText& text = texts.back();
+        std::string selection;
+        for (std::size_t row = 0; row < c.rows.size(); ++row) {
+            std::vector<std::string> arguments;
+            for (std::size_t i = 0; i < text.arguments.size(); ++i) {
+                arguments.push_back(Literal(*text.arguments[i], c.rows[row][i]));
+            }
+            const std::string call = CallOf(text, arguments);
+            const std::string value = c.member ? "vec4((" + call + ")." + c.member + ", 0.0)"
+                                               : AsFloat4(call, text.resultType, text.resultStruct, false);
+            selection += (row ? "    else if (row == " : "    if (row == ") + std::to_string(row) +
+                         ") {\n        ColorOut = " + value + ";\n    }\n";
+        }
+        const std::string effect =
+            "attribute vertexInS { vec3 position : POSITION; }\n"
+            "attribute varyings { vec4 unused; }\n"
+            "attribute fragOutS { vec4 ColorOut; }\n"
+            "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
+            "GLSLShader PS {\n" +
+            text.functions + "void main() {\n    int row = int(gl_FragCoord.x);\n" + selection +
+            "}\n}\n"
+            "technique Main { pass P0 {\n"
+            "    VertexShader (in vertexInS, out varyings) = VS;\n"
+            "    PixelShader (in varyings, out fragOutS) = PS;\n"
+            "} }\n";
+        const AutoPtr<EffectInstance> instance = MakeInstance(effect);
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, std::ssize(c.rows), 1);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        return ReadBack(target);
+    }
+
+    /// Each row's pixel, its first component or the whole.
+    std::vector<Result> Values(const Case& c) {
+        const Image pixels = Pixels(c);
+        std::vector<Result> out;
+        for (std::size_t row = 0; row < c.rows.size(); ++row) {
+            const Color& p = pixels.At(static_cast<int>(row), 0);
+            out.push_back({p[0], p[1], p[2], p[3]});
+        }
+        return out;
+    }
+};
+
+TEST_F(SurfaceRows, MatchTheirFormulas) {
+    for (const Case& c : Cases()) {
+        const std::vector<Result> got = Values(c);
+        for (std::size_t row = 0; row < got.size(); ++row) {
+            const Result expected = c.formula(c.rows[row]);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_NEAR(got[row][i], expected[i], 2e-5 * std::max(1.0, std::abs(expected[i])))
+                    << c.fragment << (c.member ? std::string(".") + c.member : "") << ", row " << row
+                    << ", component " << i;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,62 @@
+#pragma once
+
+// The names of the diffuse and specular builders' prototypes in the order in which they are registered.
+
+#include <string>
+#include <vector>
+
+namespace Vyr::Test {
+
+inline std::vector<std::string> DiffuseFragmentNames() {
+    return {"lambertianDiffuse", "orenNayarDiffuse", "orenNayarAB", "ashikhminDiffuse"};
+}
+
+inline std::vector<std::string> SpecularFragmentNames() {
+    return {"simplePhongLobe",
+            "phongLobe",
+            "blinnLobe",
+            "blinnLobeN",
+            "cookSpecularDGF",
+            "cookLobe",
+            "schlickF",
+            "schlickFIor",
+            "ior2F0",
+            "gloss2Power",
+            "customF",
+            "lazanyiF",
+            "schlickF2",
+            "schlickFIor2",
+            "customF2",
+            "lazanyiF2",
+            "ashikhminG",
+            "dBrdfG",
+            "torranceG",
+            "smithG",
+            "rotateHTHB",
+            "rotateHTHB_SC",
+            "ashikhminLobeAniso",
+            "ashikhminLobeIso",
+            "wardLobeAniso",
+            "wardLobeIso",
+            "dBrdfAniso",
+            "dBrdfIso",
+            "DGF",
+            "DGF_DOnly",
+            "layerOut",
+            "layerIn",
+            "endOpaqueLayer",
+            "endTransparentLayer",
+            "beginLayers",
+            "endLayers"};
+}
+
+/// The extended builders' prototypes, builder by builder in the order in which they run.
+inline std::vector<std::string> ExtendedFragmentNames() {
+    std::vector<std::string> names = DiffuseFragmentNames();
+    for (const std::string& name : SpecularFragmentNames()) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace Vyr::Test
