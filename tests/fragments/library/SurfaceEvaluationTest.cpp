@@ -457,7 +457,7 @@ protected:
     }
 
     /// Each row's pixel, its first component or the whole.
-    std::vector<Result> Values(const Case& c) {
+    std::vector<Result> Run(const Case& c) {
         const Image pixels = Pixels(c);
         std::vector<Result> out;
         for (std::size_t row = 0; row < c.rows.size(); ++row) {
@@ -470,7 +470,7 @@ protected:
 
 TEST_F(SurfaceRows, MatchTheirFormulas) {
     for (const Case& c : Cases()) {
-        const std::vector<Result> got = Values(c);
+        const std::vector<Result> got = Run(c);
         for (std::size_t row = 0; row < got.size(); ++row) {
             const Result expected = c.formula(c.rows[row]);
             for (int i = 0; i < 4; ++i) {
@@ -479,6 +479,161 @@ TEST_F(SurfaceRows, MatchTheirFormulas) {
                     << ", component " << i;
             }
         }
+    }
+}
+
+/// The integral over the hemisphere of half vectors of D(h) (N.h), by the midpoint rule in the polar angle;
+/// `d` holds D at the middle of each of its bins.
+double ProjectedIntegral(const std::vector<double>& d) {
+    const double step = std::numbers::pi / 2 / std::ssize(d);
+    double sum = 0;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        const double theta = (i + 0.5) * step;
+        sum += d[i] * std::cos(theta) * std::sin(theta) * step;
+    }
+    return 2 * std::numbers::pi * sum;
+}
+
+// The Beckmann distribution of both Cook-Torrance terms is normalised: D = 4 N.V times the lobe, and the
+// complete term reduces to the lobe with a Fresnel term of 1 and a geometry term of 1.
+TEST_F(SurfaceRows, TheMicrofacetDistributionsIntegrateToOne) {
+    constexpr int kBins = 96;
+    for (const double roughness : {0.3, 0.5, 0.8}) {
+        Case lobe{"cookLobe", {}, nullptr};
+        Case complete{"cookSpecularDGF", {}, nullptr};
+        for (int i = 0; i < kBins; ++i) {
+            const double nh = std::cos((i + 0.5) * std::numbers::pi / 2 / kBins);
+            lobe.rows.push_back({{1, 1, nh, 0.5}, {roughness}});
+            complete.rows.push_back({{1, 1, nh, 0.001}, {roughness}, {1}, {1, 1, 1}});
+        }
+        std::vector<double> fromLobe, fromComplete;
+        for (const Result& r : Run(lobe)) {
+            fromLobe.push_back(4 * r[0]);
+        }
+        for (const Result& r : Run(complete)) {
+            fromComplete.push_back(4 * r[0]);
+        }
+        EXPECT_NEAR(ProjectedIntegral(fromLobe), 1.0, 1e-3) << "cookLobe, roughness " << roughness;
+        EXPECT_NEAR(ProjectedIntegral(fromComplete), 1.0, 2e-3) << "cookSpecularDGF, roughness " << roughness;
+    }
+}
+
+/// The packed cosines, the tangent-frame half vector and the world vectors of a light and a viewer, for a
+/// normal +z, a tangent +x and a bitangent +y.
+Args Geometry(const V3& l, const V3& v) {
+    const V3 h = Normalize({l[0] + v[0], l[1] + v[1], l[2] + v[2]});
+    return {Cosines(l, v), {h[0], h[1]}, {0, 0, 1}, {l[0], l[1], l[2]}, {v[0], v[1], v[2]}};
+}
+
+struct ReciprocalCase {
+    const char* fragment;
+    /// The row of inputs from the geometry.
+    std::function<Args(const Args&)> row;
+};
+
+// Exchanging the light and the viewer leaves a reflectance unchanged: the lobe over N.L, which every
+// lobe here carries as a factor, or which the surface applies (the Cook-Torrance terms have it through D/(4
+// N.L N.V)).
+TEST_F(SurfaceRows, TheLobesAreReciprocal) {
+    const ReciprocalCase lobes[] = {
+        {"cookLobe",
+         [](const Args& g) {
+             return Args{g[0], {0.5}};
+         }},
+        {"cookSpecularDGF",
+         [](const Args& g) {
+             return Args{g[0], {0.5}, {0.3}, {1, 1, 1}};
+         }},
+        {"wardLobeIso",
+         [](const Args& g) {
+             return Args{g[0], {0.3}};
+         }},
+        {"wardLobeAniso",
+         [](const Args& g) {
+             return Args{g[0], g[1], {0.4}, {0.6}};
+         }},
+        {"ashikhminLobeIso",
+         [](const Args& g) {
+             return Args{g[0], {20}};
+         }},
+        {"ashikhminLobeAniso",
+         [](const Args& g) {
+             return Args{g[0], g[1], {20}, {0.6}};
+         }},
+        {"orenNayarDiffuse",
+         [](const Args& g) {
+             return Args{g[0], g[2], g[3], g[4], {0.8, 0.3}, {1, 1, 1}, {1}};
+         }},
+    };
+    std::vector<std::pair<V3, V3>> pairs;
+    for (int i = 0; i < 12; ++i) {
+        pairs.push_back({Direction(0.15 + 0.1 * i, 0.4 * i), Direction(1.2 - 0.08 * i, 2.5 - 0.7 * i)});
+    }
+    for (const ReciprocalCase& lobe : lobes) {
+        Case c{lobe.fragment, {}, nullptr};
+        for (const auto& [l, v] : pairs) {
+            c.rows.push_back(lobe.row(Geometry(l, v)));
+            c.rows.push_back(lobe.row(Geometry(v, l)));
+        }
+        const std::vector<Result> got = Run(c);
+        int compared = 0;
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            // A lobe clamped to 1 has lost the law.
+            if (std::max(got[2 * k][0], got[2 * k + 1][0]) >= 1.0) {
+                continue;
+            }
+            ++compared;
+            const double forward = got[2 * k][0] / pairs[k].first[2];
+            const double backward = got[2 * k + 1][0] / pairs[k].second[2];
+            EXPECT_NEAR(forward, backward, 1e-4 * std::max(1.0, std::abs(forward)))
+                << lobe.fragment << ", pair " << k;
+        }
+        EXPECT_GE(compared, 8) << lobe.fragment;
+    }
+}
+
+// With the bitangent's spread equal to the tangent's, the anisotropic Ward lobe depends on the half vector's
+// angle to the normal only, not on its azimuth.
+TEST_F(SurfaceRows, AnisotropicWardAtEqualSpreadsIsIsotropic) {
+    Case c{"wardLobeAniso", {}, nullptr};
+    constexpr double kEqual = 0.05; // 1.05 - anisotropy = 1
+    for (const double theta : {0.1, 0.3, 0.6}) {
+        for (int k = 0; k < 8; ++k) {
+            const V3 h = Direction(theta, 0.8 * k);
+            c.rows.push_back({{0.7, 0.6, h[2], 0.9}, {h[0], h[1]}, {0.5}, {kEqual}});
+        }
+    }
+    const std::vector<Result> got = Run(c);
+    for (std::size_t row = 0; row < got.size(); ++row) {
+        EXPECT_NEAR(got[row][0], got[row - row % 8][0], 1e-5 * std::max(1.0, got[row][0])) << "row " << row;
+    }
+}
+
+// A clear layer of thickness 1 and absorption 1 passes (1 - 0.04)^2 exp(-2) of light along the normal; a
+// light below the surface passes nothing, and a light at a grazing 70 degrees still passes some.
+TEST_F(SurfaceRows, ATransparentLayerTransmitsWhatComesFromAbove) {
+    const auto record = [](const V3& l, const V3& v) {
+        return Packed(Layer{{1, 1, 1}, {1, 1, 1}, {0, 0, 1}, l, v, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}});
+    };
+    const Values defaults[] = {{0, 0, 0}, {0, 0, 0}, {1.5}, {1}, {1, 1, 1}};
+    const V3 up = {0, 0, 1}, behind = Normalize({0.3, 0, -0.95}),
+             grazing = Direction(70 * std::numbers::pi / 180, 1);
+    Case c{"endTransparentLayer", {}, nullptr, "productT"};
+    for (const auto& [l, v] :
+         {std::pair{up, up}, std::pair{behind, up}, std::pair{grazing, up}, std::pair{grazing, grazing}}) {
+        Args row = {record(l, v)};
+        row.insert(row.end(), std::begin(defaults), std::end(defaults));
+        c.rows.push_back(row);
+    }
+    const std::vector<Result> got = Run(c);
+    const double alongNormal = 0.96 * 0.96 * std::exp(-2.0);
+    EXPECT_NEAR(alongNormal, 0.1247, 5e-5);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(got[0][i], alongNormal, 1e-6);
+        EXPECT_EQ(got[1][i], 0.0);
+        EXPECT_GT(got[2][i], 0.01);
+        EXPECT_GT(got[3][i], 0.001);
+        EXPECT_LT(got[3][i], got[2][i]);
     }
 }
 
