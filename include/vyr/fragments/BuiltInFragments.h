@@ -15,5 +15,7 @@ VYR_DEVICES_API void CreateBaseShaderFragments();
 VYR_DEVICES_API void CreateDiffuseShaderFragments();
 /// The specular lobes, Fresnel and geometry terms, their products and the layering fragments.
 VYR_DEVICES_API void CreateSpecularShaderFragments();
+/// The combiners with which a surface ends.
+VYR_DEVICES_API void CreateCombinerShaderFragments();
 
 } // namespace Vyr::Devices

@@ -23,6 +23,7 @@ void CreateBaseShaderFragments() {
 
     CreateDiffuseShaderFragments();
     CreateSpecularShaderFragments();
+    CreateCombinerShaderFragments();
 }
 
 } // namespace Vyr::Devices

@@ -338,6 +338,80 @@ std::vector<Case> Cases() {
              return R3(Scale(Xyz(a[1]), a[0][0]));
          }});
 
+    // The combiners, at their defaults and with every term lit.
+    const auto rgb = [](const Values& v) { return V3{v[0], v[1], v[2]}; };
+    const auto times = [](const V3& a, const V3& b) { return V3{a[0] * b[0], a[1] * b[1], a[2] * b[2]}; };
+    const auto plus = [](const V3& a, const V3& b) { return V3{a[0] + b[0], a[1] + b[1], a[2] + b[2]}; };
+    add({"addAD",
+         {{{1}, {1}, {0.7, 0.5, 0.9, 1}, {0.1, 0.1, 0.1}, {0, 0, 0}},
+          {{0.5}, {2}, {0.2, 0.4, 0.6, 0.5}, {0.1, 0.2, 0.3}, {1, 2, 3}}},
+         [=](const Args& a) {
+             const V3 cd = rgb(a[2]);
+             const V3 i = plus(Scale(times(Xyz(a[3]), cd), a[0][0]), Scale(times(Xyz(a[4]), cd), a[1][0]));
+             return Result{i[0], i[1], i[2], a[2][3]};
+         }});
+    add({"addADS",
+         {{{0.5}, {2}, {0.3}, {0.2, 0.4, 0.6, 0.5}, {1, 0.5, 0.25}, {1, 2, 3}, {3, 2, 1}, {0.1, 0.2, 0.3}}},
+         [=](const Args& a) {
+             const V3 cd = rgb(a[3]);
+             V3 i = plus(Scale(times(Xyz(a[7]), cd), a[0][0]), Scale(times(Xyz(a[5]), cd), a[1][0]));
+             i = plus(i, Scale(times(Xyz(a[6]), Xyz(a[4])), a[2][0]));
+             return Result{i[0], i[1], i[2], a[3][3]};
+         }});
+    const Args adsr = {{0.5},
+                       {2},
+                       {0.3},
+                       {0.5},
+                       {0.2, 0.4, 0.6, 0.8},
+                       {1, 0.5, 0.25},
+                       {0.01, 0.02, 0.03},
+                       {0.1, 0.2, 0.3},
+                       {0.3, 0.1, 0.2},
+                       {2, 1, 0.5},
+                       {1, 2, 3},
+                       {3, 2, 1},
+                       {0.25},
+                       {0.4, 0.5, 0.6},
+                       {0.2, 0.1, 0.3},
+                       {1, 2, 1},
+                       {0.05, 0.1, 0.2},
+                       {2, 2, 2},
+                       {0.7, 0.8, 0.9}};
+    add({"addADSR", {adsr}, [=](const Args& a) {
+             const V3 cd = rgb(a[4]);
+             const double f = a[12][0];
+             V3 i = plus(Xyz(a[6]), Scale(times(plus(Xyz(a[7]), times(Xyz(a[8]), Xyz(a[9]))), cd), a[0][0]));
+             i = plus(i, Scale(times(Xyz(a[10]), cd), a[1][0]));
+             i = plus(i, Scale(times(Xyz(a[11]), Xyz(a[5])), a[2][0]));
+             i = plus(i, Scale(plus(Xyz(a[13]),
+                                    plus(times(Xyz(a[14]), Xyz(a[15])), times(Xyz(a[16]), Xyz(a[17])))),
+                               f));
+             i = plus(i, Scale(Xyz(a[18]), 1 - f));
+             return Result{i[0], i[1], i[2], a[4][3] * a[3][0]};
+         }});
+    add({"addMetalADSR",
+         {{{1},
+           {1},
+           {0.5},
+           {1},
+           {0.6, 0.4, 0.9, 1},
+           {1, 1, 1},
+           {0, 0, 0},
+           {0, 0, 0},
+           {0, 0, 0},
+           {1},
+           {0, 0, 0},
+           {0, 0, 0},
+           {1, 1, 1},
+           {0, 0, 0},
+           {1, 1, 1},
+           {0.2, 0.2, 0.2},
+           {0, 0, 0},
+           {1, 1, 1}}},
+         [](const Args&) {
+             return Result{0.06, 0.04, 0.09, 1.0};
+         }});
+
     // The layers, with a record that has run through two layers already.
     Layer s{{1, 0.5, 0.25}, {0.5, 1, 2}, {0, 0, 1}, l, v, {0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}, {0.8, 0.6, 0.4}};
     const Values record = Packed(s);

@@ -50,11 +50,15 @@ inline std::vector<std::string> SpecularFragmentNames() {
             "endLayers"};
 }
 
+inline std::vector<std::string> CombinerFragmentNames() {
+    return {"addAD", "addADS", "addADSR", "addMetalADSR"};
+}
+
 /// The extended builders' prototypes, builder by builder in the order in which they run.
 inline std::vector<std::string> ExtendedFragmentNames() {
     std::vector<std::string> names = DiffuseFragmentNames();
-    for (const std::string& name : SpecularFragmentNames()) {
-        names.push_back(name);
+    for (const auto& family : {SpecularFragmentNames(), CombinerFragmentNames()}) {
+        names.insert(names.end(), family.begin(), family.end());
     }
     return names;
 }

@@ -7,5 +7,7 @@ INSTANTIATE_TEST_SUITE_P(Diffuse, FragmentSweep, testing::ValuesIn(SweepCases(Di
                          SweepCaseName);
 INSTANTIATE_TEST_SUITE_P(Specular, FragmentSweep, testing::ValuesIn(SweepCases(SpecularFragmentNames())),
                          SweepCaseName);
+INSTANTIATE_TEST_SUITE_P(Combiners, FragmentSweep, testing::ValuesIn(SweepCases(CombinerFragmentNames())),
+                         SweepCaseName);
 
 } // namespace Vyr::Test
