@@ -58,8 +58,14 @@ std::string Declaration(const std::string& type, const char* name, int arraySize
 }
 
 /// The prototypes that declare the records which other fragments take.
-constexpr std::pair<const char*, const char*> kRecordHolders[] = {{"irradiance", "irradiance"},
-                                                                  {"sLayer", "layerIn"}};
+constexpr std::pair<const char*, const char*> kRecordHolders[] = {
+    {"irradiance", "irradiance"}, {"sLayer", "layerIn"}, {"LightShadingData", "LightShadingData"}};
+
+/// The fragments that read globals which the shaders they go into declare, and those globals.
+constexpr std::pair<const char*, const char*> kGlobalsOfTheShader[] = {
+    {"GetLightNum", "LightShadingData"},
+    {"GIDiffuseCoefWithSpecularLevel", "float SurfaceReflect_value;\n"},
+};
 
 /// A record's declaration as the prototype that holds it declares it in the same form; empty for another.
 std::string DeclarationOfRecord(const UStringA* name, const SourceImplementation& form) {
@@ -123,6 +129,12 @@ std::string CompilerRecords(const ShadeFragment& fragment, const SourceImplement
     };
     for (int i = 0; i < fragment.InputCount(); ++i) {
         borrow(fragment.Input(i));
+    }
+    for (const auto& [reader, globals] : kGlobalsOfTheShader) {
+        if (fragment.Name()->View() == ToWide(reader)) {
+            const std::string record = DeclarationOfRecord(InternA(globals), form);
+            records += record.empty() ? std::string(globals) : record;
+        }
     }
     const OutParameter* result = fragment.OutputCount() ? fragment.Output(0) : nullptr;
     if (result && result->Type() == EType::Struct && result->StructName() &&
@@ -321,7 +333,8 @@ std::string TypeName(EType type, const char* structName, bool hlsl) {
         case EType::Uint: return "uint";
         case EType::Float: return "float";
         case EType::Float2: return hlsl ? "float2" : "vec2";
-        case EType::Float3: return hlsl ? "float3" : "vec3";
+        case EType::Float3:
+        case EType::Color: return hlsl ? "float3" : "vec3";
         case EType::Float4: return hlsl ? "float4" : "vec4";
         case EType::Float4x4: return hlsl ? "float4x4" : "mat4";
         case EType::Int2: return hlsl ? "int2" : "ivec2";
@@ -334,7 +347,8 @@ std::string AsFloat4(const std::string& expression, EType type, const char* stru
     switch (type) {
         case EType::Float: return v4 + "(" + expression + ", 0.0, 0.0, 0.0)";
         case EType::Float2: return v4 + "(" + expression + ", 0.0, 0.0)";
-        case EType::Float3: return v4 + "(" + expression + ", 0.0)";
+        case EType::Float3:
+        case EType::Color: return v4 + "(" + expression + ", 0.0)";
         case EType::Float4: return expression;
         case EType::Bool:
         case EType::Int:

@@ -17,5 +17,7 @@ VYR_DEVICES_API void CreateDiffuseShaderFragments();
 VYR_DEVICES_API void CreateSpecularShaderFragments();
 /// The combiners with which a surface ends.
 VYR_DEVICES_API void CreateCombinerShaderFragments();
+/// The ways by which lights reach a surface, and the light sources.
+VYR_DEVICES_API void CreateLightShaderFragments();
 
 } // namespace Vyr::Devices

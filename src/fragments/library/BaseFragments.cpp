@@ -24,6 +24,7 @@ void CreateBaseShaderFragments() {
     CreateDiffuseShaderFragments();
     CreateSpecularShaderFragments();
     CreateCombinerShaderFragments();
+    CreateLightShaderFragments();
 }
 
 } // namespace Vyr::Devices

@@ -14,6 +14,8 @@ void DefineGeometryTerms();
 void DefineAnisotropicLobes();
 void DefineCombinations();
 void DefineLayers();
+void DefineLightLoops();
+void DefineLightSources();
 
 /// The four implementations of the surface terms: each language's second form shares the first one's text.
 inline constexpr auto kSurfaceForms = {EForm::H9, EForm::H10, EForm::G2, EForm::G3};
@@ -31,6 +33,14 @@ inline constexpr Param kSpecularI = In("specularI", EType::Float3).Default(0.5f,
 constexpr Param Constant(Param p) {
     p.flags |= AParameter::FlagConstant;
     return p;
+}
+
+/// A named snippet followed by the text that uses it.
+inline std::string Joined(std::string_view snippet, std::string_view text) {
+    std::string joined;
+    joined.reserve(snippet.size() + text.size());
+    joined.append(snippet).append(text);
+    return joined;
 }
 
 /// A float2 default, which a definition's parameters cannot carry: set on the registered prototype.

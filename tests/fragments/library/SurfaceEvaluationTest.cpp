@@ -44,6 +44,9 @@ double Dot(const V3& a, const V3& b) {
 V3 Scale(const V3& a, double s) {
     return {a[0] * s, a[1] * s, a[2] * s};
 }
+V3 Add(const V3& a, const V3& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
 V3 Sub(const V3& a, const V3& b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
@@ -410,6 +413,77 @@ std::vector<Case> Cases() {
            {1, 1, 1}}},
          [](const Args&) {
              return Result{0.06, 0.04, 0.09, 1.0};
+         }});
+
+    // The light sources: each record's colours and direction.
+    const Values p = {1, 2, 3}, lightAt = {-3, 4, 5};
+    const auto atten = [](const Args& a, int position, int attenuation, int range) {
+        const double d = std::sqrt(
+            Dot(Sub(Xyz(a[position]), Xyz(a[position + 1])), Sub(Xyz(a[position]), Xyz(a[position + 1]))));
+        const double m = d + 1;
+        const V3 k = Xyz(a[attenuation]);
+        return d > a[range][0] ? 0.0 : 1 / (k[0] + m * (k[1] + m * k[2]) + 1e-6);
+    };
+    const std::vector<Args> distant = {{{1}, {1, 1, 1}, {1, 1, 1}, {0.4, -0.6, 0.6}},
+                                       {{2}, {1, 0.5, 0.25}, {0.1, 0.2, 0.3}, {0, 0, -3}}};
+    add({"distantLight", distant, [](const Args& a) { return R3(Scale(Xyz(a[1]), a[0][0])); }, "diffuseI"});
+    add({"distantLight", distant, [](const Args& a) { return R3(Scale(Xyz(a[2]), a[0][0])); }, "specularI"});
+    add({"distantLight", distant, [](const Args& a) { return R3(Normalize(Scale(Xyz(a[3]), -1))); }, "L"});
+    const std::vector<Args> points = {
+        {{2}, {1, 0.5, 0.25}, {0.1, 0.2, 0.3}, lightAt, p, {1, 0, 0}, {100000}},
+        {{2}, {1, 0.5, 0.25}, {0.1, 0.2, 0.3}, lightAt, p, {0.5, 0.2, 0.1}, {100000}},
+        {{2}, {1, 0.5, 0.25}, {0.1, 0.2, 0.3}, lightAt, p, {0.5, 0.2, 0.1}, {7}}};
+    add({"pointLight", points,
+         [=](const Args& a) { return R3(Scale(Xyz(a[1]), a[0][0] * atten(a, 3, 5, 6))); }, "diffuseI"});
+    add({"pointLight", points,
+         [=](const Args& a) { return R3(Scale(Xyz(a[2]), a[0][0] * atten(a, 3, 5, 6))); }, "specularI"});
+    add({"pointLight", points, [](const Args& a) { return R3(Normalize(Sub(Xyz(a[3]), Xyz(a[4])))); }, "L"});
+    // On the axis, at the inner cone, between the cones and outside the outer one.
+    const auto spotRow = [&](const V3& axis) {
+        return Args{{1.5},      {1, 0.5, 0.25},   {0.1, 0.2, 0.3}, {axis[0], axis[1], axis[2]}, lightAt, p,
+                    {0.9, 0.7}, {0.5, 0.1, 0.02}, {100000}};
+    };
+    const V3 toPoint = Normalize(Sub(Xyz(p), Xyz(lightAt)));
+    std::vector<Args> spots;
+    for (const double angle : {0.0, 0.3, 0.6, 0.9}) {
+        // The axis turned away from the point by the angle.
+        const V3 side = Normalize({-toPoint[1], toPoint[0], 0});
+        spots.push_back(spotRow(Add(Scale(toPoint, std::cos(angle)), Scale(side, std::sin(angle)))));
+    }
+    const auto spotCone = [](const Args& a) {
+        const V3 l = Normalize(Sub(Xyz(a[4]), Xyz(a[5])));
+        const double c = Dot(l, Scale(Xyz(a[3]), -1)), lo = a[6][1], hi = a[6][0];
+        const double t = Sat((c - lo) / (hi - lo));
+        const double d = std::sqrt(Dot(Sub(Xyz(a[4]), Xyz(a[5])), Sub(Xyz(a[4]), Xyz(a[5])))), m = d + 1;
+        const V3 k = Xyz(a[7]);
+        return t * t * (3 - 2 * t) / (k[0] + m * (k[1] + m * k[2]));
+    };
+    add({"simpleSpotLight", spots, [=](const Args& a) { return R3(Scale(Xyz(a[1]), a[0][0] * spotCone(a))); },
+         "diffuseI"});
+    add({"simpleSpotLight", spots, [=](const Args& a) { return R3(Scale(Xyz(a[2]), a[0][0] * spotCone(a))); },
+         "specularI"});
+    const std::vector<Args> cosines = {
+        {{2}, {1, 0.5, 0.25}, {toPoint[0], toPoint[1], toPoint[2]}, lightAt, p, {1}},
+        {{2}, {1, 0.5, 0.25}, {0.3, -0.2, 0.9}, lightAt, p, {3}},
+        {{2}, {1, 0.5, 0.25}, {-toPoint[0], -toPoint[1], -toPoint[2]}, lightAt, p, {1}}};
+    add({"cosineLight", cosines,
+         [](const Args& a) {
+             const V3 l0 = Sub(Xyz(a[3]), Xyz(a[4]));
+             const double d2 = Dot(l0, l0);
+             const double c = Sat(Dot(Normalize(l0), Scale(Xyz(a[2]), -1)));
+             return R3(Scale(Xyz(a[1]), std::pow(c, a[5][0]) * a[0][0] / d2));
+         },
+         "specularI"});
+    add({"nullLight", {{}}, [](const Args&) { return R3({0, 0, 1}); }, "L"});
+    add({"nullLight", {{}}, [](const Args&) { return R3({0, 0, 0}); }, "diffuseI"});
+    add({"ambientShader", {{{0.1, 0.2, 0.3}}}, [](const Args& a) { return R3(Xyz(a[0])); }});
+    add({"MarvaneEnvShadowFrac",
+         {{{0}, {0, 0, 0}, {0, 0, 0}},
+          {{0}, {0.6, 0.8, 0}, {0.6, 0.8, 0}},
+          {{0.25}, {0, 1, 0}, {0.6, 0.8, 0}}},
+         [](const Args& a) { return R1((1 - a[0][0]) * Sat(Dot(Xyz(a[2]), Xyz(a[1])))); }});
+    add({"NDotV", {{{0, 0, 1}, {0.3, 0.4, 0.5}}}, [](const Args& a) {
+             return R1(Dot(Xyz(a[0]), Xyz(a[1])));
          }});
 
     // The layers, with a record that has run through two layers already.

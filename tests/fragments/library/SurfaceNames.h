@@ -54,10 +54,38 @@ inline std::vector<std::string> CombinerFragmentNames() {
     return {"addAD", "addADS", "addADSR", "addMetalADSR"};
 }
 
+inline std::vector<std::string> LightFragmentNames() {
+    return {"lightSelector",
+            "lightSelector4",
+            "lightSelector8",
+            "accumLight",
+            "ManyLightLoop",
+            "GetLightNum",
+            "GetLightShadingData",
+            "NDotV",
+            "GINormalDepth",
+            "GIDiffuseResult",
+            "GIAmbientSpecularResult",
+            "GIDiffuseColor",
+            "PreLoop",
+            "GIDiffuseCoefWithSpecularLevel",
+            "GIDiffuseCoef",
+            "Zero3",
+            "LightShadingData",
+            "GetLightIntensity",
+            "distantLight",
+            "pointLight",
+            "MarvaneEnvShadowFrac",
+            "simpleSpotLight",
+            "nullLight",
+            "ambientShader",
+            "cosineLight"};
+}
+
 /// The extended builders' prototypes, builder by builder in the order in which they run.
 inline std::vector<std::string> ExtendedFragmentNames() {
     std::vector<std::string> names = DiffuseFragmentNames();
-    for (const auto& family : {SpecularFragmentNames(), CombinerFragmentNames()}) {
+    for (const auto& family : {SpecularFragmentNames(), CombinerFragmentNames(), LightFragmentNames()}) {
         names.insert(names.end(), family.begin(), family.end());
     }
     return names;

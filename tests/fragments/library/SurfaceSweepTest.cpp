@@ -9,5 +9,7 @@ INSTANTIATE_TEST_SUITE_P(Specular, FragmentSweep, testing::ValuesIn(SweepCases(S
                          SweepCaseName);
 INSTANTIATE_TEST_SUITE_P(Combiners, FragmentSweep, testing::ValuesIn(SweepCases(CombinerFragmentNames())),
                          SweepCaseName);
+INSTANTIATE_TEST_SUITE_P(Lights, FragmentSweep, testing::ValuesIn(SweepCases(LightFragmentNames())),
+                         SweepCaseName);
 
 } // namespace Vyr::Test
