@@ -58,8 +58,10 @@ std::string Declaration(const std::string& type, const char* name, int arraySize
 }
 
 /// The prototypes that declare the records which other fragments take.
-constexpr std::pair<const char*, const char*> kRecordHolders[] = {
-    {"irradiance", "irradiance"}, {"sLayer", "layerIn"}, {"LightShadingData", "LightShadingData"}};
+constexpr std::pair<const char*, const char*> kRecordHolders[] = {{"irradiance", "irradiance"},
+                                                                  {"sLayer", "layerIn"},
+                                                                  {"LightShadingData", "LightShadingData"},
+                                                                  {"LightDesc", "LightDesc"}};
 
 /// The fragments that read globals which the shaders they go into declare, and those globals.
 constexpr std::pair<const char*, const char*> kGlobalsOfTheShader[] = {

@@ -315,6 +315,7 @@ void CreateLightShaderFragments() {
     }
     DefineLightLoops();
     DefineLightSources();
+    DefineLightTerms();
 }
 
 } // namespace Vyr::Devices

@@ -31,6 +31,7 @@ struct Case {
     std::vector<Args> rows;
     Formula formula;
     const char* member = nullptr; ///< The float3 member of a returned record that is compared.
+    double tolerance = 2e-5;      ///< Relative, and absolute below 1.
 };
 
 using V3 = std::array<double, 3>;
@@ -486,6 +487,161 @@ std::vector<Case> Cases() {
              return R1(Dot(Xyz(a[0]), Xyz(a[1])));
          }});
 
+    // Light geometry and attenuation.
+    add({"lightBase", {{{1}, {1, 1, 1}}, {{2}, {0.1, 0.5, 1}}}, [](const Args& a) {
+             return R3(Scale(Xyz(a[1]), a[0][0]));
+         }});
+    const Values lightView = {0.8, 0.6, 0, 0, -0.6, 0.8, 0, 0, 0, 0, 1, 0, 1.5, -2, 3, 1};
+    add({"lightSpacePosition", {{p, lightView}}, [](const Args& a) {
+             Result out{};
+             const double in[4] = {a[0][0], a[0][1], a[0][2], 1};
+             for (int c = 0; c < 4; ++c) {
+                 for (int r = 0; r < 4; ++r) {
+                     out[c] += in[r] * a[1][r * 4 + c];
+                 }
+             }
+             return out;
+         }});
+    add({"lightSpaceDepth",
+         {{p, lightView, {2, 10}}, {p, lightView, {7, 10}}, {p, lightView, {-5, 1}}},
+         [](const Args& a) {
+             const double z = a[0][0] * a[1][2] + a[0][1] * a[1][6] + a[0][2] * a[1][10] + a[1][14];
+             return R1(Sat((z - a[2][0]) / (a[2][1] - a[2][0])));
+         }});
+    add({"positionalGeom", {{lightAt, p}}, [](const Args& a) {
+             const V3 l = Sub(Xyz(a[0]), Xyz(a[1]));
+             const double d = std::sqrt(Dot(l, l));
+             return Result{l[0] / d, l[1] / d, l[2] / d, d};
+         }});
+    add({"distantGeom", {{{0.4, -0.6, 0.6}}}, [](const Args& a) {
+             const V3 l = Normalize(Scale(Xyz(a[0]), -1));
+             return Result{l[0], l[1], l[2], 1};
+         }});
+    // The rectangle of half-extents 2 and 1 about (1, 2, 3) in a tilted frame; the nearest point by search.
+    const V3 lu = Normalize({1, 1, 0}), lv = Normalize({-1, 1, 1});
+    const Values centre = {1, 2, 3};
+    std::vector<Args> rectangleRows;
+    for (const V3& point : {V3{1, 2, 8}, V3{9, 2, 3}, V3{-4, -6, 1}, V3{2, 2.5, 3.2}, V3{1.5, 1, -6}}) {
+        rectangleRows.push_back(
+            {centre, {point[0], point[1], point[2]}, {lu[0], lu[1], lu[2]}, {lv[0], lv[1], lv[2]}, {2, 1}});
+    }
+    add({"rectangularAreaGeom", rectangleRows,
+         [](const Args& a) {
+             const V3 c = Xyz(a[0]), pw = Xyz(a[1]), u = Xyz(a[2]), v = Xyz(a[3]);
+             // A grid over the rectangle, then finer grids about the best point so far.
+             double best = 1e300, bestS = 0, bestT = 0;
+             V3 nearest{};
+             constexpr int kSteps = 100;
+             double spanS = a[4][0], spanT = a[4][1];
+             for (int level = 0; level < 6; ++level, spanS /= 10, spanT /= 10) {
+                 const double s0 = bestS, t0 = bestT;
+                 for (int i = 0; i <= kSteps; ++i) {
+                     for (int j = 0; j <= kSteps; ++j) {
+                         const double s = std::clamp(s0 + spanS * (2.0 * i / kSteps - 1), -a[4][0], a[4][0]);
+                         const double t = std::clamp(t0 + spanT * (2.0 * j / kSteps - 1), -a[4][1], a[4][1]);
+                         const V3 q = Add(c, Add(Scale(u, s), Scale(v, t)));
+                         const double d2 = Dot(Sub(q, pw), Sub(q, pw));
+                         if (d2 < best) {
+                             best = d2, nearest = q, bestS = s, bestT = t;
+                         }
+                     }
+                 }
+             }
+             const V3 l = Sub(nearest, pw);
+             const double d = std::sqrt(best);
+             return Result{l[0] / d, l[1] / d, l[2] / d, d};
+         },
+         nullptr, 1e-4});
+    add({"discAreaGeom",
+         {{centre, {1.5, 2.2, 8}, {0, 0, 1}, {1}}, {centre, {6, 2, 8}, {0, 0, 1}, {1}}},
+         [](const Args& a) {
+             const V3 c = Xyz(a[0]), pw = Xyz(a[1]), n = Xyz(a[2]);
+             V3 q = Sub(pw, Scale(n, Dot(n, pw) - Dot(n, c)));
+             const V3 r = Sub(q, c);
+             const double len = std::sqrt(Dot(r, r));
+             if (len > a[3][0]) {
+                 q = Add(c, Scale(r, a[3][0] / len));
+             }
+             const V3 l = Sub(q, pw);
+             const double d = std::sqrt(Dot(l, l));
+             return Result{l[0] / d, l[1] / d, l[2] / d, d};
+         }});
+    add({"distanceAtten",
+         {{{0, 0, 1, 90}, {0}, {0}, {100}, {10}},
+          {{0, 0, 1, 95}, {0}, {0}, {100}, {10}},
+          {{0, 0, 1, 100}, {0}, {0}, {100}, {10}},
+          {{0, 0, 1, 20}, {0.1}, {0.02}, {100}, {10}}},
+         [](const Args& a) {
+             const double d = a[0][3];
+             return R1(1 / (1 + d * (a[1][0] + d * a[2][0])) * Sat((a[3][0] - d) / a[4][0]));
+         }});
+    add({"distanceCutoff", {{{0, 0, 1, 95}, {100}, {10}}}, [](const Args&) { return R1(0.5); }});
+    add({"coneAtten",
+         {{{0, 0, 1, 1}, {0, 0, -1}, {0.6, 0.5}},
+          {{0.8, 0, 0.6, 1}, {0, 0, -1}, {0.6, 0.5}},
+          {{0.8, 0, 0.55, 1}, {0, 0, -1}, {0.6, 0.5}},
+          {{0, 0, 1, 1}, {0, 0, 1}, {0.6, 0.5}}},
+         [](const Args& a) {
+             const double c = -Dot(Xyz(a[0]), Xyz(a[1])), t = Sat((c - a[2][1]) / (a[2][0] - a[2][1]));
+             return R1(t * t * (3 - 2 * t));
+         }});
+    add({"cosineAtten",
+         {{{0.6, 0, 0.8, 1}, {0, 0, -1}, {3}}, {{0, 0, 1, 1}, {0, 0, 1}, {1}}},
+         [](const Args& a) { return R1(std::pow(Sat(-Dot(Xyz(a[0]), Xyz(a[1]))), a[2][0])); }});
+    add({"superQuadAtten",
+         {{{0.1, 0.2, 0, 1}, {0.9, 0.9, 0.1, 1}},
+          {{0.8, 0.3, 0, 1}, {0.9, 0.9, 0.1, 1}},
+          {{1.7, -0.4, 0, 2}, {0.6, 0.9, 0.3, 2}},
+          {{3, 3, 0, 1}, {0.9, 0.9, 0.1, 1}}},
+         [](const Args& a) {
+             const double px = std::abs(a[0][0] / a[0][3]), py = std::abs(a[0][1] / a[0][3]);
+             const Values& q = a[1];
+             const double blur = 0.1 / (0.005 + q[2] * q[2]);
+             const double w = 1 / q[0], we = (1 + blur) / q[0], h = 1 / q[1], he = (1 + blur) / q[1];
+             const double e0 = 2 / q[3], e1 = -q[3] / 2;
+             const double inner = std::pow(std::pow(h * px, e0) + std::pow(w * py, e0), e1);
+             const double outer = std::pow(std::pow(he * px, e0) + std::pow(we * py, e0), e1);
+             const double t = Sat((1 - inner) / (outer - inner));
+             return R1(t * t * (3 - 2 * t));
+         }});
+
+    // Light and shadow combiners over a record of known terms.
+    const Values incoming = {1, 0.5, 0.25, 0.2, 0.4, 0.6, 0, 0.6, 0.8, 0.7, 0.3, 0.3, 0.3, 0.9, 0.9, 0.9};
+    const auto field = [](const Values& r, int first) { return V3{r[first], r[first + 1], r[first + 2]}; };
+    add({"lightCombine",
+         {{{1, 1, 1}, {0, 0.6, 0.8, 5}, {1}, {1}, {0.5}}, {{1, 2, 3}, {0, 0.6, 0.8, 5}, {0.5}, {0.4}, {0.2}}},
+         [](const Args& a) { return R3(Scale(Xyz(a[0]), a[2][0] * a[3][0] * Sat(2 - 2 * a[4][0]))); },
+         "specularI"});
+    add({"lightCombine",
+         {{{1, 2, 3}, {0, 0.6, 0.8, 5}, {0.5}, {0.4}, {0.2}}},
+         [](const Args& a) { return R3(Scale(Xyz(a[0]), a[2][0] * a[3][0] * Sat(2 * a[4][0]))); },
+         "directDiffuseI"});
+    add({"shadowCombine",
+         {{incoming, {0.25}}},
+         [=](const Args& a) { return R3(Scale(field(a[0], 0), a[1][0])); },
+         "diffuseI"});
+    add({"shadowCombine",
+         {{incoming, {0.25}}},
+         [=](const Args& a) { return R3(field(a[0], 10)); },
+         "directDiffuseI"});
+    const auto mixed = [](const Args& a) { return Lerp(1 - a[2][0], 1, a[1][0]); };
+    const std::vector<Args> shadowRows = {{incoming, {0.25}, {0.8}, {0.1, 0.2, 0.3}},
+                                          {incoming, {0}, {1}, {0, 0, 0}}};
+    add({"shadowColorCombine", shadowRows,
+         [=](const Args& a) {
+             const double t = mixed(a);
+             const V3 c = Xyz(a[3]), d = field(a[0], 0);
+             return R3({Lerp(c[0], d[0], t), Lerp(c[1], d[1], t), Lerp(c[2], d[2], t)});
+         },
+         "diffuseI"});
+    add({"shadowColorCombine", shadowRows, [=](const Args& a) { return R3(Scale(field(a[0], 3), mixed(a))); },
+         "specularI"});
+    add({"altShadowColorCombine", shadowRows, [](const Args& a) { return R3(Xyz(a[3])); }, "diffuseI"});
+    add({"iblShadowColorCombine",
+         {{incoming, {0.25}, {0.8}, {0.1, 0.2, 0.3}, {0.3, 0.4, 0.5}}},
+         [](const Args& a) { return R3(Scale(Xyz(a[4]), -1)); },
+         "L"});
+
     // The layers, with a record that has run through two layers already.
     Layer s{{1, 0.5, 0.25}, {0.5, 1, 2}, {0, 0, 1}, l, v, {0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}, {0.8, 0.6, 0.4}};
     const Values record = Packed(s);
@@ -533,7 +689,8 @@ std::string Number(double value) {
 }
 
 std::string Vector(const Values& values, std::size_t first, std::size_t count) {
-    std::string out = count == 1 ? "" : "vec" + std::to_string(count) + "(";
+    // A matrix's memory is its GLSL columns.
+    std::string out = count == 1 ? "" : count == 16 ? "mat4(" : "vec" + std::to_string(count) + "(";
     for (std::size_t i = 0; i < count; ++i) {
         out += (i ? ", " : "") + Number(values[first + i]);
     }
@@ -545,9 +702,15 @@ std::string Literal(const InParameter& input, const Values& values) {
     switch (input.Type()) {
         case EType::Bool: return values[0] ? "true" : "false";
         case EType::Struct: {
-            std::string out = std::string(input.StructName()->Text()) + "(";
-            for (std::size_t m = 0; m < values.size() / 3; ++m) {
-                out += (m ? ", " : "") + Vector(values, 3 * m, 3);
+            // The sizes of the records' members, in order.
+            const std::string_view name = input.StructName()->Text();
+            const std::vector<std::size_t> sizes = name == "irradiance"
+                                                       ? std::vector<std::size_t>{3, 3, 3, 1, 3, 3}
+                                                       : std::vector<std::size_t>(8, 3);
+            std::string out = std::string(name) + "(";
+            std::size_t first = 0;
+            for (std::size_t m = 0; m < sizes.size(); first += sizes[m++]) {
+                out += (m ? ", " : "") + Vector(values, first, sizes[m]);
             }
             return out + ")";
         }
@@ -622,7 +785,7 @@ TEST_F(SurfaceRows, MatchTheirFormulas) {
         for (std::size_t row = 0; row < got.size(); ++row) {
             const Result expected = c.formula(c.rows[row]);
             for (int i = 0; i < 4; ++i) {
-                EXPECT_NEAR(got[row][i], expected[i], 2e-5 * std::max(1.0, std::abs(expected[i])))
+                EXPECT_NEAR(got[row][i], expected[i], c.tolerance * std::max(1.0, std::abs(expected[i])))
                     << c.fragment << (c.member ? std::string(".") + c.member : "") << ", row " << row
                     << ", component " << i;
             }

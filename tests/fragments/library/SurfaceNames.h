@@ -79,7 +79,28 @@ inline std::vector<std::string> LightFragmentNames() {
             "simpleSpotLight",
             "nullLight",
             "ambientShader",
-            "cosineLight"};
+            "cosineLight",
+            "PhotoIsotropic",
+            "PhotoDiffuse",
+            "PhotoSpot",
+            "PhotoIES",
+            "lightBase",
+            "lightSpacePosition",
+            "lightSpaceDepth",
+            "positionalGeom",
+            "distantGeom",
+            "rectangularAreaGeom",
+            "discAreaGeom",
+            "distanceAtten",
+            "distanceCutoff",
+            "coneAtten",
+            "cosineAtten",
+            "superQuadAtten",
+            "lightCombine",
+            "shadowCombine",
+            "shadowColorCombine",
+            "altShadowColorCombine",
+            "iblShadowColorCombine"};
 }
 
 /// The extended builders' prototypes, builder by builder in the order in which they run.
