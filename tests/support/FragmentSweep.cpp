@@ -164,7 +164,8 @@ bool Run(const std::string& command, std::string& output) {
 }
 
 bool IsTextureOrSampler(const InParameter* input) {
-    return input->Type() == EType::Texture2 || input->Type() == EType::Sampler;
+    return input->Type() == EType::Texture2 || input->Type() == EType::TextureCube ||
+           input->Type() == EType::Sampler;
 }
 
 /// Textures and samplers are globals of the stage, named after the input.
@@ -176,14 +177,17 @@ std::string TextureGlobals(const std::vector<const InParameter*>& arguments, con
                            bool hlsl) {
     std::string globals;
     const bool direct3D9 = hlsl && form.LanguageVersion() < 9.5f;
+    // Direct3D 9 samples a cube through a sampler of its own kind.
+    bool cube = false;
     for (const InParameter* input : arguments) {
         if (!IsTextureOrSampler(input)) {
             continue;
         }
-        const bool texture = input->Type() == EType::Texture2;
-        const char* type = !hlsl       ? "uniform sampler2D"
-                           : texture   ? "Texture2D"
-                           : direct3D9 ? "sampler"
+        const bool texture = input->Type() != EType::Sampler;
+        cube = texture ? input->Type() == EType::TextureCube : cube;
+        const char* type = !hlsl       ? (cube ? "uniform samplerCube" : "uniform sampler2D")
+                           : texture   ? (cube ? "TextureCube" : "Texture2D")
+                           : direct3D9 ? (cube ? "samplerCUBE" : "sampler")
                                        : "SamplerState";
         globals += std::string(type) + " " + GlobalName(input) + ";\n";
     }

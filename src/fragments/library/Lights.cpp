@@ -316,6 +316,7 @@ void CreateLightShaderFragments() {
     DefineLightLoops();
     DefineLightSources();
     DefineLightTerms();
+    DefineShadowFilters();
 }
 
 } // namespace Vyr::Devices

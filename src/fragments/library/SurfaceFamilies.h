@@ -17,6 +17,7 @@ void DefineLayers();
 void DefineLightLoops();
 void DefineLightSources();
 void DefineLightTerms();
+void DefineShadowFilters();
 
 /// The four implementations of the surface terms: each language's second form shares the first one's text.
 inline constexpr auto kSurfaceForms = {EForm::H9, EForm::H10, EForm::G2, EForm::G3};

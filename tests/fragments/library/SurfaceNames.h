@@ -100,7 +100,19 @@ inline std::vector<std::string> LightFragmentNames() {
             "shadowCombine",
             "shadowColorCombine",
             "altShadowColorCombine",
-            "iblShadowColorCombine"};
+            "iblShadowColorCombine",
+            "shadowPCF4",
+            "shadowCSM4",
+            "shadowCEVSM4",
+            "shadowPCF1",
+            "varianceShadow",
+            "expVarianceShadow",
+            "expVarianceShadowWrapDepth",
+            "shadowOmni",
+            "varianceShadowCube",
+            "expVarianceShadowCube",
+            "shadowPCSS",
+            "gobo1"};
 }
 
 /// The extended builders' prototypes, builder by builder in the order in which they run.
