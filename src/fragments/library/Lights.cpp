@@ -317,6 +317,7 @@ void CreateLightShaderFragments() {
     DefineLightSources();
     DefineLightTerms();
     DefineShadowFilters();
+    DefineLightGraphs();
 }
 
 } // namespace Vyr::Devices

@@ -18,6 +18,7 @@ void DefineLightLoops();
 void DefineLightSources();
 void DefineLightTerms();
 void DefineShadowFilters();
+void DefineLightGraphs();
 
 /// The four implementations of the surface terms: each language's second form shares the first one's text.
 inline constexpr auto kSurfaceForms = {EForm::H9, EForm::H10, EForm::G2, EForm::G3};

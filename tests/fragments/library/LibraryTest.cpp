@@ -52,6 +52,9 @@ std::vector<std::string> LibraryNames() {
 std::vector<std::string> LibraryShadeFragmentNames() {
     std::vector<std::string> names = LibraryNames();
     std::erase(names, "SSAOMRTPixelOutput");
+    for (const std::string& graph : LightGraphNames()) {
+        std::erase(names, graph);
+    }
     return names;
 }
 

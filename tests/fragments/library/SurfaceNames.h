@@ -115,10 +115,21 @@ inline std::vector<std::string> LightFragmentNames() {
             "gobo1"};
 }
 
+/// The light builder's graphs, after its fragments.
+inline std::vector<std::string> LightGraphNames() {
+    return {"shadowerPCF1",        "shadowerPCF4",     "shadowerCSM4",    "shadowerCEVSM4",
+            "shadowerVar4",        "shadowerVar4Cube", "shadowerExpVar4", "shadowerExpVar4WrapDepth",
+            "shadowerExpVar4Cube", "shadowerOmni",     "shadowerPCSS",    "spotLight",
+            "spotLightS4",         "spotLightS1",      "superSpotLight",  "superSpotLightS4",
+            "superSpotLightSV",    "rectAreaLight",    "rectAreaLightS1", "rectAreaLightSV",
+            "discAreaLight",       "discAreaLightS1",  "discAreaLightS4", "discAreaLightSV"};
+}
+
 /// The extended builders' prototypes, builder by builder in the order in which they run.
 inline std::vector<std::string> ExtendedFragmentNames() {
     std::vector<std::string> names = DiffuseFragmentNames();
-    for (const auto& family : {SpecularFragmentNames(), CombinerFragmentNames(), LightFragmentNames()}) {
+    for (const auto& family :
+         {SpecularFragmentNames(), CombinerFragmentNames(), LightFragmentNames(), LightGraphNames()}) {
         names.insert(names.end(), family.begin(), family.end());
     }
     return names;
