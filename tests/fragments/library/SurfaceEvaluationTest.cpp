@@ -32,6 +32,7 @@ struct Case {
     Formula formula;
     const char* member = nullptr; ///< The float3 member of a returned record that is compared.
     double tolerance = 2e-5;      ///< Relative, and absolute below 1.
+    const Image* map = nullptr;   ///< What a texture input samples, with point filtering, clamped.
 };
 
 using V3 = std::array<double, 3>;
@@ -700,6 +701,7 @@ std::string Vector(const Values& values, std::size_t first, std::size_t count) {
 /// A GLSL literal of an input's type; a layer record is written member by member.
 std::string Literal(const InParameter& input, const Values& values) {
     switch (input.Type()) {
+        case EType::Texture2: return "rowsSampler";
         case EType::Bool: return values[0] ? "true" : "false";
         case EType::Struct: {
             // The sizes of the records' members, in order.
@@ -754,6 +756,8 @@ protected:
             "attribute varyings { vec4 unused; }\n"
             "attribute fragOutS { vec4 ColorOut; }\n"
             "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
+            "uniform texture2D rowsMap;\n"
+            "uniform sampler2D rowsSampler = sampler_state { Texture = <rowsMap>; };\n"
             "GLSLShader PS {\n" +
             text.functions + "void main() {\n    int row = int(gl_FragCoord.x);\n" + selection +
             "}\n}\n"
@@ -762,6 +766,10 @@ protected:
             "    PixelShader (in varyings, out fragOutS) = PS;\n"
             "} }\n";
         const AutoPtr<EffectInstance> instance = MakeInstance(effect);
+        if (c.map) {
+            SetTexture(instance, "rowsMap", MakeTexture(*c.map, EFORMAT_R32G32B32A32_FLOAT));
+            SetSampler(instance, "rowsSampler", "PointClamp");
+        }
         const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, std::ssize(c.rows), 1);
         RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
         return ReadBack(target);
@@ -945,6 +953,32 @@ TEST_F(SurfaceRows, ATransparentLayerTransmitsWhatComesFromAbove) {
         EXPECT_GT(got[2][i], 0.01);
         EXPECT_GT(got[3][i], 0.001);
         EXPECT_LT(got[3][i], got[2][i]);
+    }
+}
+
+// Over a map that holds depth 0.5 everywhere: a receiver on the stored surface is lit, one behind it is
+// shadowed and one in front of it is lit. The soft filter compares the receiver's depth less its bias, so
+// that a lit surface is no blocker of itself.
+TEST_F(SurfaceRows, TheShadowFiltersCompareTheReceiverWithTheStoredDepth) {
+    const Image map(4, 4, std::vector<Color>(16, Color(0.5f, 0.5f, 0.5f, 1.0f)));
+    const std::vector<Args> receivers = {{{}, {}, {0.1, -0.2, 0.5, 1}, {0.00005}},
+                                         {{}, {}, {0.1, -0.2, 0.8, 1}, {0.00005}},
+                                         {{}, {}, {0.1, -0.2, 0.3, 1}, {0.00005}},
+                                         {{}, {}, {1.5, -0.2, 0.8, 1}, {0.00005}}};
+    const Formula lit = [](const Args& a) {
+        const bool outside = std::abs(a[2][0]) >= 1;
+        return R1(outside || a[2][2] - a[3][0] <= 0.5 ? 1.0 : 0.0);
+    };
+    for (const char* filter : {"shadowPCF1", "shadowPCSS"}) {
+        Case c{filter, receivers, lit, nullptr, 1e-6, &map};
+        // The texture and its sampler are one argument in GLSL: the rows hold a value for the first only.
+        for (Args& row : c.rows) {
+            row.erase(row.begin() + 1);
+        }
+        const std::vector<Result> got = Run(c);
+        for (std::size_t row = 0; row < got.size(); ++row) {
+            EXPECT_EQ(got[row][0], lit(receivers[row])[0]) << filter << ", row " << row;
+        }
     }
 }
 
