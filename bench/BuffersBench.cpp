@@ -3,7 +3,7 @@
 #include "RunningSystem.h"
 #include "vyr/buffers/Pager.h"
 #include "vyr/buffers/VertexFormat.h"
-#include "vyr/mesh/TransformHelper.h"
+#include "vyr/foundation/TransformHelper.h"
 #include "vyr/objects/math/DevMatrix.h"
 #include "vyr/system/FileHandler.h"
 

@@ -1,6 +1,7 @@
 # Shader texts are source files that the build turns into constants (see docs/shaders.md).
 
-set(VYR_COMMON_SHADERS ${PROJECT_SOURCE_DIR}/src/effects/builtin/shaders/common)
+# What effects, fragments and materials share: each file is included by name, and is a named snippet.
+set(VYR_COMMON_SHADERS ${PROJECT_SOURCE_DIR}/src/shaders/common)
 set(VYR_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 
 # Whatever includes a generated header depends on this.
@@ -21,4 +22,19 @@ function(vyr_embed_effect stem)
         COMMENT "Embedding the shader texts of ${name}")
     add_custom_target(shader_texts_${name} DEPENDS ${header})
     add_dependencies(shader_texts shader_texts_${name})
+endfunction()
+
+# vyr_embed_snippets(): makes "shaders/ShaderSnippets.h", whose kShaderSnippets holds each file of the shared
+# folder under its file name, with its #include lines resolved, in the order of the names.
+function(vyr_embed_snippets)
+    set(header ${VYR_GENERATED_DIR}/shaders/ShaderSnippets.h)
+    set(script ${PROJECT_SOURCE_DIR}/cmake/WriteShaderTexts.cmake)
+    file(GLOB snippets CONFIGURE_DEPENDS ${VYR_COMMON_SHADERS}/*.fxh ${VYR_COMMON_SHADERS}/*.hlsli)
+    add_custom_command(OUTPUT ${header}
+        COMMAND ${CMAKE_COMMAND} -DSNIPPETS=ON -DCOMMON=${VYR_COMMON_SHADERS} -DHEADER=${header} -P ${script}
+        DEPENDS ${script} ${snippets}
+        DEPFILE ${header}.d
+        COMMENT "Embedding the shared shader snippets")
+    add_custom_target(shader_texts_snippets DEPENDS ${header})
+    add_dependencies(shader_texts shader_texts_snippets)
 endfunction()

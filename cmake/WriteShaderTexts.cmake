@@ -1,6 +1,8 @@
 # cmake -DSTEM=<folder>/<Name> -DCOMMON=<folder> -DHEADER=<file> -P WriteShaderTexts.cmake
+# cmake -DSNIPPETS=ON -DCOMMON=<folder> -DHEADER=<file> -P WriteShaderTexts.cmake
 #
-# Writes the header that vyr_embed_effect describes, and <file>.d, which lists every file that went into it.
+# Writes the header that vyr_embed_effect, or vyr_embed_snippets, describes, and <file>.d, which lists every
+# file that went into it.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -25,18 +27,47 @@ function(read_shader path result)
     set(${result} "${text}" PARENT_SCOPE)
 endfunction()
 
-set(members direct3D9 direct3D10 direct3D11 direct3D12 glsl)
-set(endings .fx 10.fx 11.fx 12.hlsl .vyrfx)
-set(initializers "")
-foreach(member ending IN ZIP_LISTS members endings)
-    if(EXISTS ${STEM}${ending})
-        read_shader(${STEM}${ending} text)
-        string(APPEND initializers "    .${member} = R\"shader(${text})shader\"sv,\n")
-    endif()
-endforeach()
+if(SNIPPETS)
+    file(GLOB snippets ${COMMON}/*.fxh ${COMMON}/*.hlsli)
+    list(SORT snippets)
+    set(initializers "")
+    foreach(path IN LISTS snippets)
+        cmake_path(GET path FILENAME snippet)
+        read_shader(${path} text)
+        string(APPEND initializers "    {\"${snippet}\"sv, R\"shader(${text})shader\"sv},\n")
+    endforeach()
+    file(WRITE ${HEADER} "// Generated from the shared shader files; edit those instead.
+#pragma once
 
-cmake_path(GET STEM FILENAME name)
-file(WRITE ${HEADER} "// Generated from the shader files of ${name}; edit those instead.
+#include <string_view>
+
+namespace Vyr::Devices {
+
+using std::string_view_literals::operator\"\"sv;
+
+struct EmbeddedSnippet {
+    std::string_view name;
+    std::string_view text;
+};
+
+inline constexpr EmbeddedSnippet kShaderSnippets[] = {
+${initializers}};
+
+} // namespace Vyr::Devices
+")
+else()
+    set(members direct3D9 direct3D10 direct3D11 direct3D12 glsl)
+    set(endings .fx 10.fx 11.fx 12.hlsl .vyrfx)
+    set(initializers "")
+    foreach(member ending IN ZIP_LISTS members endings)
+        if(EXISTS ${STEM}${ending})
+            read_shader(${STEM}${ending} text)
+            string(APPEND initializers "    .${member} = R\"shader(${text})shader\"sv,\n")
+        endif()
+    endforeach()
+
+    cmake_path(GET STEM FILENAME name)
+    file(WRITE ${HEADER} "// Generated from the shader files of ${name}; edit those instead.
 #pragma once
 
 #include \"effects/builtin/ShaderTexts.h\"
@@ -50,6 +81,7 @@ ${initializers}};
 
 } // namespace Vyr::Devices
 ")
+endif()
 
 get_property(files_read GLOBAL PROPERTY files_read)
 list(REMOVE_DUPLICATES files_read)

@@ -1,11 +1,11 @@
 #include "buffers/DeviceOfContext.h"
 
-#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectDrawContext.h"
 
 namespace Vyr::Devices {
 
 AVirtualDevice& DeviceOf(ADrawContext& context) {
-    return context.VirtualDevice();
+    return EffectView(context).VirtualDevice();
 }
 
 } // namespace Vyr::Devices

@@ -1,6 +1,6 @@
 #include "vyr/buffers/MultiDrawParamBuffer.h"
 
-#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectDrawContext.h"
 #include "vyr/effects/parameters/Parameter.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/objects/Text.h"
@@ -18,8 +18,8 @@ const MultiDrawMatrix* MultiDrawMatrix::Find(const UString* semantic) {
 
 mat4<float> MultiDrawMatrix::CameraMatrix(ADrawContext& context) const {
     switch (Space) {
-        case ESpace::WorldView: return context.ViewMatrix()->ToMat4();
-        case ESpace::WorldViewProj: return context.DeviceDependentViewProjMatrix()->ToMat4();
+        case ESpace::WorldView: return EffectView(context).ViewMatrix()->ToMat4();
+        case ESpace::WorldViewProj: return EffectView(context).DeviceDependentViewProjMatrix()->ToMat4();
         default: return Identity();
     }
 }

@@ -4,7 +4,7 @@
 
 #include "buffers/EditedBuffer.h"
 #include "vyr/buffers/MappedBuffer.h"
-#include "vyr/mesh/TransformHelper.h"
+#include "vyr/foundation/TransformHelper.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/caches/BufferCache.h"
 

@@ -1,3 +1,6 @@
+// A draw context holds the graphic schemes and the shader stage set that it draws with, and so reaches up
+// to the fragments.
+
 #include "vyr/draw/DrawContext.h"
 
 #include "draw/DrawContextDependents.h"
@@ -313,6 +316,14 @@ XPlaneSet<float>* ADrawContext::ClippingPlanesInWorldLocale() const {
 }
 
 // Lights and shader stages
+
+const IEffectDrawContext& EffectView(const ADrawContext& context) {
+    return context;
+}
+
+const IEffectScheme& ADrawContext::EffectScheme() const {
+    return ActiveGraphicScheme();
+}
 
 GraphicScheme* ADrawContext::GlobalGraphicScheme() const {
     return SchemeOnDemand(mGlobalScheme);

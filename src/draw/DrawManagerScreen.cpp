@@ -131,7 +131,7 @@ AutoPtr<TextureInstance> TexelForPixel(ADrawContext& context, ARenderTexture& te
 void DrawAsActive(ADrawContext& context, const EffectInstance& instance, IRenderGeom* geometry) {
     context.ActiveEffectInstance(&instance);
     UpdateSchemeKeys(context);
-    DrawManager::DrawEffectPasses(context, instance, geometry);
+    DrawLightPasses(context, instance, [&] { DrawManager::DrawEffectPasses(context, instance, geometry); });
 }
 
 SimpleMesh* GetBoxData(AVirtualDevice& device, bool filled) {
@@ -191,7 +191,7 @@ void DrawManager::DrawScreenQuad(ADrawContext& context, bool textured, const Eff
     }
     const auto states = QuadStates(device, setStates);
     UpdateSchemeKeys(context);
-    DrawScreenQuadEffect(context, instance, textured);
+    DrawLightPasses(context, instance, [&] { DrawScreenQuadEffect(context, instance, textured); });
 }
 
 void DrawManager::DrawScreenQuadEffect(ADrawContext& context, const EffectInstance& instance, bool textured) {

@@ -1,12 +1,12 @@
 // The road of every render item: from its effect instance to the passes of an effect over its geometry.
+// It brings the keys of the graphic scheme and of the stage set up to date, and so reaches up to the
+// fragments.
 
 #include "draw/DrawSteps.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
-#include "vyr/effects/builtin/LODEffectInstance.h"
-#include "vyr/effects/builtin/LayeredEffect.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/geometry/RenderGeom.h"
@@ -50,9 +50,9 @@ private:
 
 const EffectInstance* InstanceToDraw(const ADrawContext& context) {
     const EffectInstance* instance = context.ActiveEffectInstance();
-    while (instance && instance->ClassName() == LODEffectInstance::InterfaceID()) {
-        instance =
-            static_cast<const LODEffectInstance*>(instance)->EffectInstanceByLOD(context.ActiveShaderLOD());
+    for (const EffectInstance* next = nullptr;
+         instance && (next = instance->InstanceForDraw(context.ActiveShaderLOD())) != instance;) {
+        instance = next;
     }
     return instance;
 }
@@ -73,15 +73,12 @@ void DrawManager::StdDraw(ADrawContext& context) {
     if (!instance) {
         return;
     }
-    if (instance->ClassName() == LayeredEffectInstance::InterfaceID()) {
-        // A decal keeps count of its draws.
-        const_cast<LayeredEffectInstance*>(static_cast<const LayeredEffectInstance*>(instance))
-            ->Draw(context);
+    if (instance->DrawOwnRounds(context)) {
         return;
     }
     const ScopedInstancing instancing(context, *instance, *geometry);
     UpdateSchemeKeys(context);
-    DrawEffectPasses(context, *instance, geometry);
+    DrawLightPasses(context, *instance, [&] { DrawEffectPasses(context, *instance, geometry); });
 }
 
 void DrawManager::StdDrawPass(ADrawContext& context, const EffectInstance& instance) {

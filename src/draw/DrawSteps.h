@@ -2,11 +2,11 @@
 
 // The steps that the standard draw shares with immediate and screen drawing.
 
-#include "geometry/Primitives.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
+#include "vyr/geometry/Primitives.h"
 #include "vyr/system/VirtualDevice.h"
 
 namespace Vyr::Devices {
@@ -32,6 +32,18 @@ void ForEachPass(ADrawContext& context, const EffectInstance& instance, Draw dra
         draw();
     }
     effect->PassesFinished(context);
+}
+
+/// Calls `draw` once, or in unlimited-light mode once per light set that the instance's effect splits the
+/// scheme's lights into: the first time as the material draws, the others added on top. The states and the
+/// unlit scale are as before afterwards.
+void DrawLightPassesOf(ADrawContext& context, const EffectInstance& instance, void (*draw)(void*),
+                       void* user);
+
+template <class Draw>
+void DrawLightPasses(ADrawContext& context, const EffectInstance& instance, Draw draw) {
+    DrawLightPassesOf(
+        context, instance, [](void* user) { (*static_cast<Draw*>(user))(); }, &draw);
 }
 
 /// Tells the effects of a draw without a geometry what kind of colours its vertices have.

@@ -1,7 +1,7 @@
 #include "vyr/draw/RenderCamera.h"
 
 #include "vyr/draw/DrawContext.h"
-#include "vyr/mesh/TransformHelper.h"
+#include "vyr/foundation/TransformHelper.h"
 #include "vyr/objects/math/Locale.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // What shadow mapping and debugging ask of a camera. All go through its virtual operations.
 
 #include "vyr/draw/RenderCamera.h"
-#include "vyr/mesh/TransformHelper.h"
+#include "vyr/foundation/TransformHelper.h"
 #include "vyr/objects/OS.h"
 #include "vyr/objects/Text.h"
 

@@ -1,3 +1,5 @@
+// A render item holds and copies a shader stage set of its own, and so reaches up to the fragments.
+
 #include "vyr/draw/RenderItem.h"
 
 #include "vyr/draw/DrawContext.h"

@@ -2,7 +2,7 @@
 
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Text.h"
-#include "vyr/system/DeviceNames.h"
+#include "vyr/system/ShadingTarget.h"
 #include "vyr/system/VirtualDevice.h"
 
 namespace Vyr::Devices {
@@ -59,8 +59,8 @@ AVertexFormat& AFXEffect::StreamOutFormat(const EffectInstance*) {
 
 AVertexFormat& AFXEffect::FormatOfActiveTechnique(const std::vector<AVertexFormat*>& formats) const {
     // A Direct3D 12 effect is built from single stages, and may have formats without a list of techniques.
-    const bool known =
-        mActiveTechnique < mTechniques.Count() || VirtualDevice()->ClassName() == DeviceNames::Dx12();
+    const bool known = mActiveTechnique < mTechniques.Count() ||
+                       ShadingTarget::Of(VirtualDevice()->ClassName()).dialect == EShaderDialect::Direct3D12;
     const auto technique = static_cast<std::size_t>(mActiveTechnique);
     return known && technique < formats.size() && formats[technique] ? *formats[technique]
                                                                      : DefaultVertexFormat();

@@ -2,7 +2,7 @@
 
 #include "vyr/buffers/ConstantBuffer.h"
 #include "vyr/buffers/VertexFormat.h"
-#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectDrawContext.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
@@ -130,7 +130,7 @@ void ARenderEffect::Activate(ADrawContext& context, bool nested) {
     mNested = nested;
     if (!nested) {
         // On an invalid device both of its operations report the error.
-        AVirtualDevice& device = context.VirtualDevice();
+        AVirtualDevice& device = EffectView(context).VirtualDevice();
         if (IRenderEffect* previous = device.ActiveEffect()) {
             previous->Terminate();
         }

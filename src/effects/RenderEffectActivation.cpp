@@ -1,10 +1,10 @@
 // Decides, for every draw, which of an effect's parameters the device has to be sent again.
 
-#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectDrawContext.h"
 #include "vyr/effects/EffectInstance.h"
+#include "vyr/effects/EffectScheme.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
-#include "vyr/fragments/GraphicScheme.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/textures/Texture.h"
 
@@ -71,8 +71,8 @@ bool ARenderEffect::ActivateSystemGroups(ADrawContext& context, IParameterActiva
         }
     };
 
-    const int sceneStamp = context.VirtualDevice().SceneStamp();
-    const ALocale* worldLocale = context.WorldLocale();
+    const int sceneStamp = EffectView(context).VirtualDevice().SceneStamp();
+    const ALocale* worldLocale = EffectView(context).WorldLocale();
     const bool newScene = std::exchange(mSent.sceneStamp, sceneStamp) != sceneStamp || !mSent.anything;
     const bool newLocale = std::exchange(mSent.worldLocale, worldLocale) != worldLocale;
     activateIf(newScene, ParametersFrame());
@@ -89,7 +89,7 @@ bool ARenderEffect::ActivateSystemGroups(ADrawContext& context, IParameterActiva
 }
 
 bool ARenderEffect::LightingChanged(ADrawContext& context) {
-    const GraphicScheme& scheme = context.ActiveGraphicScheme();
+    const IEffectScheme& scheme = EffectView(context).EffectScheme();
     const bool changed = &scheme != mSent.scheme || scheme.ActivateLightSet() != mSent.lightSet;
     mSent.scheme = &scheme;
     mSent.lightSet = scheme.ActivateLightSet();
@@ -97,13 +97,13 @@ bool ARenderEffect::LightingChanged(ADrawContext& context) {
 }
 
 bool ARenderEffect::ClippingDue(ADrawContext& context) {
-    const bool clipping = context.ClippingPlanes() != nullptr;
+    const bool clipping = EffectView(context).ClippingPlanes() != nullptr;
     return std::exchange(mSent.clipping, clipping) || clipping || !mSent.anything;
 }
 
 bool ARenderEffect::AlphaTestDue(ADrawContext& context) {
-    const AlphaTest now{context.AlphaTestEnabled(), context.AlphaTestFunction(),
-                        context.AlphaTestReference()};
+    const IEffectDrawContext& view = EffectView(context);
+    const AlphaTest now{view.AlphaTestEnabled(), view.AlphaTestFunction(), view.AlphaTestReference()};
     const AlphaTest& sent = mSent.alphaTest;
     const bool due = !mSent.anything || now.enabled != sent.enabled ||
                      (now.enabled && (now.function != sent.function || now.reference != sent.reference));
@@ -118,7 +118,7 @@ bool ARenderEffect::AlphaTestDue(ADrawContext& context) {
 bool ARenderEffect::ActivateInstanceValues(ADrawContext& context, const EffectInstance& instance, bool all,
                                            IParameterActivationTarget* target) {
     ParameterValues& values = instance.Values();
-    const int lod = context.ActiveTextureLOD();
+    const int lod = EffectView(context).ActiveTextureLOD();
     const bool lodChanged = std::exchange(mSent.textureLOD, lod) != lod;
     if (lod != values.TextureLOD()) {
         values.TextureLOD(lod);

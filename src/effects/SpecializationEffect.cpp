@@ -1,7 +1,7 @@
 #include "vyr/effects/SpecializationEffect.h"
 
-#include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectData.h"
+#include "vyr/effects/EffectDrawContext.h"
 #include "vyr/objects/ObjModel.h"
 
 namespace Vyr::Devices {
@@ -115,7 +115,7 @@ bool ASpecializationEffect::UpdateSpecialization(AutoPtr<EffectInstance>& varian
     if (translateAll) {
         instance.mLastKey.store(key, std::memory_order_relaxed);
     }
-    const bool multiThread = context.MultiThread();
+    const bool multiThread = EffectView(context).MultiThread();
     if (multiThread) {
         nested.TakeDirtyMarks(instance);
     }

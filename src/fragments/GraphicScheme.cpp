@@ -1,9 +1,25 @@
 #include "vyr/fragments/GraphicScheme.h"
 
+#include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/effects/parameters/ParameterSet.h"
+#include "vyr/fragments/Fragment.h"
+#include "vyr/lights/LightInstance.h"
+#include "vyr/lights/LightSet.h"
+#include "vyr/lights/TargetInstances.h"
+#include "vyr/lights/VoxelConeTracingSetting.h"
+#include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/KString.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/states/StateCaches.h"
+#include "vyr/system/Sys.h"
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/LightCache.h"
+#include "vyr/textures/TextureInstance.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace Vyr::Devices {
@@ -19,15 +35,48 @@ bool IsImageBasedLighting(AFragmentInstance& instance) {
     return instance.GetInterface(VYR_NAME(L"IBLInstance")) != nullptr;
 }
 
-/// Environments come first. Within a kind the order only has to keep equal keys together, and to be the same
-/// for all schemes, so that they can share their compiled effects.
-std::pair<bool, std::uintptr_t> SortRank(AFragmentInstance* instance) {
+LightInstance* AsLight(AFragmentInstance* instance) {
+    return InterfaceCast<LightInstance>(instance);
+}
+
+/// Shadow-casting lights first, then the other lights, the other environments and the rest. Within a kind
+/// the order only has to keep equal keys together, and to be the same for all schemes, so that they can
+/// share their compiled effects.
+std::tuple<bool, bool, bool, std::uintptr_t> SortRank(AFragmentInstance* instance) {
     const bool isEnvironment = instance->GetInterface(VYR_NAME(L"EnvironmentInstance")) != nullptr;
+    const LightInstance* light = AsLight(instance);
     const UString* key = instance->Key(kNoStamp, ADrawContext::EmptyGraphicScheme());
-    return {!isEnvironment, reinterpret_cast<std::uintptr_t>(key)};
+    return {!isEnvironment, !light, !(light && light->Shadower()), reinterpret_cast<std::uintptr_t>(key)};
+}
+
+UString* ConeTracingKeyOf(const VoxelConeTracingSetting* setting) {
+    return setting ? setting->Key() : nullptr;
 }
 
 } // namespace
+
+LightSetCache& GraphicScheme::LightSetTable() {
+    static LightSetCache table;
+    return table;
+}
+
+EnvironmentInstance* GraphicScheme::CreateAmbientShader() {
+    const AutoPtr<AFragment> fragment = ObjModel::Factory().CreateAs<AFragment>(VYR_NAME(L"ambientShader"));
+    if (!fragment) {
+        return nullptr;
+    }
+    auto* ambient = new EnvironmentInstance;
+    ambient->ShaderFragment(fragment);
+    ambient->TargetParamName(VYR_NAME(L"ambientIn"));
+    ambient->Name(VYR_NAME(L"ambientShader"));
+    return ambient;
+}
+
+GraphicScheme::GraphicScheme() : mAmbientShader(CreateAmbientShader()) {
+    if (AFragmentInstance* ambient = mAmbientShader) {
+        mInstances.Add(ambient);
+    }
+}
 
 GraphicScheme::GraphicScheme(const GraphicScheme& other)
     : ARefCounted(),
@@ -40,12 +89,63 @@ GraphicScheme::GraphicScheme(const GraphicScheme& other)
       mContentChanged(other.mContentChanged),
       mReceiveShadowChanged(other.mReceiveShadowChanged),
       mActiveLightSet(other.mActiveLightSet) {
-    for (const AFragmentInstance* instance : other.mInstances) {
+    for (AFragmentInstance* instance : other.mInstances) {
         const AutoPtr<AFragmentInstance> clone = instance->Clone();
-        if (clone && mInstances.Add(clone) && FeedsAmbient(*clone)) {
+        if (!clone || !mInstances.Add(clone)) {
+            continue;
+        }
+        if (FeedsAmbient(*clone)) {
             mAmbientShader = clone;
         }
+        if (LightInstance* light = AsLight(clone)) {
+            mLights.Add(light);
+        }
+        // The fields name the listed instances, so that the setters find them.
+        if (instance == other.mOITInstance.Get()) {
+            mOITInstance = static_cast<OITInstance*>(clone.Get());
+        } else if (instance == other.mSSAOTargetInstance.Get()) {
+            mSSAOTargetInstance = static_cast<SSAOTargetInstance*>(clone.Get());
+        }
     }
+    if (const VoxelConeTracingSetting* setting = other.mVoxelConeTracing) {
+        mVoxelConeTracing = new VoxelConeTracingSetting(*setting);
+        mConeTracingKey = setting->Key();
+    }
+    mNativeStart = other.mNativeStart;
+    mNativeCount = other.mNativeCount;
+    mShadowedStart = other.mShadowedStart;
+    mShadowedCount = other.mShadowedCount;
+    mLightsChanged = true;
+}
+
+GraphicScheme& GraphicScheme::operator=(const GraphicScheme& other) {
+    if (this == &other) {
+        return *this;
+    }
+    IPlugInObject::operator=(other);
+    mInstances = other.mInstances;
+    mLights = other.mLights;
+    mAmbientShader = other.mAmbientShader;
+    mSwitches = other.mSwitches;
+    mOITInstance = other.mOITInstance;
+    mSSAOTargetInstance = other.mSSAOTargetInstance;
+    mVoxelConeTracing = other.mVoxelConeTracing;
+    mConeTracingKey = other.mConeTracingKey;
+    mCompositeKey = other.mCompositeKey;
+    mActivateCompositeKey = other.mActivateCompositeKey;
+    mKeyStamp = other.mKeyStamp;
+    mContentChanged = other.mContentChanged;
+    mReceiveShadowChanged = other.mReceiveShadowChanged;
+    mActiveLightSet = other.mActiveLightSet;
+    mSorted = false;
+    mLightsChanged = true;
+    mAmbientStamp = -1;
+    mLightDataFrame = -1;
+    return *this;
+}
+
+GraphicScheme::~GraphicScheme() {
+    mInstances.Clear();
 }
 
 void GraphicScheme::MarkInstancesChanged() {
@@ -54,13 +154,10 @@ void GraphicScheme::MarkInstancesChanged() {
     mActiveLightSet = nullptr;
 }
 
-int GraphicScheme::RemoveImageBasedLighting() {
+int GraphicScheme::FindImageBasedLighting() const {
     int index = InstanceCount() - 1;
     while (index >= 0 && !IsImageBasedLighting(*Instance(index))) {
         --index;
-    }
-    if (index >= 0) {
-        RemoveInstance(Instance(index));
     }
     return index;
 }
@@ -69,18 +166,34 @@ bool GraphicScheme::AddInstance(AFragmentInstance* instance, int position) {
     if (!instance || mInstances.Contains(instance)) {
         return false;
     }
-    if (IsImageBasedLighting(*instance)) {
-        if (const int replaced = RemoveImageBasedLighting(); replaced >= 0 && replaced < position) {
-            --position;
-        }
-    }
+    // Every refusal is known before the image-based lighting that the instance would replace goes.
+    const int replaced = IsImageBasedLighting(*instance) ? FindImageBasedLighting() : -1;
+    AFragmentInstance* leaving = replaced >= 0 ? Instance(replaced) : nullptr;
+    const int at = replaced >= 0 && replaced < position ? position - 1 : position;
     const bool feedsAmbient = FeedsAmbient(*instance);
-    if (position < 0 || position > InstanceCount() || (feedsAmbient && mAmbientShader) ||
-        !mInstances.Insert(position, instance)) {
+    if (at < 0 || at > InstanceCount() - (leaving ? 1 : 0) ||
+        (feedsAmbient && mAmbientShader && mAmbientShader != leaving)) {
+        return false;
+    }
+    if (leaving) {
+        RemoveInstance(leaving);
+    }
+    if (!mInstances.Insert(at, instance)) {
         return false;
     }
     if (feedsAmbient) {
         mAmbientShader = instance;
+    }
+    if (LightInstance* light = AsLight(instance)) {
+        int before = mLights.Count();
+        for (int i = at + 1; i < InstanceCount(); ++i) {
+            if (LightInstance* next = AsLight(Instance(i))) {
+                before = mLights.IndexOf(next);
+                break;
+            }
+        }
+        mLights.Insert(before, light);
+        mLightsChanged = true;
     }
     MarkInstancesChanged();
     return true;
@@ -94,7 +207,18 @@ bool GraphicScheme::RemoveInstance(AFragmentInstance* instance) {
     if (instance == mAmbientShader) {
         mAmbientShader.Reset();
     }
+    if (instance == mOITInstance.Get()) {
+        mOITInstance.Reset();
+    }
+    if (instance == mSSAOTargetInstance.Get()) {
+        mSSAOTargetInstance.Reset();
+    }
+    if (LightInstance* light = AsLight(instance)) {
+        mLights.Remove(light);
+        mLightsChanged = true;
+    }
     mSortedInstances.Remove(instance);
+    mEnabledLights.Clear();
     mInstances.RemoveAt(index);
     MarkInstancesChanged();
     return true;
@@ -102,8 +226,13 @@ bool GraphicScheme::RemoveInstance(AFragmentInstance* instance) {
 
 void GraphicScheme::RemoveAllInstances() {
     mSortedInstances.Clear();
+    mEnabledLights.Clear();
+    mLights.Clear();
+    mOITInstance.Reset();
+    mSSAOTargetInstance.Reset();
     mInstances.Clear();
     mAmbientShader.Reset();
+    mLightsChanged = true;
     MarkInstancesChanged();
 }
 
@@ -129,8 +258,50 @@ void GraphicScheme::ReceiveShadow(bool on) {
     mReceiveShadowChanged |= std::exchange(mSwitches.receiveShadow, on) != on;
 }
 
+void GraphicScheme::OITMode(EOITMode mode) {
+    mSwitches.oitMode = mode;
+    if (OITInstance* current = mOITInstance; current && current->OITMode() == mode) {
+        return;
+    }
+    if (const AutoPtr<OITInstance> old = mOITInstance; old) {
+        RemoveInstance(old);
+        mOITInstance.Reset();
+    }
+    const int value = static_cast<int>(mode);
+    if (value >= 1 && value <= 8) {
+        const AutoPtr<OITInstance> instance = new OITInstance;
+        instance->OITMode(mode);
+        if (AddInstance(instance)) {
+            mOITInstance = instance;
+        }
+    }
+}
+
 void GraphicScheme::SSAOTargets(bool on) {
-    mContentChanged |= std::exchange(mSwitches.ssaoTargets, on) != on;
+    const bool present = mSSAOTargetInstance != nullptr;
+    if (on == mSwitches.ssaoTargets && present == on) {
+        return;
+    }
+    mSwitches.ssaoTargets = on;
+    mContentChanged = true;
+    if (on && !present) {
+        const AutoPtr<SSAOTargetInstance> instance = new SSAOTargetInstance;
+        instance->ShaderFragment(
+            AutoPtr<AFragment>(ObjModel::Factory().CreateAs<AFragment>(VYR_NAME(L"SSAOMRTPixelOutput"))));
+        if (AddInstance(instance)) {
+            mSSAOTargetInstance = instance;
+        }
+    } else if (!on && present) {
+        const AutoPtr<SSAOTargetInstance> old = mSSAOTargetInstance;
+        RemoveInstance(old);
+        mSSAOTargetInstance.Reset();
+    }
+}
+
+void GraphicScheme::VoxelConeTracing(VoxelConeTracingSetting* setting) {
+    if (setting != mVoxelConeTracing.Get()) {
+        mVoxelConeTracing = setting;
+    }
 }
 
 void GraphicScheme::ActivateLightSet(LightSet* set) {
@@ -140,7 +311,14 @@ void GraphicScheme::ActivateLightSet(LightSet* set) {
 }
 
 EFeatureLevel GraphicScheme::RequiredFeatureLevel() const {
-    return Utilities::OITRequiredFeatureLevel(*this);
+    const EFeatureLevel level = Utilities::OITRequiredFeatureLevel(*this);
+    const VoxelConeTracingSetting* setting = mVoxelConeTracing;
+    if (!setting) {
+        return level;
+    }
+    const bool compute = setting->Mode() == EVoxelConeTracingMode::Voxelization ||
+                         setting->Mode() == EVoxelConeTracingMode::ConeTracing;
+    return std::max(level, compute ? EFeatureLevel::Level5_0 : EFeatureLevel::Level2_0);
 }
 
 const _ArrayList<AFragmentInstance*>& GraphicScheme::GetSortedInstanceTable() {
@@ -154,14 +332,46 @@ bool GraphicScheme::SortFragmentInstances() {
     }
     mSortedInstances.Clear();
     for (AFragmentInstance* instance : mInstances) {
-        mSortedInstances.Add(instance);
+        const LightInstance* light = AsLight(instance);
+        if (!light || light->Enabled()) {
+            mSortedInstances.Add(instance);
+        }
     }
     if (mSwitches.unlimitedLight) {
-        std::ranges::stable_sort(mSortedInstances, {}, SortRank);
+        std::ranges::sort(mSortedInstances, {}, SortRank);
     }
+    CountLights();
     AssignUniqueIDs();
     mSorted = true;
     return false;
+}
+
+void GraphicScheme::CountLights() {
+    mNativeStart = mNativeCount = mShadowedStart = mShadowedCount = 0;
+    mEnabledLights.Clear();
+    if (mSwitches.unlimitedLight) {
+        for (int i = 0; i < mSortedInstances.Count(); ++i) {
+            if (const LightInstance* light = AsLight(mSortedInstances[i])) {
+                const bool shadowed = light->Shadower() != nullptr;
+                if ((shadowed ? mShadowedCount : mNativeCount)++ == 0) {
+                    (shadowed ? mShadowedStart : mNativeStart) = i;
+                }
+            }
+        }
+        return;
+    }
+    // Disabled lights are not drawn in this mode either.
+    for (LightInstance* light : mLights) {
+        if (light->Enabled()) {
+            mEnabledLights.Add(light);
+        }
+    }
+    mNativeCount = mEnabledLights.Count();
+    if (mNativeCount > 0 && mEnabledLights[0]->Shadower()) {
+        mNativeCount -= 1;
+        mShadowedCount = 1;
+        mNativeStart = 1;
+    }
 }
 
 void GraphicScheme::AssignUniqueIDs() {
@@ -180,6 +390,98 @@ void GraphicScheme::AssignUniqueIDs() {
     }
 }
 
+template <class Visit>
+void GraphicScheme::ForEachActivated(Visit visit) {
+    SortFragmentInstances();
+    if (const LightSet* set = mActiveLightSet) {
+        for (const int index : *set) {
+            visit(index);
+        }
+        return;
+    }
+    for (int i = 0; i < mSortedInstances.Count(); ++i) {
+        visit(i);
+    }
+}
+
+bool GraphicScheme::IsInstanceActivated(AFragmentInstance* instance) {
+    SortFragmentInstances();
+    const int index = mSortedInstances.IndexOf(instance);
+    return index >= 0 && (!mActiveLightSet || mActiveLightSet->Contains(index));
+}
+
+LightInstance* GraphicScheme::LightAt(int position) const {
+    if (mSwitches.unlimitedLight) {
+        return position >= 0 && position < mSortedInstances.Count() ? AsLight(mSortedInstances[position])
+                                                                    : nullptr;
+    }
+    return position >= 0 && position < mEnabledLights.Count() ? mEnabledLights[position] : nullptr;
+}
+
+LightInstance* GraphicScheme::SetLightAt(int positionInSet) const {
+    const LightSet& set = *mActiveLightSet;
+    if (positionInSet < 0 || positionInSet >= set.Count()) {
+        return nullptr;
+    }
+    const int index = set[positionInSet];
+    return index >= 0 && index < mSortedInstances.Count() ? AsLight(mSortedInstances[index]) : nullptr;
+}
+
+int GraphicScheme::ActivatedLightCount() {
+    SortFragmentInstances();
+    const LightSet* set = mActiveLightSet;
+    return set ? set->mShadowedCount + set->mNativeCount : mShadowedCount + mNativeCount;
+}
+
+LightInstance* GraphicScheme::GetActivatedLight(int index) {
+    if (index < 0 || index >= ActivatedLightCount()) {
+        return nullptr;
+    }
+    if (const LightSet* set = mActiveLightSet) {
+        return SetLightAt((set->mShadowedCount > 0 ? set->mShadowedStart : set->mNativeStart) + index);
+    }
+    if (mSwitches.unlimitedLight) {
+        return LightAt((mShadowedCount > 0 ? mShadowedStart : mNativeStart) + index);
+    }
+    return LightAt(index);
+}
+
+LightInstance* GraphicScheme::GetActivatedNativeLight(int index) {
+    SortFragmentInstances();
+    if (const LightSet* set = mActiveLightSet) {
+        return index >= 0 && index < set->mNativeCount ? SetLightAt(set->mNativeStart + index) : nullptr;
+    }
+    return index >= 0 && index < mNativeCount ? LightAt(mNativeStart + index) : nullptr;
+}
+
+LightInstance* GraphicScheme::GetActivatedShadowedLight(int index) {
+    SortFragmentInstances();
+    if (const LightSet* set = mActiveLightSet) {
+        return index >= 0 && index < set->mShadowedCount ? SetLightAt(set->mShadowedStart + index) : nullptr;
+    }
+    return index >= 0 && index < mShadowedCount ? LightAt(mShadowedStart + index) : nullptr;
+}
+
+int GraphicScheme::NativeLightCount() {
+    SortFragmentInstances();
+    return mNativeCount;
+}
+
+int GraphicScheme::NativeLightStart() {
+    SortFragmentInstances();
+    return mNativeStart;
+}
+
+int GraphicScheme::ShadowedLightCount() {
+    SortFragmentInstances();
+    return mShadowedCount;
+}
+
+int GraphicScheme::ShadowedLightStart() {
+    SortFragmentInstances();
+    return mShadowedStart;
+}
+
 bool GraphicScheme::AnyInstanceModified() const {
     return std::ranges::any_of(mInstances, [this](const AFragmentInstance* instance) {
         return instance->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE) > mKeyStamp;
@@ -192,6 +494,10 @@ UString* GraphicScheme::BuildCompositeKey(int stamp) {
     for (AFragmentInstance* instance : mSortedInstances) {
         append(instance->Key(stamp, *this));
     }
+    mConeTracingKey = ConeTracingKeyOf(mVoxelConeTracing);
+    if (mConeTracingKey) {
+        append(mConeTracingKey);
+    }
     if (mSwitches.manyLight) {
         append(VYR_NAME(L"ManyLight"));
     }
@@ -199,7 +505,9 @@ UString* GraphicScheme::BuildCompositeKey(int stamp) {
 }
 
 void GraphicScheme::UpdateCompositeKey(int stamp) {
-    if (stamp <= mKeyStamp && !mReceiveShadowChanged) {
+    // Taking the setting away is a change as well as changing its mode.
+    const bool coneTracingChanged = ConeTracingKeyOf(mVoxelConeTracing) != mConeTracingKey;
+    if (stamp <= mKeyStamp && !mReceiveShadowChanged && !coneTracingChanged) {
         return;
     }
     if (!mContentChanged && AnyInstanceModified()) {
@@ -209,7 +517,7 @@ void GraphicScheme::UpdateCompositeKey(int stamp) {
     if (SortFragmentInstances()) {
         AssignUniqueIDs();
     }
-    if (mContentChanged || mReceiveShadowChanged) {
+    if (mContentChanged || mReceiveShadowChanged || coneTracingChanged) {
         mCompositeKey = BuildCompositeKey(stamp);
         mContentChanged = false;
         mReceiveShadowChanged = false;
@@ -219,7 +527,19 @@ void GraphicScheme::UpdateCompositeKey(int stamp) {
 
 void GraphicScheme::UpdateActivateCompositeKey(int stamp) {
     UpdateCompositeKey(stamp);
-    mActivateCompositeKey = mCompositeKey;
+    const LightSet* set = mActiveLightSet;
+    if (!set) {
+        mActivateCompositeKey = mCompositeKey;
+        return;
+    }
+    KString key;
+    for (const int index : *set) {
+        if (!key.IsEmpty()) {
+            key.Add("_");
+        }
+        key.Add(mSortedInstances[index]->Key(stamp, *this), index);
+    }
+    mActivateCompositeKey = Intern(key.View());
 }
 
 void GraphicScheme::DefineCBs(EffectEx* effect) {
@@ -231,17 +551,109 @@ void GraphicScheme::DefineCBs(EffectEx* effect) {
 }
 
 void GraphicScheme::Activate(ADrawContext& context, EffectEx* effect, bool force) {
-    SortFragmentInstances();
-    for (int i = 0; i < mSortedInstances.Count(); ++i) {
-        if (mSortedInstances[i] != mAmbientShader) {
-            UString** names = NamesOf(i);
-            mSortedInstances[i]->Activate(context, effect, names, force);
+    const int sceneStamp = context.VirtualDevice().SceneStamp();
+    AFragmentInstance* ambient = mAmbientShader;
+    vec3<float> sum{0, 0, 0};
+    // A light that left, as well as one that changed, changes the sum.
+    bool refresh = std::exchange(mLightsChanged, false);
+    ForEachActivated([&](int index) {
+        AFragmentInstance* instance = mSortedInstances[index];
+        if (!instance || instance == ambient) {
+            return;
         }
+        if (const LightInstance* light = AsLight(instance)) {
+            sum += light->LightProperties().AmbientColor();
+            const int modified = light->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE);
+            const int realized = ambient ? ambient->RealizedTag(AFragmentInstance::WHOLE_INSTANCE) : 0;
+            refresh |= ambient && realized < modified && realized != sceneStamp;
+        }
+        UString** names = NamesOf(index);
+        instance->Activate(context, effect, names, force);
+    });
+    if (!ambient) {
+        return;
     }
-    if (mAmbientShader) {
-        UString** names = mNames.Data();
-        mAmbientShader->Activate(context, effect, names, force);
+    if (refresh) {
+        for (int set = 0; set < ambient->ParameterSetCount(); ++set) {
+            AParameter* parameter = ambient->Parameters(set)[VYR_NAME(L"ambientIn")];
+            if (parameter && parameter->Type() == EParameterType::Color) {
+                parameter->Value(sum);
+                break;
+            }
+        }
+        ambient->StampModified(AFragmentInstance::WHOLE_INSTANCE, sceneStamp);
     }
+    UString** names = mNames.Data();
+    ambient->Activate(context, effect, names, force);
+}
+
+vec3<float> GraphicScheme::SumAmbient() {
+    vec3<float> sum{0, 0, 0};
+    ForEachActivated([&](int index) {
+        AFragmentInstance* instance = mSortedInstances[index];
+        if (const LightInstance* light = AsLight(instance); light && instance != mAmbientShader) {
+            sum += light->LightProperties().AmbientColor();
+        }
+    });
+    return sum;
+}
+
+vec3<float> GraphicScheme::UpdateAmbientShader(int stamp) {
+    if (stamp >= 0 && stamp <= mAmbientStamp) {
+        return mAmbientColor;
+    }
+    mAmbientColor = SumAmbient();
+    mAmbientStamp = stamp;
+    return mAmbientColor;
+}
+
+void GraphicScheme::FindFirstShadower(AFragment*& fragment, UString*& name) {
+    fragment = nullptr;
+    name = nullptr;
+    // The last shadowed light answers: the many-light loop takes its shadower.
+    ForEachActivated([&](int index) {
+        const LightInstance* light = AsLight(mSortedInstances[index]);
+        if (AShadower* shadower = light ? light->Shadower() : nullptr) {
+            fragment = shadower->ShaderFragment();
+            const int nameIndex = mNameStarts[index] + 1;
+            name = nameIndex < mNames.Count() ? mNames[nameIndex] : nullptr;
+        }
+    });
+}
+
+void GraphicScheme::UpdateLightInfo(ADrawContext& context) {
+    context.VirtualDevice().Caches().LightShadingData().Acquire(context, mLights, mLightInfoArray, mIESAtlas);
+}
+
+AVertexBuffer* GraphicScheme::GetLightInfoArray(ADrawContext& context) {
+    if (const int frame = Sys::FrameStamp(); frame != mLightDataFrame) {
+        UpdateLightInfo(context);
+        mLightDataFrame = frame;
+    }
+    return mLightInfoArray;
+}
+
+TextureInstance* GraphicScheme::GetIESAtlasTexture(ADrawContext& context) {
+    GetLightInfoArray(context);
+    return mIESAtlas;
+}
+
+ASamplerState* GraphicScheme::GetIESAtlasSampler(ADrawContext& context) {
+    return context.VirtualDevice().Caches().SamplerStates().Acquire(ETextureFilter::Linear,
+                                                                    ETextureAddress::Border);
+}
+
+LightSetList* GraphicScheme::QueryLightSets(UString* schemeKey, UString* effectKey) {
+    LightSetList** found = LightSetTable().Find({schemeKey, effectKey});
+    return found ? *found : nullptr;
+}
+
+void GraphicScheme::AddLightSets(UString* schemeKey, UString* effectKey, LightSetList* list) {
+    LightSetTable().Add({schemeKey, effectKey}, list);
+}
+
+void GraphicScheme::ClearLightSetTable() {
+    LightSetTable().RemoveAllLightSets();
 }
 
 } // namespace Vyr::Devices

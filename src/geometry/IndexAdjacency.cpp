@@ -4,9 +4,9 @@
 // corner.
 
 #include "foundation/RadixSort.h"
-#include "geometry/Primitives.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/geometry/Primitives.h"
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/BufferCache.h"

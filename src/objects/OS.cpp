@@ -55,7 +55,7 @@ bool wstat(std::wstring_view name, FileStatus& status) {
     if (stat(Objects::ToUtf8(name).c_str(), &found) != 0) {
         return false;
     }
-    status = {found.st_size, found.st_mtime, S_ISDIR(found.st_mode)};
+    status = {found.st_size, found.st_mtime, S_ISDIR(found.st_mode), S_ISREG(found.st_mode)};
     return true;
 }
 

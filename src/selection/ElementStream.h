@@ -1,6 +1,6 @@
 #pragma once
 
-#include "geometry/Primitives.h"
+#include "vyr/geometry/Primitives.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/selection/NodeState.h"
 

@@ -1,3 +1,6 @@
+// An extended state setter saves and sets the alpha test that a draw context holds, and so reaches up to
+// the draw.
+
 #include "vyr/draw/DrawContext.h"
 #include "vyr/states/StateSetter.h"
 #include "vyr/system/VirtualDevice.h"

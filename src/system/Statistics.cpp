@@ -1,3 +1,5 @@
+// Each statistic is a parameter of a parameter set, whose classes belong to the effects above.
+
 #include "vyr/system/Statistics.h"
 
 #include "vyr/effects/parameters/ParameterSet.h"

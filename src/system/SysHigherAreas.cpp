@@ -8,7 +8,10 @@
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/fragments/BuiltInFragments.h"
+#include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
+#include "vyr/lights/LightInstance.h"
+#include "vyr/lights/VoxelClipRegions.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/SampleGenerator.h"
@@ -42,6 +45,7 @@ void Sys::CreateSharedObjects() {
     if (!mStats) {
         mStats = new Statistics;
     }
+    LightInstance::InitStaticVariables();
 }
 
 /// Once in the life of the class factory, the built-in fragment library included.
@@ -75,6 +79,8 @@ void Sys::ReleaseFragmentTables() {
 /// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
 void Sys::ReleaseDrawing() {
     ADrawContext::ClearEmptyGraphicScheme();
+    // The light sets name lights by their place in schemes that may not outlive the reset.
+    GraphicScheme::ClearLightSetTable();
     if (!mDrawManager) {
         return;
     }
@@ -97,6 +103,7 @@ void Sys::DestroySharedObjects() {
     delete std::exchange(mSystemShaderParameters, nullptr);
     delete std::exchange(mStats, nullptr);
     DiskManager::SetBinaryPager(nullptr);
+    Utilities::VCTHistogram::ReleaseInstance();
 }
 
 void Sys::ClearThreadCaches() {

@@ -1,3 +1,5 @@
+// A mappable raster can be filled from a procedural texture function, and so reaches up to proctex.
+
 #include "vyr/textures/MappableRaster.h"
 
 #include "vyr/objects/ObjModel.h"

@@ -1,3 +1,6 @@
+// A texture instance may stand for a procedural texture that it builds on demand, and so reaches up to
+// proctex.
+
 #include "vyr/textures/TextureInstance.h"
 
 #include "vyr/proctex/ProceduralTexture.h"

@@ -1,4 +1,4 @@
-#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectDrawContext.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/textures/TextureInstance.h"
 
@@ -8,7 +8,7 @@ TextureInstance* TextureInstance::CreateFromRaster(ADrawContext& context, IBaseR
                                                    ETextureFilter filter, ETextureAddress address) {
     TextureInstance* instance = CreateFromRaster(raster);
     if (instance) {
-        instance->SamplerState(AcquireSamplerState(&context.VirtualDevice(), filter, address));
+        instance->SamplerState(AcquireSamplerState(&EffectView(context).VirtualDevice(), filter, address));
     }
     return instance;
 }

@@ -2,7 +2,7 @@
 #include "support/TestAllocator.h"
 #include "vyr/buffers/IndexBufferBuilder.h"
 #include "vyr/buffers/VertexBufferBuilder.h"
-#include "vyr/mesh/TransformHelper.h"
+#include "vyr/foundation/TransformHelper.h"
 #include "vyr/objects/math/Box.h"
 #include "vyr/objects/math/DevMatrix.h"
 

@@ -1,7 +1,7 @@
 #include "draw/GlmMatrices.h"
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
-#include "vyr/mesh/TransformHelper.h"
+#include "vyr/foundation/TransformHelper.h"
 #include "vyr/objects/math/Plane.h"
 
 #include <random>

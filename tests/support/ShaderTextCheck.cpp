@@ -40,18 +40,6 @@ EffectText::ReadOptions Defining(const MacroNames& names) {
     return options;
 }
 
-Tokens Preprocessed(std::string_view text, const MacroNames& macros) {
-    const EffectText::ReadOptions options = Defining(macros);
-    EffectText::SourceStore store;
-    Tokens tokens;
-    for (const EffectText::Token& token : EffectText::Preprocess(text, options, store)) {
-        if (!token.IsEnd()) {
-            tokens.emplace_back(token.text);
-        }
-    }
-    return tokens;
-}
-
 /// Has the device read the text, as an effect's variant is made; on OpenGL that runs the driver's compiler.
 testing::AssertionResult DeviceAccepts(AVirtualDevice& device, std::string_view text,
                                        const MacroNames& names) {
@@ -70,6 +58,18 @@ testing::AssertionResult DeviceAccepts(AVirtualDevice& device, std::string_view 
 }
 
 } // namespace
+
+Tokens Preprocessed(std::string_view text, const MacroNames& macros) {
+    const EffectText::ReadOptions options = Defining(macros);
+    EffectText::SourceStore store;
+    Tokens tokens;
+    for (const EffectText::Token& token : EffectText::Preprocess(text, options, store)) {
+        if (!token.IsEnd()) {
+            tokens.emplace_back(token.text);
+        }
+    }
+    return tokens;
+}
 
 testing::internal::ParamGenerator<ShaderTextCase> EachText(const ShaderTexts& texts,
                                                            const MacroTable& macros) {

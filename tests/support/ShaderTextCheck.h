@@ -7,6 +7,7 @@
 //     DialectName);
 
 #include "effects/builtin/ShaderTexts.h"
+#include "support/Glslang.h"
 #include "support/SystemFixture.h"
 #include "vyr/objects/Flags.h"
 
@@ -45,5 +46,8 @@ class ShaderTextCheck : public SystemTest, public testing::WithParamInterface<Sh
 testing::internal::ParamGenerator<ShaderTextCase> EachText(const Devices::ShaderTexts& texts,
                                                            const MacroTable& macros);
 std::string DialectName(const testing::TestParamInfo<ShaderTextCase>& info);
+
+/// The tokens of a text after the effect reader's preprocessor, with those macros defined.
+Tokens Preprocessed(std::string_view text, const std::vector<std::string>& macros);
 
 } // namespace Vyr::Test

@@ -1,9 +1,9 @@
 #include "textures/TextureFixture.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/RenderCamera.h"
+#include "vyr/draw/TileIterator.h"
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/math/Locale.h"
-#include "vyr/textures/images/TileIterator.h"
 
 namespace Vyr::Test {
 namespace {

@@ -1,6 +1,6 @@
 #include "opengl/OpenGLTest.h"
 #include "vyr/draw/RenderCamera.h"
-#include "vyr/textures/images/TileIterator.h"
+#include "vyr/draw/TileIterator.h"
 
 namespace Vyr::Test {
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vyr/effects/EffectDrawContext.h"
 #include "vyr/foundation/DelegateSet.h"
 #include "vyr/foundation/Object.h"
 #include "vyr/objects/Attachable.h"
@@ -50,6 +51,7 @@ using DrawPassMethod = void (*)(ADrawContext& context, const EffectInstance& ins
 class VYR_DEVICES_API ADrawContext : public ARefCounted,
                                      public AAttachable,
                                      public IClone,
+                                     public IEffectDrawContext,
                                      public NetObjectCountImpl<ADrawContext> {
 public:
     VYR_COUNTED_OBJECT(ADrawContext)
@@ -69,17 +71,17 @@ public:
 
     /// @name Device
     /// @{
-    bool HasVirtualDevice() const { return mDevice != nullptr; }
+    bool HasVirtualDevice() const final { return mDevice != nullptr; }
     /// Needs `HasVirtualDevice`.
-    AVirtualDevice& VirtualDevice() const { return *mDevice.Get(); }
+    AVirtualDevice& VirtualDevice() const final { return *mDevice.Get(); }
     void VirtualDevice(AVirtualDevice* device);
-    int FrameStamp() const;
+    int FrameStamp() const final;
 
     /// In pixels from the top left, cut to the target. These three report an error and answer (0, 0) when
     /// the device, its viewport or its target is missing.
     vec2<int> ViewportOrigin() const;
     vec2<int> ViewportSize() const;
-    vec2<int> TargetSize() const;
+    vec2<int> TargetSize() const final;
     /// @}
 
     /// @name The active item
@@ -90,12 +92,12 @@ public:
     void ActiveItem(IRenderItem* item);
     void ResetActiveItem();
 
-    IRenderGeom* ActiveGeometry() const;
+    IRenderGeom* ActiveGeometry() const final;
     void ActiveGeometry(IRenderGeom* geometry);
     void ResetActiveGeometry();
 
     /// Neither the active nor the overriding instance is held.
-    const EffectInstance* ActiveEffectInstance() const;
+    const EffectInstance* ActiveEffectInstance() const final;
     void ActiveEffectInstance(const EffectInstance* instance);
     const EffectInstance* OverrideEffectInstance() const { return mOverrideEffectInstance; }
     void OverrideEffectInstance(const EffectInstance* instance);
@@ -111,7 +113,7 @@ public:
 
     /// Whether the active geometry's colours are packed into one word; the setter gives the answer for draws
     /// without a geometry.
-    bool VertexColorDWORD() const;
+    bool VertexColorDWORD() const final;
     void VertexColorDWORD(bool packed) { mProperties.vertexColorDWORD = packed; }
     /// @}
 
@@ -136,7 +138,7 @@ public:
     bool HasProjMatrix() const { return IsValid(Bit(ECached::Proj)); }
 
     /// The locale that world matrices lead into; null is the world's own origin.
-    ALocale* WorldLocale() const { return mWorldLocale; }
+    ALocale* WorldLocale() const final { return mWorldLocale; }
     void WorldLocale(ALocale* locale);
     /// @}
 
@@ -144,18 +146,18 @@ public:
     /// Never null, and the context's: read one before the next change. An adjoint is the transposed inverse.
     /// A view or projection that was never set is reported at every request and stands as the identity.
     /// @{
-    SharedMatrix* WorldMatrix() const { return Matrix(ECached::World); }
-    SharedMatrix* WorldTranspose() const { return Matrix(ECached::WorldTranspose); }
-    SharedMatrix* WorldInverse() const { return Matrix(ECached::WorldInverse); }
-    SharedMatrix* WorldAdjoint() const { return Matrix(ECached::WorldAdjoint); }
+    SharedMatrix* WorldMatrix() const final { return Matrix(ECached::World); }
+    SharedMatrix* WorldTranspose() const final { return Matrix(ECached::WorldTranspose); }
+    SharedMatrix* WorldInverse() const final { return Matrix(ECached::WorldInverse); }
+    SharedMatrix* WorldAdjoint() const final { return Matrix(ECached::WorldAdjoint); }
 
     /// These take points of the world locale.
-    SharedMatrix* ViewMatrix() const { return Matrix(ECached::View); }
-    SharedMatrix* ViewTranspose() const { return Matrix(ECached::ViewTranspose); }
-    SharedMatrix* ViewInverse() const { return Matrix(ECached::ViewInverse); }
-    SharedMatrix* ViewAdjoint() const { return Matrix(ECached::ViewAdjoint); }
+    SharedMatrix* ViewMatrix() const final { return Matrix(ECached::View); }
+    SharedMatrix* ViewTranspose() const final { return Matrix(ECached::ViewTranspose); }
+    SharedMatrix* ViewInverse() const final { return Matrix(ECached::ViewInverse); }
+    SharedMatrix* ViewAdjoint() const final { return Matrix(ECached::ViewAdjoint); }
 
-    SharedMatrix* ProjMatrix() const { return Matrix(ECached::Proj); }
+    SharedMatrix* ProjMatrix() const final { return Matrix(ECached::Proj); }
     SharedMatrix* ProjTranspose() const { return Matrix(ECached::ProjTranspose); }
     SharedMatrix* ProjInverse() const { return Matrix(ECached::ProjInverse); }
     SharedMatrix* ProjAdjoint() const { return Matrix(ECached::ProjAdjoint); }
@@ -165,10 +167,10 @@ public:
     SharedMatrix* ViewProjInverse() const { return Matrix(ECached::ViewProjInverse); }
     SharedMatrix* ViewProjAdjoint() const { return Matrix(ECached::ViewProjAdjoint); }
 
-    SharedMatrix* WorldViewMatrix() const { return Matrix(ECached::WorldView); }
-    SharedMatrix* WorldViewTranspose() const { return Matrix(ECached::WorldViewTranspose); }
-    SharedMatrix* WorldViewInverse() const { return Matrix(ECached::WorldViewInverse); }
-    SharedMatrix* WorldViewAdjoint() const { return Matrix(ECached::WorldViewAdjoint); }
+    SharedMatrix* WorldViewMatrix() const final { return Matrix(ECached::WorldView); }
+    SharedMatrix* WorldViewTranspose() const final { return Matrix(ECached::WorldViewTranspose); }
+    SharedMatrix* WorldViewInverse() const final { return Matrix(ECached::WorldViewInverse); }
+    SharedMatrix* WorldViewAdjoint() const final { return Matrix(ECached::WorldViewAdjoint); }
 
     SharedMatrix* WorldViewProjMatrix() const { return Matrix(ECached::WorldViewProj); }
     SharedMatrix* WorldViewProjTranspose() const { return Matrix(ECached::WorldViewProjTranspose); }
@@ -177,33 +179,39 @@ public:
 
     /// The active item's texture matrix T, the adjoint of T, and the transpose of WorldInverse x T; all are
     /// the identity when there is no T.
-    SharedMatrix* TextureMatrix() const;
-    SharedMatrix* TextureMatrixAdjoint() const { return Matrix(ECached::TextureAdjoint); }
-    SharedMatrix* TextureInverseWorldAdjoint() const { return Matrix(ECached::TextureInverseWorldAdjoint); }
+    SharedMatrix* TextureMatrix() const final;
+    SharedMatrix* TextureMatrixAdjoint() const final { return Matrix(ECached::TextureAdjoint); }
+    SharedMatrix* TextureInverseWorldAdjoint() const final {
+        return Matrix(ECached::TextureInverseWorldAdjoint);
+    }
     /// @}
 
     /// @name Matrices for shaders
     /// The projection in the device's own clip space: shifted by half a pixel, or with depth from -w to w.
     /// On a device that needs neither these are the plain matrices themselves.
     /// @{
-    SharedMatrix* DeviceDependentProjMatrix() const { return Matrix(ECached::DeviceProj); }
-    SharedMatrix* DeviceDependentProjTranspose() const { return ForDevice(ECached::ProjTranspose); }
-    SharedMatrix* DeviceDependentProjInverse() const { return ForDevice(ECached::ProjInverse); }
-    SharedMatrix* DeviceDependentProjAdjoint() const { return ForDevice(ECached::ProjAdjoint); }
+    SharedMatrix* DeviceDependentProjMatrix() const final { return Matrix(ECached::DeviceProj); }
+    SharedMatrix* DeviceDependentProjTranspose() const final { return ForDevice(ECached::ProjTranspose); }
+    SharedMatrix* DeviceDependentProjInverse() const final { return ForDevice(ECached::ProjInverse); }
+    SharedMatrix* DeviceDependentProjAdjoint() const final { return ForDevice(ECached::ProjAdjoint); }
 
-    SharedMatrix* DeviceDependentViewProjMatrix() const { return ForDevice(ECached::ViewProj); }
-    SharedMatrix* DeviceDependentViewProjTranspose() const { return ForDevice(ECached::ViewProjTranspose); }
-    SharedMatrix* DeviceDependentViewProjInverse() const { return ForDevice(ECached::ViewProjInverse); }
-    SharedMatrix* DeviceDependentViewProjAdjoint() const { return ForDevice(ECached::ViewProjAdjoint); }
+    SharedMatrix* DeviceDependentViewProjMatrix() const final { return ForDevice(ECached::ViewProj); }
+    SharedMatrix* DeviceDependentViewProjTranspose() const final {
+        return ForDevice(ECached::ViewProjTranspose);
+    }
+    SharedMatrix* DeviceDependentViewProjInverse() const final { return ForDevice(ECached::ViewProjInverse); }
+    SharedMatrix* DeviceDependentViewProjAdjoint() const final { return ForDevice(ECached::ViewProjAdjoint); }
 
-    SharedMatrix* DeviceDependentWorldViewProjMatrix() const { return ForDevice(ECached::WorldViewProj); }
-    SharedMatrix* DeviceDependentWorldViewProjTranspose() const {
+    SharedMatrix* DeviceDependentWorldViewProjMatrix() const final {
+        return ForDevice(ECached::WorldViewProj);
+    }
+    SharedMatrix* DeviceDependentWorldViewProjTranspose() const final {
         return ForDevice(ECached::WorldViewProjTranspose);
     }
-    SharedMatrix* DeviceDependentWorldViewProjInverse() const {
+    SharedMatrix* DeviceDependentWorldViewProjInverse() const final {
         return ForDevice(ECached::WorldViewProjInverse);
     }
-    SharedMatrix* DeviceDependentWorldViewProjAdjoint() const {
+    SharedMatrix* DeviceDependentWorldViewProjAdjoint() const final {
         return ForDevice(ECached::WorldViewProjAdjoint);
     }
     /// @}
@@ -221,15 +229,15 @@ public:
     /// @name The viewer
     /// The position is in the world locale; the axes have unit length.
     /// @{
-    const vec3<float>& ViewPosition() const;
-    const vec3<float>& ViewDirection() const;
+    const vec3<float>& ViewPosition() const final;
+    const vec3<float>& ViewDirection() const final;
     const vec3<float>& ViewUp() const;
     const vec3<float>& ViewRight() const;
     /// Whether the projection looks along -z.
     bool ProjZFlip() const;
 
     /// Where shaders take the eye to be in place of `ViewPosition`; null for none. The setter copies.
-    const vec3<float>* CameraPosition() const { return mCameraPosition ? &*mCameraPosition : nullptr; }
+    const vec3<float>* CameraPosition() const final { return mCameraPosition ? &*mCameraPosition : nullptr; }
     void CameraPosition(const vec3<float>* position);
     /// @}
 
@@ -257,19 +265,20 @@ public:
     /// @name Clipping planes
     /// They are given in world coordinates and held. The getters answer null when there are none.
     /// @{
-    APlaneSetBase* ClippingPlanes() const { return mClippingPlanes; }
+    APlaneSetBase* ClippingPlanes() const final { return mClippingPlanes; }
     void ClippingPlanes(APlaneSetBase* planes);
     /// Sets the combination of `planes`, which may be null, and those in force.
     void AddClippingPlanes(APlaneSetBase* planes);
     XPlaneSet<float>* ClippingPlanesSingle() const;
     XPlaneSet<double>* ClippingPlanesDouble() const;
-    XPlaneSet<float>* ClippingPlanesInWorldLocale() const;
+    XPlaneSet<float>* ClippingPlanesInWorldLocale() const final;
     /// @}
 
     /// @name Lights and shader stages
     /// The setters hold what they are given.
     /// @{
     /// The local scheme when there is one, else the global one.
+    const IEffectScheme& EffectScheme() const final;
     GraphicScheme& ActiveGraphicScheme() const {
         return mLocalScheme ? *mLocalScheme.Get() : *GlobalGraphicScheme();
     }
@@ -301,13 +310,13 @@ public:
     /// @{
     int ActiveGeomLOD() const { return mProperties.geomLOD; }
     void ActiveGeomLOD(int lod) { mProperties.geomLOD = lod; }
-    int ActiveTextureLOD() const { return mProperties.textureLOD; }
+    int ActiveTextureLOD() const final { return mProperties.textureLOD; }
     void ActiveTextureLOD(int lod) { mProperties.textureLOD = lod; }
-    int ActiveShaderLOD() const { return mProperties.shaderLOD; }
+    int ActiveShaderLOD() const final { return mProperties.shaderLOD; }
     void ActiveShaderLOD(int lod) { mProperties.shaderLOD = lod; }
 
     /// `ActiveGeomLOD` through `LODforDeviceCB`; never negative.
-    float ActiveGeomLODForDevice() const;
+    float ActiveGeomLODForDevice() const final;
     LODMapping LODforDeviceCB() const { return mProperties.lodMapping; }
     /// Null is ignored.
     void LODforDeviceCB(LODMapping mapping);
@@ -321,56 +330,56 @@ public:
 
     /// @name What shaders read
     /// @{
-    const vec4<float>& BackgroundColor() const { return mProperties.backgroundColor; }
+    const vec4<float>& BackgroundColor() const final { return mProperties.backgroundColor; }
     void BackgroundColor(const vec4<float>& color) { mProperties.backgroundColor = color; }
-    const vec4<float>& ExtraColorAndAlpha() const { return mProperties.extraColorAndAlpha; }
+    const vec4<float>& ExtraColorAndAlpha() const final { return mProperties.extraColorAndAlpha; }
     /// Ignored when a channel is negative or the alpha exceeds 1.
     void ExtraColorAndAlpha(const vec4<float>& color);
-    bool ExtraOverrideAlpha() const { return mProperties.extraOverrideAlpha; }
+    bool ExtraOverrideAlpha() const final { return mProperties.extraOverrideAlpha; }
     void ExtraOverrideAlpha(bool on) { mProperties.extraOverrideAlpha = on; }
-    float UnlitScale() const { return mProperties.unlitScale; }
+    float UnlitScale() const final { return mProperties.unlitScale; }
     void UnlitScale(float scale) { mProperties.unlitScale = scale; }
 
-    bool AlphaTestEnabled() const { return mProperties.alphaTestEnabled; }
+    bool AlphaTestEnabled() const final { return mProperties.alphaTestEnabled; }
     void AlphaTestEnabled(bool on) { mProperties.alphaTestEnabled = on; }
-    ECompare AlphaTestFunction() const { return mProperties.alphaTestFunction; }
+    ECompare AlphaTestFunction() const final { return mProperties.alphaTestFunction; }
     void AlphaTestFunction(ECompare function) { mProperties.alphaTestFunction = function; }
-    float AlphaTestReference() const { return mProperties.alphaTestReference; }
+    float AlphaTestReference() const final { return mProperties.alphaTestReference; }
     /// Ignored outside 0 to 1.
     void AlphaTestReference(float reference);
 
-    bool IsLeftHanded() const { return mProperties.isLeftHanded; }
+    bool IsLeftHanded() const final { return mProperties.isLeftHanded; }
     void IsLeftHanded(bool leftHanded) { mProperties.isLeftHanded = leftHanded; }
-    bool LocalViewerEnabled() const { return mProperties.localViewerEnabled; }
+    bool LocalViewerEnabled() const final { return mProperties.localViewerEnabled; }
     void LocalViewerEnabled(bool on) { mProperties.localViewerEnabled = on; }
-    bool FlipBackFacingNormals() const { return mProperties.flipBackFacingNormals; }
+    bool FlipBackFacingNormals() const final { return mProperties.flipBackFacingNormals; }
     void FlipBackFacingNormals(bool on) { mProperties.flipBackFacingNormals = on; }
-    bool TranslucencyEnabled() const { return mProperties.translucencyEnabled; }
+    bool TranslucencyEnabled() const final { return mProperties.translucencyEnabled; }
     void TranslucencyEnabled(bool on) { mProperties.translucencyEnabled = on; }
-    bool TransparentPass() const { return mProperties.transparentPass; }
+    bool TransparentPass() const final { return mProperties.transparentPass; }
     void TransparentPass(bool on) { mProperties.transparentPass = on; }
 
-    float DrawOrderZ() const { return mProperties.drawOrderZ; }
+    float DrawOrderZ() const final { return mProperties.drawOrderZ; }
     void DrawOrderZ(float depth) { mProperties.drawOrderZ = depth; }
     /// Each step brings a draw 2^-20 of the depth range nearer.
-    int DepthPriority() const { return mProperties.depthPriority; }
+    int DepthPriority() const final { return mProperties.depthPriority; }
     void DepthPriority(int priority) { mProperties.depthPriority = priority; }
     /// In pixels.
-    float LineWeight() const { return mProperties.lineWeight; }
+    float LineWeight() const final { return mProperties.lineWeight; }
     void LineWeight(float weight) { mProperties.lineWeight = weight; }
-    vec2<float> TileScale() const { return mProperties.tileScale; }
+    vec2<float> TileScale() const final { return mProperties.tileScale; }
     void TileScale(const vec2<float>& scale) { mProperties.tileScale = scale; }
-    vec2<float> TileOffset() const { return mProperties.tileOffset; }
+    vec2<float> TileOffset() const final { return mProperties.tileOffset; }
     void TileOffset(const vec2<float>& offset) { mProperties.tileOffset = offset; }
-    double AnimationTime() const { return mProperties.animationTime; }
+    double AnimationTime() const final { return mProperties.animationTime; }
     void AnimationTime(double seconds) { mProperties.animationTime = seconds; }
     double ContinuousTime() const { return mProperties.continuousTime; }
     void ContinuousTime(double seconds) { mProperties.continuousTime = seconds; }
 
     /// Both textures are held.
-    TextureInstance* DepthTexture() const { return mDepthTexture; }
+    TextureInstance* DepthTexture() const final { return mDepthTexture; }
     void DepthTexture(TextureInstance* texture);
-    TextureInstance* ThicknessMap() const { return mThicknessMap; }
+    TextureInstance* ThicknessMap() const final { return mThicknessMap; }
     void ThicknessMap(TextureInstance* texture);
     /// @}
 
@@ -391,7 +400,7 @@ public:
     void IsTraversing(bool traversing) { mIsTraversing = traversing; }
 
     /// Whether other threads are drawing the same scene.
-    bool MultiThread() const { return mProperties.multiThread; }
+    bool MultiThread() const final { return mProperties.multiThread; }
     void MultiThread(bool on) { mProperties.multiThread = on; }
     /// Whether a draw may go without locks: no other thread can draw on this device, and none is said to.
     bool ThreadSafe() const { return mProperties.threadSafe && !mProperties.multiThread; }

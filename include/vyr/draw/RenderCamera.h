@@ -11,6 +11,7 @@
 namespace Vyr::Devices {
 
 class ADrawContext;
+class BasicLightProperties;
 
 /// A view and a projection, and what follows from them. The world matrix leads from the camera into the
 /// world; setting it or the view makes the other its inverse.
@@ -150,6 +151,10 @@ public:
     bool ComputeSplitLocations(int count, float* const locations) const override;
     SBox3 ComputeBoundingBox(const SharedMatrix& fromWorld, float nearDistance, float farDistance) override;
     void Dump() override;
+
+    /// Makes `camera` look from the light over the scene box: orthographically along a directional light,
+    /// through the cone of a spot light. False, with an error and the camera as it was, for other lights.
+    static bool ComputeLightCamera(IRenderCamera& camera, const BasicLightProperties& light, SBox3& sceneBox);
 
 private:
     /// One matrix in both precisions.

@@ -82,6 +82,12 @@ public:
     virtual void Update(ADrawContext& context) const;
     /// Puts back the states that `Apply` overrode; the effect calls it when it moves on.
     virtual void Finish(AVirtualDevice& device) const;
+    /// The instance that a draw at the shader level of detail `lod` takes in this one's place: this one,
+    /// unless it only stands for others. Null when there is none to draw.
+    virtual const EffectInstance* InstanceForDraw(int /*lod*/) const { return this; }
+    /// True when this instance drew the context's active geometry with rounds of its own; false leaves the
+    /// draw to the passes of its effect.
+    virtual bool DrawOwnRounds(ADrawContext& /*context*/) const { return false; }
     /// Null until `OverrideState` was called.
     OverrideDeviceState* HasOverrideState() const { return mOverrideState.get(); }
     OverrideDeviceState& OverrideState();

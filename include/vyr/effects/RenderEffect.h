@@ -15,6 +15,7 @@ namespace Vyr::Devices {
 
 class AConstantBuffer;
 class AVertexFormat;
+class IEffectScheme;
 class LightSet;
 class LightSetList;
 class ShaderStageSet;
@@ -187,7 +188,7 @@ private:
         bool clipping = false;
         int sceneStamp = -1;
         const ALocale* worldLocale = nullptr;
-        const GraphicScheme* scheme = nullptr;
+        const IEffectScheme* scheme = nullptr;
         const LightSet* lightSet = nullptr;
         AlphaTest alphaTest;
         const EffectInstance* instance = nullptr;

@@ -1,14 +1,27 @@
 #pragma once
 
+#include "vyr/effects/EffectScheme.h"
 #include "vyr/effects/OITMode.h"
 #include "vyr/fragments/FragmentInstance.h"
+#include "vyr/objects/HashTable.h"
+#include "vyr/objects/math/Vector.h"
 #include "vyr/system/Types.h"
 
 #include <vector>
 
 namespace Vyr::Devices {
 
+class AVertexBuffer;
+class ASamplerState;
+class EnvironmentInstance;
+class LightInstance;
 class LightSet;
+class LightSetCache;
+class LightSetList;
+class OITInstance;
+class SSAOTargetInstance;
+class TextureInstance;
+class VoxelConeTracingSetting;
 
 /// The scene's side of shading: the fragment instances that every material drawn with the scheme is wired to,
 /// and the switches that change the generated shaders. Its composite key names all that for the effect cache.
@@ -17,14 +30,17 @@ class LightSet;
 class VYR_DEVICES_API GraphicScheme : public ARefCounted,
                                       public IPlugInObject,
                                       public AAttachable,
+                                      public IEffectScheme,
                                       public NetObjectCountImpl<GraphicScheme> {
 public:
     VYR_OBJECT(GraphicScheme, ARefCounted, L"GraphicScheme")
 
-    GraphicScheme() = default;
+    /// Holds only the ambient shader, when the library has its fragment.
+    GraphicScheme();
     /// The copy has clones of the instances; an assignment shares them.
     GraphicScheme(const GraphicScheme& other);
-    GraphicScheme& operator=(const GraphicScheme& other) = default;
+    GraphicScheme& operator=(const GraphicScheme& other);
+    ~GraphicScheme() override;
     GraphicScheme* Clone() const override { return new GraphicScheme(*this); }
     UString* SuperClass() const override { return InterfaceID(); }
 
@@ -40,6 +56,11 @@ public:
     AFragmentInstance* Instance(int index) const { return mInstances[index]; }
     /// The instance that feeds the input "ambientIn", or null.
     AFragmentInstance* AmbientShader() const { return mAmbientShader; }
+    /// The listed lights, enabled or not, in the order of the instances.
+    int LightCount() const { return mLights.Count(); }
+    LightInstance* Light(int index) const { return mLights[index]; }
+    /// An environment instance on the library's "ambientShader" fragment; null when it has none.
+    static EnvironmentInstance* CreateAmbientShader();
     /// @}
 
     /// @name Instances, in the order of their activation
@@ -48,37 +69,57 @@ public:
     /// These two read the last sorting, and do not sort.
     AFragmentInstance* GetSortedInstance(int index) const { return mSortedInstances[index]; }
     int GetSortedIndex(AFragmentInstance* instance) const { return mSortedInstances.IndexOf(instance); }
-    bool IsInstanceActivated(AFragmentInstance* instance) {
-        return GetSortedInstanceTable().Contains(instance);
-    }
+    /// Whether the instance is sorted and, while a light set is active, in the set.
+    bool IsInstanceActivated(AFragmentInstance* instance);
     /// The lights of the pass being drawn, which are not held. Only unlimited-light mode accepts a set, and
     /// any change of the instances clears it.
-    LightSet* ActivateLightSet() const { return mActiveLightSet; }
+    LightSet* ActivateLightSet() const final { return mActiveLightSet; }
     void ActivateLightSet(LightSet* set);
+    /// @}
+
+    /// @name Lights that are drawn
+    /// Disabled lights are never activated. Shadow-casting lights come first; outside unlimited-light mode
+    /// only the first listed light can be one. The getters answer null for an index outside their count.
+    /// @{
+    int ActivatedLightCount();
+    LightInstance* GetActivatedLight(int index);
+    LightInstance* GetActivatedNativeLight(int index);
+    LightInstance* GetActivatedShadowedLight(int index);
+    int NativeLightCount();
+    int NativeLightStart();
+    int ShadowedLightCount();
+    int ShadowedLightStart();
     /// @}
 
     /// @name Switches
     /// @{
     /// All lights in one pass, or as many passes as they need. A new scheme is in neither mode, but switching
     /// one of them either way switches the other the opposite way.
-    bool ManyLightEnable() const { return mSwitches.manyLight; }
+    bool ManyLightEnable() const final { return mSwitches.manyLight; }
     void ManyLightEnable(bool on);
-    bool UnlimitedLightEnable() const { return mSwitches.unlimitedLight; }
+    bool UnlimitedLightEnable() const final { return mSwitches.unlimitedLight; }
     void UnlimitedLightEnable(bool on) { ManyLightEnable(!on); }
 
-    bool ReceiveShadow() const { return mSwitches.receiveShadow; }
+    bool ReceiveShadow() const final { return mSwitches.receiveShadow; }
     void ReceiveShadow(bool on);
     /// Whether `ReceiveShadow` has changed since the composite key was built.
     bool ReceiveShadowChanged() const { return mReceiveShadowChanged; }
 
-    EOITMode OITMode() const { return mSwitches.oitMode; }
-    void OITMode(EOITMode mode) { mSwitches.oitMode = mode; }
+    EOITMode OITMode() const final { return mSwitches.oitMode; }
+    /// Lists a transparency instance for the modes 1 to 8, in place of the one before.
+    void OITMode(EOITMode mode);
+    OITInstance* GetOITInstance() const { return mOITInstance; }
 
     /// Whether materials also write the targets of screen-space ambient occlusion.
-    bool SSAOTargets() const { return mSwitches.ssaoTargets; }
+    bool SSAOTargets() const final { return mSwitches.ssaoTargets; }
     void SSAOTargets(bool on);
+    SSAOTargetInstance* GetSSAOTargetInstance() const { return mSSAOTargetInstance; }
 
-    EFeatureLevel RequiredFeatureLevel() const;
+    /// Held; null switches cone tracing off.
+    VoxelConeTracingSetting* VoxelConeTracing() const { return mVoxelConeTracing; }
+    void VoxelConeTracing(VoxelConeTracingSetting* setting);
+
+    EFeatureLevel RequiredFeatureLevel() const final;
     /// @}
 
     /// @name Keys
@@ -87,16 +128,39 @@ public:
     /// Rebuilds the key if anything behind it changed. Apart from `ReceiveShadow`, changes are looked for
     /// only when `stamp`, the device's scene stamp, has advanced.
     void UpdateCompositeKey(int stamp);
-    UString* CompositeKey() const { return mCompositeKey; }
+    UString* CompositeKey() const final { return mCompositeKey; }
     /// The key of the activated instances.
     void UpdateActivateCompositeKey(int stamp);
-    UString* ActivateCompositeKey() const { return mActivateCompositeKey; }
+    UString* ActivateCompositeKey() const final { return mActivateCompositeKey; }
     /// @}
 
     /// Lets each instance tell a newly compiled effect which of its parameters it feeds.
     virtual void DefineCBs(EffectEx* effect);
-    /// Hands each instance's values to the compiled effect, the ambient shader's last.
+    /// Hands each activated instance's values to the compiled effect, the ambient shader's last, with the sum
+    /// of the activated lights' ambient colours.
     virtual void Activate(ADrawContext& context, EffectEx* effect, bool force);
+    /// The sum of the activated lights' ambient colours, kept for a stamp; a negative stamp always sums.
+    virtual vec3<float> UpdateAmbientShader(int stamp);
+
+    /// @name Light data for shaders
+    /// @{
+    /// Has the device's light cache write the records of the lights and make their photometric atlas.
+    void UpdateLightInfo(ADrawContext& context);
+    /// Both bring the light data up to date once per frame.
+    AVertexBuffer* GetLightInfoArray(ADrawContext& context);
+    TextureInstance* GetIESAtlasTexture(ADrawContext& context);
+    /// Linear filtering, clamped to the border.
+    static ASamplerState* GetIESAtlasSampler(ADrawContext& context);
+    /// @}
+
+    /// @name The light sets of effects, by scheme key and effect key
+    /// The table owns its lists. It has no lock: it serves the drawing thread.
+    /// @{
+    static LightSetList* QueryLightSets(UString* schemeKey, UString* effectKey);
+    /// Adds an entry even for a pair that has one; the older one keeps answering.
+    static void AddLightSets(UString* schemeKey, UString* effectKey, LightSetList* list);
+    static void ClearLightSetTable();
+    /// @}
 
 protected:
     void SetManyLight(bool on);
@@ -105,6 +169,8 @@ protected:
     /// Sorts and names the instances, unless that is current; answers whether it was.
     bool SortFragmentInstances();
     void AssignUniqueIDs();
+    /// The fragment and the unique name of the last activated light's shadower; null and null without one.
+    void FindFirstShadower(AFragment*& fragment, UString*& name);
 
 private:
     struct Switches {
@@ -116,15 +182,29 @@ private:
     };
 
     void MarkInstancesChanged();
-    /// Answers the position that the instance had; -1 when there was none.
-    int RemoveImageBasedLighting();
+    /// The last listed image-based-lighting instance; -1 when there is none.
+    int FindImageBasedLighting() const;
     bool AnyInstanceModified() const;
     UString* BuildCompositeKey(int stamp);
     UString** NamesOf(int sortedIndex) const { return mNames.Data() + mNameStarts[sortedIndex]; }
+    void CountLights();
+    /// The sorted instances that are drawn, by their sorted index.
+    template <class Visit>
+    void ForEachActivated(Visit visit);
+    /// The light at a position of the sorted list, or of the enabled lights outside unlimited-light mode.
+    LightInstance* LightAt(int position) const;
+    LightInstance* SetLightAt(int positionInSet) const;
+    vec3<float> SumAmbient();
+    static LightSetCache& LightSetTable();
 
     FragmentInstanceList mInstances;
+    _ArrayList<LightInstance*> mLights;
     AutoPtr<AFragmentInstance, Atomic> mAmbientShader;
     Switches mSwitches;
+    AutoPtr<OITInstance, Atomic> mOITInstance;
+    AutoPtr<SSAOTargetInstance, Atomic> mSSAOTargetInstance;
+    AutoPtr<VoxelConeTracingSetting, Atomic> mVoxelConeTracing;
+    UString* mConeTracingKey = nullptr;
 
     UString* mCompositeKey = VYR_NAME(L"");
     UString* mActivateCompositeKey = VYR_NAME(L"");
@@ -135,8 +215,23 @@ private:
     LightSet* mActiveLightSet = nullptr;
     bool mSorted = false;
     _ArrayList<AFragmentInstance*> mSortedInstances;
+    /// Outside unlimited-light mode, the enabled lights in the order of the list.
+    _ArrayList<LightInstance*> mEnabledLights;
     ListOfPUStrings mNames;
     std::vector<int> mNameStarts; ///< Where in `mNames` the names of each sorted instance begin.
+    int mNativeStart = 0;
+    int mNativeCount = 0;
+    int mShadowedStart = 0;
+    int mShadowedCount = 0;
+
+    int mAmbientStamp = -1;
+    vec3<float> mAmbientColor{0, 0, 0};
+    /// Set by every change of the lights, so that the ambient sum is sent again.
+    bool mLightsChanged = false;
+
+    AutoPtr<AVertexBuffer> mLightInfoArray;
+    AutoPtr<TextureInstance> mIESAtlas;
+    int mLightDataFrame = -1;
 };
 
 } // namespace Vyr::Devices

@@ -46,6 +46,7 @@ struct FileStatus {
     std::int64_t size = 0;
     std::int64_t modificationTime = 0; ///< Seconds since 1970.
     bool isDirectory = false;
+    bool isRegularFile = false; ///< Neither a folder nor a device, pipe or socket.
 };
 
 /// False when there is no such file.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vyr/foundation/Object.h"
-#include "vyr/mesh/TransformHelper.h"
+#include "vyr/foundation/TransformHelper.h"
 #include "vyr/objects/Flags.h"
 #include "vyr/objects/math/Vector.h"
 

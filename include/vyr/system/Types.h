@@ -49,6 +49,7 @@ enum class EResourceUsage : std::uint16_t {
     Staging = 2,               ///< Only copied to and from, and mapped.
     DynamicPerCommandList = 3, ///< Dynamic, and discarded with each command list.
     ShaderResource = 0x010,
+    UnorderedAccess = 0x080, ///< Shaders write it too.
     Structured = 0x100,
     IndirectArguments = 0x800
 };

@@ -1,3 +1,5 @@
+// A buffer pool asks each mesh that it takes for its primitive type, and so reaches up to the geometry.
+
 #include "vyr/buffers/dynamic/DynamicBufferPool.h"
 
 #include "buffers/DeviceOfContext.h"

@@ -1,8 +1,8 @@
 #include "vyr/buffers/dynamic/VertexCopy.h"
 
-#include "buffers/dynamic/ElementCopy.h"
 #include "vyr/buffers/VertexFormat.h"
-#include "vyr/mesh/TransformHelper.h"
+#include "vyr/buffers/dynamic/ElementCopy.h"
+#include "vyr/foundation/TransformHelper.h"
 #include "vyr/system/VirtualDevice.h"
 
 #include <algorithm>

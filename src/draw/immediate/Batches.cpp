@@ -1,9 +1,10 @@
 // Copies a draw into the buffer that was found for it: to be drawn now, batch by batch, or later with others.
+// A draw brings the graphic scheme's key up to date, and so reaches up to the fragments.
 
-#include "buffers/dynamic/ElementCopy.h"
 #include "draw/DrawSteps.h"
 #include "draw/immediate/Gathering.h"
 #include "draw/immediate/ImmediateDrawing.h"
+#include "vyr/buffers/dynamic/ElementCopy.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/DeviceCaps.h"

@@ -1,7 +1,7 @@
 #include "draw/immediate/Gathering.h"
 
-#include "buffers/dynamic/ElementCopy.h"
 #include "vyr/buffers/dynamic/DynamicBuffer.h"
+#include "vyr/buffers/dynamic/ElementCopy.h"
 #include "vyr/buffers/dynamic/VertexCopy.h"
 #include "vyr/draw/DrawManager.h"
 

@@ -2,10 +2,10 @@
 
 #include "draw/immediate/ImmediateDrawing.h"
 
-#include "buffers/dynamic/ElementCopy.h"
 #include "draw/DrawSteps.h"
 #include "draw/immediate/Strips.h"
 #include "vyr/buffers/MappedBuffer.h"
+#include "vyr/buffers/dynamic/ElementCopy.h"
 #include "vyr/buffers/dynamic/VertexCopy.h"
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/ObjModel.h"

@@ -6,12 +6,60 @@
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/textures/TextureInstance.h"
 
+#include <algorithm>
+
 namespace Vyr::Devices {
 
 namespace {
 
-UString* DeviceClassOf(const ACreationParameters* parameters) {
-    return parameters ? parameters->API() : nullptr;
+EShaderDialect DialectOf(const ACreationParameters* parameters) {
+    return ShadingTarget::Of(parameters ? parameters->API() : nullptr).dialect;
+}
+
+/// The key bits of the macros named; a name that the program lacks gives `missing`.
+std::int64_t MacroBits(const std::vector<KStringA>& macros,
+                       const std::array<std::string_view, ParameterRow::kMaxMacros>& names,
+                       std::int64_t missing) {
+    std::int64_t bits = 0;
+    for (const std::string_view name : names) {
+        if (name.empty()) {
+            continue;
+        }
+        const auto found = std::ranges::find(macros, name, &KStringA::View);
+        bits |= found == macros.end() ? missing : std::int64_t{1} << (found - macros.begin());
+    }
+    return bits;
+}
+
+/// The semantics that the rows send to, in their order, which is that of the translator's slots.
+std::vector<UString*> SemanticsOf(std::span<const ParameterRow> rows) {
+    std::vector<UString*> semantics;
+    for (const ParameterRow& row : rows) {
+        for (const wchar_t* semantic : row.semantics) {
+            if (semantic) {
+                semantics.push_back(Intern(semantic));
+            }
+        }
+    }
+    return semantics;
+}
+
+/// Calls `send.template operator()<T>()` with the C++ type of a parameter type that can be copied as it is.
+template <class Send>
+void WithStoredType(EParameterType type, Send&& send) {
+    switch (type) {
+        case EParameterType::Bool: return send.template operator()<bool>();
+        case EParameterType::Int: return send.template operator()<int>();
+        case EParameterType::Float: return send.template operator()<float>();
+        case EParameterType::Float2: return send.template operator()<vec2<float>>();
+        case EParameterType::Float3:
+        case EParameterType::Color: return send.template operator()<vec3<float>>();
+        case EParameterType::Float4:
+        case EParameterType::ColorAlpha: return send.template operator()<vec4<float>>();
+        case EParameterType::Float4x4:
+        case EParameterType::Matrix: return send.template operator()<mat4<float>>();
+        default: return;
+    }
 }
 
 } // namespace
@@ -28,17 +76,80 @@ void ABuiltInEffectInstance::RaiseRequiredFeatureLevel(EFeatureLevel level) cons
 
 ABuiltInEffect::ABuiltInEffect(AVirtualDevice& device, const BuiltInProgram& program,
                                std::int64_t fixedMacros)
-    : ASpecializationEffect(device), mProgram(program), mFixedMacros(fixedMacros) {
+    : ASpecializationEffect(device),
+      mProgram(program),
+      mFixedMacros(fixedMacros),
+      mSemantics(SemanticsOf(program.parameters)) {
     const std::vector<ShaderSource> sources =
-        program.SourcesFor(DeviceClassOf(device.VyrDevice()->CreationParameters()));
+        program.SourcesFor(DialectOf(device.VyrDevice()->CreationParameters()));
     InitializeSpecializationTable(sources.data(), static_cast<int>(sources.size()), program.macros.data(),
-                                  static_cast<int>(program.macros.size()), program.semantics.data(),
-                                  static_cast<int>(program.semantics.size()));
+                                  static_cast<int>(program.macros.size()), mSemantics.data(),
+                                  static_cast<int>(mSemantics.size()));
+    DeclareTable();
+}
+
+void ABuiltInEffect::DeclareTable() {
+    // Slots are handed out in the order in which `SemanticsOf` lists the rows' semantics.
+    int nextSlot = 0;
+    for (const ParameterRow& row : mProgram.parameters) {
+        SentRow sent{.parameter = Parameters().Count(),
+                     .rule = row.rule,
+                     .type = row.type,
+                     .arraySize = row.arraySize,
+                     .slots = {},
+                     .when = MacroBits(mProgram.macros, row.when, -1),
+                     .unless = MacroBits(mProgram.macros, row.unless, 0)};
+        for (std::size_t i = 0; i < row.semantics.size(); ++i) {
+            sent.slots[i] = row.semantics[i] ? nextSlot++ : ValueTranslator::kNoSlot;
+        }
+        mSentRows.push_back(sent);
+        AddParameter(MakeParameter(row));
+    }
+}
+
+int ABuiltInEffect::SlotOf(int parameter, int semantic) const {
+    return mSentRows[static_cast<std::size_t>(parameter)].slots[static_cast<std::size_t>(semantic)];
+}
+
+bool ABuiltInEffect::Sends(const ValueTranslator& values, int parameter) const {
+    const SentRow& row = mSentRows[static_cast<std::size_t>(parameter)];
+    return values.VariantDefines(row.when, row.unless);
+}
+
+void ABuiltInEffect::Translate(ValueTranslator& values) const {
+    for (const SentRow& row : mSentRows) {
+        if (row.rule == ESendRule::None || row.rule == ESendRule::Computed ||
+            !values.VariantDefines(row.when, row.unless)) {
+            continue;
+        }
+        const int slot = row.slots[0];
+        switch (row.rule) {
+            case ESendRule::Copy:
+                WithStoredType(row.type, [&]<class T>() {
+                    if (row.arraySize > 0) {
+                        values.CopyArray<T>(row.parameter, slot, row.arraySize);
+                    } else {
+                        values.Copy<T>(row.parameter, slot);
+                    }
+                });
+                break;
+            case ESendRule::Normalize:
+                if (values.IsDue(row.parameter)) {
+                    values.Write(slot, Normalize(values.Source().AsFloat3(row.parameter)));
+                }
+                break;
+            case ESendRule::Texture:
+                values.CopyTexture(row.parameter,
+                                   {row.slots[0], row.slots[1], row.slots[2], row.slots[3], row.slots[4]});
+                break;
+            default: break;
+        }
+    }
 }
 
 void ABuiltInEffect::InitalizeShaderSource(const ACreationParameters* parameters, const char** text,
                                            unsigned& length) const {
-    const std::string_view chosen = mProgram.texts.ForDevice(DeviceClassOf(parameters));
+    const std::string_view chosen = mProgram.texts.For(DialectOf(parameters));
     *text = chosen.data();
     length = static_cast<unsigned>(chosen.size());
 }
@@ -46,17 +157,6 @@ void ABuiltInEffect::InitalizeShaderSource(const ACreationParameters* parameters
 void ABuiltInEffect::AddParameter(AParameter* parameter) {
     parameter->Index(Parameters().Count());
     Parameters().Add(parameter);
-}
-
-AParameter& ABuiltInEffect::DeclareParameter(const wchar_t* name, EParameterType type, int arraySize) {
-    auto* parameter = new AParameter(Intern(name), type, arraySize);
-    AddParameter(parameter);
-    return *parameter;
-}
-
-void ABuiltInEffect::DeclareSlider(const wchar_t* name, float value, float minimum, float maximum,
-                                   float step) {
-    AddParameter(new AParameter(Intern(name), value, minimum, maximum, step, true, false));
 }
 
 const EffectInstance& ABuiltInEffect::DefaultInstance() {

@@ -1,8 +1,7 @@
 #include "effects/builtin/BuiltInProgram.h"
 
-#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectDrawContext.h"
 #include "vyr/objects/math/Plane.h"
-#include "vyr/system/DeviceNames.h"
 #include "vyr/system/VirtualDevice.h"
 
 namespace Vyr::Devices {
@@ -25,17 +24,18 @@ ShaderSource MakeSource(std::string_view text, const char* name, EShaderSourceKi
 
 } // namespace
 
-std::string_view ShaderTexts::ForDevice(UString* deviceClass) const {
-    const std::string_view own = deviceClass == DeviceNames::GLCore() ? glsl
-                                 : deviceClass == DeviceNames::Dx12() ? direct3D12
-                                 : deviceClass == DeviceNames::Dx11() ? FirstOf(direct3D11, direct3D10)
-                                 : deviceClass == DeviceNames::Dx10() ? direct3D10
-                                                                      : direct3D9;
+std::string_view ShaderTexts::For(EShaderDialect dialect) const {
+    using enum EShaderDialect;
+    const std::string_view own = dialect == GLSL         ? glsl
+                                 : dialect == Direct3D12 ? direct3D12
+                                 : dialect == Direct3D11 ? FirstOf(direct3D11, direct3D10)
+                                 : dialect == Direct3D10 ? direct3D10
+                                                         : direct3D9;
     return FirstOf(own, FirstOf(direct3D9, FirstOf(direct3D10, direct3D12)));
 }
 
-std::vector<ShaderSource> BuiltInProgram::SourcesFor(UString* deviceClass) const {
-    const std::string_view text = texts.ForDevice(deviceClass);
+std::vector<ShaderSource> BuiltInProgram::SourcesFor(EShaderDialect dialect) const {
+    const std::string_view text = texts.For(dialect);
     if (stages.empty() || text.data() != texts.direct3D12.data()) {
         return {MakeSource(text, name, EShaderSourceKind::Effect, wholeEffectStage)};
     }
@@ -49,25 +49,19 @@ std::vector<ShaderSource> BuiltInProgram::SourcesFor(UString* deviceClass) const
     return sources;
 }
 
-std::vector<UString*> InternAll(std::initializer_list<const wchar_t*> names) {
-    std::vector<UString*> interned;
-    for (const wchar_t* name : names) {
-        interned.push_back(Intern(name));
-    }
-    return interned;
-}
-
 bool HasEnabledClipPlane(const ADrawContext* context) {
-    const APlaneSetBase* planes = context ? context->ClippingPlanes() : nullptr;
+    const APlaneSetBase* planes = context ? EffectView(*context).ClippingPlanes() : nullptr;
     return planes && planes->EnabledMask() != 0;
 }
 
 const ARasterizerState* BoundRasterizerState(const ADrawContext* context) {
-    return context && context->HasVirtualDevice() ? context->VirtualDevice().RasterizerState() : nullptr;
+    return context && EffectView(*context).HasVirtualDevice()
+               ? EffectView(*context).VirtualDevice().RasterizerState()
+               : nullptr;
 }
 
 float ExtraAlpha(const ADrawContext& context, const vec4<float>* color) {
-    return color ? color->w : context.ExtraColorAndAlpha().w;
+    return color ? color->w : EffectView(context).ExtraColorAndAlpha().w;
 }
 
 void ValueTranslator::CopyTexture(int parameter, const TextureSlots& slots) {

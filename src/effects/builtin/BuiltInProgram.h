@@ -4,8 +4,9 @@
 
 #include "effects/builtin/ShaderTexts.h"
 #include "vyr/effects/builtin/BuiltInEffect.h"
+#include "vyr/effects/parameters/ParameterTable.h"
 
-#include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -21,22 +22,21 @@ struct BuiltInProgram {
     };
 
     /// The records that a device of that class compiles.
-    std::vector<ShaderSource> SourcesFor(UString* deviceClass) const;
+    std::vector<ShaderSource> SourcesFor(EShaderDialect dialect) const;
 
     const char* name;
     ShaderTexts texts;
     /// In the order of a key's bits.
     std::vector<KStringA> macros;
-    /// Of the variant's parameters that receive values, in the order of the translator's slots.
-    std::vector<UString*> semantics;
+    /// The effect's parameters, declared in this order, so that a row's place is its index. The semantics
+    /// that they send to are the variants' parameters that receive values.
+    std::span<const ParameterRow> parameters = {};
     /// The name of the Direct3D 12 records, and the records in the order of a key's source bits.
     const char* stagesName = nullptr;
     std::vector<Stage> stages = {};
     /// What the record of a whole effect says about its stage.
     EShaderType wholeEffectStage = ALL_SHADER_STAGES;
 };
-
-std::vector<UString*> InternAll(std::initializer_list<const wchar_t*> names);
 
 /// The source bits of a key, for a program whose records stand in the order of the `EShaderType` values.
 constexpr std::int64_t SourceBit(EShaderType stage) {
@@ -90,6 +90,12 @@ public:
     template <Enumeration Macro>
     bool VariantDefines(Macro macro) const {
         return SpecializationKey{mVariant.Key()}.Defines(macro);
+    }
+
+    /// Whether the variant defines every macro of `all` and none of `none`, each a set of key bits.
+    bool VariantDefines(std::int64_t all, std::int64_t none) const {
+        const std::int64_t macros = SpecializationKey{mVariant.Key()}.macros;
+        return (macros & all) == all && (macros & none) == 0;
     }
 
     template <ParameterValue T>

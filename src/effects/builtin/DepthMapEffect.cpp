@@ -9,16 +9,12 @@ namespace {
 
 enum class Macro { SLOPE_BIAS, LINEAR, RADIAL, CLIPPING, INSTANCED, CSMMV, NO_PS, NO_CLIP };
 
-namespace Slot {
-enum : int { ConstantBias, Range, Ranges, View4, ViewProjection4 };
-} // namespace Slot
-
 const BuiltInProgram& DepthMapProgram() {
     static const BuiltInProgram program{
         .name = "DepthMap",
         .texts = kDepthMapTexts,
         .macros = {"SLOPE_BIAS", "LINEAR", "RADIAL", "CLIPPING", "INSTANCED", "CSMMV", "NO_PS", "NO_CLIP"},
-        .semantics = InternAll({L"ConstantBias", L"Range", L"Ranges", L"View4", L"ViewProjection4"}),
+        .parameters = DepthMapEffect::kParameters,
         // The text has only the vertex and the pixel stage, and no key selects the others.
         .stagesName = "DepthMap12",
         .stages = {{EShaderType::Vertex, "VS_DepthMap"},
@@ -31,22 +27,7 @@ const BuiltInProgram& DepthMapProgram() {
 
 } // namespace
 
-DepthMapEffect::DepthMapEffect(AVirtualDevice& device) : ABuiltInEffect(device, DepthMapProgram()) {
-    const vec2<float> unitRange(0, 1);
-    const mat4<float> identities[kCascadeCount];
-    DeclareParameter(L"Type", ToBits(Type::Projected));
-    DeclareParameter(L"Constant Bias", 0.0f);
-    DeclareParameter(L"Slope Bias Flag", false);
-    DeclareParameter(L"Range", unitRange);
-    DeclareParameter(L"Ranges", EParameterType::Float2, kCascadeCount).Array(&unitRange, 1);
-    DeclareParameter(L"Instanced Flag", false);
-    for (const wchar_t* name : {L"CSM4MVViewMatrix", L"CSM4MVViewProjMatrix"}) {
-        DeclareParameter(name, EParameterType::Float4x4, kCascadeCount).Array(identities, kCascadeCount);
-    }
-    DeclareParameter(L"CSM4MVEnable", false);
-    DeclareParameter(L"NoPS", false);
-    DeclareParameter(L"NoClip", false);
-}
+DepthMapEffect::DepthMapEffect(AVirtualDevice& device) : ABuiltInEffect(device, DepthMapProgram()) {}
 
 IRenderEffect* DepthMapEffect::CloneEffect(AVirtualDevice& device) {
     return new DepthMapEffect(device);
@@ -57,18 +38,13 @@ ABuiltInEffectInstance* DepthMapEffect::MakeInstance(unsigned id) {
 }
 
 void DepthMapEffect::Translate(ValueTranslator& values) const {
-    const bool cascades = values.VariantDefines(Macro::CSMMV);
-    values.Copy<float>(ConstantBiasID, Slot::ConstantBias);
+    ABuiltInEffect::Translate(values);
     if (values.VariantDefines(Macro::LINEAR) || values.VariantDefines(Macro::RADIAL)) {
-        if (cascades) {
-            values.CopyArray<vec2<float>>(RangesID, Slot::Ranges, kCascadeCount);
+        if (Sends(values, RangesID)) {
+            values.CopyArray<vec2<float>>(RangesID, SlotOf(RangesID), kCascadeCount);
         } else {
-            values.Copy<vec2<float>>(RangeID, Slot::Range);
+            values.Copy<vec2<float>>(RangeID, SlotOf(RangeID));
         }
-    }
-    if (cascades) {
-        values.CopyArray<mat4<float>>(CSM4MVViewMatricesID, Slot::View4, kCascadeCount);
-        values.CopyArray<mat4<float>>(CSM4MVViewProjMatricesID, Slot::ViewProjection4, kCascadeCount);
     }
 }
 

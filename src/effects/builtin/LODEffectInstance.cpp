@@ -1,7 +1,7 @@
 #include "vyr/effects/builtin/LODEffectInstance.h"
 
 #include "vyr/buffers/VertexFormat.h"
-#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectDrawContext.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -65,10 +65,10 @@ EffectInstance* LODEffectInstance::EffectInstanceByLOD(int lod) const {
 }
 
 void LODEffectInstance::Apply(ADrawContext& context) const {
-    if (const EffectInstance* instance = EffectInstanceByLOD(context.ActiveShaderLOD())) {
+    if (const EffectInstance* instance = EffectInstanceByLOD(EffectView(context).ActiveShaderLOD())) {
         instance->Apply(context);
     }
-    const_cast<LODEffectInstance*>(this)->FrameStamp(context.FrameStamp());
+    const_cast<LODEffectInstance*>(this)->FrameStamp(EffectView(context).FrameStamp());
 }
 
 bool LODEffectInstance::ValueEquals(const EffectInstance* other) const {

@@ -3,8 +3,8 @@
 #include "effects/builtin/TransparencyMacros.h"
 #include "effects/builtin/UnlitProgram.h"
 #include "shaders/LineTexts.h"
-#include "vyr/draw/DrawContext.h"
-#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/effects/EffectDrawContext.h"
+#include "vyr/effects/EffectScheme.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/system/VirtualDevice.h"
 
@@ -17,16 +17,17 @@ namespace Vyr::Devices {
 namespace {
 
 namespace LineParameter {
+constexpr const auto& kTable = LineEffect::kParameters;
 enum : int {
-    AntialiasEnabled = UnlitParameter::Count,
-    ExtrusionEnabled,
-    UseShaderModel4,
-    LOD,
-    MiterAngleLimit,
-    MiterLengthLimit,
-    LineCap,
-    LineJoin,
-    BezierCurveEnabled
+    AntialiasEnabled = RowIndex(kTable, L"Antialias enabled"),
+    ExtrusionEnabled = RowIndex(kTable, L"Extrusion enabled"),
+    UseShaderModel4 = RowIndex(kTable, L"Use shader model 4"),
+    LOD = RowIndex(kTable, L"LOD"),
+    MiterAngleLimit = RowIndex(kTable, L"Miter Angle Limit"),
+    MiterLengthLimit = RowIndex(kTable, L"Miter Length Limit"),
+    LineCap = RowIndex(kTable, L"Line Cap"),
+    LineJoin = RowIndex(kTable, L"Line Join"),
+    BezierCurveEnabled = RowIndex(kTable, L"Bezier Curve Tessellation Enabled")
 };
 } // namespace LineParameter
 
@@ -41,12 +42,6 @@ enum class Macro {
     TESSELLATION, BEZIER, RATIONALPATCHES, QUADRICBEZIER, CUBICBEZIER
 };
 
-namespace Slot {
-enum Index : int {
-    Color, Opacity, Texture, TextureSampler, TextureTransform, TextureFlag,
-    TextureAlphaFlag, TextureDecalFlag, LOD, MiterAngleLimit, MiterLengthLimit
-};
-} // namespace Slot
 
 const BuiltInProgram& LineProgram() {
     static const BuiltInProgram program{
@@ -60,9 +55,7 @@ const BuiltInProgram& LineProgram() {
             "LINEJOIN_NONE", "LINEJOIN_BEVEL", "LINEJOIN_ROUND", "LINEJOIN_MITER", "LINEJOIN_DIAMOND",
             "LINKED_LIST_OIT", "WEIGHTED_AVERAGE", "WEIGHTED_PRODUCT", "TARGET_16BIT",
             "TESSELLATION", "BEZIER", "RATIONALPATCHES", "QUADRICBEZIER", "CUBICBEZIER"},
-        .semantics = InternAll({
-            L"Color", L"Opacity", L"Texture", L"TextureSampler", L"TextureTransform", L"TextureFlag",
-            L"TextureAlphaFlag", L"TextureDecalFlag", L"LOD", L"MiterAngleLimit", L"MiterLengthLimit"}),
+        .parameters = LineEffect::kParameters,
         .stagesName = "Line12",
         .stages = {
             {EShaderType::Vertex, nullptr}, {EShaderType::Geometry, nullptr}, {EShaderType::Pixel, nullptr},
@@ -121,17 +114,7 @@ void DefineCurve(SpecializationKey& key, BezierCurveType type) {
 
 } // namespace
 
-LineEffect::LineEffect(AVirtualDevice& device) : AUnlitEffect(device, LineProgram()) {
-    DeclareParameter(L"Antialias enabled", false);
-    DeclareParameter(L"Extrusion enabled", false);
-    DeclareParameter(L"Use shader model 4", false);
-    DeclareParameter(L"LOD", 0);
-    DeclareParameter(L"Miter Angle Limit", std::numbers::pi_v<float> / 2);
-    DeclareParameter(L"Miter Length Limit", 0.0f);
-    DeclareParameter(L"Line Cap", ToBits(LineCapType::None));
-    DeclareParameter(L"Line Join", ToBits(LineJoinType::None));
-    DeclareParameter(L"Bezier Curve Tessellation Enabled", ToBits(BezierCurveType::None));
-}
+LineEffect::LineEffect(AVirtualDevice& device) : AUnlitEffect(device, LineProgram()) {}
 
 IRenderEffect* LineEffect::CloneEffect(AVirtualDevice& device) {
     return new LineEffect(device);
@@ -143,15 +126,6 @@ ABuiltInEffectInstance* LineEffect::MakeInstance(unsigned id) {
 
 EPrimitiveType LineEffect::RequiredPrimitiveType(EPrimitiveType type, ShaderStageSet*) {
     return OnlyLineLists(type);
-}
-
-void LineEffect::Translate(ValueTranslator& values) const {
-    TranslateUnlit<Macro, Slot::Index>(values);
-    if (values.VariantDefines(Macro::EXTRUSION_SM4)) {
-        values.Copy<int>(LineParameter::LOD, Slot::LOD);
-        values.Copy<float>(LineParameter::MiterAngleLimit, Slot::MiterAngleLimit);
-        values.Copy<float>(LineParameter::MiterLengthLimit, Slot::MiterLengthLimit);
-    }
 }
 
 void LineEffect::PrepareSources(const SpecializationKey& key) {
@@ -205,16 +179,16 @@ SpecializationKey LineEffectInstance::ComputeSpecializationKey(const ADrawContex
     DefineUnlit<Macro>(key, *this);
     DefineCurve(key, BezierCurveEnabled());
     if (ExtrusionEnabled()) {
-        DefineExtrusion(key, *this, context && context->TransparentPass());
+        DefineExtrusion(key, *this, context && EffectView(*context).TransparentPass());
     }
     if (context) {
         const ARasterizerState* rasterizer = BoundRasterizerState(context);
         key.Define(Macro::NO_COLOR_INTERPOLATION, rasterizer && !rasterizer->ColorInterpolationEnable());
         key.Define(Macro::CLIPPING, HasEnabledClipPlane(context));
 
-        const GraphicScheme& scheme = context->ActiveGraphicScheme();
+        const IEffectScheme& scheme = EffectView(*context).EffectScheme();
         DefineTransparency<Macro>(key, scheme.OITMode());
-        RaiseRequiredFeatureLevel(Utilities::OITRequiredFeatureLevel(scheme));
+        RaiseRequiredFeatureLevel(scheme.RequiredFeatureLevel());
     }
     return key;
 }
@@ -225,24 +199,24 @@ EPrimitiveType LineEffectInstance::RequiredPrimitiveType(EPrimitiveType type, Sh
 }
 
 bool LineEffectInstance::ExtrusionEnabled() const {
-    return Get<bool>(LineParameter::ExtrusionEnabled);
+    return Get<LineParameter::kTable, LineParameter::ExtrusionEnabled>();
 }
 
 void LineEffectInstance::ExtrusionEnabled(bool enabled) {
-    Set(LineParameter::ExtrusionEnabled, enabled);
+    Set<LineParameter::kTable, LineParameter::ExtrusionEnabled>(enabled);
 }
 
 bool LineEffectInstance::AntialiasEnabled() const {
-    return Get<bool>(LineParameter::AntialiasEnabled);
+    return Get<LineParameter::kTable, LineParameter::AntialiasEnabled>();
 }
 
 void LineEffectInstance::AntialiasEnabled(bool enabled) {
-    Set(LineParameter::AntialiasEnabled, enabled);
+    Set<LineParameter::kTable, LineParameter::AntialiasEnabled>(enabled);
     ExtrusionEnabled(enabled);
 }
 
 bool LineEffectInstance::UseShaderModel4() const {
-    return Get<bool>(LineParameter::UseShaderModel4);
+    return Get<LineParameter::kTable, LineParameter::UseShaderModel4>();
 }
 
 bool LineEffectInstance::UseShaderModel4(bool use) {
@@ -267,27 +241,27 @@ void LineEffectInstance::LineJoin(LineJoinType join) {
 }
 
 int LineEffectInstance::Lod() const {
-    return Get<int>(LineParameter::LOD);
+    return Get<LineParameter::kTable, LineParameter::LOD>();
 }
 
 void LineEffectInstance::Lod(int level) {
-    Set(LineParameter::LOD, std::clamp(level, 0, MAX_LOD));
+    Set<LineParameter::kTable, LineParameter::LOD>(std::clamp(level, 0, MAX_LOD));
 }
 
 float LineEffectInstance::MiterAngleLimit() const {
-    return Get<float>(LineParameter::MiterAngleLimit);
+    return Get<LineParameter::kTable, LineParameter::MiterAngleLimit>();
 }
 
 void LineEffectInstance::MiterAngleLimit(float angle) {
-    Set(LineParameter::MiterAngleLimit, angle);
+    Set<LineParameter::kTable, LineParameter::MiterAngleLimit>(angle);
 }
 
 float LineEffectInstance::MiterLengthLimit() const {
-    return Get<float>(LineParameter::MiterLengthLimit);
+    return Get<LineParameter::kTable, LineParameter::MiterLengthLimit>();
 }
 
 void LineEffectInstance::MiterLengthLimit(float pixels) {
-    Set(LineParameter::MiterLengthLimit, pixels);
+    Set<LineParameter::kTable, LineParameter::MiterLengthLimit>(pixels);
 }
 
 BezierCurveType LineEffectInstance::BezierCurveEnabled() const {

@@ -16,8 +16,16 @@ namespace {
 constexpr int kOutputCount = 4;
 
 namespace Parameter {
-enum : int { SrcMip, SrcMipLevel, TexelSize };
+constexpr const auto& kTable = MipmapGenerationEffect::kParameters;
+enum : int {
+    SrcMip = RowIndex(kTable, L"SrcMip"),
+    SrcMipLevel = RowIndex(kTable, L"SrcMipLevel"),
+    TexelSize = RowIndex(kTable, L"TexelSize")
+};
 } // namespace Parameter
+
+/// Where the four outputs are among the semantics of the source.
+constexpr int kFirstOutput = 2;
 
 enum class Macro {
     CONVERT_TO_SRGB,
@@ -27,18 +35,13 @@ enum class Macro {
     NON_POWER_OF_TWO_3
 };
 
-namespace Slot {
-enum : int { OutMip1, SrcMip = OutMip1 + kOutputCount, SrcMipSampler, SrcMipLevel, NumMipLevels, TexelSize };
-} // namespace Slot
-
 const BuiltInProgram& MipmapProgram() {
     static const BuiltInProgram program{
         .name = "MipmapGeneration",
         .texts = kMipmapGenerationTexts,
         .macros = {"CONVERT_TO_SRGB", "NON_POWER_OF_TWO_0", "NON_POWER_OF_TWO_1", "NON_POWER_OF_TWO_2",
                    "NON_POWER_OF_TWO_3"},
-        .semantics = InternAll({L"OutMip1", L"OutMip2", L"OutMip3", L"OutMip4", L"SrcMip", L"SrcMipSampler",
-                                L"SrcMipLevel", L"NumMipLevels", L"TexelSize"}),
+        .parameters = MipmapGenerationEffect::kParameters,
         .stagesName = "MipmapGeneration12",
         .stages = {{EShaderType::Compute, "CS_MipmapGeneration"}}};
     return program;
@@ -62,9 +65,6 @@ Macro ParityMacro(unsigned width, unsigned height) {
 
 MipmapGenerationEffect::MipmapGenerationEffect(AVirtualDevice& device)
     : ABuiltInEffect(device, MipmapProgram()) {
-    DeclareParameter(L"SrcMip", EParameterType::Texture2).AsTexture(nullptr);
-    DeclareParameter(L"SrcMipLevel", EParameterType::Int);
-    DeclareParameter(L"TexelSize", EParameterType::Float2);
     InitializeTextureIndexMap();
 }
 
@@ -79,16 +79,16 @@ ABuiltInEffectInstance* MipmapGenerationEffect::MakeInstance(unsigned id) {
 void MipmapGenerationEffect::Translate(ValueTranslator& values) const {
     const auto& instance = static_cast<const MipmapGenerationEffectInstance&>(values.Instance());
     if (values.IsDue(Parameter::SrcMip)) {
-        values.Write(Slot::SrcMip, instance.SrcMip());
-        values.Write(Slot::SrcMipSampler,
+        values.Write(SlotOf(Parameter::SrcMip, 0), instance.SrcMip());
+        values.Write(SlotOf(Parameter::SrcMip, 1),
                      AcquireSamplerState(VirtualDevice(), ETextureFilter::Linear, ETextureAddress::Clamp));
     }
-    values.Copy<int>(Parameter::SrcMipLevel, Slot::SrcMipLevel);
-    values.Copy<vec2<float>>(Parameter::TexelSize, Slot::TexelSize);
+    values.Copy<int>(Parameter::SrcMipLevel, SlotOf(Parameter::SrcMipLevel, 0));
+    ABuiltInEffect::Translate(values);
     if (values.IsDue(Parameter::SrcMip) || values.IsDue(Parameter::SrcMipLevel)) {
-        values.Write(Slot::NumMipLevels, instance.GeneratedMipCount());
+        values.Write(SlotOf(Parameter::SrcMipLevel, 1), instance.GeneratedMipCount());
         for (int output = 0; output < kOutputCount; ++output) {
-            values.Write(Slot::OutMip1 + output, instance.SrcMip());
+            values.Write(SlotOf(Parameter::SrcMip, kFirstOutput + output), instance.SrcMip());
         }
     }
 }
@@ -99,7 +99,8 @@ void MipmapGenerationEffect::UpdateVariant(ADrawContext& context, const ABuiltIn
     const auto& own = static_cast<const MipmapGenerationEffectInstance&>(instance);
     const SpecializedEffect& variant = *CurrentVariant();
     for (int output = 0; output < kOutputCount; ++output) {
-        if (const int index = variant.ParameterIndices()[Slot::OutMip1 + output]; index >= 0) {
+        if (const int index = variant.ParameterIndices()[SlotOf(Parameter::SrcMip, kFirstOutput + output)];
+            index >= 0) {
             // An output that is not written repeats the last level that is.
             const int level = own.SrcMipLevel() + std::min(output + 1, own.GeneratedMipCount());
             variant.Effect()->Parameters()[index]->Index(level);
@@ -144,19 +145,19 @@ void MipmapGenerationEffectInstance::SrcMip(TextureInstance* texture) {
 }
 
 int MipmapGenerationEffectInstance::SrcMipLevel() const {
-    return Get<int>(Parameter::SrcMipLevel);
+    return Get<Parameter::kTable, Parameter::SrcMipLevel>();
 }
 
 void MipmapGenerationEffectInstance::SrcMipLevel(int level) {
-    Set(Parameter::SrcMipLevel, level);
+    Set<Parameter::kTable, Parameter::SrcMipLevel>(level);
 }
 
 vec2<float> MipmapGenerationEffectInstance::TexelSize() const {
-    return Get<vec2<float>>(Parameter::TexelSize);
+    return Get<Parameter::kTable, Parameter::TexelSize>();
 }
 
 void MipmapGenerationEffectInstance::TexelSize(vec2<float> size) {
-    Set(Parameter::TexelSize, size);
+    Set<Parameter::kTable, Parameter::TexelSize>(size);
 }
 
 } // namespace Vyr::Devices

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vyr/foundation/Fwd.h"
+#include "vyr/system/ShadingTarget.h"
 
 #include <string_view>
 
@@ -10,7 +10,7 @@ namespace Vyr::Devices {
 /// these from the files under shaders/.
 struct VYR_DEVICES_API ShaderTexts {
     /// A back-end without a text of its own gets the first there is of those for Direct3D 9, 10 and 12.
-    std::string_view ForDevice(UString* deviceClass) const;
+    std::string_view For(EShaderDialect dialect) const;
 
     std::string_view direct3D9 = {};
     std::string_view direct3D10 = {}; ///< Also for Direct3D 11, unless that has its own.

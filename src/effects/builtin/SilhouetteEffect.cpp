@@ -2,33 +2,32 @@
 
 #include "effects/builtin/BuiltInProgram.h"
 #include "shaders/SilhouetteTexts.h"
-#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectDrawContext.h"
 
 namespace Vyr::Devices {
 
 namespace {
 
 namespace Parameter {
-enum : int { DiffuseColor, DrawEdge, PatternTexture };
+constexpr const auto& kTable = SilhouetteEffect::kParameters;
+enum : int {
+    DiffuseColor = RowIndex(kTable, L"DiffuseColor"),
+    DrawEdge = RowIndex(kTable, L"DrawEdge"),
+    PatternTexture = RowIndex(kTable, L"PatternTexture")
+};
 } // namespace Parameter
 
 enum class Macro { PATTERN, CLIPPING, LOCAL_VIEWER };
 
-namespace Slot {
-enum : int { DiffuseColor, DrawEdge, PatternTexture, PatternSampler, PatternTransform };
-} // namespace Slot
-
 const BuiltInProgram& SilhouetteProgram() {
-    static const BuiltInProgram program{
-        .name = "Silhouette",
-        .texts = kSilhouetteTexts,
-        .macros = {"PATTERN", "CLIPPING", "LOCAL_VIEWER"},
-        .semantics = InternAll(
-            {L"DiffuseColor", L"DrawEdge", L"PatternTexture", L"PatternSampler", L"PatternTransform"}),
-        .stagesName = "Silhouette12",
-        .stages = {{EShaderType::Vertex, "SilhouetteVS"},
-                   {EShaderType::Geometry, "SilhouetteGS"},
-                   {EShaderType::Pixel, "SilhouettePS"}}};
+    static const BuiltInProgram program{.name = "Silhouette",
+                                        .texts = kSilhouetteTexts,
+                                        .macros = {"PATTERN", "CLIPPING", "LOCAL_VIEWER"},
+                                        .parameters = SilhouetteEffect::kParameters,
+                                        .stagesName = "Silhouette12",
+                                        .stages = {{EShaderType::Vertex, "SilhouetteVS"},
+                                                   {EShaderType::Geometry, "SilhouetteGS"},
+                                                   {EShaderType::Pixel, "SilhouettePS"}}};
     return program;
 }
 
@@ -39,9 +38,6 @@ bool IsPerspective(const ADevMatrix* projection) {
 } // namespace
 
 SilhouetteEffect::SilhouetteEffect(AVirtualDevice& device) : ABuiltInEffect(device, SilhouetteProgram()) {
-    DeclareParameter(L"DiffuseColor", vec3<float>(1), EParameterType::Color);
-    DeclareParameter(L"DrawEdge", false);
-    DeclareParameter(L"PatternTexture", EParameterType::Texture2).AsTexture(nullptr);
     for (AParameter* parameter : Parameters()) {
         parameter->Semantic(parameter->Name());
     }
@@ -56,15 +52,6 @@ ABuiltInEffectInstance* SilhouetteEffect::MakeInstance(unsigned id) {
     return new SilhouetteEffectInstance(*this, id);
 }
 
-void SilhouetteEffect::Translate(ValueTranslator& values) const {
-    values.Copy<vec3<float>>(Parameter::DiffuseColor, Slot::DiffuseColor);
-    values.Copy<bool>(Parameter::DrawEdge, Slot::DrawEdge);
-    if (values.VariantDefines(Macro::PATTERN)) {
-        values.CopyTexture(Parameter::PatternTexture,
-                           {Slot::PatternTexture, Slot::PatternSampler, Slot::PatternTransform});
-    }
-}
-
 SilhouetteEffectInstance* SilhouetteEffectInstance::Clone() const {
     return new SilhouetteEffectInstance(*this);
 }
@@ -74,7 +61,7 @@ SpecializationKey SilhouetteEffectInstance::ComputeSpecializationKey(const ADraw
                                      SourceBit(EShaderType::Pixel)};
     key.Define(Macro::PATTERN, PatternMap() != nullptr);
     key.Define(Macro::CLIPPING, HasEnabledClipPlane(context));
-    key.Define(Macro::LOCAL_VIEWER, context && IsPerspective(context->ProjMatrix()));
+    key.Define(Macro::LOCAL_VIEWER, context && IsPerspective(EffectView(*context).ProjMatrix()));
     return key;
 }
 
@@ -83,19 +70,19 @@ bool SilhouetteEffectInstance::IsTransparent(const ADrawContext&, const vec4<flo
 }
 
 vec3<float> SilhouetteEffectInstance::DiffuseColor() const {
-    return Get<vec3<float>>(Parameter::DiffuseColor);
+    return Get<Parameter::kTable, Parameter::DiffuseColor>();
 }
 
 void SilhouetteEffectInstance::DiffuseColor(const vec3<float>& color) {
-    Set(Parameter::DiffuseColor, color);
+    Set<Parameter::kTable, Parameter::DiffuseColor>(color);
 }
 
 bool SilhouetteEffectInstance::DrawEdge() const {
-    return Get<bool>(Parameter::DrawEdge);
+    return Get<Parameter::kTable, Parameter::DrawEdge>();
 }
 
 void SilhouetteEffectInstance::DrawEdge(bool draw) {
-    Set(Parameter::DrawEdge, draw);
+    Set<Parameter::kTable, Parameter::DrawEdge>(draw);
 }
 
 TextureInstance* SilhouetteEffectInstance::PatternMap() const {

@@ -3,8 +3,8 @@
 #include "effects/builtin/TransparencyMacros.h"
 #include "effects/builtin/UnlitProgram.h"
 #include "shaders/SolidTexts.h"
-#include "vyr/draw/DrawContext.h"
-#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/effects/EffectDrawContext.h"
+#include "vyr/effects/EffectScheme.h"
 #include "vyr/states/DeviceState.h"
 
 namespace Vyr::Devices {
@@ -12,16 +12,17 @@ namespace Vyr::Devices {
 namespace {
 
 namespace SolidParameter {
+constexpr const auto& kTable = SolidEffect::kParameters;
 enum : int {
-    InstancedFlag = UnlitParameter::Count,
-    AntialiasEnabled,
-    ExtrusionEnabled,
-    LineLengthLODEnabled,
-    LLLODAmount,
-    PNTriangleEnabled,
-    BezierPatchEnabled,
-    StreamOutEnabled,
-    TintColor
+    InstancedFlag = RowIndex(kTable, L"Instanced Flag"),
+    AntialiasEnabled = RowIndex(kTable, L"Antialias enabled"),
+    ExtrusionEnabled = RowIndex(kTable, L"Extrusion enabled"),
+    LineLengthLODEnabled = RowIndex(kTable, L"Line Length LOD enabled"),
+    LLLODAmount = RowIndex(kTable, L"Line Length LOD amount"),
+    PNTriangleEnabled = RowIndex(kTable, L"PN Triangle Tessellation Enabled"),
+    BezierPatchEnabled = RowIndex(kTable, L"Bezier Patch Tessellation Enabled"),
+    StreamOutEnabled = RowIndex(kTable, L"Stream Out Enabled"),
+    TintColor = RowIndex(kTable, L"TintColor")
 };
 } // namespace SolidParameter
 
@@ -35,12 +36,6 @@ enum class Macro {
     STREAMOUT, LAYERED_EFFECT, TINT_COLOR
 };
 
-namespace Slot {
-enum Index : int {
-    Color, Opacity, Texture, TextureSampler, TextureTransform, TextureFlag,
-    TextureTint, TextureAlphaFlag, TextureDecalFlag, LLLODAmount, TintColor
-};
-} // namespace Slot
 
 const BuiltInProgram& SolidProgram() {
     static const BuiltInProgram program{
@@ -53,9 +48,7 @@ const BuiltInProgram& SolidProgram() {
             "LINE_LENGTH_LOD", "EXTRUSION", "WEIGHTED_PRODUCT", "TARGET_16BIT", "TESSELLATION", "PNTRIANGLES",
             "BEZIER", "RATIONALPATCHES", "QUADRICBEZIER", "CUBICBEZIER", "ALPHA_TEST", "TEXTURE_INVERT",
             "STREAMOUT", "LAYERED_EFFECT", "TINT_COLOR"},
-        .semantics = InternAll({
-            L"Color", L"Opacity", L"Texture", L"TextureSampler", L"TextureTransform", L"TextureFlag",
-            L"TextureTint", L"TextureAlphaFlag", L"TextureDecalFlag", L"LLLODAmount", L"TintColor"}),
+        .parameters = SolidEffect::kParameters,
         .stagesName = "Solid12",
         .stages = {
             {EShaderType::Vertex, "VS_Solid"}, {EShaderType::Geometry, "GS_PointSprite"},
@@ -103,7 +96,7 @@ void DefineTessellation(SpecializationKey& key, const SolidEffectInstance& insta
 
 void DefineDrawState(SpecializationKey& key, const ADrawContext& context) {
     key.Define(Macro::CLIPPING, HasEnabledClipPlane(&context));
-    key.Define(Macro::ALPHA_TEST, context.AlphaTestEnabled());
+    key.Define(Macro::ALPHA_TEST, EffectView(context).AlphaTestEnabled());
     if (const ARasterizerState* rasterizer = BoundRasterizerState(&context)) {
         key.Define(Macro::NO_COLOR_INTERPOLATION, !rasterizer->ColorInterpolationEnable());
         if (rasterizer->PointSize() != 1.0f) {
@@ -116,17 +109,7 @@ void DefineDrawState(SpecializationKey& key, const ADrawContext& context) {
 } // namespace
 
 SolidEffect::SolidEffect(AVirtualDevice& device, bool outputDepth)
-    : AUnlitEffect(device, SolidProgram(), std::int64_t{outputDepth} << ToBits(Macro::OUTPUT_DEPTH)) {
-    DeclareParameter(L"Instanced Flag", false);
-    DeclareParameter(L"Antialias enabled", false);
-    DeclareParameter(L"Extrusion enabled", false);
-    DeclareParameter(L"Line Length LOD enabled", false);
-    DeclareParameter(L"Line Length LOD amount", 1.0f);
-    DeclareParameter(L"PN Triangle Tessellation Enabled", false);
-    DeclareParameter(L"Bezier Patch Tessellation Enabled", ToBits(BezierPatchType::None));
-    DeclareParameter(L"Stream Out Enabled", false);
-    DeclareParameter(L"TintColor", vec4<float>(1), EParameterType::ColorAlpha);
-}
+    : AUnlitEffect(device, SolidProgram(), std::int64_t{outputDepth} << ToBits(Macro::OUTPUT_DEPTH)) {}
 
 SolidEffect::SolidEffect(const SolidEffect& other)
     : SolidEffect(*other.VirtualDevice(), other.OutputsDepth()) {}
@@ -144,16 +127,6 @@ AVertexFormat& SolidEffect::StreamOutFormat(const EffectInstance* instance) {
     return StreamOutFormatForKey(key.macros, key.sources, nullptr);
 }
 
-void SolidEffect::Translate(ValueTranslator& values) const {
-    TranslateUnlit<Macro, Slot::Index>(values, Slot::TextureTint);
-    if (values.VariantDefines(Macro::LINE_LENGTH_LOD)) {
-        values.Copy<float>(SolidParameter::LLLODAmount, Slot::LLLODAmount);
-    }
-    if (values.VariantDefines(Macro::TINT_COLOR)) {
-        values.Copy<vec4<float>>(SolidParameter::TintColor, Slot::TintColor);
-    }
-}
-
 SolidEffectInstance* SolidEffectInstance::Clone() const {
     return new SolidEffectInstance(*this);
 }
@@ -165,13 +138,13 @@ SpecializationKey SolidEffectInstance::ComputeSpecializationKey(const ADrawConte
     key.Define(Macro::INSTANCED, InstancedFlag());
     key.Define(Macro::EXTRUSION, ExtrusionEnabled());
     key.Define(Macro::LINE_LENGTH_LOD, LineLengthLODEnabled());
-    key.Define(context && context->TransparentPass() ? Macro::ANTIALIASING_GRADIENT_PASS
-                                                     : Macro::ANTIALIASING_SOLID_PASS,
+    key.Define(context && EffectView(*context).TransparentPass() ? Macro::ANTIALIASING_GRADIENT_PASS
+                                                                 : Macro::ANTIALIASING_SOLID_PASS,
                AntialiasEnabled());
     if (context) {
-        const GraphicScheme& scheme = context->ActiveGraphicScheme();
+        const IEffectScheme& scheme = EffectView(*context).EffectScheme();
         DefineTransparency<Macro>(key, scheme.OITMode());
-        RaiseRequiredFeatureLevel(Utilities::OITRequiredFeatureLevel(scheme));
+        RaiseRequiredFeatureLevel(scheme.RequiredFeatureLevel());
         DefineDrawState(key, *context);
     }
     return key;
@@ -189,53 +162,53 @@ EPrimitiveType SolidEffectInstance::RequiredPrimitiveType(EPrimitiveType type, S
 }
 
 bool SolidEffectInstance::InstancedFlag() const {
-    return Get<bool>(SolidParameter::InstancedFlag);
+    return Get<SolidParameter::kTable, SolidParameter::InstancedFlag>();
 }
 
 bool SolidEffectInstance::InstancedFlag(bool instanced) {
-    Set(SolidParameter::InstancedFlag, instanced);
+    Set<SolidParameter::kTable, SolidParameter::InstancedFlag>(instanced);
     return true;
 }
 
 bool SolidEffectInstance::AntialiasEnabled() const {
-    return Get<bool>(SolidParameter::AntialiasEnabled);
+    return Get<SolidParameter::kTable, SolidParameter::AntialiasEnabled>();
 }
 
 void SolidEffectInstance::AntialiasEnabled(bool enabled) {
-    Set(SolidParameter::AntialiasEnabled, enabled);
+    Set<SolidParameter::kTable, SolidParameter::AntialiasEnabled>(enabled);
     ExtrusionEnabled(enabled);
 }
 
 bool SolidEffectInstance::ExtrusionEnabled() const {
-    return Get<bool>(SolidParameter::ExtrusionEnabled);
+    return Get<SolidParameter::kTable, SolidParameter::ExtrusionEnabled>();
 }
 
 void SolidEffectInstance::ExtrusionEnabled(bool enabled) {
-    Set(SolidParameter::ExtrusionEnabled, enabled);
+    Set<SolidParameter::kTable, SolidParameter::ExtrusionEnabled>(enabled);
 }
 
 bool SolidEffectInstance::LineLengthLODEnabled() const {
-    return Get<bool>(SolidParameter::LineLengthLODEnabled);
+    return Get<SolidParameter::kTable, SolidParameter::LineLengthLODEnabled>();
 }
 
 void SolidEffectInstance::LineLengthLODEnabled(bool enabled) {
-    Set(SolidParameter::LineLengthLODEnabled, enabled);
+    Set<SolidParameter::kTable, SolidParameter::LineLengthLODEnabled>(enabled);
 }
 
 float SolidEffectInstance::LLLODAmount() const {
-    return Get<float>(SolidParameter::LLLODAmount);
+    return Get<SolidParameter::kTable, SolidParameter::LLLODAmount>();
 }
 
 void SolidEffectInstance::LLLODAmount(float pixels) {
-    Set(SolidParameter::LLLODAmount, pixels);
+    Set<SolidParameter::kTable, SolidParameter::LLLODAmount>(pixels);
 }
 
 vec4<float> SolidEffectInstance::TintColor() const {
-    return Get<vec4<float>>(SolidParameter::TintColor);
+    return Get<SolidParameter::kTable, SolidParameter::TintColor>();
 }
 
 void SolidEffectInstance::TintColor(const vec4<float>& tint) {
-    Set(SolidParameter::TintColor, tint);
+    Set<SolidParameter::kTable, SolidParameter::TintColor>(tint);
 }
 
 template <class T>
@@ -250,7 +223,7 @@ void SolidEffectInstance::SetTessellationValue(int parameter, T value) {
 }
 
 bool SolidEffectInstance::PNTriangleEnabled() const {
-    return Get<bool>(SolidParameter::PNTriangleEnabled);
+    return Get<SolidParameter::kTable, SolidParameter::PNTriangleEnabled>();
 }
 
 void SolidEffectInstance::PNTriangleEnabled(bool enabled) {
@@ -270,7 +243,7 @@ void SolidEffectInstance::BezierPatchEnabled(BezierPatchType type) {
 }
 
 bool SolidEffectInstance::StreamOutEnabled() const {
-    return Get<bool>(SolidParameter::StreamOutEnabled);
+    return Get<SolidParameter::kTable, SolidParameter::StreamOutEnabled>();
 }
 
 void SolidEffectInstance::StreamOutEnabled(bool enabled) {

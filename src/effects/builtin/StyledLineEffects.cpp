@@ -13,49 +13,51 @@ namespace {
 /// Only patterned lines have the last.
 enum class Macro { DRAW_ORDER_Z, CLIPPING, LINE_SCREEN_PATTERNED };
 
-// clang-format off
 namespace SharedParameter {
-enum : int { Color, UseDrawOrderZ, Count };
+constexpr const auto& kTable = AStyledLineEffect::kStyledParameters;
+enum : int { Color = RowIndex(kTable, L"Color"), UseDrawOrderZ = RowIndex(kTable, L"UseDrawOrderZ") };
 } // namespace SharedParameter
 
 namespace SolidParameter {
-enum : int { LineWidth = SharedParameter::Count, HalfFilterWidth, LeftCapType, RightCapType, LineColor };
+constexpr const auto& kTable = ASolidLineEffect::kParameters;
+enum : int {
+    LineWidth = RowIndex(kTable, L"LineWidth"),
+    HalfFilterWidth = RowIndex(kTable, L"HalfFilterWidth"),
+    LeftCapType = RowIndex(kTable, L"LeftCapType"),
+    RightCapType = RowIndex(kTable, L"RightCapType"),
+    LineColor = RowIndex(kTable, L"LineColor")
+};
 } // namespace SolidParameter
 
-namespace SolidSlot {
-enum : int { LineWidth, HalfFilterWidth, LeftCapType, RightCapType, LineColor };
-} // namespace SolidSlot
-
 namespace PatternedParameter {
+constexpr const auto& kTable = APatternedLineEffect::kParameters;
 enum : int {
-    LineScreenPatterned = SharedParameter::Count, LineWidth, HalfFilterWidth, DashDotPatternIndex,
-    LeftCapType, RightCapType, LineColor, Period, Texture, Scale
+    LineScreenPatterned = RowIndex(kTable, L"LineScreenPatterned"),
+    LineWidth = RowIndex(kTable, L"LineWidth"),
+    HalfFilterWidth = RowIndex(kTable, L"HalfFilterWidth"),
+    DashDotPatternIndex = RowIndex(kTable, L"DashDotPatternIndex"),
+    LeftCapType = RowIndex(kTable, L"LeftCapType"),
+    RightCapType = RowIndex(kTable, L"RightCapType"),
+    LineColor = RowIndex(kTable, L"LineColor"),
+    Period = RowIndex(kTable, L"Period"),
+    Texture = RowIndex(kTable, L"Texture"),
+    Scale = RowIndex(kTable, L"Scale")
 };
 } // namespace PatternedParameter
-
-namespace PatternedSlot {
-enum : int {
-    LineWidth, HalfFilterWidth, DashDotPatternIndex, LeftCapType, RightCapType,
-    LineColor, Period, Texture, TextureSampler, Scale
-};
-} // namespace PatternedSlot
 
 BuiltInProgram SolidProgram(const char* name, const ShaderTexts& texts) {
     return {.name = name,
             .texts = texts,
             .macros = {"DRAW_ORDER_Z", "CLIPPING"},
-            .semantics = InternAll({L"LineWidth", L"HalfFilterWidth", L"LeftCapType", L"RightCapType", L"LineColor"})};
+            .parameters = ASolidLineEffect::kParameters};
 }
 
 BuiltInProgram PatternedProgram(const char* name, const ShaderTexts& texts) {
     return {.name = name,
             .texts = texts,
             .macros = {"DRAW_ORDER_Z", "CLIPPING", "LINE_SCREEN_PATTERNED"},
-            .semantics = InternAll({
-                L"LineWidth", L"HalfFilterWidth", L"DashDotPatternIndex", L"LeftCapType", L"RightCapType",
-                L"LineColor", L"Period", L"Texture", L"TextureSampler", L"Scale"})};
+            .parameters = APatternedLineEffect::kParameters};
 }
-// clang-format on
 
 const BuiltInProgram& SolidLineSegmentProgram() {
     static const BuiltInProgram program = SolidProgram("SolidLineSegment", kSolidLineSegmentTexts);
@@ -88,11 +90,7 @@ const BuiltInProgram& PatternedPolylineProgram() {
 } // namespace
 
 AStyledLineEffect::AStyledLineEffect(AVirtualDevice& device, const BuiltInProgram& program)
-    : ABuiltInEffect(device, program) {
-    // No shader reads this; lines are drawn in "LineColor".
-    DeclareParameter(L"Color", vec3<float>(1), EParameterType::Color);
-    DeclareParameter(L"UseDrawOrderZ", false);
-}
+    : ABuiltInEffect(device, program) {}
 
 EPrimitiveType AStyledLineEffect::RequiredPrimitiveType(EPrimitiveType type, ShaderStageSet*) {
     return OnlyLineLists(type);
@@ -148,31 +146,18 @@ void AStyledLineEffectInstance::RightCapType(float type) {
 }
 
 bool AStyledLineEffectInstance::UseDrawOrderZ() const {
-    return Get<bool>(SharedParameter::UseDrawOrderZ);
+    return Get<SharedParameter::kTable, SharedParameter::UseDrawOrderZ>();
 }
 
 void AStyledLineEffectInstance::UseDrawOrderZ(bool use) {
-    Set(SharedParameter::UseDrawOrderZ, use);
+    Set<SharedParameter::kTable, SharedParameter::UseDrawOrderZ>(use);
 }
 
 // ---- Solid lines
 
 ASolidLineEffect::ASolidLineEffect(AVirtualDevice& device, const BuiltInProgram& program)
     : AStyledLineEffect(device, program) {
-    DeclareParameter(L"LineWidth", 1.0f);
-    DeclareParameter(L"HalfFilterWidth", 1.0f);
-    DeclareParameter(L"LeftCapType", ROUND_CAP);
-    DeclareParameter(L"RightCapType", ROUND_CAP);
-    DeclareParameter(L"LineColor", vec4<float>(1));
     InitializeTextureIndexMap();
-}
-
-void ASolidLineEffect::Translate(ValueTranslator& values) const {
-    values.Copy<float>(SolidParameter::LineWidth, SolidSlot::LineWidth);
-    values.Copy<float>(SolidParameter::HalfFilterWidth, SolidSlot::HalfFilterWidth);
-    values.Copy<float>(SolidParameter::LeftCapType, SolidSlot::LeftCapType);
-    values.Copy<float>(SolidParameter::RightCapType, SolidSlot::RightCapType);
-    values.Copy<vec4<float>>(SolidParameter::LineColor, SolidSlot::LineColor);
 }
 
 AStyledLineEffectInstance::StyleParameters ASolidLineEffectInstance::Style() const {
@@ -198,31 +183,14 @@ ABuiltInEffectInstance* SolidPolylineEffect::MakeInstance(unsigned id) {
 
 APatternedLineEffect::APatternedLineEffect(AVirtualDevice& device, const BuiltInProgram& program)
     : AStyledLineEffect(device, program) {
-    DeclareParameter(L"LineScreenPatterned", false);
-    DeclareParameter(L"LineWidth", 1.0f);
-    DeclareParameter(L"HalfFilterWidth", 1.0f);
-    DeclareParameter(L"DashDotPatternIndex", 0.0f);
-    DeclareParameter(L"LeftCapType", ROUND_CAP);
-    DeclareParameter(L"RightCapType", ROUND_CAP);
-    DeclareParameter(L"LineColor", vec4<float>(1));
-    DeclareParameter(L"Period", 1.0f);
-    DeclareParameter(L"Texture", EParameterType::Texture2);
-    DeclareParameter(L"Scale", 1.0f);
     InitializeTextureIndexMap();
 }
 
 void APatternedLineEffect::Translate(ValueTranslator& values) const {
-    values.Copy<float>(PatternedParameter::LineWidth, PatternedSlot::LineWidth);
-    values.Copy<float>(PatternedParameter::HalfFilterWidth, PatternedSlot::HalfFilterWidth);
-    values.Copy<float>(PatternedParameter::DashDotPatternIndex, PatternedSlot::DashDotPatternIndex);
-    values.Copy<float>(PatternedParameter::LeftCapType, PatternedSlot::LeftCapType);
-    values.Copy<float>(PatternedParameter::RightCapType, PatternedSlot::RightCapType);
-    values.Copy<vec4<float>>(PatternedParameter::LineColor, PatternedSlot::LineColor);
-    values.Copy<float>(PatternedParameter::Period, PatternedSlot::Period);
-    values.Copy<float>(PatternedParameter::Scale, PatternedSlot::Scale);
+    ABuiltInEffect::Translate(values);
     if (values.Source().AsTexture(PatternedParameter::Texture)) {
         values.CopyTexture(PatternedParameter::Texture,
-                           {PatternedSlot::Texture, PatternedSlot::TextureSampler});
+                           {SlotOf(PatternedParameter::Texture, 0), SlotOf(PatternedParameter::Texture, 1)});
     }
 }
 
@@ -246,35 +214,35 @@ void APatternedLineEffectInstance::Texture(TextureInstance* texture) {
 }
 
 float APatternedLineEffectInstance::DashDotPatternIndex() const {
-    return Get<float>(PatternedParameter::DashDotPatternIndex);
+    return Get<PatternedParameter::kTable, PatternedParameter::DashDotPatternIndex>();
 }
 
 void APatternedLineEffectInstance::DashDotPatternIndex(float v) {
-    Set(PatternedParameter::DashDotPatternIndex, v);
+    Set<PatternedParameter::kTable, PatternedParameter::DashDotPatternIndex>(v);
 }
 
 float APatternedLineEffectInstance::Period() const {
-    return Get<float>(PatternedParameter::Period);
+    return Get<PatternedParameter::kTable, PatternedParameter::Period>();
 }
 
 void APatternedLineEffectInstance::Period(float period) {
-    Set(PatternedParameter::Period, period);
+    Set<PatternedParameter::kTable, PatternedParameter::Period>(period);
 }
 
 float APatternedLineEffectInstance::Scale() const {
-    return Get<float>(PatternedParameter::Scale);
+    return Get<PatternedParameter::kTable, PatternedParameter::Scale>();
 }
 
 void APatternedLineEffectInstance::Scale(float scale) {
-    Set(PatternedParameter::Scale, scale);
+    Set<PatternedParameter::kTable, PatternedParameter::Scale>(scale);
 }
 
 bool APatternedLineEffectInstance::LineScreenPatterned() const {
-    return Get<bool>(PatternedParameter::LineScreenPatterned);
+    return Get<PatternedParameter::kTable, PatternedParameter::LineScreenPatterned>();
 }
 
 void APatternedLineEffectInstance::LineScreenPatterned(bool inPixels) {
-    Set(PatternedParameter::LineScreenPatterned, inPixels);
+    Set<PatternedParameter::kTable, PatternedParameter::LineScreenPatterned>(inPixels);
 }
 
 PatternedLineSegmentEffect::PatternedLineSegmentEffect(AVirtualDevice& device)

@@ -57,7 +57,8 @@ IRenderEffect* SymbolSetEffect::CloneEffect(AVirtualDevice& device) {
 
 IRenderEffect* SymbolSetEffect::GetDefaultFXEffect(AVirtualDevice& device, bool drawOrder) {
     const ACreationParameters* parameters = device.VyrDevice()->CreationParameters();
-    const std::string_view text = kSymbolSetTexts.ForDevice(parameters ? parameters->API() : nullptr);
+    const std::string_view text =
+        kSymbolSetTexts.For(ShadingTarget::Of(parameters ? parameters->API() : nullptr).dialect);
     return device.Caches().Effects().Acquire(text.data(), static_cast<int>(text.size()),
                                              TechniqueName(drawOrder), nullptr, 0, &device);
 }
@@ -68,24 +69,23 @@ void SymbolSetEffect::Initialize(IRenderEffect* nested) {
     if (!nested || Parameters().Count() > 0) {
         return;
     }
-    const auto declare = [this](const wchar_t* name, EParameterType type) -> AParameter& {
-        auto* parameter = new AParameter(Intern(name), type, 0);
+    for (const ParameterRow& row : kParameters) {
+        AParameter* parameter = MakeParameter(row);
         parameter->Index(Parameters().Count());
         Parameters().Add(parameter);
-        return *parameter;
-    };
-    declare(L"Scale", EParameterType::Float).Value(1.0f);
-    declare(L"Texture", EParameterType::Texture2);
-    declare(L"UseDrawOrderZ", EParameterType::Bool).Value(false);
+    }
 }
 
 void SymbolSetEffect::Nest(IRenderEffect* nested) {
     mNestedEffect = nested;
     if (nested) {
         const AParameterSet& parameters = nested->Parameters();
-        mScaleIndex = parameters.IndexOfSemantic(VYR_NAME(L"Scale"));
-        mTextureIndex = parameters.IndexOfSemantic(VYR_NAME(L"Texture"));
-        mSamplerIndex = parameters.IndexOfSemantic(VYR_NAME(L"TextureSampler"));
+        const auto indexOf = [&](int parameter, int semantic) {
+            return parameters.IndexOfSemantic(Intern(kParameters[parameter].semantics[semantic]));
+        };
+        mScaleIndex = indexOf(ScaleID, 0);
+        mTextureIndex = indexOf(TextureID, 0);
+        mSamplerIndex = indexOf(TextureID, 1);
     }
 }
 

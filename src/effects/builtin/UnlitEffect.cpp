@@ -1,3 +1,6 @@
+// The unlit effects draw a variant that cannot override opacity with the context's extra alpha held at one;
+// setting it reaches up to the draw context.
+
 #include "vyr/effects/builtin/UnlitEffect.h"
 
 #include "effects/builtin/UnlitProgram.h"
@@ -8,15 +11,16 @@ namespace Vyr::Devices {
 
 AUnlitEffect::AUnlitEffect(AVirtualDevice& device, const BuiltInProgram& program, std::int64_t fixedMacros)
     : ABuiltInEffect(device, program, fixedMacros) {
-    DeclareParameter(L"Color", vec3<float>(1), EParameterType::Color);
-    DeclareParameter(L"Color Source", ToBits(ColorSource::Parameter));
-    DeclareParameter(L"VertexColorAlphaFlag", false);
-    DeclareSlider(L"Opacity", 1.0f, 0.0f, 1.0f, 0.1f);
-    DeclareParameter(L"Texture", EParameterType::Texture2);
-    DeclareParameter(L"Texture Alpha Flag", false);
-    DeclareParameter(L"Texture Blend Mode", ToBits(TextureBlendMode::Modulate));
-    DeclareParameter(L"UseDrawOrderZ", false);
     InitializeTextureIndexMap();
+}
+
+void AUnlitEffect::Translate(ValueTranslator& values) const {
+    ABuiltInEffect::Translate(values);
+    if (Sends(values, UnlitParameter::TextureBlendMode)) {
+        values.Write(
+            SlotOf(UnlitParameter::TextureBlendMode),
+            values.Source().AsInt(UnlitParameter::TextureBlendMode) == ToBits(TextureBlendMode::Decal));
+    }
 }
 
 void AUnlitEffect::UpdateVariant(ADrawContext& context, const ABuiltInEffectInstance& instance,
@@ -31,7 +35,7 @@ void AUnlitEffect::UpdateVariant(ADrawContext& context, const ABuiltInEffectInst
 }
 
 vec3<float> AUnlitEffectInstance::Color() const {
-    return Get<vec3<float>>(UnlitParameter::Color);
+    return Get<UnlitParameter::kTable, UnlitParameter::Color>();
 }
 
 void AUnlitEffectInstance::Color(const vec3<float>& color) {
@@ -47,15 +51,15 @@ void AUnlitEffectInstance::ColorSource(AUnlitEffect::ColorSource source) {
 }
 
 bool AUnlitEffectInstance::VertexColorAlphaFlag() const {
-    return Get<bool>(UnlitParameter::VertexColorAlphaFlag);
+    return Get<UnlitParameter::kTable, UnlitParameter::VertexColorAlphaFlag>();
 }
 
 void AUnlitEffectInstance::VertexColorAlphaFlag(bool use) {
-    Set(UnlitParameter::VertexColorAlphaFlag, use);
+    Set<UnlitParameter::kTable, UnlitParameter::VertexColorAlphaFlag>(use);
 }
 
 float AUnlitEffectInstance::Opacity() const {
-    return Get<float>(UnlitParameter::Opacity);
+    return Get<UnlitParameter::kTable, UnlitParameter::Opacity>();
 }
 
 void AUnlitEffectInstance::Opacity(float opacity) {
@@ -63,11 +67,11 @@ void AUnlitEffectInstance::Opacity(float opacity) {
 }
 
 bool AUnlitEffectInstance::TextureAlphaFlag() const {
-    return Get<bool>(UnlitParameter::TextureAlphaFlag);
+    return Get<UnlitParameter::kTable, UnlitParameter::TextureAlphaFlag>();
 }
 
 void AUnlitEffectInstance::TextureAlphaFlag(bool use) {
-    Set(UnlitParameter::TextureAlphaFlag, use);
+    Set<UnlitParameter::kTable, UnlitParameter::TextureAlphaFlag>(use);
 }
 
 AUnlitEffect::TextureBlendMode AUnlitEffectInstance::TextureBlendMode() const {
@@ -79,11 +83,11 @@ void AUnlitEffectInstance::TextureBlendMode(AUnlitEffect::TextureBlendMode mode)
 }
 
 bool AUnlitEffectInstance::UseDrawOrderZ() const {
-    return Get<bool>(UnlitParameter::UseDrawOrderZ);
+    return Get<UnlitParameter::kTable, UnlitParameter::UseDrawOrderZ>();
 }
 
 void AUnlitEffectInstance::UseDrawOrderZ(bool use) {
-    Set(UnlitParameter::UseDrawOrderZ, use);
+    Set<UnlitParameter::kTable, UnlitParameter::UseDrawOrderZ>(use);
 }
 
 TextureInstance* AUnlitEffectInstance::Texture() const {

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the sources of the unlit effects share. `Macro` is an effect's enumeration of macros and `Slot` that
-// of its semantics; both effects use the same names, at different places.
+// What the sources of the unlit effects share. `Macro` is an effect's enumeration of macros; both effects use
+// the same names, at different places.
 
 #include "effects/builtin/BuiltInProgram.h"
 #include "vyr/effects/builtin/UnlitEffect.h"
@@ -10,16 +10,16 @@ namespace Vyr::Devices {
 
 /// The indices of the parameters that `AUnlitEffect` declares.
 namespace UnlitParameter {
+constexpr std::array kTable = AUnlitEffect::UnlitParameters(nullptr);
 enum : int {
-    Color,
-    ColorSource,
-    VertexColorAlphaFlag,
-    Opacity,
-    Texture,
-    TextureAlphaFlag,
-    TextureBlendMode,
-    UseDrawOrderZ,
-    Count
+    Color = RowIndex(kTable, L"Color"),
+    ColorSource = RowIndex(kTable, L"Color Source"),
+    VertexColorAlphaFlag = RowIndex(kTable, L"VertexColorAlphaFlag"),
+    Opacity = RowIndex(kTable, L"Opacity"),
+    Texture = RowIndex(kTable, L"Texture"),
+    TextureAlphaFlag = RowIndex(kTable, L"Texture Alpha Flag"),
+    TextureBlendMode = RowIndex(kTable, L"Texture Blend Mode"),
+    UseDrawOrderZ = RowIndex(kTable, L"UseDrawOrderZ")
 };
 } // namespace UnlitParameter
 
@@ -33,22 +33,6 @@ void DefineUnlit(SpecializationKey& key, const AUnlitEffectInstance& instance) {
     if (source == AUnlitEffect::ColorSource::VertexColors) {
         key.Define(Macro::VERTEX_COLORS);
         key.Define(Macro::VERTEX_COLORS_ALPHA, instance.VertexColorAlphaFlag());
-    }
-}
-
-template <Enumeration Macro, Enumeration Slot>
-void TranslateUnlit(ValueTranslator& values, int textureTintSlot = ValueTranslator::kNoSlot) {
-    if (!values.VariantDefines(Macro::VERTEX_COLORS) && !values.VariantDefines(Macro::EXTRA_COLOR)) {
-        values.Copy<vec3<float>>(UnlitParameter::Color, Slot::Color);
-    }
-    values.Copy<float>(UnlitParameter::Opacity, Slot::Opacity);
-    if (values.VariantDefines(Macro::TEXTURE)) {
-        values.CopyTexture(UnlitParameter::Texture,
-                           {Slot::Texture, Slot::TextureSampler, Slot::TextureTransform, Slot::TextureFlag,
-                            textureTintSlot});
-        values.Copy<bool>(UnlitParameter::TextureAlphaFlag, Slot::TextureAlphaFlag);
-        values.Write(Slot::TextureDecalFlag, values.Source().AsInt(UnlitParameter::TextureBlendMode) ==
-                                                 ToBits(AUnlitEffect::TextureBlendMode::Decal));
     }
 }
 

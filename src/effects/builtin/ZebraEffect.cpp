@@ -17,17 +17,13 @@ enum class Macro {
     ZEBRA_LATITUDE_RINGS_REFL
 };
 
-namespace Slot {
-enum : int { StripeDir, StripeDensity, StripeColor0, StripeColor1 };
-} // namespace Slot
-
 const BuiltInProgram& ZebraProgram() {
     static const BuiltInProgram program{
         .name = "Zebra",
         .texts = kZebraTexts,
         .macros = {"ZEBRA_SPHERICAL", "ZEBRA_HIGHLIGHT_RINGS", "ZEBRA_STRIPE_TUNNEL_NORM",
                    "ZEBRA_STRIPE_TUNNEL_REFL", "ZEBRA_LATITUDE_RINGS_NORM", "ZEBRA_LATITUDE_RINGS_REFL"},
-        .semantics = InternAll({L"StripeDir", L"StripeDensity", L"StripeColor0", L"StripeColor1"}),
+        .parameters = ZebraEffect::kParameters,
         .stagesName = "Zebra",
         .stages = {{EShaderType::Vertex, "VS_Zebra"}, {EShaderType::Pixel, "PS_Zebra"}}};
     return program;
@@ -36,11 +32,6 @@ const BuiltInProgram& ZebraProgram() {
 } // namespace
 
 ZebraEffect::ZebraEffect(AVirtualDevice& device) : ABuiltInEffect(device, ZebraProgram()) {
-    DeclareParameter(L"Zebra Type", ToBits(_ZebraEffectType::Spherical));
-    DeclareParameter(L"Stripe Direction", 0.5f);
-    DeclareParameter(L"Stripe Density", 20.0f);
-    DeclareParameter(L"Stripe Color 0", vec3<float>(0, 0, 0.5f));
-    DeclareParameter(L"Stripe Color 1", vec3<float>(1, 0.8f, 0.5f));
     InitializeTextureIndexMap();
 }
 
@@ -50,13 +41,6 @@ IRenderEffect* ZebraEffect::CloneEffect(AVirtualDevice& device) {
 
 ABuiltInEffectInstance* ZebraEffect::MakeInstance(unsigned id) {
     return new ZebraEffectInstance(*this, id);
-}
-
-void ZebraEffect::Translate(ValueTranslator& values) const {
-    values.Copy<float>(StripeDirID, Slot::StripeDir);
-    values.Copy<float>(StripeDensityID, Slot::StripeDensity);
-    values.Copy<vec3<float>>(StripeColor0ID, Slot::StripeColor0);
-    values.Copy<vec3<float>>(StripeColor1ID, Slot::StripeColor1);
 }
 
 ZebraEffectInstance* ZebraEffectInstance::Clone() const {

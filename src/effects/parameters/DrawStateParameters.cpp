@@ -4,7 +4,7 @@
 #include "effects/parameters/SystemParameterRows.h"
 #include "vyr/buffers/Buffer.h"
 #include "vyr/buffers/MultiDrawParamBuffer.h"
-#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectDrawContext.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/geometry/RenderGeom.h"
@@ -26,7 +26,7 @@ using EGroup = EParameterActivationGroup;
 /// What one step of depth priority adds to the clip depth.
 constexpr float kDepthPriorityStep = 1.0f / (1 << 20);
 
-IBaseRaster* RasterOf(const TextureInstance* instance, const ADrawContext& context) {
+IBaseRaster* RasterOf(const TextureInstance* instance, const IEffectDrawContext& context) {
     return instance ? instance->TheTextureByLOD(context.ActiveTextureLOD()) : nullptr;
 }
 
@@ -34,20 +34,20 @@ ASamplerState* SamplerOf(const TextureInstance* instance) {
     return instance ? instance->SamplerState() : nullptr;
 }
 
-const TextureInstance* ThicknessMapInUse(const ADrawContext& context) {
+const TextureInstance* ThicknessMapInUse(const IEffectDrawContext& context) {
     return context.TranslucencyEnabled() ? context.ThicknessMap() : nullptr;
 }
 
-int AlphaTestFunctionInUse(const ADrawContext& context) {
+int AlphaTestFunctionInUse(const IEffectDrawContext& context) {
     return ToBits(context.AlphaTestEnabled() ? context.AlphaTestFunction() : ECompare::Always);
 }
 
-float PointSizeInUse(const ADrawContext& context) {
+float PointSizeInUse(const IEffectDrawContext& context) {
     const ARasterizerState* state = context.VirtualDevice().RasterizerState();
     return state ? state->PointSize() : 1.0f;
 }
 
-void SendExtraColor(ADrawContext& context, ParameterSink sink) {
+void SendExtraColor(const IEffectDrawContext& context, ParameterSink sink) {
     const vec4<float> color = context.ExtraColorAndAlpha();
     if (sink.parameter.Type() == EParameterType::Float3) {
         sink.Send(color.xyz());
@@ -57,8 +57,9 @@ void SendExtraColor(ADrawContext& context, ParameterSink sink) {
 }
 
 void SendActivePass(ADrawContext& context, ParameterSink sink) {
-    const EffectInstance* instance = context.ActiveEffectInstance();
-    if (const IRenderEffect* effect = instance ? instance->Effect(context.VirtualDevice()) : nullptr) {
+    const EffectInstance* instance = EffectView(context).ActiveEffectInstance();
+    if (const IRenderEffect* effect =
+            instance ? instance->Effect(EffectView(context).VirtualDevice()) : nullptr) {
         sink.Send(effect->GetActivePass(context));
     }
 }
@@ -70,7 +71,7 @@ struct EnabledPlanes {
     int count = 0;
 };
 
-EnabledPlanes EnabledPlanesOf(ADrawContext& context) {
+EnabledPlanes EnabledPlanesOf(const IEffectDrawContext& context) {
     const XPlaneSet<float>* planes = context.ClippingPlanesInWorldLocale();
     if (!planes) {
         return {};
@@ -86,19 +87,19 @@ EnabledPlanes EnabledPlanesOf(ADrawContext& context) {
     return enabled.count > 0 ? enabled : EnabledPlanes{};
 }
 
-void SendClippingPlanes(ADrawContext& context, ParameterSink sink) {
+void SendClippingPlanes(const IEffectDrawContext& context, ParameterSink sink) {
     if (const EnabledPlanes planes = EnabledPlanesOf(context); planes.count > 0) {
         sink.target.ActivateFloat4Array(sink.parameter, planes.equations.data(), planes.count);
     }
 }
 
 /// Four enabled planes, one in each row.
-mat4<float> ClippingMatrix(ADrawContext& context, int first) {
+mat4<float> ClippingMatrix(const IEffectDrawContext& context, int first) {
     const auto rows = EnabledPlanesOf(context).equations;
     return {rows[first], rows[first + 1], rows[first + 2], rows[first + 3]};
 }
 
-void SendBoundingBox(ADrawContext& context, ParameterSink sink) {
+void SendBoundingBox(const IEffectDrawContext& context, ParameterSink sink) {
     IRenderGeom* geometry = context.ActiveGeometry();
     const Box3 box = geometry ? geometry->ModelBox() : Box3();
     const vec4<float> corners[] = {{box.min, 1.0f}, {box.max, 1.0f}};
@@ -106,31 +107,31 @@ void SendBoundingBox(ADrawContext& context, ParameterSink sink) {
 }
 
 template <class T>
-T* GeometryAttachment(ADrawContext& context, UString* name) {
+T* GeometryAttachment(const IEffectDrawContext& context, UString* name) {
     const IRenderGeom* geometry = context.ActiveGeometry();
     return geometry ? dynamic_cast<T*>(geometry->GetAttachmentRefCountedData(name)) : nullptr;
 }
 
-IBaseRaster* EdgeNormalFlags(ADrawContext& context) {
+IBaseRaster* EdgeNormalFlags(const IEffectDrawContext& context) {
     return GeometryAttachment<IBaseRaster>(context,
                                            Utilities::EnhancedMeshHelper::MeshEdgeDataAttachmentID());
 }
 
-void SendEdgeNormalFlags(ADrawContext& context, ParameterSink sink) {
+void SendEdgeNormalFlags(const IEffectDrawContext& context, ParameterSink sink) {
     if (IBaseRaster* flags = EdgeNormalFlags(context)) {
         sink.Send(flags);
     }
 }
 
-void SendEdgeNormals(ADrawContext& context, ParameterSink sink) {
+void SendEdgeNormals(const IEffectDrawContext& context, ParameterSink sink) {
     if (auto* normals = GeometryAttachment<IBuffer>(context, VYR_NAME(L"MeshEdgeNormalsBuffer"))) {
         sink.target.ActivateBufferSRV(sink.parameter, normals);
     }
 }
 
 void SendMultiDrawMatrices(ADrawContext& context, ParameterSink sink) {
-    if (auto* matrices =
-            GeometryAttachment<MultiDrawParamBuffer>(context, MultiDrawParamBuffer::InterfaceID())) {
+    if (auto* matrices = GeometryAttachment<MultiDrawParamBuffer>(EffectView(context),
+                                                                  MultiDrawParamBuffer::InterfaceID())) {
         matrices->ActivateParameter(context, sink.parameter, &sink.target);
     }
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "vyr/effects/EffectDrawContext.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/objects/math/DevMatrix.h"
 
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 namespace Vyr::Devices {
 
@@ -19,6 +21,9 @@ struct SystemParameterRow {
 std::span<const SystemParameterRow> TransformParameterRows();
 std::span<const SystemParameterRow> DrawStateParameterRows();
 std::span<const SystemParameterRow> MultiDrawMatrixRows();
+std::span<const SystemParameterRow> LightParameterRows();
+std::span<const SystemParameterRow> ConeTracingParameterRows();
+std::span<const SystemParameterRow> EnvironmentParameterRows();
 
 /// Where the value of one system parameter goes. `Send` picks the target's operation by the value's type.
 struct ParameterSink {
@@ -37,13 +42,18 @@ struct ParameterSink {
     void Send(ASamplerState* sampler) const { target.ActivateSampler(parameter, sampler); }
 };
 
-/// A row whose function is `Activate(context, sink)`, which makes at most one call on the target.
-template <void (*Activate)(ADrawContext&, ParameterSink)>
+/// A row whose function is `Activate(context, sink)`, which makes at most one call on the target. A function
+/// that hands the context on to a drawn resource takes the draw context itself.
+template <auto Activate>
 constexpr SystemParameterRow ActivationRow(std::wstring_view semantic, EParameterActivationGroup group) {
     return {semantic, group,
             [](ADrawContext& context, const AParameter*& parameter, const ParameterValues*, int,
                IParameterActivationTarget* target) {
-                Activate(context, {*parameter, *target});
+                if constexpr (std::is_invocable_v<decltype(Activate), ADrawContext&, ParameterSink>) {
+                    Activate(context, {*parameter, *target});
+                } else {
+                    Activate(EffectView(context), {*parameter, *target});
+                }
             }};
 }
 
@@ -53,7 +63,7 @@ constexpr SystemParameterRow ValueRow(std::wstring_view semantic, EParameterActi
     return {semantic, group,
             [](ADrawContext& context, const AParameter*& parameter, const ParameterValues*, int,
                IParameterActivationTarget* target) {
-                ParameterSink{*parameter, *target}.Send(Read{}(context));
+                ParameterSink{*parameter, *target}.Send(Read{}(EffectView(context)));
             }};
 }
 
@@ -62,4 +72,4 @@ constexpr SystemParameterRow ValueRow(std::wstring_view semantic, EParameterActi
 /// A `ValueRow` whose value is an expression over `context`.
 #define VYR_VALUE_ROW(Semantic, Group, Expression)       \
     ValueRow(Semantic, EParameterActivationGroup::Group, \
-             []([[maybe_unused]] ADrawContext& context) { return Expression; })
+             []([[maybe_unused]] const IEffectDrawContext& context) { return Expression; })

@@ -18,7 +18,8 @@ SystemShaderParameters::SystemShaderParameters() {
 }
 
 void SystemShaderParameters::CreateDefaultParameters() {
-    for (const auto family : {TransformParameterRows(), DrawStateParameterRows(), MultiDrawMatrixRows()}) {
+    for (const auto family : {TransformParameterRows(), DrawStateParameterRows(), MultiDrawMatrixRows(),
+                              LightParameterRows(), ConeTracingParameterRows(), EnvironmentParameterRows()}) {
         for (const SystemParameterRow& row : family) {
             Add({Intern(row.semantic), row.function, row.group});
         }

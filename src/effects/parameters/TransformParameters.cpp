@@ -1,8 +1,8 @@
 // The system parameters that carry transforms, and values of the camera and the frame.
 
 #include "effects/parameters/SystemParameterRows.h"
-#include "vyr/draw/DrawContext.h"
-#include "vyr/mesh/TransformHelper.h"
+#include "vyr/effects/EffectDrawContext.h"
+#include "vyr/foundation/TransformHelper.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 
@@ -10,16 +10,16 @@ namespace Vyr::Devices {
 namespace {
 
 /// Near and far. From the plain projection, whose clip depth is 0..1 on every device.
-vec2<float> CameraRange(ADrawContext& context) {
+vec2<float> CameraRange(const IEffectDrawContext& context) {
     return Utilities::TransformHelper::GetNearFarFromProjection(context.ProjMatrix());
 }
 
-vec3<float> WorldCameraPosition(ADrawContext& context) {
+vec3<float> WorldCameraPosition(const IEffectDrawContext& context) {
     return context.CameraPosition() ? *context.CameraPosition() : context.ViewPosition();
 }
 
 /// Without a viewport the device draws to the whole target.
-vec2<float> ViewportPixelSize(ADrawContext& context) {
+vec2<float> ViewportPixelSize(const IEffectDrawContext& context) {
     const AVirtualDevice& device = context.VirtualDevice();
     if (const _Box2* viewport = device.Viewport()) {
         return viewport->Size();

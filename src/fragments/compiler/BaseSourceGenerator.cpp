@@ -360,23 +360,11 @@ void BaseSourceGenerator::EmitCallStart(EShaderType stage, EStatementMode mode, 
             }
         }
         output->FirstConnectionIndex(handled);
-        if (mode == EStatementMode::WriteMember) {
-            AFragmentParameter* target =
-                IsGLSL() && stage == EShaderType::Vertex
-                    ? static_cast<AFragmentParameter*>(output)
-                    : static_cast<AFragmentParameter*>(output->Connection(output->ConnectionCount() - 1));
-            if (target) {
-                if (IsGLSL() && mLanguageVersion > 2.9f && target->Semantic() != VYR_NAME(L"SV_Position")) {
-                    out += BlockPrefix(stage);
-                }
-                EmitLocalReference(target->Type(), stage, target, true, out, errors);
-            }
-        } else {
-            if (mode == EStatementMode::DeclareLocal || mode == EStatementMode::DeclareStructure) {
-                EmitType(output, out, errors);
-            }
-            EmitLocalReference(output->Type(), stage, output, false, out, errors);
+        AFragmentParameter* target = output;
+        if (mode == EStatementMode::WriteMember && !(IsGLSL() && stage == EShaderType::Vertex)) {
+            target = output->Connection(output->ConnectionCount() - 1);
         }
+        EmitStatementTarget(stage, mode, target, out, errors);
         out += output->IsAccumulator() && mode != EStatementMode::DeclareLocal ? VYR_NAME_A(" += ")
                                                                                : VYR_NAME_A(" = ");
     }
@@ -406,18 +394,27 @@ void BaseSourceGenerator::EmitCallStart(EShaderType stage, EStatementMode mode, 
 void BaseSourceGenerator::EmitAssignmentStart(EStatementMode mode, EShaderType stage, AFragmentParameter* p,
                                               StringBuilderA& out, StringBuilderA& errors) const {
     out += "    ";
+    EmitStatementTarget(stage, mode, p, out, errors);
+    out.Add(" = ", "( ");
+}
+
+void BaseSourceGenerator::EmitStatementTarget(EShaderType stage, EStatementMode mode,
+                                              AFragmentParameter* target, StringBuilderA& out,
+                                              StringBuilderA& errors) const {
+    if (!target) {
+        return;
+    }
     if (mode == EStatementMode::WriteMember) {
-        if (IsGLSL() && mLanguageVersion > 2.9f && p->Semantic() != VYR_NAME(L"SV_Position")) {
+        if (IsGLSL() && mLanguageVersion > 2.9f && target->Semantic() != VYR_NAME(L"SV_Position")) {
             out += BlockPrefix(stage);
         }
-        EmitLocalReference(p->Type(), stage, p, true, out, errors);
-    } else {
-        if (mode == EStatementMode::DeclareLocal || mode == EStatementMode::DeclareStructure) {
-            EmitType(p, out, errors);
-        }
-        EmitLocalReference(p->Type(), stage, p, false, out, errors);
+        EmitLocalReference(target->Type(), stage, target, true, out, errors);
+        return;
     }
-    out.Add(" = ", "( ");
+    if (mode == EStatementMode::DeclareLocal || mode == EStatementMode::DeclareStructure) {
+        EmitType(target, out, errors);
+    }
+    EmitLocalReference(target->Type(), stage, target, false, out, errors);
 }
 
 void BaseSourceGenerator::EmitCallEnd(const AParameter*, StringBuilderA& out) const {

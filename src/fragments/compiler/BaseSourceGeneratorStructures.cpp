@@ -12,7 +12,6 @@ using namespace Generator;
 namespace {
 
 constexpr int kNumberedTexcoords = 16;
-constexpr int kStructureTextCapacity = 256;
 
 struct Primitive {
     const wchar_t* layout;
@@ -78,8 +77,8 @@ private:
 
 void BaseSourceGenerator::MoveSystemValuesLast(AParameterSet& members) const {
     for (int i = members.Count() - 1; i >= 0; --i) {
-        AutoPtr<AParameter> member = members[i];
-        if (IsSystemValueInput(member)) {
+        if (IsSystemValueInput(members[i])) {
+            const AutoPtr<AParameter> member = members[i];
             members.RemoveAt(i);
             members.Add(member);
         }
@@ -88,11 +87,17 @@ void BaseSourceGenerator::MoveSystemValuesLast(AParameterSet& members) const {
 
 void BaseSourceGenerator::EmitNumberedSemantic(UString* semantic, int& texcoordCount, int& colorCount,
                                                StringBuilderA& out) {
+    static constexpr const char* kTexcoords[kNumberedTexcoords] = {
+        "TEXCOORD0",  "TEXCOORD1",  "TEXCOORD2",  "TEXCOORD3",  "TEXCOORD4",  "TEXCOORD5",
+        "TEXCOORD6",  "TEXCOORD7",  "TEXCOORD8",  "TEXCOORD9",  "TEXCOORD10", "TEXCOORD11",
+        "TEXCOORD12", "TEXCOORD13", "TEXCOORD14", "TEXCOORD15",
+    };
+    static constexpr const char* kColors[] = {"COLOR0", "COLOR1"};
     if ((semantic == VYR_NAME(L"TEXTURE") || semantic == VYR_NAME(L"TEXCOORD")) &&
         texcoordCount < kNumberedTexcoords) {
-        out.Add("TEXCOORD", texcoordCount++);
-    } else if (semantic == VYR_NAME(L"COLOR") && colorCount < 2) {
-        out.Add("COLOR", colorCount++);
+        out += kTexcoords[texcoordCount++];
+    } else if (semantic == VYR_NAME(L"COLOR") && colorCount < static_cast<int>(std::size(kColors))) {
+        out += kColors[colorCount++];
     } else {
         AppendName(out, semantic);
     }
@@ -137,12 +142,12 @@ void BaseSourceGenerator::AddMemberParameter(ShadeFragment& fragment, const APar
 
 void BaseSourceGenerator::AddStructureImplementation(ShadeFragment& fragment, UStringA* structName,
                                                      const char* clipDeclaration,
-                                                     const StringBuilderA& text) const {
+                                                     std::string_view text) const {
     auto* implementation = new SourceImplementation(RendererName(), mLanguage, mLanguageVersion, 0.0f);
     if (clipDeclaration) {
         implementation->AddDeclaration(SharedTexts::kPcClipOutName, clipDeclaration);
     }
-    implementation->AddDeclaration(structName, InternA(text.View()));
+    implementation->AddDeclaration(structName, InternA(text));
     implementation->Source("", 0);
     implementation->FunctionName("");
     fragment.AddImplementation(implementation);
@@ -157,7 +162,10 @@ ShadeFragment* BaseSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
     const bool clipped = clipDeclaration && hlsl10;
     const EShaderType stage = desc.type;
     const bool pixel = stage == EShaderType::Pixel;
-    StringBuilderA text(kStructureTextCapacity);
+    // Written straight into `out`, which nothing else writes to meanwhile: the structure's text is what
+    // follows `start`.
+    StringBuilderA& text = out;
+    const std::size_t start = text.View().size();
     text.Add("struct ", structName, " \r\n{ \r\n");
     if (systemValuesLast) {
         MoveSystemValuesLast(members);
@@ -171,11 +179,32 @@ ShadeFragment* BaseSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
     const auto posSLine = [&] {
         text.Add("    float4 ", "PosS", " : ", hlsl10 ? "SV_Position" : "VPOS", "; \r\n");
     };
+    int texcoords = 0;
+    int colors = 0;
+    // A system value keeps its semantic as it is, but for the face, which HLSL names its own way.
+    const auto memberLine = [&](AParameter& member, bool numbered) {
+        text += "    ";
+        EmitType(&member, text, errors);
+        AppendName(text, member.Name());
+        if (member.ArraySize() != 0) {
+            text.Add("[", member.ArraySize(), "]");
+        }
+        if (withSemantics && member.Semantic()) {
+            if (!numbered && IsHLSL() && member.Semantic() == VYR_NAME(L"SV_FACE")) {
+                member.Semantic(VYR_NAME(L"VFACE"));
+            }
+            text += " : ";
+            if (numbered) {
+                EmitNumberedSemantic(member.Semantic(), texcoords, colors, text);
+            } else {
+                AppendName(text, member.Semantic());
+            }
+        }
+        text += "; \r\n";
+    };
     bool posSNeeded = false;
     bool posSWritten = false;
     UString* coverage = nullptr;
-    int texcoords = 0;
-    int colors = 0;
     for (AParameter* member : members) {
         if (member->Name() == VYR_NAME(L"PosS")) {
             posSNeeded |= pixel;
@@ -194,36 +223,13 @@ ShadeFragment* BaseSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
             member->Semantic(VYR_NAME(L"POSITION"));
         }
         if (!IsSystemValueInput(member)) {
-            text += "    ";
-            EmitType(member, text, errors);
-            AppendName(text, member->Name());
-            if (member->ArraySize() != 0) {
-                text.Add("[", member->ArraySize(), "]");
-            }
-            if (withSemantics && member->Semantic()) {
-                text += " : ";
-                EmitNumberedSemantic(member->Semantic(), texcoords, colors, text);
-            }
-            text += "; \r\n";
+            memberLine(*member, true);
         } else {
             if (posSNeeded && !std::exchange(posSWritten, true)) {
                 posSLine();
             }
             if (systemValuesLast) {
-                text += "    ";
-                EmitType(member, text, errors);
-                AppendName(text, member->Name());
-                if (member->ArraySize() != 0) {
-                    text.Add("[", member->ArraySize(), "]");
-                }
-                if (withSemantics && member->Semantic()) {
-                    if (IsHLSL() && member->Semantic() == VYR_NAME(L"SV_FACE")) {
-                        member->Semantic(VYR_NAME(L"VFACE"));
-                    }
-                    text += " : ";
-                    AppendName(text, member->Semantic());
-                }
-                text += "; \r\n";
+                memberLine(*member, false);
             }
         }
         if (fragment) {
@@ -239,9 +245,9 @@ ShadeFragment* BaseSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
     text += "}; \r\n \r\n";
 
     if (fragment) {
-        AddStructureImplementation(*fragment, structName, clipped ? SharedTexts::kPcClipOut : nullptr, text);
+        AddStructureImplementation(*fragment, structName, clipped ? SharedTexts::kPcClipOut : nullptr,
+                                   text.View().substr(start));
     }
-    out += text.View();
     return fragment;
 }
 

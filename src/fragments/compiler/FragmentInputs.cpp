@@ -13,6 +13,8 @@ namespace {
 using EType = EParameterType;
 
 constexpr int kNoIndex = -1;
+/// The texture-coordinate sets "U0" to "U7".
+constexpr int kTextureSets = 8;
 
 struct Row {
     const wchar_t* name;
@@ -81,7 +83,7 @@ const wchar_t* Text(std::wstring text) {
 
 /// "U0" to "U7", one row each.
 void AppendTextureSets(Table& table, const wchar_t* suffix, EType type, bool varying, bool indexed) {
-    for (int n = 0; n < 8; ++n) {
+    for (int n = 0; n < kTextureSets; ++n) {
         const std::wstring name = L"U" + std::to_wstring(n) + suffix;
         AppendRow(table, {Text(name), type, L"TEXTURE", varying, indexed ? n : kNoIndex});
     }
@@ -326,7 +328,7 @@ void FragmentInputs::CreateDefaultVertexInputs() {
         {L"", EType::Float2},   {L"_1", EType::Float},  {L"_2", EType::Float2},
         {L"_3", EType::Float3}, {L"_4", EType::Float4},
     };
-    for (int n = 0; n < 8; ++n) {
+    for (int n = 0; n < kTextureSets; ++n) {
         const wchar_t* semantic = Text(L"TEXCOORD" + std::to_wstring(n));
         for (const auto& [suffix, type] : kComponents) {
             AppendRow(table, {Text(L"U" + std::to_wstring(n) + suffix), type, semantic, true, n});
@@ -492,7 +494,7 @@ void FragmentInputs::CreateDefaultDomainInputs() {
                           {L"U0b", EType::Float3, L"TEXTURE", false},
                           {L"U0bCompute", EType::Float3, L"TEXTURE", false},
                       });
-    for (int n = 1; n < 8; ++n) {
+    for (int n = 1; n < kTextureSets; ++n) {
         AppendRow(table, {Text(L"U" + std::to_wstring(n) + L"b"), EType::Float3, L"TEXTURE", false});
     }
     AppendRows(table, {

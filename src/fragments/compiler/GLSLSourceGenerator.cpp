@@ -14,8 +14,6 @@ using namespace Generator;
 
 namespace {
 
-constexpr int kStructureTextCapacity = 256;
-
 bool IsStageOutputStructure(const AFragment* structure) {
     UString* name = structure->Name();
     return name == VYR_NAME(L"vertOutS") || name == VYR_NAME(L"hullOutS") ||
@@ -388,7 +386,9 @@ ShadeFragment* GLSLSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
                                                   bool makeFragment, bool systemValuesLast, bool asInput,
                                                   StringBuilderA& out, StringBuilderA& errors) const {
     const EShaderType stage = desc.type;
-    StringBuilderA text(kStructureTextCapacity);
+    // Written straight into `out`, as the HLSL generator does.
+    StringBuilderA& text = out;
+    const std::size_t start = text.View().size();
     text.Add(asInput ? "\r\nstruct " : "\r\nattribute ", structName, "\r\n{\r\n");
     ShadeFragment* fragment = nullptr;
     if (makeFragment) {
@@ -450,7 +450,7 @@ ShadeFragment* GLSLSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
 
     if (fragment) {
         text += asInput ? "};\r\n\r\n" : "}\r\n\r\n";
-        AddStructureImplementation(*fragment, structName, nullptr, text);
+        AddStructureImplementation(*fragment, structName, nullptr, text.View().substr(start));
     } else if (systemValuesLast) {
         text += "}\r\n\r\n";
     } else {
@@ -466,7 +466,6 @@ ShadeFragment* GLSLSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
     if (stage == EShaderType::Geometry && systemValuesLast) {
         EmitGeometryHelpers(desc, structName, members, text);
     }
-    out += text.View();
     return fragment;
 }
 

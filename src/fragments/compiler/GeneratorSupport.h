@@ -73,12 +73,15 @@ inline void AppendName(StringBuilderA& out, const UString* name) {
     const std::wstring_view text = ViewOf(name);
     char ascii[kShort];
     if (text.size() <= kShort) {
-        std::size_t i = 0;
-        for (; i < text.size() && static_cast<unsigned>(text[i]) < 0x80; ++i) {
+        // One pass without a branch per character: the bits of all of them tell at the end whether the copy
+        // holds.
+        std::uint32_t bits = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            bits |= static_cast<std::uint32_t>(text[i]);
             ascii[i] = static_cast<char>(text[i]);
         }
-        if (i == text.size()) {
-            out += std::string_view(ascii, i);
+        if (bits < 0x80) {
+            out += std::string_view(ascii, text.size());
             return;
         }
     }

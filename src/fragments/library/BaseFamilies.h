@@ -31,6 +31,14 @@ inline constexpr Param kPatch4 = In("patch", EType::Struct, 4).Sem("SV_PATCH").S
 inline constexpr Param kBary = In("bary", EType::Float3).Sem("SV_DomainLocation").Var();
 inline constexpr Param kDomainUV = In("uv", EType::Float2).Sem("SV_DomainLocation").Var();
 
+/// How an interpolant's vertex stage transforms its vector: as a point (w = 1), which the later stages pass
+/// on, or as a direction (w = 0), which they normalise.
+enum class ETransformed { Point, Direction };
+
+/// An interpolant that transforms `vector` by `matrix`, named `name` and in the vertex stage `i` + `name`.
+void DefineTransformed(Library& lib, const char* name, const wchar_t* description, const Param& vector,
+                       const Param& matrix, ETransformed kind);
+
 /// A value that each control point of a patch carries.
 constexpr Param PerControlPoint(const char* name, EType type = EType::Float3) {
     return In(name, type).ReqOnly().Var();

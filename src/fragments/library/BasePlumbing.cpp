@@ -12,17 +12,18 @@ constexpr auto kPatternC = {EForm::H9, EForm::H10, EForm::H11, EForm::G3, EForm:
 struct TypeRow {
     const char* word; ///< As descriptions and HLSL name it.
     EType type;
+    const char* distributor;
 };
 
-constexpr TypeRow kTypes[] = {
-    {"float", EType::Float}, {"float2", EType::Float2}, {"float3", EType::Float3}, {"float4", EType::Float4}};
+constexpr TypeRow kTypes[] = {{"float", EType::Float, "distributeFloat"},
+                              {"float2", EType::Float2, "distributeFloat2"},
+                              {"float3", EType::Float3, "distributeFloat3"},
+                              {"float4", EType::Float4, "distributeFloat4"}};
 
 void DefineDistributorsAndSelectors() {
     Library lib;
     for (const TypeRow& row : kTypes) {
-        const std::string name = std::string("distribute") + (row.type == EType::Float ? "Float" : "") +
-                                 (row.type == EType::Float ? "" : "Float" + std::string(row.word + 5));
-        lib.Fragment(name.c_str(), L"provides a node for combining inputs and renaming")
+        lib.Fragment(row.distributor, L"provides a node for combining inputs and renaming")
             .NoKeyword()
             .Forms({})
             .InWithAlias(In("input", row.type));

@@ -84,11 +84,7 @@ void DefineSystemValue(Library& lib, const char* name, const char* semantic, con
 
 void DefinePositions() {
     Library lib({.keyword = "input", .type = EFragmentType::Interpolant});
-    lib.Fragment("Pv", L"Position in view coordinates")
-        .Out(EType::Float3)
-        .In(kPm, kWorldView)
-        .Vertex("float3 iPv(float3 pm, float4x4 worldview) { return mul(float4(pm, 1.0), worldview).xyz; }\n")
-        .Code("float3 Pv(float3 ipv) { return ipv; }\n");
+    DefineTransformed(lib, "Pv", L"Position in view coordinates", kPm, kWorldView, ETransformed::Point);
     lib.Fragment("Pc", L"Position in clip coordinates")
         .Forms({EForm::H9, EForm::G3, EForm::H10, EForm::H11})
         .Out(EType::Float4)

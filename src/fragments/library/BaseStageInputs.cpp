@@ -13,15 +13,6 @@ constexpr Param kRow[] = {
     In("ZZZZinstancePosMtx3", EType::Float4).Sem("ZZZZinstancePosMtx3").Var(),
 };
 
-void DefineTransformed(Library& lib, const char* name, const wchar_t* description, const Param& matrix) {
-    const std::string n = name;
-    lib.Fragment(name, description)
-        .Out(EType::Float3)
-        .In(kPm, matrix)
-        .Vertex("float3 i" + n + "(float3 pm, float4x4 m) { return mul(float4(pm, 1.0), m).xyz; }\n")
-        .Code("float3 " + n + "(float3 i" + n + ") { return i" + n + "; }\n");
-}
-
 /// A value of the triangle patch's control points, weighted z, x, y for points 0, 1, 2.
 struct TriangleRow {
     const char* name;
@@ -165,6 +156,19 @@ void DefineQuadValue(Library& lib, const QuadRow& row) {
 
 } // namespace
 
+void DefineTransformed(Library& lib, const char* name, const wchar_t* description, const Param& vector,
+                       const Param& matrix, ETransformed kind) {
+    const std::string n = name;
+    const bool point = kind == ETransformed::Point;
+    lib.Fragment(name, description)
+        .Out(EType::Float3)
+        .In(vector, matrix)
+        .Vertex("float3 i" + n + "(float3 v, float4x4 m) { return mul(float4(v, " + (point ? "1.0" : "0.0") +
+                "), m).xyz; }\n")
+        .Code("float3 " + n + "(float3 i" + n + ") { return " + (point ? "i" + n : "normalize(i" + n + ")") +
+              "; }\n");
+}
+
 void DefineStageInputs() {
     Library lib({.keyword = "input", .type = EFragmentType::Interpolant});
     lib.Fragment("Pm", L"Position in model coordinates")
@@ -173,7 +177,7 @@ void DefineStageInputs() {
         .In(kPm)
         .Vertex("float3 iPm(float3 pm) { return pm; }\n")
         .Code("float3 Pm(float3 ipm) { return ipm; }\n");
-    DefineTransformed(lib, "Pw", L"Position in world coordinates", kWorld);
+    DefineTransformed(lib, "Pw", L"Position in world coordinates", kPm, kWorld, ETransformed::Point);
     lib.Fragment("InstancedPosition", L"Transform the position with matrix in model space")
         .Forms({EForm::H9, EForm::G2, EForm::G3, EForm::H10, EForm::H11})
         .Out(EType::Float3)
@@ -190,8 +194,8 @@ void DefineStageInputs() {
                     .forms = {EForm::H10, EForm::H11, EForm::G3}});
     DefineTriangleValue(domain, kPb);
     DefineTriangleValue(domain, kPmb);
-    DefineTransformed(lib, "Pt", L"Position in 3D procedural texture coordinates",
-                      In("TextureMatrix", EType::Float4x4).Sem("texturematrix").High());
+    DefineTransformed(lib, "Pt", L"Position in 3D procedural texture coordinates", kPm,
+                      In("TextureMatrix", EType::Float4x4).Sem("texturematrix").High(), ETransformed::Point);
     for (const TriangleRow& row : kFrame) {
         DefineTriangleValue(domain, row);
     }

@@ -60,17 +60,6 @@ float3 iVt(float3 Pm, float3 cameraPosition, float4x4 tbn, float4x4 World) {
 }
 )";
 
-/// An interpolant that transforms a direction by a matrix and normalises it in the later stages.
-void DefineDirection(Library& lib, const char* name, const wchar_t* description, const Param& vector,
-                     const Param& matrix) {
-    const std::string n = name;
-    lib.Fragment(name, description)
-        .Out(EType::Float3)
-        .In(vector, matrix)
-        .Vertex("float3 i" + n + "(float3 v, float4x4 m) { return mul(float4(v, 0.0), m).xyz; }\n")
-        .Code("float3 " + n + "(float3 i" + n + ") { return normalize(i" + n + "); }\n");
-}
-
 void DefineModelVectors(Library& lib) {
     lib.Fragment("Nm", L"Normal in model coordinates")
         .Forms({EForm::H9, EForm::H10, EForm::H11, EForm::G3})
@@ -100,10 +89,12 @@ void DefineModelVectors(Library& lib) {
 }
 
 void DefineWorldVectors(Library& lib) {
-    DefineDirection(lib, "Nw", L"normal in world coordinates", kNm,
-                    In("WorldIT", EType::Float4x4).Sem("worldinversetranspose").High());
-    DefineDirection(lib, "Npt", L"normal in 3D procedural texture coords.", kNm,
-                    In("TextureMatrixIT", EType::Float4x4).Sem("texturematrixit").High());
+    DefineTransformed(lib, "Nw", L"normal in world coordinates", kNm,
+                      In("WorldIT", EType::Float4x4).Sem("worldinversetranspose").High(),
+                      ETransformed::Direction);
+    DefineTransformed(lib, "Npt", L"normal in 3D procedural texture coords.", kNm,
+                      In("TextureMatrixIT", EType::Float4x4).Sem("texturematrixit").High(),
+                      ETransformed::Direction);
     lib.Fragment("InstancedVector", L"Transform vector in model space to instance space.")
         .Type(EFragmentType::Plumbing)
         .Forms({EForm::H9, EForm::H10, EForm::H11, EForm::G3, EForm::G2})
@@ -131,10 +122,12 @@ void DefineWorldVectors(Library& lib) {
             "    return localviewer ? cameraPosition - mul(float4(Pm, 1.0), world).xyz : -viewDirection;\n"
             "}\n")
         .Code("float3 VwLocal(float3 iVwLocal) { return normalize(iVwLocal); }\n");
-    DefineDirection(lib, "Tw", L"tangent vector in world coordinates", kTm, kWorld);
-    DefineDirection(lib, "Tpt", L"Tangent vector in 3D procedural texture coordinates", kTm, kTextureMatrix);
-    DefineDirection(lib, "Bpt", L"bi-tangent vector in 3D procedural texture coordinates", kBm,
-                    kTextureMatrix);
+    DefineTransformed(lib, "Tw", L"tangent vector in world coordinates", kTm, kWorld,
+                      ETransformed::Direction);
+    DefineTransformed(lib, "Tpt", L"Tangent vector in 3D procedural texture coordinates", kTm, kTextureMatrix,
+                      ETransformed::Direction);
+    DefineTransformed(lib, "Bpt", L"bi-tangent vector in 3D procedural texture coordinates", kBm,
+                      kTextureMatrix, ETransformed::Direction);
     lib.Fragment("Bw", L"bi-tangent vector in world coordinates")
         .Out(EType::Float3)
         .In(kBm, kWorld)

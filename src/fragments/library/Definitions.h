@@ -39,17 +39,14 @@ float LanguageVersionOf(EForm form);
 /// The form that a language and version name; nullopt for any other.
 std::optional<EForm> FormOf(const UString* language, float languageVersion);
 
-/// A body in the shared dialect, as the form stores it:
-///
-/// | Written                    | HLSL             | GLSL                      |
-/// |----------------------------|------------------|---------------------------|
-/// | `float3`, `int2`, `float4x4`, `float3x3`, `frac` | as written | `vec3`, `ivec2`, `mat4`, `mat3`, `fract`
-/// | | `mul(a, b)`                | as written       | `(b * a)`                 | | `DEPTH_SPAN` | `1.0` |
-/// `2.0` (clip depth -w..w)  | | `PATCH`, `BARY`            | `patch`, `bary`  | `DS_IN`, `gl_TessCoord`   |
-/// | `PATCH3_PARAMS`            | `hullOutS patch[3], float3 bary` | nothing   |
-/// | `PATCH3_PARAMS_AND`        | the same and a comma             | nothing   |
-///
-/// `lerp`, `saturate`, `clip` and `atan2` stay: the GLSL back-end supplies them.
+/// A body in the shared dialect, as the form stores it. HLSL keeps what is written except:
+///   - `DEPTH_SPAN` is 1.0 (clip depth 0..w); GLSL 2.0 (clip depth -w..w);
+///   - `PATCH` and `BARY` are `patch` and `bary`; GLSL `DS_IN` and `gl_TessCoord`;
+///   - `PATCH3_PARAMS` is `hullOutS patch[3], float3 bary`, `PATCH3_PARAMS_AND` the same and a comma; GLSL
+///     reads both from built-ins, so its functions take neither.
+/// GLSL further spells `float2` to `float4`, `int2` to `int4`, `float3x3`, `float4x4` and `frac` as `vec2` to
+/// `vec4`, `ivec2` to `ivec4`, `mat3`, `mat4` and `fract`, and writes `mul(a, b)` as `(b * a)`. `lerp`,
+/// `saturate`, `clip` and `atan2` stay: the GLSL back-end supplies them. Every line ends in CR LF.
 std::string Lower(std::string_view body, EForm form);
 
 /// A default value of an input.

@@ -37,7 +37,8 @@ class Lowering {
 public:
     Lowering(std::string_view text, bool hlsl) : mText(text), mHLSL(hlsl) {}
 
-    /// Everything up to the end, or up to a ',' or ')' outside parentheses when `inArgument`.
+    /// Everything up to the end, or up to a ',' or ')' outside parentheses when `inArgument`, with every
+    /// line ended by a carriage return and a line feed.
     std::string Run(bool inArgument) {
         std::string out;
         out.reserve(mText.size() + 16);
@@ -52,6 +53,9 @@ public:
                 continue;
             }
             depth += (c == '(') - (c == ')');
+            if (c == '\n' && (out.empty() || out.back() != '\r')) {
+                out += '\r';
+            }
             out += c;
             ++mAt;
         }
@@ -140,7 +144,7 @@ std::string Lower(std::string_view body, EForm form) {
     // Most HLSL texts hold none of the words that HLSL spells otherwise.
     const bool unchanged = IsHLSL(form) && body.find("PATCH") == body.npos &&
                            body.find("BARY") == body.npos && body.find("DEPTH_SPAN") == body.npos;
-    return WithCRLF(unchanged ? std::string(body) : Lowering(body, IsHLSL(form)).Run(false));
+    return unchanged ? WithCRLF(body) : Lowering(body, IsHLSL(form)).Run(false);
 }
 
 } // namespace Vyr::Devices::FragmentLibrary

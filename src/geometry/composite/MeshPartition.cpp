@@ -1,9 +1,9 @@
 #include "vyr/geometry/MeshPartition.h"
 
 #include "foundation/Scratch.h"
-#include "geometry/Primitives.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBufferBuilder.h"
+#include "vyr/geometry/Primitives.h"
 #include "vyr/objects/Scope.h"
 #include "vyr/objects/Tables.h"
 #include "vyr/system/DeviceCaps.h"

@@ -2,8 +2,8 @@
 
 #include "vyr/geometry/MultiMesh.h"
 
-#include "system/caches/CachesOf.h"
 #include "vyr/mesh/MeshSupplement.h"
+#include "vyr/system/caches/CachesOf.h"
 #include "vyr/system/caches/FormatCache.h"
 
 #include <algorithm>

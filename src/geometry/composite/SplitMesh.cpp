@@ -1,10 +1,10 @@
 #include "vyr/geometry/SplitMesh.h"
 
-#include "geometry/Primitives.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/foundation/Ranges.h"
 #include "vyr/geometry/MeshPartition.h"
+#include "vyr/geometry/Primitives.h"
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/ObjModel.h"

@@ -1,8 +1,8 @@
 #include "geometry/instancing/InstancedInput.h"
 
-#include "system/caches/CachesOf.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/system/DeviceCaps.h"
+#include "vyr/system/caches/CachesOf.h"
 #include "vyr/system/caches/FormatCache.h"
 
 #include <algorithm>

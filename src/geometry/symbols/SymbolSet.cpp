@@ -1,10 +1,10 @@
 #include "vyr/geometry/SymbolSet.h"
 
 #include "geometry/QuadIndices.h"
-#include "system/caches/CachesOf.h"
 #include "vyr/buffers/VertexBufferBuilder.h"
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/system/caches/CachesOf.h"
 #include "vyr/system/caches/FormatCache.h"
 #include "vyr/textures/Atlas.h"
 #include "vyr/textures/Texture.h"

@@ -1,6 +1,6 @@
 // Builds the buffers of a clipped mesh.
 
-#include "geometry/Primitives.h"
+#include "vyr/geometry/Primitives.h"
 #include "vyr/mesh/FaceWrapper.h"
 #include "vyr/mesh/MeshClipping.h"
 #include "vyr/system/caches/BufferCache.h"

@@ -1,9 +1,9 @@
-#include "system/caches/CachesOf.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/math/Vector.h"
 #include "vyr/system/caches/BufferCache.h"
+#include "vyr/system/caches/CachesOf.h"
 #include "vyr/system/caches/FormatCache.h"
 
 #include <algorithm>

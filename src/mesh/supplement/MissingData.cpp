@@ -1,5 +1,5 @@
-#include "geometry/Primitives.h"
 #include "vyr/buffers/VertexBuffer.h"
+#include "vyr/geometry/Primitives.h"
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/math/Box.h"
 

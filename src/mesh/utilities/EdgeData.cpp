@@ -1,10 +1,13 @@
+// The edge data of enhanced meshes. Their tessellation takes its shader stage set from the cache, and so
+// reaches up to the fragments.
+
 #include "mesh/utilities/EdgeData.h"
 
-#include "system/caches/CachesOf.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/fragments/ShaderStageSetCache.h"
 #include "vyr/system/DeviceCaps.h"
+#include "vyr/system/caches/CachesOf.h"
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/Texture.h"

@@ -1,9 +1,11 @@
+// The buffer cache makes and lists the vertex and index buffers of the buffers above.
+
 #include "vyr/system/caches/BufferCache.h"
 
 #include "buffers/CreationCheck.h"
-#include "system/caches/CachesOf.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
+#include "vyr/system/caches/CachesOf.h"
 #include "vyr/system/caches/FormatCache.h"
 
 #include <memory>

@@ -11,6 +11,8 @@
 #include "vyr/system/caches/EffectCache.h"
 #include "vyr/system/caches/EffectInstanceCache.h"
 #include "vyr/system/caches/FormatCache.h"
+#include "vyr/system/caches/IESCache.h"
+#include "vyr/system/caches/LightCache.h"
 #include "vyr/system/caches/QueryCache.h"
 #include "vyr/system/caches/TargetCache.h"
 #include "vyr/system/caches/TextureCache.h"
@@ -34,6 +36,8 @@ DevCacheManager::DevCacheManager(AVirtualDevice* device) : ACacheManager(device)
     mDeviceContexts = AppendCache<DeviceContextCache>();
     mConstants = AppendCache<ConstantsCache>();
     mDeviceShaderStageSets = AppendCache<ShaderStageSetCache>();
+    mIESLightingModes = AppendCache<IESCache>();
+    mLightShadingData = AppendCache<LightCache>();
 }
 
 } // namespace Vyr::Devices

@@ -1,3 +1,6 @@
+// The constants cache makes the constant buffers of the buffers above, through which effects send their
+// parameters.
+
 #include "vyr/system/caches/ConstantsCache.h"
 
 #include "vyr/buffers/ConstantBuffer.h"

@@ -1,3 +1,5 @@
+// The shortcuts from a device to its effect cache. They find effects by the keys of the effects above.
+
 #include "vyr/effects/EffectKeys.h"
 #include "vyr/system/DeviceNames.h"
 #include "vyr/system/FileHandler.h"

@@ -1,3 +1,6 @@
+// The effect cache builds the stock effects and the effects of shader sources and files, and so reaches up
+// to the effects.
+
 #include "vyr/system/caches/EffectCache.h"
 
 #include "effects/builtin/StockEffects.h"

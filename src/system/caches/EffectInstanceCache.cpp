@@ -1,3 +1,5 @@
+// The effect instance cache lists the host's instances, of the effects above, to notify them.
+
 #include "vyr/system/caches/EffectInstanceCache.h"
 
 #include "vyr/effects/EffectInstance.h"

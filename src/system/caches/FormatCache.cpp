@@ -1,3 +1,5 @@
+// The format cache makes and shares the vertex formats of the buffers above.
+
 #include "vyr/system/caches/FormatCache.h"
 
 #include "vyr/buffers/VertexFormat.h"

@@ -1,3 +1,6 @@
+// The target cache makes and shares the swap chains of the textures above, and asks which formats hold
+// depth.
+
 #include "vyr/system/caches/TargetCache.h"
 
 #include "vyr/system/CreationParameters.h"

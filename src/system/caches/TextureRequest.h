@@ -1,5 +1,7 @@
 #pragma once
 
+// A request to the texture cache carries the textures of the area above.
+
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/Texture.h"
 

@@ -1,3 +1,6 @@
+// The per-thread devices of a pool forget the compiled effects of the instances above when they are
+// cleared.
+
 #include "system/caches/ThreadSpecificContextPool.h"
 
 #include "vyr/effects/EffectInstance.h"

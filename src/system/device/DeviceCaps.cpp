@@ -1,3 +1,6 @@
+// A device's capabilities ask the format table of the textures above which formats hold depth or are
+// compressed.
+
 #include "vyr/system/DeviceCaps.h"
 
 #include "vyr/textures/FormatConvertor.h"

@@ -1,3 +1,5 @@
+// A device binds the vertex buffers, effects and states of the areas above, and keeps their stacks.
+
 #include "vyr/system/VirtualDevice.h"
 
 #include "vyr/buffers/VertexBuffer.h"

@@ -1,3 +1,6 @@
+// A device of the newer back-ends makes effects from files and restores the active one, and so reaches up
+// to the effects.
+
 #include "vyr/system/VirtualDeviceNextGen.h"
 
 #include "vyr/effects/RenderEffect.h"

@@ -16,19 +16,6 @@ namespace {
 
 using namespace Devices;
 
-AutoPtr<BaseSourceGenerator> HLSL(float version) {
-    AutoPtr<BaseSourceGenerator> generator = new BaseSourceGenerator;
-    generator->LanguageVersion(version);
-    return generator;
-}
-
-AutoPtr<BaseSourceGenerator> GLSL() {
-    AutoPtr<BaseSourceGenerator> generator = new GLSLSourceGenerator;
-    generator->Language(N("GLSL"));
-    generator->LanguageVersion(3.0f);
-    return generator;
-}
-
 std::string Text(const StringBuilderA& text) {
     std::string plain(text.View());
     std::erase(plain, '\r');
@@ -60,7 +47,7 @@ using Generators = SystemTest;
 
 // A clone must write the language of the generator that it was cloned from.
 TEST_F(Generators, CloneKeepsTheirClassAndSettings) {
-    for (const AutoPtr<BaseSourceGenerator>& generator : {HLSL(10.0f), GLSL()}) {
+    for (const AutoPtr<BaseSourceGenerator>& generator : {HLSLGenerator(10.0f), GLSLGenerator()}) {
         generator->UseInputStructure(false);
         const AutoPtr<BaseSourceGenerator> clone = generator->Clone();
         EXPECT_EQ(clone->ClassName(), generator->ClassName());
@@ -166,7 +153,8 @@ TEST_F(Generators, WriteValuesThatReadBackBitForBitWhateverTheLocale) {
     add(EType::Int4, vec4<int>(6, 7, 8, -9), {6, 7, 8, -9});
     add(EType::Box2, _Box2(kFloats[0], -1.5f, kFloats[1], 2.0f), {kFloats[0], -1.5f, kFloats[1], 2.0f});
 
-    for (const AutoPtr<BaseSourceGenerator>& generator : {HLSL(9.0f), HLSL(10.0f), GLSL()}) {
+    for (const AutoPtr<BaseSourceGenerator>& generator :
+         {HLSLGenerator(9.0f), HLSLGenerator(10.0f), GLSLGenerator()}) {
         for (const Case& row : cases) {
             if (generator->Language() == N("GLSL") && &row == &cases[uintRow]) {
                 continue;
@@ -206,7 +194,7 @@ TEST_F(Generators, ReferToTheUnfedInputBehindAnAlias) {
     const auto upstream = MakeFragment("upstream", {});
 
     SShaderDesc desc(EShaderType::Pixel);
-    for (const AutoPtr<BaseSourceGenerator>& generator : {HLSL(10.0f), GLSL()}) {
+    for (const AutoPtr<BaseSourceGenerator>& generator : {HLSLGenerator(10.0f), GLSLGenerator()}) {
         StringBuilderA text, errors;
         EXPECT_TRUE(generator->EmitInputReference(desc, consumer->Input(0), text, errors));
         EXPECT_EQ(text.View(), "lightScale");
@@ -230,7 +218,7 @@ TEST_F(Generators, NumberSemanticsPerStructure) {
     }
     SShaderDesc desc(EShaderType::Vertex);
     StringBuilderA text, errors;
-    const AutoPtr<BaseSourceGenerator> hlsl = HLSL(10.0f);
+    const AutoPtr<BaseSourceGenerator> hlsl = HLSLGenerator(10.0f);
     hlsl->EmitStructure(desc, InternA("first"), members, true, false, false, false, false, text, errors);
     hlsl->EmitStructure(desc, InternA("second"), members, true, false, false, false, false, text, errors);
     const std::vector<std::string> lines = MemberLines(Text(text));
@@ -258,7 +246,7 @@ TEST_F(Generators, PlaceThePixelPositionAndTheCoverage) {
         members.Add(Member("b", L"TEXTURE"));
         SShaderDesc desc(stage);
         StringBuilderA text, errors;
-        AutoPtr<ShadeFragment> fragment = HLSL(version)->EmitStructure(
+        AutoPtr<ShadeFragment> fragment = HLSLGenerator(version)->EmitStructure(
             desc, InternA("S"), members, true, false, true, systemValuesLast, false, text, errors);
         return std::pair(MemberLines(Text(text)), NamesOf(fragment->Inputs()));
     };
@@ -285,15 +273,18 @@ TEST_F(Generators, StructureFragmentsCarryTheirDeclaration) {
         EFeatureLevel level;
         bool withClipDeclaration;
     };
-    const Row rows[] = {{HLSL(10.0f), true, EFeatureLevel::Level4_0, true},
-                        {HLSL(9.0f), true, EFeatureLevel::Level2_0, false},
-                        {HLSL(10.0f), false, EFeatureLevel::Level2_0, false},
-                        {GLSL(), true, EFeatureLevel::Level4_0, false}};
+    const Row rows[] = {{HLSLGenerator(10.0f), true, EFeatureLevel::Level4_0, true},
+                        {HLSLGenerator(9.0f), true, EFeatureLevel::Level2_0, false},
+                        {HLSLGenerator(10.0f), false, EFeatureLevel::Level2_0, false},
+                        {GLSLGenerator(), true, EFeatureLevel::Level4_0, false}};
     for (const Row& row : rows) {
         AParameterSet members;
         members.Add(Member("Pc", L"SV_Position", EType::Float4));
         SShaderDesc desc(EShaderType::Vertex);
+        // The declaration is the structure alone, whatever the builder held before.
+        constexpr std::string_view kEarlier = "struct earlier { float x; };\r\n";
         StringBuilderA text, errors;
+        text += kEarlier;
         const AutoPtr<ShadeFragment> fragment = row.generator->EmitStructure(
             desc, InternA("vertOutS"), members, true, row.clip, true, false, /*asInput=*/true, text, errors);
         EXPECT_EQ(fragment->FragmentType(), EFragmentType::Structure);
@@ -307,7 +298,9 @@ TEST_F(Generators, StructureFragmentsCarryTheirDeclaration) {
         if (row.withClipDeclaration) {
             EXPECT_EQ(source->DeclarationBody(0), InternA(SharedTexts::kPcClipOut));
         }
-        EXPECT_EQ(source->DeclarationBody(source->DeclarationCount() - 1), InternA(text.View()));
+        ASSERT_TRUE(text.View().starts_with(kEarlier));
+        EXPECT_EQ(source->DeclarationBody(source->DeclarationCount() - 1),
+                  InternA(text.View().substr(kEarlier.size())));
         EXPECT_EQ(source->Source(0), InternA(""));
     }
 }
@@ -326,7 +319,7 @@ TEST_F(Generators, FitGLSLReferencesToTheirConsumers) {
     FragmentGraph::Connect(upstream->Output(1), consumer->Input(1));
     const std::string uid = std::to_string(upstream->FragmentUID());
 
-    const AutoPtr<BaseSourceGenerator> glsl = GLSL();
+    const AutoPtr<BaseSourceGenerator> glsl = GLSLGenerator();
     SShaderDesc desc(EShaderType::Pixel);
     StringBuilderA text, errors;
     EXPECT_TRUE(glsl->EmitInputReference(desc, consumer->Input(0), text, errors));
@@ -338,7 +331,7 @@ TEST_F(Generators, FitGLSLReferencesToTheirConsumers) {
     EXPECT_FALSE(glsl->EmitInputReference(desc, consumer->Input(2), text, errors));
     EXPECT_EQ(text.View(), "");
     // The HLSL generator leaves references as they are.
-    HLSL(10.0f)->EmitInputReference(desc, consumer->Input(0), text, errors);
+    HLSLGenerator(10.0f)->EmitInputReference(desc, consumer->Input(0), text, errors);
     EXPECT_EQ(text.View(), "v_p3" + uid);
 
     consumer->Input(0)->Connection(nullptr);
@@ -363,7 +356,7 @@ TEST_F(Generators, OpenStatementsAndSections) {
     OutParameter* output = fragment->Output(0);
     output->IsAccumulator(true);
     SShaderDesc desc(EShaderType::Pixel);
-    const AutoPtr<BaseSourceGenerator> hlsl = HLSL(10.0f);
+    const AutoPtr<BaseSourceGenerator> hlsl = HLSLGenerator(10.0f);
     const std::string uid = std::to_string(fragment->FragmentUID());
     const auto start = [&](EStatementMode mode) {
         StringBuilderA text, errors;
@@ -390,7 +383,7 @@ TEST_F(Generators, OpenStatementsAndSections) {
     text.Clear();
     hlsl->EmitType(odd, text, errors);
     hlsl->EmitValue(odd, text, errors);
-    GLSL()->EmitValue(Member("u", nullptr, EType::Uint), text, errors);
+    GLSLGenerator()->EmitValue(Member("u", nullptr, EType::Uint), text, errors);
     EXPECT_EQ(text.View(), "");
     EXPECT_EQ(Text(errors),
               "bad parameter type in emit type\nbad parameter type in emit value\n"
@@ -463,7 +456,7 @@ TEST_F(Generators, WriteTheEntryOfAGeometryStage) {
     shape.Input("primitive", EType::Uint, L"SV_PrimitiveID");
     shape.Input("uv", EType::Float2, L"TEXTURE");
     shape.Root("geometryOutS", L"line", 4);
-    const AutoPtr<BaseSourceGenerator> hlsl = HLSL(10.0f);
+    const AutoPtr<BaseSourceGenerator> hlsl = HLSLGenerator(10.0f);
     EXPECT_EQ(shape.Head(*hlsl),
               "[maxvertexcount( 4 )] \nvoid Entry( triangle vertOutS  inputs[ 3 ] : SV_PATCH, "
               "uint  primitive : SV_PrimitiveID, inout LineStream <geometryOutS> outStream ) \n { \n");
@@ -479,10 +472,10 @@ TEST_F(Generators, WriteTheEntryOfAGeometryStage) {
     EXPECT_EQ(shape.Head(*hlsl),
               "[maxvertexcount( 4 )] \nvoid Entry( , inout LineStream <geometryOutS> outStream ) \n { \n");
 
-    const AutoPtr<BaseSourceGenerator> glsl = GLSL();
+    const AutoPtr<BaseSourceGenerator> glsl = GLSLGenerator();
     EXPECT_EQ(shape.Head(*glsl), "void main( ) \n { \n");
     EXPECT_EQ(shape.Tail(*glsl), "        EmitVertex();\n    } \n EndPrimitive(); \n } \n");
-    const AutoPtr<BaseSourceGenerator> hlslNamedGLSL = HLSL(10.0f);
+    const AutoPtr<BaseSourceGenerator> hlslNamedGLSL = HLSLGenerator(10.0f);
     hlslNamedGLSL->Language(N("GLSL"));
     EXPECT_EQ(shape.Tail(*hlslNamedGLSL),
               " error language type"
@@ -496,22 +489,22 @@ TEST_F(Generators, WriteTheEntryOfTessellationStages) {
     hull.Input("patchID", EType::Int, L"SV_OutputControlPointID");
     hull.Root("hullOutS");
     EXPECT_EQ(
-        hull.Head(*HLSL(10.0f)),
+        hull.Head(*HLSLGenerator(10.0f)),
         " hullOutS Entry( InputPatch<vertOutS, 3> inputs, int  patchID : SV_OutputControlPointID ) \n { \n");
-    EXPECT_EQ(hull.Tail(*HLSL(10.0f)), "\n    return s_hullOutS" + hull.Uid() + "; \n } \n");
+    EXPECT_EQ(hull.Tail(*HLSLGenerator(10.0f)), "\n    return s_hullOutS" + hull.Uid() + "; \n } \n");
 
     StageShape domain(EShaderType::Domain);
     domain.Input("patch", EType::Struct, L"SV_PATCH", 3, "hullOutS");
     domain.Input("bary", EType::Float3, L"SV_DomainLocation");
     domain.Root("domainOutS");
-    EXPECT_EQ(domain.Head(*HLSL(10.0f)),
+    EXPECT_EQ(domain.Head(*HLSLGenerator(10.0f)),
               " domainOutS Entry( const OutputPatch<hullOutS, 3> sourcePatch, float3  bary : "
               "SV_DomainLocation ) \n { \n");
-    EXPECT_EQ(domain.Head(*GLSL()), "void main( ) \n { \n");
+    EXPECT_EQ(domain.Head(*GLSLGenerator()), "void main( ) \n { \n");
 
     StageShape constant(EShaderType::HullConstant);
     constant.Root("constants");
-    EXPECT_EQ(constant.Head(*GLSL()), "");
+    EXPECT_EQ(constant.Head(*GLSLGenerator()), "");
 }
 
 } // namespace

@@ -19,6 +19,21 @@ struct ParameterSpec {
     bool varying = false;
 };
 
+/// The HLSL generator of one version.
+inline AutoPtr<BaseSourceGenerator> HLSLGenerator(float version) {
+    AutoPtr<BaseSourceGenerator> generator = new BaseSourceGenerator;
+    generator->LanguageVersion(version);
+    return generator;
+}
+
+/// The GLSL generator, set up as the compilers set it up.
+inline AutoPtr<BaseSourceGenerator> GLSLGenerator() {
+    AutoPtr<BaseSourceGenerator> generator = new GLSLSourceGenerator;
+    generator->Language(N("GLSL"));
+    generator->LanguageVersion(3.0f);
+    return generator;
+}
+
 /// A shade fragment with one output and the same function in HLSL 9.0 and 10.0 and in GLSL 3.0.
 inline AutoPtr<ShadeFragment> MakeShade(std::string_view name, std::vector<ParameterSpec> inputs,
                                         ParameterSpec output, std::string_view hlsl, std::string_view glsl) {

@@ -6,6 +6,7 @@
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -37,7 +38,8 @@ struct Case {
     std::vector<Args> rows;
     Formula formula;
     ERun run = ERun::GLSL;
-    const char* member = nullptr; ///< The float3 member of a returned record that is compared.
+    const char* member = nullptr; ///< The member of a returned record that is compared.
+    int memberComponents = 3;     ///< 3 or 4.
 };
 
 // ---- the double-precision side --------------------------------------------------------------------------
@@ -146,6 +148,47 @@ std::vector<Case> Cases() {
              p[2] -= p[3] * 2.0 * a[1][0];
              return Result{p[0], p[1], p[2], p[3]};
          }});
+    // The clip distances of Direct3D 10: distance i is the world position's product with plane i, row i of
+    // the first matrix or row i - 4 of the second; an all-zero row gives 0.
+    const Values planes0 = {1, 0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 2, 0, 0, 0, 0};
+    const Values planes4 = {0.5, 0.5, 0, 0, 0, 0, 0, 0, -1, 0, 1, 0.25, 0, 2, 0, -3};
+    const auto distances = [](const Values& pm, const Values& world, const Values& planes) {
+        const auto pw = Transform(Xyz(pm), 1, world);
+        Result d{};
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                d[i] += planes[i * 4 + j] * pw[j];
+            }
+        }
+        return d;
+    };
+    for (const auto& [member, planes] : {std::pair{"Clip0", &planes0}, std::pair{"Clip1", &planes4}}) {
+        const Values& chosen = *planes;
+        add({"PcClip",
+             true,
+             {{{1, 2, 3}, kClip, kWorld, planes0, planes4},
+              {{-0.5, 0.25, 4}, kClip, kSkew, planes0, planes4}},
+             [distances, chosen](const Args& a) { return distances(a[0], a[2], chosen); },
+             ERun::HLSL,
+             member,
+             4});
+        add({"PcPriorityClip",
+             true,
+             {{{1, 2, 3}, {0.25}, kClip, kWorld, planes0, planes4}},
+             [distances, chosen](const Args& a) { return distances(a[0], a[3], chosen); },
+             ERun::HLSL,
+             member,
+             4});
+    }
+    add({"PcPriorityClip",
+         true,
+         {{{1, 2, 3}, {0.25}, kClip, kWorld, planes0, planes4}},
+         [](const Args& a) {
+             auto p = Transform(Xyz(a[0]), 1, a[2]);
+             p[2] -= p[3] * a[1][0];
+             return Result{p[0], p[1], p[2], p[3]};
+         },
+         ERun::HLSL});
     add({"InstancedPosition",
          true,
          {{{1, 2, 3}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {4, 5, 6, 1}},
@@ -223,6 +266,108 @@ std::vector<Case> Cases() {
          [](const Args& a) {
              return R3(a[4][0] ? Sub(Xyz(a[1]), TransformXyz(Xyz(a[0]), 1, a[2])) : Scale(Xyz(a[3]), -1));
          }});
+    // The eye vectors of a domain stage, from an interpolated position or a transformed model position.
+    add({"Vb",
+         false,
+         {{{1, 2, 3}, {0, 0, 10}}},
+         [](const Args& a) { return R3(Sub(Xyz(a[1]), Xyz(a[0]))); },
+         ERun::Both});
+    add({"Vq",
+         false,
+         {{{1, 2, 3}, {1, 2, 3}}, {{-1, 0.5, 2}, {0, 0, 10}}},
+         [](const Args& a) { return R3(Sub(Xyz(a[1]), Xyz(a[0]))); },
+         ERun::HLSL});
+    add({"VbPm",
+         false,
+         {{{1, 2, 3, 1}, {0, 0, 10}, kWorld}, {{-0.5, 0.25, 4, 0.5}, {3, 1, -2}, kSkew}},
+         [](const Args& a) { return R3(Sub(Xyz(a[1]), TransformXyz(Xyz(a[0]), a[0][3], a[2]))); },
+         ERun::Both});
+    add({"VbLocal",
+         false,
+         {{{1, 2, 3}, {0, 0, 10}, kWorld, {0, 0.6, 0.8}, {1}},
+          {{1, 2, 3}, {0, 0, 10}, kWorld, {0, 0.6, 0.8}, {0}},
+          {{-0.5, 0.25, 4}, {3, 1, -2}, kSkew, {0.6, 0, 0.8}, {0}}},
+         [](const Args& a) {
+             return R3(a[4][0] ? Sub(Xyz(a[1]), TransformXyz(Xyz(a[0]), 1, a[2])) : Scale(Xyz(a[3]), -1));
+         },
+         ERun::Both});
+    // Values over a patch, run in HLSL, whose functions take the control points (GLSL reads them from the
+    // domain stage's built-ins). A triangle weighs points 0, 1, 2 by the location's z, x, y; a quad is
+    // bilinear, points 0 and 1 along u at v = 0.
+    const auto point = [](const Values& points, int i, std::size_t width) {
+        return Values(points.begin() + i * width, points.begin() + (i + 1) * width);
+    };
+    const auto triangle = [point](const Values& points, const Values& at, std::size_t width) {
+        Result r{};
+        for (std::size_t j = 0; j < width; ++j) {
+            r[j] = at[2] * point(points, 0, width)[j] + at[0] * point(points, 1, width)[j] +
+                   at[1] * point(points, 2, width)[j];
+        }
+        return r;
+    };
+    const Values corners = {1, 2, 3, -4, 0.5, 2, 0, 8, -1};
+    const std::vector<Args> locations = {{corners, {}, {0, 0, 1}},
+                                         {corners, {}, {1, 0, 0}},
+                                         {corners, {}, {0, 1, 0}},
+                                         {corners, {}, {0.2, 0.3, 0.5}}};
+    for (const char* name : {"Pb", "Pmb", "U0b", "U7b"}) {
+        add({name, false, locations, [triangle](const Args& a) { return triangle(a[0], a[2], 3); },
+             ERun::HLSL});
+    }
+    add({"Nb",
+         false,
+         {{{0, 0, 1, 1, 0, 0, 0, 1, 0}, {}, {0.2, 0.3, 0.5}}},
+         [triangle](const Args& a) {
+             const Result r = triangle(a[0], a[2], 3);
+             return R3(Normalize({r[0], r[1], r[2]}));
+         },
+         ERun::HLSL});
+    add({"C_DWb",
+         false,
+         {{{1, 0, 0, 1, 0, 1, 0, 0.5, 0, 0, 1, 0}, {}, {0.2, 0.3, 0.5}}},
+         [triangle](const Args& a) { return triangle(a[0], a[2], 4); },
+         ERun::HLSL});
+    // The first texture coordinate, or one made from the model's bounding box: a box that is not flat gives
+    // (p.x - min.x, 0, 0), one flat in z (p.x - min.x, p.y - min.y, 0).
+    add({"U0bCompute",
+         false,
+         {{corners, {}, {0.2, 0.3, 0.5}, {0}, {2, 2, 2, 1}, {1, 1, 1, 1, 3, 4, 5, 1}},
+          {corners, {}, {0.2, 0.3, 0.5}, {1}, {2, 2, 2, 1}, {1, 1, 1, 1, 3, 4, 5, 1}},
+          {corners, {}, {0.2, 0.3, 0.5}, {1}, {2.5, 3, 1, 1}, {1, 1, 1, 1, 3, 4, 1, 1}}},
+         [triangle](const Args& a) {
+             if (!a[3][0]) {
+                 return triangle(a[0], a[2], 3);
+             }
+             const Values& p = a[4];
+             const Values& box = a[5];
+             const bool flatInZ = std::abs(box[6] - box[2]) < 0.0001;
+             return Result{p[0] - box[0], flatInZ ? p[1] - box[1] : 0.0, 0, 0};
+         },
+         ERun::HLSL});
+    const auto bilinear = [point](const Args& a) {
+        const double u = a[2][0], v = a[2][1];
+        const double weights[4] = {(1 - u) * (1 - v), u * (1 - v), (1 - u) * v, u * v};
+        Result r{};
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                r[j] += weights[i] * point(a[0], i, 3)[j];
+            }
+        }
+        return r;
+    };
+    const Values quad = {1, 2, 3, -4, 0.5, 2, 0, 8, -1, 5, -3, 0.25};
+    add({"Pq",
+         false,
+         {{quad, {}, {0, 0}},
+          {quad, {}, {1, 0}},
+          {quad, {}, {0, 1}},
+          {quad, {}, {1, 1}},
+          {quad, {}, {0.25, 0.5}}},
+         bilinear,
+         ERun::HLSL});
+    // Between opposite normals the quad gives zero: nothing is normalised.
+    add({"Nq", false, {{{0, 0, 1, 0, 0, -1, 0, 0, 1, 0, 0, -1}, {}, {0.5, 0.3}}}, bilinear, ERun::HLSL});
+    add({"U3q", false, {{quad, {}, {0.25, 0.5}}}, bilinear, ERun::HLSL});
     add({"ReflectionVw",
          false,
          {{{0, 0, 1}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 1}}, {{0.6, 0, 0.8}, {0, 1, 1}}},
@@ -239,6 +384,12 @@ std::vector<Case> Cases() {
          false,
          {{{0, 0, 1}, {1}}, {{0, 0, 1}, {-1}}, {{0.6, 0.8, 0}, {0}}},
          [](const Args& a) { return R3(a[1][0] > 0 ? Scale(Xyz(a[0]), -1) : Xyz(a[0])); },
+         ERun::HLSL});
+    // Direct3D 10 and 11 give -1 on front faces.
+    add({"facingFactorVirtualDeviceDx10",
+         false,
+         {{{1}}, {{0}}},
+         [](const Args& a) { return R1(a[0][0] ? -1.0 : 1.0); },
          ERun::HLSL});
     add({"faceForwardIntrinsic", false, {{{0, 0, 1}, {0, 1, 1}}, {{0, 0, 1}, {0, 1, -1}}}, [](const Args& a) {
              return R3(Dot(Xyz(a[0]), Xyz(a[1])) > 0 ? Xyz(a[0]) : Scale(Xyz(a[0]), -1));
@@ -377,6 +528,22 @@ std::vector<Case> Cases() {
 
     // Outputs for ambient occlusion, and named-usage and texture channels.
     add({"MRTDepth", false, {{{0.1, 0.2, 0.3, 7.5}}}, [](const Args&) { return Result{7.5, 0, 0, 0}; }});
+    // The normal, flipped on back faces when asked, mapped to [0, 1]. GLSL asks the rasteriser, which sees
+    // the front of the rows' quad; HLSL takes the flag.
+    const auto encoded = [](const Args& a, bool frontFacing) {
+        V3 n = Normalize(Xyz(a[2]));
+        if (a[0][0] && !frontFacing) {
+            n = Scale(n, -1);
+        }
+        return Result{(n[0] + 1) * 0.5, (n[1] + 1) * 0.5, (n[2] + 1) * 0.5, 1};
+    };
+    const std::vector<Args> normalRows = {{{1}, {0}, {0, 0, 2, 7}},
+                                          {{0}, {0}, {0, 0, 2, 7}},
+                                          {{1}, {1}, {0, 3, 4, 1}},
+                                          {{1}, {0}, {0, 3, 4, 1}}};
+    add({"MRTNormal", false, normalRows, [encoded](const Args& a) { return encoded(a, true); }});
+    add({"MRTNormal", false, normalRows, [encoded](const Args& a) { return encoded(a, a[1][0] != 0); },
+         ERun::HLSL});
     add({"ViewNormalDepth", true, {{{0, 0, 1}, {1, 2, 3}, {-1}, kWorld, kSkew}}, [](const Args& a) {
              V3 n = TransformXyz(Xyz(a[0]), 0, a[3]);
              n[2] *= a[2][0];
@@ -462,11 +629,64 @@ std::vector<std::string> RowValues(const Case& c, const FragmentText& text, bool
             }
         }
         const std::string call = CallOf(text, arguments);
-        values.push_back(c.member ? std::string(hlsl ? "float4(" : "vec4(") + "(" + call + ")." + c.member +
-                                        ", 0.0)"
-                                  : AsFloat4(call, text.resultType, text.resultStruct, hlsl));
+        const std::string member = c.member ? "(" + call + ")." + c.member : std::string();
+        values.push_back(!c.member ? AsFloat4(call, text.resultType, text.resultStruct, hlsl)
+                         : c.memberComponents == 4
+                             ? member
+                             : std::string(hlsl ? "float4(" : "vec4(") + member + ", 0.0)");
     }
     return values;
+}
+
+/// The member that each control point of a patch carries for the fragment: its requirement-only value.
+const InParameter* ControlPointMember(const ShadeFragment& fragment) {
+    for (int i = 0; i < fragment.InputCount(); ++i) {
+        const InParameter* input = fragment.Input(i);
+        if (input->TestFlag(AParameter::FlagRequirementOnly) && input->ArraySize() == 0) {
+            return input;
+        }
+    }
+    return nullptr;
+}
+
+/// HLSL writes no array as an expression, so a row whose arguments hold one (a patch's control points, a
+/// bounding box) becomes a function that fills locals and calls; its value is the call of that function.
+std::string ArrayRowFunctions(const Case& c, const FragmentText& text, const ShadeFragment& fragment,
+                              std::vector<std::string>& values) {
+    const InParameter* member = ControlPointMember(fragment);
+    std::string functions;
+    for (std::size_t r = 0; r < c.rows.size(); ++r) {
+        const Args& row = c.rows[r];
+        std::string body;
+        std::vector<std::string> names;
+        std::size_t next = 0;
+        for (const InParameter* input : text.arguments) {
+            while (next < row.size() && row[next].empty()) {
+                ++next;
+            }
+            const Values& v = row[next++];
+            const std::string name = "a" + std::to_string(names.size());
+            const int size = input->ArraySize();
+            const bool points = input->Type() == EType::Struct;
+            const char* structName = input->StructName() ? input->StructName()->Text() : nullptr;
+            body += "    " + TypeName(input->Type(), structName, true) + " " + name +
+                    (size ? "[" + std::to_string(size) + "];\n"
+                          : " = " + Literal(input->Type(), v, true) + ";\n");
+            for (int k = 0; k < size; ++k) {
+                const std::size_t width = v.size() / size;
+                const Values element(v.begin() + k * width, v.begin() + (k + 1) * width);
+                body += "    " + name + "[" + std::to_string(k) + "]" +
+                        (points ? "." + ToUtf8(member->Name()->View()) : std::string()) + " = " +
+                        Literal(points ? member->Type() : input->Type(), element, true) + ";\n";
+            }
+            names.push_back(name);
+        }
+        const std::string function = "SweepRow" + std::to_string(r);
+        functions += "float4 " + function + "() {\n" + body + "    return " +
+                     AsFloat4(CallOf(text, names), text.resultType, text.resultStruct, true) + ";\n}\n";
+        values.push_back(function + "()");
+    }
+    return functions;
 }
 
 std::string RowSelection(const std::vector<std::string>& values, const std::string& row,
@@ -542,13 +762,20 @@ protected:
         }
         std::vector<FragmentText> texts;
         const FragmentText& text = TextOf(c, *fragment, hlsl ? "HLSL" : "GLSL", hlsl ? 10.0f : 3.0f, texts);
-        const std::vector<std::string> values = RowValues(c, text, hlsl);
+        const bool arrays = std::ranges::any_of(
+            text.arguments, [](const InParameter* input) { return input->ArraySize() > 0; });
+        std::vector<std::string> values;
+        const std::string rowFunctions =
+            arrays ? ArrayRowFunctions(c, text, *fragment, values) : std::string();
+        if (!arrays) {
+            values = RowValues(c, text, hlsl);
+        }
         if (!hlsl) {
             const std::string pixel = text.functions + "void main() {\n    int row = int(gl_FragCoord.x);\n" +
                                       RowSelection(values, "row", "ColorOut") + "}\n";
             return Draw(GLSLEffectOf(pixel), std::ssize(c.rows));
         }
-        const std::string pixel = text.functions +
+        const std::string pixel = text.functions + rowFunctions +
                                   "float4 PS_Rows(float4 position : SV_Position) : SV_Target {\n"
                                   "    int row = int(position.x);\n"
                                   "    float4 color = float4(-5.0, -5.0, -5.0, -5.0);\n" +

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "vyr/effects/SpecializationEffect.h"
+#include "vyr/effects/parameters/ParameterTable.h"
+
+#include <vector>
 
 namespace Vyr::Devices {
 
@@ -59,6 +62,17 @@ protected:
         }
     }
 
+    /// Of parameter `I` of the effect's table, in the type that the table gives it.
+    template <const auto& Table, int I>
+    ValueAt<Table, I> Get() const {
+        return Get<ValueAt<Table, I>>(I);
+    }
+
+    template <const auto& Table, int I>
+    void Set(const ValueAt<Table, I>& value) {
+        Set(I, value);
+    }
+
     template <class T>
     static bool IsInUnitRange(const T& value) {
         return Min(Max(value, T(0)), T(1)) == value;
@@ -97,31 +111,22 @@ public:
                                unsigned& length) const;
 
 protected:
-    /// The program must outlive the effect. `fixedMacros` are defined in every variant.
+    /// The program must outlive the effect. `fixedMacros` are defined in every variant. The parameters are
+    /// those of the program's table, in its order.
     ABuiltInEffect(AVirtualDevice& device, const BuiltInProgram& program, std::int64_t fixedMacros = 0);
-
-    /// @name Declaring parameters
-    /// Each is appended, so the order of the calls gives the indices.
-    /// @{
-    /// Without a default.
-    AParameter& DeclareParameter(const wchar_t* name, EParameterType type, int arraySize = 0);
-
-    template <ParameterValue T>
-    void DeclareParameter(const wchar_t* name, const T& value, EParameterType type = ParameterTypeOf<T>) {
-        DeclareParameter(name, type).Value(value);
-    }
-
-    /// A float with a range for the user interface.
-    void DeclareSlider(const wchar_t* name, float value, float minimum, float maximum, float step);
-    /// @}
 
     std::int64_t FixedMacros() const { return mFixedMacros; }
     /// The key of the variant whose formats answer for an instance, which may be null.
     SpecializationKey KeyForFormats(const EffectInstance* instance);
 
     virtual ABuiltInEffectInstance* MakeInstance(unsigned id) = 0;
-    /// Copies an instance's values into the current variant.
-    virtual void Translate(ValueTranslator& values) const = 0;
+    /// Copies an instance's values into the current variant: by default, what the rows of the table send. An
+    /// effect with computed rows adds their values.
+    virtual void Translate(ValueTranslator& values) const;
+    /// The slot of a row's semantic, counted among that row's semantics.
+    int SlotOf(int parameter, int semantic = 0) const;
+    /// Whether the current variant is one that the row's macros let it send to.
+    bool Sends(const ValueTranslator& values, int parameter) const;
     /// Called before the variant of a key is looked up, for an effect whose source records depend on it.
     virtual void PrepareSources(const SpecializationKey&) {}
     /// Has the current variant send its parameters to the device.
@@ -134,9 +139,24 @@ private:
     SpecializationKey PreparedKey(const ABuiltInEffectInstance& instance, const ADrawContext* context);
     bool HoldsChangedTexture(const EffectInstance& instance) const;
     void AddParameter(AParameter* parameter);
+    void DeclareTable();
+
+    /// A row of the table as the translator reads it: its slots, and its macros as key bits.
+    struct SentRow {
+        int parameter;
+        ESendRule rule;
+        EParameterType type;
+        int arraySize;
+        std::array<int, ParameterRow::kMaxSemantics> slots;
+        std::int64_t when;
+        std::int64_t unless;
+    };
 
     const BuiltInProgram& mProgram;
     const std::int64_t mFixedMacros;
+    /// Those of the table's rows; the specialization table keeps a view of them.
+    const std::vector<UString*> mSemantics;
+    std::vector<SentRow> mSentRows;
 };
 
 } // namespace Vyr::Devices

@@ -17,19 +17,44 @@ public:
 
     static constexpr int kCascadeCount = 4;
 
+    /// The parameters, in the order of their indices. A linear or radial map is sent "Range", or with
+    /// cascades "Ranges", of which only the first starts as 0 to 1.
+    static constexpr std::array kParameters = {
+        Param(L"Type", ToBits(Type::Projected)),
+        Param(L"Constant Bias", 0.0f).Sends(L"ConstantBias"),
+        Param(L"Slope Bias Flag", false),
+        Param(L"Range", EParameterType::Float2, {0, 1}).SendsComputed({L"Range"}).Unless("CSMMV"),
+        Param(L"Ranges", EParameterType::Float2, {0, 1})
+            .Array(kCascadeCount, 1)
+            .SendsComputed({L"Ranges"})
+            .When("CSMMV"),
+        Param(L"Instanced Flag", false),
+        Param(L"CSM4MVViewMatrix", EParameterType::Float4x4, kIdentityMatrix)
+            .Array(kCascadeCount, kCascadeCount)
+            .Sends(L"View4")
+            .When("CSMMV"),
+        Param(L"CSM4MVViewProjMatrix", EParameterType::Float4x4, kIdentityMatrix)
+            .Array(kCascadeCount, kCascadeCount)
+            .Sends(L"ViewProjection4")
+            .When("CSMMV"),
+        Param(L"CSM4MVEnable", false),
+        Param(L"NoPS", false),
+        Param(L"NoClip", false),
+    };
+
     /// @name The indices of the parameters
     /// @{
-    static constexpr int TypeID = 0;
-    static constexpr int ConstantBiasID = 1;
-    static constexpr int SlopeBiasFlagID = 2;
-    static constexpr int RangeID = 3;
-    static constexpr int RangesID = 4;
-    static constexpr int InstancedFlagID = 5;
-    static constexpr int CSM4MVViewMatricesID = 6;
-    static constexpr int CSM4MVViewProjMatricesID = 7;
-    static constexpr int CSM4MVEnableID = 8;
-    static constexpr int NoPSID = 9;
-    static constexpr int NoClipID = 10;
+    static constexpr int TypeID = RowIndex(kParameters, L"Type");
+    static constexpr int ConstantBiasID = RowIndex(kParameters, L"Constant Bias");
+    static constexpr int SlopeBiasFlagID = RowIndex(kParameters, L"Slope Bias Flag");
+    static constexpr int RangeID = RowIndex(kParameters, L"Range");
+    static constexpr int RangesID = RowIndex(kParameters, L"Ranges");
+    static constexpr int InstancedFlagID = RowIndex(kParameters, L"Instanced Flag");
+    static constexpr int CSM4MVViewMatricesID = RowIndex(kParameters, L"CSM4MVViewMatrix");
+    static constexpr int CSM4MVViewProjMatricesID = RowIndex(kParameters, L"CSM4MVViewProjMatrix");
+    static constexpr int CSM4MVEnableID = RowIndex(kParameters, L"CSM4MVEnable");
+    static constexpr int NoPSID = RowIndex(kParameters, L"NoPS");
+    static constexpr int NoClipID = RowIndex(kParameters, L"NoClip");
     /// @}
 
     explicit DepthMapEffect(AVirtualDevice& device);
@@ -58,14 +83,14 @@ public:
     DepthMapEffect::Type Type() const { return Get<DepthMapEffect::Type>(DepthMapEffect::TypeID); }
     void Type(DepthMapEffect::Type type) { Set(DepthMapEffect::TypeID, type); }
     /// The distances that become 0 and 1.
-    vec2<float> Range() const { return Get<vec2<float>>(DepthMapEffect::RangeID); }
-    void Range(const vec2<float>& range) { Set(DepthMapEffect::RangeID, range); }
+    vec2<float> Range() const { return Get<DepthMapEffect::kParameters, DepthMapEffect::RangeID>(); }
+    void Range(const vec2<float>& range) { Set<DepthMapEffect::kParameters, DepthMapEffect::RangeID>(range); }
 
-    float ConstantBias() const { return Get<float>(DepthMapEffect::ConstantBiasID); }
-    void ConstantBias(float bias) { Set(DepthMapEffect::ConstantBiasID, bias); }
+    float ConstantBias() const { return Get<DepthMapEffect::kParameters, DepthMapEffect::ConstantBiasID>(); }
+    void ConstantBias(float bias) { Set<DepthMapEffect::kParameters, DepthMapEffect::ConstantBiasID>(bias); }
     /// Adds twice the change of the depth from one pixel to the next.
-    bool SlopeBiasFlag() const { return Get<bool>(DepthMapEffect::SlopeBiasFlagID); }
-    void SlopeBiasFlag(bool on) { Set(DepthMapEffect::SlopeBiasFlagID, on); }
+    bool SlopeBiasFlag() const { return Get<DepthMapEffect::kParameters, DepthMapEffect::SlopeBiasFlagID>(); }
+    void SlopeBiasFlag(bool on) { Set<DepthMapEffect::kParameters, DepthMapEffect::SlopeBiasFlagID>(on); }
 
     /// Each instance brings its matrix in texture coordinates 0 to 3.
     bool InstancedFlag() const override;
@@ -74,7 +99,7 @@ public:
     /// @name A cascaded shadow map in one pass
     /// Cascade i goes to viewport i. The arrays have `kCascadeCount` elements; a setter ignores null.
     /// @{
-    bool EnableCSM4MV() const { return Get<bool>(DepthMapEffect::CSM4MVEnableID); }
+    bool EnableCSM4MV() const { return Get<DepthMapEffect::kParameters, DepthMapEffect::CSM4MVEnableID>(); }
     void EnableCSM4MV(bool on) const { Values().AsBool(DepthMapEffect::CSM4MVEnableID, on); }
     /// Stand in for `Range`.
     const vec2<float>* Ranges() const;
@@ -89,9 +114,9 @@ public:
     /// Set through `Values`.
     /// @{
     /// Fills only the depth buffer.
-    bool NoPS() const { return Get<bool>(DepthMapEffect::NoPSID); }
+    bool NoPS() const { return Get<DepthMapEffect::kParameters, DepthMapEffect::NoPSID>(); }
     /// Ignores the clip planes; Direct3D 10 and later.
-    bool NoClip() const { return Get<bool>(DepthMapEffect::NoClipID); }
+    bool NoClip() const { return Get<DepthMapEffect::kParameters, DepthMapEffect::NoClipID>(); }
     /// @}
 };
 

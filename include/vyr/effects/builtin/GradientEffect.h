@@ -18,14 +18,25 @@ public:
         CURVED = 4         ///< Near (0.5, 0), falling off more slowly along u.
     };
 
+    /// The parameters, in the order of their indices. An inverted gradient sends the colours the other way
+    /// round.
+    static constexpr std::array kParameters = {
+        Param(L"Type", ToBits(GradientType::LINEAR)).Sends(L"Type"),
+        Param(L"Color 1", EParameterType::ColorAlpha, {1, 1, 1, 1}).SendsComputed({L"Color1"}),
+        Param(L"Color 2", EParameterType::ColorAlpha, {0, 0, 0, 1}).SendsComputed({L"Color2"}),
+        Param(L"Invert Flag", false),
+        Param(L"Transform", EParameterType::Float4x4, kIdentityMatrix).Sends(L"Transform"),
+        Param(L"UseDrawOrderZ", false),
+    };
+
     /// @name The indices of the parameters
     /// @{
-    static constexpr int TypeID = 0;
-    static constexpr int Color1ID = 1;
-    static constexpr int Color2ID = 2;
-    static constexpr int InvertFlagID = 3;
-    static constexpr int TransformID = 4;
-    static constexpr int UseDrawOrderZID = 5;
+    static constexpr int TypeID = RowIndex(kParameters, L"Type");
+    static constexpr int Color1ID = RowIndex(kParameters, L"Color 1");
+    static constexpr int Color2ID = RowIndex(kParameters, L"Color 2");
+    static constexpr int InvertFlagID = RowIndex(kParameters, L"Invert Flag");
+    static constexpr int TransformID = RowIndex(kParameters, L"Transform");
+    static constexpr int UseDrawOrderZID = RowIndex(kParameters, L"UseDrawOrderZ");
     /// @}
 
     explicit GradientEffect(AVirtualDevice& device);
@@ -60,21 +71,23 @@ public:
     /// @name The colours
     /// One that has a component outside 0 to 1 is ignored.
     /// @{
-    vec4<float> Color1() const { return Get<vec4<float>>(GradientEffect::Color1ID); }
+    vec4<float> Color1() const { return Get<GradientEffect::kParameters, GradientEffect::Color1ID>(); }
     void Color1(const vec4<float>& color) { SetInUnitRange(GradientEffect::Color1ID, color); }
-    vec4<float> Color2() const { return Get<vec4<float>>(GradientEffect::Color2ID); }
+    vec4<float> Color2() const { return Get<GradientEffect::kParameters, GradientEffect::Color2ID>(); }
     void Color2(const vec4<float>& color) { SetInUnitRange(GradientEffect::Color2ID, color); }
     /// Swaps them.
-    bool InvertFlag() const { return Get<bool>(GradientEffect::InvertFlagID); }
-    void InvertFlag(bool invert) { Set(GradientEffect::InvertFlagID, invert); }
+    bool InvertFlag() const { return Get<GradientEffect::kParameters, GradientEffect::InvertFlagID>(); }
+    void InvertFlag(bool invert) { Set<GradientEffect::kParameters, GradientEffect::InvertFlagID>(invert); }
     /// @}
 
     /// Applied to the texture coordinates.
-    mat4<float> Transform() const { return Get<mat4<float>>(GradientEffect::TransformID); }
-    void Transform(const mat4<float>& transform) { Set(GradientEffect::TransformID, transform); }
+    mat4<float> Transform() const { return Get<GradientEffect::kParameters, GradientEffect::TransformID>(); }
+    void Transform(const mat4<float>& transform) {
+        Set<GradientEffect::kParameters, GradientEffect::TransformID>(transform);
+    }
     /// Takes the depth from the draw order of the context and the vertices.
-    bool UseDrawOrderZ() const { return Get<bool>(GradientEffect::UseDrawOrderZID); }
-    void UseDrawOrderZ(bool use) { Set(GradientEffect::UseDrawOrderZID, use); }
+    bool UseDrawOrderZ() const { return Get<GradientEffect::kParameters, GradientEffect::UseDrawOrderZID>(); }
+    void UseDrawOrderZ(bool use) { Set<GradientEffect::kParameters, GradientEffect::UseDrawOrderZID>(use); }
 };
 
 } // namespace Vyr::Devices

@@ -53,6 +53,8 @@ public:
     EffectInstance* BestEffectInstance() const { return EffectInstanceByLOD(LEVEL_COUNT - 1); }
 
     void Apply(ADrawContext& context) const override;
+    /// The item for `lod`, as `EffectInstanceByLOD`.
+    const EffectInstance* InstanceForDraw(int lod) const override { return EffectInstanceByLOD(lod); }
     /// Compares item by item, in order.
     bool ValueEquals(const EffectInstance* other) const override;
     std::uint64_t SizeInMemory(EMemoryScope scope) const override;

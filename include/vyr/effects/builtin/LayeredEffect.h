@@ -45,6 +45,11 @@ public:
     /// the voxelization stage, the others in the next. Between the two, depth peeling has only its first
     /// target bound.
     void Draw(ADrawContext& context);
+    /// Calls `Draw`, which is not `const`: a decal counts its draws.
+    bool DrawOwnRounds(ADrawContext& context) const override {
+        const_cast<LayeredEffectInstance*>(this)->Draw(context);
+        return true;
+    }
 
     /// Has the passes and the textures of the layers counted again; for when a layer has changed.
     virtual void InvalidateLayerMaps() = 0;

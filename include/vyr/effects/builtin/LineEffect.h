@@ -2,6 +2,8 @@
 
 #include "vyr/effects/builtin/UnlitEffect.h"
 
+#include <numbers>
+
 namespace Vyr::Devices {
 
 /// How a wide line ends. Every cap reaches half the line's width beyond the end point.
@@ -27,6 +29,23 @@ public:
         RationalCubic = 4
     };
 
+    /// The parameters, in the order of their indices.
+    static constexpr std::array kParameters =
+        Concat(UnlitParameters(nullptr),
+               std::array{
+                   Param(L"Antialias enabled", false),
+                   Param(L"Extrusion enabled", false),
+                   Param(L"Use shader model 4", false),
+                   Param(L"LOD", 0).Sends(L"LOD").When("EXTRUSION_SM4"),
+                   Param(L"Miter Angle Limit", std::numbers::pi_v<float> / 2)
+                       .Sends(L"MiterAngleLimit")
+                       .When("EXTRUSION_SM4"),
+                   Param(L"Miter Length Limit", 0.0f).Sends(L"MiterLengthLimit").When("EXTRUSION_SM4"),
+                   Param(L"Line Cap", ToBits(LineCapType::None)),
+                   Param(L"Line Join", ToBits(LineJoinType::None)),
+                   Param(L"Bezier Curve Tessellation Enabled", ToBits(BezierCurveType::None)),
+               });
+
     explicit LineEffect(AVirtualDevice& device);
     /// A copy compiles variants of its own.
     LineEffect(const LineEffect& other) : LineEffect(*other.VirtualDevice()) {}
@@ -37,7 +56,6 @@ public:
 
 private:
     ABuiltInEffectInstance* MakeInstance(unsigned id) override;
-    void Translate(ValueTranslator& values) const override;
     void PrepareSources(const SpecializationKey& key) override;
     /// Has the Direct3D 12 records name the entry points of each of the key's passes.
     void UpdateShaders(const SpecializationKey& key);

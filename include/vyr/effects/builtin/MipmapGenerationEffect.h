@@ -12,6 +12,16 @@ class VYR_DEVICES_API MipmapGenerationEffect : public ABuiltInEffect,
 public:
     VYR_OBJECT(MipmapGenerationEffect, ABuiltInEffect, L"Vyr.Devices.MipmapGenerationEffect")
 
+    /// The parameters, in the order of their indices. The source texture is also bound as each of the four
+    /// outputs, and the level as the count of levels to write.
+    static constexpr std::array kParameters = {
+        Param(L"SrcMip", EParameterType::Texture2)
+            .Empty()
+            .SendsComputed({L"SrcMip", L"SrcMipSampler", L"OutMip1", L"OutMip2", L"OutMip3", L"OutMip4"}),
+        Param(L"SrcMipLevel", EParameterType::Int).SendsComputed({L"SrcMipLevel", L"NumMipLevels"}),
+        Param(L"TexelSize", EParameterType::Float2).Sends(L"TexelSize"),
+    };
+
     explicit MipmapGenerationEffect(AVirtualDevice& device);
     /// A copy compiles variants of its own.
     MipmapGenerationEffect(const MipmapGenerationEffect& other)

@@ -12,6 +12,16 @@ class VYR_DEVICES_API SilhouetteEffect : public ABuiltInEffect, public NetObject
 public:
     VYR_OBJECT(SilhouetteEffect, ABuiltInEffect, L"Vyr.Devices.SilhouetteEffect")
 
+    /// The parameters, in the order of their indices; each is also its own semantic.
+    static constexpr std::array kParameters = {
+        Param(L"DiffuseColor", EParameterType::Color, {1, 1, 1}).Sends(L"DiffuseColor"),
+        Param(L"DrawEdge", false).Sends(L"DrawEdge"),
+        Param(L"PatternTexture", EParameterType::Texture2)
+            .Empty()
+            .SendsTexture(L"PatternTexture", L"PatternSampler", L"PatternTransform")
+            .When("PATTERN"),
+    };
+
     explicit SilhouetteEffect(AVirtualDevice& device);
     /// A copy compiles variants of its own.
     SilhouetteEffect(const SilhouetteEffect& other) : SilhouetteEffect(*other.VirtualDevice()) {}
@@ -20,7 +30,6 @@ public:
 
 private:
     ABuiltInEffectInstance* MakeInstance(unsigned id) override;
-    void Translate(ValueTranslator& values) const override;
 };
 
 class VYR_DEVICES_API SilhouetteEffectInstance : public ABuiltInEffectInstance,

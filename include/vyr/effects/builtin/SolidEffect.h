@@ -21,6 +21,23 @@ public:
         RationalCubic = 4
     };
 
+    /// The parameters, in the order of their indices.
+    static constexpr std::array kParameters =
+        Concat(UnlitParameters(L"TextureTint"),
+               std::array{
+                   Param(L"Instanced Flag", false),
+                   Param(L"Antialias enabled", false),
+                   Param(L"Extrusion enabled", false),
+                   Param(L"Line Length LOD enabled", false),
+                   Param(L"Line Length LOD amount", 1.0f).Sends(L"LLLODAmount").When("LINE_LENGTH_LOD"),
+                   Param(L"PN Triangle Tessellation Enabled", false),
+                   Param(L"Bezier Patch Tessellation Enabled", ToBits(BezierPatchType::None)),
+                   Param(L"Stream Out Enabled", false),
+                   Param(L"TintColor", EParameterType::ColorAlpha, {1, 1, 1, 1})
+                       .Sends(L"TintColor")
+                       .When("TINT_COLOR"),
+               });
+
     /// With `outputDepth` the red of the colour or the texture is written as depth, and no colour; only
     /// Direct3D 10 and later do that.
     SolidEffect(AVirtualDevice& device, bool outputDepth);
@@ -33,7 +50,6 @@ public:
 private:
     bool OutputsDepth() const { return FixedMacros() != 0; }
     ABuiltInEffectInstance* MakeInstance(unsigned id) override;
-    void Translate(ValueTranslator& values) const override;
 };
 
 class VYR_DEVICES_API SolidEffectInstance : public AUnlitEffectInstance,

@@ -16,6 +16,13 @@ public:
     static constexpr float ROUND_CAP = 0;
     static constexpr float SQUARE_CAP = 1;
     static constexpr float TRIANGULAR_CAP = 2;
+
+    /// The rows that begin the table of each styled line effect.
+    static constexpr std::array kStyledParameters = {
+        // No shader reads this; lines are drawn in "LineColor".
+        Param(L"Color", EParameterType::Color, {1, 1, 1}),
+        Param(L"UseDrawOrderZ", false),
+    };
     /// @}
 
     /// Keeps line lists, with or without adjacency, and refuses the rest. That speaks of the lines before
@@ -69,11 +76,19 @@ protected:
 // ---- Solid lines
 
 class VYR_DEVICES_API ASolidLineEffect : public AStyledLineEffect {
+public:
+    /// The parameters, in the order of their indices.
+    static constexpr std::array kParameters = Concat(
+        kStyledParameters, std::array{
+                               Param(L"LineWidth", 1.0f).Sends(L"LineWidth"),
+                               Param(L"HalfFilterWidth", 1.0f).Sends(L"HalfFilterWidth"),
+                               Param(L"LeftCapType", ROUND_CAP).Sends(L"LeftCapType"),
+                               Param(L"RightCapType", ROUND_CAP).Sends(L"RightCapType"),
+                               Param(L"LineColor", EParameterType::Float4, {1, 1, 1, 1}).Sends(L"LineColor"),
+                           });
+
 protected:
     ASolidLineEffect(AVirtualDevice& device, const BuiltInProgram& program);
-
-private:
-    void Translate(ValueTranslator& values) const override;
 };
 
 class VYR_DEVICES_API ASolidLineEffectInstance : public AStyledLineEffectInstance {
@@ -138,6 +153,23 @@ public:
 // ---- Patterned lines
 
 class VYR_DEVICES_API APatternedLineEffect : public AStyledLineEffect {
+public:
+    /// The parameters, in the order of their indices. The pattern is sent only while there is one.
+    static constexpr std::array kParameters =
+        Concat(kStyledParameters,
+               std::array{
+                   Param(L"LineScreenPatterned", false),
+                   Param(L"LineWidth", 1.0f).Sends(L"LineWidth"),
+                   Param(L"HalfFilterWidth", 1.0f).Sends(L"HalfFilterWidth"),
+                   Param(L"DashDotPatternIndex", 0.0f).Sends(L"DashDotPatternIndex"),
+                   Param(L"LeftCapType", ROUND_CAP).Sends(L"LeftCapType"),
+                   Param(L"RightCapType", ROUND_CAP).Sends(L"RightCapType"),
+                   Param(L"LineColor", EParameterType::Float4, {1, 1, 1, 1}).Sends(L"LineColor"),
+                   Param(L"Period", 1.0f).Sends(L"Period"),
+                   Param(L"Texture", EParameterType::Texture2).SendsComputed({L"Texture", L"TextureSampler"}),
+                   Param(L"Scale", 1.0f).Sends(L"Scale"),
+               });
+
 protected:
     APatternedLineEffect(AVirtualDevice& device, const BuiltInProgram& program);
 

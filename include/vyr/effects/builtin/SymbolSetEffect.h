@@ -2,6 +2,7 @@
 
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
+#include "vyr/effects/parameters/ParameterTable.h"
 
 namespace Vyr::Devices {
 
@@ -15,11 +16,19 @@ class VYR_DEVICES_API SymbolSetEffect : public ARenderEffect, public NetObjectCo
 public:
     VYR_OBJECT(SymbolSetEffect, ARenderEffect, L"Vyr.Devices.SymbolSetEffect")
 
+    /// The parameters, in the order of their indices; the nested effect receives the first two by these
+    /// semantics.
+    static constexpr std::array kParameters = {
+        Param(L"Scale", 1.0f).Sends(L"Scale"),
+        Param(L"Texture", EParameterType::Texture2).SendsTexture(L"Texture", L"TextureSampler"),
+        Param(L"UseDrawOrderZ", false),
+    };
+
     /// @name The indices of the parameters
     /// @{
-    static constexpr int ScaleID = 0;
-    static constexpr int TextureID = 1;
-    static constexpr int UseDrawOrderZID = 2;
+    static constexpr int ScaleID = RowIndex(kParameters, L"Scale");
+    static constexpr int TextureID = RowIndex(kParameters, L"Texture");
+    static constexpr int UseDrawOrderZID = RowIndex(kParameters, L"UseDrawOrderZ");
     /// @}
 
     explicit SymbolSetEffect(AVirtualDevice& device);

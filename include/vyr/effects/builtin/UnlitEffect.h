@@ -19,11 +19,34 @@ public:
         Decal = 1     ///< The texture covers the colour as far as it is opaque.
     };
 
+    /// The rows that begin the table of each unlit effect. Only some texts have a semantic for the texture's
+    /// brightness, `textureTint`.
+    static constexpr std::array<ParameterRow, 8> UnlitParameters(const wchar_t* textureTint) {
+        return {
+            Param(L"Color", EParameterType::Color, {1, 1, 1})
+                .Sends(L"Color")
+                .Unless("VERTEX_COLORS", "EXTRA_COLOR"),
+            Param(L"Color Source", ToBits(ColorSource::Parameter)),
+            Param(L"VertexColorAlphaFlag", false),
+            Param(L"Opacity", 1.0f).Slider(0, 1, 0.1f).Sends(L"Opacity"),
+            Param(L"Texture", EParameterType::Texture2)
+                .SendsTexture(L"Texture", L"TextureSampler", L"TextureTransform", L"TextureFlag", textureTint)
+                .When("TEXTURE"),
+            Param(L"Texture Alpha Flag", false).Sends(L"TextureAlphaFlag").When("TEXTURE"),
+            // Sent as whether it is `Decal`.
+            Param(L"Texture Blend Mode", ToBits(TextureBlendMode::Modulate))
+                .SendsComputed({L"TextureDecalFlag"})
+                .When("TEXTURE"),
+            Param(L"UseDrawOrderZ", false),
+        };
+    }
+
 protected:
     AUnlitEffect(AVirtualDevice& device, const BuiltInProgram& program, std::int64_t fixedMacros = 0);
 
     void UpdateVariant(ADrawContext& context, const ABuiltInEffectInstance& instance,
                        const EffectInstance& variantInstance) override;
+    void Translate(ValueTranslator& values) const override;
 };
 
 class VYR_DEVICES_API AUnlitEffectInstance : public ABuiltInEffectInstance {

@@ -19,13 +19,22 @@ public:
         LatitudeRingsReflection = 5
     };
 
+    /// The parameters, in the order of their indices.
+    static constexpr std::array kParameters = {
+        Param(L"Zebra Type", ToBits(_ZebraEffectType::Spherical)),
+        Param(L"Stripe Direction", 0.5f).Sends(L"StripeDir"),
+        Param(L"Stripe Density", 20.0f).Sends(L"StripeDensity"),
+        Param(L"Stripe Color 0", EParameterType::Float3, {0, 0, 0.5f}).Sends(L"StripeColor0"),
+        Param(L"Stripe Color 1", EParameterType::Float3, {1, 0.8f, 0.5f}).Sends(L"StripeColor1"),
+    };
+
     /// @name The indices of the parameters
     /// @{
-    static constexpr int ZebraEffectTypeID = 0;
-    static constexpr int StripeDirID = 1;
-    static constexpr int StripeDensityID = 2;
-    static constexpr int StripeColor0ID = 3;
-    static constexpr int StripeColor1ID = 4;
+    static constexpr int ZebraEffectTypeID = RowIndex(kParameters, L"Zebra Type");
+    static constexpr int StripeDirID = RowIndex(kParameters, L"Stripe Direction");
+    static constexpr int StripeDensityID = RowIndex(kParameters, L"Stripe Density");
+    static constexpr int StripeColor0ID = RowIndex(kParameters, L"Stripe Color 0");
+    static constexpr int StripeColor1ID = RowIndex(kParameters, L"Stripe Color 1");
     /// @}
 
     explicit ZebraEffect(AVirtualDevice& device);
@@ -36,7 +45,6 @@ public:
 
 private:
     ABuiltInEffectInstance* MakeInstance(unsigned id) override;
-    void Translate(ValueTranslator& values) const override;
 };
 
 class VYR_DEVICES_API ZebraEffectInstance : public ABuiltInEffectInstance,
@@ -55,15 +63,21 @@ public:
     }
     void ZebraEffectType(ZebraEffect::_ZebraEffectType type) { Set(ZebraEffect::ZebraEffectTypeID, type); }
     /// From 0 for horizontal stripes to 1 for vertical ones.
-    float StripeDir() const { return Get<float>(ZebraEffect::StripeDirID); }
-    void StripeDir(float direction) { Set(ZebraEffect::StripeDirID, direction); }
+    float StripeDir() const { return Get<ZebraEffect::kParameters, ZebraEffect::StripeDirID>(); }
+    void StripeDir(float direction) { Set<ZebraEffect::kParameters, ZebraEffect::StripeDirID>(direction); }
     /// The pairs of stripes over the whole range of the mapping.
-    float StripeDensity() const { return Get<float>(ZebraEffect::StripeDensityID); }
-    void StripeDensity(float density) { Set(ZebraEffect::StripeDensityID, density); }
-    vec3<float> StripeColor0() const { return Get<vec3<float>>(ZebraEffect::StripeColor0ID); }
-    void StripeColor0(const vec3<float>& color) { Set(ZebraEffect::StripeColor0ID, color); }
-    vec3<float> StripeColor1() const { return Get<vec3<float>>(ZebraEffect::StripeColor1ID); }
-    void StripeColor1(const vec3<float>& color) { Set(ZebraEffect::StripeColor1ID, color); }
+    float StripeDensity() const { return Get<ZebraEffect::kParameters, ZebraEffect::StripeDensityID>(); }
+    void StripeDensity(float density) {
+        Set<ZebraEffect::kParameters, ZebraEffect::StripeDensityID>(density);
+    }
+    vec3<float> StripeColor0() const { return Get<ZebraEffect::kParameters, ZebraEffect::StripeColor0ID>(); }
+    void StripeColor0(const vec3<float>& color) {
+        Set<ZebraEffect::kParameters, ZebraEffect::StripeColor0ID>(color);
+    }
+    vec3<float> StripeColor1() const { return Get<ZebraEffect::kParameters, ZebraEffect::StripeColor1ID>(); }
+    void StripeColor1(const vec3<float>& color) {
+        Set<ZebraEffect::kParameters, ZebraEffect::StripeColor1ID>(color);
+    }
 };
 
 } // namespace Vyr::Devices

@@ -2,6 +2,8 @@
 
 #include "vyr/fragments/compiler/ShaderDesc.h"
 
+#include <string_view>
+
 namespace Vyr::Devices {
 
 class AFragment;
@@ -221,7 +223,7 @@ protected:
     ShadeFragment* NewStructureFragment(UStringA* structName, bool asInput, EFeatureLevel level) const;
     /// Gives the structure fragment its one implementation, which declares the structure.
     void AddStructureImplementation(ShadeFragment& fragment, UStringA* structName,
-                                    const char* clipDeclaration, const StringBuilderA& text) const;
+                                    const char* clipDeclaration, std::string_view text) const;
     /// The structure fragment that holds `p`'s value, found as the local reference finds it; null when the
     /// value lives in a local variable.
     static AFragment* StructureOf(AFragmentParameter* p, bool memberAccess);
@@ -241,6 +243,10 @@ protected:
     void MoveSystemValuesLast(AParameterSet& members) const;
 
 private:
+    /// What a statement assigns: the member of the consuming structure in `WriteMember` mode, else the local
+    /// of `target`, declared first in the declaring modes.
+    void EmitStatementTarget(EShaderType stage, EStatementMode mode, AFragmentParameter* target,
+                             StringBuilderA& out, StringBuilderA& errors) const;
     void EmitUnconnectedReference(const SShaderDesc& desc, InParameter* input, StringBuilderA& out,
                                   StringBuilderA& errors) const;
     void EmitGeometryHead(SShaderDesc& desc, OutParameter* root, UStringA* name, StringBuilderA& out) const;

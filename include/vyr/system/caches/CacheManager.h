@@ -11,6 +11,8 @@ class DeviceContextCache;
 class EffectCache;
 class EffectInstanceCache;
 class FormatCache;
+class IESCache;
+class LightCache;
 class QueryCache;
 class RenderStateCache;
 class SamplerStateCache;
@@ -104,6 +106,9 @@ public:
     EffectInstanceCache& EffectInsts() const { return *mEffectInsts; }
     DeviceContextCache& DeviceContexts() const { return *mDeviceContexts; }
     ConstantsCache& Constants() const { return *mConstants; }
+    /// The IES profiles and their atlas.
+    IESCache& IESLightingModes() const { return *mIESLightingModes; }
+    LightCache& LightShadingData() const { return *mLightShadingData; }
 
     /// A second cache, beside the one of the base class.
     ShaderStageSetCache& ShaderStageSets() const { return *mDeviceShaderStageSets; }
@@ -117,6 +122,8 @@ private:
     DeviceContextCache* mDeviceContexts = nullptr;
     ConstantsCache* mConstants = nullptr;
     ShaderStageSetCache* mDeviceShaderStageSets = nullptr;
+    IESCache* mIESLightingModes = nullptr;
+    LightCache* mLightShadingData = nullptr;
 };
 
 } // namespace Vyr::Devices

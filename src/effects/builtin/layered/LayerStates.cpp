@@ -1,7 +1,7 @@
 #include "effects/builtin/layered/LayerStates.h"
 
-#include "vyr/draw/DrawContext.h"
-#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/effects/EffectDrawContext.h"
+#include "vyr/effects/EffectScheme.h"
 #include "vyr/states/StateSetter.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/textures/Target.h"
@@ -20,13 +20,13 @@ ECompare OrEqual(ECompare function) {
 }
 
 bool IsPeeling(const ADrawContext& context) {
-    const EOITMode mode = context.ActiveGraphicScheme().OITMode();
+    const EOITMode mode = EffectView(context).EffectScheme().OITMode();
     return mode >= EOITMode::DepthPeelingInit && mode <= EOITMode::DepthPeelingPeelSupportLayeredEffect;
 }
 
 void BindPeelingTargets(const ADrawContext& context, const PeelingTargets& targets, int count) {
     if (IsPeeling(context)) {
-        AVirtualDevice& device = context.VirtualDevice();
+        AVirtualDevice& device = EffectView(context).VirtualDevice();
         ATarget* const colors[] = {targets[0], targets[1]};
         device.SetTargets(count, colors, device.DepthTarget(), false, true);
     }
@@ -66,8 +66,8 @@ void CommitLayerBlending(StateSetter& setter, EOITMode mode) {
 
 void SavePeelingTargets(const ADrawContext& context, PeelingTargets& targets) {
     if (IsPeeling(context)) {
-        targets[0] = context.VirtualDevice().Target(0);
-        targets[1] = context.VirtualDevice().Target(1);
+        targets[0] = EffectView(context).VirtualDevice().Target(0);
+        targets[1] = EffectView(context).VirtualDevice().Target(1);
     }
 }
 

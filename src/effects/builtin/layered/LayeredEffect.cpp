@@ -3,8 +3,8 @@
 #include "effects/builtin/layered/LayerStates.h"
 #include "effects/builtin/layered/LayeredEffectInstanceImp.h"
 #include "vyr/buffers/VertexFormat.h"
-#include "vyr/draw/DrawContext.h"
-#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/effects/EffectDrawContext.h"
+#include "vyr/effects/EffectScheme.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/textures/Target.h"
@@ -145,7 +145,7 @@ void LayeredEffect::Update(ADrawContext& context, const EffectInstance& instance
 void LayeredEffect::RebuildPassMap(ADrawContext& context, const LayeredEffectInstanceImp& instance) {
     for (int i = 0; i < instance.Layers().Count(); ++i) {
         const EffectInstance* layer = instance.Layer(i);
-        const IRenderEffect* effect = layer ? layer->Effect(context.VirtualDevice()) : nullptr;
+        const IRenderEffect* effect = layer ? layer->Effect(EffectView(context).VirtualDevice()) : nullptr;
         // This effect serves one sequence at a time, so it cannot be nested in itself.
         if (!effect || effect == this) {
             continue;
@@ -163,7 +163,7 @@ int LayeredEffect::GetPassCount(ADrawContext&) const {
 }
 
 void LayeredEffect::activateNested(const EffectInstance* layer, ADrawContext& context) {
-    AVirtualDevice& device = context.VirtualDevice();
+    AVirtualDevice& device = EffectView(context).VirtualDevice();
     IRenderEffect* previous = mSequence.nested ? mSequence.nested->Effect(device) : nullptr;
     IRenderEffect* next = layer ? layer->Effect(device) : nullptr;
     if (previous && previous != next) {
@@ -193,7 +193,7 @@ void LayeredEffect::BeginFirstPass(ADrawContext& context) {
 
 void LayeredEffect::BeginLaterPasses(ADrawContext& context) {
     DropNestedOverrides(context);
-    const EOITMode mode = context.ActiveGraphicScheme().OITMode();
+    const EOITMode mode = EffectView(context).EffectScheme().OITMode();
     if (std::exchange(mSequence.blendMode, mode) != mode) {
         mSequence.blendSetter = StateSetter(VirtualDevice());
     }
@@ -207,7 +207,7 @@ void LayeredEffect::ActivatePass(ADrawContext& context, int pass) {
     if (pass < 0 || pass >= GetPassCount(context)) {
         return;
     }
-    AVirtualDevice& device = context.VirtualDevice();
+    AVirtualDevice& device = EffectView(context).VirtualDevice();
     if (mSequence.committed == ECommitted::Nothing) {
         DropNestedOverrides(context);
         CommitLayerDepthTest(mSequence.depthSetter, *VirtualDevice());
@@ -234,7 +234,7 @@ void LayeredEffect::ActivatePass(ADrawContext& context, int pass) {
 void LayeredEffect::PassesFinished(ADrawContext& context) {
     BindBothPeelingTargets(context, mSequence.peelingTargets);
     if (mSequence.nested) {
-        mSequence.nested->Effect(context.VirtualDevice())->PassesFinished(context);
+        mSequence.nested->Effect(EffectView(context).VirtualDevice())->PassesFinished(context);
     }
     DropNestedOverrides(context);
     RestoreStates();

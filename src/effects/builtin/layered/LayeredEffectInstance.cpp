@@ -1,3 +1,6 @@
+// A layered instance draws each of its layers through the standard draw, and so reaches up to the draw
+// manager and the draw context.
+
 #include "effects/builtin/layered/LayerStates.h"
 #include "effects/builtin/layered/LayeredEffectInstanceImp.h"
 #include "vyr/draw/DrawContext.h"

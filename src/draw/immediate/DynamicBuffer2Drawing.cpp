@@ -1,11 +1,12 @@
-// A pooled buffer gathers meshes and draws by itself, and so reaches up to geometry, context and effects.
+// A pooled buffer gathers meshes and draws by itself. This half of it lives with the draw, whose context and
+// steps it uses, as it does the geometry.
 
-#include "buffers/dynamic/ElementCopy.h"
 #include "draw/DrawScopes.h"
 #include "draw/DrawSteps.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
 #include "vyr/buffers/dynamic/DynamicBufferPool.h"
+#include "vyr/buffers/dynamic/ElementCopy.h"
 #include "vyr/buffers/dynamic/VertexCopy.h"
 #include "vyr/geometry/GeometryHelper.h"
 #include "vyr/geometry/RenderGeom.h"

@@ -1,9 +1,10 @@
-// A consolidated buffer draws by itself, and so reaches up to the draw context and the effects.
+// A consolidated buffer draws by itself. This half of it lives with the draw, whose context and steps it
+// uses.
 
-#include "buffers/dynamic/ElementCopy.h"
 #include "draw/DrawScopes.h"
 #include "draw/DrawSteps.h"
 #include "vyr/buffers/dynamic/ConsolidateDynamicBuffer.h"
+#include "vyr/buffers/dynamic/ElementCopy.h"
 #include "vyr/states/DeviceState.h"
 
 #include <cstring>

@@ -1,6 +1,7 @@
 #pragma once
 
-// What all copies into dynamic buffers have in common.
+// What all copies into dynamic buffers have in common. It spreads long copies over oneTBB's threads, so
+// that a source which includes it needs oneTBB's headers.
 
 #include "vyr/buffers/VertexFormat.h"
 

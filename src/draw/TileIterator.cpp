@@ -1,4 +1,7 @@
-#include "vyr/textures/images/TileIterator.h"
+// A tile iterator asks a fragment graph for the margin that its effect needs, and so reaches up to the
+// fragments.
+
+#include "vyr/draw/TileIterator.h"
 
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/fragments/FragmentGraph.h"

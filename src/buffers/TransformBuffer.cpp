@@ -1,7 +1,7 @@
 // Transforms whole ranges of vertices in place, in parallel.
 
 #include "vyr/buffers/VertexFormat.h"
-#include "vyr/mesh/TransformHelper.h"
+#include "vyr/foundation/TransformHelper.h"
 #include "vyr/objects/math/DevMatrix.h"
 
 #include <oneapi/tbb/blocked_range.h>

@@ -1,0 +1,75 @@
+// A frame of many small draws, under a scheme of eight lights that do not change and under one without.
+
+#include "Row.h"
+#include "RunningSystem.h"
+#include "vyr/buffers/IndexBuffer.h"
+#include "vyr/buffers/VertexBuffer.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/draw/RenderItem.h"
+#include "vyr/effects/builtin/SolidEffect.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/geometry/SimpleMesh.h"
+#include "vyr/lights/LightInstance.h"
+#include "vyr/system/DeviceNames.h"
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/BufferCache.h"
+#include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
+
+namespace Vyr::Bench {
+namespace {
+
+using namespace Devices;
+
+constexpr int kDraws = 1000;
+constexpr float kPositions[] = {0, 0, 0, 0, 0.01f, 0, 0.01f, 0, 0};
+constexpr std::uint32_t kIndices[] = {0, 1, 2};
+
+template <int kLights>
+void DrawUnderLights(benchmark::State& state) {
+    const RunningSystem system(DeviceNames::Null());
+    AVirtualDevice& device = system.Device();
+    BufferCache& buffers = device.Caches().Buffers();
+    const AutoPtr<SimpleMesh> triangle = new SimpleMesh(
+        EPrimitiveType::TriangleList,
+        buffers.Acquire(AcquireFormat(&device, EVertexFormat::Position), 3, 0, kPositions, {}, {},
+                        EBufferState::Device),
+        buffers.Acquire(3, EElementFormat::Index32, false, kIndices, {}, {}, EBufferState::Device));
+    const AutoPtr<EffectInstance> solid =
+        device.Caches().Effects().Acquire(VYR_NAME(L"Stock_Solid"))->NewInstance();
+    const AutoPtr<RenderItem> item = new RenderItem;
+    item->RenderGeometry(triangle);
+    item->EffectInst(solid);
+
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    for (int i = 0; i < kLights; ++i) {
+        BasicLightValues values;
+        values.type = static_cast<ELightType>(1 + i % 3);
+        values.position = {static_cast<float>(i), 1, 0};
+        scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(values)));
+    }
+    const AutoPtr<ADrawContext> context = new ADrawContext(&device);
+    context->LocalGraphicScheme(scheme);
+    context->ViewMatrix(nullptr);
+    context->ProjMatrix(nullptr);
+
+    const auto drawFrame = [&] {
+        device.BeginFrame();
+        device.BeginScene();
+        for (int i = 0; i < kDraws; ++i) {
+            item->Draw(*context, true);
+        }
+        device.EndScene();
+        device.EndFrame();
+    };
+    drawFrame();
+    for (auto _ : state) {
+        drawFrame();
+    }
+}
+
+const Row kFrameUnderLights("lights.frame", 1.3, DrawUnderLights<8>, DrawUnderLights<0>);
+
+} // namespace
+} // namespace Vyr::Bench

@@ -1,0 +1,243 @@
+#pragma once
+
+#include "vyr/effects/parameters/Parameter.h"
+#include "vyr/foundation/Object.h"
+#include "vyr/lights/LightTypes.h"
+#include "vyr/objects/math/Matrix.h"
+#include "vyr/objects/math/Vector.h"
+#include "vyr/textures/TextureInstance.h"
+
+#include <numbers>
+#include <type_traits>
+
+namespace Vyr::Devices {
+
+class AFragment;
+
+/// A light's value that can be linked to the fragment input of the same meaning. Linked, it reads and writes
+/// the input; unlinked, it reads its own local value.
+template <class T>
+class LightParameter {
+public:
+    /// Textures are held by a counted pointer and handed out bare.
+    static constexpr bool IS_TEXTURE = std::is_same_v<T, AutoPtr<TextureInstance>>;
+    using Value = std::conditional_t<IS_TEXTURE, TextureInstance*, T>;
+
+    LightParameter() = default;
+    explicit LightParameter(const T& value) : mValue(value) {}
+
+    AParameter* Parameter() const { return mParameter; }
+    bool IsLinked() const { return mParameter != nullptr; }
+    /// Holds the input, or lets go of the link for null.
+    void Link(AParameter* parameter) { mParameter = parameter; }
+
+    /// The input's value when linked and it stores one of this type, else the local value.
+    Value Effective() const {
+        const AParameter* parameter = mParameter;
+        if constexpr (IS_TEXTURE) {
+            return parameter && parameter->IsTextureType() ? parameter->AsTexture() : mValue.Get();
+        } else {
+            return parameter && Stores(*parameter) ? parameter->Value<T>() : mValue;
+        }
+    }
+    /// Writes the input and marks it changed; false, with nothing written, when unlinked.
+    bool Write(const Value& value) {
+        AParameter* parameter = mParameter;
+        if (!parameter) {
+            return false;
+        }
+        if constexpr (IS_TEXTURE) {
+            if (parameter->IsTextureType()) {
+                parameter->AsTexture(value);
+            }
+            MarkChanged(*parameter);
+        } else if (Stores(*parameter)) {
+            parameter->Value(value);
+        } else {
+            MarkChanged(*parameter);
+        }
+        return true;
+    }
+    /// The local value, and the input's too when linked.
+    void Assign(const Value& value) {
+        mValue = value;
+        Write(value);
+    }
+
+    const T& Local() const { return mValue; }
+    T& Local() { return mValue; }
+
+private:
+    static void MarkChanged(AParameter& parameter) {
+        parameter.IsDirty(true);
+        parameter.IsSet(true);
+    }
+
+    /// A colour keeps three floats as a Float3 does.
+    static bool Stores(const AParameter& parameter) {
+        const EParameterType type = parameter.Type();
+        if constexpr (std::is_same_v<T, vec3<float>>) {
+            if (type == EParameterType::Color) {
+                return parameter.Storage() != nullptr;
+            }
+        }
+        return type == ParameterTypeOf<T> && parameter.Storage() != nullptr;
+    }
+
+    AutoPtr<AParameter, Atomic> mParameter;
+    T mValue{};
+};
+
+/// The description of a light that a host fills in to make a light instance.
+struct VYR_DEVICES_API BasicLightValues {
+    ELightType type = ELightType::Directional;
+    /// The instance gets the standard shadower.
+    bool castsShadow = false;
+    vec3<float> color{1, 1, 1};
+    vec3<float> ambientColor{0.1f, 0.1f, 0.1f};
+    vec3<float> specularColor{1, 1, 1};
+    /// In `locale`, null for the world.
+    vec3<float> position{0, 0, 0};
+    ALocale* locale = nullptr;
+    vec3<float> direction{0, 0, 1};
+    /// The full inner and outer angles of a spot's cone, in radians.
+    vec2<float> spotCone{std::numbers::pi_v<float>, std::numbers::pi_v<float>};
+    vec3<float> attenuation{1, 0, 0};
+    float range = 10000;
+    AutoPtr<TextureInstance> shadowMap;
+    mat4<float> shadowMapTransform;
+    mat4<float> shadowMapViewTransform;
+    vec2<float> shadowMapRange{0, 1};
+
+    /// Takes a position in double precision: into the locale that `strategy` picks for it, else rounded.
+    void Position(const vec3<double>& p, ALocaleStrategy* strategy);
+};
+
+/// The live description of a light. Each value that shaders see is linked to the input of the same meaning
+/// on the light's fragment or on its shadower's fragment; writing it then writes the input. Unlinked, the
+/// setters drop the value and answer false, except the position's.
+class VYR_DEVICES_API BasicLightProperties : public IBaseInterface,
+                                             public NetObjectCountImpl<BasicLightProperties> {
+public:
+    VYR_INTERFACE(BasicLightProperties, IBaseInterface, L"BasicLightProperties")
+    VYR_COUNTED(BasicLightProperties)
+
+    explicit BasicLightProperties(ELightType type = ELightType::User);
+    explicit BasicLightProperties(const BasicLightValues& values);
+    /// An unlinked copy of the source's effective values.
+    BasicLightProperties(const BasicLightProperties& other);
+    /// Member by member: the copy shares the source's links.
+    BasicLightProperties& operator=(const BasicLightProperties& other);
+    ~BasicLightProperties() override;
+
+    ELightType Type() const { return static_cast<ELightType>(mTypeWord & TYPE_MASK); }
+    /// Changes the type as shaders see it; the shadow-light flag stays.
+    void SetEmulatedType(ELightType type);
+    bool IsShadowLight() const { return (mTypeWord & SHADOW_LIGHT_FLAG) != 0; }
+    void SetShadowLight(bool on);
+
+    ALocale* Locale() const { return mLocale; }
+    void DefaultLocale(ALocale* locale) { mLocale = locale; }
+    /// A light whose description lives elsewhere; not held.
+    void SetAdditionalPropertyHoder(ARefCounted* holder) { mAdditionalPropertyHolder = holder; }
+    ARefCounted* AdditionalPropertyHolder() const { return mAdditionalPropertyHolder; }
+
+    /// @name Values: the getters read the effective value
+    /// @{
+    vec3<float> Color() const { return mColor.Effective(); }
+    bool Color(const vec3<float>& color) { return mColor.Write(color); }
+    const vec3<float>& AmbientColor() const { return mAmbientColor; }
+    /// Always stored.
+    bool AmbientColor(const vec3<float>& color);
+    vec3<float> SpecularColor() const { return mSpecularColor.Effective(); }
+    bool SpecularColor(const vec3<float>& color) { return mSpecularColor.Write(color); }
+    /// In `Locale`.
+    vec3<float> Position() const { return mPosition.Effective(); }
+    /// Unlinked, the position is kept locally and the answer is false; the locale then stays as it was.
+    bool Position(const vec3<float>& position, ALocale* locale);
+    bool Position(const vec3<double>& position, ALocaleStrategy* strategy);
+    vec3<float> Direction() const { return mDirection.Effective(); }
+    /// Normalised unless its length is within 1% of 1; a zero direction is refused.
+    bool Direction(const vec3<float>& direction);
+    /// The full inner and outer angles, in radians.
+    vec2<float> SpotlightCone() const;
+    bool SpotlightCone(const vec2<float>& angles);
+    vec3<float> Attenuation() const { return mAttenuation.Effective(); }
+    bool Attenuation(const vec3<float>& attenuation) { return mAttenuation.Write(attenuation); }
+    float Range() const { return mRange.Effective(); }
+    bool Range(float range) { return mRange.Write(range); }
+    TextureInstance* ShadowMap() const { return mShadowMap.Effective(); }
+    bool ShadowMap(TextureInstance* texture) { return mShadowMap.Write(texture); }
+    mat4<float> ShadowMapTransform() const { return mShadowMapTransform.Effective(); }
+    bool ShadowMapTransform(const mat4<float>& matrix) { return mShadowMapTransform.Write(matrix); }
+    mat4<float> ShadowMapViewTransform() const { return mShadowMapViewTransform.Effective(); }
+    bool ShadowMapViewTransform(const mat4<float>& matrix) { return mShadowMapViewTransform.Write(matrix); }
+    vec2<float> ShadowMapRange() const { return mShadowMapRange.Effective(); }
+    bool ShadowMapRange(const vec2<float>& range) { return mShadowMapRange.Write(range); }
+    /// @}
+
+    /// @name The values themselves
+    /// @{
+    LightParameter<vec3<float>>& ColorParam() { return mColor; }
+    const LightParameter<vec3<float>>& ColorParam() const { return mColor; }
+    LightParameter<vec3<float>>& SpecularColorParam() { return mSpecularColor; }
+    const LightParameter<vec3<float>>& SpecularColorParam() const { return mSpecularColor; }
+    LightParameter<vec3<float>>& PositionParam() { return mPosition; }
+    const LightParameter<vec3<float>>& PositionParam() const { return mPosition; }
+    LightParameter<vec3<float>>& DirectionParam() { return mDirection; }
+    const LightParameter<vec3<float>>& DirectionParam() const { return mDirection; }
+    /// The cosines of the half angles, inner and outer, as the light fragments read them.
+    LightParameter<vec2<float>>& SpotlightCosConeParam() { return mSpotlightCosCone; }
+    const LightParameter<vec2<float>>& SpotlightCosConeParam() const { return mSpotlightCosCone; }
+    LightParameter<vec3<float>>& AttenuationParam() { return mAttenuation; }
+    const LightParameter<vec3<float>>& AttenuationParam() const { return mAttenuation; }
+    LightParameter<float>& RangeParam() { return mRange; }
+    const LightParameter<float>& RangeParam() const { return mRange; }
+    LightParameter<AutoPtr<TextureInstance>>& ShadowMapParam() { return mShadowMap; }
+    const LightParameter<AutoPtr<TextureInstance>>& ShadowMapParam() const { return mShadowMap; }
+    LightParameter<mat4<float>>& ShadowMapTransformParam() { return mShadowMapTransform; }
+    const LightParameter<mat4<float>>& ShadowMapTransformParam() const { return mShadowMapTransform; }
+    LightParameter<mat4<float>>& ShadowMapViewTransformParam() { return mShadowMapViewTransform; }
+    const LightParameter<mat4<float>>& ShadowMapViewTransformParam() const { return mShadowMapViewTransform; }
+    LightParameter<vec2<float>>& ShadowMapRangeParam() { return mShadowMapRange; }
+    const LightParameter<vec2<float>>& ShadowMapRangeParam() const { return mShadowMapRange; }
+    /// @}
+
+    /// Links the light values to the fragment's inputs of their names; null, or a missing name, unlinks.
+    /// The local values are not written into the inputs.
+    void LinkToLightFragment(AFragment* fragment);
+    /// The same for the shadow values and the shadower's fragment.
+    void LinkToShadowFragment(AFragment* fragment);
+
+    /// Whether the light adds nothing: a cone of zero width, or black in all three colours.
+    bool IsDegenerate() const;
+
+    /// Writes every value of the record again, locally and through the links, in the order of the
+    /// constructor from values.
+    void AssignValues(const BasicLightValues& values);
+
+private:
+    static constexpr std::uint32_t TYPE_MASK = 0xFF;
+    static constexpr std::uint32_t SHADOW_LIGHT_FLAG = 0x100;
+
+    /// The effective values as a record.
+    BasicLightValues EffectiveValues() const;
+
+    ALocale* mLocale = nullptr;
+    std::uint32_t mTypeWord = 0;
+    LightParameter<vec3<float>> mColor{{1, 1, 1}};
+    vec3<float> mAmbientColor{0.1f, 0.1f, 0.1f};
+    LightParameter<vec3<float>> mSpecularColor{{1, 1, 1}};
+    LightParameter<vec3<float>> mPosition{{0, 0, 0}};
+    LightParameter<vec3<float>> mDirection{{0, 0, 1}};
+    LightParameter<vec2<float>> mSpotlightCosCone{{0, 0}};
+    LightParameter<vec3<float>> mAttenuation{{1, 0, 0}};
+    LightParameter<float> mRange{10000};
+    LightParameter<AutoPtr<TextureInstance>> mShadowMap;
+    LightParameter<mat4<float>> mShadowMapTransform;
+    LightParameter<mat4<float>> mShadowMapViewTransform;
+    LightParameter<vec2<float>> mShadowMapRange{{0, 1}};
+    ARefCounted* mAdditionalPropertyHolder = nullptr;
+};
+
+} // namespace Vyr::Devices

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "vyr/foundation/Object.h"
+#include "vyr/lights/IESData.h"
+#include "vyr/lights/LightDesc.h"
+#include "vyr/objects/AutoPtr.h"
+#include "vyr/objects/KString.h"
+#include "vyr/objects/math/Matrix.h"
+#include "vyr/system/DeviceResource.h"
+#include "vyr/textures/Texture.h"
+
+#include <memory>
+
+namespace Vyr::Devices {
+
+class AVirtualDevice;
+
+/// How a photometric light spreads its intensity over directions.
+enum class ELightingMode : int { Isotropic = 0, Diffuse = 1, Spot = 2, IES = 3 };
+
+inline constexpr int kLightingModeCount = 4;
+
+/// "Isotropic", "Diffuse", "Spot" and "IES", indexed by `ELightingMode`.
+VYR_DEVICES_API const KString* LightingModeNames();
+
+/// A distribution of intensity: it converts between lumens and candela, writes its parameters into a light's
+/// description and orients itself along the light.
+class VYR_DEVICES_API ALightingMode : public ARefCounted,
+                                      public IClone,
+                                      public NetObjectCountImpl<ALightingMode> {
+public:
+    VYR_OBJECT(ALightingMode, ARefCounted, L"ALightingMode")
+
+    ALightingMode* Clone() const override = 0;
+
+    virtual ELightingMode Mode() const = 0;
+    virtual double LumensToCandelas(double lumens) const = 0;
+    virtual double CandelasToLumens(double candelas) const = 0;
+    /// Writes the mode's fields of the record, and for a web its texture.
+    virtual void SetValues(SLightDesc& description) const = 0;
+    /// The light's frame: maps the local y axis to the direction. A direction along `up` takes another axis
+    /// as up; a zero direction gives the identity.
+    virtual mat4<float> RotationMatrix(const vec3<float>& direction, const vec3<float>& up) const;
+
+    /// `efficacy` in lumens per watt.
+    double CandelasToWatts(double candelas, double efficacy) const;
+    double WattsToCandelas(double watts, double efficacy) const;
+};
+
+/// The whole sphere alike.
+class VYR_DEVICES_API IsotropicLightingMode : public ALightingMode,
+                                              public NetObjectCountImpl<IsotropicLightingMode> {
+public:
+    VYR_OBJECT(IsotropicLightingMode, ALightingMode, L"IsotropicLightingMode")
+
+    IsotropicLightingMode* Clone() const override { return new IsotropicLightingMode(*this); }
+    ELightingMode Mode() const override { return ELightingMode::Isotropic; }
+    double LumensToCandelas(double lumens) const override;
+    double CandelasToLumens(double candelas) const override;
+    void SetValues(SLightDesc& description) const override;
+};
+
+/// A cosine lobe over a hemisphere.
+class VYR_DEVICES_API DiffuseLightingMode : public ALightingMode,
+                                            public NetObjectCountImpl<DiffuseLightingMode> {
+public:
+    VYR_OBJECT(DiffuseLightingMode, ALightingMode, L"DiffuseLightingMode")
+
+    DiffuseLightingMode* Clone() const override { return new DiffuseLightingMode(*this); }
+    ELightingMode Mode() const override { return ELightingMode::Diffuse; }
+    double LumensToCandelas(double lumens) const override;
+    double CandelasToLumens(double candelas) const override;
+    void SetValues(SLightDesc& description) const override;
+};
+
+/// A cone. Angles are full cone angles in radians.
+class VYR_DEVICES_API SpotLightingMode : public ALightingMode, public NetObjectCountImpl<SpotLightingMode> {
+public:
+    VYR_OBJECT(SpotLightingMode, ALightingMode, L"SpotLightingMode")
+
+    SpotLightingMode() = default;
+    SpotLightingMode(float inner, float outer, float fallOff, const vec3<float>& attenuation)
+        : mInnerAngle(inner), mOuterAngle(outer), mFallOff(fallOff), mAttenuation(attenuation) {}
+
+    SpotLightingMode* Clone() const override { return new SpotLightingMode(*this); }
+    ELightingMode Mode() const override { return ELightingMode::Spot; }
+    double LumensToCandelas(double lumens) const override;
+    double CandelasToLumens(double candelas) const override;
+    void SetValues(SLightDesc& description) const override;
+
+    float InnerAngle() const { return mInnerAngle; }
+    void InnerAngle(float angle) { mInnerAngle = angle; }
+    float OuterAngle() const { return mOuterAngle; }
+    void OuterAngle(float angle) { mOuterAngle = angle; }
+    float FallOff() const { return mFallOff; }
+    void FallOff(float fallOff) { mFallOff = fallOff; }
+    const vec3<float>& Attenuation() const { return mAttenuation; }
+    void Attenuation(const vec3<float>& attenuation) { mAttenuation = attenuation; }
+
+private:
+    float mInnerAngle = 0;
+    float mOuterAngle = 3.14159265358979323846f;
+    float mFallOff = 1;
+    vec3<float> mAttenuation{1, 0, 0};
+};
+
+/// A distribution baked into a texture of candela samples.
+class VYR_DEVICES_API AWebLightingMode : public ALightingMode, public NetObjectCountImpl<AWebLightingMode> {
+public:
+    VYR_OBJECT(AWebLightingMode, ALightingMode, L"AWebLightingMode")
+
+    AWebLightingMode() = default;
+    /// Shares the texture and its instance; copies the samples.
+    AWebLightingMode(const AWebLightingMode& other);
+    AWebLightingMode& operator=(const AWebLightingMode& other);
+    ~AWebLightingMode() override;
+
+    /// Makes the samples and the texture on the device. False, with a warning, when it cannot.
+    virtual bool GenerateTexture(AVirtualDevice* device) = 0;
+
+    ARenderTexture* GetTexture() const;
+    ASimpleTexture* SimpleTexture() const { return mTexture; }
+    TextureInstance* GetTextureInstance() const { return mTextureInstance; }
+    /// Texels of the samples; `SampleData` holds that many texels of the texture's format.
+    int SampleCount() const { return mSampleCount; }
+    const float* SampleData() const { return mSampleData.get(); }
+    /// The floats of `SampleData`: the texel count times the texture's components.
+    std::size_t SampleFloatCount() const { return mSampleFloats; }
+
+protected:
+    void FreeSamples();
+    void CopySamples(const AWebLightingMode& other);
+
+    AutoPtr<ASimpleTexture> mTexture;
+    AutoPtr<TextureInstance> mTextureInstance;
+    int mSampleCount = 0;
+    std::size_t mSampleFloats = 0;
+    std::unique_ptr<float[]> mSampleData;
+};
+
+/// A distribution measured by a photometer and read from an IES file.
+///
+/// The web texture is a W x H float texture whose rows are horizontal and columns vertical angles; it holds
+/// absolute candela, and `SetValues` divides the light's intensity by the file's maximum to match.
+class VYR_DEVICES_API IESLightingMode : public AWebLightingMode, public NetObjectCountImpl<IESLightingMode> {
+public:
+    VYR_OBJECT(IESLightingMode, AWebLightingMode, L"IESLightingMode")
+
+    IESLightingMode() = default;
+    /// Loads the file at once.
+    explicit IESLightingMode(UString* fileName);
+    /// Reads the source's file again.
+    IESLightingMode(const IESLightingMode& other);
+    IESLightingMode& operator=(const IESLightingMode& other);
+    ~IESLightingMode() override;
+
+    IESLightingMode* Clone() const override { return new IESLightingMode(*this); }
+    ELightingMode Mode() const override { return ELightingMode::IES; }
+    double LumensToCandelas(double lumens) const override;
+    double CandelasToLumens(double candelas) const override;
+    void SetValues(SLightDesc& description) const override;
+    /// Maps the direction to the local z axis, turned for the file's goniometer type.
+    mat4<float> RotationMatrix(const vec3<float>& direction, const vec3<float>& up) const override;
+    bool GenerateTexture(AVirtualDevice* device) override;
+
+    UString* FileName() const { return mFileName; }
+    /// Reads the file from its start, whether or not it was read before. False, with no data kept, when it
+    /// cannot be read or its grid is unusable.
+    bool LoadFile(UString* fileName);
+    bool LoadFile();
+    /// Null until a file is loaded.
+    const IESData* Data() const { return mData.get(); }
+    void ClearIESData() { mData.reset(); }
+    double GetMaximumIntensity() const;
+    Devices::Symmetry Symmetry() const { return mSymmetry; }
+    /// The file name and its modification time; empty until a file is loaded.
+    const KString& TextureKey() const { return mTextureKey; }
+
+    /// The texture of W x H samples that `GenerateTexture` makes for the loaded grid; false without one.
+    bool WebTextureSize(int& width, int& height) const;
+
+    /// The samples that every mode of a key has made, for the life of the process. Any thread may call.
+private:
+    bool SetSymmetryMode();
+    bool GetTextureKey();
+    bool GetCachedSampleData(int width, int height, int components, EFormat format, AVirtualDevice* device);
+    bool CacheSampleData(int width, int height, int components, EFormat format, AVirtualDevice* device);
+    bool Sample(int width, int height, int components);
+
+    UString* mFileName = nullptr;
+    KString mTextureKey;
+    IESFiler::FileStream mStream;
+    std::unique_ptr<IESData> mData;
+    Devices::Symmetry mSymmetry = Symmetry::NoSymmetry;
+};
+
+/// An IES profile as a device resource, so that the device's IES cache can share it between lights.
+class VYR_DEVICES_API IESLightingModeItem : public IDeviceResource,
+                                            public NetObjectCountImpl<IESLightingModeItem> {
+public:
+    VYR_OBJECT(IESLightingModeItem, IDeviceResource, L"IESLightingModeItem")
+
+    /// Holds a new empty profile.
+    explicit IESLightingModeItem(AVirtualDevice* device);
+    /// Shares the profile.
+    IESLightingModeItem(const IESLightingModeItem& other);
+    IESLightingModeItem& operator=(const IESLightingModeItem& other);
+    ~IESLightingModeItem() override;
+
+    IESLightingMode* Mode() const { return mMode; }
+
+    /// Ignored once the item is in a cache.
+    void Name(UString* name) override;
+    UString* Name() const override { return mName; }
+    /// The profile object's own size, without its samples and texture, for the first two scopes.
+    std::uint64_t SizeInMemory(EMemoryScope scope) const override;
+    /// The IES cache of the device's caches.
+    AResourceCache* Owner() const override;
+    bool OnDeviceLost() override { return false; }
+    bool OnDeviceDispose() override { return false; }
+    bool OnDeviceRestored() override { return false; }
+    void DisposeResource() override {}
+
+    /// The same profile object and the same name.
+    bool ValueEquals(const IESLightingModeItem* other) const;
+
+private:
+    AutoPtr<IESLightingMode> mMode;
+    UString* mName = nullptr;
+};
+
+} // namespace Vyr::Devices

@@ -1,0 +1,189 @@
+#include "vyr/lights/LightProperties.h"
+
+#include "vyr/fragments/Fragment.h"
+#include "vyr/lights/PhotometricLight.h"
+#include "vyr/objects/math/Locale.h"
+
+#include <cmath>
+
+namespace Vyr::Devices {
+namespace {
+
+/// The position of a double-precision world point in `locale`, or the point rounded without one.
+vec3<float> InLocale(const vec3<double>& p, const ALocale* locale) {
+    return vec3<float>(locale ? locale->ToLocalPoint(p) : p);
+}
+
+template <class T>
+void LinkInput(LightParameter<T>& value, AFragment& fragment, const wchar_t* name) {
+    AParameterSet& inputs = fragment.Inputs();
+    const int index = inputs.IndexOfName(Intern(name));
+    value.Link(index >= 0 ? inputs[index] : nullptr);
+}
+
+} // namespace
+
+void BasicLightValues::Position(const vec3<double>& p, ALocaleStrategy* strategy) {
+    locale = strategy ? strategy->LocaleForPoint(p) : nullptr;
+    position = InLocale(p, locale);
+}
+
+BasicLightProperties::BasicLightProperties(ELightType type) : mTypeWord(static_cast<std::uint32_t>(type)) {}
+
+BasicLightProperties::BasicLightProperties(const BasicLightValues& values)
+    : mTypeWord(static_cast<std::uint32_t>(values.type)) {
+    AssignValues(values);
+}
+
+BasicLightProperties::BasicLightProperties(const BasicLightProperties& other)
+    : IBaseInterface(), NetObjectCountImpl<BasicLightProperties>(), mTypeWord(other.mTypeWord) {
+    BasicLightValues values = other.EffectiveValues();
+    values.type = other.Type();
+    AssignValues(values);
+    mLocale = other.mLocale;
+}
+
+BasicLightProperties& BasicLightProperties::operator=(const BasicLightProperties& other) = default;
+BasicLightProperties::~BasicLightProperties() = default;
+
+BasicLightValues BasicLightProperties::EffectiveValues() const {
+    BasicLightValues values;
+    values.locale = mLocale;
+    values.color = Color();
+    values.ambientColor = mAmbientColor;
+    values.specularColor = SpecularColor();
+    values.position = Position();
+    values.direction = Direction();
+    values.spotCone = SpotlightCone();
+    values.attenuation = Attenuation();
+    values.range = Range();
+    values.shadowMap = ShadowMap();
+    values.shadowMapTransform = ShadowMapTransform();
+    values.shadowMapViewTransform = ShadowMapViewTransform();
+    values.shadowMapRange = ShadowMapRange();
+    return values;
+}
+
+void BasicLightProperties::AssignValues(const BasicLightValues& values) {
+    mColor.Assign(values.color);
+    mAmbientColor = values.ambientColor;
+    mSpecularColor.Assign(values.specularColor);
+    Position(values.position, nullptr);
+    mLocale = values.locale;
+    mDirection.Local() = values.direction;
+    Direction(values.direction);
+    mSpotlightCosCone.Assign({std::cos(values.spotCone.x / 2), std::cos(values.spotCone.y / 2)});
+    mAttenuation.Assign(values.attenuation);
+    mRange.Assign(values.range);
+    mShadowMap.Assign(values.shadowMap.Get());
+    mShadowMapTransform.Assign(values.shadowMapTransform);
+    mShadowMapViewTransform.Assign(values.shadowMapViewTransform);
+    mShadowMapRange.Assign(values.shadowMapRange);
+}
+
+void BasicLightProperties::SetEmulatedType(ELightType type) {
+    mTypeWord = (mTypeWord & ~TYPE_MASK) | (static_cast<std::uint32_t>(type) & TYPE_MASK);
+}
+
+void BasicLightProperties::SetShadowLight(bool on) {
+    mTypeWord = on ? mTypeWord | SHADOW_LIGHT_FLAG : mTypeWord & ~SHADOW_LIGHT_FLAG;
+}
+
+bool BasicLightProperties::AmbientColor(const vec3<float>& color) {
+    mAmbientColor = color;
+    return true;
+}
+
+bool BasicLightProperties::Position(const vec3<float>& position, ALocale* locale) {
+    if (mPosition.Write(position)) {
+        mLocale = locale;
+        return true;
+    }
+    if (PhotometricLight* light = dynamic_cast<PhotometricLight*>(mAdditionalPropertyHolder)) {
+        light->LightPosition(position, locale);
+        return true;
+    }
+    mPosition.Local() = position;
+    return false;
+}
+
+bool BasicLightProperties::Position(const vec3<double>& position, ALocaleStrategy* strategy) {
+    if (!strategy) {
+        mLocale = nullptr;
+        return Position(vec3<float>(position), nullptr);
+    }
+    if (!mPosition.IsLinked()) {
+        return false;
+    }
+    mLocale = strategy->LocaleForPoint(position);
+    return Position(InLocale(position, mLocale), mLocale);
+}
+
+bool BasicLightProperties::Direction(const vec3<float>& direction) {
+    const float length =
+        std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    if (length == 0) {
+        return false;
+    }
+    const vec3<float> unit = std::abs(length - 1) > 0.01f ? direction / length : direction;
+    if (mDirection.Write(unit)) {
+        return true;
+    }
+    if (PhotometricLight* light = dynamic_cast<PhotometricLight*>(mAdditionalPropertyHolder)) {
+        light->LightDirection(unit);
+        return true;
+    }
+    return false;
+}
+
+vec2<float> BasicLightProperties::SpotlightCone() const {
+    const vec2<float> cosines = mSpotlightCosCone.Effective();
+    return {2 * std::acos(cosines.x), 2 * std::acos(cosines.y)};
+}
+
+bool BasicLightProperties::SpotlightCone(const vec2<float>& angles) {
+    return mSpotlightCosCone.Write({std::cos(angles.x * 0.5f), std::cos(angles.y * 0.5f)});
+}
+
+void BasicLightProperties::LinkToLightFragment(AFragment* fragment) {
+    if (!fragment) {
+        for (auto* value : {&mColor, &mSpecularColor, &mPosition, &mDirection, &mAttenuation}) {
+            value->Link(nullptr);
+        }
+        mSpotlightCosCone.Link(nullptr);
+        mRange.Link(nullptr);
+        return;
+    }
+    LinkInput(mColor, *fragment, L"color");
+    LinkInput(mSpecularColor, *fragment, L"specularColor");
+    LinkInput(mPosition, *fragment, L"position");
+    LinkInput(mDirection, *fragment, L"direction");
+    LinkInput(mSpotlightCosCone, *fragment, L"coneCosIO");
+    LinkInput(mAttenuation, *fragment, L"attenuation");
+    LinkInput(mRange, *fragment, L"cutoffRange");
+}
+
+void BasicLightProperties::LinkToShadowFragment(AFragment* fragment) {
+    if (!fragment) {
+        mShadowMap.Link(nullptr);
+        mShadowMapTransform.Link(nullptr);
+        mShadowMapViewTransform.Link(nullptr);
+        mShadowMapRange.Link(nullptr);
+        return;
+    }
+    LinkInput(mShadowMap, *fragment, L"shadowMap");
+    LinkInput(mShadowMapTransform, *fragment, L"lightViewProj");
+    LinkInput(mShadowMapViewTransform, *fragment, L"lightView");
+    LinkInput(mShadowMapRange, *fragment, L"range");
+}
+
+bool BasicLightProperties::IsDegenerate() const {
+    const vec2<float> cosines = mSpotlightCosCone.Effective();
+    if (cosines.x == 1.0f && cosines.y == 1.0f) {
+        return true;
+    }
+    const auto black = [](const vec3<float>& c) { return c.x == 0.0f && c.y == 0.0f && c.z == 0.0f; };
+    return black(Color()) && black(mAmbientColor) && black(SpecularColor());
+}
+
+} // namespace Vyr::Devices

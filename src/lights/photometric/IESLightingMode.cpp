@@ -1,0 +1,253 @@
+// The IES lighting mode: loading a file, choosing its symmetry, converting units and orienting the web.
+
+#include "vyr/lights/LightingMode.h"
+#include "vyr/objects/OS.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/objects/UString.h"
+#include "vyr/system/Sys.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/IESCache.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace Vyr::Devices {
+
+namespace {
+
+constexpr double kEpsilon = 1e-6;
+
+bool Near(double a, double b) {
+    return b - kEpsilon <= a && a <= b + kEpsilon;
+}
+
+} // namespace
+
+IESLightingMode::IESLightingMode(UString* fileName) {
+    LoadFile(fileName);
+}
+
+IESLightingMode::IESLightingMode(const IESLightingMode& other)
+    : AWebLightingMode(other),
+      NetObjectCountImpl<IESLightingMode>(other),
+      mFileName(other.mFileName),
+      mSymmetry(other.mSymmetry) {
+    LoadFile();
+}
+
+IESLightingMode& IESLightingMode::operator=(const IESLightingMode& other) {
+    if (this != &other) {
+        AWebLightingMode::operator=(other);
+        mFileName = other.mFileName;
+        mSymmetry = other.mSymmetry;
+        LoadFile();
+    }
+    return *this;
+}
+
+IESLightingMode::~IESLightingMode() = default;
+
+bool IESLightingMode::LoadFile(UString* fileName) {
+    mFileName = fileName;
+    return LoadFile();
+}
+
+bool IESLightingMode::LoadFile() {
+    mData.reset();
+    if (!mFileName) {
+        return false;
+    }
+    mData = std::make_unique<IESData>();
+    // Always from the file's start: an earlier read has left the stream at its end, and the file may have
+    // changed since.
+    const bool loaded =
+        mStream.Open(mFileName) && mData->Read(&mStream) && SetSymmetryMode() && GetTextureKey();
+    mStream.Close();
+    if (!loaded) {
+        mData.reset();
+    }
+    return loaded;
+}
+
+bool IESLightingMode::SetSymmetryMode() {
+    GonioType type;
+    int nv = 0, nh = 0;
+    mData->GetPhotoData(type, nv, nh);
+    const double a0 = mData->GetVertAngle(0), a1 = mData->GetVertAngle(nv - 1);
+    const double b0 = mData->GetHorzAngle(0), b1 = mData->GetHorzAngle(nh - 1);
+    if (!(a0 <= a1 + kEpsilon && a1 > a0 + kEpsilon) || (nh > 1 && !(b1 > b0 + kEpsilon))) {
+        return false;
+    }
+    if (type == GonioType::TypeC) {
+        const bool range =
+            (Near(a0, 0) && (Near(a1, 90) || Near(a1, 180))) || (Near(a0, 90) && Near(a1, 180));
+        if (!range) {
+            return false;
+        }
+        const double span = b1 - b0;
+        if (nh == 1 || (nh == 2 && Near(b0, 0) && Near(b1, 360))) {
+            mSymmetry = Symmetry::AxisSymmetry;
+        } else if (Near(span, 90)) {
+            mSymmetry = Symmetry::DoubleSymmetry;
+        } else if (Near(span, 180)) {
+            mSymmetry = Symmetry::SingleSymmetry;
+        } else {
+            mSymmetry = Symmetry::NoSymmetry;
+        }
+        return true;
+    }
+    if (type == GonioType::TypeA || type == GonioType::TypeB) {
+        const bool range = (Near(a0, -90) && (Near(a1, 0) || Near(a1, 90))) || (Near(a0, 0) && Near(a1, 90));
+        if (!range || nh < 2) {
+            return false;
+        }
+        const bool half = (Near(b0, -90) && Near(b1, 0)) || (Near(b0, 0) && Near(b1, 90));
+        mSymmetry = half ? Symmetry::SingleSymmetry : Symmetry::NoSymmetry;
+        return true;
+    }
+    return false;
+}
+
+bool IESLightingMode::GetTextureKey() {
+    OS::FileStatus status;
+    if (!OS::wstat(ViewOf(mFileName), status)) {
+        ObjModel::Warning(L"fail to retrieve the ies file info");
+        return false;
+    }
+    const std::wstring time = OS::wctime(status.modificationTime);
+    if (time.empty()) {
+        ObjModel::Warning(L"fail to retrieve the time stamp of the file");
+        return false;
+    }
+    mTextureKey = KString(mFileName);
+    mTextureKey.Add(std::wstring_view(time));
+    return true;
+}
+
+double IESLightingMode::GetMaximumIntensity() const {
+    return mData ? mData->GetMaximumIntensity() : 0;
+}
+
+double IESLightingMode::LumensToCandelas(double lumens) const {
+    if (!mData) {
+        return 0;
+    }
+    int lamps = 0;
+    double lumensPerLamp = 0, multiplier = 0;
+    mData->GetLamps(lamps, lumensPerLamp, multiplier);
+    if (lumensPerLamp <= 0) {
+        return lumens; // absolute photometry
+    }
+    return lumens * mData->GetMaximumIntensity() / (lamps * lumensPerLamp);
+}
+
+double IESLightingMode::CandelasToLumens(double candelas) const {
+    if (!mData) {
+        return 0;
+    }
+    int lamps = 0;
+    double lumensPerLamp = 0, multiplier = 0;
+    mData->GetLamps(lamps, lumensPerLamp, multiplier);
+    if (lumensPerLamp <= 0) {
+        return candelas;
+    }
+    const double maximum = mData->GetMaximumIntensity();
+    return maximum > 0 ? candelas / maximum * lamps * lumensPerLamp : 0;
+}
+
+void IESLightingMode::SetValues(SLightDesc& description) const {
+    if (mTextureInstance) {
+        description.webTexture = mTextureInstance;
+    }
+    if (mData) {
+        // The web holds absolute candela; a file that is dark everywhere gives a dark light.
+        const double maximum = mData->GetMaximumIntensity();
+        float& intensity = description.raw->LightParam3.w;
+        intensity = maximum > 0 ? static_cast<float>(intensity / maximum) : 0.0f;
+    }
+}
+
+mat4<float> IESLightingMode::RotationMatrix(const vec3<float>& d, const vec3<float>& /*up*/) const {
+    const float s = d.z < 0 ? -1.0f : 1.0f;
+    const float z = std::abs(d.z);
+    const float k = 1 / (z + 1);
+    const mat4<float> base({s * (z + k * d.y * d.y), -s * k * d.x * d.y, d.x, 0},
+                           {-s * k * d.x * d.y, s * (z + k * d.x * d.x), d.y, 0}, {-d.x, -d.y, d.z, 0},
+                           {0, 0, 0, 1});
+    if (!mData) {
+        return base;
+    }
+    GonioType type;
+    int nv = 0, nh = 0;
+    mData->GetPhotoData(type, nv, nh);
+    constexpr float kPi = std::numbers::pi_v<float>;
+    switch (type) {
+        case GonioType::TypeA: return Multiply(RotationZ(kPi), base);
+        case GonioType::TypeB: {
+            const float h0 = static_cast<float>(mData->GetHorzAngle(0) * std::numbers::pi / 180);
+            return Multiply(RotationX(-kPi), Multiply(RotationY(-kPi), Multiply(RotationZ(h0), base)));
+        }
+        default: return base;
+    }
+}
+
+bool IESLightingMode::WebTextureSize(int& width, int& height) const {
+    if (!mData) {
+        return false;
+    }
+    GonioType type;
+    int nv = 0, nh = 0;
+    mData->GetPhotoData(type, nv, nh);
+    const double a0 = mData->GetVertAngle(0), a1 = mData->GetVertAngle(nv - 1);
+    const double b0 = mData->GetHorzAngle(0), b1 = mData->GetHorzAngle(nh - 1);
+    // In double: a file of tiny spans asks for more samples than any texture holds.
+    const double w = nv == 1 ? 2.0 : 2 * std::trunc(180.0 * (nv - 1) / (a1 - a0)) + 1;
+    const int count = type == GonioType::TypeC && Near(b1, 360) ? nh - 1 : nh;
+    const double h = count < 2 ? 2.0 : 2 * std::trunc(360.0 * (count - 1) / (b1 - b0)) + 1;
+    constexpr double kLargest = 1 << 30;
+    if (!(w >= 2 && w <= kLargest && h >= 2 && h <= kLargest)) {
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+IESLightingModeItem::IESLightingModeItem(AVirtualDevice* device)
+    : IDeviceResource(device), mMode(new IESLightingMode) {}
+
+IESLightingModeItem::IESLightingModeItem(const IESLightingModeItem& other)
+    : IDeviceResource(other),
+      NetObjectCountImpl<IESLightingModeItem>(other),
+      mMode(other.mMode),
+      mName(other.mName) {}
+
+IESLightingModeItem& IESLightingModeItem::operator=(const IESLightingModeItem& other) {
+    IDeviceResource::operator=(other);
+    mMode = other.mMode;
+    mName = other.mName;
+    return *this;
+}
+
+IESLightingModeItem::~IESLightingModeItem() = default;
+
+void IESLightingModeItem::Name(UString* name) {
+    if (CacheIndex() == kNotCached) {
+        mName = name;
+    }
+}
+
+std::uint64_t IESLightingModeItem::SizeInMemory(EMemoryScope scope) const {
+    return scope == EMemoryScope::All || scope == EMemoryScope::System ? sizeof(IESLightingMode) : 0;
+}
+
+AResourceCache* IESLightingModeItem::Owner() const {
+    DevCacheManager* caches = DeviceCaches();
+    return caches ? &caches->IESLightingModes() : nullptr;
+}
+
+bool IESLightingModeItem::ValueEquals(const IESLightingModeItem* other) const {
+    return other && other->mMode.Get() == mMode.Get() && other->mName == mName;
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,185 @@
+// The web texture of an IES lighting mode, and the samples that every mode of one file shares.
+
+#include "vyr/lights/LightingMode.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/objects/UString.h"
+#include "vyr/system/DeviceCaps.h"
+#include "vyr/system/TextureTypes.h"
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/TextureCache.h"
+#include "vyr/textures/FormatConvertor.h"
+#include "vyr/textures/Texture.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace Vyr::Devices {
+
+namespace {
+
+// The samples of every texture key, for the life of the process, so that a mode of a file that another mode
+// has textured finds them beside the cached texture. Modes of several threads generate at once.
+struct SampleDataMap {
+    std::mutex lock;
+    std::unordered_map<UString*, std::vector<float>> samples;
+};
+
+SampleDataMap& SharedSamples() {
+    static SampleDataMap* const map = new SampleDataMap; // outlives every mode, also those of static objects
+    return *map;
+}
+
+TextureAttribute WebAttribute(int width, int height, EFormat format) {
+    TextureAttribute attribute;
+    attribute.width = width;
+    attribute.height = height;
+    attribute.depth = 1;
+    attribute.format = format;
+    attribute.mipLevels = 1;
+    attribute.type = ETextureType::Texture2D;
+    return attribute;
+}
+
+} // namespace
+
+bool IESLightingMode::GenerateTexture(AVirtualDevice* device) {
+    if (!mData) {
+        if (!mFileName) {
+            ObjModel::Warning(L"IES data is not ready");
+            return false;
+        }
+        if (!LoadFile()) {
+            ObjModel::Warning(L"Load IES file fail.");
+            return false;
+        }
+    }
+    if (!device || !device->Caps() || !device->HasCaches()) {
+        return false;
+    }
+    const EFormat format =
+        device->Caps()->GetCompatibleFormat(EFORMAT_R32_FLOAT, ERasterUsage::Texture, 1, 0);
+    const int bytesPerPixel = AFormatConvertor::BytesPerPixel(format);
+    if (format == EFORMAT_UNKNOWN || bytesPerPixel < 4) {
+        return false;
+    }
+    const int components = bytesPerPixel / 4;
+    int width = 0, height = 0;
+    const vec3<int> limits = device->Caps()->TextureSizeLimits(ETextureType::Texture2D);
+    if (!WebTextureSize(width, height) || width > limits.x || height > limits.y) {
+        ObjModel::Warning(L"Generate IES web texture fail.");
+        return false;
+    }
+    if (!GetCachedSampleData(width, height, components, format, device)) {
+        if (!Sample(width, height, components) ||
+            !CacheSampleData(width, height, components, format, device)) {
+            ObjModel::Warning(L"Generate IES web texture fail.");
+            return false;
+        }
+    }
+    mTextureInstance = new TextureInstance(mTexture);
+    return true;
+}
+
+bool IESLightingMode::Sample(int width, int height, int components) {
+    FreeSamples();
+    const std::size_t floats = static_cast<std::size_t>(width) * height * components;
+    mSampleData.reset(new float[floats]());
+    if (!mSampleData) {
+        return false;
+    }
+    mSampleFloats = floats;
+    mSampleCount = width * height;
+    GonioType type;
+    int nv = 0, nh = 0;
+    mData->GetPhotoData(type, nv, nh);
+    const bool typeC = type == GonioType::TypeC;
+    const double vStep = 180.0 / (width - 1), hStep = 360.0 / (height - 1);
+    const double vOffset = typeC ? 0 : -90, hOffset = typeC ? 0 : -180;
+    const IESData& data = *mData;
+    double (IESData::*sampler)(double, double) const = nullptr;
+    switch (mSymmetry) {
+        case Symmetry::NoSymmetry: sampler = &IESData::SampleDataNoSymmetry; break;
+        case Symmetry::SingleSymmetry:
+            sampler =
+                typeC ? &IESData::SampleDataSingleSymmetryTypeC : &IESData::SampleDataSingleSymmetryTypeAB;
+            break;
+        case Symmetry::DoubleSymmetry:
+            if (typeC) {
+                sampler = &IESData::SampleDataDoubleSymmetry;
+            }
+            break;
+        case Symmetry::AxisSymmetry: break;
+    }
+    const bool axial = typeC && mSymmetry == Symmetry::AxisSymmetry;
+    if (!sampler && !axial) {
+        FreeSamples();
+        return false;
+    }
+    float* texel = mSampleData.get();
+    for (int j = 0; j < height; ++j) {
+        for (int i = 0; i < width; ++i, texel += components) {
+            const double v = i * vStep + vOffset, h = j * hStep + hOffset;
+            *texel = static_cast<float>(axial ? data.SampleDataAxisSymmetry(v) : (data.*sampler)(v, h));
+        }
+    }
+    return true;
+}
+
+bool IESLightingMode::GetCachedSampleData(int width, int height, int components, EFormat format,
+                                          AVirtualDevice* device) {
+    if (mTextureKey.IsEmpty()) {
+        return false;
+    }
+    AutoPtr<ASimpleTexture> texture;
+    const ETextureResult found = device->Caches().Textures().Acquire(
+        mTextureKey, WebAttribute(width, height, format), nullptr, EResizeMethod::KeepSize, texture, nullptr,
+        device, ETextureCacheFlags::None);
+    if (found != ETextureResult::Success || !texture) {
+        return false;
+    }
+    const std::size_t floats = static_cast<std::size_t>(width) * height * components;
+    SampleDataMap& map = SharedSamples();
+    std::lock_guard guard(map.lock);
+    const auto entry = map.samples.find(Intern(mTextureKey.View()));
+    if (entry == map.samples.end() || entry->second.size() != floats) {
+        return false;
+    }
+    std::unique_ptr<float[]> samples(new float[floats]);
+    if (!samples) {
+        return false;
+    }
+    std::copy(entry->second.begin(), entry->second.end(), samples.get());
+    mTexture = texture;
+    mSampleData = std::move(samples);
+    mSampleFloats = floats;
+    mSampleCount = width * height;
+    return true;
+}
+
+bool IESLightingMode::CacheSampleData(int width, int height, int components, EFormat format,
+                                      AVirtualDevice* device) {
+    if (mTextureKey.IsEmpty()) {
+        return false;
+    }
+    AutoPtr<ASimpleTexture> texture;
+    const ETextureResult made = device->Caches().Textures().Acquire(
+        mTextureKey, WebAttribute(width, height, format), mSampleData.get(), EResizeMethod::KeepSize, texture,
+        nullptr, device, ETextureCacheFlags::CreateOnMiss);
+    if (made != ETextureResult::Success || !texture) {
+        FreeSamples();
+        return false;
+    }
+    const std::size_t floats = static_cast<std::size_t>(width) * height * components;
+    // The texture exists from here on; its samples are as large as those that were just allocated.
+    std::vector<float> copy(mSampleData.get(), mSampleData.get() + floats);
+    SampleDataMap& map = SharedSamples();
+    std::lock_guard guard(map.lock);
+    map.samples[Intern(mTextureKey.View())] = std::move(copy);
+    mTexture = texture;
+    return true;
+}
+
+} // namespace Vyr::Devices

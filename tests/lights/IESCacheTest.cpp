@@ -1,0 +1,226 @@
+#include "lights/IESFiles.h"
+#include "support/ScratchFolder.h"
+#include "support/SystemFixture.h"
+#include "vyr/lights/LightingMode.h"
+#include "vyr/objects/UString.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/IESCache.h"
+#include "vyr/textures/MappableRaster.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Objects;
+
+using namespace Devices;
+using testing::IsEmpty;
+
+class IESCacheTest : public DeviceTest {
+protected:
+    IESCache& Cache() { return mDevice->Caches().IESLightingModes(); }
+
+    /// A profile whose web texture has a size of its own, from the counts of its angles.
+    AutoPtr<IESLightingMode> Profile(int verticalStep, int horizontalStep) {
+        IESFile file;
+        file.vertical = Angles(0, 90, verticalStep);
+        file.horizontal = Angles(0, 90, horizontalStep);
+        file.candela = [](double v, double h) { return 1 + v + 1000 * h; };
+        const std::string name =
+            "p" + std::to_string(verticalStep) + "_" + std::to_string(horizontalStep) + ".ies";
+        AutoPtr<IESLightingMode> mode;
+        EXPECT_TRUE(Cache().Acquire(mFolder.Write(name, file.Text()), mode));
+        return mode;
+    }
+
+    struct Rectangle {
+        int layer, x, y, width, height;
+    };
+
+    Rectangle Where(IESLightingMode* mode) {
+        int layer = -1;
+        vec2<float> origin, size;
+        EXPECT_TRUE(Cache().GetAtlasInfo(mode, layer, origin, size));
+        const float side = static_cast<float>(Cache().AtlasWidth());
+        return {layer, static_cast<int>(std::lround(origin.x * side)),
+                static_cast<int>(std::lround(origin.y * side)), static_cast<int>(std::lround(size.x * side)),
+                static_cast<int>(std::lround(size.y * side))};
+    }
+
+    ScratchFolder mFolder;
+};
+
+TEST_F(IESCacheTest, ReadsAFileOncePerContent) {
+    IESFile file;
+    const KString name = mFolder.Write("lamp.ies", file.Text());
+    TakeCalls(mDevice);
+    AutoPtr<IESLightingMode> first, second;
+    ASSERT_TRUE(Cache().Acquire(name, first));
+    ASSERT_TRUE(Cache().Acquire(name, second));
+    EXPECT_EQ(first.Get(), second.Get());
+    EXPECT_TRUE(first->GetTextureInstance());
+    EXPECT_EQ(TakeCalls(mDevice, "CreateTexture").size(), 1u);
+    EXPECT_EQ(Cache().Count(), 1);
+
+    const std::string path = ToUtf8(name.View());
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) + std::chrono::hours(1));
+    AutoPtr<IESLightingMode> touched;
+    ASSERT_TRUE(Cache().Acquire(name, touched));
+    EXPECT_NE(touched.Get(), first.Get());
+    EXPECT_EQ(TakeCalls(mDevice, "CreateTexture").size(), 1u);
+
+    AutoPtr<IESLightingMode> missing;
+    EXPECT_FALSE(Cache().Acquire(mFolder.Path("none.ies"), missing));
+    mFolder.Write("bad.ies", "TILT=NONE\n0 0 0\n");
+    EXPECT_FALSE(Cache().Acquire(mFolder.Path("bad.ies"), missing));
+    EXPECT_THAT(Messages(), testing::ElementsAre("Error Reading IES File!"));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(Cache().Count(), 2);
+}
+
+// Charts and their one-texel borders never overlap, stay inside their layer, and hold the web's samples,
+// the borders those of the nearest edge.
+TEST_F(IESCacheTest, AtlasHoldsEveryWebApart) {
+    std::vector<AutoPtr<IESLightingMode>> profiles;
+    IESModeSet set;
+    for (const auto& [v, h] : {std::pair(10, 10), std::pair(5, 30), std::pair(30, 5), std::pair(15, 15),
+                               std::pair(45, 45), std::pair(5, 5), std::pair(10, 45), std::pair(3, 9),
+                               std::pair(9, 3), std::pair(18, 18), std::pair(6, 10), std::pair(30, 30)}) {
+        profiles.push_back(Profile(v, h));
+        set.insert(profiles.back());
+    }
+    TakeCalls(mDevice);
+    AutoPtr<TextureInstance> atlas;
+    ASSERT_TRUE(Cache().Acquire(set, atlas));
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(TakeCalls(mDevice, "CreateTexture").size(), 1u);
+    int largest = 0;
+    for (const auto& profile : profiles) {
+        const vec3<int> size = profile->SimpleTexture()->LevelSize(0);
+        largest = std::max({largest, size.x, size.y});
+    }
+    const int side = Cache().AtlasWidth();
+    EXPECT_EQ(side, largest + 4);
+    EXPECT_EQ(Cache().AtlasHeight(), side);
+
+    auto* texture = InterfaceCast<ASimpleTexture>(atlas->TheTexture());
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->ArraySlices(), Cache().AtlasLayers());
+    std::vector<Rectangle> placed;
+    for (const auto& profile : profiles) {
+        const Rectangle r = Where(profile);
+        const vec3<int> size = profile->SimpleTexture()->LevelSize(0);
+        EXPECT_EQ(r.width, size.x);
+        EXPECT_EQ(r.height, size.y);
+        EXPECT_GE(r.x - 1, 0);
+        EXPECT_GE(r.y - 1, 0);
+        EXPECT_LE(r.x + r.width + 1, side);
+        EXPECT_LE(r.y + r.height + 1, side);
+        EXPECT_GE(r.layer, 0);
+        EXPECT_LT(r.layer, Cache().AtlasLayers());
+        for (const Rectangle& o : placed) {
+            const bool apart = o.layer != r.layer || r.x + r.width + 1 <= o.x - 1 ||
+                               o.x + o.width + 1 <= r.x - 1 || r.y + r.height + 1 <= o.y - 1 ||
+                               o.y + o.height + 1 <= r.y - 1;
+            EXPECT_TRUE(apart);
+        }
+        placed.push_back(r);
+
+        const AutoPtr<AMappableRaster> layer =
+            texture->FaceRaster(ASimpleTexture::SubTextureIndex(0, r.layer, 1));
+        ASSERT_TRUE(layer);
+        const MappedRaster mapped(*layer, EAccessFlags::Read);
+        ASSERT_TRUE(mapped);
+        for (int row = -1; row <= r.height; ++row) {
+            for (int column = -1; column <= r.width; ++column) {
+                float texel;
+                std::memcpy(&texel, mapped.Row(r.y + row) + 4 * (r.x + column), sizeof texel);
+                const int sourceRow = std::clamp(row, 0, r.height - 1),
+                          sourceColumn = std::clamp(column, 0, r.width - 1);
+                ASSERT_EQ(texel, profile->SampleData()[sourceRow * r.width + sourceColumn])
+                    << row << " " << column;
+            }
+        }
+    }
+
+    AutoPtr<TextureInstance> again;
+    ASSERT_TRUE(Cache().Acquire(set, again));
+    EXPECT_EQ(again.Get(), atlas.Get());
+    EXPECT_THAT(TakeCalls(mDevice, "CreateTexture"), IsEmpty());
+}
+
+TEST_F(IESCacheTest, RecoversAfterAFailedAtlas) {
+    const AutoPtr<IESLightingMode> a = Profile(10, 10), b = Profile(5, 15);
+    AutoPtr<TextureInstance> atlas;
+    ASSERT_TRUE(Cache().Acquire(IESModeSet{a}, atlas));
+    const AutoPtr<TextureInstance> first = atlas;
+    const Rectangle before = Where(a);
+    const int side = Cache().AtlasWidth();
+
+    Diag(mDevice).FailCalls("CreateTexture");
+    EXPECT_FALSE(Cache().Acquire(IESModeSet{a, b}, atlas));
+    Messages();
+    EXPECT_EQ(atlas.Get(), first.Get());
+    EXPECT_EQ(Cache().AtlasWidth(), side);
+    const Rectangle kept = Where(a);
+    EXPECT_EQ(kept.x, before.x);
+    EXPECT_EQ(kept.y, before.y);
+    int layer = 0;
+    vec2<float> origin, size;
+    EXPECT_FALSE(Cache().GetAtlasInfo(b, layer, origin, size));
+
+    Diag(mDevice).FailCalls("CreateTexture", false);
+    TakeCalls(mDevice);
+    ASSERT_TRUE(Cache().Acquire(IESModeSet{a, b}, atlas));
+    EXPECT_NE(atlas.Get(), first.Get());
+    EXPECT_EQ(TakeCalls(mDevice, "CreateTexture").size(), 1u);
+    EXPECT_TRUE(Cache().GetAtlasInfo(b, layer, origin, size));
+}
+
+TEST_F(IESCacheTest, ProfilesWithoutWebsKeepTheLastAtlas) {
+    const AutoPtr<IESLightingMode> bare = new IESLightingMode;
+    AutoPtr<TextureInstance> atlas;
+    ASSERT_TRUE(Cache().Acquire(IESModeSet{bare}, atlas));
+    EXPECT_FALSE(atlas);
+    int layer = 7;
+    vec2<float> origin(5, 5), size(5, 5);
+    ASSERT_TRUE(Cache().GetAtlasInfo(bare, layer, origin, size));
+    EXPECT_EQ(layer, 0);
+    EXPECT_EQ(origin, vec2<float>(0, 0));
+    EXPECT_EQ(size, vec2<float>(0, 0));
+
+    const AutoPtr<IESLightingMode> lit = Profile(10, 10);
+    ASSERT_TRUE(Cache().Acquire(IESModeSet{lit}, atlas));
+    const AutoPtr<TextureInstance> built = atlas;
+    ASSERT_TRUE(built);
+    ASSERT_TRUE(Cache().Acquire(IESModeSet{bare}, atlas));
+    EXPECT_EQ(atlas.Get(), built.Get());
+    EXPECT_FALSE(Cache().GetAtlasInfo(lit, layer, origin, size));
+    EXPECT_EQ(origin, vec2<float>(0, 0)); // untouched
+}
+
+TEST_F(IESCacheTest, FindsItemsByValue) {
+    const AutoPtr<IESLightingMode> profile = Profile(10, 10);
+    ASSERT_EQ(Cache().Count(), 1);
+    auto* cached = InterfaceCast<IESLightingModeItem>(Cache().GetResource(0));
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->Mode(), profile.Get());
+    const AutoPtr<IESLightingModeItem> copy = new IESLightingModeItem(*cached);
+    EXPECT_EQ(Cache().IndexOf(copy.Get()), 0);
+    EXPECT_EQ(Cache().IndexOf(static_cast<const IESLightingModeItem*>(nullptr)), -1);
+    const AutoPtr<IESLightingModeItem> other = new IESLightingModeItem(mDevice);
+    EXPECT_EQ(Cache().IndexOf(other.Get()), -1);
+    // A cached item keeps its name.
+    cached->Name(VYR_NAME(L"renamed"));
+    EXPECT_NE(cached->Name(), VYR_NAME(L"renamed"));
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,328 @@
+#include "lights/IESFiles.h"
+#include "support/Messages.h"
+#include "support/ScratchFolder.h"
+#include "vyr/lights/IESData.h"
+#include "vyr/lights/LightUtil.h"
+#include "vyr/objects/UString.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Objects;
+
+using Devices::IESData;
+using Devices::Symmetry;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr const char* kReadError = "Error Reading IES File!";
+
+class IESRead : public testing::Test {
+protected:
+    /// Reads the text as the file `name` of the scratch folder.
+    bool Read(const std::string& text, IESData& data, std::string_view name = "lamp.ies") {
+        const KString path = mFolder.Write(name, text);
+        Devices::IESFiler::FileStream stream;
+        return stream.Open(Intern(path.View())) && data.Read(&stream);
+    }
+
+    bool Read(const std::string& text) {
+        IESData data;
+        return Read(text, data);
+    }
+
+    ScratchFolder mFolder;
+    MessageLog mMessages;
+};
+
+TEST_F(IESRead, ReadsTheLayout) {
+    IESFile file;
+    // A line of 82 characters is one label; a longer one is cut there.
+    file.header =
+        "IESNA:LM-63-2002\n" + std::string(100, 'a') + "\n\n[LAMP] \r\n" + std::string(82, 'b') + "\n";
+    file.lamps = 010; // written "8"
+    file.separator = ",\t";
+    file.candela = [](double v, double) { return 200 - v; };
+    std::string text = file.Text();
+    text.replace(text.find("\n8 ") + 1, 1, "010"); // octal, as C reads it
+    IESData data;
+    ASSERT_TRUE(Read(text, data));
+    ASSERT_EQ(data.LabelCount(), 6);
+    EXPECT_EQ(data.Label(5), std::string(82, 'b'));
+    EXPECT_EQ(data.Label(1), std::string(82, 'a'));
+    EXPECT_EQ(data.Label(2), std::string(18, 'a'));
+    EXPECT_EQ(data.Label(3), "");
+    EXPECT_EQ(data.Label(4), "[LAMP] \r"); // a carriage return stays in a label
+    int lamps = 0;
+    double lumens = 0, multiplier = 0;
+    data.GetLamps(lamps, lumens, multiplier);
+    EXPECT_EQ(lamps, 8);
+    EXPECT_EQ(lumens, -1);
+    Devices::GonioType type;
+    int nv = 0, nh = 0;
+    data.GetPhotoData(type, nv, nh);
+    EXPECT_EQ(type, Devices::GonioType::TypeC);
+    EXPECT_EQ(nv, 10);
+    EXPECT_EQ(nh, 1);
+    EXPECT_EQ(data.GetVertAngle(9), 90);
+    EXPECT_EQ(data.GetCandelaValue(3, 0), 170);
+    EXPECT_EQ(data.GetCandelaValue(nv, 0), 0);
+    EXPECT_EQ(data.GetMaximumIntensity(), 200);
+    EXPECT_TRUE(data.IsValid());
+}
+
+TEST_F(IESRead, ReadsTiltTablesInTheFileAndBesideIt) {
+    IESFile file;
+    file.tilt = "INCLUDE\n1\n3\n0 45 90\n1 0.9 0.8";
+    IESData data;
+    ASSERT_TRUE(Read(file.Text(), data));
+    EXPECT_EQ(data.TiltKind(), Devices::IES_TiltKind::Include);
+    EXPECT_EQ(data.TiltCount(), 3);
+    EXPECT_EQ(data.GetTiltMultFactor(2), 0.8);
+
+    mFolder.Write("tilts/lamp.tlt", "2 4\n0 60 120 180\n1 1 0.5 0.2\n");
+    mFolder.Write("other/unused", "");
+    file.tilt = " other/../tilts/lamp.tlt \r";
+    ASSERT_TRUE(Read(file.Text(), data));
+    EXPECT_EQ(data.TiltKind(), Devices::IES_TiltKind::File);
+    EXPECT_EQ(data.TiltOrientation(), Devices::IES_TiltOrientation::Horizontal);
+    EXPECT_EQ(data.GetTiltAngle(3), 180);
+    EXPECT_THAT(mMessages.Take(), IsEmpty());
+}
+
+// Each of these fails with the one message and leaves the data invalid.
+TEST_F(IESRead, RefusesBadFiles) {
+    mFolder.Write("folder.tlt/x", "");
+    ScratchFolder outside;
+    const std::string outsideTilt = ToUtf8(outside.Write("out.tlt", "1 2\n0 90\n1 1\n").View());
+    const auto with = [](auto change) {
+        IESFile file;
+        change(file);
+        return file.Text();
+    };
+    const auto replaced = [&](std::string from, std::string to) {
+        std::string text = IESFile().Text();
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"no lamps", replaced("\n1 -1 1 10", "\n0 -1 1 10")},
+        {"one vertical angle", replaced("1 10 1 1 2", "1 1 1 1 2")},
+        {"no horizontal angle", replaced("1 10 1 1 2", "1 10 0 1 2")},
+        {"goniometer type 4", replaced("1 10 1 1 2", "1 10 1 4 2")},
+        {"units type 3", replaced("1 10 1 1 2", "1 10 1 1 3")},
+        {"tilt ends at 120", with([](IESFile& f) { f.tilt = "INCLUDE\n1 3\n0 60 120\n1 1 1"; })},
+        {"tilt starts at 5", with([](IESFile& f) { f.tilt = "INCLUDE\n1 3\n5 45 90\n1 1 1"; })},
+        {"tilt angles fall", with([](IESFile& f) { f.tilt = "INCLUDE\n1 3\n0 50 40\n1 1 1"; })},
+        {"tilt factors missing", with([](IESFile& f) { f.tilt = "INCLUDE\n1 3\n0 45 90\n1 1"; })},
+        {"no TILT line", "IESNA:LM-63-2002\n[TEST] x\n"},
+        {"missing tilt file", with([](IESFile& f) { f.tilt = "none.tlt"; })},
+        {"tilt file out of the folder", with([](IESFile& f) { f.tilt = "../x/../../out.tlt"; })},
+        {"absolute tilt file", with([&](IESFile& f) { f.tilt = outsideTilt; })},
+        {"tilt file that is a folder", with([](IESFile& f) { f.tilt = "folder.tlt"; })},
+        {"a candela value missing", replaced("100 \n", "\n")},
+        {"a candela value that is not a number", replaced("100 \n", "x10\n")},
+        {"nan", replaced("100 \n", "nan\n")},
+        {"inf", replaced("100 \n", "-inf\n")},
+        {"a value beyond double", replaced("100 \n", "1e400\n")},
+        {"an angle missing", replaced("0 10 20", "0 20")},
+        {"a count beyond int", replaced("1 10 1 1 2", "1 10 4294967297 1 2")},
+        {"counts whose product passes 32 bits", replaced("1 10 1 1 2", "1 65536 65537 1 2")},
+        {"a grid larger than the file", replaced("1 10 1 1 2", "1 2000000000 2000000000 1 2")},
+    };
+    for (const auto& c : cases) {
+        IESData data;
+        EXPECT_FALSE(Read(c.text, data)) << c.what;
+        EXPECT_FALSE(data.IsValid()) << c.what;
+        EXPECT_THAT(mMessages.Take(), ElementsAre(kReadError)) << c.what;
+        Devices::GonioType type;
+        int nv = -1, nh = -1;
+        data.GetPhotoData(type, nv, nh);
+        EXPECT_EQ(data.LabelCount() + nv + nh + data.TiltCount(), 0) << c.what;
+    }
+    IESData data;
+    Devices::IESFiler::FileStream empty;
+    EXPECT_FALSE(data.Read(&empty));
+    EXPECT_FALSE(data.Read(nullptr));
+    EXPECT_THAT(mMessages.Take(), ElementsAre(kReadError, kReadError));
+}
+
+TEST_F(IESRead, StreamTokens) {
+    Devices::IESFiler::FileStream stream;
+    stream.Assign(Intern(L"x"), "0x1A,-010\t+7 12abc 2147483648 -2147483648 .5 -1e3 0x1p3");
+    int i = 0;
+    EXPECT_TRUE(stream.ReadInt(i));
+    EXPECT_EQ(i, 26);
+    EXPECT_TRUE(stream.ReadInt(i));
+    EXPECT_EQ(i, -8);
+    EXPECT_TRUE(stream.ReadInt(i));
+    EXPECT_EQ(i, 7);
+    EXPECT_TRUE(stream.ReadInt(i));
+    EXPECT_EQ(i, 12);
+    EXPECT_FALSE(stream.ReadInt(i));
+    EXPECT_EQ(i, 12);
+    EXPECT_TRUE(stream.ReadInt(i));
+    EXPECT_EQ(i, -2147483647 - 1);
+    double d = 0;
+    EXPECT_TRUE(stream.ReadDouble(d));
+    EXPECT_EQ(d, 0.5);
+    EXPECT_TRUE(stream.ReadDouble(d));
+    EXPECT_EQ(d, -1000);
+    EXPECT_TRUE(stream.ReadDouble(d)); // the 0 before the x, as C reads it without hexadecimal floats
+    EXPECT_FALSE(stream.ReadDouble(d));
+}
+
+// The Catmull-Rom value of the four grid values around an angle, as the sampler is to compute it.
+double CatromAt(const std::vector<double>& values, int base, double fraction) {
+    const auto at = [&](int k) { return values[std::clamp(k, 0, static_cast<int>(values.size()) - 1)]; };
+    const double points[4] = {at(base - 1), at(base), at(base + 1), at(base + 2)};
+    return Devices::LightUtil::Catrom(points, fraction);
+}
+
+TEST_F(IESRead, AxialSamplingFollowsTheGrid) {
+    IESFile file;
+    file.candela = [](double v, double) { return v < 45 ? 100 + v : 10; };
+    IESData data;
+    ASSERT_TRUE(Read(file.Text(), data));
+    std::vector<double> column;
+    for (int v = 0; v < 10; ++v) {
+        column.push_back(data.GetCandelaValue(v, 0));
+        EXPECT_DOUBLE_EQ(data.SampleDataAxisSymmetry(v * 10), column.back());
+    }
+    EXPECT_DOUBLE_EQ(data.SampleDataAxisSymmetry(47), std::max(CatromAt(column, 4, 0.7), 0.0));
+    for (double v = 0; v <= 90; v += 0.5) {
+        EXPECT_GE(data.SampleDataAxisSymmetry(v), 0);
+    }
+    EXPECT_EQ(data.SampleDataAxisSymmetry(91), 0);
+    // The mirrored samplers need two horizontal angles.
+    EXPECT_EQ(data.SampleDataSingleSymmetryTypeC(20, 10), 0);
+    EXPECT_EQ(data.SampleDataDoubleSymmetry(20, 10), 0);
+    EXPECT_EQ(data.SampleData(20, 10, Symmetry::SingleSymmetry), 0);
+    EXPECT_DOUBLE_EQ(data.SampleData(90, 0, Symmetry::AxisSymmetry), 10); // the last angle
+}
+
+TEST_F(IESRead, UnsymmetricSamplingWrapsAroundTheCircle) {
+    IESFile file;
+    file.horizontal = Angles(0, 350, 10);
+    file.candela = [](double v, double h) { return 1000 + 3 * v + h * h / 100; };
+    IESData data;
+    ASSERT_TRUE(Read(file.Text(), data));
+    EXPECT_EQ(data.SampleDataNoSymmetry(30, 355), 0);
+    // At 345 the rows are those of 330, 340, 350 and 0.
+    std::vector<double> rows;
+    for (int h : {33, 34, 35, 0}) {
+        rows.push_back(data.GetCandelaValue(3, h));
+    }
+    const double points[4] = {rows[0], rows[1], rows[2], rows[3]};
+    EXPECT_DOUBLE_EQ(data.SampleDataNoSymmetry(30, 345), Devices::LightUtil::Catrom(points, 0.5));
+    const double wrapped[4] = {rows[1], rows[2], rows[3], data.GetCandelaValue(3, 1)};
+    EXPECT_DOUBLE_EQ(data.SampleData(30, 355, Symmetry::NoSymmetry),
+                     Devices::LightUtil::Catrom(wrapped, 0.5));
+}
+
+TEST_F(IESRead, MirroredSamplersReflectTheQuadrant) {
+    IESFile file;
+    file.horizontal = Angles(0, 90, 10);
+    file.candela = [](double v, double h) { return 500 + v + 2 * h; };
+    IESData data;
+    ASSERT_TRUE(Read(file.Text(), data));
+    for (const double h : {0.0, 20.0, 40.0, 70.0, 90.0}) {
+        const double expected = data.SampleDataDoubleSymmetry(30, h);
+        EXPECT_DOUBLE_EQ(data.SampleDataDoubleSymmetry(30, 180 - h), expected) << h;
+        EXPECT_DOUBLE_EQ(data.SampleDataDoubleSymmetry(30, 180 + h), expected) << h;
+        EXPECT_DOUBLE_EQ(data.SampleDataDoubleSymmetry(30, 360 - h), expected) << h;
+        EXPECT_DOUBLE_EQ(data.SampleData(30, 360 - h, Symmetry::DoubleSymmetry), expected) << h;
+        EXPECT_DOUBLE_EQ(expected, 530 + 2 * h) << h;
+    }
+}
+
+TEST_F(IESRead, CopiesSampleLikeTheirSource) {
+    IESFile file;
+    file.horizontal = Angles(0, 180, 15);
+    file.candela = [](double v, double h) { return 50 + v * std::cos(h / 90); };
+    IESData source;
+    ASSERT_TRUE(Read(file.Text(), source));
+    const IESData copy(source);
+    IESData assigned;
+    assigned = source;
+    const IESData* const copies[] = {&copy, &assigned};
+    for (const IESData* data : copies) {
+        EXPECT_TRUE(data->IsValid());
+        EXPECT_EQ(data->GetMaximumIntensity(), source.GetMaximumIntensity());
+        EXPECT_EQ(data->LabelCount(), source.LabelCount());
+        EXPECT_EQ(data->SampleDataSingleSymmetryTypeC(33, 250),
+                  source.SampleDataSingleSymmetryTypeC(33, 250));
+        EXPECT_GT(data->SampleDataSingleSymmetryTypeC(33, 250), 0);
+    }
+}
+
+TEST(IESData, BuilderKeepsItsValuesButDoesNotSample) {
+    IESData data;
+    EXPECT_EQ(data.SetTiltAngle(0, 1), Devices::IESBuildResult::NotBuilding);
+    EXPECT_EQ(data.BeginTilt(Devices::IES_TiltOrientation::Vertical, 0), Devices::IESBuildResult::OutOfRange);
+    EXPECT_EQ(data.BeginTilt(Devices::IES_TiltOrientation::Tilted, 5), Devices::IESBuildResult::Done);
+    EXPECT_EQ(data.GetTiltAngle(1), 45);
+    EXPECT_EQ(data.SetTiltAngle(5, 1), Devices::IESBuildResult::OutOfRange);
+    data.EndTilt();
+    EXPECT_FALSE(data.BeginPhotoData(Devices::GonioType::TypeC, 1, 1));
+    ASSERT_TRUE(data.BeginPhotoData(Devices::GonioType::TypeC, 5, 3));
+    EXPECT_EQ(data.GetVertAngle(4), 180);
+    EXPECT_EQ(data.GetHorzAngle(1), 180);
+    data.SetCandelaValue(2, 1, 42);
+    data.EndPhotoData();
+    data.SetCandelaValue(3, 1, 43); // ignored once ended
+    EXPECT_EQ(data.GetCandelaValue(2, 1), 42);
+    EXPECT_EQ(data.GetCandelaValue(3, 1), 0);
+    EXPECT_EQ(data.SampleDataNoSymmetry(90, 180), 0);
+    data.SetLamps(0, 100, 1);
+    data.SetLamps(2, -3, 1);
+    int lamps;
+    double lumens, multiplier;
+    data.GetLamps(lamps, lumens, multiplier);
+    EXPECT_EQ(lamps, 1);
+    data.SetLamps(2, 1000, 1);
+    data.GetLamps(lamps, lumens, multiplier);
+    EXPECT_EQ(lumens, 1000);
+}
+
+TEST(IESData, LuminousOpenings) {
+    using O = Devices::IES_LuminousOpenings;
+    const struct {
+        double w, l, h;
+        O shape;
+    } cases[] = {
+        {0, 0, 0, O::Point},
+        {0.5, 0.5, 0, O::Rectangular}, // a square is a rectangle
+        {0.5, 0.3, 0, O::Rectangular},
+        {0.5, 0.5, 0.5, O::RectangularWithSides},
+        {0.5, 0.3, 0.2, O::RectangularWithSides},
+        {-0.2, -0.2, 0, O::Circular},
+        {-0.2, -0.3, 0, O::Ellipse},
+        {-0.2, -0.2, 0.4, O::VerticalCylinder},
+        {-0.2, -0.3, 0.4, O::VerticalEllipsoidalCylinder},
+        {-0.2, -0.2, -0.2, O::Sphere},
+        {-0.2, -0.3, -0.4, O::EllipsoidalSpheroid},
+        {-0.2, 0.5, -0.2, O::HorizontalCylinderAlong},
+        {-0.2, 0.5, -0.3, O::HorizontalEllipsoidalCylinderAlong},
+        {0.5, -0.2, -0.2, O::HorizontalCylinderPerpendicular},
+        {0.5, -0.2, -0.3, O::HorizontalEllipsoidalCylinderPerpendicular},
+        {-0.2, 0, -0.2, O::VerticalCircle},
+        {-0.2, 0, -0.3, O::VerticalEllipse},
+        {-0.2, -0.2, -0.3, O::Point},
+    };
+    for (const auto& c : cases) {
+        IESData data;
+        data.SetOpening(Devices::IES_Units::Meters, c.w, c.l, c.h);
+        EXPECT_EQ(data.GetLuminousOpening(), c.shape) << c.w << " " << c.l << " " << c.h;
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test

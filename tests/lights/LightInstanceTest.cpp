@@ -1,0 +1,252 @@
+#include "lights/LightFragments.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/lights/LightInstance.h"
+#include "vyr/objects/math/Locale.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <cstring>
+#include <random>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+/// A shadower's graph: "shadowColorCombine" mixes the incoming light with a filtered shadow.
+AutoPtr<FragmentGraph> MakeShadowGraph() {
+    const auto filter = MakeFragment("pcf", {}, {});
+    AddOutput(*filter, "out", EType::Float3);
+    const auto combine = MakeFragment("shadowColorCombine", {}, {});
+    AddInput(*combine, "irradianceIn", EType::Float3);
+    AddInput(*combine, "shadow", EType::Float3);
+    AddOutput(*combine, "out", EType::Float3);
+    Feed(*filter, *combine, "shadow");
+    auto graph = MakeGraph("shadowerPCF4");
+    graph->AddGraph(combine->Output(0), true);
+    return graph;
+}
+
+/// The inputs that a wiring connected. Connections hold each other, so they are cut as a compile cuts them,
+/// before the fragments go.
+struct Wiring {
+    Wiring() = default;
+    Wiring(const Wiring&) = delete;
+    Wiring& operator=(const Wiring&) = delete;
+    ~Wiring() {
+        for (int i = connected.Count() - 1; i >= 0; --i) {
+            FragmentGraph::Disconnect(connected[i]);
+        }
+    }
+
+    _ArrayList<InParameter*> connected;
+};
+
+class Lights : public DeviceTest {
+protected:
+    Lights() {
+        mPrototypes.AddStandardLights();
+        mPrototypes.Add("shadowerPCF4", MakeShadowGraph());
+        const auto altered = MakeFragment("altShadowColorCombine", {}, {});
+        AddInput(*altered, "irradianceIn", EType::Float3);
+        AddInput(*altered, "shadow", EType::Float3);
+        AddOutput(*altered, "out", EType::Float3);
+        mPrototypes.Add("altShadowColorCombine", altered);
+    }
+
+    /// Wires the lights in turn, as a scheme would, each with a name of its own.
+    int Connect(Wiring& wiring, Material& material, std::initializer_list<LightInstance*> lights) {
+        AAttachable scratch;
+        std::vector<UString*> names;
+        for (int i = 0; i < 2 * static_cast<int>(lights.size()); ++i) {
+            names.push_back(N("name" + std::to_string(i)));
+        }
+        int index = 0;
+        for (LightInstance* light : lights) {
+            AFragment* root = material.surface;
+            EXPECT_TRUE(light->ConnectToGraph(root, material.instance, scratch, wiring.connected,
+                                              names.data() + index, mScheme));
+            index += 2;
+        }
+        return static_cast<int>(reinterpret_cast<std::intptr_t>(
+            scratch.GetAttachmentData(LightInstance::LightCountAttachment())));
+    }
+
+    Prototypes mPrototypes;
+    GraphicScheme mScheme;
+    AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+};
+
+TEST_F(Lights, EachLightTakesTheNextNumberedInput) {
+    Material material({"light0", "light1"});
+    const AutoPtr a = new LightInstance(ELightType::Point, false);
+    const AutoPtr b = new LightInstance(ELightType::Spot, false);
+    const AutoPtr c = new LightInstance(ELightType::Directional, false);
+    Wiring wiring;
+    EXPECT_EQ(Connect(wiring, material, {a, b, c}), 3);
+    EXPECT_EQ(SourceOf(material.surface, "light0"), "name0.out");
+    EXPECT_EQ(SourceOf(material.surface, "light1"), "name2.out");
+
+    const AutoPtr sphere = new LightInstance(ELightType::Sphere, false);
+    EXPECT_EQ(sphere->ShaderFragment(), nullptr);
+    EXPECT_EQ(sphere->ParameterSetCount(), 0);
+}
+
+TEST_F(Lights, AShadowerSitsBetweenTheLightAndTheMaterialWhileTheSchemeReceivesShadows) {
+    Material material({"light0"}), unshadowed({"light0"});
+    const AutoPtr light = new LightInstance(ELightType::Point, true);
+    ASSERT_NE(light->Shadower(), nullptr);
+    EXPECT_EQ(light->Shadower()->ParentLight(), light.Get());
+    Wiring wiring;
+    Connect(wiring, material, {light});
+    EXPECT_EQ(SourceOf(material.surface, "light0"), "shadowColorCombine.out");
+    EXPECT_EQ(SourceOf(light->Shadower()->ShaderFragment(), "irradianceIn"), "name0.out");
+
+    mScheme.ReceiveShadow(false);
+    Connect(wiring, unshadowed, {light});
+    EXPECT_EQ(SourceOf(unshadowed.surface, "light0"), "name0.out");
+}
+
+TEST_F(Lights, AShadowLightFeedsTheShadowInputThroughItsAlteredShadower) {
+    Material material({"light0", "shadowIrradiance"});
+    const AutoPtr sun = new LightInstance(ELightType::Directional, true);
+    const AutoPtr moon = new LightInstance(ELightType::Directional, true);
+    const AutoPtr lamp = new LightInstance(ELightType::Point, false);
+    sun->LightProperties().SetShadowLight(true);
+    moon->LightProperties().SetShadowLight(true);
+    Wiring wiring;
+    EXPECT_EQ(Connect(wiring, material, {sun, moon, lamp}), 1);
+    EXPECT_EQ(SourceOf(material.surface, "shadowIrradiance"), "altShadowColorCombine.out");
+    EXPECT_EQ(SourceOf(material.surface, "light0"), "name4.out")
+        << "the shadow lights took no numbered input";
+    EXPECT_EQ(moon->ShaderFragment()->Output(0)->ConnectionCount(), 0)
+        << "the second shadow light found it taken";
+    EXPECT_TRUE(
+        InterfaceCast<FragmentGraph>(sun->Shadower()->ShaderFragment())->Contains(N("shadowColorCombine")))
+        << "the light's own shadower is unchanged";
+}
+
+TEST_F(Lights, ReplacingAShadowerLeavesItWithoutParentAndACopyParentsItsClones) {
+    const AutoPtr light = new LightInstance(ELightType::Point, true);
+    Material material({"light0", "shadowIrradiance"});
+    light->LightProperties().SetShadowLight(true);
+    {
+        Wiring wiring;
+        Connect(wiring, material, {light});
+    }
+    const AutoPtr<AShadower> first = light->Shadower();
+    light->Shadower(AutoPtr<AShadower>(LightInstance::CreateStandardShadowInstance()));
+    EXPECT_EQ(first->ParentLight(), nullptr);
+
+    const AutoPtr copy = light->Clone();
+    EXPECT_NE(copy->Shadower(), light->Shadower());
+    EXPECT_EQ(copy->Shadower()->ParentLight(), copy.Get());
+    EXPECT_EQ(copy->ShaderFragment(), light->ShaderFragment()) << "both write the same inputs";
+    copy->LightProperties().Color({0, 1, 0});
+    EXPECT_EQ(light->LightProperties().Color(), vec3<float>(0, 1, 0));
+}
+
+TEST_F(Lights, AnImageBasedShadowerStaysOneWhenCloned) {
+    const AutoPtr<IBLShadower> shadower = new IBLShadower;
+    const AutoPtr<AShadower> clone = shadower->Clone();
+    EXPECT_NE(InterfaceCast<IBLShadower>(clone.Get()), nullptr);
+    EXPECT_EQ(shadower->ShadowMapTransform(), mat4<float>());
+    EXPECT_FALSE(shadower->PrepareShadows());
+}
+
+TEST_F(Lights, TheRecordCarriesTheLightsValuesInTheWorldLocaleOfTheContext) {
+    BasicLightValues values;
+    values.type = ELightType::Spot;
+    values.color = {0.5f, 0.25f, 1};
+    values.ambientColor = {0.125f, 0, 0};
+    values.position = {1, 2, 3};
+    values.direction = {0, 0, -2};
+    values.spotCone = {1, 2};
+    values.range = 50;
+    ALocale lightLocale({1000, 0, 0});
+    values.locale = &lightLocale;
+    const AutoPtr light = new LightInstance(values);
+    ALocale worldLocale({1000, 0, 10});
+    mContext->WorldLocale(&worldLocale);
+
+    LightShadingData record{};
+    ASSERT_TRUE(light->GetShadingData(*mContext, record));
+    EXPECT_EQ(vec3<float>::Load(record.color), values.color);
+    EXPECT_EQ(vec3<float>::Load(record.position), vec3<float>(1, 2, -7));
+    EXPECT_EQ(record.kind, LightShadingData::KIND_SPOT);
+    EXPECT_EQ(vec3<float>::Load(record.direction), vec3<float>(0, 0, -1));
+    EXPECT_EQ(record.flags, 3u);
+    EXPECT_EQ(record.atlasIndex, -1);
+    EXPECT_EQ(vec3<float>::Load(record.ambientColor), values.ambientColor);
+    EXPECT_EQ(record.range, 50);
+    EXPECT_FLOAT_EQ(record.coneCosines[1], std::cos(1.0f));
+    mContext->WorldLocale(nullptr);
+
+    const AutoPtr shadowed = new LightInstance(ELightType::Point, true);
+    ASSERT_TRUE(shadowed->GetShadingData(*mContext, record));
+    EXPECT_EQ(record.flags, 7u);
+    EXPECT_EQ(record.kind, LightShadingData::KIND_POINT);
+}
+
+/// A random light-to-world frame: rows are the axes, the last one the position.
+mat4<float> RandomFrame(std::mt19937& random, bool alongZ) {
+    std::uniform_real_distribution<float> unit(-1, 1);
+    const glm::vec3 z =
+        alongZ ? glm::vec3(0, 0, 1) : glm::normalize(glm::vec3(unit(random), unit(random), unit(random)));
+    const glm::vec3 x = glm::normalize(glm::cross(glm::vec3(unit(random), unit(random), unit(random)), z));
+    const glm::vec3 y = glm::cross(z, x);
+    const glm::vec3 p(10 * unit(random), 10 * unit(random), 10 * unit(random));
+    return {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, p.x, p.y, p.z, 1};
+}
+
+void ExpectNear(const mat4<float>& actual, const glm::mat4& expected) {
+    const float* e = glm::value_ptr(expected);
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_NEAR(actual[k], e[k], 1e-4f) << "element " << k;
+    }
+}
+
+TEST_F(Lights, TheLightsViewIsTheLookAtOfItsFrame) {
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 20; ++trial) {
+        const mat4<float> frame = RandomFrame(random, trial < 2);
+        const glm::vec3 eye(frame[12], frame[13], frame[14]);
+        const glm::vec3 forward(frame[8], frame[9], frame[10]);
+
+        const AutoPtr point = new LightInstance(ELightType::Point, false);
+        point->LightWorld(frame);
+        EXPECT_EQ(point->EffectivePosition(-1), vec3<float>(frame[12], frame[13], frame[14]));
+        // The frame's inverse maps the world into the light's view.
+        ExpectNear(point->LightView(0), glm::inverse(glm::make_mat4(frame.m)));
+
+        const AutoPtr sun = new LightInstance(ELightType::Directional, false);
+        sun->LightWorld(frame);
+        const glm::vec3 up(frame[1], frame[5], frame[9]);
+        ExpectNear(sun->LightView(0), glm::lookAtLH(eye, eye + forward, up));
+    }
+}
+
+TEST_F(Lights, SamplePointsMoveThePositionAndTiltADirectionalLight) {
+    const AutoPtr samples = new SamplePointSet<vec3<float>>;
+    samples->AddSample(SamplePoint<vec3<float>>({1, 0, 0}));
+    const AutoPtr lamp = new LightInstance(ELightType::Point, false);
+    const AutoPtr sun = new LightInstance(ELightType::Directional, false);
+    const mat4<float> shifted(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1);
+    for (LightInstance* light : {lamp.Get(), sun.Get()}) {
+        light->LightWorld(shifted);
+        light->Samples(samples);
+    }
+    EXPECT_EQ(lamp->EffectivePosition(0), vec3<float>(6, 6, 7));
+    EXPECT_EQ(lamp->EffectivePosition(1), vec3<float>(5, 6, 7)) << "beyond the samples: the origin";
+    const float k = std::sin(0.017453294f);
+    EXPECT_NEAR(std::atan2(sun->EffectiveDirection(0).x, sun->EffectiveDirection(0).z),
+                std::atan2(k, 1 + k / 2), 1e-6f)
+        << "tilted by about a degree";
+    EXPECT_FLOAT_EQ(lamp->EffectiveDirection(0).x, std::sqrt(0.5f));
+    EXPECT_FLOAT_EQ(lamp->EffectiveDirection(0).z, std::sqrt(0.5f));
+}
+
+} // namespace
+} // namespace Vyr::Test

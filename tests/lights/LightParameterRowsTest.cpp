@@ -1,0 +1,160 @@
+#include "fragments/Builders.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/parameters/Parameter.h"
+#include "vyr/effects/parameters/ParameterActivation.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/Fragment.h"
+#include "vyr/fragments/FragmentParameter.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/lights/LightInstance.h"
+#include "vyr/lights/VoxelConeTracingSetting.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using testing::ElementsAre;
+
+/// Keeps the ints, floats and matrices that a system parameter sends, and how many calls it made.
+class RecordingTarget : public IParameterActivationTarget {
+public:
+    using P = const AParameter&;
+    void ActivateInt(P, int value) override { Record({double(value)}); }
+    void ActivateIntArray(P, const int* values, int count) override { Record({values, values + count}); }
+    void ActivateFloat(P, float value) override { Record({double(value)}); }
+    void ActivateMatrixArray(P, const mat4<float>* values, int count) override {
+        std::vector<double> elements;
+        for (int i = 0; i < count; ++i) {
+            elements.insert(elements.end(), values[i].m, values[i].m + 16);
+        }
+        Record(elements);
+    }
+    void ActivateFloat2Array(P, const vec2<float>* values, int count) override {
+        std::vector<double> elements;
+        for (int i = 0; i < count; ++i) {
+            elements.insert(elements.end(), {values[i].x, values[i].y});
+        }
+        Record(elements);
+    }
+    void ActivateBool(P, bool) override { ++calls; }
+    void ActivateBoolArray(P, const bool*, int) override { ++calls; }
+    void ActivateFloatArray(P, const float*, int) override { ++calls; }
+    void ActivateFloat2(P, const vec2<float>&) override { ++calls; }
+    void ActivateFloat3(P, const vec3<float>&) override { ++calls; }
+    void ActivateFloat3Array(P, const vec3<float>*, int) override { ++calls; }
+    void ActivateFloat4(P, const vec4<float>&) override { ++calls; }
+    void ActivateFloat4Array(P, const vec4<float>*, int) override { ++calls; }
+    void ActivateMatrix(P, const mat4<float>&) override { ++calls; }
+    void ActivateTexture(P, IBaseRaster*, bool, bool) override { ++calls; }
+    void ActivateTextureArray(P, IBaseRaster* const*, const bool*, const bool*, int) override { ++calls; }
+    void ActivateSampler(P, ASamplerState*) override { ++calls; }
+    void ActivateStruct(P, const void*, int, int) override { ++calls; }
+    void ActivateStructArray(P, const void*, int) override { ++calls; }
+
+    void Record(std::vector<double> values) {
+        ++calls;
+        last = std::move(values);
+    }
+
+    int calls = 0;
+    std::vector<double> last;
+};
+
+class LightParameterRows : public DeviceTest {
+protected:
+    LightParameterRows() { mContext->LocalGraphicScheme(mScheme); }
+
+    /// What the system parameter of that semantic sends, on a parameter of that array size.
+    RecordingTarget Activate(const char* semantic, int arraySize = 0) {
+        const AutoPtr<AParameter> parameter = new AParameter(N(semantic), EParameterType::Int);
+        parameter->Semantic(N(semantic));
+        if (arraySize > 0) {
+            parameter->MaxLightCount(arraySize);
+        }
+        RecordingTarget target;
+        EXPECT_TRUE(Sys::ShaderParameters().UpdateParameter(*parameter)) << semantic;
+        const AParameter* sent = parameter;
+        parameter->ActivationFunction()(*mContext, sent, nullptr, 0, &target);
+        return target;
+    }
+
+    AutoPtr<LightInstance> AddLight(ELightType type, const wchar_t* shadower = nullptr) {
+        BasicLightValues values;
+        values.type = type;
+        AutoPtr<LightInstance> light = new LightInstance(values);
+        if (shadower) {
+            const AutoPtr<AFragment> fragment = MakeShadowerFragment(shadower);
+            const AutoPtr<ShadowMapShadower> shadowMap = new ShadowMapShadower;
+            shadowMap->ShaderFragment(fragment);
+            light->Shadower(shadowMap);
+        }
+        mScheme->AddInstance(light);
+        return light;
+    }
+
+    static AutoPtr<AFragment> MakeShadowerFragment(const wchar_t* name) {
+        AutoPtr<AFragment> fragment = new ShadeFragment;
+        fragment->Name(Intern(name));
+        auto* range = new InParameter(fragment, N("range"), EParameterType::Float2);
+        range->Semantic(N("range"));
+        range->AsFloat2(1, 50);
+        fragment->Inputs().Add(range);
+        return fragment;
+    }
+
+    const AutoPtr<GraphicScheme> mScheme = new GraphicScheme;
+    const AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+};
+
+TEST_F(LightParameterRows, CountsLeaveOutTheLightsThatTheArrayDoesNotTake) {
+    EXPECT_EQ(Activate("dirlightcount").last, std::vector<double>{0});
+    AddLight(ELightType::User);
+    AddLight(ELightType::Point);
+    AddLight(ELightType::Directional);
+    AddLight(ELightType::Directional);
+    EXPECT_EQ(Activate("dirlightcount", 2).last, std::vector<double>{1}) << "the user light takes no room";
+    EXPECT_EQ(Activate("pointlightcount", 2).last, std::vector<double>{1});
+    EXPECT_EQ(Activate("dirlightcount").last, std::vector<double>{2});
+}
+
+TEST_F(LightParameterRows, ShadowEntriesFollowTheOrderOfTheLightArray) {
+    AddLight(ELightType::Point, L"shadowerOmni");
+    AddLight(ELightType::Directional);
+    AddLight(ELightType::Spot, L"shadowerCSM4");
+    EXPECT_THAT(Activate("ubershadowmaptypearray").last, ElementsAre(0, 5, 2, 0, 0, 0, 0, 0))
+        << "directional, point, spot";
+    const std::vector<double> ranges = Activate("ubershadowmaprangearray").last;
+    ASSERT_EQ(ranges.size(), 16u);
+    EXPECT_EQ(ranges[2], 1);
+    EXPECT_EQ(ranges[3], 50);
+    EXPECT_EQ(ranges[0], 0);
+
+    const RecordingTarget cascades = Activate("ubercsmshadowmapxformarray");
+    ASSERT_EQ(cascades.last.size(), 32u * 16);
+    EXPECT_TRUE(std::ranges::all_of(cascades.last, [](double v) { return v == 0; }))
+        << "a shadower without cascades gives zero matrices";
+}
+
+TEST_F(LightParameterRows, ANinthLightHasNoShadowEntry) {
+    for (int i = 0; i < 9; ++i) {
+        AddLight(ELightType::Directional, L"shadowerPCF4");
+    }
+    EXPECT_THAT(Activate("ubershadowmaptypearray").last, ElementsAre(1, 1, 1, 1, 1, 1, 1, 1));
+}
+
+TEST_F(LightParameterRows, ConeTracingValuesComeFromTheSchemesSetting) {
+    EXPECT_EQ(Activate("MaxTraceDistance").calls, 0);
+    const AutoPtr setting = new VoxelConeTracingSetting;
+    setting->VoxelizationWorldBox(Box3(vec3<float>(0, 0, 0), vec3<float>(3, 4, 0)));
+    mScheme->VoxelConeTracing(setting);
+    EXPECT_EQ(Activate("MaxTraceDistance").last, std::vector<double>{5});
+    for (const auto& [quality, samples, cone] : {std::tuple{0, 1, 10}, {1, 1, 4}, {2, 4, 4}}) {
+        setting->Quality(static_cast<EVoxelConeTracingQuality>(quality));
+        EXPECT_EQ(Activate("VoxelMultiSample").last, std::vector<double>{double(samples)});
+        EXPECT_EQ(Activate("MinSpecularCone").last, std::vector<double>{double(cone)});
+    }
+    EXPECT_EQ(Activate("ClipmapCenterWorld").calls, 0) << "no clip map";
+}
+
+} // namespace
+} // namespace Vyr::Test

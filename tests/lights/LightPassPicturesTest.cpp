@@ -1,0 +1,169 @@
+#include "lights/LightSplitter.h"
+#include "support/PictureTest.h"
+#include "vyr/effects/parameters/ParameterSet.h"
+#include "vyr/states/StateBlock.h"
+
+#include <algorithm>
+#include <random>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+/// Lights a surface that faces the camera by the lights of "LightArray": I cos(theta) / d^2, spots fading
+/// from their inner to their outer cone.
+constexpr const char* kLitSurface = R"(
+    struct Light { vec4 Color; vec4 AmbColor; vec4 SpecColor; vec4 Dir; vec4 Pos; vec4 Atten; vec4 Cone; };
+    uniform Light Lights[8] : LightArray;
+    uniform int DirCount : dirlightcount;
+    uniform int PointCount : pointlightcount;
+    uniform int SpotCount : spotlightcount;
+    uniform mat4 ToClip : WorldViewProjection;
+    attribute vertexInS { vec3 position : POSITION; }
+    attribute varyings { vec3 world; }
+    attribute fragOutS { vec4 ColorOut; }
+    GLSLShader Shared {
+        const vec3 N = vec3(0, 0, -1);
+        vec3 FromPoint(Light l, vec3 p, bool spot) {
+            vec3 v = l.Pos.xyz - p;
+            float d = length(v);
+            vec3 L = v / d;
+            float falloff = l.Atten.x + l.Atten.y * d + l.Atten.z * d * d;
+            float cone = spot ? smoothstep(l.Cone.y, l.Cone.x, dot(L, l.Dir.xyz)) : 1.0;
+            return l.Color.rgb * max(dot(N, L), 0.0) * cone / falloff;
+        }
+    }
+    GLSLShader VS { void main() { gl_Position = ToClip * vec4(position, 1); world = position; } }
+    GLSLShader PS { void main() {
+        vec3 sum = vec3(0);
+        for (int i = 0; i < DirCount; ++i) {
+            sum += Lights[i].Color.rgb * max(dot(N, Lights[i].Dir.xyz), 0.0);
+        }
+        for (int i = DirCount; i < DirCount + PointCount; ++i) {
+            sum += FromPoint(Lights[i], world, false);
+        }
+        for (int i = DirCount + PointCount; i < DirCount + PointCount + SpotCount; ++i) {
+            sum += FromPoint(Lights[i], world, true);
+        }
+        ColorOut = vec4(sum, 1);
+    } }
+    technique Main { pass P0 {
+        VertexShader (in vertexInS, out varyings) = VS;
+        PixelShader (in varyings, out fragOutS) = PS;
+    } })";
+
+/// Splits the lights into sets of eight as a material's effect would, and draws each pass with an effect
+/// compiled from effect source.
+class SplitSourceEffect : public LightSplitter {
+public:
+    SplitSourceEffect(AVirtualDevice& device, EffectInstance* drawn)
+        : LightSplitter(device, Intern(L"sets of 8, drawn from source"), 8),
+          mDrawn(drawn),
+          mEffect(*drawn->Effect()) {}
+
+    void Activate(ADrawContext& context, bool nested) override {
+        mEffect.Activate(context, nested);
+        mDrawn->Apply(context);
+    }
+    int GetPassCount(ADrawContext& context) const override { return mEffect.GetPassCount(context); }
+    void ActivatePass(ADrawContext& context, int pass) override {
+        LightSplitter::ActivatePass(context, pass);
+        mEffect.ActivatePass(context, pass);
+    }
+    void PassesFinished(ADrawContext& context) override {
+        mEffect.PassesFinished(context);
+        LightSplitter::PassesFinished(context);
+    }
+    void Restore(ADrawContext& context, bool nested) override {
+        mEffect.Restore(context, nested);
+        LightSplitter::Restore(context, nested);
+    }
+    AVertexFormat& RequiredVertexFormat(const EffectInstance*, ShaderStageSet* stages) override {
+        return mEffect.RequiredVertexFormat(mDrawn, stages);
+    }
+
+private:
+    const AutoPtr<EffectInstance> mDrawn;
+    IRenderEffect& mEffect;
+};
+
+class LightPassPictures : public PictureTest {
+protected:
+    LightPassPictures() : PictureTest(16, 16) {
+        const AParameterSet& parameters =
+            *dynamic_cast<ARenderEffect&>(*mSurface->Effect()).ParametersLighting();
+        for (const char* name : {"DirCount", "PointCount", "SpotCount"}) {
+            parameters[Intern(ToWide(name))]->MaxLightCount(8);
+        }
+    }
+
+    /// Dim enough that twelve of them stay far below white.
+    AutoPtr<LightInstance> RandomLight(int i) {
+        std::uniform_real_distribution<float> unit(-1, 1);
+        BasicLightValues light;
+        light.type = static_cast<ELightType>(1 + (i * 5) % 3);
+        light.color = {0.04f + 0.02f * unit(mRandom), 0.04f, 0.04f - 0.02f * unit(mRandom)};
+        light.position = {unit(mRandom), unit(mRandom), -0.2f + 0.1f * unit(mRandom)};
+        light.direction = {0.3f * unit(mRandom), 0.3f * unit(mRandom), 1};
+        light.attenuation = {0, 0, 1};
+        light.spotCone = {0.6f + 0.3f * unit(mRandom), 1.6f + 0.4f * unit(mRandom)};
+        return new LightInstance(light);
+    }
+
+    AStateBlock Bound() {
+        AStateBlock states;
+        mDevice->DumpVyrState(states);
+        return states;
+    }
+
+    std::mt19937 mRandom{11};
+    const AutoPtr<EffectInstance> mSurface = MakeInstance(kLitSurface);
+};
+
+TEST_F(LightPassPictures, TwelveLightsDrawInTwoPassesThatAddUpToTheirSeparateRenders) {
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    scheme->UnlimitedLightEnable(true);
+    for (int i = 0; i < 12; ++i) {
+        scheme->AddInstance(RandomLight(i));
+    }
+    const AutoPtr split = new SplitSourceEffect(*mDevice, mSurface);
+    const AutoPtr<EffectInstance> splitInstance = split->NewInstance();
+    mContext->LocalGraphicScheme(scheme);
+    bool statesKept = false;
+    const Image twoPasses = Render([&] {
+        const AStateBlock before = Bound();
+        Draw(MakeQuad(), splitInstance);
+        statesKept = Bound().Diff(before, true, nullptr);
+    });
+    EXPECT_TRUE(statesKept) << "the states of before are bound again";
+    EXPECT_EQ(split->PassesDrawn(), 2);
+    EXPECT_EQ(scheme->ActivateLightSet(), nullptr);
+
+    // Each set's lights alone, in a scheme of their own, drawn in one pass.
+    const LightSetList* sets = GraphicScheme::QueryLightSets(scheme->CompositeKey(), split->Key());
+    ASSERT_NE(sets, nullptr);
+    ASSERT_EQ(sets->Count(), 2);
+    std::vector<Image> separate;
+    for (int s = 0; s < 2; ++s) {
+        const AutoPtr<GraphicScheme> alone = new GraphicScheme;
+        const LightSet& set = *(*sets)[s];
+        for (int i = 0; i < set.Count(); ++i) {
+            alone->AddInstance(scheme->GetSortedInstance(set[i]));
+        }
+        EXPECT_EQ(alone->ActivatedLightCount(), s == 0 ? 8 : 4);
+        mContext->LocalGraphicScheme(alone);
+        separate.push_back(Render([&] { Draw(MakeQuad(), mSurface); }));
+    }
+    const Image sum(mWidth, mHeight, [&](int x, int y) {
+        EXPECT_GT(separate[1].At(x, y).x, 0.0f) << "the second set lights every pixel";
+        const vec3<float> both = separate[0].At(x, y).xyz() + separate[1].At(x, y).xyz();
+        EXPECT_LT(std::max({both.x, both.y, both.z}), 1.0f) << "the sum must not saturate";
+        return Color(both, 1);
+    });
+    EXPECT_THAT(twoPasses, SamePixels(sum, 2 * kOneStep));
+    split->ActiveInstance(nullptr);
+}
+
+} // namespace
+} // namespace Vyr::Test

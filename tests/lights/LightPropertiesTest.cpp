@@ -1,0 +1,104 @@
+#include "lights/LightFragments.h"
+#include "vyr/lights/LightProperties.h"
+#include "vyr/objects/math/Locale.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+using LightProperties = SystemTest;
+
+vec3<float> InputFloat3(AFragment& fragment, std::string_view name) {
+    return fragment.Input(N(name))->AsFloat3();
+}
+
+TEST_F(LightProperties, UnlinkedValuesKeepTheirDefaultsAndOnlyThePositionMoves) {
+    BasicLightProperties light(ELightType::Point);
+    EXPECT_EQ(light.Color(), vec3<float>(1, 1, 1));
+    EXPECT_EQ(light.Range(), 10000);
+    EXPECT_FLOAT_EQ(light.SpotlightCone().x, std::numbers::pi_v<float>) << "cosines of 0";
+    EXPECT_FALSE(light.IsDegenerate());
+
+    EXPECT_FALSE(light.Color({0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(light.Color(), vec3<float>(1, 1, 1));
+    ALocale locale({100, 0, 0});
+    EXPECT_FALSE(light.Position(vec3<float>(1, 2, 3), &locale));
+    EXPECT_EQ(light.Position(), vec3<float>(1, 2, 3));
+    EXPECT_EQ(light.Locale(), nullptr);
+    EXPECT_TRUE(light.AmbientColor({0, 0, 0}));
+    EXPECT_EQ(light.AmbientColor(), vec3<float>(0, 0, 0));
+}
+
+TEST_F(LightProperties, LinkedValuesWriteTheFragmentInputsAndMarkThem) {
+    const auto fragment = MakeLightFragment("pointLight");
+    BasicLightProperties light(ELightType::Point);
+    light.LinkToLightFragment(fragment);
+    AParameter* color = fragment->Input(N("color"));
+    color->IsDirty(false);
+    EXPECT_TRUE(light.Color({0.25f, 0.5f, 0.75f}));
+    EXPECT_EQ(InputFloat3(*fragment, "color"), vec3<float>(0.25f, 0.5f, 0.75f));
+    EXPECT_TRUE(color->IsDirty());
+    EXPECT_TRUE(color->IsSet());
+
+    EXPECT_TRUE(light.Direction({0, 0, 2}));
+    EXPECT_EQ(InputFloat3(*fragment, "direction"), vec3<float>(0, 0, 1));
+    EXPECT_TRUE(light.Direction({0, 0, 1.005f}));
+    EXPECT_EQ(InputFloat3(*fragment, "direction"), vec3<float>(0, 0, 1.005f)) << "within 1% stays as it is";
+    EXPECT_FALSE(light.Direction({0, 0, 0}));
+    EXPECT_EQ(light.Direction(), vec3<float>(0, 0, 1.005f));
+
+    EXPECT_TRUE(light.SpotlightCone({1.0f, 2.0f}));
+    EXPECT_FLOAT_EQ(fragment->Input(N("coneCosIO"))->AsFloat2().y, std::cos(1.0f));
+    EXPECT_NEAR(light.SpotlightCone().y, 2.0f, 1e-6f);
+
+    light.LinkToLightFragment(nullptr);
+    EXPECT_EQ(light.Color(), vec3<float>(1, 1, 1)) << "the local value is read again";
+}
+
+TEST_F(LightProperties, ALightIsDegenerateWithoutConeOrWithoutColour) {
+    const auto fragment = MakeLightFragment("spot");
+    BasicLightProperties light(ELightType::Spot);
+    light.LinkToLightFragment(fragment);
+    light.SpotlightCone({0, 0});
+    EXPECT_TRUE(light.IsDegenerate());
+    light.SpotlightCone({1, 1});
+    EXPECT_FALSE(light.IsDegenerate());
+    light.Color({0, 0, 0});
+    light.SpecularColor({0, 0, 0});
+    EXPECT_FALSE(light.IsDegenerate()) << "the ambient colour still lights";
+    light.AmbientColor({0, 0, 0});
+    EXPECT_TRUE(light.IsDegenerate());
+}
+
+TEST_F(LightProperties, ValuesReachTheirInputsOnlyOnceLinkedAndACopyIsUnlinked) {
+    BasicLightValues values;
+    values.type = ELightType::Spot;
+    values.color = {0.5f, 0.25f, 1};
+    values.direction = {0, 3, 4};
+    values.spotCone = {1, 2};
+    const BasicLightProperties light(values);
+    EXPECT_EQ(light.Color(), values.color);
+    EXPECT_EQ(light.Direction(), vec3<float>(0, 3, 4)) << "an unlinked direction is not normalised";
+    EXPECT_EQ(light.ShadowMapTransform(), mat4<float>());
+    EXPECT_EQ(light.ShadowMapRange(), vec2<float>(0, 1));
+
+    const auto fragment = MakeLightFragment("spot");
+    BasicLightProperties linked(values);
+    linked.LinkToLightFragment(fragment);
+    linked.AssignValues(values);
+    EXPECT_EQ(InputFloat3(*fragment, "direction"), vec3<float>(0, 0.6f, 0.8f));
+    EXPECT_FLOAT_EQ(fragment->Input(N("coneCosIO"))->AsFloat2().x, std::cos(0.5f));
+
+    const BasicLightProperties copy(linked);
+    EXPECT_FALSE(copy.ColorParam().IsLinked());
+    EXPECT_EQ(copy.Direction(), vec3<float>(0, 0.6f, 0.8f)) << "the copy takes the effective values";
+    linked.SetEmulatedType(ELightType::Point);
+    linked.SetShadowLight(true);
+    linked.SetEmulatedType(ELightType::Directional);
+    EXPECT_TRUE(linked.IsShadowLight());
+    EXPECT_EQ(linked.Type(), ELightType::Directional);
+}
+
+} // namespace
+} // namespace Vyr::Test

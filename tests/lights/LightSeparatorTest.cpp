@@ -1,0 +1,155 @@
+#include "support/SystemFixture.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectInstance.h"
+#include "vyr/effects/RenderEffect.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/lights/LightSet.h"
+#include "vyr/states/DeviceState.h"
+#include "vyr/states/StateBlock.h"
+#include "vyr/system/caches/CacheAccess.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+/// An effect that splits any scheme's lights into so many sets.
+class SplittingEffect : public ARenderEffect {
+public:
+    SplittingEffect(AVirtualDevice& device, int sets) : ARenderEffect(device) {
+        for (int i = 0; i < sets; ++i) {
+            mSets.Add(new LightSet);
+        }
+    }
+
+    LightSetList* CreateLightSets(GraphicScheme*) override { return &mSets; }
+    void Restore(ADrawContext&, bool) override {}
+    void Terminate() override {}
+    AVertexFormat& RequiredVertexFormat(const EffectInstance*, ShaderStageSet*) override {
+        return DefaultVertexFormat();
+    }
+    void Activate(ADrawContext&, bool) override {}
+    void Update(ADrawContext&, const EffectInstance&) override {}
+    void ActivatePass(ADrawContext&, int) override {}
+    IRenderEffect* CloneEffect(AVirtualDevice&) override { return nullptr; }
+
+private:
+    LightSetList mSets;
+};
+
+/// What one pass found bound.
+struct PassStates {
+    bool drawn = false;
+    float unlitScale = 0;
+    const LightSet* lightSet = nullptr;
+    ECompare depth = ECompare::Never;
+    bool blending = false;
+    EBlend source = EBlend::Zero;
+    EBlend destination = EBlend::Zero;
+    EColorWriteEnable mask = EColorWriteEnable::None;
+};
+
+class LightPasses : public DeviceTest {
+protected:
+    LightPasses() {
+        mScheme->UnlimitedLightEnable(true);
+        mContext->LocalGraphicScheme(mScheme);
+        mContext->UnlitScale(0.5f);
+    }
+
+    /// Draws as the standard draw does, and reads the states of each pass.
+    std::vector<PassStates> Draw(LightSeparator& separator, IRenderEffect& effect) {
+        const AutoPtr<EffectInstance> instance = effect.NewInstance();
+        std::vector<PassStates> passes;
+        if (!separator.InitLightPasses(mScheme, instance)) {
+            return passes;
+        }
+        const float unlitScale = mContext->UnlitScale();
+        for (; !separator.Terminated(); separator.NextPass()) {
+            PassStates& pass = passes.emplace_back();
+            if (!separator.BeginPass(*mDevice)) {
+                continue;
+            }
+            const ABlendState& blend = *mDevice->BlendState();
+            pass = {true,
+                    unlitScale * separator.UnlitScale(),
+                    mScheme->ActivateLightSet(),
+                    mDevice->DepthStencilState()->DepthFunction(),
+                    blend.BlendEnable(0),
+                    blend.SourceBlend(0),
+                    blend.DestinationBlend(0),
+                    blend.WriteMask(0)};
+            separator.EndPass();
+        }
+        return passes;
+    }
+
+    AStateBlock Bound() {
+        AStateBlock states;
+        mDevice->DumpVyrState(states);
+        return states;
+    }
+
+    const AutoPtr<GraphicScheme> mScheme = new GraphicScheme;
+    const AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+};
+
+TEST_F(LightPasses, LaterPassesAddTheirLightsOnTopAndTheStatesComeBack) {
+    AcquireRenderState(mDevice, VYR_NAME(L"BlendOff"))->Activate(*mContext, false);
+    AStateBlock before = Bound();
+    const AutoPtr effect = new SplittingEffect(*mDevice, 3);
+    LightSeparator separator;
+    const std::vector<PassStates> passes = Draw(separator, *effect);
+    ASSERT_EQ(passes.size(), 3u);
+    EXPECT_EQ(passes[0].unlitScale, 0.5f);
+    EXPECT_FALSE(passes[0].blending);
+    EXPECT_NE(passes[0].depth, ECompare::Equal);
+    for (const PassStates& pass : {passes[1], passes[2]}) {
+        EXPECT_TRUE(pass.drawn);
+        EXPECT_EQ(pass.unlitScale, 0);
+        EXPECT_EQ(pass.depth, ECompare::Equal);
+        EXPECT_TRUE(pass.blending);
+        EXPECT_EQ(pass.source, EBlend::One);
+        EXPECT_EQ(pass.destination, EBlend::One);
+        EXPECT_EQ(pass.mask, EColorWriteEnable::RedGreenBlue);
+    }
+    EXPECT_NE(passes[1].lightSet, passes[2].lightSet);
+    EXPECT_EQ(mScheme->ActivateLightSet(), nullptr);
+    EXPECT_TRUE(Bound().Diff(before, true, nullptr)) << "the states of before are bound again";
+
+    // A separator that is used again finds its additive states still made, and draws the second pass too.
+    const std::vector<PassStates> again = Draw(separator, *effect);
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_TRUE(again[1].drawn);
+    EXPECT_EQ(again[1].destination, EBlend::One);
+    EXPECT_TRUE(Bound().Diff(before, true, nullptr));
+}
+
+TEST_F(LightPasses, ATargetThatBlendedKeepsItsSourceFactor) {
+    AcquireRenderState(mDevice, VYR_NAME(L"BlendMultOver"))->Activate(*mContext, false);
+    const AutoPtr effect = new SplittingEffect(*mDevice, 2);
+    LightSeparator separator;
+    const std::vector<PassStates> passes = Draw(separator, *effect);
+    ASSERT_EQ(passes.size(), 2u);
+    EXPECT_EQ(passes[1].source, EBlend::SourceAlpha);
+    EXPECT_EQ(passes[1].destination, EBlend::One);
+}
+
+TEST_F(LightPasses, OneSetDrawsOnceWithTheMaterialsStatesAndNoSetNotThroughTheSeparator) {
+    AStateBlock before = Bound();
+    const AutoPtr one = new SplittingEffect(*mDevice, 1);
+    LightSeparator separator;
+    const std::vector<PassStates> passes = Draw(separator, *one);
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_EQ(passes[0].unlitScale, 0.5f);
+    EXPECT_TRUE(Bound().Diff(before, true, nullptr));
+
+    const AutoPtr none = new SplittingEffect(*mDevice, 0);
+    LightSeparator unused;
+    EXPECT_TRUE(Draw(unused, *none).empty());
+    EXPECT_TRUE(unused.Terminated());
+    EXPECT_EQ(unused.UnlitScale(), 0.0f);
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,134 @@
+#include "lights/LightFragments.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/parameters/StructWrapper.h"
+#include "vyr/lights/PhotometricLight.h"
+
+#include <numbers>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+using PhotometricLights = DeviceTest;
+
+TEST_F(PhotometricLights, ShapesWriteTheirTypeAndScaledDimensions) {
+    PhotometricLight::Raw raw;
+    SLightDesc description;
+    description.raw = &raw;
+    CylinderLightShape(2, 5).SetValues(description, 0.5f);
+    EXPECT_EQ(raw.LightType.x, static_cast<int>(ELightType::Cylinder));
+    EXPECT_EQ(raw.ShapeProps.x, 2.5f) << "the height first";
+    EXPECT_EQ(raw.ShapeProps.y, 1.0f);
+    RectLightShape(2, 5).SetValues(description, 0.5f);
+    EXPECT_EQ(raw.ShapeProps.x, 1.0f);
+    EXPECT_EQ(raw.ShapeProps.y, 2.5f);
+    DiscLightShape(3).SetValues(description, 1);
+    EXPECT_EQ(raw.ShapeProps.y, 2.5f) << "a disc has one dimension";
+
+    const AutoPtr disc = new DiscLightShape(4);
+    disc->Visible(true);
+    const AutoPtr<DiscLightShape> clone = disc->Clone();
+    EXPECT_EQ(clone->Radius(), 4);
+    EXPECT_FALSE(clone->Visible());
+    EXPECT_TRUE(AutoPtr<ALightShape>(new PointLightShape)->IsPointLight());
+    EXPECT_FALSE(clone->IsPointLight());
+}
+
+TEST_F(PhotometricLights, ANewLightAndItsRecord) {
+    const AutoPtr light = new PhotometricLight(N("lamp"), nullptr, nullptr);
+    EXPECT_EQ(light->LightRange(), vec2<float>(0.001f, 1000));
+    EXPECT_EQ(light->LightDirection(), vec3<float>(0, -1, 0));
+    EXPECT_FLOAT_EQ(light->LightFov(), std::numbers::pi_v<float>);
+    light->LightFov(std::numbers::pi_v<float> / 2);
+    EXPECT_NEAR(light->Description().raw->LightParam4.w, std::sqrt(0.5f), 1e-6f);
+    light->LightDirection({0, 0, 5});
+    EXPECT_EQ(light->Description().raw->LightParam2.xyz(), vec3<float>(0, 0, 1));
+    EXPECT_EQ(light->LightDirection(), vec3<float>(0, 0, 5));
+
+    light->LightPhysicalScale(2);
+    light->LightIntens(10);
+    light->AmbientOnly(true);
+    light->UpdateData(nullptr);
+    EXPECT_EQ(light->Description().raw->LightParam3.w, 5);
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    LightShadingData record{};
+    ASSERT_TRUE(light->GetShadingData(*context, record));
+    EXPECT_EQ(record.flags, 0u) << "an ambient-only light lights neither way";
+    EXPECT_EQ(record.intensity, 5);
+}
+
+TEST_F(PhotometricLights, AnArraysLightsWorkOverItsRecordsAndOutliveIt) {
+    AutoPtr<PhotometricLight> survivor;
+    {
+        const AutoPtr array = new PhotometricLightArray(N("Lights"), 3);
+        EXPECT_EQ(array->GetLight(-1), nullptr);
+        EXPECT_EQ(array->GetLight(3), nullptr);
+        EXPECT_EQ(array->GetLight(0), array->GetLight(0));
+        survivor = array->GetLight(1);
+        survivor->LightColor({0.5f, 0.25f, 1});
+
+        const AutoPtr copy = new PhotometricLightArray(*array);
+        EXPECT_NE(copy->GetLight(1), survivor.Get()) << "a copy has lights of its own";
+        EXPECT_EQ(copy->GetLight(1)->LightColor(), vec3<float>(0.5f, 0.25f, 1));
+
+        const auto fragment = MakeFragment("lights", {});
+        AddInput(*fragment, "Lights", EType::Struct);
+        EXPECT_TRUE(array->ActivateShadeFragment(fragment, nullptr));
+        const AStructWrapper* wrapper = fragment->Input(N("Lights"))->AsStruct();
+        ASSERT_NE(wrapper, nullptr);
+        EXPECT_EQ(wrapper->GetCount(), 3) << "the wrapper covers every record";
+        EXPECT_EQ(wrapper->GetSize(), 3 * 192);
+    }
+    EXPECT_EQ(survivor->LightColor(), vec3<float>(0.5f, 0.25f, 1)) << "its record went with the array";
+}
+
+TEST_F(PhotometricLights, AFallBackLightTakesTheSpotsConeAndTheUnits) {
+    const AutoPtr spot = new SpotLightingMode;
+    spot->InnerAngle(0.5f);
+    spot->OuterAngle(1.0f);
+    const AutoPtr light = new PhotometricLight(N("spot"), spot, AutoPtr<ALightShape>(new PointLightShape));
+    light->LightUnitsMultiplier(2);
+    const AutoPtr<LightInstance> fallBack = light->CreateFallBackLightInstance();
+    const BasicLightProperties& properties = fallBack->LightProperties();
+    EXPECT_EQ(properties.Type(), ELightType::Spot);
+    EXPECT_EQ(properties.SpotlightCosConeParam().Effective(), vec2<float>(std::cos(0.25f), std::cos(0.5f)));
+    EXPECT_EQ(properties.AmbientColor(), vec3<float>(0, 0, 0));
+}
+
+TEST_F(PhotometricLights, AnInstancePassesPositionsOnToItsLight) {
+    const AutoPtr light = new PhotometricLight(N("lamp"), nullptr, nullptr);
+    const AutoPtr instance = new PhotometricLightInstance(light);
+    instance->LightProperties().Direction({0, 0, 2});
+    instance->LightProperties().Position(vec3<float>(1, 2, 3), nullptr);
+    EXPECT_EQ(light->LightDirection(), vec3<float>(0, 0, 1));
+    EXPECT_EQ(light->LightPosition(), vec3<float>(1, 2, 3));
+    EXPECT_EQ(instance->LightProperties().AmbientColor(), vec3<float>(0, 0, 0));
+}
+
+TEST_F(PhotometricLights, ALightsGraphIsNamedForItsModeAndShape) {
+    Prototypes prototypes;
+    const auto description = MakeFragment("LightDesc", {}, {"dummy"});
+    const auto isotropic = MakeFragment("PhotoIsotropic", {"dummy"});
+    AddInput(*isotropic, "LightInfo", EType::Struct);
+    prototypes.Add("LightDesc", description);
+    prototypes.Add("PhotoIsotropic", isotropic);
+
+    const AutoPtr light = new PhotometricLight(N("lamp"), AutoPtr<ALightingMode>(new IsotropicLightingMode),
+                                               AutoPtr<ALightShape>(new PointLightShape));
+    const AutoPtr<PhotometricLightInstance> instance = light->CreateLightInstance();
+    EXPECT_EQ(TextOf(light->LightName()), "PhotoIsotropicPointLight");
+    ASSERT_NE(instance->ShaderFragment(), nullptr);
+    EXPECT_TRUE(instance->ShaderFragment()->ContainsKeyword(N("PhotoLight")));
+    const AFragment* kept = instance->ShaderFragment();
+    EXPECT_TRUE(light->UpdateFragmentInstance(3, instance));
+    EXPECT_EQ(instance->ShaderFragment(), kept);
+    EXPECT_EQ(instance->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 3);
+
+    const AutoPtr modeless = new PhotometricLight(N("bare"), nullptr, nullptr);
+    const AutoPtr plain = new PlainInstance(MakeFragment("plain", {}));
+    EXPECT_FALSE(modeless->UpdateFragmentInstance(1, plain)) << "no graph to give it";
+}
+
+} // namespace
+} // namespace Vyr::Test

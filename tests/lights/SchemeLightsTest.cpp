@@ -1,0 +1,234 @@
+#include "lights/LightFragments.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/lights/LightInstance.h"
+#include "vyr/lights/LightSet.h"
+#include "vyr/lights/TargetInstances.h"
+#include "vyr/lights/VoxelConeTracingSetting.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using testing::ElementsAre;
+
+/// Opens the search for the many-light loop's shadower.
+class Scheme : public GraphicScheme {
+public:
+    using GraphicScheme::FindFirstShadower;
+};
+
+class SchemeLights : public DeviceTest {
+protected:
+    SchemeLights() {
+        mPrototypes.AddStandardLights();
+        mPrototypes.Add("shadowerPCF4", MakeFragment("shadowerPCF4", {"irradianceIn"}));
+    }
+
+    AutoPtr<LightInstance> Light(ELightType type, bool shadow, vec3<float> ambient = {0, 0, 0}) {
+        AutoPtr<LightInstance> light = new LightInstance(type, shadow);
+        light->LightProperties().AmbientColor(ambient);
+        return light;
+    }
+
+    static std::string KeyAt(GraphicScheme& scheme, int stamp) {
+        scheme.UpdateCompositeKey(stamp);
+        return TextOf(scheme.CompositeKey());
+    }
+
+    static std::vector<std::string> Activated(GraphicScheme& scheme) {
+        std::vector<std::string> names;
+        for (int i = 0; i < scheme.ActivatedLightCount(); ++i) {
+            names.push_back(TextOf(scheme.GetActivatedLight(i)->ShaderFragment()->Name()));
+        }
+        return names;
+    }
+
+    Prototypes mPrototypes;
+    AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+};
+
+TEST_F(SchemeLights, UnlimitedLightModeSortsShadowedLightsFirstAndLeavesDisabledOnesOut) {
+    GraphicScheme scheme;
+    const auto plain = new PlainInstance(MakeFragment("fog", {}));
+    const auto sky = new PlainInstance(MakeFragment("sky", {}), N("EnvironmentInstance"));
+    const auto point = Light(ELightType::Point, false), spot = Light(ELightType::Spot, true),
+               sun = Light(ELightType::Directional, false), off = Light(ELightType::Point, true);
+    off->Enabled(false);
+    for (AFragmentInstance* instance :
+         std::initializer_list<AFragmentInstance*>{plain, point, sky, spot, sun, off}) {
+        scheme.AddInstance(instance);
+    }
+    EXPECT_EQ(scheme.LightCount(), 4);
+    scheme.UnlimitedLightEnable(true);
+    const auto& sorted = scheme.GetSortedInstanceTable();
+    ASSERT_EQ(sorted.Count(), 5);
+    EXPECT_EQ(sorted[0], spot.Get());
+    EXPECT_EQ(sorted[3], sky);
+    EXPECT_EQ(sorted[4], plain);
+    EXPECT_EQ(scheme.ShadowedLightCount(), 1);
+    EXPECT_EQ(scheme.NativeLightStart(), 1);
+    EXPECT_EQ(scheme.NativeLightCount(), 2);
+    EXPECT_EQ(scheme.GetActivatedShadowedLight(0), spot.Get());
+    EXPECT_EQ(scheme.GetActivatedNativeLight(2), nullptr);
+    EXPECT_FALSE(scheme.IsInstanceActivated(off));
+
+    scheme.ManyLightEnable(true);
+    EXPECT_THAT(Activated(scheme), ElementsAre("pointLight", "simpleSpotLight", "distantLight"))
+        << "the list's order, without the disabled light";
+    EXPECT_EQ(scheme.ShadowedLightCount(), 0) << "only the first light may count as shadowed";
+    EXPECT_EQ(scheme.GetActivatedLight(3), nullptr);
+}
+
+TEST_F(SchemeLights, OutsideUnlimitedModeOnlyTheFirstLightCountsAsShadowed) {
+    GraphicScheme scheme;
+    const auto a = Light(ELightType::Point, true), b = Light(ELightType::Spot, true);
+    scheme.AddInstance(b);
+    scheme.AddInstance(a, 0);
+    EXPECT_EQ(scheme.Light(0), a.Get()) << "the light list follows the instances";
+    EXPECT_EQ(scheme.ShadowedLightCount(), 1);
+    EXPECT_EQ(scheme.NativeLightCount(), 1);
+    EXPECT_EQ(scheme.GetActivatedNativeLight(0), b.Get());
+    EXPECT_EQ(KeyAt(scheme, 1), "pointLight_shadowerPCF4_simpleSpotLight_shadowerPCF4");
+    scheme.ReceiveShadow(false);
+    EXPECT_EQ(KeyAt(scheme, 1), "pointLight_simpleSpotLight") << "rebuilt at the same stamp";
+}
+
+TEST_F(SchemeLights, ARefusedImageBasedLightingLeavesThePreviousOneListed) {
+    GraphicScheme scheme;
+    const AutoPtr dawn = new PlainInstance(MakeFragment("dawn", {}), N("IBLInstance"));
+    const AutoPtr dusk = new PlainInstance(MakeFragment("dusk", {}), N("IBLInstance"));
+    const AutoPtr rival = new PlainInstance(MakeFragment("rival", {}), N("IBLInstance"));
+    rival->TargetParamName(N("ambientIn"));
+    const AutoPtr ambient = new PlainInstance(MakeFragment("ambient", {}));
+    ambient->TargetParamName(N("ambientIn"));
+    ASSERT_TRUE(scheme.AddInstance(ambient));
+    ASSERT_TRUE(scheme.AddInstance(dawn));
+    EXPECT_FALSE(scheme.AddInstance(dusk, 5));
+    EXPECT_FALSE(scheme.AddInstance(rival));
+    EXPECT_EQ(scheme.InstanceCount(), 2);
+    EXPECT_EQ(scheme.Instance(1), dawn.Get());
+    EXPECT_TRUE(scheme.AddInstance(dusk, 2)) << "the position counts after the replaced one left";
+    EXPECT_EQ(scheme.Instance(1), dusk.Get());
+}
+
+TEST_F(SchemeLights, TheTransparencyAndOcclusionFieldsNameListedInstances) {
+    GraphicScheme scheme;
+    scheme.OITMode(EOITMode::WeightedAverage);
+    scheme.SSAOTargets(true);
+    ASSERT_NE(scheme.GetOITInstance(), nullptr);
+    EXPECT_EQ(scheme.GetOITInstance()->ColorInput(), N("weightedAverageInColor"));
+    EXPECT_EQ(scheme.InstanceCount(), 2);
+
+    const GraphicScheme copy(scheme);
+    EXPECT_EQ(copy.GetOITInstance(), copy.Instance(0)) << "the copy's own clone";
+    EXPECT_EQ(copy.GetSSAOTargetInstance(), copy.Instance(1));
+    EXPECT_EQ(copy.GetOITInstance()->OITMode(), EOITMode::WeightedAverage);
+
+    scheme.RemoveAllInstances();
+    EXPECT_EQ(scheme.GetOITInstance(), nullptr);
+    scheme.OITMode(EOITMode::WeightedAverage);
+    scheme.SSAOTargets(true);
+    EXPECT_EQ(scheme.InstanceCount(), 2) << "the same values again list what was missing";
+    scheme.OITMode(EOITMode::LinkedList);
+    scheme.OITMode(EOITMode::None);
+    scheme.SSAOTargets(false);
+    EXPECT_EQ(scheme.InstanceCount(), 0);
+}
+
+TEST_F(SchemeLights, ConeTracingTakesPartInTheKeyAndTheFeatureLevel) {
+    GraphicScheme scheme;
+    scheme.AddInstance(Light(ELightType::Point, false));
+    const AutoPtr setting = new VoxelConeTracingSetting;
+    setting->Mode(EVoxelConeTracingMode::ConeTracing);
+    scheme.VoxelConeTracing(setting);
+    scheme.ManyLightEnable(true);
+    EXPECT_EQ(KeyAt(scheme, 1), "pointLight_ConeTracing_ManyLight");
+    EXPECT_EQ(scheme.RequiredFeatureLevel(), EFeatureLevel::Level5_0);
+    setting->Mode(EVoxelConeTracingMode::ConeTracingGPass);
+    EXPECT_EQ(KeyAt(scheme, 1), "pointLight_ConeTracingGPass_ManyLight") << "a new mode does not wait";
+    EXPECT_EQ(scheme.RequiredFeatureLevel(), EFeatureLevel::Level2_0);
+    scheme.VoxelConeTracing(nullptr);
+    EXPECT_EQ(KeyAt(scheme, 1), "pointLight_ManyLight") << "nor does taking the setting away";
+
+    scheme.VoxelConeTracing(setting);
+    const GraphicScheme copy(scheme);
+    EXPECT_NE(copy.VoxelConeTracing(), setting.Get());
+    EXPECT_EQ(copy.VoxelConeTracing()->Mode(), EVoxelConeTracingMode::ConeTracingGPass);
+}
+
+TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
+    GraphicScheme scheme;
+    const AutoPtr ambient = new EnvironmentInstance;
+    const auto fragment = MakeFragment("ambientShader", {});
+    InParameter* sum = AddInput(*fragment, "ambientIn", EType::Color);
+    ambient->ShaderFragment(fragment);
+    ambient->TargetParamName(N("ambientIn"));
+    scheme.AddInstance(ambient);
+    const auto a = Light(ELightType::Point, false, {0.25f, 0, 0}),
+               b = Light(ELightType::Spot, false, {0, 0.5f, 0});
+    scheme.AddInstance(a);
+    scheme.AddInstance(b);
+
+    scheme.Activate(*mContext, nullptr, false);
+    EXPECT_EQ(sum->AsFloat3(), vec3<float>(0.25f, 0.5f, 0));
+    EXPECT_EQ(scheme.UpdateAmbientShader(-1), vec3<float>(0.25f, 0.5f, 0));
+    scheme.RemoveInstance(b);
+    scheme.Activate(*mContext, nullptr, false);
+    EXPECT_EQ(sum->AsFloat3(), vec3<float>(0.25f, 0, 0));
+}
+
+TEST_F(SchemeLights, ALightSetRestrictsTheActivatedLightsAndTheKey) {
+    Scheme scheme;
+    const auto a = Light(ELightType::Point, false), b = Light(ELightType::Spot, true),
+               c = Light(ELightType::Directional, true);
+    for (LightInstance* light : {a.Get(), b.Get(), c.Get()}) {
+        scheme.AddInstance(light);
+    }
+    LightSet set;
+    set.Add(2);
+    set.Add(0);
+    scheme.ActivateLightSet(&set);
+    EXPECT_EQ(scheme.ActivateLightSet(), nullptr) << "only unlimited-light mode takes a set";
+    scheme.UnlimitedLightEnable(true);
+    scheme.GetSortedInstanceTable();
+    set.SortIndices(scheme);
+    EXPECT_THAT(std::vector<int>(set.begin(), set.end()), ElementsAre(0, 2));
+    EXPECT_EQ(set.mShadowedCount, 1);
+    EXPECT_EQ(set.mNativeStart, 1);
+    scheme.ActivateLightSet(&set);
+    EXPECT_EQ(scheme.ActivatedLightCount(), 2);
+    EXPECT_EQ(scheme.GetActivatedLight(1), a.Get());
+    EXPECT_FALSE(scheme.IsInstanceActivated(scheme.GetSortedInstance(1)));
+
+    scheme.UpdateActivateCompositeKey(1);
+    const std::string key = TextOf(scheme.ActivateCompositeKey());
+    EXPECT_THAT(key, testing::EndsWith("_pointLight2"));
+
+    AFragment* shadower = nullptr;
+    UString* name = nullptr;
+    scheme.FindFirstShadower(shadower, name);
+    EXPECT_EQ(shadower, scheme.GetActivatedShadowedLight(0)->Shadower()->ShaderFragment());
+    scheme.ActivateLightSet(nullptr);
+    scheme.FindFirstShadower(shadower, name);
+    EXPECT_EQ(shadower,
+              InterfaceCast<LightInstance>(scheme.GetSortedInstance(1))->Shadower()->ShaderFragment())
+        << "the last shadowed light answers";
+    EXPECT_THAT(TextOf(name), testing::StartsWith("shadowerPCF4_"));
+}
+
+TEST_F(SchemeLights, TheLightSetTableKeepsTheFirstListOfAPairUntilCleared) {
+    auto* first = new LightSetList;
+    first->Add(new LightSet);
+    auto* second = new LightSetList(*first);
+    EXPECT_NE((*second)[0], (*first)[0]) << "a copy has sets of its own";
+    GraphicScheme::AddLightSets(N("scheme"), N("effect"), first);
+    GraphicScheme::AddLightSets(N("scheme"), N("effect"), second);
+    EXPECT_EQ(GraphicScheme::QueryLightSets(N("scheme"), N("effect")), first);
+    EXPECT_EQ(GraphicScheme::QueryLightSets(N("effect"), N("scheme")), nullptr);
+    GraphicScheme::ClearLightSetTable();
+    EXPECT_EQ(GraphicScheme::QueryLightSets(N("scheme"), N("effect")), nullptr);
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,134 @@
+#include "fragments/Builders.h"
+#include "vyr/fragments/ShaderStageSet.h"
+#include "vyr/lights/VoxelClipRegions.h"
+#include "vyr/lights/VoxelConeTracingSetting.h"
+#include "vyr/states/StateCaches.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/textures/Texture.h"
+#include "vyr/textures/TextureInstance.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using namespace Utilities;
+using testing::ElementsAre;
+
+/// Opens the clip map's steps.
+class ClipMap : public ClipRegionManager {
+public:
+    using ClipRegionManager::ToroidalAddress;
+};
+
+using VoxelConeTracing = DeviceTest;
+
+TEST_F(VoxelConeTracing, TheClipMapStartsAroundTheCameraAndMovesInWholeVoxels) {
+    const std::unique_ptr<ClipMap> map(new ClipMap);
+    map->Init({0, 0, 0}, 12.8f);
+    const CoordRegion& level0 = map->CoordRegions()[0];
+    EXPECT_FLOAT_EQ(level0.voxelSize, 0.1f);
+    EXPECT_EQ(level0.min, vec3<int>(-64));
+    EXPECT_EQ(level0.max, vec3<int>(64));
+    EXPECT_EQ(map->ClipCenterPosition(), vec3<float>(0, 0, 0));
+    EXPECT_FLOAT_EQ(map->WorldDimension(), 409.6f);
+    EXPECT_TRUE(map->ReVoxelizeRegionAllLevels()[5].x.active) << "every level is voxelised whole at first";
+
+    map->ToroidalUpdate(true);
+    map->Update({0.05f, 0, 0});
+    EXPECT_EQ(map->CoordRegions()[0].min, vec3<int>(-64)) << "less than a voxel";
+    EXPECT_FALSE(map->ReVoxelizeRegionAllLevels()[0].x.active);
+
+    map->Update({0.3f, 0, 0});
+    const RevoxelizeSlab& slab = map->ReVoxelizeRegionAllLevels()[0].x;
+    ASSERT_TRUE(slab.active);
+    EXPECT_EQ(slab.size, vec3<int>(3, 128, 128));
+    EXPECT_EQ(slab.min, vec3<int>(64, -64, -64)) << "at the new max.x less the move";
+    EXPECT_EQ(slab.toroidalMin, vec3<int>(64, 64, 64));
+    EXPECT_FALSE(map->ReVoxelizeRegionAllLevels()[0].y.active);
+
+    map->Update({30, 0, 0});
+    EXPECT_EQ(map->ReVoxelizeRegionAllLevels()[0].x.size, vec3<int>(128)) << "a long move voxelises all";
+    EXPECT_EQ(map->Frame(), 3);
+
+    EXPECT_EQ(ClipMap::ToroidalAddress(-1, 128), 127);
+    EXPECT_EQ(ClipMap::ToroidalAddress(130, 128), 2);
+}
+
+TEST_F(VoxelConeTracing, LevelsTakeTurnsByTheirSchedule) {
+    ClipRegionManager map;
+    map.Init({0, 0, 0}, 1);
+    std::vector<int> levels;
+    for (int frame = 0; frame < 32; ++frame) {
+        map.SelectLevelToUpdate();
+        levels.push_back(map.LevelToUpdate());
+        map.Update({0, 0, 0});
+    }
+    EXPECT_EQ(levels[0], 0);
+    EXPECT_EQ(levels[1], 1);
+    EXPECT_EQ(levels[3], 2);
+    EXPECT_EQ(levels[7], 3);
+    EXPECT_EQ(levels[15], 4);
+    EXPECT_EQ(levels[31], 5);
+    EXPECT_EQ(levels[5], 1);
+    EXPECT_EQ(levels[11], 2);
+}
+
+TEST_F(VoxelConeTracing, TheHistogramFindsTheValueAboveTheLargestSamples) {
+    VCTHistogram& histogram = VCTHistogram::Instance();
+    EXPECT_EQ(histogram.GetCount(1), 0);
+    histogram.Reset(1, 0, 4, 0.5f);
+    std::vector<float> thresholds;
+    for (const VCTHistogram::Bin& bin : histogram.Bins()) {
+        thresholds.push_back(bin.threshold);
+    }
+    EXPECT_THAT(thresholds, ElementsAre(0.0625f, 0.125f, 0.25f, 0.5f));
+    histogram.Insert(0.01f);
+    EXPECT_EQ(histogram.Bins()[0].count, 1);
+    histogram.Reset(1, 0, 4, 0.5f);
+    for (const float sample : {0.3f, 0.6f, 0.7f}) {
+        histogram.Insert(sample);
+    }
+    EXPECT_EQ(histogram.Bins()[2].count, 1);
+    EXPECT_FLOAT_EQ(histogram.GetCount(1), 0.75f);
+    EXPECT_FLOAT_EQ(histogram.GetCount(3), 0.25f);
+    EXPECT_FLOAT_EQ(histogram.GetPercentage(0.5f), 0.75f);
+    EXPECT_FLOAT_EQ(histogram.GetCount(4), 0) << "fewer samples: the minimum";
+}
+
+TEST_F(VoxelConeTracing, TheSettingKeysItsModeAndMakesTheVoxelizingStagesOnce) {
+    const AutoPtr setting = new VoxelConeTracingSetting;
+    EXPECT_EQ(setting->Key(), N(""));
+    EXPECT_EQ(setting->GetClipRegionManager(), nullptr);
+    EXPECT_EQ(setting->VoxelizationWVPMatrices()[2], mat4<float>());
+    setting->Mode(EVoxelConeTracingMode::ConeTracingGPass);
+    EXPECT_EQ(setting->Key(), N("ConeTracingGPass"));
+    EXPECT_EQ(setting->RequiredFeatureLevel(), EFeatureLevel::Level2_0);
+    setting->Quality(EVoxelConeTracingQuality::High);
+    EXPECT_EQ(setting->VoxelizationMultiSampleCount(), 2);
+    EXPECT_EQ(setting->MinSpecularCone(), 4.0f);
+
+    setting->Mode(EVoxelConeTracingMode::ConeTracing);
+    EXPECT_EQ(setting->ApplyShaderStageSet(nullptr), nullptr);
+    setting->Mode(EVoxelConeTracingMode::Voxelization);
+    const AutoPtr given = new ShaderStageSet;
+    EXPECT_EQ(setting->ApplyShaderStageSet(given), given.Get());
+    ShaderStageSet* own = setting->ApplyShaderStageSet(nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->TestFlag(EStageFlags::UseGeometryShader));
+    EXPECT_EQ(setting->ApplyShaderStageSet(nullptr), own);
+    const AutoPtr copy = new VoxelConeTracingSetting(*setting);
+    EXPECT_NE(copy->ApplyShaderStageSet(nullptr), own) << "a copy makes its own";
+}
+
+TEST_F(VoxelConeTracing, TheVoxelTextureIsAVolumeSampledLinearly) {
+    const AutoPtr<TextureInstance> voxels = VoxelConeTracingHelper::CreateVoxelTexture(*mDevice, 0);
+    ASSERT_NE(voxels, nullptr);
+    const auto* texture = dynamic_cast<const ASimpleTexture*>(voxels->TheTexture());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->Width(), 780);
+    EXPECT_EQ(texture->Height(), 130);
+    EXPECT_EQ(voxels->SamplerState(), mDevice->Caches().SamplerStates().Acquire(N("LinearClamp")));
+}
+
+} // namespace
+} // namespace Vyr::Test
