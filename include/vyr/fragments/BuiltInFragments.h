@@ -25,5 +25,7 @@ VYR_DEVICES_API void CreateCombinerShaderFragments();
 /// The ways by which lights reach a surface, the light sources and their terms, the shadow filters, and the
 /// shadower and light graphs.
 VYR_DEVICES_API void CreateLightShaderFragments();
+/// The lit surface graphs, and the complete shaders that attach one distant light to a surface.
+VYR_DEVICES_API void CreateSurfaceShaderGraphs();
 
 } // namespace Vyr::Devices

@@ -25,6 +25,7 @@ void CreateBaseShaderFragments() {
     CreateSpecularShaderFragments();
     CreateCombinerShaderFragments();
     CreateLightShaderFragments();
+    CreateSurfaceShaderGraphs();
 }
 
 } // namespace Vyr::Devices

@@ -52,8 +52,10 @@ std::vector<std::string> LibraryNames() {
 std::vector<std::string> LibraryShadeFragmentNames() {
     std::vector<std::string> names = LibraryNames();
     std::erase(names, "SSAOMRTPixelOutput");
-    for (const std::string& graph : LightGraphNames()) {
-        std::erase(names, graph);
+    for (const auto& graphs : {LightGraphNames(), SurfaceGraphNames()}) {
+        for (const std::string& graph : graphs) {
+            std::erase(names, graph);
+        }
     }
     return names;
 }

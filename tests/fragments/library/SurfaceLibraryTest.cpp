@@ -171,5 +171,130 @@ TEST_F(SurfaceLibrary, TheLightGraphsHoldTheirMembersAndShareTheirOpenInputs) {
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
+/// The names of a graph's members, and of the members of the graphs among them.
+std::vector<std::string> MemberNames(const FragmentGraph& graph) {
+    std::vector<std::string> names;
+    for (const AFragment* member : graph.Fragments()) {
+        names.push_back(ToUtf8(member->Name()->View()));
+        if (const auto* inner = InterfaceCast<FragmentGraph>(member)) {
+            const std::vector<std::string> innerNames = MemberNames(*inner);
+            names.insert(names.end(), innerNames.begin(), innerNames.end());
+        }
+    }
+    return names;
+}
+
+int InputsNamed(const AFragment& fragment, std::string_view name) {
+    int count = 0;
+    for (int i = 0; i < fragment.InputCount(); ++i) {
+        count += fragment.Input(i)->Name() == N(name);
+    }
+    return count;
+}
+
+TEST_F(SurfaceLibrary, TheSurfaceGraphsHoldTheirTermsAndExposeTheirLightsAndMaterials) {
+    const std::vector<std::string> lights = {"light0", "light7", "selectionIndex"};
+    const std::vector<std::string> distant = {"distantLight_intensity", "distantLight_color",
+                                              "distantLight_specularColor", "distantLight_direction",
+                                              "light1"};
+    const GraphCase graphs[] = {
+        {"blinnSurface", 9, 20, {"surface"}, {"diffuseColor", "specularColor", "Nw", "Vw"}},
+        {"blinnDGFSurface", 11, 20, {"surface"}, {"diffuseColor", "f0"}},
+        {"phongDGFSurface", 10, 20, {"surface"}, {"unused", "Nw", "Vw"}},
+        {"orenNayar", 8, 20, {"surface"}, {"diffuseColor"}},
+        {"ashikhminNayarIso", 12, 20, {"surface"}, {"diffuseColor"}},
+        {"wardNayarIso", 11, 20, {"surface"}, {"G"}},
+        {"wardNayarAniso", 12, 30, {"surface"}, {"G", "computeBw", "Tw"}},
+        {"cook", 8, 20, {"surface"}, {"specularColor"}},
+        {"ashikhminIso", 11, 20, {"surface"}, {"diffuseColor"}},
+        {"blinnDistantLight", 2, 20, {"fullShader"}, distant},
+        {"BlinnDGFDistantLight", 2, 20, {"fullShader"}, distant},
+        {"orenNayarDistantLight", 2, 20, {"fullShader"}, distant},
+        {"ashikhminNayarIsoDistantLight", 2, 20, {"fullShader"}, distant},
+        {"wardNayarIsoDistantLight", 2, 20, {"fullShader"}, distant},
+        {"wardNayarAnisoDistantLight", 2, 20, {"fullShader"}, distant},
+        {"cookDistantLight", 2, 20, {"fullShader"}, distant},
+        {"ashikhminIsoDistantLight", 2, 20, {"fullShader"}, distant},
+        {"ashikhminIsoSpecOnlyDistantLight", 9, 20, {"fullShader"}, {"diffuseIn", "distantLight_direction"}},
+    };
+    ASSERT_EQ(std::size(graphs), SurfaceGraphNames().size());
+    for (const GraphCase& row : graphs) {
+        SCOPED_TRACE(row.graph);
+        const AutoPtr<FragmentGraph> graph = ObjModel::Factory().CreateAs<FragmentGraph>(N(row.graph));
+        ASSERT_TRUE(graph);
+        EXPECT_EQ(graph->FragmentType(), EFragmentType::Graph);
+        EXPECT_EQ(graph->FragmentCount(), row.members);
+        EXPECT_EQ(static_cast<int>(graph->RequiredFeatureLevel()), row.level);
+        EXPECT_THAT(Keywords(*graph), ElementsAreArray(row.keywords));
+        std::vector<std::string> inputs = row.someInputs;
+        if (row.keywords[0] == "surface") {
+            inputs.insert(inputs.end(), lights.begin(), lights.end());
+        }
+        for (const std::string& input : inputs) {
+            EXPECT_EQ(InputsNamed(*graph, input), 1) << input;
+        }
+        // What the compiler feeds by name is one input, however many members take it.
+        for (const char* fed : {"Nw", "Vw", "Hw"}) {
+            EXPECT_LE(InputsNamed(*graph, fed), 1) << fed;
+        }
+        EXPECT_EQ(graph->Input(N("scaledDiffuse")), nullptr) << "the accumulator is fed inside";
+        if (row.keywords[0] == "fullShader") {
+            EXPECT_EQ(graph->Input(N("light0")), nullptr) << "the distant light feeds it";
+        }
+    }
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+}
+
+TEST_F(SurfaceLibrary, TheSurfacesDifferInTheirTermsAndCarryTheirDefaults) {
+    const auto graph = [](const char* name) {
+        return AutoPtr<FragmentGraph>(ObjModel::Factory().CreateAs<FragmentGraph>(N(name)));
+    };
+    // Both variants copy the plain Blinn surface.
+    for (const char* variant : {"blinnDistantLight", "BlinnDGFDistantLight"}) {
+        SCOPED_TRACE(variant);
+        const std::vector<std::string> members = MemberNames(*graph(variant));
+        EXPECT_THAT(members, testing::IsSupersetOf({"distantLight", "blinnSurface", "DGF_DOnly"}));
+        for (const char* absent : {"torranceG", "schlickF", "DGF"}) {
+            EXPECT_THAT(members, testing::Not(testing::Contains(absent)));
+        }
+    }
+    EXPECT_THAT(MemberNames(*graph("wardNayarAnisoDistantLight")), testing::Contains("wardNayarAniso"));
+    EXPECT_THAT(MemberNames(*graph("cook")), testing::Not(testing::Contains("DGF")));
+
+    const auto diffuseColor = [&](const char* name) {
+        return graph(name)->Input(N("diffuseColor"))->AsFloat4();
+    };
+    EXPECT_EQ(diffuseColor("blinnSurface"), vec4<float>(0.72f, 0.517f, 0.257f, 1.0f));
+    EXPECT_EQ(diffuseColor("blinnDGFSurface"), vec4<float>(0.167f, 0.211f, 0.28f, 1.0f));
+    EXPECT_EQ(diffuseColor("blinnDistantLight"), vec4<float>(0.72f, 0.517f, 0.257f, 1.0f));
+    EXPECT_EQ(diffuseColor("ashikhminNayarIsoDistantLight"), vec4<float>(0.486f, 0.317f, 0.151f, 1.0f));
+    EXPECT_EQ(graph("wardNayarIso")->Input(N("G"))->AsFloat(), 1.0f);
+
+    // The accumulator sums over the selector of its own graph.
+    const AutoPtr<FragmentGraph> blinn = graph("blinnSurface");
+    const AFragment* accumulator = blinn->Fragment(N("accumLight"));
+    ASSERT_TRUE(accumulator);
+    EXPECT_EQ(ToUtf8(accumulator->Input(N("selector"))->AsString()->View()), "lightSelector8");
+    EXPECT_TRUE(blinn->Contains(N("lightSelector8")));
+
+    // The specular-only shader: a light feeds the record, and nothing the diffuse input.
+    const AutoPtr<FragmentGraph> specular = graph("ashikhminIsoSpecOnlyDistantLight");
+    const AFragment* irradiance = specular->Fragment(N("irradiance"));
+    ASSERT_TRUE(irradiance);
+    EXPECT_EQ(irradiance->Input(N("irradiance"))->Connection()->Parent()->Name(), N("distantLight"));
+    EXPECT_EQ(specular->Fragment(N("addADSR"))->Input(N("diffuseIn"))->Connection(), nullptr);
+    EXPECT_NE(specular->Fragment(N("addADSR"))->Input(N("specularIn"))->Connection(), nullptr);
+}
+
+TEST_F(SurfaceLibrary, TheSurfaceBuilderRunsOnceBehindItsGuard) {
+    ClassFactory& factory = ObjModel::Factory();
+    const AutoPtr<FragmentGraph> before = factory.CreateAs<FragmentGraph>(N("cook"));
+    ASSERT_TRUE(factory.RemoveObject(N("cook")));
+    CreateSurfaceShaderGraphs();
+    EXPECT_FALSE(factory.Contains(N("cook"))) << "blinnSurface still stands for the whole builder";
+    factory.AddObject(before.Get());
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+}
+
 } // namespace
 } // namespace Vyr::Test

@@ -125,11 +125,33 @@ inline std::vector<std::string> LightGraphNames() {
             "discAreaLight",       "discAreaLightS1",  "discAreaLightS4", "discAreaLightSV"};
 }
 
+/// The surface builder's graphs.
+inline std::vector<std::string> SurfaceGraphNames() {
+    return {"blinnSurface",
+            "blinnDistantLight",
+            "blinnDGFSurface",
+            "BlinnDGFDistantLight",
+            "phongDGFSurface",
+            "orenNayar",
+            "orenNayarDistantLight",
+            "ashikhminIsoSpecOnlyDistantLight",
+            "ashikhminNayarIso",
+            "ashikhminNayarIsoDistantLight",
+            "wardNayarIso",
+            "wardNayarIsoDistantLight",
+            "wardNayarAniso",
+            "wardNayarAnisoDistantLight",
+            "cook",
+            "cookDistantLight",
+            "ashikhminIso",
+            "ashikhminIsoDistantLight"};
+}
+
 /// The extended builders' prototypes, builder by builder in the order in which they run.
 inline std::vector<std::string> ExtendedFragmentNames() {
     std::vector<std::string> names = DiffuseFragmentNames();
-    for (const auto& family :
-         {SpecularFragmentNames(), CombinerFragmentNames(), LightFragmentNames(), LightGraphNames()}) {
+    for (const auto& family : {SpecularFragmentNames(), CombinerFragmentNames(), LightFragmentNames(),
+                               LightGraphNames(), SurfaceGraphNames()}) {
         names.insert(names.end(), family.begin(), family.end());
     }
     return names;
