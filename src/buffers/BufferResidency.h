@@ -2,6 +2,7 @@
 
 // The half of BufferImp that makes the copies of the data and moves them between device, memory and disk.
 
+#include "platform/HugePages.h"
 #include "vyr/buffers/BufferImp.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/buffers/Pager.h"
@@ -26,6 +27,7 @@ using ByteBlock = std::unique_ptr<std::byte, VyrDeleter>;
 inline ByteBlock AllocateBlock(std::size_t size, std::size_t filled) {
     ByteBlock block(VyrAllocateArray<std::byte>(size));
     if (block) {
+        Platform::AdviseHugePages(block.get(), size); // Before the first touch, which faults the pages in.
         std::memset(block.get() + filled, 0, size - filled);
     } else {
         ObjModel::HandleOutOfMemory();

@@ -34,7 +34,8 @@ void StableRadixSort(Records& records, Key key) {
                          [&](const auto& a, const auto& b) { return key(a) < key(b); });
         return;
     }
-    constexpr int kDigitBits = 8;
+    // Three passes rather than four; the 2048 places of a pass still fit the first level of cache.
+    constexpr int kDigitBits = 11;
     constexpr int kPasses = (32 + kDigitBits - 1) / kDigitBits;
     constexpr std::uint32_t kDigits = 1 << kDigitBits;
     constexpr std::size_t kRecordsPerBlock = std::size_t{1} << 16;

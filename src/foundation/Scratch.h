@@ -4,6 +4,7 @@
 // container would write through that; these take their blocks from the system's allocator and throw
 // `std::bad_alloc` instead, which `OrOutOfMemory` stops at the edge of the public operation.
 
+#include "platform/HugePages.h"
 #include "vyr/objects/Memory.h"
 #include "vyr/objects/ObjModel.h"
 
@@ -39,8 +40,31 @@ public:
     }
 };
 
+/// For tables of many megabytes that are filled as soon as they are made. Where the system allows, their
+/// memory is backed by huge pages, which fresh memory faults in far faster than as many small ones.
+template <class T>
+class LargeScratchAllocator : public ScratchAllocator<T> {
+public:
+    LargeScratchAllocator() noexcept = default;
+    template <class U>
+    LargeScratchAllocator(const LargeScratchAllocator<U>&) noexcept {} // NOLINT: rebinding converts.
+
+    T* allocate(std::size_t count) {
+        T* const block = ScratchAllocator<T>::allocate(count);
+        Platform::AdviseHugePages(block, count * sizeof(T));
+        return block;
+    }
+
+    template <class U>
+    bool operator==(const LargeScratchAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 template <class T>
 using ScratchVector = std::vector<T, ScratchAllocator<T>>;
+template <class T>
+using LargeScratchVector = std::vector<T, LargeScratchAllocator<T>>;
 template <class T, class Less = std::less<T>>
 using ScratchSet = std::set<T, Less, ScratchAllocator<T>>;
 

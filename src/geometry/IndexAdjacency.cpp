@@ -4,6 +4,7 @@
 // corner.
 
 #include "foundation/RadixSort.h"
+#include "foundation/Scratch.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/geometry/Primitives.h"
@@ -52,19 +53,24 @@ constexpr Number PreviousCorner(Number corner) {
 class ChainTable {
 public:
     ChainTable(std::size_t keyCount, std::size_t numberCount)
-        : mHeads(std::bit_ceil(keyCount), kNone), mLinks(new Number[numberCount]) {}
+        : mHeads(std::bit_ceil(keyCount), kNone), mLinks(numberCount) {}
 
     void File(std::size_t key, Number number) {
-        mLinks[number] = std::exchange(mHeads[key & (mHeads.size() - 1)], number);
+        mLinks[number].next = std::exchange(mHeads[key & (mHeads.size() - 1)], number);
     }
 
     /// Both answer `kNone` at the end of the list.
     Number First(std::size_t key) const { return mHeads[key & (mHeads.size() - 1)]; }
-    Number After(Number number) const { return mLinks[number]; }
+    Number After(Number number) const { return mLinks[number].next; }
 
 private:
-    std::vector<Number> mHeads;
-    std::unique_ptr<Number[]> mLinks;
+    struct Link {
+        Link() {} // Left unset: only what was filed is read.
+        Number next;
+    };
+
+    LargeScratchVector<Number> mHeads;
+    LargeScratchVector<Link> mLinks;
 };
 
 std::size_t HashOf(const vec3<float>& position) {
@@ -86,8 +92,8 @@ public:
     PointFinder(Positions positions, std::span<const Index> corners)
         : mPositions(positions), mCorners(corners) {}
 
-    std::vector<Number> Representatives() {
-        std::vector<Number> representatives(mPositions.Count());
+    LargeScratchVector<Number> Representatives() {
+        LargeScratchVector<Number> representatives(mPositions.Count());
         std::iota(representatives.begin(), representatives.end(), Number{0});
         // Equal positions have equal hashes, so a stable sort by hash lines up the vertices of each position
         // in order, and only those of a shared hash need a look. A position with a NaN equals none.
@@ -97,7 +103,7 @@ public:
             std::uint32_t hash;
             Number vertex;
         };
-        std::vector<Record> records;
+        LargeScratchVector<Record> records;
         records.reserve(representatives.size());
         for (Number vertex = 0; vertex < representatives.size(); ++vertex) {
             if (const vec3<float>& position = mPositions[vertex]; position == position) {
@@ -243,9 +249,9 @@ private:
 
     Positions mPositions;
     std::span<const Index> mCorners;
-    std::vector<Number> mPoints; ///< By vertex.
+    LargeScratchVector<Number> mPoints; ///< By vertex.
     ChainTable mEdges;
-    std::vector<Number> mPartners; ///< By edge.
+    LargeScratchVector<Number> mPartners; ///< By edge.
 };
 
 template <class Index>
@@ -307,12 +313,14 @@ ReturnPtr<AIndexBuffer> SimpleMesh::GenerateIndexAdjacency(ADrawContext& context
     }
 
     BufferCache& cache = context.VirtualDevice().Caches().Buffers();
-    if (indices && type == EPrimitiveType::TriangleList) {
-        return indices.Visit([&]<class Index>(std::span<Index> all) {
-            return NewAdjacency<Index>(cache, positions, all.first(3 * std::size_t(triangleCount)));
-        });
-    }
-    return NewAdjacency<Number>(cache, positions, UnrolledCorners(type, triangleCount, indices));
+    return OrOutOfMemory([&]() -> ReturnPtr<AIndexBuffer> {
+        if (indices && type == EPrimitiveType::TriangleList) {
+            return indices.Visit([&]<class Index>(std::span<Index> all) {
+                return NewAdjacency<Index>(cache, positions, all.first(3 * std::size_t(triangleCount)));
+            });
+        }
+        return NewAdjacency<Number>(cache, positions, UnrolledCorners(type, triangleCount, indices));
+    });
 }
 
 } // namespace Vyr::Devices

@@ -2,6 +2,8 @@
 
 #include "proctex/TextureMath.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace Vyr::Devices {
@@ -110,32 +112,76 @@ int CornerHash(const NoiseTables& tables, int x, int y) {
     return tables.NoisePermutation[tables.NoisePermutation[x] + y];
 }
 
-/// Blends the ramps of a lattice cube's eight corners along x, y and z, with the corners of a layer side by
-/// side in the lanes. `gradientAt` gets the sum of a corner's hash in x and y and its index in z.
-template <class GradientAt>
-float BlendCube(const NoiseTables& tables, const vec3<float>& p, float offsetW, GradientAt gradientAt) {
-    const LatticeAxis x(p.x), y(p.y), z(p.z);
-    const int hashes[] = {
-        CornerHash(tables, x.index[0], y.index[0]), CornerHash(tables, x.index[0], y.index[1]),
-        CornerHash(tables, x.index[1], y.index[0]), CornerHash(tables, x.index[1], y.index[1])};
+/// The gradients of a lattice cube's eight corners, component by component, with the four corners of a
+/// layer (x and y below and above) side by side in the lanes.
+struct CubeGradients {
+    Lanes x[2], y[2], z[2], w[2]; ///< By layer, below and above in z.
+
+    CubeGradients() = default;
+
+    /// `gradientAt` gets the sum of a corner's hash in x and y and its index in z.
+    template <class GradientAt>
+    CubeGradients(const NoiseTables& tables, const LatticeAxis& ax, const LatticeAxis& ay,
+                  const LatticeAxis& az, GradientAt gradientAt) {
+        const int hashes[] = {
+            CornerHash(tables, ax.index[0], ay.index[0]), CornerHash(tables, ax.index[0], ay.index[1]),
+            CornerHash(tables, ax.index[1], ay.index[0]), CornerHash(tables, ax.index[1], ay.index[1])};
+        for (int side = 0; side < 2; ++side) {
+            const auto gradient = [&](int corner) { return gradientAt(hashes[corner] + az.index[side]); };
+            const Lanes a = gradient(0), b = gradient(1), c = gradient(2), d = gradient(3);
+            const Lanes xyOfAB = __builtin_shufflevector(a, b, 0, 4, 1, 5),
+                        zwOfAB = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+            const Lanes xyOfCD = __builtin_shufflevector(c, d, 0, 4, 1, 5),
+                        zwOfCD = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+            x[side] = LowHalves(xyOfAB, xyOfCD);
+            y[side] = HighHalves(xyOfAB, xyOfCD);
+            z[side] = LowHalves(zwOfAB, zwOfCD);
+            w[side] = HighHalves(zwOfAB, zwOfCD);
+        }
+    }
+};
+
+/// Blends the ramps of a lattice cube's eight corners along x, y and z.
+float BlendCube(const CubeGradients& g, const LatticeAxis& x, const LatticeAxis& y, const LatticeAxis& z,
+                float offsetW) {
     const Lanes offsetX{x.offset[0], x.offset[0], x.offset[1], x.offset[1]};
     const Lanes offsetY{y.offset[0], y.offset[1], y.offset[0], y.offset[1]};
-
     const auto layer = [&](int side) {
-        const auto gradient = [&](int corner) { return gradientAt(hashes[corner] + z.index[side]); };
-        const Lanes a = gradient(0), b = gradient(1), c = gradient(2), d = gradient(3);
-        const Lanes xyOfAB = __builtin_shufflevector(a, b, 0, 4, 1, 5),
-                    zwOfAB = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-        const Lanes xyOfCD = __builtin_shufflevector(c, d, 0, 4, 1, 5),
-                    zwOfCD = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-        return LowHalves(xyOfAB, xyOfCD) * offsetX + HighHalves(xyOfAB, xyOfCD) * offsetY +
-               LowHalves(zwOfAB, zwOfCD) * z.offset[side] + HighHalves(zwOfAB, zwOfCD) * offsetW;
+        return g.x[side] * offsetX + g.y[side] * offsetY + g.z[side] * z.offset[side] + g.w[side] * offsetW;
     };
     const Lanes below = layer(0), above = layer(1);
     const Lanes left = LowHalves(below, above), right = HighHalves(below, above);
     const Lanes edges = left + (right - left) * x.weight;
     return Lerp(Lerp(edges[0], edges[1], y.weight), Lerp(edges[2], edges[3], y.weight), z.weight);
 }
+
+/// The gradient of the four-dimensional table for a corner of a cube at one lattice plane of w.
+auto Gradient4At(const NoiseTables& tables, int indexW) {
+    return [&tables, indexW](int corner) {
+        return tables.NoiseGradient4[tables.NoisePermutation[corner] + indexW];
+    };
+}
+
+/// The cube of four-dimensional noise at one side of w, which keeps the gradients of the last cell that it
+/// met: neighbouring points mostly share a cell, and then load nothing.
+class CachedCube {
+public:
+    float Blend(const NoiseTables& tables, const LatticeAxis& x, const LatticeAxis& y, const LatticeAxis& z,
+                const LatticeAxis& w, int side) {
+        const int cell[] = {x.index[0], y.index[0], z.index[0]};
+        if (!mValid || cell[0] != mCell[0] || cell[1] != mCell[1] || cell[2] != mCell[2]) {
+            mGradients = CubeGradients(tables, x, y, z, Gradient4At(tables, w.index[side]));
+            std::copy(std::begin(cell), std::end(cell), mCell);
+            mValid = true;
+        }
+        return BlendCube(mGradients, x, y, z, w.offset[side]);
+    }
+
+private:
+    CubeGradients mGradients{};
+    int mCell[3] = {};
+    bool mValid = false;
+};
 
 } // namespace
 
@@ -164,19 +210,32 @@ float Noise1(float coordinate) {
 
 [[gnu::flatten]] float Noise3(const vec3<float>& p) {
     const NoiseTables& tables = Tables();
-    return BlendCube(tables, p, 0, [&](int corner) { return tables.NoiseGradient3[corner]; });
+    const LatticeAxis x(p.x), y(p.y), z(p.z);
+    const CubeGradients gradients(tables, x, y, z, [&](int corner) { return tables.NoiseGradient3[corner]; });
+    return BlendCube(gradients, x, y, z, 0);
 }
 
 [[gnu::flatten]] float Noise4(const vec3<float>& p, float phase) {
     const NoiseTables& tables = Tables();
-    const LatticeAxis w(phase);
+    const LatticeAxis x(p.x), y(p.y), z(p.z), w(phase);
     const auto cube = [&](int side) {
-        return BlendCube(tables, p, w.offset[side], [&](int corner) {
-            return tables.NoiseGradient4[tables.NoisePermutation[corner] + w.index[side]];
-        });
+        const CubeGradients gradients(tables, x, y, z, Gradient4At(tables, w.index[side]));
+        return BlendCube(gradients, x, y, z, w.offset[side]);
     };
     // A texture that is not animated has a whole phase, where the second cube has no weight.
     return w.weight == 0 ? cube(0) : w.Blend(cube);
+}
+
+[[gnu::flatten]] void Noise4(std::span<const vec3<float>> points, float phase, std::span<float> noise) {
+    const NoiseTables& tables = Tables();
+    const LatticeAxis w(phase);
+    CachedCube cubes[2];
+    const auto count = std::min(points.size(), noise.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const LatticeAxis x(points[i].x), y(points[i].y), z(points[i].z);
+        const auto cube = [&](int side) { return cubes[side].Blend(tables, x, y, z, w, side); };
+        noise[i] = w.weight == 0 ? cube(0) : w.Blend(cube);
+    }
 }
 
 float FractalNoise3(const vec3<float>& p, float octaves, bool absolute) {

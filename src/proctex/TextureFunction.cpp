@@ -2,6 +2,8 @@
 
 #include "proctex/TextureMath.h"
 
+#include <algorithm>
+
 namespace Vyr::Devices {
 
 void ATextureFunction::StartEvaluation(const vec2<int>& size, AVirtualDevice& device) {
@@ -15,6 +17,14 @@ void ATextureFunction::EndEvaluation() {
     EndEvaluationImp();
     for (int i = 0; i < SubTextureCount(); ++i) {
         SubTextureFunction(i)->EndEvaluation();
+    }
+}
+
+void ATextureFunction::EvaluateMany(std::span<const vec3<float>> points,
+                                    std::span<vec4<float>> colors) const {
+    const std::size_t count = std::min(points.size(), colors.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        colors[i] = Evaluate(points[i]);
     }
 }
 
@@ -39,6 +49,10 @@ bool ATextureFunction::IsClipped(const vec2<float>& uv) const {
 
 ConstantTexture::ConstantTexture(const vec4<float>& color)
     : ATextureFunction(VYR_NAME(L"Constant"), ETextureFunctionType::Texture2D), mColor(color) {}
+
+void ConstantTexture::EvaluateMany(std::span<const vec3<float>> points, std::span<vec4<float>> colors) const {
+    std::fill_n(colors.begin(), std::min(points.size(), colors.size()), mColor);
+}
 
 bool ConstantTexture::CreateKey(StringBuilder& key) const {
     key.Add(Name(), '_', mColor);

@@ -12,6 +12,7 @@
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/VoxelClipRegions.h"
+#include "vyr/materials/NoiseTextureSet.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/SampleGenerator.h"
@@ -81,6 +82,8 @@ void Sys::ReleaseDrawing() {
     ADrawContext::ClearEmptyGraphicScheme();
     // The light sets name lights by their place in schemes that may not outlive the reset.
     GraphicScheme::ClearLightSetTable();
+    // The wood's noise textures belong to the devices torn down next; the next wood instance builds anew.
+    NoiseTextureSet::ReleaseAll();
     if (!mDrawManager) {
         return;
     }

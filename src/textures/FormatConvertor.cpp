@@ -54,31 +54,64 @@ std::uint32_t PackR10G10B10A2(const Color& c) {
     return Bits(c.x, 10) | Bits(c.y, 10) << 10 | Bits(c.z, 10) << 20 | Bits(c.w, 2) << 30;
 }
 
-/// Hands the elements of the packed pixel to `store`. False for a format that has no packing.
-template <class Store>
-bool Pack(const Color& c, EFormat format, Store store) {
+/// Calls `run` once with the packing of the format: a function of a colour and a `store`, to which it hands
+/// the elements of the packed pixel. False for a format that has no packing.
+template <class Run>
+bool WithPacking(EFormat format, Run run) {
     switch (format) {
-        case EFORMAT_A8: store(UNorm8(c.w)); break;
-        case EFORMAT_R8_UNORM: store(UNorm8(c.x)); break;
-        case EFORMAT_R16_FLOAT: store(Half(c.x)); break;
+        case EFORMAT_A8: run([](const Color& c, auto store) { store(UNorm8(c.w)); }); break;
+        case EFORMAT_R8_UNORM: run([](const Color& c, auto store) { store(UNorm8(c.x)); }); break;
+        case EFORMAT_R16_FLOAT: run([](const Color& c, auto store) { store(Half(c.x)); }); break;
         case EFORMAT_R16_UNORM:
-        case EFORMAT_L16: store(UNorm16(c.x)); break;
-        case EFORMAT_B5G5R5A1: store(PackB5G5R5A1(c)); break;
-        case EFORMAT_B5G6R5: store(PackB5G6R5(c)); break;
-        case EFORMAT_R32_FLOAT: store(c.x); break;
-        case EFORMAT_R16G16_FLOAT: store(Half(c.x), Half(c.y)); break;
-        case EFORMAT_R16G16_UNORM: store(UNorm16(c.x), UNorm16(c.y)); break;
-        case EFORMAT_R8G8B8A8_UNORM: store(UNorm8(c.x), UNorm8(c.y), UNorm8(c.z), UNorm8(c.w)); break;
-        case EFORMAT_R10G10B10A2_UNORM: store(PackR10G10B10A2(c)); break;
-        case EFORMAT_B8G8R8A8: store(UNorm8(c.z), UNorm8(c.y), UNorm8(c.x), UNorm8(c.w)); break;
-        case EFORMAT_B8G8R8X8: store(UNorm8(c.z), UNorm8(c.y), UNorm8(c.x), std::uint8_t{0}); break;
-        case EFORMAT_R32G32_FLOAT: store(c.x, c.y); break;
-        case EFORMAT_R16G16B16A16_FLOAT: store(Half(c.x), Half(c.y), Half(c.z), Half(c.w)); break;
-        case EFORMAT_R16G16B16A16_UNORM: store(UNorm16(c.x), UNorm16(c.y), UNorm16(c.z), UNorm16(c.w)); break;
-        case EFORMAT_R32G32B32A32_FLOAT: store(c.x, c.y, c.z, c.w); break;
+        case EFORMAT_L16: run([](const Color& c, auto store) { store(UNorm16(c.x)); }); break;
+        case EFORMAT_B5G5R5A1: run([](const Color& c, auto store) { store(PackB5G5R5A1(c)); }); break;
+        case EFORMAT_B5G6R5: run([](const Color& c, auto store) { store(PackB5G6R5(c)); }); break;
+        case EFORMAT_R32_FLOAT: run([](const Color& c, auto store) { store(c.x); }); break;
+        case EFORMAT_R16G16_FLOAT:
+            run([](const Color& c, auto store) { store(Half(c.x), Half(c.y)); });
+            break;
+        case EFORMAT_R16G16_UNORM:
+            run([](const Color& c, auto store) { store(UNorm16(c.x), UNorm16(c.y)); });
+            break;
+        case EFORMAT_R8G8B8A8_UNORM:
+            run([](const Color& c, auto store) {
+                store(UNorm8(c.x), UNorm8(c.y), UNorm8(c.z), UNorm8(c.w));
+            });
+            break;
+        case EFORMAT_R10G10B10A2_UNORM:
+            run([](const Color& c, auto store) { store(PackR10G10B10A2(c)); });
+            break;
+        case EFORMAT_B8G8R8A8:
+            run([](const Color& c, auto store) {
+                store(UNorm8(c.z), UNorm8(c.y), UNorm8(c.x), UNorm8(c.w));
+            });
+            break;
+        case EFORMAT_B8G8R8X8:
+            run([](const Color& c, auto store) {
+                store(UNorm8(c.z), UNorm8(c.y), UNorm8(c.x), std::uint8_t{0});
+            });
+            break;
+        case EFORMAT_R32G32_FLOAT: run([](const Color& c, auto store) { store(c.x, c.y); }); break;
+        case EFORMAT_R16G16B16A16_FLOAT:
+            run([](const Color& c, auto store) { store(Half(c.x), Half(c.y), Half(c.z), Half(c.w)); });
+            break;
+        case EFORMAT_R16G16B16A16_UNORM:
+            run([](const Color& c, auto store) {
+                store(UNorm16(c.x), UNorm16(c.y), UNorm16(c.z), UNorm16(c.w));
+            });
+            break;
+        case EFORMAT_R32G32B32A32_FLOAT:
+            run([](const Color& c, auto store) { store(c.x, c.y, c.z, c.w); });
+            break;
         default: return false;
     }
     return true;
+}
+
+/// Hands the elements of the packed pixel to `store`. False for a format that has no packing.
+template <class Store>
+bool Pack(const Color& c, EFormat format, Store store) {
+    return WithPacking(format, [&](auto packing) { packing(c, store); });
 }
 
 template <class T>
@@ -203,6 +236,29 @@ bool AFormatConvertor::FloatToFormat(const vec4<float>& color, EFormat format, c
         fits = sizeof pixel <= destinationSize;
         if (fits) {
             std::memcpy(destination, pixel.data(), sizeof pixel);
+        }
+    });
+    if (!known) {
+        ObjModel::Error(L"Currently not supported");
+    }
+    return fits;
+}
+
+bool AFormatConvertor::FloatToFormat(std::span<const vec4<float>> colors, EFormat format, char* destination,
+                                     unsigned pixelSize) {
+    bool fits = false;
+    // The format is looked up once for the whole run.
+    const bool known = WithPacking(format, [&](auto packing) {
+        packing(Color{}, [&](auto... elements) { fits = sizeof(std::array{elements...}) <= pixelSize; });
+        if (!fits) {
+            return;
+        }
+        for (const Color& color : colors) {
+            packing(color, [&](auto... elements) {
+                const std::array pixel{elements...};
+                std::memcpy(destination, pixel.data(), sizeof pixel);
+            });
+            destination += pixelSize;
         }
     });
     if (!known) {

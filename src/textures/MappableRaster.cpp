@@ -52,12 +52,9 @@ struct ThreadedFill {
             for (int i = 0; i < count; ++i, position.x += step.x) {
                 points[i] = face == kNoFace ? position : FaceToDirection(face, position);
             }
-            for (int i = 0; i < count; ++i) {
-                colors[i] = function->Evaluate(points[i]);
-            }
-            for (int i = 0; i < count; ++i, texel += bytesPerPixel) {
-                AFormatConvertor::FloatToFormat(colors[i], format, texel, bytesPerPixel);
-            }
+            function->EvaluateMany({points, points + count}, {colors, colors + count});
+            AFormatConvertor::FloatToFormat({colors, colors + count}, format, texel, bytesPerPixel);
+            texel += count * bytesPerPixel;
         }
     }
 

@@ -193,6 +193,9 @@ TEST_F(StageSets, TheKeyNamesTheEnabledStages) {
 }
 
 TEST_F(StageSets, DefaultInstancesReplaceThoseOfTheirStages) {
+    // A hull prototype of its own, and no domain prototype, in place of the library's.
+    ObjModel::Factory().RemoveObject(N("PNHullShader"));
+    ObjModel::Factory().RemoveObject(N("PNDomainShader"));
     ObjModel::Factory().AddObject(MakeFragment("PNHullShader", {}));
     mSet->SetFlags(EStageFlags::UseTessellationShader, true);
     mSet->SetupDefaultInstances();

@@ -1,4 +1,6 @@
+#include "lights/IESFiles.h"
 #include "lights/LightFragments.h"
+#include "support/ScratchFolder.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/parameters/StructWrapper.h"
 #include "vyr/lights/PhotometricLight.h"
@@ -128,6 +130,36 @@ TEST_F(PhotometricLights, ALightsGraphIsNamedForItsModeAndShape) {
     const AutoPtr modeless = new PhotometricLight(N("bare"), nullptr, nullptr);
     const AutoPtr plain = new PlainInstance(MakeFragment("plain", {}));
     EXPECT_FALSE(modeless->UpdateFragmentInstance(1, plain)) << "no graph to give it";
+}
+
+TEST_F(PhotometricLights, LeavingAnIESModeDropsItsWebTexture) {
+    const ScratchFolder folder;
+    const AutoPtr ies = new IESLightingMode(Intern(folder.Write("lamp.ies", IESFile().Text()).View()));
+    ASSERT_TRUE(ies->GenerateTexture(mDevice));
+    const AutoPtr light = new PhotometricLight(N("lamp"), ies, AutoPtr<ALightShape>(new PointLightShape));
+
+    const auto web = MakeFragment("web", {});
+    AddInput(*web, "IESTex", EType::Texture2);
+    AddInput(*web, "IESSampler", EType::Sampler);
+    AddInput(*web, "LightInfo", EType::Struct);
+    ASSERT_TRUE(light->ActivateShadeFragment(web, nullptr));
+    EXPECT_EQ(light->Description().webTexture.Get(), ies->GetTextureInstance());
+    EXPECT_NE(web->Input(N("IESTex"))->AsTexture(), nullptr);
+
+    // The spot's fragments have no web to sample: their light record must still arrive.
+    light->LightingMode(AutoPtr<ALightingMode>(new SpotLightingMode));
+    EXPECT_FALSE(light->Description().webTexture);
+    const auto spot = MakeFragment("spot", {});
+    AddInput(*spot, "LightInfo", EType::Struct);
+    EXPECT_TRUE(light->ActivateShadeFragment(spot, nullptr));
+    ASSERT_NE(spot->Input(N("LightInfo"))->AsStruct(), nullptr);
+    EXPECT_EQ(spot->Input(N("LightInfo"))->AsStruct()->GetSize(), 192);
+
+    // Setting the same mode again keeps what it made.
+    light->LightingMode(ies);
+    ASSERT_TRUE(light->ActivateShadeFragment(web, nullptr));
+    light->LightingMode(ies);
+    EXPECT_EQ(light->Description().webTexture.Get(), ies->GetTextureInstance());
 }
 
 } // namespace

@@ -11,13 +11,17 @@
 #include "vyr/proctex/functions/TileTexture.h"
 #include "vyr/proctex/functions/WoodTexture.h"
 #include "vyr/system/caches/CacheAccess.h"
+#include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/Texture.h"
 #include "vyr/textures/TextureInstance.h"
 
 #include <tbb/task_arena.h>
 
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace Vyr::Devices {
 namespace {
@@ -26,6 +30,7 @@ using Test::Diag, Test::IsNear, Test::KeyOf, Test::Make;
 using testing::ElementsAre;
 using Color = vec4<float>;
 using Point = vec3<float>;
+using Bytes = std::vector<std::uint8_t>;
 
 /// Shows the point at which it is evaluated, after its transform.
 class Probe : public ATextureFunction {
@@ -41,6 +46,23 @@ public:
 
 private:
     void StartEvaluationImp(const vec2<int>&, AVirtualDevice&) override { ++runs; }
+};
+
+/// Hands each point to its inner function alone, as a function without a batch path is filled.
+class PointByPoint : public ATextureFunction {
+public:
+    explicit PointByPoint(ATextureFunction* inner)
+        : ATextureFunction(Intern(L"PointByPoint"), inner->Type()), mInner(inner) {}
+
+    Color Evaluate(const Point& point) const override { return mInner->Evaluate(point); }
+    bool CreateKey(StringBuilder&) const override { return false; }
+    int SubTextureCount() const override { return 1; }
+    ATextureFunction* SubTextureFunction(int index) const override {
+        return index == 0 ? mInner.Get() : nullptr;
+    }
+
+private:
+    AutoPtr<ATextureFunction> mInner;
 };
 
 class BakingTest : public Test::DeviceTest {
@@ -75,8 +97,61 @@ protected:
         }
     }
 
+    /// The bytes of the first level, row by row.
+    static Bytes Pixels(ASimpleTexture& texture) {
+        const vec3<int> size = texture.LevelSize(0);
+        const auto rowBytes =
+            static_cast<std::size_t>(size.x * AFormatConvertor::BytesPerPixel(texture.Format()));
+        const AutoPtr<AMappableRaster> raster = texture.FaceRaster(0);
+        const MappedRaster mapped(*raster, EAccessFlags::Read);
+        Bytes pixels;
+        for (int slice = 0; slice < size.z; ++slice) {
+            for (int row = 0; row < size.y; ++row) {
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(mapped.Row(row, slice));
+                pixels.insert(pixels.end(), bytes, bytes + rowBytes);
+            }
+        }
+        return pixels;
+    }
+
     mat4<float> mMapping;
 };
+
+// Noise is evaluated a row at a time. Each texel must hold exactly what the point alone gives, in a format
+// that shows every bit of it and in one that packs it.
+TEST_F(BakingTest, NoiseFilledByTheRowEqualsNoiseFilledPointByPoint) {
+    using EType = NoiseTexture::EType;
+    const auto veins = Make<NoiseTexture>([](auto& t) {
+        t.Type(EType::Turbulence);
+        t.Phase(0.6f);
+        t.Transform(Scale({3, 1, 2}));
+    });
+    const std::function<void(NoiseTexture&)> kSetUps[] = {
+        [](auto&) {},
+        [](auto& t) {
+            t.Type(EType::Fractal);
+            t.Levels(4.5f);
+            t.Threshold(0.3f, 0.7f);
+        },
+        [&](auto& t) {
+            t.Type(EType::Turbulence);
+            t.Phase(-2.25f);
+            t.Size(0.3f);
+            t.Color2(veins);
+        },
+    };
+    for (const EFormat format : {EFORMAT_R32G32B32A32_FLOAT, EFORMAT_R8G8B8A8_UNORM}) {
+        for (const auto& setUp : kSetUps) {
+            const auto noise = Make<NoiseTexture>(setUp);
+            ProceduralTextureData data = Data(noise, {100, 7, 3});
+            data.Format(format);
+            data.SetTextureDomain({-1.3f, 2, 0}, {5, 3.1f, 0.9f});
+            const Bytes byRow = Pixels(*Bake(data));
+            data.TextureFunction(new PointByPoint(noise));
+            EXPECT_EQ(byRow, Pixels(*Bake(data))) << format;
+        }
+    }
+}
 
 TEST_F(BakingTest, TheMappedTextureEqualsTheFunctionOnOneThreadAndOnEight) {
     // One function fills two slots, and each has a transform that does not commute with the root's.

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace Vyr::Devices {
 namespace {
@@ -44,6 +48,38 @@ TEST(Noise, AFractionOfAnOctaveCountsInFull) {
     EXPECT_EQ(FractalNoise3(p, 0, false), 0);
     EXPECT_EQ(FractalNoise3(p, 2.5f, false), Noise3(p) + Noise3(p * 2) / 2 + Noise3(p * 4) / 4);
     EXPECT_EQ(FractalNoise3(p, 0.5f, true), std::abs(Noise3(p)));
+}
+
+// The batch keeps the gradients of the cell that it is in, so the paths cross cells in every direction, jump
+// back to a cell left earlier, and meet points that no cell holds.
+TEST(Noise, ManyPointsGiveTheValuesOfEachAlone) {
+    // The first point lies in the cell at the lattice's origin, which an empty cache must not claim to hold.
+    std::vector<vec3<float>> points{{240.25f, 240.5f, 240.75f}};
+    const auto path = [&](auto at) {
+        for (int i = 0; i < 300; ++i) {
+            points.push_back(at(static_cast<float>(i) * 0.037f));
+        }
+    };
+    path([](float t) { return vec3(t - 5, 0.3f, -0.4f); });
+    path([](float t) { return vec3(0.3f, -t, 0.7f); });
+    path([](float t) { return vec3(1.5f, 2.5f, t * 3); });
+    path([](float t) { return vec3(std::sin(t) * 700, std::cos(t) * 3, -t); });
+    const float inf = std::numeric_limits<float>::infinity();
+    points.insert(points.begin() + 50,
+                  {{std::nanf(""), 1, 2}, {1e30f, -inf, 0.5f}, {-0.0f, 511.999f, -1e-30f}});
+    for (const float phase : {0.0f, 3.0f, 0.6f, -7.25f}) {
+        SCOPED_TRACE(phase);
+        std::vector<float> many(points.size() + 1, 42);
+        Noise4(points, phase, many);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(many[i]),
+                      std::bit_cast<std::uint32_t>(Noise4(points[i], phase)))
+                << "point " << i;
+        }
+        EXPECT_EQ(many.back(), 42); // Beyond the points.
+        Noise4(points, phase, std::span(many).first(3));
+        EXPECT_EQ(many[2], Noise4(points[2], phase));
+    }
 }
 
 } // namespace

@@ -26,6 +26,7 @@ struct FragmentText {
     const char* resultStruct = nullptr;
     EStage stage = EStage::Pixel;
     bool takesInterpolatedValue = false; ///< Calls with one value of the result's type.
+    bool direct3D9 = false;              ///< HLSL 9: a sampler is typed by its texture's kind.
 };
 
 /// The texts of one implementation that have code: the alternate source and the source.

@@ -91,6 +91,37 @@ TEST(Formats, PackPixels) {
     EXPECT_EQ(Formats::FloatToUInt(std::nanf(""), 8), 0u);
 }
 
+// A run is packed pixel by pixel at its stride; the bytes between pixels are left alone.
+TEST(Formats, ARunPacksLikeEachOfItsPixels) {
+    const vec4<float> colors[] = {
+        {1.5f, 0.5f, -0.1f, 0.001f}, {0.2f, 0.7f, 0.99f, 1}, {-3, 0.25f, 0.5f, 0.75f}};
+    for (int f = 0; f < NUM_OF_FORMATS; ++f) {
+        const auto format = static_cast<EFormat>(f);
+        if (!Formats::CanPackFormat(format)) {
+            continue;
+        }
+        SCOPED_TRACE(format);
+        const unsigned stride = Formats::BytesPerPixel(format) + 1;
+        Bytes expected(std::size(colors) * stride, 0xAA), run = expected;
+        for (std::size_t i = 0; i < std::size(colors); ++i) {
+            ASSERT_TRUE(Formats::FloatToFormat(colors[i], format,
+                                               reinterpret_cast<char*>(&expected[i * stride]), stride));
+        }
+        EXPECT_TRUE(Formats::FloatToFormat(colors, format, reinterpret_cast<char*>(run.data()), stride));
+        EXPECT_EQ(run, expected);
+
+        const Bytes before = run;
+        EXPECT_FALSE(Formats::FloatToFormat(colors, format, reinterpret_cast<char*>(run.data()), stride - 2));
+        EXPECT_EQ(run, before);
+    }
+
+    MessageLog log;
+    char untouched[4] = {7, 7, 7, 7};
+    EXPECT_FALSE(Formats::FloatToFormat(colors, EFORMAT_R8_SNORM, untouched, 1));
+    EXPECT_THAT(untouched, testing::Each(7));
+    EXPECT_THAT(log.Take(), ElementsAre("Currently not supported"));
+}
+
 TEST(Formats, DecodeSRGB) {
     const vec4<double> linear = SRGBToLinear(vec4<double>(0.04045, 0.5, 1.0, 0.5));
     EXPECT_DOUBLE_EQ(linear.x, 0.04045 / 12.92);

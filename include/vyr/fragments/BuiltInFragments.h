@@ -14,7 +14,7 @@ VYR_DEVICES_API void CreateBaseShaderFragments();
 
 // The builders of the extended library, which `CreateBaseShaderFragments` runs in this order. Each does
 // nothing when the factory already holds one of the names it registers, so that a second call changes
-// nothing.
+// nothing, except the transparency builder, which `CreateBaseShaderFragments` guards.
 
 /// The diffuse terms: Lambert, Oren-Nayar and Ashikhmin-Shirley.
 VYR_DEVICES_API void CreateDiffuseShaderFragments();
@@ -25,7 +25,12 @@ VYR_DEVICES_API void CreateCombinerShaderFragments();
 /// The ways by which lights reach a surface, the light sources and their terms, the shadow filters, and the
 /// shadower and light graphs.
 VYR_DEVICES_API void CreateLightShaderFragments();
+VYR_DEVICES_API void CreateTextureShaderFragments();
+/// Builds every time it is called: `CreateBaseShaderFragments` guards it. Needs "multiOut2".
+VYR_DEVICES_API void CreateTranparencyShaderFragments();
+VYR_DEVICES_API void CreateGeometryShaderFragments();
 /// The lit surface graphs, and the complete shaders that attach one distant light to a surface.
 VYR_DEVICES_API void CreateSurfaceShaderGraphs();
+VYR_DEVICES_API void CreateTessellationShaderFragments();
 
 } // namespace Vyr::Devices

@@ -6,6 +6,8 @@
 #include "vyr/foundation/Fwd.h"
 #include "vyr/objects/math/Vector.h"
 
+#include <span>
+
 namespace Vyr::Devices {
 
 /// Builds the shared tables now; otherwise their first use does.
@@ -15,6 +17,9 @@ VYR_DEVICES_API float Noise1(float x);
 VYR_DEVICES_API float Noise2(const vec2<float>& p);
 VYR_DEVICES_API float Noise3(const vec3<float>& p);
 VYR_DEVICES_API float Noise4(const vec3<float>& p, float w);
+/// `Noise4` of many points at one `w`, with the same values. Points that lie near each other in order are
+/// the fastest. Writes as many values as there are both points and room for.
+VYR_DEVICES_API void Noise4(std::span<const vec3<float>> points, float w, std::span<float> noise);
 
 /// A sum of octaves of `Noise3`, or of their absolute values, each with twice the frequency and half the
 /// weight of the one before. A fraction of an octave counts as a whole one.

@@ -4,6 +4,7 @@
 #include "vyr/objects/math/Matrix.h"
 
 #include <array>
+#include <span>
 
 namespace Vyr::Devices {
 
@@ -49,6 +50,9 @@ public:
     virtual ATextureFunction* SubTextureFunction(int /*index*/) const { return nullptr; }
 
     virtual vec4<float> Evaluate(const vec3<float>& point) const = 0;
+    /// The colours that `Evaluate` gives, for as many points as there are both points and colours. A function
+    /// overrides it when neighbouring points share work.
+    virtual void EvaluateMany(std::span<const vec3<float>> points, std::span<vec4<float>> colors) const;
 
     /// Prepares the whole tree, parents first, for filling a raster of that size.
     void StartEvaluation(const vec2<int>& size, AVirtualDevice& device);
@@ -81,6 +85,7 @@ public:
     explicit ConstantTexture(const vec4<float>& color);
 
     vec4<float> Evaluate(const vec3<float>&) const override { return mColor; }
+    void EvaluateMany(std::span<const vec3<float>> points, std::span<vec4<float>> colors) const override;
     bool CreateKey(StringBuilder& key) const override;
 
 private:
@@ -112,6 +117,9 @@ protected:
     }
 
     vec4<float> SlotColor(int slot, const vec3<float>& point) const { return mSlots[slot]->Evaluate(point); }
+    void SlotColors(int slot, std::span<const vec3<float>> points, std::span<vec4<float>> colors) const {
+        mSlots[slot]->EvaluateMany(points, colors);
+    }
 
 private:
     AutoPtr<ATextureFunction, Atomic> mSlots[kSlots];

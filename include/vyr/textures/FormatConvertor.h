@@ -6,6 +6,7 @@
 #include "vyr/objects/math/Vector.h"
 
 #include <cstdint>
+#include <span>
 
 namespace Vyr::Devices {
 
@@ -81,6 +82,9 @@ public:
     /// too small for the pixel, answers false and writes nothing.
     static bool FloatToFormat(const vec4<float>& color, EFormat format, char* destination,
                               unsigned destinationSize);
+    /// Writes a run of pixels, each `pixelSize` bytes after the one before, and answers like one of them.
+    static bool FloatToFormat(std::span<const vec4<float>> colors, EFormat format, char* destination,
+                              unsigned pixelSize);
 
 protected:
     static const FormatDesc& FormatsTable(int format);

@@ -25,7 +25,11 @@ void CreateBaseShaderFragments() {
     CreateSpecularShaderFragments();
     CreateCombinerShaderFragments();
     CreateLightShaderFragments();
+    CreateTextureShaderFragments();
+    CreateTranparencyShaderFragments();
+    CreateGeometryShaderFragments();
     CreateSurfaceShaderGraphs();
+    CreateTessellationShaderFragments();
 }
 
 } // namespace Vyr::Devices

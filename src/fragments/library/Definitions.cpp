@@ -105,6 +105,12 @@ Definition& Definition::Keyword(const char* keyword) {
     return *this;
 }
 
+Definition& Definition::Keyword(const char* first, const char* second) {
+    Keyword(first);
+    mFragment->AddKeyword(Name(second));
+    return *this;
+}
+
 Definition& Definition::Type(EFragmentType type) {
     mFragment->FragmentType(type);
     return *this;
@@ -145,8 +151,10 @@ InParameter* Definition::MakeInput(const Param& input) {
         case EKind::Bool: parameter->AsBool(value.b); break;
         case EKind::Int: parameter->AsInt(value.i); break;
         case EKind::Float: parameter->AsFloat(value.v[0]); break;
+        case EKind::Float2: parameter->AsFloat2({value.v[0], value.v[1]}); break;
         case EKind::Float3: parameter->AsFloat3({value.v[0], value.v[1], value.v[2]}); break;
         case EKind::Float4: parameter->AsFloat4({value.v[0], value.v[1], value.v[2], value.v[3]}); break;
+        case EKind::Identity: parameter->AsMatrix(Vyr::Identity()); break;
     }
     return parameter;
 }

@@ -51,7 +51,7 @@ std::string Lower(std::string_view body, EForm form);
 
 /// A default value of an input.
 struct DefaultValue {
-    enum class EKind { None, Bool, Int, Float, Float3, Float4 } kind = EKind::None;
+    enum class EKind { None, Bool, Int, Float, Float2, Float3, Float4, Identity } kind = EKind::None;
     float v[4] = {};
     bool b = false;
     int i = 0;
@@ -114,6 +114,16 @@ struct Param {
     }
     constexpr Param Default(float x) const {
         return With([&](Param& p) { p.value.kind = DefaultValue::EKind::Float, p.value.v[0] = x; });
+    }
+    constexpr Param Default(float x, float y) const {
+        return With([&](Param& p) {
+            p.value.kind = DefaultValue::EKind::Float2;
+            p.value.v[0] = x, p.value.v[1] = y;
+        });
+    }
+    /// The 4x4 identity, the default of a matrix input.
+    constexpr Param Identity() const {
+        return With([](Param& p) { p.value.kind = DefaultValue::EKind::Identity; });
     }
     constexpr Param Default(float x, float y, float z) const {
         return With([&](Param& p) {
@@ -181,6 +191,8 @@ public:
     /// 0: no level is set.
     Definition& NoLevel() { return Level(EFeatureLevel{}); }
     Definition& Keyword(const char* keyword);
+    /// Two keywords, in this order.
+    Definition& Keyword(const char* first, const char* second);
     Definition& NoKeyword() { return Keyword(nullptr); }
     Definition& Type(EFragmentType type);
     /// The implementations, in the order in which they are added.

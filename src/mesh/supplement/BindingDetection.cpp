@@ -47,8 +47,8 @@ private:
 constexpr float kSweepY = 1.0471976f;
 constexpr float kSweepZ = 1.045493f;
 
-ScratchVector<SPosData> SortAlongSweep(Positions positions) {
-    ScratchVector<SPosData> records;
+LargeScratchVector<SPosData> SortAlongSweep(Positions positions) {
+    LargeScratchVector<SPosData> records;
     records.reserve(static_cast<std::size_t>(positions.Count()));
     for (int vertex = 0; vertex < positions.Count(); ++vertex) {
         const vec3<float>& p = positions[vertex];
@@ -65,7 +65,7 @@ ScratchVector<SPosData> SortAlongSweep(Positions positions) {
 /// window's order, each vertex that is still alone gathers the later ones that match it.
 class WindowBinder {
 public:
-    WindowBinder(Positions positions, float tolerance, ScratchVector<int>& next)
+    WindowBinder(Positions positions, float tolerance, LargeScratchVector<int>& next)
         : mPositions(positions), mTolerance(tolerance), mNext(next) {}
 
     static float WindowWidth(float tolerance) { return tolerance * 1.9052559f; } // 1.1 sqrt(3)
@@ -157,14 +157,14 @@ private:
 
     Positions mPositions;
     float mTolerance;
-    ScratchVector<int>& mNext;
+    LargeScratchVector<int>& mNext;
     ScratchVector<std::pair<Cell, std::size_t>> mGrid;
     ScratchVector<std::size_t> mNeighbors;
 };
 
 /// For each vertex, the next one at its position; itself when it is alone.
-ScratchVector<int> ChainEqualPositions(Positions positions, float tolerance) {
-    const ScratchVector<SPosData> records = SortAlongSweep(positions);
+LargeScratchVector<int> ChainEqualPositions(Positions positions, float tolerance) {
+    const LargeScratchVector<SPosData> records = SortAlongSweep(positions);
 
     // Windows do not overlap, so near positions on both sides of a window's end stay unbound. Where one ends
     // depends on all before it; so one pass cuts the records into batches of whole windows, for the threads.
@@ -173,7 +173,7 @@ ScratchVector<int> ChainEqualPositions(Positions positions, float tolerance) {
         return std::find_if_not(first + 1, records.end(),
                                 [&](const SPosData& r) { return first->Value() >= r.Value() - width; });
     };
-    ScratchVector<ScratchVector<SPosData>::const_iterator> cuts = {records.begin()};
+    ScratchVector<LargeScratchVector<SPosData>::const_iterator> cuts = {records.begin()};
     if (OnOneThread()) {
         cuts.push_back(records.end()); // One thread finds the windows as it binds them.
     } else {
@@ -184,7 +184,7 @@ ScratchVector<int> ChainEqualPositions(Positions positions, float tolerance) {
         }
     }
 
-    ScratchVector<int> next(static_cast<std::size_t>(positions.Count()));
+    LargeScratchVector<int> next(static_cast<std::size_t>(positions.Count()));
     std::iota(next.begin(), next.end(), 0);
     tbb::parallel_for(std::size_t{1}, cuts.size(), [&](std::size_t batch) {
         // The records lie in order of value, their vertices anywhere: fetch those of the coming windows
@@ -232,7 +232,7 @@ void MeshSupplement::DetectPositionBindings(AVertexBuffer* vertices, float toler
     const bool bound = OrOutOfMemory([&] {
         // Isolated: the caller may hold a lock that unrelated tasks, run here while this thread waits, would
         // need.
-        ScratchVector<int> next =
+        LargeScratchVector<int> next =
             tbb::this_task_arena::isolate([&] { return ChainEqualPositions(positions, tolerance); });
         BindChains(next);
         return true;

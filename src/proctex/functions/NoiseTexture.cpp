@@ -3,6 +3,8 @@
 #include "proctex/TextureMath.h"
 #include "vyr/proctex/Noise.h"
 
+#include <algorithm>
+
 namespace Vyr::Devices {
 
 NoiseTexture::NoiseTexture() : ATwoColorTexture(VYR_NAME(L"Noise"), ETextureFunctionType::Texture3D) {
@@ -38,6 +40,37 @@ float NoiseTexture::NoiseFactor(const vec3<float>& q) const {
     return 0;
 }
 
+void NoiseTexture::NoiseFactors(std::span<const vec3<float>> q, std::span<float> factors) const {
+    if (mNoiseType == EType::Regular) {
+        Noise4(q, mPhase, factors);
+        for (float& factor : factors) {
+            factor = (factor + 1) / 2;
+        }
+        return;
+    }
+    // The sums of `NoiseFactor`, octave by octave for all points at once, in the same order for each.
+    const bool absolute = mNoiseType == EType::Turbulence;
+    std::fill(factors.begin(), factors.end(), 0.0f);
+    vec3<float> scaled[kBatch];
+    float noise[kBatch];
+    float octaves = mLevels;
+    for (float frequency = 1; octaves > 0 && std::isfinite(frequency); octaves -= 1, frequency *= 2) {
+        for (std::size_t i = 0; i < q.size(); ++i) {
+            scaled[i] = q[i] * frequency;
+        }
+        Noise4({scaled, q.size()}, mPhase, {noise, q.size()});
+        for (std::size_t i = 0; i < q.size(); ++i) {
+            const float octave = noise[i] / frequency;
+            factors[i] += absolute ? std::abs(octave) : octave;
+        }
+    }
+    if (!absolute) {
+        for (float& factor : factors) {
+            factor = (factor + 1) / 2;
+        }
+    }
+}
+
 float NoiseTexture::ApplyThreshold(float factor) const {
     if (mThresholdLow == mThresholdHigh) {
         return factor;
@@ -47,6 +80,25 @@ float NoiseTexture::ApplyThreshold(float factor) const {
 
 vec4<float> NoiseTexture::Evaluate(const vec3<float>& point) const {
     return Blend(point, ApplyThreshold(NoiseFactor(ToFunctionSpace(point) / mSize)));
+}
+
+void NoiseTexture::EvaluateMany(std::span<const vec3<float>> points, std::span<vec4<float>> colors) const {
+    vec3<float> q[kBatch];
+    float factors[kBatch];
+    vec4<float> color2[kBatch];
+    for (std::size_t first = 0; first < std::min(points.size(), colors.size()); first += kBatch) {
+        const std::size_t count = std::min({kBatch, points.size() - first, colors.size() - first});
+        const auto batch = points.subspan(first, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            q[i] = ToFunctionSpace(batch[i]) / mSize;
+        }
+        NoiseFactors({q, count}, {factors, count});
+        SlotColors(0, batch, colors.subspan(first, count));
+        SlotColors(1, batch, {color2, count});
+        for (std::size_t i = 0; i < count; ++i) {
+            colors[first + i] = Lerp(colors[first + i], color2[i], ApplyThreshold(factors[i]));
+        }
+    }
 }
 
 bool NoiseTexture::CreateKey(StringBuilder& key) const {

@@ -109,10 +109,15 @@ void LightCache::Acquire(ADrawContext& context, const _ArrayList<LightInstance*>
         atlas.Reset();
         return;
     }
-    // The records are made outside the lock; the scratch belongs to the drawing thread, as the lights do.
+    // The records are made outside the lock, in the scratch, which is taken and given back under it: a
+    // thread that finds it taken makes its own.
     std::vector<LightShadingData> records;
-    records.swap(mScratch);
-    AutoPtr<TextureInstance> newAtlas = mIESAtlas;
+    AutoPtr<TextureInstance> newAtlas;
+    {
+        const Threads::Lock lock(SyncRoot());
+        records.swap(mScratch);
+        newAtlas = mIESAtlas;
+    }
     GenerateLightShadingData(context, lights, records, newAtlas);
 
     const Threads::Lock lock(SyncRoot());

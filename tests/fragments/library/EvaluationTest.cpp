@@ -3,6 +3,7 @@
 // glslang, turned into GLSL by spirv-cross and drawn by the same driver.
 
 #include "support/FragmentSweep.h"
+#include "vyr/fragments/BlendFragments.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
@@ -576,6 +577,122 @@ std::vector<Case> Cases() {
              return a[1][2] > 0 ? Result{1, 0, 0, 0} : Result{-1, 0, 0, 0};
          },
          ERun::GLSL, "Bw"});
+
+    // The texture family's arithmetic.
+    add({"glossBlinnPhongToPhongExponent", false, {{{1}}, {{0.5}}, {{0}}}, [](const Args& a) {
+             return R1(2250 * a[0][0]);
+         }});
+    add({"glossWardToPhongExponent", false, {{{1}}, {{0.5}}, {{0.8}}}, [](const Args& a) {
+             return R1(3200 * std::pow(a[0][0], 5));
+         }});
+    const auto blend = [](double s, const Values& glossy, const Values& radiance) {
+        return R3(Add(Xyz(glossy), Scale(Sub(Xyz(radiance), Xyz(glossy)), s)));
+    };
+    add({"blendGlossyRadianceEnv",
+         false,
+         {{{1}, {512}, {0.2, 0.4, 0.6}, {1, 0.5, 0}},
+          {{512}, {512}, {0.2, 0.4, 0.6}, {1, 0.5, 0}},
+          {{1024}, {512}, {0.2, 0.4, 0.6}, {1, 0.5, 0}},
+          {{2048}, {512}, {0.2, 0.4, 0.6}, {1, 0.5, 0}},
+          {{5000}, {512}, {0.2, 0.4, 0.6}, {1, 0.5, 0}},
+          {{100}, {64}, {0.2, 0.4, 0.6}, {1, 0.5, 0}}},
+         [&](const Args& a) {
+             const double t = std::log2(a[0][0]), m = std::log2(a[1][0]);
+             return blend(t <= m ? 0 : std::clamp(0.5 * (t - m), 0.0, 1.0), a[2], a[3]);
+         }});
+    add({"blendSingleGlossyRadianceEnv",
+         false,
+         {{{-3}, {0.2, 0.4, 0.6}, {1, 0.5, 0}},
+          {{1024}, {0.2, 0.4, 0.6}, {1, 0.5, 0}},
+          {{4096}, {0.2, 0.4, 0.6}, {1, 0.5, 0}}},
+         [&](const Args& a) { return blend(std::clamp(a[0][0] / 2048, 0.0, 1.0), a[1], a[2]); }});
+    add({"rainbow",
+         false,
+         {{{0.5}, {0.25, 0.5, 0.75, 4}}, {{0}, {0.25, 0.5, 0.75, 4}}, {{0.3}, {0.1, 0.3, 0.9, 2}}},
+         [](const Args& a) {
+             Result r{};
+             for (int i = 0; i < 3; ++i) {
+                 const double x = a[1][3] * (a[0][0] - a[1][i]);
+                 r[i] = Saturate(1 - x * x);
+             }
+             return r;
+         }});
+    add({"tex2Vec", false, {{{0.5, 0.5, 1, 0.3}}, {{0, 0.25, 0.9, 1}}}, [](const Args& a) {
+             return R3(Sub(Scale(Xyz(a[0]), 2), {1, 1, 1}));
+         }});
+    add({"vec2Tex", false, {{{0, 0, 1}}, {{-1, 0.5, 0.2}}}, [](const Args& a) {
+             const V3 v = Scale(Add(Xyz(a[0]), {1, 1, 1}), 0.5);
+             return Result{v[0], v[1], v[2], 1};
+         }});
+    add({"scaleNormalContribution",
+         false,
+         {{{0}, {0.6, 0.8, 0}, {0, 0, 2}}, {{1}, {0.6, 0.8, 0}, {0, 0, 2}}, {{1.5}, {1, 0, 0}, {0, 1, 0}}},
+         [](const Args& a) {
+             return R3(Normalize(Add(Xyz(a[2]), Scale(Sub(Xyz(a[1]), Xyz(a[2])), a[0][0]))));
+         }});
+
+    // The blends' tint: an overlay, blended halfway, then halfway towards its product with the tint.
+    add({"mixColorWithTint",
+         false,
+         {{{0.25, 0.5, 1}, {1, 1, 1}}, {{0.1, 0.7, 0.4}, {0.5, 0.2, 0.9}}},
+         [](const Args& a) {
+             Result r{};
+             for (int i = 0; i < 3; ++i) {
+                 const double x = a[0][i], t = a[1][i];
+                 const double overlay = x < 0.5 ? 2 * x * t : 1 - 2 * (1 - x) * (1 - t);
+                 const double half = x + (overlay - x) * 0.5;
+                 r[i] = half + (t * half - half) * 0.5;
+             }
+             return r;
+         }});
+    // Order-independent transparency. GLSL depth runs -1..1: z = -1 is the near plane, 1 the far one.
+    const std::vector<Args> colors = {{{0.2, 0.4, 0.6, 0.5}}, {{1, 0.5, 0.25, 0}}, {{0.8, 0.1, 0.3, 1}}};
+    add({"weightedAverage", false, colors, [](const Args& a) {
+             return Result{a[0][0] * a[0][3], a[0][1] * a[0][3], a[0][2] * a[0][3], a[0][3]};
+         }});
+    add({"weightedAverageDepthComplexity", false, {{}}, [](const Args&) { return Result{1, 1, 1, 1}; }});
+    add({"depthPeelingInit", false, {{{0.2, 0.4, 0.6, 0.25}, {0, 0, 0.3, 1}}}, [](const Args& a) {
+             const double alpha = a[0][3];
+             return Result{a[0][0] * alpha, a[0][1] * alpha, a[0][2] * alpha, 1 - alpha};
+         }});
+    add({"depthPeelingInitSupportLayeredEffect",
+         false,
+         {{{0.2, 0.4, 0.6, 0.25}, {0, 0, 0.3, 1}}},
+         [](const Args& a) {
+             return Result{a[0][0], a[0][1], a[0][2], a[0][3]};
+         }});
+    add({"getDepth", false, {{{0.1, 0.2, 0.3, 1}}, {{0, 0, -0.7, 1}}}, [](const Args& a) {
+             return Result{a[0][2], a[0][2], a[0][2], a[0][2]};
+         }});
+    const auto weight = [](double scale, double floor) {
+        return [=](const Args& a) {
+            const double d = 0.5 - a[1][2] / 2;
+            return R1(a[0][3] * std::clamp(scale * std::pow(d, 6), floor, scale));
+        };
+    };
+    const std::vector<Args> weighted = {{{0.2, 0.4, 0.6, 0.5}, {0, 0, -1, 1}},
+                                        {{0.2, 0.4, 0.6, 0.5}, {0, 0, 1, 1}},
+                                        {{0.2, 0.4, 0.6, 0.75}, {0, 0, 0.2, 1}},
+                                        {{0.2, 0.4, 0.6, 0}, {0, 0, -0.5, 1}}};
+    add({"weightedProductWeight32Bit", false, weighted, weight(1e20, 1e-19)});
+    add({"weightedProductWeight16Bit", false, weighted, weight(3000, 1e-2)});
+    add({"weightedProductTextureA",
+         false,
+         {{{0.2, 0.4, 0.6, 0.5}, {3}}, {{1, 1, 1, 0}, {2}}},
+         [](const Args& a) {
+             const double s = a[0][3] * a[1][0];
+             return Result{a[0][0] * s, a[0][1] * s, a[0][2] * s, a[0][3]};
+         }});
+    add({"weightedProductTextureB", false, {{{0.2, 0.4, 0.6, 0.5}, {3}}}, [](const Args& a) {
+             return Result{a[0][3] * a[1][0], 1, 1, 1};
+         }});
+    add({"PosC", false, {{{2, -4, 1, 2}}, {{0.5, 0.25, -0.75, 0.5}}}, [](const Args& a) {
+             return Result{a[0][0] / a[0][3], a[0][1] / a[0][3], a[0][2] / a[0][3], 1};
+         }});
+    add({"PosC", true, {{{1, 2, 3}, kClip}}, [](const Args& a) {
+             const auto p = Transform(Xyz(a[0]), 1, a[1]);
+             return Result{p[0], p[1], p[2], p[3]};
+         }});
     return cases;
 }
 
@@ -813,6 +930,7 @@ protected:
 };
 
 TEST_F(FragmentRows, MatchTheirFormulas) {
+    Utilities::ShadeFragment::InitializeBlendFragments();
     for (const Case& c : Cases()) {
         if (c.run != ERun::HLSL) {
             Check(c, Pixels(c, false), "GLSL 3.0");

@@ -1,4 +1,5 @@
 #include "fragments/library/BaseNames.h"
+#include "fragments/library/StageNames.h"
 #include "fragments/library/SurfaceNames.h"
 #include "support/SystemFixture.h"
 #include "vyr/fragments/BuiltInFragments.h"
@@ -40,11 +41,12 @@ std::vector<std::string> BaseShadeFragmentNames() {
     return names;
 }
 
-/// Every prototype of the library, the base's and then the extended builders', in the order of registration.
+/// Every prototype of the library, the base's and then the extended builders', in the order of registration
+/// of the shade fragments.
 std::vector<std::string> LibraryNames() {
     std::vector<std::string> names = BaseFragmentNames();
-    for (const std::string& name : ExtendedFragmentNames()) {
-        names.push_back(name);
+    for (const auto& family : {ExtendedFragmentNames(), StageFragmentNames()}) {
+        names.insert(names.end(), family.begin(), family.end());
     }
     return names;
 }
@@ -52,6 +54,7 @@ std::vector<std::string> LibraryNames() {
 std::vector<std::string> LibraryShadeFragmentNames() {
     std::vector<std::string> names = LibraryNames();
     std::erase(names, "SSAOMRTPixelOutput");
+    std::erase_if(names, IsStageGraph);
     for (const auto& graphs : {LightGraphNames(), SurfaceGraphNames()}) {
         for (const std::string& graph : graphs) {
             std::erase(names, graph);

@@ -206,6 +206,10 @@ public:
     /// A texture's keyword, in the Direct3D 10 form with its element type.
     virtual void EmitTextureType(bool hlsl10, EParameterType type, EParameterSubType subType,
                                  StringBuilderA& out) const;
+    /// The connected input of an enclosing graph that stands for an unconnected input, else the input
+    /// itself. `outwards` searches past the graph that holds the input's fragment. The compilers ask it
+    /// too, so that what a reference names is compiled before it.
+    static InParameter* SharedGraphInput(InParameter* input, bool outwards);
 
 protected:
     bool IsGLSL() const;
@@ -236,9 +240,6 @@ protected:
     /// Appends the written form of a semantic: "TEXCOORD" and "COLOR" numbered by the counters.
     static void EmitNumberedSemantic(UString* semantic, int& texcoordCount, int& colorCount,
                                      StringBuilderA& out);
-    /// The connected input of an enclosing graph that stands for an unconnected input, else the input
-    /// itself. `outwards` searches past the graph that holds the input's fragment.
-    static InParameter* SharedGraphInput(InParameter* input, bool outwards);
     /// Moves the system-value members to the end, walking backwards.
     void MoveSystemValuesLast(AParameterSet& members) const;
 

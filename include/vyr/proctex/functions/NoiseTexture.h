@@ -28,10 +28,16 @@ public:
     void Phase(float phase);
 
     vec4<float> Evaluate(const vec3<float>& point) const override;
+    void EvaluateMany(std::span<const vec3<float>> points, std::span<vec4<float>> colors) const override;
     bool CreateKey(StringBuilder& key) const override;
 
 private:
+    /// How many points the batch path works on at once.
+    static constexpr std::size_t kBatch = 64;
+
     float NoiseFactor(const vec3<float>& q) const;
+    /// `NoiseFactor` of each of at most `kBatch` points; there are as many factors as points.
+    void NoiseFactors(std::span<const vec3<float>> q, std::span<float> factors) const;
     float ApplyThreshold(float factor) const;
 
     EType mNoiseType = EType::Regular;

@@ -1,0 +1,336 @@
+// The geometry stage: reads the earlier stage's vertices of one primitive and writes the output structure
+// once per vertex of its fragment's in/out structure.
+
+#include "fragments/compiler/GeneratorSupport.h"
+#include "vyr/fragments/Implementation.h"
+#include "vyr/fragments/compiler/FragmentInputs.h"
+#include "vyr/fragments/compiler/ShaderStage.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/fragments/compiler/SourceGenerator.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/objects/Text.h"
+#include "vyr/system/DeviceCaps.h"
+#include "vyr/system/VirtualDevice.h"
+
+#include <string>
+
+namespace Vyr::Devices {
+
+using namespace Generator;
+
+namespace {
+
+OutParameter* OutputOf(AParameter* p) {
+    return p ? static_cast<OutParameter*>(p->GetInterface(OutParameter::InterfaceID())) : nullptr;
+}
+
+bool IsInOutStructure(const AParameter* p) {
+    const OutParameter* output = OutputOf(const_cast<AParameter*>(p));
+    return output && output->Type() == EType::Struct && output->IsInOutParam();
+}
+
+} // namespace
+
+GeometryShaderStage::GeometryShaderStage(ShaderStageCompiler& compiler) : AShaderStage(compiler) {
+    if (const ADeviceCaps* caps = compiler.Device().Caps()) {
+        const ASourceGenerator& generator = *compiler.SourceWriter();
+        mDesc.target = InternA(ToUtf8(
+            caps->ShaderProfile(generator.Language(), generator.LanguageVersion(), EShaderType::Geometry)
+                .View()));
+    }
+    mDesc.inputStructName = VYR_NAME_A("geometryInS");
+}
+
+GeometryShaderStage::~GeometryShaderStage() = default;
+
+void GeometryShaderStage::Initialize(UStringA* name, FragmentList* fragments) {
+    if (!fragments || fragments->Count() == 0) {
+        return;
+    }
+    mGraph = SetupShaderGraph(fragments);
+    if (!mGraph) {
+        return;
+    }
+    mDesc.Reset();
+    mDesc.name = InternA(std::string(ViewOf(name)) + "_GS");
+    mDesc.inputStructName = VYR_NAME_A("geometryInS");
+    for (AFragment* fragment : *fragments) {
+        OutParameter* output = fragment ? fragment->Output(0) : nullptr;
+        if (output && output->Type() == EType::Struct && !output->IsInOutParam()) {
+            output = ConnectStageOutputStructure(output, mDesc, *mGraph);
+        }
+        if (!output) {
+            continue;
+        }
+        FragmentInputs::ParseInput(EShaderType::Geometry, output, DeviceClass());
+        mDesc.roots->Add(output);
+    }
+}
+
+bool GeometryShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
+    if (!mGraph) {
+        return false;
+    }
+    AParameterSet& outputs = mDesc.inputs;
+    for (AParameter* parameter : next.Inputs()) {
+        if (NeedsStageOutput(parameter, &Generator()) && !CloneParameter(parameter, mGraph, outputs)) {
+            ObjModel::Warning(L"Failed to clone the parameter.");
+            return false;
+        }
+    }
+    if (nextIsPixel) {
+        AFragment* position = GetPositionFragment(mGraph, mCompiler.PositionFragment());
+        if (!position || !position->Output(0)) {
+            return false;
+        }
+        outputs.AddIfUnique(position->Output(0));
+    }
+    OutParameter* stream = nullptr;
+    for (AParameter* root : *mDesc.roots) {
+        if (IsInOutStructure(root)) {
+            stream = OutputOf(root);
+            break;
+        }
+    }
+    if (!stream) {
+        return true;
+    }
+    AParameterSet produced;
+    for (AParameter* root : *mDesc.roots) {
+        CollectStageOutputs(OutputOf(root), &produced, Generator().Language());
+    }
+    AParameterSet passed;
+    for (AParameter* entry : outputs) {
+        const OutParameter* output = OutputOf(entry);
+        if (!(output && IsKind(output->Parent(), EFragmentType::GeomInterpolant))) {
+            passed.Add(entry);
+        }
+    }
+    for (AParameter* made : produced) {
+        AParameter* same = passed[made->Name()];
+        if (!same || same->Type() != made->Type()) {
+            continue;
+        }
+        const OutParameter* output = OutputOf(same);
+        const AFragment* owner = output ? output->Parent() : nullptr;
+        const bool fragmentOutput = output && !IsKind(owner, EFragmentType::Interpolant) &&
+                                    !IsKind(owner, EFragmentType::GeomInterpolant);
+        if (!fragmentOutput) {
+            passed.Remove(same);
+        }
+    }
+    StringBuilderA scratch;
+    AutoPtr<ShadeFragment> vertices = Generator().EmitStructure(
+        mDesc, VYR_NAME_A("geometryInS"), passed, true, ShaderStageCompiler::IncludePlaneClipping(), true,
+        false, true, scratch, mDesc.errors);
+    if (!vertices) {
+        ObjModel::Warning(L"Failed to generate the geometry shader's output structure.");
+        return false;
+    }
+    mGraph->AddFragment(vertices);
+    AParameterSet written;
+    for (AParameter* entry : outputs) {
+        OutParameter* member = passed.Contains(entry->Name()) ? vertices->Output(entry->Name()) : nullptr;
+        written.Add(member ? member : entry);
+    }
+    ShadeFragment* structure =
+        GenerateShaderOutputStucture(written, mDesc, mGraph, VYR_NAME_A("geometryOutS"));
+    if (!structure) {
+        ObjModel::Warning(L"Failed to generate the geometry shader's output structure.");
+        return false;
+    }
+    OutParameter* result = structure->Output(VYR_NAME(L"geometryOutS"));
+    if (!result) {
+        result = structure->Output(0);
+    }
+    mGraph->AddGraph(result, false);
+    mDesc.roots->Clear();
+    mDesc.roots->Add(result);
+    outputs.Clear();
+    outputs.Add(passed);
+    mDesc.roots->Add(stream);
+    FragmentGraph::Connect(stream, vertices->Input(0));
+    return true;
+}
+
+bool GeometryShaderStage::Analyze() {
+    if (!mGraph || !AnalyzeGraph(mGraph, mDesc)) {
+        return false;
+    }
+    const int position = mDesc.inputs.IndexOfSemantic(VYR_NAME(L"SV_Position"));
+    if (position >= 0) {
+        AutoPtr<AParameter> moved = mDesc.inputs[position];
+        mDesc.inputs.RemoveAt(position);
+        mDesc.inputs.Add(moved);
+    }
+    return true;
+}
+
+bool GeometryShaderStage::AnalyzeAutoInputs(FragmentGraph* graph, SShaderDesc& desc) {
+    return AnalyzeStageAutoInputs(graph, desc, true);
+}
+
+bool GeometryShaderStage::AnalyzeUnknownSemanticInput(FragmentGraph* graph, InParameter* input,
+                                                      SShaderDesc& desc) {
+    return AnalyzeNamedUsageInput(graph, input, desc);
+}
+
+bool GeometryShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) {
+    AFragment* owner = output ? output->Parent() : nullptr;
+    if (!owner || !owner->GetInterface(ShadeFragment::InterfaceID())) {
+        return false;
+    }
+    if (IsKind(owner, EFragmentType::Interpolant) || IsKind(owner, EFragmentType::GeomInterpolant)) {
+        return true;
+    }
+    return AShaderStage::CompileFragmentInputs(output, stamp, desc);
+}
+
+void GeometryShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment,
+                                                 SShaderDesc& desc) {
+    if (!output || !fragment) {
+        return;
+    }
+    if (!IsKind(fragment, EFragmentType::Interpolant)) {
+        AShaderStage::EvaluateFragmentParams(output, fragment, desc);
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    StringBuilderA& out = desc.bodySource;
+    if (IsGLSL() && generator.IsSystemValueInput(output)) {
+        if (output->Semantic() == VYR_NAME(L"SV_FACE")) {
+            out += "mix( -1.0f, 1.0f, gl_FrontFacing )";
+            return;
+        }
+        if (output->Semantic() == VYR_NAME(L"SV_IsFrontFace")) {
+            out += "gl_FrontFacing";
+            return;
+        }
+    }
+    if (IsGLSL() && generator.LanguageVersion() < 3.0f) {
+        out.Add("io_", std::to_string(fragment->FragmentUID()), "_");
+    } else if (IsGLSL()) {
+        AddGLSLShaderInPrefix(out);
+    } else if (!generator.IsStageSystemInput(output, EShaderType::Geometry)) {
+        out += "inputs[i].";
+    }
+    AppendName(out, output->Name());
+}
+
+UStringA* GeometryShaderStage::GetInterpolantSource(ShadeFragment* fragment, SourceImplementation* impl,
+                                                    int index) {
+    if (!fragment || !impl) {
+        return nullptr;
+    }
+    if (fragment->FragmentType() == EFragmentType::GeomInterpolant) {
+        return impl->AlternateSourceCount() > 0 ? impl->AlternateSource(index) : nullptr;
+    }
+    return impl->Source(index);
+}
+
+bool GeometryShaderStage::Compile() {
+    OutParameter* root = mDesc.Root();
+    if (!root) {
+        return false;
+    }
+    const int stamp = FragmentGraph::NextTraversalID();
+    bool compiled = true;
+    if (mDesc.roots->Count() > 1) {
+        auto* stream = OutputOf((*mDesc.roots)[1]);
+        compiled = stream && CompileFragments(stream, nullptr, stamp, mDesc);
+        if (compiled) {
+            Generator().EmitLoopStart(unsigned(stream->ArraySize()), mDesc.bodySource);
+        }
+    }
+    compiled = compiled && CompileFragments(root, nullptr, stamp, mDesc);
+    // Also after a failure: the connections to the auto fragments would otherwise keep them alive.
+    DisconnectAutoConnection(mDesc);
+    return compiled;
+}
+
+void GeometryShaderStage::EmitInputStructure(StringBuilderA& out, bool clipDeclaration) {
+    // The primitive itself arrives as the entry's "inputs" array, not as a member of one vertex.
+    AParameterSet members;
+    for (AParameter* input : mDesc.inputs) {
+        if (input->Semantic() != VYR_NAME(L"SV_PATCH")) {
+            members.Add(input);
+        }
+    }
+    Generator().EmitStructure(mDesc, mDesc.inputStructName, members, true, clipDeclaration, false, true,
+                              false, out, mDesc.errors);
+}
+
+void GeometryShaderStage::EmitFullSource() {
+    OutParameter* root = mDesc.Root();
+    if (!root) {
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    StringBuilderA& out = mDesc.fullSource;
+    out.Clear();
+    generator.EmitSourceHeader(mDesc, nullptr, out);
+    if (generator.UseInputStructure() && !IsGLSL() && mDesc.inputStructName) {
+        if (mDesc.inputs.Count() > 0) {
+            EmitInputStructure(out, false);
+        } else {
+            mDesc.inputStructName = nullptr;
+        }
+    }
+    if (!IsGLSL()) {
+        generator.EmitDeclarations(mDesc, out);
+        generator.EmitGlobals(mDesc, out, mDesc.errors);
+    }
+    generator.EmitSubroutines(mDesc, out);
+    out += "\r\n // Geometry Shader \r\n";
+    generator.EmitEntryHead(mDesc, EShaderType::Geometry, root, nullptr, out);
+    generator.EmitConstants(mDesc, out, mDesc.errors);
+    out += "\r\n     // ShaderBody \r\n";
+    out += mDesc.bodySource.View();
+    generator.EmitEntryTail(EShaderType::Geometry, root, out, mDesc.errors);
+    generator.EmitSourceFooter(mDesc, nullptr, out);
+}
+
+void GeometryShaderStage::EmitGlobalSource(StringBuilderA& out) {
+    if (!mDesc.Root()) {
+        return;
+    }
+    if (mDesc.inputStructName) {
+        EmitInputStructure(out, ShaderStageCompiler::IncludePlaneClipping());
+    }
+    Generator().EmitDeclarations(mDesc, out);
+    Generator().EmitGlobals(mDesc, out, mDesc.errors);
+}
+
+void GeometryShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
+    if (!mDesc.Root()) {
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    const bool blocks = generator.LanguageVersion() > 2.9f;
+    if (generator.Language() == VYR_NAME(L"HLSL")) {
+        out.Add("        SetGeometryShader( CompileShader( ", ViewOf(mDesc.target), ", ", ViewOf(mDesc.name),
+                "() )); \r\n");
+    } else if (IsGLSL()) {
+        out += "        GeometryShader ( in geometryInS";
+        if (blocks) {
+            out += " GEO_IN";
+        }
+        out += " , out ";
+        out += mDesc.roots->Count() >= 2 ? "geometryOutS" : "fragInS";
+        if (blocks) {
+            out += " GEO_OUT";
+        }
+        out.Add(" ) = ", ViewOf(mDesc.name), ";\r\n");
+    }
+}
+
+// Indexed by the vertex loop, as the HLSL form reads "inputs[i].": the block is an array.
+void GeometryShaderStage::AddGLSLShaderInPrefix(StringBuilderA& out) {
+    out += "GEO_IN[i].";
+}
+
+void GeometryShaderStage::AddGLSLShaderOutPrefix(StringBuilderA& out) {
+    out += "GEO_OUT.";
+}
+
+} // namespace Vyr::Devices

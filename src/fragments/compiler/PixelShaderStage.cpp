@@ -1,0 +1,215 @@
+// The pixel stage: the material's whole graph, the values it reads from the earlier stages, and the pixel
+// function that bears the effect's name.
+
+#include "fragments/compiler/GeneratorSupport.h"
+#include "vyr/fragments/Implementation.h"
+#include "vyr/fragments/compiler/FragmentInputs.h"
+#include "vyr/fragments/compiler/ShaderStage.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/fragments/compiler/SourceGenerator.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/objects/Text.h"
+#include "vyr/system/DeviceCaps.h"
+#include "vyr/system/VirtualDevice.h"
+
+#include <cmath>
+#include <string>
+
+namespace Vyr::Devices {
+
+using namespace Generator;
+
+namespace {
+
+bool IsInterpolated(const AFragment* fragment) {
+    return IsKind(fragment, EFragmentType::Interpolant) || IsKind(fragment, EFragmentType::GeomInterpolant);
+}
+
+} // namespace
+
+PixelShaderStage::PixelShaderStage(ShaderStageCompiler& compiler) : AShaderStage(compiler) {
+    if (const ADeviceCaps* caps = compiler.Device().Caps()) {
+        const ASourceGenerator& generator = *compiler.SourceWriter();
+        mDesc.target = InternA(
+            ToUtf8(caps->ShaderProfile(generator.Language(), generator.LanguageVersion(), EShaderType::Pixel)
+                       .View()));
+    }
+    mDesc.inputStructName = VYR_NAME_A("fragInS");
+}
+
+PixelShaderStage::~PixelShaderStage() = default;
+
+void PixelShaderStage::Initialize(UStringA* name, OutParameter* root) {
+    AFragment* fragment = root ? root->Parent() : nullptr;
+    if (!fragment) {
+        return;
+    }
+    if (FragmentGraph* graph = fragment->Parent()) {
+        while (graph->Parent()) {
+            graph = graph->Parent();
+        }
+        mGraph = graph;
+    } else {
+        mGraph = new FragmentGraph;
+        mGraph->AddGraph(root, false);
+    }
+    mDesc.Reset();
+    mDesc.name = name;
+    mDesc.roots->Clear();
+    mDesc.roots->Add(root);
+}
+
+bool PixelShaderStage::Analyze() {
+    return mGraph && AnalyzeGraph(mGraph, mDesc);
+}
+
+bool PixelShaderStage::AnalyzeAutoInputs(FragmentGraph* graph, SShaderDesc& desc) {
+    return AnalyzeStageAutoInputs(graph, desc, false);
+}
+
+bool PixelShaderStage::AnalyzeUnknownSemanticInput(FragmentGraph* graph, InParameter* input,
+                                                   SShaderDesc& desc) {
+    return AnalyzeNamedUsageInput(graph, input, desc);
+}
+
+bool PixelShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) {
+    AFragment* owner = output ? output->Parent() : nullptr;
+    if (!owner || !owner->GetInterface(ShadeFragment::InterfaceID())) {
+        return false;
+    }
+    if (IsInterpolated(owner)) {
+        return true;
+    }
+    return AShaderStage::CompileFragmentInputs(output, stamp, desc);
+}
+
+void PixelShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment,
+                                              SShaderDesc& desc) {
+    if (!output || !fragment) {
+        return;
+    }
+    if (!IsInterpolated(fragment)) {
+        AShaderStage::EvaluateFragmentParams(output, fragment, desc);
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    StringBuilderA& out = desc.bodySource;
+    if (IsGLSL()) {
+        if (generator.IsSystemValueInput(output)) {
+            if (output->Semantic() == VYR_NAME(L"SV_FACE")) {
+                out += "mix( -1.0f, 1.0f, gl_FrontFacing )";
+                return;
+            }
+            if (output->Semantic() == VYR_NAME(L"SV_IsFrontFace")) {
+                out += "gl_FrontFacing";
+                return;
+            }
+        } else if (output->Semantic() == VYR_NAME(L"SV_Position")) {
+            out += "gl_FragCoord";
+            return;
+        }
+    }
+    if (!generator.IsStageSystemInput(output, EShaderType::Pixel)) {
+        if (!IsGLSL()) {
+            out += "inputs.";
+        } else if (generator.LanguageVersion() >= 3.0f) {
+            out += "PIX_IN.";
+        } else {
+            out.Add("io_", std::to_string(fragment->FragmentUID()), "_");
+        }
+    }
+    AppendName(out, output->Name());
+}
+
+UStringA* PixelShaderStage::GetInterpolantSource(ShadeFragment*, SourceImplementation* impl, int index) {
+    return impl ? impl->Source(index) : nullptr;
+}
+
+bool PixelShaderStage::Compile() {
+    OutParameter* root = mDesc.Root();
+    if (!root) {
+        return false;
+    }
+    const bool compiled = CompileFragments(root, nullptr, FragmentGraph::NextTraversalID(), mDesc);
+    DisconnectAutoConnection(mDesc);
+    return compiled;
+}
+
+void PixelShaderStage::EmitInputStructure(StringBuilderA& out) {
+    Generator().EmitStructure(mDesc, mDesc.inputStructName, mDesc.inputs, true,
+                              ShaderStageCompiler::IncludePlaneClipping(), false, true, false, out,
+                              mDesc.errors);
+}
+
+void PixelShaderStage::EmitFullSource() {
+    OutParameter* root = mDesc.Root();
+    if (!root) {
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    StringBuilderA& out = mDesc.fullSource;
+    out.Clear();
+    generator.EmitSourceHeader(mDesc, nullptr, out);
+    if (generator.UseInputStructure() && !IsGLSL() && mDesc.inputStructName) {
+        if (mDesc.inputs.Count() > 0) {
+            EmitInputStructure(out);
+        } else {
+            mDesc.inputStructName = nullptr;
+        }
+    }
+    if (!IsGLSL()) {
+        generator.EmitDeclarations(mDesc, out);
+        generator.EmitGlobals(mDesc, out, mDesc.errors);
+    }
+    generator.EmitSubroutines(mDesc, out);
+    out += "\r\n // Pixel Shader \r\n";
+    UStringA* semantic = nullptr;
+    if (!IsStructure(root->Parent())) {
+        const bool hlsl10 = generator.Language() == VYR_NAME(L"HLSL") &&
+                            std::fabs(generator.LanguageVersion() - 10.0f) < 0.001f;
+        semantic = hlsl10 ? VYR_NAME_A("SV_Target") : VYR_NAME_A("COLOR0");
+    }
+    generator.EmitEntryHead(mDesc, EShaderType::Pixel, root, semantic, out);
+    generator.EmitConstants(mDesc, out, mDesc.errors);
+    out += "\r\n     // ShaderBody \r\n";
+    out += mDesc.bodySource.View();
+    generator.EmitEntryTail(EShaderType::Pixel, root, out, mDesc.errors);
+    generator.EmitSourceFooter(mDesc, nullptr, out);
+}
+
+void PixelShaderStage::EmitGlobalSource(StringBuilderA& out) {
+    if (!mDesc.Root()) {
+        return;
+    }
+    if (mDesc.inputStructName) {
+        EmitInputStructure(out);
+    }
+    Generator().EmitDeclarations(mDesc, out);
+    Generator().EmitGlobals(mDesc, out, mDesc.errors);
+}
+
+void PixelShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
+    if (!mDesc.Root()) {
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    const float version = generator.LanguageVersion();
+    if (generator.Language() == VYR_NAME(L"HLSL")) {
+        if (version >= 9.9999f) {
+            out.Add("        SetPixelShader( CompileShader( ", ViewOf(mDesc.target), ", ", ViewOf(mDesc.name),
+                    "() )); \r\n");
+        } else {
+            out.Add("        PixelShader = compile ", ViewOf(mDesc.target), " ", ViewOf(mDesc.name),
+                    "(); \r\n");
+        }
+    } else if (IsGLSL()) {
+        out += "        PixelShader ( in fragInS";
+        if (version > 2.9f) {
+            out += " PIX_IN";
+        }
+        out.Add(" , out fragOutS ) = ", ViewOf(mDesc.name), ";\r\n");
+    }
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,125 @@
+// What the stages read from their compiler: the device, the generator of its class, the instancing
+// fragments, and the two process-wide settings.
+
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/fragments/compiler/SourceGenerator.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/system/FileHandler.h"
+#include "vyr/system/Sys.h"
+#include "vyr/system/VirtualDevice.h"
+
+namespace Vyr::Devices {
+
+namespace {
+
+KString& ErrorFolder() {
+    static KString folder;
+    return folder;
+}
+
+bool& PlaneClipping() {
+    static bool on = false;
+    return on;
+}
+
+} // namespace
+
+ShaderStageCompiler::ShaderStageCompiler(AVirtualDevice& device) : mDevice(&device) {
+    UString* deviceClass = device.ClassName();
+    if (deviceClass == VYR_NAME(L"VirtualDeviceGLCore")) {
+        auto* glsl = new GLSLSourceGenerator;
+        glsl->Language(VYR_NAME(L"GLSL"));
+        glsl->LanguageVersion(3.0f);
+        mGenerator = glsl;
+    } else {
+        mGenerator = new BaseSourceGenerator;
+        if (deviceClass == VYR_NAME(L"VirtualDeviceDx10") || deviceClass == VYR_NAME(L"VirtualDeviceDx11")) {
+            mGenerator->LanguageVersion(10.0f);
+        }
+    }
+    mGenerator->AddRef();
+    mDevice->AddRef();
+}
+
+ShaderStageCompiler::~ShaderStageCompiler() {
+    ClearShaderStages();
+    mGenerator->ReleaseRef();
+    mDevice->ReleaseRef();
+}
+
+AFragment* ShaderStageCompiler::GenerateNormalInstanceFragment() {
+    if (mInstancedNormal) {
+        return mInstancedNormal;
+    }
+    return ObjModel::Factory().CreateAs<AFragment>(VYR_NAME(L"InstancedNormalWM"));
+}
+
+AFragment* ShaderStageCompiler::GeneratePositionInstanceFragment() {
+    if (mInstancedPosition) {
+        return mInstancedPosition;
+    }
+    return ObjModel::Factory().CreateAs<AFragment>(VYR_NAME(L"InstancedPosition"));
+}
+
+void ShaderStageCompiler::SetInstancedVectorGenerator(AFragment* fragment) {
+    if (fragment) {
+        mInstancedVector = fragment;
+    }
+}
+
+void ShaderStageCompiler::SetInstancedNormalGenerator(AFragment* fragment) {
+    if (fragment) {
+        mInstancedNormal = fragment;
+    }
+}
+
+void ShaderStageCompiler::SetInstancedPositionGenerator(AFragment* fragment) {
+    if (fragment) {
+        mInstancedPosition = fragment;
+    }
+}
+
+void ShaderStageCompiler::SpliceInstancedVectorFragment(FragmentGraph* graph, InParameter* input) {
+    if (!graph || !input) {
+        return;
+    }
+    AutoPtr<AFragment> vector = mInstancedVector
+                                    ? mInstancedVector.Get()
+                                    : ObjModel::Factory().CreateAs<AFragment>(VYR_NAME(L"InstancedVector"));
+    if (!vector || !vector->Output(0)) {
+        return;
+    }
+    graph->AddFragment(vector);
+    if (InParameter* read = vector->Input(VYR_NAME(L"InstancedVector"))) {
+        read->Name(input->Name());
+        read->Semantic(input->Semantic());
+    }
+    vector->Output(0)->Semantic(input->Semantic());
+    FragmentGraph::Connect(vector->Output(0), input);
+}
+
+KString ShaderStageCompiler::ErrorOutputDirectory() {
+    return ErrorFolder();
+}
+
+void ShaderStageCompiler::ErrorOutputDirectory(const KString& folder) {
+    if (folder.Length() == 0) {
+        ErrorFolder() = folder;
+        return;
+    }
+    IFileHandler* files = Sys::FileHandler();
+    if (files && files->DirectoryExists(folder)) {
+        ErrorFolder() = folder;
+    }
+}
+
+bool ShaderStageCompiler::IncludePlaneClipping() {
+    return PlaneClipping();
+}
+
+void ShaderStageCompiler::IncludePlaneClipping(bool on) {
+    PlaneClipping() = on;
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,132 @@
+// The two ways out of the stage compiler for a host: the effect text in a file, or the device's effect.
+
+#include "vyr/effects/ShaderMacros.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/fragments/compiler/SourceGenerator.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/objects/Text.h"
+#include "vyr/system/FileHandler.h"
+#include "vyr/system/Sys.h"
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
+
+#include <string>
+
+namespace Vyr::Devices {
+
+namespace {
+
+/// The longest file name, in UTF-8 bytes, that the file systems here take.
+constexpr std::size_t kMaxFileNameBytes = 255;
+
+/// The dump's extension by the device class.
+const wchar_t* DumpExtension(UString* deviceClass) {
+    if (deviceClass == VYR_NAME(L"VirtualDeviceGLCore")) {
+        return L".vyrfx";
+    }
+    if (deviceClass == VYR_NAME(L"VirtualDeviceDx10")) {
+        return L"10.fx";
+    }
+    if (deviceClass == VYR_NAME(L"VirtualDeviceDx11")) {
+        return L"11.fx";
+    }
+    return L".fx";
+}
+
+} // namespace
+
+KString ShaderStageCompiler::SafeFileName(std::wstring_view name) {
+    std::wstring safe(name);
+    for (wchar_t& c : safe) {
+        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7F) {
+            c = L'_';
+        }
+    }
+    if (safe == L"." || safe == L"..") {
+        safe.assign(safe.size(), L'_');
+    }
+    // Shortened by whole characters, so that no UTF-8 sequence is cut.
+    while (!safe.empty() && ToUtf8(safe).size() > kMaxFileNameBytes) {
+        safe.pop_back();
+    }
+    return KString(std::move(safe));
+}
+
+bool ShaderStageCompiler::WriteText(const KString& path) {
+    IFileHandler* files = Sys::FileHandler();
+    if (!files) {
+        return false;
+    }
+    files->DeleteFile(path);
+    IBinaryIOHandler* file = files->OpenBinaryFile(path, false);
+    if (!file) {
+        return false;
+    }
+    const int size = mFullSource.Length();
+    const bool written = file->Write(mFullSource.View().data(), size) == size && file->Size() == size;
+    file->Close();
+    file->Delete();
+    return written;
+}
+
+bool ShaderStageCompiler::ToFile(const KString* folder, const KString* fileName) {
+    FxFullSource();
+    KString path;
+    if (folder) {
+        path.Add(folder->View());
+    }
+    if (fileName) {
+        path.Add(fileName->View());
+    } else {
+        UStringA* pixelName = ShaderName(EShaderType::Pixel);
+        if (ViewOf(pixelName).empty()) {
+            ObjModel::Warning(L"Failed to generate the pixel shader stage.");
+            return false;
+        }
+        std::wstring name = ToWide(ViewOf(pixelName));
+        if (mGenerator->Language() == VYR_NAME(L"HLSL")) {
+            name += L".fx";
+        } else {
+            name += ViewOf(mGenerator->Language());
+        }
+        path.Add(SafeFileName(name).View());
+    }
+    if (path.IsEmpty()) {
+        ObjModel::Warning(L"Empty file name.");
+        return false;
+    }
+    if (!WriteText(path)) {
+        ObjModel::Warning(L"Failed to open the file named ", path.Text());
+        return false;
+    }
+    return true;
+}
+
+IRenderEffect* ShaderStageCompiler::ToEffect(const ShaderMacro* macros, unsigned macroCount) {
+    if (Errors().Length() > 0) {
+        ObjModel::Warning(L"There are errors when shader stages are compiled.");
+        return nullptr;
+    }
+    FxFullSource();
+    IRenderEffect* effect = nullptr;
+    if (mDevice->HasCaches()) {
+        effect = mDevice->Caches().Effects().Acquire(mFullSource.View().data(), mFullSource.Length(), nullptr,
+                                                     macros, int(macroCount), mDevice);
+    }
+    if (effect) {
+        return effect;
+    }
+    const KString folder = ErrorOutputDirectory();
+    if (!folder.IsEmpty()) {
+        const std::wstring name =
+            ToWide(ViewOf(ShaderName(EShaderType::Pixel))) + DumpExtension(mDevice->ClassName());
+        KString path(folder);
+        path.Add(SafeFileName(name).View());
+        WriteText(path);
+    }
+    ObjModel::Warning(L"Failed to acquire FX effect.");
+    return nullptr;
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,651 @@
+// The walk that writes a stage's body: upstream from the stage's outputs, one statement per fragment after
+// the statements of everything it consumes.
+
+#include "fragments/compiler/GeneratorSupport.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/Implementation.h"
+#include "vyr/fragments/compiler/FragmentInputs.h"
+#include "vyr/fragments/compiler/ShaderStage.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/fragments/compiler/SourceGenerator.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/system/DeviceCaps.h"
+#include "vyr/system/Sys.h"
+#include "vyr/system/VirtualDevice.h"
+
+#include <string>
+
+namespace Vyr::Devices {
+
+using namespace Generator;
+
+namespace {
+
+ShadeFragment* ShadeOf(const AFragmentParameter* p) {
+    AFragment* owner = p ? p->Parent() : nullptr;
+    return owner ? static_cast<ShadeFragment*>(owner->GetInterface(ShadeFragment::InterfaceID())) : nullptr;
+}
+
+bool Writes(EFragmentType type) {
+    switch (type) {
+        case EFragmentType::Structure:
+        case EFragmentType::Choice:
+        case EFragmentType::Unnamed:
+        case EFragmentType::Surface:
+        case EFragmentType::Lighting:
+        case EFragmentType::GeometryShader:
+        case EFragmentType::HullShader:
+        case EFragmentType::DomainShader:
+        case EFragmentType::Plumbing:
+        case EFragmentType::Interpolant:
+        case EFragmentType::GeomInterpolant: return true;
+        default: return false;
+    }
+}
+
+FragmentGraph* OutermostOf(AFragment* fragment) {
+    FragmentGraph* graph = fragment ? fragment->Parent() : nullptr;
+    while (graph && graph->Parent()) {
+        graph = graph->Parent();
+    }
+    return graph;
+}
+
+const char* StagePrefix(EShaderType stage) {
+    switch (stage) {
+        case EShaderType::Vertex: return "VS_OUT.";
+        case EShaderType::Geometry: return "GEO_OUT.";
+        case EShaderType::Hull: return "HS_OUT[gl_InvocationID].";
+        case EShaderType::Domain: return "DS_OUT.";
+        default: return "";
+    }
+}
+
+} // namespace
+
+bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, int stamp, SShaderDesc& desc) {
+    ShadeFragment* fragment = ShadeOf(output);
+    if (!fragment) {
+        return false;
+    }
+    if (output->TraversalTag() == stamp) {
+        return true;
+    }
+    output->TraversalTag(stamp);
+    if (IsRequirementOnly(output)) {
+        return true;
+    }
+    const EFragmentType type = fragment->FragmentType();
+    if (type == EFragmentType::Structure) {
+        CompileFragStructure(output, fragment, desc);
+    }
+    if (type == EFragmentType::Selector) {
+        InParameter* chosen = input;
+        OutParameter* source = ChangeRootFromFragSelector(fragment, chosen);
+        if (!source) {
+            // Nothing is chosen: the selector writes nothing.
+            return true;
+        }
+        if (source->TraversalTag() == stamp) {
+            return true;
+        }
+        source->TraversalTag(stamp);
+        output = source;
+        input = chosen;
+        fragment = ShadeOf(output);
+        if (!fragment) {
+            return false;
+        }
+    }
+    if (fragment->FragmentType() == EFragmentType::Accum) {
+        return TraverseFragAccum(fragment, stamp, desc);
+    }
+    if (fragment->FragmentType() == EFragmentType::UnnamedShader) {
+        return TraverseFragFor(fragment, stamp, desc);
+    }
+    const ASourceGenerator& generator = Generator();
+    if (desc.type == EShaderType::Geometry && output->Type() == EType::Struct && output->IsInOutParam()) {
+        generator.EmitIndent(desc.bodySource, 1);
+        desc.bodySource += IsGLSL() ? "GEO_OUT_struct" : ViewOf(output->StructName());
+        generator.EmitSpaces(desc.bodySource, 1);
+        generator.EmitLocalReference(output->Type(), desc.type, output, false, desc.bodySource, desc.errors);
+        desc.bodySource.Add("[", std::to_string(output->ArraySize()), "]");
+        generator.EmitStatementEnd(desc.bodySource);
+    }
+    if (!CompileFragmentInputs(output, stamp, desc)) {
+        return false;
+    }
+    return EvaluateFragment(output, input, stamp, desc);
+}
+
+void AShaderStage::WriteMemberFromSource(InParameter* input, OutParameter* source, SShaderDesc& desc) {
+    const ASourceGenerator& generator = Generator();
+    desc.bodySource += "    ";
+    if (WritesGLSLBlocks() && input->Semantic() != VYR_NAME(L"SV_Position")) {
+        desc.bodySource += StagePrefix(desc.type);
+    }
+    generator.EmitLocalReference(input->Type(), desc.type, input, true, desc.bodySource, desc.errors);
+    desc.bodySource += " = ";
+    generator.EmitLocalReference(input->Type(), desc.type, source, false, desc.bodySource, desc.errors);
+    desc.bodySource += "; \r\n";
+}
+
+bool AShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) {
+    ShadeFragment* fragment = ShadeOf(output);
+    if (!fragment) {
+        return false;
+    }
+    InParameter* aliased =
+        output->IsAliasParameter() ? static_cast<AliasParameter*>(output)->TheAliasedParameter() : nullptr;
+    for (int i = 0; i < fragment->InputCount(); ++i) {
+        InParameter* input = fragment->Input(i);
+        if (!input || (output->IsAliasParameter() && input != aliased)) {
+            continue;
+        }
+        if (OutParameter* source = input->Connection()) {
+            if (IsRequirementOnly(input)) {
+                continue;
+            }
+            if (!CompileFragments(source, input, stamp, desc)) {
+                return false;
+            }
+            if (IsStructure(fragment) && !IsStructure(source->Parent()) && input->Type() != EType::Struct &&
+                source->ConnectionCount() >= 2) {
+                WriteMemberFromSource(input, source, desc);
+            }
+            continue;
+        }
+        if (HasFlag(input, AParameter::FlagConstant) && !input->IsVaryingInput()) {
+            desc.constants.AddIfUnique(input);
+            continue;
+        }
+        // A fed graph input of that name stands for this one, whatever kind of input it is: the reference
+        // will name what feeds it, so that is compiled first.
+        InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, true);
+        if (shared != input && shared->Connection() && !IsRequirementOnly(shared)) {
+            if (!CompileFragments(shared->Connection(), shared, stamp, desc)) {
+                return false;
+            }
+            continue;
+        }
+        switch (FragmentInputs::ParseInput(desc.type, input, DeviceClass())) {
+            case EInputParseCode::EVaryingInput: ParseAsInputInput(output, input, desc); break;
+            case EInputParseCode::EUnknownInput:
+                if (!ParseAsUnknownInput(output, input, desc)) {
+                    return false;
+                }
+                break;
+            case EInputParseCode::EAutoInput: {
+                if (!ParseAsAutoInput(output, input, desc)) {
+                    return false;
+                }
+                if (!IsRequirementOnly(input)) {
+                    if (!input->Connection() || !CompileFragments(input->Connection(), input, stamp, desc)) {
+                        return false;
+                    }
+                }
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool AShaderStage::ParseAsUnknownInput(OutParameter*, InParameter* input, SShaderDesc& desc) {
+    if (!input) {
+        return false;
+    }
+    if (!input->IsVaryingInput()) {
+        if (desc.globals.Contains(input->Name())) {
+            return true;
+        }
+        desc.globals.Add(input);
+        if (input->IsTextureType()) {
+            const ADeviceCaps* caps = mCompiler.Device().Caps();
+            const int limit = caps ? caps->MaxTextures(desc.type) : 0;
+            if (desc.textureCount >= limit) {
+                desc.errors += "too many textures";
+                return false;
+            }
+            input->Index(desc.textureCount++);
+        } else {
+            Sys::ShaderParameters().UpdateParameter(*input);
+        }
+        return true;
+    }
+    if (!input->Semantic()) {
+        const int known = FindOutParam(desc.generatedInputs, input->Name());
+        if (known >= 0) {
+            FragmentGraph::Connect(static_cast<OutParameter*>(desc.generatedInputs[known]), input);
+        }
+    }
+    return true;
+}
+
+void AShaderStage::ParseAsInputInput(OutParameter*, InParameter* input, SShaderDesc& desc) {
+    if (!input || !IsStructure(input->Parent())) {
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    generator.EmitAssignmentStart(EStatementMode::WriteMember, desc.type, input, desc.bodySource,
+                                  desc.errors);
+    if (!IsGLSL()) {
+        desc.bodySource += desc.type == EShaderType::Hull ? "inputs[patchID]." : "inputs.";
+    } else {
+        AddGLSLShaderInPrefix(desc.bodySource);
+    }
+    AppendName(desc.bodySource, input->Name());
+    generator.EmitCallEnd(input, desc.bodySource);
+}
+
+bool AShaderStage::ParseAsAutoInput(OutParameter* output, InParameter* input, SShaderDesc& desc) {
+    if (!output || !input || !input->Parent()) {
+        return false;
+    }
+    FragmentGraph* graph = OutermostOf(input->Parent());
+    const int known = FindOutParam(desc.generatedInputs, input->Name());
+    if (known >= 0) {
+        auto* source = static_cast<OutParameter*>(desc.generatedInputs[known]);
+        ConnectToDuplicates(source, input);
+        if (graph) {
+            graph->AddGraph(source, false);
+        }
+        if (IsStructure(input->Parent())) {
+            const ASourceGenerator& generator = Generator();
+            generator.EmitAssignmentStart(EStatementMode::WriteMember, desc.type, input, desc.bodySource,
+                                          desc.errors);
+            generator.EmitLocalReference(input->Type(), desc.type, source, false, desc.bodySource,
+                                         desc.errors);
+            generator.EmitCallEnd(input, desc.bodySource);
+        }
+        return true;
+    }
+    AFragment* p = input->Parent();
+    const bool interpolated = IsKind(p, EFragmentType::GeomInterpolant) ||
+                              (IsKind(p, EFragmentType::Interpolant) && p->Name() == input->Name());
+    AutoPtr<AFragment> made;
+    if (!interpolated) {
+        made = ObjModel::Factory().CreateAs<AFragment>(input->Name());
+        if (!made || !made->Output(0)) {
+            return false;
+        }
+        ConnectToDuplicates(made->Output(0), input);
+        desc.generatedInputs.AddIfUnique(made->Output(0));
+        p = made;
+    }
+    const bool pInterpolant =
+        IsKind(p, EFragmentType::Interpolant) || IsKind(p, EFragmentType::GeomInterpolant);
+    if (!pInterpolant) {
+        if (IsRequirementOnly(input)) {
+            desc.inputs.AddIfUnique(input);
+        }
+    } else if (OutParameter* value = p->Output(0)) {
+        FragmentInputs::ParseInput(desc.type, value, DeviceClass());
+        desc.inputs.AddIfUnique(value);
+    }
+    if (graph && !graph->Contains(p)) {
+        graph->AddFragment(p);
+    }
+    return true;
+}
+
+bool AShaderStage::EvaluateFragment(OutParameter* output, InParameter* input, int stamp, SShaderDesc& desc) {
+    ShadeFragment* fragment = ShadeOf(output);
+    if (!fragment) {
+        return false;
+    }
+    if (!Writes(fragment->FragmentType())) {
+        return true;
+    }
+    const ASourceGenerator& generator = Generator();
+    UStringA* text = GetImplementationSource(fragment, &generator, desc);
+    if (text && !desc.subroutines.Contains(text)) {
+        desc.subroutines.Add(text);
+    }
+    if (IsStructure(fragment) || ((!text || ViewOf(text).empty()) && !output->IsAliasParameter())) {
+        if (!IsStructure(fragment)) {
+            return true;
+        }
+        for (int i = 0; i < fragment->InputCount(); ++i) {
+            InParameter* member = fragment->Input(i);
+            OutParameter* source = member ? member->Connection() : nullptr;
+            if (!source || IsRequirementOnly(member) || !IsStructure(source->Parent())) {
+                continue;
+            }
+            generator.EmitIndent(desc.bodySource, 1);
+            if (WritesGLSLBlocks() && member->Semantic() != VYR_NAME(L"SV_Position")) {
+                AddGLSLShaderOutPrefix(desc.bodySource);
+            }
+            generator.EmitLocalReference(member->Type(), desc.type, member, true, desc.bodySource,
+                                         desc.errors);
+            desc.bodySource += " = ";
+            generator.EmitLocalReference(member->Type(), desc.type, source, true, desc.bodySource,
+                                         desc.errors);
+            generator.EmitStatementEnd(desc.bodySource);
+        }
+        return true;
+    }
+    EStatementMode mode = desc.addLocal(output) ? EStatementMode::DeclareLocal : EStatementMode::AssignLocal;
+    if (output->Type() == EType::Struct) {
+        InParameter* target = input ? input : output->Connection(0);
+        if (target) {
+            mode = EStatementMode::DeclareStructure;
+            AFragment* consumer = target->Parent();
+            if (IsKind(consumer, EFragmentType::Selector)) {
+                for (int i = 0; i < consumer->OutputCount(); ++i) {
+                    consumer->Output(i)->TraversalTag(stamp);
+                }
+                InParameter* next = consumer->Output(0) ? consumer->Output(0)->Connection(0) : nullptr;
+                consumer = next ? next->Parent() : nullptr;
+                if (consumer && consumer->Output(0)) {
+                    desc.addLocal(consumer->Output(0));
+                }
+                mode = EStatementMode::WriteMember;
+            }
+            if (IsStructure(consumer)) {
+                for (int i = 0; i < consumer->OutputCount(); ++i) {
+                    consumer->Output(i)->TraversalTag(stamp);
+                }
+                OutParameter* whole = consumer->Output(0);
+                mode =
+                    desc.addLocal(whole) ? EStatementMode::DeclareStructure : EStatementMode::AssignStructure;
+                if (whole && whole->StructName() != output->StructName()) {
+                    mode = EStatementMode::WriteMember;
+                }
+            }
+        }
+    } else if (output->ConnectionCount() > 0) {
+        InParameter* consumer = nullptr;
+        for (InParameter* fed : output->Connections()) {
+            if (!fed || !fed->Parent()) {
+                return false;
+            }
+            if (!consumer && !IsStructure(fed->Parent())) {
+                consumer = fed;
+            }
+        }
+        if (consumer) {
+            input = consumer;
+        } else if (output->ConnectionCount() == 1) {
+            // Only one structure member reads the value: it is written straight into that member.
+            input = output->Connection(0);
+            mode = EStatementMode::WriteMember;
+            desc.releaseLocal(output);
+        } else {
+            // Several members read it: a local of its own, from which each member is assigned.
+            input = output->Connection(0);
+        }
+    }
+    generator.EmitCallStart(desc.type, mode, output, input, desc.bodySource, desc.errors);
+    EvaluateFragmentParams(output, fragment, desc);
+    generator.EmitCallEnd(output, desc.bodySource);
+    return true;
+}
+
+void AShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment, SShaderDesc& desc) {
+    const ASourceGenerator& generator = Generator();
+    if (output->IsAliasParameter()) {
+        generator.EmitInputReference(desc, static_cast<AliasParameter*>(output)->TheAliasedParameter(),
+                                     desc.bodySource, desc.errors);
+        return;
+    }
+    bool first = true;
+    for (int i = 0; i < fragment->InputCount(); ++i) {
+        InParameter* input = fragment->Input(i);
+        if (!input || IsRequirementOnly(input) || input->Semantic() == VYR_NAME(L"patchConstantParam")) {
+            continue;
+        }
+        if (input->Type() != EType::Undefined) {
+            StringBuilderA argument;
+            if (generator.EmitInputReference(desc, input, argument, desc.errors)) {
+                if (!std::exchange(first, false)) {
+                    generator.EmitSeparator(desc.bodySource);
+                }
+                desc.bodySource += argument.View();
+            }
+        }
+        if (input->Connection()) {
+            desc.releaseLocal(input->Connection());
+        }
+    }
+    if (output->IsInOutParam() && (!IsGLSL() || output->Type() == EType::Struct)) {
+        for (int i = 0; i < fragment->OutputCount(); ++i) {
+            OutParameter* other = fragment->Output(i);
+            if (!other || IsRequirementOnly(other) || other->Type() == EType::Undefined) {
+                continue;
+            }
+            if (!std::exchange(first, false)) {
+                generator.EmitSeparator(desc.bodySource);
+            }
+            if (other->Type() == EType::Struct) {
+                generator.EmitLocalReference(output->Type(), desc.type, output, false, desc.bodySource,
+                                             desc.errors);
+            } else {
+                generator.EmitOutputArgument(desc, other, desc.bodySource, desc.errors);
+            }
+        }
+    }
+}
+
+UStringA* AShaderStage::GetImplementationSource(ShadeFragment* fragment, const ASourceGenerator* generator,
+                                                SShaderDesc& desc) {
+    ABaseImplementation* found =
+        fragment->Implementation(generator->RendererName(), generator->Language(),
+                                 generator->LanguageVersion(), fragment->ActiveVersion());
+    if (!found) {
+        ObjModel::Warning(L"Fragment not found: ", ViewOf(fragment->Name()).data());
+        desc.bodySource += "// Fragment not found: ";
+        AppendName(desc.bodySource, fragment->Name());
+        desc.bodySource += "\r\n";
+        return nullptr;
+    }
+    SourceImplementation* source = AsSource(found);
+    if (!source) {
+        return nullptr;
+    }
+    int count = 0;
+    if (fragment->FragmentType() == EFragmentType::Unnamed && fragment->Input(0)) {
+        count = fragment->Input(0)->AsInt();
+    }
+    UStringA* text = GetInterpolantSource(fragment, source, count);
+    for (int i = 0; i < source->DeclarationCount(); ++i) {
+        UStringA* declaration = source->DeclarationBody(i);
+        if (declaration && !desc.declarations.Contains(declaration)) {
+            desc.declarations.Add(declaration);
+        }
+    }
+    return text;
+}
+
+void AShaderStage::CompileFragStructure(OutParameter* output, ShadeFragment* fragment, SShaderDesc& desc) {
+    if (!IsStructure(fragment) || !fragment->Output(0) || fragment->Output(0)->Type() != EType::Struct) {
+        return;
+    }
+    if (!desc.addLocal(output)) {
+        return;
+    }
+    if (output != fragment->Output(0)) {
+        desc.freeLocal(output);
+        output = fragment->Output(0);
+        if (!desc.addLocal(output)) {
+            return;
+        }
+    }
+    const ASourceGenerator& generator = Generator();
+    generator.EmitIndent(desc.bodySource, 1);
+    SourceImplementation* source =
+        AsSource(fragment->Implementation(generator.RendererName(), generator.Language(),
+                                          generator.LanguageVersion(), fragment->ActiveVersion()));
+    if (!source) {
+        ObjModel::Warning(L"Fragment not found: ", ViewOf(fragment->Name()).data());
+        desc.bodySource += "// Fragment not found: ";
+        AppendName(desc.bodySource, fragment->Name());
+        desc.bodySource += "\r\n";
+        return;
+    }
+    int index = source->IndexOfDeclaration(output->StructName());
+    if (index < 0) {
+        index = 0;
+    }
+    UStringA* typeName = source->DeclarationName(index);
+    const std::string_view type = ViewOf(typeName);
+    if (IsGLSL() &&
+        (type == "vertOutS" || type == "domainOutS" || type == "hullOutS" || type == "geometryOutS")) {
+        return;
+    }
+    desc.bodySource += type;
+    generator.EmitSpaces(desc.bodySource, 1);
+    generator.EmitLocalReference(output->Type(), desc.type, output, false, desc.bodySource, desc.errors);
+    generator.EmitStatementEnd(desc.bodySource);
+}
+
+OutParameter* AShaderStage::ChangeRootFromFragSelector(AFragment* fragment, InParameter*& input) {
+    if (!IsKind(fragment, EFragmentType::Selector) || !fragment->Input(0)) {
+        return nullptr;
+    }
+    InParameter* index = fragment->Input(0);
+    FragmentGraph* graph = fragment->Parent();
+    if (InParameter* shared = graph ? graph->Input(index->Name()) : nullptr) {
+        index = shared;
+    }
+    InParameter* chosen = fragment->Input(index->AsInt() + 1);
+    if (!chosen || !chosen->Connection()) {
+        return nullptr;
+    }
+    input = chosen;
+    return chosen->Connection();
+}
+
+bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShaderDesc& desc) {
+    if (!IsKind(fragment, EFragmentType::Accum)) {
+        return false;
+    }
+    InParameter* selectorName = fragment->Input(VYR_NAME(L"selector"));
+    if (!selectorName) {
+        return false;
+    }
+    const KString* wanted = selectorName->AsString();
+    if (!wanted) {
+        return false;
+    }
+    AFragment* selector = nullptr;
+    for (FragmentGraph* graph = fragment->Parent(); graph && !selector; graph = graph->Parent()) {
+        selector = graph->Fragment(Intern(wanted->View()));
+    }
+    if (!selector) {
+        return false;
+    }
+    const ASourceGenerator& generator = Generator();
+    for (int i = 0; i + 1 < selector->InputCount(); ++i) {
+        InParameter* choice = selector->Input(i + 1);
+        if (!choice || !choice->Connection()) {
+            continue;
+        }
+        InvalidateIteration(selector, fragment, stamp);
+        if (InParameter* selection = selector->Input(VYR_NAME(L"selectionIndex"))) {
+            selection->AsInt(i);
+            selection->IsSet(true);
+            selection->IsDirty(true);
+        }
+        for (int k = 0; k < fragment->InputCount(); ++k) {
+            InParameter* input = fragment->Input(k);
+            OutParameter* source = input ? input->Connection() : nullptr;
+            if (!source) {
+                continue;
+            }
+            source->IsAccumulator(true);
+            if (!CompileFragments(source, input, stamp, desc)) {
+                return false;
+            }
+        }
+        generator.EmitLineBreaks(desc.bodySource, 1);
+    }
+    for (int i = 0; i < fragment->OutputCount(); ++i) {
+        fragment->Output(i)->TraversalTag(stamp);
+    }
+    return true;
+}
+
+void AShaderStage::InvalidateIteration(AFragment* from, AFragment* to, int stamp) {
+    if (!from || !to || from == to) {
+        return;
+    }
+    // Each fragment once: the stamps are the same whichever path reaches it.
+    std::vector<AFragment*> seen;
+    std::vector<AFragment*> pending{from};
+    while (!pending.empty()) {
+        AFragment* fragment = pending.back();
+        pending.pop_back();
+        if (fragment == to || std::find(seen.begin(), seen.end(), fragment) != seen.end()) {
+            continue;
+        }
+        seen.push_back(fragment);
+        for (int i = 0; i < fragment->OutputCount(); ++i) {
+            OutParameter* output = fragment->Output(i);
+            if (!output) {
+                continue;
+            }
+            output->TraversalTag(stamp - 1);
+            for (InParameter* fed : output->Connections()) {
+                if (fed && fed->Parent()) {
+                    pending.push_back(fed->Parent());
+                }
+            }
+        }
+    }
+}
+
+bool AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDesc& desc) {
+    if (!IsKind(fragment, EFragmentType::UnnamedShader)) {
+        return false;
+    }
+    const ASourceGenerator& generator = Generator();
+    for (int k = 0; k < 2; ++k) {
+        InParameter* input = fragment->Input(k);
+        if (OutParameter* source = input ? input->Connection() : nullptr) {
+            source->IsAccumulator(true);
+            if (!CompileFragments(source, input, stamp, desc)) {
+                return false;
+            }
+        }
+    }
+    OutParameter* counter = fragment->Input(1) ? fragment->Input(1)->Connection() : nullptr;
+    for (int k = 2; k < fragment->InputCount(); ++k) {
+        if (OutParameter* source = fragment->Input(k)->Connection()) {
+            desc.addLocal(source);
+            generator.EmitType(source, desc.bodySource, desc.errors);
+            generator.EmitLocalReference(source->Type(), desc.type, source, false, desc.bodySource,
+                                         desc.errors);
+            desc.bodySource += "=0;\r\n";
+        }
+    }
+    const LocalList saved = desc.locals;
+    if (counter) {
+        desc.bodySource += "for (; ";
+        generator.EmitLocalReference(counter->Type(), desc.type, counter, false, desc.bodySource,
+                                     desc.errors);
+        desc.bodySource += ">0; ";
+        generator.EmitLocalReference(counter->Type(), desc.type, counter, false, desc.bodySource,
+                                     desc.errors);
+        desc.bodySource += "--){\r\n";
+    }
+    for (int k = 2; k < fragment->InputCount(); ++k) {
+        InParameter* input = fragment->Input(k);
+        if (OutParameter* source = input->Connection()) {
+            source->IsAccumulator(true);
+            if (!CompileFragments(source, input, stamp, desc)) {
+                return false;
+            }
+        }
+    }
+    generator.EmitLineBreaks(desc.bodySource, 1);
+    desc.bodySource += "}\r\n";
+    desc.locals = saved;
+    for (int i = 0; i < fragment->OutputCount(); ++i) {
+        fragment->Output(i)->TraversalTag(stamp);
+    }
+    return true;
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,562 @@
+#include "common/effect_text/preprocessor/Preprocessor.h"
+#include "fragments/Builders.h"
+#include "support/Glslang.h"
+#include "support/PictureTest.h"
+#include "support/ScratchFolder.h"
+#include "vyr/buffers/VertexFormat.h"
+#include "vyr/fragments/ShaderStageSet.h"
+#include "vyr/fragments/compiler/FragmentInputs.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/fragments/compiler/SourceGenerator.h"
+#include "vyr/objects/ClassFactory.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+std::string Contents(const KString& path) {
+    std::ifstream file(ToUtf8(path.View()), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+Tokens Preprocessed(std::string_view text) {
+    EffectText::SourceStore store;
+    Tokens tokens;
+    for (const EffectText::Token& token : EffectText::Preprocess(text, {}, store)) {
+        if (!token.IsEnd()) {
+            tokens.emplace_back(token.text);
+        }
+    }
+    return tokens;
+}
+
+AutoPtr<AFragment> Prototype(std::string_view name) {
+    return ObjModel::Factory().CreateAs<AFragment>(N(name));
+}
+
+/// Cuts every connection of the graph's members, which otherwise hold each other alive.
+void Dismantle(FragmentGraph& graph) {
+    for (AFragment* member : graph.Fragments()) {
+        for (int i = 0; i < member->OutputCount(); ++i) {
+            FragmentGraph::Disconnect(member->Output(i));
+        }
+    }
+    graph.Clear();
+}
+
+/// A material of library fragments: a uniform colour made opaque by "F3ToF4", or, with `byPosition`, the
+/// world position's x and y as red and green, interpolated from the vertex stage.
+struct Material {
+    explicit Material(bool byPosition) : graph(new FragmentGraph) {
+        graph->Name(N("material"));
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        graph->AddFragment(opaque);
+        if (byPosition) {
+            AutoPtr<AFragment> position = Prototype("Pw");
+            graph->AddFragment(position);
+            FragmentGraph::Connect(position->Output(0), opaque->Input(0));
+        }
+        root = opaque->Output(0);
+        graph->SetRoot(root, true, false);
+    }
+    ~Material() { Dismantle(*graph); }
+
+    AutoPtr<FragmentGraph> graph;
+    OutParameter* root = nullptr;
+};
+
+struct Compiled {
+    bool setUp = false;
+    bool compiled = false;
+    std::string text;
+    std::string errors;
+};
+
+Compiled CompileFor(AVirtualDevice& device, OutParameter* root) {
+    Compiled result;
+    ShaderStageCompiler compiler(device);
+    result.setUp = compiler.SetupShaderStages(root, nullptr, InternA("material"));
+    result.compiled = result.setUp && compiler.Compile();
+    result.text = std::string(compiler.FxFullSource().View());
+    result.errors = std::string(compiler.Errors().View());
+    return result;
+}
+
+class StageCompilerGL : public PictureTest {};
+
+// The first road to a drawn material: a vertex and pixel pair that the driver links, drawing the formula,
+// once from a uniform and once from a value that the vertex stage computes and hands on.
+TEST_F(StageCompilerGL, DrawsWhatTheGraphComputes) {
+    for (const bool byPosition : {false, true}) {
+        SCOPED_TRACE(byPosition ? "interpolated" : "uniform");
+        Material material(byPosition);
+        const Compiled compiled = CompileFor(*mDevice, material.root);
+        ASSERT_TRUE(compiled.compiled) << compiled.text;
+        EXPECT_EQ(compiled.errors, "");
+        const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+        ASSERT_TRUE(instance) << compiled.text;
+        if (!byPosition) {
+            Set(instance, "f3", vec3<float>(0.25f, 1.0f, 0.5f));
+        }
+        // The quad lies at depth 0.5 and the camera is the identity: the world position is the pixel's
+        // place, with y up.
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            if (!byPosition) {
+                return Color(0.25f, 1.0f, 0.5f, 1.0f);
+            }
+            const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
+            const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
+            return Color(std::max(px, 0.0f), std::max(py, 0.0f), 0.5f, 1.0f);
+        });
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+    }
+}
+
+// The same material on the Direct3D 10 device class: HLSL 10.0 stages that glslang compiles, in a
+// "technique10" pass without a geometry stage. glslang is the only HLSL compiler here.
+TEST_F(StageCompilerGL, WritesHLSL10StagesThatCompile) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    for (const bool byPosition : {false, true}) {
+        SCOPED_TRACE(byPosition ? "interpolated" : "uniform");
+        Material material(byPosition);
+        const Compiled compiled = CompileFor(*device, material.root);
+        ASSERT_TRUE(compiled.compiled) << compiled.text;
+        EXPECT_EQ(compiled.errors, "");
+        EXPECT_NE(compiled.text.find("technique10 main"), std::string::npos) << compiled.text;
+        EXPECT_NE(compiled.text.find("SetGeometryShader( NULL ); "), std::string::npos);
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text), false)) << compiled.text;
+    }
+}
+
+// Two inputs of one name in an inner graph, whose graph input is the one met second and is fed from the
+// outer graph. The first reads what feeds the second, and that source must be written before it.
+TEST_F(StageCompilerGL, CompileWhatASharedGraphInputReads) {
+    AutoPtr<FragmentGraph> inner = new FragmentGraph;
+    inner->Name(N("inner"));
+    AutoPtr<AFragment> first = Prototype("F3ToF4");
+    AutoPtr<AFragment> second = Prototype("F3ToF4");
+    AutoPtr<AFragment> product = Prototype("multiplyFloat4");
+    for (AFragment* member : {product.Get(), second.Get(), first.Get()}) {
+        inner->AddFragment(member);
+    }
+    FragmentGraph::Connect(second->Output(0), product->Input(0));
+    FragmentGraph::Connect(first->Output(0), product->Input(1));
+    inner->SetRoot(product->Output(0), true, false);
+    ASSERT_EQ(inner->Input(N("f3")), second->Input(0));
+    // The walk is made to meet the input that the graph does not stand for first.
+    FragmentGraph::Disconnect(product->Input(0));
+    FragmentGraph::Disconnect(product->Input(1));
+    FragmentGraph::Connect(first->Output(0), product->Input(0));
+    FragmentGraph::Connect(second->Output(0), product->Input(1));
+
+    AutoPtr<FragmentGraph> outer = new FragmentGraph;
+    AutoPtr<AFragment> position = Prototype("Pw");
+    outer->AddFragment(inner);
+    outer->AddFragment(position);
+    FragmentGraph::Connect(position->Output(0), second->Input(0));
+    outer->SetRoot(product->Output(0), true, false);
+
+    const Compiled compiled = CompileFor(*mDevice, product->Output(0));
+    ASSERT_TRUE(compiled.compiled) << compiled.text;
+    EXPECT_EQ(compiled.text.find("uniform vec3 f3"), std::string::npos) << compiled.text;
+    const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+    ASSERT_TRUE(instance) << compiled.text;
+    const Image expected(mWidth, mHeight, [&](int x, int y) {
+        const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
+        const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
+        return Color(px * px, py * py, 0.25f, 1.0f);
+    });
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+    Dismantle(*inner);
+    Dismantle(*outer);
+}
+
+// One value into two members of the pixel stage's output structure: it gets a local of its own, from which
+// each member is assigned, and the text compiles.
+TEST_F(StageCompilerGL, AssignOneValueToTwoMembers) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    AutoPtr<BaseSourceGenerator> generator = new BaseSourceGenerator;
+    generator->LanguageVersion(10.0f);
+    SShaderDesc scratch(EShaderType::Pixel);
+    AParameterSet members;
+    members.Add(new AParameter(N("c0"), N("SV_Target0"), EType::Float4, false));
+    members.Add(new AParameter(N("c1"), N("SV_Target1"), EType::Float4, false));
+    StringBuilderA text;
+    StringBuilderA errors;
+    AutoPtr<ShadeFragment> targets = generator->EmitStructure(scratch, InternA("twoTargets"), members, true,
+                                                              false, true, false, false, text, errors);
+    ASSERT_TRUE(targets);
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+    graph->AddFragment(targets);
+    graph->AddFragment(opaque);
+    FragmentGraph::Connect(opaque->Output(0), targets->Input(0));
+    FragmentGraph::Connect(opaque->Output(0), targets->Input(1));
+    graph->SetRoot(targets->Output(0), true, false);
+
+    const Compiled compiled = CompileFor(*device, targets->Output(0));
+    ASSERT_TRUE(compiled.compiled) << compiled.text;
+    EXPECT_EQ(compiled.errors, "");
+    const std::string local = "v_f4" + std::to_string(opaque->FragmentUID());
+    for (const char* member : {".c0 = ", ".c1 = "}) {
+        EXPECT_NE(compiled.text.find(member + local + "; \r\n"), std::string::npos) << compiled.text;
+    }
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text), false)) << compiled.text;
+    Dismantle(*graph);
+}
+
+AutoPtr<ShaderStageInstance> StageInstance(EShaderType type, const char* fragment) {
+    AutoPtr<ShaderStageInstance> instance = new ShaderStageInstance(type);
+    if (fragment) {
+        instance->ShaderFragment(Prototype(fragment));
+    }
+    return instance;
+}
+
+// A stage set supplies the position; its vertex-stage instances without a fragment, and a tangent frame
+// that nothing reads, add nothing. The set's own fragments are never changed: the stages work on copies.
+TEST_F(StageCompilerGL, TakeThePositionFromAStageSet) {
+    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+    set->SetFlags(EStageFlags::UseVertexShader | EStageFlags::UsePositionShader, true);
+    const AutoPtr<ShaderStageInstance> position = StageInstance(EShaderType::Position, "Pc");
+    set->AddInstance(position);
+    set->AddInstance(StageInstance(EShaderType::Vertex, nullptr));
+    set->AddInstance(StageInstance(EShaderType::Vertex, "tangentBitangent"));
+
+    Material material(false);
+    ShaderStageCompiler compiler(*mDevice);
+    ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+    ASSERT_TRUE(compiler.Compile());
+    const std::string text(compiler.FxFullSource().View());
+    EXPECT_NE(text.find("gl_Position = iPc("), std::string::npos) << text;
+    EXPECT_EQ(text.find("PcPriority"), std::string::npos) << text;
+    EXPECT_EQ(text.find("tangentBitangent"), std::string::npos) << text;
+    const AFragment* original = position->ShaderFragment();
+    EXPECT_EQ(original->Output(0)->ConnectionCount(), 0);
+    EXPECT_EQ(TextOf(original->Output(0)->Name()), "Pc");
+
+    const AutoPtr<EffectInstance> instance = MakeInstance(text);
+    ASSERT_TRUE(instance) << text;
+    Set(instance, "f3", vec3<float>(0.0f, 1.0f, 0.0f));
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(-1, -1, 0, 0), instance); }),
+                SamePixels(Image(
+                    mWidth, mHeight,
+                    [&](int x, int y) { return x < mWidth / 2 && y >= mHeight / 2 ? kGreen : mBackground; })))
+        << text;
+}
+
+/// A geometry fragment that hands each vertex of a triangle on unchanged: its in/out output is the
+/// triangle that the stage then writes vertex by vertex.
+AutoPtr<ShadeFragment> PassTriangle() {
+    AutoPtr<ShadeFragment> fragment = new ShadeFragment;
+    fragment->Name(N("passTriangle"));
+    fragment->FragmentType(EFragmentType::GeometryShader);
+    InParameter* inputs = AddInput(*fragment, "inputs", EType::Struct, 3);
+    inputs->StructName("vertOutS");
+    inputs->Semantic(N("SV_PATCH"));
+    inputs->IsVaryingInput(true);
+    auto* triangle = new OutParameter(fragment, N("vertices"), EType::Struct, 3);
+    triangle->StructName("geometryInS");
+    triangle->Description(N("triangle"));
+    triangle->IsInOutParam(true);
+    fragment->Outputs().Add(triangle);
+    auto* source = new SourceImplementation(N("VyrRenderer"), N("HLSL"), 10.0f, 1.0f);
+    source->FunctionName("passTriangle");
+    source->Source(InternA("void passTriangle(vertOutS inputs[3], inout geometryInS vertices[3]) {\r\n"
+                           "    for (int k = 0; k < 3; ++k) { vertices[k].Pc = inputs[k].Pc; }\r\n}\r\n"),
+                   0);
+    fragment->AddImplementation(source);
+    // GLSL reads the earlier stage's vertices through the helpers that its generator writes.
+    auto* glsl = new SourceImplementation(N("VyrRenderer"), N("GLSL"), 3.0f, 1.0f);
+    glsl->FunctionName("passTriangle");
+    glsl->Source(InternA("void passTriangle(inout GEO_OUT_struct vertices[3]) {\r\n"
+                         "    for (int k = 0; k < 3; ++k) { vertices[k] = copyFromGEO_IN(k); }\r\n}\r\n"),
+                 0);
+    fragment->AddImplementation(glsl);
+    return fragment;
+}
+
+// A stage set's geometry fragment makes a third stage between the vertex and the pixel stage, which writes
+// the output structure once per vertex of its fragment's triangle: compiled by glslang as HLSL 10.0, and
+// linked and drawn by the driver as GLSL.
+TEST_F(StageCompilerGL, InsertAGeometryStage) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+    set->SetFlags(EStageFlags::UseGeometryShader, true);
+    AutoPtr<ShaderStageInstance> geometry = new ShaderStageInstance(EShaderType::Geometry);
+    geometry->ShaderFragment(PassTriangle());
+    set->AddInstance(geometry);
+
+    for (AVirtualDevice* device : {direct3D.Get(), mDevice}) {
+        const bool glsl = device == mDevice;
+        SCOPED_TRACE(glsl ? "GLSL" : "HLSL");
+        Material material(false);
+        ShaderStageCompiler compiler(*device);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+        ASSERT_TRUE(compiler.Compile());
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Geometry)), "material_GS");
+        EXPECT_NE(text.find("for( int i = 0; i < 3; ++i ) {"), std::string::npos) << text;
+        if (!glsl) {
+            EXPECT_NE(text.find("SetGeometryShader( CompileShader( "), std::string::npos) << text;
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+            continue;
+        }
+        EXPECT_NE(
+            text.find("GeometryShader ( in geometryInS GEO_IN , out geometryOutS GEO_OUT ) = material_GS;"),
+            std::string::npos)
+            << text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(text);
+        ASSERT_TRUE(instance) << text;
+        Set(instance, "f3", vec3<float>(0.0f, 1.0f, 0.0f));
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(-1, -1, 0, 0), instance); }),
+                    SamePixels(Image(mWidth, mHeight,
+                                     [&](int x, int y) {
+                                         return x < mWidth / 2 && y >= mHeight / 2 ? kGreen : mBackground;
+                                     })))
+            << text;
+    }
+}
+
+struct VertexInputCase {
+    const char* semantic;
+    EType type;
+    EVertexFieldUsage usage;
+    EVertexFieldType fieldType;
+    const char* semanticAfter;
+};
+
+// The vertex stage derives the mesh's format from its inputs' semantics, in any letter case, and puts its
+// inputs into the order of the format's fields, under the fields' semantics.
+TEST_F(StageCompilerGL, DeriveTheVertexFormatFromTheInputs) {
+    const VertexInputCase cases[] = {
+        {"texcoord3", EType::Float2, TexCoordUsage(3), EVertexFieldType::Float2, "TEXCOORD3"},
+        {"NORMAL", EType::Float3, EVertexFieldUsage::Normal, EVertexFieldType::Float3, "NORMAL"},
+        {"FColor", EType::Float4, EVertexFieldUsage::Color, EVertexFieldType::Float4, "COLOR"},
+        {"position", EType::Float3, EVertexFieldUsage::Position, EVertexFieldType::Float3, "POSITION"},
+        {"U5", EType::Int2, TexCoordUsage(5), EVertexFieldType::Int2, "TEXCOORD5"},
+    };
+    AutoPtr<ShadeFragment> reader = new ShadeFragment;
+    reader->Name(N("reader"));
+    reader->FragmentType(EFragmentType::Plumbing);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        InParameter* input = AddInput(*reader, "in" + std::to_string(i), cases[i].type);
+        input->Semantic(N(cases[i].semantic));
+        input->IsVaryingInput(true);
+    }
+    // The stage set's position fragment reads them all, so they are the vertex stage's inputs.
+    AddOutput(*reader, "Pc", EType::Float4);
+    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+    set->SetFlags(EStageFlags::UsePositionShader, true);
+    AutoPtr<ShaderStageInstance> position = new ShaderStageInstance(EShaderType::Position);
+    position->ShaderFragment(reader);
+    set->AddInstance(position);
+
+    Material material(false);
+    ShaderStageCompiler compiler(*mDevice);
+    ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+    AVertexFormat* format = compiler.GetRequiredVertexFormat();
+    ASSERT_TRUE(format);
+    const AParameterSet& inputs = compiler.Stage(0)->Inputs();
+    ASSERT_EQ(inputs.Count(), int(std::size(cases)));
+    for (const VertexInputCase& row : cases) {
+        SCOPED_TRACE(row.semantic);
+        int at = -1;
+        for (std::size_t k = 0; k < format->Fields().size(); ++k) {
+            if (format->Fields()[k].FieldUsage() == row.usage) {
+                at = int(k);
+            }
+        }
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(format->Fields()[at].FieldType(), row.fieldType);
+        EXPECT_EQ(format->Fields()[at].UsageIndex(), UsageSet(row.usage));
+        EXPECT_EQ(TextOf(inputs[at]->Semantic()), row.semanticAfter);
+        EXPECT_EQ(inputs[at]->Type(), row.type);
+    }
+}
+
+struct DeviceClassCase {
+    const wchar_t* deviceClass;
+    const char* technique;
+    std::vector<std::string> passLines;
+    const char* pixelHead; ///< How the pixel function is declared.
+};
+
+// The device class chooses the language and its version, and with them the technique and its pass lines.
+TEST_F(StageCompilerGL, WriteTheTechniqueOfTheDeviceClass) {
+    const DeviceClassCase cases[] = {
+        {L"VirtualDeviceGLCore",
+         "technique Main\r\n{\r\n    pass P0\r\n    {\r\n",
+         {"        VertexShader ( in vertexInS , out vertOutS VS_OUT ) = material_VS;\r\n",
+          "        PixelShader ( in fragInS PIX_IN , out fragOutS ) = material;\r\n"},
+         "void main()"},
+        {L"VirtualDeviceDx11",
+         "technique10 main\r\n{ \r\n    pass P0 \r\n    { \r\n",
+         {"        SetVertexShader( CompileShader( ", "        SetGeometryShader( NULL ); \r\n",
+          "        SetPixelShader( CompileShader( "},
+         ") : SV_Target"},
+        {L"VirtualDeviceDx9",
+         "technique main\r\n{ \r\n    pass P0 \r\n    { \r\n",
+         {"        VertexShader = compile ", "        PixelShader = compile "},
+         ") : COLOR0"},
+    };
+    for (const DeviceClassCase& row : cases) {
+        SCOPED_TRACE(ToUtf8(row.deviceClass));
+        DiagnosticSetup setup{.className = Intern(row.deviceClass)};
+        const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+        Material material(true);
+        ShaderStageCompiler compiler(*device);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA("material")));
+        ASSERT_TRUE(compiler.Compile());
+        const std::string text(compiler.FxFullSource().View());
+        const std::size_t technique = text.find(row.technique);
+        ASSERT_NE(technique, std::string::npos) << text;
+        std::size_t at = technique;
+        for (const std::string& line : row.passLines) {
+            at = text.find(line, at);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << text;
+        }
+        // Only the geometry stage is ever set to none: no device class has a version that takes hull and
+        // domain stages.
+        EXPECT_EQ(text.find("NULL") != std::string::npos, row.passLines.size() == 3);
+        EXPECT_EQ(text.find("NULL"), text.rfind("NULL"));
+        EXPECT_NE(text.find(row.pixelHead), std::string::npos) << text;
+        EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Vertex)), "material_VS");
+        EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Pixel)), "material");
+        EXPECT_EQ(compiler.ShaderName(EShaderType::Compute), nullptr);
+        EXPECT_EQ(compiler.ShaderName(EShaderType::Geometry), nullptr);
+        if (row.deviceClass != std::wstring_view(L"VirtualDeviceGLCore")) {
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text), row.technique[9] != '1')) << text;
+        }
+    }
+}
+
+// A name taken from the shader cannot leave the folder, and a write that fails is reported as a failure.
+TEST_F(StageCompilerGL, WriteTheTextIntoTheFolderOnly) {
+    const ScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Root() + "/out");
+    const KString folder = ToWide(scratch.Root() + "/out/");
+    Material material(false);
+    for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
+             {"material", "materialGLSL"}, {"../escape/x", ".._escape_xGLSL"}, {"a\nb", "a_bGLSL"}}) {
+        SCOPED_TRACE(name);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA(name)));
+        ASSERT_TRUE(compiler.Compile());
+        ASSERT_TRUE(compiler.ToFile(&folder, nullptr));
+        EXPECT_EQ(Contents(ToWide(scratch.Root() + "/out/" + file)),
+                  std::string(compiler.FxFullSource().View()));
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.Root() + "/escape"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Root() + "/out"),
+                            std::filesystem::directory_iterator()),
+              3);
+
+    ShaderStageCompiler compiler(*mDevice);
+    ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA("material")));
+    ASSERT_TRUE(compiler.Compile());
+    const KString missing = ToWide(scratch.Root() + "/none/");
+    EXPECT_FALSE(compiler.ToFile(&missing, nullptr));
+    const KString empty;
+    EXPECT_FALSE(compiler.ToFile(nullptr, &empty));
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::StartsWith("Failed to open the file named "),
+                                                 "Empty file name."));
+}
+
+// The device's effect from the text, and, when the device cannot compile it, a dump into the error folder
+// under a name that stays inside it.
+TEST_F(StageCompilerGL, MakeTheEffectOrDumpTheText) {
+    Material material(false);
+    {
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA("material")));
+        ASSERT_TRUE(compiler.Compile());
+        const AutoPtr<IRenderEffect> effect = compiler.ToEffect(nullptr, 0);
+        ASSERT_TRUE(effect);
+        const AutoPtr<EffectInstance> instance = effect->NewInstance();
+        Set(instance, "f3", vec3<float>(0.0f, 0.0f, 1.0f));
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(Image(mWidth, mHeight, kBlue)));
+    }
+
+    const ScratchFolder scratch;
+    ShaderStageCompiler::ErrorOutputDirectory(ToWide(scratch.Root() + "/"));
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+    AutoPtr<ShadeFragment> bare = new ShadeFragment;
+    bare->Name(N("bare"));
+    bare->FragmentType(EFragmentType::Plumbing);
+    AddOutput(*bare, "f3", EType::Float3);
+    graph->AddFragment(opaque);
+    graph->AddFragment(bare);
+    FragmentGraph::Connect(bare->Output(0), opaque->Input(0));
+    graph->SetRoot(opaque->Output(0), true, false);
+    {
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA("../broken")));
+        ASSERT_TRUE(compiler.Compile());
+        EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
+        EXPECT_EQ(Contents(ToWide(scratch.Root() + "/.._broken.vyrfx")),
+                  std::string(compiler.FxFullSource().View()));
+    }
+    ShaderStageCompiler::ErrorOutputDirectory(KString());
+    const std::vector<std::string> messages = Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Failed to acquire FX effect.");
+    Dismantle(*graph);
+}
+
+// An auto input that no library fragment computes fails the analysis; a fragment without an implementation
+// in the language is only a warning, so the text alone decides.
+TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
+    {
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<ShadeFragment> reader = new ShadeFragment;
+        reader->Name(N("reader"));
+        reader->FragmentType(EFragmentType::Plumbing);
+        InParameter* unknown = AddInput(*reader, "noSuchInput", EType::Float3);
+        unknown->IsVaryingInput(true);
+        const AutoPtr<AParameter> row = new AParameter(N("noSuchInput"), N("TEXTURE"), EType::Float3, false);
+        FragmentInputs::AddDefaultInput(row, EShaderType::Pixel);
+        AddOutput(*reader, "out", EType::Float4);
+        graph->AddFragment(reader);
+        graph->SetRoot(reader->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        EXPECT_FALSE(compiler.SetupShaderStages(reader->Output(0), nullptr, InternA("material")));
+        FragmentInputs::RemoveDefaultInput(row, EShaderType::Pixel);
+        Dismantle(*graph);
+    }
+    EXPECT_THAT(Messages(), testing::ElementsAre("Failed to analyze auto input parameters.",
+                                                 "Analyze pixel shader stage failed."));
+    {
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        AutoPtr<ShadeFragment> bare = new ShadeFragment;
+        bare->Name(N("bare"));
+        bare->FragmentType(EFragmentType::Plumbing);
+        AddOutput(*bare, "f3", EType::Float3);
+        graph->AddFragment(opaque);
+        graph->AddFragment(bare);
+        FragmentGraph::Connect(bare->Output(0), opaque->Input(0));
+        graph->SetRoot(opaque->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA("material")));
+        EXPECT_TRUE(compiler.Compile());
+        EXPECT_NE(std::string(compiler.FxFullSource().View()).find("// Fragment not found: bare\r\n"),
+                  std::string::npos);
+        Dismantle(*graph);
+    }
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("Fragment not found: ")));
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,179 @@
+// The geometry-stage fragments: their HLSL texts compile as geometry stages, and the textured quad with the
+// billboard draws points as sprites whose corners and chart coordinates land where they are computed.
+
+#include "fragments/library/StageNames.h"
+#include "support/FragmentSweep.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+UString* N(std::string_view name) {
+    return Intern(ToWide(name));
+}
+
+std::string Text(const UStringA* text) {
+    return text ? std::string(text->View()) : std::string();
+}
+
+SourceImplementation* FormOf(const ShadeFragment& fragment, const char* language, float version) {
+    return dynamic_cast<SourceImplementation*>(
+        fragment.Implementation(N("VyrRenderer"), N(language), version, 0.0f));
+}
+
+/// The declarations and the text of a form.
+std::string Functions(const SourceImplementation& form) {
+    std::string text;
+    for (int i = 0; i < form.DeclarationCount(); ++i) {
+        text += Text(form.DeclarationBody(i));
+    }
+    return text + Text(form.Source(0));
+}
+
+class GeometryStages : public PictureTest {};
+
+// What the stage compiler would give them: the vertex record, and an entry that calls the function with
+// uniforms of its inputs' types.
+TEST_F(GeometryStages, CompileAsHLSLGeometryStages) {
+    struct Row {
+        const char* fragment;
+        const char* primitive;
+        int vertices;
+        const char* uniforms; ///< Declarations, and the arguments that pass them.
+        const char* arguments;
+    };
+    const Row rows[] = {
+        {"flatShading", "triangle", 3, "", ""},
+        {"point2ScreenQuad", "point", 1, "float2 u0; float2 u1;", "u0, u1, "},
+        {"point2TexturedScreenQuad", "point", 1, "float2 u0; float2 u1; float2 u2; float2 u3;",
+         "u0, u1, u2, u3, "},
+        {"triangle2Cube", "triangle", 3, "float4x4 u0[6];", "u0, "},
+        {"shrinkTriangle", "triangle", 3, "float u0; float4x4 u1;", "u0, u1, "},
+        {"drawNormal", "point", 1, "float u0; float4x4 u1;", "u0, u1, "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fragment);
+        const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N(row.fragment));
+        ASSERT_TRUE(fragment);
+        const OutParameter* stream = fragment->Output(0);
+        EXPECT_TRUE(stream->IsInOutParam());
+        const std::string record = Text(stream->StructName());
+        const std::string kind =
+            stream->Type() == AParameter::EType::LineStream ? "LineStream" : "TriangleStream";
+        for (const float version : {10.0f, 11.0f}) {
+            const SourceImplementation* form = FormOf(*fragment, "HLSL", version);
+            ASSERT_TRUE(form);
+            const std::string text =
+                "struct geometryInS { float4 Pc : SV_Position; float3 Pw : TEXCOORD0; float3 Nw : TEXCOORD1; "
+                "float3 UVFromGS : TEXCOORD2; };\n" +
+                Functions(*form) + row.uniforms + "\n[maxvertexcount(" + std::to_string(stream->ArraySize()) +
+                ")]\nvoid GS_Sweep(" + row.primitive + " geometryInS inputs[" + std::to_string(row.vertices) +
+                "], inout " + kind + "<" + record + "> outStream) {\n    " + Text(form->FunctionName()) +
+                "(inputs, " + row.arguments + "outStream);\n}\n";
+            EXPECT_TRUE(GlslangCompiles(text, "GS_Sweep", "geom", false)) << version;
+        }
+    }
+}
+
+/// The glue that the stage compiler writes around a geometry fragment's GLSL text.
+constexpr std::string_view kGlue = R"(
+struct GEO_OUT_struct { vec4 Pc; vec3 Pw; vec3 Nw; vec3 UVFromGS; };
+GEO_OUT_struct copyFromGEO_IN(int k) {
+    GEO_OUT_struct v;
+    v.Pc = gl_in[k].gl_Position;
+    v.Pw = GEO_IN[k].Pw;
+    v.Nw = GEO_IN[k].Nw;
+    v.UVFromGS = GEO_IN[k].UVFromGS;
+    return v;
+}
+void EmitGeoStruct(GEO_OUT_struct v) {
+    gl_Position = v.Pc;
+    GEO_OUT.UVFromGS = v.UVFromGS;
+    EmitVertex();
+}
+)";
+
+TEST_F(GeometryStages, TexturedPointsLandWhereComputed) {
+    const AutoPtr<ShadeFragment> quad =
+        ObjModel::Factory().CreateAs<ShadeFragment>(N("point2TexturedScreenQuad"));
+    const AutoPtr<ShadeFragment> billboard = ObjModel::Factory().CreateAs<ShadeFragment>(N("billboard1"));
+    ASSERT_TRUE(quad && billboard);
+    // The GLSL declaration is a block of its own; the text goes to the geometry stage.
+    const SourceImplementation* form = FormOf(*quad, "GLSL", 3.0f);
+    const std::string declarations = Text(form->DeclarationBody(0));
+    const std::string geometry = Text(form->Source(0));
+    const std::string pixel = Text(FormOf(*billboard, "GLSL", 3.0f)->Source(0));
+    // Points at w = 1 and w = 2, so that the offsets' scaling by w shows.
+    const std::string effect =
+        "uniform texture2D AtlasTexture;\n"
+        "uniform sampler2D Atlas = sampler_state { Texture = <AtlasTexture>; };\n"
+        "uniform vec2 PointSize; uniform vec2 ScreenSize; uniform vec2 ChartSize; uniform vec2 "
+        "ChartOffset;\n" +
+        declarations +
+        "attribute vertexInS { vec3 position : POSITION; }\n"
+        "attribute vertOutS { vec3 Pw : TEXCOORD0; vec3 Nw : TEXCOORD1; vec3 UVFromGS : TEXCOORD2; }\n"
+        "attribute fragInS { vec3 UVFromGS : TEXCOORD0; }\n"
+        "attribute fragOutS { vec4 ColorOut; }\n"
+        "GLSLShader GSHelpers {\n#geometryshader\nlayout(points) in;\nlayout(triangle_strip, max_vertices = "
+        "4) out;\n" +
+        std::string(kGlue) + geometry +
+        "#endshader\n}\n"
+        "GLSLShader VS { void main() {\n"
+        "    float w = position.z;\n"
+        "    gl_Position = vec4(position.xy * w, 0.5 * w, w);\n"
+        "    VS_OUT.Pw = vec3(0.0); VS_OUT.Nw = vec3(0.0); VS_OUT.UVFromGS = vec3(0.0);\n"
+        "} }\n"
+        "GLSLShader GS { void main() { point2TexturedScreenQuad(PointSize, ScreenSize, ChartSize, "
+        "ChartOffset); } }\n"
+        "GLSLShader PS {\n" +
+        pixel +
+        "void main() { ColorOut = billboard1(Atlas, PIX_IN.UVFromGS, vec4(1.0)); }\n}\n"
+        "technique Main { pass P0 {\n"
+        "    VertexShader (in vertexInS, out vertOutS VS_OUT) = VS;\n"
+        "    GeometryShader (in vertOutS GEO_IN, out fragInS GEO_OUT) = GS;\n"
+        "    PixelShader (in fragInS PIX_IN, out fragOutS) = PS;\n"
+        "} }\n";
+    const AutoPtr<EffectInstance> instance = MakeInstance(effect);
+    const Color texels[4] = {kRed, kGreen, kBlue, kYellow}; // rows top first: red green / blue yellow
+    const AutoPtr<ASimpleTexture> atlas =
+        MakeTexture(Image(2, 2, [&](int x, int y) { return texels[y * 2 + x]; }));
+    SetTexture(instance, "AtlasTexture", atlas);
+    SetSampler(instance, "Atlas", "PointClamp");
+    // A quad's side is pointSize / screenSize of clip space: 16 / 32 across the 2 units of 32 pixels is 4
+    // pixels.
+    const float pointSize[2] = {16, 32}, screenSize[2] = {32, 32};
+    Set(instance, "PointSize", vec2<float>(pointSize[0], pointSize[1]));
+    Set(instance, "ScreenSize", vec2<float>(screenSize[0], screenSize[1]));
+    Set(instance, "ChartSize", vec2<float>(1, 1));
+    Set(instance, "ChartOffset", vec2<float>(0, 0));
+    const std::vector<float> points = {-0.5f, 0.5f, 1.0f, 0.25f, -0.5f, 2.0f};
+    const auto mesh = MakeMesh(EPrimitiveType::PointList, EVertexFormat::Position, points);
+    // Where the corners land, whichever side of the strip faces the camera.
+    const Image picture = Render([&] {
+        UseState("FillNoCull");
+        Draw(mesh, instance);
+    });
+
+    const Image expected(mWidth, mHeight, [&](int x, int y) {
+        const double nx = (x + 0.5) / mWidth * 2 - 1, ny = 1 - (y + 0.5) / mHeight * 2;
+        for (std::size_t p = 0; p < points.size(); p += 3) {
+            const double halfX = 0.5 * pointSize[0] / screenSize[0],
+                         halfY = 0.5 * pointSize[1] / screenSize[1];
+            const double left = points[p] - halfX, right = points[p] + halfX;
+            const double bottom = points[p + 1] - halfY, top = points[p + 1] + halfY;
+            if (nx >= left && nx < right && ny >= bottom && ny < top) {
+                // The chart's second coordinate grows upwards on the screen.
+                const double u = (nx - left) / (right - left), v = (ny - bottom) / (top - bottom);
+                return texels[static_cast<int>(v * 2) * 2 + static_cast<int>(u * 2)];
+            }
+        }
+        return mBackground;
+    });
+    EXPECT_THAT(picture, SamePixels(expected)) << effect;
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,236 @@
+// The PN-triangle hull and domain texts, joined by hand as the stage compiler joins them, tessellate on the
+// OpenGL device: flat input stays the flat triangle, and a curved one fills the outline of its cubic edges.
+
+#include "support/FragmentSweep.h"
+#include "support/PictureTest.h"
+#include "vyr/fragments/Fragment.h"
+#include "vyr/fragments/Implementation.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+
+#include <array>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using V3 = std::array<double, 3>;
+
+std::string Text(const UStringA* text) {
+    return text ? std::string(text->View()) : std::string();
+}
+
+/// The declarations and the text of a form.
+std::string TextOf(const char* fragment, const char* language, float version) {
+    const AutoPtr<ShadeFragment> copy = ObjModel::Factory().CreateAs<ShadeFragment>(Intern(ToWide(fragment)));
+    const auto* form = dynamic_cast<SourceImplementation*>(
+        copy->Implementation(Intern(L"VyrRenderer"), Intern(ToWide(language)), version, 0.0f));
+    std::string text;
+    for (int i = 0; i < form->DeclarationCount(); ++i) {
+        text += Text(form->DeclarationBody(i));
+    }
+    return text + Text(form->Source(0));
+}
+
+std::string GLSLOf(const char* fragment) {
+    return TextOf(fragment, "GLSL", 3.0f);
+}
+
+std::string PNEffect() {
+    return "uniform float gGeomLOD = 16.0;\n"
+           "uniform bool gHasEdgeNormalFlagTexture;\n"
+           "uniform texture2D gEdgeTexture;\n"
+           "uniform sampler2D gEdgeSamp = sampler_state { Texture = <gEdgeTexture>; };\n"
+           "uniform mat4 WorldIT;\n"
+           "attribute vertexInS { vec3 position : POSITION; vec3 normal : NORMAL; }\n"
+           "attribute vertOutS { vec3 Pm; vec3 Nm; }\n"
+           "attribute hullOutS { vec3 position0; vec3 position1; vec3 position2; vec3 normal0; vec3 normal1; "
+           "}\n"
+           "attribute fragOutS { vec4 ColorOut; }\n"
+           "struct PNHullStruct { vec3 position0; vec3 position1; vec3 position2; vec3 normal0; vec3 "
+           "normal1; };\n"
+           "struct structPN { vec4 Pmb; vec3 Nb; bool recomputeUV; };\n"
+           "GLSLShader VS { void main() { VS_OUT.Pm = position; VS_OUT.Nm = normal; } }\n"
+           "patchsize 3\n"
+           "GLSLShader HS {\n" +
+           GLSLOf("PNHullShader") +
+           "void main() {\n"
+           "    PNHullStruct o = PNTriangleHull();\n"
+           "    HS_OUT[gl_InvocationID].position0 = o.position0;\n"
+           "    HS_OUT[gl_InvocationID].position1 = o.position1;\n"
+           "    HS_OUT[gl_InvocationID].position2 = o.position2;\n"
+           "    HS_OUT[gl_InvocationID].normal0 = o.normal0;\n"
+           "    HS_OUT[gl_InvocationID].normal1 = o.normal1;\n"
+           "}\n}\n"
+           "tesparams (triangles, equal_spacing, cw);\n"
+           "GLSLShader DS {\n" +
+           GLSLOf("PNDomainShader") +
+           "void main() { structPN o = PNTriangleDomain(WorldIT); }\n}\n"
+           "GLSLShader PS { void main() { ColorOut = vec4(1.0); } }\n"
+           "technique Main { pass P0 {\n"
+           "    VertexShader (in vertexInS, out vertOutS VS_OUT) = VS;\n"
+           "    TessControlShader (in vertOutS HS_IN, out hullOutS HS_OUT) = HS;\n"
+           "    TessEvaluationShader (in hullOutS DS_IN, out none) = DS;\n"
+           "    PixelShader (in none, out fragOutS) = PS;\n"
+           "} }\n";
+}
+
+constexpr std::string_view kFlatEffect = R"(
+attribute vertexInS { vec3 position : POSITION; vec3 normal : NORMAL; }
+attribute varyings { vec3 unused; }
+attribute fragOutS { vec4 ColorOut; }
+GLSLShader VS { void main() { unused = normal; gl_Position = vec4(position, 1.0); } }
+GLSLShader PS { void main() { ColorOut = vec4(1.0); } }
+technique Main { pass P0 {
+    VertexShader (in vertexInS, out varyings) = VS;
+    PixelShader (in varyings, out fragOutS) = PS;
+} }
+)";
+
+struct Corner {
+    V3 p;
+    V3 n;
+};
+
+V3 Add(const V3& a, const V3& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+V3 Scale(const V3& a, double s) {
+    return {a[0] * s, a[1] * s, a[2] * s};
+}
+double Dot(const V3& a, const V3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+/// The outline of the patch: the three cubic edges, by the control points of the construction.
+std::vector<std::array<double, 2>> Outline(const std::array<Corner, 3>& corners) {
+    std::vector<std::array<double, 2>> outline;
+    for (int i = 0; i < 3; ++i) {
+        const Corner& a = corners[i];
+        const Corner& b = corners[(i + 1) % 3];
+        const V3 ab = Add(b.p, Scale(a.p, -1));
+        const V3 b1 = Scale(Add(Add(Scale(a.p, 2), b.p), Scale(a.n, -Dot(ab, a.n))), 1.0 / 3);
+        const V3 b2 = Scale(Add(Add(Scale(b.p, 2), a.p), Scale(b.n, Dot(ab, b.n))), 1.0 / 3);
+        for (int k = 0; k < 256; ++k) {
+            const double t = k / 256.0, s = 1 - t;
+            const V3 p = Add(Add(Scale(a.p, s * s * s), Scale(b1, 3 * s * s * t)),
+                             Add(Scale(b2, 3 * s * t * t), Scale(b.p, t * t * t)));
+            outline.push_back({p[0], p[1]});
+        }
+    }
+    return outline;
+}
+
+bool Inside(const std::vector<std::array<double, 2>>& outline, double x, double y) {
+    bool inside = false;
+    for (std::size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+        const auto& a = outline[i];
+        const auto& b = outline[j];
+        if ((a[1] > y) != (b[1] > y) && x < (b[0] - a[0]) * (y - a[1]) / (b[1] - a[1]) + a[0]) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+std::vector<float> Vertices(const std::array<Corner, 3>& corners) {
+    std::vector<float> vertices;
+    for (const Corner& c : corners) {
+        for (const double v : {c.p[0], c.p[1], c.p[2], c.n[0], c.n[1], c.n[2]}) {
+            vertices.push_back(static_cast<float>(v));
+        }
+    }
+    return vertices;
+}
+
+class PNTriangles : public PictureTest {
+protected:
+    Image Tessellated(const std::array<Corner, 3>& corners) {
+        const AutoPtr<EffectInstance> instance = MakeInstance(PNEffect());
+        Set(instance, "WorldIT", mat4<float>{});
+        const auto patch =
+            MakeMesh(PatchList(3), EVertexFormat::Position | EVertexFormat::Normal, Vertices(corners));
+        return Render([&] {
+            UseState("FillNoCull");
+            Draw(patch, instance);
+        });
+    }
+};
+
+TEST_F(PNTriangles, KeepFlatInputFlat) {
+    const V3 n = {0, 0, -1};
+    const std::array<Corner, 3> corners = {Corner{{-0.8, -0.7, 0.5}, n}, Corner{{0.9, -0.5, 0.5}, n},
+                                           Corner{{-0.1, 0.85, 0.5}, n}};
+    const AutoPtr<EffectInstance> flat = MakeInstance(kFlatEffect);
+    const auto triangle = MakeMesh(EPrimitiveType::TriangleList,
+                                   EVertexFormat::Position | EVertexFormat::Normal, Vertices(corners));
+    const Image expected = Render([&] {
+        UseState("FillNoCull");
+        Draw(triangle, flat);
+    });
+    // The tessellated edges lie on the triangle's, up to rounding at a pixel centre or two.
+    EXPECT_THAT(Tessellated(corners), SamePixels(expected, kOneStep, 2));
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+}
+
+TEST_F(PNTriangles, FillTheOutlineOfTheirCubicEdges) {
+    // Normals that lean outwards bulge the edges out of the triangle.
+    const auto normal = [](double x, double y) {
+        const double z = -std::sqrt(1 - x * x - y * y);
+        return V3{x, y, z};
+    };
+    const std::array<Corner, 3> corners = {Corner{{-0.7, -0.6, 0.5}, normal(-0.5, -0.4)},
+                                           Corner{{0.7, -0.6, 0.5}, normal(0.5, -0.4)},
+                                           Corner{{0.0, 0.7, 0.5}, normal(0.0, 0.6)}};
+    const auto outline = Outline(corners);
+    const Image expected(mWidth, mHeight, [&](int x, int y) {
+        const double nx = (x + 0.5) / mWidth * 2 - 1, ny = 1 - (y + 0.5) / mHeight * 2;
+        return Inside(outline, nx, ny) ? kWhite : mBackground;
+    });
+    // Sixteen segments an edge stand for the curve: a pixel whose centre lies between them may differ.
+    EXPECT_THAT(Tessellated(corners), SamePixels(expected, kOneStep, 12));
+}
+
+// The records and globals that the tessellation stage gives them, and entries with the stage's attributes.
+TEST_F(PNTriangles, CompileAsHLSLHullAndDomainStages) {
+    const std::string points =
+        "float3 position0 : TEXCOORD0; float3 position1 : TEXCOORD1; float3 position2 : "
+        "TEXCOORD2; float3 normal0 : TEXCOORD3; float3 normal1 : TEXCOORD4;";
+    for (const float version : {10.0f, 11.0f}) {
+        const std::string hull =
+            "struct vertOutS { float3 Pm : POSITION; float3 Nm : NORMAL; };\n"
+            "struct PNHullStruct { " +
+            points +
+            " };\n"
+            "float gGeomLOD; Texture2D gEdgeNormalFlagTexture; SamplerState gEdgeSamp;\n"
+            "bool gHasEdgeNormalFlagTexture;\n" +
+            TextOf("PNHullShader", "HLSL", version) +
+            "[domain(\"tri\")]\n[partitioning(\"integer\")]\n[outputtopology(\"triangle_cw\")]\n"
+            "[outputcontrolpoints(3)]\n[patchconstantfunc(\"PNHullShaderConstants\")]\n"
+            "[maxtessfactor(64.0)]\n"
+            "PNHullStruct HS_Sweep(InputPatch<vertOutS, 3> p, uint id : SV_OutputControlPointID,\n"
+            "                      uint prim : SV_PrimitiveID) {\n"
+            "    return PNTriangleHull(p, id, prim);\n}\n";
+        EXPECT_TRUE(GlslangCompiles(hull, "HS_Sweep", "tesc", false)) << version;
+        const std::string domain =
+            "struct hullConstantsOutS { float Edges[3] : SV_TessFactor; float Inside : "
+            "SV_InsideTessFactor; };\n"
+            "struct hullOutS { " +
+            points +
+            " };\n"
+            "struct structPN { float4 Pmb; float3 Nb; bool recomputeUV; };\n"
+            "float4x4 WorldIT;\n" +
+            TextOf("PNDomainShader", "HLSL", version) +
+            "[domain(\"tri\")]\n"
+            "float4 DS_Sweep(hullConstantsOutS c, float3 bary : SV_DomainLocation,\n"
+            "                const OutputPatch<hullOutS, 3> patch) : SV_Position {\n"
+            "    hullOutS points[3];\n"
+            "    for (int k = 0; k < 3; ++k) { points[k] = patch[k]; }\n"
+            "    structPN o = PNTriangleDomain(c, bary, points, WorldIT);\n"
+            "    return o.Pmb + float4(o.Nb, o.recomputeUV ? 1.0 : 0.0);\n}\n";
+        EXPECT_TRUE(GlslangCompiles(domain, "DS_Sweep", "tese", false)) << version;
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,325 @@
+// Runs the texture family's lookups on the OpenGL device over a small float texture read with point sampling,
+// one row of arguments per pixel, and compares each pixel with the lookup computed in double precision.
+
+#include "support/FragmentSweep.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <functional>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+using Result = std::array<double, 4>;
+using V3 = std::array<double, 3>;
+
+constexpr int kWidth = 8;
+constexpr int kHeight = 4;
+constexpr double kPi = 3.14159265358979323846;
+
+/// Every texel differs from its neighbours in every channel.
+Result Texel(int x, int y) {
+    return {(x + 0.5) / kWidth + 0.02 * y, (y + 0.5) / kHeight, 0.1 + 0.05 * x + 0.1 * y,
+            0.25 + 0.0625 * x + 0.1 * y};
+}
+
+/// The texel that point sampling reads at (u, v), v = 0 being the texture's first row.
+Result Sample(double u, double v) {
+    const int x = std::clamp(static_cast<int>(std::floor(u * kWidth)), 0, kWidth - 1);
+    const int y = std::clamp(static_cast<int>(std::floor(v * kHeight)), 0, kHeight - 1);
+    return Texel(x, y);
+}
+
+double Dot(const V3& a, const V3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+V3 Scale(const V3& a, double s) {
+    return {a[0] * s, a[1] * s, a[2] * s};
+}
+V3 Add(const V3& a, const V3& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+V3 Normalize(const V3& a) {
+    return Scale(a, 1 / std::sqrt(Dot(a, a)));
+}
+V3 Reflected(const V3& v, const V3& n) {
+    return Add(Scale(n, 2 * Dot(v, n)), Scale(v, -1));
+}
+
+using Matrix = std::array<double, 16>; ///< Row by row, applied to row vectors.
+constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// Scales by (0.5, 0.25), swaps nothing, and offsets by (0.25, 0.5): a translation that directions ignore.
+constexpr Matrix kScaleOffset = {0.5, 0, 0, 0, 0, 0.25, 0, 0, 0, 0, 1, 0, 0.25, 0.5, 0, 1};
+// A quarter turn about y, then a translation.
+constexpr Matrix kTurn = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 3, -2, 5, 1};
+
+std::array<double, 4> Transform(const V3& v, double w, const Matrix& m) {
+    std::array<double, 4> out{};
+    const double in[4] = {v[0], v[1], v[2], w};
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            out[c] += in[r] * m[r * 4 + c];
+        }
+    }
+    return out;
+}
+V3 Direction(const V3& d, const Matrix& m) {
+    const auto p = Transform(d, 0, m);
+    return {p[0], p[1], p[2]};
+}
+
+std::array<double, 2> LatLong(const V3& d) {
+    return {std::atan2(d[0], -d[2]) / kPi * 0.5 + 0.5, -std::asin(d[1]) / kPi + 0.5};
+}
+
+/// The unit direction whose lat-long coordinate is (u, v).
+V3 FromLatLong(double u, double v) {
+    const double longitude = (u - 0.5) * 2 * kPi, latitude = (0.5 - v) * kPi;
+    return {std::sin(longitude) * std::cos(latitude), std::sin(latitude),
+            -std::cos(longitude) * std::cos(latitude)};
+}
+
+std::string Number(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr;
+    std::string out(text, end);
+    return out.find_first_of(".e") == std::string::npos ? out + ".0" : out;
+}
+std::string Vec(const V3& v) {
+    return "vec3(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ")";
+}
+std::string Vec2(double x, double y) {
+    return "vec2(" + Number(x) + ", " + Number(y) + ")";
+}
+std::string Mat(const Matrix& m) {
+    std::string out = "mat4(";
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        out += (i ? ", " : "") + Number(m[i]);
+    }
+    return out + ")";
+}
+
+struct Row {
+    std::string arguments; ///< After the sampler.
+    Result expected;
+};
+
+struct Lookup {
+    const char* fragment;
+    std::vector<Row> rows;
+    float glslVersion = 3.0f;
+    bool samplerLast = false; ///< The texture is the last argument rather than the first.
+};
+
+Result Rgb(const Result& c, double scale = 1) {
+    return {c[0] * scale, c[1] * scale, c[2] * scale, 0};
+}
+
+std::vector<Lookup> Lookups() {
+    std::vector<Lookup> lookups;
+
+    Lookup transform{"texture2Transform", {}};
+    struct TransformRow {
+        V3 uv;
+        Matrix m;
+        V3 tint;
+        bool invert;
+    };
+    const TransformRow transformRows[] = {
+        {{0.3, 0.6, 0}, kIdentity, {1, 1, 1}, false},
+        {{0.8, 0.1, 7}, kIdentity, {1, 1, 1}, true}, // z plays no part with the identity
+        {{0.3, 0.6, 0}, kScaleOffset, {0.5, 2, 1}, false},
+        {{1.1, 0.7, 0}, kScaleOffset, {0.25, 1, 3}, true},
+    };
+    for (const TransformRow& row : transformRows) {
+        const auto st = Transform(row.uv, 1, row.m);
+        Result c = Sample(st[0], st[1]);
+        for (int i = 0; i < 3; ++i) {
+            c[i] *= row.tint[i];
+            c[i] = row.invert ? 1 - c[i] : c[i];
+        }
+        transform.rows.push_back(
+            {Vec(row.uv) + ", " + Mat(row.m) + ", " + Vec(row.tint) + ", " + (row.invert ? "true" : "false"),
+             c});
+    }
+    lookups.push_back(transform);
+    // The GLSL 2.0 text can linearise; a call with the fragment's five arguments keeps the texel as it is.
+    transform.glslVersion = 2.0f;
+    lookups.push_back(transform);
+
+    Lookup texture2{"texture2", {}};
+    for (const V3& uv : {V3{0.3, 0.6, 0}, V3{0.95, 0.05, 9}}) {
+        texture2.rows.push_back({Vec(uv), Sample(uv[0], uv[1])});
+    }
+    lookups.push_back(texture2);
+
+    // Parallax: the red (or alpha) texel is the height; the result is the shifted coordinate.
+    for (const auto& [name, channel] :
+         {std::pair{"parallaxTransform", 0}, std::pair{"parallaxTransformw", 3}}) {
+        Lookup parallax{name, {}};
+        for (const Matrix& m : {kIdentity, kScaleOffset}) {
+            const V3 uv = {0.7, 0.4, 0}, vt = {0.3, -0.5, 0.8};
+            const double scale = 0.04, bias = -0.02;
+            const auto st = Transform(uv, 1, m);
+            const double h = scale * Sample(st[0], st[1])[channel] + bias;
+            parallax.rows.push_back({Vec(uv) + ", " + Mat(m) + ", " + Vec(vt) + ", " + Vec2(scale, bias),
+                                     {vt[0] * h + st[0], vt[1] * h + st[1], vt[2] * h, 0}});
+        }
+        lookups.push_back(parallax);
+    }
+
+    Lookup normalMap{"normalMapTransform", {}};
+    for (const double bumpScale : {1.0, 0.5}) {
+        const V3 uv = {0.45, 0.8, 0}, t = {1, 0, 0}, b = {0, 0, 1}, n = {0, 2, 0};
+        const Result c = Sample(uv[0], uv[1]);
+        const V3 m = {2 * c[0] - 1, 2 * c[1] - 1, 2 * c[2] - 1};
+        const V3 expected =
+            Normalize(Add(Scale(Add(Scale(t, m[0]), Scale(b, m[1])), bumpScale), Scale(n, m[2])));
+        normalMap.rows.push_back({Vec(uv) + ", " + Mat(kIdentity) + ", " + Number(bumpScale) + ", " + Vec(t) +
+                                      ", " + Vec(b) + ", " + Vec(n),
+                                  Rgb({expected[0], expected[1], expected[2], 0})});
+    }
+    lookups.push_back(normalMap);
+
+    // Lat-long lookups at directions a little off the centres of texels, through a turn and a translation.
+    const std::array<double, 2> centres[] = {
+        {0.5625, 0.375}, {0.8125, 0.625}, {0.0625, 0.125}, {0.3125, 0.875}};
+    Lookup normal{"sampleLatLongNormal", {}}, view{"sampleLatLongView", {}},
+        reflect{"sampleLatLongReflect", {}};
+    for (const auto& [u, v] : centres) {
+        const V3 environment = FromLatLong(u + 0.01, v - 0.02);
+        for (const Matrix& m : {kIdentity, kTurn}) {
+            // The world direction that the transform carries onto `environment`: its transpose is its
+            // inverse.
+            const Matrix& t = m;
+            const V3 world = {Dot(environment, {t[0], t[1], t[2]}), Dot(environment, {t[4], t[5], t[6]}),
+                              Dot(environment, {t[8], t[9], t[10]})};
+            const auto uv = LatLong(Normalize(Direction(Scale(world, 3), m)));
+            normal.rows.push_back(
+                {Mat(m) + ", " + Vec(Scale(world, 3)), Rgb(Sample(uv[0], std::clamp(uv[1], 0.01, 0.99)))});
+            view.rows.push_back({Mat(m) + ", " + Vec(Scale(world, -1)), Rgb(Sample(uv[0], uv[1]))});
+            // The view reflected about the normal: with Vw = Nw the reflection is Nw itself.
+            const V3 n = Normalize({0.2, 0.9, -0.3});
+            const V3 vw = Reflected(world, n);
+            const auto r = LatLong(Direction(Reflected(vw, n), m));
+            reflect.rows.push_back(
+                {Mat(m) + ", 0.75, " + Vec(vw) + ", " + Vec(n), Rgb(Sample(r[0], r[1]), 0.75)});
+        }
+    }
+    // Near straight up the clamping lookups read v = 0.01 and the plain one v about 0.
+    const V3 up = Normalize({0, 1, -0.001});
+    normal.rows.push_back({Mat(kIdentity) + ", " + Vec(up), Rgb(Sample(0.5, 0.01))});
+    reflect.rows.push_back(
+        {Mat(kIdentity) + ", 1.0, " + Vec(up) + ", " + Vec(up), Rgb(Sample(0.5, LatLong(up)[1]))});
+    lookups.push_back(normal);
+    lookups.push_back(view);
+    lookups.push_back(reflect);
+
+    Lookup hemisphere{"sampleHemisphereNormal", {}};
+    for (const V3& d : {V3{0.3, 0.8, -0.5}, V3{-0.6, 0.2, 0.7}, V3{0.2, -0.1, 0.9}}) {
+        const double u = std::atan2(d[2], d[0]) / 3.1415926 * 0.5 + 0.5;
+        const double v = 1 - std::atan2(d[1], std::hypot(d[0], d[2])) / (3.1415926 / 2);
+        hemisphere.rows.push_back({Vec(d), d[1] < 0 ? Result{} : Rgb(Sample(u, v))});
+    }
+    lookups.push_back(hemisphere);
+
+    // Peeling keeps what lies behind the previous layer's depth, read where the fragment lands. GLSL targets
+    // count rows upwards, as clip space does, so the row is read as it is.
+    for (const auto& [name, premultiplied] :
+         {std::pair{"depthPeelingPeel", true}, std::pair{"depthPeelingPeelSupportLayeredEffect", false}}) {
+        Lookup peel{name, {}};
+        peel.samplerLast = true;
+        const Result c = {0.2, 0.4, 0.8, 0.5};
+        const Result kept = premultiplied ? Result{0.1, 0.2, 0.4, 0.5} : c;
+        for (const auto& [x, y] : {std::pair{1, 0}, std::pair{6, 3}, std::pair{3, 1}}) {
+            const double u = (x + 0.5) / kWidth, v = (y + 0.5) / kHeight;
+            const double front = Sample(u, v)[0];
+            for (const double dz : {0.005, 0.0, -0.005}) {
+                const std::string pos = "vec4(" + Number(2 * u - 1) + ", " + Number(2 * v - 1) + ", " +
+                                        Number(front + dz) + ", 1.0)";
+                peel.rows.push_back({"vec4(0.2, 0.4, 0.8, 0.5), " + pos + ", vec2(8.0, 4.0)",
+                                     dz > 0 ? kept : Result{-5, -5, -5, -5}});
+            }
+        }
+        lookups.push_back(peel);
+    }
+    return lookups;
+}
+
+class TextureLookups : public PictureTest {
+protected:
+    TextureLookups() { mBackground = Color(-5, -5, -5, -5); }
+
+    Image Pixels(const Lookup& lookup) {
+        const AutoPtr<ShadeFragment> fragment =
+            ObjModel::Factory().CreateAs<ShadeFragment>(Intern(ToWide(lookup.fragment)));
+        EXPECT_TRUE(fragment) << lookup.fragment;
+        if (!fragment) {
+            return {};
+        }
+        const auto* form = dynamic_cast<SourceImplementation*>(
+            fragment->Implementation(Intern(L"VyrRenderer"), Intern(L"GLSL"), lookup.glslVersion, 0.0f));
+        const std::vector<FragmentText> texts = TextsOf(*fragment, *form);
+        std::string selection;
+        for (std::size_t i = 0; i < lookup.rows.size(); ++i) {
+            const std::string& arguments = lookup.rows[i].arguments;
+            const std::string call = texts.front().function + "(" +
+                                     (lookup.samplerLast ? arguments + ", Map" : "Map, " + arguments) + ")";
+            selection +=
+                std::string(i ? "    else if" : "    if") + " (row == " + std::to_string(i) +
+                ") {\n        ColorOut = " + AsFloat4(call, texts.front().resultType, nullptr, false) +
+                ";\n    }\n";
+        }
+        const std::string effect =
+            "uniform texture2D MapTexture;\n"
+            "uniform sampler2D Map = sampler_state { Texture = <MapTexture>; };\n"
+            "attribute vertexInS { vec3 position : POSITION; }\n"
+            "attribute varyings { vec4 unused; }\n"
+            "attribute fragOutS { vec4 ColorOut; }\n"
+            "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = "
+            "vec4(position, 1.0); } }\n"
+            "GLSLShader PS {\n" +
+            texts.front().functions + "void main() {\n    int row = int(gl_FragCoord.x);\n" + selection +
+            "}\n}\n"
+            "technique Main { pass P0 {\n"
+            "    VertexShader (in vertexInS, out varyings) = VS;\n"
+            "    PixelShader (in varyings, out fragOutS) = PS;\n"
+            "} }\n";
+        const AutoPtr<EffectInstance> instance = MakeInstance(effect);
+        const Image texels(kWidth, kHeight, [](int x, int y) {
+            const Result t = Texel(x, y);
+            return Color(static_cast<float>(t[0]), static_cast<float>(t[1]), static_cast<float>(t[2]),
+                         static_cast<float>(t[3]));
+        });
+        const AutoPtr<ASimpleTexture> texture = MakeTexture(texels, EFORMAT_R32G32B32A32_FLOAT);
+        SetTexture(instance, "MapTexture", texture);
+        SetSampler(instance, "Map", "PointClamp");
+        const int rows = static_cast<int>(lookup.rows.size());
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, rows, 1);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        return ReadBack(target);
+    }
+};
+
+TEST_F(TextureLookups, MatchTheirFormulas) {
+    for (const Lookup& lookup : Lookups()) {
+        const Image pixels = Pixels(lookup);
+        for (std::size_t row = 0; row < lookup.rows.size(); ++row) {
+            const Color& got = pixels.At(static_cast<int>(row), 0);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_NEAR(got[i], lookup.rows[row].expected[i],
+                            2e-6 * std::max(1.0, std::abs(lookup.rows[row].expected[i])))
+                    << lookup.fragment << " in GLSL " << lookup.glslVersion << ", row " << row
+                    << ", component " << i;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test
