@@ -6,6 +6,7 @@
 #include "vyr/objects/UString.h"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <cmath>
 
@@ -177,6 +178,21 @@ TEST_F(IESRead, StreamTokens) {
     EXPECT_EQ(d, -1000);
     EXPECT_TRUE(stream.ReadDouble(d)); // the 0 before the x, as C reads it without hexadecimal floats
     EXPECT_FALSE(stream.ReadDouble(d));
+}
+
+// A device has no end and a pipe blocks until a writer comes: neither is read as a file, nor is a tilt file
+// that names one.
+TEST_F(IESRead, OpensOnlyRegularFiles) {
+    ASSERT_EQ(mkfifo(ToUtf8(mFolder.Path("pipe.tlt").View()).c_str(), 0600), 0);
+    Devices::IESFiler::FileStream stream;
+    EXPECT_FALSE(stream.Open(Intern(L"/dev/zero")));
+    EXPECT_FALSE(stream.Open(Intern(mFolder.Path("pipe.tlt").View())));
+    EXPECT_EQ(stream.Size(), 0);
+
+    IESFile file;
+    file.tilt = "pipe.tlt";
+    EXPECT_FALSE(Read(file.Text()));
+    EXPECT_THAT(mMessages.Take(), ElementsAre(kReadError));
 }
 
 // The Catmull-Rom value of the four grid values around an angle, as the sampler is to compute it.

@@ -507,6 +507,9 @@ TEST_P(FragmentSweep, EveryFormCompiles) {
     const SweepCase& sweep = GetParam();
     // The blend fragments are built on first use.
     Utilities::ShadeFragment::InitializeBlendFragments();
+    if (sweep.registration) {
+        sweep.registration();
+    }
     const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N(sweep.fragment));
     if (!fragment) {
         GTEST_SKIP() << "a graph: its members are swept by their own names";

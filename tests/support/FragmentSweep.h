@@ -49,10 +49,12 @@ testing::AssertionResult GlslangCompiles(const std::string& text, const std::str
                                          bool isDirect3D9);
 
 /// A fragment to sweep. A reason in `hlslNotCompiled` leaves its HLSL texts out, for a fragment that is known
-/// to carry no HLSL.
+/// to carry no HLSL. `registration`, when given, registers the fragment in each test's new system, for one
+/// that the system does not build at start-up.
 struct SweepCase {
     std::string fragment;
     std::string hlslNotCompiled = {};
+    void (*registration)() = nullptr;
 };
 
 /// One case per name; `exceptions` gives the reasons for those whose HLSL is left out.

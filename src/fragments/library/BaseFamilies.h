@@ -20,6 +20,12 @@ void DefineCutoutAndTangents();
 void DefineTargetOutputs();
 void DefineMultiDrawMatrices();
 
+/// The light record that lights pass to surfaces; every fragment that declares it declares it from this list.
+inline const std::vector<Member> kIrradianceMembers = {
+    {"float3", "diffuseI"},  {"float3", "specularI"},      {"float3", "L"},
+    {"float", "shadowFrac"}, {"float3", "directDiffuseI"}, {"float3", "directSpecularI"},
+};
+
 inline constexpr Param kPm = In("Pm", EType::Float3).Sem("POSITION").Var();
 inline constexpr Param kWorld = In("World", EType::Float4x4).Sem("world").High();
 inline constexpr Param kWorldView = In("WorldView", EType::Float4x4).Sem("worldview").High();

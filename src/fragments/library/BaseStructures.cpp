@@ -6,11 +6,6 @@
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
 
-const std::vector<Member> kIrradianceMembers = {
-    {"float3", "diffuseI"},  {"float3", "specularI"},      {"float3", "L"},
-    {"float", "shadowFrac"}, {"float3", "directDiffuseI"}, {"float3", "directSpecularI"},
-};
-
 const std::vector<Member> kLightDescMembers = {
     {"int4", "LightType"},         {"float4", "LightParam1"},  {"float4", "LightParam2"},
     {"float4", "LightParam3"},     {"float4", "LightParam4"},  {"float4", "SpotProps"},

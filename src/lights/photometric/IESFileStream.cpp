@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace Vyr::Devices::IESFiler {
@@ -96,16 +97,29 @@ bool FileStream::Open(UString* name) {
     if (!name) {
         return false;
     }
+    // A device or a pipe has no end to read to, and its size says nothing: only a regular file opens.
     OS::FileStatus status;
-    if (!OS::wstat(name->View(), status) || status.isDirectory ||
+    if (!OS::wstat(name->View(), status) || !status.isRegularFile ||
         static_cast<std::uint64_t>(status.size) > kMaxFileSize) {
         return false;
     }
-    auto bytes = OS::ReadWholeFile(name->View());
-    if (!bytes || bytes->empty() || bytes->size() > kMaxFileSize) {
+    const OS::File file = OS::ufopen(name->View(), "rb");
+    if (!file) {
         return false;
     }
-    Assign(name, std::move(*bytes));
+    // The count read decides, bounded by the limit, so that a file growing while it is read stays refused.
+    std::string bytes;
+    char block[BUFSIZ];
+    while (const std::size_t count = std::fread(block, 1, sizeof block, file.get())) {
+        if (count > kMaxFileSize - bytes.size()) {
+            return false;
+        }
+        bytes.append(block, count);
+    }
+    if (std::ferror(file.get()) || bytes.empty()) {
+        return false;
+    }
+    Assign(name, std::move(bytes));
     return true;
 }
 
