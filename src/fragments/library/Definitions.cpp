@@ -310,6 +310,21 @@ Graph& Graph::Wire(std::initializer_list<std::pair<const char*, const char*>> wi
     return *this;
 }
 
+Graph& Graph::Rename(const char* input, const char* name) {
+    InputOf(input)->Name(Name(name));
+    return *this;
+}
+
+Graph& Graph::Set(const char* input, float x, float y, float z, float w) {
+    InputOf(input)->AsFloat4(x, y, z, w);
+    return *this;
+}
+
+Graph& Graph::Set(const char* input, const wchar_t* text) {
+    InputOf(input)->AsString(text);
+    return *this;
+}
+
 Graph& Graph::Root(const char* root, bool keepNames) {
     mGraph->AddGraph(OutputOf(root), keepNames);
     mGraph->Name(mName);
