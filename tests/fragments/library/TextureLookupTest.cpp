@@ -138,6 +138,14 @@ V3 CubeTexel(const V3& d) {
     return texel;
 }
 
+/// A LogLuv texel decoded, negative channels clamped to 0.
+V3 LogLuv(const V3& rgb, double a) {
+    const double y = std::exp2((rgb[2] * 255 + a - 127) / 2), z = y / rgb[1], x = rgb[0] * z;
+    const V3 out = Add(Add(Scale({6.0014, -2.7008, -1.7996}, x), Scale({-1.3320, 3.1029, -5.7721}, y)),
+                       Scale({0.3008, -1.0882, 5.6268}, z));
+    return {std::max(out[0], 0.0), std::max(out[1], 0.0), std::max(out[2], 0.0)};
+}
+
 std::vector<Lookup> Lookups() {
     std::vector<Lookup> lookups;
 
@@ -204,6 +212,19 @@ std::vector<Lookup> Lookups() {
     }
     lookups.push_back(normalMap);
 
+    // The bump texel offsets the normal as it stands, without remapping to -1..1.
+    Lookup bumpMap{"bumpMapTransform", {}};
+    for (const auto& [bumpScale, m] : {std::pair{1.0, kIdentity}, std::pair{0.5, kScaleOffset}}) {
+        const V3 uv = {0.45, 0.8, 0}, t = {1, 0, 0}, b = {0, 0, 1}, n = {0, 2, 0};
+        const auto st = Transform(uv, 1, m);
+        const Result c = Sample(st[0], st[1]);
+        const V3 expected = Normalize(Add(n, Add(Scale(t, bumpScale * c[0]), Scale(b, bumpScale * c[1]))));
+        bumpMap.rows.push_back({Vec(uv) + ", " + Mat(m) + ", " + Number(bumpScale) + ", " + Vec(t) + ", " +
+                                    Vec(b) + ", " + Vec(n),
+                                Rgb({expected[0], expected[1], expected[2], 0})});
+    }
+    lookups.push_back(bumpMap);
+
     // Lat-long lookups at directions a little off the centres of texels, through a turn and a translation.
     const std::array<double, 2> centres[] = {
         {0.5625, 0.375}, {0.8125, 0.625}, {0.0625, 0.125}, {0.3125, 0.875}};
@@ -260,6 +281,9 @@ std::vector<Lookup> Lookups() {
             const std::string frame = Mat(m) + ", 0.75, ";
             cubeReflect.rows.push_back({frame + Vec(vw) + ", " + Vec(n) + ", false",
                                         Rgb({reflected[0], reflected[1], reflected[2], 0}, 0.75)});
+            const V3 decoded = LogLuv(reflected, 1);
+            cubeReflect.rows.push_back({frame + Vec(vw) + ", " + Vec(n) + ", true",
+                                        Rgb({decoded[0], decoded[1], decoded[2], 0}, 0.75)});
             const double f0 = 0.3, f = f0 + (1 - f0) * std::pow(c, 5);
             fresnel.rows.push_back({frame + Number(f0) + ", " + Vec(vw) + ", " + Vec(n),
                                     Rgb({reflected[0], reflected[1], reflected[2], 0}, 0.75 * f)});
@@ -270,6 +294,9 @@ std::vector<Lookup> Lookups() {
             const V3 normal = CubeTexel(Direction(Scale(toward, 2), m));
             cubeNormal.rows.push_back({Mat(m) + ", " + Vec(Scale(toward, 2)) + ", false",
                                        Rgb({normal[0], normal[1], normal[2], 0})});
+            const V3 normalDecoded = LogLuv(normal, 1);
+            cubeNormal.rows.push_back({Mat(m) + ", " + Vec(Scale(toward, 2)) + ", true",
+                                       Rgb({normalDecoded[0], normalDecoded[1], normalDecoded[2], 0})});
             const V3 through = CubeTexel(Direction(Scale(toward, -1), m));
             cubeView.rows.push_back(
                 {Mat(m) + ", " + Vec(toward), Rgb({through[0], through[1], through[2], 0})});
