@@ -149,7 +149,13 @@ InParameter* Definition::MakeInput(const Param& input) {
     switch (value.kind) {
         case EKind::None: break;
         case EKind::Bool: parameter->AsBool(value.b); break;
-        case EKind::Int: parameter->AsInt(value.i); break;
+        case EKind::Int:
+            if (input.type == EType::Uint) {
+                parameter->AsUint(static_cast<unsigned>(value.i));
+            } else {
+                parameter->AsInt(value.i);
+            }
+            break;
         case EKind::Float: parameter->AsFloat(value.v[0]); break;
         case EKind::Float2: parameter->AsFloat2({value.v[0], value.v[1]}); break;
         case EKind::Float3: parameter->AsFloat3({value.v[0], value.v[1], value.v[2]}); break;

@@ -321,6 +321,13 @@ TEST_F(BaseLibrary, DefaultsAreSetWhereGivenAndOnlyThere) {
     const InParameter* selection = selector->Input(0);
     EXPECT_TRUE(selection->TestFlag(AParameter::FlagSelector));
     EXPECT_EQ(selection->AsInt(), 0);
+    // An unsigned default is set as one.
+    const AutoPtr<ShadeFragment> linkedList = Copy("OITLinkedList");
+    const InParameter* coverage = linkedList->Input(N("Coverage"));
+    EXPECT_EQ(coverage->Type(), EType::Uint);
+    EXPECT_TRUE(coverage->IsSet());
+    EXPECT_EQ(coverage->AsUint(), 0u);
+    EXPECT_TRUE(coverage->IsVaryingInput());
 }
 
 } // namespace
