@@ -106,6 +106,39 @@ bool ShaderStageCompiler::SetupShaderStages(OutParameter* root, ShaderStageSet* 
             copies.Clear();
         }
         found.Clear();
+        stageSet->GetStageFragments(EShaderType::Domain, found);
+        if (found.Count() > 0) {
+            for (AFragment* fragment : found) {
+                if (fragment) {
+                    AutoPtr<AFragment> copy = fragment->Clone();
+                    copies.Add(copy);
+                }
+            }
+            FragmentList hulls;
+            found.Clear();
+            stageSet->GetStageFragments(EShaderType::Hull, found);
+            for (AFragment* fragment : found) {
+                if (fragment) {
+                    AutoPtr<AFragment> copy = fragment->Clone();
+                    hulls.Add(copy);
+                }
+            }
+            auto* tessellation = new TessellationShaderStage(*this);
+            SetStage(kTessellationSlot, tessellation);
+            tessellation->Initialize(name, &copies, &hulls);
+            if (!tessellation->Connect(*next, nextIsPixel)) {
+                ObjModel::Warning(L"Connect tessellation shader stage failed.");
+                return false;
+            }
+            if (!tessellation->Analyze()) {
+                ObjModel::Warning(L"Analyze tessellation shader stage failed.");
+                return false;
+            }
+            next = tessellation;
+            nextIsPixel = false;
+            copies.Clear();
+        }
+        found.Clear();
         stageSet->GetStageFragments(EShaderType::Vertex, found);
         const bool needsFrame = AShaderStage::NeedsTangentFrame(&next->Inputs());
         for (AFragment* fragment : found) {

@@ -328,6 +328,39 @@ TEST_F(StageCompilerGL, InsertAGeometryStage) {
     }
 }
 
+// A stage set's PN hull and domain fragments make the tessellation stage between the vertex and the pixel
+// stage: the domain stage evaluates the world position that the pixel stage reads over the triangle patch,
+// and the HLSL hull and domain entries compile in glslang as tessellation control and evaluation stages.
+TEST_F(StageCompilerGL, InsertATessellationStage) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+    set->SetFlags(EStageFlags::UseTessellationShader, true);
+    AutoPtr<ShaderStageInstance> hull = new ShaderStageInstance(EShaderType::Hull);
+    hull->ShaderFragment(Prototype("PNHullShader"));
+    set->AddInstance(hull);
+    AutoPtr<ShaderStageInstance> domain = new ShaderStageInstance(EShaderType::Domain);
+    domain->ShaderFragment(Prototype("PNDomainShader"));
+    set->AddInstance(domain);
+
+    Material material(true);
+    ShaderStageCompiler compiler(*direct3D);
+    ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")))
+        << compiler.Errors().View();
+    ASSERT_TRUE(compiler.Compile()) << compiler.Errors().View();
+    const std::string text(compiler.FxFullSource().View());
+    EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Hull)), "material_DS&HS");
+    for (const char* line :
+         {"technique11 main", "SetHullShader( CompileShader( hs_5_0, material_HS() )); ",
+          "SetDomainShader( CompileShader( ds_5_0, material_DS() )); ", "[domain(\"tri\")]\r\n",
+          "[partitioning(\"integer\")]\r\n", "[maxtessfactor(64.0)]\r\n",
+          "[outputtopology(\"triangle_cw\")]\r\n", "[outputcontrolpoints( 3 )]\r\n",
+          "[patchconstantfunc( \"PNHullShaderConstants\" )]\r\n", "Pb("}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+}
+
 struct VertexInputCase {
     const char* semantic;
     EType type;

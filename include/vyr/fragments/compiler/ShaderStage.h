@@ -229,6 +229,76 @@ private:
     SShaderDesc mDesc{EShaderType::Geometry};
 };
 
+/// The hull and domain stages between the vertex stage and the geometry or pixel stage, made when a stage
+/// set holds domain fragments. The hull stage reads the vertex stage's control points and writes the patch
+/// "hullOutS"; the domain stage evaluates the patch at the tessellator's location and writes "domainOutS".
+/// Towards the stage compiler both are one stage with one entry, one text and one set of globals.
+class VYR_DEVICES_API TessellationShaderStage : public AShaderStage {
+public:
+    VYR_INTERFACE(TessellationShaderStage, AShaderStage, L"TessellationShaderStage")
+
+    explicit TessellationShaderStage(ShaderStageCompiler& compiler);
+    ~TessellationShaderStage() override;
+
+    /// Nothing happens when either list is null.
+    void Initialize(UStringA* name, FragmentList* domainFragments, FragmentList* hullFragments);
+
+    UStringA* ShaderName() const override { return mDesc.name; }
+    /// What the hull stage reads, for the vertex stage to write.
+    AParameterSet& Inputs() override { return mHullDesc.inputs; }
+    AParameterSet& Globals() override { return mDesc.globals; }
+    UStringAList& Declarations() override { return mDesc.declarations; }
+    UStringAList& Subroutines() override { return mDesc.subroutines; }
+    StringBuilderA& GlobalSource() override { return mDesc.headerSource; }
+    StringBuilderA& FullSource() override { return mDesc.fullSource; }
+    StringBuilderA& Errors() override { return mDesc.errors; }
+
+    bool Analyze() override;
+    /// Also analyses the domain stage.
+    bool Connect(AShaderStage& next, bool nextIsPixel) override;
+    bool Compile() override;
+    void EmitFullSource() override;
+    void EmitShaderEntrySource(StringBuilderA& out) override;
+    void EmitGlobalSource(StringBuilderA& out) override;
+    void AddError(const char* message) override { mDesc.errors += message; }
+    void ClearErrors() override;
+    void ClearFullSource() override;
+
+    UStringA* HullName() const { return mHullDesc.name; }
+    UStringA* DomainName() const { return mDomainDesc.name; }
+    FragmentGraph* HullGraph() const { return mHullGraph; }
+    FragmentGraph* DomainGraph() const { return mDomainGraph; }
+
+protected:
+    void AddGLSLShaderInPrefix(StringBuilderA& out) override;
+    void AddGLSLShaderOutPrefix(StringBuilderA& out) override;
+    bool CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) override;
+    void EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment, SShaderDesc& desc) override;
+    UStringA* GetInterpolantSource(ShadeFragment* fragment, SourceImplementation* impl, int index) override;
+
+    void EmitHullFullSource();
+    void EmitDomainFullSource();
+    void CombineSource();
+
+private:
+    /// The hull's attribute parameter of `semantic`; null when the hull reads none.
+    AParameter* HullAttribute(const wchar_t* semantic) const;
+    int ControlPointCount() const;
+    /// Whether the hull's "domain" attribute or, without one, its control points make triangles.
+    /// `maxTriangleCount` is the largest count that still does.
+    bool TriangleDomain(int maxTriangleCount) const;
+    void EmitDomainAttribute(StringBuilderA& out) const;
+    bool AddDomainOutput(AParameter* p, bool triangles, bool pnMode);
+
+    AutoPtr<FragmentGraph> mHullGraph;
+    AutoPtr<FragmentGraph> mDomainGraph;
+    AutoPtr<AFragment> mHullStructure;
+    SShaderDesc mHullDesc{EShaderType::Hull};
+    SShaderDesc mDomainDesc{EShaderType::Domain};
+    SShaderDesc mDesc{EShaderType::Unknown};
+    EShaderType mCurrentStage = EShaderType::Unknown;
+};
+
 /// The stage of the material's whole graph, rooted at the output that the compile asks for. Its entry name
 /// is the name of the compiled effect.
 class VYR_DEVICES_API PixelShaderStage : public AShaderStage {

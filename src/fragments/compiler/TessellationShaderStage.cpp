@@ -1,0 +1,629 @@
+// The tessellation stage: the hull stage hands the control points of a patch on, the domain stage evaluates
+// what the next stage reads at the tessellator's location, by the patch functions of the fragment library.
+
+#include "fragments/compiler/GeneratorSupport.h"
+#include "vyr/fragments/Implementation.h"
+#include "vyr/fragments/compiler/FragmentInputs.h"
+#include "vyr/fragments/compiler/ShaderStage.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/fragments/compiler/SourceGenerator.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/objects/Text.h"
+#include "vyr/system/DeviceCaps.h"
+#include "vyr/system/VirtualDevice.h"
+
+#include <string>
+#include <utility>
+
+namespace Vyr::Devices {
+
+using namespace Generator;
+
+namespace {
+
+OutParameter* OutputOf(AParameter* p) {
+    return p ? static_cast<OutParameter*>(p->GetInterface(OutParameter::InterfaceID())) : nullptr;
+}
+
+InParameter* InputOf(AParameter* p) {
+    return p ? static_cast<InParameter*>(p->GetInterface(InParameter::InterfaceID())) : nullptr;
+}
+
+/// What the domain stage computes from the patch in place of a value that the next stage reads.
+struct PatchName {
+    const wchar_t* name;
+    const wchar_t* triangle;
+    const wchar_t* quad;
+    bool pnOnly;
+};
+
+// The PN rows come first: in PN mode they stand for the plain rows of the same name.
+constexpr PatchName kPatchNames[] = {
+    {L"Pw", L"Pb", L"Pq", false},
+    {L"Nw", L"Nb", L"Nq", false},
+    {L"Vw", L"VbPm", L"Vq", true},
+    {L"Vw", L"Vb", L"Vq", false},
+    {L"VwLocal", L"VbLocal", L"VqLocal", false},
+    {L"Pm", L"Pmb", L"Pmq", false},
+    {L"Tw", L"Tb", L"Tq", false},
+    {L"Bw", L"Bb", L"Bq", false},
+    {L"U0", L"U0bCompute", L"U0q", true},
+    {L"U0", L"U0b", L"U0q", false},
+    {L"U1", L"U1b", L"U1q", false},
+    {L"U2", L"U2b", L"U2q", false},
+    {L"U3", L"U3b", L"U3q", false},
+    {L"U4", L"U4b", L"U4q", false},
+    {L"U5", L"U5b", L"U5q", false},
+    {L"U6", L"U6b", L"U6q", false},
+    {L"U7", L"U7b", L"U7q", false},
+    {L"C_4F", L"C_4Fb", L"C_4Fq", false},
+    {L"C_DW", L"C_DWb", L"C_DWq", false},
+};
+
+const PatchName* FindPatchName(UString* name, bool pnMode) {
+    const std::wstring_view text = ViewOf(name);
+    for (const PatchName& row : kPatchNames) {
+        if ((!row.pnOnly || pnMode) && text == row.name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+/// Whether the domain stage computes an input of this name itself from the patch.
+bool IsPatchValue(UString* name) {
+    const std::wstring_view text = ViewOf(name);
+    if (text == L"VbLocal" || text == L"VqLocal") {
+        return false;
+    }
+    for (const PatchName& row : kPatchNames) {
+        if (text == row.triangle || text == row.quad) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsPatchSystemInput(const AParameter* p) {
+    const UString* semantic = p->Semantic();
+    return semantic == VYR_NAME(L"SV_PATCH") || semantic == VYR_NAME(L"SV_DomainLocation") ||
+           semantic == VYR_NAME(L"SV_OutputControlPointID") || semantic == VYR_NAME(L"SV_PrimitiveID") ||
+           p->Name() == VYR_NAME(L"patchConstants");
+}
+
+std::string AttributeText(const AParameter* p, const char* fallback) {
+    const KString* text = p ? p->AsString() : nullptr;
+    return text ? ToUtf8(text->View()) : std::string(fallback);
+}
+
+int AttributeInt(const AParameter* p, int fallback) {
+    if (!p) {
+        return fallback;
+    }
+    switch (p->Type()) {
+        case EType::Float: return int(p->AsFloat());
+        case EType::Int: return p->AsInt();
+        default: return fallback;
+    }
+}
+
+void CopyKept(AParameterSet& from, const AParameterSet& kept) {
+    for (int i = from.Count() - 1; i >= 0; --i) {
+        if (!kept.Contains(from[i]->Name())) {
+            from.RemoveAt(i);
+        }
+    }
+}
+
+void KeepListed(UStringAList& from, const UStringAList& kept) {
+    for (int i = from.Count() - 1; i >= 0; --i) {
+        if (!kept.Contains(from[i])) {
+            from.RemoveAt(i);
+        }
+    }
+}
+
+void AddUnique(UStringAList& to, const UStringAList& from) {
+    for (UStringA* text : from) {
+        if (text && !to.Contains(text)) {
+            to.Add(text);
+        }
+    }
+}
+
+UStringA* Profile(ShaderStageCompiler& compiler, EShaderType stage) {
+    const ADeviceCaps* caps = compiler.Device().Caps();
+    if (!caps) {
+        return nullptr;
+    }
+    const ASourceGenerator& generator = *compiler.SourceWriter();
+    return InternA(
+        ToUtf8(caps->ShaderProfile(generator.Language(), generator.LanguageVersion(), stage).View()));
+}
+
+} // namespace
+
+TessellationShaderStage::TessellationShaderStage(ShaderStageCompiler& compiler) : AShaderStage(compiler) {
+    mHullDesc.target = Profile(compiler, EShaderType::Hull);
+    mDomainDesc.target = Profile(compiler, EShaderType::Domain);
+    mHullDesc.inputStructName = VYR_NAME_A("vertOutS");
+    mDomainDesc.inputStructName = VYR_NAME_A("hullConstantsOutS");
+}
+
+TessellationShaderStage::~TessellationShaderStage() = default;
+
+void TessellationShaderStage::Initialize(UStringA* name, FragmentList* domainFragments,
+                                         FragmentList* hullFragments) {
+    if (!domainFragments || !hullFragments) {
+        return;
+    }
+    mCurrentStage = EShaderType::Unknown;
+    mHullDesc.Reset();
+    mDomainDesc.Reset();
+    mDesc.Reset();
+    const std::string base(ViewOf(name));
+    mDomainDesc.name = InternA(base + "_DS");
+    mHullDesc.name = InternA(base + "_HS");
+    mDesc.name = InternA(base + "_DS&HS");
+    mDomainGraph = SetupShaderGraph(domainFragments);
+    if (!mDomainGraph) {
+        return;
+    }
+    mHullGraph = SetupShaderGraph(hullFragments);
+    if (!mHullGraph) {
+        return;
+    }
+    for (AFragment* fragment : *domainFragments) {
+        OutParameter* output = fragment ? fragment->Output(0) : nullptr;
+        if (output && output->Type() == EType::Struct) {
+            output = ConnectStageOutputStructure(output, mDomainDesc, *mDomainGraph);
+        }
+        if (output) {
+            FragmentInputs::ParseInput(EShaderType::Domain, output, DeviceClass());
+            mDomainDesc.roots->Add(output);
+        }
+    }
+    for (AFragment* fragment : *hullFragments) {
+        OutParameter* output = fragment ? fragment->Output(0) : nullptr;
+        if (output && output->Type() == EType::Struct) {
+            mHullStructure = fragment;
+            output = ConnectStageOutputStructure(output, mHullDesc, *mHullGraph);
+        }
+        if (output) {
+            FragmentInputs::ParseInput(EShaderType::Hull, output, DeviceClass());
+            mHullDesc.roots->Add(output);
+        }
+    }
+}
+
+int TessellationShaderStage::ControlPointCount() const {
+    const OutParameter* patch = mHullStructure ? mHullStructure->Output(0) : nullptr;
+    return patch ? patch->ArraySize() : 0;
+}
+
+AParameter* TessellationShaderStage::HullAttribute(const wchar_t* semantic) const {
+    const AParameterSet& inputs = const_cast<SShaderDesc&>(mHullDesc).inputs;
+    return inputs[inputs.IndexOfSemantic(Intern(semantic))];
+}
+
+bool TessellationShaderStage::TriangleDomain(int maxTriangleCount) const {
+    if (const AParameter* domain = HullAttribute(L"domain")) {
+        return AttributeText(domain, "") == "tri";
+    }
+    const OutParameter* patch = mHullStructure ? mHullStructure->Output(0) : nullptr;
+    return !patch || patch->ArraySize() <= maxTriangleCount;
+}
+
+bool TessellationShaderStage::AddDomainOutput(AParameter* p, bool triangles, bool pnMode) {
+    AutoPtr<AParameter> made;
+    UString* domainName = FragmentInputs::FindDomainInputName(p->Name());
+    const PatchName* row = domainName ? nullptr : FindPatchName(p->Name(), pnMode);
+    if (domainName || row) {
+        if (!domainName) {
+            domainName = Intern(triangles ? row->triangle : row->quad);
+        }
+        made = new InParameter(domainName, p->Type());
+        const bool colour = p->Name() == VYR_NAME(L"C_4F") || p->Name() == VYR_NAME(L"C_DW");
+        made->Semantic(colour ? VYR_NAME(L"COLOR") : VYR_NAME(L"TEXTURE"));
+    } else if (InputOf(p)) {
+        made = new InParameter(p->Name(), p->Type());
+        made->Semantic(p->Semantic());
+    } else if (OutParameter* output = OutputOf(p)) {
+        AFragment* owner = output->Parent();
+        AutoPtr<AFragment> copy = owner ? ObjModel::Factory().CreateAs<AFragment>(owner->Name()) : nullptr;
+        if (!copy || !copy->Output(0)) {
+            return false;
+        }
+        mDomainGraph->AddFragment(copy);
+        OutParameter* result = copy->Output(0);
+        result->Name(p->Name());
+        result->Type(p->Type());
+        result->Semantic(p->Semantic());
+        RenamePatchInputs(result, triangles);
+        made = result;
+    } else {
+        return false;
+    }
+    made->IsVaryingInput(true);
+    if (IsRequirementOnly(p)) {
+        made->SetFlags(AParameter::FlagRequirementOnly, true);
+    }
+    mDomainDesc.inputs.Add(made);
+    return true;
+}
+
+bool TessellationShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
+    if (!mDomainGraph || !mHullGraph || !mHullStructure) {
+        return false;
+    }
+    const bool triangles = ControlPointCount() == 3;
+    const AFragment* domainRoot = mDomainGraph->RootFragment();
+    const bool pnMode = domainRoot && domainRoot->Name() == VYR_NAME(L"PNDomainShader");
+    const bool needsPosition = nextIsPixel || next.Inputs().IndexOfSemantic(VYR_NAME(L"SV_Position")) >= 0;
+
+    mDomainDesc.inputs.Clear();
+    for (AParameter* p : next.Inputs()) {
+        if (!p->IsVaryingInput() || Generator().IsSystemValueInput(p)) {
+            continue;
+        }
+        if (!AddDomainOutput(p, triangles, pnMode)) {
+            return false;
+        }
+    }
+    if (needsPosition) {
+        AFragment* position = GetPositionFragment(mDomainGraph, mCompiler.PositionFragment());
+        if (!position || !position->Output(0)) {
+            return false;
+        }
+        RenamePatchInputs(position->Output(0), triangles);
+        mDomainDesc.inputs.AddIfUnique(position->Output(0));
+    }
+
+    AParameterSet outputs;
+    outputs.Add(mDomainDesc.inputs);
+    ShadeFragment* domainOut =
+        GenerateShaderOutputStucture(outputs, mDomainDesc, mDomainGraph, VYR_NAME_A("domainOutS"));
+    if (!domainOut) {
+        ObjModel::Warning(L"Failed to generate the domain shader's output structure.");
+        return false;
+    }
+    OutParameter* domainResult = domainOut->Output(VYR_NAME(L"domainOutS"));
+    mDomainGraph->SetRoot(domainResult ? domainResult : domainOut->Output(0), true, false);
+    mDomainDesc.SetRoot(mDomainGraph->Output(0));
+    mDomainDesc.inputs.Clear();
+
+    if (!AnalyzeGraph(mDomainGraph, mDomainDesc)) {
+        ObjModel::Warning(L"Failed to analyze the domain shader graph.");
+        return false;
+    }
+    AParameterSet& read = mDomainDesc.inputs;
+    for (int i = read.Count() - 1; i >= 0; --i) {
+        if (IsPatchValue(read[i]->Name()) ||
+            (!IsGLSL() && read[i]->Semantic() == VYR_NAME(L"patchConstantParam"))) {
+            read.RemoveAt(i);
+        }
+    }
+
+    AParameterSet hullOutputs;
+    for (AParameter* p : read) {
+        if (p->Name() == VYR_NAME(L"patchConstants") || !NeedsStageOutput(p, &Generator())) {
+            continue;
+        }
+        if (!CloneParameter(p, mHullGraph, hullOutputs)) {
+            ObjModel::Warning(L"Failed to clone the parameter.");
+            return false;
+        }
+    }
+    ShadeFragment* hullOut =
+        GenerateShaderOutputStucture(hullOutputs, mHullDesc, mHullGraph, VYR_NAME_A("hullOutS"));
+    if (!hullOut) {
+        ObjModel::Warning(L"Failed to generate the hull constant shader's output structure.");
+        return false;
+    }
+    OutParameter* hullResult = hullOut->Output(VYR_NAME(L"hullOutS"));
+    mHullGraph->SetRoot(hullResult ? hullResult : hullOut->Output(0), true, false);
+    mHullDesc.SetRoot(mHullGraph->Output(0));
+    return true;
+}
+
+bool TessellationShaderStage::Analyze() {
+    return mHullGraph && AnalyzeGraph(mHullGraph, mHullDesc);
+}
+
+bool TessellationShaderStage::Compile() {
+    OutParameter* domainRoot = mDomainDesc.Root();
+    OutParameter* hullRoot = mHullDesc.Root();
+    if (!domainRoot || !hullRoot) {
+        return false;
+    }
+    mCurrentStage = EShaderType::Domain;
+    bool compiled = CompileFragments(domainRoot, nullptr, FragmentGraph::NextTraversalID(), mDomainDesc);
+    // Also after a failure: the connections to the auto fragments would otherwise keep them alive.
+    DisconnectAutoConnection(mDomainDesc);
+    if (!compiled) {
+        mCurrentStage = EShaderType::Unknown;
+        ObjModel::Warning(L"Failed to compile domain shader.");
+        return false;
+    }
+    mCurrentStage = EShaderType::Hull;
+    compiled = CompileFragments(hullRoot, nullptr, FragmentGraph::NextTraversalID(), mHullDesc);
+    DisconnectAutoConnection(mHullDesc);
+    mCurrentStage = EShaderType::Unknown;
+    if (!compiled) {
+        ObjModel::Warning(L"Failed to compile hull shader.");
+        return false;
+    }
+    CombineSource();
+    return true;
+}
+
+void TessellationShaderStage::CombineSource() {
+    for (const SShaderDesc* part : {&mHullDesc, &mDomainDesc}) {
+        for (AParameter* global : part->globals) {
+            if (!mDesc.globals.Contains(global->Name())) {
+                mDesc.globals.Add(global);
+            }
+        }
+    }
+    AddUnique(mDesc.declarations, mHullDesc.declarations);
+    AddUnique(mDesc.declarations, mDomainDesc.declarations);
+    AddUnique(mDesc.subroutines, mHullDesc.subroutines);
+    AddUnique(mDesc.subroutines, mDomainDesc.subroutines);
+}
+
+void TessellationShaderStage::ClearErrors() {
+    mDesc.errors.Clear();
+    mDomainDesc.errors.Clear();
+    mHullDesc.errors.Clear();
+}
+
+void TessellationShaderStage::ClearFullSource() {
+    mDesc.fullSource.Clear();
+    mDomainDesc.fullSource.Clear();
+    mHullDesc.fullSource.Clear();
+}
+
+void TessellationShaderStage::EmitFullSource() {
+    mDesc.fullSource.Clear();
+    if (!mHullDesc.Root() || !mDomainDesc.Root()) {
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    if (!IsGLSL()) {
+        generator.EmitSourceHeader(mDesc, nullptr, mDesc.fullSource);
+        generator.EmitDeclarations(mDesc, mDesc.fullSource);
+        generator.EmitGlobals(mDesc, mDesc.fullSource, mDesc.errors);
+    } else {
+        mDesc.headerSource += "#version 410\r\n";
+        mDesc.headerSource += mHullDesc.headerSource.View();
+        mDesc.headerSource += "\r\n";
+        mDesc.headerSource += mDomainDesc.headerSource.View();
+    }
+    KeepListed(mHullDesc.subroutines, mDesc.subroutines);
+    KeepListed(mDomainDesc.subroutines, mDesc.subroutines);
+    EmitDomainFullSource();
+    EmitHullFullSource();
+    mDesc.fullSource += mHullDesc.fullSource.View();
+    mDesc.fullSource += "\r\n";
+    mDesc.fullSource += mDomainDesc.fullSource.View();
+    mDesc.errors += mHullDesc.errors.View();
+    mDesc.errors += mDomainDesc.errors.View();
+}
+
+void TessellationShaderStage::EmitDomainAttribute(StringBuilderA& out) const {
+    out.Add("[domain(\"", TriangleDomain(3) ? "tri" : "quad", "\")]\r\n");
+}
+
+void TessellationShaderStage::EmitHullFullSource() {
+    StringBuilderA& out = mHullDesc.fullSource;
+    out.Clear();
+    OutParameter* root = mHullDesc.Root();
+    if (!root) {
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    if (IsGLSL()) {
+        const AParameter* domain = HullAttribute(L"domain");
+        const bool quads = domain ? AttributeText(domain, "") != "tri" : ControlPointCount() > 3;
+        out.Add("\r\npatchsize ", quads ? "4" : "3", "\r\n");
+    }
+    generator.EmitSourceHeader(mHullDesc, nullptr, out);
+    generator.EmitSubroutines(mHullDesc, out);
+    out += "\r\n // Hull Shader \r\n";
+    if (!IsGLSL()) {
+        EmitDomainAttribute(out);
+        out.Add("[partitioning(\"", AttributeText(HullAttribute(L"partitioning"), "integer"), "\")]\r\n");
+        out.Add("[maxtessfactor(", std::to_string(AttributeInt(HullAttribute(L"maxtessfactor"), 64)),
+                ".0)]\r\n");
+        out.Add("[outputtopology(\"", AttributeText(HullAttribute(L"outputtopology"), "triangle_cw"),
+                "\")]\r\n");
+        if (const AParameter* reduction = HullAttribute(L"insidereduction")) {
+            out.Add("[InsideReduction(\"", AttributeText(reduction, ""), "\")]\r\n");
+        }
+        out.Add("[outputcontrolpoints( ", std::to_string(ControlPointCount()), " )]\r\n");
+        out.Add("[patchconstantfunc( \"", ViewOf(mHullStructure->Name()), "Constants\" )]\r\n");
+    }
+    generator.EmitEntryHead(mHullDesc, EShaderType::Hull, root, nullptr, out);
+    generator.EmitConstants(mHullDesc, out, mHullDesc.errors);
+    out += "\r\n     // ShaderBody \r\n";
+    out += mHullDesc.bodySource.View();
+    generator.EmitEntryTail(EShaderType::Hull, root, out, mHullDesc.errors);
+    generator.EmitSourceFooter(mHullDesc, nullptr, out);
+}
+
+void TessellationShaderStage::EmitDomainFullSource() {
+    StringBuilderA& out = mDomainDesc.fullSource;
+    out.Clear();
+    OutParameter* root = mDomainDesc.Root();
+    if (!root) {
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    if (IsGLSL() && TriangleDomain(3)) {
+        out += "tesparams (triangles, equal_spacing, ccw);\r\n";
+    }
+    generator.EmitSourceHeader(mDomainDesc, nullptr, out);
+    generator.EmitSubroutines(mDomainDesc, out);
+    out += "\r\n // Domain Shader \r\n";
+    if (!IsGLSL()) {
+        EmitDomainAttribute(out);
+    }
+    generator.EmitEntryHead(mDomainDesc, EShaderType::Domain, root, nullptr, out);
+    generator.EmitConstants(mDomainDesc, out, mDomainDesc.errors);
+    if (!IsGLSL()) {
+        for (AParameter* p : mDomainDesc.inputs) {
+            if (!InputOf(p) || IsRequirementOnly(p) || p->Type() != EType::Struct || p->ArraySize() <= 0) {
+                continue;
+            }
+            if (UStringA* structName = StructNameOf(p)) {
+                out.Add("    ", ViewOf(structName), " ");
+                AppendName(out, p->Name());
+                out.Add("[", std::to_string(p->ArraySize()), "] =", " { ");
+                for (int i = 0; i < p->ArraySize(); ++i) {
+                    out.Add(i > 0 ? ", " : "", "sourcePatch[", std::to_string(i), "]");
+                }
+                out += " };\r\n";
+            }
+            break;
+        }
+    }
+    out += "\r\n     // ShaderBody \r\n";
+    out += mDomainDesc.bodySource.View();
+    generator.EmitEntryTail(EShaderType::Domain, root, out, mDomainDesc.errors);
+    generator.EmitSourceFooter(mDomainDesc, nullptr, out);
+}
+
+void TessellationShaderStage::EmitGlobalSource(StringBuilderA& out) {
+    if (!mHullDesc.Root() || !mDomainDesc.Root()) {
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    generator.EmitDeclarations(mDesc, out);
+    CopyKept(mHullDesc.globals, mDesc.globals);
+    CopyKept(mDomainDesc.globals, mDesc.globals);
+    generator.EmitGlobals(mDomainDesc, out, mDomainDesc.errors);
+    generator.EmitGlobals(mHullDesc, out, mHullDesc.errors);
+}
+
+void TessellationShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
+    if (!mHullDesc.Root() || !mDomainDesc.Root()) {
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    if (generator.Language() == VYR_NAME(L"HLSL")) {
+        out.Add("        SetHullShader( CompileShader( ", ViewOf(mHullDesc.target), ", ",
+                ViewOf(mHullDesc.name), "() )); \r\n");
+        out.Add("        SetDomainShader( CompileShader( ", ViewOf(mDomainDesc.target), ", ",
+                ViewOf(mDomainDesc.name), "() )); \r\n");
+    } else if (IsGLSL()) {
+        const bool blocks = generator.LanguageVersion() > 2.9f;
+        out.Add("        TessControlShader ( in vertOutS", blocks ? " HS_IN" : "", " , out hullOutS",
+                blocks ? " HS_OUT" : "", " ) = ", ViewOf(mHullDesc.name), ";\r\n");
+        out.Add("        TessEvaluationShader ( in hullOutS", blocks ? " DS_IN" : "", " , out domainOutS",
+                blocks ? " DS_OUT" : "", " ) = ", ViewOf(mDomainDesc.name), ";\r\n");
+    }
+}
+
+void TessellationShaderStage::AddGLSLShaderInPrefix(StringBuilderA& out) {
+    if (mCurrentStage == EShaderType::Hull) {
+        out += "HS_IN[gl_InvocationID].";
+    } else if (mCurrentStage == EShaderType::Domain) {
+        // The block is an array of the patch's control points; a value handed on unchanged is read from the
+        // first, as the HLSL form reads it from its patch.
+        out += "DS_IN[0].";
+    }
+}
+
+void TessellationShaderStage::AddGLSLShaderOutPrefix(StringBuilderA& out) {
+    if (mCurrentStage == EShaderType::Hull) {
+        out += "HS_OUT[gl_InvocationID].";
+    } else if (mCurrentStage == EShaderType::Domain) {
+        out += "DS_OUT.";
+    }
+}
+
+bool TessellationShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) {
+    return AShaderStage::CompileFragmentInputs(output, stamp, desc);
+}
+
+UStringA* TessellationShaderStage::GetInterpolantSource(ShadeFragment* fragment, SourceImplementation* impl,
+                                                        int index) {
+    if (!fragment || !impl) {
+        return nullptr;
+    }
+    if (mCurrentStage == EShaderType::Domain && fragment->FragmentType() == EFragmentType::Interpolant) {
+        return impl->AlternateSourceCount() > 0 ? impl->AlternateSource(index) : nullptr;
+    }
+    return impl->Source(index);
+}
+
+void TessellationShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment,
+                                                     SShaderDesc& desc) {
+    if (!output || !fragment) {
+        return;
+    }
+    if (output->IsAliasParameter()) {
+        AShaderStage::EvaluateFragmentParams(output, fragment, desc);
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    const bool interpolant = IsKind(fragment, EFragmentType::Interpolant);
+    const bool firstOnly =
+        interpolant && output->Semantic() != VYR_NAME(L"SV_Position") && output->Name() != VYR_NAME(L"Pt");
+    const bool blocks = IsGLSL() && generator.LanguageVersion() > 2.9f;
+    OutParameter* root = desc.Root();
+    const AFragment* rootOwner = root ? root->Parent() : nullptr;
+    bool first = true;
+    for (int i = 0; i < fragment->InputCount(); ++i) {
+        InParameter* input = fragment->Input(i);
+        if (!input || IsRequirementOnly(input) || input->Semantic() == VYR_NAME(L"patchConstantParam") ||
+            (IsGLSL() && IsPatchSystemInput(input))) {
+            continue;
+        }
+        if (input->Type() != EType::Undefined) {
+            StringBuilderA argument;
+            if (blocks && input->Semantic() != VYR_NAME(L"SV_Position")) {
+                InParameter* standing = input;
+                AFragment* graph = fragment->Parent();
+                if (!input->Connection() && !interpolant && graph) {
+                    InParameter* outer = graph->Input(input->Name());
+                    if (outer && outer != input) {
+                        standing = outer;
+                    }
+                }
+                if (rootOwner && rootOwner->Input(standing->Name()) == standing) {
+                    AddGLSLShaderOutPrefix(argument);
+                } else if (!standing->Connection() && standing->IsVaryingInput()) {
+                    AddGLSLShaderInPrefix(argument);
+                }
+            }
+            if (generator.EmitInputReference(desc, input, argument, desc.errors)) {
+                if (!std::exchange(first, false)) {
+                    generator.EmitSeparator(desc.bodySource);
+                }
+                desc.bodySource += argument.View();
+            }
+        }
+        if (input->Connection()) {
+            desc.releaseLocal(input->Connection());
+        }
+        if (firstOnly && !first) {
+            break;
+        }
+    }
+    if (output->IsInOutParam() && !IsGLSL()) {
+        for (int i = 0; i < fragment->OutputCount(); ++i) {
+            OutParameter* other = fragment->Output(i);
+            if (!other || IsRequirementOnly(other) || other->Type() == EType::Undefined) {
+                continue;
+            }
+            if (!std::exchange(first, false)) {
+                generator.EmitSeparator(desc.bodySource);
+            }
+            generator.EmitOutputArgument(desc, other, desc.bodySource, desc.errors);
+        }
+    }
+}
+
+} // namespace Vyr::Devices
