@@ -24,15 +24,12 @@ constexpr Param kBands = In("inoise_bands", EType::Int).Default(0);
 constexpr Param kWeights = In("inoise_weights", EType::Float4).Default(0.0f, 0.0f, 0.0f, 0.0f);
 constexpr Param kFrequencies = In("inoise_frequencies", EType::Float4).Default(0.0f, 0.0f, 0.0f, 0.0f);
 
-// The permutation is stored as bytes; a value read back times 255 is rounded, not truncated, so that a
-// value a little below its whole number still names its own entry.
-
 constexpr const char* kNoise1DHLSL10 = R"(
 float inoise(Texture1D permTex, SamplerState permSampler, Texture1D gradTex, SamplerState gradSampler,
              float p) {
     int i = int(fmod(floor(p), 256.0));
-    int h0 = int(permTex.Load(int2(i & 255, 0)).r * 255.0 + 0.5);
-    int h1 = int(permTex.Load(int2((i + 1) & 255, 0)).r * 255.0 + 0.5);
+    int h0 = int(permTex.Load(int2(i & 255, 0)).r * 255.0);
+    int h1 = int(permTex.Load(int2((i + 1) & 255, 0)).r * 255.0);
     float g0 = gradTex.Load(int2(h0 & 255, 0)).r;
     float g1 = gradTex.Load(int2(h1 & 255, 0)).r;
     float f = p - floor(p);
@@ -81,8 +78,8 @@ float multiband_inoise(Texture1D inoise_perm_texture, sampler1D inoise_perm_text
 constexpr const char* kNoise1DGLSL = R"(
 float inoise(sampler1D permTex, sampler1D gradTex, float p) {
     int i = int(mod(floor(p), 256.0));
-    int h0 = int(texelFetch(permTex, i & 255, 0).r * 255.0 + 0.5);
-    int h1 = int(texelFetch(permTex, (i + 1) & 255, 0).r * 255.0 + 0.5);
+    int h0 = int(texelFetch(permTex, i & 255, 0).r * 255.0);
+    int h1 = int(texelFetch(permTex, (i + 1) & 255, 0).r * 255.0);
     float g0 = texelFetch(gradTex, h0 & 255, 0).r;
     float g1 = texelFetch(gradTex, h1 & 255, 0).r;
     float f = p - floor(p);
@@ -106,7 +103,7 @@ constexpr const char* kNoise3DHLSL10 = R"(
 float inoise(Texture2D permTex, SamplerState permSampler, Texture1D gradTex, SamplerState gradSampler,
              float3 p) {
     int3 m = int3(fmod(floor(p), 256.0));
-    int4 A = int4(permTex.Load(int3(m.x & 255, m.y & 255, 0)) * 255.0 + 0.5) + m.z;
+    int4 A = int4(permTex.Load(int3(m.x & 255, m.y & 255, 0)) * 255.0) + m.z;
     float3 gx1 = gradTex.Load(int2(A.x & 255, 0)).xyz;
     float3 gy1 = gradTex.Load(int2(A.y & 255, 0)).xyz;
     float3 gz1 = gradTex.Load(int2(A.z & 255, 0)).xyz;
@@ -186,7 +183,7 @@ float multiband_inoise_3f(Texture2D inoise_perm_texture_3f, sampler2D inoise_per
 constexpr const char* kNoise3DGLSL = R"(
 float inoise(sampler2D permTex, sampler1D gradTex, vec3 p) {
     ivec3 m = ivec3(mod(floor(p), 256.0));
-    ivec4 A = ivec4(texelFetch(permTex, ivec2(m.x & 255, m.y & 255), 0) * 255.0 + 0.5) + m.z;
+    ivec4 A = ivec4(texelFetch(permTex, ivec2(m.x & 255, m.y & 255), 0) * 255.0) + m.z;
     vec3 gx1 = texelFetch(gradTex, A.x & 255, 0).xyz;
     vec3 gy1 = texelFetch(gradTex, A.y & 255, 0).xyz;
     vec3 gz1 = texelFetch(gradTex, A.z & 255, 0).xyz;
