@@ -165,15 +165,19 @@ bool Run(const std::string& command, std::string& output) {
 }
 
 bool IsTexture(EType type) {
-    return type == EType::Texture2 || type == EType::TextureCube || type == EType::Texture3;
+    return type == EType::Texture1 || type == EType::Texture2 || type == EType::TextureCube ||
+           type == EType::Texture3;
 }
 
 bool IsBuffer(EType type) {
     return type == EType::RWByteAddressBuffer || type == EType::RWStructuredBuffer;
 }
 
-/// The kind of a texture as the sampler types spell it: "2D", "Cube" (HLSL 9 "CUBE") or "3D".
+/// The kind of a texture as the sampler types spell it: "1D", "2D", "Cube" (HLSL 9 "CUBE") or "3D".
 std::string KindOf(EType type, bool direct3D9) {
+    if (type == EType::Texture1) {
+        return "1D";
+    }
     return type == EType::TextureCube ? (direct3D9 ? "CUBE" : "Cube") : type == EType::Texture3 ? "3D" : "2D";
 }
 

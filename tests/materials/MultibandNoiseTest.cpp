@@ -1,0 +1,338 @@
+// The multiband noise fragments: every form compiled, and the GLSL texts drawn on the OpenGL device with the
+// noise textures bound, against the noise computed here from the tables and from the published algorithm.
+
+#include "support/FragmentSweep.h"
+#include "support/Messages.h"
+#include "support/SystemFixture.h"
+#include "vyr/fragments/Implementation.h"
+#include "vyr/materials/NoiseTextureSet.h"
+#include "vyr/materials/WoodFragments.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/textures/TextureInstance.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+std::vector<SweepCase> NoiseCases() {
+    std::vector<SweepCase> cases = SweepCases({"Perlin_MultibandInoise", "Perlin_MultibandInoise_3F"});
+    for (SweepCase& c : cases) {
+        c.registration = CreateMultibandNoiseShaderFragments;
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(MultibandNoise, FragmentSweep, testing::ValuesIn(NoiseCases()), SweepCaseName);
+
+// ---- registration ---------------------------------------------------------------------------------------
+
+using EType = EParameterType;
+using MultibandNoiseRegistration = SystemTest;
+
+UString* N(std::string_view name) {
+    return Intern(ToWide(name));
+}
+
+TEST_F(MultibandNoiseRegistration, FragmentsCarryTheirInputsFormsAndFunctions) {
+    CreateMultibandNoiseShaderFragments();
+    struct Shape {
+        const char* name;
+        const char* function;
+        std::vector<std::pair<const char*, EType>> inputs;
+    };
+    const Shape shapes[] = {
+        {"Perlin_MultibandInoise",
+         "multiband_inoise",
+         {{"inoise_perm_texture", EType::Texture1},
+          {"inoise_perm_texture_sampler", EType::Sampler},
+          {"inoise_grad_texture", EType::Texture1},
+          {"inoise_grad_texture_sampler", EType::Sampler},
+          {"inoise_p", EType::Float},
+          {"inoise_bands", EType::Int},
+          {"inoise_weights", EType::Float4},
+          {"inoise_frequencies", EType::Float4}}},
+        {"Perlin_MultibandInoise_3F",
+         "multiband_inoise_3f",
+         {{"inoise_perm_texture_3f", EType::Texture2},
+          {"inoise_perm_texture_3f_sampler", EType::Sampler},
+          {"inoise_grad_texture_3f", EType::Texture1},
+          {"inoise_grad_texture_3f_sampler", EType::Sampler},
+          {"inoise_p_3f", EType::Float3},
+          {"inoise_bands", EType::Int},
+          {"inoise_weights", EType::Float4},
+          {"inoise_frequencies", EType::Float4}}},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N(shape.name));
+        ASSERT_TRUE(fragment);
+        EXPECT_EQ(fragment->FragmentType(), EFragmentType::Plumbing);
+        ASSERT_EQ(fragment->KeywordCount(), 1);
+        EXPECT_EQ(fragment->Keyword(0), N("utility"));
+        ASSERT_EQ(fragment->OutputCount(), 1);
+        EXPECT_EQ(fragment->Output(0)->Name(), N(shape.name));
+        EXPECT_EQ(fragment->Output(0)->Type(), EType::Float);
+
+        ASSERT_EQ(fragment->InputCount(), std::ssize(shape.inputs));
+        for (int i = 0; i < fragment->InputCount(); ++i) {
+            const InParameter* input = fragment->Input(i);
+            EXPECT_EQ(input->Name(), N(shape.inputs[i].first));
+            EXPECT_EQ(input->Type(), shape.inputs[i].second) << shape.inputs[i].first;
+            // The textures and samplers come from the noise set; every other input starts at zero.
+            EXPECT_EQ(input->IsSet(), i >= 4) << shape.inputs[i].first;
+        }
+
+        const std::pair<const char*, float> forms[] = {
+            {"HLSL", 10.0f}, {"HLSL", 9.0f}, {"GLSL", 2.0f}, {"GLSL", 3.0f}};
+        ASSERT_EQ(fragment->ImplementationCount(), std::ssize(forms));
+        for (int i = 0; i < std::ssize(forms); ++i) {
+            const auto* form = dynamic_cast<SourceImplementation*>(fragment->Implementation(i));
+            ASSERT_TRUE(form && form->FunctionName());
+            EXPECT_EQ(form->Renderer(), N("VyrRenderer"));
+            EXPECT_EQ(form->Language(), N(forms[i].first));
+            EXPECT_EQ(form->LanguageVersion(), forms[i].second);
+            EXPECT_EQ(form->FunctionName()->View(), shape.function);
+        }
+        const auto source = [&](int i) {
+            return dynamic_cast<SourceImplementation*>(fragment->Implementation(i))->Source(0)->View();
+        };
+        EXPECT_NE(source(0), source(1));
+        EXPECT_EQ(source(2), source(3));
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
+// ---- drawn noise ----------------------------------------------------------------------------------------
+
+constexpr int kWidth = 64;
+
+// Perlin's reference permutation, copied here by itself so that a slip in the library's table shows.
+constexpr int kReference[256] = {
+    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,
+    69,  142, 8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,
+    94,  252, 219, 203, 117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136,
+    171, 168, 68,  175, 74,  165, 71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122,
+    60,  211, 133, 230, 220, 105, 92,  41,  55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161,
+    1,   216, 80,  73,  209, 76,  132, 187, 208, 89,  18,  169, 200, 196, 135, 130, 116, 188, 159, 86,
+    164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250, 124, 123, 5,   202, 38,  147, 118, 126,
+    255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189, 28,  42,  223, 183, 170, 213,
+    119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,   129, 22,  39,  253,
+    19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,  242, 193,
+    238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
+    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,
+    222, 114, 67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
+
+int Perm(int i) {
+    return kReference[i & 255];
+}
+
+double Fade(double t) {
+    return t * t * t * (t * (t * 6 - 15) + 10);
+}
+
+double Lerp(double t, double a, double b) {
+    return a + t * (b - a);
+}
+
+double Grad(int hash, double x, double y, double z) {
+    const int h = hash & 15;
+    const double u = h < 8 ? x : y, v = h < 4 ? y : h == 12 || h == 14 ? x : z;
+    return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
+}
+
+// Improved noise as the published reference computes it.
+double ReferenceNoise(double x, double y, double z) {
+    const int X = static_cast<int>(std::floor(x)) & 255, Y = static_cast<int>(std::floor(y)) & 255,
+              Z = static_cast<int>(std::floor(z)) & 255;
+    x -= std::floor(x), y -= std::floor(y), z -= std::floor(z);
+    const double u = Fade(x), v = Fade(y), w = Fade(z);
+    const int A = Perm(X) + Y, AA = Perm(A) + Z, AB = Perm(A + 1) + Z;
+    const int B = Perm(X + 1) + Y, BA = Perm(B) + Z, BB = Perm(B + 1) + Z;
+    return Lerp(w,
+                Lerp(v, Lerp(u, Grad(Perm(AA), x, y, z), Grad(Perm(BA), x - 1, y, z)),
+                     Lerp(u, Grad(Perm(AB), x, y - 1, z), Grad(Perm(BB), x - 1, y - 1, z))),
+                Lerp(v, Lerp(u, Grad(Perm(AA + 1), x, y, z - 1), Grad(Perm(BA + 1), x - 1, y, z - 1)),
+                     Lerp(u, Grad(Perm(AB + 1), x, y - 1, z - 1), Grad(Perm(BB + 1), x - 1, y - 1, z - 1))));
+}
+
+// The one-dimensional noise from the library's tables: a gradient at each whole number, chosen through the
+// permutation, faded between the two around p.
+double Noise1D(double p) {
+    const int i = static_cast<int>(std::floor(p));
+    const auto& perm = NoiseTextureSet::Permutation();
+    const auto& grad = NoiseTextureSet::Gradients1D();
+    const double g0 = grad[perm[i & 255]], g1 = grad[perm[(i + 1) & 255]];
+    const double f = p - std::floor(p);
+    return Lerp(Fade(f), g0 * f, g1 * (f - 1));
+}
+
+/// A band setting of one row: the count, the weights and the frequencies.
+struct Bands {
+    int count;
+    std::array<double, 4> weights;
+    std::array<double, 4> frequencies;
+};
+
+// Zero bands; one plain band; three, where the fourth weight must stay unused; four.
+const std::array<Bands, 4> kBands = {{
+    {0, {1, 1, 1, 1}, {1, 1, 1, 1}},
+    {1, {1, 7, 7, 7}, {1, 3, 3, 3}},
+    {3, {0.5, 0.25, 0.125, 9}, {1, 2.5, 4, 8}},
+    {4, {0.6, -0.3, 0.2, 0.1}, {0.7, 1.9, 3.3, 6.1}},
+}};
+
+template <class Noise>
+double Summed(const Bands& bands, Noise noise) {
+    double sum = 0;
+    for (int i = 0; i < bands.count; ++i) {
+        sum += bands.weights[i] * noise(bands.frequencies[i]);
+    }
+    return sum;
+}
+
+/// The point of pixel x: below and above zero and past 256; whole numbers in every seventh column.
+double Point1D(int x) {
+    return x % 7 == 0 ? x * 3.0 - 90.0 : (x - 20) * 0.731 + (x > 48 ? 250.0 : 0.0);
+}
+
+std::array<double, 3> Point3D(int x, int y) {
+    return {(x - 20) * 0.437 + 0.11 * y, (x % 11) * 0.913 - 4.2 + 0.3 * y, x * 0.219 + 3.05 - 0.7 * y};
+}
+
+std::string Vec4(const std::array<double, 4>& v) {
+    std::string out = "vec4(";
+    for (int i = 0; i < 4; ++i) {
+        out += (i ? ", " : "") + std::to_string(v[i]);
+    }
+    return out + ")";
+}
+
+class MultibandNoiseRows : public PictureTest {
+protected:
+    MultibandNoiseRows() { CreateMultibandNoiseShaderFragments(); }
+    ~MultibandNoiseRows() override { NoiseTextureSet::ReleaseAll(); }
+
+    /// The GLSL 3.0 text of a registered fragment.
+    std::string Functions(const char* name) {
+        const AutoPtr<ShadeFragment> fragment =
+            ObjModel::Factory().CreateAs<ShadeFragment>(Intern(ToWide(name)));
+        EXPECT_TRUE(fragment) << name;
+        const auto* form = dynamic_cast<SourceImplementation*>(
+            fragment->Implementation(Intern(L"VyrRenderer"), Intern(L"GLSL"), 3.0f, 0.0f));
+        EXPECT_TRUE(form) << name;
+        const std::vector<FragmentText> texts = TextsOf(*fragment, *form);
+        EXPECT_EQ(texts.size(), 1u) << name;
+        return texts.empty() ? std::string() : texts.front().functions;
+    }
+
+    /// One pixel for each point and one row for each band setting; `call` is the call on `p` and the
+    /// row's `bands`, `weights` and `frequencies`.
+    Image Draw(const std::string& functions, const std::string& point, const std::string& call,
+               NoiseTextureSet::ETable permutation, NoiseTextureSet::ETable gradient, const char* kind) {
+        std::string rows;
+        for (std::size_t r = 0; r < kBands.size(); ++r) {
+            rows += "    if (y == " + std::to_string(r) + ") { bands = " + std::to_string(kBands[r].count) +
+                    "; weights = " + Vec4(kBands[r].weights) +
+                    "; frequencies = " + Vec4(kBands[r].frequencies) + "; }\n";
+        }
+        const std::string effect =
+            "uniform texture" + std::string(kind) +
+            " permMap;\n"
+            "uniform sampler" +
+            kind +
+            " permSampler = sampler_state { Texture = <permMap>; };\n"
+            "uniform texture1D gradMap;\n"
+            "uniform sampler1D gradSampler = sampler_state { Texture = <gradMap>; };\n"
+            "attribute vertexInS { vec3 position : POSITION; }\n"
+            "attribute varyings { vec4 unused; }\n"
+            "attribute fragOutS { vec4 ColorOut; }\n"
+            "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
+            "GLSLShader PS {\n" +
+            functions +
+            "\nvoid main() {\n"
+            "    int x = int(gl_FragCoord.x);\n"
+            "    int y = int(gl_FragCoord.y);\n"
+            "    int bands = 0; vec4 weights = vec4(0.0); vec4 frequencies = vec4(0.0);\n" +
+            rows + "    " + point + "\n    ColorOut = vec4(" + call +
+            ", 0.0, 0.0, 1.0);\n}\n}\n"
+            "technique Main { pass P0 {\n"
+            "    VertexShader (in vertexInS, out varyings) = VS;\n"
+            "    PixelShader (in varyings, out fragOutS) = PS;\n"
+            "} }\n";
+        NoiseTextureSet* set = NoiseTextureSet::Acquire(mDevice);
+        EXPECT_TRUE(set);
+        const AutoPtr<EffectInstance> instance = MakeInstance(effect);
+        EXPECT_TRUE(instance);
+        if (!set || !instance) {
+            return Image(1, 1, kClear);
+        }
+        SetTexture(instance, "permMap", set->Texture(permutation)->TheTexture());
+        SetTexture(instance, "gradMap", set->Texture(gradient)->TheTexture());
+        const AutoPtr<ATarget> target =
+            MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, kWidth, static_cast<int>(kBands.size()));
+        RenderInto({target}, nullptr, [&] { PictureTest::Draw(MakeQuad(), instance); });
+        return ReadBack(target);
+    }
+};
+
+/// The value of a pixel of a row of band settings: the image's rows run down, gl_FragCoord.y up.
+float At(const Image& pixels, int x, std::size_t row) {
+    return pixels.At(x, static_cast<int>(kBands.size() - 1 - row))[0];
+}
+
+/// The point of pixel x of the one-dimensional rows, as the shader computes it.
+std::string Point1DText() {
+    return "float p = x % 7 == 0 ? float(x) * 3.0 - 90.0 : float(x - 20) * 0.731 + (x > 48 ? 250.0 : 0.0);";
+}
+
+TEST_F(MultibandNoiseRows, OneDimensionalNoiseFollowsItsTables) {
+    const Image pixels = Draw(Functions("Perlin_MultibandInoise"), Point1DText(),
+                              "multiband_inoise(permSampler, gradSampler, p, bands, weights, frequencies)",
+                              NoiseTextureSet::ETable::Permutation, NoiseTextureSet::ETable::Gradient, "1D");
+    for (std::size_t row = 0; row < kBands.size(); ++row) {
+        for (int x = 0; x < kWidth; ++x) {
+            const double p = Point1D(x);
+            const double expected = Summed(kBands[row], [&](double f) { return Noise1D(p * f); });
+            EXPECT_NEAR(At(pixels, x, row), expected, 2e-4) << "row " << row << ", p " << p;
+        }
+    }
+    // Whole numbers give 0 with any gradients, and a row without bands 0 everywhere.
+    for (int x = 0; x < kWidth; ++x) {
+        EXPECT_EQ(At(pixels, x, 0), 0.0f) << x;
+        if (x % 7 == 0) {
+            EXPECT_EQ(At(pixels, x, 1), 0.0f) << x;
+        }
+    }
+}
+
+TEST_F(MultibandNoiseRows, ThreeDimensionalNoiseIsThePublishedImprovedNoise) {
+    const std::string point =
+        "vec3 p = vec3(float(x - 20) * 0.437 + 0.11 * float(y), float(x % 11) * 0.913 - "
+        "4.2 + 0.3 * float(y), float(x) * 0.219 + 3.05 - 0.7 * float(y));";
+    const Image pixels =
+        Draw(Functions("Perlin_MultibandInoise_3F"), point,
+             "multiband_inoise_3f(permSampler, gradSampler, p, bands, weights, frequencies)",
+             NoiseTextureSet::ETable::Permutation2D, NoiseTextureSet::ETable::Gradient3D, "2D");
+    double largest = 0;
+    for (std::size_t row = 0; row < kBands.size(); ++row) {
+        for (int x = 0; x < kWidth; ++x) {
+            const auto p = Point3D(x, static_cast<int>(row));
+            const double expected =
+                Summed(kBands[row], [&](double f) { return ReferenceNoise(p[0] * f, p[1] * f, p[2] * f); });
+            largest = std::max(largest, std::abs(expected));
+            // The stored gradients take 0 as 127 of 255, a little below the middle.
+            EXPECT_NEAR(At(pixels, x, row), expected, 2e-2)
+                << "row " << row << ", p (" << p[0] << ", " << p[1] << ", " << p[2] << ")";
+        }
+    }
+    EXPECT_GT(largest, 0.3); // the points reach values that a wrong hash would miss
+}
+
+} // namespace
+} // namespace Vyr::Test
