@@ -375,7 +375,8 @@ void GraphicScheme::CountLights() {
 }
 
 void GraphicScheme::AssignUniqueIDs() {
-    AFragmentInstance::UniqueIDGenerator generator;
+    AFragmentInstance::UniqueIDGenerator& generator = mIDGenerator;
+    generator.Reset();
     mNames.Clear();
     mNameStarts.clear();
     if (mAmbientShader) {

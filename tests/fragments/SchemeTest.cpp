@@ -1,4 +1,5 @@
 #include "fragments/Builders.h"
+#include "support/TestAllocator.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/fragments/ShaderStageSetCache.h"
@@ -31,6 +32,10 @@ TEST_F(Schemes, BaseNamesAreMadeUniqueAndRecognisedAgain) {
     EXPECT_EQ(generator.MakeUnique(first), N("light_0_fiu"));
     EXPECT_EQ(generator.MakeUnique(second), N("light_1_fiu"));
 
+    generator.Reset();
+    EXPECT_EQ(generator.MakeUnique(first), N("light_0_fiu")) << "a new sorting counts from 0 again";
+    EXPECT_EQ(generator.MakeUnique(first), N("light_1_fiu"));
+
     for (const char* kept : {"a__fiu", "light_x_fiu", "123456_fiu"}) {
         first.Name(N(kept));
         EXPECT_EQ(first.UniqueName(), N(kept));
@@ -43,6 +48,12 @@ TEST_F(Schemes, RefuseSomeInstancesAndReplaceImageBasedLighting) {
                plain = MakeInstance("plain");
     ambient->TargetParamName(N("ambientIn"));
     rival->TargetParamName(N("ambientIn"));
+    ASSERT_EQ(scheme.InstanceCount(), 1);
+    EXPECT_EQ(scheme.Instance(0), scheme.AmbientShader())
+        << "a new scheme lists the library's ambient shader";
+    EXPECT_FALSE(scheme.AddInstance(ambient)) << "while it has one";
+    EXPECT_TRUE(scheme.RemoveInstance(scheme.AmbientShader()));
+    EXPECT_EQ(scheme.AmbientShader(), nullptr);
     EXPECT_TRUE(scheme.AddInstance(MakeInstance("dawn", N("IBLInstance"))));
     EXPECT_TRUE(scheme.AddInstance(ambient));
     EXPECT_FALSE(scheme.AddInstance(ambient));
@@ -70,18 +81,19 @@ TEST_F(Schemes, TheKeyFollowsSelectorsOnceTheStampAdvances) {
     GraphicScheme scheme;
     scheme.AddInstance(instance);
     EXPECT_EQ(scheme.CompositeKey(), N(""));
-    EXPECT_EQ(KeyAt(scheme, 1), "fog_0");
+    EXPECT_EQ(KeyAt(scheme, 1), "ambientShader_fog_0");
 
     choice->AsInt(2);
-    EXPECT_EQ(KeyAt(scheme, 2), "fog_0") << "the change was not announced";
+    EXPECT_EQ(KeyAt(scheme, 2), "ambientShader_fog_0") << "the change was not announced";
     instance->StampModified(AFragmentInstance::WHOLE_INSTANCE, 3);
-    EXPECT_EQ(KeyAt(scheme, 2), "fog_0");
-    EXPECT_EQ(KeyAt(scheme, 3), "fog_2");
+    EXPECT_EQ(KeyAt(scheme, 2), "ambientShader_fog_0");
+    EXPECT_EQ(KeyAt(scheme, 3), "ambientShader_fog_2");
 
     scheme.ManyLightEnable(true);
-    EXPECT_EQ(KeyAt(scheme, 3), "fog_2");
+    EXPECT_EQ(KeyAt(scheme, 3), "ambientShader_fog_2");
     scheme.ReceiveShadow(false);
-    EXPECT_EQ(KeyAt(scheme, 3), "fog_2_ManyLight") << "shadow reception does not wait for the stamp";
+    EXPECT_EQ(KeyAt(scheme, 3), "ambientShader_fog_2_ManyLight")
+        << "shadow reception does not wait for the stamp";
     EXPECT_FALSE(scheme.ReceiveShadowChanged());
 }
 
@@ -95,11 +107,27 @@ TEST_F(Schemes, UnlimitedLightModeSortsEnvironmentsFirstAndTheRestAlike) {
     forwards.ManyLightEnable(false);
     backwards.UnlimitedLightEnable(true);
     EXPECT_TRUE(forwards.UnlimitedLightEnable());
-    EXPECT_THAT(KeyAt(forwards, 1), testing::StartsWith("sky_"));
+    EXPECT_THAT(KeyAt(forwards, 1), testing::AnyOf(testing::StartsWith("sky_ambientShader_"),
+                                                   testing::StartsWith("ambientShader_sky_")))
+        << "the two environments first";
     EXPECT_EQ(KeyAt(forwards, 1), KeyAt(backwards, 1));
 
     forwards.UnlimitedLightEnable(false);
-    EXPECT_EQ(KeyAt(forwards, 2), "a_b_sky_ManyLight");
+    EXPECT_EQ(KeyAt(forwards, 2), "ambientShader_a_b_sky_ManyLight");
+}
+
+TEST_F(Schemes, AnAdvancingStampOverUnchangedInstancesAllocatesNothing) {
+    GraphicScheme scheme;
+    for (const char* name : {"fog", "haze", "fog"}) {
+        scheme.AddInstance(MakeInstance(name));
+    }
+    const std::string key = KeyAt(scheme, 1);
+    const TestAllocator allocator;
+    for (int stamp = 2; stamp < 5; ++stamp) {
+        scheme.UpdateCompositeKey(stamp);
+    }
+    EXPECT_EQ(allocator.Allocations(), 0) << "the instances are named again, into the storage of before";
+    EXPECT_EQ(TextOf(scheme.CompositeKey()), key);
 }
 
 TEST_F(Schemes, TransparencyModesNeedTheirFeatureLevels) {

@@ -155,12 +155,16 @@ TEST_F(LightPassPictures, TwelveLightsDrawInTwoPassesThatAddUpToTheirSeparateRen
         mContext->LocalGraphicScheme(alone);
         separate.push_back(Render([&] { Draw(MakeQuad(), mSurface); }));
     }
+    // Which kind of light lands in which set follows the order of their keys, which is arbitrary: the second
+    // set may hold spots, which light only some pixels.
+    float secondSet = 0;
     const Image sum(mWidth, mHeight, [&](int x, int y) {
-        EXPECT_GT(separate[1].At(x, y).x, 0.0f) << "the second set lights every pixel";
+        secondSet = std::max(secondSet, separate[1].At(x, y).x);
         const vec3<float> both = separate[0].At(x, y).xyz() + separate[1].At(x, y).xyz();
         EXPECT_LT(std::max({both.x, both.y, both.z}), 1.0f) << "the sum must not saturate";
         return Color(both, 1);
     });
+    EXPECT_GT(secondSet, 0.0f) << "the second set lights the surface";
     EXPECT_THAT(twoPasses, SamePixels(sum, 2 * kOneStep));
     split->ActiveInstance(nullptr);
 }

@@ -62,10 +62,12 @@ TEST_F(SchemeLights, UnlimitedLightModeSortsShadowedLightsFirstAndLeavesDisabled
     EXPECT_EQ(scheme.LightCount(), 4);
     scheme.UnlimitedLightEnable(true);
     const auto& sorted = scheme.GetSortedInstanceTable();
-    ASSERT_EQ(sorted.Count(), 5);
+    ASSERT_EQ(sorted.Count(), 6) << "the ambient shader, and all but the disabled light";
     EXPECT_EQ(sorted[0], spot.Get());
-    EXPECT_EQ(sorted[3], sky);
-    EXPECT_EQ(sorted[4], plain);
+    EXPECT_THAT((std::vector{sorted[3], sorted[4]}),
+                testing::UnorderedElementsAre(sky, scheme.AmbientShader()))
+        << "the environments that are no lights, in either order";
+    EXPECT_EQ(sorted[5], plain);
     EXPECT_EQ(scheme.ShadowedLightCount(), 1);
     EXPECT_EQ(scheme.NativeLightStart(), 1);
     EXPECT_EQ(scheme.NativeLightCount(), 2);
@@ -89,9 +91,10 @@ TEST_F(SchemeLights, OutsideUnlimitedModeOnlyTheFirstLightCountsAsShadowed) {
     EXPECT_EQ(scheme.ShadowedLightCount(), 1);
     EXPECT_EQ(scheme.NativeLightCount(), 1);
     EXPECT_EQ(scheme.GetActivatedNativeLight(0), b.Get());
-    EXPECT_EQ(KeyAt(scheme, 1), "pointLight_shadowerPCF4_simpleSpotLight_shadowerPCF4");
+    EXPECT_EQ(KeyAt(scheme, 1), "pointLight_shadowerPCF4_ambientShader_simpleSpotLight_shadowerPCF4")
+        << "in the order of the instances, the first before the ambient shader";
     scheme.ReceiveShadow(false);
-    EXPECT_EQ(KeyAt(scheme, 1), "pointLight_simpleSpotLight") << "rebuilt at the same stamp";
+    EXPECT_EQ(KeyAt(scheme, 1), "pointLight_ambientShader_simpleSpotLight") << "rebuilt at the same stamp";
 }
 
 TEST_F(SchemeLights, ARefusedImageBasedLightingLeavesThePreviousOneListed) {
@@ -100,9 +103,7 @@ TEST_F(SchemeLights, ARefusedImageBasedLightingLeavesThePreviousOneListed) {
     const AutoPtr dusk = new PlainInstance(MakeFragment("dusk", {}), N("IBLInstance"));
     const AutoPtr rival = new PlainInstance(MakeFragment("rival", {}), N("IBLInstance"));
     rival->TargetParamName(N("ambientIn"));
-    const AutoPtr ambient = new PlainInstance(MakeFragment("ambient", {}));
-    ambient->TargetParamName(N("ambientIn"));
-    ASSERT_TRUE(scheme.AddInstance(ambient));
+    ASSERT_NE(scheme.AmbientShader(), nullptr);
     ASSERT_TRUE(scheme.AddInstance(dawn));
     EXPECT_FALSE(scheme.AddInstance(dusk, 5));
     EXPECT_FALSE(scheme.AddInstance(rival));
@@ -118,11 +119,11 @@ TEST_F(SchemeLights, TheTransparencyAndOcclusionFieldsNameListedInstances) {
     scheme.SSAOTargets(true);
     ASSERT_NE(scheme.GetOITInstance(), nullptr);
     EXPECT_EQ(scheme.GetOITInstance()->ColorInput(), N("weightedAverageInColor"));
-    EXPECT_EQ(scheme.InstanceCount(), 2);
+    EXPECT_EQ(scheme.InstanceCount(), 3) << "after the ambient shader";
 
     const GraphicScheme copy(scheme);
-    EXPECT_EQ(copy.GetOITInstance(), copy.Instance(0)) << "the copy's own clone";
-    EXPECT_EQ(copy.GetSSAOTargetInstance(), copy.Instance(1));
+    EXPECT_EQ(copy.GetOITInstance(), copy.Instance(1)) << "the copy's own clone";
+    EXPECT_EQ(copy.GetSSAOTargetInstance(), copy.Instance(2));
     EXPECT_EQ(copy.GetOITInstance()->OITMode(), EOITMode::WeightedAverage);
 
     scheme.RemoveAllInstances();
@@ -143,13 +144,14 @@ TEST_F(SchemeLights, ConeTracingTakesPartInTheKeyAndTheFeatureLevel) {
     setting->Mode(EVoxelConeTracingMode::ConeTracing);
     scheme.VoxelConeTracing(setting);
     scheme.ManyLightEnable(true);
-    EXPECT_EQ(KeyAt(scheme, 1), "pointLight_ConeTracing_ManyLight");
+    EXPECT_EQ(KeyAt(scheme, 1), "ambientShader_pointLight_ConeTracing_ManyLight");
     EXPECT_EQ(scheme.RequiredFeatureLevel(), EFeatureLevel::Level5_0);
     setting->Mode(EVoxelConeTracingMode::ConeTracingGPass);
-    EXPECT_EQ(KeyAt(scheme, 1), "pointLight_ConeTracingGPass_ManyLight") << "a new mode does not wait";
+    EXPECT_EQ(KeyAt(scheme, 1), "ambientShader_pointLight_ConeTracingGPass_ManyLight")
+        << "a new mode does not wait";
     EXPECT_EQ(scheme.RequiredFeatureLevel(), EFeatureLevel::Level2_0);
     scheme.VoxelConeTracing(nullptr);
-    EXPECT_EQ(KeyAt(scheme, 1), "pointLight_ManyLight") << "nor does taking the setting away";
+    EXPECT_EQ(KeyAt(scheme, 1), "ambientShader_pointLight_ManyLight") << "nor does taking the setting away";
 
     scheme.VoxelConeTracing(setting);
     const GraphicScheme copy(scheme);
@@ -159,12 +161,9 @@ TEST_F(SchemeLights, ConeTracingTakesPartInTheKeyAndTheFeatureLevel) {
 
 TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
     GraphicScheme scheme;
-    const AutoPtr ambient = new EnvironmentInstance;
-    const auto fragment = MakeFragment("ambientShader", {});
-    InParameter* sum = AddInput(*fragment, "ambientIn", EType::Color);
-    ambient->ShaderFragment(fragment);
-    ambient->TargetParamName(N("ambientIn"));
-    scheme.AddInstance(ambient);
+    ASSERT_NE(scheme.AmbientShader(), nullptr);
+    InParameter* sum = scheme.AmbientShader()->ShaderFragment()->Input(N("ambientIn"));
+    ASSERT_NE(sum, nullptr);
     const auto a = Light(ELightType::Point, false, {0.25f, 0, 0}),
                b = Light(ELightType::Spot, false, {0, 0.5f, 0});
     scheme.AddInstance(a);

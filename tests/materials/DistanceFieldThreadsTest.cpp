@@ -1,7 +1,7 @@
 #include "materials/DistanceFieldShapes.h"
+#include "support/RunThreads.h"
 
 #include <gmock/gmock.h>
-#include <tbb/parallel_for.h>
 
 namespace Vyr::Test {
 namespace {
@@ -22,10 +22,14 @@ TEST(DistanceFieldThreads, RowsInParallelMatchOneThread) {
                                   texel(i, j));
         }
     }
-    tbb::parallel_for(0, kSize, [&](int j) {
-        for (int i = 0; i < kSize; ++i) {
-            EvaluateMultiDistance(shape, *reinterpret_cast<float(*)[3]>(&parallel[(j * kSize + i) * 3]),
-                                  texel(i, j));
+    // Plain threads rather than oneTBB's, whose uninstrumented pool the thread sanitizer misreads.
+    constexpr int kThreads = 6;
+    RunThreads(kThreads, [&](int thread) {
+        for (int j = thread; j < kSize; j += kThreads) {
+            for (int i = 0; i < kSize; ++i) {
+                EvaluateMultiDistance(shape, *reinterpret_cast<float(*)[3]>(&parallel[(j * kSize + i) * 3]),
+                                      texel(i, j));
+            }
         }
     });
     EXPECT_EQ(parallel, serial);

@@ -58,6 +58,37 @@ std::string Declaration(const std::string& type, const char* name, int arraySize
     return type + " " + name + (arraySize > 0 ? "[" + std::to_string(arraySize) + "]" : "");
 }
 
+/// The prototypes that declare the records which other fragments take.
+constexpr std::pair<const char*, const char*> kRecordHolders[] = {{"irradiance", "irradiance"},
+                                                                  {"sLayer", "layerIn"},
+                                                                  {"LightShadingData", "LightShadingData"},
+                                                                  {"LightDesc", "LightDesc"}};
+
+/// The fragments that read globals which the shaders they go into declare, and those globals.
+constexpr std::pair<const char*, const char*> kGlobalsOfTheShader[] = {
+    {"GetLightNum", "LightShadingData"},
+    {"GIDiffuseCoefWithSpecularLevel", "float SurfaceReflect_value;\n"},
+};
+
+/// A record's declaration as the prototype that holds it declares it in the same form; empty for another.
+std::string DeclarationOfRecord(const UStringA* name, const SourceImplementation& form) {
+    for (const auto& [record, holder] : kRecordHolders) {
+        if (name->View() != record) {
+            continue;
+        }
+        const AutoPtr<ShadeFragment> prototype = ObjModel::Factory().CreateAs<ShadeFragment>(N(holder));
+        const auto* same = prototype ? dynamic_cast<SourceImplementation*>(prototype->Implementation(
+                                           form.Renderer(), form.Language(), form.LanguageVersion(), 0.0f))
+                                     : nullptr;
+        for (int i = 0; same && i < same->DeclarationCount(); ++i) {
+            if (same->DeclarationName(i)->View() == record) {
+                return TextOf(same->DeclarationBody(i));
+            }
+        }
+    }
+    return {};
+}
+
 /// The records that the compilers declare rather than the fragment: the patch's control point, and a
 /// returned record without a declaration, made of the other outputs.
 std::string CompilerRecords(const ShadeFragment& fragment, const SourceImplementation& form, bool hlsl) {
@@ -83,9 +114,35 @@ std::string CompilerRecords(const ShadeFragment& fragment, const SourceImplement
     if (hlsl && StageOf(fragment) == FragmentText::EStage::Domain) {
         records += "struct hullOutS {\n" + controlPoint + "};\n";
     }
+    // A record that the fragment takes or returns without declaring it comes into a shader with the
+    // fragment that declares it.
+    std::vector<const UStringA*> borrowed;
+    const auto borrow = [&](const AFragmentParameter* parameter) {
+        UStringA* name = parameter->Type() == EType::Struct ? parameter->StructName() : nullptr;
+        if (!name || form.ContainsDeclaration(name) || std::ranges::find(borrowed, name) != borrowed.end()) {
+            return false;
+        }
+        const std::string body = DeclarationOfRecord(name, form);
+        if (body.empty()) {
+            return false;
+        }
+        borrowed.push_back(name);
+        records += body;
+        return true;
+    };
+    for (int i = 0; i < fragment.InputCount(); ++i) {
+        borrow(fragment.Input(i));
+    }
+    for (const auto& [reader, globals] : kGlobalsOfTheShader) {
+        if (fragment.Name()->View() == ToWide(reader)) {
+            const std::string record = DeclarationOfRecord(InternA(globals), form);
+            records += record.empty() ? std::string(globals) : record;
+        }
+    }
     const OutParameter* result = fragment.OutputCount() ? fragment.Output(0) : nullptr;
     if (result && result->Type() == EType::Struct && result->StructName() &&
-        !form.ContainsDeclaration(result->StructName())) {
+        !form.ContainsDeclaration(result->StructName()) &&
+        std::ranges::find(borrowed, result->StructName()) == borrowed.end() && !borrow(result)) {
         records += "struct " + TextOf(result->StructName()) + " {\n";
         for (int i = 1; i < fragment.OutputCount(); ++i) {
             const OutParameter* member = fragment.Output(i);

@@ -4,7 +4,8 @@
 #include "vyr/objects/Attachable.h"
 #include "vyr/objects/List.h"
 
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace Vyr::Devices {
 
@@ -91,8 +92,23 @@ class VYR_DEVICES_API AFragmentInstance : public AFragmentInstanceBase,
 public:
     VYR_OBJECT(AFragmentInstance, AFragmentInstanceBase, L"Vyr::Devices::AFragmentInstance")
 
-    /// How often each base name has been used.
-    using NameCounts = std::unordered_map<UString*, int>;
+    /// How often each base name has been used. A sorting holds few distinct names, so they are kept in a flat
+    /// list, which keeps its storage when cleared: naming the same instances again allocates nothing.
+    class NameCounts {
+    public:
+        int& operator[](UString* name) {
+            for (auto& [counted, count] : mCounts) {
+                if (counted == name) {
+                    return count;
+                }
+            }
+            return mCounts.emplace_back(name, 0).second;
+        }
+        void Clear() { mCounts.clear(); }
+
+    private:
+        std::vector<std::pair<UString*, int>> mCounts;
+    };
 
     /// A name, and the form "<name>_<n>_fiu" that sets it apart from the other uses of that name.
     class VYR_DEVICES_API BaseName {
@@ -119,6 +135,8 @@ public:
     class UniqueIDGenerator {
     public:
         UString* MakeUnique(BaseName& name) { return name.MakeUnique(mCounts); }
+        /// Starts a new sorting, as a fresh generator would.
+        void Reset() { mCounts.Clear(); }
 
     private:
         NameCounts mCounts;

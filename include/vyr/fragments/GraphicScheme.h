@@ -218,6 +218,7 @@ private:
     /// Outside unlimited-light mode, the enabled lights in the order of the list.
     _ArrayList<LightInstance*> mEnabledLights;
     ListOfPUStrings mNames;
+    AFragmentInstance::UniqueIDGenerator mIDGenerator; ///< Reset for each naming; kept for its storage.
     std::vector<int> mNameStarts; ///< Where in `mNames` the names of each sorted instance begin.
     int mNativeStart = 0;
     int mNativeCount = 0;

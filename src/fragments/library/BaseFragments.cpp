@@ -21,9 +21,14 @@ void CreateBaseShaderFragments() {
     DefineTargetOutputs();
     DefineMultiDrawMatrices();
 
+    CreateDiffuseShaderFragments();
+    CreateSpecularShaderFragments();
+    CreateCombinerShaderFragments();
+    CreateLightShaderFragments();
     CreateTextureShaderFragments();
     CreateTranparencyShaderFragments();
     CreateGeometryShaderFragments();
+    CreateSurfaceShaderGraphs();
     CreateTessellationShaderFragments();
 }
 

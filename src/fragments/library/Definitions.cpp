@@ -149,7 +149,13 @@ InParameter* Definition::MakeInput(const Param& input) {
     switch (value.kind) {
         case EKind::None: break;
         case EKind::Bool: parameter->AsBool(value.b); break;
-        case EKind::Int: parameter->AsInt(value.i); break;
+        case EKind::Int:
+            if (input.type == EType::Uint) {
+                parameter->AsUint(static_cast<unsigned>(value.i));
+            } else {
+                parameter->AsInt(value.i);
+            }
+            break;
         case EKind::Float: parameter->AsFloat(value.v[0]); break;
         case EKind::Float2: parameter->AsFloat2({value.v[0], value.v[1]}); break;
         case EKind::Float3: parameter->AsFloat3({value.v[0], value.v[1], value.v[2]}); break;
@@ -307,6 +313,21 @@ Graph& Graph::Wire(std::initializer_list<std::pair<const char*, const char*>> wi
     for (const auto& [from, to] : wires) {
         FragmentGraph::Connect(OutputOf(from), InputOf(to));
     }
+    return *this;
+}
+
+Graph& Graph::Rename(const char* input, const char* name) {
+    InputOf(input)->Name(Name(name));
+    return *this;
+}
+
+Graph& Graph::Set(const char* input, float x, float y, float z, float w) {
+    InputOf(input)->AsFloat4(x, y, z, w);
+    return *this;
+}
+
+Graph& Graph::Set(const char* input, const wchar_t* text) {
+    InputOf(input)->AsString(text);
     return *this;
 }
 

@@ -270,12 +270,17 @@ private:
 ///         .Register();
 ///
 /// A copy is "prototype" or "name=prototype". A wire joins "member" (its first output) or "member.output" to
-/// "member.input".
+/// "member.input". `Rename` and `Set` also take "member.input".
 class Graph {
 public:
     explicit Graph(const char* name);
     Graph& Copies(std::initializer_list<const char*> copies);
     Graph& Wire(std::initializer_list<std::pair<const char*, const char*>> wires);
+    /// Gives an input of a copy the name under which the graph exposes it, and the compiler feeds it.
+    Graph& Rename(const char* input, const char* name);
+    /// A value on an input of a copy: a default of the graph.
+    Graph& Set(const char* input, float x, float y, float z, float w);
+    Graph& Set(const char* input, const wchar_t* text);
     /// "member" (its first output) or "member.output". `keepNames` is the flag of `AddGraph`.
     Graph& Root(const char* root, bool keepNames = false);
     Graph& Level(EFeatureLevel level);

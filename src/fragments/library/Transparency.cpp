@@ -241,7 +241,7 @@ void DefineLinkedList() {
         .Out(EType::Float4)
         .In(In("linkedListInColor", EType::Float4).Default(0.0f, 0.0f, 0.0f, 0.0f),
             In("viewportSize", EType::Float2).Default(0.0f, 0.0f).Sem("ViewportPixelSize"),
-            In("PosS", EType::Float4).Var(), In("Coverage", EType::Uint).Var(),
+            In("PosS", EType::Float4).Var(), In("Coverage", EType::Uint).Default(0).Var(),
             In("gStartOffsetBuffer", EType::RWByteAddressBuffer).Sem("register(u1)"),
             In("gFragmentLinkBuffer", EType::RWStructuredBuffer).Sem("register(u2)").Struct("FragmentLink"))
         .Function("storeFragment")

@@ -76,10 +76,15 @@ TEST_F(BlendFragments, GiveEveryInputButTheTextureCoordinateItsOwnName) {
         const char* graph;
         std::vector<std::string> own; ///< Besides the map's five.
     };
-    const Row rows[] = {{"lerpColorToMap", {"start", "factor"}}, {"lerpColorToMapAlpha", {"start"}},
-                        {"lerpFloatToMap", {"start", "factor"}}, {"lerpColorWithMap", {"start", "end"}},
-                        {"multiplyColorWithMap", {"in0"}},       {"multiplyFloatWithMapAlpha", {"in0"}},
-                        {"multiplyAlphaWithMapAlpha", {"in0"}},  {"mixMapWithTint", {"tint"}}};
+    const Row rows[] = {{"lerpColorToMap", {"start", "factor"}},
+                        {"lerpColorToMapAlpha", {"start"}},
+                        {"lerpFloatToMap", {"start", "factor"}},
+                        {"lerpColorWithMap", {"start", "end"}},
+                        {"lerpFloatWithMap", {"start", "end"}},
+                        {"multiplyColorWithMap", {"in0"}},
+                        {"multiplyFloatWithMapAlpha", {"in0"}},
+                        {"multiplyAlphaWithMapAlpha", {"in0"}},
+                        {"mixMapWithTint", {"tint"}}};
     for (const Row& row : rows) {
         const AutoPtr<FragmentGraph> graph = ObjModel::Factory().CreateAs<FragmentGraph>(N(row.graph));
         ASSERT_TRUE(graph) << row.graph;

@@ -1,5 +1,6 @@
 #include "fragments/library/BaseNames.h"
 #include "fragments/library/StageNames.h"
+#include "fragments/library/SurfaceNames.h"
 #include "support/SystemFixture.h"
 #include "vyr/fragments/BuiltInFragments.h"
 #include "vyr/fragments/FragmentGraph.h"
@@ -40,12 +41,23 @@ std::vector<std::string> BaseShadeFragmentNames() {
     return names;
 }
 
-/// The shade fragments of the whole library, which the base builder builds with the stage families after it.
+/// Every prototype of the library, the base's and then the extended builders', in the order of registration
+/// of the shade fragments.
+std::vector<std::string> LibraryNames() {
+    std::vector<std::string> names = BaseFragmentNames();
+    for (const auto& family : {ExtendedFragmentNames(), StageFragmentNames()}) {
+        names.insert(names.end(), family.begin(), family.end());
+    }
+    return names;
+}
+
 std::vector<std::string> LibraryShadeFragmentNames() {
-    std::vector<std::string> names = BaseShadeFragmentNames();
-    for (const std::string& name : StageFragmentNames()) {
-        if (!IsStageGraph(name)) {
-            names.push_back(name);
+    std::vector<std::string> names = LibraryNames();
+    std::erase(names, "SSAOMRTPixelOutput");
+    std::erase_if(names, IsStageGraph);
+    for (const auto& graphs : {LightGraphNames(), SurfaceGraphNames()}) {
+        for (const std::string& graph : graphs) {
+            std::erase(names, graph);
         }
     }
     return names;
@@ -99,10 +111,8 @@ TEST_F(BaseLibrary, ASecondCallBuildsNothing) {
 
 TEST_F(BaseLibrary, IsBuiltAgainIntoAFactoryThatLostIt) {
     ClassFactory& factory = ObjModel::Factory();
-    for (const auto& names : {BaseFragmentNames(), StageFragmentNames()}) {
-        for (const std::string& name : names) {
-            ASSERT_TRUE(factory.RemoveObject(N(name))) << name;
-        }
+    for (const std::string& name : LibraryNames()) {
+        ASSERT_TRUE(factory.RemoveObject(N(name))) << name;
     }
     // A prototype under the guard's name stands for the whole library.
     AutoPtr<ShadeFragment> standIn = new ShadeFragment;
@@ -311,6 +321,13 @@ TEST_F(BaseLibrary, DefaultsAreSetWhereGivenAndOnlyThere) {
     const InParameter* selection = selector->Input(0);
     EXPECT_TRUE(selection->TestFlag(AParameter::FlagSelector));
     EXPECT_EQ(selection->AsInt(), 0);
+    // An unsigned default is set as one.
+    const AutoPtr<ShadeFragment> linkedList = Copy("OITLinkedList");
+    const InParameter* coverage = linkedList->Input(N("Coverage"));
+    EXPECT_EQ(coverage->Type(), EType::Uint);
+    EXPECT_TRUE(coverage->IsSet());
+    EXPECT_EQ(coverage->AsUint(), 0u);
+    EXPECT_TRUE(coverage->IsVaryingInput());
 }
 
 } // namespace

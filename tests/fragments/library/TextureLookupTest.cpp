@@ -4,6 +4,9 @@
 #include "support/FragmentSweep.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/TextureCache.h"
 
 #include <array>
 #include <charconv>
@@ -114,10 +117,33 @@ struct Lookup {
     std::vector<Row> rows;
     float glslVersion = 3.0f;
     bool samplerLast = false; ///< The texture is the last argument rather than the first.
+    bool cube = false;        ///< Reads the cube map rather than the 2-D texture.
 };
 
 Result Rgb(const Result& c, double scale = 1) {
     return {c[0] * scale, c[1] * scale, c[2] * scale, 0};
+}
+
+/// The cube map holds 2x2 texels a face, each texel its own direction: the major axis and half the signs of
+/// the other two. Point sampling along d therefore reads the texel that this gives.
+V3 CubeTexel(const V3& d) {
+    int major = 0;
+    for (int i = 1; i < 3; ++i) {
+        major = std::abs(d[i]) > std::abs(d[major]) ? i : major;
+    }
+    V3 texel{};
+    for (int i = 0; i < 3; ++i) {
+        texel[i] = (d[i] < 0 ? -1 : 1) * (i == major ? 1.0 : 0.5);
+    }
+    return texel;
+}
+
+/// A LogLuv texel decoded, negative channels clamped to 0.
+V3 LogLuv(const V3& rgb, double a) {
+    const double y = std::exp2((rgb[2] * 255 + a - 127) / 2), z = y / rgb[1], x = rgb[0] * z;
+    const V3 out = Add(Add(Scale({6.0014, -2.7008, -1.7996}, x), Scale({-1.3320, 3.1029, -5.7721}, y)),
+                       Scale({0.3008, -1.0882, 5.6268}, z));
+    return {std::max(out[0], 0.0), std::max(out[1], 0.0), std::max(out[2], 0.0)};
 }
 
 std::vector<Lookup> Lookups() {
@@ -186,6 +212,19 @@ std::vector<Lookup> Lookups() {
     }
     lookups.push_back(normalMap);
 
+    // The bump texel offsets the normal as it stands, without remapping to -1..1.
+    Lookup bumpMap{"bumpMapTransform", {}};
+    for (const auto& [bumpScale, m] : {std::pair{1.0, kIdentity}, std::pair{0.5, kScaleOffset}}) {
+        const V3 uv = {0.45, 0.8, 0}, t = {1, 0, 0}, b = {0, 0, 1}, n = {0, 2, 0};
+        const auto st = Transform(uv, 1, m);
+        const Result c = Sample(st[0], st[1]);
+        const V3 expected = Normalize(Add(n, Add(Scale(t, bumpScale * c[0]), Scale(b, bumpScale * c[1]))));
+        bumpMap.rows.push_back({Vec(uv) + ", " + Mat(m) + ", " + Number(bumpScale) + ", " + Vec(t) + ", " +
+                                    Vec(b) + ", " + Vec(n),
+                                Rgb({expected[0], expected[1], expected[2], 0})});
+    }
+    lookups.push_back(bumpMap);
+
     // Lat-long lookups at directions a little off the centres of texels, through a turn and a translation.
     const std::array<double, 2> centres[] = {
         {0.5625, 0.375}, {0.8125, 0.625}, {0.0625, 0.125}, {0.3125, 0.875}};
@@ -227,6 +266,46 @@ std::vector<Lookup> Lookups() {
         hemisphere.rows.push_back({Vec(d), d[1] < 0 ? Result{} : Rgb(Sample(u, v))});
     }
     lookups.push_back(hemisphere);
+
+    // Cube lookups along the reflection, the normal and the view, through a turn and a translation; the GLSL
+    // texts carry a direction as the HLSL ones do. The reflections are kept well inside their texels, so that
+    // the glossy taps, spread by at most 0.1, read the texel of the centre tap.
+    Lookup cubeReflect{"sampleCubeReflect", {}}, fresnel{"reflectFresnelSharp", {}},
+        gloss{"reflectGloss", {}}, cubeNormal{"sampleCubeNormal", {}}, cubeView{"sampleCubeView", {}};
+    for (const V3& toward : {V3{0.8, 0.3, -0.45}, V3{-0.35, -0.9, 0.3}, V3{0.25, 0.4, 0.85}}) {
+        const V3 n = Normalize({0.3, 0.8, -0.5});
+        const V3 vw = Normalize(Reflected(toward, n));
+        const double c = Dot(vw, n);
+        for (const Matrix& m : {kIdentity, kTurn}) {
+            const V3 reflected = CubeTexel(Direction(Reflected(vw, n), m));
+            const std::string frame = Mat(m) + ", 0.75, ";
+            cubeReflect.rows.push_back({frame + Vec(vw) + ", " + Vec(n) + ", false",
+                                        Rgb({reflected[0], reflected[1], reflected[2], 0}, 0.75)});
+            const V3 decoded = LogLuv(reflected, 1);
+            cubeReflect.rows.push_back({frame + Vec(vw) + ", " + Vec(n) + ", true",
+                                        Rgb({decoded[0], decoded[1], decoded[2], 0}, 0.75)});
+            const double f0 = 0.3, f = f0 + (1 - f0) * std::pow(c, 5);
+            fresnel.rows.push_back({frame + Number(f0) + ", " + Vec(vw) + ", " + Vec(n),
+                                    Rgb({reflected[0], reflected[1], reflected[2], 0}, 0.75 * f)});
+            for (const double g : {1.0, 0.6}) {
+                gloss.rows.push_back({frame + Number(g) + ", " + Vec(vw) + ", " + Vec(n),
+                                      Rgb({reflected[0], reflected[1], reflected[2], 0}, 0.75)});
+            }
+            const V3 normal = CubeTexel(Direction(Scale(toward, 2), m));
+            cubeNormal.rows.push_back({Mat(m) + ", " + Vec(Scale(toward, 2)) + ", false",
+                                       Rgb({normal[0], normal[1], normal[2], 0})});
+            const V3 normalDecoded = LogLuv(normal, 1);
+            cubeNormal.rows.push_back({Mat(m) + ", " + Vec(Scale(toward, 2)) + ", true",
+                                       Rgb({normalDecoded[0], normalDecoded[1], normalDecoded[2], 0})});
+            const V3 through = CubeTexel(Direction(Scale(toward, -1), m));
+            cubeView.rows.push_back(
+                {Mat(m) + ", " + Vec(toward), Rgb({through[0], through[1], through[2], 0})});
+        }
+    }
+    for (Lookup* lookup : {&cubeReflect, &fresnel, &gloss, &cubeNormal, &cubeView}) {
+        lookup->cube = true;
+        lookups.push_back(*lookup);
+    }
 
     // Peeling keeps what lies behind the previous layer's depth, read where the fragment lands. GLSL targets
     // count rows upwards, as clip space does, so the row is read as it is.
@@ -275,34 +354,58 @@ protected:
                 ") {\n        ColorOut = " + AsFloat4(call, texts.front().resultType, nullptr, false) +
                 ";\n    }\n";
         }
-        const std::string effect =
-            "uniform texture2D MapTexture;\n"
-            "uniform sampler2D Map = sampler_state { Texture = <MapTexture>; };\n"
-            "attribute vertexInS { vec3 position : POSITION; }\n"
-            "attribute varyings { vec4 unused; }\n"
-            "attribute fragOutS { vec4 ColorOut; }\n"
-            "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = "
-            "vec4(position, 1.0); } }\n"
-            "GLSLShader PS {\n" +
-            texts.front().functions + "void main() {\n    int row = int(gl_FragCoord.x);\n" + selection +
-            "}\n}\n"
-            "technique Main { pass P0 {\n"
-            "    VertexShader (in vertexInS, out varyings) = VS;\n"
-            "    PixelShader (in varyings, out fragOutS) = PS;\n"
-            "} }\n";
+        const std::string kind = lookup.cube ? "Cube" : "2D";
+        const std::string effect = "uniform texture" + kind +
+                                   " MapTexture;\n"
+                                   "uniform sampler" +
+                                   kind +
+                                   " Map = sampler_state { Texture = <MapTexture>; };\n"
+                                   "attribute vertexInS { vec3 position : POSITION; }\n"
+                                   "attribute varyings { vec4 unused; }\n"
+                                   "attribute fragOutS { vec4 ColorOut; }\n"
+                                   "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = "
+                                   "vec4(position, 1.0); } }\n"
+                                   "GLSLShader PS {\n" +
+                                   texts.front().functions +
+                                   "void main() {\n    int row = int(gl_FragCoord.x);\n" + selection +
+                                   "}\n}\n"
+                                   "technique Main { pass P0 {\n"
+                                   "    VertexShader (in vertexInS, out varyings) = VS;\n"
+                                   "    PixelShader (in varyings, out fragOutS) = PS;\n"
+                                   "} }\n";
         const AutoPtr<EffectInstance> instance = MakeInstance(effect);
         const Image texels(kWidth, kHeight, [](int x, int y) {
             const Result t = Texel(x, y);
             return Color(static_cast<float>(t[0]), static_cast<float>(t[1]), static_cast<float>(t[2]),
                          static_cast<float>(t[3]));
         });
-        const AutoPtr<ASimpleTexture> texture = MakeTexture(texels, EFORMAT_R32G32B32A32_FLOAT);
+        const AutoPtr<ASimpleTexture> texture =
+            lookup.cube ? MakeCube() : MakeTexture(texels, EFORMAT_R32G32B32A32_FLOAT);
         SetTexture(instance, "MapTexture", texture);
         SetSampler(instance, "Map", "PointClamp");
         const int rows = static_cast<int>(lookup.rows.size());
         const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, rows, 1);
         RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
         return ReadBack(target);
+    }
+
+    AutoPtr<ASimpleTexture> MakeCube() {
+        // The faces in the order +x, -x, +y, -y, +z, -z, each row by row from its top left.
+        std::vector<Color> texels;
+        for (int face = 0; face < 6; ++face) {
+            for (const auto& [u, v] : {std::pair(-0.5f, 0.5f), {0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}}) {
+                const vec3<float> directions[] = {{1, v, -u}, {-1, v, u}, {u, 1, -v},
+                                                  {u, -1, v}, {u, v, 1},  {-u, v, -1}};
+                texels.emplace_back(directions[face], 1);
+            }
+        }
+        AutoPtr<ASimpleTexture> texture;
+        EXPECT_EQ(
+            mDevice->Caches().Textures().Acquire(
+                {.width = 2, .height = 2, .format = EFORMAT_R32G32B32A32_FLOAT, .type = ETextureType::Cube},
+                texels.data(), EResizeMethod::Default, texture),
+            ETextureResult::Success);
+        return texture;
     }
 };
 

@@ -1,0 +1,54 @@
+#pragma once
+
+// The families of the diffuse and specular builders, each defined by one function, in the order in which
+// they are registered, and the parameters that recur among them.
+
+#include "fragments/library/Definitions.h"
+
+namespace Vyr::Devices::FragmentLibrary {
+
+void DefinePhongAndBlinnLobes();
+void DefineCookTorrance();
+void DefineFresnelTerms();
+void DefineGeometryTerms();
+void DefineAnisotropicLobes();
+void DefineCombinations();
+void DefineLayers();
+void DefineLightLoops();
+void DefineLightSources();
+void DefineLightTerms();
+void DefineShadowFilters();
+void DefineLightGraphs();
+
+/// The four implementations of the surface terms: each language's second form shares the first one's text.
+inline constexpr auto kSurfaceForms = {EForm::H9, EForm::H10, EForm::G2, EForm::G3};
+
+/// The packed cosines (N.L, N.V, N.H, V.H), each clamped to [0, 1].
+inline constexpr Param kCosines = In("NL_NV_NH_VH", EType::Float4);
+/// The half vector in the tangent frame, (H.T, H.B).
+inline constexpr Param kHTHB = In("HT_HB", EType::Float2);
+inline constexpr Param kNw = In("Nw", EType::Float3).Var();
+inline constexpr Param kLw = In("Lw", EType::Float3);
+inline constexpr Param kVw = In("Vw", EType::Float3).Var();
+inline constexpr Param kSpecularI = In("specularI", EType::Float3).Default(0.5f, 0.0f, 0.0f);
+
+/// A value that the compilers write as a constant of the shader rather than as a parameter.
+constexpr Param Constant(Param p) {
+    p.flags |= AParameter::FlagConstant;
+    return p;
+}
+
+/// A named snippet followed by the text that uses it.
+inline std::string Joined(std::string_view snippet, std::string_view text) {
+    std::string joined;
+    joined.reserve(snippet.size() + text.size());
+    joined.append(snippet).append(text);
+    return joined;
+}
+
+/// A float2 default, which a definition's parameters cannot carry: set on the registered prototype.
+inline void SetDefault(ShadeFragment& fragment, const char* input, float x, float y) {
+    fragment.Input(Name(input))->AsFloat2(x, y);
+}
+
+} // namespace Vyr::Devices::FragmentLibrary

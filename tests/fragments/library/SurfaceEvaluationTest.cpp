@@ -1,0 +1,986 @@
+// Runs the GLSL texts of the diffuse and specular terms on the OpenGL device, one row of inputs per float
+// pixel, and compares each pixel with the formula in double precision; then checks the laws that the
+// formulas keep: a normalised distribution, reciprocity, isotropy and the transmission of a clear layer.
+
+#include "fragments/library/SurfaceNames.h"
+#include "support/FragmentSweep.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using EType = EParameterType;
+
+using Values = std::vector<double>;
+using Args = std::vector<Values>;
+using Result = std::array<double, 4>;
+using Formula = std::function<Result(const Args&)>;
+
+constexpr double kPi = 3.141592654; // as the texts write it
+
+struct Case {
+    const char* fragment;
+    std::vector<Args> rows;
+    Formula formula;
+    const char* member = nullptr; ///< The float3 member of a returned record that is compared.
+    double tolerance = 2e-5;      ///< Relative, and absolute below 1.
+    const Image* map = nullptr;   ///< What a texture input samples, with point filtering, clamped.
+};
+
+using V3 = std::array<double, 3>;
+
+V3 Xyz(const Values& v) {
+    return {v[0], v[1], v[2]};
+}
+double Dot(const V3& a, const V3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+V3 Scale(const V3& a, double s) {
+    return {a[0] * s, a[1] * s, a[2] * s};
+}
+V3 Add(const V3& a, const V3& b) {
+    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
+}
+V3 Sub(const V3& a, const V3& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+}
+V3 Normalize(const V3& a) {
+    return Scale(a, 1.0 / std::sqrt(Dot(a, a)));
+}
+double Sat(double x) {
+    return std::clamp(x, 0.0, 1.0);
+}
+Result R1(double x) {
+    return {x, 0, 0, 0};
+}
+Result R3(const V3& a) {
+    return {a[0], a[1], a[2], 0};
+}
+double Lerp(double a, double b, double t) {
+    return a + (b - a) * t;
+}
+
+/// A unit vector at polar angle `theta` from +z and azimuth `phi`.
+V3 Direction(double theta, double phi) {
+    return {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+}
+
+/// The packed cosines of a normal +z, a light and a viewer.
+Values Cosines(const V3& l, const V3& v) {
+    const V3 h = Normalize({l[0] + v[0], l[1] + v[1], l[2] + v[2]});
+    return {Sat(l[2]), Sat(v[2]), Sat(h[2]), Sat(Dot(v, h))};
+}
+
+// ---- the formulas in double precision -------------------------------------------------------------------
+
+double Diffuse(bool physical) {
+    return physical ? 1 / kPi : 1.0;
+}
+
+Result Lambert(const Args& a) {
+    return R3(Scale(Xyz(a[1]), a[0][0] * Diffuse(a[2][0])));
+}
+
+Result OrenNayar(const Args& a) {
+    const double nl = a[0][0], nv = a[0][1];
+    const V3 n = Xyz(a[1]), l = Xyz(a[2]), v = Xyz(a[3]);
+    const double s = std::sqrt((1 - nl * nl) * (1 - nv * nv)) / (1e-7 + std::max(nl, nv));
+    const double c = Sat(Dot(Normalize(Sub(v, Scale(n, nv))), Normalize(Sub(l, Scale(n, nl)))));
+    return R3(Scale(Xyz(a[5]), nl * (a[4][0] + a[4][1] * c * s) * Diffuse(a[6][0])));
+}
+
+Result Ashikhmin(const Args& a) {
+    const double nl = a[0][0], nv = a[0][1];
+    const double d = 0.38750766875 * kPi * (1 - std::pow(1 - 0.5 * nl, 5)) * (1 - std::pow(1 - 0.5 * nv, 5));
+    return R3(Scale(Xyz(a[1]), nl * d));
+}
+
+V3 Mirror(const V3& v, const V3& n) {
+    return Sub(Scale(n, 2 * Dot(v, n)), v);
+}
+
+double CookLobe(double nv, double nh, double m) {
+    const double nh2 = nh * nh, m2 = m * m;
+    const double d = std::exp((nh2 - 1) / (m2 * nh2)) / (4 * m2 * nh2 * nh2) / (kPi * nv);
+    return std::isnan(d) ? 0 : Sat(d);
+}
+
+double CookDGF(const Values& c, double m, double f0) {
+    const double nl = c[0], nv = c[1], nh = c[2], vh = c[3];
+    const double nh2 = nh * nh, m2 = m * m, m2nh2 = m2 * nh2 + 1e-6;
+    double e = (nh2 - 1) / m2nh2;
+    e = std::abs(e) < 1e-6 ? 1e-6 : e;
+    const double d = std::exp(e) / (4 * m2nh2 * nh2 + 1e-6);
+    const double g = Sat(2 * nh * std::min(nl, nv) / vh);
+    double k = 1 - vh;
+    k = std::abs(k) < 1e-6 ? 1e-6 : k;
+    const double f = f0 + (1 - f0) * std::pow(k, 5);
+    return Sat(d * g * f / (kPi * nv));
+}
+
+double WardAniso(const Values& c, const Values& hthb, double gloss, double anisotropy) {
+    const double gt = Lerp(0.5, 0.015, std::pow(gloss + 0.001, 0.4)), gb = gt * (1.05 - anisotropy);
+    const double g = -2 * (std::pow(hthb[0] / gt, 2) + std::pow(hthb[1] / gb, 2)) / (c[2] * c[2]);
+    return Sat(c[0] * std::exp(g) / (1 + gt * gb));
+}
+
+double WardIso(const Values& c, double gloss) {
+    if (c[2] < 1e-6) {
+        return 0;
+    }
+    const double gt = Lerp(0.5, 0.015, std::pow(gloss + 0.001, 0.4)), g2 = gt * gt;
+    return Sat(c[0] * std::exp((c[2] * c[2] - 1) / (g2 * c[2] * c[2])) / (0.2 + g2));
+}
+
+double AshikhminAniso(const Values& c, const Values& hthb, double p, double a) {
+    const double pu = p, pv = p * (1.05 - a);
+    const double n = (pu * hthb[0] * hthb[0] + pv * hthb[1] * hthb[1]) / (1.00001 - c[2] * c[2]);
+    return c[0] * std::sqrt((pu + 1) * (pv + 1) / 25.1327) * std::pow(c[2], n);
+}
+
+double Fifth(double c) {
+    return c * c * c * c * c;
+}
+
+double SchlickIor(double cosine, double ior) {
+    return (std::pow(ior - 1, 2) + 4 * ior * Fifth(1 - cosine)) / std::pow(ior + 1, 2);
+}
+
+double Lazanyi(double cosine, double ior, double k) {
+    return (std::pow(ior - 1, 2) + 4 * ior * Fifth(1 - cosine) + k * k) / (std::pow(ior + 1, 2) + k * k);
+}
+
+double F0(double ior) {
+    return std::pow((ior - 1) / (ior + 1), 2);
+}
+
+// ---- the layering record ----------------------------------------------------------------------------
+
+struct Layer {
+    V3 diffuseI, specularI, n, l, v, sumSpecularI, sumDiffuseI, productT;
+};
+
+Values Packed(const Layer& s) {
+    Values out;
+    for (const V3& m : {s.diffuseI, s.specularI, s.n, s.l, s.v, s.sumSpecularI, s.sumDiffuseI, s.productT}) {
+        out.insert(out.end(), m.begin(), m.end());
+    }
+    return out;
+}
+
+Layer Unpacked(const Values& v) {
+    Layer s;
+    V3* members[] = {&s.diffuseI, &s.specularI,    &s.n,           &s.l,
+                     &s.v,        &s.sumSpecularI, &s.sumDiffuseI, &s.productT};
+    for (int m = 0; m < 8; ++m) {
+        *members[m] = {v[3 * m], v[3 * m + 1], v[3 * m + 2]};
+    }
+    return s;
+}
+
+/// -refract(-d, n, 1 / ior): the direction inside the layer, on the side of the normal.
+V3 Inside(const V3& d, const V3& n, double ior) {
+    const double eta = 1 / ior, c = Dot(n, Scale(d, -1));
+    const double k = 1 - eta * eta * (1 - c * c);
+    if (k < 0) {
+        return {0, 0, 0};
+    }
+    const V3 r = Sub(Scale(d, -eta), Scale(n, eta * c + std::sqrt(k)));
+    return Scale(r, -1);
+}
+
+Layer EndTransparent(const Layer& s, const V3& diffuseIn, const V3& specularIn, double ior, double thickness,
+                     const V3& absorption) {
+    Layer out = s;
+    out.l = Inside(s.l, s.n, ior);
+    out.v = Inside(s.v, s.n, ior);
+    const double f0 = F0(ior);
+    const double tL = Sat(1 - (f0 + (1 - f0) * Fifth(1 - Dot(s.n, s.l))));
+    const double tV = Sat(1 - (f0 + (1 - f0) * Fifth(1 - Dot(s.n, s.v))));
+    const double path = 1 / Dot(s.n, out.l) + 1 / Dot(s.n, out.v);
+    for (int i = 0; i < 3; ++i) {
+        out.sumDiffuseI[i] = s.sumDiffuseI[i] + s.productT[i] * diffuseIn[i];
+        out.sumSpecularI[i] = s.sumSpecularI[i] + s.productT[i] * specularIn[i];
+        out.productT[i] = s.productT[i] * std::exp(-thickness * absorption[i] * path) * tL * tV;
+    }
+    return out;
+}
+
+// ---- the cases ----------------------------------------------------------------------------------------
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    const auto add = [&](Case c) { cases.push_back(std::move(c)); };
+    const V3 l = Direction(0.7, 0.3), v = Direction(1.1, 2.4), l2 = Direction(0.2, -1.0);
+    const Values c1 = Cosines(l, v), c2 = Cosines(l2, v),
+                 c3 = Cosines(Direction(1.3, 0.0), Direction(0.1, 0));
+    const Values n = {0, 0, 1};
+
+    add({"lambertianDiffuse",
+         {{{1, 0, 0, 0}, {1, 1, 1}, {0}}, {{1, 0, 0, 0}, {1, 1, 1}, {1}}, {c1, {0.2, 0.5, 0.9}, {1}}},
+         Lambert});
+    add({"orenNayarAB", {{{0.0}}, {{0.2}}, {{0.9}}}, [](const Args& a) {
+             const double r2 = a[0][0] * a[0][0];
+             return Result{1 - 0.5 * r2 / (r2 + 0.33), 0.45 * r2 / (r2 + 0.09), 0, 0};
+         }});
+    add({"orenNayarDiffuse",
+         {{c1, n, {l[0], l[1], l[2]}, {v[0], v[1], v[2]}, {0.9459459, 0.1384615}, {1, 0.5, 0.25}, {0}},
+          {c2, n, {l2[0], l2[1], l2[2]}, {v[0], v[1], v[2]}, {0.7, 0.4}, {1, 1, 1}, {1}},
+          {{0, c1[1], 0, 0}, n, {1, 0, 0}, {v[0], v[1], v[2]}, {0.7, 0.4}, {1, 1, 1}, {0}}},
+         OrenNayar});
+    add({"ashikhminDiffuse",
+         {{{1, 1, 0, 0}, {1, 1, 1}}, {c1, {0.5, 1, 2}}, {{0, 0.5, 0, 0}, {1, 1, 1}}},
+         Ashikhmin});
+
+    const Values lw = {l[0], l[1], l[2]}, vw = {v[0], v[1], v[2]};
+    add({"simplePhongLobe",
+         {{n, lw, vw, {40}}, {n, {v[0], v[1], v[2]}, {-v[0], -v[1], v[2]}, {12}}},
+         [](const Args& a) {
+             const V3 N = Xyz(a[0]), L = Xyz(a[1]);
+             const double s = std::pow(Sat(Dot(L, Mirror(Xyz(a[2]), N))), a[3][0] * 0.25);
+             return R1(Sat(s * Dot(N, L)));
+         }});
+    add({"phongLobe",
+         {{n, lw, vw, {40}}, {n, {v[0], v[1], v[2]}, {-v[0], -v[1], v[2]}, {12}}},
+         [](const Args& a) {
+             const V3 N = Xyz(a[0]), L = Xyz(a[1]);
+             const double m = a[3][0] * 0.25;
+             const double s = (m + 4) * std::pow(Sat(Dot(L, Mirror(Xyz(a[2]), N))), m) / 50;
+             return R1(Sat(s * Dot(N, L)));
+         }});
+    add({"blinnLobe", {{c1, {30}}, {{0.5, 0.5, 0.99, 0.5}, {30}}}, [](const Args& a) {
+             return R1(Sat((a[1][0] + 4) * std::pow(a[0][2], a[1][0]) / 50 * a[0][0]));
+         }});
+    add({"blinnLobeN", {{c1, {10}}, {{0.5, 0.5, 0.99, 0.5}, {30}}}, [](const Args& a) {
+             return R1(Sat((a[1][0] + 8) / (8 * kPi)) * std::pow(a[0][2], a[1][0]));
+         }});
+    add({"cookLobe",
+         {{c1, {0.2}}, {{0.5, 0.9, 0.95, 0.5}, {0.5}}, {{0.5, 0.9, 0, 0.5}, {0.5}}},
+         [](const Args& a) { return R1(CookLobe(a[0][1], a[0][2], a[1][0])); }});
+    add({"cookSpecularDGF",
+         {{c1, {0.2}, {0.5}, {0.5, 0, 0}},
+          {{1, 1, 1, 1}, {0.3}, {0.2}, {1, 1, 1}},
+          {c3, {0.4}, {0.9}, {1, 2, 3}}},
+         [](const Args& a) { return R3(Scale(Xyz(a[3]), CookDGF(a[0], a[1][0], a[2][0]))); }});
+
+    add({"schlickF", {{c1, {0.5}}, {{0, 0, 0, 1}, {0.2}}, {{0, 0, 0, 0}, {0.2}}}, [](const Args& a) {
+             return R1(a[1][0] + (1 - a[1][0]) * Fifth(1 - a[0][3]));
+         }});
+    add({"schlickFIor", {{c1, {1.5}}, {{0, 0, 0, 0}, {2.5}}}, [](const Args& a) {
+             return R1(SchlickIor(a[0][3], a[1][0]));
+         }});
+    add({"ior2F0", {{{1.5}}, {{2.4}}}, [](const Args& a) { return R1(F0(a[0][0])); }});
+    add({"gloss2Power", {{{0}}, {{0.5}}, {{1}}, {{0.3}}}, [](const Args& a) {
+             return R1(std::pow(2, 8 * a[0][0]));
+         }});
+    add({"customF", {{c1, {0.5}, {1}, {5}}, {{0, 0.3, 0, 0.9}, {0.1}, {0.8}, {2}}}, [](const Args& a) {
+             return R1(Lerp(a[1][0], a[2][0], std::pow(1 - a[0][1], a[3][0])));
+         }});
+    add({"lazanyiF", {{c1, {1.5}, {0}}, {c1, {0.2}, {3.1}}}, [](const Args& a) {
+             return R1(Lazanyi(a[0][3], a[1][0], a[2][0]));
+         }});
+    add({"schlickF2", {{{0.3}, {0.5}}, {{1}, {0.2}}}, [](const Args& a) {
+             return R1(a[1][0] + (1 - a[1][0]) * Fifth(1 - a[0][0]));
+         }});
+    add({"schlickFIor2", {{{1}, {1.5}}, {{0.3}, {1.8}}}, [](const Args& a) {
+             const double f0 = F0(a[1][0]);
+             return R1(f0 + (1 - f0) * Fifth(1 - a[0][0]));
+         }});
+    add({"customF2", {{{0.3}, {0.1}, {0.8}, {2}}}, [](const Args& a) {
+             return R1(Lerp(a[1][0], a[2][0], std::pow(1 - a[0][0], a[3][0])));
+         }});
+    add({"lazanyiF2", {{{0.4}, {0.2}, {3.1}}}, [](const Args& a) {
+             return R1(Lazanyi(a[0][0], a[1][0], a[2][0]));
+         }});
+
+    add({"ashikhminG", {{c1}, {{0, 0, 0.5, 0}}, {{0.3, 0.6, 0.9, 0.8}}}, [](const Args& a) {
+             return R1(Sat(1 / (a[0][3] * std::max(a[0][1], a[0][0]) + 1e-7)));
+         }});
+    add({"dBrdfG", {{c1}, {{0, 0, 0, 0}}, {{1, 1, 1, 1}}}, [](const Args& a) {
+             const double nl = a[0][0], nv = a[0][1];
+             return R1(Sat(1 / (1e-7 + nl + nv - nl * nv)));
+         }});
+    add({"torranceG", {{c1}, {{0.2, 0.3, 0.4, 0.9}}, {{1, 1, 1, 1}}}, [](const Args& a) {
+             return R1(Sat(2 * a[0][2] / (a[0][3] + 1e-7) * std::min(a[0][0], a[0][1])));
+         }});
+    add({"smithG", {{c1, {0.3}}, {{0.8, 0.9, 0, 0}, {0}}, {{0, 0.9, 0, 0}, {0.3}}}, [](const Args& a) {
+             const double r = a[1][0] + 1e-7, nl = a[0][0], nv = a[0][1];
+             return R1(nl / (nl * (1 - r) + r) * nv / (nv * (1 - r) + r));
+         }});
+
+    add({"rotateHTHB", {{{0.3, 0.7}, {0}}, {{0.3, 0.7}, {0.25}}, {{0.3, 0.7}, {0.1}}}, [](const Args& a) {
+             const double t = a[1][0] * 2 * kPi, s = std::sin(t), c = std::cos(t);
+             return Result{a[0][0] * c + a[0][1] * s, -a[0][0] * s + a[0][1] * c, 0, 0};
+         }});
+    add({"rotateHTHB_SC", {{{0.3, 0.7}, {0, 1}}, {{0.3, 0.7}, {0.6, 0.8}}}, [](const Args& a) {
+             const double s = a[1][0], c = a[1][1];
+             return Result{a[0][0] * c + a[0][1] * s, -a[0][0] * s + a[0][1] * c, 0, 0};
+         }});
+    add({"ashikhminLobeAniso",
+         {{c1, {0.2, 0.1}, {20}, {0.75}}, {{0.7, 0.5, 0.9, 0.6}, {0.4, 0.1}, {60}, {0.2}}},
+         [](const Args& a) { return R1(AshikhminAniso(a[0], a[1], a[2][0], a[3][0])); }});
+    add({"ashikhminLobeIso", {{{1, 1, 1, 1}, {20}}, {c1, {35}}}, [](const Args& a) {
+             return R1(a[0][0] * (a[1][0] + 1) / 10 * std::pow(a[0][2], a[1][0]));
+         }});
+    add({"wardLobeAniso",
+         {{c1, {0.2, 0.1}, {0.8}, {0.75}}, {{0.7, 0.5, 0.9, 0.6}, {0.3, 0.2}, {0.3}, {0.2}}},
+         [](const Args& a) { return R1(WardAniso(a[0], a[1], a[2][0], a[3][0])); }});
+    add({"wardLobeIso",
+         {{c1, {0.7}}, {{0.7, 0.5, 0.95, 0.6}, {0.2}}, {{0.7, 0.5, 0, 0.6}, {0.2}}},
+         [](const Args& a) { return R1(WardIso(a[0], a[1][0])); }});
+    add({"DGF",
+         {{{1}, {1}, {1}, {0.5, 0, 0}}, {{0}, {0.4}, {0.3}, {1, 1, 1}}, {{0.5}, {0.4}, {0.3}, {1, 2, 3}}},
+         [](const Args& a) { return R3(Scale(Xyz(a[3]), a[0][0] * a[1][0] * a[2][0])); }});
+    add({"DGF_DOnly", {{{2}, {0.5, 0, 0}}, {{0.3}, {1, 2, 3}}}, [](const Args& a) {
+             return R3(Scale(Xyz(a[1]), a[0][0]));
+         }});
+
+    // The combiners, at their defaults and with every term lit.
+    const auto rgb = [](const Values& v) { return V3{v[0], v[1], v[2]}; };
+    const auto times = [](const V3& a, const V3& b) { return V3{a[0] * b[0], a[1] * b[1], a[2] * b[2]}; };
+    const auto plus = [](const V3& a, const V3& b) { return V3{a[0] + b[0], a[1] + b[1], a[2] + b[2]}; };
+    add({"addAD",
+         {{{1}, {1}, {0.7, 0.5, 0.9, 1}, {0.1, 0.1, 0.1}, {0, 0, 0}},
+          {{0.5}, {2}, {0.2, 0.4, 0.6, 0.5}, {0.1, 0.2, 0.3}, {1, 2, 3}}},
+         [=](const Args& a) {
+             const V3 cd = rgb(a[2]);
+             const V3 i = plus(Scale(times(Xyz(a[3]), cd), a[0][0]), Scale(times(Xyz(a[4]), cd), a[1][0]));
+             return Result{i[0], i[1], i[2], a[2][3]};
+         }});
+    add({"addADS",
+         {{{0.5}, {2}, {0.3}, {0.2, 0.4, 0.6, 0.5}, {1, 0.5, 0.25}, {1, 2, 3}, {3, 2, 1}, {0.1, 0.2, 0.3}}},
+         [=](const Args& a) {
+             const V3 cd = rgb(a[3]);
+             V3 i = plus(Scale(times(Xyz(a[7]), cd), a[0][0]), Scale(times(Xyz(a[5]), cd), a[1][0]));
+             i = plus(i, Scale(times(Xyz(a[6]), Xyz(a[4])), a[2][0]));
+             return Result{i[0], i[1], i[2], a[3][3]};
+         }});
+    const Args adsr = {{0.5},
+                       {2},
+                       {0.3},
+                       {0.5},
+                       {0.2, 0.4, 0.6, 0.8},
+                       {1, 0.5, 0.25},
+                       {0.01, 0.02, 0.03},
+                       {0.1, 0.2, 0.3},
+                       {0.3, 0.1, 0.2},
+                       {2, 1, 0.5},
+                       {1, 2, 3},
+                       {3, 2, 1},
+                       {0.25},
+                       {0.4, 0.5, 0.6},
+                       {0.2, 0.1, 0.3},
+                       {1, 2, 1},
+                       {0.05, 0.1, 0.2},
+                       {2, 2, 2},
+                       {0.7, 0.8, 0.9}};
+    add({"addADSR", {adsr}, [=](const Args& a) {
+             const V3 cd = rgb(a[4]);
+             const double f = a[12][0];
+             V3 i = plus(Xyz(a[6]), Scale(times(plus(Xyz(a[7]), times(Xyz(a[8]), Xyz(a[9]))), cd), a[0][0]));
+             i = plus(i, Scale(times(Xyz(a[10]), cd), a[1][0]));
+             i = plus(i, Scale(times(Xyz(a[11]), Xyz(a[5])), a[2][0]));
+             i = plus(i, Scale(plus(Xyz(a[13]),
+                                    plus(times(Xyz(a[14]), Xyz(a[15])), times(Xyz(a[16]), Xyz(a[17])))),
+                               f));
+             i = plus(i, Scale(Xyz(a[18]), 1 - f));
+             return Result{i[0], i[1], i[2], a[4][3] * a[3][0]};
+         }});
+    add({"addMetalADSR",
+         {{{1},
+           {1},
+           {0.5},
+           {1},
+           {0.6, 0.4, 0.9, 1},
+           {1, 1, 1},
+           {0, 0, 0},
+           {0, 0, 0},
+           {0, 0, 0},
+           {1},
+           {0, 0, 0},
+           {0, 0, 0},
+           {1, 1, 1},
+           {0, 0, 0},
+           {1, 1, 1},
+           {0.2, 0.2, 0.2},
+           {0, 0, 0},
+           {1, 1, 1}}},
+         [](const Args&) {
+             return Result{0.06, 0.04, 0.09, 1.0};
+         }});
+
+    // The light sources: each record's colours and direction.
+    const Values p = {1, 2, 3}, lightAt = {-3, 4, 5};
+    const auto atten = [](const Args& a, int position, int attenuation, int range) {
+        const double d = std::sqrt(
+            Dot(Sub(Xyz(a[position]), Xyz(a[position + 1])), Sub(Xyz(a[position]), Xyz(a[position + 1]))));
+        const double m = d + 1;
+        const V3 k = Xyz(a[attenuation]);
+        return d > a[range][0] ? 0.0 : 1 / (k[0] + m * (k[1] + m * k[2]) + 1e-6);
+    };
+    const std::vector<Args> distant = {{{1}, {1, 1, 1}, {1, 1, 1}, {0.4, -0.6, 0.6}},
+                                       {{2}, {1, 0.5, 0.25}, {0.1, 0.2, 0.3}, {0, 0, -3}}};
+    add({"distantLight", distant, [](const Args& a) { return R3(Scale(Xyz(a[1]), a[0][0])); }, "diffuseI"});
+    add({"distantLight", distant, [](const Args& a) { return R3(Scale(Xyz(a[2]), a[0][0])); }, "specularI"});
+    add({"distantLight", distant, [](const Args& a) { return R3(Normalize(Scale(Xyz(a[3]), -1))); }, "L"});
+    const std::vector<Args> points = {
+        {{2}, {1, 0.5, 0.25}, {0.1, 0.2, 0.3}, lightAt, p, {1, 0, 0}, {100000}},
+        {{2}, {1, 0.5, 0.25}, {0.1, 0.2, 0.3}, lightAt, p, {0.5, 0.2, 0.1}, {100000}},
+        {{2}, {1, 0.5, 0.25}, {0.1, 0.2, 0.3}, lightAt, p, {0.5, 0.2, 0.1}, {7}}};
+    add({"pointLight", points,
+         [=](const Args& a) { return R3(Scale(Xyz(a[1]), a[0][0] * atten(a, 3, 5, 6))); }, "diffuseI"});
+    add({"pointLight", points,
+         [=](const Args& a) { return R3(Scale(Xyz(a[2]), a[0][0] * atten(a, 3, 5, 6))); }, "specularI"});
+    add({"pointLight", points, [](const Args& a) { return R3(Normalize(Sub(Xyz(a[3]), Xyz(a[4])))); }, "L"});
+    // On the axis, at the inner cone, between the cones and outside the outer one.
+    const auto spotRow = [&](const V3& axis) {
+        return Args{{1.5},      {1, 0.5, 0.25},   {0.1, 0.2, 0.3}, {axis[0], axis[1], axis[2]}, lightAt, p,
+                    {0.9, 0.7}, {0.5, 0.1, 0.02}, {100000}};
+    };
+    const V3 toPoint = Normalize(Sub(Xyz(p), Xyz(lightAt)));
+    std::vector<Args> spots;
+    for (const double angle : {0.0, 0.3, 0.6, 0.9}) {
+        // The axis turned away from the point by the angle.
+        const V3 side = Normalize({-toPoint[1], toPoint[0], 0});
+        spots.push_back(spotRow(Add(Scale(toPoint, std::cos(angle)), Scale(side, std::sin(angle)))));
+    }
+    const auto spotCone = [](const Args& a) {
+        const V3 l = Normalize(Sub(Xyz(a[4]), Xyz(a[5])));
+        const double c = Dot(l, Scale(Xyz(a[3]), -1)), lo = a[6][1], hi = a[6][0];
+        const double t = Sat((c - lo) / (hi - lo));
+        const double d = std::sqrt(Dot(Sub(Xyz(a[4]), Xyz(a[5])), Sub(Xyz(a[4]), Xyz(a[5])))), m = d + 1;
+        const V3 k = Xyz(a[7]);
+        return t * t * (3 - 2 * t) / (k[0] + m * (k[1] + m * k[2]));
+    };
+    add({"simpleSpotLight", spots, [=](const Args& a) { return R3(Scale(Xyz(a[1]), a[0][0] * spotCone(a))); },
+         "diffuseI"});
+    add({"simpleSpotLight", spots, [=](const Args& a) { return R3(Scale(Xyz(a[2]), a[0][0] * spotCone(a))); },
+         "specularI"});
+    const std::vector<Args> cosines = {
+        {{2}, {1, 0.5, 0.25}, {toPoint[0], toPoint[1], toPoint[2]}, lightAt, p, {1}},
+        {{2}, {1, 0.5, 0.25}, {0.3, -0.2, 0.9}, lightAt, p, {3}},
+        {{2}, {1, 0.5, 0.25}, {-toPoint[0], -toPoint[1], -toPoint[2]}, lightAt, p, {1}}};
+    add({"cosineLight", cosines,
+         [](const Args& a) {
+             const V3 l0 = Sub(Xyz(a[3]), Xyz(a[4]));
+             const double d2 = Dot(l0, l0);
+             const double c = Sat(Dot(Normalize(l0), Scale(Xyz(a[2]), -1)));
+             return R3(Scale(Xyz(a[1]), std::pow(c, a[5][0]) * a[0][0] / d2));
+         },
+         "specularI"});
+    add({"nullLight", {{}}, [](const Args&) { return R3({0, 0, 1}); }, "L"});
+    add({"nullLight", {{}}, [](const Args&) { return R3({0, 0, 0}); }, "diffuseI"});
+    add({"ambientShader", {{{0.1, 0.2, 0.3}}}, [](const Args& a) { return R3(Xyz(a[0])); }});
+    add({"MarvaneEnvShadowFrac",
+         {{{0}, {0, 0, 0}, {0, 0, 0}},
+          {{0}, {0.6, 0.8, 0}, {0.6, 0.8, 0}},
+          {{0.25}, {0, 1, 0}, {0.6, 0.8, 0}}},
+         [](const Args& a) { return R1((1 - a[0][0]) * Sat(Dot(Xyz(a[2]), Xyz(a[1])))); }});
+    add({"NDotV", {{{0, 0, 1}, {0.3, 0.4, 0.5}}}, [](const Args& a) {
+             return R1(Dot(Xyz(a[0]), Xyz(a[1])));
+         }});
+
+    // Light geometry and attenuation.
+    add({"lightBase", {{{1}, {1, 1, 1}}, {{2}, {0.1, 0.5, 1}}}, [](const Args& a) {
+             return R3(Scale(Xyz(a[1]), a[0][0]));
+         }});
+    const Values lightView = {0.8, 0.6, 0, 0, -0.6, 0.8, 0, 0, 0, 0, 1, 0, 1.5, -2, 3, 1};
+    add({"lightSpacePosition", {{p, lightView}}, [](const Args& a) {
+             Result out{};
+             const double in[4] = {a[0][0], a[0][1], a[0][2], 1};
+             for (int c = 0; c < 4; ++c) {
+                 for (int r = 0; r < 4; ++r) {
+                     out[c] += in[r] * a[1][r * 4 + c];
+                 }
+             }
+             return out;
+         }});
+    add({"lightSpaceDepth",
+         {{p, lightView, {2, 10}}, {p, lightView, {7, 10}}, {p, lightView, {-5, 1}}},
+         [](const Args& a) {
+             const double z = a[0][0] * a[1][2] + a[0][1] * a[1][6] + a[0][2] * a[1][10] + a[1][14];
+             return R1(Sat((z - a[2][0]) / (a[2][1] - a[2][0])));
+         }});
+    add({"positionalGeom", {{lightAt, p}}, [](const Args& a) {
+             const V3 l = Sub(Xyz(a[0]), Xyz(a[1]));
+             const double d = std::sqrt(Dot(l, l));
+             return Result{l[0] / d, l[1] / d, l[2] / d, d};
+         }});
+    add({"distantGeom", {{{0.4, -0.6, 0.6}}}, [](const Args& a) {
+             const V3 l = Normalize(Scale(Xyz(a[0]), -1));
+             return Result{l[0], l[1], l[2], 1};
+         }});
+    // The rectangle of half-extents 2 and 1 about (1, 2, 3) in a tilted frame; the nearest point by search.
+    const V3 lu = Normalize({1, 1, 0}), lv = Normalize({-1, 1, 1});
+    const Values centre = {1, 2, 3};
+    std::vector<Args> rectangleRows;
+    for (const V3& point : {V3{1, 2, 8}, V3{9, 2, 3}, V3{-4, -6, 1}, V3{2, 2.5, 3.2}, V3{1.5, 1, -6}}) {
+        rectangleRows.push_back(
+            {centre, {point[0], point[1], point[2]}, {lu[0], lu[1], lu[2]}, {lv[0], lv[1], lv[2]}, {2, 1}});
+    }
+    add({"rectangularAreaGeom", rectangleRows,
+         [](const Args& a) {
+             const V3 c = Xyz(a[0]), pw = Xyz(a[1]), u = Xyz(a[2]), v = Xyz(a[3]);
+             // A grid over the rectangle, then finer grids about the best point so far.
+             double best = 1e300, bestS = 0, bestT = 0;
+             V3 nearest{};
+             constexpr int kSteps = 100;
+             double spanS = a[4][0], spanT = a[4][1];
+             for (int level = 0; level < 6; ++level, spanS /= 10, spanT /= 10) {
+                 const double s0 = bestS, t0 = bestT;
+                 for (int i = 0; i <= kSteps; ++i) {
+                     for (int j = 0; j <= kSteps; ++j) {
+                         const double s = std::clamp(s0 + spanS * (2.0 * i / kSteps - 1), -a[4][0], a[4][0]);
+                         const double t = std::clamp(t0 + spanT * (2.0 * j / kSteps - 1), -a[4][1], a[4][1]);
+                         const V3 q = Add(c, Add(Scale(u, s), Scale(v, t)));
+                         const double d2 = Dot(Sub(q, pw), Sub(q, pw));
+                         if (d2 < best) {
+                             best = d2, nearest = q, bestS = s, bestT = t;
+                         }
+                     }
+                 }
+             }
+             const V3 l = Sub(nearest, pw);
+             const double d = std::sqrt(best);
+             return Result{l[0] / d, l[1] / d, l[2] / d, d};
+         },
+         nullptr, 1e-4});
+    add({"discAreaGeom",
+         {{centre, {1.5, 2.2, 8}, {0, 0, 1}, {1}}, {centre, {6, 2, 8}, {0, 0, 1}, {1}}},
+         [](const Args& a) {
+             const V3 c = Xyz(a[0]), pw = Xyz(a[1]), n = Xyz(a[2]);
+             V3 q = Sub(pw, Scale(n, Dot(n, pw) - Dot(n, c)));
+             const V3 r = Sub(q, c);
+             const double len = std::sqrt(Dot(r, r));
+             if (len > a[3][0]) {
+                 q = Add(c, Scale(r, a[3][0] / len));
+             }
+             const V3 l = Sub(q, pw);
+             const double d = std::sqrt(Dot(l, l));
+             return Result{l[0] / d, l[1] / d, l[2] / d, d};
+         }});
+    add({"distanceAtten",
+         {{{0, 0, 1, 90}, {0}, {0}, {100}, {10}},
+          {{0, 0, 1, 95}, {0}, {0}, {100}, {10}},
+          {{0, 0, 1, 100}, {0}, {0}, {100}, {10}},
+          {{0, 0, 1, 20}, {0.1}, {0.02}, {100}, {10}}},
+         [](const Args& a) {
+             const double d = a[0][3];
+             return R1(1 / (1 + d * (a[1][0] + d * a[2][0])) * Sat((a[3][0] - d) / a[4][0]));
+         }});
+    add({"distanceCutoff", {{{0, 0, 1, 95}, {100}, {10}}}, [](const Args&) { return R1(0.5); }});
+    add({"coneAtten",
+         {{{0, 0, 1, 1}, {0, 0, -1}, {0.6, 0.5}},
+          {{0.8, 0, 0.6, 1}, {0, 0, -1}, {0.6, 0.5}},
+          {{0.8, 0, 0.55, 1}, {0, 0, -1}, {0.6, 0.5}},
+          {{0, 0, 1, 1}, {0, 0, 1}, {0.6, 0.5}}},
+         [](const Args& a) {
+             const double c = -Dot(Xyz(a[0]), Xyz(a[1])), t = Sat((c - a[2][1]) / (a[2][0] - a[2][1]));
+             return R1(t * t * (3 - 2 * t));
+         }});
+    add({"cosineAtten",
+         {{{0.6, 0, 0.8, 1}, {0, 0, -1}, {3}}, {{0, 0, 1, 1}, {0, 0, 1}, {1}}},
+         [](const Args& a) { return R1(std::pow(Sat(-Dot(Xyz(a[0]), Xyz(a[1]))), a[2][0])); }});
+    add({"superQuadAtten",
+         {{{0.1, 0.2, 0, 1}, {0.9, 0.9, 0.1, 1}},
+          {{0.8, 0.3, 0, 1}, {0.9, 0.9, 0.1, 1}},
+          {{1.7, -0.4, 0, 2}, {0.6, 0.9, 0.3, 2}},
+          {{3, 3, 0, 1}, {0.9, 0.9, 0.1, 1}}},
+         [](const Args& a) {
+             const double px = std::abs(a[0][0] / a[0][3]), py = std::abs(a[0][1] / a[0][3]);
+             const Values& q = a[1];
+             const double blur = 0.1 / (0.005 + q[2] * q[2]);
+             const double w = 1 / q[0], we = (1 + blur) / q[0], h = 1 / q[1], he = (1 + blur) / q[1];
+             const double e0 = 2 / q[3], e1 = -q[3] / 2;
+             const double inner = std::pow(std::pow(h * px, e0) + std::pow(w * py, e0), e1);
+             const double outer = std::pow(std::pow(he * px, e0) + std::pow(we * py, e0), e1);
+             const double t = Sat((1 - inner) / (outer - inner));
+             return R1(t * t * (3 - 2 * t));
+         }});
+
+    // Light and shadow combiners over a record of known terms.
+    const Values incoming = {1, 0.5, 0.25, 0.2, 0.4, 0.6, 0, 0.6, 0.8, 0.7, 0.3, 0.3, 0.3, 0.9, 0.9, 0.9};
+    const auto field = [](const Values& r, int first) { return V3{r[first], r[first + 1], r[first + 2]}; };
+    add({"lightCombine",
+         {{{1, 1, 1}, {0, 0.6, 0.8, 5}, {1}, {1}, {0.5}}, {{1, 2, 3}, {0, 0.6, 0.8, 5}, {0.5}, {0.4}, {0.2}}},
+         [](const Args& a) { return R3(Scale(Xyz(a[0]), a[2][0] * a[3][0] * Sat(2 - 2 * a[4][0]))); },
+         "specularI"});
+    add({"lightCombine",
+         {{{1, 2, 3}, {0, 0.6, 0.8, 5}, {0.5}, {0.4}, {0.2}}},
+         [](const Args& a) { return R3(Scale(Xyz(a[0]), a[2][0] * a[3][0] * Sat(2 * a[4][0]))); },
+         "directDiffuseI"});
+    add({"shadowCombine",
+         {{incoming, {0.25}}},
+         [=](const Args& a) { return R3(Scale(field(a[0], 0), a[1][0])); },
+         "diffuseI"});
+    add({"shadowCombine",
+         {{incoming, {0.25}}},
+         [=](const Args& a) { return R3(field(a[0], 10)); },
+         "directDiffuseI"});
+    const auto mixed = [](const Args& a) { return Lerp(1 - a[2][0], 1, a[1][0]); };
+    const std::vector<Args> shadowRows = {{incoming, {0.25}, {0.8}, {0.1, 0.2, 0.3}},
+                                          {incoming, {0}, {1}, {0, 0, 0}}};
+    add({"shadowColorCombine", shadowRows,
+         [=](const Args& a) {
+             const double t = mixed(a);
+             const V3 c = Xyz(a[3]), d = field(a[0], 0);
+             return R3({Lerp(c[0], d[0], t), Lerp(c[1], d[1], t), Lerp(c[2], d[2], t)});
+         },
+         "diffuseI"});
+    add({"shadowColorCombine", shadowRows, [=](const Args& a) { return R3(Scale(field(a[0], 3), mixed(a))); },
+         "specularI"});
+    add({"altShadowColorCombine", shadowRows, [](const Args& a) { return R3(Xyz(a[3])); }, "diffuseI"});
+    add({"iblShadowColorCombine",
+         {{incoming, {0.25}, {0.8}, {0.1, 0.2, 0.3}, {0.3, 0.4, 0.5}}},
+         [](const Args& a) { return R3(Scale(Xyz(a[4]), -1)); },
+         "L"});
+
+    // The layers, with a record that has run through two layers already.
+    Layer s{{1, 0.5, 0.25}, {0.5, 1, 2}, {0, 0, 1}, l, v, {0.1, 0.2, 0.3}, {0.3, 0.2, 0.1}, {0.8, 0.6, 0.4}};
+    const Values record = Packed(s);
+    add({"endOpaqueLayer",
+         {{record, {1, 2, 3}, {4, 5, 6}}},
+         [](const Args& a) {
+             const Layer in = Unpacked(a[0]);
+             V3 sum;
+             for (int i = 0; i < 3; ++i) {
+                 sum[i] = in.sumDiffuseI[i] + in.productT[i] * a[1][i];
+             }
+             return R3(sum);
+         },
+         "sumDiffuseI"});
+    add({"endOpaqueLayer",
+         {{record, {1, 2, 3}, {4, 5, 6}}},
+         [](const Args&) {
+             return R3({0, 0, 0});
+         },
+         "productT"});
+    const std::vector<Args> transparent = {{record, {1, 2, 3}, {4, 5, 6}, {1.5}, {1}, {1, 1, 1}},
+                                           {record, {1, 2, 3}, {4, 5, 6}, {1.3}, {0.4}, {0.2, 1, 3}}};
+    const auto through = [](const Args& a) {
+        return EndTransparent(Unpacked(a[0]), Xyz(a[1]), Xyz(a[2]), a[3][0], a[4][0], Xyz(a[5]));
+    };
+    add({"endTransparentLayer", transparent, [through](const Args& a) { return R3(through(a).productT); },
+         "productT"});
+    add({"endTransparentLayer", transparent, [through](const Args& a) { return R3(through(a).sumSpecularI); },
+         "sumSpecularI"});
+    add({"endTransparentLayer", transparent, [through](const Args& a) { return R3(through(a).l); }, "L"});
+    add({"endTransparentLayer", transparent, [through](const Args& a) { return R3(through(a).v); }, "V"});
+    return cases;
+}
+
+// ---- the shader side ------------------------------------------------------------------------------------
+
+std::string Number(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr;
+    std::string out(text, end);
+    if (out.find_first_of(".e") == std::string::npos) {
+        out += ".0";
+    }
+    return out;
+}
+
+std::string Vector(const Values& values, std::size_t first, std::size_t count) {
+    // A matrix's memory is its GLSL columns.
+    std::string out = count == 1 ? "" : count == 16 ? "mat4(" : "vec" + std::to_string(count) + "(";
+    for (std::size_t i = 0; i < count; ++i) {
+        out += (i ? ", " : "") + Number(values[first + i]);
+    }
+    return out + (count == 1 ? "" : ")");
+}
+
+/// A GLSL literal of an input's type; a layer record is written member by member.
+std::string Literal(const InParameter& input, const Values& values) {
+    switch (input.Type()) {
+        case EType::Texture2: return "rowsSampler";
+        case EType::Bool: return values[0] ? "true" : "false";
+        case EType::Struct: {
+            // The sizes of the records' members, in order.
+            const std::string_view name = input.StructName()->Text();
+            const std::vector<std::size_t> sizes = name == "irradiance"
+                                                       ? std::vector<std::size_t>{3, 3, 3, 1, 3, 3}
+                                                       : std::vector<std::size_t>(8, 3);
+            std::string out = std::string(name) + "(";
+            std::size_t first = 0;
+            for (std::size_t m = 0; m < sizes.size(); first += sizes[m++]) {
+                out += (m ? ", " : "") + Vector(values, first, sizes[m]);
+            }
+            return out + ")";
+        }
+        default: return Vector(values, 0, values.size());
+    }
+}
+
+class SurfaceRows : public PictureTest {
+protected:
+    /// One float pixel per row, from the fragment's GLSL 3.0 text.
+    Image Pixels(const Case& c) {
+        const AutoPtr<ShadeFragment> fragment =
+            ObjModel::Factory().CreateAs<ShadeFragment>(Intern(ToWide(c.fragment)));
+        if (!fragment) {
+            ADD_FAILURE() << c.fragment << " is not registered";
+            return {};
+        }
+        const auto* form = dynamic_cast<SourceImplementation*>(
+            fragment->Implementation(Intern(L"VyrRenderer"), Intern(L"GLSL"), 3.0f, 0.0f));
+        const std::vector<FragmentText> texts =
+            form ? TextsOf(*fragment, *form) : std::vector<FragmentText>{};
+        if (texts.empty()) {
+            ADD_FAILURE() << c.fragment << " has no GLSL 3.0 text";
+            return {};
+        }
+        const FragmentText& text = texts.back();
+        std::string selection;
+        for (std::size_t row = 0; row < c.rows.size(); ++row) {
+            std::vector<std::string> arguments;
+            for (std::size_t i = 0; i < text.arguments.size(); ++i) {
+                arguments.push_back(Literal(*text.arguments[i], c.rows[row][i]));
+            }
+            const std::string call = CallOf(text, arguments);
+            const std::string value = c.member ? "vec4((" + call + ")." + c.member + ", 0.0)"
+                                               : AsFloat4(call, text.resultType, text.resultStruct, false);
+            selection += (row ? "    else if (row == " : "    if (row == ") + std::to_string(row) +
+                         ") {\n        ColorOut = " + value + ";\n    }\n";
+        }
+        const std::string effect =
+            "attribute vertexInS { vec3 position : POSITION; }\n"
+            "attribute varyings { vec4 unused; }\n"
+            "attribute fragOutS { vec4 ColorOut; }\n"
+            "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
+            "uniform texture2D rowsMap;\n"
+            "uniform sampler2D rowsSampler = sampler_state { Texture = <rowsMap>; };\n"
+            "GLSLShader PS {\n" +
+            text.functions + "void main() {\n    int row = int(gl_FragCoord.x);\n" + selection +
+            "}\n}\n"
+            "technique Main { pass P0 {\n"
+            "    VertexShader (in vertexInS, out varyings) = VS;\n"
+            "    PixelShader (in varyings, out fragOutS) = PS;\n"
+            "} }\n";
+        const AutoPtr<EffectInstance> instance = MakeInstance(effect);
+        if (c.map) {
+            SetTexture(instance, "rowsMap", MakeTexture(*c.map, EFORMAT_R32G32B32A32_FLOAT));
+            SetSampler(instance, "rowsSampler", "PointClamp");
+        }
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, std::ssize(c.rows), 1);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        return ReadBack(target);
+    }
+
+    /// Each row's pixel, its first component or the whole.
+    std::vector<Result> Run(const Case& c) {
+        const Image pixels = Pixels(c);
+        std::vector<Result> out;
+        for (std::size_t row = 0; row < c.rows.size(); ++row) {
+            const Color& p = pixels.At(static_cast<int>(row), 0);
+            out.push_back({p[0], p[1], p[2], p[3]});
+        }
+        return out;
+    }
+};
+
+TEST_F(SurfaceRows, MatchTheirFormulas) {
+    for (const Case& c : Cases()) {
+        const std::vector<Result> got = Run(c);
+        for (std::size_t row = 0; row < got.size(); ++row) {
+            const Result expected = c.formula(c.rows[row]);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_NEAR(got[row][i], expected[i], c.tolerance * std::max(1.0, std::abs(expected[i])))
+                    << c.fragment << (c.member ? std::string(".") + c.member : "") << ", row " << row
+                    << ", component " << i;
+            }
+        }
+    }
+}
+
+/// The integral over the hemisphere of half vectors of D(h) (N.h), by the midpoint rule in the polar angle;
+/// `d` holds D at the middle of each of its bins.
+double ProjectedIntegral(const std::vector<double>& d) {
+    const double step = std::numbers::pi / 2 / std::ssize(d);
+    double sum = 0;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        const double theta = (i + 0.5) * step;
+        sum += d[i] * std::cos(theta) * std::sin(theta) * step;
+    }
+    return 2 * std::numbers::pi * sum;
+}
+
+// The Beckmann distribution of both Cook-Torrance terms is normalised: D = 4 N.V times the lobe, and the
+// complete term reduces to the lobe with a Fresnel term of 1 and a geometry term of 1.
+TEST_F(SurfaceRows, TheMicrofacetDistributionsIntegrateToOne) {
+    constexpr int kBins = 96;
+    for (const double roughness : {0.3, 0.5, 0.8}) {
+        Case lobe{"cookLobe", {}, nullptr};
+        Case complete{"cookSpecularDGF", {}, nullptr};
+        for (int i = 0; i < kBins; ++i) {
+            const double nh = std::cos((i + 0.5) * std::numbers::pi / 2 / kBins);
+            lobe.rows.push_back({{1, 1, nh, 0.5}, {roughness}});
+            complete.rows.push_back({{1, 1, nh, 0.001}, {roughness}, {1}, {1, 1, 1}});
+        }
+        std::vector<double> fromLobe, fromComplete;
+        for (const Result& r : Run(lobe)) {
+            fromLobe.push_back(4 * r[0]);
+        }
+        for (const Result& r : Run(complete)) {
+            fromComplete.push_back(4 * r[0]);
+        }
+        EXPECT_NEAR(ProjectedIntegral(fromLobe), 1.0, 1e-3) << "cookLobe, roughness " << roughness;
+        EXPECT_NEAR(ProjectedIntegral(fromComplete), 1.0, 2e-3) << "cookSpecularDGF, roughness " << roughness;
+    }
+}
+
+/// The packed cosines, the tangent-frame half vector and the world vectors of a light and a viewer, for a
+/// normal +z, a tangent +x and a bitangent +y.
+Args Geometry(const V3& l, const V3& v) {
+    const V3 h = Normalize({l[0] + v[0], l[1] + v[1], l[2] + v[2]});
+    return {Cosines(l, v), {h[0], h[1]}, {0, 0, 1}, {l[0], l[1], l[2]}, {v[0], v[1], v[2]}};
+}
+
+struct ReciprocalCase {
+    const char* fragment;
+    /// The row of inputs from the geometry.
+    std::function<Args(const Args&)> row;
+};
+
+// Exchanging the light and the viewer leaves a reflectance unchanged: the lobe over N.L, which every
+// lobe here carries as a factor, or which the surface applies (the Cook-Torrance terms have it through D/(4
+// N.L N.V)).
+TEST_F(SurfaceRows, TheLobesAreReciprocal) {
+    const ReciprocalCase lobes[] = {
+        {"cookLobe",
+         [](const Args& g) {
+             return Args{g[0], {0.5}};
+         }},
+        {"cookSpecularDGF",
+         [](const Args& g) {
+             return Args{g[0], {0.5}, {0.3}, {1, 1, 1}};
+         }},
+        {"wardLobeIso",
+         [](const Args& g) {
+             return Args{g[0], {0.3}};
+         }},
+        {"wardLobeAniso",
+         [](const Args& g) {
+             return Args{g[0], g[1], {0.4}, {0.6}};
+         }},
+        {"ashikhminLobeIso",
+         [](const Args& g) {
+             return Args{g[0], {20}};
+         }},
+        {"ashikhminLobeAniso",
+         [](const Args& g) {
+             return Args{g[0], g[1], {20}, {0.6}};
+         }},
+        {"orenNayarDiffuse",
+         [](const Args& g) {
+             return Args{g[0], g[2], g[3], g[4], {0.8, 0.3}, {1, 1, 1}, {1}};
+         }},
+    };
+    std::vector<std::pair<V3, V3>> pairs;
+    for (int i = 0; i < 12; ++i) {
+        pairs.push_back({Direction(0.15 + 0.1 * i, 0.4 * i), Direction(1.2 - 0.08 * i, 2.5 - 0.7 * i)});
+    }
+    for (const ReciprocalCase& lobe : lobes) {
+        Case c{lobe.fragment, {}, nullptr};
+        for (const auto& [l, v] : pairs) {
+            c.rows.push_back(lobe.row(Geometry(l, v)));
+            c.rows.push_back(lobe.row(Geometry(v, l)));
+        }
+        const std::vector<Result> got = Run(c);
+        int compared = 0;
+        for (std::size_t k = 0; k < pairs.size(); ++k) {
+            // A lobe clamped to 1 has lost the law.
+            if (std::max(got[2 * k][0], got[2 * k + 1][0]) >= 1.0) {
+                continue;
+            }
+            ++compared;
+            const double forward = got[2 * k][0] / pairs[k].first[2];
+            const double backward = got[2 * k + 1][0] / pairs[k].second[2];
+            EXPECT_NEAR(forward, backward, 1e-4 * std::max(1.0, std::abs(forward)))
+                << lobe.fragment << ", pair " << k;
+        }
+        EXPECT_GE(compared, 8) << lobe.fragment;
+    }
+}
+
+// With the bitangent's spread equal to the tangent's, the anisotropic Ward lobe depends on the half vector's
+// angle to the normal only, not on its azimuth.
+TEST_F(SurfaceRows, AnisotropicWardAtEqualSpreadsIsIsotropic) {
+    Case c{"wardLobeAniso", {}, nullptr};
+    constexpr double kEqual = 0.05; // 1.05 - anisotropy = 1
+    for (const double theta : {0.1, 0.3, 0.6}) {
+        for (int k = 0; k < 8; ++k) {
+            const V3 h = Direction(theta, 0.8 * k);
+            c.rows.push_back({{0.7, 0.6, h[2], 0.9}, {h[0], h[1]}, {0.5}, {kEqual}});
+        }
+    }
+    const std::vector<Result> got = Run(c);
+    for (std::size_t row = 0; row < got.size(); ++row) {
+        EXPECT_NEAR(got[row][0], got[row - row % 8][0], 1e-5 * std::max(1.0, got[row][0])) << "row " << row;
+    }
+}
+
+// A clear layer of thickness 1 and absorption 1 passes (1 - 0.04)^2 exp(-2) of light along the normal; a
+// light below the surface passes nothing, and a light at a grazing 70 degrees still passes some.
+TEST_F(SurfaceRows, ATransparentLayerTransmitsWhatComesFromAbove) {
+    const auto record = [](const V3& l, const V3& v) {
+        return Packed(Layer{{1, 1, 1}, {1, 1, 1}, {0, 0, 1}, l, v, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}});
+    };
+    const Values defaults[] = {{0, 0, 0}, {0, 0, 0}, {1.5}, {1}, {1, 1, 1}};
+    const V3 up = {0, 0, 1}, behind = Normalize({0.3, 0, -0.95}),
+             grazing = Direction(70 * std::numbers::pi / 180, 1);
+    Case c{"endTransparentLayer", {}, nullptr, "productT"};
+    for (const auto& [l, v] :
+         {std::pair{up, up}, std::pair{behind, up}, std::pair{grazing, up}, std::pair{grazing, grazing}}) {
+        Args row = {record(l, v)};
+        row.insert(row.end(), std::begin(defaults), std::end(defaults));
+        c.rows.push_back(row);
+    }
+    const std::vector<Result> got = Run(c);
+    const double alongNormal = 0.96 * 0.96 * std::exp(-2.0);
+    EXPECT_NEAR(alongNormal, 0.1247, 5e-5);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(got[0][i], alongNormal, 1e-6);
+        EXPECT_EQ(got[1][i], 0.0);
+        EXPECT_GT(got[2][i], 0.01);
+        EXPECT_GT(got[3][i], 0.001);
+        EXPECT_LT(got[3][i], got[2][i]);
+    }
+}
+
+// Over a map that holds depth 0.5 everywhere: a receiver on the stored surface is lit, one behind it is
+// shadowed and one in front of it is lit. The soft filter compares the receiver's depth less its bias, so
+// that a lit surface is no blocker of itself.
+TEST_F(SurfaceRows, TheShadowFiltersCompareTheReceiverWithTheStoredDepth) {
+    const Image map(4, 4, std::vector<Color>(16, Color(0.5f, 0.5f, 0.5f, 1.0f)));
+    const std::vector<Args> receivers = {{{}, {}, {0.1, -0.2, 0.5, 1}, {0.00005}},
+                                         {{}, {}, {0.1, -0.2, 0.8, 1}, {0.00005}},
+                                         {{}, {}, {0.1, -0.2, 0.3, 1}, {0.00005}},
+                                         {{}, {}, {1.5, -0.2, 0.8, 1}, {0.00005}}};
+    const Formula lit = [](const Args& a) {
+        const bool outside = std::abs(a[2][0]) >= 1;
+        return R1(outside || a[2][2] - a[3][0] <= 0.5 ? 1.0 : 0.0);
+    };
+    for (const char* filter : {"shadowPCF1", "shadowPCSS"}) {
+        Case c{filter, receivers, lit, nullptr, 1e-6, &map};
+        // The texture and its sampler are one argument in GLSL: the rows hold a value for the first only.
+        for (Args& row : c.rows) {
+            row.erase(row.begin() + 1);
+        }
+        const std::vector<Result> got = Run(c);
+        for (std::size_t row = 0; row < got.size(); ++row) {
+            EXPECT_EQ(got[row][0], lit(receivers[row])[0]) << filter << ", row " << row;
+        }
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test
