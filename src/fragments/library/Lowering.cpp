@@ -64,24 +64,28 @@ public:
     /// every line ended by a carriage return and a line feed. Unchanged stretches are copied whole.
     void Run(std::string& out, bool inArgument) {
         int depth = 0;
-        std::size_t from = mAt; // the start of the stretch not yet copied
+        // Kept in locals, which the stores into `out` cannot alias.
+        const char* const text = mText.data();
         const std::size_t size = mText.size();
-        while (mAt < size) {
-            const char c = mText[mAt];
+        std::size_t at = mAt;
+        std::size_t from = at; // the start of the stretch not yet copied
+        while (at < size) {
+            const char c = text[at];
             if (IsNameCharacter(c)) {
-                const std::size_t start = mAt;
+                const std::size_t start = at;
                 do {
-                    ++mAt;
-                } while (mAt < size && IsNameCharacter(mText[mAt]));
+                    ++at;
+                } while (at < size && IsNameCharacter(text[at]));
                 if (MayChange(c, mHLSL)) {
-                    const std::string_view word = mText.substr(start, mAt - start);
-                    Respell(out, from, start, word);
+                    mAt = at;
+                    Respell(out, from, start, mText.substr(start, at - start));
+                    at = mAt;
                 }
                 continue;
             }
             if (c == '\n') {
-                Copy(out, from, mAt);
-                from = mAt;
+                Copy(out, from, at);
+                from = at;
                 if (out.empty() || out.back() != '\r') {
                     out += '\r';
                 }
@@ -91,9 +95,10 @@ public:
                 }
                 depth += (c == '(') - (c == ')');
             }
-            ++mAt;
+            ++at;
         }
-        Copy(out, from, mAt);
+        mAt = at;
+        Copy(out, from, at);
     }
 
 private:
