@@ -2,6 +2,8 @@
 
 #include "fragments/library/Definitions.h"
 
+#include <array>
+
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
 
@@ -29,61 +31,103 @@ constexpr Spelling kSpellings[] = {
     {"PATCH3_PARAMS_AND", "hullOutS patch[3], float3 bary,", ""},
 };
 
+constexpr std::array<bool, 256> kNameCharacters = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+    return table;
+}();
+
 bool IsNameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    return kNameCharacters[static_cast<unsigned char>(c)];
+}
+
+/// Whether a word beginning so may be spelt otherwise: in HLSL only the patch and depth words change.
+bool MayChange(char first, bool hlsl) {
+    switch (first) {
+        case 'D':
+        case 'P':
+        case 'B': return true;
+        case 'f':
+        case 'i':
+        case 'm': return !hlsl;
+        default: return false;
+    }
 }
 
 class Lowering {
 public:
     Lowering(std::string_view text, bool hlsl) : mText(text), mHLSL(hlsl) {}
 
-    /// Everything up to the end, or up to a ',' or ')' outside parentheses when `inArgument`, with every
-    /// line ended by a carriage return and a line feed.
-    std::string Run(bool inArgument) {
-        std::string out;
-        out.reserve(mText.size() + 16);
+    /// Appends everything up to the end, or up to a ',' or ')' outside parentheses when `inArgument`, with
+    /// every line ended by a carriage return and a line feed. Unchanged stretches are copied whole.
+    void Run(std::string& out, bool inArgument) {
         int depth = 0;
-        while (mAt < mText.size()) {
-            const char c = mText[mAt];
-            if (inArgument && depth == 0 && (c == ',' || c == ')')) {
-                break;
-            }
+        // Kept in locals, which the stores into `out` cannot alias.
+        const char* const text = mText.data();
+        const std::size_t size = mText.size();
+        std::size_t at = mAt;
+        std::size_t from = at; // the start of the stretch not yet copied
+        while (at < size) {
+            const char c = text[at];
             if (IsNameCharacter(c)) {
-                Word(out);
+                const std::size_t start = at;
+                do {
+                    ++at;
+                } while (at < size && IsNameCharacter(text[at]));
+                if (MayChange(c, mHLSL)) {
+                    mAt = at;
+                    Respell(out, from, start, mText.substr(start, at - start));
+                    at = mAt;
+                }
                 continue;
             }
-            depth += (c == '(') - (c == ')');
-            if (c == '\n' && (out.empty() || out.back() != '\r')) {
-                out += '\r';
+            if (c == '\n') {
+                Copy(out, from, at);
+                from = at;
+                if (out.empty() || out.back() != '\r') {
+                    out += '\r';
+                }
+            } else if (inArgument) {
+                if (depth == 0 && (c == ',' || c == ')')) {
+                    break;
+                }
+                depth += (c == '(') - (c == ')');
             }
-            out += c;
-            ++mAt;
+            ++at;
         }
-        return out;
+        mAt = at;
+        Copy(out, from, at);
     }
 
 private:
-    void Word(std::string& out) {
-        const std::size_t start = mAt;
-        while (mAt < mText.size() && IsNameCharacter(mText[mAt])) {
-            ++mAt;
+    void Copy(std::string& out, std::size_t from, std::size_t to) const {
+        if (to > from) {
+            out.append(mText.data() + from, to - from);
         }
-        const std::string_view word = mText.substr(start, mAt - start);
-        if (mHLSL && word.find_first_of("PBD") == std::string_view::npos) {
-            out += word; // only the patch and depth words change in HLSL
-            return;
-        }
-        if (word == "mul" && !mHLSL && NextIs('(')) {
-            out += Product();
+    }
+
+    /// Writes `word`, which ends at `mAt`, spelt for the form, when it changes; the text before it from
+    /// `from` is copied first and `from` moves past what has been written.
+    void Respell(std::string& out, std::size_t& from, std::size_t start, std::string_view word) {
+        if (!mHLSL && word == "mul" && NextIs('(')) {
+            Copy(out, from, start);
+            Product(out);
+            from = mAt;
             return;
         }
         for (const Spelling& spelling : kSpellings) {
             if (word == spelling.written) {
-                out += mHLSL ? spelling.hlsl : spelling.glsl;
+                const std::string_view spelt = mHLSL ? spelling.hlsl : spelling.glsl;
+                if (spelt != word) {
+                    Copy(out, from, start);
+                    out += spelt;
+                    from = mAt;
+                }
                 return;
             }
         }
-        out += word;
     }
 
     bool NextIs(char c) {
@@ -99,19 +143,25 @@ private:
     }
 
     // mul(a, b), the row vector a times b in HLSL, is b times the column vector a in GLSL.
-    std::string Product() {
+    void Product(std::string& out) {
         ++mAt; // (
-        const std::string left = Trimmed(Run(true));
+        std::string left;
+        Run(left, true);
         ++mAt; // ,
-        const std::string right = Trimmed(Run(true));
+        std::string right;
+        Run(right, true);
         ++mAt; // )
-        return "(" + right + " * " + left + ")";
+        out += '(';
+        out += Trimmed(right);
+        out += " * ";
+        out += Trimmed(left);
+        out += ')';
     }
 
-    static std::string Trimmed(std::string text) {
+    static std::string_view Trimmed(std::string_view text) {
         const auto first = text.find_first_not_of(' ');
         const auto last = text.find_last_not_of(' ');
-        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+        return first == std::string_view::npos ? std::string_view() : text.substr(first, last - first + 1);
     }
 
     std::string_view mText;
@@ -123,12 +173,15 @@ private:
 std::string WithCRLF(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+    std::size_t from = 0;
+    for (std::size_t at = text.find('\n'); at != text.npos; at = text.find('\n', at + 1)) {
+        out.append(text, from, at - from);
+        from = at;
+        if (at == 0 || text[at - 1] != '\r') {
             out += '\r';
         }
-        out += text[i];
     }
+    out.append(text, from);
     return out;
 }
 
@@ -144,7 +197,13 @@ std::string Lower(std::string_view body, EForm form) {
     // Most HLSL texts hold none of the words that HLSL spells otherwise.
     const bool unchanged = IsHLSL(form) && body.find("PATCH") == body.npos &&
                            body.find("BARY") == body.npos && body.find("DEPTH_SPAN") == body.npos;
-    return unchanged ? WithCRLF(body) : Lowering(body, IsHLSL(form)).Run(false);
+    if (unchanged) {
+        return WithCRLF(body);
+    }
+    std::string out;
+    out.reserve(body.size() + body.size() / 16);
+    Lowering(body, IsHLSL(form)).Run(out, false);
+    return out;
 }
 
 } // namespace Vyr::Devices::FragmentLibrary
