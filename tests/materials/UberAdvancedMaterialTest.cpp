@@ -1,5 +1,7 @@
 #include "fragments/Builders.h"
+#include "shaders/SorbelTexts.h"
 #include "support/StockEffects.h"
+#include "vyr/buffers/VertexFormat.h"
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
@@ -10,6 +12,7 @@
 #include "vyr/lights/VoxelConeTracingSetting.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 #include "vyr/objects/math/Plane.h"
+#include "vyr/system/caches/CacheAccess.h"
 
 #include <functional>
 
@@ -347,6 +350,49 @@ TEST_F(UberMaterial, ACloneOfTheEffectStartsFresh) {
     EXPECT_NE(clone.Get(), &effect);
     EXPECT_EQ(clone->GetInterface(UberAdvancedMaterialEffect::InterfaceID()), clone.Get());
     EXPECT_EQ(clone->Parameters().Count(), 90);
+}
+
+TEST_F(UberMaterial, WithoutAVariantTheVertexFormatIsThatOfTheDefaultInstance) {
+    TakeCalls(mDevice);
+    const AVertexFormat& format = mUber->Effect()->RequiredVertexFormat(nullptr, nullptr);
+    EXPECT_THAT(TakeCalls(mDevice, "NewFXEffect"),
+                ElementsAre(ContainsRegex("\\(\\w+, FACE_FORWARD, COMPUTE_SPECULAR\\)")));
+    EXPECT_EQ(format.FormatBits(), EVertexFormat::Position | EVertexFormat::Normal);
+
+    mUber->DiffuseColor(ColorSource(ColorSource::SourceVertex));
+    EXPECT_TRUE(HasAny(mUber->Effect()->RequiredVertexFormat(mUber, nullptr).FormatBits(), EVertexFormat::FloatColor));
+}
+
+TEST_F(UberMaterial, Direct3D12CompilesTheVertexAndPixelStagesOfItsOwnText) {
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice({.className = N("VirtualDeviceDx12")});
+    auto* effect = InterfaceCast<UberAdvancedMaterialEffect>(AcquireEffect(device, N("Stock_UberAdvancedMaterial")));
+    ASSERT_TRUE(effect);
+    const char* text = nullptr;
+    unsigned length = 0;
+    effect->InitalizeShaderSource(device->VyrDevice()->CreationParameters(), &text, length);
+    EXPECT_EQ(std::string_view(text, length), kSorbelTexts.direct3D12);
+    EXPECT_NE(std::string_view(text, length).find("PS_AdvanceMaterial"), std::string_view::npos);
+
+    mUber->Effect()->Parameters();
+    auto* dx11 = static_cast<UberAdvancedMaterialEffect*>(mUber->Effect());
+    dx11->InitalizeShaderSource(mDevice->VyrDevice()->CreationParameters(), &text, length);
+    EXPECT_EQ(std::string_view(text, length), kSorbelTexts.direct3D11);
+}
+
+TEST(UberMaterialOnOpenGL, DrawsEndInAFailedUpdate) {
+    // The uber material has only HLSL; the OpenGL device does not compile it.
+    class OnOpenGL : public DeviceTest {
+    public:
+        OnOpenGL() : DeviceTest(DeviceNames::GLCore()) {}
+        void TestBody() override {}
+        std::vector<std::string> Draw() {
+            const AutoPtr<Uber> uber = NewStockInstance<Uber>(mDevice, L"Stock_UberAdvancedMaterial");
+            const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+            uber->Effect()->Update(*context, *uber);
+            return Messages();
+        }
+    } test;
+    EXPECT_THAT(test.Draw(), Contains(ContainsRegex("Failed to update effect.")));
 }
 
 } // namespace
