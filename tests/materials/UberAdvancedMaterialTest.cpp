@@ -1,8 +1,9 @@
 #include "fragments/Builders.h"
 #include "shaders/SorbelTexts.h"
 #include "support/StockEffects.h"
-#include "vyr/buffers/VertexFormat.h"
 #include "support/SystemFixture.h"
+#include "support/TestAllocator.h"
+#include "vyr/buffers/VertexFormat.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/fragments/GraphicScheme.h"
@@ -10,6 +11,7 @@
 #include "vyr/lights/IBLInstance.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
+#include "vyr/materials/AssetInstance.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/system/caches/CacheAccess.h"
@@ -108,7 +110,8 @@ TEST_F(UberMaterial, ChannelsTakeOnlyTheirKinds) {
     EXPECT_EQ(mUber->DiffuseLevel(), FloatSource(0.4f));
 
     mUber->SpecularColor(ColorSource(map.Get()));
-    mUber->Values().AsTexture(RowIndex(UberAdvancedMaterialEffect::kParameters, L"SpecularColorMap"), nullptr);
+    mUber->Values().AsTexture(RowIndex(UberAdvancedMaterialEffect::kParameters, L"SpecularColorMap"),
+                              nullptr);
     EXPECT_EQ(mUber->SpecularColor(), ColorSource()) << "a map switch without a map reads white";
 
     mUber->CutoutOpacity(FloatSource(FloatSource::SourceVertex));
@@ -154,25 +157,36 @@ TEST_F(UberMaterial, MaterialBitsFollowTheChannels) {
              u.BumpExcludesDiffuse(true);
          },
          Bits({9})},
-        {"a second bump", [m](Uber& u) { u.BumpMap2(m), u.BumpMapIsNormal2(true), u.BumpExcludesDiffuse(true); },
+        {"a second bump",
+         [m](Uber& u) { u.BumpMap2(m), u.BumpMapIsNormal2(true), u.BumpExcludesDiffuse(true); },
          kDefaultKey | Bits({6, 7, 10})},
         {"a bump map with a mapped amount", [m](Uber& u) { u.BumpMap(m), u.BumpAmount(FloatSource(m)); },
          kDefaultKey | Bits({3, 5})},
         {"normals ignored", [m](Uber& u) { u.BumpMap(m), u.IgnoreNormals(true); }, Bits({12})},
-        {"diffuse as transparent", [](Uber& u) { u.UseDiffuseAsTransparent(true); }, kDefaultKey | Bits({41})},
+        {"diffuse as transparent", [](Uber& u) { u.UseDiffuseAsTransparent(true); },
+         kDefaultKey | Bits({41})},
         {"vertex diffuse", [](Uber& u) { u.DiffuseColor(ColorSource(ColorSource::SourceVertex)); },
          kDefaultKey | Bits({1})},
         {"cut-out below 1", [](Uber& u) { u.CutoutOpacity(FloatSource(0.5f)); }, kDefaultKey | Bits({47})},
         {"cut-out by vertex alpha", [](Uber& u) { u.CutoutOpacity(FloatSource(FloatSource::SourceVertex)); },
          kDefaultKey | Bits({47, 59})},
         {"mapped cut-out", [m](Uber& u) { u.CutoutOpacity(FloatSource(m)); }, kDefaultKey | Bits({26, 47})},
-        {"darkening tint", [](Uber& u) { u.TintColor({1, 1, 1, 0.5f}); }, kDefaultKey | Bits({27})},
-        {"a tint that only brightens is ignored", [](Uber& u) { u.TintColor({2, 1, 1, 1}); }, kDefaultKey},
+        {"darkening tint",
+         [](Uber& u) {
+             u.TintColor({1, 1, 1, 0.5f});
+         },
+         kDefaultKey | Bits({27})},
+        {"a tint that only brightens is ignored",
+         [](Uber& u) {
+             u.TintColor({2, 1, 1, 1});
+         },
+         kDefaultKey},
         {"anisotropic Ward", [](Uber& u) { u.Anisotropy(0.5f); }, kDefaultKey | Bits({14})},
-        {"Blinn-Phong is never anisotropic", [](Uber& u) { u.Anisotropy(0.5f), u.HighlightType(Uber::BlinnPhong); },
-         kDefaultKey | Bits({13})},
+        {"Blinn-Phong is never anisotropic",
+         [](Uber& u) { u.Anisotropy(0.5f), u.HighlightType(Uber::BlinnPhong); }, kDefaultKey | Bits({13})},
         {"mapped transparency colour needs transparency",
-         [m](Uber& u) { u.TransparencyColor(ColorSource(m)), u.TransparencyColor2(ColorSource(m)); }, kDefaultKey},
+         [m](Uber& u) { u.TransparencyColor(ColorSource(m)), u.TransparencyColor2(ColorSource(m)); },
+         kDefaultKey},
         {"mapped transparency colours",
          [m](Uber& u) {
              u.TransparencyLevel(FloatSource(0.5f));
@@ -319,9 +333,21 @@ TEST_F(UberMaterial, ACleanInstanceSendsOnlyTheAmbientLevelAgain) {
     mUber->LerpFactor(FloatSource(0.5f));
     // Besides the values of every draw, only the lerp factor: the ambient level is written again, but as
     // the same value.
-    EXPECT_THAT(Draw("ActivateFloat"),
-                ElementsAre("ActivateFloat(gDepthPriority, 0)", "ActivateFloat4(gExtraColorAndAlpha, 1, 1, 1, 1)",
-                            "ActivateFloat(gLerpFactor, 0.5)"));
+    EXPECT_THAT(Draw("ActivateFloat"), ElementsAre("ActivateFloat(gDepthPriority, 0)",
+                                                   "ActivateFloat4(gExtraColorAndAlpha, 1, 1, 1, 1)",
+                                                   "ActivateFloat(gLerpFactor, 0.5)"));
+}
+
+TEST_F(UberMaterial, ACleanUpdateAllocatesNothing) {
+    AddLight(ELightType::Directional);
+    mUber->DiffuseColor(ColorSource(vec3<float>(0.25f, 0.5f, 1)));
+    IRenderEffect& effect = *mUber->Effect();
+    effect.Update(*mContext, *mUber);
+    const TestAllocator allocator;
+    for (int i = 0; i < 100; ++i) {
+        effect.Update(*mContext, *mUber);
+    }
+    EXPECT_EQ(allocator.Allocations(), 0);
 }
 
 TEST_F(UberMaterial, ACutoutMapCountsEvenAfterTheValuesWereSent) {
@@ -343,6 +369,42 @@ TEST_F(UberMaterial, ACopyHoldsItsOwnValuesAndKey) {
     EXPECT_EQ(mUber->ComputeSpecializationKey(nullptr), kDefaultKey);
 }
 
+/// Counts the references that instances hold on it.
+class CountedAsset final : public halvex::platform::assets::IAssetInstance {
+public:
+    void AddRef() override { ++references; }
+    void Release() override { --references; }
+    int references = 0;
+};
+
+TEST_F(UberMaterial, ACopyKeepsItsOwnReferenceOnTheAsset) {
+    CountedAsset asset;
+    mUber->Asset(&asset);
+    mUber->Asset(&asset);
+    EXPECT_EQ(asset.references, 1);
+    {
+        const AutoPtr<Uber> copy = static_cast<Uber*>(mUber->Clone());
+        EXPECT_EQ(asset.references, 2);
+        mUber = nullptr;
+        EXPECT_EQ(asset.references, 1);
+        EXPECT_EQ(copy->Asset(), &asset);
+    }
+    EXPECT_EQ(asset.references, 0);
+}
+
+TEST_F(UberMaterial, EffectsOfOneDeviceClassShareTheirText) {
+    const AutoPtr<IRenderEffect> other =
+        mUber->Effect()->CloneEffect(*CreateDiagDevice({.className = DeviceNames::Dx11()}));
+    const char* first = nullptr;
+    const char* second = nullptr;
+    unsigned length = 0;
+    static_cast<UberAdvancedMaterialEffect*>(mUber->Effect())
+        ->InitalizeShaderSource(mDevice->VyrDevice()->CreationParameters(), &first, length);
+    static_cast<UberAdvancedMaterialEffect*>(other.Get())
+        ->InitalizeShaderSource(other->VirtualDevice()->VyrDevice()->CreationParameters(), &second, length);
+    EXPECT_EQ(first, second);
+}
+
 TEST_F(UberMaterial, ACloneOfTheEffectStartsFresh) {
     IRenderEffect& effect = *mUber->Effect();
     mUber->Values().Parameters();
@@ -360,12 +422,14 @@ TEST_F(UberMaterial, WithoutAVariantTheVertexFormatIsThatOfTheDefaultInstance) {
     EXPECT_EQ(format.FormatBits(), EVertexFormat::Position | EVertexFormat::Normal);
 
     mUber->DiffuseColor(ColorSource(ColorSource::SourceVertex));
-    EXPECT_TRUE(HasAny(mUber->Effect()->RequiredVertexFormat(mUber, nullptr).FormatBits(), EVertexFormat::FloatColor));
+    EXPECT_TRUE(HasAny(mUber->Effect()->RequiredVertexFormat(mUber, nullptr).FormatBits(),
+                       EVertexFormat::FloatColor));
 }
 
 TEST_F(UberMaterial, Direct3D12CompilesTheVertexAndPixelStagesOfItsOwnText) {
     const AutoPtr<AVirtualDevice> device = CreateDiagDevice({.className = N("VirtualDeviceDx12")});
-    auto* effect = InterfaceCast<UberAdvancedMaterialEffect>(AcquireEffect(device, N("Stock_UberAdvancedMaterial")));
+    auto* effect =
+        InterfaceCast<UberAdvancedMaterialEffect>(AcquireEffect(device, N("Stock_UberAdvancedMaterial")));
     ASSERT_TRUE(effect);
     const char* text = nullptr;
     unsigned length = 0;

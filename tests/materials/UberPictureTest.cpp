@@ -1,7 +1,7 @@
-// The uber material's program drawn whole: a device that claims Direct3D 11 compiles the variant of a material
-// and records the values that the effect sends it; glslang and spirv-cross turn the same text under the same
-// macros into GLSL, which the OpenGL device draws with the recorded values. The picture must match the
-// shading formulas computed here.
+// The uber material's program drawn whole: a device that claims Direct3D 11 compiles the variant of a
+// material and records the values that the effect sends it; glslang and spirv-cross turn the same text under
+// the same macros into GLSL, which the OpenGL device draws with the recorded values. The picture must match
+// the shading formulas computed here.
 
 #include "shaders/SorbelTexts.h"
 #include "support/PictureTest.h"
@@ -47,7 +47,8 @@ using Groups = std::vector<std::string>;
 std::vector<Groups> Matches(const std::string& text, const std::string& pattern) {
     const std::regex expression(pattern);
     std::vector<Groups> matches;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), expression); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), expression); it != std::sregex_iterator();
+         ++it) {
         Groups groups;
         for (const auto& group : *it) {
             groups.push_back(group.str());
@@ -71,17 +72,18 @@ public:
             defines += " -D" + macro;
         }
         std::string output;
-        mOk = Run("glslangValidator -E -D -S frag -e PS_AdvanceMaterial" + defines + " '" + stem + ".hlsl' > '" +
-                      stem + ".i'",
+        mOk = Run("glslangValidator -E -D -S frag -e PS_AdvanceMaterial" + defines + " '" + stem +
+                      ".hlsl' > '" + stem + ".i'",
                   output);
         mPreprocessed = ReadFile(stem + ".i");
         for (const auto& [stage, entry, ending] : {std::tuple{"vert", "VS_UberSorbel", "vert"},
                                                    std::tuple{"frag", "PS_AdvanceMaterial", "frag"}}) {
             const std::string spv = stem + "." + ending + ".spv", glsl = stem + "." + ending;
-            mOk = mOk && Run(std::string("glslangValidator -D -V --amb --aml -S ") + stage + " -e " + entry +
-                                 defines + " '" + stem + ".hlsl' -o '" + spv + "' > /dev/null && spirv-cross '" +
-                                 spv + "' --version 450 --glsl-emit-ubo-as-plain-uniforms --output '" + glsl + "'",
-                             output);
+            mOk = mOk &&
+                  Run(std::string("glslangValidator -D -V --amb --aml -S ") + stage + " -e " + entry +
+                          defines + " '" + stem + ".hlsl' -o '" + spv + "' > /dev/null && spirv-cross '" +
+                          spv + "' --version 450 --glsl-emit-ubo-as-plain-uniforms --output '" + glsl + "'",
+                      output);
             (stage == std::string("vert") ? mVertex : mPixel) = ReadFile(glsl);
         }
         mLog = output;
@@ -116,8 +118,8 @@ public:
                         const std::string name = member[2];
                         const std::string type = bools.contains(name) ? "bool" : member[1];
                         if (declared.insert(name).second) {
-                            uniforms += "uniform " + type + " " + name + member[3] + " : " +
-                                        semantics[name] + ";\n";
+                            uniforms +=
+                                "uniform " + type + " " + name + member[3] + " : " + semantics[name] + ";\n";
                         }
                     }
                 } else if (declared.insert(m[1]).second) {
@@ -138,7 +140,8 @@ public:
                     varyings += "    " + m[2] + " v" + name.substr(name.find('_', 1)) + ";\n";
                 }
             }
-            glsl = std::regex_replace(glsl, std::regex(R"(layout\(location = \d+\) (in|out) \w+ \w+;\n)"), "");
+            glsl =
+                std::regex_replace(glsl, std::regex(R"(layout\(location = \d+\) (in|out) \w+ \w+;\n)"), "");
             glsl = std::regex_replace(glsl, std::regex(R"(_entryPointOutput_color\b)"), "ColorOut");
             glsl = std::regex_replace(glsl, std::regex(R"(\b_entryPointOutput(_\w+))"), "v$1");
             if (!vertex) {
@@ -147,9 +150,9 @@ public:
             return glsl;
         };
         const std::string vertex = stageBody(mVertex, true), pixel = stageBody(mPixel, false);
-        return structs + uniforms + "attribute vertexInS {\n" + attributes + "}\nattribute varyings {\n" + varyings +
-               "}\nattribute fragOutS { vec4 ColorOut; }\nGLSLShader VS {\n" + vertex + "}\nGLSLShader PS {\n" +
-               pixel +
+        return structs + uniforms + "attribute vertexInS {\n" + attributes + "}\nattribute varyings {\n" +
+               varyings + "}\nattribute fragOutS { vec4 ColorOut; }\nGLSLShader VS {\n" + vertex +
+               "}\nGLSLShader PS {\n" + pixel +
                "}\ntechnique Main { pass P0 {\n"
                "    VertexShader (in vertexInS, out varyings) = VS;\n"
                "    PixelShader (in varyings, out fragOutS) = PS;\n} }\n";
@@ -171,7 +174,8 @@ struct Activation {
 };
 
 std::optional<Activation> ParseActivation(const std::string& call) {
-    static const std::regex form(R"(^Activate(Float|Float2|Float3|Float4|Int|Bool)\((g\w+)((, [-0-9.e+]+)*)\)$)");
+    static const std::regex form(
+        R"(^Activate(Float|Float2|Float3|Float4|Int|Bool)\((g\w+)((, [-0-9.e+]+)*)\)$)");
     std::smatch m;
     if (!std::regex_match(call, m, form)) {
         return std::nullopt;
@@ -188,8 +192,8 @@ protected:
     UberPictures() : PictureTest(16, 16) {}
 
     /// The macros and the values that the effect sends the variant for a draw in one directional light.
-    std::pair<std::vector<std::string>, std::vector<Activation>> Record(const std::function<void(Uber&)>& configure,
-                                                                        const vec3<float>& lightDirection) {
+    std::pair<std::vector<std::string>, std::vector<Activation>> Record(
+        const std::function<void(Uber&)>& configure, const vec3<float>& lightDirection) {
         DiagnosticSetup setup{.className = DeviceNames::Dx11()};
         const AutoPtr<AVirtualDevice> diag = CreateDiagDevice(setup);
         const AutoPtr<Uber> uber = NewStockInstance<Uber>(diag, L"Stock_UberAdvancedMaterial");
@@ -229,13 +233,14 @@ protected:
         const VariantText text(macros);
         EXPECT_TRUE(text.Ok()) << text.Log();
         const AutoPtr<EffectInstance> instance = MakeInstance(text.Effect());
-        const std::set<UString*> material(UberAdvancedMaterialEffect::Semantics(),
-                                          UberAdvancedMaterialEffect::Semantics() +
-                                              UberAdvancedMaterialEffect::kSemanticCount);
+        const std::set<UString*> material(
+            UberAdvancedMaterialEffect::Semantics(),
+            UberAdvancedMaterialEffect::Semantics() + UberAdvancedMaterialEffect::kSemanticCount);
         for (const Activation& value : values) {
             const int index = instance->Values().Parameters().IndexOfName(Intern(ToWide(value.name)));
             const AParameter* parameter = index >= 0 ? instance->Values().Parameters()[index] : nullptr;
-            if (!parameter || !parameter->Semantic() || !material.contains(Intern(parameter->Semantic()->View()))) {
+            if (!parameter || !parameter->Semantic() ||
+                !material.contains(Intern(parameter->Semantic()->View()))) {
                 continue;
             }
             const std::vector<float>& n = value.numbers;
@@ -284,7 +289,8 @@ double WardIsotropic(const V3& N, const V3& L, const V3& V, double glossiness) {
     k = k > 80 ? 80 + std::sqrt(k - 80) : k;
     const V3 p = {H[0] - NH * N[0], H[1] - NH * N[1], H[2] - NH * N[2]};
     double sum = 0;
-    for (const auto& [weight, sharpness] : {std::pair{0.5, k}, std::pair{1.0, k / 2}, std::pair{1.5, k / 4}}) {
+    for (const auto& [weight, sharpness] :
+         {std::pair{0.5, k}, std::pair{1.0, k / 2}, std::pair{1.5, k / 4}}) {
         sum += weight * std::exp(-sharpness * sharpness * Dot(p, p) / (NH * NH)) * sharpness * sharpness /
                (4 * kPi * std::sqrt(NL * NV));
     }
@@ -336,13 +342,16 @@ TEST_F(UberPictures, AMaterialInOneLightMatchesItsFormulas) {
         EXPECT_EQ(la, (V3{0.2f, 0.1f, 0.3f}));
         const V3 N = {0, 0, -1}, V = {-view[0], -view[1], -view[2]}, L = Normalized({-0.6, 0, -0.8});
         const double NL = Dot(N, L), NV = Dot(N, V);
-        const V3 cd = {0.9, 0.5, 0.25}, cs = {0.5, 0.75, 1.0}, light = {0.8, 0.7, 0.6}, shine = {1.0, 0.9, 0.8};
+        const V3 cd = {0.9, 0.5, 0.25}, cs = {0.5, 0.75, 1.0}, light = {0.8, 0.7, 0.6},
+                 shine = {1.0, 0.9, 0.8};
         const V3 emissive = {0.05, 0.1, 0.0};
         const double ks = c.specularLevel;
         const double f0 = std::pow((2.5 - 1) / (2.5 + 1), 2);
         for (const auto& [x, y] : {std::pair{2, 2}, std::pair{8, 8}, std::pair{13, 5}}) {
             const double fresnel = ks > 0 ? f0 + (1 - f0) * std::pow(1 - NV, 5) : 0.5;
-            const double lobe = ks == 0 ? 0 : c.phong ? BlinnPhong(N, L, V, 0.5) : WardIsotropic(N, L, V, 0.5);
+            const double lobe = ks == 0   ? 0
+                                : c.phong ? BlinnPhong(N, L, V, 0.5)
+                                          : WardIsotropic(N, L, V, 0.5);
             // Energy conservation gives the diffuse layer what the coat does not reflect.
             const double reflected = ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
             const Color& pixel = picture.At(x, y);

@@ -30,9 +30,9 @@ std::string ProbeThroughSpirv(const std::string& probe) {
     const std::string stem = testing::TempDir() + "vyr-uber-probe-" + std::to_string(getpid());
     std::ofstream(stem + ".hlsl") << kSorbelTexts.direct3D12 << "\n" << probe;
     std::string output;
-    const bool ok = Run("glslangValidator -D -V --amb --aml -S frag -e PS_Probe '" + stem + ".hlsl' -o '" + stem +
-                            ".spv' >/dev/null && spirv-val '" + stem + ".spv' && spirv-cross '" + stem +
-                            ".spv' --version 450 --output '" + stem + ".frag'",
+    const bool ok = Run("glslangValidator -D -V --amb --aml -S frag -e PS_Probe '" + stem + ".hlsl' -o '" +
+                            stem + ".spv' >/dev/null && spirv-val '" + stem + ".spv' && spirv-cross '" +
+                            stem + ".spv' --version 450 --output '" + stem + ".frag'",
                         output);
     EXPECT_TRUE(ok) << output;
     std::ifstream in(stem + ".frag");
@@ -70,7 +70,8 @@ protected:
 
     /// Runs `body`, which sees the pixel's `position` and returns a float4, over a kWidth x kHeight target.
     Image Probe(const std::string& body) {
-        const std::string probe = "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n" + body + "\n}\n";
+        const std::string probe =
+            "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n" + body + "\n}\n";
         const AutoPtr<EffectInstance> instance = MakeInstance(EffectOf(ProbeThroughSpirv(probe)));
         const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, kWidth, kHeight);
         RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
@@ -90,8 +91,11 @@ protected:
 
     /// The light direction of the pixel: cos theta by column and phi by row, at the cells' centres.
     static std::string LightDirection() {
-        return "    float mu = position.x / " + std::to_string(kWidth) + ".0;\n"
-               "    float phi = position.y / " + std::to_string(kHeight) + ".0 * 6.28318531;\n"
+        return "    float mu = position.x / " + std::to_string(kWidth) +
+               ".0;\n"
+               "    float phi = position.y / " +
+               std::to_string(kHeight) +
+               ".0 * 6.28318531;\n"
                "    float s = sqrt(max(1.0 - mu * mu, 0.0));\n"
                "    float3 L = float3(s * cos(phi), s * sin(phi), mu);\n"
                "    float3 N = float3(0.0, 0.0, 1.0);\n";
@@ -113,11 +117,12 @@ TEST_F(UberShading, TheDiffuseLobesReflectAtMostWhatTheyReceive) {
     // form is not energy-conserving, so it stays below 1.
     for (const double view : {0.0, 60.0, 80.0}) {
         for (const double roughness : {0.0, 0.3, 0.6, 1.0}) {
-            const double albedo = HemisphereIntegral(
-                Probe(LightDirection() + ViewAt(view) + "    float NL = saturate(dot(N, L));\n"
-                      "    float NV = saturate(dot(N, V));\n"
-                      "    return float4(AMOrenNayar(" + Number(roughness) +
-                      ", N, V, L, NL, NV, true), 0.0, 0.0, 1.0);"));
+            const double albedo =
+                HemisphereIntegral(Probe(LightDirection() + ViewAt(view) +
+                                         "    float NL = saturate(dot(N, L));\n"
+                                         "    float NV = saturate(dot(N, V));\n"
+                                         "    return float4(AMOrenNayar(" +
+                                         Number(roughness) + ", N, V, L, NL, NV, true), 0.0, 0.0, 1.0);"));
             SCOPED_TRACE(testing::Message() << "view " << view << ", roughness " << roughness);
             if (roughness == 0.0) {
                 EXPECT_NEAR(albedo, 1.0, 1e-4);
@@ -148,31 +153,44 @@ TEST_F(UberShading, AMetalAndALayeredMaterialReflectAtMostWhatTheyReceive) {
     for (const auto& c : cases) {
         for (const char* diffuse : kDiffuseColors) {
             for (const double view : {0.0, 60.0, 80.0}) {
-                const std::string body =
-                    ViewAt(view) +
-                    "    float NV = saturate(V.z);\n"
-                    "    AMSurface s;\n"
-                    "    s.emissive = float3(0.0, 0.0, 0.0);\n"
-                    "    s.ambientLevel = 0.0;\n"
-                    "    s.diffuseColor = " + std::string(diffuse) + ";\n"
-                    "    s.diffuseLevel = 1.0;\n"
-                    "    s.specularColor = " + Number(c.specularGrey) + " * float3(1.0, 1.0, 1.0);\n"
-                    "    s.specularLevel = " + Number(c.specularLevel) + ";\n"
-                    "    s.glossiness = 1.0;\n"
-                    "    s.transparencyColor = float3(1.0, 1.0, 1.0);\n"
-                    "    s.transparency = " + Number(c.transparency) + " * position.x / position.x;\n"
-                    "    s.cutout = 1.0;\n"
-                    "    s.metal = " + (c.metal ? "true" : "false") + ";\n"
-                    "    s.energyConservation = " + (c.metal ? "position.y < 0.0" : "position.y > 0.0") + ";\n"
-                    "    AMLighting l;\n"
-                    "    l.diffuse = float3(0.0, 0.0, 0.0);\n"
-                    "    l.specular = float3(0.0, 0.0, 0.0);\n"
-                    "    l.irradiance = float3(1.0, 1.0, 1.0);\n"
-                    "    l.environment = float3(1.0, 1.0, 1.0);\n"
-                    "    l.ambient = float3(0.0, 0.0, 0.0);\n"
-                    "    l.fresnel = " + c.fresnel + ";\n"
-                    "    float4 color = AMCombine(s, l, 1.0, false);\n"
-                    "    return float4(color.rgb * color.a, l.fresnel);";
+                const std::string body = ViewAt(view) +
+                                         "    float NV = saturate(V.z);\n"
+                                         "    AMSurface s;\n"
+                                         "    s.emissive = float3(0.0, 0.0, 0.0);\n"
+                                         "    s.ambientLevel = 0.0;\n"
+                                         "    s.diffuseColor = " +
+                                         std::string(diffuse) +
+                                         ";\n"
+                                         "    s.diffuseLevel = 1.0;\n"
+                                         "    s.specularColor = " +
+                                         Number(c.specularGrey) +
+                                         " * float3(1.0, 1.0, 1.0);\n"
+                                         "    s.specularLevel = " +
+                                         Number(c.specularLevel) +
+                                         ";\n"
+                                         "    s.glossiness = 1.0;\n"
+                                         "    s.transparencyColor = float3(1.0, 1.0, 1.0);\n"
+                                         "    s.transparency = " +
+                                         Number(c.transparency) +
+                                         " * position.x / position.x;\n"
+                                         "    s.cutout = 1.0;\n"
+                                         "    s.metal = " +
+                                         (c.metal ? "true" : "false") +
+                                         ";\n"
+                                         "    s.energyConservation = " +
+                                         (c.metal ? "position.y < 0.0" : "position.y > 0.0") +
+                                         ";\n"
+                                         "    AMLighting l;\n"
+                                         "    l.diffuse = float3(0.0, 0.0, 0.0);\n"
+                                         "    l.specular = float3(0.0, 0.0, 0.0);\n"
+                                         "    l.irradiance = float3(1.0, 1.0, 1.0);\n"
+                                         "    l.environment = float3(1.0, 1.0, 1.0);\n"
+                                         "    l.ambient = float3(0.0, 0.0, 0.0);\n"
+                                         "    l.fresnel = " +
+                                         c.fresnel +
+                                         ";\n"
+                                         "    float4 color = AMCombine(s, l, 1.0, false);\n"
+                                         "    return float4(color.rgb * color.a, l.fresnel);";
                 const Image image = Probe(body);
                 const Color& pixel = image.At(3, 3);
                 SCOPED_TRACE(testing::Message() << c.name << " on " << diffuse << ", view " << view);

@@ -24,18 +24,66 @@ consteval int Id(const wchar_t (&name)[N]) {
 }
 
 constexpr const char* kMacroNames[] = {
-    "DIFFUSE_COLOR_MAP", "DIFFUSE_COLOR_VERTEX", "DIFFUSE_COLOR_EXTRA", "BUMPMAP", "BUMP_IS_NORMAL",
-    "BUMP_AMOUNT_MAP", "BUMPMAP2", "BUMP2_IS_NORMAL", "BUMP_AMOUNT2_MAP", "FACE_FORWARD",
-    "BUMP_EXCLUDE_DIFFUSE", "COMPUTE_ROUGHNESS", "COMPUTE_SPECULAR", "PHONG_SPECULAR", "COMPUTE_ANISO",
-    "DIFFUSE_LEVEL_MAP", "CUSTOM_REFLECTIVITY", "F0_MAP", "F1_MAP", "TRANSPARENCY_COLOR_MAP",
-    "TRANSPARENCY_LEVEL_MAP", "TRANSPARENCY_COLOR2_MAP", "TRANSPARENCY_LEVEL2_MAP", "TRANSPARENCY_COLOR_VERTEX",
-    "TRANSPARENCY_COLOR_EXTRA", "UBER_SHADOW", "CUTOUT_OPACITY_MAP", "TINT_COLOR", "ALPHA_TEST", "UVCLIP",
-    "IBL_IRRADIANCE_LATLONG", "IBL_IRRADIANCE_CUBE", "IBL_GLOSS", "IBL_RADIANCE_LATLONG", "IBL_RADIANCE_CUBE",
-    "SPECULAR_COLOR_MAP", "SPECULAR_LEVEL_MAP", "SPECULAR_GLOSSINESS_MAP", "DISCRETE_LIGHT", "MULTIPLE_LIGHT",
-    "DIFFUSE_COLOR2_MAP", "DIFFUSE_AS_TRANSPARENT", "LERP_FACTOR_MAP", "SPECULAR_LEVEL2_MAP", "F02_MAP",
-    "INSTANCED", "CLIPPING", "CUTOUT_OPACITY", "WEIGHTED_AVERAGE", "WEIGHTED_PRODUCT", "TARGET_16BIT",
-    "VCT_VOXELIZATION", "VCT_CONETRACING", "EARLY_DEPTH_TEST", "MANY_LIGHT", "SHARP_SHADOW", "CASCADED_SHADOW",
-    "EXPONENTIAL_VARIANCE_SHADOW", "VCT_CONETRACING_G_PASS", "CUTOUT_OPACITY_VERTEX_ALPHA",
+    "DIFFUSE_COLOR_MAP",
+    "DIFFUSE_COLOR_VERTEX",
+    "DIFFUSE_COLOR_EXTRA",
+    "BUMPMAP",
+    "BUMP_IS_NORMAL",
+    "BUMP_AMOUNT_MAP",
+    "BUMPMAP2",
+    "BUMP2_IS_NORMAL",
+    "BUMP_AMOUNT2_MAP",
+    "FACE_FORWARD",
+    "BUMP_EXCLUDE_DIFFUSE",
+    "COMPUTE_ROUGHNESS",
+    "COMPUTE_SPECULAR",
+    "PHONG_SPECULAR",
+    "COMPUTE_ANISO",
+    "DIFFUSE_LEVEL_MAP",
+    "CUSTOM_REFLECTIVITY",
+    "F0_MAP",
+    "F1_MAP",
+    "TRANSPARENCY_COLOR_MAP",
+    "TRANSPARENCY_LEVEL_MAP",
+    "TRANSPARENCY_COLOR2_MAP",
+    "TRANSPARENCY_LEVEL2_MAP",
+    "TRANSPARENCY_COLOR_VERTEX",
+    "TRANSPARENCY_COLOR_EXTRA",
+    "UBER_SHADOW",
+    "CUTOUT_OPACITY_MAP",
+    "TINT_COLOR",
+    "ALPHA_TEST",
+    "UVCLIP",
+    "IBL_IRRADIANCE_LATLONG",
+    "IBL_IRRADIANCE_CUBE",
+    "IBL_GLOSS",
+    "IBL_RADIANCE_LATLONG",
+    "IBL_RADIANCE_CUBE",
+    "SPECULAR_COLOR_MAP",
+    "SPECULAR_LEVEL_MAP",
+    "SPECULAR_GLOSSINESS_MAP",
+    "DISCRETE_LIGHT",
+    "MULTIPLE_LIGHT",
+    "DIFFUSE_COLOR2_MAP",
+    "DIFFUSE_AS_TRANSPARENT",
+    "LERP_FACTOR_MAP",
+    "SPECULAR_LEVEL2_MAP",
+    "F02_MAP",
+    "INSTANCED",
+    "CLIPPING",
+    "CUTOUT_OPACITY",
+    "WEIGHTED_AVERAGE",
+    "WEIGHTED_PRODUCT",
+    "TARGET_16BIT",
+    "VCT_VOXELIZATION",
+    "VCT_CONETRACING",
+    "EARLY_DEPTH_TEST",
+    "MANY_LIGHT",
+    "SHARP_SHADOW",
+    "CASCADED_SHADOW",
+    "EXPONENTIAL_VARIANCE_SHADOW",
+    "VCT_CONETRACING_G_PASS",
+    "CUTOUT_OPACITY_VERTEX_ALPHA",
 };
 static_assert(std::size(kMacroNames) == UberAdvancedMaterialEffect::kMacroCount);
 
@@ -48,27 +96,48 @@ struct SemanticRow {
 };
 
 constexpr SemanticRow kSemanticRows[] = {
-    {L"EmissiveColor", ERowKind::Plain},          {L"DiffuseColor", ERowKind::Mapped},
-    {L"DiffuseColor2", ERowKind::Mapped},         {L"LerpFactor", ERowKind::Mapped},
-    {L"DiffuseLevel", ERowKind::Mapped},          {L"DiffuseRoughness", ERowKind::Plain},
-    {L"SpecularColor", ERowKind::Mapped},         {L"SpecularLevel", ERowKind::Mapped},
-    {L"SpecularLevel2", ERowKind::Mapped},        {L"SpecularGlossiness", ERowKind::Mapped},
-    {L"F0", ERowKind::Mapped},                    {L"F02", ERowKind::Mapped},
-    {L"F1", ERowKind::Mapped},                    {L"AmbientLevel", ERowKind::Plain},
-    {L"Anisotropy", ERowKind::Plain},             {L"TransparencyColor", ERowKind::Mapped},
-    {L"TransparencyColor2", ERowKind::Mapped},    {L"TransparencyLevel", ERowKind::Mapped},
-    {L"TransparencyLevel2", ERowKind::Mapped},    {L"TransparencyLevelFade", ERowKind::Plain},
-    {L"IsDecalAppearance", ERowKind::Plain},      {L"IndexOfRefraction", ERowKind::Plain},
-    {L"BumpMap", ERowKind::Bump},                 {L"BumpMap2", ERowKind::Bump},
-    {L"BumpAmount", ERowKind::Mapped},            {L"BumpAmountMapAdjust", ERowKind::Plain},
-    {L"BumpAmount2", ERowKind::Mapped},           {L"BumpAmount2MapAdjust", ERowKind::Plain},
-    {L"CutoutOpacity", ERowKind::Mapped},         {L"TintColor", ERowKind::Plain},
-    {L"UsePhysicallyBasedDiffuse", ERowKind::Plain}, {L"EnergyConservation", ERowKind::Plain},
-    {L"SpecularIsMetal", ERowKind::Plain},        {L"UVClipTransform", ERowKind::Plain},
-    {L"DiffuseBlendMethod", ERowKind::Plain},     {L"SpecularLevelBlendMethod", ERowKind::Plain},
-    {L"F0BlendMethod", ERowKind::Plain},          {L"TransparencyColorBlendMethod", ERowKind::Plain},
-    {L"TransparencyLevelBlendMethod", ERowKind::Plain}, {L"LightInfoArray", ERowKind::Plain},
-    {L"IESArray", ERowKind::Plain},               {L"IESSampler", ERowKind::Plain},
+    {L"EmissiveColor", ERowKind::Plain},
+    {L"DiffuseColor", ERowKind::Mapped},
+    {L"DiffuseColor2", ERowKind::Mapped},
+    {L"LerpFactor", ERowKind::Mapped},
+    {L"DiffuseLevel", ERowKind::Mapped},
+    {L"DiffuseRoughness", ERowKind::Plain},
+    {L"SpecularColor", ERowKind::Mapped},
+    {L"SpecularLevel", ERowKind::Mapped},
+    {L"SpecularLevel2", ERowKind::Mapped},
+    {L"SpecularGlossiness", ERowKind::Mapped},
+    {L"F0", ERowKind::Mapped},
+    {L"F02", ERowKind::Mapped},
+    {L"F1", ERowKind::Mapped},
+    {L"AmbientLevel", ERowKind::Plain},
+    {L"Anisotropy", ERowKind::Plain},
+    {L"TransparencyColor", ERowKind::Mapped},
+    {L"TransparencyColor2", ERowKind::Mapped},
+    {L"TransparencyLevel", ERowKind::Mapped},
+    {L"TransparencyLevel2", ERowKind::Mapped},
+    {L"TransparencyLevelFade", ERowKind::Plain},
+    {L"IsDecalAppearance", ERowKind::Plain},
+    {L"IndexOfRefraction", ERowKind::Plain},
+    {L"BumpMap", ERowKind::Bump},
+    {L"BumpMap2", ERowKind::Bump},
+    {L"BumpAmount", ERowKind::Mapped},
+    {L"BumpAmountMapAdjust", ERowKind::Plain},
+    {L"BumpAmount2", ERowKind::Mapped},
+    {L"BumpAmount2MapAdjust", ERowKind::Plain},
+    {L"CutoutOpacity", ERowKind::Mapped},
+    {L"TintColor", ERowKind::Plain},
+    {L"UsePhysicallyBasedDiffuse", ERowKind::Plain},
+    {L"EnergyConservation", ERowKind::Plain},
+    {L"SpecularIsMetal", ERowKind::Plain},
+    {L"UVClipTransform", ERowKind::Plain},
+    {L"DiffuseBlendMethod", ERowKind::Plain},
+    {L"SpecularLevelBlendMethod", ERowKind::Plain},
+    {L"F0BlendMethod", ERowKind::Plain},
+    {L"TransparencyColorBlendMethod", ERowKind::Plain},
+    {L"TransparencyLevelBlendMethod", ERowKind::Plain},
+    {L"LightInfoArray", ERowKind::Plain},
+    {L"IESArray", ERowKind::Plain},
+    {L"IESSampler", ERowKind::Plain},
 };
 
 std::vector<UString*> BuildSemantics() {
@@ -207,9 +276,10 @@ UberAdvancedMaterialEffect::UberAdvancedMaterialEffect(AVirtualDevice& device) :
     InitializeTextureIndexMap();
 }
 
-void UberAdvancedMaterialEffect::InitalizeShaderSource(const ACreationParameters* parameters, const char** text,
-                                                       unsigned& length) {
-    const ShaderSource& source = IsDirect3D12(parameters) ? Texts().direct3D12.front() : Texts().other.front();
+void UberAdvancedMaterialEffect::InitalizeShaderSource(const ACreationParameters* parameters,
+                                                       const char** text, unsigned& length) {
+    const ShaderSource& source =
+        IsDirect3D12(parameters) ? Texts().direct3D12.front() : Texts().other.front();
     *text = source.Text;
     length = static_cast<unsigned>(source.Length);
 }
@@ -273,7 +343,8 @@ void UberAdvancedMaterialEffect::TranslateValues(ADrawContext& context, const Ef
     if (changed1(Id(L"EmissiveColor"))) {
         to.AsFloat3(T[EmissiveSlot], uber.EmissiveColor());
     }
-    if (!has(DiffuseVertexBit) && !has(DiffuseExtraBit) && changed(Id(L"DiffuseColor"), Id(L"DiffuseColorMap"))) {
+    if (!has(DiffuseVertexBit) && !has(DiffuseExtraBit) &&
+        changed(Id(L"DiffuseColor"), Id(L"DiffuseColorMap"))) {
         UpdateColorSourceValues(context, to, uber.DiffuseColor(), T, DiffuseColorSlot);
     }
     if (changed(Id(L"DiffuseColor2"), Id(L"DiffuseColor2Map"))) {
@@ -337,7 +408,8 @@ void UberAdvancedMaterialEffect::TranslateValues(ADrawContext& context, const Ef
     }
     if (flags.specular && uber.CustomReflectivity()) {
         if (changed(Id(L"F0"), Id(L"F0Map"))) {
-            UpdateFloatSourceValues(context, to, uber.CustomReflectivityAtNormalAngle(), T, F0Slot, false, false);
+            UpdateFloatSourceValues(context, to, uber.CustomReflectivityAtNormalAngle(), T, F0Slot, false,
+                                    false);
         }
         if (changed(Id(L"F02"), Id(L"F02Map"))) {
             UpdateFloatSourceValues(context, to, uber.CustomReflectivityAtNormalAngle2(), T, F02Slot, false,
@@ -363,7 +435,8 @@ void UberAdvancedMaterialEffect::TranslateValues(ADrawContext& context, const Ef
             to.AsInt(T[TransparencyColorBlendSlot], uber.TransparencyColorBlendMethod());
         }
         if (changedT(Id(L"TransparencyLevel"), Id(L"TransparencyLevelMap"))) {
-            UpdateFloatSourceValues(context, to, uber.TransparencyLevel(), T, TransparencyLevelSlot, false, false);
+            UpdateFloatSourceValues(context, to, uber.TransparencyLevel(), T, TransparencyLevelSlot, false,
+                                    false);
         }
         if (changedT(Id(L"TransparencyLevel2"), Id(L"TransparencyLevel2Map"))) {
             UpdateFloatSourceValues(context, to, uber.TransparencyLevel2(), T, TransparencyLevel2Slot, false,
@@ -376,7 +449,8 @@ void UberAdvancedMaterialEffect::TranslateValues(ADrawContext& context, const Ef
             to.AsInt(T[TransparencyLevelBlendSlot], uber.TransparencyLevelBlendMethod());
         }
     }
-    if (flags.cutout && changed(Id(L"CutoutOpacity"), Id(L"CutoutOpacityMap")) && !has(CutoutVertexAlphaBit)) {
+    if (flags.cutout && changed(Id(L"CutoutOpacity"), Id(L"CutoutOpacityMap")) &&
+        !has(CutoutVertexAlphaBit)) {
         UpdateFloatSourceValues(context, to, uber.CutoutOpacity(), T, CutoutSlot, false, false);
     }
     if (flags.tint && changed1(Id(L"TintColor"))) {

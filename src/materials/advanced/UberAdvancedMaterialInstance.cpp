@@ -1,10 +1,9 @@
 // The uber material's channels, held as the values of the effect's parameters.
 
-#include "vyr/materials/AssetInstance.h"
-#include "vyr/materials/UberAdvancedMaterialEffect.h"
-
 #include "vyr/buffers/Buffer.h"
 #include "vyr/effects/EffectDrawContext.h"
+#include "vyr/materials/AssetInstance.h"
+#include "vyr/materials/UberAdvancedMaterialEffect.h"
 #include "vyr/textures/TextureInstance.h"
 
 namespace Vyr::Devices {
@@ -31,7 +30,8 @@ constexpr Channel kLerpFactor{Id(L"LerpFactor"), Id(L"LerpFactorMap"), Id(L"Lerp
 constexpr Channel kDiffuseLevel{Id(L"DiffuseLevel"), Id(L"DiffuseLevelMap"), Id(L"DiffuseLevelIsMap")};
 constexpr Channel kSpecularColor{Id(L"SpecularColor"), Id(L"SpecularColorMap"), Id(L"SpecularColorIsMap")};
 constexpr Channel kSpecularLevel{Id(L"SpecularLevel"), Id(L"SpecularLevelMap"), Id(L"SpecularLevelIsMap")};
-constexpr Channel kSpecularLevel2{Id(L"SpecularLevel2"), Id(L"SpecularLevel2Map"), Id(L"SpecularLevel2IsMap")};
+constexpr Channel kSpecularLevel2{Id(L"SpecularLevel2"), Id(L"SpecularLevel2Map"),
+                                  Id(L"SpecularLevel2IsMap")};
 constexpr Channel kGlossiness{Id(L"SpecularGlossiness"), Id(L"SpecularGlossinessMap"),
                               Id(L"SpecularGlossinessIsMap")};
 constexpr Channel kF0{Id(L"F0"), Id(L"F0Map"), Id(L"F0IsMap")};
@@ -182,7 +182,8 @@ void UberAdvancedMaterialEffectInstance::SetFloat(int value, int map, int isMap,
 namespace {
 
 /// The kinds of the source-kind parameter of the two colour channels that take four.
-ColorSource ColorOfKind(int kind, const vec3<float>& value, TextureInstance* map, const vec3<float>& unknown) {
+ColorSource ColorOfKind(int kind, const vec3<float>& value, TextureInstance* map,
+                        const vec3<float>& unknown) {
     switch (kind) {
         case ColorSource::SourceLiteral: return ColorSource(value);
         case ColorSource::SourceExtra:
@@ -194,31 +195,31 @@ ColorSource ColorOfKind(int kind, const vec3<float>& value, TextureInstance* map
 
 } // namespace
 
-#define VYR_UBER_KIND_COLOR(Name, channel, unknown)                                                          \
-    ColorSource UberAdvancedMaterialEffectInstance::Name() const {                                           \
-        return ColorOfKind(Get<int>(channel.isMap), Get<vec3<float>>(channel.value),                         \
-                           Get<TextureInstance*>(channel.map), unknown);                                     \
-    }                                                                                                        \
-    void UberAdvancedMaterialEffectInstance::Name(const ColorSource& source) {                               \
-        switch (source.Source()) {                                                                           \
-            case ColorSource::SourceLiteral: Set(channel.value, source.Literal()); break;                    \
-            case ColorSource::SourceMap: Set(channel.map, source.Map()); break;                              \
-            case ColorSource::SourceExtra:                                                                   \
-            case ColorSource::SourceVertex: break;                                                           \
-            default: return;                                                                                 \
-        }                                                                                                    \
-        Set(channel.isMap, static_cast<int>(source.Source()));                                               \
+#define VYR_UBER_KIND_COLOR(Name, channel, unknown)                                       \
+    ColorSource UberAdvancedMaterialEffectInstance::Name() const {                        \
+        return ColorOfKind(Get<int>(channel.isMap), Get<vec3<float>>(channel.value),      \
+                           Get<TextureInstance*>(channel.map), unknown);                  \
+    }                                                                                     \
+    void UberAdvancedMaterialEffectInstance::Name(const ColorSource& source) {            \
+        switch (source.Source()) {                                                        \
+            case ColorSource::SourceLiteral: Set(channel.value, source.Literal()); break; \
+            case ColorSource::SourceMap: Set(channel.map, source.Map()); break;           \
+            case ColorSource::SourceExtra:                                                \
+            case ColorSource::SourceVertex: break;                                        \
+            default: return;                                                              \
+        }                                                                                 \
+        Set(channel.isMap, static_cast<int>(source.Source()));                            \
     }
 VYR_UBER_KIND_COLOR(DiffuseColor, kDiffuseColor, vec3<float>(0.5f, 0.5f, 0.5f))
 VYR_UBER_KIND_COLOR(TransparencyColor, kTransparencyColor, vec3<float>(1, 1, 1))
 #undef VYR_UBER_KIND_COLOR
 
-#define VYR_UBER_CHANNEL(Source, Name, channel, Argument)                                                    \
-    Source UberAdvancedMaterialEffectInstance::Name() const {                                                \
-        return Get##Source(channel.value, channel.map, channel.isMap);                                       \
-    }                                                                                                        \
-    void UberAdvancedMaterialEffectInstance::Name(Argument source) {                                         \
-        Set##Source(channel.value, channel.map, channel.isMap, source);                                      \
+#define VYR_UBER_CHANNEL(Source, Name, channel, Argument)               \
+    Source UberAdvancedMaterialEffectInstance::Name() const {           \
+        return Get##Source(channel.value, channel.map, channel.isMap);  \
+    }                                                                   \
+    void UberAdvancedMaterialEffectInstance::Name(Argument source) {    \
+        Set##Source(channel.value, channel.map, channel.isMap, source); \
     }
 #define GetColorSource GetColor
 #define SetColorSource SetColor
@@ -268,9 +269,13 @@ void UberAdvancedMaterialEffectInstance::CutoutOpacity(const FloatSource& source
 
 // ---- Plain properties
 
-#define VYR_UBER_PROPERTY(Type, Name, parameter)                                                             \
-    Type UberAdvancedMaterialEffectInstance::Name() const { return Get<Type>(Id(parameter)); }              \
-    void UberAdvancedMaterialEffectInstance::Name(Type value) { Set(Id(parameter), value); }
+#define VYR_UBER_PROPERTY(Type, Name, parameter)                \
+    Type UberAdvancedMaterialEffectInstance::Name() const {     \
+        return Get<Type>(Id(parameter));                        \
+    }                                                           \
+    void UberAdvancedMaterialEffectInstance::Name(Type value) { \
+        Set(Id(parameter), value);                              \
+    }
 VYR_UBER_PROPERTY(float, DiffuseRoughness, L"DiffuseRoughness")
 VYR_UBER_PROPERTY(bool, SpecularIsMetal, L"SpecularIsMetal")
 VYR_UBER_PROPERTY(bool, ReflectEnvironment, L"ReflectEnvironment")
@@ -293,11 +298,13 @@ VYR_UBER_PROPERTY(bool, UsePhysicallyBasedDiffuse, L"UsePhysicallyBasedDiffuse")
 VYR_UBER_PROPERTY(bool, UseDiffuseAsTransparent, L"DiffuseAsTransparent")
 #undef VYR_UBER_PROPERTY
 
-#define VYR_UBER_ENUM(Type, Name, parameter)                                                                 \
-    UberAdvancedMaterialEffectInstance::Type UberAdvancedMaterialEffectInstance::Name() const {              \
-        return Get<Type>(Id(parameter));                                                                     \
-    }                                                                                                        \
-    void UberAdvancedMaterialEffectInstance::Name(Type value) { Set(Id(parameter), value); }
+#define VYR_UBER_ENUM(Type, Name, parameter)                                                    \
+    UberAdvancedMaterialEffectInstance::Type UberAdvancedMaterialEffectInstance::Name() const { \
+        return Get<Type>(Id(parameter));                                                        \
+    }                                                                                           \
+    void UberAdvancedMaterialEffectInstance::Name(Type value) {                                 \
+        Set(Id(parameter), value);                                                              \
+    }
 VYR_UBER_ENUM(HighlightTypeEnum, HighlightType, L"HighlightType")
 VYR_UBER_ENUM(BlendEnum, DiffuseBlendMethod, L"DiffuseBlendMethod")
 VYR_UBER_ENUM(BlendEnum, SpecularLevelBlendMethod, L"SpecularLevelBlendMethod")
@@ -336,7 +343,8 @@ bool UberAdvancedMaterialEffectInstance::InstancedFlag() const {
 bool UberAdvancedMaterialEffectInstance::LightInfoArray(IBuffer* buffer) {
     constexpr int index = Id(L"LightInfoArray");
     const AParameter* parameter = index < Values().Count() ? Values().Parameters()[index] : nullptr;
-    if (parameter && parameter->Type() == EParameterType::StructuredBuffer && Values().AsBuffer(index) != buffer) {
+    if (parameter && parameter->Type() == EParameterType::StructuredBuffer &&
+        Values().AsBuffer(index) != buffer) {
         Values().AsBuffer(index, buffer);
     }
     return true;

@@ -1,7 +1,5 @@
 // The specialisation key of the uber material: which macros of its program a draw defines.
 
-#include "vyr/materials/UberAdvancedMaterialEffect.h"
-
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/parameters/EnvironmentMaps.h"
 #include "vyr/fragments/Fragment.h"
@@ -9,6 +7,7 @@
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
 #include "vyr/materials/ChannelWriters.h"
+#include "vyr/materials/UberAdvancedMaterialEffect.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/VirtualDevice.h"
@@ -21,17 +20,66 @@ namespace {
 
 /// The bits of the key, by the macros of the program.
 enum Bit : int {
-    DIFFUSE_COLOR_MAP, DIFFUSE_COLOR_VERTEX, DIFFUSE_COLOR_EXTRA, BUMPMAP, BUMP_IS_NORMAL, BUMP_AMOUNT_MAP,
-    BUMPMAP2, BUMP2_IS_NORMAL, BUMP_AMOUNT2_MAP, FACE_FORWARD, BUMP_EXCLUDE_DIFFUSE, COMPUTE_ROUGHNESS,
-    COMPUTE_SPECULAR, PHONG_SPECULAR, COMPUTE_ANISO, DIFFUSE_LEVEL_MAP, CUSTOM_REFLECTIVITY, F0_MAP, F1_MAP,
-    TRANSPARENCY_COLOR_MAP, TRANSPARENCY_LEVEL_MAP, TRANSPARENCY_COLOR2_MAP, TRANSPARENCY_LEVEL2_MAP,
-    TRANSPARENCY_COLOR_VERTEX, TRANSPARENCY_COLOR_EXTRA, UBER_SHADOW, CUTOUT_OPACITY_MAP, TINT_COLOR,
-    ALPHA_TEST, UVCLIP, IBL_IRRADIANCE_LATLONG, IBL_IRRADIANCE_CUBE, IBL_GLOSS, IBL_RADIANCE_LATLONG,
-    IBL_RADIANCE_CUBE, SPECULAR_COLOR_MAP, SPECULAR_LEVEL_MAP, SPECULAR_GLOSSINESS_MAP, DISCRETE_LIGHT,
-    MULTIPLE_LIGHT, DIFFUSE_COLOR2_MAP, DIFFUSE_AS_TRANSPARENT, LERP_FACTOR_MAP, SPECULAR_LEVEL2_MAP, F02_MAP,
-    INSTANCED, CLIPPING, CUTOUT_OPACITY, WEIGHTED_AVERAGE, WEIGHTED_PRODUCT, TARGET_16BIT, VCT_VOXELIZATION,
-    VCT_CONETRACING, EARLY_DEPTH_TEST, MANY_LIGHT, SHARP_SHADOW, CASCADED_SHADOW, EXPONENTIAL_VARIANCE_SHADOW,
-    VCT_CONETRACING_G_PASS, CUTOUT_OPACITY_VERTEX_ALPHA,
+    DIFFUSE_COLOR_MAP,
+    DIFFUSE_COLOR_VERTEX,
+    DIFFUSE_COLOR_EXTRA,
+    BUMPMAP,
+    BUMP_IS_NORMAL,
+    BUMP_AMOUNT_MAP,
+    BUMPMAP2,
+    BUMP2_IS_NORMAL,
+    BUMP_AMOUNT2_MAP,
+    FACE_FORWARD,
+    BUMP_EXCLUDE_DIFFUSE,
+    COMPUTE_ROUGHNESS,
+    COMPUTE_SPECULAR,
+    PHONG_SPECULAR,
+    COMPUTE_ANISO,
+    DIFFUSE_LEVEL_MAP,
+    CUSTOM_REFLECTIVITY,
+    F0_MAP,
+    F1_MAP,
+    TRANSPARENCY_COLOR_MAP,
+    TRANSPARENCY_LEVEL_MAP,
+    TRANSPARENCY_COLOR2_MAP,
+    TRANSPARENCY_LEVEL2_MAP,
+    TRANSPARENCY_COLOR_VERTEX,
+    TRANSPARENCY_COLOR_EXTRA,
+    UBER_SHADOW,
+    CUTOUT_OPACITY_MAP,
+    TINT_COLOR,
+    ALPHA_TEST,
+    UVCLIP,
+    IBL_IRRADIANCE_LATLONG,
+    IBL_IRRADIANCE_CUBE,
+    IBL_GLOSS,
+    IBL_RADIANCE_LATLONG,
+    IBL_RADIANCE_CUBE,
+    SPECULAR_COLOR_MAP,
+    SPECULAR_LEVEL_MAP,
+    SPECULAR_GLOSSINESS_MAP,
+    DISCRETE_LIGHT,
+    MULTIPLE_LIGHT,
+    DIFFUSE_COLOR2_MAP,
+    DIFFUSE_AS_TRANSPARENT,
+    LERP_FACTOR_MAP,
+    SPECULAR_LEVEL2_MAP,
+    F02_MAP,
+    INSTANCED,
+    CLIPPING,
+    CUTOUT_OPACITY,
+    WEIGHTED_AVERAGE,
+    WEIGHTED_PRODUCT,
+    TARGET_16BIT,
+    VCT_VOXELIZATION,
+    VCT_CONETRACING,
+    EARLY_DEPTH_TEST,
+    MANY_LIGHT,
+    SHARP_SHADOW,
+    CASCADED_SHADOW,
+    EXPONENTIAL_VARIANCE_SHADOW,
+    VCT_CONETRACING_G_PASS,
+    CUTOUT_OPACITY_VERTEX_ALPHA,
 };
 
 constexpr std::int64_t B(Bit bit) {
@@ -146,7 +194,8 @@ std::int64_t UberAdvancedMaterialEffectInstance::MaterialBits() const {
     define(DIFFUSE_COLOR2_MAP, IsMap(DiffuseColor2()));
     define(DIFFUSE_AS_TRANSPARENT, UseDiffuseAsTransparent());
     define(LERP_FACTOR_MAP, IsMap(LerpFactor()));
-    define(SPECULAR_LEVEL2_MAP, f.specular && SpecularLevelBlendMethod() != NoBlend && IsMap(SpecularLevel2()));
+    define(SPECULAR_LEVEL2_MAP,
+           f.specular && SpecularLevelBlendMethod() != NoBlend && IsMap(SpecularLevel2()));
     define(F02_MAP, custom && ReflectivityAtNormalAngleBlendMethod() != NoBlend &&
                         IsMap(CustomReflectivityAtNormalAngle2()));
     define(INSTANCED, InstancedFlag());
@@ -194,9 +243,10 @@ std::int64_t UberAdvancedMaterialEffectInstance::SchemeBits(GraphicScheme& schem
         case EVoxelConeTracingMode::None: break;
         default: {
             const int mode = static_cast<int>(ConeTracingMode(scheme));
-            key |= mode == 1 ? B(VCT_VOXELIZATION) : mode == 2 ? B(VCT_CONETRACING)
-                                                   : mode == 3 ? B(VCT_CONETRACING_G_PASS)
-                                                               : 0;
+            key |= mode == 1   ? B(VCT_VOXELIZATION)
+                   : mode == 2 ? B(VCT_CONETRACING)
+                   : mode == 3 ? B(VCT_CONETRACING_G_PASS)
+                               : 0;
         }
     }
     return key;
@@ -218,13 +268,15 @@ std::int64_t UberAdvancedMaterialEffectInstance::ComputeSpecializationKey(const 
     const int mode = static_cast<int>(ConeTracingMode(scheme));
     const bool coneTracing = mode != 0;
 
-    if (AlphaTestEnabled() && context->AlphaTestEnabled() && context->AlphaTestFunction() != ECompare::Always) {
+    if (AlphaTestEnabled() && context->AlphaTestEnabled() &&
+        context->AlphaTestFunction() != ECompare::Always) {
         key |= B(ALPHA_TEST);
     }
 
     // The scheme part also depends on the specular flag and on reflecting the environment.
     const bool reflect = ReflectEnvironment();
-    if (scheme.CompositeKey() != mSchemeKey || mFlags.specular != mSchemeSpecular || reflect != mSchemeReflect) {
+    if (scheme.CompositeKey() != mSchemeKey || mFlags.specular != mSchemeSpecular ||
+        reflect != mSchemeReflect) {
         if (!flagsFresh) {
             UpdateComputeFlags();
         }
@@ -243,7 +295,8 @@ std::int64_t UberAdvancedMaterialEffectInstance::ComputeSpecializationKey(const 
         case 1: key |= B(WEIGHTED_AVERAGE); break;
         case 7: key |= B(WEIGHTED_PRODUCT); break;
         case 8: key |= B(WEIGHTED_PRODUCT) | B(TARGET_16BIT); break;
-        default: ObjModel::Warning(L"Unsupported OIT mode in UberAdvancedEffect", nullptr, nullptr, nullptr, 0);
+        default:
+            ObjModel::Warning(L"Unsupported OIT mode in UberAdvancedEffect", nullptr, nullptr, nullptr, 0);
     }
     if (context->ClippingPlanes()) {
         key |= B(CLIPPING);
