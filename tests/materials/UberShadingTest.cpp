@@ -204,6 +204,59 @@ TEST_F(UberShading, AMetalAndALayeredMaterialReflectAtMostWhatTheyReceive) {
     }
 }
 
+struct Rgba {
+    double r, g, b, a;
+};
+
+/// The blend table: each method of a first colour with a second one and a lerp factor.
+Rgba Blended(int method, const Rgba& s, const Rgba& t, double f) {
+    const auto lerp = [](double a, double b, double w) { return a + (b - a) * w; };
+    switch (method) {
+        case 1: return {s.r * t.r, s.g * t.g, s.b * t.b, s.a};
+        case 2: return {s.r * t.a, s.r * t.a, s.r * t.a, s.r * t.a};
+        case 3: return {lerp(s.r, t.r, t.a * f), lerp(s.g, t.g, t.a * f), lerp(s.b, t.b, t.a * f), s.a};
+        case 4: return {lerp(s.r, t.r, t.a * t.a), lerp(s.g, t.g, t.a * t.a), lerp(s.b, t.b, t.a * t.a), s.a};
+        case 5: {
+            const double v = lerp(s.r, (t.r + t.g + t.b) / 3, f);
+            return {v, v, v, v};
+        }
+        case 6: return {s.r * t.r, s.g * t.g, s.b * t.b, s.a * t.a};
+        case 7: return {s.r, s.g, s.b, s.a * t.a};
+        case 8: {
+            const auto mix = [&](double x, double y) {
+                const double m = x < 0.5 ? 2 * x * y : 1 - 2 * (1 - x) * (1 - y);
+                const double r = lerp(x, m, 0.5);
+                return lerp(r, y * r, 0.5);
+            };
+            return {mix(s.r, t.r), mix(s.g, t.g), mix(s.b, t.b), s.a};
+        }
+        default: return s;
+    }
+}
+
+TEST_F(UberShading, ColoursBlendByTheirMethods) {
+    // Method by column, from 0 to 9 (an unknown one); the colours and the factor by the column's tens.
+    const Image image = Probe(
+        "    int method = int(position.x) % 10;\n"
+        "    float k = floor(position.x / 10.0);\n"
+        "    float4 first = float4(frac(k * 0.37), frac(k * 0.53), frac(k * 0.71), frac(k * 0.29));\n"
+        "    float4 second = float4(frac(k * 0.61), frac(k * 0.17), frac(k * 0.83), frac(k * 0.47));\n"
+        "    return AMBlendColor(method, first, second, frac(k * 0.41));");
+    const auto frac = [](double v) { return v - std::floor(v); };
+    for (int x = 0; x < kWidth; ++x) {
+        const double k = std::floor(x / 10.0);
+        const Rgba s{frac(k * 0.37), frac(k * 0.53), frac(k * 0.71), frac(k * 0.29)};
+        const Rgba t{frac(k * 0.61), frac(k * 0.17), frac(k * 0.83), frac(k * 0.47)};
+        const Rgba expected = Blended(x % 10, s, t, frac(k * 0.41));
+        const Color& got = image.At(x, 7);
+        const double want[4] = {expected.r, expected.g, expected.b, expected.a};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(got[i], want[i], 1e-5)
+                << "method " << x % 10 << ", column " << x << ", component " << i;
+        }
+    }
+}
+
 TEST_F(UberShading, TheThreeEnergiesSumToOne) {
     // Specular level by column, transparency by row, a specular colour and Fresnel falloff that vary too.
     const Image image = Probe(
