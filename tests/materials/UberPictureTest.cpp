@@ -365,5 +365,25 @@ TEST_F(UberPictures, AMaterialInOneLightMatchesItsFormulas) {
     }
 }
 
+TEST_F(UberPictures, ACutoutOfOneHundredthSurvivesAndLessIsDiscarded) {
+    const vec3<float> direction(0, 0, 1);
+    for (const float cutout : {0.01f, 0.009f}) {
+        const auto [macros, values] = Record(
+            [&](Uber& uber) {
+                uber.CutoutOpacity(FloatSource(cutout));
+                uber.SpecularLevel(FloatSource(0.0f));
+            },
+            direction);
+        EXPECT_EQ(macros, (std::vector<std::string>{"FACE_FORWARD", "DISCRETE_LIGHT", "CUTOUT_OPACITY"}));
+        const Color& pixel = DrawVariant(macros, values, direction).At(8, 8);
+        if (cutout == 0.01f) {
+            EXPECT_NEAR(pixel[3], 0.01, 1e-6);
+            EXPECT_GT(pixel[0], 0.1f);
+        } else {
+            EXPECT_EQ(pixel, Color(0, 0, 0, 0)) << "the background";
+        }
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test

@@ -257,6 +257,27 @@ TEST_F(UberShading, ColoursBlendByTheirMethods) {
     }
 }
 
+TEST_F(UberShading, TheAlphaTestComparesWithinItsTolerance) {
+    // The comparison by column, the alpha by row around the reference 0.5.
+    const Image image = Probe(
+        "    int function = int(position.x) % 10;\n"
+        "    float alpha = 0.5 + (floor(position.y) - 32.0) * 4e-6;\n"
+        "    return float4(AMPassesAlphaTest(function, alpha, 0.5) ? 1.0 : 0.0, alpha, 0.0, 1.0);");
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const Color& got = image.At(x, y);
+            const double a = got[1], d = a - 0.5;
+            const bool less = d<-1e-5, greater = d> 1e-5;
+            const bool passes[] = {true,  false, less, !less && !greater, !greater, greater, less || greater,
+                                   !less, true,  true};
+            // Alphas this close to the tolerance's edge are left to the rounding of either side.
+            if (std::abs(std::abs(d) - 1e-5) > 1e-6) {
+                EXPECT_EQ(got[0] != 0, passes[x]) << "function " << x << ", alpha " << a;
+            }
+        }
+    }
+}
+
 TEST_F(UberShading, TheThreeEnergiesSumToOne) {
     // Specular level by column, transparency by row, a specular colour and Fresnel falloff that vary too.
     const Image image = Probe(
