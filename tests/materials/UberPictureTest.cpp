@@ -375,7 +375,8 @@ TEST_F(UberPictures, ACutoutOfOneHundredthSurvivesAndLessIsDiscarded) {
             },
             direction);
         EXPECT_EQ(macros, (std::vector<std::string>{"FACE_FORWARD", "DISCRETE_LIGHT", "CUTOUT_OPACITY"}));
-        const Color& pixel = DrawVariant(macros, values, direction).At(8, 8);
+        const Image picture = DrawVariant(macros, values, direction);
+        const Color& pixel = picture.At(8, 8);
         if (cutout == 0.01f) {
             EXPECT_NEAR(pixel[3], 0.01, 1e-6);
             EXPECT_GT(pixel[0], 0.1f);
