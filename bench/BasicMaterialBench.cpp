@@ -119,7 +119,7 @@ private:
 };
 
 // The default variant's lighting: one directional light per vertex, Blinn-Phong, with the material's
-// colours and the light's record as uniforms.
+// colours and a light list of eight records, as the variant has them.
 constexpr const char* kLitVertexText = R"(#version 450 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
@@ -131,24 +131,30 @@ layout(location = 4) uniform vec3 ambientColor;
 layout(location = 5) uniform vec3 emissiveColor;
 layout(location = 6) uniform vec3 specularColor;
 layout(location = 7) uniform float glossiness;
-layout(location = 8) uniform vec4 light[7];
-layout(location = 15) uniform vec3 viewDirection;
+layout(location = 8) uniform vec4 light[8 * 7];
+layout(location = 64) uniform vec3 viewDirection;
+layout(location = 65) uniform int directionalCount;
+layout(location = 66) uniform vec4 extraColorAndAlpha;
 out vec4 litColor;
 void main() {
     gl_Position = worldViewProjection * vec4(position, 1.0);
     vec3 N = normalize(mat3(worldInverseTranspose) * normal);
-    vec3 L = light[3].xyz;
     vec3 E = -viewDirection;
-    float nl = dot(N, L), nh = dot(N, normalize(E + L));
-    float specular = (nl < 0.0 || nh < 0.0) ? 0.0 : pow(nh, glossiness);
-    vec3 lit = light[0].rgb * max(nl, 0.0) * diffuseColor + ambientColor * light[1].rgb + emissiveColor +
-               specularColor * light[2].rgb * specular;
-    litColor = clamp(vec4(lit, 1.0), 0.0, 1.0);
+    vec3 diffuse = vec3(0.0), ambient = vec3(0.0), specular = vec3(0.0);
+    for (int i = 0; i < min(directionalCount, 8); ++i) {
+        vec3 L = light[7 * i + 3].xyz;
+        float nl = dot(N, L), nh = dot(N, normalize(E + L));
+        diffuse += light[7 * i].rgb * max(nl, 0.0);
+        ambient += light[7 * i + 1].rgb;
+        specular += light[7 * i + 2].rgb * ((nl < 0.0 || nh < 0.0) ? 0.0 : pow(nh, glossiness));
+    }
+    vec3 lit = diffuse * diffuseColor + ambientColor * ambient + emissiveColor + specularColor * specular;
+    litColor = clamp(vec4(lit, extraColorAndAlpha.a), 0.0, 1.0);
 })";
 
 constexpr const char* kLitPixelText = R"(#version 450 core
 in vec4 litColor;
-layout(location = 16) uniform float opacity;
+layout(location = 67) uniform float opacity;
 out vec4 result;
 void main() { result = vec4(litColor.rgb, opacity); })";
 
@@ -183,14 +189,15 @@ public:
             mPlaces.push_back(PlaceOf(i));
         }
         const vec3<float> toLight = -Normalize(kLightDirection);
-        const vec4<float> light[7] = {{1, 1, 1, 1}, {0.1f, 0.1f, 0.1f, 1}, {1, 1, 1, 1}, {toLight, 0}, {}, {}, {}};
-        glUniform4fv(8, 7, light[0].Data());
+        vec4<float> lights[8 * 7] = {{1, 1, 1, 1}, {0.1f, 0.1f, 0.1f, 1}, {1, 1, 1, 1}, {toLight, 0}};
+        glUniform4fv(8, 8 * 7, lights[0].Data());
+        glUniform1i(65, 1);
         glUniform3f(4, 1, 1, 1);
         glUniform3f(5, 0, 0, 0);
         glUniform3f(6, 1, 1, 1);
         glUniform1f(7, 32);
-        glUniform3f(15, 0, 0, 1);
-        glUniform1f(16, 1);
+        glUniform3f(64, 0, 0, 1);
+        glUniform1f(67, 1);
         mIsReady = glGetError() == GL_NO_ERROR;
     }
 
@@ -205,6 +212,7 @@ public:
             glUniformMatrix4fv(1, 1, GL_FALSE, place.Data());
             glUniformMatrix4fv(2, 1, GL_FALSE, place.Data());
             glUniform3fv(3, 1, ColorOf(i).Data());
+            glUniform4f(66, 1, 1, 1, 1);
             glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_INT, nullptr);
         }
         glFinish();
