@@ -360,9 +360,11 @@ float3 AmbientColorOf(float4 vertexColor) {
 #endif
 }
 
+// A patch has no draw order of its own: its points take the context's.
 float4 MovedInDepth(float4 clipPosition, float drawOrder, int stage) {
 #if defined(DRAW_ORDER_Z) && !defined(DRAW_ORDER_PER_PIXEL)
-    if (stage != PN_TRIANGLE_STAGE) return WithDepth(clipPosition, DrawOrderDepth(gDrawOrderZ, drawOrder));
+    if (stage == BEZIER_PATCH_STAGE) return WithDepth(clipPosition, gDrawOrderZ);
+    if (stage == VERTEX_STAGE) return WithDepth(clipPosition, DrawOrderDepth(gDrawOrderZ, drawOrder));
 #elif defined(DEPTH_PRIORITY) && !defined(DRAW_ORDER_Z)
     if (stage != PN_TRIANGLE_STAGE) return WithDepthPriority(clipPosition, gDepthPriority);
 #endif
