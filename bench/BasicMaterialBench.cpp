@@ -50,11 +50,11 @@ vec3<float> ColorOf(int item) {
 
 AutoPtr<SimpleMesh> MakeTriangle(AVirtualDevice& device) {
     BufferCache& buffers = device.Caches().Buffers();
-    return new SimpleMesh(EPrimitiveType::TriangleList,
-                          buffers.Acquire(AcquireFormat(&device, EVertexFormat::Position | EVertexFormat::Normal),
-                                          3, 0, kVertices, {}, {}, EBufferState::Device),
-                          buffers.Acquire(3, EElementFormat::Index32, false, kIndices, {}, {},
-                                          EBufferState::Device));
+    return new SimpleMesh(
+        EPrimitiveType::TriangleList,
+        buffers.Acquire(AcquireFormat(&device, EVertexFormat::Position | EVertexFormat::Normal), 3, 0,
+                        kVertices, {}, {}, EBufferState::Device),
+        buffers.Acquire(3, EElementFormat::Index32, false, kIndices, {}, {}, EBufferState::Device));
 }
 
 /// The items, lit by one directional light, on a device of ours. Its first frame compiles the variant.
@@ -166,8 +166,8 @@ public:
             return;
         }
         const GLuint program = glCreateProgram();
-        for (const auto& [stage, text] : {std::pair(GL_VERTEX_SHADER, kLitVertexText),
-                                          std::pair(GL_FRAGMENT_SHADER, kLitPixelText)}) {
+        for (const auto& [stage, text] :
+             {std::pair(GL_VERTEX_SHADER, kLitVertexText), std::pair(GL_FRAGMENT_SHADER, kLitPixelText)}) {
             const GLuint shader = glCreateShader(stage);
             glShaderSource(shader, 1, &text, nullptr);
             glCompileShader(shader);

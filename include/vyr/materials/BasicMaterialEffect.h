@@ -10,9 +10,10 @@ class LightSetList;
 class MacroDefinitionList;
 
 /// "Stock_BasicMaterial", and with `extraLights` "Stock_BasicMaterialExtraLights": the stock lit material.
-/// Lighting is Blinn-Phong per vertex; textures, shadows and reflections are applied per pixel. A pass takes 8
-/// lights, or 32 with extra lights; `CreateLightSets` splits a scheme's lights into passes of so many.
-class VYR_DEVICES_API BasicMaterialEffect : public ABuiltInEffect, public NetObjectCountImpl<BasicMaterialEffect> {
+/// Lighting is Blinn-Phong per vertex; textures, shadows and reflections are applied per pixel. A pass takes
+/// 8 lights, or 32 with extra lights; `CreateLightSets` splits a scheme's lights into passes of so many.
+class VYR_DEVICES_API BasicMaterialEffect : public ABuiltInEffect,
+                                            public NetObjectCountImpl<BasicMaterialEffect> {
 public:
     VYR_OBJECT(BasicMaterialEffect, ABuiltInEffect, L"Vyr.Devices.BasicMaterialEffect")
 
@@ -242,9 +243,10 @@ private:
 };
 
 /// The light passes of a material that draws at most `maxPerPass` lights a pass, for the scheme and
-/// `effectKey`, the effect's name followed by that number ("BasicMaterial8"). Each shadow-casting light opens a set of its own; every other light
-/// joins the first set with room whose shadowed light admits its kind, or opens one; the scheme's other
-/// instances join every set. The scheme's light-set table keeps the list; null without lights.
+/// `effectKey`, the effect's name followed by that number ("BasicMaterial8"). Each shadow-casting light opens
+/// a set of its own; every other light joins the first set with room whose shadowed light admits its kind, or
+/// opens one; the scheme's other instances join every set. The scheme's light-set table keeps the list; null
+/// without lights.
 VYR_DEVICES_API LightSetList* CreateMaterialLightSets(GraphicScheme* scheme, int maxPerPass,
                                                       UString* effectKey);
 

@@ -60,7 +60,8 @@ BasicMaterialEffectInstance::BasicMaterialEffectInstance(const BasicMaterialEffe
     mKeyState = other.mKeyState;
 }
 
-BasicMaterialEffectInstance& BasicMaterialEffectInstance::operator=(const BasicMaterialEffectInstance& other) {
+BasicMaterialEffectInstance& BasicMaterialEffectInstance::operator=(
+    const BasicMaterialEffectInstance& other) {
     if (this != &other) {
         ABuiltInEffectInstance::operator=(other);
         KeyState state;
@@ -110,9 +111,9 @@ bool BasicMaterialEffectInstance::IsTransparent(const ADrawContext& context, con
 // ---- Colours
 
 // The getters answer by reference; a parameter set that lacks the index answers zero.
-#define VYR_BASIC_REFERENCE_GETTER(Name, T)                                                         \
-    const T& BasicMaterialEffectInstance::Name() const {                                           \
-        return P::Name < Values().Count() ? Values().Value<T>(P::Name) : Zero<T>();                  \
+#define VYR_BASIC_REFERENCE_GETTER(Name, T)                                         \
+    const T& BasicMaterialEffectInstance::Name() const {                            \
+        return P::Name < Values().Count() ? Values().Value<T>(P::Name) : Zero<T>(); \
     }
 
 VYR_BASIC_REFERENCE_GETTER(TintColor, vec4<float>)

@@ -74,8 +74,8 @@ bool IsLatitudeLongitude(const IBaseRaster* raster) {
 
 bool HasLatitudeLongitudeLayout(const IBaseRaster* raster) {
     const auto* texture = InterfaceCast<const ASimpleTexture>(raster);
-    return texture && TextureCache::GetEnvMapType(texture->Width(), texture->Height(), texture->TextureType()) ==
-                          EEnvMapType::LatitudeLongitude;
+    return texture && TextureCache::GetEnvMapType(texture->Width(), texture->Height(),
+                                                  texture->TextureType()) == EEnvMapType::LatitudeLongitude;
 }
 
 /// The shadow technique of the scheme's first activated light, by its shadower's fragment.
@@ -123,7 +123,8 @@ SpecializationKey BasicMaterialEffectInstance::MaterialPart(bool& raisesLevel) c
     Define(key, Macro::SPECULAR, SpecularColor() != vec3<float>(0, 0, 0));
     const Effect::ColorSource diffuse = DiffuseColorSource();
     Define(key, Macro::DIFFUSE_VERTEX_COLORS, diffuse == Effect::ColorSourceVertex);
-    Define(key, Macro::DIFFUSE_VERTEX_COLORS_ALPHA, diffuse == Effect::ColorSourceVertex && VertexColorAlphaFlag());
+    Define(key, Macro::DIFFUSE_VERTEX_COLORS_ALPHA,
+           diffuse == Effect::ColorSourceVertex && VertexColorAlphaFlag());
     Define(key, Macro::DIFFUSE_EXTRA_COLOR, diffuse == Effect::ColorSourceExtra);
     Define(key, Macro::AMBIENT_VERTEX_COLORS, AmbientColorSource() == Effect::ColorSourceVertex);
     if (const TextureInstance* texture = BaseTexture()) {
@@ -220,9 +221,8 @@ bool BasicMaterialEffectInstance::LightPart(ADrawContext& context, bool extraLig
     return false;
 }
 
-SpecializationKey BasicMaterialEffectInstance::ComputeSpecializationKey(const ADrawContext* constContext,
-                                                                        bool extraLights,
-                                                                        MacroDefinitionList* definitions) const {
+SpecializationKey BasicMaterialEffectInstance::ComputeSpecializationKey(
+    const ADrawContext* constContext, bool extraLights, MacroDefinitionList* definitions) const {
     const Threads::Lock lock(KeyMutexOf(*this));
     KeyState& state = mKeyState;
 

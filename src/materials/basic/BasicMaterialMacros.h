@@ -32,12 +32,12 @@ constexpr std::int64_t Bits(Macros... macros) {
 }
 
 /// The bits whose macros follow from the material's own values alone.
-constexpr std::int64_t kMaterialBits =
-    Bits(Macro::TINT, Macro::SPECULAR, Macro::AMBIENT_VERTEX_COLORS, Macro::DIFFUSE_VERTEX_COLORS,
-         Macro::DIFFUSE_VERTEX_COLORS_ALPHA, Macro::DIFFUSE_EXTRA_COLOR, Macro::BASE_TEXTURE,
-         Macro::BASE_TEXTURE_INVERT, Macro::DECAL_TEXTURE_MODE, Macro::INSTANCED, Macro::SIMPLE_INSTANCED_DRAW,
-         Macro::UV_CLIP, Macro::DRAW_ORDER_Z, Macro::TESSELLATION, Macro::PNTRIANGLES, Macro::BEZIER,
-         Macro::RATIONALPATCHES, Macro::QUADRICBEZIER, Macro::CUBICBEZIER, Macro::STREAMOUT, Macro::CUTOUT);
+constexpr std::int64_t kMaterialBits = Bits(
+    Macro::TINT, Macro::SPECULAR, Macro::AMBIENT_VERTEX_COLORS, Macro::DIFFUSE_VERTEX_COLORS,
+    Macro::DIFFUSE_VERTEX_COLORS_ALPHA, Macro::DIFFUSE_EXTRA_COLOR, Macro::BASE_TEXTURE,
+    Macro::BASE_TEXTURE_INVERT, Macro::DECAL_TEXTURE_MODE, Macro::INSTANCED, Macro::SIMPLE_INSTANCED_DRAW,
+    Macro::UV_CLIP, Macro::DRAW_ORDER_Z, Macro::TESSELLATION, Macro::PNTRIANGLES, Macro::BEZIER,
+    Macro::RATIONALPATCHES, Macro::QUADRICBEZIER, Macro::CUBICBEZIER, Macro::STREAMOUT, Macro::CUTOUT);
 
 /// The bits whose macros follow from the scene's lights, shadows and clipping planes.
 constexpr std::int64_t kLightBits =

@@ -33,8 +33,8 @@ using Variant = std::vector<Definition>;
 const std::vector<std::vector<std::string>> kFactors = {
     {"", "EXTRA_LIGHTS"},
     {"", "TINT"},
-    {"", "SPECULAR", "SPECULAR REFLECTION", "SPECULAR REFLECTION LATLONG_ENVMAP", "SPECULAR REFLECTION USE_IBL",
-     "SPECULAR REFLECTION USE_IBL LATLONG_ENVMAP"},
+    {"", "SPECULAR", "SPECULAR REFLECTION", "SPECULAR REFLECTION LATLONG_ENVMAP",
+     "SPECULAR REFLECTION USE_IBL", "SPECULAR REFLECTION USE_IBL LATLONG_ENVMAP"},
     {"", "LOCAL_VIEWER"},
     {"", "FLIP_BACKFACING_NORMALS"},
     {"", "AMBIENT_VERTEX_COLORS"},
@@ -53,11 +53,12 @@ const std::vector<std::vector<std::string>> kFactors = {
     {"", "DEPTH_PRIORITY"},
     {"", "UV_CLIP"},
     {"", "WEIGHTED_AVERAGE", "DEPTH_PEELING_INIT", "DEPTH_PEELING_INIT LAYERED_EFFECT", "DEPTH_PEELING_PEEL",
-     "DEPTH_PEELING_PEEL LAYERED_EFFECT", "LINKED_LIST_OIT", "WEIGHTED_PRODUCT", "WEIGHTED_PRODUCT TARGET_16BIT"},
+     "DEPTH_PEELING_PEEL LAYERED_EFFECT", "LINKED_LIST_OIT", "WEIGHTED_PRODUCT",
+     "WEIGHTED_PRODUCT TARGET_16BIT"},
     {"", "DRAW_ORDER_Z"},
-    {"", "TESSELLATION PNTRIANGLES", "TESSELLATION PNTRIANGLES STREAMOUT", "TESSELLATION BEZIER QUADRICBEZIER",
-     "TESSELLATION BEZIER RATIONALPATCHES QUADRICBEZIER", "TESSELLATION BEZIER CUBICBEZIER",
-     "TESSELLATION BEZIER RATIONALPATCHES CUBICBEZIER STREAMOUT"},
+    {"", "TESSELLATION PNTRIANGLES", "TESSELLATION PNTRIANGLES STREAMOUT",
+     "TESSELLATION BEZIER QUADRICBEZIER", "TESSELLATION BEZIER RATIONALPATCHES QUADRICBEZIER",
+     "TESSELLATION BEZIER CUBICBEZIER", "TESSELLATION BEZIER RATIONALPATCHES CUBICBEZIER STREAMOUT"},
     {"", "OUTPUT_SSAO_TARGETS"},
     {"", "VCT_VOXELIZATION", "VCT_CONETRACING", "VCT_CONETRACING_G_PASS"},
     {"", "CUTOUT"},
@@ -131,7 +132,8 @@ std::vector<std::vector<int>> PairwiseCover() {
         }
         for (int f = 0; f < factors; ++f) {
             for (int g = f + 1; g < factors; ++g) {
-                const std::size_t at = index(f, row[static_cast<std::size_t>(f)], g, row[static_cast<std::size_t>(g)]);
+                const std::size_t at =
+                    index(f, row[static_cast<std::size_t>(f)], g, row[static_cast<std::size_t>(g)]);
                 if (uncovered[at]) {
                     uncovered[at] = false;
                     --remaining;
@@ -187,12 +189,10 @@ std::vector<std::string> SentSemantics(const Variant& variant) {
         if (row.rule == ESendRule::None || row.rule == ESendRule::Computed) {
             continue;
         }
-        const bool when = std::ranges::all_of(row.when, [&](std::string_view m) {
-            return m.empty() || Defines(variant, m);
-        });
-        const bool unless = std::ranges::none_of(row.unless, [&](std::string_view m) {
-            return !m.empty() && Defines(variant, m);
-        });
+        const bool when = std::ranges::all_of(
+            row.when, [&](std::string_view m) { return m.empty() || Defines(variant, m); });
+        const bool unless = std::ranges::none_of(
+            row.unless, [&](std::string_view m) { return !m.empty() && Defines(variant, m); });
         if (when && unless) {
             for (const wchar_t* semantic : row.semantics) {
                 if (semantic) {
@@ -251,7 +251,7 @@ TEST_P(BasicMaterialCover, EveryVariantCompilesAndDeclaresWhatItIsSent) {
             macros.push_back({&names.emplace_back(d.name.c_str()), &values.emplace_back(d.value.c_str())});
         }
         const AutoPtr<AFXEffect> effect = device->NewFXEffect(text.data(), static_cast<int>(text.size()),
-                                                             macros.data(), static_cast<int>(macros.size()));
+                                                              macros.data(), static_cast<int>(macros.size()));
         ASSERT_TRUE(effect) << (device->ErrorString() ? device->ErrorString() : "");
     }
 }

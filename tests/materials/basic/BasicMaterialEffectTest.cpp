@@ -151,7 +151,8 @@ TEST_F(BasicMaterial, TessellationSwitchesExcludeEachOtherAndNeedLevel5) {
     caps.features = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level4_0);
     AVirtualDevice* older = CreateDiagDevice({.caps = caps});
     const auto low = NewStockInstance<BasicMaterialEffectInstance>(older, L"Stock_BasicMaterial");
-    low->PNTriangleEnabled(true), low->StreamOutEnabled(true), low->BezierPatchEnabled(Effect::BezierPatchCubic);
+    low->PNTriangleEnabled(true), low->StreamOutEnabled(true),
+        low->BezierPatchEnabled(Effect::BezierPatchCubic);
     EXPECT_FALSE(low->PNTriangleEnabled() || low->StreamOutEnabled());
     EXPECT_EQ(low->BezierPatchEnabled(), Effect::BezierPatchNone);
 }
@@ -218,12 +219,17 @@ TEST_F(BasicMaterial, EachSettingCompilesTheVariantWithItsMacros) {
         std::string macros;
     } cases[] = {
         {[] {}, lit},
-        {[&] { mMaterial->SpecularColor({0, 0, 0}), reflecting(64, 32, ETextureType::Texture2D)(); },
+        {[&] {
+             mMaterial->SpecularColor({0, 0, 0}), reflecting(64, 32, ETextureType::Texture2D)();
+         },
          "LIGHT_DIRECTIONAL_SINGLE"},
-        {reflecting(64, 32, ETextureType::Texture2D), "SPECULAR, REFLECTION, LIGHT_DIRECTIONAL_SINGLE, LATLONG_ENVMAP"},
+        {reflecting(64, 32, ETextureType::Texture2D),
+         "SPECULAR, REFLECTION, LIGHT_DIRECTIONAL_SINGLE, LATLONG_ENVMAP"},
         {reflecting(32, 32, ETextureType::Cube), "SPECULAR, REFLECTION, LIGHT_DIRECTIONAL_SINGLE"},
         {reflecting(96, 128, ETextureType::Texture2D), "SPECULAR, REFLECTION, LIGHT_DIRECTIONAL_SINGLE"},
-        {[&] { mMaterial->TintColor({1, 1, 1, 0.5f}), mMaterial->CutoutOpacity(0.25f); },
+        {[&] {
+             mMaterial->TintColor({1, 1, 1, 0.5f}), mMaterial->CutoutOpacity(0.25f);
+         },
          "TINT, " + lit + ", CUTOUT"},
         {[&] {
              mMaterial->DiffuseColorSource(Effect::ColorSourceVertex), mMaterial->VertexColorAlphaFlag(true);
@@ -287,8 +293,9 @@ TEST_F(BasicMaterial, LightsAreCountedUpToAPassAndDegenerateOnesSkipped) {
         int directional;
         std::string expected;
     };
-    for (const Case& c : {Case{false, 9, "NUM_DIRECTIONAL_LIGHTS=8"}, Case{true, 9, "NUM_DIRECTIONAL_LIGHTS=9"},
-                         Case{true, 33, "NUM_DIRECTIONAL_LIGHTS=32"}, Case{false, 0, "NUM_DIRECTIONAL_LIGHTS=1"}}) {
+    for (const Case& c :
+         {Case{false, 9, "NUM_DIRECTIONAL_LIGHTS=8"}, Case{true, 9, "NUM_DIRECTIONAL_LIGHTS=9"},
+          Case{true, 33, "NUM_DIRECTIONAL_LIGHTS=32"}, Case{false, 0, "NUM_DIRECTIONAL_LIGHTS=1"}}) {
         Reset();
         const AutoPtr<IRenderEffect> effect = new CountingEffect(*mDevice, c.extraLights);
         const AutoPtr<EffectInstance> instance = effect->NewInstance();
@@ -345,7 +352,8 @@ TEST_F(BasicMaterial, LightSetsGiveEachShadowedLightAPassThatAdmitsItsKind) {
 
 TEST_F(BasicMaterial, ANullDeviceCompilesTheDirect3D9Text) {
     AVirtualDevice* null = CreateDevice(DeviceNames::Null());
-    const auto* effect = InterfaceCast<BasicMaterialEffect>(AcquireEffect(null, VYR_NAME(L"Stock_BasicMaterial")));
+    const auto* effect =
+        InterfaceCast<BasicMaterialEffect>(AcquireEffect(null, VYR_NAME(L"Stock_BasicMaterial")));
     ASSERT_NE(effect, nullptr);
     const char* text = nullptr;
     unsigned length = 0;

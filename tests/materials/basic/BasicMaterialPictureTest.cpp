@@ -65,7 +65,8 @@ protected:
     }
 
     /// The picture's corners, top left, top right, bottom left and bottom right, as two triangles that meet
-    /// on the diagonal from the top right to the bottom left, facing the camera, with texture coordinates (0, 0) at the top left.
+    /// on the diagonal from the top right to the bottom left, facing the camera, with texture coordinates (0,
+    /// 0) at the top left.
     AutoPtr<SimpleMesh> Quad() {
         const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
         std::vector<float> positions, normals, uvs;
@@ -153,8 +154,9 @@ TEST_F(BasicMaterialPicture, ATexturedSurfaceIsDarkenedWhereTheShadowMapIsNearer
     m.EmissiveColor({0.1f, 0, 0});
     m.SpecularColor({0.3f, 0.3f, 0.3f});
     m.Glossiness(4);
-    const Image texels(2, 2, {Color(1, 0.5f, 0.25f, 1), Color(0.5f, 1, 1, 1), Color(1, 1, 0.5f, 1),
-                              Color(0.25f, 0.5f, 1, 1)});
+    const Image texels(
+        2, 2,
+        {Color(1, 0.5f, 0.25f, 1), Color(0.5f, 1, 1, 1), Color(1, 1, 0.5f, 1), Color(0.25f, 0.5f, 1, 1)});
     m.BaseTexture(TextureInstance::CreateFromRaster(*mContext, MakeTexture(texels), ETextureFilter::Point,
                                                     ETextureAddress::Clamp));
 
@@ -167,8 +169,9 @@ TEST_F(BasicMaterialPicture, ATexturedSurfaceIsDarkenedWhereTheShadowMapIsNearer
     sun.direction = Normalize(vec3<float>(0.1f, 0.2f, 1));
     sun.color = {0.6f, 0.5f, 0.4f};
     sun.ambientColor = {0.2f, 0.2f, 0.3f};
-    sun.shadowMap = TextureInstance::CreateFromRaster(
-        *mContext, MakeTexture(depths, EFORMAT_R32G32B32A32_FLOAT), ETextureFilter::Point, ETextureAddress::Clamp);
+    sun.shadowMap =
+        TextureInstance::CreateFromRaster(*mContext, MakeTexture(depths, EFORMAT_R32G32B32A32_FLOAT),
+                                          ETextureFilter::Point, ETextureAddress::Clamp);
     AddLight(sun);
     mScheme->ReceiveShadow(true);
 
@@ -184,7 +187,8 @@ TEST_F(BasicMaterialPicture, ATexturedSurfaceIsDarkenedWhereTheShadowMapIsNearer
         const float x = (2 * px + 1.0f) / kSize - 1;
         const float u = x * 0.5f + 0.5f - 0.5f * t;
         const float f = u * kMapSize - std::floor(u * kMapSize);
-        const float shadow = Lerp(kDepth <= lookup(u) ? 1.0f : 0.0f, kDepth <= lookup(u + t) ? 1.0f : 0.0f, f);
+        const float shadow =
+            Lerp(kDepth <= lookup(u) ? 1.0f : 0.0f, kDepth <= lookup(u + t) ? 1.0f : 0.0f, f);
         const Color texel = texels.At(2 * px >= kSize, 2 * py >= kSize);
         return Color(lit * shadow * texel.xyz() + ambient + specular * shadow, 1);
     });
@@ -193,7 +197,9 @@ TEST_F(BasicMaterialPicture, ATexturedSurfaceIsDarkenedWhereTheShadowMapIsNearer
 
 class TessellatedPicture : public BasicMaterialPicture {
 protected:
-    TessellatedPicture() { mContext->LODforDeviceCB([](float) { return 32.0f; }); }
+    TessellatedPicture() {
+        mContext->LODforDeviceCB([](float) { return 32.0f; });
+    }
 
     /// Compares the pixels for which a depth is expected; the others give NaN.
     void ExpectDepths(SimpleMesh* mesh, const std::function<float(float x, float y)>& depthAt) {

@@ -71,7 +71,7 @@ const MacroTable kBasicMaterialMacros = {
 
 } // namespace
 
-INSTANTIATE_TEST_SUITE_P(BasicMaterial, ShaderTextCheck, EachText(Devices::kBasicMaterialTexts, kBasicMaterialMacros),
-                         DialectName);
+INSTANTIATE_TEST_SUITE_P(BasicMaterial, ShaderTextCheck,
+                         EachText(Devices::kBasicMaterialTexts, kBasicMaterialMacros), DialectName);
 
 } // namespace Vyr::Test
