@@ -195,6 +195,45 @@ TEST_F(BasicMaterialPicture, ATexturedSurfaceIsDarkenedWhereTheShadowMapIsNearer
     EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }), SamePixels(expected, 2 * kOneStep));
 }
 
+// The cut-out test sees the material's alpha alone; the extra alpha and the tint come after it.
+TEST_F(BasicMaterialPicture, TheCutOutTestsTheAlphaBeforeTheExtraAlphaAndTheTint) {
+    mMaterial->CutoutOpacity(0.5f);
+    mMaterial->TintColor({1, 1, 1, 0.5f});
+    mContext->ExtraColorAndAlpha({1, 1, 1, 0.5f});
+    mMaterial->Opacity(0.6f);
+    const Image kept = Render([&] { Draw(Quad(), mMaterial); });
+    EXPECT_EQ(kept.CountOtherThan(kept.At(0, 0)), 0);
+    EXPECT_NEAR(kept.At(0, 0).w, 0.6f * 0.5f * 0.5f, kOneStep);
+    mMaterial->Opacity(0.4f);
+    EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }), AllPixels(kClear));
+}
+
+// A textured material adds its emissive colour per pixel, in the share of the unlit colour that the pass
+// draws; the texture modulates only the lit colour.
+TEST_F(BasicMaterialPicture, WithABaseTextureTheEmissiveIsAddedPerPixelByTheUnlitScale) {
+    BasicMaterialEffectInstance& m = *mMaterial;
+    m.SpecularColor({0, 0, 0});
+    m.DiffuseColor({0.5f, 0.6f, 0.7f});
+    m.AmbientColor({0.4f, 0.4f, 0.4f});
+    m.EmissiveColor({0.25f, 0.125f, 0});
+    const Color texel(0.5f, 1, 0.75f, 1);
+    m.BaseTexture(TextureInstance::CreateFromRaster(*mContext, MakeTexture(Image(1, 1, texel)),
+                                                    ETextureFilter::Point, ETextureAddress::Clamp));
+    BasicLightValues sun;
+    sun.direction = Normalize(vec3<float>(0.2f, 0.3f, 1));
+    sun.color = {0.5f, 0.5f, 0.5f};
+    sun.ambientColor = {0.25f, 0.25f, 0.25f};
+    AddLight(sun);
+    const LightSums sums = Lighting(*mScheme, {0, 0, kDepth}, {0, 0, -1}, {0, 0, -1}, 0);
+    const vec3<float> lit = Saturate(sums.diffuse * m.DiffuseColor() + m.AmbientColor() * sums.ambient);
+    for (const float unlitScale : {1.0f, 0.0f}) {
+        mContext->UnlitScale(unlitScale);
+        EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }),
+                    AllPixels(Color(lit * texel.xyz() + m.EmissiveColor() * unlitScale, 1), 2 * kOneStep))
+            << unlitScale;
+    }
+}
+
 class TessellatedPicture : public BasicMaterialPicture {
 protected:
     TessellatedPicture() {
