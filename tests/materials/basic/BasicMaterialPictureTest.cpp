@@ -234,6 +234,34 @@ TEST_F(BasicMaterialPicture, WithABaseTextureTheEmissiveIsAddedPerPixelByTheUnli
     }
 }
 
+// The targets of ambient occlusion: the colour, nothing in the second, the view depth and the view normal
+// mapped to 0 to 1, turned round on back faces when the context flips them.
+TEST_F(BasicMaterialPicture, OcclusionTargetsHoldTheViewDepthAndNormal) {
+    mScheme->SSAOTargets(true);
+    mContext->FlipBackFacingNormals(true);
+    mMaterial->SpecularColor({0, 0, 0});
+    mMaterial->DiffuseColor({0, 0, 0});
+    mMaterial->AmbientColor({0, 0, 0});
+    mMaterial->EmissiveColor({0.25f, 0.5f, 0.75f});
+    std::vector<AutoPtr<ATarget>> targets;
+    for (int i = 0; i < 4; ++i) {
+        targets.push_back(MakeTarget(EFORMAT_R32G32B32A32_FLOAT));
+    }
+    for (const bool front : {true, false}) {
+        RenderInto({targets[0], targets[1], targets[2], targets[3]}, mDepthTarget, [&] {
+            UseState("FillNoCull");
+            // Mirrored, the quad shows its back face, while its normal still faces the camera.
+            Draw(Quad(), mMaterial, front ? mat4<float>() : Scale({-1, 1, 1}));
+        });
+        SCOPED_TRACE(front ? "front" : "back");
+        EXPECT_THAT(ReadBack(targets[0]), AllPixels({0.25f, 0.5f, 0.75f, 1}, 1e-5f));
+        EXPECT_THAT(ReadBack(targets[1]), AllPixels({0, 0, 0, 0}, 1e-5f));
+        EXPECT_THAT(ReadBack(targets[2]), AllPixels({kDepth, 0, 0, 0}, 1e-5f));
+        // The normal (0, 0, -1), negated on the back face.
+        EXPECT_THAT(ReadBack(targets[3]), AllPixels({0.5f, 0.5f, front ? 0.0f : 1.0f, 1}, 1e-5f));
+    }
+}
+
 class TessellatedPicture : public BasicMaterialPicture {
 protected:
     TessellatedPicture() {
