@@ -107,10 +107,12 @@ SpecializationKey BasicMaterialEffect::KeyForDefinitions(const EffectInstance* i
     return own->ComputeSpecializationKey(nullptr, mExtraLights, &definitions);
 }
 
-AVertexFormat& BasicMaterialEffect::RequiredVertexFormat(const EffectInstance* instance,
-                                                         ShaderStageSet* stages) {
+AVertexFormat& BasicMaterialEffect::RequiredVertexFormat(const EffectInstance* instance, ShaderStageSet* stages) {
     if (!mCompileWithDefinitionLists) {
         return ABuiltInEffect::RequiredVertexFormat(instance, stages);
+    }
+    if (const SpecializedEffect* current = instance ? nullptr : CurrentVariant()) {
+        return RequiredVertexFormatForKey(current->Key(), 0, current->DefinitionList());
     }
     const AutoPtr<MacroDefinitionList> definitions = new MacroDefinitionList;
     const SpecializationKey key = KeyForDefinitions(instance, *definitions);
@@ -121,6 +123,9 @@ AVertexFormat& BasicMaterialEffect::StreamOutFormat(const EffectInstance* instan
     if (!mCompileWithDefinitionLists) {
         const SpecializationKey key = KeyForFormats(instance);
         return StreamOutFormatForKey(key.macros, key.sources, nullptr);
+    }
+    if (const SpecializedEffect* current = instance ? nullptr : CurrentVariant()) {
+        return StreamOutFormatForKey(current->Key(), 0, current->DefinitionList());
     }
     const AutoPtr<MacroDefinitionList> definitions = new MacroDefinitionList;
     const SpecializationKey key = KeyForDefinitions(instance, *definitions);
