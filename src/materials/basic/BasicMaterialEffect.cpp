@@ -107,7 +107,8 @@ SpecializationKey BasicMaterialEffect::KeyForDefinitions(const EffectInstance* i
     return own->ComputeSpecializationKey(nullptr, mExtraLights, &definitions);
 }
 
-AVertexFormat& BasicMaterialEffect::RequiredVertexFormat(const EffectInstance* instance, ShaderStageSet* stages) {
+AVertexFormat& BasicMaterialEffect::RequiredVertexFormat(const EffectInstance* instance,
+                                                         ShaderStageSet* stages) {
     if (!mCompileWithDefinitionLists) {
         return ABuiltInEffect::RequiredVertexFormat(instance, stages);
     }
