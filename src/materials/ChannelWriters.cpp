@@ -49,7 +49,8 @@ void UpdateColorSourceValues(ADrawContext&, ParameterValues& target, ColorSource
 }
 
 void UpdateFloatSourceValues(ADrawContext&, ParameterValues& target, FloatSource source,
-                             const std::int32_t* indices, int start, bool scaleAsBumpAmount, bool invertBump) {
+                             const std::int32_t* indices, int start, bool scaleAsBumpAmount,
+                             bool invertBump) {
     if (source.Source() == FloatSource::SourceLiteral) {
         const float factor = !scaleAsBumpAmount ? 1.0f : invertBump ? -kBumpAmountScale : kBumpAmountScale;
         target.AsFloat(indices[start + Value], source.Literal() * factor);

@@ -40,7 +40,9 @@ protected:
 
     /// A variant whose channel value is a float (parameter 0) or a colour (1), then the map's five entries,
     /// then the adjust factor.
-    std::array<std::int32_t, 8> Indices(int valueParameter) const { return {7, valueParameter, 2, 3, 4, 5, 6, 7}; }
+    std::array<std::int32_t, 8> Indices(int valueParameter) const {
+        return {7, valueParameter, 2, 3, 4, 5, 6, 7};
+    }
 
     /// From entry 1, the bump writer's texture, sampler, transform and texel offset.
     static constexpr std::array<std::int32_t, 5> kBumpIndices = {0, 2, 3, 4, 8};
@@ -115,7 +117,8 @@ TEST_F(ChannelWriters, LiteralScalarsAreScaledOnlyAsBumpAmounts) {
                          Case{false, true, 0.3f}, Case{false, false, 0.3f}}) {
         ParameterValues values(mSet);
         values.ClearDirty();
-        UpdateFloatSourceValues(*mContext, values, FloatSource(0.3f), indices.data(), kStart, c.scale, c.invert);
+        UpdateFloatSourceValues(*mContext, values, FloatSource(0.3f), indices.data(), kStart, c.scale,
+                                c.invert);
         EXPECT_THAT(Written(values), testing::ElementsAre(0)) << c.scale << c.invert;
         EXPECT_FLOAT_EQ(values.AsFloat(0), c.expected) << c.scale << c.invert;
     }

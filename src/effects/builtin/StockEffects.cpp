@@ -13,6 +13,7 @@
 #include "vyr/effects/builtin/StyledLineEffects.h"
 #include "vyr/effects/builtin/SymbolSetEffect.h"
 #include "vyr/effects/builtin/ZebraEffect.h"
+#include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 
 namespace Vyr::Devices {
@@ -44,6 +45,8 @@ constexpr StockEffect kStockEffects[] = {
     {L"Stock_SolidPolyline", Build<SolidPolylineEffect>},
     {L"Stock_PatternedLineSegment", Build<PatternedLineSegmentEffect>},
     {L"Stock_PatternedPolyline", Build<PatternedPolylineEffect>},
+    {L"Stock_BasicMaterial", Build<BasicMaterialEffect, false>},
+    {L"Stock_BasicMaterialExtraLights", Build<BasicMaterialEffect, true>},
     {L"Stock_UberAdvancedMaterial", Build<UberAdvancedMaterialEffect>},
 };
 
