@@ -13,8 +13,6 @@
 #include "vyr/effects/builtin/StyledLineEffects.h"
 #include "vyr/effects/builtin/SymbolSetEffect.h"
 #include "vyr/effects/builtin/ZebraEffect.h"
-#include "vyr/materials/BasicMaterialEffect.h"
-#include "vyr/materials/UberAdvancedMaterialEffect.h"
 
 namespace Vyr::Devices {
 
@@ -45,9 +43,6 @@ constexpr StockEffect kStockEffects[] = {
     {L"Stock_SolidPolyline", Build<SolidPolylineEffect>},
     {L"Stock_PatternedLineSegment", Build<PatternedLineSegmentEffect>},
     {L"Stock_PatternedPolyline", Build<PatternedPolylineEffect>},
-    {L"Stock_BasicMaterial", Build<BasicMaterialEffect, false>},
-    {L"Stock_BasicMaterialExtraLights", Build<BasicMaterialEffect, true>},
-    {L"Stock_UberAdvancedMaterial", Build<UberAdvancedMaterialEffect>},
 };
 
 } // namespace
@@ -58,7 +53,7 @@ IRenderEffect* NewStockEffect(UString* name, AVirtualDevice& device) {
             return effect.build(device);
         }
     }
-    return nullptr;
+    return NewHigherStockEffect(name, device);
 }
 
 } // namespace Vyr::Devices
