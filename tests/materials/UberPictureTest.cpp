@@ -4,6 +4,7 @@
 // the shading formulas computed here.
 
 #include "shaders/SorbelTexts.h"
+#include "support/HlslOnOpenGL.h"
 #include "support/PictureTest.h"
 #include "support/StockEffects.h"
 #include "vyr/draw/DrawManager.h"
@@ -14,9 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <map>
 #include <regex>
 #include <set>
 
@@ -27,165 +25,6 @@ using namespace Devices;
 using Uber = UberAdvancedMaterialEffectInstance;
 
 constexpr double kPi = 3.14159265358979323846;
-
-bool Run(const std::string& command, std::string& output) {
-    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
-    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) {
-        output += static_cast<char>(c);
-    }
-    return pipe && pclose(pipe) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-using Groups = std::vector<std::string>;
-
-/// Each match of `pattern` in `text`, as its groups, the whole match first.
-std::vector<Groups> Matches(const std::string& text, const std::string& pattern) {
-    const std::regex expression(pattern);
-    std::vector<Groups> matches;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), expression); it != std::sregex_iterator();
-         ++it) {
-        Groups groups;
-        for (const auto& group : *it) {
-            groups.push_back(group.str());
-        }
-        matches.push_back(std::move(groups));
-    }
-    return matches;
-}
-
-/// A variant's text under its macros, with its two stages as GLSL 4.50 from spirv-cross, whose constant
-/// buffers are plain uniforms.
-class VariantText {
-public:
-    explicit VariantText(const std::vector<std::string>& macros) {
-        std::string text(kSorbelTexts.direct3D11);
-        text.resize(text.find("technique11"));
-        const std::string stem = testing::TempDir() + "vyr-uber-variant-" + std::to_string(getpid());
-        std::ofstream(stem + ".hlsl") << text;
-        std::string defines;
-        for (const std::string& macro : macros) {
-            defines += " -D" + macro;
-        }
-        std::string output;
-        mOk = Run("glslangValidator -E -D -S frag -e PS_AdvanceMaterial" + defines + " '" + stem +
-                      ".hlsl' > '" + stem + ".i'",
-                  output);
-        mPreprocessed = ReadFile(stem + ".i");
-        for (const auto& [stage, entry, ending] : {std::tuple{"vert", "VS_UberSorbel", "vert"},
-                                                   std::tuple{"frag", "PS_AdvanceMaterial", "frag"}}) {
-            const std::string spv = stem + "." + ending + ".spv", glsl = stem + "." + ending;
-            mOk = mOk &&
-                  Run(std::string("glslangValidator -D -V --amb --aml -S ") + stage + " -e " + entry +
-                          defines + " '" + stem + ".hlsl' -o '" + spv + "' > /dev/null && spirv-cross '" +
-                          spv + "' --version 450 --glsl-emit-ubo-as-plain-uniforms --output '" + glsl + "'",
-                      output);
-            (stage == std::string("vert") ? mVertex : mPixel) = ReadFile(glsl);
-        }
-        mLog = output;
-    }
-
-    bool Ok() const { return mOk; }
-    const std::string& Log() const { return mLog; }
-
-    /// The text as an effect of the OpenGL device.
-    std::string Effect() const {
-        std::map<std::string, std::string> semantics;
-        std::set<std::string> bools;
-        for (const Groups& m : Matches(mPreprocessed, R"((\w+)\s+(g\w+)\s*(\[[^\]]*\])?\s*:\s*(\w+))")) {
-            semantics[m[2]] = m[4];
-            if (m[1] == "bool") {
-                bools.insert(m[2]);
-            }
-        }
-        std::map<std::string, std::string> inputs;
-        const Groups vertexInput = Matches(mPreprocessed, R"(struct\s+VS_INPUT\s*\{([^}]*)\})").front();
-        for (const Groups& m : Matches(vertexInput[1], R"((\w+)\s+(\w+)\s*:\s*(\w+)\s*;)")) {
-            inputs["input_" + m[2]] = m[3];
-        }
-
-        std::string structs, uniforms, attributes, varyings;
-        std::set<std::string> declared;
-        const auto stageBody = [&](std::string glsl, bool vertex) {
-            glsl = std::regex_replace(glsl, std::regex("#version[^\n]*\n"), "");
-            for (const Groups& m : Matches(glsl, R"(struct (\w+)\n\{([^}]*)\};\n)")) {
-                if (m[1] == "_Global") {
-                    for (const Groups& member : Matches(m[2], R"((\w+) (\w+)(\[\d+\])?;)")) {
-                        const std::string name = member[2];
-                        const std::string type = bools.contains(name) ? "bool" : member[1];
-                        if (declared.insert(name).second) {
-                            uniforms +=
-                                "uniform " + type + " " + name + member[3] + " : " + semantics[name] + ";\n";
-                        }
-                    }
-                } else if (declared.insert(m[1]).second) {
-                    structs += "struct " + m[1] + " {" + m[2] + "};\n";
-                }
-            }
-            glsl = std::regex_replace(glsl, std::regex(R"(struct (\w+)\n\{[^}]*\};\n)"), "");
-            glsl = std::regex_replace(glsl, std::regex(R"(uniform _Global (_\d+);\n)"), "");
-            glsl = std::regex_replace(glsl, std::regex(R"(\b_\d+\.(g\w+))"), "$1");
-            for (const std::string& name : bools) {
-                glsl = std::regex_replace(glsl, std::regex("\\b" + name + " != 0u"), name);
-            }
-            for (const Groups& m : Matches(glsl, R"(layout\(location = \d+\) (in|out) (\w+) (\w+);\n)")) {
-                const std::string name = m[3];
-                if (vertex && m[1] == "in") {
-                    attributes += "    " + m[2] + " " + name + " : " + inputs[name] + ";\n";
-                } else if (vertex) {
-                    varyings += "    " + m[2] + " v" + name.substr(name.find('_', 1)) + ";\n";
-                }
-            }
-            glsl =
-                std::regex_replace(glsl, std::regex(R"(layout\(location = \d+\) (in|out) \w+ \w+;\n)"), "");
-            glsl = std::regex_replace(glsl, std::regex(R"(_entryPointOutput_color\b)"), "ColorOut");
-            glsl = std::regex_replace(glsl, std::regex(R"(\b_entryPointOutput(_\w+))"), "v$1");
-            if (!vertex) {
-                glsl = std::regex_replace(glsl, std::regex(R"(\binput(_\w+))"), "v$1");
-            }
-            return glsl;
-        };
-        const std::string vertex = stageBody(mVertex, true), pixel = stageBody(mPixel, false);
-        return structs + uniforms + "attribute vertexInS {\n" + attributes + "}\nattribute varyings {\n" +
-               varyings + "}\nattribute fragOutS { vec4 ColorOut; }\nGLSLShader VS {\n" + vertex +
-               "}\nGLSLShader PS {\n" + pixel +
-               "}\ntechnique Main { pass P0 {\n"
-               "    VertexShader (in vertexInS, out varyings) = VS;\n"
-               "    PixelShader (in varyings, out fragOutS) = PS;\n} }\n";
-    }
-
-private:
-    bool mOk = false;
-    std::string mLog;
-    std::string mPreprocessed;
-    std::string mVertex;
-    std::string mPixel;
-};
-
-/// A recorded activation, such as "ActivateFloat3(gDiffuseColor, 0.5, 0.5, 0.5)".
-struct Activation {
-    std::string kind;
-    std::string name;
-    std::vector<float> numbers;
-};
-
-std::optional<Activation> ParseActivation(const std::string& call) {
-    static const std::regex form(
-        R"(^Activate(Float|Float2|Float3|Float4|Int|Bool)\((g\w+)((, [-0-9.e+]+)*)\)$)");
-    std::smatch m;
-    if (!std::regex_match(call, m, form)) {
-        return std::nullopt;
-    }
-    Activation activation{m[1], m[2], {}};
-    for (const Groups& number : Matches(m[3].str(), R"([-0-9.e+]+)")) {
-        activation.numbers.push_back(std::strtof(number[0].c_str(), nullptr));
-    }
-    return activation;
-}
 
 class UberPictures : public PictureTest {
 protected:
@@ -208,8 +47,10 @@ protected:
         std::vector<Activation> values;
         for (const std::string& call : TakeCalls(diag)) {
             if (call.starts_with("NewFXEffect(")) {
-                for (const Groups& m : Matches(call, R"(, (\w+))")) {
-                    macros.push_back(m[1]);
+                static const std::regex macro(R"(, (\w+))");
+                for (auto m = std::sregex_iterator(call.begin(), call.end(), macro);
+                     m != std::sregex_iterator(); ++m) {
+                    macros.push_back((*m)[1]);
                 }
             } else if (auto activation = ParseActivation(call)) {
                 values.push_back(*activation);
@@ -230,7 +71,7 @@ protected:
     /// Draws the variant on the OpenGL device with the material's recorded values.
     Image DrawVariant(const std::vector<std::string>& macros, const std::vector<Activation>& values,
                       const vec3<float>& lightDirection) {
-        const VariantText text(macros);
+        const HlslOnOpenGL text(kSorbelTexts.direct3D11, macros, "VS_UberSorbel", "PS_AdvanceMaterial");
         EXPECT_TRUE(text.Ok()) << text.Log();
         const AutoPtr<EffectInstance> instance = MakeInstance(text.Effect());
         const std::set<UString*> material(
@@ -243,18 +84,7 @@ protected:
                 !material.contains(Intern(parameter->Semantic()->View()))) {
                 continue;
             }
-            const std::vector<float>& n = value.numbers;
-            if (value.kind == "Float") {
-                Set(instance, value.name, n[0]);
-            } else if (value.kind == "Float3") {
-                Set(instance, value.name, vec3<float>(n[0], n[1], n[2]));
-            } else if (value.kind == "Float4") {
-                Set(instance, value.name, vec4<float>(n[0], n[1], n[2], n[3]));
-            } else if (value.kind == "Int") {
-                Set(instance, value.name, static_cast<int>(n[0]));
-            } else if (value.kind == "Bool") {
-                Set(instance, value.name, n[0] != 0);
-            }
+            SetActivation(*instance, value);
         }
         mContext->ActiveGraphicScheme().RemoveAllInstances();
         AddLight(*mContext, lightDirection);
