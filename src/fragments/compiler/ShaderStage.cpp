@@ -3,6 +3,7 @@
 
 #include "vyr/fragments/compiler/ShaderStage.h"
 
+#include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
@@ -107,27 +108,7 @@ ReturnPtr<FragmentGraph> AShaderStage::SetupShaderGraph(FragmentList* fragments)
 
 OutParameter* AShaderStage::ConnectStageOutputStructure(OutParameter* output, SShaderDesc& desc,
                                                         FragmentGraph& graph) {
-    if (!output || output->Type() != EType::Struct || !output->Parent() || IsStructure(output->Parent())) {
-        return nullptr;
-    }
-    AFragment* fragment = output->Parent();
-    AParameterSet members;
-    for (int i = 0; i < fragment->OutputCount(); ++i) {
-        OutParameter* member = fragment->Output(i);
-        if (member && member->Type() != EType::Undefined && member->Type() != EType::Struct) {
-            members.Add(member);
-        }
-    }
-    StringBuilderA text;
-    StringBuilderA errors;
-    AutoPtr<ShadeFragment> structure = Generator().EmitStructure(desc, output->StructName(), members, false,
-                                                                 false, true, false, true, text, errors);
-    if (!structure) {
-        return nullptr;
-    }
-    FragmentGraph::Connect(output, structure->Input(output->Name()));
-    graph.AddFragment(structure);
-    return structure->Output(0);
+    return CompilerShared::ConnectStageOutputStructure(Generator(), output, desc, graph);
 }
 
 bool AShaderStage::AnalyzeGraph(FragmentGraph* graph, SShaderDesc& desc) {
@@ -455,71 +436,9 @@ AFragment* AShaderStage::GetPositionFragment(FragmentGraph* graph, OutParameter*
 
 ShadeFragment* AShaderStage::GenerateShaderOutputStucture(AParameterSet& outputs, SShaderDesc& desc,
                                                           FragmentGraph* graph, UStringA* structName) {
-    if (!graph) {
-        return nullptr;
-    }
-    if (desc.roots) {
-        for (AParameter* root : *desc.roots) {
-            CollectStageOutputs(AsOutput(root), &desc.generatedInputs, Generator().Language());
-        }
-    }
-    for (AParameter* generated : desc.generatedInputs) {
-        FragmentInputs::ParseInput(desc.type, generated, DeviceClass());
-        if (ViewOf(generated->Semantic()).starts_with(L"SV_")) {
-            outputs.AddIfUnique(generated);
-        }
-    }
-    AParameterSet members;
-    std::vector<int> replaced;
-    for (int i = 0; i < outputs.Count(); ++i) {
-        AParameter* taken = outputs[i];
-        bool keep = true;
-        if (AsOutput(taken)) {
-        } else if (InParameter* input = AsInput(taken)) {
-            if (OutParameter* source = input->Connection()) {
-                source->Semantic(VYR_NAME(L"TEXTURE"));
-                taken = source;
-            } else {
-                keep = input->IsVaryingInput();
-            }
-        } else {
-            return nullptr;
-        }
-        const int known = desc.roots ? FindOutParam(desc.generatedInputs, taken->Name()) : -1;
-        if (known >= 0) {
-            AParameter* generated = desc.generatedInputs[known];
-            generated->Semantic(taken->Semantic());
-            generated->IsVaryingInput(true);
-            taken = generated;
-            replaced.push_back(i);
-        } else {
-            UString* semantic = taken->Semantic();
-            if (FragmentInputs::ParseInput(desc.type, taken, DeviceClass()) == EInputParseCode::EAutoInput) {
-                replaced.push_back(i);
-            }
-            taken->Semantic(semantic);
-        }
-        if (keep) {
-            members.AddIfUnique(taken);
-        }
-    }
-    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
-        outputs.RemoveAt(*it);
-    }
-    StringBuilderA text;
-    ShadeFragment* structure = Generator().EmitStructure(desc, structName, members, true,
-                                                         ShaderStageCompiler::IncludePlaneClipping(), true,
-                                                         false, false, text, desc.errors);
-    if (structure) {
-        graph->AddFragment(structure);
-        for (AParameter* member : members) {
-            if (OutParameter* source = AsOutput(member)) {
-                FragmentGraph::Connect(source,
-                                       structure->Input(structure->Inputs().IndexOfName(member->Name())));
-            }
-        }
-    }
-    return structure;
+    return CompilerShared::GenerateStageOutputStructure(Generator(), DeviceClass(),
+                                                        ShaderStageCompiler::IncludePlaneClipping(), outputs,
+                                                        desc, graph, structName);
 }
 
 void AShaderStage::DisconnectAutoConnection(SShaderDesc& desc) {
@@ -538,12 +457,7 @@ void AShaderStage::DisconnectAutoConnection(SShaderDesc& desc) {
 }
 
 int AShaderStage::FindOutParam(const AParameterSet& set, UString* name) {
-    for (int i = 0; i < set.Count(); ++i) {
-        if (set[i] && set[i]->Name() == name && AsOutput(set[i])) {
-            return i;
-        }
-    }
-    return -1;
+    return CompilerShared::FindOutParam(set, name);
 }
 
 void AShaderStage::RenamePatchInputs(OutParameter* output, bool trianglePatch) {

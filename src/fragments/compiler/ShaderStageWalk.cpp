@@ -1,6 +1,7 @@
 // The walk that writes a stage's body: upstream from the stage's outputs, one statement per fragment after
 // the statements of everything it consumes.
 
+#include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/fragments/Implementation.h"
@@ -501,20 +502,7 @@ void AShaderStage::CompileFragStructure(OutParameter* output, ShadeFragment* fra
 }
 
 OutParameter* AShaderStage::ChangeRootFromFragSelector(AFragment* fragment, InParameter*& input) {
-    if (!IsKind(fragment, EFragmentType::Selector) || !fragment->Input(0)) {
-        return nullptr;
-    }
-    InParameter* index = fragment->Input(0);
-    FragmentGraph* graph = fragment->Parent();
-    if (InParameter* shared = graph ? graph->Input(index->Name()) : nullptr) {
-        index = shared;
-    }
-    InParameter* chosen = fragment->Input(index->AsInt() + 1);
-    if (!chosen || !chosen->Connection()) {
-        return nullptr;
-    }
-    input = chosen;
-    return chosen->Connection();
+    return CompilerShared::SelectorChoice(fragment, input);
 }
 
 bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShaderDesc& desc) {
@@ -568,32 +556,7 @@ bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShader
 }
 
 void AShaderStage::InvalidateIteration(AFragment* from, AFragment* to, int stamp) {
-    if (!from || !to || from == to) {
-        return;
-    }
-    // Each fragment once: the stamps are the same whichever path reaches it.
-    std::vector<AFragment*> seen;
-    std::vector<AFragment*> pending{from};
-    while (!pending.empty()) {
-        AFragment* fragment = pending.back();
-        pending.pop_back();
-        if (fragment == to || std::find(seen.begin(), seen.end(), fragment) != seen.end()) {
-            continue;
-        }
-        seen.push_back(fragment);
-        for (int i = 0; i < fragment->OutputCount(); ++i) {
-            OutParameter* output = fragment->Output(i);
-            if (!output) {
-                continue;
-            }
-            output->TraversalTag(stamp - 1);
-            for (InParameter* fed : output->Connections()) {
-                if (fed && fed->Parent()) {
-                    pending.push_back(fed->Parent());
-                }
-            }
-        }
-    }
+    CompilerShared::InvalidateIteration(from, to, stamp);
 }
 
 bool AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDesc& desc) {
