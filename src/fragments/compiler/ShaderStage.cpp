@@ -24,8 +24,18 @@ namespace {
 constexpr int kNamedUsageRows = 16;
 constexpr std::array<const char*, 6> kNamedUsageSuffixes = {"F1", "F2", "F3", "F4", "I1", "I2"};
 
+/// Filled on first use, by whichever compiler asks first.
 std::array<std::array<UString*, 6>, kNamedUsageRows>& NamedUsageTable() {
-    static std::array<std::array<UString*, 6>, kNamedUsageRows> table{};
+    static std::array<std::array<UString*, 6>, kNamedUsageRows> table = [] {
+        std::array<std::array<UString*, 6>, kNamedUsageRows> names{};
+        for (int row = 0; row < kNamedUsageRows; ++row) {
+            for (std::size_t column = 0; column < kNamedUsageSuffixes.size(); ++column) {
+                names[row][column] =
+                    Intern(ToWide("namedUsage" + std::to_string(row) + "_" + kNamedUsageSuffixes[column]));
+            }
+        }
+        return names;
+    }();
     return table;
 }
 
@@ -56,16 +66,7 @@ AShaderStage::AShaderStage(ShaderStageCompiler& compiler) : mCompiler(compiler) 
 }
 
 void AShaderStage::FillNamedUsageTable() const {
-    static const bool filled = [] {
-        for (int row = 0; row < kNamedUsageRows; ++row) {
-            for (std::size_t column = 0; column < kNamedUsageSuffixes.size(); ++column) {
-                NamedUsageTable()[row][column] =
-                    Intern(ToWide("namedUsage" + std::to_string(row) + "_" + kNamedUsageSuffixes[column]));
-            }
-        }
-        return true;
-    }();
-    (void)filled;
+    NamedUsageTable();
 }
 
 UString* AShaderStage::NamedUsageFragName(int row, int column) {

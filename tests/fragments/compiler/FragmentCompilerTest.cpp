@@ -10,7 +10,9 @@
 #include "vyr/fragments/compiler/SourceGenerator.h"
 #include "vyr/objects/ClassFactory.h"
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -145,6 +147,182 @@ TEST_F(FragmentCompilerGL, WritesDirect3DStagesThatCompile) {
         EXPECT_EQ(text.substr(text.size() - block.size()), block) << text;
         EXPECT_TRUE(GlslangAccepts(Preprocessed(text), row.direct3D9)) << text;
     }
+}
+
+
+/// A pixel-stage fragment of float4 result that reads `count` varying floats of semantics that no stage
+/// input table knows, each of which needs a named channel from the vertex stage.
+AutoPtr<ShadeFragment> ChannelReader(int count, EFragmentType type = EFragmentType::Plumbing) {
+    AutoPtr<ShadeFragment> reader = new ShadeFragment;
+    reader->Name(N("reader"));
+    reader->FragmentType(type);
+    std::string hlsl = "float4 reader(";
+    for (int i = 0; i < count; ++i) {
+        InParameter* input = AddInput(*reader, "c" + std::to_string(i), EType::Float);
+        input->Semantic(N("channel" + std::to_string(i)));
+        input->IsVaryingInput(true);
+        hlsl += (i > 0 ? ", float c" : "float c") + std::to_string(i);
+    }
+    hlsl += ") { return float4(0.0, 0.0, 0.0, 1.0); }";
+    AddOutput(*reader, "color", EType::Float4);
+    auto* source = new SourceImplementation(N("VyrRenderer"), N("HLSL"), 9.0f, 1.0f);
+    source->FunctionName("reader");
+    source->Source(InternA(hlsl), 0);
+    if (type == EFragmentType::Interpolant) {
+        source->AlternateSource(InternA("float4 ireader() { return float4(0.0, 0.0, 0.0, 1.0); }"), 0);
+    }
+    reader->AddImplementation(source);
+    return reader;
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<OutParameter*(FragmentGraph&)> build;
+    EShaderType stage;
+    const char* message;
+};
+
+// Every way a compilation fails leaves a line in the errors of the stage that failed, so that the caller,
+// who reads only the errors, never takes a failure for a success, and `ToEffect` makes nothing of it.
+TEST_F(FragmentCompilerGL, EveryFailureLeavesAnErrorLine) {
+    AutoPtr<AParameter> hostRow = new AParameter(N("noSuchFragment"), N("noSuchSemantic"), EType::Float, false);
+    FragmentInputs::AddDefaultInput(hostRow, EShaderType::Pixel);
+    const FailureCase cases[] = {
+        {"an unconnected selector choice",
+         [](FragmentGraph& graph) {
+             AutoPtr<AFragment> selector = Prototype("float3Selector4");
+             AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+             graph.AddFragment(selector);
+             graph.AddFragment(opaque);
+             selector->Input(0)->AsInt(2);
+             FragmentGraph::Connect(selector->Output(0), opaque->Input(0));
+             return opaque->Output(0);
+         },
+         EShaderType::Pixel, "selector"},
+        {"a missing prototype",
+         [](FragmentGraph& graph) {
+             AutoPtr<ShadeFragment> reader = ChannelReader(0);
+             AddInput(*reader, "noSuchFragment", EType::Float);
+             graph.AddFragment(reader);
+             return reader->Output(0);
+         },
+         EShaderType::Pixel, "noSuchFragment"},
+        {"a seventeenth named channel",
+         [](FragmentGraph& graph) {
+             AutoPtr<ShadeFragment> reader = ChannelReader(17);
+             graph.AddFragment(reader);
+             return reader->Output(0);
+         },
+         EShaderType::Pixel, "named channels"},
+        {"no vertex format",
+         [](FragmentGraph& graph) {
+             // The interpolant's vertex-stage form reads 33 vertex values, one more than a format holds.
+             AutoPtr<ShadeFragment> reader = ChannelReader(33, EFragmentType::Interpolant);
+             AutoPtr<AFragment> opaque = Prototype("multiplyFloat4");
+             graph.AddFragment(reader);
+             graph.AddFragment(opaque);
+             FragmentGraph::Connect(reader->Output(0), opaque->Input(0));
+             FragmentGraph::Connect(reader->Output(0), opaque->Input(1));
+             return opaque->Output(0);
+         },
+         EShaderType::Vertex, "vertex format"},
+        {"a hull root without a domain root",
+         [](FragmentGraph& graph) {
+             AutoPtr<ShadeFragment> reader = ChannelReader(0);
+             InParameter* stage = AddInput(*reader, "GPUStage", EType::Undefined);
+             stage->Semantic(N("GPUStage"));
+             AutoPtr<AFragment> hull = Prototype("PNHullShader");
+             graph.AddFragment(reader);
+             graph.AddFragment(hull);
+             FragmentGraph::Connect(hull->Output(N("GPUStage")), stage);
+             return reader->Output(0);
+         },
+         EShaderType::Hull, "domain"},
+    };
+    for (const FailureCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        OutParameter* root = row.build(*graph);
+        graph->SetRoot(root, true, false);
+        {
+            FragmentCompiler compiler(*mDevice);
+            EXPECT_FALSE(compiler.CompileShader(EShaderType::Pixel, true, InternA("failing"), root));
+            const std::string stageErrors(compiler.Errors(row.stage).View());
+            EXPECT_NE(stageErrors.find(row.message), std::string::npos)
+                << stageErrors << compiler.Errors(FragmentCompiler::kAllTypes).View();
+            EXPECT_EQ(stageErrors.substr(stageErrors.size() - 2), "\r\n");
+            EXPECT_NE(std::string(compiler.Errors(FragmentCompiler::kAllTypes).View()).find(stageErrors),
+                      std::string::npos);
+            EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
+        }
+        Dismantle(*graph);
+    }
+    FragmentInputs::RemoveDefaultInput(hostRow, EShaderType::Pixel);
+    Messages();
+}
+
+// The accessors answer per stage, join the errors in pipeline order for all types, and fall back to one
+// empty object with a report for a type that has no stage.
+TEST_F(FragmentCompilerGL, AnswerPerShaderType) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    {
+        FragmentCompiler compiler(*direct3D);
+        EXPECT_EQ(compiler.Generator().Language(), N("HLSL"));
+        EXPECT_EQ(compiler.Generator().LanguageVersion(), 10.0f);
+        EXPECT_EQ(compiler.CompileTarget(EShaderType::HullConstant), nullptr);
+        const KString vs = direct3D->Caps()->ShaderProfile(N("HLSL"), 10.0f, EShaderType::Vertex);
+        EXPECT_EQ(compiler.CompileTarget(EShaderType::Vertex), InternA(ToUtf8(vs.View())));
+    }
+    FragmentCompiler compiler(*mDevice);
+    EXPECT_EQ(compiler.Generator().Language(), N("GLSL"));
+    EXPECT_EQ(compiler.Generator().LanguageVersion(), 3.0f);
+    compiler.AddError(EShaderType::Pixel, "pixel\r\n");
+    compiler.AddError(EShaderType::Vertex, "vertex\r\n");
+    EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).View(), "vertex\r\npixel\r\n");
+    compiler.ClearErrors(FragmentCompiler::kAllTypes);
+    EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).Length(), 0);
+    EXPECT_EQ(compiler.ShaderName(FragmentCompiler::kAllTypes), nullptr);
+    EXPECT_TRUE(Messages().empty());
+    AParameterSet* fallback = &compiler.Inputs(EShaderType::Compute);
+    EXPECT_EQ(&compiler.Inputs(FragmentCompiler::kAllTypes), fallback);
+    EXPECT_EQ(&compiler.Inputs(EShaderType::Unknown), fallback);
+    EXPECT_EQ(Messages(), std::vector<std::string>(3, "bad shader type"));
+    EXPECT_FALSE(compiler.LanguageSupportsClipping(N("HLSL"), 9.5f));
+    EXPECT_TRUE(compiler.LanguageSupportsClipping(N("HLSL"), 10.0f));
+    EXPECT_TRUE(compiler.LanguageSupportsClipping(N("GLSL"), 1.0f));
+    EXPECT_FALSE(compiler.LanguageSupportsClipping(N("Cg"), 10.0f));
+    EXPECT_FALSE(compiler.CompileShader(EShaderType::HullConstant, false, InternA("m"), nullptr));
+    EXPECT_FALSE(compiler.CompileShader(FragmentCompiler::kAllTypes, false, InternA("m"), nullptr));
+}
+
+// A name taken from the shader cannot leave the folder, and a write that fails is no success; a caller's own
+// file name is used as it stands.
+TEST_F(FragmentCompilerGL, WriteTheTextIntoTheFolderOnly) {
+    const ScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Root() + "/out");
+    const KString folder = ToWide(scratch.Root() + "/out/");
+    Material material(false);
+    for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
+             {"material", "materialGLSL"}, {"../escape/x", ".._escape_xGLSL"}, {"a\nb", "a_bGLSL"}}) {
+        SCOPED_TRACE(name);
+        FragmentCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA(name), material.root));
+        ASSERT_TRUE(compiler.ToFile(&folder, nullptr));
+        EXPECT_EQ(scratch.Read("out/" + file), std::string(compiler.FxFullSource().View()));
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.Root() + "/escape"));
+
+    FragmentCompiler compiler(*mDevice);
+    ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("material"), material.root));
+    const KString own(L"own.txt");
+    ASSERT_TRUE(compiler.ToFile(&folder, &own));
+    EXPECT_EQ(scratch.Read("out/own.txt"), std::string(compiler.FxFullSource().View()));
+    const KString missing = ToWide(scratch.Root() + "/none/");
+    EXPECT_FALSE(compiler.ToFile(&missing, nullptr));
+    const KString empty;
+    EXPECT_FALSE(compiler.ToFile(nullptr, &empty));
+    Messages();
 }
 
 } // namespace
