@@ -470,9 +470,12 @@ ShadeFragment* AShaderStage::GenerateShaderOutputStucture(AParameterSet& outputs
         }
     }
     AParameterSet members;
+    // What feeds each member of `members`, in its order; null for a member that nothing feeds.
+    std::vector<OutParameter*> sources;
     std::vector<int> replaced;
     for (int i = 0; i < outputs.Count(); ++i) {
         AParameter* taken = outputs[i];
+        AutoPtr<AParameter> member;
         bool keep = true;
         if (AsOutput(taken)) {
         } else if (InParameter* input = AsInput(taken)) {
@@ -490,6 +493,13 @@ ShadeFragment* AShaderStage::GenerateShaderOutputStucture(AParameterSet& outputs
             AParameter* generated = desc.generatedInputs[known];
             generated->Semantic(taken->Semantic());
             generated->IsVaryingInput(true);
+            if (generated->Type() != taken->Type()) {
+                // The member keeps the type that the next stage reads, which GLSL matches by name and
+                // type: a patch function's float4 position handed on as the float3 that the next stage
+                // declares. The reference to the output adapts it.
+                member = new AParameter(taken->Name(), taken->Semantic(), taken->Type(), false);
+                member->IsVaryingInput(true);
+            }
             taken = generated;
             replaced.push_back(i);
         } else {
@@ -499,8 +509,8 @@ ShadeFragment* AShaderStage::GenerateShaderOutputStucture(AParameterSet& outputs
             }
             taken->Semantic(semantic);
         }
-        if (keep) {
-            members.AddIfUnique(taken);
+        if (keep && members.AddIfUnique(member ? member.Get() : taken)) {
+            sources.push_back(AsOutput(taken));
         }
     }
     for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
@@ -512,10 +522,10 @@ ShadeFragment* AShaderStage::GenerateShaderOutputStucture(AParameterSet& outputs
                                                          false, false, text, desc.errors);
     if (structure) {
         graph->AddFragment(structure);
-        for (AParameter* member : members) {
-            if (OutParameter* source = AsOutput(member)) {
+        for (int i = 0; i < members.Count(); ++i) {
+            if (OutParameter* source = sources[i]) {
                 FragmentGraph::Connect(source,
-                                       structure->Input(structure->Inputs().IndexOfName(member->Name())));
+                                       structure->Input(structure->Inputs().IndexOfName(members[i]->Name())));
             }
         }
     }
