@@ -91,6 +91,11 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
             return true;
         }
         source->TraversalTag(stamp);
+        // What an accumulator sums through a selector is the chosen value: it adds up as the selector's
+        // output would.
+        if (output->IsAccumulator()) {
+            source->IsAccumulator(true);
+        }
         output = source;
         input = chosen;
         fragment = ShadeOf(output);
@@ -326,7 +331,8 @@ bool AShaderStage::EvaluateFragment(OutParameter* output, InParameter* input, in
         }
         return true;
     }
-    EStatementMode mode = desc.addLocal(output) ? EStatementMode::DeclareLocal : EStatementMode::AssignLocal;
+    const bool freshLocal = desc.addLocal(output);
+    EStatementMode mode = freshLocal ? EStatementMode::DeclareLocal : EStatementMode::AssignLocal;
     if (output->Type() == EType::Struct) {
         InParameter* target = input ? input : output->Connection(0);
         if (target) {
@@ -348,10 +354,16 @@ bool AShaderStage::EvaluateFragment(OutParameter* output, InParameter* input, in
                     consumer->Output(i)->TraversalTag(stamp);
                 }
                 OutParameter* whole = consumer->Output(0);
-                mode =
-                    desc.addLocal(whole) ? EStatementMode::DeclareStructure : EStatementMode::AssignStructure;
-                if (whole && whole->StructName() != output->StructName()) {
-                    mode = EStatementMode::WriteMember;
+                if (whole && whole->Type() != EType::Struct) {
+                    // A structure that only reads the record out, member by member, and hands no record on:
+                    // the record is its local, declared by this statement.
+                    mode = freshLocal ? EStatementMode::DeclareStructure : EStatementMode::AssignStructure;
+                } else {
+                    mode = desc.addLocal(whole) ? EStatementMode::DeclareStructure
+                                                : EStatementMode::AssignStructure;
+                    if (whole && whole->StructName() != output->StructName()) {
+                        mode = EStatementMode::WriteMember;
+                    }
                 }
             }
         }
@@ -537,6 +549,9 @@ bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShader
         return false;
     }
     const ASourceGenerator& generator = Generator();
+    // A member of a structure has no statement of its own that could add up: its sum is kept in a local of
+    // its own, which goes back into the member once every light is written.
+    std::vector<OutParameter*> members;
     for (int i = 0; i + 1 < selector->InputCount(); ++i) {
         InParameter* choice = selector->Input(i + 1);
         if (!choice || !choice->Connection()) {
@@ -558,13 +573,50 @@ bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShader
             if (!CompileFragments(source, input, stamp, desc)) {
                 return false;
             }
+            if (IsStructureMember(source)) {
+                const bool first = std::find(members.begin(), members.end(), source) == members.end();
+                if (first) {
+                    members.push_back(source);
+                }
+                AccumulateMember(source, first, desc);
+            }
         }
         generator.EmitLineBreaks(desc.bodySource, 1);
+    }
+    for (OutParameter* member : members) {
+        desc.bodySource += "    ";
+        generator.EmitLocalReference(member->Type(), desc.type, member, true, desc.bodySource, desc.errors);
+        desc.bodySource += " = ";
+        AppendMemberSum(member, desc.bodySource);
+        generator.EmitStatementEnd(desc.bodySource);
     }
     for (int i = 0; i < fragment->OutputCount(); ++i) {
         fragment->Output(i)->TraversalTag(stamp);
     }
     return true;
+}
+
+bool AShaderStage::IsStructureMember(const OutParameter* output) {
+    return output && IsStructure(output->Parent()) && output->Type() != EType::Struct &&
+           !output->IsAliasParameter();
+}
+
+void AShaderStage::AppendMemberSum(const OutParameter* member, StringBuilderA& out) {
+    out += "v_";
+    AppendName(out, member->Name());
+    out += std::to_string(member->Parent()->FragmentUID());
+}
+
+void AShaderStage::AccumulateMember(OutParameter* member, bool first, SShaderDesc& desc) {
+    const ASourceGenerator& generator = Generator();
+    desc.bodySource += "    ";
+    if (first) {
+        generator.EmitType(member, desc.bodySource, desc.errors);
+    }
+    AppendMemberSum(member, desc.bodySource);
+    desc.bodySource += first ? " = " : " += ";
+    generator.EmitLocalReference(member->Type(), desc.type, member, true, desc.bodySource, desc.errors);
+    generator.EmitStatementEnd(desc.bodySource);
 }
 
 void AShaderStage::InvalidateIteration(AFragment* from, AFragment* to, int stamp) {
