@@ -129,6 +129,39 @@ OutParameter* SelectorChoice(AFragment* selector, InParameter*& chosen) {
     return input->Connection();
 }
 
+bool IsStructureMember(const OutParameter* output) {
+    return output && IsStructure(output->Parent()) && output->Type() != EType::Struct &&
+           !output->IsAliasParameter();
+}
+
+void AppendMemberSum(const OutParameter* member, StringBuilderA& out) {
+    out += "v_";
+    AppendName(out, member->Name());
+    out += std::to_string(member->Parent()->FragmentUID());
+}
+
+void AccumulateMember(const ASourceGenerator& generator, OutParameter* member, bool first, SShaderDesc& desc) {
+    desc.bodySource += "    ";
+    if (first) {
+        generator.EmitType(member, desc.bodySource, desc.errors);
+    }
+    AppendMemberSum(member, desc.bodySource);
+    desc.bodySource += first ? " = " : " += ";
+    generator.EmitLocalReference(member->Type(), desc.type, member, true, desc.bodySource, desc.errors);
+    generator.EmitStatementEnd(desc.bodySource);
+}
+
+void StoreMemberSums(const ASourceGenerator& generator, const std::vector<OutParameter*>& members,
+                     SShaderDesc& desc) {
+    for (OutParameter* member : members) {
+        desc.bodySource += "    ";
+        generator.EmitLocalReference(member->Type(), desc.type, member, true, desc.bodySource, desc.errors);
+        desc.bodySource += " = ";
+        AppendMemberSum(member, desc.bodySource);
+        generator.EmitStatementEnd(desc.bodySource);
+    }
+}
+
 OutParameter* ConnectStageOutputStructure(const ASourceGenerator& generator, OutParameter* output,
                                           SShaderDesc& desc, FragmentGraph& graph) {
     if (!output || output->Type() != EType::Struct || !output->Parent() || IsStructure(output->Parent())) {
@@ -172,9 +205,12 @@ ShadeFragment* GenerateStageOutputStructure(const ASourceGenerator& generator, U
         }
     }
     AParameterSet members;
+    // What feeds each member of `members`, in its order; null for a member that nothing feeds.
+    std::vector<OutParameter*> sources;
     std::vector<int> replaced;
     for (int i = 0; i < outputs.Count(); ++i) {
         AParameter* taken = outputs[i];
+        AutoPtr<AParameter> member;
         bool keep = true;
         if (AsOutput(taken)) {
         } else if (InParameter* input = AsInput(taken)) {
@@ -192,6 +228,13 @@ ShadeFragment* GenerateStageOutputStructure(const ASourceGenerator& generator, U
             AParameter* generated = desc.generatedInputs[known];
             generated->Semantic(taken->Semantic());
             generated->IsVaryingInput(true);
+            if (generated->Type() != taken->Type()) {
+                // The member keeps the type that the next stage reads, which GLSL matches by name and
+                // type: a patch function's float4 position handed on as the float3 that the next stage
+                // declares. The reference to the output adapts it.
+                member = new AParameter(taken->Name(), taken->Semantic(), taken->Type(), false);
+                member->IsVaryingInput(true);
+            }
             taken = generated;
             replaced.push_back(i);
         } else {
@@ -201,22 +244,23 @@ ShadeFragment* GenerateStageOutputStructure(const ASourceGenerator& generator, U
             }
             taken->Semantic(semantic);
         }
-        if (keep) {
-            members.AddIfUnique(taken);
+        if (keep && members.AddIfUnique(member ? member.Get() : taken)) {
+            sources.push_back(AsOutput(taken));
         }
     }
     for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
         outputs.RemoveAt(*it);
     }
     StringBuilderA text;
-    ShadeFragment* structure = generator.EmitStructure(desc, structName, members, true, clipPlanes, true, false,
-                                                       false, text, desc.errors);
+    ShadeFragment* structure = generator.EmitStructure(desc, structName, members, true,
+                                                         clipPlanes, true,
+                                                         false, false, text, desc.errors);
     if (structure) {
         graph->AddFragment(structure);
-        for (AParameter* member : members) {
-            if (OutParameter* source = AsOutput(member)) {
+        for (int i = 0; i < members.Count(); ++i) {
+            if (OutParameter* source = sources[i]) {
                 FragmentGraph::Connect(source,
-                                       structure->Input(structure->Inputs().IndexOfName(member->Name())));
+                                       structure->Input(structure->Inputs().IndexOfName(members[i]->Name())));
             }
         }
     }

@@ -7,6 +7,8 @@
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/compiler/ShaderDesc.h"
 
+#include <vector>
+
 namespace Vyr::Devices {
 
 class ASourceGenerator;
@@ -27,6 +29,16 @@ void InvalidateIteration(AFragment* from, AFragment* to, int stamp);
 /// enclosing graph's input of that name when there is one. Null when that input is missing or unfed; else
 /// `chosen` is the input.
 OutParameter* SelectorChoice(AFragment* selector, InParameter*& chosen);
+
+/// A member output of a structure fragment, which the structure's local holds.
+bool IsStructureMember(const OutParameter* output);
+/// The local that sums a member over the lights of an accumulator.
+void AppendMemberSum(const OutParameter* member, StringBuilderA& out);
+/// Adds the member's value of this light to the sum of the lights before, declared with the first.
+void AccumulateMember(const ASourceGenerator& generator, OutParameter* member, bool first, SShaderDesc& desc);
+/// Puts each member's sum back into the member, once every light is written.
+void StoreMemberSums(const ASourceGenerator& generator, const std::vector<OutParameter*>& members,
+                     SShaderDesc& desc);
 
 /// A structure fragment that splits `root`, a whole structure returned by a fragment that is no structure
 /// fragment itself, into its members; added to `graph`. Null when `root` needs none.

@@ -14,8 +14,10 @@
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Vyr::Devices {
 
@@ -132,6 +134,11 @@ bool FragmentCompiler::Fail(SShaderDesc& desc, const char* message) {
 }
 
 void FragmentCompiler::DeclareStructureLocal(OutParameter* out, ShadeFragment* frag, SShaderDesc& desc) {
+    // A structure that only reads a record out has no record of its own: the call that writes the record
+    // declares it.
+    if (!frag->Output(0) || frag->Output(0)->Type() != EType::Struct) {
+        return;
+    }
     if (!desc.addLocal(out)) {
         return;
     }
@@ -262,6 +269,9 @@ bool FragmentCompiler::Accumulate(ShadeFragment* frag, int iteration, SShaderDes
     if (!selection) {
         return Fail(desc, "the accumulator's switch has no selectionIndex");
     }
+    // A member of a structure has no statement of its own that could add up: its sum is kept in a local of
+    // its own, which goes back into the member once every light is written.
+    std::vector<OutParameter*> members;
     for (int k = 1; k < selector->InputCount(); ++k) {
         InParameter* option = selector->Input(k);
         if (!option || !option->Connection()) {
@@ -278,10 +288,18 @@ bool FragmentCompiler::Accumulate(ShadeFragment* frag, int iteration, SShaderDes
                 if (!compileFragments(source, iteration, desc)) {
                     return false;
                 }
+                if (CompilerShared::IsStructureMember(source)) {
+                    const bool first = std::find(members.begin(), members.end(), source) == members.end();
+                    if (first) {
+                        members.push_back(source);
+                    }
+                    CompilerShared::AccumulateMember(*mGenerator, source, first, desc);
+                }
             }
         }
         mGenerator->EmitLineBreaks(desc.bodySource, 1);
     }
+    CompilerShared::StoreMemberSums(*mGenerator, members, desc);
     for (int i = 0; i < frag->OutputCount(); ++i) {
         frag->Output(i)->TraversalTag(iteration);
     }
@@ -332,10 +350,6 @@ bool FragmentCompiler::CompileInputs(OutParameter* out, ShadeFragment* frag, int
                 findStageRoots(input);
                 continue;
             }
-            // An accumulated structure accumulates what its members are made of.
-            if (IsStructure(frag) && out->IsAccumulator()) {
-                source->IsAccumulator(true);
-            }
             if (!compileFragments(source, iteration, desc)) {
                 return false;
             }
@@ -369,8 +383,10 @@ bool FragmentCompiler::CompileUnconnected(OutParameter* out, ShadeFragment* frag
                                           int iteration, SShaderDesc& desc) {
     const ASourceGenerator& generator = *mGenerator;
     // A fed graph input of that name stands for this one, whatever kind of input it is: the reference will
-    // name what feeds it, so that is compiled first.
-    InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, true);
+    // name what feeds it, so that is compiled first. The GLSL reference looks no further than the graph
+    // that holds the fragment.
+    const bool outwards = generator.Language() != VYR_NAME(L"GLSL");
+    InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, outwards);
     if (shared != input && shared->Connection() && !IsRequirementOnly(shared)) {
         return compileFragments(shared->Connection(), iteration, desc);
     }
@@ -513,7 +529,8 @@ bool FragmentCompiler::CompileNamedChannel(ShadeFragment* frag, InParameter* inp
 bool FragmentCompiler::WriteCall(OutParameter* out, ShadeFragment* frag, UStringA*, int iteration,
                                  SShaderDesc& desc) {
     const ASourceGenerator& generator = *mGenerator;
-    EStatementMode mode = desc.addLocal(out) ? EStatementMode::DeclareLocal : EStatementMode::AssignLocal;
+    const bool freshLocal = desc.addLocal(out);
+    EStatementMode mode = freshLocal ? EStatementMode::DeclareLocal : EStatementMode::AssignLocal;
     InParameter* consumer = nullptr;
     if (out->Type() == EType::Struct) {
         mode = EStatementMode(int(mode) + 2);
@@ -536,9 +553,16 @@ bool FragmentCompiler::WriteCall(OutParameter* out, ShadeFragment* frag, UString
                     next->Output(i)->TraversalTag(iteration);
                 }
                 OutParameter* whole = next->Output(0);
-                mode = desc.addLocal(whole) ? EStatementMode::DeclareStructure : EStatementMode::AssignStructure;
-                if (whole && whole->StructName() != out->StructName()) {
-                    mode = EStatementMode::WriteMember;
+                if (whole && whole->Type() != EType::Struct) {
+                    // A structure that only reads the record out, member by member, and hands no record on:
+                    // the record is its local, declared by this statement.
+                    mode = freshLocal ? EStatementMode::DeclareStructure : EStatementMode::AssignStructure;
+                } else {
+                    mode = desc.addLocal(whole) ? EStatementMode::DeclareStructure
+                                                : EStatementMode::AssignStructure;
+                    if (whole && whole->StructName() != out->StructName()) {
+                        mode = EStatementMode::WriteMember;
+                    }
                 }
             }
         }

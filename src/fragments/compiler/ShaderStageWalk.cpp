@@ -92,6 +92,11 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
             return true;
         }
         source->TraversalTag(stamp);
+        // What an accumulator sums through a selector is the chosen value: it adds up as the selector's
+        // output would.
+        if (output->IsAccumulator()) {
+            source->IsAccumulator(true);
+        }
         output = source;
         input = chosen;
         fragment = ShadeOf(output);
@@ -327,7 +332,8 @@ bool AShaderStage::EvaluateFragment(OutParameter* output, InParameter* input, in
         }
         return true;
     }
-    EStatementMode mode = desc.addLocal(output) ? EStatementMode::DeclareLocal : EStatementMode::AssignLocal;
+    const bool freshLocal = desc.addLocal(output);
+    EStatementMode mode = freshLocal ? EStatementMode::DeclareLocal : EStatementMode::AssignLocal;
     if (output->Type() == EType::Struct) {
         InParameter* target = input ? input : output->Connection(0);
         if (target) {
@@ -349,10 +355,16 @@ bool AShaderStage::EvaluateFragment(OutParameter* output, InParameter* input, in
                     consumer->Output(i)->TraversalTag(stamp);
                 }
                 OutParameter* whole = consumer->Output(0);
-                mode =
-                    desc.addLocal(whole) ? EStatementMode::DeclareStructure : EStatementMode::AssignStructure;
-                if (whole && whole->StructName() != output->StructName()) {
-                    mode = EStatementMode::WriteMember;
+                if (whole && whole->Type() != EType::Struct) {
+                    // A structure that only reads the record out, member by member, and hands no record on:
+                    // the record is its local, declared by this statement.
+                    mode = freshLocal ? EStatementMode::DeclareStructure : EStatementMode::AssignStructure;
+                } else {
+                    mode = desc.addLocal(whole) ? EStatementMode::DeclareStructure
+                                                : EStatementMode::AssignStructure;
+                    if (whole && whole->StructName() != output->StructName()) {
+                        mode = EStatementMode::WriteMember;
+                    }
                 }
             }
         }
@@ -525,6 +537,9 @@ bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShader
         return false;
     }
     const ASourceGenerator& generator = Generator();
+    // A member of a structure has no statement of its own that could add up: its sum is kept in a local of
+    // its own, which goes back into the member once every light is written.
+    std::vector<OutParameter*> members;
     for (int i = 0; i + 1 < selector->InputCount(); ++i) {
         InParameter* choice = selector->Input(i + 1);
         if (!choice || !choice->Connection()) {
@@ -546,13 +561,33 @@ bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShader
             if (!CompileFragments(source, input, stamp, desc)) {
                 return false;
             }
+            if (IsStructureMember(source)) {
+                const bool first = std::find(members.begin(), members.end(), source) == members.end();
+                if (first) {
+                    members.push_back(source);
+                }
+                AccumulateMember(source, first, desc);
+            }
         }
         generator.EmitLineBreaks(desc.bodySource, 1);
     }
+    CompilerShared::StoreMemberSums(generator, members, desc);
     for (int i = 0; i < fragment->OutputCount(); ++i) {
         fragment->Output(i)->TraversalTag(stamp);
     }
     return true;
+}
+
+bool AShaderStage::IsStructureMember(const OutParameter* output) {
+    return CompilerShared::IsStructureMember(output);
+}
+
+void AShaderStage::AppendMemberSum(const OutParameter* member, StringBuilderA& out) {
+    CompilerShared::AppendMemberSum(member, out);
+}
+
+void AShaderStage::AccumulateMember(OutParameter* member, bool first, SShaderDesc& desc) {
+    CompilerShared::AccumulateMember(Generator(), member, first, desc);
 }
 
 void AShaderStage::InvalidateIteration(AFragment* from, AFragment* to, int stamp) {

@@ -328,12 +328,8 @@ TEST_F(StageCompilerGL, InsertAGeometryStage) {
     }
 }
 
-// A stage set's PN hull and domain fragments make the tessellation stage between the vertex and the pixel
-// stage: the domain stage evaluates the world position that the pixel stage reads over the triangle patch,
-// and the HLSL hull and domain entries compile in glslang as tessellation control and evaluation stages.
-TEST_F(StageCompilerGL, InsertATessellationStage) {
-    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
-    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+/// A stage set of the library's PN hull and domain fragments.
+AutoPtr<ShaderStageSet> PNTriangles() {
     AutoPtr<ShaderStageSet> set = new ShaderStageSet;
     set->SetFlags(EStageFlags::UseTessellationShader, true);
     AutoPtr<ShaderStageInstance> hull = new ShaderStageInstance(EShaderType::Hull);
@@ -342,23 +338,58 @@ TEST_F(StageCompilerGL, InsertATessellationStage) {
     AutoPtr<ShaderStageInstance> domain = new ShaderStageInstance(EShaderType::Domain);
     domain->ShaderFragment(Prototype("PNDomainShader"));
     set->AddInstance(domain);
+    return set;
+}
 
-    Material material(true);
-    ShaderStageCompiler compiler(*direct3D);
-    ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")))
-        << compiler.Errors().View();
-    ASSERT_TRUE(compiler.Compile()) << compiler.Errors().View();
-    const std::string text(compiler.FxFullSource().View());
-    EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Hull)), "material_DS&HS");
-    for (const char* line :
-         {"technique11 main", "SetHullShader( CompileShader( hs_5_0, material_HS() )); ",
-          "SetDomainShader( CompileShader( ds_5_0, material_DS() )); ", "[domain(\"tri\")]\r\n",
-          "[partitioning(\"integer\")]\r\n", "[maxtessfactor(64.0)]\r\n",
-          "[outputtopology(\"triangle_cw\")]\r\n", "[outputcontrolpoints( 3 )]\r\n",
-          "[patchconstantfunc( \"PNHullShaderConstants\" )]\r\n", "Pb("}) {
-        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+// A stage set's PN hull and domain fragments make the tessellation stage between the vertex and the pixel
+// stage: the domain stage evaluates the world position that the pixel stage reads over the triangle patch.
+// The HLSL hull and domain entries compile in glslang as tessellation control and evaluation stages; the
+// GLSL stages link in the driver, where the domain stage hands on the model position that the pixel stage
+// declares as a float3, and draw. A flat quad whose normals stand on it is its own PN surface, so the
+// tessellated picture is the formula of the quad.
+TEST_F(StageCompilerGL, InsertATessellationStage) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    const AutoPtr<ShaderStageSet> set = PNTriangles();
+    for (AVirtualDevice* device : {direct3D.Get(), mDevice}) {
+        const bool glsl = device == mDevice;
+        SCOPED_TRACE(glsl ? "GLSL" : "HLSL");
+        Material material(true);
+        ShaderStageCompiler compiler(*device);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")))
+            << compiler.Errors().View();
+        ASSERT_TRUE(compiler.Compile()) << compiler.Errors().View();
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Hull)), "material_DS&HS");
+        if (!glsl) {
+            for (const char* line :
+                 {"technique11 main", "SetHullShader( CompileShader( hs_5_0, material_HS() )); ",
+                  "SetDomainShader( CompileShader( ds_5_0, material_DS() )); ", "[domain(\"tri\")]\r\n",
+                  "[partitioning(\"integer\")]\r\n", "[maxtessfactor(64.0)]\r\n",
+                  "[outputtopology(\"triangle_cw\")]\r\n", "[outputcontrolpoints( 3 )]\r\n",
+                  "[patchconstantfunc( \"PNHullShaderConstants\" )]\r\n", "Pb("}) {
+                EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+            }
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+            continue;
+        }
+        for (const char* line : {"TessControlShader ( in vertOutS HS_IN , out hullOutS HS_OUT ) = material_HS;",
+                                 "TessEvaluationShader ( in hullOutS DS_IN , out domainOutS DS_OUT ) = "
+                                 "material_DS;",
+                                 "DS_OUT.Pm = s_structPN"}) {
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        }
+        const AutoPtr<EffectInstance> instance = MakeInstance(text);
+        ASSERT_TRUE(instance) << text;
+        // The tessellation factor is the draw's geometric level of detail.
+        mContext->ActiveGeomLOD(3);
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
+            const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
+            return Color(std::max(px, 0.0f), std::max(py, 0.0f), 0.5f, 1.0f);
+        });
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << text;
     }
-    EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
 }
 
 struct VertexInputCase {
