@@ -327,3 +327,4 @@ TEST_F(FragmentCompilerGL, WriteTheTextIntoTheFolderOnly) {
 
 } // namespace
 } // namespace Vyr::Test
+
