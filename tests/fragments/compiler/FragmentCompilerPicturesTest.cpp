@@ -3,7 +3,12 @@
 
 #include "fragments/Builders.h"
 #include "support/PictureTest.h"
+#include "vyr/buffers/InstanceBuffer.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/geometry/InstancedMesh.h"
+#include "vyr/system/caches/BufferCache.h"
+#include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
 #include "vyr/fragments/compiler/FragmentCompiler.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/objects/ClassFactory.h"
@@ -253,6 +258,103 @@ TEST_F(FragmentCompilerPictures, BothCompilersDrawTheLitSphere) {
     });
     // The pixels whose centres lie on the sphere's outline may fall either way.
     EXPECT_THAT(singlePass, SamePixels(expected, 2.0f * kOneStep, 16));
+}
+
+
+/// The world position's x and y as red and green: what each instance adds to the position shows.
+class PositionMaterial {
+public:
+    PositionMaterial() : mGraph(new FragmentGraph) {
+        AutoPtr<AFragment> opaque = ObjModel::Factory().CreateAs<AFragment>(N("F3ToF4"));
+        AutoPtr<AFragment> position = ObjModel::Factory().CreateAs<AFragment>(N("Pw"));
+        mGraph->AddFragment(opaque);
+        mGraph->AddFragment(position);
+        FragmentGraph::Connect(position->Output(0), opaque->Input(0));
+        mRoot = opaque->Output(0);
+        mGraph->SetRoot(mRoot, true, false);
+    }
+    ~PositionMaterial() {
+        for (AFragment* member : mGraph->Fragments()) {
+            for (int i = 0; i < member->OutputCount(); ++i) {
+                FragmentGraph::Disconnect(member->Output(i));
+            }
+        }
+        mGraph->Clear();
+    }
+    OutParameter* Root() const { return mRoot; }
+
+private:
+    AutoPtr<FragmentGraph> mGraph;
+    OutParameter* mRoot = nullptr;
+};
+
+Effect PositionEffect(AVirtualDevice& device, bool instanced) {
+    Effect effect;
+    {
+        PositionMaterial material;
+        FragmentCompiler compiler(device);
+        compiler.UseInstanceDraw(instanced);
+        EXPECT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("moved"), material.Root()));
+        EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).View(), "");
+        effect.text = compiler.FxFullSource().View();
+    }
+    PositionMaterial material;
+    FragmentCompiler compiler(device);
+    compiler.UseInstanceDraw(instanced);
+    effect.format = compiler.GetRequiredVertexFormat(material.Root(), EShaderType::Pixel);
+    return effect;
+}
+
+// An instanced draw of one quad with three translations gives the picture of the three quads drawn one by
+// one: the vertex stage reads each instance's matrix rows and moves the position that the material shows.
+TEST_F(FragmentCompilerPictures, AnInstancedDrawEqualsTheItemsDrawnSeparately) {
+    const std::vector<vec2<float>> places = {{-0.875f, -0.75f}, {-0.25f, 0.25f}, {0.375f, -0.5f}};
+    constexpr float kSide = 0.5f;
+    const Effect plain = PositionEffect(*mDevice, false);
+    const AutoPtr<EffectInstance> separately = MakeInstance(plain.text);
+    ASSERT_TRUE(separately) << plain.text;
+    const Image expected = Render([&] {
+        for (const auto& [x, y] : places) {
+            Draw(MakeQuad(x, y, x + kSide, y + kSide), separately);
+        }
+    });
+    ASSERT_GT(expected.CountOtherThan(mBackground), 3 * 8 * 8);
+
+    const Effect instanced = PositionEffect(*mDevice, true);
+    const AutoPtr<EffectInstance> together = MakeInstance(instanced.text);
+    ASSERT_TRUE(together) << instanced.text;
+    ASSERT_TRUE(instanced.format);
+    // The matrix rows come from the instances, in the fields that the effect gives them.
+    std::array<VertexField, 4> rows{};
+    for (const VertexField& field : instanced.format->Fields()) {
+        const std::wstring_view name = ViewOf(field.FieldName());
+        if (name.starts_with(L"ZZZZinstancePosMtx")) {
+            rows[name.back() - L'0'] = VertexField(field.FieldUsage(), EVertexFieldType::Float4);
+        }
+    }
+    AutoPtr<VertexFormat> rowFormat = new VertexFormat;
+    for (const VertexField& row : rows) {
+        ASSERT_EQ(BaseUsage(row.FieldUsage()), EVertexFieldUsage::TexCoord) << instanced.text;
+        rowFormat->AddField(row);
+    }
+    rowFormat->SetStdOffsets();
+    std::vector<float> records;
+    for (const auto& [x, y] : places) {
+        records.insert(records.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1});
+    }
+    BufferCache& buffers = mDevice->Caches().Buffers();
+    const std::vector<float> corners = {0, kSide, 0.5f, kSide, kSide, 0.5f, kSide, 0, 0.5f, 0, 0, 0.5f};
+    const std::vector<std::uint32_t> quad = Sys::FrontIsCounterClockwise() ? std::vector<std::uint32_t>{0, 2, 1, 0, 3, 2}
+                                                                            : std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3};
+    const AutoPtr<InstancedMesh> mesh = new InstancedMesh(
+        EPrimitiveType::TriangleList,
+        buffers.Acquire(AcquireFormat(mDevice, EVertexFormat::Position), 4, 0, corners.data(), {},
+                        EAccessFlags::Read, EBufferState::Device),
+        buffers.Acquire(int(quad.size()), EElementFormat::Index32, false, quad.data(), {}, EAccessFlags::Read,
+                        EBufferState::Device),
+        new BaseInstanceBuffer(buffers.Acquire(rowFormat, int(places.size()), 0, records.data(), {},
+                                               EAccessFlags::Read, EBufferState::Device)));
+    EXPECT_THAT(Render([&] { Draw(mesh, together); }), SamePixels(expected)) << instanced.text;
 }
 
 } // namespace
