@@ -4,6 +4,8 @@
 #include "fragments/Builders.h"
 #include "support/PictureTest.h"
 #include "vyr/buffers/InstanceBuffer.h"
+#include "vyr/buffers/MultiDrawParamBuffer.h"
+#include "vyr/geometry/MultiDrawMesh.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/geometry/InstancedMesh.h"
 #include "vyr/system/caches/BufferCache.h"
@@ -288,12 +290,13 @@ private:
     OutParameter* mRoot = nullptr;
 };
 
-Effect PositionEffect(AVirtualDevice& device, bool instanced) {
+Effect PositionEffect(AVirtualDevice& device, bool instanced, bool multiDraw = false) {
     Effect effect;
     {
         PositionMaterial material;
         FragmentCompiler compiler(device);
         compiler.UseInstanceDraw(instanced);
+        compiler.UseMultiDraw(multiDraw);
         EXPECT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("moved"), material.Root()));
         EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).View(), "");
         effect.text = compiler.FxFullSource().View();
@@ -301,6 +304,7 @@ Effect PositionEffect(AVirtualDevice& device, bool instanced) {
     PositionMaterial material;
     FragmentCompiler compiler(device);
     compiler.UseInstanceDraw(instanced);
+    compiler.UseMultiDraw(multiDraw);
     effect.format = compiler.GetRequiredVertexFormat(material.Root(), EShaderType::Pixel);
     return effect;
 }
@@ -355,6 +359,52 @@ TEST_F(FragmentCompilerPictures, AnInstancedDrawEqualsTheItemsDrawnSeparately) {
         new BaseInstanceBuffer(buffers.Acquire(rowFormat, int(places.size()), 0, records.data(), {},
                                                EAccessFlags::Read, EBufferState::Device)));
     EXPECT_THAT(Render([&] { Draw(mesh, together); }), SamePixels(expected)) << instanced.text;
+}
+
+// A multi-draw of three ranges, each with its own world matrix, gives the picture of the three items drawn one
+// by one under those matrices: the world matrix comes from the draw's entry of the matrix array.
+TEST_F(FragmentCompilerPictures, AMultiDrawEqualsTheItemsDrawnSeparately) {
+    const std::vector<vec2<float>> places = {{-0.875f, -0.75f}, {-0.25f, 0.25f}, {0.375f, -0.5f}};
+    constexpr float kSide = 0.5f;
+    const auto translation = [](const vec2<float>& place) {
+        mat4<float> world;
+        world[12] = place.x;
+        world[13] = place.y;
+        return world;
+    };
+    const Effect plain = PositionEffect(*mDevice, false);
+    const AutoPtr<EffectInstance> separately = MakeInstance(plain.text);
+    ASSERT_TRUE(separately) << plain.text;
+    const Image expected = Render([&] {
+        for (const vec2<float>& place : places) {
+            Draw(MakeQuad(0, 0, kSide, kSide), separately, translation(place));
+        }
+    });
+    ASSERT_GT(expected.CountOtherThan(mBackground), 3 * 8 * 8);
+
+    const Effect multi = PositionEffect(*mDevice, false, true);
+    EXPECT_NE(multi.text.find("#version 430\r\n"), std::string::npos);
+    const AutoPtr<EffectInstance> together = MakeInstance(multi.text);
+    ASSERT_TRUE(together) << multi.text;
+    // One strip of the quad; each draw takes all of it, with the matrix of its own index.
+    const std::vector<float> strip = {0, kSide, 0.5f, kSide, kSide, 0.5f, 0, 0, 0.5f, kSide, 0, 0.5f};
+    const AutoPtr<MultiDrawMesh> mesh = new MultiDrawMesh(
+        EPrimitiveType::TriangleStrip,
+        mDevice->Caches().Buffers().Acquire(AcquireFormat(mDevice, EVertexFormat::Position), 4, 0, strip.data(),
+                                            {}, EAccessFlags::Read, EBufferState::Device),
+        nullptr, nullptr, nullptr, mDevice);
+    const AutoPtr<MultiDrawParamBuffer> worlds = new MultiDrawParamBuffer;
+    for (const vec2<float>& place : places) {
+        mesh->Inventory()->AddDraw(4, 1, 0, 0, 0);
+        worlds->AddWorldMatrix(translation(place));
+    }
+    mesh->AddRefCountedAttachment(Intern(L"MultiDrawParamBuffer"), worlds);
+    EXPECT_THAT(Render([&] {
+                    UseState("FillNoCull");
+                    Draw(mesh, together);
+                }),
+                SamePixels(expected))
+        << multi.text;
 }
 
 } // namespace
