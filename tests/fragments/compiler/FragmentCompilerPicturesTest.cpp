@@ -407,5 +407,51 @@ TEST_F(FragmentCompilerPictures, AMultiDrawEqualsTheItemsDrawnSeparately) {
         << multi.text;
 }
 
+// `texturedPointBillboard` names its geometry stage inside the graph: each point becomes a square of
+// `pointSize` pixels around it, over which the atlas is spread, its first row where the square's v is 0.
+TEST_F(FragmentCompilerPictures, ThePointBillboardSpreadsTheAtlasOverASquare) {
+    Shader shader("texturedPointBillboard");
+    FragmentCompiler compiler(*mDevice);
+    ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("billboard"), shader.Root()));
+    EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Geometry)), "billboard_GS");
+    const std::string text(compiler.FxFullSource().View());
+    const AutoPtr<EffectInstance> instance = MakeInstance(text);
+    ASSERT_TRUE(instance) << text;
+    const Image atlas(2, 2, [](int x, int y) {
+        return Color(x == 0 ? 1.0f : 0.25f, y == 0 ? 1.0f : 0.5f, 0.0f, 1.0f);
+    });
+    SetTexture(instance, "billboard1_atlas", MakeTexture(atlas));
+    SetSampler(instance, "billboard1_atlasSampler", "PointClamp");
+    constexpr float kPixels = 16.0f;
+    Set(instance, "pointSize", vec2<float>(kPixels, kPixels));
+    Set(instance, "billboard1_tint", vec4<float>(1.0f, 1.0f, 1.0f, 1.0f));
+    const std::vector<vec2<float>> points = {{-0.5f, 0.5f}, {0.25f, -0.375f}};
+    std::vector<float> vertices;
+    for (const auto& [x, y] : points) {
+        vertices.insert(vertices.end(), {x, y, 0.5f});
+    }
+    const AutoPtr<SimpleMesh> mesh = MakeMesh(EPrimitiveType::PointList, EVertexFormat::Position, vertices);
+    // Half a square in the units of the picture, which spans 2 across its width.
+    const float half = 0.5f * kPixels / static_cast<float>(mWidth) * 2.0f * 0.5f;
+    const Image expected(mWidth, mHeight, [&](int x, int y) {
+        const float px = -1.0f + (2.0f * x + 1.0f) / mWidth, py = 1.0f - (2.0f * y + 1.0f) / mHeight;
+        for (const auto& [cx, cy] : points) {
+            const float u = (px - (cx - half)) / (2 * half), v = (py - (cy - half)) / (2 * half);
+            if (u >= 0 && u <= 1 && v >= 0 && v <= 1) {
+                return atlas.At(u < 0.5f ? 0 : 1, v < 0.5f ? 0 : 1);
+            }
+        }
+        return mBackground;
+    });
+    ASSERT_EQ(expected.CountOtherThan(mBackground), 2 * 8 * 8);
+    // Whichever side of the strip faces the camera.
+    EXPECT_THAT(Render([&] {
+                    UseState("FillNoCull");
+                    Draw(mesh, instance);
+                }),
+                SamePixels(expected))
+        << text;
+}
+
 } // namespace
 } // namespace Vyr::Test
