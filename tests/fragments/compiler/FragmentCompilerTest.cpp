@@ -1,5 +1,6 @@
 #include "common/effect_text/preprocessor/Preprocessor.h"
 #include "fragments/Builders.h"
+#include "fragments/compiler/StagePair.h"
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
 #include "support/ScratchFolder.h"
@@ -10,6 +11,7 @@
 #include "vyr/fragments/compiler/SourceGenerator.h"
 #include "vyr/objects/ClassFactory.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -110,6 +112,12 @@ TEST_F(FragmentCompilerGL, DrawsWhatTheGraphComputes) {
             return Color(std::max(px, 0.0f), std::max(py, 0.0f), 0.5f, 1.0f);
         });
         EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+        const std::string block = "technique Main\r\n{\r\n    pass P0\r\n    {\r\n"
+                                  "        VertexShader ( in vertexInS , out vertOutS VS_OUT ) = material_VS;\r\n"
+                                  "        PixelShader ( in fragInS PIX_IN , out fragOutS ) = material;\r\n"
+                                  "    }\r\n}\r\n";
+        ASSERT_GE(compiled.text.size(), block.size());
+        EXPECT_EQ(compiled.text.substr(compiled.text.size() - block.size()), block);
     }
 }
 
@@ -325,6 +333,104 @@ TEST_F(FragmentCompilerGL, WriteTheTextIntoTheFolderOnly) {
     Messages();
 }
 
+
+// A text that the device cannot make leaves no effect, and lands in the error folder under a name made safe
+// from the shader's; a text with errors is not even offered to the device.
+TEST_F(FragmentCompilerGL, DumpWhatTheDeviceCannotMake) {
+    const ScratchFolder scratch;
+    const KString folder = ToWide(scratch.Root() + "/");
+    FragmentCompiler::ErrorOutputDirectory(folder);
+    ASSERT_EQ(FragmentCompiler::ErrorOutputDirectory().View(), folder.View());
+    FragmentCompiler::ErrorOutputDirectory(KString(ToWide(scratch.Root() + "/none/")));
+    EXPECT_EQ(FragmentCompiler::ErrorOutputDirectory().View(), folder.View());
+
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> broken = MakeShade("broken", {}, {"color", EType::Float4},
+                                              "float4 broken() { return undeclared; }",
+                                              "vec4 broken() { return undeclared; }");
+    graph->AddFragment(broken);
+    graph->SetRoot(broken->Output(0), true, false);
+    {
+        FragmentCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("../broken"), broken->Output(0)));
+        EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
+        EXPECT_EQ(scratch.Read(".._broken.vyrfx"), std::string(compiler.FxFullSource().View()));
+        Messages();
+        std::filesystem::remove(scratch.Root() + "/.._broken.vyrfx");
+        compiler.AddError(EShaderType::Geometry, "failed\r\n");
+        EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(scratch.Root() + "/.._broken.vyrfx"));
+    }
+    FragmentCompiler::ErrorOutputDirectory(KString());
+    EXPECT_TRUE(FragmentCompiler::ErrorOutputDirectory().IsEmpty());
+    Dismantle(*graph);
+    EXPECT_TRUE(Messages().empty());
+}
+
+// A GLSL patch-constant function has no entry of its own, which the hull stage calls: its text writes no
+// body and leaves its block balanced.
+TEST_F(FragmentCompilerGL, WriteNoEntryForAGLSLPatchConstantFunction) {
+    AutoPtr<ShadeFragment> constants = MakeShade("constants", {}, {"factors", EType::Float4},
+                                                 "float4 constants() { return float4(1.0, 1.0, 1.0, 1.0); }",
+                                                 "vec4 constants() { return vec4(1.0); }");
+    FragmentCompiler compiler(*mDevice);
+    SShaderDesc stage(EShaderType::HullConstant);
+    stage.name = InternA("material_ConstantHS");
+    stage.SetRoot(constants->Output(0));
+    stage.bodySource += "    body(); \r\n";
+    compiler.emitFullSource(stage, false);
+    const std::string text(stage.fullSource.View());
+    EXPECT_EQ(text.find("body()"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ShaderBody"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '{'), std::count(text.begin(), text.end(), '}')) << text;
+    EXPECT_NE(text.find("GLSLShader material_ConstantHS"), std::string::npos) << text;
+}
+
+// A graph that names a PN hull and domain stage through its "GPUStage" inputs gets both stages between the
+// vertex and the pixel stage, with the hull's attributes and the technique of tessellation.
+TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade = MakeShade("staged", {{"Pw", EType::Float3}, {"GPUStage", EType::Undefined, L"GPUStage"}},
+                                             {"color", EType::Float4}, "float4 staged(float3 p) { return float4(p, 1.0); }",
+                                             "vec4 staged(vec3 p) { return vec4(p, 1.0); }");
+    AutoPtr<AFragment> position = Prototype("Pw");
+    AutoPtr<AFragment> hull = Prototype("PNHullShader");
+    AutoPtr<AFragment> domain = Prototype("PNDomainShader");
+    for (AFragment* member : {static_cast<AFragment*>(shade.Get()), position.Get(), hull.Get(), domain.Get()}) {
+        graph->AddFragment(member);
+    }
+    FragmentGraph::Connect(position->Output(0), shade->Input(0));
+    FragmentGraph::Connect(domain->Output(N("GPUStage")), shade->Input(1));
+    FragmentGraph::Connect(hull->Output(N("GPUStage")), domain->Input(N("GPUStage")));
+    graph->SetRoot(shade->Output(0), true, false);
+    {
+        FragmentCompiler compiler(*device);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("pn"), shade->Output(0)))
+            << compiler.Errors(FragmentCompiler::kAllTypes).View();
+        EXPECT_EQ(compiler.ShaderRoot(EShaderType::HullConstant), nullptr);
+        const std::string text(compiler.FxFullSource().View());
+        const auto target = [&](EShaderType type) { return std::string(ViewOf(compiler.CompileTarget(type))); };
+        const std::string block = "technique11 main\r\n{ \r\n    pass P0 \r\n    { \r\n"
+                                  "        SetVertexShader( CompileShader( " + target(EShaderType::Vertex) + ", pn_VS() )); \r\n"
+                                  "        SetHullShader( CompileShader( " + target(EShaderType::Hull) + ", pn_HS() )); \r\n"
+                                  "        SetDomainShader( CompileShader( " + target(EShaderType::Domain) + ", pn_DS() )); \r\n"
+                                  "        SetGeometryShader( NULL ); \r\n"
+                                  "        SetPixelShader( CompileShader( " + target(EShaderType::Pixel) + ", pn() )); \r\n"
+                                  "    } \r\n } \r\n";
+        ASSERT_GE(text.size(), block.size());
+        EXPECT_EQ(text.substr(text.size() - block.size()), block) << text;
+        for (const char* line : {"[domain(\"tri\")]\r\n[partitioning(\"integer\")]\r\n[maxtessfactor(64.0)]\r\n"
+                                 "[outputtopology(\"triangle_cw\")]\r\n[outputcontrolpoints( 3 )]\r\n"
+                                 "[patchconstantfunc( \"PNHullShaderConstants\" )]\r\n",
+                                 "hullOutS patch[3] = { sourcePatch[0], sourcePatch[1], sourcePatch[2] };\r\n",
+                                 " = Pb( patch, bary ); "}) {
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        }
+    }
+    Dismantle(*graph);
+}
 } // namespace
 } // namespace Vyr::Test
 
