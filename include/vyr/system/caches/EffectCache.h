@@ -3,6 +3,7 @@
 #include "vyr/system/caches/ResourceCache.h"
 
 #include <memory>
+#include <mutex>
 #include <tuple>
 
 namespace Vyr::Devices {
@@ -13,7 +14,12 @@ class EffectHashKey;
 class EffectHashMap;
 class EffectSourceHashKey;
 class EffectSourceHashMap;
+class AFragmentEffectInstance;
+class GraphicScheme;
 class IRenderEffect;
+class MaterialInstance;
+class ShaderStageSet;
+struct GeneratedEffectSource;
 struct ShaderMacro;
 struct ShaderSource;
 struct ShaderSourceFile;
@@ -111,6 +117,21 @@ protected:
     bool RemoveFromFactory(const Key& key);
     template <class Key>
     bool RemoveFXFromDeviceCache(const Key& key, AVirtualDevice* device);
+    /// @}
+
+    /// @name The compile paths of effects generated from fragments
+    /// Each wires the material into the scheme, compiles a copy of the wired graph and gives the shared
+    /// fragments back as they were, whatever the outcome. The caller has applied the instance's selectors to
+    /// the material, which has a pixel fragment. Compiles of all devices take turns.
+    /// @{
+    /// The stage compiler; `stageSet` may be null.
+    static void GenerateStageCompilerSource(MaterialInstance* material,
+                                            const AFragmentEffectInstance* instance, AVirtualDevice* device,
+                                            UStringA* name, GraphicScheme* scheme, ShaderStageSet* stageSet,
+                                            GeneratedEffectSource* out);
+    /// Held around every compile path: the shared fragments, the traversal counter and the compilers'
+    /// process-wide settings serve one compile at a time, whatever device it is for.
+    static std::mutex& FragmentCompileMutex();
     /// @}
 
 private:
