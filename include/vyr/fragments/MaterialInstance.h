@@ -175,10 +175,19 @@ private:
     void AddParametersOf(const AFragment* fragment);
     bool FlagValue(UString* name, const ParameterValues& values) const;
     static GraphicScheme& EmptyGraphicScheme(AVirtualDevice& device);
+    /// The scheme's key, joined with the stage set's when that is not empty.
+    UString* SchemeKeyFor(UString* schemeKey, const ShaderStageSet* stageSet);
+
+    struct JoinedKey {
+        UString* schemeKey = nullptr;
+        UString* stageKey = nullptr;
+        UString* joined = nullptr;
+    };
 
     AutoPtr<AParameterSet> mParameters;
     SelectParameterList mSelectParams;
     std::array<AutoPtr<AFragment, Atomic>, SLOT_COUNT> mSlots;
+    JoinedKey mSchemeKeyCache;
 };
 
 } // namespace Vyr::Devices
