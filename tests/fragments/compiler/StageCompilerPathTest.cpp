@@ -149,6 +149,18 @@ TEST_F(StageCompilerPath, LeavesTheSharedFragmentsAsTheyWereWhenItFails) {
     EXPECT_FALSE(Generate(*mDevice).Source.IsEmpty());
 }
 
+// Errors of the stages leave the text out, but name the shader.
+TEST_F(StageCompilerPath, GivesTheErrorsOfTheStagesInPlaceOfTheText) {
+    auto* surface = static_cast<FragmentGraph*>(mSurface.Get());
+    AddInput(*surface->Fragment(N("blinnLobe")), "oddValue", EType::Double);
+    AVirtualDevice* device = CreateDiagDevice({.className = N("VirtualDeviceDx11")});
+    const GeneratedEffectSource out = Generate(*device);
+    EXPECT_TRUE(out.Source.IsEmpty());
+    EXPECT_FALSE(out.Errors.IsEmpty());
+    ASSERT_NE(out.ShaderName, nullptr);
+    EXPECT_EQ(std::string(ViewOf(out.ShaderName)), "lit");
+}
+
 TEST_F(StageCompilerPath, TreatsAStageSetWithoutKeyAsNone) {
     AutoPtr<ShaderStageSet> stages = new ShaderStageSet;
     stages->AddInstance(AutoPtr(ShaderStageSet::CreateDefaultFragmentInstance(EShaderType::Hull)));
