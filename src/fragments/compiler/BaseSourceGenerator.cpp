@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 namespace Vyr::Devices {
 
@@ -75,16 +77,30 @@ bool FeedsInput(const InParameter* target, const AFragmentParameter* p, int dept
     if (depth < 1 || !target || !owner) {
         return false;
     }
-    for (int o = 0; o < owner->OutputCount(); ++o) {
-        const OutParameter* output = owner->Output(o);
-        if (output->Name() == VYR_NAME(L"GPUStage")) {
-            continue;
-        }
-        for (const InParameter* consumer : output->Connections()) {
-            if (consumer == target || FeedsInput(target, consumer, depth - 1)) {
-                return true;
+    // Breadth first, each fragment at the first distance it is met at: a graph of diamonds would
+    // otherwise be walked once per path.
+    std::vector<const AFragment*> level{owner};
+    std::unordered_set<const AFragment*> seen{owner};
+    for (int distance = 0; distance < depth && !level.empty(); ++distance) {
+        std::vector<const AFragment*> next;
+        for (const AFragment* fragment : level) {
+            for (int o = 0; o < fragment->OutputCount(); ++o) {
+                const OutParameter* output = fragment->Output(o);
+                if (output->Name() == VYR_NAME(L"GPUStage")) {
+                    continue;
+                }
+                for (const InParameter* consumer : output->Connections()) {
+                    if (consumer == target) {
+                        return true;
+                    }
+                    const AFragment* reached = consumer ? consumer->Parent() : nullptr;
+                    if (reached && seen.insert(reached).second) {
+                        next.push_back(reached);
+                    }
+                }
             }
         }
+        level = std::move(next);
     }
     return false;
 }

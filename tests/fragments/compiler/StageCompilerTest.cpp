@@ -624,3 +624,72 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
 
 } // namespace
 } // namespace Vyr::Test
+
+namespace Vyr::Test {
+namespace {
+
+/// A chain of diamonds: in each, two copies of "saturateFloat3" read the value before and "lerpFloat3" joins
+/// them, so that every fragment is reached along twice as many paths as the one after it. The value is
+/// unchanged for values within 0 to 1; the lerps share one input "factor" and the first pair one input
+/// "value". Written to fragment XML and read back.
+AutoPtr<FragmentGraph> DiamondChain(int diamonds) {
+    AutoPtr<FragmentGraph> built = new FragmentGraph;
+    built->Name(N("diamonds"));
+    const auto add = [&](const char* prototype, const std::string& name) {
+        AutoPtr<AFragment> copy = Prototype(prototype);
+        copy->Name(N(name));
+        built->AddFragment(copy);
+        return copy.Get();
+    };
+    OutParameter* previous = nullptr;
+    for (int k = 0; k < diamonds; ++k) {
+        const std::string index = std::to_string(k);
+        AFragment* left = add("saturateFloat3", "a" + index);
+        AFragment* right = add("saturateFloat3", "b" + index);
+        AFragment* join = add("lerpFloat3", "d" + index);
+        if (previous) {
+            FragmentGraph::Connect(previous, left->Input(0));
+            FragmentGraph::Connect(previous, right->Input(0));
+        }
+        FragmentGraph::Connect(left->Output(0), join->Input(0));
+        FragmentGraph::Connect(right->Output(0), join->Input(1));
+        previous = join->Output(0);
+    }
+    AFragment* opaque = add("F3ToF4", "opaque");
+    FragmentGraph::Connect(previous, opaque->Input(0));
+    built->SetRoot(opaque->Output(0), true, false);
+    StringBuilderA xml;
+    built->ToXML(xml);
+    Dismantle(*built);
+    AutoPtr<FragmentGraph> read = new FragmentGraph;
+    return read->FromXML(xml) ? read : nullptr;
+}
+
+// Each fragment of a chain of 64 diamonds is written once, and each walk over the graph visits it once:
+// walked path by path, the graph would not compile within the age of the machine.
+TEST_F(StageCompilerGL, CompileAChainOfDiamondsReadFromXML) {
+    constexpr int kDiamonds = 64;
+    const AutoPtr<FragmentGraph> graph = DiamondChain(kDiamonds);
+    ASSERT_TRUE(graph);
+    OutParameter* root = graph->Output(0);
+    ASSERT_TRUE(root);
+    const Compiled compiled = CompileFor(*mDevice, root);
+    ASSERT_TRUE(compiled.compiled) << compiled.errors;
+    EXPECT_EQ(compiled.errors, "");
+    std::size_t calls = 0;
+    for (auto at = compiled.text.find("lerpFloat3( "); at != std::string::npos;
+         at = compiled.text.find("lerpFloat3( ", at + 1)) {
+        ++calls;
+    }
+    EXPECT_EQ(calls, std::size_t(kDiamonds));
+    const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+    ASSERT_TRUE(instance);
+    Set(instance, "value", vec3<float>(0.25f, 0.5f, 0.75f));
+    Set(instance, "factor", 0.3f);
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }),
+                SamePixels(Image(mWidth, mHeight, Color(0.25f, 0.5f, 0.75f, 1.0f))));
+    Dismantle(*graph);
+}
+
+} // namespace
+} // namespace Vyr::Test
