@@ -74,7 +74,8 @@ InParameter* HandledConnection(const OutParameter& output) {
 /// enclosing graph from being bound to an input that the same graph input feeds.
 bool FeedsInput(const InParameter* target, const AFragmentParameter* p, int depth) {
     const AFragment* owner = p ? p->Parent() : nullptr;
-    if (depth < 1 || !target || !owner) {
+    // Only a connected input is among the consumers that the walk meets.
+    if (depth < 1 || !target || !owner || !target->Connection()) {
         return false;
     }
     // Breadth first, each fragment at the first distance it is met at: a graph of diamonds would
