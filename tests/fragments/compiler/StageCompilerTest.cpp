@@ -379,8 +379,9 @@ TEST_F(StageCompilerGL, InsertATessellationStage) {
                                  "DS_OUT.Pm = s_structPN"}) {
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
         }
-        const AutoPtr<EffectInstance> instance = MakeInstance(text);
-        ASSERT_TRUE(instance) << text;
+        const AutoPtr<IRenderEffect> effect = compiler.ToEffect(nullptr, 0);
+        ASSERT_TRUE(effect) << text;
+        const AutoPtr<EffectInstance> instance = effect->NewInstance();
         // The tessellation factor is the draw's geometric level of detail.
         mContext->ActiveGeomLOD(3);
         const Image expected(mWidth, mHeight, [&](int x, int y) {
@@ -689,6 +690,71 @@ TEST_F(StageCompilerGL, CompileAChainOfDiamondsReadFromXML) {
     EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }),
                 SamePixels(Image(mWidth, mHeight, Color(0.25f, 0.5f, 0.75f, 1.0f))));
     Dismantle(*graph);
+}
+
+} // namespace
+} // namespace Vyr::Test
+
+namespace Vyr::Test {
+namespace {
+
+struct StageKindCase {
+    const char* name;
+    AutoPtr<ShaderStageSet> (*stages)();
+    const wchar_t* direct3D; ///< The Direct3D device class whose HLSL 10.0 text glslang compiles.
+};
+
+AutoPtr<ShaderStageSet> NoStageSet() {
+    return nullptr;
+}
+
+AutoPtr<ShaderStageSet> GeometryStageSet() {
+    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+    set->SetFlags(EStageFlags::UseGeometryShader, true);
+    AutoPtr<ShaderStageInstance> geometry = new ShaderStageInstance(EShaderType::Geometry);
+    geometry->ShaderFragment(PassTriangle());
+    set->AddInstance(geometry);
+    return set;
+}
+
+// Every stage kind, one effect each: the HLSL 10.0 stages compile in glslang, the GLSL stages link in the
+// driver, and the vertex attributes that the device's effect asks for are the fields of the vertex format
+// that the vertex stage derives, field by field.
+TEST_F(StageCompilerGL, EveryStageKindCompilesAndAgreesOnTheVertexFormat) {
+    const StageKindCase cases[] = {{"vertex and pixel", NoStageSet, L"VirtualDeviceDx10"},
+                                   {"geometry", GeometryStageSet, L"VirtualDeviceDx10"},
+                                   {"tessellation", PNTriangles, L"VirtualDeviceDx11"}};
+    for (const StageKindCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const AutoPtr<ShaderStageSet> set = row.stages();
+        {
+            DiagnosticSetup setup{.className = Intern(row.direct3D)};
+            const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+            Material material(true);
+            ShaderStageCompiler compiler(*direct3D);
+            ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+            ASSERT_TRUE(compiler.Compile());
+            const std::string text(compiler.FxFullSource().View());
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+        }
+        Material material(true);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+        ASSERT_TRUE(compiler.Compile());
+        const AutoPtr<IRenderEffect> effect = compiler.ToEffect(nullptr, 0);
+        ASSERT_TRUE(effect) << compiler.FxFullSource().View();
+        const AutoPtr<EffectInstance> instance = effect->NewInstance();
+        const AVertexFormat* derived = compiler.GetRequiredVertexFormat();
+        ASSERT_TRUE(derived);
+        EXPECT_FALSE(derived->Fields().empty());
+        const AVertexFormat& asked = effect->RequiredVertexFormat(instance, set);
+        ASSERT_EQ(asked.Fields().size(), derived->Fields().size());
+        for (std::size_t k = 0; k < derived->Fields().size(); ++k) {
+            EXPECT_EQ(asked.Fields()[k].FieldUsage(), derived->Fields()[k].FieldUsage()) << k;
+            EXPECT_EQ(asked.Fields()[k].UsageIndex(), derived->Fields()[k].UsageIndex()) << k;
+            EXPECT_EQ(asked.Fields()[k].FieldType(), derived->Fields()[k].FieldType()) << k;
+        }
+    }
 }
 
 } // namespace
