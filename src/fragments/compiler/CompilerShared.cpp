@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Vyr::Devices::CompilerShared {
@@ -88,15 +89,14 @@ void InvalidateIteration(AFragment* from, AFragment* to, int stamp) {
         return;
     }
     // Each fragment once: the stamps are the same whichever path reaches it.
-    std::vector<AFragment*> seen;
+    std::unordered_set<const AFragment*> seen;
     std::vector<AFragment*> pending{from};
     while (!pending.empty()) {
         AFragment* fragment = pending.back();
         pending.pop_back();
-        if (fragment == to || std::find(seen.begin(), seen.end(), fragment) != seen.end()) {
+        if (fragment == to || !seen.insert(fragment).second) {
             continue;
         }
-        seen.push_back(fragment);
         for (int i = 0; i < fragment->OutputCount(); ++i) {
             OutParameter* output = fragment->Output(i);
             if (!output) {

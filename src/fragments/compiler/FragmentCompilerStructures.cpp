@@ -12,6 +12,9 @@
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/VirtualDevice.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace Vyr::Devices {
 
 using namespace Generator;
@@ -74,7 +77,7 @@ ShadeFragment* FragmentCompiler::generateShaderOutputStucture(AParameterSet& val
 
 void FragmentCompiler::findStageRoots(InParameter* input) {
     // Each fragment once: a diamond above a stage input would otherwise be walked once per path.
-    std::vector<const AFragment*> seen;
+    std::unordered_set<const AFragment*> seen;
     std::vector<InParameter*> pending{input};
     while (!pending.empty()) {
         InParameter* current = pending.back();
@@ -84,10 +87,9 @@ void FragmentCompiler::findStageRoots(InParameter* input) {
             continue;
         }
         AFragment* owner = source->Parent();
-        if (!owner || std::find(seen.begin(), seen.end(), owner) != seen.end()) {
+        if (!owner || !seen.insert(owner).second) {
             continue;
         }
-        seen.push_back(owner);
         UString* semantic = source->Semantic();
         OutParameter* first = owner->Output(0);
         if (semantic == VYR_NAME(L"geometryShader")) {

@@ -14,6 +14,8 @@
 
 #include <array>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace Vyr::Devices {
 
@@ -470,16 +472,15 @@ void AShaderStage::RenamePatchInputs(OutParameter* output, bool trianglePatch) {
     static constexpr Row kRows[] = {
         {L"Pw", L"Pb", L"Pq"}, {L"Nw", L"Nb", L"Nq"}, {L"Vw", L"Vb", L"Vq"}, {L"Pm", L"Pmb", L"Pmq"}};
     // Each fragment once: a diamond would otherwise be walked once per path.
-    std::vector<const AFragment*> seen;
+    std::unordered_set<const AFragment*> seen;
     std::vector<OutParameter*> pending{output};
     while (!pending.empty()) {
         OutParameter* current = pending.back();
         pending.pop_back();
         AFragment* fragment = current ? current->Parent() : nullptr;
-        if (!fragment || std::find(seen.begin(), seen.end(), fragment) != seen.end()) {
+        if (!fragment || !seen.insert(fragment).second) {
             continue;
         }
-        seen.push_back(fragment);
         for (int i = fragment->InputCount() - 1; i >= 0; --i) {
             InParameter* input = fragment->Input(i);
             if (!input) {
@@ -549,17 +550,18 @@ bool AShaderStage::NeedsStageOutput(const AParameter* parameter, const ASourceGe
 
 void AShaderStage::CollectStageOutputs(OutParameter* parameter, AParameterSet* target, UString* language) {
     // Each fragment once: a diamond would otherwise be walked once per path. The order of the additions is
-    // that of the depth-first walk, which fixes the structure's member order.
-    std::vector<const AFragment*> seen;
+    // that of the depth-first walk, which fixes the structure's member order. A fragment reached through an
+    // alias goes on along the aliased input only, so such a visit does not stand for a later whole one.
+    std::unordered_set<const AFragment*> seen;
+    std::unordered_set<const OutParameter*> seenAliases;
     const auto visit = [&](auto& self, OutParameter* from) -> void {
         AFragment* fragment = from ? from->Parent() : nullptr;
-        if (!fragment || !target) {
+        if (!fragment || !target || seen.contains(fragment)) {
             return;
         }
-        if (std::find(seen.begin(), seen.end(), fragment) != seen.end()) {
+        if (from->IsAliasParameter() ? !seenAliases.insert(from).second : !seen.insert(fragment).second) {
             return;
         }
-        seen.push_back(fragment);
         for (int i = 0; i < fragment->OutputCount(); ++i) {
             OutParameter* output = fragment->Output(i);
             if (!output || output->ConnectionCount() > 0 || !output->IsVaryingInput() ||

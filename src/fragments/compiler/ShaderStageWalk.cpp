@@ -16,6 +16,8 @@
 #include "vyr/system/VirtualDevice.h"
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace Vyr::Devices {
 
