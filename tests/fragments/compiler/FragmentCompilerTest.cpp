@@ -234,6 +234,25 @@ TEST_F(FragmentCompilerGL, EveryFailureLeavesAnErrorLine) {
              return opaque->Output(0);
          },
          EShaderType::Vertex, "vertex format"},
+        {"a geometry root of structure type",
+         [](FragmentGraph& graph) {
+             AutoPtr<ShadeFragment> reader = ChannelReader(0);
+             InParameter* stage = AddInput(*reader, "GPUStage", EType::Undefined);
+             stage->Semantic(N("GPUStage"));
+             // A geometry fragment whose result is one record of the structure it hands on.
+             AutoPtr<ShadeFragment> geometry = new ShadeFragment;
+             geometry->Name(N("recordGeometry"));
+             geometry->FragmentType(EFragmentType::GeometryShader);
+             auto* record = new OutParameter(geometry, N("record"), EType::Struct);
+             record->StructName("geometryInS");
+             geometry->Outputs().Add(record);
+             AddOutput(*geometry, "GPUStage", EType::Undefined)->Semantic(N("geometryShader"));
+             graph.AddFragment(reader);
+             graph.AddFragment(geometry);
+             FragmentGraph::Connect(geometry->Output(N("GPUStage")), stage);
+             return reader->Output(0);
+         },
+         EShaderType::Geometry, "no output stream"},
         {"a hull root without a domain root",
          [](FragmentGraph& graph) {
              AutoPtr<ShadeFragment> reader = ChannelReader(0);
