@@ -157,6 +157,28 @@ TEST_F(FragmentCompilerGL, WritesDirect3DStagesThatCompile) {
     }
 }
 
+// Lit surfaces of the library, with their lights, textures, normal maps and structures, on the Direct3D 10
+// device class: each stage compiles in glslang.
+TEST_F(FragmentCompilerGL, WritesLitSurfacesThatCompileAsHLSL) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    for (const char* name : {"blinnDGFNormalTexDistantLight", "blinnDGFTexDistantLight", "cookDistantLight"}) {
+        SCOPED_TRACE(name);
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> surface = Prototype(name);
+        ASSERT_TRUE(surface);
+        graph->AddFragment(surface);
+        graph->SetRoot(surface->Output(0), true, false);
+        {
+            const Compiled compiled = SinglePass(*device, surface->Output(0), name);
+            ASSERT_TRUE(compiled.compiled) << compiled.errors;
+            EXPECT_EQ(compiled.errors, "");
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text), false)) << compiled.text;
+        }
+        Dismantle(*graph);
+    }
+}
+
 
 /// A pixel-stage fragment of float4 result that reads `count` varying floats of semantics that no stage
 /// input table knows, each of which needs a named channel from the vertex stage.
