@@ -7,10 +7,11 @@
 #include "support/PictureTest.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/materials/MarvaneNames.h"
+#include "vyr/textures/TextureInstance.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
-#include <fstream>
+#include <functional>
 
 namespace Vyr::Test {
 namespace {
@@ -94,9 +95,6 @@ TEST_F(MarvaneGraphsGL, EachTypeCompilesInTheDriverAndInGlslang) {
         ASSERT_TRUE(graphs.Main());
         const Compiled gl = CompileFor(*mDevice, *graphs.Main());
         ASSERT_TRUE(gl.compiled) << gl.errors << gl.text;
-        if (std::getenv("MARVANE_DUMP")) {
-            std::ofstream(std::string("/tmp/marvane_") + std::to_string(type) + ".vyrfx") << gl.text;
-        }
         const AutoPtr<EffectInstance> instance = MakeInstance(gl.text);
         EXPECT_TRUE(instance) << gl.text;
         const Compiled hlsl = CompileFor(*direct3D, *graphs.Main());
@@ -105,6 +103,210 @@ TEST_F(MarvaneGraphsGL, EachTypeCompilesInTheDriverAndInGlslang) {
     }
     // The opaque graph's split diffuse part has no GLSL form, and the compiler says so once.
     EXPECT_THAT(Messages(), testing::ElementsAre("Fragment not found: BRDF_Opaque_Diffuse"));
+}
+
+// ---- what the graphs hold ---------------------------------------------------------------------------------
+
+using MarvaneGraphShapes = SystemTest;
+
+/// The members of this name, at any depth.
+int MembersNamed(const FragmentGraph& graph, UString* name) {
+    int count = 0;
+    for (AFragment* member : graph.Fragments()) {
+        count += member->Name() == name;
+        if (auto* inner = dynamic_cast<FragmentGraph*>(member)) {
+            count += MembersNamed(*inner, name);
+        }
+    }
+    return count;
+}
+
+/// Each side slot, in slot order, filled or not.
+std::vector<bool> SideSlots(const MarvaneGraphs& graphs) {
+    std::vector<bool> filled;
+    for (int slot = static_cast<int>(EMarvaneSlot::RotationAngle); slot < kMarvaneSlotCount; ++slot) {
+        filled.push_back(graphs.slots[slot] != nullptr);
+    }
+    return filled;
+}
+
+TEST_F(MarvaneGraphShapes, TheDefaultMaterialHasAMainGraphAndNoSideGraphs) {
+    MarvaneMaterial material;
+    const MarvaneGraphs graphs(material);
+    ASSERT_TRUE(graphs.built);
+    FragmentGraph* main = graphs.Main();
+    UString* key = Intern(L"MVME_GGX_albedo_anisoZeroLiterial_Opaque_diff");
+    EXPECT_EQ(main->Name(), key);
+    // The graph reads the view, so it is wrapped for a viewer that may be far away.
+    ASSERT_EQ(main->FragmentCount(), 1);
+    EXPECT_EQ(main->Fragment(0)->Name(), Intern(L"MVME_GGX_albedo_anisoZeroLiterial_Opaque_diff_Main"));
+    EXPECT_EQ(main->Input(N("Vw")), nullptr);
+    EXPECT_NE(main->Input(N("VwLocal")), nullptr);
+    EXPECT_EQ(graphs.Slot(EMarvaneSlot::Normal)->Name(), N("faceForwardIntrinsicConditional"));
+    EXPECT_EQ(graphs.Slot(EMarvaneSlot::Normal2), nullptr);
+    EXPECT_EQ(graphs.Slot(EMarvaneSlot::Gloss)->Name(), N("AlphaToPhong"));
+    EXPECT_EQ(graphs.Slot(EMarvaneSlot::Gloss2), nullptr);
+    EXPECT_THAT(SideSlots(graphs), testing::Each(false));
+    for (const char* input : {"SurfaceAlbedo_value", "SurfaceRough_value", "SurfaceAniso_value",
+                              "SurfaceRotation_value", "SurfaceDiffuse_value", "SurfaceReflect_value",
+                              "SurfaceNDF_value", "physicallyBasedDiffuse", "ExtraOpacity"}) {
+        EXPECT_NE(main->Input(N(input)), nullptr) << input;
+    }
+    EXPECT_EQ(MembersNamed(*main, N("CutoutClip")), 0);
+    EXPECT_EQ(MembersNamed(*main, N("MVCombiner")), 1);
+    EXPECT_EQ(MembersNamed(*main, N("alphaTest")), 1);
+}
+
+TEST_F(MarvaneGraphShapes, AVaryingAnisotropyBringsTheSideGraphs) {
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    struct Row {
+        MarvaneMaterial::MaterialTypeEnum type;
+        std::function<void(MarvaneMaterial&)> set;
+        std::vector<bool> sides; ///< Rotation, rotation 2, reflectance, 2, roughness, 2, anisotropy, 2.
+    };
+    const Row rows[] = {
+        {MarvaneMaterial::Opaque, [](MarvaneMaterial& m) { m.SurfaceAnisotropy(FloatSource(0.3f)); },
+         {false, false, false, false, false, false, false, false}},
+        {MarvaneMaterial::Opaque, [&](MarvaneMaterial& m) { m.SurfaceAnisotropy(FloatSource(map.Get())); },
+         {true, false, true, false, true, false, true, false}},
+        {MarvaneMaterial::Glazing,
+         [&](MarvaneMaterial& m) {
+             m.SurfaceAnisotropy(FloatSource(0.3f));
+             m.SurfaceRotation(FloatSource(map.Get()));
+         },
+         {true, false, false, false, true, false, true, false}},
+        {MarvaneMaterial::Layered,
+         [&](MarvaneMaterial& m) {
+             m.LayeredBottomAnisotropy(FloatSource(0.5f));
+             m.LayeredBottomRotation(FloatSource(FloatSource::SourceVertex));
+         },
+         {false, true, false, true, false, true, false, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        MarvaneMaterial material;
+        material.MaterialType(row.type);
+        row.set(material);
+        const MarvaneGraphs graphs(material);
+        ASSERT_TRUE(graphs.built);
+        EXPECT_EQ(SideSlots(graphs), row.sides);
+        if (AFragment* rotation = graphs.Slot(EMarvaneSlot::RotationAngle)) {
+            EXPECT_EQ(rotation->Name(), N("RotationAngle"));
+        }
+    }
+}
+
+TEST_F(MarvaneGraphShapes, TheLayeredBottomHasItsOwnNormalWhenItHasABumpMap) {
+    for (const bool bump : {false, true}) {
+        SCOPED_TRACE(bump);
+        MarvaneMaterial material;
+        material.MaterialType(MarvaneMaterial::Layered);
+        if (bump) {
+            material.LayeredBottomBumpMap(new BumpMap(nullptr));
+        }
+        const MarvaneGraphs graphs(material);
+        ASSERT_TRUE(graphs.built);
+        EXPECT_EQ(graphs.Slot(EMarvaneSlot::Normal2) == graphs.Slot(EMarvaneSlot::Normal), !bump);
+        EXPECT_EQ(MembersNamed(*graphs.Main(), N("BottomVectorDots")), bump ? 1 : 0);
+        EXPECT_EQ(MembersNamed(*graphs.Main(), N("Bump2")), bump ? 1 : 0);
+        EXPECT_NE(graphs.Slot(EMarvaneSlot::Gloss2), nullptr);
+    }
+}
+
+// The inputs of the compiled effect carry the names under which the instance writes its values, whatever
+// the channel's source.
+TEST_F(MarvaneGraphShapes, ChannelsReachTheNamesThatTheInstanceWrites) {
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const MarvaneMaterial registering; // the Marvane fragments, of which the source below is one
+    const AutoPtr<AFragment> ior = ObjModel::Factory().CreateAs<AFragment>(N("PassFloat"));
+    struct Row {
+        const char* what;
+        std::function<void(MarvaneMaterial&)> set;
+        std::vector<const char*> present, absent;
+    };
+    const Row rows[] = {
+        {"a literal cut-out", [](MarvaneMaterial& m) { m.SurfaceCutout(FloatSource(0.5f)); },
+         {"SurfaceCutout"}, {"cutout", "SurfaceCutout_cutout"}},
+        {"a mapped cut-out", [&](MarvaneMaterial& m) { m.SurfaceCutout(FloatSource(map.Get())); },
+         {"SurfaceCutout_map", "SurfaceCutout_samp", "SurfaceCutout_texTransform"}, {"SurfaceCutout_cutout"}},
+        {"a vertex albedo",
+         [](MarvaneMaterial& m) { m.SurfaceAlbedo(ColorSource(ColorSource::SourceVertex)); }, {"C_4F"},
+         {"PassFloat3_C_4F", "SurfaceAlbedo_value"}},
+        {"a literal index of refraction",
+         [](MarvaneMaterial& m) { m.MaterialType(MarvaneMaterial::Transparent); },
+         {"IORToReflectance_ior", "TransparentAbsorptionColor"}, {}},
+        {"a mapped index of refraction",
+         [&](MarvaneMaterial& m) {
+             m.MaterialType(MarvaneMaterial::Transparent);
+             m.TransparentIndexOfRefraction(FloatSource(map.Get()));
+         },
+         {"IORToReflectance_map", "IORToReflectance_samp"}, {"IORToReflectance_ior"}},
+        {"a vertex index of refraction",
+         [](MarvaneMaterial& m) {
+             m.MaterialType(MarvaneMaterial::Transparent);
+             m.TransparentIndexOfRefraction(FloatSource(FloatSource::SourceVertex));
+         },
+         {"C_4F"}, {"IORToReflectance_ior"}},
+        {"a fragment index of refraction",
+         [&](MarvaneMaterial& m) {
+             m.MaterialType(MarvaneMaterial::Transparent);
+             m.TransparentIndexOfRefraction(FloatSource(ior.Get(), Intern(L"Ior")));
+         },
+         {"PassFloat_value"}, {"IORToReflectance_ior"}},
+        {"a mapped absorption",
+         [&](MarvaneMaterial& m) {
+             m.MaterialType(MarvaneMaterial::Transparent);
+             m.TransparentAbsorptionColor(ColorSource(map.Get()));
+         },
+         {"TransparentAbsorptionColor_map", "TransparentAbsorptionColor_texTint"}, {"TransparentAbsorptionColor"}},
+        {"glazing", [](MarvaneMaterial& m) { m.MaterialType(MarvaneMaterial::Glazing); },
+         {"GlazingTransmissionColor_value", "GlazingTransmissionRoughness_value", "SurfaceReflect_value"}, {}},
+        {"translucency and emission",
+         [](MarvaneMaterial& m) {
+             m.OpaqueTranslucentDepth(0.2f);
+             m.OpaqueEmissiveLuminance(1);
+         },
+         {"TranslucentDepth_value", "TranslucentWeight_value", "EmissveLuminance_value", "EmissiveWeight_value"},
+         {}},
+        {"an ambient factor", [](MarvaneMaterial& m) { m.DefaultEnvironmentShading(0.5f); },
+         {"environmentSelector", "ambientLitFactor", "IrradianceEnv", "SpecularEnv"}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        MarvaneMaterial material;
+        row.set(material);
+        const MarvaneGraphs graphs(material);
+        ASSERT_TRUE(graphs.built);
+        for (const char* name : row.present) {
+            EXPECT_NE(graphs.Main()->Input(N(name)), nullptr) << name;
+        }
+        for (const char* name : row.absent) {
+            EXPECT_EQ(graphs.Main()->Input(N(name)), nullptr) << name;
+        }
+    }
+}
+
+TEST_F(MarvaneGraphShapes, AnAmbientFactorMakesEachEnvironmentInputSwitchable) {
+    for (const auto& [type, selectors] : {std::pair{MarvaneMaterial::Opaque, 2}, std::pair{MarvaneMaterial::Metal, 1},
+                                          std::pair{MarvaneMaterial::Layered, 3}}) {
+        SCOPED_TRACE(type);
+        MarvaneMaterial material;
+        material.MaterialType(type);
+        material.DefaultEnvironmentShading(0.5f);
+        const MarvaneGraphs graphs(material);
+        EXPECT_EQ(MembersNamed(*graphs.Main(), N("float3Selector4")), selectors);
+        EXPECT_EQ(MembersNamed(*graphs.Main(), N("Environment_Ambient")), selectors);
+    }
+}
+
+TEST_F(MarvaneGraphShapes, AnUnknownTypeMakesNoGraph) {
+    MarvaneMaterial material;
+    material.MaterialType(static_cast<MarvaneMaterial::MaterialTypeEnum>(5));
+    const MarvaneGraphs graphs(material);
+    EXPECT_FALSE(graphs.built);
+    EXPECT_THAT(graphs.slots, testing::Each(nullptr));
+    EXPECT_THAT(Messages(), testing::ElementsAre("Marvane material: Unknown material type.",
+                                                 "Marvane material: Unknown material type."));
 }
 
 } // namespace
