@@ -428,7 +428,7 @@ struct MarvaneChannelRecord {
     MarvaneBumpNames bump;       ///< All null unless the channel is a bump channel.
 };
 
-struct MarvaneNameTable {
+struct VYR_DEVICES_API MarvaneNameTable {
 #define VYR_MARVANE_ENTRY(entry, text) UString* entry = nullptr;
     VYR_MARVANE_NAMES(VYR_MARVANE_ENTRY)
 #undef VYR_MARVANE_ENTRY
