@@ -6,6 +6,7 @@
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/effects/parameters/ParameterValues.h"
 #include "vyr/materials/MarvaneNames.h"
 #include "vyr/textures/TextureInstance.h"
 #include "vyr/objects/ClassFactory.h"
@@ -307,6 +308,94 @@ TEST_F(MarvaneGraphShapes, AnUnknownTypeMakesNoGraph) {
     EXPECT_THAT(graphs.slots, testing::Each(nullptr));
     EXPECT_THAT(Messages(), testing::ElementsAre("Marvane material: Unknown material type.",
                                                  "Marvane material: Unknown material type."));
+}
+
+// ---- the values that an instance receives ------------------------------------------------------------------
+
+/// The material's values over its main graph's inputs, which are the parameters of its effect.
+struct Written {
+    explicit Written(MarvaneMaterial& material) : graphs(material), values(graphs.Main()->Inputs()) {
+        MarvaneMaterialAccess::WriteValues(material, graphs.Main()->Inputs(), values);
+    }
+    int Index(const char* name) const { return graphs.Main()->Inputs().IndexOfName(N(name)); }
+    bool Has(const char* name) const { return Index(name) >= 0 && values.HasValue(Index(name)); }
+
+    MarvaneGraphs graphs;
+    ParameterValues values;
+};
+
+TEST_F(MarvaneGraphShapes, LiteralsReachTheParametersThatTheGraphsExpose) {
+    MarvaneMaterial material;
+    material.SurfaceCutout(FloatSource(0.5f));
+    material.UsePhysicallyBasedDiffuse(false);
+    material.OpaqueEmissiveLuminance(2.5f);
+    material.OpaqueEmissiveWeight(ColorSource(vec3<float>(0.25f, 0.5f, 1)));
+    material.OpaqueTranslucentDepth(0.3f);
+    material.DefaultEnvironmentShading(0.75f);
+    material.SurfaceMicrofacetType(MarvaneMaterialBase::Beckmann);
+    material.OpaqueDiffuseColor(ColorSource(vec3<float>(0.1f, 0.2f, 0.3f)));
+    const Written written(material);
+    const ParameterValues& v = written.values;
+    EXPECT_EQ(v.AsFloat(written.Index("SurfaceCutout")), 0.5f);
+    EXPECT_FALSE(v.AsBool(written.Index("physicallyBasedDiffuse")));
+    EXPECT_EQ(v.AsFloat(written.Index("EmissveLuminance_value")), 2.5f);
+    EXPECT_EQ(v.AsFloat3(written.Index("EmissiveWeight_value")), vec3<float>(0.25f, 0.5f, 1));
+    EXPECT_EQ(v.AsFloat(written.Index("TranslucentDepth_value")), 0.3f);
+    EXPECT_EQ(v.AsFloat(written.Index("ambientLitFactor")), 0.75f);
+    EXPECT_EQ(v.AsInt(written.Index("SurfaceNDF_value")), 0);
+    EXPECT_EQ(v.AsFloat3(written.Index("SurfaceDiffuse_value")), vec3<float>(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(v.AsFloat(written.Index("SurfaceReflect_value")), 0.04f);
+}
+
+TEST_F(MarvaneGraphShapes, MapsAndTypesWriteUnderTheirChannels) {
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    map->Brightness({0.5f, 0.5f, 0.5f});
+    {
+        MarvaneMaterial material;
+        material.SurfaceAlbedo(ColorSource(map.Get()));
+        const Written written(material);
+        EXPECT_EQ(written.values.AsTexture(written.Index("SurfaceAlbedo_map")), map.Get());
+        EXPECT_EQ(written.values.AsFloat3(written.Index("SurfaceAlbedo_texTint")), vec3<float>(0.5f, 0.5f, 0.5f));
+        EXPECT_EQ(written.Index("SurfaceAlbedo_value"), -1);
+    }
+    {
+        MarvaneMaterial material;
+        material.MaterialType(MarvaneMaterial::Transparent);
+        material.TransparentIndexOfRefraction(FloatSource(1.3f));
+        material.TransparentAbsorptionColor(ColorSource(vec3<float>(1, 0.5f, 0.25f)));
+        const Written written(material);
+        EXPECT_EQ(written.values.AsFloat(written.Index("IORToReflectance_ior")), 1.3f);
+        EXPECT_EQ(written.values.AsFloat3(written.Index("TransparentAbsorptionColor")), vec3<float>(1, 0.5f, 0.25f));
+    }
+    {
+        MarvaneMaterial material;
+        material.MaterialType(MarvaneMaterial::Transparent);
+        material.TransparentIndexOfRefraction(FloatSource(map.Get()));
+        const Written written(material);
+        EXPECT_EQ(written.values.AsTexture(written.Index("IORToReflectance_map")), map.Get());
+    }
+    {
+        MarvaneMaterial material;
+        material.MaterialType(MarvaneMaterial::Layered);
+        material.LayeredBottomMicrofacetType(MarvaneMaterialBase::Beckmann);
+        material.LayeredFraction(FloatSource(0.25f));
+        material.LayeredBottomReflectance(ColorSource(vec3<float>(0.5f, 0.6f, 0.7f)));
+        const Written written(material);
+        EXPECT_EQ(written.values.AsInt(written.Index("BottomNDF_value")), 0);
+        EXPECT_EQ(written.values.AsFloat(written.Index("LayeredFraction_value")), 0.25f);
+        EXPECT_EQ(written.values.AsFloat3(written.Index("BottomReflect_value")), vec3<float>(0.5f, 0.6f, 0.7f));
+    }
+    {
+        MarvaneMaterial material;
+        material.MaterialType(MarvaneMaterial::Glazing);
+        material.GlazingTransmissionColor(ColorSource(vec3<float>(0.2f, 0.3f, 0.4f)));
+        material.GlazingReflectance(ColorSource(vec3<float>(0.05f, 0.06f, 0.07f)));
+        const Written written(material);
+        EXPECT_EQ(written.values.AsFloat3(written.Index("GlazingTransmissionColor_value")),
+                  vec3<float>(0.2f, 0.3f, 0.4f));
+        EXPECT_EQ(written.values.AsFloat3(written.Index("SurfaceReflect_value")), vec3<float>(0.05f, 0.06f, 0.07f));
+        EXPECT_EQ(written.values.AsFloat(written.Index("GlazingTransmissionRoughness_value")), 0.2f);
+    }
 }
 
 } // namespace

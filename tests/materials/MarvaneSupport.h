@@ -14,6 +14,10 @@ struct MarvaneMaterialAccess {
         material.UpdateComputeFlags();
         return material.CreateKey();
     }
+    static void WriteValues(const MarvaneMaterial& material, const AParameterSet& parameters,
+                            ParameterValues& values) {
+        material.WriteValues(parameters, values);
+    }
     static bool Graphs(MarvaneMaterial& material, MarvaneGraphSlots& slots) {
         UString* key = Key(material);
         return material.CreateGraphs(slots, key);

@@ -11,11 +11,13 @@
 namespace Vyr::Devices {
 
 class AFragment;
+class AParameterSet;
 class AVirtualDevice;
 class EffectInstance;
 class IRenderEffect;
 class OutParameter;
 class InParameter;
+class ParameterValues;
 
 /// What the graph builder hands back, in the order of the roles that the material instance gives them.
 enum class EMarvaneSlot {
@@ -262,6 +264,9 @@ private:
     void UpdateComputeFlags() override;
     UString* CreateKey() override;
     bool CreateGraphs(MarvaneGraphSlots& slots, UString* key) override;
+    /// The material's values, by the names of its graphs' parameters; names that `parameters` lacks write
+    /// nothing. The compute flags are those of the last key.
+    void WriteValues(const AParameterSet& parameters, ParameterValues& values) const;
 
     /// The tiling fragments: the new base normal goes back through `baseNormal`, the tile's texture
     /// coordinates through `uv`; answers the anti-alias fragment that the colour passes through.
