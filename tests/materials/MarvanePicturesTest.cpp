@@ -292,37 +292,38 @@ protected:
         return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
     }
 
-    /// What the test's values and the light give the instance.
-    static void Give(EffectInstance* instance, const Values& m, const V3& direction, const V3& light) {
-        SetIf(instance, "SurfaceNDF_value", m.ndf);
-        SetIf(instance, "SurfaceAlbedo_value", F3(m.albedo));
-        SetIf(instance, "SurfaceRough_value", static_cast<float>(m.roughness));
-        SetIf(instance, "SurfaceAniso_value", 0.0f);
-        SetIf(instance, "SurfaceRotation_value", 0.0f);
-        SetIf(instance, "physicallyBasedDiffuse", true);
-        SetIf(instance, "SurfaceDiffuse_value", F3(m.diffuse));
-        const bool colouredReflectance = m.type == MarvaneMaterial::Metal || m.type == MarvaneMaterial::Glazing;
-        if (colouredReflectance) {
-            SetIf(instance, "SurfaceReflect_value", F3(m.reflect3));
-        } else {
-            SetIf(instance, "SurfaceReflect_value", static_cast<float>(m.reflect));
-        }
-        SetIf(instance, "LayeredFraction_value", static_cast<float>(m.fraction));
-        SetIf(instance, "BottomNDF_value", m.bottomNdf);
-        SetIf(instance, "BottomReflect_value", F3(m.bottomReflect));
-        SetIf(instance, "BottomRough_value", static_cast<float>(m.bottomRoughness));
-        SetIf(instance, "BottomAniso_value", 0.0f);
-        SetIf(instance, "BottomRotation_value", 0.0f);
-        SetIf(instance, "IORToReflectance_ior", static_cast<float>(m.ior));
-        SetIf(instance, "TransparentAbsorptionColor", F3(m.absorption));
-        SetIf(instance, "GlazingTransmissionColor_value", F3(m.transmission));
-        SetIf(instance, "GlazingTransmissionRoughness_value", static_cast<float>(m.transmissionRoughness));
-        for (const char* none : {"IrradianceEnv", "SpecularEnv", "SpecularEnv1", "emission", "translucency"}) {
+    /// The test's values, as the material's own.
+    static void Configure(MarvaneMaterial& material, const Values& m) {
+        using Microfacet = MarvaneMaterialBase::MicrofacetTypeEnum;
+        material.MaterialType(m.type);
+        // The graph takes its distributions from the material, the alpha limits from the instance.
+        material.SurfaceMicrofacetType(static_cast<Microfacet>(m.ndf));
+        material.LayeredBottomMicrofacetType(static_cast<Microfacet>(m.bottomNdf));
+        material.SurfaceAlbedo(ColorSource(F3(m.albedo)));
+        material.SurfaceRoughness(FloatSource(static_cast<float>(m.roughness)));
+        material.OpaqueDiffuseColor(ColorSource(F3(m.diffuse)));
+        material.LayeredTopDiffuseColor(ColorSource(F3(m.diffuse)));
+        material.OpaqueReflectance(FloatSource(static_cast<float>(m.reflect)));
+        material.LayeredTopReflectance(FloatSource(static_cast<float>(m.reflect)));
+        material.MetalReflectance(ColorSource(F3(m.reflect3)));
+        material.GlazingReflectance(ColorSource(F3(m.reflect3)));
+        material.LayeredFraction(FloatSource(static_cast<float>(m.fraction)));
+        material.LayeredBottomReflectance(ColorSource(F3(m.bottomReflect)));
+        material.LayeredBottomRoughness(FloatSource(static_cast<float>(m.bottomRoughness)));
+        material.TransparentIndexOfRefraction(FloatSource(static_cast<float>(m.ior)));
+        material.TransparentAbsorptionColor(ColorSource(F3(m.absorption)));
+        material.GlazingTransmissionColor(ColorSource(F3(m.transmission)));
+        material.GlazingTransmissionRoughness(FloatSource(static_cast<float>(m.transmissionRoughness)));
+    }
+
+    /// The material's values and, as a scheme would give them, one light and no environment light.
+    static void Give(EffectInstance* instance, const MarvaneMaterial& material, const V3& direction,
+                     const V3& light) {
+        MarvaneMaterialAccess::WriteValues(material, instance->Effect()->Parameters(), instance->Values());
+        for (const char* none : {"IrradianceEnv", "SpecularEnv", "SpecularEnv1"}) {
             SetIf(instance, none, vec3<float>(0, 0, 0));
         }
-        for (const char* one : {"SurfaceCutout", "opacity", "ExtraOpacity"}) {
-            SetIf(instance, one, 1.0f);
-        }
+        SetIf(instance, "ExtraOpacity", 1.0f);
         SetIf(instance, "distantLight_intensity", 1.0f);
         SetIf(instance, "distantLight_color", F3(light));
         SetIf(instance, "distantLight_specularColor", F3(light));
@@ -391,15 +392,12 @@ TEST_F(MarvanePictures, EachTypeShadesASphereAsItsFormulas) {
     for (const auto type : kTypes) {
         SCOPED_TRACE(type);
         MarvaneMaterial material;
-        material.MaterialType(type);
         const Values m = ValuesOf(type);
-        // The graph takes its distributions from the material, the alpha limits from the instance.
-        material.SurfaceMicrofacetType(static_cast<MarvaneMaterialBase::MicrofacetTypeEnum>(m.ndf));
-        material.LayeredBottomMicrofacetType(static_cast<MarvaneMaterialBase::MicrofacetTypeEnum>(m.bottomNdf));
+        Configure(material, m);
         const AutoPtr<IRenderEffect> effect = Compile(material);
         ASSERT_TRUE(effect);
         const AutoPtr<EffectInstance> instance = effect->NewInstance();
-        Give(instance, m, direction, light);
+        Give(instance, material, direction, light);
         const Image picture = Sphere(instance);
         int compared = 0;
         for (int y = 0; y < mHeight; ++y) {
@@ -433,14 +431,14 @@ TEST_F(MarvanePictures, LayeredAndMetalReflectAtMostWhatAWhiteFurnaceGives) {
     for (const auto type : {MarvaneMaterial::Metal, MarvaneMaterial::Layered}) {
         for (const double roughness : {0.4, 0.6, 0.9}) {
             SCOPED_TRACE(testing::Message() << "type " << type << ", roughness " << roughness);
-            MarvaneMaterial material;
-            material.MaterialType(type);
-            const AutoPtr<IRenderEffect> effect = Compile(material);
-            ASSERT_TRUE(effect);
             Values m = ValuesOf(type);
             m.ndf = m.bottomNdf = 1;
             m.albedo = m.reflect3 = m.diffuse = m.bottomReflect = Splat(1);
             m.roughness = m.bottomRoughness = roughness;
+            MarvaneMaterial material;
+            Configure(material, m);
+            const AutoPtr<IRenderEffect> effect = Compile(material);
+            ASSERT_TRUE(effect);
             std::vector<AutoPtr<EffectInstance>> instances;
             // Directions spread evenly over the sphere on a Fibonacci spiral, each its share of 4 pi.
             const double golden = std::numbers::pi * (3 - std::sqrt(5.0));
@@ -448,7 +446,7 @@ TEST_F(MarvanePictures, LayeredAndMetalReflectAtMostWhatAWhiteFurnaceGives) {
                 const double z = 1 - (2 * k + 1.0) / kLights, r = std::sqrt(1 - z * z);
                 const V3 direction{r * std::cos(golden * k), r * std::sin(golden * k), z};
                 instances.emplace_back(effect->NewInstance());
-                Give(instances.back(), m, direction, Splat(4 * std::numbers::pi / kLights));
+                Give(instances.back(), material, direction, Splat(4 * std::numbers::pi / kLights));
             }
             const Image picture = Summed(instances, sphere);
             double brightest = 0;
