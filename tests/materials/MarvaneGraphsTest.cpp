@@ -84,6 +84,52 @@ const MaterialType kTypes[] = {MarvaneMaterial::Opaque, MarvaneMaterial::Metal, 
 
 class MarvaneGraphsGL : public PictureTest {};
 
+// Side graphs, bump maps, maps, vertex colours, translucency, emission, cut-out and the ambient switch.
+TEST_F(MarvaneGraphsGL, ConfigurationsCompileInTheDriver) {
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const std::function<void(MarvaneMaterial&)> rows[] = {
+        [&](MarvaneMaterial& m) {
+            m.SurfaceAnisotropy(FloatSource(map.Get()));
+            m.SurfaceRotation(FloatSource(map.Get()));
+        },
+        [&](MarvaneMaterial& m) {
+            m.MaterialType(MarvaneMaterial::Layered);
+            m.LayeredBottomAnisotropy(FloatSource(0.4f));
+            m.LayeredBottomRotation(FloatSource(FloatSource::SourceVertex));
+            m.LayeredBottomBumpMap(new BumpMap(map));
+            m.SurfaceBumpMap(new BumpMap(map));
+            m.SurfaceBumpIsNormal(true);
+        },
+        [&](MarvaneMaterial& m) {
+            m.SurfaceAlbedo(ColorSource(map.Get()));
+            m.OpaqueDiffuseColor(ColorSource(ColorSource::SourceVertex));
+            m.SurfaceCutout(FloatSource(map.Get()));
+            m.OpaqueTranslucentDepth(0.5f);
+            m.OpaqueEmissiveLuminance(1);
+            m.OpaqueEmissiveWeight(ColorSource(ColorSource::SourceExtra));
+            m.DefaultEnvironmentShading(0.5f);
+        },
+        [&](MarvaneMaterial& m) { m.SurfaceRoughness(FloatSource(FloatSource::SourceVertex)); },
+        [&](MarvaneMaterial& m) {
+            m.MaterialType(MarvaneMaterial::Transparent);
+            m.TransparentIndexOfRefraction(FloatSource(map.Get()));
+            m.TransparentAbsorptionColor(ColorSource(map.Get()));
+            m.SurfaceCutout(FloatSource(0.5f));
+        },
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        MarvaneMaterial material;
+        rows[i](material);
+        const MarvaneGraphs graphs(material);
+        ASSERT_TRUE(graphs.built);
+        const Compiled gl = CompileFor(*mDevice, *graphs.Main());
+        ASSERT_TRUE(gl.compiled) << gl.errors << gl.text;
+        EXPECT_TRUE(MakeInstance(gl.text)) << gl.text;
+    }
+    EXPECT_THAT(Messages(), testing::Each("Fragment not found: BRDF_Opaque_Diffuse"));
+}
+
 TEST_F(MarvaneGraphsGL, EachTypeCompilesInTheDriverAndInGlslang) {
     DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
     AVirtualDevice* direct3D = CreateDiagDevice(setup);
