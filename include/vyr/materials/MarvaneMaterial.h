@@ -53,6 +53,11 @@ public:
     /// builds the key again.
     virtual void Reset();
 
+    /// A new instance that the caller owns, of the effect that the device's cache holds for the material's
+    /// key, made and cached first when it has none; null when no graph can be made. The material keeps a
+    /// reference to the effect, and reuses it while it is clean and the device is the same.
+    virtual EffectInstance* ToEffectInstance(AVirtualDevice& device);
+
     EFeatureLevel RequiredFeatureLevel() const { return EFeatureLevel::Level3_0; }
     bool IsDirty() const { return mDirty; }
 
@@ -97,6 +102,8 @@ protected:
     virtual UString* CreateKey() = 0;
     /// Fills the slots, all null on entry; false when no graph can be made.
     virtual bool CreateGraphs(MarvaneGraphSlots& slots, UString* key) = 0;
+    /// A new instance of the effect with the material's values; the caller owns it.
+    virtual EffectInstance* NewInstance(IRenderEffect& effect) = 0;
 
     void MarkDirty() { mDirty = true; }
     void ClearDirty() { mDirty = false; }
@@ -264,6 +271,7 @@ private:
     void UpdateComputeFlags() override;
     UString* CreateKey() override;
     bool CreateGraphs(MarvaneGraphSlots& slots, UString* key) override;
+    EffectInstance* NewInstance(IRenderEffect& effect) override;
     /// The material's values, by the names of its graphs' parameters; names that `parameters` lacks write
     /// nothing. The compute flags are those of the last key.
     void WriteValues(const AParameterSet& parameters, ParameterValues& values) const;
