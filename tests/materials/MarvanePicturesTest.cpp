@@ -398,9 +398,7 @@ TEST_F(MarvanePictures, EachTypeShadesASphereAsItsFormulas) {
         ASSERT_TRUE(effect);
         const AutoPtr<EffectInstance> instance = effect->NewInstance();
         Give(instance, material, direction, light);
-        const Image first = Sphere(instance);
         const Image picture = Sphere(instance);
-        std::printf("first %g second %g\n", first.At(20, 20)[3], picture.At(20, 20)[3]);
         int compared = 0;
         for (int y = 0; y < mHeight; ++y) {
             for (int x = 0; x < mWidth; ++x) {
