@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vyr/foundation/Fwd.h"
 #include "vyr/objects/KString.h"
 
 namespace Vyr::Devices {
