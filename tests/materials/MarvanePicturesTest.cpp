@@ -4,7 +4,9 @@
 
 #include "materials/MarvaneSupport.h"
 #include "support/PictureTest.h"
+#include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/lights/LightInstance.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
@@ -418,6 +420,51 @@ TEST_F(MarvanePictures, EachTypeShadesASphereAsItsFormulas) {
         }
         EXPECT_GT(compared, mWidth * mHeight / 2);
     }
+    EXPECT_THAT(Messages(), testing::ElementsAre("Fragment not found: BRDF_Opaque_Diffuse"));
+}
+
+// The whole road: the material's own instance, drawn in a scheme that holds one directional light.
+TEST_F(MarvanePictures, InstancesFromTheMaterialDrawInTheLightOfTheScheme) {
+    const V3 direction{0.4, -0.6, 0.6};
+    const V3 light{0.8, 0.75, 0.7};
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    BasicLightValues values;
+    values.type = ELightType::Directional;
+    values.color = values.specularColor = F3(light);
+    values.direction = F3(direction);
+    scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(values)));
+    mContext->LocalGraphicScheme(scheme);
+    const V3 l = Normalize(-1.0 * direction);
+    for (const auto type : kTypes) {
+        SCOPED_TRACE(type);
+        MarvaneMaterial material;
+        const Values m = ValuesOf(type);
+        Configure(material, m);
+        const AutoPtr<EffectInstance> instance = material.ToEffectInstance(*mDevice);
+        ASSERT_TRUE(instance);
+        for (const char* none : {"IrradianceEnv", "SpecularEnv", "SpecularEnv1"}) {
+            SetIf(instance.Get(), none, vec3<float>(0, 0, 0));
+        }
+        const Image picture = Sphere(instance);
+        int compared = 0;
+        for (int y = 0; y < mHeight; ++y) {
+            for (int x = 0; x < mWidth; ++x) {
+                const std::optional<Frame> frame = FrameAt(PixelX(x), PixelY(y), l);
+                if (!frame) {
+                    continue;
+                }
+                const std::array<double, 4> expected = Shade(m, *frame, light);
+                const Color& got = picture.At(x, y);
+                for (int i = 0; i < 4; ++i) {
+                    EXPECT_NEAR(got[i], expected[i], 5e-3 * std::max(1.0, std::abs(expected[i])))
+                        << "pixel " << x << ", " << y << ", component " << i;
+                }
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, mWidth * mHeight / 2);
+    }
+    mContext->LocalGraphicScheme(nullptr);
     EXPECT_THAT(Messages(), testing::ElementsAre("Fragment not found: BRDF_Opaque_Diffuse"));
 }
 
