@@ -7,9 +7,9 @@
 #include "vyr/materials/MaterialSources.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/system/DeviceNames.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
-#include "vyr/system/DeviceNames.h"
 #include "vyr/system/caches/EffectCache.h"
 
 #include <optional>
@@ -55,7 +55,8 @@ std::string ColdSource(AVirtualDevice& device) {
     }
     const AutoPtr<AFragment> light = ObjModel::Factory().CreateAs<AFragment>(VYR_NAME(L"distantLight"));
     holder->AddFragment(light);
-    FragmentGraph::Connect(light->Output(0), holder->Fragment(VYR_NAME(L"lightSelector8"))->Input(VYR_NAME(L"light0")));
+    FragmentGraph::Connect(light->Output(0),
+                           holder->Fragment(VYR_NAME(L"lightSelector8"))->Input(VYR_NAME(L"light0")));
     main->RescanInputs(false, true);
     std::string text;
     {
@@ -101,7 +102,8 @@ void ColdGraphAndSource(benchmark::State& state) {
 /// The text with a comment of its own in each stage, so that no cache of the driver knows it.
 std::string Unique(std::string text, int turn) {
     const std::string comment = "\r\n// turn " + std::to_string(turn) + "\r\n";
-    for (std::size_t at = text.find("GLSLShader"); at != std::string::npos; at = text.find("GLSLShader", at + 1)) {
+    for (std::size_t at = text.find("GLSLShader"); at != std::string::npos;
+         at = text.find("GLSLShader", at + 1)) {
         text.insert(text.find('{', at) + 1, comment);
     }
     return text;
@@ -126,7 +128,8 @@ void DriverCompileAndLink(benchmark::State& state) {
     }
 }
 
-const AlternatingRow kMarvaneCold("materials.marvane_cold", 0.2, 20, ColdGraphAndSource, DriverCompileAndLink);
+const AlternatingRow kMarvaneCold("materials.marvane_cold", 0.2, 20, ColdGraphAndSource,
+                                  DriverCompileAndLink);
 
 } // namespace
 } // namespace Vyr::Bench

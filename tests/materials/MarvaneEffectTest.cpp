@@ -33,7 +33,8 @@ protected:
 
 AutoPtr<MarvaneMaterialEffectInstance> InstanceOf(MarvaneMaterial& material, AVirtualDevice& device) {
     AutoPtr<EffectInstance> instance = material.ToEffectInstance(device);
-    return AutoPtr<MarvaneMaterialEffectInstance>(dynamic_cast<MarvaneMaterialEffectInstance*>(instance.Get()));
+    return AutoPtr<MarvaneMaterialEffectInstance>(
+        dynamic_cast<MarvaneMaterialEffectInstance*>(instance.Get()));
 }
 
 std::string EffectName(const EffectInstance& instance) {
@@ -126,7 +127,8 @@ TEST_F(MarvaneEffect, TransparencyOfTheInstances) {
              m.GlazingTransmissionColor(ColorSource(ColorSource::SourceExtra));
          },
          true},
-        {"a metal with a literal cut-out", [](MarvaneMaterial& m) {
+        {"a metal with a literal cut-out",
+         [](MarvaneMaterial& m) {
              m.MaterialType(MarvaneMaterial::Metal);
              m.SurfaceCutout(FloatSource(0.5f));
          },

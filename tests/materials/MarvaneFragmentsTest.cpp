@@ -410,7 +410,8 @@ std::vector<Case> Cases() {
          [](const Args& a) {
              const V3 t = a[7][0] != 0.0 ? Xyz(a[5]) : Splat(0.0);
              const double s = a[3][9];
-             const V3 lit = Map(Xyz(a[1]) + Xyz(a[4]), Splat(0.0), [](double x, double y) { return std::max(x, y); });
+             const V3 lit =
+                 Map(Xyz(a[1]) + Xyz(a[4]), Splat(0.0), [](double x, double y) { return std::max(x, y); });
              const V3 c = s * lit + (1.0 - s) * V3{a[3][0], a[3][1], a[3][2]} + Xyz(a[2]) + t;
              return Result{c[0], c[1], c[2], a[0][0] * a[6][0]};
          }});

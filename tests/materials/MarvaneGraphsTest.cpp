@@ -5,12 +5,12 @@
 #include "materials/MarvaneSupport.h"
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
-#include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/effects/parameters/ParameterValues.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/materials/MarvaneNames.h"
-#include "vyr/textures/TextureInstance.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/textures/TextureInstance.h"
 
 #include <functional>
 
@@ -71,7 +71,8 @@ Compiled CompileFor(AVirtualDevice& device, const FragmentGraph& graph) {
     AddDistantLight(*copy);
     Compiled result;
     ShaderStageCompiler compiler(device);
-    result.compiled = compiler.SetupShaderStages(copy->Output(0), nullptr, InternA("marvane")) && compiler.Compile();
+    result.compiled =
+        compiler.SetupShaderStages(copy->Output(0), nullptr, InternA("marvane")) && compiler.Compile();
     result.text = std::string(compiler.FxFullSource().View());
     result.errors = std::string(compiler.Errors().View());
     return result;
@@ -212,9 +213,11 @@ TEST_F(MarvaneGraphShapes, AVaryingAnisotropyBringsTheSideGraphs) {
         std::vector<bool> sides; ///< Rotation, rotation 2, reflectance, 2, roughness, 2, anisotropy, 2.
     };
     const Row rows[] = {
-        {MarvaneMaterial::Opaque, [](MarvaneMaterial& m) { m.SurfaceAnisotropy(FloatSource(0.3f)); },
+        {MarvaneMaterial::Opaque,
+         [](MarvaneMaterial& m) { m.SurfaceAnisotropy(FloatSource(0.3f)); },
          {false, false, false, false, false, false, false, false}},
-        {MarvaneMaterial::Opaque, [&](MarvaneMaterial& m) { m.SurfaceAnisotropy(FloatSource(map.Get())); },
+        {MarvaneMaterial::Opaque,
+         [&](MarvaneMaterial& m) { m.SurfaceAnisotropy(FloatSource(map.Get())); },
          {true, false, true, false, true, false, true, false}},
         {MarvaneMaterial::Glazing,
          [&](MarvaneMaterial& m) {
@@ -272,51 +275,66 @@ TEST_F(MarvaneGraphShapes, ChannelsReachTheNamesThatTheInstanceWrites) {
         std::vector<const char*> present, absent;
     };
     const Row rows[] = {
-        {"a literal cut-out", [](MarvaneMaterial& m) { m.SurfaceCutout(FloatSource(0.5f)); },
-         {"SurfaceCutout"}, {"cutout", "SurfaceCutout_cutout"}},
-        {"a mapped cut-out", [&](MarvaneMaterial& m) { m.SurfaceCutout(FloatSource(map.Get())); },
-         {"SurfaceCutout_map", "SurfaceCutout_samp", "SurfaceCutout_texTransform"}, {"SurfaceCutout_cutout"}},
+        {"a literal cut-out",
+         [](MarvaneMaterial& m) { m.SurfaceCutout(FloatSource(0.5f)); },
+         {"SurfaceCutout"},
+         {"cutout", "SurfaceCutout_cutout"}},
+        {"a mapped cut-out",
+         [&](MarvaneMaterial& m) { m.SurfaceCutout(FloatSource(map.Get())); },
+         {"SurfaceCutout_map", "SurfaceCutout_samp", "SurfaceCutout_texTransform"},
+         {"SurfaceCutout_cutout"}},
         {"a vertex albedo",
-         [](MarvaneMaterial& m) { m.SurfaceAlbedo(ColorSource(ColorSource::SourceVertex)); }, {"C_4F"},
+         [](MarvaneMaterial& m) { m.SurfaceAlbedo(ColorSource(ColorSource::SourceVertex)); },
+         {"C_4F"},
          {"PassFloat3_C_4F", "SurfaceAlbedo_value"}},
         {"a literal index of refraction",
          [](MarvaneMaterial& m) { m.MaterialType(MarvaneMaterial::Transparent); },
-         {"IORToReflectance_ior", "TransparentAbsorptionColor"}, {}},
+         {"IORToReflectance_ior", "TransparentAbsorptionColor"},
+         {}},
         {"a mapped index of refraction",
          [&](MarvaneMaterial& m) {
              m.MaterialType(MarvaneMaterial::Transparent);
              m.TransparentIndexOfRefraction(FloatSource(map.Get()));
          },
-         {"IORToReflectance_map", "IORToReflectance_samp"}, {"IORToReflectance_ior"}},
+         {"IORToReflectance_map", "IORToReflectance_samp"},
+         {"IORToReflectance_ior"}},
         {"a vertex index of refraction",
          [](MarvaneMaterial& m) {
              m.MaterialType(MarvaneMaterial::Transparent);
              m.TransparentIndexOfRefraction(FloatSource(FloatSource::SourceVertex));
          },
-         {"C_4F"}, {"IORToReflectance_ior"}},
+         {"C_4F"},
+         {"IORToReflectance_ior"}},
         {"a fragment index of refraction",
          [&](MarvaneMaterial& m) {
              m.MaterialType(MarvaneMaterial::Transparent);
              m.TransparentIndexOfRefraction(FloatSource(ior.Get(), Intern(L"Ior")));
          },
-         {"PassFloat_value"}, {"IORToReflectance_ior"}},
+         {"PassFloat_value"},
+         {"IORToReflectance_ior"}},
         {"a mapped absorption",
          [&](MarvaneMaterial& m) {
              m.MaterialType(MarvaneMaterial::Transparent);
              m.TransparentAbsorptionColor(ColorSource(map.Get()));
          },
-         {"TransparentAbsorptionColor_map", "TransparentAbsorptionColor_texTint"}, {"TransparentAbsorptionColor"}},
-        {"glazing", [](MarvaneMaterial& m) { m.MaterialType(MarvaneMaterial::Glazing); },
-         {"GlazingTransmissionColor_value", "GlazingTransmissionRoughness_value", "SurfaceReflect_value"}, {}},
+         {"TransparentAbsorptionColor_map", "TransparentAbsorptionColor_texTint"},
+         {"TransparentAbsorptionColor"}},
+        {"glazing",
+         [](MarvaneMaterial& m) { m.MaterialType(MarvaneMaterial::Glazing); },
+         {"GlazingTransmissionColor_value", "GlazingTransmissionRoughness_value", "SurfaceReflect_value"},
+         {}},
         {"translucency and emission",
          [](MarvaneMaterial& m) {
              m.OpaqueTranslucentDepth(0.2f);
              m.OpaqueEmissiveLuminance(1);
          },
-         {"TranslucentDepth_value", "TranslucentWeight_value", "EmissveLuminance_value", "EmissiveWeight_value"},
+         {"TranslucentDepth_value", "TranslucentWeight_value", "EmissveLuminance_value",
+          "EmissiveWeight_value"},
          {}},
-        {"an ambient factor", [](MarvaneMaterial& m) { m.DefaultEnvironmentShading(0.5f); },
-         {"environmentSelector", "ambientLitFactor", "IrradianceEnv", "SpecularEnv"}, {}},
+        {"an ambient factor",
+         [](MarvaneMaterial& m) { m.DefaultEnvironmentShading(0.5f); },
+         {"environmentSelector", "ambientLitFactor", "IrradianceEnv", "SpecularEnv"},
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -334,8 +352,9 @@ TEST_F(MarvaneGraphShapes, ChannelsReachTheNamesThatTheInstanceWrites) {
 }
 
 TEST_F(MarvaneGraphShapes, AnAmbientFactorMakesEachEnvironmentInputSwitchable) {
-    for (const auto& [type, selectors] : {std::pair{MarvaneMaterial::Opaque, 2}, std::pair{MarvaneMaterial::Metal, 1},
-                                          std::pair{MarvaneMaterial::Layered, 3}}) {
+    for (const auto& [type, selectors] :
+         {std::pair{MarvaneMaterial::Opaque, 2}, std::pair{MarvaneMaterial::Metal, 1},
+          std::pair{MarvaneMaterial::Layered, 3}}) {
         SCOPED_TRACE(type);
         MarvaneMaterial material;
         material.MaterialType(type);
@@ -356,7 +375,8 @@ TEST_F(MarvaneGraphShapes, AnUnknownTypeMakesNoGraph) {
                                                  "Marvane material: Unknown material type."));
 }
 
-// ---- the values that an instance receives ------------------------------------------------------------------
+// ---- the values that an instance receives
+// ------------------------------------------------------------------
 
 /// The material's values over its main graph's inputs, which are the parameters of its effect.
 struct Written {
@@ -401,7 +421,8 @@ TEST_F(MarvaneGraphShapes, MapsAndTypesWriteUnderTheirChannels) {
         material.SurfaceAlbedo(ColorSource(map.Get()));
         const Written written(material);
         EXPECT_EQ(written.values.AsTexture(written.Index("SurfaceAlbedo_map")), map.Get());
-        EXPECT_EQ(written.values.AsFloat3(written.Index("SurfaceAlbedo_texTint")), vec3<float>(0.5f, 0.5f, 0.5f));
+        EXPECT_EQ(written.values.AsFloat3(written.Index("SurfaceAlbedo_texTint")),
+                  vec3<float>(0.5f, 0.5f, 0.5f));
         EXPECT_EQ(written.Index("SurfaceAlbedo_value"), -1);
     }
     {
@@ -411,7 +432,8 @@ TEST_F(MarvaneGraphShapes, MapsAndTypesWriteUnderTheirChannels) {
         material.TransparentAbsorptionColor(ColorSource(vec3<float>(1, 0.5f, 0.25f)));
         const Written written(material);
         EXPECT_EQ(written.values.AsFloat(written.Index("IORToReflectance_ior")), 1.3f);
-        EXPECT_EQ(written.values.AsFloat3(written.Index("TransparentAbsorptionColor")), vec3<float>(1, 0.5f, 0.25f));
+        EXPECT_EQ(written.values.AsFloat3(written.Index("TransparentAbsorptionColor")),
+                  vec3<float>(1, 0.5f, 0.25f));
     }
     {
         MarvaneMaterial material;
@@ -429,7 +451,8 @@ TEST_F(MarvaneGraphShapes, MapsAndTypesWriteUnderTheirChannels) {
         const Written written(material);
         EXPECT_EQ(written.values.AsInt(written.Index("BottomNDF_value")), 0);
         EXPECT_EQ(written.values.AsFloat(written.Index("LayeredFraction_value")), 0.25f);
-        EXPECT_EQ(written.values.AsFloat3(written.Index("BottomReflect_value")), vec3<float>(0.5f, 0.6f, 0.7f));
+        EXPECT_EQ(written.values.AsFloat3(written.Index("BottomReflect_value")),
+                  vec3<float>(0.5f, 0.6f, 0.7f));
     }
     {
         MarvaneMaterial material;
@@ -439,7 +462,8 @@ TEST_F(MarvaneGraphShapes, MapsAndTypesWriteUnderTheirChannels) {
         const Written written(material);
         EXPECT_EQ(written.values.AsFloat3(written.Index("GlazingTransmissionColor_value")),
                   vec3<float>(0.2f, 0.3f, 0.4f));
-        EXPECT_EQ(written.values.AsFloat3(written.Index("SurfaceReflect_value")), vec3<float>(0.05f, 0.06f, 0.07f));
+        EXPECT_EQ(written.values.AsFloat3(written.Index("SurfaceReflect_value")),
+                  vec3<float>(0.05f, 0.06f, 0.07f));
         EXPECT_EQ(written.values.AsFloat(written.Index("GlazingTransmissionRoughness_value")), 0.2f);
     }
 }

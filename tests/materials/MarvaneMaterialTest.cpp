@@ -33,21 +33,23 @@ TEST_F(MarvaneMaterialTest, SettersKeepWhatIsOutOfRangeAndMarkWhatTheyTake) {
         {"roughness 1.5", [](MarvaneMaterial& m) { m.SurfaceRoughness(FloatSource(1.5f)); }, false},
         {"roughness NaN", [&](MarvaneMaterial& m) { m.SurfaceRoughness(FloatSource(nan)); }, false},
         {"mapped roughness", [&](MarvaneMaterial& m) { m.SurfaceRoughness(FloatSource(map.Get())); }, true},
-        {"albedo above 1", [](MarvaneMaterial& m) { m.SurfaceAlbedo(ColorSource(vec3<float>(1, 1.1f, 1))); }, false},
+        {"albedo above 1", [](MarvaneMaterial& m) { m.SurfaceAlbedo(ColorSource(vec3<float>(1, 1.1f, 1))); },
+         false},
         {"reflectance 0.08", [](MarvaneMaterial& m) { m.OpaqueReflectance(FloatSource(0.08f)); }, true},
         {"reflectance 0.081", [](MarvaneMaterial& m) { m.OpaqueReflectance(FloatSource(0.081f)); }, false},
-        {"top reflectance 0.09", [](MarvaneMaterial& m) { m.LayeredTopReflectance(FloatSource(0.09f)); }, false},
+        {"top reflectance 0.09", [](MarvaneMaterial& m) { m.LayeredTopReflectance(FloatSource(0.09f)); },
+         false},
         {"index 0", [](MarvaneMaterial& m) { m.TransparentIndexOfRefraction(FloatSource(0.0f)); }, false},
         {"index 2.5", [](MarvaneMaterial& m) { m.TransparentIndexOfRefraction(FloatSource(2.5f)); }, true},
         {"index 2.6", [](MarvaneMaterial& m) { m.TransparentIndexOfRefraction(FloatSource(2.6f)); }, false},
         {"distance 0", [](MarvaneMaterial& m) { m.TransparentAbsorptionDistance(FloatSource(0.0f)); }, false},
-        {"distance 0.001",
-         [](MarvaneMaterial& m) { m.TransparentAbsorptionDistance(FloatSource(0.001f)); }, true},
+        {"distance 0.001", [](MarvaneMaterial& m) { m.TransparentAbsorptionDistance(FloatSource(0.001f)); },
+         true},
         {"depth -1", [](MarvaneMaterial& m) { m.OpaqueTranslucentDepth(-1); }, false},
         {"depth 0", [](MarvaneMaterial& m) { m.OpaqueTranslucentDepth(0); }, true},
         {"luminance -0.5", [](MarvaneMaterial& m) { m.OpaqueEmissiveLuminance(-0.5f); }, false},
-        {"unknown type", [](MarvaneMaterial& m) { m.MaterialType(static_cast<MarvaneMaterial::MaterialTypeEnum>(9)); },
-         true},
+        {"unknown type",
+         [](MarvaneMaterial& m) { m.MaterialType(static_cast<MarvaneMaterial::MaterialTypeEnum>(9)); }, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -153,7 +155,8 @@ struct KeyRow {
 TEST_F(MarvaneMaterialTest, TheKeyNamesWhatShapesTheGraph) {
     const AutoPtr<TextureInstance> map = new TextureInstance;
     const KeyRow rows[] = {
-        {"default", [](MarvaneMaterial&, TextureInstance*) {}, "MVME_GGX_albedo_anisoZeroLiterial_Opaque_diff"},
+        {"default", [](MarvaneMaterial&, TextureInstance*) {},
+         "MVME_GGX_albedo_anisoZeroLiterial_Opaque_diff"},
         {"tiled random metal",
          [](MarvaneMaterial& m, TextureInstance* t) {
              m.TilingSubMaterial(true, false, true);
@@ -162,12 +165,14 @@ TEST_F(MarvaneMaterialTest, TheKeyNamesWhatShapesTheGraph) {
              m.SurfaceRoughness(FloatSource(t));
          },
          "MVME_Tiled_Random_Beckmann_albedo_roughMap_anisoZeroLiterial_Metal_Ref"},
-        {"round corner untiled", [](MarvaneMaterial& m, TextureInstance*) { m.TilingSubMaterial(false, true, false); },
+        {"round corner untiled",
+         [](MarvaneMaterial& m, TextureInstance*) { m.TilingSubMaterial(false, true, false); },
          "MVME_GGX_albedo_anisoZeroLiterial_Opaque_diff"},
         {"literal anisotropy",
          [](MarvaneMaterial& m, TextureInstance*) { m.SurfaceAnisotropy(FloatSource(0.3f)); },
          "MVME_GGX_albedo_anisoNonZeroLiterial_Opaque_diff"},
-        {"mapped anisotropy", [](MarvaneMaterial& m, TextureInstance* t) { m.SurfaceAnisotropy(FloatSource(t)); },
+        {"mapped anisotropy",
+         [](MarvaneMaterial& m, TextureInstance* t) { m.SurfaceAnisotropy(FloatSource(t)); },
          "MVME_GGX_albedo_anisoMap_Opaque_diff"},
         {"vertex roughness",
          [](MarvaneMaterial& m, TextureInstance*) {
@@ -236,14 +241,12 @@ TEST_F(MarvaneMaterialTest, DifferentGraphsHaveDifferentKeys) {
     const Pair pairs[] = {
         {"a literal cut-out below 1 clips", [](MarvaneMaterial&) {},
          [](MarvaneMaterial& m) { m.SurfaceCutout(FloatSource(0.5f)); }},
-        {"a metal with translucency",
-         [](MarvaneMaterial& m) { m.MaterialType(MarvaneMaterial::Metal); },
+        {"a metal with translucency", [](MarvaneMaterial& m) { m.MaterialType(MarvaneMaterial::Metal); },
          [](MarvaneMaterial& m) {
              m.MaterialType(MarvaneMaterial::Metal);
              m.OpaqueTranslucentDepth(0.5f);
          }},
-        {"a glazing with emission",
-         [](MarvaneMaterial& m) { m.MaterialType(MarvaneMaterial::Glazing); },
+        {"a glazing with emission", [](MarvaneMaterial& m) { m.MaterialType(MarvaneMaterial::Glazing); },
          [](MarvaneMaterial& m) {
              m.MaterialType(MarvaneMaterial::Glazing);
              m.OpaqueEmissiveLuminance(1);

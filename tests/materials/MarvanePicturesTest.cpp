@@ -68,7 +68,7 @@ struct Values {
     V3 albedo{0.9, 0.8, 0.7};
     double roughness = 0.4;
     V3 diffuse{0.5, 0.3, 0.2};
-    double reflect = 0.04; ///< Opaque and layered top.
+    double reflect = 0.04;      ///< Opaque and layered top.
     V3 reflect3{0.9, 0.6, 0.3}; ///< Metal and glazing.
     double fraction = 0.5;
     int bottomNdf = 0;
@@ -96,7 +96,8 @@ double Distribution(int ndf, const V3& alpha, const V3& h) {
         const double e = -(h[0] * h[0] / (alpha[0] * alpha[0]) + h[1] * h[1] / (alpha[1] * alpha[1])) * inv;
         return inv * inv * std::exp(e) / (alpha[0] * alpha[1] * kPi);
     }
-    const double xyz = h[0] * h[0] / (alpha[0] * alpha[0]) + h[1] * h[1] / (alpha[1] * alpha[1]) + h[2] * h[2];
+    const double xyz =
+        h[0] * h[0] / (alpha[0] * alpha[0]) + h[1] * h[1] / (alpha[1] * alpha[1]) + h[2] * h[2];
     return 1 / (alpha[0] * alpha[1] * kPi * xyz * xyz);
 }
 
@@ -143,56 +144,60 @@ std::array<double, 4> Shade(const Values& m, const Frame& f, const V3& light) {
     V3 brdf = Splat(0);
     double opacity = 1;
     switch (m.type) {
-    case MarvaneMaterial::Opaque:
-        if (lit) {
-            brdf = c.nl * light * ((1 / kPi) * m.diffuse + Lobe(m.ndf, m.roughness, Splat(m.reflect), f, c) * m.albedo);
+        case MarvaneMaterial::Opaque:
+            if (lit) {
+                brdf = c.nl * light *
+                       ((1 / kPi) * m.diffuse + Lobe(m.ndf, m.roughness, Splat(m.reflect), f, c) * m.albedo);
+            }
+            break;
+        case MarvaneMaterial::Metal:
+            if (lit) {
+                brdf = c.nl * light * Lobe(m.ndf, m.roughness, m.reflect3, f, c) * m.albedo;
+            }
+            break;
+        case MarvaneMaterial::Layered:
+            if (lit) {
+                const V3 top = Lobe(m.ndf, m.roughness, Splat(m.reflect), f, c);
+                const V3 bottom = Lobe(m.bottomNdf, m.bottomRoughness, m.bottomReflect, f, c);
+                const V3 amount = (Splat(1) - Schlick(Splat(m.reflect), c.nl)) *
+                                  (Splat(1) - Schlick(Splat(m.reflect), c.nv));
+                const V3 under = (1 - m.fraction) * (c.nl * light * ((1 / kPi) * m.diffuse)) +
+                                 m.fraction * (c.nl * light * bottom);
+                brdf = c.nl * light * top * m.albedo + amount * under;
+            }
+            break;
+        case MarvaneMaterial::Transparent: {
+            const double illuminance = Luminance(m.absorption);
+            const double r = std::pow((1 - m.ior) / (1 + m.ior), 2);
+            if (lit) {
+                const V3 compensation = (1 / kPi) * (m.absorption - Splat(illuminance));
+                brdf = c.nl *
+                       (light * compensation + light * Lobe(m.ndf, m.roughness, Splat(r), f, c) * m.albedo);
+            }
+            const V3 fresnel = RoughFresnel(Splat(r), c.nv, ToAlpha(m.ndf, m.roughness, 0));
+            const double average = (fresnel[0] + fresnel[1] + fresnel[2]) / 3;
+            opacity = std::clamp(1 - (1 - average) * illuminance, 0.15, 0.95);
+            break;
         }
-        break;
-    case MarvaneMaterial::Metal:
-        if (lit) {
-            brdf = c.nl * light * Lobe(m.ndf, m.roughness, m.reflect3, f, c) * m.albedo;
+        case MarvaneMaterial::Glazing: {
+            V3 adjusted;
+            for (int i = 0; i < 3; ++i) {
+                adjusted[i] = std::clamp(m.transmission[i], 0.0, std::max(1 - m.reflect3[i], 0.00001));
+            }
+            const double illuminance = Luminance(adjusted);
+            if (lit) {
+                const V3 compensation = (1 / kPi) * (adjusted - Splat(illuminance));
+                brdf = c.nl *
+                       (Lobe(m.ndf, m.roughness, m.reflect3, f, c) * light * m.albedo + compensation * light);
+            }
+            const V3 alpha = ToAlpha(m.ndf, m.transmissionRoughness, 0);
+            const V3 fresnel = RoughFresnel(m.reflect3, c.nv, alpha);
+            const double e = alpha[0] < 0.0025 ? 0.0 : 0.25;
+            const double surface = std::exp(-(alpha[0] + e) * c.nv * 3.1415926);
+            const double through = (3 - fresnel[0] - fresnel[1] - fresnel[2]) / 3;
+            opacity = std::clamp(1 - through * surface * illuminance, 0.01, 0.99);
+            break;
         }
-        break;
-    case MarvaneMaterial::Layered:
-        if (lit) {
-            const V3 top = Lobe(m.ndf, m.roughness, Splat(m.reflect), f, c);
-            const V3 bottom = Lobe(m.bottomNdf, m.bottomRoughness, m.bottomReflect, f, c);
-            const V3 amount = (Splat(1) - Schlick(Splat(m.reflect), c.nl)) * (Splat(1) - Schlick(Splat(m.reflect), c.nv));
-            const V3 under = (1 - m.fraction) * (c.nl * light * ((1 / kPi) * m.diffuse)) +
-                             m.fraction * (c.nl * light * bottom);
-            brdf = c.nl * light * top * m.albedo + amount * under;
-        }
-        break;
-    case MarvaneMaterial::Transparent: {
-        const double illuminance = Luminance(m.absorption);
-        const double r = std::pow((1 - m.ior) / (1 + m.ior), 2);
-        if (lit) {
-            const V3 compensation = (1 / kPi) * (m.absorption - Splat(illuminance));
-            brdf = c.nl * (light * compensation + light * Lobe(m.ndf, m.roughness, Splat(r), f, c) * m.albedo);
-        }
-        const V3 fresnel = RoughFresnel(Splat(r), c.nv, ToAlpha(m.ndf, m.roughness, 0));
-        const double average = (fresnel[0] + fresnel[1] + fresnel[2]) / 3;
-        opacity = std::clamp(1 - (1 - average) * illuminance, 0.15, 0.95);
-        break;
-    }
-    case MarvaneMaterial::Glazing: {
-        V3 adjusted;
-        for (int i = 0; i < 3; ++i) {
-            adjusted[i] = std::clamp(m.transmission[i], 0.0, std::max(1 - m.reflect3[i], 0.00001));
-        }
-        const double illuminance = Luminance(adjusted);
-        if (lit) {
-            const V3 compensation = (1 / kPi) * (adjusted - Splat(illuminance));
-            brdf = c.nl * (Lobe(m.ndf, m.roughness, m.reflect3, f, c) * light * m.albedo + compensation * light);
-        }
-        const V3 alpha = ToAlpha(m.ndf, m.transmissionRoughness, 0);
-        const V3 fresnel = RoughFresnel(m.reflect3, c.nv, alpha);
-        const double e = alpha[0] < 0.0025 ? 0.0 : 0.25;
-        const double surface = std::exp(-(alpha[0] + e) * c.nv * 3.1415926);
-        const double through = (3 - fresnel[0] - fresnel[1] - fresnel[2]) / 3;
-        opacity = std::clamp(1 - through * surface * illuminance, 0.01, 0.99);
-        break;
-    }
     }
     std::array<double, 4> out{};
     for (int i = 0; i < 3; ++i) {
@@ -227,7 +232,8 @@ std::array<std::vector<float>, 4> Hemisphere(int rings, int sectors) {
     for (int i = 0; i < rings; ++i) {
         const double t0 = std::numbers::pi / 2 * i / rings, t1 = std::numbers::pi / 2 * (i + 1) / rings;
         for (int j = 0; j < sectors; ++j) {
-            const double p0 = 2 * std::numbers::pi * j / sectors, p1 = 2 * std::numbers::pi * (j + 1) / sectors;
+            const double p0 = 2 * std::numbers::pi * j / sectors,
+                         p1 = 2 * std::numbers::pi * (j + 1) / sectors;
             vertex(t0, p0), vertex(t1, p0), vertex(t1, p1);
             vertex(t0, p0), vertex(t1, p1), vertex(t0, p1);
         }
@@ -384,8 +390,8 @@ Values ValuesOf(MarvaneMaterial::MaterialTypeEnum type) {
 }
 
 const MarvaneMaterial::MaterialTypeEnum kTypes[] = {MarvaneMaterial::Opaque, MarvaneMaterial::Metal,
-                                                     MarvaneMaterial::Layered, MarvaneMaterial::Transparent,
-                                                     MarvaneMaterial::Glazing};
+                                                    MarvaneMaterial::Layered, MarvaneMaterial::Transparent,
+                                                    MarvaneMaterial::Glazing};
 
 TEST_F(MarvanePictures, EachTypeShadesASphereAsItsFormulas) {
     const V3 direction{0.4, -0.6, 0.6};

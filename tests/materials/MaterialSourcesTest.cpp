@@ -129,21 +129,23 @@ TEST_F(MaterialSources, MapValuesGoWhereTheirNamesAre) {
     map->Invert(true);
 
     UString* const dependency = N("ParameterDependencyInfo");
-    SetMapParameterValues(parameters, values, map, N("C_map"), N("C_samp"), N("D_texTransform"), N("C_texTint"),
-                          N("C_texInvert"));
+    SetMapParameterValues(parameters, values, map, N("C_map"), N("C_samp"), N("D_texTransform"),
+                          N("C_texTint"), N("C_texInvert"));
     EXPECT_EQ(values.AsTexture(texture), map.Get());
     EXPECT_EQ(values.AsFloat3(tint), vec3<float>(0.5f, 0.25f, 1));
     EXPECT_TRUE(values.AsBool(invert));
     EXPECT_EQ(map->GetAttachmentIDeleteData(dependency), nullptr) << "no transform was written";
 
-    SetMapParameterValues(parameters, values, map, N("C_map"), nullptr, N("C_texTransform"), nullptr, nullptr);
+    SetMapParameterValues(parameters, values, map, N("C_map"), nullptr, N("C_texTransform"), nullptr,
+                          nullptr);
     const auto* info = dynamic_cast<ParameterDependencyInfo*>(map->GetAttachmentIDeleteData(dependency));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->ParameterIndex(), transform);
 
     BumpMap bump(map);
     bump.Scale({3, 4});
-    SetBumpMapParameterValues(parameters, values, &bump, N("C_map"), nullptr, N("none"), N("B_bumpScale"), true);
+    SetBumpMapParameterValues(parameters, values, &bump, N("C_map"), nullptr, N("none"), N("B_bumpScale"),
+                              true);
     EXPECT_EQ(values.AsFloat(scale), 3.0f);
     info = dynamic_cast<ParameterDependencyInfo*>(map->GetAttachmentIDeleteData(dependency));
     ASSERT_TRUE(info);
@@ -152,7 +154,8 @@ TEST_F(MaterialSources, MapValuesGoWhereTheirNamesAre) {
     EXPECT_EQ(values.AsTexture(texture), map.Get());
 }
 
-// ---- the name table ----------------------------------------------------------------------------------------
+// ---- the name table
+// ----------------------------------------------------------------------------------------
 
 using MarvaneNameTableTest = SystemTest;
 

@@ -126,7 +126,8 @@ protected:
                                    OutParameter* half, bool topLayer, OutParameter** nDotV) const;
     OutParameter* CreatePassFloat3(const ColorSource& source, UString* channel, OutParameter* uv) const;
     OutParameter* CreatePassFloat(const FloatSource& source, UString* channel, OutParameter* uv) const;
-    OutParameter* CreatePassFloatToFloat3(const FloatSource& source, UString* channel, OutParameter* uv) const;
+    OutParameter* CreatePassFloatToFloat3(const FloatSource& source, UString* channel,
+                                          OutParameter* uv) const;
     OutParameter* CreateMicrofacetLobe(OutParameter* ndfType, OutParameter* localHalf, OutParameter* dots,
                                        OutParameter* roughness, OutParameter* anisotropy,
                                        OutParameter* rotation, OutParameter* reflectance,
@@ -158,7 +159,8 @@ private:
 };
 
 /// The general Marvane material: one of five types, each with properties of its own.
-class VYR_DEVICES_API MarvaneMaterial : public MarvaneMaterialBase, public NetObjectCountImpl<MarvaneMaterial> {
+class VYR_DEVICES_API MarvaneMaterial : public MarvaneMaterialBase,
+                                        public NetObjectCountImpl<MarvaneMaterial> {
 public:
     enum MaterialTypeEnum : std::int32_t { Opaque = 0, Metal = 1, Layered = 2, Transparent = 3, Glazing = 4 };
 
@@ -279,8 +281,9 @@ private:
     /// The tiling fragments: the new base normal goes back through `baseNormal`, the tile's texture
     /// coordinates through `uv`; answers the anti-alias fragment that the colour passes through.
     AFragment* CreateTiling(AFragment*& baseNormal, OutParameter*& uv) const;
-    OutParameter* CreateEnvironmentOpaque(OutParameter* diffuse, OutParameter* reflectance, OutParameter* albedo,
-                                          OutParameter* nDotV, OutParameter* alpha) const;
+    OutParameter* CreateEnvironmentOpaque(OutParameter* diffuse, OutParameter* reflectance,
+                                          OutParameter* albedo, OutParameter* nDotV,
+                                          OutParameter* alpha) const;
     OutParameter* CreateEnvironmentMetal(OutParameter* reflectance, OutParameter* albedo, OutParameter* nDotV,
                                          OutParameter* alpha) const;
     OutParameter* CreateEnvironmentLayered(OutParameter* diffuse, OutParameter* topReflectance,
@@ -290,9 +293,10 @@ private:
     OutParameter* CreateEnvironmentTransparent(OutParameter* albedo, OutParameter* nDotV,
                                                OutParameter* transmissionFresnel, OutParameter* illuminance,
                                                OutParameter* absorption) const;
-    OutParameter* CreateEnvironmentGlazing(OutParameter* reflectance, OutParameter* albedo, OutParameter* nDotV,
-                                           OutParameter* alpha, OutParameter* transmissionFresnel,
-                                           OutParameter* transmission, OutParameter* illuminance) const;
+    OutParameter* CreateEnvironmentGlazing(OutParameter* reflectance, OutParameter* albedo,
+                                           OutParameter* nDotV, OutParameter* alpha,
+                                           OutParameter* transmissionFresnel, OutParameter* transmission,
+                                           OutParameter* illuminance) const;
 
     bool mBumpMapInUse = false;
     bool mBottomBumpMapInUse = false;

@@ -11,7 +11,8 @@ namespace Vyr::Devices {
 
 /// A fragment effect over a Marvane material's graphs, kept by the device's effect cache under the
 /// material's key.
-class VYR_DEVICES_API MarvaneMaterialEffect : public AFragmentEffect, public NetObjectCountImpl<MarvaneMaterialEffect> {
+class VYR_DEVICES_API MarvaneMaterialEffect : public AFragmentEffect,
+                                              public NetObjectCountImpl<MarvaneMaterialEffect> {
 public:
     VYR_OBJECT(MarvaneMaterialEffect, AFragmentEffect, L"Vyr.Devices.MarvaneMaterialEffect")
 
@@ -32,8 +33,9 @@ private:
 };
 
 /// One Marvane material's values, and what the draw manager asks of them.
-class VYR_DEVICES_API MarvaneMaterialEffectInstance : public AFragmentEffectInstance,
-                                                      public NetObjectCountImpl<MarvaneMaterialEffectInstance> {
+class VYR_DEVICES_API MarvaneMaterialEffectInstance
+    : public AFragmentEffectInstance,
+      public NetObjectCountImpl<MarvaneMaterialEffectInstance> {
 public:
     VYR_OBJECT(MarvaneMaterialEffectInstance, AFragmentEffectInstance, L"MarvaneMaterialEffectInstance")
 

@@ -35,8 +35,8 @@ private:
 };
 
 /// Wires a scalar source into `target`: a literal names the target's fragment after the channel (so that its
-/// unconnected input becomes the channel's parameter), the vertex alpha comes through "wOfFloat4" from "C_4F",
-/// a map through "texture2Transform" (named after the channel, sampled at `uv` when given) and
+/// unconnected input becomes the channel's parameter), the vertex alpha comes through "wOfFloat4" from
+/// "C_4F", a map through "texture2Transform" (named after the channel, sampled at `uv` when given) and
 /// "averageOfFloat3", a fragment by its output 0. A literal or a map with a null name does nothing.
 VYR_DEVICES_API void ConnectFloatSource(const FloatSource& source, InParameter* target, UString* name,
                                         OutParameter* uv);

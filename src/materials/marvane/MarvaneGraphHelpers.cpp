@@ -91,7 +91,8 @@ OutParameter* MarvaneMaterialBase::CreatePassFloatToFloat3(const FloatSource& so
 OutParameter* MarvaneMaterialBase::CreateMicrofacetLobe(OutParameter* ndfType, OutParameter* localHalf,
                                                         OutParameter* dots, OutParameter* roughness,
                                                         OutParameter* anisotropy, OutParameter* rotation,
-                                                        OutParameter* reflectance, MicrofacetTypeEnum type) const {
+                                                        OutParameter* reflectance,
+                                                        MicrofacetTypeEnum type) const {
     const MarvaneNameTable& n = MarvaneNames();
     AFragment* rotate = Make(n.Rotate_Z);
     Connect(localHalf, rotate, n.vec);
@@ -123,7 +124,8 @@ OutParameter* MarvaneMaterialBase::CreateD(MicrofacetTypeEnum type, OutParameter
     return OutputOf(distribution);
 }
 
-OutParameter* MarvaneMaterialBase::CreateG(MicrofacetTypeEnum type, OutParameter* alpha, OutParameter* dots) const {
+OutParameter* MarvaneMaterialBase::CreateG(MicrofacetTypeEnum type, OutParameter* alpha,
+                                           OutParameter* dots) const {
     const MarvaneNameTable& n = MarvaneNames();
     // One masking term for the light, one for the view.
     const auto masking = [&](UString* component) {

@@ -194,8 +194,8 @@ void MarvaneMaterial::LayeredBumpIsNormal(bool isNormal) {
 }
 
 void MarvaneMaterial::TransparentIndexOfRefraction(const FloatSource& index) {
-    const bool accepted = index.Source() != FloatSource::SourceLiteral ||
-                          (index.Literal() > 0.0f && index.Literal() <= 2.5f);
+    const bool accepted =
+        index.Source() != FloatSource::SourceLiteral || (index.Literal() > 0.0f && index.Literal() <= 2.5f);
     Accept(mIndexOfRefraction, index, accepted);
 }
 

@@ -1,8 +1,7 @@
 // The surface properties that every Marvane material has.
 
-#include "vyr/materials/MarvaneMaterial.h"
-
 #include "vyr/effects/RenderEffect.h"
+#include "vyr/materials/MarvaneMaterial.h"
 
 namespace Vyr::Devices {
 

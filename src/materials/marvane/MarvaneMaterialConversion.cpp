@@ -56,9 +56,10 @@ EffectInstance* MarvaneMaterialBase::ToEffectInstance(AVirtualDevice& device) {
         effect = new MarvaneMaterialEffect(device);
         effect->Name(key);
         using S = EMarvaneSlot;
-        effect->Initialize(s[S::Shader], s[S::Normal], s[S::Normal2], nullptr, nullptr, s[S::Gloss], s[S::Gloss2],
-                           s[S::RotationAngle], s[S::RotationAngle2], s[S::Reflectance], s[S::Reflectance2],
-                           s[S::Roughness], s[S::Roughness2], s[S::Anisotropy], s[S::Anisotropy2]);
+        effect->Initialize(s[S::Shader], s[S::Normal], s[S::Normal2], nullptr, nullptr, s[S::Gloss],
+                           s[S::Gloss2], s[S::RotationAngle], s[S::RotationAngle2], s[S::Reflectance],
+                           s[S::Reflectance2], s[S::Roughness], s[S::Roughness2], s[S::Anisotropy],
+                           s[S::Anisotropy2]);
     }
     const EffectHashKey hashKey(key);
     effect->SetHashKey(hashKey);

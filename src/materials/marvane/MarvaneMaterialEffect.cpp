@@ -41,10 +41,10 @@ EffectInstance* MarvaneMaterialEffect::NewInstance() {
 IRenderEffect* MarvaneMaterialEffect::CloneEffect(AVirtualDevice& device) {
     auto* clone = new MarvaneMaterialEffect(device);
     clone->Name(Name());
-    clone->Initialize(PixelShader(), NormalShader(), NormalShader2(), VertexShader(), GeomShader(), GlossShader(),
-                      GlossShader2(), RotationAngleShader(), RotationAngleShader2(), ReflectanceShader(),
-                      ReflectanceShader2(), RoughnessShader(), RoughnessShader2(), AnisotropyShader(),
-                      AnisotropyShader2());
+    clone->Initialize(PixelShader(), NormalShader(), NormalShader2(), VertexShader(), GeomShader(),
+                      GlossShader(), GlossShader2(), RotationAngleShader(), RotationAngleShader2(),
+                      ReflectanceShader(), ReflectanceShader2(), RoughnessShader(), RoughnessShader2(),
+                      AnisotropyShader(), AnisotropyShader2());
     return clone;
 }
 
@@ -75,7 +75,8 @@ void MarvaneMaterialEffectInstance::ExtraOpacity(float opacity) {
     }
 }
 
-bool MarvaneMaterialEffectInstance::IsTransparent(const ADrawContext& context, const vec4<float>* color) const {
+bool MarvaneMaterialEffectInstance::IsTransparent(const ADrawContext& context,
+                                                  const vec4<float>* color) const {
     const MarvaneNameTable& n = MarvaneNames();
     const ParameterValues& values = Values();
     // The type decides, not the sources of its channels.

@@ -138,7 +138,8 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     // B. The type.
     TypeTerms terms;
     const auto lobe = [&](OutParameter* reflectance) {
-        return CreateMicrofacetLobe(ndf, localHalf, dots, rough, aniso, rot, reflectance, SurfaceMicrofacetType());
+        return CreateMicrofacetLobe(ndf, localHalf, dots, rough, aniso, rot, reflectance,
+                                    SurfaceMicrofacetType());
     };
     const auto reflectanceSide = [&](OutParameter* reflectance) {
         if (topSides) {
@@ -146,131 +147,131 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
         }
     };
     switch (mType) {
-    case Opaque: {
-        terms.diffuse = CreatePassFloat3(mOpaqueDiffuse, n.SurfaceDiffuse, uv);
-        AFragment* diffuseLobe = Make(n.DiffuseLobe);
-        Connect(terms.diffuse, diffuseLobe, n.value);
-        terms.reflectance = CreatePassFloatToFloat3(mOpaqueReflectance, n.SurfaceReflect, uv);
-        reflectanceSide(terms.reflectance);
-        OutParameter* specular = lobe(terms.reflectance);
-        terms.brdf = Make(n.BRDF_Opaque);
-        Connect(OutputOf(diffuseLobe), terms.brdf, n.diffuse);
-        Connect(specular, terms.brdf, n.specular);
-        Connect(albedo, terms.brdf, n.albedo);
-        terms.diffuseOnly = Make(n.BRDF_Opaque_Diffuse);
-        Connect(OutputOf(diffuseLobe), terms.diffuseOnly, n.diffuse);
-        break;
-    }
-    case Metal: {
-        terms.reflectance = CreatePassFloat3(mMetalReflectance, n.SurfaceReflect, uv);
-        reflectanceSide(terms.reflectance);
-        OutParameter* specular = lobe(terms.reflectance);
-        terms.brdf = Make(n.BRDF_Metal);
-        Connect(specular, terms.brdf, n.specular);
-        Connect(albedo, terms.brdf, n.albedo);
-        break;
-    }
-    case Layered: {
-        terms.diffuse = CreatePassFloat3(mTopDiffuse, n.SurfaceDiffuse, uv);
-        AFragment* diffuseLobe = Make(n.DiffuseLobe);
-        Connect(terms.diffuse, diffuseLobe, n.value);
-        terms.reflectance = CreatePassFloatToFloat3(mTopReflectance, n.SurfaceReflect, uv);
-        reflectanceSide(terms.reflectance);
-        OutParameter* topLobe = lobe(terms.reflectance);
+        case Opaque: {
+            terms.diffuse = CreatePassFloat3(mOpaqueDiffuse, n.SurfaceDiffuse, uv);
+            AFragment* diffuseLobe = Make(n.DiffuseLobe);
+            Connect(terms.diffuse, diffuseLobe, n.value);
+            terms.reflectance = CreatePassFloatToFloat3(mOpaqueReflectance, n.SurfaceReflect, uv);
+            reflectanceSide(terms.reflectance);
+            OutParameter* specular = lobe(terms.reflectance);
+            terms.brdf = Make(n.BRDF_Opaque);
+            Connect(OutputOf(diffuseLobe), terms.brdf, n.diffuse);
+            Connect(specular, terms.brdf, n.specular);
+            Connect(albedo, terms.brdf, n.albedo);
+            terms.diffuseOnly = Make(n.BRDF_Opaque_Diffuse);
+            Connect(OutputOf(diffuseLobe), terms.diffuseOnly, n.diffuse);
+            break;
+        }
+        case Metal: {
+            terms.reflectance = CreatePassFloat3(mMetalReflectance, n.SurfaceReflect, uv);
+            reflectanceSide(terms.reflectance);
+            OutParameter* specular = lobe(terms.reflectance);
+            terms.brdf = Make(n.BRDF_Metal);
+            Connect(specular, terms.brdf, n.specular);
+            Connect(albedo, terms.brdf, n.albedo);
+            break;
+        }
+        case Layered: {
+            terms.diffuse = CreatePassFloat3(mTopDiffuse, n.SurfaceDiffuse, uv);
+            AFragment* diffuseLobe = Make(n.DiffuseLobe);
+            Connect(terms.diffuse, diffuseLobe, n.value);
+            terms.reflectance = CreatePassFloatToFloat3(mTopReflectance, n.SurfaceReflect, uv);
+            reflectanceSide(terms.reflectance);
+            OutParameter* topLobe = lobe(terms.reflectance);
 
-        OutParameter* bottomDots = dots;
-        OutParameter* bottomLocalHalf = localHalf;
-        terms.bottomNormal = topNormal;
-        if (mBottomBumpMapInUse) {
-            AFragment* bottomBump = MakeBump(mBottomBumpIsNormal, n.Bump2, uv, baseNormal);
-            bottomDots = CreateVectorDots(bottomBump, baseNormal, light, half, false, nullptr);
-            terms.bottomNormal = bottomBump;
-            AFragment* bottomLocal = Make(n.HVector_Local);
-            Connect(half, bottomLocal, n.HVector);
-            Connect(bottomDots, bottomLocal, n.NL_NV_NH_VH);
-            bottomLocalHalf = OutputOf(bottomLocal);
+            OutParameter* bottomDots = dots;
+            OutParameter* bottomLocalHalf = localHalf;
+            terms.bottomNormal = topNormal;
+            if (mBottomBumpMapInUse) {
+                AFragment* bottomBump = MakeBump(mBottomBumpIsNormal, n.Bump2, uv, baseNormal);
+                bottomDots = CreateVectorDots(bottomBump, baseNormal, light, half, false, nullptr);
+                terms.bottomNormal = bottomBump;
+                AFragment* bottomLocal = Make(n.HVector_Local);
+                Connect(half, bottomLocal, n.HVector);
+                Connect(bottomDots, bottomLocal, n.NL_NV_NH_VH);
+                bottomLocalHalf = OutputOf(bottomLocal);
+            }
+            terms.bottomRoughness = CreatePassFloat(mBottomRoughness, n.BottomRough, uv);
+            OutParameter* bottomAniso = CreatePassFloat(mBottomAnisotropy, n.BottomAniso, uv);
+            terms.bottomReflectance = CreatePassFloat3(mBottomReflectance, n.BottomReflect, uv);
+            AFragment* bottomNdfPass = Make(n.PassInt);
+            bottomNdfPass->Name(n.BottomNDF);
+            terms.bottomNdf = OutputOf(bottomNdfPass);
+            terms.fraction = CreatePassFloat(mFraction, n.LayeredFraction, uv);
+            OutParameter* bottomRot = CreatePassFloat(mBottomRotation, n.BottomRotation, uv);
+            if (bottomSides) {
+                slot(EMarvaneSlot::Roughness2) = SideGraph(n.Roughness2, terms.bottomRoughness);
+                slot(EMarvaneSlot::RotationAngle2) = SideGraph(n.RotationAngle2, bottomRot);
+                slot(EMarvaneSlot::Anisotropy2) = SideGraph(n.Anisotropy2, bottomAniso);
+                slot(EMarvaneSlot::Reflectance2) = SideGraph(n.Reflectance2, terms.bottomReflectance);
+            }
+            OutParameter* bottomLobe =
+                CreateMicrofacetLobe(terms.bottomNdf, bottomLocalHalf, bottomDots, terms.bottomRoughness,
+                                     bottomAniso, bottomRot, terms.bottomReflectance, mBottomMicrofacetType);
+            AFragment* lightCosine = Make(n.xOfFloat4);
+            Connect(dots, lightCosine, n.value);
+            OutParameter* fresnelLight = CreateF(terms.reflectance, OutputOf(lightCosine));
+            AFragment* viewCosine = Make(n.yOfFloat4);
+            Connect(dots, viewCosine, n.value);
+            OutParameter* fresnelView = CreateF(terms.reflectance, OutputOf(viewCosine));
+            terms.brdf = Make(n.BRDF_Layered);
+            Connect(fresnelLight, terms.brdf, n.Fl);
+            Connect(fresnelView, terms.brdf, n.Fv);
+            Connect(topLobe, terms.brdf, n.specular);
+            Connect(OutputOf(diffuseLobe), terms.brdf, n.diffuse);
+            Connect(bottomLobe, terms.brdf, n.botSpecular);
+            Connect(bottomDots, terms.brdf, n.NL_NV_NH_VH_BOTTOM);
+            Connect(albedo, terms.brdf, n.albedo);
+            Connect(terms.fraction, terms.brdf, n.LayeredFraction_value);
+            break;
         }
-        terms.bottomRoughness = CreatePassFloat(mBottomRoughness, n.BottomRough, uv);
-        OutParameter* bottomAniso = CreatePassFloat(mBottomAnisotropy, n.BottomAniso, uv);
-        terms.bottomReflectance = CreatePassFloat3(mBottomReflectance, n.BottomReflect, uv);
-        AFragment* bottomNdfPass = Make(n.PassInt);
-        bottomNdfPass->Name(n.BottomNDF);
-        terms.bottomNdf = OutputOf(bottomNdfPass);
-        terms.fraction = CreatePassFloat(mFraction, n.LayeredFraction, uv);
-        OutParameter* bottomRot = CreatePassFloat(mBottomRotation, n.BottomRotation, uv);
-        if (bottomSides) {
-            slot(EMarvaneSlot::Roughness2) = SideGraph(n.Roughness2, terms.bottomRoughness);
-            slot(EMarvaneSlot::RotationAngle2) = SideGraph(n.RotationAngle2, bottomRot);
-            slot(EMarvaneSlot::Anisotropy2) = SideGraph(n.Anisotropy2, bottomAniso);
-            slot(EMarvaneSlot::Reflectance2) = SideGraph(n.Reflectance2, terms.bottomReflectance);
+        case Transparent: {
+            AFragment* absorption = Make(n.PassFloat3);
+            InParameter* absorptionInput = absorption->Input(0);
+            absorptionInput->Name(n.TransparentAbsorptionColor);
+            absorptionInput->IsNotSharableParam(false);
+            // A literal stays the parameter of that name; any other source is wired under the channel's name.
+            ConnectColorSource(mAbsorptionColor, absorptionInput, n.TransparentAbsorptionColor, uv);
+            terms.absorption = OutputOf(absorption);
+            AFragment* toIlluminance = Make(n.ColorToIlluminance);
+            Connect(terms.absorption, toIlluminance, n.RGBColor);
+            terms.illuminance = OutputOf(toIlluminance);
+            AFragment* diffuseLobe = Make(n.TransparentDiffuseLobe);
+            Connect(terms.absorption, diffuseLobe, n.value);
+            Connect(terms.illuminance, diffuseLobe, n.illuminance);
+            AFragment* toReflectance = Make(n.IORToReflectance);
+            ConnectFloatSource(mIndexOfRefraction, InputOf(toReflectance, n.ior), n.IORToReflectance, uv);
+            terms.reflectance = OutputOf(toReflectance);
+            reflectanceSide(terms.reflectance);
+            OutParameter* specular = lobe(terms.reflectance);
+            terms.brdf = Make(n.BRDF_Transparent);
+            Connect(OutputOf(diffuseLobe), terms.brdf, n.absorptionCompensate);
+            Connect(specular, terms.brdf, n.specular);
+            Connect(albedo, terms.brdf, n.albedo);
+            Connect(OutputOf(irradiance, n.directDiffuseI), terms.brdf, n.directRadiance);
+            break;
         }
-        OutParameter* bottomLobe =
-            CreateMicrofacetLobe(terms.bottomNdf, bottomLocalHalf, bottomDots, terms.bottomRoughness, bottomAniso,
-                                 bottomRot, terms.bottomReflectance, mBottomMicrofacetType);
-        AFragment* lightCosine = Make(n.xOfFloat4);
-        Connect(dots, lightCosine, n.value);
-        OutParameter* fresnelLight = CreateF(terms.reflectance, OutputOf(lightCosine));
-        AFragment* viewCosine = Make(n.yOfFloat4);
-        Connect(dots, viewCosine, n.value);
-        OutParameter* fresnelView = CreateF(terms.reflectance, OutputOf(viewCosine));
-        terms.brdf = Make(n.BRDF_Layered);
-        Connect(fresnelLight, terms.brdf, n.Fl);
-        Connect(fresnelView, terms.brdf, n.Fv);
-        Connect(topLobe, terms.brdf, n.specular);
-        Connect(OutputOf(diffuseLobe), terms.brdf, n.diffuse);
-        Connect(bottomLobe, terms.brdf, n.botSpecular);
-        Connect(bottomDots, terms.brdf, n.NL_NV_NH_VH_BOTTOM);
-        Connect(albedo, terms.brdf, n.albedo);
-        Connect(terms.fraction, terms.brdf, n.LayeredFraction_value);
-        break;
-    }
-    case Transparent: {
-        AFragment* absorption = Make(n.PassFloat3);
-        InParameter* absorptionInput = absorption->Input(0);
-        absorptionInput->Name(n.TransparentAbsorptionColor);
-        absorptionInput->IsNotSharableParam(false);
-        // A literal stays the parameter of that name; any other source is wired under the channel's name.
-        ConnectColorSource(mAbsorptionColor, absorptionInput, n.TransparentAbsorptionColor, uv);
-        terms.absorption = OutputOf(absorption);
-        AFragment* toIlluminance = Make(n.ColorToIlluminance);
-        Connect(terms.absorption, toIlluminance, n.RGBColor);
-        terms.illuminance = OutputOf(toIlluminance);
-        AFragment* diffuseLobe = Make(n.TransparentDiffuseLobe);
-        Connect(terms.absorption, diffuseLobe, n.value);
-        Connect(terms.illuminance, diffuseLobe, n.illuminance);
-        AFragment* toReflectance = Make(n.IORToReflectance);
-        ConnectFloatSource(mIndexOfRefraction, InputOf(toReflectance, n.ior), n.IORToReflectance, uv);
-        terms.reflectance = OutputOf(toReflectance);
-        reflectanceSide(terms.reflectance);
-        OutParameter* specular = lobe(terms.reflectance);
-        terms.brdf = Make(n.BRDF_Transparent);
-        Connect(OutputOf(diffuseLobe), terms.brdf, n.absorptionCompensate);
-        Connect(specular, terms.brdf, n.specular);
-        Connect(albedo, terms.brdf, n.albedo);
-        Connect(OutputOf(irradiance, n.directDiffuseI), terms.brdf, n.directRadiance);
-        break;
-    }
-    case Glazing: {
-        terms.reflectance = CreatePassFloat3(mGlazingReflectance, n.SurfaceReflect, uv);
-        OutParameter* transmission = CreatePassFloat3(mTransmissionColor, n.GlazingTransmissionColor, uv);
-        AFragment* adjust = Make(n.MarvaneGlazingTransmissionAdjust);
-        Connect(transmission, adjust, n.TransmissionColor);
-        Connect(terms.reflectance, adjust, n.GlazingF0);
-        terms.transmission = OutputOf(adjust);
-        AFragment* toIlluminance = Make(n.ColorToIlluminance);
-        Connect(terms.transmission, toIlluminance, n.RGBColor);
-        terms.illuminance = OutputOf(toIlluminance);
-        AFragment* diffuseLobe = Make(n.TransparentDiffuseLobe);
-        Connect(terms.transmission, diffuseLobe, n.value);
-        Connect(terms.illuminance, diffuseLobe, n.illuminance);
-        OutParameter* specular = lobe(terms.reflectance);
-        terms.brdf = Make(n.BRDF_Glazing);
-        Connect(OutputOf(diffuseLobe), terms.brdf, n.transmissionCompensate);
-        Connect(specular, terms.brdf, n.specular);
-        Connect(albedo, terms.brdf, n.albedo);
-        Connect(OutputOf(irradiance, n.directDiffuseI), terms.brdf, n.directRadiance);
-        break;
-    }
+        case Glazing: {
+            terms.reflectance = CreatePassFloat3(mGlazingReflectance, n.SurfaceReflect, uv);
+            OutParameter* transmission = CreatePassFloat3(mTransmissionColor, n.GlazingTransmissionColor, uv);
+            AFragment* adjust = Make(n.MarvaneGlazingTransmissionAdjust);
+            Connect(transmission, adjust, n.TransmissionColor);
+            Connect(terms.reflectance, adjust, n.GlazingF0);
+            terms.transmission = OutputOf(adjust);
+            AFragment* toIlluminance = Make(n.ColorToIlluminance);
+            Connect(terms.transmission, toIlluminance, n.RGBColor);
+            terms.illuminance = OutputOf(toIlluminance);
+            AFragment* diffuseLobe = Make(n.TransparentDiffuseLobe);
+            Connect(terms.transmission, diffuseLobe, n.value);
+            Connect(terms.illuminance, diffuseLobe, n.illuminance);
+            OutParameter* specular = lobe(terms.reflectance);
+            terms.brdf = Make(n.BRDF_Glazing);
+            Connect(OutputOf(diffuseLobe), terms.brdf, n.transmissionCompensate);
+            Connect(specular, terms.brdf, n.specular);
+            Connect(albedo, terms.brdf, n.albedo);
+            Connect(OutputOf(irradiance, n.directDiffuseI), terms.brdf, n.directRadiance);
+            break;
+        }
     }
 
     // C. Light accumulation.
@@ -302,48 +303,48 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     AFragment* gloss2 = nullptr;
     OutParameter* environment = nullptr;
     switch (mType) {
-    case Opaque:
-        environment = CreateEnvironmentOpaque(terms.diffuse, terms.reflectance, albedo, nDotV, alpha);
-        break;
-    case Metal:
-        environment = CreateEnvironmentMetal(terms.reflectance, albedo, nDotV, alpha);
-        break;
-    case Layered: {
-        AFragment* bottomToAlpha = Make(n.RoughnessToAlpha);
-        Connect(terms.bottomNdf, bottomToAlpha, n.NDFType);
-        Connect(terms.bottomRoughness, bottomToAlpha, n.roughness);
-        Connect(OutputOf(isotropic), bottomToAlpha, n.anisotropy);
-        environment = CreateEnvironmentLayered(terms.diffuse, terms.reflectance, terms.bottomReflectance, albedo,
-                                               nDotV, OutputOf(bottomToAlpha), terms.fraction);
-        gloss2 = Make(n.AlphaToPhong);
-        Connect(terms.bottomNdf, gloss2, n.NDFType);
-        Connect(OutputOf(bottomToAlpha), gloss2, n.alpha);
-        break;
-    }
-    case Transparent: {
-        OutParameter* fresnel = CreateFR(terms.reflectance, nDotV, alpha);
-        terms.opacity = Make(n.ComputeOpacity);
-        Connect(fresnel, terms.opacity, n.envFL);
-        Connect(terms.illuminance, terms.opacity, n.illuminance);
-        environment = CreateEnvironmentTransparent(albedo, nDotV, fresnel, terms.illuminance, terms.absorption);
-        break;
-    }
-    case Glazing: {
-        OutParameter* roughness = CreatePassFloat(mTransmissionRoughness, n.GlazingTransmissionRoughness, uv);
-        AFragment* transmissionAlpha = Make(n.RoughnessToAlpha);
-        Connect(ndf, transmissionAlpha, n.NDFType);
-        Connect(roughness, transmissionAlpha, n.roughness);
-        Connect(OutputOf(isotropic), transmissionAlpha, n.anisotropy);
-        OutParameter* fresnel = CreateFR(terms.reflectance, nDotV, OutputOf(transmissionAlpha));
-        terms.opacity = Make(n.MarvaneGlazingComputeOpaque);
-        Connect(fresnel, terms.opacity, n.TransmissionFresnel);
-        Connect(OutputOf(transmissionAlpha), terms.opacity, n.TransmissionAlpha);
-        Connect(nDotV, terms.opacity, n.NdotV);
-        Connect(terms.illuminance, terms.opacity, n.illuminance);
-        environment = CreateEnvironmentGlazing(terms.reflectance, albedo, nDotV, alpha, fresnel, terms.transmission,
-                                               terms.illuminance);
-        break;
-    }
+        case Opaque:
+            environment = CreateEnvironmentOpaque(terms.diffuse, terms.reflectance, albedo, nDotV, alpha);
+            break;
+        case Metal: environment = CreateEnvironmentMetal(terms.reflectance, albedo, nDotV, alpha); break;
+        case Layered: {
+            AFragment* bottomToAlpha = Make(n.RoughnessToAlpha);
+            Connect(terms.bottomNdf, bottomToAlpha, n.NDFType);
+            Connect(terms.bottomRoughness, bottomToAlpha, n.roughness);
+            Connect(OutputOf(isotropic), bottomToAlpha, n.anisotropy);
+            environment = CreateEnvironmentLayered(terms.diffuse, terms.reflectance, terms.bottomReflectance,
+                                                   albedo, nDotV, OutputOf(bottomToAlpha), terms.fraction);
+            gloss2 = Make(n.AlphaToPhong);
+            Connect(terms.bottomNdf, gloss2, n.NDFType);
+            Connect(OutputOf(bottomToAlpha), gloss2, n.alpha);
+            break;
+        }
+        case Transparent: {
+            OutParameter* fresnel = CreateFR(terms.reflectance, nDotV, alpha);
+            terms.opacity = Make(n.ComputeOpacity);
+            Connect(fresnel, terms.opacity, n.envFL);
+            Connect(terms.illuminance, terms.opacity, n.illuminance);
+            environment =
+                CreateEnvironmentTransparent(albedo, nDotV, fresnel, terms.illuminance, terms.absorption);
+            break;
+        }
+        case Glazing: {
+            OutParameter* roughness =
+                CreatePassFloat(mTransmissionRoughness, n.GlazingTransmissionRoughness, uv);
+            AFragment* transmissionAlpha = Make(n.RoughnessToAlpha);
+            Connect(ndf, transmissionAlpha, n.NDFType);
+            Connect(roughness, transmissionAlpha, n.roughness);
+            Connect(OutputOf(isotropic), transmissionAlpha, n.anisotropy);
+            OutParameter* fresnel = CreateFR(terms.reflectance, nDotV, OutputOf(transmissionAlpha));
+            terms.opacity = Make(n.MarvaneGlazingComputeOpaque);
+            Connect(fresnel, terms.opacity, n.TransmissionFresnel);
+            Connect(OutputOf(transmissionAlpha), terms.opacity, n.TransmissionAlpha);
+            Connect(nDotV, terms.opacity, n.NdotV);
+            Connect(terms.illuminance, terms.opacity, n.illuminance);
+            environment = CreateEnvironmentGlazing(terms.reflectance, albedo, nDotV, alpha, fresnel,
+                                                   terms.transmission, terms.illuminance);
+            break;
+        }
     }
 
     // E. Combining.
@@ -352,8 +353,8 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     Connect(environment, combiner, n.outRadianceEnv);
     if (mTranslucencyInUse) {
         AFragment* translucency = Make(n.Translucency);
-        ConnectColorSource(mTranslucentWeight, InputOf(translucency, n.TranslucentWeight_value), n.TranslucentWeight,
-                           uv);
+        ConnectColorSource(mTranslucentWeight, InputOf(translucency, n.TranslucentWeight_value),
+                           n.TranslucentWeight, uv);
         Connect(OutputOf(Make(n.Thickness)), translucency, n.thickness);
         Connect(OutputOf(translucency), combiner, n.translucency);
     }
@@ -466,7 +467,8 @@ namespace {
 
 /// Makes the environment inputs switchable when the material has an ambient factor.
 template <class Switch>
-void Switchable(float factor, AFragment* environment, std::initializer_list<UString*> inputs, Switch connect) {
+void Switchable(float factor, AFragment* environment, std::initializer_list<UString*> inputs,
+                Switch connect) {
     if (factor > 0) {
         for (UString* input : inputs) {
             connect(InputOf(environment, input));
@@ -528,21 +530,16 @@ OutParameter* MarvaneMaterial::CreateEnvironmentTransparent(OutParameter* albedo
     Connect(illuminance, environment, n.illuminance);
     InParameter* color = InputOf(environment, n.TransparentAbsorptionColor);
     switch (mAbsorptionColor.Source()) {
-    case ColorSource::SourceExtra:
-        color->Semantic(n.ExtraColorAndAlpha);
-        break;
-    case ColorSource::SourceVertex:
-        color->Name(n.C_4F);
-        break;
-    case ColorSource::SourceFragment:
-        FragmentGraph::Connect(OutputOf(mAbsorptionColor.Fragment()), color);
-        break;
-    case ColorSource::SourceMap:
-        // The map that the pass-through samples.
-        FragmentGraph::Connect(absorption, color);
-        break;
-    case ColorSource::SourceLiteral:
-        break;
+        case ColorSource::SourceExtra: color->Semantic(n.ExtraColorAndAlpha); break;
+        case ColorSource::SourceVertex: color->Name(n.C_4F); break;
+        case ColorSource::SourceFragment:
+            FragmentGraph::Connect(OutputOf(mAbsorptionColor.Fragment()), color);
+            break;
+        case ColorSource::SourceMap:
+            // The map that the pass-through samples.
+            FragmentGraph::Connect(absorption, color);
+            break;
+        case ColorSource::SourceLiteral: break;
     }
     Switchable(DefaultEnvironmentShading(), environment, {n.IrradianceEnv, n.SpecularEnv},
                [&](InParameter* input) { ConnectEnvironmentSourceSelector(input); });

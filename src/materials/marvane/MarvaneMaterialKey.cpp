@@ -16,21 +16,14 @@ std::wstring_view FragmentKeyText(UString* key) {
 
 void AddColorTerm(StringBuilder& key, const ColorSource& source) {
     switch (source.Source()) {
-    case ColorSource::SourceLiteral:
-        return;
-    case ColorSource::SourceExtra:
-        key += L"_ColorExtra";
-        return;
-    case ColorSource::SourceVertex:
-        key += L"_ColorVertex";
-        return;
-    case ColorSource::SourceMap:
-        key += L"_ColorMap";
-        return;
-    case ColorSource::SourceFragment:
-        key += L"_Color";
-        key += FragmentKeyText(source.FragmentKey());
-        return;
+        case ColorSource::SourceLiteral: return;
+        case ColorSource::SourceExtra: key += L"_ColorExtra"; return;
+        case ColorSource::SourceVertex: key += L"_ColorVertex"; return;
+        case ColorSource::SourceMap: key += L"_ColorMap"; return;
+        case ColorSource::SourceFragment:
+            key += L"_Color";
+            key += FragmentKeyText(source.FragmentKey());
+            return;
     }
 }
 
@@ -91,56 +84,55 @@ UString* MarvaneMaterial::CreateKey() {
         key += L"_cutoutLiteral";
     }
     switch (mType) {
-    case Opaque:
-        key += L"_Opaque";
-        AddLevelTerm(key, L"ref", mOpaqueReflectance);
-        key += L"_diff";
-        AddColorTerm(key, mOpaqueDiffuse);
-        break;
-    case Metal:
-        key += L"_Metal_Ref";
-        AddColorTerm(key, mMetalReflectance);
-        break;
-    case Layered:
-        key += L"_Layered_diff";
-        AddColorTerm(key, mTopDiffuse);
-        AddLevelTerm(key, L"_ref", mTopReflectance);
-        AddLevelTerm(key, L"_frac", mFraction);
-        AddMicrofacetTerm(key, mBottomMicrofacetType);
-        key += L"_ref";
-        AddColorTerm(key, mBottomReflectance);
-        AddLevelTerm(key, L"_rough", mBottomRoughness);
-        AddLevelTerm(key, L"_aniso", mBottomAnisotropy);
-        // The bottom side graphs depend on whether a literal anisotropy is zero under a varying rotation.
-        if (IsLiteral(mBottomAnisotropy) && mBottomAnisotropy.Literal() != 0.0f && !IsLiteral(mBottomRotation)) {
-            key += L"_anisoNonZero";
+        case Opaque:
+            key += L"_Opaque";
+            AddLevelTerm(key, L"ref", mOpaqueReflectance);
+            key += L"_diff";
+            AddColorTerm(key, mOpaqueDiffuse);
+            break;
+        case Metal:
+            key += L"_Metal_Ref";
+            AddColorTerm(key, mMetalReflectance);
+            break;
+        case Layered:
+            key += L"_Layered_diff";
+            AddColorTerm(key, mTopDiffuse);
+            AddLevelTerm(key, L"_ref", mTopReflectance);
+            AddLevelTerm(key, L"_frac", mFraction);
+            AddMicrofacetTerm(key, mBottomMicrofacetType);
+            key += L"_ref";
+            AddColorTerm(key, mBottomReflectance);
+            AddLevelTerm(key, L"_rough", mBottomRoughness);
+            AddLevelTerm(key, L"_aniso", mBottomAnisotropy);
+            // The bottom side graphs depend on whether a literal anisotropy is zero under a varying rotation.
+            if (IsLiteral(mBottomAnisotropy) && mBottomAnisotropy.Literal() != 0.0f &&
+                !IsLiteral(mBottomRotation)) {
+                key += L"_anisoNonZero";
+            }
+            AddLevelTerm(key, L"_rotat", mBottomRotation);
+            if (mBottomBumpMapInUse) {
+                key += mBottomBumpIsNormal ? L"_BotBumpNormal" : L"_BotBumpHeight";
+            }
+            break;
+        case Transparent:
+            key += L"_Transp_absor";
+            AddColorTerm(key, mAbsorptionColor);
+            AddLevelTerm(key, L"_ior", mIndexOfRefraction);
+            break;
+        case Glazing: {
+            key += L"_Glazing";
+            AddColorTerm(key, mGlazingReflectance);
+            // Labelled, so that a mapped reflectance and a mapped transmission give different keys.
+            StringBuilder transmission(64);
+            AddColorTerm(transmission, mTransmissionColor);
+            if (!transmission.View().empty()) {
+                key += L"_trans";
+                key += transmission.View();
+            }
+            AddLevelTerm(key, L"_Level", mTransmissionRoughness);
+            break;
         }
-        AddLevelTerm(key, L"_rotat", mBottomRotation);
-        if (mBottomBumpMapInUse) {
-            key += mBottomBumpIsNormal ? L"_BotBumpNormal" : L"_BotBumpHeight";
-        }
-        break;
-    case Transparent:
-        key += L"_Transp_absor";
-        AddColorTerm(key, mAbsorptionColor);
-        AddLevelTerm(key, L"_ior", mIndexOfRefraction);
-        break;
-    case Glazing: {
-        key += L"_Glazing";
-        AddColorTerm(key, mGlazingReflectance);
-        // Labelled, so that a mapped reflectance and a mapped transmission give different keys.
-        StringBuilder transmission(64);
-        AddColorTerm(transmission, mTransmissionColor);
-        if (!transmission.View().empty()) {
-            key += L"_trans";
-            key += transmission.View();
-        }
-        AddLevelTerm(key, L"_Level", mTransmissionRoughness);
-        break;
-    }
-    default:
-        ObjModel::Error(L"Marvane material: Unknown material type.");
-        break;
+        default: ObjModel::Error(L"Marvane material: Unknown material type."); break;
     }
     // Every type builds translucency and emission when their depth or luminance is positive.
     if (mTranslucencyInUse) {

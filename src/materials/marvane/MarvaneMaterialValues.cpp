@@ -16,7 +16,8 @@ namespace {
 /// Writes by name into the values of one parameter set; a name that the set lacks writes nothing.
 class Writer {
 public:
-    Writer(const AParameterSet& parameters, ParameterValues& values) : mParameters(parameters), mValues(values) {}
+    Writer(const AParameterSet& parameters, ParameterValues& values)
+        : mParameters(parameters), mValues(values) {}
 
     template <class T>
     void Value(UString* name, const T& value) {
@@ -54,7 +55,8 @@ public:
 
     void Bump(const BumpMap* bump, UString* channel, bool isNormal) {
         const MarvaneBumpNames& b = MarvaneNames().Record(channel)->bump;
-        SetBumpMapParameterValues(mParameters, mValues, bump, b.map, b.samp, b.texTransform, b.bumpScale, isNormal);
+        SetBumpMapParameterValues(mParameters, mValues, bump, b.map, b.samp, b.texTransform, b.bumpScale,
+                                  isNormal);
     }
 
 private:
@@ -78,36 +80,33 @@ void MarvaneMaterial::WriteValues(const AParameterSet& parameters, ParameterValu
         w.Channel(SurfaceCutout(), n.SurfaceCutout, n.SurfaceCutout);
     }
     switch (mType) {
-    case Opaque:
-        w.Channel(mOpaqueDiffuse, n.SurfaceDiffuse_value, n.SurfaceDiffuse);
-        w.Channel(mOpaqueReflectance, n.SurfaceReflect_value, n.SurfaceReflect);
-        break;
-    case Metal:
-        w.Channel(mMetalReflectance, n.SurfaceReflect_value, n.SurfaceReflect);
-        break;
-    case Layered:
-        w.Value(n.BottomNDF_value, static_cast<int>(mBottomMicrofacetType));
-        w.Bump(mBottomBumpMap.get(), n.Bump2, mBottomBumpIsNormal);
-        w.Channel(mTopReflectance, n.SurfaceReflect_value, n.SurfaceReflect);
-        w.Channel(mTopDiffuse, n.SurfaceDiffuse_value, n.SurfaceDiffuse);
-        w.Channel(mFraction, n.LayeredFraction_value, n.LayeredFraction);
-        w.Channel(mBottomReflectance, n.BottomReflect_value, n.BottomReflect);
-        w.Channel(mBottomRoughness, n.BottomRough_value, n.BottomRough);
-        w.Channel(mBottomAnisotropy, n.BottomAniso_value, n.BottomAniso);
-        w.Channel(mBottomRotation, n.BottomRotation_value, n.BottomRotation);
-        break;
-    case Transparent:
-        w.Channel(mIndexOfRefraction, n.IORToReflectance_ior, n.IORToReflectance);
-        w.Channel(mAbsorptionColor, n.TransparentAbsorptionColor, n.TransparentAbsorptionColor);
-        break;
-    case Glazing:
-        w.Channel(mGlazingReflectance, n.SurfaceReflect_value, n.SurfaceReflect);
-        w.Channel(mTransmissionColor, n.GlazingTransmissionColor_value, n.GlazingTransmissionColor);
-        w.Channel(mTransmissionRoughness, n.GlazingTransmissionRoughness_value, n.GlazingTransmissionRoughness);
-        break;
-    default:
-        ObjModel::Error(L"Marvane material: Unknown material type.");
-        break;
+        case Opaque:
+            w.Channel(mOpaqueDiffuse, n.SurfaceDiffuse_value, n.SurfaceDiffuse);
+            w.Channel(mOpaqueReflectance, n.SurfaceReflect_value, n.SurfaceReflect);
+            break;
+        case Metal: w.Channel(mMetalReflectance, n.SurfaceReflect_value, n.SurfaceReflect); break;
+        case Layered:
+            w.Value(n.BottomNDF_value, static_cast<int>(mBottomMicrofacetType));
+            w.Bump(mBottomBumpMap.get(), n.Bump2, mBottomBumpIsNormal);
+            w.Channel(mTopReflectance, n.SurfaceReflect_value, n.SurfaceReflect);
+            w.Channel(mTopDiffuse, n.SurfaceDiffuse_value, n.SurfaceDiffuse);
+            w.Channel(mFraction, n.LayeredFraction_value, n.LayeredFraction);
+            w.Channel(mBottomReflectance, n.BottomReflect_value, n.BottomReflect);
+            w.Channel(mBottomRoughness, n.BottomRough_value, n.BottomRough);
+            w.Channel(mBottomAnisotropy, n.BottomAniso_value, n.BottomAniso);
+            w.Channel(mBottomRotation, n.BottomRotation_value, n.BottomRotation);
+            break;
+        case Transparent:
+            w.Channel(mIndexOfRefraction, n.IORToReflectance_ior, n.IORToReflectance);
+            w.Channel(mAbsorptionColor, n.TransparentAbsorptionColor, n.TransparentAbsorptionColor);
+            break;
+        case Glazing:
+            w.Channel(mGlazingReflectance, n.SurfaceReflect_value, n.SurfaceReflect);
+            w.Channel(mTransmissionColor, n.GlazingTransmissionColor_value, n.GlazingTransmissionColor);
+            w.Channel(mTransmissionRoughness, n.GlazingTransmissionRoughness_value,
+                      n.GlazingTransmissionRoughness);
+            break;
+        default: ObjModel::Error(L"Marvane material: Unknown material type."); break;
     }
     if (mTranslucencyInUse) {
         w.Value(n.TranslucentDepth_value, mTranslucentDepth);

@@ -38,7 +38,8 @@ int IndexOf(const AParameterSet& parameters, const UString* name) {
 void RecordTransform(TextureInstance& texture, int index) {
     UString* const key = Intern(L"ParameterDependencyInfo");
     auto dependency = std::make_unique<ParameterDependencyInfo>(index);
-    if (texture.SetIDeleteAttachment(key, dependency.get()) || texture.AddIDeleteAttachment(key, dependency.get())) {
+    if (texture.SetIDeleteAttachment(key, dependency.get()) ||
+        texture.AddIDeleteAttachment(key, dependency.get())) {
         dependency.release(); // the texture holds it now
     }
 }
@@ -94,30 +95,28 @@ void ConnectFloatSource(const FloatSource& source, InParameter* target, UString*
     }
     const MarvaneNameTable& n = MarvaneNames();
     switch (source.Source()) {
-    case FloatSource::SourceLiteral:
-        if (name && target->Parent()) {
-            target->Parent()->Name(name);
-        }
-        break;
-    case FloatSource::SourceVertex:
-        if (AFragment* alpha = MarvaneGraphScope::Make(n.wOfFloat4)) {
-            alpha->Input(n.value)->Name(n.C_4F);
-            FragmentGraph::Connect(alpha->Output(0), target);
-        }
-        break;
-    case FloatSource::SourceMap:
-        if (name) {
-            AFragment* lookup = MakeLookup(name, uv);
-            AFragment* average = MarvaneGraphScope::Make(n.averageOfFloat3);
-            if (lookup && average) {
-                FragmentGraph::Connect(lookup->Output(0), average->Input(n.value));
-                FragmentGraph::Connect(average->Output(0), target);
+        case FloatSource::SourceLiteral:
+            if (name && target->Parent()) {
+                target->Parent()->Name(name);
             }
-        }
-        break;
-    case FloatSource::SourceFragment:
-        FragmentGraph::Connect(OutputOf(source.Fragment()), target);
-        break;
+            break;
+        case FloatSource::SourceVertex:
+            if (AFragment* alpha = MarvaneGraphScope::Make(n.wOfFloat4)) {
+                alpha->Input(n.value)->Name(n.C_4F);
+                FragmentGraph::Connect(alpha->Output(0), target);
+            }
+            break;
+        case FloatSource::SourceMap:
+            if (name) {
+                AFragment* lookup = MakeLookup(name, uv);
+                AFragment* average = MarvaneGraphScope::Make(n.averageOfFloat3);
+                if (lookup && average) {
+                    FragmentGraph::Connect(lookup->Output(0), average->Input(n.value));
+                    FragmentGraph::Connect(average->Output(0), target);
+                }
+            }
+            break;
+        case FloatSource::SourceFragment: FragmentGraph::Connect(OutputOf(source.Fragment()), target); break;
     }
 }
 
@@ -127,25 +126,19 @@ void ConnectColorSource(const ColorSource& source, InParameter* target, UString*
     }
     const MarvaneNameTable& n = MarvaneNames();
     switch (source.Source()) {
-    case ColorSource::SourceLiteral:
-        if (name && target->Parent()) {
-            target->Parent()->Name(name);
-        }
-        break;
-    case ColorSource::SourceExtra:
-        target->Semantic(n.ExtraColorAndAlpha);
-        break;
-    case ColorSource::SourceVertex:
-        target->Name(n.C_4F);
-        break;
-    case ColorSource::SourceMap:
-        if (name) {
-            FragmentGraph::Connect(OutputOf(MakeLookup(name, uv)), target);
-        }
-        break;
-    case ColorSource::SourceFragment:
-        FragmentGraph::Connect(OutputOf(source.Fragment()), target);
-        break;
+        case ColorSource::SourceLiteral:
+            if (name && target->Parent()) {
+                target->Parent()->Name(name);
+            }
+            break;
+        case ColorSource::SourceExtra: target->Semantic(n.ExtraColorAndAlpha); break;
+        case ColorSource::SourceVertex: target->Name(n.C_4F); break;
+        case ColorSource::SourceMap:
+            if (name) {
+                FragmentGraph::Connect(OutputOf(MakeLookup(name, uv)), target);
+            }
+            break;
+        case ColorSource::SourceFragment: FragmentGraph::Connect(OutputOf(source.Fragment()), target); break;
     }
 }
 

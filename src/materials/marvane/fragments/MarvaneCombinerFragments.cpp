@@ -58,8 +58,9 @@ void CreateMarvaneCombinerFragments() {
             kEnvironment, kTranslucency, kOpacity, kEnableTranslucency)
         .Code(kMetalCombine);
     for (const EForm form : {EForm::H9, EForm::H10, EForm::G2, EForm::G3}) {
-        metal.Declare(form, "irradiance",
-                      FragmentLibrary::StructDeclaration("irradiance", FragmentLibrary::kIrradianceMembers, form));
+        metal.Declare(
+            form, "irradiance",
+            FragmentLibrary::StructDeclaration("irradiance", FragmentLibrary::kIrradianceMembers, form));
     }
 }
 
