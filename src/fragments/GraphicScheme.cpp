@@ -77,6 +77,9 @@ EnvironmentInstance* GraphicScheme::CreateAmbientShader() {
 GraphicScheme::GraphicScheme() : mAmbientShader(CreateAmbientShader()) {
     if (AFragmentInstance* ambient = mAmbientShader) {
         mInstances.Add(ambient);
+        // The first key names it, so that effects compiled with it are not taken for those of a scheme
+        // without it.
+        mContentChanged = true;
     }
 }
 

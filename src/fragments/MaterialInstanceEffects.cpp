@@ -3,6 +3,8 @@
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/fragments/EffectEx.h"
+#include "vyr/fragments/Fragment.h"
+#include "vyr/fragments/FragmentEffect.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/MaterialInstance.h"
 #include "vyr/fragments/ShaderStageSet.h"
@@ -47,9 +49,17 @@ void MaterialInstance::ClearEmptyGraphicScheme() {
     }
 }
 
-IRenderEffect* MaterialInstance::CreateEffect(AVirtualDevice&, GraphicScheme*, ShaderStageSet*,
-                                              const AFragmentEffectInstance&) {
-    return nullptr;
+IRenderEffect* MaterialInstance::CreateEffect(AVirtualDevice& device, GraphicScheme* scheme,
+                                              ShaderStageSet* stageSet,
+                                              const AFragmentEffectInstance& instance) {
+    if (VoxelConeTracingSetting* coneTracing = scheme ? scheme->VoxelConeTracing() : nullptr) {
+        stageSet = coneTracing->ApplyShaderStageSet(stageSet);
+    }
+    if (!scheme) {
+        scheme = &EmptyGraphicScheme(device);
+    }
+    return device.HasCaches() ? device.Caches().Effects().Acquire(this, instance, scheme, stageSet, &device)
+                              : nullptr;
 }
 
 UString* MaterialInstance::SchemeKeyFor(UString* schemeKey, const ShaderStageSet* stageSet) {
@@ -64,8 +74,42 @@ UString* MaterialInstance::SchemeKeyFor(UString* schemeKey, const ShaderStageSet
     return mSchemeKeyCache.joined;
 }
 
-bool MaterialInstance::CreateEffectAndMaps(ADrawContext&, AutoPtr<EffectEx>&, const AFragmentEffectInstance&) {
-    return false;
+bool MaterialInstance::CreateEffectAndMaps(ADrawContext& context, AutoPtr<EffectEx>& effect,
+                                           const AFragmentEffectInstance& instance) {
+    AVirtualDevice& device = context.VirtualDevice();
+    const int stamp = device.SceneStamp();
+    GraphicScheme& scheme = context.ActiveGraphicScheme();
+    ShaderStageSet* stageSet = context.LocalShaderStageSet();
+    scheme.UpdateActivateCompositeKey(stamp);
+    if (stageSet) {
+        stageSet->UpdateCompositeKey(stamp);
+    }
+    const ADeviceCaps* caps = device.Caps();
+    if (caps && caps->ClipPlanesOnDevice() && context.ClippingPlanes()) {
+        device.SetClipPlanes(context.ClippingPlanesInWorldLocale(), context);
+    }
+    UString* schemeKey = SchemeKeyFor(scheme.ActivateCompositeKey(), stageSet);
+    UString* effectKey = instance.Key(stamp, *this, &device);
+    if (effect && effect->SchemeKey() == schemeKey && effect->MaterialKey() == effectKey) {
+        return false;
+    }
+    if (!effect) {
+        effect = new EffectEx(&device);
+    }
+    IRenderEffect* compiled = CreateEffect(device, &scheme, stageSet, instance);
+    effect->RenderEffect(compiled ? compiled->NewInstance() : nullptr);
+    effect->MaterialKey(effectKey);
+    effect->SchemeKey(schemeKey);
+    if (compiled) {
+        UString* name = Name();
+        for (AFragment* fragment : FragmentsInNameOrder()) {
+            if (fragment) {
+                effect->DefineCBs(this, name, *fragment, fragment->Name(), 0);
+            }
+        }
+        scheme.DefineCBs(effect);
+    }
+    return true;
 }
 
 void MaterialInstance::Activate(ADrawContext& context, EffectEx* effect, const ParameterValues& values,
