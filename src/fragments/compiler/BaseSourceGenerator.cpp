@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 namespace Vyr::Devices {
 
@@ -72,19 +74,34 @@ InParameter* HandledConnection(const OutParameter& output) {
 /// enclosing graph from being bound to an input that the same graph input feeds.
 bool FeedsInput(const InParameter* target, const AFragmentParameter* p, int depth) {
     const AFragment* owner = p ? p->Parent() : nullptr;
-    if (depth < 1 || !target || !owner) {
+    // Only a connected input is among the consumers that the walk meets.
+    if (depth < 1 || !target || !owner || !target->Connection()) {
         return false;
     }
-    for (int o = 0; o < owner->OutputCount(); ++o) {
-        const OutParameter* output = owner->Output(o);
-        if (output->Name() == VYR_NAME(L"GPUStage")) {
-            continue;
-        }
-        for (const InParameter* consumer : output->Connections()) {
-            if (consumer == target || FeedsInput(target, consumer, depth - 1)) {
-                return true;
+    // Breadth first, each fragment at the first distance it is met at: a graph of diamonds would
+    // otherwise be walked once per path.
+    std::vector<const AFragment*> level{owner};
+    std::unordered_set<const AFragment*> seen{owner};
+    for (int distance = 0; distance < depth && !level.empty(); ++distance) {
+        std::vector<const AFragment*> next;
+        for (const AFragment* fragment : level) {
+            for (int o = 0; o < fragment->OutputCount(); ++o) {
+                const OutParameter* output = fragment->Output(o);
+                if (output->Name() == VYR_NAME(L"GPUStage")) {
+                    continue;
+                }
+                for (const InParameter* consumer : output->Connections()) {
+                    if (consumer == target) {
+                        return true;
+                    }
+                    const AFragment* reached = consumer ? consumer->Parent() : nullptr;
+                    if (reached && seen.insert(reached).second) {
+                        next.push_back(reached);
+                    }
+                }
             }
         }
+        level = std::move(next);
     }
     return false;
 }
