@@ -1,5 +1,7 @@
 #include "fragments/Builders.h"
+#include "support/Glslang.h"
 #include "support/PictureTest.h"
+#include "support/ShaderTextCheck.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/objects/ClassFactory.h"
@@ -45,13 +47,15 @@ public:
         (into ? into : graph.Get())->AddFragment(copy);
         return copy;
     }
+    /// A graph of its own, which `Attach` then adds to the outer graph whole.
     FragmentGraph* Inner(const char* name) {
         AutoPtr<FragmentGraph> inner = new FragmentGraph;
         inner->Name(N(name));
-        graph->AddFragment(inner);
         mGraphs.insert(mGraphs.begin(), inner);
+        mInner.push_back(inner);
         return inner;
     }
+    void Attach(FragmentGraph* inner) const { graph->AddFragment(inner); }
     AFragment* Member(std::string_view name) const {
         for (FragmentGraph* g : mGraphs) {
             if (AFragment* found = g->Fragment(N(name))) {
@@ -80,6 +84,31 @@ public:
 
 private:
     std::vector<FragmentGraph*> mGraphs{graph.Get()};
+    std::vector<AutoPtr<FragmentGraph>> mInner;
+};
+
+/// Cuts the connections of a graph's members, and of the members of the graphs in it, when it goes.
+class Dismantled {
+public:
+    explicit Dismantled(FragmentGraph& graph) : mGraph(graph) {}
+    Dismantled(const Dismantled&) = delete;
+    Dismantled& operator=(const Dismantled&) = delete;
+    ~Dismantled() { Cut(mGraph); }
+
+private:
+    static void Cut(FragmentGraph& graph) {
+        for (AFragment* member : graph.Fragments()) {
+            if (auto* inner = dynamic_cast<FragmentGraph*>(member)) {
+                Cut(*inner);
+            }
+            for (int i = 0; i < member->OutputCount(); ++i) {
+                FragmentGraph::Disconnect(member->Output(i));
+            }
+        }
+        graph.Clear();
+    }
+
+    FragmentGraph& mGraph;
 };
 
 constexpr int kLights = 3;
@@ -140,6 +169,7 @@ void SelectedDiffuseBlock(Wiring& w) {
             {"orenNayarDiffuse", "diffuseShaderSel.orenNayar"},
             {"lambertianDiffuse", "diffuseShaderSel.lambert"}});
     block->SetRoot(selector->Output(0), true, false);
+    w.Attach(block);
     w.Wire({{"lightSelector8", "irradiance.irradiance"}, {"irradiance.L", "shaderGeom.Lw"},
             {"irradiance.L", "HVector.Lw"},             {"HVector", "shaderGeom.Hw"},
             {"diffuseShaderSel", "accumLight.scaledDiffuse"}, {"accumLight.scaledDiffuse", "addADSR.diffuseIn"}});
@@ -187,22 +217,29 @@ void PrintTo(const LitCase& row, std::ostream* out) {
 
 class LitGraphs : public PictureTest, public testing::WithParamInterface<LitCase> {
 protected:
-    /// The surface under the lights given, compiled and drawn over the picture.
-    Image Lit(const std::vector<int>& lights) {
+    /// The effect text of the surface under the lights given, for the device.
+    std::string Text(AVirtualDevice& device, const std::vector<int>& lights) {
         const LitCase& row = GetParam();
         Wiring wiring(row.name);
         row.build(wiring);
         AddLights(wiring, lights);
-        OutParameter* root = wiring.Out("addADSR");
-        wiring.graph->SetRoot(root, true, false);
+        wiring.graph->SetRoot(wiring.Out("addADSR"), true, false);
         if (row.selectDiffuse >= 0) {
             wiring.In("diffuseShaderSel.selectDiffuse")->AsInt(row.selectDiffuse);
         }
-        ShaderStageCompiler compiler(*mDevice);
-        EXPECT_TRUE(compiler.SetupShaderStages(root, nullptr, InternA(row.name)));
+        // What is compiled is a copy, as the compile path makes one of a material's graph.
+        const AutoPtr<FragmentGraph> copy = wiring.graph->Clone();
+        const Dismantled dismantled(*copy);
+        ShaderStageCompiler compiler(device);
+        EXPECT_TRUE(compiler.SetupShaderStages(copy->Output(0), nullptr, InternA(row.name)));
         EXPECT_TRUE(compiler.Compile());
-        const std::string text(compiler.FxFullSource().View());
         EXPECT_EQ(compiler.Errors().View(), "");
+        return std::string(compiler.FxFullSource().View());
+    }
+
+    /// The surface under the lights given, compiled and drawn over the picture.
+    Image Lit(const std::vector<int>& lights) {
+        const std::string text = Text(*mDevice, lights);
         const AutoPtr<EffectInstance> instance = MakeInstance(text);
         // No ambient light: the picture is linear in the lights.
         Set(instance, "ambientIn", vec3<float>(0.0f, 0.0f, 0.0f));
@@ -236,6 +273,14 @@ TEST_P(LitGraphs, SumTheConnectedLights) {
         });
     }
     EXPECT_THAT(Lit({0, 1, 2}), SamePixels(sum, 2.0f * kOneStep));
+}
+
+// The same surfaces as HLSL 10.0, which glslang compiles.
+TEST_P(LitGraphs, CompileAsHLSL10) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    const std::string text = Text(*direct3D, {0, 1, 2});
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(, LitGraphs,
