@@ -283,6 +283,41 @@ TEST_P(LitGraphs, CompileAsHLSL10) {
     EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
 }
 
+class LayerRecord : public PictureTest {};
+
+// The transmission that `endLayers` reads out of the layer record is a float of a float3 member: its first
+// component, as HLSL converts it, in both languages. Under an opaque layer it is 0, which the opacity shows.
+TEST_F(LayerRecord, ReadTheTransmissionAsAFloat) {
+    Wiring wiring("transmission");
+    for (const char* copy : {"irradiance", "beginLayers", "endOpaqueLayer", "endLayers", "opacitySplitter"}) {
+        wiring.Add(copy);
+    }
+    wiring.Add("distantLight", "light0");
+    wiring.Wire({{"light0", "irradiance.irradiance"},
+                 {"irradiance.irradiance", "beginLayers.irradIn"},
+                 {"beginLayers", "endOpaqueLayer.layerIn"},
+                 {"endOpaqueLayer", "endLayers.layerIn"},
+                 {"endLayers.productT", "opacitySplitter.opacity"}});
+    wiring.graph->SetRoot(wiring.Out("opacitySplitter"), true, false);
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    for (AVirtualDevice* device : {direct3D.Get(), mDevice}) {
+        ShaderStageCompiler compiler(*device);
+        ASSERT_TRUE(compiler.SetupShaderStages(wiring.Out("opacitySplitter"), nullptr, InternA("transmission")));
+        ASSERT_TRUE(compiler.Compile());
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_NE(text.find(".productT.x"), std::string::npos) << text;
+        if (device == direct3D.Get()) {
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
+            continue;
+        }
+        const AutoPtr<EffectInstance> instance = MakeInstance(text);
+        Set(instance, "diffuseColor", vec4<float>(0.25f, 0.5f, 0.75f, 1.0f));
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }),
+                    SamePixels(Image(mWidth, mHeight, Color(0.25f, 0.5f, 0.75f, 0.0f))));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, LitGraphs,
                          testing::Values(LitCase{"selectedLambert", SelectedDiffuse, 0},
                                          LitCase{"selectedOrenNayar", SelectedDiffuse, 1},
