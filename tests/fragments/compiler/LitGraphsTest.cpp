@@ -154,7 +154,8 @@ void SelectedDiffuse(Wiring& w) {
 /// The same from a building block, as `ashikhminNayarMaterial2` has it: the selector and its terms are a
 /// graph of their own whose inputs of one name the outer graph feeds once.
 void SelectedDiffuseBlock(Wiring& w) {
-    for (const char* copy : {"lightSelector8", "irradiance", "HVector", "shaderGeom", "accumLight", "addADSR"}) {
+    for (const char* copy :
+         {"lightSelector8", "irradiance", "HVector", "shaderGeom", "accumLight", "addADSR"}) {
         w.Add(copy);
     }
     FragmentGraph* block = w.Inner("lambertNayarSelect");
@@ -170,9 +171,12 @@ void SelectedDiffuseBlock(Wiring& w) {
             {"lambertianDiffuse", "diffuseShaderSel.lambert"}});
     block->SetRoot(selector->Output(0), true, false);
     w.Attach(block);
-    w.Wire({{"lightSelector8", "irradiance.irradiance"}, {"irradiance.L", "shaderGeom.Lw"},
-            {"irradiance.L", "HVector.Lw"},             {"HVector", "shaderGeom.Hw"},
-            {"diffuseShaderSel", "accumLight.scaledDiffuse"}, {"accumLight.scaledDiffuse", "addADSR.diffuseIn"}});
+    w.Wire({{"lightSelector8", "irradiance.irradiance"},
+            {"irradiance.L", "shaderGeom.Lw"},
+            {"irradiance.L", "HVector.Lw"},
+            {"HVector", "shaderGeom.Hw"},
+            {"diffuseShaderSel", "accumLight.scaledDiffuse"},
+            {"accumLight.scaledDiffuse", "addADSR.diffuseIn"}});
     FragmentGraph::Connect(w.Out("irradiance.L"), block->Input(N("Lw")));
     FragmentGraph::Connect(w.Out("shaderGeom"), block->Input(N("NL_NV_NH_VH")));
     FragmentGraph::Connect(w.Out("irradiance.diffuseI"), block->Input(N("diffuseI")));
@@ -303,7 +307,8 @@ TEST_F(LayerRecord, ReadTheTransmissionAsAFloat) {
     const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
     for (AVirtualDevice* device : {direct3D.Get(), mDevice}) {
         ShaderStageCompiler compiler(*device);
-        ASSERT_TRUE(compiler.SetupShaderStages(wiring.Out("opacitySplitter"), nullptr, InternA("transmission")));
+        ASSERT_TRUE(
+            compiler.SetupShaderStages(wiring.Out("opacitySplitter"), nullptr, InternA("transmission")));
         ASSERT_TRUE(compiler.Compile());
         const std::string text(compiler.FxFullSource().View());
         EXPECT_NE(text.find(".productT.x"), std::string::npos) << text;
