@@ -25,9 +25,10 @@ void Dismantle(FragmentGraph& graph) {
 }
 
 /// A fragment of float inputs and outputs, some of them float3.
-AutoPtr<ShadeFragment> Make(std::string_view name, std::initializer_list<std::string_view> inputs,
-                            std::initializer_list<std::string_view> outputs = {"out"},
-                            std::initializer_list<std::string_view> float3s = {}) {
+using Names = std::vector<std::string_view>;
+
+AutoPtr<ShadeFragment> Make(std::string_view name, const Names& inputs, const Names& outputs = {"out"},
+                            const Names& float3s = {}) {
     AutoPtr<ShadeFragment> fragment = MakeFragment(name, {}, {});
     const auto add = [&](std::string_view parameter, auto adder) {
         const bool wide = std::ranges::find(float3s, parameter) != float3s.end();
@@ -102,8 +103,7 @@ protected:
         mPrototypes.Add("nullLight", Make("nullLight", {}, {"out"}, {"out"}));
         mPrototypes.Add("shadowerPCF4",
                         Make("shadowerPCF4", {"irradianceIn"}, {"out"}, {"irradianceIn", "out"}));
-        using Row = std::tuple<const char*, std::initializer_list<std::string_view>,
-                               std::initializer_list<std::string_view>>;
+        using Row = std::tuple<const char*, Names, Names>;
         for (const auto& [name, inputs, outputs] : {
                  Row{"ManyLightLoop", {"preloop", "N", "res", "diffuseColor"}, {"res", "diffuseColor"}},
                  Row{"PreLoop", {"in0", "in1", "in2"}, {"out"}},
