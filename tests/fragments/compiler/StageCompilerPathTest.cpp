@@ -123,14 +123,23 @@ TEST_F(StageCompilerPath, GivesHLSLStagesThatGlslangCompiles) {
     EXPECT_TRUE(GlslangAccepts(Preprocessed(out.Source.View(), {}), false)) << out.Source.View();
 }
 
-// Nothing of one device's compile stays in the fragments to change the next device's text.
+// Nothing of one device's compile stays in the fragments to change the next device's text: Direct3D 11 takes
+// the facing factor from a fragment of its own, under a name that only it reads.
 TEST_F(StageCompilerPath, GivesEachDeviceTheSameTextWhateverCameBefore) {
+    auto* surface = static_cast<FragmentGraph*>(mSurface.Get());
+    const AutoPtr<AFragment> facing = ObjModel::Factory().CreateAs<AFragment>(N("faceForward"));
+    ASSERT_TRUE(facing);
+    surface->AddFragment(facing);
+    FragmentGraph::Connect(facing->Output(0), surface->Fragment(N("shaderGeom"))->Input(N("Nw")));
+    surface->SetRoot(surface->PrimaryOutput(), true, false);
+
     AVirtualDevice* direct3D = CreateDiagDevice({.className = N("VirtualDeviceDx11")});
     const std::string first(Generate(*direct3D).Source.View());
     const std::string between(Generate(*mDevice).Source.View());
     const std::string again(Generate(*direct3D).Source.View());
-    ASSERT_FALSE(first.empty());
-    EXPECT_NE(Renumbered(first), Renumbered(between));
+    ASSERT_NE(first.find("facingFactorVirtualDevice"), std::string::npos) << first;
+    EXPECT_EQ(between.find("facingFactorVirtualDevice"), std::string::npos) << between;
+    EXPECT_TRUE(MakeInstance(between)) << between;
     EXPECT_EQ(Renumbered(again), Renumbered(first));
 }
 
