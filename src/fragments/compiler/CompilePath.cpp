@@ -78,9 +78,12 @@ struct ParameterState {
     std::uint32_t flags;
 };
 
+/// Inputs that other fragments own are held, since a compile can cut what kept them.
+using HeldInputs = std::vector<AutoPtr<InParameter>>;
+
 struct InputState : ParameterState {
-    OutParameter* connection;
-    std::vector<InParameter*> duplicates;
+    AutoPtr<OutParameter> connection;
+    HeldInputs duplicates;
     bool evaluatedByOwner;
     bool modelSpace;
     bool hasSelection;
@@ -88,7 +91,7 @@ struct InputState : ParameterState {
 };
 
 struct OutputState : ParameterState {
-    std::vector<InParameter*> connections;
+    HeldInputs connections;
     bool accumulator;
     bool cacheable;
     int consumers;
@@ -114,8 +117,8 @@ void PutBack(const ParameterState& state) {
     state.parameter->SubName(state.subName);
 }
 
-std::vector<InParameter*> Entries(const InParameterList* list) {
-    return list ? std::vector<InParameter*>(list->begin(), list->end()) : std::vector<InParameter*>();
+HeldInputs Entries(const InParameterList* list) {
+    return list ? HeldInputs(list->begin(), list->end()) : HeldInputs();
 }
 
 InputState StateOf(InParameter& input) {
@@ -185,7 +188,7 @@ void PutBackValues(const FragmentState& state) {
 
 void PutBackSource(const InputState& state) {
     auto* input = static_cast<InParameter*>(state.parameter);
-    if (input->Connection() == state.connection) {
+    if (input->Connection() == state.connection.Get()) {
         return;
     }
     FragmentGraph::Disconnect(input);
