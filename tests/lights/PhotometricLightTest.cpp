@@ -27,6 +27,8 @@ TEST_F(PhotometricLights, ShapesWriteTheirTypeAndScaledDimensions) {
     EXPECT_EQ(raw.ShapeProps.y, 2.5f);
     DiscLightShape(3).SetValues(description, 1);
     EXPECT_EQ(raw.ShapeProps.y, 2.5f) << "a disc has one dimension";
+    RectLightShape(2, -4).SetValues(description, 0.5f);
+    EXPECT_EQ(raw.ShapeProps.y, -2.0f) << "a second dimension is written whatever its sign";
 
     const AutoPtr disc = new DiscLightShape(4);
     disc->Visible(true);

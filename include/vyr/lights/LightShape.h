@@ -50,8 +50,14 @@ public:
 protected:
     /// Builds nothing: the shapes carry the geometry that they are given.
     virtual bool GenerateShape() { return true; }
-    /// The two components of `ShapeProps` that the shape writes; a negative one is left as it was.
-    virtual vec2<float> Dimensions() const = 0;
+    /// The components of `ShapeProps` that the shape writes, x and then y; those past `count` stay as they
+    /// were.
+    struct Extent {
+        float x = 0;
+        float y = 0;
+        int count = 1;
+    };
+    virtual Extent Dimensions() const = 0;
 
 private:
     AutoPtr<Objects::IWorld, Atomic> mGeometry;
@@ -79,7 +85,7 @@ public:
     void Length(float length) { mLength = length; }
 
 protected:
-    vec2<float> Dimensions() const override { return {mLength, -1}; }
+    Extent Dimensions() const override { return {mLength, 0, 1}; }
 
 private:
     float mLength;
@@ -102,8 +108,8 @@ private:
         }                                                                                    \
                                                                                              \
     protected:                                                                               \
-        vec2<float> Dimensions() const override {                                            \
-            return {mRadius, -1};                                                            \
+        Extent Dimensions() const override {                                                 \
+            return {mRadius, 0, 1};                                                          \
         }                                                                                    \
                                                                                              \
     private:                                                                                 \
@@ -131,7 +137,7 @@ public:
     void Length(float length) { mLength = length; }
 
 protected:
-    vec2<float> Dimensions() const override { return {mWidth, mLength}; }
+    Extent Dimensions() const override { return {mWidth, mLength, 2}; }
 
 private:
     float mWidth;
@@ -157,7 +163,7 @@ public:
 
 protected:
     // The height comes first in the record.
-    vec2<float> Dimensions() const override { return {mHeight, mRadius}; }
+    Extent Dimensions() const override { return {mHeight, mRadius, 2}; }
 
 private:
     float mRadius;

@@ -12,9 +12,9 @@ void AAreaLightShape::SetValues(SLightDesc& description, float scale) const {
     if (Objects::IWorld* geometry = mGeometry) {
         description.shapeGeometry = geometry;
     }
-    const vec2<float> dimensions = Dimensions();
+    const Extent dimensions = Dimensions();
     raw.ShapeProps.x = dimensions.x * scale;
-    if (dimensions.y >= 0) {
+    if (dimensions.count > 1) {
         raw.ShapeProps.y = dimensions.y * scale;
     }
 }
