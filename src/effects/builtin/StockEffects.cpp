@@ -1,4 +1,5 @@
-// The effects that the effect cache builds by name.
+// The effects that the effect cache builds by name: those of this area, and the stock materials of the
+// material families above it.
 
 #include "effects/builtin/StockEffects.h"
 
