@@ -5,6 +5,7 @@
 #include "vyr/fragments/compiler/SourceGenerator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
@@ -104,6 +105,40 @@ bool FeedsInput(const InParameter* target, const AFragmentParameter* p, int dept
         level = std::move(next);
     }
     return false;
+}
+
+/// The word before `member` where a declaration of the implementation declares it, as "vec3" in "vec3 N;";
+/// empty when none does.
+std::string_view DeclaredMemberType(const SourceImplementation& source, std::string_view member) {
+    const auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (int i = 0; i < source.DeclarationCount(); ++i) {
+        const UStringA* body = source.DeclarationBody(i);
+        const std::string_view text = body ? body->View() : std::string_view();
+        for (auto at = text.find(member); at != std::string_view::npos; at = text.find(member, at + 1)) {
+            const std::size_t end = at + member.size();
+            const std::size_t semicolon = text.find_first_not_of(" \t", end);
+            if ((at > 0 && isWord(text[at - 1])) || semicolon == std::string_view::npos ||
+                text[semicolon] != ';') {
+                continue;
+            }
+            std::size_t typeEnd = at;
+            while (typeEnd > 0 && (text[typeEnd - 1] == ' ' || text[typeEnd - 1] == '\t')) {
+                --typeEnd;
+            }
+            std::size_t typeStart = typeEnd;
+            while (typeStart > 0 && isWord(text[typeStart - 1])) {
+                --typeStart;
+            }
+            return text.substr(typeStart, typeEnd - typeStart);
+        }
+    }
+    return {};
+}
+
+/// "float2" to "float4" and "vec2" to "vec4".
+bool IsVectorType(std::string_view type) {
+    const bool named = type.starts_with("vec") || type.starts_with("float");
+    return named && type.size() >= 4 && type.back() >= '2' && type.back() <= '4';
 }
 
 } // namespace
@@ -512,6 +547,15 @@ void BaseSourceGenerator::EmitHLSLLocalReference(EParameterType wantedType, ESha
                 text += "[i]";
             }
             text.Add(".", p->Name());
+            // A float that reads a vector member takes its first component, as HLSL converts it. GLSL
+            // converts nothing, and a call does not convert a vector to a float in every HLSL compiler.
+            const SourceImplementation* declared =
+                p->Type() == EType::Float
+                    ? AsSource(ImplementationOf(structure, RendererName(), mLanguage, mLanguageVersion))
+                    : nullptr;
+            if (declared && IsVectorType(DeclaredMemberType(*declared, ToUtf8(ViewOf(p->Name()))))) {
+                text += ".x";
+            }
         }
         AdaptReference(wantedType, p, text);
         out += text.View();

@@ -1,5 +1,7 @@
 #include "fragments/Builders.h"
+#include "support/Glslang.h"
 #include "support/PictureTest.h"
+#include "support/ShaderTextCheck.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/compiler/FragmentCompiler.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
@@ -46,13 +48,15 @@ public:
         (into ? into : graph.Get())->AddFragment(copy);
         return copy;
     }
+    /// A graph of its own, which `Attach` then adds to the outer graph whole.
     FragmentGraph* Inner(const char* name) {
         AutoPtr<FragmentGraph> inner = new FragmentGraph;
         inner->Name(N(name));
-        graph->AddFragment(inner);
         mGraphs.insert(mGraphs.begin(), inner);
+        mInner.push_back(inner);
         return inner;
     }
+    void Attach(FragmentGraph* inner) const { graph->AddFragment(inner); }
     AFragment* Member(std::string_view name) const {
         for (FragmentGraph* g : mGraphs) {
             if (AFragment* found = g->Fragment(N(name))) {
@@ -81,6 +85,31 @@ public:
 
 private:
     std::vector<FragmentGraph*> mGraphs{graph.Get()};
+    std::vector<AutoPtr<FragmentGraph>> mInner;
+};
+
+/// Cuts the connections of a graph's members, and of the members of the graphs in it, when it goes.
+class Dismantled {
+public:
+    explicit Dismantled(FragmentGraph& graph) : mGraph(graph) {}
+    Dismantled(const Dismantled&) = delete;
+    Dismantled& operator=(const Dismantled&) = delete;
+    ~Dismantled() { Cut(mGraph); }
+
+private:
+    static void Cut(FragmentGraph& graph) {
+        for (AFragment* member : graph.Fragments()) {
+            if (auto* inner = dynamic_cast<FragmentGraph*>(member)) {
+                Cut(*inner);
+            }
+            for (int i = 0; i < member->OutputCount(); ++i) {
+                FragmentGraph::Disconnect(member->Output(i));
+            }
+        }
+        graph.Clear();
+    }
+
+    FragmentGraph& mGraph;
 };
 
 constexpr int kLights = 3;
@@ -126,7 +155,8 @@ void SelectedDiffuse(Wiring& w) {
 /// The same from a building block, as `ashikhminNayarMaterial2` has it: the selector and its terms are a
 /// graph of their own whose inputs of one name the outer graph feeds once.
 void SelectedDiffuseBlock(Wiring& w) {
-    for (const char* copy : {"lightSelector8", "irradiance", "HVector", "shaderGeom", "accumLight", "addADSR"}) {
+    for (const char* copy :
+         {"lightSelector8", "irradiance", "HVector", "shaderGeom", "accumLight", "addADSR"}) {
         w.Add(copy);
     }
     FragmentGraph* block = w.Inner("lambertNayarSelect");
@@ -141,9 +171,13 @@ void SelectedDiffuseBlock(Wiring& w) {
             {"orenNayarDiffuse", "diffuseShaderSel.orenNayar"},
             {"lambertianDiffuse", "diffuseShaderSel.lambert"}});
     block->SetRoot(selector->Output(0), true, false);
-    w.Wire({{"lightSelector8", "irradiance.irradiance"}, {"irradiance.L", "shaderGeom.Lw"},
-            {"irradiance.L", "HVector.Lw"},             {"HVector", "shaderGeom.Hw"},
-            {"diffuseShaderSel", "accumLight.scaledDiffuse"}, {"accumLight.scaledDiffuse", "addADSR.diffuseIn"}});
+    w.Attach(block);
+    w.Wire({{"lightSelector8", "irradiance.irradiance"},
+            {"irradiance.L", "shaderGeom.Lw"},
+            {"irradiance.L", "HVector.Lw"},
+            {"HVector", "shaderGeom.Hw"},
+            {"diffuseShaderSel", "accumLight.scaledDiffuse"},
+            {"accumLight.scaledDiffuse", "addADSR.diffuseIn"}});
     FragmentGraph::Connect(w.Out("irradiance.L"), block->Input(N("Lw")));
     FragmentGraph::Connect(w.Out("shaderGeom"), block->Input(N("NL_NV_NH_VH")));
     FragmentGraph::Connect(w.Out("irradiance.diffuseI"), block->Input(N("diffuseI")));
@@ -188,30 +222,35 @@ void PrintTo(const LitCase& row, std::ostream* out) {
 
 class LitGraphs : public PictureTest, public testing::WithParamInterface<LitCase> {
 protected:
-    /// The surface under the lights given, compiled and drawn over the picture.
-    Image Lit(const std::vector<int>& lights, bool singlePass = false) {
+    /// The effect text of the surface under the lights given, for the device, by either compiler.
+    std::string Text(AVirtualDevice& device, const std::vector<int>& lights, bool singlePass = false) {
         const LitCase& row = GetParam();
         Wiring wiring(row.name);
         row.build(wiring);
         AddLights(wiring, lights);
-        OutParameter* root = wiring.Out("addADSR");
-        wiring.graph->SetRoot(root, true, false);
+        wiring.graph->SetRoot(wiring.Out("addADSR"), true, false);
         if (row.selectDiffuse >= 0) {
             wiring.In("diffuseShaderSel.selectDiffuse")->AsInt(row.selectDiffuse);
         }
-        std::string text;
+        // What is compiled is a copy, as the compile path makes one of a material's graph.
+        const AutoPtr<FragmentGraph> copy = wiring.graph->Clone();
+        const Dismantled dismantled(*copy);
         if (singlePass) {
-            FragmentCompiler compiler(*mDevice);
-            EXPECT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA(row.name), root));
+            FragmentCompiler compiler(device);
+            EXPECT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA(row.name), copy->Output(0)));
             EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).View(), "");
-            text = compiler.FxFullSource().View();
-        } else {
-            ShaderStageCompiler compiler(*mDevice);
-            EXPECT_TRUE(compiler.SetupShaderStages(root, nullptr, InternA(row.name)));
-            EXPECT_TRUE(compiler.Compile());
-            text = compiler.FxFullSource().View();
-            EXPECT_EQ(compiler.Errors().View(), "");
+            return std::string(compiler.FxFullSource().View());
         }
+        ShaderStageCompiler compiler(device);
+        EXPECT_TRUE(compiler.SetupShaderStages(copy->Output(0), nullptr, InternA(row.name)));
+        EXPECT_TRUE(compiler.Compile());
+        EXPECT_EQ(compiler.Errors().View(), "");
+        return std::string(compiler.FxFullSource().View());
+    }
+
+    /// The surface under the lights given, compiled and drawn over the picture.
+    Image Lit(const std::vector<int>& lights, bool singlePass = false) {
+        const std::string text = Text(*mDevice, lights, singlePass);
         const AutoPtr<EffectInstance> instance = MakeInstance(text);
         // No ambient light: the picture is linear in the lights.
         Set(instance, "ambientIn", vec3<float>(0.0f, 0.0f, 0.0f));
@@ -252,6 +291,50 @@ TEST_P(LitGraphs, SumAlikeInBothCompilers) {
     const Image staged = Lit({0, 1, 2});
     EXPECT_THAT(staged, testing::Not(SamePixels(Image(mWidth, mHeight, kBlack))));
     EXPECT_THAT(Lit({0, 1, 2}, true), SamePixels(staged, 0.0f));
+}
+
+// The same surfaces as HLSL 10.0, which glslang compiles.
+TEST_P(LitGraphs, CompileAsHLSL10) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    const std::string text = Text(*direct3D, {0, 1, 2});
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
+}
+
+class LayerRecord : public PictureTest {};
+
+// The transmission that `endLayers` reads out of the layer record is a float of a float3 member: its first
+// component, as HLSL converts it, in both languages. Under an opaque layer it is 0, which the opacity shows.
+TEST_F(LayerRecord, ReadTheTransmissionAsAFloat) {
+    Wiring wiring("transmission");
+    for (const char* copy : {"irradiance", "beginLayers", "endOpaqueLayer", "endLayers", "opacitySplitter"}) {
+        wiring.Add(copy);
+    }
+    wiring.Add("distantLight", "light0");
+    wiring.Wire({{"light0", "irradiance.irradiance"},
+                 {"irradiance.irradiance", "beginLayers.irradIn"},
+                 {"beginLayers", "endOpaqueLayer.layerIn"},
+                 {"endOpaqueLayer", "endLayers.layerIn"},
+                 {"endLayers.productT", "opacitySplitter.opacity"}});
+    wiring.graph->SetRoot(wiring.Out("opacitySplitter"), true, false);
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    for (AVirtualDevice* device : {direct3D.Get(), mDevice}) {
+        ShaderStageCompiler compiler(*device);
+        ASSERT_TRUE(
+            compiler.SetupShaderStages(wiring.Out("opacitySplitter"), nullptr, InternA("transmission")));
+        ASSERT_TRUE(compiler.Compile());
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_NE(text.find(".productT.x"), std::string::npos) << text;
+        if (device == direct3D.Get()) {
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
+            continue;
+        }
+        const AutoPtr<EffectInstance> instance = MakeInstance(text);
+        Set(instance, "diffuseColor", vec4<float>(0.25f, 0.5f, 0.75f, 1.0f));
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }),
+                    SamePixels(Image(mWidth, mHeight, Color(0.25f, 0.5f, 0.75f, 0.0f))));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, LitGraphs,
