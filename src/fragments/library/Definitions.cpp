@@ -264,7 +264,7 @@ ShadeFragment* Definition::Register() {
         for (const EForm form : mForms) {
             Implement(form);
         }
-        Factory().AddObject(mFragment.Get());
+        Factory().AddObject(mFragment->Name(), mFragment.Get());
     }
     return mFragment.Get();
 }
@@ -397,7 +397,7 @@ Graph& Graph::Description(const wchar_t* description) {
 }
 
 FragmentGraph* Graph::Register() {
-    Factory().AddObject(mGraph.Get());
+    Factory().AddObject(mGraph->Name(), mGraph.Get());
     return mGraph.Get();
 }
 
