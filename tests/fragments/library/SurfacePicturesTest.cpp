@@ -267,5 +267,72 @@ TEST_F(SurfacePictures, BothSelectableMaterialsShadeTheirChosenTerms) {
     }
 }
 
+/// The refraction of `incident` at the normal for the ratio of indices `eta`, as the shading languages give
+/// it.
+V3 Refract(const V3& incident, const V3& normal, double eta) {
+    const double d = Dot(normal, incident);
+    const double k = 1 - eta * eta * (1 - d * d);
+    return k < 0 ? V3{} : Sub(Scale(incident, eta), Scale(normal, eta * d + std::sqrt(k)));
+}
+
+// A clear Ashikhmin-Shirley coat over a Lambert base: the coat's light counts whole, the base's is lit and
+// seen along the directions bent into the coat and weighted by what the coat lets through.
+TEST_F(SurfacePictures, TheLayeredSurfaceWeighsTheBaseByWhatTheCoatLetsThrough) {
+    if (const std::string reason = NotCompiledYet("ashikhminIso2Layer"); !reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    const V3 direction = {0.3, -0.5, 0.7};
+    const V3 lightColor = {1.0, 0.9, 0.8};
+    const V3 diffuseColor = {0.6, 0.5, 0.4};
+    const V3 absorption = {0.2, 0.4, 0.6};
+    const double power = 30, f0 = 0.1, f1 = 0.8, fresnelPower = 4, ior = 1.4, thickness = 0.5;
+    const V3 l = Normalize(Scale(direction, -1.0));
+    const Image expected = Picture([&](int x, int y) {
+        const V3 v = View(x, y);
+        const V3 h = Normalize(Add(l, v));
+        const double nl = Sat(Dot(kNormal, l)), nv = Sat(Dot(kNormal, v)), nh = Sat(Dot(kNormal, h)),
+                     vh = Sat(Dot(v, h));
+        const double d = nl * (power + 1) / 10 * std::pow(nh, power);
+        const double g = Sat(1 / (vh * std::max(nv, nl) + 1e-7));
+        const double f = f0 + (f1 - f0) * std::pow(1 - nv, fresnelPower);
+        const V3 specular = Scale(lightColor, d * g * f);
+        const V3 inL = Scale(Refract(Scale(l, -1.0), kNormal, 1 / ior), -1.0);
+        const V3 inV = Scale(Refract(Scale(v, -1.0), kNormal, 1 / ior), -1.0);
+        const double r = (ior - 1) / (ior + 1), r0 = r * r;
+        const auto transmitted = [&](const V3& w) {
+            return Sat(1 - (r0 + (1 - r0) * std::pow(1 - Dot(kNormal, w), 5)));
+        };
+        const double path = 1 / Dot(kNormal, inL) + 1 / Dot(kNormal, inV);
+        V3 rgb{};
+        for (int i = 0; i < 3; ++i) {
+            const double through =
+                std::exp(-thickness * absorption[i] * path) * transmitted(l) * transmitted(v);
+            const double diffuse = through * Sat(Dot(kNormal, inL)) * lightColor[i];
+            rgb[i] = diffuse * diffuseColor[i] + specular[i];
+        }
+        return ColorOf(rgb, 1.0);
+    });
+    Shader shader("ashikhminIso2Layer");
+    const Image picture = Draw(shader, [&](EffectInstance* instance) {
+        Set(instance, "distantLight_direction", vec3<float>(0.3f, -0.5f, 0.7f));
+        Set(instance, "distantLight_color", vec3<float>(1.0f, 0.9f, 0.8f));
+        Set(instance, "distantLight_specularColor", vec3<float>(1.0f, 0.9f, 0.8f));
+        Set(instance, "distantLight_intensity", 1.0f);
+        Set(instance, "ambientCoeff", 0.0f);
+        Set(instance, "diffuseCoeff", 1.0f);
+        Set(instance, "specularCoeff", 1.0f);
+        Set(instance, "specularColor", vec3<float>(1.0f, 1.0f, 1.0f));
+        Set(instance, "diffuseColor", vec4<float>(0.6f, 0.5f, 0.4f, 1.0f));
+        Set(instance, "specularPower", static_cast<float>(power));
+        Set(instance, "f0", static_cast<float>(f0));
+        Set(instance, "f1", static_cast<float>(f1));
+        Set(instance, "fresnelPower", static_cast<float>(fresnelPower));
+        Set(instance, "ior", static_cast<float>(ior));
+        Set(instance, "thickness", static_cast<float>(thickness));
+        Set(instance, "coeffOfAbsorbtion", vec3<float>(0.2f, 0.4f, 0.6f));
+    })[0];
+    EXPECT_THAT(picture, SamePixels(expected, kTolerance));
+}
+
 } // namespace
 } // namespace Vyr::Test
