@@ -4,6 +4,8 @@
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/fragments/Fragment.h"
+#include "vyr/fragments/FragmentConnectData.h"
+#include "vyr/fragments/MaterialInstance.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightSet.h"
 #include "vyr/lights/TargetInstances.h"
@@ -75,6 +77,9 @@ EnvironmentInstance* GraphicScheme::CreateAmbientShader() {
 GraphicScheme::GraphicScheme() : mAmbientShader(CreateAmbientShader()) {
     if (AFragmentInstance* ambient = mAmbientShader) {
         mInstances.Add(ambient);
+        // The first key names it, so that effects compiled with it are not taken for those of a scheme
+        // without it.
+        mContentChanged = true;
     }
 }
 
@@ -620,6 +625,29 @@ void GraphicScheme::FindFirstShadower(AFragment*& fragment, UString*& name) {
             name = nameIndex < mNames.Count() ? mNames[nameIndex] : nullptr;
         }
     });
+}
+
+AFragment* GraphicScheme::ConnectFragments(MaterialInstance* material, FragmentConnectData& record) {
+    SortFragmentInstances();
+    AFragment* root = material ? material->ShaderFragment() : nullptr;
+    if (!root) {
+        return nullptr;
+    }
+    if (mSwitches.manyLight && mSwitches.oitMode == EOITMode::None &&
+        ConnectManyLights(*material, record, root)) {
+        return root;
+    }
+    if (AParameter* environment = root->Input(VYR_NAME(L"environmentSelector"))) {
+        environment->AsInt(0);
+    }
+    AAttachable scratch;
+    ForEachActivated([&](int index) {
+        if (AFragmentInstance* instance = mSortedInstances[index]) {
+            instance->ConnectToGraph(root, material, scratch, record.mConnectedInputs, NamesOf(index), *this);
+        }
+    });
+    FeedUnfedLightInputs(*root);
+    return root;
 }
 
 void GraphicScheme::UpdateLightInfo(ADrawContext& context) {

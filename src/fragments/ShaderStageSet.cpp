@@ -3,6 +3,7 @@
 #include "vyr/draw/DrawContext.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/GraphicScheme.h"
+#include "vyr/fragments/MaterialInstance.h"
 #include "vyr/fragments/ShaderStageSetCache.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
@@ -59,7 +60,7 @@ bool NeedsTangentFrame(const AParameterSet& inputs) {
 
 } // namespace
 
-bool ShaderStageInstance::ConnectToGraph(AFragment*&, AFragmentInstanceBase* material, AAttachable& scratch,
+bool ShaderStageInstance::ConnectToGraph(AFragment*&, MaterialInstance* material, AAttachable& scratch,
                                          _ArrayList<InParameter*>& connectedInputs, UString**,
                                          const GraphicScheme&) {
     auto* graph = material ? InterfaceCast<FragmentGraph>(material->ShaderFragment()) : nullptr;
@@ -195,7 +196,7 @@ void ShaderStageSet::UpdateCompositeKey(int stamp) {
     mKeyStamp = stamp;
 }
 
-AFragment* ShaderStageSet::ConnectFragments(AFragmentInstanceBase* material,
+AFragment* ShaderStageSet::ConnectFragments(MaterialInstance* material,
                                             _ArrayList<InParameter*>& fedInputs) const {
     AFragment* root = material ? material->ShaderFragment() : nullptr;
     if (!root || Flags() == 0) {

@@ -5,6 +5,7 @@
 #include "vyr/fragments/EffectEx.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/GraphicScheme.h"
+#include "vyr/fragments/MaterialInstance.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/KString.h"
 #include "vyr/objects/ObjModel.h"
@@ -272,7 +273,7 @@ UString* IBLInstance::generateKey() {
     return Intern(key.View());
 }
 
-bool IBLInstance::ConnectToGraph(AFragment*&, AFragmentInstanceBase* material, AAttachable&,
+bool IBLInstance::ConnectToGraph(AFragment*&, MaterialInstance* material, AAttachable&,
                                  _ArrayList<InParameter*>& connectedInputs, UString** names,
                                  const GraphicScheme&) {
     AFragment* target = material ? material->ShaderFragment() : nullptr;

@@ -3,6 +3,7 @@
 #include "vyr/draw/DrawContext.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/GraphicScheme.h"
+#include "vyr/fragments/MaterialInstance.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/KString.h"
 #include "vyr/objects/ObjModel.h"
@@ -31,7 +32,7 @@ void CopyInto(float* out, const vec3<float>& v) {
     out[2] = v.z;
 }
 
-AFragment* MaterialFragment(AFragmentInstanceBase* material) {
+AFragment* MaterialFragment(MaterialInstance* material) {
     return material ? material->ShaderFragment() : nullptr;
 }
 
@@ -65,7 +66,7 @@ void EnvironmentInstance::LightWorld(SharedMatrix* matrix) {
     mLightWorld = matrix;
 }
 
-bool EnvironmentInstance::ConnectToGraph(AFragment*&, AFragmentInstanceBase* material, AAttachable&,
+bool EnvironmentInstance::ConnectToGraph(AFragment*&, MaterialInstance* material, AAttachable&,
                                          _ArrayList<InParameter*>& connectedInputs, UString** names,
                                          const GraphicScheme&) {
     AFragment* target = MaterialFragment(material);
@@ -250,7 +251,7 @@ UString* LightInstance::generateKey(const GraphicScheme& scheme) {
     return Intern(text.View());
 }
 
-bool LightInstance::ConnectToGraph(AFragment*&, AFragmentInstanceBase* material, AAttachable& scratch,
+bool LightInstance::ConnectToGraph(AFragment*&, MaterialInstance* material, AAttachable& scratch,
                                    _ArrayList<InParameter*>& connectedInputs, UString** names,
                                    const GraphicScheme& scheme) {
     UString* counter = LightCountAttachment();

@@ -70,7 +70,7 @@ void AShadower::CreateShadowShader(ShadeFragment* fragment) {
     mShadowShader = fragment;
 }
 
-bool AShadower::ConnectToGraph(AFragment*& root, AFragmentInstanceBase*, AAttachable&,
+bool AShadower::ConnectToGraph(AFragment*& root, MaterialInstance*, AAttachable&,
                                _ArrayList<InParameter*>& connectedInputs, UString** names,
                                const GraphicScheme& scheme) {
     AFragment* own = ShaderFragment();

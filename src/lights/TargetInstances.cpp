@@ -2,6 +2,7 @@
 
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/GraphicScheme.h"
+#include "vyr/fragments/MaterialInstance.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
@@ -35,7 +36,7 @@ AutoPtr<AFragment> Make(const wchar_t* name) {
 }
 
 /// Feeds `input` from the material's first output when their types agree.
-void FeedFromMaterial(AFragmentInstanceBase* material, InParameter* input,
+void FeedFromMaterial(MaterialInstance* material, InParameter* input,
                       _ArrayList<InParameter*>& connectedInputs) {
     AFragment* fragment = material ? material->ShaderFragment() : nullptr;
     OutParameter* output = fragment ? fragment->Output(0) : nullptr;
@@ -114,7 +115,7 @@ AFragment* OITInstance::ReplaceSSAOMRTFragment() {
     return copy;
 }
 
-bool OITInstance::ConnectToGraph(AFragment*& root, AFragmentInstanceBase* material, AAttachable&,
+bool OITInstance::ConnectToGraph(AFragment*& root, MaterialInstance* material, AAttachable&,
                                  _ArrayList<InParameter*>& connectedInputs, UString** names,
                                  const GraphicScheme& scheme) {
     AFragment* fragment = ShaderFragment();
@@ -134,7 +135,7 @@ bool OITInstance::ConnectToGraph(AFragment*& root, AFragmentInstanceBase* materi
     return true;
 }
 
-bool SSAOTargetInstance::ConnectToGraph(AFragment*& root, AFragmentInstanceBase* material, AAttachable&,
+bool SSAOTargetInstance::ConnectToGraph(AFragment*& root, MaterialInstance* material, AAttachable&,
                                         _ArrayList<InParameter*>& connectedInputs, UString**,
                                         const GraphicScheme& scheme) {
     AFragment* fragment = ShaderFragment();

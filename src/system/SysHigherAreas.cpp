@@ -9,6 +9,7 @@
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/fragments/BuiltInFragments.h"
 #include "vyr/fragments/GraphicScheme.h"
+#include "vyr/fragments/MaterialInstance.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/VoxelClipRegions.h"
@@ -79,6 +80,7 @@ void Sys::ReleaseFragmentTables() {
 
 /// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
 void Sys::ReleaseDrawing() {
+    MaterialInstance::ClearEmptyGraphicScheme();
     ADrawContext::ClearEmptyGraphicScheme();
     // The light sets name lights by their place in schemes that may not outlive the reset.
     GraphicScheme::ClearLightSetTable();

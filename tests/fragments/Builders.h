@@ -5,6 +5,7 @@
 #include "support/SystemFixture.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/FragmentInstance.h"
+#include "vyr/fragments/MaterialInstance.h"
 #include "vyr/objects/ClassFactory.h"
 
 namespace Vyr::Devices {
@@ -85,8 +86,8 @@ public:
         return id == mPosesAs ? this : AFragmentInstance::GetInterface(id);
     }
     ALocale* Locale() const override { return mLocale; }
-    bool ConnectToGraph(AFragment*&, AFragmentInstanceBase*, AAttachable&, _ArrayList<InParameter*>&,
-                        UString**, const GraphicScheme&) override {
+    bool ConnectToGraph(AFragment*&, MaterialInstance*, AAttachable&, _ArrayList<InParameter*>&, UString**,
+                        const GraphicScheme&) override {
         return true;
     }
 

@@ -161,7 +161,7 @@ protected:
         const auto surface = MakeFragment("surface", inputs);
         const auto graph = MakeGraph("material");
         graph->AddGraph(surface->Output(0), false);
-        PlainInstance material(graph);
+        MaterialInstance material(graph);
         _ArrayList<InParameter*> fed;
         EXPECT_EQ(mSet->ConnectFragments(&material, fed), graph.Get());
 
@@ -217,7 +217,7 @@ TEST_F(StageSets, AreChainedToTheMaterialsStageInput) {
     EXPECT_THAT(ChainFor({"GPUStage"}), ElementsAre("position", "geometry", "domain", "hull"));
     EXPECT_THAT(ChainFor({"Tw"}), testing::IsEmpty());
 
-    PlainInstance noGraph(MakeFragment("single", {"GPUStage"}));
+    MaterialInstance noGraph(MakeFragment("single", {"GPUStage"}));
     _ArrayList<InParameter*> fed;
     mSet->ConnectFragments(&noGraph, fed);
     EXPECT_EQ(fed.Count(), 0);

@@ -38,7 +38,7 @@ bool ShareTier(std::string_view from, std::string_view to) {
 }
 
 /// The source files that may include from a higher area.
-constexpr std::array<std::string_view, 48> kDoors{
+constexpr std::array<std::string_view, 49> kDoors{
     "src/buffers/dynamic/DynamicBufferPool.cpp",
     "src/draw/DrawContext.cpp",
     "src/draw/DrawManagerLightPasses.cpp",
@@ -69,6 +69,7 @@ constexpr std::array<std::string_view, 48> kDoors{
     "src/system/caches/ConstantsCache.cpp",
     "src/system/caches/EffectAccess.cpp",
     "src/system/caches/EffectCache.cpp",
+    "src/system/caches/EffectCacheFragments.cpp",
     "src/system/caches/EffectCacheSteps.h",
     "src/system/caches/EffectInstanceCache.cpp",
     "src/system/caches/FormatCache.cpp",

@@ -32,11 +32,11 @@ struct Material {
             AddInput(*surface, input, EType::Float3);
         }
         AddOutput(*surface, "out", EType::Float4);
-        instance = new PlainInstance(surface);
+        instance = new MaterialInstance(surface);
     }
 
     AutoPtr<ShadeFragment> surface;
-    AutoPtr<PlainInstance> instance;
+    AutoPtr<MaterialInstance> instance;
 };
 
 /// Files prototypes in the class factory for the life of the object, in place of the library's own of the

@@ -30,7 +30,9 @@ void RegisterAll() {
 }
 
 /// In the order of registration.
-const std::vector<std::string> kNames = {"Fresnel_Schlick",
+const std::vector<std::string> kNames = {"MVCombiner",
+                                         "MVMetalCombiner",
+                                         "Fresnel_Schlick",
                                          "HVector_Local",
                                          "Rotate_Z",
                                          "aSqrd",
@@ -138,7 +140,8 @@ TEST_F(MarvaneRegistration, PrototypesCarryTheirFamilysShape) {
         const char* name;
         const char* function;
     };
-    const Exception renamed[] = {{"NDF_Beckmann", "NDF_Bechmann"},
+    const Exception renamed[] = {{"MVCombiner", "MVCombine"},
+                                 {"NDF_Beckmann", "NDF_Bechmann"},
                                  {"Evaluate_G", "EvaluateG"},
                                  {"BRDF_Transparent", "BRDF_Transprent"},
                                  {"MarvaneGlazingTransmissionAdjust", "TransmitAdjust"},
@@ -149,7 +152,8 @@ TEST_F(MarvaneRegistration, PrototypesCarryTheirFamilysShape) {
         ASSERT_TRUE(fragment);
         EXPECT_EQ(fragment->FragmentType(), EFragmentType::Plumbing);
         ASSERT_EQ(fragment->KeywordCount(), 1);
-        EXPECT_EQ(fragment->Keyword(0), N(name == "MicrofacetLobe" ? "marvane combiner" : "utility"));
+        const bool combiner = name == "MicrofacetLobe" || name.starts_with("MV");
+        EXPECT_EQ(fragment->Keyword(0), N(combiner ? "marvane combiner" : "utility"));
         const bool glazing = name.starts_with("MarvaneGlazing");
         EXPECT_EQ(fragment->RequiredFeatureLevel(), name == "heightMapTransform2" ? EFeatureLevel::Level3_0
                                                     : glazing                     ? EFeatureLevel::Level2_0
@@ -377,6 +381,39 @@ std::vector<Case> Cases() {
              const V3 light = {a[0][6], a[0][7], a[0][8]}, r = Xyz(a[1]);
              const double facing = std::clamp(light[0] * r[0] + light[1] * r[1] + light[2] * r[2], 0.0, 1.0);
              return Result{a[0][0], a[0][1], a[0][2], 1.0 - (1.0 - a[0][9]) * facing};
+         }});
+    // The combiners: the alpha of the cut-out and the opacity; translucency only while it is enabled; the lit
+    // part divided by the opacity and clamped at 0 before emission is added; none of it at opacity 0.
+    const Values none = {0, 0, 0};
+    add({"MVCombiner",
+         {{{0.5}, c1, none, c2, c3, {1}, {1}},
+          {{1}, c1, c5, c2, c4, {1}, {0}},
+          {{1}, c1, c5, c2, c3, {0.5}, {1}},
+          {{1}, {-2, -2, -2}, c5, {0.5, 0.5, 0.5}, c3, {1}, {0}},
+          {{1}, c1, c5, c2, c3, {0}, {1}},
+          {{0.8}, c1, c5, c2, c3, {0}, {0}}},
+         [](const Args& a) {
+             const V3 t = a[6][0] != 0.0 ? Xyz(a[4]) : Splat(0.0);
+             const double opacity = a[5][0];
+             V3 lit = Splat(0.0);
+             if (opacity > 0.0) {
+                 lit = Map((1.0 / opacity) * (Xyz(a[1]) + Xyz(a[3])), Splat(0.0),
+                           [](double x, double y) { return std::max(x, y); });
+             }
+             const V3 c = lit + Xyz(a[2]) + t;
+             return Result{c[0], c[1], c[2], a[0][0] * opacity};
+         }});
+    add({"MVMetalCombiner",
+         {{{0.5}, c1, c5, record({0, 0, 1}, 0), c2, c3, {1}, {1}},
+          {{1}, c1, c5, record({0, 0, 1}, 0.25), c2, c3, {0.5}, {0}},
+          {{1}, {-2, -2, -2}, none, record({0, 0, 1}, 1), c2, c3, {1}, {1}}},
+         [](const Args& a) {
+             const V3 t = a[7][0] != 0.0 ? Xyz(a[5]) : Splat(0.0);
+             const double s = a[3][9];
+             const V3 lit =
+                 Map(Xyz(a[1]) + Xyz(a[4]), Splat(0.0), [](double x, double y) { return std::max(x, y); });
+             const V3 c = s * lit + (1.0 - s) * V3{a[3][0], a[3][1], a[3][2]} + Xyz(a[2]) + t;
+             return Result{c[0], c[1], c[2], a[0][0] * a[6][0]};
          }});
     add({"ComputeFinalOpacity", {{{0.5}, {0.6}}, {{0.5}, {0}}}, [](const Args& a) {
              return R1(a[0][0] * a[1][0]);

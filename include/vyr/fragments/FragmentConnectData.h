@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vyr/foundation/Fwd.h"
+#include "vyr/fragments/Fragment.h"
 #include "vyr/objects/List.h"
 
 namespace Vyr::Devices {
@@ -36,6 +37,9 @@ struct VYR_DEVICES_API FragmentConnectData {
     /// Inputs that were connected without an operation; the undo cuts them and removes what fed them.
     _ArrayList<InParameter*> mConnectedInputs;
     _ArrayList<ConnectionOperation> mOperations;
+    /// Fragments that the wiring made, held as long as the record: those that the compile graph does not take
+    /// in go with it.
+    _ArrayList<AFragment*, RefCountedLifetime> mMadeFragments;
 };
 
 } // namespace Vyr::Devices

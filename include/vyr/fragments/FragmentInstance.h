@@ -16,6 +16,7 @@ class EffectEx;
 class GraphicScheme;
 class InParameter;
 class IParameterActivationTarget;
+class MaterialInstance;
 
 /// One constant block of a compiled effect that holds an instance's values. Tags are scene stamps; -1 is
 /// never.
@@ -162,7 +163,7 @@ public:
 
     /// Wires the instance into the material's graph and appends the inputs that must be cut afterwards.
     /// `scratch` carries state from one instance to the next.
-    virtual bool ConnectToGraph(AFragment*& root, AFragmentInstanceBase* material, AAttachable& scratch,
+    virtual bool ConnectToGraph(AFragment*& root, MaterialInstance* material, AAttachable& scratch,
                                 _ArrayList<InParameter*>& connectedInputs, UString** names,
                                 const GraphicScheme& scheme) = 0;
 

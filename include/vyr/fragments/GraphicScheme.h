@@ -14,10 +14,13 @@ namespace Vyr::Devices {
 class AVertexBuffer;
 class ASamplerState;
 class EnvironmentInstance;
+struct FragmentConnectData;
+class FragmentGraph;
 class LightInstance;
 class LightSet;
 class LightSetCache;
 class LightSetList;
+class MaterialInstance;
 class OITInstance;
 class SSAOTargetInstance;
 class TextureInstance;
@@ -134,6 +137,17 @@ public:
     UString* ActivateCompositeKey() const final { return mActivateCompositeKey; }
     /// @}
 
+    /// @name Wiring a material for a compile
+    /// @{
+    /// Joins the material's fragments to those of the activated instances and answers the fragment whose
+    /// first output is the root to compile: the material's pixel fragment, or one put in front of it; null
+    /// without a pixel fragment. Records every change in `record` but one: inputs "light0" and
+    /// "shadowIrradiance" that nobody fed are fed by null lights, which the scheme keeps for the next call.
+    AFragment* ConnectFragments(MaterialInstance* material, FragmentConnectData& record);
+    /// Undoes what `ConnectFragments` recorded, for a compile graph built on its root.
+    void DisconnectFragments(FragmentGraph* graph, FragmentConnectData& record);
+    /// @}
+
     /// Lets each instance tell a newly compiled effect which of its parameters it feeds.
     virtual void DefineCBs(EffectEx* effect);
     /// Hands each activated instance's values to the compiled effect, the ambient shader's last, with the sum
@@ -171,6 +185,11 @@ protected:
     void AssignUniqueIDs();
     /// The fragment and the unique name of the last activated light's shadower; null and null without one.
     void FindFirstShadower(AFragment*& fragment, UString*& name);
+    /// Replaces the chain of lights by one shader loop over the light data. False, with nothing changed,
+    /// when the material's graph lacks what the loop needs or the library lacks a fragment of the loop.
+    bool ConnectManyLights(MaterialInstance& material, FragmentConnectData& record, AFragment*& root);
+    /// Feeds the root's inputs "light0" and "shadowIrradiance", if nothing does, from the null lights.
+    void FeedUnfedLightInputs(const AFragment& root);
 
 private:
     struct Switches {
@@ -229,6 +248,10 @@ private:
     vec3<float> mAmbientColor{0, 0, 0};
     /// Set by every change of the lights, so that the ambient sum is sent again.
     bool mLightsChanged = false;
+
+    /// Feed the light and shadow inputs that no instance fed; made on first need.
+    AutoPtr<AFragment> mNullLight;
+    AutoPtr<AFragment> mNullShadow;
 
     AutoPtr<AVertexBuffer> mLightInfoArray;
     AutoPtr<TextureInstance> mIESAtlas;

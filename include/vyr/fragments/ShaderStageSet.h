@@ -34,7 +34,7 @@ public:
     /// Adds a copy of the fragment to the material's graph, feeding the input that `scratch` holds as
     /// "GPUStage", and leaves the copy's own input of that name there for the next instance. Connects nothing
     /// when the material is no graph or there is no such input. Always true.
-    bool ConnectToGraph(AFragment*& root, AFragmentInstanceBase* material, AAttachable& scratch,
+    bool ConnectToGraph(AFragment*& root, MaterialInstance* material, AAttachable& scratch,
                         _ArrayList<InParameter*>& connectedInputs, UString** names,
                         const GraphicScheme& scheme) override;
 
@@ -80,7 +80,7 @@ public:
 
     /// Chains the first instance of each enabled stage to the "GPUStage" input of the material's fragment,
     /// and answers that fragment. Appends the inputs that it fed, for `DisconnectFragments` to cut.
-    AFragment* ConnectFragments(AFragmentInstanceBase* material, _ArrayList<InParameter*>& fedInputs) const;
+    AFragment* ConnectFragments(MaterialInstance* material, _ArrayList<InParameter*>& fedInputs) const;
     void DisconnectFragments(AFragment* fragment, const _ArrayList<InParameter*>& fedInputs) const;
 
     UString* Name() const override { return IPlugInObject::Name(); }

@@ -37,7 +37,7 @@ public:
     void UniqueID(UniqueIDGenerator& generator, ListOfPUStrings& names) override;
     void Activate(ADrawContext& context, EffectEx* effect, UString**& names, bool force) override;
     UString* Key(int stamp, const GraphicScheme& scheme) override;
-    bool ConnectToGraph(AFragment*& root, AFragmentInstanceBase* material, AAttachable& scratch,
+    bool ConnectToGraph(AFragment*& root, MaterialInstance* material, AAttachable& scratch,
                         _ArrayList<InParameter*>& connectedInputs, UString** names,
                         const GraphicScheme& scheme) override;
     void DefineCBs(EffectEx* effect, UString**& names) override;

@@ -25,7 +25,7 @@ public:
     UString* SuperClass() const override { return VYR_NAME(L"Environment"); }
 
     /// Connects the fragment's first output to the target input when their types agree.
-    bool ConnectToGraph(AFragment*& root, AFragmentInstanceBase* material, AAttachable& scratch,
+    bool ConnectToGraph(AFragment*& root, MaterialInstance* material, AAttachable& scratch,
                         _ArrayList<InParameter*>& connectedInputs, UString** names,
                         const GraphicScheme& scheme) override;
 
@@ -84,7 +84,7 @@ public:
     void UniqueID(UniqueIDGenerator& generator, ListOfPUStrings& names) override;
     void Activate(ADrawContext& context, EffectEx* effect, UString**& names, bool force) override;
     UString* Key(int stamp, const GraphicScheme& scheme) override;
-    bool ConnectToGraph(AFragment*& root, AFragmentInstanceBase* material, AAttachable& scratch,
+    bool ConnectToGraph(AFragment*& root, MaterialInstance* material, AAttachable& scratch,
                         _ArrayList<InParameter*>& connectedInputs, UString** names,
                         const GraphicScheme& scheme) override;
     void DefineCBs(EffectEx* effect, UString**& names) override;

@@ -174,7 +174,7 @@ public:
     PhotometricLight* LightObject() const { return mLight; }
 
     void Activate(ADrawContext& context, EffectEx* effect, UString**& names, bool force) override;
-    bool ConnectToGraph(AFragment*& root, AFragmentInstanceBase* material, AAttachable& scratch,
+    bool ConnectToGraph(AFragment*& root, MaterialInstance* material, AAttachable& scratch,
                         _ArrayList<InParameter*>& connectedInputs, UString** names,
                         const GraphicScheme& scheme) override;
     void DefineCBs(EffectEx* effect, UString**& names) override;

@@ -25,7 +25,7 @@ public:
 
     /// When the scheme receives shadows, feeds the fragment's "irradianceIn" from `root`, which then becomes
     /// the fragment.
-    bool ConnectToGraph(AFragment*& root, AFragmentInstanceBase* material, AAttachable& scratch,
+    bool ConnectToGraph(AFragment*& root, MaterialInstance* material, AAttachable& scratch,
                         _ArrayList<InParameter*>& connectedInputs, UString** names,
                         const GraphicScheme& scheme) override;
 

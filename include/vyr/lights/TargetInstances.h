@@ -27,7 +27,7 @@ public:
     /// The input of the output fragment that takes the material's colour.
     UString* ColorInput() const { return mColorInput; }
 
-    bool ConnectToGraph(AFragment*& root, AFragmentInstanceBase* material, AAttachable& scratch,
+    bool ConnectToGraph(AFragment*& root, MaterialInstance* material, AAttachable& scratch,
                         _ArrayList<InParameter*>& connectedInputs, UString** names,
                         const GraphicScheme& scheme) override;
 
@@ -54,7 +54,7 @@ public:
     SSAOTargetInstance* Clone() const override { return new SSAOTargetInstance(*this); }
     UString* SuperClass() const override { return VYR_NAME(L"SSAOTarget"); }
 
-    bool ConnectToGraph(AFragment*& root, AFragmentInstanceBase* material, AAttachable& scratch,
+    bool ConnectToGraph(AFragment*& root, MaterialInstance* material, AAttachable& scratch,
                         _ArrayList<InParameter*>& connectedInputs, UString** names,
                         const GraphicScheme& scheme) override;
 };

@@ -8,6 +8,8 @@
 
 namespace Vyr::Devices {
 
+/// "MVCombiner" and "MVMetalCombiner", the last fragments of the material graphs.
+VYR_DEVICES_API void CreateMarvaneCombinerFragments();
 /// "Fresnel_Schlick" and the other general helpers: roughness conversions, pass-through fragments, vector and
 /// opacity helpers.
 VYR_DEVICES_API void CreateMarvaneUtilityShaderFragments();

@@ -5,6 +5,7 @@
 #include "vyr/effects/parameters/StructWrapper.h"
 #include "vyr/fragments/EffectEx.h"
 #include "vyr/fragments/FragmentGraph.h"
+#include "vyr/fragments/MaterialInstance.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/KString.h"
 #include "vyr/objects/ObjModel.h"
@@ -466,7 +467,7 @@ void PhotometricLightInstance::Activate(ADrawContext& context, EffectEx* effect,
     LightInstance::Activate(context, effect, names, force);
 }
 
-bool PhotometricLightInstance::ConnectToGraph(AFragment*& root, AFragmentInstanceBase* material,
+bool PhotometricLightInstance::ConnectToGraph(AFragment*& root, MaterialInstance* material,
                                               AAttachable& scratch, _ArrayList<InParameter*>& connectedInputs,
                                               UString** names, const GraphicScheme& scheme) {
     if (PhotometricLight* light = mLight) {

@@ -12,14 +12,17 @@
 namespace Vyr::Devices {
 
 class ACreationParameters;
+class AFragmentEffectInstance;
 class ASamplerState;
 class ASimpleTexture;
 class ASwapChain;
 class ATarget;
 class AVertexFormat;
 class AVirtualDevice;
+class GraphicScheme;
 class IDeviceState;
 class IRenderEffect;
+class MaterialInstance;
 struct ShaderMacro;
 enum class EResizeMethod;
 
@@ -46,6 +49,9 @@ VYR_DEVICES_API IRenderEffect* AcquireEffect(AVirtualDevice* device, UString* na
 VYR_DEVICES_API IRenderEffect* AcquireEffect(AVirtualDevice* device, const void* source, int size,
                                              UString* technique = nullptr,
                                              const ShaderMacro* macros = nullptr, int macroCount = 0);
+/// The effect generated from a material's fragments for the scheme, without a stage set.
+VYR_DEVICES_API IRenderEffect* AcquireEffect(AVirtualDevice* device, MaterialInstance* material,
+                                             const AFragmentEffectInstance& instance, GraphicScheme* scheme);
 
 /// The effect file `name`, or its precompiled form (the name and an "o") where that exists. With a `folder`,
 /// which ends in a separator, both are looked for in its subfolder for the device's class. Null when the

@@ -3,17 +3,24 @@
 #include "vyr/system/caches/ResourceCache.h"
 
 #include <memory>
+#include <mutex>
 #include <tuple>
 
 namespace Vyr::Devices {
 
+class AFragment;
+class AFragmentEffectInstance;
 class EffectBufferHashKey;
 class EffectBufferHashMap;
 class EffectHashKey;
 class EffectHashMap;
 class EffectSourceHashKey;
 class EffectSourceHashMap;
+class GraphicScheme;
 class IRenderEffect;
+class MaterialInstance;
+class ShaderStageSet;
+struct GeneratedEffectSource;
 struct ShaderMacro;
 struct ShaderSource;
 struct ShaderSourceFile;
@@ -55,6 +62,15 @@ public:
     /// The equivalent of `effect` on `device`. Null for a null argument, and for a compiled effect that can
     /// neither be cloned nor, lacking its source, be compiled anew.
     IRenderEffect* Acquire(IRenderEffect* effect, AVirtualDevice* device);
+    /// A fragment effect on `fragment` as its pixel fragment, kept under `name` or else the fragment's name.
+    /// Null for a null fragment or an empty name.
+    IRenderEffect* Acquire(AFragment* fragment, UString* name, AVirtualDevice* device = nullptr);
+    /// The effect generated from the material's fragments for the scheme's active instances, the stage set
+    /// (which may be null) and the instance's key. It is compiled once for them, under the cache's lock;
+    /// while its text fails to compile the answer is the `ErrorEffect`, after the text was written into the
+    /// compiler's error folder. Null for a material without a pixel fragment.
+    IRenderEffect* Acquire(MaterialInstance* material, const AFragmentEffectInstance& instance,
+                           GraphicScheme* scheme, ShaderStageSet* stageSet, AVirtualDevice* device = nullptr);
 
     /// The prototype, or null.
     IRenderEffect* Find(const EffectHashKey& key) const;
@@ -113,6 +129,25 @@ protected:
     bool RemoveFXFromDeviceCache(const Key& key, AVirtualDevice* device);
     /// @}
 
+    /// @name The compile paths of effects generated from fragments
+    /// Each wires the material into the scheme, compiles a copy of the wired graph and gives the shared
+    /// fragments back as they were, whatever the outcome. The caller has applied the instance's selectors to
+    /// the material, which has a pixel fragment. Compiles of all devices take turns.
+    /// @{
+    /// The stage compiler; `stageSet` may be null.
+    static void GenerateStageCompilerSource(MaterialInstance* material,
+                                            const AFragmentEffectInstance* instance, AVirtualDevice* device,
+                                            UStringA* name, GraphicScheme* scheme, ShaderStageSet* stageSet,
+                                            GeneratedEffectSource* out);
+    /// The single-pass fragment compiler, which takes the stages that the material's graph itself names.
+    static void GenerateFragmentCompilerSource(MaterialInstance* material,
+                                               const AFragmentEffectInstance* instance, AVirtualDevice* device,
+                                               UStringA* name, GraphicScheme* scheme, GeneratedEffectSource* out);
+    /// Held around every compile path: the shared fragments, the traversal counter and the compilers'
+    /// process-wide settings serve one compile at a time, whatever device it is for.
+    static std::mutex& FragmentCompileMutex();
+    /// @}
+
 private:
     /// The maps for one kind of key.
     template <class Map>
@@ -135,6 +170,13 @@ private:
     template <class Key>
     bool RemoveEverywhere(const Key& key, AVirtualDevice* device);
     IRenderEffect* AcquireCompiledEquivalent(IRenderEffect& effect, AVirtualDevice& device);
+    /// Runs the compile path of `Sys::FragmentCompilerVersion` under the cache's lock; false, with nothing
+    /// generated, for a material without a pixel fragment.
+    bool GenerateSource(MaterialInstance* material, const AFragmentEffectInstance& instance,
+                        AVirtualDevice& device, UStringA* name, GraphicScheme* scheme,
+                        ShaderStageSet* stageSet, GeneratedEffectSource& generated);
+    /// Warns of the compiler's errors and writes the generated text into the compiler's error folder.
+    static void DumpGeneratedEffect(const GeneratedEffectSource& generated, const AVirtualDevice& device);
 
     const std::unique_ptr<AllMaps> mMaps;
     AutoPtr<IRenderEffect> mErrorEffect;

@@ -16,6 +16,7 @@ struct Builder {
 };
 
 constexpr Builder kBuilders[] = {
+    {"MVCombiner", CreateMarvaneCombinerFragments, true},
     {"Fresnel_Schlick", CreateMarvaneUtilityShaderFragments, true},
     {"DiffuseLobe", CreateMarvaneDiffuseLobeFragments, true},
     {"MicrofacetLobe", CreateMarvaneMicrofacetLobeFragment, true},

@@ -1,0 +1,281 @@
+#include "vyr/fragments/FragmentEffect.h"
+
+#include "vyr/buffers/VertexFormat.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectKeys.h"
+#include "vyr/fragments/EffectEx.h"
+#include "vyr/fragments/Fragment.h"
+#include "vyr/fragments/MaterialInstance.h"
+#include "vyr/fragments/ShaderStageSet.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/system/Sys.h"
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
+#include "vyr/system/caches/FormatCache.h"
+
+namespace Vyr::Devices {
+namespace {
+
+UString* EmptyKey() {
+    return VYR_NAME(L"");
+}
+
+UString* StageKeyOf(const ShaderStageSet* stages) {
+    return stages ? stages->CompositeKey() : EmptyKey();
+}
+
+} // namespace
+
+AFragmentEffect::AFragmentEffect(AVirtualDevice& device) : ARenderEffect(device), mStageKey(EmptyKey()) {}
+
+AFragmentEffect::~AFragmentEffect() {
+    mMaterial.Reset();
+    // The effect cache keeps the compiled effect, which must not stay active for the next effect that uses
+    // it.
+    if (IRenderEffect* compiled = IsActive() ? mActiveEffect.Get() : nullptr) {
+        compiled->Terminate();
+    }
+    mActiveEffect.Reset();
+}
+
+void AFragmentEffect::Initialize(AFragment* pixel, AFragment* normal, AFragment* normal2, AFragment* vertex,
+                                 AFragment* geometry, AFragment* gloss, AFragment* gloss2,
+                                 AFragment* rotationAngle, AFragment* rotationAngle2, AFragment* reflectance,
+                                 AFragment* reflectance2, AFragment* roughness, AFragment* roughness2,
+                                 AFragment* anisotropy, AFragment* anisotropy2) {
+    if (!pixel || mMaterial) {
+        return;
+    }
+    mFragmentName = pixel->Name();
+    mStageKey = EmptyKey();
+    mMaterial = new MaterialInstance(pixel, normal, normal2, vertex, geometry, gloss, gloss2, rotationAngle,
+                                     rotationAngle2, reflectance, reflectance2, roughness, roughness2,
+                                     anisotropy, anisotropy2);
+    TakeMaterialParameters();
+    InitializeTextureIndexMap();
+}
+
+void AFragmentEffect::TakeMaterialParameters() {
+    mMaterial->StampModified(AFragmentInstanceBase::WHOLE_INSTANCE, VirtualDevice()->SceneStamp());
+    Parameters().Clear();
+    Parameters().Add(mMaterial->BuildParameters());
+}
+
+void AFragmentEffect::ReInitialize() {
+    if (mMaterial) {
+        TakeMaterialParameters();
+        ReInitializeTextureIndexMap();
+    }
+}
+
+IRenderEffect* AFragmentEffect::CloneEffect(AVirtualDevice& device) {
+    auto* clone = new AFragmentEffect(device);
+    clone->Name(Name());
+    clone->Initialize(PixelShader(), NormalShader(), NormalShader2(), VertexShader(), GeomShader(),
+                      GlossShader(), GlossShader2(), RotationAngleShader(), RotationAngleShader2(),
+                      ReflectanceShader(), ReflectanceShader2(), RoughnessShader(), RoughnessShader2(),
+                      AnisotropyShader(), AnisotropyShader2());
+    return clone;
+}
+
+IRenderEffect* AFragmentEffect::GenerateInstantiableEffect(AVirtualDevice& device, UString* name,
+                                                           UString* positionGenerator,
+                                                           UString* normalGenerator,
+                                                           UString* vectorGenerator) {
+    IRenderEffect* clone = CloneEffect(device);
+    if (name && clone) {
+        clone->Name(name);
+        const EffectHashKey key(name);
+        clone->SetHashKey(key);
+        device.Caches().Effects().Add(clone, key);
+    }
+    if (auto* fragmentEffect = dynamic_cast<AFragmentEffect*>(clone)) {
+        fragmentEffect->SetupInstanceShaders(positionGenerator, normalGenerator, vectorGenerator);
+    }
+    return clone;
+}
+
+void AFragmentEffect::SetupInstanceShaders(UString* positionGenerator, UString* normalGenerator,
+                                           UString* vectorGenerator) {
+    if (!mMaterial) {
+        return;
+    }
+    const auto create = [](UString* className) {
+        return AutoPtr<AFragment>(ObjModel::Factory().CreateAs<AFragment>(className));
+    };
+    if (positionGenerator) {
+        mMaterial->PositionInsShader(create(positionGenerator));
+    }
+    if (normalGenerator) {
+        mMaterial->NormalInsShader(create(normalGenerator));
+    }
+    if (vectorGenerator) {
+        mMaterial->VectorInsShader(create(vectorGenerator));
+    }
+    ReInitialize();
+}
+
+// The getters, by the slots of the material.
+#define VYR_MATERIAL_SLOT(Getter, MaterialGetter)               \
+    AFragment* AFragmentEffect::Getter() const {                \
+        const MaterialInstance* material = mMaterial;           \
+        return material ? material->MaterialGetter() : nullptr; \
+    }
+VYR_MATERIAL_SLOT(PixelShader, ShaderFragment)
+VYR_MATERIAL_SLOT(NormalShader, NormalShader)
+VYR_MATERIAL_SLOT(NormalShader2, NormalShader2)
+VYR_MATERIAL_SLOT(VertexShader, VertexShader)
+VYR_MATERIAL_SLOT(GeomShader, GeometryShader)
+VYR_MATERIAL_SLOT(GlossShader, GlossShader)
+VYR_MATERIAL_SLOT(GlossShader2, GlossShader2)
+VYR_MATERIAL_SLOT(RotationAngleShader, RotationAngleShader)
+VYR_MATERIAL_SLOT(RotationAngleShader2, RotationAngleShader2)
+VYR_MATERIAL_SLOT(ReflectanceShader, ReflectanceShader)
+VYR_MATERIAL_SLOT(ReflectanceShader2, ReflectanceShader2)
+VYR_MATERIAL_SLOT(RoughnessShader, RoughnessShader)
+VYR_MATERIAL_SLOT(RoughnessShader2, RoughnessShader2)
+VYR_MATERIAL_SLOT(AnisotropyShader, AnisotropyShader)
+VYR_MATERIAL_SLOT(AnisotropyShader2, AnisotropyShader2)
+#undef VYR_MATERIAL_SLOT
+
+const EffectInstance& AFragmentEffect::DefaultInstance() {
+    if (!mMaterial) {
+        // A plain instance, so that a caller never holds a null reference.
+        return ARenderEffect::DefaultInstance();
+    }
+    if (!dynamic_cast<const AFragmentEffectInstance*>(mDefaultInstance.Get())) {
+        mDefaultInstance = new AFragmentEffectInstance(*this, 0);
+    }
+    return *mDefaultInstance;
+}
+
+EffectInstance* AFragmentEffect::NewInstance() {
+    return mMaterial ? new AFragmentEffectInstance(*this, GetNextInstanceID()) : nullptr;
+}
+
+AVertexFormat& AFragmentEffect::RequiredVertexFormat(const EffectInstance* instance, ShaderStageSet* stages) {
+    if (!instance) {
+        if (IRenderEffect* compiled = mActiveEffect) {
+            return compiled->RequiredVertexFormat(nullptr, nullptr);
+        }
+        instance = &DefaultInstance();
+    }
+    const auto* drawn = dynamic_cast<const AFragmentEffectInstance*>(instance);
+    if (!mMaterial || !drawn) {
+        return DefaultVertexFormat();
+    }
+    AVirtualDevice& device = *VirtualDevice();
+    drawn->Key(device.SceneStamp(), *mMaterial, nullptr);
+    // The format is also found again for another stage set, which can change what the stages read.
+    UString* stageKey = StageKeyOf(stages);
+    if (drawn->mFormatDirty || drawn->mFormatStageKey != stageKey || !drawn->mRequiredFormat) {
+        IRenderEffect* compiled = mMaterial->CreateEffect(device, nullptr, stages, *drawn);
+        drawn->mRequiredFormat = compiled ? &compiled->RequiredVertexFormat(nullptr, nullptr)
+                                          : device.Caches().VertexFormats().Acquire(EVertexFormat::Position);
+        drawn->mFormatStageKey = stageKey;
+        drawn->mFormatDirty = false;
+    }
+    return *drawn->mRequiredFormat;
+}
+
+EPrimitiveType AFragmentEffect::RequiredPrimitiveType(EPrimitiveType type, ShaderStageSet* stages) {
+    if (IRenderEffect* compiled = mActiveEffect; compiled && mStageKey == StageKeyOf(stages)) {
+        return compiled->RequiredPrimitiveType(type, nullptr);
+    }
+    if (!mMaterial) {
+        return EPrimitiveType::None;
+    }
+    const auto& defaults = static_cast<const AFragmentEffectInstance&>(DefaultInstance());
+    // A record whose compile failed has no instance: then the effect is asked for anew.
+    if (const AutoPtr<EffectEx> record = defaults.GetCachedEffect(VirtualDevice())) {
+        const EffectInstance* compiledInstance = record->RenderEffect();
+        if (IRenderEffect* compiled = compiledInstance ? compiledInstance->Effect() : nullptr) {
+            return compiled->RequiredPrimitiveType(type, nullptr);
+        }
+    }
+    IRenderEffect* compiled = mMaterial->CreateEffect(*VirtualDevice(), nullptr, stages, defaults);
+    return compiled ? compiled->RequiredPrimitiveType(type, nullptr) : EPrimitiveType::None;
+}
+
+void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instance) {
+    FrameStamp(Sys::FrameStamp());
+    const auto* drawn = dynamic_cast<const AFragmentEffectInstance*>(&instance);
+    if (!mMaterial || !drawn) {
+        return;
+    }
+    AVirtualDevice& device = context.VirtualDevice();
+    AutoPtr<EffectEx> record = drawn->GetCachedEffect(&device);
+    const bool wasCached = record;
+    mMaterial->CreateEffectAndMaps(context, record, *drawn);
+    if (!wasCached && record) {
+        drawn->SetCachedEffect(&device, record);
+    }
+
+    EffectInstance* compiledInstance = record ? record->RenderEffect() : nullptr;
+    IRenderEffect* compiled = compiledInstance ? compiledInstance->Effect() : nullptr;
+    if (compiled && compiledInstance->VirtualDevice() != &device) {
+        compiled = compiledInstance->VirtualDevice()->Caches().Effects().Acquire(compiled, &device);
+    }
+    const bool changed = compiled != mActiveEffect.Get();
+    if (changed) {
+        ChangeActiveEffect(context, compiled);
+    }
+
+    if (record) {
+        mMaterial->Activate(context, record, drawn->Values(), changed);
+    }
+    drawn->Values().ClearDirty();
+
+    IRenderEffect* active = mActiveEffect;
+    if (active == this) {
+        ObjModel::Error(L"recurse forever");
+        return;
+    }
+    if (active && compiledInstance) {
+        active->Update(context, *compiledInstance);
+    }
+}
+
+void AFragmentEffect::ChangeActiveEffect(ADrawContext& context, IRenderEffect* compiled) {
+    if (IRenderEffect* previous = mActiveEffect) {
+        previous->Terminate();
+    }
+    mActiveEffect = compiled;
+    if (compiled && compiled != this) {
+        compiled->Activate(context, true);
+    }
+    mStageKey = StageKeyOf(context.LocalShaderStageSet());
+}
+
+void AFragmentEffect::Activate(ADrawContext& context, bool nested) {
+    if (IsActive()) {
+        return;
+    }
+    ARenderEffect::Activate(context, nested);
+    if (IRenderEffect* compiled = mActiveEffect; compiled && compiled != this) {
+        compiled->Activate(context, true);
+    }
+}
+
+void AFragmentEffect::Terminate() {
+    if (IRenderEffect* compiled = mActiveEffect; compiled && compiled != this) {
+        compiled->Terminate();
+    }
+    ARenderEffect::Terminate();
+}
+
+int AFragmentEffect::GetPassCount(ADrawContext& context) const {
+    const IRenderEffect* compiled = mActiveEffect;
+    return compiled ? compiled->GetPassCount(context) : 0;
+}
+
+void AFragmentEffect::ActivatePass(ADrawContext& context, int pass) {
+    ARenderEffect::ActivatePass(context, pass);
+    if (IRenderEffect* compiled = mActiveEffect) {
+        compiled->ActivatePass(context, pass);
+    }
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,94 @@
+// The road from a Marvane material to an instance: the effect that the device's cache keeps for the
+// material's key, made on a miss from the material's graphs, and a new instance with the material's values.
+
+#include "vyr/effects/EffectKeys.h"
+#include "vyr/effects/parameters/ParameterValues.h"
+#include "vyr/fragments/Fragment.h"
+#include "vyr/materials/MarvaneMaterial.h"
+#include "vyr/materials/MarvaneMaterialEffect.h"
+#include "vyr/materials/MaterialSources.h"
+#include "vyr/states/DeviceState.h"
+#include "vyr/states/OverrideDeviceState.h"
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
+
+namespace Vyr::Devices {
+
+namespace {
+
+/// The slots' fragments, each with the reference that the graph builder gave it.
+struct HeldSlots {
+    ~HeldSlots() {
+        for (AFragment* fragment : slots) {
+            if (fragment) {
+                fragment->ReleaseRef();
+            }
+        }
+    }
+    AFragment* operator[](EMarvaneSlot slot) const { return slots[static_cast<int>(slot)]; }
+
+    MarvaneGraphSlots slots{};
+};
+
+} // namespace
+
+EffectInstance* MarvaneMaterialBase::ToEffectInstance(AVirtualDevice& device) {
+    if (!mDirty && mCachedDevice == &device && mCachedEffect) {
+        return NewInstance(*mCachedEffect);
+    }
+    UpdateComputeFlags();
+    UString* key = CreateKey();
+    mCachedDevice = &device;
+    EffectCache& cache = device.Caches().Effects();
+    mCachedEffect = cache.Acquire(key);
+    if (mCachedEffect) {
+        return NewInstance(*mCachedEffect);
+    }
+    AutoPtr<MarvaneMaterialEffect> effect;
+    {
+        // Fragments that no graph took go when the build ends.
+        const MarvaneGraphScope scope;
+        HeldSlots s;
+        if (!CreateGraphs(s.slots, key)) {
+            return nullptr;
+        }
+        effect = new MarvaneMaterialEffect(device);
+        effect->Name(key);
+        using S = EMarvaneSlot;
+        effect->Initialize(s[S::Shader], s[S::Normal], s[S::Normal2], nullptr, nullptr, s[S::Gloss],
+                           s[S::Gloss2], s[S::RotationAngle], s[S::RotationAngle2], s[S::Reflectance],
+                           s[S::Reflectance2], s[S::Roughness], s[S::Roughness2], s[S::Anisotropy],
+                           s[S::Anisotropy2]);
+    }
+    const EffectHashKey hashKey(key);
+    effect->SetHashKey(hashKey);
+    IRenderEffect* kept = effect.Get();
+    cache.Add(kept, hashKey);
+    // Held, so that the effect stays while the material may reuse it.
+    mCachedEffect = kept;
+    return NewInstance(*mCachedEffect);
+}
+
+EffectInstance* MarvaneMaterial::NewInstance(IRenderEffect& effect) {
+    EffectInstance* instance = effect.NewInstance();
+    if (!instance) {
+        return nullptr;
+    }
+    WriteValues(instance->Values().Parameters(), instance->Values());
+    if (auto* marvane = dynamic_cast<MarvaneMaterialEffectInstance*>(instance)) {
+        if (mType == Opaque) {
+            marvane->DiffuseSource(mOpaqueDiffuse);
+        } else if (mType == Layered) {
+            marvane->DiffuseSource(mTopDiffuse);
+        }
+    }
+    if (mType == Glazing) {
+        const AutoPtr<ARasterizerState> culling = new ARasterizerState(effect.VirtualDevice());
+        culling->CullMode(mBackfaceCulling ? ECull::Back : ECull::None, true);
+        instance->OverrideState().RasterizerState(culling);
+    }
+    return instance;
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,566 @@
+// The shade-fragment graphs of a Marvane material: the light loop, the normal and its vector dots, the
+// channels, a microfacet lobe and the BRDF of the type, the environment, translucency, emission, cut-out, the
+// combiner, tiling and the alpha test, gathered into the main graph; beside it the normal, gloss and side
+// graphs that the material instance uses.
+
+#include "vyr/fragments/FragmentGraph.h"
+#include "vyr/materials/MarvaneMaterial.h"
+#include "vyr/materials/MarvaneNames.h"
+#include "vyr/materials/MaterialSources.h"
+#include "vyr/objects/KString.h"
+#include "vyr/objects/ObjModel.h"
+
+namespace Vyr::Devices {
+
+namespace {
+
+AFragment* Make(UString* name) {
+    return MarvaneGraphScope::Make(name);
+}
+
+InParameter* InputOf(AFragment* fragment, UString* name) {
+    return fragment ? fragment->Input(name) : nullptr;
+}
+
+OutParameter* OutputOf(AFragment* fragment, UString* name = nullptr) {
+    if (!fragment) {
+        return nullptr;
+    }
+    return name ? fragment->Output(name) : fragment->Output(0);
+}
+
+void Connect(OutParameter* output, AFragment* fragment, UString* input) {
+    FragmentGraph::Connect(output, InputOf(fragment, input));
+}
+
+bool IsLiteral(const FloatSource& source) {
+    return source.Source() == FloatSource::SourceLiteral;
+}
+
+/// A varying anisotropy, or a non-zero one along a varying direction, needs the side graphs.
+bool NeedsSideGraphs(const FloatSource& anisotropy, const FloatSource& rotation) {
+    const bool nonZero = !IsLiteral(anisotropy) || !(anisotropy.Literal() == 0.0f);
+    return nonZero && (anisotropy.Source() == FloatSource::SourceMap || !IsLiteral(rotation));
+}
+
+/// A graph of what is upstream of `output`, under `name`; the caller holds the reference.
+FragmentGraph* SideGraph(UString* name, OutParameter* output) {
+    auto* graph = new FragmentGraph;
+    graph->AddRef();
+    graph->Name(name);
+    graph->AddGraph(output, false);
+    return graph;
+}
+
+UString* Suffixed(const UString* key, std::wstring_view suffix) {
+    StringBuilder text(256);
+    text += key->View();
+    text += suffix;
+    return Intern(text.View());
+}
+
+/// The bump fragment of a layer: a normal map or a height map, sampled at `uv`, bending `baseNormal`.
+AFragment* MakeBump(bool normalMap, UString* name, OutParameter* uv, AFragment* baseNormal) {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* bump = Make(normalMap ? n.normalMapTransform : n.heightMapTransform2);
+    if (!bump) {
+        return nullptr;
+    }
+    if (uv) {
+        Connect(uv, bump, n.U0);
+    }
+    Connect(OutputOf(baseNormal), bump, n.Nw);
+    bump->Name(name);
+    return bump;
+}
+
+/// The outputs that the type's branch leaves for the light accumulation, the environment and the combiner.
+struct TypeTerms {
+    AFragment* brdf = nullptr;
+    AFragment* diffuseOnly = nullptr; ///< The opaque type's diffuse part.
+    AFragment* opacity = nullptr;
+    OutParameter* diffuse = nullptr;
+    OutParameter* reflectance = nullptr;
+    OutParameter* illuminance = nullptr;
+    OutParameter* transmission = nullptr;
+    OutParameter* absorption = nullptr;
+    // The layered bottom.
+    AFragment* bottomNormal = nullptr;
+    OutParameter* bottomReflectance = nullptr;
+    OutParameter* bottomRoughness = nullptr;
+    OutParameter* bottomNdf = nullptr;
+    OutParameter* fraction = nullptr;
+};
+
+} // namespace
+
+bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
+    const MarvaneNameTable& n = MarvaneNames();
+    if (mType < Opaque || mType > Glazing) {
+        ObjModel::Error(L"Marvane material: Unknown material type.");
+        return false;
+    }
+
+    // A. Light, view and normal.
+    AFragment* selector = Make(n.lightSelector8);
+    AFragment* irradiance = Make(n.irradiance);
+    AFragment* halfVector = Make(n.HVector);
+    Connect(OutputOf(selector), irradiance, n.irradiance);
+    OutParameter* light = OutputOf(irradiance, n.L);
+    Connect(light, halfVector, n.Lw);
+    OutParameter* half = OutputOf(halfVector);
+    AFragment* baseNormal = Make(n.faceForwardIntrinsicConditional);
+    OutParameter* uv = nullptr;
+    AFragment* tiling = mTiled ? CreateTiling(baseNormal, uv) : nullptr;
+    AFragment* topNormal = mBumpMapInUse ? MakeBump(SurfaceBumpIsNormal(), n.Bump, uv, baseNormal) : nullptr;
+    OutParameter* nDotV = nullptr;
+    OutParameter* dots = CreateVectorDots(topNormal, baseNormal, light, half, true, &nDotV);
+    AFragment* local = Make(n.HVector_Local);
+    Connect(half, local, n.HVector);
+    Connect(dots, local, n.NL_NV_NH_VH);
+    OutParameter* localHalf = OutputOf(local);
+    OutParameter* albedo = CreatePassFloat3(SurfaceAlbedo(), n.SurfaceAlbedo, uv);
+    OutParameter* rough = CreatePassFloat(SurfaceRoughness(), n.SurfaceRough, uv);
+    OutParameter* aniso = CreatePassFloat(SurfaceAnisotropy(), n.SurfaceAniso, uv);
+    OutParameter* rot = CreatePassFloat(SurfaceRotation(), n.SurfaceRotation, uv);
+    const bool topSides = NeedsSideGraphs(SurfaceAnisotropy(), SurfaceRotation());
+    const bool bottomSides = mType == Layered && NeedsSideGraphs(mBottomAnisotropy, mBottomRotation);
+    AFragment* ndfPass = Make(n.PassInt);
+    ndfPass->Name(n.SurfaceNDF);
+    OutParameter* ndf = OutputOf(ndfPass);
+    const auto slot = [&](EMarvaneSlot s) -> AFragment*& { return slots[static_cast<int>(s)]; };
+    if (topSides) {
+        slot(EMarvaneSlot::RotationAngle) = SideGraph(n.RotationAngle, rot);
+        slot(EMarvaneSlot::Roughness) = SideGraph(n.Roughness, rough);
+        slot(EMarvaneSlot::Anisotropy) = SideGraph(n.Anisotropy, aniso);
+    }
+
+    // B. The type.
+    TypeTerms terms;
+    const auto lobe = [&](OutParameter* reflectance) {
+        return CreateMicrofacetLobe(ndf, localHalf, dots, rough, aniso, rot, reflectance,
+                                    SurfaceMicrofacetType());
+    };
+    const auto reflectanceSide = [&](OutParameter* reflectance) {
+        if (topSides) {
+            slot(EMarvaneSlot::Reflectance) = SideGraph(n.Reflectance, reflectance);
+        }
+    };
+    switch (mType) {
+        case Opaque: {
+            terms.diffuse = CreatePassFloat3(mOpaqueDiffuse, n.SurfaceDiffuse, uv);
+            AFragment* diffuseLobe = Make(n.DiffuseLobe);
+            Connect(terms.diffuse, diffuseLobe, n.value);
+            terms.reflectance = CreatePassFloatToFloat3(mOpaqueReflectance, n.SurfaceReflect, uv);
+            reflectanceSide(terms.reflectance);
+            OutParameter* specular = lobe(terms.reflectance);
+            terms.brdf = Make(n.BRDF_Opaque);
+            Connect(OutputOf(diffuseLobe), terms.brdf, n.diffuse);
+            Connect(specular, terms.brdf, n.specular);
+            Connect(albedo, terms.brdf, n.albedo);
+            terms.diffuseOnly = Make(n.BRDF_Opaque_Diffuse);
+            Connect(OutputOf(diffuseLobe), terms.diffuseOnly, n.diffuse);
+            break;
+        }
+        case Metal: {
+            terms.reflectance = CreatePassFloat3(mMetalReflectance, n.SurfaceReflect, uv);
+            reflectanceSide(terms.reflectance);
+            OutParameter* specular = lobe(terms.reflectance);
+            terms.brdf = Make(n.BRDF_Metal);
+            Connect(specular, terms.brdf, n.specular);
+            Connect(albedo, terms.brdf, n.albedo);
+            break;
+        }
+        case Layered: {
+            terms.diffuse = CreatePassFloat3(mTopDiffuse, n.SurfaceDiffuse, uv);
+            AFragment* diffuseLobe = Make(n.DiffuseLobe);
+            Connect(terms.diffuse, diffuseLobe, n.value);
+            terms.reflectance = CreatePassFloatToFloat3(mTopReflectance, n.SurfaceReflect, uv);
+            reflectanceSide(terms.reflectance);
+            OutParameter* topLobe = lobe(terms.reflectance);
+
+            OutParameter* bottomDots = dots;
+            OutParameter* bottomLocalHalf = localHalf;
+            terms.bottomNormal = topNormal;
+            if (mBottomBumpMapInUse) {
+                AFragment* bottomBump = MakeBump(mBottomBumpIsNormal, n.Bump2, uv, baseNormal);
+                bottomDots = CreateVectorDots(bottomBump, baseNormal, light, half, false, nullptr);
+                terms.bottomNormal = bottomBump;
+                AFragment* bottomLocal = Make(n.HVector_Local);
+                Connect(half, bottomLocal, n.HVector);
+                Connect(bottomDots, bottomLocal, n.NL_NV_NH_VH);
+                bottomLocalHalf = OutputOf(bottomLocal);
+            }
+            terms.bottomRoughness = CreatePassFloat(mBottomRoughness, n.BottomRough, uv);
+            OutParameter* bottomAniso = CreatePassFloat(mBottomAnisotropy, n.BottomAniso, uv);
+            terms.bottomReflectance = CreatePassFloat3(mBottomReflectance, n.BottomReflect, uv);
+            AFragment* bottomNdfPass = Make(n.PassInt);
+            bottomNdfPass->Name(n.BottomNDF);
+            terms.bottomNdf = OutputOf(bottomNdfPass);
+            terms.fraction = CreatePassFloat(mFraction, n.LayeredFraction, uv);
+            OutParameter* bottomRot = CreatePassFloat(mBottomRotation, n.BottomRotation, uv);
+            if (bottomSides) {
+                slot(EMarvaneSlot::Roughness2) = SideGraph(n.Roughness2, terms.bottomRoughness);
+                slot(EMarvaneSlot::RotationAngle2) = SideGraph(n.RotationAngle2, bottomRot);
+                slot(EMarvaneSlot::Anisotropy2) = SideGraph(n.Anisotropy2, bottomAniso);
+                slot(EMarvaneSlot::Reflectance2) = SideGraph(n.Reflectance2, terms.bottomReflectance);
+            }
+            OutParameter* bottomLobe =
+                CreateMicrofacetLobe(terms.bottomNdf, bottomLocalHalf, bottomDots, terms.bottomRoughness,
+                                     bottomAniso, bottomRot, terms.bottomReflectance, mBottomMicrofacetType);
+            AFragment* lightCosine = Make(n.xOfFloat4);
+            Connect(dots, lightCosine, n.value);
+            OutParameter* fresnelLight = CreateF(terms.reflectance, OutputOf(lightCosine));
+            AFragment* viewCosine = Make(n.yOfFloat4);
+            Connect(dots, viewCosine, n.value);
+            OutParameter* fresnelView = CreateF(terms.reflectance, OutputOf(viewCosine));
+            terms.brdf = Make(n.BRDF_Layered);
+            Connect(fresnelLight, terms.brdf, n.Fl);
+            Connect(fresnelView, terms.brdf, n.Fv);
+            Connect(topLobe, terms.brdf, n.specular);
+            Connect(OutputOf(diffuseLobe), terms.brdf, n.diffuse);
+            Connect(bottomLobe, terms.brdf, n.botSpecular);
+            Connect(bottomDots, terms.brdf, n.NL_NV_NH_VH_BOTTOM);
+            Connect(albedo, terms.brdf, n.albedo);
+            Connect(terms.fraction, terms.brdf, n.LayeredFraction_value);
+            break;
+        }
+        case Transparent: {
+            AFragment* absorption = Make(n.PassFloat3);
+            InParameter* absorptionInput = absorption->Input(0);
+            absorptionInput->Name(n.TransparentAbsorptionColor);
+            absorptionInput->IsNotSharableParam(false);
+            // A literal stays the parameter of that name; any other source is wired under the channel's name.
+            ConnectColorSource(mAbsorptionColor, absorptionInput, n.TransparentAbsorptionColor, uv);
+            terms.absorption = OutputOf(absorption);
+            AFragment* toIlluminance = Make(n.ColorToIlluminance);
+            Connect(terms.absorption, toIlluminance, n.RGBColor);
+            terms.illuminance = OutputOf(toIlluminance);
+            AFragment* diffuseLobe = Make(n.TransparentDiffuseLobe);
+            Connect(terms.absorption, diffuseLobe, n.value);
+            Connect(terms.illuminance, diffuseLobe, n.illuminance);
+            AFragment* toReflectance = Make(n.IORToReflectance);
+            ConnectFloatSource(mIndexOfRefraction, InputOf(toReflectance, n.ior), n.IORToReflectance, uv);
+            terms.reflectance = OutputOf(toReflectance);
+            reflectanceSide(terms.reflectance);
+            OutParameter* specular = lobe(terms.reflectance);
+            terms.brdf = Make(n.BRDF_Transparent);
+            Connect(OutputOf(diffuseLobe), terms.brdf, n.absorptionCompensate);
+            Connect(specular, terms.brdf, n.specular);
+            Connect(albedo, terms.brdf, n.albedo);
+            Connect(OutputOf(irradiance, n.directDiffuseI), terms.brdf, n.directRadiance);
+            break;
+        }
+        case Glazing: {
+            terms.reflectance = CreatePassFloat3(mGlazingReflectance, n.SurfaceReflect, uv);
+            OutParameter* transmission = CreatePassFloat3(mTransmissionColor, n.GlazingTransmissionColor, uv);
+            AFragment* adjust = Make(n.MarvaneGlazingTransmissionAdjust);
+            Connect(transmission, adjust, n.TransmissionColor);
+            Connect(terms.reflectance, adjust, n.GlazingF0);
+            terms.transmission = OutputOf(adjust);
+            AFragment* toIlluminance = Make(n.ColorToIlluminance);
+            Connect(terms.transmission, toIlluminance, n.RGBColor);
+            terms.illuminance = OutputOf(toIlluminance);
+            AFragment* diffuseLobe = Make(n.TransparentDiffuseLobe);
+            Connect(terms.transmission, diffuseLobe, n.value);
+            Connect(terms.illuminance, diffuseLobe, n.illuminance);
+            OutParameter* specular = lobe(terms.reflectance);
+            terms.brdf = Make(n.BRDF_Glazing);
+            Connect(OutputOf(diffuseLobe), terms.brdf, n.transmissionCompensate);
+            Connect(specular, terms.brdf, n.specular);
+            Connect(albedo, terms.brdf, n.albedo);
+            Connect(OutputOf(irradiance, n.directDiffuseI), terms.brdf, n.directRadiance);
+            break;
+        }
+    }
+
+    // C. Light accumulation.
+    OutParameter* diffuseIrradiance = OutputOf(irradiance, n.diffuseI);
+    Connect(diffuseIrradiance, terms.brdf, n.radiance);
+    Connect(dots, terms.brdf, n.NL_NV_NH_VH);
+    if (terms.diffuseOnly) {
+        Connect(diffuseIrradiance, terms.diffuseOnly, n.radiance);
+        Connect(dots, terms.diffuseOnly, n.NL_NV_NH_VH);
+    }
+    AFragment* accumulator = Make(n.accumLight);
+    accumulator->Input(n.selector)->AsString(L"lightSelector8");
+    Connect(OutputOf(terms.brdf), accumulator, n.lightIrradiance);
+    if (terms.diffuseOnly) {
+        Connect(OutputOf(terms.diffuseOnly), accumulator, n.lightDiffuse);
+    }
+
+    // D. Gloss and environment.
+    AFragment* isotropic = Make(n.PassConstFloat);
+    isotropic->Input(n.value)->Name(n.ANISO_ENV);
+    AFragment* toAlpha = Make(n.RoughnessToAlpha);
+    Connect(ndf, toAlpha, n.NDFType);
+    Connect(rough, toAlpha, n.roughness);
+    Connect(OutputOf(isotropic), toAlpha, n.anisotropy);
+    OutParameter* alpha = OutputOf(toAlpha);
+    AFragment* gloss = Make(n.AlphaToPhong);
+    Connect(ndf, gloss, n.NDFType);
+    Connect(alpha, gloss, n.alpha);
+    AFragment* gloss2 = nullptr;
+    OutParameter* environment = nullptr;
+    switch (mType) {
+        case Opaque:
+            environment = CreateEnvironmentOpaque(terms.diffuse, terms.reflectance, albedo, nDotV, alpha);
+            break;
+        case Metal: environment = CreateEnvironmentMetal(terms.reflectance, albedo, nDotV, alpha); break;
+        case Layered: {
+            AFragment* bottomToAlpha = Make(n.RoughnessToAlpha);
+            Connect(terms.bottomNdf, bottomToAlpha, n.NDFType);
+            Connect(terms.bottomRoughness, bottomToAlpha, n.roughness);
+            Connect(OutputOf(isotropic), bottomToAlpha, n.anisotropy);
+            environment = CreateEnvironmentLayered(terms.diffuse, terms.reflectance, terms.bottomReflectance,
+                                                   albedo, nDotV, OutputOf(bottomToAlpha), terms.fraction);
+            gloss2 = Make(n.AlphaToPhong);
+            Connect(terms.bottomNdf, gloss2, n.NDFType);
+            Connect(OutputOf(bottomToAlpha), gloss2, n.alpha);
+            break;
+        }
+        case Transparent: {
+            OutParameter* fresnel = CreateFR(terms.reflectance, nDotV, alpha);
+            terms.opacity = Make(n.ComputeOpacity);
+            Connect(fresnel, terms.opacity, n.envFL);
+            Connect(terms.illuminance, terms.opacity, n.illuminance);
+            environment =
+                CreateEnvironmentTransparent(albedo, nDotV, fresnel, terms.illuminance, terms.absorption);
+            break;
+        }
+        case Glazing: {
+            OutParameter* roughness =
+                CreatePassFloat(mTransmissionRoughness, n.GlazingTransmissionRoughness, uv);
+            AFragment* transmissionAlpha = Make(n.RoughnessToAlpha);
+            Connect(ndf, transmissionAlpha, n.NDFType);
+            Connect(roughness, transmissionAlpha, n.roughness);
+            Connect(OutputOf(isotropic), transmissionAlpha, n.anisotropy);
+            OutParameter* fresnel = CreateFR(terms.reflectance, nDotV, OutputOf(transmissionAlpha));
+            terms.opacity = Make(n.MarvaneGlazingComputeOpaque);
+            Connect(fresnel, terms.opacity, n.TransmissionFresnel);
+            Connect(OutputOf(transmissionAlpha), terms.opacity, n.TransmissionAlpha);
+            Connect(nDotV, terms.opacity, n.NdotV);
+            Connect(terms.illuminance, terms.opacity, n.illuminance);
+            environment = CreateEnvironmentGlazing(terms.reflectance, albedo, nDotV, alpha, fresnel,
+                                                   terms.transmission, terms.illuminance);
+            break;
+        }
+    }
+
+    // E. Combining.
+    AFragment* combiner = Make(n.MVCombiner);
+    Connect(OutputOf(accumulator, n.lightIrradiance), combiner, n.brdf);
+    Connect(environment, combiner, n.outRadianceEnv);
+    if (mTranslucencyInUse) {
+        AFragment* translucency = Make(n.Translucency);
+        ConnectColorSource(mTranslucentWeight, InputOf(translucency, n.TranslucentWeight_value),
+                           n.TranslucentWeight, uv);
+        Connect(OutputOf(Make(n.Thickness)), translucency, n.thickness);
+        Connect(OutputOf(translucency), combiner, n.translucency);
+    }
+    if (mEmissionInUse) {
+        AFragment* emission = Make(n.Emission);
+        ConnectColorSource(mEmissiveWeight, InputOf(emission, n.EmissiveWeight_value), n.EmissiveWeight, uv);
+        Connect(OutputOf(emission), combiner, n.emission);
+    }
+    if (mCutoutInUse) {
+        AFragment* clip = Make(n.CutoutClip);
+        InParameter* cutout = InputOf(clip, n.cutout);
+        ConnectFloatSource(SurfaceCutout(), cutout, n.SurfaceCutout, uv);
+        if (cutout && IsLiteral(SurfaceCutout())) {
+            // The instance writes the literal under the channel's own name.
+            cutout->Name(n.SurfaceCutout);
+            cutout->IsNotSharableParam(false);
+        }
+        Connect(OutputOf(clip), combiner, n.SurfaceCutout);
+    }
+    AFragment* finalOpacity = Make(n.ComputeFinalOpacity);
+    Connect(OutputOf(finalOpacity), combiner, n.opacity);
+    if (terms.opacity) {
+        Connect(OutputOf(terms.opacity), finalOpacity, n.opacity);
+    }
+    OutParameter* out = OutputOf(combiner);
+    if (tiling) {
+        Connect(out, tiling, n.value);
+        out = OutputOf(tiling);
+    }
+    if (mAlphaTest) {
+        AFragment* test = Make(n.alphaTest);
+        Connect(out, test, n.value);
+        out = OutputOf(test);
+    }
+
+    // F. The main graph.
+    auto* main = new FragmentGraph;
+    main->AddRef();
+    main->Name(Suffixed(key, L"_Main"));
+    main->AddGraph(out, false);
+    FragmentGraph* graph = main;
+    if (main->Input(n.Vw)) {
+        RenameGraphInputs(*main, n.Vw, n.VwLocal);
+        graph = new FragmentGraph;
+        graph->AddRef();
+        graph->Name(Suffixed(key, L"_LocalViewer"));
+        graph->AddGraph(main->Output(0), false);
+        main->ReleaseRef();
+    }
+    graph->Name(key);
+
+    // G. The slots, each with a reference of its own.
+    const auto held = [](AFragment* fragment) {
+        if (fragment) {
+            fragment->AddRef();
+        }
+        return fragment;
+    };
+    slot(EMarvaneSlot::Shader) = graph;
+    slot(EMarvaneSlot::Normal) = held(topNormal);
+    slot(EMarvaneSlot::Normal2) = mType == Layered ? held(terms.bottomNormal) : nullptr;
+    slot(EMarvaneSlot::Gloss) = held(gloss);
+    slot(EMarvaneSlot::Gloss2) = held(gloss2);
+    return true;
+}
+
+AFragment* MarvaneMaterial::CreateTiling(AFragment*& baseNormal, OutParameter*& uv) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* overall = Make(n.TilingOverallTransf);
+    AFragment* map = Make(n.TilingMap);
+    Connect(OutputOf(overall), map, n.tilingUV);
+    AFragment* relocate = Make(n.TilingSubMaterialRelocate);
+    Connect(OutputOf(overall), relocate, n.tilingUV);
+    Connect(OutputOf(map), relocate, n.tileInfo);
+    OutParameter* relocated = OutputOf(relocate);
+    if (mRoundCorner) {
+        AFragment* distort = Make(n.TilingNormalDistort);
+        Connect(OutputOf(baseNormal), distort, n.Nw);
+        Connect(relocated, distort, n.tilingUV);
+        AFragment* select = Make(n.faceForwardSelect);
+        Connect(OutputOf(distort), select, n.otherNormal);
+        Connect(OutputOf(baseNormal), select, n.Nw);
+        baseNormal = select;
+    } else {
+        AFragment* pass = Make(n.TilingNormalPassThrough);
+        Connect(OutputOf(baseNormal), pass, n.Nw);
+        Connect(OutputOf(map), pass, n.tileInfo);
+        baseNormal = pass;
+    }
+    AFragment* w = Make(n.wOfFloat4);
+    Connect(OutputOf(map), w, n.value);
+    AFragment* antiAlias = Make(n.TilingAntiAlias);
+    Connect(OutputOf(w), antiAlias, n.tilingAAFactor);
+    AFragment* align = Make(n.TilingAlignTexture);
+    Connect(relocated, align, n.tilingUV);
+    OutParameter* u = OutputOf(align);
+    if (mRandom) {
+        AFragment* randomness = Make(n.TilingRandomness);
+        Connect(OutputOf(map), randomness, n.tileInfo);
+        Connect(u, randomness, n.tilingUV);
+        u = OutputOf(randomness);
+    }
+    AFragment* rotation = Make(n.TilingTextureRotation);
+    Connect(u, rotation, n.tilingUV);
+    uv = OutputOf(rotation);
+    return antiAlias;
+}
+
+namespace {
+
+/// Makes the environment inputs switchable when the material has an ambient factor.
+template <class Switch>
+void Switchable(float factor, AFragment* environment, std::initializer_list<UString*> inputs,
+                Switch connect) {
+    if (factor > 0) {
+        for (UString* input : inputs) {
+            connect(InputOf(environment, input));
+        }
+    }
+}
+
+} // namespace
+
+OutParameter* MarvaneMaterial::CreateEnvironmentOpaque(OutParameter* diffuse, OutParameter* reflectance,
+                                                       OutParameter* albedo, OutParameter* nDotV,
+                                                       OutParameter* alpha) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* environment = Make(n.Environment_Opaque);
+    Connect(diffuse, environment, n.value);
+    Connect(CreateFR(reflectance, nDotV, alpha), environment, n.envFL);
+    Connect(albedo, environment, n.albedo);
+    Switchable(DefaultEnvironmentShading(), environment, {n.IrradianceEnv, n.SpecularEnv},
+               [&](InParameter* input) { ConnectEnvironmentSourceSelector(input); });
+    return OutputOf(environment);
+}
+
+OutParameter* MarvaneMaterial::CreateEnvironmentMetal(OutParameter* reflectance, OutParameter* albedo,
+                                                      OutParameter* nDotV, OutParameter* alpha) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* environment = Make(n.Environment_Metal);
+    Connect(CreateFR(reflectance, nDotV, alpha), environment, n.envFL);
+    Connect(albedo, environment, n.albedo);
+    Switchable(DefaultEnvironmentShading(), environment, {n.SpecularEnv},
+               [&](InParameter* input) { ConnectEnvironmentSourceSelector(input); });
+    return OutputOf(environment);
+}
+
+OutParameter* MarvaneMaterial::CreateEnvironmentLayered(OutParameter* diffuse, OutParameter* topReflectance,
+                                                        OutParameter* bottomReflectance, OutParameter* albedo,
+                                                        OutParameter* nDotV, OutParameter* bottomAlpha,
+                                                        OutParameter* fraction) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* environment = Make(n.Environment_Layered);
+    Connect(CreateF(topReflectance, nDotV), environment, n.layeredFL1);
+    Connect(CreateFR(bottomReflectance, nDotV, bottomAlpha), environment, n.LayeredFL2);
+    Connect(diffuse, environment, n.value);
+    Connect(albedo, environment, n.albedo);
+    Connect(fraction, environment, n.LayeredFraction_value);
+    Switchable(DefaultEnvironmentShading(), environment, {n.IrradianceEnv, n.SpecularEnv, n.SpecularEnv1},
+               [&](InParameter* input) { ConnectEnvironmentSourceSelector(input); });
+    return OutputOf(environment);
+}
+
+OutParameter* MarvaneMaterial::CreateEnvironmentTransparent(OutParameter* albedo, OutParameter* nDotV,
+                                                            OutParameter* transmissionFresnel,
+                                                            OutParameter* illuminance,
+                                                            OutParameter* absorption) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* environment = Make(n.Environment_Transparent);
+    Connect(transmissionFresnel, environment, n.transFR);
+    Connect(nDotV, environment, n.NdotV);
+    Connect(albedo, environment, n.albedo);
+    Connect(illuminance, environment, n.illuminance);
+    InParameter* color = InputOf(environment, n.TransparentAbsorptionColor);
+    switch (mAbsorptionColor.Source()) {
+        case ColorSource::SourceExtra: color->Semantic(n.ExtraColorAndAlpha); break;
+        case ColorSource::SourceVertex: color->Name(n.C_4F); break;
+        case ColorSource::SourceFragment:
+            FragmentGraph::Connect(OutputOf(mAbsorptionColor.Fragment()), color);
+            break;
+        case ColorSource::SourceMap:
+            // The map that the pass-through samples.
+            FragmentGraph::Connect(absorption, color);
+            break;
+        case ColorSource::SourceLiteral: break;
+    }
+    Switchable(DefaultEnvironmentShading(), environment, {n.IrradianceEnv, n.SpecularEnv},
+               [&](InParameter* input) { ConnectEnvironmentSourceSelector(input); });
+    return OutputOf(environment);
+}
+
+OutParameter* MarvaneMaterial::CreateEnvironmentGlazing(OutParameter* reflectance, OutParameter* albedo,
+                                                        OutParameter* nDotV, OutParameter* alpha,
+                                                        OutParameter* transmissionFresnel,
+                                                        OutParameter* transmission,
+                                                        OutParameter* illuminance) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* environment = Make(n.Environment_Glazing);
+    Connect(CreateFR(reflectance, nDotV, alpha), environment, n.envFL);
+    Connect(albedo, environment, n.albedo);
+    Connect(transmissionFresnel, environment, n.TransmissionFresnel);
+    Connect(transmission, environment, n.TransmissionColor);
+    Connect(illuminance, environment, n.illuminance);
+    Switchable(DefaultEnvironmentShading(), environment, {n.IrradianceEnv, n.SpecularEnv},
+               [&](InParameter* input) { ConnectEnvironmentSourceSelector(input); });
+    return OutputOf(environment);
+}
+
+} // namespace Vyr::Devices

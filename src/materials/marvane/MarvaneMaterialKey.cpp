@@ -1,0 +1,152 @@
+// The effect key of a Marvane material: what shapes its graph, in a fixed order. Two materials of one key
+// share one effect; only their instance values differ.
+
+#include "vyr/materials/MarvaneMaterial.h"
+#include "vyr/objects/KString.h"
+#include "vyr/objects/ObjModel.h"
+
+namespace Vyr::Devices {
+
+namespace {
+
+/// A fragment source without a key still differs from the other kinds.
+std::wstring_view FragmentKeyText(UString* key) {
+    return key ? key->View() : std::wstring_view(L"Fragment");
+}
+
+void AddColorTerm(StringBuilder& key, const ColorSource& source) {
+    switch (source.Source()) {
+        case ColorSource::SourceLiteral: return;
+        case ColorSource::SourceExtra: key += L"_ColorExtra"; return;
+        case ColorSource::SourceVertex: key += L"_ColorVertex"; return;
+        case ColorSource::SourceMap: key += L"_ColorMap"; return;
+        case ColorSource::SourceFragment:
+            key += L"_Color";
+            key += FragmentKeyText(source.FragmentKey());
+            return;
+    }
+}
+
+void AddLevelTerm(StringBuilder& key, const wchar_t* label, const FloatSource& source) {
+    if (source.Source() == FloatSource::SourceLiteral) {
+        return;
+    }
+    key += label;
+    if (source.Source() == FloatSource::SourceMap) {
+        key += L"Map";
+    } else if (source.Source() == FloatSource::SourceFragment) {
+        key += FragmentKeyText(source.FragmentKey());
+    }
+}
+
+void AddMicrofacetTerm(StringBuilder& key, MarvaneMaterialBase::MicrofacetTypeEnum type) {
+    if (type == MarvaneMaterialBase::Beckmann) {
+        key += L"_Beckmann";
+    } else if (type == MarvaneMaterialBase::GGX) {
+        key += L"_GGX";
+    }
+}
+
+bool IsLiteral(const FloatSource& source) {
+    return source.Source() == FloatSource::SourceLiteral;
+}
+
+} // namespace
+
+UString* MarvaneMaterial::CreateKey() {
+    StringBuilder key(256);
+    key += L"MVME";
+    if (mTiled) {
+        key += L"_Tiled";
+        if (mRoundCorner) {
+            key += L"_RoundCorner";
+        }
+        if (mRandom) {
+            key += L"_Random";
+        }
+    }
+    AddMicrofacetTerm(key, SurfaceMicrofacetType());
+    if (mBumpMapInUse) {
+        key += SurfaceBumpIsNormal() ? L"_BumpNormal" : L"_BumpHeight";
+    }
+    key += L"_albedo";
+    AddColorTerm(key, SurfaceAlbedo());
+    AddLevelTerm(key, L"_rough", SurfaceRoughness());
+    if (IsLiteral(SurfaceAnisotropy())) {
+        key += SurfaceAnisotropy().Literal() == 0.0f ? L"_anisoZeroLiterial" : L"_anisoNonZeroLiterial";
+    } else {
+        AddLevelTerm(key, L"_aniso", SurfaceAnisotropy());
+    }
+    AddLevelTerm(key, L"_rotat", SurfaceRotation());
+    AddLevelTerm(key, L"_cutout", SurfaceCutout());
+    // A literal cut-out below 1 clips in the graph as a mapped one does.
+    if (mCutoutInUse && IsLiteral(SurfaceCutout())) {
+        key += L"_cutoutLiteral";
+    }
+    switch (mType) {
+        case Opaque:
+            key += L"_Opaque";
+            AddLevelTerm(key, L"ref", mOpaqueReflectance);
+            key += L"_diff";
+            AddColorTerm(key, mOpaqueDiffuse);
+            break;
+        case Metal:
+            key += L"_Metal_Ref";
+            AddColorTerm(key, mMetalReflectance);
+            break;
+        case Layered:
+            key += L"_Layered_diff";
+            AddColorTerm(key, mTopDiffuse);
+            AddLevelTerm(key, L"_ref", mTopReflectance);
+            AddLevelTerm(key, L"_frac", mFraction);
+            AddMicrofacetTerm(key, mBottomMicrofacetType);
+            key += L"_ref";
+            AddColorTerm(key, mBottomReflectance);
+            AddLevelTerm(key, L"_rough", mBottomRoughness);
+            AddLevelTerm(key, L"_aniso", mBottomAnisotropy);
+            // The bottom side graphs depend on whether a literal anisotropy is zero under a varying rotation.
+            if (IsLiteral(mBottomAnisotropy) && mBottomAnisotropy.Literal() != 0.0f &&
+                !IsLiteral(mBottomRotation)) {
+                key += L"_anisoNonZero";
+            }
+            AddLevelTerm(key, L"_rotat", mBottomRotation);
+            if (mBottomBumpMapInUse) {
+                key += mBottomBumpIsNormal ? L"_BotBumpNormal" : L"_BotBumpHeight";
+            }
+            break;
+        case Transparent:
+            key += L"_Transp_absor";
+            AddColorTerm(key, mAbsorptionColor);
+            AddLevelTerm(key, L"_ior", mIndexOfRefraction);
+            break;
+        case Glazing: {
+            key += L"_Glazing";
+            AddColorTerm(key, mGlazingReflectance);
+            // Labelled, so that a mapped reflectance and a mapped transmission give different keys.
+            StringBuilder transmission(64);
+            AddColorTerm(transmission, mTransmissionColor);
+            if (!transmission.View().empty()) {
+                key += L"_trans";
+                key += transmission.View();
+            }
+            AddLevelTerm(key, L"_Level", mTransmissionRoughness);
+            break;
+        }
+        default: ObjModel::Error(L"Marvane material: Unknown material type."); break;
+    }
+    // Every type builds translucency and emission when their depth or luminance is positive.
+    if (mTranslucencyInUse) {
+        key += L"_transl";
+        AddColorTerm(key, mTranslucentWeight);
+    }
+    if (mEmissionInUse) {
+        key += L"_emiss";
+        AddColorTerm(key, mEmissiveWeight);
+    }
+    if (DefaultEnvironmentShading() > 0) {
+        key += L"_ambLit";
+    }
+    return Intern(key.View());
+}
+
+} // namespace Vyr::Devices

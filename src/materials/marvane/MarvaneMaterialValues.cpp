@@ -1,0 +1,124 @@
+// The values that a Marvane material writes into an instance of its effect, by the names that its graphs
+// expose: a literal under the channel's value name, a map under the channel's texture names. Sources that the
+// graph wires itself write nothing.
+
+#include "vyr/effects/parameters/ParameterSet.h"
+#include "vyr/effects/parameters/ParameterValues.h"
+#include "vyr/materials/MarvaneMaterial.h"
+#include "vyr/materials/MarvaneNames.h"
+#include "vyr/materials/MaterialSources.h"
+#include "vyr/objects/ObjModel.h"
+
+namespace Vyr::Devices {
+
+namespace {
+
+/// Writes by name into the values of one parameter set; a name that the set lacks writes nothing.
+class Writer {
+public:
+    Writer(const AParameterSet& parameters, ParameterValues& values)
+        : mParameters(parameters), mValues(values) {}
+
+    template <class T>
+    void Value(UString* name, const T& value) {
+        const int index = mParameters.IndexOfName(name);
+        if (index >= 0) {
+            mValues.Value(index, value);
+        }
+    }
+
+    void Map(UString* channel, TextureInstance* texture) {
+        const MarvaneChannelRecord* record = MarvaneNames().Record(channel);
+        if (record && texture) {
+            const MarvaneTextureNames& t = record->texture;
+            SetMapParameterValues(mParameters, mValues, texture, t.map, t.samp, t.texTransform, t.texTint,
+                                  t.texInvert);
+        }
+    }
+
+    /// A colour channel: literal under `valueName`, map under the channel's names.
+    void Channel(const ColorSource& source, UString* valueName, UString* channel) {
+        if (source.Source() == ColorSource::SourceLiteral) {
+            Value(valueName, source.Literal());
+        } else if (source.Source() == ColorSource::SourceMap) {
+            Map(channel, source.Map());
+        }
+    }
+
+    void Channel(const FloatSource& source, UString* valueName, UString* channel) {
+        if (source.Source() == FloatSource::SourceLiteral) {
+            Value(valueName, source.Literal());
+        } else if (source.Source() == FloatSource::SourceMap) {
+            Map(channel, source.Map());
+        }
+    }
+
+    void Bump(const BumpMap* bump, UString* channel, bool isNormal) {
+        const MarvaneBumpNames& b = MarvaneNames().Record(channel)->bump;
+        SetBumpMapParameterValues(mParameters, mValues, bump, b.map, b.samp, b.texTransform, b.bumpScale,
+                                  isNormal);
+    }
+
+private:
+    const AParameterSet& mParameters;
+    ParameterValues& mValues;
+};
+
+} // namespace
+
+void MarvaneMaterial::WriteValues(const AParameterSet& parameters, ParameterValues& values) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    Writer w(parameters, values);
+    w.Value(n.SurfaceNDF_value, static_cast<int>(SurfaceMicrofacetType()));
+    w.Channel(SurfaceAlbedo(), n.SurfaceAlbedo_value, n.SurfaceAlbedo);
+    w.Channel(SurfaceRoughness(), n.SurfaceRough_value, n.SurfaceRough);
+    w.Channel(SurfaceAnisotropy(), n.SurfaceAniso_value, n.SurfaceAniso);
+    w.Channel(SurfaceRotation(), n.SurfaceRotation_value, n.SurfaceRotation);
+    w.Value(n.physicallyBasedDiffuse, UsePhysicallyBasedDiffuse());
+    w.Bump(SurfaceBumpMap(), n.Bump, SurfaceBumpIsNormal());
+    if (mCutoutInUse) {
+        w.Channel(SurfaceCutout(), n.SurfaceCutout, n.SurfaceCutout);
+    }
+    switch (mType) {
+        case Opaque:
+            w.Channel(mOpaqueDiffuse, n.SurfaceDiffuse_value, n.SurfaceDiffuse);
+            w.Channel(mOpaqueReflectance, n.SurfaceReflect_value, n.SurfaceReflect);
+            break;
+        case Metal: w.Channel(mMetalReflectance, n.SurfaceReflect_value, n.SurfaceReflect); break;
+        case Layered:
+            w.Value(n.BottomNDF_value, static_cast<int>(mBottomMicrofacetType));
+            w.Bump(mBottomBumpMap.get(), n.Bump2, mBottomBumpIsNormal);
+            w.Channel(mTopReflectance, n.SurfaceReflect_value, n.SurfaceReflect);
+            w.Channel(mTopDiffuse, n.SurfaceDiffuse_value, n.SurfaceDiffuse);
+            w.Channel(mFraction, n.LayeredFraction_value, n.LayeredFraction);
+            w.Channel(mBottomReflectance, n.BottomReflect_value, n.BottomReflect);
+            w.Channel(mBottomRoughness, n.BottomRough_value, n.BottomRough);
+            w.Channel(mBottomAnisotropy, n.BottomAniso_value, n.BottomAniso);
+            w.Channel(mBottomRotation, n.BottomRotation_value, n.BottomRotation);
+            break;
+        case Transparent:
+            w.Channel(mIndexOfRefraction, n.IORToReflectance_ior, n.IORToReflectance);
+            w.Channel(mAbsorptionColor, n.TransparentAbsorptionColor, n.TransparentAbsorptionColor);
+            break;
+        case Glazing:
+            w.Channel(mGlazingReflectance, n.SurfaceReflect_value, n.SurfaceReflect);
+            w.Channel(mTransmissionColor, n.GlazingTransmissionColor_value, n.GlazingTransmissionColor);
+            w.Channel(mTransmissionRoughness, n.GlazingTransmissionRoughness_value,
+                      n.GlazingTransmissionRoughness);
+            break;
+        default: ObjModel::Error(L"Marvane material: Unknown material type."); break;
+    }
+    if (mTranslucencyInUse) {
+        w.Value(n.TranslucentDepth_value, mTranslucentDepth);
+        w.Channel(mTranslucentWeight, n.TranslucentWeight_value, n.TranslucentWeight);
+    }
+    if (mEmissionInUse) {
+        w.Value(n.EmissveLuminance_value, mEmissiveLuminance);
+        w.Channel(mEmissiveWeight, n.EmissiveWeight_value, n.EmissiveWeight);
+    }
+    if (DefaultEnvironmentShading() > 0) {
+        w.Value(n.ambientLitFactor, DefaultEnvironmentShading());
+    }
+}
+
+} // namespace Vyr::Devices

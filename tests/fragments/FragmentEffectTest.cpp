@@ -1,0 +1,212 @@
+// The fragment effect and its instance apart from compiling: the material it makes, the keys by which its
+// instances name the compiled effect, and the instancing flags.
+
+#include "fragments/Builders.h"
+#include "support/TestAllocator.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectKeys.h"
+#include "vyr/fragments/FragmentEffect.h"
+#include "vyr/fragments/MaterialInstance.h"
+#include "vyr/objects/math/Plane.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+AutoPtr<AFragment> Prototype(std::string_view name) {
+    return ObjModel::Factory().CreateAs<AFragment>(N(name));
+}
+
+std::string Text(const UString* name) {
+    return TextOf(name);
+}
+
+/// A graph around a four-way selector whose index the graph exposes, so that instances choose it.
+AutoPtr<FragmentGraph> Picker() {
+    AutoPtr<FragmentGraph> graph = MakeGraph("picker");
+    const AutoPtr<AFragment> selector = Prototype("float3Selector4");
+    graph->AddFragment(selector);
+    graph->SetRoot(selector->Output(0), true, false);
+    return graph;
+}
+
+class FragmentEffects : public DeviceTest {
+protected:
+    static const AFragmentEffectInstance& Instance(const AutoPtr<EffectInstance>& instance) {
+        return dynamic_cast<const AFragmentEffectInstance&>(*instance);
+    }
+
+    AutoPtr<AFragmentEffect> mEffect = new AFragmentEffect(*mDevice);
+};
+
+TEST_F(FragmentEffects, MakeTheMaterialOnceFromAPixelFragment) {
+    EXPECT_EQ(mEffect->NewInstance(), nullptr);
+    EXPECT_EQ(mEffect->PixelShader(), nullptr);
+    EXPECT_EQ(mEffect->RequiredPrimitiveType(EPrimitiveType::TriangleList, nullptr), EPrimitiveType::None);
+    mEffect->Initialize(nullptr, Prototype("F3ToF4"));
+    EXPECT_EQ(mEffect->Material(), nullptr);
+
+    const AutoPtr<AFragment> pixel = Prototype("F3ToF4");
+    const AutoPtr<AFragment> normal = Prototype("Nw");
+    mEffect->Initialize(pixel, normal);
+    MaterialInstance* material = mEffect->Material();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(mEffect->PixelShader(), pixel.Get());
+    EXPECT_EQ(mEffect->NormalShader(), normal.Get());
+    EXPECT_EQ(mEffect->AnisotropyShader2(), nullptr);
+    EXPECT_EQ(mEffect->FragmentName(), pixel->Name());
+    // The fragments' inputs, the first of a name only, and the two flags of instancing and multi-draw.
+    EXPECT_EQ(NamesOf(mEffect->Parameters()),
+              (std::vector<std::string>{"f3", "Nm", "WorldIT", "Instanced", "MultiDraw"}));
+
+    mEffect->Initialize(Prototype("Pw"));
+    EXPECT_EQ(mEffect->Material(), material);
+    EXPECT_EQ(mEffect->PixelShader(), pixel.Get());
+
+    const AutoPtr<IRenderEffect> clone = mEffect->CloneEffect(*mDevice);
+    const auto* copy = dynamic_cast<AFragmentEffect*>(clone.Get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->Material(), material);
+    EXPECT_EQ(copy->PixelShader(), pixel.Get());
+    EXPECT_EQ(copy->NormalShader(), normal.Get());
+}
+
+TEST_F(FragmentEffects, TheCacheMakesOneEffectPerFragmentName) {
+    EffectCache& effects = mDevice->Caches().Effects();
+    const AutoPtr<AFragment> pixel = Prototype("F3ToF4");
+    EXPECT_EQ(effects.Acquire(static_cast<AFragment*>(nullptr), N("x")), nullptr);
+    IRenderEffect* byName = effects.Acquire(pixel.Get(), nullptr);
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->Name(), pixel->Name());
+    EXPECT_EQ(effects.Acquire(pixel.Get(), pixel->Name()), byName);
+    const auto* effect = dynamic_cast<AFragmentEffect*>(byName);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->PixelShader(), pixel.Get());
+    EXPECT_NE(effects.Acquire(pixel.Get(), N("another")), byName);
+}
+
+TEST_F(FragmentEffects, AnInstantiableCloneTakesTheGeneratorsThatExist) {
+    mEffect->Initialize(Prototype("F3ToF4"));
+    IRenderEffect* kept = mEffect->GenerateInstantiableEffect(
+        *mDevice, N("instanced look"), N("InstancedPosition"), nullptr, N("NoSuchClass"));
+    const auto* clone = dynamic_cast<AFragmentEffect*>(kept);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, mEffect.Get());
+    // Kept under its name, which any request by that name then finds.
+    EXPECT_EQ(mDevice->Caches().Effects().Acquire(N("instanced look")), kept);
+    EXPECT_NE(mDevice->Caches().Effects().Find(EffectHashKey(N("instanced look"))), nullptr);
+    const MaterialInstance& material = *clone->Material();
+    ASSERT_NE(material.PositionInsShader(), nullptr);
+    EXPECT_EQ(TextOf(material.PositionInsShader()->Name()), "InstancedPosition");
+    EXPECT_EQ(material.NormalInsShader(), nullptr);
+    EXPECT_EQ(material.VectorInsShader(), nullptr);
+    // The generator's inputs are the clone's parameters too.
+    EXPECT_GT(clone->Parameters().Count(), mEffect->Parameters().Count());
+    EXPECT_EQ(mEffect->Material()->PositionInsShader(), nullptr);
+
+    const AutoPtr<IRenderEffect> held =
+        mEffect->GenerateInstantiableEffect(*mDevice, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(held, nullptr);
+}
+
+TEST_F(FragmentEffects, KeyNamesTheMaterialAndItsVariants) {
+    const AutoPtr<FragmentGraph> picker = Picker();
+    mEffect->Initialize(picker);
+    MaterialInstance& material = *mEffect->Material();
+    const std::string name = Text(material.Name());
+    ASSERT_EQ(name, "picker" + std::string(17, '_'));
+    const AutoPtr<EffectInstance> instance = mEffect->NewInstance();
+    const AFragmentEffectInstance& drawn = Instance(instance);
+    const int index = instance->Values().Parameters().IndexOfName(N("selectionIndex"));
+    ASSERT_GE(index, 0);
+
+    struct Case {
+        int selection;
+        bool instanced;
+        bool multiDraw;
+        std::string suffix;
+    };
+    const Case cases[] = {
+        {0, false, false, "_0"},          {2, false, false, "_2"},
+        {3, true, false, "_3_instanced"}, {1, true, true, "_1_instanced_multidraw"},
+        {1, false, true, "_1_multidraw"},
+    };
+    int stamp = 10;
+    for (const Case& c : cases) {
+        instance->Values().AsInt(index, c.selection);
+        EXPECT_TRUE(instance->InstancedFlag(c.instanced));
+        EXPECT_TRUE(instance->MultiDrawFlag(c.multiDraw));
+        EXPECT_EQ(instance->InstancedFlag(), c.instanced);
+        // The name stands twice when the material has selectors.
+        EXPECT_EQ(Text(drawn.Key(++stamp, material, nullptr)), name + name + c.suffix);
+    }
+    EXPECT_TRUE(instance->SupportsMultiDraw());
+}
+
+TEST_F(FragmentEffects, KeyIsKeptForItsStampUntilAValueChanges) {
+    mEffect->Initialize(Prototype("F3ToF4"));
+    MaterialInstance& material = *mEffect->Material();
+    const AutoPtr<EffectInstance> instance = mEffect->NewInstance();
+    const AFragmentEffectInstance& drawn = Instance(instance);
+    UString* key = drawn.Key(5, material, nullptr);
+    EXPECT_EQ(Text(key), Text(material.Name()));
+    instance->Values().ClearDirty();
+
+    // A new stamp over the same values finds the key without building its text.
+    {
+        const TestAllocator allocator;
+        for (int stamp = 6; stamp < 10; ++stamp) {
+            EXPECT_EQ(drawn.Key(stamp, material, nullptr), key);
+        }
+        EXPECT_EQ(allocator.Allocations(), 0);
+    }
+    // A change of a value is seen at once, under the same stamp.
+    EXPECT_TRUE(instance->InstancedFlag(true));
+    EXPECT_EQ(Text(drawn.Key(9, material, nullptr)), Text(key) + "_instanced");
+}
+
+TEST_F(FragmentEffects, FlagsNeedTheirParameters) {
+    // An effect of another kind has no "Instanced" or "MultiDraw".
+    IRenderEffect* solid = mDevice->Caches().Effects().Acquire(N("Stock_Solid"));
+    ASSERT_NE(solid, nullptr);
+    AFragmentEffectInstance instance(*solid, 7);
+    EXPECT_FALSE(instance.InstancedFlag(true));
+    EXPECT_FALSE(instance.InstancedFlag());
+    EXPECT_FALSE(instance.MultiDrawFlag(true));
+    EXPECT_FALSE(instance.SupportsMultiDraw());
+}
+
+class ClippingFragmentEffects : public DeviceTest {
+protected:
+    ClippingFragmentEffects() : DeviceTest(ClipPlaneSetup()) {}
+
+    static DiagnosticSetup ClipPlaneSetup() {
+        DiagnosticSetup setup;
+        setup.caps.clipPlanesOnDevice = true;
+        return setup;
+    }
+};
+
+TEST_F(ClippingFragmentEffects, KeepTheClippingKeyApart) {
+    const AutoPtr<AFragmentEffect> effect = new AFragmentEffect(*mDevice);
+    effect->Initialize(Prototype("F3ToF4"));
+    MaterialInstance& material = *effect->Material();
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    const auto& drawn = dynamic_cast<const AFragmentEffectInstance&>(*instance);
+    const std::string name = Text(material.Name());
+
+    EXPECT_EQ(Text(drawn.Key(3, material, mDevice)), name);
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    AutoPtr<XPlaneSet<float>> planes = new XPlaneSet<float>(1);
+    mDevice->SetClipPlanes(planes, *context);
+    ASSERT_NE(mDevice->ClipPlanes(), nullptr);
+    EXPECT_EQ(Text(drawn.Key(3, material, mDevice)), name + "_clippingPlane");
+    EXPECT_EQ(Text(drawn.Key(3, material, nullptr)), name);
+    mDevice->SetClipPlanes(nullptr, *context);
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,522 @@
+// The whole road of a material: a fragment effect whose instance the draw asks for its compiled effect,
+// which the effect cache generates from the material wired into the scheme, keeps, and hands to the device.
+
+#include "common/effect_text/preprocessor/Preprocessor.h"
+#include "fragments/Builders.h"
+#include "support/Glslang.h"
+#include "support/PictureTest.h"
+#include "support/ScratchFolder.h"
+#include "support/TestAllocator.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/draw/RenderCamera.h"
+#include "vyr/draw/RenderItem.h"
+#include "vyr/fragments/FragmentEffect.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/fragments/MaterialInstance.h"
+#include "vyr/fragments/ShaderStageSet.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/lights/LightInstance.h"
+#include "vyr/lights/LightSet.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+/// A Blinn surface lit by the lights of "light0" to "light7", with the library's fragments as members under
+/// names of its own. The ambient term is off, so that the passes of many lights add up to one picture.
+constexpr const char* kBlinnXml = R"(<fragment_graph name="xmlBlinn" ref="xmlBlinn" class="FragmentGraph"
+        version="1.0" feature_level="20">
+    <fragments>
+        <fragment_ref name="combine" ref="addADSR"/>
+        <fragment_ref name="sum" ref="accumLight"/>
+        <fragment_ref name="diffuse" ref="lambertianDiffuse"/>
+        <fragment_ref name="cosines" ref="shaderGeom"/>
+        <fragment_ref name="light" ref="irradiance"/>
+        <fragment_ref name="lights" ref="lightSelector8"/>
+        <fragment_ref name="half" ref="HVector"/>
+        <fragment_ref name="specular" ref="DGF_DOnly"/>
+        <fragment_ref name="lobe" ref="blinnLobe"/>
+    </fragments>
+    <connections>
+        <connect from="lights.lightSelector8" to="light.irradiance"/>
+        <connect from="light.L" to="cosines.Lw"/>
+        <connect from="light.L" to="half.Lw"/>
+        <connect from="half.HVector" to="cosines.Hw"/>
+        <connect from="cosines.shaderGeom" to="diffuse.NL_NV_NH_VH"/>
+        <connect from="cosines.shaderGeom" to="lobe.NL_NV_NH_VH"/>
+        <connect from="light.diffuseI" to="diffuse.diffuseI"/>
+        <connect from="diffuse.lambertianDiffuse" to="sum.scaledDiffuse"/>
+        <connect from="light.specularI" to="specular.specularI"/>
+        <connect from="lobe.blinnLobe" to="specular.D"/>
+        <connect from="specular.DGF_DOnly" to="sum.scaledSpecular"/>
+        <connect from="sum.scaledDiffuse" to="combine.diffuseIn"/>
+        <connect from="sum.scaledSpecular" to="combine.specularIn"/>
+    </connections>
+    <properties>
+        <undefined name="GPUStage" ref="combine.GPUStage" semantic="GPUStage"/>
+        <float name="ambientCoeff" ref="combine.ambientCoeff"/>
+        <float name="diffuseCoeff" ref="combine.diffuseCoeff"/>
+        <float name="specularCoeff" ref="combine.specularCoeff"/>
+        <float name="extraOpacity" ref="combine.extraOpacity"/>
+        <float4 name="diffuseColor" ref="combine.diffuseColor"/>
+        <float3 name="specularColor" ref="combine.specularColor"/>
+        <float3 name="emissionColor" ref="combine.emissionColor"/>
+        <float3 name="ambientIn" ref="combine.ambientIn"/>
+        <float3 name="IrradianceEnv" ref="combine.IrradianceEnv" flags="constantParam"/>
+        <float3 name="IrradianceEnvGain" ref="combine.IrradianceEnvGain"/>
+        <float3 name="Nw" ref="cosines.Nw" flags="varyingInputParam"/>
+        <int name="selectionIndex" ref="lights.selectionIndex"/>
+        <struct name="light0" ref="lights.light0"/>
+        <struct name="light1" ref="lights.light1"/>
+        <struct name="light2" ref="lights.light2"/>
+        <struct name="light3" ref="lights.light3"/>
+        <struct name="light4" ref="lights.light4"/>
+        <struct name="light5" ref="lights.light5"/>
+        <struct name="light6" ref="lights.light6"/>
+        <struct name="light7" ref="lights.light7"/>
+        <float3 name="Vw" ref="cosines.Vw" flags="varyingInputParam"/>
+        <bool name="physicallyBasedDiffuse" ref="diffuse.physicallyBasedDiffuse"/>
+        <float name="specularPower" ref="lobe.specularPower"/>
+        <float3 name="lightIrradiance" ref="sum.lightIrradiance"/>
+        <float3 name="lightDiffuse" ref="sum.lightDiffuse"/>
+        <string name="selector" ref="sum.selector"/>
+        <float name="fresnelIn" ref="combine.fresnelIn" flags="constantParam"/>
+        <float3 name="reflectionIn" ref="combine.reflectionIn" flags="constantParam"/>
+        <float3 name="GlossyEnv" ref="combine.GlossyEnv" flags="constantParam"/>
+        <float3 name="GlossyEnvGain" ref="combine.GlossyEnvGain"/>
+        <float3 name="RadianceEnv" ref="combine.RadianceEnv" flags="constantParam"/>
+        <float3 name="RadianceEnvGain" ref="combine.RadianceEnvGain"/>
+        <float3 name="refractionIn" ref="combine.refractionIn" flags="constantParam"/>
+    </properties>
+    <values>
+        <float name="ambientCoeff" value="0"/>
+        <float name="diffuseCoeff" value="1"/>
+        <float name="specularCoeff" value="1"/>
+        <float name="extraOpacity" value="1"/>
+        <float4 name="diffuseColor" value="0.8,0.6,0.4,1"/>
+        <float3 name="specularColor" value="0.9,0.7,1"/>
+        <float3 name="emissionColor" value="0,0,0"/>
+        <float3 name="IrradianceEnv" value="0,0,0"/>
+        <int name="selectionIndex" value="0"/>
+        <bool name="physicallyBasedDiffuse" value="false"/>
+        <float name="specularPower" value="20"/>
+        <string name="selector" value="lights"/>
+        <float name="fresnelIn" value="0.5"/>
+        <float3 name="reflectionIn" value="0,0,0"/>
+        <float3 name="GlossyEnv" value="0,0,0"/>
+        <float3 name="RadianceEnv" value="0,0,0"/>
+        <float3 name="refractionIn" value="0,0,0"/>
+    </values>
+    <outputs>
+        <float4 name="combine" ref="combine.addADSR"/>
+    </outputs>
+</fragment_graph>)";
+
+AutoPtr<FragmentGraph> ReadGraph(std::string_view xml) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    StringBuilderA text;
+    text.Add(xml);
+    return graph->FromXML(text) ? graph : nullptr;
+}
+
+using V3 = vec3<double>;
+
+V3 Normalized(const V3& v) {
+    return v / std::sqrt(Dot(v, v));
+}
+
+double Saturated(double x) {
+    return std::clamp(x, 0.0, 1.0);
+}
+
+struct DistantLight {
+    V3 direction;
+    V3 color;
+    V3 specular;
+};
+
+/// The surface of `kBlinnXml` at a point of the quad that faces a camera at the origin.
+Color ShadedBlinn(const V3& point, const std::vector<DistantLight>& lights) {
+    const V3 n(0, 0, -1);
+    const V3 v = Normalized(-point);
+    const V3 kd(0.8, 0.6, 0.4);
+    const V3 ks(0.9, 0.7, 1.0);
+    V3 diffuse(0, 0, 0);
+    V3 specular(0, 0, 0);
+    for (const DistantLight& light : lights) {
+        const V3 l = Normalized(-light.direction);
+        const V3 h = Normalized(l + v);
+        const double nl = Saturated(Dot(n, l)), nh = Saturated(Dot(n, h));
+        diffuse += light.color * nl;
+        specular += light.specular * Saturated((20.0 + 4.0) * std::pow(nh, 20.0) / 50.0 * nl);
+    }
+    const V3 sum = diffuse * kd + specular * ks;
+    return Color(vec3<float>(sum), 1.0f);
+}
+
+std::string Contents(const KString& path) {
+    std::ifstream file(ToUtf8(path.View()), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<DistantLight> SomeLights(int count) {
+    std::vector<DistantLight> lights;
+    for (int i = 0; i < count; ++i) {
+        const double t = 0.7 * i;
+        lights.push_back({Normalized(V3(0.6 * std::cos(t), 0.5 * std::sin(1.3 * t), 1.0)),
+                          V3(0.02 + 0.002 * (i % 5), 0.03, 0.025 - 0.001 * (i % 7)),
+                          V3(0.02, 0.01 + 0.001 * (i % 4), 0.015)});
+    }
+    return lights;
+}
+
+AutoPtr<LightInstance> MakeLight(const DistantLight& light) {
+    BasicLightValues values;
+    values.type = ELightType::Directional;
+    values.direction = vec3<float>(light.direction);
+    values.color = vec3<float>(light.color);
+    values.specularColor = vec3<float>(light.specular);
+    values.ambientColor = {0, 0, 0};
+    return new LightInstance(values);
+}
+
+AutoPtr<GraphicScheme> SchemeOf(const std::vector<DistantLight>& lights, bool unlimited) {
+    AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    scheme->UnlimitedLightEnable(unlimited);
+    for (const DistantLight& light : lights) {
+        scheme->AddInstance(MakeLight(light));
+    }
+    return scheme;
+}
+
+class MaterialRoad : public PictureTest {
+protected:
+    MaterialRoad() : PictureTest(24, 24) {}
+
+    /// The world position of a pixel of the quad at depth 0.5.
+    V3 PointOf(int x, int y) const {
+        return {-1.0 + (2.0 * x + 1.0) / mWidth, 1.0 - (2.0 * y + 1.0) / mHeight, 0.5};
+    }
+
+    /// A Direct3D 11 device that records what it is asked.
+    static AVirtualDevice* RecordingDx11() {
+        return CreateDiagDevice(DiagnosticSetup{.className = N("VirtualDeviceDx11")});
+    }
+
+    AutoPtr<AFragmentEffect> EffectOn(AFragment* pixel) {
+        AutoPtr<AFragmentEffect> effect = new AFragmentEffect(*mDevice);
+        effect->Initialize(pixel);
+        return effect;
+    }
+};
+
+// 0 lights, 1 light, and 20 in unlimited-light mode, drawn in passes of 8, 8 and 4 that add up.
+TEST_F(MaterialRoad, ABlinnGraphReadFromXmlDrawsAsComputed) {
+    const AutoPtr<FragmentGraph> graph = ReadGraph(kBlinnXml);
+    ASSERT_TRUE(graph);
+    const AutoPtr<AFragmentEffect> effect = EffectOn(graph);
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    ASSERT_TRUE(instance);
+    for (const int count : {0, 1, 20}) {
+        SCOPED_TRACE(testing::Message() << count << " lights");
+        const std::vector<DistantLight> lights = SomeLights(count);
+        const AutoPtr<GraphicScheme> scheme = SchemeOf(lights, count > 8);
+        mContext->LocalGraphicScheme(scheme);
+        const Image drawn = Render([&] { Draw(MakeQuad(), instance); });
+        const Image expected(mWidth, mHeight,
+                             [&](int x, int y) { return ShadedBlinn(PointOf(x, y), lights); });
+        EXPECT_THAT(drawn, SamePixels(expected, 2 * kOneStep));
+        if (count == 20) {
+            const LightSetList* sets = effect->CreateLightSets(scheme);
+            ASSERT_NE(sets, nullptr);
+            ASSERT_EQ(sets->Count(), 3);
+            EXPECT_EQ((*sets)[2]->mNativeCount, 4);
+        }
+        mContext->LocalGraphicScheme(nullptr);
+    }
+}
+
+// Once compiled, a material draws frame after frame without allocating, and so without interning.
+TEST_F(MaterialRoad, ASteadyDrawAllocatesNothing) {
+    const AutoPtr<FragmentGraph> graph = ReadGraph(kBlinnXml);
+    ASSERT_TRUE(graph);
+    const AutoPtr<AFragmentEffect> effect = EffectOn(graph);
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    const AutoPtr<GraphicScheme> scheme = SchemeOf(SomeLights(3), false);
+    mContext->LocalGraphicScheme(scheme);
+    const AutoPtr<RenderItem> item = new RenderItem;
+    item->RenderGeometry(MakeQuad());
+    item->EffectInst(instance);
+    const AutoPtr<ARenderCamera> camera =
+        new ARenderCamera(new SharedMatrix(mView), new SharedMatrix(mProjection));
+    ATarget* target = mColorTarget;
+    const _Box2 viewport(0, 0, mWidth, mHeight);
+    int allocations = -1;
+    for (int frame = 0; frame < 4; ++frame) {
+        const TestAllocator allocator;
+        mDevice->BeginFrame();
+        mDevice->BeginScene();
+        mDevice->SetTargets(1, &target, mDepthTarget);
+        mDevice->SetViewport(&viewport);
+        mDevice->ClearTargets(EClearFlags::All, kClear);
+        camera->Activate(*mContext);
+        item->Draw(*mContext, true);
+        mDevice->EndScene();
+        mDevice->EndFrame();
+        allocations = allocator.Allocations();
+        EXPECT_TRUE(frame > 0 || allocations > 0) << "the allocator sees nothing";
+    }
+    EXPECT_EQ(allocations, 0);
+    mContext->LocalGraphicScheme(nullptr);
+}
+
+// A copy of an instance draws with its own values, not with those of the instance it was copied from.
+TEST_F(MaterialRoad, ACopiedInstanceDrawsItsOwnValues) {
+    const AutoPtr<FragmentGraph> graph = ReadGraph(kBlinnXml);
+    ASSERT_TRUE(graph);
+    const AutoPtr<AFragmentEffect> effect = EffectOn(graph);
+    const AutoPtr<EffectInstance> original = effect->NewInstance();
+    const AutoPtr<GraphicScheme> scheme = SchemeOf(SomeLights(1), false);
+    mContext->LocalGraphicScheme(scheme);
+    const std::vector<DistantLight> lights = SomeLights(1);
+    const Image expected(mWidth, mHeight, [&](int x, int y) { return ShadedBlinn(PointOf(x, y), lights); });
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), original); }), SamePixels(expected, 2 * kOneStep));
+
+    const AutoPtr<EffectInstance> copy = static_cast<EffectInstance*>(original->Clone());
+    const Color emission(0.25f, 0.5f, 0.125f, 0.0f);
+    Set(copy, "emissionColor", emission.xyz());
+    const Image brighter(mWidth, mHeight, [&](int x, int y) { return expected.At(x, y) + emission; });
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), copy); }), SamePixels(brighter, 2 * kOneStep));
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), original); }), SamePixels(expected, 2 * kOneStep));
+    mContext->LocalGraphicScheme(nullptr);
+}
+
+Tokens Preprocessed(std::string_view text) {
+    EffectText::SourceStore store;
+    Tokens tokens;
+    for (const EffectText::Token& token : EffectText::Preprocess(text, {}, store)) {
+        if (!token.IsEnd()) {
+            tokens.emplace_back(token.text);
+        }
+    }
+    return tokens;
+}
+
+/// The text that the device compiled the effect from.
+std::string SourceTextOf(const IRenderEffect* effect) {
+    const EffectBufferHashKey& source = effect->GetBufferHashKey();
+    return std::string(static_cast<const char*>(source.Buffer()), static_cast<std::size_t>(source.Size()));
+}
+
+/// The text with the numbers at the ends of names, which tell fragments and locals apart, renumbered in the
+/// order in which they first appear.
+std::string Renumbered(const std::string& text) {
+    static const std::regex number("[A-Za-z_]([0-9]+)");
+    std::map<std::string, int> renumbering;
+    std::string out;
+    auto last = text.cbegin();
+    for (std::sregex_iterator match(text.begin(), text.end(), number), end; match != end; ++match) {
+        out.append(last, (*match)[1].first);
+        const auto [entry, added] = renumbering.try_emplace((*match)[1].str(), std::ssize(renumbering));
+        out += "#" + std::to_string(entry->second);
+        last = (*match)[1].second;
+    }
+    return out.append(last, text.cend());
+}
+
+// The same material for Direct3D 11, then OpenGL, then Direct3D 11 on a device with a cache of its own: the
+// two HLSL texts are one text under other fragment ids, and glslang compiles its stages.
+TEST_F(MaterialRoad, ATextDoesNotDependOnTheCompilesBeforeIt) {
+    const AutoPtr<FragmentGraph> graph = ReadGraph(kBlinnXml);
+    ASSERT_TRUE(graph);
+    const AutoPtr<GraphicScheme> scheme = SchemeOf(SomeLights(2), false);
+    const auto compile = [&](AVirtualDevice& device) {
+        const AutoPtr<AFragmentEffect> effect = new AFragmentEffect(device);
+        effect->Initialize(graph);
+        const AutoPtr<EffectInstance> instance = effect->NewInstance();
+        scheme->UpdateActivateCompositeKey(device.SceneStamp());
+        const IRenderEffect* compiled = device.Caches().Effects().Acquire(
+            effect->Material(), dynamic_cast<const AFragmentEffectInstance&>(*instance), scheme, nullptr);
+        return compiled ? SourceTextOf(compiled) : std::string();
+    };
+    const std::string first = compile(*RecordingDx11());
+    const std::string glsl = compile(*mDevice);
+    const std::string third = compile(*RecordingDx11());
+    ASSERT_NE(first, "");
+    EXPECT_NE(glsl, "");
+    EXPECT_EQ(Renumbered(first), Renumbered(third));
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(first), false)) << first;
+}
+
+/// The effect cache's side of the road, on a Direct3D 11 device that records its calls.
+class MaterialCache : public DeviceTest {
+protected:
+    MaterialCache() : DeviceTest(DiagnosticSetup{.className = N("VirtualDeviceDx11")}) {
+        mEffect->Initialize(mGraph);
+        mInstance = mEffect->NewInstance();
+        mScheme->UpdateActivateCompositeKey(mDevice->SceneStamp());
+        TakeCalls(mDevice);
+    }
+    ~MaterialCache() override {
+        ShaderStageCompiler::ErrorOutputDirectory(KString());
+        Sys::FragmentCompilerVersion(EFragmentCompilerVersion::StageCompiler);
+    }
+
+    IRenderEffect* Acquire() {
+        return mDevice->Caches().Effects().Acquire(mEffect->Material(), Instance(), mScheme, nullptr);
+    }
+    const AFragmentEffectInstance& Instance() const {
+        return dynamic_cast<const AFragmentEffectInstance&>(*mInstance);
+    }
+    int Compiles() { return static_cast<int>(TakeCalls(mDevice, "NewFXEffect").size()); }
+    static std::vector<std::string> FilesIn(const ScratchFolder& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Root())) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    const AutoPtr<FragmentGraph> mGraph = ReadGraph(kBlinnXml);
+    const AutoPtr<AFragmentEffect> mEffect = new AFragmentEffect(*mDevice);
+    AutoPtr<EffectInstance> mInstance;
+    const AutoPtr<GraphicScheme> mScheme = SchemeOf(SomeLights(1), false);
+};
+
+TEST_F(MaterialCache, TheSameRequestCompilesOnce) {
+    IRenderEffect* effect = Acquire();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Compiles(), 1);
+    // The device reads the HLSL text: the material's values and the matrices that the system supplies.
+    EXPECT_GE(effect->Parameters().IndexOfName(N("diffuseColor")), 0);
+    const AParameterSet* item = dynamic_cast<ARenderEffect&>(*effect).ParametersItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_GE(item->IndexOfSemantic(N("worldviewprojection")), 0);
+    EXPECT_EQ(Acquire(), effect);
+    // A stage set without stages changes nothing.
+    const AutoPtr<ShaderStageSet> noStages = new ShaderStageSet;
+    EXPECT_EQ(mDevice->Caches().Effects().Acquire(mEffect->Material(), Instance(), mScheme, noStages),
+              effect);
+    EXPECT_EQ(Compiles(), 0);
+    // Another key of the instance is another effect.
+    EXPECT_TRUE(mInstance->InstancedFlag(true));
+    IRenderEffect* instanced = Acquire();
+    EXPECT_NE(instanced, effect);
+    EXPECT_EQ(Compiles(), 1);
+}
+
+// A text that the device refuses is written into the error folder under the effect's name, made safe as a
+// file name and cut to 256 characters, and the error effect stands in without being kept.
+TEST_F(MaterialCache, ARefusedTextIsDumpedAndNotKept) {
+    const ScratchFolder folder;
+    ShaderStageCompiler::ErrorOutputDirectory(folder.Path(""));
+    const std::string name = "../escape/" + std::string(300, 'm');
+    mEffect->Material()->Name(N(name));
+    IRenderEffect* standIn = mDevice->Caches().Effects().Acquire(N("Stock_Solid"));
+    mDevice->Caches().Effects().ErrorEffect(standIn);
+
+    Diag(mDevice).FailCalls("NewFXEffect");
+    EXPECT_EQ(Acquire(), standIn);
+    EXPECT_EQ(Compiles(), 1);
+    Messages();
+    const std::vector<std::string> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0], ".._escape_" + std::string(240, 'm') + "11.fx");
+    const std::string dumped = Contents(folder.Path(files[0]));
+    EXPECT_NE(dumped.find("technique10 main"), std::string::npos) << dumped;
+
+    // Nothing was kept: the next request compiles again.
+    EXPECT_EQ(Acquire(), standIn);
+    EXPECT_EQ(Compiles(), 1);
+    Messages();
+    Diag(mDevice).FailCalls("NewFXEffect", false);
+    mDevice->Caches().Effects().ErrorEffect(nullptr);
+}
+
+// After a draw whose compile failed, the default instance's record holds no effect: the topology is asked of
+// a new compile, which fails again, and then succeeds once the device takes the text.
+TEST_F(MaterialCache, ATopologyAfterAFailedCompileIsAskedAnew) {
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    context->LocalGraphicScheme(mScheme);
+    Diag(mDevice).FailCalls("NewFXEffect");
+    mEffect->Update(*context, mEffect->DefaultInstance());
+    EXPECT_EQ(mEffect->GetPassCount(*context), 0);
+    EXPECT_EQ(mEffect->RequiredPrimitiveType(EPrimitiveType::TriangleList, nullptr), EPrimitiveType::None);
+    Messages();
+    Diag(mDevice).FailCalls("NewFXEffect", false);
+    EXPECT_EQ(mEffect->RequiredPrimitiveType(EPrimitiveType::TriangleList, nullptr),
+              EPrimitiveType::TriangleList);
+    context->LocalGraphicScheme(nullptr);
+}
+
+// Errors of the compiler are given as a warning, and the effect's file in the error folder is written.
+TEST_F(MaterialCache, CompilerErrorsAreReported) {
+    const ScratchFolder folder;
+    ShaderStageCompiler::ErrorOutputDirectory(folder.Path(""));
+    AddInput(*mGraph->Fragment(N("lobe")), "oddValue", EType::Double);
+    EXPECT_EQ(Acquire(), nullptr);
+    EXPECT_THAT(Messages(),
+                testing::Contains(testing::StartsWith("Fragment compiler errors. bad parameter type")));
+    const std::vector<std::string> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0], TextOf(mEffect->Material()->Name()) + TextOf(mEffect->Material()->Name()) + "_0" +
+                            TextOf(mScheme->ActivateCompositeKey()) + "11.fx");
+}
+
+TEST_F(MaterialCache, AnUnknownCompilerVersionGivesNoEffect) {
+    const ScratchFolder folder;
+    ShaderStageCompiler::ErrorOutputDirectory(folder.Path(""));
+    Sys::FragmentCompilerVersion(static_cast<EFragmentCompilerVersion>(2));
+    EXPECT_EQ(Acquire(), nullptr);
+    EXPECT_THAT(Messages(), testing::Contains("Unknown fragment compiler version."));
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
+}
+
+// Twenty lights in groups of at most eight, each of which compiles; two disabled lights take no place.
+TEST_F(MaterialCache, LightSetsSplitTheLightsThatAreOn) {
+    EXPECT_EQ(mEffect->CreateLightSets(nullptr), nullptr);
+    const AutoPtr<GraphicScheme> dark = new GraphicScheme;
+    dark->UnlimitedLightEnable(true);
+    EXPECT_EQ(mEffect->CreateLightSets(dark), nullptr);
+
+    for (const int disabled : {0, 2}) {
+        SCOPED_TRACE(testing::Message() << disabled << " disabled");
+        const AutoPtr<GraphicScheme> scheme = SchemeOf(SomeLights(20), true);
+        for (int i = 0; i < disabled; ++i) {
+            scheme->Light(3 + 5 * i)->Enabled(false);
+        }
+        scheme->UpdateCompositeKey(mDevice->SceneStamp());
+        ObjModel::WarningDialogEnabled(true);
+        const LightSetList* sets = mEffect->CreateLightSets(scheme);
+        EXPECT_TRUE(ObjModel::WarningDialogEnabled());
+        ASSERT_NE(sets, nullptr);
+        std::vector<int> counts;
+        for (const LightSet* set : *sets) {
+            counts.push_back(set->mNativeCount + set->mShadowedCount);
+            for (const int position : *set) {
+                const AFragmentInstance* instance = scheme->GetSortedInstance(position);
+                const auto* light = dynamic_cast<const LightInstance*>(instance);
+                EXPECT_TRUE(!light || light->Enabled());
+            }
+        }
+        EXPECT_EQ(counts, (std::vector<int>{8, 8, 4 - disabled}));
+        EXPECT_EQ(mEffect->CreateLightSets(scheme), sets);
+        EXPECT_EQ(scheme->ActivateLightSet(), nullptr);
+    }
+    GraphicScheme::ClearLightSetTable();
+}
+
+} // namespace
+} // namespace Vyr::Test

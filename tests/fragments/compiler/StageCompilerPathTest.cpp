@@ -1,0 +1,149 @@
+// The effect cache's stage-compiler path: a material wired into a scheme's lights compiles into one effect
+// text, and the shared fragments come out of it as they went in.
+
+#include "fragments/Builders.h"
+#include "fragments/compiler/PathSupport.h"
+#include "support/Glslang.h"
+#include "support/PictureTest.h"
+#include "support/ShaderTextCheck.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/fragments/MaterialInstance.h"
+#include "vyr/fragments/ShaderStageSet.h"
+#include "vyr/lights/LightInstance.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/system/caches/EffectCache.h"
+#include "vyr/system/caches/GeneratedEffectSource.h"
+
+#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+class StageCompilerPath : public PictureTest {
+protected:
+    StageCompilerPath() {
+        mScheme->AddInstance(AutoPtr(new LightInstance(ELightType::Directional, false)));
+        mScheme->AddInstance(AutoPtr(new LightInstance(ELightType::Point, false)));
+    }
+
+    GeneratedEffectSource Generate(AVirtualDevice& device, ShaderStageSet* stages = nullptr) {
+        GeneratedEffectSource out;
+        Paths::GenerateStageCompilerSource(mMaterial, nullptr, &device, InternA("lit"), mScheme, stages,
+                                           &out);
+        return out;
+    }
+
+    std::vector<AFragment*> Shared() const {
+        std::vector<AFragment*> fragments{mSurface};
+        for (int i = 0; i < mScheme->InstanceCount(); ++i) {
+            fragments.push_back(mScheme->Instance(i)->ShaderFragment());
+        }
+        return fragments;
+    }
+
+    AutoPtr<AFragment> mSurface = ObjModel::Factory().CreateAs<AFragment>(N("blinnSurface"));
+    AutoPtr<MaterialInstance> mMaterial = new MaterialInstance(mSurface);
+    AutoPtr<GraphicScheme> mScheme = new GraphicScheme;
+};
+
+TEST_F(StageCompilerPath, GivesAnEffectTextThatTheDriverBuilds) {
+    const std::vector<std::string> before = Snapshot(Shared());
+    const GeneratedEffectSource out = Generate(*mDevice);
+    EXPECT_EQ(std::string(out.Errors.View()), "");
+    ASSERT_NE(out.ShaderName, nullptr);
+    EXPECT_EQ(std::string(ViewOf(out.ShaderName)), "lit");
+    ASSERT_FALSE(out.Source.IsEmpty());
+    EXPECT_TRUE(MakeInstance(out.Source.View())) << out.Source.View();
+    EXPECT_EQ(Snapshot(Shared()), before);
+}
+
+TEST_F(StageCompilerPath, GivesHLSLStagesThatGlslangCompiles) {
+    AVirtualDevice* device = CreateDiagDevice({.className = N("VirtualDeviceDx11")});
+    const GeneratedEffectSource out = Generate(*device);
+    ASSERT_FALSE(out.Source.IsEmpty()) << out.Errors.View();
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(out.Source.View(), {}), false)) << out.Source.View();
+}
+
+// Nothing of one device's compile stays in the fragments to change the next device's text: Direct3D 11 takes
+// the facing factor from a fragment of its own, under a name that only it reads.
+TEST_F(StageCompilerPath, GivesEachDeviceTheSameTextWhateverCameBefore) {
+    auto* surface = static_cast<FragmentGraph*>(mSurface.Get());
+    const AutoPtr<AFragment> facing = ObjModel::Factory().CreateAs<AFragment>(N("faceForward"));
+    ASSERT_TRUE(facing);
+    surface->AddFragment(facing);
+    FragmentGraph::Connect(facing->Output(0), surface->Fragment(N("shaderGeom"))->Input(N("Nw")));
+    surface->SetRoot(surface->PrimaryOutput(), true, false);
+
+    AVirtualDevice* direct3D = CreateDiagDevice({.className = N("VirtualDeviceDx11")});
+    const std::string first(Generate(*direct3D).Source.View());
+    const std::string between(Generate(*mDevice).Source.View());
+    const std::string again(Generate(*direct3D).Source.View());
+    ASSERT_NE(first.find("facingFactorVirtualDevice"), std::string::npos) << first;
+    EXPECT_EQ(between.find("facingFactorVirtualDevice"), std::string::npos) << between;
+    EXPECT_TRUE(MakeInstance(between)) << between;
+    EXPECT_EQ(Renumbered(again), Renumbered(first));
+}
+
+// A compile that fails half way has renamed inputs and connected defaults all the same: all of it goes.
+TEST_F(StageCompilerPath, LeavesTheSharedFragmentsAsTheyWereWhenItFails) {
+    const std::vector<std::string> before = Snapshot(Shared());
+    ClassFactory& factory = ObjModel::Factory();
+    IClone* normal = factory.Create(N("Nw"));
+    factory.RemoveObject(N("Nw"));
+    const GeneratedEffectSource out = Generate(*mDevice);
+    factory.AddObject(N("Nw"), normal);
+    EXPECT_THAT(Messages(), testing::Contains(testing::HasSubstr("Analyze pixel shader stage failed.")));
+    EXPECT_TRUE(out.Source.IsEmpty());
+    EXPECT_EQ(out.ShaderName, nullptr);
+    EXPECT_EQ(Snapshot(Shared()), before);
+    EXPECT_FALSE(Generate(*mDevice).Source.IsEmpty());
+}
+
+// Errors of the stages leave the text out, but name the shader.
+TEST_F(StageCompilerPath, GivesTheErrorsOfTheStagesInPlaceOfTheText) {
+    auto* surface = static_cast<FragmentGraph*>(mSurface.Get());
+    AddInput(*surface->Fragment(N("blinnLobe")), "oddValue", EType::Double);
+    AVirtualDevice* device = CreateDiagDevice({.className = N("VirtualDeviceDx11")});
+    const GeneratedEffectSource out = Generate(*device);
+    EXPECT_TRUE(out.Source.IsEmpty());
+    EXPECT_FALSE(out.Errors.IsEmpty());
+    ASSERT_NE(out.ShaderName, nullptr);
+    EXPECT_EQ(std::string(ViewOf(out.ShaderName)), "lit");
+}
+
+TEST_F(StageCompilerPath, TreatsAStageSetWithoutKeyAsNone) {
+    AutoPtr<ShaderStageSet> stages = new ShaderStageSet;
+    stages->AddInstance(AutoPtr(ShaderStageSet::CreateDefaultFragmentInstance(EShaderType::Hull)));
+    stages->AddInstance(AutoPtr(ShaderStageSet::CreateDefaultFragmentInstance(EShaderType::Domain)));
+    stages->UpdateCompositeKey(1);
+    ASSERT_EQ(TextOf(stages->CompositeKey()), "");
+    // Enabled after the key was made: a stage set counts by its key.
+    stages->Flags(static_cast<std::uint32_t>(EStageFlags::UseTessellationShader));
+    const std::string withStages(Generate(*mDevice, stages).Source.View());
+    ASSERT_FALSE(withStages.empty());
+    EXPECT_EQ(Renumbered(withStages), Renumbered(std::string(Generate(*mDevice).Source.View())));
+}
+
+// The default tessellation of a stage set is the library's PN triangles, in hull and domain stages.
+TEST_F(StageCompilerPath, TessellatesWithTheLibrarysPNTriangles) {
+    AutoPtr<ShaderStageSet> stages = new ShaderStageSet;
+    stages->Flags(static_cast<std::uint32_t>(EStageFlags::UseTessellationShader));
+    stages->SetupDefaultInstances();
+    stages->UpdateCompositeKey(1);
+    EXPECT_EQ(TextOf(stages->CompositeKey()), "UseTessellationShader_PNHullShader_PNDomainShader");
+    AVirtualDevice* device = CreateDiagDevice({.className = N("VirtualDeviceDx11")});
+    const GeneratedEffectSource out = Generate(*device, stages);
+    const std::string text(out.Source.View());
+    ASSERT_FALSE(text.empty()) << out.Errors.View();
+    for (const char* entry : {"lit_HS", "lit_DS", "lit_VS"}) {
+        EXPECT_NE(text.find(entry), std::string::npos) << entry;
+    }
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
+}
+
+} // namespace
+} // namespace Vyr::Test

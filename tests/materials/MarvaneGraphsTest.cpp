@@ -1,0 +1,472 @@
+// The graphs of the five Marvane types: what they hold, and that the OpenGL driver and glslang compile the
+// stages that the stage compiler writes from them.
+
+#include "common/effect_text/preprocessor/Preprocessor.h"
+#include "materials/MarvaneSupport.h"
+#include "support/Glslang.h"
+#include "support/PictureTest.h"
+#include "vyr/effects/parameters/ParameterValues.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/materials/MarvaneNames.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/textures/TextureInstance.h"
+
+#include <functional>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+UString* N(std::string_view name) {
+    return Intern(ToWide(name));
+}
+
+Tokens Preprocessed(std::string_view text) {
+    EffectText::SourceStore store;
+    Tokens tokens;
+    for (const EffectText::Token& token : EffectText::Preprocess(text, {}, store)) {
+        if (!token.IsEnd()) {
+            tokens.emplace_back(token.text);
+        }
+    }
+    return tokens;
+}
+
+struct Compiled {
+    bool compiled = false;
+    std::string text;
+    std::string errors;
+};
+
+/// The graph, at any depth, that holds a member of this name.
+FragmentGraph* Holder(FragmentGraph& graph, UString* name) {
+    if (graph.Contains(name)) {
+        return &graph;
+    }
+    for (AFragment* member : graph.Fragments()) {
+        if (auto* inner = dynamic_cast<FragmentGraph*>(member)) {
+            if (FragmentGraph* found = Holder(*inner, name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+/// Lights the graph with one distant light, as a scheme's light would be, in the selector's first input.
+void AddDistantLight(FragmentGraph& graph) {
+    FragmentGraph* holder = Holder(graph, N("lightSelector8"));
+    ASSERT_TRUE(holder);
+    const AutoPtr<AFragment> light = ObjModel::Factory().CreateAs<AFragment>(N("distantLight"));
+    holder->AddFragment(light);
+    FragmentGraph::Connect(light->Output(0), holder->Fragment(N("lightSelector8"))->Input(N("light0")));
+    graph.RescanInputs(false, true);
+}
+
+Compiled CompileFor(AVirtualDevice& device, const FragmentGraph& graph) {
+    // The compiler changes the graph it is given.
+    const AutoPtr<FragmentGraph> copy = graph.Clone();
+    AddDistantLight(*copy);
+    Compiled result;
+    ShaderStageCompiler compiler(device);
+    result.compiled =
+        compiler.SetupShaderStages(copy->Output(0), nullptr, InternA("marvane")) && compiler.Compile();
+    result.text = std::string(compiler.FxFullSource().View());
+    result.errors = std::string(compiler.Errors().View());
+    return result;
+}
+
+using MaterialType = MarvaneMaterial::MaterialTypeEnum;
+
+const MaterialType kTypes[] = {MarvaneMaterial::Opaque, MarvaneMaterial::Metal, MarvaneMaterial::Layered,
+                               MarvaneMaterial::Transparent, MarvaneMaterial::Glazing};
+
+class MarvaneGraphsGL : public PictureTest {};
+
+// Side graphs, bump maps, maps, vertex colours, translucency, emission, cut-out and the ambient switch.
+TEST_F(MarvaneGraphsGL, ConfigurationsCompileInTheDriver) {
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const std::function<void(MarvaneMaterial&)> rows[] = {
+        [&](MarvaneMaterial& m) {
+            m.SurfaceAnisotropy(FloatSource(map.Get()));
+            m.SurfaceRotation(FloatSource(map.Get()));
+        },
+        [&](MarvaneMaterial& m) {
+            m.MaterialType(MarvaneMaterial::Layered);
+            m.LayeredBottomAnisotropy(FloatSource(0.4f));
+            m.LayeredBottomRotation(FloatSource(FloatSource::SourceVertex));
+            m.LayeredBottomBumpMap(new BumpMap(map));
+            m.SurfaceBumpMap(new BumpMap(map));
+            m.SurfaceBumpIsNormal(true);
+        },
+        [&](MarvaneMaterial& m) {
+            m.SurfaceAlbedo(ColorSource(map.Get()));
+            m.OpaqueDiffuseColor(ColorSource(ColorSource::SourceVertex));
+            m.SurfaceCutout(FloatSource(map.Get()));
+            m.OpaqueTranslucentDepth(0.5f);
+            m.OpaqueEmissiveLuminance(1);
+            m.OpaqueEmissiveWeight(ColorSource(ColorSource::SourceExtra));
+            m.DefaultEnvironmentShading(0.5f);
+        },
+        [&](MarvaneMaterial& m) { m.SurfaceRoughness(FloatSource(FloatSource::SourceVertex)); },
+        [&](MarvaneMaterial& m) {
+            m.MaterialType(MarvaneMaterial::Transparent);
+            m.TransparentIndexOfRefraction(FloatSource(map.Get()));
+            m.TransparentAbsorptionColor(ColorSource(map.Get()));
+            m.SurfaceCutout(FloatSource(0.5f));
+        },
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        MarvaneMaterial material;
+        rows[i](material);
+        const MarvaneGraphs graphs(material);
+        ASSERT_TRUE(graphs.built);
+        const Compiled gl = CompileFor(*mDevice, *graphs.Main());
+        ASSERT_TRUE(gl.compiled) << gl.errors << gl.text;
+        EXPECT_TRUE(MakeInstance(gl.text)) << gl.text;
+    }
+    EXPECT_THAT(Messages(), testing::Each("Fragment not found: BRDF_Opaque_Diffuse"));
+}
+
+TEST_F(MarvaneGraphsGL, EachTypeCompilesInTheDriverAndInGlslang) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    AVirtualDevice* direct3D = CreateDiagDevice(setup);
+    for (const MaterialType type : kTypes) {
+        SCOPED_TRACE(type);
+        MarvaneMaterial material;
+        material.MaterialType(type);
+        const MarvaneGraphs graphs(material);
+        ASSERT_TRUE(graphs.built);
+        ASSERT_TRUE(graphs.Main());
+        const Compiled gl = CompileFor(*mDevice, *graphs.Main());
+        ASSERT_TRUE(gl.compiled) << gl.errors << gl.text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(gl.text);
+        EXPECT_TRUE(instance) << gl.text;
+        const Compiled hlsl = CompileFor(*direct3D, *graphs.Main());
+        ASSERT_TRUE(hlsl.compiled) << hlsl.errors << hlsl.text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(hlsl.text), false)) << hlsl.text;
+    }
+    // The opaque graph's split diffuse part has no GLSL form, and the compiler says so once.
+    EXPECT_THAT(Messages(), testing::ElementsAre("Fragment not found: BRDF_Opaque_Diffuse"));
+}
+
+// ---- what the graphs hold ---------------------------------------------------------------------------------
+
+using MarvaneGraphShapes = SystemTest;
+
+/// The members of this name, at any depth.
+int MembersNamed(const FragmentGraph& graph, UString* name) {
+    int count = 0;
+    for (AFragment* member : graph.Fragments()) {
+        count += member->Name() == name;
+        if (auto* inner = dynamic_cast<FragmentGraph*>(member)) {
+            count += MembersNamed(*inner, name);
+        }
+    }
+    return count;
+}
+
+/// Each side slot, in slot order, filled or not.
+std::vector<bool> SideSlots(const MarvaneGraphs& graphs) {
+    std::vector<bool> filled;
+    for (int slot = static_cast<int>(EMarvaneSlot::RotationAngle); slot < kMarvaneSlotCount; ++slot) {
+        filled.push_back(graphs.slots[slot] != nullptr);
+    }
+    return filled;
+}
+
+TEST_F(MarvaneGraphShapes, TheDefaultMaterialHasAMainGraphAndNoSideGraphs) {
+    MarvaneMaterial material;
+    const MarvaneGraphs graphs(material);
+    ASSERT_TRUE(graphs.built);
+    FragmentGraph* main = graphs.Main();
+    UString* key = Intern(L"MVME_GGX_albedo_anisoZeroLiterial_Opaque_diff");
+    EXPECT_EQ(main->Name(), key);
+    // The graph reads the view, so it is wrapped for a viewer that may be far away.
+    ASSERT_EQ(main->FragmentCount(), 1);
+    EXPECT_EQ(main->Fragment(0)->Name(), Intern(L"MVME_GGX_albedo_anisoZeroLiterial_Opaque_diff_Main"));
+    EXPECT_EQ(main->Input(N("Vw")), nullptr);
+    EXPECT_NE(main->Input(N("VwLocal")), nullptr);
+    EXPECT_EQ(graphs.Slot(EMarvaneSlot::Normal)->Name(), N("faceForwardIntrinsicConditional"));
+    EXPECT_EQ(graphs.Slot(EMarvaneSlot::Normal2), nullptr);
+    EXPECT_EQ(graphs.Slot(EMarvaneSlot::Gloss)->Name(), N("AlphaToPhong"));
+    EXPECT_EQ(graphs.Slot(EMarvaneSlot::Gloss2), nullptr);
+    EXPECT_THAT(SideSlots(graphs), testing::Each(false));
+    for (const char* input : {"SurfaceAlbedo_value", "SurfaceRough_value", "SurfaceAniso_value",
+                              "SurfaceRotation_value", "SurfaceDiffuse_value", "SurfaceReflect_value",
+                              "SurfaceNDF_value", "physicallyBasedDiffuse", "ExtraOpacity"}) {
+        EXPECT_NE(main->Input(N(input)), nullptr) << input;
+    }
+    EXPECT_EQ(MembersNamed(*main, N("CutoutClip")), 0);
+    EXPECT_EQ(MembersNamed(*main, N("MVCombiner")), 1);
+    EXPECT_EQ(MembersNamed(*main, N("alphaTest")), 1);
+}
+
+TEST_F(MarvaneGraphShapes, AVaryingAnisotropyBringsTheSideGraphs) {
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    struct Row {
+        MarvaneMaterial::MaterialTypeEnum type;
+        std::function<void(MarvaneMaterial&)> set;
+        std::vector<bool> sides; ///< Rotation, rotation 2, reflectance, 2, roughness, 2, anisotropy, 2.
+    };
+    const Row rows[] = {
+        {MarvaneMaterial::Opaque,
+         [](MarvaneMaterial& m) { m.SurfaceAnisotropy(FloatSource(0.3f)); },
+         {false, false, false, false, false, false, false, false}},
+        {MarvaneMaterial::Opaque,
+         [&](MarvaneMaterial& m) { m.SurfaceAnisotropy(FloatSource(map.Get())); },
+         {true, false, true, false, true, false, true, false}},
+        {MarvaneMaterial::Glazing,
+         [&](MarvaneMaterial& m) {
+             m.SurfaceAnisotropy(FloatSource(0.3f));
+             m.SurfaceRotation(FloatSource(map.Get()));
+         },
+         {true, false, false, false, true, false, true, false}},
+        {MarvaneMaterial::Layered,
+         [&](MarvaneMaterial& m) {
+             m.LayeredBottomAnisotropy(FloatSource(0.5f));
+             m.LayeredBottomRotation(FloatSource(FloatSource::SourceVertex));
+         },
+         {false, true, false, true, false, true, false, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        MarvaneMaterial material;
+        material.MaterialType(row.type);
+        row.set(material);
+        const MarvaneGraphs graphs(material);
+        ASSERT_TRUE(graphs.built);
+        EXPECT_EQ(SideSlots(graphs), row.sides);
+        if (AFragment* rotation = graphs.Slot(EMarvaneSlot::RotationAngle)) {
+            EXPECT_EQ(rotation->Name(), N("RotationAngle"));
+        }
+    }
+}
+
+TEST_F(MarvaneGraphShapes, TheLayeredBottomHasItsOwnNormalWhenItHasABumpMap) {
+    for (const bool bump : {false, true}) {
+        SCOPED_TRACE(bump);
+        MarvaneMaterial material;
+        material.MaterialType(MarvaneMaterial::Layered);
+        if (bump) {
+            material.LayeredBottomBumpMap(new BumpMap(nullptr));
+        }
+        const MarvaneGraphs graphs(material);
+        ASSERT_TRUE(graphs.built);
+        EXPECT_EQ(graphs.Slot(EMarvaneSlot::Normal2) == graphs.Slot(EMarvaneSlot::Normal), !bump);
+        EXPECT_EQ(MembersNamed(*graphs.Main(), N("BottomVectorDots")), bump ? 1 : 0);
+        EXPECT_EQ(MembersNamed(*graphs.Main(), N("Bump2")), bump ? 1 : 0);
+        EXPECT_NE(graphs.Slot(EMarvaneSlot::Gloss2), nullptr);
+    }
+}
+
+// The inputs of the compiled effect carry the names under which the instance writes its values, whatever
+// the channel's source.
+TEST_F(MarvaneGraphShapes, ChannelsReachTheNamesThatTheInstanceWrites) {
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const MarvaneMaterial registering; // the Marvane fragments, of which the source below is one
+    const AutoPtr<AFragment> ior = ObjModel::Factory().CreateAs<AFragment>(N("PassFloat"));
+    struct Row {
+        const char* what;
+        std::function<void(MarvaneMaterial&)> set;
+        std::vector<const char*> present, absent;
+    };
+    const Row rows[] = {
+        {"a literal cut-out",
+         [](MarvaneMaterial& m) { m.SurfaceCutout(FloatSource(0.5f)); },
+         {"SurfaceCutout"},
+         {"cutout", "SurfaceCutout_cutout"}},
+        {"a mapped cut-out",
+         [&](MarvaneMaterial& m) { m.SurfaceCutout(FloatSource(map.Get())); },
+         {"SurfaceCutout_map", "SurfaceCutout_samp", "SurfaceCutout_texTransform"},
+         {"SurfaceCutout_cutout"}},
+        {"a vertex albedo",
+         [](MarvaneMaterial& m) { m.SurfaceAlbedo(ColorSource(ColorSource::SourceVertex)); },
+         {"C_4F"},
+         {"PassFloat3_C_4F", "SurfaceAlbedo_value"}},
+        {"a literal index of refraction",
+         [](MarvaneMaterial& m) { m.MaterialType(MarvaneMaterial::Transparent); },
+         {"IORToReflectance_ior", "TransparentAbsorptionColor"},
+         {}},
+        {"a mapped index of refraction",
+         [&](MarvaneMaterial& m) {
+             m.MaterialType(MarvaneMaterial::Transparent);
+             m.TransparentIndexOfRefraction(FloatSource(map.Get()));
+         },
+         {"IORToReflectance_map", "IORToReflectance_samp"},
+         {"IORToReflectance_ior"}},
+        {"a vertex index of refraction",
+         [](MarvaneMaterial& m) {
+             m.MaterialType(MarvaneMaterial::Transparent);
+             m.TransparentIndexOfRefraction(FloatSource(FloatSource::SourceVertex));
+         },
+         {"C_4F"},
+         {"IORToReflectance_ior"}},
+        {"a fragment index of refraction",
+         [&](MarvaneMaterial& m) {
+             m.MaterialType(MarvaneMaterial::Transparent);
+             m.TransparentIndexOfRefraction(FloatSource(ior.Get(), Intern(L"Ior")));
+         },
+         {"PassFloat_value"},
+         {"IORToReflectance_ior"}},
+        {"a mapped absorption",
+         [&](MarvaneMaterial& m) {
+             m.MaterialType(MarvaneMaterial::Transparent);
+             m.TransparentAbsorptionColor(ColorSource(map.Get()));
+         },
+         {"TransparentAbsorptionColor_map", "TransparentAbsorptionColor_texTint"},
+         {"TransparentAbsorptionColor"}},
+        {"glazing",
+         [](MarvaneMaterial& m) { m.MaterialType(MarvaneMaterial::Glazing); },
+         {"GlazingTransmissionColor_value", "GlazingTransmissionRoughness_value", "SurfaceReflect_value"},
+         {}},
+        {"translucency and emission",
+         [](MarvaneMaterial& m) {
+             m.OpaqueTranslucentDepth(0.2f);
+             m.OpaqueEmissiveLuminance(1);
+         },
+         {"TranslucentDepth_value", "TranslucentWeight_value", "EmissveLuminance_value",
+          "EmissiveWeight_value"},
+         {}},
+        {"an ambient factor",
+         [](MarvaneMaterial& m) { m.DefaultEnvironmentShading(0.5f); },
+         {"environmentSelector", "ambientLitFactor", "IrradianceEnv", "SpecularEnv"},
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        MarvaneMaterial material;
+        row.set(material);
+        const MarvaneGraphs graphs(material);
+        ASSERT_TRUE(graphs.built);
+        for (const char* name : row.present) {
+            EXPECT_NE(graphs.Main()->Input(N(name)), nullptr) << name;
+        }
+        for (const char* name : row.absent) {
+            EXPECT_EQ(graphs.Main()->Input(N(name)), nullptr) << name;
+        }
+    }
+}
+
+TEST_F(MarvaneGraphShapes, AnAmbientFactorMakesEachEnvironmentInputSwitchable) {
+    for (const auto& [type, selectors] :
+         {std::pair{MarvaneMaterial::Opaque, 2}, std::pair{MarvaneMaterial::Metal, 1},
+          std::pair{MarvaneMaterial::Layered, 3}}) {
+        SCOPED_TRACE(type);
+        MarvaneMaterial material;
+        material.MaterialType(type);
+        material.DefaultEnvironmentShading(0.5f);
+        const MarvaneGraphs graphs(material);
+        EXPECT_EQ(MembersNamed(*graphs.Main(), N("float3Selector4")), selectors);
+        EXPECT_EQ(MembersNamed(*graphs.Main(), N("Environment_Ambient")), selectors);
+    }
+}
+
+TEST_F(MarvaneGraphShapes, AnUnknownTypeMakesNoGraph) {
+    MarvaneMaterial material;
+    material.MaterialType(static_cast<MarvaneMaterial::MaterialTypeEnum>(5));
+    const MarvaneGraphs graphs(material);
+    EXPECT_FALSE(graphs.built);
+    EXPECT_THAT(graphs.slots, testing::Each(nullptr));
+    EXPECT_THAT(Messages(), testing::ElementsAre("Marvane material: Unknown material type.",
+                                                 "Marvane material: Unknown material type."));
+}
+
+// ---- the values that an instance receives
+// ------------------------------------------------------------------
+
+/// The material's values over its main graph's inputs, which are the parameters of its effect.
+struct Written {
+    explicit Written(MarvaneMaterial& material) : graphs(material), values(graphs.Main()->Inputs()) {
+        MarvaneMaterialAccess::WriteValues(material, graphs.Main()->Inputs(), values);
+    }
+    int Index(const char* name) const { return graphs.Main()->Inputs().IndexOfName(N(name)); }
+    bool Has(const char* name) const { return Index(name) >= 0 && values.HasValue(Index(name)); }
+
+    MarvaneGraphs graphs;
+    ParameterValues values;
+};
+
+TEST_F(MarvaneGraphShapes, LiteralsReachTheParametersThatTheGraphsExpose) {
+    MarvaneMaterial material;
+    material.SurfaceCutout(FloatSource(0.5f));
+    material.UsePhysicallyBasedDiffuse(false);
+    material.OpaqueEmissiveLuminance(2.5f);
+    material.OpaqueEmissiveWeight(ColorSource(vec3<float>(0.25f, 0.5f, 1)));
+    material.OpaqueTranslucentDepth(0.3f);
+    material.DefaultEnvironmentShading(0.75f);
+    material.SurfaceMicrofacetType(MarvaneMaterialBase::Beckmann);
+    material.OpaqueDiffuseColor(ColorSource(vec3<float>(0.1f, 0.2f, 0.3f)));
+    const Written written(material);
+    const ParameterValues& v = written.values;
+    EXPECT_EQ(v.AsFloat(written.Index("SurfaceCutout")), 0.5f);
+    EXPECT_FALSE(v.AsBool(written.Index("physicallyBasedDiffuse")));
+    EXPECT_EQ(v.AsFloat(written.Index("EmissveLuminance_value")), 2.5f);
+    EXPECT_EQ(v.AsFloat3(written.Index("EmissiveWeight_value")), vec3<float>(0.25f, 0.5f, 1));
+    EXPECT_EQ(v.AsFloat(written.Index("TranslucentDepth_value")), 0.3f);
+    EXPECT_EQ(v.AsFloat(written.Index("ambientLitFactor")), 0.75f);
+    EXPECT_EQ(v.AsInt(written.Index("SurfaceNDF_value")), 0);
+    EXPECT_EQ(v.AsFloat3(written.Index("SurfaceDiffuse_value")), vec3<float>(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(v.AsFloat(written.Index("SurfaceReflect_value")), 0.04f);
+}
+
+TEST_F(MarvaneGraphShapes, MapsAndTypesWriteUnderTheirChannels) {
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    map->Brightness({0.5f, 0.5f, 0.5f});
+    {
+        MarvaneMaterial material;
+        material.SurfaceAlbedo(ColorSource(map.Get()));
+        const Written written(material);
+        EXPECT_EQ(written.values.AsTexture(written.Index("SurfaceAlbedo_map")), map.Get());
+        EXPECT_EQ(written.values.AsFloat3(written.Index("SurfaceAlbedo_texTint")),
+                  vec3<float>(0.5f, 0.5f, 0.5f));
+        EXPECT_EQ(written.Index("SurfaceAlbedo_value"), -1);
+    }
+    {
+        MarvaneMaterial material;
+        material.MaterialType(MarvaneMaterial::Transparent);
+        material.TransparentIndexOfRefraction(FloatSource(1.3f));
+        material.TransparentAbsorptionColor(ColorSource(vec3<float>(1, 0.5f, 0.25f)));
+        const Written written(material);
+        EXPECT_EQ(written.values.AsFloat(written.Index("IORToReflectance_ior")), 1.3f);
+        EXPECT_EQ(written.values.AsFloat3(written.Index("TransparentAbsorptionColor")),
+                  vec3<float>(1, 0.5f, 0.25f));
+    }
+    {
+        MarvaneMaterial material;
+        material.MaterialType(MarvaneMaterial::Transparent);
+        material.TransparentIndexOfRefraction(FloatSource(map.Get()));
+        const Written written(material);
+        EXPECT_EQ(written.values.AsTexture(written.Index("IORToReflectance_map")), map.Get());
+    }
+    {
+        MarvaneMaterial material;
+        material.MaterialType(MarvaneMaterial::Layered);
+        material.LayeredBottomMicrofacetType(MarvaneMaterialBase::Beckmann);
+        material.LayeredFraction(FloatSource(0.25f));
+        material.LayeredBottomReflectance(ColorSource(vec3<float>(0.5f, 0.6f, 0.7f)));
+        const Written written(material);
+        EXPECT_EQ(written.values.AsInt(written.Index("BottomNDF_value")), 0);
+        EXPECT_EQ(written.values.AsFloat(written.Index("LayeredFraction_value")), 0.25f);
+        EXPECT_EQ(written.values.AsFloat3(written.Index("BottomReflect_value")),
+                  vec3<float>(0.5f, 0.6f, 0.7f));
+    }
+    {
+        MarvaneMaterial material;
+        material.MaterialType(MarvaneMaterial::Glazing);
+        material.GlazingTransmissionColor(ColorSource(vec3<float>(0.2f, 0.3f, 0.4f)));
+        material.GlazingReflectance(ColorSource(vec3<float>(0.05f, 0.06f, 0.07f)));
+        const Written written(material);
+        EXPECT_EQ(written.values.AsFloat3(written.Index("GlazingTransmissionColor_value")),
+                  vec3<float>(0.2f, 0.3f, 0.4f));
+        EXPECT_EQ(written.values.AsFloat3(written.Index("SurfaceReflect_value")),
+                  vec3<float>(0.05f, 0.06f, 0.07f));
+        EXPECT_EQ(written.values.AsFloat(written.Index("GlazingTransmissionRoughness_value")), 0.2f);
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test
