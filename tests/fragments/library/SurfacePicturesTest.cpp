@@ -221,8 +221,7 @@ TEST_F(SurfacePictures, TheFresnelChoiceSwitchesBothOutputs) {
 }
 
 // The selectable material with the Lambert term and the isotropic lobe; the one built from the three
-// selectable graphs, with the custom Fresnel chosen, shades alike. Only the Lambert term: the compiler does
-// not yet feed the normal and view inputs of the Oren-Nayar term inside the nested diffuse choice.
+// selectable graphs, with the custom Fresnel chosen, shades alike, and alike again with the Oren-Nayar term.
 TEST_F(SurfacePictures, BothSelectableMaterialsShadeTheirChosenTerms) {
     const V3 direction = {0.3, -0.5, 0.7};
     const V3 diffuseColor = {0.6, 0.4, 0.2};
@@ -265,6 +264,20 @@ TEST_F(SurfacePictures, BothSelectableMaterialsShadeTheirChosenTerms) {
         })[0];
         EXPECT_THAT(picture, SamePixels(expected, kTolerance));
     }
+    std::vector<Image> rough;
+    for (const char* name : {"ashikhminNayarMaterial", "ashikhminNayarMaterial2"}) {
+        Shader shader(name);
+        shader.Copy().Input(N("selectDiffuse"))->AsInt(1);
+        if (InParameter* fresnel = shader.Copy().Input(N("selectFresnel"))) {
+            fresnel->AsInt(1);
+        }
+        rough.push_back(Draw(shader, [](EffectInstance* instance) {
+            Set(instance, "distantLight_direction", vec3<float>(0.3f, -0.5f, 0.7f));
+            Set(instance, "diffuseRoughness", 0.7f);
+        })[0]);
+    }
+    EXPECT_THAT(rough[1], SamePixels(rough[0], 1e-6f));
+    EXPECT_THAT(rough[0], testing::Not(SamePixels(expected, kTolerance))) << "the Oren-Nayar term is another";
 }
 
 /// The refraction of `incident` at the normal for the ratio of indices `eta`, as the shading languages give
@@ -278,9 +291,6 @@ V3 Refract(const V3& incident, const V3& normal, double eta) {
 // A clear Ashikhmin-Shirley coat over a Lambert base: the coat's light counts whole, the base's is lit and
 // seen along the directions bent into the coat and weighted by what the coat lets through.
 TEST_F(SurfacePictures, TheLayeredSurfaceWeighsTheBaseByWhatTheCoatLetsThrough) {
-    if (const std::string reason = NotCompiledYet("ashikhminIso2Layer"); !reason.empty()) {
-        GTEST_SKIP() << reason;
-    }
     const V3 direction = {0.3, -0.5, 0.7};
     const V3 lightColor = {1.0, 0.9, 0.8};
     const V3 diffuseColor = {0.6, 0.5, 0.4};
