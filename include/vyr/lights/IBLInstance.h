@@ -57,6 +57,7 @@ public:
     void TransmittedIrradianceShader(AFragment* fragment);
     /// Also makes the copy "environmentSpecularImportanceSampling2".
     AFragment* ImportanceSamplingShader() const { return mImportance; }
+    AFragment* ImportanceSamplingCopy() const { return mImportanceCopy; }
     void ImportanceSamplingShader(AFragment* fragment);
 
     /// Must be an image-based shadower. Assigning another one changes the key.
@@ -93,8 +94,9 @@ private:
     /// Puts the shadow graph between the term and `dest`, fed by the material's normal `source`; `dest` then
     /// names the graph's "start", which the term is to feed. False, changing nothing, when the graph, the
     /// normal or the destination is missing.
-    bool ConnectShadowGraph(OutParameter* source, InParameter*& dest, _ArrayList<InParameter*>& connectedInputs,
-                            AFragment* graph, UString* sourceInput);
+    bool ConnectShadowGraph(OutParameter* source, InParameter*& dest,
+                            _ArrayList<InParameter*>& connectedInputs, AFragment* graph,
+                            UString* sourceInput);
 
     AutoPtr<AFragment, Atomic> mIrradiance;
     AFragmentInstance::BaseName mIrradianceName;
