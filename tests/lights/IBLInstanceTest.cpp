@@ -67,10 +67,14 @@ protected:
         return {given, wired};
     }
 
-    ~ImageBasedLighting() override {
+    ~ImageBasedLighting() override { Undo(); }
+
+    /// Cuts what the wiring connected.
+    void Undo() {
         for (InParameter* input : mConnected) {
             FragmentGraph::Disconnect(input);
         }
+        mConnected.Clear();
     }
 
     GraphicScheme mScheme;
@@ -160,6 +164,9 @@ TEST_F(ImageBasedLighting, TheSchemesMapsComeFromTheLastImageBasedLightingElseFr
 /// A material with both lobes' inputs and their Fresnel switches, and an instance with every term.
 class ImageBasedLobes : public ImageBasedLighting {
 protected:
+    // The fragments go before the base's members.
+    ~ImageBasedLobes() override { Undo(); }
+
     ImageBasedLobes() {
         mFresnel = AddInput(*mMaterial.surface, "FresnelApplied", EType::Bool);
         mFresnel2 = AddInput(*mMaterial.surface, "FresnelApplied2", EType::Bool);
@@ -255,10 +262,7 @@ TEST_F(ImageBasedLobes, ImportanceSamplingNeedsTheWholeLobe) {
             EXPECT_THAT(Sources(mIbl->SpecularCopy(), {"Nw", "exponent"}),
                         ElementsAre("normal2.normal2", "gloss2.gloss2"));
         }
-        for (InParameter* input : mConnected) {
-            FragmentGraph::Disconnect(input);
-        }
-        mConnected.Clear();
+        Undo();
     }
 }
 
@@ -306,10 +310,7 @@ TEST_F(ImageBasedLobes, AShadowerPutsItsGraphsBetweenTheTermsAndTheMaterial) {
     EXPECT_EQ(SourceOf(mIbl->SpecularCopy(), "exponent"), "gloss2.gloss2");
 
     // Undone, the wiring leaves no connection behind.
-    for (InParameter* input : mConnected) {
-        FragmentGraph::Disconnect(input);
-    }
-    mConnected.Clear();
+    Undo();
     for (const AFragment* fragment : {mLobe.normal.Get(), mLobe2.gloss.Get()}) {
         EXPECT_EQ(fragment->Output(0)->Connections().Count(), 0) << TextOf(fragment->Name());
     }
@@ -318,6 +319,13 @@ TEST_F(ImageBasedLobes, AShadowerPutsItsGraphsBetweenTheTermsAndTheMaterial) {
             EXPECT_EQ(fragment->Input(i)->Connection(), nullptr) << TextOf(fragment->Name());
         }
     }
+
+    // A material without normals takes every term as it is.
+    mMaterial.instance->NormalShader(nullptr);
+    Wire(*mIbl, mMaterial);
+    EXPECT_EQ(SourceOf(mMaterial.surface, "IrradianceEnv"), "irr_0_fiu.out");
+    EXPECT_EQ(SourceOf(mMaterial.surface, "SpecularEnv"), "shine_0_fiu.out");
+    EXPECT_EQ(SourceOf(mIbl->SpecularShader(), "exponent"), "gloss.gloss");
 }
 
 } // namespace
