@@ -424,28 +424,22 @@ bool IBLInstance::ConnectShadowGraph(OutParameter* source, InParameter*& dest,
                                      _ArrayList<InParameter*>& connectedInputs, AFragment* graph,
                                      UString* sourceInput) {
     AFragment* irradiance = mShadowIrradiance;
+    InParameter* start = graph ? graph->Input(VYR_NAME(L"start")) : nullptr;
     // Without the material's normal there is nothing to shadow by: the term then feeds the material as it is.
-    if (!dest || !graph || !irradiance || !source) {
+    if (!dest || !start || !irradiance || !source) {
         return false;
     }
-    const auto link = [&](OutParameter* from, const wchar_t* input) {
-        InParameter* to = graph->Input(Intern(input));
+    const auto link = [&](OutParameter* from, UString* input) {
+        InParameter* to = graph->Input(input);
         if (from && to) {
             FragmentGraph::Connect(from, to);
             connectedInputs.Add(to);
         }
     };
-    link(irradiance->Output(VYR_NAME(L"shadowFrac")), L"shadowFrac");
-    link(irradiance->Output(VYR_NAME(L"L")), L"shadowDir");
-    link(irradiance->Output(VYR_NAME(L"diffuseI")), L"end");
-    if (InParameter* to = graph->Input(sourceInput)) {
-        FragmentGraph::Connect(source, to);
-        connectedInputs.Add(to);
-    }
-    InParameter* start = graph->Input(VYR_NAME(L"start"));
-    if (!start) {
-        return false;
-    }
+    link(irradiance->Output(VYR_NAME(L"shadowFrac")), VYR_NAME(L"shadowFrac"));
+    link(irradiance->Output(VYR_NAME(L"L")), VYR_NAME(L"shadowDir"));
+    link(irradiance->Output(VYR_NAME(L"diffuseI")), VYR_NAME(L"end"));
+    link(source, sourceInput);
     FragmentGraph::Connect(graph->Output(0), dest);
     connectedInputs.Add(dest);
     dest = start;
