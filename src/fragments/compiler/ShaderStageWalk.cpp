@@ -1,6 +1,7 @@
 // The walk that writes a stage's body: upstream from the stage's outputs, one statement per fragment after
 // the statements of everything it consumes.
 
+#include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/fragments/Implementation.h"
@@ -15,6 +16,8 @@
 #include "vyr/system/VirtualDevice.h"
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace Vyr::Devices {
 
@@ -91,6 +94,11 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
             return true;
         }
         source->TraversalTag(stamp);
+        // What an accumulator sums through a selector is the chosen value: it adds up as the selector's
+        // output would.
+        if (output->IsAccumulator()) {
+            source->IsAccumulator(true);
+        }
         output = source;
         input = chosen;
         fragment = ShadeOf(output);
@@ -161,8 +169,9 @@ bool AShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShade
             continue;
         }
         // A fed graph input of that name stands for this one, whatever kind of input it is: the reference
-        // will name what feeds it, so that is compiled first.
-        InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, true);
+        // will name what feeds it, so that is compiled first. GLSL looks for it in the input's own graph
+        // only, HLSL in the enclosing graphs as well, as their references do.
+        InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, !IsGLSL());
         if (shared != input && shared->Connection() && !IsRequirementOnly(shared)) {
             if (!CompileFragments(shared->Connection(), shared, stamp, desc)) {
                 return false;
@@ -326,7 +335,8 @@ bool AShaderStage::EvaluateFragment(OutParameter* output, InParameter* input, in
         }
         return true;
     }
-    EStatementMode mode = desc.addLocal(output) ? EStatementMode::DeclareLocal : EStatementMode::AssignLocal;
+    const bool freshLocal = desc.addLocal(output);
+    EStatementMode mode = freshLocal ? EStatementMode::DeclareLocal : EStatementMode::AssignLocal;
     if (output->Type() == EType::Struct) {
         InParameter* target = input ? input : output->Connection(0);
         if (target) {
@@ -348,10 +358,16 @@ bool AShaderStage::EvaluateFragment(OutParameter* output, InParameter* input, in
                     consumer->Output(i)->TraversalTag(stamp);
                 }
                 OutParameter* whole = consumer->Output(0);
-                mode =
-                    desc.addLocal(whole) ? EStatementMode::DeclareStructure : EStatementMode::AssignStructure;
-                if (whole && whole->StructName() != output->StructName()) {
-                    mode = EStatementMode::WriteMember;
+                if (whole && whole->Type() != EType::Struct) {
+                    // A structure that only reads the record out, member by member, and hands no record on:
+                    // the record is its local, declared by this statement.
+                    mode = freshLocal ? EStatementMode::DeclareStructure : EStatementMode::AssignStructure;
+                } else {
+                    mode = desc.addLocal(whole) ? EStatementMode::DeclareStructure
+                                                : EStatementMode::AssignStructure;
+                    if (whole && whole->StructName() != output->StructName()) {
+                        mode = EStatementMode::WriteMember;
+                    }
                 }
             }
         }
@@ -501,20 +517,7 @@ void AShaderStage::CompileFragStructure(OutParameter* output, ShadeFragment* fra
 }
 
 OutParameter* AShaderStage::ChangeRootFromFragSelector(AFragment* fragment, InParameter*& input) {
-    if (!IsKind(fragment, EFragmentType::Selector) || !fragment->Input(0)) {
-        return nullptr;
-    }
-    InParameter* index = fragment->Input(0);
-    FragmentGraph* graph = fragment->Parent();
-    if (InParameter* shared = graph ? graph->Input(index->Name()) : nullptr) {
-        index = shared;
-    }
-    InParameter* chosen = fragment->Input(index->AsInt() + 1);
-    if (!chosen || !chosen->Connection()) {
-        return nullptr;
-    }
-    input = chosen;
-    return chosen->Connection();
+    return CompilerShared::SelectorChoice(fragment, input);
 }
 
 bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShaderDesc& desc) {
@@ -537,6 +540,9 @@ bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShader
         return false;
     }
     const ASourceGenerator& generator = Generator();
+    // A member of a structure has no statement of its own that could add up: its sum is kept in a local of
+    // its own, which goes back into the member once every light is written.
+    std::vector<OutParameter*> members;
     for (int i = 0; i + 1 < selector->InputCount(); ++i) {
         InParameter* choice = selector->Input(i + 1);
         if (!choice || !choice->Connection()) {
@@ -558,42 +564,37 @@ bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShader
             if (!CompileFragments(source, input, stamp, desc)) {
                 return false;
             }
+            if (IsStructureMember(source)) {
+                const bool first = std::find(members.begin(), members.end(), source) == members.end();
+                if (first) {
+                    members.push_back(source);
+                }
+                AccumulateMember(source, first, desc);
+            }
         }
         generator.EmitLineBreaks(desc.bodySource, 1);
     }
+    CompilerShared::StoreMemberSums(generator, members, desc);
     for (int i = 0; i < fragment->OutputCount(); ++i) {
         fragment->Output(i)->TraversalTag(stamp);
     }
     return true;
 }
 
+bool AShaderStage::IsStructureMember(const OutParameter* output) {
+    return CompilerShared::IsStructureMember(output);
+}
+
+void AShaderStage::AppendMemberSum(const OutParameter* member, StringBuilderA& out) {
+    CompilerShared::AppendMemberSum(member, out);
+}
+
+void AShaderStage::AccumulateMember(OutParameter* member, bool first, SShaderDesc& desc) {
+    CompilerShared::AccumulateMember(Generator(), member, first, desc);
+}
+
 void AShaderStage::InvalidateIteration(AFragment* from, AFragment* to, int stamp) {
-    if (!from || !to || from == to) {
-        return;
-    }
-    // Each fragment once: the stamps are the same whichever path reaches it.
-    std::vector<AFragment*> seen;
-    std::vector<AFragment*> pending{from};
-    while (!pending.empty()) {
-        AFragment* fragment = pending.back();
-        pending.pop_back();
-        if (fragment == to || std::find(seen.begin(), seen.end(), fragment) != seen.end()) {
-            continue;
-        }
-        seen.push_back(fragment);
-        for (int i = 0; i < fragment->OutputCount(); ++i) {
-            OutParameter* output = fragment->Output(i);
-            if (!output) {
-                continue;
-            }
-            output->TraversalTag(stamp - 1);
-            for (InParameter* fed : output->Connections()) {
-                if (fed && fed->Parent()) {
-                    pending.push_back(fed->Parent());
-                }
-            }
-        }
-    }
+    CompilerShared::InvalidateIteration(from, to, stamp);
 }
 
 bool AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDesc& desc) {

@@ -321,6 +321,21 @@ Graph& Graph::Rename(const char* input, const char* name) {
     return *this;
 }
 
+Graph& Graph::RenameOutput(const char* output, const char* name) {
+    OutputOf(output)->Name(Name(name));
+    return *this;
+}
+
+Graph& Graph::Set(const char* input, float x) {
+    InputOf(input)->AsFloat(x);
+    return *this;
+}
+
+Graph& Graph::Set(const char* input, float x, float y, float z) {
+    InputOf(input)->AsFloat3(x, y, z);
+    return *this;
+}
+
 Graph& Graph::Set(const char* input, float x, float y, float z, float w) {
     InputOf(input)->AsFloat4(x, y, z, w);
     return *this;
