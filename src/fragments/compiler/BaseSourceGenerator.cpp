@@ -5,8 +5,11 @@
 #include "vyr/fragments/compiler/SourceGenerator.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 namespace Vyr::Devices {
 
@@ -72,21 +75,69 @@ InParameter* HandledConnection(const OutParameter& output) {
 /// enclosing graph from being bound to an input that the same graph input feeds.
 bool FeedsInput(const InParameter* target, const AFragmentParameter* p, int depth) {
     const AFragment* owner = p ? p->Parent() : nullptr;
-    if (depth < 1 || !target || !owner) {
+    // Only a connected input is among the consumers that the walk meets.
+    if (depth < 1 || !target || !owner || !target->Connection()) {
         return false;
     }
-    for (int o = 0; o < owner->OutputCount(); ++o) {
-        const OutParameter* output = owner->Output(o);
-        if (output->Name() == VYR_NAME(L"GPUStage")) {
-            continue;
-        }
-        for (const InParameter* consumer : output->Connections()) {
-            if (consumer == target || FeedsInput(target, consumer, depth - 1)) {
-                return true;
+    // Breadth first, each fragment at the first distance it is met at: a graph of diamonds would
+    // otherwise be walked once per path.
+    std::vector<const AFragment*> level{owner};
+    std::unordered_set<const AFragment*> seen{owner};
+    for (int distance = 0; distance < depth && !level.empty(); ++distance) {
+        std::vector<const AFragment*> next;
+        for (const AFragment* fragment : level) {
+            for (int o = 0; o < fragment->OutputCount(); ++o) {
+                const OutParameter* output = fragment->Output(o);
+                if (output->Name() == VYR_NAME(L"GPUStage")) {
+                    continue;
+                }
+                for (const InParameter* consumer : output->Connections()) {
+                    if (consumer == target) {
+                        return true;
+                    }
+                    const AFragment* reached = consumer ? consumer->Parent() : nullptr;
+                    if (reached && seen.insert(reached).second) {
+                        next.push_back(reached);
+                    }
+                }
             }
         }
+        level = std::move(next);
     }
     return false;
+}
+
+/// The word before `member` where a declaration of the implementation declares it, as "vec3" in "vec3 N;";
+/// empty when none does.
+std::string_view DeclaredMemberType(const SourceImplementation& source, std::string_view member) {
+    const auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (int i = 0; i < source.DeclarationCount(); ++i) {
+        const UStringA* body = source.DeclarationBody(i);
+        const std::string_view text = body ? body->View() : std::string_view();
+        for (auto at = text.find(member); at != std::string_view::npos; at = text.find(member, at + 1)) {
+            const std::size_t end = at + member.size();
+            const std::size_t semicolon = text.find_first_not_of(" \t", end);
+            if ((at > 0 && isWord(text[at - 1])) || semicolon == std::string_view::npos || text[semicolon] != ';') {
+                continue;
+            }
+            std::size_t typeEnd = at;
+            while (typeEnd > 0 && (text[typeEnd - 1] == ' ' || text[typeEnd - 1] == '\t')) {
+                --typeEnd;
+            }
+            std::size_t typeStart = typeEnd;
+            while (typeStart > 0 && isWord(text[typeStart - 1])) {
+                --typeStart;
+            }
+            return text.substr(typeStart, typeEnd - typeStart);
+        }
+    }
+    return {};
+}
+
+/// "float2" to "float4" and "vec2" to "vec4".
+bool IsVectorType(std::string_view type) {
+    const bool named = type.starts_with("vec") || type.starts_with("float");
+    return named && type.size() >= 4 && type.back() >= '2' && type.back() <= '4';
 }
 
 } // namespace
@@ -495,6 +546,15 @@ void BaseSourceGenerator::EmitHLSLLocalReference(EParameterType wantedType, ESha
                 text += "[i]";
             }
             text.Add(".", p->Name());
+            // A float that reads a vector member takes its first component, as HLSL converts it. GLSL
+            // converts nothing, and a call does not convert a vector to a float in every HLSL compiler.
+            const SourceImplementation* declared =
+                p->Type() == EType::Float
+                    ? AsSource(ImplementationOf(structure, RendererName(), mLanguage, mLanguageVersion))
+                    : nullptr;
+            if (declared && IsVectorType(DeclaredMemberType(*declared, ToUtf8(ViewOf(p->Name()))))) {
+                text += ".x";
+            }
         }
         AdaptReference(wantedType, p, text);
         out += text.View();

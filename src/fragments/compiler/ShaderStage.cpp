@@ -13,6 +13,8 @@
 
 #include <array>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace Vyr::Devices {
 
@@ -470,9 +472,12 @@ ShadeFragment* AShaderStage::GenerateShaderOutputStucture(AParameterSet& outputs
         }
     }
     AParameterSet members;
+    // What feeds each member of `members`, in its order; null for a member that nothing feeds.
+    std::vector<OutParameter*> sources;
     std::vector<int> replaced;
     for (int i = 0; i < outputs.Count(); ++i) {
         AParameter* taken = outputs[i];
+        AutoPtr<AParameter> member;
         bool keep = true;
         if (AsOutput(taken)) {
         } else if (InParameter* input = AsInput(taken)) {
@@ -490,6 +495,13 @@ ShadeFragment* AShaderStage::GenerateShaderOutputStucture(AParameterSet& outputs
             AParameter* generated = desc.generatedInputs[known];
             generated->Semantic(taken->Semantic());
             generated->IsVaryingInput(true);
+            if (generated->Type() != taken->Type()) {
+                // The member keeps the type that the next stage reads, which GLSL matches by name and
+                // type: a patch function's float4 position handed on as the float3 that the next stage
+                // declares. The reference to the output adapts it.
+                member = new AParameter(taken->Name(), taken->Semantic(), taken->Type(), false);
+                member->IsVaryingInput(true);
+            }
             taken = generated;
             replaced.push_back(i);
         } else {
@@ -499,8 +511,8 @@ ShadeFragment* AShaderStage::GenerateShaderOutputStucture(AParameterSet& outputs
             }
             taken->Semantic(semantic);
         }
-        if (keep) {
-            members.AddIfUnique(taken);
+        if (keep && members.AddIfUnique(member ? member.Get() : taken)) {
+            sources.push_back(AsOutput(taken));
         }
     }
     for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
@@ -512,10 +524,10 @@ ShadeFragment* AShaderStage::GenerateShaderOutputStucture(AParameterSet& outputs
                                                          false, false, text, desc.errors);
     if (structure) {
         graph->AddFragment(structure);
-        for (AParameter* member : members) {
-            if (OutParameter* source = AsOutput(member)) {
+        for (int i = 0; i < members.Count(); ++i) {
+            if (OutParameter* source = sources[i]) {
                 FragmentGraph::Connect(source,
-                                       structure->Input(structure->Inputs().IndexOfName(member->Name())));
+                                       structure->Input(structure->Inputs().IndexOfName(members[i]->Name())));
             }
         }
     }
@@ -555,16 +567,15 @@ void AShaderStage::RenamePatchInputs(OutParameter* output, bool trianglePatch) {
     static constexpr Row kRows[] = {
         {L"Pw", L"Pb", L"Pq"}, {L"Nw", L"Nb", L"Nq"}, {L"Vw", L"Vb", L"Vq"}, {L"Pm", L"Pmb", L"Pmq"}};
     // Each fragment once: a diamond would otherwise be walked once per path.
-    std::vector<const AFragment*> seen;
+    std::unordered_set<const AFragment*> seen;
     std::vector<OutParameter*> pending{output};
     while (!pending.empty()) {
         OutParameter* current = pending.back();
         pending.pop_back();
         AFragment* fragment = current ? current->Parent() : nullptr;
-        if (!fragment || std::find(seen.begin(), seen.end(), fragment) != seen.end()) {
+        if (!fragment || !seen.insert(fragment).second) {
             continue;
         }
-        seen.push_back(fragment);
         for (int i = fragment->InputCount() - 1; i >= 0; --i) {
             InParameter* input = fragment->Input(i);
             if (!input) {
@@ -634,17 +645,18 @@ bool AShaderStage::NeedsStageOutput(const AParameter* parameter, const ASourceGe
 
 void AShaderStage::CollectStageOutputs(OutParameter* parameter, AParameterSet* target, UString* language) {
     // Each fragment once: a diamond would otherwise be walked once per path. The order of the additions is
-    // that of the depth-first walk, which fixes the structure's member order.
-    std::vector<const AFragment*> seen;
+    // that of the depth-first walk, which fixes the structure's member order. A fragment reached through an
+    // alias goes on along the aliased input only, so such a visit does not stand for a later whole one.
+    std::unordered_set<const AFragment*> seen;
+    std::unordered_set<const OutParameter*> seenAliases;
     const auto visit = [&](auto& self, OutParameter* from) -> void {
         AFragment* fragment = from ? from->Parent() : nullptr;
-        if (!fragment || !target) {
+        if (!fragment || !target || seen.contains(fragment)) {
             return;
         }
-        if (std::find(seen.begin(), seen.end(), fragment) != seen.end()) {
+        if (from->IsAliasParameter() ? !seenAliases.insert(from).second : !seen.insert(fragment).second) {
             return;
         }
-        seen.push_back(fragment);
         for (int i = 0; i < fragment->OutputCount(); ++i) {
             OutParameter* output = fragment->Output(i);
             if (!output || output->ConnectionCount() > 0 || !output->IsVaryingInput() ||

@@ -15,6 +15,8 @@
 #include "vyr/system/VirtualDevice.h"
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace Vyr::Devices {
 
@@ -91,6 +93,11 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
             return true;
         }
         source->TraversalTag(stamp);
+        // What an accumulator sums through a selector is the chosen value: it adds up as the selector's
+        // output would.
+        if (output->IsAccumulator()) {
+            source->IsAccumulator(true);
+        }
         output = source;
         input = chosen;
         fragment = ShadeOf(output);
@@ -161,8 +168,9 @@ bool AShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShade
             continue;
         }
         // A fed graph input of that name stands for this one, whatever kind of input it is: the reference
-        // will name what feeds it, so that is compiled first.
-        InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, true);
+        // will name what feeds it, so that is compiled first. GLSL looks for it in the input's own graph
+        // only, HLSL in the enclosing graphs as well, as their references do.
+        InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, !IsGLSL());
         if (shared != input && shared->Connection() && !IsRequirementOnly(shared)) {
             if (!CompileFragments(shared->Connection(), shared, stamp, desc)) {
                 return false;
@@ -326,7 +334,8 @@ bool AShaderStage::EvaluateFragment(OutParameter* output, InParameter* input, in
         }
         return true;
     }
-    EStatementMode mode = desc.addLocal(output) ? EStatementMode::DeclareLocal : EStatementMode::AssignLocal;
+    const bool freshLocal = desc.addLocal(output);
+    EStatementMode mode = freshLocal ? EStatementMode::DeclareLocal : EStatementMode::AssignLocal;
     if (output->Type() == EType::Struct) {
         InParameter* target = input ? input : output->Connection(0);
         if (target) {
@@ -348,10 +357,16 @@ bool AShaderStage::EvaluateFragment(OutParameter* output, InParameter* input, in
                     consumer->Output(i)->TraversalTag(stamp);
                 }
                 OutParameter* whole = consumer->Output(0);
-                mode =
-                    desc.addLocal(whole) ? EStatementMode::DeclareStructure : EStatementMode::AssignStructure;
-                if (whole && whole->StructName() != output->StructName()) {
-                    mode = EStatementMode::WriteMember;
+                if (whole && whole->Type() != EType::Struct) {
+                    // A structure that only reads the record out, member by member, and hands no record on:
+                    // the record is its local, declared by this statement.
+                    mode = freshLocal ? EStatementMode::DeclareStructure : EStatementMode::AssignStructure;
+                } else {
+                    mode = desc.addLocal(whole) ? EStatementMode::DeclareStructure
+                                                : EStatementMode::AssignStructure;
+                    if (whole && whole->StructName() != output->StructName()) {
+                        mode = EStatementMode::WriteMember;
+                    }
                 }
             }
         }
@@ -537,6 +552,9 @@ bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShader
         return false;
     }
     const ASourceGenerator& generator = Generator();
+    // A member of a structure has no statement of its own that could add up: its sum is kept in a local of
+    // its own, which goes back into the member once every light is written.
+    std::vector<OutParameter*> members;
     for (int i = 0; i + 1 < selector->InputCount(); ++i) {
         InParameter* choice = selector->Input(i + 1);
         if (!choice || !choice->Connection()) {
@@ -558,8 +576,22 @@ bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShader
             if (!CompileFragments(source, input, stamp, desc)) {
                 return false;
             }
+            if (IsStructureMember(source)) {
+                const bool first = std::find(members.begin(), members.end(), source) == members.end();
+                if (first) {
+                    members.push_back(source);
+                }
+                AccumulateMember(source, first, desc);
+            }
         }
         generator.EmitLineBreaks(desc.bodySource, 1);
+    }
+    for (OutParameter* member : members) {
+        desc.bodySource += "    ";
+        generator.EmitLocalReference(member->Type(), desc.type, member, true, desc.bodySource, desc.errors);
+        desc.bodySource += " = ";
+        AppendMemberSum(member, desc.bodySource);
+        generator.EmitStatementEnd(desc.bodySource);
     }
     for (int i = 0; i < fragment->OutputCount(); ++i) {
         fragment->Output(i)->TraversalTag(stamp);
@@ -567,20 +599,42 @@ bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShader
     return true;
 }
 
+bool AShaderStage::IsStructureMember(const OutParameter* output) {
+    return output && IsStructure(output->Parent()) && output->Type() != EType::Struct &&
+           !output->IsAliasParameter();
+}
+
+void AShaderStage::AppendMemberSum(const OutParameter* member, StringBuilderA& out) {
+    out += "v_";
+    AppendName(out, member->Name());
+    out += std::to_string(member->Parent()->FragmentUID());
+}
+
+void AShaderStage::AccumulateMember(OutParameter* member, bool first, SShaderDesc& desc) {
+    const ASourceGenerator& generator = Generator();
+    desc.bodySource += "    ";
+    if (first) {
+        generator.EmitType(member, desc.bodySource, desc.errors);
+    }
+    AppendMemberSum(member, desc.bodySource);
+    desc.bodySource += first ? " = " : " += ";
+    generator.EmitLocalReference(member->Type(), desc.type, member, true, desc.bodySource, desc.errors);
+    generator.EmitStatementEnd(desc.bodySource);
+}
+
 void AShaderStage::InvalidateIteration(AFragment* from, AFragment* to, int stamp) {
     if (!from || !to || from == to) {
         return;
     }
     // Each fragment once: the stamps are the same whichever path reaches it.
-    std::vector<AFragment*> seen;
+    std::unordered_set<const AFragment*> seen;
     std::vector<AFragment*> pending{from};
     while (!pending.empty()) {
         AFragment* fragment = pending.back();
         pending.pop_back();
-        if (fragment == to || std::find(seen.begin(), seen.end(), fragment) != seen.end()) {
+        if (fragment == to || !seen.insert(fragment).second) {
             continue;
         }
-        seen.push_back(fragment);
         for (int i = 0; i < fragment->OutputCount(); ++i) {
             OutParameter* output = fragment->Output(i);
             if (!output) {

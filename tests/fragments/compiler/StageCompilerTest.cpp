@@ -328,12 +328,8 @@ TEST_F(StageCompilerGL, InsertAGeometryStage) {
     }
 }
 
-// A stage set's PN hull and domain fragments make the tessellation stage between the vertex and the pixel
-// stage: the domain stage evaluates the world position that the pixel stage reads over the triangle patch,
-// and the HLSL hull and domain entries compile in glslang as tessellation control and evaluation stages.
-TEST_F(StageCompilerGL, InsertATessellationStage) {
-    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
-    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+/// A stage set of the library's PN hull and domain fragments.
+AutoPtr<ShaderStageSet> PNTriangles() {
     AutoPtr<ShaderStageSet> set = new ShaderStageSet;
     set->SetFlags(EStageFlags::UseTessellationShader, true);
     AutoPtr<ShaderStageInstance> hull = new ShaderStageInstance(EShaderType::Hull);
@@ -342,23 +338,59 @@ TEST_F(StageCompilerGL, InsertATessellationStage) {
     AutoPtr<ShaderStageInstance> domain = new ShaderStageInstance(EShaderType::Domain);
     domain->ShaderFragment(Prototype("PNDomainShader"));
     set->AddInstance(domain);
+    return set;
+}
 
-    Material material(true);
-    ShaderStageCompiler compiler(*direct3D);
-    ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")))
-        << compiler.Errors().View();
-    ASSERT_TRUE(compiler.Compile()) << compiler.Errors().View();
-    const std::string text(compiler.FxFullSource().View());
-    EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Hull)), "material_DS&HS");
-    for (const char* line :
-         {"technique11 main", "SetHullShader( CompileShader( hs_5_0, material_HS() )); ",
-          "SetDomainShader( CompileShader( ds_5_0, material_DS() )); ", "[domain(\"tri\")]\r\n",
-          "[partitioning(\"integer\")]\r\n", "[maxtessfactor(64.0)]\r\n",
-          "[outputtopology(\"triangle_cw\")]\r\n", "[outputcontrolpoints( 3 )]\r\n",
-          "[patchconstantfunc( \"PNHullShaderConstants\" )]\r\n", "Pb("}) {
-        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+// A stage set's PN hull and domain fragments make the tessellation stage between the vertex and the pixel
+// stage: the domain stage evaluates the world position that the pixel stage reads over the triangle patch.
+// The HLSL hull and domain entries compile in glslang as tessellation control and evaluation stages; the
+// GLSL stages link in the driver, where the domain stage hands on the model position that the pixel stage
+// declares as a float3, and draw. A flat quad whose normals stand on it is its own PN surface, so the
+// tessellated picture is the formula of the quad.
+TEST_F(StageCompilerGL, InsertATessellationStage) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    const AutoPtr<ShaderStageSet> set = PNTriangles();
+    for (AVirtualDevice* device : {direct3D.Get(), mDevice}) {
+        const bool glsl = device == mDevice;
+        SCOPED_TRACE(glsl ? "GLSL" : "HLSL");
+        Material material(true);
+        ShaderStageCompiler compiler(*device);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")))
+            << compiler.Errors().View();
+        ASSERT_TRUE(compiler.Compile()) << compiler.Errors().View();
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Hull)), "material_DS&HS");
+        if (!glsl) {
+            for (const char* line :
+                 {"technique11 main", "SetHullShader( CompileShader( hs_5_0, material_HS() )); ",
+                  "SetDomainShader( CompileShader( ds_5_0, material_DS() )); ", "[domain(\"tri\")]\r\n",
+                  "[partitioning(\"integer\")]\r\n", "[maxtessfactor(64.0)]\r\n",
+                  "[outputtopology(\"triangle_cw\")]\r\n", "[outputcontrolpoints( 3 )]\r\n",
+                  "[patchconstantfunc( \"PNHullShaderConstants\" )]\r\n", "Pb("}) {
+                EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+            }
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+            continue;
+        }
+        for (const char* line : {"TessControlShader ( in vertOutS HS_IN , out hullOutS HS_OUT ) = material_HS;",
+                                 "TessEvaluationShader ( in hullOutS DS_IN , out domainOutS DS_OUT ) = "
+                                 "material_DS;",
+                                 "DS_OUT.Pm = s_structPN"}) {
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        }
+        const AutoPtr<IRenderEffect> effect = compiler.ToEffect(nullptr, 0);
+        ASSERT_TRUE(effect) << text;
+        const AutoPtr<EffectInstance> instance = effect->NewInstance();
+        // The tessellation factor is the draw's geometric level of detail.
+        mContext->ActiveGeomLOD(3);
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
+            const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
+            return Color(std::max(px, 0.0f), std::max(py, 0.0f), 0.5f, 1.0f);
+        });
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << text;
     }
-    EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
 }
 
 struct VertexInputCase {
@@ -589,6 +621,140 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
         Dismantle(*graph);
     }
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("Fragment not found: ")));
+}
+
+} // namespace
+} // namespace Vyr::Test
+
+namespace Vyr::Test {
+namespace {
+
+/// A chain of diamonds: in each, two copies of "saturateFloat3" read the value before and "lerpFloat3" joins
+/// them, so that every fragment is reached along twice as many paths as the one after it. The value is
+/// unchanged for values within 0 to 1; the lerps share one input "factor" and the first pair one input
+/// "value". Written to fragment XML and read back.
+AutoPtr<FragmentGraph> DiamondChain(int diamonds) {
+    AutoPtr<FragmentGraph> built = new FragmentGraph;
+    built->Name(N("diamonds"));
+    const auto add = [&](const char* prototype, const std::string& name) {
+        AutoPtr<AFragment> copy = Prototype(prototype);
+        copy->Name(N(name));
+        built->AddFragment(copy);
+        return copy.Get();
+    };
+    OutParameter* previous = nullptr;
+    for (int k = 0; k < diamonds; ++k) {
+        const std::string index = std::to_string(k);
+        AFragment* left = add("saturateFloat3", "a" + index);
+        AFragment* right = add("saturateFloat3", "b" + index);
+        AFragment* join = add("lerpFloat3", "d" + index);
+        if (previous) {
+            FragmentGraph::Connect(previous, left->Input(0));
+            FragmentGraph::Connect(previous, right->Input(0));
+        }
+        FragmentGraph::Connect(left->Output(0), join->Input(0));
+        FragmentGraph::Connect(right->Output(0), join->Input(1));
+        previous = join->Output(0);
+    }
+    AFragment* opaque = add("F3ToF4", "opaque");
+    FragmentGraph::Connect(previous, opaque->Input(0));
+    built->SetRoot(opaque->Output(0), true, false);
+    StringBuilderA xml;
+    built->ToXML(xml);
+    Dismantle(*built);
+    AutoPtr<FragmentGraph> read = new FragmentGraph;
+    return read->FromXML(xml) ? read : nullptr;
+}
+
+// Each fragment of a chain of 64 diamonds is written once, and each walk over the graph visits it once:
+// walked path by path, the graph would not compile within the age of the machine.
+TEST_F(StageCompilerGL, CompileAChainOfDiamondsReadFromXML) {
+    constexpr int kDiamonds = 64;
+    const AutoPtr<FragmentGraph> graph = DiamondChain(kDiamonds);
+    ASSERT_TRUE(graph);
+    OutParameter* root = graph->Output(0);
+    ASSERT_TRUE(root);
+    const Compiled compiled = CompileFor(*mDevice, root);
+    ASSERT_TRUE(compiled.compiled) << compiled.errors;
+    EXPECT_EQ(compiled.errors, "");
+    std::size_t calls = 0;
+    for (auto at = compiled.text.find("lerpFloat3( "); at != std::string::npos;
+         at = compiled.text.find("lerpFloat3( ", at + 1)) {
+        ++calls;
+    }
+    EXPECT_EQ(calls, std::size_t(kDiamonds));
+    const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+    ASSERT_TRUE(instance);
+    Set(instance, "value", vec3<float>(0.25f, 0.5f, 0.75f));
+    Set(instance, "factor", 0.3f);
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }),
+                SamePixels(Image(mWidth, mHeight, Color(0.25f, 0.5f, 0.75f, 1.0f))));
+    Dismantle(*graph);
+}
+
+} // namespace
+} // namespace Vyr::Test
+
+namespace Vyr::Test {
+namespace {
+
+struct StageKindCase {
+    const char* name;
+    AutoPtr<ShaderStageSet> (*stages)();
+    const wchar_t* direct3D; ///< The Direct3D device class whose HLSL 10.0 text glslang compiles.
+};
+
+AutoPtr<ShaderStageSet> NoStageSet() {
+    return nullptr;
+}
+
+AutoPtr<ShaderStageSet> GeometryStageSet() {
+    AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+    set->SetFlags(EStageFlags::UseGeometryShader, true);
+    AutoPtr<ShaderStageInstance> geometry = new ShaderStageInstance(EShaderType::Geometry);
+    geometry->ShaderFragment(PassTriangle());
+    set->AddInstance(geometry);
+    return set;
+}
+
+// Every stage kind, one effect each: the HLSL 10.0 stages compile in glslang, the GLSL stages link in the
+// driver, and the vertex attributes that the device's effect asks for are the fields of the vertex format
+// that the vertex stage derives, field by field.
+TEST_F(StageCompilerGL, EveryStageKindCompilesAndAgreesOnTheVertexFormat) {
+    const StageKindCase cases[] = {{"vertex and pixel", NoStageSet, L"VirtualDeviceDx10"},
+                                   {"geometry", GeometryStageSet, L"VirtualDeviceDx10"},
+                                   {"tessellation", PNTriangles, L"VirtualDeviceDx11"}};
+    for (const StageKindCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        const AutoPtr<ShaderStageSet> set = row.stages();
+        {
+            DiagnosticSetup setup{.className = Intern(row.direct3D)};
+            const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+            Material material(true);
+            ShaderStageCompiler compiler(*direct3D);
+            ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+            ASSERT_TRUE(compiler.Compile());
+            const std::string text(compiler.FxFullSource().View());
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+        }
+        Material material(true);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+        ASSERT_TRUE(compiler.Compile());
+        const AutoPtr<IRenderEffect> effect = compiler.ToEffect(nullptr, 0);
+        ASSERT_TRUE(effect) << compiler.FxFullSource().View();
+        const AutoPtr<EffectInstance> instance = effect->NewInstance();
+        const AVertexFormat* derived = compiler.GetRequiredVertexFormat();
+        ASSERT_TRUE(derived);
+        EXPECT_FALSE(derived->Fields().empty());
+        const AVertexFormat& asked = effect->RequiredVertexFormat(instance, set);
+        ASSERT_EQ(asked.Fields().size(), derived->Fields().size());
+        for (std::size_t k = 0; k < derived->Fields().size(); ++k) {
+            EXPECT_EQ(asked.Fields()[k].FieldUsage(), derived->Fields()[k].FieldUsage()) << k;
+            EXPECT_EQ(asked.Fields()[k].UsageIndex(), derived->Fields()[k].UsageIndex()) << k;
+            EXPECT_EQ(asked.Fields()[k].FieldType(), derived->Fields()[k].FieldType()) << k;
+        }
+    }
 }
 
 } // namespace

@@ -109,6 +109,12 @@ protected:
     bool TraverseFragAccum(ShadeFragment* fragment, int stamp, SShaderDesc& desc);
     bool TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDesc& desc);
     static void InvalidateIteration(AFragment* from, AFragment* to, int stamp);
+    /// A member output of a structure fragment, which the structure's local holds.
+    static bool IsStructureMember(const OutParameter* output);
+    /// Adds the member's value of this light to the sum of the lights before, declared with the first.
+    void AccumulateMember(OutParameter* member, bool first, SShaderDesc& desc);
+    /// The local that sums a member over the lights.
+    static void AppendMemberSum(const OutParameter* member, StringBuilderA& out);
     /// @}
 
     const ASourceGenerator& Generator() const;
