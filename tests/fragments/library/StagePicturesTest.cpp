@@ -4,6 +4,8 @@
 // text on the OpenGL device and is compared pixel by pixel with the lookup computed in double.
 
 #include "support/FragmentSweep.h"
+#include "vyr/fragments/FragmentGraph.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/caches/CacheAccess.h"
@@ -473,8 +475,8 @@ std::optional<V3> Integrate(const Lobe& lobe, const Texels& environment, std::st
                                         static_cast<double>(kMaxLevel));
         const int nearest = static_cast<int>(std::floor(level + 0.5));
         const int w = kEnvironmentWidth >> nearest, hgt = kEnvironmentHeight >> nearest;
-        if (std::abs(level - std::floor(level) - 0.5) < 0.01 || BoundaryDistance(u, w) < 0.01 ||
-            BoundaryDistance(v, hgt) < 0.01) {
+        if (std::abs(level - std::floor(level) - 0.5) < 0.002 || BoundaryDistance(u, w) < 0.002 ||
+            BoundaryDistance(v, hgt) < 0.002) {
             doubtful += " sample " + std::to_string(i) + " (level " + Number(level) + ", uv " + Number(u) + ", " +
                         Number(v) + ")";
         }
@@ -536,6 +538,114 @@ TEST_F(StagePictures, ImportanceSamplingAveragesItsLobeOverTheLevels) {
     for (int row = 0; row < rows; ++row) {
         ExpectNear(got.At(row, 0), expected[static_cast<std::size_t>(row)], 2e-5, "lobe " + std::to_string(row));
     }
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+}
+
+/// Cuts every connection of the graph's members, which otherwise hold each other alive.
+void Dismantle(FragmentGraph& graph) {
+    for (AFragment* member : graph.Fragments()) {
+        for (int i = 0; i < member->OutputCount(); ++i) {
+            FragmentGraph::Disconnect(member->Output(i));
+        }
+    }
+    graph.Clear();
+}
+
+// The graph, compiled whole into a material, takes its view, tangent and binormal from the stage: the view
+// from the eye at the origin towards each pixel's point of the sheet, the tangent frame from the mesh. Each
+// pixel is the gained integral of its own view.
+TEST_F(StagePictures, TheImportanceSamplingGraphGainsTheLobeOfEachPixel) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    graph->Name(Intern(L"material"));
+    AutoPtr<AFragment> sampling =
+        ObjModel::Factory().CreateAs<AFragment>(Intern(L"environmentSpecularImportanceSampling"));
+    AutoPtr<AFragment> opaque = ObjModel::Factory().CreateAs<AFragment>(Intern(L"F3ToF4"));
+    ASSERT_TRUE(sampling && opaque);
+    graph->AddFragment(sampling);
+    graph->AddFragment(opaque);
+    FragmentGraph::Connect(sampling->Output(0), opaque->Input(0));
+    graph->AddGraph(opaque->Output(0), false);
+    ShaderStageCompiler compiler(*mDevice);
+    ASSERT_TRUE(compiler.SetupShaderStages(graph->Output(0), nullptr, InternA("material")))
+        << compiler.Errors().View();
+    ASSERT_TRUE(compiler.Compile()) << compiler.Errors().View();
+    const AutoPtr<IRenderEffect> effect = compiler.ToEffect(nullptr, 0);
+    Dismantle(*graph);
+    ASSERT_TRUE(effect) << compiler.FxFullSource().View();
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+
+    const Texels environment{kEnvironmentWidth, kEnvironmentHeight, EnvironmentTexel};
+    const AutoPtr<ASimpleTexture> texture = Texture({.width = kEnvironmentWidth,
+                                                     .height = kEnvironmentHeight,
+                                                     .format = EFORMAT_R32G32B32A32_FLOAT,
+                                                     .mipLevels = TextureAttribute::kFullMipChain},
+                                                    environment.Floats());
+    const V3 n = Normalize({0.2, 0.3, -0.9});
+    const V3 tu = Normalize(Sub({1, 0, 0}, Scale(n, n[0])));
+    const V3 tv = {n[1] * tu[2] - n[2] * tu[1], n[2] * tu[0] - n[0] * tu[2], n[0] * tu[1] - n[1] * tu[0]};
+    Lobe lobe{6, 0.45, 0.5, 0.2, {0.04, 0.5, 0.9}, {}, n, tu, tv, kTurn};
+    const vec3<float> gain(0.5f, 1.5f, 1.0f);
+    const auto f3 = [](const V3& v) {
+        return vec3<float>(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]));
+    };
+    Set(instance, "numSamples", lobe.samples);
+    SetTexture(instance, "importanceSamplingTex", texture);
+    SetSampler(instance, "importanceSamplingSampler", "PointClamp");
+    Set(instance, "importanceSamplingTexInvTextureSize",
+        vec2<float>(1.0f / kEnvironmentWidth, 1.0f / kEnvironmentHeight));
+    mat4<float> turn;
+    for (int i = 0; i < 16; ++i) {
+        turn.m[i] = static_cast<float>(kTurn[static_cast<std::size_t>(i)]);
+    }
+    Set(instance, "importanceSamplingTransform", turn);
+    Set(instance, "tangentRotationAngle", static_cast<float>(lobe.angle));
+    Set(instance, "reflect", f3(lobe.reflectance));
+    Set(instance, "roughness", static_cast<float>(lobe.roughness));
+    Set(instance, "anisotropy", static_cast<float>(lobe.anisotropy));
+    Set(instance, "importanceSampling_gain", gain);
+
+    std::vector<Channel> channels = {{EVertexFieldUsage::Position, EVertexFieldType::Float3, {}},
+                                     {EVertexFieldUsage::Normal, EVertexFieldType::Float3, {}},
+                                     {EVertexFieldUsage::Tangent, EVertexFieldType::Float3, {}},
+                                     {EVertexFieldUsage::Binormal, EVertexFieldType::Float3, {}}};
+    for (const auto& [x, y] : {std::pair{-1, 1}, {1, 1}, {1, -1}, {-1, 1}, {1, -1}, {-1, -1}}) {
+        for (const float value : {float(x), float(y), 0.5f}) {
+            channels[0].values.push_back(value);
+        }
+        for (std::size_t c = 0; c < 3; ++c) {
+            channels[1].values.push_back(static_cast<float>(n[c]));
+            channels[2].values.push_back(static_cast<float>(tu[c]));
+            channels[3].values.push_back(static_cast<float>(tv[c]));
+        }
+    }
+    const AutoPtr<SimpleMesh> sheet = MeshOf(EPrimitiveType::TriangleList, channels);
+    constexpr int kSide = 16;
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, kSide, kSide);
+    RenderInto({target}, nullptr, [&] {
+        UseState("FillNoCull");
+        PictureTest::Draw(sheet, instance);
+    });
+    const Image got = ReadBack(target);
+    int compared = 0, lit = 0;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const V3 point = {-1 + (x + 0.5) * 2 / kSide, 1 - (y + 0.5) * 2 / kSide, 0.5};
+            lobe.v = Normalize(Scale(point, -1));
+            std::string doubtful;
+            const std::optional<V3> sum = Integrate(lobe, environment, doubtful);
+            if (!doubtful.empty()) {
+                continue;
+            }
+            ++compared;
+            lit += sum ? 1 : 0;
+            const V3 c = sum ? *sum : V3{};
+            ExpectNear(got.At(x, y), {c[0] * gain.x, c[1] * gain.y, c[2] * gain.z, 1}, 2e-5,
+                       "pixel " + std::to_string(x) + ", " + std::to_string(y));
+        }
+    }
+    EXPECT_GT(compared, kSide * kSide * 3 / 4);
+    EXPECT_GT(lit, kSide * kSide / 2);
+    EXPECT_LT(lit, compared);
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
