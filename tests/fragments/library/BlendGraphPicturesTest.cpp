@@ -38,15 +38,16 @@ constexpr std::array<double, 3> kTint = {0.5, 1.25, 0.8};
 
 /// The map's texel under the pixel's centre, read with point sampling and clamping, tinted and inverted as
 /// the map asks.
-D4 MapAt(int x, int y, bool invert) {
+D4 MapAt(int x, int y, bool invert, const mat4<float>& transform = kMapTransform,
+         const std::array<double, 3>& tint = kTint) {
     const double u = (x + 0.5) / kSize, v = (y + 0.5) / kSize;
-    const double s = u * kMapTransform.m[0] + v * kMapTransform.m[4] + kMapTransform.m[12];
-    const double t = u * kMapTransform.m[1] + v * kMapTransform.m[5] + kMapTransform.m[13];
+    const double s = u * transform.m[0] + v * transform.m[4] + transform.m[12];
+    const double t = u * transform.m[1] + v * transform.m[5] + transform.m[13];
     const int tx = std::clamp(static_cast<int>(std::floor(s * kTexels)), 0, kTexels - 1);
     const int ty = std::clamp(static_cast<int>(std::floor(t * kTexels)), 0, kTexels - 1);
     D4 m = Texel(tx, ty);
     for (int i = 0; i < 3; ++i) {
-        m[i] *= kTint[i];
+        m[i] *= tint[i];
         m[i] = invert ? 1 - m[i] : m[i];
     }
     return m;
@@ -202,6 +203,123 @@ TEST_F(BlendGraphPictures, MultiplyTwoColours) {
     ExpectPixels(Draw(instance), [&](int, int) {
         return D4{double(in0.x) * in1.x, double(in0.y) * in1.y, double(in0.z) * in1.z, double(in0.w) * in1.w};
     });
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+}
+
+// The colour that a material takes from the geometry: the vertex colour, interpolated over the quad, or the
+// extra colour of the draw context, each lerped towards the map by the map's alpha.
+TEST_F(BlendGraphPictures, TakeTheirColourFromTheGeometry) {
+    const auto vertexColor = [](double u, double v) { return D4{0.2 + 0.5 * u, 0.7 - 0.4 * v, 0.3 + 0.2 * (u + v), 1}; };
+    std::vector<Channel> channels = {{EVertexFieldUsage::Position, EVertexFieldType::Float3, {}},
+                                     {EVertexFieldUsage::TexCoord, EVertexFieldType::Float2, {}},
+                                     {EVertexFieldUsage::Color, EVertexFieldType::Float4, {}}};
+    for (const auto& [u, v] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1}}) {
+        for (const float value : {2.0f * u - 1, 1 - 2.0f * v, 0.5f}) {
+            channels[0].values.push_back(value);
+        }
+        channels[1].values.push_back(float(u));
+        channels[1].values.push_back(float(v));
+        for (const double value : vertexColor(u, v)) {
+            channels[2].values.push_back(static_cast<float>(value));
+        }
+    }
+    const AutoPtr<SimpleMesh> quad = MeshOf(EPrimitiveType::TriangleList, channels);
+    const D4 extra = {0.6, 0.3, 0.9, 0.5};
+    constexpr double kFactor = 0.8;
+    for (const SourceEnum source : {SourceEnum::VertexColor, SourceEnum::ExtraColor}) {
+        SCOPED_TRACE(source == SourceEnum::VertexColor ? "vertex colour" : "extra colour");
+        const AutoPtr<AFragment> blend = GetBlendFragment(BlendFunctionEnum::LerpColorToMap, source);
+        ASSERT_TRUE(blend);
+        const AutoPtr<EffectInstance> instance = Compile(blend);
+        ASSERT_TRUE(instance);
+        const AutoPtr<TextureInstance> map = Map(false);
+        ASSERT_TRUE(ApplyBlendFragmentValues(instance, BlendFunctionEnum::LerpColorToMap, Intern(kPrefix),
+                                             vec4<float>(), map, static_cast<float>(kFactor), source,
+                                             BlendSourceEnum::Diffuse));
+        mContext->ExtraColorAndAlpha(vec4<float>(static_cast<float>(extra[0]), static_cast<float>(extra[1]),
+                                                 static_cast<float>(extra[2]), static_cast<float>(extra[3])));
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
+        RenderInto({target}, nullptr, [&] {
+            UseState("FillNoCull");
+            PictureTest::Draw(quad, instance);
+        });
+        ExpectPixels(ReadBack(target), [&](int x, int y) {
+            const D4 c = source == SourceEnum::VertexColor ? vertexColor((x + 0.5) / kSize, (y + 0.5) / kSize)
+                                                            : extra;
+            const D4 m = MapAt(x, y, false);
+            const double t = kFactor * m[3];
+            return D4{Lerp(c[0], m[0], t), Lerp(c[1], m[1], t), Lerp(c[2], m[2], t), 1};
+        });
+    }
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+}
+
+// The graphs that materials reach by name, their maps set by name as a material sets them.
+TEST_F(BlendGraphPictures, TheGraphsReachedByNameBlendAsTheirNamesSay) {
+    // A second map read as it stands, flipped across and inverted.
+    const mat4<float> flip(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1);
+    const auto mapSet = [&](EffectInstance* instance, TextureInstance* map, const std::string& copy) {
+        const auto name = [&](const char* suffix) { return Intern(ToWide("blend_" + copy + suffix)); };
+        SetMapFragmentValues(instance->Values().Parameters(), instance->Values(), map, name("_map"), name("_samp"),
+                             name("_texTransform"), name("_texTint"), name("_texInvert"));
+    };
+    const auto overlay = [](double x, double t) {
+        const double o = x < 0.5 ? 2 * x * t : 1 - 2 * (1 - x) * (1 - t);
+        const double r = Lerp(x, o, 0.5);
+        return Lerp(r, t * r, 0.5);
+    };
+    struct Case {
+        const char* graph;
+        std::function<void(EffectInstance*)> set;
+        std::function<D4(int x, int y)> expected;
+    };
+    const Case cases[] = {
+        {"lerpColorWithMap",
+         [](EffectInstance* i) {
+             Set(i, "blend_start", vec3<float>(0.1f, 0.9f, 0.4f));
+             Set(i, "blend_end", vec3<float>(0.8f, 0.2f, 0.6f));
+         },
+         [](int x, int y) {
+             const double t = Average(MapAt(x, y, false));
+             return D4{Lerp(0.1f, 0.8f, t), Lerp(0.9f, 0.2f, t), Lerp(0.4f, 0.6f, t), 1};
+         }},
+        {"lerpFloatWithMap",
+         [](EffectInstance* i) {
+             Set(i, "blend_start", 0.25f);
+             Set(i, "blend_end", 0.75f);
+         },
+         [](int x, int y) { return Grey(Lerp(0.25, 0.75, Average(MapAt(x, y, false)))); }},
+        {"mixMapWithTint", [](EffectInstance* i) { Set(i, "blend_tint", vec3<float>(0.3f, 0.6f, 0.9f)); },
+         [&](int x, int y) {
+             const D4 m = MapAt(x, y, false);
+             return D4{overlay(m[0], 0.3f), overlay(m[1], 0.6f), overlay(m[2], 0.9f), 1};
+         }},
+        {"multiplyMapWithMap", nullptr,
+         [&](int x, int y) {
+             const D4 a = MapAt(x, y, false), b = MapAt(x, y, true, flip, {1, 1, 1});
+             return D4{a[0] * b[0], a[1] * b[1], a[2] * b[2], 1};
+         }},
+    };
+    InitializeBlendFragments();
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.graph);
+        const AutoPtr<AFragment> blend = ObjModel::Factory().CreateAs<AFragment>(Intern(ToWide(row.graph)));
+        ASSERT_TRUE(blend);
+        const AutoPtr<EffectInstance> instance = Compile(blend);
+        ASSERT_TRUE(instance);
+        const AutoPtr<TextureInstance> map = Map(false);
+        if (row.set) {
+            row.set(instance);
+            mapSet(instance, map, "texture2Transform");
+        } else {
+            const AutoPtr<TextureInstance> second = Map(true);
+            second->Transform(flip);
+            second->Brightness({1, 1, 1});
+            mapSet(instance, map, "map1");
+            mapSet(instance, second, "map2");
+        }
+        ExpectPixels(Draw(instance), row.expected);
+    }
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
