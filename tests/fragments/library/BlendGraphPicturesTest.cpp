@@ -23,13 +23,14 @@ using namespace Utilities::ShadeFragment;
 
 using D4 = std::array<double, 4>;
 
-constexpr int kSize = 16;    ///< The target, a square of pixels.
-constexpr int kTexels = 8;   ///< The map, a square of texels.
+constexpr int kSize = 16;  ///< The target, a square of pixels.
+constexpr int kTexels = 8; ///< The map, a square of texels.
 constexpr const wchar_t kPrefix[] = L"blend";
 
 /// Every texel differs from its neighbours in every channel; alpha runs from 0.1 to 0.9.
 D4 Texel(int x, int y) {
-    return {(x + 0.5) / kTexels, 1 - (y + 0.5) / kTexels, 0.2 + 0.05 * (x + y), 0.1 + 0.1 * ((x + 2 * y) % 9)};
+    return {(x + 0.5) / kTexels, 1 - (y + 0.5) / kTexels, 0.2 + 0.05 * (x + y),
+            0.1 + 0.1 * ((x + 2 * y) % 9)};
 }
 
 // Scales by (0.75, 1.5) and offsets by (0.125, -0.25): applied to row vectors, the offset is the last row.
@@ -74,23 +75,51 @@ struct BlendCase {
 };
 
 const BlendCase kCases[] = {
-    {"multiplyColorWithMap", BlendFunctionEnum::MultiplyColorWithMap, {0.8, 0.5, 0.25, 0.3}, 0, false,
-     [](const D4& c, double, const D4& m) { return D4{c[0] * m[0], c[1] * m[1], c[2] * m[2], 1}; }},
-    {"multiplyFloatWithMapAlpha", BlendFunctionEnum::MultiplyFloatWithMapAlpha, {0.7, 0, 0, 0}, 0, true,
+    {"multiplyColorWithMap",
+     BlendFunctionEnum::MultiplyColorWithMap,
+     {0.8, 0.5, 0.25, 0.3},
+     0,
+     false,
+     [](const D4& c, double, const D4& m) {
+         return D4{c[0] * m[0], c[1] * m[1], c[2] * m[2], 1};
+     }},
+    {"multiplyFloatWithMapAlpha",
+     BlendFunctionEnum::MultiplyFloatWithMapAlpha,
+     {0.7, 0, 0, 0},
+     0,
+     true,
      [](const D4& c, double, const D4& m) { return Grey(c[0] * m[3]); }},
-    {"lerpColorToMap", BlendFunctionEnum::LerpColorToMap, {0.2, 0.4, 0.6, 1}, 0.75, false,
+    {"lerpColorToMap",
+     BlendFunctionEnum::LerpColorToMap,
+     {0.2, 0.4, 0.6, 1},
+     0.75,
+     false,
      [](const D4& c, double f, const D4& m) {
          return D4{Lerp(c[0], m[0], f * m[3]), Lerp(c[1], m[1], f * m[3]), Lerp(c[2], m[2], f * m[3]), 1};
      }},
-    {"lerpColorToMapAlpha", BlendFunctionEnum::LerpColorToMapAlpha, {0.9, 0.1, 0.5, 1}, 0.3, true,
+    {"lerpColorToMapAlpha",
+     BlendFunctionEnum::LerpColorToMapAlpha,
+     {0.9, 0.1, 0.5, 1},
+     0.3,
+     true,
      [](const D4& c, double, const D4& m) {
          const double t = m[3] * m[3];
          return D4{Lerp(c[0], m[0], t), Lerp(c[1], m[1], t), Lerp(c[2], m[2], t), 1};
      }},
-    {"lerpFloatToMap", BlendFunctionEnum::LerpFloatToMap, {0.35, 0, 0, 0}, 0.6, false,
+    {"lerpFloatToMap",
+     BlendFunctionEnum::LerpFloatToMap,
+     {0.35, 0, 0, 0},
+     0.6,
+     false,
      [](const D4& c, double f, const D4& m) { return Grey(Lerp(c[0], Average(m), f)); }},
-    {"multiplyAlphaWithMapAlpha", BlendFunctionEnum::MultiplyAlphaWithMapAlpha, {0.3, 0.6, 0.9, 0.8}, 0, true,
-     [](const D4& c, double, const D4& m) { return D4{c[0], c[1], c[2], c[3] * m[3]}; }},
+    {"multiplyAlphaWithMapAlpha",
+     BlendFunctionEnum::MultiplyAlphaWithMapAlpha,
+     {0.3, 0.6, 0.9, 0.8},
+     0,
+     true,
+     [](const D4& c, double, const D4& m) {
+         return D4{c[0], c[1], c[2], c[3] * m[3]};
+     }},
 };
 
 /// Cuts every connection of the graph's members, which otherwise hold each other alive.
@@ -116,7 +145,8 @@ protected:
         graph->AddFragment(blend);
         OutParameter* root = blend->Output(0);
         const auto then = [&](const char* prototype) {
-            const AutoPtr<AFragment> next = ObjModel::Factory().CreateAs<AFragment>(Intern(ToWide(prototype)));
+            const AutoPtr<AFragment> next =
+                ObjModel::Factory().CreateAs<AFragment>(Intern(ToWide(prototype)));
             graph->AddFragment(next);
             FragmentGraph::Connect(root, next->Input(0));
             root = next->Output(0);
@@ -146,8 +176,8 @@ protected:
         });
         AutoPtr<TextureInstance> map = new TextureInstance(MakeTexture(texels, EFORMAT_R32G32B32A32_FLOAT));
         map->Transform(kMapTransform);
-        map->Brightness({static_cast<float>(kTint[0]), static_cast<float>(kTint[1]),
-                         static_cast<float>(kTint[2])});
+        map->Brightness(
+            {static_cast<float>(kTint[0]), static_cast<float>(kTint[1]), static_cast<float>(kTint[2])});
         map->Invert(invert);
         map->SamplerState(AcquireSamplerState(mDevice, Intern(L"PointClamp")));
         return map;
@@ -164,8 +194,8 @@ protected:
             for (int x = 0; x < kSize; ++x) {
                 const D4 want = expected(x, y);
                 for (int i = 0; i < 4; ++i) {
-                    ASSERT_NEAR(got.At(x, y)[i], want[i], 2e-6) << "pixel " << x << ", " << y << ", component "
-                                                                << i;
+                    ASSERT_NEAR(got.At(x, y)[i], want[i], 2e-6)
+                        << "pixel " << x << ", " << y << ", component " << i;
                 }
             }
         }
@@ -209,7 +239,9 @@ TEST_F(BlendGraphPictures, MultiplyTwoColours) {
 // The colour that a material takes from the geometry: the vertex colour, interpolated over the quad, or the
 // extra colour of the draw context, each lerped towards the map by the map's alpha.
 TEST_F(BlendGraphPictures, TakeTheirColourFromTheGeometry) {
-    const auto vertexColor = [](double u, double v) { return D4{0.2 + 0.5 * u, 0.7 - 0.4 * v, 0.3 + 0.2 * (u + v), 1}; };
+    const auto vertexColor = [](double u, double v) {
+        return D4{0.2 + 0.5 * u, 0.7 - 0.4 * v, 0.3 + 0.2 * (u + v), 1};
+    };
     std::vector<Channel> channels = {{EVertexFieldUsage::Position, EVertexFieldType::Float3, {}},
                                      {EVertexFieldUsage::TexCoord, EVertexFieldType::Float2, {}},
                                      {EVertexFieldUsage::Color, EVertexFieldType::Float4, {}}};
@@ -244,8 +276,8 @@ TEST_F(BlendGraphPictures, TakeTheirColourFromTheGeometry) {
             PictureTest::Draw(quad, instance);
         });
         ExpectPixels(ReadBack(target), [&](int x, int y) {
-            const D4 c = source == SourceEnum::VertexColor ? vertexColor((x + 0.5) / kSize, (y + 0.5) / kSize)
-                                                            : extra;
+            const D4 c =
+                source == SourceEnum::VertexColor ? vertexColor((x + 0.5) / kSize, (y + 0.5) / kSize) : extra;
             const D4 m = MapAt(x, y, false);
             const double t = kFactor * m[3];
             return D4{Lerp(c[0], m[0], t), Lerp(c[1], m[1], t), Lerp(c[2], m[2], t), 1};
@@ -260,8 +292,8 @@ TEST_F(BlendGraphPictures, TheGraphsReachedByNameBlendAsTheirNamesSay) {
     const mat4<float> flip(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1);
     const auto mapSet = [&](EffectInstance* instance, TextureInstance* map, const std::string& copy) {
         const auto name = [&](const char* suffix) { return Intern(ToWide("blend_" + copy + suffix)); };
-        SetMapFragmentValues(instance->Values().Parameters(), instance->Values(), map, name("_map"), name("_samp"),
-                             name("_texTransform"), name("_texTint"), name("_texInvert"));
+        SetMapFragmentValues(instance->Values().Parameters(), instance->Values(), map, name("_map"),
+                             name("_samp"), name("_texTransform"), name("_texTint"), name("_texInvert"));
     };
     const auto overlay = [](double x, double t) {
         const double o = x < 0.5 ? 2 * x * t : 1 - 2 * (1 - x) * (1 - t);

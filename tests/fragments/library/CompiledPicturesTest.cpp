@@ -139,7 +139,8 @@ std::optional<double> NearestDepth(const std::vector<Triangle>& triangles, doubl
             return ((b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0])) / length;
         };
         double e0 = edge(t[1], t[2]), e1 = edge(t[2], t[0]), e2 = edge(t[0], t[1]);
-        const double area = (t[1][0] - t[0][0]) * (t[2][1] - t[0][1]) - (t[1][1] - t[0][1]) * (t[2][0] - t[0][0]);
+        const double area =
+            (t[1][0] - t[0][0]) * (t[2][1] - t[0][1]) - (t[1][1] - t[0][1]) * (t[2][0] - t[0][0]);
         if (std::abs(area) < 1e-12) {
             continue;
         }
@@ -151,7 +152,8 @@ std::optional<double> NearestDepth(const std::vector<Triangle>& triangles, doubl
         const auto weight = [&](const V3& a, const V3& b) {
             return ((b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0])) / area;
         };
-        const double z = weight(t[1], t[2]) * t[0][2] + weight(t[2], t[0]) * t[1][2] + weight(t[0], t[1]) * t[2][2];
+        const double z =
+            weight(t[1], t[2]) * t[0][2] + weight(t[2], t[0]) * t[1][2] + weight(t[0], t[1]) * t[2][2];
         nearest = nearest ? std::min(*nearest, z) : z;
     }
     return nearest;
@@ -270,9 +272,10 @@ struct Peeling {
     AutoPtr<FragmentGraph> graph;
 };
 
-// Three sheets overlap off the centre, drawn out of order. The init pass keeps the nearest layer and each peel
-// the next one behind the depth that the pass before it wrote; composed front to back, the layers give the
-// picture of the sheets blended over the background from the back to the front. A fourth peel finds nothing.
+// Three sheets overlap off the centre, drawn out of order. The init pass keeps the nearest layer and each
+// peel the next one behind the depth that the pass before it wrote; composed front to back, the layers give
+// the picture of the sheets blended over the background from the back to the front. A fourth peel finds
+// nothing.
 TEST_F(CompiledPictures, DepthPeelingEqualsSortedBlending) {
     // In front of the middle of the depth range, so that every sheet lies in front of the depth 0 that a
     // cleared depth target holds where the layer before found nothing.

@@ -189,8 +189,9 @@ protected:
 
     AutoPtr<ASimpleTexture> Texture(const TextureAttribute& attribute, const std::vector<Color>& texels) {
         AutoPtr<ASimpleTexture> texture;
-        EXPECT_EQ(mDevice->Caches().Textures().Acquire(attribute, texels.data(), EResizeMethod::Default, texture),
-                  ETextureResult::Success);
+        EXPECT_EQ(
+            mDevice->Caches().Textures().Acquire(attribute, texels.data(), EResizeMethod::Default, texture),
+            ETextureResult::Success);
         return texture;
     }
 
@@ -245,7 +246,10 @@ TEST_F(StagePictures, HeightMapsDifferentiateOverTheirFootprint) {
         {"a footprint of one texel", kIdentity, 1.5, {0.0001, 0.0001}},
         // u and v swapped, and a whole texel's shift: the tangent becomes the binormal.
         {"the offset", {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0.0625, 0, 0, 1}, 0.75, {0.1, 0.15}},
-        {"a footprint of half a texel", {0.5, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.25, 0, 0, 1}, 2, {0.0001, 0.0001}},
+        {"a footprint of half a texel",
+         {0.5, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.25, 0, 0, 1},
+         2,
+         {0.0001, 0.0001}},
     };
     const V3 tw = {2, 0, 0.2}, bw = {0.1, 0, -1.5}, nw = {0, 1.2, 0.1};
     constexpr int kSide = kHeightTexels;
@@ -301,12 +305,13 @@ TEST_F(StagePictures, CubeLookupsAreBiasedByLevels) {
                                                   .type = ETextureType::Cube},
                                                  faces);
     // The faces +x and -z, each crossed from its top left to its bottom right as uv runs over the picture.
-    const std::pair<int, const char*> faceDirections[] = {{0, "vec3(3.0, 3.0 - 6.0 * uv.y, 3.0 - 6.0 * uv.x)"},
-                                                          {5, "vec3(1.0 - 2.0 * uv.x, 1.0 - 2.0 * uv.y, -1.0)"}};
+    const std::pair<int, const char*> faceDirections[] = {
+        {0, "vec3(3.0, 3.0 - 6.0 * uv.y, 3.0 - 6.0 * uv.x)"},
+        {5, "vec3(1.0 - 2.0 * uv.x, 1.0 - 2.0 * uv.y, -1.0)"}};
     for (const auto& [face, direction] : faceDirections) {
         const Texels texels{kFace, kFace, [face](int x, int y) { return CubeTexel(face, x, y); }};
-        for (const auto& [bias, level] :
-             {std::pair{0.0, 0}, std::pair{1.0, 1}, std::pair{1.3, 1}, std::pair{2.0, 2}, std::pair{2.7, 3}}) {
+        for (const auto& [bias, level] : {std::pair{0.0, 0}, std::pair{1.0, 1}, std::pair{1.3, 1},
+                                          std::pair{2.0, 2}, std::pair{2.7, 3}}) {
             SCOPED_TRACE("face " + std::to_string(face) + ", bias " + Number(bias));
             const std::string call = "    ColorOut = vec4(" + text.function + "(Map, " + direction + ", " +
                                      Number(bias) + "), 1.0);\n";
@@ -357,9 +362,10 @@ TEST_F(StagePictures, VolumeLookupsPickTheSliceOfTheirExponent) {
         double exponent;
         int least, greatest, count;
     };
-    const Exponents exponents[] = {{1, 1, 512, 8},   {3, 1, 512, 8},  {40, 1, 512, 8},   {1000, 1, 512, 8},
-                                   {0.25, 1, 512, 8}, {40, 4, 64, 4},  {200, 2, 1024, 10}};
-    const std::array<double, 2> centres[] = {{0.5625, 0.375}, {0.8125, 0.625}, {0.0625, 0.125}, {0.3125, 0.875}};
+    const Exponents exponents[] = {{1, 1, 512, 8},    {3, 1, 512, 8}, {40, 1, 512, 8},   {1000, 1, 512, 8},
+                                   {0.25, 1, 512, 8}, {40, 4, 64, 4}, {200, 2, 1024, 10}};
+    const std::array<double, 2> centres[] = {
+        {0.5625, 0.375}, {0.8125, 0.625}, {0.0625, 0.125}, {0.3125, 0.875}};
     std::vector<std::string> arguments;
     std::vector<D4> expected;
     const V3 n = Normalize({0.2, 0.9, -0.3});
@@ -395,7 +401,8 @@ TEST_F(StagePictures, VolumeLookupsPickTheSliceOfTheirExponent) {
     const int rows = static_cast<int>(arguments.size());
     const Image got = Draw(Effect("3D", text.functions, RowSelection(text, arguments)), volume, rows, 1);
     for (int row = 0; row < rows; ++row) {
-        ExpectNear(got.At(row, 0), expected[static_cast<std::size_t>(row)], 2e-6, "row " + std::to_string(row));
+        ExpectNear(got.At(row, 0), expected[static_cast<std::size_t>(row)], 2e-6,
+                   "row " + std::to_string(row));
     }
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }
@@ -450,7 +457,8 @@ std::optional<V3> Integrate(const Lobe& lobe, const Texels& environment, std::st
     V3 sum{};
     int count = 0;
     for (int i = 0; i < lobe.samples; ++i) {
-        const double x = static_cast<double>(i) / lobe.samples, y = RadicalInverse(static_cast<std::uint32_t>(i));
+        const double x = static_cast<double>(i) / lobe.samples,
+                     y = RadicalInverse(static_cast<std::uint32_t>(i));
         const double coef = std::sqrt(y / (1 - y)), phi = 2 * 3.141592654 * x;
         const V3 h = Normalize(
             Add(Scale(Add(Scale(tu, ax * std::cos(phi)), Scale(tv, ay * std::sin(phi))), coef), lobe.n));
@@ -471,14 +479,14 @@ std::optional<V3> Integrate(const Lobe& lobe, const Texels& environment, std::st
         const double u = 0.5 + std::atan2(lt[0], -lt[2]) / (2 * pi), v = 0.5 - std::asin(lt[1]) / pi;
         const double sx = 1.0 / kEnvironmentWidth, sy = 1.0 / kEnvironmentHeight;
         const double omega = std::abs(2 * sx * (std::cos(v + sy) - std::cos(v - sy)));
-        const double level = std::clamp(pdf > 0 ? 0.3 * std::log2(1 / (lobe.samples * pdf * omega)) : 0.0, 0.0,
-                                        static_cast<double>(kMaxLevel));
+        const double level = std::clamp(pdf > 0 ? 0.3 * std::log2(1 / (lobe.samples * pdf * omega)) : 0.0,
+                                        0.0, static_cast<double>(kMaxLevel));
         const int nearest = static_cast<int>(std::floor(level + 0.5));
         const int w = kEnvironmentWidth >> nearest, hgt = kEnvironmentHeight >> nearest;
         if (std::abs(level - std::floor(level) - 0.5) < 0.002 || BoundaryDistance(u, w) < 0.002 ||
             BoundaryDistance(v, hgt) < 0.002) {
-            doubtful += " sample " + std::to_string(i) + " (level " + Number(level) + ", uv " + Number(u) + ", " +
-                        Number(v) + ")";
+            doubtful += " sample " + std::to_string(i) + " (level " + Number(level) + ", uv " + Number(u) +
+                        ", " + Number(v) + ")";
         }
         const D4 c = environment.Level(nearest, TexelIndex(u, w), TexelIndex(v, hgt));
         const double g = smith(gl) * smith(gv);
@@ -528,15 +536,16 @@ TEST_F(StagePictures, ImportanceSamplingAveragesItsLobeOverTheLevels) {
         EXPECT_EQ(doubtful, "") << "lobe " << arguments.size();
         expected.push_back(sum ? D4{(*sum)[0], (*sum)[1], (*sum)[2], 0} : D4{});
         arguments.push_back(std::to_string(lobe.samples) + ", Map, " +
-                            Vec2(1.0 / kEnvironmentWidth, 1.0 / kEnvironmentHeight) + ", " + Mat(lobe.transform) +
-                            ", " + Number(lobe.angle) + ", " + Vec(lobe.reflectance) + ", " +
-                            Number(lobe.roughness) + ", " + Number(lobe.anisotropy) + ", " + Vec(lobe.v) + ", " +
-                            Vec(lobe.n) + ", " + Vec(lobe.tu) + ", " + Vec(lobe.tv));
+                            Vec2(1.0 / kEnvironmentWidth, 1.0 / kEnvironmentHeight) + ", " +
+                            Mat(lobe.transform) + ", " + Number(lobe.angle) + ", " + Vec(lobe.reflectance) +
+                            ", " + Number(lobe.roughness) + ", " + Number(lobe.anisotropy) + ", " +
+                            Vec(lobe.v) + ", " + Vec(lobe.n) + ", " + Vec(lobe.tu) + ", " + Vec(lobe.tv));
     }
     const int rows = static_cast<int>(arguments.size());
     const Image got = Draw(Effect("2D", text.functions, RowSelection(text, arguments)), texture, rows, 1);
     for (int row = 0; row < rows; ++row) {
-        ExpectNear(got.At(row, 0), expected[static_cast<std::size_t>(row)], 2e-5, "lobe " + std::to_string(row));
+        ExpectNear(got.At(row, 0), expected[static_cast<std::size_t>(row)], 2e-5,
+                   "lobe " + std::to_string(row));
     }
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }
