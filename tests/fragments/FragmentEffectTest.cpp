@@ -4,6 +4,7 @@
 #include "fragments/Builders.h"
 #include "support/TestAllocator.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectKeys.h"
 #include "vyr/fragments/FragmentEffect.h"
 #include "vyr/fragments/MaterialInstance.h"
 #include "vyr/objects/math/Plane.h"
@@ -71,6 +72,44 @@ TEST_F(FragmentEffects, MakeTheMaterialOnceFromAPixelFragment) {
     EXPECT_NE(copy->Material(), material);
     EXPECT_EQ(copy->PixelShader(), pixel.Get());
     EXPECT_EQ(copy->NormalShader(), normal.Get());
+}
+
+TEST_F(FragmentEffects, TheCacheMakesOneEffectPerFragmentName) {
+    EffectCache& effects = mDevice->Caches().Effects();
+    const AutoPtr<AFragment> pixel = Prototype("F3ToF4");
+    EXPECT_EQ(effects.Acquire(static_cast<AFragment*>(nullptr), N("x")), nullptr);
+    IRenderEffect* byName = effects.Acquire(pixel.Get(), nullptr);
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->Name(), pixel->Name());
+    EXPECT_EQ(effects.Acquire(pixel.Get(), pixel->Name()), byName);
+    const auto* effect = dynamic_cast<AFragmentEffect*>(byName);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->PixelShader(), pixel.Get());
+    EXPECT_NE(effects.Acquire(pixel.Get(), N("another")), byName);
+}
+
+TEST_F(FragmentEffects, AnInstantiableCloneTakesTheGeneratorsThatExist) {
+    mEffect->Initialize(Prototype("F3ToF4"));
+    IRenderEffect* kept = mEffect->GenerateInstantiableEffect(
+        *mDevice, N("instanced look"), N("InstancedPosition"), nullptr, N("NoSuchClass"));
+    const auto* clone = dynamic_cast<AFragmentEffect*>(kept);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, mEffect.Get());
+    // Kept under its name, which any request by that name then finds.
+    EXPECT_EQ(mDevice->Caches().Effects().Acquire(N("instanced look")), kept);
+    EXPECT_NE(mDevice->Caches().Effects().Find(EffectHashKey(N("instanced look"))), nullptr);
+    const MaterialInstance& material = *clone->Material();
+    ASSERT_NE(material.PositionInsShader(), nullptr);
+    EXPECT_EQ(TextOf(material.PositionInsShader()->Name()), "InstancedPosition");
+    EXPECT_EQ(material.NormalInsShader(), nullptr);
+    EXPECT_EQ(material.VectorInsShader(), nullptr);
+    // The generator's inputs are the clone's parameters too.
+    EXPECT_GT(clone->Parameters().Count(), mEffect->Parameters().Count());
+    EXPECT_EQ(mEffect->Material()->PositionInsShader(), nullptr);
+
+    const AutoPtr<IRenderEffect> held =
+        mEffect->GenerateInstantiableEffect(*mDevice, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(held, nullptr);
 }
 
 TEST_F(FragmentEffects, KeyNamesTheMaterialAndItsVariants) {

@@ -74,6 +74,8 @@ TEST_F(Materials, GatherTheFirstInputOfEachNameAndTheirOwnFlags) {
     EXPECT_EQ(material.Parameters(0).Count(), 0);
 
     AParameterSet& parameters = material.BuildParameters();
+    // The values need their set, which the material lets go of when a slot changes.
+    const AutoPtr<AParameterSet> held(&parameters);
     EXPECT_EQ(&material.BuildParameters(), &parameters);
     EXPECT_EQ(&material.Parameters(0), &parameters);
     EXPECT_EQ(material.Parameters(1).Count(), 0);
@@ -100,7 +102,8 @@ TEST_F(Materials, WriteOnlyTheSelectorsThatTheirGraphsExpose) {
     const AutoPtr<FragmentGraph> normal = MakeSelectorGraph("normal", "pickNormal", false);
     MaterialInstance material(pixel);
     material.NormalShader(normal);
-    const AParameterSet& parameters = material.BuildParameters();
+    AParameterSet& parameters = material.BuildParameters();
+    const AutoPtr<AParameterSet> held(&parameters);
     const SelectParameterList& selectors = material.SelectParams();
     ASSERT_EQ(selectors.Count(), 2);
     EXPECT_EQ(TextOf(selectors[0].input->Name()), "pickPixel");

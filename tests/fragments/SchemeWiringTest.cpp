@@ -25,9 +25,10 @@ void Dismantle(FragmentGraph& graph) {
 }
 
 /// A fragment of float inputs and outputs, some of them float3.
-AutoPtr<ShadeFragment> Make(std::string_view name, std::initializer_list<std::string_view> inputs,
-                            std::initializer_list<std::string_view> outputs = {"out"},
-                            std::initializer_list<std::string_view> float3s = {}) {
+using Names = std::vector<std::string_view>;
+
+AutoPtr<ShadeFragment> Make(std::string_view name, const Names& inputs, const Names& outputs = {"out"},
+                            const Names& float3s = {}) {
     AutoPtr<ShadeFragment> fragment = MakeFragment(name, {}, {});
     const auto add = [&](std::string_view parameter, auto adder) {
         const bool wide = std::ranges::find(float3s, parameter) != float3s.end();
@@ -50,6 +51,7 @@ struct LoopMaterial {
         bool selectorInput = true;
         bool irradianceFeedsSurface = true;
         bool normalShader = true;
+        bool diffuseSource = true;
     };
 
     explicit LoopMaterial(Options options) : graph(MakeGraph("material")) {
@@ -66,7 +68,9 @@ struct LoopMaterial {
             sources.push_back(Make(name, {}));
         }
         Feed(*irradiance, *selector, "lightIrradiance");
-        Feed(*diffuse, *selector, "lightDiffuse");
+        if (options.diffuseSource) {
+            Feed(*diffuse, *selector, "lightDiffuse");
+        }
         Feed(*lights, *selector, "light");
         FragmentGraph::Connect(
             selector->Output(N(options.irradianceFeedsSurface ? "lightIrradiance" : "other")),
@@ -102,8 +106,7 @@ protected:
         mPrototypes.Add("nullLight", Make("nullLight", {}, {"out"}, {"out"}));
         mPrototypes.Add("shadowerPCF4",
                         Make("shadowerPCF4", {"irradianceIn"}, {"out"}, {"irradianceIn", "out"}));
-        using Row = std::tuple<const char*, std::initializer_list<std::string_view>,
-                               std::initializer_list<std::string_view>>;
+        using Row = std::tuple<const char*, Names, Names>;
         for (const auto& [name, inputs, outputs] : {
                  Row{"ManyLightLoop", {"preloop", "N", "res", "diffuseColor"}, {"res", "diffuseColor"}},
                  Row{"PreLoop", {"in0", "in1", "in2"}, {"out"}},
@@ -247,6 +250,22 @@ TEST_F(Wiring, AShadowedLightFeedsTheLoopThroughACopyOfItsShadower) {
     EXPECT_EQ(TextOf(shadower->Name()), "shadowerPCF4_0_fiu");
     EXPECT_EQ(SourceOf(shadower, "irradianceIn"), "GetLightIntensity.irradiance");
     EXPECT_EQ(record.mConnectedInputs.Count(), 2);
+    Disconnect(material, root, record);
+}
+
+// Without a diffuse source the loop's specular part is zero and the surface itself is the first result; the
+// specular BRDF that is then not needed goes, as the leak check sees.
+TEST_F(Wiring, WithoutADiffuseSourceTheSurfaceIsTheFirstResult) {
+    LoopMaterial material({.diffuseSource = false});
+    mScheme->AddInstance(AutoPtr(new LightInstance(ELightType::Directional, false)));
+    FragmentConnectData record;
+    AFragment* root = Connect(material, record);
+    ASSERT_EQ(TextOf(root->Name()), "multiOut4");
+    EXPECT_EQ(SourceOf(root, "in0"), "surface.out");
+    const AFragment* diffuseResult = root->Input(2)->Connection()->Parent();
+    EXPECT_EQ(SourceOf(diffuseResult, "diffuseColor"), "Zero3.value");
+    const AFragment* loop = material.Member("surface")->Input(N("brdf"))->Connection()->Parent();
+    EXPECT_EQ(SourceOf(loop, "diffuseColor"), "null");
     Disconnect(material, root, record);
 }
 

@@ -1,4 +1,5 @@
-// The effects that the effect cache builds by name.
+// The effects that the effect cache builds by name: those of this area, and the stock materials of the
+// material families above it.
 
 #include "effects/builtin/StockEffects.h"
 
@@ -13,6 +14,7 @@
 #include "vyr/effects/builtin/StyledLineEffects.h"
 #include "vyr/effects/builtin/SymbolSetEffect.h"
 #include "vyr/effects/builtin/ZebraEffect.h"
+#include "vyr/materials/BasicMaterialEffect.h"
 
 namespace Vyr::Devices {
 
@@ -43,6 +45,8 @@ constexpr StockEffect kStockEffects[] = {
     {L"Stock_SolidPolyline", Build<SolidPolylineEffect>},
     {L"Stock_PatternedLineSegment", Build<PatternedLineSegmentEffect>},
     {L"Stock_PatternedPolyline", Build<PatternedPolylineEffect>},
+    {L"Stock_BasicMaterial", Build<BasicMaterialEffect, false>},
+    {L"Stock_BasicMaterialExtraLights", Build<BasicMaterialEffect, true>},
 };
 
 } // namespace

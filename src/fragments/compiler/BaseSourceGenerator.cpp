@@ -117,7 +117,8 @@ std::string_view DeclaredMemberType(const SourceImplementation& source, std::str
         for (auto at = text.find(member); at != std::string_view::npos; at = text.find(member, at + 1)) {
             const std::size_t end = at + member.size();
             const std::size_t semicolon = text.find_first_not_of(" \t", end);
-            if ((at > 0 && isWord(text[at - 1])) || semicolon == std::string_view::npos || text[semicolon] != ';') {
+            if ((at > 0 && isWord(text[at - 1])) || semicolon == std::string_view::npos ||
+                text[semicolon] != ';') {
                 continue;
             }
             std::size_t typeEnd = at;

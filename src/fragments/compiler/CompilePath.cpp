@@ -78,9 +78,12 @@ struct ParameterState {
     std::uint32_t flags;
 };
 
+/// Inputs that other fragments own are held, since a compile can cut what kept them.
+using HeldInputs = std::vector<AutoPtr<InParameter>>;
+
 struct InputState : ParameterState {
-    OutParameter* connection;
-    std::vector<InParameter*> duplicates;
+    AutoPtr<OutParameter> connection;
+    HeldInputs duplicates;
     bool evaluatedByOwner;
     bool modelSpace;
     bool hasSelection;
@@ -88,7 +91,7 @@ struct InputState : ParameterState {
 };
 
 struct OutputState : ParameterState {
-    std::vector<InParameter*> connections;
+    HeldInputs connections;
     bool accumulator;
     bool cacheable;
     int consumers;
@@ -100,8 +103,10 @@ struct FragmentState {
     FragmentGraph* parent;
     UString* name;
     bool withConnections;
-    std::vector<InputState> inputs;
-    std::vector<OutputState> outputs;
+    std::size_t firstInput;
+    std::size_t inputCount;
+    std::size_t firstOutput;
+    std::size_t outputCount;
 };
 
 ParameterState StateOf(AFragmentParameter& parameter) {
@@ -114,8 +119,22 @@ void PutBack(const ParameterState& state) {
     state.parameter->SubName(state.subName);
 }
 
-std::vector<InParameter*> Entries(const InParameterList* list) {
-    return list ? std::vector<InParameter*>(list->begin(), list->end()) : std::vector<InParameter*>();
+HeldInputs Entries(const InParameterList* list) {
+    return list && !list->IsEmpty() ? HeldInputs(list->begin(), list->end()) : HeldInputs();
+}
+
+/// Whether a list holds the inputs of a record, in its order.
+bool SameEntries(const InParameterList* list, const HeldInputs& entries) {
+    const int count = list ? list->Count() : 0;
+    if (count != static_cast<int>(entries.size())) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        if ((*list)[i] != entries[static_cast<std::size_t>(i)].Get()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 InputState StateOf(InParameter& input) {
@@ -139,22 +158,35 @@ OutputState StateOf(OutParameter& output) {
             output.FirstConnectionIndex()};
 }
 
-FragmentState StateOf(AFragment& fragment, bool withConnections) {
-    FragmentState state{&fragment, fragment.Parent(), fragment.Name(), withConnections, {}, {}};
-    for (int i = 0; i < fragment.InputCount(); ++i) {
-        if (InParameter* input = fragment.Input(i)) {
-            state.inputs.push_back(StateOf(*input));
-        }
-    }
-    for (int i = 0; i < fragment.OutputCount(); ++i) {
-        if (OutParameter* output = fragment.Output(i)) {
-            state.outputs.push_back(StateOf(*output));
-        }
-    }
-    return state;
+InParameter* InputOf(const InputState& state) {
+    return static_cast<InParameter*>(state.parameter);
 }
 
-/// Names, flags, values and marks, which need no order.
+OutParameter* OutputOf(const OutputState& state) {
+    return static_cast<OutParameter*>(state.parameter);
+}
+
+void PutBackValues(const InputState& input) {
+    InParameter* parameter = InputOf(input);
+    PutBack(input);
+    if (input.hasSelection && parameter->Storage()) {
+        parameter->AsInt(input.selection);
+    }
+    parameter->Flags(input.flags);
+    parameter->EvaluatedByOwner(input.evaluatedByOwner);
+    parameter->IsModelSpace(input.modelSpace);
+}
+
+void PutBackValues(const OutputState& output) {
+    OutParameter* parameter = OutputOf(output);
+    PutBack(output);
+    parameter->Flags(output.flags);
+    parameter->IsAccumulator(output.accumulator);
+    parameter->IsCacheable(output.cacheable);
+    parameter->SetRefCount(output.consumers);
+    parameter->FirstConnectionIndex(output.firstConnection);
+}
+
 void PutBackValues(const FragmentState& state) {
     if (state.fragment->Parent() != state.parent) {
         state.fragment->Parent(state.parent);
@@ -162,30 +194,11 @@ void PutBackValues(const FragmentState& state) {
     if (state.fragment->Name() != state.name) {
         state.fragment->Name(state.name);
     }
-    for (const InputState& input : state.inputs) {
-        auto* parameter = static_cast<InParameter*>(input.parameter);
-        PutBack(input);
-        if (input.hasSelection && parameter->Storage()) {
-            parameter->AsInt(input.selection);
-        }
-        parameter->Flags(input.flags);
-        parameter->EvaluatedByOwner(input.evaluatedByOwner);
-        parameter->IsModelSpace(input.modelSpace);
-    }
-    for (const OutputState& output : state.outputs) {
-        auto* parameter = static_cast<OutParameter*>(output.parameter);
-        PutBack(output);
-        parameter->Flags(output.flags);
-        parameter->IsAccumulator(output.accumulator);
-        parameter->IsCacheable(output.cacheable);
-        parameter->SetRefCount(output.consumers);
-        parameter->FirstConnectionIndex(output.firstConnection);
-    }
 }
 
 void PutBackSource(const InputState& state) {
-    auto* input = static_cast<InParameter*>(state.parameter);
-    if (input->Connection() == state.connection) {
+    InParameter* input = InputOf(state);
+    if (input->Connection() == state.connection.Get()) {
         return;
     }
     FragmentGraph::Disconnect(input);
@@ -193,27 +206,27 @@ void PutBackSource(const InputState& state) {
 }
 
 /// The output feeds what it fed, in the same order, and after that what else was connected to it since.
-void PutBackTargets(const OutputState& state) {
-    auto* output = static_cast<OutParameter*>(state.parameter);
-    std::vector<InParameter*> targets;
-    const auto fedByOutput = [&](InParameter* input) {
-        return input->Connection() == output && std::ranges::find(targets, input) == targets.end();
-    };
-    for (InParameter* input : state.connections) {
-        if (fedByOutput(input)) {
-            targets.push_back(input);
-        }
-    }
-    for (InParameter* input : output->Connections()) {
-        if (fedByOutput(input)) {
-            targets.push_back(input);
-        }
-    }
-    if (std::ranges::equal(targets, output->Connections())) {
+void PutBackTargets(const OutputState& state, std::vector<InParameter*>& targets) {
+    OutParameter* output = OutputOf(state);
+    const InParameterList& current = output->Connections();
+    const auto fedByOutput = [&](const InParameter* input) { return input->Connection() == output; };
+    if (SameEntries(&current, state.connections) && std::ranges::all_of(current, fedByOutput)) {
         return;
     }
+    targets.clear();
+    const auto take = [&](InParameter* input) {
+        if (fedByOutput(input) && std::ranges::find(targets, input) == targets.end()) {
+            targets.push_back(input);
+        }
+    };
+    for (InParameter* input : state.connections) {
+        take(input);
+    }
+    for (InParameter* input : current) {
+        take(input);
+    }
     // Holds the inputs while the list is rebuilt.
-    const InParameterList current = output->Connections();
+    const InParameterList held = current;
     output->ClearConnections();
     for (InParameter* input : targets) {
         output->AddConnection(input);
@@ -222,10 +235,10 @@ void PutBackTargets(const OutputState& state) {
 
 /// Setting a duplicate list takes over the duplicates of the entry too, so a list is put back before those of
 /// its entries, and every list starts empty.
-void PutBackDuplicates(const std::vector<const InputState*>& inputs) {
+void PutBackAllDuplicates(const std::vector<const InputState*>& inputs) {
     std::unordered_map<const InParameter*, int> listedBy;
     for (const InputState* state : inputs) {
-        static_cast<InParameter*>(state->parameter)->DuplicateList(nullptr);
+        InputOf(*state)->DuplicateList(nullptr);
         for (const InParameter* entry : state->duplicates) {
             ++listedBy[entry];
         }
@@ -233,8 +246,8 @@ void PutBackDuplicates(const std::vector<const InputState*>& inputs) {
     std::vector<const InputState*> ready;
     std::unordered_map<const InParameter*, const InputState*> byInput;
     for (const InputState* state : inputs) {
-        byInput[static_cast<InParameter*>(state->parameter)] = state;
-        if (!listedBy.contains(static_cast<InParameter*>(state->parameter))) {
+        byInput[InputOf(*state)] = state;
+        if (!listedBy.contains(InputOf(*state))) {
             ready.push_back(state);
         }
     }
@@ -243,7 +256,7 @@ void PutBackDuplicates(const std::vector<const InputState*>& inputs) {
         if (!done.insert(state).second) {
             return;
         }
-        auto* input = static_cast<InParameter*>(state->parameter);
+        InParameter* input = InputOf(*state);
         for (InParameter* entry : state->duplicates) {
             input->DuplicateList(entry);
             const auto listed = byInput.find(entry);
@@ -263,15 +276,75 @@ void PutBackDuplicates(const std::vector<const InputState*>& inputs) {
     }
 }
 
+/// Most compiles leave the lists alone, or only add to lists whose entries have none of their own; those are
+/// put back one by one, and anything else in the order above.
+void PutBackDuplicates(const std::vector<InputState>& inputs, bool withConnections,
+                       const std::vector<FragmentState>& fragments) {
+    bool simple = true;
+    std::vector<const InputState*> changed;
+    for (const FragmentState& fragment : fragments) {
+        if (fragment.withConnections != withConnections) {
+            continue;
+        }
+        for (std::size_t i = fragment.firstInput; i < fragment.firstInput + fragment.inputCount; ++i) {
+            const InputState& state = inputs[i];
+            if (SameEntries(InputOf(state)->DuplicateList(), state.duplicates)) {
+                continue;
+            }
+            changed.push_back(&state);
+        }
+    }
+    // An entry with a list of its own, now or once put back, would lose it to the list that takes it in.
+    for (const InputState* state : changed) {
+        for (const InParameter* entry : state->duplicates) {
+            const InParameterList* own = entry->DuplicateList();
+            const auto putBackWithList = [entry](const InputState* other) {
+                return InputOf(*other) == entry && !other->duplicates.empty();
+            };
+            simple &= (!own || own->IsEmpty()) && std::ranges::none_of(changed, putBackWithList);
+        }
+    }
+    if (changed.empty()) {
+        return;
+    }
+    if (!simple) {
+        std::vector<const InputState*> all;
+        for (const FragmentState& fragment : fragments) {
+            for (std::size_t i = 0; fragment.withConnections == withConnections && i < fragment.inputCount;
+                 ++i) {
+                all.push_back(&inputs[fragment.firstInput + i]);
+            }
+        }
+        PutBackAllDuplicates(all);
+        return;
+    }
+    for (const InputState* state : changed) {
+        InParameter* input = InputOf(*state);
+        input->DuplicateList(nullptr);
+        for (InParameter* entry : state->duplicates) {
+            input->DuplicateList(entry);
+        }
+    }
+}
+
 } // namespace
 
 struct SharedFragmentState::Records {
     std::vector<FragmentState> fragments;
+    std::vector<InputState> inputs;
+    std::vector<OutputState> outputs;
     std::unordered_set<const AFragment*> recorded;
     _ArrayList<AFragment*, RefCountedLifetime> held;
 };
 
-SharedFragmentState::SharedFragmentState() : mRecords(std::make_unique<Records>()) {}
+SharedFragmentState::SharedFragmentState() : mRecords(std::make_unique<Records>()) {
+    constexpr std::size_t kTypicalFragments = 64;
+    mRecords->fragments.reserve(kTypicalFragments);
+    mRecords->inputs.reserve(4 * kTypicalFragments);
+    mRecords->outputs.reserve(2 * kTypicalFragments);
+    mRecords->recorded.reserve(kTypicalFragments);
+}
+
 SharedFragmentState::~SharedFragmentState() = default;
 
 void SharedFragmentState::Record(std::initializer_list<AFragment*> fragments, bool withConnections) {
@@ -292,15 +365,32 @@ void SharedFragmentState::Record(const std::vector<AFragment*>& fragments, bool 
     while (!pending.empty()) {
         AFragment* fragment = pending.back();
         pending.pop_back();
-        records.fragments.push_back(StateOf(*fragment, withConnections));
+        FragmentState state{fragment,
+                            fragment->Parent(),
+                            fragment->Name(),
+                            withConnections,
+                            records.inputs.size(),
+                            0,
+                            records.outputs.size(),
+                            0};
+        for (int i = 0; i < fragment->InputCount(); ++i) {
+            if (InParameter* input = fragment->Input(i)) {
+                records.inputs.push_back(StateOf(*input));
+                ++state.inputCount;
+                reach(input->Connection() ? input->Connection()->Parent() : nullptr);
+            }
+        }
+        for (int i = 0; i < fragment->OutputCount(); ++i) {
+            if (OutParameter* output = fragment->Output(i)) {
+                records.outputs.push_back(StateOf(*output));
+                ++state.outputCount;
+            }
+        }
+        records.fragments.push_back(state);
         if (withConnections) {
             records.held.Add(fragment);
         }
         reach(fragment->Parent());
-        for (int i = 0; i < fragment->InputCount(); ++i) {
-            const InParameter* input = fragment->Input(i);
-            reach(input && input->Connection() ? input->Connection()->Parent() : nullptr);
-        }
         if (const auto* graph = InterfaceCast<FragmentGraph>(fragment)) {
             for (AFragment* member : graph->Fragments()) {
                 reach(member);
@@ -309,38 +399,42 @@ void SharedFragmentState::Record(const std::vector<AFragment*>& fragments, bool 
     }
 }
 
-void SharedFragmentState::RestoreUnheld() {
-    std::vector<const InputState*> inputs;
-    for (const FragmentState& state : mRecords->fragments) {
-        if (!state.withConnections) {
-            PutBackValues(state);
-            for (const InputState& input : state.inputs) {
-                inputs.push_back(&input);
-            }
+void SharedFragmentState::PutBackValuesOf(bool withConnections) {
+    const Records& records = *mRecords;
+    for (const FragmentState& state : records.fragments) {
+        if (state.withConnections != withConnections) {
+            continue;
+        }
+        PutBackValues(state);
+        for (std::size_t i = 0; i < state.inputCount; ++i) {
+            PutBackValues(records.inputs[state.firstInput + i]);
+        }
+        for (std::size_t i = 0; i < state.outputCount; ++i) {
+            PutBackValues(records.outputs[state.firstOutput + i]);
         }
     }
-    PutBackDuplicates(inputs);
+}
+
+void SharedFragmentState::RestoreUnheld() {
+    PutBackValuesOf(false);
+    PutBackDuplicates(mRecords->inputs, false, mRecords->fragments);
 }
 
 void SharedFragmentState::RestoreHeld() {
-    std::vector<const InputState*> inputs;
-    for (const FragmentState& state : mRecords->fragments) {
-        if (state.withConnections) {
-            for (const InputState& input : state.inputs) {
-                PutBackSource(input);
-                inputs.push_back(&input);
-            }
+    const Records& records = *mRecords;
+    for (const FragmentState& state : records.fragments) {
+        for (std::size_t i = 0; state.withConnections && i < state.inputCount; ++i) {
+            PutBackSource(records.inputs[state.firstInput + i]);
         }
     }
-    for (const FragmentState& state : mRecords->fragments) {
-        if (state.withConnections) {
-            for (const OutputState& output : state.outputs) {
-                PutBackTargets(output);
-            }
-            PutBackValues(state);
+    std::vector<InParameter*> targets;
+    for (const FragmentState& state : records.fragments) {
+        for (std::size_t i = 0; state.withConnections && i < state.outputCount; ++i) {
+            PutBackTargets(records.outputs[state.firstOutput + i], targets);
         }
     }
-    PutBackDuplicates(inputs);
+    PutBackValuesOf(true);
+    PutBackDuplicates(records.inputs, true, records.fragments);
 }
 
 // The frame of a compile

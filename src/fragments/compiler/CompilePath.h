@@ -62,6 +62,8 @@ public:
 
 private:
     struct Records;
+    void PutBackValuesOf(bool withConnections);
+
     std::unique_ptr<Records> mRecords;
 };
 

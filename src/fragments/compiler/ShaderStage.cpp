@@ -3,6 +3,7 @@
 
 #include "vyr/fragments/compiler/ShaderStage.h"
 
+#include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
@@ -25,8 +26,18 @@ namespace {
 constexpr int kNamedUsageRows = 16;
 constexpr std::array<const char*, 6> kNamedUsageSuffixes = {"F1", "F2", "F3", "F4", "I1", "I2"};
 
+/// Filled on first use, by whichever compiler asks first.
 std::array<std::array<UString*, 6>, kNamedUsageRows>& NamedUsageTable() {
-    static std::array<std::array<UString*, 6>, kNamedUsageRows> table{};
+    static std::array<std::array<UString*, 6>, kNamedUsageRows> table = [] {
+        std::array<std::array<UString*, 6>, kNamedUsageRows> names{};
+        for (int row = 0; row < kNamedUsageRows; ++row) {
+            for (std::size_t column = 0; column < kNamedUsageSuffixes.size(); ++column) {
+                names[row][column] =
+                    Intern(ToWide("namedUsage" + std::to_string(row) + "_" + kNamedUsageSuffixes[column]));
+            }
+        }
+        return names;
+    }();
     return table;
 }
 
@@ -57,16 +68,7 @@ AShaderStage::AShaderStage(ShaderStageCompiler& compiler) : mCompiler(compiler) 
 }
 
 void AShaderStage::FillNamedUsageTable() const {
-    static const bool filled = [] {
-        for (int row = 0; row < kNamedUsageRows; ++row) {
-            for (std::size_t column = 0; column < kNamedUsageSuffixes.size(); ++column) {
-                NamedUsageTable()[row][column] =
-                    Intern(ToWide("namedUsage" + std::to_string(row) + "_" + kNamedUsageSuffixes[column]));
-            }
-        }
-        return true;
-    }();
-    (void)filled;
+    NamedUsageTable();
 }
 
 UString* AShaderStage::NamedUsageFragName(int row, int column) {
@@ -109,27 +111,7 @@ ReturnPtr<FragmentGraph> AShaderStage::SetupShaderGraph(FragmentList* fragments)
 
 OutParameter* AShaderStage::ConnectStageOutputStructure(OutParameter* output, SShaderDesc& desc,
                                                         FragmentGraph& graph) {
-    if (!output || output->Type() != EType::Struct || !output->Parent() || IsStructure(output->Parent())) {
-        return nullptr;
-    }
-    AFragment* fragment = output->Parent();
-    AParameterSet members;
-    for (int i = 0; i < fragment->OutputCount(); ++i) {
-        OutParameter* member = fragment->Output(i);
-        if (member && member->Type() != EType::Undefined && member->Type() != EType::Struct) {
-            members.Add(member);
-        }
-    }
-    StringBuilderA text;
-    StringBuilderA errors;
-    AutoPtr<ShadeFragment> structure = Generator().EmitStructure(desc, output->StructName(), members, false,
-                                                                 false, true, false, true, text, errors);
-    if (!structure) {
-        return nullptr;
-    }
-    FragmentGraph::Connect(output, structure->Input(output->Name()));
-    graph.AddFragment(structure);
-    return structure->Output(0);
+    return CompilerShared::ConnectStageOutputStructure(Generator(), output, desc, graph);
 }
 
 bool AShaderStage::AnalyzeGraph(FragmentGraph* graph, SShaderDesc& desc) {
@@ -457,81 +439,9 @@ AFragment* AShaderStage::GetPositionFragment(FragmentGraph* graph, OutParameter*
 
 ShadeFragment* AShaderStage::GenerateShaderOutputStucture(AParameterSet& outputs, SShaderDesc& desc,
                                                           FragmentGraph* graph, UStringA* structName) {
-    if (!graph) {
-        return nullptr;
-    }
-    if (desc.roots) {
-        for (AParameter* root : *desc.roots) {
-            CollectStageOutputs(AsOutput(root), &desc.generatedInputs, Generator().Language());
-        }
-    }
-    for (AParameter* generated : desc.generatedInputs) {
-        FragmentInputs::ParseInput(desc.type, generated, DeviceClass());
-        if (ViewOf(generated->Semantic()).starts_with(L"SV_")) {
-            outputs.AddIfUnique(generated);
-        }
-    }
-    AParameterSet members;
-    // What feeds each member of `members`, in its order; null for a member that nothing feeds.
-    std::vector<OutParameter*> sources;
-    std::vector<int> replaced;
-    for (int i = 0; i < outputs.Count(); ++i) {
-        AParameter* taken = outputs[i];
-        AutoPtr<AParameter> member;
-        bool keep = true;
-        if (AsOutput(taken)) {
-        } else if (InParameter* input = AsInput(taken)) {
-            if (OutParameter* source = input->Connection()) {
-                source->Semantic(VYR_NAME(L"TEXTURE"));
-                taken = source;
-            } else {
-                keep = input->IsVaryingInput();
-            }
-        } else {
-            return nullptr;
-        }
-        const int known = desc.roots ? FindOutParam(desc.generatedInputs, taken->Name()) : -1;
-        if (known >= 0) {
-            AParameter* generated = desc.generatedInputs[known];
-            generated->Semantic(taken->Semantic());
-            generated->IsVaryingInput(true);
-            if (generated->Type() != taken->Type()) {
-                // The member keeps the type that the next stage reads, which GLSL matches by name and
-                // type: a patch function's float4 position handed on as the float3 that the next stage
-                // declares. The reference to the output adapts it.
-                member = new AParameter(taken->Name(), taken->Semantic(), taken->Type(), false);
-                member->IsVaryingInput(true);
-            }
-            taken = generated;
-            replaced.push_back(i);
-        } else {
-            UString* semantic = taken->Semantic();
-            if (FragmentInputs::ParseInput(desc.type, taken, DeviceClass()) == EInputParseCode::EAutoInput) {
-                replaced.push_back(i);
-            }
-            taken->Semantic(semantic);
-        }
-        if (keep && members.AddIfUnique(member ? member.Get() : taken)) {
-            sources.push_back(AsOutput(taken));
-        }
-    }
-    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
-        outputs.RemoveAt(*it);
-    }
-    StringBuilderA text;
-    ShadeFragment* structure = Generator().EmitStructure(desc, structName, members, true,
-                                                         ShaderStageCompiler::IncludePlaneClipping(), true,
-                                                         false, false, text, desc.errors);
-    if (structure) {
-        graph->AddFragment(structure);
-        for (int i = 0; i < members.Count(); ++i) {
-            if (OutParameter* source = sources[i]) {
-                FragmentGraph::Connect(source,
-                                       structure->Input(structure->Inputs().IndexOfName(members[i]->Name())));
-            }
-        }
-    }
-    return structure;
+    return CompilerShared::GenerateStageOutputStructure(Generator(), DeviceClass(),
+                                                        ShaderStageCompiler::IncludePlaneClipping(), outputs,
+                                                        desc, graph, structName);
 }
 
 void AShaderStage::DisconnectAutoConnection(SShaderDesc& desc) {
@@ -550,12 +460,7 @@ void AShaderStage::DisconnectAutoConnection(SShaderDesc& desc) {
 }
 
 int AShaderStage::FindOutParam(const AParameterSet& set, UString* name) {
-    for (int i = 0; i < set.Count(); ++i) {
-        if (set[i] && set[i]->Name() == name && AsOutput(set[i])) {
-            return i;
-        }
-    }
-    return -1;
+    return CompilerShared::FindOutParam(set, name);
 }
 
 void AShaderStage::RenamePatchInputs(OutParameter* output, bool trianglePatch) {

@@ -1,6 +1,7 @@
 // The walk that writes a stage's body: upstream from the stage's outputs, one statement per fragment after
 // the statements of everything it consumes.
 
+#include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/fragments/Implementation.h"
@@ -516,20 +517,7 @@ void AShaderStage::CompileFragStructure(OutParameter* output, ShadeFragment* fra
 }
 
 OutParameter* AShaderStage::ChangeRootFromFragSelector(AFragment* fragment, InParameter*& input) {
-    if (!IsKind(fragment, EFragmentType::Selector) || !fragment->Input(0)) {
-        return nullptr;
-    }
-    InParameter* index = fragment->Input(0);
-    FragmentGraph* graph = fragment->Parent();
-    if (InParameter* shared = graph ? graph->Input(index->Name()) : nullptr) {
-        index = shared;
-    }
-    InParameter* chosen = fragment->Input(index->AsInt() + 1);
-    if (!chosen || !chosen->Connection()) {
-        return nullptr;
-    }
-    input = chosen;
-    return chosen->Connection();
+    return CompilerShared::SelectorChoice(fragment, input);
 }
 
 bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShaderDesc& desc) {
@@ -586,13 +574,7 @@ bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShader
         }
         generator.EmitLineBreaks(desc.bodySource, 1);
     }
-    for (OutParameter* member : members) {
-        desc.bodySource += "    ";
-        generator.EmitLocalReference(member->Type(), desc.type, member, true, desc.bodySource, desc.errors);
-        desc.bodySource += " = ";
-        AppendMemberSum(member, desc.bodySource);
-        generator.EmitStatementEnd(desc.bodySource);
-    }
+    CompilerShared::StoreMemberSums(generator, members, desc);
     for (int i = 0; i < fragment->OutputCount(); ++i) {
         fragment->Output(i)->TraversalTag(stamp);
     }
@@ -600,54 +582,19 @@ bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShader
 }
 
 bool AShaderStage::IsStructureMember(const OutParameter* output) {
-    return output && IsStructure(output->Parent()) && output->Type() != EType::Struct &&
-           !output->IsAliasParameter();
+    return CompilerShared::IsStructureMember(output);
 }
 
 void AShaderStage::AppendMemberSum(const OutParameter* member, StringBuilderA& out) {
-    out += "v_";
-    AppendName(out, member->Name());
-    out += std::to_string(member->Parent()->FragmentUID());
+    CompilerShared::AppendMemberSum(member, out);
 }
 
 void AShaderStage::AccumulateMember(OutParameter* member, bool first, SShaderDesc& desc) {
-    const ASourceGenerator& generator = Generator();
-    desc.bodySource += "    ";
-    if (first) {
-        generator.EmitType(member, desc.bodySource, desc.errors);
-    }
-    AppendMemberSum(member, desc.bodySource);
-    desc.bodySource += first ? " = " : " += ";
-    generator.EmitLocalReference(member->Type(), desc.type, member, true, desc.bodySource, desc.errors);
-    generator.EmitStatementEnd(desc.bodySource);
+    CompilerShared::AccumulateMember(Generator(), member, first, desc);
 }
 
 void AShaderStage::InvalidateIteration(AFragment* from, AFragment* to, int stamp) {
-    if (!from || !to || from == to) {
-        return;
-    }
-    // Each fragment once: the stamps are the same whichever path reaches it.
-    std::unordered_set<const AFragment*> seen;
-    std::vector<AFragment*> pending{from};
-    while (!pending.empty()) {
-        AFragment* fragment = pending.back();
-        pending.pop_back();
-        if (fragment == to || !seen.insert(fragment).second) {
-            continue;
-        }
-        for (int i = 0; i < fragment->OutputCount(); ++i) {
-            OutParameter* output = fragment->Output(i);
-            if (!output) {
-                continue;
-            }
-            output->TraversalTag(stamp - 1);
-            for (InParameter* fed : output->Connections()) {
-                if (fed && fed->Parent()) {
-                    pending.push_back(fed->Parent());
-                }
-            }
-        }
-    }
+    CompilerShared::InvalidateIteration(from, to, stamp);
 }
 
 bool AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDesc& desc) {

@@ -1,5 +1,6 @@
 // The vertex stage: hands on what the next stage reads, writes the position, and derives the vertex format.
 
+#include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/fragments/Implementation.h"
@@ -29,46 +30,6 @@ UStringA* Profile(ShaderStageCompiler& compiler, EShaderType stage) {
     return caps ? InternA(ToUtf8(
                       caps->ShaderProfile(generator.Language(), generator.LanguageVersion(), stage).View()))
                 : nullptr;
-}
-
-EVertexFieldType FieldTypeOf(EParameterType type) {
-    using enum EVertexFieldType;
-    switch (type) {
-        case EType::Float: return Float1;
-        case EType::Float2: return Float2;
-        case EType::Float3:
-        case EType::Color: return Float3;
-        case EType::Float4:
-        case EType::ColorAlpha: return Float4;
-        case EType::Bool:
-        case EType::Int:
-        case EType::Enum: return Int1;
-        case EType::Int2: return Int2;
-        case EType::Int3: return Int3;
-        case EType::Int4: return Int4;
-        default: ObjModel::Error(L"bad vertex buffer field parameter type"); return None;
-    }
-}
-
-/// The set number of a name such as "U3", "u12", "uv7" or "texcoord15"; -1 for any other name.
-int NumberedSet(std::wstring_view lower) {
-    for (const std::wstring_view prefix : {L"texcoord", L"uv", L"u"}) {
-        if (lower.starts_with(prefix) && lower.size() > prefix.size()) {
-            const std::wstring_view digits = lower.substr(prefix.size());
-            int value = 0;
-            for (const wchar_t c : digits) {
-                if (c < L'0' || c > L'9') {
-                    return -1;
-                }
-                value = value * 10 + (c - L'0');
-            }
-            if (digits.size() > 2 || value > 15) {
-                return -1;
-            }
-            return value;
-        }
-    }
-    return -1;
 }
 
 } // namespace
@@ -215,97 +176,8 @@ AVertexFormat* VertexShaderStage::GetRequiredVertexFormat() {
 }
 
 ReturnPtr<AVertexFormat> VertexShaderStage::GetVertexFormat() {
-    AutoPtr<VertexFormat> format = new VertexFormat;
-    const ADeviceCaps* caps = mCompiler.Device().Caps();
-    const bool hlsl = !IsGLSL();
-    for (AParameter* parameter : mDesc.inputs) {
-        if (!parameter || dynamic_cast<OutParameter*>(parameter)) {
-            continue;
-        }
-        EVertexFieldType type = FieldTypeOf(parameter->Type());
-        const std::wstring lower = ToLower(ViewOf(parameter->Semantic()));
-        const auto next = [&](EVertexFieldUsage usage) {
-            return UsageOfSet(usage, format->NextUsageIndex(int(format->Fields().size()), usage));
-        };
-        using enum EVertexFieldUsage;
-        EVertexFieldUsage usage = Named;
-        int usageIndex = -1;
-        UString* usageName = nullptr;
-        const int numbered = NumberedSet(lower);
-        if (lower == L"pm" || lower == L"position") {
-            usage = next(Position);
-        } else if (lower == L"nm" || lower == L"normal") {
-            usage = next(Normal);
-        } else if (lower == L"tangent") {
-            usage = next(Tangent);
-        } else if (lower == L"bitangent" || lower == L"binormal") {
-            usage = next(Binormal);
-        } else if (lower == L"color" || lower == L"color0" || lower == L"color1" || lower == L"c_dw") {
-            usage = next(Color);
-            type = EVertexFieldType::PackedColor;
-        } else if (lower == L"fcolor" || lower == L"c_4f") {
-            usage = next(Color);
-            type = EVertexFieldType::Float4;
-        } else if (lower == L"uvset" || lower == L"texcoord" || lower == L"texture") {
-            usage = next(TexCoord);
-            usageName = VYR_NAME(L"uvset");
-        } else if (numbered >= 0) {
-            usage = TexCoordUsage(numbered);
-            usageIndex = numbered;
-        } else if (lower == L"pointsize") {
-            usage = next(PointSize);
-        } else if (lower == L"blendindices") {
-            usage = next(BlendIndices);
-        } else if (lower == L"blendweights") {
-            usage = next(BlendWeights);
-        } else if (hlsl && lower.starts_with(L"zzzzinstanceposmtx") && lower.size() == 19 &&
-                   lower[18] >= L'0' && lower[18] <= L'3') {
-            const int limit = std::min(caps ? caps->MaxTexcoords() : 8, 16);
-            const int set = limit - 4 + (lower[18] - L'0');
-            usage = TexCoordUsage(set);
-            usageIndex = set;
-        } else {
-            usageName = Intern(lower);
-        }
-        VertexField field = usage == Named ? VertexField(usageName, type, parameter->Name())
-                                           : VertexField(usage, type, -1, 0, parameter->Name());
-        if (usage != Named) {
-            field.UsageIndex(usageIndex >= 0 ? usageIndex : UsageSet(usage));
-            if (usageName) {
-                field.UsageName(usageName);
-            }
-        }
-        if (format->AddField(field) < 0) {
-            return nullptr;
-        }
-    }
-    if (format->HasNamedFields()) {
-        format->ResolveNamedFields(false, AVertexFormat::EVtxFieldSupport::Full);
-    }
-    format->SortFields(AVertexFormat::EVtxFieldSupport::Full);
-    AParameterSet ordered;
-    int offset = 0;
-    for (VertexField& field : format->Fields()) {
-        field.Offset(offset);
-        offset += SizeInWords(field.FieldType());
-        AParameter* input = mDesc.inputs[mDesc.inputs.IndexOfName(field.FieldName())];
-        if (!input) {
-            continue;
-        }
-        input->Semantic(format->GetUsageName(field.FieldUsage()));
-        ordered.Add(input);
-        const EVertexFieldUsage base = BaseUsage(field.FieldUsage());
-        if ((base == EVertexFieldUsage::Position || base == EVertexFieldUsage::Normal) &&
-            !field.UsageName()) {
-            field.FieldName(nullptr);
-        }
-    }
-    mDesc.inputs.Clear();
-    mDesc.inputs.Add(ordered);
-    if (!mCompiler.Device().HasCaches()) {
-        return ReturnPtr<AVertexFormat>(format.Get());
-    }
-    return mCompiler.Device().Caches().VertexFormats().Acquire(format.Get());
+    return CompilerShared::DeriveVertexFormat(mDesc.inputs, mCompiler.Device(), Generator(),
+                                              {.instanceRowsAtTop = true, .systemInputsLast = false});
 }
 
 bool VertexShaderStage::Compile() {

@@ -278,7 +278,11 @@ public:
     Graph& Wire(std::initializer_list<std::pair<const char*, const char*>> wires);
     /// Gives an input of a copy the name under which the graph exposes it, and the compiler feeds it.
     Graph& Rename(const char* input, const char* name);
+    /// Gives "member" (its first output) or "member.output" the name under which the graph exposes it.
+    Graph& RenameOutput(const char* output, const char* name);
     /// A value on an input of a copy: a default of the graph.
+    Graph& Set(const char* input, float x);
+    Graph& Set(const char* input, float x, float y, float z);
     Graph& Set(const char* input, float x, float y, float z, float w);
     Graph& Set(const char* input, const wchar_t* text);
     /// "member" (its first output) or "member.output". `keepNames` is the flag of `AddGraph`.

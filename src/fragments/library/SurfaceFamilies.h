@@ -20,6 +20,20 @@ void DefineLightTerms();
 void DefineShadowFilters();
 void DefineLightGraphs();
 
+// The surface builder's graphs beyond the standard surfaces, each group in its order of creation.
+/// `cook2LightTest`: the Cook-Torrance surface under a distant and a point light.
+void DefineCook2LightTest();
+/// The Blinn and Phong surfaces with a texture, a reflection, a facing normal or a normal map fed in.
+void DefineSurfaceVariants();
+/// The shaders that show a vector of the pixel as a colour.
+void DefineVectorTestGraphs();
+/// The layered surface, the selectable terms and the materials that offer them.
+void DefineLayeredGraphs();
+
+/// Ends a surface graph of lights `light0` to `light7`, whose accumulator sums over the copy of
+/// "lightSelector8", at `root`, and registers it.
+FragmentGraph* RegisterSurface(Graph& graph, const char* root, EFeatureLevel level = EFeatureLevel::Level2_0);
+
 /// The four implementations of the surface terms: each language's second form shares the first one's text.
 inline constexpr auto kSurfaceForms = {EForm::H9, EForm::H10, EForm::G2, EForm::G3};
 

@@ -16,12 +16,9 @@ using FragmentLibrary::Graph;
 constexpr auto kLevel20 = EFeatureLevel::Level2_0;
 constexpr auto kLevel30 = EFeatureLevel::Level3_0;
 
-/// The accumulator repeats what lies upstream of it once for each connected light of this selector.
-constexpr const wchar_t* kSelector = L"lightSelector8";
-
 /// A surface of lights `light0` to `light7`, ending in the combiner `root`.
 FragmentGraph* Surface(Graph& graph, const char* root, EFeatureLevel level = kLevel20) {
-    return graph.Set("accumLight.selector", kSelector).Root(root).Level(level).Keyword("surface").Register();
+    return FragmentLibrary::RegisterSurface(graph, root, level);
 }
 
 void BlinnSurface() {
@@ -282,6 +279,19 @@ void AshikhminIsoSpecOnlyDistantLight() {
 
 } // namespace
 
+namespace FragmentLibrary {
+
+FragmentGraph* RegisterSurface(Graph& graph, const char* root, EFeatureLevel level) {
+    // The accumulator repeats what lies upstream of it once for each connected light of this selector.
+    return graph.Set("accumLight.selector", L"lightSelector8")
+        .Root(root)
+        .Level(level)
+        .Keyword("surface")
+        .Register();
+}
+
+} // namespace FragmentLibrary
+
 void CreateSurfaceShaderGraphs() {
     if (FragmentLibrary::AlreadyBuilt("blinnSurface")) {
         return;
@@ -304,8 +314,12 @@ void CreateSurfaceShaderGraphs() {
     DistantLight("wardNayarAnisoDistantLight", "wardNayarAniso");
     Cook();
     DistantLight("cookDistantLight", "cook");
+    FragmentLibrary::DefineCook2LightTest();
     AshikhminIso();
     DistantLight("ashikhminIsoDistantLight", "ashikhminIso");
+    FragmentLibrary::DefineSurfaceVariants();
+    FragmentLibrary::DefineVectorTestGraphs();
+    FragmentLibrary::DefineLayeredGraphs();
 }
 
 } // namespace Vyr::Devices

@@ -20,7 +20,8 @@ struct PixelTargets {
 #endif
 };
 
-#ifdef DIALECT_GLSL
+// A text with further targets declares its own outputs, with OWN_FRAGMENT_OUTPUTS.
+#if defined(DIALECT_GLSL) && !defined(OWN_FRAGMENT_OUTPUTS)
 attribute fragOutS {
     #ifdef OIT
     vec4 ColorOut[2];
@@ -39,10 +40,15 @@ attribute fragOutS {
 #ifdef DEPTH_PEELING_PEEL
 TEXTURE_2D(gDepthTexture, DepthTexture, t1, gDepthTextureSampler, DepthTextureSampler, s1);
 
+// How much nearer than the layer already taken a pixel must lie; a text may ask for another margin.
+    #ifndef PEEL_DEPTH_BIAS
+        #define PEEL_DEPTH_BIAS 0.00000005
+    #endif
+
 // Whether an earlier pass has already taken this layer. `screenUV` is the pixel's place in the viewport.
 bool IsPeeled(float4 clipPosition, float2 screenUV) {
     float frontDepth = SAMPLE_2D(gDepthTexture, gDepthTextureSampler, screenUV).r;
-    return clipPosition.z / clipPosition.w <= frontDepth + 0.00000005;
+    return clipPosition.z / clipPosition.w <= frontDepth + PEEL_DEPTH_BIAS;
 }
 #endif
 

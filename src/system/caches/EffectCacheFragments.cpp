@@ -156,6 +156,9 @@ bool EffectCache::GenerateSource(MaterialInstance* material, const AFragmentEffe
         case EFragmentCompilerVersion::StageCompiler:
             GenerateStageCompilerSource(material, &instance, &device, name, scheme, stageSet, &generated);
             break;
+        case EFragmentCompilerVersion::FragmentCompiler:
+            GenerateFragmentCompilerSource(material, &instance, &device, name, scheme, &generated);
+            break;
         default: ObjModel::Error(L"Unknown fragment compiler version."); break;
     }
     return true;

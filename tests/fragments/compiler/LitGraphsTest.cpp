@@ -3,6 +3,7 @@
 #include "support/PictureTest.h"
 #include "support/ShaderTextCheck.h"
 #include "vyr/fragments/FragmentGraph.h"
+#include "vyr/fragments/compiler/FragmentCompiler.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/objects/ClassFactory.h"
 
@@ -154,7 +155,8 @@ void SelectedDiffuse(Wiring& w) {
 /// The same from a building block, as `ashikhminNayarMaterial2` has it: the selector and its terms are a
 /// graph of their own whose inputs of one name the outer graph feeds once.
 void SelectedDiffuseBlock(Wiring& w) {
-    for (const char* copy : {"lightSelector8", "irradiance", "HVector", "shaderGeom", "accumLight", "addADSR"}) {
+    for (const char* copy :
+         {"lightSelector8", "irradiance", "HVector", "shaderGeom", "accumLight", "addADSR"}) {
         w.Add(copy);
     }
     FragmentGraph* block = w.Inner("lambertNayarSelect");
@@ -170,9 +172,12 @@ void SelectedDiffuseBlock(Wiring& w) {
             {"lambertianDiffuse", "diffuseShaderSel.lambert"}});
     block->SetRoot(selector->Output(0), true, false);
     w.Attach(block);
-    w.Wire({{"lightSelector8", "irradiance.irradiance"}, {"irradiance.L", "shaderGeom.Lw"},
-            {"irradiance.L", "HVector.Lw"},             {"HVector", "shaderGeom.Hw"},
-            {"diffuseShaderSel", "accumLight.scaledDiffuse"}, {"accumLight.scaledDiffuse", "addADSR.diffuseIn"}});
+    w.Wire({{"lightSelector8", "irradiance.irradiance"},
+            {"irradiance.L", "shaderGeom.Lw"},
+            {"irradiance.L", "HVector.Lw"},
+            {"HVector", "shaderGeom.Hw"},
+            {"diffuseShaderSel", "accumLight.scaledDiffuse"},
+            {"accumLight.scaledDiffuse", "addADSR.diffuseIn"}});
     FragmentGraph::Connect(w.Out("irradiance.L"), block->Input(N("Lw")));
     FragmentGraph::Connect(w.Out("shaderGeom"), block->Input(N("NL_NV_NH_VH")));
     FragmentGraph::Connect(w.Out("irradiance.diffuseI"), block->Input(N("diffuseI")));
@@ -217,8 +222,8 @@ void PrintTo(const LitCase& row, std::ostream* out) {
 
 class LitGraphs : public PictureTest, public testing::WithParamInterface<LitCase> {
 protected:
-    /// The effect text of the surface under the lights given, for the device.
-    std::string Text(AVirtualDevice& device, const std::vector<int>& lights) {
+    /// The effect text of the surface under the lights given, for the device, by either compiler.
+    std::string Text(AVirtualDevice& device, const std::vector<int>& lights, bool singlePass = false) {
         const LitCase& row = GetParam();
         Wiring wiring(row.name);
         row.build(wiring);
@@ -230,6 +235,12 @@ protected:
         // What is compiled is a copy, as the compile path makes one of a material's graph.
         const AutoPtr<FragmentGraph> copy = wiring.graph->Clone();
         const Dismantled dismantled(*copy);
+        if (singlePass) {
+            FragmentCompiler compiler(device);
+            EXPECT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA(row.name), copy->Output(0)));
+            EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).View(), "");
+            return std::string(compiler.FxFullSource().View());
+        }
         ShaderStageCompiler compiler(device);
         EXPECT_TRUE(compiler.SetupShaderStages(copy->Output(0), nullptr, InternA(row.name)));
         EXPECT_TRUE(compiler.Compile());
@@ -238,8 +249,8 @@ protected:
     }
 
     /// The surface under the lights given, compiled and drawn over the picture.
-    Image Lit(const std::vector<int>& lights) {
-        const std::string text = Text(*mDevice, lights);
+    Image Lit(const std::vector<int>& lights, bool singlePass = false) {
+        const std::string text = Text(*mDevice, lights, singlePass);
         const AutoPtr<EffectInstance> instance = MakeInstance(text);
         // No ambient light: the picture is linear in the lights.
         Set(instance, "ambientIn", vec3<float>(0.0f, 0.0f, 0.0f));
@@ -275,6 +286,13 @@ TEST_P(LitGraphs, SumTheConnectedLights) {
     EXPECT_THAT(Lit({0, 1, 2}), SamePixels(sum, 2.0f * kOneStep));
 }
 
+// The single-pass compiler writes the same sums: its picture under three lights is the stage compiler's.
+TEST_P(LitGraphs, SumAlikeInBothCompilers) {
+    const Image staged = Lit({0, 1, 2});
+    EXPECT_THAT(staged, testing::Not(SamePixels(Image(mWidth, mHeight, kBlack))));
+    EXPECT_THAT(Lit({0, 1, 2}, true), SamePixels(staged, 0.0f));
+}
+
 // The same surfaces as HLSL 10.0, which glslang compiles.
 TEST_P(LitGraphs, CompileAsHLSL10) {
     DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
@@ -303,7 +321,8 @@ TEST_F(LayerRecord, ReadTheTransmissionAsAFloat) {
     const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
     for (AVirtualDevice* device : {direct3D.Get(), mDevice}) {
         ShaderStageCompiler compiler(*device);
-        ASSERT_TRUE(compiler.SetupShaderStages(wiring.Out("opacitySplitter"), nullptr, InternA("transmission")));
+        ASSERT_TRUE(
+            compiler.SetupShaderStages(wiring.Out("opacitySplitter"), nullptr, InternA("transmission")));
         ASSERT_TRUE(compiler.Compile());
         const std::string text(compiler.FxFullSource().View());
         EXPECT_NE(text.find(".productT.x"), std::string::npos) << text;

@@ -2,11 +2,13 @@
 
 #include "fragments/Builders.h"
 #include "support/PictureTest.h"
+#include "support/TestAllocator.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/fragments/EffectEx.h"
 #include "vyr/fragments/FragmentEffect.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/MaterialInstance.h"
+#include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/objects/ClassFactory.h"
 
@@ -71,6 +73,23 @@ TEST_F(MaterialEffects, AreMadeAgainOnlyWhenTheSchemeOrTheKeyChanges) {
     EXPECT_NE(effect->RenderEffect(), compiled);
     EXPECT_TRUE(HasParameter(effect->RenderEffect()->Effect(), "distantLight_0_fiu_direction"));
     mContext->LocalGraphicScheme(nullptr);
+}
+
+// A steady draw asks again with a stage set, whose key joins the scheme's: that is made once, not per draw.
+TEST_F(MaterialEffects, AskingAgainAllocatesNothing) {
+    AutoPtr<ShaderStageSet> stages = new ShaderStageSet;
+    stages->Flags(static_cast<std::uint32_t>(EStageFlags::UseVertexShader));
+    stages->SetupDefaultInstances();
+    mContext->LocalShaderStageSet(stages);
+    AutoPtr<EffectEx> effect;
+    ASSERT_TRUE(Material().CreateEffectAndMaps(*mContext, effect, Instance()));
+    EXPECT_EQ(TextOf(effect->SchemeKey()), "ambientShader_UseVertexShader_tangentBitangent");
+    const TestAllocator allocator;
+    for (int draw = 0; draw < 3; ++draw) {
+        EXPECT_FALSE(Material().CreateEffectAndMaps(*mContext, effect, Instance()));
+    }
+    EXPECT_EQ(allocator.Allocations(), 0);
+    mContext->LocalShaderStageSet(nullptr);
 }
 
 } // namespace

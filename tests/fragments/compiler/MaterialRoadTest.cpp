@@ -7,6 +7,7 @@
 #include "support/PictureTest.h"
 #include "support/ScratchFolder.h"
 #include "support/TestAllocator.h"
+#include "vyr/draw/DrawContext.h"
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/fragments/FragmentEffect.h"
@@ -134,11 +135,34 @@ V3 Normalized(const V3& v) {
     return v / std::sqrt(Dot(v, v));
 }
 
+double Saturated(double x) {
+    return std::clamp(x, 0.0, 1.0);
+}
+
 struct DistantLight {
     V3 direction;
     V3 color;
     V3 specular;
 };
+
+/// The surface of `kBlinnXml` at a point of the quad that faces a camera at the origin.
+Color ShadedBlinn(const V3& point, const std::vector<DistantLight>& lights) {
+    const V3 n(0, 0, -1);
+    const V3 v = Normalized(-point);
+    const V3 kd(0.8, 0.6, 0.4);
+    const V3 ks(0.9, 0.7, 1.0);
+    V3 diffuse(0, 0, 0);
+    V3 specular(0, 0, 0);
+    for (const DistantLight& light : lights) {
+        const V3 l = Normalized(-light.direction);
+        const V3 h = Normalized(l + v);
+        const double nl = Saturated(Dot(n, l)), nh = Saturated(Dot(n, h));
+        diffuse += light.color * nl;
+        specular += light.specular * Saturated((20.0 + 4.0) * std::pow(nh, 20.0) / 50.0 * nl);
+    }
+    const V3 sum = diffuse * kd + specular * ks;
+    return Color(vec3<float>(sum), 1.0f);
+}
 
 std::string Contents(const KString& path) {
     std::ifstream file(ToUtf8(path.View()), std::ios::binary);
@@ -198,6 +222,32 @@ protected:
     }
 };
 
+// 0 lights, 1 light, and 20 in unlimited-light mode, drawn in passes of 8, 8 and 4 that add up.
+TEST_F(MaterialRoad, ABlinnGraphReadFromXmlDrawsAsComputed) {
+    const AutoPtr<FragmentGraph> graph = ReadGraph(kBlinnXml);
+    ASSERT_TRUE(graph);
+    const AutoPtr<AFragmentEffect> effect = EffectOn(graph);
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    ASSERT_TRUE(instance);
+    for (const int count : {0, 1, 20}) {
+        SCOPED_TRACE(testing::Message() << count << " lights");
+        const std::vector<DistantLight> lights = SomeLights(count);
+        const AutoPtr<GraphicScheme> scheme = SchemeOf(lights, count > 8);
+        mContext->LocalGraphicScheme(scheme);
+        const Image drawn = Render([&] { Draw(MakeQuad(), instance); });
+        const Image expected(mWidth, mHeight,
+                             [&](int x, int y) { return ShadedBlinn(PointOf(x, y), lights); });
+        EXPECT_THAT(drawn, SamePixels(expected, 2 * kOneStep));
+        if (count == 20) {
+            const LightSetList* sets = effect->CreateLightSets(scheme);
+            ASSERT_NE(sets, nullptr);
+            ASSERT_EQ(sets->Count(), 3);
+            EXPECT_EQ((*sets)[2]->mNativeCount, 4);
+        }
+        mContext->LocalGraphicScheme(nullptr);
+    }
+}
+
 // Once compiled, a material draws frame after frame without allocating, and so without interning.
 TEST_F(MaterialRoad, ASteadyDrawAllocatesNothing) {
     const AutoPtr<FragmentGraph> graph = ReadGraph(kBlinnXml);
@@ -232,6 +282,27 @@ TEST_F(MaterialRoad, ASteadyDrawAllocatesNothing) {
     mContext->LocalGraphicScheme(nullptr);
 }
 
+// A copy of an instance draws with its own values, not with those of the instance it was copied from.
+TEST_F(MaterialRoad, ACopiedInstanceDrawsItsOwnValues) {
+    const AutoPtr<FragmentGraph> graph = ReadGraph(kBlinnXml);
+    ASSERT_TRUE(graph);
+    const AutoPtr<AFragmentEffect> effect = EffectOn(graph);
+    const AutoPtr<EffectInstance> original = effect->NewInstance();
+    const AutoPtr<GraphicScheme> scheme = SchemeOf(SomeLights(1), false);
+    mContext->LocalGraphicScheme(scheme);
+    const std::vector<DistantLight> lights = SomeLights(1);
+    const Image expected(mWidth, mHeight, [&](int x, int y) { return ShadedBlinn(PointOf(x, y), lights); });
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), original); }), SamePixels(expected, 2 * kOneStep));
+
+    const AutoPtr<EffectInstance> copy = static_cast<EffectInstance*>(original->Clone());
+    const Color emission(0.25f, 0.5f, 0.125f, 0.0f);
+    Set(copy, "emissionColor", emission.xyz());
+    const Image brighter(mWidth, mHeight, [&](int x, int y) { return expected.At(x, y) + emission; });
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), copy); }), SamePixels(brighter, 2 * kOneStep));
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), original); }), SamePixels(expected, 2 * kOneStep));
+    mContext->LocalGraphicScheme(nullptr);
+}
+
 Tokens Preprocessed(std::string_view text) {
     EffectText::SourceStore store;
     Tokens tokens;
@@ -244,7 +315,7 @@ Tokens Preprocessed(std::string_view text) {
 }
 
 /// The text that the device compiled the effect from.
-std::string TextOf(const IRenderEffect* effect) {
+std::string SourceTextOf(const IRenderEffect* effect) {
     const EffectBufferHashKey& source = effect->GetBufferHashKey();
     return std::string(static_cast<const char*>(source.Buffer()), static_cast<std::size_t>(source.Size()));
 }
@@ -278,7 +349,7 @@ TEST_F(MaterialRoad, ATextDoesNotDependOnTheCompilesBeforeIt) {
         scheme->UpdateActivateCompositeKey(device.SceneStamp());
         const IRenderEffect* compiled = device.Caches().Effects().Acquire(
             effect->Material(), dynamic_cast<const AFragmentEffectInstance&>(*instance), scheme, nullptr);
-        return compiled ? TextOf(compiled) : std::string();
+        return compiled ? SourceTextOf(compiled) : std::string();
     };
     const std::string first = compile(*RecordingDx11());
     const std::string glsl = compile(*mDevice);
@@ -328,6 +399,11 @@ TEST_F(MaterialCache, TheSameRequestCompilesOnce) {
     IRenderEffect* effect = Acquire();
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(Compiles(), 1);
+    // The device reads the HLSL text: the material's values and the matrices that the system supplies.
+    EXPECT_GE(effect->Parameters().IndexOfName(N("diffuseColor")), 0);
+    const AParameterSet* item = dynamic_cast<ARenderEffect&>(*effect).ParametersItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_GE(item->IndexOfSemantic(N("worldviewprojection")), 0);
     EXPECT_EQ(Acquire(), effect);
     // A stage set without stages changes nothing.
     const AutoPtr<ShaderStageSet> noStages = new ShaderStageSet;
@@ -367,6 +443,36 @@ TEST_F(MaterialCache, ARefusedTextIsDumpedAndNotKept) {
     Messages();
     Diag(mDevice).FailCalls("NewFXEffect", false);
     mDevice->Caches().Effects().ErrorEffect(nullptr);
+}
+
+// After a draw whose compile failed, the default instance's record holds no effect: the topology is asked of
+// a new compile, which fails again, and then succeeds once the device takes the text.
+TEST_F(MaterialCache, ATopologyAfterAFailedCompileIsAskedAnew) {
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    context->LocalGraphicScheme(mScheme);
+    Diag(mDevice).FailCalls("NewFXEffect");
+    mEffect->Update(*context, mEffect->DefaultInstance());
+    EXPECT_EQ(mEffect->GetPassCount(*context), 0);
+    EXPECT_EQ(mEffect->RequiredPrimitiveType(EPrimitiveType::TriangleList, nullptr), EPrimitiveType::None);
+    Messages();
+    Diag(mDevice).FailCalls("NewFXEffect", false);
+    EXPECT_EQ(mEffect->RequiredPrimitiveType(EPrimitiveType::TriangleList, nullptr),
+              EPrimitiveType::TriangleList);
+    context->LocalGraphicScheme(nullptr);
+}
+
+// Errors of the compiler are given as a warning, and the effect's file in the error folder is written.
+TEST_F(MaterialCache, CompilerErrorsAreReported) {
+    const ScratchFolder folder;
+    ShaderStageCompiler::ErrorOutputDirectory(folder.Path(""));
+    AddInput(*mGraph->Fragment(N("lobe")), "oddValue", EType::Double);
+    EXPECT_EQ(Acquire(), nullptr);
+    EXPECT_THAT(Messages(),
+                testing::Contains(testing::StartsWith("Fragment compiler errors. bad parameter type")));
+    const std::vector<std::string> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0], TextOf(mEffect->Material()->Name()) + TextOf(mEffect->Material()->Name()) + "_0" +
+                            TextOf(mScheme->ActivateCompositeKey()) + "11.fx");
 }
 
 TEST_F(MaterialCache, AnUnknownCompilerVersionGivesNoEffect) {

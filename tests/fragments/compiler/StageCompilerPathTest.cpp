@@ -23,61 +23,6 @@ namespace {
 
 using namespace Devices;
 
-/// Everything of the fragments reachable from these that a compile could leave changed: names, flags,
-/// marks, duplicates and connections, each fragment and parameter known by its address.
-std::vector<std::string> Snapshot(const std::vector<AFragment*>& roots) {
-    std::vector<std::string> lines;
-    std::unordered_set<const AFragment*> seen;
-    std::vector<AFragment*> pending(roots.begin(), roots.end());
-    const auto id = [](const void* object) {
-        std::ostringstream text;
-        text << object;
-        return text.str();
-    };
-    while (!pending.empty()) {
-        AFragment* fragment = pending.back();
-        pending.pop_back();
-        if (!fragment || !seen.insert(fragment).second) {
-            continue;
-        }
-        lines.push_back(id(fragment) + " " + TextOf(fragment->Name()) + " in " + id(fragment->Parent()));
-        for (int i = 0; i < fragment->InputCount(); ++i) {
-            const InParameter* input = fragment->Input(i);
-            std::string line = "  in " + id(input) + " " + TextOf(input->Name()) + " " +
-                               TextOf(input->SubName()) + " " + std::to_string(input->Flags()) + " <- " +
-                               id(input->Connection());
-            if (input->Name() == N("selectionIndex")) {
-                line += " = " + std::to_string(input->AsInt());
-            }
-            if (const InParameterList* duplicates = input->DuplicateList()) {
-                for (const InParameter* duplicate : *duplicates) {
-                    line += " dup " + id(duplicate);
-                }
-            }
-            lines.push_back(line);
-            if (input->Connection()) {
-                pending.push_back(input->Connection()->Parent());
-            }
-        }
-        for (int i = 0; i < fragment->OutputCount(); ++i) {
-            const OutParameter* output = fragment->Output(i);
-            std::string line = "  out " + id(output) + " " + TextOf(output->Name()) + " " +
-                               std::to_string(output->Flags()) + (output->IsAccumulator() ? " acc" : "") +
-                               " " + std::to_string(output->FirstConnectionIndex()) + " ->";
-            for (const InParameter* target : output->Connections()) {
-                line += " " + id(target);
-            }
-            lines.push_back(line);
-        }
-        if (const auto* graph = InterfaceCast<FragmentGraph>(fragment)) {
-            for (AFragment* member : graph->Fragments()) {
-                pending.push_back(member);
-            }
-        }
-    }
-    return lines;
-}
-
 class StageCompilerPath : public PictureTest {
 protected:
     StageCompilerPath() {
@@ -123,14 +68,23 @@ TEST_F(StageCompilerPath, GivesHLSLStagesThatGlslangCompiles) {
     EXPECT_TRUE(GlslangAccepts(Preprocessed(out.Source.View(), {}), false)) << out.Source.View();
 }
 
-// Nothing of one device's compile stays in the fragments to change the next device's text.
+// Nothing of one device's compile stays in the fragments to change the next device's text: Direct3D 11 takes
+// the facing factor from a fragment of its own, under a name that only it reads.
 TEST_F(StageCompilerPath, GivesEachDeviceTheSameTextWhateverCameBefore) {
+    auto* surface = static_cast<FragmentGraph*>(mSurface.Get());
+    const AutoPtr<AFragment> facing = ObjModel::Factory().CreateAs<AFragment>(N("faceForward"));
+    ASSERT_TRUE(facing);
+    surface->AddFragment(facing);
+    FragmentGraph::Connect(facing->Output(0), surface->Fragment(N("shaderGeom"))->Input(N("Nw")));
+    surface->SetRoot(surface->PrimaryOutput(), true, false);
+
     AVirtualDevice* direct3D = CreateDiagDevice({.className = N("VirtualDeviceDx11")});
     const std::string first(Generate(*direct3D).Source.View());
     const std::string between(Generate(*mDevice).Source.View());
     const std::string again(Generate(*direct3D).Source.View());
-    ASSERT_FALSE(first.empty());
-    EXPECT_NE(Renumbered(first), Renumbered(between));
+    ASSERT_NE(first.find("facingFactorVirtualDevice"), std::string::npos) << first;
+    EXPECT_EQ(between.find("facingFactorVirtualDevice"), std::string::npos) << between;
+    EXPECT_TRUE(MakeInstance(between)) << between;
     EXPECT_EQ(Renumbered(again), Renumbered(first));
 }
 

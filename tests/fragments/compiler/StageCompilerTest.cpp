@@ -373,10 +373,11 @@ TEST_F(StageCompilerGL, InsertATessellationStage) {
             EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
             continue;
         }
-        for (const char* line : {"TessControlShader ( in vertOutS HS_IN , out hullOutS HS_OUT ) = material_HS;",
-                                 "TessEvaluationShader ( in hullOutS DS_IN , out domainOutS DS_OUT ) = "
-                                 "material_DS;",
-                                 "DS_OUT.Pm = s_structPN"}) {
+        for (const char* line :
+             {"TessControlShader ( in vertOutS HS_IN , out hullOutS HS_OUT ) = material_HS;",
+              "TessEvaluationShader ( in hullOutS DS_IN , out domainOutS DS_OUT ) = "
+              "material_DS;",
+              "DS_OUT.Pm = s_structPN"}) {
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
         }
         const AutoPtr<IRenderEffect> effect = compiler.ToEffect(nullptr, 0);

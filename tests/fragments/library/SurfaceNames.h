@@ -143,8 +143,28 @@ inline std::vector<std::string> SurfaceGraphNames() {
             "wardNayarAnisoDistantLight",
             "cook",
             "cookDistantLight",
+            "cook2LightTest",
             "ashikhminIso",
-            "ashikhminIsoDistantLight"};
+            "ashikhminIsoDistantLight",
+            "blinnDGFTexDistantLight",
+            "blinnDGFReflDistantLight",
+            "blinnDGFTwoSidedDistantLight",
+            "blinnDGFNormalDistantLight",
+            "phongDGFNormal",
+            "blinnDGFNormalReflDistantLight",
+            "blinnDGFNormalTexDistantLight",
+            "testNormal",
+            "testTangent",
+            "testBiTangent",
+            "testMultiOut",
+            "ashikhminIsoLayer",
+            "lambertianOpaqueLayer",
+            "ashikhminIso2Layer",
+            "ashikhminNayarMaterial",
+            "lambertNayarSelect",
+            "ashikhminIsoAnisoSelect",
+            "fresnelSelect",
+            "ashikhminNayarMaterial2"};
 }
 
 /// The extended builders' prototypes, builder by builder in the order in which they run.

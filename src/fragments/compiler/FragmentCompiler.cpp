@@ -1,0 +1,382 @@
+// The single-pass compiler's object: its generator and stage records, the per-type accessors, the switches
+// and the two ways out of it, a file and the device's effect.
+
+#include "vyr/fragments/compiler/FragmentCompiler.h"
+
+#include "vyr/buffers/VertexFormat.h"
+#include "vyr/effects/ShaderMacros.h"
+#include "vyr/fragments/compiler/ShaderStage.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/fragments/compiler/SourceGenerator.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/objects/Text.h"
+#include "vyr/system/DeviceCaps.h"
+#include "vyr/system/FileHandler.h"
+#include "vyr/system/Sys.h"
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
+
+#include <string>
+
+namespace Vyr::Devices {
+
+namespace {
+
+KString& ErrorFolder() {
+    static KString folder;
+    return folder;
+}
+
+bool& PlaneClipping() {
+    static bool on = false;
+    return on;
+}
+
+/// The extension of a failed effect's text, by the device class.
+const wchar_t* DumpExtension(UString* deviceClass) {
+    if (deviceClass == VYR_NAME(L"VirtualDeviceGLCore") || deviceClass == VYR_NAME(L"VirtualDeviceGLES20")) {
+        return L".vyrfx";
+    }
+    if (deviceClass == VYR_NAME(L"VirtualDeviceDx10")) {
+        return L"10.fx";
+    }
+    if (deviceClass == VYR_NAME(L"VirtualDeviceDx11")) {
+        return L"11.fx";
+    }
+    return L".fx";
+}
+
+/// Writes the whole text; false when the file cannot be made or not all of it reaches the file.
+bool WriteText(const KString& path, const StringBuilderA& text) {
+    IFileHandler* files = Sys::FileHandler();
+    if (!files) {
+        return false;
+    }
+    files->DeleteFile(path);
+    IBinaryIOHandler* file = files->OpenBinaryFile(path, false);
+    if (!file) {
+        return false;
+    }
+    const int size = text.Length();
+    const bool written = file->Write(text.View().data(), size) == size && file->Size() == size;
+    file->Close();
+    file->Delete();
+    return written;
+}
+
+void Empty(StringBuilderA& text) {
+    text.Clear();
+}
+
+} // namespace
+
+FragmentCompiler::FragmentCompiler(AVirtualDevice& device) : mDevice(&device) {
+    UString* deviceClass = device.ClassName();
+    if (deviceClass == VYR_NAME(L"VirtualDeviceGLCore")) {
+        mGenerator = new GLSLSourceGenerator;
+        mGenerator->Language(VYR_NAME(L"GLSL"));
+        mGenerator->LanguageVersion(3.0f);
+    } else {
+        mGenerator = new BaseSourceGenerator;
+        // Direct3D 11 compiles at 10.0 too; the technique keyword follows from tessellation.
+        if (deviceClass == VYR_NAME(L"VirtualDeviceDx10") || deviceClass == VYR_NAME(L"VirtualDeviceDx11")) {
+            mGenerator->LanguageVersion(10.0f);
+        }
+    }
+    mGenerator->AddRef();
+
+    struct StageRow {
+        SShaderDesc* desc;
+        const char* inputStruct;
+    };
+    const StageRow rows[] = {{&mVertexDesc, "vertexInS"},
+                             {&mGeometryDesc, "geometryInS"},
+                             {&mPixelDesc, "fragInS"},
+                             {&mHullDesc, "vertOutS"},
+                             {&mDomainDesc, "hullConstantsOutS"}};
+    const ADeviceCaps* caps = device.Caps();
+    for (const StageRow& row : rows) {
+        if (caps) {
+            row.desc->target = InternA(ToUtf8(
+                caps->ShaderProfile(mGenerator->Language(), mGenerator->LanguageVersion(), row.desc->type)
+                    .View()));
+        }
+        row.desc->inputStructName = InternA(row.inputStruct);
+        if (row.desc == &mHullDesc) {
+            mHullConstantDesc.inputStructName = row.desc->inputStructName;
+        }
+    }
+    NamedUsageFragName(0, 0);
+    mDevice->AddRef();
+}
+
+FragmentCompiler::~FragmentCompiler() {
+    mGenerator->ReleaseRef();
+    mGenerator = nullptr;
+    mDevice->ReleaseRef();
+}
+
+UString* FragmentCompiler::NamedUsageFragName(int row, int column) {
+    // The same interned names as the stage compiler's table.
+    return AShaderStage::NamedUsageFragName(row, column);
+}
+
+SShaderDesc* FragmentCompiler::DescOf(EShaderType type) {
+    return const_cast<SShaderDesc*>(static_cast<const FragmentCompiler*>(this)->DescOf(type));
+}
+
+const SShaderDesc* FragmentCompiler::DescOf(EShaderType type) const {
+    switch (type) {
+        case EShaderType::Vertex: return &mVertexDesc;
+        case EShaderType::Geometry: return &mGeometryDesc;
+        case EShaderType::Pixel: return &mPixelDesc;
+        case EShaderType::Hull: return &mHullDesc;
+        case EShaderType::Domain: return &mDomainDesc;
+        case EShaderType::HullConstant: return &mHullConstantDesc;
+        default: return nullptr;
+    }
+}
+
+void FragmentCompiler::BadShaderType() const {
+    ObjModel::Error(L"bad shader type");
+}
+
+StringBuilderA& FragmentCompiler::FullSource(EShaderType type) {
+    if (SShaderDesc* desc = DescOf(type)) {
+        return desc->fullSource;
+    }
+    if (type == kAllTypes) {
+        return mCombinedSource;
+    }
+    BadShaderType();
+    return mInvalidText;
+}
+
+StringBuilderA& FragmentCompiler::BodySource(EShaderType type) {
+    if (SShaderDesc* desc = DescOf(type)) {
+        return desc->bodySource;
+    }
+    BadShaderType();
+    return mInvalidText;
+}
+
+UStringAList& FragmentCompiler::Subroutines(EShaderType type) {
+    if (SShaderDesc* desc = DescOf(type)) {
+        return desc->subroutines;
+    }
+    BadShaderType();
+    return mInvalidList;
+}
+
+UStringAList& FragmentCompiler::Declarations(EShaderType type) {
+    if (SShaderDesc* desc = DescOf(type)) {
+        return desc->declarations;
+    }
+    BadShaderType();
+    return mInvalidList;
+}
+
+AParameterSet& FragmentCompiler::Constants(EShaderType type) {
+    if (SShaderDesc* desc = DescOf(type)) {
+        return desc->constants;
+    }
+    BadShaderType();
+    return mInvalidParameters;
+}
+
+AParameterSet& FragmentCompiler::Globals(EShaderType type) {
+    if (SShaderDesc* desc = DescOf(type)) {
+        return desc->globals;
+    }
+    BadShaderType();
+    return mInvalidParameters;
+}
+
+AParameterSet& FragmentCompiler::Inputs(EShaderType type) {
+    if (SShaderDesc* desc = DescOf(type)) {
+        return desc->inputs;
+    }
+    BadShaderType();
+    return mInvalidParameters;
+}
+
+void FragmentCompiler::JoinErrors() {
+    Empty(mCombinedErrors);
+    for (const SShaderDesc* desc :
+         {&mVertexDesc, &mHullDesc, &mHullConstantDesc, &mDomainDesc, &mGeometryDesc, &mPixelDesc}) {
+        mCombinedErrors += desc->errors.View();
+    }
+}
+
+StringBuilderA& FragmentCompiler::Errors(EShaderType type) {
+    if (SShaderDesc* desc = DescOf(type)) {
+        return desc->errors;
+    }
+    if (type == kAllTypes) {
+        JoinErrors();
+        return mCombinedErrors;
+    }
+    BadShaderType();
+    return mInvalidText;
+}
+
+void FragmentCompiler::AddError(EShaderType type, const char* text) {
+    SShaderDesc* desc = DescOf(type);
+    if (!desc) {
+        BadShaderType();
+        return;
+    }
+    if (text) {
+        desc->errors += text;
+    }
+}
+
+void FragmentCompiler::ClearErrors(EShaderType type) {
+    if (SShaderDesc* desc = DescOf(type)) {
+        Empty(desc->errors);
+        return;
+    }
+    if (type != kAllTypes) {
+        BadShaderType();
+        return;
+    }
+    for (SShaderDesc* desc :
+         {&mVertexDesc, &mHullDesc, &mHullConstantDesc, &mDomainDesc, &mGeometryDesc, &mPixelDesc}) {
+        Empty(desc->errors);
+    }
+    Empty(mCombinedErrors);
+}
+
+void FragmentCompiler::ClearFullSource(EShaderType) {
+    Empty(mCombinedSource);
+}
+
+void FragmentCompiler::ShaderRoot(EShaderType type, OutParameter* root) {
+    if (SShaderDesc* desc = DescOf(type)) {
+        desc->SetRoot(root);
+    }
+}
+
+OutParameter* FragmentCompiler::ShaderRoot(EShaderType type) const {
+    const SShaderDesc* desc = DescOf(type);
+    return desc ? desc->Root() : nullptr;
+}
+
+void FragmentCompiler::CompileTarget(EShaderType type, UStringA* target) {
+    if (SShaderDesc* desc = DescOf(type)) {
+        desc->target = target;
+    }
+}
+
+UStringA* FragmentCompiler::CompileTarget(EShaderType type) const {
+    const SShaderDesc* desc = DescOf(type);
+    return desc ? desc->target : nullptr;
+}
+
+UStringA* FragmentCompiler::ShaderName(EShaderType type) const {
+    const SShaderDesc* desc = DescOf(type);
+    return desc ? desc->name : nullptr;
+}
+
+void FragmentCompiler::setInstancedPositionGenerator(AFragment* fragment) {
+    if (fragment) {
+        mInstancedPositionGenerator = fragment;
+    }
+}
+
+void FragmentCompiler::setInstancedNormalGenerator(AFragment* fragment) {
+    if (fragment) {
+        mInstancedNormalGenerator = fragment;
+    }
+}
+
+void FragmentCompiler::setInstancedVectorGenerator(AFragment* fragment) {
+    if (fragment) {
+        mInstancedVectorGenerator = fragment;
+    }
+}
+
+KString FragmentCompiler::ErrorOutputDirectory() {
+    return ErrorFolder();
+}
+
+void FragmentCompiler::ErrorOutputDirectory(const KString& folder) {
+    if (folder.Length() == 0) {
+        ErrorFolder() = folder;
+        return;
+    }
+    IFileHandler* files = Sys::FileHandler();
+    if (files && files->DirectoryExists(folder)) {
+        ErrorFolder() = folder;
+    }
+}
+
+bool FragmentCompiler::IncludePlaneClipping() {
+    return PlaneClipping();
+}
+
+void FragmentCompiler::IncludePlaneClipping(bool on) {
+    PlaneClipping() = on;
+}
+
+bool FragmentCompiler::DeviceSupportsHardwareClippingPlanes() const {
+    const ADeviceCaps* caps = mDevice->Caps();
+    return caps && caps->MaxClipPlanes(false) > 0;
+}
+
+bool FragmentCompiler::LanguageSupportsClipping(UString* language, float version) const {
+    return (language == VYR_NAME(L"HLSL") && version > 9.5f) || language == VYR_NAME(L"GLSL");
+}
+
+IRenderEffect* FragmentCompiler::ToEffect(const ShaderMacro* macros, unsigned macroCount) {
+    JoinErrors();
+    if (mCombinedErrors.Length() > 0) {
+        return nullptr;
+    }
+    FxFullSource();
+    IRenderEffect* effect = nullptr;
+    if (mDevice->HasCaches()) {
+        effect = mDevice->Caches().Effects().Acquire(mEffectText.View().data(), mEffectText.Length(), nullptr,
+                                                     macros, int(macroCount), mDevice);
+    }
+    if (effect) {
+        return effect;
+    }
+    const KString folder = ErrorOutputDirectory();
+    if (!folder.IsEmpty()) {
+        const std::wstring name =
+            ToWide(ViewOf(ShaderName(EShaderType::Pixel))) + DumpExtension(mDevice->ClassName());
+        KString path(folder);
+        path.Add(ShaderStageCompiler::SafeFileName(name).View());
+        WriteText(path, mEffectText);
+    }
+    return nullptr;
+}
+
+bool FragmentCompiler::ToFile(const KString* folder, const KString* fileName) {
+    FxFullSource();
+    KString path;
+    if (folder) {
+        path.Add(folder->View());
+    }
+    if (fileName) {
+        path.Add(fileName->View());
+    } else {
+        UStringA* pixelName = ShaderName(EShaderType::Pixel);
+        if (ViewOf(pixelName).empty()) {
+            return false;
+        }
+        std::wstring name = ToWide(ViewOf(pixelName));
+        // No dot before a language other than HLSL: a GLSL shader M goes to "MGLSL".
+        name += mGenerator->Language() == VYR_NAME(L"HLSL") ? std::wstring(L".fx")
+                                                            : std::wstring(ViewOf(mGenerator->Language()));
+        path.Add(ShaderStageCompiler::SafeFileName(name).View());
+    }
+    if (path.IsEmpty()) {
+        return false;
+    }
+    return WriteText(path, mEffectText);
+}
+
+} // namespace Vyr::Devices

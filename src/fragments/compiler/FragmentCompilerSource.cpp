@@ -1,0 +1,273 @@
+// The texts of the single-pass compiler: the full source of each compiled stage and the effect text that
+// joins them in pipeline order and ends with the technique.
+
+#include "fragments/compiler/GeneratorSupport.h"
+#include "vyr/fragments/compiler/FragmentCompiler.h"
+#include "vyr/fragments/compiler/SourceGenerator.h"
+
+#include <cmath>
+#include <string>
+
+namespace Vyr::Devices {
+
+using namespace Generator;
+
+namespace {
+
+bool Present(const SShaderDesc& desc) {
+    return desc.Root() != nullptr;
+}
+
+/// The text of the parameter of `semantic` among `inputs`, or `fallback` when there is none.
+std::string TextOfSemantic(const AParameterSet& inputs, const wchar_t* semantic, const char* fallback) {
+    const int at = inputs.IndexOfSemantic(Intern(semantic));
+    if (at < 0) {
+        return fallback;
+    }
+    const KString* value = inputs[at]->AsString();
+    return value ? ToUtf8(value->View()) : std::string();
+}
+
+/// Whether the hull's patches are triangles: its "domain" parameter, else its control points.
+bool TriangleDomain(const SShaderDesc& hull) {
+    const int at = hull.inputs.IndexOfSemantic(VYR_NAME(L"domain"));
+    if (at >= 0) {
+        const KString* value = hull.inputs[at]->AsString();
+        return value && value->View() == L"tri";
+    }
+    const OutParameter* root = hull.Root();
+    return !(root && root->ArraySize() > 3);
+}
+
+const char* SectionComment(EShaderType type) {
+    switch (type) {
+        case EShaderType::Pixel: return "\r\n // Pixel Shader \r\n";
+        case EShaderType::Vertex: return "\r\n // Vertex Shader \r\n";
+        case EShaderType::Geometry: return "\r\n // Geometry Shader \r\n";
+        case EShaderType::Domain: return "\r\n // Domain Shader \r\n";
+        case EShaderType::Hull: return "\r\n // Hull Shader \r\n";
+        case EShaderType::HullConstant: return "\r\n // Hull Constant Shader \r\n";
+        default: return "";
+    }
+}
+
+void AppendQuotedAttribute(StringBuilderA& out, const char* name, std::string_view value) {
+    out.Add("[", name, "(\"", value, "\")]\r\n");
+}
+
+} // namespace
+
+void FragmentCompiler::emitFullSource(SShaderDesc& desc, bool /*fullEffect*/) {
+    const ASourceGenerator& generator = *mGenerator;
+    StringBuilderA& out = desc.fullSource;
+    out.Clear();
+    UString* language = generator.Language();
+    const bool glsl = language == VYR_NAME(L"GLSL");
+    const bool hlsl = language == VYR_NAME(L"HLSL");
+    const EShaderType type = desc.type;
+
+    if (glsl && (type == EShaderType::Hull || type == EShaderType::Domain)) {
+        const int patchSize = TriangleDomain(mHullDesc) ? 3 : 4;
+        if (type == EShaderType::Hull) {
+            out.Add("\r\npatchsize ", patchSize, "\r\n");
+        } else if (patchSize == 3) {
+            out += "tesparams (triangles, equal_spacing, ccw);\r\n";
+        }
+    }
+    generator.EmitSourceHeader(desc, nullptr, out);
+    if (generator.UseInputStructure() && !glsl && desc.inputStructName &&
+        (type == EShaderType::Vertex || type == EShaderType::Geometry || type == EShaderType::Pixel)) {
+        if (desc.inputs.Count() > 0) {
+            const bool clip = type == EShaderType::Pixel && IncludePlaneClipping();
+            generator.EmitStructure(desc, desc.inputStructName, desc.inputs, true, clip, false, true, false, out,
+                                    desc.errors);
+        } else {
+            desc.inputStructName = nullptr;
+        }
+    }
+    if (!glsl) {
+        generator.EmitDeclarations(desc, out);
+        generator.EmitGlobals(desc, out, desc.errors);
+    }
+    generator.EmitSubroutines(desc, out);
+    out += SectionComment(type);
+
+    UStringA* resultSemantic = nullptr;
+    OutParameter* root = desc.Root();
+    if (type == EShaderType::Pixel && root && !IsStructure(root->Parent())) {
+        resultSemantic = hlsl && std::fabs(generator.LanguageVersion() - 10.0f) < 0.001f ? VYR_NAME_A("SV_Target")
+                                                                                        : VYR_NAME_A("COLOR0");
+    }
+    if (hlsl && type == EShaderType::Hull) {
+        AppendQuotedAttribute(out, "domain", TriangleDomain(desc) ? "tri" : "quad");
+        AppendQuotedAttribute(out, "partitioning", TextOfSemantic(desc.inputs, L"partitioning", "integer"));
+        const int maxAt = desc.inputs.IndexOfSemantic(VYR_NAME(L"maxtessfactor"));
+        out.Add("[maxtessfactor(", maxAt >= 0 ? desc.inputs[maxAt]->AsInt() : 64, ".0)]\r\n");
+        AppendQuotedAttribute(out, "outputtopology",
+                              TextOfSemantic(desc.inputs, L"outputtopology", "triangle_cw"));
+        if (desc.inputs.IndexOfSemantic(VYR_NAME(L"insidereduction")) >= 0) {
+            AppendQuotedAttribute(out, "InsideReduction", TextOfSemantic(desc.inputs, L"insidereduction", ""));
+        }
+        out.Add("[outputcontrolpoints( ", root ? int(root->ArraySize()) : 0, " )]\r\n");
+        out += "[patchconstantfunc( \"";
+        if (root && root->Parent()) {
+            AppendName(out, root->Parent()->Name());
+        }
+        out += "Constants\" )]\r\n";
+    } else if (hlsl && type == EShaderType::Domain) {
+        AppendQuotedAttribute(out, "domain", TriangleDomain(mHullDesc) ? "tri" : "quad");
+    }
+    generator.EmitEntryHead(desc, type, root, resultSemantic, out);
+    // A GLSL patch-constant function has no entry of its own: the hull stage calls it.
+    const bool bodiless = glsl && type == EShaderType::HullConstant;
+    if (!bodiless) {
+        generator.EmitConstants(desc, out, desc.errors);
+    }
+    if (hlsl && type == EShaderType::Domain) {
+        for (AParameter* p : desc.inputs) {
+            auto* patch = dynamic_cast<InParameter*>(p);
+            if (!patch || IsRequirementOnly(patch) || patch->Type() != EType::Struct || patch->ArraySize() == 0) {
+                continue;
+            }
+            if (UStringA* structName = patch->StructName()) {
+                out.Add("    ", structName, " ");
+                AppendName(out, patch->Name());
+                out.Add("[", int(patch->ArraySize()), "] =", " { ");
+                for (int i = 0; i < patch->ArraySize(); ++i) {
+                    out.Add(i > 0 ? ", " : "", "sourcePatch[", i, "]");
+                }
+                out += " };\r\n";
+            }
+            break;
+        }
+    }
+    if (!bodiless) {
+        out += "\r\n     // ShaderBody \r\n";
+        out += desc.bodySource.View();
+        generator.EmitEntryTail(type, root, out, desc.errors);
+    }
+    generator.EmitSourceFooter(desc, nullptr, out);
+}
+
+StringBuilderA& FragmentCompiler::FxFullSource() {
+    StringBuilderA& text = mEffectText;
+    text.Clear();
+    const ASourceGenerator& generator = *mGenerator;
+    UString* language = generator.Language();
+    const float version = generator.LanguageVersion();
+    const bool glsl = language == VYR_NAME(L"GLSL");
+    const bool hlsl = language == VYR_NAME(L"HLSL");
+    const bool tessellation = Present(mHullDesc) && Present(mDomainDesc);
+    const bool geometry = Present(mGeometryDesc);
+    const auto name = [](const SShaderDesc& desc) { return ViewOf(desc.name); };
+
+    text.Add("//\r\n// Compiled Fragment: ", name(mPixelDesc), "\r\n//\r\n\r\n");
+    if (glsl) {
+        if (mUseMultiDraw) {
+            text += "#version 430\r\n";
+            text += "#extension GL_ARB_shader_draw_parameters : true\r\n\r\n";
+        }
+        if (tessellation) {
+            if (!mUseMultiDraw) {
+                text += "#version 410\r\n";
+            }
+            for (const SShaderDesc* desc : {&mHullConstantDesc, &mHullDesc, &mDomainDesc}) {
+                if (Present(*desc)) {
+                    text += desc->headerSource.View();
+                }
+                text += "\r\n";
+            }
+        }
+        if (geometry) {
+            text += mGeometryDesc.headerSource.View();
+            text += "\r\n";
+        }
+        text += mPixelDesc.headerSource.View();
+        text += "\r\n";
+    }
+    text += mVertexDesc.fullSource.View();
+    text += "\r\n";
+    if (tessellation) {
+        for (const SShaderDesc* desc : {&mHullConstantDesc, &mHullDesc, &mDomainDesc}) {
+            if (Present(*desc)) {
+                text += desc->fullSource.View();
+            }
+            text += "\r\n";
+        }
+    }
+    if (geometry) {
+        text += mGeometryDesc.fullSource.View();
+        text += "\r\n";
+    }
+    text += mPixelDesc.fullSource.View();
+    text += "\r\n\r\n/////////////////////// Techniques /////// \r\n";
+
+    if (glsl) {
+        const bool blocks = version > 2.9f;
+        const auto suffix = [&](const char* block) { return blocks ? block : ""; };
+        text += "technique Main\r\n{\r\n    pass P0\r\n    {\r\n";
+        if (Present(mVertexDesc)) {
+            text.Add("        VertexShader ( in vertexInS , out vertOutS", suffix(" VS_OUT"), " ) = ",
+                     name(mVertexDesc), ";\r\n");
+        }
+        if (Present(mHullDesc)) {
+            text.Add("        TessControlShader ( in vertOutS", suffix(" HS_IN"), " , out hullOutS",
+                     suffix(" HS_OUT"), " ) = ", name(mHullDesc), ";\r\n");
+        }
+        if (Present(mDomainDesc)) {
+            text.Add("        TessEvaluationShader ( in hullOutS", suffix(" DS_IN"), " , out domainOutS",
+                     suffix(" DS_OUT"), " ) = ", name(mDomainDesc), ";\r\n");
+        }
+        if (geometry) {
+            text.Add("        GeometryShader ( in geometryInS", suffix(" GEO_IN"), " , out fragInS",
+                     suffix(" GEO_OUT"), " ) = ", name(mGeometryDesc), ";\r\n");
+        }
+        if (Present(mPixelDesc)) {
+            text.Add("        PixelShader ( in fragInS", suffix(" PIX_IN"), " , out fragOutS ) = ",
+                     name(mPixelDesc), ";\r\n    }\r\n}\r\n");
+        }
+        return text;
+    }
+
+    const bool modern = hlsl && version >= 9.9999f;
+    if (modern && tessellation) {
+        text += "technique11 main";
+    } else if (modern) {
+        text += "technique10 main";
+    } else {
+        text += "technique main";
+    }
+    text += "\r\n{ \r\n    pass P0 \r\n    { \r\n";
+    const auto stageLine = [&](const SShaderDesc& desc, const char* oldForm, const char* newForm) {
+        if (modern) {
+            text.Add(newForm, ViewOf(desc.target), ", ", name(desc), "() )); \r\n");
+        } else {
+            text.Add(oldForm, ViewOf(desc.target), " ", name(desc), "(); \r\n");
+        }
+    };
+    if (Present(mVertexDesc) && hlsl) {
+        stageLine(mVertexDesc, "        VertexShader = compile ", "        SetVertexShader( CompileShader( ");
+    }
+    if (tessellation && hlsl) {
+        text.Add("        SetHullShader( CompileShader( ", ViewOf(mHullDesc.target), ", ", name(mHullDesc),
+                 "() )); \r\n");
+        text.Add("        SetDomainShader( CompileShader( ", ViewOf(mDomainDesc.target), ", ",
+                 name(mDomainDesc), "() )); \r\n");
+    } else if (!tessellation && version >= 10.9999f) {
+        text += "        SetHullShader(  NULL );  \r\n";
+        text += "        SetDomainShader( NULL ); \r\n";
+    }
+    if (geometry && hlsl) {
+        text.Add("        SetGeometryShader( CompileShader( ", ViewOf(mGeometryDesc.target), ", ",
+                 name(mGeometryDesc), "() )); \r\n");
+    } else if (!geometry && modern) {
+        text += "        SetGeometryShader( NULL ); \r\n";
+    }
+    if (Present(mPixelDesc) && hlsl) {
+        stageLine(mPixelDesc, "        PixelShader = compile ", "        SetPixelShader( CompileShader( ");
+    }
+    text += "    } \r\n } \r\n";
+    return text;
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,681 @@
+// The single-pass compiler's walk of a fragment graph: upstream from one output, depth first in input order,
+// one statement per output that the stage needs after the statements of what it reads.
+
+#include "fragments/compiler/CompilerShared.h"
+#include "fragments/compiler/GeneratorSupport.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/Implementation.h"
+#include "vyr/fragments/compiler/FragmentCompiler.h"
+#include "vyr/fragments/compiler/FragmentInputs.h"
+#include "vyr/fragments/compiler/SourceGenerator.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/system/DeviceCaps.h"
+#include "vyr/system/Sys.h"
+#include "vyr/system/VirtualDevice.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Vyr::Devices {
+
+using namespace Generator;
+using CompilerShared::FindOutParam;
+
+namespace {
+
+ShadeFragment* ShadeOf(const AFragmentParameter* p) {
+    AFragment* owner = p ? p->Parent() : nullptr;
+    return owner ? static_cast<ShadeFragment*>(owner->GetInterface(ShadeFragment::InterfaceID())) : nullptr;
+}
+
+bool Writes(EFragmentType type) {
+    switch (type) {
+        case EFragmentType::Lighting:
+        case EFragmentType::Surface:
+        case EFragmentType::Structure:
+        case EFragmentType::Plumbing:
+        case EFragmentType::Interpolant:
+        case EFragmentType::GeometryShader:
+        case EFragmentType::HullShader:
+        case EFragmentType::DomainShader:
+        case EFragmentType::GeomInterpolant:
+        case EFragmentType::Unnamed:
+        case EFragmentType::Choice: return true;
+        default: return false;
+    }
+}
+
+bool IsInterpolant(const AFragment* fragment) {
+    return IsKind(fragment, EFragmentType::Interpolant) || IsKind(fragment, EFragmentType::GeomInterpolant);
+}
+
+FragmentGraph* OutermostOf(const AFragment* fragment) {
+    FragmentGraph* graph = fragment ? fragment->Parent() : nullptr;
+    while (graph && graph->Parent()) {
+        graph = graph->Parent();
+    }
+    return graph;
+}
+
+/// The block that a stage writes its results into, in GLSL above 2.9.
+const char* OutputPrefix(EShaderType stage) {
+    switch (stage) {
+        case EShaderType::Vertex: return "VS_OUT.";
+        case EShaderType::Geometry: return "GEO_OUT.";
+        case EShaderType::Hull: return "HS_OUT[gl_InvocationID].";
+        case EShaderType::Domain: return "DS_OUT.";
+        default: return "";
+    }
+}
+
+/// The block that a stage reads the previous stage's values from, in GLSL above 2.9. The geometry stage
+/// reads vertex i of its primitive.
+const char* InputPrefix(EShaderType stage) {
+    switch (stage) {
+        case EShaderType::Geometry: return "GEO_IN[i].";
+        case EShaderType::Hull: return "HS_IN[gl_InvocationID].";
+        case EShaderType::Domain: return "DS_IN.";
+        default: return "";
+    }
+}
+
+/// The patch and invocation values that the GLSL tessellation stages read from built-in variables.
+bool IsGLSLPatchSystemInput(const InParameter* input, EShaderType stage) {
+    UString* semantic = input->Semantic();
+    if (semantic == VYR_NAME(L"SV_PATCH") || semantic == VYR_NAME(L"SV_DomainLocation") ||
+        input->Name() == VYR_NAME(L"patchConstants")) {
+        return true;
+    }
+    return stage == EShaderType::Hull &&
+           (semantic == VYR_NAME(L"SV_OutputControlPointID") || semantic == VYR_NAME(L"SV_PrimitiveID"));
+}
+
+} // namespace
+
+UStringA* FragmentCompiler::ImplementationSource(ShadeFragment* fragment, SShaderDesc& desc) {
+    const ASourceGenerator& generator = *mGenerator;
+    ABaseImplementation* found = fragment->Implementation(generator.RendererName(), generator.Language(),
+                                                          generator.LanguageVersion(), fragment->ActiveVersion());
+    if (!found) {
+        // Not a failure: the distribute fragments have no text and still compile.
+        desc.bodySource += "// Fragment not found: ";
+        AppendName(desc.bodySource, fragment->Name());
+        desc.bodySource += "\r\n";
+        return nullptr;
+    }
+    SourceImplementation* source = AsSource(found);
+    if (!source) {
+        return nullptr;
+    }
+    int index = 0;
+    if (fragment->FragmentType() == EFragmentType::Unnamed && fragment->Input(0)) {
+        index = fragment->Input(0)->AsInt();
+    }
+    const EFragmentType type = fragment->FragmentType();
+    const bool alternate =
+        (type == EFragmentType::Interpolant && (desc.type == EShaderType::Vertex || desc.type == EShaderType::Domain)) ||
+        (type == EFragmentType::GeomInterpolant && desc.type == EShaderType::Geometry);
+    UStringA* text = alternate ? source->AlternateSource(index) : source->Source(index);
+    for (int i = 0; i < source->DeclarationCount(); ++i) {
+        UStringA* declaration = source->DeclarationBody(i);
+        if (declaration && !desc.declarations.Contains(declaration)) {
+            desc.declarations.Add(declaration);
+        }
+    }
+    return text;
+}
+
+bool FragmentCompiler::Fail(SShaderDesc& desc, const char* message) {
+    desc.errors.Add(message, "\r\n");
+    return false;
+}
+
+void FragmentCompiler::DeclareStructureLocal(OutParameter* out, ShadeFragment* frag, SShaderDesc& desc) {
+    // A structure that only reads a record out has no record of its own: the call that writes the record
+    // declares it.
+    if (!frag->Output(0) || frag->Output(0)->Type() != EType::Struct) {
+        return;
+    }
+    if (!desc.addLocal(out)) {
+        return;
+    }
+    if (out != frag->Output(0)) {
+        desc.freeLocal(out);
+        out = frag->Output(0);
+        if (!out || !desc.addLocal(out)) {
+            return;
+        }
+    }
+    const ASourceGenerator& generator = *mGenerator;
+    generator.EmitIndent(desc.bodySource, 1);
+    SourceImplementation* source = AsSource(frag->Implementation(
+        generator.RendererName(), generator.Language(), generator.LanguageVersion(), frag->ActiveVersion()));
+    if (!source) {
+        desc.bodySource += "// Fragment not found: ";
+        AppendName(desc.bodySource, frag->Name());
+        desc.bodySource += "\r\n";
+        return;
+    }
+    int index = source->IndexOfDeclaration(out->StructName());
+    if (index < 0) {
+        index = 0;
+    }
+    const std::wstring_view name = ViewOf(out->Name());
+    if (generator.Language() == VYR_NAME(L"GLSL") &&
+        (name == L"vertOutS" || name == L"domainOutS" || name == L"hullOutS")) {
+        return;
+    }
+    desc.bodySource += ViewOf(source->DeclarationName(index));
+    generator.EmitSpaces(desc.bodySource, 1);
+    generator.EmitLocalReference(out->Type(), desc.type, out, false, desc.bodySource, desc.errors);
+    generator.EmitStatementEnd(desc.bodySource);
+}
+
+bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShaderDesc& desc) {
+    ShadeFragment* frag = ShadeOf(out);
+    if (!frag) {
+        return Fail(desc, "an output without a fragment was reached");
+    }
+    if (out->TraversalTag() == iteration) {
+        return true;
+    }
+    out->TraversalTag(iteration);
+    if (IsRequirementOnly(out)) {
+        return true;
+    }
+    if (IsStructure(frag)) {
+        DeclareStructureLocal(out, frag, desc);
+    }
+    if (IsKind(frag, EFragmentType::Selector)) {
+        InParameter* chosen = nullptr;
+        OutParameter* source = CompilerShared::SelectorChoice(frag, chosen);
+        if (!source) {
+            desc.errors.Add("the chosen input of the selector ", ToUtf8(ViewOf(frag->Name())),
+                            " is missing or unconnected\r\n");
+            return false;
+        }
+        // An accumulated value stays accumulated through the selector that passes it on.
+        if (out->IsAccumulator()) {
+            source->IsAccumulator(true);
+        }
+        out = source;
+        frag = ShadeOf(out);
+        if (!frag) {
+            return Fail(desc, "a selector's choice has no fragment");
+        }
+    }
+    if (IsKind(frag, EFragmentType::Accum)) {
+        return Accumulate(frag, iteration, desc);
+    }
+    const bool readsStageInput =
+        (desc.type == EShaderType::Geometry || desc.type == EShaderType::Pixel) && IsInterpolant(frag);
+    if (readsStageInput) {
+        FragmentInputs::ParseInput(desc.type, out, mDevice->ClassName());
+        desc.inputs.AddIfUnique(out);
+    } else if (!CompileInputs(out, frag, iteration, desc)) {
+        return false;
+    }
+    if (!Writes(frag->FragmentType())) {
+        return true;
+    }
+    UStringA* text = ImplementationSource(frag, desc);
+    if (text && !desc.subroutines.Contains(text)) {
+        desc.subroutines.Add(text);
+    }
+    const ASourceGenerator& generator = *mGenerator;
+    if (IsStructure(frag)) {
+        const bool blocks = generator.Language() == VYR_NAME(L"GLSL") && generator.LanguageVersion() > 2.9f;
+        for (int i = 0; i < frag->InputCount(); ++i) {
+            InParameter* member = frag->Input(i);
+            OutParameter* source = member ? member->Connection() : nullptr;
+            if (!source || IsRequirementOnly(member) || !IsStructure(source->Parent())) {
+                continue;
+            }
+            generator.EmitIndent(desc.bodySource, 1);
+            if (blocks && member->Semantic() != VYR_NAME(L"SV_Position")) {
+                desc.bodySource += OutputPrefix(desc.type);
+            }
+            generator.EmitLocalReference(member->Type(), desc.type, member, true, desc.bodySource, desc.errors);
+            desc.bodySource += " = ";
+            generator.EmitLocalReference(member->Type(), desc.type, source, true, desc.bodySource, desc.errors);
+            generator.EmitStatementEnd(desc.bodySource);
+        }
+        return true;
+    }
+    if ((!text || ViewOf(text).empty()) && !out->IsAliasParameter()) {
+        return true;
+    }
+    return WriteCall(out, frag, text, iteration, desc);
+}
+
+bool FragmentCompiler::Accumulate(ShadeFragment* frag, int iteration, SShaderDesc& desc) {
+    InParameter* selectorName = frag->Input(VYR_NAME(L"selector"));
+    const KString* wanted = selectorName ? selectorName->AsString() : nullptr;
+    if (!wanted) {
+        return Fail(desc, "an accumulator has no selector name");
+    }
+    AFragment* selector = nullptr;
+    for (FragmentGraph* graph = frag->Parent(); graph && !selector; graph = graph->Parent()) {
+        selector = graph->Fragment(Intern(wanted->View()));
+    }
+    if (!selector) {
+        desc.errors.Add("no graph holds the accumulator's switch ", ToUtf8(wanted->View()), "\r\n");
+        return false;
+    }
+    InParameter* selection = selector->Input(VYR_NAME(L"selectionIndex"));
+    if (!selection) {
+        return Fail(desc, "the accumulator's switch has no selectionIndex");
+    }
+    // A member of a structure has no statement of its own that could add up: its sum is kept in a local of
+    // its own, which goes back into the member once every light is written.
+    std::vector<OutParameter*> members;
+    for (int k = 1; k < selector->InputCount(); ++k) {
+        InParameter* option = selector->Input(k);
+        if (!option || !option->Connection()) {
+            continue;
+        }
+        CompilerShared::InvalidateIteration(selector, frag, iteration);
+        selection->AsInt(k - 1);
+        selection->IsSet(true);
+        selection->IsDirty(true);
+        for (int i = 0; i < frag->InputCount(); ++i) {
+            InParameter* input = frag->Input(i);
+            if (OutParameter* source = input ? input->Connection() : nullptr) {
+                source->IsAccumulator(true);
+                if (!compileFragments(source, iteration, desc)) {
+                    return false;
+                }
+                if (CompilerShared::IsStructureMember(source)) {
+                    const bool first = std::find(members.begin(), members.end(), source) == members.end();
+                    if (first) {
+                        members.push_back(source);
+                    }
+                    CompilerShared::AccumulateMember(*mGenerator, source, first, desc);
+                }
+            }
+        }
+        mGenerator->EmitLineBreaks(desc.bodySource, 1);
+    }
+    CompilerShared::StoreMemberSums(*mGenerator, members, desc);
+    for (int i = 0; i < frag->OutputCount(); ++i) {
+        frag->Output(i)->TraversalTag(iteration);
+    }
+    return true;
+}
+
+bool FragmentCompiler::CompileInputs(OutParameter* out, ShadeFragment* frag, int iteration, SShaderDesc& desc) {
+    const ASourceGenerator& generator = *mGenerator;
+    const bool glsl = generator.Language() == VYR_NAME(L"GLSL");
+    const bool blocks = glsl && generator.LanguageVersion() > 2.9f;
+    InParameter* aliased = out->IsAliasParameter() ? static_cast<AliasParameter*>(out)->TheAliasedParameter() : nullptr;
+    for (int i = 0; i < frag->InputCount(); ++i) {
+        InParameter* input = frag->Input(i);
+        if (!input || (out->IsAliasParameter() && input != aliased)) {
+            continue;
+        }
+        if (mUseMultiDraw) {
+            HandleMultiDrawInput(desc, frag, input);
+        }
+        OutParameter* source = input->Connection();
+        if (desc.type == EShaderType::Hull && glsl && source &&
+            input->Semantic() == VYR_NAME(L"patchConstantParam")) {
+            ShadeFragment* constants = ShadeOf(source);
+            UStringA* text = constants ? ImplementationSource(constants, desc) : nullptr;
+            if (!text) {
+                continue;
+            }
+            if (!desc.subroutines.Contains(text)) {
+                desc.subroutines.Add(text);
+                SourceImplementation* impl = AsSource(constants->Implementation(
+                    generator.RendererName(), generator.Language(), generator.LanguageVersion(),
+                    constants->ActiveVersion()));
+                desc.bodySource.Add("\r\n    ", ViewOf(impl ? impl->FunctionName() : nullptr), "();\r\n");
+            }
+            for (int k = 0; k < constants->InputCount(); ++k) {
+                InParameter* own = constants->Input(k);
+                if (own && !own->IsVaryingInput() && own->Type() != EType::Undefined) {
+                    desc.globals.AddIfUnique(own);
+                }
+            }
+            continue;
+        }
+        if (source) {
+            if (IsRequirementOnly(input)) {
+                continue;
+            }
+            if (input->Semantic() == VYR_NAME(L"GPUStage")) {
+                findStageRoots(input);
+                continue;
+            }
+            if (!compileFragments(source, iteration, desc)) {
+                return false;
+            }
+            // A member that shares its value with other consumers is assigned from the value's local.
+            if (IsStructure(frag) && !IsStructure(source->Parent()) && input->Type() != EType::Struct &&
+                source->ConnectionCount() > 1 && (!glsl || blocks)) {
+                generator.EmitIndent(desc.bodySource, 1);
+                if (blocks && input->Semantic() != VYR_NAME(L"SV_Position")) {
+                    desc.bodySource += OutputPrefix(desc.type);
+                }
+                generator.EmitLocalReference(input->Type(), desc.type, input, true, desc.bodySource, desc.errors);
+                desc.bodySource += " = ";
+                generator.EmitLocalReference(input->Type(), desc.type, source, false, desc.bodySource,
+                                             desc.errors);
+                generator.EmitStatementEnd(desc.bodySource);
+            }
+            continue;
+        }
+        if (HasFlag(input, AParameter::FlagConstant) && !input->IsVaryingInput()) {
+            desc.constants.AddIfUnique(input);
+            continue;
+        }
+        if (!CompileUnconnected(out, frag, input, iteration, desc)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FragmentCompiler::CompileUnconnected(OutParameter* out, ShadeFragment* frag, InParameter* input,
+                                          int iteration, SShaderDesc& desc) {
+    const ASourceGenerator& generator = *mGenerator;
+    // A fed graph input of that name stands for this one, whatever kind of input it is: the reference will
+    // name what feeds it, so that is compiled first. The GLSL reference looks no further than the graph
+    // that holds the fragment.
+    const bool outwards = generator.Language() != VYR_NAME(L"GLSL");
+    InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, outwards);
+    if (shared != input && shared->Connection() && !IsRequirementOnly(shared)) {
+        return compileFragments(shared->Connection(), iteration, desc);
+    }
+    switch (FragmentInputs::ParseInput(desc.type, input, mDevice->ClassName())) {
+        case EInputParseCode::EAutoInput: {
+            const int known = FindOutParam(desc.generatedInputs, input->Name());
+            if (known < 0) {
+                AutoPtr<AFragment> made = ObjModel::Factory().CreateAs<AFragment>(input->Name());
+                if (!made || !made->Output(0)) {
+                    desc.errors.Add("no fragment computes the stage input ", ToUtf8(ViewOf(input->Name())),
+                                    "\r\n");
+                    return false;
+                }
+                if (IsInterpolant(made)) {
+                    if (IsRequirementOnly(input)) {
+                        FragmentInputs::ParseInput(desc.type, made->Output(0), mDevice->ClassName());
+                    }
+                    desc.inputs.AddIfUnique(made->Output(0));
+                } else if (IsRequirementOnly(input)) {
+                    desc.inputs.AddIfUnique(input);
+                }
+                FragmentGraph::Connect(made->Output(0), input);
+                desc.generatedInputs.AddIfUnique(made->Output(0));
+                if (FragmentGraph* graph = OutermostOf(frag)) {
+                    graph->AddFragment(made);
+                }
+            } else {
+                auto* found = static_cast<OutParameter*>(desc.generatedInputs[known]);
+                FragmentGraph::Connect(found, input);
+                if (IsStructure(frag)) {
+                    generator.EmitAssignmentStart(EStatementMode::WriteMember, desc.type, input, desc.bodySource,
+                                                  desc.errors);
+                    generator.EmitLocalReference(found->Type(), desc.type, found, false, desc.bodySource,
+                                                 desc.errors);
+                    generator.EmitCallEnd(out, desc.bodySource);
+                }
+            }
+            if (!IsRequirementOnly(input) && input->Connection()) {
+                return compileFragments(input->Connection(), iteration, desc);
+            }
+            return true;
+        }
+        case EInputParseCode::EVaryingInput:
+            desc.inputs.AddIfUnique(input);
+            if (IsStructure(frag)) {
+                generator.EmitAssignmentStart(EStatementMode::WriteMember, desc.type, input, desc.bodySource,
+                                              desc.errors);
+                if (generator.Language() == VYR_NAME(L"GLSL")) {
+                    desc.bodySource += desc.type == EShaderType::Geometry ? " GEO_IN[i]."
+                                       : desc.type == EShaderType::Hull   ? " HS_IN[gl_InvocationID]."
+                                       : desc.type == EShaderType::Domain ? " DS_IN."
+                                                                          : "";
+                } else {
+                    desc.bodySource += "inputs.";
+                }
+                AppendName(desc.bodySource, input->Name());
+                generator.EmitCallEnd(out, desc.bodySource);
+            }
+            return true;
+        case EInputParseCode::EUnknownInput: break;
+    }
+    if (!input->IsVaryingInput()) {
+        if (!desc.globals.AddIfUnique(input)) {
+            return true;
+        }
+        if (input->IsTextureType()) {
+            const ADeviceCaps* caps = mDevice->Caps();
+            const int limit = caps ? caps->MaxTextures(desc.type) : 0;
+            if (limit <= desc.textureCount) {
+                return Fail(desc, "too many textures");
+            }
+            input->Index(desc.textureCount++);
+        } else {
+            Sys::ShaderParameters().UpdateParameter(*input);
+        }
+        return true;
+    }
+    if (!input->Semantic()) {
+        const int known = FindOutParam(desc.generatedInputs, input->Name());
+        if (known >= 0) {
+            FragmentGraph::Connect(static_cast<OutParameter*>(desc.generatedInputs[known]), input);
+        }
+        return true;
+    }
+    return CompileNamedChannel(frag, input, iteration, desc);
+}
+
+bool FragmentCompiler::CompileNamedChannel(ShadeFragment* frag, InParameter* input, int iteration,
+                                           SShaderDesc& desc) {
+    if (desc.type != EShaderType::Geometry && desc.type != EShaderType::Pixel) {
+        desc.inputs.AddIfUnique(input);
+        return true;
+    }
+    int column = 0;
+    switch (input->Type()) {
+        case EType::Float: column = 0; break;
+        case EType::Float2: column = 1; break;
+        case EType::Float3: column = 2; break;
+        case EType::Float4: column = 3; break;
+        case EType::Int: column = 4; break;
+        case EType::Int2: column = 5; break;
+        default: ObjModel::Error(L"unsupported data type for named channels"); break;
+    }
+    const int known = FindOutParam(desc.generatedInputs, input->Name());
+    if (known >= 0) {
+        FragmentGraph::Connect(static_cast<OutParameter*>(desc.generatedInputs[known]), input);
+    } else {
+        if (desc.namedChannelCount >= 16) {
+            return Fail(desc, "more than 16 named channels");
+        }
+        const int row = desc.namedChannelCount++;
+        AutoPtr<AFragment> channel = ObjModel::Factory().CreateAs<AFragment>(NamedUsageFragName(row, column));
+        if (!channel || !channel->Output(0) || !channel->Input(0)) {
+            desc.errors.Add("no named-channel fragment ", ToUtf8(ViewOf(NamedUsageFragName(row, column))),
+                            "\r\n");
+            return false;
+        }
+        OutParameter* value = channel->Output(0);
+        value->Name(input->Name());
+        value->Semantic(VYR_NAME(L"TEXTURE"));
+        value->IsVaryingInput(true);
+        InParameter* read = channel->Input(0);
+        read->Name(input->Name());
+        read->Semantic(input->Semantic());
+        read->IsModelSpace(input->IsModelSpace());
+        desc.inputs.Add(value);
+        FragmentGraph* graph = OutermostOf(frag);
+        if (graph && !graph->Contains(channel.Get())) {
+            graph->AddFragment(channel);
+        }
+        FragmentGraph::Connect(value, input);
+        desc.generatedInputs.AddIfUnique(value);
+    }
+    if (!IsRequirementOnly(input) && input->Connection()) {
+        return compileFragments(input->Connection(), iteration, desc);
+    }
+    return true;
+}
+
+bool FragmentCompiler::WriteCall(OutParameter* out, ShadeFragment* frag, UStringA*, int iteration,
+                                 SShaderDesc& desc) {
+    const ASourceGenerator& generator = *mGenerator;
+    const bool freshLocal = desc.addLocal(out);
+    EStatementMode mode = freshLocal ? EStatementMode::DeclareLocal : EStatementMode::AssignLocal;
+    InParameter* consumer = nullptr;
+    if (out->Type() == EType::Struct) {
+        mode = EStatementMode(int(mode) + 2);
+        if (out->ConnectionCount() > 0) {
+            AFragment* next = out->Connection(0)->Parent();
+            if (IsKind(next, EFragmentType::Selector)) {
+                for (int i = 0; i < next->OutputCount(); ++i) {
+                    next->Output(i)->TraversalTag(iteration);
+                }
+                OutParameter* passed = next->Output(0);
+                InParameter* after = passed && passed->ConnectionCount() > 0 ? passed->Connection(0) : nullptr;
+                next = after ? after->Parent() : nullptr;
+                if (next && next->Output(0)) {
+                    desc.addLocal(next->Output(0));
+                }
+                mode = EStatementMode::WriteMember;
+            }
+            if (IsStructure(next)) {
+                for (int i = 0; i < next->OutputCount(); ++i) {
+                    next->Output(i)->TraversalTag(iteration);
+                }
+                OutParameter* whole = next->Output(0);
+                if (whole && whole->Type() != EType::Struct) {
+                    // A structure that only reads the record out, member by member, and hands no record on:
+                    // the record is its local, declared by this statement.
+                    mode = freshLocal ? EStatementMode::DeclareStructure : EStatementMode::AssignStructure;
+                } else {
+                    mode = desc.addLocal(whole) ? EStatementMode::DeclareStructure
+                                                : EStatementMode::AssignStructure;
+                    if (whole && whole->StructName() != out->StructName()) {
+                        mode = EStatementMode::WriteMember;
+                    }
+                }
+            }
+        }
+    } else if (out->ConnectionCount() > 0) {
+        bool allStructures = true;
+        for (InParameter* fed : out->Connections()) {
+            if (!fed || !fed->Parent()) {
+                return Fail(desc, "an output feeds an input without a fragment");
+            }
+            allStructures = allStructures && IsStructure(fed->Parent());
+        }
+        // A value that only one member reads goes straight into it; one that several members read keeps its
+        // local, from which each member is assigned.
+        if (allStructures && out->ConnectionCount() == 1) {
+            mode = EStatementMode::WriteMember;
+            consumer = out->Connection(0);
+            desc.releaseLocal(out);
+        }
+    }
+    generator.EmitCallStart(desc.type, mode, out, consumer, desc.bodySource, desc.errors);
+    if (IsKind(frag, EFragmentType::Interpolant) &&
+        (desc.type == EShaderType::Geometry || desc.type == EShaderType::Pixel)) {
+        WriteStageInputValue(out, desc);
+    } else if (out->IsAliasParameter()) {
+        if (InParameter* aliased = static_cast<AliasParameter*>(out)->TheAliasedParameter()) {
+            generator.EmitInputReference(desc, aliased, desc.bodySource, desc.errors);
+        }
+    } else {
+        WriteArguments(out, frag, desc);
+    }
+    generator.EmitCallEnd(out, desc.bodySource);
+    return true;
+}
+
+void FragmentCompiler::WriteArguments(OutParameter* out, ShadeFragment* frag, SShaderDesc& desc) {
+    const ASourceGenerator& generator = *mGenerator;
+    const bool glsl = generator.Language() == VYR_NAME(L"GLSL");
+    const bool blocks = glsl && generator.LanguageVersion() > 2.9f;
+    const bool patchStage = desc.type == EShaderType::Hull || desc.type == EShaderType::Domain;
+    const bool interpolant = IsKind(frag, EFragmentType::Interpolant);
+    const bool firstOnly = interpolant && desc.type != EShaderType::Vertex && desc.type != EShaderType::Domain;
+    bool first = true;
+    bool written = false;
+    for (int i = 0; i < frag->InputCount(); ++i) {
+        InParameter* input = frag->Input(i);
+        if (!input || IsRequirementOnly(input) || input->Semantic() == VYR_NAME(L"patchConstantParam") ||
+            (glsl && patchStage && IsGLSLPatchSystemInput(input, desc.type))) {
+            continue;
+        }
+        if (input->Type() != EType::Undefined && !(firstOnly && written)) {
+            StringBuilderA argument;
+            // The tessellation stages read an unfed varying value from the earlier stage's block.
+            if (blocks && patchStage && !input->Connection() && input->IsVaryingInput() &&
+                BaseSourceGenerator::SharedGraphInput(input, false) == input) {
+                argument += InputPrefix(desc.type);
+            }
+            if (generator.EmitInputReference(desc, input, argument, desc.errors)) {
+                if (!std::exchange(first, false)) {
+                    generator.EmitSeparator(desc.bodySource);
+                }
+                desc.bodySource += argument.View();
+                written = true;
+            }
+        }
+        if (input->Connection()) {
+            desc.releaseLocal(input->Connection());
+        }
+    }
+    if (out->IsInOutParam() && generator.Language() == VYR_NAME(L"HLSL")) {
+        for (int i = 0; i < frag->OutputCount(); ++i) {
+            OutParameter* other = frag->Output(i);
+            if (!other || IsRequirementOnly(other) || other->Type() == EType::Undefined) {
+                continue;
+            }
+            if (!std::exchange(first, false)) {
+                generator.EmitSeparator(desc.bodySource);
+            }
+            generator.EmitOutputArgument(desc, other, desc.bodySource, desc.errors);
+        }
+    }
+}
+
+void FragmentCompiler::WriteStageInputValue(OutParameter* out, SShaderDesc& desc) {
+    const ASourceGenerator& generator = *mGenerator;
+    const bool glsl = generator.Language() == VYR_NAME(L"GLSL");
+    StringBuilderA& body = desc.bodySource;
+    if (glsl) {
+        if (generator.IsSystemValueInput(out) && out->Semantic() == VYR_NAME(L"SV_FACE")) {
+            body += "mix( -1.0f, 1.0f, gl_FrontFacing )";
+            return;
+        }
+        if (generator.IsSystemValueInput(out) && out->Semantic() == VYR_NAME(L"SV_IsFrontFace")) {
+            body += "gl_FrontFacing";
+            return;
+        }
+        if (!generator.IsSystemValueInput(out) && out->Semantic() == VYR_NAME(L"SV_Position")) {
+            body += "gl_FragCoord";
+            return;
+        }
+    }
+    if (!generator.IsStageSystemInput(out, desc.type)) {
+        if (glsl && generator.LanguageVersion() < 3.0f) {
+            const AParameter* namesake = desc.inputs[out->Name()];
+            const AFragment* owner = OwnerOf(namesake ? namesake : out);
+            body.Add("io_", owner ? int(owner->FragmentUID()) : 0, "_");
+        } else if (glsl) {
+            // Each stage reads from its own block: the geometry stage from vertex i of its primitive.
+            body += desc.type == EShaderType::Geometry ? "GEO_IN[i]." : "PIX_IN.";
+        } else {
+            body += desc.type == EShaderType::Geometry ? "inputs[i]." : "inputs.";
+        }
+    }
+    AppendName(body, out->Name());
+}
+
+} // namespace Vyr::Devices

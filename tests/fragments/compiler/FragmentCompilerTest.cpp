@@ -1,0 +1,513 @@
+#include "common/effect_text/preprocessor/Preprocessor.h"
+#include "fragments/Builders.h"
+#include "fragments/compiler/StagePair.h"
+#include "support/Glslang.h"
+#include "support/PictureTest.h"
+#include "support/ScratchFolder.h"
+#include "vyr/buffers/VertexFormat.h"
+#include "vyr/fragments/compiler/FragmentCompiler.h"
+#include "vyr/fragments/compiler/FragmentInputs.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/fragments/compiler/SourceGenerator.h"
+#include "vyr/objects/ClassFactory.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+Tokens Preprocessed(std::string_view text) {
+    EffectText::SourceStore store;
+    Tokens tokens;
+    for (const EffectText::Token& token : EffectText::Preprocess(text, {}, store)) {
+        if (!token.IsEnd()) {
+            tokens.emplace_back(token.text);
+        }
+    }
+    return tokens;
+}
+
+AutoPtr<AFragment> Prototype(std::string_view name) {
+    return ObjModel::Factory().CreateAs<AFragment>(N(name));
+}
+
+/// Cuts every connection of the graph's members, which otherwise hold each other alive.
+void Dismantle(FragmentGraph& graph) {
+    for (AFragment* member : graph.Fragments()) {
+        for (int i = 0; i < member->OutputCount(); ++i) {
+            FragmentGraph::Disconnect(member->Output(i));
+        }
+        for (int i = 0; i < member->InputCount(); ++i) {
+            FragmentGraph::Disconnect(member->Input(i));
+        }
+    }
+    graph.Clear();
+}
+
+/// A uniform colour made opaque by "F3ToF4", or, with `byPosition`, the world position's x and y as red and
+/// green, interpolated from the vertex stage.
+struct Material {
+    explicit Material(bool byPosition) : graph(new FragmentGraph) {
+        graph->Name(N("material"));
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        graph->AddFragment(opaque);
+        if (byPosition) {
+            AutoPtr<AFragment> position = Prototype("Pw");
+            graph->AddFragment(position);
+            FragmentGraph::Connect(position->Output(0), opaque->Input(0));
+        }
+        root = opaque->Output(0);
+        graph->SetRoot(root, true, false);
+    }
+    ~Material() { Dismantle(*graph); }
+
+    AutoPtr<FragmentGraph> graph;
+    OutParameter* root = nullptr;
+};
+
+struct Compiled {
+    bool compiled = false;
+    std::string text;
+    std::string errors;
+};
+
+Compiled SinglePass(AVirtualDevice& device, OutParameter* root, const char* name = "material") {
+    Compiled result;
+    FragmentCompiler compiler(device);
+    result.compiled = compiler.CompileShader(EShaderType::Pixel, true, InternA(name), root);
+    result.errors = std::string(compiler.Errors(FragmentCompiler::kAllTypes).View());
+    result.text = std::string(compiler.FxFullSource().View());
+    return result;
+}
+
+class FragmentCompilerGL : public PictureTest {};
+
+// The whole road on OpenGL: a vertex and pixel pair that the driver links, drawing the formula from a
+// uniform and from a value that the vertex stage computes and hands on, as the stage compiler draws it.
+TEST_F(FragmentCompilerGL, DrawsWhatTheGraphComputes) {
+    for (const bool byPosition : {false, true}) {
+        SCOPED_TRACE(byPosition ? "interpolated" : "uniform");
+        Material material(byPosition);
+        const Compiled compiled = SinglePass(*mDevice, material.root);
+        ASSERT_TRUE(compiled.compiled) << compiled.errors << compiled.text;
+        EXPECT_EQ(compiled.errors, "");
+        const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+        ASSERT_TRUE(instance) << compiled.text;
+        if (!byPosition) {
+            Set(instance, "f3", vec3<float>(0.25f, 1.0f, 0.5f));
+        }
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            if (!byPosition) {
+                return Color(0.25f, 1.0f, 0.5f, 1.0f);
+            }
+            const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
+            const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
+            return Color(std::max(px, 0.0f), std::max(py, 0.0f), 0.5f, 1.0f);
+        });
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+        const std::string block = "technique Main\r\n{\r\n    pass P0\r\n    {\r\n"
+                                  "        VertexShader ( in vertexInS , out vertOutS VS_OUT ) = material_VS;\r\n"
+                                  "        PixelShader ( in fragInS PIX_IN , out fragOutS ) = material;\r\n"
+                                  "    }\r\n}\r\n";
+        ASSERT_GE(compiled.text.size(), block.size());
+        EXPECT_EQ(compiled.text.substr(compiled.text.size() - block.size()), block);
+    }
+}
+
+// The same graph on the Direct3D device classes: the stages compile in glslang one by one, and the
+// technique block names each entry with its target in the form of the language version.
+TEST_F(FragmentCompilerGL, WritesDirect3DStagesThatCompile) {
+    struct Case {
+        const char* deviceClass;
+        bool direct3D9;
+        const char* technique;
+    };
+    for (const Case& row : {Case{"VirtualDeviceDx9", true, "technique main"},
+                            Case{"VirtualDeviceDx10", false, "technique10 main"},
+                            Case{"VirtualDeviceDx11", false, "technique10 main"}}) {
+        SCOPED_TRACE(row.deviceClass);
+        DiagnosticSetup setup{.className = N(row.deviceClass)};
+        const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+        Material material(true);
+        FragmentCompiler compiler(*device);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("material"), material.root))
+            << compiler.Errors(FragmentCompiler::kAllTypes).View();
+        const std::string text(compiler.FxFullSource().View());
+        const std::string vs(ViewOf(compiler.CompileTarget(EShaderType::Vertex)));
+        const std::string ps(ViewOf(compiler.CompileTarget(EShaderType::Pixel)));
+        const std::string block =
+            row.direct3D9 ? "technique main\r\n{ \r\n    pass P0 \r\n    { \r\n"
+                            "        VertexShader = compile " + vs + " material_VS(); \r\n"
+                            "        PixelShader = compile " + ps + " material(); \r\n    } \r\n } \r\n"
+                          : std::string(row.technique) + "\r\n{ \r\n    pass P0 \r\n    { \r\n"
+                            "        SetVertexShader( CompileShader( " + vs + ", material_VS() )); \r\n"
+                            "        SetGeometryShader( NULL ); \r\n"
+                            "        SetPixelShader( CompileShader( " + ps + ", material() )); \r\n"
+                            "    } \r\n } \r\n";
+        ASSERT_GE(text.size(), block.size());
+        EXPECT_EQ(text.substr(text.size() - block.size()), block) << text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(text), row.direct3D9)) << text;
+    }
+}
+
+// Lit surfaces of the library, with their lights, textures, normal maps and structures, on the Direct3D 10
+// device class: each stage compiles in glslang.
+TEST_F(FragmentCompilerGL, WritesLitSurfacesThatCompileAsHLSL) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    for (const char* name : {"blinnDGFNormalTexDistantLight", "blinnDGFTexDistantLight", "cookDistantLight"}) {
+        SCOPED_TRACE(name);
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> surface = Prototype(name);
+        ASSERT_TRUE(surface);
+        graph->AddFragment(surface);
+        graph->SetRoot(surface->Output(0), true, false);
+        {
+            const Compiled compiled = SinglePass(*device, surface->Output(0), name);
+            ASSERT_TRUE(compiled.compiled) << compiled.errors;
+            EXPECT_EQ(compiled.errors, "");
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text), false)) << compiled.text;
+        }
+        Dismantle(*graph);
+    }
+}
+
+
+/// A pixel-stage fragment of float4 result that reads `count` varying floats of semantics that no stage
+/// input table knows, each of which needs a named channel from the vertex stage.
+AutoPtr<ShadeFragment> ChannelReader(int count, EFragmentType type = EFragmentType::Plumbing) {
+    AutoPtr<ShadeFragment> reader = new ShadeFragment;
+    reader->Name(N("reader"));
+    reader->FragmentType(type);
+    std::string hlsl = "float4 reader(";
+    for (int i = 0; i < count; ++i) {
+        InParameter* input = AddInput(*reader, "c" + std::to_string(i), EType::Float);
+        input->Semantic(N("channel" + std::to_string(i)));
+        input->IsVaryingInput(true);
+        hlsl += (i > 0 ? ", float c" : "float c") + std::to_string(i);
+    }
+    hlsl += ") { return float4(0.0, 0.0, 0.0, 1.0); }";
+    AddOutput(*reader, "color", EType::Float4);
+    auto* source = new SourceImplementation(N("VyrRenderer"), N("HLSL"), 9.0f, 1.0f);
+    source->FunctionName("reader");
+    source->Source(InternA(hlsl), 0);
+    if (type == EFragmentType::Interpolant) {
+        source->AlternateSource(InternA("float4 ireader() { return float4(0.0, 0.0, 0.0, 1.0); }"), 0);
+    }
+    reader->AddImplementation(source);
+    return reader;
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<OutParameter*(FragmentGraph&)> build;
+    EShaderType stage;
+    const char* message;
+};
+
+// Every way a compilation fails leaves a line in the errors of the stage that failed, so that the caller,
+// who reads only the errors, never takes a failure for a success, and `ToEffect` makes nothing of it.
+TEST_F(FragmentCompilerGL, EveryFailureLeavesAnErrorLine) {
+    AutoPtr<AParameter> hostRow = new AParameter(N("noSuchFragment"), N("noSuchSemantic"), EType::Float, false);
+    FragmentInputs::AddDefaultInput(hostRow, EShaderType::Pixel);
+    const FailureCase cases[] = {
+        {"an unconnected selector choice",
+         [](FragmentGraph& graph) {
+             AutoPtr<AFragment> selector = Prototype("float3Selector4");
+             AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+             graph.AddFragment(selector);
+             graph.AddFragment(opaque);
+             selector->Input(0)->AsInt(2);
+             FragmentGraph::Connect(selector->Output(0), opaque->Input(0));
+             return opaque->Output(0);
+         },
+         EShaderType::Pixel, "selector"},
+        {"a missing prototype",
+         [](FragmentGraph& graph) {
+             AutoPtr<ShadeFragment> reader = ChannelReader(0);
+             AddInput(*reader, "noSuchFragment", EType::Float);
+             graph.AddFragment(reader);
+             return reader->Output(0);
+         },
+         EShaderType::Pixel, "noSuchFragment"},
+        {"a seventeenth named channel",
+         [](FragmentGraph& graph) {
+             AutoPtr<ShadeFragment> reader = ChannelReader(17);
+             graph.AddFragment(reader);
+             return reader->Output(0);
+         },
+         EShaderType::Pixel, "named channels"},
+        {"no vertex format",
+         [](FragmentGraph& graph) {
+             // The interpolant's vertex-stage form reads 33 vertex values, one more than a format holds.
+             AutoPtr<ShadeFragment> reader = ChannelReader(33, EFragmentType::Interpolant);
+             AutoPtr<AFragment> opaque = Prototype("multiplyFloat4");
+             graph.AddFragment(reader);
+             graph.AddFragment(opaque);
+             FragmentGraph::Connect(reader->Output(0), opaque->Input(0));
+             FragmentGraph::Connect(reader->Output(0), opaque->Input(1));
+             return opaque->Output(0);
+         },
+         EShaderType::Vertex, "vertex format"},
+        {"a geometry root of structure type",
+         [](FragmentGraph& graph) {
+             AutoPtr<ShadeFragment> reader = ChannelReader(0);
+             InParameter* stage = AddInput(*reader, "GPUStage", EType::Undefined);
+             stage->Semantic(N("GPUStage"));
+             // A geometry fragment whose result is one record of the structure it hands on.
+             AutoPtr<ShadeFragment> geometry = new ShadeFragment;
+             geometry->Name(N("recordGeometry"));
+             geometry->FragmentType(EFragmentType::GeometryShader);
+             auto* record = new OutParameter(geometry, N("record"), EType::Struct);
+             record->StructName("geometryInS");
+             geometry->Outputs().Add(record);
+             AddOutput(*geometry, "GPUStage", EType::Undefined)->Semantic(N("geometryShader"));
+             graph.AddFragment(reader);
+             graph.AddFragment(geometry);
+             FragmentGraph::Connect(geometry->Output(N("GPUStage")), stage);
+             return reader->Output(0);
+         },
+         EShaderType::Geometry, "no output stream"},
+        {"a hull root without a domain root",
+         [](FragmentGraph& graph) {
+             AutoPtr<ShadeFragment> reader = ChannelReader(0);
+             InParameter* stage = AddInput(*reader, "GPUStage", EType::Undefined);
+             stage->Semantic(N("GPUStage"));
+             AutoPtr<AFragment> hull = Prototype("PNHullShader");
+             graph.AddFragment(reader);
+             graph.AddFragment(hull);
+             FragmentGraph::Connect(hull->Output(N("GPUStage")), stage);
+             return reader->Output(0);
+         },
+         EShaderType::Hull, "domain"},
+    };
+    for (const FailureCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        OutParameter* root = row.build(*graph);
+        graph->SetRoot(root, true, false);
+        {
+            FragmentCompiler compiler(*mDevice);
+            EXPECT_FALSE(compiler.CompileShader(EShaderType::Pixel, true, InternA("failing"), root));
+            const std::string stageErrors(compiler.Errors(row.stage).View());
+            EXPECT_NE(stageErrors.find(row.message), std::string::npos)
+                << stageErrors << compiler.Errors(FragmentCompiler::kAllTypes).View();
+            EXPECT_EQ(stageErrors.substr(stageErrors.size() - 2), "\r\n");
+            EXPECT_NE(std::string(compiler.Errors(FragmentCompiler::kAllTypes).View()).find(stageErrors),
+                      std::string::npos);
+            EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
+        }
+        Dismantle(*graph);
+    }
+    FragmentInputs::RemoveDefaultInput(hostRow, EShaderType::Pixel);
+    Messages();
+}
+
+// The accessors answer per stage, join the errors in pipeline order for all types, and fall back to one
+// empty object with a report for a type that has no stage.
+TEST_F(FragmentCompilerGL, AnswerPerShaderType) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> direct3D = CreateDiagDevice(setup);
+    {
+        FragmentCompiler compiler(*direct3D);
+        EXPECT_EQ(compiler.Generator().Language(), N("HLSL"));
+        EXPECT_EQ(compiler.Generator().LanguageVersion(), 10.0f);
+        EXPECT_EQ(compiler.CompileTarget(EShaderType::HullConstant), nullptr);
+        const KString vs = direct3D->Caps()->ShaderProfile(N("HLSL"), 10.0f, EShaderType::Vertex);
+        EXPECT_EQ(compiler.CompileTarget(EShaderType::Vertex), InternA(ToUtf8(vs.View())));
+    }
+    FragmentCompiler compiler(*mDevice);
+    EXPECT_EQ(compiler.Generator().Language(), N("GLSL"));
+    EXPECT_EQ(compiler.Generator().LanguageVersion(), 3.0f);
+    compiler.AddError(EShaderType::Pixel, "pixel\r\n");
+    compiler.AddError(EShaderType::Vertex, "vertex\r\n");
+    EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).View(), "vertex\r\npixel\r\n");
+    compiler.ClearErrors(FragmentCompiler::kAllTypes);
+    EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).Length(), 0);
+    EXPECT_EQ(compiler.ShaderName(FragmentCompiler::kAllTypes), nullptr);
+    EXPECT_TRUE(Messages().empty());
+    AParameterSet* fallback = &compiler.Inputs(EShaderType::Compute);
+    EXPECT_EQ(&compiler.Inputs(FragmentCompiler::kAllTypes), fallback);
+    EXPECT_EQ(&compiler.Inputs(EShaderType::Unknown), fallback);
+    EXPECT_EQ(Messages(), std::vector<std::string>(3, "bad shader type"));
+    EXPECT_FALSE(compiler.LanguageSupportsClipping(N("HLSL"), 9.5f));
+    EXPECT_TRUE(compiler.LanguageSupportsClipping(N("HLSL"), 10.0f));
+    EXPECT_TRUE(compiler.LanguageSupportsClipping(N("GLSL"), 1.0f));
+    EXPECT_FALSE(compiler.LanguageSupportsClipping(N("Cg"), 10.0f));
+    EXPECT_FALSE(compiler.CompileShader(EShaderType::HullConstant, false, InternA("m"), nullptr));
+    EXPECT_FALSE(compiler.CompileShader(FragmentCompiler::kAllTypes, false, InternA("m"), nullptr));
+}
+
+// A name taken from the shader cannot leave the folder, and a write that fails is no success; a caller's own
+// file name is used as it stands.
+TEST_F(FragmentCompilerGL, WriteTheTextIntoTheFolderOnly) {
+    const ScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Root() + "/out");
+    const KString folder = ToWide(scratch.Root() + "/out/");
+    Material material(false);
+    for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
+             {"material", "materialGLSL"}, {"../escape/x", ".._escape_xGLSL"}, {"a\nb", "a_bGLSL"}}) {
+        SCOPED_TRACE(name);
+        FragmentCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA(name), material.root));
+        ASSERT_TRUE(compiler.ToFile(&folder, nullptr));
+        EXPECT_EQ(scratch.Read("out/" + file), std::string(compiler.FxFullSource().View()));
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.Root() + "/escape"));
+
+    FragmentCompiler compiler(*mDevice);
+    ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("material"), material.root));
+    const KString own(L"own.txt");
+    ASSERT_TRUE(compiler.ToFile(&folder, &own));
+    EXPECT_EQ(scratch.Read("out/own.txt"), std::string(compiler.FxFullSource().View()));
+    const KString missing = ToWide(scratch.Root() + "/none/");
+    EXPECT_FALSE(compiler.ToFile(&missing, nullptr));
+    const KString empty;
+    EXPECT_FALSE(compiler.ToFile(nullptr, &empty));
+    Messages();
+}
+
+
+// A text that the device cannot make leaves no effect, and lands in the error folder under a name made safe
+// from the shader's; a text with errors is not even offered to the device.
+TEST_F(FragmentCompilerGL, DumpWhatTheDeviceCannotMake) {
+    const ScratchFolder scratch;
+    const KString folder = ToWide(scratch.Root() + "/");
+    FragmentCompiler::ErrorOutputDirectory(folder);
+    ASSERT_EQ(FragmentCompiler::ErrorOutputDirectory().View(), folder.View());
+    FragmentCompiler::ErrorOutputDirectory(KString(ToWide(scratch.Root() + "/none/")));
+    EXPECT_EQ(FragmentCompiler::ErrorOutputDirectory().View(), folder.View());
+
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> broken = MakeShade("broken", {}, {"color", EType::Float4},
+                                              "float4 broken() { return undeclared; }",
+                                              "vec4 broken() { return undeclared; }");
+    graph->AddFragment(broken);
+    graph->SetRoot(broken->Output(0), true, false);
+    {
+        FragmentCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("../broken"), broken->Output(0)));
+        EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
+        EXPECT_EQ(scratch.Read(".._broken.vyrfx"), std::string(compiler.FxFullSource().View()));
+        Messages();
+        std::filesystem::remove(scratch.Root() + "/.._broken.vyrfx");
+        compiler.AddError(EShaderType::Geometry, "failed\r\n");
+        EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(scratch.Root() + "/.._broken.vyrfx"));
+    }
+    FragmentCompiler::ErrorOutputDirectory(KString());
+    EXPECT_TRUE(FragmentCompiler::ErrorOutputDirectory().IsEmpty());
+    Dismantle(*graph);
+    EXPECT_TRUE(Messages().empty());
+}
+
+// A GLSL patch-constant function has no entry of its own, which the hull stage calls: its text writes no
+// body and leaves its block balanced.
+TEST_F(FragmentCompilerGL, WriteNoEntryForAGLSLPatchConstantFunction) {
+    AutoPtr<ShadeFragment> constants = MakeShade("constants", {}, {"factors", EType::Float4},
+                                                 "float4 constants() { return float4(1.0, 1.0, 1.0, 1.0); }",
+                                                 "vec4 constants() { return vec4(1.0); }");
+    FragmentCompiler compiler(*mDevice);
+    SShaderDesc stage(EShaderType::HullConstant);
+    stage.name = InternA("material_ConstantHS");
+    stage.SetRoot(constants->Output(0));
+    stage.bodySource += "    body(); \r\n";
+    compiler.emitFullSource(stage, false);
+    const std::string text(stage.fullSource.View());
+    EXPECT_EQ(text.find("body()"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ShaderBody"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '{'), std::count(text.begin(), text.end(), '}')) << text;
+    EXPECT_NE(text.find("GLSLShader material_ConstantHS"), std::string::npos) << text;
+}
+
+// A graph that names a PN hull and domain stage through its "GPUStage" inputs gets both stages between the
+// vertex and the pixel stage, with the hull's attributes and the technique of tessellation.
+TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade = MakeShade("staged", {{"Pw", EType::Float3}, {"GPUStage", EType::Undefined, L"GPUStage"}},
+                                             {"color", EType::Float4}, "float4 staged(float3 p) { return float4(p, 1.0); }",
+                                             "vec4 staged(vec3 p) { return vec4(p, 1.0); }");
+    AutoPtr<AFragment> position = Prototype("Pw");
+    AutoPtr<AFragment> hull = Prototype("PNHullShader");
+    AutoPtr<AFragment> domain = Prototype("PNDomainShader");
+    for (AFragment* member : {static_cast<AFragment*>(shade.Get()), position.Get(), hull.Get(), domain.Get()}) {
+        graph->AddFragment(member);
+    }
+    FragmentGraph::Connect(position->Output(0), shade->Input(0));
+    FragmentGraph::Connect(domain->Output(N("GPUStage")), shade->Input(1));
+    FragmentGraph::Connect(hull->Output(N("GPUStage")), domain->Input(N("GPUStage")));
+    graph->SetRoot(shade->Output(0), true, false);
+    {
+        FragmentCompiler compiler(*device);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("pn"), shade->Output(0)))
+            << compiler.Errors(FragmentCompiler::kAllTypes).View();
+        EXPECT_EQ(compiler.ShaderRoot(EShaderType::HullConstant), nullptr);
+        const std::string text(compiler.FxFullSource().View());
+        const auto target = [&](EShaderType type) { return std::string(ViewOf(compiler.CompileTarget(type))); };
+        const std::string block = "technique11 main\r\n{ \r\n    pass P0 \r\n    { \r\n"
+                                  "        SetVertexShader( CompileShader( " + target(EShaderType::Vertex) + ", pn_VS() )); \r\n"
+                                  "        SetHullShader( CompileShader( " + target(EShaderType::Hull) + ", pn_HS() )); \r\n"
+                                  "        SetDomainShader( CompileShader( " + target(EShaderType::Domain) + ", pn_DS() )); \r\n"
+                                  "        SetGeometryShader( NULL ); \r\n"
+                                  "        SetPixelShader( CompileShader( " + target(EShaderType::Pixel) + ", pn() )); \r\n"
+                                  "    } \r\n } \r\n";
+        ASSERT_GE(text.size(), block.size());
+        EXPECT_EQ(text.substr(text.size() - block.size()), block) << text;
+        for (const char* line : {"[domain(\"tri\")]\r\n[partitioning(\"integer\")]\r\n[maxtessfactor(64.0)]\r\n"
+                                 "[outputtopology(\"triangle_cw\")]\r\n[outputcontrolpoints( 3 )]\r\n"
+                                 "[patchconstantfunc( \"PNHullShaderConstants\" )]\r\n",
+                                 "hullOutS patch[3] = { sourcePatch[0], sourcePatch[1], sourcePatch[2] };\r\n",
+                                 " = Pb( patch, bary ); "}) {
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        }
+    }
+    Dismantle(*graph);
+}
+
+// One value into two members of the pixel stage's output structure: it keeps a local of its own, from which
+// each member is assigned, and the text compiles.
+TEST_F(FragmentCompilerGL, AssignOneValueToTwoMembers) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    AutoPtr<BaseSourceGenerator> generator = new BaseSourceGenerator;
+    generator->LanguageVersion(10.0f);
+    SShaderDesc scratch(EShaderType::Pixel);
+    AParameterSet members;
+    members.Add(new AParameter(N("c0"), N("SV_Target0"), EType::Float4, false));
+    members.Add(new AParameter(N("c1"), N("SV_Target1"), EType::Float4, false));
+    StringBuilderA text;
+    StringBuilderA errors;
+    AutoPtr<ShadeFragment> targets = generator->EmitStructure(scratch, InternA("twoTargets"), members, true,
+                                                              false, true, false, false, text, errors);
+    ASSERT_TRUE(targets);
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+    graph->AddFragment(targets);
+    graph->AddFragment(opaque);
+    FragmentGraph::Connect(opaque->Output(0), targets->Input(0));
+    FragmentGraph::Connect(opaque->Output(0), targets->Input(1));
+    graph->SetRoot(targets->Output(0), true, false);
+    {
+        const Compiled compiled = SinglePass(*device, targets->Output(0));
+        ASSERT_TRUE(compiled.compiled) << compiled.errors;
+        const std::string local = "v_f4" + std::to_string(opaque->FragmentUID());
+        EXPECT_NE(compiled.text.find("float4 " + local + " = f3_to_f4( f3 ); "), std::string::npos) << compiled.text;
+        for (const char* member : {".c0 = ", ".c1 = "}) {
+            EXPECT_NE(compiled.text.find(member + local + "; \r\n"), std::string::npos) << compiled.text;
+        }
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text), false)) << compiled.text;
+    }
+    Dismantle(*graph);
+}
+} // namespace
+} // namespace Vyr::Test
+
