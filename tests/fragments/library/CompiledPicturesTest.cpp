@@ -243,7 +243,7 @@ TEST_F(CompiledPictures, PNTrianglesTessellateAnOctahedron) {
             EXPECT_THAT(got.At(x, y), IsColor(want, 2e-5f)) << "pixel " << x << ", " << y;
         }
     }
-    // The flat octahedron would cover fewer pixels: its outline lies inside the patches' at every edge.
+    // Nearly every pixel is decided, and the octahedron fills a good part of the picture.
     EXPECT_GT(compared, mWidth * mHeight * 9 / 10);
     EXPECT_GT(covered, mWidth * mHeight / 4);
     EXPECT_THAT(Messages(), testing::IsEmpty());
