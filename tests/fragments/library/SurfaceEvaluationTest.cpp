@@ -703,6 +703,7 @@ std::string Literal(const InParameter& input, const Values& values) {
     switch (input.Type()) {
         case EType::Texture2: return "rowsSampler";
         case EType::Bool: return values[0] ? "true" : "false";
+        case EType::Int: return std::to_string(static_cast<int>(values[0]));
         case EType::Struct: {
             // The sizes of the records' members, in order.
             const std::string_view name = input.StructName()->Text();
@@ -978,6 +979,121 @@ TEST_F(SurfaceRows, TheShadowFiltersCompareTheReceiverWithTheStoredDepth) {
         const std::vector<Result> got = Run(c);
         for (std::size_t row = 0; row < got.size(); ++row) {
             EXPECT_EQ(got[row][0], lit(receivers[row])[0]) << filter << ", row " << row;
+        }
+    }
+}
+
+/// A map of four by four texels whose red channel is a depth and whose other channels are the moments of
+/// the variance filters, each texel different, so that a tap read from the wrong texel shows.
+struct ShadowMap {
+    static constexpr int kSize = 4;
+    static double Depth(int x, int y) { return 0.15 + 0.17 * x + 0.05 * y; }
+    static Color At(int x, int y) {
+        const double d = Depth(x, y);
+        // The second moment holds a spread that grows along the rows.
+        return Color(static_cast<float>(d), static_cast<float>(d * d + 0.002 * (y + 1)),
+                     static_cast<float>(std::exp(0.4 * d)), static_cast<float>(-std::exp(-0.3 * d)));
+    }
+    static Image Make() {
+        return Image(kSize, kSize, [](int x, int y) { return At(x, y); });
+    }
+
+    /// The texel that a point-filtered read at (u, v) gives: GLSL addresses row 0 at v = 0.
+    static Color Read(double u, double v) {
+        const auto texel = [](double c) {
+            return std::clamp(static_cast<int>(std::floor(c * kSize)), 0, kSize - 1);
+        };
+        return At(texel(u), texel(v));
+    }
+
+    /// The four taps about the receiver's map coordinates, each through `tap`, blended bilinearly.
+    template <class Tap>
+    static auto FourTaps(double ndcX, double ndcY, Tap tap) {
+        const double t = 1.0 / kSize;
+        const double u = 0.5 * ndcX + 0.5 - 0.5 * t, v = 0.5 * ndcY + 0.5 - 0.5 * t;
+        const auto a = tap(Read(u, v)), b = tap(Read(u + t, v)), c = tap(Read(u, v + t)),
+                   d = tap(Read(u + t, v + t));
+        const double fx = kSize * u - std::floor(kSize * u), fy = kSize * v - std::floor(kSize * v);
+        const auto lerp = [](auto p, auto q, double f) { return p + (q - p) * f; };
+        return lerp(lerp(a, b, fx), lerp(c, d, fx), fy);
+    }
+};
+
+double Chebyshev(double t, double m1, double m2, double minimum) {
+    const double p = t <= m1 ? 1 : 0;
+    const double variance = std::max(m2 - m1 * m1, minimum);
+    return std::max(p, variance / (variance + (t - m1) * (t - m1)));
+}
+
+double ReduceBleeding(double light, double threshold) {
+    return Sat((light - threshold) / (1 - threshold));
+}
+
+// The four-tap filters over a map whose texels all differ: each tap must read its own texel and the blend
+// weights must follow the receiver's place between the texel centres.
+TEST_F(SurfaceRows, TheFourTapFiltersBlendTheirOwnTexels) {
+    const Image map = ShadowMap::Make();
+    struct Moments {
+        double m[4];
+        Moments operator+(const Moments& o) const {
+            return {{m[0] + o.m[0], m[1] + o.m[1], m[2] + o.m[2], m[3] + o.m[3]}};
+        }
+        Moments operator-(const Moments& o) const {
+            return {{m[0] - o.m[0], m[1] - o.m[1], m[2] - o.m[2], m[3] - o.m[3]}};
+        }
+        Moments operator*(double f) const { return {{m[0] * f, m[1] * f, m[2] * f, m[3] * f}}; }
+    };
+    const auto moments = [](const Color& c) { return Moments{{c[0], c[1], c[2], c[3]}}; };
+    // Receivers between texel centres, at depths that some taps pass and some do not.
+    const std::vector<Values> receivers = {
+        {0.1, -0.3, 0.45, 1}, {-0.4, 0.35, 0.5, 1}, {0.6, 0.2, 0.7, 2}, {-0.05, -0.55, 0.3, 1}};
+    const int size = ShadowMap::kSize;
+
+    Case pcf4{"shadowPCF4",
+              {},
+              [&](const Args& a) {
+                  const double w = a[1][3], z = Sat(a[1][2] / w);
+                  return R1(ShadowMap::FourTaps(a[1][0] / w, a[1][1] / w,
+                                                [&](const Color& c) { return c[0] >= z ? 1.0 : 0.0; }));
+              },
+              nullptr,
+              1e-5,
+              &map};
+    for (const Values& p : receivers) {
+        pcf4.rows.push_back({{}, p, {double(size)}});
+    }
+    const double threshold = 0.2;
+    Case variance{"varianceShadow",
+                  {},
+                  [&](const Args& a) {
+                      const double w = a[1][3];
+                      const Moments m = ShadowMap::FourTaps(a[1][0] / w, a[1][1] / w, moments);
+                      return R1(ReduceBleeding(Chebyshev(a[2][0], m.m[0], m.m[1], 1e-6), a[5][0]));
+                  },
+                  nullptr,
+                  1e-4,
+                  &map};
+    Case exponential{"expVarianceShadow",
+                     {},
+                     [&](const Args& a) {
+                         const double w = a[1][3], dl = a[2][0];
+                         const Moments m = ShadowMap::FourTaps(a[1][0] / w, a[1][1] / w, moments);
+                         const double tp = std::exp(a[5][0] * dl), tn = -std::exp(-a[5][1] * dl);
+                         const double light = std::min(Chebyshev(tn, m.m[2], m.m[3], 1e-6),
+                                                       Chebyshev(tp, m.m[0], m.m[1], 0.001 * tp * tp));
+                         return R1(ReduceBleeding(light, a[6][0]));
+                     },
+                     nullptr,
+                     1e-4,
+                     &map};
+    for (const Values& p : receivers) {
+        variance.rows.push_back({{}, p, {p[2] / p[3]}, {double(size)}, {0.0}, {threshold}});
+        exponential.rows.push_back({{}, p, {p[2] / p[3]}, {double(size)}, {0.0}, {0.4, 0.3}, {threshold}});
+    }
+    for (const Case& c : {pcf4, variance, exponential}) {
+        const std::vector<Result> got = Run(c);
+        for (std::size_t row = 0; row < got.size(); ++row) {
+            EXPECT_NEAR(got[row][0], c.formula(c.rows[row])[0], c.tolerance) << c.fragment << ", row " << row;
         }
     }
 }
