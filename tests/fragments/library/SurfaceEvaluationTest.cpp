@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <tuple>
 
 namespace Vyr::Test {
 namespace {
@@ -717,7 +718,20 @@ std::string Literal(const InParameter& input, const Values& values) {
             }
             return out + ")";
         }
-        default: return Vector(values, 0, values.size());
+        default:
+            if (const std::size_t count = input.ArraySize(); count > 0) {
+                // An array of equal elements, written with GLSL's array constructor.
+                const std::size_t size = values.size() / count;
+                const std::string element = size == 1    ? "float"
+                                            : size == 16 ? "mat4"
+                                                         : "vec" + std::to_string(size);
+                std::string out = element + "[" + std::to_string(count) + "](";
+                for (std::size_t e = 0; e < count; ++e) {
+                    out += (e ? ", " : "") + Vector(values, e * size, size);
+                }
+                return out + ")";
+            }
+            return Vector(values, 0, values.size());
     }
 }
 
@@ -983,39 +997,48 @@ TEST_F(SurfaceRows, TheShadowFiltersCompareTheReceiverWithTheStoredDepth) {
     }
 }
 
-/// A map of four by four texels whose red channel is a depth and whose other channels are the moments of
-/// the variance filters, each texel different, so that a tap read from the wrong texel shows.
+/// A map of four by four texels, each a different depth: the depth itself in red and its spread in green for
+/// the depth and variance filters, or the exponential moments of the exponential variance filter.
 struct ShadowMap {
     static constexpr int kSize = 4;
+    static constexpr double kPositive = 0.4, kNegative = 0.3; ///< The exponents of the exponential moments.
     static double Depth(int x, int y) { return 0.15 + 0.17 * x + 0.05 * y; }
-    static Color At(int x, int y) {
+    /// The variance grows along the rows.
+    static double Spread(int y) { return 0.002 * (y + 1); }
+    static Color Moments(int x, int y, bool exponential) {
         const double d = Depth(x, y);
-        // The second moment holds a spread that grows along the rows.
-        return Color(static_cast<float>(d), static_cast<float>(d * d + 0.002 * (y + 1)),
-                     static_cast<float>(std::exp(0.4 * d)), static_cast<float>(-std::exp(-0.3 * d)));
+        if (!exponential) {
+            return Color(static_cast<float>(d), static_cast<float>(d * d + Spread(y)), 0.0f, 1.0f);
+        }
+        const double p = std::exp(kPositive * d), n = -std::exp(-kNegative * d);
+        return Color(static_cast<float>(p), static_cast<float>(p * p + Spread(y)), static_cast<float>(n),
+                     static_cast<float>(n * n + Spread(y)));
     }
-    static Image Make() {
-        return Image(kSize, kSize, [](int x, int y) { return At(x, y); });
-    }
-
-    /// The texel that a point-filtered read at (u, v) gives: GLSL addresses row 0 at v = 0.
-    static Color Read(double u, double v) {
-        const auto texel = [](double c) {
-            return std::clamp(static_cast<int>(std::floor(c * kSize)), 0, kSize - 1);
-        };
-        return At(texel(u), texel(v));
+    static Image Make(bool exponential) {
+        return Image(kSize, kSize, [=](int x, int y) { return Moments(x, y, exponential); });
     }
 
-    /// The four taps about the receiver's map coordinates, each through `tap`, blended bilinearly.
-    template <class Tap>
-    static auto FourTaps(double ndcX, double ndcY, Tap tap) {
+    /// The four texels about a receiver, in the order of the taps (GLSL addresses row 0 at v = 0), and the
+    /// weights between them.
+    struct Taps {
+        int x[4], y[4];
+        double fx, fy;
+    };
+    static Taps About(double ndcX, double ndcY) {
         const double t = 1.0 / kSize;
         const double u = 0.5 * ndcX + 0.5 - 0.5 * t, v = 0.5 * ndcY + 0.5 - 0.5 * t;
-        const auto a = tap(Read(u, v)), b = tap(Read(u + t, v)), c = tap(Read(u, v + t)),
-                   d = tap(Read(u + t, v + t));
-        const double fx = kSize * u - std::floor(kSize * u), fy = kSize * v - std::floor(kSize * v);
+        const auto texel = [](double c) { return std::clamp(int(std::floor(c * kSize)), 0, kSize - 1); };
+        return {{texel(u), texel(u + t), texel(u), texel(u + t)},
+                {texel(v), texel(v), texel(v + t), texel(v + t)},
+                kSize * u - std::floor(kSize * u),
+                kSize * v - std::floor(kSize * v)};
+    }
+    /// What the taps yield through `tap`, blended bilinearly.
+    template <class Tap>
+    static auto Blend(const Taps& s, Tap tap) {
         const auto lerp = [](auto p, auto q, double f) { return p + (q - p) * f; };
-        return lerp(lerp(a, b, fx), lerp(c, d, fx), fy);
+        return lerp(lerp(tap(s.x[0], s.y[0]), tap(s.x[1], s.y[1]), s.fx),
+                    lerp(tap(s.x[2], s.y[2]), tap(s.x[3], s.y[3]), s.fx), s.fy);
     }
 };
 
@@ -1030,9 +1053,10 @@ double ReduceBleeding(double light, double threshold) {
 }
 
 // The four-tap filters over a map whose texels all differ: each tap must read its own texel and the blend
-// weights must follow the receiver's place between the texel centres.
+// weights must follow the receiver's place between the texel centres. Each receiver lies amid the depths of
+// its own texels, so that a tap read elsewhere changes the result.
 TEST_F(SurfaceRows, TheFourTapFiltersBlendTheirOwnTexels) {
-    const Image map = ShadowMap::Make();
+    const Image depths = ShadowMap::Make(false), exponentials = ShadowMap::Make(true);
     struct Moments {
         double m[4];
         Moments operator+(const Moments& o) const {
@@ -1043,41 +1067,41 @@ TEST_F(SurfaceRows, TheFourTapFiltersBlendTheirOwnTexels) {
         }
         Moments operator*(double f) const { return {{m[0] * f, m[1] * f, m[2] * f, m[3] * f}}; }
     };
-    const auto moments = [](const Color& c) { return Moments{{c[0], c[1], c[2], c[3]}}; };
-    // Receivers between texel centres, at depths that some taps pass and some do not.
-    const std::vector<Values> receivers = {
-        {0.1, -0.3, 0.45, 1}, {-0.4, 0.35, 0.5, 1}, {0.6, 0.2, 0.7, 2}, {-0.05, -0.55, 0.3, 1}};
+    const auto moments = [](bool exponential) {
+        return [=](int x, int y) {
+            const Color c = ShadowMap::Moments(x, y, exponential);
+            return Moments{{c[0], c[1], c[2], c[3]}};
+        };
+    };
+    const auto taps = [](const Args& a) { return ShadowMap::About(a[1][0] / a[1][3], a[1][1] / a[1][3]); };
+    const std::vector<Values> places = {{0.1, -0.3, 1}, {-0.4, 0.35, 1}, {0.6, 0.2, 2}, {-0.05, -0.55, 1}};
     const int size = ShadowMap::kSize;
+    const double threshold = 0.2;
 
     Case pcf4{"shadowPCF4",
               {},
               [&](const Args& a) {
-                  const double w = a[1][3], z = Sat(a[1][2] / w);
-                  return R1(ShadowMap::FourTaps(a[1][0] / w, a[1][1] / w,
-                                                [&](const Color& c) { return c[0] >= z ? 1.0 : 0.0; }));
+                  const double z = Sat(a[1][2] / a[1][3]);
+                  return R1(ShadowMap::Blend(
+                      taps(a), [&](int x, int y) { return ShadowMap::Depth(x, y) >= z ? 1.0 : 0.0; }));
               },
               nullptr,
               1e-5,
-              &map};
-    for (const Values& p : receivers) {
-        pcf4.rows.push_back({{}, p, {double(size)}});
-    }
-    const double threshold = 0.2;
+              &depths};
     Case variance{"varianceShadow",
                   {},
                   [&](const Args& a) {
-                      const double w = a[1][3];
-                      const Moments m = ShadowMap::FourTaps(a[1][0] / w, a[1][1] / w, moments);
+                      const Moments m = ShadowMap::Blend(taps(a), moments(false));
                       return R1(ReduceBleeding(Chebyshev(a[2][0], m.m[0], m.m[1], 1e-6), a[5][0]));
                   },
                   nullptr,
                   1e-4,
-                  &map};
+                  &depths};
     Case exponential{"expVarianceShadow",
                      {},
                      [&](const Args& a) {
-                         const double w = a[1][3], dl = a[2][0];
-                         const Moments m = ShadowMap::FourTaps(a[1][0] / w, a[1][1] / w, moments);
+                         const double dl = a[2][0];
+                         const Moments m = ShadowMap::Blend(taps(a), moments(true));
                          const double tp = std::exp(a[5][0] * dl), tn = -std::exp(-a[5][1] * dl);
                          const double light = std::min(Chebyshev(tn, m.m[2], m.m[3], 1e-6),
                                                        Chebyshev(tp, m.m[0], m.m[1], 0.001 * tp * tp));
@@ -1085,16 +1109,112 @@ TEST_F(SurfaceRows, TheFourTapFiltersBlendTheirOwnTexels) {
                      },
                      nullptr,
                      1e-4,
-                     &map};
-    for (const Values& p : receivers) {
-        variance.rows.push_back({{}, p, {p[2] / p[3]}, {double(size)}, {0.0}, {threshold}});
-        exponential.rows.push_back({{}, p, {p[2] / p[3]}, {double(size)}, {0.0}, {0.4, 0.3}, {threshold}});
+                     &exponentials};
+    for (const Values& place : places) {
+        const double w = place[2];
+        const ShadowMap::Taps s = ShadowMap::About(place[0] / w, place[1] / w);
+        double lowest = 1, highest = 0;
+        for (int k = 0; k < 4; ++k) {
+            lowest = std::min(lowest, ShadowMap::Depth(s.x[k], s.y[k]));
+            highest = std::max(highest, ShadowMap::Depth(s.x[k], s.y[k]));
+        }
+        // Between the texels' depths for the comparison; a little behind their mean for the moments.
+        const double between = 0.5 * (lowest + highest) + 0.001;
+        const double mean = ShadowMap::Blend(s, [](int x, int y) { return ShadowMap::Depth(x, y); });
+        const Values pl = {place[0], place[1], between * w, w};
+        pcf4.rows.push_back({{}, pl, {double(size)}});
+        variance.rows.push_back({{}, pl, {mean + 0.03}, {double(size)}, {0.0}, {threshold}});
+        exponential.rows.push_back({{},
+                                    pl,
+                                    {mean + 0.2},
+                                    {double(size)},
+                                    {0.0},
+                                    {ShadowMap::kPositive, ShadowMap::kNegative},
+                                    {threshold}});
     }
     for (const Case& c : {pcf4, variance, exponential}) {
         const std::vector<Result> got = Run(c);
         for (std::size_t row = 0; row < got.size(); ++row) {
             EXPECT_NEAR(got[row][0], c.formula(c.rows[row])[0], c.tolerance) << c.fragment << ", row " << row;
         }
+    }
+}
+
+// The cascaded filter picks its cascade by the view depth, takes that cascade's matrix and reads its quarter
+// of the atlas: 0 and 1 in the upper half of a map drawn into a target, whose rows run upwards, 2 and 3 in
+// the lower half. Each receiver lies amid the depths of its own four texels, far from those of the others.
+TEST_F(SurfaceRows, TheCascadedFilterReadsTheQuarterOfItsCascade) {
+    constexpr int kAtlas = 8;
+    const auto depth = [](int x, int y) { return 0.05 + 0.06 * x + 0.055 * y; };
+    const Image map(kAtlas, kAtlas,
+                    [&](int x, int y) { return Color(static_cast<float>(depth(x, y)), 0.0f, 0.0f, 1.0f); });
+    // Cascade k scales x and y by 1 + 0.1 k and moves them by (0.05 k, -0.03 k).
+    Values matrices;
+    for (int k = 0; k < 4; ++k) {
+        const double s = 1 + 0.1 * k;
+        const Values m = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1, 0, 0.05 * k, -0.03 * k, 0, 1};
+        matrices.insert(matrices.end(), m.begin(), m.end());
+    }
+    const double t = 1.0 / kAtlas;
+    // The four stored depths about a point of cascade `index`, and the weights between them.
+    struct Taps {
+        double a, b, c, d, fx, fy;
+    };
+    const auto taps = [&](int index, double x, double y) {
+        const double u = 0.25 * x + (index % 2 == 0 ? 0.25 : 0.75) - 0.5 * t;
+        const double v = 0.25 * y + (index < 2 ? 0.75 : 0.25) - 0.5 * t;
+        const auto at = [&](double tu, double tv) {
+            const auto texel = [&](double c) {
+                return std::clamp(int(std::floor(c * kAtlas)), 0, kAtlas - 1);
+            };
+            return depth(texel(tu), texel(tv));
+        };
+        return Taps{at(u, v),
+                    at(u + t, v),
+                    at(u, v + t),
+                    at(u + t, v + t),
+                    kAtlas * u - std::floor(kAtlas * u),
+                    kAtlas * v - std::floor(kAtlas * v)};
+    };
+    const auto place = [&](int index, const Values& pw) {
+        const double* m = &matrices[16 * index];
+        return std::pair{pw[0] * m[0] + m[12], pw[1] * m[5] + m[13]};
+    };
+    const Formula shadowed = [&](const Args& a) {
+        const double viewDepth = a[1][2] * a[6][0];
+        int index = 0;
+        for (int c = 0; c < 4; ++c) {
+            index += viewDepth > a[3][c] ? 1 : 0;
+        }
+        index = std::min(index, 3);
+        const auto [x, y] = place(index, a[0]);
+        const double z = a[0][2];
+        if (std::abs(x) > 1 || std::abs(y) > 1 || std::abs(z) > 1) {
+            return R1(1);
+        }
+        const Taps s = taps(index, x, y);
+        const auto lit = [&](double stored) { return stored >= z ? 1.0 : 0.0; };
+        return R1(Lerp(Lerp(lit(s.a), lit(s.b), s.fx), Lerp(lit(s.c), lit(s.d), s.fx), s.fy));
+    };
+    Case c{"shadowCSM4", {}, shadowed, nullptr, 1e-5, &map};
+    const Values splits = {1, 2, 3, 4};
+    for (const auto& [xy, viewDepth, sense, index] :
+         {std::tuple{Values{0.13, -0.21}, 0.5, 1.0, 0}, std::tuple{Values{-0.37, 0.29}, 1.5, 1.0, 1},
+          std::tuple{Values{0.41, 0.07}, 2.5, 1.0, 2}, std::tuple{Values{-0.19, -0.43}, 3.5, 1.0, 3},
+          std::tuple{Values{0.23, 0.33}, 6.0, 1.0, 3}, std::tuple{Values{0.31, -0.11}, -1.5, -1.0, 1}}) {
+        // Between the lowest and the highest of the four depths.
+        const auto [x, y] = place(index, xy);
+        const Taps s = taps(index, x, y);
+        const double z = 0.5 * (std::min({s.a, s.b, s.c, s.d}) + std::max({s.a, s.b, s.c, s.d})) + 0.001;
+        c.rows.push_back(
+            {{xy[0], xy[1], z}, {0, 0, viewDepth}, {}, splits, matrices, {double(kAtlas)}, {sense}});
+    }
+    // Outside the cascade's map, beside it and behind it.
+    c.rows.push_back({{0.97, 0.1, 0.5}, {0, 0, 3.5}, {}, splits, matrices, {double(kAtlas)}, {1}});
+    c.rows.push_back({{0.1, 0.1, 1.2}, {0, 0, 0.5}, {}, splits, matrices, {double(kAtlas)}, {1}});
+    const std::vector<Result> got = Run(c);
+    for (std::size_t row = 0; row < got.size(); ++row) {
+        EXPECT_NEAR(got[row][0], shadowed(c.rows[row])[0], 1e-5) << "row " << row;
     }
 }
 
