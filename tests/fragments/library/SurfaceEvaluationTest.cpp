@@ -6,6 +6,9 @@
 #include "support/FragmentSweep.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/TextureCache.h"
 
 #include <array>
 #include <charconv>
@@ -34,6 +37,7 @@ struct Case {
     const char* member = nullptr; ///< The float3 member of a returned record that is compared.
     double tolerance = 2e-5;      ///< Relative, and absolute below 1.
     const Image* map = nullptr;   ///< What a texture input samples, with point filtering, clamped.
+    const Color* cube = nullptr;  ///< What every texel of a cube map input holds.
 };
 
 using V3 = std::array<double, 3>;
@@ -703,6 +707,7 @@ std::string Vector(const Values& values, std::size_t first, std::size_t count) {
 std::string Literal(const InParameter& input, const Values& values) {
     switch (input.Type()) {
         case EType::Texture2: return "rowsSampler";
+        case EType::TextureCube: return "rowsCube";
         case EType::Bool: return values[0] ? "true" : "false";
         case EType::Int: return std::to_string(static_cast<int>(values[0]));
         case EType::Struct: {
@@ -773,6 +778,8 @@ protected:
             "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
             "uniform texture2D rowsMap;\n"
             "uniform sampler2D rowsSampler = sampler_state { Texture = <rowsMap>; };\n"
+            "uniform textureCube rowsCubeMap;\n"
+            "uniform samplerCube rowsCube = sampler_state { Texture = <rowsCubeMap>; };\n"
             "GLSLShader PS {\n" +
             text.functions + "void main() {\n    int row = int(gl_FragCoord.x);\n" + selection +
             "}\n}\n"
@@ -785,9 +792,24 @@ protected:
             SetTexture(instance, "rowsMap", MakeTexture(*c.map, EFORMAT_R32G32B32A32_FLOAT));
             SetSampler(instance, "rowsSampler", "PointClamp");
         }
+        if (c.cube) {
+            SetTexture(instance, "rowsCubeMap", MakeCube(*c.cube));
+            SetSampler(instance, "rowsCube", "PointClamp");
+        }
         const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, std::ssize(c.rows), 1);
         RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
         return ReadBack(target);
+    }
+
+    AutoPtr<ASimpleTexture> MakeCube(const Color& texel) {
+        const std::vector<Color> texels(6 * 2 * 2, texel);
+        AutoPtr<ASimpleTexture> texture;
+        EXPECT_EQ(
+            mDevice->Caches().Textures().Acquire(
+                {.width = 2, .height = 2, .format = EFORMAT_R32G32B32A32_FLOAT, .type = ETextureType::Cube},
+                texels.data(), EResizeMethod::Default, texture),
+            ETextureResult::Success);
+        return texture;
     }
 
     /// Each row's pixel, its first component or the whole.
@@ -1215,6 +1237,62 @@ TEST_F(SurfaceRows, TheCascadedFilterReadsTheQuarterOfItsCascade) {
     const std::vector<Result> got = Run(c);
     for (std::size_t row = 0; row < got.size(); ++row) {
         EXPECT_NEAR(got[row][0], shadowed(c.rows[row])[0], 1e-5) << "row " << row;
+    }
+}
+
+// The point-light filters over a cube map that holds one depth everywhere, with its moments: each compares
+// the receiver's distance from the light, normalised over the light's range, with what is stored.
+TEST_F(SurfaceRows, ThePointLightFiltersCompareTheNormalisedDistance) {
+    constexpr double kStored = 0.5, kSpread = 0.004, kPositive = 0.4, kNegative = 0.3, kThreshold = 0.2;
+    const double p = std::exp(kPositive * kStored), n = -std::exp(-kNegative * kStored);
+    const Color depths(static_cast<float>(kStored), static_cast<float>(kStored * kStored + kSpread), 0.0f,
+                       1.0f);
+    const Color exponentials(static_cast<float>(p), static_cast<float>(p * p + kSpread),
+                             static_cast<float>(n), static_cast<float>(n * n + kSpread));
+    const auto distance = [](const Args& a) {
+        const V3 d = Sub(Xyz(a[1]), Xyz(a[2]));
+        return Sat((std::sqrt(Dot(d, d)) - a[3][0]) / (a[3][1] - a[3][0]));
+    };
+    Case omni{"shadowOmni",
+              {},
+              [&](const Args& a) { return R1(kStored >= distance(a) ? 1.0 : 0.0); },
+              nullptr,
+              1e-6};
+    omni.cube = &depths;
+    Case variance{"varianceShadowCube",
+                  {},
+                  [&](const Args& a) {
+                      const double light = Chebyshev(distance(a), kStored, kStored * kStored + kSpread, 1e-6);
+                      return R1(ReduceBleeding(light, a[5][0]));
+                  },
+                  nullptr,
+                  1e-4};
+    variance.cube = &depths;
+    Case exponential{"expVarianceShadowCube",
+                     {},
+                     [&](const Args& a) {
+                         const double d = distance(a), tp = std::exp(a[6][0] * d),
+                                      tn = -std::exp(-a[6][1] * d);
+                         const double light = std::min(Chebyshev(tn, n, n * n + kSpread, 1e-6),
+                                                       Chebyshev(tp, p, p * p + kSpread, 0.001 * tp * tp));
+                         return R1(ReduceBleeding(light, a[7][0]));
+                     },
+                     nullptr,
+                     1e-4};
+    exponential.cube = &exponentials;
+    const Values light = {1, -2, 0.5}, range = {1, 9};
+    // Nearer than the stored depth, on it, a little and far behind it, and beyond the range.
+    for (const Values& pw : {Values{3, -1, 1.5}, Values{-4, -2, 0.5}, Values{1, 3.5, 2.5}, Values{7, 2, -3},
+                             Values{1, -2, 12}}) {
+        omni.rows.push_back({{}, pw, light, range, {512}});
+        variance.rows.push_back({{}, pw, light, range, {512}, {kThreshold}});
+        exponential.rows.push_back({{}, pw, light, range, {512}, {0}, {kPositive, kNegative}, {kThreshold}});
+    }
+    for (const Case& c : {omni, variance, exponential}) {
+        const std::vector<Result> got = Run(c);
+        for (std::size_t row = 0; row < got.size(); ++row) {
+            EXPECT_NEAR(got[row][0], c.formula(c.rows[row])[0], c.tolerance) << c.fragment << ", row " << row;
+        }
     }
 }
 
