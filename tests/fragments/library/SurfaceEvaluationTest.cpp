@@ -1296,5 +1296,42 @@ TEST_F(SurfaceRows, ThePointLightFiltersCompareTheNormalisedDistance) {
     }
 }
 
+// The gobo tints the light with the texel that the point projects onto, by its density; outside the light's
+// projection the record passes unchanged.
+TEST_F(SurfaceRows, TheGoboTintsTheLightWithItsTexel) {
+    const Image map = ShadowMap::Make(false);
+    const Values incoming = {1, 0.5, 0.25, 0.2, 0.4, 0.6, 0, 0.6, 0.8, 0.7, 0.3, 0.3, 0.3, 0.9, 0.9, 0.9};
+    const auto expected = [](int first) {
+        return [=](const Args& a) {
+            const V3 light = {a[0][first], a[0][first + 1], a[0][first + 2]};
+            const double w = a[2][3], x = a[2][0] / w, y = a[2][1] / w, z = a[2][2] / w;
+            if (!(std::abs(x) < 1 && std::abs(y) < 1 && z > 0 && z < 1)) {
+                return R3(light);
+            }
+            const auto texel = [](double c) {
+                return std::clamp(int(std::floor(c * ShadowMap::kSize)), 0, ShadowMap::kSize - 1);
+            };
+            const Color c = ShadowMap::Moments(texel(0.5 * x + 0.5), texel(0.5 * y + 0.5), false);
+            const double density = a[3][0];
+            return R3({Lerp(light[0], c[0], density), Lerp(light[1], c[1], density),
+                       Lerp(light[2], c[2], density)});
+        };
+    };
+    const std::vector<Args> rows = {{incoming, {}, {0.1, -0.3, 0.5, 1}, {1}},
+                                    {incoming, {}, {-0.9, 1.3, 1, 2}, {0.4}},
+                                    {incoming, {}, {0.6, 0.2, 0.5, 1}, {0}},
+                                    {incoming, {}, {1.2, 0.2, 0.5, 1}, {1}},
+                                    {incoming, {}, {0.2, 0.2, 1.5, 1}, {1}}};
+    for (const auto& [member, first] : {std::pair{"diffuseI", 0}, std::pair{"specularI", 3}}) {
+        Case c{"gobo1", rows, expected(first), member, 1e-6, &map};
+        const std::vector<Result> got = Run(c);
+        for (std::size_t row = 0; row < got.size(); ++row) {
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(got[row][i], c.formula(c.rows[row])[i], 1e-6) << member << ", row " << row;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test
