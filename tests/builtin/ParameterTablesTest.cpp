@@ -3,6 +3,7 @@
 #include "shaders/DepthMapTexts.h"
 #include "shaders/GoochTexts.h"
 #include "shaders/GradientTexts.h"
+#include "shaders/HatchTexts.h"
 #include "shaders/LineTexts.h"
 #include "shaders/MipmapGenerationTexts.h"
 #include "shaders/PatternedLineSegmentTexts.h"
@@ -17,6 +18,7 @@
 #include "vyr/effects/builtin/DepthMapEffect.h"
 #include "vyr/effects/builtin/GoochEffect.h"
 #include "vyr/effects/builtin/GradientEffect.h"
+#include "vyr/effects/builtin/HatchEffect.h"
 #include "vyr/effects/builtin/LineEffect.h"
 #include "vyr/effects/builtin/MipmapGenerationEffect.h"
 #include "vyr/effects/builtin/SilhouetteEffect.h"
@@ -121,6 +123,7 @@ const EffectTable kTables[] = {
     {"DepthMap", DepthMapEffect::kParameters, kDepthMapTexts},
     {"Gooch", GoochEffect::kParameters, kGoochTexts},
     {"Gradient", GradientEffect::kParameters, kGradientTexts},
+    {"Hatch", HatchEffect::kParameters, kHatchTexts},
     {"Line", LineEffect::kParameters, kLineTexts},
     {"Mipmap", MipmapGenerationEffect::kParameters, kMipmapGenerationTexts},
     {"PatternedLineSegment", APatternedLineEffect::kParameters, kPatternedLineSegmentTexts},

@@ -6,6 +6,7 @@
 #include "vyr/effects/builtin/DepthMapEffect.h"
 #include "vyr/effects/builtin/GoochEffect.h"
 #include "vyr/effects/builtin/GradientEffect.h"
+#include "vyr/effects/builtin/HatchEffect.h"
 #include "vyr/effects/builtin/LayeredEffect.h"
 #include "vyr/effects/builtin/LineEffect.h"
 #include "vyr/effects/builtin/MipmapGenerationEffect.h"
@@ -47,6 +48,7 @@ constexpr StockEffect kStockEffects[] = {
     {L"Stock_PatternedPolyline", Build<PatternedPolylineEffect>},
     {L"Stock_BasicMaterial", Build<BasicMaterialEffect, false>},
     {L"Stock_BasicMaterialExtraLights", Build<BasicMaterialEffect, true>},
+    {L"Stock_Hatch", Build<HatchEffect>},
 };
 
 } // namespace
