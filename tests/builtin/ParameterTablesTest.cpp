@@ -13,6 +13,7 @@
 #include "shaders/SolidPolylineTexts.h"
 #include "shaders/SolidTexts.h"
 #include "shaders/SymbolSetTexts.h"
+#include "shaders/VoxelizeTexts.h"
 #include "shaders/ZebraTexts.h"
 #include "support/ShaderTextCheck.h"
 #include "vyr/effects/builtin/DepthMapEffect.h"
@@ -26,6 +27,7 @@
 #include "vyr/effects/builtin/StyledLineEffects.h"
 #include "vyr/effects/builtin/SymbolSetEffect.h"
 #include "vyr/effects/builtin/ZebraEffect.h"
+#include "vyr/materials/VoxelizeEffect.h"
 
 #include <charconv>
 #include <map>
@@ -134,6 +136,7 @@ const EffectTable kTables[] = {
     {"SolidPolyline", ASolidLineEffect::kParameters, kSolidPolylineTexts},
     {"SymbolSet", SymbolSetEffect::kParameters, kSymbolSetTexts},
     {"Zebra", ZebraEffect::kParameters, kZebraTexts},
+    {"Voxelize", VoxelizeEffect::kParameters, kVoxelizeTexts},
 };
 
 class ParameterTable : public testing::TestWithParam<EffectTable> {};

@@ -16,6 +16,7 @@
 #include "vyr/effects/builtin/SymbolSetEffect.h"
 #include "vyr/effects/builtin/ZebraEffect.h"
 #include "vyr/materials/BasicMaterialEffect.h"
+#include "vyr/materials/VoxelizeEffect.h"
 
 namespace Vyr::Devices {
 
@@ -49,6 +50,7 @@ constexpr StockEffect kStockEffects[] = {
     {L"Stock_BasicMaterial", Build<BasicMaterialEffect, false>},
     {L"Stock_BasicMaterialExtraLights", Build<BasicMaterialEffect, true>},
     {L"Stock_Hatch", Build<HatchEffect>},
+    {L"Stock_Voxelize", Build<VoxelizeEffect>},
 };
 
 } // namespace
