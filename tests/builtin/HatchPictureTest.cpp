@@ -61,19 +61,24 @@ protected:
         return {color, mHatch->Opacity()};
     }
 
+    Image ExpectedPicture() const {
+        return Image(mWidth, mHeight, [&](int x, int y) { return Expected(x, y); });
+    }
+
     Image Picture() {
         return Render([&] { Draw(MakeQuad(), mHatch); });
     }
 
     const AutoPtr<GraphicScheme> mScheme = new GraphicScheme;
-    const AutoPtr<HatchEffectInstance> mHatch = NewStockInstance<HatchEffectInstance>(mDevice, L"Stock_Hatch");
+    const AutoPtr<HatchEffectInstance> mHatch =
+        NewStockInstance<HatchEffectInstance>(mDevice, L"Stock_Hatch");
     BasicLightValues mLight;
 };
 
 TEST_F(HatchPicture, TheDefaultTintFillsEverythingBetweenFullStrengthLines) {
     UseLight({0.8f, 0.6f, 0.4f}, {0.1f, 0.2f, 0.3f}, {0.3f, -0.2f, 1});
     const Image picture = Picture();
-    EXPECT_THAT(picture, SamePixels(Image(mWidth, mHeight, [&](int x, int y) { return Expected(x, y); }), 1e-4f));
+    EXPECT_THAT(picture, SamePixels(ExpectedPicture(), 1e-4f));
     // Slope 1 and period 10: a pixel with x - y a multiple of 10 lies on a line, in its full colour.
     const int onLine = mHeight - 1 - 3;
     EXPECT_TRUE(IsNear(picture.At(3, onLine), {0, 0, 0, 1}, 1e-5f));
@@ -98,15 +103,14 @@ TEST_F(HatchPicture, LinesOverTheLitColourFollowTheLightAndEveryValue) {
         {-0.5f, 6, 0.7f, {0.9f, 0.2f, 0.6f}, {0, 1, 2}},
         {-3, 9, 2.2f, {2, 2, 2}, {0.1f, 0.1f, 1}},   // a light bright enough to saturate
         {0.25f, 5, 1, {1, 1, 1}, {0, 0, -1}},        // from behind: ambient and emissive only
+        {1, 4, 3, {0.6f, 0.7f, 0.8f}, {0, 0, 1}},     // lines wider than their gaps show the remainder's sign
     };
     for (const auto& each : cases) {
         mHatch->HatchSlope(each.slope);
         mHatch->HatchPeriod(each.period);
         mHatch->HatchLineWidth(each.width);
         UseLight(each.light, {0.2f, 0.4f, 0.1f}, each.direction);
-        EXPECT_THAT(Picture(),
-                    SamePixels(Image(mWidth, mHeight, [&](int x, int y) { return Expected(x, y); }), 1e-4f))
-            << &each - cases;
+        EXPECT_THAT(Picture(), SamePixels(ExpectedPicture(), 1e-4f)) << &each - cases;
     }
 }
 

@@ -32,12 +32,13 @@ public:
         Param(L"DiffuseColorSource", 0),
         Param(L"DiffuseColor2", EParameterType::Float3, {0.5f, 0.5f, 0.5f})
             .SendsComputed({L"DiffuseColor2", L"DiffuseColor2Map", L"DiffuseColor2MapSampler",
-                            L"DiffuseColor2MapTransform", L"DiffuseColor2MapTint", L"DiffuseColor2MapInvert"}),
+                            L"DiffuseColor2MapTransform", L"DiffuseColor2MapTint",
+                            L"DiffuseColor2MapInvert"}),
         Param(L"DiffuseColor2Map", EParameterType::Texture2),
         Param(L"DiffuseColor2IsMap", false),
         Param(L"LerpFactor", 0.0f)
-            .SendsComputed({L"LerpFactor", L"LerpFactorMap", L"LerpFactorMapSampler", L"LerpFactorMapTransform",
-                            L"LerpFactorMapTint", L"LerpFactorMapInvert"}),
+            .SendsComputed({L"LerpFactor", L"LerpFactorMap", L"LerpFactorMapSampler",
+                            L"LerpFactorMapTransform", L"LerpFactorMapTint", L"LerpFactorMapInvert"}),
         Param(L"LerpFactorMap", EParameterType::Texture2),
         Param(L"LerpFactorIsMap", false),
         Param(L"DiffuseLevel", 1.0f)
@@ -47,7 +48,8 @@ public:
         Param(L"DiffuseLevelIsMap", false),
         Param(L"CutoutOpacity", 1.0f)
             .SendsComputed({L"CutoutOpacity", L"CutoutOpacityMap", L"CutoutOpacityMapSampler",
-                            L"CutoutOpacityMapTransform", L"CutoutOpacityMapTint", L"CutoutOpacityMapInvert"}),
+                            L"CutoutOpacityMapTransform", L"CutoutOpacityMapTint",
+                            L"CutoutOpacityMapInvert"}),
         Param(L"CutoutOpacityMap", EParameterType::Texture2),
         Param(L"CutoutOpacityIsMap", false),
         Param(L"IgnoreNormals", false),

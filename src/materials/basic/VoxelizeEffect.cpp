@@ -156,7 +156,8 @@ void VoxelizeEffect::Translate(ValueTranslator& values) const {
         UpdateColorSourceValues(*context, target, instance.DiffuseColor(), indices, SlotOf(P::DiffuseColor));
     }
     if (due(P::DiffuseColor2, P::DiffuseColor2Map)) {
-        UpdateColorSourceValues(*context, target, instance.DiffuseColor2(), indices, SlotOf(P::DiffuseColor2));
+        UpdateColorSourceValues(*context, target, instance.DiffuseColor2(), indices,
+                                SlotOf(P::DiffuseColor2));
     }
     if (due(P::LerpFactor, P::LerpFactorMap)) {
         floatChannel(instance.LerpFactor(), P::LerpFactor);

@@ -104,8 +104,10 @@ TEST_F(VoxelizeEffectTest, TheKeyFollowsEachChannel) {
         {[&] { mVoxelize->CutoutOpacity(FloatSource(NewTexture())); }, FaceForward | Cutout | CutoutMap},
         {[&] { mVoxelize->IgnoreNormals(true); }, Cutout | CutoutMap},
         {[&] { mVoxelize->DiffuseColor(ColorSource(NewTexture())); }, ColorMap | Cutout | CutoutMap},
-        {[&] { mVoxelize->DiffuseColor(ColorSource(ColorSource::SourceVertex)); }, ColorVertex | Cutout | CutoutMap},
-        {[&] { mVoxelize->DiffuseColor(ColorSource(ColorSource::SourceExtra)); }, ColorExtra | Cutout | CutoutMap},
+        {[&] { mVoxelize->DiffuseColor(ColorSource(ColorSource::SourceVertex)); },
+         ColorVertex | Cutout | CutoutMap},
+        {[&] { mVoxelize->DiffuseColor(ColorSource(ColorSource::SourceExtra)); },
+         ColorExtra | Cutout | CutoutMap},
         // A fragment cannot be voxelized, and changes nothing.
         {[&] { mVoxelize->DiffuseColor(ColorSource(reinterpret_cast<AFragment*>(8), nullptr)); },
          ColorExtra | Cutout | CutoutMap},
@@ -136,7 +138,7 @@ TEST_F(VoxelizeEffectTest, ChannelsReadBackAsTheyWereSet) {
     TextureInstance* map = NewTexture();
     mVoxelize->DiffuseLevel(FloatSource(map));
     EXPECT_EQ(mVoxelize->DiffuseLevel().Map(), map);
-    EXPECT_TRUE(mVoxelize->IsTransparent(*mContext, nullptr) == false);
+    EXPECT_FALSE(mVoxelize->IsTransparent(*mContext, nullptr));
     mVoxelize->CutoutOpacity(FloatSource(map));
     EXPECT_TRUE(mVoxelize->HasCutoutMap());
     EXPECT_TRUE(mVoxelize->IsTransparent(*mContext, nullptr));
@@ -156,7 +158,8 @@ TEST_F(VoxelizeEffectTest, ItsValuesReachItsVariant) {
     mVoxelize->TintColor({1, 0.5f, 1, 1});
     EXPECT_THAT(Draw(*mVoxelize),
                 IsSupersetOf(std::vector<testing::Matcher<std::string>>{
-                    HasSubstr("FACE_FORWARD, CUTOUT_OPACITY)"), "ActivateFloat3(gDiffuseColor, 0.25, 0.5, 0.75)",
+                    HasSubstr("FACE_FORWARD, CUTOUT_OPACITY)"),
+                    "ActivateFloat3(gDiffuseColor, 0.25, 0.5, 0.75)",
                     "ActivateFloat3(gDiffuseColor2, 0.125, 0.25, 1)", "ActivateFloat(gLerpFactor, 0.375)",
                     "ActivateFloat(gDiffuseLevel, 2)", "ActivateInt(gDiffuseBlendMethod, 3)",
                     "ActivateBool(gUsePhysicallyBasedDiffuse, 1)", "ActivateFloat(gCutoutOpacity, 0.5)",
@@ -209,7 +212,8 @@ protected:
     AutoPtr<MarvaneMaterialEffectInstance> NewMarvane(const vec3<float>& diffuse) {
         MarvaneMaterial material;
         AutoPtr<EffectInstance> instance = material.ToEffectInstance(*mDevice);
-        AutoPtr<MarvaneMaterialEffectInstance> marvane(dynamic_cast<MarvaneMaterialEffectInstance*>(instance.Get()));
+        AutoPtr<MarvaneMaterialEffectInstance> marvane(
+            dynamic_cast<MarvaneMaterialEffectInstance*>(instance.Get()));
         marvane->DiffuseSource(ColorSource(diffuse));
         return marvane;
     }

@@ -87,7 +87,8 @@ TEXTURE_2D(gDiffuseLevelMap, DiffuseLevelMap, t7, gDiffuseLevelMapSampler, Diffu
 TEXTURE_2D(gCutoutOpacityMap, CutoutOpacityMap, t8, gCutoutOpacityMapSampler, CutoutOpacityMapSampler, s8);
 
 // A map's colour through its transform, tinted, and inverted when it says so.
-float4 SampleChannel(Texture2D map, SamplerState state, float4x4 transform, float3 tint, bool invert, float2 uv) {
+float4 SampleChannel(Texture2D map, SamplerState state, float4x4 transform, float3 tint, bool invert,
+                     float2 uv) {
     float2 at = mul(float4(uv, 0.0, 1.0), transform).xy;
     float4 color = map.Sample(state, at);
     color.rgb *= tint;
@@ -160,7 +161,9 @@ float4 LightAt(LightInfoRecord light, float3 P) {
         float d = length(light.position - P);
         float md = d + 1.0;
         attenuation = d > a.w ? 0.0 : 1.0 / (a.x + md * (a.y + md * a.z) + 0.000001);
-        if (light.type == SIMPLE_SPOT_LIGHT) attenuation *= smoothstep(light.rows[3].y, light.rows[3].x, along);
+        if (light.type == SIMPLE_SPOT_LIGHT) {
+            attenuation *= smoothstep(light.rows[3].y, light.rows[3].x, along);
+        }
     }
     return float4(L, attenuation);
 }
