@@ -17,6 +17,7 @@
 #include "vyr/effects/builtin/ZebraEffect.h"
 #include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/materials/VoxelizeEffect.h"
+#include "vyr/materials/UberAdvancedMaterialEffect.h"
 
 namespace Vyr::Devices {
 
@@ -51,6 +52,7 @@ constexpr StockEffect kStockEffects[] = {
     {L"Stock_BasicMaterialExtraLights", Build<BasicMaterialEffect, true>},
     {L"Stock_Hatch", Build<HatchEffect>},
     {L"Stock_Voxelize", Build<VoxelizeEffect>},
+    {L"Stock_UberAdvancedMaterial", Build<UberAdvancedMaterialEffect>},
 };
 
 } // namespace
