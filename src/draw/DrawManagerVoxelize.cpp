@@ -7,6 +7,7 @@
 #include "vyr/geometry/RenderGeom.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
 #include "vyr/materials/MarvaneMaterialEffect.h"
+#include "vyr/materials/UberAdvancedMaterialEffect.h"
 #include "vyr/materials/VoxelizeEffect.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/EffectCache.h"
@@ -42,14 +43,38 @@ const EffectInstance* VoxelizeSubstitute(ADrawContext& context, const EffectInst
     if (!tracing || tracing->Mode() != EVoxelConeTracingMode::DrawVoxelize) {
         return nullptr;
     }
+    const auto* uber = InterfaceCast<const UberAdvancedMaterialEffectInstance>(&instance);
     VoxelizeEffectInstance* voxelize = VoxelizeInstanceOf(context);
-    const auto* marvane = InterfaceCast<const MarvaneMaterialEffectInstance>(&instance);
-    if (!voxelize || !marvane) {
+    if (!voxelize) {
         return nullptr;
     }
-    const bool instanced = geometry.GetInterface(VYR_NAME(L"InstancedMesh")) != nullptr;
-    Voxelizing::TranslateEffectInstanceParams(voxelize, marvane, instanced);
-    return voxelize;
+    if (uber) {
+        Voxelizing::TranslateEffectInstanceParams(voxelize, uber);
+        return voxelize;
+    }
+    if (const auto* marvane = InterfaceCast<const MarvaneMaterialEffectInstance>(&instance)) {
+        const bool instanced = geometry.GetInterface(VYR_NAME(L"InstancedMesh")) != nullptr;
+        Voxelizing::TranslateEffectInstanceParams(voxelize, marvane, instanced);
+        return voxelize;
+    }
+    return nullptr;
+}
+
+void DrawManager::TranslateEffectInstanceParams(VoxelizeEffectInstance* voxelize,
+                                                const UberAdvancedMaterialEffectInstance* material) {
+    using Blend = VoxelizeEffectInstance::BlendEnum;
+    voxelize->DiffuseColor(material->DiffuseColor());
+    voxelize->DiffuseColor2(material->DiffuseColor2());
+    voxelize->UsePhysicallyBasedDiffuse(material->UsePhysicallyBasedDiffuse());
+    voxelize->LerpFactor(material->LerpFactor());
+    voxelize->DiffuseLevel(material->DiffuseLevel());
+    voxelize->TintColor(material->TintColor());
+    voxelize->InstancedFlag(material->InstancedFlag());
+    // Both effects number their blend methods alike.
+    voxelize->DiffuseBlendMethod(static_cast<Blend>(material->DiffuseBlendMethod()));
+    voxelize->CutoutOpacity(material->CutoutOpacity());
+    voxelize->IgnoreNormals(material->IgnoreNormals());
+    voxelize->LightInfoArray(material->LightInfoArray());
 }
 
 void DrawManager::TranslateEffectInstanceParams(VoxelizeEffectInstance* voxelize,

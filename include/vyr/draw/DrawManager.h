@@ -24,6 +24,7 @@ class IRenderGeom;
 class MarvaneMaterialEffectInstance;
 class SelectionContext;
 class SimpleDrawManager;
+class UberAdvancedMaterialEffectInstance;
 struct InputAssembler;
 class VoxelizeEffectInstance;
 
@@ -326,6 +327,9 @@ public:
 protected:
     /// @name Filling the voxelize instance from a material, for a voxelizing draw
     /// @{
+    /// Copies every channel that the voxelize effect has.
+    static void TranslateEffectInstanceParams(VoxelizeEffectInstance* voxelize,
+                                              const UberAdvancedMaterialEffectInstance* material);
     /// Writes the diffuse colour and the instancing; the other channels return to the voxelize defaults,
     /// so that a draw does not depend on the material drawn before it. The light records stay.
     static void TranslateEffectInstanceParams(VoxelizeEffectInstance* voxelize,

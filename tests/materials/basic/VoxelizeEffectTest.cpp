@@ -11,6 +11,7 @@
 #include "vyr/lights/VoxelConeTracingSetting.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneMaterialEffect.h"
+#include "vyr/materials/UberAdvancedMaterialEffect.h"
 #include "vyr/materials/VoxelizeEffect.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/TextureCache.h"
@@ -243,21 +244,44 @@ TEST_F(VoxelizingDraw, AMarvaneMaterialIsDrawnThroughTheContextsVoxelizeInstance
     EXPECT_THAT(StdDrawOf(*marvane), Not(Contains(StartsWith("ActivateFloat3(gDiffuseColor,"))));
 }
 
-TEST_F(VoxelizingDraw, AMarvaneMaterialDoesNotInheritWhatTheMaterialBeforeItLeft) {
-    auto* voxelize = mVoxelize.Get();
-    voxelize->DiffuseColor2(ColorSource(vec3<float>(1, 0, 0)));
-    voxelize->LerpFactor(FloatSource(0.7f));
-    voxelize->DiffuseLevel(FloatSource(NewTexture()));
-    voxelize->TintColor({0.5f, 0.5f, 0.5f, 1});
-    voxelize->DiffuseBlendMethod(VoxelizeEffectInstance::BlendMultiply);
-    voxelize->CutoutOpacity(FloatSource(0.2f));
-    voxelize->IgnoreNormals(true);
-    voxelize->UsePhysicallyBasedDiffuse(true);
+TEST_F(VoxelizingDraw, AnUberMaterialHandsOverEveryChannelAndAMarvaneMaterialInheritsNone) {
+    const auto uber =
+        NewStockInstance<UberAdvancedMaterialEffectInstance>(mDevice, L"Stock_UberAdvancedMaterial");
+    ASSERT_TRUE(uber);
+    TextureInstance* map = NewTexture();
+    uber->DiffuseColor(ColorSource(map));
+    uber->DiffuseColor2(ColorSource(vec3<float>(1, 0, 0)));
+    uber->LerpFactor(FloatSource(0.75f));
+    uber->DiffuseLevel(FloatSource(0.5f));
+    uber->TintColor({0.5f, 0.5f, 0.5f, 1});
+    uber->DiffuseBlendMethod(UberAdvancedMaterialEffectInstance::MultiplyColors);
+    uber->CutoutOpacity(FloatSource(0.25f));
+    uber->IgnoreNormals(true);
+    uber->UsePhysicallyBasedDiffuse(true);
+    uber->InstancedFlag(true);
+    const std::vector<std::string> calls = StdDrawOf(*uber);
+    auto* voxelize = dynamic_cast<VoxelizeEffectInstance*>(mContext->VoxelizeEffectInstance());
+    ASSERT_NE(voxelize, nullptr);
+    EXPECT_EQ(voxelize->DiffuseColor().Map(), map);
+    EXPECT_EQ(voxelize->DiffuseColor2(), ColorSource(vec3<float>(1, 0, 0)));
+    EXPECT_EQ(voxelize->LerpFactor(), FloatSource(0.75f));
+    EXPECT_EQ(voxelize->DiffuseLevel(), FloatSource(0.5f));
+    EXPECT_EQ(voxelize->TintColor(), vec4<float>(0.5f, 0.5f, 0.5f, 1));
+    EXPECT_EQ(voxelize->DiffuseBlendMethod(), VoxelizeEffectInstance::BlendMultiply);
+    EXPECT_EQ(voxelize->CutoutOpacity(), FloatSource(0.25f));
+    EXPECT_TRUE(voxelize->IgnoreNormals());
+    EXPECT_TRUE(voxelize->UsePhysicallyBasedDiffuse());
+    EXPECT_TRUE(voxelize->InstancedFlag());
+    EXPECT_THAT(calls, IsSupersetOf(std::vector<testing::Matcher<std::string>>{
+                           HasSubstr("DIFFUSE_COLOR_MAP, INSTANCED, CUTOUT_OPACITY)"),
+                           "ActivateFloat(gLerpFactor, 0.75)", "ActivateInt(gDiffuseBlendMethod, 6)",
+                           "ActivateFloat4(gTintColor, 0.5, 0.5, 0.5, 1)"}));
+
+    // Drawn after it, a Marvane material finds the voxelize defaults, whatever the uber material left.
     const AutoPtr<VoxelizeEffectInstance> fresh =
         NewStockInstance<VoxelizeEffectInstance>(mDevice, L"Stock_Voxelize");
-
-    const auto marvane = NewMarvane({0.5f, 0.5f, 0.5f});
-    TranslateEffectInstanceParams(voxelize, marvane, true);
+    StdDrawOf(*NewMarvane({0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(voxelize->DiffuseColor(), ColorSource(vec3<float>(0.5f, 0.5f, 0.5f)));
     EXPECT_EQ(voxelize->DiffuseColor2(), fresh->DiffuseColor2());
     EXPECT_EQ(voxelize->LerpFactor(), fresh->LerpFactor());
     EXPECT_EQ(voxelize->DiffuseLevel(), fresh->DiffuseLevel());
@@ -266,8 +290,8 @@ TEST_F(VoxelizingDraw, AMarvaneMaterialDoesNotInheritWhatTheMaterialBeforeItLeft
     EXPECT_EQ(voxelize->CutoutOpacity(), fresh->CutoutOpacity());
     EXPECT_EQ(voxelize->IgnoreNormals(), fresh->IgnoreNormals());
     EXPECT_FALSE(voxelize->UsePhysicallyBasedDiffuse());
-    EXPECT_TRUE(voxelize->InstancedFlag());
-    EXPECT_EQ(voxelize->ComputeSpecializationKey(nullptr).macros, FaceForward | Instanced);
+    EXPECT_FALSE(voxelize->InstancedFlag()) << "the mesh is not instanced";
+    EXPECT_EQ(voxelize->ComputeSpecializationKey(nullptr).macros, FaceForward);
 }
 
 } // namespace
