@@ -6,6 +6,7 @@
 #include "vyr/effects/builtin/DepthMapEffect.h"
 #include "vyr/effects/builtin/GoochEffect.h"
 #include "vyr/effects/builtin/GradientEffect.h"
+#include "vyr/effects/builtin/HatchEffect.h"
 #include "vyr/effects/builtin/LayeredEffect.h"
 #include "vyr/effects/builtin/LineEffect.h"
 #include "vyr/effects/builtin/MipmapGenerationEffect.h"
@@ -15,6 +16,7 @@
 #include "vyr/effects/builtin/SymbolSetEffect.h"
 #include "vyr/effects/builtin/ZebraEffect.h"
 #include "vyr/materials/BasicMaterialEffect.h"
+#include "vyr/materials/VoxelizeEffect.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 
 namespace Vyr::Devices {
@@ -48,6 +50,8 @@ constexpr StockEffect kStockEffects[] = {
     {L"Stock_PatternedPolyline", Build<PatternedPolylineEffect>},
     {L"Stock_BasicMaterial", Build<BasicMaterialEffect, false>},
     {L"Stock_BasicMaterialExtraLights", Build<BasicMaterialEffect, true>},
+    {L"Stock_Hatch", Build<HatchEffect>},
+    {L"Stock_Voxelize", Build<VoxelizeEffect>},
     {L"Stock_UberAdvancedMaterial", Build<UberAdvancedMaterialEffect>},
 };
 
