@@ -101,9 +101,9 @@ TEST_F(HatchPicture, LinesOverTheLitColourFollowTheLightAndEveryValue) {
         {1, 10, 1, {1, 1, 1}, {0, 0, 1}},            // 45 degrees, lit head on
         {2, 7, 1.3f, {0.5f, 0.4f, 0.3f}, {1, 0, 1}}, // steep: spaced along x
         {-0.5f, 6, 0.7f, {0.9f, 0.2f, 0.6f}, {0, 1, 2}},
-        {-3, 9, 2.2f, {2, 2, 2}, {0.1f, 0.1f, 1}},   // a light bright enough to saturate
-        {0.25f, 5, 1, {1, 1, 1}, {0, 0, -1}},        // from behind: ambient and emissive only
-        {1, 4, 3, {0.6f, 0.7f, 0.8f}, {0, 0, 1}},     // lines wider than their gaps show the remainder's sign
+        {-3, 9, 2.2f, {2, 2, 2}, {0.1f, 0.1f, 1}}, // a light bright enough to saturate
+        {0.25f, 5, 1, {1, 1, 1}, {0, 0, -1}},      // from behind: ambient and emissive only
+        {1, 4, 3, {0.6f, 0.7f, 0.8f}, {0, 0, 1}},  // lines wider than their gaps show the remainder's sign
     };
     for (const auto& each : cases) {
         mHatch->HatchSlope(each.slope);

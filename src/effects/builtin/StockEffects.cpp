@@ -16,8 +16,8 @@
 #include "vyr/effects/builtin/SymbolSetEffect.h"
 #include "vyr/effects/builtin/ZebraEffect.h"
 #include "vyr/materials/BasicMaterialEffect.h"
-#include "vyr/materials/VoxelizeEffect.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
+#include "vyr/materials/VoxelizeEffect.h"
 
 namespace Vyr::Devices {
 

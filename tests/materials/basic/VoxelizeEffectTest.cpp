@@ -157,14 +157,14 @@ TEST_F(VoxelizeEffectTest, ItsValuesReachItsVariant) {
     mVoxelize->UsePhysicallyBasedDiffuse(true);
     mVoxelize->CutoutOpacity(FloatSource(0.5f));
     mVoxelize->TintColor({1, 0.5f, 1, 1});
-    EXPECT_THAT(Draw(*mVoxelize),
-                IsSupersetOf(std::vector<testing::Matcher<std::string>>{
-                    HasSubstr("FACE_FORWARD, CUTOUT_OPACITY)"),
-                    "ActivateFloat3(gDiffuseColor, 0.25, 0.5, 0.75)",
-                    "ActivateFloat3(gDiffuseColor2, 0.125, 0.25, 1)", "ActivateFloat(gLerpFactor, 0.375)",
-                    "ActivateFloat(gDiffuseLevel, 2)", "ActivateInt(gDiffuseBlendMethod, 3)",
-                    "ActivateBool(gUsePhysicallyBasedDiffuse, 1)", "ActivateFloat(gCutoutOpacity, 0.5)",
-                    "ActivateFloat4(gTintColor, 1, 0.5, 1, 1)"}));
+    EXPECT_THAT(
+        Draw(*mVoxelize),
+        IsSupersetOf(std::vector<testing::Matcher<std::string>>{
+            HasSubstr("FACE_FORWARD, CUTOUT_OPACITY)"), "ActivateFloat3(gDiffuseColor, 0.25, 0.5, 0.75)",
+            "ActivateFloat3(gDiffuseColor2, 0.125, 0.25, 1)", "ActivateFloat(gLerpFactor, 0.375)",
+            "ActivateFloat(gDiffuseLevel, 2)", "ActivateInt(gDiffuseBlendMethod, 3)",
+            "ActivateBool(gUsePhysicallyBasedDiffuse, 1)", "ActivateFloat(gCutoutOpacity, 0.5)",
+            "ActivateFloat4(gTintColor, 1, 0.5, 1, 1)"}));
 
     // A cut-out map sends -10 as the constant, so the variant has to read the map.
     TextureInstance* map = NewTexture();
