@@ -227,8 +227,8 @@ TEST_F(StageCompilerGL, ReadTheFedInputOfAGraphFurtherOut) {
         FragmentGraph::Connect(position->Output(0), near->Input(0));
         outer->SetRoot(product->Output(0), true, false);
 
-        const Compiled compiled = singlePass ? SinglePass(*mDevice, product->Output(0))
-                                             : CompileFor(*mDevice, product->Output(0));
+        const Compiled compiled =
+            singlePass ? SinglePass(*mDevice, product->Output(0)) : CompileFor(*mDevice, product->Output(0));
         ASSERT_TRUE(compiled.compiled) << compiled.text;
         EXPECT_EQ(compiled.text.find("uniform vec3 f3"), std::string::npos) << compiled.text;
         const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
