@@ -48,6 +48,7 @@ constexpr std::array<std::string_view, 49> kDoors{
     "src/draw/RenderItem.cpp",
     "src/draw/TileIterator.cpp",
     "src/draw/immediate/Batches.cpp",
+    "src/effects/builtin/StockEffectsHigherAreas.cpp",
     "src/effects/builtin/UnlitEffect.cpp",
     "src/effects/builtin/layered/LayeredEffectInstance.cpp",
     "src/effects/parameters/ConeTracingParameters.cpp",

@@ -53,7 +53,7 @@ IRenderEffect* NewStockEffect(UString* name, AVirtualDevice& device) {
             return effect.build(device);
         }
     }
-    return nullptr;
+    return NewHigherStockEffect(name, device);
 }
 
 } // namespace Vyr::Devices

@@ -20,7 +20,8 @@ struct PixelTargets {
 #endif
 };
 
-#ifdef DIALECT_GLSL
+// A text with further targets declares its own outputs, with OWN_FRAGMENT_OUTPUTS.
+#if defined(DIALECT_GLSL) && !defined(OWN_FRAGMENT_OUTPUTS)
 attribute fragOutS {
     #ifdef OIT
     vec4 ColorOut[2];
