@@ -54,6 +54,8 @@ struct AdvancedMaterialAccess {
     static float IndexOfRefraction(const AdvancedMaterial& m) { return m.mIndexOfRefraction; }
     static const FloatSource& BumpAmount(const AdvancedMaterial& m) { return m.mBumpAmount; }
     static const ColorSource& Diffuse(const AdvancedMaterial& m) { return m.mDiffuseColor; }
+    static const ColorSource& Specular(const AdvancedMaterial& m) { return m.mSpecularColor; }
+    static const FloatSource& SpecularLevel(const AdvancedMaterial& m) { return m.mSpecularLevel; }
 };
 
 } // namespace Vyr::Devices
@@ -412,6 +414,76 @@ TEST_F(AdvancedMaterialTest, UVClipAroundAGraphWithoutNormalsOrCoordinates) {
     ASSERT_TRUE(outer);
     EXPECT_TRUE(Holds(*outer, N("UVClip4")) || Holds(*outer, N("UVClip3")));
     EXPECT_EQ(ToUtf8(outer->Name()->View()), Access::Key(material));
+}
+
+// ---- reading back ---------------------------------------------------------------------------------------
+
+TEST_F(AdvancedMaterialTest, AnInstanceReadsBackIntoAnEqualMaterial) {
+    const AutoPtr<TextureInstance> bump = new TextureInstance;
+    const AutoPtr<TextureInstance> inverted = new TextureInstance;
+    inverted->Invert(true);
+    const std::function<void(AdvancedMaterial&)> configurations[] = {
+        [](AdvancedMaterial&) {},
+        [&](AdvancedMaterial& m) {
+            m.EmissiveColor(vec3<float>(0.1f, 0.2f, 0.3f));
+            m.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.4f, 0.6f)));
+            m.DiffuseLevel(0.7f);
+            m.DiffuseRoughness(0.25f);
+            m.SpecularColor(ColorSource(vec3<float>(0.9f, 0.8f, 0.7f)));
+            m.SpecularLevel(FloatSource(0.6f));
+            m.SpecularGlossiness(FloatSource(0.4f));
+            m.HighlightType(AdvancedMaterial::BlinnPhong);
+            m.SpecularIsMetal(true);
+            m.IndexOfRefraction(1.7f);
+            m.TransparencyLevel(FloatSource(0.3f));
+            m.TransparencyColor(ColorSource(vec3<float>(0.5f, 0.6f, 0.7f)));
+            m.CutoutOpacity(FloatSource(0.8f));
+            m.EnergyConservation(false);
+            m.AlphaTestEnabled(false);
+            m.BumpMap(bump.Get());
+        },
+        [&](AdvancedMaterial& m) {
+            m.CustomReflectivity(true);
+            m.CustomReflectivityAtNormalAngle(FloatSource(0.2f));
+            m.CustomReflectivityAtGrazingAngle(FloatSource(0.9f));
+            m.Anisotropy(2.0f);
+            m.ReflectEnvironment(false);
+            m.BumpMap(inverted.Get());
+            m.BumpMapIsNormal(true);
+            m.UVClipFlag(true);
+            m.UVClipTransform(mat4<float>(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1));
+        },
+        [](AdvancedMaterial& m) { m.IgnoreNormals(true); },
+    };
+    for (std::size_t i = 0; i < std::size(configurations); ++i) {
+        AdvancedMaterial material;
+        configurations[i](material);
+        const auto instance = InstanceOf(material, *mDevice);
+        ASSERT_TRUE(instance) << "case " << i;
+        AdvancedMaterial back;
+        EXPECT_TRUE(instance->GetAdvancedMaterial(back)) << "case " << i;
+        EXPECT_TRUE(back == material) << "case " << i;
+    }
+}
+
+// A material without specular leaves the combiner's defaults: the level reads back as 1, with a black colour.
+TEST_F(AdvancedMaterialTest, ASpecularLevelOfZeroReadsBackAsOneWithABlackColour) {
+    AdvancedMaterial material;
+    material.SpecularLevel(FloatSource(0.0f));
+    const auto instance = InstanceOf(material, *mDevice);
+    AdvancedMaterial back;
+    ASSERT_TRUE(instance->GetAdvancedMaterial(back));
+    EXPECT_EQ(Access::SpecularLevel(back).Literal(), 1.0f);
+    EXPECT_EQ(Access::Specular(back).Literal(), vec3<float>(0, 0, 0));
+}
+
+// A channel fed by something that no blend names, such as the vertex alpha, has no fragment to store.
+TEST_F(AdvancedMaterialTest, AChannelOfNoKnownBlendFailsTheReadBack) {
+    AdvancedMaterial material;
+    material.SpecularLevel(FloatSource(FloatSource::SourceVertex));
+    const auto instance = InstanceOf(material, *mDevice);
+    AdvancedMaterial back;
+    EXPECT_FALSE(instance->GetAdvancedMaterial(back));
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 // The effect that the advanced material's fragment road makes for one configuration, and its instances.
 
+#include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/FragmentEffect.h"
+
+#include <vector>
 
 namespace halvex::platform::assets {
 class IAssetInstance;
@@ -11,7 +14,6 @@ class IAssetInstance;
 namespace Vyr::Devices {
 
 class AdvancedMaterial;
-class AFragment;
 
 /// A fragment effect over an advanced material's graph, kept by the device's effect cache under the
 /// material's key.
@@ -68,6 +70,8 @@ private:
                                 const ParameterValues& values) const;
 
     bool mCutoutIsTransparent = true;
+    /// The blend fragments that reading back made, alive while the instance is.
+    mutable std::vector<AutoPtr<AFragment>> mBlendFragments;
     halvex::platform::assets::IAssetInstance* mAsset = nullptr;
 };
 
