@@ -6,6 +6,7 @@
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/effects/parameters/ParameterValues.h"
+#include "vyr/fragments/BlendFragments.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/materials/AdvancedMaterial.h"
 #include "vyr/materials/AdvancedMaterialEffect.h"
@@ -56,6 +57,10 @@ struct AdvancedMaterialAccess {
     static const ColorSource& Diffuse(const AdvancedMaterial& m) { return m.mDiffuseColor; }
     static const ColorSource& Specular(const AdvancedMaterial& m) { return m.mSpecularColor; }
     static const FloatSource& SpecularLevel(const AdvancedMaterial& m) { return m.mSpecularLevel; }
+    static bool ApplyBlend(AdvancedMaterial& m, UberAdvancedMaterialEffectInstance* u, AFragment* f,
+                           const wchar_t* channel) {
+        return m.ApplyBlendFragmentValues(u, f, KString(channel));
+    }
 };
 
 } // namespace Vyr::Devices
@@ -484,6 +489,166 @@ TEST_F(AdvancedMaterialTest, AChannelOfNoKnownBlendFailsTheReadBack) {
     const auto instance = InstanceOf(material, *mDevice);
     AdvancedMaterial back;
     EXPECT_FALSE(instance->GetAdvancedMaterial(back));
+}
+
+// ---- the uber road --------------------------------------------------------------------------------------
+
+class AdvancedUberRoad : public AdvancedMaterialTest {
+protected:
+    AdvancedUberRoad() {
+        Utilities::ShadeFragment::InitializeBlendFragments();
+        Sys::EnableUberSorbelMaterial(true);
+    }
+
+    AutoPtr<UberAdvancedMaterialEffectInstance> UberOf(AdvancedMaterial& material) {
+        AutoPtr<EffectInstance> instance = material.ToEffectInstance(*mDevice);
+        return AutoPtr<UberAdvancedMaterialEffectInstance>(
+            dynamic_cast<UberAdvancedMaterialEffectInstance*>(instance.Get()));
+    }
+
+    /// A blend graph copy as the read-back makes it: named for the uber road, its inputs renamed.
+    AFragment* Blend(const char* prototype, const char* name = "AdvancedToUber_DiffuseColorFrag") {
+        AFragment* blend = Made(prototype);
+        blend->Name(N(name));
+        return blend;
+    }
+};
+
+TEST_F(AdvancedUberRoad, TheMaterialsValuesReachTheUberInstance) {
+    AdvancedMaterial material;
+    material.EmissiveColor(vec3<float>(0.1f, 0.2f, 0.3f));
+    material.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.4f, 0.6f)));
+    material.DiffuseRoughness(0.25f);
+    material.HighlightType(AdvancedMaterial::BlinnPhong);
+    material.IndexOfRefraction(1.9f);
+    material.BumpExcludesDiffuse(true);
+    material.UVClipFlag(true);
+    material.AlphaTestEnabled(false);
+    material.SpecularLevel(FloatSource(FloatSource::SourceVertex));
+    const auto u = UberOf(material);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->DiffuseColor().Literal(), vec3<float>(0.2f, 0.4f, 0.6f));
+    EXPECT_EQ(u->Values().AsFloat3(0), vec3<float>(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(u->Values().AsFloat(14), 0.25f);
+    EXPECT_EQ(u->Values().AsInt(27), 1);
+    EXPECT_FLOAT_EQ(u->IndexOfRefraction(), 1.9f);
+    EXPECT_TRUE(u->BumpExcludesDiffuse());
+    EXPECT_TRUE(u->UVClipFlag());
+    EXPECT_FALSE(u->AlphaTestEnabled());
+    EXPECT_EQ(u->SpecularLevel().Literal(), 1.0f) << "a vertex level is not carried";
+
+    // Translucency is not carried.
+    AdvancedMaterial translucent = material;
+    translucent.TranslucencyLevel(0.7f);
+    const auto t = UberOf(translucent);
+    for (int i = 0; i < 90; ++i) {
+        if (UberAdvancedMaterialEffect::kParameters[i].type == EParameterType::Float) {
+            EXPECT_EQ(t->Values().AsFloat(i), u->Values().AsFloat(i)) << i;
+        }
+    }
+}
+
+TEST_F(AdvancedUberRoad, BlendFragmentsBecomeBlendMethods) {
+    using Method = UberAdvancedMaterialEffectInstance::BlendEnum;
+    AdvancedMaterial material;
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const AutoPtr<TextureInstance> other = new TextureInstance;
+
+    auto u = UberOf(material);
+    AFragment* lerp = Blend("lerpColorToMap");
+    InParameter* start = lerp->Input(N("start"));
+    ASSERT_TRUE(start);
+    start->AsFloat3(vec3<float>(0.1f, 0.2f, 0.3f));
+    start->Name(N("blendcolor1"));
+    start->Semantic(N("UseVertexColor"));
+    lerp->Input(N("factor"))->AsFloat(0.5f);
+    InParameter* blendmap = lerp->Input(N("texture2Transform_map"));
+    ASSERT_TRUE(blendmap);
+    blendmap->AsTexture(map.Get());
+    blendmap->Name(N("blendmap"));
+    EXPECT_TRUE(Access::ApplyBlend(material, u.Get(), lerp, L"DiffuseColor"));
+    EXPECT_EQ(u->DiffuseBlendMethod(), Method::LerpColorToMap);
+    EXPECT_EQ(u->DiffuseColor().Source(), ColorSource::SourceVertex);
+    EXPECT_EQ(u->DiffuseColor2().Source(), ColorSource::SourceMap);
+    EXPECT_NE(u->DiffuseColor2().Map(), map.Get()) << "the uber instance takes a copy";
+    EXPECT_EQ(u->LerpFactor().Literal(), 0.5f);
+
+    u = UberOf(material);
+    AFragment* plain = Made("lerpColorToMap");
+    EXPECT_TRUE(Access::ApplyBlend(material, u.Get(), plain, L"DiffuseColor")) << "not for the uber road";
+    EXPECT_EQ(u->DiffuseBlendMethod(), Method::NoBlend);
+
+    AFragment* product = Blend("multiplyMapWithMap", "AdvancedToUber_TranspColorFrag");
+    product->Input(N("map1_map"))->AsTexture(map.Get());
+    product->Input(N("map2_map"))->AsTexture(other.Get());
+    EXPECT_TRUE(Access::ApplyBlend(material, u.Get(), product, L"SpecularLevel"));
+    EXPECT_EQ(u->SpecularLevelBlendMethod(), Method::NoBlend);
+    EXPECT_TRUE(Access::ApplyBlend(material, u.Get(), product, L"transparencycolor"));
+    EXPECT_EQ(u->TransparencyColorBlendMethod(), Method::MultiplyColorAndMap);
+    EXPECT_EQ(u->TransparencyColor().Map(), map.Get());
+    EXPECT_EQ(u->TransparencyColor2().Map(), other.Get());
+
+    AFragment* alpha = Blend("multiplyMapWithMap");
+    alpha->InternalName(N("lerpColorToMapAlpha"));
+    alpha->Input(N("map1_map"))->AsTexture(map.Get());
+    alpha->Input(N("map2_map"))->AsTexture(other.Get());
+    EXPECT_FALSE(Access::ApplyBlend(material, u.Get(), alpha, L"DiffuseColor"));
+
+    u = UberOf(material);
+    AFragment* two = Blend("multiplyFloat4");
+    two->Input(N("in0"))->Name(N("blendcolor1"));
+    InParameter* second = two->Input(N("in1"));
+    second->AsFloat4(vec4<float>(0.5f, 0.25f, 1, 1));
+    second->Name(N("blendcolor2"));
+    EXPECT_TRUE(Access::ApplyBlend(material, u.Get(), two, L"DiffuseColor"));
+    EXPECT_EQ(u->DiffuseBlendMethod(), Method::MultiplyColors);
+    EXPECT_EQ(u->DiffuseColor2().Literal(), vec3<float>(0.5f, 0.25f, 1));
+}
+
+// The blend requests of the library's general function, translated for the uber material.
+TEST_F(AdvancedUberRoad, TheGeneralBlendRequestOnTheUberInstance) {
+    namespace SF = Utilities::ShadeFragment;
+    using Method = UberAdvancedMaterialEffectInstance::BlendEnum;
+    AdvancedMaterial material;
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const vec4<float> value(0.2f, 0.4f, 0.6f, 1.0f);
+    auto u = UberOf(material);
+    EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::LerpColorToMap, nullptr, value,
+                                             map.Get(), 0.5f, SF::SourceEnum::Literal, SF::BlendSourceEnum::Diffuse));
+    EXPECT_EQ(u->DiffuseColor().Literal(), vec3<float>(0.2f, 0.4f, 0.6f));
+    EXPECT_EQ(u->DiffuseColor2().Source(), ColorSource::SourceMap);
+    EXPECT_EQ(u->LerpFactor().Literal(), 0.5f);
+    EXPECT_EQ(u->DiffuseBlendMethod(), Method::LerpColorToMap);
+
+    EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::MultiplyColorWithMap, nullptr, value,
+                                             map.Get(), 0, SF::SourceEnum::Literal,
+                                             SF::BlendSourceEnum::SpecularLevel));
+    EXPECT_EQ(u->SpecularLevel().Literal(), 0.2f);
+    EXPECT_EQ(u->SpecularLevel2().Source(), FloatSource::SourceMap);
+    EXPECT_EQ(u->SpecularLevelBlendMethod(), Method::NoBlend);
+    EXPECT_THAT(Messages(), testing::ElementsAre("ApplyBlendFragmentValues: Unsupport blend function."));
+
+    EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::MixMapWithTint, nullptr, value,
+                                             map.Get(), 0, SF::SourceEnum::Literal,
+                                             SF::BlendSourceEnum::TransparencyColor));
+    EXPECT_THAT(Messages(), testing::ElementsAre("ApplyBlendFragmentValues: Unknown blend function."));
+    EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::MixMapWithTint, nullptr, value,
+                                             map.Get(), 0, SF::SourceEnum::Literal, SF::BlendSourceEnum::Diffuse));
+    EXPECT_EQ(u->DiffuseColor().Source(), ColorSource::SourceMap);
+    EXPECT_EQ(u->DiffuseColor2().Literal(), vec3<float>(0.2f, 0.4f, 0.6f));
+    EXPECT_EQ(u->DiffuseBlendMethod(), Method::TintMix);
+
+    // The lerp graphs whose factor comes from the map.
+    u = UberOf(material);
+    EXPECT_FALSE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::LerpFloatToMap, value, value, 0.3f,
+                                              map.Get(), SF::SourceEnum::Literal, SF::BlendSourceEnum::Diffuse));
+    EXPECT_EQ(u->DiffuseBlendMethod(), Method::NoBlend);
+    EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::LerpFloatToMap, value,
+                                             vec4<float>(0.9f, 0, 0, 0), 0.3f, nullptr, SF::SourceEnum::Literal,
+                                             SF::BlendSourceEnum::TransparencyLevel));
+    EXPECT_EQ(u->TransparencyLevelBlendMethod(), Method::LerpFloatToMap);
+    EXPECT_EQ(u->TransparencyLevel2().Literal(), 0.9f);
+    EXPECT_EQ(u->LerpFactor().Literal(), 0.3f);
 }
 
 } // namespace
