@@ -8,6 +8,8 @@
 #include "vyr/objects/math/Matrix.h"
 #include "vyr/system/Types.h"
 
+#include <vector>
+
 namespace Vyr::Devices {
 
 class AFragment;
@@ -143,7 +145,15 @@ private:
     bool ApplyBlendFragmentValues(UberAdvancedMaterialEffectInstance* instance, AFragment* fragment,
                                   const KString& channel);
 
+    /// The parameter indices that the last instance of `effect` was written at, in the order of writing: one
+    /// effect has one key, so every instance of it takes the same names in the same order.
+    struct IndexTrail {
+        AutoPtr<IRenderEffect> effect;
+        std::vector<int> indices;
+    };
+
     AVirtualDevice* mCachedDevice = nullptr; ///< Compared only, never used.
+    IndexTrail mTrail;
     AutoPtr<IRenderEffect> mCachedEffect;    ///< Held, so that the cache cannot drop it under the material.
     bool mDirty = true;
     ComputeFlags mFlags;

@@ -27,14 +27,27 @@ struct MapNames {
 #define VYR_AM_MAP_NAMES(C) \
     MapNames { n.C##_map, n.C##_samp, n.C##_texTransform, n.C##_texTint, n.C##_texInvert }
 
-/// Writes by name; a name that the effect lacks writes nothing.
+/// Writes by name; a name that the effect lacks writes nothing. The indices come from `trail` when it was
+/// recorded for this effect, and are recorded into it otherwise.
 class Writer {
 public:
-    Writer(const AParameterSet& parameters, ParameterValues& values) : mParameters(parameters), mValues(values) {}
+    Writer(const AParameterSet& parameters, ParameterValues& values, std::vector<int>& trail, bool replay)
+        : mParameters(parameters), mValues(values), mTrail(trail), mReplay(replay) {
+        if (!replay) {
+            trail.clear();
+        }
+    }
 
     template <class T>
     void Value(UString* name, const T& value) {
-        const int index = mParameters.IndexOfName(name);
+        int index;
+        if (mReplay && mNext < mTrail.size()) {
+            index = mTrail[mNext++];
+        } else {
+            index = mParameters.IndexOfName(name);
+            mTrail.push_back(index);
+            ++mNext;
+        }
         if (index >= 0) {
             mValues.Value(index, value);
         }
@@ -83,6 +96,9 @@ public:
 private:
     const AParameterSet& mParameters;
     ParameterValues& mValues;
+    std::vector<int>& mTrail;
+    const bool mReplay;
+    std::size_t mNext = 0;
 };
 
 } // namespace
@@ -100,7 +116,11 @@ EffectInstance* AdvancedMaterial::NewInstance(IRenderEffect& effect) {
     }
     const AdvancedMaterialNameTable& n = AdvancedMaterialNames();
     const ComputeFlags& f = mFlags;
-    Writer w(instance->Values().Parameters(), instance->Values());
+    const bool replay = mTrail.effect.Get() == &effect;
+    if (!replay) {
+        mTrail.effect = &effect;
+    }
+    Writer w(instance->Values().Parameters(), instance->Values(), mTrail.indices, replay);
     w.Value(n.EmissiveColor, mEmissiveColor);
     w.Value(n.physicallyBasedDiffuse, mUsePhysicallyBasedDiffuse);
     w.Channel(mDiffuseColor, n.DiffuseColor, VYR_AM_MAP_NAMES(DiffuseColor));
