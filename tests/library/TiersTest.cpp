@@ -38,7 +38,7 @@ bool ShareTier(std::string_view from, std::string_view to) {
 }
 
 /// The source files that may include from a higher area.
-constexpr std::array<std::string_view, 49> kDoors{
+constexpr std::array<std::string_view, 50> kDoors{
     "src/buffers/dynamic/DynamicBufferPool.cpp",
     "src/draw/DrawContext.cpp",
     "src/draw/DrawManagerLightPasses.cpp",
