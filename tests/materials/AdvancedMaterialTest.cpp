@@ -12,6 +12,7 @@
 #include "vyr/materials/AdvancedMaterial.h"
 #include "vyr/materials/AdvancedMaterialEffect.h"
 #include "vyr/materials/AdvancedMaterialNames.h"
+#include "vyr/materials/AssetInstance.h"
 #include "vyr/materials/MaterialSources.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 #include "vyr/objects/ClassFactory.h"
@@ -329,6 +330,39 @@ TEST_F(AdvancedMaterialTest, TransparencyAndCutOutOfTheInstances) {
     c->Values().AsTexture(IndexOf(*c, "Cutout_map"), nullptr);
     c->Values().ClearDirty();
     EXPECT_FALSE(c->HasCutoutMap());
+}
+
+namespace {
+/// An asset that counts its references.
+class CountedAsset final : public halvex::platform::assets::IAssetInstance {
+public:
+    void AddRef() override { ++count; }
+    void Release() override { --count; }
+    int count = 0;
+};
+} // namespace
+
+TEST_F(AdvancedMaterialTest, InstancesHoldTheirAssetAndEffectsCloneOverTheSameFragments) {
+    CountedAsset asset;
+    {
+        AdvancedMaterial material;
+        const auto instance = InstanceOf(material, *mDevice);
+        instance->Asset(&asset);
+        instance->Asset(&asset);
+        EXPECT_EQ(asset.count, 1) << "the asset already held stays held once";
+        const AutoPtr<AdvancedMaterialEffectInstance> copy(instance->Clone());
+        EXPECT_EQ(asset.count, 2);
+
+        auto* effect = dynamic_cast<AdvancedMaterialEffect*>(instance->Effect());
+        ASSERT_TRUE(effect);
+        const AutoPtr<IRenderEffect> clone = effect->CloneEffect(*mDevice);
+        auto* cloned = dynamic_cast<AdvancedMaterialEffect*>(clone.Get());
+        ASSERT_TRUE(cloned);
+        EXPECT_EQ(cloned->Name(), effect->Name());
+        EXPECT_EQ(cloned->PixelShader(), effect->PixelShader());
+        EXPECT_EQ(cloned->GlossShader(), effect->GlossShader());
+    }
+    EXPECT_EQ(asset.count, 0);
 }
 
 // ---- the graph ------------------------------------------------------------------------------------------
