@@ -32,7 +32,7 @@ void RegisterAll() {
     RegisterAdvancedMaterialFragments();
 }
 
-const std::vector<std::string> kNames = {"AMCombiner", "AMWardIso", "AMWardAniso", "AMBlinnPhong",
+const std::vector<std::string> kNames = {"AMCombiner", "AMWardIso", "AMWardAniso",     "AMBlinnPhong",
                                          "UVClip3",    "UVClip4",   "adjustBumpAmount"};
 
 std::vector<SweepCase> AdvancedCases() {
@@ -112,11 +112,13 @@ SourceImplementation* FormOf(const ShadeFragment& fragment, int index) {
 
 TEST_F(AdvancedRegistration, PrototypesCarryTheirShape) {
     RegisterAll();
-    const std::pair<const char*, const char*> functions[] = {
-        {"AMCombiner", "AMCombine"},           {"AMWardIso", "wardSpecularIso"},
-        {"AMWardAniso", "wardSpecularAniso"},  {"AMBlinnPhong", "blinnPhongSpecular"},
-        {"UVClip3", "UVClip3"},                {"UVClip4", "UVClip4"},
-        {"adjustBumpAmount", "adjustBumpAmount"}};
+    const std::pair<const char*, const char*> functions[] = {{"AMCombiner", "AMCombine"},
+                                                             {"AMWardIso", "wardSpecularIso"},
+                                                             {"AMWardAniso", "wardSpecularAniso"},
+                                                             {"AMBlinnPhong", "blinnPhongSpecular"},
+                                                             {"UVClip3", "UVClip3"},
+                                                             {"UVClip4", "UVClip4"},
+                                                             {"adjustBumpAmount", "adjustBumpAmount"}};
     for (const auto& [name, function] : functions) {
         SCOPED_TRACE(name);
         const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N(name));
@@ -126,8 +128,8 @@ TEST_F(AdvancedRegistration, PrototypesCarryTheirShape) {
         EXPECT_EQ(fragment->Keyword(0), N(std::string_view(name) == "AMCombiner" ? "combiner" : "utility"));
         ASSERT_EQ(fragment->OutputCount(), 1);
         EXPECT_EQ(fragment->Output(0)->Name(), N(name));
-        const std::pair<const char*, float> forms[] = {{"HLSL", 9.0f}, {"HLSL", 10.0f}, {"GLSL", 2.0f},
-                                                       {"GLSL", 3.0f}};
+        const std::pair<const char*, float> forms[] = {
+            {"HLSL", 9.0f}, {"HLSL", 10.0f}, {"GLSL", 2.0f}, {"GLSL", 3.0f}};
         ASSERT_EQ(fragment->ImplementationCount(), 4);
         for (int i = 0; i < 4; ++i) {
             const SourceImplementation* form = FormOf(*fragment, i);
@@ -181,9 +183,26 @@ struct CombinerArgs {
 
     Args Row() const {
         const auto v = [](const V3& x) { return Values(x.begin(), x.end()); };
-        return {{c},     v(Ce), {Ka},    v(La),          v(Ei), {Kd},  v(Cd),        v(Ld),
-                {Ks},    {Fs},  v(Cs),   v(Ls),          v(Es), v(Ct), {t},          Values(extra.begin(), extra.end()),
-                {double(override)}, {u}, {double(conserve)}, {double(metal)}};
+        return {{c},
+                v(Ce),
+                {Ka},
+                v(La),
+                v(Ei),
+                {Kd},
+                v(Cd),
+                v(Ld),
+                {Ks},
+                {Fs},
+                v(Cs),
+                v(Ls),
+                v(Es),
+                v(Ct),
+                {t},
+                Values(extra.begin(), extra.end()),
+                {double(override)},
+                {u},
+                {double(conserve)},
+                {double(metal)}};
     }
 };
 
@@ -218,8 +237,8 @@ Result Combine(const Args& a) {
     Result out{};
     for (int i = 0; i < 3; ++i) {
         const double S = metal ? Cd[i] * Cs[i] : Cs[i];
-        double color = u * Ka * Cd[i] * La[i] * E + Kd * Cd[i] * (Ld[i] + Ei[i]) * E +
-                       Ks * Fs * S * (Ls[i] + u * Es[i]);
+        double color =
+            u * Ka * Cd[i] * La[i] * E + Kd * Cd[i] * (Ld[i] + Ei[i]) * E + Ks * Fs * S * (Ls[i] + u * Es[i]);
         if (conserve) {
             color /= alpha;
         }
@@ -299,11 +318,13 @@ std::vector<Case> Cases() {
                       {{0.7, 0.7, 0.98, 0.9}, {0.1, 0.1}, {0.6}, {2.5}},
                       {{0.0005, 0.5, 0.9, 0.5}, {0.1, 0.1}, {0.5}, {1.0}}},
                      WardAniso});
-    cases.push_back({"AMBlinnPhong",
-                     {{{0.5, 0.5, 0.99, 0.5}, {1.0}}, {{0.5, 0.5, 0.97, 0.5}, {0.5}}},
-                     [](const Args& a) { return Result{std::pow(a[0][2], 128 * a[1][0]), 0, 0, 0}; }});
-    cases.push_back({"adjustBumpAmount", {{{0.3}, {0.01}}, {{5.0}, {-0.01}}},
-                     [](const Args& a) { return Result{a[0][0] * a[1][0], 0, 0, 0}; }});
+    cases.push_back(
+        {"AMBlinnPhong", {{{0.5, 0.5, 0.99, 0.5}, {1.0}}, {{0.5, 0.5, 0.97, 0.5}, {0.5}}}, [](const Args& a) {
+             return Result{std::pow(a[0][2], 128 * a[1][0]), 0, 0, 0};
+         }});
+    cases.push_back({"adjustBumpAmount", {{{0.3}, {0.01}}, {{5.0}, {-0.01}}}, [](const Args& a) {
+                         return Result{a[0][0] * a[1][0], 0, 0, 0};
+                     }});
     return cases;
 }
 
@@ -421,28 +442,34 @@ TEST_F(AdvancedRows, TheClipsDiscardOutsideTheUnitCube) {
     mBackground = {0, 0, 0, 0};
     const Values identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const Values shifted = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5, 0, 0, 1};
-    const std::vector<std::pair<Values, bool>> points = {{{0.5, 0.5, 0}, true},  {{1.2, 0.5, 0}, false},
-                                                         {{-0.1, 0.5, 0}, false}, {{1, 0, 0}, true},
+    const std::vector<std::pair<Values, bool>> points = {{{0.5, 0.5, 0}, true},
+                                                         {{1.2, 0.5, 0}, false},
+                                                         {{-0.1, 0.5, 0}, false},
+                                                         {{1, 0, 0}, true},
                                                          {{0.5, 0.5, 1.5}, false}};
     for (const char* name : {"UVClip3", "UVClip4"}) {
         std::vector<Args> rows;
         for (const auto& [u0, kept] : points) {
-            const Values passed = std::string_view(name) == "UVClip3" ? Values{0.25, 0.5, 0.75}
-                                                                      : Values{0.25, 0.5, 0.75, 1.0};
+            const Values passed =
+                std::string_view(name) == "UVClip3" ? Values{0.25, 0.5, 0.75} : Values{0.25, 0.5, 0.75, 1.0};
             rows.push_back({passed, u0, identity});
         }
-        rows.push_back({std::string_view(name) == "UVClip3" ? Values{0.25, 0.5, 0.75} : Values{0.25, 0.5, 0.75, 1},
-                        {0.6, 0.5, 0}, shifted});
+        rows.push_back(
+            {std::string_view(name) == "UVClip3" ? Values{0.25, 0.5, 0.75} : Values{0.25, 0.5, 0.75, 1},
+             {0.6, 0.5, 0},
+             shifted});
         const Image pixels = Pixels(name, rows);
         for (std::size_t r = 0; r < points.size(); ++r) {
-            EXPECT_EQ(pixels.At(static_cast<int>(r), 0)[1] == 0.5f, points[r].second) << name << ", row " << r;
+            EXPECT_EQ(pixels.At(static_cast<int>(r), 0)[1] == 0.5f, points[r].second)
+                << name << ", row " << r;
         }
         EXPECT_EQ(pixels.At(static_cast<int>(points.size()), 0)[1], 0.0f) << name << " shifted past 1";
     }
 }
 
-// The Ward lobes are each normalised for narrow lobes, so for a viewer head-on their light summed over the hemisphere of
-// light directions is the sum of the three weights, 3, not 1: the three lobes are kept as hosts know them.
+// The Ward lobes are each normalised for narrow lobes, so for a viewer head-on their light summed over the
+// hemisphere of light directions is the sum of the three weights, 3, not 1: the three lobes are kept as hosts
+// know them.
 TEST_F(AdvancedRows, WardLobesIntegrateToTheirWeightsOverTheProjectedHemisphere) {
     constexpr int kTheta = 4096, kPhi = 16;
     for (const char* name : {"AMWardIso", "AMWardAniso"}) {

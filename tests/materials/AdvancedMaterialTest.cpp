@@ -27,7 +27,6 @@
 #include <functional>
 #include <limits>
 
-
 namespace Vyr::Test {
 namespace {
 
@@ -42,9 +41,11 @@ class AdvancedMaterialTest : public DeviceTest {
 protected:
     ~AdvancedMaterialTest() override { Sys::EnableUberSorbelMaterial(false); }
 
-    static AutoPtr<AdvancedMaterialEffectInstance> InstanceOf(AdvancedMaterial& material, AVirtualDevice& device) {
+    static AutoPtr<AdvancedMaterialEffectInstance> InstanceOf(AdvancedMaterial& material,
+                                                              AVirtualDevice& device) {
         AutoPtr<EffectInstance> instance = material.ToEffectInstance(device);
-        return AutoPtr<AdvancedMaterialEffectInstance>(dynamic_cast<AdvancedMaterialEffectInstance*>(instance.Get()));
+        return AutoPtr<AdvancedMaterialEffectInstance>(
+            dynamic_cast<AdvancedMaterialEffectInstance*>(instance.Get()));
     }
 
     static int IndexOf(const EffectInstance& instance, std::string_view name) {
@@ -143,7 +144,8 @@ TEST_F(AdvancedMaterialTest, TheKeyNamesWhatShapesTheGraph) {
     };
     const Row rows[] = {
         {[](AdvancedMaterial&) {}, "AME_Diff_Spec_ConserveEnergy"},
-        {[&](AdvancedMaterial& m) { m.DiffuseColor(ColorSource(map.Get())); }, "AME_Diff_ColorMap_Spec_ConserveEnergy"},
+        {[&](AdvancedMaterial& m) { m.DiffuseColor(ColorSource(map.Get())); },
+         "AME_Diff_ColorMap_Spec_ConserveEnergy"},
         {[](AdvancedMaterial& m) { m.SpecularLevel(FloatSource(FloatSource::SourceVertex)); },
          "AME_Diff_Spec_Level_ConserveEnergy"},
         {[](AdvancedMaterial& m) {
@@ -610,14 +612,15 @@ TEST_F(AdvancedUberRoad, TheGeneralBlendRequestOnTheUberInstance) {
     const vec4<float> value(0.2f, 0.4f, 0.6f, 1.0f);
     auto u = UberOf(material);
     EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::LerpColorToMap, nullptr, value,
-                                             map.Get(), 0.5f, SF::SourceEnum::Literal, SF::BlendSourceEnum::Diffuse));
+                                             map.Get(), 0.5f, SF::SourceEnum::Literal,
+                                             SF::BlendSourceEnum::Diffuse));
     EXPECT_EQ(u->DiffuseColor().Literal(), vec3<float>(0.2f, 0.4f, 0.6f));
     EXPECT_EQ(u->DiffuseColor2().Source(), ColorSource::SourceMap);
     EXPECT_EQ(u->LerpFactor().Literal(), 0.5f);
     EXPECT_EQ(u->DiffuseBlendMethod(), Method::LerpColorToMap);
 
-    EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::MultiplyColorWithMap, nullptr, value,
-                                             map.Get(), 0, SF::SourceEnum::Literal,
+    EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::MultiplyColorWithMap, nullptr,
+                                             value, map.Get(), 0, SF::SourceEnum::Literal,
                                              SF::BlendSourceEnum::SpecularLevel));
     EXPECT_EQ(u->SpecularLevel().Literal(), 0.2f);
     EXPECT_EQ(u->SpecularLevel2().Source(), FloatSource::SourceMap);
@@ -629,19 +632,21 @@ TEST_F(AdvancedUberRoad, TheGeneralBlendRequestOnTheUberInstance) {
                                              SF::BlendSourceEnum::TransparencyColor));
     EXPECT_THAT(Messages(), testing::ElementsAre("ApplyBlendFragmentValues: Unknown blend function."));
     EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::MixMapWithTint, nullptr, value,
-                                             map.Get(), 0, SF::SourceEnum::Literal, SF::BlendSourceEnum::Diffuse));
+                                             map.Get(), 0, SF::SourceEnum::Literal,
+                                             SF::BlendSourceEnum::Diffuse));
     EXPECT_EQ(u->DiffuseColor().Source(), ColorSource::SourceMap);
     EXPECT_EQ(u->DiffuseColor2().Literal(), vec3<float>(0.2f, 0.4f, 0.6f));
     EXPECT_EQ(u->DiffuseBlendMethod(), Method::TintMix);
 
     // The lerp graphs whose factor comes from the map.
     u = UberOf(material);
-    EXPECT_FALSE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::LerpFloatToMap, value, value, 0.3f,
-                                              map.Get(), SF::SourceEnum::Literal, SF::BlendSourceEnum::Diffuse));
+    EXPECT_FALSE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::LerpFloatToMap, value, value,
+                                              0.3f, map.Get(), SF::SourceEnum::Literal,
+                                              SF::BlendSourceEnum::Diffuse));
     EXPECT_EQ(u->DiffuseBlendMethod(), Method::NoBlend);
-    EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::LerpFloatToMap, value,
-                                             vec4<float>(0.9f, 0, 0, 0), 0.3f, nullptr, SF::SourceEnum::Literal,
-                                             SF::BlendSourceEnum::TransparencyLevel));
+    EXPECT_TRUE(SF::ApplyBlendFragmentValues(
+        u.Get(), SF::BlendFunctionEnum::LerpFloatToMap, value, vec4<float>(0.9f, 0, 0, 0), 0.3f, nullptr,
+        SF::SourceEnum::Literal, SF::BlendSourceEnum::TransparencyLevel));
     EXPECT_EQ(u->TransparencyLevelBlendMethod(), Method::LerpFloatToMap);
     EXPECT_EQ(u->TransparencyLevel2().Literal(), 0.9f);
     EXPECT_EQ(u->LerpFactor().Literal(), 0.3f);

@@ -23,7 +23,6 @@
 #include <regex>
 #include <set>
 
-
 namespace Vyr::Test {
 namespace {
 
@@ -128,8 +127,8 @@ protected:
         for (const std::string& call : TakeCalls(diag)) {
             if (call.starts_with("NewFXEffect(")) {
                 static const std::regex macro(R"(, (\w+))");
-                for (auto m = std::sregex_iterator(call.begin(), call.end(), macro); m != std::sregex_iterator();
-                     ++m) {
+                for (auto m = std::sregex_iterator(call.begin(), call.end(), macro);
+                     m != std::sregex_iterator(); ++m) {
                     macros.push_back((*m)[1]);
                 }
             } else if (auto activation = ParseActivation(call)) {
@@ -145,7 +144,8 @@ protected:
         for (const Activation& value : values) {
             const int index = instance->Values().Parameters().IndexOfName(Intern(ToWide(value.name)));
             const AParameter* parameter = index >= 0 ? instance->Values().Parameters()[index] : nullptr;
-            if (parameter && parameter->Semantic() && semantics.contains(Intern(parameter->Semantic()->View()))) {
+            if (parameter && parameter->Semantic() &&
+                semantics.contains(Intern(parameter->Semantic()->View()))) {
                 SetActivation(*instance, value);
             }
         }
@@ -178,7 +178,8 @@ TEST_F(AdvancedPictures, BothRoadsDrawTheReadBackMaterialAsItsFormulas) {
     for (const auto& [x, y] : {std::pair{2, 2}, std::pair{8, 8}, std::pair{13, 5}}) {
         for (int i = 0; i < 3; ++i) {
             const double expected = emissive[i] + 0.75 * cd[i] * nl * light[i];
-            EXPECT_NEAR(fragments.At(x, y)[i], expected, 2e-4) << "fragment road " << x << ", " << y << ", " << i;
+            EXPECT_NEAR(fragments.At(x, y)[i], expected, 2e-4)
+                << "fragment road " << x << ", " << y << ", " << i;
             EXPECT_NEAR(uber.At(x, y)[i], expected, 2e-4) << "uber road " << x << ", " << y << ", " << i;
         }
         EXPECT_NEAR(fragments.At(x, y)[3], 1.0, 1e-6);

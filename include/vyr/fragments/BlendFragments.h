@@ -94,14 +94,16 @@ VYR_DEVICES_API bool ApplyBlendFragmentValues(Devices::UberAdvancedMaterialEffec
 /// The product of two maps on the uber material's diffuse or transparency colour; a null map counts as
 /// white. False for a null instance or any function but `MultiplyColorWithMap`.
 bool ApplyMapBlendValues(Devices::UberAdvancedMaterialEffectInstance* instance, BlendFunctionEnum function,
-                         Devices::TextureInstance* map1, Devices::TextureInstance* map2, BlendSourceEnum channel);
+                         Devices::TextureInstance* map1, Devices::TextureInstance* map2,
+                         BlendSourceEnum channel);
 
 /// The uber material's side of the two-colour and general overloads, which hand an instance over when it is
 /// an `UberAdvancedMaterialEffectInstance`; the material effects define them.
-bool ApplyUberBlendFragmentValues(Devices::UberAdvancedMaterialEffectInstance& instance, const vec4<float>& in0,
-                                  const vec4<float>& in1, BlendSourceEnum channel);
 bool ApplyUberBlendFragmentValues(Devices::UberAdvancedMaterialEffectInstance& instance,
-                                  BlendFunctionEnum function, const vec4<float>& value, Devices::TextureInstance* map,
-                                  float factor, SourceEnum source, BlendSourceEnum channel);
+                                  const vec4<float>& in0, const vec4<float>& in1, BlendSourceEnum channel);
+bool ApplyUberBlendFragmentValues(Devices::UberAdvancedMaterialEffectInstance& instance,
+                                  BlendFunctionEnum function, const vec4<float>& value,
+                                  Devices::TextureInstance* map, float factor, SourceEnum source,
+                                  BlendSourceEnum channel);
 
 } // namespace Vyr::Utilities::ShadeFragment

@@ -28,7 +28,7 @@ class UberAdvancedMaterialEffectInstance;
 class VYR_DEVICES_API AdvancedMaterial : public NetObjectCountImpl<AdvancedMaterial> {
 public:
     enum HighlightTypeEnum : std::int32_t {
-        Ward = 0,       ///< Ward highlights, isotropic or anisotropic.
+        Ward = 0, ///< Ward highlights, isotropic or anisotropic.
         BlinnPhong = 1,
     };
 
@@ -154,7 +154,7 @@ private:
 
     AVirtualDevice* mCachedDevice = nullptr; ///< Compared only, never used.
     IndexTrail mTrail;
-    AutoPtr<IRenderEffect> mCachedEffect;    ///< Held, so that the cache cannot drop it under the material.
+    AutoPtr<IRenderEffect> mCachedEffect; ///< Held, so that the cache cannot drop it under the material.
     bool mDirty = true;
     ComputeFlags mFlags;
     vec3<float> mEmissiveColor{0, 0, 0};

@@ -43,7 +43,9 @@ public:
     AdvancedMaterialEffectInstance(const AdvancedMaterialEffectInstance& other);
     AdvancedMaterialEffectInstance& operator=(const AdvancedMaterialEffectInstance&) = delete;
     ~AdvancedMaterialEffectInstance() override;
-    AdvancedMaterialEffectInstance* Clone() const override { return new AdvancedMaterialEffectInstance(*this); }
+    AdvancedMaterialEffectInstance* Clone() const override {
+        return new AdvancedMaterialEffectInstance(*this);
+    }
 
     /// Whether a cut-out that cannot be known here (a map or a fragment) makes the instance transparent. Set
     /// at first.

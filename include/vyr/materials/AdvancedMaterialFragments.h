@@ -1,8 +1,8 @@
 #pragma once
 
 // The advanced material's own shade fragments. Each builder registers one prototype in the class factory
-// without testing what the factory holds; `RegisterAdvancedMaterialFragments` runs each only while the factory
-// lacks its name.
+// without testing what the factory holds; `RegisterAdvancedMaterialFragments` runs each only while the
+// factory lacks its name.
 
 #include "vyr/foundation/Fwd.h"
 

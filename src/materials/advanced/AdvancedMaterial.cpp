@@ -224,7 +224,8 @@ bool operator==(const AdvancedMaterial& a, const AdvancedMaterial& b) {
           a.mUsePhysicallyBasedDiffuse == b.mUsePhysicallyBasedDiffuse)) {
         return false;
     }
-    if (a.mDiffuseLevelMap != b.mDiffuseLevelMap || (!a.mDiffuseLevelMap && a.mDiffuseLevel != b.mDiffuseLevel)) {
+    if (a.mDiffuseLevelMap != b.mDiffuseLevelMap ||
+        (!a.mDiffuseLevelMap && a.mDiffuseLevel != b.mDiffuseLevel)) {
         return false;
     }
     if (a.mCustomReflectivity != b.mCustomReflectivity) {

@@ -311,8 +311,8 @@ bool AdvancedMaterial::CreateGraphs(AFragment*& mainGraph, AFragment*& normalFra
         if (glossiness && !glossiness->Connection()) {
             AFragment* pass = Make(n.glossPassThrough);
             FragmentGraph::Connect(OutputOf(pass), glossiness);
-            AFragment* converter =
-                Make(mHighlightType == BlinnPhong ? n.glossBlinnPhongToPhongExponent : n.glossWardToPhongExponent);
+            AFragment* converter = Make(mHighlightType == BlinnPhong ? n.glossBlinnPhongToPhongExponent
+                                                                     : n.glossWardToPhongExponent);
             if (converter && converter->InputCount() > 0) {
                 FragmentGraph::Connect(OutputOf(pass), converter->Input(0));
             }

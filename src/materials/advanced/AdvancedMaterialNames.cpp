@@ -9,10 +9,10 @@
 namespace Vyr::Devices {
 
 namespace AdvancedMaterialName {
-#define VYR_AM_ACCESSOR(entry, text)               \
-    UString* entry() {                             \
+#define VYR_AM_ACCESSOR(entry, text)                  \
+    UString* entry() {                                \
         static UString* const name = Intern(L##text); \
-        return name;                               \
+        return name;                                  \
     }
 VYR_AM_NAMES(VYR_AM_ACCESSOR)
 #undef VYR_AM_ACCESSOR

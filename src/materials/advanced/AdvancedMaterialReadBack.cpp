@@ -64,7 +64,8 @@ AFragment* FedBy(AFragment* fragment) {
 
 } // namespace
 
-AFragment* AdvancedMaterialEffectInstance::GetBlendFragment(AFragment* fragment, const AParameterSet& parameters,
+AFragment* AdvancedMaterialEffectInstance::GetBlendFragment(AFragment* fragment,
+                                                            const AParameterSet& parameters,
                                                             const ParameterValues& values) const {
     if (!fragment) {
         return nullptr;
@@ -158,7 +159,8 @@ AFragment* AdvancedMaterialEffectInstance::GetBlendFragment(AFragment* fragment,
             }
         }
         if (InParameter* e = b ? b->Input(end) : nullptr) {
-            colour ? e->AsFloat3(r.Float3(Suffixed(name, L"_end"))) : e->AsFloat(r.Float(Suffixed(name, L"_end")));
+            colour ? e->AsFloat3(r.Float3(Suffixed(name, L"_end")))
+                   : e->AsFloat(r.Float(Suffixed(name, L"_end")));
             named(e, n.blendcolor2);
         }
         mapTail();
@@ -317,9 +319,12 @@ bool AdvancedMaterialEffectInstance::GetAdvancedMaterial(AdvancedMaterial& m) co
     static UString* const outputIn1 = Intern(L"Output_in1");
     static UString* const outputName = Intern(L"AdvancedToUber_Output");
 
-    if (!colour(combiner, n.DiffuseColor, {n.DiffuseColor_map, n.DiffuseColor, diffuseFrag}, m.mDiffuseColor) ||
-        !colour(combiner, n.SpecularColor, {n.SpecularColor_map, n.SpecularColor, specularFrag}, m.mSpecularColor) ||
-        !scalar(combiner, n.SpecularLevel, {n.SpecularLevel_map, n.SpecularLevel, levelFrag}, m.mSpecularLevel)) {
+    if (!colour(combiner, n.DiffuseColor, {n.DiffuseColor_map, n.DiffuseColor, diffuseFrag},
+                m.mDiffuseColor) ||
+        !colour(combiner, n.SpecularColor, {n.SpecularColor_map, n.SpecularColor, specularFrag},
+                m.mSpecularColor) ||
+        !scalar(combiner, n.SpecularLevel, {n.SpecularLevel_map, n.SpecularLevel, levelFrag},
+                m.mSpecularLevel)) {
         return false;
     }
     if (r.Has(n.DiffuseLevel_map)) {
@@ -381,7 +386,8 @@ bool AdvancedMaterialEffectInstance::GetAdvancedMaterial(AdvancedMaterial& m) co
         }
         AFragment* fresnel = falloff->Connection()->Parent();
         if (!scalar(fresnel, n.f0, {n.ReflectivityNormal_map, n.f0, normalFrag}, m.mReflectivityAtNormal) ||
-            !scalar(fresnel, n.f1, {n.ReflectivityGrazing_map, n.f1, grazingFrag}, m.mReflectivityAtGrazing)) {
+            !scalar(fresnel, n.f1, {n.ReflectivityGrazing_map, n.f1, grazingFrag},
+                    m.mReflectivityAtGrazing)) {
             return false;
         }
     }
@@ -419,8 +425,8 @@ bool AdvancedMaterialEffectInstance::GetAdvancedMaterial(AdvancedMaterial& m) co
             isNormal = !r.Has(offset);
             return true;
         };
-        if (!bump(n.Bump_map, n.BumpAmount_map, n.Bump_bumpScale, n.Bump_bumpOffset, m.mBumpMap, m.mBumpAmount,
-                  m.mBumpMapIsNormal)) {
+        if (!bump(n.Bump_map, n.BumpAmount_map, n.Bump_bumpScale, n.Bump_bumpOffset, m.mBumpMap,
+                  m.mBumpAmount, m.mBumpMapIsNormal)) {
             return false;
         }
         if (r.Has(n.Bump2_map)) {

@@ -1,13 +1,13 @@
 // The advanced material's uber road: an instance of "Stock_UberAdvancedMaterial" filled through its setters
 // and parameter indices, with channels that come from blend fragments translated into blend methods.
 
+#include "vyr/effects/parameters/ParameterInterfaces.h"
 #include "vyr/effects/parameters/ParameterValues.h"
 #include "vyr/fragments/BlendFragments.h"
 #include "vyr/fragments/Fragment.h"
 #include "vyr/materials/AdvancedMaterial.h"
 #include "vyr/materials/AdvancedMaterialNames.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
-#include "vyr/effects/parameters/ParameterInterfaces.h"
 #include "vyr/objects/KString.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -118,8 +118,8 @@ TextureInstance* TextureOf(const InParameter* input) {
 
 } // namespace
 
-bool AdvancedMaterial::ApplyBlendFragmentValues(UberAdvancedMaterialEffectInstance* instance, AFragment* fragment,
-                                                const KString& channel) {
+bool AdvancedMaterial::ApplyBlendFragmentValues(UberAdvancedMaterialEffectInstance* instance,
+                                                AFragment* fragment, const KString& channel) {
     if (!instance || !fragment) {
         return false;
     }
@@ -160,7 +160,8 @@ bool AdvancedMaterial::ApplyBlendFragmentValues(UberAdvancedMaterialEffectInstan
             return SF::ApplyBlendFragmentValues(instance, nullptr, value1, value2, code);
         }
         if (first == n.lerpColorWithMap || first == n.lerpFloatWithMap) {
-            return SF::ApplyBlendFragmentValues(instance, function, value1, value2, factor, map1, source, code);
+            return SF::ApplyBlendFragmentValues(instance, function, value1, value2, factor, map1, source,
+                                                code);
         }
         return SF::ApplyBlendFragmentValues(instance, function, nullptr, value1, map1, factor, source, code);
     }

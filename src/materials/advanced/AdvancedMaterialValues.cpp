@@ -24,8 +24,10 @@ struct MapNames {
     UString* invert;
 };
 
-#define VYR_AM_MAP_NAMES(C) \
-    MapNames { n.C##_map, n.C##_samp, n.C##_texTransform, n.C##_texTint, n.C##_texInvert }
+#define VYR_AM_MAP_NAMES(C)                                                       \
+    MapNames {                                                                    \
+        n.C##_map, n.C##_samp, n.C##_texTransform, n.C##_texTint, n.C##_texInvert \
+    }
 
 /// Writes by name; a name that the effect lacks writes nothing. The indices come from `trail` when it was
 /// recorded for this effect, and are recorded into it otherwise.
@@ -54,8 +56,8 @@ public:
     }
 
     void Map(TextureInstance* texture, const MapNames& names) {
-        SetMapParameterValues(mParameters, mValues, texture, names.map, names.samp, names.transform, names.tint,
-                              names.invert);
+        SetMapParameterValues(mParameters, mValues, texture, names.map, names.samp, names.transform,
+                              names.tint, names.invert);
     }
 
     void Channel(const ColorSource& source, UString* literal, const MapNames& names) {
@@ -103,9 +105,9 @@ private:
 
 } // namespace
 
-void AdvancedMaterial::SetMap(const AParameterSet& parameters, ParameterValues& values, TextureInstance* texture,
-                              UString* map, UString* sampler, UString* transform, UString* tint,
-                              UString* invert) {
+void AdvancedMaterial::SetMap(const AParameterSet& parameters, ParameterValues& values,
+                              TextureInstance* texture, UString* map, UString* sampler, UString* transform,
+                              UString* tint, UString* invert) {
     SetMapParameterValues(parameters, values, texture, map, sampler, transform, tint, invert);
 }
 
@@ -153,13 +155,14 @@ EffectInstance* AdvancedMaterial::NewInstance(IRenderEffect& effect) {
         w.Channel(mTransparencyLevel, n.TransparencyLevel, VYR_AM_MAP_NAMES(TranspLevel));
     }
     if (f.bump) {
-        w.Bump(mBumpMap, mBumpAmount, mBumpMapIsNormal, {n.Bump_map, n.Bump_samp, n.Bump_texTransform, nullptr, nullptr},
-               n.Bump_bumpScale, n.Bump_bumpOffset, VYR_AM_MAP_NAMES(BumpAmount), n.BumpAmountAdjust_bumpAdjust);
+        w.Bump(mBumpMap, mBumpAmount, mBumpMapIsNormal,
+               {n.Bump_map, n.Bump_samp, n.Bump_texTransform, nullptr, nullptr}, n.Bump_bumpScale,
+               n.Bump_bumpOffset, VYR_AM_MAP_NAMES(BumpAmount), n.BumpAmountAdjust_bumpAdjust);
     }
     if (f.bump2) {
-        w.Bump(mBumpMap2, mBumpAmount2, mBumpMapIsNormal2, {n.Bump2_map, n.Bump2_samp, n.Bump2_texTransform, nullptr, nullptr},
-               n.Bump2_bumpScale, n.Bump2_bumpOffset, VYR_AM_MAP_NAMES(BumpAmount2),
-               n.BumpAmountAdjust2_bumpAdjust);
+        w.Bump(mBumpMap2, mBumpAmount2, mBumpMapIsNormal2,
+               {n.Bump2_map, n.Bump2_samp, n.Bump2_texTransform, nullptr, nullptr}, n.Bump2_bumpScale,
+               n.Bump2_bumpOffset, VYR_AM_MAP_NAMES(BumpAmount2), n.BumpAmountAdjust2_bumpAdjust);
     }
     if (f.cutout) {
         w.Channel(mCutoutOpacity, n.cutout, VYR_AM_MAP_NAMES(Cutout));

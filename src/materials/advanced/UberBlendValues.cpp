@@ -138,8 +138,8 @@ bool ApplyBlendFragmentValues(UberAdvancedMaterialEffectInstance* instance, Blen
 }
 
 bool ApplyUberBlendFragmentValues(UberAdvancedMaterialEffectInstance& u, BlendFunctionEnum function,
-                                  const vec4<float>& value, TextureInstance* map, float factor, SourceEnum source,
-                                  BlendSourceEnum channel) {
+                                  const vec4<float>& value, TextureInstance* map, float factor,
+                                  SourceEnum source, BlendSourceEnum channel) {
     const int f = static_cast<int>(function);
     const auto lerp = [&](Blend method, auto&& setMethod) {
         u.LerpFactor(FloatSource(factor));
@@ -169,7 +169,7 @@ bool ApplyUberBlendFragmentValues(UberAdvancedMaterialEffectInstance& u, BlendFu
         }
         case BlendSourceEnum::TransparencyColor: {
             u.TransparencyColor(IsSourceColor(source) && (f == 0 || f == 2 || f == 3) ? SourceColor(source)
-                                                                                       : LiteralColor(value));
+                                                                                      : LiteralColor(value));
             u.TransparencyColor2(ColorSource(CopyOf(map)));
             const auto set = [&](Blend m) { u.TransparencyColorBlendMethod(m); };
             if (f == 0 || f == 1 || f == 3 || f == 6) {

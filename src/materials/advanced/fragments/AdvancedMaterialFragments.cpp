@@ -101,7 +101,8 @@ float wardSpecularIso(float3 N, float3 H, float4 NL_NV_NH_VH, float glossiness) 
     const float EPSILON = 1e-6;
     const float SOFTEN_MAX = 80.0;
     const float FOUR_PI = 4.0 * 3.141592654;
-    )") + precision + R"(float xy = NL_NV_NH_VH.x * NL_NV_NH_VH.y;
+    )") + precision +
+           R"(float xy = NL_NV_NH_VH.x * NL_NV_NH_VH.y;
     if (xy < EPSILON) {
         return 0.0;
     }
@@ -197,7 +198,8 @@ void CreateAMCombinerFragment() {
             In("DiffuseLevel", EType::Float).Default(1.0f),
             In("DiffuseColor", EType::Float3).Default(0.0f, 0.0f, 0.0f),
             In("DiffuseLight", EType::Float3).Default(0.0f, 0.0f, 0.0f),
-            In("SpecularLevel", EType::Float).Default(1.0f), In("SpecularFalloff", EType::Float).Default(0.5f),
+            In("SpecularLevel", EType::Float).Default(1.0f),
+            In("SpecularFalloff", EType::Float).Default(0.5f),
             In("SpecularColor", EType::Float3).Default(0.0f, 0.0f, 0.0f),
             In("SpecularLight", EType::Float3).Default(0.0f, 0.0f, 0.0f),
             In("SpecularEnv", EType::Float3).Default(0.0f, 0.0f, 0.0f),
@@ -262,7 +264,8 @@ void CreateAdjustBumpAmountFragment() {
     Library lib(Defaults("utility"));
     lib.Fragment("adjustBumpAmount", L"Fragment for adjusting bump amount.")
         .Out(EType::Float)
-        .In(In("bumpAmount", EType::Float).Default(1.0f).Own(), In("bumpAdjust", EType::Float).Default(0.01f).Own())
+        .In(In("bumpAmount", EType::Float).Default(1.0f).Own(),
+            In("bumpAdjust", EType::Float).Default(0.01f).Own())
         .Code(kAdjustBump);
 }
 
@@ -273,9 +276,12 @@ void RegisterAdvancedMaterialFragments() {
     };
     namespace n = AdvancedMaterialName;
     static constexpr Builder kBuilders[] = {
-        {n::AMCombiner, CreateAMCombinerFragment},    {n::AMWardIso, CreateAMWardIsoFragment},
-        {n::AMWardAniso, CreateAMWardAnisoFragment},  {n::AMBlinnPhong, CreateAMBlinnPhongFragment},
-        {n::UVClip3, CreateUVClip3Fragment},          {n::UVClip4, CreateUVClip4Fragment},
+        {n::AMCombiner, CreateAMCombinerFragment},
+        {n::AMWardIso, CreateAMWardIsoFragment},
+        {n::AMWardAniso, CreateAMWardAnisoFragment},
+        {n::AMBlinnPhong, CreateAMBlinnPhongFragment},
+        {n::UVClip3, CreateUVClip3Fragment},
+        {n::UVClip4, CreateUVClip4Fragment},
         {n::adjustBumpAmount, CreateAdjustBumpAmountFragment},
     };
     // The test and the registration are one step: a second thread waits rather than registering again.
