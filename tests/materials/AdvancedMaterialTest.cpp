@@ -489,6 +489,37 @@ TEST_F(AdvancedMaterialTest, AChannelOfNoKnownBlendFailsTheReadBack) {
     EXPECT_FALSE(instance->GetAdvancedMaterial(back));
 }
 
+// A blend that feeds a channel comes back as a stand-alone copy, marked for the uber road, which turns it
+// into a blend method.
+TEST_F(AdvancedMaterialTest, ABlendedChannelReadsBackAsABlendForTheUberRoad) {
+    namespace SF = Utilities::ShadeFragment;
+    SF::InitializeBlendFragments();
+    const AutoPtr<AFragment> lerp =
+        SF::GetBlendFragment(SF::BlendFunctionEnum::LerpColorToMap, SF::SourceEnum::Literal);
+    ASSERT_TRUE(lerp);
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    ASSERT_TRUE(lerp->Input(N("texture2Transform_map")));
+    lerp->Input(N("texture2Transform_map"))->AsTexture(map.Get());
+    AdvancedMaterial material;
+    material.DiffuseColor(ColorSource(lerp.Get(), N("Lerp")));
+    const auto instance = InstanceOf(material, *mDevice);
+    ASSERT_TRUE(instance);
+    AdvancedMaterial back;
+    ASSERT_TRUE(instance->GetAdvancedMaterial(back));
+    const ColorSource& diffuse = Access::Diffuse(back);
+    ASSERT_EQ(diffuse.Source(), ColorSource::SourceFragment);
+    EXPECT_EQ(diffuse.Fragment()->Name(), N("AdvancedToUber_DiffuseColorFrag"));
+    EXPECT_EQ(diffuse.FragmentKey(), N("lerpColorToMap"));
+    EXPECT_EQ(diffuse.Fragment()->InternalName(), N("lerpColorToMap"));
+
+    Sys::EnableUberSorbelMaterial(true);
+    AutoPtr<EffectInstance> made = back.ToEffectInstance(*mDevice);
+    auto* uber = dynamic_cast<UberAdvancedMaterialEffectInstance*>(made.Get());
+    ASSERT_TRUE(uber);
+    EXPECT_EQ(uber->DiffuseBlendMethod(), UberAdvancedMaterialEffectInstance::LerpColorToMap);
+    EXPECT_EQ(uber->DiffuseColor2().Source(), ColorSource::SourceMap);
+}
+
 // ---- the uber road --------------------------------------------------------------------------------------
 
 class AdvancedUberRoad : public AdvancedMaterialTest {
