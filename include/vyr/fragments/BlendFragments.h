@@ -10,6 +10,7 @@ class AParameterSet;
 class EffectInstance;
 class ParameterValues;
 class TextureInstance;
+class UberAdvancedMaterialEffectInstance;
 } // namespace Vyr::Devices
 
 namespace Vyr::Utilities::ShadeFragment {
@@ -80,5 +81,29 @@ VYR_DEVICES_API bool ApplyBlendFragmentValues(Devices::EffectInstance* instance,
                                               Objects::UString* prefix, const vec4<float>& value,
                                               Devices::TextureInstance* map, float factor, SourceEnum source,
                                               BlendSourceEnum channel);
+
+/// The lerp graphs whose factor comes from the map, on the uber material: the two values, the blend method
+/// of the channel and the lerp factor (a copy of the map, or the literal factor). False, with nothing set,
+/// for a null instance or a function that does not fit the channel.
+VYR_DEVICES_API bool ApplyBlendFragmentValues(Devices::UberAdvancedMaterialEffectInstance* instance,
+                                              BlendFunctionEnum function, const vec4<float>& value0,
+                                              const vec4<float>& value1, float factor,
+                                              Devices::TextureInstance* map, SourceEnum source,
+                                              BlendSourceEnum channel);
+
+/// The product of two maps on the uber material's diffuse or transparency colour; a null map counts as
+/// white. False for a null instance or any function but `MultiplyColorWithMap`.
+bool ApplyMapBlendValues(Devices::UberAdvancedMaterialEffectInstance* instance, BlendFunctionEnum function,
+                         Devices::TextureInstance* map1, Devices::TextureInstance* map2,
+                         BlendSourceEnum channel);
+
+/// The uber material's side of the two-colour and general overloads, which hand an instance over when it is
+/// an `UberAdvancedMaterialEffectInstance`; the material effects define them.
+bool ApplyUberBlendFragmentValues(Devices::UberAdvancedMaterialEffectInstance& instance,
+                                  const vec4<float>& in0, const vec4<float>& in1, BlendSourceEnum channel);
+bool ApplyUberBlendFragmentValues(Devices::UberAdvancedMaterialEffectInstance& instance,
+                                  BlendFunctionEnum function, const vec4<float>& value,
+                                  Devices::TextureInstance* map, float factor, SourceEnum source,
+                                  BlendSourceEnum channel);
 
 } // namespace Vyr::Utilities::ShadeFragment

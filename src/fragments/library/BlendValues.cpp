@@ -23,6 +23,12 @@ int IndexOf(const AParameterSet& parameters, const UString* prefix, std::wstring
     return parameters.IndexOfName(Intern(name));
 }
 
+/// The uber material's instance answers to its interface name; the material effects fill it.
+UberAdvancedMaterialEffectInstance* AsUber(EffectInstance* instance) {
+    static UString* const id = Intern(L"UberAdvancedMaterialEffectInstance");
+    return instance ? static_cast<UberAdvancedMaterialEffectInstance*>(instance->GetInterface(id)) : nullptr;
+}
+
 int IndexOf(const AParameterSet& parameters, const UString* name) {
     return name ? parameters.IndexOfName(name) : -1;
 }
@@ -53,7 +59,10 @@ void SetMapFragmentValues(const AParameterSet& parameters, ParameterValues& valu
 }
 
 bool ApplyBlendFragmentValues(EffectInstance* instance, UString* prefix, const vec4<float>& in0,
-                              const vec4<float>& in1, BlendSourceEnum) {
+                              const vec4<float>& in1, BlendSourceEnum channel) {
+    if (UberAdvancedMaterialEffectInstance* uber = AsUber(instance)) {
+        return ApplyUberBlendFragmentValues(*uber, in0, in1, channel);
+    }
     const AParameterSet& parameters = instance->Effect()->Parameters();
     instance->Values().AsFloat4(IndexOf(parameters, prefix, L"_in0"), in0);
     instance->Values().AsFloat4(IndexOf(parameters, prefix, L"_in1"), in1);
@@ -61,9 +70,15 @@ bool ApplyBlendFragmentValues(EffectInstance* instance, UString* prefix, const v
 }
 
 bool ApplyBlendFragmentValues(EffectInstance* instance, BlendFunctionEnum function, UString* prefix,
-                              const vec4<float>& value, TextureInstance* map, float factor, SourceEnum,
-                              BlendSourceEnum) {
-    if (!instance || !map || !prefix) {
+                              const vec4<float>& value, TextureInstance* map, float factor, SourceEnum source,
+                              BlendSourceEnum channel) {
+    if (!instance || !map) {
+        return false;
+    }
+    if (UberAdvancedMaterialEffectInstance* uber = AsUber(instance)) {
+        return ApplyUberBlendFragmentValues(*uber, function, value, map, factor, source, channel);
+    }
+    if (!prefix) {
         return false;
     }
     const AParameterSet& parameters = instance->Effect()->Parameters();

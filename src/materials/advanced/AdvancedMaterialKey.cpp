@@ -1,0 +1,202 @@
+// The advanced material's compute flags, its effect key, and its road to an instance.
+
+#include "vyr/effects/EffectKeys.h"
+#include "vyr/fragments/Fragment.h"
+#include "vyr/materials/AdvancedMaterial.h"
+#include "vyr/materials/AdvancedMaterialEffect.h"
+#include "vyr/materials/MaterialSources.h"
+#include "vyr/objects/KString.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/system/Sys.h"
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
+
+namespace Vyr::Devices {
+
+namespace {
+
+std::wstring_view KeyText(UString* key) {
+    return key ? key->View() : std::wstring_view();
+}
+
+void AddColorPart(StringBuilder& key, const ColorSource& source) {
+    switch (source.Source()) {
+        case ColorSource::SourceLiteral: return;
+        case ColorSource::SourceExtra: key += L"_ColorExtra"; return;
+        case ColorSource::SourceVertex: key += L"_ColorVertex"; return;
+        case ColorSource::SourceMap: key += L"_ColorMap"; return;
+        case ColorSource::SourceFragment:
+            key += L"_Color";
+            key += KeyText(source.FragmentKey());
+            return;
+    }
+}
+
+void AddLevelPart(StringBuilder& key, const wchar_t* prefix, const FloatSource& source) {
+    if (source.Source() == FloatSource::SourceLiteral) {
+        return;
+    }
+    key += prefix;
+    if (source.Source() == FloatSource::SourceMap) {
+        key += L"Map";
+    } else if (source.Source() == FloatSource::SourceFragment) {
+        key += KeyText(source.FragmentKey());
+    }
+}
+
+bool NonZero(const FloatSource& source) {
+    return source.Source() != FloatSource::SourceLiteral || !(source.Literal() == 0.0f);
+}
+
+} // namespace
+
+AdvancedMaterial::ComputeFlags AdvancedMaterial::ComputedFlags() const {
+    ComputeFlags f;
+    f.diffuse = true;
+    f.roughness = mDiffuseRoughness > 0.0f;
+    f.specular = NonZero(mSpecularLevel);
+    f.anisotropic = f.specular && mAnisotropy != 1.0f && mHighlightType == Ward;
+    f.transparency = NonZero(mTransparencyLevel);
+    f.translucency = mTranslucencyLevel > 0.0f || mTranslucencyLevelMap;
+    f.bump = mBumpMap && NonZero(mBumpAmount) && !mIgnoreNormals;
+    f.bump2 = (!mBumpExcludesDiffuse || f.specular) && mBumpMap2 && NonZero(mBumpAmount2) && !mIgnoreNormals;
+    f.cutout = mCutoutOpacity.Source() != FloatSource::SourceLiteral || mCutoutOpacity.Literal() < 1.0f;
+    return f;
+}
+
+void AdvancedMaterial::UpdateComputeFlags() {
+    mFlags = ComputedFlags();
+    mDirty = false;
+}
+
+UString* AdvancedMaterial::CreateKey() const {
+    const ComputeFlags& f = mFlags;
+    StringBuilder key(256);
+    key += L"AME";
+    if (f.diffuse) {
+        key += L"_Diff";
+        AddColorPart(key, mDiffuseColor);
+        if (mDiffuseLevelMap) {
+            key += L"_LevelMap";
+        }
+        if (f.roughness) {
+            key += L"_Rough";
+        }
+        if (f.bump2 && mBumpExcludesDiffuse) {
+            key += L"_NoBump2";
+        }
+    }
+    if (f.specular) {
+        switch (mHighlightType) {
+            case Ward: key += L"_Spec"; break;
+            case BlinnPhong: key += L"_SpecBlinnPhong"; break;
+            default: ObjModel::Error(L"Advanced material: Unknown highlight type."); break;
+        }
+        if (mSpecularIsMetal) {
+            key += L"_Metal";
+        }
+        AddColorPart(key, mSpecularColor);
+        AddLevelPart(key, L"_Level", mSpecularLevel);
+        AddLevelPart(key, L"_Gloss", mSpecularGlossiness);
+        if (mCustomReflectivity) {
+            key += L"_CustomRefl";
+            AddLevelPart(key, L"_Normal", mReflectivityAtNormal);
+            AddLevelPart(key, L"_Grazing", mReflectivityAtGrazing);
+        }
+        if (f.anisotropic) {
+            key += L"_Aniso";
+        }
+    }
+    if (!mReflectEnvironment && !mIgnoreNormals) {
+        key += L"_NoReflect";
+    }
+    if (f.transparency) {
+        key += L"_Transp";
+        AddColorPart(key, mTransparencyColor);
+        AddLevelPart(key, L"_Level", mTransparencyLevel);
+    }
+    if (f.translucency) {
+        key += L"_Transl_Color";
+        AddColorPart(key, mTranslucencyColor);
+        if (mTranslucencyLevelMap) {
+            key += L"_LevelMap";
+        }
+    }
+    if (f.bump) {
+        key += mBumpMapIsNormal ? L"_BumpMapNormal" : L"_BumpMapHeight";
+        AddLevelPart(key, L"_Level", mBumpAmount);
+    }
+    if (f.bump2) {
+        key += mBumpMapIsNormal2 ? L"_BumpMapNormal2" : L"_BumpMapHeight2";
+        AddLevelPart(key, L"_Level", mBumpAmount2);
+    }
+    if (f.cutout) {
+        key += L"_Cutout";
+        AddLevelPart(key, L"_Level", mCutoutOpacity);
+    }
+    if (mIgnoreNormals) {
+        key += L"_NoNormals";
+    }
+    if (mEnergyConservation) {
+        key += L"_ConserveEnergy";
+    }
+    if (mOutputFragment) {
+        key += L"_Output";
+        key += KeyText(mOutputFragmentKey);
+    }
+    if (mUVClipFlag) {
+        key += L"_UVClip";
+    }
+    // The test shapes the graph; keys of materials with the test on stay as they were.
+    if (!mAlphaTestEnabled) {
+        key += L"_NoAlphaTest";
+    }
+    return Intern(key.View());
+}
+
+EffectInstance* AdvancedMaterial::ToEffectInstance(AVirtualDevice& device) {
+    if (Sys::EnableUberSorbelMaterial()) {
+        return ToUberInstance(device);
+    }
+    if (!mDirty && mCachedDevice == &device && mCachedEffect) {
+        return NewInstance(*mCachedEffect);
+    }
+    UpdateComputeFlags();
+    UString* key = CreateKey();
+    mCachedDevice = &device;
+    EffectCache& cache = device.Caches().Effects();
+    mCachedEffect = cache.Acquire(key);
+    if (mCachedEffect) {
+        return NewInstance(*mCachedEffect);
+    }
+    AutoPtr<AdvancedMaterialEffect> effect;
+    {
+        // Fragments that no graph took go when the build ends.
+        const MarvaneGraphScope scope;
+        AFragment* main = nullptr;
+        AFragment* normal = nullptr;
+        AFragment* gloss = nullptr;
+        if (!CreateGraphs(main, normal, gloss, key)) {
+            return nullptr;
+        }
+        effect = new AdvancedMaterialEffect(device);
+        effect->Name(key);
+        effect->Initialize(main, normal, nullptr, nullptr, nullptr, gloss, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr);
+        // The material instance holds what it needs; the builder's references go.
+        for (AFragment* built : {main, normal, gloss}) {
+            if (built) {
+                built->ReleaseRef();
+            }
+        }
+    }
+    const EffectHashKey hashKey(key);
+    effect->SetHashKey(hashKey);
+    IRenderEffect* kept = effect.Get();
+    cache.Add(kept, hashKey);
+    mCachedEffect = kept;
+    return NewInstance(*mCachedEffect);
+}
+
+} // namespace Vyr::Devices

@@ -1,0 +1,246 @@
+// Blend requests translated into the uber material's channel pairs and blend methods: the uber material has
+// no blend fragments, but two values and a blend-method switch per channel.
+
+#include "vyr/fragments/BlendFragments.h"
+#include "vyr/materials/UberAdvancedMaterialEffect.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/textures/TextureInstance.h"
+
+namespace Vyr::Utilities::ShadeFragment {
+
+using Devices::ColorSource;
+using Devices::FloatSource;
+using Devices::TextureInstance;
+using Devices::UberAdvancedMaterialEffectInstance;
+using Blend = UberAdvancedMaterialEffectInstance::BlendEnum;
+
+namespace {
+
+ColorSource LiteralColor(const vec4<float>& value) {
+    return ColorSource(vec3<float>(value.x, value.y, value.z));
+}
+
+ColorSource White() {
+    return ColorSource(vec3<float>(1, 1, 1));
+}
+
+/// The extra or the vertex colour.
+ColorSource SourceColor(SourceEnum source) {
+    return ColorSource(static_cast<ColorSource::SourceEnum>(source));
+}
+
+bool IsSourceColor(SourceEnum source) {
+    return source == SourceEnum::ExtraColor || source == SourceEnum::VertexColor;
+}
+
+/// The uber setters keep the map they are given; each gets a copy with the map's attachments.
+TextureInstance* CopyOf(TextureInstance* map) {
+    auto* copy = map->Clone();
+    if (map->Attachments().Count() > 0) {
+        copy->CloneAttachments(*map);
+    }
+    return copy;
+}
+
+/// The code of a blend method is the function's value plus one.
+Blend MethodOf(BlendFunctionEnum function) {
+    return static_cast<Blend>(static_cast<int>(function) + 1);
+}
+
+void UnknownFunction() {
+    Objects::ObjModel::Error(L"ApplyBlendFragmentValues: Unknown blend function.");
+}
+
+void UnsupportedFunction() {
+    Objects::ObjModel::Error(L"ApplyBlendFragmentValues: Unsupport blend function.");
+}
+
+} // namespace
+
+bool ApplyUberBlendFragmentValues(UberAdvancedMaterialEffectInstance& u, const vec4<float>& in0,
+                                  const vec4<float>& in1, BlendSourceEnum channel) {
+    switch (channel) {
+        case BlendSourceEnum::Diffuse:
+            u.DiffuseColor(LiteralColor(in0));
+            u.DiffuseColor2(LiteralColor(in1));
+            u.DiffuseBlendMethod(Blend::MultiplyColors);
+            break;
+        case BlendSourceEnum::TransparencyColor:
+            u.TransparencyColor(LiteralColor(in0));
+            u.TransparencyColor2(LiteralColor(in1));
+            u.TransparencyColorBlendMethod(Blend::MultiplyColors);
+            break;
+        case BlendSourceEnum::Output: u.TintColor(in1); break;
+        default: break;
+    }
+    return true;
+}
+
+bool ApplyBlendFragmentValues(UberAdvancedMaterialEffectInstance* instance, BlendFunctionEnum function,
+                              const vec4<float>& value0, const vec4<float>& value1, float factor,
+                              TextureInstance* map, SourceEnum source, BlendSourceEnum channel) {
+    if (!instance) {
+        return false;
+    }
+    UberAdvancedMaterialEffectInstance& u = *instance;
+    const auto fits = [&](BlendFunctionEnum wanted) { return function == wanted; };
+    switch (channel) {
+        case BlendSourceEnum::Diffuse:
+            if (!fits(BlendFunctionEnum::LerpColorToMap)) {
+                return false;
+            }
+            u.DiffuseBlendMethod(Blend::LerpColorToMap);
+            u.DiffuseColor(IsSourceColor(source) ? SourceColor(source) : LiteralColor(value0));
+            u.DiffuseColor2(LiteralColor(value1));
+            break;
+        case BlendSourceEnum::SpecularLevel:
+            if (!fits(BlendFunctionEnum::LerpFloatToMap)) {
+                return false;
+            }
+            u.SpecularLevelBlendMethod(Blend::LerpFloatToMap);
+            u.SpecularLevel(FloatSource(value0.x));
+            u.SpecularLevel2(FloatSource(value1.x));
+            break;
+        case BlendSourceEnum::TransparencyColor:
+            if (!fits(BlendFunctionEnum::LerpColorToMap)) {
+                return false;
+            }
+            u.TransparencyColorBlendMethod(Blend::LerpColorToMap);
+            u.TransparencyColor(IsSourceColor(source) ? SourceColor(source) : LiteralColor(value0));
+            u.TransparencyColor2(LiteralColor(value1));
+            break;
+        case BlendSourceEnum::TransparencyLevel:
+            if (!fits(BlendFunctionEnum::LerpFloatToMap)) {
+                return false;
+            }
+            u.TransparencyLevelBlendMethod(Blend::LerpFloatToMap);
+            u.TransparencyLevel(FloatSource(value0.x));
+            u.TransparencyLevel2(FloatSource(value1.x));
+            break;
+        case BlendSourceEnum::ReflectivityAtNormal:
+            if (!fits(BlendFunctionEnum::LerpFloatToMap)) {
+                return false;
+            }
+            u.ReflectivityAtNormalAngleBlendMethod(Blend::LerpFloatToMap);
+            u.CustomReflectivityAtNormalAngle(FloatSource(value0.x));
+            u.CustomReflectivityAtNormalAngle2(FloatSource(value1.x));
+            break;
+        default: return true;
+    }
+    if (map) {
+        if (u.LerpFactor().Source() != FloatSource::SourceMap) {
+            u.LerpFactor(FloatSource(CopyOf(map)));
+        }
+    } else {
+        u.LerpFactor(FloatSource(factor));
+    }
+    return true;
+}
+
+bool ApplyUberBlendFragmentValues(UberAdvancedMaterialEffectInstance& u, BlendFunctionEnum function,
+                                  const vec4<float>& value, TextureInstance* map, float factor,
+                                  SourceEnum source, BlendSourceEnum channel) {
+    const int f = static_cast<int>(function);
+    const auto lerp = [&](Blend method, auto&& setMethod) {
+        u.LerpFactor(FloatSource(factor));
+        setMethod(method);
+    };
+    switch (channel) {
+        case BlendSourceEnum::Diffuse: {
+            if (function == BlendFunctionEnum::MixMapWithTint) {
+                u.DiffuseColor2(LiteralColor(value));
+                u.DiffuseColor(ColorSource(CopyOf(map)));
+            } else {
+                u.DiffuseColor(LiteralColor(value));
+                u.DiffuseColor2(ColorSource(CopyOf(map)));
+            }
+            if (IsSourceColor(source) && (f == 0 || f == 2 || f == 3)) {
+                u.DiffuseColor(SourceColor(source));
+            }
+            const auto set = [&](Blend m) { u.DiffuseBlendMethod(m); };
+            if (f == 0 || f == 1 || f == 3 || f == 6 || f == 7) {
+                set(MethodOf(function));
+            } else if (f == 2 || f == 4) {
+                lerp(MethodOf(function), set);
+            } else {
+                UnknownFunction();
+            }
+            break;
+        }
+        case BlendSourceEnum::TransparencyColor: {
+            u.TransparencyColor(IsSourceColor(source) && (f == 0 || f == 2 || f == 3) ? SourceColor(source)
+                                                                                      : LiteralColor(value));
+            u.TransparencyColor2(ColorSource(CopyOf(map)));
+            const auto set = [&](Blend m) { u.TransparencyColorBlendMethod(m); };
+            if (f == 0 || f == 1 || f == 3 || f == 6) {
+                set(MethodOf(function));
+            } else if (f == 2 || f == 4) {
+                lerp(MethodOf(function), set);
+            } else {
+                UnknownFunction();
+            }
+            break;
+        }
+        case BlendSourceEnum::SpecularLevel:
+            u.SpecularLevel(FloatSource(value.x));
+            u.SpecularLevel2(FloatSource(CopyOf(map)));
+            if (f == 1) {
+                u.SpecularLevelBlendMethod(Blend::MultiplyFloatAndMapAlpha);
+            } else if (f == 4) {
+                lerp(Blend::LerpFloatToMap, [&](Blend m) { u.SpecularLevelBlendMethod(m); });
+            } else {
+                UnsupportedFunction();
+            }
+            break;
+        case BlendSourceEnum::TransparencyLevel:
+            u.TransparencyLevel(FloatSource(value.x));
+            u.TransparencyLevel2(FloatSource(CopyOf(map)));
+            if (f == 1) {
+                u.TransparencyLevelBlendMethod(Blend::MultiplyFloatAndMapAlpha);
+            } else if (f == 4) {
+                // The fade, not the lerp factor.
+                u.TransparencyLevelFade(factor);
+                u.TransparencyLevelBlendMethod(Blend::LerpFloatToMap);
+            } else {
+                UnsupportedFunction();
+            }
+            break;
+        case BlendSourceEnum::ReflectivityAtNormal:
+            u.CustomReflectivityAtNormalAngle(FloatSource(value.x));
+            u.CustomReflectivityAtNormalAngle2(FloatSource(CopyOf(map)));
+            if (f == 1) {
+                u.ReflectivityAtNormalAngleBlendMethod(Blend::MultiplyFloatAndMapAlpha);
+            } else if (f == 4) {
+                lerp(Blend::LerpFloatToMap, [&](Blend m) { u.ReflectivityAtNormalAngleBlendMethod(m); });
+            } else {
+                UnsupportedFunction();
+            }
+            break;
+        default: break;
+    }
+    return true;
+}
+
+bool ApplyMapBlendValues(UberAdvancedMaterialEffectInstance* instance, BlendFunctionEnum function,
+                         TextureInstance* map1, TextureInstance* map2, BlendSourceEnum channel) {
+    if (!instance || function != BlendFunctionEnum::MultiplyColorWithMap) {
+        return false;
+    }
+    const auto colour = [](TextureInstance* map) { return map ? ColorSource(map) : White(); };
+    switch (channel) {
+        case BlendSourceEnum::Diffuse:
+            instance->DiffuseBlendMethod(Blend::MultiplyColorAndMap);
+            instance->DiffuseColor(colour(map1));
+            instance->DiffuseColor2(colour(map2));
+            break;
+        case BlendSourceEnum::TransparencyColor:
+            instance->TransparencyColorBlendMethod(Blend::MultiplyColorAndMap);
+            instance->TransparencyColor(colour(map1));
+            instance->TransparencyColor2(colour(map2));
+            break;
+        default: break;
+    }
+    return true;
+}
+
+} // namespace Vyr::Utilities::ShadeFragment

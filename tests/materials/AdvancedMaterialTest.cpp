@@ -1,0 +1,687 @@
+// The advanced material: its values and their ranges, its key, its effect and instances on the fragment road,
+// the graph it builds, and its uber road.
+
+#include "materials/AdvancedSupport.h"
+#include "support/SystemFixture.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectInstance.h"
+#include "vyr/effects/parameters/ParameterSet.h"
+#include "vyr/effects/parameters/ParameterValues.h"
+#include "vyr/fragments/BlendFragments.h"
+#include "vyr/fragments/FragmentGraph.h"
+#include "vyr/materials/AdvancedMaterial.h"
+#include "vyr/materials/AdvancedMaterialEffect.h"
+#include "vyr/materials/AdvancedMaterialNames.h"
+#include "vyr/materials/AssetInstance.h"
+#include "vyr/materials/MaterialSources.h"
+#include "vyr/materials/UberAdvancedMaterialEffect.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/system/Sys.h"
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
+#include "vyr/textures/TextureInstance.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using Access = AdvancedMaterialAccess;
+
+UString* N(std::string_view name) {
+    return Intern(ToWide(name));
+}
+
+class AdvancedMaterialTest : public DeviceTest {
+protected:
+    ~AdvancedMaterialTest() override { Sys::EnableUberSorbelMaterial(false); }
+
+    static AutoPtr<AdvancedMaterialEffectInstance> InstanceOf(AdvancedMaterial& material,
+                                                              AVirtualDevice& device) {
+        AutoPtr<EffectInstance> instance = material.ToEffectInstance(device);
+        return AutoPtr<AdvancedMaterialEffectInstance>(
+            dynamic_cast<AdvancedMaterialEffectInstance*>(instance.Get()));
+    }
+
+    static int IndexOf(const EffectInstance& instance, std::string_view name) {
+        return instance.Values().Parameters().IndexOfName(N(name));
+    }
+
+    /// A copy of a registered fragment, held by the test.
+    AFragment* Made(std::string_view name) {
+        return mMade.emplace_back(ObjModel::Factory().CreateAs<AFragment>(N(name))).Get();
+    }
+
+    const AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+    std::vector<AutoPtr<AFragment>> mMade;
+};
+
+// ---- values ---------------------------------------------------------------------------------------------
+
+TEST_F(AdvancedMaterialTest, SettersRefuseWhatIsOutOfRangeAndLeaveTheFlag) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::function<void(AdvancedMaterial&)> refused[] = {
+        [](AdvancedMaterial& m) { m.DiffuseLevel(1.5f); },
+        [](AdvancedMaterial& m) { m.DiffuseRoughness(-0.1f); },
+        [](AdvancedMaterial& m) { m.Anisotropy(0.0f); },
+        [](AdvancedMaterial& m) { m.IndexOfRefraction(-1.0f); },
+        [&](AdvancedMaterial& m) { m.TranslucencyLevel(nan); },
+        [](AdvancedMaterial& m) { m.DiffuseColor(ColorSource(vec3<float>(1.2f, 0, 0))); },
+        [](AdvancedMaterial& m) { m.SpecularLevel(FloatSource(1.5f)); },
+        [&](AdvancedMaterial& m) { m.OutputFragment(Made("multiplyFloat4"), nullptr); },
+        [&](AdvancedMaterial& m) { m.OutputFragment(Made("AMWardIso"), N("k")); },
+    };
+    for (std::size_t i = 0; i < std::size(refused); ++i) {
+        AdvancedMaterial material;
+        Access::Key(material); // clears the flag
+        const AdvancedMaterial before = material;
+        refused[i](material);
+        EXPECT_FALSE(Access::Dirty(material)) << "case " << i;
+        EXPECT_TRUE(material == before) << "case " << i;
+    }
+    AdvancedMaterial material;
+    Access::Key(material);
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    ColorSource mapped(map.Get());
+    mapped.Literal(vec3<float>(1.2f, 0, 0));
+    mapped.Map(map.Get());
+    material.DiffuseColor(mapped);
+    EXPECT_TRUE(Access::Dirty(material)) << "a map is taken whatever its literal";
+    Access::Key(material);
+    material.BumpAmount(FloatSource(5.0f));
+    EXPECT_EQ(Access::BumpAmount(material).Literal(), 5.0f);
+    Access::Key(material);
+    material.UsePhysicallyBasedDiffuse(true);
+    EXPECT_FALSE(Access::Dirty(material));
+    material.AlphaTestEnabled(false);
+    EXPECT_TRUE(Access::Dirty(material)) << "the alpha test shapes the graph";
+}
+
+TEST_F(AdvancedMaterialTest, EqualityComparesWhatTheConfigurationUses) {
+    AdvancedMaterial a, b;
+    EXPECT_TRUE(a == b);
+    a.OutputFragment(Made("multiplyFloat4"), N("tint"));
+    EXPECT_TRUE(a == b) << "the output fragment takes no part";
+    a.CustomReflectivity(true), b.CustomReflectivity(true);
+    a.IndexOfRefraction(2.0f);
+    EXPECT_TRUE(a == b) << "no index of refraction with custom reflectivity";
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    a.DiffuseLevelMap(map.Get()), b.DiffuseLevelMap(map.Get());
+    a.DiffuseLevel(0.2f);
+    EXPECT_TRUE(a == b) << "no diffuse level beside a level map";
+    a.CustomReflectivity(false), b.CustomReflectivity(false);
+    EXPECT_FALSE(a == b);
+    AdvancedMaterial c;
+    c.EmissiveColor(vec3<float>(std::numeric_limits<float>::quiet_NaN(), 0, 0));
+    EXPECT_FALSE(c == c) << "NaN never equals";
+}
+
+TEST_F(AdvancedMaterialTest, ResetKeepsTheEffectButMarksTheMaterial) {
+    AdvancedMaterial material;
+    material.EmissiveColor(vec3<float>(0.5f, 0, 0));
+    const auto first = InstanceOf(material, *mDevice);
+    ASSERT_TRUE(first);
+    material.Reset();
+    EXPECT_TRUE(Access::Dirty(material));
+    EXPECT_EQ(Access::Emissive(material), vec3<float>(0, 0, 0));
+    EXPECT_EQ(Access::Diffuse(material).Literal(), vec3<float>(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(Access::IndexOfRefraction(material), 1.4f);
+    EXPECT_TRUE(material.AlphaTestEnabled());
+}
+
+// ---- keys -----------------------------------------------------------------------------------------------
+
+TEST_F(AdvancedMaterialTest, TheKeyNamesWhatShapesTheGraph) {
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    struct Row {
+        std::function<void(AdvancedMaterial&)> change;
+        const char* key;
+    };
+    const Row rows[] = {
+        {[](AdvancedMaterial&) {}, "AME_Diff_Spec_ConserveEnergy"},
+        {[&](AdvancedMaterial& m) { m.DiffuseColor(ColorSource(map.Get())); },
+         "AME_Diff_ColorMap_Spec_ConserveEnergy"},
+        {[](AdvancedMaterial& m) { m.SpecularLevel(FloatSource(FloatSource::SourceVertex)); },
+         "AME_Diff_Spec_Level_ConserveEnergy"},
+        {[](AdvancedMaterial& m) {
+             m.SpecularLevel(FloatSource(0.0f));
+             m.SpecularIsMetal(true);
+             m.CustomReflectivity(true);
+         },
+         "AME_Diff_ConserveEnergy"},
+        {[](AdvancedMaterial& m) {
+             m.SpecularLevel(FloatSource(0.0f));
+             m.ReflectEnvironment(false);
+         },
+         "AME_Diff_NoReflect_ConserveEnergy"},
+        {[&](AdvancedMaterial& m) {
+             m.ReflectEnvironment(false);
+             m.IgnoreNormals(true);
+             m.BumpMap(map.Get());
+         },
+         "AME_Diff_Spec_NoNormals_ConserveEnergy"},
+        {[&](AdvancedMaterial& m) {
+             m.BumpMap2(map.Get());
+             m.BumpExcludesDiffuse(true);
+             m.SpecularLevel(FloatSource(0.0f));
+         },
+         "AME_Diff_ConserveEnergy"},
+        {[&](AdvancedMaterial& m) {
+             m.BumpMap(map.Get());
+             m.BumpMap2(map.Get());
+             m.BumpMapIsNormal2(true);
+             m.BumpExcludesDiffuse(true);
+             m.BumpAmount(FloatSource(map.Get()));
+         },
+         "AME_Diff_NoBump2_Spec_BumpMapHeight_LevelMap_BumpMapNormal2_ConserveEnergy"},
+        {[&](AdvancedMaterial& m) {
+             m.HighlightType(AdvancedMaterial::BlinnPhong);
+             m.Anisotropy(2.0f);
+             m.CustomReflectivity(true);
+             m.CustomReflectivityAtNormalAngle(FloatSource(map.Get()));
+             m.SpecularGlossiness(FloatSource(map.Get()));
+         },
+         "AME_Diff_SpecBlinnPhong_GlossMap_CustomRefl_NormalMap_ConserveEnergy"},
+        {[](AdvancedMaterial& m) { m.Anisotropy(2.0f); }, "AME_Diff_Spec_Aniso_ConserveEnergy"},
+        {[&](AdvancedMaterial& m) {
+             m.TransparencyLevel(FloatSource(0.5f));
+             m.TranslucencyColor(ColorSource(map.Get()));
+             m.TranslucencyLevel(0.5f);
+             m.CutoutOpacity(FloatSource(0.5f));
+             m.DiffuseRoughness(0.3f);
+             m.EnergyConservation(false);
+             m.UVClipFlag(true);
+         },
+         "AME_Diff_Rough_Spec_Transp_Transl_Color_ColorMap_Cutout_UVClip"},
+        {[&](AdvancedMaterial& m) {
+             m.OutputFragment(Made("multiplyFloat4"), N("Tint"));
+             m.AlphaTestEnabled(false);
+         },
+         "AME_Diff_Spec_ConserveEnergy_OutputTint_NoAlphaTest"},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        AdvancedMaterial material;
+        rows[i].change(material);
+        EXPECT_EQ(Access::Key(material), rows[i].key) << "row " << i;
+    }
+    AdvancedMaterial unknown;
+    unknown.HighlightType(static_cast<AdvancedMaterial::HighlightTypeEnum>(5));
+    EXPECT_EQ(Access::Key(unknown), "AME_Diff_ConserveEnergy");
+    EXPECT_THAT(Messages(), testing::ElementsAre("Advanced material: Unknown highlight type."));
+}
+
+// ---- the fragment road ----------------------------------------------------------------------------------
+
+TEST_F(AdvancedMaterialTest, OneEffectServesAKeyAndTheAlphaTestEntersIt) {
+    AdvancedMaterial material, twin;
+    const auto first = InstanceOf(material, *mDevice);
+    const auto second = InstanceOf(material, *mDevice);
+    const auto third = InstanceOf(twin, *mDevice);
+    ASSERT_TRUE(first && second && third);
+    EXPECT_NE(first.Get(), second.Get());
+    EXPECT_EQ(first->Effect(), second->Effect());
+    EXPECT_EQ(first->Effect(), third->Effect());
+    EXPECT_EQ(ToUtf8(first->Effect()->Name()->View()), "AME_Diff_Spec_ConserveEnergy");
+    EXPECT_EQ(mDevice->Caches().Effects().Acquire(N("AME_Diff_Spec_ConserveEnergy")), first->Effect());
+    // A material without the test has a graph without it, whichever material came first.
+    twin.AlphaTestEnabled(false);
+    const auto fourth = InstanceOf(twin, *mDevice);
+    EXPECT_NE(fourth->Effect(), first->Effect());
+    EXPECT_LT(IndexOf(*fourth, "alphaTestFunc"), 0);
+    EXPECT_GE(IndexOf(*first, "alphaTestFunc"), 0);
+}
+
+// The material keeps the effect it reuses, even when the cache lets go of it.
+TEST_F(AdvancedMaterialTest, TheReusedEffectOutlivesTheCachesCopy) {
+    AdvancedMaterial material;
+    const auto first = InstanceOf(material, *mDevice);
+    const IRenderEffect* effect = first->Effect();
+    mDevice->Caches().Effects().ClearCacheAndFactory();
+    const auto second = InstanceOf(material, *mDevice);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Effect(), effect);
+}
+
+// The uber road leaves the fragment road's flag as it was, so a change made before it still rebuilds.
+TEST_F(AdvancedMaterialTest, TheUberRoadLeavesTheFragmentRoadsEffectToBeRebuilt) {
+    AdvancedMaterial material;
+    const auto first = InstanceOf(material, *mDevice);
+    material.SpecularIsMetal(true);
+    Sys::EnableUberSorbelMaterial(true);
+    const AutoPtr<EffectInstance> uber = material.ToEffectInstance(*mDevice);
+    ASSERT_TRUE(dynamic_cast<UberAdvancedMaterialEffectInstance*>(uber.Get()));
+    EXPECT_TRUE(Access::Dirty(material));
+    Sys::EnableUberSorbelMaterial(false);
+    const auto second = InstanceOf(material, *mDevice);
+    EXPECT_EQ(ToUtf8(second->Effect()->Name()->View()), "AME_Diff_Spec_Metal_ConserveEnergy");
+}
+
+TEST_F(AdvancedMaterialTest, InstancesCarryTheChannelsByName) {
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const AutoPtr<TextureInstance> inverted = new TextureInstance;
+    inverted->Invert(true);
+    AdvancedMaterial literal;
+    literal.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.4f, 0.6f)));
+    literal.BumpMap(map.Get());
+    const auto a = InstanceOf(literal, *mDevice);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->Values().AsFloat3(IndexOf(*a, "DiffuseColor")), vec3<float>(0.2f, 0.4f, 0.6f));
+    EXPECT_LT(IndexOf(*a, "DiffuseColor_map"), 0);
+    EXPECT_FLOAT_EQ(a->Values().AsFloat(IndexOf(*a, "Bump_bumpScale")), 0.003f);
+    EXPECT_EQ(a->Values().AsFloat2(IndexOf(*a, "Bump_bumpOffset")), vec2<float>(1.0f / 256, 1.0f / 256));
+    EXPECT_GE(IndexOf(*a, "ior"), 0);
+    EXPECT_LT(IndexOf(*a, "f0"), 0);
+
+    AdvancedMaterial mapped;
+    mapped.DiffuseColor(ColorSource(map.Get()));
+    mapped.BumpMap(inverted.Get());
+    mapped.BumpMapIsNormal(true);
+    mapped.CustomReflectivity(true);
+    mapped.CustomReflectivityAtNormalAngle(FloatSource(0.25f));
+    const auto b = InstanceOf(mapped, *mDevice);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->Values().AsTexture(IndexOf(*b, "DiffuseColor_map")), map.Get());
+    EXPECT_GE(IndexOf(*b, "DiffuseColor_texTransform"), 0);
+    EXPECT_LT(IndexOf(*b, "DiffuseColor"), 0);
+    EXPECT_FLOAT_EQ(b->Values().AsFloat(IndexOf(*b, "Bump_bumpScale")), -0.003f);
+    EXPECT_LT(IndexOf(*b, "Bump_bumpOffset"), 0) << "a normal map has no offset";
+    EXPECT_EQ(b->Values().AsFloat(IndexOf(*b, "f0")), 0.25f);
+    EXPECT_LT(IndexOf(*b, "ior"), 0);
+    // Writing the map again replaces its record of the transform parameter.
+    const auto c = InstanceOf(mapped, *mDevice);
+    EXPECT_EQ(map->Attachments().Count(), 1);
+
+    AdvancedMaterial amount;
+    amount.BumpMap(map.Get());
+    amount.BumpAmount(FloatSource(inverted.Get()));
+    const auto d = InstanceOf(amount, *mDevice);
+    ASSERT_TRUE(d);
+    EXPECT_FLOAT_EQ(d->Values().AsFloat(IndexOf(*d, "BumpAmountAdjust_bumpAdjust")), -0.01f);
+    EXPECT_EQ(d->Values().AsTexture(IndexOf(*d, "BumpAmount_map")), inverted.Get());
+}
+
+TEST_F(AdvancedMaterialTest, TransparencyAndCutOutOfTheInstances) {
+    AdvancedMaterial opaque;
+    const auto a = InstanceOf(opaque, *mDevice);
+    ASSERT_TRUE(a);
+    mContext->ExtraColorAndAlpha(vec4<float>(1, 1, 1, 1));
+    EXPECT_FALSE(a->IsTransparent(*mContext, nullptr));
+    mContext->ExtraColorAndAlpha(vec4<float>(1, 1, 1, 0.5f));
+    EXPECT_TRUE(a->IsTransparent(*mContext, nullptr));
+    mContext->ExtraColorAndAlpha(vec4<float>(1, 1, 1, 1));
+
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    AdvancedMaterial mappedLevel;
+    mappedLevel.TransparencyLevel(FloatSource(map.Get()));
+    EXPECT_TRUE(InstanceOf(mappedLevel, *mDevice)->IsTransparent(*mContext, nullptr));
+
+    AdvancedMaterial cutout;
+    cutout.CutoutOpacity(FloatSource(map.Get()));
+    const auto c = InstanceOf(cutout, *mDevice);
+    EXPECT_TRUE(c->IsTransparent(*mContext, nullptr));
+    c->CutoutIsTransparent(false);
+    EXPECT_FALSE(c->IsTransparent(*mContext, nullptr));
+    // The answer follows the values as they are now, however the values were cleaned before.
+    c->Values().ClearDirty();
+    EXPECT_TRUE(c->HasCutoutMap());
+    c->Values().AsTexture(IndexOf(*c, "Cutout_map"), nullptr);
+    c->Values().ClearDirty();
+    EXPECT_FALSE(c->HasCutoutMap());
+}
+
+namespace {
+/// An asset that counts its references.
+class CountedAsset final : public halvex::platform::assets::IAssetInstance {
+public:
+    void AddRef() override { ++count; }
+    void Release() override { --count; }
+    int count = 0;
+};
+} // namespace
+
+TEST_F(AdvancedMaterialTest, InstancesHoldTheirAssetAndEffectsCloneOverTheSameFragments) {
+    CountedAsset asset;
+    {
+        AdvancedMaterial material;
+        const auto instance = InstanceOf(material, *mDevice);
+        instance->Asset(&asset);
+        instance->Asset(&asset);
+        EXPECT_EQ(asset.count, 1) << "the asset already held stays held once";
+        const AutoPtr<AdvancedMaterialEffectInstance> copy(instance->Clone());
+        EXPECT_EQ(asset.count, 2);
+
+        auto* effect = dynamic_cast<AdvancedMaterialEffect*>(instance->Effect());
+        ASSERT_TRUE(effect);
+        const AutoPtr<IRenderEffect> clone = effect->CloneEffect(*mDevice);
+        auto* cloned = dynamic_cast<AdvancedMaterialEffect*>(clone.Get());
+        ASSERT_TRUE(cloned);
+        EXPECT_EQ(cloned->Name(), effect->Name());
+        EXPECT_EQ(cloned->PixelShader(), effect->PixelShader());
+        EXPECT_EQ(cloned->GlossShader(), effect->GlossShader());
+    }
+    EXPECT_EQ(asset.count, 0);
+}
+
+// ---- the graph ------------------------------------------------------------------------------------------
+
+bool Holds(const FragmentGraph& graph, UString* name) {
+    for (AFragment* member : graph.Fragments()) {
+        if (member->InternalName() == name) {
+            return true;
+        }
+        if (const auto* inner = dynamic_cast<const FragmentGraph*>(member); inner && Holds(*inner, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(AdvancedMaterialTest, WithoutNormalsTheSurfaceFacesTheLight) {
+    AdvancedMaterial material;
+    material.IgnoreNormals(true);
+    const AutoPtr<AFragment> graph = Access::Graph(material);
+    const auto* main = dynamic_cast<FragmentGraph*>(graph.Get());
+    ASSERT_TRUE(main);
+    EXPECT_FALSE(Holds(*main, N("faceForwardIntrinsicConditional")));
+    EXPECT_TRUE(main->Input(N("SpecularEnvDisabled")));
+    EXPECT_FALSE(main->Input(N("Nw"))) << "the light direction feeds the normal";
+}
+
+// The host's output fragment is the one object in every graph, not a copy: a second graph built over it
+// takes its input from the first graph, which then no longer feeds it.
+TEST_F(AdvancedMaterialTest, ASecondGraphRewiresTheHostsOutputFragment) {
+    const AutoPtr<AFragment> tint(Made("multiplyFloat4"));
+    ASSERT_TRUE(tint);
+    AdvancedMaterial material;
+    material.OutputFragment(tint.Get(), N("Tint"));
+    const AutoPtr<AFragment> first = Access::Graph(material);
+    OutParameter* const feedOfFirst = tint->Input(0)->Connection();
+    ASSERT_TRUE(feedOfFirst);
+    EXPECT_EQ(feedOfFirst->Parent()->InternalName(), N("AMCombiner"));
+    const AutoPtr<AFragment> second = Access::Graph(material);
+    EXPECT_NE(tint->Input(0)->Connection(), feedOfFirst);
+    EXPECT_THAT(Messages(), testing::Contains("overwriting a connection on: in0"));
+}
+
+TEST_F(AdvancedMaterialTest, UVClipAroundAGraphWithoutNormalsOrCoordinates) {
+    AdvancedMaterial material;
+    material.IgnoreNormals(true);
+    material.UVClipFlag(true);
+    const AutoPtr<AFragment> graph = Access::Graph(material);
+    const auto* outer = dynamic_cast<FragmentGraph*>(graph.Get());
+    ASSERT_TRUE(outer);
+    EXPECT_TRUE(Holds(*outer, N("UVClip4")) || Holds(*outer, N("UVClip3")));
+    EXPECT_EQ(ToUtf8(outer->Name()->View()), Access::Key(material));
+}
+
+// ---- reading back ---------------------------------------------------------------------------------------
+
+TEST_F(AdvancedMaterialTest, AnInstanceReadsBackIntoAnEqualMaterial) {
+    const AutoPtr<TextureInstance> bump = new TextureInstance;
+    const AutoPtr<TextureInstance> inverted = new TextureInstance;
+    inverted->Invert(true);
+    const std::function<void(AdvancedMaterial&)> configurations[] = {
+        [](AdvancedMaterial&) {},
+        [&](AdvancedMaterial& m) {
+            m.EmissiveColor(vec3<float>(0.1f, 0.2f, 0.3f));
+            m.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.4f, 0.6f)));
+            m.DiffuseLevel(0.7f);
+            m.DiffuseRoughness(0.25f);
+            m.SpecularColor(ColorSource(vec3<float>(0.9f, 0.8f, 0.7f)));
+            m.SpecularLevel(FloatSource(0.6f));
+            m.SpecularGlossiness(FloatSource(0.4f));
+            m.HighlightType(AdvancedMaterial::BlinnPhong);
+            m.SpecularIsMetal(true);
+            m.IndexOfRefraction(1.7f);
+            m.TransparencyLevel(FloatSource(0.3f));
+            m.TransparencyColor(ColorSource(vec3<float>(0.5f, 0.6f, 0.7f)));
+            m.CutoutOpacity(FloatSource(0.8f));
+            m.EnergyConservation(false);
+            m.AlphaTestEnabled(false);
+            m.BumpMap(bump.Get());
+        },
+        [&](AdvancedMaterial& m) {
+            m.CustomReflectivity(true);
+            m.CustomReflectivityAtNormalAngle(FloatSource(0.2f));
+            m.CustomReflectivityAtGrazingAngle(FloatSource(0.9f));
+            m.Anisotropy(2.0f);
+            m.ReflectEnvironment(false);
+            m.BumpMap(inverted.Get());
+            m.BumpMapIsNormal(true);
+            m.UVClipFlag(true);
+            m.UVClipTransform(mat4<float>(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1));
+        },
+        [](AdvancedMaterial& m) { m.IgnoreNormals(true); },
+    };
+    for (std::size_t i = 0; i < std::size(configurations); ++i) {
+        AdvancedMaterial material;
+        configurations[i](material);
+        const auto instance = InstanceOf(material, *mDevice);
+        ASSERT_TRUE(instance) << "case " << i;
+        AdvancedMaterial back;
+        EXPECT_TRUE(instance->GetAdvancedMaterial(back)) << "case " << i;
+        EXPECT_TRUE(back == material) << "case " << i;
+    }
+}
+
+// A material without specular leaves the combiner's defaults: the level reads back as 1, with a black colour.
+TEST_F(AdvancedMaterialTest, ASpecularLevelOfZeroReadsBackAsOneWithABlackColour) {
+    AdvancedMaterial material;
+    material.SpecularLevel(FloatSource(0.0f));
+    const auto instance = InstanceOf(material, *mDevice);
+    AdvancedMaterial back;
+    ASSERT_TRUE(instance->GetAdvancedMaterial(back));
+    EXPECT_EQ(Access::SpecularLevel(back).Literal(), 1.0f);
+    EXPECT_EQ(Access::Specular(back).Literal(), vec3<float>(0, 0, 0));
+}
+
+// A channel fed by something that no blend names, such as the vertex alpha, has no fragment to store.
+TEST_F(AdvancedMaterialTest, AChannelOfNoKnownBlendFailsTheReadBack) {
+    AdvancedMaterial material;
+    material.SpecularLevel(FloatSource(FloatSource::SourceVertex));
+    const auto instance = InstanceOf(material, *mDevice);
+    AdvancedMaterial back;
+    EXPECT_FALSE(instance->GetAdvancedMaterial(back));
+}
+
+// A blend that feeds a channel comes back as a stand-alone copy, marked for the uber road, which turns it
+// into a blend method.
+TEST_F(AdvancedMaterialTest, ABlendedChannelReadsBackAsABlendForTheUberRoad) {
+    namespace SF = Utilities::ShadeFragment;
+    SF::InitializeBlendFragments();
+    const AutoPtr<AFragment> lerp =
+        SF::GetBlendFragment(SF::BlendFunctionEnum::LerpColorToMap, SF::SourceEnum::Literal);
+    ASSERT_TRUE(lerp);
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    ASSERT_TRUE(lerp->Input(N("texture2Transform_map")));
+    lerp->Input(N("texture2Transform_map"))->AsTexture(map.Get());
+    AdvancedMaterial material;
+    material.DiffuseColor(ColorSource(lerp.Get(), N("Lerp")));
+    const auto instance = InstanceOf(material, *mDevice);
+    ASSERT_TRUE(instance);
+    AdvancedMaterial back;
+    ASSERT_TRUE(instance->GetAdvancedMaterial(back));
+    const ColorSource& diffuse = Access::Diffuse(back);
+    ASSERT_EQ(diffuse.Source(), ColorSource::SourceFragment);
+    EXPECT_EQ(diffuse.Fragment()->Name(), N("AdvancedToUber_DiffuseColorFrag"));
+    EXPECT_EQ(diffuse.FragmentKey(), N("lerpColorToMap"));
+    EXPECT_EQ(diffuse.Fragment()->InternalName(), N("lerpColorToMap"));
+
+    Sys::EnableUberSorbelMaterial(true);
+    AutoPtr<EffectInstance> made = back.ToEffectInstance(*mDevice);
+    auto* uber = dynamic_cast<UberAdvancedMaterialEffectInstance*>(made.Get());
+    ASSERT_TRUE(uber);
+    EXPECT_EQ(uber->DiffuseBlendMethod(), UberAdvancedMaterialEffectInstance::LerpColorToMap);
+    EXPECT_EQ(uber->DiffuseColor2().Source(), ColorSource::SourceMap);
+}
+
+// ---- the uber road --------------------------------------------------------------------------------------
+
+class AdvancedUberRoad : public AdvancedMaterialTest {
+protected:
+    AdvancedUberRoad() {
+        Utilities::ShadeFragment::InitializeBlendFragments();
+        Sys::EnableUberSorbelMaterial(true);
+    }
+
+    AutoPtr<UberAdvancedMaterialEffectInstance> UberOf(AdvancedMaterial& material) {
+        AutoPtr<EffectInstance> instance = material.ToEffectInstance(*mDevice);
+        return AutoPtr<UberAdvancedMaterialEffectInstance>(
+            dynamic_cast<UberAdvancedMaterialEffectInstance*>(instance.Get()));
+    }
+
+    /// A blend graph copy as the read-back makes it: named for the uber road, its inputs renamed.
+    AFragment* Blend(const char* prototype, const char* name = "AdvancedToUber_DiffuseColorFrag") {
+        AFragment* blend = Made(prototype);
+        blend->Name(N(name));
+        return blend;
+    }
+};
+
+TEST_F(AdvancedUberRoad, TheMaterialsValuesReachTheUberInstance) {
+    AdvancedMaterial material;
+    material.EmissiveColor(vec3<float>(0.1f, 0.2f, 0.3f));
+    material.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.4f, 0.6f)));
+    material.DiffuseRoughness(0.25f);
+    material.HighlightType(AdvancedMaterial::BlinnPhong);
+    material.IndexOfRefraction(1.9f);
+    material.BumpExcludesDiffuse(true);
+    material.UVClipFlag(true);
+    material.AlphaTestEnabled(false);
+    material.SpecularLevel(FloatSource(FloatSource::SourceVertex));
+    const auto u = UberOf(material);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(u->DiffuseColor().Literal(), vec3<float>(0.2f, 0.4f, 0.6f));
+    EXPECT_EQ(u->Values().AsFloat3(0), vec3<float>(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(u->Values().AsFloat(14), 0.25f);
+    EXPECT_EQ(u->Values().AsInt(27), 1);
+    EXPECT_FLOAT_EQ(u->IndexOfRefraction(), 1.9f);
+    EXPECT_TRUE(u->BumpExcludesDiffuse());
+    EXPECT_TRUE(u->UVClipFlag());
+    EXPECT_FALSE(u->AlphaTestEnabled());
+    EXPECT_EQ(u->SpecularLevel().Literal(), 1.0f) << "a vertex level is not carried";
+
+    // Translucency is not carried.
+    AdvancedMaterial translucent = material;
+    translucent.TranslucencyLevel(0.7f);
+    const auto t = UberOf(translucent);
+    for (int i = 0; i < 90; ++i) {
+        if (UberAdvancedMaterialEffect::kParameters[i].type == EParameterType::Float) {
+            EXPECT_EQ(t->Values().AsFloat(i), u->Values().AsFloat(i)) << i;
+        }
+    }
+}
+
+TEST_F(AdvancedUberRoad, BlendFragmentsBecomeBlendMethods) {
+    using Method = UberAdvancedMaterialEffectInstance::BlendEnum;
+    AdvancedMaterial material;
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const AutoPtr<TextureInstance> other = new TextureInstance;
+
+    auto u = UberOf(material);
+    AFragment* lerp = Blend("lerpColorToMap");
+    InParameter* start = lerp->Input(N("start"));
+    ASSERT_TRUE(start);
+    start->AsFloat3(vec3<float>(0.1f, 0.2f, 0.3f));
+    start->Name(N("blendcolor1"));
+    start->Semantic(N("UseVertexColor"));
+    lerp->Input(N("factor"))->AsFloat(0.5f);
+    InParameter* blendmap = lerp->Input(N("texture2Transform_map"));
+    ASSERT_TRUE(blendmap);
+    blendmap->AsTexture(map.Get());
+    blendmap->Name(N("blendmap"));
+    EXPECT_TRUE(Access::ApplyBlend(material, u.Get(), lerp, L"DiffuseColor"));
+    EXPECT_EQ(u->DiffuseBlendMethod(), Method::LerpColorToMap);
+    EXPECT_EQ(u->DiffuseColor().Source(), ColorSource::SourceVertex);
+    EXPECT_EQ(u->DiffuseColor2().Source(), ColorSource::SourceMap);
+    EXPECT_NE(u->DiffuseColor2().Map(), map.Get()) << "the uber instance takes a copy";
+    EXPECT_EQ(u->LerpFactor().Literal(), 0.5f);
+
+    u = UberOf(material);
+    AFragment* plain = Made("lerpColorToMap");
+    EXPECT_TRUE(Access::ApplyBlend(material, u.Get(), plain, L"DiffuseColor")) << "not for the uber road";
+    EXPECT_EQ(u->DiffuseBlendMethod(), Method::NoBlend);
+
+    AFragment* product = Blend("multiplyMapWithMap", "AdvancedToUber_TranspColorFrag");
+    product->Input(N("map1_map"))->AsTexture(map.Get());
+    product->Input(N("map2_map"))->AsTexture(other.Get());
+    EXPECT_TRUE(Access::ApplyBlend(material, u.Get(), product, L"SpecularLevel"));
+    EXPECT_EQ(u->SpecularLevelBlendMethod(), Method::NoBlend);
+    EXPECT_TRUE(Access::ApplyBlend(material, u.Get(), product, L"transparencycolor"));
+    EXPECT_EQ(u->TransparencyColorBlendMethod(), Method::MultiplyColorAndMap);
+    EXPECT_EQ(u->TransparencyColor().Map(), map.Get());
+    EXPECT_EQ(u->TransparencyColor2().Map(), other.Get());
+
+    AFragment* alpha = Blend("multiplyMapWithMap");
+    alpha->InternalName(N("lerpColorToMapAlpha"));
+    alpha->Input(N("map1_map"))->AsTexture(map.Get());
+    alpha->Input(N("map2_map"))->AsTexture(other.Get());
+    EXPECT_FALSE(Access::ApplyBlend(material, u.Get(), alpha, L"DiffuseColor"));
+
+    u = UberOf(material);
+    AFragment* two = Blend("multiplyFloat4");
+    two->Input(N("in0"))->Name(N("blendcolor1"));
+    InParameter* second = two->Input(N("in1"));
+    second->AsFloat4(vec4<float>(0.5f, 0.25f, 1, 1));
+    second->Name(N("blendcolor2"));
+    EXPECT_TRUE(Access::ApplyBlend(material, u.Get(), two, L"DiffuseColor"));
+    EXPECT_EQ(u->DiffuseBlendMethod(), Method::MultiplyColors);
+    EXPECT_EQ(u->DiffuseColor2().Literal(), vec3<float>(0.5f, 0.25f, 1));
+}
+
+// The blend requests of the library's general function, translated for the uber material.
+TEST_F(AdvancedUberRoad, TheGeneralBlendRequestOnTheUberInstance) {
+    namespace SF = Utilities::ShadeFragment;
+    using Method = UberAdvancedMaterialEffectInstance::BlendEnum;
+    AdvancedMaterial material;
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const vec4<float> value(0.2f, 0.4f, 0.6f, 1.0f);
+    auto u = UberOf(material);
+    EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::LerpColorToMap, nullptr, value,
+                                             map.Get(), 0.5f, SF::SourceEnum::Literal,
+                                             SF::BlendSourceEnum::Diffuse));
+    EXPECT_EQ(u->DiffuseColor().Literal(), vec3<float>(0.2f, 0.4f, 0.6f));
+    EXPECT_EQ(u->DiffuseColor2().Source(), ColorSource::SourceMap);
+    EXPECT_EQ(u->LerpFactor().Literal(), 0.5f);
+    EXPECT_EQ(u->DiffuseBlendMethod(), Method::LerpColorToMap);
+
+    EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::MultiplyColorWithMap, nullptr,
+                                             value, map.Get(), 0, SF::SourceEnum::Literal,
+                                             SF::BlendSourceEnum::SpecularLevel));
+    EXPECT_EQ(u->SpecularLevel().Literal(), 0.2f);
+    EXPECT_EQ(u->SpecularLevel2().Source(), FloatSource::SourceMap);
+    EXPECT_EQ(u->SpecularLevelBlendMethod(), Method::NoBlend);
+    EXPECT_THAT(Messages(), testing::ElementsAre("ApplyBlendFragmentValues: Unsupport blend function."));
+
+    EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::MixMapWithTint, nullptr, value,
+                                             map.Get(), 0, SF::SourceEnum::Literal,
+                                             SF::BlendSourceEnum::TransparencyColor));
+    EXPECT_THAT(Messages(), testing::ElementsAre("ApplyBlendFragmentValues: Unknown blend function."));
+    EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::MixMapWithTint, nullptr, value,
+                                             map.Get(), 0, SF::SourceEnum::Literal,
+                                             SF::BlendSourceEnum::Diffuse));
+    EXPECT_EQ(u->DiffuseColor().Source(), ColorSource::SourceMap);
+    EXPECT_EQ(u->DiffuseColor2().Literal(), vec3<float>(0.2f, 0.4f, 0.6f));
+    EXPECT_EQ(u->DiffuseBlendMethod(), Method::TintMix);
+
+    // The lerp graphs whose factor comes from the map.
+    u = UberOf(material);
+    EXPECT_FALSE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::LerpFloatToMap, value, value,
+                                              0.3f, map.Get(), SF::SourceEnum::Literal,
+                                              SF::BlendSourceEnum::Diffuse));
+    EXPECT_EQ(u->DiffuseBlendMethod(), Method::NoBlend);
+    EXPECT_TRUE(SF::ApplyBlendFragmentValues(
+        u.Get(), SF::BlendFunctionEnum::LerpFloatToMap, value, vec4<float>(0.9f, 0, 0, 0), 0.3f, nullptr,
+        SF::SourceEnum::Literal, SF::BlendSourceEnum::TransparencyLevel));
+    EXPECT_EQ(u->TransparencyLevelBlendMethod(), Method::LerpFloatToMap);
+    EXPECT_EQ(u->TransparencyLevel2().Literal(), 0.9f);
+    EXPECT_EQ(u->LerpFactor().Literal(), 0.3f);
+}
+
+} // namespace
+} // namespace Vyr::Test

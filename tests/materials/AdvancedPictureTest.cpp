@@ -1,0 +1,191 @@
+// One advanced material drawn on the OpenGL device twice: on its fragment road, from its compiled graph, and,
+// read back from that road's instance, on the uber road, whose HLSL text glslang and spirv-cross turn into
+// GLSL for the driver. For a flat surface in one light the two pictures agree, and both are the material's
+// shading computed here.
+
+#include "materials/AdvancedSupport.h"
+#include "shaders/SorbelTexts.h"
+#include "support/HlslOnOpenGL.h"
+#include "support/PictureTest.h"
+#include "vyr/draw/DrawManager.h"
+#include "vyr/fragments/FragmentGraph.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/lights/LightInstance.h"
+#include "vyr/materials/AdvancedMaterial.h"
+#include "vyr/materials/AdvancedMaterialEffect.h"
+#include "vyr/materials/MaterialSources.h"
+#include "vyr/materials/UberAdvancedMaterialEffect.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/system/Sys.h"
+
+#include <regex>
+#include <set>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using Uber = UberAdvancedMaterialEffectInstance;
+
+UString* N(std::string_view name) {
+    return Intern(ToWide(name));
+}
+
+FragmentGraph* Holder(FragmentGraph& graph, UString* name) {
+    if (graph.Contains(name)) {
+        return &graph;
+    }
+    for (AFragment* member : graph.Fragments()) {
+        if (auto* inner = dynamic_cast<FragmentGraph*>(member)) {
+            if (FragmentGraph* found = Holder(*inner, name)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+const vec3<float> kDirection(0.6f, 0.0f, 0.8f);
+const vec3<float> kLight(0.8f, 0.7f, 0.6f);
+
+class AdvancedPictures : public PictureTest {
+protected:
+    AdvancedPictures() : PictureTest(16, 16) { mContext->LocalViewerEnabled(false); }
+    ~AdvancedPictures() override { Sys::EnableUberSorbelMaterial(false); }
+
+    /// The material's graph lit by one distant light, compiled for the OpenGL device.
+    AutoPtr<IRenderEffect> Compile(AdvancedMaterial& material) {
+        const AutoPtr<AFragment> graph = AdvancedMaterialAccess::Graph(material);
+        const AutoPtr<FragmentGraph> copy = dynamic_cast<FragmentGraph*>(graph.Get())->Clone();
+        FragmentGraph* holder = Holder(*copy, N("lightSelector8"));
+        EXPECT_TRUE(holder);
+        const AutoPtr<AFragment> light = ObjModel::Factory().CreateAs<AFragment>(N("distantLight"));
+        holder->AddFragment(light);
+        FragmentGraph::Connect(light->Output(0), holder->Fragment(N("lightSelector8"))->Input(N("light0")));
+        copy->RescanInputs(false, true);
+        ShaderStageCompiler compiler(*mDevice);
+        EXPECT_TRUE(compiler.SetupShaderStages(copy->Output(0), nullptr, InternA("advanced")));
+        EXPECT_TRUE(compiler.Compile());
+        return compiler.ToEffect(nullptr, 0);
+    }
+
+    template <class T>
+    static void SetIf(EffectInstance* instance, std::string_view name, const T& value) {
+        const int index = instance->Values().Parameters().IndexOfName(N(name));
+        if (index >= 0) {
+            instance->Values().Value(index, value);
+        }
+    }
+
+    Image FragmentRoad(AdvancedMaterial& material) {
+        const AutoPtr<IRenderEffect> effect = Compile(material);
+        EXPECT_TRUE(effect);
+        const AutoPtr<EffectInstance> instance = AdvancedMaterialAccess::NewInstance(material, *effect);
+        SetIf(instance.Get(), "IrradianceEnv", vec3<float>(0, 0, 0));
+        SetIf(instance.Get(), "ambientIn", vec3<float>(0, 0, 0));
+        SetIf(instance.Get(), "distantLight_intensity", 1.0f);
+        SetIf(instance.Get(), "distantLight_color", kLight);
+        SetIf(instance.Get(), "distantLight_specularColor", kLight);
+        SetIf(instance.Get(), "distantLight_direction", kDirection);
+        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        return ReadBack(target);
+    }
+
+    static void AddLight(ADrawContext& context) {
+        const AutoPtr<LightInstance> light = new LightInstance(ELightType::Directional, false);
+        light->LightProperties().Color(kLight);
+        light->LightProperties().AmbientColor({0, 0, 0});
+        light->LightProperties().SpecularColor(kLight);
+        light->LightProperties().Direction(kDirection);
+        context.ActiveGraphicScheme().AddInstance(light);
+    }
+
+    /// The uber instance of the material, drawn on a device that claims Direct3D 11, records its variant's
+    /// macros and values; the OpenGL device draws the same variant with them.
+    Image UberRoad(AdvancedMaterial& material) {
+        DiagnosticSetup setup{.className = DeviceNames::Dx11()};
+        const AutoPtr<AVirtualDevice> diag = CreateDiagDevice(setup);
+        Sys::EnableUberSorbelMaterial(true);
+        const AutoPtr<EffectInstance> made = material.ToEffectInstance(*diag);
+        Sys::EnableUberSorbelMaterial(false);
+        auto* uber = dynamic_cast<Uber*>(made.Get());
+        EXPECT_TRUE(uber);
+        if (!uber) {
+            return Image(1, 1);
+        }
+        const AutoPtr<ADrawContext> context = new ADrawContext(diag);
+        context->ViewMatrix(nullptr);
+        context->ProjMatrix(nullptr);
+        AddLight(*context);
+        TakeCalls(diag);
+        DrawManager::DrawEffectPasses(*context, *uber, AutoPtr<SimpleMesh>(new SimpleMesh));
+        std::vector<std::string> macros;
+        std::vector<Activation> values;
+        for (const std::string& call : TakeCalls(diag)) {
+            if (call.starts_with("NewFXEffect(")) {
+                static const std::regex macro(R"(, (\w+))");
+                for (auto m = std::sregex_iterator(call.begin(), call.end(), macro);
+                     m != std::sregex_iterator(); ++m) {
+                    macros.push_back((*m)[1]);
+                }
+            } else if (auto activation = ParseActivation(call)) {
+                values.push_back(*activation);
+            }
+        }
+        const HlslOnOpenGL text(kSorbelTexts.direct3D11, macros, "VS_UberSorbel", "PS_AdvanceMaterial");
+        EXPECT_TRUE(text.Ok()) << text.Log();
+        const AutoPtr<EffectInstance> instance = MakeInstance(text.Effect());
+        const std::set<UString*> semantics(
+            UberAdvancedMaterialEffect::Semantics(),
+            UberAdvancedMaterialEffect::Semantics() + UberAdvancedMaterialEffect::kSemanticCount);
+        for (const Activation& value : values) {
+            const int index = instance->Values().Parameters().IndexOfName(Intern(ToWide(value.name)));
+            const AParameter* parameter = index >= 0 ? instance->Values().Parameters()[index] : nullptr;
+            if (parameter && parameter->Semantic() &&
+                semantics.contains(Intern(parameter->Semantic()->View()))) {
+                SetActivation(*instance, value);
+            }
+        }
+        mContext->ActiveGraphicScheme().RemoveAllInstances();
+        AddLight(*mContext);
+        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        return ReadBack(target);
+    }
+};
+
+// A diffuse material: Lambert's law for the light that reaches the quad at cos 0.8, the diffuse level, and
+// the emission on top.
+TEST_F(AdvancedPictures, BothRoadsDrawTheReadBackMaterialAsItsFormulas) {
+    AdvancedMaterial material;
+    material.DiffuseColor(ColorSource(vec3<float>(0.9f, 0.5f, 0.25f)));
+    material.DiffuseLevel(0.75f);
+    material.EmissiveColor({0.05f, 0.1f, 0.0f});
+    material.SpecularLevel(FloatSource(0.0f));
+    const Image fragments = FragmentRoad(material);
+
+    const AutoPtr<EffectInstance> instance = material.ToEffectInstance(*mDevice);
+    auto* advanced = dynamic_cast<AdvancedMaterialEffectInstance*>(instance.Get());
+    ASSERT_TRUE(advanced);
+    AdvancedMaterial back;
+    ASSERT_TRUE(advanced->GetAdvancedMaterial(back));
+    const Image uber = UberRoad(back);
+
+    const double nl = 0.8, cd[] = {0.9, 0.5, 0.25}, light[] = {0.8, 0.7, 0.6}, emissive[] = {0.05, 0.1, 0.0};
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{8, 8}, std::pair{13, 5}}) {
+        for (int i = 0; i < 3; ++i) {
+            const double expected = emissive[i] + 0.75 * cd[i] * nl * light[i];
+            EXPECT_NEAR(fragments.At(x, y)[i], expected, 2e-4)
+                << "fragment road " << x << ", " << y << ", " << i;
+            EXPECT_NEAR(uber.At(x, y)[i], expected, 2e-4) << "uber road " << x << ", " << y << ", " << i;
+        }
+        EXPECT_NEAR(fragments.At(x, y)[3], 1.0, 1e-6);
+        EXPECT_NEAR(uber.At(x, y)[3], 1.0, 1e-6);
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test
