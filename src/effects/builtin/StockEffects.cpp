@@ -15,6 +15,7 @@
 #include "vyr/effects/builtin/SymbolSetEffect.h"
 #include "vyr/effects/builtin/ZebraEffect.h"
 #include "vyr/materials/BasicMaterialEffect.h"
+#include "vyr/materials/MultiDrawMaterialEffects.h"
 
 namespace Vyr::Devices {
 
@@ -47,6 +48,7 @@ constexpr StockEffect kStockEffects[] = {
     {L"Stock_PatternedPolyline", Build<PatternedPolylineEffect>},
     {L"Stock_BasicMaterial", Build<BasicMaterialEffect, false>},
     {L"Stock_BasicMaterialExtraLights", Build<BasicMaterialEffect, true>},
+    {L"Stock_MultiDrawBasicMaterial", Build<MultiDrawBasicMaterialEffect>},
 };
 
 } // namespace
