@@ -49,6 +49,7 @@ constexpr StockEffect kStockEffects[] = {
     {L"Stock_BasicMaterial", Build<BasicMaterialEffect, false>},
     {L"Stock_BasicMaterialExtraLights", Build<BasicMaterialEffect, true>},
     {L"Stock_MultiDrawBasicMaterial", Build<MultiDrawBasicMaterialEffect>},
+    {L"Stock_MultiDrawSorbelMaterial", Build<MultiDrawSorbelMaterialEffect>},
 };
 
 } // namespace
