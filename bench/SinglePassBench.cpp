@@ -95,8 +95,8 @@ void CompileAndLink(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         const std::string source = text + "\r\n// " + std::to_string(round++) + "\r\n";
-        IRenderEffect* effect =
-            device.Caches().Effects().Acquire(source.data(), int(source.size()), nullptr, nullptr, 0, &device);
+        IRenderEffect* effect = device.Caches().Effects().Acquire(source.data(), int(source.size()), nullptr,
+                                                                  nullptr, 0, &device);
         if (!effect) {
             state.SkipWithError("the driver does not make the effect");
             return;

@@ -1,3 +1,4 @@
+#include "fragments/SelectorTurns.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/fragments/EffectEx.h"
 #include "vyr/fragments/FragmentEffect.h"
@@ -20,11 +21,27 @@ bool ClipPlanesInUse(const AVirtualDevice* device) {
     return planes && planes->Count() > 0;
 }
 
+/// The material's own flag of that name. The search runs from the end, where the material puts its flags, so
+/// that it reads no name of the fragments' inputs, which a compile on another thread may be renaming.
+int FlagIndexOf(const AParameterSet& parameters, const UString* name) {
+    for (int i = parameters.Count() - 1; i >= 0; --i) {
+        if (parameters[i]->Name() == name) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 int SelectorValue(const SelectParameter& selector, const ParameterValues& values) {
     return selector.index >= 0 ? values.AsInt(selector.index) : selector.input->AsInt();
 }
 
 } // namespace
+
+std::shared_mutex& SelectorTurns() {
+    static std::shared_mutex turns;
+    return turns;
+}
 
 AFragmentEffectInstance::AFragmentEffectInstance(IRenderEffect& effect, unsigned id)
     : EffectInstance(effect, id) {}
@@ -69,6 +86,7 @@ UString* AFragmentEffectInstance::Key(int stamp, MaterialInstance& material, AVi
     if (!key) {
         KeySource& source = clipPlanes ? mClipPlaneKeySource : mKeySource;
         UString* const previous = source.key;
+        const std::shared_lock reading(SelectorTurns());
         if (!SourceMatches(source, material)) {
             RecordSource(source, material, GenerateKey(material, clipPlanes));
         }
@@ -92,10 +110,10 @@ UString* AFragmentEffectInstance::GenerateKey(MaterialInstance& material, bool c
             text.Add(L'_', SelectorValue(selector, Values()));
         }
     }
-    if (Values().AsBool(built.IndexOfName(MaterialInstance::gInstancedFlag))) {
+    if (Values().AsBool(FlagIndexOf(built, MaterialInstance::gInstancedFlag))) {
         text.Add(L"_instanced");
     }
-    if (Values().AsBool(built.IndexOfName(MaterialInstance::gMultiDrawFlag))) {
+    if (Values().AsBool(FlagIndexOf(built, MaterialInstance::gMultiDrawFlag))) {
         text.Add(L"_multidraw");
     }
     if (clipPlanes) {
@@ -118,8 +136,8 @@ bool AFragmentEffectInstance::SourceMatches(const KeySource& source, MaterialIns
             return false;
         }
     }
-    return source.instanced == Values().AsBool(built.IndexOfName(MaterialInstance::gInstancedFlag)) &&
-           source.multiDraw == Values().AsBool(built.IndexOfName(MaterialInstance::gMultiDrawFlag));
+    return source.instanced == Values().AsBool(FlagIndexOf(built, MaterialInstance::gInstancedFlag)) &&
+           source.multiDraw == Values().AsBool(FlagIndexOf(built, MaterialInstance::gMultiDrawFlag));
 }
 
 void AFragmentEffectInstance::RecordSource(KeySource& source, MaterialInstance& material,
@@ -130,8 +148,8 @@ void AFragmentEffectInstance::RecordSource(KeySource& source, MaterialInstance& 
     for (const SelectParameter& selector : material.SelectParams()) {
         source.selectors.push_back(SelectorValue(selector, Values()));
     }
-    source.instanced = Values().AsBool(built.IndexOfName(MaterialInstance::gInstancedFlag));
-    source.multiDraw = Values().AsBool(built.IndexOfName(MaterialInstance::gMultiDrawFlag));
+    source.instanced = Values().AsBool(FlagIndexOf(built, MaterialInstance::gInstancedFlag));
+    source.multiDraw = Values().AsBool(FlagIndexOf(built, MaterialInstance::gMultiDrawFlag));
     source.key = key;
 }
 
@@ -160,7 +178,7 @@ void AFragmentEffectInstance::ClearCachedEffect(AVirtualDevice* device) {
 
 int AFragmentEffectInstance::FlagIndex(UString* name) const {
     const IRenderEffect* effect = Effect();
-    return effect ? effect->Parameters().IndexOfName(name) : -1;
+    return effect ? FlagIndexOf(effect->Parameters(), name) : -1;
 }
 
 bool AFragmentEffectInstance::Flag(UString* name) const {

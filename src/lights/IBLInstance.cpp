@@ -73,6 +73,20 @@ void Feed(AFragment* fragment, AFragment* material, UString* input,
     }
 }
 
+OutParameter* FirstOutput(const AFragment* fragment) {
+    return fragment ? fragment->Output(0) : nullptr;
+}
+
+/// Feeds the fragment's input of that name from `source`, when both are there.
+void FeedInput(OutParameter* source, AFragment* fragment, UString* input,
+               _ArrayList<InParameter*>& connectedInputs) {
+    InParameter* target = fragment && source ? fragment->Input(input) : nullptr;
+    if (target) {
+        FragmentGraph::Connect(source, target);
+        connectedInputs.Add(target);
+    }
+}
+
 } // namespace
 
 IBLInstance::IBLInstance() {
@@ -284,29 +298,163 @@ bool IBLInstance::ConnectToGraph(AFragment*&, MaterialInstance* material, AAttac
         selector->AsInt(1);
     }
     const NameSlots slots = Slots();
-    if (AFragment* shadow = mShadower ? mShadower->ShaderFragment() : nullptr) {
-        NameFrom(shadow, names, slots.shadower);
-        OutParameter* combined = shadow->Output(VYR_NAME(L"iblShadowColorCombine"));
-        AFragment* irradiance = mShadowIrradiance;
-        InParameter* input = irradiance ? irradiance->Input(VYR_NAME(L"irradiance")) : nullptr;
-        if (combined && input && irradiance->Input(0) && !irradiance->Input(0)->Connection()) {
-            FragmentGraph::Connect(combined, input);
-            connectedInputs.Add(input);
-        }
-    }
-    // The material's own shaders (its normal, gloss and lobe shaders) are not known to this instance, so the
-    // terms are connected without them, and without shadow.
-    NameFrom(mIrradiance, names, slots.irradiance);
-    Feed(mIrradiance, target, VYR_NAME(L"IrradianceEnv"), connectedInputs);
-    NameFrom(mSpecular, names, slots.specular);
-    Feed(mSpecular, target, VYR_NAME(L"SpecularEnv"), connectedInputs);
-    if (target->Input(VYR_NAME(L"SpecularEnv1"))) {
-        NameFrom(mSpecularCopy, names, slots.specularCopy);
-        Feed(mSpecularCopy, target, VYR_NAME(L"SpecularEnv1"), connectedInputs);
-    }
+    ConnectShadowerToIrradiance(names, slots, connectedInputs);
+    ConnectIrradiance(*material, *target, names, slots, connectedInputs);
+    ConnectSpecularLobes(*material, *target, names, slots, connectedInputs);
     NameFrom(mTransmitted, names, slots.transmitted);
     Feed(mTransmitted, target, VYR_NAME(L"TransIrradianceEnv"), connectedInputs);
     return true;
+}
+
+void IBLInstance::ConnectShadowerToIrradiance(UString** names, const NameSlots& slots,
+                                              _ArrayList<InParameter*>& connectedInputs) {
+    AFragment* shadow = mShadower ? mShadower->ShaderFragment() : nullptr;
+    if (!shadow) {
+        return;
+    }
+    NameFrom(shadow, names, slots.shadower);
+    OutParameter* combined = shadow->Output(VYR_NAME(L"iblShadowColorCombine"));
+    AFragment* irradiance = mShadowIrradiance;
+    InParameter* input = irradiance ? irradiance->Input(VYR_NAME(L"irradiance")) : nullptr;
+    if (combined && input && irradiance->Input(0) && !irradiance->Input(0)->Connection()) {
+        FragmentGraph::Connect(combined, input);
+        connectedInputs.Add(input);
+    }
+}
+
+void IBLInstance::ConnectIrradiance(MaterialInstance& material, AFragment& target, UString** names,
+                                    const NameSlots& slots, _ArrayList<InParameter*>& connectedInputs) {
+    AFragment* irradiance = mIrradiance;
+    if (!irradiance) {
+        return;
+    }
+    NameFrom(irradiance, names, slots.irradiance);
+    InParameter* dest = target.Input(VYR_NAME(L"IrradianceEnv"));
+    if (!dest) {
+        return;
+    }
+    OutParameter* normal = FirstOutput(material.NormalShader());
+    FeedInput(normal, irradiance, VYR_NAME(L"Nw"), connectedInputs);
+    if (mShadower) {
+        ConnectEnvIrradianceWithShadowFragment(normal, dest, connectedInputs);
+    }
+    FragmentGraph::Connect(irradiance->Output(0), dest);
+    connectedInputs.Add(dest);
+}
+
+void IBLInstance::ConnectSpecularLobes(MaterialInstance& material, AFragment& target, UString** names,
+                                       const NameSlots& slots, _ArrayList<InParameter*>& connectedInputs) {
+    struct Lobe {
+        AFragment* normal;
+        AFragment* gloss;
+        AFragment* rotationAngle;
+        AFragment* reflectance;
+        AFragment* roughness;
+        AFragment* anisotropy;
+        bool Complete() const { return normal && rotationAngle && reflectance && roughness && anisotropy; }
+    };
+    const Lobe lobes[2] = {
+        {material.NormalShader(), material.GlossShader(), material.RotationAngleShader(),
+         material.ReflectanceShader(), material.RoughnessShader(), material.AnisotropyShader()},
+        {material.NormalShader2(), material.GlossShader2(), material.RotationAngleShader2(),
+         material.ReflectanceShader2(), material.RoughnessShader2(), material.AnisotropyShader2()}};
+    struct LobeTerms {
+        AFragment* importance;
+        int importanceSlot;
+        AFragment* specular;
+        int specularSlot;
+        UString* input;
+        UString* fresnel;
+        AFragment* shadowGraph;
+    };
+    const LobeTerms terms[2] = {
+        {mImportance, slots.importance, mSpecular, slots.specular, VYR_NAME(L"SpecularEnv"),
+         VYR_NAME(L"FresnelApplied"), mSpecularShadowGraphs[0]},
+        {mImportanceCopy, slots.importanceCopy, mSpecularCopy, slots.specularCopy, VYR_NAME(L"SpecularEnv1"),
+         VYR_NAME(L"FresnelApplied2"), mSpecularShadowGraphs[1]}};
+
+    for (int i = 0; i < 2; ++i) {
+        const Lobe& lobe = lobes[i];
+        const LobeTerms& term = terms[i];
+        InParameter* dest = target.Input(term.input);
+        // Without its input the second lobe names nothing and connects nothing.
+        if (i == 1 && !dest) {
+            return;
+        }
+        AFragment* shader = nullptr;
+        if (mUseImportanceSampling && lobe.Complete() && term.importance) {
+            shader = term.importance;
+            NameFrom(shader, names, term.importanceSlot);
+            if (!dest) {
+                continue;
+            }
+            const std::pair<AFragment*, UString*> inputs[] = {
+                {lobe.normal, VYR_NAME(L"Nw")},
+                {lobe.rotationAngle, VYR_NAME(L"tangentRotationAngle")},
+                {lobe.reflectance, VYR_NAME(L"reflect")},
+                {lobe.roughness, VYR_NAME(L"roughness")},
+                {lobe.anisotropy, VYR_NAME(L"anisotropy")}};
+            for (const auto& [from, name] : inputs) {
+                FeedInput(FirstOutput(from), shader, name, connectedInputs);
+            }
+            if (InParameter* fresnel = target.Input(term.fresnel)) {
+                fresnel->AsBool(true);
+            }
+        } else if (term.specular) {
+            shader = term.specular;
+            NameFrom(shader, names, term.specularSlot);
+            if (!dest) {
+                continue;
+            }
+            FeedInput(FirstOutput(lobe.normal), shader, VYR_NAME(L"Nw"), connectedInputs);
+            FeedInput(FirstOutput(lobe.gloss), shader, VYR_NAME(L"exponent"), connectedInputs);
+        } else {
+            continue;
+        }
+        if (mShadower) {
+            ConnectEnvSpecularWithShadowFragment(FirstOutput(lobe.normal), dest, connectedInputs,
+                                                 term.shadowGraph);
+        }
+        FragmentGraph::Connect(shader->Output(0), dest);
+        connectedInputs.Add(dest);
+    }
+}
+
+bool IBLInstance::ConnectShadowGraph(OutParameter* source, InParameter*& dest,
+                                     _ArrayList<InParameter*>& connectedInputs, AFragment* graph,
+                                     UString* sourceInput) {
+    AFragment* irradiance = mShadowIrradiance;
+    InParameter* start = graph ? graph->Input(VYR_NAME(L"start")) : nullptr;
+    // Without the material's normal there is nothing to shadow by: the term then feeds the material as it is.
+    if (!dest || !start || !irradiance || !source) {
+        return false;
+    }
+    const auto link = [&](OutParameter* from, UString* input) {
+        InParameter* to = graph->Input(input);
+        if (from && to) {
+            FragmentGraph::Connect(from, to);
+            connectedInputs.Add(to);
+        }
+    };
+    link(irradiance->Output(VYR_NAME(L"shadowFrac")), VYR_NAME(L"shadowFrac"));
+    link(irradiance->Output(VYR_NAME(L"L")), VYR_NAME(L"shadowDir"));
+    link(irradiance->Output(VYR_NAME(L"diffuseI")), VYR_NAME(L"end"));
+    link(source, sourceInput);
+    FragmentGraph::Connect(graph->Output(0), dest);
+    connectedInputs.Add(dest);
+    dest = start;
+    return true;
+}
+
+void IBLInstance::ConnectEnvIrradianceWithShadowFragment(OutParameter* source, InParameter*& dest,
+                                                         _ArrayList<InParameter*>& connectedInputs) {
+    ConnectShadowGraph(source, dest, connectedInputs, mIrradianceShadowGraph, VYR_NAME(L"viewVector"));
+}
+
+void IBLInstance::ConnectEnvSpecularWithShadowFragment(OutParameter* source, InParameter*& dest,
+                                                       _ArrayList<InParameter*>& connectedInputs,
+                                                       AFragment* graph) {
+    ConnectShadowGraph(source, dest, connectedInputs, graph, VYR_NAME(L"Nw"));
 }
 
 void IBLInstance::DefineCBs(EffectEx* effect, UString**& names) {

@@ -67,7 +67,14 @@ std::uint32_t BasicUString<Char>::HashCodeOfString(ViewType text) {
     constexpr std::uint32_t kOffsetBasis = 2166136261u;
     constexpr std::uint32_t kPrime = 16777619u;
     std::uint32_t hash = kOffsetBasis;
-    ForEachUtf8Byte(text, [&](std::uint8_t byte) { hash = (hash ^ byte) * kPrime; });
+    std::size_t ascii = 0;
+    if constexpr (sizeof(Char) > 1) {
+        // A leading stretch of ASCII, most names whole, is its own UTF-8.
+        for (; ascii < text.size() && static_cast<std::uint32_t>(text[ascii]) < 0x80; ++ascii) {
+            hash = (hash ^ static_cast<std::uint32_t>(text[ascii])) * kPrime;
+        }
+    }
+    ForEachUtf8Byte(text.substr(ascii), [&](std::uint8_t byte) { hash = (hash ^ byte) * kPrime; });
     return hash;
 }
 

@@ -11,14 +11,38 @@ using namespace Devices;
 using testing::ElementsAre;
 
 AutoPtr<ShadeFragment> Environment(std::string_view name,
-                                   std::initializer_list<std::string_view> textures = {}) {
+                                   std::initializer_list<std::string_view> textures = {},
+                                   std::initializer_list<std::string_view> inputs = {}) {
     AutoPtr<ShadeFragment> fragment = MakeFragment(name, {}, {});
     for (const std::string_view texture : textures) {
         AddInput(*fragment, texture, EType::Texture2);
     }
+    for (const std::string_view input : inputs) {
+        AddInput(*fragment, input, EType::Float3);
+    }
     AddOutput(*fragment, "out", EType::Float3);
     return fragment;
 }
+
+/// A material shader: one float3 output named like the fragment.
+AutoPtr<ShadeFragment> MaterialShader(std::string_view name) {
+    AutoPtr<ShadeFragment> fragment = MakeFragment(name, {}, {});
+    AddOutput(*fragment, name, EType::Float3);
+    return fragment;
+}
+
+/// The shaders that a lobe of a material may have, by the name of their slot.
+struct LobeShaders {
+    AutoPtr<ShadeFragment> normal, gloss, rotation, reflectance, roughness, anisotropy;
+
+    explicit LobeShaders(std::string_view suffix)
+        : normal(MaterialShader("normal" + std::string(suffix))),
+          gloss(MaterialShader("gloss" + std::string(suffix))),
+          rotation(MaterialShader("rotation" + std::string(suffix))),
+          reflectance(MaterialShader("reflectance" + std::string(suffix))),
+          roughness(MaterialShader("roughness" + std::string(suffix))),
+          anisotropy(MaterialShader("anisotropy" + std::string(suffix))) {}
+};
 
 class ImageBasedLighting : public SystemTest {
 protected:
@@ -43,10 +67,14 @@ protected:
         return {given, wired};
     }
 
-    ~ImageBasedLighting() override {
+    ~ImageBasedLighting() override { Undo(); }
+
+    /// Cuts what the wiring connected.
+    void Undo() {
         for (InParameter* input : mConnected) {
             FragmentGraph::Disconnect(input);
         }
+        mConnected.Clear();
     }
 
     GraphicScheme mScheme;
@@ -131,6 +159,173 @@ TEST_F(ImageBasedLighting, TheSchemesMapsComeFromTheLastImageBasedLightingElseFr
     mScheme.AddInstance(environment);
     EXPECT_EQ(FindIBLMap(mScheme, EEnvironmentMap::Irradiance), irradiance.Get());
     EXPECT_EQ(FindIBLMap(mScheme, EEnvironmentMap::Radiance), nullptr);
+}
+
+/// A material with both lobes' inputs and their Fresnel switches, and an instance with every term.
+class ImageBasedLobes : public ImageBasedLighting {
+protected:
+    // The fragments go before the base's members.
+    ~ImageBasedLobes() override { Undo(); }
+
+    ImageBasedLobes() {
+        mFresnel = AddInput(*mMaterial.surface, "FresnelApplied", EType::Bool);
+        mFresnel2 = AddInput(*mMaterial.surface, "FresnelApplied2", EType::Bool);
+        mIbl->IrradianceShader(Environment("irr", {}, {"Nw"}));
+        mIbl->SpecularShader(Environment("shine", {}, {"Nw", "exponent"}));
+        mIbl->ImportanceSamplingShader(
+            Environment("sampled", {}, {"Nw", "tangentRotationAngle", "reflect", "roughness", "anisotropy"}));
+        mIbl->TransmittedIrradianceShader(Environment("trans"));
+    }
+
+    void GiveLobe(bool second, const LobeShaders& lobe, bool withAnisotropy = true) {
+        MaterialInstance& m = *mMaterial.instance;
+        if (second) {
+            m.NormalShader2(lobe.normal);
+            m.GlossShader2(lobe.gloss);
+            m.RotationAngleShader2(lobe.rotation);
+            m.ReflectanceShader2(lobe.reflectance);
+            m.RoughnessShader2(lobe.roughness);
+            m.AnisotropyShader2(withAnisotropy ? lobe.anisotropy.Get() : nullptr);
+        } else {
+            m.NormalShader(lobe.normal);
+            m.GlossShader(lobe.gloss);
+            m.RotationAngleShader(lobe.rotation);
+            m.ReflectanceShader(lobe.reflectance);
+            m.RoughnessShader(lobe.roughness);
+            m.AnisotropyShader(withAnisotropy ? lobe.anisotropy.Get() : nullptr);
+        }
+    }
+
+    /// What feeds each of these inputs of the fragment, "null" for nothing.
+    static std::vector<std::string> Sources(const AFragment* fragment,
+                                            std::initializer_list<std::string_view> inputs) {
+        std::vector<std::string> sources;
+        for (const std::string_view input : inputs) {
+            sources.push_back(SourceOf(fragment, input));
+        }
+        return sources;
+    }
+
+    Material mMaterial{{"IrradianceEnv", "SpecularEnv", "SpecularEnv1", "TransIrradianceEnv"}};
+    AutoPtr<IBLInstance> mIbl = new IBLInstance;
+    LobeShaders mLobe{""}, mLobe2{"2"};
+    InParameter* mFresnel = nullptr;
+    InParameter* mFresnel2 = nullptr;
+};
+
+// The importance-sampling fragment takes a lobe only while the switch is on and the material has all five of
+// that lobe's shaders; the plain specular fragment then takes the normal and the gloss.
+TEST_F(ImageBasedLobes, ImportanceSamplingNeedsTheWholeLobe) {
+    struct Case {
+        const char* what;
+        bool on;
+        bool anisotropy2;
+        const char* lobe1;
+        const char* lobe2;
+    };
+    const Case cases[] = {
+        {"switch off", false, true, "shine_0_fiu.out", "environmentSpecular2_0_fiu.out"},
+        {"both lobes whole", true, true, "sampled_0_fiu.out",
+         "environmentSpecularImportanceSampling2_0_fiu.out"},
+        {"second lobe lacks anisotropy", true, false, "sampled_0_fiu.out", "environmentSpecular2_0_fiu.out"},
+    };
+    GiveLobe(false, mLobe);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GiveLobe(true, mLobe2, c.anisotropy2);
+        mIbl->UseImportanceSampling(c.on);
+        mFresnel->AsBool(false);
+        mFresnel2->AsBool(false);
+        Wire(*mIbl, mMaterial);
+        EXPECT_EQ(SourceOf(mMaterial.surface, "IrradianceEnv"), "irr_0_fiu.out");
+        EXPECT_EQ(SourceOf(mIbl->IrradianceShader(), "Nw"), "normal.normal");
+        EXPECT_EQ(SourceOf(mMaterial.surface, "SpecularEnv"), c.lobe1);
+        EXPECT_EQ(SourceOf(mMaterial.surface, "SpecularEnv1"), c.lobe2);
+        EXPECT_EQ(SourceOf(mMaterial.surface, "TransIrradianceEnv"), "trans_0_fiu.out");
+        EXPECT_EQ(mFresnel->AsBool(), std::string(c.lobe1).starts_with("sampled"));
+        EXPECT_EQ(mFresnel2->AsBool(), std::string(c.lobe2).starts_with("environmentSpecularImportance"));
+        const std::initializer_list<std::string_view> sampledInputs = {"Nw", "tangentRotationAngle",
+                                                                       "reflect", "roughness", "anisotropy"};
+        if (c.on) {
+            EXPECT_THAT(Sources(mIbl->ImportanceSamplingShader(), sampledInputs),
+                        ElementsAre("normal.normal", "rotation.rotation", "reflectance.reflectance",
+                                    "roughness.roughness", "anisotropy.anisotropy"));
+        } else {
+            EXPECT_THAT(Sources(mIbl->SpecularShader(), {"Nw", "exponent"}),
+                        ElementsAre("normal.normal", "gloss.gloss"));
+        }
+        if (c.on && c.anisotropy2) {
+            EXPECT_THAT(Sources(mIbl->ImportanceSamplingCopy(), sampledInputs),
+                        ElementsAre("normal2.normal2", "rotation2.rotation2", "reflectance2.reflectance2",
+                                    "roughness2.roughness2", "anisotropy2.anisotropy2"));
+        } else {
+            EXPECT_THAT(Sources(mIbl->SpecularCopy(), {"Nw", "exponent"}),
+                        ElementsAre("normal2.normal2", "gloss2.gloss2"));
+        }
+        Undo();
+    }
+}
+
+// Each term reaches the material through its shadow graph, which blends it towards the shadower's colour by
+// the shadow fraction along the material's normal; a lobe whose normal the material lacks goes unshadowed.
+TEST_F(ImageBasedLobes, AShadowerPutsItsGraphsBetweenTheTermsAndTheMaterial) {
+    const auto graph = MakeGraph("skyShadow");
+    const AutoPtr<AFragment> combine = ObjModel::Factory().CreateAs<AFragment>(N("shadowColorCombine"));
+    ASSERT_TRUE(combine);
+    graph->AddFragment(combine);
+    graph->SetRoot(combine->Output(0), true, false);
+    const AutoPtr<IBLShadower> shadower = new IBLShadower;
+    shadower->ShaderFragment(graph);
+    mIbl->Shadower(shadower);
+    ASSERT_NE(shadower->ShaderFragment()->Output(N("iblShadowColorCombine")), nullptr);
+    GiveLobe(false, mLobe);
+    mMaterial.instance->NormalShader2(nullptr);
+    mMaterial.instance->GlossShader2(mLobe2.gloss);
+
+    const auto [given, wired] = Wire(*mIbl, mMaterial);
+    EXPECT_THAT(given, ElementsAre("IBLInstance_0_fiu", "skyShadow_0_fiu", "irr_0_fiu", "shine_0_fiu",
+                                   "environmentSpecular2_0_fiu", "sampled_0_fiu",
+                                   "environmentSpecularImportanceSampling2_0_fiu", "trans_0_fiu"));
+    const OutParameter* irradianceSource = mMaterial.surface->Input(N("IrradianceEnv"))->Connection();
+    const OutParameter* specularSource = mMaterial.surface->Input(N("SpecularEnv"))->Connection();
+    ASSERT_TRUE(irradianceSource && specularSource);
+    // The graphs' own output is their "lerpFloat3"'s.
+    const AFragment* irradianceShadow = irradianceSource->Parent()->Parent();
+    const AFragment* specularShadow = specularSource->Parent()->Parent();
+    ASSERT_TRUE(irradianceShadow && specularShadow);
+    EXPECT_EQ(TextOf(irradianceShadow->Name()), "gEnvIrradianceShadow");
+    EXPECT_EQ(TextOf(specularShadow->Name()), "gEnvSpecularShadow");
+    EXPECT_THAT(Sources(irradianceShadow, {"start", "viewVector", "shadowFrac", "shadowDir", "end"}),
+                ElementsAre("irr_0_fiu.out", "normal.normal", "irradiance.shadowFrac", "irradiance.L",
+                            "irradiance.diffuseI"));
+    EXPECT_THAT(Sources(specularShadow, {"start", "Nw", "shadowFrac", "shadowDir", "end"}),
+                ElementsAre("shine_0_fiu.out", "normal.normal", "irradiance.shadowFrac", "irradiance.L",
+                            "irradiance.diffuseI"));
+    const AFragment* lit = specularShadow->Input(N("shadowFrac"))->Connection()->Parent();
+    const OutParameter* shadow = lit->Input(N("irradiance"))->Connection();
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_EQ(shadow, shadower->ShaderFragment()->Output(N("iblShadowColorCombine")));
+    EXPECT_EQ(SourceOf(mMaterial.surface, "SpecularEnv1"), "environmentSpecular2_0_fiu.out")
+        << "no second normal, so no shadow graph";
+    EXPECT_EQ(SourceOf(mIbl->SpecularCopy(), "exponent"), "gloss2.gloss2");
+
+    // Undone, the wiring leaves no connection behind.
+    Undo();
+    for (const AFragment* fragment : {mLobe.normal.Get(), mLobe2.gloss.Get()}) {
+        EXPECT_EQ(fragment->Output(0)->Connections().Count(), 0) << TextOf(fragment->Name());
+    }
+    for (const AFragment* fragment : {irradianceShadow, specularShadow, lit}) {
+        for (int i = 0; i < fragment->InputCount(); ++i) {
+            EXPECT_EQ(fragment->Input(i)->Connection(), nullptr) << TextOf(fragment->Name());
+        }
+    }
+
+    // A material without normals takes every term as it is.
+    mMaterial.instance->NormalShader(nullptr);
+    Wire(*mIbl, mMaterial);
+    EXPECT_EQ(SourceOf(mMaterial.surface, "IrradianceEnv"), "irr_0_fiu.out");
+    EXPECT_EQ(SourceOf(mMaterial.surface, "SpecularEnv"), "shine_0_fiu.out");
+    EXPECT_EQ(SourceOf(mIbl->SpecularShader(), "exponent"), "gloss.gloss");
 }
 
 } // namespace

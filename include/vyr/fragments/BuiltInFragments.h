@@ -29,7 +29,8 @@ VYR_DEVICES_API void CreateTextureShaderFragments();
 /// Builds every time it is called: `CreateBaseShaderFragments` guards it. Needs "multiOut2".
 VYR_DEVICES_API void CreateTranparencyShaderFragments();
 VYR_DEVICES_API void CreateGeometryShaderFragments();
-/// The lit surface graphs, and the complete shaders that attach one distant light to a surface.
+/// The lit surface graphs, the complete shaders that attach lights, textures, reflections or normal maps to
+/// them, the shaders that show a vector as a colour, and the layered and selectable materials.
 VYR_DEVICES_API void CreateSurfaceShaderGraphs();
 VYR_DEVICES_API void CreateTessellationShaderFragments();
 

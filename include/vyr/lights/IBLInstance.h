@@ -4,6 +4,8 @@
 
 namespace Vyr::Devices {
 
+class OutParameter;
+
 /// The scene's image-based lighting: environment fragments for the material's diffuse, specular (two lobes)
 /// and transmitted environment inputs. With an image-based shadower, small shadow graphs darken each term.
 ///
@@ -55,6 +57,7 @@ public:
     void TransmittedIrradianceShader(AFragment* fragment);
     /// Also makes the copy "environmentSpecularImportanceSampling2".
     AFragment* ImportanceSamplingShader() const { return mImportance; }
+    AFragment* ImportanceSamplingCopy() const { return mImportanceCopy; }
     void ImportanceSamplingShader(AFragment* fragment);
 
     /// Must be an image-based shadower. Assigning another one changes the key.
@@ -65,6 +68,10 @@ protected:
     UString* generateKey() override;
     /// Adapts the shadower's colour combination and makes the shadow graphs, once.
     virtual void CreateAdditionalShadowGraph();
+    void ConnectEnvIrradianceWithShadowFragment(OutParameter* source, InParameter*& dest,
+                                                _ArrayList<InParameter*>& connectedInputs);
+    void ConnectEnvSpecularWithShadowFragment(OutParameter* source, InParameter*& dest,
+                                              _ArrayList<InParameter*>& connectedInputs, AFragment* graph);
 
 private:
     /// Where each fragment's unique name lies among the instance's names; -1 for a fragment that is not set.
@@ -75,6 +82,21 @@ private:
         int count = 1;
     };
     NameSlots Slots() const;
+
+    void ConnectShadowerToIrradiance(UString** names, const NameSlots& slots,
+                                     _ArrayList<InParameter*>& connectedInputs);
+    void ConnectIrradiance(MaterialInstance& material, AFragment& target, UString** names,
+                           const NameSlots& slots, _ArrayList<InParameter*>& connectedInputs);
+    /// The first lobe into "SpecularEnv" and the second into "SpecularEnv1", each importance-sampled when
+    /// that is on and the material has all five of the lobe's shaders.
+    void ConnectSpecularLobes(MaterialInstance& material, AFragment& target, UString** names,
+                              const NameSlots& slots, _ArrayList<InParameter*>& connectedInputs);
+    /// Puts the shadow graph between the term and `dest`, fed by the material's normal `source`; `dest` then
+    /// names the graph's "start", which the term is to feed. False, changing nothing, when the graph, the
+    /// normal or the destination is missing.
+    bool ConnectShadowGraph(OutParameter* source, InParameter*& dest,
+                            _ArrayList<InParameter*>& connectedInputs, AFragment* graph,
+                            UString* sourceInput);
 
     AutoPtr<AFragment, Atomic> mIrradiance;
     AFragmentInstance::BaseName mIrradianceName;

@@ -46,6 +46,7 @@ constexpr Spelling kResources[] = {
     {"Buffer", Buffer},
     {"ByteAddressBuffer", ByteAddressBuffer},
     {"StructuredBuffer", StructuredBuffer},
+    {"RWStructuredBuffer", StructuredBuffer},
 };
 
 bool RemovePrefix(std::string_view& text, std::string_view prefix) {

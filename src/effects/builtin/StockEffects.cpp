@@ -16,6 +16,7 @@
 #include "vyr/effects/builtin/ZebraEffect.h"
 #include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/materials/MultiDrawMaterialEffects.h"
+#include "vyr/materials/UberAdvancedMaterialEffect.h"
 
 namespace Vyr::Devices {
 
@@ -50,6 +51,7 @@ constexpr StockEffect kStockEffects[] = {
     {L"Stock_BasicMaterialExtraLights", Build<BasicMaterialEffect, true>},
     {L"Stock_MultiDrawBasicMaterial", Build<MultiDrawBasicMaterialEffect>},
     {L"Stock_MultiDrawSorbelMaterial", Build<MultiDrawSorbelMaterialEffect>},
+    {L"Stock_UberAdvancedMaterial", Build<UberAdvancedMaterialEffect>},
 };
 
 } // namespace

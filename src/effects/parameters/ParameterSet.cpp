@@ -18,6 +18,9 @@ int FindIndex(const AParameterSet& set, Predicate matches) {
 
 AParameterSet::AParameterSet(const AParameterSet& other)
     : ARefCounted(), IClone(), IEnumerable(), AAttachable(), NetObjectCountImpl(other) {
+    if (other.Count() > 0) {
+        mParameters.SetCapacity(other.Count());
+    }
     for (const AParameter* parameter : other) {
         mParameters.Add(parameter ? static_cast<AParameter*>(parameter->Clone()) : nullptr);
     }

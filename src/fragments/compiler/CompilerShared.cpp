@@ -140,7 +140,8 @@ void AppendMemberSum(const OutParameter* member, StringBuilderA& out) {
     out += std::to_string(member->Parent()->FragmentUID());
 }
 
-void AccumulateMember(const ASourceGenerator& generator, OutParameter* member, bool first, SShaderDesc& desc) {
+void AccumulateMember(const ASourceGenerator& generator, OutParameter* member, bool first,
+                      SShaderDesc& desc) {
     desc.bodySource += "    ";
     if (first) {
         generator.EmitType(member, desc.bodySource, desc.errors);
@@ -252,9 +253,8 @@ ShadeFragment* GenerateStageOutputStructure(const ASourceGenerator& generator, U
         outputs.RemoveAt(*it);
     }
     StringBuilderA text;
-    ShadeFragment* structure = generator.EmitStructure(desc, structName, members, true,
-                                                         clipPlanes, true,
-                                                         false, false, text, desc.errors);
+    ShadeFragment* structure = generator.EmitStructure(desc, structName, members, true, clipPlanes, true,
+                                                       false, false, text, desc.errors);
     if (structure) {
         graph->AddFragment(structure);
         for (int i = 0; i < members.Count(); ++i) {

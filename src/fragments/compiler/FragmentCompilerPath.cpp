@@ -33,9 +33,9 @@ void HandSwitches(FragmentCompiler& compiler, const MaterialInstance& material,
 } // namespace
 
 void EffectCache::GenerateFragmentCompilerSource(MaterialInstance* material,
-                                                 const AFragmentEffectInstance* instance, AVirtualDevice* device,
-                                                 UStringA* name, GraphicScheme* scheme,
-                                                 GeneratedEffectSource* out) {
+                                                 const AFragmentEffectInstance* instance,
+                                                 AVirtualDevice* device, UStringA* name,
+                                                 GraphicScheme* scheme, GeneratedEffectSource* out) {
     if (!material || !device || !scheme || !out) {
         return;
     }

@@ -79,8 +79,8 @@ void FragmentCompiler::emitFullSource(SShaderDesc& desc, bool /*fullEffect*/) {
         (type == EShaderType::Vertex || type == EShaderType::Geometry || type == EShaderType::Pixel)) {
         if (desc.inputs.Count() > 0) {
             const bool clip = type == EShaderType::Pixel && IncludePlaneClipping();
-            generator.EmitStructure(desc, desc.inputStructName, desc.inputs, true, clip, false, true, false, out,
-                                    desc.errors);
+            generator.EmitStructure(desc, desc.inputStructName, desc.inputs, true, clip, false, true, false,
+                                    out, desc.errors);
         } else {
             desc.inputStructName = nullptr;
         }
@@ -95,8 +95,9 @@ void FragmentCompiler::emitFullSource(SShaderDesc& desc, bool /*fullEffect*/) {
     UStringA* resultSemantic = nullptr;
     OutParameter* root = desc.Root();
     if (type == EShaderType::Pixel && root && !IsStructure(root->Parent())) {
-        resultSemantic = hlsl && std::fabs(generator.LanguageVersion() - 10.0f) < 0.001f ? VYR_NAME_A("SV_Target")
-                                                                                        : VYR_NAME_A("COLOR0");
+        resultSemantic = hlsl && std::fabs(generator.LanguageVersion() - 10.0f) < 0.001f
+                             ? VYR_NAME_A("SV_Target")
+                             : VYR_NAME_A("COLOR0");
     }
     if (hlsl && type == EShaderType::Hull) {
         AppendQuotedAttribute(out, "domain", TriangleDomain(desc) ? "tri" : "quad");
@@ -106,7 +107,8 @@ void FragmentCompiler::emitFullSource(SShaderDesc& desc, bool /*fullEffect*/) {
         AppendQuotedAttribute(out, "outputtopology",
                               TextOfSemantic(desc.inputs, L"outputtopology", "triangle_cw"));
         if (desc.inputs.IndexOfSemantic(VYR_NAME(L"insidereduction")) >= 0) {
-            AppendQuotedAttribute(out, "InsideReduction", TextOfSemantic(desc.inputs, L"insidereduction", ""));
+            AppendQuotedAttribute(out, "InsideReduction",
+                                  TextOfSemantic(desc.inputs, L"insidereduction", ""));
         }
         out.Add("[outputcontrolpoints( ", root ? int(root->ArraySize()) : 0, " )]\r\n");
         out += "[patchconstantfunc( \"";
@@ -126,7 +128,8 @@ void FragmentCompiler::emitFullSource(SShaderDesc& desc, bool /*fullEffect*/) {
     if (hlsl && type == EShaderType::Domain) {
         for (AParameter* p : desc.inputs) {
             auto* patch = dynamic_cast<InParameter*>(p);
-            if (!patch || IsRequirementOnly(patch) || patch->Type() != EType::Struct || patch->ArraySize() == 0) {
+            if (!patch || IsRequirementOnly(patch) || patch->Type() != EType::Struct ||
+                patch->ArraySize() == 0) {
                 continue;
             }
             if (UStringA* structName = patch->StructName()) {
@@ -207,8 +210,8 @@ StringBuilderA& FragmentCompiler::FxFullSource() {
         const auto suffix = [&](const char* block) { return blocks ? block : ""; };
         text += "technique Main\r\n{\r\n    pass P0\r\n    {\r\n";
         if (Present(mVertexDesc)) {
-            text.Add("        VertexShader ( in vertexInS , out vertOutS", suffix(" VS_OUT"), " ) = ",
-                     name(mVertexDesc), ";\r\n");
+            text.Add("        VertexShader ( in vertexInS , out vertOutS", suffix(" VS_OUT"),
+                     " ) = ", name(mVertexDesc), ";\r\n");
         }
         if (Present(mHullDesc)) {
             text.Add("        TessControlShader ( in vertOutS", suffix(" HS_IN"), " , out hullOutS",
@@ -223,8 +226,8 @@ StringBuilderA& FragmentCompiler::FxFullSource() {
                      suffix(" GEO_OUT"), " ) = ", name(mGeometryDesc), ";\r\n");
         }
         if (Present(mPixelDesc)) {
-            text.Add("        PixelShader ( in fragInS", suffix(" PIX_IN"), " , out fragOutS ) = ",
-                     name(mPixelDesc), ";\r\n    }\r\n}\r\n");
+            text.Add("        PixelShader ( in fragInS", suffix(" PIX_IN"),
+                     " , out fragOutS ) = ", name(mPixelDesc), ";\r\n    }\r\n}\r\n");
         }
         return text;
     }

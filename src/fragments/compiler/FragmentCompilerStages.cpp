@@ -48,12 +48,15 @@ struct DomainName {
     const wchar_t* quad;
 };
 constexpr DomainName kDomainNames[] = {
-    {L"Pw", L"Pb", L"Pq"},       {L"Nw", L"Nb", L"Nq"},       {L"Vw", L"Vb", L"Vq"},
-    {L"VwLocal", L"VbLocal", L"VqLocal"}, {L"Pm", L"Pmb", L"Pmq"}, {L"Tw", L"Tb", L"Tq"},
-    {L"Bw", L"Bb", L"Bq"},       {L"U0", L"U0b", L"U0q"},     {L"U1", L"U1b", L"U1q"},
-    {L"U2", L"U2b", L"U2q"},     {L"U3", L"U3b", L"U3q"},     {L"U4", L"U4b", L"U4q"},
-    {L"U5", L"U5b", L"U5q"},     {L"U6", L"U6b", L"U6q"},     {L"U7", L"U7b", L"U7q"},
-    {L"C_4F", L"C_4Fb", L"C_4Fq"}, {L"C_DW", L"C_DWb", L"C_DWq"},
+    {L"Pw", L"Pb", L"Pq"},         {L"Nw", L"Nb", L"Nq"},
+    {L"Vw", L"Vb", L"Vq"},         {L"VwLocal", L"VbLocal", L"VqLocal"},
+    {L"Pm", L"Pmb", L"Pmq"},       {L"Tw", L"Tb", L"Tq"},
+    {L"Bw", L"Bb", L"Bq"},         {L"U0", L"U0b", L"U0q"},
+    {L"U1", L"U1b", L"U1q"},       {L"U2", L"U2b", L"U2q"},
+    {L"U3", L"U3b", L"U3q"},       {L"U4", L"U4b", L"U4q"},
+    {L"U5", L"U5b", L"U5q"},       {L"U6", L"U6b", L"U6q"},
+    {L"U7", L"U7b", L"U7q"},       {L"C_4F", L"C_4Fb", L"C_4Fq"},
+    {L"C_DW", L"C_DWb", L"C_DWq"},
 };
 
 /// The patch values that the domain stage computes and so does not ask of the stage before it.
@@ -147,7 +150,8 @@ bool FragmentCompiler::StageStep(SShaderDesc& desc) {
 }
 
 bool FragmentCompiler::ClipPlanesApply() const {
-    return IncludePlaneClipping() && LanguageSupportsClipping(mGenerator->Language(), mGenerator->LanguageVersion()) &&
+    return IncludePlaneClipping() &&
+           LanguageSupportsClipping(mGenerator->Language(), mGenerator->LanguageVersion()) &&
            DeviceSupportsHardwareClippingPlanes();
 }
 
@@ -155,7 +159,8 @@ OutParameter* FragmentCompiler::PositionOutput(Pipeline& run) {
     if (!run.position) {
         if (mPositionRoot && mPositionRoot->Parent()) {
             run.position = mPositionRoot->Parent();
-        } else if (AutoPtr<FragmentGraph> made = AShaderStage::CreatePositionGraph(ClipPlanesApply(), mGenerator)) {
+        } else if (AutoPtr<FragmentGraph> made =
+                       AShaderStage::CreatePositionGraph(ClipPlanesApply(), mGenerator)) {
             run.graph->AddFragment(made);
             run.position = made;
         }
@@ -204,7 +209,8 @@ bool FragmentCompiler::CompilePipeline(Pipeline& run) {
         (!mGeometryDesc.roots || mGeometryDesc.roots->Count() < 2)) {
         return Fail(mGeometryDesc, "a geometry stage that writes a whole structure has no output stream");
     }
-    for (SShaderDesc* desc : {&mPixelDesc, &mGeometryDesc, &mDomainDesc, &mHullDesc, &mHullConstantDesc, &mVertexDesc}) {
+    for (SShaderDesc* desc :
+         {&mPixelDesc, &mGeometryDesc, &mDomainDesc, &mHullDesc, &mHullConstantDesc, &mVertexDesc}) {
         if (desc->Root()) {
             emitFullSource(*desc, desc == &mPixelDesc && run.fullEffect);
         }
@@ -358,7 +364,8 @@ bool FragmentCompiler::CompileHullConstantPhase(Pipeline& run) {
     desc.inputs.Add(factor(L"Edges", triangle ? 3 : 4, L"SV_TessFactor"));
     desc.inputs.Add(factor(L"Inside", triangle ? 0 : 2, L"SV_InsideTessFactor"));
     for (AParameter* p : *run.required) {
-        if (p->IsVaryingInput() && HasFlag(p, AParameter::FlagConstant) && !mGenerator->IsSystemValueInput(p)) {
+        if (p->IsVaryingInput() && HasFlag(p, AParameter::FlagConstant) &&
+            !mGenerator->IsSystemValueInput(p)) {
             desc.inputs.Add(p);
         }
     }
@@ -408,9 +415,9 @@ bool FragmentCompiler::CompileHullPhase(Pipeline& run) {
             return Fail(desc, "the structure hullOutS has no output");
         }
         desc.SetRoot(output);
-    } else if (auto* source = AsSource(structure->Implementation(generator.RendererName(), generator.Language(),
-                                                                 generator.LanguageVersion(),
-                                                                 structure->ActiveVersion()))) {
+    } else if (auto* source = AsSource(
+                   structure->Implementation(generator.RendererName(), generator.Language(),
+                                             generator.LanguageVersion(), structure->ActiveVersion()))) {
         for (int i = 0; i < source->DeclarationCount(); ++i) {
             UStringA* body = source->DeclarationBody(i);
             if (body && !desc.declarations.Contains(body)) {
@@ -460,7 +467,7 @@ bool FragmentCompiler::CompileVertexPhase(Pipeline& run) {
 void FragmentCompiler::PruneStages() {
     const bool keepSubroutines = mGenerator->Language() == VYR_NAME(L"GLSL");
     const std::array<SShaderDesc*, 6> order = {&mVertexDesc, &mHullConstantDesc, &mHullDesc,
-                                               &mDomainDesc, &mGeometryDesc,    &mPixelDesc};
+                                               &mDomainDesc, &mGeometryDesc,     &mPixelDesc};
     for (std::size_t i = 0; i < order.size(); ++i) {
         for (std::size_t j = i + 1; j < order.size(); ++j) {
             pruneDuplicates(*order[i], *order[j], keepSubroutines);
@@ -471,7 +478,8 @@ void FragmentCompiler::PruneStages() {
 void FragmentCompiler::EmitGLSLHeader() {
     const ASourceGenerator& generator = *mGenerator;
     StringBuilderA& header = mVertexDesc.headerSource;
-    for (SShaderDesc* desc : {&mVertexDesc, &mGeometryDesc, &mDomainDesc, &mHullDesc, &mHullConstantDesc, &mPixelDesc}) {
+    for (SShaderDesc* desc :
+         {&mVertexDesc, &mGeometryDesc, &mDomainDesc, &mHullDesc, &mHullConstantDesc, &mPixelDesc}) {
         if (!desc->Root()) {
             continue;
         }
@@ -479,8 +487,8 @@ void FragmentCompiler::EmitGLSLHeader() {
         if (type == EShaderType::Vertex || type == EShaderType::Geometry || type == EShaderType::Pixel) {
             if (desc->inputStructName) {
                 const bool clip = type != EShaderType::Vertex && IncludePlaneClipping();
-                generator.EmitStructure(*desc, desc->inputStructName, desc->inputs, true, clip, false, true, false,
-                                        header, desc->errors);
+                generator.EmitStructure(*desc, desc->inputStructName, desc->inputs, true, clip, false, true,
+                                        false, header, desc->errors);
             }
             generator.EmitDeclarations(*desc, header);
             generator.EmitGlobals(*desc, header, desc->errors);

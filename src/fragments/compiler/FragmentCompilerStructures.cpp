@@ -71,8 +71,8 @@ OutParameter* FragmentCompiler::ConnectStageOutputStructure(OutParameter* root, 
 
 ShadeFragment* FragmentCompiler::generateShaderOutputStucture(AParameterSet& values, SShaderDesc& desc,
                                                               FragmentGraph* graph, UStringA* structName) {
-    return CompilerShared::GenerateStageOutputStructure(*mGenerator, mDevice->ClassName(), IncludePlaneClipping(),
-                                                        values, desc, graph, structName);
+    return CompilerShared::GenerateStageOutputStructure(
+        *mGenerator, mDevice->ClassName(), IncludePlaneClipping(), values, desc, graph, structName);
 }
 
 void FragmentCompiler::findStageRoots(InParameter* input) {

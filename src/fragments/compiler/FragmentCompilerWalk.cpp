@@ -97,8 +97,9 @@ bool IsGLSLPatchSystemInput(const InParameter* input, EShaderType stage) {
 
 UStringA* FragmentCompiler::ImplementationSource(ShadeFragment* fragment, SShaderDesc& desc) {
     const ASourceGenerator& generator = *mGenerator;
-    ABaseImplementation* found = fragment->Implementation(generator.RendererName(), generator.Language(),
-                                                          generator.LanguageVersion(), fragment->ActiveVersion());
+    ABaseImplementation* found =
+        fragment->Implementation(generator.RendererName(), generator.Language(), generator.LanguageVersion(),
+                                 fragment->ActiveVersion());
     if (!found) {
         // Not a failure: the distribute fragments have no text and still compile.
         desc.bodySource += "// Fragment not found: ";
@@ -115,9 +116,9 @@ UStringA* FragmentCompiler::ImplementationSource(ShadeFragment* fragment, SShade
         index = fragment->Input(0)->AsInt();
     }
     const EFragmentType type = fragment->FragmentType();
-    const bool alternate =
-        (type == EFragmentType::Interpolant && (desc.type == EShaderType::Vertex || desc.type == EShaderType::Domain)) ||
-        (type == EFragmentType::GeomInterpolant && desc.type == EShaderType::Geometry);
+    const bool alternate = (type == EFragmentType::Interpolant &&
+                            (desc.type == EShaderType::Vertex || desc.type == EShaderType::Domain)) ||
+                           (type == EFragmentType::GeomInterpolant && desc.type == EShaderType::Geometry);
     UStringA* text = alternate ? source->AlternateSource(index) : source->Source(index);
     for (int i = 0; i < source->DeclarationCount(); ++i) {
         UStringA* declaration = source->DeclarationBody(i);
@@ -238,9 +239,11 @@ bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShade
             if (blocks && member->Semantic() != VYR_NAME(L"SV_Position")) {
                 desc.bodySource += OutputPrefix(desc.type);
             }
-            generator.EmitLocalReference(member->Type(), desc.type, member, true, desc.bodySource, desc.errors);
+            generator.EmitLocalReference(member->Type(), desc.type, member, true, desc.bodySource,
+                                         desc.errors);
             desc.bodySource += " = ";
-            generator.EmitLocalReference(member->Type(), desc.type, source, true, desc.bodySource, desc.errors);
+            generator.EmitLocalReference(member->Type(), desc.type, source, true, desc.bodySource,
+                                         desc.errors);
             generator.EmitStatementEnd(desc.bodySource);
         }
         return true;
@@ -306,11 +309,13 @@ bool FragmentCompiler::Accumulate(ShadeFragment* frag, int iteration, SShaderDes
     return true;
 }
 
-bool FragmentCompiler::CompileInputs(OutParameter* out, ShadeFragment* frag, int iteration, SShaderDesc& desc) {
+bool FragmentCompiler::CompileInputs(OutParameter* out, ShadeFragment* frag, int iteration,
+                                     SShaderDesc& desc) {
     const ASourceGenerator& generator = *mGenerator;
     const bool glsl = generator.Language() == VYR_NAME(L"GLSL");
     const bool blocks = glsl && generator.LanguageVersion() > 2.9f;
-    InParameter* aliased = out->IsAliasParameter() ? static_cast<AliasParameter*>(out)->TheAliasedParameter() : nullptr;
+    InParameter* aliased =
+        out->IsAliasParameter() ? static_cast<AliasParameter*>(out)->TheAliasedParameter() : nullptr;
     for (int i = 0; i < frag->InputCount(); ++i) {
         InParameter* input = frag->Input(i);
         if (!input || (out->IsAliasParameter() && input != aliased)) {
@@ -329,9 +334,9 @@ bool FragmentCompiler::CompileInputs(OutParameter* out, ShadeFragment* frag, int
             }
             if (!desc.subroutines.Contains(text)) {
                 desc.subroutines.Add(text);
-                SourceImplementation* impl = AsSource(constants->Implementation(
-                    generator.RendererName(), generator.Language(), generator.LanguageVersion(),
-                    constants->ActiveVersion()));
+                SourceImplementation* impl = AsSource(
+                    constants->Implementation(generator.RendererName(), generator.Language(),
+                                              generator.LanguageVersion(), constants->ActiveVersion()));
                 desc.bodySource.Add("\r\n    ", ViewOf(impl ? impl->FunctionName() : nullptr), "();\r\n");
             }
             for (int k = 0; k < constants->InputCount(); ++k) {
@@ -360,7 +365,8 @@ bool FragmentCompiler::CompileInputs(OutParameter* out, ShadeFragment* frag, int
                 if (blocks && input->Semantic() != VYR_NAME(L"SV_Position")) {
                     desc.bodySource += OutputPrefix(desc.type);
                 }
-                generator.EmitLocalReference(input->Type(), desc.type, input, true, desc.bodySource, desc.errors);
+                generator.EmitLocalReference(input->Type(), desc.type, input, true, desc.bodySource,
+                                             desc.errors);
                 desc.bodySource += " = ";
                 generator.EmitLocalReference(input->Type(), desc.type, source, false, desc.bodySource,
                                              desc.errors);
@@ -417,8 +423,8 @@ bool FragmentCompiler::CompileUnconnected(OutParameter* out, ShadeFragment* frag
                 auto* found = static_cast<OutParameter*>(desc.generatedInputs[known]);
                 FragmentGraph::Connect(found, input);
                 if (IsStructure(frag)) {
-                    generator.EmitAssignmentStart(EStatementMode::WriteMember, desc.type, input, desc.bodySource,
-                                                  desc.errors);
+                    generator.EmitAssignmentStart(EStatementMode::WriteMember, desc.type, input,
+                                                  desc.bodySource, desc.errors);
                     generator.EmitLocalReference(found->Type(), desc.type, found, false, desc.bodySource,
                                                  desc.errors);
                     generator.EmitCallEnd(out, desc.bodySource);
@@ -541,7 +547,8 @@ bool FragmentCompiler::WriteCall(OutParameter* out, ShadeFragment* frag, UString
                     next->Output(i)->TraversalTag(iteration);
                 }
                 OutParameter* passed = next->Output(0);
-                InParameter* after = passed && passed->ConnectionCount() > 0 ? passed->Connection(0) : nullptr;
+                InParameter* after =
+                    passed && passed->ConnectionCount() > 0 ? passed->Connection(0) : nullptr;
                 next = after ? after->Parent() : nullptr;
                 if (next && next->Output(0)) {
                     desc.addLocal(next->Output(0));
@@ -603,7 +610,8 @@ void FragmentCompiler::WriteArguments(OutParameter* out, ShadeFragment* frag, SS
     const bool blocks = glsl && generator.LanguageVersion() > 2.9f;
     const bool patchStage = desc.type == EShaderType::Hull || desc.type == EShaderType::Domain;
     const bool interpolant = IsKind(frag, EFragmentType::Interpolant);
-    const bool firstOnly = interpolant && desc.type != EShaderType::Vertex && desc.type != EShaderType::Domain;
+    const bool firstOnly =
+        interpolant && desc.type != EShaderType::Vertex && desc.type != EShaderType::Domain;
     bool first = true;
     bool written = false;
     for (int i = 0; i < frag->InputCount(); ++i) {

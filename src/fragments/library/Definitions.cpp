@@ -264,7 +264,7 @@ ShadeFragment* Definition::Register() {
         for (const EForm form : mForms) {
             Implement(form);
         }
-        Factory().AddObject(mFragment.Get());
+        Factory().AddObject(mFragment->Name(), mFragment.Get());
     }
     return mFragment.Get();
 }
@@ -284,10 +284,33 @@ Graph& Graph::Copies(std::initializer_list<const char*> copies) {
     return *this;
 }
 
+namespace {
+
+/// Whether an interned name is the ASCII text, widened as `Name` widens it. Interned names are equal exactly
+/// when their texts are, so a lookup need not intern what it looks for.
+bool Spells(const UString* name, std::string_view text) {
+    if (!name || name->View().size() != text.size()) {
+        return false;
+    }
+    return std::equal(text.begin(), text.end(), name->View().begin(),
+                      [](char a, wchar_t b) { return static_cast<wchar_t>(a) == b; });
+}
+
+/// As `AParameterSet::IndexOfName` with the name interned: the first parameter of that name, or -1.
+int IndexOf(const AParameterSet& parameters, std::string_view name) {
+    for (int i = 0; i < parameters.Count(); ++i) {
+        if (parameters[i] && Spells(parameters[i]->Name(), name)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 AFragment* Graph::Member(std::string_view name) const {
-    UString* const wanted = Name(name);
     for (const AutoPtr<AFragment>& member : mMembers) {
-        if (member->Name() == wanted) {
+        if (Spells(member->Name(), name)) {
             return member.Get();
         }
     }
@@ -300,13 +323,19 @@ OutParameter* Graph::OutputOf(std::string_view path) const {
     if (!member) {
         return nullptr;
     }
-    return dot == path.npos ? member->Output(0) : member->Output(Name(path.substr(dot + 1)));
+    if (dot == path.npos) {
+        return member->Output(0);
+    }
+    return member->Output(IndexOf(member->Outputs(), path.substr(dot + 1)));
 }
 
 InParameter* Graph::InputOf(std::string_view path) const {
     const auto dot = path.find('.');
     const AFragment* member = Member(path.substr(0, dot));
-    return member && dot != path.npos ? member->Input(Name(path.substr(dot + 1))) : nullptr;
+    if (!member || dot == path.npos) {
+        return nullptr;
+    }
+    return member->Input(IndexOf(member->Inputs(), path.substr(dot + 1)));
 }
 
 Graph& Graph::Wire(std::initializer_list<std::pair<const char*, const char*>> wires) {
@@ -368,7 +397,7 @@ Graph& Graph::Description(const wchar_t* description) {
 }
 
 FragmentGraph* Graph::Register() {
-    Factory().AddObject(mGraph.Get());
+    Factory().AddObject(mGraph->Name(), mGraph.Get());
     return mGraph.Get();
 }
 

@@ -31,11 +31,11 @@ float3 lambertianDiffuse(float4 NL_NV_NH_VH, float3 diffuseI, bool physicallyBas
     return NL_NV_NH_VH.x * diffuseI * k;
 }
 )");
-    ShadeFragment* orenNayar =
-        lib.Fragment("orenNayarDiffuse", L"Computes Oren-Nayar diffuse component")
-            .Out(EType::Float3)
-            .In(kDiffuseCosines, kNw, kLw, kVw, In("ab", EType::Float2), kDiffuseI, kPhysicallyBased)
-            .Code(R"(
+    lib.Fragment("orenNayarDiffuse", L"Computes Oren-Nayar diffuse component")
+        .Out(EType::Float3)
+        .In(kDiffuseCosines, kNw, kLw, kVw, In("ab", EType::Float2).Default(0.5f, 0.5f), kDiffuseI,
+            kPhysicallyBased)
+        .Code(R"(
 float3 orenNayarDiffuse(float4 NL_NV_NH_VH, float3 N, float3 L, float3 V, float2 ab, float3 diffuseI,
                         bool physicallyBased) {
     float NL = NL_NV_NH_VH.x;
@@ -49,8 +49,7 @@ float3 orenNayarDiffuse(float4 NL_NV_NH_VH, float3 N, float3 L, float3 V, float2
     return NL * (ab.x + ab.y * c * s) * diffuseI * k;
 }
 )")
-            .Register();
-    SetDefault(*orenNayar, "ab", 0.5f, 0.5f);
+        .Register();
     lib.Fragment("orenNayarAB", L"Utility to compute Oren-Nayar A & B components")
         .Keyword("plumbing")
         .Type(EFragmentType::Plumbing)

@@ -89,12 +89,13 @@ float MarvaneEnvShadowFrac(float shadowFrac, float3 shadowDir, float3 viewVector
     return (1.0 - shadowFrac) * saturate(dot(viewVector, shadowDir));
 }
 )");
-    ShadeFragment* spot = lib.Fragment("simpleSpotLight", L"Computes irradiance from a dual cone spot light")
-                              .Out(kIrradianceOut)
-                              .In(kIntensity, kColor, kSpecularColor, kDirection, kPosition, kPw,
-                                  In("coneCosIO", EType::Float2).Own(), kAttenuation, kCutoffRange)
-                              .Function("spotLight")
-                              .Code(WithRecord(R"(
+    ShadeFragment* spot =
+        lib.Fragment("simpleSpotLight", L"Computes irradiance from a dual cone spot light")
+            .Out(kIrradianceOut)
+            .In(kIntensity, kColor, kSpecularColor, kDirection, kPosition, kPw,
+                In("coneCosIO", EType::Float2).Default(0.0f, 0.0f).Own(), kAttenuation, kCutoffRange)
+            .Function("spotLight")
+            .Code(WithRecord(R"(
 irradiance spotLight(float intensity, float3 color, float3 specular, float3 spotDirection, float3 spotPosition,
                      float3 Pw, float2 coneCos, float3 attenuation, float range) {
     float3 D = spotPosition - Pw;
@@ -107,9 +108,8 @@ irradiance spotLight(float intensity, float3 color, float3 specular, float3 spot
     return litIrradiance(cone * color * intensity, cone * specular * intensity, L);
 }
 )"))
-                              .Register();
+            .Register();
     spot->AddKeyword(Name("lightShader"));
-    SetDefault(*spot, "coneCosIO", 0.0f, 0.0f);
     lightShader(lib.Fragment("nullLight", L"Computes no irradiance").Out(kIrradianceOut).Code(WithRecord(R"(
 irradiance nullLight() {
     return litIrradiance(float3(0.0, 0.0, 0.0), float3(0.0, 0.0, 0.0), float3(0.0, 0.0, 1.0));

@@ -178,13 +178,12 @@ float4 posLtGeom(float3 ltPosition, float3 Pw) {
         .Function("distantLtGeom")
         .Code("float4 distantLtGeom(float3 ltDirection) { return float4(normalize(-ltDirection), 1.0); }\n");
     // The nearest point of the rectangle: the offset of the point from the centre, clamped along each axis.
-    ShadeFragment* rectangle =
-        lib.Fragment("rectangularAreaGeom", L"Computes rectangular area light geometry")
-            .Out(EType::Float4)
-            .In(kPosition, kPw, In("Lu", EType::Float3).Own(), In("Lv", EType::Float3).Own(),
-                In("lightSize", EType::Float2).Own())
-            .Function("rectLtGeom")
-            .Code(R"(
+    lib.Fragment("rectangularAreaGeom", L"Computes rectangular area light geometry")
+        .Out(EType::Float4)
+        .In(kPosition, kPw, In("Lu", EType::Float3).Own(), In("Lv", EType::Float3).Own(),
+            In("lightSize", EType::Float2).Default(0.5f, 0.5f).Own())
+        .Function("rectLtGeom")
+        .Code(R"(
 float4 rectLtGeom(float3 ltPosition, float3 Pw, float3 Lu, float3 Lv, float2 ltSize) {
     float3 offset = Pw - ltPosition;
     float3 Q = ltPosition + Lu * clamp(dot(offset, Lu), -ltSize.x, ltSize.x) +
@@ -194,8 +193,7 @@ float4 rectLtGeom(float3 ltPosition, float3 Pw, float3 Lu, float3 Lv, float2 ltS
     return float4(L / d, d);
 }
 )")
-            .Register();
-    SetDefault(*rectangle, "lightSize", 0.5f, 0.5f);
+        .Register();
     lib.Fragment("discAreaGeom", L"Computes disk area light geometry")
         .Out(EType::Float4)
         .In(kPosition, kPw, In("direction", EType::Float3).Own(),
@@ -237,16 +235,15 @@ float distCutoff(float4 Lwd, float distanceMax, float cutoffRange) {
     return saturate((distanceMax - Lwd.w) / cutoffRange);
 }
 )");
-    ShadeFragment* cone = lib.Fragment("coneAtten", L"Computes attenuation from a dual cone spot light")
-                              .Out(EType::Float)
-                              .In(kLwd, kDirection, In("coneCosIO", EType::Float2).Own())
-                              .Code(R"(
+    lib.Fragment("coneAtten", L"Computes attenuation from a dual cone spot light")
+        .Out(EType::Float)
+        .In(kLwd, kDirection, In("coneCosIO", EType::Float2).Default(0.6f, 0.5f).Own())
+        .Code(R"(
 float coneAtten(float4 Lwd, float3 spotDirection, float2 coneCos) {
     return smoothstep(coneCos.y, coneCos.x, dot(Lwd.xyz, -spotDirection));
 }
 )")
-                              .Register();
-    SetDefault(*cone, "coneCosIO", 0.6f, 0.5f);
+        .Register();
     lib.Fragment("cosineAtten", L"Computes attenuation from cosine power spot light")
         .Out(EType::Float)
         .In(kLwd, kDirection, In("distributionPower", EType::Float).Default(1.0f).Own())

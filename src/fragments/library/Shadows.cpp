@@ -387,8 +387,7 @@ void DefineShadowFilters() {
         definition.Register()->AddKeyword(Name("shadowShader"));
     };
     const Param border = In("border", EType::Float).Sem("border");
-    const Param expFactor = In("expFactor", EType::Float2).Sem("expFactor");
-    std::vector<ShadeFragment*> withExpFactor;
+    const Param expFactor = In("expFactor", EType::Float2).Default(20.0f, 5.0f).Sem("expFactor");
 
     {
         Definition pcf4 = lib.Fragment("shadowPCF4", L"Computes shadow fraction using 4 samples.");
@@ -416,13 +415,11 @@ void DefineShadowFilters() {
                 In("splits", EType::Float4).Default(1.0f, 2.0f, 3.0f, 4.0f).Own(),
                 LocaleDependent(In("lightView", EType::Float4x4, 4).Own()),
                 LocaleDependent(In("lightViewProj", EType::Float4x4, 4).Own()), In("border", EType::Float),
-                In("expFactor", EType::Float2), In("threshold", EType::Float), kMapSize,
+                In("expFactor", EType::Float2).Default(20.0f, 5.0f), In("threshold", EType::Float), kMapSize,
                 In("lightDepthRanges", EType::Float2, 4).Own())
             .Code(
                 ForMap(Joined(Joined(kChebyshev, kExponential), kCEVSM4), EForm::H10, ERead::Sample, false));
-        ShadeFragment* registered = cevsm.Register();
-        registered->AddKeyword(Name("shadowShader"));
-        withExpFactor.push_back(registered);
+        shadowShader(cevsm);
     }
     lib.Defaults({.keyword = "light", .type = EFragmentType::Lighting, .forms = kFromHLSL9});
     {
@@ -448,9 +445,7 @@ void DefineShadowFilters() {
             .In(kMap, kSampler, kPl, In("Dl", EType::Float), kMapSize, border, expFactor, kThreshold);
         CodeEach(exponential, kFromHLSL9,
                  [](EForm f) { return VarianceText("expVarianceShadow", true, f != EForm::H10, f); });
-        ShadeFragment* registered = exponential.Register();
-        registered->AddKeyword(Name("shadowShader"));
-        withExpFactor.push_back(registered);
+        shadowShader(exponential);
     }
     {
         Definition wrap = lib.Fragment(
@@ -463,9 +458,7 @@ void DefineShadowFilters() {
                 In("power", EType::Float).Default(1.0f).Sem("power"), kThreshold)
             .Code(ForMap(Joined(Joined(kChebyshev, kExponential), kWrapDepth), EForm::H10, ERead::Sample,
                          false));
-        ShadeFragment* registered = wrap.Register();
-        registered->AddKeyword(Name("shadowShader"));
-        withExpFactor.push_back(registered);
+        shadowShader(wrap);
     }
     lib.Defaults({.level = EFeatureLevel::Level3_0,
                   .keyword = "light",
@@ -497,9 +490,7 @@ void DefineShadowFilters() {
                 expFactor, kThreshold);
         CodeEach(cube, kFromHLSL10,
                  [](EForm f) { return CubeVarianceText("expVarianceShadowCube", true, f); });
-        ShadeFragment* registered = cube.Register();
-        registered->AddKeyword(Name("shadowShader"));
-        withExpFactor.push_back(registered);
+        shadowShader(cube);
     }
     lib.Defaults({.keyword = "light", .type = EFragmentType::Lighting, .forms = kFromHLSL9});
     {
@@ -523,11 +514,6 @@ void DefineShadowFilters() {
             .In(In("radianceIn", EType::Struct).Struct("irradiance"), kMap, kSampler, kPl,
                 In("goboDensity", EType::Float).Default(1.0f).Own());
         CodeEach(gobo, kFromHLSL9, [](EForm f) { return ForMap(kGobo, f, ERead::Sample, false); });
-    }
-    for (ShadeFragment* fragment : withExpFactor) {
-        if (AFragmentParameter* factor = fragment->Input(Name("expFactor"))) {
-            factor->AsFloat2(20.0f, 5.0f);
-        }
     }
 }
 

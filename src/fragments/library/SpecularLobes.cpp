@@ -215,30 +215,28 @@ float wardLobeIso(float4 NL_NV_NH_VH, float gloss) {
 
     const Param texture = In("pdfTexture", EType::Texture2).Own();
     const Param sampler = In("pdfSampler", EType::Sampler);
-    ShadeFragment* aniso =
-        lib.Fragment("dBrdfAniso", L"Computes anisotropic ashikhmin mirofacet distribution lobe only")
-            .Out(EType::Float3)
-            .In(texture, sampler, kCosines, kHTHB, In("specularScale", EType::Float2))
-            .Code(EForm::H9, R"(
+    lib.Fragment("dBrdfAniso", L"Computes anisotropic ashikhmin mirofacet distribution lobe only")
+        .Out(EType::Float3)
+        .In(texture, sampler, kCosines, kHTHB, In("specularScale", EType::Float2).Default(1.0f, 1.0f))
+        .Code(EForm::H9, R"(
 float3 dBrdfAniso(Texture2D pdfTexture, sampler pdfSampler, float4 NL_NV_NH_VH, float2 HTHB, float2 scale) {
     float2 st = HTHB * HTHB * scale / (1.0000001 - NL_NV_NH_VH.z * NL_NV_NH_VH.z);
     return NL_NV_NH_VH.x * tex2D(pdfSampler, st).rgb;
 }
 )")
-            .Code(EForm::H10, R"(
+        .Code(EForm::H10, R"(
 float3 dBrdfAniso(Texture2D pdfTexture, SamplerState pdfSampler, float4 NL_NV_NH_VH, float2 HTHB, float2 scale) {
     float2 st = HTHB * HTHB * scale / (1.0000001 - NL_NV_NH_VH.z * NL_NV_NH_VH.z);
     return NL_NV_NH_VH.x * pdfTexture.Sample(pdfSampler, st).rgb;
 }
 )")
-            .Code(R"(
+        .Code(R"(
 vec3 dBrdfAniso(sampler2D pdfTexture, vec4 NL_NV_NH_VH, vec2 HTHB, vec2 scale) {
     vec2 st = HTHB * HTHB * scale / (1.0000001 - NL_NV_NH_VH.z * NL_NV_NH_VH.z);
     return NL_NV_NH_VH.x * texture2D(pdfTexture, st).rgb;
 }
 )")
-            .Register();
-    SetDefault(*aniso, "specularScale", 1.0f, 1.0f);
+        .Register();
     lib.Fragment("dBrdfIso", L"Computes isotropic 1d table-based mirofacet distribution lobe")
         .Out(EType::Float3)
         .In(texture, sampler, kCosines, In("specularScale", EType::Float).Default(1.0f))

@@ -60,9 +60,5 @@ inline std::string Joined(std::string_view snippet, std::string_view text) {
     return joined;
 }
 
-/// A float2 default, which a definition's parameters cannot carry: set on the registered prototype.
-inline void SetDefault(ShadeFragment& fragment, const char* input, float x, float y) {
-    fragment.Input(Name(input))->AsFloat2(x, y);
-}
 
 } // namespace Vyr::Devices::FragmentLibrary

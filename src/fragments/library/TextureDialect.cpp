@@ -2,7 +2,9 @@
 
 #include "fragments/library/TextureDialect.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace Vyr::Devices::FragmentLibrary {
@@ -54,83 +56,100 @@ bool IsNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-/// The arguments of the call whose '(' is at `open`, split at top-level commas; `end` is past its ')'.
-std::vector<std::string> Arguments(std::string_view text, std::size_t open, std::size_t& end) {
-    std::vector<std::string> arguments(1);
+const Word* Find(std::string_view word) {
+    for (const Word& candidate : kWords) {
+        if (candidate.name == word) {
+            return &candidate;
+        }
+    }
+    return nullptr;
+}
+
+/// The arguments of the call whose '(' is at `open`, split at top-level commas and without their leading
+/// spaces; `end` is past its ')', or the end of the text when it has none.
+std::vector<std::string_view> Arguments(std::string_view text, std::size_t open, std::size_t& end) {
+    std::vector<std::string_view> arguments;
+    std::size_t start = open + 1;
+    end = text.size();
     int depth = 0;
-    for (std::size_t i = open + 1; i < text.size(); ++i) {
+    std::size_t i = start;
+    for (; i < text.size(); ++i) {
         const char c = text[i];
         if (depth == 0 && (c == ',' || c == ')')) {
+            arguments.push_back(text.substr(start, i - start));
+            start = i + 1;
             if (c == ')') {
                 end = i + 1;
                 break;
             }
-            arguments.emplace_back();
             continue;
         }
         depth += (c == '(') - (c == ')');
-        arguments.back() += c;
     }
-    for (std::string& argument : arguments) {
+    if (i == text.size()) {
+        arguments.push_back(text.substr(std::min(start, text.size())));
+    }
+    for (std::string_view& argument : arguments) {
         const auto first = argument.find_first_not_of(' ');
-        argument = first == std::string::npos ? std::string() : argument.substr(first);
+        argument = first == std::string_view::npos ? std::string_view() : argument.substr(first);
     }
     return arguments;
 }
 
-std::string Substitute(std::string_view pattern, const std::vector<std::string>& arguments) {
-    std::string out;
+void Substitute(std::string_view pattern, const std::vector<std::string>& arguments, std::string& out) {
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '$' && i + 1 < pattern.size()) {
             const std::size_t k = static_cast<std::size_t>(pattern[++i] - '1');
-            out += k < arguments.size() ? arguments[k] : std::string();
+            if (k < arguments.size()) {
+                out += arguments[k];
+            }
         } else {
             out += pattern[i];
         }
     }
-    return out;
 }
 
 } // namespace
 
 std::string ExpandTextures(std::string_view body, EForm form) {
+    // A word of the dialect is a whole word right before a '(': each '(' is looked at, and the text between
+    // two lookups is copied whole.
     std::string out;
     out.reserve(body.size() + 64);
-    std::size_t at = 0;
-    while (at < body.size()) {
-        if (!IsNameCharacter(body[at])) {
-            out += body[at++];
+    std::size_t copied = 0;
+    for (std::size_t open = body.find('('); open != std::string_view::npos; open = body.find('(', open + 1)) {
+        std::size_t start = open;
+        while (start > copied && IsNameCharacter(body[start - 1])) {
+            --start;
+        }
+        const Word* known = Find(body.substr(start, open - start));
+        if (!known) {
             continue;
         }
-        const std::size_t start = at;
-        while (at < body.size() && IsNameCharacter(body[at])) {
-            ++at;
-        }
-        const std::string_view word = body.substr(start, at - start);
-        const Word* known = nullptr;
-        for (const Word& candidate : kWords) {
-            known = candidate.name == word ? &candidate : known;
-        }
-        if (!known || at >= body.size() || body[at] != '(') {
-            out += word;
-            continue;
-        }
+        out.append(body.substr(copied, start - copied));
         std::size_t end = body.size();
-        const std::vector<std::string> arguments = Arguments(body, at, end);
         // An argument may itself hold a lookup.
         std::vector<std::string> expanded;
-        for (const std::string& argument : arguments) {
+        for (const std::string_view argument : Arguments(body, open, end)) {
             expanded.push_back(ExpandTextures(argument, form));
         }
-        out += Substitute(known->forms[static_cast<std::size_t>(Column(form))], expanded);
-        at = end;
+        Substitute(known->forms[static_cast<std::size_t>(Column(form))], expanded, out);
+        copied = end;
+        open = end - 1;
     }
+    out.append(body.substr(copied));
     return out;
 }
 
 Definition& Sampled(Definition& definition, std::string_view body) {
+    // HLSL 10 and 11 spell the words alike: each spelling is expanded once.
+    std::array<std::optional<std::string>, 4> spelt;
     for (const EForm form : kAllForms) {
-        definition.Code(form, ExpandTextures(body, form));
+        std::optional<std::string>& text = spelt[static_cast<std::size_t>(Column(form))];
+        if (!text) {
+            text = ExpandTextures(body, form);
+        }
+        definition.Code(form, *text);
     }
     return definition;
 }

@@ -1,6 +1,7 @@
 // The effect cache builds effects from shade fragments and from materials, and so reaches up to the
 // fragments and their compilers.
 
+#include "fragments/SelectorTurns.h"
 #include "system/caches/EffectCacheSteps.h"
 #include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/FragmentEffect.h"
@@ -148,6 +149,9 @@ bool EffectCache::GenerateSource(MaterialInstance* material, const AFragmentEffe
                                  AVirtualDevice& device, UStringA* name, GraphicScheme* scheme,
                                  ShaderStageSet* stageSet, GeneratedEffectSource& generated) {
     const Threads::Lock lock(SyncRoot());
+    // The selectors are inputs of shared fragments, which the caches of other devices compile too: they are
+    // set and compiled with in one turn of the process.
+    const std::unique_lock turn(SelectorTurns());
     material->SetSelectors(instance.Values());
     if (!material->ShaderFragment()) {
         return false;

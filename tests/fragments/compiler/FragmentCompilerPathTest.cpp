@@ -5,6 +5,7 @@
 #include "fragments/Builders.h"
 #include "fragments/compiler/PathSupport.h"
 #include "support/PictureTest.h"
+#include "vyr/effects/RenderEffect.h"
 #include "vyr/fragments/FragmentEffect.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/MaterialInstance.h"
@@ -12,7 +13,6 @@
 #include "vyr/lights/LightInstance.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/system/Sys.h"
-#include "vyr/effects/RenderEffect.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/EffectCache.h"
 #include "vyr/system/caches/GeneratedEffectSource.h"
@@ -47,7 +47,8 @@ std::vector<std::string> Snapshot(const std::vector<AFragment*>& roots) {
         for (int i = 0; i < fragment->OutputCount(); ++i) {
             const OutParameter* output = fragment->Output(i);
             lines.push_back("  out " + TextOf(output->Name()) + " " + std::to_string(output->Flags()) +
-                            (output->IsAccumulator() ? " acc " : " ") + std::to_string(output->ConnectionCount()));
+                            (output->IsAccumulator() ? " acc " : " ") +
+                            std::to_string(output->ConnectionCount()));
         }
         if (const auto* graph = InterfaceCast<FragmentGraph>(fragment)) {
             for (AFragment* member : graph->Fragments()) {
@@ -72,7 +73,9 @@ AutoPtr<GraphicScheme> OneDistantLight() {
 
 class FragmentCompilerPath : public PictureTest {
 protected:
-    ~FragmentCompilerPath() override { Sys::FragmentCompilerVersion(EFragmentCompilerVersion::StageCompiler); }
+    ~FragmentCompilerPath() override {
+        Sys::FragmentCompilerVersion(EFragmentCompilerVersion::StageCompiler);
+    }
 
     AutoPtr<GraphicScheme> mScheme = OneDistantLight();
 };
@@ -117,7 +120,8 @@ TEST_F(FragmentCompilerPath, BothVersionsDrawOneMaterialAlike) {
         ASSERT_TRUE(compiled);
         const EffectBufferHashKey& key = compiled->GetBufferHashKey();
         const std::string text(static_cast<const char*>(key.Buffer()), static_cast<std::size_t>(key.Size()));
-        EXPECT_EQ(text.starts_with("//\r\n// Compiled Fragment: "), version == EFragmentCompilerVersion::FragmentCompiler);
+        EXPECT_EQ(text.starts_with("//\r\n// Compiled Fragment: "),
+                  version == EFragmentCompilerVersion::FragmentCompiler);
         const AutoPtr<EffectInstance> drawn = MakeInstance(text);
         ASSERT_TRUE(drawn) << text;
         pictures.push_back(Render([&] { Draw(MakeQuad(), drawn); }));

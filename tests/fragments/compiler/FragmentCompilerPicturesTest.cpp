@@ -5,16 +5,16 @@
 #include "support/PictureTest.h"
 #include "vyr/buffers/InstanceBuffer.h"
 #include "vyr/buffers/MultiDrawParamBuffer.h"
-#include "vyr/geometry/MultiDrawMesh.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/fragments/compiler/FragmentCompiler.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/geometry/InstancedMesh.h"
+#include "vyr/geometry/MultiDrawMesh.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
-#include "vyr/fragments/compiler/FragmentCompiler.h"
-#include "vyr/fragments/compiler/ShaderStageCompiler.h"
-#include "vyr/objects/ClassFactory.h"
-#include "vyr/system/Sys.h"
 
 #include <array>
 #include <cmath>
@@ -110,8 +110,11 @@ constexpr double kRadius = 0.45;
 
 Vertex SpherePoint(double theta, double phi) {
     const V3 n = {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
-    return {Add(kCentre, Scale(n, kRadius)), n, {-std::sin(phi), 0.0, std::cos(phi)},
-            phi / (2 * std::numbers::pi), theta / std::numbers::pi};
+    return {Add(kCentre, Scale(n, kRadius)),
+            n,
+            {-std::sin(phi), 0.0, std::cos(phi)},
+            phi / (2 * std::numbers::pi),
+            theta / std::numbers::pi};
 }
 
 /// The triangles of the half of a UV sphere that faces the camera at the origin, each wound as the device's
@@ -133,7 +136,8 @@ std::vector<std::array<Vertex, 3>> FrontOfSphere(int rings, int segments) {
     for (int i = 0; i < rings; ++i) {
         for (int j = 0; j < segments; ++j) {
             const double t0 = std::numbers::pi * i / rings, t1 = std::numbers::pi * (i + 1) / rings;
-            const double p0 = 2 * std::numbers::pi * j / segments, p1 = 2 * std::numbers::pi * (j + 1) / segments;
+            const double p0 = 2 * std::numbers::pi * j / segments,
+                         p1 = 2 * std::numbers::pi * (j + 1) / segments;
             const Vertex a = SpherePoint(t0, p0), b = SpherePoint(t0, p1), c = SpherePoint(t1, p0),
                          d = SpherePoint(t1, p1);
             if (i > 0) {
@@ -152,7 +156,8 @@ protected:
     FragmentCompilerPictures() : PictureTest(64, 64) {}
 
     /// The mesh in the fields that the effect asks for.
-    AutoPtr<SimpleMesh> Mesh(const std::vector<std::array<Vertex, 3>>& triangles, const AVertexFormat& format) {
+    AutoPtr<SimpleMesh> Mesh(const std::vector<std::array<Vertex, 3>>& triangles,
+                             const AVertexFormat& format) {
         std::vector<Channel> channels;
         for (const VertexField& field : format.Fields()) {
             Channel channel{field.FieldUsage(), field.FieldType(), {}};
@@ -161,9 +166,15 @@ protected:
                 for (const Vertex& vertex : triangle) {
                     std::array<double, 4> value{};
                     switch (BaseUsage(field.FieldUsage())) {
-                        case EVertexFieldUsage::Position: value = {vertex.p[0], vertex.p[1], vertex.p[2], 1}; break;
-                        case EVertexFieldUsage::Normal: value = {vertex.n[0], vertex.n[1], vertex.n[2], 0}; break;
-                        case EVertexFieldUsage::Tangent: value = {vertex.t[0], vertex.t[1], vertex.t[2], 0}; break;
+                        case EVertexFieldUsage::Position:
+                            value = {vertex.p[0], vertex.p[1], vertex.p[2], 1};
+                            break;
+                        case EVertexFieldUsage::Normal:
+                            value = {vertex.n[0], vertex.n[1], vertex.n[2], 0};
+                            break;
+                        case EVertexFieldUsage::Tangent:
+                            value = {vertex.t[0], vertex.t[1], vertex.t[2], 0};
+                            break;
                         case EVertexFieldUsage::TexCoord: value = {vertex.u, vertex.v, 0, 0}; break;
                         default: break;
                     }
@@ -184,7 +195,8 @@ protected:
         return Image(mWidth, mHeight, [&](int x, int y) {
             const double px = -1.0 + (2.0 * x + 1.0) / mWidth, py = 1.0 - (2.0 * y + 1.0) / mHeight;
             for (const auto& [a, b, c] : triangles) {
-                const double area = (b.p[0] - a.p[0]) * (c.p[1] - a.p[1]) - (b.p[1] - a.p[1]) * (c.p[0] - a.p[0]);
+                const double area =
+                    (b.p[0] - a.p[0]) * (c.p[1] - a.p[1]) - (b.p[1] - a.p[1]) * (c.p[0] - a.p[0]);
                 const double wa = ((b.p[0] - px) * (c.p[1] - py) - (b.p[1] - py) * (c.p[0] - px)) / area;
                 const double wb = ((c.p[0] - px) * (a.p[1] - py) - (c.p[1] - py) * (a.p[0] - px)) / area;
                 const double wc = 1.0 - wa - wb;
@@ -204,8 +216,8 @@ protected:
 // compiler's picture is the other's and the Blinn formula's with its geometry and Fresnel terms.
 TEST_F(FragmentCompilerPictures, BothCompilersDrawTheLitSphere) {
     const auto triangles = FrontOfSphere(24, 32);
-    const AutoPtr<ASimpleTexture> flat =
-        MakeTexture(Image(1, 1, [](int, int) { return Color(0.5f, 0.5f, 1.0f, 1.0f); }), EFORMAT_R32G32B32A32_FLOAT);
+    const AutoPtr<ASimpleTexture> flat = MakeTexture(
+        Image(1, 1, [](int, int) { return Color(0.5f, 0.5f, 1.0f, 1.0f); }), EFORMAT_R32G32B32A32_FLOAT);
     const Color texel(0.8f, 0.5f, 0.25f, 1.0f);
     const AutoPtr<ASimpleTexture> diffuse =
         MakeTexture(Image(1, 1, [&](int, int) { return texel; }), EFORMAT_R32G32B32A32_FLOAT);
@@ -261,7 +273,6 @@ TEST_F(FragmentCompilerPictures, BothCompilersDrawTheLitSphere) {
     // The pixels whose centres lie on the sphere's outline may fall either way.
     EXPECT_THAT(singlePass, SamePixels(expected, 2.0f * kOneStep, 16));
 }
-
 
 /// The world position's x and y as red and green: what each instance adds to the position shows.
 class PositionMaterial {
@@ -348,8 +359,9 @@ TEST_F(FragmentCompilerPictures, AnInstancedDrawEqualsTheItemsDrawnSeparately) {
     }
     BufferCache& buffers = mDevice->Caches().Buffers();
     const std::vector<float> corners = {0, kSide, 0.5f, kSide, kSide, 0.5f, kSide, 0, 0.5f, 0, 0, 0.5f};
-    const std::vector<std::uint32_t> quad = Sys::FrontIsCounterClockwise() ? std::vector<std::uint32_t>{0, 2, 1, 0, 3, 2}
-                                                                            : std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3};
+    const std::vector<std::uint32_t> quad = Sys::FrontIsCounterClockwise()
+                                                ? std::vector<std::uint32_t>{0, 2, 1, 0, 3, 2}
+                                                : std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3};
     const AutoPtr<InstancedMesh> mesh = new InstancedMesh(
         EPrimitiveType::TriangleList,
         buffers.Acquire(AcquireFormat(mDevice, EVertexFormat::Position), 4, 0, corners.data(), {},
@@ -361,8 +373,8 @@ TEST_F(FragmentCompilerPictures, AnInstancedDrawEqualsTheItemsDrawnSeparately) {
     EXPECT_THAT(Render([&] { Draw(mesh, together); }), SamePixels(expected)) << instanced.text;
 }
 
-// A multi-draw of three ranges, each with its own world matrix, gives the picture of the three items drawn one
-// by one under those matrices: the world matrix comes from the draw's entry of the matrix array.
+// A multi-draw of three ranges, each with its own world matrix, gives the picture of the three items drawn
+// one by one under those matrices: the world matrix comes from the draw's entry of the matrix array.
 TEST_F(FragmentCompilerPictures, AMultiDrawEqualsTheItemsDrawnSeparately) {
     const std::vector<vec2<float>> places = {{-0.875f, -0.75f}, {-0.25f, 0.25f}, {0.375f, -0.5f}};
     constexpr float kSide = 0.5f;
@@ -390,8 +402,8 @@ TEST_F(FragmentCompilerPictures, AMultiDrawEqualsTheItemsDrawnSeparately) {
     const std::vector<float> strip = {0, kSide, 0.5f, kSide, kSide, 0.5f, 0, 0, 0.5f, kSide, 0, 0.5f};
     const AutoPtr<MultiDrawMesh> mesh = new MultiDrawMesh(
         EPrimitiveType::TriangleStrip,
-        mDevice->Caches().Buffers().Acquire(AcquireFormat(mDevice, EVertexFormat::Position), 4, 0, strip.data(),
-                                            {}, EAccessFlags::Read, EBufferState::Device),
+        mDevice->Caches().Buffers().Acquire(AcquireFormat(mDevice, EVertexFormat::Position), 4, 0,
+                                            strip.data(), {}, EAccessFlags::Read, EBufferState::Device),
         nullptr, nullptr, nullptr, mDevice);
     const AutoPtr<MultiDrawParamBuffer> worlds = new MultiDrawParamBuffer;
     for (const vec2<float>& place : places) {
@@ -417,9 +429,8 @@ TEST_F(FragmentCompilerPictures, ThePointBillboardSpreadsTheAtlasOverASquare) {
     const std::string text(compiler.FxFullSource().View());
     const AutoPtr<EffectInstance> instance = MakeInstance(text);
     ASSERT_TRUE(instance) << text;
-    const Image atlas(2, 2, [](int x, int y) {
-        return Color(x == 0 ? 1.0f : 0.25f, y == 0 ? 1.0f : 0.5f, 0.0f, 1.0f);
-    });
+    const Image atlas(
+        2, 2, [](int x, int y) { return Color(x == 0 ? 1.0f : 0.25f, y == 0 ? 1.0f : 0.5f, 0.0f, 1.0f); });
     SetTexture(instance, "billboard1_atlas", MakeTexture(atlas));
     SetSampler(instance, "billboard1_atlasSampler", "PointClamp");
     constexpr float kPixels = 16.0f;

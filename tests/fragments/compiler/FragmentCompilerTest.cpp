@@ -112,10 +112,11 @@ TEST_F(FragmentCompilerGL, DrawsWhatTheGraphComputes) {
             return Color(std::max(px, 0.0f), std::max(py, 0.0f), 0.5f, 1.0f);
         });
         EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
-        const std::string block = "technique Main\r\n{\r\n    pass P0\r\n    {\r\n"
-                                  "        VertexShader ( in vertexInS , out vertOutS VS_OUT ) = material_VS;\r\n"
-                                  "        PixelShader ( in fragInS PIX_IN , out fragOutS ) = material;\r\n"
-                                  "    }\r\n}\r\n";
+        const std::string block =
+            "technique Main\r\n{\r\n    pass P0\r\n    {\r\n"
+            "        VertexShader ( in vertexInS , out vertOutS VS_OUT ) = material_VS;\r\n"
+            "        PixelShader ( in fragInS PIX_IN , out fragOutS ) = material;\r\n"
+            "    }\r\n}\r\n";
         ASSERT_GE(compiled.text.size(), block.size());
         EXPECT_EQ(compiled.text.substr(compiled.text.size() - block.size()), block);
     }
@@ -142,15 +143,22 @@ TEST_F(FragmentCompilerGL, WritesDirect3DStagesThatCompile) {
         const std::string text(compiler.FxFullSource().View());
         const std::string vs(ViewOf(compiler.CompileTarget(EShaderType::Vertex)));
         const std::string ps(ViewOf(compiler.CompileTarget(EShaderType::Pixel)));
-        const std::string block =
-            row.direct3D9 ? "technique main\r\n{ \r\n    pass P0 \r\n    { \r\n"
-                            "        VertexShader = compile " + vs + " material_VS(); \r\n"
-                            "        PixelShader = compile " + ps + " material(); \r\n    } \r\n } \r\n"
-                          : std::string(row.technique) + "\r\n{ \r\n    pass P0 \r\n    { \r\n"
-                            "        SetVertexShader( CompileShader( " + vs + ", material_VS() )); \r\n"
-                            "        SetGeometryShader( NULL ); \r\n"
-                            "        SetPixelShader( CompileShader( " + ps + ", material() )); \r\n"
-                            "    } \r\n } \r\n";
+        const std::string block = row.direct3D9 ? "technique main\r\n{ \r\n    pass P0 \r\n    { \r\n"
+                                                  "        VertexShader = compile " +
+                                                      vs +
+                                                      " material_VS(); \r\n"
+                                                      "        PixelShader = compile " +
+                                                      ps + " material(); \r\n    } \r\n } \r\n"
+                                                : std::string(row.technique) +
+                                                      "\r\n{ \r\n    pass P0 \r\n    { \r\n"
+                                                      "        SetVertexShader( CompileShader( " +
+                                                      vs +
+                                                      ", material_VS() )); \r\n"
+                                                      "        SetGeometryShader( NULL ); \r\n"
+                                                      "        SetPixelShader( CompileShader( " +
+                                                      ps +
+                                                      ", material() )); \r\n"
+                                                      "    } \r\n } \r\n";
         ASSERT_GE(text.size(), block.size());
         EXPECT_EQ(text.substr(text.size() - block.size()), block) << text;
         EXPECT_TRUE(GlslangAccepts(Preprocessed(text), row.direct3D9)) << text;
@@ -162,7 +170,8 @@ TEST_F(FragmentCompilerGL, WritesDirect3DStagesThatCompile) {
 TEST_F(FragmentCompilerGL, WritesLitSurfacesThatCompileAsHLSL) {
     DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
     const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
-    for (const char* name : {"blinnDGFNormalTexDistantLight", "blinnDGFTexDistantLight", "cookDistantLight"}) {
+    for (const char* name :
+         {"blinnDGFNormalTexDistantLight", "blinnDGFTexDistantLight", "cookDistantLight"}) {
         SCOPED_TRACE(name);
         AutoPtr<FragmentGraph> graph = new FragmentGraph;
         AutoPtr<AFragment> surface = Prototype(name);
@@ -178,7 +187,6 @@ TEST_F(FragmentCompilerGL, WritesLitSurfacesThatCompileAsHLSL) {
         Dismantle(*graph);
     }
 }
-
 
 /// A pixel-stage fragment of float4 result that reads `count` varying floats of semantics that no stage
 /// input table knows, each of which needs a named channel from the vertex stage.
@@ -215,7 +223,8 @@ struct FailureCase {
 // Every way a compilation fails leaves a line in the errors of the stage that failed, so that the caller,
 // who reads only the errors, never takes a failure for a success, and `ToEffect` makes nothing of it.
 TEST_F(FragmentCompilerGL, EveryFailureLeavesAnErrorLine) {
-    AutoPtr<AParameter> hostRow = new AParameter(N("noSuchFragment"), N("noSuchSemantic"), EType::Float, false);
+    AutoPtr<AParameter> hostRow =
+        new AParameter(N("noSuchFragment"), N("noSuchSemantic"), EType::Float, false);
     FragmentInputs::AddDefaultInput(hostRow, EShaderType::Pixel);
     const FailureCase cases[] = {
         {"an unconnected selector choice",
@@ -374,7 +383,6 @@ TEST_F(FragmentCompilerGL, WriteTheTextIntoTheFolderOnly) {
     Messages();
 }
 
-
 // A text that the device cannot make leaves no effect, and lands in the error folder under a name made safe
 // from the shader's; a text with errors is not even offered to the device.
 TEST_F(FragmentCompilerGL, DumpWhatTheDeviceCannotMake) {
@@ -386,14 +394,15 @@ TEST_F(FragmentCompilerGL, DumpWhatTheDeviceCannotMake) {
     EXPECT_EQ(FragmentCompiler::ErrorOutputDirectory().View(), folder.View());
 
     AutoPtr<FragmentGraph> graph = new FragmentGraph;
-    AutoPtr<ShadeFragment> broken = MakeShade("broken", {}, {"color", EType::Float4},
-                                              "float4 broken() { return undeclared; }",
-                                              "vec4 broken() { return undeclared; }");
+    AutoPtr<ShadeFragment> broken =
+        MakeShade("broken", {}, {"color", EType::Float4}, "float4 broken() { return undeclared; }",
+                  "vec4 broken() { return undeclared; }");
     graph->AddFragment(broken);
     graph->SetRoot(broken->Output(0), true, false);
     {
         FragmentCompiler compiler(*mDevice);
-        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("../broken"), broken->Output(0)));
+        ASSERT_TRUE(
+            compiler.CompileShader(EShaderType::Pixel, true, InternA("../broken"), broken->Output(0)));
         EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
         EXPECT_EQ(scratch.Read(".._broken.vyrfx"), std::string(compiler.FxFullSource().View()));
         Messages();
@@ -433,13 +442,15 @@ TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
     DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
     const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
     AutoPtr<FragmentGraph> graph = new FragmentGraph;
-    AutoPtr<ShadeFragment> shade = MakeShade("staged", {{"Pw", EType::Float3}, {"GPUStage", EType::Undefined, L"GPUStage"}},
-                                             {"color", EType::Float4}, "float4 staged(float3 p) { return float4(p, 1.0); }",
-                                             "vec4 staged(vec3 p) { return vec4(p, 1.0); }");
+    AutoPtr<ShadeFragment> shade =
+        MakeShade("staged", {{"Pw", EType::Float3}, {"GPUStage", EType::Undefined, L"GPUStage"}},
+                  {"color", EType::Float4}, "float4 staged(float3 p) { return float4(p, 1.0); }",
+                  "vec4 staged(vec3 p) { return vec4(p, 1.0); }");
     AutoPtr<AFragment> position = Prototype("Pw");
     AutoPtr<AFragment> hull = Prototype("PNHullShader");
     AutoPtr<AFragment> domain = Prototype("PNDomainShader");
-    for (AFragment* member : {static_cast<AFragment*>(shade.Get()), position.Get(), hull.Get(), domain.Get()}) {
+    for (AFragment* member :
+         {static_cast<AFragment*>(shade.Get()), position.Get(), hull.Get(), domain.Get()}) {
         graph->AddFragment(member);
     }
     FragmentGraph::Connect(position->Output(0), shade->Input(0));
@@ -452,21 +463,33 @@ TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
             << compiler.Errors(FragmentCompiler::kAllTypes).View();
         EXPECT_EQ(compiler.ShaderRoot(EShaderType::HullConstant), nullptr);
         const std::string text(compiler.FxFullSource().View());
-        const auto target = [&](EShaderType type) { return std::string(ViewOf(compiler.CompileTarget(type))); };
-        const std::string block = "technique11 main\r\n{ \r\n    pass P0 \r\n    { \r\n"
-                                  "        SetVertexShader( CompileShader( " + target(EShaderType::Vertex) + ", pn_VS() )); \r\n"
-                                  "        SetHullShader( CompileShader( " + target(EShaderType::Hull) + ", pn_HS() )); \r\n"
-                                  "        SetDomainShader( CompileShader( " + target(EShaderType::Domain) + ", pn_DS() )); \r\n"
-                                  "        SetGeometryShader( NULL ); \r\n"
-                                  "        SetPixelShader( CompileShader( " + target(EShaderType::Pixel) + ", pn() )); \r\n"
-                                  "    } \r\n } \r\n";
+        const auto target = [&](EShaderType type) {
+            return std::string(ViewOf(compiler.CompileTarget(type)));
+        };
+        const std::string block =
+            "technique11 main\r\n{ \r\n    pass P0 \r\n    { \r\n"
+            "        SetVertexShader( CompileShader( " +
+            target(EShaderType::Vertex) +
+            ", pn_VS() )); \r\n"
+            "        SetHullShader( CompileShader( " +
+            target(EShaderType::Hull) +
+            ", pn_HS() )); \r\n"
+            "        SetDomainShader( CompileShader( " +
+            target(EShaderType::Domain) +
+            ", pn_DS() )); \r\n"
+            "        SetGeometryShader( NULL ); \r\n"
+            "        SetPixelShader( CompileShader( " +
+            target(EShaderType::Pixel) +
+            ", pn() )); \r\n"
+            "    } \r\n } \r\n";
         ASSERT_GE(text.size(), block.size());
         EXPECT_EQ(text.substr(text.size() - block.size()), block) << text;
-        for (const char* line : {"[domain(\"tri\")]\r\n[partitioning(\"integer\")]\r\n[maxtessfactor(64.0)]\r\n"
-                                 "[outputtopology(\"triangle_cw\")]\r\n[outputcontrolpoints( 3 )]\r\n"
-                                 "[patchconstantfunc( \"PNHullShaderConstants\" )]\r\n",
-                                 "hullOutS patch[3] = { sourcePatch[0], sourcePatch[1], sourcePatch[2] };\r\n",
-                                 " = Pb( patch, bary ); "}) {
+        for (const char* line :
+             {"[domain(\"tri\")]\r\n[partitioning(\"integer\")]\r\n[maxtessfactor(64.0)]\r\n"
+              "[outputtopology(\"triangle_cw\")]\r\n[outputcontrolpoints( 3 )]\r\n"
+              "[patchconstantfunc( \"PNHullShaderConstants\" )]\r\n",
+              "hullOutS patch[3] = { sourcePatch[0], sourcePatch[1], sourcePatch[2] };\r\n",
+              " = Pb( patch, bary ); "}) {
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
         }
     }
@@ -500,7 +523,8 @@ TEST_F(FragmentCompilerGL, AssignOneValueToTwoMembers) {
         const Compiled compiled = SinglePass(*device, targets->Output(0));
         ASSERT_TRUE(compiled.compiled) << compiled.errors;
         const std::string local = "v_f4" + std::to_string(opaque->FragmentUID());
-        EXPECT_NE(compiled.text.find("float4 " + local + " = f3_to_f4( f3 ); "), std::string::npos) << compiled.text;
+        EXPECT_NE(compiled.text.find("float4 " + local + " = f3_to_f4( f3 ); "), std::string::npos)
+            << compiled.text;
         for (const char* member : {".c0 = ", ".c1 = "}) {
             EXPECT_NE(compiled.text.find(member + local + "; \r\n"), std::string::npos) << compiled.text;
         }
@@ -510,4 +534,3 @@ TEST_F(FragmentCompilerGL, AssignOneValueToTwoMembers) {
 }
 } // namespace
 } // namespace Vyr::Test
-

@@ -17,6 +17,7 @@
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightSet.h"
+#include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/EffectCache.h"
 
@@ -405,6 +406,7 @@ TEST_F(MaterialCache, TheSameRequestCompilesOnce) {
     ASSERT_NE(item, nullptr);
     EXPECT_GE(item->IndexOfSemantic(N("worldviewprojection")), 0);
     EXPECT_EQ(Acquire(), effect);
+    EXPECT_EQ(AcquireEffect(mDevice, mEffect->Material(), Instance(), mScheme), effect);
     // A stage set without stages changes nothing.
     const AutoPtr<ShaderStageSet> noStages = new ShaderStageSet;
     EXPECT_EQ(mDevice->Caches().Effects().Acquire(mEffect->Material(), Instance(), mScheme, noStages),

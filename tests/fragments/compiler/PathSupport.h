@@ -16,8 +16,8 @@ namespace Vyr::Test {
 
 /// Opens the compile paths of the effect cache to the tests.
 struct Paths : Devices::EffectCache {
-    using EffectCache::GenerateStageCompilerSource;
     using EffectCache::GenerateFragmentCompilerSource;
+    using EffectCache::GenerateStageCompilerSource;
 };
 
 /// Fragment ids differ from copy to copy; the text is the same once they are numbered by first use.

@@ -10,18 +10,6 @@ namespace {
 
 using namespace SurfaceShaders;
 
-/// The graphs that the stage compiler cannot take yet, and why.
-std::string NotCompiledYet(const std::string& graph) {
-    if (graph == "testTangent" || graph == "testBiTangent") {
-        return "the pixel stage makes a fragment for the model-space tangent input Tm, and there is none";
-    }
-    if (graph == "ashikhminIsoLayer" || graph == "lambertianOpaqueLayer" || graph == "ashikhminIso2Layer") {
-        return "the stage writes the members of the layer record that endLayers reads into a local it never "
-               "declares";
-    }
-    return "";
-}
-
 class SurfaceGraphCompile : public PictureTest, public testing::WithParamInterface<std::string> {
 protected:
     void SetUp() override {

@@ -6,12 +6,16 @@
 #include "support/FragmentSweep.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/TextureCache.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <tuple>
 
 namespace Vyr::Test {
 namespace {
@@ -33,6 +37,7 @@ struct Case {
     const char* member = nullptr; ///< The float3 member of a returned record that is compared.
     double tolerance = 2e-5;      ///< Relative, and absolute below 1.
     const Image* map = nullptr;   ///< What a texture input samples, with point filtering, clamped.
+    const Color* cube = nullptr;  ///< What every texel of a cube map input holds.
 };
 
 using V3 = std::array<double, 3>;
@@ -702,7 +707,9 @@ std::string Vector(const Values& values, std::size_t first, std::size_t count) {
 std::string Literal(const InParameter& input, const Values& values) {
     switch (input.Type()) {
         case EType::Texture2: return "rowsSampler";
+        case EType::TextureCube: return "rowsCube";
         case EType::Bool: return values[0] ? "true" : "false";
+        case EType::Int: return std::to_string(static_cast<int>(values[0]));
         case EType::Struct: {
             // The sizes of the records' members, in order.
             const std::string_view name = input.StructName()->Text();
@@ -716,7 +723,20 @@ std::string Literal(const InParameter& input, const Values& values) {
             }
             return out + ")";
         }
-        default: return Vector(values, 0, values.size());
+        default:
+            if (const std::size_t count = input.ArraySize(); count > 0) {
+                // An array of equal elements, written with GLSL's array constructor.
+                const std::size_t size = values.size() / count;
+                const std::string element = size == 1    ? "float"
+                                            : size == 16 ? "mat4"
+                                                         : "vec" + std::to_string(size);
+                std::string out = element + "[" + std::to_string(count) + "](";
+                for (std::size_t e = 0; e < count; ++e) {
+                    out += (e ? ", " : "") + Vector(values, e * size, size);
+                }
+                return out + ")";
+            }
+            return Vector(values, 0, values.size());
     }
 }
 
@@ -758,6 +778,8 @@ protected:
             "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
             "uniform texture2D rowsMap;\n"
             "uniform sampler2D rowsSampler = sampler_state { Texture = <rowsMap>; };\n"
+            "uniform textureCube rowsCubeMap;\n"
+            "uniform samplerCube rowsCube = sampler_state { Texture = <rowsCubeMap>; };\n"
             "GLSLShader PS {\n" +
             text.functions + "void main() {\n    int row = int(gl_FragCoord.x);\n" + selection +
             "}\n}\n"
@@ -770,9 +792,24 @@ protected:
             SetTexture(instance, "rowsMap", MakeTexture(*c.map, EFORMAT_R32G32B32A32_FLOAT));
             SetSampler(instance, "rowsSampler", "PointClamp");
         }
+        if (c.cube) {
+            SetTexture(instance, "rowsCubeMap", MakeCube(*c.cube));
+            SetSampler(instance, "rowsCube", "PointClamp");
+        }
         const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, std::ssize(c.rows), 1);
         RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
         return ReadBack(target);
+    }
+
+    AutoPtr<ASimpleTexture> MakeCube(const Color& texel) {
+        const std::vector<Color> texels(6 * 2 * 2, texel);
+        AutoPtr<ASimpleTexture> texture;
+        EXPECT_EQ(
+            mDevice->Caches().Textures().Acquire(
+                {.width = 2, .height = 2, .format = EFORMAT_R32G32B32A32_FLOAT, .type = ETextureType::Cube},
+                texels.data(), EResizeMethod::Default, texture),
+            ETextureResult::Success);
+        return texture;
     }
 
     /// Each row's pixel, its first component or the whole.
@@ -978,6 +1015,320 @@ TEST_F(SurfaceRows, TheShadowFiltersCompareTheReceiverWithTheStoredDepth) {
         const std::vector<Result> got = Run(c);
         for (std::size_t row = 0; row < got.size(); ++row) {
             EXPECT_EQ(got[row][0], lit(receivers[row])[0]) << filter << ", row " << row;
+        }
+    }
+}
+
+/// A map of four by four texels, each a different depth: the depth itself in red and its spread in green for
+/// the depth and variance filters, or the exponential moments of the exponential variance filter.
+struct ShadowMap {
+    static constexpr int kSize = 4;
+    static constexpr double kPositive = 0.4, kNegative = 0.3; ///< The exponents of the exponential moments.
+    static double Depth(int x, int y) { return 0.15 + 0.17 * x + 0.05 * y; }
+    /// The variance grows along the rows.
+    static double Spread(int y) { return 0.002 * (y + 1); }
+    static Color Moments(int x, int y, bool exponential) {
+        const double d = Depth(x, y);
+        if (!exponential) {
+            return Color(static_cast<float>(d), static_cast<float>(d * d + Spread(y)), 0.0f, 1.0f);
+        }
+        const double p = std::exp(kPositive * d), n = -std::exp(-kNegative * d);
+        return Color(static_cast<float>(p), static_cast<float>(p * p + Spread(y)), static_cast<float>(n),
+                     static_cast<float>(n * n + Spread(y)));
+    }
+    static Image Make(bool exponential) {
+        return Image(kSize, kSize, [=](int x, int y) { return Moments(x, y, exponential); });
+    }
+
+    /// The four texels about a receiver, in the order of the taps (GLSL addresses row 0 at v = 0), and the
+    /// weights between them.
+    struct Taps {
+        int x[4], y[4];
+        double fx, fy;
+    };
+    static Taps About(double ndcX, double ndcY) {
+        const double t = 1.0 / kSize;
+        const double u = 0.5 * ndcX + 0.5 - 0.5 * t, v = 0.5 * ndcY + 0.5 - 0.5 * t;
+        const auto texel = [](double c) { return std::clamp(int(std::floor(c * kSize)), 0, kSize - 1); };
+        return {{texel(u), texel(u + t), texel(u), texel(u + t)},
+                {texel(v), texel(v), texel(v + t), texel(v + t)},
+                kSize * u - std::floor(kSize * u),
+                kSize * v - std::floor(kSize * v)};
+    }
+    /// What the taps yield through `tap`, blended bilinearly.
+    template <class Tap>
+    static auto Blend(const Taps& s, Tap tap) {
+        const auto lerp = [](auto p, auto q, double f) { return p + (q - p) * f; };
+        return lerp(lerp(tap(s.x[0], s.y[0]), tap(s.x[1], s.y[1]), s.fx),
+                    lerp(tap(s.x[2], s.y[2]), tap(s.x[3], s.y[3]), s.fx), s.fy);
+    }
+};
+
+double Chebyshev(double t, double m1, double m2, double minimum) {
+    const double p = t <= m1 ? 1 : 0;
+    const double variance = std::max(m2 - m1 * m1, minimum);
+    return std::max(p, variance / (variance + (t - m1) * (t - m1)));
+}
+
+double ReduceBleeding(double light, double threshold) {
+    return Sat((light - threshold) / (1 - threshold));
+}
+
+// The four-tap filters over a map whose texels all differ: each tap must read its own texel and the blend
+// weights must follow the receiver's place between the texel centres. Each receiver lies amid the depths of
+// its own texels, so that a tap read elsewhere changes the result.
+TEST_F(SurfaceRows, TheFourTapFiltersBlendTheirOwnTexels) {
+    const Image depths = ShadowMap::Make(false), exponentials = ShadowMap::Make(true);
+    struct Moments {
+        double m[4];
+        Moments operator+(const Moments& o) const {
+            return {{m[0] + o.m[0], m[1] + o.m[1], m[2] + o.m[2], m[3] + o.m[3]}};
+        }
+        Moments operator-(const Moments& o) const {
+            return {{m[0] - o.m[0], m[1] - o.m[1], m[2] - o.m[2], m[3] - o.m[3]}};
+        }
+        Moments operator*(double f) const { return {{m[0] * f, m[1] * f, m[2] * f, m[3] * f}}; }
+    };
+    const auto moments = [](bool exponential) {
+        return [=](int x, int y) {
+            const Color c = ShadowMap::Moments(x, y, exponential);
+            return Moments{{c[0], c[1], c[2], c[3]}};
+        };
+    };
+    const auto taps = [](const Args& a) { return ShadowMap::About(a[1][0] / a[1][3], a[1][1] / a[1][3]); };
+    const std::vector<Values> places = {{0.1, -0.3, 1}, {-0.4, 0.35, 1}, {0.6, 0.2, 2}, {-0.05, -0.55, 1}};
+    const int size = ShadowMap::kSize;
+    const double threshold = 0.2;
+
+    Case pcf4{"shadowPCF4",
+              {},
+              [&](const Args& a) {
+                  const double z = Sat(a[1][2] / a[1][3]);
+                  return R1(ShadowMap::Blend(
+                      taps(a), [&](int x, int y) { return ShadowMap::Depth(x, y) >= z ? 1.0 : 0.0; }));
+              },
+              nullptr,
+              1e-5,
+              &depths};
+    Case variance{"varianceShadow",
+                  {},
+                  [&](const Args& a) {
+                      const Moments m = ShadowMap::Blend(taps(a), moments(false));
+                      return R1(ReduceBleeding(Chebyshev(a[2][0], m.m[0], m.m[1], 1e-6), a[5][0]));
+                  },
+                  nullptr,
+                  1e-4,
+                  &depths};
+    Case exponential{"expVarianceShadow",
+                     {},
+                     [&](const Args& a) {
+                         const double dl = a[2][0];
+                         const Moments m = ShadowMap::Blend(taps(a), moments(true));
+                         const double tp = std::exp(a[5][0] * dl), tn = -std::exp(-a[5][1] * dl);
+                         const double light = std::min(Chebyshev(tn, m.m[2], m.m[3], 1e-6),
+                                                       Chebyshev(tp, m.m[0], m.m[1], 0.001 * tp * tp));
+                         return R1(ReduceBleeding(light, a[6][0]));
+                     },
+                     nullptr,
+                     1e-4,
+                     &exponentials};
+    for (const Values& place : places) {
+        const double w = place[2];
+        const ShadowMap::Taps s = ShadowMap::About(place[0] / w, place[1] / w);
+        double lowest = 1, highest = 0;
+        for (int k = 0; k < 4; ++k) {
+            lowest = std::min(lowest, ShadowMap::Depth(s.x[k], s.y[k]));
+            highest = std::max(highest, ShadowMap::Depth(s.x[k], s.y[k]));
+        }
+        // Between the texels' depths for the comparison; a little behind their mean for the moments.
+        const double between = 0.5 * (lowest + highest) + 0.001;
+        const double mean = ShadowMap::Blend(s, [](int x, int y) { return ShadowMap::Depth(x, y); });
+        const Values pl = {place[0], place[1], between * w, w};
+        pcf4.rows.push_back({{}, pl, {double(size)}});
+        variance.rows.push_back({{}, pl, {mean + 0.03}, {double(size)}, {0.0}, {threshold}});
+        exponential.rows.push_back({{},
+                                    pl,
+                                    {mean + 0.2},
+                                    {double(size)},
+                                    {0.0},
+                                    {ShadowMap::kPositive, ShadowMap::kNegative},
+                                    {threshold}});
+    }
+    for (const Case& c : {pcf4, variance, exponential}) {
+        const std::vector<Result> got = Run(c);
+        for (std::size_t row = 0; row < got.size(); ++row) {
+            EXPECT_NEAR(got[row][0], c.formula(c.rows[row])[0], c.tolerance) << c.fragment << ", row " << row;
+        }
+    }
+}
+
+// The cascaded filter picks its cascade by the view depth, takes that cascade's matrix and reads its quarter
+// of the atlas: 0 and 1 in the upper half of a map drawn into a target, whose rows run upwards, 2 and 3 in
+// the lower half. Each receiver lies amid the depths of its own four texels, far from those of the others.
+TEST_F(SurfaceRows, TheCascadedFilterReadsTheQuarterOfItsCascade) {
+    constexpr int kAtlas = 8;
+    const auto depth = [](int x, int y) { return 0.05 + 0.06 * x + 0.055 * y; };
+    const Image map(kAtlas, kAtlas,
+                    [&](int x, int y) { return Color(static_cast<float>(depth(x, y)), 0.0f, 0.0f, 1.0f); });
+    // Cascade k scales x and y by 1 + 0.1 k and moves them by (0.05 k, -0.03 k).
+    Values matrices;
+    for (int k = 0; k < 4; ++k) {
+        const double s = 1 + 0.1 * k;
+        const Values m = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, 1, 0, 0.05 * k, -0.03 * k, 0, 1};
+        matrices.insert(matrices.end(), m.begin(), m.end());
+    }
+    const double t = 1.0 / kAtlas;
+    // The four stored depths about a point of cascade `index`, and the weights between them.
+    struct Taps {
+        double a, b, c, d, fx, fy;
+    };
+    const auto taps = [&](int index, double x, double y) {
+        const double u = 0.25 * x + (index % 2 == 0 ? 0.25 : 0.75) - 0.5 * t;
+        const double v = 0.25 * y + (index < 2 ? 0.75 : 0.25) - 0.5 * t;
+        const auto at = [&](double tu, double tv) {
+            const auto texel = [&](double c) {
+                return std::clamp(int(std::floor(c * kAtlas)), 0, kAtlas - 1);
+            };
+            return depth(texel(tu), texel(tv));
+        };
+        return Taps{at(u, v),
+                    at(u + t, v),
+                    at(u, v + t),
+                    at(u + t, v + t),
+                    kAtlas * u - std::floor(kAtlas * u),
+                    kAtlas * v - std::floor(kAtlas * v)};
+    };
+    const auto place = [&](int index, const Values& pw) {
+        const double* m = &matrices[16 * index];
+        return std::pair{pw[0] * m[0] + m[12], pw[1] * m[5] + m[13]};
+    };
+    const Formula shadowed = [&](const Args& a) {
+        const double viewDepth = a[1][2] * a[6][0];
+        int index = 0;
+        for (int c = 0; c < 4; ++c) {
+            index += viewDepth > a[3][c] ? 1 : 0;
+        }
+        index = std::min(index, 3);
+        const auto [x, y] = place(index, a[0]);
+        const double z = a[0][2];
+        if (std::abs(x) > 1 || std::abs(y) > 1 || std::abs(z) > 1) {
+            return R1(1);
+        }
+        const Taps s = taps(index, x, y);
+        const auto lit = [&](double stored) { return stored >= z ? 1.0 : 0.0; };
+        return R1(Lerp(Lerp(lit(s.a), lit(s.b), s.fx), Lerp(lit(s.c), lit(s.d), s.fx), s.fy));
+    };
+    Case c{"shadowCSM4", {}, shadowed, nullptr, 1e-5, &map};
+    const Values splits = {1, 2, 3, 4};
+    for (const auto& [xy, viewDepth, sense, index] :
+         {std::tuple{Values{0.13, -0.21}, 0.5, 1.0, 0}, std::tuple{Values{-0.37, 0.29}, 1.5, 1.0, 1},
+          std::tuple{Values{0.41, 0.07}, 2.5, 1.0, 2}, std::tuple{Values{-0.19, -0.43}, 3.5, 1.0, 3},
+          std::tuple{Values{0.23, 0.33}, 6.0, 1.0, 3}, std::tuple{Values{0.31, -0.11}, -1.5, -1.0, 1}}) {
+        // Between the lowest and the highest of the four depths.
+        const auto [x, y] = place(index, xy);
+        const Taps s = taps(index, x, y);
+        const double z = 0.5 * (std::min({s.a, s.b, s.c, s.d}) + std::max({s.a, s.b, s.c, s.d})) + 0.001;
+        c.rows.push_back(
+            {{xy[0], xy[1], z}, {0, 0, viewDepth}, {}, splits, matrices, {double(kAtlas)}, {sense}});
+    }
+    // Outside the cascade's map, beside it and behind it.
+    c.rows.push_back({{0.97, 0.1, 0.5}, {0, 0, 3.5}, {}, splits, matrices, {double(kAtlas)}, {1}});
+    c.rows.push_back({{0.1, 0.1, 1.2}, {0, 0, 0.5}, {}, splits, matrices, {double(kAtlas)}, {1}});
+    const std::vector<Result> got = Run(c);
+    for (std::size_t row = 0; row < got.size(); ++row) {
+        EXPECT_NEAR(got[row][0], shadowed(c.rows[row])[0], 1e-5) << "row " << row;
+    }
+}
+
+// The point-light filters over a cube map that holds one depth everywhere, with its moments: each compares
+// the receiver's distance from the light, normalised over the light's range, with what is stored.
+TEST_F(SurfaceRows, ThePointLightFiltersCompareTheNormalisedDistance) {
+    constexpr double kStored = 0.5, kSpread = 0.004, kPositive = 0.4, kNegative = 0.3, kThreshold = 0.2;
+    const double p = std::exp(kPositive * kStored), n = -std::exp(-kNegative * kStored);
+    const Color depths(static_cast<float>(kStored), static_cast<float>(kStored * kStored + kSpread), 0.0f,
+                       1.0f);
+    const Color exponentials(static_cast<float>(p), static_cast<float>(p * p + kSpread),
+                             static_cast<float>(n), static_cast<float>(n * n + kSpread));
+    const auto distance = [](const Args& a) {
+        const V3 d = Sub(Xyz(a[1]), Xyz(a[2]));
+        return Sat((std::sqrt(Dot(d, d)) - a[3][0]) / (a[3][1] - a[3][0]));
+    };
+    Case omni{"shadowOmni",
+              {},
+              [&](const Args& a) { return R1(kStored >= distance(a) ? 1.0 : 0.0); },
+              nullptr,
+              1e-6};
+    omni.cube = &depths;
+    Case variance{"varianceShadowCube",
+                  {},
+                  [&](const Args& a) {
+                      const double light = Chebyshev(distance(a), kStored, kStored * kStored + kSpread, 1e-6);
+                      return R1(ReduceBleeding(light, a[5][0]));
+                  },
+                  nullptr,
+                  1e-4};
+    variance.cube = &depths;
+    Case exponential{"expVarianceShadowCube",
+                     {},
+                     [&](const Args& a) {
+                         const double d = distance(a), tp = std::exp(a[6][0] * d),
+                                      tn = -std::exp(-a[6][1] * d);
+                         const double light = std::min(Chebyshev(tn, n, n * n + kSpread, 1e-6),
+                                                       Chebyshev(tp, p, p * p + kSpread, 0.001 * tp * tp));
+                         return R1(ReduceBleeding(light, a[7][0]));
+                     },
+                     nullptr,
+                     1e-4};
+    exponential.cube = &exponentials;
+    const Values light = {1, -2, 0.5}, range = {1, 9};
+    // Nearer than the stored depth, on it, a little and far behind it, and beyond the range.
+    for (const Values& pw : {Values{3, -1, 1.5}, Values{-4, -2, 0.5}, Values{1, 3.5, 2.5}, Values{7, 2, -3},
+                             Values{1, -2, 12}}) {
+        omni.rows.push_back({{}, pw, light, range, {512}});
+        variance.rows.push_back({{}, pw, light, range, {512}, {kThreshold}});
+        exponential.rows.push_back({{}, pw, light, range, {512}, {0}, {kPositive, kNegative}, {kThreshold}});
+    }
+    for (const Case& c : {omni, variance, exponential}) {
+        const std::vector<Result> got = Run(c);
+        for (std::size_t row = 0; row < got.size(); ++row) {
+            EXPECT_NEAR(got[row][0], c.formula(c.rows[row])[0], c.tolerance) << c.fragment << ", row " << row;
+        }
+    }
+}
+
+// The gobo tints the light with the texel that the point projects onto, by its density; outside the light's
+// projection the record passes unchanged.
+TEST_F(SurfaceRows, TheGoboTintsTheLightWithItsTexel) {
+    const Image map = ShadowMap::Make(false);
+    const Values incoming = {1, 0.5, 0.25, 0.2, 0.4, 0.6, 0, 0.6, 0.8, 0.7, 0.3, 0.3, 0.3, 0.9, 0.9, 0.9};
+    const auto expected = [](int first) {
+        return [=](const Args& a) {
+            const V3 light = {a[0][first], a[0][first + 1], a[0][first + 2]};
+            const double w = a[2][3], x = a[2][0] / w, y = a[2][1] / w, z = a[2][2] / w;
+            if (!(std::abs(x) < 1 && std::abs(y) < 1 && z > 0 && z < 1)) {
+                return R3(light);
+            }
+            const auto texel = [](double c) {
+                return std::clamp(int(std::floor(c * ShadowMap::kSize)), 0, ShadowMap::kSize - 1);
+            };
+            const Color c = ShadowMap::Moments(texel(0.5 * x + 0.5), texel(0.5 * y + 0.5), false);
+            const double density = a[3][0];
+            return R3({Lerp(light[0], c[0], density), Lerp(light[1], c[1], density),
+                       Lerp(light[2], c[2], density)});
+        };
+    };
+    const std::vector<Args> rows = {{incoming, {}, {0.1, -0.3, 0.5, 1}, {1}},
+                                    {incoming, {}, {-0.9, 1.3, 1, 2}, {0.4}},
+                                    {incoming, {}, {0.6, 0.2, 0.5, 1}, {0}},
+                                    {incoming, {}, {1.2, 0.2, 0.5, 1}, {1}},
+                                    {incoming, {}, {0.2, 0.2, 1.5, 1}, {1}}};
+    for (const auto& [member, first] : {std::pair{"diffuseI", 0}, std::pair{"specularI", 3}}) {
+        Case c{"gobo1", rows, expected(first), member, 1e-6, &map};
+        const std::vector<Result> got = Run(c);
+        for (std::size_t row = 0; row < got.size(); ++row) {
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(got[row][i], c.formula(c.rows[row])[i], 1e-6) << member << ", row " << row;
+            }
         }
     }
 }

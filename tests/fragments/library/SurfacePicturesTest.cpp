@@ -221,8 +221,7 @@ TEST_F(SurfacePictures, TheFresnelChoiceSwitchesBothOutputs) {
 }
 
 // The selectable material with the Lambert term and the isotropic lobe; the one built from the three
-// selectable graphs, with the custom Fresnel chosen, shades alike. Only the Lambert term: the compiler does
-// not yet feed the normal and view inputs of the Oren-Nayar term inside the nested diffuse choice.
+// selectable graphs, with the custom Fresnel chosen, shades alike, and alike again with the Oren-Nayar term.
 TEST_F(SurfacePictures, BothSelectableMaterialsShadeTheirChosenTerms) {
     const V3 direction = {0.3, -0.5, 0.7};
     const V3 diffuseColor = {0.6, 0.4, 0.2};
@@ -265,6 +264,84 @@ TEST_F(SurfacePictures, BothSelectableMaterialsShadeTheirChosenTerms) {
         })[0];
         EXPECT_THAT(picture, SamePixels(expected, kTolerance));
     }
+    std::vector<Image> rough;
+    for (const char* name : {"ashikhminNayarMaterial", "ashikhminNayarMaterial2"}) {
+        Shader shader(name);
+        shader.Copy().Input(N("selectDiffuse"))->AsInt(1);
+        if (InParameter* fresnel = shader.Copy().Input(N("selectFresnel"))) {
+            fresnel->AsInt(1);
+        }
+        rough.push_back(Draw(shader, [](EffectInstance* instance) {
+            Set(instance, "distantLight_direction", vec3<float>(0.3f, -0.5f, 0.7f));
+            Set(instance, "diffuseRoughness", 0.7f);
+        })[0]);
+    }
+    EXPECT_THAT(rough[1], SamePixels(rough[0], 1e-6f));
+    EXPECT_THAT(rough[0], testing::Not(SamePixels(expected, kTolerance))) << "the Oren-Nayar term is another";
+}
+
+/// The refraction of `incident` at the normal for the ratio of indices `eta`, as the shading languages give
+/// it.
+V3 Refract(const V3& incident, const V3& normal, double eta) {
+    const double d = Dot(normal, incident);
+    const double k = 1 - eta * eta * (1 - d * d);
+    return k < 0 ? V3{} : Sub(Scale(incident, eta), Scale(normal, eta * d + std::sqrt(k)));
+}
+
+// A clear Ashikhmin-Shirley coat over a Lambert base: the coat's light counts whole, the base's is lit and
+// seen along the directions bent into the coat and weighted by what the coat lets through.
+TEST_F(SurfacePictures, TheLayeredSurfaceWeighsTheBaseByWhatTheCoatLetsThrough) {
+    const V3 direction = {0.3, -0.5, 0.7};
+    const V3 lightColor = {1.0, 0.9, 0.8};
+    const V3 diffuseColor = {0.6, 0.5, 0.4};
+    const V3 absorption = {0.2, 0.4, 0.6};
+    const double power = 30, f0 = 0.1, f1 = 0.8, fresnelPower = 4, ior = 1.4, thickness = 0.5;
+    const V3 l = Normalize(Scale(direction, -1.0));
+    const Image expected = Picture([&](int x, int y) {
+        const V3 v = View(x, y);
+        const V3 h = Normalize(Add(l, v));
+        const double nl = Sat(Dot(kNormal, l)), nv = Sat(Dot(kNormal, v)), nh = Sat(Dot(kNormal, h)),
+                     vh = Sat(Dot(v, h));
+        const double d = nl * (power + 1) / 10 * std::pow(nh, power);
+        const double g = Sat(1 / (vh * std::max(nv, nl) + 1e-7));
+        const double f = f0 + (f1 - f0) * std::pow(1 - nv, fresnelPower);
+        const V3 specular = Scale(lightColor, d * g * f);
+        const V3 inL = Scale(Refract(Scale(l, -1.0), kNormal, 1 / ior), -1.0);
+        const V3 inV = Scale(Refract(Scale(v, -1.0), kNormal, 1 / ior), -1.0);
+        const double r = (ior - 1) / (ior + 1), r0 = r * r;
+        const auto transmitted = [&](const V3& w) {
+            return Sat(1 - (r0 + (1 - r0) * std::pow(1 - Dot(kNormal, w), 5)));
+        };
+        const double path = 1 / Dot(kNormal, inL) + 1 / Dot(kNormal, inV);
+        V3 rgb{};
+        for (int i = 0; i < 3; ++i) {
+            const double through =
+                std::exp(-thickness * absorption[i] * path) * transmitted(l) * transmitted(v);
+            const double diffuse = through * Sat(Dot(kNormal, inL)) * lightColor[i];
+            rgb[i] = diffuse * diffuseColor[i] + specular[i];
+        }
+        return ColorOf(rgb, 1.0);
+    });
+    Shader shader("ashikhminIso2Layer");
+    const Image picture = Draw(shader, [&](EffectInstance* instance) {
+        Set(instance, "distantLight_direction", vec3<float>(0.3f, -0.5f, 0.7f));
+        Set(instance, "distantLight_color", vec3<float>(1.0f, 0.9f, 0.8f));
+        Set(instance, "distantLight_specularColor", vec3<float>(1.0f, 0.9f, 0.8f));
+        Set(instance, "distantLight_intensity", 1.0f);
+        Set(instance, "ambientCoeff", 0.0f);
+        Set(instance, "diffuseCoeff", 1.0f);
+        Set(instance, "specularCoeff", 1.0f);
+        Set(instance, "specularColor", vec3<float>(1.0f, 1.0f, 1.0f));
+        Set(instance, "diffuseColor", vec4<float>(0.6f, 0.5f, 0.4f, 1.0f));
+        Set(instance, "specularPower", static_cast<float>(power));
+        Set(instance, "f0", static_cast<float>(f0));
+        Set(instance, "f1", static_cast<float>(f1));
+        Set(instance, "fresnelPower", static_cast<float>(fresnelPower));
+        Set(instance, "ior", static_cast<float>(ior));
+        Set(instance, "thickness", static_cast<float>(thickness));
+        Set(instance, "coeffOfAbsorbtion", vec3<float>(0.2f, 0.4f, 0.6f));
+    })[0];
+    EXPECT_THAT(picture, SamePixels(expected, kTolerance));
 }
 
 } // namespace

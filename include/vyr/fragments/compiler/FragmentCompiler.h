@@ -114,8 +114,8 @@ public:
     /// A structure fragment that splits a stage root returning a whole structure; null when none is needed.
     OutParameter* ConnectStageOutputStructure(OutParameter* root, SShaderDesc& desc, FragmentGraph& graph);
     /// The structure through which a stage hands `values` on, added to `graph`; null on failure.
-    ShadeFragment* generateShaderOutputStucture(AParameterSet& values, SShaderDesc& desc, FragmentGraph* graph,
-                                                UStringA* structName);
+    ShadeFragment* generateShaderOutputStucture(AParameterSet& values, SShaderDesc& desc,
+                                                FragmentGraph* graph, UStringA* structName);
     /// Records the stage roots that an input of semantic "GPUStage" and those above it name.
     void findStageRoots(InParameter* input);
     /// Feeds a per-object matrix input from the multi-draw matrix arrays.

@@ -141,8 +141,9 @@ protected:
                                             GeneratedEffectSource* out);
     /// The single-pass fragment compiler, which takes the stages that the material's graph itself names.
     static void GenerateFragmentCompilerSource(MaterialInstance* material,
-                                               const AFragmentEffectInstance* instance, AVirtualDevice* device,
-                                               UStringA* name, GraphicScheme* scheme, GeneratedEffectSource* out);
+                                               const AFragmentEffectInstance* instance,
+                                               AVirtualDevice* device, UStringA* name, GraphicScheme* scheme,
+                                               GeneratedEffectSource* out);
     /// Held around every compile path: the shared fragments, the traversal counter and the compilers'
     /// process-wide settings serve one compile at a time, whatever device it is for.
     static std::mutex& FragmentCompileMutex();

@@ -1,0 +1,12 @@
+#pragma once
+
+// The selectors of a material are inputs of shared fragments. Compiles write them, under the exclusive lock,
+// and an instance's key reads them, under the shared one.
+
+#include <shared_mutex>
+
+namespace Vyr::Devices {
+
+std::shared_mutex& SelectorTurns();
+
+} // namespace Vyr::Devices

@@ -1,0 +1,220 @@
+// The uber material's program drawn whole: a device that claims Direct3D 11 compiles the variant of a
+// material and records the values that the effect sends it; glslang and spirv-cross turn the same text under
+// the same macros into GLSL, which the OpenGL device draws with the recorded values. The picture must match
+// the shading formulas computed here.
+
+#include "shaders/SorbelTexts.h"
+#include "support/HlslOnOpenGL.h"
+#include "support/PictureTest.h"
+#include "support/StockEffects.h"
+#include "vyr/draw/DrawManager.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/lights/LightInstance.h"
+#include "vyr/materials/UberAdvancedMaterialEffect.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <regex>
+#include <set>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using Uber = UberAdvancedMaterialEffectInstance;
+
+constexpr double kPi = 3.14159265358979323846;
+
+class UberPictures : public PictureTest {
+protected:
+    UberPictures() : PictureTest(16, 16) {}
+
+    /// The macros and the values that the effect sends the variant for a draw in one directional light.
+    std::pair<std::vector<std::string>, std::vector<Activation>> Record(
+        const std::function<void(Uber&)>& configure, const vec3<float>& lightDirection) {
+        DiagnosticSetup setup{.className = DeviceNames::Dx11()};
+        const AutoPtr<AVirtualDevice> diag = CreateDiagDevice(setup);
+        const AutoPtr<Uber> uber = NewStockInstance<Uber>(diag, L"Stock_UberAdvancedMaterial");
+        configure(*uber);
+        const AutoPtr<ADrawContext> context = new ADrawContext(diag);
+        context->ViewMatrix(nullptr);
+        context->ProjMatrix(nullptr);
+        AddLight(*context, lightDirection);
+        TakeCalls(diag);
+        DrawManager::DrawEffectPasses(*context, *uber, AutoPtr<SimpleMesh>(new SimpleMesh));
+        std::vector<std::string> macros;
+        std::vector<Activation> values;
+        for (const std::string& call : TakeCalls(diag)) {
+            if (call.starts_with("NewFXEffect(")) {
+                static const std::regex macro(R"(, (\w+))");
+                for (auto m = std::sregex_iterator(call.begin(), call.end(), macro);
+                     m != std::sregex_iterator(); ++m) {
+                    macros.push_back((*m)[1]);
+                }
+            } else if (auto activation = ParseActivation(call)) {
+                values.push_back(*activation);
+            }
+        }
+        return {macros, values};
+    }
+
+    static void AddLight(ADrawContext& context, const vec3<float>& direction) {
+        const AutoPtr<LightInstance> light = new LightInstance(ELightType::Directional, false);
+        light->LightProperties().Color({0.8f, 0.7f, 0.6f});
+        light->LightProperties().AmbientColor({0.2f, 0.1f, 0.3f});
+        light->LightProperties().SpecularColor({1.0f, 0.9f, 0.8f});
+        light->LightProperties().Direction(direction);
+        context.ActiveGraphicScheme().AddInstance(light);
+    }
+
+    /// Draws the variant on the OpenGL device with the material's recorded values.
+    Image DrawVariant(const std::vector<std::string>& macros, const std::vector<Activation>& values,
+                      const vec3<float>& lightDirection) {
+        const HlslOnOpenGL text(kSorbelTexts.direct3D11, macros, "VS_UberSorbel", "PS_AdvanceMaterial");
+        EXPECT_TRUE(text.Ok()) << text.Log();
+        const AutoPtr<EffectInstance> instance = MakeInstance(text.Effect());
+        const std::set<UString*> material(
+            UberAdvancedMaterialEffect::Semantics(),
+            UberAdvancedMaterialEffect::Semantics() + UberAdvancedMaterialEffect::kSemanticCount);
+        for (const Activation& value : values) {
+            const int index = instance->Values().Parameters().IndexOfName(Intern(ToWide(value.name)));
+            const AParameter* parameter = index >= 0 ? instance->Values().Parameters()[index] : nullptr;
+            if (!parameter || !parameter->Semantic() ||
+                !material.contains(Intern(parameter->Semantic()->View()))) {
+                continue;
+            }
+            SetActivation(*instance, value);
+        }
+        mContext->ActiveGraphicScheme().RemoveAllInstances();
+        AddLight(*mContext, lightDirection);
+        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        return ReadBack(target);
+    }
+};
+
+using V3 = std::array<double, 3>;
+
+double Dot(const V3& a, const V3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+V3 Normalized(const V3& a) {
+    const double length = std::sqrt(Dot(a, a));
+    return {a[0] / length, a[1] / length, a[2] / length};
+}
+
+/// The specular lobes of the material's model, for light L, view V and normal N.
+double BlinnPhong(const V3& N, const V3& L, const V3& V, double glossiness) {
+    const V3 H = Normalized({L[0] + V[0], L[1] + V[1], L[2] + V[2]});
+    return std::pow(std::clamp(Dot(N, H), 0.0, 1.0), 128 * glossiness);
+}
+
+double WardIsotropic(const V3& N, const V3& L, const V3& V, double glossiness) {
+    const V3 H = Normalized({L[0] + V[0], L[1] + V[1], L[2] + V[2]});
+    const double NL = std::clamp(Dot(N, L), 0.0, 1.0), NV = std::clamp(Dot(N, V), 0.0, 1.0);
+    const double NH = std::clamp(Dot(N, H), 0.0, 1.0);
+    double k = std::exp2(8 * glossiness);
+    k = k > 80 ? 80 + std::sqrt(k - 80) : k;
+    const V3 p = {H[0] - NH * N[0], H[1] - NH * N[1], H[2] - NH * N[2]};
+    double sum = 0;
+    for (const auto& [weight, sharpness] :
+         {std::pair{0.5, k}, std::pair{1.0, k / 2}, std::pair{1.5, k / 4}}) {
+        sum += weight * std::exp(-sharpness * sharpness * Dot(p, p) / (NH * NH)) * sharpness * sharpness /
+               (4 * kPi * std::sqrt(NL * NV));
+    }
+    return sum * NL;
+}
+
+TEST_F(UberPictures, AMaterialInOneLightMatchesItsFormulas) {
+    const vec3<float> direction(0.6f, 0.0f, 0.8f);
+    const struct {
+        const char* name;
+        bool phong;
+        double specularLevel;
+        std::vector<std::string> macros;
+    } cases[] = {
+        {"diffuse", false, 0.0, {"FACE_FORWARD", "DISCRETE_LIGHT"}},
+        {"Ward", false, 0.8, {"FACE_FORWARD", "COMPUTE_SPECULAR", "DISCRETE_LIGHT"}},
+        {"Blinn-Phong", true, 0.8, {"FACE_FORWARD", "COMPUTE_SPECULAR", "PHONG_SPECULAR", "DISCRETE_LIGHT"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto configure = [&](Uber& uber) {
+            uber.DiffuseColor(ColorSource(vec3<float>(0.9f, 0.5f, 0.25f)));
+            uber.DiffuseLevel(FloatSource(0.75f));
+            uber.EmissiveColor({0.05f, 0.1f, 0.0f});
+            uber.AmbientLevel(0.5f);
+            uber.SpecularLevel(FloatSource(static_cast<float>(c.specularLevel)));
+            uber.SpecularColor(ColorSource(vec3<float>(0.5f, 0.75f, 1.0f)));
+            uber.SpecularGlossiness(FloatSource(0.5f));
+            uber.HighlightType(c.phong ? Uber::BlinnPhong : Uber::Ward);
+            uber.IndexOfRefraction(2.5f);
+        };
+        const auto [macros, values] = Record(configure, direction);
+        EXPECT_EQ(macros, c.macros);
+        const Image picture = DrawVariant(macros, values, direction);
+
+        const auto recorded = [&values](const char* name) {
+            for (const Activation& value : values) {
+                if (value.name == name) {
+                    return V3{value.numbers[0], value.numbers[1], value.numbers[2]};
+                }
+            }
+            ADD_FAILURE() << "no " << name;
+            return V3{};
+        };
+        // The quad's normal faces the viewer, who looks along the view direction; the light reaches the
+        // quad at cos 0.8. The ambient colour is the light's.
+        const V3 view = recorded("gViewDirection");
+        const V3 la = recorded("gUberAmbientColor");
+        EXPECT_EQ(la, (V3{0.2f, 0.1f, 0.3f}));
+        const V3 N = {0, 0, -1}, V = {-view[0], -view[1], -view[2]}, L = Normalized({-0.6, 0, -0.8});
+        const double NL = Dot(N, L), NV = Dot(N, V);
+        const V3 cd = {0.9, 0.5, 0.25}, cs = {0.5, 0.75, 1.0}, light = {0.8, 0.7, 0.6},
+                 shine = {1.0, 0.9, 0.8};
+        const V3 emissive = {0.05, 0.1, 0.0};
+        const double ks = c.specularLevel;
+        const double f0 = std::pow((2.5 - 1) / (2.5 + 1), 2);
+        for (const auto& [x, y] : {std::pair{2, 2}, std::pair{8, 8}, std::pair{13, 5}}) {
+            const double fresnel = ks > 0 ? f0 + (1 - f0) * std::pow(1 - NV, 5) : 0.5;
+            const double lobe = ks == 0   ? 0
+                                : c.phong ? BlinnPhong(N, L, V, 0.5)
+                                          : WardIsotropic(N, L, V, 0.5);
+            // Energy conservation gives the diffuse layer what the coat does not reflect.
+            const double reflected = ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
+            const Color& pixel = picture.At(x, y);
+            for (int i = 0; i < 3; ++i) {
+                const double diffuse = (0.75 * cd[i] * NL * light[i] + 0.5 * cd[i] * la[i]) * (1 - reflected);
+                const double specular = ks * fresnel * cs[i] * lobe * shine[i];
+                EXPECT_NEAR(pixel[i], emissive[i] + diffuse + specular, 2e-4) << x << ", " << y << ", " << i;
+            }
+            EXPECT_NEAR(pixel[3], 1.0, 1e-6);
+        }
+    }
+}
+
+TEST_F(UberPictures, ACutoutOfOneHundredthSurvivesAndLessIsDiscarded) {
+    const vec3<float> direction(0, 0, 1);
+    for (const float cutout : {0.01f, 0.009f}) {
+        const auto [macros, values] = Record(
+            [&](Uber& uber) {
+                uber.CutoutOpacity(FloatSource(cutout));
+                uber.SpecularLevel(FloatSource(0.0f));
+            },
+            direction);
+        EXPECT_EQ(macros, (std::vector<std::string>{"FACE_FORWARD", "DISCRETE_LIGHT", "CUTOUT_OPACITY"}));
+        const Image picture = DrawVariant(macros, values, direction);
+        const Color& pixel = picture.At(8, 8);
+        if (cutout == 0.01f) {
+            EXPECT_NEAR(pixel[3], 0.01, 1e-6);
+            EXPECT_GT(pixel[0], 0.1f);
+        } else {
+            EXPECT_EQ(pixel, Color(0, 0, 0, 0)) << "the background";
+        }
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test

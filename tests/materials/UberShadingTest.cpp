@@ -1,0 +1,336 @@
+// The uber material's lighting model as its HLSL text has it: glslang compiles the text with a probe stage
+// that calls its functions, spirv-cross turns it into GLSL, and the OpenGL driver runs it, one sample per
+// float pixel. The sums and bounds are taken on the processor.
+
+#include "shaders/SorbelTexts.h"
+#include "support/PictureTest.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+constexpr double kPi = 3.14159265358979323846;
+
+bool Run(const std::string& command, std::string& output) {
+    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
+    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) {
+        output += static_cast<char>(c);
+    }
+    return pipe && pclose(pipe) == 0;
+}
+
+/// The pixel stage `PS_Probe` of the material's text followed by `probe`, as GLSL for the device.
+std::string ProbeThroughSpirv(const std::string& probe) {
+    const std::string stem = testing::TempDir() + "vyr-uber-probe-" + std::to_string(getpid());
+    std::ofstream(stem + ".hlsl") << kSorbelTexts.direct3D12 << "\n" << probe;
+    std::string output;
+    const bool ok = Run("glslangValidator -D -V --amb --aml -S frag -e PS_Probe '" + stem + ".hlsl' -o '" +
+                            stem + ".spv' >/dev/null && spirv-val '" + stem + ".spv' && spirv-cross '" +
+                            stem + ".spv' --version 450 --output '" + stem + ".frag'",
+                        output);
+    EXPECT_TRUE(ok) << output;
+    std::ifstream in(stem + ".frag");
+    std::string glsl((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    glsl = std::regex_replace(glsl, std::regex("#version[^\n]*\n"), "");
+    glsl = std::regex_replace(glsl, std::regex("layout\\(location = 0\\) out vec4 [A-Za-z_0-9]+;\n"), "");
+    return std::regex_replace(glsl, std::regex("_entryPointOutput[A-Za-z_0-9]*"), "ColorOut");
+}
+
+std::string EffectOf(const std::string& pixel) {
+    return "attribute vertexInS { vec3 position : POSITION; }\n"
+           "attribute varyings { vec4 unused; }\n"
+           "attribute fragOutS { vec4 ColorOut; }\n"
+           "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
+           "GLSLShader PS {\n" +
+           pixel +
+           "}\n"
+           "technique Main { pass P0 {\n"
+           "    VertexShader (in vertexInS, out varyings) = VS;\n"
+           "    PixelShader (in varyings, out fragOutS) = PS;\n"
+           "} }\n";
+}
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    std::string number = text;
+    return number.find_first_of(".e") == std::string::npos ? number + ".0" : number;
+}
+
+class UberShading : public PictureTest {
+protected:
+    static constexpr int kWidth = 256;
+    static constexpr int kHeight = 64;
+
+    /// Runs `body`, which sees the pixel's `position` and returns a float4, over a kWidth x kHeight target.
+    Image Probe(const std::string& body) {
+        const std::string probe =
+            "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n" + body + "\n}\n";
+        const AutoPtr<EffectInstance> instance = MakeInstance(EffectOf(ProbeThroughSpirv(probe)));
+        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, kWidth, kHeight);
+        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        return ReadBack(target);
+    }
+
+    /// The sum over the target of red times the cell of the grid of (cos theta, phi) that each pixel samples.
+    static double HemisphereIntegral(const Image& image) {
+        double sum = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                sum += image.At(x, y)[0];
+            }
+        }
+        return sum * (1.0 / kWidth) * (2 * kPi / kHeight);
+    }
+
+    /// The light direction of the pixel: cos theta by column and phi by row, at the cells' centres.
+    static std::string LightDirection() {
+        return "    float mu = position.x / " + std::to_string(kWidth) +
+               ".0;\n"
+               "    float phi = position.y / " +
+               std::to_string(kHeight) +
+               ".0 * 6.28318531;\n"
+               "    float s = sqrt(max(1.0 - mu * mu, 0.0));\n"
+               "    float3 L = float3(s * cos(phi), s * sin(phi), mu);\n"
+               "    float3 N = float3(0.0, 0.0, 1.0);\n";
+    }
+
+    static std::string ViewAt(double degrees) {
+        const double a = degrees * kPi / 180;
+        return "    float3 V = float3(" + Number(std::sin(a)) + ", 0.0, " + Number(std::cos(a)) + ");\n";
+    }
+};
+
+TEST_F(UberShading, TheDiffuseLobesReflectAtMostWhatTheyReceive) {
+    // Lambert's physically based lobe integrates to 1 over the projected hemisphere.
+    const double lambert = HemisphereIntegral(
+        Probe(LightDirection() + "    return float4(AMLambert(saturate(dot(N, L)), true), 0.0, 0.0, 1.0);"));
+    EXPECT_NEAR(lambert, 1.0, 1e-4);
+
+    // Oren and Nayar's lobe equals Lambert's when smooth and loses light as it roughens: its qualitative
+    // form is not energy-conserving, so it stays below 1.
+    for (const double view : {0.0, 60.0, 80.0}) {
+        for (const double roughness : {0.0, 0.3, 0.6, 1.0}) {
+            const double albedo =
+                HemisphereIntegral(Probe(LightDirection() + ViewAt(view) +
+                                         "    float NL = saturate(dot(N, L));\n"
+                                         "    float NV = saturate(dot(N, V));\n"
+                                         "    return float4(AMOrenNayar(" +
+                                         Number(roughness) + ", N, V, L, NL, NV, true), 0.0, 0.0, 1.0);"));
+            SCOPED_TRACE(testing::Message() << "view " << view << ", roughness " << roughness);
+            if (roughness == 0.0) {
+                EXPECT_NEAR(albedo, 1.0, 1e-4);
+            }
+            EXPECT_LE(albedo, 1.0 + 1e-4);
+            EXPECT_GT(albedo, 0.5);
+        }
+    }
+}
+
+// The white furnace: under an environment of radiance 1 in every direction a surface may send back at most 1.
+TEST_F(UberShading, AMetalAndALayeredMaterialReflectAtMostWhatTheyReceive) {
+    const struct {
+        const char* name;
+        bool metal;
+        double specularLevel;
+        double specularGrey;
+        double transparency;
+        const char* fresnel; // of NV
+    } cases[] = {
+        {"metal", true, 1.0, 1.0, 0.0, "AMFresnelSchlick(1.5, NV)"},
+        {"grey metal", true, 0.8, 0.6, 0.0, "AMFresnelCustom(0.6, 1.0, NV)"},
+        {"varnished layer", false, 1.0, 1.0, 0.0, "AMFresnelSchlick(1.5, NV)"},
+        {"half-transparent layer", false, 0.5, 1.0, 0.5, "AMFresnelSchlick(1.4, NV)"},
+        {"layer of custom reflectivity", false, 1.0, 0.9, 0.2, "AMFresnelCustom(0.04, 1.0, NV)"},
+    };
+    const char* kDiffuseColors[] = {"float3(1.0, 1.0, 1.0)", "float3(0.9, 0.6, 0.3)"};
+    for (const auto& c : cases) {
+        for (const char* diffuse : kDiffuseColors) {
+            for (const double view : {0.0, 60.0, 80.0}) {
+                const std::string body = ViewAt(view) +
+                                         "    float NV = saturate(V.z);\n"
+                                         "    AMSurface s;\n"
+                                         "    s.emissive = float3(0.0, 0.0, 0.0);\n"
+                                         "    s.ambientLevel = 0.0;\n"
+                                         "    s.diffuseColor = " +
+                                         std::string(diffuse) +
+                                         ";\n"
+                                         "    s.diffuseLevel = 1.0;\n"
+                                         "    s.specularColor = " +
+                                         Number(c.specularGrey) +
+                                         " * float3(1.0, 1.0, 1.0);\n"
+                                         "    s.specularLevel = " +
+                                         Number(c.specularLevel) +
+                                         ";\n"
+                                         "    s.glossiness = 1.0;\n"
+                                         "    s.transparencyColor = float3(1.0, 1.0, 1.0);\n"
+                                         "    s.transparency = " +
+                                         Number(c.transparency) +
+                                         " * position.x / position.x;\n"
+                                         "    s.cutout = 1.0;\n"
+                                         "    s.metal = " +
+                                         (c.metal ? "true" : "false") +
+                                         ";\n"
+                                         "    s.energyConservation = " +
+                                         (c.metal ? "position.y < 0.0" : "position.y > 0.0") +
+                                         ";\n"
+                                         "    AMLighting l;\n"
+                                         "    l.diffuse = float3(0.0, 0.0, 0.0);\n"
+                                         "    l.specular = float3(0.0, 0.0, 0.0);\n"
+                                         "    l.irradiance = float3(1.0, 1.0, 1.0);\n"
+                                         "    l.environment = float3(1.0, 1.0, 1.0);\n"
+                                         "    l.ambient = float3(0.0, 0.0, 0.0);\n"
+                                         "    l.fresnel = " +
+                                         c.fresnel +
+                                         ";\n"
+                                         "    float4 color = AMCombine(s, l, 1.0, false);\n"
+                                         "    return float4(color.rgb * color.a, l.fresnel);";
+                const Image image = Probe(body);
+                const Color& pixel = image.At(3, 3);
+                SCOPED_TRACE(testing::Message() << c.name << " on " << diffuse << ", view " << view);
+                EXPECT_GT(pixel[3], 0.0) << "the Fresnel falloff";
+                for (int i = 0; i < 3; ++i) {
+                    EXPECT_LE(pixel[i], 1.0 + 0.005);
+                    EXPECT_GE(pixel[i], 0.0);
+                }
+            }
+        }
+    }
+}
+
+struct Rgba {
+    double r, g, b, a;
+};
+
+/// The blend table: each method of a first colour with a second one and a lerp factor.
+Rgba Blended(int method, const Rgba& s, const Rgba& t, double f) {
+    const auto lerp = [](double a, double b, double w) { return a + (b - a) * w; };
+    switch (method) {
+        case 1: return {s.r * t.r, s.g * t.g, s.b * t.b, s.a};
+        case 2: return {s.r * t.a, s.r * t.a, s.r * t.a, s.r * t.a};
+        case 3: return {lerp(s.r, t.r, t.a * f), lerp(s.g, t.g, t.a * f), lerp(s.b, t.b, t.a * f), s.a};
+        case 4: return {lerp(s.r, t.r, t.a * t.a), lerp(s.g, t.g, t.a * t.a), lerp(s.b, t.b, t.a * t.a), s.a};
+        case 5: {
+            const double v = lerp(s.r, (t.r + t.g + t.b) / 3, f);
+            return {v, v, v, v};
+        }
+        case 6: return {s.r * t.r, s.g * t.g, s.b * t.b, s.a * t.a};
+        case 7: return {s.r, s.g, s.b, s.a * t.a};
+        case 8: {
+            const auto mix = [&](double x, double y) {
+                const double m = x < 0.5 ? 2 * x * y : 1 - 2 * (1 - x) * (1 - y);
+                const double r = lerp(x, m, 0.5);
+                return lerp(r, y * r, 0.5);
+            };
+            return {mix(s.r, t.r), mix(s.g, t.g), mix(s.b, t.b), s.a};
+        }
+        default: return s;
+    }
+}
+
+TEST_F(UberShading, ColoursBlendByTheirMethods) {
+    // Method by column, from 0 to 9 (an unknown one); the colours and the factor by the column's tens.
+    const Image image = Probe(
+        "    int method = int(position.x) % 10;\n"
+        "    float k = floor(position.x / 10.0);\n"
+        "    float4 first = float4(frac(k * 0.37), frac(k * 0.53), frac(k * 0.71), frac(k * 0.29));\n"
+        "    float4 second = float4(frac(k * 0.61), frac(k * 0.17), frac(k * 0.83), frac(k * 0.47));\n"
+        "    return AMBlendColor(method, first, second, frac(k * 0.41));");
+    const auto frac = [](double v) { return v - std::floor(v); };
+    for (int x = 0; x < kWidth; ++x) {
+        const double k = std::floor(x / 10.0);
+        const Rgba s{frac(k * 0.37), frac(k * 0.53), frac(k * 0.71), frac(k * 0.29)};
+        const Rgba t{frac(k * 0.61), frac(k * 0.17), frac(k * 0.83), frac(k * 0.47)};
+        const Rgba expected = Blended(x % 10, s, t, frac(k * 0.41));
+        const Color& got = image.At(x, 7);
+        const double want[4] = {expected.r, expected.g, expected.b, expected.a};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(got[i], want[i], 1e-5)
+                << "method " << x % 10 << ", column " << x << ", component " << i;
+        }
+    }
+}
+
+TEST_F(UberShading, TheAlphaTestComparesWithinItsTolerance) {
+    // The comparison by column, the alpha by row around the reference 0.5.
+    const Image image = Probe(
+        "    int function = int(position.x) % 10;\n"
+        "    float alpha = 0.5 + (floor(position.y) - 32.0) * 4e-6;\n"
+        "    return float4(AMPassesAlphaTest(function, alpha, 0.5) ? 1.0 : 0.0, alpha, 0.0, 1.0);");
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const Color& got = image.At(x, y);
+            const double a = got[1], d = a - 0.5;
+            const bool less = d<-1e-5, greater = d> 1e-5;
+            const bool passes[] = {true,  false, less, !less && !greater, !greater, greater, less || greater,
+                                   !less, true,  true};
+            // Alphas this close to the tolerance's edge are left to the rounding of either side.
+            if (std::abs(std::abs(d) - 1e-5) > 1e-6) {
+                EXPECT_EQ(got[0] != 0, passes[x]) << "function " << x << ", alpha " << a;
+            }
+        }
+    }
+}
+
+TEST_F(UberShading, TheThreeEnergiesSumToOne) {
+    // Specular level by column, transparency by row, a specular colour and Fresnel falloff that vary too.
+    const Image image = Probe(
+        "    float ks = position.x / 256.0;\n"
+        "    float t = position.y / 64.0;\n"
+        "    float3 cs = float3(frac(position.x * 0.37), frac(position.y * 0.71), 0.5);\n"
+        "    float fresnel = frac((position.x + position.y) * 0.13);\n"
+        "    AMEnergies e = AMEnergiesOf(ks, cs, fresnel, t, false);\n"
+        "    return float4(e.reflected + e.transmitted + e.diffuse, e.reflected, e.transmitted, e.diffuse);");
+    double lowest = 1, highest = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Color& e = image.At(x, y);
+            EXPECT_NEAR(e[0], 1.0, 1e-6) << x << ", " << y;
+            lowest = std::min<double>(lowest, e[3]);
+            highest = std::max<double>(highest, e[1]);
+        }
+    }
+    EXPECT_LT(lowest, 0.5) << "the samples reach a diffuse layer that gets little";
+    EXPECT_GT(highest, 0.3) << "and a coat that reflects much";
+}
+
+TEST_F(UberShading, ASurfaceThatLetsAllLightThroughKeepsAFiniteColour) {
+    // Cone tracing with energy conservation, full transparency and no Fresnel falloff leave no alpha.
+    const Image image = Probe(
+        "    AMSurface s;\n"
+        "    s.emissive = float3(0.0, 0.0, 0.0);\n"
+        "    s.ambientLevel = 1.0;\n"
+        "    s.diffuseColor = float3(0.5, 0.5, 0.5);\n"
+        "    s.diffuseLevel = 1.0;\n"
+        "    s.specularColor = float3(1.0, 1.0, 1.0);\n"
+        "    s.specularLevel = 1.0;\n"
+        "    s.glossiness = 1.0;\n"
+        "    s.transparencyColor = float3(1.0, 1.0, 1.0);\n"
+        "    s.transparency = position.x / position.x;\n"
+        "    s.cutout = 1.0;\n"
+        "    s.metal = false;\n"
+        "    s.energyConservation = true;\n"
+        "    AMLighting l;\n"
+        "    l.diffuse = float3(0.2, 0.2, 0.2);\n"
+        "    l.specular = float3(0.3, 0.3, 0.3);\n"
+        "    l.irradiance = float3(0.1, 0.1, 0.1);\n"
+        "    l.environment = float3(0.4, 0.4, 0.4);\n"
+        "    l.ambient = float3(0.1, 0.1, 0.1);\n"
+        "    l.fresnel = 0.0 * position.y;\n"
+        "    return AMCombine(s, l, 1.0, true);");
+    const Color& pixel = image.At(5, 5);
+    EXPECT_EQ(pixel[3], 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(std::isfinite(pixel[i])) << i;
+        EXPECT_EQ(pixel[i], 0.0f) << "no light is reflected: " << i;
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test
