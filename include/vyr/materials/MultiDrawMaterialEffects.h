@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vyr/effects/builtin/BuiltInEffect.h"
+#include "vyr/textures/TextureInstance.h"
 
 #include <cstddef>
 #include <vector>
@@ -8,6 +9,8 @@
 namespace Vyr::Devices {
 
 class BasicMaterialEffectInstance;
+class IBaseRaster;
+class UberAdvancedMaterialEffectInstance;
 class GraphicScheme;
 class LightSetList;
 class TextureInstance;
@@ -189,8 +192,30 @@ public:
     using ABuiltInEffectInstance::IsTransparent;
     bool IsTransparent(const ADrawContext&, const vec4<float>*) const override { return false; }
 
+    /// The index of the material's record: a new one made from its current values, with its maps collected,
+    /// or the one it already has (not refreshed). -1 for null. The batch holds no reference on the material.
+    int AddSourceEffect(UberAdvancedMaterialEffectInstance* material);
+    /// Whether the material fits the program's colour textures beside those already collected.
+    bool CanAdd(UberAdvancedMaterialEffectInstance* material) const;
+    /// The material's channels that read a map; maps shared with others count again, bump maps not at all.
+    static int ColorMapCount(const UberAdvancedMaterialEffectInstance& material);
     /// Appends a red record, at its defaults otherwise, with no source material; the table is then changed.
     void AddDefaultEffect();
+
+    /// @name The collected maps, in first-use order, and what the program reads of each
+    /// The batch holds its own copy of each map.
+    /// @{
+    const std::vector<IBaseRaster*>& ColorTextureArray() const { return mColorRasters; }
+    const std::vector<mat4<float>>& ColorTransformArray() const { return mColorTransforms; }
+    const std::vector<vec3<float>>& ColorBrightnessArray() const { return mColorBrightness; }
+    const std::vector<int>& ColorInvertArray() const { return mColorInvert; }
+    const std::vector<bool>& ColorLinearizeSRGBArray() const { return mColorLinearizeSRGB; }
+    const std::vector<bool>& ColorMultiSampledArray() const { return mColorMultiSampled; }
+    const std::vector<IBaseRaster*>& BumpTextureArray() const { return mBumpRasters; }
+    const std::vector<mat4<float>>& BumpTransformArrayArray() const { return mBumpTransforms; }
+    const std::vector<vec2<float>>& BumpOffsetArray() const { return mBumpOffsets; }
+    const std::vector<int>& BumpInvertArray() const { return mBumpInvert; }
+    /// @}
 
     /// Replaces the table; it is then changed.
     void Materials(const std::vector<MultiDrawSorbelMaterial>& materials);
@@ -203,8 +228,25 @@ public:
     bool TableChanged() const { return mTableChanged; }
 
 private:
+    int AddSourceColorTexture(TextureInstance* texture);
+    int AddSourceBumpTexture(TextureInstance* texture);
+
     SpecializationKey mStoredKey;
+    /// Null for a default record.
+    std::vector<UberAdvancedMaterialEffectInstance*> mSourceEffects;
     std::vector<MultiDrawSorbelMaterial> mMaterials;
+    std::vector<AutoPtr<TextureInstance>> mColorTextures;
+    std::vector<IBaseRaster*> mColorRasters;
+    std::vector<mat4<float>> mColorTransforms;
+    std::vector<vec3<float>> mColorBrightness;
+    std::vector<int> mColorInvert;
+    std::vector<bool> mColorLinearizeSRGB;
+    std::vector<bool> mColorMultiSampled;
+    std::vector<AutoPtr<TextureInstance>> mBumpTextures;
+    std::vector<IBaseRaster*> mBumpRasters;
+    std::vector<mat4<float>> mBumpTransforms;
+    std::vector<vec2<float>> mBumpOffsets;
+    std::vector<int> mBumpInvert;
     bool mTableChanged = false;
 };
 

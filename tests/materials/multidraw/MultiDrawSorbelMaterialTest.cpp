@@ -4,6 +4,11 @@
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/materials/MultiDrawMaterialEffects.h"
+#include "vyr/materials/UberAdvancedMaterialEffect.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/TextureCache.h"
+#include "vyr/textures/Texture.h"
+#include "vyr/textures/TextureInstance.h"
 #include "vyr/system/caches/CacheAccess.h"
 
 namespace Vyr::Test {
@@ -43,6 +48,45 @@ TEST_F(MultiDrawSorbel, ADefaultRecordIsRedAndComplete) {
     EXPECT_EQ(copy->MaterialSize(), 336);
     EXPECT_EQ(copy->ComputeSpecializationKey(nullptr), SpecializationKey{});
     EXPECT_FALSE(copy->IsTransparent(ADrawContext(mDevice), nullptr));
+}
+
+TEST_F(MultiDrawSorbel, RecordsTakeTheMaterialsValuesAndShareEqualMaps) {
+    const auto uber = [&] {
+        return NewStockInstance<UberAdvancedMaterialEffectInstance>(mDevice, L"Stock_UberAdvancedMaterial");
+    };
+    const TextureAttribute attribute{
+        .width = 4, .height = 2, .format = EFORMAT_R8G8B8A8_UNORM, .access = EAccessFlags::ReadWrite};
+    AutoPtr<ASimpleTexture> raster;
+    mDevice->Caches().Textures().Acquire(attribute, nullptr, EResizeMethod::Default, raster);
+    const AutoPtr<TextureInstance> map = new TextureInstance(raster), same = new TextureInstance(raster);
+
+    const auto plain = uber(), first = uber(), second = uber();
+    first->DiffuseColor(ColorSource(map.Get()));
+    second->DiffuseColor(ColorSource(same.Get()));
+    second->SpecularColor(ColorSource(vec3<float>(0.25f, 0.5f, 0.75f)));
+    EXPECT_EQ(MultiDrawSorbelMaterialEffectInstance::ColorMapCount(*first), 1);
+    EXPECT_TRUE(mBatch->CanAdd(first));
+    EXPECT_FALSE(mBatch->CanAdd(nullptr));
+
+    EXPECT_EQ(mBatch->AddSourceEffect(plain), 0);
+    EXPECT_EQ(mBatch->AddSourceEffect(first), 1);
+    EXPECT_EQ(mBatch->AddSourceEffect(second), 2);
+    EXPECT_EQ(mBatch->AddSourceEffect(first), 1) << "a known material keeps its record";
+    EXPECT_EQ(mBatch->AddSourceEffect(nullptr), -1);
+    ASSERT_EQ(mBatch->Materials().size(), 3u);
+    EXPECT_TRUE(mBatch->TableChanged());
+
+    const MultiDrawSorbelMaterial& defaults = mBatch->Materials()[0];
+    EXPECT_EQ(defaults.RenderConfig & 0x8u, 0x8u) << "the default specular level computes the highlight";
+    EXPECT_EQ(defaults.RenderConfig & 0x20u, 0u) << "no cut-out";
+    EXPECT_EQ(defaults.DiffuseColorMapIndex, -1);
+    EXPECT_EQ(mBatch->Materials()[1].DiffuseColorMapIndex, 0);
+    EXPECT_EQ(mBatch->Materials()[2].DiffuseColorMapIndex, 0) << "maps equal by value share their copy";
+    EXPECT_EQ(mBatch->Materials()[2].SpecularColor, vec3<float>(0.25f, 0.5f, 0.75f));
+    ASSERT_EQ(mBatch->ColorTextureArray().size(), 1u);
+    EXPECT_EQ(mBatch->ColorTextureArray()[0], raster.Get());
+    EXPECT_EQ(mBatch->ColorInvertArray(), std::vector<int>{0});
+    EXPECT_TRUE(mBatch->BumpTextureArray().empty());
 }
 
 TEST_F(MultiDrawSorbel, OnlyDirect3D11HasAProgram) {
