@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <vector>
 
 namespace Vyr::Devices {
 namespace {
@@ -54,10 +56,76 @@ void SendBasicSampler(const IEffectDrawContext& context, ParameterSink sink) {
     }
 }
 
+const MultiDrawSorbelMaterialEffectInstance* ActiveSorbel(const IEffectDrawContext& context) {
+    return ActiveInstance<MultiDrawSorbelMaterialEffectInstance>(context);
+}
+
+/// The rasters of a list with their flags; no call for an empty list.
+void SendRasters(ParameterSink sink, const std::vector<IBaseRaster*>& rasters, const std::vector<bool>& linearize,
+                 const std::vector<bool>& multiSampled) {
+    if (rasters.empty()) {
+        return;
+    }
+    // std::vector<bool> has no storage to point at.
+    const std::vector<char> linear(linearize.begin(), linearize.end()), multi(multiSampled.begin(), multiSampled.end());
+    std::unique_ptr<bool[]> flags(new bool[2 * rasters.size()]);
+    for (std::size_t i = 0; i < rasters.size(); ++i) {
+        flags[i] = i < linear.size() && linear[i];
+        flags[rasters.size() + i] = i < multi.size() && multi[i];
+    }
+    sink.target.ActivateTextureArray(sink.parameter, rasters.data(), flags.get(), flags.get() + rasters.size(),
+                                     static_cast<int>(rasters.size()));
+}
+
+void SendColorTextures(const IEffectDrawContext& context, ParameterSink sink) {
+    if (const auto* instance = ActiveSorbel(context)) {
+        SendRasters(sink, instance->ColorTextureArray(), instance->ColorLinearizeSRGBArray(),
+                    instance->ColorMultiSampledArray());
+    }
+}
+
+// Bump maps are bound with every linearise flag set and none multi-sampled.
+void SendBumpTextures(const IEffectDrawContext& context, ParameterSink sink) {
+    if (const auto* instance = ActiveSorbel(context)) {
+        const std::size_t count = instance->BumpTextureArray().size();
+        SendRasters(sink, instance->BumpTextureArray(), std::vector<bool>(count, true),
+                    std::vector<bool>(count, false));
+    }
+}
+
+/// A row that sends one of the Sorbel instance's parallel lists, when it is not empty.
+template <auto List, auto Activate>
+void SendSorbelList(const IEffectDrawContext& context, ParameterSink sink) {
+    if (const auto* instance = ActiveSorbel(context)) {
+        const auto& values = (instance->*List)();
+        if (!values.empty()) {
+            (sink.target.*Activate)(sink.parameter, values.data(), static_cast<int>(values.size()));
+        }
+    }
+}
+
+using Sorbel = MultiDrawSorbelMaterialEffectInstance;
+using Target = IParameterActivationTarget;
+
 constexpr SystemParameterRow kRows[] = {
     ActivationRow<SendBasicMaterials>(L"multidrawbasicmaterialarray", EGroup::Lighting),
     ActivationRow<SendBasicTextures>(L"multidrawbasetexturearray", EGroup::Lighting),
     ActivationRow<SendBasicSampler>(L"multidrawbasicbasetexturesampler", EGroup::Lighting),
+
+    ActivationRow<SendColorTextures>(L"multidrawsorbelcolortexturearray", EGroup::Item),
+    ActivationRow<SendSorbelList<&Sorbel::ColorTransformArray, &Target::ActivateMatrixArray>>(
+        L"multidrawsorbelcolortransformarray", EGroup::Item),
+    ActivationRow<SendSorbelList<&Sorbel::ColorBrightnessArray, &Target::ActivateFloat3Array>>(
+        L"multidrawsorbelcolorbrightnessarray", EGroup::Item),
+    ActivationRow<SendSorbelList<&Sorbel::ColorInvertArray, &Target::ActivateIntArray>>(
+        L"multidrawsorbelcolorinvertarray", EGroup::Item),
+    ActivationRow<SendBumpTextures>(L"multidrawsorbelbumptexturearray", EGroup::Item),
+    ActivationRow<SendSorbelList<&Sorbel::BumpTransformArrayArray, &Target::ActivateMatrixArray>>(
+        L"multidrawsorbelbumptransformarray", EGroup::Item),
+    ActivationRow<SendSorbelList<&Sorbel::BumpOffsetArray, &Target::ActivateFloat2Array>>(
+        L"multidrawsorbelbumpmapoffsetarray", EGroup::Item),
+    ActivationRow<SendSorbelList<&Sorbel::BumpInvertArray, &Target::ActivateIntArray>>(
+        L"multidrawsorbelbumpmapinvertarray", EGroup::Item),
 };
 
 } // namespace

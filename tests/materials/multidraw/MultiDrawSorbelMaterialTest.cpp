@@ -3,6 +3,9 @@
 #include "support/StockEffects.h"
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/effects/parameters/Parameter.h"
+#include "vyr/effects/parameters/ParameterActivation.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/materials/MultiDrawMaterialEffects.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -87,6 +90,53 @@ TEST_F(MultiDrawSorbel, RecordsTakeTheMaterialsValuesAndShareEqualMaps) {
     EXPECT_EQ(mBatch->ColorTextureArray()[0], raster.Get());
     EXPECT_EQ(mBatch->ColorInvertArray(), std::vector<int>{0});
     EXPECT_TRUE(mBatch->BumpTextureArray().empty());
+
+    // What the system parameters send of the lists: how many calls, and the count of the last.
+    struct Counts : IParameterActivationTarget {
+        using P = const AParameter&;
+        void Count(int n) { ++calls, last = n; }
+        void ActivateBool(P, bool) override { Count(1); }
+        void ActivateBoolArray(P, const bool*, int n) override { Count(n); }
+        void ActivateInt(P, int) override { Count(1); }
+        void ActivateIntArray(P, const int*, int n) override { Count(n); }
+        void ActivateFloat(P, float) override { Count(1); }
+        void ActivateFloatArray(P, const float*, int n) override { Count(n); }
+        void ActivateFloat2(P, const vec2<float>&) override { Count(1); }
+        void ActivateFloat2Array(P, const vec2<float>*, int n) override { Count(n); }
+        void ActivateFloat3(P, const vec3<float>&) override { Count(1); }
+        void ActivateFloat3Array(P, const vec3<float>*, int n) override { Count(n); }
+        void ActivateFloat4(P, const vec4<float>&) override { Count(1); }
+        void ActivateFloat4Array(P, const vec4<float>*, int n) override { Count(n); }
+        void ActivateMatrix(P, const mat4<float>&) override { Count(1); }
+        void ActivateMatrixArray(P, const mat4<float>*, int n) override { Count(n); }
+        void ActivateTexture(P, IBaseRaster*, bool, bool) override { Count(1); }
+        void ActivateTextureArray(P, IBaseRaster* const*, const bool*, const bool*, int n) override { Count(n); }
+        void ActivateSampler(P, ASamplerState*) override { Count(1); }
+        void ActivateStruct(P, const void*, int, int size) override { Count(size); }
+        void ActivateStructArray(P, const void*, int n) override { Count(n); }
+        int calls = 0, last = 0;
+    };
+    const auto activate = [&](const EffectInstance* active, const wchar_t* semantic) {
+        const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+        context->ActiveEffectInstance(active);
+        const AutoPtr<AParameter> parameter = new AParameter(Intern(semantic), EParameterType::Int);
+        parameter->Semantic(Intern(semantic));
+        EXPECT_TRUE(Sys::ShaderParameters().UpdateParameter(*parameter));
+        Counts target;
+        const AParameter* sent = parameter;
+        parameter->ActivationFunction()(*context, sent, nullptr, 0, &target);
+        return std::pair(target.calls, target.last);
+    };
+    for (const wchar_t* semantic :
+         {L"MultiDrawSorbelColorTextureArray", L"multidrawsorbelcolortransformarray",
+          L"multidrawsorbelcolorbrightnessarray", L"multidrawsorbelcolorinvertarray"}) {
+        EXPECT_EQ(activate(mBatch, semantic), std::pair(1, 1));
+        EXPECT_EQ(activate(plain, semantic), std::pair(0, 0)) << "not a multi-draw instance";
+    }
+    for (const wchar_t* semantic : {L"multidrawsorbelbumptexturearray", L"multidrawsorbelbumptransformarray",
+                                    L"multidrawsorbelbumpmapoffsetarray", L"multidrawsorbelbumpmapinvertarray"}) {
+        EXPECT_EQ(activate(mBatch, semantic), std::pair(0, 0)) << "no bump maps, no call";
+    }
 }
 
 TEST_F(MultiDrawSorbel, OnlyDirect3D11HasAProgram) {
