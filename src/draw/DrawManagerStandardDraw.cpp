@@ -77,8 +77,12 @@ void DrawManager::StdDraw(ADrawContext& context) {
         return;
     }
     const ScopedInstancing instancing(context, *instance, *geometry);
+    const EffectInstance* substitute = VoxelizeSubstitute(context, *instance, *geometry);
     UpdateSchemeKeys(context);
-    DrawLightPasses(context, *instance, [&] { DrawEffectPasses(context, *instance, geometry); });
+    // Passes of separated lights draw the material itself.
+    const EffectInstance& drawn =
+        substitute && !context.ActiveGraphicScheme().UnlimitedLightEnable() ? *substitute : *instance;
+    DrawLightPasses(context, *instance, [&] { DrawEffectPasses(context, drawn, geometry); });
 }
 
 void DrawManager::StdDrawPass(ADrawContext& context, const EffectInstance& instance) {

@@ -14,6 +14,12 @@ namespace Vyr::Devices {
 /// The active instance, or the one that it stands for at the context's level of detail; null for none.
 const EffectInstance* InstanceToDraw(const ADrawContext& context);
 
+/// In the scheme's voxelizing mode, the context's voxelize instance (made on first use) filled from a
+/// material that can be voxelized that way; else null, and the instance draws itself. The one place where
+/// drawing reaches up to the material families.
+const EffectInstance* VoxelizeSubstitute(ADrawContext& context, const EffectInstance& instance,
+                                         IRenderGeom& geometry);
+
 /// Brings up to date the keys by which effects find the variant for the scene's lights and stages.
 void UpdateSchemeKeys(const ADrawContext& context);
 

@@ -3,6 +3,7 @@
 #include "shaders/DepthMapTexts.h"
 #include "shaders/GoochTexts.h"
 #include "shaders/GradientTexts.h"
+#include "shaders/HatchTexts.h"
 #include "shaders/LineTexts.h"
 #include "shaders/MipmapGenerationTexts.h"
 #include "shaders/PatternedLineSegmentTexts.h"
@@ -12,11 +13,13 @@
 #include "shaders/SolidPolylineTexts.h"
 #include "shaders/SolidTexts.h"
 #include "shaders/SymbolSetTexts.h"
+#include "shaders/VoxelizeTexts.h"
 #include "shaders/ZebraTexts.h"
 #include "support/ShaderTextCheck.h"
 #include "vyr/effects/builtin/DepthMapEffect.h"
 #include "vyr/effects/builtin/GoochEffect.h"
 #include "vyr/effects/builtin/GradientEffect.h"
+#include "vyr/effects/builtin/HatchEffect.h"
 #include "vyr/effects/builtin/LineEffect.h"
 #include "vyr/effects/builtin/MipmapGenerationEffect.h"
 #include "vyr/effects/builtin/SilhouetteEffect.h"
@@ -24,6 +27,7 @@
 #include "vyr/effects/builtin/StyledLineEffects.h"
 #include "vyr/effects/builtin/SymbolSetEffect.h"
 #include "vyr/effects/builtin/ZebraEffect.h"
+#include "vyr/materials/VoxelizeEffect.h"
 
 #include <charconv>
 #include <map>
@@ -121,6 +125,7 @@ const EffectTable kTables[] = {
     {"DepthMap", DepthMapEffect::kParameters, kDepthMapTexts},
     {"Gooch", GoochEffect::kParameters, kGoochTexts},
     {"Gradient", GradientEffect::kParameters, kGradientTexts},
+    {"Hatch", HatchEffect::kParameters, kHatchTexts},
     {"Line", LineEffect::kParameters, kLineTexts},
     {"Mipmap", MipmapGenerationEffect::kParameters, kMipmapGenerationTexts},
     {"PatternedLineSegment", APatternedLineEffect::kParameters, kPatternedLineSegmentTexts},
@@ -131,6 +136,7 @@ const EffectTable kTables[] = {
     {"SolidPolyline", ASolidLineEffect::kParameters, kSolidPolylineTexts},
     {"SymbolSet", SymbolSetEffect::kParameters, kSymbolSetTexts},
     {"Zebra", ZebraEffect::kParameters, kZebraTexts},
+    {"Voxelize", VoxelizeEffect::kParameters, kVoxelizeTexts},
 };
 
 class ParameterTable : public testing::TestWithParam<EffectTable> {};

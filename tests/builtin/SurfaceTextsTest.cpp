@@ -1,6 +1,7 @@
 #include "shaders/DepthMapTexts.h"
 #include "shaders/GoochTexts.h"
 #include "shaders/GradientTexts.h"
+#include "shaders/HatchTexts.h"
 #include "shaders/MipmapGenerationTexts.h"
 #include "shaders/SilhouetteTexts.h"
 #include "shaders/ZebraTexts.h"
@@ -41,6 +42,8 @@ const MacroTable kGradientMacros = {
     {"CLIPPING", All, {"DRAW_ORDER_Z"}},
 };
 
+const MacroTable kHatchMacros = {{"LOCAL_VIEWER", All}, {"FLIP_BACKFACING_NORMALS", All}};
+
 const MacroTable kMipmapMacros = {
     {"CONVERT_TO_SRGB", All},     {"NON_POWER_OF_TWO_0", None}, {"NON_POWER_OF_TWO_1", None},
     {"NON_POWER_OF_TWO_2", None}, {"NON_POWER_OF_TWO_3", None},
@@ -58,6 +61,7 @@ const MacroTable kZebraMacros = {
 INSTANTIATE_TEST_SUITE_P(DepthMap, ShaderTextCheck, EachText(kDepthMapTexts, kDepthMapMacros), DialectName);
 INSTANTIATE_TEST_SUITE_P(Gooch, ShaderTextCheck, EachText(kGoochTexts, kGoochMacros), DialectName);
 INSTANTIATE_TEST_SUITE_P(Gradient, ShaderTextCheck, EachText(kGradientTexts, kGradientMacros), DialectName);
+INSTANTIATE_TEST_SUITE_P(Hatch, ShaderTextCheck, EachText(kHatchTexts, kHatchMacros), DialectName);
 INSTANTIATE_TEST_SUITE_P(Mipmap, ShaderTextCheck, EachText(kMipmapGenerationTexts, kMipmapMacros),
                          DialectName);
 INSTANTIATE_TEST_SUITE_P(Silhouette, ShaderTextCheck, EachText(kSilhouetteTexts, kSilhouetteMacros),

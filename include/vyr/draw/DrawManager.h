@@ -16,13 +16,17 @@ class ARenderTexture;
 class AVertexBuffer;
 class AVertexFormat;
 class AVirtualDevice;
+class BasicMaterialEffectInstance;
 class EffectInstance;
 class IIntersectionList;
 class IRenderCamera;
 class IRenderGeom;
+class MarvaneMaterialEffectInstance;
 class SelectionContext;
 class SimpleDrawManager;
+class UberAdvancedMaterialEffectInstance;
 struct InputAssembler;
+class VoxelizeEffectInstance;
 
 /// The system's one drawing service, `Sys::Drawing()`. Its static callbacks carry every render item to the
 /// device and may run on several threads, each with its own context; everything else in it serves one thread
@@ -321,6 +325,19 @@ public:
                float /*depth*/, int /*stencil*/) {}
 
 protected:
+    /// @name Filling the voxelize instance from a material, for a voxelizing draw
+    /// @{
+    /// Copies every channel that the voxelize effect has.
+    static void TranslateEffectInstanceParams(VoxelizeEffectInstance* voxelize,
+                                              const UberAdvancedMaterialEffectInstance* material);
+    /// Writes the diffuse colour and the instancing; the other channels return to the voxelize defaults,
+    /// so that a draw does not depend on the material drawn before it. The light records stay.
+    static void TranslateEffectInstanceParams(VoxelizeEffectInstance* voxelize,
+                                              const MarvaneMaterialEffectInstance* material, bool instanced);
+    /// Does nothing: the standard draw voxelizes a basic material with its own effect.
+    static void TranslateEffectInstanceParams(VoxelizeEffectInstance*, const BasicMaterialEffectInstance*) {}
+    /// @}
+
     /// Whether the record has the positions, normals, colours and texture coordinates that the format needs.
     bool CheckInputFormat(const AVertexFormat* format, int record) const;
     /// Fills record 0 or 1 afresh. Each texture entry of `arguments` has a pointer for every record up to

@@ -220,9 +220,9 @@ void ABuiltInEffect::UpdateVariant(ADrawContext& context, const ABuiltInEffectIn
     CurrentVariant()->Effect()->Update(context, variantInstance);
 }
 
-void ABuiltInEffect::TranslateValues(ADrawContext&, const EffectInstance& source, EffectInstance& target,
-                                     bool all) {
-    ValueTranslator values(*CurrentVariant(), source, target, all);
+void ABuiltInEffect::TranslateValues(ADrawContext& context, const EffectInstance& source,
+                                     EffectInstance& target, bool all) {
+    ValueTranslator values(*CurrentVariant(), source, target, all, &context);
     Translate(values);
 }
 

@@ -76,8 +76,9 @@ public:
     };
 
     ValueTranslator(const SpecializedEffect& variant, const EffectInstance& source, EffectInstance& target,
-                    bool all)
-        : mVariant(variant),
+                    bool all, ADrawContext* context = nullptr)
+        : mContext(context),
+          mVariant(variant),
           mInstance(source),
           mSource(source.Values()),
           mTarget(target.Values()),
@@ -86,6 +87,11 @@ public:
     const EffectInstance& Instance() const { return mInstance; }
     const ParameterValues& Source() const { return mSource; }
     bool IsDue(int parameter) const { return mAll || mSource.IsDirty(parameter); }
+    /// The draw that the values are translated for; null where none is.
+    ADrawContext* Context() const { return mContext; }
+    /// For writers that take a whole channel: the variant's parameter index of each slot, and its values.
+    const int* SlotIndices() const { return mVariant.ParameterIndices(); }
+    ParameterValues& Target() { return mTarget; }
 
     template <Enumeration Macro>
     bool VariantDefines(Macro macro) const {
@@ -129,6 +135,7 @@ public:
 private:
     int IndexOf(int slot) const { return slot == kNoSlot ? -1 : mVariant.ParameterIndices()[slot]; }
 
+    ADrawContext* const mContext;
     const SpecializedEffect& mVariant;
     const EffectInstance& mInstance;
     const ParameterValues& mSource;

@@ -6,6 +6,7 @@
 #include "vyr/effects/builtin/DepthMapEffect.h"
 #include "vyr/effects/builtin/GoochEffect.h"
 #include "vyr/effects/builtin/GradientEffect.h"
+#include "vyr/effects/builtin/HatchEffect.h"
 #include "vyr/effects/builtin/LayeredEffect.h"
 #include "vyr/effects/builtin/LineEffect.h"
 #include "vyr/effects/builtin/MipmapGenerationEffect.h"
@@ -17,6 +18,7 @@
 #include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/materials/MultiDrawMaterialEffects.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
+#include "vyr/materials/VoxelizeEffect.h"
 
 namespace Vyr::Devices {
 
@@ -51,6 +53,8 @@ constexpr StockEffect kStockEffects[] = {
     {L"Stock_BasicMaterialExtraLights", Build<BasicMaterialEffect, true>},
     {L"Stock_MultiDrawBasicMaterial", Build<MultiDrawBasicMaterialEffect>},
     {L"Stock_MultiDrawSorbelMaterial", Build<MultiDrawSorbelMaterialEffect>},
+    {L"Stock_Hatch", Build<HatchEffect>},
+    {L"Stock_Voxelize", Build<VoxelizeEffect>},
     {L"Stock_UberAdvancedMaterial", Build<UberAdvancedMaterialEffect>},
 };
 

@@ -389,10 +389,8 @@ bool FragmentCompiler::CompileUnconnected(OutParameter* out, ShadeFragment* frag
                                           int iteration, SShaderDesc& desc) {
     const ASourceGenerator& generator = *mGenerator;
     // A fed graph input of that name stands for this one, whatever kind of input it is: the reference will
-    // name what feeds it, so that is compiled first. The GLSL reference looks no further than the graph
-    // that holds the fragment.
-    const bool outwards = generator.Language() != VYR_NAME(L"GLSL");
-    InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, outwards);
+    // name what feeds it, so that is compiled first. It may lie in any enclosing graph.
+    InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, true);
     if (shared != input && shared->Connection() && !IsRequirementOnly(shared)) {
         return compileFragments(shared->Connection(), iteration, desc);
     }
@@ -624,7 +622,7 @@ void FragmentCompiler::WriteArguments(OutParameter* out, ShadeFragment* frag, SS
             StringBuilderA argument;
             // The tessellation stages read an unfed varying value from the earlier stage's block.
             if (blocks && patchStage && !input->Connection() && input->IsVaryingInput() &&
-                BaseSourceGenerator::SharedGraphInput(input, false) == input) {
+                BaseSourceGenerator::SharedGraphInput(input, true) == input) {
                 argument += InputPrefix(desc.type);
             }
             if (generator.EmitInputReference(desc, input, argument, desc.errors)) {

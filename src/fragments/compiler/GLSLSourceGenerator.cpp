@@ -193,7 +193,7 @@ bool GLSLSourceGenerator::EmitInputReference(const SShaderDesc& desc, InParamete
     if (input->IsTextureType()) {
         return false;
     }
-    InParameter* q = input->Connection() ? input : SharedGraphInput(input, false);
+    InParameter* q = input->Connection() ? input : SharedGraphInput(input, true);
     if (q->Connection()) {
         EmitConnectedReference(desc, q, out, errors);
         return true;

@@ -169,9 +169,8 @@ bool AShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShade
             continue;
         }
         // A fed graph input of that name stands for this one, whatever kind of input it is: the reference
-        // will name what feeds it, so that is compiled first. GLSL looks for it in the input's own graph
-        // only, HLSL in the enclosing graphs as well, as their references do.
-        InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, !IsGLSL());
+        // will name what feeds it, so that is compiled first. It may lie in any enclosing graph.
+        InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, true);
         if (shared != input && shared->Connection() && !IsRequirementOnly(shared)) {
             if (!CompileFragments(shared->Connection(), shared, stamp, desc)) {
                 return false;

@@ -60,5 +60,4 @@ inline std::string Joined(std::string_view snippet, std::string_view text) {
     return joined;
 }
 
-
 } // namespace Vyr::Devices::FragmentLibrary

@@ -16,10 +16,13 @@
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/lights/LightInstance.h"
+#include "vyr/lights/LightProperties.h"
 #include "vyr/lights/LightSet.h"
+#include "vyr/objects/ClassFactory.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/EffectCache.h"
+#include "vyr/textures/TextureInstance.h"
 
 #include <cmath>
 #include <filesystem>
@@ -302,6 +305,108 @@ TEST_F(MaterialRoad, ACopiedInstanceDrawsItsOwnValues) {
     EXPECT_THAT(Render([&] { Draw(MakeQuad(), copy); }), SamePixels(brighter, 2 * kOneStep));
     EXPECT_THAT(Render([&] { Draw(MakeQuad(), original); }), SamePixels(expected, 2 * kOneStep));
     mContext->LocalGraphicScheme(nullptr);
+}
+
+/// Writes the depth that the camera sees, as a depth target would hold it, into red.
+constexpr const char* kDepthMap = R"(
+    uniform mat4 ToClip : WorldViewProjection;
+    attribute vertexInS { vec3 position : POSITION; }
+    attribute varyings { vec4 unused; }
+    attribute fragOutS { vec4 ColorOut; }
+    GLSLShader VS { void main() { gl_Position = ToClip * vec4(position, 1); unused = gl_Position; } }
+    GLSLShader PS { void main() { ColorOut = vec4(gl_FragCoord.z, 0, 0, 1); } }
+    technique Main { pass P0 {
+        VertexShader (in vertexInS, out varyings) = VS;
+        PixelShader (in varyings, out fragOutS) = PS;
+    } })";
+
+// A spot light of the library whose graph samples its own shadow map, four taps, over a floor and a square
+// above it: the floor is dark exactly where a ray towards the light meets the square.
+TEST_F(MaterialRoad, AShadowedSpotLightDarkensWhatARayCastFinds) {
+    constexpr int kSize = 24;
+    constexpr float kFloor = 0.8f, kBlocker = 0.4f, kHalfBlocker = 0.3f;
+    // Rays that pass this near the square's edge meet a blend of the map's taps.
+    constexpr float kEdgeMargin = 0.15f;
+    BasicLightValues spot;
+    spot.type = ELightType::Spot;
+    spot.color = {0.9f, 0.6f, 0.3f};
+    spot.specularColor = {0, 0, 0};
+    spot.ambientColor = {0, 0, 0};
+    spot.position = {0.2f, -0.1f, 0};
+    spot.direction = {0, 0, 1};
+    spot.spotCone = {2.4f, 2.6f};
+    spot.range = 1;
+    const auto drawScene = [&](EffectInstance* instance, bool blocker) {
+        UseState("FillNoCull");
+        Draw(MakeQuad(-1, -1, 1, 1, kFloor), instance);
+        if (blocker) {
+            Draw(MakeQuad(-kHalfBlocker, -kHalfBlocker, kHalfBlocker, kHalfBlocker, kBlocker), instance);
+        }
+    };
+
+    // The map, from the light's camera.
+    SBox3 scene(vec3<double>(-1, -1, kBlocker - 0.1), vec3<double>(1, 1, kFloor + 0.1));
+    const AutoPtr camera = new ARenderCamera;
+    ASSERT_TRUE(ARenderCamera::ComputeLightCamera(*camera, BasicLightProperties(spot), scene));
+    mView = camera->ViewMatrix()->ToMat4();
+    mProjection = camera->ProjectionMatrix()->ToMat4();
+    const AutoPtr<ATarget> depthMap = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
+    mBackground = Color(1, 1, 1, 1);
+    const AutoPtr<EffectInstance> depth = MakeInstance(kDepthMap);
+    RenderInto({depthMap}, mDepthTarget, [&] { drawScene(depth, true); });
+    mView = mProjection = mat4<float>();
+    mBackground = kClear;
+
+    const AutoPtr<LightInstance> light = new LightInstance(spot);
+    light->ShaderFragment(AutoPtr<AFragment>(ObjModel::Factory().CreateAs<AFragment>(N("spotLightS4"))));
+    // The new graph's inputs take the light's values.
+    light->LightProperties().AssignValues(spot);
+    AFragment& lightGraph = *light->ShaderFragment();
+    ASSERT_NE(lightGraph.Input(N("shadowMap")), nullptr);
+    lightGraph.Input(N("shadowMap"))->AsTexture(AutoPtr<TextureInstance>(new TextureInstance(depthMap)));
+    lightGraph.Input(N("lightViewProj"))
+        ->Value((*camera->ViewMatrix() * *camera->ProjectionMatrix()).ToMat4());
+    lightGraph.Input(N("shadowMapSize"))->AsInt(kSize);
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    scheme->AddInstance(light);
+    mContext->LocalGraphicScheme(scheme);
+
+    const AutoPtr<FragmentGraph> graph = ReadGraph(kBlinnXml);
+    ASSERT_TRUE(graph);
+    const AutoPtr<AFragmentEffect> effect = EffectOn(graph);
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    const Image picture = Render([&] { drawScene(instance, false); });
+    mContext->LocalGraphicScheme(nullptr);
+
+    // Lit, the spot is a distant light along the ray to it, dimmed by its cone.
+    const float innerCos = std::cos(spot.spotCone.x / 2), outerCos = std::cos(spot.spotCone.y / 2);
+    int shadowed = 0, lit = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const vec3<float> p(-1 + (2 * x + 1.0f) / kSize, 1 - (2 * y + 1.0f) / kSize, kFloor);
+            const vec3<float> along = spot.position - p;
+            const vec3<float> hit = p + along * ((kBlocker - kFloor) / along.z);
+            const float inside = kHalfBlocker - std::max(std::abs(hit.x), std::abs(hit.y));
+            if (std::abs(inside) < kEdgeMargin) {
+                continue;
+            }
+            const Color drawn = picture.At(x, y);
+            if (inside > 0) {
+                ++shadowed;
+                EXPECT_THAT(drawn, IsColor(Color(0, 0, 0, 1))) << x << ", " << y << " lies in the shadow";
+                continue;
+            }
+            ++lit;
+            const V3 toLight = Normalized(V3(along));
+            const double t =
+                Saturated((Dot(toLight, -V3(spot.direction)) - outerCos) / (innerCos - outerCos));
+            const V3 color = V3(spot.color) * (t * t * (3 - 2 * t));
+            const Color expected = ShadedBlinn(V3(p), {{-toLight, color, color}});
+            EXPECT_THAT(drawn, IsColor(expected, 2 * kOneStep)) << x << ", " << y << " is lit";
+        }
+    }
+    EXPECT_GT(shadowed, 40);
+    EXPECT_GT(lit, 120);
 }
 
 Tokens Preprocessed(std::string_view text) {

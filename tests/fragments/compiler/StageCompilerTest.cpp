@@ -5,6 +5,7 @@
 #include "support/ScratchFolder.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/fragments/ShaderStageSet.h"
+#include "vyr/fragments/compiler/FragmentCompiler.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
@@ -86,6 +87,16 @@ Compiled CompileFor(AVirtualDevice& device, OutParameter* root) {
     result.compiled = result.setUp && compiler.Compile();
     result.text = std::string(compiler.FxFullSource().View());
     result.errors = std::string(compiler.Errors().View());
+    return result;
+}
+
+/// The same graph through the compiler that writes every stage in one walk.
+Compiled SinglePass(AVirtualDevice& device, OutParameter* root) {
+    Compiled result;
+    FragmentCompiler compiler(device);
+    result.compiled = compiler.CompileShader(EShaderType::Pixel, true, InternA("material"), root);
+    result.errors = std::string(compiler.Errors(FragmentCompiler::kAllTypes).View());
+    result.text = std::string(compiler.FxFullSource().View());
     return result;
 }
 
@@ -177,6 +188,61 @@ TEST_F(StageCompilerGL, CompileWhatASharedGraphInputReads) {
     EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
     Dismantle(*inner);
     Dismantle(*outer);
+}
+
+// An input of a graph two graphs in, which the outer graph feeds through the middle graph's input of its
+// name: the reference and the walk both find that input wherever it lies, and read what feeds it, in both
+// compilers.
+TEST_F(StageCompilerGL, ReadTheFedInputOfAGraphFurtherOut) {
+    for (const bool singlePass : {false, true}) {
+        SCOPED_TRACE(singlePass ? "single pass" : "stage by stage");
+        AutoPtr<FragmentGraph> inner = new FragmentGraph;
+        inner->Name(N("inner"));
+        AutoPtr<AFragment> deep = Prototype("F3ToF4");
+        inner->AddFragment(deep);
+        inner->SetRoot(deep->Output(0), true, false);
+        ASSERT_EQ(inner->Input(N("f3")), deep->Input(0));
+
+        AutoPtr<FragmentGraph> middle = new FragmentGraph;
+        middle->Name(N("middle"));
+        AutoPtr<AFragment> near = Prototype("F3ToF4");
+        AutoPtr<AFragment> product = Prototype("multiplyFloat4");
+        for (AFragment* member : {product.Get(), near.Get(), static_cast<AFragment*>(inner.Get())}) {
+            middle->AddFragment(member);
+        }
+        FragmentGraph::Connect(near->Output(0), product->Input(0));
+        FragmentGraph::Connect(deep->Output(0), product->Input(1));
+        middle->SetRoot(product->Output(0), true, false);
+        ASSERT_EQ(middle->Input(N("f3")), near->Input(0));
+        // The walk is made to meet the inner graph's input first.
+        FragmentGraph::Disconnect(product->Input(0));
+        FragmentGraph::Disconnect(product->Input(1));
+        FragmentGraph::Connect(deep->Output(0), product->Input(0));
+        FragmentGraph::Connect(near->Output(0), product->Input(1));
+
+        AutoPtr<FragmentGraph> outer = new FragmentGraph;
+        AutoPtr<AFragment> position = Prototype("Pw");
+        outer->AddFragment(middle);
+        outer->AddFragment(position);
+        FragmentGraph::Connect(position->Output(0), near->Input(0));
+        outer->SetRoot(product->Output(0), true, false);
+
+        const Compiled compiled =
+            singlePass ? SinglePass(*mDevice, product->Output(0)) : CompileFor(*mDevice, product->Output(0));
+        ASSERT_TRUE(compiled.compiled) << compiled.text;
+        EXPECT_EQ(compiled.text.find("uniform vec3 f3"), std::string::npos) << compiled.text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+        ASSERT_TRUE(instance) << compiled.text;
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
+            const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
+            return Color(px * px, py * py, 0.25f, 1.0f);
+        });
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+        Dismantle(*inner);
+        Dismantle(*middle);
+        Dismantle(*outer);
+    }
 }
 
 // One value into two members of the pixel stage's output structure: it gets a local of its own, from which
