@@ -16,6 +16,7 @@
 #include "vyr/effects/builtin/SymbolSetEffect.h"
 #include "vyr/effects/builtin/ZebraEffect.h"
 #include "vyr/materials/BasicMaterialEffect.h"
+#include "vyr/materials/MultiDrawMaterialEffects.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 #include "vyr/materials/VoxelizeEffect.h"
 
@@ -50,6 +51,8 @@ constexpr StockEffect kStockEffects[] = {
     {L"Stock_PatternedPolyline", Build<PatternedPolylineEffect>},
     {L"Stock_BasicMaterial", Build<BasicMaterialEffect, false>},
     {L"Stock_BasicMaterialExtraLights", Build<BasicMaterialEffect, true>},
+    {L"Stock_MultiDrawBasicMaterial", Build<MultiDrawBasicMaterialEffect>},
+    {L"Stock_MultiDrawSorbelMaterial", Build<MultiDrawSorbelMaterialEffect>},
     {L"Stock_Hatch", Build<HatchEffect>},
     {L"Stock_Voxelize", Build<VoxelizeEffect>},
     {L"Stock_UberAdvancedMaterial", Build<UberAdvancedMaterialEffect>},

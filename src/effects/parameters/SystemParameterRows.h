@@ -24,6 +24,8 @@ std::span<const SystemParameterRow> MultiDrawMatrixRows();
 std::span<const SystemParameterRow> LightParameterRows();
 std::span<const SystemParameterRow> ConeTracingParameterRows();
 std::span<const SystemParameterRow> EnvironmentParameterRows();
+/// Defined with the multi-draw materials, whose instances they read.
+std::span<const SystemParameterRow> MultiDrawMaterialParameterRows();
 
 /// Where the value of one system parameter goes. `Send` picks the target's operation by the value's type.
 struct ParameterSink {
