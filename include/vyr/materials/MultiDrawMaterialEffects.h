@@ -155,8 +155,9 @@ static_assert(offsetof(MultiDrawSorbelMaterial, RenderConfig) == 332);
 /// "Stock_MultiDrawSorbelMaterial": draws objects of many uber advanced materials in one multi-draw call,
 /// each vertex carrying the index of its record (TEXCOORD1). Only Direct3D 11 has a program; elsewhere the
 /// effect draws nothing.
-class VYR_DEVICES_API MultiDrawSorbelMaterialEffect : public ABuiltInEffect,
-                                                      public NetObjectCountImpl<MultiDrawSorbelMaterialEffect> {
+class VYR_DEVICES_API MultiDrawSorbelMaterialEffect
+    : public ABuiltInEffect,
+      public NetObjectCountImpl<MultiDrawSorbelMaterialEffect> {
 public:
     VYR_OBJECT(MultiDrawSorbelMaterialEffect, ABuiltInEffect, L"Vyr.Devices.MultiDrawSorbelMaterialEffect")
 

@@ -18,9 +18,9 @@ SystemShaderParameters::SystemShaderParameters() {
 }
 
 void SystemShaderParameters::CreateDefaultParameters() {
-    for (const auto family : {TransformParameterRows(), DrawStateParameterRows(), MultiDrawMatrixRows(),
-                              LightParameterRows(), ConeTracingParameterRows(), EnvironmentParameterRows(),
-                              MultiDrawMaterialParameterRows()}) {
+    for (const auto family :
+         {TransformParameterRows(), DrawStateParameterRows(), MultiDrawMatrixRows(), LightParameterRows(),
+          ConeTracingParameterRows(), EnvironmentParameterRows(), MultiDrawMaterialParameterRows()}) {
         for (const SystemParameterRow& row : family) {
             Add({Intern(row.semantic), row.function, row.group});
         }

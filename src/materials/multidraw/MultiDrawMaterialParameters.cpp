@@ -61,20 +61,21 @@ const MultiDrawSorbelMaterialEffectInstance* ActiveSorbel(const IEffectDrawConte
 }
 
 /// The rasters of a list with their flags; no call for an empty list.
-void SendRasters(ParameterSink sink, const std::vector<IBaseRaster*>& rasters, const std::vector<bool>& linearize,
-                 const std::vector<bool>& multiSampled) {
+void SendRasters(ParameterSink sink, const std::vector<IBaseRaster*>& rasters,
+                 const std::vector<bool>& linearize, const std::vector<bool>& multiSampled) {
     if (rasters.empty()) {
         return;
     }
     // std::vector<bool> has no storage to point at.
-    const std::vector<char> linear(linearize.begin(), linearize.end()), multi(multiSampled.begin(), multiSampled.end());
+    const std::vector<char> linear(linearize.begin(), linearize.end()),
+        multi(multiSampled.begin(), multiSampled.end());
     std::unique_ptr<bool[]> flags(new bool[2 * rasters.size()]);
     for (std::size_t i = 0; i < rasters.size(); ++i) {
         flags[i] = i < linear.size() && linear[i];
         flags[rasters.size() + i] = i < multi.size() && multi[i];
     }
-    sink.target.ActivateTextureArray(sink.parameter, rasters.data(), flags.get(), flags.get() + rasters.size(),
-                                     static_cast<int>(rasters.size()));
+    sink.target.ActivateTextureArray(sink.parameter, rasters.data(), flags.get(),
+                                     flags.get() + rasters.size(), static_cast<int>(rasters.size()));
 }
 
 void SendColorTextures(const IEffectDrawContext& context, ParameterSink sink) {

@@ -82,14 +82,16 @@ std::uint32_t RenderConfigOf(const MultiDrawSorbelMaterial& r, bool customReflec
     const bool roughness = r.DiffuseRoughness > 0;
     const bool specular = r.SpecularLevel != 0;
     const bool anisotropy = specular && r.Anisotropy != 1.0f && r.HighLightType == 0;
-    const bool bump = r.BumpMapIndex != -1 && (r.BumpAmount != 0 || r.BumpAmountMapIndex != -1) && !ignoreNormals;
-    const bool bump2 = ((r.RenderOption & Bits::BumpExcludesDiffuse) == 0 || specular) && r.BumpMap2Index != -1 &&
-                       (r.BumpAmount2 != 0 || r.BumpAmount2MapIndex != -1) && !ignoreNormals;
+    const bool bump =
+        r.BumpMapIndex != -1 && (r.BumpAmount != 0 || r.BumpAmountMapIndex != -1) && !ignoreNormals;
+    const bool bump2 = ((r.RenderOption & Bits::BumpExcludesDiffuse) == 0 || specular) &&
+                       r.BumpMap2Index != -1 && (r.BumpAmount2 != 0 || r.BumpAmount2MapIndex != -1) &&
+                       !ignoreNormals;
     const bool cutout = r.CutoutOpacity < 1.0f || r.CutoutOpacityMapIndex != -1;
     return (roughness ? Bits::ComputeRoughness : 0) | (specular ? Bits::ComputeSpecular : 0) |
            (r.HighLightType == 1 ? Bits::PhongSpecular : 0) | (anisotropy ? Bits::ComputeAnisotropy : 0) |
-           (specular && customReflectivity ? Bits::CustomReflectivity : 0) | (cutout ? Bits::ComputeCutout : 0) |
-           (bump ? Bits::BumpMap : 0) | (bump2 ? Bits::BumpMap2 : 0);
+           (specular && customReflectivity ? Bits::CustomReflectivity : 0) |
+           (cutout ? Bits::ComputeCutout : 0) | (bump ? Bits::BumpMap : 0) | (bump2 ? Bits::BumpMap2 : 0);
 }
 
 } // namespace
@@ -122,8 +124,8 @@ SpecializationKey MultiDrawSorbelMaterialEffectInstance::ComputeSpecializationKe
 }
 
 int MultiDrawSorbelMaterialEffectInstance::ColorMapCount(const UberAdvancedMaterialEffectInstance& m) {
-    const ColorSource colors[] = {m.DiffuseColor(), m.DiffuseColor2(), m.SpecularColor(), m.TransparencyColor(),
-                                  m.TransparencyColor2()};
+    const ColorSource colors[] = {m.DiffuseColor(), m.DiffuseColor2(), m.SpecularColor(),
+                                  m.TransparencyColor(), m.TransparencyColor2()};
     const FloatSource floats[] = {m.LerpFactor(),
                                   m.DiffuseLevel(),
                                   m.SpecularGlossiness(),
@@ -138,8 +140,10 @@ int MultiDrawSorbelMaterialEffectInstance::ColorMapCount(const UberAdvancedMater
                                   m.BumpAmount2(),
                                   m.CutoutOpacity()};
     return static_cast<int>(
-        std::ranges::count_if(colors, [](const ColorSource& c) { return c.Source() == ColorSource::SourceMap; }) +
-        std::ranges::count_if(floats, [](const FloatSource& f) { return f.Source() == FloatSource::SourceMap; }));
+        std::ranges::count_if(colors,
+                              [](const ColorSource& c) { return c.Source() == ColorSource::SourceMap; }) +
+        std::ranges::count_if(floats,
+                              [](const FloatSource& f) { return f.Source() == FloatSource::SourceMap; }));
 }
 
 bool MultiDrawSorbelMaterialEffectInstance::CanAdd(UberAdvancedMaterialEffectInstance* material) const {
@@ -184,7 +188,8 @@ int MultiDrawSorbelMaterialEffectInstance::AddSourceBumpTexture(TextureInstance*
     mBumpRasters.push_back(copy->TheTexture());
     mBumpTransforms.push_back(copy->Transform());
     // A map without a raster, or with an empty one, differences over the whole map.
-    mBumpOffsets.push_back(width > 0 && height > 0 ? vec2<float>(1.0f / width, 1.0f / height) : vec2<float>(1, 1));
+    mBumpOffsets.push_back(width > 0 && height > 0 ? vec2<float>(1.0f / width, 1.0f / height)
+                                                   : vec2<float>(1, 1));
     mBumpInvert.push_back(copy->Invert() ? 1 : 0);
     return static_cast<int>(mBumpTextures.size()) - 1;
 }

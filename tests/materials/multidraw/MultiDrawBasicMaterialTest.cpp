@@ -90,8 +90,8 @@ TEST_F(MultiDrawBasic, TexturesAreListedOnceAndCopiesShareThem) {
 }
 
 TEST_F(MultiDrawBasic, OnlyDirect3D11HasAProgram) {
-    for (UString* className : {DeviceNames::Dx9(), DeviceNames::Dx10(), DeviceNames::Dx11(), DeviceNames::Dx12(),
-                               DeviceNames::GLCore()}) {
+    for (UString* className : {DeviceNames::Dx9(), DeviceNames::Dx10(), DeviceNames::Dx11(),
+                               DeviceNames::Dx12(), DeviceNames::GLCore()}) {
         AVirtualDevice* device = CreateDiagDevice({.className = className});
         const auto* effect = InterfaceCast<MultiDrawBasicMaterialEffect>(
             AcquireEffect(device, VYR_NAME(L"Stock_MultiDrawBasicMaterial")));

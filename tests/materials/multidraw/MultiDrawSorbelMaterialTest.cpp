@@ -8,11 +8,11 @@
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/materials/MultiDrawMaterialEffects.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
+#include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/Texture.h"
 #include "vyr/textures/TextureInstance.h"
-#include "vyr/system/caches/CacheAccess.h"
 
 namespace Vyr::Test {
 namespace {
@@ -110,7 +110,9 @@ TEST_F(MultiDrawSorbel, RecordsTakeTheMaterialsValuesAndShareEqualMaps) {
         void ActivateMatrix(P, const mat4<float>&) override { Count(1); }
         void ActivateMatrixArray(P, const mat4<float>*, int n) override { Count(n); }
         void ActivateTexture(P, IBaseRaster*, bool, bool) override { Count(1); }
-        void ActivateTextureArray(P, IBaseRaster* const*, const bool*, const bool*, int n) override { Count(n); }
+        void ActivateTextureArray(P, IBaseRaster* const*, const bool*, const bool*, int n) override {
+            Count(n);
+        }
         void ActivateSampler(P, ASamplerState*) override { Count(1); }
         void ActivateStruct(P, const void*, int, int size) override { Count(size); }
         void ActivateStructArray(P, const void*, int n) override { Count(n); }
@@ -133,8 +135,9 @@ TEST_F(MultiDrawSorbel, RecordsTakeTheMaterialsValuesAndShareEqualMaps) {
         EXPECT_EQ(activate(mBatch, semantic), std::pair(1, 1));
         EXPECT_EQ(activate(plain, semantic), std::pair(0, 0)) << "not a multi-draw instance";
     }
-    for (const wchar_t* semantic : {L"multidrawsorbelbumptexturearray", L"multidrawsorbelbumptransformarray",
-                                    L"multidrawsorbelbumpmapoffsetarray", L"multidrawsorbelbumpmapinvertarray"}) {
+    for (const wchar_t* semantic :
+         {L"multidrawsorbelbumptexturearray", L"multidrawsorbelbumptransformarray",
+          L"multidrawsorbelbumpmapoffsetarray", L"multidrawsorbelbumpmapinvertarray"}) {
         EXPECT_EQ(activate(mBatch, semantic), std::pair(0, 0)) << "no bump maps, no call";
     }
 }
