@@ -24,7 +24,9 @@ const std::vector<std::string>& WoodNames() {
     static const std::vector<std::string> names = {
         "GetXYLength", "ScaleZ", "DistortCurly", "Distort3DPerlin", "Distort3DCosineRadialDir",
         "DistortRadiusLength", "RingFractions", "FallAndRise", "MinInverseUnitExtent", "ComputeEarlyWoodRatio",
-        "ComputeEarlyWoodRatioAA"};
+        "ComputeEarlyWoodRatioAA", "DistortColor", "LateColor", "DiffuseAlbedo", "ComputeWoodWeight",
+        "WoodUtilities", "Weight2DNeighborImpulses", "DarkenColorWithPores", "DarkenColorWithRays",
+        "ComputeSurfaceRoughness"};
     return names;
 }
 

@@ -326,11 +326,315 @@ float2 FallAndRise(float WoodLatewoodRatio_value, float4 ringFractions) {
         .Code(EForm::G3, GLSL(ratioAA));
 }
 
+// ---- colour, pores and rays ----------------------------------------------------------------------------
+
+// The final mix and the two-word hash of the lookup3 hash, in unsigned 32-bit arithmetic, and the cubic
+// falloff of a pore or ray. The pore and ray texts carry them as well, so that they compile on their own.
+constexpr std::string_view kHash = R"(
+#ifndef WOOD_UTILITY_FUNCTIONS
+#define WOOD_UTILITY_FUNCTIONS
+uint rot(uint x, uint k) {
+    return (x << k) | (x >> (32u - k));
+}
+
+void final(inout uint a, inout uint b, inout uint c) {
+    c ^= b; c -= rot(b, 14u);
+    a ^= c; a -= rot(c, 11u);
+    b ^= a; b -= rot(a, 25u);
+    c ^= b; c -= rot(b, 16u);
+    a ^= c; a -= rot(c, 4u);
+    b ^= a; b -= rot(a, 14u);
+    c ^= b; c -= rot(b, 24u);
+}
+
+uint hashword(uint2 k, uint initval) {
+    uint a = 0xdeadbef7u + initval;
+    uint b = a;
+    uint c = a;
+    a += k.x;
+    b += k.y;
+    final(a, b, c);
+    return c;
+}
+
+float wyvillsq(float rsq) {
+    if (rsq >= 1.0) {
+        return 0.0;
+    }
+    float t = 1.0 - rsq;
+    return t * t * t;
+}
+#endif
+)";
+
+// Direct3D 9 has no integers: the hash goes twice through the permutation texture.
+constexpr std::string_view kHash9 = R"(
+#ifndef WOOD_UTILITY_FUNCTIONS
+#define WOOD_UTILITY_FUNCTIONS
+float hashword(float2 k, sampler1D permsampler) {
+    k = fmod(k, 256.0) / 256.0;
+    float a = tex1Dlod(permsampler, float4(k.x, 0.0, 0.0, 0.0)).r + k.y;
+    a = tex1Dlod(permsampler, float4(a, 0.0, 0.0, 0.0)).r;
+    return a * 255.0;
+}
+
+float wyvillsq(float rsq) {
+    if (rsq >= 1.0) {
+        return 0.0;
+    }
+    float t = 1.0 - rsq;
+    return t * t * t;
+}
+#endif
+)";
+
+// Each cell of the grid holds one pore at a hashed place; a point sums the falloff of the pores whose discs
+// reach it.
+constexpr std::string_view kPores = R"(
+float Weight2DNeighborImpulses(float3 Pt, float WoodPoreRadius_value, float WoodPoreCellSize_value, float WoodWeight,
+                               PERM_PARAMS, float WoodUtilityFuncs) {
+    if (WoodWeight <= 0.0) {
+        return 0.0;
+    }
+    float R = WoodPoreRadius_value * WoodWeight;
+    int2 left = int2(floor((Pt.xy - R) / WoodPoreCellSize_value));
+    int2 right = int2(floor((Pt.xy + R) / WoodPoreCellSize_value));
+    float invRsq = 1.0 / (R * R);
+    float weight = 0.0;
+    for (int j = left.y; j <= right.y; ++j) {
+        for (int i = left.x; i <= right.x; ++i) {
+            uint h = hashword(uint2(uint(i), uint(j)), 33u);
+            float2 centre = float2((float(i) + float(h & 65535u) / 65535.0) * WoodPoreCellSize_value,
+                                   (float(j) + float(h >> 16u) / 65535.0) * WoodPoreCellSize_value);
+            float2 d = Pt.xy - centre;
+            weight += wyvillsq(dot(d, d) * invRsq);
+        }
+    }
+    return weight;
+}
+)";
+
+constexpr std::string_view kPores9 = R"(
+float Weight2DNeighborImpulses(float3 Pt, float WoodPoreRadius_value, float WoodPoreCellSize_value, float WoodWeight,
+                               Texture1D inoise_perm_texture, sampler1D inoise_perm_texture_sampler,
+                               float WoodUtilityFuncs) {
+    if (WoodWeight <= 0.0) {
+        return 0.0;
+    }
+    float R = WoodPoreRadius_value * WoodWeight;
+    float2 left = floor((Pt.xy - R) / WoodPoreCellSize_value);
+    float2 right = floor((Pt.xy + R) / WoodPoreCellSize_value);
+    float2 count = min(right - left, float2(1.0, 1.0)) + 1.0;
+    float invRsq = 1.0 / (R * R);
+    float weight = 0.0;
+    for (int j = 0; j < 2; ++j) {
+        for (int i = 0; i < 2; ++i) {
+            if (float(i) < count.x && float(j) < count.y) {
+                float2 cell = left + float2(float(i), float(j));
+                float h = hashword(cell, inoise_perm_texture_sampler);
+                float2 centre = (cell + float2(fmod(h, 16.0) / 15.0, floor(h / 16.0) / 15.0)) * WoodPoreCellSize_value;
+                float2 d = Pt.xy - centre;
+                weight += wyvillsq(dot(d, d) * invRsq);
+            }
+        }
+    }
+    return weight;
+}
+)";
+
+// Rays run out from the axis in slices of the circle and in segments along it; a point is darkened by the
+// rays of its slice in its own segment and in the nearer neighbouring one.
+constexpr std::string_view kRays = R"(
+float3 DarkenColorWithRays(float3 Pt, float3 DiffAlbedo, float WoodRaySegLengthZ_value, int WoodRayNumSlices_value,
+                           float WoodRayEllipseRadiusRatio_value, float WoodRayEllipseRadius_value,
+                           float WoodRayColorPower_value, PERM_PARAMS, float WoodUtilityFuncs) {
+    const float PI = 3.14159;
+    float zs = Pt.z / WoodRaySegLengthZ_value;
+    float s0 = floor(zs);
+    float s1 = zs - s0 > 0.5 ? s0 + 1.0 : s0 - 1.0;
+    float theta = atan2(Pt.y, Pt.x);
+    float slices = float(WoodRayNumSlices_value);
+    float slice = floor(((theta + PI) / (2.0 * PI)) * slices);
+    if (slice == slices) {
+        slice = slices - 1.0;
+    }
+    float radial = length(Pt.xy);
+    float weight = 0.0;
+    for (int k = 0; k < 2; ++k) {
+        float s = k == 0 ? s0 : s1;
+        HASH_OFFSETS
+        if (radial >= 5.0 * r1) {
+            float angle = ((slice + r1) / slices) * 2.0 * PI - PI;
+            float z0 = (s + offset) * WoodRaySegLengthZ_value;
+            float3 d = float3(cos(angle), sin(angle), 0.0);
+            float3 q = float3(Pt.x, Pt.y, (Pt.z - z0) / WoodRayEllipseRadiusRatio_value);
+            float dist = length(cross(d, -q)) / length(d);
+            weight += wyvillsq(dist * dist / (WoodRayEllipseRadius_value * WoodRayEllipseRadius_value));
+        }
+    }
+    float e = (WoodRayColorPower_value - 1.0) * weight + 1.0;
+    return pow(DiffAlbedo, float3(e, e, e));
+}
+)";
+
+constexpr std::string_view kRayHash = R"(uint h = hashword(uint2(uint(int(slice)), uint(int(s))), 33u);
+        float r1 = float(h & 65535u) / 65535.0;
+        float offset = float(h >> 16u) / 65535.0;)";
+
+constexpr std::string_view kRayHash9 = R"(float h = hashword(float2(slice, s), inoise_perm_texture_sampler);
+        float r1 = fmod(h, 16.0) / 15.0;
+        float offset = floor(h / 16.0) / 15.0;)";
+
+/// The text with each placeholder replaced.
+std::string Filled(std::string_view body, std::initializer_list<std::pair<std::string_view, std::string_view>> fills) {
+    std::string text(body);
+    for (const auto& [word, fill] : fills) {
+        for (std::size_t at; (at = text.find(word)) != std::string::npos;) {
+            text.replace(at, word.size(), fill);
+        }
+    }
+    return text;
+}
+
+constexpr std::string_view kPerm10 = "Texture1D inoise_perm_texture, SamplerState inoise_perm_texture_sampler";
+constexpr std::string_view kPerm9 = "Texture1D inoise_perm_texture, sampler1D inoise_perm_texture_sampler";
+constexpr std::string_view kPermGLSL = "sampler1D inoise_perm_texture";
+
+void DefineColours(Library& lib) {
+    lib.Fragment("DistortColor", L"Distort color using perlin noise.")
+        .Forms(kDirect3D10First)
+        .Out(EType::Float3)
+        .In(In("DistortColor", EType::Float3).Default(0.0f, 0.0f, 0.0f), kNoise)
+        .Code(R"(
+float3 DistortColor(float3 DistortColor, float Noise) {
+    float e = 1.0 + Noise;
+    return pow(DistortColor, float3(e, e, e));
+}
+)");
+    lib.Fragment("LateColor", L"Initialize the color of latewood.")
+        .Forms(kDirect3D10First)
+        .Out(EType::Float3)
+        .In(In("WoodUseManualLatewoodColor_value", EType::Int).Default(0),
+            In("WoodManualLatewoodColor_value", EType::Float3).Default(0.0f, 0.0f, 0.0f),
+            In("EarlyColor", EType::Float3).Default(0.0f, 0.0f, 0.0f),
+            In("WoodLatewoodColorPower_value", EType::Float).Default(0.0f))
+        .Function("WoodLateColor")
+        .Code(R"(
+float3 WoodLateColor(int WoodUseManualLatewoodColor_value, float3 WoodManualLatewoodColor_value, float3 EarlyColor,
+                     float WoodLatewoodColorPower_value) {
+    if (WoodUseManualLatewoodColor_value > 0) {
+        return WoodManualLatewoodColor_value;
+    }
+    float e = WoodLatewoodColorPower_value;
+    return pow(EarlyColor, float3(e, e, e));
+}
+)");
+    lib.Fragment("DiffuseAlbedo", L"Compute the diffuse albedo for wood.")
+        .Forms(kDirect3D10First)
+        .Out(EType::Float3)
+        .In(In("EarlyColor", EType::Float3).Default(0.0f, 0.0f, 0.0f),
+            In("LateColor", EType::Float3).Default(0.0f, 0.0f, 0.0f), kEarlyRatioIn)
+        .Function("WoodDiffAlbedo")
+        .Code(R"(
+float3 WoodDiffAlbedo(float3 EarlyColor, float3 LateColor, float EarlyWoodRatio) {
+    return EarlyWoodRatio * EarlyColor + (1.0 - EarlyWoodRatio) * LateColor;
+}
+)");
+    lib.Fragment("ComputeWoodWeight", L"Compute the wood weight.")
+        .Forms(kDirect3D10First)
+        .Out(EType::Float)
+        .In(In("WoodPoreType_value", EType::Int).Default(0), kEarlyRatioIn)
+        .Code(R"(
+float ComputeWoodWeight(int WoodPoreType_value, float EarlyWoodRatio) {
+    if (WoodPoreType_value == 1) {
+        return EarlyWoodRatio;
+    }
+    if (WoodPoreType_value == 2) {
+        return 1.0 - EarlyWoodRatio;
+    }
+    if (WoodPoreType_value == 3) {
+        return 1.0;
+    }
+    return -1.0;
+}
+)");
+    constexpr std::string_view kUtilities = "\nfloat WoodUtilities() {\n    return 0.0;\n}\n";
+    lib.Fragment("WoodUtilities", L"Input the utility functions for wood computation.")
+        .Forms(kDirect3D10First)
+        .Out(EType::Float)
+        .Code(EForm::H10, Join(kHash, kUtilities))
+        .Code(EForm::H9, Join(kHash9, kUtilities))
+        .Code(EForm::G2, GLSL(Join(kHash, kUtilities)))
+        .Code(EForm::G3, GLSL(Join(kHash, kUtilities)));
+    const std::string poresGLSL = GLSL(Join(kHash, Filled(kPores, {{"PERM_PARAMS", kPermGLSL}})));
+    lib.Fragment("Weight2DNeighborImpulses", L"Compute the weight from wood pore.")
+        .Forms(kDirect3D10First)
+        .Out(EType::Float)
+        .In(kPt, In("WoodPoreRadius_value", EType::Float).Default(0.0f),
+            In("WoodPoreCellSize_value", EType::Float).Default(0.0f), In("WoodWeight", EType::Float).Default(0.0f),
+            kPermTexture, kPermSampler, kUtilityFuncs)
+        .Code(EForm::H10, Join(kHash, Filled(kPores, {{"PERM_PARAMS", kPerm10}})))
+        .Code(EForm::H9, Join(kHash9, kPores9))
+        .Code(EForm::G2, poresGLSL)
+        .Code(EForm::G3, poresGLSL);
+    constexpr std::string_view kPoreDarkening = R"(
+float3 DarkenColorWithPores(float EarlyWoodRatio, float3 DiffAlbedo, float WoodPoreColorPower_value,
+                            float WoodPoreWeight) {
+    float e = (WoodPoreColorPower_value - 1.0) * WoodPoreWeight + 1.0;
+    return pow(DiffAlbedo, float3(e, e, e));
+}
+)";
+    constexpr std::string_view kPoreDarkening9 = R"(
+float3 DarkenColorWithPores(float EarlyWoodRatio, float3 DiffAlbedo, float WoodPoreColorPower_value,
+                            float WoodPoreWeight) {
+    float3 e = float3(1.0, 1.0, 1.0) + (WoodPoreColorPower_value - 1.0) * WoodPoreWeight;
+    return pow(DiffAlbedo, e);
+}
+)";
+    lib.Fragment("DarkenColorWithPores", L"Compute darkening from the pores.")
+        .Forms(kDirect3D10First)
+        .Out(EType::Float3)
+        .In(kEarlyRatioIn, kDiffAlbedo, In("WoodPoreColorPower_value", EType::Float).Default(0.0f),
+            In("WoodPoreWeight", EType::Float).Default(0.0f))
+        .Code(kPoreDarkening)
+        .Code(EForm::H9, kPoreDarkening9);
+    const std::string raysGLSL =
+        GLSL(Join(kHash, Filled(kRays, {{"PERM_PARAMS", kPermGLSL}, {"HASH_OFFSETS", kRayHash}})));
+    lib.Fragment("DarkenColorWithRays", L"Compute the darkening from rays.")
+        .Forms(kDirect3D10First)
+        .Out(EType::Float3)
+        .In(kPt, kDiffAlbedo, In("WoodRaySegLengthZ_value", EType::Float).Default(0.0f),
+            In("WoodRayNumSlices_value", EType::Int).Default(0),
+            In("WoodRayEllipseRadiusRatio_value", EType::Float).Default(0.0f),
+            In("WoodRayEllipseRadius_value", EType::Float).Default(0.0f),
+            In("WoodRayColorPower_value", EType::Float).Default(0.0f), kPermTexture, kPermSampler, kUtilityFuncs)
+        .Code(EForm::H10, Join(kHash, Filled(kRays, {{"PERM_PARAMS", kPerm10}, {"HASH_OFFSETS", kRayHash}})))
+        .Code(EForm::H9, Join(kHash9, Filled(kRays, {{"PERM_PARAMS", kPerm9}, {"HASH_OFFSETS", kRayHash9}})))
+        .Code(EForm::G2, raysGLSL)
+        .Code(EForm::G3, raysGLSL);
+    lib.Fragment("ComputeSurfaceRoughness", L"Compute the surface roughness.")
+        .Forms(kDirect3D10First)
+        .Out(EType::Float)
+        .In(In("WoodUseGrooveRoughness_value", EType::Int).Default(0), kEarlyRatioIn,
+            In("WoodGrooveRoughness_value", EType::Float).Default(0.0f),
+            In("SurfaceRough_value", EType::Float).Default(0.0f))
+        .Code(R"(
+float ComputeSurfaceRoughness(int WoodUseGrooveRoughness_value, float EarlyWoodRatio, float WoodGrooveRoughness_value,
+                              float SurfaceRough_value) {
+    if (WoodUseGrooveRoughness_value == 0) {
+        return SurfaceRough_value;
+    }
+    return EarlyWoodRatio * WoodGrooveRoughness_value + (1.0 - EarlyWoodRatio) * SurfaceRough_value;
+}
+)");
+}
+
 } // namespace
 
 void CreateWoodShaderFragments() {
     Library lib(Defaults());
     DefineRings(lib);
+    DefineColours(lib);
 }
 
 } // namespace Vyr::Devices
