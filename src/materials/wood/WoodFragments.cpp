@@ -19,7 +19,6 @@ using FragmentLibrary::Library;
 
 namespace {
 
-constexpr auto kDirect3D10First = {EForm::H10, EForm::H9, EForm::G2, EForm::G3};
 
 constexpr Param kPt = In("Pt", EType::Float3).Default(0.0f, 0.0f, 0.0f);
 constexpr Param kNoise = In("Noise", EType::Float).Default(0.0f);
@@ -248,7 +247,6 @@ void DefineRings(Library& lib) {
         .In(kPt, In("ZScale", EType::Float).Default(0.0f))
         .Code("float3 ScaleZ(float3 Pt, float ZScale) { return float3(Pt.xy, Pt.z * ZScale); }\n");
     lib.Fragment("DistortCurly", L"Distort using curly pattern.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float3)
         .In(kPt, In("WoodCurlyScale", EType::Float).Default(0.25f), In("WoodCurlyPattern_map", EType::Texture2),
             In("WoodCurlyPattern_samp", EType::Sampler),
@@ -260,13 +258,11 @@ void DefineRings(Library& lib) {
         .Code(EForm::G2, CurlyText(EForm::G2))
         .Code(EForm::G3, CurlyText(EForm::G3));
     lib.Fragment("Distort3DPerlin", L"Distort using perlin noise.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float3)
         .In(kPt, kNoise)
         .Code("float3 Distort3DPerlin(float3 Pt, float Noise) { return float3(Pt.x + Noise, Pt.y + Noise, Pt.z); "
               "}\n");
     lib.Fragment("Distort3DCosineRadialDir", L"Distort using cosine transformation.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float3)
         .In(kPt, In("WoodFiberCosineBands_value", EType::Int).Default(0),
             In("WoodFiberCosineWeights_value", EType::Float4).Default(0.0f, 0.0f, 0.0f, 0.0f),
@@ -274,13 +270,11 @@ void DefineRings(Library& lib) {
         .Code(kCosineRadial)
         .Code(EForm::H9, kCosineRadial9);
     lib.Fragment("DistortRadiusLength", L"Distort the radius length using perlin noise.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float)
         .In(kRadius, kNoise)
         .Code("float DistortRadiusLength(float RadiusLength, float Noise) { return max(RadiusLength + Noise, "
               "0.0); }\n");
     lib.Fragment("RingFractions", L"Compute the fractions of wood yearly ring.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float4)
         .In(kLatewoodRatio, In("WoodEarlywoodSharpness_value", EType::Float).Default(0.0f),
             In("WoodLatewoodSharpness_value", EType::Float).Default(0.0f))
@@ -293,7 +287,6 @@ float4 RingFractions(float WoodLatewoodRatio_value, float WoodEarlywoodSharpness
 }
 )");
     lib.Fragment("FallAndRise", L"Compute the fall and rise part of the wood.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float2)
         .In(kLatewoodRatio, kRingFractions)
         .Code(R"(
@@ -302,14 +295,12 @@ float2 FallAndRise(float WoodLatewoodRatio_value, float4 ringFractions) {
 }
 )");
     lib.Fragment("MinInverseUnitExtent", L"Compute the minimum screen space per unit at given position")
-        .Forms(kDirect3D10First)
         .Out(EType::Float)
         .In(In("Pt", EType::Float3))
         .Code(kMinInverseUnitExtent)
         .Code(EForm::G2, GLSL(kMinInverseUnitExtent))
         .Code(EForm::G3, GLSL(kMinInverseUnitExtent));
     lib.Fragment("ComputeEarlyWoodRatio", L"Compute the early wood ratio.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float)
         .In(kRadius, kRingThickness, kRingFractions, kFallRise)
         .Code(kEarlyRatio)
@@ -317,7 +308,6 @@ float2 FallAndRise(float WoodLatewoodRatio_value, float4 ringFractions) {
         .Code(EForm::G3, GLSL(kEarlyRatio));
     const std::string ratioAA = Join(kEarlyRatio, kEarlyRatioAA);
     lib.Fragment("ComputeEarlyWoodRatioAA", L"Compute the early wood ratio with anti-aliasing.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float)
         .In(kRadius, kRingThickness, kRingFractions, kFallRise, kInvUnitExt)
         .Code(ratioAA)
@@ -502,7 +492,6 @@ constexpr std::string_view kPermGLSL = "sampler1D inoise_perm_texture";
 
 void DefineColours(Library& lib) {
     lib.Fragment("DistortColor", L"Distort color using perlin noise.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float3)
         .In(In("DistortColor", EType::Float3).Default(0.0f, 0.0f, 0.0f), kNoise)
         .Code(R"(
@@ -512,7 +501,6 @@ float3 DistortColor(float3 DistortColor, float Noise) {
 }
 )");
     lib.Fragment("LateColor", L"Initialize the color of latewood.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float3)
         .In(In("WoodUseManualLatewoodColor_value", EType::Int).Default(0),
             In("WoodManualLatewoodColor_value", EType::Float3).Default(0.0f, 0.0f, 0.0f),
@@ -530,7 +518,6 @@ float3 WoodLateColor(int WoodUseManualLatewoodColor_value, float3 WoodManualLate
 }
 )");
     lib.Fragment("DiffuseAlbedo", L"Compute the diffuse albedo for wood.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float3)
         .In(In("EarlyColor", EType::Float3).Default(0.0f, 0.0f, 0.0f),
             In("LateColor", EType::Float3).Default(0.0f, 0.0f, 0.0f), kEarlyRatioIn)
@@ -541,7 +528,6 @@ float3 WoodDiffAlbedo(float3 EarlyColor, float3 LateColor, float EarlyWoodRatio)
 }
 )");
     lib.Fragment("ComputeWoodWeight", L"Compute the wood weight.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float)
         .In(In("WoodPoreType_value", EType::Int).Default(0), kEarlyRatioIn)
         .Code(R"(
@@ -560,7 +546,6 @@ float ComputeWoodWeight(int WoodPoreType_value, float EarlyWoodRatio) {
 )");
     constexpr std::string_view kUtilities = "\nfloat WoodUtilities() {\n    return 0.0;\n}\n";
     lib.Fragment("WoodUtilities", L"Input the utility functions for wood computation.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float)
         .Code(EForm::H10, Join(kHash, kUtilities))
         .Code(EForm::H9, Join(kHash9, kUtilities))
@@ -568,7 +553,6 @@ float ComputeWoodWeight(int WoodPoreType_value, float EarlyWoodRatio) {
         .Code(EForm::G3, GLSL(Join(kHash, kUtilities)));
     const std::string poresGLSL = GLSL(Join(kHash, Filled(kPores, {{"PERM_PARAMS", kPermGLSL}})));
     lib.Fragment("Weight2DNeighborImpulses", L"Compute the weight from wood pore.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float)
         .In(kPt, In("WoodPoreRadius_value", EType::Float).Default(0.0f),
             In("WoodPoreCellSize_value", EType::Float).Default(0.0f), In("WoodWeight", EType::Float).Default(0.0f),
@@ -592,7 +576,6 @@ float3 DarkenColorWithPores(float EarlyWoodRatio, float3 DiffAlbedo, float WoodP
 }
 )";
     lib.Fragment("DarkenColorWithPores", L"Compute darkening from the pores.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float3)
         .In(kEarlyRatioIn, kDiffAlbedo, In("WoodPoreColorPower_value", EType::Float).Default(0.0f),
             In("WoodPoreWeight", EType::Float).Default(0.0f))
@@ -601,7 +584,6 @@ float3 DarkenColorWithPores(float EarlyWoodRatio, float3 DiffAlbedo, float WoodP
     const std::string raysGLSL =
         GLSL(Join(kHash, Filled(kRays, {{"PERM_PARAMS", kPermGLSL}, {"HASH_OFFSETS", kRayHash}})));
     lib.Fragment("DarkenColorWithRays", L"Compute the darkening from rays.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float3)
         .In(kPt, kDiffAlbedo, In("WoodRaySegLengthZ_value", EType::Float).Default(0.0f),
             In("WoodRayNumSlices_value", EType::Int).Default(0),
@@ -613,7 +595,6 @@ float3 DarkenColorWithPores(float EarlyWoodRatio, float3 DiffAlbedo, float WoodP
         .Code(EForm::G2, raysGLSL)
         .Code(EForm::G3, raysGLSL);
     lib.Fragment("ComputeSurfaceRoughness", L"Compute the surface roughness.")
-        .Forms(kDirect3D10First)
         .Out(EType::Float)
         .In(In("WoodUseGrooveRoughness_value", EType::Int).Default(0), kEarlyRatioIn,
             In("WoodGrooveRoughness_value", EType::Float).Default(0.0f),
@@ -629,12 +610,133 @@ float ComputeSurfaceRoughness(int WoodUseGrooveRoughness_value, float EarlyWoodR
 )");
 }
 
+// ---- bump ----------------------------------------------------------------------------------------------
+
+constexpr std::string_view kComputeTB = R"(
+structTB ComputeTB(float3 Nw) {
+    float s = Nw.z < 0.0 ? -1.0 : 1.0;
+    float3 t = s * Nw;
+    float e = t.z;
+    float h = RECIPROCAL;
+    float hvx = h * t.y;
+    float hvxy = hvx * (-t.x);
+    float3 u = float3(e + hvx * t.y, hvxy, -t.x);
+    float3 v = float3(hvxy, e + h * t.x * t.x, -t.y);
+    structTB result;
+    result.Tw = s * u;
+    result.Bw = s * v;
+    return result;
+}
+)";
+
+void DefineBump(Library& lib) {
+    const Param heightLeft = In("HeightLeft", EType::Float), heightRight = In("HeightRight", EType::Float);
+    lib.Fragment("LatewoodDepthVariation", L"Compute variation of latewood bump depth.")
+        .Out(EType::Float)
+        .In(kRingThickness, kFallRise, kInvUnitExt)
+        .Code(R"(
+float LatewoodDepthVariation(float WoodRingThickness_value, float2 fallRise, float invUnitExt) {
+    return clamp(min(fallRise.x, fallRise.y) * WoodRingThickness_value * invUnitExt * 0.5, 0.0, 1.0);
+}
+)");
+    lib.Fragment("LatewoodHeightVariation", L"Compute the heigh variation for latewood.")
+        .Out(EType::Float)
+        .In(kEarlyRatioIn, In("WoodLatewoodBumpDepth_value", EType::Float).Default(0.02f),
+            In("latewoodDepthVar", EType::Float).Default(1.0f))
+        .Code(R"(
+float LatewoodHeightVariation(float EarlyWoodRatio, float WoodLatewoodBumpDepth_value, float latewoodDepthVar) {
+    return (1.0 - EarlyWoodRatio) * WoodLatewoodBumpDepth_value * latewoodDepthVar;
+}
+)");
+    lib.Fragment("PoreDepthVariation", L"Compute the heigh variation for pores.")
+        .Out(EType::Float)
+        .In(In("WoodPoreRadius_value", EType::Float).Default(0.0f), In("WoodWeight", EType::Float).Default(0.0f),
+            kInvUnitExt)
+        .Code(R"(
+float PoreDepthVariation(float WoodPoreRadius_value, float WoodWeight, float invUnitExt) {
+    return clamp(WoodWeight * WoodPoreRadius_value * invUnitExt, 0.0, 1.0);
+}
+)");
+    lib.Fragment("PoreHeightVariation", L"Compute the heigh variation for pores.")
+        .Out(EType::Float)
+        .In(kEarlyRatioIn, In("WoodPoreWeight", EType::Float).Default(0.0f),
+            In("WoodPoreDepth_value", EType::Float).Default(0.02f), In("poreDepthVar", EType::Float).Default(1.0f))
+        .Code(R"(
+float PoreHeightVariation(float EarlyWoodRatio, float WoodPoreWeight, float WoodPoreDepth_value, float poreDepthVar) {
+    return WoodPoreWeight * (-WoodPoreDepth_value) * poreDepthVar;
+}
+)");
+    lib.Fragment("SumHeightVariation", L"Sum the heigh variation from pores and late wood.")
+        .Out(EType::Float)
+        .In(heightLeft.Default(0.0f), heightRight.Default(0.0f))
+        .Code("\nfloat SumHeightVariation(float HeightLeft, float HeightRight) {\n"
+              "    return HeightLeft + HeightRight;\n}\n");
+    const Param offsetPt = In("Pt", EType::Float3).Var(), offsetVector = In("Vector", EType::Float3);
+    lib.Fragment("OffsetPositionLeft", L"Offset the input position to left.")
+        .Out(EType::Float3)
+        .In(offsetPt, offsetVector)
+        .Code("\nfloat3 OffsetPositionLeft(float3 Pt, float3 Vector) {\n    return Pt - 0.001 * Vector;\n}\n");
+    lib.Fragment("OffsetPositionRight", L"Offset the input position to right.")
+        .Out(EType::Float3)
+        .In(offsetPt, offsetVector)
+        .Code("\nfloat3 OffsetPositionRight(float3 Pt, float3 Vector) {\n    return Pt + 0.001 * Vector;\n}\n");
+    // The heights are taken 0.001 either side of the point along each tangent axis.
+    lib.Fragment("WoodBumpHeight", L"Compute the wood normal height bump.")
+        .Out(EType::Float3)
+        .In(heightLeft, heightRight, In("HeightBack", EType::Float), In("HeightFront", EType::Float))
+        .Code(R"(
+float3 WoodBumpHeight(float HeightLeft, float HeightRight, float HeightBack, float HeightFront) {
+    const float e = 0.001;
+    float3 Tu = float3(2.0 * e, 0.0, HeightRight - HeightLeft);
+    float3 Tv = float3(0.0, 2.0 * e, HeightFront - HeightBack);
+    return cross(Tu, Tv);
+}
+)");
+    lib.Fragment("TangentToWorld", L"Transform normal from tangent space to world.")
+        .Out(EType::Float3)
+        .In(In("Nt", EType::Float3), In("Tw", EType::Float3), In("Bw", EType::Float3), In("Nw", EType::Float3))
+        .Code(R"(
+float3 TangentToWorld(float3 Nt, float3 Tw, float3 Bw, float3 Nw) {
+    return Nt.x * Tw + Nt.y * Bw + Nt.z * Nw;
+}
+)");
+    // A frame whose tangent and bitangent follow the normal continuously, mirrored below the equator.
+    const std::string tbHLSL = Filled(kComputeTB, {{"RECIPROCAL", "rcp(1.0 + e)"}});
+    lib.Fragment("ComputeTB", L"Compute tangent and bitangent")
+        .Level(EFeatureLevel::Level4_0)
+        .NoKeyword()
+        .Forms({EForm::H9, EForm::H10, EForm::G3})
+        .Out(In("tangentBitangent", EType::Struct).Struct("structTB"))
+        .Out(In("Tw", EType::Float3).Var().ReqOnly())
+        .Out(In("Bw", EType::Float3).Var().ReqOnly())
+        .In(In("Nw", EType::Float3))
+        .Code(tbHLSL)
+        .Code(EForm::G3, Filled(kComputeTB, {{"RECIPROCAL", "1.0 / (1.0 + e)"}}));
+    const std::vector<FragmentLibrary::Member> members = {{"float3", "Tw"}, {"float3", "Bw"}};
+    FragmentLibrary::Definition expand = lib.Fragment("ExpandStructTB", L"Tangent/bi-tangent expansion");
+    expand.Level(EFeatureLevel::Level2_0)
+        .NoKeyword()
+        .Type(EFragmentType::Structure)
+        .Forms({EForm::H9, EForm::H10, EForm::G2, EForm::G3})
+        .InWithAlias(In("tangentBitangent", EType::Struct).Struct("structTB"))
+        .Out(In("Tw", EType::Float3))
+        .Out(In("Bw", EType::Float3))
+        .Function("");
+    for (const EForm form : {EForm::H9, EForm::H10, EForm::G2, EForm::G3}) {
+        expand.Declare(form, "structTB", FragmentLibrary::StructDeclaration("structTB", members, form));
+    }
+}
+
 } // namespace
 
 void CreateWoodShaderFragments() {
-    Library lib(Defaults());
+    // The HLSL 10.0 text comes first in every fragment but the two that carry the tangent frame.
+    FragmentLibrary::FamilyDefaults defaults = Defaults();
+    defaults.forms = {EForm::H10, EForm::H9, EForm::G2, EForm::G3};
+    Library lib(defaults);
     DefineRings(lib);
     DefineColours(lib);
+    DefineBump(lib);
 }
 
 } // namespace Vyr::Devices
