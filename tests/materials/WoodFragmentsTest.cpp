@@ -21,14 +21,37 @@ namespace {
 using namespace Devices;
 
 const std::vector<std::string>& WoodNames() {
-    static const std::vector<std::string> names = {
-        "GetXYLength", "ScaleZ", "DistortCurly", "Distort3DPerlin", "Distort3DCosineRadialDir",
-        "DistortRadiusLength", "RingFractions", "FallAndRise", "MinInverseUnitExtent", "ComputeEarlyWoodRatio",
-        "ComputeEarlyWoodRatioAA", "DistortColor", "LateColor", "DiffuseAlbedo", "ComputeWoodWeight",
-        "WoodUtilities", "Weight2DNeighborImpulses", "DarkenColorWithPores", "DarkenColorWithRays",
-        "ComputeSurfaceRoughness", "LatewoodDepthVariation", "LatewoodHeightVariation", "PoreDepthVariation",
-        "PoreHeightVariation", "SumHeightVariation", "OffsetPositionLeft", "OffsetPositionRight", "WoodBumpHeight",
-        "TangentToWorld", "ComputeTB", "ExpandStructTB"};
+    static const std::vector<std::string> names = {"GetXYLength",
+                                                   "ScaleZ",
+                                                   "DistortCurly",
+                                                   "Distort3DPerlin",
+                                                   "Distort3DCosineRadialDir",
+                                                   "DistortRadiusLength",
+                                                   "RingFractions",
+                                                   "FallAndRise",
+                                                   "MinInverseUnitExtent",
+                                                   "ComputeEarlyWoodRatio",
+                                                   "ComputeEarlyWoodRatioAA",
+                                                   "DistortColor",
+                                                   "LateColor",
+                                                   "DiffuseAlbedo",
+                                                   "ComputeWoodWeight",
+                                                   "WoodUtilities",
+                                                   "Weight2DNeighborImpulses",
+                                                   "DarkenColorWithPores",
+                                                   "DarkenColorWithRays",
+                                                   "ComputeSurfaceRoughness",
+                                                   "LatewoodDepthVariation",
+                                                   "LatewoodHeightVariation",
+                                                   "PoreDepthVariation",
+                                                   "PoreHeightVariation",
+                                                   "SumHeightVariation",
+                                                   "OffsetPositionLeft",
+                                                   "OffsetPositionRight",
+                                                   "WoodBumpHeight",
+                                                   "TangentToWorld",
+                                                   "ComputeTB",
+                                                   "ExpandStructTB"};
     return names;
 }
 
@@ -58,7 +81,8 @@ SourceImplementation* FormOf(const ShadeFragment& fragment, int i) {
 TEST_F(WoodRegistration, FragmentsShareTheFamilyFormExceptTheTangentFrame) {
     CreateWoodShaderFragments();
     EXPECT_TRUE(Messages().empty());
-    const std::pair<const char*, float> common[] = {{"HLSL", 10.0f}, {"HLSL", 9.0f}, {"GLSL", 2.0f}, {"GLSL", 3.0f}};
+    const std::pair<const char*, float> common[] = {
+        {"HLSL", 10.0f}, {"HLSL", 9.0f}, {"GLSL", 2.0f}, {"GLSL", 3.0f}};
     for (const std::string& name : WoodNames()) {
         SCOPED_TRACE(name);
         const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N(name));
@@ -89,7 +113,8 @@ TEST_F(WoodRegistration, FragmentsShareTheFamilyFormExceptTheTangentFrame) {
     ASSERT_EQ(curly->InputCount(), 7);
     EXPECT_EQ(curly->Input(2)->Name(), N("WoodCurlyPattern_map"));
     EXPECT_EQ(curly->Input(6)->Type(), EType::Bool);
-    const AutoPtr<ShadeFragment> ratio = ObjModel::Factory().CreateAs<ShadeFragment>(N("ComputeEarlyWoodRatioAA"));
+    const AutoPtr<ShadeFragment> ratio =
+        ObjModel::Factory().CreateAs<ShadeFragment>(N("ComputeEarlyWoodRatioAA"));
     ASSERT_EQ(ratio->InputCount(), 5);
     EXPECT_TRUE(ratio->Input(1)->IsSet());
     EXPECT_FALSE(ratio->Input(2)->IsSet());
@@ -191,11 +216,12 @@ double PoreWeight(double px, double py, double radius, double cell, double weigh
     }
     const double R = radius * weight;
     double sum = 0;
-    for (int j = static_cast<int>(std::floor((py - R) / cell)); j <= static_cast<int>(std::floor((py + R) / cell));
-         ++j) {
+    for (int j = static_cast<int>(std::floor((py - R) / cell));
+         j <= static_cast<int>(std::floor((py + R) / cell)); ++j) {
         for (int i = static_cast<int>(std::floor((px - R) / cell));
              i <= static_cast<int>(std::floor((px + R) / cell)); ++i) {
-            const std::uint32_t h = HashWord(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), 33);
+            const std::uint32_t h =
+                HashWord(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j), 33);
             const double cx = (i + (h & 0xFFFF) / 65535.0) * cell, cy = (j + (h >> 16) / 65535.0) * cell;
             sum += Wyvill(((px - cx) * (px - cx) + (py - cy) * (py - cy)) / (R * R));
         }
@@ -321,8 +347,9 @@ TEST_F(WoodRows, RingsGiveTheEarlywoodRatio) {
                                ", " + std::to_string(late) + ")";
         const std::string args = "0.0037 + " + std::to_string(step) + " * fx, " + std::to_string(thickness) +
                                  ", " + rf + ", FallAndRise(" + std::to_string(latewood) + ", " + rf + ")";
-        const std::string call = aa ? "ComputeEarlyWoodRatioAA(" + args + ", " + std::to_string(invUnitExt) + ")"
-                                    : "ComputeEarlyWoodRatio(" + args + ")";
+        const std::string call =
+            aa ? "ComputeEarlyWoodRatioAA(" + args + ", " + std::to_string(invUnitExt) + ")"
+               : "ComputeEarlyWoodRatio(" + args + ")";
         Row row{what, "vec4(" + call + ", 0.0, 0.0, 0.0)", nullptr, 2e-4};
         row.expected = [=](int x) {
             double value = EarlyRatio(radius(x), thickness, rings);
@@ -341,7 +368,8 @@ TEST_F(WoodRows, RingsGiveTheEarlywoodRatio) {
         row.skip = [=](int x) {
             for (int i = 0; i < 4; ++i) {
                 const double f = std::fmod(radius(x) + i * step / 4, thickness) / thickness;
-                for (const double corner : {rings.fractions[0], rings.fractions[1], rings.fractions[3], 1.0}) {
+                for (const double corner :
+                     {rings.fractions[0], rings.fractions[1], rings.fractions[3], 1.0}) {
                     if (std::abs(f - corner) < 1e-4 || f < 1e-4) {
                         return true;
                     }
@@ -351,19 +379,18 @@ TEST_F(WoodRows, RingsGiveTheEarlywoodRatio) {
         };
         return row;
     };
-    Check(functions,
-          {
-              ratioRow("soft rings", 0.4, 0.5, 0.5, 0.3, 0.0113, false, 0),
-              ratioRow("hard rings", 0.4, 1.0, 1.0, 0.3, 0.0113, false, 0),
-              // Transitions 0.3 and 0.2 of a ring 1 wide: 0.2 x 20 = 4 pixels, one sample.
-              ratioRow("wide transitions", 0.4, 0.5, 0.5, 1.0, 0.0213, true, 20.0),
-              // 0.2 x 10 = 2 pixels: 2 x 2 samples.
-              ratioRow("two-pixel transitions", 0.4, 0.5, 0.5, 1.0, 0.0213, true, 10.0),
-              // 0.2 x 2 = 0.4 pixels: 4 x 4 samples.
-              ratioRow("narrow transitions", 0.4, 0.5, 0.5, 1.0, 0.0213, true, 2.0),
-              // No transition spans no pixels: still 4 x 4 samples.
-              ratioRow("no transitions", 0.4, 1.0, 1.0, 1.0, 0.0213, true, 2.0),
-          });
+    Check(functions, {
+                         ratioRow("soft rings", 0.4, 0.5, 0.5, 0.3, 0.0113, false, 0),
+                         ratioRow("hard rings", 0.4, 1.0, 1.0, 0.3, 0.0113, false, 0),
+                         // Transitions 0.3 and 0.2 of a ring 1 wide: 0.2 x 20 = 4 pixels, one sample.
+                         ratioRow("wide transitions", 0.4, 0.5, 0.5, 1.0, 0.0213, true, 20.0),
+                         // 0.2 x 10 = 2 pixels: 2 x 2 samples.
+                         ratioRow("two-pixel transitions", 0.4, 0.5, 0.5, 1.0, 0.0213, true, 10.0),
+                         // 0.2 x 2 = 0.4 pixels: 4 x 4 samples.
+                         ratioRow("narrow transitions", 0.4, 0.5, 0.5, 1.0, 0.0213, true, 2.0),
+                         // No transition spans no pixels: still 4 x 4 samples.
+                         ratioRow("no transitions", 0.4, 1.0, 1.0, 1.0, 0.0213, true, 2.0),
+                     });
 }
 
 TEST_F(WoodRows, PoresAndRaysFollowTheCellHash) {
@@ -414,37 +441,49 @@ TEST_F(WoodRows, PoresAndRaysFollowTheCellHash) {
     }
     EXPECT_GT(rayHits, 8); // the points reach rays, so that a wrong hash shows
 
-    Check(functions,
-          {
-              poreRow("pores of the default size", 0.05, 0.2, 1.0),
-              poreRow("pores that reach across several cells", 0.3, 0.2, 0.8),
-              poreRow("no wood weight", 0.05, 0.2, 0.0),
-              rayRow,
-              Row{"pore darkening",
-                  "vec4(DarkenColorWithPores(0.3, vec3(0.25, 0.5, 1.0), 3.0, fx / 32.0), 0.0)",
-                  [](int x) {
-                      const double e = 2.0 * x / 32.0 + 1;
-                      return Value{std::pow(0.25, e), std::pow(0.5, e), 1.0, 0};
-                  }},
-              Row{"wood weight by pore type",
-                  "vec4(ComputeWoodWeight(x % 5, 0.3), 0.0, 0.0, 0.0)",
-                  [](int x) {
-                      const double weights[] = {-1, 0.3, 0.7, 1, -1};
-                      return Value{weights[x % 5], 0, 0, 0};
-                  }},
-          });
+    Check(functions, {
+                         poreRow("pores of the default size", 0.05, 0.2, 1.0),
+                         poreRow("pores that reach across several cells", 0.3, 0.2, 0.8),
+                         poreRow("no wood weight", 0.05, 0.2, 0.0),
+                         rayRow,
+                         Row{"pore darkening",
+                             "vec4(DarkenColorWithPores(0.3, vec3(0.25, 0.5, 1.0), 3.0, fx / 32.0), 0.0)",
+                             [](int x) {
+                                 const double e = 2.0 * x / 32.0 + 1;
+                                 return Value{std::pow(0.25, e), std::pow(0.5, e), 1.0, 0};
+                             }},
+                         Row{"wood weight by pore type", "vec4(ComputeWoodWeight(x % 5, 0.3), 0.0, 0.0, 0.0)",
+                             [](int x) {
+                                 const double weights[] = {-1, 0.3, 0.7, 1, -1};
+                                 return Value{weights[x % 5], 0, 0, 0};
+                             }},
+                     });
     // A pore right on the point counts 1, and one at its radius nothing.
     EXPECT_EQ(Wyvill(0), 1.0);
     EXPECT_EQ(Wyvill(1), 0.0);
 }
 
 TEST_F(WoodRows, ColourAndBumpFormulas) {
-    const std::string functions =
-        Functions({"GetXYLength", "ScaleZ", "Distort3DPerlin", "Distort3DCosineRadialDir", "DistortRadiusLength",
-                   "DistortColor", "LateColor", "DiffuseAlbedo", "ComputeSurfaceRoughness",
-                   "LatewoodDepthVariation", "LatewoodHeightVariation", "PoreDepthVariation",
-                   "PoreHeightVariation", "SumHeightVariation", "OffsetPositionLeft", "OffsetPositionRight",
-                   "WoodBumpHeight", "TangentToWorld", "ExpandStructTB", "ComputeTB"});
+    const std::string functions = Functions({"GetXYLength",
+                                             "ScaleZ",
+                                             "Distort3DPerlin",
+                                             "Distort3DCosineRadialDir",
+                                             "DistortRadiusLength",
+                                             "DistortColor",
+                                             "LateColor",
+                                             "DiffuseAlbedo",
+                                             "ComputeSurfaceRoughness",
+                                             "LatewoodDepthVariation",
+                                             "LatewoodHeightVariation",
+                                             "PoreDepthVariation",
+                                             "PoreHeightVariation",
+                                             "SumHeightVariation",
+                                             "OffsetPositionLeft",
+                                             "OffsetPositionRight",
+                                             "WoodBumpHeight",
+                                             "TangentToWorld",
+                                             "ExpandStructTB",
+                                             "ComputeTB"});
     const auto t = [](int x) { return (x - 20) * 0.0731; };
     // Normals all round the sphere, the poles included.
     const auto normal = [](int x) {
@@ -454,9 +493,10 @@ TEST_F(WoodRows, ColourAndBumpFormulas) {
         const double a = 0.41 * x, b = 0.097 * x - 3.0;
         return std::array<double, 3>{std::cos(b) * std::cos(a), std::cos(b) * std::sin(a), std::sin(b)};
     };
-    const std::string normalText = "(x == 0 ? vec3(0.0, 0.0, 1.0) : x == 1 ? vec3(0.0, 0.0, -1.0) : "
-                                   "vec3(cos(0.097 * fx - 3.0) * cos(0.41 * fx), cos(0.097 * fx - 3.0) * sin(0.41 "
-                                   "* fx), sin(0.097 * fx - 3.0)))";
+    const std::string normalText =
+        "(x == 0 ? vec3(0.0, 0.0, 1.0) : x == 1 ? vec3(0.0, 0.0, -1.0) : "
+        "vec3(cos(0.097 * fx - 3.0) * cos(0.41 * fx), cos(0.097 * fx - 3.0) * sin(0.41 "
+        "* fx), sin(0.097 * fx - 3.0)))";
     const auto frame = [&](int x) {
         const auto n = normal(x);
         const double sign = n[2] < 0 ? -1 : 1;
@@ -465,69 +505,80 @@ TEST_F(WoodRows, ColourAndBumpFormulas) {
         return std::array<Value, 2>{Value{sign * (e + hvx * ty), sign * hvxy, -sign * tx, 0},
                                     Value{sign * hvxy, sign * (e + h * tx * tx), -sign * ty, 0}};
     };
-    Check(functions,
-          {
-              Row{"length and scale",
-                  "vec4(GetXYLength(vec3(fx, 0.5 * fx, 9.0)), ScaleZ(vec3(1.0, 2.0, fx), 0.25))",
-                  [&](int x) { return Value{std::hypot(x, 0.5 * x), 1, 2, 0.25 * x}; }},
-              Row{"noise distortion",
-                  "vec4(Distort3DPerlin(vec3(1.0, 2.0, 3.0), " + std::string("(fx - 20.0) * 0.0731") +
-                      "), DistortRadiusLength(0.2, (fx - 20.0) * 0.0731))",
-                  [&](int x) { return Value{1 + t(x), 2 + t(x), 3, std::max(0.2 + t(x), 0.0)}; }},
-              Row{"cosine fibres",
-                  "vec4(Distort3DCosineRadialDir(vec3(0.05 * fx, -0.03 * fx, 0.37 * fx), 3, vec4(0.1, 0.05, "
-                  "0.02, 9.0), vec4(1.0, 2.7, 5.3, 9.0)), 0.0)",
-                  [](int x) {
-                      const double p[3] = {0.05 * x, -0.03 * x, 0.37 * x};
-                      const double radius = std::hypot(p[0], p[1]);
-                      if (radius < 0.00001) {
-                          return Value{p[0], p[1], p[2], 0};
-                      }
-                      const double shift =
-                          0.1 * std::cos(p[2]) + 0.05 * std::cos(2.7 * p[2]) + 0.02 * std::cos(5.3 * p[2]);
-                      double w = std::clamp(radius / 1.5, 0.0, 1.0);
-                      w = w >= 0.5 ? w * w * (3 - 2 * w) : w;
-                      return Value{p[0] + p[0] / radius * shift * w, p[1] + p[1] / radius * shift * w, p[2], 0};
-                  },
-                  2e-4},
-              Row{"colours",
-                  "vec4(x % 2 == 0 ? WoodLateColor(0, vec3(0.9, 0.1, 0.1), vec3(0.25, 0.5, 1.0), 2.0) : "
-                  "DistortColor(vec3(0.25, 0.5, 1.0), 1.0), 0.0)",
-                  [](int x) {
-                      return x % 2 == 0 ? Value{0.0625, 0.25, 1, 0} : Value{0.0625, 0.25, 1, 0};
-                  }},
-              Row{"manual latewood, albedo, roughness",
-                  "vec4(WoodLateColor(1, vec3(0.9, 0.1, 0.3), vec3(fx), 2.0).xy, WoodDiffAlbedo(vec3(1.0), "
-                  "vec3(0.0), fx / 64.0).x, ComputeSurfaceRoughness(x % 2, fx / 64.0, 0.8, 0.2))",
-                  [](int x) {
-                      const double r = x / 64.0;
-                      return Value{0.9, 0.1, r, x % 2 ? r * 0.8 + (1 - r) * 0.2 : 0.2};
-                  }},
-              Row{"depth and height variations",
-                  "vec4(LatewoodDepthVariation(1.0, vec2(0.3, 0.2), fx), LatewoodHeightVariation(0.25, 0.02, "
-                  "0.5), PoreDepthVariation(0.05, 0.5, fx), PoreHeightVariation(0.7, fx / 64.0, 0.02, 1.0))",
-                  [](int x) {
-                      return Value{std::clamp(0.2 * x * 0.5, 0.0, 1.0), 0.75 * 0.02 * 0.5,
-                                   std::clamp(0.5 * 0.05 * x, 0.0, 1.0), -(x / 64.0) * 0.02};
-                  }},
-              Row{"bump normal",
-                  "vec4(WoodBumpHeight(0.01 * fx, 0.02, 0.003 * fx, 0.5), SumHeightVariation(fx, 0.5))",
-                  [](int x) {
-                      const double e = 0.001;
-                      return Value{-2 * e * (0.02 - 0.01 * x), -2 * e * (0.5 - 0.003 * x), 4 * e * e, x + 0.5};
-                  },
-                  1e-6},
-              Row{"offsets",
-                  "vec4(OffsetPositionLeft(vec3(fx), vec3(1.0, 2.0, 3.0)).xy, OffsetPositionRight(vec3(fx), "
-                  "vec3(1.0, 2.0, 3.0)).yz)",
-                  [](int x) { return Value{x - 0.001, x - 0.002, x + 0.002, x + 0.003}; }},
-              Row{"tangent", "vec4(ComputeTB(" + normalText + ").Tw, 0.0)", [&](int x) { return frame(x)[0]; }},
-              Row{"bitangent", "vec4(ComputeTB(" + normalText + ").Bw, 0.0)", [&](int x) { return frame(x)[1]; }},
-              Row{"tangent to world",
-                  "vec4(TangentToWorld(vec3(0.5, -2.0, fx), vec3(1.0, 0.0, 0.0), vec3(0.0, 1.0, 1.0), vec3(0.0, "
-                  "0.0, 3.0)), 0.0)",
-                  [](int x) { return Value{0.5, -2, -2 + 3.0 * x, 0}; }},
-          });
+    Check(
+        functions,
+        {
+            Row{"length and scale",
+                "vec4(GetXYLength(vec3(fx, 0.5 * fx, 9.0)), ScaleZ(vec3(1.0, 2.0, fx), 0.25))",
+                [&](int x) {
+                    return Value{std::hypot(x, 0.5 * x), 1, 2, 0.25 * x};
+                }},
+            Row{"noise distortion",
+                "vec4(Distort3DPerlin(vec3(1.0, 2.0, 3.0), " + std::string("(fx - 20.0) * 0.0731") +
+                    "), DistortRadiusLength(0.2, (fx - 20.0) * 0.0731))",
+                [&](int x) {
+                    return Value{1 + t(x), 2 + t(x), 3, std::max(0.2 + t(x), 0.0)};
+                }},
+            Row{"cosine fibres",
+                "vec4(Distort3DCosineRadialDir(vec3(0.05 * fx, -0.03 * fx, 0.37 * fx), 3, vec4(0.1, 0.05, "
+                "0.02, 9.0), vec4(1.0, 2.7, 5.3, 9.0)), 0.0)",
+                [](int x) {
+                    const double p[3] = {0.05 * x, -0.03 * x, 0.37 * x};
+                    const double radius = std::hypot(p[0], p[1]);
+                    if (radius < 0.00001) {
+                        return Value{p[0], p[1], p[2], 0};
+                    }
+                    const double shift =
+                        0.1 * std::cos(p[2]) + 0.05 * std::cos(2.7 * p[2]) + 0.02 * std::cos(5.3 * p[2]);
+                    double w = std::clamp(radius / 1.5, 0.0, 1.0);
+                    w = w >= 0.5 ? w * w * (3 - 2 * w) : w;
+                    return Value{p[0] + p[0] / radius * shift * w, p[1] + p[1] / radius * shift * w, p[2], 0};
+                },
+                2e-4},
+            Row{"colours",
+                "vec4(x % 2 == 0 ? WoodLateColor(0, vec3(0.9, 0.1, 0.1), vec3(0.25, 0.5, 1.0), 2.0) : "
+                "DistortColor(vec3(0.25, 0.5, 1.0), 1.0), 0.0)",
+                [](int x) {
+                    return x % 2 == 0 ? Value{0.0625, 0.25, 1, 0} : Value{0.0625, 0.25, 1, 0};
+                }},
+            Row{"manual latewood, albedo, roughness",
+                "vec4(WoodLateColor(1, vec3(0.9, 0.1, 0.3), vec3(fx), 2.0).xy, WoodDiffAlbedo(vec3(1.0), "
+                "vec3(0.0), fx / 64.0).x, ComputeSurfaceRoughness(x % 2, fx / 64.0, 0.8, 0.2))",
+                [](int x) {
+                    const double r = x / 64.0;
+                    return Value{0.9, 0.1, r, x % 2 ? r * 0.8 + (1 - r) * 0.2 : 0.2};
+                }},
+            Row{"depth and height variations",
+                "vec4(LatewoodDepthVariation(1.0, vec2(0.3, 0.2), fx), LatewoodHeightVariation(0.25, 0.02, "
+                "0.5), PoreDepthVariation(0.05, 0.5, fx), PoreHeightVariation(0.7, fx / 64.0, 0.02, 1.0))",
+                [](int x) {
+                    return Value{std::clamp(0.2 * x * 0.5, 0.0, 1.0), 0.75 * 0.02 * 0.5,
+                                 std::clamp(0.5 * 0.05 * x, 0.0, 1.0), -(x / 64.0) * 0.02};
+                }},
+            Row{"bump normal",
+                "vec4(WoodBumpHeight(0.01 * fx, 0.02, 0.003 * fx, 0.5), SumHeightVariation(fx, 0.5))",
+                [](int x) {
+                    const double e = 0.001;
+                    return Value{-2 * e * (0.02 - 0.01 * x), -2 * e * (0.5 - 0.003 * x), 4 * e * e, x + 0.5};
+                },
+                1e-6},
+            Row{"offsets",
+                "vec4(OffsetPositionLeft(vec3(fx), vec3(1.0, 2.0, 3.0)).xy, OffsetPositionRight(vec3(fx), "
+                "vec3(1.0, 2.0, 3.0)).yz)",
+                [](int x) {
+                    return Value{x - 0.001, x - 0.002, x + 0.002, x + 0.003};
+                }},
+            Row{"tangent", "vec4(ComputeTB(" + normalText + ").Tw, 0.0)", [&](int x) { return frame(x)[0]; }},
+            Row{"bitangent", "vec4(ComputeTB(" + normalText + ").Bw, 0.0)",
+                [&](int x) { return frame(x)[1]; }},
+            Row{"tangent to world",
+                "vec4(TangentToWorld(vec3(0.5, -2.0, fx), vec3(1.0, 0.0, 0.0), vec3(0.0, 1.0, 1.0), "
+                "vec3(0.0, "
+                "0.0, 3.0)), 0.0)",
+                [](int x) {
+                    return Value{0.5, -2, -2 + 3.0 * x, 0};
+                }},
+        });
     // The poles give the axes, mirrored below.
     EXPECT_EQ(frame(0)[0], (Value{1, 0, 0, 0}));
     EXPECT_EQ(frame(1)[1], (Value{0, -1, 0, 0}));

@@ -6,8 +6,9 @@
 // Texts that more than one fragment needs (the earlywood ratio, the hash) are guarded, so that a shader that
 // holds several of these fragments defines them once.
 
-#include "materials/marvane/fragments/MarvaneFamily.h"
 #include "vyr/materials/WoodFragments.h"
+
+#include "materials/marvane/fragments/MarvaneFamily.h"
 
 #include <cctype>
 #include <string>
@@ -18,7 +19,6 @@ using namespace MarvaneFragments;
 using FragmentLibrary::Library;
 
 namespace {
-
 
 constexpr Param kPt = In("Pt", EType::Float3).Default(0.0f, 0.0f, 0.0f);
 constexpr Param kNoise = In("Noise", EType::Float).Default(0.0f);
@@ -48,8 +48,8 @@ std::string GLSL(std::string text) {
         {"fmod(", "mod("}, {"ddx(", "dFdx("}, {"ddy(", "dFdy("}, {"uint2(", "uvec2("}, {"uint2 ", "uvec2 "}};
     for (const auto& [from, to] : words) {
         for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
-            const bool wordStart = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) ||
-                                                text[at - 1] == '_');
+            const bool wordStart =
+                at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
             if (wordStart) {
                 text.replace(at, std::string_view(from).size(), to);
                 at += std::string_view(to).size();
@@ -248,8 +248,8 @@ void DefineRings(Library& lib) {
         .Code("float3 ScaleZ(float3 Pt, float ZScale) { return float3(Pt.xy, Pt.z * ZScale); }\n");
     lib.Fragment("DistortCurly", L"Distort using curly pattern.")
         .Out(EType::Float3)
-        .In(kPt, In("WoodCurlyScale", EType::Float).Default(0.25f), In("WoodCurlyPattern_map", EType::Texture2),
-            In("WoodCurlyPattern_samp", EType::Sampler),
+        .In(kPt, In("WoodCurlyScale", EType::Float).Default(0.25f),
+            In("WoodCurlyPattern_map", EType::Texture2), In("WoodCurlyPattern_samp", EType::Sampler),
             In("WoodCurlyPattern_texTransform", EType::Float4x4).Identity(),
             In("WoodCurlyPattern_texTint", EType::Float3).Default(1.0f, 1.0f, 1.0f),
             In("WoodCurlyPattern_texInvert", EType::Bool).Default(false))
@@ -260,8 +260,10 @@ void DefineRings(Library& lib) {
     lib.Fragment("Distort3DPerlin", L"Distort using perlin noise.")
         .Out(EType::Float3)
         .In(kPt, kNoise)
-        .Code("float3 Distort3DPerlin(float3 Pt, float Noise) { return float3(Pt.x + Noise, Pt.y + Noise, Pt.z); "
-              "}\n");
+        .Code(
+            "float3 Distort3DPerlin(float3 Pt, float Noise) { return float3(Pt.x + Noise, Pt.y + Noise, "
+            "Pt.z); "
+            "}\n");
     lib.Fragment("Distort3DCosineRadialDir", L"Distort using cosine transformation.")
         .Out(EType::Float3)
         .In(kPt, In("WoodFiberCosineBands_value", EType::Int).Default(0),
@@ -272,8 +274,9 @@ void DefineRings(Library& lib) {
     lib.Fragment("DistortRadiusLength", L"Distort the radius length using perlin noise.")
         .Out(EType::Float)
         .In(kRadius, kNoise)
-        .Code("float DistortRadiusLength(float RadiusLength, float Noise) { return max(RadiusLength + Noise, "
-              "0.0); }\n");
+        .Code(
+            "float DistortRadiusLength(float RadiusLength, float Noise) { return max(RadiusLength + Noise, "
+            "0.0); }\n");
     lib.Fragment("RingFractions", L"Compute the fractions of wood yearly ring.")
         .Out(EType::Float4)
         .In(kLatewoodRatio, In("WoodEarlywoodSharpness_value", EType::Float).Default(0.0f),
@@ -476,7 +479,8 @@ constexpr std::string_view kRayHash9 = R"(float h = hashword(float2(slice, s), i
         float offset = floor(h / 16.0) / 15.0;)";
 
 /// The text with each placeholder replaced.
-std::string Filled(std::string_view body, std::initializer_list<std::pair<std::string_view, std::string_view>> fills) {
+std::string Filled(std::string_view body,
+                   std::initializer_list<std::pair<std::string_view, std::string_view>> fills) {
     std::string text(body);
     for (const auto& [word, fill] : fills) {
         for (std::size_t at; (at = text.find(word)) != std::string::npos;) {
@@ -486,7 +490,8 @@ std::string Filled(std::string_view body, std::initializer_list<std::pair<std::s
     return text;
 }
 
-constexpr std::string_view kPerm10 = "Texture1D inoise_perm_texture, SamplerState inoise_perm_texture_sampler";
+constexpr std::string_view kPerm10 =
+    "Texture1D inoise_perm_texture, SamplerState inoise_perm_texture_sampler";
 constexpr std::string_view kPerm9 = "Texture1D inoise_perm_texture, sampler1D inoise_perm_texture_sampler";
 constexpr std::string_view kPermGLSL = "sampler1D inoise_perm_texture";
 
@@ -555,8 +560,8 @@ float ComputeWoodWeight(int WoodPoreType_value, float EarlyWoodRatio) {
     lib.Fragment("Weight2DNeighborImpulses", L"Compute the weight from wood pore.")
         .Out(EType::Float)
         .In(kPt, In("WoodPoreRadius_value", EType::Float).Default(0.0f),
-            In("WoodPoreCellSize_value", EType::Float).Default(0.0f), In("WoodWeight", EType::Float).Default(0.0f),
-            kPermTexture, kPermSampler, kUtilityFuncs)
+            In("WoodPoreCellSize_value", EType::Float).Default(0.0f),
+            In("WoodWeight", EType::Float).Default(0.0f), kPermTexture, kPermSampler, kUtilityFuncs)
         .Code(EForm::H10, Join(kHash, Filled(kPores, {{"PERM_PARAMS", kPerm10}})))
         .Code(EForm::H9, Join(kHash9, kPores9))
         .Code(EForm::G2, poresGLSL)
@@ -589,7 +594,8 @@ float3 DarkenColorWithPores(float EarlyWoodRatio, float3 DiffAlbedo, float WoodP
             In("WoodRayNumSlices_value", EType::Int).Default(0),
             In("WoodRayEllipseRadiusRatio_value", EType::Float).Default(0.0f),
             In("WoodRayEllipseRadius_value", EType::Float).Default(0.0f),
-            In("WoodRayColorPower_value", EType::Float).Default(0.0f), kPermTexture, kPermSampler, kUtilityFuncs)
+            In("WoodRayColorPower_value", EType::Float).Default(0.0f), kPermTexture, kPermSampler,
+            kUtilityFuncs)
         .Code(EForm::H10, Join(kHash, Filled(kRays, {{"PERM_PARAMS", kPerm10}, {"HASH_OFFSETS", kRayHash}})))
         .Code(EForm::H9, Join(kHash9, Filled(kRays, {{"PERM_PARAMS", kPerm9}, {"HASH_OFFSETS", kRayHash9}})))
         .Code(EForm::G2, raysGLSL)
@@ -650,8 +656,8 @@ float LatewoodHeightVariation(float EarlyWoodRatio, float WoodLatewoodBumpDepth_
 )");
     lib.Fragment("PoreDepthVariation", L"Compute the heigh variation for pores.")
         .Out(EType::Float)
-        .In(In("WoodPoreRadius_value", EType::Float).Default(0.0f), In("WoodWeight", EType::Float).Default(0.0f),
-            kInvUnitExt)
+        .In(In("WoodPoreRadius_value", EType::Float).Default(0.0f),
+            In("WoodWeight", EType::Float).Default(0.0f), kInvUnitExt)
         .Code(R"(
 float PoreDepthVariation(float WoodPoreRadius_value, float WoodWeight, float invUnitExt) {
     return clamp(WoodWeight * WoodPoreRadius_value * invUnitExt, 0.0, 1.0);
@@ -660,7 +666,8 @@ float PoreDepthVariation(float WoodPoreRadius_value, float WoodWeight, float inv
     lib.Fragment("PoreHeightVariation", L"Compute the heigh variation for pores.")
         .Out(EType::Float)
         .In(kEarlyRatioIn, In("WoodPoreWeight", EType::Float).Default(0.0f),
-            In("WoodPoreDepth_value", EType::Float).Default(0.02f), In("poreDepthVar", EType::Float).Default(1.0f))
+            In("WoodPoreDepth_value", EType::Float).Default(0.02f),
+            In("poreDepthVar", EType::Float).Default(1.0f))
         .Code(R"(
 float PoreHeightVariation(float EarlyWoodRatio, float WoodPoreWeight, float WoodPoreDepth_value, float poreDepthVar) {
     return WoodPoreWeight * (-WoodPoreDepth_value) * poreDepthVar;
@@ -669,17 +676,20 @@ float PoreHeightVariation(float EarlyWoodRatio, float WoodPoreWeight, float Wood
     lib.Fragment("SumHeightVariation", L"Sum the heigh variation from pores and late wood.")
         .Out(EType::Float)
         .In(heightLeft.Default(0.0f), heightRight.Default(0.0f))
-        .Code("\nfloat SumHeightVariation(float HeightLeft, float HeightRight) {\n"
-              "    return HeightLeft + HeightRight;\n}\n");
+        .Code(
+            "\nfloat SumHeightVariation(float HeightLeft, float HeightRight) {\n"
+            "    return HeightLeft + HeightRight;\n}\n");
     const Param offsetPt = In("Pt", EType::Float3).Var(), offsetVector = In("Vector", EType::Float3);
     lib.Fragment("OffsetPositionLeft", L"Offset the input position to left.")
         .Out(EType::Float3)
         .In(offsetPt, offsetVector)
-        .Code("\nfloat3 OffsetPositionLeft(float3 Pt, float3 Vector) {\n    return Pt - 0.001 * Vector;\n}\n");
+        .Code(
+            "\nfloat3 OffsetPositionLeft(float3 Pt, float3 Vector) {\n    return Pt - 0.001 * Vector;\n}\n");
     lib.Fragment("OffsetPositionRight", L"Offset the input position to right.")
         .Out(EType::Float3)
         .In(offsetPt, offsetVector)
-        .Code("\nfloat3 OffsetPositionRight(float3 Pt, float3 Vector) {\n    return Pt + 0.001 * Vector;\n}\n");
+        .Code(
+            "\nfloat3 OffsetPositionRight(float3 Pt, float3 Vector) {\n    return Pt + 0.001 * Vector;\n}\n");
     // The heights are taken 0.001 either side of the point along each tangent axis.
     lib.Fragment("WoodBumpHeight", L"Compute the wood normal height bump.")
         .Out(EType::Float3)
@@ -694,7 +704,8 @@ float3 WoodBumpHeight(float HeightLeft, float HeightRight, float HeightBack, flo
 )");
     lib.Fragment("TangentToWorld", L"Transform normal from tangent space to world.")
         .Out(EType::Float3)
-        .In(In("Nt", EType::Float3), In("Tw", EType::Float3), In("Bw", EType::Float3), In("Nw", EType::Float3))
+        .In(In("Nt", EType::Float3), In("Tw", EType::Float3), In("Bw", EType::Float3),
+            In("Nw", EType::Float3))
         .Code(R"(
 float3 TangentToWorld(float3 Nt, float3 Tw, float3 Bw, float3 Nw) {
     return Nt.x * Tw + Nt.y * Bw + Nt.z * Nw;
