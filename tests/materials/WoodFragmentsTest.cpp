@@ -288,7 +288,8 @@ protected:
         return out;
     }
 
-    void Check(const std::string& functions, const std::vector<Row>& rows) {
+    void Check(const std::string& functions, const std::vector<Row>& rows,
+               const std::function<void(EffectInstance*)>& bind = nullptr) {
         std::string select;
         for (std::size_t r = 0; r < rows.size(); ++r) {
             select += "    if (y == " + std::to_string(r) + ") { v = " + rows[r].expression + "; }\n";
@@ -296,6 +297,8 @@ protected:
         const std::string effect =
             "uniform texture1D permMap;\n"
             "uniform sampler1D permSampler = sampler_state { Texture = <permMap>; };\n"
+            "uniform texture2D curlyMap;\n"
+            "uniform sampler2D curlySampler = sampler_state { Texture = <curlyMap>; };\n"
             "attribute vertexInS { vec3 position : POSITION; }\n"
             "attribute varyings { vec4 unused; }\n"
             "attribute fragOutS { vec4 ColorOut; }\n"
@@ -315,6 +318,9 @@ protected:
             "} }\n";
         const AutoPtr<EffectInstance> instance = MakeInstance(effect);
         ASSERT_TRUE(instance);
+        if (bind) {
+            bind(instance);
+        }
         const int height = static_cast<int>(rows.size());
         const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, kWidth, height);
         RenderInto({target}, nullptr, [&] { PictureTest::Draw(MakeQuad(), instance); });
@@ -582,6 +588,39 @@ TEST_F(WoodRows, ColourAndBumpFormulas) {
     // The poles give the axes, mirrored below.
     EXPECT_EQ(frame(0)[0], (Value{1, 0, 0, 0}));
     EXPECT_EQ(frame(1)[1], (Value{0, -1, 0, 0}));
+}
+
+TEST_F(WoodRows, CurlyPatternPullsTheRadiusIn) {
+    // The transform reads the pattern at (r / 4, 0.5) whatever the sector, so that texel floor(2 r) of eight
+    // gives the pull; odd columns invert the tinted texel.
+    const auto texel = [](int i) { return 0.1 * (i + 1); };
+    const auto radius = [](int x) { return 0.05 + 0.059 * x; };
+    const std::string point =
+        "vec3((0.05 + 0.059 * fx) * cos(0.37 * fx), (0.05 + 0.059 * fx) * sin(0.37 * fx), "
+        "0.3 * fx - 7.0)";
+    Row row{
+        "curly",
+        "vec4(DistortCurly(" + point +
+            ", 0.3, curlySampler, mat4(vec4(0.0), vec4(0.25, 0.0, 0.0, 0.0), vec4(0.0), vec4(0.0, 0.5, 0.0, "
+            "1.0)), vec3(0.5, 1.0, 1.0), x % 2 == 1), 0.0)",
+        [&](int x) {
+            const double r = radius(x), a = 0.37 * x;
+            const double tinted = texel(std::min(static_cast<int>(std::floor(2 * r)), 7)) * 0.5;
+            const double w = x % 2 == 1 ? 1 - tinted : tinted;
+            const double t = std::clamp(2 * r, 0.0, 1.0), smooth = t * t * (3 - 2 * t);
+            const double pulled = r - 0.3 * w * smooth;
+            return Value{pulled * std::cos(a), pulled * std::sin(a), 0.3 * x - 7.0, 0};
+        },
+        2e-4};
+    row.skip = [&](int x) { return NearWhole(2 * radius(x), 1e-3); };
+    Check(Functions({"DistortCurly"}), {row}, [&](EffectInstance* instance) {
+        std::vector<Color> texels;
+        for (int i = 0; i < 8; ++i) {
+            texels.push_back(Color{static_cast<float>(texel(i)), 0.0f, 0.0f, 1.0f});
+        }
+        SetTexture(instance, "curlyMap", MakeTexture(Image(8, 1, texels), EFORMAT_R32G32B32A32_FLOAT));
+        SetSampler(instance, "curlySampler", "PointClamp");
+    });
 }
 
 } // namespace
