@@ -11,4 +11,9 @@ namespace Vyr::Devices {
 /// class factory holds; the wood material runs it while the factory lacks "Perlin_MultibandInoise".
 VYR_DEVICES_API void CreateMultibandNoiseShaderFragments();
 
+/// The wood figure's fragments, from "GetXYLength" to "ExpandStructTB": position, distortion and rings;
+/// colour, pores and rays; bump. Registers them without testing what the class factory holds; the wood
+/// material runs it while the factory lacks "GetXYLength".
+VYR_DEVICES_API void CreateWoodShaderFragments();
+
 } // namespace Vyr::Devices
