@@ -67,6 +67,12 @@ void DefineModelVectors(Library& lib) {
         .In(kNm)
         .Vertex("float3 iNm(float3 nm) { return nm; }\n")
         .Code("float3 Nm(float3 iNm) { return normalize(iNm); }\n");
+    lib.Fragment("Tm", L"Tangent in model coordinates")
+        .Forms({EForm::H9, EForm::H10, EForm::H11, EForm::G3})
+        .Out(EType::Float3)
+        .In(In("Tm", EType::Float3).Sem("TANGENT").Var())
+        .Vertex("float3 iTm(float3 tm) { return tm; }\n")
+        .Code("float3 Tm(float3 iTm) { return normalize(iTm); }\n");
     lib.Fragment("InstancedNormal", L"Normal in model coordinates with instanced transform")
         .Forms({EForm::H9, EForm::G2, EForm::G3, EForm::H10, EForm::H11})
         .Out(EType::Float3)

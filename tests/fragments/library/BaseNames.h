@@ -91,6 +91,7 @@ inline std::vector<std::string> BaseFragmentNames() {
                                            "C_4F",
                                            "C_4Fb",
                                            "Nm",
+                                           "Tm",
                                            "InstancedNormal",
                                            "InstancedNormalWM",
                                            "Nw",

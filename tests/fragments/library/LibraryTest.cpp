@@ -87,7 +87,7 @@ class BaseLibrary : public SystemTest {};
 
 TEST_F(BaseLibrary, HoldsEveryPrototypeInTheOrderOfItsSites) {
     const std::vector<std::string> names = BaseFragmentNames();
-    ASSERT_EQ(names.size(), 242u);
+    ASSERT_EQ(names.size(), 243u);
     EXPECT_THAT(RegisteredFragments(), ElementsAreArray(LibraryShadeFragmentNames()));
     const AutoPtr<FragmentGraph> graph = ObjModel::Factory().CreateAs<FragmentGraph>(N("SSAOMRTPixelOutput"));
     ASSERT_TRUE(graph);

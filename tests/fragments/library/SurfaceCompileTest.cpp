@@ -10,14 +10,7 @@ namespace {
 
 using namespace SurfaceShaders;
 
-class SurfaceGraphCompile : public PictureTest, public testing::WithParamInterface<std::string> {
-protected:
-    void SetUp() override {
-        if (const std::string reason = NotCompiledYet(GetParam()); !reason.empty()) {
-            GTEST_SKIP() << reason;
-        }
-    }
-};
+class SurfaceGraphCompile : public PictureTest, public testing::WithParamInterface<std::string> {};
 
 TEST_P(SurfaceGraphCompile, LinksAsGLSL) {
     const Compiled glsl = CompileFor(*mDevice, GetParam());

@@ -4,6 +4,7 @@
 
 #include "fragments/library/SurfaceShader.h"
 #include "support/PictureTest.h"
+#include "vyr/system/Sys.h"
 
 #include <array>
 #include <cmath>
@@ -53,10 +54,10 @@ protected:
     /// The unit vector from a pixel to the camera, at the origin.
     V3 View(int x, int y) const { return Normalize(Scale(Position(x, y), -1.0)); }
 
-    /// Compiles the shader, lets `set` give its values, and draws the quad into float targets, one for each
-    /// colour output, which it reads back.
-    std::vector<Image> Draw(Shader& shader, const std::function<void(EffectInstance*)>& set,
-                            int targets = 1) {
+    /// Compiles the shader, lets `set` give its values, and draws `mesh`, or else the quad, into float
+    /// targets, one for each colour output, which it reads back.
+    std::vector<Image> Draw(Shader& shader, const std::function<void(EffectInstance*)>& set, int targets = 1,
+                            SimpleMesh* mesh = nullptr) {
         const Compiled compiled = CompileFor(*mDevice, shader);
         EXPECT_TRUE(compiled.compiled) << compiled.errors << compiled.text;
         const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
@@ -71,7 +72,8 @@ protected:
             owned.push_back(MakeTarget(EFORMAT_R32G32B32A32_FLOAT));
             colors.push_back(owned.back());
         }
-        RenderInto(colors, mDepthTarget, [&] { PictureTest::Draw(MakeQuad(), instance); });
+        RenderInto(colors, mDepthTarget,
+                   [&] { PictureTest::Draw(mesh ? AutoPtr<SimpleMesh>(mesh) : MakeQuad(), instance); });
         std::vector<Image> pictures;
         for (ATarget* target : colors) {
             pictures.push_back(ReadBack(target));
@@ -79,15 +81,42 @@ protected:
         return pictures;
     }
 
+    /// The quad of `MakeQuad` as two front-facing triangles whose vertices all carry `tangent`.
+    AutoPtr<SimpleMesh> QuadWithTangent(const V3& tangent) {
+        const std::vector<std::pair<float, float>> corners = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+        const std::vector<int> order = Sys::FrontIsCounterClockwise() ? std::vector<int>{0, 2, 1, 0, 3, 2}
+                                                                      : std::vector<int>{0, 1, 2, 0, 2, 3};
+        std::vector<Channel> channels = {{EVertexFieldUsage::Position, EVertexFieldType::Float3, {}},
+                                         {EVertexFieldUsage::Normal, EVertexFieldType::Float3, {0, 0, -1}},
+                                         {EVertexFieldUsage::Tangent, EVertexFieldType::Float3, {}}};
+        for (const int corner : order) {
+            channels[0].values.insert(channels[0].values.end(),
+                                      {corners[corner].first, corners[corner].second, 0.5f});
+            for (const double t : tangent) {
+                channels[2].values.push_back(static_cast<float>(t));
+            }
+        }
+        return MeshOf(EPrimitiveType::TriangleList, channels);
+    }
+
     Image Picture(const std::function<Color(int x, int y)>& pixelAt) const {
         return Image(mWidth, mHeight, pixelAt);
     }
 };
 
-TEST_F(SurfacePictures, VectorShadersShowTheNormalAndThePositionAsColours) {
+TEST_F(SurfacePictures, VectorShadersShowTheNormalTheTangentAndThePositionAsColours) {
     Shader normal("testNormal");
     EXPECT_THAT(Draw(normal, [](EffectInstance*) {})[0],
                 SamePixels(Picture([](int, int) { return Color(0.5f, 0.5f, 0.0f, 1.0f); }), kTolerance));
+    // The tangent is not of unit length: the graph shows it normalised.
+    const V3 tangent = {0.4, -1.2, 0.3};
+    Shader tangentShader("testTangent");
+    EXPECT_THAT(Draw(
+                    tangentShader, [](EffectInstance*) {}, 1, QuadWithTangent(tangent))[0],
+                SamePixels(Picture([&](int, int) {
+                               return ColorOf(Scale(Add(Normalize(tangent), {1, 1, 1}), 0.5), 1.0);
+                           }),
+                           kTolerance));
     // Render target 0 takes the normal, render target 1 the position.
     Shader both("testMultiOut");
     const std::vector<Image> pictures = Draw(

@@ -129,14 +129,6 @@ inline Compiled CompileFor(AVirtualDevice& device, Shader& shader) {
     return result;
 }
 
-/// The graphs that the stage compiler cannot take yet, and why; empty for the others.
-inline std::string NotCompiledYet(const std::string& graph) {
-    if (graph == "testTangent" || graph == "testBiTangent") {
-        return "the pixel stage makes a fragment for the model-space tangent input Tm, and there is none";
-    }
-    return "";
-}
-
 inline Compiled CompileFor(AVirtualDevice& device, const std::string& name) {
     Shader shader(name);
     return CompileFor(device, shader);
