@@ -78,7 +78,8 @@ LightSetList* AFragmentEffect::CreateLightSets(GraphicScheme* scheme) {
             ObjModel::WarningDialogEnabled(false);
             effect = effects.Acquire(mMaterial, defaults, scheme, nullptr, nullptr);
         }
-        if (effect) {
+        // The error effect stands in for a text the device refused: the group did not compile.
+        if (effect && effect != effects.ErrorEffect()) {
             if (LightSet* kept = set.release(); !list->Add(kept)) {
                 delete kept;
             }

@@ -625,5 +625,20 @@ TEST_F(MaterialCache, LightSetsSplitTheLightsThatAreOn) {
     GraphicScheme::ClearLightSetTable();
 }
 
+// A group answered with the error effect did not compile: it is tried smaller, and none is kept.
+TEST_F(MaterialCache, LightSetsKeepNoGroupThatDrawsTheErrorEffect) {
+    IRenderEffect* standIn = mDevice->Caches().Effects().Acquire(N("Stock_Solid"));
+    mDevice->Caches().Effects().ErrorEffect(standIn);
+    Diag(mDevice).FailCalls("NewFXEffect");
+    const AutoPtr<GraphicScheme> scheme = SchemeOf(SomeLights(20), true);
+    scheme->UpdateCompositeKey(mDevice->SceneStamp());
+    const LightSetList* sets = mEffect->CreateLightSets(scheme);
+    EXPECT_TRUE(!sets || sets->begin() == sets->end());
+    Messages();
+    Diag(mDevice).FailCalls("NewFXEffect", false);
+    mDevice->Caches().Effects().ErrorEffect(nullptr);
+    GraphicScheme::ClearLightSetTable();
+}
+
 } // namespace
 } // namespace Vyr::Test
