@@ -524,6 +524,28 @@ TEST_F(MaterialCache, TheSameRequestCompilesOnce) {
     EXPECT_EQ(Compiles(), 1);
 }
 
+// The effect's name is cut to its first 256 characters, not bytes: a name of two-byte characters keeps 256
+// of them, whole. (The device refuses such a name in its entry points, so the text is read from the dump.)
+TEST_F(MaterialCache, TheCompileNameIsCutToCharacters) {
+    const ScratchFolder folder;
+    ShaderStageCompiler::ErrorOutputDirectory(folder.Path(""));
+    std::wstring name;
+    for (int i = 0; i < 300; ++i) {
+        name += L'\u00e9';
+    }
+    mEffect->Material()->Name(Intern(name));
+    EXPECT_EQ(Acquire(), nullptr);
+    Messages();
+    const std::vector<std::string> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = Contents(folder.Path(files[0]));
+    std::string kept;
+    for (int i = 0; i < 256; ++i) {
+        kept += "\xc3\xa9";
+    }
+    EXPECT_NE(text.find("// Compiled Fragment: " + kept + "\r\n"), std::string::npos) << text.substr(0, 800);
+}
+
 // A text that the device refuses is written into the error folder under the effect's name, made safe as a
 // file name and cut to 256 characters, and the error effect stands in without being kept.
 TEST_F(MaterialCache, ARefusedTextIsDumpedAndNotKept) {
