@@ -112,8 +112,8 @@ TEST_F(Lights, AnEnvironmentFeedsItsTargetAndReadsTheMaterialsNormal) {
         Wiring wiring;
         AAttachable scratch;
         AFragment* root = material.surface;
-        EXPECT_TRUE(environment->ConnectToGraph(root, material.instance, scratch, wiring.connected, names,
-                                                mScheme));
+        EXPECT_TRUE(
+            environment->ConnectToGraph(root, material.instance, scratch, wiring.connected, names, mScheme));
         EXPECT_EQ(SourceOf(material.surface, "ambientIn"), "sky0.out");
         EXPECT_EQ(SourceOf(sky, "Nw"), withNormal ? "normal.Nw" : "null");
         EXPECT_EQ(wiring.connected.Count(), withNormal ? 2 : 1);

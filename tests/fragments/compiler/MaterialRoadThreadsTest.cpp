@@ -103,7 +103,8 @@ TEST_F(MaterialRoadThreads, InstancesOfOneMaterialAreKeyedOnTwoThreadsAtOnce) {
     effect->Initialize(ObjModel::Factory().CreateAs<AFragment>(N("blinnSurface")));
     const auto instances = InstancesUnderTwoLocks(*effect);
     std::array<UString*, 2> keys{};
-    RunThreads(2, [&](int side) { keys[side] = Keyed(instances[side]).Key(1, *effect->Material(), nullptr); });
+    RunThreads(2,
+               [&](int side) { keys[side] = Keyed(instances[side]).Key(1, *effect->Material(), nullptr); });
     const AutoPtr<EffectInstance> third = effect->NewInstance();
     EXPECT_EQ(keys[0], Keyed(third).Key(1, *effect->Material(), nullptr));
     EXPECT_EQ(keys[1], keys[0]);
