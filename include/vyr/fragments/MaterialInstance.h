@@ -29,7 +29,8 @@ using SelectParameterList = _ArrayList<SelectParameter>;
 /// effect cache compiles from it, and at each draw hands its values to that effect.
 ///
 /// The parameter set, the selectors and the name are caches of the fragments, rebuilt on demand after any
-/// fragment changes. Only one thread at a time may use a material; compiles hold the effect cache's lock.
+/// fragment changes. The fragments are set from one thread at a time; devices on several threads may key and
+/// draw the material at once, and compiles hold the process-wide compile lock.
 class VYR_DEVICES_API MaterialInstance : public AFragmentInstanceBase,
                                          public NetObjectCountImpl<MaterialInstance> {
 public:
