@@ -437,7 +437,9 @@ TEST_F(FragmentCompilerGL, WriteNoEntryForAGLSLPatchConstantFunction) {
 }
 
 // A graph that names a PN hull and domain stage through its "GPUStage" inputs gets both stages between the
-// vertex and the pixel stage, with the hull's attributes and the technique of tessellation.
+// vertex and the pixel stage, with the hull's attributes and the technique of tessellation. The hull hands
+// on the control point that the domain reads: the hull fragment's record and the world position of the
+// vertex of its own control point, which the domain interpolates. Every stage compiles.
 TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
     DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
     const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
@@ -488,10 +490,13 @@ TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
              {"[domain(\"tri\")]\r\n[partitioning(\"integer\")]\r\n[maxtessfactor(64.0)]\r\n"
               "[outputtopology(\"triangle_cw\")]\r\n[outputcontrolpoints( 3 )]\r\n"
               "[patchconstantfunc( \"PNHullShaderConstants\" )]\r\n",
+              " hullOutS pn_HS( InputPatch<vertOutS, 3> inputs, ", ".Pw = ( inputs[patchID].Pw ); \r\n",
+              ".position0 = s_PNHullStruct",
               "hullOutS patch[3] = { sourcePatch[0], sourcePatch[1], sourcePatch[2] };\r\n",
               " = Pb( patch, bary ); "}) {
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
         }
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
     }
     Dismantle(*graph);
 }

@@ -150,6 +150,10 @@ private:
     void InstancingRewrite(AParameterSet& outputs, FragmentGraph& graph);
     void EmitGLSLHeader();
     void PruneStages();
+    /// The output whose fragment makes the control points, which the hull entry's attributes describe.
+    const OutParameter* ControlPointRoot() const;
+    /// The name of that fragment's input of the control point's index; null when it has none.
+    UString* ControlPointIndex() const;
 
     bool CompileInputs(OutParameter* out, ShadeFragment* frag, int iteration, SShaderDesc& desc);
     bool CompileUnconnected(OutParameter* out, ShadeFragment* frag, InParameter* input, int iteration,
