@@ -18,6 +18,7 @@
 #include "vyr/system/caches/EffectCache.h"
 
 #include <string>
+#include <string_view>
 
 namespace Vyr::Devices {
 
@@ -67,6 +68,19 @@ bool WriteText(const KString& path, const StringBuilderA& text) {
 
 void Empty(StringBuilderA& text) {
     text.Clear();
+}
+
+/// The longest file name, in bytes, that the file systems take.
+constexpr std::size_t kMaxFileNameBytes = 255;
+
+/// A name taken from a shader as a file name with `extension`: it comes from material and fragment names,
+/// which may hold path separators, and is shortened so that the extension still fits.
+KString ShaderFileName(const UStringA* shaderName, std::wstring_view extension) {
+    std::wstring name(ShaderStageCompiler::SafeFileName(ToWide(ViewOf(shaderName))).View());
+    while (!name.empty() && ToUtf8(name).size() + ToUtf8(extension).size() > kMaxFileNameBytes) {
+        name.pop_back();
+    }
+    return KString(name + std::wstring(extension));
 }
 
 } // namespace
@@ -345,10 +359,8 @@ IRenderEffect* FragmentCompiler::ToEffect(const ShaderMacro* macros, unsigned ma
     }
     const KString folder = ErrorOutputDirectory();
     if (!folder.IsEmpty()) {
-        const std::wstring name =
-            ToWide(ViewOf(ShaderName(EShaderType::Pixel))) + DumpExtension(mDevice->ClassName());
         KString path(folder);
-        path.Add(ShaderStageCompiler::SafeFileName(name).View());
+        path.Add(ShaderFileName(ShaderName(EShaderType::Pixel), DumpExtension(mDevice->ClassName())).View());
         WriteText(path, mEffectText);
     }
     return nullptr;
@@ -367,11 +379,10 @@ bool FragmentCompiler::ToFile(const KString* folder, const KString* fileName) {
         if (ViewOf(pixelName).empty()) {
             return false;
         }
-        std::wstring name = ToWide(ViewOf(pixelName));
         // No dot before a language other than HLSL: a GLSL shader M goes to "MGLSL".
-        name += mGenerator->Language() == VYR_NAME(L"HLSL") ? std::wstring(L".fx")
-                                                            : std::wstring(ViewOf(mGenerator->Language()));
-        path.Add(ShaderStageCompiler::SafeFileName(name).View());
+        const std::wstring_view extension =
+            mGenerator->Language() == VYR_NAME(L"HLSL") ? L".fx" : ViewOf(mGenerator->Language());
+        path.Add(ShaderFileName(pixelName, extension).View());
     }
     if (path.IsEmpty()) {
         return false;

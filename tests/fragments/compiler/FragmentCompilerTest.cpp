@@ -11,7 +11,10 @@
 #include "vyr/fragments/compiler/SourceGenerator.h"
 #include "vyr/objects/ClassFactory.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -213,6 +216,27 @@ AutoPtr<ShadeFragment> ChannelReader(int count, EFragmentType type = EFragmentTy
     return reader;
 }
 
+/// Lets the files of the process grow to `bytes` only, while it lives; a write beyond fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &mSaved);
+        mHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, mSaved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &mSaved);
+        std::signal(SIGXFSZ, mHandler);
+    }
+
+private:
+    rlimit mSaved{};
+    void (*mHandler)(int) = nullptr;
+};
+
 struct FailureCase {
     const char* name;
     std::function<OutParameter*(FragmentGraph&)> build;
@@ -361,8 +385,12 @@ TEST_F(FragmentCompilerGL, WriteTheTextIntoTheFolderOnly) {
     std::filesystem::create_directory(scratch.Root() + "/out");
     const KString folder = ToWide(scratch.Root() + "/out/");
     Material material(false);
+    // A name too long for a file is shortened, and keeps its ending.
     for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
-             {"material", "materialGLSL"}, {"../escape/x", ".._escape_xGLSL"}, {"a\nb", "a_bGLSL"}}) {
+             {"material", "materialGLSL"},
+             {"../escape/x", ".._escape_xGLSL"},
+             {"a\nb", "a_bGLSL"},
+             {std::string(300, 'm'), std::string(251, 'm') + "GLSL"}}) {
         SCOPED_TRACE(name);
         FragmentCompiler compiler(*mDevice);
         ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA(name), material.root));
@@ -378,6 +406,12 @@ TEST_F(FragmentCompilerGL, WriteTheTextIntoTheFolderOnly) {
     EXPECT_EQ(scratch.Read("out/own.txt"), std::string(compiler.FxFullSource().View()));
     const KString missing = ToWide(scratch.Root() + "/none/");
     EXPECT_FALSE(compiler.ToFile(&missing, nullptr));
+    {
+        // The file system takes only the first bytes of the text.
+        const FileSizeLimit limit(16);
+        EXPECT_FALSE(compiler.ToFile(&folder, nullptr));
+    }
+    EXPECT_EQ(scratch.Read("out/materialGLSL").size(), 16u);
     const KString empty;
     EXPECT_FALSE(compiler.ToFile(nullptr, &empty));
     Messages();
@@ -399,17 +433,18 @@ TEST_F(FragmentCompilerGL, DumpWhatTheDeviceCannotMake) {
                   "vec4 broken() { return undeclared; }");
     graph->AddFragment(broken);
     graph->SetRoot(broken->Output(0), true, false);
-    {
+    // A name too long for a file is shortened, and keeps its extension.
+    for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
+             {"../broken", ".._broken.vyrfx"}, {std::string(300, 'b'), std::string(249, 'b') + ".vyrfx"}}) {
         FragmentCompiler compiler(*mDevice);
-        ASSERT_TRUE(
-            compiler.CompileShader(EShaderType::Pixel, true, InternA("../broken"), broken->Output(0)));
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA(name), broken->Output(0)));
         EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
-        EXPECT_EQ(scratch.Read(".._broken.vyrfx"), std::string(compiler.FxFullSource().View()));
+        EXPECT_EQ(scratch.Read(file), std::string(compiler.FxFullSource().View()));
         Messages();
-        std::filesystem::remove(scratch.Root() + "/.._broken.vyrfx");
+        std::filesystem::remove(scratch.Root() + "/" + file);
         compiler.AddError(EShaderType::Geometry, "failed\r\n");
         EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
-        EXPECT_FALSE(std::filesystem::exists(scratch.Root() + "/.._broken.vyrfx"));
+        EXPECT_FALSE(std::filesystem::exists(scratch.Root() + "/" + file));
     }
     FragmentCompiler::ErrorOutputDirectory(KString());
     EXPECT_TRUE(FragmentCompiler::ErrorOutputDirectory().IsEmpty());
