@@ -531,6 +531,42 @@ TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
     Dismantle(*graph);
 }
 
+// A geometry stage that reads an interpolated value writes it from its own block only, not as the pixel
+// stage reads it.
+TEST_F(FragmentCompilerGL, ReadAnInterpolantInTheGeometryStageFromItsBlock) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade =
+        MakeShade("shade", {{"Pw", EType::Float3}, {"GPUStage", EType::Undefined, L"GPUStage"}},
+                  {"color", EType::Float4}, "float4 shade(float3 p) { return float4(p, 1.0); }",
+                  "vec4 shade(vec3 p) { return vec4(p, 1.0); }");
+    // A geometry fragment that takes the world position of its primitive's vertex as an argument, from the
+    // interpolant that the pixel stage reads too.
+    AutoPtr<ShadeFragment> geometry = MakeShade("passOn", {{"p", EType::Float3}}, {"outStream", EType::Float},
+                                                "void passOn(float3 p) {}", "void passOn(vec3 p) {}");
+    geometry->FragmentType(EFragmentType::GeometryShader);
+    AddOutput(*geometry, "GPUStage", EType::Undefined)->Semantic(N("geometryShader"));
+    AutoPtr<AFragment> position = Prototype("Pw");
+    for (AFragment* member : {static_cast<AFragment*>(shade.Get()), static_cast<AFragment*>(geometry.Get()),
+                              position.Get()}) {
+        graph->AddFragment(member);
+    }
+    FragmentGraph::Connect(position->Output(0), shade->Input(N("Pw")));
+    FragmentGraph::Connect(position->Output(0), geometry->Input(N("p")));
+    FragmentGraph::Connect(geometry->Output(N("GPUStage")), shade->Input(N("GPUStage")));
+    graph->SetRoot(shade->Output(0), true, false);
+    {
+        FragmentCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("geo"), shade->Output(0)))
+            << compiler.Errors(FragmentCompiler::kAllTypes).View();
+        const std::string body(compiler.BodySource(EShaderType::Geometry).View());
+        EXPECT_NE(body.find("( GEO_IN[i].Pw )"), std::string::npos) << body;
+        EXPECT_EQ(body.find("PIX_IN."), std::string::npos) << body;
+        EXPECT_NE(std::string(compiler.BodySource(EShaderType::Pixel).View()).find("( PIX_IN.Pw )"),
+                  std::string::npos);
+    }
+    Dismantle(*graph);
+}
+
 // One value into two members of the pixel stage's output structure: it keeps a local of its own, from which
 // each member is assigned, and the text compiles.
 TEST_F(FragmentCompilerGL, AssignOneValueToTwoMembers) {
