@@ -531,6 +531,40 @@ TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
     Dismantle(*graph);
 }
 
+// A fragment that the graph names as its position stage stands for the default position: the quad drawn
+// through it covers the half of the picture that its clip position gives.
+TEST_F(FragmentCompilerGL, PlaceThePositionByTheGraphsOwnFragment) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade =
+        MakeShade("shade", {{"GPUStage", EType::Undefined, L"GPUStage"}}, {"color", EType::Float4},
+                  "float4 shade() { return float4(0.25, 0.5, 1.0, 1.0); }",
+                  "vec4 shade() { return vec4(0.25, 0.5, 1.0, 1.0); }");
+    AutoPtr<ShadeFragment> halved =
+        MakeShade("halved", {{"Pm", EType::Float3}}, {"Pc", EType::Float4, L"SV_Position"},
+                  "float4 halved(float3 p) { return float4(0.5 * p.xy, p.z, 1.0); }",
+                  "vec4 halved(vec3 p) { return vec4(0.5 * p.xy, p.z, 1.0); }");
+    halved->Output(0)->IsVaryingInput(true);
+    AddOutput(*halved, "GPUStage", EType::Undefined)->Semantic(N("positionShader"));
+    graph->AddFragment(shade);
+    graph->AddFragment(halved);
+    FragmentGraph::Connect(halved->Output(N("GPUStage")), shade->Input(N("GPUStage")));
+    graph->SetRoot(shade->Output(0), true, false);
+    {
+        const Compiled compiled = SinglePass(*mDevice, shade->Output(0), "placed");
+        ASSERT_TRUE(compiled.compiled) << compiled.errors;
+        EXPECT_EQ(compiled.text.find("PcPriority"), std::string::npos) << compiled.text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+        ASSERT_TRUE(instance) << compiled.text;
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
+            const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
+            return std::abs(px) < 0.5f && std::abs(py) < 0.5f ? Color(0.25f, 0.5f, 1.0f, 1.0f) : mBackground;
+        });
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+    }
+    Dismantle(*graph);
+}
+
 // A geometry stage that reads an interpolated value writes it from its own block only, not as the pixel
 // stage reads it.
 TEST_F(FragmentCompilerGL, ReadAnInterpolantInTheGeometryStageFromItsBlock) {
