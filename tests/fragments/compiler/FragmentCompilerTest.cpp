@@ -565,6 +565,49 @@ TEST_F(FragmentCompilerGL, PlaceThePositionByTheGraphsOwnFragment) {
     Dismantle(*graph);
 }
 
+// A vector generator that a material sets serves each of its compilations alike: what a splice renames on
+// it is put back when the compilation ends.
+TEST_F(FragmentCompilerGL, SpliceTheSetVectorGeneratorInEveryCompilation) {
+    AutoPtr<ShadeFragment> generator =
+        MakeShade("ownVector", {{"InstancedVector", EType::Float3, L"tangent", true}},
+                  {"InstancedVector", EType::Float3, L"tangent"}, "float3 ownVector(float3 v) { return v; }",
+                  "vec3 ownVector(vec3 v) { return v; }");
+    for (int compilation = 0; compilation < 2; ++compilation) {
+        SCOPED_TRACE(compilation);
+        // An interpolated value of the model-space tangent, which the vertex stage computes.
+        AutoPtr<ShadeFragment> bent = MakeShade(
+            "bent", {{"t", EType::Float3, L"tangent", true}}, {"bent", EType::Float3},
+            "float3 bent(float3 v) { return v; }", "vec3 bent(vec3 v) { return v; }");
+        bent->FragmentType(EFragmentType::Interpolant);
+        bent->Input(0)->IsModelSpace(true);
+        for (int i = 0; i < bent->ImplementationCount(); ++i) {
+            static_cast<SourceImplementation*>(bent->Implementation(i))
+                ->AlternateSource(InternA(i < 2 ? "float3 ibent(float3 t) { return t; }"
+                                                : "vec3 ibent(vec3 t) { return t; }"),
+                                  0);
+        }
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        graph->AddFragment(bent);
+        graph->AddFragment(opaque);
+        FragmentGraph::Connect(bent->Output(0), opaque->Input(0));
+        graph->SetRoot(opaque->Output(0), true, false);
+        {
+            FragmentCompiler compiler(*mDevice);
+            compiler.UseInstanceDraw(true);
+            compiler.setInstancedVectorGenerator(generator);
+            ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("bent"), opaque->Output(0)))
+                << compiler.Errors(FragmentCompiler::kAllTypes).View();
+            const std::string vertex(compiler.BodySource(EShaderType::Vertex).View());
+            EXPECT_NE(vertex.find(" = ownVector( t ); "), std::string::npos) << vertex;
+        }
+        EXPECT_EQ(generator->Input(0)->Name(), N("InstancedVector"));
+        EXPECT_EQ(generator->Input(0)->Semantic(), N("tangent"));
+        EXPECT_EQ(generator->Output(0)->Semantic(), N("tangent"));
+        Dismantle(*graph);
+    }
+}
+
 // A geometry stage that reads an interpolated value writes it from its own block only, not as the pixel
 // stage reads it.
 TEST_F(FragmentCompilerGL, ReadAnInterpolantInTheGeometryStageFromItsBlock) {
