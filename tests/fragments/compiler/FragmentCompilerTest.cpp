@@ -608,6 +608,36 @@ TEST_F(FragmentCompilerGL, SpliceTheSetVectorGeneratorInEveryCompilation) {
     }
 }
 
+// A vertex stage that the graph names, whose fragment returns a whole record: the members of the record
+// reach the pixel stage under their names. For the quad's normal (0, 0, -1) the frame is tangent (0, -1, 0)
+// and bitangent (-1, 0, 0).
+TEST_F(FragmentCompilerGL, HandOnTheRecordOfTheGraphsVertexFragment) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade = MakeShade(
+        "shade",
+        {{"Tw", EType::Float3, nullptr, true},
+         {"Bw", EType::Float3, nullptr, true},
+         {"GPUStage", EType::Undefined, L"GPUStage"}},
+        {"color", EType::Float4}, "float4 shade(float3 t, float3 b) { return float4(-b.x, -t.y, 0.5, 1.0); }",
+        "vec4 shade(vec3 t, vec3 b) { return vec4(-b.x, -t.y, 0.5, 1.0); }");
+    AutoPtr<AFragment> frame = Prototype("tangentBitangent");
+    graph->AddFragment(shade);
+    graph->AddFragment(frame);
+    FragmentGraph::Connect(frame->Output(N("GPUStage")), shade->Input(N("GPUStage")));
+    graph->SetRoot(shade->Output(0), true, false);
+    {
+        const Compiled compiled = SinglePass(*mDevice, shade->Output(0), "framed");
+        ASSERT_TRUE(compiled.compiled) << compiled.errors;
+        EXPECT_NE(compiled.text.find("computeTangentBitangent"), std::string::npos) << compiled.text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+        ASSERT_TRUE(instance) << compiled.text;
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }),
+                    SamePixels(Image(mWidth, mHeight, Color(1.0f, 1.0f, 0.5f, 1.0f))))
+            << compiled.text;
+    }
+    Dismantle(*graph);
+}
+
 // A geometry stage that reads an interpolated value writes it from its own block only, not as the pixel
 // stage reads it.
 TEST_F(FragmentCompilerGL, ReadAnInterpolantInTheGeometryStageFromItsBlock) {
