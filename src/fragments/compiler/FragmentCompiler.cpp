@@ -70,19 +70,6 @@ void Empty(StringBuilderA& text) {
     text.Clear();
 }
 
-/// The longest file name, in bytes, that the file systems take.
-constexpr std::size_t kMaxFileNameBytes = 255;
-
-/// A name taken from a shader as a file name with `extension`: it comes from material and fragment names,
-/// which may hold path separators, and is shortened so that the extension still fits.
-KString ShaderFileName(const UStringA* shaderName, std::wstring_view extension) {
-    std::wstring name(ShaderStageCompiler::SafeFileName(ToWide(ViewOf(shaderName))).View());
-    while (!name.empty() && ToUtf8(name).size() + ToUtf8(extension).size() > kMaxFileNameBytes) {
-        name.pop_back();
-    }
-    return KString(name + std::wstring(extension));
-}
-
 } // namespace
 
 FragmentCompiler::FragmentCompiler(AVirtualDevice& device) : mDevice(&device) {
@@ -360,7 +347,10 @@ IRenderEffect* FragmentCompiler::ToEffect(const ShaderMacro* macros, unsigned ma
     const KString folder = ErrorOutputDirectory();
     if (!folder.IsEmpty()) {
         KString path(folder);
-        path.Add(ShaderFileName(ShaderName(EShaderType::Pixel), DumpExtension(mDevice->ClassName())).View());
+        // A name taken from the shader comes from material and fragment names, which may hold separators.
+        path.Add(ShaderStageCompiler::SafeFileName(ToWide(ViewOf(ShaderName(EShaderType::Pixel))),
+                                                   DumpExtension(mDevice->ClassName()))
+                     .View());
         WriteText(path, mEffectText);
     }
     return nullptr;
@@ -382,7 +372,7 @@ bool FragmentCompiler::ToFile(const KString* folder, const KString* fileName) {
         // No dot before a language other than HLSL: a GLSL shader M goes to "MGLSL".
         const std::wstring_view extension =
             mGenerator->Language() == VYR_NAME(L"HLSL") ? L".fx" : ViewOf(mGenerator->Language());
-        path.Add(ShaderFileName(pixelName, extension).View());
+        path.Add(ShaderStageCompiler::SafeFileName(ToWide(ViewOf(pixelName)), extension).View());
     }
     if (path.IsEmpty()) {
         return false;

@@ -118,7 +118,8 @@ TEST_F(FragmentCompilerPath, GivesTheErrorsInPlaceOfTheText) {
         AutoPtr<MaterialInstance> material = new MaterialInstance(surface);
         const std::vector<std::string> before = Snapshot({surface.Get()});
         GeneratedEffectSource out;
-        Paths::GenerateFragmentCompilerSource(material, nullptr, mDevice, InternA("unfinished"), mScheme, &out);
+        Paths::GenerateFragmentCompilerSource(material, nullptr, mDevice, InternA("unfinished"), mScheme,
+                                              &out);
         EXPECT_NE(std::string(out.Errors.View()).find("selector"), std::string::npos) << out.Errors.View();
         EXPECT_TRUE(out.Source.IsEmpty());
         ASSERT_NE(out.ShaderName, nullptr);

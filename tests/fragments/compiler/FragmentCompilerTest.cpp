@@ -575,9 +575,9 @@ TEST_F(FragmentCompilerGL, SpliceTheSetVectorGeneratorInEveryCompilation) {
     for (int compilation = 0; compilation < 2; ++compilation) {
         SCOPED_TRACE(compilation);
         // An interpolated value of the model-space tangent, which the vertex stage computes.
-        AutoPtr<ShadeFragment> bent = MakeShade(
-            "bent", {{"t", EType::Float3, L"tangent", true}}, {"bent", EType::Float3},
-            "float3 bent(float3 v) { return v; }", "vec3 bent(vec3 v) { return v; }");
+        AutoPtr<ShadeFragment> bent =
+            MakeShade("bent", {{"t", EType::Float3, L"tangent", true}}, {"bent", EType::Float3},
+                      "float3 bent(float3 v) { return v; }", "vec3 bent(vec3 v) { return v; }");
         bent->FragmentType(EFragmentType::Interpolant);
         bent->Input(0)->IsModelSpace(true);
         for (int i = 0; i < bent->ImplementationCount(); ++i) {
@@ -653,8 +653,8 @@ TEST_F(FragmentCompilerGL, ReadAnInterpolantInTheGeometryStageFromItsBlock) {
     geometry->FragmentType(EFragmentType::GeometryShader);
     AddOutput(*geometry, "GPUStage", EType::Undefined)->Semantic(N("geometryShader"));
     AutoPtr<AFragment> position = Prototype("Pw");
-    for (AFragment* member : {static_cast<AFragment*>(shade.Get()), static_cast<AFragment*>(geometry.Get()),
-                              position.Get()}) {
+    for (AFragment* member :
+         {static_cast<AFragment*>(shade.Get()), static_cast<AFragment*>(geometry.Get()), position.Get()}) {
         graph->AddFragment(member);
     }
     FragmentGraph::Connect(position->Output(0), shade->Input(N("Pw")));
