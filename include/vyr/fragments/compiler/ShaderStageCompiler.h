@@ -70,8 +70,8 @@ public:
 
     /// @name Process-wide settings, changed only under the compile lock
     /// @{
-    /// The folder for the texts of failed effects; empty writes none. A folder that the file handler does
-    /// not know leaves the setting as it was.
+    /// The folder for the texts of failed effects, ending with a separator; empty writes none. A folder that
+    /// the file handler does not know leaves the setting as it was.
     static KString ErrorOutputDirectory();
     static void ErrorOutputDirectory(const KString& folder);
     static bool IncludePlaneClipping();
