@@ -24,6 +24,8 @@ struct MarvaneWoodMaterialAccess {
         UString* key = Key(material);
         return material.CreateGraphs(slots, key);
     }
+    /// No setting turns the alpha test on: it is not in the key.
+    static void AlphaTest(MarvaneWoodMaterial& material, bool on) { material.mAlphaTest = on; }
     static void CosineBands(const float* profile, unsigned count, vec4<float>& f, vec4<float>& w) {
         MarvaneWoodMaterial::ConvertCosProfileToFrequenciesAndWeights(profile, count, f, w);
     }

@@ -179,7 +179,7 @@ TEST_F(WoodSettings, CopiesShareTheCurlyPatternAndKeepEverySetting) {
     material.EarlywoodColor({0.1f, 0.2f, 0.3f});
     const float bands[2] = {0.5f, 0.25f};
     material.RingNoiseProfile(1, bands);
-    material.AlphaTest(true);
+    MarvaneWoodMaterialAccess::AlphaTest(material, true);
     {
         Wood copy(material);
         Wood assigned;
@@ -356,7 +356,7 @@ TEST_F(WoodGraphShapes, TheFragmentsOfEachSwitch) {
              m.RaysEnabled(true);
              m.LatewoodBumpEnabled(true);
              m.SurfaceCutout(FloatSource(0.5f));
-             m.AlphaTest(true);
+             MarvaneWoodMaterialAccess::AlphaTest(m, true);
          },
          {{"DistortCurly", 5},
           {"Distort3DCosineRadialDir", 5},
@@ -538,7 +538,7 @@ TEST_F(WoodGraphsGL, ConfigurationsCompileInTheDriverAndInGlslang) {
              m.SurfaceCutout(FloatSource(map.Get()));
              m.SurfaceAlbedo(ColorSource(map.Get()));
              m.DefaultEnvironmentShading(0.5f);
-             m.AlphaTest(true);
+             MarvaneWoodMaterialAccess::AlphaTest(m, true);
          }},
         {"curly without a pattern, Beckmann, height map, literal cut-out",
          [&](Wood& m) {

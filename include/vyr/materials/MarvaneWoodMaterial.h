@@ -196,9 +196,8 @@ public:
     void LatewoodColorNoiseProfile(unsigned count, const float* values);
     /// @}
 
-    /// Ends the graph with the alpha test; off after `Reset`.
+    /// Whether the graph ends with the alpha test; off after `Reset`, and no setting turns it on.
     bool AlphaTest() const { return mAlphaTest; }
-    void AlphaTest(bool on) { mAlphaTest = on; }
 
 private:
     friend struct MarvaneWoodMaterialAccess;
