@@ -634,6 +634,71 @@ TEST_F(AdvancedUberRoad, BlendFragmentsBecomeBlendMethods) {
     EXPECT_EQ(u->DiffuseColor2().Literal(), vec3<float>(0.5f, 0.25f, 1));
 }
 
+// An uber instance reads back into the material that filled it, but for what the road does not carry.
+TEST_F(AdvancedUberRoad, AnUberInstanceReadsBackIntoTheMaterialThatFilledIt) {
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const AutoPtr<TextureInstance> bump = new TextureInstance;
+    const std::function<void(AdvancedMaterial&)> configurations[] = {
+        [](AdvancedMaterial&) {},
+        [&](AdvancedMaterial& m) {
+            m.EmissiveColor(vec3<float>(0.1f, 0.2f, 0.3f));
+            m.DiffuseColor(ColorSource(map.Get()));
+            m.DiffuseLevelMap(map.Get());
+            m.DiffuseRoughness(0.25f);
+            m.SpecularColor(ColorSource(vec3<float>(0.9f, 0.8f, 0.7f)));
+            m.SpecularLevel(FloatSource(map.Get()));
+            m.SpecularGlossiness(FloatSource(0.4f));
+            m.HighlightType(AdvancedMaterial::BlinnPhong);
+            m.SpecularIsMetal(true);
+            m.CustomReflectivity(true);
+            m.CustomReflectivityAtNormalAngle(FloatSource(0.2f));
+            m.CustomReflectivityAtGrazingAngle(FloatSource(map.Get()));
+            m.TransparencyColor(ColorSource(ColorSource::SourceExtra));
+            m.TransparencyLevel(FloatSource(0.3f));
+            m.BumpMap(bump.Get());
+            m.BumpMap2(map.Get());
+            m.BumpMapIsNormal2(true);
+            m.BumpAmount(FloatSource(-2.0f));
+            m.BumpAmount2(FloatSource(map.Get()));
+            m.BumpExcludesDiffuse(true);
+            m.CutoutOpacity(FloatSource(FloatSource::SourceVertex));
+            m.EnergyConservation(false);
+            m.UVClipFlag(true);
+            m.UVClipTransform(mat4<float>(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1));
+            m.AlphaTestEnabled(false);
+            m.UsePhysicallyBasedDiffuse(true);
+        },
+        [](AdvancedMaterial& m) {
+            m.Anisotropy(2.5f);
+            m.IndexOfRefraction(1.9f);
+            m.DiffuseLevel(0.6f);
+            m.DiffuseColor(ColorSource(ColorSource::SourceVertex));
+            m.ReflectEnvironment(false);
+            m.IgnoreNormals(true);
+        },
+    };
+    for (std::size_t i = 0; i < std::size(configurations); ++i) {
+        AdvancedMaterial material;
+        configurations[i](material);
+        const auto u = UberOf(material);
+        ASSERT_TRUE(u) << "case " << i;
+        AdvancedMaterial back;
+        EXPECT_TRUE(u->GetAdvancedMaterial(back)) << "case " << i;
+        EXPECT_TRUE(back == material) << "case " << i;
+    }
+
+    // The instance's own channels that a material cannot hold leave it as it was.
+    AdvancedMaterial material;
+    material.TransparencyColor(ColorSource(vec3<float>(0.2f, 0.3f, 0.4f)));
+    const AdvancedMaterial before = material;
+    const auto u = UberOf(material);
+    u->UseDiffuseAsTransparent(true);
+    u->TransparencyColor(ColorSource(vec3<float>(0.9f, 0.9f, 0.9f)));
+    u->DiffuseColor(ColorSource(vec3<float>(1.2f, 0, 0)));
+    EXPECT_TRUE(u->GetAdvancedMaterial(material));
+    EXPECT_TRUE(material == before) << "a diffuse colour out of range and the transparency colour stay";
+}
+
 // The blend requests of the library's general function, translated for the uber material.
 TEST_F(AdvancedUberRoad, TheGeneralBlendRequestOnTheUberInstance) {
     namespace SF = Utilities::ShadeFragment;
