@@ -520,6 +520,36 @@ TEST_F(AdvancedMaterialTest, ABlendedChannelReadsBackAsABlendForTheUberRoad) {
     EXPECT_EQ(uber->DiffuseColor2().Source(), ColorSource::SourceMap);
 }
 
+// A blend of the vertex or the extra colour keeps its source through the read-back and onto the uber road.
+TEST_F(AdvancedMaterialTest, ABlendOfAColourSourceKeepsItsSourceOnTheUberRoad) {
+    namespace SF = Utilities::ShadeFragment;
+    SF::InitializeBlendFragments();
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    for (const auto& [source, kind] : {std::pair{SF::SourceEnum::VertexColor, ColorSource::SourceVertex},
+                                      std::pair{SF::SourceEnum::ExtraColor, ColorSource::SourceExtra}}) {
+        const AutoPtr<AFragment> lerp = SF::GetBlendFragment(SF::BlendFunctionEnum::LerpColorToMap, source);
+        ASSERT_TRUE(lerp);
+        lerp->Input(N("texture2Transform_map"))->AsTexture(map.Get());
+        AdvancedMaterial material;
+        material.DiffuseColor(ColorSource(lerp.Get(), lerp->Name()));
+        Sys::EnableUberSorbelMaterial(false);
+        const auto instance = InstanceOf(material, *mDevice);
+        ASSERT_TRUE(instance);
+        AdvancedMaterial back;
+        ASSERT_TRUE(instance->GetAdvancedMaterial(back));
+        ASSERT_EQ(Access::Diffuse(back).Source(), ColorSource::SourceFragment);
+
+        Sys::EnableUberSorbelMaterial(true);
+        AutoPtr<EffectInstance> made = back.ToEffectInstance(*mDevice);
+        Sys::EnableUberSorbelMaterial(false);
+        auto* uber = dynamic_cast<UberAdvancedMaterialEffectInstance*>(made.Get());
+        ASSERT_TRUE(uber);
+        EXPECT_EQ(uber->DiffuseBlendMethod(), UberAdvancedMaterialEffectInstance::LerpColorToMap);
+        EXPECT_EQ(uber->DiffuseColor().Source(), kind) << static_cast<int>(source);
+        EXPECT_EQ(uber->DiffuseColor2().Source(), ColorSource::SourceMap);
+    }
+}
+
 // ---- the uber road --------------------------------------------------------------------------------------
 
 class AdvancedUberRoad : public AdvancedMaterialTest {
