@@ -526,7 +526,7 @@ TEST_F(AdvancedMaterialTest, ABlendOfAColourSourceKeepsItsSourceOnTheUberRoad) {
     SF::InitializeBlendFragments();
     const AutoPtr<TextureInstance> map = new TextureInstance;
     for (const auto& [source, kind] : {std::pair{SF::SourceEnum::VertexColor, ColorSource::SourceVertex},
-                                      std::pair{SF::SourceEnum::ExtraColor, ColorSource::SourceExtra}}) {
+                                       std::pair{SF::SourceEnum::ExtraColor, ColorSource::SourceExtra}}) {
         const AutoPtr<AFragment> lerp = SF::GetBlendFragment(SF::BlendFunctionEnum::LerpColorToMap, source);
         ASSERT_TRUE(lerp);
         lerp->Input(N("texture2Transform_map"))->AsTexture(map.Get());

@@ -189,8 +189,8 @@ TEST_F(AdvancedPictures, BothRoadsDrawTheReadBackMaterialAsItsFormulas) {
     }
 }
 
-// A glossy material: the Ward lobe of the light's half vector and Schlick's falloff of the index of refraction,
-// on top of the diffuse light, without energy conservation.
+// A glossy material: the Ward lobe of the light's half vector and Schlick's falloff of the index of
+// refraction, on top of the diffuse light, without energy conservation.
 TEST_F(AdvancedPictures, BothRoadsDrawAGlossyMaterialAsItsFormulas) {
     AdvancedMaterial material;
     material.DiffuseColor(ColorSource(vec3<float>(0.5f, 0.5f, 0.5f)));
@@ -214,7 +214,8 @@ TEST_F(AdvancedPictures, BothRoadsDrawAGlossyMaterialAsItsFormulas) {
     const double nh = hz / length, p2 = (hx / length) * (hx / length);
     double g = std::pow(2.0, 8.0 * 0.5), ward = 0.0;
     for (const double w : {0.5, 1.0, 1.5}) {
-        ward += w * std::exp(-(g * g * p2) / (nh * nh)) * g * g / (4.0 * std::numbers::pi * std::sqrt(nl * nv));
+        ward +=
+            w * std::exp(-(g * g * p2) / (nh * nh)) * g * g / (4.0 * std::numbers::pi * std::sqrt(nl * nv));
         g /= 2.0;
     }
     ward *= nl;
