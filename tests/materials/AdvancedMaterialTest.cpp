@@ -550,6 +550,64 @@ TEST_F(AdvancedMaterialTest, ABlendOfAColourSourceKeepsItsSourceOnTheUberRoad) {
     }
 }
 
+// A blend that the library makes without a source of its own, fed by the vertex colour, still names its first
+// colour for the uber road.
+TEST_F(AdvancedMaterialTest, AHandMadeVertexBlendKeepsItsFirstColour) {
+    Utilities::ShadeFragment::InitializeBlendFragments();
+    const AutoPtr<AFragment> lerp = ObjModel::Factory().CreateAs<AFragment>(N("lerpColorWithMap"));
+    ASSERT_TRUE(lerp);
+    ASSERT_TRUE(lerp->Input(N("start")));
+    // As the library marks the colour of the vertices: one stream, shared by every fragment that reads it.
+    lerp->Input(N("start"))->Name(N("C_4F"));
+    lerp->Input(N("C_4F"))->IsNotSharableParam(false);
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    lerp->Input(N("texture2Transform_map"))->AsTexture(map.Get());
+    AdvancedMaterial material;
+    material.DiffuseColor(ColorSource(lerp.Get(), N("LerpVertex")));
+    const auto instance = InstanceOf(material, *mDevice);
+    ASSERT_TRUE(instance);
+    AdvancedMaterial back;
+    ASSERT_TRUE(instance->GetAdvancedMaterial(back));
+    AFragment* blend = Access::Diffuse(back).Fragment();
+    ASSERT_TRUE(blend);
+    const InParameter* first = blend->Input(N("blendcolor1"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Semantic(), N("UseVertexColor"));
+
+    Sys::EnableUberSorbelMaterial(true);
+    AutoPtr<EffectInstance> made = back.ToEffectInstance(*mDevice);
+    Sys::EnableUberSorbelMaterial(false);
+    auto* uber = dynamic_cast<UberAdvancedMaterialEffectInstance*>(made.Get());
+    ASSERT_TRUE(uber);
+    EXPECT_EQ(uber->DiffuseBlendMethod(), UberAdvancedMaterialEffectInstance::LerpColorToMap);
+    EXPECT_EQ(uber->DiffuseColor().Source(), ColorSource::SourceVertex);
+}
+
+// A blend whose first colour is fed by another fragment has no parameter to read it from: the read-back
+// takes zero for it rather than read outside the effect's values.
+TEST_F(AdvancedMaterialTest, ABlendFedByAnotherFragmentReadsBackWithoutItsStart) {
+    namespace SF = Utilities::ShadeFragment;
+    SF::InitializeBlendFragments();
+    const AutoPtr<AFragment> lerp =
+        SF::GetBlendFragment(SF::BlendFunctionEnum::LerpColorToMap, SF::SourceEnum::Literal);
+    const AutoPtr<AFragment> feed = ObjModel::Factory().CreateAs<AFragment>(N("texture2Transform"));
+    ASSERT_TRUE(lerp && feed);
+    FragmentGraph::Connect(feed->Output(0), lerp->Input(N("start")));
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    lerp->Input(N("texture2Transform_map"))->AsTexture(map.Get());
+    AdvancedMaterial material;
+    material.DiffuseColor(ColorSource(lerp.Get(), N("FedLerp")));
+    const auto instance = InstanceOf(material, *mDevice);
+    ASSERT_TRUE(instance);
+    AdvancedMaterial back;
+    ASSERT_TRUE(instance->GetAdvancedMaterial(back));
+    AFragment* blend = Access::Diffuse(back).Fragment();
+    ASSERT_TRUE(blend);
+    const InParameter* first = blend->Input(N("blendcolor1"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->AsFloat3(), vec3<float>(0, 0, 0));
+}
+
 // ---- the uber road --------------------------------------------------------------------------------------
 
 class AdvancedUberRoad : public AdvancedMaterialTest {
