@@ -77,6 +77,15 @@ const std::vector<std::string> kNames = {"MVCombiner",
                                          "Translucency",
                                          "Thickness",
                                          "Emission",
+                                         "TilingOverallTransf",
+                                         "TilingMap",
+                                         "TilingNormalDistort",
+                                         "TilingNormalPassThrough",
+                                         "TilingSubMaterialRelocate",
+                                         "TilingAlignTexture",
+                                         "TilingTextureRotation",
+                                         "TilingRandomness",
+                                         "TilingAntiAlias",
                                          "MarvaneGlazingTransmissionAdjust",
                                          "MarvaneGlazingComputeOpaque"};
 
@@ -115,7 +124,7 @@ TEST_F(MarvaneRegistration, RegistersEachFragmentOnceInOrder) {
     const std::size_t before = Registered().size();
     CreateMarvaneFragments(EMarvaneFragments::Wood);
     const std::vector<std::string> wood = MarvaneOf(Registered());
-    EXPECT_EQ(wood, std::vector<std::string>(kNames.begin(), kNames.end() - 5));
+    EXPECT_EQ(wood, std::vector<std::string>(kNames.begin(), kNames.end() - 14));
     CreateMarvaneFragments();
     CreateMarvaneFragments();
     EXPECT_EQ(MarvaneOf(Registered()), kNames);
@@ -145,7 +154,16 @@ TEST_F(MarvaneRegistration, PrototypesCarryTheirFamilysShape) {
                                  {"Evaluate_G", "EvaluateG"},
                                  {"BRDF_Transparent", "BRDF_Transprent"},
                                  {"MarvaneGlazingTransmissionAdjust", "TransmitAdjust"},
-                                 {"MarvaneGlazingComputeOpaque", "GlazingOpaque"}};
+                                 {"MarvaneGlazingComputeOpaque", "GlazingOpaque"},
+                                 {"TilingOverallTransf", "tilingTransform"},
+                                 {"TilingMap", "tilingMap"},
+                                 {"TilingNormalDistort", "tilingNormalOffset"},
+                                 {"TilingNormalPassThrough", "tilingNormalPassThrough"},
+                                 {"TilingSubMaterialRelocate", "tilingSubMaterialRelocate"},
+                                 {"TilingAlignTexture", "tilingAlignTexture"},
+                                 {"TilingTextureRotation", "tilingTextureRotation"},
+                                 {"TilingRandomness", "tilingRandom"},
+                                 {"TilingAntiAlias", "tilingAA"}};
     for (const std::string& name : kNames) {
         SCOPED_TRACE(name);
         const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N(name));
@@ -155,9 +173,11 @@ TEST_F(MarvaneRegistration, PrototypesCarryTheirFamilysShape) {
         const bool combiner = name == "MicrofacetLobe" || name.starts_with("MV");
         EXPECT_EQ(fragment->Keyword(0), N(combiner ? "marvane combiner" : "utility"));
         const bool glazing = name.starts_with("MarvaneGlazing");
-        EXPECT_EQ(fragment->RequiredFeatureLevel(), name == "heightMapTransform2" ? EFeatureLevel::Level3_0
-                                                    : glazing                     ? EFeatureLevel::Level2_0
-                                                                                  : EFeatureLevel{});
+        const bool tiling = name.starts_with("Tiling");
+        const bool level3 = name == "heightMapTransform2" || name == "TilingOverallTransf";
+        EXPECT_EQ(fragment->RequiredFeatureLevel(), level3             ? EFeatureLevel::Level3_0
+                                                    : glazing || tiling ? EFeatureLevel::Level2_0
+                                                                        : EFeatureLevel{});
         ASSERT_EQ(fragment->OutputCount(), 1);
         EXPECT_EQ(fragment->Output(0)->Name(), N(name));
 
@@ -170,6 +190,8 @@ TEST_F(MarvaneRegistration, PrototypesCarryTheirFamilysShape) {
         std::vector<Form> forms = {{"HLSL", 9.0f}, {"HLSL", 10.0f}, {"GLSL", 2.0f}, {"GLSL", 3.0f}};
         if (direct3D10Only) {
             forms = {{"HLSL", 10.0f}};
+        } else if (tiling) {
+            forms = {{"HLSL", 9.0f}, {"HLSL", 10.0f}};
         } else if (direct3D10First) {
             std::swap(forms[0], forms[1]);
         }
