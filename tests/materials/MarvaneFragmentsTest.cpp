@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <set>
 
 namespace Vyr::Test {
 namespace {
@@ -214,6 +215,37 @@ TEST_F(MarvaneRegistration, PrototypesCarryTheirFamilysShape) {
     // Graphs ask for the transparent combination by its name, never by its function's.
     EXPECT_FALSE(ObjModel::Factory().Contains(N("BRDF_Transprent")));
     EXPECT_TRUE(Messages().empty());
+}
+
+// The tiling fragments have no GLSL. Direct3D 10 copies the Direct3D 9 text except where sampling differs or
+// the normal's bend does; the Direct3D 9 tiling map carries the whole search, sampling with tex2D (glslang,
+// in the sweep, refuses a body that returns nothing).
+TEST_F(MarvaneRegistration, TilingTextsDifferOnlyWhereTheySample) {
+    RegisterAll();
+    const std::set<std::string> ownText = {"TilingMap", "TilingNormalDistort", "TilingRandomness"};
+    for (const std::string& name : kNames) {
+        if (!name.starts_with("Tiling")) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N(name));
+        ASSERT_TRUE(fragment);
+        const std::string_view h9 = FormOf(*fragment, 0)->Source(0)->View();
+        const std::string_view h10 = FormOf(*fragment, 1)->Source(0)->View();
+        EXPECT_EQ(FormOf(*fragment, 0)->Source(0) != FormOf(*fragment, 1)->Source(0), ownText.contains(name));
+        if (ownText.contains(name)) {
+            EXPECT_NE(h9.find("tex2D("), std::string_view::npos);
+            EXPECT_EQ(h9.find(".Sample("), std::string_view::npos);
+            EXPECT_NE(h10.find(".Sample("), std::string_view::npos);
+        }
+    }
+    const AutoPtr<ShadeFragment> map = ObjModel::Factory().CreateAs<ShadeFragment>(N("TilingMap"));
+    for (int form = 0; form < 2; ++form) {
+        const std::string_view text = FormOf(*map, form)->Source(0)->View();
+        for (const char* step : {"floor(", "frac(", "fwidth(", "discard", "for ("}) {
+            EXPECT_NE(text.find(step), std::string_view::npos) << form << " " << step;
+        }
+    }
 }
 
 // ---- the texts on the device ------------------------------------------------------------------------------
