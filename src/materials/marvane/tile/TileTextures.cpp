@@ -57,41 +57,49 @@ bool IsBlueFirst(EFormat format) {
     return format == EFORMAT_B8G8R8A8 || format == EFORMAT_B8G8R8X8;
 }
 
-/// Texels of a 2-D texture in the device's nearest format to BGRA bytes, written as channels x, y, z, w.
+/// The device's nearest format to BGRA bytes, and the bytes of its texel; 0 bytes when it has none.
+struct TexelFormat {
+    explicit TexelFormat(AVirtualDevice& device)
+        : format(device.Caps() ? device.Caps()->GetCompatibleFormat(EFORMAT_B8G8R8A8, ERasterUsage::Texture)
+                               : EFORMAT_UNKNOWN),
+          bytesPerTexel(format == EFORMAT_UNKNOWN ? 0 : std::max(AFormatConvertor::BytesPerPixel(format), 0)) {}
+
+    TextureAttribute Attribute(int width, int height) const {
+        return {.width = width, .height = height, .format = format, .mipLevels = 1,
+                .type = ETextureType::Texture2D};
+    }
+
+    EFormat format;
+    int bytesPerTexel;
+};
+
+/// The texels of a 2-D texture, written as channels x, y, z, w.
 class TexelImage {
 public:
-    TexelImage(AVirtualDevice& device, int width, int height)
-        : mWidth(width), mHeight(height),
-          mFormat(device.Caps() ? device.Caps()->GetCompatibleFormat(EFORMAT_B8G8R8A8, ERasterUsage::Texture)
-                                : EFORMAT_UNKNOWN),
-          mBytesPerTexel(mFormat == EFORMAT_UNKNOWN ? 0 : AFormatConvertor::BytesPerPixel(mFormat)),
-          mBytes(std::size_t(width) * height * std::max(mBytesPerTexel, 0)) {}
+    TexelImage(const TexelFormat& format, int width, int height)
+        : mFormat(format), mWidth(width), mHeight(height),
+          mBytes(std::size_t(width) * height * format.bytesPerTexel) {}
 
-    bool Usable() const { return mBytesPerTexel > 0; }
-    int Width() const { return mWidth; }
-    int Height() const { return mHeight; }
+    bool Usable() const { return mFormat.bytesPerTexel > 0; }
 
     /// The channels go to the first bytes of the texel, blue and red exchanged for a blue-first format so
     /// that a shader reads x in its red channel; a narrower texel keeps what fits.
     void Set(int column, int row, std::array<std::uint8_t, 4> channels) {
-        if (IsBlueFirst(mFormat)) {
+        if (IsBlueFirst(mFormat.format)) {
             std::swap(channels[0], channels[2]);
         }
-        std::uint8_t* texel = mBytes.data() + (std::size_t(row) * mWidth + column) * mBytesPerTexel;
-        std::copy_n(channels.begin(), std::min(mBytesPerTexel, 4), texel);
+        const int bytes = mFormat.bytesPerTexel;
+        std::uint8_t* texel = mBytes.data() + (std::size_t(row) * mWidth + column) * bytes;
+        std::copy_n(channels.begin(), std::min(bytes, 4), texel);
     }
 
-    TextureAttribute Attribute() const {
-        return {.width = mWidth, .height = mHeight, .format = mFormat, .mipLevels = 1,
-                .type = ETextureType::Texture2D};
-    }
+    TextureAttribute Attribute() const { return mFormat.Attribute(mWidth, mHeight); }
     const std::uint8_t* Data() const { return mBytes.data(); }
 
 private:
+    TexelFormat mFormat;
     int mWidth;
     int mHeight;
-    EFormat mFormat;
-    int mBytesPerTexel;
     std::vector<std::uint8_t> mBytes;
 };
 
@@ -171,7 +179,7 @@ AutoPtr<TextureInstance> TileTexturalizer::CreateShapeTexture(AVirtualDevice& de
     const int ny = ClampedCount(std::ceil(double(h) / cell) + 2, kMinShapeSide, kMaxShapeSide);
     const float dx = w / float(nx - 2), dy = h / float(ny - 2);
     const float scale = Ratio(0.5f, dx + dy);
-    TexelImage image(device, nx, ny);
+    TexelImage image{TexelFormat(device), nx, ny};
     if (image.Usable()) {
         const float inset = insetSize;
         tbb::parallel_for(0, ny, [&](int row) {
@@ -210,7 +218,7 @@ AutoPtr<TextureInstance> TileTexturalizer::CreateNormalTexture(AVirtualDevice& d
     const int height = ClampedCount(ny, kMinNormalCount, kMaxNormalSide - 2) + 2;
     tile.ComputeEdgeNormals(cornerRoundingAngle);
     const float dx = float(tile.Width() / (width - 2)), dy = float(tile.Height() / (height - 2));
-    TexelImage image(device, width, height);
+    TexelImage image{TexelFormat(device), width, height};
     if (image.Usable()) {
         const Tile& shape = tile;
         tbb::parallel_for(0, height, [&](int row) {
@@ -257,20 +265,23 @@ std::array<std::uint8_t, 4> TileTexturalizer::RandomTexel(int index, int row, in
 AutoPtr<TextureInstance> TileTexturalizer::CreateRandomTexture(AVirtualDevice& device, int index) {
     KString key(L"TilingRandomTexture");
     key += index;
-    TexelImage image(device, kRandomTextureSide, kRandomTextureSide);
+    const TexelFormat format(device);
+    const TextureAttribute attribute = format.Attribute(kRandomTextureSide, kRandomTextureSide);
     AutoPtr<ASimpleTexture> texture;
-    if (image.Usable() && device.HasCaches()) {
+    // Every tile material on the device shares the texture of a tile index; it is made on the first need.
+    if (format.bytesPerTexel > 0 && device.HasCaches()) {
         TextureCache& cache = device.Caches().Textures();
-        if (cache.Acquire(key, image.Attribute(), nullptr, EResizeMethod::KeepSize, texture, nullptr, &device,
+        if (cache.Acquire(key, attribute, nullptr, EResizeMethod::KeepSize, texture, nullptr, &device,
                           ETextureCacheFlags::None) != ETextureResult::Success) {
+            TexelImage image(format, kRandomTextureSide, kRandomTextureSide);
             tbb::parallel_for(0, kRandomTextureSide, [&](int row) {
                 for (int column = 0; column < kRandomTextureSide; ++column) {
                     image.Set(column, row, RandomTexel(index, row, column));
                 }
             });
             texture.Reset();
-            cache.Acquire(key, image.Attribute(), image.Data(), EResizeMethod::KeepSize, texture, nullptr,
-                          &device, ETextureCacheFlags::CreateOnMiss);
+            cache.Acquire(key, attribute, image.Data(), EResizeMethod::KeepSize, texture, nullptr, &device,
+                          ETextureCacheFlags::CreateOnMiss);
         }
     }
     AutoPtr<TextureInstance> instance = new TextureInstance(texture.Get());
