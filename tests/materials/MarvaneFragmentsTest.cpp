@@ -176,7 +176,7 @@ TEST_F(MarvaneRegistration, PrototypesCarryTheirFamilysShape) {
         const bool glazing = name.starts_with("MarvaneGlazing");
         const bool tiling = name.starts_with("Tiling");
         const bool level3 = name == "heightMapTransform2" || name == "TilingOverallTransf";
-        EXPECT_EQ(fragment->RequiredFeatureLevel(), level3             ? EFeatureLevel::Level3_0
+        EXPECT_EQ(fragment->RequiredFeatureLevel(), level3              ? EFeatureLevel::Level3_0
                                                     : glazing || tiling ? EFeatureLevel::Level2_0
                                                                         : EFeatureLevel{});
         ASSERT_EQ(fragment->OutputCount(), 1);

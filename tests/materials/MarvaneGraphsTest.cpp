@@ -158,7 +158,8 @@ TEST_F(MarvaneGraphsGL, EachTypeCompilesInTheDriverAndInGlslang) {
 TEST_F(MarvaneGraphsGL, TiledGraphsCompileInGlslang) {
     AVirtualDevice* direct3D = CreateDiagDevice(DiagnosticSetup{.className = N("VirtualDeviceDx11")});
     const AutoPtr<TextureInstance> map = new TextureInstance;
-    for (const auto& [roundCorner, random] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+    for (const auto& [roundCorner, random] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         SCOPED_TRACE(testing::Message() << "rounded " << roundCorner << ", random " << random);
         MarvaneMaterial material;
         material.TilingSubMaterial(true, roundCorner, random);

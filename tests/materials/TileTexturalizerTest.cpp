@@ -119,7 +119,11 @@ TEST(TileGeometry, LatticeBounds) {
     const Row rows[] = {
         {"unit square", {1, 0}, {0, 1}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {-1, -1, 1, 1}},
         // a = (x - y) / 2 and b = y for the running bond.
-        {"brick in a running bond", {2, 0}, {1, 1}, {{1, 0.5f}, {3, 0.5f}, {3, 1.5f}, {1, 1.5f}}, {-2, -1, 2, 2}},
+        {"brick in a running bond",
+         {2, 0},
+         {1, 1},
+         {{1, 0.5f}, {3, 0.5f}, {3, 1.5f}, {1, 1.5f}},
+         {-2, -1, 2, 2}},
         {"zero offset vectors", {0, 0}, {0, 0}, {{0, 0}, {1, 0}, {1, 1}}, {0, 0, 0, 0}},
         {"parallel offset vectors", {1, 0}, {2, 0}, {{0, 0}, {1, 0}, {1, 1}}, {0, 0, 0, 0}},
         {"a lattice too fine for an int", {1e-15f, 0}, {0, 1e-15f}, {{0, 0}, {1, 0}, {1, 1}}, {}},
@@ -183,7 +187,8 @@ TEST_F(TileTextures, ABrickEncodesItsSignedDistanceShrunkByTheInset) {
     ASSERT_EQ(texels.width, 16);
     ASSERT_EQ(texels.height, 16);
     // A tile point goes to the centre of its texel, one border texel on each side.
-    const mat4<float> expected = {14.0f / 32, 0, 0, 0, 0, 14.0f / 16, 0, 0, 0, 0, 1, 0, -0.375f, -0.375f, 0, 1};
+    const mat4<float> expected = {14.0f / 32, 0, 0, 0, 0,       14.0f / 16, 0, 0,
+                                  0,          0, 1, 0, -0.375f, -0.375f,    0, 1};
     for (int k = 0; k < 16; ++k) {
         EXPECT_FLOAT_EQ(Matrix(*shape)[k], expected[k]) << k;
     }
@@ -229,7 +234,8 @@ TEST_F(TileTextures, ShapeTextureSizesAreClampedAndTheirMatricesFinite) {
             outline.Add(p);
         }
         texturalizer.AddTile(outline, false);
-        const AutoPtr<TextureInstance> shape = texturalizer.CreateShapeTexture(*device, texturalizer.tiles[0]);
+        const AutoPtr<TextureInstance> shape =
+            texturalizer.CreateShapeTexture(*device, texturalizer.tiles[0]);
         const TexelBytes texels = ReadTexels(shape);
         EXPECT_EQ(texels.width, row.width);
         EXPECT_EQ(texels.height, row.height);

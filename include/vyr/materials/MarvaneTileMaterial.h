@@ -12,8 +12,8 @@ namespace Vyr::Devices {
 class AVirtualDevice;
 
 /// A material made of tiles. The host gives tile outlines in the layout's own 2-D space, each with the
-/// instance that shades it (as a rule that of a `MarvaneMaterial` whose tiling is switched on), a rotation and
-/// a randomness mode, and an instance for the grout between them. `ToEffectInstance` makes one layered
+/// instance that shades it (as a rule that of a `MarvaneMaterial` whose tiling is switched on), a rotation
+/// and a randomness mode, and an instance for the grout between them. `ToEffectInstance` makes one layered
 /// instance of them all, after writing each tile's tiling values into its instance.
 ///
 /// Owned by the host and used by one thread at a time.

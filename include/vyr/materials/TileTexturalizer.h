@@ -29,7 +29,7 @@ struct VYR_DEVICES_API TilePattern {
     vec2<float> axisB; ///< The second offset vector.
     /// The lattice offsets that the shader searches around a point: first i, first j, last i, last j.
     std::array<int, 4> repeatRange{};
-    vec2<float> alignmentOffset; ///< Minus the low corner of the outline's box.
+    vec2<float> alignmentOffset;                       ///< Minus the low corner of the outline's box.
     AutoPtr<TextureInstance, Atomic> tilingMap;        ///< The outline's distances; always present.
     AutoPtr<TextureInstance, Atomic> normalDistortMap; ///< Only while corners are rounded.
     AutoPtr<TextureInstance, Atomic> randomnessMap;    ///< Only for a randomised tile.

@@ -119,20 +119,24 @@ float3 tilingTransform(float3 uv, float4x4 transform) {
     {
         FragmentLibrary::Definition map = lib.Fragment("TilingMap", L"Tiled sample tiling texture");
         map.Out(EType::Float4)
-            .In(kMap, kSamp, kTransform, kTilingUV, In("uv2tile", EType::Float4).Default(1.0f, 0.0f, 0.0f, 1.0f),
-                kTile2uv, In("tilingRepeatRange", EType::Float4).Default(0.0f, 0.0f, 1.0f, 1.0f))
+            .In(kMap, kSamp, kTransform, kTilingUV,
+                In("uv2tile", EType::Float4).Default(1.0f, 0.0f, 0.0f, 1.0f), kTile2uv,
+                In("tilingRepeatRange", EType::Float4).Default(0.0f, 0.0f, 1.0f, 1.0f))
             .Function("tilingMap");
         SampledPerForm(map, kTilingMap);
     }
     {
-        FragmentLibrary::Definition distort = lib.Fragment("TilingNormalDistort", L"offset normal on tiling corner");
+        FragmentLibrary::Definition distort =
+            lib.Fragment("TilingNormalDistort", L"offset normal on tiling corner");
         distort.Out(EType::Float3)
-            .In(kTilingUV, kMap, kSamp, kTransform, In("Tw", EType::Float3).Var(), In("Bw", EType::Float3).Var(),
-                In("Nw", EType::Float3).Var())
+            .In(kTilingUV, kMap, kSamp, kTransform, In("Tw", EType::Float3).Var(),
+                In("Bw", EType::Float3).Var(), In("Nw", EType::Float3).Var())
             .Function("tilingNormalOffset");
-        distort.Code(EForm::H9, FragmentLibrary::ExpandTextures(WithDistortion("t.xyz * 2.0 - 1.0"), EForm::H9));
-        distort.Code(EForm::H10, FragmentLibrary::ExpandTextures(
-                                     WithDistortion("t.xyz * 2.0 - 1.0 - float3(0.0, 0.0, 1.0)"), EForm::H10));
+        distort.Code(EForm::H9,
+                     FragmentLibrary::ExpandTextures(WithDistortion("t.xyz * 2.0 - 1.0"), EForm::H9));
+        distort.Code(EForm::H10,
+                     FragmentLibrary::ExpandTextures(
+                         WithDistortion("t.xyz * 2.0 - 1.0 - float3(0.0, 0.0, 1.0)"), EForm::H10));
     }
     lib.Fragment("TilingNormalPassThrough", L"pass through normal")
         .Out(EType::Float3)
@@ -163,7 +167,8 @@ float3 tilingTextureRotation(float3 uv, float4x4 transf) {
     return mul(float4(uv, 1.0), transf).xyz;
 })");
     {
-        FragmentLibrary::Definition random = lib.Fragment("TilingRandomness", L"tiling texture random offset");
+        FragmentLibrary::Definition random =
+            lib.Fragment("TilingRandomness", L"tiling texture random offset");
         random.Out(EType::Float3)
             .In(kTilingUV, kTileInfo, kMap, kSamp, kTransform, In("tilingRandomAxis", EType::Float4),
                 In("tilingRandomAlignmentOffset", EType::Float2))

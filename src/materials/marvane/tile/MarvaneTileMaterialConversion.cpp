@@ -71,7 +71,8 @@ bool UpdateTilingValues(const AParameterSet& parameters, ParameterValues& values
     const struct {
         UString* name;
         vec4<float> value;
-    } required[] = {{n.tilingRepeatRange, v.repeatRange}, {n.tile2uv, {a.x, a.y, b.x, b.y}}, {n.uv2tile, uv2tile}};
+    } required[] = {
+        {n.tilingRepeatRange, v.repeatRange}, {n.tile2uv, {a.x, a.y, b.x, b.y}}, {n.uv2tile, uv2tile}};
 
     const int overall = index(n.tilingOverallTransform);
     if (overall < 0) {
@@ -123,7 +124,8 @@ EffectInstance* MarvaneTileMaterial::ToEffectInstance(AVirtualDevice& device) {
         mTexturalizer->BuildTileTextures(device, mPatterns);
         mDirty = false;
     }
-    IRenderEffect* layeredEffect = device.HasCaches() ? device.Caches().Effects().Acquire(layeredName) : nullptr;
+    IRenderEffect* layeredEffect =
+        device.HasCaches() ? device.Caches().Effects().Acquire(layeredName) : nullptr;
     if (!layeredEffect) {
         return nullptr;
     }
@@ -173,8 +175,8 @@ void MarvaneTileMaterial::ComputeRandomnessParameters(RandomMode mode, EffectIns
     mat4<float> texture = ExtractTextureTransformByPriority(instance);
     if (mFlipRandomOffsetV) {
         // (u, v) to (u, 1 - v), after the material's own transform.
-        const mat4<float> flip = BuildTextureTransform(vec2<float>(0, 1), vec3<float>(0, 0, 0), vec2<float>(1, -1),
-                                                       vec3<float>(0, 0, 0));
+        const mat4<float> flip = BuildTextureTransform(vec2<float>(0, 1), vec3<float>(0, 0, 0),
+                                                       vec2<float>(1, -1), vec3<float>(0, 0, 0));
         texture = Multiply(flip, texture);
     }
     const mat4<float> m = Multiply(texture, rotation);

@@ -143,7 +143,8 @@ std::array<int, 4> TileTexturalizer::ComputeLatticeBounds(const Tile& tile) cons
     if (!std::ranges::all_of(bounds, [](double b) { return std::isfinite(b); })) {
         return {0, 0, 0, 0};
     }
-    return {LatticeIndex(bounds[0]), LatticeIndex(bounds[1]), LatticeIndex(bounds[2]), LatticeIndex(bounds[3])};
+    return {LatticeIndex(bounds[0]), LatticeIndex(bounds[1]), LatticeIndex(bounds[2]),
+            LatticeIndex(bounds[3])};
 }
 
 MSDF::Shape TileTexturalizer::BuildShape(const Tile& tile) {

@@ -62,10 +62,14 @@ struct TexelFormat {
     explicit TexelFormat(AVirtualDevice& device)
         : format(device.Caps() ? device.Caps()->GetCompatibleFormat(EFORMAT_B8G8R8A8, ERasterUsage::Texture)
                                : EFORMAT_UNKNOWN),
-          bytesPerTexel(format == EFORMAT_UNKNOWN ? 0 : std::max(AFormatConvertor::BytesPerPixel(format), 0)) {}
+          bytesPerTexel(format == EFORMAT_UNKNOWN ? 0
+                                                  : std::max(AFormatConvertor::BytesPerPixel(format), 0)) {}
 
     TextureAttribute Attribute(int width, int height) const {
-        return {.width = width, .height = height, .format = format, .mipLevels = 1,
+        return {.width = width,
+                .height = height,
+                .format = format,
+                .mipLevels = 1,
                 .type = ETextureType::Texture2D};
     }
 
@@ -77,7 +81,9 @@ struct TexelFormat {
 class TexelImage {
 public:
     TexelImage(const TexelFormat& format, int width, int height)
-        : mFormat(format), mWidth(width), mHeight(height),
+        : mFormat(format),
+          mWidth(width),
+          mHeight(height),
           mBytes(std::size_t(width) * height * format.bytesPerTexel) {}
 
     bool Usable() const { return mFormat.bytesPerTexel > 0; }
@@ -120,8 +126,10 @@ AutoPtr<ASimpleTexture> MakeTexture(AVirtualDevice& device, const TexelImage& im
 /// each side.
 mat4<float> TileToTexel(const TileTexturalizer::Tile& tile, int width, int height) {
     const float w = tile.Width(), h = tile.Height();
-    const float sx = Ratio(float(width - 2), float(width) * w), sy = Ratio(float(height - 2), float(height) * h);
-    const float tx = 1.0f / float(width) - tile.bounds[0] * sx, ty = 1.0f / float(height) - tile.bounds[1] * sy;
+    const float sx = Ratio(float(width - 2), float(width) * w),
+                sy = Ratio(float(height - 2), float(height) * h);
+    const float tx = 1.0f / float(width) - tile.bounds[0] * sx,
+                ty = 1.0f / float(height) - tile.bounds[1] * sy;
     return {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, 1, 0, tx, ty, 0, 1};
 }
 
@@ -170,7 +178,8 @@ constexpr std::uint32_t RotateRight(std::uint32_t value, int bits) {
 
 } // namespace
 
-AutoPtr<TextureInstance> TileTexturalizer::CreateShapeTexture(AVirtualDevice& device, const Tile& tile) const {
+AutoPtr<TextureInstance> TileTexturalizer::CreateShapeTexture(AVirtualDevice& device,
+                                                              const Tile& tile) const {
     const MSDF::Shape shape = BuildShape(tile);
     // Half a texel diagonal below the gap between same-coloured edges keeps their channels apart.
     const float cell = MSDF::MinSameColorDistance(shape) * kHalfDiagonal * 0.5f;
@@ -237,8 +246,8 @@ AutoPtr<TextureInstance> TileTexturalizer::CreateNormalTexture(AVirtualDevice& d
                     if (const float lengthSquared = LengthSquared(n); lengthSquared != 0) {
                         n = n * (1.0f / std::sqrt(lengthSquared));
                     }
-                    texel = {UnitByte((n.x + 1) * 0.5f), UnitByte((n.y + 1) * 0.5f), UnitByte((n.z + 1) * 0.5f),
-                             255};
+                    texel = {UnitByte((n.x + 1) * 0.5f), UnitByte((n.y + 1) * 0.5f),
+                             UnitByte((n.z + 1) * 0.5f), 255};
                 }
                 image.Set(column, row, texel);
             }
