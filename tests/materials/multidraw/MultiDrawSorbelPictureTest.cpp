@@ -3,6 +3,7 @@
 // lists and the lighting configuration are what the batch's system parameters send; the pixels must match
 // the shading formulas of each material, computed here.
 
+#include "fragments/Builders.h"
 #include "shaders/MultiDrawSorbelMaterialTexts.h"
 #include "support/ScratchFolder.h"
 #include "support/StockEffects.h"
@@ -13,6 +14,8 @@
 #include "vyr/effects/parameters/Parameter.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/lights/IBLInstance.h"
 #include "vyr/materials/MultiDrawMaterialEffects.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 #include "vyr/system/caches/BufferCache.h"
@@ -280,20 +283,44 @@ struct Material {
     const char* name;
     std::function<void(Uber&)> configure;
     V3 diffuse;
-    double diffuseLevel, ambientLevel;
-    V3 emissive;
-    double roughness;
-    bool physicallyBased;
-    double specularLevel; ///< 0 computes no highlight.
-    V3 specular;
-    double glossiness;
-    bool phong;
-    double fresnel; ///< At normal incidence, where the view meets the quads.
-    std::array<double, 4> tint;
+    double diffuseLevel = 1, ambientLevel = 1;
+    V3 emissive = {0, 0, 0};
+    double roughness = 0;
+    bool physicallyBased = false;
+    double specularLevel = 0; ///< 0 computes no highlight.
+    V3 specular = {0, 0, 0};
+    double glossiness = 0;
+    bool phong = false;
+    double fresnel = 0; ///< At normal incidence, where the view meets the quads.
+    std::array<double, 4> tint = {1, 1, 1, 1};
 };
 
-// A solid colour map, exact in eight bits.
+// A solid colour map and a solid irradiance cube, exact in eight bits.
 constexpr std::array<std::uint8_t, 4> kMapTexel = {51, 102, 204, 255};
+constexpr std::array<std::uint8_t, 4> kCubeTexel = {26, 51, 38, 255};
+
+/// A texture of the kind whose every texel is `texel`, on the unit.
+void SolidTexture(GLenum kind, GLint unit, const std::array<std::uint8_t, 4>& texel) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(kind, texture);
+    std::vector<std::uint8_t> texels;
+    for (int i = 0; i < 4; ++i) {
+        texels.insert(texels.end(), texel.begin(), texel.end());
+    }
+    const std::vector<GLenum> faces =
+        kind == GL_TEXTURE_CUBE_MAP
+            ? std::vector<GLenum>{GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
+                                  GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+                                  GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z}
+            : std::vector<GLenum>{kind};
+    for (const GLenum face : faces) {
+        glTexImage2D(face, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    }
+    glTexParameteri(kind, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(kind, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
 
 class MultiDrawSorbelPicture : public DeviceTest {
 protected:
@@ -320,73 +347,58 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
     const V3 mapColor = {kMapTexel[0] / 255.0, kMapTexel[1] / 255.0, kMapTexel[2] / 255.0};
 
     const Material materials[] = {
-        {"Lambert, no highlight",
-         [](Uber& m) {
-             m.DiffuseColor(ColorSource(vec3<float>(0.9f, 0.5f, 0.25f)));
-             m.DiffuseLevel(FloatSource(0.75f));
-             m.AmbientLevel(0.5f);
-             m.EmissiveColor({0.05f, 0.1f, 0.0f});
-             m.SpecularLevel(FloatSource(0.0f));
-         },
-         {0.9, 0.5, 0.25},
-         0.75,
-         0.5,
-         {0.05, 0.1, 0.0},
-         0,
-         false,
-         0,
-         {},
-         0,
-         false,
-         0,
-         {1, 1, 1, 1}},
-        {"Oren-Nayar and Ward, tinted",
-         [](Uber& m) {
-             m.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.6f, 0.3f)));
-             m.DiffuseRoughness(0.5f);
-             m.SpecularLevel(FloatSource(0.8f));
-             m.SpecularColor(ColorSource(vec3<float>(0.5f, 0.75f, 1.0f)));
-             m.SpecularGlossiness(FloatSource(0.5f));
-             m.HighlightType(Uber::Ward);
-             m.IndexOfRefraction(2.5f);
-             m.TintColor({1.0f, 0.5f, 0.75f, 1.0f});
-         },
-         {0.2, 0.6, 0.3},
-         1,
-         1,
-         {0, 0, 0},
-         0.5,
-         false,
-         0.8,
-         {0.5, 0.75, 1.0},
-         0.5,
-         false,
-         std::pow(1.5 / 3.5, 2),
-         {1, 0.5, 0.75, 1}},
-        {"mapped, physically based, Blinn-Phong with custom reflectivity",
-         [&](Uber& m) {
-             m.DiffuseColor(ColorSource(map.Get()));
-             m.UsePhysicallyBasedDiffuse(true);
-             m.SpecularLevel(FloatSource(0.6f));
-             m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
-             m.SpecularGlossiness(FloatSource(0.25f));
-             m.HighlightType(Uber::BlinnPhong);
-             m.CustomReflectivity(true);
-             m.CustomReflectivityAtNormalAngle(FloatSource(0.3f));
-             m.CustomReflectivityAtGrazingAngle(FloatSource(0.9f));
-         },
-         mapColor,
-         1,
-         1,
-         {0, 0, 0},
-         0,
-         true,
-         0.6,
-         {1, 1, 1},
-         0.25,
-         true,
-         0.3,
-         {1, 1, 1, 1}},
+        {.name = "Lambert, no highlight",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.9f, 0.5f, 0.25f)));
+                 m.DiffuseLevel(FloatSource(0.75f));
+                 m.AmbientLevel(0.5f);
+                 m.EmissiveColor({0.05f, 0.1f, 0.0f});
+                 m.SpecularLevel(FloatSource(0.0f));
+             },
+         .diffuse = {0.9, 0.5, 0.25},
+         .diffuseLevel = 0.75,
+         .ambientLevel = 0.5,
+         .emissive = {0.05, 0.1, 0.0}},
+        {.name = "Oren-Nayar and Ward, tinted",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.6f, 0.3f)));
+                 m.DiffuseRoughness(0.5f);
+                 m.SpecularLevel(FloatSource(0.8f));
+                 m.SpecularColor(ColorSource(vec3<float>(0.5f, 0.75f, 1.0f)));
+                 m.SpecularGlossiness(FloatSource(0.5f));
+                 m.HighlightType(Uber::Ward);
+                 m.IndexOfRefraction(2.5f);
+                 m.TintColor({1.0f, 0.5f, 0.75f, 1.0f});
+             },
+         .diffuse = {0.2, 0.6, 0.3},
+         .roughness = 0.5,
+         .specularLevel = 0.8,
+         .specular = {0.5, 0.75, 1.0},
+         .glossiness = 0.5,
+         .fresnel = std::pow(1.5 / 3.5, 2), // Schlick's term of the index 2.5
+         .tint = {1, 0.5, 0.75, 1}},
+        {.name = "mapped, physically based, Blinn-Phong with custom reflectivity",
+         .configure =
+             [&](Uber& m) {
+                 m.DiffuseColor(ColorSource(map.Get()));
+                 m.UsePhysicallyBasedDiffuse(true);
+                 m.SpecularLevel(FloatSource(0.6f));
+                 m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
+                 m.SpecularGlossiness(FloatSource(0.25f));
+                 m.HighlightType(Uber::BlinnPhong);
+                 m.CustomReflectivity(true);
+                 m.CustomReflectivityAtNormalAngle(FloatSource(0.3f));
+                 m.CustomReflectivityAtGrazingAngle(FloatSource(0.9f));
+             },
+         .diffuse = mapColor,
+         .physicallyBased = true,
+         .specularLevel = 0.6,
+         .specular = {1, 1, 1},
+         .glossiness = 0.25,
+         .phong = true,
+         .fresnel = 0.3},
     };
 
     // The batch, its table in a buffer of the device, and what its bindings send.
@@ -404,6 +416,19 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
         mDevice->Caches().Buffers().Acquire(nullptr, words, words, zeros.data(), EResourceUsage::Default,
                                             EAccessFlags::ReadWrite, EBufferState::System);
     batch->MaterialBuffer(tableBuffer);
+    // The scheme's irradiance is a cube map, which the batch finds when it computes its key.
+    AutoPtr<ASimpleTexture> cubeRaster;
+    mDevice->Caches().Textures().Acquire({.width = 4, .height = 4, .format = EFORMAT_R8G8B8A8_UNORM}, nullptr,
+                                         EResizeMethod::Default, cubeRaster);
+    cubeRaster->EnvMapType(EEnvMapType::Cube);
+    const AutoPtr<TextureInstance> cube = new TextureInstance(cubeRaster);
+    AutoPtr<ShadeFragment> irradiance = MakeFragment("irradiance", {}, {});
+    AddInput(*irradiance, "tex", EType::Texture2)->AsTexture(cube);
+    const AutoPtr ibl = new IBLInstance;
+    ibl->IrradianceShader(irradiance);
+    const AutoPtr<ADrawContext> lit = new ADrawContext(mDevice);
+    lit->ActiveGraphicScheme().AddInstance(ibl);
+    batch->ComputeSpecializationKey(lit);
     Sent sent;
     for (const wchar_t* semantic :
          {L"MultiDrawSorbelMaterialArray", L"MultiDrawSorbelColorTextureArray",
@@ -412,7 +437,9 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
         Activate(*batch, semantic, sent);
     }
     ASSERT_EQ(sent.buffer, tableBuffer.Get());
-    ASSERT_EQ(sent.textures["multidrawsorbelcolortexturearray"], std::vector<IBaseRaster*>{raster.Get()});
+    ASSERT_EQ(sent.textures["multidrawsorbelcolortexturearray"],
+              std::vector<IBaseRaster*>{map->TheTexture()});
+    ASSERT_EQ(sent.ints["iblconfig"], std::vector<int>{2}) << "irradiance from a cube";
     std::vector<std::byte> table(static_cast<std::size_t>(batch->MaterialSize()));
     {
         const MappedStream stream(tableBuffer, 0, EAccessFlags::Read);
@@ -472,6 +499,9 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
     EXPECT_TRUE(globals.Put("gLightList[0].Color", vec4<float>(lightColor, 1)));
     EXPECT_TRUE(globals.Put("gLightList[0].SpecColor", vec4<float>(lightSpecular, 1)));
     EXPECT_TRUE(globals.Put("gLightList[0].Dir", lightDirection));
+    const vec3<float> irradianceGain(1.0f, 0.5f, 2.0f);
+    EXPECT_TRUE(globals.Put("iblIrradiance.EnvironmentIrradianceMapTransform", identity));
+    EXPECT_TRUE(globals.Put("iblIrradiance.EnvironmentIrradianceMapGain", irradianceGain));
     const auto& transforms = sent.matrices["multidrawsorbelcolortransformarray"];
     const auto& brightness = sent.float3s["multidrawsorbelcolorbrightnessarray"];
     const auto& invert = sent.ints["multidrawsorbelcolorinvertarray"];
@@ -483,7 +513,7 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
     globals.Bind();
 
     // Every sampler on a unit of its own, so that no unit serves two kinds; colour texture 0 is the map.
-    GLint uniforms = 0, unit = 0, mapUnit = -1;
+    GLint uniforms = 0, unit = 0, mapUnit = -1, cubeUnit = -1;
     glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     for (GLint i = 0; i < uniforms; ++i) {
         std::array<char, 256> name{};
@@ -501,21 +531,15 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
             if (base == "SPIRV_Cross_CombinedgColorMapArraygMultiDrawMapSamp" && k == 0) {
                 mapUnit = unit;
             }
+            if (base == "SPIRV_Cross_CombinedenvironmentIrradianceCubeMapenvironmentIrradianceMapSampler") {
+                cubeUnit = unit;
+            }
         }
     }
-    ASSERT_GE(mapUnit, 0);
+    ASSERT_GE(std::min(mapUnit, cubeUnit), 0);
     ASSERT_LE(unit, 32);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(mapUnit));
-    glBindTexture(GL_TEXTURE_2D, texture);
-    const std::array<std::uint8_t, 16> texels = {kMapTexel[0], kMapTexel[1], kMapTexel[2], kMapTexel[3],
-                                                 kMapTexel[0], kMapTexel[1], kMapTexel[2], kMapTexel[3],
-                                                 kMapTexel[0], kMapTexel[1], kMapTexel[2], kMapTexel[3],
-                                                 kMapTexel[0], kMapTexel[1], kMapTexel[2], kMapTexel[3]};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    SolidTexture(GL_TEXTURE_2D, mapUnit, kMapTexel);
+    SolidTexture(GL_TEXTURE_CUBE_MAP, cubeUnit, kCubeTexel);
 
     // Three quads side by side in clip space, each carrying the index of its record.
     struct Vertex {
@@ -563,10 +587,12 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
     glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_FLOAT, picture.data());
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    // The shading of each material: one light at N.L 0.8, seen head on, with energy conservation.
+    // The shading of each material: one light at N.L 0.8 and the irradiance, seen head on, with energy
+    // conservation.
     const V3 N = {0, 0, -1}, V = {0, 0, -1}, L = Normalized({0.6, 0, -0.8});
     const double NL = Dot(N, L);
     const V3 light = {0.8f, 0.7f, 0.6f}, shine = {1.0f, 0.9f, 0.8f}, La = {0.2f, 0.1f, 0.3f};
+    const V3 Ei = {kCubeTexel[0] / 255.0, 0.5 * kCubeTexel[1] / 255.0, 2.0 * kCubeTexel[2] / 255.0};
     for (int q = 0; q < 3; ++q) {
         const Material& m = materials[q];
         SCOPED_TRACE(m.name);
@@ -585,10 +611,11 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
             for (const int y : {1, kHeight - 2}) {
                 const float* pixel = &picture[static_cast<std::size_t>(4 * (y * kWidth + x))];
                 for (int i = 0; i < 3; ++i) {
-                    const double color = m.emissive[i] +
-                                         (m.ambientLevel * La[i] + m.diffuseLevel * diffuseTerm * light[i]) *
-                                             m.diffuse[i] * conserved +
-                                         ks * fresnel * cs[i] * lobe * shine[i];
+                    const double color =
+                        m.emissive[i] +
+                        (m.ambientLevel * La[i] + m.diffuseLevel * (diffuseTerm * light[i] + Ei[i])) *
+                            m.diffuse[i] * conserved +
+                        ks * fresnel * cs[i] * lobe * shine[i];
                     EXPECT_NEAR(pixel[i], color * m.tint[i], 2e-4) << x << ", " << y << ", " << i;
                 }
                 EXPECT_NEAR(pixel[3], m.tint[3], 1e-6) << "alpha";
