@@ -101,11 +101,11 @@ public:
     }
     Driver(const Driver&) = delete;
     Driver& operator=(const Driver&) = delete;
-    // The context takes its objects with it.
+    // The context takes its objects with it. The display stays open: closing it unloads Mesa's driver, whose
+    // own allocations would then look leaked.
     ~Driver() {
         eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(mDisplay, mContext);
-        eglTerminate(mDisplay);
     }
 
     explicit operator bool() const { return mCurrent; }
