@@ -7,10 +7,12 @@
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/draw/DrawManager.h"
 #include "vyr/effects/parameters/Parameter.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/fragments/GraphicScheme.h"
+#include "vyr/geometry/SimpleMesh.h"
 #include "vyr/lights/IBLInstance.h"
 #include "vyr/materials/MultiDrawMaterialEffects.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
@@ -29,6 +31,7 @@ namespace {
 
 using namespace Devices;
 using Sorbel = MultiDrawSorbelMaterialEffectInstance;
+using testing::Contains;
 
 class MultiDrawSorbel : public DeviceTest {
 protected:
@@ -342,6 +345,41 @@ TEST_F(MultiDrawSorbel, TheProgramCompilesWithEveryTableSize) {
         const std::string text = sizes + std::string(kMultiDrawSorbelMaterialTexts.direct3D11);
         EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << sizes;
     }
+}
+
+// Through a real draw: the effect's update takes the lighting configuration from the scheme, and the
+// program's parameters find the batch's table, sampler and configuration by their semantics.
+TEST_F(MultiDrawSorbel, ADrawBindsTheTableTheSamplerAndTheConfiguration) {
+    mBatch->AddDefaultEffect();
+    const int words = mBatch->MaterialSize() / 4;
+    const std::vector<float> zeros(static_cast<std::size_t>(words), 0.0f);
+    const AutoPtr<AVertexBuffer> buffer =
+        mDevice->Caches().Buffers().Acquire(nullptr, words, words, zeros.data(), EResourceUsage::Default,
+                                            EAccessFlags::ReadWrite, EBufferState::System);
+    mBatch->MaterialBuffer(buffer);
+    const AutoPtr<ASimpleTexture> cubeRaster = NewRaster(4, 4);
+    cubeRaster->EnvMapType(EEnvMapType::Cube);
+    const AutoPtr<TextureInstance> cube = new TextureInstance(cubeRaster);
+    AutoPtr<ShadeFragment> irradiance = MakeFragment("irradiance", {}, {});
+    AddInput(*irradiance, "tex", EType::Texture2)->AsTexture(cube);
+    const AutoPtr ibl = new IBLInstance;
+    ibl->IrradianceShader(irradiance);
+
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    context->ViewMatrix(nullptr);
+    context->ProjMatrix(nullptr);
+    context->ActiveGraphicScheme().AddInstance(ibl);
+    context->ActiveEffectInstance(mBatch);
+    TakeCalls(mDevice);
+    DrawManager::DrawEffectPasses(*context, *mBatch, AutoPtr<SimpleMesh>(new SimpleMesh));
+    const std::vector<std::string> calls = TakeCalls(mDevice, "Activate");
+    EXPECT_THAT(calls, Contains("ActivateInt(IBL_Config, 2)"));
+    EXPECT_THAT(calls, Contains("ActivateBufferSRV(gMaterials, ptr)"));
+    EXPECT_THAT(calls, Contains("ActivateSampler(gMultiDrawMapSamp, ptr)"));
+    EXPECT_FALSE(mBatch->TableChanged()) << "the draw copied the table";
+    const MappedStream stream(buffer.Get(), 0, EAccessFlags::Read);
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(std::memcmp(stream.Data(), mBatch->MaterialsPointer(), mBatch->MaterialSize()), 0);
 }
 
 } // namespace
