@@ -1,5 +1,6 @@
 #include "vyr/fragments/EffectEx.h"
 
+#include "fragments/SelectorTurns.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
@@ -139,6 +140,9 @@ void EffectEx::DefineCBs(AFragmentInstanceBase* instance, UString* name, const A
     }
     const AParameterSet& blockParameters = instance->Parameters(block);
     ConstantBlockDesc& description = BlockOf(name, block);
+    // The fragment may be shared with a material that another device compiles now, which renames its inputs
+    // for the while.
+    const std::shared_lock reading(SelectorTurns());
     for (const AParameter* input : fragment.Inputs()) {
         const int from = blockParameters.IndexOf(input);
         if (from < 0) {

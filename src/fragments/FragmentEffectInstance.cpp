@@ -77,24 +77,35 @@ Threads::SpinMutex& AFragmentEffectInstance::SpinLock() const {
 
 UString* AFragmentEffectInstance::Key(int stamp, MaterialInstance& material, AVirtualDevice* device) const {
     const bool clipPlanes = ClipPlanesInUse(device);
-    const Threads::Lock lock(SpinLock());
-    if (Values().IsDirty() || mKeyStamp != stamp) {
-        mKey = nullptr;
-        mClipPlaneKey = nullptr;
+    KeySource source;
+    {
+        const Threads::Lock lock(SpinLock());
+        if (Values().IsDirty() || mKeyStamp != stamp) {
+            mKey = nullptr;
+            mClipPlaneKey = nullptr;
+        }
+        if (UString* key = clipPlanes ? mClipPlaneKey : mKey) {
+            return key;
+        }
+        // Moved, not copied, so that a new stamp over the same values allocates nothing.
+        source = std::move(clipPlanes ? mClipPlaneKeySource : mKeySource);
     }
-    UString*& key = clipPlanes ? mClipPlaneKey : mKey;
-    if (!key) {
-        KeySource& source = clipPlanes ? mClipPlaneKeySource : mKeySource;
-        UString* const previous = source.key;
+    // The selectors are read under their shared lock, which is taken outside the spin lock: a compile holds
+    // it exclusively for long, and others that share this instance's pool entry would spin all that time.
+    UString* const previous = source.key;
+    {
         const std::shared_lock reading(SelectorTurns());
         if (!SourceMatches(source, material)) {
             RecordSource(source, material, GenerateKey(material, clipPlanes));
         }
-        key = source.key;
-        mKeyStamp = stamp;
-        // The same values over a new stamp give the same key, which needs no new format.
-        mFormatDirty = mFormatDirty || key != previous;
     }
+    const Threads::Lock lock(SpinLock());
+    UString* const key = source.key;
+    (clipPlanes ? mClipPlaneKey : mKey) = key;
+    (clipPlanes ? mClipPlaneKeySource : mKeySource) = std::move(source);
+    mKeyStamp = stamp;
+    // The same values over a new stamp give the same key, which needs no new format.
+    mFormatDirty = mFormatDirty || key != previous;
     return key;
 }
 

@@ -58,7 +58,10 @@ MaterialInstance::MaterialInstance(AFragment* pixel, AFragment* normal, AFragmen
 }
 
 MaterialInstance::MaterialInstance(const MaterialInstance& other)
-    : AFragmentInstanceBase(other), NetObjectCountImpl<MaterialInstance>(), mSlots(other.mSlots) {
+    : AFragmentInstanceBase(other),
+      NetObjectCountImpl<MaterialInstance>(),
+      mSlots(other.mSlots),
+      mMadeName(other.mMadeName.load(std::memory_order_acquire)) {
     AUniqueName::Name(other.AUniqueName::Name());
 }
 
@@ -70,6 +73,7 @@ MaterialInstance& MaterialInstance::operator=(const MaterialInstance& other) {
         for (int i = 0; i < SLOT_COUNT; ++i) {
             mSlots[i] = other.mSlots[i].Get();
         }
+        mMadeName.store(other.mMadeName.load(std::memory_order_acquire), std::memory_order_release);
     }
     return *this;
 }
@@ -90,6 +94,7 @@ void MaterialInstance::ShaderChanged() {
     mParameters = nullptr;
     mSelectParams.Clear();
     AUniqueName::Name(nullptr);
+    mMadeName.store(nullptr, std::memory_order_release);
 }
 
 std::array<AFragment*, MaterialInstance::SLOT_COUNT + 1> MaterialInstance::FragmentsInNameOrder() const {
@@ -104,6 +109,9 @@ UString* MaterialInstance::Name() const {
     if (UString* name = AUniqueName::Name()) {
         return name;
     }
+    if (UString* made = mMadeName.load(std::memory_order_acquire)) {
+        return made;
+    }
     KString text;
     const auto fragments = FragmentsInNameOrder();
     for (std::size_t i = 0; i < fragments.size(); ++i) {
@@ -115,9 +123,10 @@ UString* MaterialInstance::Name() const {
             text.Add(name ? ViewOf(name) : std::wstring_view(kLabels[i]));
         }
     }
+    // The name is a cache of the fragments, which `ShaderChanged` discards. Threads that make it at once
+    // intern the same text, and so store the same name.
     UString* name = Intern(text.View());
-    // The name is a cache of the fragments, which `ShaderChanged` discards.
-    const_cast<MaterialInstance*>(this)->AUniqueName::Name(name);
+    mMadeName.store(name, std::memory_order_release);
     return name;
 }
 

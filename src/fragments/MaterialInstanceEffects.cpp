@@ -68,10 +68,16 @@ UString* MaterialInstance::SchemeKeyFor(UString* schemeKey, const ShaderStageSet
         return schemeKey;
     }
     // Joined once for each pair, so that a steady draw interns nothing.
-    if (mSchemeKeyCache.schemeKey != schemeKey || mSchemeKeyCache.stageKey != stageKey) {
-        mSchemeKeyCache = {schemeKey, stageKey, Intern(KString().Add(schemeKey, '_', stageKey).View())};
+    {
+        const Threads::Lock lock(mSchemeKeyTurn);
+        if (mSchemeKeyCache.schemeKey == schemeKey && mSchemeKeyCache.stageKey == stageKey) {
+            return mSchemeKeyCache.joined;
+        }
     }
-    return mSchemeKeyCache.joined;
+    UString* joined = Intern(KString().Add(schemeKey, '_', stageKey).View());
+    const Threads::Lock lock(mSchemeKeyTurn);
+    mSchemeKeyCache = {schemeKey, stageKey, joined};
+    return joined;
 }
 
 bool MaterialInstance::CreateEffectAndMaps(ADrawContext& context, AutoPtr<EffectEx>& effect,

@@ -82,6 +82,12 @@ bool EnvironmentInstance::ConnectToGraph(AFragment*&, MaterialInstance* material
     }
     FragmentGraph::Connect(output, input);
     connectedInputs.Add(input);
+    // The environment is looked up along the material's own normal.
+    OutParameter* normal = material->NormalShader() ? material->NormalShader()->Output(0) : nullptr;
+    if (InParameter* nw = own->Input(VYR_NAME(L"Nw")); normal && nw) {
+        FragmentGraph::Connect(normal, nw);
+        connectedInputs.Add(nw);
+    }
     return true;
 }
 

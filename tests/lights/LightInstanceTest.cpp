@@ -94,6 +94,32 @@ TEST_F(Lights, EachLightTakesTheNextNumberedInput) {
     EXPECT_EQ(sphere->ParameterSetCount(), 0);
 }
 
+// An environment feeds the material's input of its target name, and reads the material's normal when it has
+// an input for it.
+TEST_F(Lights, AnEnvironmentFeedsItsTargetAndReadsTheMaterialsNormal) {
+    Material material({"ambientIn"});
+    const auto normal = MakeFragment("normal", {}, {});
+    AddOutput(*normal, "Nw", EType::Float3);
+    const AutoPtr environment = new EnvironmentInstance;
+    const auto sky = MakeFragment("sky", {}, {});
+    AddInput(*sky, "Nw", EType::Float3);
+    AddOutput(*sky, "out", EType::Float3);
+    environment->ShaderFragment(sky);
+    environment->TargetParamName(N("ambientIn"));
+    UString* names[] = {N("sky0")};
+    for (const bool withNormal : {false, true}) {
+        material.instance->NormalShader(withNormal ? normal.Get() : nullptr);
+        Wiring wiring;
+        AAttachable scratch;
+        AFragment* root = material.surface;
+        EXPECT_TRUE(
+            environment->ConnectToGraph(root, material.instance, scratch, wiring.connected, names, mScheme));
+        EXPECT_EQ(SourceOf(material.surface, "ambientIn"), "sky0.out");
+        EXPECT_EQ(SourceOf(sky, "Nw"), withNormal ? "normal.Nw" : "null");
+        EXPECT_EQ(wiring.connected.Count(), withNormal ? 2 : 1);
+    }
+}
+
 TEST_F(Lights, AShadowerSitsBetweenTheLightAndTheMaterialWhileTheSchemeReceivesShadows) {
     Material material({"light0"}), unshadowed({"light0"});
     const AutoPtr light = new LightInstance(ELightType::Point, true);

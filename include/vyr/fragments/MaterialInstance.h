@@ -2,8 +2,10 @@
 
 #include "vyr/effects/parameters/Parameter.h"
 #include "vyr/fragments/FragmentInstance.h"
+#include "vyr/objects/Threads.h"
 
 #include <array>
+#include <atomic>
 
 namespace Vyr::Devices {
 
@@ -27,7 +29,8 @@ using SelectParameterList = _ArrayList<SelectParameter>;
 /// effect cache compiles from it, and at each draw hands its values to that effect.
 ///
 /// The parameter set, the selectors and the name are caches of the fragments, rebuilt on demand after any
-/// fragment changes. Only one thread at a time may use a material; compiles hold the effect cache's lock.
+/// fragment changes. The fragments are set from one thread at a time; devices on several threads may key and
+/// draw the material at once, and compiles hold the process-wide compile lock.
 class VYR_DEVICES_API MaterialInstance : public AFragmentInstanceBase,
                                          public NetObjectCountImpl<MaterialInstance> {
 public:
@@ -78,7 +81,8 @@ public:
     UString* SuperClass() const override { return VYR_NAME(L"Material"); }
 
     /// The name of the material's fragments, made once: each slot's fragment name, or the slot's label for a
-    /// fragment without one, joined by "_" with nothing for an empty slot. A name that was set stays.
+    /// fragment without one, joined by "_" with nothing for an empty slot. A name that was set stays. The
+    /// instances of the material's effect ask for it from any thread.
     UString* Name() const override;
     void Name(UString* name) override { AFragmentInstanceBase::Name(name); }
 
@@ -175,7 +179,8 @@ private:
     void AddParametersOf(const AFragment* fragment);
     bool FlagValue(UString* name, const ParameterValues& values) const;
     static GraphicScheme& EmptyGraphicScheme(AVirtualDevice& device);
-    /// The scheme's key, joined with the stage set's when that is not empty.
+    /// The scheme's key, joined with the stage set's when that is not empty. Devices on other threads may
+    /// draw the material at the same time.
     UString* SchemeKeyFor(UString* schemeKey, const ShaderStageSet* stageSet);
 
     struct JoinedKey {
@@ -188,6 +193,9 @@ private:
     SelectParameterList mSelectParams;
     std::array<AutoPtr<AFragment, Atomic>, SLOT_COUNT> mSlots;
     JoinedKey mSchemeKeyCache;
+    Threads::SpinMutex mSchemeKeyTurn;
+    /// The name made from the fragments, apart from a name that was set: keys on several threads make it.
+    mutable std::atomic<UString*> mMadeName{nullptr};
 };
 
 } // namespace Vyr::Devices

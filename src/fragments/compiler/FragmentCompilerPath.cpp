@@ -25,9 +25,15 @@ void HandSwitches(FragmentCompiler& compiler, const MaterialInstance& material,
                   const AFragmentEffectInstance* instance) {
     compiler.UseInstanceDraw(instance && material.InstancedFlag(instance->Values()));
     compiler.UseMultiDraw(instance && material.MultiDrawFlag(instance->Values()));
-    compiler.setInstancedPositionGenerator(material.PositionInsShader());
-    compiler.setInstancedNormalGenerator(material.NormalInsShader());
-    compiler.setInstancedVectorGenerator(material.VectorInsShader());
+    if (AFragment* position = material.PositionInsShader()) {
+        compiler.setInstancedPositionGenerator(position);
+    }
+    if (AFragment* normal = material.NormalInsShader()) {
+        compiler.setInstancedNormalGenerator(normal);
+    }
+    if (AFragment* vector = material.VectorInsShader()) {
+        compiler.setInstancedVectorGenerator(vector);
+    }
 }
 
 } // namespace
@@ -49,6 +55,7 @@ void EffectCache::GenerateFragmentCompilerSource(MaterialInstance* material,
         if (!root) {
             return;
         }
+        // A failure that left no error text must not pass for a good effect.
         if (!compiler.CompileShader(EShaderType::Pixel, true, name, root) &&
             compiler.Errors(FragmentCompiler::kAllTypes).Length() == 0) {
             compiler.AddError(EShaderType::Pixel, "the fragment compiler failed\r\n");

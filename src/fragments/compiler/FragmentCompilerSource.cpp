@@ -28,15 +28,14 @@ std::string TextOfSemantic(const AParameterSet& inputs, const wchar_t* semantic,
     return value ? ToUtf8(value->View()) : std::string();
 }
 
-/// Whether the hull's patches are triangles: its "domain" parameter, else its control points.
-bool TriangleDomain(const SShaderDesc& hull) {
+/// Whether the hull's patches are triangles: its "domain" parameter, else its count of control points.
+bool TriangleDomain(const SShaderDesc& hull, const OutParameter* controlPoints) {
     const int at = hull.inputs.IndexOfSemantic(VYR_NAME(L"domain"));
     if (at >= 0) {
         const KString* value = hull.inputs[at]->AsString();
         return value && value->View() == L"tri";
     }
-    const OutParameter* root = hull.Root();
-    return !(root && root->ArraySize() > 3);
+    return !(controlPoints && controlPoints->ArraySize() > 3);
 }
 
 const char* SectionComment(EShaderType type) {
@@ -57,6 +56,25 @@ void AppendQuotedAttribute(StringBuilderA& out, const char* name, std::string_vi
 
 } // namespace
 
+const OutParameter* FragmentCompiler::ControlPointRoot() const {
+    // In a pipeline the hull stage is rooted at "hullOutS", which the hull root's record fills; a hull
+    // compiled alone is rooted at its own fragment.
+    const OutParameter* root = mHullDesc.Root();
+    return mHullRoot && root && IsStructure(root->Parent()) ? mHullRoot : root;
+}
+
+UString* FragmentCompiler::ControlPointIndex() const {
+    const OutParameter* root = ControlPointRoot();
+    const AFragment* hull = root ? root->Parent() : nullptr;
+    for (int i = 0; hull && i < hull->InputCount(); ++i) {
+        const InParameter* input = hull->Input(i);
+        if (input && input->Semantic() == VYR_NAME(L"SV_OutputControlPointID")) {
+            return input->Name();
+        }
+    }
+    return nullptr;
+}
+
 void FragmentCompiler::emitFullSource(SShaderDesc& desc, bool /*fullEffect*/) {
     const ASourceGenerator& generator = *mGenerator;
     StringBuilderA& out = desc.fullSource;
@@ -67,7 +85,7 @@ void FragmentCompiler::emitFullSource(SShaderDesc& desc, bool /*fullEffect*/) {
     const EShaderType type = desc.type;
 
     if (glsl && (type == EShaderType::Hull || type == EShaderType::Domain)) {
-        const int patchSize = TriangleDomain(mHullDesc) ? 3 : 4;
+        const int patchSize = TriangleDomain(mHullDesc, ControlPointRoot()) ? 3 : 4;
         if (type == EShaderType::Hull) {
             out.Add("\r\npatchsize ", patchSize, "\r\n");
         } else if (patchSize == 3) {
@@ -100,7 +118,7 @@ void FragmentCompiler::emitFullSource(SShaderDesc& desc, bool /*fullEffect*/) {
                              : VYR_NAME_A("COLOR0");
     }
     if (hlsl && type == EShaderType::Hull) {
-        AppendQuotedAttribute(out, "domain", TriangleDomain(desc) ? "tri" : "quad");
+        AppendQuotedAttribute(out, "domain", TriangleDomain(desc, ControlPointRoot()) ? "tri" : "quad");
         AppendQuotedAttribute(out, "partitioning", TextOfSemantic(desc.inputs, L"partitioning", "integer"));
         const int maxAt = desc.inputs.IndexOfSemantic(VYR_NAME(L"maxtessfactor"));
         out.Add("[maxtessfactor(", maxAt >= 0 ? desc.inputs[maxAt]->AsInt() : 64, ".0)]\r\n");
@@ -110,14 +128,15 @@ void FragmentCompiler::emitFullSource(SShaderDesc& desc, bool /*fullEffect*/) {
             AppendQuotedAttribute(out, "InsideReduction",
                                   TextOfSemantic(desc.inputs, L"insidereduction", ""));
         }
-        out.Add("[outputcontrolpoints( ", root ? int(root->ArraySize()) : 0, " )]\r\n");
+        const OutParameter* controlPoints = ControlPointRoot();
+        out.Add("[outputcontrolpoints( ", controlPoints ? int(controlPoints->ArraySize()) : 0, " )]\r\n");
         out += "[patchconstantfunc( \"";
-        if (root && root->Parent()) {
-            AppendName(out, root->Parent()->Name());
+        if (controlPoints && controlPoints->Parent()) {
+            AppendName(out, controlPoints->Parent()->Name());
         }
         out += "Constants\" )]\r\n";
     } else if (hlsl && type == EShaderType::Domain) {
-        AppendQuotedAttribute(out, "domain", TriangleDomain(mHullDesc) ? "tri" : "quad");
+        AppendQuotedAttribute(out, "domain", TriangleDomain(mHullDesc, ControlPointRoot()) ? "tri" : "quad");
     }
     generator.EmitEntryHead(desc, type, root, resultSemantic, out);
     // A GLSL patch-constant function has no entry of its own: the hull stage calls it.

@@ -5,7 +5,6 @@
 #include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/buffers/VertexFormat.h"
-#include "vyr/fragments/Implementation.h"
 #include "vyr/fragments/compiler/FragmentCompiler.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/fragments/compiler/ShaderStage.h"
@@ -97,19 +96,22 @@ bool FragmentCompiler::CompileShader(EShaderType type, bool fullEffect, UStringA
         }
     }
     mRequiredVertexFormat = nullptr;
+    bool compiled = false;
     switch (type) {
-        case EShaderType::Pixel: {
+        case EShaderType::Pixel:
             mPixelDesc.Reset();
             mPixelDesc.SetRoot(root);
             mPixelDesc.name = name;
-            return CompilePipeline(run);
-        }
+            compiled = CompilePipeline(run);
+            break;
         case EShaderType::Vertex:
         case EShaderType::Geometry:
         case EShaderType::Hull:
-        case EShaderType::Domain: return CompileSingleStage(*DescOf(type), name, root);
-        default: return false;
+        case EShaderType::Domain: compiled = CompileSingleStage(*DescOf(type), name, root); break;
+        default: break;
     }
+    RestoreVectorGenerator();
+    return compiled;
 }
 
 bool FragmentCompiler::CompileSingleStage(SShaderDesc& desc, UStringA* name, OutParameter* root) {
@@ -403,28 +405,20 @@ bool FragmentCompiler::CompileHullPhase(Pipeline& run) {
         }
     }
     run.required = &desc.inputs;
+    // The record that the hull fragment returns is split into its members, from which every language
+    // assigns the control point "hullOutS" that the domain stage reads: the record itself is declared
+    // without semantics and carries only the hull fragment's own values. The hull root stays recorded for
+    // the entry's attributes.
+    if (OutParameter* split = ConnectStageOutputStructure(mHullRoot, desc, *run.graph)) {
+        desc.SetRoot(split);
+    }
     AutoPtr<ShadeFragment> structure =
         generateShaderOutputStucture(desc.inputs, desc, run.graph, VYR_NAME_A("hullOutS"));
-    if (!structure) {
+    OutParameter* output = structure ? structure->Output(VYR_NAME(L"hullOutS")) : nullptr;
+    if (!output) {
         return Fail(desc, "the structure hullOutS cannot be made");
     }
-    const ASourceGenerator& generator = *mGenerator;
-    if (generator.Language() == VYR_NAME(L"GLSL")) {
-        OutParameter* output = structure->Output(VYR_NAME(L"hullOutS"));
-        if (!output) {
-            return Fail(desc, "the structure hullOutS has no output");
-        }
-        desc.SetRoot(output);
-    } else if (auto* source = AsSource(
-                   structure->Implementation(generator.RendererName(), generator.Language(),
-                                             generator.LanguageVersion(), structure->ActiveVersion()))) {
-        for (int i = 0; i < source->DeclarationCount(); ++i) {
-            UStringA* body = source->DeclarationBody(i);
-            if (body && !desc.declarations.Contains(body)) {
-                desc.declarations.Add(body);
-            }
-        }
-    }
+    desc.SetRoot(output);
     return StageStep(desc);
 }
 

@@ -443,6 +443,11 @@ bool FragmentCompiler::CompileUnconnected(OutParameter* out, ShadeFragment* frag
                                        : desc.type == EShaderType::Hull   ? " HS_IN[gl_InvocationID]."
                                        : desc.type == EShaderType::Domain ? " DS_IN."
                                                                           : "";
+                } else if (UString* point = desc.type == EShaderType::Hull ? ControlPointIndex() : nullptr) {
+                    // The hull reads the patch as an array: a value handed on is its own control point's.
+                    desc.bodySource += "inputs[";
+                    AppendName(desc.bodySource, point);
+                    desc.bodySource += "].";
                 } else {
                     desc.bodySource += "inputs.";
                 }

@@ -58,14 +58,15 @@ KString DumpFileName(const UStringA* effectName, std::wstring_view extension) {
     return KString(name + std::wstring(extension));
 }
 
-/// The key text of the material's instance, then that of the scheme, as 8-bit text, cut to its first 256
-/// characters.
+/// The key text of the material's instance, then that of the scheme, cut to its first 256 characters, as
+/// 8-bit text.
 UStringA* CompileName(const UString* instanceKey, const UString* schemeKey) {
-    std::string name = ToUtf8(ViewOf(instanceKey)) + ToUtf8(ViewOf(schemeKey));
+    std::wstring name(ViewOf(instanceKey));
+    name += ViewOf(schemeKey);
     if (name.size() > kMaxCompileNameLength) {
         name.resize(kMaxCompileNameLength);
     }
-    return InternA(name);
+    return InternA(ToUtf8(name));
 }
 
 bool WriteFile(const KString& path, std::string_view bytes) {
@@ -175,6 +176,7 @@ void EffectCache::DumpGeneratedEffect(const GeneratedEffectSource& generated, co
     if (generated.ErrorOutputDirectory.IsEmpty()) {
         return;
     }
+    // The folder ends with its separator, as the compilers' own dumps take it.
     KString path(generated.ErrorOutputDirectory);
     path.Add(DumpFileName(generated.ShaderName, DumpExtension(device.ClassName())).View());
     WriteFile(path, generated.Source.View());

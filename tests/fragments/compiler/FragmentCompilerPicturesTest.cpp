@@ -2,6 +2,8 @@
 // computed here and against the stage compiler's pictures of the same graphs.
 
 #include "fragments/Builders.h"
+#include "fragments/PNOctahedron.h"
+#include "fragments/compiler/StagePair.h"
 #include "support/PictureTest.h"
 #include "vyr/buffers/InstanceBuffer.h"
 #include "vyr/buffers/MultiDrawParamBuffer.h"
@@ -462,6 +464,57 @@ TEST_F(FragmentCompilerPictures, ThePointBillboardSpreadsTheAtlasOverASquare) {
                 }),
                 SamePixels(expected))
         << text;
+}
+
+// A graph that names the library's PN hull and domain stages through its "GPUStage" inputs draws the
+// octahedron's patches tessellated: the hull hands on each corner's control points, the domain evaluates
+// the cubic patch, and the picture shows the model position it hands on, of the nearest surface.
+TEST_F(FragmentCompilerPictures, PNTrianglesTessellateAnOctahedron) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade =
+        MakeShade("staged", {{"Pm", EType::Float3}, {"GPUStage", EType::Undefined, L"GPUStage"}},
+                  {"color", EType::Float4}, "float4 staged(float3 p) { return float4(p, 1.0); }",
+                  "vec4 staged(vec3 p) { return vec4(p, 1.0); }");
+    AutoPtr<AFragment> position = ObjModel::Factory().CreateAs<AFragment>(N("Pm"));
+    AutoPtr<AFragment> hull = ObjModel::Factory().CreateAs<AFragment>(N("PNHullShader"));
+    AutoPtr<AFragment> domain = ObjModel::Factory().CreateAs<AFragment>(N("PNDomainShader"));
+    for (AFragment* member :
+         {static_cast<AFragment*>(shade.Get()), position.Get(), hull.Get(), domain.Get()}) {
+        graph->AddFragment(member);
+    }
+    FragmentGraph::Connect(position->Output(0), shade->Input(0));
+    FragmentGraph::Connect(domain->Output(N("GPUStage")), shade->Input(1));
+    FragmentGraph::Connect(hull->Output(N("GPUStage")), domain->Input(N("GPUStage")));
+    graph->SetRoot(shade->Output(0), true, false);
+    std::string text;
+    {
+        FragmentCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("pn"), shade->Output(0)));
+        EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).View(), "");
+        text = compiler.FxFullSource().View();
+    }
+    const AutoPtr<EffectInstance> instance = MakeInstance(text);
+    ASSERT_TRUE(instance) << text;
+
+    const PNOctahedron::Mesh mesh = PNOctahedron::Build();
+    const AutoPtr<SimpleMesh> octahedron = MakeMesh(
+        EPrimitiveType::TriangleList, EVertexFormat::Position | EVertexFormat::Normal, mesh.vertices);
+    // The draw's level of detail reaches the hull as it stands, so that 2 halves every edge.
+    mContext->LODforDeviceCB([](float lod) { return lod; });
+    mContext->ActiveGeomLOD(2);
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
+    RenderInto({target}, mDepthTarget, [&] {
+        UseState("FillNoCull");
+        Draw(octahedron, instance);
+    });
+    PNOctahedron::ExpectPicture(ReadBack(target), mesh.expected, mBackground);
+    EXPECT_THAT(Messages(), testing::IsEmpty()) << text;
+    for (AFragment* member : graph->Fragments()) {
+        for (int i = 0; i < member->OutputCount(); ++i) {
+            FragmentGraph::Disconnect(member->Output(i));
+        }
+    }
+    graph->Clear();
 }
 
 } // namespace

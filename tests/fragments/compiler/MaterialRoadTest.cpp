@@ -252,6 +252,92 @@ TEST_F(MaterialRoad, ABlinnGraphReadFromXmlDrawsAsComputed) {
     }
 }
 
+struct SummedCase {
+    const char* graph;
+    std::vector<std::pair<const char*, int>> selectors;
+};
+
+void PrintTo(const SummedCase& row, std::ostream* out) {
+    *out << row.graph;
+    for (const auto& [name, value] : row.selectors) {
+        *out << ' ' << name << '=' << value;
+    }
+}
+
+class SummedLights : public MaterialRoad, public testing::WithParamInterface<SummedCase> {
+protected:
+    /// The library's graph under these of three lights, drawn into a float target so that nothing clips.
+    Image Lit(EffectInstance* instance, const std::vector<int>& lights) {
+        static const DistantLight kLights[] = {
+            {Normalized(V3(0.0, 0.0, 1.0)), V3(0.3, 0.05, 0.1), V3(0.2, 0.1, 0.05)},
+            {Normalized(V3(0.6, 0.0, 0.8)), V3(0.05, 0.25, 0.1), V3(0.05, 0.2, 0.1)},
+            {Normalized(V3(0.0, -0.8, 0.6)), V3(0.1, 0.1, 0.3), V3(0.1, 0.05, 0.2)}};
+        std::vector<DistantLight> chosen;
+        for (const int k : lights) {
+            chosen.push_back(kLights[k]);
+        }
+        const AutoPtr<GraphicScheme> scheme = SchemeOf(chosen, false);
+        mContext->LocalGraphicScheme(scheme);
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
+        RenderInto({target}, mDepthTarget, [&] { Draw(Quad(), instance); });
+        mContext->LocalGraphicScheme(nullptr);
+        return ReadBack(target);
+    }
+
+    /// The quad of `MakeQuad` with a tangent along x at each vertex, for the anisotropic lobe.
+    AutoPtr<SimpleMesh> Quad() {
+        const std::vector<std::pair<float, float>> corners = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+        const std::vector<int> order = Sys::FrontIsCounterClockwise() ? std::vector<int>{0, 2, 1, 0, 3, 2}
+                                                                      : std::vector<int>{0, 1, 2, 0, 2, 3};
+        std::vector<Channel> channels = {{EVertexFieldUsage::Position, EVertexFieldType::Float3, {}},
+                                         {EVertexFieldUsage::Normal, EVertexFieldType::Float3, {}},
+                                         {EVertexFieldUsage::Tangent, EVertexFieldType::Float3, {}}};
+        for (const int corner : order) {
+            channels[0].values.insert(channels[0].values.end(),
+                                      {corners[corner].first, corners[corner].second, 0.5f});
+            channels[1].values.insert(channels[1].values.end(), {0, 0, -1});
+            channels[2].values.insert(channels[2].values.end(), {1, 0, 0});
+        }
+        return MeshOf(EPrimitiveType::TriangleList, channels);
+    }
+};
+
+// The library's selectable and layered materials add up what each light gives: under three lights the
+// picture is the sum of the three pictures under each light alone (no ambient term), for each choice.
+TEST_P(SummedLights, TheLibrarysMaterialsSumTheirLights) {
+    const SummedCase& row = GetParam();
+    const AutoPtr<AFragmentEffect> effect = EffectOn(ObjModel::Factory().CreateAs<AFragment>(N(row.graph)));
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    ASSERT_TRUE(instance);
+    Set(instance, "ambientCoeff", 0.0f);
+    for (const auto& [name, value] : row.selectors) {
+        instance->Values().AsInt(IndexOf(instance, name), value);
+    }
+    Image sum(mWidth, mHeight, kBlack);
+    for (int k = 0; k < 3; ++k) {
+        const Image alone = Lit(instance, {k});
+        EXPECT_THAT(alone, testing::Not(SamePixels(Image(mWidth, mHeight, kBlack), 1e-3f))) << k;
+        sum = Image(mWidth, mHeight, [&](int x, int y) {
+            const Color a = sum.At(x, y);
+            const Color b = alone.At(x, y);
+            return Color(a.x + b.x, a.y + b.y, a.z + b.z, b.w);
+        });
+    }
+    EXPECT_THAT(Lit(instance, {0, 1, 2}), SamePixels(sum, 1e-4f));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SummedLights,
+    testing::Values(SummedCase{"ashikhminIso2Layer", {}},
+                    SummedCase{"ashikhminNayarMaterial2",
+                               {{"selectDiffuse", 0}, {"selectSpecular", 0}, {"selectFresnel", 0}}},
+                    SummedCase{"ashikhminNayarMaterial2",
+                               {{"selectDiffuse", 1}, {"selectSpecular", 0}, {"selectFresnel", 1}}},
+                    SummedCase{"ashikhminNayarMaterial2",
+                               {{"selectDiffuse", 0}, {"selectSpecular", 1}, {"selectFresnel", 1}}},
+                    SummedCase{"ashikhminNayarMaterial2",
+                               {{"selectDiffuse", 1}, {"selectSpecular", 1}, {"selectFresnel", 0}}}));
+
 // Once compiled, a material draws frame after frame without allocating, and so without interning.
 TEST_F(MaterialRoad, ASteadyDrawAllocatesNothing) {
     const AutoPtr<FragmentGraph> graph = ReadGraph(kBlinnXml);
@@ -522,6 +608,28 @@ TEST_F(MaterialCache, TheSameRequestCompilesOnce) {
     IRenderEffect* instanced = Acquire();
     EXPECT_NE(instanced, effect);
     EXPECT_EQ(Compiles(), 1);
+}
+
+// The effect's name is cut to its first 256 characters, not bytes: a name of two-byte characters keeps 256
+// of them, whole. (The device refuses such a name in its entry points, so the text is read from the dump.)
+TEST_F(MaterialCache, TheCompileNameIsCutToCharacters) {
+    const ScratchFolder folder;
+    ShaderStageCompiler::ErrorOutputDirectory(folder.Path(""));
+    std::wstring name;
+    for (int i = 0; i < 300; ++i) {
+        name += L'\u00e9';
+    }
+    mEffect->Material()->Name(Intern(name));
+    EXPECT_EQ(Acquire(), nullptr);
+    Messages();
+    const std::vector<std::string> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = Contents(folder.Path(files[0]));
+    std::string kept;
+    for (int i = 0; i < 256; ++i) {
+        kept += "\xc3\xa9";
+    }
+    EXPECT_NE(text.find("// Compiled Fragment: " + kept + "\r\n"), std::string::npos) << text.substr(0, 800);
 }
 
 // A text that the device refuses is written into the error folder under the effect's name, made safe as a

@@ -70,8 +70,8 @@ public:
 
     /// @name Process-wide settings, changed only under the compile lock
     /// @{
-    /// The folder for the texts of failed effects; empty writes none. A folder that the file handler does
-    /// not know leaves the setting as it was.
+    /// The folder for the texts of failed effects, ending with a separator; empty writes none. A folder that
+    /// the file handler does not know leaves the setting as it was.
     static KString ErrorOutputDirectory();
     static void ErrorOutputDirectory(const KString& folder);
     static bool IncludePlaneClipping();
@@ -81,6 +81,8 @@ public:
     /// A name that can stand as a file name: path separators and control characters become "_", and it is
     /// shortened to fit.
     static KString SafeFileName(std::wstring_view name);
+    /// The same followed by `extension`, which stays whole: the name is shortened so that both fit.
+    static KString SafeFileName(std::wstring_view name, std::wstring_view extension);
 
 protected:
     void ClearShaderStages();
