@@ -156,7 +156,8 @@ bool Device::ApplyVertexStreams(Context& context, const EffectPass& pass) const 
                       stream->Stride(0)};
     }
     context.SetVertexArrays(
-        MatchVertexInputs(pass.Inputs(), BoundVertexFormat(), std::span(streams).first(count)));
+        MatchVertexInputs(pass.Inputs(), BoundVertexFormat(), std::span(streams).first(count)),
+        pass.Inputs().size());
     return true;
 }
 

@@ -87,7 +87,8 @@ public:
     void SetPatchSize(int controlPoints);
     void SetTexture(int unit, ObjectID texture, const SamplerValues& sampler);
 
-    void SetVertexArrays(const VertexArrays& arrays);
+    /// The inputs past the first `used` read nothing.
+    void SetVertexArrays(const VertexArrays& arrays, std::size_t used);
     void SetIndexBuffer(ObjectID buffer);
     void SetIndirectBuffer(ObjectID buffer);
     /// Uploads draw records and makes them the indirect buffer.
@@ -100,6 +101,8 @@ private:
     };
 
     Context(Driver& driver, EGLContext context);
+    /// The current context of the calling thread, with the driver's debug output.
+    static Context* Ready(const Driver& driver, Context* context);
 
     void Attach(GLenum attachment, ObjectID image, bool firstSliceOnly) const;
     void SetVertexArray(GLuint input, const VertexArray& array);
@@ -128,6 +131,7 @@ private:
     int mPatchSize = 0;
     std::vector<TextureUnit> mTextureUnits;
     VertexArrays mVertexArrays;
+    std::size_t mVertexArraysInUse = 0; ///< Those past it read nothing.
     ObjectID mIndexBuffer;
     ObjectID mBoundIndirectBuffer;
 };
