@@ -114,36 +114,42 @@ Context::~Context() {
 
 void Context::SetRasterizer(const RasterizerValues& values) {
     if (Changes(mRasterizer, values)) {
+        ++mStateChanges;
         values.Apply();
     }
 }
 
 void Context::SetDepthStencil(const DepthStencilValues& values) {
     if (Changes(mDepthStencil, values)) {
+        ++mStateChanges;
         values.Apply();
     }
 }
 
 void Context::SetBlend(const BlendValues& values) {
     if (Changes(mBlend, values)) {
+        ++mStateChanges;
         values.Apply();
     }
 }
 
 void Context::SetFrontFace(bool counterClockwise) {
     if (Changes(mFrontIsCounterClockwise, counterClockwise)) {
+        ++mStateChanges;
         glFrontFace(counterClockwise ? GL_CCW : GL_CW);
     }
 }
 
 void Context::SetViewport(const Rectangle& viewport) {
     if (Changes(mViewport, viewport)) {
+        ++mStateChanges;
         glViewportIndexedf(0, viewport.x, viewport.y, viewport.width, viewport.height);
     }
 }
 
 void Context::SetDepthRange(const std::array<float, 2>& range) {
     if (Changes(mDepthRange, range)) {
+        ++mStateChanges;
         glDepthRangef(range[0], range[1]);
     }
 }
@@ -152,6 +158,7 @@ void Context::SetScissor(const std::optional<Rectangle>& rectangle) {
     if (!Changes(mScissor, rectangle)) {
         return;
     }
+    ++mStateChanges;
     SetEnabled(GL_SCISSOR_TEST, rectangle.has_value());
     if (rectangle) {
         const GLint left = ToPixel(rectangle->x);

@@ -70,6 +70,8 @@ public:
     /// Never the same for two contexts. Queries are not shared, and remember by it where they belong.
     std::uint64_t Serial() const { return mIndirectBuffer.ID().serial; }
 
+    /// Rises with every change that the setters from here to `SetScissor` make.
+    std::uint64_t StateChanges() const { return mStateChanges; }
     void SetRasterizer(const RasterizerValues& values);
     void SetDepthStencil(const DepthStencilValues& values);
     void SetBlend(const BlendValues& values);
@@ -124,6 +126,7 @@ private:
     std::optional<Rectangle> mViewport;
     std::array<float, 2> mDepthRange = {0.0f, 1.0f};
     std::optional<Rectangle> mScissor;
+    std::uint64_t mStateChanges = 0;
     std::optional<Attachments> mAttachments;
     ObjectID mProgram;
     int mClipDistanceCount = 0;
