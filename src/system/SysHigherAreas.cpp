@@ -78,14 +78,21 @@ void Sys::ReleaseFragmentTables() {
     FragmentInputs::UninitializeAll();
 }
 
-/// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
-void Sys::ReleaseDrawing() {
+/// Before a reset or a shutdown: the light sets first, since they name lights by their place in schemes that
+/// may not outlive it, then the empty schemes that materials and draw contexts share.
+void Sys::ReleaseSchemes() {
+    GraphicScheme::ClearLightSetTable();
     MaterialInstance::ClearEmptyGraphicScheme();
     ADrawContext::ClearEmptyGraphicScheme();
-    // The light sets name lights by their place in schemes that may not outlive the reset.
-    GraphicScheme::ClearLightSetTable();
-    // The wood's noise textures belong to the devices torn down next; the next wood instance builds anew.
+}
+
+/// The wood's noise textures belong to the devices torn down later; the next wood instance builds anew.
+void Sys::ReleaseWoodTextures() {
     NoiseTextureSet::ReleaseAll();
+}
+
+/// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
+void Sys::ReleaseDrawing() {
     if (!mDrawManager) {
         return;
     }

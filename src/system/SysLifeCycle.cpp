@@ -125,7 +125,9 @@ bool Sys::InternalInitialize() {
 bool Sys::Reset() {
     SysState& state = SysState::Get();
     mResetting = true;
+    ReleaseSchemes();
     ObjModel::mMemoryScheduler->Reset();
+    ReleaseWoodTextures();
 
     // Replaced at once: what the devices release below may still ask for the system's caches.
     if (mCacheMgr) {
@@ -152,7 +154,9 @@ void Sys::Shutdown() {
     ReportStatistics();
     mResetting = true;
 
+    ReleaseSchemes();
     ReleaseFragmentTables();
+    ReleaseWoodTextures();
     ReleaseDrawing();
     TearDownDevices();
     state.mVirtualDevices.reset();

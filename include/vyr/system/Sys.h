@@ -244,6 +244,8 @@ private:
     static void CreateSharedObjects();
     static void RegisterBuiltInClasses();
     static void ReportStatistics();
+    static void ReleaseSchemes();
+    static void ReleaseWoodTextures();
     static void ReleaseDrawing();
     static void ReleaseFragmentTables();
     static void DestroySharedObjects();
