@@ -2,6 +2,7 @@
 
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 
+#include "fragments/compiler/CompilerShared.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
@@ -50,6 +51,8 @@ void ShaderStageCompiler::SetStage(int slot, AShaderStage* stage) {
 }
 
 void ShaderStageCompiler::ClearShaderStages() {
+    // The compilation that the stages hold ends with them.
+    CompilerShared::RestoreSplice(mSplicedVector);
     for (int slot = 0; slot < NUM_OF_SHADER_STAGES; ++slot) {
         SetStage(slot, nullptr);
     }

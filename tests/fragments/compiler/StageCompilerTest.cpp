@@ -1,5 +1,6 @@
 #include "common/effect_text/preprocessor/Preprocessor.h"
 #include "fragments/Builders.h"
+#include "fragments/compiler/StagePair.h"
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
 #include "support/ScratchFolder.h"
@@ -573,14 +574,65 @@ TEST_F(StageCompilerGL, WriteTheTechniqueOfTheDeviceClass) {
     }
 }
 
+// A vector generator that a material sets serves each of its compilations alike: what a splice renames on
+// it is put back when the compilation ends.
+TEST_F(StageCompilerGL, SpliceTheSetVectorGeneratorInEveryCompilation) {
+    AutoPtr<ShadeFragment> generator =
+        MakeShade("ownVector", {{"InstancedVector", EType::Float3, L"tangent", true}},
+                  {"InstancedVector", EType::Float3, L"tangent"}, "float3 ownVector(float3 v) { return v; }",
+                  "vec3 ownVector(vec3 v) { return v; }");
+    // A value of the model-space tangent that the vertex stage computes, in the class factory, from which
+    // the vertex stage takes its own copy.
+    AutoPtr<ShadeFragment> prototype =
+        MakeShade("bentTangent", {{"t", EType::Float3, L"tangent"}}, {"bentTangent", EType::Float3},
+                  "float3 bentTangent(float3 v) { return v; }", "vec3 bentTangent(vec3 v) { return v; }");
+    prototype->FragmentType(EFragmentType::Interpolant);
+    prototype->Input(0)->IsModelSpace(true);
+    for (int i = 0; i < prototype->ImplementationCount(); ++i) {
+        static_cast<SourceImplementation*>(prototype->Implementation(i))
+            ->AlternateSource(InternA(i < 2 ? "float3 ibentTangent(float3 t) { return t; }"
+                                            : "vec3 ibentTangent(vec3 t) { return t; }"),
+                              0);
+    }
+    ASSERT_TRUE(ObjModel::Factory().AddObject(prototype));
+    for (int compilation = 0; compilation < 2; ++compilation) {
+        SCOPED_TRACE(compilation);
+        AutoPtr<AFragment> bent = Prototype("bentTangent");
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        graph->AddFragment(bent);
+        graph->AddFragment(opaque);
+        FragmentGraph::Connect(bent->Output(0), opaque->Input(0));
+        graph->SetRoot(opaque->Output(0), true, false);
+        {
+            ShaderStageCompiler compiler(*mDevice);
+            compiler.UseInstanceDraw(true);
+            compiler.SetInstancedVectorGenerator(generator);
+            ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA("bent")));
+            ASSERT_TRUE(compiler.Compile()) << compiler.Errors().View();
+            const std::string text(compiler.FxFullSource().View());
+            EXPECT_NE(text.find("ownVector( t )"), std::string::npos) << text;
+        }
+        EXPECT_EQ(generator->Input(0)->Name(), N("InstancedVector"));
+        EXPECT_EQ(generator->Input(0)->Semantic(), N("tangent"));
+        EXPECT_EQ(generator->Output(0)->Semantic(), N("tangent"));
+        Dismantle(*graph);
+    }
+    EXPECT_TRUE(ObjModel::Factory().RemoveObject(N("bentTangent")));
+}
+
 // A name taken from the shader cannot leave the folder, and a write that fails is reported as a failure.
 TEST_F(StageCompilerGL, WriteTheTextIntoTheFolderOnly) {
     const ScratchFolder scratch;
     std::filesystem::create_directory(scratch.Root() + "/out");
     const KString folder = ToWide(scratch.Root() + "/out/");
     Material material(false);
+    // A name too long for a file is shortened, and keeps its ending.
     for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
-             {"material", "materialGLSL"}, {"../escape/x", ".._escape_xGLSL"}, {"a\nb", "a_bGLSL"}}) {
+             {"material", "materialGLSL"},
+             {"../escape/x", ".._escape_xGLSL"},
+             {"a\nb", "a_bGLSL"},
+             {std::string(300, 'm'), std::string(251, 'm') + "GLSL"}}) {
         SCOPED_TRACE(name);
         ShaderStageCompiler compiler(*mDevice);
         ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA(name)));
@@ -592,7 +644,7 @@ TEST_F(StageCompilerGL, WriteTheTextIntoTheFolderOnly) {
     EXPECT_FALSE(std::filesystem::exists(scratch.Root() + "/escape"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Root() + "/out"),
                             std::filesystem::directory_iterator()),
-              3);
+              4);
 
     ShaderStageCompiler compiler(*mDevice);
     ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA("material")));
@@ -632,13 +684,15 @@ TEST_F(StageCompilerGL, MakeTheEffectOrDumpTheText) {
     graph->AddFragment(bare);
     FragmentGraph::Connect(bare->Output(0), opaque->Input(0));
     graph->SetRoot(opaque->Output(0), true, false);
-    {
+    // A name too long for a file is shortened, and keeps its extension.
+    for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
+             {"../broken", ".._broken.vyrfx"}, {std::string(300, 'b'), std::string(249, 'b') + ".vyrfx"}}) {
+        SCOPED_TRACE(name);
         ShaderStageCompiler compiler(*mDevice);
-        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA("../broken")));
+        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA(name)));
         ASSERT_TRUE(compiler.Compile());
         EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
-        EXPECT_EQ(Contents(ToWide(scratch.Root() + "/.._broken.vyrfx")),
-                  std::string(compiler.FxFullSource().View()));
+        EXPECT_EQ(Contents(ToWide(scratch.Root() + "/" + file)), std::string(compiler.FxFullSource().View()));
     }
     ShaderStageCompiler::ErrorOutputDirectory(KString());
     const std::vector<std::string> messages = Messages();
