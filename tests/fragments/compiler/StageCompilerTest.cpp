@@ -288,20 +288,29 @@ AutoPtr<ShaderStageInstance> StageInstance(EShaderType type, const char* fragmen
     return instance;
 }
 
-// A stage set supplies the position; its vertex-stage instances without a fragment, and a tangent frame
-// that nothing reads, add nothing. The set's own fragments are never changed: the stages work on copies.
+// A stage set supplies the position; its instances without a fragment, of any stage, and a tangent frame
+// that nothing reads, add nothing: no geometry or tessellation stage stands for them. The set's own
+// fragments are never changed: the stages work on copies.
 TEST_F(StageCompilerGL, TakeThePositionFromAStageSet) {
     AutoPtr<ShaderStageSet> set = new ShaderStageSet;
-    set->SetFlags(EStageFlags::UseVertexShader | EStageFlags::UsePositionShader, true);
+    set->SetFlags(EStageFlags::UseVertexShader | EStageFlags::UsePositionShader |
+                      EStageFlags::UseGeometryShader | EStageFlags::UseTessellationShader,
+                  true);
+    set->AddInstance(StageInstance(EShaderType::Position, nullptr));
     const AutoPtr<ShaderStageInstance> position = StageInstance(EShaderType::Position, "Pc");
     set->AddInstance(position);
-    set->AddInstance(StageInstance(EShaderType::Vertex, nullptr));
+    for (const EShaderType type : {EShaderType::Vertex, EShaderType::Geometry, EShaderType::Hull,
+                                   EShaderType::Domain}) {
+        set->AddInstance(StageInstance(type, nullptr));
+    }
     set->AddInstance(StageInstance(EShaderType::Vertex, "tangentBitangent"));
 
     Material material(false);
     ShaderStageCompiler compiler(*mDevice);
     ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
     ASSERT_TRUE(compiler.Compile());
+    EXPECT_EQ(compiler.ShaderName(EShaderType::Geometry), nullptr);
+    EXPECT_EQ(compiler.ShaderName(EShaderType::Hull), nullptr);
     const std::string text(compiler.FxFullSource().View());
     EXPECT_NE(text.find("gl_Position = iPc("), std::string::npos) << text;
     EXPECT_EQ(text.find("PcPriority"), std::string::npos) << text;
