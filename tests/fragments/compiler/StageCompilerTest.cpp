@@ -697,6 +697,20 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
         Dismantle(*graph);
     }
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("Fragment not found: ")));
+    // A counted loop whose counter nothing feeds has no loop to write: the stage fails, rather than close
+    // a block that it never opened.
+    {
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> loop = Prototype("ManyLightLoop");
+        ASSERT_TRUE(loop);
+        graph->AddFragment(loop);
+        graph->SetRoot(loop->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(loop->Output(0), nullptr, InternA("material")));
+        EXPECT_FALSE(compiler.Compile()) << compiler.FxFullSource().View();
+        Dismantle(*graph);
+    }
+    EXPECT_THAT(Messages(), testing::Contains("Compile shader stage No.3 failed."));
 }
 
 } // namespace
