@@ -299,8 +299,8 @@ TEST_F(StageCompilerGL, TakeThePositionFromAStageSet) {
     set->AddInstance(StageInstance(EShaderType::Position, nullptr));
     const AutoPtr<ShaderStageInstance> position = StageInstance(EShaderType::Position, "Pc");
     set->AddInstance(position);
-    for (const EShaderType type : {EShaderType::Vertex, EShaderType::Geometry, EShaderType::Hull,
-                                   EShaderType::Domain}) {
+    for (const EShaderType type :
+         {EShaderType::Vertex, EShaderType::Geometry, EShaderType::Hull, EShaderType::Domain}) {
         set->AddInstance(StageInstance(type, nullptr));
     }
     set->AddInstance(StageInstance(EShaderType::Vertex, "tangentBitangent"));
