@@ -469,6 +469,55 @@ TEST_F(StageCompilerGL, InsertATessellationStage) {
     }
 }
 
+// A varying input under a semantic that no default input knows is read through a named-usage channel: the
+// pixel stage reads it from the vertex stage, which takes it from the mesh's texture coordinates. One
+// stage has sixteen channels; the seventeenth input fails the analysis.
+TEST_F(StageCompilerGL, ReadUnknownSemanticsThroughNamedChannels) {
+    {
+        Material material(false);
+        InParameter* read = material.graph->Input(N("f3"));
+        ASSERT_TRUE(read);
+        read->IsVaryingInput(true);
+        read->Semantic(N("shade"));
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA("material")));
+        ASSERT_TRUE(compiler.Compile());
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_NE(text.find("NamedUsage0_F3"), std::string::npos) << text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(text);
+        ASSERT_TRUE(instance) << text;
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            const float u = (2.0f * static_cast<float>(x) + 1.0f) / (2.0f * static_cast<float>(mWidth));
+            const float v = (2.0f * static_cast<float>(y) + 1.0f) / (2.0f * static_cast<float>(mHeight));
+            return Color(u, v, 0.0f, 1.0f);
+        });
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected, 2.0f * kOneStep))
+            << text;
+    }
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> reader = new ShadeFragment;
+    reader->Name(N("reader"));
+    reader->FragmentType(EFragmentType::Plumbing);
+    for (int k = 0; k < 17; ++k) {
+        InParameter* input = AddInput(*reader, "channel" + std::to_string(k), EType::Float3);
+        input->IsVaryingInput(true);
+        input->Semantic(N("shade" + std::to_string(k)));
+    }
+    AddOutput(*reader, "out", EType::Float4);
+    graph->AddFragment(reader);
+    graph->SetRoot(reader->Output(0), true, false);
+    Messages();
+    ShaderStageCompiler compiler(*mDevice);
+    EXPECT_FALSE(compiler.SetupShaderStages(reader->Output(0), nullptr, InternA("material")));
+    EXPECT_THAT(Messages(), testing::ElementsAre("Failed to check for named usage params.",
+                                                 "Failed to analyze non auto input parameters.",
+                                                 "Analyze pixel shader stage failed."));
+    // The sixteen before it took the rows in order.
+    EXPECT_EQ(TextOf(reader->Input(15)->Connection()->Parent()->Name()), "namedUsage15_F3");
+    EXPECT_EQ(reader->Input(16)->Connection(), nullptr);
+    Dismantle(*graph);
+}
+
 struct VertexInputCase {
     const char* semantic;
     EType type;
