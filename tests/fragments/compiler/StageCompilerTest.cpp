@@ -518,6 +518,34 @@ TEST_F(StageCompilerGL, ReadUnknownSemanticsThroughNamedChannels) {
     Dismantle(*graph);
 }
 
+// Each texture of a stage takes the next slot in the order its input is met; the first beyond the device's
+// limit for the stage stops the stage with "too many textures".
+TEST_F(StageCompilerGL, GiveTexturesTheirSlotsUpToTheLimit) {
+    const int limit = mDevice->Caps()->MaxTextures(EShaderType::Pixel);
+    ASSERT_GT(limit, 2);
+    for (const int count : {limit, limit + 1}) {
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<ShadeFragment> reader = new ShadeFragment;
+        reader->Name(N("reader"));
+        reader->FragmentType(EFragmentType::Plumbing);
+        for (int k = 0; k < count; ++k) {
+            AddInput(*reader, "map" + std::to_string(k), EType::Texture2);
+        }
+        AddOutput(*reader, "out", EType::Float4);
+        graph->AddFragment(reader);
+        graph->SetRoot(reader->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(reader->Output(0), nullptr, InternA("material")));
+        EXPECT_EQ(compiler.Compile(), count == limit);
+        EXPECT_EQ(compiler.Errors().View(), count == limit ? "" : "too many textures");
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(reader->Input(k)->Index(), k);
+        }
+        Messages();
+        Dismantle(*graph);
+    }
+}
+
 struct VertexInputCase {
     const char* semantic;
     EType type;
