@@ -289,20 +289,29 @@ AutoPtr<ShaderStageInstance> StageInstance(EShaderType type, const char* fragmen
     return instance;
 }
 
-// A stage set supplies the position; its vertex-stage instances without a fragment, and a tangent frame
-// that nothing reads, add nothing. The set's own fragments are never changed: the stages work on copies.
+// A stage set supplies the position; its instances without a fragment, of any stage, and a tangent frame
+// that nothing reads, add nothing: no geometry or tessellation stage stands for them. The set's own
+// fragments are never changed: the stages work on copies.
 TEST_F(StageCompilerGL, TakeThePositionFromAStageSet) {
     AutoPtr<ShaderStageSet> set = new ShaderStageSet;
-    set->SetFlags(EStageFlags::UseVertexShader | EStageFlags::UsePositionShader, true);
+    set->SetFlags(EStageFlags::UseVertexShader | EStageFlags::UsePositionShader |
+                      EStageFlags::UseGeometryShader | EStageFlags::UseTessellationShader,
+                  true);
+    set->AddInstance(StageInstance(EShaderType::Position, nullptr));
     const AutoPtr<ShaderStageInstance> position = StageInstance(EShaderType::Position, "Pc");
     set->AddInstance(position);
-    set->AddInstance(StageInstance(EShaderType::Vertex, nullptr));
+    for (const EShaderType type :
+         {EShaderType::Vertex, EShaderType::Geometry, EShaderType::Hull, EShaderType::Domain}) {
+        set->AddInstance(StageInstance(type, nullptr));
+    }
     set->AddInstance(StageInstance(EShaderType::Vertex, "tangentBitangent"));
 
     Material material(false);
     ShaderStageCompiler compiler(*mDevice);
     ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
     ASSERT_TRUE(compiler.Compile());
+    EXPECT_EQ(compiler.ShaderName(EShaderType::Geometry), nullptr);
+    EXPECT_EQ(compiler.ShaderName(EShaderType::Hull), nullptr);
     const std::string text(compiler.FxFullSource().View());
     EXPECT_NE(text.find("gl_Position = iPc("), std::string::npos) << text;
     EXPECT_EQ(text.find("PcPriority"), std::string::npos) << text;
@@ -458,6 +467,83 @@ TEST_F(StageCompilerGL, InsertATessellationStage) {
             return Color(std::max(px, 0.0f), std::max(py, 0.0f), 0.5f, 1.0f);
         });
         EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << text;
+    }
+}
+
+// A varying input under a semantic that no default input knows is read through a named-usage channel: the
+// pixel stage reads it from the vertex stage, which takes it from the mesh's texture coordinates. One
+// stage has sixteen channels; the seventeenth input fails the analysis.
+TEST_F(StageCompilerGL, ReadUnknownSemanticsThroughNamedChannels) {
+    {
+        Material material(false);
+        InParameter* read = material.graph->Input(N("f3"));
+        ASSERT_TRUE(read);
+        read->IsVaryingInput(true);
+        read->Semantic(N("shade"));
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA("material")));
+        ASSERT_TRUE(compiler.Compile());
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_NE(text.find("NamedUsage0_F3"), std::string::npos) << text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(text);
+        ASSERT_TRUE(instance) << text;
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            const float u = (2.0f * static_cast<float>(x) + 1.0f) / (2.0f * static_cast<float>(mWidth));
+            const float v = (2.0f * static_cast<float>(y) + 1.0f) / (2.0f * static_cast<float>(mHeight));
+            return Color(u, v, 0.0f, 1.0f);
+        });
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected, 2.0f * kOneStep))
+            << text;
+    }
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> reader = new ShadeFragment;
+    reader->Name(N("reader"));
+    reader->FragmentType(EFragmentType::Plumbing);
+    for (int k = 0; k < 17; ++k) {
+        InParameter* input = AddInput(*reader, "channel" + std::to_string(k), EType::Float3);
+        input->IsVaryingInput(true);
+        input->Semantic(N("shade" + std::to_string(k)));
+    }
+    AddOutput(*reader, "out", EType::Float4);
+    graph->AddFragment(reader);
+    graph->SetRoot(reader->Output(0), true, false);
+    Messages();
+    ShaderStageCompiler compiler(*mDevice);
+    EXPECT_FALSE(compiler.SetupShaderStages(reader->Output(0), nullptr, InternA("material")));
+    EXPECT_THAT(Messages(), testing::ElementsAre("Failed to check for named usage params.",
+                                                 "Failed to analyze non auto input parameters.",
+                                                 "Analyze pixel shader stage failed."));
+    // The sixteen before it took the rows in order.
+    EXPECT_EQ(TextOf(reader->Input(15)->Connection()->Parent()->Name()), "namedUsage15_F3");
+    EXPECT_EQ(reader->Input(16)->Connection(), nullptr);
+    Dismantle(*graph);
+}
+
+// Each texture of a stage takes the next slot in the order its input is met; the first beyond the device's
+// limit for the stage stops the stage with "too many textures".
+TEST_F(StageCompilerGL, GiveTexturesTheirSlotsUpToTheLimit) {
+    const int limit = mDevice->Caps()->MaxTextures(EShaderType::Pixel);
+    ASSERT_GT(limit, 2);
+    for (const int count : {limit, limit + 1}) {
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<ShadeFragment> reader = new ShadeFragment;
+        reader->Name(N("reader"));
+        reader->FragmentType(EFragmentType::Plumbing);
+        for (int k = 0; k < count; ++k) {
+            AddInput(*reader, "map" + std::to_string(k), EType::Texture2);
+        }
+        AddOutput(*reader, "out", EType::Float4);
+        graph->AddFragment(reader);
+        graph->SetRoot(reader->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(reader->Output(0), nullptr, InternA("material")));
+        EXPECT_EQ(compiler.Compile(), count == limit);
+        EXPECT_EQ(compiler.Errors().View(), count == limit ? "" : "too many textures");
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(reader->Input(k)->Index(), k);
+        }
+        Messages();
+        Dismantle(*graph);
     }
 }
 
@@ -742,6 +828,20 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
         Dismantle(*graph);
     }
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("Fragment not found: ")));
+    // A counted loop whose counter nothing feeds has no loop to write: the stage fails, rather than close
+    // a block that it never opened.
+    {
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> loop = Prototype("ManyLightLoop");
+        ASSERT_TRUE(loop);
+        graph->AddFragment(loop);
+        graph->SetRoot(loop->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(loop->Output(0), nullptr, InternA("material")));
+        EXPECT_FALSE(compiler.Compile()) << compiler.FxFullSource().View();
+        Dismantle(*graph);
+    }
+    EXPECT_THAT(Messages(), testing::Contains("Compile shader stage No.3 failed."));
 }
 
 } // namespace
