@@ -18,7 +18,7 @@ struct ShaderMacro;
 /// stage asked for by the graph itself. Built on a device for one compilation and used by one thread:
 /// construct, set the switches, `CompileShader` with the pixel type, read `Errors(EShaderType(10))`, then
 /// `FxFullSource`, `ToEffect` or `ToFile`. Compiling changes the graph it is given (stamps, connections,
-/// added fragments, semantics): hand it a copy, and compile one graph at a time in the process.
+/// added fragments, names and semantics): hand it a copy, and compile one graph at a time in the process.
 class VYR_DEVICES_API FragmentCompiler {
 public:
     /// The value that the per-type accessors take for all shader types together.
