@@ -108,10 +108,11 @@ void SendSorbelList(const IEffectDrawContext& context, ParameterSink sink) {
 using Sorbel = MultiDrawSorbelMaterialEffectInstance;
 using Target = IParameterActivationTarget;
 
+// Sent on every draw: batches of one scene share the one variant, and each brings its own tables.
 constexpr SystemParameterRow kRows[] = {
-    ActivationRow<SendBasicMaterials>(L"multidrawbasicmaterialarray", EGroup::Lighting),
-    ActivationRow<SendBasicTextures>(L"multidrawbasetexturearray", EGroup::Lighting),
-    ActivationRow<SendBasicSampler>(L"multidrawbasicbasetexturesampler", EGroup::Lighting),
+    ActivationRow<SendBasicMaterials>(L"multidrawbasicmaterialarray", EGroup::Item),
+    ActivationRow<SendBasicTextures>(L"multidrawbasetexturearray", EGroup::Item),
+    ActivationRow<SendBasicSampler>(L"multidrawbasicbasetexturesampler", EGroup::Item),
 
     ActivationRow<SendColorTextures>(L"multidrawsorbelcolortexturearray", EGroup::Item),
     ActivationRow<SendSorbelList<&Sorbel::ColorTransformArray, &Target::ActivateMatrixArray>>(
