@@ -368,9 +368,10 @@ ReturnPtr<AVertexFormat> DeriveVertexFormat(AParameterSet& inputs, AVirtualDevic
     return device.Caches().VertexFormats().Acquire(format.Get());
 }
 
-void NoteSplice(SSplicedVector& note, InParameter& read, OutParameter& output) {
-    if (!note.input) {
-        note = {&read, read.Name(), read.Semantic(), &output, output.Semantic()};
+void NoteSplice(SSplicedVector& note, AFragment& generator, InParameter& read) {
+    OutParameter* output = generator.Output(0);
+    if (!note.input && output) {
+        note = {&generator, &read, read.Name(), read.Semantic(), output, output->Semantic()};
     }
 }
 

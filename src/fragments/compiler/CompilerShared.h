@@ -52,9 +52,9 @@ ShadeFragment* GenerateStageOutputStructure(const ASourceGenerator& generator, U
                                             bool clipPlanes, AParameterSet& outputs, SShaderDesc& desc,
                                             FragmentGraph* graph, UStringA* structName);
 
-/// Notes the generator's input `read` and its output as they are, unless a splice of this compilation
-/// noted them already.
-void NoteSplice(SSplicedVector& note, InParameter& read, OutParameter& output);
+/// Notes the generator's input `read` and its first output as they are, unless a splice of this
+/// compilation noted them already.
+void NoteSplice(SSplicedVector& note, AFragment& generator, InParameter& read);
 /// Puts back on the generator what `note` holds, and forgets it.
 void RestoreSplice(SSplicedVector& note);
 

@@ -168,7 +168,7 @@ void FragmentCompiler::SpliceInstancedVectorFragment(FragmentGraph* graph, InPar
         graph->AddFragment(vector);
     }
     if (vector.Get() == mInstancedVectorGenerator.Get()) {
-        CompilerShared::NoteSplice(mSplicedVector, *read, *vector->Output(0));
+        CompilerShared::NoteSplice(mSplicedVector, *vector, *read);
     }
     read->Name(input->Name());
     read->Semantic(input->Semantic());

@@ -94,7 +94,7 @@ void ShaderStageCompiler::SpliceInstancedVectorFragment(FragmentGraph* graph, In
     graph->AddFragment(vector);
     if (InParameter* read = vector->Input(VYR_NAME(L"InstancedVector"))) {
         if (vector.Get() == mInstancedVector.Get()) {
-            CompilerShared::NoteSplice(mSplicedVector, *read, *vector->Output(0));
+            CompilerShared::NoteSplice(mSplicedVector, *vector, *read);
         }
         read->Name(input->Name());
         read->Semantic(input->Semantic());

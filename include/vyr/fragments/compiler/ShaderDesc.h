@@ -7,6 +7,7 @@
 
 namespace Vyr::Devices {
 
+class AFragment;
 class InParameter;
 class OutParameter;
 
@@ -24,8 +25,9 @@ struct SLocalDesc {
 /// What splicing the instanced vector generator changes on it: the name and semantic of the input that
 /// takes the spliced input's, and the semantic of its output. A generator that a material sets serves each
 /// of its compilations, so a compiler notes these before its first splice and puts them back when the
-/// compilation ends. The parameters are not held: the compiler holds the generator.
+/// compilation ends. The generator is held, so that it can be put back whatever replaced it meanwhile.
 struct SSplicedVector {
+    AutoPtr<AFragment> generator;
     InParameter* input = nullptr;
     UString* name = nullptr;
     UString* inputSemantic = nullptr;
