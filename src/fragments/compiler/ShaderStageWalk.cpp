@@ -610,9 +610,14 @@ bool AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDe
             }
         }
     }
+    // Without a counter there is no loop to write, and its body would close a block never opened.
     OutParameter* counter = fragment->Input(1) ? fragment->Input(1)->Connection() : nullptr;
+    if (!counter) {
+        return false;
+    }
     for (int k = 2; k < fragment->InputCount(); ++k) {
-        if (OutParameter* source = fragment->Input(k)->Connection()) {
+        InParameter* input = fragment->Input(k);
+        if (OutParameter* source = input ? input->Connection() : nullptr) {
             desc.addLocal(source);
             generator.EmitType(source, desc.bodySource, desc.errors);
             generator.EmitLocalReference(source->Type(), desc.type, source, false, desc.bodySource,
@@ -621,18 +626,14 @@ bool AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDe
         }
     }
     const LocalList saved = desc.locals;
-    if (counter) {
-        desc.bodySource += "for (; ";
-        generator.EmitLocalReference(counter->Type(), desc.type, counter, false, desc.bodySource,
-                                     desc.errors);
-        desc.bodySource += ">0; ";
-        generator.EmitLocalReference(counter->Type(), desc.type, counter, false, desc.bodySource,
-                                     desc.errors);
-        desc.bodySource += "--){\r\n";
-    }
+    desc.bodySource += "for (; ";
+    generator.EmitLocalReference(counter->Type(), desc.type, counter, false, desc.bodySource, desc.errors);
+    desc.bodySource += ">0; ";
+    generator.EmitLocalReference(counter->Type(), desc.type, counter, false, desc.bodySource, desc.errors);
+    desc.bodySource += "--){\r\n";
     for (int k = 2; k < fragment->InputCount(); ++k) {
         InParameter* input = fragment->Input(k);
-        if (OutParameter* source = input->Connection()) {
+        if (OutParameter* source = input ? input->Connection() : nullptr) {
             source->IsAccumulator(true);
             if (!CompileFragments(source, input, stamp, desc)) {
                 return false;
