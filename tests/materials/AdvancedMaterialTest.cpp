@@ -520,6 +520,94 @@ TEST_F(AdvancedMaterialTest, ABlendedChannelReadsBackAsABlendForTheUberRoad) {
     EXPECT_EQ(uber->DiffuseColor2().Source(), ColorSource::SourceMap);
 }
 
+// A blend of the vertex or the extra colour keeps its source through the read-back and onto the uber road.
+TEST_F(AdvancedMaterialTest, ABlendOfAColourSourceKeepsItsSourceOnTheUberRoad) {
+    namespace SF = Utilities::ShadeFragment;
+    SF::InitializeBlendFragments();
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    for (const auto& [source, kind] : {std::pair{SF::SourceEnum::VertexColor, ColorSource::SourceVertex},
+                                       std::pair{SF::SourceEnum::ExtraColor, ColorSource::SourceExtra}}) {
+        const AutoPtr<AFragment> lerp = SF::GetBlendFragment(SF::BlendFunctionEnum::LerpColorToMap, source);
+        ASSERT_TRUE(lerp);
+        lerp->Input(N("texture2Transform_map"))->AsTexture(map.Get());
+        AdvancedMaterial material;
+        material.DiffuseColor(ColorSource(lerp.Get(), lerp->Name()));
+        Sys::EnableUberSorbelMaterial(false);
+        const auto instance = InstanceOf(material, *mDevice);
+        ASSERT_TRUE(instance);
+        AdvancedMaterial back;
+        ASSERT_TRUE(instance->GetAdvancedMaterial(back));
+        ASSERT_EQ(Access::Diffuse(back).Source(), ColorSource::SourceFragment);
+
+        Sys::EnableUberSorbelMaterial(true);
+        AutoPtr<EffectInstance> made = back.ToEffectInstance(*mDevice);
+        Sys::EnableUberSorbelMaterial(false);
+        auto* uber = dynamic_cast<UberAdvancedMaterialEffectInstance*>(made.Get());
+        ASSERT_TRUE(uber);
+        EXPECT_EQ(uber->DiffuseBlendMethod(), UberAdvancedMaterialEffectInstance::LerpColorToMap);
+        EXPECT_EQ(uber->DiffuseColor().Source(), kind) << static_cast<int>(source);
+        EXPECT_EQ(uber->DiffuseColor2().Source(), ColorSource::SourceMap);
+    }
+}
+
+// A blend that the library makes without a source of its own, fed by the vertex colour, still names its first
+// colour for the uber road.
+TEST_F(AdvancedMaterialTest, AHandMadeVertexBlendKeepsItsFirstColour) {
+    Utilities::ShadeFragment::InitializeBlendFragments();
+    const AutoPtr<AFragment> lerp = ObjModel::Factory().CreateAs<AFragment>(N("lerpColorWithMap"));
+    ASSERT_TRUE(lerp);
+    ASSERT_TRUE(lerp->Input(N("start")));
+    // As the library marks the colour of the vertices: one stream, shared by every fragment that reads it.
+    lerp->Input(N("start"))->Name(N("C_4F"));
+    lerp->Input(N("C_4F"))->IsNotSharableParam(false);
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    lerp->Input(N("texture2Transform_map"))->AsTexture(map.Get());
+    AdvancedMaterial material;
+    material.DiffuseColor(ColorSource(lerp.Get(), N("LerpVertex")));
+    const auto instance = InstanceOf(material, *mDevice);
+    ASSERT_TRUE(instance);
+    AdvancedMaterial back;
+    ASSERT_TRUE(instance->GetAdvancedMaterial(back));
+    AFragment* blend = Access::Diffuse(back).Fragment();
+    ASSERT_TRUE(blend);
+    const InParameter* first = blend->Input(N("blendcolor1"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->Semantic(), N("UseVertexColor"));
+
+    Sys::EnableUberSorbelMaterial(true);
+    AutoPtr<EffectInstance> made = back.ToEffectInstance(*mDevice);
+    Sys::EnableUberSorbelMaterial(false);
+    auto* uber = dynamic_cast<UberAdvancedMaterialEffectInstance*>(made.Get());
+    ASSERT_TRUE(uber);
+    EXPECT_EQ(uber->DiffuseBlendMethod(), UberAdvancedMaterialEffectInstance::LerpColorToMap);
+    EXPECT_EQ(uber->DiffuseColor().Source(), ColorSource::SourceVertex);
+}
+
+// A blend whose first colour is fed by another fragment has no parameter to read it from: the read-back
+// takes zero for it rather than read outside the effect's values.
+TEST_F(AdvancedMaterialTest, ABlendFedByAnotherFragmentReadsBackWithoutItsStart) {
+    namespace SF = Utilities::ShadeFragment;
+    SF::InitializeBlendFragments();
+    const AutoPtr<AFragment> lerp =
+        SF::GetBlendFragment(SF::BlendFunctionEnum::LerpColorToMap, SF::SourceEnum::Literal);
+    const AutoPtr<AFragment> feed = ObjModel::Factory().CreateAs<AFragment>(N("texture2Transform"));
+    ASSERT_TRUE(lerp && feed);
+    FragmentGraph::Connect(feed->Output(0), lerp->Input(N("start")));
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    lerp->Input(N("texture2Transform_map"))->AsTexture(map.Get());
+    AdvancedMaterial material;
+    material.DiffuseColor(ColorSource(lerp.Get(), N("FedLerp")));
+    const auto instance = InstanceOf(material, *mDevice);
+    ASSERT_TRUE(instance);
+    AdvancedMaterial back;
+    ASSERT_TRUE(instance->GetAdvancedMaterial(back));
+    AFragment* blend = Access::Diffuse(back).Fragment();
+    ASSERT_TRUE(blend);
+    const InParameter* first = blend->Input(N("blendcolor1"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->AsFloat3(), vec3<float>(0, 0, 0));
+}
+
 // ---- the uber road --------------------------------------------------------------------------------------
 
 class AdvancedUberRoad : public AdvancedMaterialTest {
@@ -632,6 +720,71 @@ TEST_F(AdvancedUberRoad, BlendFragmentsBecomeBlendMethods) {
     EXPECT_TRUE(Access::ApplyBlend(material, u.Get(), two, L"DiffuseColor"));
     EXPECT_EQ(u->DiffuseBlendMethod(), Method::MultiplyColors);
     EXPECT_EQ(u->DiffuseColor2().Literal(), vec3<float>(0.5f, 0.25f, 1));
+}
+
+// An uber instance reads back into the material that filled it, but for what the road does not carry.
+TEST_F(AdvancedUberRoad, AnUberInstanceReadsBackIntoTheMaterialThatFilledIt) {
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const AutoPtr<TextureInstance> bump = new TextureInstance;
+    const std::function<void(AdvancedMaterial&)> configurations[] = {
+        [](AdvancedMaterial&) {},
+        [&](AdvancedMaterial& m) {
+            m.EmissiveColor(vec3<float>(0.1f, 0.2f, 0.3f));
+            m.DiffuseColor(ColorSource(map.Get()));
+            m.DiffuseLevelMap(map.Get());
+            m.DiffuseRoughness(0.25f);
+            m.SpecularColor(ColorSource(vec3<float>(0.9f, 0.8f, 0.7f)));
+            m.SpecularLevel(FloatSource(map.Get()));
+            m.SpecularGlossiness(FloatSource(0.4f));
+            m.HighlightType(AdvancedMaterial::BlinnPhong);
+            m.SpecularIsMetal(true);
+            m.CustomReflectivity(true);
+            m.CustomReflectivityAtNormalAngle(FloatSource(0.2f));
+            m.CustomReflectivityAtGrazingAngle(FloatSource(map.Get()));
+            m.TransparencyColor(ColorSource(ColorSource::SourceExtra));
+            m.TransparencyLevel(FloatSource(0.3f));
+            m.BumpMap(bump.Get());
+            m.BumpMap2(map.Get());
+            m.BumpMapIsNormal2(true);
+            m.BumpAmount(FloatSource(-2.0f));
+            m.BumpAmount2(FloatSource(map.Get()));
+            m.BumpExcludesDiffuse(true);
+            m.CutoutOpacity(FloatSource(FloatSource::SourceVertex));
+            m.EnergyConservation(false);
+            m.UVClipFlag(true);
+            m.UVClipTransform(mat4<float>(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1));
+            m.AlphaTestEnabled(false);
+            m.UsePhysicallyBasedDiffuse(true);
+        },
+        [](AdvancedMaterial& m) {
+            m.Anisotropy(2.5f);
+            m.IndexOfRefraction(1.9f);
+            m.DiffuseLevel(0.6f);
+            m.DiffuseColor(ColorSource(ColorSource::SourceVertex));
+            m.ReflectEnvironment(false);
+            m.IgnoreNormals(true);
+        },
+    };
+    for (std::size_t i = 0; i < std::size(configurations); ++i) {
+        AdvancedMaterial material;
+        configurations[i](material);
+        const auto u = UberOf(material);
+        ASSERT_TRUE(u) << "case " << i;
+        AdvancedMaterial back;
+        EXPECT_TRUE(u->GetAdvancedMaterial(back)) << "case " << i;
+        EXPECT_TRUE(back == material) << "case " << i;
+    }
+
+    // The instance's own channels that a material cannot hold leave it as it was.
+    AdvancedMaterial material;
+    material.TransparencyColor(ColorSource(vec3<float>(0.2f, 0.3f, 0.4f)));
+    const AdvancedMaterial before = material;
+    const auto u = UberOf(material);
+    u->UseDiffuseAsTransparent(true);
+    u->TransparencyColor(ColorSource(vec3<float>(0.9f, 0.9f, 0.9f)));
+    u->DiffuseColor(ColorSource(vec3<float>(1.2f, 0, 0)));
+    EXPECT_TRUE(u->GetAdvancedMaterial(material));
+    EXPECT_TRUE(material == before) << "a diffuse colour out of range and the transparency colour stay";
 }
 
 // The blend requests of the library's general function, translated for the uber material.

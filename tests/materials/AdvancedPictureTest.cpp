@@ -20,6 +20,8 @@
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/Sys.h"
 
+#include <cmath>
+#include <numbers>
 #include <regex>
 #include <set>
 
@@ -184,6 +186,49 @@ TEST_F(AdvancedPictures, BothRoadsDrawTheReadBackMaterialAsItsFormulas) {
         }
         EXPECT_NEAR(fragments.At(x, y)[3], 1.0, 1e-6);
         EXPECT_NEAR(uber.At(x, y)[3], 1.0, 1e-6);
+    }
+}
+
+// A glossy material: the Ward lobe of the light's half vector and Schlick's falloff of the index of
+// refraction, on top of the diffuse light, without energy conservation.
+TEST_F(AdvancedPictures, BothRoadsDrawAGlossyMaterialAsItsFormulas) {
+    AdvancedMaterial material;
+    material.DiffuseColor(ColorSource(vec3<float>(0.5f, 0.5f, 0.5f)));
+    material.SpecularColor(ColorSource(vec3<float>(1.0f, 0.8f, 0.6f)));
+    material.SpecularLevel(FloatSource(0.5f));
+    material.SpecularGlossiness(FloatSource(0.5f));
+    material.IndexOfRefraction(2.0f);
+    material.EnergyConservation(false);
+    const Image fragments = FragmentRoad(material);
+
+    const AutoPtr<EffectInstance> instance = material.ToEffectInstance(*mDevice);
+    auto* advanced = dynamic_cast<AdvancedMaterialEffectInstance*>(instance.Get());
+    ASSERT_TRUE(advanced);
+    AdvancedMaterial back;
+    ASSERT_TRUE(advanced->GetAdvancedMaterial(back));
+    const Image uber = UberRoad(back);
+
+    // The viewer looks down the normal; the light comes from kDirection.
+    const double nl = 0.8, nv = 1.0;
+    const double hx = 0.6, hz = 1.8, length = std::sqrt(hx * hx + hz * hz);
+    const double nh = hz / length, p2 = (hx / length) * (hx / length);
+    double g = std::pow(2.0, 8.0 * 0.5), ward = 0.0;
+    for (const double w : {0.5, 1.0, 1.5}) {
+        ward +=
+            w * std::exp(-(g * g * p2) / (nh * nh)) * g * g / (4.0 * std::numbers::pi * std::sqrt(nl * nv));
+        g /= 2.0;
+    }
+    ward *= nl;
+    const double f0 = (2.0 - 1.0) / (2.0 + 1.0) * (2.0 - 1.0) / (2.0 + 1.0);
+    const double fresnel = f0 + (1.0 - f0) * std::pow(1.0 - nv, 5.0);
+    const double cs[] = {1.0, 0.8, 0.6}, light[] = {0.8, 0.7, 0.6};
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{8, 8}, std::pair{13, 5}}) {
+        for (int i = 0; i < 3; ++i) {
+            const double expected = 0.5 * nl * light[i] + 0.5 * fresnel * cs[i] * ward * light[i];
+            EXPECT_NEAR(fragments.At(x, y)[i], expected, 2e-4)
+                << "fragment road " << x << ", " << y << ", " << i;
+            EXPECT_NEAR(uber.At(x, y)[i], expected, 2e-4) << "uber road " << x << ", " << y << ", " << i;
+        }
     }
 }
 

@@ -278,6 +278,33 @@ TEST_F(UberShading, TheAlphaTestComparesWithinItsTolerance) {
     }
 }
 
+// Chebyshev's bounds of an exponential variance map, for a pixel just behind the occluder that the moments
+// were made from: the single map of the cone-tracing passes floors both variances by their warped depths, a
+// light's own map floors the negative one by a constant.
+TEST_F(UberShading, ExponentialVarianceBoundsFloorTheirVariances) {
+    const double cx = 2.0, cy = 3.0, occluder = 0.2, depth = 0.3;
+    const double m[] = {std::exp(cx * occluder), std::exp(2 * cx * occluder), -std::exp(-cy * occluder),
+                        std::exp(-2 * cy * occluder)};
+    const auto chebyshev = [](double d, double m1, double m2, double floor) {
+        const double variance = std::max(m2 - m1 * m1, floor);
+        return std::max(d <= m1 ? 1.0 : 0.0, variance / (variance + (d - m1) * (d - m1)));
+    };
+    const double positive = std::exp(cx * depth), negative = -std::exp(-cy * depth);
+    const double a = chebyshev(positive, m[0], m[1], 1e-3 * positive * positive);
+    const double single = std::min(a, chebyshev(negative, m[2], m[3], 1e-3 * negative * negative));
+    const double own = std::min(a, chebyshev(negative, m[2], m[3], 1e-6));
+
+    const std::string arguments = Number(depth) + " + 0.0 * position.x, float4(" + Number(m[0]) + ", " +
+                                  Number(m[1]) + ", " + Number(m[2]) + ", " + Number(m[3]) + "), float2(" +
+                                  Number(cx) + ", " + Number(cy) + ")";
+    const Image image = Probe("    return float4(AMSingleExponentialVariance(" + arguments +
+                              "), AMLightExponentialVariance(" + arguments + "), 0.0, 1.0);");
+    const Color& got = image.At(3, 3);
+    EXPECT_NEAR(got[0], single, 1e-4 * single + 1e-7);
+    EXPECT_NEAR(got[1], own, 1e-4 * own + 1e-7);
+    EXPECT_GT(std::abs(single - own), 1e-3) << "the two floors give two bounds here";
+}
+
 TEST_F(UberShading, TheThreeEnergiesSumToOne) {
     // Specular level by column, transparency by row, a specular colour and Fresnel falloff that vary too.
     const Image image = Probe(

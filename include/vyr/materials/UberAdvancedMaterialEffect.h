@@ -7,6 +7,7 @@
 namespace Vyr::Devices {
 
 class ACreationParameters;
+class AdvancedMaterial;
 class IBuffer;
 
 /// "Stock_UberAdvancedMaterial": the advanced material as one program specialised by macros rather than
@@ -294,6 +295,12 @@ public:
     /// The variant's key for a draw in `context`, which may be null: then only the material's own bits.
     /// Keeps the parts that depend on the material and on the scheme for the next call.
     std::int64_t ComputeSpecializationKey(const ADrawContext* context) const;
+
+    /// Writes the channels into `material` through its setters, which keep their ranges: a refused value
+    /// leaves the material's field as it was. The second channels, lerp factor, blend methods, tint, ambient
+    /// level, fade, decal flag and asset have no place there; the material's fields that the instance does
+    /// not hold stay. Always true.
+    bool GetAdvancedMaterial(AdvancedMaterial& material) const;
 
     /// Which parts of the shading the material needs, as the last key computation found them.
     struct ComputeFlags {

@@ -18,6 +18,7 @@
 #include "vyr/system/caches/EffectCache.h"
 
 #include <string>
+#include <string_view>
 
 namespace Vyr::Devices {
 
@@ -345,10 +346,11 @@ IRenderEffect* FragmentCompiler::ToEffect(const ShaderMacro* macros, unsigned ma
     }
     const KString folder = ErrorOutputDirectory();
     if (!folder.IsEmpty()) {
-        const std::wstring name =
-            ToWide(ViewOf(ShaderName(EShaderType::Pixel))) + DumpExtension(mDevice->ClassName());
         KString path(folder);
-        path.Add(ShaderStageCompiler::SafeFileName(name).View());
+        // A name taken from the shader comes from material and fragment names, which may hold separators.
+        path.Add(ShaderStageCompiler::SafeFileName(ToWide(ViewOf(ShaderName(EShaderType::Pixel))),
+                                                   DumpExtension(mDevice->ClassName()))
+                     .View());
         WriteText(path, mEffectText);
     }
     return nullptr;
@@ -367,11 +369,10 @@ bool FragmentCompiler::ToFile(const KString* folder, const KString* fileName) {
         if (ViewOf(pixelName).empty()) {
             return false;
         }
-        std::wstring name = ToWide(ViewOf(pixelName));
         // No dot before a language other than HLSL: a GLSL shader M goes to "MGLSL".
-        name += mGenerator->Language() == VYR_NAME(L"HLSL") ? std::wstring(L".fx")
-                                                            : std::wstring(ViewOf(mGenerator->Language()));
-        path.Add(ShaderStageCompiler::SafeFileName(name).View());
+        const std::wstring_view extension =
+            mGenerator->Language() == VYR_NAME(L"HLSL") ? L".fx" : ViewOf(mGenerator->Language());
+        path.Add(ShaderStageCompiler::SafeFileName(ToWide(ViewOf(pixelName)), extension).View());
     }
     if (path.IsEmpty()) {
         return false;

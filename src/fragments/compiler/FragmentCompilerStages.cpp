@@ -96,19 +96,22 @@ bool FragmentCompiler::CompileShader(EShaderType type, bool fullEffect, UStringA
         }
     }
     mRequiredVertexFormat = nullptr;
+    bool compiled = false;
     switch (type) {
-        case EShaderType::Pixel: {
+        case EShaderType::Pixel:
             mPixelDesc.Reset();
             mPixelDesc.SetRoot(root);
             mPixelDesc.name = name;
-            return CompilePipeline(run);
-        }
+            compiled = CompilePipeline(run);
+            break;
         case EShaderType::Vertex:
         case EShaderType::Geometry:
         case EShaderType::Hull:
-        case EShaderType::Domain: return CompileSingleStage(*DescOf(type), name, root);
-        default: return false;
+        case EShaderType::Domain: compiled = CompileSingleStage(*DescOf(type), name, root); break;
+        default: break;
     }
+    RestoreVectorGenerator();
+    return compiled;
 }
 
 bool FragmentCompiler::CompileSingleStage(SShaderDesc& desc, UStringA* name, OutParameter* root) {

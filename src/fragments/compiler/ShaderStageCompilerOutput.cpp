@@ -53,6 +53,14 @@ KString ShaderStageCompiler::SafeFileName(std::wstring_view name) {
     return KString(std::move(safe));
 }
 
+KString ShaderStageCompiler::SafeFileName(std::wstring_view name, std::wstring_view extension) {
+    std::wstring safe(SafeFileName(name).View());
+    while (!safe.empty() && ToUtf8(safe).size() + ToUtf8(extension).size() > kMaxFileNameBytes) {
+        safe.pop_back();
+    }
+    return KString(safe + std::wstring(extension));
+}
+
 bool ShaderStageCompiler::WriteText(const KString& path) {
     IFileHandler* files = Sys::FileHandler();
     if (!files) {

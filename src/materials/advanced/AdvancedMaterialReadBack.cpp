@@ -38,12 +38,16 @@ public:
 
     int Index(UString* name) const { return mParameters.IndexOfName(name); }
     bool Has(UString* name) const { return Index(name) >= 0; }
-    float Float(UString* name) const { return mValues.AsFloat(Index(name)); }
-    vec3<float> Float3(UString* name) const { return mValues.AsFloat3(Index(name)); }
-    vec4<float> Float4(UString* name) const { return mValues.AsFloat4(Index(name)); }
+    /// A parameter that the effect lacks, or holds as another type, reads as zero.
+    float Float(UString* name) const { return Read<float>(name); }
+    vec3<float> Float3(UString* name) const { return Read<vec3<float>>(name); }
+    vec4<float> Float4(UString* name) const { return Read<vec4<float>>(name); }
     bool Bool(UString* name) const { return mValues.AsBool(Index(name)); }
-    TextureInstance* Texture(UString* name) const { return mValues.AsTexture(Index(name)); }
-    mat4<float> Matrix(UString* name) const { return mValues.AsMatrix(Index(name)); }
+    TextureInstance* Texture(UString* name) const {
+        const int index = Index(name);
+        return index >= 0 ? mValues.AsTexture(index) : nullptr;
+    }
+    mat4<float> Matrix(UString* name) const { return Read<mat4<float>>(name); }
     /// The fragment that owns the parameter; null when there is none.
     AFragment* Owner(UString* name) const {
         const auto* parameter = dynamic_cast<const AFragmentParameter*>(mParameters[name]);
@@ -51,6 +55,16 @@ public:
     }
 
 private:
+    template <class T>
+    T Read(UString* name) const {
+        const int index = Index(name);
+        const AParameter* parameter = index >= 0 ? mParameters[index] : nullptr;
+        if (!parameter || parameter->Type() != ParameterTypeOf<T> || parameter->ArraySize() > 0) {
+            return T{};
+        }
+        return mValues.Value<T>(index);
+    }
+
     const AParameterSet& mParameters;
     const ParameterValues& mValues;
 };
@@ -110,8 +124,13 @@ AFragment* AdvancedMaterialEffectInstance::GetBlendFragment(AFragment* fragment,
     };
     AutoPtr<AFragment> b;
     const auto copy = [&](UString* prototype) { b = ObjModel::Factory().CreateAs<AFragment>(prototype); };
+    // The library's own blends of a colour source take the vertex colour in "C_4F"; plain copies keep the
+    // input's name.
+    const bool madeForSource =
+        first == n.lerpColorToMap || first == n.lerpColorToMapAlpha || first == n.multiplyColorWithMap;
     const auto startInput = [&](UString* input) {
-        return b ? b->Input(source == SF::SourceEnum::VertexColor ? n.C_4F : input) : nullptr;
+        const bool vertex = madeForSource && source == SF::SourceEnum::VertexColor;
+        return b ? b->Input(vertex ? n.C_4F : input) : nullptr;
     };
     const auto mapTail = [&] {
         if (InParameter* map = b ? b->Input(n.texture2Transform_map) : nullptr) {

@@ -2,6 +2,7 @@
 
 #include "vyr/buffers/Buffer.h"
 #include "vyr/effects/EffectDrawContext.h"
+#include "vyr/materials/AdvancedMaterial.h"
 #include "vyr/materials/AssetInstance.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 #include "vyr/textures/TextureInstance.h"
@@ -377,6 +378,49 @@ bool UberAdvancedMaterialEffectInstance::IsTransparent(const ADrawContext& conte
     }
     const float alpha = color ? color->w : EffectView(context).ExtraColorAndAlpha().w;
     return alpha < 1.0f;
+}
+
+// ---- Reading a material back
+
+bool UberAdvancedMaterialEffectInstance::GetAdvancedMaterial(AdvancedMaterial& m) const {
+    m.EmissiveColor(EmissiveColor());
+    m.DiffuseColor(DiffuseColor());
+    if (Get<bool>(kDiffuseLevel.isMap)) {
+        m.DiffuseLevelMap(Get<TextureInstance*>(kDiffuseLevel.map));
+    } else {
+        m.DiffuseLevel(Get<float>(kDiffuseLevel.value));
+    }
+    m.DiffuseRoughness(DiffuseRoughness());
+    m.SpecularColor(SpecularColor());
+    m.SpecularLevel(SpecularLevel());
+    m.SpecularGlossiness(SpecularGlossiness());
+    m.HighlightType(static_cast<AdvancedMaterial::HighlightTypeEnum>(HighlightType()));
+    m.SpecularIsMetal(SpecularIsMetal());
+    m.ReflectEnvironment(ReflectEnvironment());
+    m.CustomReflectivity(CustomReflectivity());
+    m.CustomReflectivityAtNormalAngle(CustomReflectivityAtNormalAngle());
+    m.CustomReflectivityAtGrazingAngle(CustomReflectivityAtGrazingAngle());
+    m.Anisotropy(Anisotropy());
+    if (!UseDiffuseAsTransparent()) {
+        m.TransparencyColor(TransparencyColor());
+    }
+    m.TransparencyLevel(TransparencyLevel());
+    m.IndexOfRefraction(IndexOfRefraction());
+    m.BumpMap(BumpMap());
+    m.BumpMap2(BumpMap2());
+    m.BumpMapIsNormal(BumpMapIsNormal());
+    m.BumpMapIsNormal2(BumpMapIsNormal2());
+    m.BumpAmount(BumpAmount());
+    m.BumpAmount2(BumpAmount2());
+    m.BumpExcludesDiffuse(BumpExcludesDiffuse());
+    m.CutoutOpacity(CutoutOpacity());
+    m.IgnoreNormals(IgnoreNormals());
+    m.EnergyConservation(EnergyConservation());
+    m.UVClipFlag(UVClipFlag());
+    m.UVClipTransform(UVClipTransform());
+    m.AlphaTestEnabled(AlphaTestEnabled());
+    m.UsePhysicallyBasedDiffuse(UsePhysicallyBasedDiffuse());
+    return true;
 }
 
 } // namespace Vyr::Devices

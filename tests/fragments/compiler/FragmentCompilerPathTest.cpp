@@ -101,6 +101,35 @@ TEST_F(FragmentCompilerPath, GivesAnEffectTextAndPutsTheFragmentsBack) {
     EXPECT_EQ(Snapshot(shared), before);
 }
 
+// A material that does not compile gives the errors in place of a text, and its fragments come out of the
+// failed compilation as they went in.
+TEST_F(FragmentCompilerPath, GivesTheErrorsInPlaceOfTheText) {
+    AutoPtr<FragmentGraph> surface = new FragmentGraph;
+    surface->Name(N("unfinished"));
+    AutoPtr<AFragment> selector = ObjModel::Factory().CreateAs<AFragment>(N("float3Selector4"));
+    AutoPtr<AFragment> opaque = ObjModel::Factory().CreateAs<AFragment>(N("F3ToF4"));
+    surface->AddFragment(selector);
+    surface->AddFragment(opaque);
+    // The chosen option has nothing connected.
+    selector->Input(0)->AsInt(2);
+    FragmentGraph::Connect(selector->Output(0), opaque->Input(0));
+    surface->SetRoot(opaque->Output(0), true, false);
+    {
+        AutoPtr<MaterialInstance> material = new MaterialInstance(surface);
+        const std::vector<std::string> before = Snapshot({surface.Get()});
+        GeneratedEffectSource out;
+        Paths::GenerateFragmentCompilerSource(material, nullptr, mDevice, InternA("unfinished"), mScheme,
+                                              &out);
+        EXPECT_NE(std::string(out.Errors.View()).find("selector"), std::string::npos) << out.Errors.View();
+        EXPECT_TRUE(out.Source.IsEmpty());
+        ASSERT_NE(out.ShaderName, nullptr);
+        EXPECT_EQ(std::string(ViewOf(out.ShaderName)), "unfinished");
+        EXPECT_EQ(Snapshot({surface.Get()}), before);
+    }
+    FragmentGraph::Disconnect(selector->Output(0));
+    surface->Clear();
+}
+
 // With fragment compiler version 0 the effect cache takes the single-pass compiler for a fragment effect,
 // and the effect it makes draws the picture that version 1's draws.
 TEST_F(FragmentCompilerPath, BothVersionsDrawOneMaterialAlike) {

@@ -11,7 +11,10 @@
 #include "vyr/fragments/compiler/SourceGenerator.h"
 #include "vyr/objects/ClassFactory.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -213,6 +216,27 @@ AutoPtr<ShadeFragment> ChannelReader(int count, EFragmentType type = EFragmentTy
     return reader;
 }
 
+/// Lets the files of the process grow to `bytes` only, while it lives; a write beyond fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &mSaved);
+        mHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, mSaved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &mSaved);
+        std::signal(SIGXFSZ, mHandler);
+    }
+
+private:
+    rlimit mSaved{};
+    void (*mHandler)(int) = nullptr;
+};
+
 struct FailureCase {
     const char* name;
     std::function<OutParameter*(FragmentGraph&)> build;
@@ -361,8 +385,12 @@ TEST_F(FragmentCompilerGL, WriteTheTextIntoTheFolderOnly) {
     std::filesystem::create_directory(scratch.Root() + "/out");
     const KString folder = ToWide(scratch.Root() + "/out/");
     Material material(false);
+    // A name too long for a file is shortened, and keeps its ending.
     for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
-             {"material", "materialGLSL"}, {"../escape/x", ".._escape_xGLSL"}, {"a\nb", "a_bGLSL"}}) {
+             {"material", "materialGLSL"},
+             {"../escape/x", ".._escape_xGLSL"},
+             {"a\nb", "a_bGLSL"},
+             {std::string(300, 'm'), std::string(251, 'm') + "GLSL"}}) {
         SCOPED_TRACE(name);
         FragmentCompiler compiler(*mDevice);
         ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA(name), material.root));
@@ -378,6 +406,12 @@ TEST_F(FragmentCompilerGL, WriteTheTextIntoTheFolderOnly) {
     EXPECT_EQ(scratch.Read("out/own.txt"), std::string(compiler.FxFullSource().View()));
     const KString missing = ToWide(scratch.Root() + "/none/");
     EXPECT_FALSE(compiler.ToFile(&missing, nullptr));
+    {
+        // The file system takes only the first bytes of the text.
+        const FileSizeLimit limit(16);
+        EXPECT_FALSE(compiler.ToFile(&folder, nullptr));
+    }
+    EXPECT_EQ(scratch.Read("out/materialGLSL").size(), 16u);
     const KString empty;
     EXPECT_FALSE(compiler.ToFile(nullptr, &empty));
     Messages();
@@ -399,17 +433,18 @@ TEST_F(FragmentCompilerGL, DumpWhatTheDeviceCannotMake) {
                   "vec4 broken() { return undeclared; }");
     graph->AddFragment(broken);
     graph->SetRoot(broken->Output(0), true, false);
-    {
+    // A name too long for a file is shortened, and keeps its extension.
+    for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
+             {"../broken", ".._broken.vyrfx"}, {std::string(300, 'b'), std::string(249, 'b') + ".vyrfx"}}) {
         FragmentCompiler compiler(*mDevice);
-        ASSERT_TRUE(
-            compiler.CompileShader(EShaderType::Pixel, true, InternA("../broken"), broken->Output(0)));
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA(name), broken->Output(0)));
         EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
-        EXPECT_EQ(scratch.Read(".._broken.vyrfx"), std::string(compiler.FxFullSource().View()));
+        EXPECT_EQ(scratch.Read(file), std::string(compiler.FxFullSource().View()));
         Messages();
-        std::filesystem::remove(scratch.Root() + "/.._broken.vyrfx");
+        std::filesystem::remove(scratch.Root() + "/" + file);
         compiler.AddError(EShaderType::Geometry, "failed\r\n");
         EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
-        EXPECT_FALSE(std::filesystem::exists(scratch.Root() + "/.._broken.vyrfx"));
+        EXPECT_FALSE(std::filesystem::exists(scratch.Root() + "/" + file));
     }
     FragmentCompiler::ErrorOutputDirectory(KString());
     EXPECT_TRUE(FragmentCompiler::ErrorOutputDirectory().IsEmpty());
@@ -497,6 +532,149 @@ TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
         }
         EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+    }
+    Dismantle(*graph);
+}
+
+// A fragment that the graph names as its position stage stands for the default position: the quad drawn
+// through it covers the half of the picture that its clip position gives.
+TEST_F(FragmentCompilerGL, PlaceThePositionByTheGraphsOwnFragment) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade =
+        MakeShade("shade", {{"GPUStage", EType::Undefined, L"GPUStage"}}, {"color", EType::Float4},
+                  "float4 shade() { return float4(0.25, 0.5, 1.0, 1.0); }",
+                  "vec4 shade() { return vec4(0.25, 0.5, 1.0, 1.0); }");
+    AutoPtr<ShadeFragment> halved =
+        MakeShade("halved", {{"Pm", EType::Float3}}, {"Pc", EType::Float4, L"SV_Position"},
+                  "float4 halved(float3 p) { return float4(0.5 * p.xy, p.z, 1.0); }",
+                  "vec4 halved(vec3 p) { return vec4(0.5 * p.xy, p.z, 1.0); }");
+    halved->Output(0)->IsVaryingInput(true);
+    AddOutput(*halved, "GPUStage", EType::Undefined)->Semantic(N("positionShader"));
+    graph->AddFragment(shade);
+    graph->AddFragment(halved);
+    FragmentGraph::Connect(halved->Output(N("GPUStage")), shade->Input(N("GPUStage")));
+    graph->SetRoot(shade->Output(0), true, false);
+    {
+        const Compiled compiled = SinglePass(*mDevice, shade->Output(0), "placed");
+        ASSERT_TRUE(compiled.compiled) << compiled.errors;
+        EXPECT_EQ(compiled.text.find("PcPriority"), std::string::npos) << compiled.text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+        ASSERT_TRUE(instance) << compiled.text;
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
+            const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
+            return std::abs(px) < 0.5f && std::abs(py) < 0.5f ? Color(0.25f, 0.5f, 1.0f, 1.0f) : mBackground;
+        });
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+    }
+    Dismantle(*graph);
+}
+
+// A vector generator that a material sets serves each of its compilations alike: what a splice renames on
+// it is put back when the compilation ends.
+TEST_F(FragmentCompilerGL, SpliceTheSetVectorGeneratorInEveryCompilation) {
+    AutoPtr<ShadeFragment> generator =
+        MakeShade("ownVector", {{"InstancedVector", EType::Float3, L"tangent", true}},
+                  {"InstancedVector", EType::Float3, L"tangent"}, "float3 ownVector(float3 v) { return v; }",
+                  "vec3 ownVector(vec3 v) { return v; }");
+    for (int compilation = 0; compilation < 2; ++compilation) {
+        SCOPED_TRACE(compilation);
+        // An interpolated value of the model-space tangent, which the vertex stage computes.
+        AutoPtr<ShadeFragment> bent =
+            MakeShade("bent", {{"t", EType::Float3, L"tangent", true}}, {"bent", EType::Float3},
+                      "float3 bent(float3 v) { return v; }", "vec3 bent(vec3 v) { return v; }");
+        bent->FragmentType(EFragmentType::Interpolant);
+        bent->Input(0)->IsModelSpace(true);
+        for (int i = 0; i < bent->ImplementationCount(); ++i) {
+            static_cast<SourceImplementation*>(bent->Implementation(i))
+                ->AlternateSource(InternA(i < 2 ? "float3 ibent(float3 t) { return t; }"
+                                                : "vec3 ibent(vec3 t) { return t; }"),
+                                  0);
+        }
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        graph->AddFragment(bent);
+        graph->AddFragment(opaque);
+        FragmentGraph::Connect(bent->Output(0), opaque->Input(0));
+        graph->SetRoot(opaque->Output(0), true, false);
+        {
+            FragmentCompiler compiler(*mDevice);
+            compiler.UseInstanceDraw(true);
+            compiler.setInstancedVectorGenerator(generator);
+            ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("bent"), opaque->Output(0)))
+                << compiler.Errors(FragmentCompiler::kAllTypes).View();
+            const std::string vertex(compiler.BodySource(EShaderType::Vertex).View());
+            EXPECT_NE(vertex.find(" = ownVector( t ); "), std::string::npos) << vertex;
+        }
+        EXPECT_EQ(generator->Input(0)->Name(), N("InstancedVector"));
+        EXPECT_EQ(generator->Input(0)->Semantic(), N("tangent"));
+        EXPECT_EQ(generator->Output(0)->Semantic(), N("tangent"));
+        Dismantle(*graph);
+    }
+}
+
+// A vertex stage that the graph names, whose fragment returns a whole record: the members of the record
+// reach the pixel stage under their names. For the quad's normal (0, 0, -1) the frame is tangent (0, -1, 0)
+// and bitangent (-1, 0, 0).
+TEST_F(FragmentCompilerGL, HandOnTheRecordOfTheGraphsVertexFragment) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade = MakeShade(
+        "shade",
+        {{"Tw", EType::Float3, nullptr, true},
+         {"Bw", EType::Float3, nullptr, true},
+         {"GPUStage", EType::Undefined, L"GPUStage"}},
+        {"color", EType::Float4}, "float4 shade(float3 t, float3 b) { return float4(-b.x, -t.y, 0.5, 1.0); }",
+        "vec4 shade(vec3 t, vec3 b) { return vec4(-b.x, -t.y, 0.5, 1.0); }");
+    AutoPtr<AFragment> frame = Prototype("tangentBitangent");
+    graph->AddFragment(shade);
+    graph->AddFragment(frame);
+    FragmentGraph::Connect(frame->Output(N("GPUStage")), shade->Input(N("GPUStage")));
+    graph->SetRoot(shade->Output(0), true, false);
+    {
+        const Compiled compiled = SinglePass(*mDevice, shade->Output(0), "framed");
+        ASSERT_TRUE(compiled.compiled) << compiled.errors;
+        EXPECT_NE(compiled.text.find("computeTangentBitangent"), std::string::npos) << compiled.text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+        ASSERT_TRUE(instance) << compiled.text;
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }),
+                    SamePixels(Image(mWidth, mHeight, Color(1.0f, 1.0f, 0.5f, 1.0f))))
+            << compiled.text;
+    }
+    Dismantle(*graph);
+}
+
+// A geometry stage that reads an interpolated value writes it from its own block only, not as the pixel
+// stage reads it.
+TEST_F(FragmentCompilerGL, ReadAnInterpolantInTheGeometryStageFromItsBlock) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade =
+        MakeShade("shade", {{"Pw", EType::Float3}, {"GPUStage", EType::Undefined, L"GPUStage"}},
+                  {"color", EType::Float4}, "float4 shade(float3 p) { return float4(p, 1.0); }",
+                  "vec4 shade(vec3 p) { return vec4(p, 1.0); }");
+    // A geometry fragment that takes the world position of its primitive's vertex as an argument, from the
+    // interpolant that the pixel stage reads too.
+    AutoPtr<ShadeFragment> geometry = MakeShade("passOn", {{"p", EType::Float3}}, {"outStream", EType::Float},
+                                                "void passOn(float3 p) {}", "void passOn(vec3 p) {}");
+    geometry->FragmentType(EFragmentType::GeometryShader);
+    AddOutput(*geometry, "GPUStage", EType::Undefined)->Semantic(N("geometryShader"));
+    AutoPtr<AFragment> position = Prototype("Pw");
+    for (AFragment* member :
+         {static_cast<AFragment*>(shade.Get()), static_cast<AFragment*>(geometry.Get()), position.Get()}) {
+        graph->AddFragment(member);
+    }
+    FragmentGraph::Connect(position->Output(0), shade->Input(N("Pw")));
+    FragmentGraph::Connect(position->Output(0), geometry->Input(N("p")));
+    FragmentGraph::Connect(geometry->Output(N("GPUStage")), shade->Input(N("GPUStage")));
+    graph->SetRoot(shade->Output(0), true, false);
+    {
+        FragmentCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("geo"), shade->Output(0)))
+            << compiler.Errors(FragmentCompiler::kAllTypes).View();
+        const std::string body(compiler.BodySource(EShaderType::Geometry).View());
+        EXPECT_NE(body.find("( GEO_IN[i].Pw )"), std::string::npos) << body;
+        EXPECT_EQ(body.find("PIX_IN."), std::string::npos) << body;
+        EXPECT_NE(std::string(compiler.BodySource(EShaderType::Pixel).View()).find("( PIX_IN.Pw )"),
+                  std::string::npos);
     }
     Dismantle(*graph);
 }

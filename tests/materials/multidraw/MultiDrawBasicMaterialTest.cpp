@@ -3,9 +3,12 @@
 #include "support/StockEffects.h"
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/draw/DrawManager.h"
 #include "vyr/effects/parameters/Parameter.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/geometry/SimpleMesh.h"
 #include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/materials/MultiDrawMaterialEffects.h"
 #include "vyr/system/caches/CacheAccess.h"
@@ -187,6 +190,39 @@ TEST_F(MultiDrawBasic, TheTablesReachTheirSemanticsFromTheActiveInstance) {
         EXPECT_EQ(activate(solid, semantic).calls, 0) << semantic;
         EXPECT_EQ(activate(nullptr, semantic).calls, 0) << semantic;
     }
+}
+
+// Two batches drawn in one scene share the one variant; each must bring its own records and textures.
+TEST_F(MultiDrawBasic, EachBatchOfASceneSendsItsOwnTables) {
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    context->ViewMatrix(nullptr);
+    context->ProjMatrix(nullptr);
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    context->LocalGraphicScheme(scheme);
+    const auto red = Basic({1, 0, 0}), green = Basic({0, 1, 0});
+    const AutoPtr<TextureInstance> texture = Texture();
+    mBatch->AddSourceEffect(red);
+    const auto second =
+        NewStockInstance<MultiDrawBasicMaterialEffectInstance>(mDevice, L"Stock_MultiDrawBasicMaterial");
+    second->AddSourceEffect(red);
+    second->AddSourceEffect(green);
+    second->AddSourceTexture(texture);
+
+    const auto draw = [&](const EffectInstance& batch) {
+        TakeCalls(mDevice);
+        context->ActiveEffectInstance(&batch);
+        DrawManager::DrawEffectPasses(*context, batch, AutoPtr<SimpleMesh>(new SimpleMesh));
+        return TakeCalls(mDevice);
+    };
+    using testing::AllOf;
+    using testing::Contains;
+    using testing::HasSubstr;
+    EXPECT_THAT(draw(*mBatch),
+                Contains(AllOf(HasSubstr("ActivateStruct(gMaterials"), HasSubstr(", 0, 48)"))));
+    const std::vector<std::string> calls = draw(*second);
+    EXPECT_THAT(calls, Contains(AllOf(HasSubstr("ActivateStruct(gMaterials"), HasSubstr(", 0, 96)"))));
+    EXPECT_THAT(calls, Contains(HasSubstr("ActivateSampler(gBaseTextureSampler")));
+    EXPECT_THAT(calls, Contains(HasSubstr("ActivateTextureArray(gBaseTextures")));
 }
 
 TEST_F(MultiDrawBasic, TheProgramCompilesWithEveryTableSize) {

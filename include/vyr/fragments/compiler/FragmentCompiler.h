@@ -130,6 +130,14 @@ public:
 
 private:
     struct Pipeline;
+    /// What a splice changes on the set vector generator, which the material owns: put back once the
+    /// compilation ends, so that the next one finds the generator as it was.
+    struct SplicedGenerator {
+        InParameter* input = nullptr;
+        UString* name = nullptr;
+        UString* inputSemantic = nullptr;
+        UString* outputSemantic = nullptr;
+    };
 
     SShaderDesc* DescOf(EShaderType type);
     const SShaderDesc* DescOf(EShaderType type) const;
@@ -148,6 +156,7 @@ private:
     bool CompileHullPhase(Pipeline& run);
     bool CompileVertexPhase(Pipeline& run);
     void InstancingRewrite(AParameterSet& outputs, FragmentGraph& graph);
+    void RestoreVectorGenerator();
     void EmitGLSLHeader();
     void PruneStages();
     /// The output whose fragment makes the control points, which the hull entry's attributes describe.
@@ -192,6 +201,7 @@ private:
     AutoPtr<AFragment> mInstancedPositionGenerator;
     AutoPtr<AFragment> mInstancedNormalGenerator;
     AutoPtr<AFragment> mInstancedVectorGenerator;
+    SplicedGenerator mSplicedVector;
 };
 
 } // namespace Vyr::Devices

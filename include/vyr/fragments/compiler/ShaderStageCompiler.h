@@ -81,6 +81,8 @@ public:
     /// A name that can stand as a file name: path separators and control characters become "_", and it is
     /// shortened to fit.
     static KString SafeFileName(std::wstring_view name);
+    /// The same followed by `extension`, which stays whole: the name is shortened so that both fit.
+    static KString SafeFileName(std::wstring_view name, std::wstring_view extension);
 
 protected:
     void ClearShaderStages();

@@ -104,12 +104,24 @@ float AMChebyshev(float depth, float2 moments, float floorVariance) {
     return max(p, variance / (variance + d * d));
 }
 
-float AMExponentialVariance(float depth, float4 moments, float2 factors, float positiveFloor, float negativeFloor) {
+// The depth warped both ways, each warp bounded by its two moments; a variance floor is a constant plus a
+// multiple of its warped depth squared.
+float AMExponentialVariance(float depth, float4 moments, float2 factors, float2 positiveFloor, float2 negativeFloor) {
     float positive = exp(factors.x * depth);
     float negative = -exp(-factors.y * depth);
-    float a = AMChebyshev(positive, moments.xy, positiveFloor * positive * positive);
-    float b = AMChebyshev(negative, moments.zw, negativeFloor);
+    float a = AMChebyshev(positive, moments.xy, positiveFloor.x + positiveFloor.y * positive * positive);
+    float b = AMChebyshev(negative, moments.zw, negativeFloor.x + negativeFloor.y * negative * negative);
     return min(a, b);
+}
+
+// The bound of a light's own exponential variance map: the negative warp has a fixed floor.
+float AMLightExponentialVariance(float depth, float4 moments, float2 factors) {
+    return AMExponentialVariance(depth, moments, factors, float2(0.0, 1e-3), float2(1e-6, 0.0));
+}
+
+// The bound of the single map of the cone-tracing passes: both floors follow their warps.
+float AMSingleExponentialVariance(float depth, float4 moments, float2 factors) {
+    return AMExponentialVariance(depth, moments, factors, float2(0.0, 1e-3), float2(0.0, 1e-3));
 }
 
 #ifdef UBER_SHADOW
@@ -167,7 +179,7 @@ float AMShadowValue(int i, float3 P, float3 V, float3 lightPosition) {
         float D = AMLightDepth(i, P);
         float4 moments = gUberShadowMapArray[i].SampleLevel(gUberShadowMapLinearSampler, ndc.xy * float2(0.5, -0.5) + 0.5, 0.0);
         float light = type == 3 ? AMChebyshev(D, moments.xy, 1e-6)
-                                : AMExponentialVariance(D, moments, gUberShadowMapExpFactorArray[i], 1e-3, 1e-6);
+                                : AMLightExponentialVariance(D, moments, gUberShadowMapExpFactorArray[i]);
         return saturate((light - threshold) / (1.0 - threshold));
     }
     if (type >= 5 && type <= 7) {
@@ -179,7 +191,7 @@ float AMShadowValue(int i, float3 P, float3 V, float3 lightPosition) {
         }
         float4 moments = gUberCubeShadowMapArray[i].SampleLevel(gUberShadowMapLinearSampler, normalize(direction), 0.0);
         float light = type == 6 ? AMChebyshev(D, moments.xy, 1e-6)
-                                : AMExponentialVariance(D, moments, gUberShadowMapExpFactorArray[i], 1e-3, 1e-6);
+                                : AMLightExponentialVariance(D, moments, gUberShadowMapExpFactorArray[i]);
         return saturate((light - threshold) / (1.0 - threshold));
     }
     return 1.0;
@@ -256,7 +268,7 @@ float AMSingleShadowValue(float3 P, float3 V, float4 lightSpace) {
     float z = mul(float4(P, 1.0), gEVSMShadowMapViewXForm).z;
     float D = 2.0 * saturate((z - gEVSMRange.x) / (gEVSMRange.y - gEVSMRange.x)) - 1.0;
     float4 moments = gShadowMap.SampleLevel(gShadowMapSampler, ndc.xy * float2(0.5, -0.5) + 0.5, 0.0);
-    float light = AMExponentialVariance(D, moments, gEVSMExpFactor, 1e-3, 1e-3);
+    float light = AMSingleExponentialVariance(D, moments, gEVSMExpFactor);
     return pow(saturate((light - gEVSMThreshold) / (1.0 - gEVSMThreshold)), gEVSMPower);
     #endif
 }

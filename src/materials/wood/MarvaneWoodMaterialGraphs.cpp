@@ -1,0 +1,514 @@
+// The wood material's shade-fragment graph: the procedural wood (rings from the distance to the trunk axis,
+// earlywood and latewood colours, noise, pores, rays and fibre distortion) as the diffuse colour and the
+// roughness of an opaque microfacet surface, an optional relief normal from four offset heights of the
+// wood, the lights, the environment and the combiner.
+
+#include "vyr/fragments/FragmentGraph.h"
+#include "vyr/materials/MarvaneNames.h"
+#include "vyr/materials/MarvaneWoodMaterial.h"
+#include "vyr/materials/MaterialSources.h"
+#include "vyr/objects/KString.h"
+
+namespace Vyr::Devices {
+
+namespace {
+
+AFragment* Make(UString* name) {
+    return MarvaneGraphScope::Make(name);
+}
+
+InParameter* InputOf(AFragment* fragment, UString* name) {
+    return fragment ? fragment->Input(name) : nullptr;
+}
+
+OutParameter* OutputOf(AFragment* fragment, UString* name = nullptr) {
+    if (!fragment) {
+        return nullptr;
+    }
+    return name ? fragment->Output(name) : fragment->Output(0);
+}
+
+OutParameter* OutputOf(AFragment* fragment, int index) {
+    return fragment ? fragment->Output(index) : nullptr;
+}
+
+void Connect(OutParameter* output, AFragment* fragment, UString* input) {
+    FragmentGraph::Connect(output, InputOf(fragment, input));
+}
+
+/// Connects only a given output, so that an input left alone keeps its own meaning.
+void ConnectIf(OutParameter* output, AFragment* fragment, UString* input) {
+    if (output) {
+        Connect(output, fragment, input);
+    }
+}
+
+/// The input becomes the effect parameter of that name.
+void Expose(AFragment* fragment, UString* input, UString* parameter) {
+    if (InParameter* in = InputOf(fragment, input)) {
+        in->Name(parameter);
+    }
+}
+
+bool HasBands(const MarvaneWoodMaterial::Profile& profile) {
+    return profile.count > 0;
+}
+
+UString* Suffixed(const UString* key, std::wstring_view suffix) {
+    StringBuilder text(256);
+    text += key->View();
+    text += suffix;
+    return Intern(text.View());
+}
+
+/// A band-limited noise of a float or of a float3 at `point`, its bands under the profile's parameters.
+OutParameter* MakeNoise(bool threeD, OutParameter* point, UString* bands, UString* frequencies,
+                        UString* weights) {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* noise = Make(threeD ? n.Perlin_MultibandInoise_3F : n.Perlin_MultibandInoise);
+    Connect(point, noise, threeD ? n.inoise_p_3f : n.inoise_p);
+    Expose(noise, n.inoise_bands, bands);
+    Expose(noise, n.inoise_frequencies, frequencies);
+    Expose(noise, n.inoise_weights, weights);
+    return OutputOf(noise);
+}
+
+/// The position with its trunk coordinate scaled by the parameter `scale`.
+OutParameter* MakeScaleZ(OutParameter* position, UString* scale) {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* scaled = Make(n.ScaleZ);
+    ConnectIf(position, scaled, n.Pt);
+    Expose(scaled, n.ZScale, scale);
+    return OutputOf(scaled);
+}
+
+/// The colour raised by the noise.
+OutParameter* MakeDistortColor(OutParameter* noise, OutParameter* color, UString* colorParameter) {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* distort = Make(n.DistortColor);
+    if (color) {
+        Connect(color, distort, n.DistortColor);
+    } else {
+        Expose(distort, n.DistortColor, colorParameter);
+    }
+    Connect(noise, distort, n.Noise);
+    return OutputOf(distort);
+}
+
+} // namespace
+
+// ---- shared sub-results
+// ------------------------------------------------------------------------------------
+
+void MarvaneWoodMaterial::InitializeSharedGraphs() {
+    mRingFractionsOutput = CreateRingFractions();
+    mFallAndRiseOutput = CreateFallAndRise(mRingFractionsOutput);
+    mWoodUtilitiesOutput =
+        mRaysEnabled || mPoreMode != PoreModeNone ? OutputOf(Make(MarvaneNames().WoodUtilities)) : nullptr;
+}
+
+OutParameter* MarvaneWoodMaterial::CreateRingFractions() const {
+    return OutputOf(Make(MarvaneNames().RingFractions));
+}
+
+OutParameter* MarvaneWoodMaterial::CreateFallAndRise(OutParameter* ringFractions) const {
+    AFragment* fallAndRise = Make(MarvaneNames().FallAndRise);
+    Connect(ringFractions, fallAndRise, MarvaneNames().ringFractions);
+    return OutputOf(fallAndRise);
+}
+
+OutParameter* MarvaneWoodMaterial::CreateInverseUnitExtent(OutParameter* point) const {
+    AFragment* extent = Make(MarvaneNames().MinInverseUnitExtent);
+    Connect(point, extent, MarvaneNames().Pt);
+    return OutputOf(extent);
+}
+
+// ---- the wood
+// ----------------------------------------------------------------------------------------------
+
+OutParameter* MarvaneWoodMaterial::CreateDistortPostion(OutParameter* position) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    if (mCurlyDistortionEnabled) {
+        AFragment* curly = Make(n.DistortCurly);
+        Connect(position, curly, n.Pt);
+        position = OutputOf(curly);
+    }
+    if (HasBands(mFiberCosineProfile)) {
+        AFragment* cosine = Make(n.Distort3DCosineRadialDir);
+        Connect(position, cosine, n.Pt);
+        position = OutputOf(cosine);
+    }
+    if (!HasBands(mFiberNoiseProfile)) {
+        return position;
+    }
+    OutParameter* noise =
+        MakeNoise(true, MakeScaleZ(position, n.WoodFiberNoiseScaleZ_value), n.WoodFiberNoiseBands_value,
+                  n.WoodFiberNoiseFrequencies_value, n.WoodFiberNoiseWeights_value);
+    AFragment* perlin = Make(n.Distort3DPerlin);
+    Connect(position, perlin, n.Pt);
+    Connect(noise, perlin, n.Noise);
+    return OutputOf(perlin);
+}
+
+OutParameter* MarvaneWoodMaterial::CreateRadiusLength(OutParameter* position) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* length = Make(n.GetXYLength);
+    ConnectIf(position, length, n.Pt);
+    OutParameter* radius = OutputOf(length);
+    if (!HasBands(mRingNoiseProfile)) {
+        return radius;
+    }
+    OutParameter* noise = MakeNoise(false, radius, n.WoodRingNoiseBands_value,
+                                    n.WoodRingNoiseFrequencies_value, n.WoodRingNoiseWeights_value);
+    AFragment* distort = Make(n.DistortRadiusLength);
+    Connect(radius, distort, n.RadiusLength);
+    Connect(noise, distort, n.Noise);
+    return OutputOf(distort);
+}
+
+OutParameter* MarvaneWoodMaterial::CreateEarlyWoodRatio(OutParameter* radiusLength,
+                                                        OutParameter* inverseUnitExtent) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* ratio = nullptr;
+    if (mLatewoodBumpInUse && mAntialiasingEnabled) {
+        ratio = Make(n.ComputeEarlyWoodRatioAA);
+        Connect(inverseUnitExtent, ratio, n.invUnitExt);
+    } else {
+        ratio = Make(n.ComputeEarlyWoodRatio);
+    }
+    Connect(radiusLength, ratio, n.RadiusLength);
+    Connect(mRingFractionsOutput, ratio, n.ringFractions);
+    Connect(mFallAndRiseOutput, ratio, n.fallRise);
+    return OutputOf(ratio);
+}
+
+OutParameter* MarvaneWoodMaterial::CreateWoodDiffAndRoughness(OutParameter*& roughness) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    OutParameter* position = CreateDistortPostion(nullptr);
+    OutParameter* radius = CreateRadiusLength(position);
+    OutParameter* extent = nullptr;
+    if (mLatewoodBumpInUse && mAntialiasingEnabled) {
+        AFragment* inverse = Make(n.MinInverseUnitExtent);
+        ConnectIf(position, inverse, n.Pt);
+        extent = OutputOf(inverse);
+    }
+    OutParameter* ratio = CreateEarlyWoodRatio(radius, extent);
+
+    OutParameter* early = nullptr;
+    if (HasBands(mEarlywoodColorNoiseProfile)) {
+        OutParameter* noise =
+            MakeNoise(false, radius, n.WoodEarlywoodColorNoiseBands_value,
+                      n.WoodEarlywoodColorNoiseFrequencies_value, n.WoodEarlywoodColorNoiseWeights_value);
+        early = MakeDistortColor(noise, nullptr, n.WoodEarlywoodColor_value);
+    }
+    // Without colour noise both colour fragments read the earlywood colour itself.
+    const auto earlyInto = [&](AFragment* fragment) {
+        if (early) {
+            Connect(early, fragment, n.EarlyColor);
+        } else {
+            Expose(fragment, n.EarlyColor, n.WoodEarlywoodColor_value);
+        }
+    };
+    AFragment* lateColor = Make(n.LateColor);
+    earlyInto(lateColor);
+    OutParameter* late = OutputOf(lateColor);
+    if (HasBands(mLatewoodColorNoiseProfile)) {
+        OutParameter* noise =
+            MakeNoise(false, radius, n.WoodLatewoodColorNoiseBands_value,
+                      n.WoodLatewoodColorNoiseFrequencies_value, n.WoodLatewoodColorNoiseWeights_value);
+        late = MakeDistortColor(noise, late, nullptr);
+    }
+    AFragment* albedo = Make(n.DiffuseAlbedo);
+    earlyInto(albedo);
+    Connect(late, albedo, n.LateColor);
+    Connect(ratio, albedo, n.EarlyWoodRatio);
+    OutParameter* diffuse = OutputOf(albedo);
+
+    if (HasBands(mDiffuseNoiseProfile)) {
+        OutParameter* noise = MakeNoise(true, MakeScaleZ(position, n.WoodDiffuseNoiseScaleZ_value),
+                                        n.WoodDiffuseNoiseBands_value, n.WoodDiffuseNoiseFrequencies_value,
+                                        n.WoodDiffuseNoiseWeights_value);
+        diffuse = MakeDistortColor(noise, diffuse, nullptr);
+    }
+    if (mPoreMode != PoreModeNone) {
+        AFragment* weight = Make(n.ComputeWoodWeight);
+        Connect(ratio, weight, n.EarlyWoodRatio);
+        AFragment* impulses = Make(n.Weight2DNeighborImpulses);
+        ConnectIf(position, impulses, n.Pt);
+        Connect(OutputOf(weight), impulses, n.WoodWeight);
+        Connect(mWoodUtilitiesOutput, impulses, n.WoodUtilityFuncs);
+        AFragment* pores = Make(n.DarkenColorWithPores);
+        Connect(ratio, pores, n.EarlyWoodRatio);
+        Connect(diffuse, pores, n.DiffAlbedo);
+        Connect(OutputOf(impulses), pores, n.WoodPoreWeight);
+        diffuse = OutputOf(pores);
+    }
+    if (mRaysEnabled) {
+        AFragment* rays = Make(n.DarkenColorWithRays);
+        ConnectIf(position, rays, n.Pt);
+        Connect(diffuse, rays, n.DiffAlbedo);
+        Connect(mWoodUtilitiesOutput, rays, n.WoodUtilityFuncs);
+        diffuse = OutputOf(rays);
+    }
+    AFragment* saturated = Make(n.saturateFloat3);
+    Connect(diffuse, saturated, n.value);
+
+    AFragment* surface = Make(n.ComputeSurfaceRoughness);
+    Connect(ratio, surface, n.EarlyWoodRatio);
+    Connect(roughness, surface, n.SurfaceRough_value);
+    roughness = OutputOf(surface);
+    return OutputOf(saturated);
+}
+
+// ---- the relief
+// --------------------------------------------------------------------------------------------
+
+OutParameter* MarvaneWoodMaterial::CreateHeightVariation(OutParameter* offsetPosition) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    OutParameter* position = CreateDistortPostion(offsetPosition);
+    OutParameter* radius = CreateRadiusLength(position);
+    OutParameter* extent = mAntialiasingEnabled ? CreateInverseUnitExtent(offsetPosition) : nullptr;
+    OutParameter* ratio = CreateEarlyWoodRatio(radius, extent);
+    AFragment* sum = Make(n.SumHeightVariation);
+    if (mPoreBumpInUse) {
+        // "WoodUtilityFuncs" stays unconnected here: the pores' text carries the hash itself.
+        AFragment* weight = Make(n.ComputeWoodWeight);
+        Connect(ratio, weight, n.EarlyWoodRatio);
+        AFragment* impulses = Make(n.Weight2DNeighborImpulses);
+        ConnectIf(position, impulses, n.Pt);
+        Connect(OutputOf(weight), impulses, n.WoodWeight);
+        AFragment* height = Make(n.PoreHeightVariation);
+        Connect(ratio, height, n.EarlyWoodRatio);
+        Connect(OutputOf(impulses), height, n.WoodPoreWeight);
+        if (mAntialiasingEnabled) {
+            AFragment* depth = Make(n.PoreDepthVariation);
+            Connect(OutputOf(weight), depth, n.WoodWeight);
+            Connect(extent, depth, n.invUnitExt);
+            Connect(OutputOf(depth), height, n.poreDepthVar);
+        }
+        Connect(OutputOf(height), sum, n.HeightLeft);
+    }
+    if (mLatewoodBumpInUse) {
+        AFragment* height = Make(n.LatewoodHeightVariation);
+        Connect(ratio, height, n.EarlyWoodRatio);
+        if (mAntialiasingEnabled) {
+            AFragment* depth = Make(n.LatewoodDepthVariation);
+            Connect(mFallAndRiseOutput, depth, n.fallRise);
+            Connect(extent, depth, n.invUnitExt);
+            Connect(OutputOf(depth), height, n.latewoodDepthVar);
+        }
+        Connect(OutputOf(height), sum, n.HeightRight);
+    }
+    return OutputOf(sum);
+}
+
+void MarvaneWoodMaterial::CreateWoodBump(OutParameter*& normal, OutParameter*& tangent,
+                                         OutParameter*& bitangent) const {
+    if (!mPoreBumpInUse && !mLatewoodBumpInUse) {
+        return;
+    }
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* bump = Make(n.WoodBumpHeight);
+    const struct {
+        UString* offset;
+        UString* along;
+        UString* height;
+    } sides[] = {
+        {n.OffsetPositionLeft, n.Tpt, n.HeightLeft},
+        {n.OffsetPositionRight, n.Tpt, n.HeightRight},
+        {n.OffsetPositionLeft, n.Bpt, n.HeightBack},
+        {n.OffsetPositionRight, n.Bpt, n.HeightFront},
+    };
+    for (const auto& side : sides) {
+        AFragment* offset = Make(side.offset);
+        Expose(offset, n.Vector, side.along);
+        Connect(CreateHeightVariation(OutputOf(offset)), bump, side.height);
+    }
+    AFragment* toWorld = Make(n.TangentToWorld);
+    Expose(toWorld, n.Tw, n.Tpt);
+    Expose(toWorld, n.Bw, n.Bpt);
+    Expose(toWorld, n.Nw, n.Npt);
+    Connect(OutputOf(bump), toWorld, n.Nt);
+    AFragment* transform = Make(n.TransformVector);
+    Connect(OutputOf(toWorld), transform, n.Vector);
+    if (InParameter* matrix = InputOf(transform, n.Matrix)) {
+        matrix->Semantic(n.textureinverseworldadjoint);
+        matrix->Name(n.TextureInverseWorldAdjoint);
+    }
+    AFragment* normalized = Make(n.NormalizeVector);
+    Connect(OutputOf(transform), normalized, n.Vector);
+    AFragment* select = Make(n.SelectNormal);
+    Connect(OutputOf(normalized), select, n.BumpNormal);
+    normal = OutputOf(select);
+
+    AFragment* frame = Make(n.ComputeTB);
+    Connect(normal, frame, n.Nw);
+    AFragment* expand = Make(n.ExpandStructTB);
+    Connect(OutputOf(frame), expand, n.tangentBitangent);
+    AFragment* unitTangent = Make(n.NormalizeVector);
+    Connect(OutputOf(expand, 1), unitTangent, n.Vector);
+    AFragment* unitBitangent = Make(n.NormalizeVector);
+    Connect(OutputOf(expand, 2), unitBitangent, n.Vector);
+    tangent = OutputOf(unitTangent);
+    bitangent = OutputOf(unitBitangent);
+}
+
+// ---- the surface
+// -------------------------------------------------------------------------------------------
+
+OutParameter* MarvaneWoodMaterial::CreateEnvironmentWood(OutParameter* diffuse, OutParameter* reflectance,
+                                                         OutParameter* albedo, OutParameter* nDotV,
+                                                         OutParameter* alpha) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* environment = Make(n.Environment_Opaque);
+    Connect(diffuse, environment, n.value);
+    Connect(CreateFR(reflectance, nDotV, alpha), environment, n.envFL);
+    Connect(albedo, environment, n.albedo);
+    if (DefaultEnvironmentShading() > 0) {
+        ConnectEnvironmentSourceSelector(InputOf(environment, n.IrradianceEnv));
+        ConnectEnvironmentSourceSelector(InputOf(environment, n.SpecularEnv));
+    }
+    return OutputOf(environment);
+}
+
+bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
+    const MarvaneNameTable& n = MarvaneNames();
+    slots.fill(nullptr);
+
+    // Light and view.
+    AFragment* selector = Make(n.lightSelector8);
+    AFragment* irradiance = Make(n.irradiance);
+    AFragment* halfVector = Make(n.HVector);
+    Connect(OutputOf(selector), irradiance, n.irradiance);
+    OutParameter* light = OutputOf(irradiance, n.L);
+    Connect(light, halfVector, n.Lw);
+    OutParameter* half = OutputOf(halfVector);
+
+    // The normal: the wood's relief, then the bump map.
+    InitializeSharedGraphs();
+    OutParameter* reliefNormal = nullptr;
+    OutParameter* reliefTangent = nullptr;
+    OutParameter* reliefBitangent = nullptr;
+    CreateWoodBump(reliefNormal, reliefTangent, reliefBitangent);
+    AFragment* faceForward = Make(n.faceForwardIntrinsicConditional);
+    ConnectIf(reliefNormal, faceForward, n.Nw);
+    AFragment* normal = nullptr;
+    if (mBumpMapInUse) {
+        normal = Make(SurfaceBumpIsNormal() ? n.normalMapTransform : n.heightMapTransform2);
+        Connect(OutputOf(faceForward), normal, n.Nw);
+        if (normal) {
+            normal->Name(n.Bump);
+        }
+    }
+    OutParameter* dots = CreateVectorDots(normal, faceForward, light, half, true, nullptr);
+    AFragment* viewCosine = Make(n.yOfFloat4);
+    Connect(dots, viewCosine, n.value);
+    OutParameter* nDotV = OutputOf(viewCosine);
+    AFragment* local = Make(n.HVector_Local);
+    Connect(half, local, n.HVector);
+    Connect(dots, local, n.NL_NV_NH_VH);
+    if (reliefTangent) {
+        Connect(reliefTangent, local, n.Tw);
+        Connect(reliefBitangent, local, n.Bw);
+    }
+    OutParameter* localHalf = OutputOf(local);
+
+    // The channels, and the wood as diffuse colour and roughness.
+    OutParameter* albedo = CreatePassFloat3(SurfaceAlbedo(), n.SurfaceAlbedo, nullptr);
+    OutParameter* rough = CreatePassFloat(SurfaceRoughness(), n.SurfaceRough, nullptr);
+    OutParameter* aniso = CreatePassFloat(SurfaceAnisotropy(), n.SurfaceAniso, nullptr);
+    OutParameter* rot = CreatePassFloat(SurfaceRotation(), n.SurfaceRotation, nullptr);
+    AFragment* ndfPass = Make(n.PassInt);
+    if (ndfPass) {
+        ndfPass->Name(n.SurfaceNDF);
+    }
+    OutParameter* ndf = OutputOf(ndfPass);
+    OutParameter* diffuse = CreateWoodDiffAndRoughness(rough);
+    AFragment* diffuseLobe = Make(n.DiffuseLobe);
+    Connect(diffuse, diffuseLobe, n.value);
+    AFragment* reflect = Make(n.PassConstFloat);
+    if (InParameter* value = InputOf(reflect, n.value)) {
+        value->AsFloat(mSurfaceReflect);
+        value->Name(n.WOOD_SURFACE_REFLECT);
+    }
+    AFragment* widen = Make(n.FToF3);
+    Connect(OutputOf(reflect), widen, n.f);
+    OutParameter* reflectance = OutputOf(widen);
+    OutParameter* specular =
+        CreateMicrofacetLobe(ndf, localHalf, dots, rough, aniso, rot, reflectance, SurfaceMicrofacetType());
+    AFragment* brdf = Make(n.BRDF_Opaque);
+    Connect(OutputOf(diffuseLobe), brdf, n.diffuse);
+    Connect(specular, brdf, n.specular);
+    Connect(albedo, brdf, n.albedo);
+    Connect(OutputOf(irradiance, n.diffuseI), brdf, n.radiance);
+    Connect(dots, brdf, n.NL_NV_NH_VH);
+
+    // The lights and the environment.
+    AFragment* accumulator = Make(n.accumLight);
+    if (InParameter* lights = InputOf(accumulator, n.selector)) {
+        lights->AsString(n.lightSelector8->Text());
+    }
+    Connect(OutputOf(brdf), accumulator, n.lightIrradiance);
+    AFragment* isotropic = Make(n.PassConstFloat);
+    Expose(isotropic, n.value, n.ANISO_ENV);
+    AFragment* toAlpha = Make(n.RoughnessToAlpha);
+    Connect(ndf, toAlpha, n.NDFType);
+    Connect(rough, toAlpha, n.roughness);
+    Connect(OutputOf(isotropic), toAlpha, n.anisotropy);
+    OutParameter* alpha = OutputOf(toAlpha);
+    AFragment* gloss = Make(n.AlphaToPhong);
+    Connect(ndf, gloss, n.NDFType);
+    Connect(alpha, gloss, n.alpha);
+    OutParameter* environment = CreateEnvironmentWood(diffuse, reflectance, albedo, nDotV, alpha);
+
+    // Combining.
+    AFragment* combiner = Make(n.MVCombiner);
+    Connect(OutputOf(accumulator, n.lightIrradiance), combiner, n.brdf);
+    Connect(environment, combiner, n.outRadianceEnv);
+    if (mCutoutInUse) {
+        AFragment* clip = Make(n.CutoutClip);
+        InParameter* cutout = InputOf(clip, n.cutout);
+        ConnectFloatSource(SurfaceCutout(), cutout, n.SurfaceCutout, nullptr);
+        if (cutout && SurfaceCutout().Source() == FloatSource::SourceLiteral) {
+            // The instance writes the literal under the channel's own name.
+            cutout->Name(n.SurfaceCutout);
+            cutout->IsNotSharableParam(false);
+        }
+        Connect(OutputOf(clip), combiner, n.SurfaceCutout);
+    }
+    OutParameter* out = OutputOf(combiner);
+    if (mAlphaTest) {
+        AFragment* test = Make(n.alphaTest);
+        Connect(out, test, n.value);
+        out = OutputOf(test);
+    }
+
+    // The graph, wrapped once more when some fragment reads the view vector, which a local viewer replaces.
+    auto* main = new FragmentGraph;
+    main->AddRef();
+    main->Name(Suffixed(key, L"_Main"));
+    main->AddGraph(out, false);
+    FragmentGraph* graph = main;
+    if (main->Input(n.Vw)) {
+        RenameGraphInputs(*main, n.Vw, n.VwLocal);
+        graph = new FragmentGraph;
+        graph->AddRef();
+        graph->Name(Suffixed(key, L"_LocalViewer"));
+        graph->AddGraph(main->Output(0), false);
+        main->ReleaseRef();
+    }
+    graph->Name(key);
+
+    const auto held = [](AFragment* fragment) {
+        if (fragment) {
+            fragment->AddRef();
+        }
+        return fragment;
+    };
+    slots[static_cast<int>(EMarvaneSlot::Shader)] = graph;
+    slots[static_cast<int>(EMarvaneSlot::Normal)] = held(normal);
+    slots[static_cast<int>(EMarvaneSlot::Gloss)] = held(gloss);
+    return true;
+}
+
+} // namespace Vyr::Devices

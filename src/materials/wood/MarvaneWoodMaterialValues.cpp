@@ -1,0 +1,297 @@
+// The wood material's effect key, what shapes its graph in a fixed order, and the values that it writes into
+// an instance of the effect: the surface channels, the wood settings, the band vectors of its profiles and
+// the noise textures of the device.
+
+#include "vyr/effects/EffectInstance.h"
+#include "vyr/effects/RenderEffect.h"
+#include "vyr/effects/parameters/ParameterSet.h"
+#include "vyr/effects/parameters/ParameterValues.h"
+#include "vyr/materials/MarvaneNames.h"
+#include "vyr/materials/MarvaneWoodMaterial.h"
+#include "vyr/materials/MaterialSources.h"
+#include "vyr/materials/NoiseTextureSet.h"
+#include "vyr/objects/KString.h"
+
+namespace Vyr::Devices {
+
+namespace {
+
+/// A fragment source without a key still differs from the other kinds.
+std::wstring_view FragmentKeyText(UString* key) {
+    return key ? key->View() : std::wstring_view(L"Fragment");
+}
+
+void AddColorTerm(StringBuilder& key, const ColorSource& source) {
+    switch (source.Source()) {
+        case ColorSource::SourceLiteral: return;
+        case ColorSource::SourceExtra: key += L"_ColorExtra"; return;
+        case ColorSource::SourceVertex: key += L"_ColorVertex"; return;
+        case ColorSource::SourceMap: key += L"_ColorMap"; return;
+        case ColorSource::SourceFragment:
+            key += L"_Color";
+            key += FragmentKeyText(source.FragmentKey());
+            return;
+    }
+}
+
+void AddLevelTerm(StringBuilder& key, const wchar_t* label, const FloatSource& source) {
+    if (source.Source() == FloatSource::SourceLiteral) {
+        return;
+    }
+    key += label;
+    if (source.Source() == FloatSource::SourceMap) {
+        key += L"Map";
+    } else if (source.Source() == FloatSource::SourceFragment) {
+        key += FragmentKeyText(source.FragmentKey());
+    }
+}
+
+bool HasBands(const MarvaneWoodMaterial::Profile& profile) {
+    return profile.count > 0;
+}
+
+/// The lookup tables that the graph samples, as the bits of a mask.
+enum ENoiseTables : unsigned {
+    kPermutation = 1,
+    kGradient = 2,
+    kPermutation2D = 4,
+    kGradient3D = 8,
+    kNoise1D = kPermutation | kGradient,
+    kNoise3D = kPermutation2D | kGradient3D,
+};
+
+/// Writes by name into the values of one parameter set; a name that the set lacks writes nothing.
+class Writer {
+public:
+    Writer(const AParameterSet& parameters, ParameterValues& values)
+        : mParameters(parameters), mValues(values) {}
+
+    template <class T>
+    void Value(UString* name, const T& value) {
+        const int index = mParameters.IndexOfName(name);
+        if (index >= 0) {
+            mValues.Value(index, value);
+        }
+    }
+
+    void Map(UString* channel, TextureInstance* texture) {
+        const MarvaneChannelRecord* record = MarvaneNames().Record(channel);
+        if (record && texture) {
+            const MarvaneTextureNames& t = record->texture;
+            SetMapParameterValues(mParameters, mValues, texture, t.map, t.samp, t.texTransform, t.texTint,
+                                  t.texInvert);
+        }
+    }
+
+    /// A noise table: its texture and sampler only.
+    void Table(TextureInstance* texture, UString* name, UString* sampler) {
+        SetMapParameterValues(mParameters, mValues, texture, name, sampler, nullptr, nullptr, nullptr);
+    }
+
+    template <class Source>
+    void Channel(const Source& source, UString* valueName, UString* channel) {
+        if (source.Source() == Source::SourceLiteral) {
+            Value(valueName, source.Literal());
+        } else if (source.Source() == Source::SourceMap) {
+            Map(channel, source.Map());
+        }
+    }
+
+    /// A profile's band count and its two band vectors, through one of the conversions.
+    template <class Convert>
+    void Bands(const MarvaneWoodMaterial::Profile& profile, Convert convert, UString* bands,
+               UString* frequencies, UString* weights) {
+        vec4<float> f(1, 1, 1, 1), w(0, 0, 0, 0);
+        convert(profile.values, profile.count, f, w);
+        Value(bands, static_cast<int>(profile.count));
+        Value(frequencies, f);
+        Value(weights, w);
+    }
+
+    const AParameterSet& Parameters() const { return mParameters; }
+    ParameterValues& Values() const { return mValues; }
+
+private:
+    const AParameterSet& mParameters;
+    ParameterValues& mValues;
+};
+
+} // namespace
+
+UString* MarvaneWoodMaterial::CreateKey() {
+    StringBuilder key(256);
+    key += L"MVME";
+    if (SurfaceMicrofacetType() == Beckmann) {
+        key += L"_Beckmann";
+    } else if (SurfaceMicrofacetType() == GGX) {
+        key += L"_GGX";
+    }
+    if (mBumpMapInUse) {
+        key += SurfaceBumpIsNormal() ? L"_BumpNormal" : L"_BumpHeight";
+    }
+    key += L"_albedo";
+    AddColorTerm(key, SurfaceAlbedo());
+    AddLevelTerm(key, L"_rough", SurfaceRoughness());
+    AddLevelTerm(key, L"_aniso", SurfaceAnisotropy());
+    AddLevelTerm(key, L"_rotat", SurfaceRotation());
+    AddLevelTerm(key, L"_cutout", SurfaceCutout());
+    // A literal cut-out below 1 clips in the graph as a mapped one does, and must not share the uncut effect.
+    if (mCutoutInUse && SurfaceCutout().Source() == FloatSource::SourceLiteral) {
+        key += L"_cutoutLiteral";
+    }
+    key += L"_Wood";
+    if (mCurlyDistortionEnabled) {
+        key += L"_Curly";
+    }
+    const std::pair<const Profile*, const wchar_t*> profiles[] = {
+        {&mFiberCosineProfile, L"_FiberCos"},
+        {&mFiberNoiseProfile, L"_FiberNoise"},
+        {&mRingNoiseProfile, L"_RingNoise"},
+        {&mEarlywoodColorNoiseProfile, L"_EColorNoise"},
+        {&mLatewoodColorNoiseProfile, L"_LColorNoise"},
+        {&mDiffuseNoiseProfile, L"_DiffNoise"},
+    };
+    for (const auto& [profile, term] : profiles) {
+        if (HasBands(*profile)) {
+            key += term;
+        }
+    }
+    if (mPoreMode != PoreModeNone) {
+        key += L"_UsePores";
+        if (mPoreBumpInUse) {
+            key += L"_PoreBump";
+        }
+    }
+    if (mRaysEnabled) {
+        key += L"_UseRays";
+    }
+    if (mLatewoodBumpInUse) {
+        key += L"_LatewoodBump";
+    }
+    if (DefaultEnvironmentShading() > 0) {
+        key += L"_ambLit";
+    }
+    return Intern(key.View());
+}
+
+EffectInstance* MarvaneWoodMaterial::NewInstance(IRenderEffect& effect) {
+    EffectInstance* instance = effect.NewInstance();
+    if (!instance) {
+        return nullptr;
+    }
+    WriteValues(instance->Values().Parameters(), instance->Values(), effect.VirtualDevice());
+    return instance;
+}
+
+void MarvaneWoodMaterial::WriteValues(const AParameterSet& parameters, ParameterValues& values,
+                                      AVirtualDevice* device) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    Writer w(parameters, values);
+    const auto perlin = ConvertPerlinProfileToFrequenciesAndWeights;
+    unsigned tables = 0;
+
+    w.Value(n.SurfaceNDF_value, static_cast<int>(SurfaceMicrofacetType()));
+    w.Channel(SurfaceAlbedo(), n.SurfaceAlbedo_value, n.SurfaceAlbedo);
+    w.Channel(SurfaceRoughness(), n.SurfaceRough_value, n.SurfaceRough);
+    w.Channel(SurfaceAnisotropy(), n.SurfaceAniso_value, n.SurfaceAniso);
+    w.Channel(SurfaceRotation(), n.SurfaceRotation_value, n.SurfaceRotation);
+    if (parameters.IndexOfName(n.physicallyBasedDiffuse) >= 0) {
+        w.Value(n.physicallyBasedDiffuse, UsePhysicallyBasedDiffuse());
+    }
+    const MarvaneBumpNames& bump = n.Record(n.Bump)->bump;
+    SetBumpMapParameterValues(parameters, values, SurfaceBumpMap(), bump.map, bump.samp, bump.texTransform,
+                              bump.bumpScale, SurfaceBumpIsNormal());
+    if (mCutoutInUse) {
+        w.Channel(SurfaceCutout(), n.SurfaceCutout, n.SurfaceCutout);
+    }
+    if (mCurlyDistortionEnabled && mCurlyDistortionPattern) {
+        w.Value(n.WoodCurlyScale, mCurlyDistortionScale);
+        w.Map(n.WoodCurlyPattern, mCurlyDistortionPattern);
+    }
+    if (HasBands(mFiberCosineProfile)) {
+        w.Bands(mFiberCosineProfile, ConvertCosProfileToFrequenciesAndWeights, n.WoodFiberCosineBands_value,
+                n.WoodFiberCosineFrequencies_value, n.WoodFiberCosineWeights_value);
+    }
+    if (HasBands(mFiberNoiseProfile)) {
+        w.Value(n.WoodFiberNoiseScaleZ_value, mFiberNoiseScale);
+        w.Bands(mFiberNoiseProfile, perlin, n.WoodFiberNoiseBands_value, n.WoodFiberNoiseFrequencies_value,
+                n.WoodFiberNoiseWeights_value);
+        tables |= kNoise3D;
+    }
+    if (HasBands(mRingNoiseProfile)) {
+        w.Bands(mRingNoiseProfile, perlin, n.WoodRingNoiseBands_value, n.WoodRingNoiseFrequencies_value,
+                n.WoodRingNoiseWeights_value);
+        tables |= kNoise1D;
+    }
+    w.Value(n.WoodRingThickness_value, mRingThickness);
+    w.Value(n.WoodLatewoodRatio_value, mLatewoodRatio);
+    w.Value(n.WoodEarlywoodSharpness_value, mEarlywoodSharpness);
+    w.Value(n.WoodLatewoodSharpness_value, mLatewoodSharpness);
+    w.Value(n.WoodEarlywoodColor_value, mEarlywoodColor);
+    if (HasBands(mEarlywoodColorNoiseProfile)) {
+        w.Bands(mEarlywoodColorNoiseProfile, perlin, n.WoodEarlywoodColorNoiseBands_value,
+                n.WoodEarlywoodColorNoiseFrequencies_value, n.WoodEarlywoodColorNoiseWeights_value);
+        tables |= kNoise1D;
+    }
+    w.Value(n.WoodUseManualLatewoodColor_value, mUseManualLatewoodColor ? 1 : 0);
+    w.Value(n.WoodManualLatewoodColor_value, mLatewoodColor);
+    w.Value(n.WoodLatewoodColorPower_value, mLatewoodColorPower);
+    if (HasBands(mLatewoodColorNoiseProfile)) {
+        w.Bands(mLatewoodColorNoiseProfile, perlin, n.WoodLatewoodColorNoiseBands_value,
+                n.WoodLatewoodColorNoiseFrequencies_value, n.WoodLatewoodColorNoiseWeights_value);
+        tables |= kNoise1D;
+    }
+    if (HasBands(mDiffuseNoiseProfile)) {
+        w.Value(n.WoodDiffuseNoiseScaleZ_value, mDiffuseNoiseScale);
+        w.Bands(mDiffuseNoiseProfile, perlin, n.WoodDiffuseNoiseBands_value,
+                n.WoodDiffuseNoiseFrequencies_value, n.WoodDiffuseNoiseWeights_value);
+        tables |= kNoise3D;
+    }
+    if (mPoreMode != PoreModeNone) {
+        w.Value(n.WoodPoreType_value, static_cast<int>(mPoreMode));
+        w.Value(n.WoodPoreRadius_value, mPoreRadius);
+        w.Value(n.WoodPoreCellSize_value, mPoreCellSize);
+        w.Value(n.WoodPoreColorPower_value, mPoreColorPower);
+        if (mPoreBumpInUse) {
+            w.Value(n.WoodPoreDepth_value, mPoreDepth);
+        }
+        tables |= kPermutation;
+    }
+    if (mRaysEnabled) {
+        w.Value(n.WoodRaySegLengthZ_value, mRaySegmentLength);
+        w.Value(n.WoodRayNumSlices_value, static_cast<int>(mRayNumSlices));
+        w.Value(n.WoodRayEllipseRadiusRatio_value, mRayEllipseRadiusRatio);
+        w.Value(n.WoodRayEllipseRadius_value, mRayEllipseRadius);
+        w.Value(n.WoodRayColorPower_value, mRayColorPower);
+        tables |= kPermutation;
+    }
+    if (mLatewoodBumpInUse) {
+        w.Value(n.WoodLatewoodBumpDepth_value, mLatewoodBumpDepth);
+    }
+    if (tables != 0) {
+        if (NoiseTextureSet* set = device ? NoiseTextureSet::Acquire(device) : nullptr) {
+            using T = NoiseTextureSet::ETable;
+            const struct {
+                unsigned bit;
+                T table;
+                UString* name;
+                UString* sampler;
+            } rows[] = {
+                {kPermutation, T::Permutation, n.inoise_perm_texture, n.inoise_perm_texture_sampler},
+                {kGradient, T::Gradient, n.inoise_grad_texture, n.inoise_grad_texture_sampler},
+                {kPermutation2D, T::Permutation2D, n.inoise_perm_texture_3f,
+                 n.inoise_perm_texture_3f_sampler},
+                {kGradient3D, T::Gradient3D, n.inoise_grad_texture_3f, n.inoise_grad_texture_3f_sampler},
+            };
+            for (const auto& row : rows) {
+                if (tables & row.bit) {
+                    w.Table(set->Texture(row.table), row.name, row.sampler);
+                }
+            }
+        }
+    }
+    w.Value(n.WoodUseGrooveRoughness_value, mGrooveRoughnessEnabled ? 1 : 0);
+    w.Value(n.WoodGrooveRoughness_value, mGrooveRoughness);
+}
+
+} // namespace Vyr::Devices
