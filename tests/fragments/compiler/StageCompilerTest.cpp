@@ -703,7 +703,10 @@ TEST_F(StageCompilerGL, WriteTheTextIntoTheFolderOnly) {
     const KString folder = ToWide(scratch.Root() + "/out/");
     Material material(false);
     for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
-             {"material", "materialGLSL"}, {"../escape/x", ".._escape_xGLSL"}, {"a\nb", "a_bGLSL"}}) {
+             {"material", "materialGLSL"},
+             {"../escape/x", ".._escape_xGLSL"},
+             {"a\nb", "a_bGLSL"},
+             {std::string(300, 'm'), std::string(251, 'm') + "GLSL"}}) {
         SCOPED_TRACE(name);
         ShaderStageCompiler compiler(*mDevice);
         ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA(name)));
@@ -715,7 +718,7 @@ TEST_F(StageCompilerGL, WriteTheTextIntoTheFolderOnly) {
     EXPECT_FALSE(std::filesystem::exists(scratch.Root() + "/escape"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Root() + "/out"),
                             std::filesystem::directory_iterator()),
-              3);
+              4);
 
     ShaderStageCompiler compiler(*mDevice);
     ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA("material")));
@@ -761,6 +764,15 @@ TEST_F(StageCompilerGL, MakeTheEffectOrDumpTheText) {
         ASSERT_TRUE(compiler.Compile());
         EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
         EXPECT_EQ(Contents(ToWide(scratch.Root() + "/.._broken.vyrfx")),
+                  std::string(compiler.FxFullSource().View()));
+    }
+    {
+        // A long name is shortened to fit, and keeps its extension.
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA(std::string(300, 'b'))));
+        ASSERT_TRUE(compiler.Compile());
+        EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
+        EXPECT_EQ(Contents(ToWide(scratch.Root() + "/" + std::string(249, 'b') + ".vyrfx")),
                   std::string(compiler.FxFullSource().View()));
     }
     ShaderStageCompiler::ErrorOutputDirectory(KString());
