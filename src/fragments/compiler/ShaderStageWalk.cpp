@@ -87,8 +87,10 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
         InParameter* chosen = input;
         OutParameter* source = ChangeRootFromFragSelector(fragment, chosen);
         if (!source) {
-            // Nothing is chosen: the selector writes nothing.
-            return true;
+            // Nothing is chosen, so nothing could stand where the selector's value is read.
+            desc.errors.Add("the chosen input of the selector ", ToUtf8(ViewOf(fragment->Name())),
+                            " is missing or unconnected\r\n");
+            return false;
         }
         if (source->TraversalTag() == stamp) {
             return true;

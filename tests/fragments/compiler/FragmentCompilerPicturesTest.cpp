@@ -303,20 +303,6 @@ private:
     OutParameter* mRoot = nullptr;
 };
 
-/// The same through the compiler that writes stage by stage.
-Effect StagedPositionEffect(AVirtualDevice& device, bool instanced) {
-    Effect effect;
-    PositionMaterial material;
-    ShaderStageCompiler compiler(device);
-    compiler.UseInstanceDraw(instanced);
-    EXPECT_TRUE(compiler.SetupShaderStages(material.Root(), nullptr, InternA("moved")));
-    EXPECT_TRUE(compiler.Compile());
-    EXPECT_EQ(compiler.Errors().View(), "");
-    effect.text = compiler.FxFullSource().View();
-    effect.format = compiler.GetRequiredVertexFormat();
-    return effect;
-}
-
 Effect PositionEffect(AVirtualDevice& device, bool instanced, bool multiDraw = false) {
     Effect effect;
     {
@@ -336,61 +322,86 @@ Effect PositionEffect(AVirtualDevice& device, bool instanced, bool multiDraw = f
     return effect;
 }
 
+/// The same through the compiler that writes stage by stage.
+Effect StagedPositionEffect(AVirtualDevice& device, bool instanced) {
+    Effect effect;
+    PositionMaterial material;
+    ShaderStageCompiler compiler(device);
+    compiler.UseInstanceDraw(instanced);
+    EXPECT_TRUE(compiler.SetupShaderStages(material.Root(), nullptr, InternA("moved")));
+    EXPECT_TRUE(compiler.Compile());
+    EXPECT_EQ(compiler.Errors().View(), "");
+    effect.text = compiler.FxFullSource().View();
+    effect.format = compiler.GetRequiredVertexFormat();
+    return effect;
+}
+
+class InstancedPictures : public FragmentCompilerPictures {
+protected:
+    void ExpectTheItemsDrawnSeparately(const std::function<Effect(AVirtualDevice&, bool)>& make);
+};
+
 // An instanced draw of one quad with three translations gives the picture of the three quads drawn one by
 // one: the vertex stage reads each instance's matrix rows and moves the position that the material shows.
-TEST_F(FragmentCompilerPictures, AnInstancedDrawEqualsTheItemsDrawnSeparately) {
-    for (const bool staged : {false, true}) {
-        SCOPED_TRACE(staged ? "stage by stage" : "single pass");
-        const std::vector<vec2<float>> places = {{-0.875f, -0.75f}, {-0.25f, 0.25f}, {0.375f, -0.5f}};
-        constexpr float kSide = 0.5f;
-        const Effect plain = staged ? StagedPositionEffect(*mDevice, false) : PositionEffect(*mDevice, false);
-        const AutoPtr<EffectInstance> separately = MakeInstance(plain.text);
-        ASSERT_TRUE(separately) << plain.text;
-        const Image expected = Render([&] {
-            for (const auto& [x, y] : places) {
-                Draw(MakeQuad(x, y, x + kSide, y + kSide), separately);
-            }
-        });
-        ASSERT_GT(expected.CountOtherThan(mBackground), 3 * 8 * 8);
-
-        const Effect instanced =
-            staged ? StagedPositionEffect(*mDevice, true) : PositionEffect(*mDevice, true);
-        const AutoPtr<EffectInstance> together = MakeInstance(instanced.text);
-        ASSERT_TRUE(together) << instanced.text;
-        ASSERT_TRUE(instanced.format);
-        // The matrix rows come from the instances, in the fields that the effect gives them.
-        std::array<VertexField, 4> rows{};
-        for (const VertexField& field : instanced.format->Fields()) {
-            const std::wstring_view name = ViewOf(field.FieldName());
-            if (name.starts_with(L"ZZZZinstancePosMtx")) {
-                rows[name.back() - L'0'] = VertexField(field.FieldUsage(), EVertexFieldType::Float4);
-            }
-        }
-        AutoPtr<VertexFormat> rowFormat = new VertexFormat;
-        for (const VertexField& row : rows) {
-            ASSERT_EQ(BaseUsage(row.FieldUsage()), EVertexFieldUsage::TexCoord) << instanced.text;
-            rowFormat->AddField(row);
-        }
-        rowFormat->SetStdOffsets();
-        std::vector<float> records;
+void InstancedPictures::ExpectTheItemsDrawnSeparately(
+    const std::function<Effect(AVirtualDevice&, bool)>& make) {
+    const std::vector<vec2<float>> places = {{-0.875f, -0.75f}, {-0.25f, 0.25f}, {0.375f, -0.5f}};
+    constexpr float kSide = 0.5f;
+    const Effect plain = make(*mDevice, false);
+    const AutoPtr<EffectInstance> separately = MakeInstance(plain.text);
+    ASSERT_TRUE(separately) << plain.text;
+    const Image expected = Render([&] {
         for (const auto& [x, y] : places) {
-            records.insert(records.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1});
+            Draw(MakeQuad(x, y, x + kSide, y + kSide), separately);
         }
-        BufferCache& buffers = mDevice->Caches().Buffers();
-        const std::vector<float> corners = {0, kSide, 0.5f, kSide, kSide, 0.5f, kSide, 0, 0.5f, 0, 0, 0.5f};
-        const std::vector<std::uint32_t> quad = Sys::FrontIsCounterClockwise()
-                                                    ? std::vector<std::uint32_t>{0, 2, 1, 0, 3, 2}
-                                                    : std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3};
-        const AutoPtr<InstancedMesh> mesh = new InstancedMesh(
-            EPrimitiveType::TriangleList,
-            buffers.Acquire(AcquireFormat(mDevice, EVertexFormat::Position), 4, 0, corners.data(), {},
-                            EAccessFlags::Read, EBufferState::Device),
-            buffers.Acquire(int(quad.size()), EElementFormat::Index32, false, quad.data(), {},
-                            EAccessFlags::Read, EBufferState::Device),
-            new BaseInstanceBuffer(buffers.Acquire(rowFormat, int(places.size()), 0, records.data(), {},
-                                                   EAccessFlags::Read, EBufferState::Device)));
-        EXPECT_THAT(Render([&] { Draw(mesh, together); }), SamePixels(expected)) << instanced.text;
+    });
+    ASSERT_GT(expected.CountOtherThan(mBackground), 3 * 8 * 8);
+
+    const Effect instanced = make(*mDevice, true);
+    const AutoPtr<EffectInstance> together = MakeInstance(instanced.text);
+    ASSERT_TRUE(together) << instanced.text;
+    ASSERT_TRUE(instanced.format);
+    // The matrix rows come from the instances, in the fields that the effect gives them.
+    std::array<VertexField, 4> rows{};
+    for (const VertexField& field : instanced.format->Fields()) {
+        const std::wstring_view name = ViewOf(field.FieldName());
+        if (name.starts_with(L"ZZZZinstancePosMtx")) {
+            rows[name.back() - L'0'] = VertexField(field.FieldUsage(), EVertexFieldType::Float4);
+        }
     }
+    AutoPtr<VertexFormat> rowFormat = new VertexFormat;
+    for (const VertexField& row : rows) {
+        ASSERT_EQ(BaseUsage(row.FieldUsage()), EVertexFieldUsage::TexCoord) << instanced.text;
+        rowFormat->AddField(row);
+    }
+    rowFormat->SetStdOffsets();
+    std::vector<float> records;
+    for (const auto& [x, y] : places) {
+        records.insert(records.end(), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1});
+    }
+    BufferCache& buffers = mDevice->Caches().Buffers();
+    const std::vector<float> corners = {0, kSide, 0.5f, kSide, kSide, 0.5f, kSide, 0, 0.5f, 0, 0, 0.5f};
+    const std::vector<std::uint32_t> quad = Sys::FrontIsCounterClockwise()
+                                                ? std::vector<std::uint32_t>{0, 2, 1, 0, 3, 2}
+                                                : std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3};
+    const AutoPtr<InstancedMesh> mesh = new InstancedMesh(
+        EPrimitiveType::TriangleList,
+        buffers.Acquire(AcquireFormat(mDevice, EVertexFormat::Position), 4, 0, corners.data(), {},
+                        EAccessFlags::Read, EBufferState::Device),
+        buffers.Acquire(int(quad.size()), EElementFormat::Index32, false, quad.data(), {}, EAccessFlags::Read,
+                        EBufferState::Device),
+        new BaseInstanceBuffer(buffers.Acquire(rowFormat, int(places.size()), 0, records.data(), {},
+                                               EAccessFlags::Read, EBufferState::Device)));
+    EXPECT_THAT(Render([&] { Draw(mesh, together); }), SamePixels(expected)) << instanced.text;
+}
+
+TEST_F(InstancedPictures, InOnePassEqualTheItemsDrawnSeparately) {
+    ExpectTheItemsDrawnSeparately(
+        [](AVirtualDevice& device, bool instanced) { return PositionEffect(device, instanced); });
+}
+
+TEST_F(InstancedPictures, StageByStageEqualTheItemsDrawnSeparately) {
+    ExpectTheItemsDrawnSeparately(StagedPositionEffect);
 }
 
 // A multi-draw of three ranges, each with its own world matrix, gives the picture of the three items drawn

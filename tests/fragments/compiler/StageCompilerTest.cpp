@@ -519,6 +519,43 @@ TEST_F(StageCompilerGL, ReadUnknownSemanticsThroughNamedChannels) {
     Dismantle(*graph);
 }
 
+// A selector passes on the input that its index chooses; a choice that nothing feeds fails the stage, as in
+// the single-pass compiler, rather than leave its reader without an argument.
+TEST_F(StageCompilerGL, PassOnTheSelectorsChoice) {
+    Material reference(true);
+    const Compiled direct = CompileFor(*mDevice, reference.root);
+    const AutoPtr<EffectInstance> drawn = MakeInstance(direct.text);
+    ASSERT_TRUE(drawn) << direct.text;
+    const Image expected = Render([&] { Draw(MakeQuad(), drawn); });
+    for (const int choice : {0, 1}) {
+        SCOPED_TRACE(choice);
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        AutoPtr<AFragment> selector = Prototype("float3Selector4");
+        AutoPtr<AFragment> position = Prototype("Pw");
+        for (AFragment* member : {opaque.Get(), selector.Get(), position.Get()}) {
+            graph->AddFragment(member);
+        }
+        FragmentGraph::Connect(position->Output(0), selector->Input(N("in0")));
+        FragmentGraph::Connect(selector->Output(0), opaque->Input(0));
+        selector->Input(N("selectionIndex"))->AsInt(choice);
+        graph->SetRoot(opaque->Output(0), true, false);
+        const Compiled compiled = CompileFor(*mDevice, opaque->Output(0));
+        ASSERT_TRUE(compiled.setUp);
+        EXPECT_EQ(compiled.compiled, choice == 0) << compiled.text;
+        if (choice == 0) {
+            const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+            ASSERT_TRUE(instance) << compiled.text;
+            EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+        } else {
+            EXPECT_EQ(compiled.errors,
+                      "the chosen input of the selector float3Selector4 is missing or unconnected\r\n");
+        }
+        Messages();
+        Dismantle(*graph);
+    }
+}
+
 // Each texture of a stage takes the next slot in the order its input is met; the first beyond the device's
 // limit for the stage stops the stage with "too many textures".
 TEST_F(StageCompilerGL, GiveTexturesTheirSlotsUpToTheLimit) {
@@ -779,6 +816,15 @@ TEST_F(StageCompilerGL, MakeTheEffectOrDumpTheText) {
         ASSERT_TRUE(compiler.Compile());
         EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
         EXPECT_EQ(Contents(ToWide(scratch.Root() + "/" + file)), std::string(compiler.FxFullSource().View()));
+    }
+    {
+        // A long name is shortened to fit, and keeps its extension.
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA(std::string(300, 'b'))));
+        ASSERT_TRUE(compiler.Compile());
+        EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
+        EXPECT_EQ(Contents(ToWide(scratch.Root() + "/" + std::string(249, 'b') + ".vyrfx")),
+                  std::string(compiler.FxFullSource().View()));
     }
     ShaderStageCompiler::ErrorOutputDirectory(KString());
     const std::vector<std::string> messages = Messages();
