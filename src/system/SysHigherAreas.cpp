@@ -47,6 +47,10 @@ void Sys::CreateSharedObjects() {
     if (!mStats) {
         mStats = new Statistics;
     }
+}
+
+/// On every full initialisation, once the plug-ins are attached.
+void Sys::InitializeLights() {
     LightInstance::InitStaticVariables();
 }
 
@@ -73,19 +77,33 @@ void Sys::ReportStatistics() {
     }
 }
 
-/// At the last shutdown: the default stage inputs are built again on their next need.
+/// First of a reset: the tables of the shading areas that name what the reset drops.
+void Sys::ReleaseShadingTables() {
+    // The light sets name lights by their place in schemes that may not outlive the reset.
+    GraphicScheme::ClearLightSetTable();
+    // The wood's noise textures belong to the devices torn down next; the next wood instance builds anew.
+    NoiseTextureSet::ReleaseAll();
+}
+
+/// First of the last shutdown: the shading areas' tables and the empty schemes; the default stage inputs
+/// are built again on their next need.
 void Sys::ReleaseFragmentTables() {
+    // Each is read through its accessor, which builds an empty one, and then emptied.
+    for (AParameterSet* inputs : {&FragmentInputs::GeometryInputs(), &FragmentInputs::VertexInputs(),
+                                  &FragmentInputs::PixelInputs()}) {
+        inputs->Clear();
+    }
+    GraphicScheme::ClearLightSetTable();
+    MaterialInstance::ClearEmptyGraphicScheme();
+    ADrawContext::ClearEmptyGraphicScheme();
     FragmentInputs::UninitializeAll();
+    NoiseTextureSet::ReleaseAll();
 }
 
 /// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
 void Sys::ReleaseDrawing() {
     MaterialInstance::ClearEmptyGraphicScheme();
     ADrawContext::ClearEmptyGraphicScheme();
-    // The light sets name lights by their place in schemes that may not outlive the reset.
-    GraphicScheme::ClearLightSetTable();
-    // The wood's noise textures belong to the devices torn down next; the next wood instance builds anew.
-    NoiseTextureSet::ReleaseAll();
     if (!mDrawManager) {
         return;
     }
@@ -108,6 +126,9 @@ void Sys::DestroySharedObjects() {
     delete std::exchange(mSystemShaderParameters, nullptr);
     delete std::exchange(mStats, nullptr);
     DiskManager::SetBinaryPager(nullptr);
+}
+
+void Sys::DestroyVoxelHistogram() {
     Utilities::VCTHistogram::ReleaseInstance();
 }
 
