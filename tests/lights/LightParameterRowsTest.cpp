@@ -166,8 +166,8 @@ TEST_F(LightParameterRows, ConeTracingValuesComeFromTheSchemesSetting) {
     EXPECT_EQ(Activate("ClipmapCenterWorld").calls, 0) << "no clip map";
 }
 
-// The scheme's image-based lighting, when it has the shader of the call, goes before the environments; else the
-// environments that feed the material's input of that name are handed over, the last added first.
+// The scheme's image-based lighting, when it has the shader of the call, goes before the environments; else
+// the environments that feed the material's input of that name are handed over, the last added first.
 TEST_F(LightParameterRows, EnvironmentRowsHandTheTargetTheInstanceThatLightsTheMaterial) {
     using Handed = std::vector<std::pair<std::string_view, const EnvironmentInstance*>>;
     const auto environment = [&](const wchar_t* feeds) {

@@ -79,11 +79,13 @@ bool MiddlePixel(AVirtualDevice& device, ATarget& target, unsigned char (&rgba)[
 bool DrawAndCheck() {
     ACreationParameters parameters(nullptr, DeviceNames::GLCore());
     AVirtualDevice* device = Sys::CreateVirtualDevice(&parameters);
-    IRenderEffect* basic = device ? device->Caches().Effects().Acquire(Intern(L"Stock_BasicMaterial")) : nullptr;
+    IRenderEffect* basic =
+        device ? device->Caches().Effects().Acquire(Intern(L"Stock_BasicMaterial")) : nullptr;
     if (!basic) {
         return false;
     }
-    ATarget* color = AcquireTarget(device, kSize, kSize, EFORMAT_R8G8B8A8_UNORM, EMultiSampleType::SampleNone);
+    ATarget* color =
+        AcquireTarget(device, kSize, kSize, EFORMAT_R8G8B8A8_UNORM, EMultiSampleType::SampleNone);
     ATarget* depth = AcquireTarget(device, kSize, kSize, EFORMAT_D24S8, EMultiSampleType::SampleNone);
     if (!color || !depth) {
         return false;
