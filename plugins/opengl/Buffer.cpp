@@ -1,5 +1,6 @@
 #include "opengl/Buffer.h"
 
+#include "opengl/RememberedCast.h"
 #include "opengl/native/PixelFormats.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
@@ -47,7 +48,7 @@ Buffer* Buffer::ForDrawing(IBuffer* owner) {
     if (!owner || (!owner->DeviceObject() && !owner->TransferToHWMemory())) {
         return nullptr;
     }
-    auto* const buffer = dynamic_cast<Buffer*>(owner->DeviceBuffer());
+    auto* const buffer = RememberedCast<Buffer>(owner->DeviceBuffer());
     // A core context cannot draw from the client's memory, and the client may have changed it since the last
     // draw.
     if (buffer && buffer->mIsClientBuffer && buffer->mClientData) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/BackEndDevice.h"
+#include "opengl/VertexInputs.h"
 #include "opengl/native/Context.h"
 
 #include <atomic>
@@ -92,7 +93,7 @@ private:
     /// Answers the size of the targets; nothing when none is bound.
     std::optional<vec2<int>> ApplyTargets(Context& context);
     void ApplyStates(Context& context, const vec2<int>& targetSize);
-    bool ApplyVertexStreams(Context& context, const EffectPass& pass) const;
+    bool ApplyVertexStreams(Context& context, const EffectPass& pass);
 
     std::shared_ptr<Driver> mDriver;
     bool mIsRunning = false;
@@ -100,6 +101,18 @@ private:
     RasterizerValues mRasterizer;
     DepthStencilValues mDepthStencil;
     BlendValues mBlend;
+
+    /// Where and when this device last sent its states, and what they depended on besides its bindings.
+    struct SentStates {
+        std::uint64_t context = 0; ///< Its serial.
+        std::uint64_t changes = 0; ///< Its count of state changes after they were sent.
+        vec2<int> targetSize;
+        bool frontIsCounterClockwise = true;
+
+        bool operator==(const SentStates&) const = default;
+    };
+    SentStates mSentStates;
+    VertexInputMatcher mVertexInputs;
 };
 
 } // namespace Vyr::Devices::OpenGL

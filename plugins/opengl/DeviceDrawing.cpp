@@ -118,7 +118,16 @@ std::optional<vec2<int>> Device::ApplyTargets(Context& context) {
 }
 
 void Device::ApplyStates(Context& context, const vec2<int>& targetSize) {
+    constexpr EBindings kStateBindings = EBindings::RasterizerState | EBindings::DepthStencilState |
+                                         EBindings::BlendState | EBindings::Viewport |
+                                         EBindings::ScissorRect | EBindings::Targets;
     const EBindings changed = TakeChangedBindings();
+    // Between draws of one device on one context, the states mostly stay as they were sent.
+    const SentStates sent{context.Serial(), context.StateChanges(), targetSize,
+                          Sys::FrontIsCounterClockwise()};
+    if (!HasAny(changed, kStateBindings) && sent == mSentStates) {
+        return;
+    }
     if (HasAny(changed, EBindings::RasterizerState | EBindings::Targets)) {
         mRasterizer = RasterizerValues(*RasterizerState(), DepthBitsOf(DepthTarget()));
     }
@@ -131,16 +140,17 @@ void Device::ApplyStates(Context& context, const vec2<int>& targetSize) {
     context.SetRasterizer(mRasterizer);
     context.SetDepthStencil(mDepthStencil);
     context.SetBlend(mBlend);
-    context.SetFrontFace(Sys::FrontIsCounterClockwise());
+    context.SetFrontFace(sent.frontIsCounterClockwise);
 
     const _Box2 wholeTarget(0, 0, static_cast<float>(targetSize.x), static_cast<float>(targetSize.y));
     context.SetViewport(FromTopLeft(Viewport() ? *Viewport() : wholeTarget, targetSize.y));
     context.SetDepthRange(mBound.DepthRange);
     const bool scissors = mRasterizer.scissors && ScissorRect();
     context.SetScissor(scissors ? std::optional(FromTopLeft(*ScissorRect(), targetSize.y)) : std::nullopt);
+    mSentStates = {context.Serial(), context.StateChanges(), targetSize, sent.frontIsCounterClockwise};
 }
 
-bool Device::ApplyVertexStreams(Context& context, const EffectPass& pass) const {
+bool Device::ApplyVertexStreams(Context& context, const EffectPass& pass) {
     std::array<VertexStream, _SDeviceStateSettings::MAX_VERTEX_STREAMS> streams;
     const int count = BoundVertexBufferCount();
     for (int i = 0; i < count; ++i) {
@@ -155,8 +165,10 @@ bool Device::ApplyVertexStreams(Context& context, const EffectPass& pass) const 
         streams[i] = {buffer->ID(), VertexStreamOffset(i).value_or(stream->StartOffset(0)),
                       stream->Stride(0)};
     }
-    context.SetVertexArrays(
-        MatchVertexInputs(pass.Inputs(), BoundVertexFormat(), std::span(streams).first(count)));
+    // A program's serial names its inputs.
+    const VertexArrays& arrays = mVertexInputs.Match(pass.Program().ID().serial, pass.Inputs(),
+                                                     BoundVertexFormat(), std::span(streams).first(count));
+    context.SetVertexArrays(arrays, pass.Inputs().size());
     return true;
 }
 

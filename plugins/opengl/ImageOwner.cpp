@@ -1,6 +1,7 @@
 #include "opengl/ImageOwner.h"
 
 #include "common/textures/TextureLayout.h"
+#include "opengl/RememberedCast.h"
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
@@ -21,7 +22,7 @@ ERasterUsage UsageOf(const IBaseRaster& raster, ETextureType type) {
 } // namespace
 
 Image* ImageOwner::ActiveImageOf(IBaseRaster* raster) {
-    auto* const owner = dynamic_cast<ImageOwner*>(raster);
+    auto* const owner = RememberedCast<ImageOwner>(raster);
     if (!owner || !raster->DeviceObject(/*activate=*/true, false, false)) {
         return nullptr;
     }

@@ -20,11 +20,45 @@ struct VertexStream {
     ObjectID buffer;
     std::int64_t firstWord = 0;
     int stride = 0; ///< The buffer's own, in words.
+
+    bool operator==(const VertexStream&) const = default;
 };
 
 /// Finds each input its field of the format. The format gives the layout; its per-instance fields are in the
 /// last stream, whichever stream they name.
 VertexArrays MatchVertexInputs(std::span<const VertexInput> inputs, const AVertexFormat* format,
                                std::span<const VertexStream> streams);
+
+/// `MatchVertexInputs`, which remembers its last answer: from one draw to the next the inputs, the format and
+/// the streams rarely change.
+class VertexInputMatcher {
+public:
+    /// `inputsKey` names the inputs, and is never the same for other inputs.
+    const VertexArrays& Match(std::uint64_t inputsKey, std::span<const VertexInput> inputs,
+                              const AVertexFormat* format, std::span<const VertexStream> streams);
+
+private:
+    /// What the match reads of a field.
+    struct Field {
+        explicit Field(const VertexField& field);
+
+        EVertexFieldType type;
+        EVertexFieldUsage usage;
+        int offset, streamIndex, usageIndex, instanceCount;
+        UString* fieldName;
+        UString* usageName;
+
+        bool operator==(const Field&) const = default;
+    };
+
+    bool Matches(std::uint64_t inputsKey, const AVertexFormat* format,
+                 std::span<const VertexStream> streams) const;
+
+    std::uint64_t mInputsKey = 0;
+    bool mHasFormat = false;
+    std::vector<Field> mFields;
+    std::vector<VertexStream> mStreams;
+    VertexArrays mArrays;
+};
 
 } // namespace Vyr::Devices::OpenGL

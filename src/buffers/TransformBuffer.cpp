@@ -12,6 +12,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
+
 namespace Vyr::Utilities {
 namespace {
 
@@ -70,9 +74,89 @@ void RunTask(float* field, int stride, int count, const VectorizedMatrix& shared
     }
 }
 
+/// Four vertices of three components, a lane each: the same operations as on one vertex, in the same order,
+/// with a quarter of the instructions.
+struct FourVertices {
+    Lanes x, y, z;
+};
+
+// Spelled out lane by lane and inlined, so that the lanes stay in registers.
+[[gnu::always_inline]] inline FourVertices LoadFour(const float* v, std::ptrdiff_t stride) {
+    const float* const a = v;
+    const float* const b = v + stride;
+    const float* const c = v + 2 * stride;
+    const float* const d = v + 3 * stride;
+    return {Lanes{a[0], b[0], c[0], d[0]}, Lanes{a[1], b[1], c[1], d[1]}, Lanes{a[2], b[2], c[2], d[2]}};
+}
+
+[[gnu::always_inline]] inline void StoreVertex(float* vertex, const FourVertices& four, int lane) {
+    vertex[0] = four.x[lane];
+    vertex[1] = four.y[lane];
+    vertex[2] = four.z[lane];
+}
+
+[[gnu::always_inline]] inline void StoreFour(float* v, std::ptrdiff_t stride, const FourVertices& four) {
+    StoreVertex(v, four, 0);
+    StoreVertex(v + stride, four, 1);
+    StoreVertex(v + 2 * stride, four, 2);
+    StoreVertex(v + 3 * stride, four, 3);
+}
+
+[[gnu::always_inline]] inline Lanes SquareRoot(const Lanes& squares) {
+#ifdef __SSE__
+    return _mm_sqrt_ps(squares);
+#else
+    return Lanes{std::sqrt(squares[0]), std::sqrt(squares[1]), std::sqrt(squares[2]), std::sqrt(squares[3])};
+#endif
+}
+
+/// Column `column` of the product of each (x, y, z, 0) and a matrix.
+[[gnu::always_inline]] inline Lanes ProductColumn(const FourVertices& v, const VectorizedMatrix& m,
+                                                  int column) {
+    return v.x * m.rows[0][column] + v.y * m.rows[1][column] + v.z * m.rows[2][column];
+}
+
+[[gnu::always_inline]] inline FourVertices TransformFourPositions(const FourVertices& p,
+                                                                  const VectorizedMatrix& m) {
+    const FourVertices result{ProductColumn(p, m, 0) + m.rows[3][0], ProductColumn(p, m, 1) + m.rows[3][1],
+                              ProductColumn(p, m, 2) + m.rows[3][2]};
+    const Lanes w = ProductColumn(p, m, 3) + m.rows[3][3];
+    const auto keep = w == 1 || w == 0;
+    return {keep ? result.x : result.x / w, keep ? result.y : result.y / w, keep ? result.z : result.z / w};
+}
+
+[[gnu::always_inline]] inline FourVertices TransformFourNormals(const FourVertices& n,
+                                                                const VectorizedMatrix& m) {
+    const FourVertices result{ProductColumn(n, m, 0), ProductColumn(n, m, 1), ProductColumn(n, m, 2)};
+    const Lanes squares = result.x * result.x + result.y * result.y + result.z * result.z;
+    const Lanes length = SquareRoot(squares);
+    const auto finite = length > 0 && length <= std::numeric_limits<float>::max();
+    return {finite ? result.x / length : n.x, finite ? result.y / length : n.y,
+            finite ? result.z / length : n.z};
+}
+
+using FourTask = FourVertices (*)(const FourVertices&, const VectorizedMatrix&);
+
+/// Runs a task on vertices of three components four at a time, and on the last few one by one.
+template <Task task, FourTask fourTask>
+void RunTaskByFours(float* field, int stride, int count, const VectorizedMatrix& shared) {
+    const VectorizedMatrix matrix = shared;
+    std::ptrdiff_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        float* const v = field + i * stride;
+        StoreFour(v, stride, fourTask(LoadFour(v, stride), matrix));
+    }
+    RunTask<task, 3>(field + i * stride, stride, static_cast<int>(count - i), matrix);
+}
+
 template <Task task>
 Loop LoopOf(int components) {
     return components == 1 ? RunTask<task, 1> : components == 2 ? RunTask<task, 2> : RunTask<task, 3>;
+}
+
+template <Task task, FourTask fourTask>
+Loop LoopOf(int components) {
+    return components == 3 ? RunTaskByFours<task, fourTask> : LoopOf<task>(components);
 }
 
 /// Null for a field that the matrix leaves alone.
@@ -81,8 +165,9 @@ Loop LoopFor(EVertexFieldUsage usage, int components, bool translationOnly) {
         return usage == EVertexFieldUsage::Position ? LoopOf<TranslatePositionTask>(components) : nullptr;
     }
     switch (usage) {
-        case EVertexFieldUsage::Position: return LoopOf<TransformPositionTask>(components);
-        case EVertexFieldUsage::Normal: return LoopOf<TransformNormalTask>(components);
+        case EVertexFieldUsage::Position:
+            return LoopOf<TransformPositionTask, TransformFourPositions>(components);
+        case EVertexFieldUsage::Normal: return LoopOf<TransformNormalTask, TransformFourNormals>(components);
         case EVertexFieldUsage::Tangent: return LoopOf<TransformTangentTask>(components);
         case EVertexFieldUsage::Binormal: return LoopOf<TransformBitangentTask>(components);
         default: return nullptr;

@@ -77,33 +77,35 @@ void Sys::ReportStatistics() {
     }
 }
 
-/// First of a reset: the tables of the shading areas that name what the reset drops.
-void Sys::ReleaseShadingTables() {
-    // The light sets name lights by their place in schemes that may not outlive the reset.
-    GraphicScheme::ClearLightSetTable();
-    // The wood's noise textures belong to the devices torn down next; the next wood instance builds anew.
-    NoiseTextureSet::ReleaseAll();
-}
-
-/// First of the last shutdown: the shading areas' tables and the empty schemes; the default stage inputs
-/// are built again on their next need.
-void Sys::ReleaseFragmentTables() {
-    // Each is read through its accessor, which builds an empty one, and then emptied.
+/// First of the last shutdown: the stage inputs of the geometry, vertex and pixel stages, each read through its
+/// accessor, which fills an empty one, and then emptied.
+void Sys::EmptyStageInputs() {
     for (AParameterSet* inputs : {&FragmentInputs::GeometryInputs(), &FragmentInputs::VertexInputs(),
                                   &FragmentInputs::PixelInputs()}) {
         inputs->Clear();
     }
+}
+
+/// At the last shutdown: the default stage inputs are built again on their next need.
+void Sys::ReleaseFragmentTables() {
+    FragmentInputs::UninitializeAll();
+}
+
+/// Before a reset or a shutdown: the light sets first, since they name lights by their place in schemes that
+/// may not outlive it, then the empty schemes that materials and draw contexts share.
+void Sys::ReleaseSchemes() {
     GraphicScheme::ClearLightSetTable();
     MaterialInstance::ClearEmptyGraphicScheme();
     ADrawContext::ClearEmptyGraphicScheme();
-    FragmentInputs::UninitializeAll();
+}
+
+/// The wood's noise textures belong to the devices torn down later; the next wood instance builds anew.
+void Sys::ReleaseWoodTextures() {
     NoiseTextureSet::ReleaseAll();
 }
 
 /// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
 void Sys::ReleaseDrawing() {
-    MaterialInstance::ClearEmptyGraphicScheme();
-    ADrawContext::ClearEmptyGraphicScheme();
     if (!mDrawManager) {
         return;
     }

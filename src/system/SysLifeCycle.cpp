@@ -126,8 +126,9 @@ bool Sys::InternalInitialize() {
 bool Sys::Reset() {
     SysState& state = SysState::Get();
     mResetting = true;
-    ReleaseShadingTables();
+    ReleaseSchemes();
     ObjModel::mMemoryScheduler->Reset();
+    ReleaseWoodTextures();
 
     // Replaced at once: what the devices release below may still ask for the system's caches.
     if (mCacheMgr) {
@@ -154,7 +155,10 @@ void Sys::Shutdown() {
     ReportStatistics();
     mResetting = true;
 
+    EmptyStageInputs();
+    ReleaseSchemes();
     ReleaseFragmentTables();
+    ReleaseWoodTextures();
     ReleaseDrawing();
     TearDownDevices();
     state.mVirtualDevices.reset();

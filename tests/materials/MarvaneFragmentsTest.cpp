@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <set>
 
 namespace Vyr::Test {
 namespace {
@@ -77,6 +78,15 @@ const std::vector<std::string> kNames = {"MVCombiner",
                                          "Translucency",
                                          "Thickness",
                                          "Emission",
+                                         "TilingOverallTransf",
+                                         "TilingMap",
+                                         "TilingNormalDistort",
+                                         "TilingNormalPassThrough",
+                                         "TilingSubMaterialRelocate",
+                                         "TilingAlignTexture",
+                                         "TilingTextureRotation",
+                                         "TilingRandomness",
+                                         "TilingAntiAlias",
                                          "MarvaneGlazingTransmissionAdjust",
                                          "MarvaneGlazingComputeOpaque"};
 
@@ -115,7 +125,7 @@ TEST_F(MarvaneRegistration, RegistersEachFragmentOnceInOrder) {
     const std::size_t before = Registered().size();
     CreateMarvaneFragments(EMarvaneFragments::Wood);
     const std::vector<std::string> wood = MarvaneOf(Registered());
-    EXPECT_EQ(wood, std::vector<std::string>(kNames.begin(), kNames.end() - 5));
+    EXPECT_EQ(wood, std::vector<std::string>(kNames.begin(), kNames.end() - 14));
     CreateMarvaneFragments();
     CreateMarvaneFragments();
     EXPECT_EQ(MarvaneOf(Registered()), kNames);
@@ -145,7 +155,16 @@ TEST_F(MarvaneRegistration, PrototypesCarryTheirFamilysShape) {
                                  {"Evaluate_G", "EvaluateG"},
                                  {"BRDF_Transparent", "BRDF_Transprent"},
                                  {"MarvaneGlazingTransmissionAdjust", "TransmitAdjust"},
-                                 {"MarvaneGlazingComputeOpaque", "GlazingOpaque"}};
+                                 {"MarvaneGlazingComputeOpaque", "GlazingOpaque"},
+                                 {"TilingOverallTransf", "tilingTransform"},
+                                 {"TilingMap", "tilingMap"},
+                                 {"TilingNormalDistort", "tilingNormalOffset"},
+                                 {"TilingNormalPassThrough", "tilingNormalPassThrough"},
+                                 {"TilingSubMaterialRelocate", "tilingSubMaterialRelocate"},
+                                 {"TilingAlignTexture", "tilingAlignTexture"},
+                                 {"TilingTextureRotation", "tilingTextureRotation"},
+                                 {"TilingRandomness", "tilingRandom"},
+                                 {"TilingAntiAlias", "tilingAA"}};
     for (const std::string& name : kNames) {
         SCOPED_TRACE(name);
         const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N(name));
@@ -155,9 +174,11 @@ TEST_F(MarvaneRegistration, PrototypesCarryTheirFamilysShape) {
         const bool combiner = name == "MicrofacetLobe" || name.starts_with("MV");
         EXPECT_EQ(fragment->Keyword(0), N(combiner ? "marvane combiner" : "utility"));
         const bool glazing = name.starts_with("MarvaneGlazing");
-        EXPECT_EQ(fragment->RequiredFeatureLevel(), name == "heightMapTransform2" ? EFeatureLevel::Level3_0
-                                                    : glazing                     ? EFeatureLevel::Level2_0
-                                                                                  : EFeatureLevel{});
+        const bool tiling = name.starts_with("Tiling");
+        const bool level3 = name == "heightMapTransform2" || name == "TilingOverallTransf";
+        EXPECT_EQ(fragment->RequiredFeatureLevel(), level3              ? EFeatureLevel::Level3_0
+                                                    : glazing || tiling ? EFeatureLevel::Level2_0
+                                                                        : EFeatureLevel{});
         ASSERT_EQ(fragment->OutputCount(), 1);
         EXPECT_EQ(fragment->Output(0)->Name(), N(name));
 
@@ -170,6 +191,8 @@ TEST_F(MarvaneRegistration, PrototypesCarryTheirFamilysShape) {
         std::vector<Form> forms = {{"HLSL", 9.0f}, {"HLSL", 10.0f}, {"GLSL", 2.0f}, {"GLSL", 3.0f}};
         if (direct3D10Only) {
             forms = {{"HLSL", 10.0f}};
+        } else if (tiling) {
+            forms = {{"HLSL", 9.0f}, {"HLSL", 10.0f}};
         } else if (direct3D10First) {
             std::swap(forms[0], forms[1]);
         }
@@ -192,6 +215,37 @@ TEST_F(MarvaneRegistration, PrototypesCarryTheirFamilysShape) {
     // Graphs ask for the transparent combination by its name, never by its function's.
     EXPECT_FALSE(ObjModel::Factory().Contains(N("BRDF_Transprent")));
     EXPECT_TRUE(Messages().empty());
+}
+
+// The tiling fragments have no GLSL. Direct3D 10 copies the Direct3D 9 text except where sampling differs or
+// the normal's bend does; the Direct3D 9 tiling map carries the whole search, sampling with tex2D (glslang,
+// in the sweep, refuses a body that returns nothing).
+TEST_F(MarvaneRegistration, TilingTextsDifferOnlyWhereTheySample) {
+    RegisterAll();
+    const std::set<std::string> ownText = {"TilingMap", "TilingNormalDistort", "TilingRandomness"};
+    for (const std::string& name : kNames) {
+        if (!name.starts_with("Tiling")) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N(name));
+        ASSERT_TRUE(fragment);
+        const std::string_view h9 = FormOf(*fragment, 0)->Source(0)->View();
+        const std::string_view h10 = FormOf(*fragment, 1)->Source(0)->View();
+        EXPECT_EQ(FormOf(*fragment, 0)->Source(0) != FormOf(*fragment, 1)->Source(0), ownText.contains(name));
+        if (ownText.contains(name)) {
+            EXPECT_NE(h9.find("tex2D("), std::string_view::npos);
+            EXPECT_EQ(h9.find(".Sample("), std::string_view::npos);
+            EXPECT_NE(h10.find(".Sample("), std::string_view::npos);
+        }
+    }
+    const AutoPtr<ShadeFragment> map = ObjModel::Factory().CreateAs<ShadeFragment>(N("TilingMap"));
+    for (int form = 0; form < 2; ++form) {
+        const std::string_view text = FormOf(*map, form)->Source(0)->View();
+        for (const char* step : {"floor(", "frac(", "fwidth(", "discard", "for ("}) {
+            EXPECT_NE(text.find(step), std::string_view::npos) << form << " " << step;
+        }
+    }
 }
 
 // ---- the texts on the device ------------------------------------------------------------------------------

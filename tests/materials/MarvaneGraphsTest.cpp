@@ -153,6 +153,29 @@ TEST_F(MarvaneGraphsGL, EachTypeCompilesInTheDriverAndInGlslang) {
     EXPECT_THAT(Messages(), testing::ElementsAre("Fragment not found: BRDF_Opaque_Diffuse"));
 }
 
+// The tiling fragments have Direct3D texts only: a tiled graph is compiled for Direct3D 11 and checked in
+// glslang, with a map whose texture coordinates come through the tiling.
+TEST_F(MarvaneGraphsGL, TiledGraphsCompileInGlslang) {
+    AVirtualDevice* direct3D = CreateDiagDevice(DiagnosticSetup{.className = N("VirtualDeviceDx11")});
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    for (const auto& [roundCorner, random] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(testing::Message() << "rounded " << roundCorner << ", random " << random);
+        MarvaneMaterial material;
+        material.TilingSubMaterial(true, roundCorner, random);
+        material.SurfaceAlbedo(ColorSource(map.Get()));
+        const MarvaneGraphs graphs(material);
+        ASSERT_TRUE(graphs.built);
+        const Compiled hlsl = CompileFor(*direct3D, *graphs.Main());
+        ASSERT_TRUE(hlsl.compiled) << hlsl.errors << hlsl.text;
+        EXPECT_NE(hlsl.text.find("tilingMap("), std::string::npos);
+        EXPECT_EQ(hlsl.text.find("tilingRandom(") != std::string::npos, random);
+        EXPECT_EQ(hlsl.text.find("tilingNormalOffset(") != std::string::npos, roundCorner);
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(hlsl.text), false)) << hlsl.text;
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
 // ---- what the graphs hold ---------------------------------------------------------------------------------
 
 using MarvaneGraphShapes = SystemTest;

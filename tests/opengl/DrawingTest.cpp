@@ -166,6 +166,23 @@ TEST_F(OpenGLDrawing, InputsFindTheirFieldsInAnyStream) {
     EXPECT_THAT(picture, SamePixels(Quarter({1, 0.25f, 0, 0.5f})));
 }
 
+// The device remembers how it last matched the inputs, and must see a format that changed in place.
+TEST_F(OpenGLDrawing, AFormatChangedInPlaceIsMatchedAgain) {
+    const AutoPtr<AVertexFormat> format = new VertexFormat;
+    format->AddField({EVertexFieldUsage::Position, EVertexFieldType::Float3});
+    format->AddField({EVertexFieldUsage::Color, EVertexFieldType::PackedColor});
+    format->ToMultiStream();
+    const auto red = Words<std::uint32_t>({0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000});
+    const auto green = Words<std::uint32_t>({0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00});
+    const Image picture = RenderWith(MakeInstance(kColored), [&] {
+        Bind(format, {Words(kQuarter), red, green});
+        mDevice->Draw(TriangleStrip, 0, 2);
+        format->Field(1).StreamIndex(2);
+        mDevice->Draw(TriangleStrip, 0, 2);
+    });
+    EXPECT_THAT(picture, SamePixels(Quarter(kGreen)));
+}
+
 TEST_F(OpenGLDrawing, InstanceFieldsAdvanceWithTheInstance) {
     const Image picture = RenderWith(MakeInstance(kColored), [&] {
         Bind(InstancedFormat(), {Words(kQuarter), ThreeInstances()});

@@ -31,6 +31,8 @@ VYR_DEVICES_API void CreateMarvaneEnvironmentFragments();
 VYR_DEVICES_API void CreateMarvaneTranslucencyFragments();
 /// "Emission".
 VYR_DEVICES_API void CreateMarvaneEmissionFragment();
+/// The nine tiling fragments, from "TilingOverallTransf" to "TilingAntiAlias": Direct3D only.
+VYR_DEVICES_API void CreateMarvaneTilingFragments();
 /// "MarvaneGlazingTransmissionAdjust", "MarvaneGlazingComputeOpaque".
 VYR_DEVICES_API void CreateMarvaneGlazingFragments();
 

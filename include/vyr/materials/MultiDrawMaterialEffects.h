@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vyr/buffers/Buffer.h"
 #include "vyr/effects/builtin/BuiltInEffect.h"
 #include "vyr/textures/TextureInstance.h"
 
@@ -9,6 +10,8 @@
 namespace Vyr::Devices {
 
 class BasicMaterialEffectInstance;
+class ColorSource;
+class FloatSource;
 class IBaseRaster;
 class UberAdvancedMaterialEffectInstance;
 class GraphicScheme;
@@ -175,8 +178,48 @@ private:
     ABuiltInEffectInstance* MakeInstance(unsigned id) override;
 };
 
+/// The bits of a record's `RenderOption`: what the material asks of the shading.
+enum class ESorbelRenderOption : std::uint32_t {
+    SpecularIsMetal = 1u << 0,
+    ReflectEnvironment = 1u << 1,
+    IsDecalAppearance = 1u << 2,
+    BumpMapIsNormal = 1u << 3,
+    BumpMap2IsNormal = 1u << 4,
+    BumpExcludesDiffuse = 1u << 5,
+    CutoutOpacityVertexAlpha = 1u << 6, ///< Never set by a batch.
+    IgnoreNormals = 1u << 7,
+    EnergyConservation = 1u << 8,
+    UVClipFlag = 1u << 9,
+    AlphaTestEnabled = 1u << 10,
+    UsePhysicallyBasedDiffuse = 1u << 11,
+    DiffuseAsTransparent = 1u << 12,
+};
+
+/// The bits of a record's `RenderConfig`: the terms that the program computes for it.
+enum class ESorbelRenderConfig : std::uint32_t {
+    BumpMap = 1u << 0,
+    BumpMap2 = 1u << 1,
+    ComputeRoughness = 1u << 2,
+    ComputeSpecular = 1u << 3,
+    ComputeAnisotropy = 1u << 4,
+    ComputeCutout = 1u << 5,
+    CustomReflectivity = 1u << 6,
+    FaceForward = 1u << 7, ///< Never set by a batch.
+    PhongSpecular = 1u << 8,
+};
+
+/// The bits of a batch's image-based lighting configuration: the environment maps of the scheme, and their
+/// shapes.
+enum class ESorbelIBL : std::uint32_t {
+    IrradianceLatLong = 1,
+    IrradianceCube = 2,
+    Gloss = 4,
+    RadianceLatLong = 8,
+    RadianceCube = 16,
+};
+
 /// The record table of one multi-draw Sorbel batch. The host fills it before drawing with it; the table is
-/// not guarded.
+/// not guarded, and a batch must not be drawn from two threads at once.
 class VYR_DEVICES_API MultiDrawSorbelMaterialEffectInstance
     : public ABuiltInEffectInstance,
       public NetObjectCountImpl<MultiDrawSorbelMaterialEffectInstance> {
@@ -184,11 +227,23 @@ public:
     VYR_OBJECT(MultiDrawSorbelMaterialEffectInstance, ABuiltInEffectInstance,
                L"MultiDrawSorbelMaterialEffectInstance")
 
+    /// What `AddSourceEffect` derived from the last record it built.
+    struct ComputedFlags {
+        bool valid = false;
+        bool computeRoughness = false;
+        bool computeSpecular = false;
+        bool computeAnisotropy = false;
+        bool bumpMap = false;
+        bool bumpMap2 = false;
+        bool computeCutout = false;
+    };
+
     MultiDrawSorbelMaterialEffectInstance(IRenderEffect& effect, unsigned id)
         : ABuiltInEffectInstance(effect, id) {}
     MultiDrawSorbelMaterialEffectInstance* Clone() const override;
 
-    /// The one variant's key, whatever the context.
+    /// The one variant's key, whatever the context. With a context it first takes the image-based lighting
+    /// configuration from the context's scheme; without one the configuration stays as it was.
     SpecializationKey ComputeSpecializationKey(const ADrawContext* context) const override;
     using ABuiltInEffectInstance::IsTransparent;
     bool IsTransparent(const ADrawContext&, const vec4<float>*) const override { return false; }
@@ -227,10 +282,44 @@ public:
     int MaterialSize() const { return static_cast<int>(mMaterials.size() * sizeof(MultiDrawSorbelMaterial)); }
     /// Whether the table changed since it last reached the device.
     bool TableChanged() const { return mTableChanged; }
+    const ComputedFlags& Flags() const { return mFlags; }
+
+    /// The device buffer that the program reads the table from; the host makes it large enough. The batch
+    /// holds a reference on it; any thread may exchange it.
+    IBuffer* MaterialBuffer() const { return mMaterialBuffer; }
+    void MaterialBuffer(IBuffer* buffer) { mMaterialBuffer = buffer; }
+    /// Copies a changed table into the material buffer, from its first word, and clears the change. Copies
+    /// nothing, and leaves the change, while there is no material buffer, while it is not a vertex buffer,
+    /// and while it cannot be mapped for writing or is too small for the table. Runs on the drawing thread.
+    void updateMaterialBuffer() const;
+
+    /// The bits of `ESorbelIBL` that the last key computation with a context found.
+    std::uint32_t IBLConfig() const { return mIBLConfig; }
+    void SetIBLFlag(ESorbelIBL flag) { mIBLConfig |= ToBits(flag); }
+    std::uint32_t TestIBLFlag(ESorbelIBL flag) const { return mIBLConfig & ToBits(flag); }
+
+    static void SetRenderOptionFlag(std::uint32_t& word, ESorbelRenderOption flag) { word |= ToBits(flag); }
+    static std::uint32_t TestRenderOptionFlag(std::uint32_t word, ESorbelRenderOption flag) {
+        return word & ToBits(flag);
+    }
+    static void SetRenderConfigFlag(std::uint32_t& word, ESorbelRenderConfig flag) { word |= ToBits(flag); }
+    static std::uint32_t TestRenderConfigFlag(std::uint32_t word, ESorbelRenderConfig flag) {
+        return word & ToBits(flag);
+    }
 
 private:
     int AddSourceColorTexture(TextureInstance* texture);
     int AddSourceBumpTexture(TextureInstance* texture);
+    static bool IsColorMap(const ColorSource& source);
+    static bool IsFloatMap(const FloatSource& source);
+    /// The literal into `value` or the collected map's place into `index`; nothing for another source.
+    void SetColor(const ColorSource& source, vec3<float>& value, std::int32_t& index);
+    void SetFloat(const FloatSource& source, float& value, std::int32_t& index);
+    static void SetRenderOption(MultiDrawSorbelMaterial& record,
+                                const UberAdvancedMaterialEffectInstance& material);
+    void ComputeFlags(const MultiDrawSorbelMaterial& record);
+    void ComputeRenderConfig(MultiDrawSorbelMaterial& record, bool customReflectivity) const;
+    std::uint32_t SchemeIBLConfig(const ADrawContext& context) const;
 
     SpecializationKey mStoredKey;
     /// Null for a default record.
@@ -248,7 +337,12 @@ private:
     std::vector<mat4<float>> mBumpTransforms;
     std::vector<vec2<float>> mBumpOffsets;
     std::vector<int> mBumpInvert;
-    bool mTableChanged = false;
+    ComputedFlags mFlags;
+    /// Refreshed by the key computation, under the key mutex.
+    mutable std::uint32_t mIBLConfig = 0;
+    AutoPtr<IBuffer, Atomic> mMaterialBuffer;
+    /// The binding of the table clears it when it copies a const batch to the device.
+    mutable bool mTableChanged = false;
 };
 
 } // namespace Vyr::Devices

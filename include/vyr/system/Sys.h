@@ -245,7 +245,9 @@ private:
     static void InitializeLights();
     static void RegisterBuiltInClasses();
     static void ReportStatistics();
-    static void ReleaseShadingTables();
+    static void EmptyStageInputs();
+    static void ReleaseSchemes();
+    static void ReleaseWoodTextures();
     static void ReleaseDrawing();
     static void ReleaseFragmentTables();
     static void DestroySharedObjects();

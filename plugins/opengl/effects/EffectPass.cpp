@@ -2,6 +2,7 @@
 
 #include "opengl/Buffer.h"
 #include "opengl/ImageOwner.h"
+#include "opengl/RememberedCast.h"
 #include "opengl/native/Program.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/states/StateSettings.h"
@@ -41,7 +42,7 @@ std::optional<int> SlotArrayOf(EStage stage) {
 }
 
 ObjectID BufferTextureOf(IBaseRaster* raster) {
-    const auto* const view = dynamic_cast<BufferToTexture*>(raster);
+    const auto* const view = RememberedCast<BufferToTexture>(raster);
     Buffer* const buffer = view ? Buffer::ForDrawing(view->Buffer()) : nullptr;
     return buffer ? buffer->TextureView(view->Format()) : ObjectID();
 }

@@ -21,6 +21,14 @@ bool Changes(Known& known, const Value& value) {
     return true;
 }
 
+/// The debug callback's user pointer in the current context, where each context of ours keeps its own
+/// address. Reading it takes no system call, unlike asking EGL which context is current.
+const void* MarkOfCurrentContext() {
+    void* mark = nullptr;
+    glGetPointerv(GL_DEBUG_CALLBACK_USER_PARAM, &mark);
+    return mark;
+}
+
 GLint ToPixel(float coordinate) {
     constexpr float kBeyondAnyTarget = 1 << 24;
     return static_cast<GLint>(std::lround(std::clamp(coordinate, -kBeyondAnyTarget, kBeyondAnyTarget)));
@@ -39,11 +47,19 @@ Context* Context::OfThisThread(Driver& driver) {
             return nullptr;
         }
         tContext.reset(new Context(driver, handle));
-    } else if (eglGetCurrentContext() != tHandle && !MakeCurrent(driver, tHandle)) {
+        return Ready(driver, tContext.get());
+    }
+    Context* const context = tContext.get();
+    if (!context || (MarkOfCurrentContext() != context && eglGetCurrentContext() != tHandle &&
+                     !MakeCurrent(driver, tHandle))) {
         return nullptr;
     }
-    driver.UpdateDebugOutput(tContext->mReportsErrors);
-    return tContext.get();
+    return Ready(driver, context);
+}
+
+Context* Context::Ready(const Driver& driver, Context* context) {
+    driver.UpdateDebugOutput(context->mReportsErrors, context);
+    return context;
 }
 
 bool Context::ThisThreadHasOne() {
@@ -73,6 +89,10 @@ Context::Context(Driver& driver, EGLContext context)
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glDisable(GL_DITHER);
+    // Without a callback and with debug output off, as a new context has it, this only marks the context. The
+    // first read finds the entry point while a context is current.
+    glDebugMessageCallback(nullptr, this);
+    MarkOfCurrentContext();
 }
 
 // The framebuffer and the vertex array are the context's own and go with it.
@@ -94,36 +114,42 @@ Context::~Context() {
 
 void Context::SetRasterizer(const RasterizerValues& values) {
     if (Changes(mRasterizer, values)) {
+        ++mStateChanges;
         values.Apply();
     }
 }
 
 void Context::SetDepthStencil(const DepthStencilValues& values) {
     if (Changes(mDepthStencil, values)) {
+        ++mStateChanges;
         values.Apply();
     }
 }
 
 void Context::SetBlend(const BlendValues& values) {
     if (Changes(mBlend, values)) {
+        ++mStateChanges;
         values.Apply();
     }
 }
 
 void Context::SetFrontFace(bool counterClockwise) {
     if (Changes(mFrontIsCounterClockwise, counterClockwise)) {
+        ++mStateChanges;
         glFrontFace(counterClockwise ? GL_CCW : GL_CW);
     }
 }
 
 void Context::SetViewport(const Rectangle& viewport) {
     if (Changes(mViewport, viewport)) {
+        ++mStateChanges;
         glViewportIndexedf(0, viewport.x, viewport.y, viewport.width, viewport.height);
     }
 }
 
 void Context::SetDepthRange(const std::array<float, 2>& range) {
     if (Changes(mDepthRange, range)) {
+        ++mStateChanges;
         glDepthRangef(range[0], range[1]);
     }
 }
@@ -132,6 +158,7 @@ void Context::SetScissor(const std::optional<Rectangle>& rectangle) {
     if (!Changes(mScissor, rectangle)) {
         return;
     }
+    ++mStateChanges;
     SetEnabled(GL_SCISSOR_TEST, rectangle.has_value());
     if (rectangle) {
         const GLint left = ToPixel(rectangle->x);
@@ -236,12 +263,16 @@ GLuint Context::SamplerFor(const SamplerValues& values) {
     return sampler;
 }
 
-void Context::SetVertexArrays(const VertexArrays& arrays) {
-    for (GLuint input = 0; input < arrays.size(); ++input) {
-        if (arrays[input] != mVertexArrays[input]) {
-            SetVertexArray(input, arrays[input]);
+void Context::SetVertexArrays(const VertexArrays& arrays, std::size_t used) {
+    used = std::min(used, arrays.size());
+    const VertexArray none;
+    for (GLuint input = 0; input < std::max(used, mVertexArraysInUse); ++input) {
+        const VertexArray& array = input < used ? arrays[input] : none;
+        if (array != mVertexArrays[input]) {
+            SetVertexArray(input, array);
         }
     }
+    mVertexArraysInUse = used;
 }
 
 // Each input has the buffer binding of its own number, as it is in a new vertex array object.

@@ -70,6 +70,8 @@ public:
     /// Never the same for two contexts. Queries are not shared, and remember by it where they belong.
     std::uint64_t Serial() const { return mIndirectBuffer.ID().serial; }
 
+    /// Rises with every change that the setters from here to `SetScissor` make.
+    std::uint64_t StateChanges() const { return mStateChanges; }
     void SetRasterizer(const RasterizerValues& values);
     void SetDepthStencil(const DepthStencilValues& values);
     void SetBlend(const BlendValues& values);
@@ -87,7 +89,8 @@ public:
     void SetPatchSize(int controlPoints);
     void SetTexture(int unit, ObjectID texture, const SamplerValues& sampler);
 
-    void SetVertexArrays(const VertexArrays& arrays);
+    /// The inputs past the first `used` read nothing.
+    void SetVertexArrays(const VertexArrays& arrays, std::size_t used);
     void SetIndexBuffer(ObjectID buffer);
     void SetIndirectBuffer(ObjectID buffer);
     /// Uploads draw records and makes them the indirect buffer.
@@ -100,6 +103,8 @@ private:
     };
 
     Context(Driver& driver, EGLContext context);
+    /// The current context of the calling thread, with the driver's debug output.
+    static Context* Ready(const Driver& driver, Context* context);
 
     void Attach(GLenum attachment, ObjectID image, bool firstSliceOnly) const;
     void SetVertexArray(GLuint input, const VertexArray& array);
@@ -121,6 +126,7 @@ private:
     std::optional<Rectangle> mViewport;
     std::array<float, 2> mDepthRange = {0.0f, 1.0f};
     std::optional<Rectangle> mScissor;
+    std::uint64_t mStateChanges = 0;
     std::optional<Attachments> mAttachments;
     ObjectID mProgram;
     int mClipDistanceCount = 0;
@@ -128,6 +134,7 @@ private:
     int mPatchSize = 0;
     std::vector<TextureUnit> mTextureUnits;
     VertexArrays mVertexArrays;
+    std::size_t mVertexArraysInUse = 0; ///< Those past it read nothing.
     ObjectID mIndexBuffer;
     ObjectID mBoundIndirectBuffer;
 };

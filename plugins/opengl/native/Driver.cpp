@@ -125,11 +125,11 @@ EGLContext Driver::NewContext() const {
     return eglCreateContext(mDisplay, EGL_NO_CONFIG_KHR, mLentContext, kAttributes);
 }
 
-void Driver::UpdateDebugOutput(bool& isEnabled) const {
+void Driver::UpdateDebugOutput(bool& isEnabled, const void* mark) const {
     if (isEnabled || !mReportsErrors.load(std::memory_order_relaxed)) {
         return;
     }
-    glDebugMessageCallback(ReportError, nullptr);
+    glDebugMessageCallback(ReportError, mark);
     glEnable(GL_DEBUG_OUTPUT);
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
     isEnabled = true;

@@ -38,8 +38,9 @@ public:
 
     /// From now on every OpenGL error becomes an `ObjModel::Error`, at the call that causes it.
     void EnableDebugOutput() { mReportsErrors = true; }
-    /// Brings the current context into line with that. `isEnabled` is that context's own record.
-    void UpdateDebugOutput(bool& isEnabled) const;
+    /// Brings the current context into line with that. `isEnabled` is that context's own record, and `mark`
+    /// the debug callback's user pointer that the context keeps.
+    void UpdateDebugOutput(bool& isEnabled, const void* mark = nullptr) const;
 
     /// The one surface of an X11 window, shared by all who ask; null if the window cannot have one.
     std::shared_ptr<WindowSurface> SurfaceOf(void* window);

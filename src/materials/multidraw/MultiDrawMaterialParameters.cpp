@@ -3,6 +3,9 @@
 
 #include "effects/parameters/SystemParameterRows.h"
 #include "vyr/materials/MultiDrawMaterialEffects.h"
+#include "vyr/states/StateCaches.h"
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheManager.h"
 #include "vyr/textures/TextureInstance.h"
 
 #include <algorithm>
@@ -60,6 +63,29 @@ const MultiDrawSorbelMaterialEffectInstance* ActiveSorbel(const IEffectDrawConte
     return ActiveInstance<MultiDrawSorbelMaterialEffectInstance>(context);
 }
 
+// The binding is where a changed table reaches the device.
+void SendSorbelMaterials(const IEffectDrawContext& context, ParameterSink sink) {
+    if (const auto* instance = ActiveSorbel(context)) {
+        instance->updateMaterialBuffer();
+        sink.target.ActivateBufferSRV(sink.parameter, instance->MaterialBuffer());
+    }
+}
+
+// Without a device there is no cache to take the sampler from.
+void SendMapSampler(const IEffectDrawContext& context, ParameterSink sink) {
+    if (ActiveSorbel(context) && context.HasVirtualDevice()) {
+        static UString* const name = Intern(L"LinearWrap");
+        sink.target.ActivateSampler(sink.parameter,
+                                    context.VirtualDevice().Caches().SamplerStates().Acquire(name));
+    }
+}
+
+void SendIBLConfig(const IEffectDrawContext& context, ParameterSink sink) {
+    if (const auto* instance = ActiveSorbel(context)) {
+        sink.target.ActivateInt(sink.parameter, static_cast<int>(instance->IBLConfig()));
+    }
+}
+
 /// The rasters of a list with their flags; no call for an empty list.
 void SendRasters(ParameterSink sink, const std::vector<IBaseRaster*>& rasters,
                  const std::vector<bool>& linearize, const std::vector<bool>& multiSampled) {
@@ -114,6 +140,7 @@ constexpr SystemParameterRow kRows[] = {
     ActivationRow<SendBasicTextures>(L"multidrawbasetexturearray", EGroup::Item),
     ActivationRow<SendBasicSampler>(L"multidrawbasicbasetexturesampler", EGroup::Item),
 
+    ActivationRow<SendSorbelMaterials>(L"multidrawsorbelmaterialarray", EGroup::Item),
     ActivationRow<SendColorTextures>(L"multidrawsorbelcolortexturearray", EGroup::Item),
     ActivationRow<SendSorbelList<&Sorbel::ColorTransformArray, &Target::ActivateMatrixArray>>(
         L"multidrawsorbelcolortransformarray", EGroup::Item),
@@ -128,6 +155,8 @@ constexpr SystemParameterRow kRows[] = {
         L"multidrawsorbelbumpmapoffsetarray", EGroup::Item),
     ActivationRow<SendSorbelList<&Sorbel::BumpInvertArray, &Target::ActivateIntArray>>(
         L"multidrawsorbelbumpmapinvertarray", EGroup::Item),
+    ActivationRow<SendMapSampler>(L"multidrawmapsampler", EGroup::Item),
+    ActivationRow<SendIBLConfig>(L"iblconfig", EGroup::Item),
 };
 
 } // namespace

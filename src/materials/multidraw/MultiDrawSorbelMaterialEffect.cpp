@@ -1,13 +1,19 @@
 #include "effects/builtin/BuiltInProgram.h"
 #include "materials/basic/BasicMaterialKeyLock.h"
 #include "shaders/MultiDrawSorbelMaterialTexts.h"
+#include "vyr/buffers/MappedBuffer.h"
+#include "vyr/buffers/VertexBuffer.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/parameters/EnvironmentMaps.h"
 #include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/materials/MultiDrawMaterialEffects.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/textures/Raster.h"
+#include "vyr/textures/Texture.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace Vyr::Devices {
 
@@ -22,28 +28,9 @@ const BuiltInProgram& MultiDrawSorbelProgram() {
     return program;
 }
 
-namespace Bits {
-constexpr std::uint32_t SpecularIsMetal = 1u << 0;
-constexpr std::uint32_t ReflectEnvironment = 1u << 1;
-constexpr std::uint32_t IsDecalAppearance = 1u << 2;
-constexpr std::uint32_t BumpMapIsNormal = 1u << 3;
-constexpr std::uint32_t BumpMap2IsNormal = 1u << 4;
-constexpr std::uint32_t BumpExcludesDiffuse = 1u << 5;
-constexpr std::uint32_t IgnoreNormals = 1u << 7;
-constexpr std::uint32_t EnergyConservation = 1u << 8;
-constexpr std::uint32_t UVClip = 1u << 9;
-constexpr std::uint32_t AlphaTestEnabled = 1u << 10;
-constexpr std::uint32_t PhysicallyBasedDiffuse = 1u << 11;
-constexpr std::uint32_t DiffuseAsTransparent = 1u << 12;
-constexpr std::uint32_t BumpMap = 1u << 0;
-constexpr std::uint32_t BumpMap2 = 1u << 1;
-constexpr std::uint32_t ComputeRoughness = 1u << 2;
-constexpr std::uint32_t ComputeSpecular = 1u << 3;
-constexpr std::uint32_t ComputeAnisotropy = 1u << 4;
-constexpr std::uint32_t ComputeCutout = 1u << 5;
-constexpr std::uint32_t CustomReflectivity = 1u << 6;
-constexpr std::uint32_t PhongSpecular = 1u << 8;
-} // namespace Bits
+using Option = ESorbelRenderOption;
+using Config = ESorbelRenderConfig;
+using Instance = MultiDrawSorbelMaterialEffectInstance;
 
 /// The program's colour texture array.
 constexpr int kColorTextureLimit = MultiDrawSorbelMaterialEffect::kColorTextureCount;
@@ -55,43 +42,12 @@ int IndexByValue(const std::vector<AutoPtr<TextureInstance>>& list, const Textur
     return found == list.end() ? -1 : static_cast<int>(found - list.begin());
 }
 
-std::uint32_t RenderOptionOf(const UberAdvancedMaterialEffectInstance& material) {
-    const std::pair<bool, std::uint32_t> options[] = {
-        {material.SpecularIsMetal(), Bits::SpecularIsMetal},
-        {material.ReflectEnvironment(), Bits::ReflectEnvironment},
-        {material.IsDecalAppearance(), Bits::IsDecalAppearance},
-        {material.BumpMapIsNormal(), Bits::BumpMapIsNormal},
-        {material.BumpMapIsNormal2(), Bits::BumpMap2IsNormal},
-        {material.BumpExcludesDiffuse(), Bits::BumpExcludesDiffuse},
-        {material.IgnoreNormals(), Bits::IgnoreNormals},
-        {material.EnergyConservation(), Bits::EnergyConservation},
-        {material.UVClipFlag(), Bits::UVClip},
-        {material.AlphaTestEnabled(), Bits::AlphaTestEnabled},
-        {material.UsePhysicallyBasedDiffuse(), Bits::PhysicallyBasedDiffuse},
-        {material.UseDiffuseAsTransparent(), Bits::DiffuseAsTransparent},
-    };
-    std::uint32_t bits = 0;
-    for (const auto& [on, bit] : options) {
-        bits |= on ? bit : 0;
-    }
-    return bits;
-}
-
-std::uint32_t RenderConfigOf(const MultiDrawSorbelMaterial& r, bool customReflectivity) {
-    const bool ignoreNormals = (r.RenderOption & Bits::IgnoreNormals) != 0;
-    const bool roughness = r.DiffuseRoughness > 0;
-    const bool specular = r.SpecularLevel != 0;
-    const bool anisotropy = specular && r.Anisotropy != 1.0f && r.HighLightType == 0;
-    const bool bump =
-        r.BumpMapIndex != -1 && (r.BumpAmount != 0 || r.BumpAmountMapIndex != -1) && !ignoreNormals;
-    const bool bump2 = ((r.RenderOption & Bits::BumpExcludesDiffuse) == 0 || specular) &&
-                       r.BumpMap2Index != -1 && (r.BumpAmount2 != 0 || r.BumpAmount2MapIndex != -1) &&
-                       !ignoreNormals;
-    const bool cutout = r.CutoutOpacity < 1.0f || r.CutoutOpacityMapIndex != -1;
-    return (roughness ? Bits::ComputeRoughness : 0) | (specular ? Bits::ComputeSpecular : 0) |
-           (r.HighLightType == 1 ? Bits::PhongSpecular : 0) | (anisotropy ? Bits::ComputeAnisotropy : 0) |
-           (specular && customReflectivity ? Bits::CustomReflectivity : 0) |
-           (cutout ? Bits::ComputeCutout : 0) | (bump ? Bits::BumpMap : 0) | (bump2 ? Bits::BumpMap2 : 0);
+/// A cube by its environment-map type, or by its texture type when that is unknown.
+bool IsCube(const TextureInstance& map) {
+    const auto* texture = InterfaceCast<ASimpleTexture>(map.TheTexture());
+    return texture &&
+           (texture->EnvMapType() == EEnvMapType::Cube ||
+            (texture->EnvMapType() == EEnvMapType::Unknown && texture->TextureType() == ETextureType::Cube));
 }
 
 } // namespace
@@ -118,9 +74,48 @@ MultiDrawSorbelMaterialEffectInstance* MultiDrawSorbelMaterialEffectInstance::Cl
     return new MultiDrawSorbelMaterialEffectInstance(*this);
 }
 
-SpecializationKey MultiDrawSorbelMaterialEffectInstance::ComputeSpecializationKey(const ADrawContext*) const {
+// Irradiance counts whatever the material; the specular maps too, since each record decides for itself.
+std::uint32_t Instance::SchemeIBLConfig(const ADrawContext& context) const {
+    GraphicScheme& scheme = context.ActiveGraphicScheme();
+    std::uint32_t config = 0;
+    if (const TextureInstance* irradiance = FindIBLMap(scheme, EEnvironmentMap::Irradiance)) {
+        config |= ToBits(IsCube(*irradiance) ? ESorbelIBL::IrradianceCube : ESorbelIBL::IrradianceLatLong);
+    }
+    if (const TextureInstance* radiance = FindIBLMap(scheme, EEnvironmentMap::Radiance)) {
+        config |= ToBits(IsCube(*radiance) ? ESorbelIBL::RadianceCube : ESorbelIBL::RadianceLatLong);
+    }
+    if (FindIBLMap(scheme, EEnvironmentMap::Glossy)) {
+        config |= ToBits(ESorbelIBL::Gloss);
+    }
+    return config;
+}
+
+SpecializationKey Instance::ComputeSpecializationKey(const ADrawContext* context) const {
     const Threads::Lock lock(KeyMutexOf(*this));
+    if (context) {
+        mIBLConfig = SchemeIBLConfig(*context);
+    }
     return mStoredKey;
+}
+
+void Instance::updateMaterialBuffer() const {
+    auto* buffer = InterfaceCast<AVertexBuffer>(mMaterialBuffer.Get());
+    if (!mTableChanged || !buffer) {
+        return;
+    }
+    const auto bytes = static_cast<std::size_t>(MaterialSize());
+    // The host sizes the buffer; one too small is left alone rather than written past its end.
+    if (static_cast<std::size_t>(std::max(buffer->CapacityInFloats(0), 0)) * sizeof(float) < bytes) {
+        return;
+    }
+    const MappedStream stream(buffer, 0, EAccessFlags::WriteDiscard, 0, 0, EBufferState::Transient);
+    if (!stream) {
+        return;
+    }
+    if (bytes > 0) {
+        std::memcpy(stream.Data(), mMaterials.data(), bytes);
+    }
+    mTableChanged = false;
 }
 
 int MultiDrawSorbelMaterialEffectInstance::ColorMapCount(const UberAdvancedMaterialEffectInstance& m) {
@@ -139,11 +134,8 @@ int MultiDrawSorbelMaterialEffectInstance::ColorMapCount(const UberAdvancedMater
                                   m.BumpAmount(),
                                   m.BumpAmount2(),
                                   m.CutoutOpacity()};
-    return static_cast<int>(
-        std::ranges::count_if(colors,
-                              [](const ColorSource& c) { return c.Source() == ColorSource::SourceMap; }) +
-        std::ranges::count_if(floats,
-                              [](const FloatSource& f) { return f.Source() == FloatSource::SourceMap; }));
+    return static_cast<int>(std::ranges::count_if(colors, IsColorMap) +
+                            std::ranges::count_if(floats, IsFloatMap));
 }
 
 bool MultiDrawSorbelMaterialEffectInstance::CanAdd(UberAdvancedMaterialEffectInstance* material) const {
@@ -203,19 +195,11 @@ int MultiDrawSorbelMaterialEffectInstance::AddSourceEffect(UberAdvancedMaterialE
     }
     mSourceEffects.push_back(material);
     MultiDrawSorbelMaterial r;
-    const auto color = [&](const ColorSource& source, vec3<float>& value, std::int32_t& index) {
-        if (source.Source() == ColorSource::SourceLiteral) {
-            value = source.Literal();
-        } else if (source.Source() == ColorSource::SourceMap) {
-            index = AddSourceColorTexture(source.Map());
-        }
+    const auto color = [this](const ColorSource& source, vec3<float>& value, std::int32_t& index) {
+        SetColor(source, value, index);
     };
-    const auto scalar = [&](const FloatSource& source, float& value, std::int32_t& index) {
-        if (source.Source() == FloatSource::SourceLiteral) {
-            value = source.Literal();
-        } else if (source.Source() == FloatSource::SourceMap) {
-            index = AddSourceColorTexture(source.Map());
-        }
+    const auto scalar = [this](const FloatSource& source, float& value, std::int32_t& index) {
+        SetFloat(source, value, index);
     };
     // This order fixes the order of the collected maps.
     color(material->DiffuseColor(), r.DiffuseColor, r.DiffuseColorMapIndex);
@@ -250,11 +234,94 @@ int MultiDrawSorbelMaterialEffectInstance::AddSourceEffect(UberAdvancedMaterialE
     r.DiffuseBlendMethod = material->DiffuseBlendMethod();
     r.BlendMethod = {material->SpecularLevelBlendMethod(), material->ReflectivityAtNormalAngleBlendMethod(),
                      material->TransparencyColorBlendMethod(), material->TransparencyLevelBlendMethod()};
-    r.RenderOption = RenderOptionOf(*material);
-    r.RenderConfig = RenderConfigOf(r, material->CustomReflectivity());
+    SetRenderOption(r, *material);
+    ComputeFlags(r);
+    ComputeRenderConfig(r, material->CustomReflectivity());
     mMaterials.push_back(r);
     mTableChanged = true;
     return static_cast<int>(mSourceEffects.size()) - 1;
+}
+
+bool Instance::IsColorMap(const ColorSource& source) {
+    return source.Source() == ColorSource::SourceMap;
+}
+
+bool Instance::IsFloatMap(const FloatSource& source) {
+    return source.Source() == FloatSource::SourceMap;
+}
+
+void Instance::SetColor(const ColorSource& source, vec3<float>& value, std::int32_t& index) {
+    if (source.Source() == ColorSource::SourceLiteral) {
+        value = source.Literal();
+    } else if (IsColorMap(source)) {
+        index = AddSourceColorTexture(source.Map());
+    }
+}
+
+// Float maps share the colour textures.
+void Instance::SetFloat(const FloatSource& source, float& value, std::int32_t& index) {
+    if (source.Source() == FloatSource::SourceLiteral) {
+        value = source.Literal();
+    } else if (IsFloatMap(source)) {
+        index = AddSourceColorTexture(source.Map());
+    }
+}
+
+void Instance::SetRenderOption(MultiDrawSorbelMaterial& record, const UberAdvancedMaterialEffectInstance& m) {
+    const std::pair<bool, Option> options[] = {
+        {m.SpecularIsMetal(), Option::SpecularIsMetal},
+        {m.ReflectEnvironment(), Option::ReflectEnvironment},
+        {m.IsDecalAppearance(), Option::IsDecalAppearance},
+        {m.BumpMapIsNormal(), Option::BumpMapIsNormal},
+        {m.BumpMapIsNormal2(), Option::BumpMap2IsNormal},
+        {m.BumpExcludesDiffuse(), Option::BumpExcludesDiffuse},
+        {m.IgnoreNormals(), Option::IgnoreNormals},
+        {m.EnergyConservation(), Option::EnergyConservation},
+        {m.UVClipFlag(), Option::UVClipFlag},
+        {m.AlphaTestEnabled(), Option::AlphaTestEnabled},
+        {m.UsePhysicallyBasedDiffuse(), Option::UsePhysicallyBasedDiffuse},
+        {m.UseDiffuseAsTransparent(), Option::DiffuseAsTransparent},
+    };
+    record.RenderOption = 0;
+    for (const auto& [on, bit] : options) {
+        if (on) {
+            SetRenderOptionFlag(record.RenderOption, bit);
+        }
+    }
+}
+
+void Instance::ComputeFlags(const MultiDrawSorbelMaterial& r) {
+    const bool ignoreNormals = TestRenderOptionFlag(r.RenderOption, Option::IgnoreNormals) != 0;
+    ComputedFlags& f = mFlags;
+    f.valid = true;
+    f.computeRoughness = r.DiffuseRoughness > 0;
+    f.computeSpecular = r.SpecularLevel != 0;
+    f.computeAnisotropy = f.computeSpecular && r.Anisotropy != 1.0f && r.HighLightType == 0;
+    f.bumpMap = r.BumpMapIndex != -1 && (r.BumpAmount != 0 || r.BumpAmountMapIndex != -1) && !ignoreNormals;
+    f.bumpMap2 =
+        (TestRenderOptionFlag(r.RenderOption, Option::BumpExcludesDiffuse) == 0 || f.computeSpecular) &&
+        r.BumpMap2Index != -1 && (r.BumpAmount2 != 0 || r.BumpAmount2MapIndex != -1) && !ignoreNormals;
+    f.computeCutout = r.CutoutOpacity < 1.0f || r.CutoutOpacityMapIndex != -1;
+}
+
+void Instance::ComputeRenderConfig(MultiDrawSorbelMaterial& r, bool customReflectivity) const {
+    const ComputedFlags& f = mFlags;
+    const std::pair<bool, Config> configs[] = {
+        {f.computeRoughness, Config::ComputeRoughness},
+        {f.computeSpecular, Config::ComputeSpecular},
+        {r.HighLightType == 1, Config::PhongSpecular},
+        {f.computeAnisotropy, Config::ComputeAnisotropy},
+        {f.computeSpecular && customReflectivity, Config::CustomReflectivity},
+        {f.computeCutout, Config::ComputeCutout},
+        {f.bumpMap, Config::BumpMap},
+        {f.bumpMap2, Config::BumpMap2},
+    };
+    r.RenderConfig = 0;
+    for (const auto& [on, bit] : configs) {
+        if (on) {
+            SetRenderConfigFlag(r.RenderConfig, bit);
+        }
+    }
 }
 
 // The new record reaches the device's buffer by itself: the table is marked changed.

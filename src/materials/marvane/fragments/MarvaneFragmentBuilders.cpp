@@ -27,6 +27,7 @@ constexpr Builder kBuilders[] = {
     {"Environment_Opaque", CreateMarvaneEnvironmentFragments, true},
     {"Translucency", CreateMarvaneTranslucencyFragments, false},
     {"Emission", CreateMarvaneEmissionFragment, false},
+    {"TilingOverallTransf", CreateMarvaneTilingFragments, false},
     {"MarvaneGlazingTransmissionAdjust", CreateMarvaneGlazingFragments, false},
 };
 

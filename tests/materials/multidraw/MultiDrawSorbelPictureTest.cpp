@@ -1,0 +1,628 @@
+// The multi-draw Sorbel program drawn whole by the OpenGL driver: glslang and spirv-cross turn its text into
+// GLSL, and one multi-draw call draws three quads, each with the index of its own record. The table, the map
+// lists and the lighting configuration are what the batch's system parameters send; the pixels must match
+// the shading formulas of each material, computed here.
+
+#include "fragments/Builders.h"
+#include "shaders/MultiDrawSorbelMaterialTexts.h"
+#include "support/ScratchFolder.h"
+#include "support/StockEffects.h"
+#include "support/SystemFixture.h"
+#include "vyr/buffers/MappedBuffer.h"
+#include "vyr/buffers/VertexBuffer.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/parameters/Parameter.h"
+#include "vyr/effects/parameters/ParameterActivation.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/lights/IBLInstance.h"
+#include "vyr/materials/MultiDrawMaterialEffects.h"
+#include "vyr/materials/UberAdvancedMaterialEffect.h"
+#include "vyr/system/caches/BufferCache.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/TextureCache.h"
+#include "vyr/textures/Texture.h"
+#include "vyr/textures/TextureInstance.h"
+
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using Uber = UberAdvancedMaterialEffectInstance;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kWidth = 24, kHeight = 8;
+
+// llvmpipe has 32 texture units; the program's arrays are lowered to fit them.
+const char* const kLoweredSizes = " -DMAX_COLOR_TEXTURES=4 -DMAX_BUMP_TEXTURES=2 -DMAX_SHADOW=2";
+
+bool Run(const std::string& command, std::string& log) {
+    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
+    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) {
+        log += static_cast<char>(c);
+    }
+    return pipe && pclose(pipe) == 0;
+}
+
+/// One stage of the text in GLSL 4.50, through SPIR-V; empty, with the tools' messages in `log`, on failure.
+std::string CrossCompile(const ScratchFolder& folder, const char* stage, const char* entry,
+                         std::string& log) {
+    const std::string hlsl = ToUtf8(folder.Path("program.hlsl")), spirv = ToUtf8(folder.Path("stage.spv")),
+                      glsl = ToUtf8(folder.Path("stage.glsl"));
+    if (!Run(std::string("glslangValidator -D -V --amb --aml -S ") + stage + " -e " + entry + kLoweredSizes +
+                 " '" + hlsl + "' -o '" + spirv + "' > /dev/null && spirv-cross '" + spirv +
+                 "' --version 450 --output '" + glsl + "'",
+             log)) {
+        return {};
+    }
+    return folder.Read("stage.glsl");
+}
+
+/// A surfaceless OpenGL 4.5 context, current while it lives, that draws into a float colour target.
+class Driver {
+public:
+    Driver() {
+        // Optimising this pixel stage takes llvmpipe minutes, and its cube-map lookups crash the optimiser;
+        // unoptimised code computes the same values. It is read when the driver starts, in this process.
+        setenv("GALLIVM_PERF", "nopt", 1);
+        mDisplay = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        constexpr EGLint kVersion[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5, EGL_NONE};
+        if (eglInitialize(mDisplay, nullptr, nullptr) && eglBindAPI(EGL_OPENGL_API)) {
+            mContext = eglCreateContext(mDisplay, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, kVersion);
+        }
+        mCurrent =
+            mContext != EGL_NO_CONTEXT && eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mContext);
+        if (!mCurrent) {
+            return;
+        }
+        GLuint framebuffer = 0, colour = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glGenRenderbuffers(1, &colour);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA32F, kWidth, kHeight);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+    // The context takes its objects with it. The display stays open: closing it unloads Mesa's driver, whose
+    // own allocations would then look leaked.
+    ~Driver() {
+        eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(mDisplay, mContext);
+    }
+
+    explicit operator bool() const { return mCurrent; }
+
+    /// Zero, with the driver's messages in `log`, when a stage does not compile or the program does not link.
+    static GLuint Link(const std::string& vertex, const std::string& pixel, std::string& log) {
+        const GLuint program = glCreateProgram();
+        for (const auto& [kind, text] :
+             {std::pair(GL_VERTEX_SHADER, &vertex), std::pair(GL_FRAGMENT_SHADER, &pixel)}) {
+            const GLuint shader = glCreateShader(kind);
+            const char* source = text->c_str();
+            glShaderSource(shader, 1, &source, nullptr);
+            glCompileShader(shader);
+            GLint compiled = 0;
+            glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+            if (!compiled) {
+                std::array<char, 4096> message{};
+                glGetShaderInfoLog(shader, message.size(), nullptr, message.data());
+                log += message.data();
+                return 0;
+            }
+            glAttachShader(program, shader);
+        }
+        glLinkProgram(program);
+        GLint linked = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            std::array<char, 4096> message{};
+            glGetProgramInfoLog(program, message.size(), nullptr, message.data());
+            log += message.data();
+            return 0;
+        }
+        return program;
+    }
+
+    /// The byte offset of a program resource, such as a member of the globals' block.
+    static GLint Offset(GLuint program, GLenum interface, const std::string& name,
+                        GLenum property = GL_OFFSET) {
+        const GLuint index = glGetProgramResourceIndex(program, interface, name.c_str());
+        GLint value = -1;
+        if (index != GL_INVALID_INDEX) {
+            glGetProgramResourceiv(program, interface, index, 1, &property, 1, nullptr, &value);
+        }
+        return value;
+    }
+
+private:
+    EGLDisplay mDisplay = EGL_NO_DISPLAY;
+    EGLContext mContext = EGL_NO_CONTEXT;
+    bool mCurrent = false;
+};
+
+/// The program's globals, laid out as its block has them.
+class Globals {
+public:
+    explicit Globals(GLuint program) : mProgram(program) {
+        const GLuint block = glGetProgramResourceIndex(program, GL_UNIFORM_BLOCK, "_Global");
+        const GLenum size = GL_BUFFER_DATA_SIZE;
+        GLint bytes = 0;
+        glGetProgramResourceiv(program, GL_UNIFORM_BLOCK, block, 1, &size, 1, nullptr, &bytes);
+        mBytes.resize(static_cast<std::size_t>(std::max(bytes, 0)));
+    }
+
+    /// Element `element` of a member, `bytes` long; false for a name that the block lacks.
+    bool Put(const std::string& member, const void* data, std::size_t bytes, int element = 0) {
+        const std::string name = "_Global." + member;
+        const GLint offset = Driver::Offset(mProgram, GL_UNIFORM, name);
+        const GLint stride = Driver::Offset(mProgram, GL_UNIFORM, name, GL_ARRAY_STRIDE);
+        const std::size_t at = static_cast<std::size_t>(offset + element * std::max(stride, 0));
+        if (offset < 0 || at + bytes > mBytes.size()) {
+            return false;
+        }
+        std::memcpy(mBytes.data() + at, data, bytes);
+        return true;
+    }
+
+    template <class T>
+    bool Put(const std::string& member, const T& value, int element = 0) {
+        return Put(member, &value, sizeof(T), element);
+    }
+
+    void Bind() const {
+        GLuint buffer = 0;
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_UNIFORM_BUFFER, buffer);
+        glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(mBytes.size()), mBytes.data(),
+                     GL_STATIC_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, 0, buffer);
+    }
+
+private:
+    GLuint mProgram;
+    std::vector<std::byte> mBytes;
+};
+
+/// What the batch's system parameters send, by semantic.
+struct Sent : IParameterActivationTarget {
+    using P = const AParameter&;
+    static std::string Name(P parameter) {
+        std::string name = ToUtf8(parameter.Semantic()->View());
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+        return name;
+    }
+    void ActivateBool(P, bool) override {}
+    void ActivateBoolArray(P, const bool*, int) override {}
+    void ActivateInt(P p, int value) override { ints[Name(p)] = {value}; }
+    void ActivateIntArray(P p, const int* values, int n) override {
+        ints[Name(p)].assign(values, values + n);
+    }
+    void ActivateFloat(P, float) override {}
+    void ActivateFloatArray(P, const float*, int) override {}
+    void ActivateFloat2(P, const vec2<float>&) override {}
+    void ActivateFloat2Array(P, const vec2<float>*, int) override {}
+    void ActivateFloat3(P, const vec3<float>&) override {}
+    void ActivateFloat3Array(P p, const vec3<float>* values, int n) override {
+        float3s[Name(p)].assign(values, values + n);
+    }
+    void ActivateFloat4(P, const vec4<float>&) override {}
+    void ActivateFloat4Array(P, const vec4<float>*, int) override {}
+    void ActivateMatrix(P, const mat4<float>&) override {}
+    void ActivateMatrixArray(P p, const mat4<float>* values, int n) override {
+        matrices[Name(p)].assign(values, values + n);
+    }
+    void ActivateTexture(P, IBaseRaster*, bool, bool) override {}
+    void ActivateTextureArray(P p, IBaseRaster* const* rasters, const bool*, const bool*, int n) override {
+        textures[Name(p)].assign(rasters, rasters + n);
+    }
+    void ActivateSampler(P, ASamplerState*) override {}
+    void ActivateStruct(P, const void*, int, int) override {}
+    void ActivateStructArray(P, const void*, int) override {}
+    void ActivateBufferSRV(P, IBuffer* value) override { buffer = value; }
+
+    std::map<std::string, std::vector<int>> ints;
+    std::map<std::string, std::vector<vec3<float>>> float3s;
+    std::map<std::string, std::vector<mat4<float>>> matrices;
+    std::map<std::string, std::vector<IBaseRaster*>> textures;
+    IBuffer* buffer = nullptr;
+};
+
+using V3 = std::array<double, 3>;
+
+double Dot(const V3& a, const V3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+V3 Normalized(const V3& a) {
+    const double length = std::sqrt(Dot(a, a));
+    return {a[0] / length, a[1] / length, a[2] / length};
+}
+
+/// The isotropic Ward lobe of the material model: three sharpnesses, softened above 80.
+double WardIsotropic(const V3& N, const V3& L, const V3& V, double glossiness) {
+    const V3 H = Normalized({L[0] + V[0], L[1] + V[1], L[2] + V[2]});
+    const double NL = std::clamp(Dot(N, L), 0.0, 1.0), NV = std::clamp(Dot(N, V), 0.0, 1.0);
+    const double NH = std::clamp(Dot(N, H), 0.0, 1.0);
+    double k = std::exp2(8 * glossiness);
+    k = k > 80 ? 80 + std::sqrt(k - 80) : k;
+    const V3 p = {H[0] - NH * N[0], H[1] - NH * N[1], H[2] - NH * N[2]};
+    double sum = 0;
+    for (const auto& [weight, sharpness] :
+         {std::pair{0.5, k}, std::pair{1.0, k / 2}, std::pair{1.5, k / 4}}) {
+        sum += weight * std::exp(-sharpness * sharpness * Dot(p, p) / (NH * NH)) * sharpness * sharpness /
+               (4 * kPi * std::sqrt(NL * NV));
+    }
+    return sum * NL;
+}
+
+double BlinnPhong(const V3& N, const V3& L, const V3& V, double glossiness) {
+    const V3 H = Normalized({L[0] + V[0], L[1] + V[1], L[2] + V[2]});
+    return std::pow(std::clamp(Dot(N, H), 0.0, 1.0), 128 * glossiness);
+}
+
+/// One material of the batch, and what the formulas need of it.
+struct Material {
+    const char* name;
+    std::function<void(Uber&)> configure;
+    V3 diffuse;
+    double diffuseLevel = 1, ambientLevel = 1;
+    V3 emissive = {0, 0, 0};
+    double roughness = 0;
+    bool physicallyBased = false;
+    double specularLevel = 0; ///< 0 computes no highlight.
+    V3 specular = {0, 0, 0};
+    double glossiness = 0;
+    bool phong = false;
+    double fresnel = 0; ///< At normal incidence, where the view meets the quads.
+    std::array<double, 4> tint = {1, 1, 1, 1};
+};
+
+// A solid colour map and a solid irradiance cube, exact in eight bits.
+constexpr std::array<std::uint8_t, 4> kMapTexel = {51, 102, 204, 255};
+constexpr std::array<std::uint8_t, 4> kCubeTexel = {26, 51, 38, 255};
+
+/// A texture of the kind whose every texel is `texel`, on the unit.
+void SolidTexture(GLenum kind, GLint unit, const std::array<std::uint8_t, 4>& texel) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(kind, texture);
+    std::vector<std::uint8_t> texels;
+    for (int i = 0; i < 4; ++i) {
+        texels.insert(texels.end(), texel.begin(), texel.end());
+    }
+    const std::vector<GLenum> faces =
+        kind == GL_TEXTURE_CUBE_MAP
+            ? std::vector<GLenum>{GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
+                                  GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+                                  GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z}
+            : std::vector<GLenum>{kind};
+    for (const GLenum face : faces) {
+        glTexImage2D(face, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    }
+    glTexParameteri(kind, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(kind, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+class MultiDrawSorbelPicture : public DeviceTest {
+protected:
+    MultiDrawSorbelPicture() : DeviceTest(DiagnosticSetup{.className = DeviceNames::Dx11()}) {}
+
+    /// What one system parameter sends for the batch.
+    void Activate(const EffectInstance& batch, const wchar_t* semantic, Sent& target) {
+        const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+        context->ActiveEffectInstance(&batch);
+        const AutoPtr<AParameter> parameter = new AParameter(Intern(semantic), EParameterType::Int);
+        parameter->Semantic(Intern(semantic));
+        ASSERT_TRUE(Sys::ShaderParameters().UpdateParameter(*parameter));
+        const AParameter* sent = parameter;
+        parameter->ActivationFunction()(*context, sent, nullptr, 0, &target);
+    }
+};
+
+TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
+    const TextureAttribute attribute{
+        .width = 2, .height = 2, .format = EFORMAT_R8G8B8A8_UNORM, .access = EAccessFlags::ReadWrite};
+    AutoPtr<ASimpleTexture> raster;
+    mDevice->Caches().Textures().Acquire(attribute, nullptr, EResizeMethod::Default, raster);
+    const AutoPtr<TextureInstance> map = new TextureInstance(raster);
+    const V3 mapColor = {kMapTexel[0] / 255.0, kMapTexel[1] / 255.0, kMapTexel[2] / 255.0};
+
+    const Material materials[] = {
+        {.name = "Lambert, no highlight",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.9f, 0.5f, 0.25f)));
+                 m.DiffuseLevel(FloatSource(0.75f));
+                 m.AmbientLevel(0.5f);
+                 m.EmissiveColor({0.05f, 0.1f, 0.0f});
+                 m.SpecularLevel(FloatSource(0.0f));
+             },
+         .diffuse = {0.9, 0.5, 0.25},
+         .diffuseLevel = 0.75,
+         .ambientLevel = 0.5,
+         .emissive = {0.05, 0.1, 0.0}},
+        {.name = "Oren-Nayar and Ward, tinted",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.6f, 0.3f)));
+                 m.DiffuseRoughness(0.5f);
+                 m.SpecularLevel(FloatSource(0.8f));
+                 m.SpecularColor(ColorSource(vec3<float>(0.5f, 0.75f, 1.0f)));
+                 m.SpecularGlossiness(FloatSource(0.5f));
+                 m.HighlightType(Uber::Ward);
+                 m.IndexOfRefraction(2.5f);
+                 m.TintColor({1.0f, 0.5f, 0.75f, 1.0f});
+             },
+         .diffuse = {0.2, 0.6, 0.3},
+         .roughness = 0.5,
+         .specularLevel = 0.8,
+         .specular = {0.5, 0.75, 1.0},
+         .glossiness = 0.5,
+         .fresnel = std::pow(1.5 / 3.5, 2), // Schlick's term of the index 2.5
+         .tint = {1, 0.5, 0.75, 1}},
+        {.name = "mapped, physically based, Blinn-Phong with custom reflectivity",
+         .configure =
+             [&](Uber& m) {
+                 m.DiffuseColor(ColorSource(map.Get()));
+                 m.UsePhysicallyBasedDiffuse(true);
+                 m.SpecularLevel(FloatSource(0.6f));
+                 m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
+                 m.SpecularGlossiness(FloatSource(0.25f));
+                 m.HighlightType(Uber::BlinnPhong);
+                 m.CustomReflectivity(true);
+                 m.CustomReflectivityAtNormalAngle(FloatSource(0.3f));
+                 m.CustomReflectivityAtGrazingAngle(FloatSource(0.9f));
+             },
+         .diffuse = mapColor,
+         .physicallyBased = true,
+         .specularLevel = 0.6,
+         .specular = {1, 1, 1},
+         .glossiness = 0.25,
+         .phong = true,
+         .fresnel = 0.3},
+    };
+
+    // The batch, its table in a buffer of the device, and what its bindings send.
+    const AutoPtr<MultiDrawSorbelMaterialEffectInstance> batch =
+        NewStockInstance<MultiDrawSorbelMaterialEffectInstance>(mDevice, L"Stock_MultiDrawSorbelMaterial");
+    std::vector<AutoPtr<Uber>> ubers;
+    for (const Material& material : materials) {
+        ubers.push_back(NewStockInstance<Uber>(mDevice, L"Stock_UberAdvancedMaterial"));
+        material.configure(*ubers.back());
+        EXPECT_EQ(batch->AddSourceEffect(ubers.back()), std::ssize(ubers) - 1);
+    }
+    const int words = batch->MaterialSize() / 4;
+    const std::vector<float> zeros(static_cast<std::size_t>(words), 0.0f);
+    const AutoPtr<AVertexBuffer> tableBuffer =
+        mDevice->Caches().Buffers().Acquire(nullptr, words, words, zeros.data(), EResourceUsage::Default,
+                                            EAccessFlags::ReadWrite, EBufferState::System);
+    batch->MaterialBuffer(tableBuffer);
+    // The scheme's irradiance is a cube map, which the batch finds when it computes its key.
+    AutoPtr<ASimpleTexture> cubeRaster;
+    mDevice->Caches().Textures().Acquire({.width = 4, .height = 4, .format = EFORMAT_R8G8B8A8_UNORM}, nullptr,
+                                         EResizeMethod::Default, cubeRaster);
+    cubeRaster->EnvMapType(EEnvMapType::Cube);
+    const AutoPtr<TextureInstance> cube = new TextureInstance(cubeRaster);
+    AutoPtr<ShadeFragment> irradiance = MakeFragment("irradiance", {}, {});
+    AddInput(*irradiance, "tex", EType::Texture2)->AsTexture(cube);
+    const AutoPtr ibl = new IBLInstance;
+    ibl->IrradianceShader(irradiance);
+    const AutoPtr<ADrawContext> lit = new ADrawContext(mDevice);
+    lit->ActiveGraphicScheme().AddInstance(ibl);
+    batch->ComputeSpecializationKey(lit);
+    Sent sent;
+    for (const wchar_t* semantic :
+         {L"MultiDrawSorbelMaterialArray", L"MultiDrawSorbelColorTextureArray",
+          L"MultiDrawSorbelColorTransformArray", L"MultiDrawSorbelColorBrightnessArray",
+          L"MultiDrawSorbelColorInvertArray", L"IBLConfig"}) {
+        Activate(*batch, semantic, sent);
+    }
+    ASSERT_EQ(sent.buffer, tableBuffer.Get());
+    ASSERT_EQ(sent.textures["multidrawsorbelcolortexturearray"],
+              std::vector<IBaseRaster*>{map->TheTexture()});
+    ASSERT_EQ(sent.ints["iblconfig"], std::vector<int>{2}) << "irradiance from a cube";
+    std::vector<std::byte> table(static_cast<std::size_t>(batch->MaterialSize()));
+    {
+        const MappedStream stream(tableBuffer, 0, EAccessFlags::Read);
+        ASSERT_TRUE(stream);
+        std::memcpy(table.data(), stream.Data(), table.size());
+    }
+
+    // The program on the driver.
+    const ScratchFolder folder;
+    std::string text(kMultiDrawSorbelMaterialTexts.direct3D11);
+    text.resize(text.find("technique11"));
+    folder.Write("program.hlsl", text);
+    std::string log;
+    const std::string vertex = CrossCompile(folder, "vert", "VS_MultiDrawSorbel", log);
+    const std::string pixel = CrossCompile(folder, "frag", "PS_MultiDrawSorbel", log);
+    ASSERT_FALSE(vertex.empty() || pixel.empty()) << log;
+    const Driver driver;
+    ASSERT_TRUE(driver);
+    const GLuint program = Driver::Link(vertex, pixel, log);
+    ASSERT_NE(program, 0u) << log;
+    glUseProgram(program);
+
+    // The record that the program reads is the one that the batch writes.
+    EXPECT_EQ(Driver::Offset(program, GL_BUFFER_VARIABLE, "gMaterials._data[0].EmissiveColor",
+                             GL_TOP_LEVEL_ARRAY_STRIDE),
+              336);
+    for (const auto& [field, offset] : {std::pair("UVClipTransform", 224), std::pair("BlendMethod", 288),
+                                        std::pair("TintColor", 304), std::pair("RenderConfig", 332)}) {
+        EXPECT_EQ(Driver::Offset(program, GL_BUFFER_VARIABLE, std::string("gMaterials._data[0].") + field),
+                  offset)
+            << field;
+    }
+    GLuint materialBuffer = 0;
+    glGenBuffers(1, &materialBuffer);
+    glBindBuffer(GL_SHADER_STORAGE_BUFFER, materialBuffer);
+    glBufferData(GL_SHADER_STORAGE_BUFFER, std::ssize(table), table.data(), GL_STATIC_DRAW);
+    const GLuint materialBlock = glGetProgramResourceIndex(program, GL_SHADER_STORAGE_BLOCK, "gMaterials");
+    ASSERT_NE(materialBlock, GL_INVALID_INDEX);
+    glShaderStorageBlockBinding(program, materialBlock, 1);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, materialBuffer);
+
+    // One directional light; the camera looks along +z at quads whose normals face it.
+    const vec3<float> lightColor(0.8f, 0.7f, 0.6f), lightSpecular(1.0f, 0.9f, 0.8f),
+        ambient(0.2f, 0.1f, 0.3f);
+    const vec4<float> lightDirection(0.6f, 0.0f, -0.8f, 0.0f);
+    Globals globals(program);
+    const mat4<float> identity;
+    for (const char* matrix : {"WorldGlobal", "WorldITGlobal", "WorldViewProj"}) {
+        EXPECT_TRUE(globals.Put(matrix, identity)) << matrix;
+    }
+    EXPECT_TRUE(globals.Put("cameraPosition", vec3<float>(0, 0, -5)));
+    EXPECT_TRUE(globals.Put("viewDirection", vec3<float>(0, 0, 1)));
+    EXPECT_TRUE(globals.Put("IBL_Config", sent.ints["iblconfig"].at(0)));
+    EXPECT_TRUE(globals.Put("AmbientColor", ambient));
+    EXPECT_TRUE(globals.Put("UnlitScale", 1.0f));
+    EXPECT_TRUE(globals.Put("gNumDirectionalLights", 1));
+    EXPECT_TRUE(globals.Put("gLightList[0].Color", vec4<float>(lightColor, 1)));
+    EXPECT_TRUE(globals.Put("gLightList[0].SpecColor", vec4<float>(lightSpecular, 1)));
+    EXPECT_TRUE(globals.Put("gLightList[0].Dir", lightDirection));
+    const vec3<float> irradianceGain(1.0f, 0.5f, 2.0f);
+    EXPECT_TRUE(globals.Put("iblIrradiance.EnvironmentIrradianceMapTransform", identity));
+    EXPECT_TRUE(globals.Put("iblIrradiance.EnvironmentIrradianceMapGain", irradianceGain));
+    const auto& transforms = sent.matrices["multidrawsorbelcolortransformarray"];
+    const auto& brightness = sent.float3s["multidrawsorbelcolorbrightnessarray"];
+    const auto& invert = sent.ints["multidrawsorbelcolorinvertarray"];
+    ASSERT_EQ(std::pair(transforms.size(), brightness.size()), std::pair(std::size_t{1}, std::size_t{1}));
+    ASSERT_EQ(invert.size(), 1u);
+    EXPECT_TRUE(globals.Put("gColorTransformArray[0]", transforms[0]));
+    EXPECT_TRUE(globals.Put("gColorBrightnessArray[0]", brightness[0]));
+    EXPECT_TRUE(globals.Put("gColorInvertArray[0]", invert[0]));
+    globals.Bind();
+
+    // Every sampler on a unit of its own, so that no unit serves two kinds; colour texture 0 is the map.
+    GLint uniforms = 0, unit = 0, mapUnit = -1, cubeUnit = -1;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
+    for (GLint i = 0; i < uniforms; ++i) {
+        std::array<char, 256> name{};
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), name.size(), nullptr, &size, &type, name.data());
+        if (type != GL_SAMPLER_2D && type != GL_SAMPLER_3D && type != GL_SAMPLER_CUBE) {
+            continue;
+        }
+        std::string base(name.data());
+        base = base.substr(0, base.find('['));
+        for (int k = 0; k < size; ++k, ++unit) {
+            const std::string element = size > 1 ? base + "[" + std::to_string(k) + "]" : base;
+            glUniform1i(glGetUniformLocation(program, element.c_str()), unit);
+            if (base == "SPIRV_Cross_CombinedgColorMapArraygMultiDrawMapSamp" && k == 0) {
+                mapUnit = unit;
+            }
+            if (base == "SPIRV_Cross_CombinedenvironmentIrradianceCubeMapenvironmentIrradianceMapSampler") {
+                cubeUnit = unit;
+            }
+        }
+    }
+    ASSERT_GE(std::min(mapUnit, cubeUnit), 0);
+    ASSERT_LE(unit, 32);
+    SolidTexture(GL_TEXTURE_2D, mapUnit, kMapTexel);
+    SolidTexture(GL_TEXTURE_CUBE_MAP, cubeUnit, kCubeTexel);
+
+    // Three quads side by side in clip space, each carrying the index of its record.
+    struct Vertex {
+        float position[3], normal[3], tangent[3], bitangent[3], uv[2];
+    };
+    std::vector<Vertex> vertices;
+    std::vector<GLint> indices;
+    for (int q = 0; q < 3; ++q) {
+        const float left = -1 + 2.0f * q / 3, right = -1 + 2.0f * (q + 1) / 3;
+        for (const auto& [x, y] : {std::pair(left, -1.0f), std::pair(left, 1.0f), std::pair(right, -1.0f),
+                                   std::pair(right, 1.0f)}) {
+            vertices.push_back({{x, y, 0.5f}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, {(x + 1) / 2, (1 - y) / 2}});
+            indices.push_back(q);
+        }
+    }
+    GLuint arrays = 0, buffers[2] = {};
+    glGenVertexArrays(1, &arrays);
+    glBindVertexArray(arrays);
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, std::ssize(vertices) * sizeof(Vertex), vertices.data(), GL_STATIC_DRAW);
+    const std::pair<const char*, std::size_t> fields[] = {{"input_Pm", offsetof(Vertex, position)},
+                                                          {"input_Nm", offsetof(Vertex, normal)},
+                                                          {"input_Tm", offsetof(Vertex, tangent)},
+                                                          {"input_Bm", offsetof(Vertex, bitangent)},
+                                                          {"input_U0", offsetof(Vertex, uv)}};
+    for (const auto& [name, offset] : fields) {
+        const GLint location = glGetAttribLocation(program, name);
+        ASSERT_GE(location, 0) << name;
+        glEnableVertexAttribArray(static_cast<GLuint>(location));
+        glVertexAttribPointer(static_cast<GLuint>(location), name == std::string("input_U0") ? 2 : 3,
+                              GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offset));
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ARRAY_BUFFER, std::ssize(indices) * sizeof(GLint), indices.data(), GL_STATIC_DRAW);
+    const GLint indexLocation = glGetAttribLocation(program, "input_MaterialIndex");
+    ASSERT_GE(indexLocation, 0);
+    glEnableVertexAttribArray(static_cast<GLuint>(indexLocation));
+    glVertexAttribIPointer(static_cast<GLuint>(indexLocation), 1, GL_INT, sizeof(GLint), nullptr);
+
+    const GLint firsts[] = {0, 4, 8};
+    const GLsizei counts[] = {4, 4, 4};
+    glMultiDrawArrays(GL_TRIANGLE_STRIP, firsts, counts, 3);
+    std::vector<float> picture(4 * kWidth * kHeight);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_FLOAT, picture.data());
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    // The shading of each material: one light at N.L 0.8 and the irradiance, seen head on, with energy
+    // conservation.
+    const V3 N = {0, 0, -1}, V = {0, 0, -1}, L = Normalized({0.6, 0, -0.8});
+    const double NL = Dot(N, L);
+    const V3 light = {0.8f, 0.7f, 0.6f}, shine = {1.0f, 0.9f, 0.8f}, La = {0.2f, 0.1f, 0.3f};
+    const V3 Ei = {kCubeTexel[0] / 255.0, 0.5 * kCubeTexel[1] / 255.0, 2.0 * kCubeTexel[2] / 255.0};
+    for (int q = 0; q < 3; ++q) {
+        const Material& m = materials[q];
+        SCOPED_TRACE(m.name);
+        const double r2 = m.roughness * m.roughness;
+        // Seen head on, the Oren-Nayar term keeps only its first factor.
+        const double diffuseTerm =
+            NL * (m.roughness > 0 ? 1 - 0.5 * r2 / (r2 + 0.33) : 1) * (m.physicallyBased ? 1 / kPi : 1);
+        const bool highlight = m.specularLevel > 0;
+        const double ks = highlight ? m.specularLevel : 1, fresnel = highlight ? m.fresnel : 0.5;
+        const V3 cs = highlight ? m.specular : V3{};
+        const double lobe = !highlight ? 0
+                            : m.phong  ? BlinnPhong(N, L, V, m.glossiness)
+                                       : WardIsotropic(N, L, V, m.glossiness);
+        const double conserved = 1 - ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
+        for (const int x : {q * kWidth / 3 + 1, q * kWidth / 3 + kWidth / 6, (q + 1) * kWidth / 3 - 2}) {
+            for (const int y : {1, kHeight - 2}) {
+                const float* pixel = &picture[static_cast<std::size_t>(4 * (y * kWidth + x))];
+                for (int i = 0; i < 3; ++i) {
+                    const double color =
+                        m.emissive[i] +
+                        (m.ambientLevel * La[i] + m.diffuseLevel * (diffuseTerm * light[i] + Ei[i])) *
+                            m.diffuse[i] * conserved +
+                        ks * fresnel * cs[i] * lobe * shine[i];
+                    EXPECT_NEAR(pixel[i], color * m.tint[i], 2e-4) << x << ", " << y << ", " << i;
+                }
+                EXPECT_NEAR(pixel[3], m.tint[3], 1e-6) << "alpha";
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test
