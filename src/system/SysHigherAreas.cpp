@@ -77,8 +77,8 @@ void Sys::ReportStatistics() {
     }
 }
 
-/// First of the last shutdown: the stage inputs of the geometry, vertex and pixel stages, each read through its
-/// accessor, which fills an empty one, and then emptied.
+/// First of the last shutdown: the stage inputs of the geometry, vertex and pixel stages, each read through
+/// its accessor, which fills an empty one, and then emptied.
 void Sys::EmptyStageInputs() {
     for (AParameterSet* inputs : {&FragmentInputs::GeometryInputs(), &FragmentInputs::VertexInputs(),
                                   &FragmentInputs::PixelInputs()}) {
