@@ -47,6 +47,10 @@ void Sys::CreateSharedObjects() {
     if (!mStats) {
         mStats = new Statistics;
     }
+}
+
+/// On every full initialisation, once the plug-ins are attached.
+void Sys::InitializeLights() {
     LightInstance::InitStaticVariables();
 }
 
@@ -70,6 +74,15 @@ void Sys::RegisterBuiltInClasses() {
 void Sys::ReportStatistics() {
     if (mStats && mStats->Enabled()) {
         mStats->Dump();
+    }
+}
+
+/// First of the last shutdown: the stage inputs of the geometry, vertex and pixel stages, each read through
+/// its accessor, which fills an empty one, and then emptied.
+void Sys::EmptyStageInputs() {
+    for (AParameterSet* inputs : {&FragmentInputs::GeometryInputs(), &FragmentInputs::VertexInputs(),
+                                  &FragmentInputs::PixelInputs()}) {
+        inputs->Clear();
     }
 }
 
@@ -115,6 +128,9 @@ void Sys::DestroySharedObjects() {
     delete std::exchange(mSystemShaderParameters, nullptr);
     delete std::exchange(mStats, nullptr);
     DiskManager::SetBinaryPager(nullptr);
+}
+
+void Sys::DestroyVoxelHistogram() {
     Utilities::VCTHistogram::ReleaseInstance();
 }
 

@@ -98,6 +98,7 @@ bool Sys::Initialize() {
     for (int i = 0; i < state.mPluginList->Count(); ++i) {
         LoadPlugin((*state.mPluginList)[i], state.mInitialized);
     }
+    InitializeLights();
     RegisterBuiltInClasses();
     if (IFileHandler* files = FileHandler()) {
         files->Initialize();
@@ -154,6 +155,7 @@ void Sys::Shutdown() {
     ReportStatistics();
     mResetting = true;
 
+    EmptyStageInputs();
     ReleaseSchemes();
     ReleaseFragmentTables();
     ReleaseWoodTextures();
@@ -171,6 +173,8 @@ void Sys::Shutdown() {
     state.mAvailableDeviceSettings.reset();
     UnloadPlugins();
     DeleteHandlers();
+    // Last of all: a shutdown callback or a plug-in's shutdown may still have used it.
+    DestroyVoxelHistogram();
     ObjModel::Release();
 
     state.mInitialized = false;
