@@ -47,6 +47,10 @@ void Sys::CreateSharedObjects() {
     if (!mStats) {
         mStats = new Statistics;
     }
+}
+
+/// On every full initialisation, once the plug-ins are attached.
+void Sys::InitializeLights() {
     LightInstance::InitStaticVariables();
 }
 
@@ -73,19 +77,35 @@ void Sys::ReportStatistics() {
     }
 }
 
+/// First of the last shutdown: the stage inputs of the geometry, vertex and pixel stages, each read through
+/// its accessor, which fills an empty one, and then emptied.
+void Sys::EmptyStageInputs() {
+    for (AParameterSet* inputs : {&FragmentInputs::GeometryInputs(), &FragmentInputs::VertexInputs(),
+                                  &FragmentInputs::PixelInputs()}) {
+        inputs->Clear();
+    }
+}
+
 /// At the last shutdown: the default stage inputs are built again on their next need.
 void Sys::ReleaseFragmentTables() {
     FragmentInputs::UninitializeAll();
 }
 
-/// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
-void Sys::ReleaseDrawing() {
+/// Before a reset or a shutdown: the light sets first, since they name lights by their place in schemes that
+/// may not outlive it, then the empty schemes that materials and draw contexts share.
+void Sys::ReleaseSchemes() {
+    GraphicScheme::ClearLightSetTable();
     MaterialInstance::ClearEmptyGraphicScheme();
     ADrawContext::ClearEmptyGraphicScheme();
-    // The light sets name lights by their place in schemes that may not outlive the reset.
-    GraphicScheme::ClearLightSetTable();
-    // The wood's noise textures belong to the devices torn down next; the next wood instance builds anew.
+}
+
+/// The wood's noise textures belong to the devices torn down later; the next wood instance builds anew.
+void Sys::ReleaseWoodTextures() {
     NoiseTextureSet::ReleaseAll();
+}
+
+/// Lets go of what holds resources of the devices, before a reset or a shutdown tears those down.
+void Sys::ReleaseDrawing() {
     if (!mDrawManager) {
         return;
     }
@@ -108,6 +128,9 @@ void Sys::DestroySharedObjects() {
     delete std::exchange(mSystemShaderParameters, nullptr);
     delete std::exchange(mStats, nullptr);
     DiskManager::SetBinaryPager(nullptr);
+}
+
+void Sys::DestroyVoxelHistogram() {
     Utilities::VCTHistogram::ReleaseInstance();
 }
 

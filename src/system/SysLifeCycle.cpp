@@ -98,6 +98,7 @@ bool Sys::Initialize() {
     for (int i = 0; i < state.mPluginList->Count(); ++i) {
         LoadPlugin((*state.mPluginList)[i], state.mInitialized);
     }
+    InitializeLights();
     RegisterBuiltInClasses();
     if (IFileHandler* files = FileHandler()) {
         files->Initialize();
@@ -125,7 +126,9 @@ bool Sys::InternalInitialize() {
 bool Sys::Reset() {
     SysState& state = SysState::Get();
     mResetting = true;
+    ReleaseSchemes();
     ObjModel::mMemoryScheduler->Reset();
+    ReleaseWoodTextures();
 
     // Replaced at once: what the devices release below may still ask for the system's caches.
     if (mCacheMgr) {
@@ -152,7 +155,10 @@ void Sys::Shutdown() {
     ReportStatistics();
     mResetting = true;
 
+    EmptyStageInputs();
+    ReleaseSchemes();
     ReleaseFragmentTables();
+    ReleaseWoodTextures();
     ReleaseDrawing();
     TearDownDevices();
     state.mVirtualDevices.reset();
@@ -167,6 +173,8 @@ void Sys::Shutdown() {
     state.mAvailableDeviceSettings.reset();
     UnloadPlugins();
     DeleteHandlers();
+    // Last of all: a shutdown callback or a plug-in's shutdown may still have used it.
+    DestroyVoxelHistogram();
     ObjModel::Release();
 
     state.mInitialized = false;

@@ -1,3 +1,5 @@
+#include "lights/IESFiles.h"
+#include "support/ScratchFolder.h"
 #include "support/SystemFixture.h"
 #include "support/TestAllocator.h"
 #include "vyr/buffers/MappedBuffer.h"
@@ -5,7 +7,10 @@
 #include "vyr/draw/DrawContext.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
+#include "vyr/lights/PhotometricLight.h"
+#include "vyr/states/StateCaches.h"
 #include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/IESCache.h"
 #include "vyr/system/caches/LightCache.h"
 #include "vyr/textures/TextureInstance.h"
 
@@ -106,6 +111,30 @@ TEST_F(LightRecords, ASchemeRefreshesThemOncePerFrame) {
     RunFrames(1);
     scheme.GetLightInfoArray(*mContext);
     EXPECT_THAT(TakeCalls(mDevice, "Buffer.MapWrite"), testing::SizeIs(1));
+}
+
+TEST_F(LightRecords, ASchemeAnswersTheAtlasOfItsWebsOncePerFrameAndItsLinearBorderSampler) {
+    GraphicScheme scheme;
+    EXPECT_EQ(scheme.GetIESAtlasTexture(*mContext), nullptr) << "no photometric light";
+
+    const ScratchFolder folder;
+    const AutoPtr ies = new IESLightingMode(Intern(folder.Write("lamp.ies", IESFile().Text()).View()));
+    ASSERT_TRUE(ies->GenerateTexture(mDevice));
+    const AutoPtr light =
+        new PhotometricLight(Intern(L"lamp"), ies, AutoPtr<ALightShape>(new PointLightShape));
+    scheme.AddInstance(AutoPtr<LightInstance>(new PhotometricLightInstance(light)));
+    EXPECT_EQ(scheme.GetIESAtlasTexture(*mContext), nullptr) << "within the same frame";
+    RunFrames(1);
+    const TextureInstance* atlas = scheme.GetIESAtlasTexture(*mContext);
+    ASSERT_NE(atlas, nullptr);
+    AutoPtr<TextureInstance> ofTheWeb;
+    ASSERT_TRUE(mDevice->Caches().IESLightingModes().Acquire(IESModeSet{ies.Get()}, ofTheWeb));
+    EXPECT_EQ(atlas, ofTheWeb.Get());
+
+    ASamplerState* sampler = GraphicScheme::GetIESAtlasSampler(*mContext);
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_EQ(sampler,
+              mDevice->Caches().SamplerStates().Acquire(ETextureFilter::Linear, ETextureAddress::Border));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/FragmentParameter.h"
 #include "vyr/fragments/GraphicScheme.h"
+#include "vyr/lights/IBLInstance.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
 
@@ -50,6 +51,14 @@ public:
     void ActivateSampler(P, ASamplerState*) override { ++calls; }
     void ActivateStruct(P, const void*, int, int) override { ++calls; }
     void ActivateStructArray(P, const void*, int) override { ++calls; }
+    void ActivateIrradianceEnvParameters(P, EnvironmentInstance* e) override { Hand("irradiance", e); }
+    void ActivateRadianceEnvParameters(P, EnvironmentInstance* e) override { Hand("radiance", e); }
+    void ActivateGlossEnvParameters(P, EnvironmentInstance* e) override { Hand("gloss", e); }
+
+    void Hand(std::string_view call, const EnvironmentInstance* environment) {
+        ++calls;
+        handed.emplace_back(call, environment);
+    }
 
     void Record(std::vector<double> values) {
         ++calls;
@@ -58,6 +67,7 @@ public:
 
     int calls = 0;
     std::vector<double> last;
+    std::vector<std::pair<std::string_view, const EnvironmentInstance*>> handed;
 };
 
 class LightParameterRows : public DeviceTest {
@@ -154,6 +164,44 @@ TEST_F(LightParameterRows, ConeTracingValuesComeFromTheSchemesSetting) {
         EXPECT_EQ(Activate("MinSpecularCone").last, std::vector<double>{double(cone)});
     }
     EXPECT_EQ(Activate("ClipmapCenterWorld").calls, 0) << "no clip map";
+}
+
+// The scheme's image-based lighting, when it has the shader of the call, goes before the environments; else
+// the environments that feed the material's input of that name are handed over, the last added first.
+TEST_F(LightParameterRows, EnvironmentRowsHandTheTargetTheInstanceThatLightsTheMaterial) {
+    using Handed = std::vector<std::pair<std::string_view, const EnvironmentInstance*>>;
+    const auto environment = [&](const wchar_t* feeds) {
+        const AutoPtr<EnvironmentInstance> instance = new EnvironmentInstance;
+        instance->TargetParamName(Intern(feeds));
+        EXPECT_TRUE(mScheme->AddInstance(instance));
+        return instance.Get();
+    };
+    for (const char* semantic : {"iblirradiance", "iblradiance", "iblgloss"}) {
+        EXPECT_EQ(Activate(semantic).calls, 0) << semantic;
+    }
+
+    environment(L"IrradianceEnv");
+    const EnvironmentInstance* shine = environment(L"SpecularEnv");
+    environment(L"TransIrradianceEnv");
+    const EnvironmentInstance* lastDiffuse = environment(L"IrradianceEnv");
+    const EnvironmentInstance* lastShine = environment(L"SpecularEnv");
+    EXPECT_EQ(Activate("iblirradiance").handed, (Handed{{"irradiance", lastDiffuse}}));
+    EXPECT_EQ(Activate("iblradiance").handed, (Handed{{"radiance", lastShine}, {"radiance", shine}}));
+    EXPECT_EQ(Activate("iblgloss").calls, 0);
+
+    const AutoPtr<IBLInstance> lit = new IBLInstance;
+    lit->IrradianceShader(MakeFragment("irradiance", {}, {}));
+    lit->SpecularShader(MakeFragment("specular", {}, {}));
+    ASSERT_TRUE(mScheme->AddInstance(lit));
+    EXPECT_EQ(Activate("iblirradiance").handed, (Handed{{"irradiance", lit.Get()}}));
+    EXPECT_EQ(Activate("iblradiance").handed, (Handed{{"radiance", lit.Get()}}));
+    EXPECT_EQ(Activate("iblgloss").handed, (Handed{{"gloss", lit.Get()}}));
+
+    // One without shaders takes its place: the environments answer again, and nothing gives the gloss.
+    ASSERT_TRUE(mScheme->AddInstance(new IBLInstance));
+    EXPECT_EQ(Activate("iblirradiance").handed, (Handed{{"irradiance", lastDiffuse}}));
+    EXPECT_EQ(Activate("iblradiance").handed, (Handed{{"radiance", lastShine}, {"radiance", shine}}));
+    EXPECT_EQ(Activate("iblgloss").calls, 0);
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/draw/DrawManager.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/fragments/GraphicScheme.h"
+#include "vyr/geometry/SimpleMesh.h"
 #include "vyr/lights/LightSet.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/states/StateBlock.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/caches/CacheAccess.h"
+
+#include <functional>
 
 namespace Vyr::Test {
 namespace {
@@ -35,6 +40,18 @@ public:
 
 private:
     LightSetList mSets;
+};
+
+/// One pass each draw, which notes the unlit scale and the light set that it finds.
+class NotingEffect : public SplittingEffect {
+public:
+    NotingEffect(AVirtualDevice& device, int sets) : SplittingEffect(device, sets) { PassCount(1); }
+
+    void ActivatePass(ADrawContext& context, int) override {
+        passes.emplace_back(context.UnlitScale(), context.ActiveGraphicScheme().ActivateLightSet());
+    }
+
+    std::vector<std::pair<float, const LightSet*>> passes;
 };
 
 /// What one pass found bound.
@@ -149,6 +166,42 @@ TEST_F(LightPasses, OneSetDrawsOnceWithTheMaterialsStatesAndNoSetNotThroughTheSe
     EXPECT_TRUE(Draw(unused, *none).empty());
     EXPECT_TRUE(unused.Terminated());
     EXPECT_EQ(unused.UnlitScale(), 0.0f);
+}
+
+TEST_F(LightPasses, ScreenQuadsAndBitmapsDrawOncePerLightSetOnlyWhileLightsAreSeparated) {
+    const AutoPtr effect = new NotingEffect(*mDevice, 3);
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    const AutoPtr<SimpleMesh> mesh = new SimpleMesh;
+    const _Box2 box(0, 0, 4, 4);
+    ATarget* target = AcquireTarget(mDevice, 4, 4, EFORMAT_R8G8B8A8_UNORM, EMultiSampleType::SampleNone);
+    ASSERT_NE(target, nullptr);
+    mDevice->SetTargets(1, &target, nullptr);
+    DrawManager& drawing = Sys::Drawing();
+    const std::function<void()> draws[] = {
+        [&] {
+            drawing.DrawScreenQuad(*mContext, false, *instance, {0, 0}, {4, 4});
+        },
+        [&] { drawing.DrawBitmap(*mContext, box, box, *instance, mesh); },
+    };
+    for (const auto& draw : draws) {
+        for (const bool separated : {true, false}) {
+            mScheme->UnlimitedLightEnable(separated);
+            effect->passes.clear();
+            draw();
+            ASSERT_EQ(effect->passes.size(), separated ? 3u : 1u);
+            EXPECT_EQ(effect->passes[0].first, 0.5f);
+            if (separated) {
+                EXPECT_EQ(effect->passes[1].first, 0.0f) << "later passes add only the lit part";
+                EXPECT_EQ(effect->passes[2].first, 0.0f);
+                EXPECT_NE(effect->passes[0].second, nullptr);
+                EXPECT_NE(effect->passes[0].second, effect->passes[1].second);
+                EXPECT_NE(effect->passes[1].second, effect->passes[2].second);
+            }
+            EXPECT_EQ(mScheme->ActivateLightSet(), nullptr);
+            EXPECT_EQ(mContext->UnlitScale(), 0.5f);
+        }
+    }
+    effect->ActiveInstance(nullptr); // which holds the effect: no cache lets go of it for this one
 }
 
 } // namespace

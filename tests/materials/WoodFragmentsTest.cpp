@@ -613,13 +613,63 @@ TEST_F(WoodRows, CurlyPatternPullsTheRadiusIn) {
         },
         2e-4};
     row.skip = [&](int x) { return NearWhole(2 * radius(x), 1e-3); };
-    Check(Functions({"DistortCurly"}), {row}, [&](EffectInstance* instance) {
+
+    // Read along the trunk instead, the pattern wrapping every 20 units: each sector of 45 degrees takes it
+    // at its own offset, and a point between two sector lines blends the two readings.
+    const double sectorOffsets[] = {0.450572, 0.114598, 0.886043, 0.315119,
+                                    0.216133, 0.306264, 0.685616, 0.317907};
+    const auto trunkCoordinate = [](int x, int k, double t, const double* offsets) {
+        const int sector = static_cast<int>(std::fmod(k == 0 ? std::floor(t) : std::ceil(t), 8.0));
+        return 0.05 * (0.3 * x - 7.0 + (offsets[sector] - 0.5) * 100.0);
+    };
+    const auto sectorOf = [&](int x) {
+        const double theta = std::atan2(radius(x) * std::sin(0.37 * x), radius(x) * std::cos(0.37 * x));
+        return (theta < 0 ? theta + 6.283185308 : theta) * 1.27323954;
+    };
+    Row sectors{
+        "curly sectors",
+        "vec4(DistortCurly(" + point +
+            ", 0.3, curlySampler, mat4(vec4(0.05, 0.0, 0.0, 0.0), vec4(0.0), vec4(0.0), vec4(0.0, 0.5, 0.0, "
+            "1.0)), vec3(1.0), false), 0.0)",
+        [&](int x) {
+            const double r = radius(x), a = 0.37 * x, t = sectorOf(x);
+            double w[2];
+            for (int k = 0; k < 2; ++k) {
+                const double u = trunkCoordinate(x, k, t, sectorOffsets);
+                w[k] = texel(static_cast<int>(std::floor((u - std::floor(u)) * 8)));
+            }
+            const double blend = w[0] + (w[1] - w[0]) * (t - std::floor(t));
+            const double s = std::clamp(2 * r, 0.0, 1.0), smooth = s * s * (3 - 2 * s);
+            const double pulled = r - 0.3 * blend * smooth;
+            return Value{pulled * std::cos(a), pulled * std::sin(a), 0.3 * x - 7.0, 0};
+        },
+        2e-4};
+    sectors.skip = [&](int x) {
+        for (int k = 0; k < 2; ++k) {
+            if (NearWhole(8 * trunkCoordinate(x, k, sectorOf(x), sectorOffsets), 1e-3)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int blended = 0;
+    for (int x = 0; x < kWidth; ++x) {
+        const double t = sectorOf(x);
+        const auto texelAt = [&](int k) {
+            const double u = trunkCoordinate(x, k, t, sectorOffsets);
+            return std::floor((u - std::floor(u)) * 8);
+        };
+        blended += t - std::floor(t) > 0.1 && texelAt(0) != texelAt(1);
+    }
+    EXPECT_GT(blended, 16); // most points blend two different readings, so that a wrong offset shows
+
+    Check(Functions({"DistortCurly"}), {row, sectors}, [&](EffectInstance* instance) {
         std::vector<Color> texels;
         for (int i = 0; i < 8; ++i) {
             texels.push_back(Color{static_cast<float>(texel(i)), 0.0f, 0.0f, 1.0f});
         }
         SetTexture(instance, "curlyMap", MakeTexture(Image(8, 1, texels), EFORMAT_R32G32B32A32_FLOAT));
-        SetSampler(instance, "curlySampler", "PointClamp");
+        SetSampler(instance, "curlySampler", "PointWrap");
     });
 }
 

@@ -424,7 +424,20 @@ TEST_F(WoodGraphShapes, WithoutReliefTheSurfaceNormalAndFrameStayTheMeshs) {
         EXPECT_EQ(Feeding(fragment, "WoodEarlywoodColor_value"), nullptr) << reader;
     }
     EXPECT_EQ(Feeding(Member(main, "MVCombiner"), "SurfaceCutout"), nullptr);
-    EXPECT_EQ(main.Name(), MarvaneWoodMaterialAccess::Key(material));
+    // The wood is lit and viewed: its graph is wrapped for a viewer that may be far away, and the wrapper
+    // bears the key.
+    UString* key = MarvaneWoodMaterialAccess::Key(material);
+    EXPECT_EQ(main.Name(), key);
+    ASSERT_EQ(main.FragmentCount(), 1);
+    EXPECT_EQ(main.Fragment(0)->Name()->View(), std::wstring(key->View()) + L"_Main");
+    EXPECT_EQ(main.Input(N("Vw")), nullptr);
+    EXPECT_NE(main.Input(N("VwLocal")), nullptr);
+    for (int slot = 0; slot < kMarvaneSlotCount; ++slot) {
+        const auto which = static_cast<EMarvaneSlot>(slot);
+        if (which != EMarvaneSlot::Shader && which != EMarvaneSlot::Normal && which != EMarvaneSlot::Gloss) {
+            EXPECT_EQ(graphs.Slot(which), nullptr) << slot;
+        }
+    }
 }
 
 TEST_F(WoodGraphShapes, ReliefAndBumpMapFeedTheShadingNormal) {

@@ -1,6 +1,11 @@
 #include "support/BlindImageHandler.h"
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
+#include "vyr/effects/parameters/ParameterSet.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/fragments/compiler/FragmentInputs.h"
+#include "vyr/lights/LightSet.h"
+#include "vyr/lights/VoxelClipRegions.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/states/DeviceState.h"
@@ -98,6 +103,37 @@ TEST_F(SysLifeCycle, AResetAttachesPluginsAgainWithoutInitialisingThem) {
 
     // Neither the plug-in nor the callbacks are remembered.
     ASSERT_TRUE(Sys::Initialize());
+    Sys::Shutdown();
+}
+
+// The shading areas keep process-wide tables that a reset and the last shutdown must empty, the histogram
+// only after the shutdown callbacks have had their last use of it.
+TEST_F(SysLifeCycle, ResetAndShutdownEmptyTheShadingTables) {
+    using Utilities::VCTHistogram;
+    const auto addLightSets = [] {
+        auto* sets = new LightSetList;
+        sets->Add(new LightSet);
+        GraphicScheme::AddLightSets(VYR_NAME(L"scheme"), VYR_NAME(L"effect"), sets);
+    };
+    const auto ownInput = [] { return VYR_NAME(L"hostsOwnPixelInput"); };
+
+    ASSERT_TRUE(Sys::Initialize());
+    addLightSets();
+    ASSERT_TRUE(Sys::Reset());
+    EXPECT_EQ(GraphicScheme::QueryLightSets(VYR_NAME(L"scheme"), VYR_NAME(L"effect")), nullptr);
+
+    addLightSets();
+    const AutoPtr<AParameter> own = new AParameter(ownInput(), nullptr, EParameterType::Float3, false);
+    FragmentInputs::AddDefaultInput(own, EShaderType::Pixel);
+    ASSERT_NE(FragmentInputs::PixelInputs()[ownInput()], nullptr);
+    Sys::AddShutdownCallback([] { VCTHistogram::Instance().Reset(1, 0, 4, 0.5f); });
+    Sys::Shutdown();
+
+    ASSERT_TRUE(Sys::Initialize());
+    EXPECT_EQ(GraphicScheme::QueryLightSets(VYR_NAME(L"scheme"), VYR_NAME(L"effect")), nullptr);
+    EXPECT_EQ(FragmentInputs::PixelInputs()[ownInput()], nullptr);
+    EXPECT_EQ(FragmentInputs::PixelInputs().Count(), 43) << "the built-in rows come back once";
+    EXPECT_THAT(VCTHistogram::Instance().Bins(), IsEmpty());
     Sys::Shutdown();
 }
 

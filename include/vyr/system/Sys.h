@@ -242,11 +242,16 @@ private:
 
     // The steps that reach into the areas above this one; see SysHigherAreas.cpp.
     static void CreateSharedObjects();
+    static void InitializeLights();
     static void RegisterBuiltInClasses();
     static void ReportStatistics();
+    static void EmptyStageInputs();
+    static void ReleaseSchemes();
+    static void ReleaseWoodTextures();
     static void ReleaseDrawing();
     static void ReleaseFragmentTables();
     static void DestroySharedObjects();
+    static void DestroyVoxelHistogram();
 
     static std::atomic<int> mFrameStamp;
     static bool mResetting;

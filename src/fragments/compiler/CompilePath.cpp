@@ -75,6 +75,7 @@ struct ParameterState {
     AFragmentParameter* parameter;
     UString* name;
     UString* subName;
+    UString* semantic;
     std::uint32_t flags;
 };
 
@@ -110,13 +111,15 @@ struct FragmentState {
 };
 
 ParameterState StateOf(AFragmentParameter& parameter) {
-    return {&parameter, parameter.Name(), parameter.SubName(), parameter.Flags()};
+    return {&parameter, parameter.Name(), parameter.SubName(), parameter.Semantic(), parameter.Flags()};
 }
 
 void PutBack(const ParameterState& state) {
     // The base's setter: an input's own renames its duplicates, which have states of their own.
     state.parameter->AFragmentParameter::Name(state.name);
     state.parameter->SubName(state.subName);
+    // Stage classification and the patch renames give semantics of their own.
+    state.parameter->Semantic(state.semantic);
 }
 
 HeldInputs Entries(const InParameterList* list) {

@@ -368,4 +368,21 @@ ReturnPtr<AVertexFormat> DeriveVertexFormat(AParameterSet& inputs, AVirtualDevic
     return device.Caches().VertexFormats().Acquire(format.Get());
 }
 
+void NoteSplice(SSplicedVector& note, AFragment& generator, InParameter& read) {
+    OutParameter* output = generator.Output(0);
+    if (!note.input && output) {
+        note = {&generator, &read, read.Name(), read.Semantic(), output, output->Semantic()};
+    }
+}
+
+void RestoreSplice(SSplicedVector& note) {
+    if (!note.input) {
+        return;
+    }
+    note.input->Name(note.name);
+    note.input->Semantic(note.inputSemantic);
+    note.output->Semantic(note.outputSemantic);
+    note = {};
+}
+
 } // namespace Vyr::Devices::CompilerShared

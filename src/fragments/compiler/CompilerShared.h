@@ -52,6 +52,12 @@ ShadeFragment* GenerateStageOutputStructure(const ASourceGenerator& generator, U
                                             bool clipPlanes, AParameterSet& outputs, SShaderDesc& desc,
                                             FragmentGraph* graph, UStringA* structName);
 
+/// Notes the generator's input `read` and its first output as they are, unless a splice of this
+/// compilation noted them already.
+void NoteSplice(SSplicedVector& note, AFragment& generator, InParameter& read);
+/// Puts back on the generator what `note` holds, and forgets it.
+void RestoreSplice(SSplicedVector& note);
+
 /// How the two compilers place the inputs that are no vertex-stream semantic of the table.
 struct VertexFormatRules {
     /// The four instance-matrix rows take the last four texture coordinates of the device in HLSL.

@@ -110,7 +110,7 @@ bool FragmentCompiler::CompileShader(EShaderType type, bool fullEffect, UStringA
         case EShaderType::Domain: compiled = CompileSingleStage(*DescOf(type), name, root); break;
         default: break;
     }
-    RestoreVectorGenerator();
+    CompilerShared::RestoreSplice(mSplicedVector);
     return compiled;
 }
 
@@ -184,6 +184,10 @@ bool FragmentCompiler::CompilePipeline(Pipeline& run) {
     }
     if (mHullRoot && !mDomainRoot) {
         return Fail(mHullDesc, "a hull stage needs a domain stage: the graph names no domain root");
+    }
+    // The effect text and its technique take the tessellation stages as a pair.
+    if (mDomainRoot && !mHullRoot) {
+        return Fail(mDomainDesc, "a domain stage needs a hull stage: the graph names no hull root");
     }
     if ((mDomainRoot || mHullRoot) && !CompileDomainPhase(run)) {
         return false;

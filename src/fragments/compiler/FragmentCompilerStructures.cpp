@@ -167,25 +167,13 @@ void FragmentCompiler::SpliceInstancedVectorFragment(FragmentGraph* graph, InPar
     if (!graph->Contains(vector.Get())) {
         graph->AddFragment(vector);
     }
-    if (vector.Get() == mInstancedVectorGenerator.Get() && !mSplicedVector.input) {
-        mSplicedVector = {read, read->Name(), read->Semantic(), vector->Output(0)->Semantic()};
+    if (vector.Get() == mInstancedVectorGenerator.Get()) {
+        CompilerShared::NoteSplice(mSplicedVector, *vector, *read);
     }
     read->Name(input->Name());
     read->Semantic(input->Semantic());
     vector->Output(0)->Semantic(input->Semantic());
     FragmentGraph::Connect(vector->Output(0), input);
-}
-
-void FragmentCompiler::RestoreVectorGenerator() {
-    if (!mSplicedVector.input) {
-        return;
-    }
-    mSplicedVector.input->Name(mSplicedVector.name);
-    mSplicedVector.input->Semantic(mSplicedVector.inputSemantic);
-    if (OutParameter* output = mInstancedVectorGenerator ? mInstancedVectorGenerator->Output(0) : nullptr) {
-        output->Semantic(mSplicedVector.outputSemantic);
-    }
-    mSplicedVector = {};
 }
 
 void FragmentCompiler::InstancingRewrite(AParameterSet& outputs, FragmentGraph& graph) {

@@ -74,7 +74,8 @@ const SLocalDesc* SShaderDesc::FindLocal(UString* localName, int fragmentUID) co
 }
 
 bool SShaderDesc::addLocal(OutParameter* output) {
-    if (IndexOfLocal(output->Name(), OwnerUID(*output)) >= 0) {
+    // A local stands for the value of one fragment's output: a loose output names none.
+    if (!output || !output->Parent() || IndexOfLocal(output->Name(), OwnerUID(*output)) >= 0) {
         return false;
     }
     AppendLocal({output->Name(), OwnerUID(*output), output->ConnectionCount()});
@@ -82,7 +83,7 @@ bool SShaderDesc::addLocal(OutParameter* output) {
 }
 
 bool SShaderDesc::addLocal(UString* localName, int fragmentUID) {
-    if (IndexOfLocal(localName, fragmentUID) >= 0) {
+    if (!localName || IndexOfLocal(localName, fragmentUID) >= 0) {
         return false;
     }
     AppendLocal({localName, fragmentUID, 0});

@@ -2,6 +2,7 @@
 
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 
+#include "fragments/compiler/CompilerShared.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
@@ -37,6 +38,25 @@ void RemoveSharedGlobals(const AParameterSet& earlier, AParameterSet& later) {
     }
 }
 
+/// Appends a copy of each fragment of `found` to `copies`; a stage instance without a fragment adds nothing.
+void CopyFragments(const FragmentList& found, FragmentList& copies) {
+    for (AFragment* fragment : found) {
+        if (fragment) {
+            AutoPtr<AFragment> copy = fragment->Clone();
+            copies.Add(copy);
+        }
+    }
+}
+
+AFragment* FirstFragment(const FragmentList& found) {
+    for (AFragment* fragment : found) {
+        if (fragment) {
+            return fragment;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void ShaderStageCompiler::SetStage(int slot, AShaderStage* stage) {
@@ -50,6 +70,8 @@ void ShaderStageCompiler::SetStage(int slot, AShaderStage* stage) {
 }
 
 void ShaderStageCompiler::ClearShaderStages() {
+    // The compilation that the stages hold ends with them.
+    CompilerShared::RestoreSplice(mSplicedVector);
     for (int slot = 0; slot < NUM_OF_SHADER_STAGES; ++slot) {
         SetStage(slot, nullptr);
     }
@@ -74,8 +96,8 @@ bool ShaderStageCompiler::SetupShaderStages(OutParameter* root, ShaderStageSet* 
     if (stageSet) {
         FragmentList found;
         stageSet->GetStageFragments(EShaderType::Position, found);
-        if (found.Count() > 0 && found[0]) {
-            mPositionHolder = found[0]->Clone();
+        if (AFragment* position = FirstFragment(found)) {
+            mPositionHolder = position->Clone();
             mPositionOutput = mPositionHolder->Output(0);
             if (mPositionOutput) {
                 FragmentInputs::ParseInput(EShaderType::Vertex, mPositionOutput, mDevice->ClassName());
@@ -83,13 +105,8 @@ bool ShaderStageCompiler::SetupShaderStages(OutParameter* root, ShaderStageSet* 
         }
         found.Clear();
         stageSet->GetStageFragments(EShaderType::Geometry, found);
-        if (found.Count() > 0) {
-            for (AFragment* fragment : found) {
-                if (fragment) {
-                    AutoPtr<AFragment> copy = fragment->Clone();
-                    copies.Add(copy);
-                }
-            }
+        CopyFragments(found, copies);
+        if (copies.Count() > 0) {
             auto* geometry = new GeometryShaderStage(*this);
             SetStage(kGeometrySlot, geometry);
             geometry->Initialize(name, &copies);
@@ -107,22 +124,12 @@ bool ShaderStageCompiler::SetupShaderStages(OutParameter* root, ShaderStageSet* 
         }
         found.Clear();
         stageSet->GetStageFragments(EShaderType::Domain, found);
-        if (found.Count() > 0) {
-            for (AFragment* fragment : found) {
-                if (fragment) {
-                    AutoPtr<AFragment> copy = fragment->Clone();
-                    copies.Add(copy);
-                }
-            }
+        CopyFragments(found, copies);
+        if (copies.Count() > 0) {
             FragmentList hulls;
             found.Clear();
             stageSet->GetStageFragments(EShaderType::Hull, found);
-            for (AFragment* fragment : found) {
-                if (fragment) {
-                    AutoPtr<AFragment> copy = fragment->Clone();
-                    hulls.Add(copy);
-                }
-            }
+            CopyFragments(found, hulls);
             auto* tessellation = new TessellationShaderStage(*this);
             SetStage(kTessellationSlot, tessellation);
             tessellation->Initialize(name, &copies, &hulls);

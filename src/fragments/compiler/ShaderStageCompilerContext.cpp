@@ -1,6 +1,7 @@
 // What the stages read from their compiler: the device, the generator of its class, the instancing
 // fragments, and the two process-wide settings.
 
+#include "fragments/compiler/CompilerShared.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
 #include "vyr/objects/ClassFactory.h"
@@ -92,6 +93,9 @@ void ShaderStageCompiler::SpliceInstancedVectorFragment(FragmentGraph* graph, In
     }
     graph->AddFragment(vector);
     if (InParameter* read = vector->Input(VYR_NAME(L"InstancedVector"))) {
+        if (vector.Get() == mInstancedVector.Get()) {
+            CompilerShared::NoteSplice(mSplicedVector, *vector, *read);
+        }
         read->Name(input->Name());
         read->Semantic(input->Semantic());
     }

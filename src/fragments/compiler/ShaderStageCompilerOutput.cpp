@@ -12,6 +12,7 @@
 #include "vyr/system/caches/EffectCache.h"
 
 #include <string>
+#include <string_view>
 
 namespace Vyr::Devices {
 
@@ -92,13 +93,10 @@ bool ShaderStageCompiler::ToFile(const KString* folder, const KString* fileName)
             ObjModel::Warning(L"Failed to generate the pixel shader stage.");
             return false;
         }
-        std::wstring name = ToWide(ViewOf(pixelName));
-        if (mGenerator->Language() == VYR_NAME(L"HLSL")) {
-            name += L".fx";
-        } else {
-            name += ViewOf(mGenerator->Language());
-        }
-        path.Add(SafeFileName(name).View());
+        // No dot before a language other than HLSL: a GLSL shader M goes to "MGLSL".
+        const std::wstring_view extension =
+            mGenerator->Language() == VYR_NAME(L"HLSL") ? L".fx" : ViewOf(mGenerator->Language());
+        path.Add(SafeFileName(ToWide(ViewOf(pixelName)), extension).View());
     }
     if (path.IsEmpty()) {
         ObjModel::Warning(L"Empty file name.");
@@ -127,10 +125,10 @@ IRenderEffect* ShaderStageCompiler::ToEffect(const ShaderMacro* macros, unsigned
     }
     const KString folder = ErrorOutputDirectory();
     if (!folder.IsEmpty()) {
-        const std::wstring name =
-            ToWide(ViewOf(ShaderName(EShaderType::Pixel))) + DumpExtension(mDevice->ClassName());
         KString path(folder);
-        path.Add(SafeFileName(name).View());
+        path.Add(
+            SafeFileName(ToWide(ViewOf(ShaderName(EShaderType::Pixel))), DumpExtension(mDevice->ClassName()))
+                .View());
         WriteText(path);
     }
     ObjModel::Warning(L"Failed to acquire FX effect.");

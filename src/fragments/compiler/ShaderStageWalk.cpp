@@ -87,8 +87,10 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
         InParameter* chosen = input;
         OutParameter* source = ChangeRootFromFragSelector(fragment, chosen);
         if (!source) {
-            // Nothing is chosen: the selector writes nothing.
-            return true;
+            // Nothing is chosen, so nothing could stand where the selector's value is read.
+            desc.errors.Add("the chosen input of the selector ", ToUtf8(ViewOf(fragment->Name())),
+                            " is missing or unconnected\r\n");
+            return false;
         }
         if (source->TraversalTag() == stamp) {
             return true;
@@ -610,9 +612,14 @@ bool AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDe
             }
         }
     }
+    // Without a counter there is no loop to write, and its body would close a block never opened.
     OutParameter* counter = fragment->Input(1) ? fragment->Input(1)->Connection() : nullptr;
+    if (!counter) {
+        return false;
+    }
     for (int k = 2; k < fragment->InputCount(); ++k) {
-        if (OutParameter* source = fragment->Input(k)->Connection()) {
+        InParameter* input = fragment->Input(k);
+        if (OutParameter* source = input ? input->Connection() : nullptr) {
             desc.addLocal(source);
             generator.EmitType(source, desc.bodySource, desc.errors);
             generator.EmitLocalReference(source->Type(), desc.type, source, false, desc.bodySource,
@@ -621,18 +628,14 @@ bool AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDe
         }
     }
     const LocalList saved = desc.locals;
-    if (counter) {
-        desc.bodySource += "for (; ";
-        generator.EmitLocalReference(counter->Type(), desc.type, counter, false, desc.bodySource,
-                                     desc.errors);
-        desc.bodySource += ">0; ";
-        generator.EmitLocalReference(counter->Type(), desc.type, counter, false, desc.bodySource,
-                                     desc.errors);
-        desc.bodySource += "--){\r\n";
-    }
+    desc.bodySource += "for (; ";
+    generator.EmitLocalReference(counter->Type(), desc.type, counter, false, desc.bodySource, desc.errors);
+    desc.bodySource += ">0; ";
+    generator.EmitLocalReference(counter->Type(), desc.type, counter, false, desc.bodySource, desc.errors);
+    desc.bodySource += "--){\r\n";
     for (int k = 2; k < fragment->InputCount(); ++k) {
         InParameter* input = fragment->Input(k);
-        if (OutParameter* source = input->Connection()) {
+        if (OutParameter* source = input ? input->Connection() : nullptr) {
             source->IsAccumulator(true);
             if (!CompileFragments(source, input, stamp, desc)) {
                 return false;

@@ -4,6 +4,7 @@
 
 #include "fragments/Builders.h"
 #include "fragments/compiler/PathSupport.h"
+#include "fragments/compiler/StagePair.h"
 #include "support/PictureTest.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/fragments/FragmentEffect.h"
@@ -17,6 +18,7 @@
 #include "vyr/system/caches/EffectCache.h"
 #include "vyr/system/caches/GeneratedEffectSource.h"
 
+#include <regex>
 #include <unordered_set>
 
 namespace Vyr::Test {
@@ -24,8 +26,16 @@ namespace {
 
 using namespace Devices;
 
-/// The names, flags, marks and connections of the fragments reachable from `roots`.
-std::vector<std::string> Snapshot(const std::vector<AFragment*>& roots) {
+/// The text without the numbers that locals take from their fragments, which fragments made for one
+/// compilation do not keep.
+std::string WithoutLocalNumbers(std::string_view text) {
+    static const std::regex local(R"(\b([sv]_[A-Za-z0-9_]*?)[0-9]+\b)");
+    return std::regex_replace(std::string(text), local, "$1");
+}
+
+/// The names, flags, marks and connections of the fragments reachable from `roots`, and with `semantics`
+/// the semantics of their inputs.
+std::vector<std::string> Snapshot(const std::vector<AFragment*>& roots, bool semantics = false) {
     std::vector<std::string> lines;
     std::unordered_set<const AFragment*> seen;
     std::vector<AFragment*> pending(roots.begin(), roots.end());
@@ -39,7 +49,8 @@ std::vector<std::string> Snapshot(const std::vector<AFragment*>& roots) {
         for (int i = 0; i < fragment->InputCount(); ++i) {
             const InParameter* input = fragment->Input(i);
             lines.push_back("  in " + TextOf(input->Name()) + " " + std::to_string(input->Flags()) +
-                            (input->Connection() ? " <- " + TextOf(input->Connection()->Name()) : ""));
+                            (input->Connection() ? " <- " + TextOf(input->Connection()->Name()) : "") +
+                            (semantics ? " : " + TextOf(input->Semantic()) : ""));
             if (input->Connection()) {
                 pending.push_back(input->Connection()->Parent());
             }
@@ -127,6 +138,61 @@ TEST_F(FragmentCompilerPath, GivesTheErrorsInPlaceOfTheText) {
         EXPECT_EQ(Snapshot({surface.Get()}), before);
     }
     FragmentGraph::Disconnect(selector->Output(0));
+    surface->Clear();
+}
+
+// A tessellated material compiles alike each time: what the domain stage renames for the patch on the
+// material's own fragments comes back.
+TEST_F(FragmentCompilerPath, CompilesATessellatedMaterialAlikeEachTime) {
+    AutoPtr<FragmentGraph> surface = new FragmentGraph;
+    surface->Name(N("patched"));
+    AutoPtr<ShadeFragment> shade =
+        MakeShade("staged", {{"uv", EType::Float3}, {"GPUStage", EType::Undefined, L"GPUStage"}},
+                  {"color", EType::Float4}, "float4 staged(float3 p) { return float4(p, 1.0); }",
+                  "vec4 staged(vec3 p) { return vec4(p, 1.0); }");
+    // A texture coordinate that the vertex stage computes, and so the domain stage for the patch.
+    AutoPtr<ShadeFragment> uv =
+        MakeShade("scaledUV", {{"U0", EType::Float3, L"TEXCOORD0", true}}, {"scaledUV", EType::Float3},
+                  "float3 scaledUV(float3 v) { return v; }", "vec3 scaledUV(vec3 v) { return v; }");
+    uv->FragmentType(EFragmentType::Interpolant);
+    for (int i = 0; i < uv->ImplementationCount(); ++i) {
+        static_cast<SourceImplementation*>(uv->Implementation(i))
+            ->AlternateSource(InternA(i < 2 ? "float3 iscaledUV(float3 u) { return u * 2.0; }"
+                                            : "vec3 iscaledUV(vec3 u) { return u * 2.0; }"),
+                              0);
+    }
+    AutoPtr<AFragment> hull = ObjModel::Factory().CreateAs<AFragment>(N("PNHullShader"));
+    AutoPtr<AFragment> domain = ObjModel::Factory().CreateAs<AFragment>(N("PNDomainShader"));
+    for (AFragment* member : {static_cast<AFragment*>(shade.Get()), static_cast<AFragment*>(uv.Get()),
+                              hull.Get(), domain.Get()}) {
+        surface->AddFragment(member);
+    }
+    FragmentGraph::Connect(uv->Output(0), shade->Input(0));
+    FragmentGraph::Connect(domain->Output(N("GPUStage")), shade->Input(1));
+    FragmentGraph::Connect(hull->Output(N("GPUStage")), domain->Input(N("GPUStage")));
+    surface->SetRoot(shade->Output(0), true, false);
+    {
+        AutoPtr<MaterialInstance> material = new MaterialInstance(surface);
+        const std::vector<std::string> before = Snapshot({surface.Get()}, true);
+        std::vector<std::string> texts;
+        for (int compilation = 0; compilation < 2; ++compilation) {
+            SCOPED_TRACE(compilation);
+            GeneratedEffectSource out;
+            Paths::GenerateFragmentCompilerSource(material, nullptr, mDevice, InternA("patched"), mScheme,
+                                                  &out);
+            EXPECT_EQ(std::string(out.Errors.View()), "");
+            texts.push_back(WithoutLocalNumbers(out.Source.View()));
+            EXPECT_NE(texts.back().find("TessEvaluationShader"), std::string::npos) << texts.back();
+            EXPECT_EQ(Snapshot({surface.Get()}, true), before);
+        }
+        EXPECT_EQ(texts[1], texts[0]);
+        EXPECT_TRUE(MakeInstance(texts[0])) << texts[0];
+    }
+    for (AFragment* member : surface->Fragments()) {
+        for (int i = 0; i < member->OutputCount(); ++i) {
+            FragmentGraph::Disconnect(member->Output(i));
+        }
+    }
     surface->Clear();
 }
 

@@ -322,12 +322,32 @@ Effect PositionEffect(AVirtualDevice& device, bool instanced, bool multiDraw = f
     return effect;
 }
 
+/// The same through the compiler that writes stage by stage.
+Effect StagedPositionEffect(AVirtualDevice& device, bool instanced) {
+    Effect effect;
+    PositionMaterial material;
+    ShaderStageCompiler compiler(device);
+    compiler.UseInstanceDraw(instanced);
+    EXPECT_TRUE(compiler.SetupShaderStages(material.Root(), nullptr, InternA("moved")));
+    EXPECT_TRUE(compiler.Compile());
+    EXPECT_EQ(compiler.Errors().View(), "");
+    effect.text = compiler.FxFullSource().View();
+    effect.format = compiler.GetRequiredVertexFormat();
+    return effect;
+}
+
+class InstancedPictures : public FragmentCompilerPictures {
+protected:
+    void ExpectTheItemsDrawnSeparately(const std::function<Effect(AVirtualDevice&, bool)>& make);
+};
+
 // An instanced draw of one quad with three translations gives the picture of the three quads drawn one by
 // one: the vertex stage reads each instance's matrix rows and moves the position that the material shows.
-TEST_F(FragmentCompilerPictures, AnInstancedDrawEqualsTheItemsDrawnSeparately) {
+void InstancedPictures::ExpectTheItemsDrawnSeparately(
+    const std::function<Effect(AVirtualDevice&, bool)>& make) {
     const std::vector<vec2<float>> places = {{-0.875f, -0.75f}, {-0.25f, 0.25f}, {0.375f, -0.5f}};
     constexpr float kSide = 0.5f;
-    const Effect plain = PositionEffect(*mDevice, false);
+    const Effect plain = make(*mDevice, false);
     const AutoPtr<EffectInstance> separately = MakeInstance(plain.text);
     ASSERT_TRUE(separately) << plain.text;
     const Image expected = Render([&] {
@@ -337,7 +357,7 @@ TEST_F(FragmentCompilerPictures, AnInstancedDrawEqualsTheItemsDrawnSeparately) {
     });
     ASSERT_GT(expected.CountOtherThan(mBackground), 3 * 8 * 8);
 
-    const Effect instanced = PositionEffect(*mDevice, true);
+    const Effect instanced = make(*mDevice, true);
     const AutoPtr<EffectInstance> together = MakeInstance(instanced.text);
     ASSERT_TRUE(together) << instanced.text;
     ASSERT_TRUE(instanced.format);
@@ -373,6 +393,15 @@ TEST_F(FragmentCompilerPictures, AnInstancedDrawEqualsTheItemsDrawnSeparately) {
         new BaseInstanceBuffer(buffers.Acquire(rowFormat, int(places.size()), 0, records.data(), {},
                                                EAccessFlags::Read, EBufferState::Device)));
     EXPECT_THAT(Render([&] { Draw(mesh, together); }), SamePixels(expected)) << instanced.text;
+}
+
+TEST_F(InstancedPictures, InOnePassEqualTheItemsDrawnSeparately) {
+    ExpectTheItemsDrawnSeparately(
+        [](AVirtualDevice& device, bool instanced) { return PositionEffect(device, instanced); });
+}
+
+TEST_F(InstancedPictures, StageByStageEqualTheItemsDrawnSeparately) {
+    ExpectTheItemsDrawnSeparately(StagedPositionEffect);
 }
 
 // A multi-draw of three ranges, each with its own world matrix, gives the picture of the three items drawn

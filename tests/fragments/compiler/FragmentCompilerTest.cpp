@@ -320,6 +320,18 @@ TEST_F(FragmentCompilerGL, EveryFailureLeavesAnErrorLine) {
              return reader->Output(0);
          },
          EShaderType::Hull, "domain"},
+        {"a domain root without a hull root",
+         [](FragmentGraph& graph) {
+             AutoPtr<ShadeFragment> reader = ChannelReader(0);
+             InParameter* stage = AddInput(*reader, "GPUStage", EType::Undefined);
+             stage->Semantic(N("GPUStage"));
+             AutoPtr<AFragment> domain = Prototype("PNDomainShader");
+             graph.AddFragment(reader);
+             graph.AddFragment(domain);
+             FragmentGraph::Connect(domain->Output(N("GPUStage")), stage);
+             return reader->Output(0);
+         },
+         EShaderType::Domain, "hull"},
     };
     for (const FailureCase& row : cases) {
         SCOPED_TRACE(row.name);

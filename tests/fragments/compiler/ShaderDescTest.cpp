@@ -28,6 +28,11 @@ TEST_F(Locals, HoldOneEntryPerOutputOfAFragment) {
     EXPECT_TRUE(desc.addLocal(second->Output(0)));
     EXPECT_TRUE(desc.addLocal(first->Output(1)));
     EXPECT_FALSE(desc.addLocal(N("N"), static_cast<int>(first->FragmentUID())));
+    // Nothing names a local without an output of a fragment.
+    const AutoPtr<OutParameter> loose = new OutParameter(nullptr, N("loose"), EType::Float);
+    EXPECT_FALSE(desc.addLocal(loose.Get()));
+    EXPECT_FALSE(desc.addLocal(static_cast<OutParameter*>(nullptr)));
+    EXPECT_FALSE(desc.addLocal(static_cast<UString*>(nullptr), 0));
     EXPECT_THAT(LocalsOf(desc), testing::ElementsAre("P#2", "P#0", "N#0"));
 
     desc.releaseLocal(first->Output(0));

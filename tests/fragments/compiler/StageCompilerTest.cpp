@@ -1,5 +1,6 @@
 #include "common/effect_text/preprocessor/Preprocessor.h"
 #include "fragments/Builders.h"
+#include "fragments/compiler/StagePair.h"
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
 #include "support/ScratchFolder.h"
@@ -288,20 +289,29 @@ AutoPtr<ShaderStageInstance> StageInstance(EShaderType type, const char* fragmen
     return instance;
 }
 
-// A stage set supplies the position; its vertex-stage instances without a fragment, and a tangent frame
-// that nothing reads, add nothing. The set's own fragments are never changed: the stages work on copies.
+// A stage set supplies the position; its instances without a fragment, of any stage, and a tangent frame
+// that nothing reads, add nothing: no geometry or tessellation stage stands for them. The set's own
+// fragments are never changed: the stages work on copies.
 TEST_F(StageCompilerGL, TakeThePositionFromAStageSet) {
     AutoPtr<ShaderStageSet> set = new ShaderStageSet;
-    set->SetFlags(EStageFlags::UseVertexShader | EStageFlags::UsePositionShader, true);
+    set->SetFlags(EStageFlags::UseVertexShader | EStageFlags::UsePositionShader |
+                      EStageFlags::UseGeometryShader | EStageFlags::UseTessellationShader,
+                  true);
+    set->AddInstance(StageInstance(EShaderType::Position, nullptr));
     const AutoPtr<ShaderStageInstance> position = StageInstance(EShaderType::Position, "Pc");
     set->AddInstance(position);
-    set->AddInstance(StageInstance(EShaderType::Vertex, nullptr));
+    for (const EShaderType type :
+         {EShaderType::Vertex, EShaderType::Geometry, EShaderType::Hull, EShaderType::Domain}) {
+        set->AddInstance(StageInstance(type, nullptr));
+    }
     set->AddInstance(StageInstance(EShaderType::Vertex, "tangentBitangent"));
 
     Material material(false);
     ShaderStageCompiler compiler(*mDevice);
     ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
     ASSERT_TRUE(compiler.Compile());
+    EXPECT_EQ(compiler.ShaderName(EShaderType::Geometry), nullptr);
+    EXPECT_EQ(compiler.ShaderName(EShaderType::Hull), nullptr);
     const std::string text(compiler.FxFullSource().View());
     EXPECT_NE(text.find("gl_Position = iPc("), std::string::npos) << text;
     EXPECT_EQ(text.find("PcPriority"), std::string::npos) << text;
@@ -460,6 +470,120 @@ TEST_F(StageCompilerGL, InsertATessellationStage) {
     }
 }
 
+// A varying input under a semantic that no default input knows is read through a named-usage channel: the
+// pixel stage reads it from the vertex stage, which takes it from the mesh's texture coordinates. One
+// stage has sixteen channels; the seventeenth input fails the analysis.
+TEST_F(StageCompilerGL, ReadUnknownSemanticsThroughNamedChannels) {
+    {
+        Material material(false);
+        InParameter* read = material.graph->Input(N("f3"));
+        ASSERT_TRUE(read);
+        read->IsVaryingInput(true);
+        read->Semantic(N("shade"));
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA("material")));
+        ASSERT_TRUE(compiler.Compile());
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_NE(text.find("NamedUsage0_F3"), std::string::npos) << text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(text);
+        ASSERT_TRUE(instance) << text;
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            const float u = (2.0f * static_cast<float>(x) + 1.0f) / (2.0f * static_cast<float>(mWidth));
+            const float v = (2.0f * static_cast<float>(y) + 1.0f) / (2.0f * static_cast<float>(mHeight));
+            return Color(u, v, 0.0f, 1.0f);
+        });
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected, 2.0f * kOneStep))
+            << text;
+    }
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> reader = new ShadeFragment;
+    reader->Name(N("reader"));
+    reader->FragmentType(EFragmentType::Plumbing);
+    for (int k = 0; k < 17; ++k) {
+        InParameter* input = AddInput(*reader, "channel" + std::to_string(k), EType::Float3);
+        input->IsVaryingInput(true);
+        input->Semantic(N("shade" + std::to_string(k)));
+    }
+    AddOutput(*reader, "out", EType::Float4);
+    graph->AddFragment(reader);
+    graph->SetRoot(reader->Output(0), true, false);
+    Messages();
+    ShaderStageCompiler compiler(*mDevice);
+    EXPECT_FALSE(compiler.SetupShaderStages(reader->Output(0), nullptr, InternA("material")));
+    EXPECT_THAT(Messages(), testing::ElementsAre("Failed to check for named usage params.",
+                                                 "Failed to analyze non auto input parameters.",
+                                                 "Analyze pixel shader stage failed."));
+    // The sixteen before it took the rows in order.
+    EXPECT_EQ(TextOf(reader->Input(15)->Connection()->Parent()->Name()), "namedUsage15_F3");
+    EXPECT_EQ(reader->Input(16)->Connection(), nullptr);
+    Dismantle(*graph);
+}
+
+// A selector passes on the input that its index chooses; a choice that nothing feeds fails the stage, as in
+// the single-pass compiler, rather than leave its reader without an argument.
+TEST_F(StageCompilerGL, PassOnTheSelectorsChoice) {
+    Material reference(true);
+    const Compiled direct = CompileFor(*mDevice, reference.root);
+    const AutoPtr<EffectInstance> drawn = MakeInstance(direct.text);
+    ASSERT_TRUE(drawn) << direct.text;
+    const Image expected = Render([&] { Draw(MakeQuad(), drawn); });
+    for (const int choice : {0, 1}) {
+        SCOPED_TRACE(choice);
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        AutoPtr<AFragment> selector = Prototype("float3Selector4");
+        AutoPtr<AFragment> position = Prototype("Pw");
+        for (AFragment* member : {opaque.Get(), selector.Get(), position.Get()}) {
+            graph->AddFragment(member);
+        }
+        FragmentGraph::Connect(position->Output(0), selector->Input(N("in0")));
+        FragmentGraph::Connect(selector->Output(0), opaque->Input(0));
+        selector->Input(N("selectionIndex"))->AsInt(choice);
+        graph->SetRoot(opaque->Output(0), true, false);
+        const Compiled compiled = CompileFor(*mDevice, opaque->Output(0));
+        ASSERT_TRUE(compiled.setUp);
+        EXPECT_EQ(compiled.compiled, choice == 0) << compiled.text;
+        if (choice == 0) {
+            const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+            ASSERT_TRUE(instance) << compiled.text;
+            EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+        } else {
+            EXPECT_EQ(compiled.errors,
+                      "the chosen input of the selector float3Selector4 is missing or unconnected\r\n");
+        }
+        Messages();
+        Dismantle(*graph);
+    }
+}
+
+// Each texture of a stage takes the next slot in the order its input is met; the first beyond the device's
+// limit for the stage stops the stage with "too many textures".
+TEST_F(StageCompilerGL, GiveTexturesTheirSlotsUpToTheLimit) {
+    const int limit = mDevice->Caps()->MaxTextures(EShaderType::Pixel);
+    ASSERT_GT(limit, 2);
+    for (const int count : {limit, limit + 1}) {
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<ShadeFragment> reader = new ShadeFragment;
+        reader->Name(N("reader"));
+        reader->FragmentType(EFragmentType::Plumbing);
+        for (int k = 0; k < count; ++k) {
+            AddInput(*reader, "map" + std::to_string(k), EType::Texture2);
+        }
+        AddOutput(*reader, "out", EType::Float4);
+        graph->AddFragment(reader);
+        graph->SetRoot(reader->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(reader->Output(0), nullptr, InternA("material")));
+        EXPECT_EQ(compiler.Compile(), count == limit);
+        EXPECT_EQ(compiler.Errors().View(), count == limit ? "" : "too many textures");
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(reader->Input(k)->Index(), k);
+        }
+        Messages();
+        Dismantle(*graph);
+    }
+}
+
 struct VertexInputCase {
     const char* semantic;
     EType type;
@@ -573,14 +697,65 @@ TEST_F(StageCompilerGL, WriteTheTechniqueOfTheDeviceClass) {
     }
 }
 
+// A vector generator that a material sets serves each of its compilations alike: what a splice renames on
+// it is put back when the compilation ends.
+TEST_F(StageCompilerGL, SpliceTheSetVectorGeneratorInEveryCompilation) {
+    AutoPtr<ShadeFragment> generator =
+        MakeShade("ownVector", {{"InstancedVector", EType::Float3, L"tangent", true}},
+                  {"InstancedVector", EType::Float3, L"tangent"}, "float3 ownVector(float3 v) { return v; }",
+                  "vec3 ownVector(vec3 v) { return v; }");
+    // A value of the model-space tangent that the vertex stage computes, in the class factory, from which
+    // the vertex stage takes its own copy.
+    AutoPtr<ShadeFragment> prototype =
+        MakeShade("bentTangent", {{"t", EType::Float3, L"tangent"}}, {"bentTangent", EType::Float3},
+                  "float3 bentTangent(float3 v) { return v; }", "vec3 bentTangent(vec3 v) { return v; }");
+    prototype->FragmentType(EFragmentType::Interpolant);
+    prototype->Input(0)->IsModelSpace(true);
+    for (int i = 0; i < prototype->ImplementationCount(); ++i) {
+        static_cast<SourceImplementation*>(prototype->Implementation(i))
+            ->AlternateSource(InternA(i < 2 ? "float3 ibentTangent(float3 t) { return t; }"
+                                            : "vec3 ibentTangent(vec3 t) { return t; }"),
+                              0);
+    }
+    ASSERT_TRUE(ObjModel::Factory().AddObject(prototype));
+    for (int compilation = 0; compilation < 2; ++compilation) {
+        SCOPED_TRACE(compilation);
+        AutoPtr<AFragment> bent = Prototype("bentTangent");
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        graph->AddFragment(bent);
+        graph->AddFragment(opaque);
+        FragmentGraph::Connect(bent->Output(0), opaque->Input(0));
+        graph->SetRoot(opaque->Output(0), true, false);
+        {
+            ShaderStageCompiler compiler(*mDevice);
+            compiler.UseInstanceDraw(true);
+            compiler.SetInstancedVectorGenerator(generator);
+            ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA("bent")));
+            ASSERT_TRUE(compiler.Compile()) << compiler.Errors().View();
+            const std::string text(compiler.FxFullSource().View());
+            EXPECT_NE(text.find("ownVector( t )"), std::string::npos) << text;
+        }
+        EXPECT_EQ(generator->Input(0)->Name(), N("InstancedVector"));
+        EXPECT_EQ(generator->Input(0)->Semantic(), N("tangent"));
+        EXPECT_EQ(generator->Output(0)->Semantic(), N("tangent"));
+        Dismantle(*graph);
+    }
+    EXPECT_TRUE(ObjModel::Factory().RemoveObject(N("bentTangent")));
+}
+
 // A name taken from the shader cannot leave the folder, and a write that fails is reported as a failure.
 TEST_F(StageCompilerGL, WriteTheTextIntoTheFolderOnly) {
     const ScratchFolder scratch;
     std::filesystem::create_directory(scratch.Root() + "/out");
     const KString folder = ToWide(scratch.Root() + "/out/");
     Material material(false);
+    // A name too long for a file is shortened, and keeps its ending.
     for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
-             {"material", "materialGLSL"}, {"../escape/x", ".._escape_xGLSL"}, {"a\nb", "a_bGLSL"}}) {
+             {"material", "materialGLSL"},
+             {"../escape/x", ".._escape_xGLSL"},
+             {"a\nb", "a_bGLSL"},
+             {std::string(300, 'm'), std::string(251, 'm') + "GLSL"}}) {
         SCOPED_TRACE(name);
         ShaderStageCompiler compiler(*mDevice);
         ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA(name)));
@@ -592,7 +767,7 @@ TEST_F(StageCompilerGL, WriteTheTextIntoTheFolderOnly) {
     EXPECT_FALSE(std::filesystem::exists(scratch.Root() + "/escape"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Root() + "/out"),
                             std::filesystem::directory_iterator()),
-              3);
+              4);
 
     ShaderStageCompiler compiler(*mDevice);
     ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA("material")));
@@ -632,12 +807,23 @@ TEST_F(StageCompilerGL, MakeTheEffectOrDumpTheText) {
     graph->AddFragment(bare);
     FragmentGraph::Connect(bare->Output(0), opaque->Input(0));
     graph->SetRoot(opaque->Output(0), true, false);
-    {
+    // A name too long for a file is shortened, and keeps its extension.
+    for (const auto& [name, file] : std::vector<std::pair<std::string, std::string>>{
+             {"../broken", ".._broken.vyrfx"}, {std::string(300, 'b'), std::string(249, 'b') + ".vyrfx"}}) {
+        SCOPED_TRACE(name);
         ShaderStageCompiler compiler(*mDevice);
-        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA("../broken")));
+        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA(name)));
         ASSERT_TRUE(compiler.Compile());
         EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
-        EXPECT_EQ(Contents(ToWide(scratch.Root() + "/.._broken.vyrfx")),
+        EXPECT_EQ(Contents(ToWide(scratch.Root() + "/" + file)), std::string(compiler.FxFullSource().View()));
+    }
+    {
+        // A long name is shortened to fit, and keeps its extension.
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA(std::string(300, 'b'))));
+        ASSERT_TRUE(compiler.Compile());
+        EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
+        EXPECT_EQ(Contents(ToWide(scratch.Root() + "/" + std::string(249, 'b') + ".vyrfx")),
                   std::string(compiler.FxFullSource().View()));
     }
     ShaderStageCompiler::ErrorOutputDirectory(KString());
@@ -688,6 +874,20 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
         Dismantle(*graph);
     }
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("Fragment not found: ")));
+    // A counted loop whose counter nothing feeds has no loop to write: the stage fails, rather than close
+    // a block that it never opened.
+    {
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> loop = Prototype("ManyLightLoop");
+        ASSERT_TRUE(loop);
+        graph->AddFragment(loop);
+        graph->SetRoot(loop->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(loop->Output(0), nullptr, InternA("material")));
+        EXPECT_FALSE(compiler.Compile()) << compiler.FxFullSource().View();
+        Dismantle(*graph);
+    }
+    EXPECT_THAT(Messages(), testing::Contains("Compile shader stage No.3 failed."));
 }
 
 } // namespace

@@ -350,6 +350,21 @@ TEST_F(BasicMaterial, LightSetsGiveEachShadowedLightAPassThatAdmitsItsKind) {
     EXPECT_EQ(effect->CreateLightSets(AutoPtr<GraphicScheme>(new GraphicScheme)), nullptr);
 }
 
+TEST_F(BasicMaterial, TheStockNamesGiveTheMaterialWithAndWithoutExtraLights) {
+    const auto* plain =
+        InterfaceCast<BasicMaterialEffect>(AcquireEffect(mDevice, VYR_NAME(L"Stock_BasicMaterial")));
+    auto* extra = InterfaceCast<BasicMaterialEffect>(
+        AcquireEffect(mDevice, VYR_NAME(L"Stock_BasicMaterialExtraLights")));
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(extra, nullptr);
+    EXPECT_FALSE(plain->ExtraLights());
+    EXPECT_TRUE(extra->ExtraLights());
+    AddLights(ELightType::Directional, 9);
+    const AutoPtr<EffectInstance> instance = extra->NewInstance();
+    EXPECT_THAT(Compiled(*instance),
+                ElementsAre("buffer, EXTRA_LIGHTS, SPECULAR, LIGHT_DIRECTIONAL_MULTIPLE"));
+}
+
 TEST_F(BasicMaterial, ANullDeviceCompilesTheDirect3D9Text) {
     AVirtualDevice* null = CreateDevice(DeviceNames::Null());
     const auto* effect =

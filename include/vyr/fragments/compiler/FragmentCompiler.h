@@ -18,7 +18,7 @@ struct ShaderMacro;
 /// stage asked for by the graph itself. Built on a device for one compilation and used by one thread:
 /// construct, set the switches, `CompileShader` with the pixel type, read `Errors(EShaderType(10))`, then
 /// `FxFullSource`, `ToEffect` or `ToFile`. Compiling changes the graph it is given (stamps, connections,
-/// added fragments, semantics): hand it a copy, and compile one graph at a time in the process.
+/// added fragments, names and semantics): hand it a copy, and compile one graph at a time in the process.
 class VYR_DEVICES_API FragmentCompiler {
 public:
     /// The value that the per-type accessors take for all shader types together.
@@ -130,14 +130,6 @@ public:
 
 private:
     struct Pipeline;
-    /// What a splice changes on the set vector generator, which the material owns: put back once the
-    /// compilation ends, so that the next one finds the generator as it was.
-    struct SplicedGenerator {
-        InParameter* input = nullptr;
-        UString* name = nullptr;
-        UString* inputSemantic = nullptr;
-        UString* outputSemantic = nullptr;
-    };
 
     SShaderDesc* DescOf(EShaderType type);
     const SShaderDesc* DescOf(EShaderType type) const;
@@ -156,7 +148,6 @@ private:
     bool CompileHullPhase(Pipeline& run);
     bool CompileVertexPhase(Pipeline& run);
     void InstancingRewrite(AParameterSet& outputs, FragmentGraph& graph);
-    void RestoreVectorGenerator();
     void EmitGLSLHeader();
     void PruneStages();
     /// The output whose fragment makes the control points, which the hull entry's attributes describe.
@@ -201,7 +192,8 @@ private:
     AutoPtr<AFragment> mInstancedPositionGenerator;
     AutoPtr<AFragment> mInstancedNormalGenerator;
     AutoPtr<AFragment> mInstancedVectorGenerator;
-    SplicedGenerator mSplicedVector;
+    /// What a splice changed on the set vector generator, put back when the compilation ends.
+    SSplicedVector mSplicedVector;
 };
 
 } // namespace Vyr::Devices

@@ -7,6 +7,8 @@
 
 namespace Vyr::Devices {
 
+class AFragment;
+class InParameter;
 class OutParameter;
 
 /// One local variable of a generated body: the value of the output `name` of the fragment `fragmentUID`.
@@ -18,6 +20,19 @@ struct SLocalDesc {
     int refCount = 0;
 
     bool operator==(const SLocalDesc&) const = default;
+};
+
+/// What splicing the instanced vector generator changes on it: the name and semantic of the input that
+/// takes the spliced input's, and the semantic of its output. A generator that a material sets serves each
+/// of its compilations, so a compiler notes these before its first splice and puts them back when the
+/// compilation ends. The generator is held, so that it can be put back whatever replaced it meanwhile.
+struct SSplicedVector {
+    AutoPtr<AFragment> generator;
+    InParameter* input = nullptr;
+    UString* name = nullptr;
+    UString* inputSemantic = nullptr;
+    OutParameter* output = nullptr;
+    UString* outputSemantic = nullptr;
 };
 
 /// Contiguous, in the order of insertion.

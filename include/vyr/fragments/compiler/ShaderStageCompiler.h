@@ -61,7 +61,8 @@ public:
     void SetInstancedVectorGenerator(AFragment* fragment);
     void SetInstancedNormalGenerator(AFragment* fragment);
     void SetInstancedPositionGenerator(AFragment* fragment);
-    /// Computes the vector that feeds `input` per instance.
+    /// Computes the vector that feeds `input` per instance. What it renames on a set generator is put back
+    /// when the stages go, at the next set-up or with the compiler.
     void SpliceInstancedVectorFragment(FragmentGraph* graph, InParameter* input);
     AShaderStage* Stage(int slot) const {
         return slot >= 0 && slot < NUM_OF_SHADER_STAGES ? mStages[slot] : nullptr;
@@ -100,6 +101,8 @@ private:
     AutoPtr<AFragment> mInstancedPosition;
     AutoPtr<AFragment> mInstancedNormal;
     AutoPtr<AFragment> mInstancedVector;
+    /// What a splice changed on the set vector generator, put back when the stages go.
+    SSplicedVector mSplicedVector;
     StringBuilderA mFullSource{256};
     StringBuilderA mErrors{256};
     std::array<AShaderStage*, NUM_OF_SHADER_STAGES> mStages{};
