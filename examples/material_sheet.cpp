@@ -12,11 +12,13 @@ using namespace Vyr::Examples;
 
 int main(int argc, char** argv) {
     constexpr int kRows = 3;
-    return PaintPicture(argc, argv, {MaterialSheet::kMaterials * MaterialSheet::kCellPixels, kRows * MaterialSheet::kCellPixels},
-                        vec4<float>(0.16f, 0.17f, 0.2f, 1), [](ADrawContext& context) {
-                            MaterialSheet sheet(context.VirtualDevice(), kRows);
-                            sheet.DrawRow(context, 0, {});
-                            sheet.DrawRow(context, 1, MaterialSheet::KeyLight());
-                            sheet.DrawRow(context, 2, MaterialSheet::ColoredLights(8, 0.4f));
-                        });
+    return PaintPicture(
+        argc, argv,
+        {MaterialSheet::kMaterials * MaterialSheet::kCellPixels, kRows * MaterialSheet::kCellPixels},
+        vec4<float>(0.16f, 0.17f, 0.2f, 1), [](ADrawContext& context) {
+            MaterialSheet sheet(context.VirtualDevice(), kRows);
+            sheet.DrawRow(context, 0, {});
+            sheet.DrawRow(context, 1, MaterialSheet::KeyLight());
+            sheet.DrawRow(context, 2, MaterialSheet::ColoredLights(8, 0.4f));
+        });
 }

@@ -3,8 +3,8 @@
 #include "common/Canvas.h"
 #include "vyr/buffers/IndexBufferBuilder.h"
 #include "vyr/buffers/VertexBufferBuilder.h"
-#include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/DrawManager.h"
+#include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/materials/AdvancedMaterial.h"
@@ -45,13 +45,15 @@ AutoPtr<SimpleMesh> Flat(AVirtualDevice& device, const vec2<float>& from, const 
     using enum EVertexFormat;
     constexpr int kSteps = 8;
     VertexBufferBuilder vertices;
-    vertices.SetVertexFormat(AcquireFormat(&device, Position | Normal | Tangent | Binormal | FloatColor | TexCoord0));
+    vertices.SetVertexFormat(
+        AcquireFormat(&device, Position | Normal | Tangent | Binormal | FloatColor | TexCoord0));
     for (int row = 0; row <= kSteps; ++row) {
         for (int column = 0; column <= kSteps; ++column) {
             const vec2<float> uv = vec2<float>(vec2<int>(column, row)) / float(kSteps);
             const vec3<float> position(from.x + (to.x - from.x) * uv.x, y, to.y + (from.y - to.y) * uv.y);
             const vec2<float> none(0, 0);
-            vertices.AddVertex(position, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}, vec4<float>(1), uv, none, none, none);
+            vertices.AddVertex(position, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}, vec4<float>(1), uv, none, none,
+                               none);
         }
     }
     // Front faces are clockwise.
@@ -78,7 +80,8 @@ void NoEnvironment(EffectInstance& look) {
     }
 }
 
-AutoPtr<EffectInstance> Basic(AVirtualDevice& device, const vec3<float>& diffuse, const vec3<float>& specular) {
+AutoPtr<EffectInstance> Basic(AVirtualDevice& device, const vec3<float>& diffuse,
+                              const vec3<float>& specular) {
     auto look = NewStockInstance<BasicMaterialEffectInstance>(device, L"Stock_BasicMaterial");
     look->DiffuseColor(diffuse);
     look->AmbientColor(diffuse);
@@ -153,8 +156,8 @@ LitFamilies::LitFamilies(AVirtualDevice& device, bool spot, bool bulb)
     mTile = Flat(device, kTileMin, kTileMax, kTileHeight);
     mCaster = Flat(device, kTileMin, kTileMax, kCasterHeight);
     for (int i = 0; i < kFamilies; ++i) {
-        mPatches[i] = Flat(device, {kPatchX[i] - kPatchHalf, -kPatchHalf}, {kPatchX[i] + kPatchHalf, kPatchHalf},
-                           kPatchLift);
+        mPatches[i] = Flat(device, {kPatchX[i] - kPatchHalf, -kPatchHalf},
+                           {kPatchX[i] + kPatchHalf, kPatchHalf}, kPatchLift);
     }
     mFloorLook = Basic(device, {0.55f, 0.55f, 0.58f}, {0, 0, 0});
     mTileLook = Basic(device, {0.9f, 0.9f, 0.9f}, {0, 0, 0});

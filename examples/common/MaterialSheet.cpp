@@ -30,12 +30,14 @@ AutoPtr<SimpleMesh> Ball(AVirtualDevice& device) {
     using enum EVertexFormat;
     constexpr int kRings = 32, kSectors = 64;
     VertexBufferBuilder vertices;
-    vertices.SetVertexFormat(AcquireFormat(&device, Position | Normal | Tangent | Binormal | FloatColor | TexCoord0));
+    vertices.SetVertexFormat(
+        AcquireFormat(&device, Position | Normal | Tangent | Binormal | FloatColor | TexCoord0));
     for (int ring = 0; ring <= kRings; ++ring) {
         const float theta = kPi * ring / kRings;
         for (int sector = 0; sector <= kSectors; ++sector) {
             const float phi = 2 * kPi * sector / kSectors;
-            const vec3<float> n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+            const vec3<float> n(std::sin(theta) * std::cos(phi), std::cos(theta),
+                                std::sin(theta) * std::sin(phi));
             const vec3<float> t(-std::sin(phi), 0, std::cos(phi));
             const vec2<float> uv(float(sector) / kSectors, float(ring) / kRings), none(0, 0);
             vertices.AddVertex(n, n, t, Cross(n, t), vec4<float>(1), uv, none, none, none);
@@ -105,18 +107,22 @@ std::vector<BasicLightValues> MaterialSheet::ColoredLights(int count, float shar
     return lights;
 }
 
-MaterialSheet::MaterialSheet(AVirtualDevice& device, int rows) : mDevice(device), mRows(rows), mBall(Ball(device)) {
-    mLooks = {AdvancedLook(device, 0, 0.3f),           AdvancedLook(device, 0.6f, 0.7f),
-              MarvaneLook(device, MarvaneMaterial::Glazing), MarvaneLook(device, MarvaneMaterial::Metal),
-              MarvaneLook(device, MarvaneMaterial::Layered), WoodLook(device)};
+MaterialSheet::MaterialSheet(AVirtualDevice& device, int rows)
+    : mDevice(device), mRows(rows), mBall(Ball(device)) {
+    mLooks = {AdvancedLook(device, 0, 0.3f),
+              AdvancedLook(device, 0.6f, 0.7f),
+              MarvaneLook(device, MarvaneMaterial::Glazing),
+              MarvaneLook(device, MarvaneMaterial::Metal),
+              MarvaneLook(device, MarvaneMaterial::Layered),
+              WoodLook(device)};
 }
 
 void MaterialSheet::ActivateCamera(ADrawContext& context) const {
     const float halfHeight = 0.5f * kSpacing * mRows, aspect = float(kMaterials) / mRows;
     const AutoPtr<ARenderCamera> camera = new ARenderCamera(
         new SharedMatrix(ADevMatrix::LookAtMatrix({0, 0, -kEyeDistance}, {0, 0, 0}, {0, 1, 0})),
-        new SharedMatrix(ADevMatrix::ComputeFOVProjection(2 * std::atan(halfHeight / (kEyeDistance - 1)), aspect,
-                                                          kEyeDistance - 2, kEyeDistance + 2, true)));
+        new SharedMatrix(ADevMatrix::ComputeFOVProjection(2 * std::atan(halfHeight / (kEyeDistance - 1)),
+                                                          aspect, kEyeDistance - 2, kEyeDistance + 2, true)));
     camera->Activate(context);
 }
 

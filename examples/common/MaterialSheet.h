@@ -16,8 +16,8 @@ namespace Vyr::Examples {
 class MaterialSheet {
 public:
     static constexpr int kMaterials = 6;
-    static constexpr const char* kNames[kMaterials] = {"matte advanced", "glossy advanced", "glazing", "metal",
-                                                      "layered",        "wood"};
+    static constexpr const char* kNames[kMaterials] = {"matte advanced", "glossy advanced", "glazing",
+                                                       "metal",          "layered",         "wood"};
     static constexpr float kSpacing = 2.2f;
     static constexpr int kCellPixels = 160;
 
@@ -30,7 +30,8 @@ public:
     MaterialSheet(Devices::AVirtualDevice& device, int rows);
 
     /// Row 0 is at the top.
-    void DrawRow(Devices::ADrawContext& context, int row, const std::vector<Devices::BasicLightValues>& lights);
+    void DrawRow(Devices::ADrawContext& context, int row,
+                 const std::vector<Devices::BasicLightValues>& lights);
 
     /// Looks at all the rows from the front.
     void ActivateCamera(Devices::ADrawContext& context) const;

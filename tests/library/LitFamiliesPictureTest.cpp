@@ -56,8 +56,8 @@ protected:
         };
         const vec3<float> top = onPlane(LitFamilies::kPatchLift);
         for (int i = 0; i < LitFamilies::kFamilies; ++i) {
-            const float inside = LitFamilies::kPatchHalf - std::max(std::abs(top.x - LitFamilies::kPatchX[i]),
-                                                                    std::abs(top.z));
+            const float inside = LitFamilies::kPatchHalf -
+                                 std::max(std::abs(top.x - LitFamilies::kPatchX[i]), std::abs(top.z));
             if (std::abs(inside) < kMargin) {
                 return std::nullopt;
             }
