@@ -1,0 +1,46 @@
+#pragma once
+
+#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectInstance.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/geometry/SimpleMesh.h"
+#include "vyr/lights/LightProperties.h"
+
+#include <array>
+#include <vector>
+
+namespace Vyr::Examples {
+
+/// A ball for each material whose effect the system generates from its settings, in a row; a sheet of such
+/// rows shows the materials under different lights.
+class MaterialSheet {
+public:
+    static constexpr int kMaterials = 6;
+    static constexpr const char* kNames[kMaterials] = {"matte advanced", "glossy advanced", "glazing",
+                                                       "metal",          "layered",         "wood"};
+    static constexpr float kSpacing = 2.2f;
+    static constexpr int kCellPixels = 160;
+
+    /// A white light from the upper left, in front.
+    static std::vector<Devices::BasicLightValues> KeyLight();
+    /// `count` lights around the view axis, each of its own hue at `share` of full brightness. A pass takes
+    /// up to eight lights.
+    static std::vector<Devices::BasicLightValues> ColoredLights(int count, float share);
+
+    MaterialSheet(Devices::AVirtualDevice& device, int rows);
+
+    /// Row 0 is at the top.
+    void DrawRow(Devices::ADrawContext& context, int row,
+                 const std::vector<Devices::BasicLightValues>& lights);
+
+    /// Looks at all the rows from the front.
+    void ActivateCamera(Devices::ADrawContext& context) const;
+
+private:
+    Devices::AVirtualDevice& mDevice;
+    int mRows;
+    Objects::AutoPtr<Devices::SimpleMesh> mBall;
+    std::array<Objects::AutoPtr<Devices::EffectInstance>, kMaterials> mLooks;
+};
+
+} // namespace Vyr::Examples

@@ -1,0 +1,170 @@
+// The lit families scene of the demo, drawn here in float: where a ray from the floor to the spot light
+// meets the floating tile, each family shows what it shows with no light at all, and elsewhere what the
+// light gives it without a shadow; and every family sums its lights, each of which reaches it.
+
+#include "common/LitFamilies.h"
+#include "support/PictureTest.h"
+
+#include <cmath>
+#include <optional>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using Examples::LitFamilies;
+
+constexpr int kWidth = 240;
+constexpr int kHeight = 105; // the demo's aspect
+/// Points this near an edge of a patch, or whose ray to the light passes this near the tile's edge, may fall
+/// either way at this size and on a shadow map of texels.
+constexpr float kMargin = 0.04f;
+constexpr float kTolerance = 2e-3f;
+
+struct Hit {
+    vec3<float> point;
+    int family; ///< -1 for the floor
+};
+
+class LitFamiliesPicture : public PictureTest {
+protected:
+    LitFamiliesPicture() : PictureTest(kWidth, kHeight) {}
+
+    struct Lights {
+        bool spot = false, bulb = false, shadow = false;
+    };
+
+    Image Picture(const Lights& lights) {
+        LitFamilies scene(*mDevice, lights.spot, lights.bulb);
+        scene.Shadow(lights.shadow);
+        scene.ShowTile(false); // the camera sees all of the floor; the tile still casts
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
+        RenderInto({target}, mDepthTarget, [&] { scene.Draw(*mContext); });
+        return ReadBack(target);
+    }
+
+    /// What the camera's ray through a pixel's centre meets, away from the patches' edges.
+    static std::optional<Hit> Trace(int x, int y) {
+        const vec3<float> forward = Normalize(LitFamilies::kTarget - LitFamilies::kEye);
+        const vec3<float> right = Normalize(Cross(vec3<float>(0, 1, 0), forward));
+        const vec3<float> up = Cross(forward, right);
+        const float t = std::tan(LitFamilies::kFov / 2), aspect = float(kWidth) / kHeight;
+        const float nx = -1 + (2 * x + 1.0f) / kWidth, ny = 1 - (2 * y + 1.0f) / kHeight;
+        const vec3<float> ray = forward + right * (nx * t * aspect) + up * (ny * t);
+        const auto onPlane = [&](float height) {
+            return LitFamilies::kEye + ray * ((height - LitFamilies::kEye.y) / ray.y);
+        };
+        const vec3<float> top = onPlane(LitFamilies::kPatchLift);
+        for (int i = 0; i < LitFamilies::kFamilies; ++i) {
+            const float inside = LitFamilies::kPatchHalf -
+                                 std::max(std::abs(top.x - LitFamilies::kPatchX[i]), std::abs(top.z));
+            if (std::abs(inside) < kMargin) {
+                return std::nullopt;
+            }
+            if (inside > 0) {
+                return Hit{top, i};
+            }
+        }
+        const vec3<float> floor = onPlane(0);
+        if (std::max(std::abs(floor.x) - 2.2f, std::abs(floor.z) - 1.1f) > -kMargin) {
+            return std::nullopt;
+        }
+        return Hit{floor, -1};
+    }
+
+    /// Whether the ray from a point to the spot light meets the tile: true, false, or nothing near its edge.
+    static std::optional<bool> InShadow(const vec3<float>& p) {
+        const vec3<float> light = LitFamilies::Spot().position;
+        const vec3<float> at = p + (light - p) * ((LitFamilies::kCasterHeight - p.y) / (light.y - p.y));
+        const float inside = std::min({at.x - LitFamilies::kTileMin.x, LitFamilies::kTileMax.x - at.x,
+                                       at.z - LitFamilies::kTileMin.y, LitFamilies::kTileMax.y - at.z});
+        if (std::abs(inside) < kMargin) {
+            return std::nullopt;
+        }
+        return inside > 0;
+    }
+
+    static float Gain(const Color& lit, const Color& dark) {
+        return lit[0] + lit[1] + lit[2] - dark[0] - dark[1] - dark[2];
+    }
+
+    static bool Near(const Color& a, const Color& b) {
+        for (int i = 0; i < 3; ++i) {
+            if (std::abs(a[i] - b[i]) > kTolerance) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(LitFamiliesPicture, TheSpotLightsShadowFallsWhereRaysToItMeetTheTile) {
+    const Image shadowed = Picture({.spot = true, .shadow = true});
+    const Image unshadowed = Picture({.spot = true});
+    const Image dark = Picture({});
+    // Per family and the floor (last): points compared in shadow and in the light.
+    int inShadow[LitFamilies::kFamilies + 1] = {}, inLight[LitFamilies::kFamilies + 1] = {};
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::optional<Hit> hit = Trace(x, y);
+            const std::optional<bool> shadow = hit ? InShadow(hit->point) : std::nullopt;
+            if (!shadow) {
+                continue;
+            }
+            const int slot = hit->family < 0 ? LitFamilies::kFamilies : hit->family;
+            const Color& expected = *shadow ? dark.At(x, y) : unshadowed.At(x, y);
+            if (!Near(shadowed.At(x, y), expected)) {
+                if (++wrong <= 10) {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << (*shadow ? " in shadow" : " in the light")
+                                  << " on " << (hit->family < 0 ? "the floor" : LitFamilies::kNames[slot]);
+                }
+            }
+            ++(*shadow ? inShadow : inLight)[slot];
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // The shadow crosses the advanced and the metal patch and the floor; the others lie in the light.
+    for (const int slot : {1, 2, LitFamilies::kFamilies}) {
+        EXPECT_GT(inShadow[slot], 100) << slot;
+    }
+    for (int slot = 0; slot <= LitFamilies::kFamilies; ++slot) {
+        EXPECT_GT(inLight[slot], 100) << slot;
+    }
+}
+
+// Each family sums the light of the spot and of the point light, and each light reaches it.
+TEST_F(LitFamiliesPicture, EachFamilyAddsUpItsLights) {
+    const Image both = Picture({.spot = true, .bulb = true});
+    const Image spot = Picture({.spot = true});
+    const Image bulb = Picture({.bulb = true});
+    const Image dark = Picture({});
+    for (int family = 0; family < LitFamilies::kFamilies; ++family) {
+        SCOPED_TRACE(LitFamilies::kNames[family]);
+        int compared = 0, spotReaches = 0, bulbReaches = 0, wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const std::optional<Hit> hit = Trace(x, y);
+                if (!hit || hit->family != family) {
+                    continue;
+                }
+                const Color none = dark.At(x, y);
+                const Color sum = spot.At(x, y) + bulb.At(x, y) - none;
+                if (std::max({sum[0], sum[1], sum[2]}) > 0.98f) {
+                    continue; // where the sum would be clamped
+                }
+                wrong += !Near(both.At(x, y), sum);
+                spotReaches += Gain(spot.At(x, y), none) > 0.01f;
+                bulbReaches += Gain(bulb.At(x, y), none) > 0.003f;
+                ++compared;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(compared, 300);
+        EXPECT_GT(spotReaches, compared / 2);
+        EXPECT_GT(bulbReaches, compared / 4);
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test

@@ -1,0 +1,118 @@
+// The contact sheet of the demo, drawn here in float one row at a time: for each generated material, what a
+// light adds to the same lights in black is linear in the light's colour, and eight lights, as many as a pass
+// takes, add up to the sum of what each adds alone.
+
+#include "common/MaterialSheet.h"
+#include "support/PictureTest.h"
+
+#include <cmath>
+#include <functional>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using Examples::MaterialSheet;
+using Lights = std::vector<BasicLightValues>;
+
+constexpr int kCell = 32;
+constexpr float kTolerance = 2e-3f;
+
+class MaterialSheetPicture : public PictureTest {
+protected:
+    MaterialSheetPicture() : PictureTest(MaterialSheet::kMaterials * kCell, kCell) {}
+
+    Image Row(const Lights& lights) {
+        MaterialSheet sheet(*mDevice, 1);
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
+        RenderInto({target}, mDepthTarget, [&] { sheet.DrawRow(*mContext, 0, lights); });
+        return ReadBack(target);
+    }
+
+    /// Calls `check` with each pixel well inside material `m`'s ball.
+    static void ForEachPixelOf(int m, const std::function<void(int x, int y)>& check) {
+        for (int y = 0; y < kCell; ++y) {
+            for (int x = m * kCell; x < (m + 1) * kCell; ++x) {
+                const float dx = x + 0.5f - (m + 0.5f) * kCell, dy = y + 0.5f - 0.5f * kCell;
+                if (std::hypot(dx, dy) < 0.36f * kCell) {
+                    check(x, y);
+                }
+            }
+        }
+    }
+
+    /// Lights as these, but black: what the balls show without direct light, under the same scheme's ambient.
+    static Lights Black(Lights lights) {
+        for (BasicLightValues& light : lights) {
+            light.color = light.specularColor = {0, 0, 0};
+        }
+        return lights;
+    }
+
+    static float Largest(const Color& c) { return std::max({c[0], c[1], c[2]}); }
+    static float Gain(const Color& lit, const Color& dark) {
+        return lit[0] + lit[1] + lit[2] - dark[0] - dark[1] - dark[2];
+    }
+    static bool Near(const Color& a, const Color& b) {
+        return std::abs(a[0] - b[0]) <= kTolerance && std::abs(a[1] - b[1]) <= kTolerance &&
+               std::abs(a[2] - b[2]) <= kTolerance;
+    }
+};
+
+TEST_F(MaterialSheetPicture, WhatALightAddsIsLinearInItsColour) {
+    Lights half = MaterialSheet::KeyLight();
+    half[0].color = half[0].specularColor = half[0].color * 0.5f;
+    const Image dark = Row(Black(half)), full = Row(MaterialSheet::KeyLight()), halved = Row(half);
+    for (int m = 0; m < MaterialSheet::kMaterials; ++m) {
+        SCOPED_TRACE(MaterialSheet::kNames[m]);
+        int compared = 0, wrong = 0, reached = 0;
+        ForEachPixelOf(m, [&](int x, int y) {
+            const Color none = dark.At(x, y);
+            const Color expected = none + (halved.At(x, y) - none) * 2.0f;
+            if (Largest(expected) > 0.98f) {
+                return; // where the picture would clamp
+            }
+            wrong += !Near(full.At(x, y), expected);
+            reached += Gain(full.At(x, y), none) > 0.01f;
+            ++compared;
+        });
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(compared, 200);
+        EXPECT_GT(reached, compared / 4) << "the light reaches the ball";
+    }
+}
+
+TEST_F(MaterialSheetPicture, EightLightsAddUpToWhatEachAddsAlone) {
+    const Lights lights = MaterialSheet::ColoredLights(8, 0.4f);
+    const Image darkOne = Row(Black({lights[0]})), dark = Row(Black(lights)), all = Row(lights);
+    std::vector<Image> alone;
+    for (const BasicLightValues& light : lights) {
+        alone.push_back(Row({light}));
+    }
+    for (int m = 0; m < MaterialSheet::kMaterials; ++m) {
+        SCOPED_TRACE(MaterialSheet::kNames[m]);
+        int compared = 0, wrong = 0;
+        std::vector<int> reached(lights.size());
+        ForEachPixelOf(m, [&](int x, int y) {
+            const Color none = darkOne.At(x, y);
+            Color sum = dark.At(x, y);
+            for (std::size_t k = 0; k < alone.size(); ++k) {
+                sum = sum + (alone[k].At(x, y) - none);
+                reached[k] += Gain(alone[k].At(x, y), none) > 1e-3f;
+            }
+            if (Largest(sum) > 0.98f) {
+                return;
+            }
+            wrong += !Near(all.At(x, y), sum);
+            ++compared;
+        });
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(compared, 200);
+        for (std::size_t k = 0; k < lights.size(); ++k) {
+            EXPECT_GT(reached[k], 10) << "light " << k;
+        }
+    }
+}
+
+} // namespace
+} // namespace Vyr::Test
