@@ -119,8 +119,8 @@ public:
             const auto color = std::uint32_t(segment->color);
             mColor[i] = std::uint8_t(color);
             mSquared[i] = squared;
-            nearest.scale =
-                std::max(nearest.scale, std::fabs(ap.x) + std::fabs(ap.y) + std::fabs(ab.x) + std::fabs(ab.y));
+            nearest.scale = std::max(nearest.scale,
+                                     std::fabs(ap.x) + std::fabs(ap.y) + std::fabs(ab.x) + std::fabs(ab.y));
             nearest.red = std::min(nearest.red, color & 1 ? squared : kNone);
             nearest.green = std::min(nearest.green, color & 2 ? squared : kNone);
             nearest.blue = std::min(nearest.blue, color & 4 ? squared : kNone);
@@ -215,7 +215,8 @@ private:
                 }
             }
             // One row per edge (p0.x, p0.y, p1.x, p1.y), turned into one vector per coordinate.
-            __m128 x0 = Ends(*segment[0]), y0 = Ends(*segment[1]), x1 = Ends(*segment[2]), y1 = Ends(*segment[3]);
+            __m128 x0 = Ends(*segment[0]), y0 = Ends(*segment[1]), x1 = Ends(*segment[2]),
+                   y1 = Ends(*segment[3]);
             _MM_TRANSPOSE4_PS(x0, y0, x1, y1);
             const __m128 abX = _mm_sub_ps(x1, x0), abY = _mm_sub_ps(y1, y0);
             const __m128 apX = _mm_sub_ps(pointX, x0), apY = _mm_sub_ps(pointY, y0);
@@ -226,10 +227,10 @@ private:
             const __m128 dX = _mm_sub_ps(apX, _mm_mul_ps(abX, t)), dY = _mm_sub_ps(apY, _mm_mul_ps(abY, t));
             const __m128 squared = _mm_add_ps(_mm_mul_ps(dX, dX), _mm_mul_ps(dY, dY));
             _mm_storeu_ps(&mSquared[i], squared);
-            const __m128 size = _mm_add_ps(
-                _mm_add_ps(_mm_add_ps(_mm_and_ps(apX, magnitude), _mm_and_ps(apY, magnitude)),
-                           _mm_and_ps(abX, magnitude)),
-                _mm_and_ps(abY, magnitude));
+            const __m128 size =
+                _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_and_ps(apX, magnitude), _mm_and_ps(apY, magnitude)),
+                                      _mm_and_ps(abX, magnitude)),
+                           _mm_and_ps(abY, magnitude));
             // As std::max and std::min above: a NaN candidate leaves the running value.
             scale = _mm_max_ps(size, scale);
             std::array<std::int32_t, 4> colors;
