@@ -27,7 +27,10 @@ bool IsSystemValueSemantic(UString* semantic) {
         VYR_NAME(L"SV_PrimitiveID"),    VYR_NAME(L"SV_InstanceID"),
         VYR_NAME(L"SV_PATCH"),          VYR_NAME(L"SV_Coverage"),
     };
-    return semantic && std::ranges::find(kSystemValues, semantic) != std::end(kSystemValues);
+    // Every one begins with "SV_": most semantics are ruled out by their first character.
+    const std::wstring_view text = ViewOf(semantic);
+    return text.size() > 3 && text[0] == L'S' && text[1] == L'V' && text[2] == L'_' &&
+           std::ranges::find(kSystemValues, semantic) != std::end(kSystemValues);
 }
 
 bool IsTessellationStage(EShaderType stage) {

@@ -87,12 +87,12 @@ void BaseSourceGenerator::MoveSystemValuesLast(AParameterSet& members) const {
 
 void BaseSourceGenerator::EmitNumberedSemantic(UString* semantic, int& texcoordCount, int& colorCount,
                                                StringBuilderA& out) {
-    static constexpr const char* kTexcoords[kNumberedTexcoords] = {
+    static constexpr std::string_view kTexcoords[kNumberedTexcoords] = {
         "TEXCOORD0",  "TEXCOORD1",  "TEXCOORD2",  "TEXCOORD3",  "TEXCOORD4",  "TEXCOORD5",
         "TEXCOORD6",  "TEXCOORD7",  "TEXCOORD8",  "TEXCOORD9",  "TEXCOORD10", "TEXCOORD11",
         "TEXCOORD12", "TEXCOORD13", "TEXCOORD14", "TEXCOORD15",
     };
-    static constexpr const char* kColors[] = {"COLOR0", "COLOR1"};
+    static constexpr std::string_view kColors[] = {"COLOR0", "COLOR1"};
     if ((semantic == VYR_NAME(L"TEXTURE") || semantic == VYR_NAME(L"TEXCOORD")) &&
         texcoordCount < kNumberedTexcoords) {
         out += kTexcoords[texcoordCount++];

@@ -9,6 +9,10 @@
 
 #include <string>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace Vyr::Devices::Generator {
 
 using EType = EParameterType;
@@ -76,7 +80,24 @@ inline void AppendName(StringBuilderA& out, const UString* name) {
         // One pass without a branch per character: the bits of all of them tell at the end whether the copy
         // holds.
         std::uint32_t bits = 0;
-        for (std::size_t i = 0; i < text.size(); ++i) {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        if constexpr (sizeof(wchar_t) == 4) {
+            // Eight characters at a time: packed to bytes, which are the characters when every one is ASCII.
+            __m128i all = _mm_setzero_si128();
+            for (; i + 8 <= text.size(); i += 8) {
+                const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+                const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 4));
+                all = _mm_or_si128(all, _mm_or_si128(low, high));
+                const __m128i shorts = _mm_packs_epi32(low, high);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(ascii + i), _mm_packus_epi16(shorts, shorts));
+            }
+            all = _mm_or_si128(all, _mm_srli_si128(all, 8));
+            all = _mm_or_si128(all, _mm_srli_si128(all, 4));
+            bits = static_cast<std::uint32_t>(_mm_cvtsi128_si32(all));
+        }
+#endif
+        for (; i < text.size(); ++i) {
             bits |= static_cast<std::uint32_t>(text[i]);
             ascii[i] = static_cast<char>(text[i]);
         }

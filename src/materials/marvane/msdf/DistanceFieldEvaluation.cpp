@@ -1,14 +1,32 @@
 #include "vyr/materials/DistanceField.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <typeinfo>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace Vyr::Devices::MSDF {
 
 namespace {
 
 constexpr double kFar = 1e240;
+
+// Clamp(t, 0, 1), NaN giving 0, without a branch: the filter runs it for every edge at every texel, and
+// whether a point lies beyond an end changes too often from edge to edge to be predicted.
+inline float ClampToUnit(float t) {
+#if defined(__SSE2__)
+    // The second operand is the result when the first is NaN.
+    return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(t), _mm_setzero_ps()), _mm_set_ss(1.0f)));
+#else
+    return Clamp(t, 0.0f, 1.0f);
+#endif
+}
 
 // The nearest edge of one channel so far.
 struct ChannelNearest {
@@ -82,26 +100,33 @@ public:
         if (edges.size() > kMaxEdges) {
             return;
         }
-        float nearestRed = kNone, nearestGreen = kNone, nearestBlue = kNone;
-        float scale = 0;
-        for (std::size_t i = 0; i < edges.size(); ++i) {
-            const EdgeSegment& edge = *edges[i];
-            if (typeid(edge) != typeid(LinearSegment)) {
+        Nearest nearest;
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        if (!MeasureInFours(edges, point, nearest, i)) {
+            return;
+        }
+#endif
+        for (; i < edges.size(); ++i) {
+            const auto* segment = AsLinear(*edges[i]);
+            if (!segment) {
                 return;
             }
-            const auto& segment = static_cast<const LinearSegment&>(edge);
-            const vec2<float> ab = segment.p1 - segment.p0, ap = point - segment.p0;
+            const vec2<float> ab = segment->p1 - segment->p0, ap = point - segment->p0;
             // Clamp sends the NaN of a segment of no length to its start.
-            const float t = Clamp(Dot(ap, ab) / Dot(ab, ab), 0.0f, 1.0f);
+            const float t = ClampToUnit(Dot(ap, ab) / Dot(ab, ab));
             const float squared = LengthSquared(ap - ab * t);
-            const auto color = std::uint32_t(edge.color);
+            const auto color = std::uint32_t(segment->color);
             mColor[i] = std::uint8_t(color);
             mSquared[i] = squared;
-            scale = std::max(scale, std::fabs(ap.x) + std::fabs(ap.y) + std::fabs(ab.x) + std::fabs(ab.y));
-            nearestRed = std::min(nearestRed, color & 1 ? squared : kNone);
-            nearestGreen = std::min(nearestGreen, color & 2 ? squared : kNone);
-            nearestBlue = std::min(nearestBlue, color & 4 ? squared : kNone);
+            nearest.scale = std::max(nearest.scale,
+                                     std::fabs(ap.x) + std::fabs(ap.y) + std::fabs(ab.x) + std::fabs(ab.y));
+            nearest.red = std::min(nearest.red, color & 1 ? squared : kNone);
+            nearest.green = std::min(nearest.green, color & 2 ? squared : kNone);
+            nearest.blue = std::min(nearest.blue, color & 4 ? squared : kNone);
         }
+        const float nearestRed = nearest.red, nearestGreen = nearest.green, nearestBlue = nearest.blue;
+        const float scale = nearest.scale;
         // Far more than the rounding of either way of measuring, which works in these magnitudes.
         const double slack = kRelativeSlack * double(scale) + kAbsoluteSlack;
         const std::array<double, 3> channelLimit{Limit(nearestRed, slack), Limit(nearestGreen, slack),
@@ -117,6 +142,12 @@ public:
             const double reach = limit + slack;
             mReachSquared[color] = limit < 0 ? -1.0 : reach * reach;
         }
+        // No edge is within reach that is beyond the farthest reach; the float bound is rounded outwards.
+        const double farthest = *std::max_element(mReachSquared.begin(), mReachSquared.end());
+        mFarthestSquared = float(farthest);
+        if (double(mFarthestSquared) < farthest) {
+            mFarthestSquared = std::nextafter(mFarthestSquared, std::numeric_limits<float>::infinity());
+        }
         mActive = true;
     }
 
@@ -124,16 +155,130 @@ public:
         return !mActive || double(mSquared[i]) <= mReachSquared[mColor[i]];
     }
 
+    /// Calls `consider` with the index of every edge of the first `count` that may be nearest, in order.
+    template <class Consider>
+    void ForEachCandidate(std::size_t count, Consider&& consider) const {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        if (mActive) {
+            // Most edges are beyond every reach: four of them are ruled out by one comparison.
+            const __m128 farthest = _mm_set1_ps(mFarthestSquared);
+            for (; i + 4 <= count; i += 4) {
+                auto near = unsigned(_mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(&mSquared[i]), farthest)));
+                for (; near != 0; near &= near - 1) {
+                    const std::size_t e = i + std::size_t(std::countr_zero(near));
+                    if (MayBeNearest(e)) {
+                        consider(e);
+                    }
+                }
+            }
+        }
+#endif
+        for (; i < count; ++i) {
+            if (MayBeNearest(i)) {
+                consider(i);
+            }
+        }
+    }
+
 private:
     static constexpr std::size_t kMaxEdges = 256, kColors = 8;
     static constexpr float kNone = 3.4e38f;
     static constexpr double kRelativeSlack = 1e-5, kAbsoluteSlack = 1e-30;
+
+    // The nearest squared distance of each channel so far, and the magnitude that bounds the rounding.
+    struct Nearest {
+        float red = kNone, green = kNone, blue = kNone;
+        float scale = 0;
+    };
+
+    static const LinearSegment* AsLinear(const EdgeSegment& edge) {
+        return typeid(edge) == typeid(LinearSegment) ? static_cast<const LinearSegment*>(&edge) : nullptr;
+    }
+
+#if defined(__SSE2__)
+    // The measure of the loop above, four edges at a time, each lane doing exactly the scalar operations
+    // in the same order, so that both give the same bits. Leaves `i` at the first edge not measured;
+    // false when an edge is not straight.
+    bool MeasureInFours(const std::vector<EdgeHolder>& edges, vec2<float> point, Nearest& nearest,
+                        std::size_t& i) {
+        const __m128 pointX = _mm_set1_ps(point.x), pointY = _mm_set1_ps(point.y);
+        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), none = _mm_set1_ps(kNone);
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        __m128 red = none, green = none, blue = none, scale = zero;
+        for (; i + 4 <= edges.size(); i += 4) {
+            std::array<const LinearSegment*, 4> segment;
+            for (std::size_t k = 0; k < 4; ++k) {
+                segment[k] = AsLinear(*edges[i + k]);
+                if (!segment[k]) {
+                    return false;
+                }
+            }
+            // One row per edge (p0.x, p0.y, p1.x, p1.y), turned into one vector per coordinate.
+            __m128 x0 = Ends(*segment[0]), y0 = Ends(*segment[1]), x1 = Ends(*segment[2]),
+                   y1 = Ends(*segment[3]);
+            _MM_TRANSPOSE4_PS(x0, y0, x1, y1);
+            const __m128 abX = _mm_sub_ps(x1, x0), abY = _mm_sub_ps(y1, y0);
+            const __m128 apX = _mm_sub_ps(pointX, x0), apY = _mm_sub_ps(pointY, y0);
+            const __m128 along = _mm_add_ps(_mm_mul_ps(apX, abX), _mm_mul_ps(apY, abY));
+            const __m128 length = _mm_add_ps(_mm_mul_ps(abX, abX), _mm_mul_ps(abY, abY));
+            // The second operand is the result when the first is NaN.
+            const __m128 t = _mm_min_ps(_mm_max_ps(_mm_div_ps(along, length), zero), one);
+            const __m128 dX = _mm_sub_ps(apX, _mm_mul_ps(abX, t)), dY = _mm_sub_ps(apY, _mm_mul_ps(abY, t));
+            const __m128 squared = _mm_add_ps(_mm_mul_ps(dX, dX), _mm_mul_ps(dY, dY));
+            _mm_storeu_ps(&mSquared[i], squared);
+            const __m128 size =
+                _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_and_ps(apX, magnitude), _mm_and_ps(apY, magnitude)),
+                                      _mm_and_ps(abX, magnitude)),
+                           _mm_and_ps(abY, magnitude));
+            // As std::max and std::min above: a NaN candidate leaves the running value.
+            scale = _mm_max_ps(size, scale);
+            std::array<std::int32_t, 4> colors;
+            for (std::size_t k = 0; k < 4; ++k) {
+                colors[k] = std::int32_t(segment[k]->color);
+                mColor[i + k] = std::uint8_t(colors[k]);
+            }
+            // Gathered in registers: a load of the four just stored would wait for the stores.
+            const __m128i color = _mm_unpacklo_epi64(
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(colors[0]), _mm_cvtsi32_si128(colors[1])),
+                _mm_unpacklo_epi32(_mm_cvtsi32_si128(colors[2]), _mm_cvtsi32_si128(colors[3])));
+            red = _mm_min_ps(InChannel(color, 1, squared, none), red);
+            green = _mm_min_ps(InChannel(color, 2, squared, none), green);
+            blue = _mm_min_ps(InChannel(color, 4, squared, none), blue);
+        }
+        nearest.red = Smallest(red);
+        nearest.green = Smallest(green);
+        nearest.blue = Smallest(blue);
+        std::array<float, 4> scales;
+        _mm_storeu_ps(scales.data(), scale);
+        nearest.scale = std::max({scales[0], scales[1], scales[2], scales[3]});
+        return true;
+    }
+
+    static __m128 Ends(const LinearSegment& segment) {
+        return _mm_setr_ps(segment.p0.x, segment.p0.y, segment.p1.x, segment.p1.y);
+    }
+
+    // The squared distances of the lanes whose edge carries the channel, the others none.
+    static __m128 InChannel(__m128i color, std::int32_t channel, __m128 squared, __m128 none) {
+        const __m128i bit = _mm_set1_epi32(channel);
+        const __m128 carries = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(color, bit), bit));
+        return _mm_or_ps(_mm_and_ps(carries, squared), _mm_andnot_ps(carries, none));
+    }
+
+    static float Smallest(__m128 lanes) {
+        std::array<float, 4> values;
+        _mm_storeu_ps(values.data(), lanes);
+        return std::min({values[0], values[1], values[2], values[3]});
+    }
+#endif
 
     static double Limit(float nearestSquared, double slack) {
         return nearestSquared == kNone ? kFar : std::sqrt(double(nearestSquared)) + slack;
     }
 
     bool mActive = false;
+    float mFarthestSquared = 0;
     std::array<float, kMaxEdges> mSquared;
     std::array<std::uint8_t, kMaxEdges> mColor;
     std::array<double, kColors> mReachSquared;
@@ -213,11 +358,7 @@ float* EvaluateMultiDistance(const Shape& shape, float (&out)[3], const vec2<flo
         const auto& edges = shape.contours[i].edges;
         const EdgeFilter filter(shape.contours[i], point);
         ChannelsNearest channels;
-        for (std::size_t e = 0; e < edges.size(); ++e) {
-            if (filter.MayBeNearest(e)) {
-                channels.Consider(*edges[e], point);
-            }
-        }
+        filter.ForEachCandidate(edges.size(), [&](std::size_t e) { channels.Consider(*edges[e], point); });
         nearest.red.TakeIfNearer(channels.red);
         nearest.green.TakeIfNearer(channels.green);
         nearest.blue.TakeIfNearer(channels.blue);
