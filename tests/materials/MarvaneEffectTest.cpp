@@ -178,6 +178,22 @@ TEST_F(MarvaneEffect, ACutOutMapIsSeenWhenItIsWritten) {
     EXPECT_FALSE(instance->HasCutoutMap());
 }
 
+// A channel source borrows its texture, so the host holds it until the conversion; the instance then holds a
+// reference of its own and outlives the host's.
+TEST_F(MarvaneEffect, AnInstanceKeepsTheTexturesOfItsMaps) {
+    AutoPtr<TextureInstance> map = new TextureInstance;
+    TextureInstance* const raw = map.Get();
+    MarvaneMaterial material;
+    material.SurfaceAlbedo(ColorSource(raw));
+    const auto instance = InstanceOf(material, *mDevice);
+    map.Reset();
+    const int index = instance->Values().Parameters().IndexOfName(N("SurfaceAlbedo_map"));
+    ASSERT_GE(index, 0);
+    TextureInstance* const held = instance->Values().AsTexture(index);
+    ASSERT_EQ(held, raw);
+    EXPECT_EQ(held->RefCount(), 1);
+}
+
 TEST_F(MarvaneEffect, TranslucencyAndInvisibility) {
     MarvaneMaterial material;
     material.MaterialType(MarvaneMaterial::Transparent);

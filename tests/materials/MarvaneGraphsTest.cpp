@@ -111,6 +111,32 @@ TEST_F(MarvaneGraphsGL, ConfigurationsCompileInTheDriver) {
             m.DefaultEnvironmentShading(0.5f);
         },
         [&](MarvaneMaterial& m) { m.SurfaceRoughness(FloatSource(FloatSource::SourceVertex)); },
+        // The vertex colour and its alpha in one graph, where the float3 and the float4 inputs that read the
+        // four-float vertex colour share its name: each takes the colour in its own type.
+        [&](MarvaneMaterial& m) {
+            m.SurfaceAlbedo(ColorSource(ColorSource::SourceVertex));
+            m.SurfaceRoughness(FloatSource(FloatSource::SourceVertex));
+        },
+        [&](MarvaneMaterial& m) {
+            m.SurfaceCutout(FloatSource(FloatSource::SourceVertex));
+            m.OpaqueTranslucentDepth(0.5f);
+            m.OpaqueTranslucentWeight(ColorSource(ColorSource::SourceVertex));
+        },
+        [&](MarvaneMaterial& m) {
+            m.OpaqueEmissiveLuminance(1);
+            m.OpaqueEmissiveWeight(ColorSource(ColorSource::SourceVertex));
+            m.SurfaceAnisotropy(FloatSource(FloatSource::SourceVertex));
+        },
+        [&](MarvaneMaterial& m) {
+            m.MaterialType(MarvaneMaterial::Transparent);
+            m.TransparentIndexOfRefraction(FloatSource(FloatSource::SourceVertex));
+            m.TransparentAbsorptionColor(ColorSource(ColorSource::SourceVertex));
+        },
+        [&](MarvaneMaterial& m) {
+            m.MaterialType(MarvaneMaterial::Layered);
+            m.LayeredBottomReflectance(ColorSource(ColorSource::SourceVertex));
+            m.LayeredBottomRotation(FloatSource(FloatSource::SourceVertex));
+        },
         [&](MarvaneMaterial& m) {
             m.MaterialType(MarvaneMaterial::Transparent);
             m.TransparentIndexOfRefraction(FloatSource(map.Get()));

@@ -629,8 +629,9 @@ void BaseSourceGenerator::EmitUnconnectedReference(const SShaderDesc& desc, InPa
 }
 
 void BaseSourceGenerator::EmitConnectedReference(const SShaderDesc& desc, InParameter* q, StringBuilderA& out,
-                                                 StringBuilderA& errors) const {
+                                                 StringBuilderA& errors, const InParameter* consumer) const {
     OutParameter* source = q->Connection();
+    const EParameterType wanted = (consumer ? consumer : q)->Type();
     AFragment* fragment = source->Parent();
     const EShaderType stage = desc.type;
     if (stage == EShaderType::Pixel && IsKind(q->Parent(), EFragmentType::Interpolant) &&
@@ -646,16 +647,16 @@ void BaseSourceGenerator::EmitConnectedReference(const SShaderDesc& desc, InPara
     if (source->IsAliasParameter() && !structural) {
         InParameter* aliased = static_cast<AliasParameter*>(source)->TheAliasedParameter();
         if (aliased && aliased->Connection()) {
-            EmitLocalReference(q->Type(), stage, aliased->Connection(), true, out, errors);
+            EmitLocalReference(wanted, stage, aliased->Connection(), true, out, errors);
         } else if (aliased) {
             // An alias of an unconnected input, such as a distributed uniform, names that input.
             EmitInputReference(desc, aliased, out, errors);
         }
     } else if (IsRequirementOnly(source)) {
-        EmitLocalReference(q->Type(), stage, fragment->Output(0), false, out, errors);
+        EmitLocalReference(wanted, stage, fragment->Output(0), false, out, errors);
         out.Add(".", source->Name());
     } else {
-        EmitLocalReference(q->Type(), stage, source, !structural, out, errors);
+        EmitLocalReference(wanted, stage, source, !structural, out, errors);
     }
 }
 
@@ -663,7 +664,7 @@ bool BaseSourceGenerator::EmitInputReference(const SShaderDesc& desc, InParamete
                                              StringBuilderA& errors) const {
     InParameter* q = input->Connection() ? input : SharedGraphInput(input, true);
     if (q->Connection()) {
-        EmitConnectedReference(desc, q, out, errors);
+        EmitConnectedReference(desc, q, out, errors, input);
     } else {
         EmitUnconnectedReference(desc, q, out, errors);
     }

@@ -195,7 +195,7 @@ bool GLSLSourceGenerator::EmitInputReference(const SShaderDesc& desc, InParamete
     }
     InParameter* q = input->Connection() ? input : SharedGraphInput(input, true);
     if (q->Connection()) {
-        EmitConnectedReference(desc, q, out, errors);
+        EmitConnectedReference(desc, q, out, errors, input);
         return true;
     }
     if (q->Type() == EType::Undefined) {

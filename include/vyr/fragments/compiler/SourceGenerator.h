@@ -234,9 +234,11 @@ protected:
     /// The local-variable and structure forms of a reference.
     void EmitHLSLLocalReference(EParameterType wantedType, EShaderType stage, AFragmentParameter* p,
                                 bool memberAccess, StringBuilderA& out) const;
-    /// Steps 3 and 4 of an input reference: an input that a fragment output feeds.
+    /// Steps 3 and 4 of an input reference: an input that a fragment output feeds. The value is adapted to
+    /// the type of `consumer`, the input whose argument is written (when null, `input` itself): a graph input
+    /// that several inputs share by name may differ in type from some of them.
     void EmitConnectedReference(const SShaderDesc& desc, InParameter* input, StringBuilderA& out,
-                                StringBuilderA& errors) const;
+                                StringBuilderA& errors, const InParameter* consumer = nullptr) const;
     /// Appends the written form of a semantic: "TEXCOORD" and "COLOR" numbered by the counters.
     static void EmitNumberedSemantic(UString* semantic, int& texcoordCount, int& colorCount,
                                      StringBuilderA& out);
