@@ -130,8 +130,7 @@ private:
 
 // Straight edges are measured in full only where they may be the nearest; the channels must be those that
 // measuring every edge gives, to the bit, ties included: the grid runs through corners and diagonals.
-void ExpectSameAsMeasuringEveryEdge(const std::vector<Outline>& outlines) {
-    const Shape straight = TileShape(outlines);
+void ExpectSameAsMeasuringEveryEdge(const Shape& straight) {
     Shape opaque;
     for (const Contour& contour : straight.contours) {
         Contour& copy = opaque.AddContour();
@@ -152,8 +151,21 @@ void ExpectSameAsMeasuringEveryEdge(const std::vector<Outline>& outlines) {
     }
 }
 
+void ExpectSameAsMeasuringEveryEdge(const std::vector<Outline>& outlines) {
+    ExpectSameAsMeasuringEveryEdge(TileShape(outlines));
+}
+
 TEST_P(ChannelMedian, SkipsOnlyEdgesThatCannotBeNearest) {
     ExpectSameAsMeasuringEveryEdge(GetParam().outlines);
+}
+
+TEST(DistanceFieldEvaluation, BitsBeyondTheChannelsChangeNothing) {
+    // An edge's colour is a bit set of which only the three channel bits count.
+    Shape shape = TileShape({{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}});
+    for (EdgeHolder& edge : shape.contours[0].edges) {
+        edge->color = edge->color | EdgeColor(0xfffffff8u);
+    }
+    ExpectSameAsMeasuringEveryEdge(shape);
 }
 
 TEST(DistanceFieldEvaluation, SkipsNoEdgeOfNoLength) {

@@ -116,7 +116,7 @@ public:
             // Clamp sends the NaN of a segment of no length to its start.
             const float t = ClampToUnit(Dot(ap, ab) / Dot(ab, ab));
             const float squared = LengthSquared(ap - ab * t);
-            const auto color = std::uint32_t(segment->color);
+            const auto color = ChannelsOf(*segment);
             mColor[i] = std::uint8_t(color);
             mSquared[i] = squared;
             nearest.scale = std::max(nearest.scale,
@@ -192,6 +192,11 @@ private:
         float scale = 0;
     };
 
+    // Only the three channel bits of a colour count; the reach is kept per channel set.
+    static std::uint32_t ChannelsOf(const EdgeSegment& edge) {
+        return std::uint32_t(edge.color) & std::uint32_t(EdgeColor::WHITE);
+    }
+
     static const LinearSegment* AsLinear(const EdgeSegment& edge) {
         return typeid(edge) == typeid(LinearSegment) ? static_cast<const LinearSegment*>(&edge) : nullptr;
     }
@@ -235,7 +240,7 @@ private:
             scale = _mm_max_ps(size, scale);
             std::array<std::int32_t, 4> colors;
             for (std::size_t k = 0; k < 4; ++k) {
-                colors[k] = std::int32_t(segment[k]->color);
+                colors[k] = std::int32_t(ChannelsOf(*segment[k]));
                 mColor[i + k] = std::uint8_t(colors[k]);
             }
             // Gathered in registers: a load of the four just stored would wait for the stores.
