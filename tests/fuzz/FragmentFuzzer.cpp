@@ -1,6 +1,12 @@
 #include "fuzz/FuzzTarget.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/FragmentXml.h"
+#include "vyr/materials/AdvancedMaterialFragments.h"
+#include "vyr/materials/MarvaneFragments.h"
+#include "vyr/materials/WoodFragments.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/system/Sys.h"
 
 namespace Vyr::Fuzz {
 namespace {
@@ -44,12 +50,28 @@ bool Read(AFragment& fragment, std::string_view xml) {
     return fragment.FromXML(text);
 }
 
-/// Supplies the seed fragment for every member.
+/// Brings the system up once, with every fragment that it builds in, so that a graph's members can be any of
+/// them.
+void LoadLibrary() {
+    [[maybe_unused]] static const bool loaded = [] {
+        Sys::Initialize();
+        RegisterAdvancedMaterialFragments();
+        CreateMarvaneFragments();
+        CreateMultibandNoiseShaderFragments();
+        CreateWoodShaderFragments();
+        return true;
+    }();
+}
+
+/// Supplies the seed fragment as "mix"; the class factory, which holds the library, resolves every other
+/// member.
 class Supplier : public FromXmlCallback {
 public:
     Supplier() { Read(mPrototype, kFragment); }
 
-    AFragment* OnAcquireSubFragment(FromXmlContext&) override { return mPrototype.Clone(); }
+    AFragment* OnAcquireSubFragment(FromXmlContext& context) override {
+        return context.SubFragmentRefName().View() == L"mix" ? mPrototype.Clone() : nullptr;
+    }
 
 private:
     ShadeFragment mPrototype;
@@ -72,6 +94,7 @@ void ReadAndUse(AFragment& fragment, std::string_view input) {
 } // namespace
 
 void ReadInput(std::string_view input) {
+    LoadLibrary();
     ShadeFragment fragment;
     ReadAndUse(fragment, input);
 
@@ -82,8 +105,23 @@ void ReadInput(std::string_view input) {
     graph.SetRoot(graph.PrimaryOutput(), true, false);
 }
 
+/// Besides the two above, every fragment and graph of the library as it writes itself.
 std::vector<std::string> Seeds() {
-    return {kFragment, kGraph};
+    LoadLibrary();
+    std::vector<std::string> seeds = {kFragment, kGraph};
+    for (const wchar_t* kind : {L"ShadeFragment", L"FragmentGraph"}) {
+        ListOfPUStrings names;
+        ObjModel::Factory().ClassList(Objects::Intern(kind), names);
+        for (UString* name : names) {
+            const AutoPtr fragment = ObjModel::Factory().CreateAs<AFragment>(name);
+            if (fragment) {
+                StringBuilderA text;
+                fragment->ToXML(text);
+                seeds.emplace_back(text.View());
+            }
+        }
+    }
+    return seeds;
 }
 
 } // namespace Vyr::Fuzz

@@ -1,5 +1,5 @@
+#include "library/PageFolder.h"
 #include "support/PictureTest.h"
-#include "support/ScratchFolder.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/effects/builtin/SolidEffect.h"
 #include "vyr/objects/KString.h"
@@ -11,38 +11,12 @@
 #include "vyr/textures/TextureInstance.h"
 
 #include <array>
-#include <filesystem>
 #include <random>
 
 namespace Vyr::Devices {
 namespace {
 
-namespace fs = std::filesystem;
 using Vyr::Test::Image;
-
-/// Gives the system a temporary folder of its own, which must be empty again after the shutdown.
-class PageFolder {
-protected:
-    PageFolder() { Sys::ApplicationTempDirectory(ToWide(mFolder.Root())); }
-
-    ~PageFolder() {
-        EXPECT_TRUE(fs::is_empty(mFolder.Root()));
-        Sys::ApplicationTempDirectory({});
-        EXPECT_EQ(ObjModel::mMemoryMonitor->SystemMemory(), 0);
-        EXPECT_EQ(ObjModel::mMemoryMonitor->DeviceMemory(), 0);
-    }
-
-    std::int64_t BytesOnDisk() const {
-        std::int64_t bytes = 0;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(mFolder.Root())) {
-            bytes += entry.is_regular_file() ? static_cast<std::int64_t>(entry.file_size()) : 0;
-        }
-        return bytes;
-    }
-
-private:
-    Vyr::Test::ScratchFolder mFolder;
-};
 
 /// A grid of tiles, each a quad that shows either a texture or a target. The numbers of a tile say all that
 /// it looks like, so it can be made afresh at any time.
