@@ -27,12 +27,30 @@ vec2<float> ViewportPixelSize(const IEffectDrawContext& context) {
     return device.Target(0) ? vec2<float>(context.TargetSize()) : vec2<float>();
 }
 
+/// The inverse transpose of the world. A world whose last row is (0, 0, 0, 1), the usual one, inverts
+/// through its upper 3x3 block, still in double but with a quarter of the work of a whole inverse; any
+/// other takes the context's.
+mat4<float> WorldInverseTranspose(const IEffectDrawContext& context) {
+    const mat4<double> world(context.WorldMatrix()->ToMat4());
+    if (world.Row(3) != vec4<double>(0, 0, 0, 1)) {
+        return context.WorldAdjoint()->ToMat4();
+    }
+    const mat3<double> inverse =
+        Inverse(mat3<double>(world.Column(0).xyz(), world.Column(1).xyz(), world.Column(2).xyz()));
+    const vec3<double> offset = -(inverse * world.Column(3).xyz());
+    // The inverse has the rows of `inverse` with `offset` beside them; its transpose has them as columns.
+    const auto column = [&](int r) {
+        return vec4<double>(inverse[r], inverse[3 + r], inverse[6 + r], offset[r]);
+    };
+    return mat4<float>(mat4<double>(column(0), column(1), column(2), {0, 0, 0, 1}));
+}
+
 // An adjoint is the inverse transpose. Every matrix with a projection in it is the device-dependent one.
 constexpr SystemParameterRow kRows[] = {
     VYR_VALUE_ROW(L"world", Item, context.WorldMatrix()),
     VYR_VALUE_ROW(L"worldtranspose", Item, context.WorldTranspose()),
     VYR_VALUE_ROW(L"worldinverse", Item, context.WorldInverse()),
-    VYR_VALUE_ROW(L"WorldInverseTranspose", Item, context.WorldAdjoint()),
+    VYR_VALUE_ROW(L"WorldInverseTranspose", Item, WorldInverseTranspose(context)),
     VYR_VALUE_ROW(L"worldview", Item, context.WorldViewMatrix()),
     VYR_VALUE_ROW(L"worldviewtranspose", Item, context.WorldViewTranspose()),
     VYR_VALUE_ROW(L"worldviewinverse", Item, context.WorldViewInverse()),
