@@ -88,6 +88,15 @@ TEST_F(SystemParametersTest, MatricesAgreeWithGLM) {
     ExpectMatrices("TextureMatrixIT", {glm::inverseTranspose(kView * kWorld)});
 }
 
+TEST_F(SystemParametersTest, TheWorldInverseTransposeOfAProjectiveWorld) {
+    // A world with a projection in it has no (0, 0, 0, 1) last row and cannot invert through its 3x3 block.
+    const glm::dmat4 world = kDeviceProj * kWorld;
+    mItem->WorldMatrix(new SharedMatrix(FromGLM(world)));
+    mContext->ActiveItem(mItem);
+    ExpectMatrices("WorldInverseTranspose", {glm::inverseTranspose(world)});
+    ExpectMatrices("WorldInverse", {glm::inverse(world)});
+}
+
 TEST_F(SystemParametersTest, MultiDrawMatricesFollowTheWorldsAndTheCamera) {
     EXPECT_EQ(Sent("float4x4", "WorldMD"), "nothing");
     const AutoPtr<MultiDrawParamBuffer> buffer = new MultiDrawParamBuffer;
