@@ -126,8 +126,15 @@ void MaterialSheet::ActivateCamera(ADrawContext& context) const {
     camera->Activate(context);
 }
 
-void MaterialSheet::DrawRow(ADrawContext& context, int row, const std::vector<BasicLightValues>& lights) {
+void MaterialSheet::DrawRow(ADrawContext& context, int row, const std::vector<BasicLightValues>& lights,
+                            LightMode mode) {
     const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    // The two modes exclude each other: turning one off turns the other on.
+    if (mode == LightMode::UnlimitedLight) {
+        scheme->UnlimitedLightEnable(true);
+    } else if (mode == LightMode::ManyLight) {
+        scheme->ManyLightEnable(true);
+    }
     for (const BasicLightValues& light : lights) {
         scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(light)));
     }

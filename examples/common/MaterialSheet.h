@@ -24,14 +24,17 @@ public:
     /// A white light from the upper left, in front.
     static std::vector<Devices::BasicLightValues> KeyLight();
     /// `count` lights around the view axis, each of its own hue at `share` of full brightness. A pass takes
-    /// up to eight lights.
+    /// up to eight lights; in unlimited-light mode more lights are drawn in more passes.
     static std::vector<Devices::BasicLightValues> ColoredLights(int count, float share);
 
     MaterialSheet(Devices::AVirtualDevice& device, int rows);
 
+    /// How the row's scheme takes its lights: one pass, a pass per group of lights, or one loop over them.
+    enum class LightMode { OnePass, UnlimitedLight, ManyLight };
+
     /// Row 0 is at the top.
     void DrawRow(Devices::ADrawContext& context, int row,
-                 const std::vector<Devices::BasicLightValues>& lights);
+                 const std::vector<Devices::BasicLightValues>& lights, LightMode mode = LightMode::OnePass);
 
     /// Looks at all the rows from the front.
     void ActivateCamera(Devices::ADrawContext& context) const;

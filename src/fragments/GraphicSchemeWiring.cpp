@@ -92,17 +92,34 @@ struct LoopFragments {
                                           ? L"GIDiffuseCoefWithSpecularLevel"
                                           : L"GIDiffuseCoef")) {}
 
-    /// The specular BRDF may be missing; every other one is needed.
-    bool Complete() const {
+    /// The specular BRDF may be missing, and is left out when it cannot be compiled; every other one is
+    /// needed.
+    bool Complete(const FragmentConnectData& record) {
+        if (!Compilable(specularBRDF, record)) {
+            specularBRDF.Reset();
+        }
         for (const AFragment* fragment :
              {loop.Get(), preLoop.Get(), count.Get(), dataAccess.Get(), data.Get(), intensity.Get(),
               result.Get(), normalDepth.Get(), diffuseResult.Get(), ambientSpecular.Get(), zero.Get(),
               coefficients.Get()}) {
-            if (!fragment) {
+            if (!Compilable(fragment, record)) {
                 return false;
             }
         }
         return true;
+    }
+
+    /// A fragment made, and one that the compile will find a form of, when it has forms at all (the loop is
+    /// written by the stage itself).
+    static bool Compilable(const AFragment* fragment, const FragmentConnectData& record) {
+        if (!fragment) {
+            return false;
+        }
+        const auto* shade = static_cast<const ShadeFragment*>(
+            const_cast<AFragment*>(fragment)->GetInterface(ShadeFragment::InterfaceID()));
+        return !record.mLanguage || !shade || shade->ImplementationCount() == 0 ||
+               shade->Implementation(record.mRenderer, record.mLanguage, record.mLanguageVersion,
+                                     shade->ActiveVersion());
     }
 
     AutoPtr<AFragment> loop, preLoop, count, dataAccess, data, intensity, specularBRDF;
@@ -165,8 +182,8 @@ bool GraphicScheme::ConnectManyLights(MaterialInstance& material, FragmentConnec
     if (!roles.selector || !roles.light || !roles.consumer || !roles.irradianceSource || !normal) {
         return false;
     }
-    const LoopFragments made(*root);
-    if (!made.Complete()) {
+    LoopFragments made(*root);
+    if (!made.Complete(record)) {
         return false;
     }
     AFragment* shadower = nullptr;

@@ -99,6 +99,14 @@ struct LoopMaterial {
     AutoPtr<MaterialInstance> instance;
 };
 
+/// The loop's library fragments have an HLSL form and none in GLSL; the loop itself is written by the stage.
+AutoPtr<ShadeFragment> WithHLSLForm(AutoPtr<ShadeFragment> fragment) {
+    if (TextOf(fragment->Name()) != "ManyLightLoop") {
+        fragment->AddImplementation(new SourceImplementation(N("VyrRenderer"), N("HLSL"), 10.0f, 0.0f));
+    }
+    return fragment;
+}
+
 class Wiring : public SystemTest {
 protected:
     Wiring() {
@@ -121,10 +129,10 @@ protected:
                  Row{"Zero3", {}, {"value"}},
                  Row{"GIDiffuseCoef", {"diffuseCoef", "specCoef"}, {"out"}},
              }) {
-            mPrototypes.Add(name, Make(name, inputs, outputs));
+            mPrototypes.Add(name, WithHLSLForm(Make(name, inputs, outputs)));
         }
-        mPrototypes.Add("GetLightIntensity",
-                        Make("GetLightIntensity", {"LightShadingData"}, {"irradiance"}, {"irradiance"}));
+        mPrototypes.Add("GetLightIntensity", WithHLSLForm(Make("GetLightIntensity", {"LightShadingData"},
+                                                               {"irradiance"}, {"irradiance"})));
         mScheme->ManyLightEnable(true);
     }
 
@@ -190,6 +198,9 @@ TEST_F(Wiring, TheLoopTakesThePlaceOfTheLightsAndTheUndoGivesThemBack) {
     LoopMaterial material({});
     mScheme->AddInstance(AutoPtr(new LightInstance(ELightType::Directional, false)));
     FragmentConnectData record;
+    record.mRenderer = N("VyrRenderer");
+    record.mLanguage = N("HLSL");
+    record.mLanguageVersion = 10.0f;
     AFragment* root = Connect(material, record);
     ASSERT_EQ(TextOf(root->Name()), "multiOut4");
     const AFragment* loop = root->Input(0)
@@ -259,6 +270,9 @@ TEST_F(Wiring, WithoutADiffuseSourceTheSurfaceIsTheFirstResult) {
     LoopMaterial material({.diffuseSource = false});
     mScheme->AddInstance(AutoPtr(new LightInstance(ELightType::Directional, false)));
     FragmentConnectData record;
+    record.mRenderer = N("VyrRenderer");
+    record.mLanguage = N("HLSL");
+    record.mLanguageVersion = 10.0f;
     AFragment* root = Connect(material, record);
     ASSERT_EQ(TextOf(root->Name()), "multiOut4");
     EXPECT_EQ(SourceOf(root, "in0"), "surface.out");
@@ -276,6 +290,7 @@ TEST_F(Wiring, WithoutWhatTheLoopNeedsTheLightsAreWiredOneByOne) {
         LoopMaterial::Options options;
         const char* missingPrototype = nullptr;
         bool transparency = false;
+        const char* language = nullptr;
     };
     for (const Case& test : {
              Case{"no selector input", {.selectorInput = false}},
@@ -284,6 +299,11 @@ TEST_F(Wiring, WithoutWhatTheLoopNeedsTheLightsAreWiredOneByOne) {
              Case{"no Zero3 in the library", {}, "Zero3"},
              Case{"no GIDiffuseCoef in the library", {}, "GIDiffuseCoef"},
              Case{"transparency", {}, nullptr, true},
+             Case{"a compile in GLSL, which the light data's fragments have no form in",
+                  {},
+                  nullptr,
+                  false,
+                  "GLSL"},
          }) {
         SCOPED_TRACE(test.what);
         LoopMaterial material(test.options);
@@ -302,6 +322,11 @@ TEST_F(Wiring, WithoutWhatTheLoopNeedsTheLightsAreWiredOneByOne) {
         }
         const std::vector<std::string> before = Connections(material);
         FragmentConnectData record;
+        if (test.language) {
+            record.mRenderer = N("VyrRenderer");
+            record.mLanguage = N(test.language);
+            record.mLanguageVersion = 3.0f;
+        }
         EXPECT_EQ(scheme->ConnectFragments(material.instance, record), material.graph.Get());
         EXPECT_EQ(record.mOperations.Count(), 0);
         EXPECT_EQ(record.mMadeFragments.Count(), 0);

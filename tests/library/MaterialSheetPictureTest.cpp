@@ -22,10 +22,10 @@ class MaterialSheetPicture : public PictureTest {
 protected:
     MaterialSheetPicture() : PictureTest(MaterialSheet::kMaterials * kCell, kCell) {}
 
-    Image Row(const Lights& lights) {
+    Image Row(const Lights& lights, MaterialSheet::LightMode mode = MaterialSheet::LightMode::OnePass) {
         MaterialSheet sheet(*mDevice, 1);
         const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
-        RenderInto({target}, mDepthTarget, [&] { sheet.DrawRow(*mContext, 0, lights); });
+        RenderInto({target}, mDepthTarget, [&] { sheet.DrawRow(*mContext, 0, lights, mode); });
         return ReadBack(target);
     }
 
@@ -82,9 +82,14 @@ TEST_F(MaterialSheetPicture, WhatALightAddsIsLinearInItsColour) {
     }
 }
 
-TEST_F(MaterialSheetPicture, EightLightsAddUpToWhatEachAddsAlone) {
-    const Lights lights = MaterialSheet::ColoredLights(8, 0.4f);
-    const Image darkOne = Row(Black({lights[0]})), dark = Row(Black(lights)), all = Row(lights);
+/// Eight lights in one pass, and twenty in unlimited-light mode, in passes of eight, eight and four.
+class ManyLightsSheet : public MaterialSheetPicture,
+                        public ::testing::WithParamInterface<std::pair<int, MaterialSheet::LightMode>> {};
+
+TEST_P(ManyLightsSheet, LightsAddUpToWhatEachAddsAlone) {
+    const auto [count, mode] = GetParam();
+    const Lights lights = MaterialSheet::ColoredLights(count, 8 * 0.4f / count);
+    const Image darkOne = Row(Black({lights[0]})), dark = Row(Black(lights), mode), all = Row(lights, mode);
     std::vector<Image> alone;
     for (const BasicLightValues& light : lights) {
         alone.push_back(Row({light}));
@@ -111,6 +116,26 @@ TEST_F(MaterialSheetPicture, EightLightsAddUpToWhatEachAddsAlone) {
         for (std::size_t k = 0; k < lights.size(); ++k) {
             EXPECT_GT(reached[k], 10) << "light " << k;
         }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, ManyLightsSheet,
+                         ::testing::Values(std::pair{8, MaterialSheet::LightMode::OnePass},
+                                           std::pair{20, MaterialSheet::LightMode::UnlimitedLight}));
+
+// Where the lights' loop cannot be compiled, many-light mode wires the lights as a single pass does.
+TEST_F(MaterialSheetPicture, ManyLightModeWithoutItsLoopDrawsAsOnePass) {
+    const Lights lights = MaterialSheet::ColoredLights(3, 0.4f);
+    const Image onePass = Row(lights), many = Row(lights, MaterialSheet::LightMode::ManyLight);
+    for (int m = 0; m < MaterialSheet::kMaterials; ++m) {
+        SCOPED_TRACE(MaterialSheet::kNames[m]);
+        int wrong = 0, lit = 0;
+        ForEachPixelOf(m, [&](int x, int y) {
+            wrong += !Near(many.At(x, y), onePass.At(x, y));
+            lit += Largest(onePass.At(x, y)) > 0.01f;
+        });
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(lit, 100);
     }
 }
 

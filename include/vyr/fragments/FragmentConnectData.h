@@ -34,6 +34,12 @@ struct VYR_DEVICES_API FragmentConnectData {
     /// For each operation in order, cuts the new target and makes the old connection.
     void Recover() const;
 
+    /// The shader language that the wiring is compiled in, when known: the wiring then brings in no library
+    /// fragment without a form in it.
+    UString* mRenderer = nullptr;
+    UString* mLanguage = nullptr;
+    float mLanguageVersion = 0;
+
     /// Inputs that were connected without an operation; the undo cuts them and removes what fed them.
     _ArrayList<InParameter*> mConnectedInputs;
     _ArrayList<ConnectionOperation> mOperations;

@@ -470,7 +470,11 @@ std::vector<AFragment*> FragmentsOf(const GraphicScheme& scheme) {
 
 } // namespace
 
-WiredCompile::WiredCompile(MaterialInstance& material, GraphicScheme& scheme) : mScheme(scheme) {
+WiredCompile::WiredCompile(MaterialInstance& material, GraphicScheme& scheme, const ASourceGenerator& target)
+    : mScheme(scheme) {
+    mRecord.mRenderer = target.RendererName();
+    mRecord.mLanguage = target.Language();
+    mRecord.mLanguageVersion = target.LanguageVersion();
     mState.Record(FragmentsOf(material), true);
     mState.Record(FragmentsOf(scheme), true);
     mJoined = scheme.ConnectFragments(&material, mRecord);

@@ -5,6 +5,7 @@
 
 #include "vyr/fragments/FragmentConnectData.h"
 #include "vyr/fragments/FragmentGraph.h"
+#include "vyr/fragments/compiler/SourceGenerator.h"
 
 #include <memory>
 #include <vector>
@@ -72,7 +73,8 @@ private:
 /// the temporary graph, whatever the compile did to them.
 class WiredCompile {
 public:
-    WiredCompile(MaterialInstance& material, GraphicScheme& scheme);
+    /// `target` is the generator that the compile writes with.
+    WiredCompile(MaterialInstance& material, GraphicScheme& scheme, const ASourceGenerator& target);
     WiredCompile(const WiredCompile&) = delete;
     WiredCompile& operator=(const WiredCompile&) = delete;
     ~WiredCompile();

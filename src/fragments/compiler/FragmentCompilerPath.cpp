@@ -48,7 +48,7 @@ void EffectCache::GenerateFragmentCompilerSource(MaterialInstance* material,
     const std::lock_guard lock(FragmentCompileMutex());
     FragmentCompiler compiler(*device);
     {
-        WiredCompile wired(*material, *scheme);
+        WiredCompile wired(*material, *scheme, compiler.Generator());
         FragmentCompiler::IncludePlaneClipping(ClipsPlanes(*device));
         HandSwitches(compiler, *material, instance);
         OutParameter* root = wired.BuildGraph();

@@ -50,11 +50,11 @@ void EffectCache::GenerateStageCompilerSource(MaterialInstance* material,
         return;
     }
     const std::lock_guard lock(FragmentCompileMutex());
-    WiredCompile wired(*material, *scheme);
+    ShaderStageCompiler compiler(*device);
+    WiredCompile wired(*material, *scheme, *compiler.SourceWriter());
     if (stageSet && ViewOf(stageSet->CompositeKey()).empty()) {
         stageSet = nullptr;
     }
-    ShaderStageCompiler compiler(*device);
     ShaderStageCompiler::IncludePlaneClipping(ClipsPlanes(*device));
     HandInstancing(compiler, *material, instance);
     OutParameter* root = wired.BuildGraph();
