@@ -219,6 +219,9 @@ void LitFamilies::Draw(ADrawContext& context) {
     if (mBulb) {
         mScheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(Bulb())));
     }
+    if (mPhotometric) {
+        mScheme->AddInstance(AutoPtr<LightInstance>(mPhotometric->CreateLightInstance()));
+    }
     context.LocalGraphicScheme(mScheme);
     const AutoPtr<ARenderCamera> camera =
         new ARenderCamera(new SharedMatrix(View()), new SharedMatrix(Projection()));

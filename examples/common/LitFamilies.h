@@ -5,6 +5,7 @@
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/lights/LightProperties.h"
+#include "vyr/lights/PhotometricLight.h"
 
 #include <array>
 
@@ -41,6 +42,8 @@ public:
     void ShowTile(bool show) { mShowTile = show; }
     /// Whether the spot light casts the tile's shadow; it does at first.
     void Shadow(bool on) { mShadow = on; }
+    /// A photometric light beside the others, or none; its lighting mode must have its web texture.
+    void Photometric(Devices::PhotometricLight* light) { mPhotometric = light; }
 
     /// Draws the spot light's shadow map, then the scene from the camera into what the device has bound.
     void Draw(Devices::ADrawContext& context);
@@ -63,6 +66,7 @@ private:
     bool mShowTile = true;
     bool mShadow = true;
     Objects::AutoPtr<Devices::GraphicScheme> mScheme;
+    Objects::AutoPtr<Devices::PhotometricLight> mPhotometric;
     Objects::AutoPtr<Devices::SimpleMesh> mFloor, mTile, mCaster;
     std::array<Objects::AutoPtr<Devices::SimpleMesh>, kFamilies> mPatches;
     Objects::AutoPtr<Devices::EffectInstance> mFloorLook, mTileLook, mDepthLook;

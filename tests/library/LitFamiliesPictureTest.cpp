@@ -3,9 +3,14 @@
 // light gives it without a shadow; and every family sums its lights, each of which reaches it.
 
 #include "common/LitFamilies.h"
+#include "lights/IESFiles.h"
 #include "support/PictureTest.h"
+#include "support/ScratchFolder.h"
+#include "vyr/lights/LightingMode.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 
 namespace Vyr::Test {
@@ -32,11 +37,13 @@ protected:
 
     struct Lights {
         bool spot = false, bulb = false, shadow = false;
+        PhotometricLight* photometric = nullptr;
     };
 
     Image Picture(const Lights& lights) {
         LitFamilies scene(*mDevice, lights.spot, lights.bulb);
         scene.Shadow(lights.shadow);
+        scene.Photometric(lights.photometric);
         scene.ShowTile(false); // the camera sees all of the floor; the tile still casts
         const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
         RenderInto({target}, mDepthTarget, [&] { scene.Draw(*mContext); });
@@ -163,6 +170,68 @@ TEST_F(LitFamiliesPicture, EachFamilyAddsUpItsLights) {
         EXPECT_GT(compared, 300);
         EXPECT_GT(spotReaches, compared / 2);
         EXPECT_GT(bulbReaches, compared / 4);
+    }
+}
+
+// An IES light beside an isotropic one of the same intensity at the same place: each pixel gains what the
+// isotropic light gives it, times the profile's candela toward the pixel over the profile's largest, with the
+// profile's vertical angle measured from the light's direction.
+TEST_F(LitFamiliesPicture, AnIESLightSendsItsProfileAlongItsDirection) {
+    const ScratchFolder folder;
+    IESFile file;
+    file.vertical = Angles(0, 180, 10);
+    file.candela = [](double v, double) { return 100 - 0.5 * v; }; // brightest along the light
+    const AutoPtr ies = new IESLightingMode(Intern(folder.Write("lamp.ies", file.Text()).View()));
+    // Only the cache's own loading makes the web texture; a mode made from a file must make it itself.
+    ASSERT_TRUE(ies->GenerateTexture(mDevice));
+
+    const vec3<float> position(0, 1.4f, 0.1f);
+    const vec3<float> direction = Normalize(vec3<float>(0.5f, -1, -0.2f));
+    const auto lamp = [&](ALightingMode* mode) {
+        AutoPtr light =
+            new PhotometricLight(Intern(L"lamp"), mode, AutoPtr<ALightShape>(new PointLightShape));
+        light->LightPosition(position, static_cast<ALocale*>(nullptr));
+        light->LightDirection(direction);
+        return light;
+    };
+    const Image profiled = Picture({.photometric = lamp(ies)});
+    const Image even = Picture({.photometric = lamp(AutoPtr<ALightingMode>(new IsotropicLightingMode))});
+    const Image dark = Picture({});
+
+    // The basic family takes no photometric light; the others do.
+    for (int family = 1; family < LitFamilies::kFamilies; ++family) {
+        SCOPED_TRACE(LitFamilies::kNames[family]);
+        int compared = 0, wrong = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const std::optional<Hit> hit = Trace(x, y);
+                if (!hit || hit->family != family) {
+                    continue;
+                }
+                const Color none = dark.At(x, y), full = even.At(x, y);
+                if (Gain(full, none) < 0.03f || std::max({full[0], full[1], full[2]}) > 0.98f) {
+                    continue;
+                }
+                const vec3<float> toPoint = Normalize(hit->point - position);
+                const double v =
+                    std::acos(std::clamp(Dot(toPoint, direction), -1.0f, 1.0f)) * 180 / std::numbers::pi;
+                const float share = static_cast<float>(file.candela(v, 0) / 100);
+                const Color got = profiled.At(x, y);
+                for (int c = 0; c < 3; ++c) {
+                    const float expected = none[c] + (full[c] - none[c]) * share;
+                    // The web's samples stand half a texel from their angles at its ends.
+                    if (std::abs(got[c] - expected) > 0.03f * (full[c] - none[c]) + kTolerance) {
+                        if (++wrong <= 5) {
+                            ADD_FAILURE() << "pixel " << x << ", " << y << " channel " << c << ": " << got[c]
+                                          << " for " << expected << " at " << v << " degrees";
+                        }
+                    }
+                }
+                ++compared;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(compared, 100);
     }
 }
 

@@ -274,10 +274,11 @@ TEST_F(IESMode, OrientsTheWebByItsGoniometer) {
     for (int trial = 0; trial < 20; ++trial) {
         vec3<float> d = RandomDirection(random);
         d.z = trial % 2 ? -std::abs(d.z) : std::abs(d.z);
-        const vec4<float> z = typeC->RotationMatrix(d, {0, 0, 1}) * vec4<float>(d, 0);
-        EXPECT_NEAR(z.x, 0, 1e-5);
-        EXPECT_NEAR(z.y, 0, 1e-5);
-        EXPECT_NEAR(z.z, 1, 1e-5);
+        // The web's axis, where its vertical angle is 0, goes along the light.
+        const vec4<float> axis = typeC->RotationMatrix(d, {0, 0, 1}) * vec4<float>(0, 0, 1, 0);
+        EXPECT_NEAR(axis.x, d.x, 1e-5);
+        EXPECT_NEAR(axis.y, d.y, 1e-5);
+        EXPECT_NEAR(axis.z, d.z, 1e-5);
     }
     IESFile file;
     file.goniometer = 3;
@@ -285,8 +286,11 @@ TEST_F(IESMode, OrientsTheWebByItsGoniometer) {
     file.horizontal = Angles(-90, 90, 10);
     const AutoPtr<IESLightingMode> typeA = new IESLightingMode(Write(file));
     const vec3<float> d = RandomDirection(random);
-    EXPECT_EQ(typeA->RotationMatrix(d, {}),
-              Multiply(RotationZ(std::numbers::pi_v<float>), typeC->RotationMatrix(d, {})));
+    // Type A turns the web half a turn about its axis.
+    const mat4<float> turned = Multiply(typeC->RotationMatrix(d, {}), RotationZ(-std::numbers::pi_v<float>));
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_NEAR(typeA->RotationMatrix(d, {})[k], turned[k], 1e-5) << k;
+    }
 }
 
 TEST_F(IESMode, MakesAWebTextureOnceForAFile) {

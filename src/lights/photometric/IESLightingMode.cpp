@@ -168,27 +168,30 @@ void IESLightingMode::SetValues(SLightDesc& description) const {
 }
 
 mat4<float> IESLightingMode::RotationMatrix(const vec3<float>& d, const vec3<float>& /*up*/) const {
+    // `toWeb` carries the light's direction to the web's axis (vertical angle 0) and turns the web for its
+    // goniometer. The light's record wants the web's frame in the world, as every lighting mode gives it, so
+    // that the inverse world matrix takes a point to the web: hence the inverse. Without it a light that
+    // shines down would send its nadir upwards.
     const float s = d.z < 0 ? -1.0f : 1.0f;
     const float z = std::abs(d.z);
     const float k = 1 / (z + 1);
     const mat4<float> base({s * (z + k * d.y * d.y), -s * k * d.x * d.y, d.x, 0},
                            {-s * k * d.x * d.y, s * (z + k * d.x * d.x), d.y, 0}, {-d.x, -d.y, d.z, 0},
                            {0, 0, 0, 1});
-    if (!mData) {
-        return base;
-    }
-    GonioType type;
-    int nv = 0, nh = 0;
-    mData->GetPhotoData(type, nv, nh);
-    constexpr float kPi = std::numbers::pi_v<float>;
-    switch (type) {
-        case GonioType::TypeA: return Multiply(RotationZ(kPi), base);
-        case GonioType::TypeB: {
+    mat4<float> toWeb = base;
+    if (mData) {
+        GonioType type;
+        int nv = 0, nh = 0;
+        mData->GetPhotoData(type, nv, nh);
+        constexpr float kPi = std::numbers::pi_v<float>;
+        if (type == GonioType::TypeA) {
+            toWeb = Multiply(RotationZ(kPi), base);
+        } else if (type == GonioType::TypeB) {
             const float h0 = static_cast<float>(mData->GetHorzAngle(0) * std::numbers::pi / 180);
-            return Multiply(RotationX(-kPi), Multiply(RotationY(-kPi), Multiply(RotationZ(h0), base)));
+            toWeb = Multiply(RotationX(-kPi), Multiply(RotationY(-kPi), Multiply(RotationZ(h0), base)));
         }
-        default: return base;
     }
+    return Inverse(toWeb);
 }
 
 bool IESLightingMode::WebTextureSize(int& width, int& height) const {

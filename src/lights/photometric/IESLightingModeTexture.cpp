@@ -6,6 +6,7 @@
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/TextureTypes.h"
 #include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/FormatConvertor.h"
@@ -80,6 +81,10 @@ bool IESLightingMode::GenerateTexture(AVirtualDevice* device) {
         }
     }
     mTextureInstance = new TextureInstance(mTexture);
+    // Clamped: a wrapping sampler would blend the web's first and last vertical angles, its two poles, at
+    // the light's axis.
+    mTextureInstance->SamplerState(
+        AcquireSamplerState(device, ETextureFilter::Linear, ETextureAddress::Clamp));
     return true;
 }
 
