@@ -1,3 +1,5 @@
+#include "common/effect_text/EffectReader.h"
+#include "common/effect_text/VertexSemantics.h"
 #include "common/effect_text/preprocessor/Preprocessor.h"
 #include "fragments/Builders.h"
 #include "fragments/compiler/StagePair.h"
@@ -12,6 +14,10 @@
 #include "vyr/fragments/compiler/SourceGenerator.h"
 #include "vyr/objects/ClassFactory.h"
 
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -984,9 +990,190 @@ AutoPtr<ShaderStageSet> GeometryStageSet() {
     return set;
 }
 
+/// A surfaceless OpenGL 4.5 context of its own, current while it lives; the context that was current before
+/// is current again after it.
+class BareContext {
+public:
+    BareContext()
+        : mPreviousDisplay(eglGetCurrentDisplay()),
+          mPreviousContext(eglGetCurrentContext()),
+          mPreviousDraw(eglGetCurrentSurface(EGL_DRAW)),
+          mPreviousRead(eglGetCurrentSurface(EGL_READ)) {
+        mDisplay = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        constexpr EGLint kVersion[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5, EGL_NONE};
+        if (eglInitialize(mDisplay, nullptr, nullptr) && eglBindAPI(EGL_OPENGL_API)) {
+            mContext = eglCreateContext(mDisplay, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, kVersion);
+        }
+        mCurrent =
+            mContext != EGL_NO_CONTEXT && eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mContext);
+    }
+    BareContext(const BareContext&) = delete;
+    BareContext& operator=(const BareContext&) = delete;
+    // The display stays open: the device may share it, and closing it would unload the driver.
+    ~BareContext() {
+        eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (mContext != EGL_NO_CONTEXT) {
+            eglDestroyContext(mDisplay, mContext);
+        }
+        if (mPreviousContext != EGL_NO_CONTEXT) {
+            eglMakeCurrent(mPreviousDisplay, mPreviousDraw, mPreviousRead, mPreviousContext);
+        }
+    }
+
+    explicit operator bool() const { return mCurrent; }
+
+    /// Zero, with the driver's messages in `log`, when a stage does not compile or the program does not link.
+    /// `sources` holds one text per stage, in the order of `EffectText::EStage`; an empty text is no stage.
+    static GLuint Link(const std::array<std::string, EffectText::kStageCount>& sources, std::string& log) {
+        constexpr GLenum kKinds[] = {GL_VERTEX_SHADER, GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
+                                     GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER};
+        const GLuint program = glCreateProgram();
+        for (std::size_t stage = 0; stage < sources.size(); ++stage) {
+            if (sources[stage].empty()) {
+                continue;
+            }
+            const GLuint shader = glCreateShader(kKinds[stage]);
+            const char* source = sources[stage].c_str();
+            glShaderSource(shader, 1, &source, nullptr);
+            glCompileShader(shader);
+            GLint compiled = 0;
+            glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+            if (!compiled) {
+                std::array<char, 4096> message{};
+                glGetShaderInfoLog(shader, message.size(), nullptr, message.data());
+                log += message.data();
+                return 0;
+            }
+            glAttachShader(program, shader);
+        }
+        glLinkProgram(program);
+        GLint linked = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            std::array<char, 4096> message{};
+            glGetProgramInfoLog(program, message.size(), nullptr, message.data());
+            log += message.data();
+            return 0;
+        }
+        return program;
+    }
+
+private:
+    EGLDisplay mPreviousDisplay;
+    EGLContext mPreviousContext;
+    EGLSurface mPreviousDraw, mPreviousRead;
+    EGLDisplay mDisplay = EGL_NO_DISPLAY;
+    EGLContext mContext = EGL_NO_CONTEXT;
+    bool mCurrent = false;
+};
+
+/// An attribute as the driver reflects it.
+struct ActiveAttribute {
+    std::string name;
+    GLint location;
+    int components;
+    bool isInteger;
+};
+
+std::vector<ActiveAttribute> ActiveAttributes(GLuint program) {
+    std::vector<ActiveAttribute> attributes;
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
+    for (GLint i = 0; i < count; ++i) {
+        std::array<char, 256> name{};
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveAttrib(program, static_cast<GLuint>(i), name.size(), nullptr, &size, &type, name.data());
+        if (std::string_view(name.data()).starts_with("gl_")) {
+            continue;
+        }
+        constexpr std::pair<GLenum, std::pair<int, bool>> kTypes[] = {
+            {GL_FLOAT, {1, false}}, {GL_FLOAT_VEC2, {2, false}}, {GL_FLOAT_VEC3, {3, false}},
+            {GL_FLOAT_VEC4, {4, false}}, {GL_INT, {1, true}}, {GL_INT_VEC2, {2, true}},
+            {GL_INT_VEC3, {3, true}}, {GL_INT_VEC4, {4, true}}, {GL_UNSIGNED_INT, {1, true}},
+            {GL_UNSIGNED_INT_VEC2, {2, true}}, {GL_UNSIGNED_INT_VEC3, {3, true}},
+            {GL_UNSIGNED_INT_VEC4, {4, true}}};
+        ActiveAttribute attribute{name.data(), glGetAttribLocation(program, name.data()), 0, false};
+        for (const auto& [glType, shape] : kTypes) {
+            if (glType == type) {
+                std::tie(attribute.components, attribute.isInteger) = shape;
+            }
+        }
+        attributes.push_back(attribute);
+    }
+    return attributes;
+}
+
+/// The field that the OpenGL device feeds to an input of that semantic: by usage and set, or by name for a
+/// named usage; tangents and binormals also go as texture coordinate sets 6 and 7.
+const VertexField* FieldForSemantic(const AVertexFormat& format, const std::string& semantic) {
+    const EVertexFieldUsage usage = EffectText::UsageOfSemantic(semantic);
+    const auto withSet = [](const VertexField& field) {
+        return UsageSet(field.FieldUsage()) == 0 && field.UsageIndex() > 0
+                   ? UsageOfSet(field.FieldUsage(), field.UsageIndex())
+                   : field.FieldUsage();
+    };
+    const auto find = [&](EVertexFieldUsage wanted) -> const VertexField* {
+        for (const VertexField& field : format.Fields()) {
+            if (wanted == EVertexFieldUsage::Named
+                    ? field.FieldUsage() == EVertexFieldUsage::Named && field.UsageName() &&
+                          EqualsNoCase(field.UsageName()->View(), ToWide(semantic))
+                    : withSet(field) == wanted) {
+                return &field;
+            }
+        }
+        return nullptr;
+    };
+    if (const VertexField* field = find(usage)) {
+        return field;
+    }
+    if (usage == EVertexFieldUsage::Tangent || usage == TexCoordUsage(6)) {
+        return find(usage == EVertexFieldUsage::Tangent ? TexCoordUsage(6) : EVertexFieldUsage::Tangent);
+    }
+    if (usage == EVertexFieldUsage::Binormal || usage == TexCoordUsage(7)) {
+        return find(usage == EVertexFieldUsage::Binormal ? TexCoordUsage(7) : EVertexFieldUsage::Binormal);
+    }
+    return nullptr;
+}
+
+/// The driver's own reflection of the program that the device's effect text makes, against a vertex format:
+/// each active attribute sits at the location of a declared input, and the field that the device feeds it
+/// has the attribute's component count and kind; every field of the format feeds an attribute.
+void ExpectDriverAgrees(std::string_view effectText, const AVertexFormat& format) {
+    const EffectText::ReadResult read = EffectText::ReadEffect(effectText);
+    ASSERT_TRUE(read.effect) << read.error;
+    ASSERT_FALSE(read.effect->techniques.empty());
+    ASSERT_FALSE(read.effect->techniques[0].passes.empty());
+    const EffectText::Pass& pass = read.effect->techniques[0].passes[0];
+    const BareContext context;
+    ASSERT_TRUE(context);
+    std::string log;
+    const GLuint program = BareContext::Link(pass.sources, log);
+    ASSERT_NE(program, 0u) << log;
+    std::vector<bool> fed(format.Fields().size(), false);
+    for (const ActiveAttribute& attribute : ActiveAttributes(program)) {
+        SCOPED_TRACE(attribute.name);
+        ASSERT_GE(attribute.location, 0);
+        ASSERT_LT(static_cast<std::size_t>(attribute.location), pass.vertexInputs.size());
+        const EffectText::Variable& input = pass.vertexInputs[static_cast<std::size_t>(attribute.location)];
+        const VertexField* field = FieldForSemantic(format, input.semantic);
+        ASSERT_TRUE(field) << "no field for " << input.semantic;
+        fed[static_cast<std::size_t>(field - format.Fields().data())] = true;
+        const EVertexFieldType type = field->FieldType();
+        const bool isInteger = type >= EVertexFieldType::Int1 && type <= EVertexFieldType::Int4;
+        EXPECT_EQ(attribute.isInteger, isInteger) << input.semantic;
+        EXPECT_EQ(attribute.components, SizeInWords(type)) << input.semantic;
+    }
+    for (std::size_t k = 0; k < fed.size(); ++k) {
+        EXPECT_TRUE(fed[k]) << "field " << k << " feeds no active attribute";
+    }
+    glDeleteProgram(program);
+}
+
 // Every stage kind, one effect each: the HLSL 10.0 stages compile in glslang, the GLSL stages link in the
 // driver, and the vertex attributes that the device's effect asks for are the fields of the vertex format
-// that the vertex stage derives, field by field.
+// that the vertex stage derives, field by field, as are the attributes that the driver reflects of the
+// linked program.
 TEST_F(StageCompilerGL, EveryStageKindCompilesAndAgreesOnTheVertexFormat) {
     const StageKindCase cases[] = {{"vertex and pixel", NoStageSet, L"VirtualDeviceDx10"},
                                    {"geometry", GeometryStageSet, L"VirtualDeviceDx10"},
@@ -1021,6 +1208,7 @@ TEST_F(StageCompilerGL, EveryStageKindCompilesAndAgreesOnTheVertexFormat) {
             EXPECT_EQ(asked.Fields()[k].UsageIndex(), derived->Fields()[k].UsageIndex()) << k;
             EXPECT_EQ(asked.Fields()[k].FieldType(), derived->Fields()[k].FieldType()) << k;
         }
+        ExpectDriverAgrees(compiler.FxFullSource().View(), *derived);
     }
 }
 
