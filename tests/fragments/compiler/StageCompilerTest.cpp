@@ -1087,12 +1087,18 @@ std::vector<ActiveAttribute> ActiveAttributes(GLuint program) {
         if (std::string_view(name.data()).starts_with("gl_")) {
             continue;
         }
-        constexpr std::pair<GLenum, std::pair<int, bool>> kTypes[] = {
-            {GL_FLOAT, {1, false}}, {GL_FLOAT_VEC2, {2, false}}, {GL_FLOAT_VEC3, {3, false}},
-            {GL_FLOAT_VEC4, {4, false}}, {GL_INT, {1, true}}, {GL_INT_VEC2, {2, true}},
-            {GL_INT_VEC3, {3, true}}, {GL_INT_VEC4, {4, true}}, {GL_UNSIGNED_INT, {1, true}},
-            {GL_UNSIGNED_INT_VEC2, {2, true}}, {GL_UNSIGNED_INT_VEC3, {3, true}},
-            {GL_UNSIGNED_INT_VEC4, {4, true}}};
+        constexpr std::pair<GLenum, std::pair<int, bool>> kTypes[] = {{GL_FLOAT, {1, false}},
+                                                                      {GL_FLOAT_VEC2, {2, false}},
+                                                                      {GL_FLOAT_VEC3, {3, false}},
+                                                                      {GL_FLOAT_VEC4, {4, false}},
+                                                                      {GL_INT, {1, true}},
+                                                                      {GL_INT_VEC2, {2, true}},
+                                                                      {GL_INT_VEC3, {3, true}},
+                                                                      {GL_INT_VEC4, {4, true}},
+                                                                      {GL_UNSIGNED_INT, {1, true}},
+                                                                      {GL_UNSIGNED_INT_VEC2, {2, true}},
+                                                                      {GL_UNSIGNED_INT_VEC3, {3, true}},
+                                                                      {GL_UNSIGNED_INT_VEC4, {4, true}}};
         ActiveAttribute attribute{name.data(), glGetAttribLocation(program, name.data()), 0, false};
         for (const auto& [glType, shape] : kTypes) {
             if (glType == type) {
