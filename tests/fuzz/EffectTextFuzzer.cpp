@@ -1,7 +1,11 @@
 #include "common/effect_text/EffectReader.h"
 #include "fuzz/FuzzTarget.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace Vyr::Fuzz {
 
@@ -22,7 +26,9 @@ void ReadInput(std::string_view input) {
     }
 }
 
-std::vector<std::string> Seeds() {
+namespace {
+
+std::vector<std::string> WrittenSeeds() {
     return {R"(#version 410
 #extension GL_ARB_shader_draw_parameters : true
 #include "a.h"
@@ -68,6 +74,23 @@ BlendState off { BlendEnable[0] = FALSE; };
 [numthreads(1, 1, 1)] float4 VS(Vertex v, uniform int k, out float f : FOG) : SV_Position { return 0; }
 VertexShader shader = CompileShader(vs_4_0, VS(1));
 technique10 A < int a = 1; > { pass { SetVertexShader(shader); } pass B { VertexShader = compile vs_3_0 VS(); } })"};
+}
+
+} // namespace
+
+std::vector<std::string> Seeds() {
+    std::vector<std::string> seeds = WrittenSeeds();
+    // Effects as the effect cache dumps them, from both fragment compilers, in GLSL and in HLSL.
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(VYR_FUZZ_SEEDS)) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& path : files) {
+        std::ifstream file(path, std::ios::binary);
+        seeds.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    return seeds;
 }
 
 } // namespace Vyr::Fuzz
