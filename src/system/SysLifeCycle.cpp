@@ -163,8 +163,13 @@ void Sys::Shutdown() {
     TearDownDevices();
     state.mVirtualDevices.reset();
     CommandListManagerCache::Shutdown();
-    ReleaseSystemCaches();
-    ObjModel::mMemoryScheduler->Reset();
+    if (mCacheMgr) {
+        // Taken off the scheduler, which is then emptied, before its last reference goes.
+        ObjModel::mMemoryScheduler->Remove(nullptr, mCacheMgr);
+        ObjModel::mMemoryScheduler->Reset();
+        std::exchange(mCacheMgr, nullptr)->ReleaseRef();
+        state.mCacheManagerInitialized = false;
+    }
     DestroySharedObjects();
     ADevMatrix::ClearStaticMatrices();
 
