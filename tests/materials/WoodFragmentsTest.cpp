@@ -55,15 +55,9 @@ const std::vector<std::string>& WoodNames() {
     return names;
 }
 
-std::vector<SweepCase> WoodCases() {
-    std::vector<SweepCase> cases = SweepCases(WoodNames());
-    for (SweepCase& c : cases) {
-        c.registration = CreateWoodShaderFragments;
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Wood, FragmentSweep, testing::ValuesIn(WoodCases()), SweepCaseName);
+INSTANTIATE_TEST_SUITE_P(Wood, FragmentSweep,
+                         testing::ValuesIn(SweepCases(WoodNames(), CreateWoodShaderFragments)),
+                         SweepCaseName);
 
 // ---- registration ---------------------------------------------------------------------------------------
 

@@ -500,6 +500,14 @@ std::vector<SweepCase> SweepCases(const std::vector<std::string>& names,
     return cases;
 }
 
+std::vector<SweepCase> SweepCases(const std::vector<std::string>& names, void (*registration)()) {
+    std::vector<SweepCase> cases = SweepCases(names);
+    for (SweepCase& c : cases) {
+        c.registration = registration;
+    }
+    return cases;
+}
+
 std::string SweepCaseName(const testing::TestParamInfo<SweepCase>& info) {
     return info.param.fragment;
 }

@@ -1,0 +1,103 @@
+#pragma once
+
+// Runs a registered fragment's GLSL 3.0 text on the OpenGL device, one row of arguments per float pixel
+// along x, for tests that check each row against a formula in double precision.
+
+#include "support/FragmentSweep.h"
+#include "support/PixelProbe.h"
+#include "vyr/fragments/Implementation.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+
+#include <array>
+#include <charconv>
+#include <functional>
+
+namespace Vyr::Test {
+
+using Values = std::vector<double>; ///< One argument's components.
+using Args = std::vector<Values>;   ///< One row's arguments, in the function's order.
+using Result = std::array<double, 4>;
+
+/// The float nearest the value, in the shortest text that reads back as that float, always with a point or
+/// an exponent so that GLSL takes it as a float.
+inline std::string GlslNumber(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr;
+    std::string out(text, end);
+    return out.find_first_of(".e") == std::string::npos ? out + ".0" : out;
+}
+
+/// A bool, a float, or a constructor of the type's name on the values (vectors and matrices).
+inline std::string GlslLiteral(Devices::EParameterType type, const Values& values) {
+    if (type == Devices::EParameterType::Bool) {
+        return values[0] != 0.0 ? "true" : "false";
+    }
+    if (type == Devices::EParameterType::Float) {
+        return GlslNumber(values[0]);
+    }
+    std::string out = TypeName(type, nullptr, false) + "(";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        out += (i ? ", " : "") + GlslNumber(values[i]);
+    }
+    return out + ")";
+}
+
+/// The call's value as a vec4, by the fragment's result type.
+inline std::string AsVec4(const FragmentText& text, const std::string& call) {
+    return AsFloat4(call, text.resultType, nullptr, false);
+}
+
+class FragmentRows : public PictureTest {
+protected:
+    /// The literal of one argument of that type.
+    using LiteralOf = std::function<std::string(Devices::EParameterType, const Values&)>;
+    /// The vec4 that a pixel shows of the call's value.
+    using ColorOf = std::function<std::string(const FragmentText&, const std::string& call)>;
+
+    explicit FragmentRows(void (*registration)()) { registration(); }
+
+    /// A `width` x `height` float picture of a pixel stage.
+    Image Draw(const std::string& pixel, int width, int height = 1) {
+        const Objects::AutoPtr<Devices::EffectInstance> instance = MakeInstance(PixelProbeEffect(pixel));
+        const Objects::AutoPtr<Devices::ATarget> target =
+            MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, height);
+        RenderInto({target}, nullptr, [&] { PictureTest::Draw(MakeQuad(), instance); });
+        return ReadBack(target);
+    }
+
+    /// The GLSL 3.0 text of a registered fragment; the fixture keeps the fragment that its arguments name.
+    FragmentText Text(const char* name) {
+        const Objects::AutoPtr<Devices::ShadeFragment>& fragment =
+            mFragments.emplace_back(Objects::ObjModel::Factory().CreateAs<Devices::ShadeFragment>(
+                Objects::Intern(Objects::ToWide(name))));
+        EXPECT_TRUE(fragment) << name;
+        const auto* form = dynamic_cast<Devices::SourceImplementation*>(
+            fragment->Implementation(Objects::Intern(L"VyrRenderer"), Objects::Intern(L"GLSL"), 3.0f, 0.0f));
+        EXPECT_TRUE(form) << name;
+        std::vector<FragmentText> texts = TextsOf(*fragment, *form);
+        EXPECT_EQ(texts.size(), 1u) << name;
+        return texts.front();
+    }
+
+    /// The fragment called on each row, row r in pixel (r, 0).
+    Image Pixels(const char* name, const std::vector<Args>& rows, const LiteralOf& literal = GlslLiteral,
+                 const ColorOf& color = AsVec4) {
+        const FragmentText text = Text(name);
+        std::string select;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            std::vector<std::string> arguments;
+            for (std::size_t i = 0; i < text.arguments.size(); ++i) {
+                arguments.push_back(literal(text.arguments[i]->Type(), rows[r].at(i)));
+            }
+            select += "    if (row == " + std::to_string(r) +
+                      ") ColorOut = " + color(text, CallOf(text, arguments)) + ";\n";
+        }
+        return Draw(text.functions + "void main() {\n    int row = int(gl_FragCoord.x);\n" + select + "}\n",
+                    static_cast<int>(rows.size()));
+    }
+
+    std::vector<Objects::AutoPtr<Devices::ShadeFragment>> mFragments;
+};
+
+} // namespace Vyr::Test
