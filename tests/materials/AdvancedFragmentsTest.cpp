@@ -392,24 +392,11 @@ TEST_F(AdvancedRows, WardLobesIntegrateToTheirWeightsOverTheProjectedHemisphere)
             const std::string call =
                 iso ? CallOf(text, {"vec3(0.0, 0.0, 1.0)", "h", "vec4(L.z, 1.0, h.z, dot(h, L))", g})
                     : CallOf(text, {"vec4(L.z, 1.0, h.z, dot(h, L))", "vec2(h.x, h.y)", g, "1.0"});
-            const std::string pixel =
-                text.functions +
-                "void main() {\n"
-                "    float theta = gl_FragCoord.x * " +
-                GlslNumber(std::numbers::pi / 2 / kTheta) + ";\n    float phi = gl_FragCoord.y * " +
-                GlslNumber(2 * std::numbers::pi / kPhi) +
-                ";\n    vec3 L = vec3(sin(theta) * cos(phi), sin(theta) * sin(phi), cos(theta));\n"
-                "    vec3 h = normalize(L + vec3(0.0, 0.0, 1.0));\n"
-                "    ColorOut = vec4(" +
-                call + " * sin(theta), 0.0, 0.0, 0.0);\n}\n";
-            const Image pixels = Draw(pixel, kTheta, kPhi);
-            double sum = 0.0;
-            for (int y = 0; y < kPhi; ++y) {
-                for (int x = 0; x < kTheta; ++x) {
-                    sum += pixels.At(x, y)[0];
-                }
-            }
-            const double integral = sum * (std::numbers::pi / 2 / kTheta) * (2 * std::numbers::pi / kPhi);
+            const double integral = HemisphereIntegral(
+                text.functions,
+                "    vec3 L = vec3(sin(theta) * cos(phi), sin(theta) * sin(phi), cos(theta));\n"
+                "    vec3 h = normalize(L + vec3(0.0, 0.0, 1.0));\n",
+                call + " * sin(theta)", kTheta, kPhi);
             EXPECT_NEAR(integral, 3.0, 0.06) << name << " at glossiness " << gloss;
         }
     }

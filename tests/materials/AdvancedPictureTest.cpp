@@ -4,6 +4,7 @@
 // shading computed here.
 
 #include "materials/AdvancedSupport.h"
+#include "materials/LitGraphs.h"
 #include "shaders/SorbelTexts.h"
 #include "support/HlslOnOpenGL.h"
 #include "support/PictureTest.h"
@@ -35,20 +36,6 @@ UString* N(std::string_view name) {
     return Intern(ToWide(name));
 }
 
-FragmentGraph* Holder(FragmentGraph& graph, UString* name) {
-    if (graph.Contains(name)) {
-        return &graph;
-    }
-    for (AFragment* member : graph.Fragments()) {
-        if (auto* inner = dynamic_cast<FragmentGraph*>(member)) {
-            if (FragmentGraph* found = Holder(*inner, name)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
-
 const vec3<float> kDirection(0.6f, 0.0f, 0.8f);
 const vec3<float> kLight(0.8f, 0.7f, 0.6f);
 
@@ -60,13 +47,7 @@ protected:
     /// The material's graph lit by one distant light, compiled for the OpenGL device.
     AutoPtr<IRenderEffect> Compile(AdvancedMaterial& material) {
         const AutoPtr<AFragment> graph = AdvancedMaterialAccess::Graph(material);
-        const AutoPtr<FragmentGraph> copy = dynamic_cast<FragmentGraph*>(graph.Get())->Clone();
-        FragmentGraph* holder = Holder(*copy, N("lightSelector8"));
-        EXPECT_TRUE(holder);
-        const AutoPtr<AFragment> light = ObjModel::Factory().CreateAs<AFragment>(N("distantLight"));
-        holder->AddFragment(light);
-        FragmentGraph::Connect(light->Output(0), holder->Fragment(N("lightSelector8"))->Input(N("light0")));
-        copy->RescanInputs(false, true);
+        const AutoPtr<FragmentGraph> copy = LitByDistantLight(*dynamic_cast<FragmentGraph*>(graph.Get()));
         ShaderStageCompiler compiler(*mDevice);
         EXPECT_TRUE(compiler.SetupShaderStages(copy->Output(0), nullptr, InternA("advanced")));
         EXPECT_TRUE(compiler.Compile());

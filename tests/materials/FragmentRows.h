@@ -12,6 +12,7 @@
 #include <array>
 #include <charconv>
 #include <functional>
+#include <numbers>
 
 namespace Vyr::Test {
 
@@ -95,6 +96,28 @@ protected:
         }
         return Draw(text.functions + "void main() {\n    int row = int(gl_FragCoord.x);\n" + select + "}\n",
                     static_cast<int>(rows.size()));
+    }
+
+    /// The integral over the hemisphere around z of `integrand`, a GLSL float of `theta` (from z), `phi` and
+    /// what `setup` declares of them, taken at the middle of each of thetaSteps x phiSteps cells of a float
+    /// picture. `integrand` carries the area's sin(theta).
+    double HemisphereIntegral(const std::string& functions, const std::string& setup,
+                              const std::string& integrand, int thetaSteps, int phiSteps) {
+        const double dTheta = std::numbers::pi / 2 / thetaSteps, dPhi = 2 * std::numbers::pi / phiSteps;
+        const std::string pixel = functions +
+                                  "void main() {\n"
+                                  "    float theta = gl_FragCoord.x * " +
+                                  GlslNumber(dTheta) + ";\n    float phi = gl_FragCoord.y * " +
+                                  GlslNumber(dPhi) + ";\n" + setup + "    ColorOut = vec4(" + integrand +
+                                  ", 0.0, 0.0, 0.0);\n}\n";
+        const Image pixels = Draw(pixel, thetaSteps, phiSteps);
+        double sum = 0.0;
+        for (int y = 0; y < phiSteps; ++y) {
+            for (int x = 0; x < thetaSteps; ++x) {
+                sum += pixels.At(x, y)[0];
+            }
+        }
+        return sum * dTheta * dPhi;
     }
 
     std::vector<Objects::AutoPtr<Devices::ShadeFragment>> mFragments;

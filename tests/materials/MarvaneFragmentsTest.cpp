@@ -666,24 +666,10 @@ TEST_F(MarvaneRows, DistributionsIntegrateToOneOverTheProjectedHemisphere) {
         for (const V3& alpha : {V3{0.3, 0.3, 0}, V3{0.2, 0.5, 0}, V3{0.6, 0.15, 0}}) {
             const std::string call =
                 CallOf(text, {Literal(EType::Float3, {alpha[0], alpha[1], alpha[2]}), "h"});
-            // The middle of each cell of theta and phi.
-            const std::string pixel =
-                text.functions +
-                "void main() {\n"
-                "    float theta = gl_FragCoord.x * " +
-                GlslNumber(std::numbers::pi / 2 / kTheta) + ";\n    float phi = gl_FragCoord.y * " +
-                GlslNumber(2 * std::numbers::pi / kPhi) +
-                ";\n    vec3 h = vec3(sin(theta) * cos(phi), sin(theta) * sin(phi), cos(theta));\n"
-                "    ColorOut = vec4(" +
-                call + " * cos(theta) * sin(theta), 0.0, 0.0, 0.0);\n}\n";
-            const Image pixels = Draw(pixel, kTheta, kPhi);
-            double sum = 0.0;
-            for (int y = 0; y < kPhi; ++y) {
-                for (int x = 0; x < kTheta; ++x) {
-                    sum += pixels.At(x, y)[0];
-                }
-            }
-            const double integral = sum * (std::numbers::pi / 2 / kTheta) * (2 * std::numbers::pi / kPhi);
+            const double integral = HemisphereIntegral(
+                text.functions,
+                "    vec3 h = vec3(sin(theta) * cos(phi), sin(theta) * sin(phi), cos(theta));\n",
+                call + " * cos(theta) * sin(theta)", kTheta, kPhi);
             EXPECT_NEAR(integral, 1.0, 2e-3) << name << " at alpha (" << alpha[0] << ", " << alpha[1] << ")";
         }
     }

@@ -2,6 +2,7 @@
 // light, against the same shading computed here in double precision; and a white furnace of many lights in
 // which the layered and metal types reflect no more than they receive.
 
+#include "materials/LitGraphs.h"
 #include "materials/MarvaneSupport.h"
 #include "support/PictureTest.h"
 #include "vyr/fragments/GraphicScheme.h"
@@ -253,21 +254,6 @@ std::optional<Frame> FrameAt(double x, double y, const V3& l) {
     return Frame{n, t, Cross(n, t), l, {0, 0, -1}};
 }
 
-/// The graph holder, at any depth, of a member of this name.
-FragmentGraph* Holder(FragmentGraph& graph, UString* name) {
-    if (graph.Contains(name)) {
-        return &graph;
-    }
-    for (AFragment* member : graph.Fragments()) {
-        if (auto* inner = dynamic_cast<FragmentGraph*>(member)) {
-            if (FragmentGraph* found = Holder(*inner, name)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
-
 class MarvanePictures : public PictureTest {
 protected:
     MarvanePictures() : PictureTest(40, 40) { mContext->LocalViewerEnabled(false); }
@@ -276,12 +262,7 @@ protected:
     AutoPtr<IRenderEffect> Compile(MarvaneMaterial& material) {
         const MarvaneGraphs graphs(material);
         EXPECT_TRUE(graphs.built);
-        const AutoPtr<FragmentGraph> copy = graphs.Main()->Clone();
-        FragmentGraph* holder = Holder(*copy, N("lightSelector8"));
-        const AutoPtr<AFragment> light = ObjModel::Factory().CreateAs<AFragment>(N("distantLight"));
-        holder->AddFragment(light);
-        FragmentGraph::Connect(light->Output(0), holder->Fragment(N("lightSelector8"))->Input(N("light0")));
-        copy->RescanInputs(false, true);
+        const AutoPtr<FragmentGraph> copy = LitByDistantLight(*graphs.Main());
         ShaderStageCompiler compiler(*mDevice);
         EXPECT_TRUE(compiler.SetupShaderStages(copy->Output(0), nullptr, InternA("marvane")));
         EXPECT_TRUE(compiler.Compile());
