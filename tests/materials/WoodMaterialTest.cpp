@@ -26,6 +26,20 @@ using namespace Devices;
 using Wood = MarvaneWoodMaterial;
 using Configure = std::function<void(Wood&)>;
 
+/// Curly distortion, one band in every noise and cosine profile, the rays and the latewood relief.
+void EveryFigureSwitch(Wood& m) {
+    const float band[2] = {0.5f, 0.5f};
+    m.CurlyDistortionEnabled(true);
+    m.FiberCosineProfile(1, band);
+    m.FiberNoiseProfile(1, band);
+    m.RingNoiseProfile(1, band);
+    m.EarlywoodColorNoiseProfile(1, band);
+    m.LatewoodColorNoiseProfile(1, band);
+    m.DiffuseNoiseProfile(1, band);
+    m.RaysEnabled(true);
+    m.LatewoodBumpEnabled(true);
+}
+
 UString* N(std::string_view name) {
     return Intern(ToWide(name));
 }
@@ -208,7 +222,6 @@ TEST_F(WoodSettings, CopiesShareTheCurlyPatternAndKeepEverySetting) {
 
 TEST_F(WoodSettings, TheKeyNamesWhatShapesTheGraph) {
     const AutoPtr<TextureInstance> map = new TextureInstance;
-    const float band[2] = {0.5f, 0.5f};
     struct Row {
         Configure configure;
         const char* key;
@@ -218,15 +231,7 @@ TEST_F(WoodSettings, TheKeyNamesWhatShapesTheGraph) {
         {[](Wood& m) { m.PoreMode(Wood::PoreModeNone); }, "MVME_GGX_albedo_Wood"},
         {[](Wood& m) { m.PoreDepth(0); }, "MVME_GGX_albedo_Wood_UsePores"},
         {[&](Wood& m) {
-             m.CurlyDistortionEnabled(true);
-             m.FiberCosineProfile(1, band);
-             m.FiberNoiseProfile(1, band);
-             m.RingNoiseProfile(1, band);
-             m.EarlywoodColorNoiseProfile(1, band);
-             m.LatewoodColorNoiseProfile(1, band);
-             m.DiffuseNoiseProfile(1, band);
-             m.RaysEnabled(true);
-             m.LatewoodBumpEnabled(true);
+             EveryFigureSwitch(m);
              m.DefaultEnvironmentShading(0.5f);
          },
          "MVME_GGX_albedo_Wood_Curly_FiberCos_FiberNoise_RingNoise_EColorNoise_LColorNoise_DiffNoise_"
@@ -299,7 +304,6 @@ AFragment* Feeding(AFragment* fragment, std::string_view input) {
 using WoodGraphShapes = SystemTest;
 
 TEST_F(WoodGraphShapes, TheFragmentsOfEachSwitch) {
-    const float band[2] = {0.5f, 0.5f};
     struct Row {
         const char* name;
         Configure configure;
@@ -347,15 +351,7 @@ TEST_F(WoodGraphShapes, TheFragmentsOfEachSwitch) {
           {"PoreHeightVariation", 0}}},
         {"everything",
          [&](Wood& m) {
-             m.CurlyDistortionEnabled(true);
-             m.FiberCosineProfile(1, band);
-             m.FiberNoiseProfile(1, band);
-             m.RingNoiseProfile(1, band);
-             m.EarlywoodColorNoiseProfile(1, band);
-             m.LatewoodColorNoiseProfile(1, band);
-             m.DiffuseNoiseProfile(1, band);
-             m.RaysEnabled(true);
-             m.LatewoodBumpEnabled(true);
+             EveryFigureSwitch(m);
              m.SurfaceCutout(FloatSource(0.5f));
              MarvaneWoodMaterialAccess::AlphaTest(m, true);
          },
@@ -477,7 +473,6 @@ TEST_F(WoodGraphsGL, ConfigurationsCompileInTheDriverAndInGlslang) {
     DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
     AVirtualDevice* direct3D = CreateDiagDevice(setup);
     const AutoPtr<TextureInstance> map = new TextureInstance;
-    const float band[2] = {0.5f, 0.5f};
     struct Row {
         const char* name;
         Configure configure;
@@ -487,16 +482,8 @@ TEST_F(WoodGraphsGL, ConfigurationsCompileInTheDriverAndInGlslang) {
         {"default", [](Wood&) {}},
         {"everything",
          [&](Wood& m) {
-             m.CurlyDistortionEnabled(true);
+             EveryFigureSwitch(m);
              m.CurlyDistortionPattern(map);
-             m.FiberCosineProfile(1, band);
-             m.FiberNoiseProfile(1, band);
-             m.RingNoiseProfile(1, band);
-             m.EarlywoodColorNoiseProfile(1, band);
-             m.LatewoodColorNoiseProfile(1, band);
-             m.DiffuseNoiseProfile(1, band);
-             m.RaysEnabled(true);
-             m.LatewoodBumpEnabled(true);
              m.GrooveRoughnessEnabled(true);
              m.SurfaceBumpMap(new BumpMap(map));
              m.SurfaceBumpIsNormal(true);
