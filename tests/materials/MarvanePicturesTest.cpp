@@ -346,6 +346,29 @@ protected:
     double PixelX(int x) const { return -1 + (2 * x + 1.0) / mWidth; }
     double PixelY(int y) const { return 1 - (2 * y + 1.0) / mHeight; }
 
+    /// Each pixel of the sphere against the material's shading for the light from `l`, where more than half
+    /// of the picture is the sphere.
+    void ExpectShading(const Image& picture, const Values& m, const V3& l, const V3& light) const {
+        int compared = 0;
+        for (int y = 0; y < mHeight; ++y) {
+            for (int x = 0; x < mWidth; ++x) {
+                const std::optional<Frame> frame = FrameAt(PixelX(x), PixelY(y), l);
+                if (!frame) {
+                    continue;
+                }
+                const std::array<double, 4> expected = Shade(m, *frame, light);
+                const Color& got = picture.At(x, y);
+                for (int i = 0; i < 4; ++i) {
+                    // What is left is the mesh's: the normals are interpolated across its facets.
+                    EXPECT_NEAR(got[i], expected[i], 5e-3 * std::max(1.0, std::abs(expected[i])))
+                        << "pixel " << x << ", " << y << ", component " << i;
+                }
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, mWidth * mHeight / 2);
+    }
+
     AutoPtr<SimpleMesh> MakeSphere(int rings, int sectors) {
         const auto [positions, normals, tangents, binormals] = Hemisphere(rings, sectors);
         using U = EVertexFieldUsage;
@@ -388,24 +411,7 @@ TEST_F(MarvanePictures, EachTypeShadesASphereAsItsFormulas) {
         const AutoPtr<EffectInstance> instance = effect->NewInstance();
         Give(instance, material, direction, light);
         const Image picture = Sphere(instance);
-        int compared = 0;
-        for (int y = 0; y < mHeight; ++y) {
-            for (int x = 0; x < mWidth; ++x) {
-                const std::optional<Frame> frame = FrameAt(PixelX(x), PixelY(y), l);
-                if (!frame) {
-                    continue;
-                }
-                const std::array<double, 4> expected = Shade(m, *frame, light);
-                const Color& got = picture.At(x, y);
-                for (int i = 0; i < 4; ++i) {
-                    // What is left is the mesh's: the normals are interpolated across its facets.
-                    EXPECT_NEAR(got[i], expected[i], 5e-3 * std::max(1.0, std::abs(expected[i])))
-                        << "pixel " << x << ", " << y << ", component " << i;
-                }
-                ++compared;
-            }
-        }
-        EXPECT_GT(compared, mWidth * mHeight / 2);
+        ExpectShading(picture, m, l, light);
     }
     EXPECT_THAT(Messages(), testing::ElementsAre("Fragment not found: BRDF_Opaque_Diffuse"));
 }
@@ -433,23 +439,7 @@ TEST_F(MarvanePictures, InstancesFromTheMaterialDrawInTheLightOfTheScheme) {
             SetIf(instance.Get(), none, vec3<float>(0, 0, 0));
         }
         const Image picture = Sphere(instance);
-        int compared = 0;
-        for (int y = 0; y < mHeight; ++y) {
-            for (int x = 0; x < mWidth; ++x) {
-                const std::optional<Frame> frame = FrameAt(PixelX(x), PixelY(y), l);
-                if (!frame) {
-                    continue;
-                }
-                const std::array<double, 4> expected = Shade(m, *frame, light);
-                const Color& got = picture.At(x, y);
-                for (int i = 0; i < 4; ++i) {
-                    EXPECT_NEAR(got[i], expected[i], 5e-3 * std::max(1.0, std::abs(expected[i])))
-                        << "pixel " << x << ", " << y << ", component " << i;
-                }
-                ++compared;
-            }
-        }
-        EXPECT_GT(compared, mWidth * mHeight / 2);
+        ExpectShading(picture, m, l, light);
     }
     mContext->LocalGraphicScheme(nullptr);
     EXPECT_THAT(Messages(), testing::ElementsAre("Fragment not found: BRDF_Opaque_Diffuse"));
