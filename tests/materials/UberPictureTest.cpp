@@ -3,6 +3,7 @@
 // the same macros into GLSL, which the OpenGL device draws with the recorded values. The picture must match
 // the shading formulas computed here.
 
+#include "materials/UberLobes.h"
 #include "materials/UberSupport.h"
 #include "shaders/SorbelTexts.h"
 #include "support/HlslOnOpenGL.h"
@@ -22,6 +23,17 @@ namespace {
 
 using namespace Devices;
 using Uber = UberAdvancedMaterialEffectInstance;
+
+using V3 = std::array<double, 3>;
+
+double Dot(const V3& a, const V3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+V3 Normalized(const V3& a) {
+    const double length = std::sqrt(Dot(a, a));
+    return {a[0] / length, a[1] / length, a[2] / length};
+}
 
 class UberPictures : public PictureTest {
 protected:
@@ -117,8 +129,8 @@ TEST_F(UberPictures, AMaterialInOneLightMatchesItsFormulas) {
         for (const auto& [x, y] : {std::pair{2, 2}, std::pair{8, 8}, std::pair{13, 5}}) {
             const double fresnel = ks > 0 ? f0 + (1 - f0) * std::pow(1 - NV, 5) : 0.5;
             const double lobe = ks == 0   ? 0
-                                : c.phong ? BlinnPhong(N, L, V, 0.5)
-                                          : WardIsotropic(N, L, V, 0.5);
+                                : c.phong ? UberLobes::BlinnPhong(N, L, V, 0.5)
+                                          : UberLobes::WardIsotropic(N, L, V, 0.5);
             // Energy conservation gives the diffuse layer what the coat does not reflect.
             const double reflected = ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
             const Color& pixel = picture.At(x, y);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The uber material's variant as a draw sends it to a recording device, the same variant on the OpenGL
-// device, and the specular lobes of its model computed here.
+// The uber material's variant as a draw sends it to a recording device, and its values for the same variant
+// on the OpenGL device.
 
 #include "support/HlslOnOpenGL.h"
 #include "support/SystemFixture.h"
@@ -9,10 +9,6 @@
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <numbers>
 #include <regex>
 #include <set>
 #include <string>
@@ -63,40 +59,6 @@ inline void SetMaterialValues(Devices::EffectInstance& instance, const std::vect
             SetActivation(instance, value);
         }
     }
-}
-
-using V3 = std::array<double, 3>;
-
-inline double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-inline V3 Normalized(const V3& a) {
-    const double length = std::sqrt(Dot(a, a));
-    return {a[0] / length, a[1] / length, a[2] / length};
-}
-
-/// The Blinn-Phong lobe of the model for light L, view V and normal N.
-inline double BlinnPhong(const V3& N, const V3& L, const V3& V, double glossiness) {
-    const V3 H = Normalized({L[0] + V[0], L[1] + V[1], L[2] + V[2]});
-    return std::pow(std::clamp(Dot(N, H), 0.0, 1.0), 128 * glossiness);
-}
-
-/// The isotropic Ward lobe of the model: three sharpnesses, softened above 80.
-inline double WardIsotropic(const V3& N, const V3& L, const V3& V, double glossiness) {
-    const V3 H = Normalized({L[0] + V[0], L[1] + V[1], L[2] + V[2]});
-    const double NL = std::clamp(Dot(N, L), 0.0, 1.0), NV = std::clamp(Dot(N, V), 0.0, 1.0);
-    const double NH = std::clamp(Dot(N, H), 0.0, 1.0);
-    double k = std::exp2(8 * glossiness);
-    k = k > 80 ? 80 + std::sqrt(k - 80) : k;
-    const V3 p = {H[0] - NH * N[0], H[1] - NH * N[1], H[2] - NH * N[2]};
-    double sum = 0;
-    for (const auto& [weight, sharpness] :
-         {std::pair{0.5, k}, std::pair{1.0, k / 2}, std::pair{1.5, k / 4}}) {
-        sum += weight * std::exp(-sharpness * sharpness * Dot(p, p) / (NH * NH)) * sharpness * sharpness /
-               (4 * std::numbers::pi * std::sqrt(NL * NV));
-    }
-    return sum * NL;
 }
 
 } // namespace Vyr::Test
