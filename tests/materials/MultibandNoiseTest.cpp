@@ -4,6 +4,7 @@
 #include "materials/ReferenceNoise.h"
 #include "support/FragmentSweep.h"
 #include "support/Messages.h"
+#include "support/PixelProbe.h"
 #include "support/SystemFixture.h"
 #include "vyr/fragments/Implementation.h"
 #include "vyr/materials/NoiseTextureSet.h"
@@ -188,30 +189,22 @@ protected:
                     "; weights = " + Vec4(kBands[r].weights) +
                     "; frequencies = " + Vec4(kBands[r].frequencies) + "; }\n";
         }
-        const std::string effect =
+        const std::string declarations =
             "uniform texture" + std::string(kind) +
             " permMap;\n"
             "uniform sampler" +
             kind +
             " permSampler = sampler_state { Texture = <permMap>; };\n"
             "uniform texture1D gradMap;\n"
-            "uniform sampler1D gradSampler = sampler_state { Texture = <gradMap>; };\n"
-            "attribute vertexInS { vec3 position : POSITION; }\n"
-            "attribute varyings { vec4 unused; }\n"
-            "attribute fragOutS { vec4 ColorOut; }\n"
-            "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
-            "GLSLShader PS {\n" +
+            "uniform sampler1D gradSampler = sampler_state { Texture = <gradMap>; };\n";
+        const std::string pixel =
             functions +
             "\nvoid main() {\n"
             "    int x = int(gl_FragCoord.x);\n"
             "    int y = int(gl_FragCoord.y);\n"
             "    int bands = 0; vec4 weights = vec4(0.0); vec4 frequencies = vec4(0.0);\n" +
-            rows + "    " + point + "\n    ColorOut = vec4(" + call +
-            ", 0.0, 0.0, 1.0);\n}\n}\n"
-            "technique Main { pass P0 {\n"
-            "    VertexShader (in vertexInS, out varyings) = VS;\n"
-            "    PixelShader (in varyings, out fragOutS) = PS;\n"
-            "} }\n";
+            rows + "    " + point + "\n    ColorOut = vec4(" + call + ", 0.0, 0.0, 1.0);\n}\n";
+        const std::string effect = PixelProbeEffect(pixel, declarations);
         NoiseTextureSet* set = NoiseTextureSet::Acquire(mDevice);
         EXPECT_TRUE(set);
         const AutoPtr<EffectInstance> instance = MakeInstance(effect);
