@@ -153,11 +153,7 @@ TEST_F(AdvancedRegistration, PrototypesCarryTheirShape) {
 
 using V3 = std::array<double, 3>;
 
-struct Case {
-    const char* fragment;
-    std::vector<Args> rows;
-    std::function<Result(const Args&)> formula;
-};
+using Case = FormulaCase;
 
 double Dot(const V3& a, const V3& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -325,15 +321,7 @@ protected:
 
 TEST_F(AdvancedRows, MatchTheirFormulas) {
     for (const Case& c : Cases()) {
-        const Image pixels = Pixels(c.fragment, c.rows);
-        for (std::size_t row = 0; row < c.rows.size(); ++row) {
-            const Result expected = c.formula(c.rows[row]);
-            const Color& got = pixels.At(static_cast<int>(row), 0);
-            for (int i = 0; i < 4; ++i) {
-                EXPECT_NEAR(got[i], expected[i], 2e-5 * std::max(1.0, std::abs(expected[i])))
-                    << c.fragment << ", row " << row << ", component " << i;
-            }
-        }
+        ExpectFormula(c, Pixels(c.fragment, c.rows), 2e-5);
     }
 }
 

@@ -33,10 +33,6 @@ namespace {
 using namespace Devices;
 using Uber = UberAdvancedMaterialEffectInstance;
 
-UString* N(std::string_view name) {
-    return Intern(ToWide(name));
-}
-
 const vec3<float> kDirection(0.6f, 0.0f, 0.8f);
 const vec3<float> kLight(0.8f, 0.7f, 0.6f);
 
@@ -48,19 +44,7 @@ protected:
     /// The material's graph lit by one distant light, compiled for the OpenGL device.
     AutoPtr<IRenderEffect> Compile(AdvancedMaterial& material) {
         const AutoPtr<AFragment> graph = AdvancedMaterialAccess::Graph(material);
-        const AutoPtr<FragmentGraph> copy = LitByDistantLight(*dynamic_cast<FragmentGraph*>(graph.Get()));
-        ShaderStageCompiler compiler(*mDevice);
-        EXPECT_TRUE(compiler.SetupShaderStages(copy->Output(0), nullptr, InternA("advanced")));
-        EXPECT_TRUE(compiler.Compile());
-        return compiler.ToEffect(nullptr, 0);
-    }
-
-    template <class T>
-    static void SetIf(EffectInstance* instance, std::string_view name, const T& value) {
-        const int index = instance->Values().Parameters().IndexOfName(N(name));
-        if (index >= 0) {
-            instance->Values().Value(index, value);
-        }
+        return LitEffect(*mDevice, *dynamic_cast<FragmentGraph*>(graph.Get()), "advanced");
     }
 
     Image FragmentRoad(AdvancedMaterial& material) {

@@ -9,8 +9,10 @@
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <numbers>
 
@@ -19,6 +21,25 @@ namespace Vyr::Test {
 using Values = std::vector<double>; ///< One argument's components.
 using Args = std::vector<Values>;   ///< One row's arguments, in the function's order.
 using Result = std::array<double, 4>;
+
+/// A fragment, rows of its arguments, and the formula that gives each row's pixel in double precision.
+struct FormulaCase {
+    const char* fragment;
+    std::vector<Args> rows;
+    std::function<Result(const Args&)> formula;
+};
+
+/// Row r's pixel, at (r, 0), against the formula, within `tolerance` of the larger of 1 and the value.
+inline void ExpectFormula(const FormulaCase& c, const Image& pixels, double tolerance) {
+    for (std::size_t row = 0; row < c.rows.size(); ++row) {
+        const Result expected = c.formula(c.rows[row]);
+        const Color& got = pixels.At(static_cast<int>(row), 0);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(got[i], expected[i], tolerance * std::max(1.0, std::abs(expected[i])))
+                << c.fragment << ", row " << row << ", component " << i;
+        }
+    }
+}
 
 /// The float nearest the value, in the shortest text that reads back as that float, always with a point or
 /// an exponent so that GLSL takes it as a float.

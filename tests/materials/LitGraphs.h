@@ -1,7 +1,10 @@
 #pragma once
 
-// A material's graph lit by one distant light, as a scheme's light would be, and compiled for a device.
+// A material's graph lit by one distant light, as a scheme's light would be, compiled for a device, and the
+// values of what it compiles to.
 
+#include "vyr/effects/EffectInstance.h"
+#include "vyr/effects/RenderEffect.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/objects/ClassFactory.h"
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace Vyr::Test {
 
@@ -63,6 +67,27 @@ inline Compiled CompileLit(Devices::AVirtualDevice& device, const Devices::Fragm
     result.text = std::string(compiler.FxFullSource().View());
     result.errors = std::string(compiler.Errors().View());
     return result;
+}
+
+/// The effect of the graph lit by one distant light, compiled for the device under the scheme's name.
+inline Objects::AutoPtr<Devices::IRenderEffect> LitEffect(Devices::AVirtualDevice& device,
+                                                          const Devices::FragmentGraph& graph,
+                                                          const char* scheme) {
+    const Objects::AutoPtr<Devices::FragmentGraph> lit = LitByDistantLight(graph);
+    Devices::ShaderStageCompiler compiler(device);
+    EXPECT_TRUE(compiler.SetupShaderStages(lit->Output(0), nullptr, Objects::InternA(scheme)));
+    EXPECT_TRUE(compiler.Compile());
+    return compiler.ToEffect(nullptr, 0);
+}
+
+/// Sets the instance's value of that name where its effect has one: a compiled graph keeps only the
+/// parameters that its fragments read.
+template <class T>
+void SetIf(Devices::EffectInstance* instance, std::string_view name, const T& value) {
+    const int index = instance->Values().Parameters().IndexOfName(Objects::Intern(Objects::ToWide(name)));
+    if (index >= 0) {
+        instance->Values().Value(index, value);
+    }
 }
 
 } // namespace Vyr::Test

@@ -247,11 +247,7 @@ using V3 = std::array<double, 3>;
 
 constexpr double kPi = 3.141592654;
 
-struct Case {
-    const char* fragment;
-    std::vector<Args> rows;
-    std::function<Result(const Args&)> formula;
-};
+using Case = FormulaCase;
 
 V3 Xyz(const Values& v) {
     return {v[0], v[1], v[2]};
@@ -645,15 +641,7 @@ protected:
 
 TEST_F(MarvaneRows, MatchTheirFormulas) {
     for (const Case& c : Cases()) {
-        const Image pixels = Pixels(c);
-        for (std::size_t row = 0; row < c.rows.size(); ++row) {
-            const Result expected = c.formula(c.rows[row]);
-            const Color& got = pixels.At(static_cast<int>(row), 0);
-            for (int i = 0; i < 4; ++i) {
-                EXPECT_NEAR(got[i], expected[i], 4e-6 * std::max(1.0, std::abs(expected[i])))
-                    << c.fragment << ", row " << row << ", component " << i;
-            }
-        }
+        ExpectFormula(c, Pixels(c), 4e-6);
     }
 }
 

@@ -21,10 +21,6 @@ namespace {
 
 using namespace Devices;
 
-UString* N(std::string_view name) {
-    return Intern(ToWide(name));
-}
-
 constexpr double kPi = 3.141592654; // as the texts write it
 
 using V3 = std::array<double, 3>;
@@ -262,19 +258,7 @@ protected:
     AutoPtr<IRenderEffect> Compile(MarvaneMaterial& material) {
         const MarvaneGraphs graphs(material);
         EXPECT_TRUE(graphs.built);
-        const AutoPtr<FragmentGraph> copy = LitByDistantLight(*graphs.Main());
-        ShaderStageCompiler compiler(*mDevice);
-        EXPECT_TRUE(compiler.SetupShaderStages(copy->Output(0), nullptr, InternA("marvane")));
-        EXPECT_TRUE(compiler.Compile());
-        return compiler.ToEffect(nullptr, 0);
-    }
-
-    template <class T>
-    static void SetIf(EffectInstance* instance, std::string_view name, const T& value) {
-        const int index = instance->Values().Parameters().IndexOfName(N(name));
-        if (index >= 0) {
-            instance->Values().Value(index, value);
-        }
+        return LitEffect(*mDevice, *graphs.Main(), "marvane");
     }
 
     static vec3<float> F3(const V3& v) {
