@@ -1,9 +1,10 @@
 #include "support/PixelProbe.h"
 
+#include "support/RunCommand.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <regex>
 
@@ -22,14 +23,6 @@ std::string PixelProbeEffect(const std::string& pixel, const std::string& declar
            "    VertexShader (in vertexInS, out varyings) = VS;\n"
            "    PixelShader (in varyings, out fragOutS) = PS;\n"
            "} }\n";
-}
-
-bool RunCommand(const std::string& command, std::string& output) {
-    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
-    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) {
-        output += static_cast<char>(c);
-    }
-    return pipe && pclose(pipe) == 0;
 }
 
 std::string HlslProbeAsGlsl(const std::string& hlsl, const std::string& entry, const std::string& macros) {

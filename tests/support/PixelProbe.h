@@ -16,9 +16,6 @@ namespace Vyr::Test {
 /// they are.
 std::string PixelProbeEffect(const std::string& pixel, const std::string& declarations = "");
 
-/// Runs a shell command with its errors joined to its output; false when it fails.
-bool RunCommand(const std::string& command, std::string& output);
-
 /// The pixel stage `entry` of an HLSL text under `macros` (such as "-DSPECULAR"), compiled by glslang and
 /// checked by spirv-val, as the GLSL that spirv-cross writes back, with its output named `ColorOut` and
 /// without its version line. A stage that does not compile fails the test and gives what was written.
