@@ -1,5 +1,5 @@
 #include "lights/LightSplitter.h"
-#include "lights/LitSurfaceEffect.h"
+#include "lights/LitSurface.h"
 #include "support/PictureTest.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/states/StateBlock.h"
@@ -57,17 +57,8 @@ protected:
         }
     }
 
-    /// Dim enough that twelve of them stay far below white.
     AutoPtr<LightInstance> RandomLight(int i) {
-        std::uniform_real_distribution<float> unit(-1, 1);
-        BasicLightValues light;
-        light.type = static_cast<ELightType>(1 + (i * 5) % 3);
-        light.color = {0.04f + 0.02f * unit(mRandom), 0.04f, 0.04f - 0.02f * unit(mRandom)};
-        light.position = {unit(mRandom), unit(mRandom), -0.2f + 0.1f * unit(mRandom)};
-        light.direction = {0.3f * unit(mRandom), 0.3f * unit(mRandom), 1};
-        light.attenuation = {0, 0, 1};
-        light.spotCone = {0.6f + 0.3f * unit(mRandom), 1.6f + 0.4f * unit(mRandom)};
-        return new LightInstance(light);
+        return new LightInstance(Vyr::Test::RandomLight(mRandom, static_cast<ELightType>(1 + (i * 5) % 3)));
     }
 
     AStateBlock Bound() {

@@ -1,4 +1,4 @@
-#include "lights/LitSurfaceEffect.h"
+#include "lights/LitSurface.h"
 #include "support/PictureTest.h"
 #include "support/StockEffects.h"
 #include "vyr/effects/builtin/GoochEffect.h"
@@ -49,18 +49,7 @@ protected:
         }
     }
 
-    /// A random light of the type, above the surface and pointing at it.
-    BasicLightValues RandomLight(ELightType type) {
-        std::uniform_real_distribution<float> unit(-1, 1);
-        BasicLightValues light;
-        light.type = type;
-        light.color = {0.04f + 0.02f * unit(mRandom), 0.04f, 0.04f - 0.02f * unit(mRandom)};
-        light.position = {unit(mRandom), unit(mRandom), -0.2f + 0.1f * unit(mRandom)};
-        light.direction = {0.3f * unit(mRandom), 0.3f * unit(mRandom), 1};
-        light.attenuation = {0, 0, 1};
-        light.spotCone = {0.6f + 0.3f * unit(mRandom), 1.6f + 0.4f * unit(mRandom)};
-        return light;
-    }
+    BasicLightValues RandomLight(ELightType type) { return Vyr::Test::RandomLight(mRandom, type); }
 
     /// Lights the surface with the scheme holding these lights, and what the first `lit` of them give.
     std::pair<Image, Image> Light(const std::vector<BasicLightValues>& lights, std::size_t lit) {

@@ -1,8 +1,26 @@
 #pragma once
 
-// The effect by which the light pictures see what the device was given for its lights.
+// The surface by which the light pictures see what the device was given for its lights, and the lights they
+// light it with.
+
+#include "vyr/lights/LightInstance.h"
+
+#include <random>
 
 namespace Vyr::Test {
+
+/// Of the type, above the surface and pointing at it, dim enough that a dozen of them stay far below white.
+inline Devices::BasicLightValues RandomLight(std::mt19937& random, Devices::ELightType type) {
+    std::uniform_real_distribution<float> unit(-1, 1);
+    Devices::BasicLightValues light;
+    light.type = type;
+    light.color = {0.04f + 0.02f * unit(random), 0.04f, 0.04f - 0.02f * unit(random)};
+    light.position = {unit(random), unit(random), -0.2f + 0.1f * unit(random)};
+    light.direction = {0.3f * unit(random), 0.3f * unit(random), 1};
+    light.attenuation = {0, 0, 1};
+    light.spotCone = {0.6f + 0.3f * unit(random), 1.6f + 0.4f * unit(random)};
+    return light;
+}
 
 /// Reads the scheme's lights from the system parameters ("LightArray" and the counts of each kind) and
 /// lights a surface that faces the camera with I cos(theta) / d^2, a spot light also fading from its inner to
