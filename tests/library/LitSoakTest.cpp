@@ -4,6 +4,7 @@
 // VYR_SOAK_FRAMES sets the frames of each round; the tests run a short soak, a long one is meant by hand.
 
 #include "library/PageFolder.h"
+#include "library/SoakGrid.h"
 #include "lights/IESFiles.h"
 #include "support/PictureTest.h"
 #include "support/StockEffects.h"
@@ -232,11 +233,9 @@ protected:
     }
 
     void DrawThing(int index) {
-        const auto center = [](int cell) { return (2.0f * static_cast<float>(cell) + 1) / kSide - 1; };
         const Thing& thing = mThings[index];
         mContext->LocalGraphicScheme(mSchemes[thing.scheme].scheme);
-        const mat4<float> place = Translation({center(index % kSide), center(index / kSide), 0, 0});
-        Draw(thing.mesh, thing.look, Multiply(place, Scale({1.0f / kSide, 1.0f / kSide, 1})));
+        Draw(thing.mesh, thing.look, Vyr::Test::GridCell(index, kSide));
         mContext->LocalGraphicScheme(nullptr);
     }
 

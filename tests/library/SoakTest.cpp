@@ -1,4 +1,5 @@
 #include "library/PageFolder.h"
+#include "library/SoakGrid.h"
 #include "support/PictureTest.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/effects/builtin/SolidEffect.h"
@@ -107,9 +108,7 @@ protected:
     }
 
     void DrawTile(int index) {
-        const auto center = [](int cell) { return (2.0f * static_cast<float>(cell) + 1) / kSide - 1; };
-        const mat4<float> place = Translation({center(index % kSide), center(index / kSide), 0, 0});
-        Draw(mTiles[index].mesh, mTiles[index].look, Multiply(place, Scale({1.0f / kSide, 1.0f / kSide, 1})));
+        Draw(mTiles[index].mesh, mTiles[index].look, Vyr::Test::GridCell(index, kSide));
     }
 
     Image DrawAll() {

@@ -1,4 +1,5 @@
 #include "lights/LightSplitter.h"
+#include "lights/LitSurface.h"
 #include "support/PictureTest.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/states/StateBlock.h"
@@ -10,48 +11,6 @@ namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
-
-/// Lights a surface that faces the camera by the lights of "LightArray": I cos(theta) / d^2, spots fading
-/// from their inner to their outer cone.
-constexpr const char* kLitSurface = R"(
-    struct Light { vec4 Color; vec4 AmbColor; vec4 SpecColor; vec4 Dir; vec4 Pos; vec4 Atten; vec4 Cone; };
-    uniform Light Lights[8] : LightArray;
-    uniform int DirCount : dirlightcount;
-    uniform int PointCount : pointlightcount;
-    uniform int SpotCount : spotlightcount;
-    uniform mat4 ToClip : WorldViewProjection;
-    attribute vertexInS { vec3 position : POSITION; }
-    attribute varyings { vec3 world; }
-    attribute fragOutS { vec4 ColorOut; }
-    GLSLShader Shared {
-        const vec3 N = vec3(0, 0, -1);
-        vec3 FromPoint(Light l, vec3 p, bool spot) {
-            vec3 v = l.Pos.xyz - p;
-            float d = length(v);
-            vec3 L = v / d;
-            float falloff = l.Atten.x + l.Atten.y * d + l.Atten.z * d * d;
-            float cone = spot ? smoothstep(l.Cone.y, l.Cone.x, dot(L, l.Dir.xyz)) : 1.0;
-            return l.Color.rgb * max(dot(N, L), 0.0) * cone / falloff;
-        }
-    }
-    GLSLShader VS { void main() { gl_Position = ToClip * vec4(position, 1); world = position; } }
-    GLSLShader PS { void main() {
-        vec3 sum = vec3(0);
-        for (int i = 0; i < DirCount; ++i) {
-            sum += Lights[i].Color.rgb * max(dot(N, Lights[i].Dir.xyz), 0.0);
-        }
-        for (int i = DirCount; i < DirCount + PointCount; ++i) {
-            sum += FromPoint(Lights[i], world, false);
-        }
-        for (int i = DirCount + PointCount; i < DirCount + PointCount + SpotCount; ++i) {
-            sum += FromPoint(Lights[i], world, true);
-        }
-        ColorOut = vec4(sum, 1);
-    } }
-    technique Main { pass P0 {
-        VertexShader (in vertexInS, out varyings) = VS;
-        PixelShader (in varyings, out fragOutS) = PS;
-    } })";
 
 /// Splits the lights into sets of eight as a material's effect would, and draws each pass with an effect
 /// compiled from effect source.
@@ -98,17 +57,8 @@ protected:
         }
     }
 
-    /// Dim enough that twelve of them stay far below white.
     AutoPtr<LightInstance> RandomLight(int i) {
-        std::uniform_real_distribution<float> unit(-1, 1);
-        BasicLightValues light;
-        light.type = static_cast<ELightType>(1 + (i * 5) % 3);
-        light.color = {0.04f + 0.02f * unit(mRandom), 0.04f, 0.04f - 0.02f * unit(mRandom)};
-        light.position = {unit(mRandom), unit(mRandom), -0.2f + 0.1f * unit(mRandom)};
-        light.direction = {0.3f * unit(mRandom), 0.3f * unit(mRandom), 1};
-        light.attenuation = {0, 0, 1};
-        light.spotCone = {0.6f + 0.3f * unit(mRandom), 1.6f + 0.4f * unit(mRandom)};
-        return new LightInstance(light);
+        return new LightInstance(Vyr::Test::RandomLight(mRandom, static_cast<ELightType>(1 + (i * 5) % 3)));
     }
 
     AStateBlock Bound() {

@@ -2,6 +2,7 @@
 // and the GLSL texts run on the OpenGL device, one row of inputs per float pixel, against their formulas in
 // double precision.
 
+#include "materials/FragmentRows.h"
 #include "support/FragmentSweep.h"
 #include "support/RunThreads.h"
 #include "vyr/fragments/Implementation.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -35,15 +35,8 @@ void RegisterAll() {
 const std::vector<std::string> kNames = {"AMCombiner", "AMWardIso", "AMWardAniso",     "AMBlinnPhong",
                                          "UVClip3",    "UVClip4",   "adjustBumpAmount"};
 
-std::vector<SweepCase> AdvancedCases() {
-    std::vector<SweepCase> cases = SweepCases(kNames);
-    for (SweepCase& c : cases) {
-        c.registration = RegisterAll;
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Advanced, FragmentSweep, testing::ValuesIn(AdvancedCases()), SweepCaseName);
+INSTANTIATE_TEST_SUITE_P(Advanced, FragmentSweep, testing::ValuesIn(SweepCases(kNames, RegisterAll)),
+                         SweepCaseName);
 
 // ---- the name table ---------------------------------------------------------------------------------------
 
@@ -158,16 +151,9 @@ TEST_F(AdvancedRegistration, PrototypesCarryTheirShape) {
 
 // ---- the texts on the device ------------------------------------------------------------------------------
 
-using Values = std::vector<double>;
-using Args = std::vector<Values>;
-using Result = std::array<double, 4>;
 using V3 = std::array<double, 3>;
 
-struct Case {
-    const char* fragment;
-    std::vector<Args> rows;
-    std::function<Result(const Args&)> formula;
-};
+using Case = FormulaCase;
 
 double Dot(const V3& a, const V3& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -328,101 +314,14 @@ std::vector<Case> Cases() {
     return cases;
 }
 
-std::string Number(double value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr;
-    std::string out(text, end);
-    return out.find_first_of(".e") == std::string::npos ? out + ".0" : out;
-}
-
-std::string Literal(EType type, const Values& values) {
-    if (type == EType::Bool) {
-        return values[0] != 0.0 ? "true" : "false";
-    }
-    if (type == EType::Float) {
-        return Number(values[0]);
-    }
-    if (type == EType::Float4x4) {
-        std::string out = "mat4(";
-        for (std::size_t i = 0; i < 16; ++i) {
-            out += (i ? ", " : "") + Number(values[i]);
-        }
-        return out + ")";
-    }
-    std::string out = TypeName(type, nullptr, false) + "(";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        out += (i ? ", " : "") + Number(values[i]);
-    }
-    return out + ")";
-}
-
-std::string EffectOf(const std::string& pixel) {
-    return "attribute vertexInS { vec3 position : POSITION; }\n"
-           "attribute varyings { vec4 unused; }\n"
-           "attribute fragOutS { vec4 ColorOut; }\n"
-           "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
-           "GLSLShader PS {\n" +
-           pixel +
-           "}\n"
-           "technique Main { pass P0 {\n"
-           "    VertexShader (in vertexInS, out varyings) = VS;\n"
-           "    PixelShader (in varyings, out fragOutS) = PS;\n"
-           "} }\n";
-}
-
-class AdvancedRows : public PictureTest {
+class AdvancedRows : public FragmentRows {
 protected:
-    AdvancedRows() { RegisterAll(); }
-
-    Image Draw(const std::string& pixel, int width, int height = 1) {
-        const AutoPtr<EffectInstance> instance = MakeInstance(EffectOf(pixel));
-        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, width, height);
-        RenderInto({target}, nullptr, [&] { PictureTest::Draw(MakeQuad(), instance); });
-        return ReadBack(target);
-    }
-
-    FragmentText Text(const char* name) {
-        const AutoPtr<ShadeFragment>& fragment =
-            mFragments.emplace_back(ObjModel::Factory().CreateAs<ShadeFragment>(N(name)));
-        EXPECT_TRUE(fragment) << name;
-        const auto* form = dynamic_cast<SourceImplementation*>(
-            fragment->Implementation(N("VyrRenderer"), N("GLSL"), 3.0f, 0.0f));
-        EXPECT_TRUE(form) << name;
-        std::vector<FragmentText> texts = TextsOf(*fragment, *form);
-        EXPECT_EQ(texts.size(), 1u) << name;
-        return texts.front();
-    }
-
-    Image Pixels(const char* name, const std::vector<Args>& rows) {
-        const FragmentText text = Text(name);
-        std::string select;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            std::vector<std::string> arguments;
-            for (std::size_t i = 0; i < text.arguments.size(); ++i) {
-                arguments.push_back(Literal(text.arguments[i]->Type(), rows[r].at(i)));
-            }
-            select += "    if (row == " + std::to_string(r) +
-                      ") ColorOut = " + AsFloat4(CallOf(text, arguments), text.resultType, nullptr, false) +
-                      ";\n";
-        }
-        return Draw(text.functions + "void main() {\n    int row = int(gl_FragCoord.x);\n" + select + "}\n",
-                    static_cast<int>(rows.size()));
-    }
-
-    std::vector<AutoPtr<ShadeFragment>> mFragments;
+    AdvancedRows() : FragmentRows(RegisterAll) {}
 };
 
 TEST_F(AdvancedRows, MatchTheirFormulas) {
     for (const Case& c : Cases()) {
-        const Image pixels = Pixels(c.fragment, c.rows);
-        for (std::size_t row = 0; row < c.rows.size(); ++row) {
-            const Result expected = c.formula(c.rows[row]);
-            const Color& got = pixels.At(static_cast<int>(row), 0);
-            for (int i = 0; i < 4; ++i) {
-                EXPECT_NEAR(got[i], expected[i], 2e-5 * std::max(1.0, std::abs(expected[i])))
-                    << c.fragment << ", row " << row << ", component " << i;
-            }
-        }
+        ExpectFormula(c, Pixels(c.fragment, c.rows), 2e-5);
     }
 }
 
@@ -477,28 +376,15 @@ TEST_F(AdvancedRows, WardLobesIntegrateToTheirWeightsOverTheProjectedHemisphere)
         for (double gloss : {0.8, 1.0}) {
             const bool iso = std::string_view(name) == "AMWardIso";
             // The light L at (theta, phi), the viewer and the normal on z; h = normalize(L + V).
-            const std::string g = Number(gloss);
+            const std::string g = GlslNumber(gloss);
             const std::string call =
                 iso ? CallOf(text, {"vec3(0.0, 0.0, 1.0)", "h", "vec4(L.z, 1.0, h.z, dot(h, L))", g})
                     : CallOf(text, {"vec4(L.z, 1.0, h.z, dot(h, L))", "vec2(h.x, h.y)", g, "1.0"});
-            const std::string pixel =
-                text.functions +
-                "void main() {\n"
-                "    float theta = gl_FragCoord.x * " +
-                Number(std::numbers::pi / 2 / kTheta) + ";\n    float phi = gl_FragCoord.y * " +
-                Number(2 * std::numbers::pi / kPhi) +
-                ";\n    vec3 L = vec3(sin(theta) * cos(phi), sin(theta) * sin(phi), cos(theta));\n"
-                "    vec3 h = normalize(L + vec3(0.0, 0.0, 1.0));\n"
-                "    ColorOut = vec4(" +
-                call + " * sin(theta), 0.0, 0.0, 0.0);\n}\n";
-            const Image pixels = Draw(pixel, kTheta, kPhi);
-            double sum = 0.0;
-            for (int y = 0; y < kPhi; ++y) {
-                for (int x = 0; x < kTheta; ++x) {
-                    sum += pixels.At(x, y)[0];
-                }
-            }
-            const double integral = sum * (std::numbers::pi / 2 / kTheta) * (2 * std::numbers::pi / kPhi);
+            const double integral = HemisphereIntegral(
+                text.functions,
+                "    vec3 L = vec3(sin(theta) * cos(phi), sin(theta) * sin(phi), cos(theta));\n"
+                "    vec3 h = normalize(L + vec3(0.0, 0.0, 1.0));\n",
+                call + " * sin(theta)", kTheta, kPhi);
             EXPECT_NEAR(integral, 3.0, 0.06) << name << " at glossiness " << gloss;
         }
     }

@@ -48,6 +48,29 @@ protected:
             dynamic_cast<AdvancedMaterialEffectInstance*>(instance.Get()));
     }
 
+    /// Reads the fragment road's instance of the material back into `back`. The fixture holds the instance,
+    /// whose fragments those of `back` are.
+    testing::AssertionResult ReadsBack(AdvancedMaterial& material, AdvancedMaterial& back) {
+        const AutoPtr<AdvancedMaterialEffectInstance>& instance =
+            mReadFrom.emplace_back(InstanceOf(material, *mDevice));
+        if (!instance) {
+            return testing::AssertionFailure() << "no instance";
+        }
+        if (!instance->GetAdvancedMaterial(back)) {
+            return testing::AssertionFailure() << "the instance does not read back";
+        }
+        return testing::AssertionSuccess();
+    }
+
+    /// The uber road's instance of the material; the road is off again afterwards.
+    AutoPtr<UberAdvancedMaterialEffectInstance> OnTheUberRoad(AdvancedMaterial& material) {
+        Sys::EnableUberSorbelMaterial(true);
+        AutoPtr<EffectInstance> made = material.ToEffectInstance(*mDevice);
+        Sys::EnableUberSorbelMaterial(false);
+        return AutoPtr<UberAdvancedMaterialEffectInstance>(
+            dynamic_cast<UberAdvancedMaterialEffectInstance*>(made.Get()));
+    }
+
     static int IndexOf(const EffectInstance& instance, std::string_view name) {
         return instance.Values().Parameters().IndexOfName(N(name));
     }
@@ -59,6 +82,7 @@ protected:
 
     const AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
     std::vector<AutoPtr<AFragment>> mMade;
+    std::vector<AutoPtr<AdvancedMaterialEffectInstance>> mReadFrom;
 };
 
 // ---- values ---------------------------------------------------------------------------------------------
@@ -502,19 +526,15 @@ TEST_F(AdvancedMaterialTest, ABlendedChannelReadsBackAsABlendForTheUberRoad) {
     lerp->Input(N("texture2Transform_map"))->AsTexture(map.Get());
     AdvancedMaterial material;
     material.DiffuseColor(ColorSource(lerp.Get(), N("Lerp")));
-    const auto instance = InstanceOf(material, *mDevice);
-    ASSERT_TRUE(instance);
     AdvancedMaterial back;
-    ASSERT_TRUE(instance->GetAdvancedMaterial(back));
+    ASSERT_TRUE(ReadsBack(material, back));
     const ColorSource& diffuse = Access::Diffuse(back);
     ASSERT_EQ(diffuse.Source(), ColorSource::SourceFragment);
     EXPECT_EQ(diffuse.Fragment()->Name(), N("AdvancedToUber_DiffuseColorFrag"));
     EXPECT_EQ(diffuse.FragmentKey(), N("lerpColorToMap"));
     EXPECT_EQ(diffuse.Fragment()->InternalName(), N("lerpColorToMap"));
 
-    Sys::EnableUberSorbelMaterial(true);
-    AutoPtr<EffectInstance> made = back.ToEffectInstance(*mDevice);
-    auto* uber = dynamic_cast<UberAdvancedMaterialEffectInstance*>(made.Get());
+    const auto uber = OnTheUberRoad(back);
     ASSERT_TRUE(uber);
     EXPECT_EQ(uber->DiffuseBlendMethod(), UberAdvancedMaterialEffectInstance::LerpColorToMap);
     EXPECT_EQ(uber->DiffuseColor2().Source(), ColorSource::SourceMap);
@@ -532,17 +552,11 @@ TEST_F(AdvancedMaterialTest, ABlendOfAColourSourceKeepsItsSourceOnTheUberRoad) {
         lerp->Input(N("texture2Transform_map"))->AsTexture(map.Get());
         AdvancedMaterial material;
         material.DiffuseColor(ColorSource(lerp.Get(), lerp->Name()));
-        Sys::EnableUberSorbelMaterial(false);
-        const auto instance = InstanceOf(material, *mDevice);
-        ASSERT_TRUE(instance);
         AdvancedMaterial back;
-        ASSERT_TRUE(instance->GetAdvancedMaterial(back));
+        ASSERT_TRUE(ReadsBack(material, back));
         ASSERT_EQ(Access::Diffuse(back).Source(), ColorSource::SourceFragment);
 
-        Sys::EnableUberSorbelMaterial(true);
-        AutoPtr<EffectInstance> made = back.ToEffectInstance(*mDevice);
-        Sys::EnableUberSorbelMaterial(false);
-        auto* uber = dynamic_cast<UberAdvancedMaterialEffectInstance*>(made.Get());
+        const auto uber = OnTheUberRoad(back);
         ASSERT_TRUE(uber);
         EXPECT_EQ(uber->DiffuseBlendMethod(), UberAdvancedMaterialEffectInstance::LerpColorToMap);
         EXPECT_EQ(uber->DiffuseColor().Source(), kind) << static_cast<int>(source);
@@ -564,20 +578,15 @@ TEST_F(AdvancedMaterialTest, AHandMadeVertexBlendKeepsItsFirstColour) {
     lerp->Input(N("texture2Transform_map"))->AsTexture(map.Get());
     AdvancedMaterial material;
     material.DiffuseColor(ColorSource(lerp.Get(), N("LerpVertex")));
-    const auto instance = InstanceOf(material, *mDevice);
-    ASSERT_TRUE(instance);
     AdvancedMaterial back;
-    ASSERT_TRUE(instance->GetAdvancedMaterial(back));
+    ASSERT_TRUE(ReadsBack(material, back));
     AFragment* blend = Access::Diffuse(back).Fragment();
     ASSERT_TRUE(blend);
     const InParameter* first = blend->Input(N("blendcolor1"));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->Semantic(), N("UseVertexColor"));
 
-    Sys::EnableUberSorbelMaterial(true);
-    AutoPtr<EffectInstance> made = back.ToEffectInstance(*mDevice);
-    Sys::EnableUberSorbelMaterial(false);
-    auto* uber = dynamic_cast<UberAdvancedMaterialEffectInstance*>(made.Get());
+    const auto uber = OnTheUberRoad(back);
     ASSERT_TRUE(uber);
     EXPECT_EQ(uber->DiffuseBlendMethod(), UberAdvancedMaterialEffectInstance::LerpColorToMap);
     EXPECT_EQ(uber->DiffuseColor().Source(), ColorSource::SourceVertex);
@@ -597,10 +606,8 @@ TEST_F(AdvancedMaterialTest, ABlendFedByAnotherFragmentReadsBackWithoutItsStart)
     lerp->Input(N("texture2Transform_map"))->AsTexture(map.Get());
     AdvancedMaterial material;
     material.DiffuseColor(ColorSource(lerp.Get(), N("FedLerp")));
-    const auto instance = InstanceOf(material, *mDevice);
-    ASSERT_TRUE(instance);
     AdvancedMaterial back;
-    ASSERT_TRUE(instance->GetAdvancedMaterial(back));
+    ASSERT_TRUE(ReadsBack(material, back));
     AFragment* blend = Access::Diffuse(back).Fragment();
     ASSERT_TRUE(blend);
     const InParameter* first = blend->Input(N("blendcolor1"));

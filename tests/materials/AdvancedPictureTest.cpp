@@ -4,6 +4,8 @@
 // shading computed here.
 
 #include "materials/AdvancedSupport.h"
+#include "materials/LitGraphs.h"
+#include "materials/UberSupport.h"
 #include "shaders/SorbelTexts.h"
 #include "support/HlslOnOpenGL.h"
 #include "support/PictureTest.h"
@@ -20,34 +22,16 @@
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/Sys.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
-#include <regex>
-#include <set>
+#include <optional>
 
 namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
 using Uber = UberAdvancedMaterialEffectInstance;
-
-UString* N(std::string_view name) {
-    return Intern(ToWide(name));
-}
-
-FragmentGraph* Holder(FragmentGraph& graph, UString* name) {
-    if (graph.Contains(name)) {
-        return &graph;
-    }
-    for (AFragment* member : graph.Fragments()) {
-        if (auto* inner = dynamic_cast<FragmentGraph*>(member)) {
-            if (FragmentGraph* found = Holder(*inner, name)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
 
 const vec3<float> kDirection(0.6f, 0.0f, 0.8f);
 const vec3<float> kLight(0.8f, 0.7f, 0.6f);
@@ -60,25 +44,7 @@ protected:
     /// The material's graph lit by one distant light, compiled for the OpenGL device.
     AutoPtr<IRenderEffect> Compile(AdvancedMaterial& material) {
         const AutoPtr<AFragment> graph = AdvancedMaterialAccess::Graph(material);
-        const AutoPtr<FragmentGraph> copy = dynamic_cast<FragmentGraph*>(graph.Get())->Clone();
-        FragmentGraph* holder = Holder(*copy, N("lightSelector8"));
-        EXPECT_TRUE(holder);
-        const AutoPtr<AFragment> light = ObjModel::Factory().CreateAs<AFragment>(N("distantLight"));
-        holder->AddFragment(light);
-        FragmentGraph::Connect(light->Output(0), holder->Fragment(N("lightSelector8"))->Input(N("light0")));
-        copy->RescanInputs(false, true);
-        ShaderStageCompiler compiler(*mDevice);
-        EXPECT_TRUE(compiler.SetupShaderStages(copy->Output(0), nullptr, InternA("advanced")));
-        EXPECT_TRUE(compiler.Compile());
-        return compiler.ToEffect(nullptr, 0);
-    }
-
-    template <class T>
-    static void SetIf(EffectInstance* instance, std::string_view name, const T& value) {
-        const int index = instance->Values().Parameters().IndexOfName(N(name));
-        if (index >= 0) {
-            instance->Values().Value(index, value);
-        }
+        return LitEffect(*mDevice, *dynamic_cast<FragmentGraph*>(graph.Get()), "advanced");
     }
 
     Image FragmentRoad(AdvancedMaterial& material) {
@@ -122,40 +88,41 @@ protected:
         context->ViewMatrix(nullptr);
         context->ProjMatrix(nullptr);
         AddLight(*context);
-        TakeCalls(diag);
-        DrawManager::DrawEffectPasses(*context, *uber, AutoPtr<SimpleMesh>(new SimpleMesh));
-        std::vector<std::string> macros;
-        std::vector<Activation> values;
-        for (const std::string& call : TakeCalls(diag)) {
-            if (call.starts_with("NewFXEffect(")) {
-                static const std::regex macro(R"(, (\w+))");
-                for (auto m = std::sregex_iterator(call.begin(), call.end(), macro);
-                     m != std::sregex_iterator(); ++m) {
-                    macros.push_back((*m)[1]);
-                }
-            } else if (auto activation = ParseActivation(call)) {
-                values.push_back(*activation);
-            }
-        }
+        const auto [macros, values] = RecordVariant(diag, *context, *uber);
         const HlslOnOpenGL text(kSorbelTexts.direct3D11, macros, "VS_UberSorbel", "PS_AdvanceMaterial");
         EXPECT_TRUE(text.Ok()) << text.Log();
         const AutoPtr<EffectInstance> instance = MakeInstance(text.Effect());
-        const std::set<UString*> semantics(
-            UberAdvancedMaterialEffect::Semantics(),
-            UberAdvancedMaterialEffect::Semantics() + UberAdvancedMaterialEffect::kSemanticCount);
-        for (const Activation& value : values) {
-            const int index = instance->Values().Parameters().IndexOfName(Intern(ToWide(value.name)));
-            const AParameter* parameter = index >= 0 ? instance->Values().Parameters()[index] : nullptr;
-            if (parameter && parameter->Semantic() &&
-                semantics.contains(Intern(parameter->Semantic()->View()))) {
-                SetActivation(*instance, value);
-            }
-        }
+        SetMaterialValues(*instance, values);
         mContext->ActiveGraphicScheme().RemoveAllInstances();
         AddLight(*mContext);
         const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
         RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
         return ReadBack(target);
+    }
+
+    /// Draws the material on its fragment road, and what that road's instance reads back into on the uber
+    /// road, and compares three pixels of each with the expected colour, and alpha where one is given.
+    void ExpectBothRoads(AdvancedMaterial& material, const std::array<double, 3>& expected,
+                         std::optional<double> alpha = std::nullopt) {
+        const Image fragments = FragmentRoad(material);
+        const AutoPtr<EffectInstance> instance = material.ToEffectInstance(*mDevice);
+        auto* advanced = dynamic_cast<AdvancedMaterialEffectInstance*>(instance.Get());
+        ASSERT_TRUE(advanced);
+        AdvancedMaterial back;
+        ASSERT_TRUE(advanced->GetAdvancedMaterial(back));
+        const Image uber = UberRoad(back);
+        for (const auto& [x, y] : {std::pair{2, 2}, std::pair{8, 8}, std::pair{13, 5}}) {
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_NEAR(fragments.At(x, y)[i], expected[i], 2e-4)
+                    << "fragment road " << x << ", " << y << ", " << i;
+                EXPECT_NEAR(uber.At(x, y)[i], expected[i], 2e-4)
+                    << "uber road " << x << ", " << y << ", " << i;
+            }
+            if (alpha) {
+                EXPECT_NEAR(fragments.At(x, y)[3], *alpha, 1e-6);
+                EXPECT_NEAR(uber.At(x, y)[3], *alpha, 1e-6);
+            }
+        }
     }
 };
 
@@ -167,26 +134,12 @@ TEST_F(AdvancedPictures, BothRoadsDrawTheReadBackMaterialAsItsFormulas) {
     material.DiffuseLevel(0.75f);
     material.EmissiveColor({0.05f, 0.1f, 0.0f});
     material.SpecularLevel(FloatSource(0.0f));
-    const Image fragments = FragmentRoad(material);
-
-    const AutoPtr<EffectInstance> instance = material.ToEffectInstance(*mDevice);
-    auto* advanced = dynamic_cast<AdvancedMaterialEffectInstance*>(instance.Get());
-    ASSERT_TRUE(advanced);
-    AdvancedMaterial back;
-    ASSERT_TRUE(advanced->GetAdvancedMaterial(back));
-    const Image uber = UberRoad(back);
-
     const double nl = 0.8, cd[] = {0.9, 0.5, 0.25}, light[] = {0.8, 0.7, 0.6}, emissive[] = {0.05, 0.1, 0.0};
-    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{8, 8}, std::pair{13, 5}}) {
-        for (int i = 0; i < 3; ++i) {
-            const double expected = emissive[i] + 0.75 * cd[i] * nl * light[i];
-            EXPECT_NEAR(fragments.At(x, y)[i], expected, 2e-4)
-                << "fragment road " << x << ", " << y << ", " << i;
-            EXPECT_NEAR(uber.At(x, y)[i], expected, 2e-4) << "uber road " << x << ", " << y << ", " << i;
-        }
-        EXPECT_NEAR(fragments.At(x, y)[3], 1.0, 1e-6);
-        EXPECT_NEAR(uber.At(x, y)[3], 1.0, 1e-6);
+    std::array<double, 3> expected;
+    for (int i = 0; i < 3; ++i) {
+        expected[i] = emissive[i] + 0.75 * cd[i] * nl * light[i];
     }
+    ExpectBothRoads(material, expected, 1.0);
 }
 
 // A glossy material: the Ward lobe of the light's half vector and Schlick's falloff of the index of
@@ -199,14 +152,6 @@ TEST_F(AdvancedPictures, BothRoadsDrawAGlossyMaterialAsItsFormulas) {
     material.SpecularGlossiness(FloatSource(0.5f));
     material.IndexOfRefraction(2.0f);
     material.EnergyConservation(false);
-    const Image fragments = FragmentRoad(material);
-
-    const AutoPtr<EffectInstance> instance = material.ToEffectInstance(*mDevice);
-    auto* advanced = dynamic_cast<AdvancedMaterialEffectInstance*>(instance.Get());
-    ASSERT_TRUE(advanced);
-    AdvancedMaterial back;
-    ASSERT_TRUE(advanced->GetAdvancedMaterial(back));
-    const Image uber = UberRoad(back);
 
     // The viewer looks down the normal; the light comes from kDirection.
     const double nl = 0.8, nv = 1.0;
@@ -222,14 +167,11 @@ TEST_F(AdvancedPictures, BothRoadsDrawAGlossyMaterialAsItsFormulas) {
     const double f0 = (2.0 - 1.0) / (2.0 + 1.0) * (2.0 - 1.0) / (2.0 + 1.0);
     const double fresnel = f0 + (1.0 - f0) * std::pow(1.0 - nv, 5.0);
     const double cs[] = {1.0, 0.8, 0.6}, light[] = {0.8, 0.7, 0.6};
-    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{8, 8}, std::pair{13, 5}}) {
-        for (int i = 0; i < 3; ++i) {
-            const double expected = 0.5 * nl * light[i] + 0.5 * fresnel * cs[i] * ward * light[i];
-            EXPECT_NEAR(fragments.At(x, y)[i], expected, 2e-4)
-                << "fragment road " << x << ", " << y << ", " << i;
-            EXPECT_NEAR(uber.At(x, y)[i], expected, 2e-4) << "uber road " << x << ", " << y << ", " << i;
-        }
+    std::array<double, 3> expected;
+    for (int i = 0; i < 3; ++i) {
+        expected[i] = 0.5 * nl * light[i] + 0.5 * fresnel * cs[i] * ward * light[i];
     }
+    ExpectBothRoads(material, expected);
 }
 
 } // namespace

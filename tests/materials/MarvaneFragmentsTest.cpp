@@ -2,6 +2,7 @@
 // texts run on the OpenGL device, one row of inputs per float pixel, against their formulas in double
 // precision.
 
+#include "materials/FragmentRows.h"
 #include "support/FragmentSweep.h"
 #include "vyr/fragments/Implementation.h"
 #include "vyr/materials/MarvaneFragments.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -90,15 +90,8 @@ const std::vector<std::string> kNames = {"MVCombiner",
                                          "MarvaneGlazingTransmissionAdjust",
                                          "MarvaneGlazingComputeOpaque"};
 
-std::vector<SweepCase> MarvaneCases() {
-    std::vector<SweepCase> cases = SweepCases(kNames);
-    for (SweepCase& c : cases) {
-        c.registration = RegisterAll;
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Marvane, FragmentSweep, testing::ValuesIn(MarvaneCases()), SweepCaseName);
+INSTANTIATE_TEST_SUITE_P(Marvane, FragmentSweep, testing::ValuesIn(SweepCases(kNames, RegisterAll)),
+                         SweepCaseName);
 
 // ---- registration ---------------------------------------------------------------------------------------
 
@@ -250,18 +243,11 @@ TEST_F(MarvaneRegistration, TilingTextsDifferOnlyWhereTheySample) {
 
 // ---- the texts on the device ------------------------------------------------------------------------------
 
-using Values = std::vector<double>;
-using Args = std::vector<Values>;
-using Result = std::array<double, 4>;
 using V3 = std::array<double, 3>;
 
 constexpr double kPi = 3.141592654;
 
-struct Case {
-    const char* fragment;
-    std::vector<Args> rows;
-    std::function<Result(const Args&)> formula;
-};
+using Case = FormulaCase;
 
 V3 Xyz(const Values& v) {
     return {v[0], v[1], v[2]};
@@ -628,104 +614,34 @@ TEST_F(MarvaneRegistration, DefaultsOfTheInputsThatAGraphMayLeaveUnset) {
     }
 }
 
-std::string Number(double value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr;
-    std::string out(text, end);
-    return out.find_first_of(".e") == std::string::npos ? out + ".0" : out;
-}
-
 std::string Literal(EType type, const Values& values) {
-    if (type == EType::Bool) {
-        return values[0] != 0.0 ? "true" : "false";
-    }
-    if (type == EType::Float) {
-        return Number(values[0]);
-    }
     if (type == EType::Struct) {
         // The light record: diffuseI, specularI, L, shadowFrac, directDiffuseI, directSpecularI.
-        const auto v3 = [&](int at) { return Literal(EType::Float3, Values(&values[at], &values[at] + 3)); };
-        return "irradiance(" + v3(0) + ", " + v3(3) + ", " + v3(6) + ", " + Number(values[9]) + ", " +
+        const auto v3 = [&](int at) {
+            return GlslLiteral(EType::Float3, Values(&values[at], &values[at] + 3));
+        };
+        return "irradiance(" + v3(0) + ", " + v3(3) + ", " + v3(6) + ", " + GlslNumber(values[9]) + ", " +
                v3(10) + ", " + v3(13) + ")";
     }
-    std::string out = TypeName(type, nullptr, false) + "(";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        out += (i ? ", " : "") + Number(values[i]);
-    }
-    return out + ")";
+    return GlslLiteral(type, values);
 }
 
-std::string EffectOf(const std::string& pixel) {
-    return "attribute vertexInS { vec3 position : POSITION; }\n"
-           "attribute varyings { vec4 unused; }\n"
-           "attribute fragOutS { vec4 ColorOut; }\n"
-           "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
-           "GLSLShader PS {\n" +
-           pixel +
-           "}\n"
-           "technique Main { pass P0 {\n"
-           "    VertexShader (in vertexInS, out varyings) = VS;\n"
-           "    PixelShader (in varyings, out fragOutS) = PS;\n"
-           "} }\n";
+/// The light record shows its diffuse light and its shadow.
+std::string ShownColor(const FragmentText& text, const std::string& call) {
+    return text.resultType == EType::Struct ? "vec4((" + call + ").diffuseI, (" + call + ").shadowFrac)"
+                                            : AsVec4(text, call);
 }
 
-class MarvaneRows : public PictureTest {
+class MarvaneRows : public FragmentRows {
 protected:
-    MarvaneRows() { RegisterAll(); }
+    MarvaneRows() : FragmentRows(RegisterAll) {}
 
-    Image Draw(const std::string& pixel, int width, int height = 1) {
-        const AutoPtr<EffectInstance> instance = MakeInstance(EffectOf(pixel));
-        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, width, height);
-        RenderInto({target}, nullptr, [&] { PictureTest::Draw(MakeQuad(), instance); });
-        return ReadBack(target);
-    }
-
-    /// The GLSL 3.0 text of a registered fragment; the fixture keeps the fragment that its arguments name.
-    FragmentText Text(const char* name) {
-        const AutoPtr<ShadeFragment>& fragment =
-            mFragments.emplace_back(ObjModel::Factory().CreateAs<ShadeFragment>(N(name)));
-        EXPECT_TRUE(fragment) << name;
-        const auto* form = dynamic_cast<SourceImplementation*>(
-            fragment->Implementation(N("VyrRenderer"), N("GLSL"), 3.0f, 0.0f));
-        EXPECT_TRUE(form) << name;
-        std::vector<FragmentText> texts = TextsOf(*fragment, *form);
-        EXPECT_EQ(texts.size(), 1u) << name;
-        return texts.front();
-    }
-
-    Image Pixels(const Case& c) {
-        const FragmentText text = Text(c.fragment);
-        std::string select;
-        for (std::size_t r = 0; r < c.rows.size(); ++r) {
-            std::vector<std::string> arguments;
-            for (std::size_t i = 0; i < text.arguments.size(); ++i) {
-                arguments.push_back(Literal(text.arguments[i]->Type(), c.rows[r].at(i)));
-            }
-            select += "    if (row == " + std::to_string(r) + ") ColorOut = " +
-                      (text.resultType == EType::Struct
-                           ? "vec4((" + CallOf(text, arguments) + ").diffuseI, (" + CallOf(text, arguments) +
-                                 ").shadowFrac)"
-                           : AsFloat4(CallOf(text, arguments), text.resultType, nullptr, false)) +
-                      ";\n";
-        }
-        return Draw(text.functions + "void main() {\n    int row = int(gl_FragCoord.x);\n" + select + "}\n",
-                    static_cast<int>(c.rows.size()));
-    }
-
-    std::vector<AutoPtr<ShadeFragment>> mFragments;
+    Image Pixels(const Case& c) { return FragmentRows::Pixels(c.fragment, c.rows, Literal, ShownColor); }
 };
 
 TEST_F(MarvaneRows, MatchTheirFormulas) {
     for (const Case& c : Cases()) {
-        const Image pixels = Pixels(c);
-        for (std::size_t row = 0; row < c.rows.size(); ++row) {
-            const Result expected = c.formula(c.rows[row]);
-            const Color& got = pixels.At(static_cast<int>(row), 0);
-            for (int i = 0; i < 4; ++i) {
-                EXPECT_NEAR(got[i], expected[i], 4e-6 * std::max(1.0, std::abs(expected[i])))
-                    << c.fragment << ", row " << row << ", component " << i;
-            }
-        }
+        ExpectFormula(c, Pixels(c), 4e-6);
     }
 }
 
@@ -738,24 +654,10 @@ TEST_F(MarvaneRows, DistributionsIntegrateToOneOverTheProjectedHemisphere) {
         for (const V3& alpha : {V3{0.3, 0.3, 0}, V3{0.2, 0.5, 0}, V3{0.6, 0.15, 0}}) {
             const std::string call =
                 CallOf(text, {Literal(EType::Float3, {alpha[0], alpha[1], alpha[2]}), "h"});
-            // The middle of each cell of theta and phi.
-            const std::string pixel =
-                text.functions +
-                "void main() {\n"
-                "    float theta = gl_FragCoord.x * " +
-                Number(std::numbers::pi / 2 / kTheta) + ";\n    float phi = gl_FragCoord.y * " +
-                Number(2 * std::numbers::pi / kPhi) +
-                ";\n    vec3 h = vec3(sin(theta) * cos(phi), sin(theta) * sin(phi), cos(theta));\n"
-                "    ColorOut = vec4(" +
-                call + " * cos(theta) * sin(theta), 0.0, 0.0, 0.0);\n}\n";
-            const Image pixels = Draw(pixel, kTheta, kPhi);
-            double sum = 0.0;
-            for (int y = 0; y < kPhi; ++y) {
-                for (int x = 0; x < kTheta; ++x) {
-                    sum += pixels.At(x, y)[0];
-                }
-            }
-            const double integral = sum * (std::numbers::pi / 2 / kTheta) * (2 * std::numbers::pi / kPhi);
+            const double integral = HemisphereIntegral(
+                text.functions,
+                "    vec3 h = vec3(sin(theta) * cos(phi), sin(theta) * sin(phi), cos(theta));\n",
+                call + " * cos(theta) * sin(theta)", kTheta, kPhi);
             EXPECT_NEAR(integral, 1.0, 2e-3) << name << " at alpha (" << alpha[0] << ", " << alpha[1] << ")";
         }
     }

@@ -2,6 +2,7 @@
 // light, against the same shading computed here in double precision; and a white furnace of many lights in
 // which the layered and metal types reflect no more than they receive.
 
+#include "materials/LitGraphs.h"
 #include "materials/MarvaneSupport.h"
 #include "support/PictureTest.h"
 #include "vyr/fragments/GraphicScheme.h"
@@ -19,10 +20,6 @@ namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
-
-UString* N(std::string_view name) {
-    return Intern(ToWide(name));
-}
 
 constexpr double kPi = 3.141592654; // as the texts write it
 
@@ -253,21 +250,6 @@ std::optional<Frame> FrameAt(double x, double y, const V3& l) {
     return Frame{n, t, Cross(n, t), l, {0, 0, -1}};
 }
 
-/// The graph holder, at any depth, of a member of this name.
-FragmentGraph* Holder(FragmentGraph& graph, UString* name) {
-    if (graph.Contains(name)) {
-        return &graph;
-    }
-    for (AFragment* member : graph.Fragments()) {
-        if (auto* inner = dynamic_cast<FragmentGraph*>(member)) {
-            if (FragmentGraph* found = Holder(*inner, name)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
-
 class MarvanePictures : public PictureTest {
 protected:
     MarvanePictures() : PictureTest(40, 40) { mContext->LocalViewerEnabled(false); }
@@ -276,24 +258,7 @@ protected:
     AutoPtr<IRenderEffect> Compile(MarvaneMaterial& material) {
         const MarvaneGraphs graphs(material);
         EXPECT_TRUE(graphs.built);
-        const AutoPtr<FragmentGraph> copy = graphs.Main()->Clone();
-        FragmentGraph* holder = Holder(*copy, N("lightSelector8"));
-        const AutoPtr<AFragment> light = ObjModel::Factory().CreateAs<AFragment>(N("distantLight"));
-        holder->AddFragment(light);
-        FragmentGraph::Connect(light->Output(0), holder->Fragment(N("lightSelector8"))->Input(N("light0")));
-        copy->RescanInputs(false, true);
-        ShaderStageCompiler compiler(*mDevice);
-        EXPECT_TRUE(compiler.SetupShaderStages(copy->Output(0), nullptr, InternA("marvane")));
-        EXPECT_TRUE(compiler.Compile());
-        return compiler.ToEffect(nullptr, 0);
-    }
-
-    template <class T>
-    static void SetIf(EffectInstance* instance, std::string_view name, const T& value) {
-        const int index = instance->Values().Parameters().IndexOfName(N(name));
-        if (index >= 0) {
-            instance->Values().Value(index, value);
-        }
+        return LitEffect(*mDevice, *graphs.Main(), "marvane");
     }
 
     static vec3<float> F3(const V3& v) {
@@ -365,6 +330,29 @@ protected:
     double PixelX(int x) const { return -1 + (2 * x + 1.0) / mWidth; }
     double PixelY(int y) const { return 1 - (2 * y + 1.0) / mHeight; }
 
+    /// Each pixel of the sphere against the material's shading for the light from `l`, where more than half
+    /// of the picture is the sphere.
+    void ExpectShading(const Image& picture, const Values& m, const V3& l, const V3& light) const {
+        int compared = 0;
+        for (int y = 0; y < mHeight; ++y) {
+            for (int x = 0; x < mWidth; ++x) {
+                const std::optional<Frame> frame = FrameAt(PixelX(x), PixelY(y), l);
+                if (!frame) {
+                    continue;
+                }
+                const std::array<double, 4> expected = Shade(m, *frame, light);
+                const Color& got = picture.At(x, y);
+                for (int i = 0; i < 4; ++i) {
+                    // What is left is the mesh's: the normals are interpolated across its facets.
+                    EXPECT_NEAR(got[i], expected[i], 5e-3 * std::max(1.0, std::abs(expected[i])))
+                        << "pixel " << x << ", " << y << ", component " << i;
+                }
+                ++compared;
+            }
+        }
+        EXPECT_GT(compared, mWidth * mHeight / 2);
+    }
+
     AutoPtr<SimpleMesh> MakeSphere(int rings, int sectors) {
         const auto [positions, normals, tangents, binormals] = Hemisphere(rings, sectors);
         using U = EVertexFieldUsage;
@@ -407,24 +395,7 @@ TEST_F(MarvanePictures, EachTypeShadesASphereAsItsFormulas) {
         const AutoPtr<EffectInstance> instance = effect->NewInstance();
         Give(instance, material, direction, light);
         const Image picture = Sphere(instance);
-        int compared = 0;
-        for (int y = 0; y < mHeight; ++y) {
-            for (int x = 0; x < mWidth; ++x) {
-                const std::optional<Frame> frame = FrameAt(PixelX(x), PixelY(y), l);
-                if (!frame) {
-                    continue;
-                }
-                const std::array<double, 4> expected = Shade(m, *frame, light);
-                const Color& got = picture.At(x, y);
-                for (int i = 0; i < 4; ++i) {
-                    // What is left is the mesh's: the normals are interpolated across its facets.
-                    EXPECT_NEAR(got[i], expected[i], 5e-3 * std::max(1.0, std::abs(expected[i])))
-                        << "pixel " << x << ", " << y << ", component " << i;
-                }
-                ++compared;
-            }
-        }
-        EXPECT_GT(compared, mWidth * mHeight / 2);
+        ExpectShading(picture, m, l, light);
     }
     EXPECT_THAT(Messages(), testing::ElementsAre("Fragment not found: BRDF_Opaque_Diffuse"));
 }
@@ -452,23 +423,7 @@ TEST_F(MarvanePictures, InstancesFromTheMaterialDrawInTheLightOfTheScheme) {
             SetIf(instance.Get(), none, vec3<float>(0, 0, 0));
         }
         const Image picture = Sphere(instance);
-        int compared = 0;
-        for (int y = 0; y < mHeight; ++y) {
-            for (int x = 0; x < mWidth; ++x) {
-                const std::optional<Frame> frame = FrameAt(PixelX(x), PixelY(y), l);
-                if (!frame) {
-                    continue;
-                }
-                const std::array<double, 4> expected = Shade(m, *frame, light);
-                const Color& got = picture.At(x, y);
-                for (int i = 0; i < 4; ++i) {
-                    EXPECT_NEAR(got[i], expected[i], 5e-3 * std::max(1.0, std::abs(expected[i])))
-                        << "pixel " << x << ", " << y << ", component " << i;
-                }
-                ++compared;
-            }
-        }
-        EXPECT_GT(compared, mWidth * mHeight / 2);
+        ExpectShading(picture, m, l, light);
     }
     mContext->LocalGraphicScheme(nullptr);
     EXPECT_THAT(Messages(), testing::ElementsAre("Fragment not found: BRDF_Opaque_Diffuse"));

@@ -6,6 +6,8 @@
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MaterialSources.h"
 
+#include <vector>
+
 namespace Vyr::Devices {
 
 /// The material's private steps, as the conversion to an instance runs them.
@@ -28,11 +30,13 @@ struct MarvaneMaterialAccess {
 
 namespace Vyr::Test {
 
-/// The graphs of one material, held while it lives.
-struct MarvaneGraphs {
-    explicit MarvaneGraphs(Devices::MarvaneMaterial& material) {
+/// The graphs of one material, built by the material's `Access::Graphs`, held while it lives.
+template <class Access>
+struct HeldGraphs {
+    template <class Material>
+    explicit HeldGraphs(Material& material) {
         const Devices::MarvaneGraphScope scope;
-        built = Devices::MarvaneMaterialAccess::Graphs(material, slots);
+        built = Access::Graphs(material, slots);
         for (Devices::AFragment* fragment : slots) {
             held.emplace_back(fragment);
             if (fragment) {
@@ -50,5 +54,7 @@ struct MarvaneGraphs {
     Devices::MarvaneGraphSlots slots{};
     std::vector<Objects::AutoPtr<Devices::AFragment>> held;
 };
+
+using MarvaneGraphs = HeldGraphs<Devices::MarvaneMaterialAccess>;
 
 } // namespace Vyr::Test

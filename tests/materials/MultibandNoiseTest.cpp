@@ -1,8 +1,10 @@
 // The multiband noise fragments: every form compiled, and the GLSL texts drawn on the OpenGL device with the
 // noise textures bound, against the noise computed here from the tables and from the published algorithm.
 
+#include "materials/ReferenceNoise.h"
 #include "support/FragmentSweep.h"
 #include "support/Messages.h"
+#include "support/PixelProbe.h"
 #include "support/SystemFixture.h"
 #include "vyr/fragments/Implementation.h"
 #include "vyr/materials/NoiseTextureSet.h"
@@ -20,15 +22,10 @@ namespace {
 
 using namespace Devices;
 
-std::vector<SweepCase> NoiseCases() {
-    std::vector<SweepCase> cases = SweepCases({"Perlin_MultibandInoise", "Perlin_MultibandInoise_3F"});
-    for (SweepCase& c : cases) {
-        c.registration = CreateMultibandNoiseShaderFragments;
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(MultibandNoise, FragmentSweep, testing::ValuesIn(NoiseCases()), SweepCaseName);
+INSTANTIATE_TEST_SUITE_P(MultibandNoise, FragmentSweep,
+                         testing::ValuesIn(SweepCases({"Perlin_MultibandInoise", "Perlin_MultibandInoise_3F"},
+                                                      CreateMultibandNoiseShaderFragments)),
+                         SweepCaseName);
 
 // ---- registration ---------------------------------------------------------------------------------------
 
@@ -112,55 +109,6 @@ TEST_F(MultibandNoiseRegistration, FragmentsCarryTheirInputsFormsAndFunctions) {
 
 constexpr int kWidth = 64;
 
-// Perlin's reference permutation, copied here by itself so that a slip in the library's table shows.
-constexpr int kReference[256] = {
-    151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,
-    69,  142, 8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,
-    94,  252, 219, 203, 117, 35,  11,  32,  57,  177, 33,  88,  237, 149, 56,  87,  174, 20,  125, 136,
-    171, 168, 68,  175, 74,  165, 71,  134, 139, 48,  27,  166, 77,  146, 158, 231, 83,  111, 229, 122,
-    60,  211, 133, 230, 220, 105, 92,  41,  55,  46,  245, 40,  244, 102, 143, 54,  65,  25,  63,  161,
-    1,   216, 80,  73,  209, 76,  132, 187, 208, 89,  18,  169, 200, 196, 135, 130, 116, 188, 159, 86,
-    164, 100, 109, 198, 173, 186, 3,   64,  52,  217, 226, 250, 124, 123, 5,   202, 38,  147, 118, 126,
-    255, 82,  85,  212, 207, 206, 59,  227, 47,  16,  58,  17,  182, 189, 28,  42,  223, 183, 170, 213,
-    119, 248, 152, 2,   44,  154, 163, 70,  221, 153, 101, 155, 167, 43,  172, 9,   129, 22,  39,  253,
-    19,  98,  108, 110, 79,  113, 224, 232, 178, 185, 112, 104, 218, 246, 97,  228, 251, 34,  242, 193,
-    238, 210, 144, 12,  191, 179, 162, 241, 81,  51,  145, 235, 249, 14,  239, 107, 49,  192, 214, 31,
-    181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,
-    222, 114, 67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
-
-int Perm(int i) {
-    return kReference[i & 255];
-}
-
-double Fade(double t) {
-    return t * t * t * (t * (t * 6 - 15) + 10);
-}
-
-double Lerp(double t, double a, double b) {
-    return a + t * (b - a);
-}
-
-double Grad(int hash, double x, double y, double z) {
-    const int h = hash & 15;
-    const double u = h < 8 ? x : y, v = h < 4 ? y : h == 12 || h == 14 ? x : z;
-    return ((h & 1) == 0 ? u : -u) + ((h & 2) == 0 ? v : -v);
-}
-
-// Improved noise as the published reference computes it.
-double ReferenceNoise(double x, double y, double z) {
-    const int X = static_cast<int>(std::floor(x)) & 255, Y = static_cast<int>(std::floor(y)) & 255,
-              Z = static_cast<int>(std::floor(z)) & 255;
-    x -= std::floor(x), y -= std::floor(y), z -= std::floor(z);
-    const double u = Fade(x), v = Fade(y), w = Fade(z);
-    const int A = Perm(X) + Y, AA = Perm(A) + Z, AB = Perm(A + 1) + Z;
-    const int B = Perm(X + 1) + Y, BA = Perm(B) + Z, BB = Perm(B + 1) + Z;
-    return Lerp(w,
-                Lerp(v, Lerp(u, Grad(Perm(AA), x, y, z), Grad(Perm(BA), x - 1, y, z)),
-                     Lerp(u, Grad(Perm(AB), x, y - 1, z), Grad(Perm(BB), x - 1, y - 1, z))),
-                Lerp(v, Lerp(u, Grad(Perm(AA + 1), x, y, z - 1), Grad(Perm(BA + 1), x - 1, y, z - 1)),
-                     Lerp(u, Grad(Perm(AB + 1), x, y - 1, z - 1), Grad(Perm(BB + 1), x - 1, y - 1, z - 1))));
-}
-
 // The one-dimensional noise from the library's tables: a gradient at each whole number, chosen through the
 // permutation, faded between the two around p.
 double Noise1D(double p) {
@@ -241,30 +189,22 @@ protected:
                     "; weights = " + Vec4(kBands[r].weights) +
                     "; frequencies = " + Vec4(kBands[r].frequencies) + "; }\n";
         }
-        const std::string effect =
+        const std::string declarations =
             "uniform texture" + std::string(kind) +
             " permMap;\n"
             "uniform sampler" +
             kind +
             " permSampler = sampler_state { Texture = <permMap>; };\n"
             "uniform texture1D gradMap;\n"
-            "uniform sampler1D gradSampler = sampler_state { Texture = <gradMap>; };\n"
-            "attribute vertexInS { vec3 position : POSITION; }\n"
-            "attribute varyings { vec4 unused; }\n"
-            "attribute fragOutS { vec4 ColorOut; }\n"
-            "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
-            "GLSLShader PS {\n" +
+            "uniform sampler1D gradSampler = sampler_state { Texture = <gradMap>; };\n";
+        const std::string pixel =
             functions +
             "\nvoid main() {\n"
             "    int x = int(gl_FragCoord.x);\n"
             "    int y = int(gl_FragCoord.y);\n"
             "    int bands = 0; vec4 weights = vec4(0.0); vec4 frequencies = vec4(0.0);\n" +
-            rows + "    " + point + "\n    ColorOut = vec4(" + call +
-            ", 0.0, 0.0, 1.0);\n}\n}\n"
-            "technique Main { pass P0 {\n"
-            "    VertexShader (in vertexInS, out varyings) = VS;\n"
-            "    PixelShader (in varyings, out fragOutS) = PS;\n"
-            "} }\n";
+            rows + "    " + point + "\n    ColorOut = vec4(" + call + ", 0.0, 0.0, 1.0);\n}\n";
+        const std::string effect = PixelProbeEffect(pixel, declarations);
         NoiseTextureSet* set = NoiseTextureSet::Acquire(mDevice);
         EXPECT_TRUE(set);
         const AutoPtr<EffectInstance> instance = MakeInstance(effect);

@@ -158,6 +158,25 @@ protected:
     }
 
     static const mat4<float>& Matrix(const TextureInstance& instance) { return instance.Transform(); }
+
+    /// The texturalizer's next tile, of that outline.
+    static void AddTile(TileTexturalizer& texturalizer, const std::vector<vec2<float>>& points) {
+        Point2DList outline;
+        for (const vec2<float>& p : points) {
+            outline.Add(p);
+        }
+        texturalizer.AddTile(outline, false);
+    }
+
+    /// The texture has that many texels, and a transform of finite numbers.
+    static void ExpectSizeAndFiniteTransform(const AutoPtr<TextureInstance>& texture, int width, int height) {
+        const TexelBytes texels = ReadTexels(texture);
+        EXPECT_EQ(texels.width, width);
+        EXPECT_EQ(texels.height, height);
+        for (int k = 0; k < 16; ++k) {
+            EXPECT_TRUE(std::isfinite(Matrix(*texture)[k])) << k;
+        }
+    }
 };
 
 /// The texture that the device's cache holds under the name; null when it has none.
@@ -229,19 +248,9 @@ TEST_F(TileTextures, ShapeTextureSizesAreClampedAndTheirMatricesFinite) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         TileTexturalizer texturalizer;
-        Point2DList outline;
-        for (const vec2<float>& p : row.outline) {
-            outline.Add(p);
-        }
-        texturalizer.AddTile(outline, false);
-        const AutoPtr<TextureInstance> shape =
-            texturalizer.CreateShapeTexture(*device, texturalizer.tiles[0]);
-        const TexelBytes texels = ReadTexels(shape);
-        EXPECT_EQ(texels.width, row.width);
-        EXPECT_EQ(texels.height, row.height);
-        for (int k = 0; k < 16; ++k) {
-            EXPECT_TRUE(std::isfinite(Matrix(*shape)[k])) << k;
-        }
+        AddTile(texturalizer, row.outline);
+        ExpectSizeAndFiniteTransform(texturalizer.CreateShapeTexture(*device, texturalizer.tiles[0]),
+                                     row.width, row.height);
     }
 }
 
@@ -309,19 +318,9 @@ TEST_F(TileTextures, NormalTextureSizes) {
         TileTexturalizer texturalizer;
         texturalizer.cornerRoundingAngle = 0.5f;
         texturalizer.cornerRoundingSize = row.size;
-        Point2DList outline;
-        for (const vec2<float>& p : row.outline) {
-            outline.Add(p);
-        }
-        texturalizer.AddTile(outline, false);
-        const AutoPtr<TextureInstance> normals =
-            texturalizer.CreateNormalTexture(*device, texturalizer.tiles[0]);
-        const TexelBytes texels = ReadTexels(normals);
-        EXPECT_EQ(texels.width, row.width);
-        EXPECT_EQ(texels.height, row.height);
-        for (int k = 0; k < 16; ++k) {
-            EXPECT_TRUE(std::isfinite(normals->Transform()[k])) << k;
-        }
+        AddTile(texturalizer, row.outline);
+        ExpectSizeAndFiniteTransform(texturalizer.CreateNormalTexture(*device, texturalizer.tiles[0]),
+                                     row.width, row.height);
     }
 }
 

@@ -3,6 +3,8 @@
 // the same macros into GLSL, which the OpenGL device draws with the recorded values. The picture must match
 // the shading formulas computed here.
 
+#include "materials/UberLobes.h"
+#include "materials/UberSupport.h"
 #include "shaders/SorbelTexts.h"
 #include "support/HlslOnOpenGL.h"
 #include "support/PictureTest.h"
@@ -15,8 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <regex>
-#include <set>
 
 namespace Vyr::Test {
 namespace {
@@ -24,15 +24,23 @@ namespace {
 using namespace Devices;
 using Uber = UberAdvancedMaterialEffectInstance;
 
-constexpr double kPi = 3.14159265358979323846;
+using V3 = std::array<double, 3>;
+
+double Dot(const V3& a, const V3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+V3 Normalized(const V3& a) {
+    const double length = std::sqrt(Dot(a, a));
+    return {a[0] / length, a[1] / length, a[2] / length};
+}
 
 class UberPictures : public PictureTest {
 protected:
     UberPictures() : PictureTest(16, 16) {}
 
     /// The macros and the values that the effect sends the variant for a draw in one directional light.
-    std::pair<std::vector<std::string>, std::vector<Activation>> Record(
-        const std::function<void(Uber&)>& configure, const vec3<float>& lightDirection) {
+    RecordedVariant Record(const std::function<void(Uber&)>& configure, const vec3<float>& lightDirection) {
         DiagnosticSetup setup{.className = DeviceNames::Dx11()};
         const AutoPtr<AVirtualDevice> diag = CreateDiagDevice(setup);
         const AutoPtr<Uber> uber = NewStockInstance<Uber>(diag, L"Stock_UberAdvancedMaterial");
@@ -41,22 +49,7 @@ protected:
         context->ViewMatrix(nullptr);
         context->ProjMatrix(nullptr);
         AddLight(*context, lightDirection);
-        TakeCalls(diag);
-        DrawManager::DrawEffectPasses(*context, *uber, AutoPtr<SimpleMesh>(new SimpleMesh));
-        std::vector<std::string> macros;
-        std::vector<Activation> values;
-        for (const std::string& call : TakeCalls(diag)) {
-            if (call.starts_with("NewFXEffect(")) {
-                static const std::regex macro(R"(, (\w+))");
-                for (auto m = std::sregex_iterator(call.begin(), call.end(), macro);
-                     m != std::sregex_iterator(); ++m) {
-                    macros.push_back((*m)[1]);
-                }
-            } else if (auto activation = ParseActivation(call)) {
-                values.push_back(*activation);
-            }
-        }
-        return {macros, values};
+        return RecordVariant(diag, *context, *uber);
     }
 
     static void AddLight(ADrawContext& context, const vec3<float>& direction) {
@@ -74,18 +67,7 @@ protected:
         const HlslOnOpenGL text(kSorbelTexts.direct3D11, macros, "VS_UberSorbel", "PS_AdvanceMaterial");
         EXPECT_TRUE(text.Ok()) << text.Log();
         const AutoPtr<EffectInstance> instance = MakeInstance(text.Effect());
-        const std::set<UString*> material(
-            UberAdvancedMaterialEffect::Semantics(),
-            UberAdvancedMaterialEffect::Semantics() + UberAdvancedMaterialEffect::kSemanticCount);
-        for (const Activation& value : values) {
-            const int index = instance->Values().Parameters().IndexOfName(Intern(ToWide(value.name)));
-            const AParameter* parameter = index >= 0 ? instance->Values().Parameters()[index] : nullptr;
-            if (!parameter || !parameter->Semantic() ||
-                !material.contains(Intern(parameter->Semantic()->View()))) {
-                continue;
-            }
-            SetActivation(*instance, value);
-        }
+        SetMaterialValues(*instance, values);
         mContext->ActiveGraphicScheme().RemoveAllInstances();
         AddLight(*mContext, lightDirection);
         const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
@@ -93,39 +75,6 @@ protected:
         return ReadBack(target);
     }
 };
-
-using V3 = std::array<double, 3>;
-
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-V3 Normalized(const V3& a) {
-    const double length = std::sqrt(Dot(a, a));
-    return {a[0] / length, a[1] / length, a[2] / length};
-}
-
-/// The specular lobes of the material's model, for light L, view V and normal N.
-double BlinnPhong(const V3& N, const V3& L, const V3& V, double glossiness) {
-    const V3 H = Normalized({L[0] + V[0], L[1] + V[1], L[2] + V[2]});
-    return std::pow(std::clamp(Dot(N, H), 0.0, 1.0), 128 * glossiness);
-}
-
-double WardIsotropic(const V3& N, const V3& L, const V3& V, double glossiness) {
-    const V3 H = Normalized({L[0] + V[0], L[1] + V[1], L[2] + V[2]});
-    const double NL = std::clamp(Dot(N, L), 0.0, 1.0), NV = std::clamp(Dot(N, V), 0.0, 1.0);
-    const double NH = std::clamp(Dot(N, H), 0.0, 1.0);
-    double k = std::exp2(8 * glossiness);
-    k = k > 80 ? 80 + std::sqrt(k - 80) : k;
-    const V3 p = {H[0] - NH * N[0], H[1] - NH * N[1], H[2] - NH * N[2]};
-    double sum = 0;
-    for (const auto& [weight, sharpness] :
-         {std::pair{0.5, k}, std::pair{1.0, k / 2}, std::pair{1.5, k / 4}}) {
-        sum += weight * std::exp(-sharpness * sharpness * Dot(p, p) / (NH * NH)) * sharpness * sharpness /
-               (4 * kPi * std::sqrt(NL * NV));
-    }
-    return sum * NL;
-}
 
 TEST_F(UberPictures, AMaterialInOneLightMatchesItsFormulas) {
     const vec3<float> direction(0.6f, 0.0f, 0.8f);
@@ -180,8 +129,8 @@ TEST_F(UberPictures, AMaterialInOneLightMatchesItsFormulas) {
         for (const auto& [x, y] : {std::pair{2, 2}, std::pair{8, 8}, std::pair{13, 5}}) {
             const double fresnel = ks > 0 ? f0 + (1 - f0) * std::pow(1 - NV, 5) : 0.5;
             const double lobe = ks == 0   ? 0
-                                : c.phong ? BlinnPhong(N, L, V, 0.5)
-                                          : WardIsotropic(N, L, V, 0.5);
+                                : c.phong ? UberLobes::BlinnPhong(N, L, V, 0.5)
+                                          : UberLobes::WardIsotropic(N, L, V, 0.5);
             // Energy conservation gives the diffuse layer what the coat does not reflect.
             const double reflected = ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
             const Color& pixel = picture.At(x, y);

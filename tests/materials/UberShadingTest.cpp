@@ -4,11 +4,10 @@
 
 #include "shaders/SorbelTexts.h"
 #include "support/PictureTest.h"
+#include "support/PixelProbe.h"
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <regex>
 
 namespace Vyr::Test {
 namespace {
@@ -17,43 +16,9 @@ using namespace Devices;
 
 constexpr double kPi = 3.14159265358979323846;
 
-bool Run(const std::string& command, std::string& output) {
-    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
-    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) {
-        output += static_cast<char>(c);
-    }
-    return pipe && pclose(pipe) == 0;
-}
-
 /// The pixel stage `PS_Probe` of the material's text followed by `probe`, as GLSL for the device.
 std::string ProbeThroughSpirv(const std::string& probe) {
-    const std::string stem = testing::TempDir() + "vyr-uber-probe-" + std::to_string(getpid());
-    std::ofstream(stem + ".hlsl") << kSorbelTexts.direct3D12 << "\n" << probe;
-    std::string output;
-    const bool ok = Run("glslangValidator -D -V --amb --aml -S frag -e PS_Probe '" + stem + ".hlsl' -o '" +
-                            stem + ".spv' >/dev/null && spirv-val '" + stem + ".spv' && spirv-cross '" +
-                            stem + ".spv' --version 450 --output '" + stem + ".frag'",
-                        output);
-    EXPECT_TRUE(ok) << output;
-    std::ifstream in(stem + ".frag");
-    std::string glsl((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    glsl = std::regex_replace(glsl, std::regex("#version[^\n]*\n"), "");
-    glsl = std::regex_replace(glsl, std::regex("layout\\(location = 0\\) out vec4 [A-Za-z_0-9]+;\n"), "");
-    return std::regex_replace(glsl, std::regex("_entryPointOutput[A-Za-z_0-9]*"), "ColorOut");
-}
-
-std::string EffectOf(const std::string& pixel) {
-    return "attribute vertexInS { vec3 position : POSITION; }\n"
-           "attribute varyings { vec4 unused; }\n"
-           "attribute fragOutS { vec4 ColorOut; }\n"
-           "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
-           "GLSLShader PS {\n" +
-           pixel +
-           "}\n"
-           "technique Main { pass P0 {\n"
-           "    VertexShader (in vertexInS, out varyings) = VS;\n"
-           "    PixelShader (in varyings, out fragOutS) = PS;\n"
-           "} }\n";
+    return HlslProbeAsGlsl(std::string(kSorbelTexts.direct3D12) + "\n" + probe, "PS_Probe");
 }
 
 std::string Number(double value) {
@@ -72,7 +37,7 @@ protected:
     Image Probe(const std::string& body) {
         const std::string probe =
             "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n" + body + "\n}\n";
-        const AutoPtr<EffectInstance> instance = MakeInstance(EffectOf(ProbeThroughSpirv(probe)));
+        const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(ProbeThroughSpirv(probe)));
         const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, kWidth, kHeight);
         RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
         return ReadBack(target);

@@ -3,6 +3,7 @@
 
 #include "support/FragmentSweep.h"
 #include "support/Messages.h"
+#include "support/PixelProbe.h"
 #include "support/SystemFixture.h"
 #include "vyr/fragments/Implementation.h"
 #include "vyr/materials/WoodFragments.h"
@@ -55,15 +56,9 @@ const std::vector<std::string>& WoodNames() {
     return names;
 }
 
-std::vector<SweepCase> WoodCases() {
-    std::vector<SweepCase> cases = SweepCases(WoodNames());
-    for (SweepCase& c : cases) {
-        c.registration = CreateWoodShaderFragments;
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Wood, FragmentSweep, testing::ValuesIn(WoodCases()), SweepCaseName);
+INSTANTIATE_TEST_SUITE_P(Wood, FragmentSweep,
+                         testing::ValuesIn(SweepCases(WoodNames(), CreateWoodShaderFragments)),
+                         SweepCaseName);
 
 // ---- registration ---------------------------------------------------------------------------------------
 
@@ -294,28 +289,19 @@ protected:
         for (std::size_t r = 0; r < rows.size(); ++r) {
             select += "    if (y == " + std::to_string(r) + ") { v = " + rows[r].expression + "; }\n";
         }
-        const std::string effect =
+        const std::string declarations =
             "uniform texture1D permMap;\n"
             "uniform sampler1D permSampler = sampler_state { Texture = <permMap>; };\n"
             "uniform texture2D curlyMap;\n"
-            "uniform sampler2D curlySampler = sampler_state { Texture = <curlyMap>; };\n"
-            "attribute vertexInS { vec3 position : POSITION; }\n"
-            "attribute varyings { vec4 unused; }\n"
-            "attribute fragOutS { vec4 ColorOut; }\n"
-            "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
-            "GLSLShader PS {\n" +
-            functions +
-            "\nvoid main() {\n"
-            "    int x = int(gl_FragCoord.x);\n"
-            "    int y = int(gl_FragCoord.y);\n"
-            "    float fx = float(x);\n"
-            "    vec4 v = vec4(0.0);\n" +
-            select +
-            "    ColorOut = v;\n}\n}\n"
-            "technique Main { pass P0 {\n"
-            "    VertexShader (in vertexInS, out varyings) = VS;\n"
-            "    PixelShader (in varyings, out fragOutS) = PS;\n"
-            "} }\n";
+            "uniform sampler2D curlySampler = sampler_state { Texture = <curlyMap>; };\n";
+        const std::string pixel = functions +
+                                  "\nvoid main() {\n"
+                                  "    int x = int(gl_FragCoord.x);\n"
+                                  "    int y = int(gl_FragCoord.y);\n"
+                                  "    float fx = float(x);\n"
+                                  "    vec4 v = vec4(0.0);\n" +
+                                  select + "    ColorOut = v;\n}\n";
+        const std::string effect = PixelProbeEffect(pixel, declarations);
         const AutoPtr<EffectInstance> instance = MakeInstance(effect);
         ASSERT_TRUE(instance);
         if (bind) {

@@ -2,11 +2,8 @@
 
 // Reaching into the wood material's graph building and values, and holding what it builds.
 
-#include "vyr/fragments/FragmentGraph.h"
+#include "materials/MarvaneSupport.h"
 #include "vyr/materials/MarvaneWoodMaterial.h"
-#include "vyr/materials/MaterialSources.h"
-
-#include <vector>
 
 namespace Vyr::Devices {
 
@@ -39,26 +36,6 @@ struct MarvaneWoodMaterialAccess {
 namespace Vyr::Test {
 
 /// The graphs of one wood material, held while it lives.
-struct WoodGraphs {
-    explicit WoodGraphs(Devices::MarvaneWoodMaterial& material) {
-        const Devices::MarvaneGraphScope scope;
-        built = Devices::MarvaneWoodMaterialAccess::Graphs(material, slots);
-        for (Devices::AFragment* fragment : slots) {
-            held.emplace_back(fragment);
-            if (fragment) {
-                fragment->ReleaseRef(); // the slot's own reference, now the holder's
-            }
-        }
-    }
-
-    Devices::AFragment* Slot(Devices::EMarvaneSlot slot) const { return slots[static_cast<int>(slot)]; }
-    Devices::FragmentGraph* Main() const {
-        return dynamic_cast<Devices::FragmentGraph*>(Slot(Devices::EMarvaneSlot::Shader));
-    }
-
-    bool built = false;
-    Devices::MarvaneGraphSlots slots{};
-    std::vector<Objects::AutoPtr<Devices::AFragment>> held;
-};
+using WoodGraphs = HeldGraphs<Devices::MarvaneWoodMaterialAccess>;
 
 } // namespace Vyr::Test

@@ -2,10 +2,11 @@
 // its graph holds for each switch, the values that its instances carry, and that the driver and glslang
 // compile the stages written from its graphs.
 
-#include "common/effect_text/preprocessor/Preprocessor.h"
+#include "materials/LitGraphs.h"
 #include "materials/WoodMaterialSupport.h"
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
+#include "support/ShaderTextCheck.h"
 #include "vyr/effects/parameters/ParameterValues.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/materials/MarvaneNames.h"
@@ -24,6 +25,20 @@ namespace {
 using namespace Devices;
 using Wood = MarvaneWoodMaterial;
 using Configure = std::function<void(Wood&)>;
+
+/// Curly distortion, one band in every noise and cosine profile, the rays and the latewood relief.
+void EveryFigureSwitch(Wood& m) {
+    const float band[2] = {0.5f, 0.5f};
+    m.CurlyDistortionEnabled(true);
+    m.FiberCosineProfile(1, band);
+    m.FiberNoiseProfile(1, band);
+    m.RingNoiseProfile(1, band);
+    m.EarlywoodColorNoiseProfile(1, band);
+    m.LatewoodColorNoiseProfile(1, band);
+    m.DiffuseNoiseProfile(1, band);
+    m.RaysEnabled(true);
+    m.LatewoodBumpEnabled(true);
+}
 
 UString* N(std::string_view name) {
     return Intern(ToWide(name));
@@ -207,7 +222,6 @@ TEST_F(WoodSettings, CopiesShareTheCurlyPatternAndKeepEverySetting) {
 
 TEST_F(WoodSettings, TheKeyNamesWhatShapesTheGraph) {
     const AutoPtr<TextureInstance> map = new TextureInstance;
-    const float band[2] = {0.5f, 0.5f};
     struct Row {
         Configure configure;
         const char* key;
@@ -217,15 +231,7 @@ TEST_F(WoodSettings, TheKeyNamesWhatShapesTheGraph) {
         {[](Wood& m) { m.PoreMode(Wood::PoreModeNone); }, "MVME_GGX_albedo_Wood"},
         {[](Wood& m) { m.PoreDepth(0); }, "MVME_GGX_albedo_Wood_UsePores"},
         {[&](Wood& m) {
-             m.CurlyDistortionEnabled(true);
-             m.FiberCosineProfile(1, band);
-             m.FiberNoiseProfile(1, band);
-             m.RingNoiseProfile(1, band);
-             m.EarlywoodColorNoiseProfile(1, band);
-             m.LatewoodColorNoiseProfile(1, band);
-             m.DiffuseNoiseProfile(1, band);
-             m.RaysEnabled(true);
-             m.LatewoodBumpEnabled(true);
+             EveryFigureSwitch(m);
              m.DefaultEnvironmentShading(0.5f);
          },
          "MVME_GGX_albedo_Wood_Curly_FiberCos_FiberNoise_RingNoise_EColorNoise_LColorNoise_DiffNoise_"
@@ -298,7 +304,6 @@ AFragment* Feeding(AFragment* fragment, std::string_view input) {
 using WoodGraphShapes = SystemTest;
 
 TEST_F(WoodGraphShapes, TheFragmentsOfEachSwitch) {
-    const float band[2] = {0.5f, 0.5f};
     struct Row {
         const char* name;
         Configure configure;
@@ -346,15 +351,7 @@ TEST_F(WoodGraphShapes, TheFragmentsOfEachSwitch) {
           {"PoreHeightVariation", 0}}},
         {"everything",
          [&](Wood& m) {
-             m.CurlyDistortionEnabled(true);
-             m.FiberCosineProfile(1, band);
-             m.FiberNoiseProfile(1, band);
-             m.RingNoiseProfile(1, band);
-             m.EarlywoodColorNoiseProfile(1, band);
-             m.LatewoodColorNoiseProfile(1, band);
-             m.DiffuseNoiseProfile(1, band);
-             m.RaysEnabled(true);
-             m.LatewoodBumpEnabled(true);
+             EveryFigureSwitch(m);
              m.SurfaceCutout(FloatSource(0.5f));
              MarvaneWoodMaterialAccess::AlphaTest(m, true);
          },
@@ -470,62 +467,12 @@ TEST_F(WoodGraphShapes, ReliefAndBumpMapFeedTheShadingNormal) {
 // ---- compiled, and the values of instances
 // -----------------------------------------------------------------
 
-Tokens Preprocessed(std::string_view text) {
-    EffectText::SourceStore store;
-    Tokens tokens;
-    for (const EffectText::Token& token : EffectText::Preprocess(text, {}, store)) {
-        if (!token.IsEnd()) {
-            tokens.emplace_back(token.text);
-        }
-    }
-    return tokens;
-}
-
-/// The graph, at any depth, that holds a member of this name.
-FragmentGraph* Holder(FragmentGraph& graph, UString* name) {
-    if (graph.Contains(name)) {
-        return &graph;
-    }
-    for (AFragment* member : graph.Fragments()) {
-        if (auto* inner = dynamic_cast<FragmentGraph*>(member)) {
-            if (FragmentGraph* found = Holder(*inner, name)) {
-                return found;
-            }
-        }
-    }
-    return nullptr;
-}
-
-struct Compiled {
-    bool compiled = false;
-    std::string text;
-    std::string errors;
-};
-
-/// The stages of a copy of the graph lit by one distant light, as a scheme's light would be.
-Compiled CompileFor(AVirtualDevice& device, const FragmentGraph& graph) {
-    const AutoPtr<FragmentGraph> copy = graph.Clone();
-    FragmentGraph* holder = Holder(*copy, N("lightSelector8"));
-    const AutoPtr<AFragment> light = ObjModel::Factory().CreateAs<AFragment>(N("distantLight"));
-    holder->AddFragment(light);
-    FragmentGraph::Connect(light->Output(0), holder->Fragment(N("lightSelector8"))->Input(N("light0")));
-    copy->RescanInputs(false, true);
-    Compiled result;
-    ShaderStageCompiler compiler(device);
-    result.compiled =
-        compiler.SetupShaderStages(copy->Output(0), nullptr, InternA("marvane")) && compiler.Compile();
-    result.text = std::string(compiler.FxFullSource().View());
-    result.errors = std::string(compiler.Errors().View());
-    return result;
-}
-
 class WoodGraphsGL : public PictureTest {};
 
 TEST_F(WoodGraphsGL, ConfigurationsCompileInTheDriverAndInGlslang) {
     DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
     AVirtualDevice* direct3D = CreateDiagDevice(setup);
     const AutoPtr<TextureInstance> map = new TextureInstance;
-    const float band[2] = {0.5f, 0.5f};
     struct Row {
         const char* name;
         Configure configure;
@@ -535,16 +482,8 @@ TEST_F(WoodGraphsGL, ConfigurationsCompileInTheDriverAndInGlslang) {
         {"default", [](Wood&) {}},
         {"everything",
          [&](Wood& m) {
-             m.CurlyDistortionEnabled(true);
+             EveryFigureSwitch(m);
              m.CurlyDistortionPattern(map);
-             m.FiberCosineProfile(1, band);
-             m.FiberNoiseProfile(1, band);
-             m.RingNoiseProfile(1, band);
-             m.EarlywoodColorNoiseProfile(1, band);
-             m.LatewoodColorNoiseProfile(1, band);
-             m.DiffuseNoiseProfile(1, band);
-             m.RaysEnabled(true);
-             m.LatewoodBumpEnabled(true);
              m.GrooveRoughnessEnabled(true);
              m.SurfaceBumpMap(new BumpMap(map));
              m.SurfaceBumpIsNormal(true);
@@ -570,12 +509,12 @@ TEST_F(WoodGraphsGL, ConfigurationsCompileInTheDriverAndInGlslang) {
         row.configure(material);
         const WoodGraphs graphs(material);
         ASSERT_TRUE(graphs.built);
-        const Compiled gl = CompileFor(*mDevice, *graphs.Main());
+        const Compiled gl = CompileLit(*mDevice, *graphs.Main());
         ASSERT_TRUE(gl.compiled) << gl.errors << gl.text;
         EXPECT_TRUE(MakeInstance(gl.text)) << gl.text;
-        const Compiled hlsl = CompileFor(*direct3D, *graphs.Main());
+        const Compiled hlsl = CompileLit(*direct3D, *graphs.Main());
         ASSERT_TRUE(hlsl.compiled) << hlsl.errors << hlsl.text;
-        EXPECT_TRUE(GlslangAccepts(Preprocessed(hlsl.text), false)) << hlsl.text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(hlsl.text, {}), false)) << hlsl.text;
     }
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }

@@ -1,5 +1,6 @@
 #include "support/FragmentSweep.h"
 
+#include "support/RunCommand.h"
 #include "vyr/effects/FXEffect.h"
 #include "vyr/fragments/BlendFragments.h"
 #include "vyr/objects/ClassFactory.h"
@@ -154,14 +155,6 @@ std::string CompilerRecords(const ShadeFragment& fragment, const SourceImplement
         records += "};\n";
     }
     return records;
-}
-
-bool Run(const std::string& command, std::string& output) {
-    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
-    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) {
-        output += static_cast<char>(c);
-    }
-    return pipe && pclose(pipe) == 0;
 }
 
 bool IsTexture(EType type) {
@@ -472,13 +465,13 @@ testing::AssertionResult GlslangCompiles(const std::string& text, const std::str
     }
     command += " '" + source + "' -o '" + binary + "'";
     std::string output;
-    if (!Run(command, output) || output.find("size mismatch") != std::string::npos) {
+    if (!RunCommand(command, output) || output.find("size mismatch") != std::string::npos) {
         return testing::AssertionFailure() << entry << " of " << source << ":\n" << output << "\n" << text;
     }
     output.clear();
     // glslang leaves the counter block of a structured buffer that is passed to a function without offsets;
     // that one complaint of the validator is glslang's, not the text's.
-    const bool valid = Run("spirv-val '" + binary + "'", output);
+    const bool valid = RunCommand("spirv-val '" + binary + "'", output);
     const bool counterLayout =
         output.find("decorated as BufferBlock must be explicitly laid out") != output.npos &&
         text.find("IncrementCounter") != std::string::npos;
@@ -496,6 +489,14 @@ std::vector<SweepCase> SweepCases(const std::vector<std::string>& names,
     for (const std::string& name : names) {
         const auto exception = std::ranges::find(exceptions, name, &SweepCase::fragment);
         cases.push_back(exception != exceptions.end() ? *exception : SweepCase{name});
+    }
+    return cases;
+}
+
+std::vector<SweepCase> SweepCases(const std::vector<std::string>& names, void (*registration)()) {
+    std::vector<SweepCase> cases = SweepCases(names);
+    for (SweepCase& c : cases) {
+        c.registration = registration;
     }
     return cases;
 }

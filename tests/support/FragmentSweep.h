@@ -60,6 +60,8 @@ struct SweepCase {
 /// One case per name; `exceptions` gives the reasons for those whose HLSL is left out.
 std::vector<SweepCase> SweepCases(const std::vector<std::string>& names,
                                   const std::vector<SweepCase>& exceptions = {});
+/// One case per name, each registering its fragments by `registration`.
+std::vector<SweepCase> SweepCases(const std::vector<std::string>& names, void (*registration)());
 
 /// Every form of a registered fragment compiles: GLSL 3.0 on the device (the OpenGL one), HLSL 10.0 and 9.0
 /// with glslang, and HLSL 11.0 where its texts differ from HLSL 10.0's. GLSL 2.0, which no device selects, is

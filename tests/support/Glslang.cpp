@@ -1,5 +1,7 @@
 #include "support/Glslang.h"
 
+#include "support/RunCommand.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,15 +87,6 @@ std::map<std::string, const Stage*> EntryPoints(const Tokens& tokens) {
     return entries;
 }
 
-/// Answers whether the command succeeds, and appends what it prints.
-bool Run(const std::string& command, std::string& output) {
-    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
-    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) {
-        output += static_cast<char>(c);
-    }
-    return pipe && pclose(pipe) == 0;
-}
-
 } // namespace
 
 bool HasTechnique(const Tokens& hlsl) {
@@ -124,7 +117,8 @@ testing::AssertionResult GlslangAccepts(const Tokens& hlsl, bool isDirect3D9) {
         command += " '" + source + "' -o '" + binary + "' && spirv-val '" + binary + "'";
 
         // A product of mismatched sizes is only a warning to glslang.
-        if (std::string output; !Run(command, output) || output.find("size mismatch") != std::string::npos) {
+        if (std::string output;
+            !RunCommand(command, output) || output.find("size mismatch") != std::string::npos) {
             return testing::AssertionFailure() << name << " (the source is kept):\n" << output;
         }
     }

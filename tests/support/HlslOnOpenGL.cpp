@@ -1,5 +1,7 @@
 #include "support/HlslOnOpenGL.h"
 
+#include "support/RunCommand.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,14 +15,6 @@ namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
-
-bool Run(const std::string& command, std::string& output) {
-    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
-    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) {
-        output += static_cast<char>(c);
-    }
-    return pipe && pclose(pipe) == 0;
-}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
@@ -63,18 +57,19 @@ HlslOnOpenGL::HlslOnOpenGL(std::string_view hlsl, const std::vector<std::string>
         defines += " -D" + macro;
     }
     std::string output;
-    mOk = Run("glslangValidator -E -D -S frag -e " + std::string(pixelEntry) + defines + " '" + stem +
-                  ".hlsl' > '" + stem + ".i'",
-              output);
+    mOk = RunCommand("glslangValidator -E -D -S frag -e " + std::string(pixelEntry) + defines + " '" + stem +
+                         ".hlsl' > '" + stem + ".i'",
+                     output);
     mPreprocessed = ReadFile(stem + ".i");
     for (const auto& [stage, entry, ending] :
          {std::tuple{"vert", vertexEntry, "vert"}, std::tuple{"frag", pixelEntry, "frag"}}) {
         const std::string spv = stem + "." + ending + ".spv", glsl = stem + "." + ending;
-        mOk = mOk && Run(std::string("glslangValidator -D -V --amb --aml -S ") + stage + " -e " +
-                             std::string(entry) + defines + " '" + stem + ".hlsl' -o '" + spv +
-                             "' > /dev/null && spirv-cross '" + spv +
-                             "' --version 450 --glsl-emit-ubo-as-plain-uniforms --output '" + glsl + "'",
-                         output);
+        mOk =
+            mOk && RunCommand(std::string("glslangValidator -D -V --amb --aml -S ") + stage + " -e " +
+                                  std::string(entry) + defines + " '" + stem + ".hlsl' -o '" + spv +
+                                  "' > /dev/null && spirv-cross '" + spv +
+                                  "' --version 450 --glsl-emit-ubo-as-plain-uniforms --output '" + glsl + "'",
+                              output);
         (stage == std::string("vert") ? mVertex : mPixel) = ReadFile(glsl);
     }
     mLog = output;

@@ -3,58 +3,18 @@
 
 #include "shaders/BasicMaterialTexts.h"
 #include "support/PictureTest.h"
-
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <regex>
+#include "support/PixelProbe.h"
 
 namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
 
-bool Run(const std::string& command, std::string& output) {
-    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
-    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) {
-        output += static_cast<char>(c);
-    }
-    return pipe && pclose(pipe) == 0;
-}
-
 /// The Direct3D 10/11 text up to its technique, followed by `probe`, under `macros`, as GLSL for the device.
 std::string ProbeThroughSpirv(const std::string& macros, const std::string& probe) {
     std::string text(kBasicMaterialTexts.direct3D10);
     text.resize(text.find("TECHNIQUE Main"));
-    const std::string stem = testing::TempDir() + "vyr-basic-probe-" + std::to_string(getpid());
-    std::ofstream(stem + ".hlsl") << text << "\n" << probe;
-    std::string output;
-    const bool ok =
-        Run("glslangValidator -D -V --amb --aml -S frag -e PS_Probe " + macros + " '" + stem + ".hlsl' -o '" +
-                stem + ".spv' >/dev/null && spirv-val '" + stem + ".spv' && spirv-cross '" + stem +
-                ".spv' --version 450 --output '" + stem + ".frag'",
-            output);
-    EXPECT_TRUE(ok) << output;
-    std::ifstream in(stem + ".frag");
-    std::string glsl((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    glsl = std::regex_replace(glsl, std::regex("#version[^\n]*\n"), "");
-    glsl = std::regex_replace(glsl, std::regex("layout\\(location = 0\\) out vec4 [A-Za-z_0-9]+;\n"), "");
-    return std::regex_replace(glsl, std::regex("_entryPointOutput[A-Za-z_0-9]*"), "ColorOut");
-}
-
-std::string EffectOf(const std::string& pixel) {
-    return "attribute vertexInS { vec3 position : POSITION; }\n"
-           "attribute varyings { vec4 unused; }\n"
-           "attribute fragOutS { vec4 ColorOut; }\n"
-           "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
-           "GLSLShader PS {\n" +
-           pixel +
-           "}\n"
-           "technique Main { pass P0 {\n"
-           "    VertexShader (in vertexInS, out varyings) = VS;\n"
-           "    PixelShader (in varyings, out fragOutS) = PS;\n"
-           "} }\n";
+    return HlslProbeAsGlsl(text + "\n" + probe, "PS_Probe", macros);
 }
 
 class BasicMaterialProbe : public PictureTest {
@@ -67,7 +27,8 @@ protected:
     vec4<float> Probe(const std::string& macros, const std::string& body) {
         const std::string probe =
             "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n" + body + "\n}\n";
-        const AutoPtr<EffectInstance> instance = MakeInstance(EffectOf(ProbeThroughSpirv(macros, probe)));
+        const AutoPtr<EffectInstance> instance =
+            MakeInstance(PixelProbeEffect(ProbeThroughSpirv(macros, probe)));
         const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, kSize, kSize);
         RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
         return ReadBack(target).At(1, 1);
