@@ -2,6 +2,7 @@
 // wired output to input for the current compute flags. Literal channels stay unconnected inputs, which the
 // effect exposes as parameters and the instance fills by name.
 
+#include "materials/GraphWiring.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/materials/AdvancedMaterial.h"
 #include "vyr/materials/AdvancedMaterialNames.h"
@@ -13,31 +14,7 @@ namespace Vyr::Devices {
 
 namespace {
 
-AFragment* Make(UString* name) {
-    return MarvaneGraphScope::Make(name);
-}
-
-InParameter* InputOf(AFragment* fragment, UString* name) {
-    return fragment ? fragment->Input(name) : nullptr;
-}
-
-OutParameter* OutputOf(AFragment* fragment, UString* name = nullptr) {
-    if (!fragment) {
-        return nullptr;
-    }
-    return name ? fragment->Output(name) : fragment->Output(0);
-}
-
-void Connect(OutParameter* output, AFragment* fragment, UString* input) {
-    FragmentGraph::Connect(output, InputOf(fragment, input));
-}
-
-UString* Suffixed(const UString* key, std::wstring_view suffix) {
-    StringBuilder text(256);
-    text += key->View();
-    text += suffix;
-    return Intern(text.View());
-}
+using namespace GraphWiring;
 
 /// A new graph of what is upstream of `output`, under `name`, with one reference for the caller.
 FragmentGraph* Wrap(OutParameter* output, UString* name) {

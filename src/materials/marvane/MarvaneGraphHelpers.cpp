@@ -1,6 +1,7 @@
 // The pieces of a Marvane graph that every material of the family builds: the vector dots of a layer, the
 // channel pass-throughs, the microfacet lobe with its D, G and F terms, and the environment selector.
 
+#include "materials/GraphWiring.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneNames.h"
@@ -10,21 +11,7 @@ namespace Vyr::Devices {
 
 namespace {
 
-AFragment* Make(UString* name) {
-    return MarvaneGraphScope::Make(name);
-}
-
-InParameter* InputOf(AFragment* fragment, UString* name) {
-    return fragment ? fragment->Input(name) : nullptr;
-}
-
-OutParameter* OutputOf(AFragment* fragment) {
-    return fragment ? fragment->Output(0) : nullptr;
-}
-
-void Connect(OutParameter* output, AFragment* fragment, UString* input) {
-    FragmentGraph::Connect(output, InputOf(fragment, input));
-}
+using namespace GraphWiring;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // combiner, tiling and the alpha test, gathered into the main graph; beside it the normal, gloss and side
 // graphs that the material instance uses.
 
+#include "materials/GraphWiring.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneNames.h"
@@ -14,24 +15,7 @@ namespace Vyr::Devices {
 
 namespace {
 
-AFragment* Make(UString* name) {
-    return MarvaneGraphScope::Make(name);
-}
-
-InParameter* InputOf(AFragment* fragment, UString* name) {
-    return fragment ? fragment->Input(name) : nullptr;
-}
-
-OutParameter* OutputOf(AFragment* fragment, UString* name = nullptr) {
-    if (!fragment) {
-        return nullptr;
-    }
-    return name ? fragment->Output(name) : fragment->Output(0);
-}
-
-void Connect(OutParameter* output, AFragment* fragment, UString* input) {
-    FragmentGraph::Connect(output, InputOf(fragment, input));
-}
+using namespace GraphWiring;
 
 bool IsLiteral(const FloatSource& source) {
     return source.Source() == FloatSource::SourceLiteral;
@@ -50,13 +34,6 @@ FragmentGraph* SideGraph(UString* name, OutParameter* output) {
     graph->Name(name);
     graph->AddGraph(output, false);
     return graph;
-}
-
-UString* Suffixed(const UString* key, std::wstring_view suffix) {
-    StringBuilder text(256);
-    text += key->View();
-    text += suffix;
-    return Intern(text.View());
 }
 
 /// The bump fragment of a layer: a normal map or a height map, sampled at `uv`, bending `baseNormal`.

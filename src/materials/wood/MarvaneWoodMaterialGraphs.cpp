@@ -3,6 +3,7 @@
 // roughness of an opaque microfacet surface, an optional relief normal from four offset heights of the
 // wood, the lights, the environment and the combiner.
 
+#include "materials/GraphWiring.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/materials/MarvaneNames.h"
 #include "vyr/materials/MarvaneWoodMaterial.h"
@@ -13,28 +14,7 @@ namespace Vyr::Devices {
 
 namespace {
 
-AFragment* Make(UString* name) {
-    return MarvaneGraphScope::Make(name);
-}
-
-InParameter* InputOf(AFragment* fragment, UString* name) {
-    return fragment ? fragment->Input(name) : nullptr;
-}
-
-OutParameter* OutputOf(AFragment* fragment, UString* name = nullptr) {
-    if (!fragment) {
-        return nullptr;
-    }
-    return name ? fragment->Output(name) : fragment->Output(0);
-}
-
-OutParameter* OutputOf(AFragment* fragment, int index) {
-    return fragment ? fragment->Output(index) : nullptr;
-}
-
-void Connect(OutParameter* output, AFragment* fragment, UString* input) {
-    FragmentGraph::Connect(output, InputOf(fragment, input));
-}
+using namespace GraphWiring;
 
 /// Connects only a given output, so that an input left alone keeps its own meaning.
 void ConnectIf(OutParameter* output, AFragment* fragment, UString* input) {
@@ -52,13 +32,6 @@ void Expose(AFragment* fragment, UString* input, UString* parameter) {
 
 bool HasBands(const MarvaneWoodMaterial::Profile& profile) {
     return profile.count > 0;
-}
-
-UString* Suffixed(const UString* key, std::wstring_view suffix) {
-    StringBuilder text(256);
-    text += key->View();
-    text += suffix;
-    return Intern(text.View());
 }
 
 /// A band-limited noise of a float or of a float3 at `point`, its bands under the profile's parameters.
