@@ -1,8 +1,8 @@
 // Wiring channel sources into fragment inputs, and writing map values into an instance.
 
-#include "materials/GraphWiring.h"
 #include "vyr/materials/MaterialSources.h"
 
+#include "materials/GraphWiring.h"
 #include "vyr/effects/parameters/ParameterInterfaces.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/effects/parameters/ParameterValues.h"
