@@ -104,16 +104,7 @@ void UberAdvancedMaterialEffectInstance::Reset() {
 }
 
 void UberAdvancedMaterialEffectInstance::Asset(halvex::platform::assets::IAssetInstance* asset) {
-    if (asset == mAsset) {
-        return;
-    }
-    if (asset) {
-        asset->AddRef();
-    }
-    if (mAsset) {
-        mAsset->Release();
-    }
-    mAsset = asset;
+    HoldAsset(mAsset, asset);
 }
 
 template <class T>
