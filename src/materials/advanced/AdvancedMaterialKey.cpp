@@ -1,5 +1,6 @@
 // The advanced material's compute flags, its effect key, and its road to an instance.
 
+#include "materials/CachedEffects.h"
 #include "materials/EffectKeyTerms.h"
 #include "vyr/effects/EffectKeys.h"
 #include "vyr/fragments/Fragment.h"
@@ -139,20 +140,15 @@ EffectInstance* AdvancedMaterial::ToEffectInstance(AVirtualDevice& device) {
     UpdateComputeFlags();
     UString* key = CreateKey();
     mCachedDevice = &device;
-    EffectCache& cache = device.Caches().Effects();
-    mCachedEffect = cache.Acquire(key);
-    if (mCachedEffect) {
-        return NewInstance(*mCachedEffect);
-    }
-    AutoPtr<AdvancedMaterialEffect> effect;
-    {
+    mCachedEffect = AcquireOrBuildEffect(device.Caches().Effects(), key, [&] {
+        AutoPtr<AdvancedMaterialEffect> effect;
         // Fragments that no graph took go when the build ends.
         const MarvaneGraphScope scope;
         AFragment* main = nullptr;
         AFragment* normal = nullptr;
         AFragment* gloss = nullptr;
         if (!CreateGraphs(main, normal, gloss, key)) {
-            return nullptr;
+            return effect;
         }
         effect = new AdvancedMaterialEffect(device);
         effect->Name(key);
@@ -164,12 +160,11 @@ EffectInstance* AdvancedMaterial::ToEffectInstance(AVirtualDevice& device) {
                 built->ReleaseRef();
             }
         }
+        return effect;
+    });
+    if (!mCachedEffect) {
+        return nullptr;
     }
-    const EffectHashKey hashKey(key);
-    effect->SetHashKey(hashKey);
-    IRenderEffect* kept = effect.Get();
-    cache.Add(kept, hashKey);
-    mCachedEffect = kept;
     return NewInstance(*mCachedEffect);
 }
 
