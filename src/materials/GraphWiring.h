@@ -43,4 +43,35 @@ inline UString* Suffixed(const UString* key, std::wstring_view suffix) {
     return Intern(text.View());
 }
 
+/// A new graph of what is upstream of `output`, under `name`, with one reference for the caller.
+inline FragmentGraph* Wrapped(OutParameter* output, UString* name) {
+    auto* graph = new FragmentGraph;
+    graph->AddRef();
+    graph->Name(name);
+    graph->AddGraph(output, false);
+    return graph;
+}
+
+/// The fragment with a reference taken for its new holder; null stays null.
+inline AFragment* Held(AFragment* fragment) {
+    if (fragment) {
+        fragment->AddRef();
+    }
+    return fragment;
+}
+
+/// The effect's graph under `key`: when some member reads the view vector `vw`, that input is renamed
+/// `vwLocal` and `graph` is wrapped once more under "_LocalViewer", the wrapper taking over the caller's
+/// reference.
+inline FragmentGraph* WithLocalViewer(FragmentGraph* graph, UString* key, UString* vw, UString* vwLocal) {
+    if (graph->Input(vw)) {
+        RenameGraphInputs(*graph, vw, vwLocal);
+        FragmentGraph* wrapper = Wrapped(graph->Output(0), Suffixed(key, L"_LocalViewer"));
+        graph->ReleaseRef();
+        graph = wrapper;
+    }
+    graph->Name(key);
+    return graph;
+}
+
 } // namespace Vyr::Devices::GraphWiring

@@ -16,22 +16,6 @@ namespace {
 
 using namespace GraphWiring;
 
-/// A new graph of what is upstream of `output`, under `name`, with one reference for the caller.
-FragmentGraph* Wrap(OutParameter* output, UString* name) {
-    auto* graph = new FragmentGraph;
-    graph->AddRef();
-    graph->Name(name);
-    graph->AddGraph(output, false);
-    return graph;
-}
-
-AFragment* Held(AFragment* fragment) {
-    if (fragment) {
-        fragment->AddRef();
-    }
-    return fragment;
-}
-
 } // namespace
 
 void AdvancedMaterial::ConnectColorSource(const ColorSource& source, InParameter* target, UString* name) {
@@ -276,7 +260,7 @@ bool AdvancedMaterial::CreateGraphs(AFragment*& mainGraph, AFragment*& normalFra
         color = OutputOf(test);
     }
 
-    FragmentGraph* main = Wrap(color, Suffixed(key, L"_Main"));
+    FragmentGraph* main = Wrapped(color, Suffixed(key, L"_Main"));
     FragmentGraph* graph = main;
     OutParameter* g = main->Output(0);
 
@@ -313,20 +297,12 @@ bool AdvancedMaterial::CreateGraphs(AFragment*& mainGraph, AFragment*& normalFra
             Connect(g, clip, n.color);
             g = OutputOf(clip);
         }
-        FragmentGraph* wrapper = Wrap(g, Suffixed(key, L"_UVClip"));
+        FragmentGraph* wrapper = Wrapped(g, Suffixed(key, L"_UVClip"));
         graph->ReleaseRef();
         graph = wrapper;
         g = graph->Output(0);
     }
-    if (graph->Input(n.Vw)) {
-        RenameGraphInputs(*graph, n.Vw, n.VwLocal);
-        FragmentGraph* wrapper = Wrap(g, Suffixed(key, L"_LocalViewer"));
-        graph->ReleaseRef();
-        graph = wrapper;
-    }
-    graph->Name(key);
-
-    mainGraph = graph;
+    mainGraph = WithLocalViewer(graph, key, n.Vw, n.VwLocal);
     normalFragment = Held(normal);
     glossFragment = Held(gloss);
     return true;

@@ -439,15 +439,7 @@ bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     Connect(OutputOf(accumulator, n.lightIrradiance), combiner, n.brdf);
     Connect(environment, combiner, n.outRadianceEnv);
     if (mCutoutInUse) {
-        AFragment* clip = Make(n.CutoutClip);
-        InParameter* cutout = InputOf(clip, n.cutout);
-        ConnectFloatSource(SurfaceCutout(), cutout, n.SurfaceCutout, nullptr);
-        if (cutout && SurfaceCutout().Source() == FloatSource::SourceLiteral) {
-            // The instance writes the literal under the channel's own name.
-            cutout->Name(n.SurfaceCutout);
-            cutout->IsNotSharableParam(false);
-        }
-        Connect(OutputOf(clip), combiner, n.SurfaceCutout);
+        ConnectCutoutClip(SurfaceCutout(), combiner, nullptr);
     }
     OutParameter* out = OutputOf(combiner);
     if (mAlphaTest) {
@@ -457,30 +449,11 @@ bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     }
 
     // The graph, wrapped once more when some fragment reads the view vector, which a local viewer replaces.
-    auto* main = new FragmentGraph;
-    main->AddRef();
-    main->Name(Suffixed(key, L"_Main"));
-    main->AddGraph(out, false);
-    FragmentGraph* graph = main;
-    if (main->Input(n.Vw)) {
-        RenameGraphInputs(*main, n.Vw, n.VwLocal);
-        graph = new FragmentGraph;
-        graph->AddRef();
-        graph->Name(Suffixed(key, L"_LocalViewer"));
-        graph->AddGraph(main->Output(0), false);
-        main->ReleaseRef();
-    }
-    graph->Name(key);
+    FragmentGraph* graph = WithLocalViewer(Wrapped(out, Suffixed(key, L"_Main")), key, n.Vw, n.VwLocal);
 
-    const auto held = [](AFragment* fragment) {
-        if (fragment) {
-            fragment->AddRef();
-        }
-        return fragment;
-    };
     slots[static_cast<int>(EMarvaneSlot::Shader)] = graph;
-    slots[static_cast<int>(EMarvaneSlot::Normal)] = held(normal);
-    slots[static_cast<int>(EMarvaneSlot::Gloss)] = held(gloss);
+    slots[static_cast<int>(EMarvaneSlot::Normal)] = Held(normal);
+    slots[static_cast<int>(EMarvaneSlot::Gloss)] = Held(gloss);
     return true;
 }
 
