@@ -70,8 +70,7 @@ OutParameter* MakeDistortColor(OutParameter* noise, OutParameter* color, UString
 
 } // namespace
 
-// ---- shared sub-results
-// ------------------------------------------------------------------------------------
+// ---- shared sub-results -----------------------------------------------------------------------------------
 
 void MarvaneWoodMaterial::InitializeSharedGraphs() {
     mRingFractionsOutput = CreateRingFractions();
@@ -96,8 +95,7 @@ OutParameter* MarvaneWoodMaterial::CreateInverseUnitExtent(OutParameter* point) 
     return OutputOf(extent);
 }
 
-// ---- the wood
-// ----------------------------------------------------------------------------------------------
+// ---- the wood ---------------------------------------------------------------------------------------------
 
 OutParameter* MarvaneWoodMaterial::CreateDistortPostion(OutParameter* position) const {
     const MarvaneNameTable& n = MarvaneNames();
@@ -233,8 +231,7 @@ OutParameter* MarvaneWoodMaterial::CreateWoodDiffAndRoughness(OutParameter*& rou
     return OutputOf(saturated);
 }
 
-// ---- the relief
-// --------------------------------------------------------------------------------------------
+// ---- the relief -------------------------------------------------------------------------------------------
 
 OutParameter* MarvaneWoodMaterial::CreateHeightVariation(OutParameter* offsetPosition) const {
     const MarvaneNameTable& n = MarvaneNames();
@@ -326,8 +323,7 @@ void MarvaneWoodMaterial::CreateWoodBump(OutParameter*& normal, OutParameter*& t
     bitangent = OutputOf(unitBitangent);
 }
 
-// ---- the surface
-// -------------------------------------------------------------------------------------------
+// ---- the surface ------------------------------------------------------------------------------------------
 
 OutParameter* MarvaneWoodMaterial::CreateEnvironmentWood(OutParameter* diffuse, OutParameter* reflectance,
                                                          OutParameter* albedo, OutParameter* nDotV,
