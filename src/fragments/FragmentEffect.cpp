@@ -71,13 +71,7 @@ void AFragmentEffect::ReInitialize() {
 }
 
 IRenderEffect* AFragmentEffect::CloneEffect(AVirtualDevice& device) {
-    auto* clone = new AFragmentEffect(device);
-    clone->Name(Name());
-    clone->Initialize(PixelShader(), NormalShader(), NormalShader2(), VertexShader(), GeomShader(),
-                      GlossShader(), GlossShader2(), RotationAngleShader(), RotationAngleShader2(),
-                      ReflectanceShader(), ReflectanceShader2(), RoughnessShader(), RoughnessShader2(),
-                      AnisotropyShader(), AnisotropyShader2());
-    return clone;
+    return CloneAs<AFragmentEffect>(device);
 }
 
 IRenderEffect* AFragmentEffect::GenerateInstantiableEffect(AVirtualDevice& device, UString* name,

@@ -241,6 +241,16 @@ TEST_F(AdvancedMaterialTest, TheKeyNamesWhatShapesTheGraph) {
 
 // ---- the fragment road ----------------------------------------------------------------------------------
 
+// A fragment channel without a key is wired from the fragment, not from the vertex alpha: one key for both
+// would hand one of them the other's effect.
+TEST_F(AdvancedMaterialTest, AFragmentWithoutAKeyDiffersFromTheVertexInTheKey) {
+    AdvancedMaterial vertex, fragment;
+    vertex.SpecularLevel(FloatSource(FloatSource::SourceVertex));
+    fragment.SpecularLevel(FloatSource(Made("multiplyFloat4"), nullptr));
+    EXPECT_EQ(Access::Key(vertex), "AME_Diff_Spec_Level_ConserveEnergy");
+    EXPECT_EQ(Access::Key(fragment), "AME_Diff_Spec_LevelFragment_ConserveEnergy");
+}
+
 TEST_F(AdvancedMaterialTest, OneEffectServesAKeyAndTheAlphaTestEntersIt) {
     AdvancedMaterial material, twin;
     const auto first = InstanceOf(material, *mDevice);

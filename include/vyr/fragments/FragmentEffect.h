@@ -97,6 +97,18 @@ protected:
     /// The compiled effect that serves this one now; null between compiles and after a failed one.
     IRenderEffect* ActiveEffect() const { return mActiveEffect; }
 
+    /// A new effect of the class `Effect` for `device`, under this one's name and on the same fragments.
+    template <class Effect>
+    Effect* CloneAs(AVirtualDevice& device) const {
+        auto* clone = new Effect(device);
+        clone->Name(Name());
+        clone->Initialize(PixelShader(), NormalShader(), NormalShader2(), VertexShader(), GeomShader(),
+                          GlossShader(), GlossShader2(), RotationAngleShader(), RotationAngleShader2(),
+                          ReflectanceShader(), ReflectanceShader2(), RoughnessShader(), RoughnessShader2(),
+                          AnisotropyShader(), AnisotropyShader2());
+        return clone;
+    }
+
 private:
     void SetupInstanceShaders(UString* positionGenerator, UString* normalGenerator, UString* vectorGenerator);
     void ReInitialize();

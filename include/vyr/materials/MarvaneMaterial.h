@@ -138,6 +138,9 @@ protected:
     OutParameter* CreateFR(OutParameter* reflectance, OutParameter* cosine, OutParameter* alpha) const;
     /// Lets the renderer switch the input between its own value and the ambient of the lights.
     void ConnectEnvironmentSourceSelector(InParameter* environment) const;
+    /// Clips by `cutout` (sampled at `uv` when mapped) into the combiner's cut-out input; a literal stays an
+    /// input under the channel's own name, where the instance writes it.
+    void ConnectCutoutClip(const FloatSource& cutout, AFragment* combiner, OutParameter* uv) const;
     /// @}
 
 private:

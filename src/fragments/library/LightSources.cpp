@@ -6,13 +6,6 @@
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
 
-constexpr Param LocaleDependent(Param p) {
-    p.flags |= AParameter::FlagLocaleDependent;
-    return p;
-}
-
-constexpr Param kIrradianceOut = In(nullptr, EType::Struct).Struct("irradiance");
-
 // Two lights in one graph keep parameters of their own.
 constexpr Param kIntensity = In("intensity", EType::Float).Default(1.0f).Own();
 constexpr Param kColor = In("color", EType::Color).Default(1.0f, 1.0f, 1.0f).Own();

@@ -7,12 +7,6 @@
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
 
-constexpr Param LocaleDependent(Param p) {
-    p.flags |= AParameter::FlagLocaleDependent;
-    return p;
-}
-
-constexpr Param kIrradianceOut = In(nullptr, EType::Struct).Struct("irradiance");
 constexpr Param kIrradianceIn = In("irradianceIn", EType::Struct).Struct("irradiance");
 constexpr Param kPw = In("Pw", EType::Float3);
 constexpr Param kLwd = In("Lwd", EType::Float4);

@@ -6,11 +6,6 @@
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
 
-constexpr Param LocaleDependent(Param p) {
-    p.flags |= AParameter::FlagLocaleDependent;
-    return p;
-}
-
 constexpr Param kMap = In("shadowMap", EType::Texture2).Own();
 constexpr Param kCubeMap = In("shadowMap", EType::TextureCube).Own();
 constexpr Param kSampler = In("shadowSamp", EType::Sampler).Own();

@@ -91,25 +91,19 @@ float3 cookSpecularDGF(float4 NL_NV_NH_VH, float roughness, float f0, float3 spe
     return specularI * saturate(d * g * f / (3.141592654 * NV));
 }
 )");
+    constexpr std::string_view kCookLobeHLSL = R"(
+float cookLobe(float4 NL_NV_NH_VH, float roughness) {
+    float NH2 = NL_NV_NH_VH.z * NL_NV_NH_VH.z;
+    float m2 = roughness * roughness;
+    float d = exp((NH2 - 1.0) / (m2 * NH2)) / (4.0 * m2 * NH2 * NH2) / (3.141592654 * NL_NV_NH_VH.y);
+    return isnan(d) ? 0.0 : saturate(d);
+}
+)";
     lib.Fragment("cookLobe", L"Computes DGF microfacet cook specular component")
         .Out(EType::Float)
         .In(kCosines, In("roughness", EType::Float).Default(0.2f))
-        .Code(EForm::H9, R"(
-float cookLobe(float4 NL_NV_NH_VH, float roughness) {
-    float NH2 = NL_NV_NH_VH.z * NL_NV_NH_VH.z;
-    float m2 = roughness * roughness;
-    float d = exp((NH2 - 1.0) / (m2 * NH2)) / (4.0 * m2 * NH2 * NH2) / (3.141592654 * NL_NV_NH_VH.y);
-    return isnan(d) ? 0.0 : saturate(d);
-}
-)")
-        .Code(EForm::H10, R"(
-float cookLobe(float4 NL_NV_NH_VH, float roughness) {
-    float NH2 = NL_NV_NH_VH.z * NL_NV_NH_VH.z;
-    float m2 = roughness * roughness;
-    float d = exp((NH2 - 1.0) / (m2 * NH2)) / (4.0 * m2 * NH2 * NH2) / (3.141592654 * NL_NV_NH_VH.y);
-    return isnan(d) ? 0.0 : saturate(d);
-}
-)")
+        .Code(EForm::H9, kCookLobeHLSL)
+        .Code(EForm::H10, kCookLobeHLSL)
         // A number is either at most or at least zero.
         .Code(R"(
 float cookLobe(float4 NL_NV_NH_VH, float roughness) {

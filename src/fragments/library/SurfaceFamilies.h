@@ -52,6 +52,15 @@ constexpr Param Constant(Param p) {
     return p;
 }
 
+/// A direction, position or matrix that the effect converts when the locale changes.
+constexpr Param LocaleDependent(Param p) {
+    p.flags |= AParameter::FlagLocaleDependent;
+    return p;
+}
+
+/// The irradiance record that a light source or light term makes.
+inline constexpr Param kIrradianceOut = In(nullptr, EType::Struct).Struct("irradiance");
+
 /// A named snippet followed by the text that uses it.
 inline std::string Joined(std::string_view snippet, std::string_view text) {
     std::string joined;

@@ -17,13 +17,7 @@ EffectInstance* AdvancedMaterialEffect::NewInstance() {
 }
 
 IRenderEffect* AdvancedMaterialEffect::CloneEffect(AVirtualDevice& device) {
-    auto* clone = new AdvancedMaterialEffect(device);
-    clone->Name(Name());
-    clone->Initialize(PixelShader(), NormalShader(), NormalShader2(), VertexShader(), GeomShader(),
-                      GlossShader(), GlossShader2(), RotationAngleShader(), RotationAngleShader2(),
-                      ReflectanceShader(), ReflectanceShader2(), RoughnessShader(), RoughnessShader2(),
-                      AnisotropyShader(), AnisotropyShader2());
-    return clone;
+    return CloneAs<AdvancedMaterialEffect>(device);
 }
 
 AdvancedMaterialEffectInstance::AdvancedMaterialEffectInstance(IRenderEffect& effect, unsigned id)
@@ -41,16 +35,7 @@ AdvancedMaterialEffectInstance::~AdvancedMaterialEffectInstance() {
 }
 
 void AdvancedMaterialEffectInstance::Asset(halvex::platform::assets::IAssetInstance* asset) {
-    if (asset == mAsset) {
-        return;
-    }
-    if (asset) {
-        asset->AddRef();
-    }
-    if (mAsset) {
-        mAsset->Release();
-    }
-    mAsset = asset;
+    HoldAsset(mAsset, asset);
 }
 
 bool AdvancedMaterialEffectInstance::IsTransparent(const ADrawContext& context,

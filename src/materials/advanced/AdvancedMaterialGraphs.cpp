@@ -2,6 +2,7 @@
 // wired output to input for the current compute flags. Literal channels stay unconnected inputs, which the
 // effect exposes as parameters and the instance fills by name.
 
+#include "materials/GraphWiring.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/materials/AdvancedMaterial.h"
 #include "vyr/materials/AdvancedMaterialNames.h"
@@ -13,47 +14,7 @@ namespace Vyr::Devices {
 
 namespace {
 
-AFragment* Make(UString* name) {
-    return MarvaneGraphScope::Make(name);
-}
-
-InParameter* InputOf(AFragment* fragment, UString* name) {
-    return fragment ? fragment->Input(name) : nullptr;
-}
-
-OutParameter* OutputOf(AFragment* fragment, UString* name = nullptr) {
-    if (!fragment) {
-        return nullptr;
-    }
-    return name ? fragment->Output(name) : fragment->Output(0);
-}
-
-void Connect(OutParameter* output, AFragment* fragment, UString* input) {
-    FragmentGraph::Connect(output, InputOf(fragment, input));
-}
-
-UString* Suffixed(const UString* key, std::wstring_view suffix) {
-    StringBuilder text(256);
-    text += key->View();
-    text += suffix;
-    return Intern(text.View());
-}
-
-/// A new graph of what is upstream of `output`, under `name`, with one reference for the caller.
-FragmentGraph* Wrap(OutParameter* output, UString* name) {
-    auto* graph = new FragmentGraph;
-    graph->AddRef();
-    graph->Name(name);
-    graph->AddGraph(output, false);
-    return graph;
-}
-
-AFragment* Held(AFragment* fragment) {
-    if (fragment) {
-        fragment->AddRef();
-    }
-    return fragment;
-}
+using namespace GraphWiring;
 
 } // namespace
 
@@ -299,7 +260,7 @@ bool AdvancedMaterial::CreateGraphs(AFragment*& mainGraph, AFragment*& normalFra
         color = OutputOf(test);
     }
 
-    FragmentGraph* main = Wrap(color, Suffixed(key, L"_Main"));
+    FragmentGraph* main = Wrapped(color, Suffixed(key, L"_Main"));
     FragmentGraph* graph = main;
     OutParameter* g = main->Output(0);
 
@@ -336,20 +297,12 @@ bool AdvancedMaterial::CreateGraphs(AFragment*& mainGraph, AFragment*& normalFra
             Connect(g, clip, n.color);
             g = OutputOf(clip);
         }
-        FragmentGraph* wrapper = Wrap(g, Suffixed(key, L"_UVClip"));
+        FragmentGraph* wrapper = Wrapped(g, Suffixed(key, L"_UVClip"));
         graph->ReleaseRef();
         graph = wrapper;
         g = graph->Output(0);
     }
-    if (graph->Input(n.Vw)) {
-        RenameGraphInputs(*graph, n.Vw, n.VwLocal);
-        FragmentGraph* wrapper = Wrap(g, Suffixed(key, L"_LocalViewer"));
-        graph->ReleaseRef();
-        graph = wrapper;
-    }
-    graph->Name(key);
-
-    mainGraph = graph;
+    mainGraph = WithLocalViewer(graph, key, n.Vw, n.VwLocal);
     normalFragment = Held(normal);
     glossFragment = Held(gloss);
     return true;

@@ -1,5 +1,7 @@
 // The advanced material's compute flags, its effect key, and its road to an instance.
 
+#include "materials/CachedEffects.h"
+#include "materials/EffectKeyTerms.h"
 #include "vyr/effects/EffectKeys.h"
 #include "vyr/fragments/Fragment.h"
 #include "vyr/materials/AdvancedMaterial.h"
@@ -16,34 +18,7 @@ namespace Vyr::Devices {
 
 namespace {
 
-std::wstring_view KeyText(UString* key) {
-    return key ? key->View() : std::wstring_view();
-}
-
-void AddColorPart(StringBuilder& key, const ColorSource& source) {
-    switch (source.Source()) {
-        case ColorSource::SourceLiteral: return;
-        case ColorSource::SourceExtra: key += L"_ColorExtra"; return;
-        case ColorSource::SourceVertex: key += L"_ColorVertex"; return;
-        case ColorSource::SourceMap: key += L"_ColorMap"; return;
-        case ColorSource::SourceFragment:
-            key += L"_Color";
-            key += KeyText(source.FragmentKey());
-            return;
-    }
-}
-
-void AddLevelPart(StringBuilder& key, const wchar_t* prefix, const FloatSource& source) {
-    if (source.Source() == FloatSource::SourceLiteral) {
-        return;
-    }
-    key += prefix;
-    if (source.Source() == FloatSource::SourceMap) {
-        key += L"Map";
-    } else if (source.Source() == FloatSource::SourceFragment) {
-        key += KeyText(source.FragmentKey());
-    }
-}
+using namespace EffectKeyTerms;
 
 bool NonZero(const FloatSource& source) {
     return source.Source() != FloatSource::SourceLiteral || !(source.Literal() == 0.0f);
@@ -76,7 +51,7 @@ UString* AdvancedMaterial::CreateKey() const {
     key += L"AME";
     if (f.diffuse) {
         key += L"_Diff";
-        AddColorPart(key, mDiffuseColor);
+        AddColorTerm(key, mDiffuseColor);
         if (mDiffuseLevelMap) {
             key += L"_LevelMap";
         }
@@ -96,13 +71,13 @@ UString* AdvancedMaterial::CreateKey() const {
         if (mSpecularIsMetal) {
             key += L"_Metal";
         }
-        AddColorPart(key, mSpecularColor);
-        AddLevelPart(key, L"_Level", mSpecularLevel);
-        AddLevelPart(key, L"_Gloss", mSpecularGlossiness);
+        AddColorTerm(key, mSpecularColor);
+        AddLevelTerm(key, L"_Level", mSpecularLevel);
+        AddLevelTerm(key, L"_Gloss", mSpecularGlossiness);
         if (mCustomReflectivity) {
             key += L"_CustomRefl";
-            AddLevelPart(key, L"_Normal", mReflectivityAtNormal);
-            AddLevelPart(key, L"_Grazing", mReflectivityAtGrazing);
+            AddLevelTerm(key, L"_Normal", mReflectivityAtNormal);
+            AddLevelTerm(key, L"_Grazing", mReflectivityAtGrazing);
         }
         if (f.anisotropic) {
             key += L"_Aniso";
@@ -113,27 +88,27 @@ UString* AdvancedMaterial::CreateKey() const {
     }
     if (f.transparency) {
         key += L"_Transp";
-        AddColorPart(key, mTransparencyColor);
-        AddLevelPart(key, L"_Level", mTransparencyLevel);
+        AddColorTerm(key, mTransparencyColor);
+        AddLevelTerm(key, L"_Level", mTransparencyLevel);
     }
     if (f.translucency) {
         key += L"_Transl_Color";
-        AddColorPart(key, mTranslucencyColor);
+        AddColorTerm(key, mTranslucencyColor);
         if (mTranslucencyLevelMap) {
             key += L"_LevelMap";
         }
     }
     if (f.bump) {
         key += mBumpMapIsNormal ? L"_BumpMapNormal" : L"_BumpMapHeight";
-        AddLevelPart(key, L"_Level", mBumpAmount);
+        AddLevelTerm(key, L"_Level", mBumpAmount);
     }
     if (f.bump2) {
         key += mBumpMapIsNormal2 ? L"_BumpMapNormal2" : L"_BumpMapHeight2";
-        AddLevelPart(key, L"_Level", mBumpAmount2);
+        AddLevelTerm(key, L"_Level", mBumpAmount2);
     }
     if (f.cutout) {
         key += L"_Cutout";
-        AddLevelPart(key, L"_Level", mCutoutOpacity);
+        AddLevelTerm(key, L"_Level", mCutoutOpacity);
     }
     if (mIgnoreNormals) {
         key += L"_NoNormals";
@@ -143,7 +118,7 @@ UString* AdvancedMaterial::CreateKey() const {
     }
     if (mOutputFragment) {
         key += L"_Output";
-        key += KeyText(mOutputFragmentKey);
+        key += FragmentKeyText(mOutputFragmentKey);
     }
     if (mUVClipFlag) {
         key += L"_UVClip";
@@ -165,20 +140,15 @@ EffectInstance* AdvancedMaterial::ToEffectInstance(AVirtualDevice& device) {
     UpdateComputeFlags();
     UString* key = CreateKey();
     mCachedDevice = &device;
-    EffectCache& cache = device.Caches().Effects();
-    mCachedEffect = cache.Acquire(key);
-    if (mCachedEffect) {
-        return NewInstance(*mCachedEffect);
-    }
-    AutoPtr<AdvancedMaterialEffect> effect;
-    {
+    mCachedEffect = AcquireOrBuildEffect(device.Caches().Effects(), key, [&] {
+        AutoPtr<AdvancedMaterialEffect> effect;
         // Fragments that no graph took go when the build ends.
         const MarvaneGraphScope scope;
         AFragment* main = nullptr;
         AFragment* normal = nullptr;
         AFragment* gloss = nullptr;
         if (!CreateGraphs(main, normal, gloss, key)) {
-            return nullptr;
+            return effect;
         }
         effect = new AdvancedMaterialEffect(device);
         effect->Name(key);
@@ -190,12 +160,11 @@ EffectInstance* AdvancedMaterial::ToEffectInstance(AVirtualDevice& device) {
                 built->ReleaseRef();
             }
         }
+        return effect;
+    });
+    if (!mCachedEffect) {
+        return nullptr;
     }
-    const EffectHashKey hashKey(key);
-    effect->SetHashKey(hashKey);
-    IRenderEffect* kept = effect.Get();
-    cache.Add(kept, hashKey);
-    mCachedEffect = kept;
     return NewInstance(*mCachedEffect);
 }
 

@@ -1,6 +1,7 @@
 // Reading an advanced material back from an instance of its fragment effect: the effect's parameters, the
 // shape of the graph around the combiner, and the instance's values.
 
+#include "materials/GraphWiring.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/effects/parameters/ParameterValues.h"
 #include "vyr/fragments/BlendFragments.h"
@@ -17,17 +18,12 @@ namespace Vyr::Devices {
 
 namespace {
 
+using namespace GraphWiring;
+
 namespace SF = Utilities::ShadeFragment;
 
 bool InUnit(float value) {
     return value >= 0.0f && value <= 1.0f;
-}
-
-UString* Suffixed(const UString* name, std::wstring_view suffix) {
-    StringBuilder text(128);
-    text += name->View();
-    text += suffix;
-    return Intern(text.View());
 }
 
 /// The values of the effect's parameters by name, as the instance holds them.

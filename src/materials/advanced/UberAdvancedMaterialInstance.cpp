@@ -7,6 +7,9 @@
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 #include "vyr/textures/TextureInstance.h"
 
+#include <stdexcept>
+#include <string_view>
+
 namespace Vyr::Devices {
 
 namespace {
@@ -25,30 +28,40 @@ struct Channel {
     int isMap;
 };
 
-constexpr Channel kDiffuseColor{Id(L"DiffuseColor"), Id(L"DiffuseColorMap"), Id(L"DiffuseColorSource")};
-constexpr Channel kDiffuseColor2{Id(L"DiffuseColor2"), Id(L"DiffuseColor2Map"), Id(L"DiffuseColor2IsMap")};
-constexpr Channel kLerpFactor{Id(L"LerpFactor"), Id(L"LerpFactorMap"), Id(L"LerpFactorIsMap")};
-constexpr Channel kDiffuseLevel{Id(L"DiffuseLevel"), Id(L"DiffuseLevelMap"), Id(L"DiffuseLevelIsMap")};
-constexpr Channel kSpecularColor{Id(L"SpecularColor"), Id(L"SpecularColorMap"), Id(L"SpecularColorIsMap")};
-constexpr Channel kSpecularLevel{Id(L"SpecularLevel"), Id(L"SpecularLevelMap"), Id(L"SpecularLevelIsMap")};
-constexpr Channel kSpecularLevel2{Id(L"SpecularLevel2"), Id(L"SpecularLevel2Map"),
-                                  Id(L"SpecularLevel2IsMap")};
-constexpr Channel kGlossiness{Id(L"SpecularGlossiness"), Id(L"SpecularGlossinessMap"),
-                              Id(L"SpecularGlossinessIsMap")};
-constexpr Channel kF0{Id(L"F0"), Id(L"F0Map"), Id(L"F0IsMap")};
-constexpr Channel kF02{Id(L"F02"), Id(L"F02Map"), Id(L"F02IsMap")};
-constexpr Channel kF1{Id(L"F1"), Id(L"F1Map"), Id(L"F1IsMap")};
-constexpr Channel kTransparencyColor{Id(L"TransparencyColor"), Id(L"TransparencyColorMap"),
-                                     Id(L"TransparencyColorSource")};
-constexpr Channel kTransparencyColor2{Id(L"TransparencyColor2"), Id(L"TransparencyColor2Map"),
-                                      Id(L"TransparencyColor2IsMap")};
-constexpr Channel kTransparencyLevel{Id(L"TransparencyLevel"), Id(L"TransparencyLevelMap"),
-                                     Id(L"TransparencyLevelIsMap")};
-constexpr Channel kTransparencyLevel2{Id(L"TransparencyLevel2"), Id(L"TransparencyLevel2Map"),
-                                      Id(L"TransparencyLevel2IsMap")};
-constexpr Channel kBumpAmount{Id(L"BumpAmount"), Id(L"BumpAmountMap"), Id(L"BumpAmountIsMap")};
-constexpr Channel kBumpAmount2{Id(L"BumpAmount2"), Id(L"BumpAmount2Map"), Id(L"BumpAmount2IsMap")};
-constexpr Channel kCutoutOpacity{Id(L"CutoutOpacity"), Id(L"CutoutOpacityMap"), Id(L"CutoutOpacityIsMap")};
+/// The index of the row named `name` followed by `suffix`; a name that the table lacks does not compile.
+consteval int Id(std::wstring_view name, std::wstring_view suffix) {
+    for (std::size_t i = 0; i < Effect::kParameters.size(); ++i) {
+        const std::wstring_view row = Effect::kParameters[i].name;
+        if (row.size() == name.size() + suffix.size() && row.starts_with(name) && row.ends_with(suffix)) {
+            return static_cast<int>(i);
+        }
+    }
+    throw std::logic_error("no parameter of that name");
+}
+
+/// The rows `name`, `name`Map and the switch, `name`IsMap unless the channel names it otherwise.
+consteval Channel ChannelOf(std::wstring_view name, std::wstring_view isMap = L"IsMap") {
+    return {Id(name, L""), Id(name, L"Map"), Id(name, isMap)};
+}
+
+constexpr Channel kDiffuseColor = ChannelOf(L"DiffuseColor", L"Source");
+constexpr Channel kDiffuseColor2 = ChannelOf(L"DiffuseColor2");
+constexpr Channel kLerpFactor = ChannelOf(L"LerpFactor");
+constexpr Channel kDiffuseLevel = ChannelOf(L"DiffuseLevel");
+constexpr Channel kSpecularColor = ChannelOf(L"SpecularColor");
+constexpr Channel kSpecularLevel = ChannelOf(L"SpecularLevel");
+constexpr Channel kSpecularLevel2 = ChannelOf(L"SpecularLevel2");
+constexpr Channel kGlossiness = ChannelOf(L"SpecularGlossiness");
+constexpr Channel kF0 = ChannelOf(L"F0");
+constexpr Channel kF02 = ChannelOf(L"F02");
+constexpr Channel kF1 = ChannelOf(L"F1");
+constexpr Channel kTransparencyColor = ChannelOf(L"TransparencyColor", L"Source");
+constexpr Channel kTransparencyColor2 = ChannelOf(L"TransparencyColor2");
+constexpr Channel kTransparencyLevel = ChannelOf(L"TransparencyLevel");
+constexpr Channel kTransparencyLevel2 = ChannelOf(L"TransparencyLevel2");
+constexpr Channel kBumpAmount = ChannelOf(L"BumpAmount");
+constexpr Channel kBumpAmount2 = ChannelOf(L"BumpAmount2");
+constexpr Channel kCutoutOpacity = ChannelOf(L"CutoutOpacity");
 constexpr int kCutoutVertexAlpha = Id(L"CutoutOpacityVertexAlpha");
 
 } // namespace
@@ -104,16 +117,7 @@ void UberAdvancedMaterialEffectInstance::Reset() {
 }
 
 void UberAdvancedMaterialEffectInstance::Asset(halvex::platform::assets::IAssetInstance* asset) {
-    if (asset == mAsset) {
-        return;
-    }
-    if (asset) {
-        asset->AddRef();
-    }
-    if (mAsset) {
-        mAsset->Release();
-    }
-    mAsset = asset;
+    HoldAsset(mAsset, asset);
 }
 
 template <class T>

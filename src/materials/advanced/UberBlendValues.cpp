@@ -55,6 +55,51 @@ void UnsupportedFunction() {
     Objects::ObjModel::Error(L"ApplyBlendFragmentValues: Unsupport blend function.");
 }
 
+using U = UberAdvancedMaterialEffectInstance;
+
+/// A channel that the lerp blends between two values of its own, and its blend method.
+template <class Source>
+struct ChannelPair {
+    BlendSourceEnum channel;
+    void (U::*method)(Blend);
+    void (U::*first)(const Source&);
+    void (U::*second)(const Source&);
+};
+using ColorPair = ChannelPair<ColorSource>;
+using FloatPair = ChannelPair<FloatSource>;
+
+constexpr ColorPair kColorPairs[] = {
+    {BlendSourceEnum::Diffuse, &U::DiffuseBlendMethod, &U::DiffuseColor, &U::DiffuseColor2},
+    {BlendSourceEnum::TransparencyColor, &U::TransparencyColorBlendMethod, &U::TransparencyColor,
+     &U::TransparencyColor2},
+};
+
+constexpr FloatPair kFloatPairs[] = {
+    {BlendSourceEnum::SpecularLevel, &U::SpecularLevelBlendMethod, &U::SpecularLevel, &U::SpecularLevel2},
+    {BlendSourceEnum::TransparencyLevel, &U::TransparencyLevelBlendMethod, &U::TransparencyLevel,
+     &U::TransparencyLevel2},
+    {BlendSourceEnum::ReflectivityAtNormal, &U::ReflectivityAtNormalAngleBlendMethod,
+     &U::CustomReflectivityAtNormalAngle, &U::CustomReflectivityAtNormalAngle2},
+};
+
+template <class Pair, std::size_t N>
+const Pair* PairOf(const Pair (&pairs)[N], BlendSourceEnum channel) {
+    for (const Pair& pair : pairs) {
+        if (pair.channel == channel) {
+            return &pair;
+        }
+    }
+    return nullptr;
+}
+
+const ColorPair* ColorPairOf(BlendSourceEnum channel) {
+    return PairOf(kColorPairs, channel);
+}
+
+const FloatPair* FloatPairOf(BlendSourceEnum channel) {
+    return PairOf(kFloatPairs, channel);
+}
+
 } // namespace
 
 bool ApplyUberBlendFragmentValues(UberAdvancedMaterialEffectInstance& u, const vec4<float>& in0,
@@ -83,49 +128,22 @@ bool ApplyBlendFragmentValues(UberAdvancedMaterialEffectInstance* instance, Blen
         return false;
     }
     UberAdvancedMaterialEffectInstance& u = *instance;
-    const auto fits = [&](BlendFunctionEnum wanted) { return function == wanted; };
-    switch (channel) {
-        case BlendSourceEnum::Diffuse:
-            if (!fits(BlendFunctionEnum::LerpColorToMap)) {
-                return false;
-            }
-            u.DiffuseBlendMethod(Blend::LerpColorToMap);
-            u.DiffuseColor(IsSourceColor(source) ? SourceColor(source) : LiteralColor(value0));
-            u.DiffuseColor2(LiteralColor(value1));
-            break;
-        case BlendSourceEnum::SpecularLevel:
-            if (!fits(BlendFunctionEnum::LerpFloatToMap)) {
-                return false;
-            }
-            u.SpecularLevelBlendMethod(Blend::LerpFloatToMap);
-            u.SpecularLevel(FloatSource(value0.x));
-            u.SpecularLevel2(FloatSource(value1.x));
-            break;
-        case BlendSourceEnum::TransparencyColor:
-            if (!fits(BlendFunctionEnum::LerpColorToMap)) {
-                return false;
-            }
-            u.TransparencyColorBlendMethod(Blend::LerpColorToMap);
-            u.TransparencyColor(IsSourceColor(source) ? SourceColor(source) : LiteralColor(value0));
-            u.TransparencyColor2(LiteralColor(value1));
-            break;
-        case BlendSourceEnum::TransparencyLevel:
-            if (!fits(BlendFunctionEnum::LerpFloatToMap)) {
-                return false;
-            }
-            u.TransparencyLevelBlendMethod(Blend::LerpFloatToMap);
-            u.TransparencyLevel(FloatSource(value0.x));
-            u.TransparencyLevel2(FloatSource(value1.x));
-            break;
-        case BlendSourceEnum::ReflectivityAtNormal:
-            if (!fits(BlendFunctionEnum::LerpFloatToMap)) {
-                return false;
-            }
-            u.ReflectivityAtNormalAngleBlendMethod(Blend::LerpFloatToMap);
-            u.CustomReflectivityAtNormalAngle(FloatSource(value0.x));
-            u.CustomReflectivityAtNormalAngle2(FloatSource(value1.x));
-            break;
-        default: return true;
+    if (const ColorPair* pair = ColorPairOf(channel)) {
+        if (function != BlendFunctionEnum::LerpColorToMap) {
+            return false;
+        }
+        (u.*pair->method)(Blend::LerpColorToMap);
+        (u.*pair->first)(IsSourceColor(source) ? SourceColor(source) : LiteralColor(value0));
+        (u.*pair->second)(LiteralColor(value1));
+    } else if (const FloatPair* pair = FloatPairOf(channel)) {
+        if (function != BlendFunctionEnum::LerpFloatToMap) {
+            return false;
+        }
+        (u.*pair->method)(Blend::LerpFloatToMap);
+        (u.*pair->first)(FloatSource(value0.x));
+        (u.*pair->second)(FloatSource(value1.x));
+    } else {
+        return true;
     }
     if (map) {
         if (u.LerpFactor().Source() != FloatSource::SourceMap) {

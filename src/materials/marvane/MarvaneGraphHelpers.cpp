@@ -1,6 +1,8 @@
 // The pieces of a Marvane graph that every material of the family builds: the vector dots of a layer, the
-// channel pass-throughs, the microfacet lobe with its D, G and F terms, and the environment selector.
+// channel pass-throughs, the microfacet lobe with its D, G and F terms, the environment selector and the
+// cut-out clip.
 
+#include "materials/GraphWiring.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneNames.h"
@@ -10,21 +12,7 @@ namespace Vyr::Devices {
 
 namespace {
 
-AFragment* Make(UString* name) {
-    return MarvaneGraphScope::Make(name);
-}
-
-InParameter* InputOf(AFragment* fragment, UString* name) {
-    return fragment ? fragment->Input(name) : nullptr;
-}
-
-OutParameter* OutputOf(AFragment* fragment) {
-    return fragment ? fragment->Output(0) : nullptr;
-}
-
-void Connect(OutParameter* output, AFragment* fragment, UString* input) {
-    FragmentGraph::Connect(output, InputOf(fragment, input));
-}
+using namespace GraphWiring;
 
 } // namespace
 
@@ -183,6 +171,20 @@ void MarvaneMaterialBase::ConnectEnvironmentSourceSelector(InParameter* environm
     FragmentGraph::Connect(OutputOf(ambient), selector->Input(1));
     FragmentGraph::Connect(OutputOf(pass), selector->Input(2));
     FragmentGraph::Connect(OutputOf(selector), environment);
+}
+
+void MarvaneMaterialBase::ConnectCutoutClip(const FloatSource& cutout, AFragment* combiner,
+                                            OutParameter* uv) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* clip = Make(n.CutoutClip);
+    InParameter* input = InputOf(clip, n.cutout);
+    ConnectFloatSource(cutout, input, n.SurfaceCutout, uv);
+    if (input && cutout.Source() == FloatSource::SourceLiteral) {
+        // The instance writes the literal under the channel's own name.
+        input->Name(n.SurfaceCutout);
+        input->IsNotSharableParam(false);
+    }
+    Connect(OutputOf(clip), combiner, n.SurfaceCutout);
 }
 
 } // namespace Vyr::Devices

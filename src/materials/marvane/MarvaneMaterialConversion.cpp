@@ -1,6 +1,7 @@
 // The road from a Marvane material to an instance: the effect that the device's cache keeps for the
 // material's key, made on a miss from the material's graphs, and a new instance with the material's values.
 
+#include "materials/CachedEffects.h"
 #include "vyr/effects/EffectKeys.h"
 #include "vyr/effects/parameters/ParameterValues.h"
 #include "vyr/fragments/Fragment.h"
@@ -40,18 +41,14 @@ EffectInstance* MarvaneMaterialBase::ToEffectInstance(AVirtualDevice& device) {
     UpdateComputeFlags();
     UString* key = CreateKey();
     mCachedDevice = &device;
-    EffectCache& cache = device.Caches().Effects();
-    mCachedEffect = cache.Acquire(key);
-    if (mCachedEffect) {
-        return NewInstance(*mCachedEffect);
-    }
-    AutoPtr<MarvaneMaterialEffect> effect;
-    {
+    // Held, so that the effect stays while the material may reuse it.
+    mCachedEffect = AcquireOrBuildEffect(device.Caches().Effects(), key, [&] {
+        AutoPtr<MarvaneMaterialEffect> effect;
         // Fragments that no graph took go when the build ends.
         const MarvaneGraphScope scope;
         HeldSlots s;
         if (!CreateGraphs(s.slots, key)) {
-            return nullptr;
+            return effect;
         }
         effect = new MarvaneMaterialEffect(device);
         effect->Name(key);
@@ -60,13 +57,11 @@ EffectInstance* MarvaneMaterialBase::ToEffectInstance(AVirtualDevice& device) {
                            s[S::Gloss2], s[S::RotationAngle], s[S::RotationAngle2], s[S::Reflectance],
                            s[S::Reflectance2], s[S::Roughness], s[S::Roughness2], s[S::Anisotropy],
                            s[S::Anisotropy2]);
+        return effect;
+    });
+    if (!mCachedEffect) {
+        return nullptr;
     }
-    const EffectHashKey hashKey(key);
-    effect->SetHashKey(hashKey);
-    IRenderEffect* kept = effect.Get();
-    cache.Add(kept, hashKey);
-    // Held, so that the effect stays while the material may reuse it.
-    mCachedEffect = kept;
     return NewInstance(*mCachedEffect);
 }
 

@@ -39,13 +39,7 @@ EffectInstance* MarvaneMaterialEffect::NewInstance() {
 }
 
 IRenderEffect* MarvaneMaterialEffect::CloneEffect(AVirtualDevice& device) {
-    auto* clone = new MarvaneMaterialEffect(device);
-    clone->Name(Name());
-    clone->Initialize(PixelShader(), NormalShader(), NormalShader2(), VertexShader(), GeomShader(),
-                      GlossShader(), GlossShader2(), RotationAngleShader(), RotationAngleShader2(),
-                      ReflectanceShader(), ReflectanceShader2(), RoughnessShader(), RoughnessShader2(),
-                      AnisotropyShader(), AnisotropyShader2());
-    return clone;
+    return CloneAs<MarvaneMaterialEffect>(device);
 }
 
 bool MarvaneMaterialEffect::TransmitsLight() const {

@@ -3,6 +3,7 @@
 // combiner, tiling and the alpha test, gathered into the main graph; beside it the normal, gloss and side
 // graphs that the material instance uses.
 
+#include "materials/GraphWiring.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneNames.h"
@@ -14,24 +15,7 @@ namespace Vyr::Devices {
 
 namespace {
 
-AFragment* Make(UString* name) {
-    return MarvaneGraphScope::Make(name);
-}
-
-InParameter* InputOf(AFragment* fragment, UString* name) {
-    return fragment ? fragment->Input(name) : nullptr;
-}
-
-OutParameter* OutputOf(AFragment* fragment, UString* name = nullptr) {
-    if (!fragment) {
-        return nullptr;
-    }
-    return name ? fragment->Output(name) : fragment->Output(0);
-}
-
-void Connect(OutParameter* output, AFragment* fragment, UString* input) {
-    FragmentGraph::Connect(output, InputOf(fragment, input));
-}
+using namespace GraphWiring;
 
 bool IsLiteral(const FloatSource& source) {
     return source.Source() == FloatSource::SourceLiteral;
@@ -41,22 +25,6 @@ bool IsLiteral(const FloatSource& source) {
 bool NeedsSideGraphs(const FloatSource& anisotropy, const FloatSource& rotation) {
     const bool nonZero = !IsLiteral(anisotropy) || !(anisotropy.Literal() == 0.0f);
     return nonZero && (anisotropy.Source() == FloatSource::SourceMap || !IsLiteral(rotation));
-}
-
-/// A graph of what is upstream of `output`, under `name`; the caller holds the reference.
-FragmentGraph* SideGraph(UString* name, OutParameter* output) {
-    auto* graph = new FragmentGraph;
-    graph->AddRef();
-    graph->Name(name);
-    graph->AddGraph(output, false);
-    return graph;
-}
-
-UString* Suffixed(const UString* key, std::wstring_view suffix) {
-    StringBuilder text(256);
-    text += key->View();
-    text += suffix;
-    return Intern(text.View());
 }
 
 /// The bump fragment of a layer: a normal map or a height map, sampled at `uv`, bending `baseNormal`.
@@ -130,9 +98,9 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     OutParameter* ndf = OutputOf(ndfPass);
     const auto slot = [&](EMarvaneSlot s) -> AFragment*& { return slots[static_cast<int>(s)]; };
     if (topSides) {
-        slot(EMarvaneSlot::RotationAngle) = SideGraph(n.RotationAngle, rot);
-        slot(EMarvaneSlot::Roughness) = SideGraph(n.Roughness, rough);
-        slot(EMarvaneSlot::Anisotropy) = SideGraph(n.Anisotropy, aniso);
+        slot(EMarvaneSlot::RotationAngle) = Wrapped(rot, n.RotationAngle);
+        slot(EMarvaneSlot::Roughness) = Wrapped(rough, n.Roughness);
+        slot(EMarvaneSlot::Anisotropy) = Wrapped(aniso, n.Anisotropy);
     }
 
     // B. The type.
@@ -143,7 +111,7 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     };
     const auto reflectanceSide = [&](OutParameter* reflectance) {
         if (topSides) {
-            slot(EMarvaneSlot::Reflectance) = SideGraph(n.Reflectance, reflectance);
+            slot(EMarvaneSlot::Reflectance) = Wrapped(reflectance, n.Reflectance);
         }
     };
     switch (mType) {
@@ -200,10 +168,10 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
             terms.fraction = CreatePassFloat(mFraction, n.LayeredFraction, uv);
             OutParameter* bottomRot = CreatePassFloat(mBottomRotation, n.BottomRotation, uv);
             if (bottomSides) {
-                slot(EMarvaneSlot::Roughness2) = SideGraph(n.Roughness2, terms.bottomRoughness);
-                slot(EMarvaneSlot::RotationAngle2) = SideGraph(n.RotationAngle2, bottomRot);
-                slot(EMarvaneSlot::Anisotropy2) = SideGraph(n.Anisotropy2, bottomAniso);
-                slot(EMarvaneSlot::Reflectance2) = SideGraph(n.Reflectance2, terms.bottomReflectance);
+                slot(EMarvaneSlot::Roughness2) = Wrapped(terms.bottomRoughness, n.Roughness2);
+                slot(EMarvaneSlot::RotationAngle2) = Wrapped(bottomRot, n.RotationAngle2);
+                slot(EMarvaneSlot::Anisotropy2) = Wrapped(bottomAniso, n.Anisotropy2);
+                slot(EMarvaneSlot::Reflectance2) = Wrapped(terms.bottomReflectance, n.Reflectance2);
             }
             OutParameter* bottomLobe =
                 CreateMicrofacetLobe(terms.bottomNdf, bottomLocalHalf, bottomDots, terms.bottomRoughness,
@@ -364,15 +332,7 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
         Connect(OutputOf(emission), combiner, n.emission);
     }
     if (mCutoutInUse) {
-        AFragment* clip = Make(n.CutoutClip);
-        InParameter* cutout = InputOf(clip, n.cutout);
-        ConnectFloatSource(SurfaceCutout(), cutout, n.SurfaceCutout, uv);
-        if (cutout && IsLiteral(SurfaceCutout())) {
-            // The instance writes the literal under the channel's own name.
-            cutout->Name(n.SurfaceCutout);
-            cutout->IsNotSharableParam(false);
-        }
-        Connect(OutputOf(clip), combiner, n.SurfaceCutout);
+        ConnectCutoutClip(SurfaceCutout(), combiner, uv);
     }
     AFragment* finalOpacity = Make(n.ComputeFinalOpacity);
     Connect(OutputOf(finalOpacity), combiner, n.opacity);
@@ -391,33 +351,14 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     }
 
     // F. The main graph.
-    auto* main = new FragmentGraph;
-    main->AddRef();
-    main->Name(Suffixed(key, L"_Main"));
-    main->AddGraph(out, false);
-    FragmentGraph* graph = main;
-    if (main->Input(n.Vw)) {
-        RenameGraphInputs(*main, n.Vw, n.VwLocal);
-        graph = new FragmentGraph;
-        graph->AddRef();
-        graph->Name(Suffixed(key, L"_LocalViewer"));
-        graph->AddGraph(main->Output(0), false);
-        main->ReleaseRef();
-    }
-    graph->Name(key);
+    FragmentGraph* graph = WithLocalViewer(Wrapped(out, Suffixed(key, L"_Main")), key, n.Vw, n.VwLocal);
 
     // G. The slots, each with a reference of its own.
-    const auto held = [](AFragment* fragment) {
-        if (fragment) {
-            fragment->AddRef();
-        }
-        return fragment;
-    };
     slot(EMarvaneSlot::Shader) = graph;
-    slot(EMarvaneSlot::Normal) = held(topNormal);
-    slot(EMarvaneSlot::Normal2) = mType == Layered ? held(terms.bottomNormal) : nullptr;
-    slot(EMarvaneSlot::Gloss) = held(gloss);
-    slot(EMarvaneSlot::Gloss2) = held(gloss2);
+    slot(EMarvaneSlot::Normal) = Held(topNormal);
+    slot(EMarvaneSlot::Normal2) = mType == Layered ? Held(terms.bottomNormal) : nullptr;
+    slot(EMarvaneSlot::Gloss) = Held(gloss);
+    slot(EMarvaneSlot::Gloss2) = Held(gloss2);
     return true;
 }
 

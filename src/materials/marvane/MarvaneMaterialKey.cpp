@@ -1,6 +1,7 @@
 // The effect key of a Marvane material: what shapes its graph, in a fixed order. Two materials of one key
 // share one effect; only their instance values differ.
 
+#include "materials/EffectKeyTerms.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/objects/KString.h"
 #include "vyr/objects/ObjModel.h"
@@ -9,43 +10,7 @@ namespace Vyr::Devices {
 
 namespace {
 
-/// A fragment source without a key still differs from the other kinds.
-std::wstring_view FragmentKeyText(UString* key) {
-    return key ? key->View() : std::wstring_view(L"Fragment");
-}
-
-void AddColorTerm(StringBuilder& key, const ColorSource& source) {
-    switch (source.Source()) {
-        case ColorSource::SourceLiteral: return;
-        case ColorSource::SourceExtra: key += L"_ColorExtra"; return;
-        case ColorSource::SourceVertex: key += L"_ColorVertex"; return;
-        case ColorSource::SourceMap: key += L"_ColorMap"; return;
-        case ColorSource::SourceFragment:
-            key += L"_Color";
-            key += FragmentKeyText(source.FragmentKey());
-            return;
-    }
-}
-
-void AddLevelTerm(StringBuilder& key, const wchar_t* label, const FloatSource& source) {
-    if (source.Source() == FloatSource::SourceLiteral) {
-        return;
-    }
-    key += label;
-    if (source.Source() == FloatSource::SourceMap) {
-        key += L"Map";
-    } else if (source.Source() == FloatSource::SourceFragment) {
-        key += FragmentKeyText(source.FragmentKey());
-    }
-}
-
-void AddMicrofacetTerm(StringBuilder& key, MarvaneMaterialBase::MicrofacetTypeEnum type) {
-    if (type == MarvaneMaterialBase::Beckmann) {
-        key += L"_Beckmann";
-    } else if (type == MarvaneMaterialBase::GGX) {
-        key += L"_GGX";
-    }
-}
+using namespace EffectKeyTerms;
 
 bool IsLiteral(const FloatSource& source) {
     return source.Source() == FloatSource::SourceLiteral;

@@ -2,73 +2,15 @@
 // expose: a literal under the channel's value name, a map under the channel's texture names. Sources that the
 // graph wires itself write nothing.
 
-#include "vyr/effects/parameters/ParameterSet.h"
-#include "vyr/effects/parameters/ParameterValues.h"
+#include "materials/marvane/MarvaneValueWriter.h"
 #include "vyr/materials/MarvaneMaterial.h"
-#include "vyr/materials/MarvaneNames.h"
-#include "vyr/materials/MaterialSources.h"
 #include "vyr/objects/ObjModel.h"
 
 namespace Vyr::Devices {
 
-namespace {
-
-/// Writes by name into the values of one parameter set; a name that the set lacks writes nothing.
-class Writer {
-public:
-    Writer(const AParameterSet& parameters, ParameterValues& values)
-        : mParameters(parameters), mValues(values) {}
-
-    template <class T>
-    void Value(UString* name, const T& value) {
-        const int index = mParameters.IndexOfName(name);
-        if (index >= 0) {
-            mValues.Value(index, value);
-        }
-    }
-
-    void Map(UString* channel, TextureInstance* texture) {
-        const MarvaneChannelRecord* record = MarvaneNames().Record(channel);
-        if (record && texture) {
-            const MarvaneTextureNames& t = record->texture;
-            SetMapParameterValues(mParameters, mValues, texture, t.map, t.samp, t.texTransform, t.texTint,
-                                  t.texInvert);
-        }
-    }
-
-    /// A colour channel: literal under `valueName`, map under the channel's names.
-    void Channel(const ColorSource& source, UString* valueName, UString* channel) {
-        if (source.Source() == ColorSource::SourceLiteral) {
-            Value(valueName, source.Literal());
-        } else if (source.Source() == ColorSource::SourceMap) {
-            Map(channel, source.Map());
-        }
-    }
-
-    void Channel(const FloatSource& source, UString* valueName, UString* channel) {
-        if (source.Source() == FloatSource::SourceLiteral) {
-            Value(valueName, source.Literal());
-        } else if (source.Source() == FloatSource::SourceMap) {
-            Map(channel, source.Map());
-        }
-    }
-
-    void Bump(const BumpMap* bump, UString* channel, bool isNormal) {
-        const MarvaneBumpNames& b = MarvaneNames().Record(channel)->bump;
-        SetBumpMapParameterValues(mParameters, mValues, bump, b.map, b.samp, b.texTransform, b.bumpScale,
-                                  isNormal);
-    }
-
-private:
-    const AParameterSet& mParameters;
-    ParameterValues& mValues;
-};
-
-} // namespace
-
 void MarvaneMaterial::WriteValues(const AParameterSet& parameters, ParameterValues& values) const {
     const MarvaneNameTable& n = MarvaneNames();
-    Writer w(parameters, values);
+    MarvaneValueWriter w(parameters, values);
     w.Value(n.SurfaceNDF_value, static_cast<int>(SurfaceMicrofacetType()));
     w.Channel(SurfaceAlbedo(), n.SurfaceAlbedo_value, n.SurfaceAlbedo);
     w.Channel(SurfaceRoughness(), n.SurfaceRough_value, n.SurfaceRough);

@@ -2,6 +2,7 @@
 
 #include "vyr/materials/MaterialSources.h"
 
+#include "materials/GraphWiring.h"
 #include "vyr/effects/parameters/ParameterInterfaces.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/effects/parameters/ParameterValues.h"
@@ -17,6 +18,8 @@
 namespace Vyr::Devices {
 
 namespace {
+
+using namespace GraphWiring;
 
 thread_local MarvaneGraphScope* tScope = nullptr;
 
@@ -56,10 +59,6 @@ AFragment* MakeLookup(UString* name, OutParameter* uv) {
         FragmentGraph::Connect(uv, lookup->Input(n.U0));
     }
     return lookup;
-}
-
-OutParameter* OutputOf(AFragment* fragment) {
-    return fragment ? fragment->Output(0) : nullptr;
 }
 
 } // namespace

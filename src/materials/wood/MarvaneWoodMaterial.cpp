@@ -168,8 +168,7 @@ void MarvaneWoodMaterial::UpdateComputeFlags() {
     ClearDirty();
 }
 
-// ---- profiles
-// ----------------------------------------------------------------------------------------------
+// ---- profiles ---------------------------------------------------------------------------------------------
 
 void MarvaneWoodMaterial::CopyProfile(unsigned count, const float* source, unsigned& targetCount,
                                       float* target) {
@@ -237,9 +236,8 @@ void MarvaneWoodMaterial::LatewoodColorNoiseProfile(unsigned count, const float*
     SetProfile(mLatewoodColorNoiseProfile, count, values);
 }
 
-// ---- settings
-// ---------------------------------------------------------------------------------------------- Every test
-// is an ordered comparison, so that a NaN is refused.
+// ---- settings ---------------------------------------------------------------------------------------------
+// Every test is an ordered comparison, so that a NaN is refused.
 
 void MarvaneWoodMaterial::RingThickness(float thickness) {
     Accept(mRingThickness, thickness, thickness > 0.0f);

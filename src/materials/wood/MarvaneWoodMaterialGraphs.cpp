@@ -3,6 +3,7 @@
 // roughness of an opaque microfacet surface, an optional relief normal from four offset heights of the
 // wood, the lights, the environment and the combiner.
 
+#include "materials/GraphWiring.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/materials/MarvaneNames.h"
 #include "vyr/materials/MarvaneWoodMaterial.h"
@@ -13,28 +14,7 @@ namespace Vyr::Devices {
 
 namespace {
 
-AFragment* Make(UString* name) {
-    return MarvaneGraphScope::Make(name);
-}
-
-InParameter* InputOf(AFragment* fragment, UString* name) {
-    return fragment ? fragment->Input(name) : nullptr;
-}
-
-OutParameter* OutputOf(AFragment* fragment, UString* name = nullptr) {
-    if (!fragment) {
-        return nullptr;
-    }
-    return name ? fragment->Output(name) : fragment->Output(0);
-}
-
-OutParameter* OutputOf(AFragment* fragment, int index) {
-    return fragment ? fragment->Output(index) : nullptr;
-}
-
-void Connect(OutParameter* output, AFragment* fragment, UString* input) {
-    FragmentGraph::Connect(output, InputOf(fragment, input));
-}
+using namespace GraphWiring;
 
 /// Connects only a given output, so that an input left alone keeps its own meaning.
 void ConnectIf(OutParameter* output, AFragment* fragment, UString* input) {
@@ -52,13 +32,6 @@ void Expose(AFragment* fragment, UString* input, UString* parameter) {
 
 bool HasBands(const MarvaneWoodMaterial::Profile& profile) {
     return profile.count > 0;
-}
-
-UString* Suffixed(const UString* key, std::wstring_view suffix) {
-    StringBuilder text(256);
-    text += key->View();
-    text += suffix;
-    return Intern(text.View());
 }
 
 /// A band-limited noise of a float or of a float3 at `point`, its bands under the profile's parameters.
@@ -97,8 +70,7 @@ OutParameter* MakeDistortColor(OutParameter* noise, OutParameter* color, UString
 
 } // namespace
 
-// ---- shared sub-results
-// ------------------------------------------------------------------------------------
+// ---- shared sub-results -----------------------------------------------------------------------------------
 
 void MarvaneWoodMaterial::InitializeSharedGraphs() {
     mRingFractionsOutput = CreateRingFractions();
@@ -123,8 +95,7 @@ OutParameter* MarvaneWoodMaterial::CreateInverseUnitExtent(OutParameter* point) 
     return OutputOf(extent);
 }
 
-// ---- the wood
-// ----------------------------------------------------------------------------------------------
+// ---- the wood ---------------------------------------------------------------------------------------------
 
 OutParameter* MarvaneWoodMaterial::CreateDistortPostion(OutParameter* position) const {
     const MarvaneNameTable& n = MarvaneNames();
@@ -260,8 +231,7 @@ OutParameter* MarvaneWoodMaterial::CreateWoodDiffAndRoughness(OutParameter*& rou
     return OutputOf(saturated);
 }
 
-// ---- the relief
-// --------------------------------------------------------------------------------------------
+// ---- the relief -------------------------------------------------------------------------------------------
 
 OutParameter* MarvaneWoodMaterial::CreateHeightVariation(OutParameter* offsetPosition) const {
     const MarvaneNameTable& n = MarvaneNames();
@@ -353,8 +323,7 @@ void MarvaneWoodMaterial::CreateWoodBump(OutParameter*& normal, OutParameter*& t
     bitangent = OutputOf(unitBitangent);
 }
 
-// ---- the surface
-// -------------------------------------------------------------------------------------------
+// ---- the surface ------------------------------------------------------------------------------------------
 
 OutParameter* MarvaneWoodMaterial::CreateEnvironmentWood(OutParameter* diffuse, OutParameter* reflectance,
                                                          OutParameter* albedo, OutParameter* nDotV,
@@ -466,15 +435,7 @@ bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     Connect(OutputOf(accumulator, n.lightIrradiance), combiner, n.brdf);
     Connect(environment, combiner, n.outRadianceEnv);
     if (mCutoutInUse) {
-        AFragment* clip = Make(n.CutoutClip);
-        InParameter* cutout = InputOf(clip, n.cutout);
-        ConnectFloatSource(SurfaceCutout(), cutout, n.SurfaceCutout, nullptr);
-        if (cutout && SurfaceCutout().Source() == FloatSource::SourceLiteral) {
-            // The instance writes the literal under the channel's own name.
-            cutout->Name(n.SurfaceCutout);
-            cutout->IsNotSharableParam(false);
-        }
-        Connect(OutputOf(clip), combiner, n.SurfaceCutout);
+        ConnectCutoutClip(SurfaceCutout(), combiner, nullptr);
     }
     OutParameter* out = OutputOf(combiner);
     if (mAlphaTest) {
@@ -484,30 +445,11 @@ bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     }
 
     // The graph, wrapped once more when some fragment reads the view vector, which a local viewer replaces.
-    auto* main = new FragmentGraph;
-    main->AddRef();
-    main->Name(Suffixed(key, L"_Main"));
-    main->AddGraph(out, false);
-    FragmentGraph* graph = main;
-    if (main->Input(n.Vw)) {
-        RenameGraphInputs(*main, n.Vw, n.VwLocal);
-        graph = new FragmentGraph;
-        graph->AddRef();
-        graph->Name(Suffixed(key, L"_LocalViewer"));
-        graph->AddGraph(main->Output(0), false);
-        main->ReleaseRef();
-    }
-    graph->Name(key);
+    FragmentGraph* graph = WithLocalViewer(Wrapped(out, Suffixed(key, L"_Main")), key, n.Vw, n.VwLocal);
 
-    const auto held = [](AFragment* fragment) {
-        if (fragment) {
-            fragment->AddRef();
-        }
-        return fragment;
-    };
     slots[static_cast<int>(EMarvaneSlot::Shader)] = graph;
-    slots[static_cast<int>(EMarvaneSlot::Normal)] = held(normal);
-    slots[static_cast<int>(EMarvaneSlot::Gloss)] = held(gloss);
+    slots[static_cast<int>(EMarvaneSlot::Normal)] = Held(normal);
+    slots[static_cast<int>(EMarvaneSlot::Gloss)] = Held(gloss);
     return true;
 }
 

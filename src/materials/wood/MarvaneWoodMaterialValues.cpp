@@ -2,10 +2,10 @@
 // an instance of the effect: the surface channels, the wood settings, the band vectors of its profiles and
 // the noise textures of the device.
 
+#include "materials/EffectKeyTerms.h"
+#include "materials/marvane/MarvaneValueWriter.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
-#include "vyr/effects/parameters/ParameterSet.h"
-#include "vyr/effects/parameters/ParameterValues.h"
 #include "vyr/materials/MarvaneNames.h"
 #include "vyr/materials/MarvaneWoodMaterial.h"
 #include "vyr/materials/MaterialSources.h"
@@ -16,35 +16,7 @@ namespace Vyr::Devices {
 
 namespace {
 
-/// A fragment source without a key still differs from the other kinds.
-std::wstring_view FragmentKeyText(UString* key) {
-    return key ? key->View() : std::wstring_view(L"Fragment");
-}
-
-void AddColorTerm(StringBuilder& key, const ColorSource& source) {
-    switch (source.Source()) {
-        case ColorSource::SourceLiteral: return;
-        case ColorSource::SourceExtra: key += L"_ColorExtra"; return;
-        case ColorSource::SourceVertex: key += L"_ColorVertex"; return;
-        case ColorSource::SourceMap: key += L"_ColorMap"; return;
-        case ColorSource::SourceFragment:
-            key += L"_Color";
-            key += FragmentKeyText(source.FragmentKey());
-            return;
-    }
-}
-
-void AddLevelTerm(StringBuilder& key, const wchar_t* label, const FloatSource& source) {
-    if (source.Source() == FloatSource::SourceLiteral) {
-        return;
-    }
-    key += label;
-    if (source.Source() == FloatSource::SourceMap) {
-        key += L"Map";
-    } else if (source.Source() == FloatSource::SourceFragment) {
-        key += FragmentKeyText(source.FragmentKey());
-    }
-}
+using namespace EffectKeyTerms;
 
 bool HasBands(const MarvaneWoodMaterial::Profile& profile) {
     return profile.count > 0;
@@ -60,42 +32,10 @@ enum ENoiseTables : unsigned {
     kNoise3D = kPermutation2D | kGradient3D,
 };
 
-/// Writes by name into the values of one parameter set; a name that the set lacks writes nothing.
-class Writer {
+/// The family's writer, with the band vectors of the wood's profiles.
+class Writer : public MarvaneValueWriter {
 public:
-    Writer(const AParameterSet& parameters, ParameterValues& values)
-        : mParameters(parameters), mValues(values) {}
-
-    template <class T>
-    void Value(UString* name, const T& value) {
-        const int index = mParameters.IndexOfName(name);
-        if (index >= 0) {
-            mValues.Value(index, value);
-        }
-    }
-
-    void Map(UString* channel, TextureInstance* texture) {
-        const MarvaneChannelRecord* record = MarvaneNames().Record(channel);
-        if (record && texture) {
-            const MarvaneTextureNames& t = record->texture;
-            SetMapParameterValues(mParameters, mValues, texture, t.map, t.samp, t.texTransform, t.texTint,
-                                  t.texInvert);
-        }
-    }
-
-    /// A noise table: its texture and sampler only.
-    void Table(TextureInstance* texture, UString* name, UString* sampler) {
-        SetMapParameterValues(mParameters, mValues, texture, name, sampler, nullptr, nullptr, nullptr);
-    }
-
-    template <class Source>
-    void Channel(const Source& source, UString* valueName, UString* channel) {
-        if (source.Source() == Source::SourceLiteral) {
-            Value(valueName, source.Literal());
-        } else if (source.Source() == Source::SourceMap) {
-            Map(channel, source.Map());
-        }
-    }
+    using MarvaneValueWriter::MarvaneValueWriter;
 
     /// A profile's band count and its two band vectors, through one of the conversions.
     template <class Convert>
@@ -107,13 +47,6 @@ public:
         Value(frequencies, f);
         Value(weights, w);
     }
-
-    const AParameterSet& Parameters() const { return mParameters; }
-    ParameterValues& Values() const { return mValues; }
-
-private:
-    const AParameterSet& mParameters;
-    ParameterValues& mValues;
 };
 
 } // namespace
@@ -121,11 +54,7 @@ private:
 UString* MarvaneWoodMaterial::CreateKey() {
     StringBuilder key(256);
     key += L"MVME";
-    if (SurfaceMicrofacetType() == Beckmann) {
-        key += L"_Beckmann";
-    } else if (SurfaceMicrofacetType() == GGX) {
-        key += L"_GGX";
-    }
+    AddMicrofacetTerm(key, SurfaceMicrofacetType());
     if (mBumpMapInUse) {
         key += SurfaceBumpIsNormal() ? L"_BumpNormal" : L"_BumpHeight";
     }
@@ -198,9 +127,7 @@ void MarvaneWoodMaterial::WriteValues(const AParameterSet& parameters, Parameter
     if (parameters.IndexOfName(n.physicallyBasedDiffuse) >= 0) {
         w.Value(n.physicallyBasedDiffuse, UsePhysicallyBasedDiffuse());
     }
-    const MarvaneBumpNames& bump = n.Record(n.Bump)->bump;
-    SetBumpMapParameterValues(parameters, values, SurfaceBumpMap(), bump.map, bump.samp, bump.texTransform,
-                              bump.bumpScale, SurfaceBumpIsNormal());
+    w.Bump(SurfaceBumpMap(), n.Bump, SurfaceBumpIsNormal());
     if (mCutoutInUse) {
         w.Channel(SurfaceCutout(), n.SurfaceCutout, n.SurfaceCutout);
     }
