@@ -8,13 +8,13 @@
 namespace Vyr::Devices {
 
 /// The objects of one class that are alive in a plug-in, so that its shutdown can destroy those that nobody
-/// else will. Define one at namespace scope. It is never destroyed: a host may shut the system down from a
-/// static destructor of its own, which runs after the statics of a module loaded later are gone. The list
-/// holds no memory once `DeleteAll` has run, so unloading the module leaks nothing.
+/// else will. Define one `constinit` at namespace scope. It is never destroyed: a host may shut the system
+/// down from a static destructor of its own, which runs after the statics of a module loaded later are gone.
+/// The list holds no memory once `DeleteAll` has run, so unloading the module leaks nothing.
 template <class T>
 class LiveObjects {
 public:
-    LiveObjects() : mState() {}
+    constexpr LiveObjects() : mState() {}
     LiveObjects(const LiveObjects&) = delete;
     LiveObjects& operator=(const LiveObjects&) = delete;
     ~LiveObjects() {}

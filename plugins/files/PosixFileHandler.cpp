@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-LiveObjects<PosixFileHandler> gHandlers;
+constinit LiveObjects<PosixFileHandler> gHandlers;
 
 fs::path ToPath(const KString& text) {
     return ToUtf8(text.View());

@@ -12,7 +12,7 @@ namespace {
 
 using Utilities::ImageHandlerHelper;
 
-LiveObjects<ImageHandler> sHandlers;
+constinit LiveObjects<ImageHandler> sHandlers;
 
 EImageDataKind DataKind(EFormat format) {
     const int bits = AFormatConvertor::GetFormatDesc(format).mRedBits;
