@@ -1,5 +1,6 @@
 #include "files/PosixFileHandler.h"
 
+#include "common/LiveObjects.h"
 #include "files/PosixFile.h"
 #include "vyr/objects/ObjModel.h"
 
@@ -7,15 +8,13 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <vector>
 
 namespace Vyr::Devices {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::mutex gHandlersMutex;
-std::vector<PosixFileHandler*> gHandlers;
+constinit LiveObjects<PosixFileHandler> gHandlers;
 
 fs::path ToPath(const KString& text) {
     return ToUtf8(text.View());
@@ -35,8 +34,7 @@ fs::path Absolute(const fs::path& path) {
 } // namespace
 
 PosixFileHandler::PosixFileHandler() {
-    const std::lock_guard lock(gHandlersMutex);
-    gHandlers.push_back(this);
+    gHandlers.Add(this);
 }
 
 PosixFileHandler::~PosixFileHandler() {
@@ -47,18 +45,11 @@ PosixFileHandler::~PosixFileHandler() {
     for (const Path& folder : mFolders) {
         fs::remove_all(folder, ignored);
     }
-
-    const std::lock_guard lock(gHandlersMutex);
-    std::erase(gHandlers, this);
+    gHandlers.Remove(this);
 }
 
 void PosixFileHandler::DeleteAll() {
-    std::unique_lock lock(gHandlersMutex);
-    const std::vector<PosixFileHandler*> handlers = std::move(gHandlers);
-    lock.unlock();
-    for (PosixFileHandler* handler : handlers) {
-        handler->Delete();
-    }
+    gHandlers.DeleteAll();
 }
 
 void PosixFileHandler::Initialize() {

@@ -1,21 +1,18 @@
 #include "images/ImageHandler.h"
 
+#include "common/LiveObjects.h"
 #include "images/Decoders.h"
 #include "vyr/system/TextureTypes.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/Texture.h"
 #include "vyr/textures/images/ImageHandlerHelper.h"
 
-#include <mutex>
-#include <vector>
-
 namespace Vyr::Devices {
 namespace {
 
 using Utilities::ImageHandlerHelper;
 
-std::recursive_mutex sHandlersMutex;
-std::vector<ImageHandler*> sHandlers;
+constinit LiveObjects<ImageHandler> sHandlers;
 
 EImageDataKind DataKind(EFormat format) {
     const int bits = AFormatConvertor::GetFormatDesc(format).mRedBits;
@@ -49,20 +46,15 @@ ImageDescription Describe(const Picture& picture) {
 } // namespace
 
 ImageHandler::ImageHandler() {
-    const std::lock_guard lock(sHandlersMutex);
-    sHandlers.push_back(this);
+    sHandlers.Add(this);
 }
 
 ImageHandler::~ImageHandler() {
-    const std::lock_guard lock(sHandlersMutex);
-    std::erase(sHandlers, this);
+    sHandlers.Remove(this);
 }
 
 void ImageHandler::DeleteAll() {
-    const std::lock_guard lock(sHandlersMutex);
-    while (!sHandlers.empty()) {
-        sHandlers.back()->Delete();
-    }
+    sHandlers.DeleteAll();
 }
 
 ImageInfo* ImageHandler::QueryImageInfo(const KString& file) {

@@ -15,6 +15,8 @@
 #include "vyr/system/caches/EffectCache.h"
 #include "vyr/system/caches/FormatCache.h"
 
+#include <typeinfo>
+
 namespace Vyr::Devices {
 namespace {
 
@@ -195,7 +197,10 @@ EPrimitiveType AFragmentEffect::RequiredPrimitiveType(EPrimitiveType type, Shade
 
 void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instance) {
     FrameStamp(Sys::FrameStamp());
-    const auto* drawn = dynamic_cast<const AFragmentEffectInstance*>(&instance);
+    // Every draw comes here: an instance of exactly the usual type is told apart without walking the bases.
+    const auto* drawn = typeid(instance) == typeid(AFragmentEffectInstance)
+                            ? static_cast<const AFragmentEffectInstance*>(&instance)
+                            : dynamic_cast<const AFragmentEffectInstance*>(&instance);
     if (!mMaterial || !drawn) {
         return;
     }

@@ -245,5 +245,21 @@ TEST_F(SysLifeCycle, TheCodecListMayBeSetFromItself) {
     Sys::ImageHandlerParams(nullptr);
 }
 
+// At exit a module's statics go before those made ahead of loading it; the plug-ins' shutdown runs after.
+TEST(SysAtExit, AHostMayShutTheSystemDownFromAStaticDestructor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto upUntilExit = [] {
+        struct Host {
+            ~Host() { Sys::Shutdown(); }
+        };
+        static const Host host;
+        if (!Sys::Initialize() || !Sys::FileHandler() || !Sys::ImageHandler()) {
+            std::_Exit(EXIT_FAILURE);
+        }
+        std::exit(EXIT_SUCCESS);
+    };
+    EXPECT_EXIT(upUntilExit(), testing::ExitedWithCode(EXIT_SUCCESS), "");
+}
+
 } // namespace
 } // namespace Vyr::Test

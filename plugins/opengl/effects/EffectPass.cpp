@@ -108,9 +108,11 @@ void EffectPass::Bind(Context& context, const _SDeviceStateSettings& bound) {
     context.SetPointSizeFromProgram(mPass->writesPointSize);
 
     for (ValueBinding& binding : mValues) {
-        if (std::exchange(binding.uploadedVersion, binding.value->version) != binding.value->version) {
+        const ParameterStore::Value& value = *binding.value;
+        if (binding.uploadedVersion != value.version) {
+            binding.uploadedVersion = value.version;
             for (const Uniform& uniform : binding.uniforms) {
-                uniform.Upload(binding.value->words.data());
+                uniform.Upload(value.words.data());
             }
         }
     }

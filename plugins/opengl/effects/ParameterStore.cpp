@@ -17,6 +17,15 @@ Word ToWord(double number, EffectText::EBaseType base) {
     return number > -kLimit && number < kLimit ? static_cast<Word>(static_cast<std::int64_t>(number)) : 0;
 }
 
+/// Copies the bytes unless they are there already; true when it copied.
+inline bool CopyIfChanged(std::byte* to, const void* from, std::size_t size) {
+    if (std::memcmp(to, from, size) == 0) {
+        return false;
+    }
+    std::memcpy(to, from, size);
+    return true;
+}
+
 } // namespace
 
 ParameterStore::ParameterStore(const DescribedEffect& effect)
@@ -52,8 +61,13 @@ void ParameterStore::StoreBytes(Value& value, std::size_t offset, const void* by
         return;
     }
     size = std::min(size, all.size() - offset);
-    if (std::memcmp(&all[offset], bytes, size) != 0) {
-        std::memcpy(&all[offset], bytes, size);
+    std::byte* const to = &all[offset];
+    // Most values are a matrix or one row, whose sizes are spelt out so that the compiler inlines them.
+    constexpr std::size_t kRow = kWordsPerRow * sizeof(Word), kMatrix = kWordsPerRow * kRow;
+    const bool changed = size == kMatrix ? CopyIfChanged(to, bytes, kMatrix)
+                         : size == kRow  ? CopyIfChanged(to, bytes, kRow)
+                                         : CopyIfChanged(to, bytes, size);
+    if (changed) {
         ++value.version;
     }
 }
