@@ -15,12 +15,13 @@ namespace {
 
 using namespace Devices;
 
+/// Changes a light's values through its properties, and the record from which a fresh light is made alike.
+using Apply = std::function<void(BasicLightProperties&, BasicLightValues&)>;
+
 struct Change {
     std::string name;
     ELightType type;
-    /// Changes the light's values through its properties, and the record from which a fresh light is made
-    /// alike.
-    std::function<void(BasicLightProperties&, BasicLightValues&)> apply;
+    Apply apply;
 };
 
 void PrintTo(const Change& change, std::ostream* out) {
@@ -71,6 +72,20 @@ protected:
         return Render([&] { DrawIn(scheme); });
     }
 
+    /// Draws a light made of `values`, changes it, and draws it again: the second picture is the one that a
+    /// light made with the new values gives, which differs from the first.
+    void ExpectTheChangeShows(BasicLightValues values, const Apply& apply) {
+        const AutoPtr light = new LightInstance(values);
+        const AutoPtr scheme = SchemeOf(light);
+        const Image before = Render([&] { DrawIn(scheme); });
+        apply(light->LightProperties(), values);
+        // Drawn before the fresh light, which would make the effect take all values anew.
+        const Image after = Render([&] { DrawIn(scheme); });
+        const Image expected = Fresh(values);
+        ASSERT_THAT(expected, testing::Not(SamePixels(before, kOneStep))) << "the change shows";
+        EXPECT_THAT(after, SamePixels(expected, 0));
+    }
+
     /// A shadow map that holds one depth all over.
     AutoPtr<TextureInstance> ShadowMap(float depth) {
         const AutoPtr<ATarget> map = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 4, 4);
@@ -90,28 +105,14 @@ TEST_F(LightChangesBase, TheNextSceneShowsANewShadowMap) {
     BasicLightValues values = Values(ELightType::Spot);
     values.castsShadow = true;
     values.shadowMap = ShadowMap(1);
-    const AutoPtr light = new LightInstance(values);
-    const AutoPtr scheme = SchemeOf(light);
-    const Image before = Render([&] { DrawIn(scheme); });
-    values.shadowMap = ShadowMap(0);
-    light->LightProperties().ShadowMap(values.shadowMap);
-    const Image after = Render([&] { DrawIn(scheme); });
-    const Image expected = Fresh(values);
-    ASSERT_THAT(expected, testing::Not(SamePixels(before, kOneStep))) << "the change shows";
-    EXPECT_THAT(after, SamePixels(expected, 0));
+    ExpectTheChangeShows(values, [&](BasicLightProperties& light, BasicLightValues& changed) {
+        changed.shadowMap = ShadowMap(0);
+        light.ShadowMap(changed.shadowMap);
+    });
 }
 
 TEST_P(LightChanges, TheNextSceneShowsTheValuesWrittenAfterADraw) {
-    BasicLightValues values = Values(GetParam().type);
-    const AutoPtr light = new LightInstance(values);
-    const AutoPtr scheme = SchemeOf(light);
-    const Image before = Render([&] { DrawIn(scheme); });
-    GetParam().apply(light->LightProperties(), values);
-    // Drawn before the fresh light, which would make the effect take all values anew.
-    const Image after = Render([&] { DrawIn(scheme); });
-    const Image expected = Fresh(values);
-    ASSERT_THAT(expected, testing::Not(SamePixels(before, kOneStep))) << "the change shows";
-    EXPECT_THAT(after, SamePixels(expected, 0));
+    ExpectTheChangeShows(Values(GetParam().type), GetParam().apply);
 }
 
 // Written between the draws of two schemes that share the light in one scene, the values reach both in the
