@@ -516,6 +516,13 @@ void GraphicScheme::UpdateCompositeKey(int stamp) {
     if (stamp <= mKeyStamp && !mReceiveShadowChanged && !coneTracingChanged) {
         return;
     }
+    // What a light's setters wrote reaches the effects through the light's tag; what was written after the
+    // light was drawn in this scene waits for the next.
+    for (AFragmentInstance* instance : mInstances) {
+        if (LightInstance* light = AsLight(instance)) {
+            light->StampChanges(stamp);
+        }
+    }
     if (!mContentChanged && AnyInstanceModified()) {
         MarkInstancesChanged();
     }

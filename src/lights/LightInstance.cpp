@@ -10,6 +10,7 @@
 #include "vyr/objects/math/Locale.h"
 #include "vyr/states/StateCaches.h"
 #include "vyr/system/Sys.h"
+#include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
 
 #include <cmath>
@@ -213,10 +214,25 @@ void LightInstance::UniqueID(UniqueIDGenerator& generator, ListOfPUStrings& name
 }
 
 void LightInstance::Activate(ADrawContext& context, EffectEx* effect, UString**& names, bool force) {
+    mActivationStamp = context.VirtualDevice().SceneStamp();
     AFragmentInstance::Activate(context, effect, names, force);
     AShadower* shadower = mShadower;
     if (shadower && context.ActiveGraphicScheme().ReceiveShadow()) {
         shadower->Activate(context, effect, names, force);
+    }
+}
+
+void LightInstance::StampChanges(int stamp) {
+    // An effect that took the values in this scene already would not see a tag of the same stamp.
+    if (mActivationStamp == stamp) {
+        return;
+    }
+    const std::uint32_t changes = mLightProperties.TakeChanges();
+    if (changes & BasicLightProperties::LIGHT_VALUES) {
+        StampModified(WHOLE_INSTANCE, stamp);
+    }
+    if (AShadower* shadower = mShadower; shadower && (changes & BasicLightProperties::SHADOW_VALUES)) {
+        shadower->StampModified(WHOLE_INSTANCE, stamp);
     }
 }
 

@@ -79,6 +79,7 @@ void BasicLightProperties::AssignValues(const BasicLightValues& values) {
     mShadowMapTransform.Assign(values.shadowMapTransform);
     mShadowMapViewTransform.Assign(values.shadowMapViewTransform);
     mShadowMapRange.Assign(values.shadowMapRange);
+    mChanges = LIGHT_VALUES | SHADOW_VALUES;
 }
 
 void BasicLightProperties::SetEmulatedType(ELightType type) {
@@ -91,11 +92,12 @@ void BasicLightProperties::SetShadowLight(bool on) {
 
 bool BasicLightProperties::AmbientColor(const vec3<float>& color) {
     mAmbientColor = color;
-    return true;
+    // The scheme sums the lights' ambient colours into its ambient shader when a light is stamped.
+    return Noted(true, LIGHT_VALUES);
 }
 
 bool BasicLightProperties::Position(const vec3<float>& position, ALocale* locale) {
-    if (mPosition.Write(position)) {
+    if (Noted(mPosition.Write(position), LIGHT_VALUES)) {
         mLocale = locale;
         return true;
     }
@@ -126,7 +128,7 @@ bool BasicLightProperties::Direction(const vec3<float>& direction) {
         return false;
     }
     const vec3<float> unit = std::abs(length - 1) > 0.01f ? direction / length : direction;
-    if (mDirection.Write(unit)) {
+    if (Noted(mDirection.Write(unit), LIGHT_VALUES)) {
         return true;
     }
     if (PhotometricLight* light = dynamic_cast<PhotometricLight*>(mAdditionalPropertyHolder)) {
@@ -142,7 +144,8 @@ vec2<float> BasicLightProperties::SpotlightCone() const {
 }
 
 bool BasicLightProperties::SpotlightCone(const vec2<float>& angles) {
-    return mSpotlightCosCone.Write({std::cos(angles.x * 0.5f), std::cos(angles.y * 0.5f)});
+    return Noted(mSpotlightCosCone.Write({std::cos(angles.x * 0.5f), std::cos(angles.y * 0.5f)}),
+                 LIGHT_VALUES);
 }
 
 void BasicLightProperties::LinkToLightFragment(AFragment* fragment) {

@@ -413,10 +413,10 @@ TEST_F(LitSoak, MaterialsLightsAndSchemesSurvivePagingLossAndResetAndLeaveNothin
         // new look or scheme would add hundreds.
         EXPECT_LT(late.effects, early.effects + 10);
     }
-    // The second of two pictures: the first after a long churn can differ from the next by a few steps where
-    // a Marvane material is lit by a point light. The pictures after a loss above are the same as before.
-    DrawAll();
+    // The first picture after the churn is the next one too: what the last frames changed reached every
+    // effect.
     const Image underPressure = DrawAll();
+    EXPECT_THAT(DrawAll(), Vyr::Test::SamePixels(underPressure, 0));
     // The pictures compared are lit: each thing but a metal, whose highlight may fall outside it, shows
     // light.
     for (int index = 0; index < kSide * kSide; ++index) {
@@ -433,10 +433,12 @@ TEST_F(LitSoak, MaterialsLightsAndSchemesSurvivePagingLossAndResetAndLeaveNothin
                 << "thing " << index << " of material " << static_cast<int>(mThings[index].material);
         }
     }
-    // The same looks and lights made afresh on a new device; the Marvane shading may differ by a step.
+    // The same looks and lights made afresh on a new device.
     Reset(AMemoryMonitor::DEFAULT_DEVICE_LIMIT);
-    EXPECT_THAT(DrawAll(), Vyr::Test::SamePixels(underPressure, 2 * Vyr::Test::kOneStep));
+    EXPECT_THAT(DrawAll(), Vyr::Test::SamePixels(underPressure, 0));
     DropAll();
+    // The opaque Marvane type's diffuse-only term has a Direct3D text alone, which the OpenGL compiler
+    // reports; nothing that these shaders draw comes from it.
     for (const std::string& message : Messages()) {
         EXPECT_EQ(message, "Fragment not found: BRDF_Opaque_Diffuse");
     }

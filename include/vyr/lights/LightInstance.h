@@ -91,6 +91,10 @@ public:
 
     BasicLightProperties& LightProperties() { return mLightProperties; }
     const BasicLightProperties& LightProperties() const { return mLightProperties; }
+    /// Stamps the light, or its shadower, modified at the scene stamp `stamp` when values were written
+    /// through the properties since, so that every effect that holds them copies them again. Values written
+    /// after the light was activated in that scene wait for the next one.
+    void StampChanges(int stamp);
 
     /// Fills the light's record for the light cache, its position in the context's world locale.
     virtual bool GetShadingData(ADrawContext& context, LightShadingData& record) const;
@@ -125,6 +129,8 @@ private:
     AutoPtr<SamplePointSet<vec3<float>>, Atomic> mSamples;
     AutoPtr<AShadower, Atomic> mShadower;
     AutoPtr<AShadower, Atomic> mAlterShadower;
+    /// The scene stamp of the last activation.
+    int mActivationStamp = -1;
 };
 
 } // namespace Vyr::Devices

@@ -9,6 +9,7 @@
 
 #include <numbers>
 #include <type_traits>
+#include <utility>
 
 namespace Vyr::Devices {
 
@@ -145,12 +146,12 @@ public:
     /// @name Values: the getters read the effective value
     /// @{
     vec3<float> Color() const { return mColor.Effective(); }
-    bool Color(const vec3<float>& color) { return mColor.Write(color); }
+    bool Color(const vec3<float>& color) { return Noted(mColor.Write(color), LIGHT_VALUES); }
     const vec3<float>& AmbientColor() const { return mAmbientColor; }
     /// Always stored.
     bool AmbientColor(const vec3<float>& color);
     vec3<float> SpecularColor() const { return mSpecularColor.Effective(); }
-    bool SpecularColor(const vec3<float>& color) { return mSpecularColor.Write(color); }
+    bool SpecularColor(const vec3<float>& color) { return Noted(mSpecularColor.Write(color), LIGHT_VALUES); }
     /// In `Locale`.
     vec3<float> Position() const { return mPosition.Effective(); }
     /// Unlinked, the position is kept locally and the answer is false; the locale then stays as it was.
@@ -163,17 +164,25 @@ public:
     vec2<float> SpotlightCone() const;
     bool SpotlightCone(const vec2<float>& angles);
     vec3<float> Attenuation() const { return mAttenuation.Effective(); }
-    bool Attenuation(const vec3<float>& attenuation) { return mAttenuation.Write(attenuation); }
+    bool Attenuation(const vec3<float>& attenuation) {
+        return Noted(mAttenuation.Write(attenuation), LIGHT_VALUES);
+    }
     float Range() const { return mRange.Effective(); }
-    bool Range(float range) { return mRange.Write(range); }
+    bool Range(float range) { return Noted(mRange.Write(range), LIGHT_VALUES); }
     TextureInstance* ShadowMap() const { return mShadowMap.Effective(); }
-    bool ShadowMap(TextureInstance* texture) { return mShadowMap.Write(texture); }
+    bool ShadowMap(TextureInstance* texture) { return Noted(mShadowMap.Write(texture), SHADOW_VALUES); }
     mat4<float> ShadowMapTransform() const { return mShadowMapTransform.Effective(); }
-    bool ShadowMapTransform(const mat4<float>& matrix) { return mShadowMapTransform.Write(matrix); }
+    bool ShadowMapTransform(const mat4<float>& matrix) {
+        return Noted(mShadowMapTransform.Write(matrix), SHADOW_VALUES);
+    }
     mat4<float> ShadowMapViewTransform() const { return mShadowMapViewTransform.Effective(); }
-    bool ShadowMapViewTransform(const mat4<float>& matrix) { return mShadowMapViewTransform.Write(matrix); }
+    bool ShadowMapViewTransform(const mat4<float>& matrix) {
+        return Noted(mShadowMapViewTransform.Write(matrix), SHADOW_VALUES);
+    }
     vec2<float> ShadowMapRange() const { return mShadowMapRange.Effective(); }
-    bool ShadowMapRange(const vec2<float>& range) { return mShadowMapRange.Write(range); }
+    bool ShadowMapRange(const vec2<float>& range) {
+        return Noted(mShadowMapRange.Write(range), SHADOW_VALUES);
+    }
     /// @}
 
     /// @name The values themselves
@@ -212,6 +221,13 @@ public:
     /// Whether the light adds nothing: a cone of zero width, or black in all three colours.
     bool IsDegenerate() const;
 
+    /// What the setters wrote since the last call, which forgets it: a `LIGHT_VALUES` bit for the light's
+    /// own values (the ambient colour among them) and a `SHADOW_VALUES` bit for the shadower's. Effects copy
+    /// a light's values only when its modified tag moves, so the light stamps itself with these.
+    std::uint32_t TakeChanges() { return std::exchange(mChanges, 0u); }
+    static constexpr std::uint32_t LIGHT_VALUES = 1;
+    static constexpr std::uint32_t SHADOW_VALUES = 2;
+
     /// Writes every value of the record again, locally and through the links, in the order of the
     /// constructor from values.
     void AssignValues(const BasicLightValues& values);
@@ -222,6 +238,11 @@ private:
 
     /// The effective values as a record.
     BasicLightValues EffectiveValues() const;
+    /// Passes a setter's answer on, and notes a write of that kind.
+    bool Noted(bool written, std::uint32_t kind) {
+        mChanges |= written ? kind : 0u;
+        return written;
+    }
 
     ALocale* mLocale = nullptr;
     std::uint32_t mTypeWord = 0;
@@ -238,6 +259,7 @@ private:
     LightParameter<mat4<float>> mShadowMapViewTransform;
     LightParameter<vec2<float>> mShadowMapRange{{0, 1}};
     ARefCounted* mAdditionalPropertyHolder = nullptr;
+    std::uint32_t mChanges = 0;
 };
 
 } // namespace Vyr::Devices
