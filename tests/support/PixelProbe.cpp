@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -29,16 +30,26 @@ std::string HlslProbeAsGlsl(const std::string& hlsl, const std::string& entry, c
     static int serial = 0;
     const std::string stem =
         testing::TempDir() + "vyr-probe-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
-    std::ofstream(stem + ".hlsl") << hlsl;
+    const std::string source = stem + ".hlsl", binary = stem + ".spv", written = stem + ".frag";
+    std::ofstream(source) << hlsl;
     std::string output;
     const bool ok =
-        RunCommand("glslangValidator -D -V --amb --aml -S frag -e " + entry + " " + macros + " '" + stem +
-                       ".hlsl' -o '" + stem + ".spv' >/dev/null && spirv-val '" + stem +
-                       ".spv' && spirv-cross '" + stem + ".spv' --version 450 --output '" + stem + ".frag'",
+        RunCommand("glslangValidator -D -V --amb --aml -S frag -e " + entry + " " + macros + " '" + source +
+                       "' -o '" + binary + "' >/dev/null && spirv-val '" + binary + "' && spirv-cross '" +
+                       binary + "' --version 450 --output '" + written + "'",
                    output);
-    EXPECT_TRUE(ok) << output;
-    std::ifstream in(stem + ".frag");
-    std::string glsl((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(ok) << source << " (the source is kept):\n" << output;
+    std::string glsl;
+    {
+        std::ifstream in(written);
+        glsl.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Every probe writes files of its own; those of one that compiled are of no further use.
+    if (ok) {
+        for (const std::string& file : {source, binary, written}) {
+            std::filesystem::remove(file);
+        }
+    }
     glsl = std::regex_replace(glsl, std::regex("#version[^\n]*\n"), "");
     glsl = std::regex_replace(glsl, std::regex("layout\\(location = 0\\) out vec4 [A-Za-z_0-9]+;\n"), "");
     return std::regex_replace(glsl, std::regex("_entryPointOutput[A-Za-z_0-9]*"), "ColorOut");

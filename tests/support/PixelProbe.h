@@ -18,7 +18,8 @@ std::string PixelProbeEffect(const std::string& pixel, const std::string& declar
 
 /// The pixel stage `entry` of an HLSL text under `macros` (such as "-DSPECULAR"), compiled by glslang and
 /// checked by spirv-val, as the GLSL that spirv-cross writes back, with its output named `ColorOut` and
-/// without its version line. A stage that does not compile fails the test and gives what was written.
+/// without its version line. A stage that does not compile fails the test, keeps its source in the test
+/// folder and gives what was written.
 std::string HlslProbeAsGlsl(const std::string& hlsl, const std::string& entry,
                             const std::string& macros = "");
 
