@@ -56,7 +56,9 @@ struct ChannelNearest {
 struct ChannelsNearest {
     ChannelNearest red, green, blue;
 
-    void Consider(const EdgeSegment& edge, vec2<float> point) {
+    /// `Edge` is the edge's own type where it is known, so that its measure is called directly.
+    template <class Edge>
+    void Consider(const Edge& edge, vec2<float> point) {
         double t = 0;
         const SignedDistance distance = edge.SignedDistanceFrom(point, t);
         if (HasChannel(edge.color, EdgeColor::RED)) {
@@ -155,6 +157,9 @@ public:
         }
         mActive = true;
     }
+
+    /// Whether every edge was found to be a `LinearSegment`.
+    bool AllStraight() const { return mActive; }
 
     bool MayBeNearest(std::size_t i) const {
         return !mActive || double(mSquared[i]) <= mReachSquared[mChannels[i]];
@@ -410,7 +415,14 @@ float* EvaluateMultiDistance(const Shape& shape, float (&out)[3], const vec2<flo
         const auto& edges = shape.contours[i].edges;
         const EdgeFilter filter(shape.contours[i], point);
         ChannelsNearest channels;
-        filter.ForEachCandidate(edges.size(), [&](std::size_t e) { channels.Consider(*edges[e], point); });
+        if (filter.AllStraight()) {
+            filter.ForEachCandidate(edges.size(), [&](std::size_t e) {
+                channels.Consider(static_cast<const LinearSegment&>(*edges[e]), point);
+            });
+        } else {
+            filter.ForEachCandidate(edges.size(),
+                                    [&](std::size_t e) { channels.Consider(*edges[e], point); });
+        }
         nearest.red.TakeIfNearer(channels.red);
         nearest.green.TakeIfNearer(channels.green);
         nearest.blue.TakeIfNearer(channels.blue);
