@@ -137,7 +137,8 @@ public:
         // An edge may be nearest in one of its channels: the farthest of their limits decides.
         double farthest = -1;
         for (std::size_t color = 0; color < kColors; ++color) {
-            if (!(mPresent >> color & 1)) {
+            // Only colours made of channels that some edge carries, and that hold those that all carry.
+            if ((color & ~mAnyChannels) != 0 || (color & mAllChannels) != mAllChannels) {
                 continue;
             }
             double limit = -1;
@@ -214,9 +215,9 @@ private:
     }
 
     // Copies the ends and colours of the edges into rows of their own, which the measure reads four at a
-    // time, and notes which colours occur; false when an edge is not straight.
+    // time, and notes which channels occur; false when an edge is not straight.
     bool Gather(const std::vector<EdgeHolder>& edges) {
-        std::uint32_t any = 0, all = std::uint32_t(EdgeColor::WHITE), present = 0;
+        std::uint32_t any = 0, all = std::uint32_t(EdgeColor::WHITE);
         for (std::size_t i = 0; i < edges.size(); ++i) {
             const LinearSegment* segment = AsLinear(*edges[i]);
             if (!segment) {
@@ -228,12 +229,12 @@ private:
             mX1[i] = segment->p1.x;
             mY1[i] = segment->p1.y;
             mChannels[i] = std::int32_t(color);
-            present |= 1u << color;
             any |= color;
             all &= color;
         }
         mCount = edges.size();
-        mPresent = present;
+        mAnyChannels = any;
+        mAllChannels = all;
         mUniform = any == all;
         return true;
     }
@@ -333,7 +334,7 @@ private:
 
     bool mActive = false;
     bool mUniform = false;
-    std::uint32_t mPresent = 0;
+    std::uint32_t mAnyChannels = 0, mAllChannels = 0;
     std::size_t mCount = 0;
     float mFarthestSquared = 0;
     std::array<float, kMaxEdges> mX0, mY0, mX1, mY1, mSquared;
