@@ -224,10 +224,7 @@ private:
                 return false;
             }
             const std::uint32_t color = ChannelsOf(*segment);
-            mX0[i] = segment->p0.x;
-            mY0[i] = segment->p0.y;
-            mX1[i] = segment->p1.x;
-            mY1[i] = segment->p1.y;
+            StoreEnds(i, *segment);
             mChannels[i] = std::int32_t(color);
             any |= color;
             all &= color;
@@ -252,9 +249,11 @@ private:
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         __m128 red = none, green = none, blue = none, scale = zero;
         for (; i + 4 <= mCount; i += 4) {
-            const __m128 x0 = _mm_loadu_ps(&mX0[i]), y0 = _mm_loadu_ps(&mY0[i]);
-            const __m128 abX = _mm_sub_ps(_mm_loadu_ps(&mX1[i]), x0),
-                         abY = _mm_sub_ps(_mm_loadu_ps(&mY1[i]), y0);
+            // One row per edge (p0.x, p0.y, p1.x, p1.y), turned into one vector per coordinate.
+            __m128 x0 = _mm_loadu_ps(mEnds[i].data()), y0 = _mm_loadu_ps(mEnds[i + 1].data()),
+                   x1 = _mm_loadu_ps(mEnds[i + 2].data()), y1 = _mm_loadu_ps(mEnds[i + 3].data());
+            _MM_TRANSPOSE4_PS(x0, y0, x1, y1);
+            const __m128 abX = _mm_sub_ps(x1, x0), abY = _mm_sub_ps(y1, y0);
             const __m128 apX = _mm_sub_ps(pointX, x0), apY = _mm_sub_ps(pointY, y0);
             const __m128 along = _mm_add_ps(_mm_mul_ps(apX, abX), _mm_mul_ps(apY, abY));
             const __m128 length = _mm_add_ps(_mm_mul_ps(abX, abX), _mm_mul_ps(abY, abY));
@@ -284,8 +283,8 @@ private:
         nearest.scale = Largest(scale);
 #endif
         for (; i < mCount; ++i) {
-            const vec2<float> p0{mX0[i], mY0[i]};
-            const vec2<float> ab = vec2<float>{mX1[i], mY1[i]} - p0, ap = point - p0;
+            const vec2<float> p0{mEnds[i][0], mEnds[i][1]};
+            const vec2<float> ab = vec2<float>{mEnds[i][2], mEnds[i][3]} - p0, ap = point - p0;
             const float t = ClampToUnit(Dot(ap, ab) / Dot(ab, ab));
             const float squared = LengthSquared(ap - ab * t);
             mSquared[i] = squared;
@@ -305,6 +304,15 @@ private:
             nearest.blue = color & 4 ? all : kNone;
         }
         return nearest;
+    }
+
+    // In one store of the whole row where it can, which the measure's load of the row then takes as it is.
+    void StoreEnds(std::size_t i, const LinearSegment& segment) {
+#if defined(__SSE2__)
+        _mm_storeu_ps(mEnds[i].data(), _mm_setr_ps(segment.p0.x, segment.p0.y, segment.p1.x, segment.p1.y));
+#else
+        mEnds[i] = {segment.p0.x, segment.p0.y, segment.p1.x, segment.p1.y};
+#endif
     }
 
 #if defined(__SSE2__)
@@ -337,7 +345,8 @@ private:
     std::uint32_t mAnyChannels = 0, mAllChannels = 0;
     std::size_t mCount = 0;
     float mFarthestSquared = 0;
-    std::array<float, kMaxEdges> mX0, mY0, mX1, mY1, mSquared;
+    std::array<std::array<float, 4>, kMaxEdges> mEnds; // p0.x, p0.y, p1.x, p1.y
+    std::array<float, kMaxEdges> mSquared;
     std::array<std::int32_t, kMaxEdges> mChannels;
     std::array<double, kColors> mReachSquared;
 };
