@@ -8,9 +8,11 @@
 #include <oneapi/tbb/parallel_for.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #ifdef __SSE__
 #include <xmmintrin.h>
@@ -110,6 +112,16 @@ struct FourVertices {
 #endif
 }
 
+using LaneMask = decltype(Lanes{} == Lanes{});
+
+[[gnu::always_inline]] inline bool AllLanes(const LaneMask& mask) {
+#ifdef __SSE__
+    return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) == 0xf;
+#else
+    return mask[0] && mask[1] && mask[2] && mask[3];
+#endif
+}
+
 /// Column `column` of the product of each (x, y, z, 0) and a matrix.
 [[gnu::always_inline]] inline Lanes ProductColumn(const FourVertices& v, const VectorizedMatrix& m,
                                                   int column) {
@@ -122,6 +134,10 @@ struct FourVertices {
                               ProductColumn(p, m, 2) + m.rows[3][2]};
     const Lanes w = ProductColumn(p, m, 3) + m.rows[3][3];
     const auto keep = w == 1 || w == 0;
+    // Affine matrices give every lane w = 1: the divisions, most of the work, would only be thrown away.
+    if (AllLanes(keep)) {
+        return result;
+    }
     return {keep ? result.x : result.x / w, keep ? result.y : result.y / w, keep ? result.z : result.z / w};
 }
 
@@ -181,6 +197,39 @@ struct FieldJob {
     const VectorizedMatrix* matrix;
 };
 
+/// The streams that the jobs touch, each once, so that the next batch can be fetched while this one is
+/// worked on: one core alone waits on memory otherwise.
+class StreamFetcher {
+public:
+    void Add(const float* vertices, int stride) {
+        for (std::size_t i = 0; i < mCount; ++i) {
+            if (mStreams[i].vertices == vertices) {
+                return;
+            }
+        }
+        mStreams[mCount++] = {vertices, stride};
+    }
+
+    /// Asks the cache for vertices `first` up to `end`.
+    void Fetch(std::ptrdiff_t first, std::ptrdiff_t end) const {
+        constexpr std::ptrdiff_t kLine = 64 / sizeof(float);
+        for (const Stream& stream : std::span(mStreams).first(mCount)) {
+            const float* const last = stream.vertices + end * stream.stride;
+            for (const float* at = stream.vertices + first * stream.stride; at < last; at += kLine) {
+                __builtin_prefetch(at, 1);
+            }
+        }
+    }
+
+private:
+    struct Stream {
+        const float* vertices;
+        std::ptrdiff_t stride;
+    };
+    std::array<Stream, Devices::AVertexFormat::kMaxFields> mStreams;
+    std::size_t mCount = 0;
+};
+
 VectorizedMatrix Vectorize(const mat4<float>& matrix) {
     VectorizedMatrix result;
     std::memcpy(result.rows, matrix.m, sizeof result.rows);
@@ -227,6 +276,7 @@ bool TransformHelper::TransformBuffer(float* const* streams, const Devices::AVer
 
     std::array<FieldJob, Devices::AVertexFormat::kMaxFields> jobs;
     std::size_t jobCount = 0;
+    StreamFetcher fetcher;
     for (const Devices::VertexField& field : format->Fields()) {
         const int stride = format->Stride(field.StreamIndex());
         const int components = Devices::FloatComponents(field.FieldType());
@@ -238,6 +288,7 @@ bool TransformHelper::TransformBuffer(float* const* streams, const Devices::AVer
         const bool isNormal = field.FieldUsage() == EVertexFieldUsage::Normal;
         if (vertices && loop) {
             jobs[jobCount++] = {loop, vertices + field.Offset(), stride, isNormal ? &forNormals : &forward};
+            fetcher.Add(vertices, stride);
         }
     }
 
@@ -245,6 +296,8 @@ bool TransformHelper::TransformBuffer(float* const* streams, const Devices::AVer
         tbb::blocked_range<int>(0, count, kGrainSize), [&](const tbb::blocked_range<int>& range) {
             for (std::ptrdiff_t start = range.begin(); start < range.end(); start += kBatchSize) {
                 const int batch = int(std::min<std::ptrdiff_t>(kBatchSize, range.end() - start));
+                fetcher.Fetch(first + start + batch,
+                              first + std::min<std::ptrdiff_t>(start + batch + kBatchSize, range.end()));
                 for (const FieldJob& job : std::span(jobs).first(jobCount)) {
                     job.loop(job.field + (first + start) * job.stride, job.stride, batch, *job.matrix);
                 }

@@ -315,17 +315,15 @@ TEST_F(VertexFields, AreTransformedOnlyInTheirFloatComponents) {
     EXPECT_EQ(std::accumulate(stream, stream + words.size(), 0.0), 7 * kCount + 5 * (kCount - 2));
 }
 
-// Long runs are transformed several vertices at a time; each vertex must come out as it does alone.
-TEST_F(VertexFields, TransformAlikeInRunsAndAlone) {
-    const VertexFormat format(Bits::Position | Bits::Normal);
-    const ADevMatrix projective(0.6f, 0.8f, 0, 0.25f, -0.8f, 0.6f, 0, 0, 0, 0.3f, 1, -0.5f, 1, 2, 3, 1);
+// Each vertex of a long run must come out as it does alone.
+void ExpectAlikeInRunsAndAlone(const VertexFormat& format, const ADevMatrix& matrix) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> coordinate(-3, 3);
     std::vector<float> words(6 * 11);
     for (float& word : words) {
         word = coordinate(random);
     }
-    // A position that the matrix takes to w = 0, a position at w = 1, and a normal of no length.
+    // A position that a projective matrix takes to w = 0, a position at w = 1, and a normal of no length.
     std::ranges::copy(std::array{0.0f, 0.0f, 2.0f}, words.begin() + 6);
     std::ranges::copy(std::array{0.0f, 0.0f, 0.0f}, words.begin() + 12);
     std::ranges::copy(std::array{0.0f, 0.0f, 0.0f}, words.begin() + 21);
@@ -333,14 +331,26 @@ TEST_F(VertexFields, TransformAlikeInRunsAndAlone) {
     std::vector<float> alone = words;
     for (int i = 0; i < 11; ++i) {
         float* const vertex = alone.data() + 6 * i;
-        TransformHelper::TransformBuffer(&vertex, &format, 0, 1, &projective);
+        TransformHelper::TransformBuffer(&vertex, &format, 0, 1, &matrix);
     }
     float* const stream = words.data();
-    TransformHelper::TransformBuffer(&stream, &format, 0, 11, &projective);
+    TransformHelper::TransformBuffer(&stream, &format, 0, 11, &matrix);
     for (std::size_t i = 0; i < words.size(); ++i) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(words[i]), std::bit_cast<std::uint32_t>(alone[i])) << i;
     }
     EXPECT_THAT(std::vector(alone.begin() + 21, alone.begin() + 24), ElementsAre(0, 0, 0));
+}
+
+// Long runs are transformed several vertices at a time.
+TEST_F(VertexFields, TransformAlikeInRunsAndAlone) {
+    const VertexFormat format(Bits::Position | Bits::Normal);
+    // Vertices of a projective matrix take both ways in one group of four; those of an affine one skip the
+    // division by w.
+    for (const ADevMatrix& matrix :
+         {ADevMatrix(0.6f, 0.8f, 0, 0.25f, -0.8f, 0.6f, 0, 0, 0, 0.3f, 1, -0.5f, 1, 2, 3, 1),
+          ADevMatrix(0.6f, 0.8f, 0, 0, -0.8f, 0.6f, 0, 0, 0, 0.3f, 2, 0, 1, 2, 3, 1)}) {
+        ExpectAlikeInRunsAndAlone(format, matrix);
+    }
 }
 
 TEST_F(VertexFields, SurviveADegenerateMatrix) {

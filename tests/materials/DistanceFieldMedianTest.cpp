@@ -168,6 +168,18 @@ TEST(DistanceFieldEvaluation, BitsBeyondTheChannelsChangeNothing) {
     ExpectSameAsMeasuringEveryEdge(shape);
 }
 
+TEST(DistanceFieldEvaluation, ChannelsThatNoEdgeCarriesChangeNothing) {
+    // One colour throughout, and two that leave red out: the channels without edges bound nothing.
+    for (const std::vector<EdgeColor>& colors :
+         {std::vector{EdgeColor::CYAN}, std::vector{EdgeColor::CYAN, EdgeColor::GREEN, EdgeColor::BLUE}}) {
+        Shape shape = TileShape({{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}});
+        for (std::size_t i = 0; i < shape.contours[0].edges.size(); ++i) {
+            shape.contours[0].edges[i]->color = colors[i % colors.size()];
+        }
+        ExpectSameAsMeasuringEveryEdge(shape);
+    }
+}
+
 TEST(DistanceFieldEvaluation, SkipsNoEdgeOfNoLength) {
     // The repeated corner gives an edge of no length, which is as near as its point.
     ExpectSameAsMeasuringEveryEdge({{{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}}});

@@ -1,3 +1,4 @@
+#include "foundation/RadixSort.h"
 #include "vyr/mesh/FaceWrapper.h"
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/Memory.h"
@@ -74,16 +75,15 @@ public:
 
     /// Whether all these elements name a vertex.
     bool Exist(std::initializer_list<int> elements) const {
-        return std::ranges::all_of(
-            elements, [&](int element) { return mFaces[element] >= 0 && mFaces[element] < mVertexCount; });
+        return std::ranges::all_of(elements, [&](int element) { return Names(mFaces[element]); });
     }
 
     /// Triangles are numbered in drawing order, those with a corner that names no vertex too.
     int TriangleCount() const { return mCount < 3 ? 0 : IsList() ? mCount / 3 : mCount - 2; }
-    /// False for a triangle with a corner that names no vertex.
-    bool TriangleAt(int number, Triangle& triangle) const {
+    /// False for a triangle with a corner that names no vertex. Inlined: it runs once per face.
+    [[gnu::always_inline]] bool TriangleAt(int number, Triangle& triangle) const {
         const int i = IsList() ? 3 * number : number;
-        if (!Exist({i, i + 1, i + 2})) {
+        if (!(Names(mFaces[i]) && Names(mFaces[i + 1]) && Names(mFaces[i + 2]))) {
             return false;
         }
         const int swap = IsStrip() ? i % 2 : 0;
@@ -101,6 +101,8 @@ public:
     }
 
 private:
+    bool Names(int vertex) const { return vertex >= 0 && vertex < mVertexCount; }
+
     FaceWrapper mFaces;
     EPrimitiveType mType;
     int mCount;
@@ -154,7 +156,8 @@ void AddByCornerAngle(const Triangle& triangle, const Corners& unitEdges, const 
 
 constexpr int kVerticesPerTask = 16384;
 
-void AddWeightedNormal(const Triangle& triangle, const WeightedNormal& face, FieldView<Vector> normals) {
+[[gnu::always_inline]] inline void AddWeightedNormal(const Triangle& triangle, const WeightedNormal& face,
+                                                     FieldView<Vector> normals) {
     if (face.counts) {
         for (int corner = 0; corner < 3; ++corner) {
             normals[triangle[corner]] += face.normal * face.angles[corner];
@@ -169,13 +172,21 @@ void AddWeightedFaceNormals(const Elements& elements, FieldView<const Vector> po
                             FieldView<Vector> normals) {
     constexpr int kTrianglesPerBatch = 16384;
     constexpr int kTrianglesPerTask = 1024;
+    const auto addInOneGo = [&] {
+        elements.ForEachTriangle([&](const Triangle& triangle) {
+            AddWeightedNormal(triangle, WeighFace(CornersOf(triangle, positions)), normals);
+        });
+    };
+    // One thread alone would only store each face's weights in a batch and read them back.
+    if (OnOneThread()) {
+        addInOneGo();
+        return;
+    }
     const std::unique_ptr<WeightedNormal[], VyrDeleter> batches[] = {
         std::unique_ptr<WeightedNormal[], VyrDeleter>(VyrAllocateArray<WeightedNormal>(kTrianglesPerBatch)),
         std::unique_ptr<WeightedNormal[], VyrDeleter>(VyrAllocateArray<WeightedNormal>(kTrianglesPerBatch))};
     if (!batches[0] || !batches[1]) {
-        elements.ForEachTriangle([&](const Triangle& triangle) {
-            AddWeightedNormal(triangle, WeighFace(CornersOf(triangle, positions)), normals);
-        });
+        addInOneGo();
         return;
     }
     const int count = elements.TriangleCount();

@@ -56,7 +56,9 @@ struct ChannelNearest {
 struct ChannelsNearest {
     ChannelNearest red, green, blue;
 
-    void Consider(const EdgeSegment& edge, vec2<float> point) {
+    /// `Edge` is the edge's own type where it is known, so that its measure is called directly.
+    template <class Edge>
+    void Consider(const Edge& edge, vec2<float> point) {
         double t = 0;
         const SignedDistance distance = edge.SignedDistanceFrom(point, t);
         if (HasChannel(edge.color, EdgeColor::RED)) {
@@ -70,9 +72,35 @@ struct ChannelsNearest {
         }
     }
     void ToPseudoDistance(vec2<float> point) {
+        const ChannelNearest nearRed = red, nearGreen = green;
         red.ToPseudoDistance(point);
-        green.ToPseudoDistance(point);
-        blue.ToPseudoDistance(point);
+        CorrectLike(green, nearRed, red, point);
+        if (!CorrectLike(blue, nearRed, red, point)) {
+            CorrectLike(blue, nearGreen, green, point);
+        }
+    }
+
+private:
+    // Channels that share their nearest edge, as every channel of an outline without corners does, share
+    // its correction too: it depends on nothing else. Otherwise `channel` is corrected on its own; true
+    // when it took the other's correction.
+    static bool CorrectLike(ChannelNearest& channel, const ChannelNearest& otherBefore,
+                            const ChannelNearest& otherAfter, vec2<float> point) {
+        if (Same(channel, otherBefore)) {
+            channel.minDistance = otherAfter.minDistance;
+            return true;
+        }
+        channel.ToPseudoDistance(point);
+        return false;
+    }
+    static bool Same(const ChannelNearest& a, const ChannelNearest& b) {
+        // Compared by their bits, so that a NaN is the same as itself.
+        return a.nearEdge == b.nearEdge &&
+               std::bit_cast<std::uint64_t>(a.nearParam) == std::bit_cast<std::uint64_t>(b.nearParam) &&
+               std::bit_cast<std::uint64_t>(a.minDistance.distance) ==
+                   std::bit_cast<std::uint64_t>(b.minDistance.distance) &&
+               std::bit_cast<std::uint64_t>(a.minDistance.dot) ==
+                   std::bit_cast<std::uint64_t>(b.minDistance.dot);
     }
 };
 
@@ -97,42 +125,22 @@ class EdgeFilter {
 public:
     EdgeFilter(const Contour& contour, vec2<float> point) {
         const auto& edges = contour.edges;
-        if (edges.size() > kMaxEdges) {
+        if (edges.size() > kMaxEdges || !Gather(edges)) {
             return;
         }
-        Nearest nearest;
-        std::size_t i = 0;
-#if defined(__SSE2__)
-        if (!MeasureInFours(edges, point, nearest, i)) {
-            return;
-        }
-#endif
-        for (; i < edges.size(); ++i) {
-            const auto* segment = AsLinear(*edges[i]);
-            if (!segment) {
-                return;
-            }
-            const vec2<float> ab = segment->p1 - segment->p0, ap = point - segment->p0;
-            // Clamp sends the NaN of a segment of no length to its start.
-            const float t = ClampToUnit(Dot(ap, ab) / Dot(ab, ab));
-            const float squared = LengthSquared(ap - ab * t);
-            const auto color = ChannelsOf(*segment);
-            mColor[i] = std::uint8_t(color);
-            mSquared[i] = squared;
-            nearest.scale = std::max(nearest.scale,
-                                     std::fabs(ap.x) + std::fabs(ap.y) + std::fabs(ab.x) + std::fabs(ab.y));
-            nearest.red = std::min(nearest.red, color & 1 ? squared : kNone);
-            nearest.green = std::min(nearest.green, color & 2 ? squared : kNone);
-            nearest.blue = std::min(nearest.blue, color & 4 ? squared : kNone);
-        }
-        const float nearestRed = nearest.red, nearestGreen = nearest.green, nearestBlue = nearest.blue;
-        const float scale = nearest.scale;
+        // An outline without corners has one colour throughout: its channels share one nearest distance.
+        const Nearest nearest = mUniform ? Measure<true>(point) : Measure<false>(point);
         // Far more than the rounding of either way of measuring, which works in these magnitudes.
-        const double slack = kRelativeSlack * double(scale) + kAbsoluteSlack;
-        const std::array<double, 3> channelLimit{Limit(nearestRed, slack), Limit(nearestGreen, slack),
-                                                 Limit(nearestBlue, slack)};
+        const double slack = kRelativeSlack * double(nearest.scale) + kAbsoluteSlack;
+        const std::array<double, 3> channelLimit{Limit(nearest.red, slack), Limit(nearest.green, slack),
+                                                 Limit(nearest.blue, slack)};
         // An edge may be nearest in one of its channels: the farthest of their limits decides.
+        double farthest = -1;
         for (std::size_t color = 0; color < kColors; ++color) {
+            // Only colours made of channels that some edge carries, and that hold those that all carry.
+            if ((color & ~mAnyChannels) != 0 || (color & mAllChannels) != mAllChannels) {
+                continue;
+            }
             double limit = -1;
             for (std::size_t c = 0; c < 3; ++c) {
                 if (color >> c & 1) {
@@ -141,9 +149,9 @@ public:
             }
             const double reach = limit + slack;
             mReachSquared[color] = limit < 0 ? -1.0 : reach * reach;
+            farthest = std::max(farthest, mReachSquared[color]);
         }
         // No edge is within reach that is beyond the farthest reach; the float bound is rounded outwards.
-        const double farthest = *std::max_element(mReachSquared.begin(), mReachSquared.end());
         mFarthestSquared = float(farthest);
         if (double(mFarthestSquared) < farthest) {
             mFarthestSquared = std::nextafter(mFarthestSquared, std::numeric_limits<float>::infinity());
@@ -151,8 +159,11 @@ public:
         mActive = true;
     }
 
+    /// Whether every edge was found to be a `LinearSegment`.
+    bool AllStraight() const { return mActive; }
+
     bool MayBeNearest(std::size_t i) const {
-        return !mActive || double(mSquared[i]) <= mReachSquared[mColor[i]];
+        return !mActive || double(mSquared[i]) <= mReachSquared[mChannels[i]];
     }
 
     /// Calls `consider` with the index of every edge of the first `count` that may be nearest, in order.
@@ -186,7 +197,7 @@ private:
     static constexpr float kNone = 3.4e38f;
     static constexpr double kRelativeSlack = 1e-5, kAbsoluteSlack = 1e-30;
 
-    // The nearest squared distance of each channel so far, and the magnitude that bounds the rounding.
+    // The nearest squared distance of each channel, and the magnitude that bounds the rounding.
     struct Nearest {
         float red = kNone, green = kNone, blue = kNone;
         float scale = 0;
@@ -198,30 +209,49 @@ private:
     }
 
     static const LinearSegment* AsLinear(const EdgeSegment& edge) {
-        return typeid(edge) == typeid(LinearSegment) ? static_cast<const LinearSegment*>(&edge) : nullptr;
+        // The one type object of the class is met first; a copy of it in another module still compares equal.
+        const bool linear = &typeid(edge) == &typeid(LinearSegment) || typeid(edge) == typeid(LinearSegment);
+        return linear ? static_cast<const LinearSegment*>(&edge) : nullptr;
     }
 
+    // Copies the ends and colours of the edges into rows of their own, which the measure reads four at a
+    // time, and notes which channels occur; false when an edge is not straight.
+    bool Gather(const std::vector<EdgeHolder>& edges) {
+        std::uint32_t any = 0, all = std::uint32_t(EdgeColor::WHITE);
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            const LinearSegment* segment = AsLinear(*edges[i]);
+            if (!segment) {
+                return false;
+            }
+            const std::uint32_t color = ChannelsOf(*segment);
+            StoreEnds(i, *segment);
+            mChannels[i] = std::int32_t(color);
+            any |= color;
+            all &= color;
+        }
+        mCount = edges.size();
+        mAnyChannels = any;
+        mAllChannels = all;
+        mUniform = any == all;
+        return true;
+    }
+
+    // The squared distance from `point` to each edge, in a row, and the nearest of each channel. The lanes
+    // of four edges at a time do exactly the operations of one edge alone, in the same order, so that both
+    // give the same bits; an edge of no length has the NaN of its parameter clamped to its start.
+    template <bool kUniform>
+    Nearest Measure(vec2<float> point) {
+        Nearest nearest;
+        std::size_t i = 0;
 #if defined(__SSE2__)
-    // The measure of the loop above, four edges at a time, each lane doing exactly the scalar operations
-    // in the same order, so that both give the same bits. Leaves `i` at the first edge not measured;
-    // false when an edge is not straight.
-    bool MeasureInFours(const std::vector<EdgeHolder>& edges, vec2<float> point, Nearest& nearest,
-                        std::size_t& i) {
         const __m128 pointX = _mm_set1_ps(point.x), pointY = _mm_set1_ps(point.y);
         const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), none = _mm_set1_ps(kNone);
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         __m128 red = none, green = none, blue = none, scale = zero;
-        for (; i + 4 <= edges.size(); i += 4) {
-            std::array<const LinearSegment*, 4> segment;
-            for (std::size_t k = 0; k < 4; ++k) {
-                segment[k] = AsLinear(*edges[i + k]);
-                if (!segment[k]) {
-                    return false;
-                }
-            }
+        for (; i + 4 <= mCount; i += 4) {
             // One row per edge (p0.x, p0.y, p1.x, p1.y), turned into one vector per coordinate.
-            __m128 x0 = Ends(*segment[0]), y0 = Ends(*segment[1]), x1 = Ends(*segment[2]),
-                   y1 = Ends(*segment[3]);
+            __m128 x0 = _mm_loadu_ps(mEnds[i].data()), y0 = _mm_loadu_ps(mEnds[i + 1].data()),
+                   x1 = _mm_loadu_ps(mEnds[i + 2].data()), y1 = _mm_loadu_ps(mEnds[i + 3].data());
             _MM_TRANSPOSE4_PS(x0, y0, x1, y1);
             const __m128 abX = _mm_sub_ps(x1, x0), abY = _mm_sub_ps(y1, y0);
             const __m128 apX = _mm_sub_ps(pointX, x0), apY = _mm_sub_ps(pointY, y0);
@@ -236,34 +266,56 @@ private:
                 _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_and_ps(apX, magnitude), _mm_and_ps(apY, magnitude)),
                                       _mm_and_ps(abX, magnitude)),
                            _mm_and_ps(abY, magnitude));
-            // As std::max and std::min above: a NaN candidate leaves the running value.
+            // As std::max and std::min below: a NaN candidate leaves the running value.
             scale = _mm_max_ps(size, scale);
-            std::array<std::int32_t, 4> colors;
-            for (std::size_t k = 0; k < 4; ++k) {
-                colors[k] = std::int32_t(ChannelsOf(*segment[k]));
-                mColor[i + k] = std::uint8_t(colors[k]);
+            if constexpr (kUniform) {
+                red = _mm_min_ps(squared, red);
+            } else {
+                const __m128i color = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&mChannels[i]));
+                red = _mm_min_ps(InChannel(color, 1, squared, none), red);
+                green = _mm_min_ps(InChannel(color, 2, squared, none), green);
+                blue = _mm_min_ps(InChannel(color, 4, squared, none), blue);
             }
-            // Gathered in registers: a load of the four just stored would wait for the stores.
-            const __m128i color = _mm_unpacklo_epi64(
-                _mm_unpacklo_epi32(_mm_cvtsi32_si128(colors[0]), _mm_cvtsi32_si128(colors[1])),
-                _mm_unpacklo_epi32(_mm_cvtsi32_si128(colors[2]), _mm_cvtsi32_si128(colors[3])));
-            red = _mm_min_ps(InChannel(color, 1, squared, none), red);
-            green = _mm_min_ps(InChannel(color, 2, squared, none), green);
-            blue = _mm_min_ps(InChannel(color, 4, squared, none), blue);
         }
         nearest.red = Smallest(red);
         nearest.green = Smallest(green);
         nearest.blue = Smallest(blue);
-        std::array<float, 4> scales;
-        _mm_storeu_ps(scales.data(), scale);
-        nearest.scale = std::max({scales[0], scales[1], scales[2], scales[3]});
-        return true;
+        nearest.scale = Largest(scale);
+#endif
+        for (; i < mCount; ++i) {
+            const vec2<float> p0{mEnds[i][0], mEnds[i][1]};
+            const vec2<float> ab = vec2<float>{mEnds[i][2], mEnds[i][3]} - p0, ap = point - p0;
+            const float t = ClampToUnit(Dot(ap, ab) / Dot(ab, ab));
+            const float squared = LengthSquared(ap - ab * t);
+            mSquared[i] = squared;
+            nearest.scale = std::max(nearest.scale,
+                                     std::fabs(ap.x) + std::fabs(ap.y) + std::fabs(ab.x) + std::fabs(ab.y));
+            const auto color = kUniform ? 1u : std::uint32_t(mChannels[i]);
+            nearest.red = std::min(nearest.red, color & 1 ? squared : kNone);
+            nearest.green = std::min(nearest.green, color & 2 ? squared : kNone);
+            nearest.blue = std::min(nearest.blue, color & 4 ? squared : kNone);
+        }
+        if constexpr (kUniform) {
+            // Every edge carries the channels of the first, and the red minimum holds their nearest.
+            const auto color = mCount ? std::uint32_t(mChannels[0]) : 0u;
+            const float all = nearest.red;
+            nearest.red = color & 1 ? all : kNone;
+            nearest.green = color & 2 ? all : kNone;
+            nearest.blue = color & 4 ? all : kNone;
+        }
+        return nearest;
     }
 
-    static __m128 Ends(const LinearSegment& segment) {
-        return _mm_setr_ps(segment.p0.x, segment.p0.y, segment.p1.x, segment.p1.y);
+    // In one store of the whole row where it can, which the measure's load of the row then takes as it is.
+    void StoreEnds(std::size_t i, const LinearSegment& segment) {
+#if defined(__SSE2__)
+        _mm_storeu_ps(mEnds[i].data(), _mm_setr_ps(segment.p0.x, segment.p0.y, segment.p1.x, segment.p1.y));
+#else
+        mEnds[i] = {segment.p0.x, segment.p0.y, segment.p1.x, segment.p1.y};
+#endif
     }
 
+#if defined(__SSE2__)
     // The squared distances of the lanes whose edge carries the channel, the others none.
     static __m128 InChannel(__m128i color, std::int32_t channel, __m128 squared, __m128 none) {
         const __m128i bit = _mm_set1_epi32(channel);
@@ -276,6 +328,12 @@ private:
         _mm_storeu_ps(values.data(), lanes);
         return std::min({values[0], values[1], values[2], values[3]});
     }
+
+    static float Largest(__m128 lanes) {
+        std::array<float, 4> values;
+        _mm_storeu_ps(values.data(), lanes);
+        return std::max({values[0], values[1], values[2], values[3]});
+    }
 #endif
 
     static double Limit(float nearestSquared, double slack) {
@@ -283,9 +341,13 @@ private:
     }
 
     bool mActive = false;
+    bool mUniform = false;
+    std::uint32_t mAnyChannels = 0, mAllChannels = 0;
+    std::size_t mCount = 0;
     float mFarthestSquared = 0;
+    std::array<std::array<float, 4>, kMaxEdges> mEnds; // p0.x, p0.y, p1.x, p1.y
     std::array<float, kMaxEdges> mSquared;
-    std::array<std::uint8_t, kMaxEdges> mColor;
+    std::array<std::int32_t, kMaxEdges> mChannels;
     std::array<double, kColors> mReachSquared;
 };
 
@@ -363,7 +425,14 @@ float* EvaluateMultiDistance(const Shape& shape, float (&out)[3], const vec2<flo
         const auto& edges = shape.contours[i].edges;
         const EdgeFilter filter(shape.contours[i], point);
         ChannelsNearest channels;
-        filter.ForEachCandidate(edges.size(), [&](std::size_t e) { channels.Consider(*edges[e], point); });
+        if (filter.AllStraight()) {
+            filter.ForEachCandidate(edges.size(), [&](std::size_t e) {
+                channels.Consider(static_cast<const LinearSegment&>(*edges[e]), point);
+            });
+        } else {
+            filter.ForEachCandidate(edges.size(),
+                                    [&](std::size_t e) { channels.Consider(*edges[e], point); });
+        }
         nearest.red.TakeIfNearer(channels.red);
         nearest.green.TakeIfNearer(channels.green);
         nearest.blue.TakeIfNearer(channels.blue);
