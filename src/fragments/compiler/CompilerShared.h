@@ -7,6 +7,8 @@
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/compiler/ShaderDesc.h"
 
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -15,6 +17,8 @@ class ASourceGenerator;
 class AVertexFormat;
 class AVirtualDevice;
 class ShadeFragment;
+class SourceImplementation;
+enum class EStatementMode;
 
 namespace CompilerShared {
 
@@ -40,6 +44,38 @@ void AccumulateMember(const ASourceGenerator& generator, OutParameter* member, b
 void StoreMemberSums(const ASourceGenerator& generator, const std::vector<OutParameter*>& members,
                      SShaderDesc& desc);
 
+/// Whether a fragment of this kind writes a statement where the walk reaches it.
+bool WritesStatement(EFragmentType type);
+
+/// Adds the declarations of `source` that `desc` holds not yet, in their order.
+void CollectDeclarations(const SourceImplementation& source, SShaderDesc& desc);
+
+/// The statement that assigns `source` to a structure's `member`; `blockPrefix` stands before every member
+/// but the position. `sourceIsMember` names the source as the member of a structure.
+void AssignMember(const ASourceGenerator& generator, InParameter* member, OutParameter* source,
+                  bool sourceIsMember, std::string_view blockPrefix, SShaderDesc& desc);
+/// Assigns to each member of `structure` that another structure feeds the member that feeds it.
+void CopyStructureMembers(const ASourceGenerator& generator, AFragment& structure,
+                          std::string_view blockPrefix, SShaderDesc& desc);
+
+/// How the statement of a structure value `output` that `consumer` reads writes it: through a selector to
+/// the structure behind it, into that structure's record or into one of its members; `mode` when `consumer`
+/// is neither. The outputs passed are marked as visited in the walk of `stamp`.
+EStatementMode StructureTargetMode(AFragment* consumer, OutParameter* output, bool freshLocal,
+                                   EStatementMode mode, int stamp, SShaderDesc& desc);
+
+/// The switch of an accumulator: the fragment named `name` in the nearest enclosing graph that has one.
+AFragment* FindAccumulatorSwitch(const AFragment& accumulator, const KString& name);
+
+/// Compiles what feeds `input`, the value `source`; false stops the walk.
+using CompileSource = std::function<bool(OutParameter* source, InParameter* input)>;
+
+/// Writes the accumulator's inputs once for every light the switch can choose, each light after setting
+/// `selection` (when there is one) to it, and adds up the structure members among them. Marks the
+/// accumulator's outputs as visited in the walk of `stamp`. False when `compile` fails.
+bool AccumulateLights(const ASourceGenerator& generator, AFragment& selector, AFragment& accumulator,
+                      InParameter* selection, int stamp, SShaderDesc& desc, const CompileSource& compile);
+
 /// A structure fragment that splits `root`, a whole structure returned by a fragment that is no structure
 /// fragment itself, into its members; added to `graph`. Null when `root` needs none.
 OutParameter* ConnectStageOutputStructure(const ASourceGenerator& generator, OutParameter* root,
@@ -57,6 +93,13 @@ ShadeFragment* GenerateStageOutputStructure(const ASourceGenerator& generator, U
 void NoteSplice(SSplicedVector& note, AFragment& generator, InParameter& read);
 /// Puts back on the generator what `note` holds, and forgets it.
 void RestoreSplice(SSplicedVector& note);
+
+/// The file name of an effect text named for its shader, safe for the file system.
+KString EffectFileName(UStringA* shaderName, UString* language);
+/// Writes the whole text; false when the file cannot be made or not all of it reaches the file.
+bool WriteText(const KString& path, const StringBuilderA& text);
+/// Takes `folder` as the folder for the texts of failed effects when it is empty or exists.
+void ChooseErrorFolder(KString& setting, const KString& folder);
 
 /// How the two compilers place the inputs that are no vertex-stream semantic of the table.
 struct VertexFormatRules {

@@ -41,14 +41,6 @@ std::array<std::array<UString*, 6>, kNamedUsageRows>& NamedUsageTable() {
     return table;
 }
 
-InParameter* AsInput(AParameter* p) {
-    return p ? static_cast<InParameter*>(p->GetInterface(InParameter::InterfaceID())) : nullptr;
-}
-
-OutParameter* AsOutput(AParameter* p) {
-    return p ? static_cast<OutParameter*>(p->GetInterface(OutParameter::InterfaceID())) : nullptr;
-}
-
 bool FeedsDuplicate(const InParameter* duplicate) {
     return duplicate && !duplicate->Connection() && duplicate->IsVaryingInput() &&
            !IsRequirementOnly(duplicate);
