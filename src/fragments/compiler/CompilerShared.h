@@ -94,6 +94,18 @@ void NoteSplice(SSplicedVector& note, AFragment& generator, InParameter& read);
 /// Puts back on the generator what `note` holds, and forgets it.
 void RestoreSplice(SSplicedVector& note);
 
+/// The semantic of a pixel entry's result: none when a structure fragment makes it, else the render target
+/// of HLSL 10 or the first colour.
+UStringA* PixelResultSemantic(const ASourceGenerator& generator, const OutParameter& root);
+/// Copies the patch into the first array input of a domain entry, as HLSL has it.
+void AppendPatchArrays(const SShaderDesc& desc, StringBuilderA& out);
+/// What follows an entry's head and constants: the body and the entry's tail.
+void AppendEntryBody(const ASourceGenerator& generator, SShaderDesc& desc, EShaderType type,
+                     OutParameter* root, StringBuilderA& out);
+/// The line of an HLSL technique's pass that compiles one stage, `kind` "Vertex", "Hull" and so on: the form
+/// of HLSL 10 on when `modern`, else the older one.
+void AppendTechniqueStage(StringBuilderA& out, const char* kind, const SShaderDesc& desc, bool modern);
+
 /// The file name of an effect text named for its shader, safe for the file system.
 KString EffectFileName(UStringA* shaderName, UString* language);
 /// Writes the whole text; false when the file cannot be made or not all of it reaches the file.

@@ -1,6 +1,7 @@
 // The geometry stage: reads the earlier stage's vertices of one primitive and writes the output structure
 // once per vertex of its fragment's in/out structure.
 
+#include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/fragments/Implementation.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
@@ -284,9 +285,7 @@ void GeometryShaderStage::EmitFullSource() {
     out += "\r\n // Geometry Shader \r\n";
     generator.EmitEntryHead(mDesc, EShaderType::Geometry, root, nullptr, out);
     generator.EmitConstants(mDesc, out, mDesc.errors);
-    out += "\r\n     // ShaderBody \r\n";
-    out += mDesc.bodySource.View();
-    generator.EmitEntryTail(EShaderType::Geometry, root, out, mDesc.errors);
+    CompilerShared::AppendEntryBody(generator, mDesc, EShaderType::Geometry, root, out);
     generator.EmitSourceFooter(mDesc, nullptr, out);
 }
 
@@ -308,8 +307,7 @@ void GeometryShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     const ASourceGenerator& generator = Generator();
     const bool blocks = generator.LanguageVersion() > 2.9f;
     if (generator.Language() == VYR_NAME(L"HLSL")) {
-        out.Add("        SetGeometryShader( CompileShader( ", ViewOf(mDesc.target), ", ", ViewOf(mDesc.name),
-                "() )); \r\n");
+        CompilerShared::AppendTechniqueStage(out, "Geometry", mDesc, true);
     } else if (IsGLSL()) {
         out += "        GeometryShader ( in geometryInS";
         if (blocks) {

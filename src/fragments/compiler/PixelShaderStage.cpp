@@ -1,6 +1,7 @@
 // The pixel stage: the material's whole graph, the values it reads from the earlier stages, and the pixel
 // function that bears the effect's name.
 
+#include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/fragments/Implementation.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
@@ -13,7 +14,6 @@
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/VirtualDevice.h"
 
-#include <cmath>
 #include <string>
 
 namespace Vyr::Devices {
@@ -164,17 +164,10 @@ void PixelShaderStage::EmitFullSource() {
     }
     generator.EmitSubroutines(mDesc, out);
     out += "\r\n // Pixel Shader \r\n";
-    UStringA* semantic = nullptr;
-    if (!IsStructure(root->Parent())) {
-        const bool hlsl10 = generator.Language() == VYR_NAME(L"HLSL") &&
-                            std::fabs(generator.LanguageVersion() - 10.0f) < 0.001f;
-        semantic = hlsl10 ? VYR_NAME_A("SV_Target") : VYR_NAME_A("COLOR0");
-    }
-    generator.EmitEntryHead(mDesc, EShaderType::Pixel, root, semantic, out);
+    generator.EmitEntryHead(mDesc, EShaderType::Pixel, root,
+                            CompilerShared::PixelResultSemantic(generator, *root), out);
     generator.EmitConstants(mDesc, out, mDesc.errors);
-    out += "\r\n     // ShaderBody \r\n";
-    out += mDesc.bodySource.View();
-    generator.EmitEntryTail(EShaderType::Pixel, root, out, mDesc.errors);
+    CompilerShared::AppendEntryBody(generator, mDesc, EShaderType::Pixel, root, out);
     generator.EmitSourceFooter(mDesc, nullptr, out);
 }
 
@@ -196,13 +189,7 @@ void PixelShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     const ASourceGenerator& generator = Generator();
     const float version = generator.LanguageVersion();
     if (generator.Language() == VYR_NAME(L"HLSL")) {
-        if (version >= 9.9999f) {
-            out.Add("        SetPixelShader( CompileShader( ", ViewOf(mDesc.target), ", ", ViewOf(mDesc.name),
-                    "() )); \r\n");
-        } else {
-            out.Add("        PixelShader = compile ", ViewOf(mDesc.target), " ", ViewOf(mDesc.name),
-                    "(); \r\n");
-        }
+        CompilerShared::AppendTechniqueStage(out, "Pixel", mDesc, version >= 9.9999f);
     } else if (IsGLSL()) {
         out += "        PixelShader ( in fragInS";
         if (version > 2.9f) {

@@ -219,9 +219,7 @@ void VertexShaderStage::EmitFullSource() {
     out += "\r\n // Vertex Shader \r\n";
     generator.EmitEntryHead(mDesc, EShaderType::Vertex, root, nullptr, out);
     generator.EmitConstants(mDesc, out, mDesc.errors);
-    out += "\r\n     // ShaderBody \r\n";
-    out += mDesc.bodySource.View();
-    generator.EmitEntryTail(EShaderType::Vertex, root, out, mDesc.errors);
+    CompilerShared::AppendEntryBody(generator, mDesc, EShaderType::Vertex, root, out);
     generator.EmitSourceFooter(mDesc, nullptr, out);
 }
 
@@ -243,13 +241,7 @@ void VertexShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     const ASourceGenerator& generator = Generator();
     const float version = generator.LanguageVersion();
     if (generator.Language() == VYR_NAME(L"HLSL")) {
-        if (version >= 9.9999f) {
-            out.Add("        SetVertexShader( CompileShader( ", ViewOf(mDesc.target), ", ",
-                    ViewOf(mDesc.name), "() )); \r\n");
-        } else {
-            out.Add("        VertexShader = compile ", ViewOf(mDesc.target), " ", ViewOf(mDesc.name),
-                    "(); \r\n");
-        }
+        CompilerShared::AppendTechniqueStage(out, "Vertex", mDesc, version >= 9.9999f);
     } else if (IsGLSL()) {
         out += "        VertexShader ( in vertexInS , out vertOutS";
         if (version > 2.9f) {
