@@ -64,6 +64,14 @@ void CopyStructureMembers(const ASourceGenerator& generator, AFragment& structur
 EStatementMode StructureTargetMode(AFragment* consumer, OutParameter* output, bool freshLocal,
                                    EStatementMode mode, int stamp, SShaderDesc& desc);
 
+/// The column of the named-channel fragments for a value of `type`: 0 to 3 for one to four floats, 4 and
+/// 5 for one and two integers. An error is reported for any other type, which takes column 0.
+int NamedChannelColumn(EParameterType type);
+/// Makes `channel`, a named-channel fragment with an output and an input, hand on the stage input `input`
+/// under its name and semantic, and adds it to `graph` when that does not hold it yet. Returns the value.
+OutParameter* ConnectNamedChannel(AFragment& channel, InParameter* input, SShaderDesc& desc,
+                                  FragmentGraph* graph);
+
 /// The switch of an accumulator: the fragment named `name` in the nearest enclosing graph that has one.
 AFragment* FindAccumulatorSwitch(const AFragment& accumulator, const KString& name);
 

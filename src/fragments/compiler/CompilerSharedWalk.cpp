@@ -4,6 +4,7 @@
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/fragments/Implementation.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
+#include "vyr/objects/ObjModel.h"
 
 #include <algorithm>
 
@@ -98,6 +99,36 @@ EStatementMode StructureTargetMode(AFragment* consumer, OutParameter* output, bo
         mode = EStatementMode::WriteMember;
     }
     return mode;
+}
+
+int NamedChannelColumn(EParameterType type) {
+    switch (type) {
+        case EType::Float: return 0;
+        case EType::Float2: return 1;
+        case EType::Float3: return 2;
+        case EType::Float4: return 3;
+        case EType::Int: return 4;
+        case EType::Int2: return 5;
+        default: ObjModel::Error(L"unsupported data type for named channels"); return 0;
+    }
+}
+
+OutParameter* ConnectNamedChannel(AFragment& channel, InParameter* input, SShaderDesc& desc,
+                                  FragmentGraph* graph) {
+    OutParameter* value = channel.Output(0);
+    value->Name(input->Name());
+    value->Semantic(VYR_NAME(L"TEXTURE"));
+    value->IsVaryingInput(true);
+    InParameter* read = channel.Input(0);
+    read->Name(input->Name());
+    read->Semantic(input->Semantic());
+    read->IsModelSpace(input->IsModelSpace());
+    desc.inputs.Add(value);
+    if (graph && !graph->Contains(&channel)) {
+        graph->AddFragment(&channel);
+    }
+    FragmentGraph::Connect(value, input);
+    return value;
 }
 
 AFragment* FindAccumulatorSwitch(const AFragment& accumulator, const KString& name) {

@@ -389,16 +389,7 @@ bool FragmentCompiler::CompileNamedChannel(ShadeFragment* frag, InParameter* inp
         desc.inputs.AddIfUnique(input);
         return true;
     }
-    int column = 0;
-    switch (input->Type()) {
-        case EType::Float: column = 0; break;
-        case EType::Float2: column = 1; break;
-        case EType::Float3: column = 2; break;
-        case EType::Float4: column = 3; break;
-        case EType::Int: column = 4; break;
-        case EType::Int2: column = 5; break;
-        default: ObjModel::Error(L"unsupported data type for named channels"); break;
-    }
+    const int column = CompilerShared::NamedChannelColumn(input->Type());
     const int known = FindOutParam(desc.generatedInputs, input->Name());
     if (known >= 0) {
         FragmentGraph::Connect(static_cast<OutParameter*>(desc.generatedInputs[known]), input);
@@ -413,20 +404,7 @@ bool FragmentCompiler::CompileNamedChannel(ShadeFragment* frag, InParameter* inp
                             "\r\n");
             return false;
         }
-        OutParameter* value = channel->Output(0);
-        value->Name(input->Name());
-        value->Semantic(VYR_NAME(L"TEXTURE"));
-        value->IsVaryingInput(true);
-        InParameter* read = channel->Input(0);
-        read->Name(input->Name());
-        read->Semantic(input->Semantic());
-        read->IsModelSpace(input->IsModelSpace());
-        desc.inputs.Add(value);
-        FragmentGraph* graph = OutermostOf(frag);
-        if (graph && !graph->Contains(channel.Get())) {
-            graph->AddFragment(channel);
-        }
-        FragmentGraph::Connect(value, input);
+        OutParameter* value = CompilerShared::ConnectNamedChannel(*channel, input, desc, OutermostOf(frag));
         desc.generatedInputs.AddIfUnique(value);
     }
     if (!IsRequirementOnly(input) && input->Connection()) {

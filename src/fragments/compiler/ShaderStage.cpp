@@ -334,16 +334,7 @@ bool AShaderStage::AnalyzeNamedUsageInput(FragmentGraph* graph, InParameter* inp
     if (!input) {
         return false;
     }
-    int column = 0;
-    switch (input->Type()) {
-        case EType::Float: column = 0; break;
-        case EType::Float2: column = 1; break;
-        case EType::Float3: column = 2; break;
-        case EType::Float4: column = 3; break;
-        case EType::Int: column = 4; break;
-        case EType::Int2: column = 5; break;
-        default: ObjModel::Error(L"unsupported data type for named channels"); break;
-    }
+    const int column = CompilerShared::NamedChannelColumn(input->Type());
     const int known = FindOutParam(desc.generatedInputs, input->Name());
     if (known >= 0) {
         FragmentGraph::Connect(AsOutput(desc.generatedInputs[known]), input);
@@ -357,20 +348,7 @@ bool AShaderStage::AnalyzeNamedUsageInput(FragmentGraph* graph, InParameter* inp
     if (!channel || !channel->Output(0) || !channel->Input(0)) {
         return false;
     }
-    OutParameter* value = channel->Output(0);
-    value->Name(input->Name());
-    value->Semantic(VYR_NAME(L"TEXTURE"));
-    value->IsVaryingInput(true);
-    InParameter* read = channel->Input(0);
-    read->Name(input->Name());
-    read->Semantic(input->Semantic());
-    read->IsModelSpace(input->IsModelSpace());
-    desc.inputs.Add(value);
-    if (!graph->Contains(channel.Get())) {
-        graph->AddFragment(channel);
-    }
-    FragmentGraph::Connect(value, input);
-    desc.generatedInputs.Add(value);
+    desc.generatedInputs.Add(CompilerShared::ConnectNamedChannel(*channel, input, desc, graph));
     return true;
 }
 
