@@ -64,6 +64,15 @@ void CopyStructureMembers(const ASourceGenerator& generator, AFragment& structur
 EStatementMode StructureTargetMode(AFragment* consumer, OutParameter* output, bool freshLocal,
                                    EStatementMode mode, int stamp, SShaderDesc& desc);
 
+/// Appends `argument`, the reference to `input` that the generator adds to it, to the call in the body,
+/// after a separator unless it is the `first`. False when the generator writes no reference.
+bool AppendArgument(const ASourceGenerator& generator, InParameter* input, StringBuilderA& argument,
+                    bool& first, SShaderDesc& desc);
+/// Appends the outputs of `fragment` that a call writes through its arguments. A structure output is written
+/// as the local of `structLocal` when that is not null.
+void AppendOutputArguments(const ASourceGenerator& generator, AFragment& fragment, OutParameter* structLocal,
+                           bool& first, SShaderDesc& desc);
+
 /// The column of the named-channel fragments for a value of `type`: 0 to 3 for one to four floats, 4 and
 /// 5 for one and two integers. An error is reported for any other type, which takes column 0.
 int NamedChannelColumn(EParameterType type);

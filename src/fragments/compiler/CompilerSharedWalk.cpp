@@ -7,6 +7,7 @@
 #include "vyr/objects/ObjModel.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Vyr::Devices::CompilerShared {
 
@@ -99,6 +100,37 @@ EStatementMode StructureTargetMode(AFragment* consumer, OutParameter* output, bo
         mode = EStatementMode::WriteMember;
     }
     return mode;
+}
+
+bool AppendArgument(const ASourceGenerator& generator, InParameter* input, StringBuilderA& argument,
+                    bool& first, SShaderDesc& desc) {
+    if (!generator.EmitInputReference(desc, input, argument, desc.errors)) {
+        return false;
+    }
+    if (!std::exchange(first, false)) {
+        generator.EmitSeparator(desc.bodySource);
+    }
+    desc.bodySource += argument.View();
+    return true;
+}
+
+void AppendOutputArguments(const ASourceGenerator& generator, AFragment& fragment, OutParameter* structLocal,
+                           bool& first, SShaderDesc& desc) {
+    for (int i = 0; i < fragment.OutputCount(); ++i) {
+        OutParameter* other = fragment.Output(i);
+        if (!other || IsRequirementOnly(other) || other->Type() == EType::Undefined) {
+            continue;
+        }
+        if (!std::exchange(first, false)) {
+            generator.EmitSeparator(desc.bodySource);
+        }
+        if (structLocal && other->Type() == EType::Struct) {
+            generator.EmitLocalReference(structLocal->Type(), desc.type, structLocal, false, desc.bodySource,
+                                         desc.errors);
+        } else {
+            generator.EmitOutputArgument(desc, other, desc.bodySource, desc.errors);
+        }
+    }
 }
 
 int NamedChannelColumn(EParameterType type) {

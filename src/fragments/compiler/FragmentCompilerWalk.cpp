@@ -479,11 +479,7 @@ void FragmentCompiler::WriteArguments(OutParameter* out, ShadeFragment* frag, SS
                 BaseSourceGenerator::SharedGraphInput(input, true) == input) {
                 argument += InputPrefix(desc.type);
             }
-            if (generator.EmitInputReference(desc, input, argument, desc.errors)) {
-                if (!std::exchange(first, false)) {
-                    generator.EmitSeparator(desc.bodySource);
-                }
-                desc.bodySource += argument.View();
+            if (CompilerShared::AppendArgument(generator, input, argument, first, desc)) {
                 written = true;
             }
         }
@@ -492,16 +488,7 @@ void FragmentCompiler::WriteArguments(OutParameter* out, ShadeFragment* frag, SS
         }
     }
     if (out->IsInOutParam() && generator.Language() == VYR_NAME(L"HLSL")) {
-        for (int i = 0; i < frag->OutputCount(); ++i) {
-            OutParameter* other = frag->Output(i);
-            if (!other || IsRequirementOnly(other) || other->Type() == EType::Undefined) {
-                continue;
-            }
-            if (!std::exchange(first, false)) {
-                generator.EmitSeparator(desc.bodySource);
-            }
-            generator.EmitOutputArgument(desc, other, desc.bodySource, desc.errors);
-        }
+        CompilerShared::AppendOutputArguments(generator, *frag, nullptr, first, desc);
     }
 }
 

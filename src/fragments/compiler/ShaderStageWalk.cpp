@@ -325,33 +325,14 @@ void AShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragment* f
         }
         if (input->Type() != EType::Undefined) {
             StringBuilderA argument;
-            if (generator.EmitInputReference(desc, input, argument, desc.errors)) {
-                if (!std::exchange(first, false)) {
-                    generator.EmitSeparator(desc.bodySource);
-                }
-                desc.bodySource += argument.View();
-            }
+            CompilerShared::AppendArgument(generator, input, argument, first, desc);
         }
         if (input->Connection()) {
             desc.releaseLocal(input->Connection());
         }
     }
     if (output->IsInOutParam() && (!IsGLSL() || output->Type() == EType::Struct)) {
-        for (int i = 0; i < fragment->OutputCount(); ++i) {
-            OutParameter* other = fragment->Output(i);
-            if (!other || IsRequirementOnly(other) || other->Type() == EType::Undefined) {
-                continue;
-            }
-            if (!std::exchange(first, false)) {
-                generator.EmitSeparator(desc.bodySource);
-            }
-            if (other->Type() == EType::Struct) {
-                generator.EmitLocalReference(output->Type(), desc.type, output, false, desc.bodySource,
-                                             desc.errors);
-            } else {
-                generator.EmitOutputArgument(desc, other, desc.bodySource, desc.errors);
-            }
-        }
+        CompilerShared::AppendOutputArguments(generator, *fragment, output, first, desc);
     }
 }
 

@@ -579,12 +579,7 @@ void TessellationShaderStage::EvaluateFragmentParams(OutParameter* output, Shade
                     AddGLSLShaderInPrefix(argument);
                 }
             }
-            if (generator.EmitInputReference(desc, input, argument, desc.errors)) {
-                if (!std::exchange(first, false)) {
-                    generator.EmitSeparator(desc.bodySource);
-                }
-                desc.bodySource += argument.View();
-            }
+            CompilerShared::AppendArgument(generator, input, argument, first, desc);
         }
         if (input->Connection()) {
             desc.releaseLocal(input->Connection());
@@ -594,16 +589,7 @@ void TessellationShaderStage::EvaluateFragmentParams(OutParameter* output, Shade
         }
     }
     if (output->IsInOutParam() && !IsGLSL()) {
-        for (int i = 0; i < fragment->OutputCount(); ++i) {
-            OutParameter* other = fragment->Output(i);
-            if (!other || IsRequirementOnly(other) || other->Type() == EType::Undefined) {
-                continue;
-            }
-            if (!std::exchange(first, false)) {
-                generator.EmitSeparator(desc.bodySource);
-            }
-            generator.EmitOutputArgument(desc, other, desc.bodySource, desc.errors);
-        }
+        CompilerShared::AppendOutputArguments(generator, *fragment, nullptr, first, desc);
     }
 }
 
