@@ -262,42 +262,14 @@ void GeometryShaderStage::EmitInputStructure(StringBuilderA& out, bool clipDecla
 }
 
 void GeometryShaderStage::EmitFullSource() {
-    OutParameter* root = mDesc.Root();
-    if (!root) {
-        return;
-    }
-    const ASourceGenerator& generator = Generator();
-    StringBuilderA& out = mDesc.fullSource;
-    out.Clear();
-    generator.EmitSourceHeader(mDesc, nullptr, out);
-    if (generator.UseInputStructure() && !IsGLSL() && mDesc.inputStructName) {
-        if (mDesc.inputs.Count() > 0) {
-            EmitInputStructure(out, false);
-        } else {
-            mDesc.inputStructName = nullptr;
-        }
-    }
-    if (!IsGLSL()) {
-        generator.EmitDeclarations(mDesc, out);
-        generator.EmitGlobals(mDesc, out, mDesc.errors);
-    }
-    generator.EmitSubroutines(mDesc, out);
-    out += "\r\n // Geometry Shader \r\n";
-    generator.EmitEntryHead(mDesc, EShaderType::Geometry, root, nullptr, out);
-    generator.EmitConstants(mDesc, out, mDesc.errors);
-    CompilerShared::AppendEntryBody(generator, mDesc, EShaderType::Geometry, root, out);
-    generator.EmitSourceFooter(mDesc, nullptr, out);
+    EmitStageFullSource(mDesc, "\r\n // Geometry Shader \r\n", nullptr,
+                        [this](StringBuilderA& out) { EmitInputStructure(out, false); });
 }
 
 void GeometryShaderStage::EmitGlobalSource(StringBuilderA& out) {
-    if (!mDesc.Root()) {
-        return;
-    }
-    if (mDesc.inputStructName) {
-        EmitInputStructure(out, ShaderStageCompiler::IncludePlaneClipping());
-    }
-    Generator().EmitDeclarations(mDesc, out);
-    Generator().EmitGlobals(mDesc, out, mDesc.errors);
+    EmitStageGlobalSource(mDesc, out, [this](StringBuilderA& text) {
+        EmitInputStructure(text, ShaderStageCompiler::IncludePlaneClipping());
+    });
 }
 
 void GeometryShaderStage::EmitShaderEntrySource(StringBuilderA& out) {

@@ -144,42 +144,13 @@ void PixelShaderStage::EmitInputStructure(StringBuilderA& out) {
 
 void PixelShaderStage::EmitFullSource() {
     OutParameter* root = mDesc.Root();
-    if (!root) {
-        return;
-    }
-    const ASourceGenerator& generator = Generator();
-    StringBuilderA& out = mDesc.fullSource;
-    out.Clear();
-    generator.EmitSourceHeader(mDesc, nullptr, out);
-    if (generator.UseInputStructure() && !IsGLSL() && mDesc.inputStructName) {
-        if (mDesc.inputs.Count() > 0) {
-            EmitInputStructure(out);
-        } else {
-            mDesc.inputStructName = nullptr;
-        }
-    }
-    if (!IsGLSL()) {
-        generator.EmitDeclarations(mDesc, out);
-        generator.EmitGlobals(mDesc, out, mDesc.errors);
-    }
-    generator.EmitSubroutines(mDesc, out);
-    out += "\r\n // Pixel Shader \r\n";
-    generator.EmitEntryHead(mDesc, EShaderType::Pixel, root,
-                            CompilerShared::PixelResultSemantic(generator, *root), out);
-    generator.EmitConstants(mDesc, out, mDesc.errors);
-    CompilerShared::AppendEntryBody(generator, mDesc, EShaderType::Pixel, root, out);
-    generator.EmitSourceFooter(mDesc, nullptr, out);
+    EmitStageFullSource(mDesc, "\r\n // Pixel Shader \r\n",
+                        root ? CompilerShared::PixelResultSemantic(Generator(), *root) : nullptr,
+                        [this](StringBuilderA& out) { EmitInputStructure(out); });
 }
 
 void PixelShaderStage::EmitGlobalSource(StringBuilderA& out) {
-    if (!mDesc.Root()) {
-        return;
-    }
-    if (mDesc.inputStructName) {
-        EmitInputStructure(out);
-    }
-    Generator().EmitDeclarations(mDesc, out);
-    Generator().EmitGlobals(mDesc, out, mDesc.errors);
+    EmitStageGlobalSource(mDesc, out, [this](StringBuilderA& text) { EmitInputStructure(text); });
 }
 
 void PixelShaderStage::EmitShaderEntrySource(StringBuilderA& out) {

@@ -86,6 +86,47 @@ bool AShaderStage::WritesGLSLBlocks() const {
     return IsGLSL() && Generator().LanguageVersion() > 2.9f;
 }
 
+void AShaderStage::EmitStageFullSource(SShaderDesc& desc, const char* banner, UStringA* semantic,
+                                       const std::function<void(StringBuilderA&)>& inputStructure) {
+    OutParameter* root = desc.Root();
+    if (!root) {
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    StringBuilderA& out = desc.fullSource;
+    out.Clear();
+    generator.EmitSourceHeader(desc, nullptr, out);
+    if (generator.UseInputStructure() && !IsGLSL() && desc.inputStructName) {
+        if (desc.inputs.Count() > 0) {
+            inputStructure(out);
+        } else {
+            desc.inputStructName = nullptr;
+        }
+    }
+    if (!IsGLSL()) {
+        generator.EmitDeclarations(desc, out);
+        generator.EmitGlobals(desc, out, desc.errors);
+    }
+    generator.EmitSubroutines(desc, out);
+    out += banner;
+    generator.EmitEntryHead(desc, desc.type, root, semantic, out);
+    generator.EmitConstants(desc, out, desc.errors);
+    CompilerShared::AppendEntryBody(generator, desc, desc.type, root, out);
+    generator.EmitSourceFooter(desc, nullptr, out);
+}
+
+void AShaderStage::EmitStageGlobalSource(SShaderDesc& desc, StringBuilderA& out,
+                                         const std::function<void(StringBuilderA&)>& inputStructure) {
+    if (!desc.Root()) {
+        return;
+    }
+    if (desc.inputStructName) {
+        inputStructure(out);
+    }
+    Generator().EmitDeclarations(desc, out);
+    Generator().EmitGlobals(desc, out, desc.errors);
+}
+
 ReturnPtr<FragmentGraph> AShaderStage::SetupShaderGraph(FragmentList* fragments) {
     if (!fragments || fragments->Count() == 0 || !(*fragments)[0]) {
         return nullptr;

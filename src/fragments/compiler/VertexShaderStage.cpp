@@ -196,42 +196,12 @@ void VertexShaderStage::EmitInputStructure(StringBuilderA& out) {
 }
 
 void VertexShaderStage::EmitFullSource() {
-    OutParameter* root = mDesc.Root();
-    if (!root) {
-        return;
-    }
-    const ASourceGenerator& generator = Generator();
-    StringBuilderA& out = mDesc.fullSource;
-    out.Clear();
-    generator.EmitSourceHeader(mDesc, nullptr, out);
-    if (generator.UseInputStructure() && !IsGLSL() && mDesc.inputStructName) {
-        if (mDesc.inputs.Count() > 0) {
-            EmitInputStructure(out);
-        } else {
-            mDesc.inputStructName = nullptr;
-        }
-    }
-    if (!IsGLSL()) {
-        generator.EmitDeclarations(mDesc, out);
-        generator.EmitGlobals(mDesc, out, mDesc.errors);
-    }
-    generator.EmitSubroutines(mDesc, out);
-    out += "\r\n // Vertex Shader \r\n";
-    generator.EmitEntryHead(mDesc, EShaderType::Vertex, root, nullptr, out);
-    generator.EmitConstants(mDesc, out, mDesc.errors);
-    CompilerShared::AppendEntryBody(generator, mDesc, EShaderType::Vertex, root, out);
-    generator.EmitSourceFooter(mDesc, nullptr, out);
+    EmitStageFullSource(mDesc, "\r\n // Vertex Shader \r\n", nullptr,
+                        [this](StringBuilderA& out) { EmitInputStructure(out); });
 }
 
 void VertexShaderStage::EmitGlobalSource(StringBuilderA& out) {
-    if (!mDesc.Root()) {
-        return;
-    }
-    if (mDesc.inputStructName) {
-        EmitInputStructure(out);
-    }
-    Generator().EmitDeclarations(mDesc, out);
-    Generator().EmitGlobals(mDesc, out, mDesc.errors);
+    EmitStageGlobalSource(mDesc, out, [this](StringBuilderA& text) { EmitInputStructure(text); });
 }
 
 void VertexShaderStage::EmitShaderEntrySource(StringBuilderA& out) {

@@ -4,6 +4,8 @@
 #include "vyr/fragments/FragmentParameter.h"
 #include "vyr/fragments/compiler/ShaderDesc.h"
 
+#include <functional>
+
 namespace Vyr::Devices {
 
 class ASourceGenerator;
@@ -135,6 +137,16 @@ protected:
     bool IsGLSL() const;
     /// A GLSL generator that writes interface blocks.
     bool WritesGLSLBlocks() const;
+
+    /// Writes the whole text of a stage of one record into its full source: the input structure by
+    /// `inputStructure` where the generator takes one, the declarations and globals outside GLSL, the
+    /// subroutines, `banner`, and the entry, whose result has `semantic` (or none). Nothing without a root.
+    void EmitStageFullSource(SShaderDesc& desc, const char* banner, UStringA* semantic,
+                             const std::function<void(StringBuilderA&)>& inputStructure);
+    /// Appends the stage's globals: its input structure, by `inputStructure`, when it has one, the
+    /// declarations and the uniforms. Nothing without a root.
+    void EmitStageGlobalSource(SShaderDesc& desc, StringBuilderA& out,
+                               const std::function<void(StringBuilderA&)>& inputStructure);
 
     ShaderStageCompiler& mCompiler;
 
