@@ -37,17 +37,6 @@ bool IsTessellationStage(EShaderType stage) {
     return stage == EShaderType::Hull || stage == EShaderType::Domain || stage == EShaderType::HullConstant;
 }
 
-/// The prefix under which GLSL from version 3 on writes the members of a stage's output block.
-const char* BlockPrefix(EShaderType stage) {
-    switch (stage) {
-        case EShaderType::Vertex: return "VS_OUT.";
-        case EShaderType::Geometry: return "GEO_OUT.";
-        case EShaderType::Hull: return "HS_OUT[gl_InvocationID].";
-        case EShaderType::Domain: return "DS_OUT.";
-        default: return "";
-    }
-}
-
 template <class Vector>
 void AppendVector(StringBuilderA& out, const char* name, const Vector& vector, int count) {
     AppendConstructor(out, name, &vector.x, count);
@@ -461,7 +450,7 @@ void BaseSourceGenerator::EmitStatementTarget(EShaderType stage, EStatementMode 
     }
     if (mode == EStatementMode::WriteMember) {
         if (IsGLSL() && mLanguageVersion > 2.9f && target->Semantic() != VYR_NAME(L"SV_Position")) {
-            out += BlockPrefix(stage);
+            out += OutputBlockPrefix(stage);
         }
         EmitLocalReference(target->Type(), stage, target, true, out, errors);
         return;

@@ -25,14 +25,6 @@ using namespace Generator;
 
 namespace {
 
-InParameter* AsInput(AParameter* p) {
-    return p ? static_cast<InParameter*>(p->GetInterface(InParameter::InterfaceID())) : nullptr;
-}
-
-OutParameter* AsOutput(AParameter* p) {
-    return p ? static_cast<OutParameter*>(p->GetInterface(OutParameter::InterfaceID())) : nullptr;
-}
-
 EVertexFieldType FieldTypeOf(EParameterType type) {
     using enum EVertexFieldType;
     switch (type) {

@@ -7,6 +7,8 @@
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/compiler/ShaderDesc.h"
 
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -15,6 +17,8 @@ class ASourceGenerator;
 class AVertexFormat;
 class AVirtualDevice;
 class ShadeFragment;
+class SourceImplementation;
+enum class EStatementMode;
 
 namespace CompilerShared {
 
@@ -40,6 +44,55 @@ void AccumulateMember(const ASourceGenerator& generator, OutParameter* member, b
 void StoreMemberSums(const ASourceGenerator& generator, const std::vector<OutParameter*>& members,
                      SShaderDesc& desc);
 
+/// Whether a fragment of this kind writes a statement where the walk reaches it.
+bool WritesStatement(EFragmentType type);
+
+/// Adds the declarations of `source` that `desc` holds not yet, in their order.
+void CollectDeclarations(const SourceImplementation& source, SShaderDesc& desc);
+
+/// The statement that assigns `source` to a structure's `member`; `blockPrefix` stands before every member
+/// but the position. `sourceIsMember` names the source as the member of a structure.
+void AssignMember(const ASourceGenerator& generator, InParameter* member, OutParameter* source,
+                  bool sourceIsMember, std::string_view blockPrefix, SShaderDesc& desc);
+/// Assigns to each member of `structure` that another structure feeds the member that feeds it.
+void CopyStructureMembers(const ASourceGenerator& generator, AFragment& structure,
+                          std::string_view blockPrefix, SShaderDesc& desc);
+
+/// How the statement of a structure value `output` that `consumer` reads writes it: through a selector to
+/// the structure behind it, into that structure's record or into one of its members; `mode` when `consumer`
+/// is neither. The outputs passed are marked as visited in the walk of `stamp`.
+EStatementMode StructureTargetMode(AFragment* consumer, OutParameter* output, bool freshLocal,
+                                   EStatementMode mode, int stamp, SShaderDesc& desc);
+
+/// Appends `argument`, the reference to `input` that the generator adds to it, to the call in the body,
+/// after a separator unless it is the `first`. False when the generator writes no reference.
+bool AppendArgument(const ASourceGenerator& generator, InParameter* input, StringBuilderA& argument,
+                    bool& first, SShaderDesc& desc);
+/// Appends the outputs of `fragment` that a call writes through its arguments. A structure output is written
+/// as the local of `structLocal` when that is not null.
+void AppendOutputArguments(const ASourceGenerator& generator, AFragment& fragment, OutParameter* structLocal,
+                           bool& first, SShaderDesc& desc);
+
+/// The column of the named-channel fragments for a value of `type`: 0 to 3 for one to four floats, 4 and
+/// 5 for one and two integers. An error is reported for any other type, which takes column 0.
+int NamedChannelColumn(EParameterType type);
+/// Makes `channel`, a named-channel fragment with an output and an input, hand on the stage input `input`
+/// under its name and semantic, and adds it to `graph` when that does not hold it yet. Returns the value.
+OutParameter* ConnectNamedChannel(AFragment& channel, InParameter* input, SShaderDesc& desc,
+                                  FragmentGraph* graph);
+
+/// The switch of an accumulator: the fragment named `name` in the nearest enclosing graph that has one.
+AFragment* FindAccumulatorSwitch(const AFragment& accumulator, const KString& name);
+
+/// Compiles what feeds `input`, the value `source`; false stops the walk.
+using CompileSource = std::function<bool(OutParameter* source, InParameter* input)>;
+
+/// Writes the accumulator's inputs once for every light the switch can choose, each light after setting
+/// `selection` (when there is one) to it, and adds up the structure members among them. Marks the
+/// accumulator's outputs as visited in the walk of `stamp`. False when `compile` fails.
+bool AccumulateLights(const ASourceGenerator& generator, AFragment& selector, AFragment& accumulator,
+                      InParameter* selection, int stamp, SShaderDesc& desc, const CompileSource& compile);
+
 /// A structure fragment that splits `root`, a whole structure returned by a fragment that is no structure
 /// fragment itself, into its members; added to `graph`. Null when `root` needs none.
 OutParameter* ConnectStageOutputStructure(const ASourceGenerator& generator, OutParameter* root,
@@ -57,6 +110,25 @@ ShadeFragment* GenerateStageOutputStructure(const ASourceGenerator& generator, U
 void NoteSplice(SSplicedVector& note, AFragment& generator, InParameter& read);
 /// Puts back on the generator what `note` holds, and forgets it.
 void RestoreSplice(SSplicedVector& note);
+
+/// The semantic of a pixel entry's result: none when a structure fragment makes it, else the render target
+/// of HLSL 10 or the first colour.
+UStringA* PixelResultSemantic(const ASourceGenerator& generator, const OutParameter& root);
+/// Copies the patch into the first array input of a domain entry, as HLSL has it.
+void AppendPatchArrays(const SShaderDesc& desc, StringBuilderA& out);
+/// What follows an entry's head and constants: the body and the entry's tail.
+void AppendEntryBody(const ASourceGenerator& generator, SShaderDesc& desc, EShaderType type,
+                     OutParameter* root, StringBuilderA& out);
+/// The line of an HLSL technique's pass that compiles one stage, `kind` "Vertex", "Hull" and so on: the form
+/// of HLSL 10 on when `modern`, else the older one.
+void AppendTechniqueStage(StringBuilderA& out, const char* kind, const SShaderDesc& desc, bool modern);
+
+/// The file name of an effect text named for its shader, safe for the file system.
+KString EffectFileName(UStringA* shaderName, UString* language);
+/// Writes the whole text; false when the file cannot be made or not all of it reaches the file.
+bool WriteText(const KString& path, const StringBuilderA& text);
+/// Takes `folder` as the folder for the texts of failed effects when it is empty or exists.
+void ChooseErrorFolder(KString& setting, const KString& folder);
 
 /// How the two compilers place the inputs that are no vertex-stream semantic of the table.
 struct VertexFormatRules {

@@ -3,6 +3,7 @@
 
 #include "vyr/fragments/compiler/FragmentCompiler.h"
 
+#include "fragments/compiler/CompilerShared.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/effects/ShaderMacros.h"
 #include "vyr/fragments/compiler/ShaderStage.h"
@@ -46,24 +47,6 @@ const wchar_t* DumpExtension(UString* deviceClass) {
         return L"11.fx";
     }
     return L".fx";
-}
-
-/// Writes the whole text; false when the file cannot be made or not all of it reaches the file.
-bool WriteText(const KString& path, const StringBuilderA& text) {
-    IFileHandler* files = Sys::FileHandler();
-    if (!files) {
-        return false;
-    }
-    files->DeleteFile(path);
-    IBinaryIOHandler* file = files->OpenBinaryFile(path, false);
-    if (!file) {
-        return false;
-    }
-    const int size = text.Length();
-    const bool written = file->Write(text.View().data(), size) == size && file->Size() == size;
-    file->Close();
-    file->Delete();
-    return written;
 }
 
 void Empty(StringBuilderA& text) {
@@ -303,14 +286,7 @@ KString FragmentCompiler::ErrorOutputDirectory() {
 }
 
 void FragmentCompiler::ErrorOutputDirectory(const KString& folder) {
-    if (folder.Length() == 0) {
-        ErrorFolder() = folder;
-        return;
-    }
-    IFileHandler* files = Sys::FileHandler();
-    if (files && files->DirectoryExists(folder)) {
-        ErrorFolder() = folder;
-    }
+    CompilerShared::ChooseErrorFolder(ErrorFolder(), folder);
 }
 
 bool FragmentCompiler::IncludePlaneClipping() {
@@ -351,7 +327,7 @@ IRenderEffect* FragmentCompiler::ToEffect(const ShaderMacro* macros, unsigned ma
         path.Add(ShaderStageCompiler::SafeFileName(ToWide(ViewOf(ShaderName(EShaderType::Pixel))),
                                                    DumpExtension(mDevice->ClassName()))
                      .View());
-        WriteText(path, mEffectText);
+        CompilerShared::WriteText(path, mEffectText);
     }
     return nullptr;
 }
@@ -369,15 +345,12 @@ bool FragmentCompiler::ToFile(const KString* folder, const KString* fileName) {
         if (ViewOf(pixelName).empty()) {
             return false;
         }
-        // No dot before a language other than HLSL: a GLSL shader M goes to "MGLSL".
-        const std::wstring_view extension =
-            mGenerator->Language() == VYR_NAME(L"HLSL") ? L".fx" : ViewOf(mGenerator->Language());
-        path.Add(ShaderStageCompiler::SafeFileName(ToWide(ViewOf(pixelName)), extension).View());
+        path.Add(CompilerShared::EffectFileName(pixelName, mGenerator->Language()).View());
     }
     if (path.IsEmpty()) {
         return false;
     }
-    return WriteText(path, mEffectText);
+    return CompilerShared::WriteText(path, mEffectText);
 }
 
 } // namespace Vyr::Devices

@@ -1,11 +1,11 @@
 // The texts of the single-pass compiler: the full source of each compiled stage and the effect text that
 // joins them in pipeline order and ends with the technique.
 
+#include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/fragments/compiler/FragmentCompiler.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
 
-#include <cmath>
 #include <string>
 
 namespace Vyr::Devices {
@@ -110,13 +110,9 @@ void FragmentCompiler::emitFullSource(SShaderDesc& desc, bool /*fullEffect*/) {
     generator.EmitSubroutines(desc, out);
     out += SectionComment(type);
 
-    UStringA* resultSemantic = nullptr;
     OutParameter* root = desc.Root();
-    if (type == EShaderType::Pixel && root && !IsStructure(root->Parent())) {
-        resultSemantic = hlsl && std::fabs(generator.LanguageVersion() - 10.0f) < 0.001f
-                             ? VYR_NAME_A("SV_Target")
-                             : VYR_NAME_A("COLOR0");
-    }
+    UStringA* resultSemantic =
+        type == EShaderType::Pixel && root ? CompilerShared::PixelResultSemantic(generator, *root) : nullptr;
     if (hlsl && type == EShaderType::Hull) {
         AppendQuotedAttribute(out, "domain", TriangleDomain(desc, ControlPointRoot()) ? "tri" : "quad");
         AppendQuotedAttribute(out, "partitioning", TextOfSemantic(desc.inputs, L"partitioning", "integer"));
@@ -145,28 +141,10 @@ void FragmentCompiler::emitFullSource(SShaderDesc& desc, bool /*fullEffect*/) {
         generator.EmitConstants(desc, out, desc.errors);
     }
     if (hlsl && type == EShaderType::Domain) {
-        for (AParameter* p : desc.inputs) {
-            auto* patch = dynamic_cast<InParameter*>(p);
-            if (!patch || IsRequirementOnly(patch) || patch->Type() != EType::Struct ||
-                patch->ArraySize() == 0) {
-                continue;
-            }
-            if (UStringA* structName = patch->StructName()) {
-                out.Add("    ", structName, " ");
-                AppendName(out, patch->Name());
-                out.Add("[", int(patch->ArraySize()), "] =", " { ");
-                for (int i = 0; i < patch->ArraySize(); ++i) {
-                    out.Add(i > 0 ? ", " : "", "sourcePatch[", i, "]");
-                }
-                out += " };\r\n";
-            }
-            break;
-        }
+        CompilerShared::AppendPatchArrays(desc, out);
     }
     if (!bodiless) {
-        out += "\r\n     // ShaderBody \r\n";
-        out += desc.bodySource.View();
-        generator.EmitEntryTail(type, root, out, desc.errors);
+        CompilerShared::AppendEntryBody(generator, desc, type, root, out);
     }
     generator.EmitSourceFooter(desc, nullptr, out);
 }
@@ -260,33 +238,23 @@ StringBuilderA& FragmentCompiler::FxFullSource() {
         text += "technique main";
     }
     text += "\r\n{ \r\n    pass P0 \r\n    { \r\n";
-    const auto stageLine = [&](const SShaderDesc& desc, const char* oldForm, const char* newForm) {
-        if (modern) {
-            text.Add(newForm, ViewOf(desc.target), ", ", name(desc), "() )); \r\n");
-        } else {
-            text.Add(oldForm, ViewOf(desc.target), " ", name(desc), "(); \r\n");
-        }
-    };
     if (Present(mVertexDesc) && hlsl) {
-        stageLine(mVertexDesc, "        VertexShader = compile ", "        SetVertexShader( CompileShader( ");
+        CompilerShared::AppendTechniqueStage(text, "Vertex", mVertexDesc, modern);
     }
     if (tessellation && hlsl) {
-        text.Add("        SetHullShader( CompileShader( ", ViewOf(mHullDesc.target), ", ", name(mHullDesc),
-                 "() )); \r\n");
-        text.Add("        SetDomainShader( CompileShader( ", ViewOf(mDomainDesc.target), ", ",
-                 name(mDomainDesc), "() )); \r\n");
+        CompilerShared::AppendTechniqueStage(text, "Hull", mHullDesc, true);
+        CompilerShared::AppendTechniqueStage(text, "Domain", mDomainDesc, true);
     } else if (!tessellation && version >= 10.9999f) {
         text += "        SetHullShader(  NULL );  \r\n";
         text += "        SetDomainShader( NULL ); \r\n";
     }
     if (geometry && hlsl) {
-        text.Add("        SetGeometryShader( CompileShader( ", ViewOf(mGeometryDesc.target), ", ",
-                 name(mGeometryDesc), "() )); \r\n");
+        CompilerShared::AppendTechniqueStage(text, "Geometry", mGeometryDesc, true);
     } else if (!geometry && modern) {
         text += "        SetGeometryShader( NULL ); \r\n";
     }
     if (Present(mPixelDesc) && hlsl) {
-        stageLine(mPixelDesc, "        PixelShader = compile ", "        SetPixelShader( CompileShader( ");
+        CompilerShared::AppendTechniqueStage(text, "Pixel", mPixelDesc, modern);
     }
     text += "    } \r\n } \r\n";
     return text;

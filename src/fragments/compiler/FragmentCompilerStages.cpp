@@ -24,20 +24,8 @@ namespace {
 /// The pixel stage reads its inputs through "fragInS" when the generator takes input structures.
 constexpr bool kUseCreatedV2F = true;
 
-OutParameter* AsOutput(AParameter* p) {
-    return p ? static_cast<OutParameter*>(p->GetInterface(OutParameter::InterfaceID())) : nullptr;
-}
-
 UStringA* Suffixed(UStringA* name, const char* suffix) {
     return InternA(std::string(ViewOf(name)) + suffix);
-}
-
-FragmentGraph* OutermostOf(const AFragment* fragment) {
-    FragmentGraph* graph = fragment ? fragment->Parent() : nullptr;
-    while (graph && graph->Parent()) {
-        graph = graph->Parent();
-    }
-    return graph;
 }
 
 /// The names under which the domain stage computes a value of the patch: triangle and quad forms.

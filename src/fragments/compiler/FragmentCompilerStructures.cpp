@@ -19,18 +19,6 @@ namespace Vyr::Devices {
 
 using namespace Generator;
 
-namespace {
-
-FragmentGraph* OutermostOf(const AFragment* fragment) {
-    FragmentGraph* graph = fragment ? fragment->Parent() : nullptr;
-    while (graph && graph->Parent()) {
-        graph = graph->Parent();
-    }
-    return graph;
-}
-
-} // namespace
-
 ReturnPtr<AVertexFormat> FragmentCompiler::getVertexFormat(AParameterSet& inputs) {
     return CompilerShared::DeriveVertexFormat(inputs, *mDevice, *mGenerator,
                                               {.instanceRowsAtTop = false, .systemInputsLast = true});

@@ -14,8 +14,8 @@
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 
-#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,49 +26,14 @@ using CompilerShared::FindOutParam;
 
 namespace {
 
-ShadeFragment* ShadeOf(const AFragmentParameter* p) {
-    AFragment* owner = p ? p->Parent() : nullptr;
-    return owner ? static_cast<ShadeFragment*>(owner->GetInterface(ShadeFragment::InterfaceID())) : nullptr;
-}
-
-bool Writes(EFragmentType type) {
-    switch (type) {
-        case EFragmentType::Lighting:
-        case EFragmentType::Surface:
-        case EFragmentType::Structure:
-        case EFragmentType::Plumbing:
-        case EFragmentType::Interpolant:
-        case EFragmentType::GeometryShader:
-        case EFragmentType::HullShader:
-        case EFragmentType::DomainShader:
-        case EFragmentType::GeomInterpolant:
-        case EFragmentType::Unnamed:
-        case EFragmentType::Choice: return true;
-        default: return false;
-    }
-}
-
 bool IsInterpolant(const AFragment* fragment) {
     return IsKind(fragment, EFragmentType::Interpolant) || IsKind(fragment, EFragmentType::GeomInterpolant);
 }
 
-FragmentGraph* OutermostOf(const AFragment* fragment) {
-    FragmentGraph* graph = fragment ? fragment->Parent() : nullptr;
-    while (graph && graph->Parent()) {
-        graph = graph->Parent();
-    }
-    return graph;
-}
-
-/// The block that a stage writes its results into, in GLSL above 2.9.
-const char* OutputPrefix(EShaderType stage) {
-    switch (stage) {
-        case EShaderType::Vertex: return "VS_OUT.";
-        case EShaderType::Geometry: return "GEO_OUT.";
-        case EShaderType::Hull: return "HS_OUT[gl_InvocationID].";
-        case EShaderType::Domain: return "DS_OUT.";
-        default: return "";
-    }
+/// The block that a stage writes its results into: only GLSL above 2.9 has one.
+std::string_view OutputBlockOf(const ASourceGenerator& generator, EShaderType stage) {
+    const bool blocks = generator.Language() == VYR_NAME(L"GLSL") && generator.LanguageVersion() > 2.9f;
+    return blocks ? OutputBlockPrefix(stage) : "";
 }
 
 /// The block that a stage reads the previous stage's values from, in GLSL above 2.9. The geometry stage
@@ -120,12 +85,7 @@ UStringA* FragmentCompiler::ImplementationSource(ShadeFragment* fragment, SShade
                             (desc.type == EShaderType::Vertex || desc.type == EShaderType::Domain)) ||
                            (type == EFragmentType::GeomInterpolant && desc.type == EShaderType::Geometry);
     UStringA* text = alternate ? source->AlternateSource(index) : source->Source(index);
-    for (int i = 0; i < source->DeclarationCount(); ++i) {
-        UStringA* declaration = source->DeclarationBody(i);
-        if (declaration && !desc.declarations.Contains(declaration)) {
-            desc.declarations.Add(declaration);
-        }
-    }
+    CompilerShared::CollectDeclarations(*source, desc);
     return text;
 }
 
@@ -219,7 +179,7 @@ bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShade
     } else if (!CompileInputs(out, frag, iteration, desc)) {
         return false;
     }
-    if (!Writes(frag->FragmentType())) {
+    if (!CompilerShared::WritesStatement(frag->FragmentType())) {
         return true;
     }
     UStringA* text = ImplementationSource(frag, desc);
@@ -228,24 +188,7 @@ bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShade
     }
     const ASourceGenerator& generator = *mGenerator;
     if (IsStructure(frag)) {
-        const bool blocks = generator.Language() == VYR_NAME(L"GLSL") && generator.LanguageVersion() > 2.9f;
-        for (int i = 0; i < frag->InputCount(); ++i) {
-            InParameter* member = frag->Input(i);
-            OutParameter* source = member ? member->Connection() : nullptr;
-            if (!source || IsRequirementOnly(member) || !IsStructure(source->Parent())) {
-                continue;
-            }
-            generator.EmitIndent(desc.bodySource, 1);
-            if (blocks && member->Semantic() != VYR_NAME(L"SV_Position")) {
-                desc.bodySource += OutputPrefix(desc.type);
-            }
-            generator.EmitLocalReference(member->Type(), desc.type, member, true, desc.bodySource,
-                                         desc.errors);
-            desc.bodySource += " = ";
-            generator.EmitLocalReference(member->Type(), desc.type, source, true, desc.bodySource,
-                                         desc.errors);
-            generator.EmitStatementEnd(desc.bodySource);
-        }
+        CompilerShared::CopyStructureMembers(generator, *frag, OutputBlockOf(generator, desc.type), desc);
         return true;
     }
     if ((!text || ViewOf(text).empty()) && !out->IsAliasParameter()) {
@@ -260,10 +203,7 @@ bool FragmentCompiler::Accumulate(ShadeFragment* frag, int iteration, SShaderDes
     if (!wanted) {
         return Fail(desc, "an accumulator has no selector name");
     }
-    AFragment* selector = nullptr;
-    for (FragmentGraph* graph = frag->Parent(); graph && !selector; graph = graph->Parent()) {
-        selector = graph->Fragment(Intern(wanted->View()));
-    }
+    AFragment* selector = CompilerShared::FindAccumulatorSwitch(*frag, *wanted);
     if (!selector) {
         desc.errors.Add("no graph holds the accumulator's switch ", ToUtf8(wanted->View()), "\r\n");
         return false;
@@ -272,41 +212,9 @@ bool FragmentCompiler::Accumulate(ShadeFragment* frag, int iteration, SShaderDes
     if (!selection) {
         return Fail(desc, "the accumulator's switch has no selectionIndex");
     }
-    // A member of a structure has no statement of its own that could add up: its sum is kept in a local of
-    // its own, which goes back into the member once every light is written.
-    std::vector<OutParameter*> members;
-    for (int k = 1; k < selector->InputCount(); ++k) {
-        InParameter* option = selector->Input(k);
-        if (!option || !option->Connection()) {
-            continue;
-        }
-        CompilerShared::InvalidateIteration(selector, frag, iteration);
-        selection->AsInt(k - 1);
-        selection->IsSet(true);
-        selection->IsDirty(true);
-        for (int i = 0; i < frag->InputCount(); ++i) {
-            InParameter* input = frag->Input(i);
-            if (OutParameter* source = input ? input->Connection() : nullptr) {
-                source->IsAccumulator(true);
-                if (!compileFragments(source, iteration, desc)) {
-                    return false;
-                }
-                if (CompilerShared::IsStructureMember(source)) {
-                    const bool first = std::find(members.begin(), members.end(), source) == members.end();
-                    if (first) {
-                        members.push_back(source);
-                    }
-                    CompilerShared::AccumulateMember(*mGenerator, source, first, desc);
-                }
-            }
-        }
-        mGenerator->EmitLineBreaks(desc.bodySource, 1);
-    }
-    CompilerShared::StoreMemberSums(*mGenerator, members, desc);
-    for (int i = 0; i < frag->OutputCount(); ++i) {
-        frag->Output(i)->TraversalTag(iteration);
-    }
-    return true;
+    return CompilerShared::AccumulateLights(
+        *mGenerator, *selector, *frag, selection, iteration, desc,
+        [&](OutParameter* source, InParameter*) { return compileFragments(source, iteration, desc); });
 }
 
 bool FragmentCompiler::CompileInputs(OutParameter* out, ShadeFragment* frag, int iteration,
@@ -361,16 +269,8 @@ bool FragmentCompiler::CompileInputs(OutParameter* out, ShadeFragment* frag, int
             // A member that shares its value with other consumers is assigned from the value's local.
             if (IsStructure(frag) && !IsStructure(source->Parent()) && input->Type() != EType::Struct &&
                 source->ConnectionCount() > 1 && (!glsl || blocks)) {
-                generator.EmitIndent(desc.bodySource, 1);
-                if (blocks && input->Semantic() != VYR_NAME(L"SV_Position")) {
-                    desc.bodySource += OutputPrefix(desc.type);
-                }
-                generator.EmitLocalReference(input->Type(), desc.type, input, true, desc.bodySource,
-                                             desc.errors);
-                desc.bodySource += " = ";
-                generator.EmitLocalReference(input->Type(), desc.type, source, false, desc.bodySource,
-                                             desc.errors);
-                generator.EmitStatementEnd(desc.bodySource);
+                CompilerShared::AssignMember(generator, input, source, false,
+                                             OutputBlockOf(generator, desc.type), desc);
             }
             continue;
         }
@@ -489,16 +389,7 @@ bool FragmentCompiler::CompileNamedChannel(ShadeFragment* frag, InParameter* inp
         desc.inputs.AddIfUnique(input);
         return true;
     }
-    int column = 0;
-    switch (input->Type()) {
-        case EType::Float: column = 0; break;
-        case EType::Float2: column = 1; break;
-        case EType::Float3: column = 2; break;
-        case EType::Float4: column = 3; break;
-        case EType::Int: column = 4; break;
-        case EType::Int2: column = 5; break;
-        default: ObjModel::Error(L"unsupported data type for named channels"); break;
-    }
+    const int column = CompilerShared::NamedChannelColumn(input->Type());
     const int known = FindOutParam(desc.generatedInputs, input->Name());
     if (known >= 0) {
         FragmentGraph::Connect(static_cast<OutParameter*>(desc.generatedInputs[known]), input);
@@ -513,20 +404,7 @@ bool FragmentCompiler::CompileNamedChannel(ShadeFragment* frag, InParameter* inp
                             "\r\n");
             return false;
         }
-        OutParameter* value = channel->Output(0);
-        value->Name(input->Name());
-        value->Semantic(VYR_NAME(L"TEXTURE"));
-        value->IsVaryingInput(true);
-        InParameter* read = channel->Input(0);
-        read->Name(input->Name());
-        read->Semantic(input->Semantic());
-        read->IsModelSpace(input->IsModelSpace());
-        desc.inputs.Add(value);
-        FragmentGraph* graph = OutermostOf(frag);
-        if (graph && !graph->Contains(channel.Get())) {
-            graph->AddFragment(channel);
-        }
-        FragmentGraph::Connect(value, input);
+        OutParameter* value = CompilerShared::ConnectNamedChannel(*channel, input, desc, OutermostOf(frag));
         desc.generatedInputs.AddIfUnique(value);
     }
     if (!IsRequirementOnly(input) && input->Connection()) {
@@ -544,37 +422,8 @@ bool FragmentCompiler::WriteCall(OutParameter* out, ShadeFragment* frag, UString
     if (out->Type() == EType::Struct) {
         mode = EStatementMode(int(mode) + 2);
         if (out->ConnectionCount() > 0) {
-            AFragment* next = out->Connection(0)->Parent();
-            if (IsKind(next, EFragmentType::Selector)) {
-                for (int i = 0; i < next->OutputCount(); ++i) {
-                    next->Output(i)->TraversalTag(iteration);
-                }
-                OutParameter* passed = next->Output(0);
-                InParameter* after =
-                    passed && passed->ConnectionCount() > 0 ? passed->Connection(0) : nullptr;
-                next = after ? after->Parent() : nullptr;
-                if (next && next->Output(0)) {
-                    desc.addLocal(next->Output(0));
-                }
-                mode = EStatementMode::WriteMember;
-            }
-            if (IsStructure(next)) {
-                for (int i = 0; i < next->OutputCount(); ++i) {
-                    next->Output(i)->TraversalTag(iteration);
-                }
-                OutParameter* whole = next->Output(0);
-                if (whole && whole->Type() != EType::Struct) {
-                    // A structure that only reads the record out, member by member, and hands no record on:
-                    // the record is its local, declared by this statement.
-                    mode = freshLocal ? EStatementMode::DeclareStructure : EStatementMode::AssignStructure;
-                } else {
-                    mode = desc.addLocal(whole) ? EStatementMode::DeclareStructure
-                                                : EStatementMode::AssignStructure;
-                    if (whole && whole->StructName() != out->StructName()) {
-                        mode = EStatementMode::WriteMember;
-                    }
-                }
-            }
+            mode = CompilerShared::StructureTargetMode(out->Connection(0)->Parent(), out, freshLocal, mode,
+                                                       iteration, desc);
         }
     } else if (out->ConnectionCount() > 0) {
         bool allStructures = true;
@@ -630,11 +479,7 @@ void FragmentCompiler::WriteArguments(OutParameter* out, ShadeFragment* frag, SS
                 BaseSourceGenerator::SharedGraphInput(input, true) == input) {
                 argument += InputPrefix(desc.type);
             }
-            if (generator.EmitInputReference(desc, input, argument, desc.errors)) {
-                if (!std::exchange(first, false)) {
-                    generator.EmitSeparator(desc.bodySource);
-                }
-                desc.bodySource += argument.View();
+            if (CompilerShared::AppendArgument(generator, input, argument, first, desc)) {
                 written = true;
             }
         }
@@ -643,16 +488,7 @@ void FragmentCompiler::WriteArguments(OutParameter* out, ShadeFragment* frag, SS
         }
     }
     if (out->IsInOutParam() && generator.Language() == VYR_NAME(L"HLSL")) {
-        for (int i = 0; i < frag->OutputCount(); ++i) {
-            OutParameter* other = frag->Output(i);
-            if (!other || IsRequirementOnly(other) || other->Type() == EType::Undefined) {
-                continue;
-            }
-            if (!std::exchange(first, false)) {
-                generator.EmitSeparator(desc.bodySource);
-            }
-            generator.EmitOutputArgument(desc, other, desc.bodySource, desc.errors);
-        }
+        CompilerShared::AppendOutputArguments(generator, *frag, nullptr, first, desc);
     }
 }
 

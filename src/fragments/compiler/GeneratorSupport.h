@@ -28,6 +28,40 @@ inline AFragment* OwnerOf(const AParameter* p) {
     return fp ? fp->Parent() : nullptr;
 }
 
+inline InParameter* AsInput(AParameter* p) {
+    return p ? static_cast<InParameter*>(p->GetInterface(InParameter::InterfaceID())) : nullptr;
+}
+
+inline OutParameter* AsOutput(AParameter* p) {
+    return p ? static_cast<OutParameter*>(p->GetInterface(OutParameter::InterfaceID())) : nullptr;
+}
+
+/// The shade fragment that owns a parameter; null for a parameter of no fragment or of another kind.
+inline ShadeFragment* ShadeOf(const AFragmentParameter* p) {
+    AFragment* owner = p ? p->Parent() : nullptr;
+    return owner ? static_cast<ShadeFragment*>(owner->GetInterface(ShadeFragment::InterfaceID())) : nullptr;
+}
+
+/// The graph that holds a fragment's graph and is held by none.
+inline FragmentGraph* OutermostOf(const AFragment* fragment) {
+    FragmentGraph* graph = fragment ? fragment->Parent() : nullptr;
+    while (graph && graph->Parent()) {
+        graph = graph->Parent();
+    }
+    return graph;
+}
+
+/// The block under which GLSL from version 3 on writes the members of a stage's output.
+inline const char* OutputBlockPrefix(EShaderType stage) {
+    switch (stage) {
+        case EShaderType::Vertex: return "VS_OUT.";
+        case EShaderType::Geometry: return "GEO_OUT.";
+        case EShaderType::Hull: return "HS_OUT[gl_InvocationID].";
+        case EShaderType::Domain: return "DS_OUT.";
+        default: return "";
+    }
+}
+
 inline UStringA* StructNameOf(const AParameter* p) {
     const AFragmentParameter* fp = FragmentParameterOf(p);
     return fp ? fp->StructName() : nullptr;

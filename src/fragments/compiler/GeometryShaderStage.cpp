@@ -1,6 +1,7 @@
 // The geometry stage: reads the earlier stage's vertices of one primitive and writes the output structure
 // once per vertex of its fragment's in/out structure.
 
+#include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/fragments/Implementation.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
@@ -261,44 +262,14 @@ void GeometryShaderStage::EmitInputStructure(StringBuilderA& out, bool clipDecla
 }
 
 void GeometryShaderStage::EmitFullSource() {
-    OutParameter* root = mDesc.Root();
-    if (!root) {
-        return;
-    }
-    const ASourceGenerator& generator = Generator();
-    StringBuilderA& out = mDesc.fullSource;
-    out.Clear();
-    generator.EmitSourceHeader(mDesc, nullptr, out);
-    if (generator.UseInputStructure() && !IsGLSL() && mDesc.inputStructName) {
-        if (mDesc.inputs.Count() > 0) {
-            EmitInputStructure(out, false);
-        } else {
-            mDesc.inputStructName = nullptr;
-        }
-    }
-    if (!IsGLSL()) {
-        generator.EmitDeclarations(mDesc, out);
-        generator.EmitGlobals(mDesc, out, mDesc.errors);
-    }
-    generator.EmitSubroutines(mDesc, out);
-    out += "\r\n // Geometry Shader \r\n";
-    generator.EmitEntryHead(mDesc, EShaderType::Geometry, root, nullptr, out);
-    generator.EmitConstants(mDesc, out, mDesc.errors);
-    out += "\r\n     // ShaderBody \r\n";
-    out += mDesc.bodySource.View();
-    generator.EmitEntryTail(EShaderType::Geometry, root, out, mDesc.errors);
-    generator.EmitSourceFooter(mDesc, nullptr, out);
+    EmitStageFullSource(mDesc, "\r\n // Geometry Shader \r\n", nullptr,
+                        [this](StringBuilderA& out) { EmitInputStructure(out, false); });
 }
 
 void GeometryShaderStage::EmitGlobalSource(StringBuilderA& out) {
-    if (!mDesc.Root()) {
-        return;
-    }
-    if (mDesc.inputStructName) {
-        EmitInputStructure(out, ShaderStageCompiler::IncludePlaneClipping());
-    }
-    Generator().EmitDeclarations(mDesc, out);
-    Generator().EmitGlobals(mDesc, out, mDesc.errors);
+    EmitStageGlobalSource(mDesc, out, [this](StringBuilderA& text) {
+        EmitInputStructure(text, ShaderStageCompiler::IncludePlaneClipping());
+    });
 }
 
 void GeometryShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
@@ -308,8 +279,7 @@ void GeometryShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     const ASourceGenerator& generator = Generator();
     const bool blocks = generator.LanguageVersion() > 2.9f;
     if (generator.Language() == VYR_NAME(L"HLSL")) {
-        out.Add("        SetGeometryShader( CompileShader( ", ViewOf(mDesc.target), ", ", ViewOf(mDesc.name),
-                "() )); \r\n");
+        CompilerShared::AppendTechniqueStage(out, "Geometry", mDesc, true);
     } else if (IsGLSL()) {
         out += "        GeometryShader ( in geometryInS";
         if (blocks) {

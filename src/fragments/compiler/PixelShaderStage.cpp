@@ -1,6 +1,7 @@
 // The pixel stage: the material's whole graph, the values it reads from the earlier stages, and the pixel
 // function that bears the effect's name.
 
+#include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/fragments/Implementation.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
@@ -13,7 +14,6 @@
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/VirtualDevice.h"
 
-#include <cmath>
 #include <string>
 
 namespace Vyr::Devices {
@@ -144,49 +144,13 @@ void PixelShaderStage::EmitInputStructure(StringBuilderA& out) {
 
 void PixelShaderStage::EmitFullSource() {
     OutParameter* root = mDesc.Root();
-    if (!root) {
-        return;
-    }
-    const ASourceGenerator& generator = Generator();
-    StringBuilderA& out = mDesc.fullSource;
-    out.Clear();
-    generator.EmitSourceHeader(mDesc, nullptr, out);
-    if (generator.UseInputStructure() && !IsGLSL() && mDesc.inputStructName) {
-        if (mDesc.inputs.Count() > 0) {
-            EmitInputStructure(out);
-        } else {
-            mDesc.inputStructName = nullptr;
-        }
-    }
-    if (!IsGLSL()) {
-        generator.EmitDeclarations(mDesc, out);
-        generator.EmitGlobals(mDesc, out, mDesc.errors);
-    }
-    generator.EmitSubroutines(mDesc, out);
-    out += "\r\n // Pixel Shader \r\n";
-    UStringA* semantic = nullptr;
-    if (!IsStructure(root->Parent())) {
-        const bool hlsl10 = generator.Language() == VYR_NAME(L"HLSL") &&
-                            std::fabs(generator.LanguageVersion() - 10.0f) < 0.001f;
-        semantic = hlsl10 ? VYR_NAME_A("SV_Target") : VYR_NAME_A("COLOR0");
-    }
-    generator.EmitEntryHead(mDesc, EShaderType::Pixel, root, semantic, out);
-    generator.EmitConstants(mDesc, out, mDesc.errors);
-    out += "\r\n     // ShaderBody \r\n";
-    out += mDesc.bodySource.View();
-    generator.EmitEntryTail(EShaderType::Pixel, root, out, mDesc.errors);
-    generator.EmitSourceFooter(mDesc, nullptr, out);
+    EmitStageFullSource(mDesc, "\r\n // Pixel Shader \r\n",
+                        root ? CompilerShared::PixelResultSemantic(Generator(), *root) : nullptr,
+                        [this](StringBuilderA& out) { EmitInputStructure(out); });
 }
 
 void PixelShaderStage::EmitGlobalSource(StringBuilderA& out) {
-    if (!mDesc.Root()) {
-        return;
-    }
-    if (mDesc.inputStructName) {
-        EmitInputStructure(out);
-    }
-    Generator().EmitDeclarations(mDesc, out);
-    Generator().EmitGlobals(mDesc, out, mDesc.errors);
+    EmitStageGlobalSource(mDesc, out, [this](StringBuilderA& text) { EmitInputStructure(text); });
 }
 
 void PixelShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
@@ -196,13 +160,7 @@ void PixelShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     const ASourceGenerator& generator = Generator();
     const float version = generator.LanguageVersion();
     if (generator.Language() == VYR_NAME(L"HLSL")) {
-        if (version >= 9.9999f) {
-            out.Add("        SetPixelShader( CompileShader( ", ViewOf(mDesc.target), ", ", ViewOf(mDesc.name),
-                    "() )); \r\n");
-        } else {
-            out.Add("        PixelShader = compile ", ViewOf(mDesc.target), " ", ViewOf(mDesc.name),
-                    "(); \r\n");
-        }
+        CompilerShared::AppendTechniqueStage(out, "Pixel", mDesc, version >= 9.9999f);
     } else if (IsGLSL()) {
         out += "        PixelShader ( in fragInS";
         if (version > 2.9f) {

@@ -41,14 +41,6 @@ std::array<std::array<UString*, 6>, kNamedUsageRows>& NamedUsageTable() {
     return table;
 }
 
-InParameter* AsInput(AParameter* p) {
-    return p ? static_cast<InParameter*>(p->GetInterface(InParameter::InterfaceID())) : nullptr;
-}
-
-OutParameter* AsOutput(AParameter* p) {
-    return p ? static_cast<OutParameter*>(p->GetInterface(OutParameter::InterfaceID())) : nullptr;
-}
-
 bool FeedsDuplicate(const InParameter* duplicate) {
     return duplicate && !duplicate->Connection() && duplicate->IsVaryingInput() &&
            !IsRequirementOnly(duplicate);
@@ -92,6 +84,47 @@ bool AShaderStage::IsGLSL() const {
 
 bool AShaderStage::WritesGLSLBlocks() const {
     return IsGLSL() && Generator().LanguageVersion() > 2.9f;
+}
+
+void AShaderStage::EmitStageFullSource(SShaderDesc& desc, const char* banner, UStringA* semantic,
+                                       const std::function<void(StringBuilderA&)>& inputStructure) {
+    OutParameter* root = desc.Root();
+    if (!root) {
+        return;
+    }
+    const ASourceGenerator& generator = Generator();
+    StringBuilderA& out = desc.fullSource;
+    out.Clear();
+    generator.EmitSourceHeader(desc, nullptr, out);
+    if (generator.UseInputStructure() && !IsGLSL() && desc.inputStructName) {
+        if (desc.inputs.Count() > 0) {
+            inputStructure(out);
+        } else {
+            desc.inputStructName = nullptr;
+        }
+    }
+    if (!IsGLSL()) {
+        generator.EmitDeclarations(desc, out);
+        generator.EmitGlobals(desc, out, desc.errors);
+    }
+    generator.EmitSubroutines(desc, out);
+    out += banner;
+    generator.EmitEntryHead(desc, desc.type, root, semantic, out);
+    generator.EmitConstants(desc, out, desc.errors);
+    CompilerShared::AppendEntryBody(generator, desc, desc.type, root, out);
+    generator.EmitSourceFooter(desc, nullptr, out);
+}
+
+void AShaderStage::EmitStageGlobalSource(SShaderDesc& desc, StringBuilderA& out,
+                                         const std::function<void(StringBuilderA&)>& inputStructure) {
+    if (!desc.Root()) {
+        return;
+    }
+    if (desc.inputStructName) {
+        inputStructure(out);
+    }
+    Generator().EmitDeclarations(desc, out);
+    Generator().EmitGlobals(desc, out, desc.errors);
 }
 
 ReturnPtr<FragmentGraph> AShaderStage::SetupShaderGraph(FragmentList* fragments) {
@@ -342,16 +375,7 @@ bool AShaderStage::AnalyzeNamedUsageInput(FragmentGraph* graph, InParameter* inp
     if (!input) {
         return false;
     }
-    int column = 0;
-    switch (input->Type()) {
-        case EType::Float: column = 0; break;
-        case EType::Float2: column = 1; break;
-        case EType::Float3: column = 2; break;
-        case EType::Float4: column = 3; break;
-        case EType::Int: column = 4; break;
-        case EType::Int2: column = 5; break;
-        default: ObjModel::Error(L"unsupported data type for named channels"); break;
-    }
+    const int column = CompilerShared::NamedChannelColumn(input->Type());
     const int known = FindOutParam(desc.generatedInputs, input->Name());
     if (known >= 0) {
         FragmentGraph::Connect(AsOutput(desc.generatedInputs[known]), input);
@@ -365,20 +389,7 @@ bool AShaderStage::AnalyzeNamedUsageInput(FragmentGraph* graph, InParameter* inp
     if (!channel || !channel->Output(0) || !channel->Input(0)) {
         return false;
     }
-    OutParameter* value = channel->Output(0);
-    value->Name(input->Name());
-    value->Semantic(VYR_NAME(L"TEXTURE"));
-    value->IsVaryingInput(true);
-    InParameter* read = channel->Input(0);
-    read->Name(input->Name());
-    read->Semantic(input->Semantic());
-    read->IsModelSpace(input->IsModelSpace());
-    desc.inputs.Add(value);
-    if (!graph->Contains(channel.Get())) {
-        graph->AddFragment(channel);
-    }
-    FragmentGraph::Connect(value, input);
-    desc.generatedInputs.Add(value);
+    desc.generatedInputs.Add(CompilerShared::ConnectNamedChannel(*channel, input, desc, graph));
     return true;
 }
 

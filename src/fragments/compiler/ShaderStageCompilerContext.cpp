@@ -108,14 +108,7 @@ KString ShaderStageCompiler::ErrorOutputDirectory() {
 }
 
 void ShaderStageCompiler::ErrorOutputDirectory(const KString& folder) {
-    if (folder.Length() == 0) {
-        ErrorFolder() = folder;
-        return;
-    }
-    IFileHandler* files = Sys::FileHandler();
-    if (files && files->DirectoryExists(folder)) {
-        ErrorFolder() = folder;
-    }
+    CompilerShared::ChooseErrorFolder(ErrorFolder(), folder);
 }
 
 bool ShaderStageCompiler::IncludePlaneClipping() {

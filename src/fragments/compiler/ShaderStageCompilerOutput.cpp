@@ -1,5 +1,6 @@
 // The two ways out of the stage compiler for a host: the effect text in a file, or the device's effect.
 
+#include "fragments/compiler/CompilerShared.h"
 #include "vyr/effects/ShaderMacros.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
@@ -63,20 +64,7 @@ KString ShaderStageCompiler::SafeFileName(std::wstring_view name, std::wstring_v
 }
 
 bool ShaderStageCompiler::WriteText(const KString& path) {
-    IFileHandler* files = Sys::FileHandler();
-    if (!files) {
-        return false;
-    }
-    files->DeleteFile(path);
-    IBinaryIOHandler* file = files->OpenBinaryFile(path, false);
-    if (!file) {
-        return false;
-    }
-    const int size = mFullSource.Length();
-    const bool written = file->Write(mFullSource.View().data(), size) == size && file->Size() == size;
-    file->Close();
-    file->Delete();
-    return written;
+    return CompilerShared::WriteText(path, mFullSource);
 }
 
 bool ShaderStageCompiler::ToFile(const KString* folder, const KString* fileName) {
@@ -93,10 +81,7 @@ bool ShaderStageCompiler::ToFile(const KString* folder, const KString* fileName)
             ObjModel::Warning(L"Failed to generate the pixel shader stage.");
             return false;
         }
-        // No dot before a language other than HLSL: a GLSL shader M goes to "MGLSL".
-        const std::wstring_view extension =
-            mGenerator->Language() == VYR_NAME(L"HLSL") ? L".fx" : ViewOf(mGenerator->Language());
-        path.Add(SafeFileName(ToWide(ViewOf(pixelName)), extension).View());
+        path.Add(CompilerShared::EffectFileName(pixelName, mGenerator->Language()).View());
     }
     if (path.IsEmpty()) {
         ObjModel::Warning(L"Empty file name.");

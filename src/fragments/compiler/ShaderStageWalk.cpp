@@ -23,49 +23,7 @@ namespace Vyr::Devices {
 
 using namespace Generator;
 
-namespace {
-
-ShadeFragment* ShadeOf(const AFragmentParameter* p) {
-    AFragment* owner = p ? p->Parent() : nullptr;
-    return owner ? static_cast<ShadeFragment*>(owner->GetInterface(ShadeFragment::InterfaceID())) : nullptr;
-}
-
-bool Writes(EFragmentType type) {
-    switch (type) {
-        case EFragmentType::Structure:
-        case EFragmentType::Choice:
-        case EFragmentType::Unnamed:
-        case EFragmentType::Surface:
-        case EFragmentType::Lighting:
-        case EFragmentType::GeometryShader:
-        case EFragmentType::HullShader:
-        case EFragmentType::DomainShader:
-        case EFragmentType::Plumbing:
-        case EFragmentType::Interpolant:
-        case EFragmentType::GeomInterpolant: return true;
-        default: return false;
-    }
-}
-
-FragmentGraph* OutermostOf(AFragment* fragment) {
-    FragmentGraph* graph = fragment ? fragment->Parent() : nullptr;
-    while (graph && graph->Parent()) {
-        graph = graph->Parent();
-    }
-    return graph;
-}
-
-const char* StagePrefix(EShaderType stage) {
-    switch (stage) {
-        case EShaderType::Vertex: return "VS_OUT.";
-        case EShaderType::Geometry: return "GEO_OUT.";
-        case EShaderType::Hull: return "HS_OUT[gl_InvocationID].";
-        case EShaderType::Domain: return "DS_OUT.";
-        default: return "";
-    }
-}
-
-} // namespace
+namespace {} // namespace
 
 bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, int stamp, SShaderDesc& desc) {
     ShadeFragment* fragment = ShadeOf(output);
@@ -130,15 +88,8 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
 }
 
 void AShaderStage::WriteMemberFromSource(InParameter* input, OutParameter* source, SShaderDesc& desc) {
-    const ASourceGenerator& generator = Generator();
-    desc.bodySource += "    ";
-    if (WritesGLSLBlocks() && input->Semantic() != VYR_NAME(L"SV_Position")) {
-        desc.bodySource += StagePrefix(desc.type);
-    }
-    generator.EmitLocalReference(input->Type(), desc.type, input, true, desc.bodySource, desc.errors);
-    desc.bodySource += " = ";
-    generator.EmitLocalReference(input->Type(), desc.type, source, false, desc.bodySource, desc.errors);
-    desc.bodySource += "; \r\n";
+    CompilerShared::AssignMember(Generator(), input, source, false,
+                                 WritesGLSLBlocks() ? OutputBlockPrefix(desc.type) : "", desc);
 }
 
 bool AShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) {
@@ -305,7 +256,7 @@ bool AShaderStage::EvaluateFragment(OutParameter* output, InParameter* input, in
     if (!fragment) {
         return false;
     }
-    if (!Writes(fragment->FragmentType())) {
+    if (!CompilerShared::WritesStatement(fragment->FragmentType())) {
         return true;
     }
     const ASourceGenerator& generator = Generator();
@@ -317,60 +268,19 @@ bool AShaderStage::EvaluateFragment(OutParameter* output, InParameter* input, in
         if (!IsStructure(fragment)) {
             return true;
         }
-        for (int i = 0; i < fragment->InputCount(); ++i) {
-            InParameter* member = fragment->Input(i);
-            OutParameter* source = member ? member->Connection() : nullptr;
-            if (!source || IsRequirementOnly(member) || !IsStructure(source->Parent())) {
-                continue;
-            }
-            generator.EmitIndent(desc.bodySource, 1);
-            if (WritesGLSLBlocks() && member->Semantic() != VYR_NAME(L"SV_Position")) {
-                AddGLSLShaderOutPrefix(desc.bodySource);
-            }
-            generator.EmitLocalReference(member->Type(), desc.type, member, true, desc.bodySource,
-                                         desc.errors);
-            desc.bodySource += " = ";
-            generator.EmitLocalReference(member->Type(), desc.type, source, true, desc.bodySource,
-                                         desc.errors);
-            generator.EmitStatementEnd(desc.bodySource);
+        StringBuilderA block;
+        if (WritesGLSLBlocks()) {
+            AddGLSLShaderOutPrefix(block);
         }
+        CompilerShared::CopyStructureMembers(generator, *fragment, block.View(), desc);
         return true;
     }
     const bool freshLocal = desc.addLocal(output);
     EStatementMode mode = freshLocal ? EStatementMode::DeclareLocal : EStatementMode::AssignLocal;
     if (output->Type() == EType::Struct) {
-        InParameter* target = input ? input : output->Connection(0);
-        if (target) {
-            mode = EStatementMode::DeclareStructure;
-            AFragment* consumer = target->Parent();
-            if (IsKind(consumer, EFragmentType::Selector)) {
-                for (int i = 0; i < consumer->OutputCount(); ++i) {
-                    consumer->Output(i)->TraversalTag(stamp);
-                }
-                InParameter* next = consumer->Output(0) ? consumer->Output(0)->Connection(0) : nullptr;
-                consumer = next ? next->Parent() : nullptr;
-                if (consumer && consumer->Output(0)) {
-                    desc.addLocal(consumer->Output(0));
-                }
-                mode = EStatementMode::WriteMember;
-            }
-            if (IsStructure(consumer)) {
-                for (int i = 0; i < consumer->OutputCount(); ++i) {
-                    consumer->Output(i)->TraversalTag(stamp);
-                }
-                OutParameter* whole = consumer->Output(0);
-                if (whole && whole->Type() != EType::Struct) {
-                    // A structure that only reads the record out, member by member, and hands no record on:
-                    // the record is its local, declared by this statement.
-                    mode = freshLocal ? EStatementMode::DeclareStructure : EStatementMode::AssignStructure;
-                } else {
-                    mode = desc.addLocal(whole) ? EStatementMode::DeclareStructure
-                                                : EStatementMode::AssignStructure;
-                    if (whole && whole->StructName() != output->StructName()) {
-                        mode = EStatementMode::WriteMember;
-                    }
-                }
-            }
+        if (InParameter* target = input ? input : output->Connection(0)) {
+            mode = CompilerShared::StructureTargetMode(target->Parent(), output, freshLocal,
+                                                       EStatementMode::DeclareStructure, stamp, desc);
         }
     } else if (output->ConnectionCount() > 0) {
         InParameter* consumer = nullptr;
@@ -415,33 +325,14 @@ void AShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragment* f
         }
         if (input->Type() != EType::Undefined) {
             StringBuilderA argument;
-            if (generator.EmitInputReference(desc, input, argument, desc.errors)) {
-                if (!std::exchange(first, false)) {
-                    generator.EmitSeparator(desc.bodySource);
-                }
-                desc.bodySource += argument.View();
-            }
+            CompilerShared::AppendArgument(generator, input, argument, first, desc);
         }
         if (input->Connection()) {
             desc.releaseLocal(input->Connection());
         }
     }
     if (output->IsInOutParam() && (!IsGLSL() || output->Type() == EType::Struct)) {
-        for (int i = 0; i < fragment->OutputCount(); ++i) {
-            OutParameter* other = fragment->Output(i);
-            if (!other || IsRequirementOnly(other) || other->Type() == EType::Undefined) {
-                continue;
-            }
-            if (!std::exchange(first, false)) {
-                generator.EmitSeparator(desc.bodySource);
-            }
-            if (other->Type() == EType::Struct) {
-                generator.EmitLocalReference(output->Type(), desc.type, output, false, desc.bodySource,
-                                             desc.errors);
-            } else {
-                generator.EmitOutputArgument(desc, other, desc.bodySource, desc.errors);
-            }
-        }
+        CompilerShared::AppendOutputArguments(generator, *fragment, output, first, desc);
     }
 }
 
@@ -466,12 +357,7 @@ UStringA* AShaderStage::GetImplementationSource(ShadeFragment* fragment, const A
         count = fragment->Input(0)->AsInt();
     }
     UStringA* text = GetInterpolantSource(fragment, source, count);
-    for (int i = 0; i < source->DeclarationCount(); ++i) {
-        UStringA* declaration = source->DeclarationBody(i);
-        if (declaration && !desc.declarations.Contains(declaration)) {
-            desc.declarations.Add(declaration);
-        }
-    }
+    CompilerShared::CollectDeclarations(*source, desc);
     return text;
 }
 
@@ -533,53 +419,15 @@ bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShader
     if (!wanted) {
         return false;
     }
-    AFragment* selector = nullptr;
-    for (FragmentGraph* graph = fragment->Parent(); graph && !selector; graph = graph->Parent()) {
-        selector = graph->Fragment(Intern(wanted->View()));
-    }
+    AFragment* selector = CompilerShared::FindAccumulatorSwitch(*fragment, *wanted);
     if (!selector) {
         return false;
     }
-    const ASourceGenerator& generator = Generator();
-    // A member of a structure has no statement of its own that could add up: its sum is kept in a local of
-    // its own, which goes back into the member once every light is written.
-    std::vector<OutParameter*> members;
-    for (int i = 0; i + 1 < selector->InputCount(); ++i) {
-        InParameter* choice = selector->Input(i + 1);
-        if (!choice || !choice->Connection()) {
-            continue;
-        }
-        InvalidateIteration(selector, fragment, stamp);
-        if (InParameter* selection = selector->Input(VYR_NAME(L"selectionIndex"))) {
-            selection->AsInt(i);
-            selection->IsSet(true);
-            selection->IsDirty(true);
-        }
-        for (int k = 0; k < fragment->InputCount(); ++k) {
-            InParameter* input = fragment->Input(k);
-            OutParameter* source = input ? input->Connection() : nullptr;
-            if (!source) {
-                continue;
-            }
-            source->IsAccumulator(true);
-            if (!CompileFragments(source, input, stamp, desc)) {
-                return false;
-            }
-            if (IsStructureMember(source)) {
-                const bool first = std::find(members.begin(), members.end(), source) == members.end();
-                if (first) {
-                    members.push_back(source);
-                }
-                AccumulateMember(source, first, desc);
-            }
-        }
-        generator.EmitLineBreaks(desc.bodySource, 1);
-    }
-    CompilerShared::StoreMemberSums(generator, members, desc);
-    for (int i = 0; i < fragment->OutputCount(); ++i) {
-        fragment->Output(i)->TraversalTag(stamp);
-    }
-    return true;
+    return CompilerShared::AccumulateLights(Generator(), *selector, *fragment,
+                                            selector->Input(VYR_NAME(L"selectionIndex")), stamp, desc,
+                                            [&](OutParameter* source, InParameter* input) {
+                                                return CompileFragments(source, input, stamp, desc);
+                                            });
 }
 
 bool AShaderStage::IsStructureMember(const OutParameter* output) {

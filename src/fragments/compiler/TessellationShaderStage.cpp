@@ -1,6 +1,7 @@
 // The tessellation stage: the hull stage hands the control points of a patch on, the domain stage evaluates
 // what the next stage reads at the tessellator's location, by the patch functions of the fragment library.
 
+#include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/fragments/Implementation.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
@@ -446,9 +447,7 @@ void TessellationShaderStage::EmitHullFullSource() {
     }
     generator.EmitEntryHead(mHullDesc, EShaderType::Hull, root, nullptr, out);
     generator.EmitConstants(mHullDesc, out, mHullDesc.errors);
-    out += "\r\n     // ShaderBody \r\n";
-    out += mHullDesc.bodySource.View();
-    generator.EmitEntryTail(EShaderType::Hull, root, out, mHullDesc.errors);
+    CompilerShared::AppendEntryBody(generator, mHullDesc, EShaderType::Hull, root, out);
     generator.EmitSourceFooter(mHullDesc, nullptr, out);
 }
 
@@ -472,25 +471,9 @@ void TessellationShaderStage::EmitDomainFullSource() {
     generator.EmitEntryHead(mDomainDesc, EShaderType::Domain, root, nullptr, out);
     generator.EmitConstants(mDomainDesc, out, mDomainDesc.errors);
     if (!IsGLSL()) {
-        for (AParameter* p : mDomainDesc.inputs) {
-            if (!InputOf(p) || IsRequirementOnly(p) || p->Type() != EType::Struct || p->ArraySize() <= 0) {
-                continue;
-            }
-            if (UStringA* structName = StructNameOf(p)) {
-                out.Add("    ", ViewOf(structName), " ");
-                AppendName(out, p->Name());
-                out.Add("[", std::to_string(p->ArraySize()), "] =", " { ");
-                for (int i = 0; i < p->ArraySize(); ++i) {
-                    out.Add(i > 0 ? ", " : "", "sourcePatch[", std::to_string(i), "]");
-                }
-                out += " };\r\n";
-            }
-            break;
-        }
+        CompilerShared::AppendPatchArrays(mDomainDesc, out);
     }
-    out += "\r\n     // ShaderBody \r\n";
-    out += mDomainDesc.bodySource.View();
-    generator.EmitEntryTail(EShaderType::Domain, root, out, mDomainDesc.errors);
+    CompilerShared::AppendEntryBody(generator, mDomainDesc, EShaderType::Domain, root, out);
     generator.EmitSourceFooter(mDomainDesc, nullptr, out);
 }
 
@@ -512,10 +495,8 @@ void TessellationShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     }
     const ASourceGenerator& generator = Generator();
     if (generator.Language() == VYR_NAME(L"HLSL")) {
-        out.Add("        SetHullShader( CompileShader( ", ViewOf(mHullDesc.target), ", ",
-                ViewOf(mHullDesc.name), "() )); \r\n");
-        out.Add("        SetDomainShader( CompileShader( ", ViewOf(mDomainDesc.target), ", ",
-                ViewOf(mDomainDesc.name), "() )); \r\n");
+        CompilerShared::AppendTechniqueStage(out, "Hull", mHullDesc, true);
+        CompilerShared::AppendTechniqueStage(out, "Domain", mDomainDesc, true);
     } else if (IsGLSL()) {
         const bool blocks = generator.LanguageVersion() > 2.9f;
         out.Add("        TessControlShader ( in vertOutS", blocks ? " HS_IN" : "", " , out hullOutS",
@@ -598,12 +579,7 @@ void TessellationShaderStage::EvaluateFragmentParams(OutParameter* output, Shade
                     AddGLSLShaderInPrefix(argument);
                 }
             }
-            if (generator.EmitInputReference(desc, input, argument, desc.errors)) {
-                if (!std::exchange(first, false)) {
-                    generator.EmitSeparator(desc.bodySource);
-                }
-                desc.bodySource += argument.View();
-            }
+            CompilerShared::AppendArgument(generator, input, argument, first, desc);
         }
         if (input->Connection()) {
             desc.releaseLocal(input->Connection());
@@ -613,16 +589,7 @@ void TessellationShaderStage::EvaluateFragmentParams(OutParameter* output, Shade
         }
     }
     if (output->IsInOutParam() && !IsGLSL()) {
-        for (int i = 0; i < fragment->OutputCount(); ++i) {
-            OutParameter* other = fragment->Output(i);
-            if (!other || IsRequirementOnly(other) || other->Type() == EType::Undefined) {
-                continue;
-            }
-            if (!std::exchange(first, false)) {
-                generator.EmitSeparator(desc.bodySource);
-            }
-            generator.EmitOutputArgument(desc, other, desc.bodySource, desc.errors);
-        }
+        CompilerShared::AppendOutputArguments(generator, *fragment, nullptr, first, desc);
     }
 }
 

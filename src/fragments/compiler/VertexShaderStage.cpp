@@ -196,44 +196,12 @@ void VertexShaderStage::EmitInputStructure(StringBuilderA& out) {
 }
 
 void VertexShaderStage::EmitFullSource() {
-    OutParameter* root = mDesc.Root();
-    if (!root) {
-        return;
-    }
-    const ASourceGenerator& generator = Generator();
-    StringBuilderA& out = mDesc.fullSource;
-    out.Clear();
-    generator.EmitSourceHeader(mDesc, nullptr, out);
-    if (generator.UseInputStructure() && !IsGLSL() && mDesc.inputStructName) {
-        if (mDesc.inputs.Count() > 0) {
-            EmitInputStructure(out);
-        } else {
-            mDesc.inputStructName = nullptr;
-        }
-    }
-    if (!IsGLSL()) {
-        generator.EmitDeclarations(mDesc, out);
-        generator.EmitGlobals(mDesc, out, mDesc.errors);
-    }
-    generator.EmitSubroutines(mDesc, out);
-    out += "\r\n // Vertex Shader \r\n";
-    generator.EmitEntryHead(mDesc, EShaderType::Vertex, root, nullptr, out);
-    generator.EmitConstants(mDesc, out, mDesc.errors);
-    out += "\r\n     // ShaderBody \r\n";
-    out += mDesc.bodySource.View();
-    generator.EmitEntryTail(EShaderType::Vertex, root, out, mDesc.errors);
-    generator.EmitSourceFooter(mDesc, nullptr, out);
+    EmitStageFullSource(mDesc, "\r\n // Vertex Shader \r\n", nullptr,
+                        [this](StringBuilderA& out) { EmitInputStructure(out); });
 }
 
 void VertexShaderStage::EmitGlobalSource(StringBuilderA& out) {
-    if (!mDesc.Root()) {
-        return;
-    }
-    if (mDesc.inputStructName) {
-        EmitInputStructure(out);
-    }
-    Generator().EmitDeclarations(mDesc, out);
-    Generator().EmitGlobals(mDesc, out, mDesc.errors);
+    EmitStageGlobalSource(mDesc, out, [this](StringBuilderA& text) { EmitInputStructure(text); });
 }
 
 void VertexShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
@@ -243,13 +211,7 @@ void VertexShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     const ASourceGenerator& generator = Generator();
     const float version = generator.LanguageVersion();
     if (generator.Language() == VYR_NAME(L"HLSL")) {
-        if (version >= 9.9999f) {
-            out.Add("        SetVertexShader( CompileShader( ", ViewOf(mDesc.target), ", ",
-                    ViewOf(mDesc.name), "() )); \r\n");
-        } else {
-            out.Add("        VertexShader = compile ", ViewOf(mDesc.target), " ", ViewOf(mDesc.name),
-                    "(); \r\n");
-        }
+        CompilerShared::AppendTechniqueStage(out, "Vertex", mDesc, version >= 9.9999f);
     } else if (IsGLSL()) {
         out += "        VertexShader ( in vertexInS , out vertOutS";
         if (version > 2.9f) {

@@ -4,6 +4,8 @@
 #include "vyr/fragments/FragmentParameter.h"
 #include "vyr/fragments/compiler/ShaderDesc.h"
 
+#include <functional>
+
 namespace Vyr::Devices {
 
 class ASourceGenerator;
@@ -11,6 +13,19 @@ class AVertexFormat;
 class ShaderStageCompiler;
 class ShadeFragment;
 class SourceImplementation;
+
+// clang-format off
+/// The accessors of a stage's record `mDesc`, the one that its compiler reads.
+#define VYR_SHADER_STAGE_RECORD                                                                              \
+    UStringA* ShaderName() const override { return mDesc.name; }                                             \
+    AParameterSet& Globals() override { return mDesc.globals; }                                              \
+    UStringAList& Declarations() override { return mDesc.declarations; }                                     \
+    UStringAList& Subroutines() override { return mDesc.subroutines; }                                       \
+    StringBuilderA& GlobalSource() override { return mDesc.headerSource; }                                   \
+    StringBuilderA& FullSource() override { return mDesc.fullSource; }                                       \
+    StringBuilderA& Errors() override { return mDesc.errors; }                                               \
+    void AddError(const char* message) override { mDesc.errors += message; }
+// clang-format on
 
 /// One GPU stage of the stage compiler: the fragment graph of the stage and the record in which its inputs,
 /// uniforms, locals and texts are gathered. Used in the order `Initialize` (of the stage class), `Connect` to
@@ -123,6 +138,16 @@ protected:
     /// A GLSL generator that writes interface blocks.
     bool WritesGLSLBlocks() const;
 
+    /// Writes the whole text of a stage of one record into its full source: the input structure by
+    /// `inputStructure` where the generator takes one, the declarations and globals outside GLSL, the
+    /// subroutines, `banner`, and the entry, whose result has `semantic` (or none). Nothing without a root.
+    void EmitStageFullSource(SShaderDesc& desc, const char* banner, UStringA* semantic,
+                             const std::function<void(StringBuilderA&)>& inputStructure);
+    /// Appends the stage's globals: its input structure, by `inputStructure`, when it has one, the
+    /// declarations and the uniforms. Nothing without a root.
+    void EmitStageGlobalSource(SShaderDesc& desc, StringBuilderA& out,
+                               const std::function<void(StringBuilderA&)>& inputStructure);
+
     ShaderStageCompiler& mCompiler;
 
 private:
@@ -147,14 +172,8 @@ public:
     /// `fragments` are the stage set's vertex-stage fragments, possibly none.
     void Initialize(UStringA* name, FragmentList* fragments);
 
-    UStringA* ShaderName() const override { return mDesc.name; }
+    VYR_SHADER_STAGE_RECORD
     AParameterSet& Inputs() override { return mDesc.inputs; }
-    AParameterSet& Globals() override { return mDesc.globals; }
-    UStringAList& Declarations() override { return mDesc.declarations; }
-    UStringAList& Subroutines() override { return mDesc.subroutines; }
-    StringBuilderA& GlobalSource() override { return mDesc.headerSource; }
-    StringBuilderA& FullSource() override { return mDesc.fullSource; }
-    StringBuilderA& Errors() override { return mDesc.errors; }
 
     bool Analyze() override;
     bool Connect(AShaderStage& next, bool nextIsPixel) override;
@@ -162,7 +181,6 @@ public:
     void EmitFullSource() override;
     void EmitShaderEntrySource(StringBuilderA& out) override;
     void EmitGlobalSource(StringBuilderA& out) override;
-    void AddError(const char* message) override { mDesc.errors += message; }
     void ClearErrors() override { mDesc.errors.Clear(); }
     void ClearFullSource() override { mDesc.fullSource.Clear(); }
 
@@ -198,14 +216,8 @@ public:
     /// Nothing happens for a null or empty list.
     void Initialize(UStringA* name, FragmentList* fragments);
 
-    UStringA* ShaderName() const override { return mDesc.name; }
+    VYR_SHADER_STAGE_RECORD
     AParameterSet& Inputs() override { return mDesc.inputs; }
-    AParameterSet& Globals() override { return mDesc.globals; }
-    UStringAList& Declarations() override { return mDesc.declarations; }
-    UStringAList& Subroutines() override { return mDesc.subroutines; }
-    StringBuilderA& GlobalSource() override { return mDesc.headerSource; }
-    StringBuilderA& FullSource() override { return mDesc.fullSource; }
-    StringBuilderA& Errors() override { return mDesc.errors; }
 
     bool Analyze() override;
     bool Connect(AShaderStage& next, bool nextIsPixel) override;
@@ -213,7 +225,6 @@ public:
     void EmitFullSource() override;
     void EmitShaderEntrySource(StringBuilderA& out) override;
     void EmitGlobalSource(StringBuilderA& out) override;
-    void AddError(const char* message) override { mDesc.errors += message; }
     void ClearErrors() override { mDesc.errors.Clear(); }
     void ClearFullSource() override { mDesc.fullSource.Clear(); }
 
@@ -249,15 +260,9 @@ public:
     /// Nothing happens when either list is null.
     void Initialize(UStringA* name, FragmentList* domainFragments, FragmentList* hullFragments);
 
-    UStringA* ShaderName() const override { return mDesc.name; }
+    VYR_SHADER_STAGE_RECORD
     /// What the hull stage reads, for the vertex stage to write.
     AParameterSet& Inputs() override { return mHullDesc.inputs; }
-    AParameterSet& Globals() override { return mDesc.globals; }
-    UStringAList& Declarations() override { return mDesc.declarations; }
-    UStringAList& Subroutines() override { return mDesc.subroutines; }
-    StringBuilderA& GlobalSource() override { return mDesc.headerSource; }
-    StringBuilderA& FullSource() override { return mDesc.fullSource; }
-    StringBuilderA& Errors() override { return mDesc.errors; }
 
     bool Analyze() override;
     /// Also analyses the domain stage.
@@ -266,7 +271,6 @@ public:
     void EmitFullSource() override;
     void EmitShaderEntrySource(StringBuilderA& out) override;
     void EmitGlobalSource(StringBuilderA& out) override;
-    void AddError(const char* message) override { mDesc.errors += message; }
     void ClearErrors() override;
     void ClearFullSource() override;
 
@@ -317,21 +321,14 @@ public:
     /// Nothing happens for a null root or one without fragment.
     void Initialize(UStringA* name, OutParameter* root);
 
-    UStringA* ShaderName() const override { return mDesc.name; }
+    VYR_SHADER_STAGE_RECORD
     AParameterSet& Inputs() override { return mDesc.inputs; }
-    AParameterSet& Globals() override { return mDesc.globals; }
-    UStringAList& Declarations() override { return mDesc.declarations; }
-    UStringAList& Subroutines() override { return mDesc.subroutines; }
-    StringBuilderA& GlobalSource() override { return mDesc.headerSource; }
-    StringBuilderA& FullSource() override { return mDesc.fullSource; }
-    StringBuilderA& Errors() override { return mDesc.errors; }
 
     bool Analyze() override;
     bool Compile() override;
     void EmitFullSource() override;
     void EmitShaderEntrySource(StringBuilderA& out) override;
     void EmitGlobalSource(StringBuilderA& out) override;
-    void AddError(const char* message) override { mDesc.errors += message; }
     void ClearErrors() override { mDesc.errors.Clear(); }
     void ClearFullSource() override { mDesc.fullSource.Clear(); }
 

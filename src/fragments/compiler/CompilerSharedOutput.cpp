@@ -1,0 +1,97 @@
+// What the two compilers write alike around a stage's body and into the technique, and what they do alike
+// with a finished effect text: the file it goes to and the folder that keeps the texts of failed effects.
+
+#include "fragments/compiler/CompilerShared.h"
+#include "fragments/compiler/GeneratorSupport.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/fragments/compiler/SourceGenerator.h"
+#include "vyr/objects/Text.h"
+#include "vyr/system/FileHandler.h"
+#include "vyr/system/Sys.h"
+
+#include <cmath>
+
+namespace Vyr::Devices::CompilerShared {
+
+using namespace Generator;
+
+UStringA* PixelResultSemantic(const ASourceGenerator& generator, const OutParameter& root) {
+    if (IsStructure(root.Parent())) {
+        return nullptr;
+    }
+    const bool hlsl10 =
+        generator.Language() == VYR_NAME(L"HLSL") && std::fabs(generator.LanguageVersion() - 10.0f) < 0.001f;
+    return hlsl10 ? VYR_NAME_A("SV_Target") : VYR_NAME_A("COLOR0");
+}
+
+void AppendPatchArrays(const SShaderDesc& desc, StringBuilderA& out) {
+    for (AParameter* p : desc.inputs) {
+        auto* patch = dynamic_cast<InParameter*>(p);
+        if (!patch || IsRequirementOnly(patch) || patch->Type() != EType::Struct || patch->ArraySize() <= 0) {
+            continue;
+        }
+        if (UStringA* structName = patch->StructName()) {
+            out.Add("    ", structName, " ");
+            AppendName(out, patch->Name());
+            out.Add("[", int(patch->ArraySize()), "] =", " { ");
+            for (int i = 0; i < patch->ArraySize(); ++i) {
+                out.Add(i > 0 ? ", " : "", "sourcePatch[", i, "]");
+            }
+            out += " };\r\n";
+        }
+        break;
+    }
+}
+
+void AppendEntryBody(const ASourceGenerator& generator, SShaderDesc& desc, EShaderType type,
+                     OutParameter* root, StringBuilderA& out) {
+    out += "\r\n     // ShaderBody \r\n";
+    out += desc.bodySource.View();
+    generator.EmitEntryTail(type, root, out, desc.errors);
+}
+
+void AppendTechniqueStage(StringBuilderA& out, const char* kind, const SShaderDesc& desc, bool modern) {
+    if (modern) {
+        out.Add("        Set", kind, "Shader( CompileShader( ", ViewOf(desc.target), ", ", ViewOf(desc.name),
+                "() )); \r\n");
+    } else {
+        out.Add("        ", kind, "Shader = compile ", ViewOf(desc.target), " ", ViewOf(desc.name),
+                "(); \r\n");
+    }
+}
+
+KString EffectFileName(UStringA* shaderName, UString* language) {
+    // No dot before a language other than HLSL: a GLSL shader M goes to "MGLSL".
+    const std::wstring_view extension = language == VYR_NAME(L"HLSL") ? L".fx" : ViewOf(language);
+    return ShaderStageCompiler::SafeFileName(ToWide(ViewOf(shaderName)), extension);
+}
+
+bool WriteText(const KString& path, const StringBuilderA& text) {
+    IFileHandler* files = Sys::FileHandler();
+    if (!files) {
+        return false;
+    }
+    files->DeleteFile(path);
+    IBinaryIOHandler* file = files->OpenBinaryFile(path, false);
+    if (!file) {
+        return false;
+    }
+    const int size = text.Length();
+    const bool written = file->Write(text.View().data(), size) == size && file->Size() == size;
+    file->Close();
+    file->Delete();
+    return written;
+}
+
+void ChooseErrorFolder(KString& setting, const KString& folder) {
+    if (folder.Length() == 0) {
+        setting = folder;
+        return;
+    }
+    IFileHandler* files = Sys::FileHandler();
+    if (files && files->DirectoryExists(folder)) {
+        setting = folder;
+    }
+}
+
+} // namespace Vyr::Devices::CompilerShared
