@@ -1,9 +1,11 @@
 #include "common/effect_text/preprocessor/Preprocessor.h"
 #include "fragments/Builders.h"
+#include "fragments/compiler/Compilers.h"
 #include "fragments/compiler/StagePair.h"
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
 #include "support/ScratchFolder.h"
+#include "support/ShaderTextCheck.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/fragments/compiler/FragmentCompiler.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
@@ -25,70 +27,6 @@ namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
-
-Tokens Preprocessed(std::string_view text) {
-    EffectText::SourceStore store;
-    Tokens tokens;
-    for (const EffectText::Token& token : EffectText::Preprocess(text, {}, store)) {
-        if (!token.IsEnd()) {
-            tokens.emplace_back(token.text);
-        }
-    }
-    return tokens;
-}
-
-AutoPtr<AFragment> Prototype(std::string_view name) {
-    return ObjModel::Factory().CreateAs<AFragment>(N(name));
-}
-
-/// Cuts every connection of the graph's members, which otherwise hold each other alive.
-void Dismantle(FragmentGraph& graph) {
-    for (AFragment* member : graph.Fragments()) {
-        for (int i = 0; i < member->OutputCount(); ++i) {
-            FragmentGraph::Disconnect(member->Output(i));
-        }
-        for (int i = 0; i < member->InputCount(); ++i) {
-            FragmentGraph::Disconnect(member->Input(i));
-        }
-    }
-    graph.Clear();
-}
-
-/// A uniform colour made opaque by "F3ToF4", or, with `byPosition`, the world position's x and y as red and
-/// green, interpolated from the vertex stage.
-struct Material {
-    explicit Material(bool byPosition) : graph(new FragmentGraph) {
-        graph->Name(N("material"));
-        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
-        graph->AddFragment(opaque);
-        if (byPosition) {
-            AutoPtr<AFragment> position = Prototype("Pw");
-            graph->AddFragment(position);
-            FragmentGraph::Connect(position->Output(0), opaque->Input(0));
-        }
-        root = opaque->Output(0);
-        graph->SetRoot(root, true, false);
-    }
-    ~Material() { Dismantle(*graph); }
-
-    AutoPtr<FragmentGraph> graph;
-    OutParameter* root = nullptr;
-};
-
-struct Compiled {
-    bool compiled = false;
-    std::string text;
-    std::string errors;
-};
-
-Compiled SinglePass(AVirtualDevice& device, OutParameter* root, const char* name = "material") {
-    Compiled result;
-    FragmentCompiler compiler(device);
-    result.compiled = compiler.CompileShader(EShaderType::Pixel, true, InternA(name), root);
-    result.errors = std::string(compiler.Errors(FragmentCompiler::kAllTypes).View());
-    result.text = std::string(compiler.FxFullSource().View());
-    return result;
-}
 
 class FragmentCompilerGL : public PictureTest {};
 
@@ -164,7 +102,7 @@ TEST_F(FragmentCompilerGL, WritesDirect3DStagesThatCompile) {
                                                       "    } \r\n } \r\n";
         ASSERT_GE(text.size(), block.size());
         EXPECT_EQ(text.substr(text.size() - block.size()), block) << text;
-        EXPECT_TRUE(GlslangAccepts(Preprocessed(text), row.direct3D9)) << text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), row.direct3D9)) << text;
     }
 }
 
@@ -185,7 +123,7 @@ TEST_F(FragmentCompilerGL, WritesLitSurfacesThatCompileAsHLSL) {
             const Compiled compiled = SinglePass(*device, surface->Output(0), name);
             ASSERT_TRUE(compiled.compiled) << compiled.errors;
             EXPECT_EQ(compiled.errors, "");
-            EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text), false)) << compiled.text;
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text, {}), false)) << compiled.text;
         }
         Dismantle(*graph);
     }
@@ -543,7 +481,7 @@ TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
               " = Pb( patch, bary ); "}) {
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
         }
-        EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
     }
     Dismantle(*graph);
 }
@@ -723,7 +661,7 @@ TEST_F(FragmentCompilerGL, AssignOneValueToTwoMembers) {
         for (const char* member : {".c0 = ", ".c1 = "}) {
             EXPECT_NE(compiled.text.find(member + local + "; \r\n"), std::string::npos) << compiled.text;
         }
-        EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text), false)) << compiled.text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text, {}), false)) << compiled.text;
     }
     Dismantle(*graph);
 }

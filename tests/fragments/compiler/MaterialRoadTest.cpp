@@ -168,13 +168,6 @@ Color ShadedBlinn(const V3& point, const std::vector<DistantLight>& lights) {
     return Color(vec3<float>(sum), 1.0f);
 }
 
-std::string Contents(const KString& path) {
-    std::ifstream file(ToUtf8(path.View()), std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::vector<DistantLight> SomeLights(int count) {
     std::vector<DistantLight> lights;
     for (int i = 0; i < count; ++i) {
@@ -624,7 +617,7 @@ TEST_F(MaterialCache, TheCompileNameIsCutToCharacters) {
     Messages();
     const std::vector<std::string> files = FilesIn(folder);
     ASSERT_EQ(files.size(), 1u);
-    const std::string text = Contents(folder.Path(files[0]));
+    const std::string text = folder.Read(files[0]);
     std::string kept;
     for (int i = 0; i < 256; ++i) {
         kept += "\xc3\xa9";
@@ -649,7 +642,7 @@ TEST_F(MaterialCache, ARefusedTextIsDumpedAndNotKept) {
     const std::vector<std::string> files = FilesIn(folder);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0], ".._escape_" + std::string(240, 'm') + "11.fx");
-    const std::string dumped = Contents(folder.Path(files[0]));
+    const std::string dumped = folder.Read(files[0]);
     EXPECT_NE(dumped.find("technique10 main"), std::string::npos) << dumped;
 
     // Nothing was kept: the next request compiles again.

@@ -5,6 +5,7 @@
 
 #include "fragments/Builders.h"
 #include "shaders/MultiDrawSorbelMaterialTexts.h"
+#include "support/BareContext.h"
 #include "support/ScratchFolder.h"
 #include "support/StockEffects.h"
 #include "support/SystemFixture.h"
@@ -23,9 +24,6 @@
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/Texture.h"
 #include "vyr/textures/TextureInstance.h"
-
-#include <epoxy/egl.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <array>
@@ -71,21 +69,11 @@ std::string CrossCompile(const ScratchFolder& folder, const char* stage, const c
     return folder.Read("stage.glsl");
 }
 
-/// A surfaceless OpenGL 4.5 context, current while it lives, that draws into a float colour target.
+/// A context of the test's own, current while it lives, that draws into a float colour target.
 class Driver {
 public:
     Driver() {
-        // Optimising this pixel stage takes llvmpipe minutes, and its cube-map lookups crash the optimiser;
-        // unoptimised code computes the same values. It is read when the driver starts, in this process.
-        setenv("GALLIVM_PERF", "nopt", 1);
-        mDisplay = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        constexpr EGLint kVersion[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5, EGL_NONE};
-        if (eglInitialize(mDisplay, nullptr, nullptr) && eglBindAPI(EGL_OPENGL_API)) {
-            mContext = eglCreateContext(mDisplay, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, kVersion);
-        }
-        mCurrent =
-            mContext != EGL_NO_CONTEXT && eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mContext);
-        if (!mCurrent) {
+        if (!mContext) {
             return;
         }
         GLuint framebuffer = 0, colour = 0;
@@ -99,47 +87,8 @@ public:
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    Driver(const Driver&) = delete;
-    Driver& operator=(const Driver&) = delete;
-    // The context takes its objects with it. The display stays open: closing it unloads Mesa's driver, whose
-    // own allocations would then look leaked.
-    ~Driver() {
-        eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(mDisplay, mContext);
-    }
 
-    explicit operator bool() const { return mCurrent; }
-
-    /// Zero, with the driver's messages in `log`, when a stage does not compile or the program does not link.
-    static GLuint Link(const std::string& vertex, const std::string& pixel, std::string& log) {
-        const GLuint program = glCreateProgram();
-        for (const auto& [kind, text] :
-             {std::pair(GL_VERTEX_SHADER, &vertex), std::pair(GL_FRAGMENT_SHADER, &pixel)}) {
-            const GLuint shader = glCreateShader(kind);
-            const char* source = text->c_str();
-            glShaderSource(shader, 1, &source, nullptr);
-            glCompileShader(shader);
-            GLint compiled = 0;
-            glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-            if (!compiled) {
-                std::array<char, 4096> message{};
-                glGetShaderInfoLog(shader, message.size(), nullptr, message.data());
-                log += message.data();
-                return 0;
-            }
-            glAttachShader(program, shader);
-        }
-        glLinkProgram(program);
-        GLint linked = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!linked) {
-            std::array<char, 4096> message{};
-            glGetProgramInfoLog(program, message.size(), nullptr, message.data());
-            log += message.data();
-            return 0;
-        }
-        return program;
-    }
+    explicit operator bool() const { return static_cast<bool>(mContext); }
 
     /// The byte offset of a program resource, such as a member of the globals' block.
     static GLint Offset(GLuint program, GLenum interface, const std::string& name,
@@ -153,9 +102,12 @@ public:
     }
 
 private:
-    EGLDisplay mDisplay = EGL_NO_DISPLAY;
-    EGLContext mContext = EGL_NO_CONTEXT;
-    bool mCurrent = false;
+    // Optimising this pixel stage takes llvmpipe minutes, and its cube-map lookups crash the optimiser;
+    // unoptimised code computes the same values. It is read when the driver starts, in this process.
+    static bool Unoptimised() { return setenv("GALLIVM_PERF", "nopt", 1) == 0; }
+
+    const bool mUnoptimised = Unoptimised();
+    const BareContext mContext;
 };
 
 /// The program's globals, laid out as its block has them.
@@ -458,7 +410,7 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
     ASSERT_FALSE(vertex.empty() || pixel.empty()) << log;
     const Driver driver;
     ASSERT_TRUE(driver);
-    const GLuint program = Driver::Link(vertex, pixel, log);
+    const GLuint program = BareContext::Link({{GL_VERTEX_SHADER, vertex}, {GL_FRAGMENT_SHADER, pixel}}, log);
     ASSERT_NE(program, 0u) << log;
     glUseProgram(program);
 

@@ -1,0 +1,65 @@
+#pragma once
+
+// A small material of library fragments, and the two compilers run over a graph's root.
+
+#include "fragments/Builders.h"
+#include "vyr/fragments/compiler/FragmentCompiler.h"
+#include "vyr/fragments/compiler/ShaderStageCompiler.h"
+
+#include <string>
+
+namespace Vyr::Devices {
+
+/// A uniform colour made opaque by "F3ToF4", or, with `byPosition`, the world position's x and y as red and
+/// green, interpolated from the vertex stage.
+struct Material {
+    explicit Material(bool byPosition) : graph(new FragmentGraph) {
+        graph->Name(N("material"));
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        graph->AddFragment(opaque);
+        if (byPosition) {
+            AutoPtr<AFragment> position = Prototype("Pw");
+            graph->AddFragment(position);
+            FragmentGraph::Connect(position->Output(0), opaque->Input(0));
+        }
+        root = opaque->Output(0);
+        graph->SetRoot(root, true, false);
+    }
+    Material(const Material&) = delete;
+    Material& operator=(const Material&) = delete;
+    ~Material() { Dismantle(*graph); }
+
+    AutoPtr<FragmentGraph> graph;
+    OutParameter* root = nullptr;
+};
+
+struct Compiled {
+    /// The stage compiler only: whether the stages were set up, before they were compiled.
+    bool setUp = false;
+    bool compiled = false;
+    std::string text;
+    std::string errors;
+};
+
+/// The graph through the stage compiler, set up without a stage set.
+inline Compiled CompileFor(AVirtualDevice& device, OutParameter* root) {
+    Compiled result;
+    ShaderStageCompiler compiler(device);
+    result.setUp = compiler.SetupShaderStages(root, nullptr, InternA("material"));
+    result.compiled = result.setUp && compiler.Compile();
+    result.text = std::string(compiler.FxFullSource().View());
+    result.errors = std::string(compiler.Errors().View());
+    return result;
+}
+
+/// The graph through the compiler that writes every stage in one walk, for the pixel stage.
+inline Compiled SinglePass(AVirtualDevice& device, OutParameter* root, const char* name = "material") {
+    Compiled result;
+    FragmentCompiler compiler(device);
+    result.compiled = compiler.CompileShader(EShaderType::Pixel, true, InternA(name), root);
+    result.errors = std::string(compiler.Errors(FragmentCompiler::kAllTypes).View());
+    result.text = std::string(compiler.FxFullSource().View());
+    return result;
+}
+
+} // namespace Vyr::Devices
