@@ -56,14 +56,7 @@ public:
         mRoot = copy->Output(0);
         mGraph->SetRoot(mRoot, true, false);
     }
-    ~Shader() {
-        for (AFragment* member : mGraph->Fragments()) {
-            for (int i = 0; i < member->OutputCount(); ++i) {
-                FragmentGraph::Disconnect(member->Output(i));
-            }
-        }
-        mGraph->Clear();
-    }
+    ~Shader() { Dismantle(*mGraph); }
     OutParameter* Root() const { return mRoot; }
 
 private:

@@ -2,6 +2,7 @@
 // octahedron against its patches evaluated in double, and depth peeling against blending sorted back to
 // front.
 
+#include "fragments/Builders.h"
 #include "fragments/PNOctahedron.h"
 #include "support/PictureTest.h"
 #include "vyr/fragments/FragmentGraph.h"
@@ -20,20 +21,6 @@ namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
-
-AutoPtr<AFragment> Prototype(const char* name) {
-    return ObjModel::Factory().CreateAs<AFragment>(Intern(ToWide(name)));
-}
-
-/// Cuts every connection of the graph's members, which otherwise hold each other alive.
-void Dismantle(FragmentGraph& graph) {
-    for (AFragment* member : graph.Fragments()) {
-        for (int i = 0; i < member->OutputCount(); ++i) {
-            FragmentGraph::Disconnect(member->Output(i));
-        }
-    }
-    graph.Clear();
-}
 
 /// A material graph: the fragments in order, each feeding the first input of the next, closed on the last.
 struct Chain {

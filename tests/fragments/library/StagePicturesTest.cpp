@@ -3,6 +3,7 @@
 // and the importance-sampled specular lobe over a mip-mapped lat-long environment. Each runs its GLSL 3.0
 // text on the OpenGL device and is compared pixel by pixel with the lookup computed in double.
 
+#include "fragments/Builders.h"
 #include "support/FragmentSweep.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
@@ -548,16 +549,6 @@ TEST_F(StagePictures, ImportanceSamplingAveragesItsLobeOverTheLevels) {
                    "lobe " + std::to_string(row));
     }
     EXPECT_THAT(Messages(), testing::IsEmpty());
-}
-
-/// Cuts every connection of the graph's members, which otherwise hold each other alive.
-void Dismantle(FragmentGraph& graph) {
-    for (AFragment* member : graph.Fragments()) {
-        for (int i = 0; i < member->OutputCount(); ++i) {
-            FragmentGraph::Disconnect(member->Output(i));
-        }
-    }
-    graph.Clear();
 }
 
 // The graph, compiled whole into a material, takes its view, tangent and binormal from the stage: the view
