@@ -5,6 +5,7 @@
 // surface that both fragment compilers must draw.
 
 #include "support/Image.h"
+#include "support/Vectors.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,21 +17,6 @@
 #include <vector>
 
 namespace Vyr::Test::PNOctahedron {
-
-using V3 = std::array<double, 3>;
-
-inline V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-inline V3 Sub(const V3& a, const V3& b) {
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-inline V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-inline double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 struct Corner {
     V3 p;

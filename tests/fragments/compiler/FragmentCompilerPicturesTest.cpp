@@ -5,6 +5,7 @@
 #include "fragments/PNOctahedron.h"
 #include "fragments/compiler/StagePair.h"
 #include "support/PictureTest.h"
+#include "support/Vectors.h"
 #include "vyr/buffers/InstanceBuffer.h"
 #include "vyr/buffers/MultiDrawParamBuffer.h"
 #include "vyr/buffers/VertexFormat.h"
@@ -27,24 +28,6 @@ namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
-using V3 = std::array<double, 3>;
-
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V3 Normalize(const V3& a) {
-    return Scale(a, 1.0 / std::sqrt(Dot(a, a)));
-}
-double Sat(double x) {
-    return std::clamp(x, 0.0, 1.0);
-}
-
 /// A copy of a library graph inside a graph of its own, which compiling may change.
 class Shader {
 public:

@@ -3,6 +3,7 @@
 // glslang, turned into GLSL by spirv-cross and drawn by the same driver.
 
 #include "support/FragmentSweep.h"
+#include "support/Vectors.h"
 #include "vyr/fragments/BlendFragments.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
@@ -45,31 +46,8 @@ struct Case {
 
 // ---- the double-precision side --------------------------------------------------------------------------
 
-using V3 = std::array<double, 3>;
-
 V3 Xyz(const Values& v) {
     return {v[0], v[1], v[2]};
-}
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 Cross(const V3& a, const V3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V3 Sub(const V3& a, const V3& b) {
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-V3 Normalize(const V3& a) {
-    return Scale(a, 1.0 / std::sqrt(Dot(a, a)));
-}
-double Saturate(double x) {
-    return std::clamp(x, 0.0, 1.0);
 }
 Result R3(const V3& a) {
     return {a[0], a[1], a[2], 0};
@@ -418,7 +396,7 @@ std::vector<Case> Cases() {
     const auto dots = [](const Args& a, bool clamped) {
         const V3 n = Xyz(a[0]), l = Xyz(a[1]), v = Xyz(a[2]), h = Xyz(a[3]);
         const Result r = {Dot(n, l), Dot(n, v), Dot(n, h), Dot(v, h)};
-        return clamped ? Result{Saturate(r[0]), Saturate(r[1]), Saturate(r[2]), Saturate(r[3])} : r;
+        return clamped ? Result{Sat(r[0]), Sat(r[1]), Sat(r[2]), Sat(r[3])} : r;
     };
     const std::vector<Args> geometry = {{{0, 0, 1}, {0.6, 0, 0.8}, {0, 0.8, 0.6}, {0, 0.6, 0.8}},
                                         {{0, 0, 1}, {0, 0, -1}, {0.6, 0, -0.8}, {1, 0, 0}}};
@@ -613,7 +591,7 @@ std::vector<Case> Cases() {
              Result r{};
              for (int i = 0; i < 3; ++i) {
                  const double x = a[1][3] * (a[0][0] - a[1][i]);
-                 r[i] = Saturate(1 - x * x);
+                 r[i] = Sat(1 - x * x);
              }
              return r;
          }});

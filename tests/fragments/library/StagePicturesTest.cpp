@@ -5,6 +5,7 @@
 
 #include "fragments/Builders.h"
 #include "support/FragmentSweep.h"
+#include "support/Vectors.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/objects/ClassFactory.h"
@@ -26,7 +27,6 @@ namespace {
 using namespace Devices;
 
 using D4 = std::array<double, 4>;
-using V3 = std::array<double, 3>;
 using Matrix = std::array<double, 16>; ///< Row by row, applied to row vectors.
 
 constexpr double kPi = 3.14159265358979323846;
@@ -34,24 +34,6 @@ constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // A quarter turn about y, then a translation that directions ignore.
 constexpr Matrix kTurn = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 3, -2, 5, 1};
 
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V3 Sub(const V3& a, const V3& b) {
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-V3 Normalize(const V3& a) {
-    return Scale(a, 1 / std::sqrt(Dot(a, a)));
-}
-V3 Reflected(const V3& v, const V3& n) {
-    return Sub(Scale(n, 2 * Dot(v, n)), v);
-}
 /// (d, 0) times the matrix.
 V3 Direction(const V3& d, const Matrix& m) {
     V3 out{};

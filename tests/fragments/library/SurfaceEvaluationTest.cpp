@@ -4,6 +4,7 @@
 
 #include "fragments/library/SurfaceNames.h"
 #include "support/FragmentSweep.h"
+#include "support/Vectors.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/caches/CacheAccess.h"
@@ -40,28 +41,8 @@ struct Case {
     const Color* cube = nullptr;  ///< What every texel of a cube map input holds.
 };
 
-using V3 = std::array<double, 3>;
-
 V3 Xyz(const Values& v) {
     return {v[0], v[1], v[2]};
-}
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V3 Sub(const V3& a, const V3& b) {
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-V3 Normalize(const V3& a) {
-    return Scale(a, 1.0 / std::sqrt(Dot(a, a)));
-}
-double Sat(double x) {
-    return std::clamp(x, 0.0, 1.0);
 }
 Result R1(double x) {
     return {x, 0, 0, 0};

@@ -4,6 +4,7 @@
 
 #include "fragments/library/SurfaceShader.h"
 #include "support/PictureTest.h"
+#include "support/Vectors.h"
 #include "vyr/system/Sys.h"
 
 #include <array>
@@ -15,26 +16,6 @@ namespace {
 
 using namespace SurfaceShaders;
 
-using V3 = std::array<double, 3>;
-
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V3 Sub(const V3& a, const V3& b) {
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-V3 Normalize(const V3& a) {
-    return Scale(a, 1.0 / std::sqrt(Dot(a, a)));
-}
-double Sat(double x) {
-    return std::clamp(x, 0.0, 1.0);
-}
 Color ColorOf(const V3& rgb, double alpha) {
     return Color(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2]),
                  static_cast<float>(alpha));

@@ -2,6 +2,7 @@
 // one row of arguments per pixel, and compares each pixel with the lookup computed in double precision.
 
 #include "support/FragmentSweep.h"
+#include "support/Vectors.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/caches/CacheAccess.h"
@@ -19,8 +20,6 @@ namespace {
 using namespace Devices;
 
 using Result = std::array<double, 4>;
-using V3 = std::array<double, 3>;
-
 constexpr int kWidth = 8;
 constexpr int kHeight = 4;
 constexpr double kPi = 3.14159265358979323846;
@@ -36,22 +35,6 @@ Result Sample(double u, double v) {
     const int x = std::clamp(static_cast<int>(std::floor(u * kWidth)), 0, kWidth - 1);
     const int y = std::clamp(static_cast<int>(std::floor(v * kHeight)), 0, kHeight - 1);
     return Texel(x, y);
-}
-
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V3 Normalize(const V3& a) {
-    return Scale(a, 1 / std::sqrt(Dot(a, a)));
-}
-V3 Reflected(const V3& v, const V3& n) {
-    return Add(Scale(n, 2 * Dot(v, n)), Scale(v, -1));
 }
 
 using Matrix = std::array<double, 16>; ///< Row by row, applied to row vectors.
