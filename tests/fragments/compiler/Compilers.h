@@ -5,6 +5,7 @@
 #include "fragments/Builders.h"
 #include "vyr/fragments/compiler/FragmentCompiler.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/fragments/compiler/SourceGenerator.h"
 
 #include <string>
 
@@ -31,6 +32,38 @@ struct Material {
 
     AutoPtr<FragmentGraph> graph;
     OutParameter* root = nullptr;
+};
+
+/// One value for two members of the pixel stage's output structure: "F3ToF4" feeds both render targets of a
+/// structure that the HLSL 10.0 generator writes. `targets` is null when the generator cannot write it.
+struct TwoTargets {
+    TwoTargets() {
+        AutoPtr<BaseSourceGenerator> generator = new BaseSourceGenerator;
+        generator->LanguageVersion(10.0f);
+        SShaderDesc scratch(EShaderType::Pixel);
+        AParameterSet members;
+        members.Add(new AParameter(N("c0"), N("SV_Target0"), EType::Float4, false));
+        members.Add(new AParameter(N("c1"), N("SV_Target1"), EType::Float4, false));
+        StringBuilderA text;
+        StringBuilderA errors;
+        targets = generator->EmitStructure(scratch, InternA("twoTargets"), members, true, false, true, false,
+                                           false, text, errors);
+        if (!targets) {
+            return;
+        }
+        graph->AddFragment(targets);
+        graph->AddFragment(opaque);
+        FragmentGraph::Connect(opaque->Output(0), targets->Input(0));
+        FragmentGraph::Connect(opaque->Output(0), targets->Input(1));
+        graph->SetRoot(targets->Output(0), true, false);
+    }
+    TwoTargets(const TwoTargets&) = delete;
+    TwoTargets& operator=(const TwoTargets&) = delete;
+    ~TwoTargets() { Dismantle(*graph); }
+
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> targets;
+    AutoPtr<AFragment> opaque = Prototype("F3ToF4");
 };
 
 struct Compiled {

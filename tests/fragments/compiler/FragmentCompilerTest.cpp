@@ -634,36 +634,18 @@ TEST_F(FragmentCompilerGL, ReadAnInterpolantInTheGeometryStageFromItsBlock) {
 TEST_F(FragmentCompilerGL, AssignOneValueToTwoMembers) {
     DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
     const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
-    AutoPtr<BaseSourceGenerator> generator = new BaseSourceGenerator;
-    generator->LanguageVersion(10.0f);
-    SShaderDesc scratch(EShaderType::Pixel);
-    AParameterSet members;
-    members.Add(new AParameter(N("c0"), N("SV_Target0"), EType::Float4, false));
-    members.Add(new AParameter(N("c1"), N("SV_Target1"), EType::Float4, false));
-    StringBuilderA text;
-    StringBuilderA errors;
-    AutoPtr<ShadeFragment> targets = generator->EmitStructure(scratch, InternA("twoTargets"), members, true,
-                                                              false, true, false, false, text, errors);
-    ASSERT_TRUE(targets);
-    AutoPtr<FragmentGraph> graph = new FragmentGraph;
-    AutoPtr<AFragment> opaque = Prototype("F3ToF4");
-    graph->AddFragment(targets);
-    graph->AddFragment(opaque);
-    FragmentGraph::Connect(opaque->Output(0), targets->Input(0));
-    FragmentGraph::Connect(opaque->Output(0), targets->Input(1));
-    graph->SetRoot(targets->Output(0), true, false);
-    {
-        const Compiled compiled = SinglePass(*device, targets->Output(0));
-        ASSERT_TRUE(compiled.compiled) << compiled.errors;
-        const std::string local = "v_f4" + std::to_string(opaque->FragmentUID());
-        EXPECT_NE(compiled.text.find("float4 " + local + " = f3_to_f4( f3 ); "), std::string::npos)
-            << compiled.text;
-        for (const char* member : {".c0 = ", ".c1 = "}) {
-            EXPECT_NE(compiled.text.find(member + local + "; \r\n"), std::string::npos) << compiled.text;
-        }
-        EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text, {}), false)) << compiled.text;
+    const TwoTargets material;
+    ASSERT_TRUE(material.targets);
+    const Compiled compiled = SinglePass(*device, material.targets->Output(0));
+    ASSERT_TRUE(compiled.compiled) << compiled.errors;
+    const std::string local = "v_f4" + std::to_string(material.opaque->FragmentUID());
+    EXPECT_NE(compiled.text.find("float4 " + local + " = f3_to_f4( f3 ); "), std::string::npos)
+        << compiled.text;
+    for (const char* member : {".c0 = ", ".c1 = "}) {
+        EXPECT_NE(compiled.text.find(member + local + "; \r\n"), std::string::npos) << compiled.text;
     }
-    Dismantle(*graph);
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text, {}), false)) << compiled.text;
 }
+
 } // namespace
 } // namespace Vyr::Test

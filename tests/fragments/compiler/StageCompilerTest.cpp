@@ -93,6 +93,25 @@ TEST_F(StageCompilerGL, WritesHLSL10StagesThatCompile) {
     }
 }
 
+/// Feeds the product's first input from `first` and its second from `second`, whatever fed them before.
+void MultiplyInOrder(AFragment& product, const AFragment& first, const AFragment& second) {
+    FragmentGraph::Disconnect(product.Input(0));
+    FragmentGraph::Disconnect(product.Input(1));
+    FragmentGraph::Connect(first.Output(0), product.Input(0));
+    FragmentGraph::Connect(second.Output(0), product.Input(1));
+}
+
+/// An outer graph of `inside` and the world position, which feeds `fed` from outside.
+AutoPtr<FragmentGraph> BesideThePosition(FragmentGraph& inside, InParameter* fed, OutParameter* root) {
+    AutoPtr<FragmentGraph> outer = new FragmentGraph;
+    AutoPtr<AFragment> position = Prototype("Pw");
+    outer->AddFragment(&inside);
+    outer->AddFragment(position);
+    FragmentGraph::Connect(position->Output(0), fed);
+    outer->SetRoot(root, true, false);
+    return outer;
+}
+
 // Two inputs of one name in an inner graph, whose graph input is the one met second and is fed from the
 // outer graph. The first reads what feeds the second, and that source must be written before it.
 TEST_F(StageCompilerGL, CompileWhatASharedGraphInputReads) {
@@ -109,17 +128,9 @@ TEST_F(StageCompilerGL, CompileWhatASharedGraphInputReads) {
     inner->SetRoot(product->Output(0), true, false);
     ASSERT_EQ(inner->Input(N("f3")), second->Input(0));
     // The walk is made to meet the input that the graph does not stand for first.
-    FragmentGraph::Disconnect(product->Input(0));
-    FragmentGraph::Disconnect(product->Input(1));
-    FragmentGraph::Connect(first->Output(0), product->Input(0));
-    FragmentGraph::Connect(second->Output(0), product->Input(1));
+    MultiplyInOrder(*product, *first, *second);
 
-    AutoPtr<FragmentGraph> outer = new FragmentGraph;
-    AutoPtr<AFragment> position = Prototype("Pw");
-    outer->AddFragment(inner);
-    outer->AddFragment(position);
-    FragmentGraph::Connect(position->Output(0), second->Input(0));
-    outer->SetRoot(product->Output(0), true, false);
+    const AutoPtr<FragmentGraph> outer = BesideThePosition(*inner, second->Input(0), product->Output(0));
 
     DrawsThePositionSquared(CompileFor(*mDevice, product->Output(0)));
     Dismantle(*inner);
@@ -151,17 +162,9 @@ TEST_F(StageCompilerGL, ReadTheFedInputOfAGraphFurtherOut) {
         middle->SetRoot(product->Output(0), true, false);
         ASSERT_EQ(middle->Input(N("f3")), near->Input(0));
         // The walk is made to meet the inner graph's input first.
-        FragmentGraph::Disconnect(product->Input(0));
-        FragmentGraph::Disconnect(product->Input(1));
-        FragmentGraph::Connect(deep->Output(0), product->Input(0));
-        FragmentGraph::Connect(near->Output(0), product->Input(1));
+        MultiplyInOrder(*product, *deep, *near);
 
-        AutoPtr<FragmentGraph> outer = new FragmentGraph;
-        AutoPtr<AFragment> position = Prototype("Pw");
-        outer->AddFragment(middle);
-        outer->AddFragment(position);
-        FragmentGraph::Connect(position->Output(0), near->Input(0));
-        outer->SetRoot(product->Output(0), true, false);
+        const AutoPtr<FragmentGraph> outer = BesideThePosition(*middle, near->Input(0), product->Output(0));
 
         DrawsThePositionSquared(singlePass ? SinglePass(*mDevice, product->Output(0))
                                            : CompileFor(*mDevice, product->Output(0)));
@@ -176,34 +179,17 @@ TEST_F(StageCompilerGL, ReadTheFedInputOfAGraphFurtherOut) {
 TEST_F(StageCompilerGL, AssignOneValueToTwoMembers) {
     DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
     const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
-    AutoPtr<BaseSourceGenerator> generator = new BaseSourceGenerator;
-    generator->LanguageVersion(10.0f);
-    SShaderDesc scratch(EShaderType::Pixel);
-    AParameterSet members;
-    members.Add(new AParameter(N("c0"), N("SV_Target0"), EType::Float4, false));
-    members.Add(new AParameter(N("c1"), N("SV_Target1"), EType::Float4, false));
-    StringBuilderA text;
-    StringBuilderA errors;
-    AutoPtr<ShadeFragment> targets = generator->EmitStructure(scratch, InternA("twoTargets"), members, true,
-                                                              false, true, false, false, text, errors);
-    ASSERT_TRUE(targets);
-    AutoPtr<FragmentGraph> graph = new FragmentGraph;
-    AutoPtr<AFragment> opaque = Prototype("F3ToF4");
-    graph->AddFragment(targets);
-    graph->AddFragment(opaque);
-    FragmentGraph::Connect(opaque->Output(0), targets->Input(0));
-    FragmentGraph::Connect(opaque->Output(0), targets->Input(1));
-    graph->SetRoot(targets->Output(0), true, false);
+    const TwoTargets material;
+    ASSERT_TRUE(material.targets);
 
-    const Compiled compiled = CompileFor(*device, targets->Output(0));
+    const Compiled compiled = CompileFor(*device, material.targets->Output(0));
     ASSERT_TRUE(compiled.compiled) << compiled.text;
     EXPECT_EQ(compiled.errors, "");
-    const std::string local = "v_f4" + std::to_string(opaque->FragmentUID());
+    const std::string local = "v_f4" + std::to_string(material.opaque->FragmentUID());
     for (const char* member : {".c0 = ", ".c1 = "}) {
         EXPECT_NE(compiled.text.find(member + local + "; \r\n"), std::string::npos) << compiled.text;
     }
     EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text, {}), false)) << compiled.text;
-    Dismantle(*graph);
 }
 
 AutoPtr<ShaderStageInstance> StageInstance(EShaderType type, const char* fragment) {
