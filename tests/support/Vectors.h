@@ -37,4 +37,18 @@ inline double Sat(double x) {
     return std::clamp(x, 0.0, 1.0);
 }
 
+/// The clamped cosines that shading terms read, of the unit normal `n`, the unit direction `l` towards the
+/// light and the unit direction `v` towards the eye, with the half vector between `l` and `v`.
+struct Cosines {
+    Cosines(const V3& n, const V3& l, const V3& v)
+        : h(Normalize(Add(l, v))),
+          nl(Sat(Dot(n, l))),
+          nv(Sat(Dot(n, v))),
+          nh(Sat(Dot(n, h))),
+          vh(Sat(Dot(v, h))) {}
+
+    V3 h;
+    double nl, nv, nh, vh;
+};
+
 } // namespace Vyr::Test

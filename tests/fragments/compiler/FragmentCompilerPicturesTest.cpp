@@ -235,8 +235,7 @@ TEST_F(FragmentCompilerPictures, BothCompilersDrawTheLitSphere) {
     const V3 l = Normalize(Scale(direction, -1.0));
     const Image expected = Expected(triangles, [&](const V3& p, const V3& n) {
         const V3 v = Normalize(Scale(p, -1.0));
-        const V3 h = Normalize(Add(l, v));
-        const double nl = Sat(Dot(n, l)), nv = Sat(Dot(n, v)), nh = Sat(Dot(n, h)), vh = Sat(Dot(v, h));
+        const auto [h, nl, nv, nh, vh] = Cosines(n, l, v);
         const double d = Sat((power + 4) * std::pow(nh, power) / 50 * nl);
         const double g = Sat(2 * nh / (vh + 1e-7) * std::min(nl, nv));
         const double f = f0 + (1 - f0) * std::pow(1 - vh, 5);

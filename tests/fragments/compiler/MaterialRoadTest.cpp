@@ -3,6 +3,7 @@
 
 #include "common/effect_text/preprocessor/Preprocessor.h"
 #include "fragments/Builders.h"
+#include "support/CameraDepth.h"
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
 #include "support/ScratchFolder.h"
@@ -386,19 +387,6 @@ TEST_F(MaterialRoad, ACopiedInstanceDrawsItsOwnValues) {
     mContext->LocalGraphicScheme(nullptr);
 }
 
-/// Writes the depth that the camera sees, as a depth target would hold it, into red.
-constexpr const char* kDepthMap = R"(
-    uniform mat4 ToClip : WorldViewProjection;
-    attribute vertexInS { vec3 position : POSITION; }
-    attribute varyings { vec4 unused; }
-    attribute fragOutS { vec4 ColorOut; }
-    GLSLShader VS { void main() { gl_Position = ToClip * vec4(position, 1); unused = gl_Position; } }
-    GLSLShader PS { void main() { ColorOut = vec4(gl_FragCoord.z, 0, 0, 1); } }
-    technique Main { pass P0 {
-        VertexShader (in vertexInS, out varyings) = VS;
-        PixelShader (in varyings, out fragOutS) = PS;
-    } })";
-
 // A spot light of the library whose graph samples its own shadow map, four taps, over a floor and a square
 // above it: the floor is dark exactly where a ray towards the light meets the square.
 TEST_F(MaterialRoad, AShadowedSpotLightDarkensWhatARayCastFinds) {
@@ -431,7 +419,7 @@ TEST_F(MaterialRoad, AShadowedSpotLightDarkensWhatARayCastFinds) {
     mProjection = camera->ProjectionMatrix()->ToMat4();
     const AutoPtr<ATarget> depthMap = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
     mBackground = Color(1, 1, 1, 1);
-    const AutoPtr<EffectInstance> depth = MakeInstance(kDepthMap);
+    const AutoPtr<EffectInstance> depth = MakeInstance(kCameraDepth);
     RenderInto({depthMap}, mDepthTarget, [&] { drawScene(depth, true); });
     mView = mProjection = mat4<float>();
     mBackground = kClear;

@@ -146,9 +146,7 @@ TEST_F(SurfacePictures, ATexturedSurfaceShadesEachTexelUnderItsLight) {
         const Color texel = texels.At(x * 4 / mWidth, y * 4 / mHeight);
         const V3 cd = {texel.x, texel.y, texel.z};
         const V3 v = View(x, y);
-        const V3 h = Normalize(Add(l, v));
-        const double nl = Sat(Dot(kNormal, l)), nv = Sat(Dot(kNormal, v)), nh = Sat(Dot(kNormal, h)),
-                     vh = Sat(Dot(v, h));
+        const auto [h, nl, nv, nh, vh] = Cosines(kNormal, l, v);
         const double d = Sat((power + 4) * std::pow(nh, power) / 50 * nl);
         const double g = Sat(2 * nh / (vh + 1e-7) * std::min(nl, nv));
         const double f = f0 + (1 - f0) * std::pow(1 - vh, 5);
@@ -240,9 +238,7 @@ TEST_F(SurfacePictures, BothSelectableMaterialsShadeTheirChosenTerms) {
     const V3 l = Normalize(Scale(direction, -1.0));
     const Image expected = Picture([&](int x, int y) {
         const V3 v = View(x, y);
-        const V3 h = Normalize(Add(l, v));
-        const double nl = Sat(Dot(kNormal, l)), nv = Sat(Dot(kNormal, v)), nh = Sat(Dot(kNormal, h)),
-                     vh = Sat(Dot(v, h));
+        const auto [h, nl, nv, nh, vh] = Cosines(kNormal, l, v);
         const double d = nl * (power + 1) / 10 * std::pow(nh, power);
         const double g = Sat(1 / (vh * std::max(nv, nl) + 1e-7));
         const double f = f0 + (f1 - f0) * std::pow(1 - nl, fresnelPower);
@@ -309,9 +305,7 @@ TEST_F(SurfacePictures, TheLayeredSurfaceWeighsTheBaseByWhatTheCoatLetsThrough) 
     const V3 l = Normalize(Scale(direction, -1.0));
     const Image expected = Picture([&](int x, int y) {
         const V3 v = View(x, y);
-        const V3 h = Normalize(Add(l, v));
-        const double nl = Sat(Dot(kNormal, l)), nv = Sat(Dot(kNormal, v)), nh = Sat(Dot(kNormal, h)),
-                     vh = Sat(Dot(v, h));
+        const auto [h, nl, nv, nh, vh] = Cosines(kNormal, l, v);
         const double d = nl * (power + 1) / 10 * std::pow(nh, power);
         const double g = Sat(1 / (vh * std::max(nv, nl) + 1e-7));
         const double f = f0 + (f1 - f0) * std::pow(1 - nv, fresnelPower);
