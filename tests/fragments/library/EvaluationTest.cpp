@@ -2,6 +2,7 @@
 // compares each pixel with the formula in double precision. A subset runs its HLSL text too, compiled by
 // glslang, turned into GLSL by spirv-cross and drawn by the same driver.
 
+#include "fragments/library/GlslLiterals.h"
 #include "support/FragmentSweep.h"
 #include "support/Vectors.h"
 #include "vyr/fragments/BlendFragments.h"
@@ -675,16 +676,6 @@ std::vector<Case> Cases() {
 }
 
 // ---- the shader side ----------------------------------------------------------------------------------
-
-std::string Number(double value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr;
-    std::string out(text, end);
-    if (out.find_first_of(".e") == std::string::npos) {
-        out += ".0";
-    }
-    return out;
-}
 
 std::string Literal(EType valueType, const Values& values, bool hlsl) {
     const std::string type = TypeName(valueType, nullptr, hlsl);

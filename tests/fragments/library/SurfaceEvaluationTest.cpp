@@ -2,6 +2,7 @@
 // pixel, and compares each pixel with the formula in double precision; then checks the laws that the
 // formulas keep: a normalised distribution, reciprocity, isotropy and the transmission of a clear layer.
 
+#include "fragments/library/GlslLiterals.h"
 #include "fragments/library/SurfaceNames.h"
 #include "support/FragmentSweep.h"
 #include "support/Vectors.h"
@@ -664,16 +665,6 @@ std::vector<Case> Cases() {
 }
 
 // ---- the shader side ------------------------------------------------------------------------------------
-
-std::string Number(double value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr;
-    std::string out(text, end);
-    if (out.find_first_of(".e") == std::string::npos) {
-        out += ".0";
-    }
-    return out;
-}
 
 std::string Vector(const Values& values, std::size_t first, std::size_t count) {
     // A matrix's memory is its GLSL columns.
