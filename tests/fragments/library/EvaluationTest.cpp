@@ -4,6 +4,7 @@
 
 #include "fragments/library/GlslLiterals.h"
 #include "support/FragmentSweep.h"
+#include "support/RunCommand.h"
 #include "support/Vectors.h"
 #include "vyr/fragments/BlendFragments.h"
 #include "vyr/objects/ClassFactory.h"
@@ -799,24 +800,16 @@ std::string GLSLEffectOf(const std::string& pixel) {
            "} }\n";
 }
 
-bool Run(const std::string& command, std::string& output) {
-    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
-    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) {
-        output += static_cast<char>(c);
-    }
-    return pipe && pclose(pipe) == 0;
-}
-
 /// The HLSL pixel stage as glslang compiles it and spirv-cross writes it back in GLSL, made a pixel stage
 /// of the device's effects.
 std::string ThroughSpirv(const std::string& hlsl) {
     const std::string stem = testing::TempDir() + "vyr-evaluation-" + std::to_string(getpid());
     std::ofstream(stem + ".hlsl") << hlsl;
     std::string output;
-    const bool ok = Run("glslangValidator -D -V --amb --aml -S frag -e PS_Rows '" + stem + ".hlsl' -o '" +
-                            stem + ".spv' >/dev/null && spirv-cross '" + stem +
-                            ".spv' --version 450 --output '" + stem + ".frag'",
-                        output);
+    const bool ok = RunCommand("glslangValidator -D -V --amb --aml -S frag -e PS_Rows '" + stem +
+                                   ".hlsl' -o '" + stem + ".spv' >/dev/null && spirv-cross '" + stem +
+                                   ".spv' --version 450 --output '" + stem + ".frag'",
+                               output);
     EXPECT_TRUE(ok) << output << hlsl;
     std::ifstream in(stem + ".frag");
     std::string glsl((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

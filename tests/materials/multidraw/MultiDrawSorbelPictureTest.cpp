@@ -6,6 +6,7 @@
 #include "fragments/Builders.h"
 #include "shaders/MultiDrawSorbelMaterialTexts.h"
 #include "support/BareContext.h"
+#include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
 #include "support/StockEffects.h"
 #include "support/SystemFixture.h"
@@ -47,23 +48,15 @@ constexpr int kWidth = 24, kHeight = 8;
 // llvmpipe has 32 texture units; the program's arrays are lowered to fit them.
 const char* const kLoweredSizes = " -DMAX_COLOR_TEXTURES=4 -DMAX_BUMP_TEXTURES=2 -DMAX_SHADOW=2";
 
-bool Run(const std::string& command, std::string& log) {
-    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
-    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) {
-        log += static_cast<char>(c);
-    }
-    return pipe && pclose(pipe) == 0;
-}
-
 /// One stage of the text in GLSL 4.50, through SPIR-V; empty, with the tools' messages in `log`, on failure.
 std::string CrossCompile(const ScratchFolder& folder, const char* stage, const char* entry,
                          std::string& log) {
     const std::string hlsl = ToUtf8(folder.Path("program.hlsl")), spirv = ToUtf8(folder.Path("stage.spv")),
                       glsl = ToUtf8(folder.Path("stage.glsl"));
-    if (!Run(std::string("glslangValidator -D -V --amb --aml -S ") + stage + " -e " + entry + kLoweredSizes +
-                 " '" + hlsl + "' -o '" + spirv + "' > /dev/null && spirv-cross '" + spirv +
-                 "' --version 450 --output '" + glsl + "'",
-             log)) {
+    if (!RunCommand(std::string("glslangValidator -D -V --amb --aml -S ") + stage + " -e " + entry +
+                        kLoweredSizes + " '" + hlsl + "' -o '" + spirv + "' > /dev/null && spirv-cross '" +
+                        spirv + "' --version 450 --output '" + glsl + "'",
+                    log)) {
         return {};
     }
     return folder.Read("stage.glsl");
