@@ -5,6 +5,7 @@
 // surface that both fragment compilers must draw.
 
 #include "support/Image.h"
+#include "support/PictureTest.h"
 #include "support/Vectors.h"
 
 #include <gmock/gmock.h>
@@ -164,5 +165,28 @@ inline void ExpectPicture(const Image& got, const std::vector<Triangle>& expecte
     EXPECT_GT(compared, width * height * 9 / 10);
     EXPECT_GT(covered, width * height / 4);
 }
+
+/// The pictures of the octahedron drawn as PN triangles.
+class Pictures : public PictureTest {
+protected:
+    using PictureTest::PictureTest;
+
+    /// Draws the octahedron's triangle list with a hull and domain pair into a float target, at a level of
+    /// detail of 2 that reaches the hull as it stands, so that every edge is halved, and checks the picture.
+    void DrawAndExpect(Devices::EffectInstance* instance) {
+        const Mesh mesh = Build();
+        const Objects::AutoPtr<Devices::SimpleMesh> octahedron =
+            MakeMesh(Objects::EPrimitiveType::TriangleList,
+                     Objects::EVertexFormat::Position | Objects::EVertexFormat::Normal, mesh.vertices);
+        mContext->LODforDeviceCB([](float lod) { return lod; });
+        mContext->ActiveGeomLOD(2);
+        const Objects::AutoPtr<Devices::ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
+        RenderInto({target}, mDepthTarget, [&] {
+            UseState("FillNoCull");
+            Draw(octahedron, instance);
+        });
+        ExpectPicture(ReadBack(target), mesh.expected, mBackground);
+    }
+};
 
 } // namespace Vyr::Test::PNOctahedron

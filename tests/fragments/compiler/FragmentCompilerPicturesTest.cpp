@@ -129,9 +129,9 @@ std::vector<std::array<Vertex, 3>> FrontOfSphere(int rings, int segments) {
     return triangles;
 }
 
-class FragmentCompilerPictures : public PictureTest {
+class FragmentCompilerPictures : public PNOctahedron::Pictures {
 protected:
-    FragmentCompilerPictures() : PictureTest(64, 64) {}
+    FragmentCompilerPictures() : Pictures(64, 64) {}
 
     /// The mesh in the fields that the effect asks for.
     AutoPtr<SimpleMesh> Mesh(const std::vector<std::array<Vertex, 3>>& triangles,
@@ -500,18 +500,7 @@ TEST_F(FragmentCompilerPictures, PNTrianglesTessellateAnOctahedron) {
     const AutoPtr<EffectInstance> instance = MakeInstance(text);
     ASSERT_TRUE(instance) << text;
 
-    const PNOctahedron::Mesh mesh = PNOctahedron::Build();
-    const AutoPtr<SimpleMesh> octahedron = MakeMesh(
-        EPrimitiveType::TriangleList, EVertexFormat::Position | EVertexFormat::Normal, mesh.vertices);
-    // The draw's level of detail reaches the hull as it stands, so that 2 halves every edge.
-    mContext->LODforDeviceCB([](float lod) { return lod; });
-    mContext->ActiveGeomLOD(2);
-    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
-    RenderInto({target}, mDepthTarget, [&] {
-        UseState("FillNoCull");
-        Draw(octahedron, instance);
-    });
-    PNOctahedron::ExpectPicture(ReadBack(target), mesh.expected, mBackground);
+    DrawAndExpect(instance);
     EXPECT_THAT(Messages(), testing::IsEmpty()) << text;
     for (AFragment* member : graph->Fragments()) {
         for (int i = 0; i < member->OutputCount(); ++i) {

@@ -52,9 +52,9 @@ AutoPtr<IRenderEffect> Compile(AVirtualDevice& device, FragmentGraph& graph, Sha
     return effect;
 }
 
-class CompiledPictures : public PictureTest {
+class CompiledPictures : public PNOctahedron::Pictures {
 protected:
-    CompiledPictures() : PictureTest(48, 48) {}
+    CompiledPictures() : Pictures(48, 48) {}
 };
 
 // --- PN triangles ------------------------------------------------------------------------------------
@@ -75,20 +75,7 @@ TEST_F(CompiledPictures, PNTrianglesTessellateAnOctahedron) {
     ASSERT_TRUE(effect);
     const AutoPtr<EffectInstance> instance = effect->NewInstance();
 
-    const PNOctahedron::Mesh mesh = PNOctahedron::Build();
-    const AutoPtr<SimpleMesh> octahedron = MakeMesh(
-        EPrimitiveType::TriangleList, EVertexFormat::Position | EVertexFormat::Normal, mesh.vertices);
-    // The draw's level of detail reaches the hull as it stands, so that 2 halves every edge.
-    mContext->LODforDeviceCB([](float lod) { return lod; });
-    mContext->ActiveGeomLOD(2);
-    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
-    RenderInto({target}, mDepthTarget, [&] {
-        UseState("FillNoCull");
-        Draw(octahedron, instance);
-    });
-    const Image got = ReadBack(target);
-
-    PNOctahedron::ExpectPicture(got, mesh.expected, mBackground);
+    DrawAndExpect(instance);
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
