@@ -10,6 +10,7 @@
 #include "support/ScratchFolder.h"
 #include "support/StockEffects.h"
 #include "support/SystemFixture.h"
+#include "support/Vectors.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/DrawContext.h"
@@ -189,12 +190,6 @@ struct Sent : IParameterActivationTarget {
     std::map<std::string, std::vector<IBaseRaster*>> textures;
     IBuffer* buffer = nullptr;
 };
-
-using V3 = std::array<double, 3>;
-
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 V3 Normalized(const V3& a) {
     const double length = std::sqrt(Dot(a, a));
