@@ -4,6 +4,7 @@
 // the shading formulas of each material, computed here.
 
 #include "fragments/Builders.h"
+#include "materials/UberLobes.h"
 #include "shaders/MultiDrawSorbelMaterialTexts.h"
 #include "support/BareContext.h"
 #include "support/RunCommand.h"
@@ -194,28 +195,6 @@ struct Sent : IParameterActivationTarget {
 V3 Normalized(const V3& a) {
     const double length = std::sqrt(Dot(a, a));
     return {a[0] / length, a[1] / length, a[2] / length};
-}
-
-/// The isotropic Ward lobe of the material model: three sharpnesses, softened above 80.
-double WardIsotropic(const V3& N, const V3& L, const V3& V, double glossiness) {
-    const V3 H = Normalized({L[0] + V[0], L[1] + V[1], L[2] + V[2]});
-    const double NL = std::clamp(Dot(N, L), 0.0, 1.0), NV = std::clamp(Dot(N, V), 0.0, 1.0);
-    const double NH = std::clamp(Dot(N, H), 0.0, 1.0);
-    double k = std::exp2(8 * glossiness);
-    k = k > 80 ? 80 + std::sqrt(k - 80) : k;
-    const V3 p = {H[0] - NH * N[0], H[1] - NH * N[1], H[2] - NH * N[2]};
-    double sum = 0;
-    for (const auto& [weight, sharpness] :
-         {std::pair{0.5, k}, std::pair{1.0, k / 2}, std::pair{1.5, k / 4}}) {
-        sum += weight * std::exp(-sharpness * sharpness * Dot(p, p) / (NH * NH)) * sharpness * sharpness /
-               (4 * kPi * std::sqrt(NL * NV));
-    }
-    return sum * NL;
-}
-
-double BlinnPhong(const V3& N, const V3& L, const V3& V, double glossiness) {
-    const V3 H = Normalized({L[0] + V[0], L[1] + V[1], L[2] + V[2]});
-    return std::pow(std::clamp(Dot(N, H), 0.0, 1.0), 128 * glossiness);
 }
 
 /// One material of the batch, and what the formulas need of it.
@@ -544,8 +523,8 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
         const double ks = highlight ? m.specularLevel : 1, fresnel = highlight ? m.fresnel : 0.5;
         const V3 cs = highlight ? m.specular : V3{};
         const double lobe = !highlight ? 0
-                            : m.phong  ? BlinnPhong(N, L, V, m.glossiness)
-                                       : WardIsotropic(N, L, V, m.glossiness);
+                            : m.phong  ? UberLobes::BlinnPhong(N, L, V, m.glossiness)
+                                       : UberLobes::WardIsotropic(N, L, V, m.glossiness);
         const double conserved = 1 - ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
         for (const int x : {q * kWidth / 3 + 1, q * kWidth / 3 + kWidth / 6, (q + 1) * kWidth / 3 - 2}) {
             for (const int y : {1, kHeight - 2}) {
