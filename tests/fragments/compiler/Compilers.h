@@ -3,10 +3,12 @@
 // A small material of library fragments, and the two compilers run over a graph's root.
 
 #include "fragments/Builders.h"
+#include "support/Image.h"
 #include "vyr/fragments/compiler/FragmentCompiler.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Vyr::Devices {
@@ -33,6 +35,19 @@ struct Material {
     AutoPtr<FragmentGraph> graph;
     OutParameter* root = nullptr;
 };
+
+/// What the material draws on the quad at depth 0.5 under the identity camera: with `byPosition` the world
+/// position, which is the pixel's place with y up, and otherwise "f3" set to (0.25, 1, 0.5).
+inline Test::Image MaterialPicture(int width, int height, bool byPosition) {
+    return Test::Image(width, height, [&](int x, int y) {
+        if (!byPosition) {
+            return Test::Color(0.25f, 1.0f, 0.5f, 1.0f);
+        }
+        const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(width);
+        const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(height);
+        return Test::Color(std::max(px, 0.0f), std::max(py, 0.0f), 0.5f, 1.0f);
+    });
+}
 
 /// One value for two members of the pixel stage's output structure: "F3ToF4" feeds both render targets of a
 /// structure that the HLSL 10.0 generator writes. `targets` is null when the generator cannot write it.

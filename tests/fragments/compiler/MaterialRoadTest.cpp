@@ -7,6 +7,7 @@
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
 #include "support/ScratchFolder.h"
+#include "support/ShaderTextCheck.h"
 #include "support/TestAllocator.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/RenderCamera.h"
@@ -476,17 +477,6 @@ TEST_F(MaterialRoad, AShadowedSpotLightDarkensWhatARayCastFinds) {
     EXPECT_GT(lit, 120);
 }
 
-Tokens Preprocessed(std::string_view text) {
-    EffectText::SourceStore store;
-    Tokens tokens;
-    for (const EffectText::Token& token : EffectText::Preprocess(text, {}, store)) {
-        if (!token.IsEnd()) {
-            tokens.emplace_back(token.text);
-        }
-    }
-    return tokens;
-}
-
 /// The text that the device compiled the effect from.
 std::string SourceTextOf(const IRenderEffect* effect) {
     const EffectBufferHashKey& source = effect->GetBufferHashKey();
@@ -530,7 +520,7 @@ TEST_F(MaterialRoad, ATextDoesNotDependOnTheCompilesBeforeIt) {
     ASSERT_NE(first, "");
     EXPECT_NE(glsl, "");
     EXPECT_EQ(Renumbered(first), Renumbered(third));
-    EXPECT_TRUE(GlslangAccepts(Preprocessed(first), false)) << first;
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(first, {}), false)) << first;
 }
 
 /// The effect cache's side of the road, on a Direct3D 11 device that records its calls.

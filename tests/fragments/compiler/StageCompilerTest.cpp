@@ -62,17 +62,9 @@ TEST_F(StageCompilerGL, DrawsWhatTheGraphComputes) {
         if (!byPosition) {
             Set(instance, "f3", vec3<float>(0.25f, 1.0f, 0.5f));
         }
-        // The quad lies at depth 0.5 and the camera is the identity: the world position is the pixel's
-        // place, with y up.
-        const Image expected(mWidth, mHeight, [&](int x, int y) {
-            if (!byPosition) {
-                return Color(0.25f, 1.0f, 0.5f, 1.0f);
-            }
-            const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
-            const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
-            return Color(std::max(px, 0.0f), std::max(py, 0.0f), 0.5f, 1.0f);
-        });
-        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }),
+                    SamePixels(MaterialPicture(mWidth, mHeight, byPosition)))
+            << compiled.text;
     }
 }
 
