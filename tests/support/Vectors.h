@@ -37,6 +37,19 @@ inline double Sat(double x) {
     return std::clamp(x, 0.0, 1.0);
 }
 
+/// The row vector (v, w) times a matrix of 16 values, row by row.
+template <class Matrix16>
+std::array<double, 4> Transform(const V3& v, double w, const Matrix16& m) {
+    std::array<double, 4> out{};
+    const double in[4] = {v[0], v[1], v[2], w};
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            out[c] += in[r] * m[r * 4 + c];
+        }
+    }
+    return out;
+}
+
 /// The clamped cosines that shading terms read, of the unit normal `n`, the unit direction `l` towards the
 /// light and the unit direction `v` towards the eye, with the half vector between `l` and `v`.
 struct Cosines {

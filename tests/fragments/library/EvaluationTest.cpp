@@ -2,6 +2,7 @@
 // compares each pixel with the formula in double precision. A subset runs its HLSL text too, compiled by
 // glslang, turned into GLSL by spirv-cross and drawn by the same driver.
 
+#include "fragments/library/EvaluationRows.h"
 #include "fragments/library/GlslLiterals.h"
 #include "support/FragmentSweep.h"
 #include "support/RunCommand.h"
@@ -24,11 +25,6 @@ namespace {
 using namespace Devices;
 using EType = EParameterType;
 
-using Values = std::vector<double>;
-using Args = std::vector<Values>;
-using Result = std::array<double, 4>;
-using Formula = std::function<Result(const Args&)>;
-
 /// What a discarded pixel keeps.
 constexpr float kDiscarded = -5.0f;
 const Result kDiscard = {kDiscarded, kDiscarded, kDiscarded, kDiscarded};
@@ -47,28 +43,6 @@ struct Case {
 };
 
 // ---- the double-precision side --------------------------------------------------------------------------
-
-V3 Xyz(const Values& v) {
-    return {v[0], v[1], v[2]};
-}
-Result R3(const V3& a) {
-    return {a[0], a[1], a[2], 0};
-}
-Result R1(double x) {
-    return {x, 0, 0, 0};
-}
-
-/// The row vector (v, w) times a matrix of 16 values, row by row.
-std::array<double, 4> Transform(const V3& v, double w, const Values& m) {
-    std::array<double, 4> out{};
-    const double in[4] = {v[0], v[1], v[2], w};
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r) {
-            out[c] += in[r] * m[r * 4 + c];
-        }
-    }
-    return out;
-}
 
 V3 TransformXyz(const V3& v, double w, const Values& m) {
     const auto p = Transform(v, w, m);

@@ -2,6 +2,7 @@
 // pixel, and compares each pixel with the formula in double precision; then checks the laws that the
 // formulas keep: a normalised distribution, reciprocity, isotropy and the transmission of a clear layer.
 
+#include "fragments/library/EvaluationRows.h"
 #include "fragments/library/GlslLiterals.h"
 #include "fragments/library/SurfaceNames.h"
 #include "support/FragmentSweep.h"
@@ -25,11 +26,6 @@ namespace {
 using namespace Devices;
 using EType = EParameterType;
 
-using Values = std::vector<double>;
-using Args = std::vector<Values>;
-using Result = std::array<double, 4>;
-using Formula = std::function<Result(const Args&)>;
-
 constexpr double kPi = 3.141592654; // as the texts write it
 
 struct Case {
@@ -42,15 +38,6 @@ struct Case {
     const Color* cube = nullptr;  ///< What every texel of a cube map input holds.
 };
 
-V3 Xyz(const Values& v) {
-    return {v[0], v[1], v[2]};
-}
-Result R1(double x) {
-    return {x, 0, 0, 0};
-}
-Result R3(const V3& a) {
-    return {a[0], a[1], a[2], 0};
-}
 double Lerp(double a, double b, double t) {
     return a + (b - a) * t;
 }

@@ -40,16 +40,6 @@ Result Sample(double u, double v) {
 // Scales by (0.5, 0.25), swaps nothing, and offsets by (0.25, 0.5): a translation that directions ignore.
 constexpr Matrix kScaleOffset = {0.5, 0, 0, 0, 0, 0.25, 0, 0, 0, 0, 1, 0, 0.25, 0.5, 0, 1};
 
-std::array<double, 4> Transform(const V3& v, double w, const Matrix& m) {
-    std::array<double, 4> out{};
-    const double in[4] = {v[0], v[1], v[2], w};
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r) {
-            out[c] += in[r] * m[r * 4 + c];
-        }
-    }
-    return out;
-}
 V3 Direction(const V3& d, const Matrix& m) {
     const auto p = Transform(d, 0, m);
     return {p[0], p[1], p[2]};
