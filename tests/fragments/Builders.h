@@ -42,6 +42,24 @@ inline OutParameter* AddOutput(AFragment& fragment, std::string_view name, EType
     return output;
 }
 
+/// A fresh copy of a fragment of the library, by its registered name.
+inline AutoPtr<AFragment> Prototype(std::string_view name) {
+    return ObjModel::Factory().CreateAs<AFragment>(N(name));
+}
+
+/// Cuts every connection of the graph's members, which otherwise hold each other alive.
+inline void Dismantle(FragmentGraph& graph) {
+    for (AFragment* member : graph.Fragments()) {
+        for (int i = 0; i < member->OutputCount(); ++i) {
+            FragmentGraph::Disconnect(member->Output(i));
+        }
+        for (int i = 0; i < member->InputCount(); ++i) {
+            FragmentGraph::Disconnect(member->Input(i));
+        }
+    }
+    graph.Clear();
+}
+
 /// A fragment whose parameters are all floats.
 template <class Fragment = ShadeFragment>
 AutoPtr<Fragment> MakeFragment(std::string_view name, std::initializer_list<std::string_view> inputs,

@@ -16,10 +16,6 @@ namespace {
 
 using namespace Devices;
 
-AutoPtr<AFragment> Prototype(std::string_view name) {
-    return ObjModel::Factory().CreateAs<AFragment>(N(name));
-}
-
 std::string Text(const UString* name) {
     return TextOf(name);
 }

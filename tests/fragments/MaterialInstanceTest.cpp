@@ -31,15 +31,6 @@ AutoPtr<FragmentGraph> MakeSelectorGraph(std::string_view name, std::string_view
     return graph;
 }
 
-void Dismantle(FragmentGraph& graph) {
-    for (AFragment* member : graph.Fragments()) {
-        for (int i = 0; i < member->OutputCount(); ++i) {
-            FragmentGraph::Disconnect(member->Output(i));
-        }
-    }
-    graph.Clear();
-}
-
 TEST_F(Materials, AreNamedAfterTheirFragmentsSlotBySlot) {
     const auto pixel = MakeFragment("pixel", {});
     MaterialInstance single(pixel);

@@ -5,6 +5,8 @@
 // surface that both fragment compilers must draw.
 
 #include "support/Image.h"
+#include "support/PictureTest.h"
+#include "support/Vectors.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,21 +18,6 @@
 #include <vector>
 
 namespace Vyr::Test::PNOctahedron {
-
-using V3 = std::array<double, 3>;
-
-inline V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-inline V3 Sub(const V3& a, const V3& b) {
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-inline V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-inline double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 struct Corner {
     V3 p;
@@ -178,5 +165,28 @@ inline void ExpectPicture(const Image& got, const std::vector<Triangle>& expecte
     EXPECT_GT(compared, width * height * 9 / 10);
     EXPECT_GT(covered, width * height / 4);
 }
+
+/// The pictures of the octahedron drawn as PN triangles.
+class Pictures : public PictureTest {
+protected:
+    using PictureTest::PictureTest;
+
+    /// Draws the octahedron's triangle list with a hull and domain pair into a float target, at a level of
+    /// detail of 2 that reaches the hull as it stands, so that every edge is halved, and checks the picture.
+    void DrawAndExpect(Devices::EffectInstance* instance) {
+        const Mesh mesh = Build();
+        const Objects::AutoPtr<Devices::SimpleMesh> octahedron =
+            MakeMesh(Objects::EPrimitiveType::TriangleList,
+                     Objects::EVertexFormat::Position | Objects::EVertexFormat::Normal, mesh.vertices);
+        mContext->LODforDeviceCB([](float lod) { return lod; });
+        mContext->ActiveGeomLOD(2);
+        const Objects::AutoPtr<Devices::ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
+        RenderInto({target}, mDepthTarget, [&] {
+            UseState("FillNoCull");
+            Draw(octahedron, instance);
+        });
+        ExpectPicture(ReadBack(target), mesh.expected, mBackground);
+    }
+};
 
 } // namespace Vyr::Test::PNOctahedron

@@ -15,15 +15,6 @@ namespace {
 
 using namespace Devices;
 
-void Dismantle(FragmentGraph& graph) {
-    for (AFragment* member : graph.Fragments()) {
-        for (int i = 0; i < member->OutputCount(); ++i) {
-            FragmentGraph::Disconnect(member->Output(i));
-        }
-    }
-    graph.Clear();
-}
-
 /// A fragment of float inputs and outputs, some of them float3.
 using Names = std::vector<std::string_view>;
 

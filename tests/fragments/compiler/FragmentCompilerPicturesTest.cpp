@@ -5,6 +5,7 @@
 #include "fragments/PNOctahedron.h"
 #include "fragments/compiler/StagePair.h"
 #include "support/PictureTest.h"
+#include "support/Vectors.h"
 #include "vyr/buffers/InstanceBuffer.h"
 #include "vyr/buffers/MultiDrawParamBuffer.h"
 #include "vyr/buffers/VertexFormat.h"
@@ -27,24 +28,6 @@ namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
-using V3 = std::array<double, 3>;
-
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V3 Normalize(const V3& a) {
-    return Scale(a, 1.0 / std::sqrt(Dot(a, a)));
-}
-double Sat(double x) {
-    return std::clamp(x, 0.0, 1.0);
-}
-
 /// A copy of a library graph inside a graph of its own, which compiling may change.
 class Shader {
 public:
@@ -56,14 +39,7 @@ public:
         mRoot = copy->Output(0);
         mGraph->SetRoot(mRoot, true, false);
     }
-    ~Shader() {
-        for (AFragment* member : mGraph->Fragments()) {
-            for (int i = 0; i < member->OutputCount(); ++i) {
-                FragmentGraph::Disconnect(member->Output(i));
-            }
-        }
-        mGraph->Clear();
-    }
+    ~Shader() { Dismantle(*mGraph); }
     OutParameter* Root() const { return mRoot; }
 
 private:
@@ -153,9 +129,9 @@ std::vector<std::array<Vertex, 3>> FrontOfSphere(int rings, int segments) {
     return triangles;
 }
 
-class FragmentCompilerPictures : public PictureTest {
+class FragmentCompilerPictures : public PNOctahedron::Pictures {
 protected:
-    FragmentCompilerPictures() : PictureTest(64, 64) {}
+    FragmentCompilerPictures() : Pictures(64, 64) {}
 
     /// The mesh in the fields that the effect asks for.
     AutoPtr<SimpleMesh> Mesh(const std::vector<std::array<Vertex, 3>>& triangles,
@@ -259,8 +235,7 @@ TEST_F(FragmentCompilerPictures, BothCompilersDrawTheLitSphere) {
     const V3 l = Normalize(Scale(direction, -1.0));
     const Image expected = Expected(triangles, [&](const V3& p, const V3& n) {
         const V3 v = Normalize(Scale(p, -1.0));
-        const V3 h = Normalize(Add(l, v));
-        const double nl = Sat(Dot(n, l)), nv = Sat(Dot(n, v)), nh = Sat(Dot(n, h)), vh = Sat(Dot(v, h));
+        const auto [h, nl, nv, nh, vh] = Cosines(n, l, v);
         const double d = Sat((power + 4) * std::pow(nh, power) / 50 * nl);
         const double g = Sat(2 * nh / (vh + 1e-7) * std::min(nl, nv));
         const double f = f0 + (1 - f0) * std::pow(1 - vh, 5);
@@ -525,18 +500,7 @@ TEST_F(FragmentCompilerPictures, PNTrianglesTessellateAnOctahedron) {
     const AutoPtr<EffectInstance> instance = MakeInstance(text);
     ASSERT_TRUE(instance) << text;
 
-    const PNOctahedron::Mesh mesh = PNOctahedron::Build();
-    const AutoPtr<SimpleMesh> octahedron = MakeMesh(
-        EPrimitiveType::TriangleList, EVertexFormat::Position | EVertexFormat::Normal, mesh.vertices);
-    // The draw's level of detail reaches the hull as it stands, so that 2 halves every edge.
-    mContext->LODforDeviceCB([](float lod) { return lod; });
-    mContext->ActiveGeomLOD(2);
-    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
-    RenderInto({target}, mDepthTarget, [&] {
-        UseState("FillNoCull");
-        Draw(octahedron, instance);
-    });
-    PNOctahedron::ExpectPicture(ReadBack(target), mesh.expected, mBackground);
+    DrawAndExpect(instance);
     EXPECT_THAT(Messages(), testing::IsEmpty()) << text;
     for (AFragment* member : graph->Fragments()) {
         for (int i = 0; i < member->OutputCount(); ++i) {

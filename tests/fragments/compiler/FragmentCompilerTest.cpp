@@ -1,9 +1,11 @@
 #include "common/effect_text/preprocessor/Preprocessor.h"
 #include "fragments/Builders.h"
+#include "fragments/compiler/Compilers.h"
 #include "fragments/compiler/StagePair.h"
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
 #include "support/ScratchFolder.h"
+#include "support/ShaderTextCheck.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/fragments/compiler/FragmentCompiler.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
@@ -26,70 +28,6 @@ namespace {
 
 using namespace Devices;
 
-Tokens Preprocessed(std::string_view text) {
-    EffectText::SourceStore store;
-    Tokens tokens;
-    for (const EffectText::Token& token : EffectText::Preprocess(text, {}, store)) {
-        if (!token.IsEnd()) {
-            tokens.emplace_back(token.text);
-        }
-    }
-    return tokens;
-}
-
-AutoPtr<AFragment> Prototype(std::string_view name) {
-    return ObjModel::Factory().CreateAs<AFragment>(N(name));
-}
-
-/// Cuts every connection of the graph's members, which otherwise hold each other alive.
-void Dismantle(FragmentGraph& graph) {
-    for (AFragment* member : graph.Fragments()) {
-        for (int i = 0; i < member->OutputCount(); ++i) {
-            FragmentGraph::Disconnect(member->Output(i));
-        }
-        for (int i = 0; i < member->InputCount(); ++i) {
-            FragmentGraph::Disconnect(member->Input(i));
-        }
-    }
-    graph.Clear();
-}
-
-/// A uniform colour made opaque by "F3ToF4", or, with `byPosition`, the world position's x and y as red and
-/// green, interpolated from the vertex stage.
-struct Material {
-    explicit Material(bool byPosition) : graph(new FragmentGraph) {
-        graph->Name(N("material"));
-        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
-        graph->AddFragment(opaque);
-        if (byPosition) {
-            AutoPtr<AFragment> position = Prototype("Pw");
-            graph->AddFragment(position);
-            FragmentGraph::Connect(position->Output(0), opaque->Input(0));
-        }
-        root = opaque->Output(0);
-        graph->SetRoot(root, true, false);
-    }
-    ~Material() { Dismantle(*graph); }
-
-    AutoPtr<FragmentGraph> graph;
-    OutParameter* root = nullptr;
-};
-
-struct Compiled {
-    bool compiled = false;
-    std::string text;
-    std::string errors;
-};
-
-Compiled SinglePass(AVirtualDevice& device, OutParameter* root, const char* name = "material") {
-    Compiled result;
-    FragmentCompiler compiler(device);
-    result.compiled = compiler.CompileShader(EShaderType::Pixel, true, InternA(name), root);
-    result.errors = std::string(compiler.Errors(FragmentCompiler::kAllTypes).View());
-    result.text = std::string(compiler.FxFullSource().View());
-    return result;
-}
-
 class FragmentCompilerGL : public PictureTest {};
 
 // The whole road on OpenGL: a vertex and pixel pair that the driver links, drawing the formula from a
@@ -106,15 +44,9 @@ TEST_F(FragmentCompilerGL, DrawsWhatTheGraphComputes) {
         if (!byPosition) {
             Set(instance, "f3", vec3<float>(0.25f, 1.0f, 0.5f));
         }
-        const Image expected(mWidth, mHeight, [&](int x, int y) {
-            if (!byPosition) {
-                return Color(0.25f, 1.0f, 0.5f, 1.0f);
-            }
-            const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
-            const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
-            return Color(std::max(px, 0.0f), std::max(py, 0.0f), 0.5f, 1.0f);
-        });
-        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }),
+                    SamePixels(MaterialPicture(mWidth, mHeight, byPosition)))
+            << compiled.text;
         const std::string block =
             "technique Main\r\n{\r\n    pass P0\r\n    {\r\n"
             "        VertexShader ( in vertexInS , out vertOutS VS_OUT ) = material_VS;\r\n"
@@ -164,7 +96,7 @@ TEST_F(FragmentCompilerGL, WritesDirect3DStagesThatCompile) {
                                                       "    } \r\n } \r\n";
         ASSERT_GE(text.size(), block.size());
         EXPECT_EQ(text.substr(text.size() - block.size()), block) << text;
-        EXPECT_TRUE(GlslangAccepts(Preprocessed(text), row.direct3D9)) << text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), row.direct3D9)) << text;
     }
 }
 
@@ -185,7 +117,7 @@ TEST_F(FragmentCompilerGL, WritesLitSurfacesThatCompileAsHLSL) {
             const Compiled compiled = SinglePass(*device, surface->Output(0), name);
             ASSERT_TRUE(compiled.compiled) << compiled.errors;
             EXPECT_EQ(compiled.errors, "");
-            EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text), false)) << compiled.text;
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text, {}), false)) << compiled.text;
         }
         Dismantle(*graph);
     }
@@ -543,7 +475,7 @@ TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
               " = Pb( patch, bary ); "}) {
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
         }
-        EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
     }
     Dismantle(*graph);
 }
@@ -696,36 +628,18 @@ TEST_F(FragmentCompilerGL, ReadAnInterpolantInTheGeometryStageFromItsBlock) {
 TEST_F(FragmentCompilerGL, AssignOneValueToTwoMembers) {
     DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
     const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
-    AutoPtr<BaseSourceGenerator> generator = new BaseSourceGenerator;
-    generator->LanguageVersion(10.0f);
-    SShaderDesc scratch(EShaderType::Pixel);
-    AParameterSet members;
-    members.Add(new AParameter(N("c0"), N("SV_Target0"), EType::Float4, false));
-    members.Add(new AParameter(N("c1"), N("SV_Target1"), EType::Float4, false));
-    StringBuilderA text;
-    StringBuilderA errors;
-    AutoPtr<ShadeFragment> targets = generator->EmitStructure(scratch, InternA("twoTargets"), members, true,
-                                                              false, true, false, false, text, errors);
-    ASSERT_TRUE(targets);
-    AutoPtr<FragmentGraph> graph = new FragmentGraph;
-    AutoPtr<AFragment> opaque = Prototype("F3ToF4");
-    graph->AddFragment(targets);
-    graph->AddFragment(opaque);
-    FragmentGraph::Connect(opaque->Output(0), targets->Input(0));
-    FragmentGraph::Connect(opaque->Output(0), targets->Input(1));
-    graph->SetRoot(targets->Output(0), true, false);
-    {
-        const Compiled compiled = SinglePass(*device, targets->Output(0));
-        ASSERT_TRUE(compiled.compiled) << compiled.errors;
-        const std::string local = "v_f4" + std::to_string(opaque->FragmentUID());
-        EXPECT_NE(compiled.text.find("float4 " + local + " = f3_to_f4( f3 ); "), std::string::npos)
-            << compiled.text;
-        for (const char* member : {".c0 = ", ".c1 = "}) {
-            EXPECT_NE(compiled.text.find(member + local + "; \r\n"), std::string::npos) << compiled.text;
-        }
-        EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text), false)) << compiled.text;
+    const TwoTargets material;
+    ASSERT_TRUE(material.targets);
+    const Compiled compiled = SinglePass(*device, material.targets->Output(0));
+    ASSERT_TRUE(compiled.compiled) << compiled.errors;
+    const std::string local = "v_f4" + std::to_string(material.opaque->FragmentUID());
+    EXPECT_NE(compiled.text.find("float4 " + local + " = f3_to_f4( f3 ); "), std::string::npos)
+        << compiled.text;
+    for (const char* member : {".c0 = ", ".c1 = "}) {
+        EXPECT_NE(compiled.text.find(member + local + "; \r\n"), std::string::npos) << compiled.text;
     }
-    Dismantle(*graph);
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text, {}), false)) << compiled.text;
 }
+
 } // namespace
 } // namespace Vyr::Test

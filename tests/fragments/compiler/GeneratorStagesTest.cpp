@@ -2,22 +2,12 @@
 #include "fragments/compiler/StagePair.h"
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
+#include "support/ShaderTextCheck.h"
 
 namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
-
-Tokens Preprocessed(std::string_view text) {
-    EffectText::SourceStore store;
-    Tokens tokens;
-    for (const EffectText::Token& token : EffectText::Preprocess(text, {}, store)) {
-        if (!token.IsEnd()) {
-            tokens.emplace_back(token.text);
-        }
-    }
-    return tokens;
-}
 
 /// A parameter of every type that has a value text, each with a value of its own.
 std::vector<AutoPtr<AParameter>> ValuesOfEveryType(std::string_view prefix, bool withUint) {
@@ -95,7 +85,7 @@ TEST_F(GeneratedStages, CompileAsHLSL) {
         StagePair stages(*generator);
         const std::string text = stages.HLSL();
         EXPECT_EQ(stages.Errors(), "");
-        EXPECT_TRUE(GlslangAccepts(Preprocessed(text), version < 10.0f)) << text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), version < 10.0f)) << text;
     }
 }
 
@@ -103,7 +93,7 @@ TEST_F(GeneratedStages, TakeValuesOfEveryTypeAsHLSL) {
     for (const float version : {9.0f, 10.0f}) {
         const std::string text =
             ValuesStage(*HLSLGenerator(version), InternA(version < 10.0f ? "COLOR0" : "SV_Target"));
-        EXPECT_TRUE(GlslangAccepts(Preprocessed(text), version < 10.0f)) << text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), version < 10.0f)) << text;
     }
 }
 
@@ -211,7 +201,7 @@ TEST_F(GeneratedStages, CompileAGeometryStageAsHLSL) {
         std::string(text.View())
             .find("copyUV( v_stream" + std::to_string(stage.stream->Parent()->FragmentUID()) + "[i].uv )"),
         std::string::npos);
-    EXPECT_TRUE(GlslangAccepts(Preprocessed(std::string(text.View())), false)) << text.View();
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(std::string(text.View()), {}), false)) << text.View();
 }
 
 /// The stages around tessellation as HLSL 10 writes them: a hull stage that copies its control points, the
@@ -332,7 +322,7 @@ TEST_F(GeneratedStages, CompileTessellationStagesAsHLSL) {
     TessellationStages stages(*generator);
     const std::string text = stages.Text();
     EXPECT_EQ(stages.Errors(), "");
-    EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
 }
 
 class GeneratedGLSLStages : public PictureTest {};

@@ -3,9 +3,11 @@
 
 #include "common/effect_text/preprocessor/Preprocessor.h"
 #include "fragments/Builders.h"
+#include "support/CameraDepth.h"
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
 #include "support/ScratchFolder.h"
+#include "support/ShaderTextCheck.h"
 #include "support/TestAllocator.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/RenderCamera.h"
@@ -166,13 +168,6 @@ Color ShadedBlinn(const V3& point, const std::vector<DistantLight>& lights) {
     }
     const V3 sum = diffuse * kd + specular * ks;
     return Color(vec3<float>(sum), 1.0f);
-}
-
-std::string Contents(const KString& path) {
-    std::ifstream file(ToUtf8(path.View()), std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 std::vector<DistantLight> SomeLights(int count) {
@@ -393,19 +388,6 @@ TEST_F(MaterialRoad, ACopiedInstanceDrawsItsOwnValues) {
     mContext->LocalGraphicScheme(nullptr);
 }
 
-/// Writes the depth that the camera sees, as a depth target would hold it, into red.
-constexpr const char* kDepthMap = R"(
-    uniform mat4 ToClip : WorldViewProjection;
-    attribute vertexInS { vec3 position : POSITION; }
-    attribute varyings { vec4 unused; }
-    attribute fragOutS { vec4 ColorOut; }
-    GLSLShader VS { void main() { gl_Position = ToClip * vec4(position, 1); unused = gl_Position; } }
-    GLSLShader PS { void main() { ColorOut = vec4(gl_FragCoord.z, 0, 0, 1); } }
-    technique Main { pass P0 {
-        VertexShader (in vertexInS, out varyings) = VS;
-        PixelShader (in varyings, out fragOutS) = PS;
-    } })";
-
 // A spot light of the library whose graph samples its own shadow map, four taps, over a floor and a square
 // above it: the floor is dark exactly where a ray towards the light meets the square.
 TEST_F(MaterialRoad, AShadowedSpotLightDarkensWhatARayCastFinds) {
@@ -438,7 +420,7 @@ TEST_F(MaterialRoad, AShadowedSpotLightDarkensWhatARayCastFinds) {
     mProjection = camera->ProjectionMatrix()->ToMat4();
     const AutoPtr<ATarget> depthMap = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
     mBackground = Color(1, 1, 1, 1);
-    const AutoPtr<EffectInstance> depth = MakeInstance(kDepthMap);
+    const AutoPtr<EffectInstance> depth = MakeInstance(kCameraDepth);
     RenderInto({depthMap}, mDepthTarget, [&] { drawScene(depth, true); });
     mView = mProjection = mat4<float>();
     mBackground = kClear;
@@ -495,17 +477,6 @@ TEST_F(MaterialRoad, AShadowedSpotLightDarkensWhatARayCastFinds) {
     EXPECT_GT(lit, 120);
 }
 
-Tokens Preprocessed(std::string_view text) {
-    EffectText::SourceStore store;
-    Tokens tokens;
-    for (const EffectText::Token& token : EffectText::Preprocess(text, {}, store)) {
-        if (!token.IsEnd()) {
-            tokens.emplace_back(token.text);
-        }
-    }
-    return tokens;
-}
-
 /// The text that the device compiled the effect from.
 std::string SourceTextOf(const IRenderEffect* effect) {
     const EffectBufferHashKey& source = effect->GetBufferHashKey();
@@ -549,7 +520,7 @@ TEST_F(MaterialRoad, ATextDoesNotDependOnTheCompilesBeforeIt) {
     ASSERT_NE(first, "");
     EXPECT_NE(glsl, "");
     EXPECT_EQ(Renumbered(first), Renumbered(third));
-    EXPECT_TRUE(GlslangAccepts(Preprocessed(first), false)) << first;
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(first, {}), false)) << first;
 }
 
 /// The effect cache's side of the road, on a Direct3D 11 device that records its calls.
@@ -624,7 +595,7 @@ TEST_F(MaterialCache, TheCompileNameIsCutToCharacters) {
     Messages();
     const std::vector<std::string> files = FilesIn(folder);
     ASSERT_EQ(files.size(), 1u);
-    const std::string text = Contents(folder.Path(files[0]));
+    const std::string text = folder.Read(files[0]);
     std::string kept;
     for (int i = 0; i < 256; ++i) {
         kept += "\xc3\xa9";
@@ -649,7 +620,7 @@ TEST_F(MaterialCache, ARefusedTextIsDumpedAndNotKept) {
     const std::vector<std::string> files = FilesIn(folder);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0], ".._escape_" + std::string(240, 'm') + "11.fx");
-    const std::string dumped = Contents(folder.Path(files[0]));
+    const std::string dumped = folder.Read(files[0]);
     EXPECT_NE(dumped.find("technique10 main"), std::string::npos) << dumped;
 
     // Nothing was kept: the next request compiles again.

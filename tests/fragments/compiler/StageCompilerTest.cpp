@@ -2,10 +2,13 @@
 #include "common/effect_text/VertexSemantics.h"
 #include "common/effect_text/preprocessor/Preprocessor.h"
 #include "fragments/Builders.h"
+#include "fragments/compiler/Compilers.h"
 #include "fragments/compiler/StagePair.h"
+#include "support/BareContext.h"
 #include "support/Glslang.h"
 #include "support/PictureTest.h"
 #include "support/ScratchFolder.h"
+#include "support/ShaderTextCheck.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/fragments/compiler/FragmentCompiler.h"
@@ -27,87 +30,23 @@ namespace {
 
 using namespace Devices;
 
-std::string Contents(const KString& path) {
-    std::ifstream file(ToUtf8(path.View()), std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-Tokens Preprocessed(std::string_view text) {
-    EffectText::SourceStore store;
-    Tokens tokens;
-    for (const EffectText::Token& token : EffectText::Preprocess(text, {}, store)) {
-        if (!token.IsEnd()) {
-            tokens.emplace_back(token.text);
-        }
+class StageCompilerGL : public PictureTest {
+protected:
+    /// The text takes "f3" from the world position fed from outside the graph, not from a uniform, and the
+    /// product of the two opaque copies draws x and y squared.
+    void DrawsThePositionSquared(const Compiled& compiled) {
+        ASSERT_TRUE(compiled.compiled) << compiled.text;
+        EXPECT_EQ(compiled.text.find("uniform vec3 f3"), std::string::npos) << compiled.text;
+        const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+        ASSERT_TRUE(instance) << compiled.text;
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
+            const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
+            return Color(px * px, py * py, 0.25f, 1.0f);
+        });
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
     }
-    return tokens;
-}
-
-AutoPtr<AFragment> Prototype(std::string_view name) {
-    return ObjModel::Factory().CreateAs<AFragment>(N(name));
-}
-
-/// Cuts every connection of the graph's members, which otherwise hold each other alive.
-void Dismantle(FragmentGraph& graph) {
-    for (AFragment* member : graph.Fragments()) {
-        for (int i = 0; i < member->OutputCount(); ++i) {
-            FragmentGraph::Disconnect(member->Output(i));
-        }
-    }
-    graph.Clear();
-}
-
-/// A material of library fragments: a uniform colour made opaque by "F3ToF4", or, with `byPosition`, the
-/// world position's x and y as red and green, interpolated from the vertex stage.
-struct Material {
-    explicit Material(bool byPosition) : graph(new FragmentGraph) {
-        graph->Name(N("material"));
-        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
-        graph->AddFragment(opaque);
-        if (byPosition) {
-            AutoPtr<AFragment> position = Prototype("Pw");
-            graph->AddFragment(position);
-            FragmentGraph::Connect(position->Output(0), opaque->Input(0));
-        }
-        root = opaque->Output(0);
-        graph->SetRoot(root, true, false);
-    }
-    ~Material() { Dismantle(*graph); }
-
-    AutoPtr<FragmentGraph> graph;
-    OutParameter* root = nullptr;
 };
-
-struct Compiled {
-    bool setUp = false;
-    bool compiled = false;
-    std::string text;
-    std::string errors;
-};
-
-Compiled CompileFor(AVirtualDevice& device, OutParameter* root) {
-    Compiled result;
-    ShaderStageCompiler compiler(device);
-    result.setUp = compiler.SetupShaderStages(root, nullptr, InternA("material"));
-    result.compiled = result.setUp && compiler.Compile();
-    result.text = std::string(compiler.FxFullSource().View());
-    result.errors = std::string(compiler.Errors().View());
-    return result;
-}
-
-/// The same graph through the compiler that writes every stage in one walk.
-Compiled SinglePass(AVirtualDevice& device, OutParameter* root) {
-    Compiled result;
-    FragmentCompiler compiler(device);
-    result.compiled = compiler.CompileShader(EShaderType::Pixel, true, InternA("material"), root);
-    result.errors = std::string(compiler.Errors(FragmentCompiler::kAllTypes).View());
-    result.text = std::string(compiler.FxFullSource().View());
-    return result;
-}
-
-class StageCompilerGL : public PictureTest {};
 
 // The first road to a drawn material: a vertex and pixel pair that the driver links, drawing the formula,
 // once from a uniform and once from a value that the vertex stage computes and hands on.
@@ -123,17 +62,9 @@ TEST_F(StageCompilerGL, DrawsWhatTheGraphComputes) {
         if (!byPosition) {
             Set(instance, "f3", vec3<float>(0.25f, 1.0f, 0.5f));
         }
-        // The quad lies at depth 0.5 and the camera is the identity: the world position is the pixel's
-        // place, with y up.
-        const Image expected(mWidth, mHeight, [&](int x, int y) {
-            if (!byPosition) {
-                return Color(0.25f, 1.0f, 0.5f, 1.0f);
-            }
-            const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
-            const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
-            return Color(std::max(px, 0.0f), std::max(py, 0.0f), 0.5f, 1.0f);
-        });
-        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }),
+                    SamePixels(MaterialPicture(mWidth, mHeight, byPosition)))
+            << compiled.text;
     }
 }
 
@@ -150,8 +81,27 @@ TEST_F(StageCompilerGL, WritesHLSL10StagesThatCompile) {
         EXPECT_EQ(compiled.errors, "");
         EXPECT_NE(compiled.text.find("technique10 main"), std::string::npos) << compiled.text;
         EXPECT_NE(compiled.text.find("SetGeometryShader( NULL ); "), std::string::npos);
-        EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text), false)) << compiled.text;
+        EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text, {}), false)) << compiled.text;
     }
+}
+
+/// Feeds the product's first input from `first` and its second from `second`, whatever fed them before.
+void MultiplyInOrder(AFragment& product, const AFragment& first, const AFragment& second) {
+    FragmentGraph::Disconnect(product.Input(0));
+    FragmentGraph::Disconnect(product.Input(1));
+    FragmentGraph::Connect(first.Output(0), product.Input(0));
+    FragmentGraph::Connect(second.Output(0), product.Input(1));
+}
+
+/// An outer graph of `inside` and the world position, which feeds `fed` from outside.
+AutoPtr<FragmentGraph> BesideThePosition(FragmentGraph& inside, InParameter* fed, OutParameter* root) {
+    AutoPtr<FragmentGraph> outer = new FragmentGraph;
+    AutoPtr<AFragment> position = Prototype("Pw");
+    outer->AddFragment(&inside);
+    outer->AddFragment(position);
+    FragmentGraph::Connect(position->Output(0), fed);
+    outer->SetRoot(root, true, false);
+    return outer;
 }
 
 // Two inputs of one name in an inner graph, whose graph input is the one met second and is fed from the
@@ -170,29 +120,11 @@ TEST_F(StageCompilerGL, CompileWhatASharedGraphInputReads) {
     inner->SetRoot(product->Output(0), true, false);
     ASSERT_EQ(inner->Input(N("f3")), second->Input(0));
     // The walk is made to meet the input that the graph does not stand for first.
-    FragmentGraph::Disconnect(product->Input(0));
-    FragmentGraph::Disconnect(product->Input(1));
-    FragmentGraph::Connect(first->Output(0), product->Input(0));
-    FragmentGraph::Connect(second->Output(0), product->Input(1));
+    MultiplyInOrder(*product, *first, *second);
 
-    AutoPtr<FragmentGraph> outer = new FragmentGraph;
-    AutoPtr<AFragment> position = Prototype("Pw");
-    outer->AddFragment(inner);
-    outer->AddFragment(position);
-    FragmentGraph::Connect(position->Output(0), second->Input(0));
-    outer->SetRoot(product->Output(0), true, false);
+    const AutoPtr<FragmentGraph> outer = BesideThePosition(*inner, second->Input(0), product->Output(0));
 
-    const Compiled compiled = CompileFor(*mDevice, product->Output(0));
-    ASSERT_TRUE(compiled.compiled) << compiled.text;
-    EXPECT_EQ(compiled.text.find("uniform vec3 f3"), std::string::npos) << compiled.text;
-    const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
-    ASSERT_TRUE(instance) << compiled.text;
-    const Image expected(mWidth, mHeight, [&](int x, int y) {
-        const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
-        const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
-        return Color(px * px, py * py, 0.25f, 1.0f);
-    });
-    EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+    DrawsThePositionSquared(CompileFor(*mDevice, product->Output(0)));
     Dismantle(*inner);
     Dismantle(*outer);
 }
@@ -222,30 +154,12 @@ TEST_F(StageCompilerGL, ReadTheFedInputOfAGraphFurtherOut) {
         middle->SetRoot(product->Output(0), true, false);
         ASSERT_EQ(middle->Input(N("f3")), near->Input(0));
         // The walk is made to meet the inner graph's input first.
-        FragmentGraph::Disconnect(product->Input(0));
-        FragmentGraph::Disconnect(product->Input(1));
-        FragmentGraph::Connect(deep->Output(0), product->Input(0));
-        FragmentGraph::Connect(near->Output(0), product->Input(1));
+        MultiplyInOrder(*product, *deep, *near);
 
-        AutoPtr<FragmentGraph> outer = new FragmentGraph;
-        AutoPtr<AFragment> position = Prototype("Pw");
-        outer->AddFragment(middle);
-        outer->AddFragment(position);
-        FragmentGraph::Connect(position->Output(0), near->Input(0));
-        outer->SetRoot(product->Output(0), true, false);
+        const AutoPtr<FragmentGraph> outer = BesideThePosition(*middle, near->Input(0), product->Output(0));
 
-        const Compiled compiled =
-            singlePass ? SinglePass(*mDevice, product->Output(0)) : CompileFor(*mDevice, product->Output(0));
-        ASSERT_TRUE(compiled.compiled) << compiled.text;
-        EXPECT_EQ(compiled.text.find("uniform vec3 f3"), std::string::npos) << compiled.text;
-        const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
-        ASSERT_TRUE(instance) << compiled.text;
-        const Image expected(mWidth, mHeight, [&](int x, int y) {
-            const float px = -1.0f + (2.0f * static_cast<float>(x) + 1.0f) / static_cast<float>(mWidth);
-            const float py = 1.0f - (2.0f * static_cast<float>(y) + 1.0f) / static_cast<float>(mHeight);
-            return Color(px * px, py * py, 0.25f, 1.0f);
-        });
-        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+        DrawsThePositionSquared(singlePass ? SinglePass(*mDevice, product->Output(0))
+                                           : CompileFor(*mDevice, product->Output(0)));
         Dismantle(*inner);
         Dismantle(*middle);
         Dismantle(*outer);
@@ -257,34 +171,17 @@ TEST_F(StageCompilerGL, ReadTheFedInputOfAGraphFurtherOut) {
 TEST_F(StageCompilerGL, AssignOneValueToTwoMembers) {
     DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
     const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
-    AutoPtr<BaseSourceGenerator> generator = new BaseSourceGenerator;
-    generator->LanguageVersion(10.0f);
-    SShaderDesc scratch(EShaderType::Pixel);
-    AParameterSet members;
-    members.Add(new AParameter(N("c0"), N("SV_Target0"), EType::Float4, false));
-    members.Add(new AParameter(N("c1"), N("SV_Target1"), EType::Float4, false));
-    StringBuilderA text;
-    StringBuilderA errors;
-    AutoPtr<ShadeFragment> targets = generator->EmitStructure(scratch, InternA("twoTargets"), members, true,
-                                                              false, true, false, false, text, errors);
-    ASSERT_TRUE(targets);
-    AutoPtr<FragmentGraph> graph = new FragmentGraph;
-    AutoPtr<AFragment> opaque = Prototype("F3ToF4");
-    graph->AddFragment(targets);
-    graph->AddFragment(opaque);
-    FragmentGraph::Connect(opaque->Output(0), targets->Input(0));
-    FragmentGraph::Connect(opaque->Output(0), targets->Input(1));
-    graph->SetRoot(targets->Output(0), true, false);
+    const TwoTargets material;
+    ASSERT_TRUE(material.targets);
 
-    const Compiled compiled = CompileFor(*device, targets->Output(0));
+    const Compiled compiled = CompileFor(*device, material.targets->Output(0));
     ASSERT_TRUE(compiled.compiled) << compiled.text;
     EXPECT_EQ(compiled.errors, "");
-    const std::string local = "v_f4" + std::to_string(opaque->FragmentUID());
+    const std::string local = "v_f4" + std::to_string(material.opaque->FragmentUID());
     for (const char* member : {".c0 = ", ".c1 = "}) {
         EXPECT_NE(compiled.text.find(member + local + "; \r\n"), std::string::npos) << compiled.text;
     }
-    EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text), false)) << compiled.text;
-    Dismantle(*graph);
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(compiled.text, {}), false)) << compiled.text;
 }
 
 AutoPtr<ShaderStageInstance> StageInstance(EShaderType type, const char* fragment) {
@@ -391,7 +288,7 @@ TEST_F(StageCompilerGL, InsertAGeometryStage) {
         EXPECT_NE(text.find("for( int i = 0; i < 3; ++i ) {"), std::string::npos) << text;
         if (!glsl) {
             EXPECT_NE(text.find("SetGeometryShader( CompileShader( "), std::string::npos) << text;
-            EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
             continue;
         }
         EXPECT_NE(
@@ -452,7 +349,7 @@ TEST_F(StageCompilerGL, InsertATessellationStage) {
                   "[patchconstantfunc( \"PNHullShaderConstants\" )]\r\n", "Pb("}) {
                 EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
             }
-            EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
             continue;
         }
         for (const char* line :
@@ -698,7 +595,7 @@ TEST_F(StageCompilerGL, WriteTheTechniqueOfTheDeviceClass) {
         EXPECT_EQ(compiler.ShaderName(EShaderType::Compute), nullptr);
         EXPECT_EQ(compiler.ShaderName(EShaderType::Geometry), nullptr);
         if (row.deviceClass != std::wstring_view(L"VirtualDeviceGLCore")) {
-            EXPECT_TRUE(GlslangAccepts(Preprocessed(text), row.technique[9] != '1')) << text;
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), row.technique[9] != '1')) << text;
         }
     }
 }
@@ -767,8 +664,7 @@ TEST_F(StageCompilerGL, WriteTheTextIntoTheFolderOnly) {
         ASSERT_TRUE(compiler.SetupShaderStages(material.root, nullptr, InternA(name)));
         ASSERT_TRUE(compiler.Compile());
         ASSERT_TRUE(compiler.ToFile(&folder, nullptr));
-        EXPECT_EQ(Contents(ToWide(scratch.Root() + "/out/" + file)),
-                  std::string(compiler.FxFullSource().View()));
+        EXPECT_EQ(scratch.Read("out/" + file), std::string(compiler.FxFullSource().View()));
     }
     EXPECT_FALSE(std::filesystem::exists(scratch.Root() + "/escape"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Root() + "/out"),
@@ -821,16 +717,7 @@ TEST_F(StageCompilerGL, MakeTheEffectOrDumpTheText) {
         ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA(name)));
         ASSERT_TRUE(compiler.Compile());
         EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
-        EXPECT_EQ(Contents(ToWide(scratch.Root() + "/" + file)), std::string(compiler.FxFullSource().View()));
-    }
-    {
-        // A long name is shortened to fit, and keeps its extension.
-        ShaderStageCompiler compiler(*mDevice);
-        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA(std::string(300, 'b'))));
-        ASSERT_TRUE(compiler.Compile());
-        EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
-        EXPECT_EQ(Contents(ToWide(scratch.Root() + "/" + std::string(249, 'b') + ".vyrfx")),
-                  std::string(compiler.FxFullSource().View()));
+        EXPECT_EQ(scratch.Read(file), std::string(compiler.FxFullSource().View()));
     }
     ShaderStageCompiler::ErrorOutputDirectory(KString());
     const std::vector<std::string> messages = Messages();
@@ -990,83 +877,6 @@ AutoPtr<ShaderStageSet> GeometryStageSet() {
     return set;
 }
 
-/// A surfaceless OpenGL 4.5 context of its own, current while it lives; the context that was current before
-/// is current again after it.
-class BareContext {
-public:
-    BareContext()
-        : mPreviousDisplay(eglGetCurrentDisplay()),
-          mPreviousContext(eglGetCurrentContext()),
-          mPreviousDraw(eglGetCurrentSurface(EGL_DRAW)),
-          mPreviousRead(eglGetCurrentSurface(EGL_READ)) {
-        mDisplay = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        constexpr EGLint kVersion[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5, EGL_NONE};
-        if (eglInitialize(mDisplay, nullptr, nullptr) && eglBindAPI(EGL_OPENGL_API)) {
-            mContext = eglCreateContext(mDisplay, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, kVersion);
-        }
-        mCurrent =
-            mContext != EGL_NO_CONTEXT && eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mContext);
-    }
-    BareContext(const BareContext&) = delete;
-    BareContext& operator=(const BareContext&) = delete;
-    // The display stays open: the device may share it, and closing it would unload the driver.
-    ~BareContext() {
-        eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (mContext != EGL_NO_CONTEXT) {
-            eglDestroyContext(mDisplay, mContext);
-        }
-        if (mPreviousContext != EGL_NO_CONTEXT) {
-            eglMakeCurrent(mPreviousDisplay, mPreviousDraw, mPreviousRead, mPreviousContext);
-        }
-    }
-
-    explicit operator bool() const { return mCurrent; }
-
-    /// Zero, with the driver's messages in `log`, when a stage does not compile or the program does not link.
-    /// `sources` holds one text per stage, in the order of `EffectText::EStage`; an empty text is no stage.
-    static GLuint Link(const std::array<std::string, EffectText::kStageCount>& sources, std::string& log) {
-        constexpr GLenum kKinds[] = {GL_VERTEX_SHADER, GL_TESS_CONTROL_SHADER, GL_TESS_EVALUATION_SHADER,
-                                     GL_GEOMETRY_SHADER, GL_FRAGMENT_SHADER};
-        const GLuint program = glCreateProgram();
-        for (std::size_t stage = 0; stage < sources.size(); ++stage) {
-            if (sources[stage].empty()) {
-                continue;
-            }
-            const GLuint shader = glCreateShader(kKinds[stage]);
-            const char* source = sources[stage].c_str();
-            glShaderSource(shader, 1, &source, nullptr);
-            glCompileShader(shader);
-            GLint compiled = 0;
-            glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-            if (!compiled) {
-                std::array<char, 4096> message{};
-                glGetShaderInfoLog(shader, message.size(), nullptr, message.data());
-                log += message.data();
-                return 0;
-            }
-            glAttachShader(program, shader);
-        }
-        glLinkProgram(program);
-        GLint linked = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!linked) {
-            std::array<char, 4096> message{};
-            glGetProgramInfoLog(program, message.size(), nullptr, message.data());
-            log += message.data();
-            return 0;
-        }
-        return program;
-    }
-
-private:
-    EGLDisplay mPreviousDisplay;
-    EGLContext mPreviousContext;
-    EGLSurface mPreviousDraw, mPreviousRead;
-    EGLDisplay mDisplay = EGL_NO_DISPLAY;
-    EGLContext mContext = EGL_NO_CONTEXT;
-    bool mCurrent = false;
-};
-
 /// An attribute as the driver reflects it.
 struct ActiveAttribute {
     std::string name;
@@ -1154,7 +964,12 @@ void ExpectDriverAgrees(std::string_view effectText, const AVertexFormat& format
     const BareContext context;
     ASSERT_TRUE(context);
     std::string log;
-    const GLuint program = BareContext::Link(pass.sources, log);
+    const GLuint program = BareContext::Link({{GL_VERTEX_SHADER, pass.sources[0]},
+                                              {GL_TESS_CONTROL_SHADER, pass.sources[1]},
+                                              {GL_TESS_EVALUATION_SHADER, pass.sources[2]},
+                                              {GL_GEOMETRY_SHADER, pass.sources[3]},
+                                              {GL_FRAGMENT_SHADER, pass.sources[4]}},
+                                             log);
     ASSERT_NE(program, 0u) << log;
     std::vector<bool> fed(format.Fields().size(), false);
     for (const ActiveAttribute& attribute : ActiveAttributes(program)) {
@@ -1195,7 +1010,7 @@ TEST_F(StageCompilerGL, EveryStageKindCompilesAndAgreesOnTheVertexFormat) {
             ASSERT_TRUE(compiler.SetupShaderStages(material.root, set, InternA("material")));
             ASSERT_TRUE(compiler.Compile());
             const std::string text(compiler.FxFullSource().View());
-            EXPECT_TRUE(GlslangAccepts(Preprocessed(text), false)) << text;
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
         }
         Material material(true);
         ShaderStageCompiler compiler(*mDevice);

@@ -2,6 +2,7 @@
 // stage compiler into an effect of the OpenGL device, its values set by name from a map and a constant, and
 // drawn over the whole target. Each pixel is the blend computed in double from the texel under it.
 
+#include "fragments/Builders.h"
 #include "support/PictureTest.h"
 #include "vyr/fragments/BlendFragments.h"
 #include "vyr/fragments/FragmentGraph.h"
@@ -121,16 +122,6 @@ const BlendCase kCases[] = {
          return D4{c[0], c[1], c[2], c[3] * m[3]};
      }},
 };
-
-/// Cuts every connection of the graph's members, which otherwise hold each other alive.
-void Dismantle(FragmentGraph& graph) {
-    for (AFragment* member : graph.Fragments()) {
-        for (int i = 0; i < member->OutputCount(); ++i) {
-            FragmentGraph::Disconnect(member->Output(i));
-        }
-    }
-    graph.Clear();
-}
 
 class BlendGraphPictures : public PictureTest {
 protected:

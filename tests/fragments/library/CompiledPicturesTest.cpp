@@ -2,6 +2,7 @@
 // octahedron against its patches evaluated in double, and depth peeling against blending sorted back to
 // front.
 
+#include "fragments/Builders.h"
 #include "fragments/PNOctahedron.h"
 #include "support/PictureTest.h"
 #include "vyr/fragments/FragmentGraph.h"
@@ -20,20 +21,6 @@ namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
-
-AutoPtr<AFragment> Prototype(const char* name) {
-    return ObjModel::Factory().CreateAs<AFragment>(Intern(ToWide(name)));
-}
-
-/// Cuts every connection of the graph's members, which otherwise hold each other alive.
-void Dismantle(FragmentGraph& graph) {
-    for (AFragment* member : graph.Fragments()) {
-        for (int i = 0; i < member->OutputCount(); ++i) {
-            FragmentGraph::Disconnect(member->Output(i));
-        }
-    }
-    graph.Clear();
-}
 
 /// A material graph: the fragments in order, each feeding the first input of the next, closed on the last.
 struct Chain {
@@ -65,9 +52,9 @@ AutoPtr<IRenderEffect> Compile(AVirtualDevice& device, FragmentGraph& graph, Sha
     return effect;
 }
 
-class CompiledPictures : public PictureTest {
+class CompiledPictures : public PNOctahedron::Pictures {
 protected:
-    CompiledPictures() : PictureTest(48, 48) {}
+    CompiledPictures() : Pictures(48, 48) {}
 };
 
 // --- PN triangles ------------------------------------------------------------------------------------
@@ -88,20 +75,7 @@ TEST_F(CompiledPictures, PNTrianglesTessellateAnOctahedron) {
     ASSERT_TRUE(effect);
     const AutoPtr<EffectInstance> instance = effect->NewInstance();
 
-    const PNOctahedron::Mesh mesh = PNOctahedron::Build();
-    const AutoPtr<SimpleMesh> octahedron = MakeMesh(
-        EPrimitiveType::TriangleList, EVertexFormat::Position | EVertexFormat::Normal, mesh.vertices);
-    // The draw's level of detail reaches the hull as it stands, so that 2 halves every edge.
-    mContext->LODforDeviceCB([](float lod) { return lod; });
-    mContext->ActiveGeomLOD(2);
-    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
-    RenderInto({target}, mDepthTarget, [&] {
-        UseState("FillNoCull");
-        Draw(octahedron, instance);
-    });
-    const Image got = ReadBack(target);
-
-    PNOctahedron::ExpectPicture(got, mesh.expected, mBackground);
+    DrawAndExpect(instance);
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 

@@ -2,7 +2,11 @@
 // compares each pixel with the formula in double precision. A subset runs its HLSL text too, compiled by
 // glslang, turned into GLSL by spirv-cross and drawn by the same driver.
 
+#include "fragments/library/EvaluationRows.h"
+#include "fragments/library/GlslLiterals.h"
 #include "support/FragmentSweep.h"
+#include "support/RunCommand.h"
+#include "support/Vectors.h"
 #include "vyr/fragments/BlendFragments.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
@@ -20,11 +24,6 @@ namespace {
 
 using namespace Devices;
 using EType = EParameterType;
-
-using Values = std::vector<double>;
-using Args = std::vector<Values>;
-using Result = std::array<double, 4>;
-using Formula = std::function<Result(const Args&)>;
 
 /// What a discarded pixel keeps.
 constexpr float kDiscarded = -5.0f;
@@ -44,51 +43,6 @@ struct Case {
 };
 
 // ---- the double-precision side --------------------------------------------------------------------------
-
-using V3 = std::array<double, 3>;
-
-V3 Xyz(const Values& v) {
-    return {v[0], v[1], v[2]};
-}
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 Cross(const V3& a, const V3& b) {
-    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V3 Sub(const V3& a, const V3& b) {
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-V3 Normalize(const V3& a) {
-    return Scale(a, 1.0 / std::sqrt(Dot(a, a)));
-}
-double Saturate(double x) {
-    return std::clamp(x, 0.0, 1.0);
-}
-Result R3(const V3& a) {
-    return {a[0], a[1], a[2], 0};
-}
-Result R1(double x) {
-    return {x, 0, 0, 0};
-}
-
-/// The row vector (v, w) times a matrix of 16 values, row by row.
-std::array<double, 4> Transform(const V3& v, double w, const Values& m) {
-    std::array<double, 4> out{};
-    const double in[4] = {v[0], v[1], v[2], w};
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r) {
-            out[c] += in[r] * m[r * 4 + c];
-        }
-    }
-    return out;
-}
 
 V3 TransformXyz(const V3& v, double w, const Values& m) {
     const auto p = Transform(v, w, m);
@@ -418,7 +372,7 @@ std::vector<Case> Cases() {
     const auto dots = [](const Args& a, bool clamped) {
         const V3 n = Xyz(a[0]), l = Xyz(a[1]), v = Xyz(a[2]), h = Xyz(a[3]);
         const Result r = {Dot(n, l), Dot(n, v), Dot(n, h), Dot(v, h)};
-        return clamped ? Result{Saturate(r[0]), Saturate(r[1]), Saturate(r[2]), Saturate(r[3])} : r;
+        return clamped ? Result{Sat(r[0]), Sat(r[1]), Sat(r[2]), Sat(r[3])} : r;
     };
     const std::vector<Args> geometry = {{{0, 0, 1}, {0.6, 0, 0.8}, {0, 0.8, 0.6}, {0, 0.6, 0.8}},
                                         {{0, 0, 1}, {0, 0, -1}, {0.6, 0, -0.8}, {1, 0, 0}}};
@@ -613,7 +567,7 @@ std::vector<Case> Cases() {
              Result r{};
              for (int i = 0; i < 3; ++i) {
                  const double x = a[1][3] * (a[0][0] - a[1][i]);
-                 r[i] = Saturate(1 - x * x);
+                 r[i] = Sat(1 - x * x);
              }
              return r;
          }});
@@ -697,16 +651,6 @@ std::vector<Case> Cases() {
 }
 
 // ---- the shader side ----------------------------------------------------------------------------------
-
-std::string Number(double value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr;
-    std::string out(text, end);
-    if (out.find_first_of(".e") == std::string::npos) {
-        out += ".0";
-    }
-    return out;
-}
 
 std::string Literal(EType valueType, const Values& values, bool hlsl) {
     const std::string type = TypeName(valueType, nullptr, hlsl);
@@ -830,24 +774,16 @@ std::string GLSLEffectOf(const std::string& pixel) {
            "} }\n";
 }
 
-bool Run(const std::string& command, std::string& output) {
-    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
-    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) {
-        output += static_cast<char>(c);
-    }
-    return pipe && pclose(pipe) == 0;
-}
-
 /// The HLSL pixel stage as glslang compiles it and spirv-cross writes it back in GLSL, made a pixel stage
 /// of the device's effects.
 std::string ThroughSpirv(const std::string& hlsl) {
     const std::string stem = testing::TempDir() + "vyr-evaluation-" + std::to_string(getpid());
     std::ofstream(stem + ".hlsl") << hlsl;
     std::string output;
-    const bool ok = Run("glslangValidator -D -V --amb --aml -S frag -e PS_Rows '" + stem + ".hlsl' -o '" +
-                            stem + ".spv' >/dev/null && spirv-cross '" + stem +
-                            ".spv' --version 450 --output '" + stem + ".frag'",
-                        output);
+    const bool ok = RunCommand("glslangValidator -D -V --amb --aml -S frag -e PS_Rows '" + stem +
+                                   ".hlsl' -o '" + stem + ".spv' >/dev/null && spirv-cross '" + stem +
+                                   ".spv' --version 450 --output '" + stem + ".frag'",
+                               output);
     EXPECT_TRUE(ok) << output << hlsl;
     std::ifstream in(stem + ".frag");
     std::string glsl((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -3,6 +3,7 @@
 
 #include "support/FragmentSweep.h"
 #include "support/PictureTest.h"
+#include "support/Vectors.h"
 #include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/Implementation.h"
 #include "vyr/objects/ClassFactory.h"
@@ -14,8 +15,6 @@ namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
-using V3 = std::array<double, 3>;
-
 std::string Text(const UStringA* text) {
     return text ? std::string(text->View()) : std::string();
 }
@@ -91,16 +90,6 @@ struct Corner {
     V3 p;
     V3 n;
 };
-
-V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
 
 /// The outline of the patch: the three cubic edges, by the control points of the construction.
 std::vector<std::array<double, 2>> Outline(const std::array<Corner, 3>& corners) {

@@ -3,7 +3,10 @@
 // and the importance-sampled specular lobe over a mip-mapped lat-long environment. Each runs its GLSL 3.0
 // text on the OpenGL device and is compared pixel by pixel with the lookup computed in double.
 
+#include "fragments/Builders.h"
+#include "fragments/library/LookupSupport.h"
 #include "support/FragmentSweep.h"
+#include "support/Vectors.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 #include "vyr/objects/ClassFactory.h"
@@ -25,32 +28,7 @@ namespace {
 using namespace Devices;
 
 using D4 = std::array<double, 4>;
-using V3 = std::array<double, 3>;
-using Matrix = std::array<double, 16>; ///< Row by row, applied to row vectors.
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-// A quarter turn about y, then a translation that directions ignore.
-constexpr Matrix kTurn = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 3, -2, 5, 1};
-
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V3 Sub(const V3& a, const V3& b) {
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-V3 Normalize(const V3& a) {
-    return Scale(a, 1 / std::sqrt(Dot(a, a)));
-}
-V3 Reflected(const V3& v, const V3& n) {
-    return Sub(Scale(n, 2 * Dot(v, n)), v);
-}
 /// (d, 0) times the matrix.
 V3 Direction(const V3& d, const Matrix& m) {
     V3 out{};
@@ -62,35 +40,6 @@ V3 Direction(const V3& d, const Matrix& m) {
 /// The direction that the matrix carries onto `d`: the upper 3x3 of these matrices is orthogonal.
 V3 Unturned(const V3& d, const Matrix& m) {
     return {Dot(d, {m[0], m[1], m[2]}), Dot(d, {m[4], m[5], m[6]}), Dot(d, {m[8], m[9], m[10]})};
-}
-std::array<double, 2> LatLong(const V3& d, double pi) {
-    return {std::atan2(d[0], -d[2]) / pi * 0.5 + 0.5, -std::asin(d[1]) / pi + 0.5};
-}
-/// The unit direction whose lat-long coordinate is (u, v).
-V3 FromLatLong(double u, double v) {
-    const double longitude = (u - 0.5) * 2 * kPi, latitude = (0.5 - v) * kPi;
-    return {std::sin(longitude) * std::cos(latitude), std::sin(latitude),
-            -std::cos(longitude) * std::cos(latitude)};
-}
-
-std::string Number(double value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr;
-    std::string out(text, end);
-    return out.find_first_of(".e") == std::string::npos ? out + ".0" : out;
-}
-std::string Vec(const V3& v) {
-    return "vec3(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ")";
-}
-std::string Vec2(double x, double y) {
-    return "vec2(" + Number(x) + ", " + Number(y) + ")";
-}
-std::string Mat(const Matrix& m) {
-    std::string out = "mat4(";
-    for (std::size_t i = 0; i < m.size(); ++i) {
-        out += (i ? ", " : "") + Number(m[i]);
-    }
-    return out + ")";
 }
 
 /// The texel index that point sampling reads at coordinate `s` over `size` texels, clamped.
@@ -548,16 +497,6 @@ TEST_F(StagePictures, ImportanceSamplingAveragesItsLobeOverTheLevels) {
                    "lobe " + std::to_string(row));
     }
     EXPECT_THAT(Messages(), testing::IsEmpty());
-}
-
-/// Cuts every connection of the graph's members, which otherwise hold each other alive.
-void Dismantle(FragmentGraph& graph) {
-    for (AFragment* member : graph.Fragments()) {
-        for (int i = 0; i < member->OutputCount(); ++i) {
-            FragmentGraph::Disconnect(member->Output(i));
-        }
-    }
-    graph.Clear();
 }
 
 // The graph, compiled whole into a material, takes its view, tangent and binormal from the stage: the view

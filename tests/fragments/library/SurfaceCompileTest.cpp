@@ -4,6 +4,7 @@
 #include "fragments/library/SurfaceNames.h"
 #include "fragments/library/SurfaceShader.h"
 #include "support/PictureTest.h"
+#include "support/ShaderTextCheck.h"
 
 namespace Vyr::Test {
 namespace {
@@ -25,7 +26,7 @@ TEST_P(SurfaceGraphCompile, CompilesAsHLSL10) {
     const Compiled hlsl = CompileFor(*direct3D, GetParam());
     ASSERT_TRUE(hlsl.compiled) << hlsl.errors << hlsl.text;
     EXPECT_EQ(hlsl.errors, "");
-    EXPECT_TRUE(GlslangAccepts(Preprocessed(hlsl.text), false)) << hlsl.text;
+    EXPECT_TRUE(GlslangAccepts(Preprocessed(hlsl.text, {}), false)) << hlsl.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Surfaces, SurfaceGraphCompile, testing::ValuesIn(SurfaceGraphNames()),

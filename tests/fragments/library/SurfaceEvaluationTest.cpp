@@ -2,8 +2,11 @@
 // pixel, and compares each pixel with the formula in double precision; then checks the laws that the
 // formulas keep: a normalised distribution, reciprocity, isotropy and the transmission of a clear layer.
 
+#include "fragments/library/EvaluationRows.h"
+#include "fragments/library/GlslLiterals.h"
 #include "fragments/library/SurfaceNames.h"
 #include "support/FragmentSweep.h"
+#include "support/Vectors.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/caches/CacheAccess.h"
@@ -23,11 +26,6 @@ namespace {
 using namespace Devices;
 using EType = EParameterType;
 
-using Values = std::vector<double>;
-using Args = std::vector<Values>;
-using Result = std::array<double, 4>;
-using Formula = std::function<Result(const Args&)>;
-
 constexpr double kPi = 3.141592654; // as the texts write it
 
 struct Case {
@@ -40,35 +38,6 @@ struct Case {
     const Color* cube = nullptr;  ///< What every texel of a cube map input holds.
 };
 
-using V3 = std::array<double, 3>;
-
-V3 Xyz(const Values& v) {
-    return {v[0], v[1], v[2]};
-}
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V3 Sub(const V3& a, const V3& b) {
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-V3 Normalize(const V3& a) {
-    return Scale(a, 1.0 / std::sqrt(Dot(a, a)));
-}
-double Sat(double x) {
-    return std::clamp(x, 0.0, 1.0);
-}
-Result R1(double x) {
-    return {x, 0, 0, 0};
-}
-Result R3(const V3& a) {
-    return {a[0], a[1], a[2], 0};
-}
 double Lerp(double a, double b, double t) {
     return a + (b - a) * t;
 }
@@ -683,16 +652,6 @@ std::vector<Case> Cases() {
 }
 
 // ---- the shader side ------------------------------------------------------------------------------------
-
-std::string Number(double value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr;
-    std::string out(text, end);
-    if (out.find_first_of(".e") == std::string::npos) {
-        out += ".0";
-    }
-    return out;
-}
 
 std::string Vector(const Values& values, std::size_t first, std::size_t count) {
     // A matrix's memory is its GLSL columns.

@@ -4,6 +4,7 @@
 
 #include "fragments/library/SurfaceShader.h"
 #include "support/PictureTest.h"
+#include "support/Vectors.h"
 #include "vyr/system/Sys.h"
 
 #include <array>
@@ -15,26 +16,6 @@ namespace {
 
 using namespace SurfaceShaders;
 
-using V3 = std::array<double, 3>;
-
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V3 Sub(const V3& a, const V3& b) {
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
-V3 Normalize(const V3& a) {
-    return Scale(a, 1.0 / std::sqrt(Dot(a, a)));
-}
-double Sat(double x) {
-    return std::clamp(x, 0.0, 1.0);
-}
 Color ColorOf(const V3& rgb, double alpha) {
     return Color(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2]),
                  static_cast<float>(alpha));
@@ -165,9 +146,7 @@ TEST_F(SurfacePictures, ATexturedSurfaceShadesEachTexelUnderItsLight) {
         const Color texel = texels.At(x * 4 / mWidth, y * 4 / mHeight);
         const V3 cd = {texel.x, texel.y, texel.z};
         const V3 v = View(x, y);
-        const V3 h = Normalize(Add(l, v));
-        const double nl = Sat(Dot(kNormal, l)), nv = Sat(Dot(kNormal, v)), nh = Sat(Dot(kNormal, h)),
-                     vh = Sat(Dot(v, h));
+        const auto [h, nl, nv, nh, vh] = Cosines(kNormal, l, v);
         const double d = Sat((power + 4) * std::pow(nh, power) / 50 * nl);
         const double g = Sat(2 * nh / (vh + 1e-7) * std::min(nl, nv));
         const double f = f0 + (1 - f0) * std::pow(1 - vh, 5);
@@ -259,9 +238,7 @@ TEST_F(SurfacePictures, BothSelectableMaterialsShadeTheirChosenTerms) {
     const V3 l = Normalize(Scale(direction, -1.0));
     const Image expected = Picture([&](int x, int y) {
         const V3 v = View(x, y);
-        const V3 h = Normalize(Add(l, v));
-        const double nl = Sat(Dot(kNormal, l)), nv = Sat(Dot(kNormal, v)), nh = Sat(Dot(kNormal, h)),
-                     vh = Sat(Dot(v, h));
+        const auto [h, nl, nv, nh, vh] = Cosines(kNormal, l, v);
         const double d = nl * (power + 1) / 10 * std::pow(nh, power);
         const double g = Sat(1 / (vh * std::max(nv, nl) + 1e-7));
         const double f = f0 + (f1 - f0) * std::pow(1 - nl, fresnelPower);
@@ -328,9 +305,7 @@ TEST_F(SurfacePictures, TheLayeredSurfaceWeighsTheBaseByWhatTheCoatLetsThrough) 
     const V3 l = Normalize(Scale(direction, -1.0));
     const Image expected = Picture([&](int x, int y) {
         const V3 v = View(x, y);
-        const V3 h = Normalize(Add(l, v));
-        const double nl = Sat(Dot(kNormal, l)), nv = Sat(Dot(kNormal, v)), nh = Sat(Dot(kNormal, h)),
-                     vh = Sat(Dot(v, h));
+        const auto [h, nl, nv, nh, vh] = Cosines(kNormal, l, v);
         const double d = nl * (power + 1) / 10 * std::pow(nh, power);
         const double g = Sat(1 / (vh * std::max(nv, nl) + 1e-7));
         const double f = f0 + (f1 - f0) * std::pow(1 - nv, fresnelPower);

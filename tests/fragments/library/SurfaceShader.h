@@ -27,17 +27,6 @@ inline AutoPtr<AFragment> Copy(std::string_view name) {
     return ObjModel::Factory().CreateAs<AFragment>(N(name));
 }
 
-inline Tokens Preprocessed(std::string_view text) {
-    EffectText::SourceStore store;
-    Tokens tokens;
-    for (const EffectText::Token& token : EffectText::Preprocess(text, {}, store)) {
-        if (!token.IsEnd()) {
-            tokens.emplace_back(token.text);
-        }
-    }
-    return tokens;
-}
-
 inline bool HasKeyword(const AFragment& fragment, std::string_view keyword) {
     for (int i = 0; i < fragment.KeywordCount(); ++i) {
         if (fragment.Keyword(i) == N(keyword)) {

@@ -1,7 +1,9 @@
 // Runs the texture family's lookups on the OpenGL device over a small float texture read with point sampling,
 // one row of arguments per pixel, and compares each pixel with the lookup computed in double precision.
 
+#include "fragments/library/LookupSupport.h"
 #include "support/FragmentSweep.h"
+#include "support/Vectors.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/caches/CacheAccess.h"
@@ -19,11 +21,8 @@ namespace {
 using namespace Devices;
 
 using Result = std::array<double, 4>;
-using V3 = std::array<double, 3>;
-
 constexpr int kWidth = 8;
 constexpr int kHeight = 4;
-constexpr double kPi = 3.14159265358979323846;
 
 /// Every texel differs from its neighbours in every channel.
 Result Texel(int x, int y) {
@@ -38,73 +37,12 @@ Result Sample(double u, double v) {
     return Texel(x, y);
 }
 
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-V3 Scale(const V3& a, double s) {
-    return {a[0] * s, a[1] * s, a[2] * s};
-}
-V3 Add(const V3& a, const V3& b) {
-    return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-}
-V3 Normalize(const V3& a) {
-    return Scale(a, 1 / std::sqrt(Dot(a, a)));
-}
-V3 Reflected(const V3& v, const V3& n) {
-    return Add(Scale(n, 2 * Dot(v, n)), Scale(v, -1));
-}
-
-using Matrix = std::array<double, 16>; ///< Row by row, applied to row vectors.
-constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 // Scales by (0.5, 0.25), swaps nothing, and offsets by (0.25, 0.5): a translation that directions ignore.
 constexpr Matrix kScaleOffset = {0.5, 0, 0, 0, 0, 0.25, 0, 0, 0, 0, 1, 0, 0.25, 0.5, 0, 1};
-// A quarter turn about y, then a translation.
-constexpr Matrix kTurn = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 3, -2, 5, 1};
 
-std::array<double, 4> Transform(const V3& v, double w, const Matrix& m) {
-    std::array<double, 4> out{};
-    const double in[4] = {v[0], v[1], v[2], w};
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r) {
-            out[c] += in[r] * m[r * 4 + c];
-        }
-    }
-    return out;
-}
 V3 Direction(const V3& d, const Matrix& m) {
     const auto p = Transform(d, 0, m);
     return {p[0], p[1], p[2]};
-}
-
-std::array<double, 2> LatLong(const V3& d) {
-    return {std::atan2(d[0], -d[2]) / kPi * 0.5 + 0.5, -std::asin(d[1]) / kPi + 0.5};
-}
-
-/// The unit direction whose lat-long coordinate is (u, v).
-V3 FromLatLong(double u, double v) {
-    const double longitude = (u - 0.5) * 2 * kPi, latitude = (0.5 - v) * kPi;
-    return {std::sin(longitude) * std::cos(latitude), std::sin(latitude),
-            -std::cos(longitude) * std::cos(latitude)};
-}
-
-std::string Number(double value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr;
-    std::string out(text, end);
-    return out.find_first_of(".e") == std::string::npos ? out + ".0" : out;
-}
-std::string Vec(const V3& v) {
-    return "vec3(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ")";
-}
-std::string Vec2(double x, double y) {
-    return "vec2(" + Number(x) + ", " + Number(y) + ")";
-}
-std::string Mat(const Matrix& m) {
-    std::string out = "mat4(";
-    for (std::size_t i = 0; i < m.size(); ++i) {
-        out += (i ? ", " : "") + Number(m[i]);
-    }
-    return out + ")";
 }
 
 struct Row {

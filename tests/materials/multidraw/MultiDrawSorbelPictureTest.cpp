@@ -4,10 +4,14 @@
 // the shading formulas of each material, computed here.
 
 #include "fragments/Builders.h"
+#include "materials/UberLobes.h"
 #include "shaders/MultiDrawSorbelMaterialTexts.h"
+#include "support/BareContext.h"
+#include "support/RunCommand.h"
 #include "support/ScratchFolder.h"
 #include "support/StockEffects.h"
 #include "support/SystemFixture.h"
+#include "support/Vectors.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/DrawContext.h"
@@ -23,9 +27,6 @@
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/Texture.h"
 #include "vyr/textures/TextureInstance.h"
-
-#include <epoxy/egl.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <array>
@@ -49,43 +50,25 @@ constexpr int kWidth = 24, kHeight = 8;
 // llvmpipe has 32 texture units; the program's arrays are lowered to fit them.
 const char* const kLoweredSizes = " -DMAX_COLOR_TEXTURES=4 -DMAX_BUMP_TEXTURES=2 -DMAX_SHADOW=2";
 
-bool Run(const std::string& command, std::string& log) {
-    FILE* pipe = popen(("(" + command + ") 2>&1").c_str(), "r");
-    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;) {
-        log += static_cast<char>(c);
-    }
-    return pipe && pclose(pipe) == 0;
-}
-
 /// One stage of the text in GLSL 4.50, through SPIR-V; empty, with the tools' messages in `log`, on failure.
 std::string CrossCompile(const ScratchFolder& folder, const char* stage, const char* entry,
                          std::string& log) {
     const std::string hlsl = ToUtf8(folder.Path("program.hlsl")), spirv = ToUtf8(folder.Path("stage.spv")),
                       glsl = ToUtf8(folder.Path("stage.glsl"));
-    if (!Run(std::string("glslangValidator -D -V --amb --aml -S ") + stage + " -e " + entry + kLoweredSizes +
-                 " '" + hlsl + "' -o '" + spirv + "' > /dev/null && spirv-cross '" + spirv +
-                 "' --version 450 --output '" + glsl + "'",
-             log)) {
+    if (!RunCommand(std::string("glslangValidator -D -V --amb --aml -S ") + stage + " -e " + entry +
+                        kLoweredSizes + " '" + hlsl + "' -o '" + spirv + "' > /dev/null && spirv-cross '" +
+                        spirv + "' --version 450 --output '" + glsl + "'",
+                    log)) {
         return {};
     }
     return folder.Read("stage.glsl");
 }
 
-/// A surfaceless OpenGL 4.5 context, current while it lives, that draws into a float colour target.
+/// A context of the test's own, current while it lives, that draws into a float colour target.
 class Driver {
 public:
     Driver() {
-        // Optimising this pixel stage takes llvmpipe minutes, and its cube-map lookups crash the optimiser;
-        // unoptimised code computes the same values. It is read when the driver starts, in this process.
-        setenv("GALLIVM_PERF", "nopt", 1);
-        mDisplay = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        constexpr EGLint kVersion[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5, EGL_NONE};
-        if (eglInitialize(mDisplay, nullptr, nullptr) && eglBindAPI(EGL_OPENGL_API)) {
-            mContext = eglCreateContext(mDisplay, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, kVersion);
-        }
-        mCurrent =
-            mContext != EGL_NO_CONTEXT && eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mContext);
-        if (!mCurrent) {
+        if (!mContext) {
             return;
         }
         GLuint framebuffer = 0, colour = 0;
@@ -99,47 +82,8 @@ public:
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    Driver(const Driver&) = delete;
-    Driver& operator=(const Driver&) = delete;
-    // The context takes its objects with it. The display stays open: closing it unloads Mesa's driver, whose
-    // own allocations would then look leaked.
-    ~Driver() {
-        eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(mDisplay, mContext);
-    }
 
-    explicit operator bool() const { return mCurrent; }
-
-    /// Zero, with the driver's messages in `log`, when a stage does not compile or the program does not link.
-    static GLuint Link(const std::string& vertex, const std::string& pixel, std::string& log) {
-        const GLuint program = glCreateProgram();
-        for (const auto& [kind, text] :
-             {std::pair(GL_VERTEX_SHADER, &vertex), std::pair(GL_FRAGMENT_SHADER, &pixel)}) {
-            const GLuint shader = glCreateShader(kind);
-            const char* source = text->c_str();
-            glShaderSource(shader, 1, &source, nullptr);
-            glCompileShader(shader);
-            GLint compiled = 0;
-            glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-            if (!compiled) {
-                std::array<char, 4096> message{};
-                glGetShaderInfoLog(shader, message.size(), nullptr, message.data());
-                log += message.data();
-                return 0;
-            }
-            glAttachShader(program, shader);
-        }
-        glLinkProgram(program);
-        GLint linked = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!linked) {
-            std::array<char, 4096> message{};
-            glGetProgramInfoLog(program, message.size(), nullptr, message.data());
-            log += message.data();
-            return 0;
-        }
-        return program;
-    }
+    explicit operator bool() const { return static_cast<bool>(mContext); }
 
     /// The byte offset of a program resource, such as a member of the globals' block.
     static GLint Offset(GLuint program, GLenum interface, const std::string& name,
@@ -153,9 +97,12 @@ public:
     }
 
 private:
-    EGLDisplay mDisplay = EGL_NO_DISPLAY;
-    EGLContext mContext = EGL_NO_CONTEXT;
-    bool mCurrent = false;
+    // Optimising this pixel stage takes llvmpipe minutes, and its cube-map lookups crash the optimiser;
+    // unoptimised code computes the same values. It is read when the driver starts, in this process.
+    static bool Unoptimised() { return setenv("GALLIVM_PERF", "nopt", 1) == 0; }
+
+    const bool mUnoptimised = Unoptimised();
+    const BareContext mContext;
 };
 
 /// The program's globals, laid out as its block has them.
@@ -245,37 +192,9 @@ struct Sent : IParameterActivationTarget {
     IBuffer* buffer = nullptr;
 };
 
-using V3 = std::array<double, 3>;
-
-double Dot(const V3& a, const V3& b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 V3 Normalized(const V3& a) {
     const double length = std::sqrt(Dot(a, a));
     return {a[0] / length, a[1] / length, a[2] / length};
-}
-
-/// The isotropic Ward lobe of the material model: three sharpnesses, softened above 80.
-double WardIsotropic(const V3& N, const V3& L, const V3& V, double glossiness) {
-    const V3 H = Normalized({L[0] + V[0], L[1] + V[1], L[2] + V[2]});
-    const double NL = std::clamp(Dot(N, L), 0.0, 1.0), NV = std::clamp(Dot(N, V), 0.0, 1.0);
-    const double NH = std::clamp(Dot(N, H), 0.0, 1.0);
-    double k = std::exp2(8 * glossiness);
-    k = k > 80 ? 80 + std::sqrt(k - 80) : k;
-    const V3 p = {H[0] - NH * N[0], H[1] - NH * N[1], H[2] - NH * N[2]};
-    double sum = 0;
-    for (const auto& [weight, sharpness] :
-         {std::pair{0.5, k}, std::pair{1.0, k / 2}, std::pair{1.5, k / 4}}) {
-        sum += weight * std::exp(-sharpness * sharpness * Dot(p, p) / (NH * NH)) * sharpness * sharpness /
-               (4 * kPi * std::sqrt(NL * NV));
-    }
-    return sum * NL;
-}
-
-double BlinnPhong(const V3& N, const V3& L, const V3& V, double glossiness) {
-    const V3 H = Normalized({L[0] + V[0], L[1] + V[1], L[2] + V[2]});
-    return std::pow(std::clamp(Dot(N, H), 0.0, 1.0), 128 * glossiness);
 }
 
 /// One material of the batch, and what the formulas need of it.
@@ -458,7 +377,7 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
     ASSERT_FALSE(vertex.empty() || pixel.empty()) << log;
     const Driver driver;
     ASSERT_TRUE(driver);
-    const GLuint program = Driver::Link(vertex, pixel, log);
+    const GLuint program = BareContext::Link({{GL_VERTEX_SHADER, vertex}, {GL_FRAGMENT_SHADER, pixel}}, log);
     ASSERT_NE(program, 0u) << log;
     glUseProgram(program);
 
@@ -604,8 +523,8 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
         const double ks = highlight ? m.specularLevel : 1, fresnel = highlight ? m.fresnel : 0.5;
         const V3 cs = highlight ? m.specular : V3{};
         const double lobe = !highlight ? 0
-                            : m.phong  ? BlinnPhong(N, L, V, m.glossiness)
-                                       : WardIsotropic(N, L, V, m.glossiness);
+                            : m.phong  ? UberLobes::BlinnPhong(N, L, V, m.glossiness)
+                                       : UberLobes::WardIsotropic(N, L, V, m.glossiness);
         const double conserved = 1 - ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
         for (const int x : {q * kWidth / 3 + 1, q * kWidth / 3 + kWidth / 6, (q + 1) * kWidth / 3 - 2}) {
             for (const int y : {1, kHeight - 2}) {
