@@ -402,16 +402,20 @@ FragmentGraph* Graph::Register() {
 }
 
 std::string StructDeclaration(const char* structName, const std::vector<Member>& members, EForm form) {
-    std::string text = std::string("struct ") + structName + " {\n";
+    // Appended piece by piece into one text, which is sized for a typical member at the start.
+    constexpr std::size_t kTypicalMember = 40;
+    std::string text;
+    text.reserve(32 + members.size() * kTypicalMember);
+    text.append("struct ").append(structName).append(" {\n");
     for (const Member& member : members) {
-        text += std::string("    ") + member.type + " " + member.name;
+        text.append("    ").append(member.type).append(" ").append(member.name);
         const char* semantic = form == EForm::H9 || !member.semantic10 ? member.semantic9 : member.semantic10;
         if (IsHLSL(form) && semantic) {
-            text += std::string(" : ") + semantic;
+            text.append(" : ").append(semantic);
         }
-        text += ";\n";
+        text.append(";\n");
     }
-    return text + "};\n";
+    return text.append("};\n");
 }
 
 StringBuilderA BuildNamedUsageSource(const char* const (&suffixes)[6], const char* const (&hlslTypes)[6],
