@@ -400,7 +400,7 @@ private:
     void DropCell();
 
     void* mCell = nullptr;
-    alignas(16) std::byte mCellInPlace[16];
+    alignas(8) std::byte mCellInPlace[16];
     ParameterActivationFunction mActivationFunction = nullptr;
     void* mActivationContext = nullptr;
     EType mType = EType::Undefined;
