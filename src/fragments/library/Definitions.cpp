@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
@@ -230,12 +231,18 @@ UStringA* Definition::LoweredFor(const std::string* text, EForm form) {
     if (!text) {
         return nullptr;
     }
-    for (const Lowered& done : mLowered) {
-        if (done.hlsl == IsHLSL(form) && done.text == *text) {
-            return done.lowered;
+    const auto done = std::span(mLowered).first(mLoweredCount);
+    for (const Lowered& lowered : done) {
+        if (lowered.hlsl == IsHLSL(form) && lowered.text == *text) {
+            return lowered.lowered;
         }
     }
-    return mLowered.emplace_back(Lowered{IsHLSL(form), *text, InternA(Lower(*text, form))}).lowered;
+    UStringA* const lowered = InternA(Lower(*text, form));
+    // Five forms of three texts each fill the slots at most; the check only guards them.
+    if (mLoweredCount < mLowered.size()) {
+        mLowered[mLoweredCount++] = {IsHLSL(form), *text, lowered};
+    }
+    return lowered;
 }
 
 void Definition::Implement(EForm form) {

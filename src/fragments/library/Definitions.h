@@ -252,11 +252,14 @@ private:
     FormTexts mCommon;
     std::array<FormTexts, kAllForms.size()> mOwn;
     struct Lowered {
-        bool hlsl;
+        bool hlsl = false;
         std::string_view text; ///< One of this definition's texts.
-        UStringA* lowered;
+        UStringA* lowered = nullptr;
     };
-    std::vector<Lowered> mLowered;
+    /// Each form has at most a source, a vertex source and a declaration, so the slots hold every text that
+    /// a definition lowers.
+    std::array<Lowered, 3 * kAllForms.size()> mLowered;
+    std::size_t mLoweredCount = 0;
     UStringA* mFunctionName = nullptr;
     bool mRegistered = false;
 };
