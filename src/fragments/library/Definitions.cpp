@@ -237,7 +237,10 @@ UStringA* Definition::LoweredFor(const std::string* text, EForm form) {
             return lowered.lowered;
         }
     }
-    UStringA* const lowered = InternA(Lower(*text, form));
+    // Each lowered text is interned and dropped; the scratch keeps its room from one text to the next.
+    thread_local std::string scratch;
+    Lower(*text, form, scratch);
+    UStringA* const lowered = InternA(scratch);
     // Five forms of three texts each fill the slots at most; the check only guards them.
     if (mLoweredCount < mLowered.size()) {
         mLowered[mLoweredCount++] = {IsHLSL(form), *text, lowered};
