@@ -282,6 +282,7 @@ ShadeFragment* Definition::Register() {
 Graph::Graph(const char* name) : mName(Name(name)), mGraph(new FragmentGraph) {}
 
 Graph& Graph::Copies(std::initializer_list<const char*> copies) {
+    mMembers.reserve(mMembers.size() + copies.size());
     for (const std::string_view copy : copies) {
         const auto equals = copy.find('=');
         const std::string_view prototype = equals == copy.npos ? copy : copy.substr(equals + 1);
