@@ -203,5 +203,4 @@ void Lower(std::string_view body, EForm form, std::string& out) {
     Lowering(body, IsHLSL(form)).Run(out, false);
 }
 
-
 } // namespace Vyr::Devices::FragmentLibrary
