@@ -128,6 +128,9 @@ void AFragment::SetFromXmlCallback(FromXmlCallback* callback) {
 
 ShadeFragment::ShadeFragment(const ShadeFragment& other)
     : AFragment(other), NetObjectCountImpl<ShadeFragment>(other), mActiveVersion(other.mActiveVersion) {
+    if (!other.mImplementations.IsEmpty()) {
+        mImplementations.SetCapacity(other.mImplementations.Count());
+    }
     for (const ABaseImplementation* implementation : other.mImplementations) {
         ShadeFragment::AddImplementation(AutoPtr(implementation->Clone()));
     }

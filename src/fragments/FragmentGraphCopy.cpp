@@ -24,6 +24,7 @@ public:
 
 private:
     void CloneMembers() {
+        mClones.reserve(static_cast<std::size_t>(mSource.mFragments.Count()));
         for (const AFragment* member : mSource.mFragments) {
             const AutoPtr<AFragment> clone = member->Clone();
             if (mCopy.AddFragment(clone.Get()) >= 0) {

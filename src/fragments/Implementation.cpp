@@ -2,6 +2,7 @@
 
 #include "fragments/ListAccess.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Vyr::Devices {
@@ -11,14 +12,6 @@ constexpr float kVersionTolerance = 0.0001f;
 
 bool SameVersion(float a, float b) {
     return std::abs(a - b) < kVersionTolerance;
-}
-
-void SetGrowing(SourceImplementation::SourceList& texts, int index, UStringA* text) {
-    while (texts.Count() <= index && texts.Add(nullptr)) {
-    }
-    if (HasIndex(texts, index)) {
-        texts[index] = text;
-    }
 }
 
 } // namespace
@@ -33,20 +26,41 @@ bool ABaseImplementation::Matches(const ABaseImplementation& other) const {
     return Matches(other.mRenderer, other.mLanguage, other.mLanguageVersion, other.mVersion);
 }
 
+UStringA* SourceImplementation::Texts::At(int index) const {
+    return index == 0 && mCount > 0 ? mFirst : ElementOrNull(mRest, index - 1);
+}
+
+void SourceImplementation::Texts::Set(int index, UStringA* text) {
+    if (index < 0) {
+        return;
+    }
+    if (index == 0) {
+        mFirst = text;
+        mCount = std::max(mCount, 1);
+        return;
+    }
+    while (mRest.Count() < index && mRest.Add(nullptr)) {
+    }
+    if (HasIndex(mRest, index - 1)) {
+        mRest[index - 1] = text;
+        mCount = std::max(mCount, index + 1);
+    }
+}
+
 UStringA* SourceImplementation::Source(int index) const {
-    return ElementOrNull(mSources, index);
+    return mSources.At(index);
 }
 
 void SourceImplementation::Source(UStringA* text, int index) {
-    SetGrowing(mSources, index, text);
+    mSources.Set(index, text);
 }
 
 UStringA* SourceImplementation::AlternateSource(int index) const {
-    return ElementOrNull(mAlternateSources, index);
+    return mAlternateSources.At(index);
 }
 
 void SourceImplementation::AlternateSource(UStringA* text, int index) {
-    SetGrowing(mAlternateSources, index, text);
+    mAlternateSources.Set(index, text);
 }
 
 int SourceImplementation::IndexOfDeclaration(UStringA* name) const {

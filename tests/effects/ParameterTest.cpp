@@ -105,6 +105,33 @@ TEST(Parameter, ASingleValueUnderAnArraySizeIsNoArray) {
     }
 }
 
+// Small values live inside the parameter and larger ones beside it: copies, assignments and a change of type
+// must give each parameter a value of its own either way.
+TEST(Parameter, CopiesAndAssignmentsKeepTheirOwnValues) {
+    const mat4<float> matrix = Vyr::Identity();
+    const AutoPtr<AParameter> small = NewParameter(EType::Float3);
+    small->AsFloat3(1, 2, 3);
+    const AutoPtr<AParameter> large = NewParameter(EType::Float4x4);
+    large->AsMatrix(matrix);
+
+    const AutoPtr<AParameter> copy = CloneOf(*small);
+    copy->AsFloat3(4, 5, 6);
+    EXPECT_EQ(small->AsFloat3(), vec3<float>(1, 2, 3));
+    EXPECT_EQ(copy->AsFloat3(), vec3<float>(4, 5, 6));
+
+    *copy = *large;
+    EXPECT_EQ(copy->AsMatrix(), matrix);
+    EXPECT_NE(copy->Storage(), large->Storage());
+    *copy = *small;
+    EXPECT_EQ(copy->AsFloat3(), vec3<float>(1, 2, 3));
+
+    copy->Type(EType::Float4x4);
+    copy->AsMatrix(matrix);
+    copy->Type(EType::Float2);
+    EXPECT_EQ(copy->AsFloat2(), vec2<float>(0, 0));
+    EXPECT_EQ(large->AsMatrix(), matrix);
+}
+
 TEST(Parameter, ChangingTheTypeReleasesTheValue) {
     const AutoPtr<TextureInstance> texture = new TextureInstance;
     const AutoPtr<AParameter> parameter = NewParameter(EType::Texture2, 2);

@@ -44,6 +44,11 @@ TEST_F(Fragments, SourceListsGrowAndDeclarationsMayRepeat) {
     code.Source("ignored", -1);
     EXPECT_EQ(code.SourceCount(), 3);
     EXPECT_EQ(code.Source(0), nullptr);
+    EXPECT_EQ(code.Source(3), nullptr);
+    code.Source("first", 0);
+    code.AlternateSource("second", 1);
+    EXPECT_EQ(code.AlternateSourceCount(), 2);
+    EXPECT_EQ(code.AlternateSource(0), nullptr);
 
     code.AddDeclaration("twice", "a");
     code.AddDeclaration("twice", "b");
@@ -53,6 +58,10 @@ TEST_F(Fragments, SourceListsGrowAndDeclarationsMayRepeat) {
     EXPECT_EQ(code.DeclarationBody(0), InternA("b"));
     EXPECT_EQ(code.DeclarationName(1), nullptr);
     EXPECT_EQ(clone->DeclarationCount(), 2);
+    clone->Source("changed", 0);
+    EXPECT_EQ(code.Source(0), InternA("first"));
+    EXPECT_EQ(clone->Source(2), InternA("third"));
+    EXPECT_EQ(clone->AlternateSource(1), InternA("second"));
 }
 
 TEST_F(Fragments, ACopyStandsOnItsOwn) {

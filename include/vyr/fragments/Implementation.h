@@ -97,9 +97,25 @@ public:
     void DeclarationBody(int index, UStringA* body);
 
 private:
+    /// Texts by index. Nearly every implementation has one, which is kept in place; the others follow in a
+    /// list.
+    class Texts {
+    public:
+        int Count() const { return mCount; }
+        /// Null outside the texts.
+        UStringA* At(int index) const;
+        /// Fills a gap up to the index with nulls; does nothing when memory is short.
+        void Set(int index, UStringA* text);
+
+    private:
+        UStringA* mFirst = nullptr;
+        SourceList mRest;
+        int mCount = 0;
+    };
+
     UStringA* mFunctionName = nullptr;
-    SourceList mSources;
-    SourceList mAlternateSources;
+    Texts mSources;
+    Texts mAlternateSources;
     DeclarationList mDeclarations;
 };
 

@@ -24,6 +24,8 @@ void DeleteBlock(void* cell) {
 template <class T>
 struct BlockCell {
     static_assert(std::is_trivially_copyable_v<T>);
+    // A parameter keeps a value of up to 16 bytes in place, aligned for 8.
+    static_assert(sizeof(T) > 16 || alignof(T) <= 8);
 
     static void Assign(void*& cell, const void* source) {
         static const T empty{};

@@ -45,7 +45,7 @@ AParameter::AParameter(UString* name, UString* semantic, EType type, bool isPubl
       mSemantic(semantic) {
     SetFlags((isPublic ? FlagPublic : FlagConstant) | FlagDirty, true);
     SetFlags(FlagExternalValue, !InternalStorage());
-    BoxParameter(mType, mCell, mCellArraySize, nullptr, 0);
+    MakeCell(nullptr, 0);
 }
 
 AParameter::AParameter(UString* name, EType type, const void* value, bool isPublic, bool optimizable)
@@ -53,7 +53,7 @@ AParameter::AParameter(UString* name, EType type, const void* value, bool isPubl
     SetFlags(isPublic ? FlagPublic : FlagConstant, true);
     SetFlags(FlagExternalValue, !InternalStorage());
     IsOptimizableParam(optimizable);
-    BoxParameter(mType, mCell, 0, value, 0);
+    MakeCell(value, 0);
     MarkChanged();
 }
 
@@ -94,14 +94,14 @@ AParameter& AParameter::operator=(const AParameter& other) {
         AUniqueName::operator=(other);
         AFlags::operator=(other);
         ACategory::operator=(other);
-        DisposeValue(mType, std::exchange(mCell, nullptr), mCellArraySize);
+        DropCell();
         CopyContents(other);
     }
     return *this;
 }
 
 AParameter::~AParameter() {
-    DisposeValue(mType, mCell, mCellArraySize);
+    DropCell();
 }
 
 void AParameter::CopyContents(const AParameter& other) {
@@ -115,7 +115,7 @@ void AParameter::CopyContents(const AParameter& other) {
     mActivationFunction = other.mActivationFunction;
     mActivationContext = nullptr;
     mTextureActivateStamp = 0;
-    BoxParameter(mType, mCell, mCellArraySize, other.mCell, mCellArraySize);
+    MakeCell(other.mCell, mCellArraySize);
     mDesc = CopyOf(other.mDesc);
     mTextureDesc = CopyOf(other.mTextureDesc);
     mAnnotations = CopyOf(other.mAnnotations);
@@ -145,12 +145,12 @@ void AParameter::CopyValue(const AParameter* source) {
 }
 
 void AParameter::Type(EType type) {
-    DisposeValue(mType, std::exchange(mCell, nullptr), mCellArraySize);
+    DropCell();
     mType = type;
     mCellArraySize = 0;
     UnSet();
     SetFlags(FlagExternalValue, !InternalStorage());
-    BoxParameter(mType, mCell, 0, nullptr, 0);
+    MakeCell(nullptr, 0);
 }
 
 void AParameter::SubType(ESubType subType) {

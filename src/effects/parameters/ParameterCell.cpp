@@ -3,6 +3,8 @@
 #include "vyr/effects/parameters/Parameter.h"
 #include "vyr/objects/ObjModel.h"
 
+#include <utility>
+
 namespace Vyr::Devices {
 namespace {
 
@@ -40,6 +42,23 @@ void AParameter::DisposeValue(EType type, void* cell, int arraySize) {
         const CellRules& rules = RulesOf(type);
         const auto dispose = arraySize > 0 && rules.disposeArray ? rules.disposeArray : rules.dispose;
         dispose ? dispose(cell) : ReportBadType();
+    }
+}
+
+void AParameter::MakeCell(const void* source, int sourceCount) {
+    const CellRules& rules = RulesOf(mType);
+    if (mCellArraySize <= 0 && rules.elementSize > 0 && rules.elementSize <= sizeof(mCellInPlace)) {
+        mCell = mCellInPlace;
+        rules.assign(mCell, source);
+        return;
+    }
+    BoxParameter(mType, mCell, mCellArraySize, source, sourceCount);
+}
+
+void AParameter::DropCell() {
+    void* const cell = std::exchange(mCell, nullptr);
+    if (cell != mCellInPlace) {
+        DisposeValue(mType, cell, mCellArraySize);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
@@ -230,12 +231,21 @@ UStringA* Definition::LoweredFor(const std::string* text, EForm form) {
     if (!text) {
         return nullptr;
     }
-    for (const Lowered& done : mLowered) {
-        if (done.hlsl == IsHLSL(form) && done.text == *text) {
-            return done.lowered;
+    const auto done = std::span(mLowered).first(mLoweredCount);
+    for (const Lowered& lowered : done) {
+        if (lowered.hlsl == IsHLSL(form) && lowered.text == *text) {
+            return lowered.lowered;
         }
     }
-    return mLowered.emplace_back(Lowered{IsHLSL(form), *text, InternA(Lower(*text, form))}).lowered;
+    // Each lowered text is interned and dropped; the scratch keeps its room from one text to the next.
+    thread_local std::string scratch;
+    Lower(*text, form, scratch);
+    UStringA* const lowered = InternA(scratch);
+    // Five forms of three texts each fill the slots at most; the check only guards them.
+    if (mLoweredCount < mLowered.size()) {
+        mLowered[mLoweredCount++] = {IsHLSL(form), *text, lowered};
+    }
+    return lowered;
 }
 
 void Definition::Implement(EForm form) {
@@ -272,6 +282,7 @@ ShadeFragment* Definition::Register() {
 Graph::Graph(const char* name) : mName(Name(name)), mGraph(new FragmentGraph) {}
 
 Graph& Graph::Copies(std::initializer_list<const char*> copies) {
+    mMembers.reserve(mMembers.size() + copies.size());
     for (const std::string_view copy : copies) {
         const auto equals = copy.find('=');
         const std::string_view prototype = equals == copy.npos ? copy : copy.substr(equals + 1);
@@ -402,16 +413,20 @@ FragmentGraph* Graph::Register() {
 }
 
 std::string StructDeclaration(const char* structName, const std::vector<Member>& members, EForm form) {
-    std::string text = std::string("struct ") + structName + " {\n";
+    // Appended piece by piece into one text, which is sized for a typical member at the start.
+    constexpr std::size_t kTypicalMember = 40;
+    std::string text;
+    text.reserve(32 + members.size() * kTypicalMember);
+    text.append("struct ").append(structName).append(" {\n");
     for (const Member& member : members) {
-        text += std::string("    ") + member.type + " " + member.name;
+        text.append("    ").append(member.type).append(" ").append(member.name);
         const char* semantic = form == EForm::H9 || !member.semantic10 ? member.semantic9 : member.semantic10;
         if (IsHLSL(form) && semantic) {
-            text += std::string(" : ") + semantic;
+            text.append(" : ").append(semantic);
         }
-        text += ";\n";
+        text.append(";\n");
     }
-    return text + "};\n";
+    return text.append("};\n");
 }
 
 StringBuilderA BuildNamedUsageSource(const char* const (&suffixes)[6], const char* const (&hlslTypes)[6],

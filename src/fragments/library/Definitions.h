@@ -46,8 +46,9 @@ std::optional<EForm> FormOf(const UString* language, float languageVersion);
 ///     reads both from built-ins, so its functions take neither.
 /// GLSL further spells `float2` to `float4`, `int2` to `int4`, `float3x3`, `float4x4` and `frac` as `vec2` to
 /// `vec4`, `ivec2` to `ivec4`, `mat3`, `mat4` and `fract`, and writes `mul(a, b)` as `(b * a)`. `lerp`,
-/// `saturate`, `clip` and `atan2` stay: the GLSL back-end supplies them. Every line ends in CR LF.
-std::string Lower(std::string_view body, EForm form);
+/// `saturate`, `clip` and `atan2` stay: the GLSL back-end supplies them. Every line ends in CR LF. The text
+/// replaces what `out` held, so that a caller can keep one text's room for the next.
+void Lower(std::string_view body, EForm form, std::string& out);
 
 /// A default value of an input.
 struct DefaultValue {
@@ -252,11 +253,14 @@ private:
     FormTexts mCommon;
     std::array<FormTexts, kAllForms.size()> mOwn;
     struct Lowered {
-        bool hlsl;
+        bool hlsl = false;
         std::string_view text; ///< One of this definition's texts.
-        UStringA* lowered;
+        UStringA* lowered = nullptr;
     };
-    std::vector<Lowered> mLowered;
+    /// Each form has at most a source, a vertex source and a declaration, so the slots hold every text that
+    /// a definition lowers.
+    std::array<Lowered, 3 * kAllForms.size()> mLowered;
+    std::size_t mLoweredCount = 0;
     UStringA* mFunctionName = nullptr;
     bool mRegistered = false;
 };

@@ -169,10 +169,8 @@ private:
     std::size_t mAt = 0;
 };
 
-/// Ends every line with a carriage return and a line feed.
-std::string WithCRLF(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
+/// Appends the text with every line ended by a carriage return and a line feed.
+void AppendWithCRLF(std::string_view text, std::string& out) {
     std::size_t from = 0;
     for (std::size_t at = text.find('\n'); at != text.npos; at = text.find('\n', at + 1)) {
         out.append(text, from, at - from);
@@ -182,7 +180,6 @@ std::string WithCRLF(std::string_view text) {
         }
     }
     out.append(text, from);
-    return out;
 }
 
 /// A text that begins with a line break (a raw literal's first line) loses it.
@@ -192,18 +189,18 @@ std::string_view WithoutLeadingBreak(std::string_view text) {
 
 } // namespace
 
-std::string Lower(std::string_view body, EForm form) {
+void Lower(std::string_view body, EForm form, std::string& out) {
     body = WithoutLeadingBreak(body);
+    out.clear();
+    out.reserve(body.size() + body.size() / 16);
     // Most HLSL texts hold none of the words that HLSL spells otherwise.
     const bool unchanged = IsHLSL(form) && body.find("PATCH") == body.npos &&
                            body.find("BARY") == body.npos && body.find("DEPTH_SPAN") == body.npos;
     if (unchanged) {
-        return WithCRLF(body);
+        AppendWithCRLF(body, out);
+        return;
     }
-    std::string out;
-    out.reserve(body.size() + body.size() / 16);
     Lowering(body, IsHLSL(form)).Run(out, false);
-    return out;
 }
 
 } // namespace Vyr::Devices::FragmentLibrary

@@ -68,7 +68,9 @@ const Word* Find(std::string_view word) {
 /// The arguments of the call whose '(' is at `open`, split at top-level commas and without their leading
 /// spaces; `end` is past its ')', or the end of the text when it has none.
 std::vector<std::string_view> Arguments(std::string_view text, std::size_t open, std::size_t& end) {
+    constexpr std::size_t kMostArguments = 4;
     std::vector<std::string_view> arguments;
+    arguments.reserve(kMostArguments);
     std::size_t start = open + 1;
     end = text.size();
     int depth = 0;
@@ -96,7 +98,7 @@ std::vector<std::string_view> Arguments(std::string_view text, std::size_t open,
     return arguments;
 }
 
-void Substitute(std::string_view pattern, const std::vector<std::string>& arguments, std::string& out) {
+void Substitute(std::string_view pattern, const std::vector<std::string_view>& arguments, std::string& out) {
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '$' && i + 1 < pattern.size()) {
             const std::size_t k = static_cast<std::size_t>(pattern[++i] - '1');
@@ -128,12 +130,17 @@ std::string ExpandTextures(std::string_view body, EForm form) {
         }
         out.append(body.substr(copied, start - copied));
         std::size_t end = body.size();
-        // An argument may itself hold a lookup.
+        std::vector<std::string_view> arguments = Arguments(body, open, end);
+        // An argument may itself hold a lookup, which needs a '('; the others stand as they are. The room for
+        // every expansion is made first, so that the views into it stay valid.
         std::vector<std::string> expanded;
-        for (const std::string_view argument : Arguments(body, open, end)) {
-            expanded.push_back(ExpandTextures(argument, form));
+        for (std::string_view& argument : arguments) {
+            if (argument.find('(') != std::string_view::npos) {
+                expanded.reserve(arguments.size());
+                argument = expanded.emplace_back(ExpandTextures(argument, form));
+            }
         }
-        Substitute(known->forms[static_cast<std::size_t>(Column(form))], expanded, out);
+        Substitute(known->forms[static_cast<std::size_t>(Column(form))], arguments, out);
         copied = end;
         open = end - 1;
     }

@@ -7,6 +7,7 @@
 #include "vyr/objects/KString.h"
 #include "vyr/objects/List.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace Vyr::Devices {
@@ -392,8 +393,14 @@ private:
     void SetArray(EType element, const void* values, int count);
     void SetObject(EType type, const void* object);
     void CopyContents(const AParameter& other);
+    /// Makes this parameter's own cell from `source`, as `BoxParameter` does. A single value of plain bytes
+    /// that fits is kept inside the parameter, which saves a block for nearly every fragment input.
+    void MakeCell(const void* source, int sourceCount);
+    /// Releases this parameter's own cell and leaves it null.
+    void DropCell();
 
     void* mCell = nullptr;
+    alignas(8) std::byte mCellInPlace[16];
     ParameterActivationFunction mActivationFunction = nullptr;
     void* mActivationContext = nullptr;
     EType mType = EType::Undefined;
