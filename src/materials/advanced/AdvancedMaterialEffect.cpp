@@ -2,11 +2,11 @@
 
 #include "vyr/materials/AdvancedMaterialEffect.h"
 
+#include "materials/advanced/HeldAsset.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/effects/parameters/ParameterValues.h"
 #include "vyr/materials/AdvancedMaterialNames.h"
-#include "vyr/materials/AssetInstance.h"
 
 namespace Vyr::Devices {
 

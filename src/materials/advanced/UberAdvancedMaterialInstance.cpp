@@ -1,9 +1,9 @@
 // The uber material's channels, held as the values of the effect's parameters.
 
+#include "materials/advanced/HeldAsset.h"
 #include "vyr/buffers/Buffer.h"
 #include "vyr/effects/EffectDrawContext.h"
 #include "vyr/materials/AdvancedMaterial.h"
-#include "vyr/materials/AssetInstance.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 #include "vyr/textures/TextureInstance.h"
 
