@@ -73,6 +73,13 @@ HlslOnOpenGL::HlslOnOpenGL(std::string_view hlsl, const std::vector<std::string>
         (stage == std::string("vert") ? mVertex : mPixel) = ReadFile(glsl);
     }
     mLog = output;
+    if (mOk) {
+        for (const char* ending : {".hlsl", ".i", ".vert.spv", ".vert", ".frag.spv", ".frag"}) {
+            std::remove((stem + ending).c_str());
+        }
+    } else {
+        mLog += "\nThe texts are kept in " + stem + ".*";
+    }
 }
 
 std::string HlslOnOpenGL::Effect() const {

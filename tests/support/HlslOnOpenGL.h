@@ -26,7 +26,8 @@ public:
     HlslOnOpenGL(std::string_view hlsl, const std::vector<std::string>& macros, const char* vertexEntry,
                  const char* pixelEntry);
 
-    /// False, with the tools' messages in `Log`, when a stage did not compile.
+    /// False, with the tools' messages in `Log`, when a stage did not compile; the texts are then kept in
+    /// the test folder, and removed otherwise.
     bool Ok() const { return mOk; }
     const std::string& Log() const { return mLog; }
 
