@@ -15,6 +15,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -787,6 +788,11 @@ std::string ThroughSpirv(const std::string& hlsl) {
     EXPECT_TRUE(ok) << output << hlsl;
     std::ifstream in(stem + ".frag");
     std::string glsl((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (ok) {
+        for (const char* ending : {".hlsl", ".spv", ".frag"}) {
+            std::remove((stem + ending).c_str());
+        }
+    }
     // The effect declares the version and the output.
     glsl = std::regex_replace(glsl, std::regex("#version[^\n]*\n"), "");
     glsl = std::regex_replace(glsl, std::regex("layout\\(location = 0\\) out vec4 [A-Za-z_0-9]+;\n"), "");
