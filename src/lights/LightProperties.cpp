@@ -103,7 +103,7 @@ bool BasicLightProperties::Position(const vec3<float>& position, ALocale* locale
     }
     if (PhotometricLight* light = dynamic_cast<PhotometricLight*>(mAdditionalPropertyHolder)) {
         light->LightPosition(position, locale);
-        return true;
+        return Noted(true, LIGHT_VALUES);
     }
     mPosition.Local() = position;
     return false;
@@ -133,7 +133,7 @@ bool BasicLightProperties::Direction(const vec3<float>& direction) {
     }
     if (PhotometricLight* light = dynamic_cast<PhotometricLight*>(mAdditionalPropertyHolder)) {
         light->LightDirection(unit);
-        return true;
+        return Noted(true, LIGHT_VALUES);
     }
     return false;
 }

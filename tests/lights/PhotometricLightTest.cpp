@@ -110,6 +110,23 @@ TEST_F(PhotometricLights, AnInstancePassesPositionsOnToItsLight) {
     EXPECT_EQ(instance->LightProperties().AmbientColor(), vec3<float>(0, 0, 0));
 }
 
+// What the properties pass on to the light reaches the effects as the light's own values do: the instance is
+// stamped with the next scene, and only when something was written.
+TEST_F(PhotometricLights, APositionOrDirectionPassedOnStampsTheInstance) {
+    const AutoPtr light = new PhotometricLight(N("lamp"), nullptr, nullptr);
+    const AutoPtr instance = new PhotometricLightInstance(light);
+    const auto tag = [&] { return instance->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE); };
+    instance->StampChanges(1);
+    instance->StampChanges(2);
+    EXPECT_EQ(tag(), 1) << "nothing written";
+    instance->LightProperties().Position(vec3<float>(1, 2, 3), nullptr);
+    instance->StampChanges(3);
+    EXPECT_EQ(tag(), 3);
+    instance->LightProperties().Direction({0, 1, 0});
+    instance->StampChanges(4);
+    EXPECT_EQ(tag(), 4);
+}
+
 TEST_F(PhotometricLights, ALightsGraphIsNamedForItsModeAndShape) {
     Prototypes prototypes;
     const auto description = MakeFragment("LightDesc", {}, {"dummy"});

@@ -222,8 +222,9 @@ public:
     bool IsDegenerate() const;
 
     /// What the setters wrote since the last call, which forgets it: a `LIGHT_VALUES` bit for the light's
-    /// own values (the ambient colour among them) and a `SHADOW_VALUES` bit for the shadower's. Effects copy
-    /// a light's values only when its modified tag moves, so the light stamps itself with these.
+    /// own values (the ambient colour among them, and what they pass on to the holder) and a `SHADOW_VALUES`
+    /// bit for the shadower's. Effects copy a light's values only when its modified tag moves, so the light
+    /// stamps itself with these.
     std::uint32_t TakeChanges() { return std::exchange(mChanges, 0u); }
     static constexpr std::uint32_t LIGHT_VALUES = 1;
     static constexpr std::uint32_t SHADOW_VALUES = 2;
