@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <random>
 
 namespace Vyr::Test {
@@ -323,9 +324,13 @@ void ExpectAlikeInRunsAndAlone(const VertexFormat& format, const ADevMatrix& mat
     for (float& word : words) {
         word = coordinate(random);
     }
-    // A position that a projective matrix takes to w = 0, a position at w = 1, and a normal of no length.
-    std::ranges::copy(std::array{0.0f, 0.0f, 2.0f}, words.begin() + 6);
-    std::ranges::copy(std::array{0.0f, 0.0f, 0.0f}, words.begin() + 12);
+    // The first four positions a projective matrix takes to w = 1 or 0, and the next four to some other w,
+    // to 0, to NaN and to infinity, which an affine matrix takes to NaN; then a normal of no length.
+    for (const int vertex : {0, 1, 2, 3, 5}) {
+        std::ranges::copy(std::array{0.0f, 0.0f, vertex % 2 ? 2.0f : 0.0f}, words.begin() + 6 * vertex);
+    }
+    words[6 * 6] = std::numeric_limits<float>::quiet_NaN();
+    words[6 * 7 + 2] = std::numeric_limits<float>::infinity();
     std::ranges::copy(std::array{0.0f, 0.0f, 0.0f}, words.begin() + 21);
 
     std::vector<float> alone = words;
@@ -344,8 +349,8 @@ void ExpectAlikeInRunsAndAlone(const VertexFormat& format, const ADevMatrix& mat
 // Long runs are transformed several vertices at a time.
 TEST_F(VertexFields, TransformAlikeInRunsAndAlone) {
     const VertexFormat format(Bits::Position | Bits::Normal);
-    // Vertices of a projective matrix take both ways in one group of four; those of an affine one skip the
-    // division by w.
+    // A group of four whose w all stay skips the division by w; in another, the lanes that keep theirs
+    // and those divided must come out alike.
     for (const ADevMatrix& matrix :
          {ADevMatrix(0.6f, 0.8f, 0, 0.25f, -0.8f, 0.6f, 0, 0, 0, 0.3f, 1, -0.5f, 1, 2, 3, 1),
           ADevMatrix(0.6f, 0.8f, 0, 0, -0.8f, 0.6f, 0, 0, 0, 0.3f, 2, 0, 1, 2, 3, 1)}) {

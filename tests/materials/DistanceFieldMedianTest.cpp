@@ -129,13 +129,25 @@ private:
 };
 
 // Straight edges are measured in full only where they may be the nearest; the channels must be those that
-// measuring every edge gives, to the bit, ties included: the grid runs through corners and diagonals.
+// measuring every edge gives, to the bit, ties included: the grid runs through corners and diagonals. Each
+// channel of the plain measure has edges of its own, one copy per channel in the same order, so that no
+// two channels ever have the same nearest edge and each is corrected beyond its corners on its own.
 void ExpectSameAsMeasuringEveryEdge(const Shape& straight) {
     Shape opaque;
     for (const Contour& contour : straight.contours) {
         Contour& copy = opaque.AddContour();
         for (const EdgeHolder& edge : contour.edges) {
-            copy.AddEdge(EdgeHolder(new OpaqueSegment(static_cast<const LinearSegment&>(*edge))));
+            const auto& line = static_cast<const LinearSegment&>(*edge);
+            bool carries = false;
+            for (const EdgeColor channel : {EdgeColor::RED, EdgeColor::GREEN, EdgeColor::BLUE}) {
+                if (HasChannel(line.color, channel)) {
+                    copy.AddEdge(EdgeHolder(new OpaqueSegment(LinearSegment(line.p0, line.p1, channel))));
+                    carries = true;
+                }
+            }
+            if (!carries) {
+                copy.AddEdge(EdgeHolder(new OpaqueSegment(line)));
+            }
         }
     }
     opaque.windings = straight.windings;
@@ -184,6 +196,11 @@ TEST(DistanceFieldEvaluation, SkipsNoEdgeOfNoLength) {
     // The repeated corner gives an edge of no length, which is as near as its point.
     ExpectSameAsMeasuringEveryEdge({{{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}}});
     ExpectSameAsMeasuringEveryEdge({{{1, 1}, {1, 1}, {1, 1}}});
+}
+
+TEST(DistanceFieldEvaluation, ContoursWithoutEdgesChangeNothing) {
+    ExpectSameAsMeasuringEveryEdge(Shape());
+    ExpectSameAsMeasuringEveryEdge({{}, {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, {}});
 }
 
 Outline Star(int points, float outer, float inner) {
