@@ -16,8 +16,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace Vyr::Devices {
 

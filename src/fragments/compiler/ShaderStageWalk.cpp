@@ -17,13 +17,10 @@
 
 #include <string>
 #include <unordered_set>
-#include <vector>
 
 namespace Vyr::Devices {
 
 using namespace Generator;
-
-namespace {} // namespace
 
 bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, int stamp, SShaderDesc& desc) {
     ShadeFragment* fragment = ShadeOf(output);
