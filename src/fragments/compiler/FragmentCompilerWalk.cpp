@@ -35,12 +35,13 @@ std::string_view OutputBlockOf(const ASourceGenerator& generator, EShaderType st
 }
 
 /// The block that a stage reads the previous stage's values from, in GLSL above 2.9. The geometry stage
-/// reads vertex i of its primitive.
+/// reads vertex i of its primitive; the domain stage's block is an array of the patch's control points, and
+/// a value handed on unchanged is read from the first, as the stage compiler reads it.
 const char* InputPrefix(EShaderType stage) {
     switch (stage) {
         case EShaderType::Geometry: return "GEO_IN[i].";
         case EShaderType::Hull: return "HS_IN[gl_InvocationID].";
-        case EShaderType::Domain: return "DS_IN.";
+        case EShaderType::Domain: return "DS_IN[0].";
         default: return "";
     }
 }
@@ -339,7 +340,7 @@ bool FragmentCompiler::CompileUnconnected(OutParameter* out, ShadeFragment* frag
                 if (generator.Language() == VYR_NAME(L"GLSL")) {
                     desc.bodySource += desc.type == EShaderType::Geometry ? " GEO_IN[i]."
                                        : desc.type == EShaderType::Hull   ? " HS_IN[gl_InvocationID]."
-                                       : desc.type == EShaderType::Domain ? " DS_IN."
+                                       : desc.type == EShaderType::Domain ? " DS_IN[0]."
                                                                           : "";
                 } else if (UString* point = desc.type == EShaderType::Hull ? ControlPointIndex() : nullptr) {
                     // The hull reads the patch as an array: a value handed on is its own control point's.
