@@ -287,6 +287,36 @@ TEST_F(FragmentCompilerGL, EveryFailureLeavesAnErrorLine) {
     Messages();
 }
 
+// A stage takes as many textures as the device allows it; one more fails the compile with "too many
+// textures".
+TEST_F(FragmentCompilerGL, TakeTexturesUpToTheDevicesLimit) {
+    const int limit = mDevice->Caps()->MaxTextures(EShaderType::Pixel);
+    ASSERT_GT(limit, 1);
+    for (const int count : {limit, limit + 1}) {
+        SCOPED_TRACE(count);
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<ShadeFragment> reader = new ShadeFragment;
+        reader->Name(N("reader"));
+        reader->FragmentType(EFragmentType::Plumbing);
+        for (int k = 0; k < count; ++k) {
+            AddInput(*reader, "map" + std::to_string(k), EType::Texture2);
+        }
+        AddOutput(*reader, "out", EType::Float4);
+        graph->AddFragment(reader);
+        graph->SetRoot(reader->Output(0), true, false);
+        {
+            FragmentCompiler compiler(*mDevice);
+            EXPECT_EQ(
+                compiler.CompileShader(EShaderType::Pixel, true, InternA("textures"), reader->Output(0)),
+                count == limit);
+            const std::string errors(compiler.Errors(EShaderType::Pixel).View());
+            EXPECT_EQ(errors.find("too many textures") != std::string::npos, count > limit) << errors;
+        }
+        Messages();
+        Dismantle(*graph);
+    }
+}
+
 // The accessors answer per stage, join the errors in pipeline order for all types, and fall back to one
 // empty object with a report for a type that has no stage.
 TEST_F(FragmentCompilerGL, AnswerPerShaderType) {
