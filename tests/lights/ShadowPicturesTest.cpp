@@ -1,3 +1,4 @@
+#include "support/CameraDepth.h"
 #include "support/PictureTest.h"
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/fragments/GraphicScheme.h"
@@ -9,19 +10,6 @@ namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
-
-/// Writes the depth that the camera sees, as a depth target would hold it, into red.
-constexpr const char* kDepthMap = R"(
-    uniform mat4 ToClip : WorldViewProjection;
-    attribute vertexInS { vec3 position : POSITION; }
-    attribute varyings { vec4 unused; }
-    attribute fragOutS { vec4 ColorOut; }
-    GLSLShader VS { void main() { gl_Position = ToClip * vec4(position, 1); unused = gl_Position; } }
-    GLSLShader PS { void main() { ColorOut = vec4(gl_FragCoord.z, 0, 0, 1); } }
-    technique Main { pass P0 {
-        VertexShader (in vertexInS, out varyings) = VS;
-        PixelShader (in varyings, out fragOutS) = PS;
-    } })";
 
 /// Takes the colour of the scheme's first light where its shadow map sees this point, and black where the map
 /// holds something nearer to the light.
@@ -117,7 +105,7 @@ protected:
     }
 
     const AutoPtr<GraphicScheme> mScheme = new GraphicScheme;
-    const AutoPtr<EffectInstance> mDepthMapInstance = MakeInstance(kDepthMap);
+    const AutoPtr<EffectInstance> mDepthMapInstance = MakeInstance(kCameraDepth);
     const AutoPtr<EffectInstance> mReceiver = MakeInstance(kReceiver);
 };
 
