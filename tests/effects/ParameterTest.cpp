@@ -11,6 +11,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdint>
+#include <functional>
+
 namespace Vyr::Devices {
 namespace {
 
@@ -130,6 +133,58 @@ TEST(Parameter, CopiesAndAssignmentsKeepTheirOwnValues) {
     copy->Type(EType::Float2);
     EXPECT_EQ(copy->AsFloat2(), vec2<float>(0, 0));
     EXPECT_EQ(large->AsMatrix(), matrix);
+}
+
+void NoActivation(ADrawContext&, const AParameter*&, const ParameterValues*, int,
+                  IParameterActivationTarget*) {}
+
+// Values on either side of the size that a parameter keeps inside itself, the ones that need an alignment of
+// 8, and values that own or hold something. Assigning each to a copy of each must leave the copy with exactly
+// that value, the sources with theirs, and every held object released once.
+TEST(Parameter, AssignmentsBetweenValuesInsideAndBesideKeepEveryValue) {
+    const AutoPtr<TextureInstance> texture = new TextureInstance;
+    struct Sample {
+        EType type;
+        std::function<void(AParameter&)> set;
+        std::function<bool(const AParameter&)> holds;
+    };
+    const Sample samples[] = {
+        {EType::Bool, [](AParameter& p) { p.AsBool(true); }, [](const AParameter& p) { return p.AsBool(); }},
+        {EType::LongLong, [](AParameter& p) { p.AsLongLong(-(1ll << 40) - 3); },
+         [](const AParameter& p) { return p.AsLongLong() == -(1ll << 40) - 3; }},
+        {EType::Double2, [](AParameter& p) { p.AsDouble2(0.1, -2.5e300); },
+         [](const AParameter& p) { return p.AsDouble2() == vec2<double>(0.1, -2.5e300); }},
+        {EType::Box2, [](AParameter& p) { p.AsBox2(_Box2(1, 2, 3, 4)); },
+         [](const AParameter& p) { return p.AsBox2() == _Box2(1, 2, 3, 4); }},
+        {EType::Double3, [](AParameter& p) { p.AsDouble3(1.0, 2.0, 3.0); },
+         [](const AParameter& p) { return p.AsDouble3() == vec3<double>(1.0, 2.0, 3.0); }},
+        {EType::String, [](AParameter& p) { p.AsString(L"text"); },
+         [](const AParameter& p) { return p.AsString() && p.AsString()->View() == L"text"; }},
+        {EType::Texture2, [&](AParameter& p) { p.AsTexture(texture); },
+         [&](const AParameter& p) { return p.AsTexture() == texture.Get(); }},
+    };
+    std::vector<AutoPtr<AParameter>> sources;
+    for (const Sample& sample : samples) {
+        sources.push_back(NewParameter(sample.type));
+        sample.set(*sources.back());
+        sources.back()->ActivationFunction(NoActivation);
+    }
+    for (std::size_t to = 0; to < std::size(samples); ++to) {
+        for (std::size_t from = 0; from < std::size(samples); ++from) {
+            SCOPED_TRACE(testing::Message() << "from " << from << " to " << to);
+            const AutoPtr<AParameter> copy = CloneOf(*sources[from]);
+            *copy = *CloneOf(*sources[to]);
+            EXPECT_TRUE(samples[to].holds(*copy));
+            EXPECT_EQ(copy->ActivationFunction(), &NoActivation);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(copy->Storage()) % alignof(double), 0u);
+            copy->Type(samples[from].type);
+            EXPECT_FALSE(samples[from].holds(*copy));
+            EXPECT_TRUE(samples[from].holds(*sources[from]));
+        }
+    }
+    EXPECT_EQ(texture->RefCount(), 2);
+    sources.clear();
+    EXPECT_EQ(texture->RefCount(), 1);
 }
 
 TEST(Parameter, ChangingTheTypeReleasesTheValue) {
