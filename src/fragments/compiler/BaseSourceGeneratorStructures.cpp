@@ -85,19 +85,33 @@ void BaseSourceGenerator::MoveSystemValuesLast(AParameterSet& members) const {
     }
 }
 
-void BaseSourceGenerator::EmitNumberedSemantic(UString* semantic, int& texcoordCount, int& colorCount,
-                                               StringBuilderA& out) {
-    static constexpr std::string_view kTexcoords[kNumberedTexcoords] = {
-        "TEXCOORD0",  "TEXCOORD1",  "TEXCOORD2",  "TEXCOORD3",  "TEXCOORD4",  "TEXCOORD5",
-        "TEXCOORD6",  "TEXCOORD7",  "TEXCOORD8",  "TEXCOORD9",  "TEXCOORD10", "TEXCOORD11",
-        "TEXCOORD12", "TEXCOORD13", "TEXCOORD14", "TEXCOORD15",
-    };
-    static constexpr std::string_view kColors[] = {"COLOR0", "COLOR1"};
+namespace {
+
+constexpr std::string_view kTexcoords[kNumberedTexcoords] = {
+    "TEXCOORD0",  "TEXCOORD1",  "TEXCOORD2",  "TEXCOORD3",  "TEXCOORD4",  "TEXCOORD5",
+    "TEXCOORD6",  "TEXCOORD7",  "TEXCOORD8",  "TEXCOORD9",  "TEXCOORD10", "TEXCOORD11",
+    "TEXCOORD12", "TEXCOORD13", "TEXCOORD14", "TEXCOORD15",
+};
+constexpr std::string_view kColors[] = {"COLOR0", "COLOR1"};
+
+/// The numbered form of a semantic, or null when it is written as it is.
+const std::string_view* NumberedSemantic(UString* semantic, int& texcoordCount, int& colorCount) {
     if ((semantic == VYR_NAME(L"TEXTURE") || semantic == VYR_NAME(L"TEXCOORD")) &&
         texcoordCount < kNumberedTexcoords) {
-        out += kTexcoords[texcoordCount++];
-    } else if (semantic == VYR_NAME(L"COLOR") && colorCount < static_cast<int>(std::size(kColors))) {
-        out += kColors[colorCount++];
+        return &kTexcoords[texcoordCount++];
+    }
+    if (semantic == VYR_NAME(L"COLOR") && colorCount < static_cast<int>(std::size(kColors))) {
+        return &kColors[colorCount++];
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void BaseSourceGenerator::EmitNumberedSemantic(UString* semantic, int& texcoordCount, int& colorCount,
+                                               StringBuilderA& out) {
+    if (const std::string_view* numbered = NumberedSemantic(semantic, texcoordCount, colorCount)) {
+        out += *numbered;
     } else {
         AppendName(out, semantic);
     }
@@ -176,31 +190,37 @@ ShadeFragment* BaseSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
                                         clipped ? EFeatureLevel::Level4_0 : EFeatureLevel::Level2_0);
     }
 
+    // The lines go through `line`, which reaches `text` before each type that the virtual `EmitType`
+    // writes there.
+    PendingText line(text);
     const auto posSLine = [&] {
-        text.Add("    float4 ", "PosS", " : ", hlsl10 ? "SV_Position" : "VPOS", "; \r\n");
+        line << "    float4 PosS : " << (hlsl10 ? "SV_Position" : "VPOS") << "; \r\n";
     };
     int texcoords = 0;
     int colors = 0;
     // A system value keeps its semantic as it is, but for the face, which HLSL names its own way.
     const auto memberLine = [&](AParameter& member, bool numbered) {
-        text += "    ";
+        line << "    ";
+        line.Flush();
         EmitType(&member, text, errors);
-        AppendName(text, member.Name());
+        line.Name(member.Name());
         if (member.ArraySize() != 0) {
-            text.Add("[", member.ArraySize(), "]");
+            line << "[" << member.ArraySize() << "]";
         }
         if (withSemantics && member.Semantic()) {
             if (!numbered && IsHLSL() && member.Semantic() == VYR_NAME(L"SV_FACE")) {
                 member.Semantic(VYR_NAME(L"VFACE"));
             }
-            text += " : ";
-            if (numbered) {
-                EmitNumberedSemantic(member.Semantic(), texcoords, colors, text);
+            line << " : ";
+            const std::string_view* written =
+                numbered ? NumberedSemantic(member.Semantic(), texcoords, colors) : nullptr;
+            if (written) {
+                line << *written;
             } else {
-                AppendName(text, member.Semantic());
+                line.Name(member.Semantic());
             }
         }
-        text += "; \r\n";
+        line << "; \r\n";
     };
     bool posSNeeded = false;
     bool posSWritten = false;
@@ -240,9 +260,12 @@ ShadeFragment* BaseSourceGenerator::EmitStructure(SShaderDesc& desc, UStringA* s
         posSLine();
     }
     if (coverage) {
-        text.Add("    uint ", coverage, " : ", "SV_Coverage", "; \r\n");
+        line << "    uint ";
+        line.Name(coverage);
+        line << " : SV_Coverage; \r\n";
     }
-    text += "}; \r\n \r\n";
+    line << "}; \r\n \r\n";
+    line.Flush();
 
     if (fragment) {
         AddStructureImplementation(*fragment, structName, clipped ? SharedTexts::kPcClipOut : nullptr,

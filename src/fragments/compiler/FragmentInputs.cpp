@@ -126,6 +126,31 @@ int RowBySemantic(const AParameterSet& rows, UString* semantic) {
     return -1;
 }
 
+/// The row that a stage input names: the first one named by the input's name and the device's suffix, else
+/// the first one named by the input's name alone; -1 for none. One pass, which compares the joined name by
+/// its two parts, so that it is neither built nor interned.
+int RowForInput(const AParameterSet& rows, const UString* name, const UString* deviceSuffix) {
+    const std::wstring_view base = ViewOf(name);
+    const std::wstring_view suffix = ViewOf(deviceSuffix);
+    const std::size_t joinedLength = base.size() + suffix.size();
+    int plain = -1;
+    for (int i = 0; i < rows.Count(); ++i) {
+        const AParameter* row = rows[i];
+        const UString* rowName = row ? row->Name() : nullptr;
+        if (!rowName) {
+            continue;
+        }
+        const std::wstring_view text = rowName->View();
+        if (text.size() == joinedLength && text.starts_with(base) && text.ends_with(suffix)) {
+            return i;
+        }
+        if (plain < 0 && name && rowName == name) {
+            plain = i;
+        }
+    }
+    return plain;
+}
+
 EInputParseCode CodeOf(const AParameter& row) {
     return row.IsVaryingInput() ? EInputParseCode::EVaryingInput : EInputParseCode::EAutoInput;
 }
@@ -187,12 +212,7 @@ EInputParseCode FragmentInputs::ParseInput(EShaderType stage, AParameter* input,
         return EInputParseCode::EUnknownInput;
     }
     const AParameterSet& rows = table->rows;
-    std::wstring combined(ViewOf(input->Name()));
-    combined += ViewOf(deviceSuffix);
-    int found = RowByName(rows, Intern(combined));
-    if (found < 0) {
-        found = RowByName(rows, input->Name());
-    }
+    int found = RowForInput(rows, input->Name(), deviceSuffix);
     if (found >= 0) {
         const AParameter& row = *rows[found];
         input->IsVaryingInput(true);

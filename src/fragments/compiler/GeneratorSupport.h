@@ -7,6 +7,8 @@
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/objects/Text.h"
 
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #if defined(__SSE2__)
@@ -105,42 +107,141 @@ inline bool HasOwnSource(ABaseImplementation* implementation) {
     return source && source->Source(0) != nullptr;
 }
 
-/// Appends a name as UTF-8. Names are nearly always ASCII, which needs no conversion.
-inline void AppendName(StringBuilderA& out, const UString* name) {
-    constexpr std::size_t kShort = 128;
-    const std::wstring_view text = ViewOf(name);
-    char ascii[kShort];
-    if (text.size() <= kShort) {
-        // One pass without a branch per character: the bits of all of them tell at the end whether the copy
-        // holds.
-        std::uint32_t bits = 0;
-        std::size_t i = 0;
-#if defined(__SSE2__)
-        if constexpr (sizeof(wchar_t) == 4) {
-            // Eight characters at a time: packed to bytes, which are the characters when every one is ASCII.
-            __m128i all = _mm_setzero_si128();
-            for (; i + 8 <= text.size(); i += 8) {
-                const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-                const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 4));
-                all = _mm_or_si128(all, _mm_or_si128(low, high));
-                const __m128i shorts = _mm_packs_epi32(low, high);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(ascii + i), _mm_packus_epi16(shorts, shorts));
-            }
-            all = _mm_or_si128(all, _mm_srli_si128(all, 8));
-            all = _mm_or_si128(all, _mm_srli_si128(all, 4));
-            bits = static_cast<std::uint32_t>(_mm_cvtsi128_si32(all));
-        }
-#endif
-        for (; i < text.size(); ++i) {
-            bits |= static_cast<std::uint32_t>(text[i]);
-            ascii[i] = static_cast<char>(text[i]);
-        }
-        if (bits < 0x80) {
-            out += std::string_view(ascii, text.size());
-            return;
+/// Text put together on the stack and appended to a builder in one piece, where each piece would otherwise
+/// be a copy into the builder of its own. What is pending reaches the builder at `Flush` and at the end of
+/// the scope; flush before anything else writes to that builder.
+class PendingText {
+public:
+    explicit PendingText(StringBuilderA& out) : mOut(out) {}
+    PendingText(const PendingText&) = delete;
+    PendingText& operator=(const PendingText&) = delete;
+    ~PendingText() { Flush(); }
+
+    void Flush() {
+        if (mSize > 0) {
+            mOut += std::string_view(mBuffer, mSize);
+            mSize = 0;
         }
     }
-    out += name;
+
+    /// A literal, whose length the compiler knows.
+    template <std::size_t N>
+    PendingText& operator<<(const char (&literal)[N]) {
+        constexpr std::size_t length = N - 1;
+        static_assert(length <= kCapacity);
+        Room(length);
+        std::memcpy(mBuffer + mSize, literal, length);
+        mSize += length;
+        return *this;
+    }
+
+    PendingText& operator<<(std::string_view text) {
+        if (text.size() > kCapacity) {
+            Flush();
+            mOut += text;
+            return *this;
+        }
+        Room(text.size());
+        std::memcpy(mBuffer + mSize, text.data(), text.size());
+        mSize += text.size();
+        return *this;
+    }
+
+    PendingText& operator<<(int value) {
+        Room(kNumberRoom);
+        mSize = static_cast<std::size_t>(std::to_chars(mBuffer + mSize, mBuffer + kCapacity, value).ptr -
+                                         mBuffer);
+        return *this;
+    }
+
+    /// A name as UTF-8: copied here when it is ASCII and short, which names nearly always are, else
+    /// converted by the builder after what is pending.
+    PendingText& Name(const UString* name) {
+        const std::wstring_view text = ViewOf(name);
+        if (text.size() <= kShortName) {
+            Room(text.size());
+            if (CopyAscii(text, mBuffer + mSize)) {
+                mSize += text.size();
+                return *this;
+            }
+        }
+        Flush();
+        mOut += name;
+        return *this;
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 1024;
+    static constexpr std::size_t kShortName = 256;
+    static constexpr std::size_t kBlock = 8;
+    static constexpr std::size_t kNumberRoom = 16;
+
+    void Room(std::size_t length) {
+        if (mSize + length > kCapacity) {
+            Flush();
+        }
+    }
+
+    /// Narrows the characters into `to` and tells whether every one was ASCII, which makes the copy the
+    /// text.
+    static bool CopyAscii(std::wstring_view text, char* to) {
+        const std::size_t size = text.size();
+#if defined(__SSE2__)
+        if constexpr (sizeof(wchar_t) == 4) {
+            if (size >= 4) {
+                // Blocks of eight characters, or of four for a shorter text, the last one ending with the
+                // text: blocks overlap rather than leave a tail. Packed to bytes, they are the characters
+                // when every one is ASCII, which the bits of all of them tell at the end.
+                const wchar_t* from = text.data();
+                __m128i all = _mm_setzero_si128();
+                const auto eight = [&](std::size_t at) {
+                    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+                    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 4));
+                    all = _mm_or_si128(all, _mm_or_si128(low, high));
+                    const __m128i shorts = _mm_packs_epi32(low, high);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at), _mm_packus_epi16(shorts, shorts));
+                };
+                const auto four = [&](std::size_t at) {
+                    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+                    all = _mm_or_si128(all, chars);
+                    const __m128i shorts = _mm_packs_epi32(chars, chars);
+                    const auto bytes =
+                        static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts)));
+                    std::memcpy(to + at, &bytes, sizeof bytes);
+                };
+                if (size >= kBlock) {
+                    for (std::size_t at = 0; at + kBlock <= size; at += kBlock) {
+                        eight(at);
+                    }
+                    if (size % kBlock != 0) {
+                        eight(size - kBlock);
+                    }
+                } else {
+                    four(0);
+                    four(size - 4);
+                }
+                all = _mm_or_si128(all, _mm_srli_si128(all, 8));
+                all = _mm_or_si128(all, _mm_srli_si128(all, 4));
+                return static_cast<std::uint32_t>(_mm_cvtsi128_si32(all)) < 0x80;
+            }
+        }
+#endif
+        std::uint32_t bits = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            bits |= static_cast<std::uint32_t>(text[i]);
+            to[i] = static_cast<char>(text[i]);
+        }
+        return bits < 0x80;
+    }
+
+    StringBuilderA& mOut;
+    std::size_t mSize = 0;
+    char mBuffer[kCapacity];
+};
+
+/// Appends a name as UTF-8. Names are nearly always ASCII, which needs no conversion.
+inline void AppendName(StringBuilderA& out, const UString* name) {
+    PendingText(out).Name(name);
 }
 
 /// Shortest text that reads back as the same float, always with a point or an exponent, so that every

@@ -234,6 +234,42 @@ TEST_F(Generators, NumberSemanticsPerStructure) {
     EXPECT_EQ(errors.View(), "");
 }
 
+// Names are copied in blocks, and go to the builder apart when they are long or not ASCII.
+TEST_F(Generators, WriteMembersOfAnyNameAndArraySize) {
+    const std::string accented = "caf\xc3\xa9";
+    const std::vector<std::pair<std::string, int>> rows = {
+        {"a", 0},
+        {"abcd", 0},
+        {"abcdefg", 0},
+        {"abcdefgh", 12},
+        {"abcdefghijk", 0},
+        {accented, 0},
+        {std::string(255, 'm'), 0},
+        {std::string(256, 'n'), 1},
+        {std::string(257, 'o'), 0},
+        {std::string(3000, 'p') + accented, 2},
+        {"z", 0},
+    };
+    AParameterSet members;
+    std::string expected = "struct S \r\n{ \r\n";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [name, arraySize] = rows[i];
+        members.Add(new AParameter(N(name), Intern(L"TEXTURE"), EType::Float3, false, arraySize));
+        expected += "    float3 " + name + (arraySize ? "[" + std::to_string(arraySize) + "]" : "") +
+                    " : TEXCOORD" + std::to_string(i) + "; \r\n";
+    }
+    // A semantic that is written as it is, after the pending start of its line.
+    members.Add(new AParameter(N("last"), Intern(L"s\u00e9mantic"), EType::Float3, false));
+    expected += "    float3 last : s\xc3\xa9mantic; \r\n}; \r\n \r\n";
+    SShaderDesc desc(EShaderType::Vertex);
+    StringBuilderA text, errors;
+    text += "before\r\n";
+    HLSLGenerator(10.0f)->EmitStructure(desc, InternA("S"), members, true, false, false, false, false, text,
+                                        errors);
+    EXPECT_EQ(text.View(), "before\r\n" + expected);
+    EXPECT_EQ(errors.View(), "");
+}
+
 TEST_F(Generators, PlaceThePixelPositionAndTheCoverage) {
     const auto structure = [](EShaderType stage, float version, bool systemValuesLast, bool withFace) {
         AParameterSet members;
