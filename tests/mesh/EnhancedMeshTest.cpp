@@ -104,14 +104,14 @@ TEST_F(EnhancedMesh, StoresNoMeshWhoseBuffersCannotBeMade) {
 }
 
 TEST_F(EnhancedMesh, ReadsAcrossTheWindowsOfALargeFile) {
-    std::string text = std::string(50000, '#') + " vertex_data\n" + std::string(50000, ' ');
-    for (int i = 0; i < 5000; ++i) {
+    std::string text = std::string(600000, '#') + " vertex_data\n" + std::string(600000, ' ');
+    for (int i = 0; i < 50000; ++i) {
         text += "(" + std::to_string(i) + ".25, -1e0,2)\n";
     }
     Utilities::SEnhancedMeshFile file;
     ASSERT_TRUE(EnhancedMeshHelper::ReadEnhancedMeshFile(Write(text).c_str(), file));
-    ASSERT_EQ(file.positions.Count(), 5000);
-    for (int i = 0; i < 5000; ++i) {
+    ASSERT_EQ(file.positions.Count(), 50000);
+    for (int i = 0; i < 50000; ++i) {
         ASSERT_EQ(file.positions[i], Vector(static_cast<float>(i) + 0.25f, -1, 2));
     }
 }

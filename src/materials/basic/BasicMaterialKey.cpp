@@ -61,6 +61,14 @@ int KindIndex(ELightType type) {
     }
 }
 
+/// The lights that a variant shades with: a scene without any is lit by one directional light.
+std::array<unsigned, 3> Shaded(std::array<unsigned, 3> counts) {
+    if (counts == std::array<unsigned, 3>{0, 0, 0}) {
+        counts[0] = 1;
+    }
+    return counts;
+}
+
 void AddCountDefinition(MacroDefinitionList& definitions, Macro macro, unsigned count) {
     char digits[16];
     const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
@@ -203,10 +211,9 @@ bool BasicMaterialEffectInstance::LightPart(ADrawContext& context, bool extraLig
     Define(key, Macro::CLIPPING, HasEnabledClipPlane(&context));
     if (!manyLights) {
         state.lightSet = scheme.ActivateLightSet();
-        if (counts == LightCounts{0, 0, 0}) {
-            counts[0] = 1;
-        }
+        // The counts are kept as counted, so that a scene without lights finds its key again.
         state.lightCounts = counts;
+        counts = Shaded(counts);
         for (std::size_t kind = 0; kind < counts.size(); ++kind) {
             if (counts[kind] == 0) {
                 continue;
@@ -298,9 +305,10 @@ SpecializationKey BasicMaterialEffectInstance::ComputeSpecializationKey(
 
         LightPart(*context, extraLights, definitions, key);
         if (definitions && !key.Defines(Macro::MANY_LIGHT)) {
-            for (std::size_t kind = 0; kind < state.lightCounts.size(); ++kind) {
-                if (state.lightCounts[kind] != 0) {
-                    AddCountDefinition(*definitions, kLightKinds[kind].counted, state.lightCounts[kind]);
+            const LightCounts counts = Shaded(state.lightCounts);
+            for (std::size_t kind = 0; kind < counts.size(); ++kind) {
+                if (counts[kind] != 0) {
+                    AddCountDefinition(*definitions, kLightKinds[kind].counted, counts[kind]);
                 }
             }
         }

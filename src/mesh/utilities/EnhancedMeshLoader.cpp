@@ -61,11 +61,14 @@ AutoPtr<AVertexBuffer> MakeVertices(ACacheManager& caches, const SEnhancedMeshFi
         if (target.Count() < vertexCount) {
             return nullptr;
         }
+        // The file's values, then zeros for the vertices that it has none for.
         const std::ptrdiff_t words = source.field.SizeInWords();
-        for (int vertex = 0; vertex < vertexCount; ++vertex) {
-            for (int word = 0; word < words; ++word) {
-                (&target[vertex])[word] = vertex < source.count ? source.values[vertex * words + word] : 0.0f;
-            }
+        const int given = std::min(source.count, vertexCount);
+        for (int vertex = 0; vertex < given; ++vertex) {
+            std::copy_n(source.values + vertex * words, words, &target[vertex]);
+        }
+        for (int vertex = given; vertex < vertexCount; ++vertex) {
+            std::fill_n(&target[vertex], words, 0.0f);
         }
     }
     return vertices;

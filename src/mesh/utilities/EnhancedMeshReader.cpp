@@ -45,7 +45,10 @@ public:
     }
 
 private:
-    static constexpr std::ptrdiff_t kWindowSize = 16 * 1024;
+    // The window widens as the file goes on: a short file costs little memory, a long one few reads. At
+    // its widest it still stays in the cache.
+    static constexpr std::ptrdiff_t kFirstWindow = 16 * 1024;
+    static constexpr std::ptrdiff_t kWidestWindow = 256 * 1024;
     static constexpr std::ptrdiff_t kLongestNumber = 1024;
 
     /// Brings more text in behind what has not been read yet. False when there is none.
@@ -54,7 +57,8 @@ private:
             return false;
         }
         const std::ptrdiff_t kept = mEnd - mAt;
-        if (const std::ptrdiff_t needed = std::max(2 * kept, kWindowSize); needed > mCapacity) {
+        const std::ptrdiff_t wider = mCapacity == 0 ? kFirstWindow : std::min(2 * mCapacity, kWidestWindow);
+        if (const std::ptrdiff_t needed = std::max(2 * kept, wider); needed > mCapacity) {
             std::unique_ptr<char, VyrDeleter> larger(
                 VyrAllocateArray<char>(static_cast<std::size_t>(needed)));
             if (!larger) {

@@ -325,6 +325,20 @@ TEST_F(BasicMaterial, ATintChangeRecomputesTheMaterialAndKeepsTheLightsOfTheScen
     EXPECT_EQ(mMaterial->StoredKey(), stored);
 }
 
+TEST_F(BasicMaterial, ASceneWithoutLightsKeepsItsKeyUntilALightComes) {
+    EXPECT_EQ(Drawn(*mMaterial), "SPECULAR, LIGHT_DIRECTIONAL_SINGLE");
+    const auto drawAgain = [&] {
+        DrawManager::DrawEffectPasses(*mContext, *mMaterial, AutoPtr<SimpleMesh>(new SimpleMesh));
+        return mMaterial->StoredKey();
+    };
+    const SpecializationKey unlit = mMaterial->StoredKey();
+    EXPECT_EQ(drawAgain(), unlit);
+    // Lights that come within the same scene are counted all the same.
+    AddLights(ELightType::Point, 2);
+    EXPECT_NE(drawAgain(), unlit);
+    EXPECT_EQ(Drawn(*mMaterial), "SPECULAR, LIGHT_POINT_MULTIPLE");
+}
+
 TEST_F(BasicMaterial, LightSetsGiveEachShadowedLightAPassThatAdmitsItsKind) {
     const AutoPtr<IRenderEffect> effect = mMaterial->Effect();
     mScheme->UnlimitedLightEnable(true);
