@@ -5,6 +5,7 @@
 #include "fragments/library/EvaluationRows.h"
 #include "fragments/library/GlslLiterals.h"
 #include "support/FragmentSweep.h"
+#include "support/PixelProbe.h"
 #include "support/RunCommand.h"
 #include "support/Vectors.h"
 #include "vyr/fragments/BlendFragments.h"
@@ -761,20 +762,6 @@ std::string RowSelection(const std::vector<std::string>& values, const std::stri
     return text;
 }
 
-std::string GLSLEffectOf(const std::string& pixel) {
-    return "attribute vertexInS { vec3 position : POSITION; }\n"
-           "attribute varyings { vec4 unused; }\n"
-           "attribute fragOutS { vec4 ColorOut; }\n"
-           "GLSLShader VS { void main() { unused = vec4(0.0); gl_Position = vec4(position, 1.0); } }\n"
-           "GLSLShader PS {\n" +
-           pixel +
-           "}\n"
-           "technique Main { pass P0 {\n"
-           "    VertexShader (in vertexInS, out varyings) = VS;\n"
-           "    PixelShader (in varyings, out fragOutS) = PS;\n"
-           "} }\n";
-}
-
 /// The HLSL pixel stage as glslang compiles it and spirv-cross writes it back in GLSL, made a pixel stage
 /// of the device's effects.
 std::string ThroughSpirv(const std::string& hlsl) {
@@ -832,14 +819,14 @@ protected:
         if (!hlsl) {
             const std::string pixel = text.functions + "void main() {\n    int row = int(gl_FragCoord.x);\n" +
                                       RowSelection(values, "row", "ColorOut") + "}\n";
-            return Draw(GLSLEffectOf(pixel), std::ssize(c.rows));
+            return Draw(PixelProbeEffect(pixel), std::ssize(c.rows));
         }
         const std::string pixel = text.functions + rowFunctions +
                                   "float4 PS_Rows(float4 position : SV_Position) : SV_Target {\n"
                                   "    int row = int(position.x);\n"
                                   "    float4 color = float4(-5.0, -5.0, -5.0, -5.0);\n" +
                                   RowSelection(values, "row", "color") + "    return color;\n}\n";
-        return Draw(GLSLEffectOf(ThroughSpirv(pixel)), std::ssize(c.rows));
+        return Draw(PixelProbeEffect(ThroughSpirv(pixel)), std::ssize(c.rows));
     }
 
     void Check(const Case& c, const Image& pixels, const char* language) {
