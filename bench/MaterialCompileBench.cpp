@@ -28,6 +28,7 @@
 #include "vyr/system/caches/GeneratedEffectSource.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -87,33 +88,68 @@ GeneratedEffectSource Generate(AVirtualDevice& device, const LitMaterial& materi
     return generated;
 }
 
-/// Both sides of the compile row on one OpenGL device, kept from the first turn to the last.
+/// Where the driver keeps what it compiled: in its disk cache, which answers a text it has seen at once, or
+/// nowhere, so that each compile is done afresh.
+enum class EDriverCache { Kept, Off };
+
+/// Switches the driver's shader cache off while it lives. The driver reads the setting when its display is
+/// opened, so this comes before the device and goes after it.
+class DriverCacheSetting {
+public:
+    explicit DriverCacheSetting(EDriverCache cache) {
+        if (cache == EDriverCache::Off) {
+            const char* before = std::getenv(kName);
+            mBefore = before ? std::optional<std::string>(before) : std::nullopt;
+            mChanged = setenv(kName, "true", 1) == 0;
+        }
+    }
+
+    DriverCacheSetting(const DriverCacheSetting&) = delete;
+    DriverCacheSetting& operator=(const DriverCacheSetting&) = delete;
+
+    ~DriverCacheSetting() {
+        if (mChanged) {
+            mBefore ? setenv(kName, mBefore->c_str(), 1) : unsetenv(kName);
+        }
+    }
+
+private:
+    static constexpr const char* kName = "MESA_SHADER_CACHE_DISABLE";
+    std::optional<std::string> mBefore;
+    bool mChanged = false;
+};
+
+/// Both sides of a compile row on one OpenGL device, kept from the first turn to the last.
+template <EDriverCache kCache>
 struct CompileTurns {
     static std::optional<CompileTurns>& Shared() {
         static std::optional<CompileTurns> shared;
         return shared;
     }
 
+    static CompileTurns& Get() {
+        std::optional<CompileTurns>& turns = Shared();
+        if (!turns) {
+            turns.emplace();
+        }
+        return *turns;
+    }
+
     CompileTurns()
-        : system(DeviceNames::GLCore()),
+        : cache(kCache),
+          system(DeviceNames::GLCore()),
           material(system.Device(), 8),
           text(Generate(system.Device(), material).Source.View()) {}
 
+    const DriverCacheSetting cache;
     const RunningSystem system;
     const LitMaterial material;
     const std::string text;
 };
 
-CompileTurns& Turns() {
-    std::optional<CompileTurns>& turns = CompileTurns::Shared();
-    if (!turns) {
-        turns.emplace();
-    }
-    return *turns;
-}
-
+template <EDriverCache kCache>
 void GenerateLitMaterial(benchmark::State& state) {
-    const CompileTurns& turns = Turns();
+    const CompileTurns<kCache>& turns = CompileTurns<kCache>::Get();
     for (auto _ : state) {
         if (Generate(turns.system.Device(), turns.material).Source.IsEmpty()) {
             return state.SkipWithError("the material does not compile");
@@ -122,8 +158,9 @@ void GenerateLitMaterial(benchmark::State& state) {
 }
 
 /// The driver's compile and link of the text that the other side generates.
+template <EDriverCache kCache>
 void CompileGeneratedText(benchmark::State& state) {
-    const CompileTurns& turns = Turns();
+    const CompileTurns<kCache>& turns = CompileTurns<kCache>::Get();
     EffectCache& effects = turns.system.Device().Caches().Effects();
     const std::string& text = turns.text;
     for (auto _ : state) {
@@ -134,7 +171,7 @@ void CompileGeneratedText(benchmark::State& state) {
     }
     // The reference has the last turn.
     if (AlternatingRow::LastTurn(state)) {
-        CompileTurns::Shared().reset();
+        CompileTurns<kCache>::Shared().reset();
     }
 }
 
@@ -354,7 +391,11 @@ void DrawProgramWithBareOpenGL(benchmark::State& state) {
     }
 }
 
-const AlternatingRow kCompileMaterial("compile.material", 0.2, 20, GenerateLitMaterial, CompileGeneratedText);
+const AlternatingRow kCompileMaterial("compile.material", 0.2, 20, GenerateLitMaterial<EDriverCache::Kept>,
+                                      CompileGeneratedText<EDriverCache::Kept>);
+const AlternatingRow kCompileMaterialUncached("compile.material_uncached", 0.05, 20,
+                                              GenerateLitMaterial<EDriverCache::Off>,
+                                              CompileGeneratedText<EDriverCache::Off>);
 const AlternatingRow kMaterialOnOpenGL("draw.material_gl", 1.3, 5, DrawMaterialOnOpenGL,
                                        DrawProgramWithBareOpenGL);
 const Row kMaterialOnNull("draw.material_null", 1.5, DrawOnNull<true>, DrawOnNull<false>);
