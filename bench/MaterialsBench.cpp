@@ -39,10 +39,12 @@ void MultiChannelField(benchmark::State& state) {
     ColorEdges(shape, 3.0);
     std::vector<float> field(kSize * kSize * 3);
     for (auto _ : state) {
+        // As the tile textures do: what the evaluation needs of the shape is gathered once per field.
+        const ShapeEvaluator evaluator(shape);
         for (int j = 0; j < kSize; ++j) {
             for (int i = 0; i < kSize; ++i) {
                 auto& texel = *reinterpret_cast<float(*)[3]>(&field[(j * kSize + i) * 3]);
-                EvaluateMultiDistance(shape, texel, Texel(i, j));
+                evaluator.Evaluate(texel, Texel(i, j));
             }
         }
         benchmark::DoNotOptimize(field.data());

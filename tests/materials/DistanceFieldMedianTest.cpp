@@ -151,14 +151,22 @@ void ExpectSameAsMeasuringEveryEdge(const Shape& straight) {
         }
     }
     opaque.windings = straight.windings;
+    // A grid's evaluator, which gathers the edges once, must give the same bits on either shape.
+    const ShapeEvaluator gathered(straight), gatheredOpaque(opaque);
     for (int j = -24; j <= 48; ++j) {
         for (int i = -24; i <= 48; ++i) {
             const vec2<float> p(i / 8.0f, j / 8.0f);
-            float measured[3], expected[3];
+            float measured[3], expected[3], fromGrid[3], opaqueFromGrid[3];
             EvaluateMultiDistance(straight, measured, p);
             EvaluateMultiDistance(opaque, expected, p);
+            gathered.Evaluate(fromGrid, p);
+            gatheredOpaque.Evaluate(opaqueFromGrid, p);
             ASSERT_THAT(measured, ::testing::ElementsAreArray(expected))
                 << "at (" << p.x << ", " << p.y << ")";
+            ASSERT_THAT(fromGrid, ::testing::ElementsAreArray(expected))
+                << "gathered once, at (" << p.x << ", " << p.y << ")";
+            ASSERT_THAT(opaqueFromGrid, ::testing::ElementsAreArray(expected))
+                << "every edge gathered once, at (" << p.x << ", " << p.y << ")";
         }
     }
 }
@@ -223,6 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
         MedianCase{"LShape", {{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}}},
         MedianCase{"Hexagon", {RegularPolygon(6, 1)}}, MedianCase{"Star", {Star(5, 1, 0.4f)}},
         MedianCase{"SmoothPolygon", {RegularPolygon(64, 1)}},
+        // More edges than the filter keeps rows for: every edge is measured in full.
+        MedianCase{"ManySidedPolygon", {RegularPolygon(300, 1)}},
         MedianCase{"Frame", {{{0, 0}, {3, 0}, {3, 3}, {0, 3}}, Reversed({{1, 1}, {2, 1}, {2, 2}, {1, 2}})}},
         MedianCase{"TwoTiles", {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, RegularPolygon(5, 0.6f, {2.5f, 0.5f})}}),
     [](const auto& info) { return info.param.name; });

@@ -179,6 +179,25 @@ VYR_DEVICES_API void ColorEdges(Shape& shape, double angleThreshold);
 /// Writes the red, green and blue signed distances from `point` to `shape` into `out` and returns it. The
 /// shape's windings must have been computed.
 VYR_DEVICES_API float* EvaluateMultiDistance(const Shape& shape, float (&out)[3], const vec2<float>& point);
+/// `EvaluateMultiDistance` for the many points of a grid: what the evaluation reads of the shape's edges is
+/// gathered once, at construction, rather than at every point. Gives the same bits. The shape must stay
+/// as it is, and alive, while the evaluator is used; several threads may evaluate at once.
+class VYR_DEVICES_API ShapeEvaluator {
+public:
+    explicit ShapeEvaluator(const Shape& shape);
+    ShapeEvaluator(const ShapeEvaluator&) = delete;
+    ShapeEvaluator& operator=(const ShapeEvaluator&) = delete;
+    ~ShapeEvaluator();
+
+    /// As `EvaluateMultiDistance(shape, out, point)`.
+    float* Evaluate(float (&out)[3], const vec2<float>& point) const;
+
+private:
+    struct Rows;
+    const Shape& mShape;
+    std::unique_ptr<const Rows> mRows;
+};
+
 /// The unsigned distance from `point` to the edge's straight segment.
 VYR_DEVICES_API double PointSegmentDistance(vec2<float> point, const EdgeSegment& edge);
 /// The smallest distance between two edges of one contour that are not neighbours in the edge list and

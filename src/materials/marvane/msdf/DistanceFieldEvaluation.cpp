@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <typeinfo>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -117,19 +118,78 @@ double MedianOf(const ChannelsNearest& channels) {
                   channels.blue.minDistance.distance);
 }
 
+constexpr std::size_t kMaxEdges = 256;
+
+// What the filter reads of a contour's edges, a column per quantity so that the measure reads four edges'
+// values at once: each edge's start, its vector to its end and that vector's squared length, as the measure
+// of one edge computes them, and its channels; and which channels occur. `straight` is false, and the rest
+// unset, when an edge is not a `LinearSegment` or the contour has more than `kMaxEdges` edges.
+struct ContourRows {
+    bool straight = false;
+    bool uniform = false;
+    std::uint32_t anyChannels = 0, allChannels = 0;
+    std::size_t count = 0;
+    const float *x0 = nullptr, *y0 = nullptr, *abX = nullptr, *abY = nullptr, *length = nullptr;
+    const std::int32_t* channels = nullptr;
+};
+
+// The floats that `GatherRows` keeps per edge.
+constexpr std::size_t kColumns = 5;
+
+// Only the three channel bits of a colour count; the reach is kept per channel set.
+std::uint32_t ChannelsOf(const EdgeSegment& edge) {
+    return std::uint32_t(edge.color) & std::uint32_t(EdgeColor::WHITE);
+}
+
+const LinearSegment* AsLinear(const EdgeSegment& edge) {
+    // The one type object of the class is met first; a copy of it in another module still compares equal.
+    const bool linear = &typeid(edge) == &typeid(LinearSegment) || typeid(edge) == typeid(LinearSegment);
+    return linear ? static_cast<const LinearSegment*>(&edge) : nullptr;
+}
+
+// Fills the columns of `contour` into `columns`, which holds `kColumns` floats per edge, and `channels`, one
+// per edge.
+ContourRows GatherRows(const Contour& contour, float* columns, std::int32_t* channels) {
+    const auto& edges = contour.edges;
+    const std::size_t n = edges.size();
+    ContourRows rows;
+    if (n > kMaxEdges) {
+        return rows;
+    }
+    float *x0 = columns, *y0 = x0 + n, *abX = y0 + n, *abY = abX + n, *length = abY + n;
+    std::uint32_t any = 0, all = std::uint32_t(EdgeColor::WHITE);
+    for (std::size_t i = 0; i < n; ++i) {
+        const LinearSegment* segment = AsLinear(*edges[i]);
+        if (!segment) {
+            return rows;
+        }
+        const vec2<float> ab = segment->p1 - segment->p0;
+        x0[i] = segment->p0.x;
+        y0[i] = segment->p0.y;
+        abX[i] = ab.x;
+        abY[i] = ab.y;
+        length[i] = Dot(ab, ab);
+        const std::uint32_t color = ChannelsOf(*segment);
+        channels[i] = std::int32_t(color);
+        any |= color;
+        all &= color;
+    }
+    rows = {true, any == all, any, all, n, x0, y0, abX, abY, length, channels};
+    return rows;
+}
+
 // Which edges of a contour may be the nearest of a channel. A first pass measures the distance to every
 // straight edge cheaply, which bounds both what the full measure gives and each channel's nearest distance;
 // an edge farther than the limit of each of its channels cannot be chosen, nor tie, so measuring only the
 // others in order chooses what measuring all would.
 class EdgeFilter {
 public:
-    EdgeFilter(const Contour& contour, vec2<float> point) {
-        const auto& edges = contour.edges;
-        if (edges.size() > kMaxEdges || !Gather(edges)) {
+    EdgeFilter(const ContourRows& rows, vec2<float> point) : mRows(rows) {
+        if (!rows.straight) {
             return;
         }
         // An outline without corners has one colour throughout: its channels share one nearest distance.
-        const Nearest nearest = mUniform ? Measure<true>(point) : Measure<false>(point);
+        const Nearest nearest = rows.uniform ? Measure<true>(point) : Measure<false>(point);
         // Far more than the rounding of either way of measuring, which works in these magnitudes.
         const double slack = kRelativeSlack * double(nearest.scale) + kAbsoluteSlack;
         const std::array<double, 3> channelLimit{Limit(nearest.red, slack), Limit(nearest.green, slack),
@@ -138,7 +198,7 @@ public:
         double farthest = -1;
         for (std::size_t color = 0; color < kColors; ++color) {
             // Only colours made of channels that some edge carries, and that hold those that all carry.
-            if ((color & ~mAnyChannels) != 0 || (color & mAllChannels) != mAllChannels) {
+            if ((color & ~rows.anyChannels) != 0 || (color & rows.allChannels) != rows.allChannels) {
                 continue;
             }
             double limit = -1;
@@ -163,7 +223,7 @@ public:
     bool AllStraight() const { return mActive; }
 
     bool MayBeNearest(std::size_t i) const {
-        return !mActive || double(mSquared[i]) <= mReachSquared[mChannels[i]];
+        return !mActive || double(mSquared[i]) <= mReachSquared[mRows.channels[i]];
     }
 
     /// Calls `consider` with the index of every edge of the first `count` that may be nearest, in order.
@@ -193,7 +253,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMaxEdges = 256, kColors = 8;
+    static constexpr std::size_t kColors = 8;
     static constexpr float kNone = 3.4e38f;
     static constexpr double kRelativeSlack = 1e-5, kAbsoluteSlack = 1e-30;
 
@@ -202,39 +262,6 @@ private:
         float red = kNone, green = kNone, blue = kNone;
         float scale = 0;
     };
-
-    // Only the three channel bits of a colour count; the reach is kept per channel set.
-    static std::uint32_t ChannelsOf(const EdgeSegment& edge) {
-        return std::uint32_t(edge.color) & std::uint32_t(EdgeColor::WHITE);
-    }
-
-    static const LinearSegment* AsLinear(const EdgeSegment& edge) {
-        // The one type object of the class is met first; a copy of it in another module still compares equal.
-        const bool linear = &typeid(edge) == &typeid(LinearSegment) || typeid(edge) == typeid(LinearSegment);
-        return linear ? static_cast<const LinearSegment*>(&edge) : nullptr;
-    }
-
-    // Copies the ends and colours of the edges into rows of their own, which the measure reads four at a
-    // time, and notes which channels occur; false when an edge is not straight.
-    bool Gather(const std::vector<EdgeHolder>& edges) {
-        std::uint32_t any = 0, all = std::uint32_t(EdgeColor::WHITE);
-        for (std::size_t i = 0; i < edges.size(); ++i) {
-            const LinearSegment* segment = AsLinear(*edges[i]);
-            if (!segment) {
-                return false;
-            }
-            const std::uint32_t color = ChannelsOf(*segment);
-            StoreEnds(i, *segment);
-            mChannels[i] = std::int32_t(color);
-            any |= color;
-            all &= color;
-        }
-        mCount = edges.size();
-        mAnyChannels = any;
-        mAllChannels = all;
-        mUniform = any == all;
-        return true;
-    }
 
     // The squared distance from `point` to each edge, in a row, and the nearest of each channel. The lanes
     // of four edges at a time do exactly the operations of one edge alone, in the same order, so that both
@@ -248,15 +275,12 @@ private:
         const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), none = _mm_set1_ps(kNone);
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         __m128 red = none, green = none, blue = none, scale = zero;
-        for (; i + 4 <= mCount; i += 4) {
-            // One row per edge (p0.x, p0.y, p1.x, p1.y), turned into one vector per coordinate.
-            __m128 x0 = _mm_loadu_ps(mEnds[i].data()), y0 = _mm_loadu_ps(mEnds[i + 1].data()),
-                   x1 = _mm_loadu_ps(mEnds[i + 2].data()), y1 = _mm_loadu_ps(mEnds[i + 3].data());
-            _MM_TRANSPOSE4_PS(x0, y0, x1, y1);
-            const __m128 abX = _mm_sub_ps(x1, x0), abY = _mm_sub_ps(y1, y0);
+        for (; i + 4 <= mRows.count; i += 4) {
+            const __m128 x0 = _mm_loadu_ps(&mRows.x0[i]), y0 = _mm_loadu_ps(&mRows.y0[i]);
+            const __m128 abX = _mm_loadu_ps(&mRows.abX[i]), abY = _mm_loadu_ps(&mRows.abY[i]);
             const __m128 apX = _mm_sub_ps(pointX, x0), apY = _mm_sub_ps(pointY, y0);
             const __m128 along = _mm_add_ps(_mm_mul_ps(apX, abX), _mm_mul_ps(apY, abY));
-            const __m128 length = _mm_add_ps(_mm_mul_ps(abX, abX), _mm_mul_ps(abY, abY));
+            const __m128 length = _mm_loadu_ps(&mRows.length[i]);
             // The second operand is the result when the first is NaN.
             const __m128 t = _mm_min_ps(_mm_max_ps(_mm_div_ps(along, length), zero), one);
             const __m128 dX = _mm_sub_ps(apX, _mm_mul_ps(abX, t)), dY = _mm_sub_ps(apY, _mm_mul_ps(abY, t));
@@ -271,7 +295,7 @@ private:
             if constexpr (kUniform) {
                 red = _mm_min_ps(squared, red);
             } else {
-                const __m128i color = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&mChannels[i]));
+                const __m128i color = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&mRows.channels[i]));
                 red = _mm_min_ps(InChannel(color, 1, squared, none), red);
                 green = _mm_min_ps(InChannel(color, 2, squared, none), green);
                 blue = _mm_min_ps(InChannel(color, 4, squared, none), blue);
@@ -282,37 +306,28 @@ private:
         nearest.blue = Smallest(blue);
         nearest.scale = Largest(scale);
 #endif
-        for (; i < mCount; ++i) {
-            const vec2<float> p0{mEnds[i][0], mEnds[i][1]};
-            const vec2<float> ab = vec2<float>{mEnds[i][2], mEnds[i][3]} - p0, ap = point - p0;
-            const float t = ClampToUnit(Dot(ap, ab) / Dot(ab, ab));
+        for (; i < mRows.count; ++i) {
+            const vec2<float> p0{mRows.x0[i], mRows.y0[i]};
+            const vec2<float> ab{mRows.abX[i], mRows.abY[i]}, ap = point - p0;
+            const float t = ClampToUnit(Dot(ap, ab) / mRows.length[i]);
             const float squared = LengthSquared(ap - ab * t);
             mSquared[i] = squared;
             nearest.scale = std::max(nearest.scale,
                                      std::fabs(ap.x) + std::fabs(ap.y) + std::fabs(ab.x) + std::fabs(ab.y));
-            const auto color = kUniform ? 1u : std::uint32_t(mChannels[i]);
+            const auto color = kUniform ? 1u : std::uint32_t(mRows.channels[i]);
             nearest.red = std::min(nearest.red, color & 1 ? squared : kNone);
             nearest.green = std::min(nearest.green, color & 2 ? squared : kNone);
             nearest.blue = std::min(nearest.blue, color & 4 ? squared : kNone);
         }
         if constexpr (kUniform) {
             // Every edge carries the channels of the first, and the red minimum holds their nearest.
-            const auto color = mCount ? std::uint32_t(mChannels[0]) : 0u;
+            const auto color = mRows.count ? std::uint32_t(mRows.channels[0]) : 0u;
             const float all = nearest.red;
             nearest.red = color & 1 ? all : kNone;
             nearest.green = color & 2 ? all : kNone;
             nearest.blue = color & 4 ? all : kNone;
         }
         return nearest;
-    }
-
-    // In one store of the whole row where it can, which the measure's load of the row then takes as it is.
-    void StoreEnds(std::size_t i, const LinearSegment& segment) {
-#if defined(__SSE2__)
-        _mm_storeu_ps(mEnds[i].data(), _mm_setr_ps(segment.p0.x, segment.p0.y, segment.p1.x, segment.p1.y));
-#else
-        mEnds[i] = {segment.p0.x, segment.p0.y, segment.p1.x, segment.p1.y};
-#endif
     }
 
 #if defined(__SSE2__)
@@ -340,14 +355,10 @@ private:
         return nearestSquared == kNone ? kFar : std::sqrt(double(nearestSquared)) + slack;
     }
 
+    const ContourRows& mRows;
     bool mActive = false;
-    bool mUniform = false;
-    std::uint32_t mAnyChannels = 0, mAllChannels = 0;
-    std::size_t mCount = 0;
     float mFarthestSquared = 0;
-    std::array<std::array<float, 4>, kMaxEdges> mEnds; // p0.x, p0.y, p1.x, p1.y
     std::array<float, kMaxEdges> mSquared;
-    std::array<std::int32_t, kMaxEdges> mChannels;
     std::array<double, kColors> mReachSquared;
 };
 
@@ -409,7 +420,11 @@ void EdgeSegment::ToPseudoDistance(SignedDistance& distance, vec2<float> point, 
     }
 }
 
-float* EvaluateMultiDistance(const Shape& shape, float (&out)[3], const vec2<float>& point) {
+namespace {
+
+// The evaluation of `point` with the rows of contour i from `rowsOf(i)`.
+template <class RowsOf>
+float* Evaluate(const Shape& shape, float (&out)[3], const vec2<float>& point, RowsOf&& rowsOf) {
     const std::size_t contourCount = shape.contours.size();
     // A contour whose winding was never computed counts as one without area.
     const auto windingOf = [&](std::size_t i) { return i < shape.windings.size() ? shape.windings[i] : 0; };
@@ -423,7 +438,8 @@ float* EvaluateMultiDistance(const Shape& shape, float (&out)[3], const vec2<flo
 
     for (std::size_t i = 0; i < contourCount; ++i) {
         const auto& edges = shape.contours[i].edges;
-        const EdgeFilter filter(shape.contours[i], point);
+        const ContourRows& rows = rowsOf(i);
+        const EdgeFilter filter(rows, point);
         ChannelsNearest channels;
         if (filter.AllStraight()) {
             filter.ForEachCandidate(edges.size(), [&](std::size_t e) {
@@ -490,6 +506,53 @@ float* EvaluateMultiDistance(const Shape& shape, float (&out)[3], const vec2<flo
     out[1] = float(result.green);
     out[2] = float(result.blue);
     return out;
+}
+
+} // namespace
+
+float* EvaluateMultiDistance(const Shape& shape, float (&out)[3], const vec2<float>& point) {
+    // One point alone: each contour's columns are gathered into the same stack columns in turn.
+    std::array<float, kColumns * kMaxEdges> columns;
+    std::array<std::int32_t, kMaxEdges> channels;
+    ContourRows rows;
+    return Evaluate(shape, out, point, [&](std::size_t i) -> const ContourRows& {
+        rows = GatherRows(shape.contours[i], columns.data(), channels.data());
+        return rows;
+    });
+}
+
+struct ShapeEvaluator::Rows {
+    std::vector<ContourRows> contours;
+    std::vector<float> columns;
+    std::vector<std::int32_t> channels;
+};
+
+ShapeEvaluator::ShapeEvaluator(const Shape& shape) : mShape(shape) {
+    auto gathered = std::make_unique<Rows>();
+    Rows& rows = *gathered;
+    const auto edgesOf = [](const Contour& contour) { return std::min(contour.edges.size(), kMaxEdges); };
+    std::size_t count = 0;
+    for (const Contour& contour : shape.contours) {
+        count += edgesOf(contour);
+    }
+    rows.contours.resize(shape.contours.size());
+    rows.columns.resize(kColumns * count);
+    rows.channels.resize(count);
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < shape.contours.size(); ++i) {
+        rows.contours[i] = GatherRows(shape.contours[i], rows.columns.data() + kColumns * first,
+                                      rows.channels.data() + first);
+        first += edgesOf(shape.contours[i]);
+    }
+    mRows = std::move(gathered);
+}
+
+ShapeEvaluator::~ShapeEvaluator() = default;
+
+float* ShapeEvaluator::Evaluate(float (&out)[3], const vec2<float>& point) const {
+    const std::vector<ContourRows>& contours = mRows->contours;
+    return MSDF::Evaluate(mShape, out, point,
+                          [&](std::size_t i) -> const ContourRows& { return contours[i]; });
 }
 
 double PointSegmentDistance(vec2<float> point, const EdgeSegment& edge) {

@@ -191,10 +191,11 @@ AutoPtr<TextureInstance> TileTexturalizer::CreateShapeTexture(AVirtualDevice& de
     TexelImage image{TexelFormat(device), nx, ny};
     if (image.Usable()) {
         const float inset = insetSize;
+        const MSDF::ShapeEvaluator field(shape);
         tbb::parallel_for(0, ny, [&](int row) {
             for (int column = 0; column < nx; ++column) {
                 float distances[3];
-                MSDF::EvaluateMultiDistance(shape, distances, SamplePoint(tile, column, row, dx, dy));
+                field.Evaluate(distances, SamplePoint(tile, column, row, dx, dy));
                 std::array<std::uint8_t, 4> texel{};
                 for (int c = 0; c < 3; ++c) {
                     texel[c] = UnitByte((distances[c] + inset) * scale + 0.5f);
