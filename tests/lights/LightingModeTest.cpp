@@ -342,10 +342,11 @@ TEST_F(IESMode, ReportsWhyThereIsNoTexture) {
     EXPECT_FALSE(missing->GenerateTexture(mDevice));
     EXPECT_THAT(Messages(), ElementsAre("Load IES file fail."));
 
-    // Spans of a few millionths of a degree would ask for more samples than any texture holds.
-    IESFile tiny;
-    tiny.horizontal = {0, 2e-6};
-    const AutoPtr<IESLightingMode> crowded = new IESLightingMode(Write(tiny));
+    // More vertical angles than the device's widest texture has room for at twice their density.
+    IESFile dense;
+    const int widest = mDevice->Caps()->TextureSizeLimits(ETextureType::Texture2D).x;
+    dense.vertical = Angles(0, 90, 90.0 / (widest / 4 + 1));
+    const AutoPtr<IESLightingMode> crowded = new IESLightingMode(Write(dense));
     ASSERT_TRUE(crowded->Data());
     EXPECT_FALSE(crowded->GenerateTexture(mDevice));
     EXPECT_THAT(Messages(), ElementsAre("Generate IES web texture fail."));

@@ -59,9 +59,14 @@ class VYR_DEVICES_API FileStream {
 public:
     FileStream() = default;
 
-    /// Reads the whole file. False, keeping nothing, when it cannot be read, is empty or has 2 GiB or more.
+    /// Profiles are read whole, so their size is bounded: the largest measured ones are under 1 MB.
+    static constexpr std::int32_t kMaxFileSize = 16 << 20;
+
+    /// Reads the whole regular file. False, keeping nothing, when it cannot be read, is empty or is larger
+    /// than `kMaxFileSize` (16 MiB); a larger file is refused by its size before any of it is read.
     bool Open(UString* name);
-    /// Takes bytes as though they had been read from the file `name`.
+    /// Takes bytes as though they had been read from the file `name`; more than `kMaxFileSize` bytes are
+    /// refused like a larger file, keeping nothing.
     void Assign(UString* name, std::string bytes);
     /// Forgets the bytes and the name.
     void Close();
@@ -111,9 +116,15 @@ public:
     IESData& operator=(const IESData& other);
     ~IESData();
 
+    /// The header lines before the TILT line that a file may have; real profiles have a few dozen.
+    static constexpr int kMaxLabels = 1024;
+
     /// Reads a whole file from the start of the stream into an emptied data set. On failure warns "Error
-    /// Reading IES File!", keeps nothing and answers false. A tilt file named by the data is looked for
-    /// beside the stream's file and must stay inside its folder.
+    /// Reading IES File!", keeps nothing and answers false. Refused besides what the layout forbids: more
+    /// than `kMaxLabels` lines before the TILT line, and an angle or candela value beyond the range of
+    /// float. A tilt file named by the data is looked for beside the stream's file and must stay inside its
+    /// folder, also when a link in its name is followed. Besides its labels the data holds at most eight
+    /// bytes for each byte of the stream.
     bool Read(IESFiler::FileStream* stream);
 
     /// Frees every label and array and returns to an empty set.
@@ -167,11 +178,13 @@ public:
     void SetVertAngle(int index, double angle);
     void SetHorzAngle(int index, double angle);
     void SetCandelaValue(int vertical, int horizontal, double candela);
-    void EndPhotoData() { mFlags &= ~BuildingPhotoData; }
+    void EndPhotoData();
     ///@}
 
     /// \name Samplers
-    /// Angles in degrees; candela, never negative. 0 unless the data is valid with a positive maximum.
+    /// Angles in degrees; candela, finite, never negative and within the range of float. 0 unless the data
+    /// is valid with a positive maximum. An angle is found by bisection, which answers as a search from the
+    /// first angle would, also in a grid whose angles do not rise.
     ///@{
     double SampleDataAxisSymmetry(double vertical) const;
     double SampleDataSingleSymmetryTypeC(double vertical, double horizontal) const;
@@ -229,7 +242,9 @@ private:
 
     bool CanSample() const { return IsValid() && mMaxCandela > 0; }
     bool HasGrid() const;
-    static bool LookupAngle(const Doubles& angles, double angle, bool wrap, Lookup& out);
+    bool FindReaches();
+    static bool LookupAngle(const Doubles& angles, const Doubles& reach, double angle, bool wrap,
+                            Lookup& out);
     double Bicubic(const Lookup& vertical, const Lookup& horizontal, Symmetry symmetry) const;
     int RowOf(int start, int step, Symmetry symmetry) const;
 
@@ -259,6 +274,9 @@ private:
     Doubles mVerticalAngles;
     Doubles mHorizontalAngles;
     Doubles mCandela; ///< Value (h, v) at h * nv + v.
+    /// The largest angle up to each index: never falling, so that bisection finds an angle in any grid.
+    Doubles mVerticalReach;
+    Doubles mHorizontalReach;
     double mMaxCandela = 0;
 };
 

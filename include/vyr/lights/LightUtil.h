@@ -74,7 +74,8 @@ public:
     /// -1 when b exceeds a by more than `eps`, 1 when a exceeds b so, else 0.
     static int Compare(double a, double b, double eps);
 
-    /// The Catmull-Rom spline from p[1] (t = 0) to p[2] (t = 1).
+    /// The Catmull-Rom spline from p[1] (t = 0) to p[2] (t = 1). For finite points and t in [0, 1] it is
+    /// finite wherever the curve stays within the range of double, also for points near that limit.
     static double Catrom(const double p[4], double t);
 
     /// `m` is read row by row.

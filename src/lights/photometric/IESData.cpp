@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <limits>
 
 namespace Vyr::Devices {
 
@@ -17,6 +19,7 @@ namespace {
 constexpr const wchar_t* kReadError = L"Error Reading IES File!";
 constexpr std::string_view kTiltPrefix = "TILT=";
 constexpr double kTiltEndTolerance = 0.1;
+constexpr double kLargestValue = std::numeric_limits<float>::max();
 
 // Whether `count` numbers, each a character and a delimiter but the last, can still follow in the stream.
 bool RoomFor(const IESFiler::FileStream& stream, std::uint64_t count) {
@@ -33,8 +36,28 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-// The tilt file named in an IES file, in that file's folder. Empty for a name that is absolute or that
-// climbs out of the folder.
+// `path` with every link followed, when that lies inside `folder` with its links followed; else empty. A
+// name that stays inside the folder as written may still lead out of it through a link.
+std::wstring ResolvedInside(std::wstring_view folder, std::wstring_view path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path root = fs::canonical(fs::path(Objects::ToUtf8(folder)), error);
+    if (error) {
+        return {};
+    }
+    const fs::path target = fs::canonical(fs::path(Objects::ToUtf8(path)), error);
+    if (error) {
+        return {};
+    }
+    const auto [inRoot, inTarget] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+    if (inRoot != root.end() || inTarget == target.end()) {
+        return {};
+    }
+    return Objects::ToWide(target.native());
+}
+
+// The tilt file named in an IES file, in that file's folder, with its links followed. Empty for a name that
+// is absolute or that climbs out of the folder, as written or through a link.
 std::wstring TiltFilePath(UString* iesFile, std::string_view name) {
     if (name.empty() || name.front() == '/' || name.front() == '\\' || (name.size() >= 2 && name[1] == ':')) {
         return {};
@@ -55,9 +78,9 @@ std::wstring TiltFilePath(UString* iesFile, std::string_view name) {
     }
     const std::wstring_view iesPath = ViewOf(iesFile);
     const auto slash = iesPath.find_last_of(L"/\\");
-    std::wstring path(slash == std::wstring_view::npos ? std::wstring_view() : iesPath.substr(0, slash + 1));
-    path += Objects::ToWide(name);
-    return path;
+    const std::wstring folder(slash == std::wstring_view::npos ? std::wstring_view(L"./")
+                                                               : iesPath.substr(0, slash + 1));
+    return ResolvedInside(folder, folder + Objects::ToWide(name));
 }
 
 } // namespace
@@ -123,6 +146,8 @@ void IESData::Destroy() {
     mVerticalAngles.clear();
     mHorizontalAngles.clear();
     mCandela.clear();
+    mVerticalReach.clear();
+    mHorizontalReach.clear();
     mVerticalCount = 0;
     mHorizontalCount = 0;
 }
@@ -138,7 +163,8 @@ bool IESData::Copy(const IESData* source) {
         !copy.mTiltFactors.CopyFrom(source->mTiltFactors) ||
         !copy.mVerticalAngles.CopyFrom(source->mVerticalAngles) ||
         !copy.mHorizontalAngles.CopyFrom(source->mHorizontalAngles) ||
-        !copy.mCandela.CopyFrom(source->mCandela)) {
+        !copy.mCandela.CopyFrom(source->mCandela) || !copy.mVerticalReach.CopyFrom(source->mVerticalReach) ||
+        !copy.mHorizontalReach.CopyFrom(source->mHorizontalReach)) {
         Destroy();
         return false;
     }
@@ -149,6 +175,8 @@ bool IESData::Copy(const IESData* source) {
     mVerticalAngles.swap(copy.mVerticalAngles);
     mHorizontalAngles.swap(copy.mHorizontalAngles);
     mCandela.swap(copy.mCandela);
+    mVerticalReach.swap(copy.mVerticalReach);
+    mHorizontalReach.swap(copy.mHorizontalReach);
     // The builder's flags belong to the source's own Begin and End calls.
     mFlags = source->mFlags & Valid;
     mLampCount = source->mLampCount;
@@ -194,11 +222,16 @@ bool IESData::Read(IESFiler::FileStream* stream) {
 }
 
 bool IESData::ReadLabels(IESFiler::FileStream& stream, std::string& tiltLine) {
+    // Capped, because every line is a string of its own: a file of empty lines would otherwise take dozens
+    // of times its size.
     while (!stream.AtEnd()) {
         std::string line = stream.ReadLine();
         if (line.starts_with(kTiltPrefix)) {
             tiltLine = line.substr(kTiltPrefix.size());
             return true;
+        }
+        if (LabelCount() == kMaxLabels) {
+            return false;
         }
         mLabels.push_back(std::move(line));
     }
@@ -297,9 +330,10 @@ bool IESData::ReadPhotoArrays(IESFiler::FileStream& stream) {
         !mCandela.Assign(nv * nh, 0.0)) {
         return false;
     }
+    // The samples go to float texels: a value beyond float is refused rather than turned infinite.
     const auto readValue = [&](double& value) {
         stream.SkipSeparator();
-        return !stream.AtEnd() && stream.ReadDouble(value);
+        return !stream.AtEnd() && stream.ReadDouble(value) && std::abs(value) <= kLargestValue;
     };
     for (double& angle : mVerticalAngles) {
         if (!readValue(angle)) {
@@ -318,7 +352,7 @@ bool IESData::ReadPhotoArrays(IESFiler::FileStream& stream) {
         }
         mMaxCandela = std::max(mMaxCandela, candela);
     }
-    return true;
+    return FindReaches();
 }
 
 void IESData::GetLamps(int& count, double& lumens, double& multiplier) const {
@@ -497,11 +531,21 @@ bool IESData::BeginPhotoData(GonioType type, int verticalCount, int horizontalCo
     mVerticalAngles.swap(vertical);
     mHorizontalAngles.swap(horizontal);
     mCandela.swap(candela);
+    // Found again at the end, once the angles are set.
+    mVerticalReach.clear();
+    mHorizontalReach.clear();
     mGonioType = type;
     mVerticalCount = verticalCount;
     mHorizontalCount = horizontalCount;
     mFlags |= BuildingPhotoData;
     return true;
+}
+
+void IESData::EndPhotoData() {
+    if (mFlags & BuildingPhotoData) {
+        FindReaches();
+    }
+    mFlags &= ~BuildingPhotoData;
 }
 
 void IESData::SetVertAngle(int index, double angle) {

@@ -4,6 +4,8 @@
 #include "vyr/lights/LightUtil.h"
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 
 namespace Vyr::Devices {
 
@@ -11,8 +13,12 @@ namespace {
 
 constexpr double kEpsilon = 1e-6;
 
+// Never negative, and within the range of the float texels that hold the samples: interpolation overshoots
+// a grid of values near that limit. Not-a-number, which only comes of a grid that no photometer measured,
+// gives 0.
 double Clamped(double value) {
-    return std::max(value, 0.0);
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    return value > 0 ? std::min(value, kLargest) : 0;
 }
 
 bool Mirrored(Symmetry symmetry) {
@@ -25,18 +31,39 @@ bool IESData::HasGrid() const {
     return mVerticalCount >= 1 && mHorizontalCount >= 1 &&
            mVerticalAngles.size() == static_cast<std::size_t>(mVerticalCount) &&
            mHorizontalAngles.size() == static_cast<std::size_t>(mHorizontalCount) &&
-           mCandela.size() == static_cast<std::size_t>(mVerticalCount) * mHorizontalCount;
+           mCandela.size() == static_cast<std::size_t>(mVerticalCount) * mHorizontalCount &&
+           mVerticalReach.size() == mVerticalAngles.size() &&
+           mHorizontalReach.size() == mHorizontalAngles.size();
 }
 
-bool IESData::LookupAngle(const Doubles& angles, double angle, bool wrap, Lookup& out) {
+bool IESData::FindReaches() {
+    const auto find = [](const Doubles& angles, Doubles& reach) {
+        if (!reach.Assign(angles.size(), 0.0)) {
+            return false;
+        }
+        std::inclusive_scan(angles.begin(), angles.end(), reach.begin(),
+                            [](double a, double b) { return std::max(a, b); });
+        return true;
+    };
+    if (!find(mVerticalAngles, mVerticalReach) || !find(mHorizontalAngles, mHorizontalReach)) {
+        mVerticalReach.clear();
+        mHorizontalReach.clear();
+        return false;
+    }
+    return true;
+}
+
+bool IESData::LookupAngle(const Doubles& angles, const Doubles& reach, double angle, bool wrap, Lookup& out) {
     const int count = static_cast<int>(angles.size());
     if (angle > angles.back() + kEpsilon || angle < angles.front() - kEpsilon) {
         return false;
     }
-    int below = 0;
-    while (below < count && angles[below] < angle - kEpsilon) {
-        ++below;
-    }
+    // The leading angles below the threshold are those whose reach is below it: the first angle at or
+    // above it is the first reach at or above it, also where the angles do not rise.
+    const double threshold = angle - kEpsilon;
+    const int below = static_cast<int>(
+        std::partition_point(reach.begin(), reach.end(), [threshold](double r) { return r < threshold; }) -
+        reach.begin());
     out.index = below - 1;
     out.fraction = 0;
     if (out.index < 0) {
@@ -98,7 +125,7 @@ double IESData::Bicubic(const Lookup& vertical, const Lookup& horizontal, Symmet
 
 double IESData::SampleDataAxisSymmetry(double vertical) const {
     Lookup v;
-    if (!CanSample() || !HasGrid() || !LookupAngle(mVerticalAngles, vertical, false, v)) {
+    if (!CanSample() || !HasGrid() || !LookupAngle(mVerticalAngles, mVerticalReach, vertical, false, v)) {
         return 0;
     }
     double points[4];
@@ -110,8 +137,8 @@ double IESData::SampleDataAxisSymmetry(double vertical) const {
 
 double IESData::SampleDataNoSymmetry(double vertical, double horizontal) const {
     Lookup v, h;
-    if (!CanSample() || !HasGrid() || !LookupAngle(mVerticalAngles, vertical, false, v) ||
-        !LookupAngle(mHorizontalAngles, horizontal, true, h)) {
+    if (!CanSample() || !HasGrid() || !LookupAngle(mVerticalAngles, mVerticalReach, vertical, false, v) ||
+        !LookupAngle(mHorizontalAngles, mHorizontalReach, horizontal, true, h)) {
         return 0;
     }
     return Bicubic(v, h, Symmetry::NoSymmetry);
@@ -129,8 +156,8 @@ double IESData::SampleDataSingleSymmetryTypeC(double vertical, double horizontal
         horizontal = 2 * first - horizontal;
     }
     Lookup v, h;
-    if (!LookupAngle(mVerticalAngles, vertical, false, v) ||
-        !LookupAngle(mHorizontalAngles, horizontal, false, h)) {
+    if (!LookupAngle(mVerticalAngles, mVerticalReach, vertical, false, v) ||
+        !LookupAngle(mHorizontalAngles, mHorizontalReach, horizontal, false, h)) {
         return 0;
     }
     return Bicubic(v, h, Symmetry::SingleSymmetry);
@@ -155,8 +182,8 @@ double IESData::SampleDataSingleSymmetryTypeAB(double vertical, double horizonta
         }
     }
     Lookup v, h;
-    if (!LookupAngle(mVerticalAngles, vertical, false, v) ||
-        !LookupAngle(mHorizontalAngles, horizontal, false, h)) {
+    if (!LookupAngle(mVerticalAngles, mVerticalReach, vertical, false, v) ||
+        !LookupAngle(mHorizontalAngles, mHorizontalReach, horizontal, false, h)) {
         return 0;
     }
     return Bicubic(v, h, Symmetry::SingleSymmetry);
@@ -177,8 +204,8 @@ double IESData::SampleDataDoubleSymmetry(double vertical, double horizontal) con
         horizontal = 2 * first + 180 - horizontal;
     }
     Lookup v, h;
-    if (!LookupAngle(mVerticalAngles, vertical, false, v) ||
-        !LookupAngle(mHorizontalAngles, horizontal, false, h)) {
+    if (!LookupAngle(mVerticalAngles, mVerticalReach, vertical, false, v) ||
+        !LookupAngle(mHorizontalAngles, mHorizontalReach, horizontal, false, h)) {
         return 0;
     }
     return Bicubic(v, h, Symmetry::DoubleSymmetry);
@@ -189,11 +216,11 @@ double IESData::SampleData(double vertical, double horizontal, Symmetry symmetry
         return 0;
     }
     // Without tolerance: the base index is the last angle at or below the value.
-    const auto lookup = [](const Doubles& angles, double angle, bool wrap) {
+    const auto lookup = [](const Doubles& angles, const Doubles& reach, double angle, bool wrap) {
         Lookup out;
         const int count = static_cast<int>(angles.size());
         const int atOrBelow =
-            static_cast<int>(std::upper_bound(angles.begin(), angles.end(), angle) - angles.begin());
+            static_cast<int>(std::upper_bound(reach.begin(), reach.end(), angle) - reach.begin());
         out.index = std::max(atOrBelow - 1, 0);
         double width = 0;
         if (out.index + 1 < count) {
@@ -211,7 +238,7 @@ double IESData::SampleData(double vertical, double horizontal, Symmetry symmetry
     if (vertical > mVerticalAngles.back()) {
         return 0;
     }
-    const Lookup v = lookup(mVerticalAngles, vertical, false);
+    const Lookup v = lookup(mVerticalAngles, mVerticalReach, vertical, false);
     if (symmetry == Symmetry::AxisSymmetry) {
         return Bicubic(v, Lookup{}, Symmetry::AxisSymmetry);
     }
@@ -247,7 +274,8 @@ double IESData::SampleData(double vertical, double horizontal, Symmetry symmetry
             horizontal = 2 * first + 180 - horizontal;
         }
     }
-    const Lookup h = lookup(mHorizontalAngles, horizontal, symmetry == Symmetry::NoSymmetry);
+    const Lookup h =
+        lookup(mHorizontalAngles, mHorizontalReach, horizontal, symmetry == Symmetry::NoSymmetry);
     return Bicubic(v, h, symmetry);
 }
 

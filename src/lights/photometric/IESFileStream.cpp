@@ -13,8 +13,7 @@ namespace Vyr::Devices::IESFiler {
 
 namespace {
 
-// Sizes and positions are 32-bit, so a file must stay below 2 GiB.
-constexpr std::uint64_t kMaxFileSize = std::numeric_limits<std::int32_t>::max();
+constexpr std::uint64_t kMaxBytes = FileStream::kMaxFileSize;
 
 constexpr bool IsDelimiterCharacter(char c) {
     return c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == ',';
@@ -100,7 +99,7 @@ bool FileStream::Open(UString* name) {
     // A device or a pipe has no end to read to, and its size says nothing: only a regular file opens.
     OS::FileStatus status;
     if (!OS::wstat(name->View(), status) || !status.isRegularFile ||
-        static_cast<std::uint64_t>(status.size) > kMaxFileSize) {
+        static_cast<std::uint64_t>(status.size) > kMaxBytes) {
         return false;
     }
     const OS::File file = OS::ufopen(name->View(), "rb");
@@ -111,7 +110,7 @@ bool FileStream::Open(UString* name) {
     std::string bytes;
     char block[BUFSIZ];
     while (const std::size_t count = std::fread(block, 1, sizeof block, file.get())) {
-        if (count > kMaxFileSize - bytes.size()) {
+        if (count > kMaxBytes - bytes.size()) {
             return false;
         }
         bytes.append(block, count);
@@ -124,7 +123,7 @@ bool FileStream::Open(UString* name) {
 }
 
 void FileStream::Assign(UString* name, std::string bytes) {
-    if (bytes.size() > kMaxFileSize) {
+    if (bytes.size() > kMaxBytes) {
         Close();
         return;
     }

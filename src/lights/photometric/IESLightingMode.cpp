@@ -8,6 +8,7 @@
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/IESCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -16,6 +17,7 @@ namespace Vyr::Devices {
 namespace {
 
 constexpr double kEpsilon = 1e-6;
+constexpr double kQuarter = 90;
 
 bool Near(double a, double b) {
     return b - kEpsilon <= a && a <= b + kEpsilon;
@@ -203,10 +205,13 @@ bool IESLightingMode::WebTextureSize(int& width, int& height) const {
     mData->GetPhotoData(type, nv, nh);
     const double a0 = mData->GetVertAngle(0), a1 = mData->GetVertAngle(nv - 1);
     const double b0 = mData->GetHorzAngle(0), b1 = mData->GetHorzAngle(nh - 1);
-    // In double: a file of tiny spans asks for more samples than any texture holds.
-    const double w = nv == 1 ? 2.0 : 2 * std::trunc(180.0 * (nv - 1) / (a1 - a0)) + 1;
+    // Twice the grid's average density, over the whole circle. A span below a quarter circle counts as a
+    // quarter: every layout of the format spans at least that, and a sliver of a grid would have its fine
+    // spacing sampled all round the circle, which it does not cover, at a cost that grows with the spacing
+    // and not with the file. So the web has at most 4 (nv - 1) + 1 by 8 (nh - 1) + 1 samples.
+    const double w = nv == 1 ? 2.0 : 2 * std::trunc(180.0 * (nv - 1) / std::max(a1 - a0, kQuarter)) + 1;
     const int count = type == GonioType::TypeC && Near(b1, 360) ? nh - 1 : nh;
-    const double h = count < 2 ? 2.0 : 2 * std::trunc(360.0 * (count - 1) / (b1 - b0)) + 1;
+    const double h = count < 2 ? 2.0 : 2 * std::trunc(360.0 * (count - 1) / std::max(b1 - b0, kQuarter)) + 1;
     constexpr double kLargest = 1 << 30;
     if (!(w >= 2 && w <= kLargest && h >= 2 && h <= kLargest)) {
         return false;

@@ -106,11 +106,29 @@ int LightUtil::Compare(double a, double b, double eps) {
     return a > b + eps ? 1 : 0;
 }
 
-double LightUtil::Catrom(const double p[4], double t) {
+namespace {
+
+double CatromTerms(const double p[4], double t) {
     const double a = 0.5 * (p[3] - p[0]) + 1.5 * (p[1] - p[2]);
     const double b = p[0] - 2.5 * p[1] + 2 * p[2] - 0.5 * p[3];
     const double c = 0.5 * (p[2] - p[0]);
     return ((a * t + b) * t + c) * t + p[1];
+}
+
+} // namespace
+
+double LightUtil::Catrom(const double p[4], double t) {
+    const double value = CatromTerms(p, t);
+    if (std::isfinite(value) || !std::isfinite(t) ||
+        !std::all_of(p, p + 4, [](double point) { return std::isfinite(point); })) {
+        return value;
+    }
+    // Points near the limit of double overflow in the coefficients, though the curve between them may
+    // not. Scaling by a power of two is exact, so the curve is the same; what still overflows lies
+    // beyond double.
+    constexpr double kScale = 0x1p-64;
+    const double scaled[4] = {p[0] * kScale, p[1] * kScale, p[2] * kScale, p[3] * kScale};
+    return CatromTerms(scaled, t) / kScale;
 }
 
 void LightUtil::RGBtoXYZ(const vec3<float>& in, vec3<float>& out, const mat3<float>& m) {
