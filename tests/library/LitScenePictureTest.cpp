@@ -1,0 +1,183 @@
+// The lit scene of the demo, drawn here in float from the example's own source, and checked for what a
+// person looks for in it: a highlight on every ball, shadows whose edges fade over several pixels and that
+// the fill light keeps from black, and the downlight's pool.
+
+#define LIT_SCENE_WITHOUT_MAIN
+#include "lit_scene.cpp"
+#include "support/PictureTest.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+namespace Scene = Examples::LitScene;
+
+constexpr int kWidth = Scene::kWidth / 2;
+constexpr int kHeight = Scene::kHeight / 2;
+
+float Brightness(const Color& c) {
+    return c[0] + c[1] + c[2];
+}
+
+class LitScenePicture : public PictureTest {
+protected:
+    LitScenePicture() : PictureTest(kWidth, kHeight) {}
+
+    Image Picture(bool shadow, bool fill, bool downlight) {
+        Scene::Scene scene(*mDevice, downlight ? EXAMPLES_FOLDER L"/downlight.ies" : nullptr);
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
+        RenderInto({target}, mDepthTarget, [&] { scene.Draw(*mContext, shadow, fill); });
+        return ReadBack(target);
+    }
+
+    /// Where the scene's camera shows a point, in pixels of the picture.
+    static vec2<float> OnScreen(const vec3<float>& p) {
+        const vec3<float> forward = Normalize(Scene::kTarget - Scene::kEye);
+        const vec3<float> right = Normalize(Cross(vec3<float>(0, 1, 0), forward));
+        const vec3<float> up = Cross(forward, right);
+        const vec3<float> d = p - Scene::kEye;
+        const float t = std::tan(Scene::kFov / 2), aspect = float(kWidth) / kHeight;
+        const float depth = Dot(d, forward);
+        const float nx = Dot(d, right) / depth / (t * aspect), ny = Dot(d, up) / depth / t;
+        return {(nx + 1) * kWidth / 2, (1 - ny) * kHeight / 2};
+    }
+
+    /// The pixels well inside the disc that a ball covers.
+    static std::vector<vec2<int>> BallPixels(int ball) {
+        const vec3<float> centre = Scene::BallCentre(ball);
+        const vec2<float> middle = OnScreen(centre);
+        const float radius = std::abs(OnScreen(centre + vec3<float>(Scene::kBallRadius, 0, 0)).x - middle.x);
+        std::vector<vec2<int>> pixels;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                if (std::hypot(x + 0.5f - middle.x, y + 0.5f - middle.y) < 0.85f * radius) {
+                    pixels.push_back({x, y});
+                }
+            }
+        }
+        return pixels;
+    }
+
+    /// Where the camera's ray through a pixel's centre meets the floor.
+    static vec3<float> OnFloor(int x, int y) {
+        const vec3<float> forward = Normalize(Scene::kTarget - Scene::kEye);
+        const vec3<float> right = Normalize(Cross(vec3<float>(0, 1, 0), forward));
+        const vec3<float> up = Cross(forward, right);
+        const float t = std::tan(Scene::kFov / 2), aspect = float(kWidth) / kHeight;
+        const float nx = -1 + (2 * x + 1.0f) / kWidth, ny = 1 - (2 * y + 1.0f) / kHeight;
+        const vec3<float> ray = forward + right * (nx * t * aspect) + up * (ny * t);
+        return Scene::kEye + ray * (-Scene::kEye.y / ray.y);
+    }
+
+    /// How far the segment from a point to the key light passes outside the nearest ball: below 0 it meets
+    /// one.
+    static float Clearance(const vec3<float>& p) {
+        const vec3<float> light = Scene::KeyLight().position;
+        float nearest = 1e9f;
+        for (int ball = 0; ball < Scene::kBalls; ++ball) {
+            const vec3<float> c = Scene::BallCentre(ball), along = light - p;
+            const float s = std::clamp(Dot(c - p, along) / Dot(along, along), 0.0f, 1.0f);
+            nearest = std::min(nearest, Length(p + along * s - c) - Scene::kBallRadius);
+        }
+        return nearest;
+    }
+
+    /// Whether a pixel shows the floor, away from the balls' outlines.
+    static bool ShowsFloor(int x, int y) {
+        if (y < 4 || y >= kHeight - 1 || x < 1 || x >= kWidth - 1) {
+            return false;
+        }
+        const vec3<float> p = OnFloor(x, y);
+        if (std::abs(p.x) > Scene::kFloorHalf.x - 0.1f || std::abs(p.z) > Scene::kFloorHalf.y - 0.1f) {
+            return false;
+        }
+        for (int ball = 0; ball < Scene::kBalls; ++ball) {
+            const vec3<float> centre = Scene::BallCentre(ball);
+            const vec2<float> middle = OnScreen(centre);
+            const float radius =
+                std::abs(OnScreen(centre + vec3<float>(Scene::kBallRadius, 0, 0)).x - middle.x);
+            if (std::hypot(x + 0.5f - middle.x, y + 0.5f - middle.y) < 1.15f * radius + 2) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(LitScenePicture, EveryBallShowsAHighlight) {
+    const Image picture = Picture(true, true, true);
+    for (int ball = 0; ball < Scene::kBalls; ++ball) {
+        SCOPED_TRACE(Scene::kBallNames[ball]);
+        std::vector<float> values;
+        for (const vec2<int>& p : BallPixels(ball)) {
+            values.push_back(Brightness(picture.At(p.x, p.y)));
+        }
+        ASSERT_GT(values.size(), 500u);
+        std::sort(values.begin(), values.end());
+        const float median = values[values.size() / 2], brightest = values.back();
+        EXPECT_GT(brightest, 2 * median + 0.3f) << "median " << median;
+    }
+}
+
+// Over the unshadowed picture the wood's grain cancels: the shadowed picture's share of it is what the
+// shadow leaves of the light. The shadows lie where the ray from the floor to the key light meets a ball;
+// with the fill light they keep some light, and across their edges the share fades over several pixels.
+TEST_F(LitScenePicture, TheShadowsFallBehindTheBallsWithSoftEdgesAndNotBlack) {
+    const Image filled = Picture(true, true, false);
+    const Image filledLit = Picture(false, true, false);
+    constexpr float kMargin = 0.08f; // the filter's reach on the floor, and more
+    int inShadow = 0, inLight = 0, darkened = 0, black = 0, runs = 0, fading = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        int run = 0;
+        for (int x = 0; x < kWidth; ++x) {
+            if (!ShowsFloor(x, y)) {
+                run = 0;
+                continue;
+            }
+            const float share = Brightness(filled.At(x, y)) / std::max(Brightness(filledLit.At(x, y)), 1e-4f);
+            const float clearance = Clearance(OnFloor(x, y));
+            if (clearance < -kMargin) {
+                ++inShadow;
+                darkened += share < 0.9f;
+                black += Brightness(filled.At(x, y)) < 0.01f;
+            } else if (clearance > kMargin) {
+                ++inLight;
+                darkened += share < 0.9f;
+            }
+            // The edge's pixels, in runs along the row.
+            if (share > 0.3f && share < 0.9f) {
+                ++run;
+            } else if (run > 0) {
+                ++runs;
+                fading += run;
+                run = 0;
+            }
+        }
+    }
+    EXPECT_GT(inShadow, 300);
+    EXPECT_GT(inLight, 5000);
+    EXPECT_GT(darkened, inShadow / 2);
+    EXPECT_EQ(black, 0);
+    ASSERT_GT(runs, 20);
+    EXPECT_GE(float(fading) / runs, 2.0f) << "the edge spans several pixels";
+}
+
+TEST_F(LitScenePicture, TheDownlightThrowsAPoolBelowItself) {
+    const Image with = Picture(true, true, true);
+    const Image without = Picture(true, true, false);
+    const vec3<float> below(Scene::kDownlightAt.x, 0, Scene::kDownlightAt.z);
+    const vec2<float> middle = OnScreen(below);
+    // Some forty degrees aside, the narrow beam gives far less.
+    const vec2<float> aside = OnScreen(below + vec3<float>(-1.2f, 0, 0));
+    const auto gain = [&](const vec2<float>& at) {
+        return Brightness(with.At(int(at.x), int(at.y))) - Brightness(without.At(int(at.x), int(at.y)));
+    };
+    EXPECT_GT(gain(middle), 0.3f);
+    EXPECT_LT(gain(aside), 0.25f * gain(middle));
+}
+
+} // namespace
+} // namespace Vyr::Test
