@@ -1,7 +1,8 @@
 // Five balls on a wooden floor, one for each way of shading a surface: a basic material, an advanced one,
-// and three metals, polished, rough and brushed. A spot light from behind casts their shadows towards the
-// camera, softened by the library's filter; a dim light from the front fills the shadows in, and a downlight
-// whose IES profile narrows its beam throws a warm pool on the floor at the front right.
+// and three metals, polished, rough and brushed, on Marvane's procedural wood. A spot light from behind at
+// the left casts their shadows across the floor, softened by the library's filter; a dim light from the
+// camera's side fills the shadows in, and a downlight whose IES profile narrows its beam throws a warm pool
+// on the floor at the front right.
 //
 // The file reads from the top down: the lights, the shadow, the materials, and the scene that draws them.
 
@@ -11,6 +12,7 @@
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/effects/builtin/DepthMapEffect.h"
+#include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightingMode.h"
@@ -21,6 +23,7 @@
 #include "vyr/materials/MarvaneWoodMaterial.h"
 #include "vyr/materials/MaterialSources.h"
 #include "vyr/objects/UString.h"
+#include "vyr/states/StateCaches.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/textures/Target.h"
@@ -72,7 +75,7 @@ inline BasicLightValues KeyLight() {
     BasicLightValues spot;
     spot.type = ELightType::Spot;
     spot.castsShadow = true;
-    spot.color = spot.specularColor = {1, 0.94f, 0.82f};
+    spot.color = spot.specularColor = {2.0f, 1.85f, 1.6f};
     spot.ambientColor = {0, 0, 0};
     spot.position = {-3.0f, 2.5f, 1.1f};
     spot.direction = Normalize(vec3<float>(0.4f, 0, -0.3f) - spot.position);
@@ -84,7 +87,7 @@ inline BasicLightValues KeyLight() {
 inline BasicLightValues FillLight() {
     BasicLightValues fill;
     fill.type = ELightType::Directional;
-    fill.color = fill.specularColor = {0.2f, 0.22f, 0.27f};
+    fill.color = fill.specularColor = {0.45f, 0.5f, 0.6f};
     fill.ambientColor = {0, 0, 0};
     fill.direction = Normalize(vec3<float>(-0.4f, -0.6f, 1));
     return fill;
@@ -111,7 +114,7 @@ inline AutoPtr<PhotometricLight> Downlight(AVirtualDevice& device, const wchar_t
 
 /// The shadow map's texels on a side. Each texel covers a few pixels of the floor, and the filter blends
 /// four of them, so that the shadow's edge fades over a few pixels instead of stepping.
-constexpr int kMapSize = 384;
+constexpr int kMapSize = 256;
 
 /// Draws the depth that the key light sees of the balls into a map with the stock depth-map effect, and
 /// gives the light the map and the transform from the world to the light's clip space.
@@ -141,7 +144,9 @@ inline void DrawShadowMap(ADrawContext& context, BasicLightValues& light, Effect
     }
     Sys::Drawing().FlushConsolidated(context);
 
+    // The filter compares each texel with the point's depth: read texels as they are, not blended.
     light.shadowMap = new TextureInstance(map);
+    light.shadowMap->SamplerState(device.Caches().SamplerStates().Acquire(Intern(L"PointClamp")));
     light.shadowMapTransform = (*camera->ViewMatrix() * *camera->ProjectionMatrix()).ToMat4();
     light.shadowMapViewTransform = camera->ViewMatrix()->ToMat4();
 
@@ -151,13 +156,13 @@ inline void DrawShadowMap(ADrawContext& context, BasicLightValues& light, Effect
 
 // ---- The materials -------------------------------------------------------------------------------------
 
-/// What the surroundings give a material that takes them: a dim grey from everywhere, so that a metal
-/// mirrors something besides the lights.
-inline void DimSurroundings(EffectInstance& look) {
+/// What the surroundings give a material that takes them: a grey of `level` from everywhere, so that a
+/// metal mirrors something besides the lights.
+inline void Surroundings(EffectInstance& look, float level) {
     for (const wchar_t* name : {L"IrradianceEnv", L"SpecularEnv", L"SpecularEnv1"}) {
         const int index = look.Values().Parameters().IndexOfName(Intern(name));
         if (index >= 0) {
-            look.Values().Value(index, vec3<float>(0.25f, 0.25f, 0.27f));
+            look.Values().Value(index, vec3<float>(level, level, 1.05f * level));
         }
     }
 }
@@ -180,7 +185,7 @@ inline AutoPtr<EffectInstance> GlossyBlue(AVirtualDevice& device) {
     material.SpecularLevel(FloatSource(0.8f));
     material.SpecularGlossiness(FloatSource(0.75f));
     AutoPtr<EffectInstance> look = material.ToEffectInstance(device);
-    DimSurroundings(*look);
+    Surroundings(*look, 0.1f);
     return look;
 }
 
@@ -194,7 +199,7 @@ inline AutoPtr<EffectInstance> Metal(AVirtualDevice& device, const vec3<float>& 
     material.SurfaceRoughness(FloatSource(roughness));
     material.SurfaceAnisotropy(FloatSource(anisotropy));
     AutoPtr<EffectInstance> look = material.ToEffectInstance(device);
-    DimSurroundings(*look);
+    Surroundings(*look, 0.3f);
     return look;
 }
 
@@ -202,8 +207,10 @@ inline AutoPtr<EffectInstance> Metal(AVirtualDevice& device, const vec3<float>& 
 inline AutoPtr<EffectInstance> Wood(AVirtualDevice& device) {
     MarvaneWoodMaterial material;
     material.RingThickness(0.06f);
+    material.EarlywoodColor({0.8f, 0.52f, 0.26f}); // a light oak; the latewood is darker
     AutoPtr<EffectInstance> look = material.ToEffectInstance(device);
-    DimSurroundings(*look);
+    // The floor takes nothing from its surroundings: the lights alone show its shadows.
+    Surroundings(*look, 0);
     return look;
 }
 
@@ -242,8 +249,13 @@ public:
         if (shadow) {
             DrawShadowMap(context, key, mDepthMap, mCasters);
         }
+        const AutoPtr<LightInstance> keyLight = new LightInstance(key);
+        if (shadow) {
+            // The filter steps from texel to texel of the map, and must know how many there are.
+            keyLight->Shadower()->ShaderFragment()->Input(Intern(L"shadowMapSize"))->AsInt(kMapSize);
+        }
         // The first light of the scheme is the one whose shadow the basic material takes.
-        scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(key)));
+        scheme->AddInstance(keyLight);
         scheme->ReceiveShadow(shadow);
         if (fill) {
             scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(FillLight())));
@@ -258,6 +270,10 @@ public:
             new ARenderCamera(new SharedMatrix(View()), new SharedMatrix(Projection()));
         camera->Activate(context);
         mFloor->Draw(context, true);
+        Sys::Drawing().FlushConsolidated(context);
+        // The balls take no shadows: their own shading darkens their far sides smoothly, where a map's texels
+        // would draw a saw-toothed edge along the line between light and dark.
+        scheme->ReceiveShadow(false);
         for (const AutoPtr<RenderItem>& ball : mBalls) {
             ball->Draw(context, true);
         }

@@ -15,8 +15,8 @@ namespace {
 using namespace Devices;
 namespace Scene = Examples::LitScene;
 
-constexpr int kWidth = Scene::kWidth / 2;
-constexpr int kHeight = Scene::kHeight / 2;
+constexpr int kWidth = Scene::kWidth;
+constexpr int kHeight = Scene::kHeight;
 
 float Brightness(const Color& c) {
     return c[0] + c[1] + c[2];
@@ -107,62 +107,103 @@ protected:
     }
 };
 
+// As the screen shows it: each channel clamped to 1.
+float Shown(const Color& c) {
+    return std::min(c[0], 1.0f) + std::min(c[1], 1.0f) + std::min(c[2], 1.0f);
+}
+
+// A highlight is a bright patch: the ball's brightest pixel, as shown, stands well above the pixels a third
+// of the ball's radius and more away from it.
 TEST_F(LitScenePicture, EveryBallShowsAHighlight) {
     const Image picture = Picture(true, true, true);
     for (int ball = 0; ball < Scene::kBalls; ++ball) {
         SCOPED_TRACE(Scene::kBallNames[ball]);
-        std::vector<float> values;
-        for (const vec2<int>& p : BallPixels(ball)) {
-            values.push_back(Brightness(picture.At(p.x, p.y)));
+        const std::vector<vec2<int>> pixels = BallPixels(ball);
+        ASSERT_GT(pixels.size(), 2000u);
+        vec2<int> brightest = pixels[0];
+        for (const vec2<int>& p : pixels) {
+            if (Shown(picture.At(p.x, p.y)) > Shown(picture.At(brightest.x, brightest.y))) {
+                brightest = p;
+            }
         }
-        ASSERT_GT(values.size(), 500u);
-        std::sort(values.begin(), values.end());
-        const float median = values[values.size() / 2], brightest = values.back();
-        EXPECT_GT(brightest, 2 * median + 0.3f) << "median " << median;
+        const vec3<float> centre = Scene::BallCentre(ball);
+        const float radius =
+            std::abs(OnScreen(centre + vec3<float>(Scene::kBallRadius, 0, 0)).x - OnScreen(centre).x);
+        float around = 0;
+        int count = 0;
+        for (const vec2<int>& p : pixels) {
+            const float d = std::hypot(float(p.x - brightest.x), float(p.y - brightest.y));
+            if (d >= 0.35f * radius && d < 0.5f * radius) {
+                around += Shown(picture.At(p.x, p.y));
+                ++count;
+            }
+        }
+        ASSERT_GT(count, 50);
+        const float peak = Shown(picture.At(brightest.x, brightest.y));
+        // Lit from one side without a highlight, the basic ball's brightest pixel is less than twice this.
+        EXPECT_GT(peak, 2 * around / count) << "at " << brightest.x << ", " << brightest.y;
     }
 }
 
-// Over the unshadowed picture the wood's grain cancels: the shadowed picture's share of it is what the
-// shadow leaves of the light. The shadows lie where the ray from the floor to the key light meets a ball;
-// with the fill light they keep some light, and across their edges the share fades over several pixels.
-TEST_F(LitScenePicture, TheShadowsFallBehindTheBallsWithSoftEdgesAndNotBlack) {
-    const Image filled = Picture(true, true, false);
-    const Image filledLit = Picture(false, true, false);
-    constexpr float kMargin = 0.08f; // the filter's reach on the floor, and more
-    int inShadow = 0, inLight = 0, darkened = 0, black = 0, runs = 0, fading = 0;
+// Where the ray from the floor to the key light misses the balls, the floor shows what it shows without
+// shadows; where it meets one, what the fill light alone gives it, which is more than nothing, and nothing
+// without the fill light. Across the shadows' edges the key light's share fades over several pixels.
+TEST_F(LitScenePicture, TheShadowsFallWhereRaysMeetTheBallsWithSoftEdgesAndNotBlack) {
+    const Image both = Picture(true, true, false);
+    const Image bothUnshadowed = Picture(false, true, false);
+    const Image key = Picture(true, false, false);
+    const Image keyUnshadowed = Picture(false, false, false);
+    constexpr float kMargin = 0.07f; // the filter's reach on the floor, and more
+    constexpr float kTolerance = 6e-3f;
+    int inShadow = 0, inLight = 0, wrong = 0;
+    std::vector<int> runs;
+    float fillInShadow = 0;
     for (int y = 0; y < kHeight; ++y) {
         int run = 0;
         for (int x = 0; x < kWidth; ++x) {
-            if (!ShowsFloor(x, y)) {
+            // The wood's grooves that turn away from the key light show nothing of it.
+            const float keyAlone = Brightness(keyUnshadowed.At(x, y));
+            if (!ShowsFloor(x, y) || keyAlone < 0.1f) {
                 run = 0;
                 continue;
             }
-            const float share = Brightness(filled.At(x, y)) / std::max(Brightness(filledLit.At(x, y)), 1e-4f);
+            const float fillAlone = Brightness(bothUnshadowed.At(x, y)) - keyAlone;
+            const float drawn = Brightness(both.At(x, y));
             const float clearance = Clearance(OnFloor(x, y));
             if (clearance < -kMargin) {
                 ++inShadow;
-                darkened += share < 0.9f;
-                black += Brightness(filled.At(x, y)) < 0.01f;
+                fillInShadow += fillAlone;
+                if ((std::abs(drawn - fillAlone) > kTolerance || Brightness(key.At(x, y)) > 1e-3f) &&
+                    ++wrong <= 5) {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " in shadow: " << drawn << " for "
+                                  << fillAlone << ", " << Brightness(key.At(x, y)) << " without the fill";
+                }
             } else if (clearance > kMargin) {
                 ++inLight;
-                darkened += share < 0.9f;
+                if (std::abs(drawn - Brightness(bothUnshadowed.At(x, y))) > kTolerance && ++wrong <= 5) {
+                    ADD_FAILURE() << "pixel " << x << ", " << y << " in the light: " << drawn << " for "
+                                  << Brightness(bothUnshadowed.At(x, y));
+                }
             }
-            // The edge's pixels, in runs along the row.
-            if (share > 0.3f && share < 0.9f) {
+            // The key light's share of what it gives without shadows; the edge's pixels in runs along the
+            // row.
+            const float share = (drawn - fillAlone) / keyAlone;
+            if (share > 0.1f && share < 0.9f) {
                 ++run;
             } else if (run > 0) {
-                ++runs;
-                fading += run;
+                runs.push_back(run);
                 run = 0;
             }
         }
     }
-    EXPECT_GT(inShadow, 300);
-    EXPECT_GT(inLight, 5000);
-    EXPECT_GT(darkened, inShadow / 2);
-    EXPECT_EQ(black, 0);
-    ASSERT_GT(runs, 20);
-    EXPECT_GE(float(fading) / runs, 2.0f) << "the edge spans several pixels";
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(inShadow, 2000);
+    EXPECT_GT(inLight, 20000);
+    EXPECT_GT(fillInShadow / std::max(inShadow, 1), 0.03f) << "the fill light reaches into the shadows";
+    ASSERT_GT(runs.size(), 50u);
+    std::sort(runs.begin(), runs.end());
+    // A filter that steps by the wrong texel size halves this.
+    EXPECT_GE(runs[runs.size() / 2], 6) << "the edge spans several pixels";
 }
 
 TEST_F(LitScenePicture, TheDownlightThrowsAPoolBelowItself) {
