@@ -139,5 +139,47 @@ TEST_F(MaterialSheetPicture, ManyLightModeWithoutItsLoopDrawsAsOnePass) {
     }
 }
 
+/// The sheet at the demo's size, for what shows only there.
+class MaterialSheetAtFullSize : public PictureTest {
+protected:
+    static constexpr int kFull = MaterialSheet::kCellPixels;
+    MaterialSheetAtFullSize() : PictureTest(MaterialSheet::kMaterials * kFull, kFull) {}
+
+    Image Row(const Lights& lights) {
+        MaterialSheet sheet(*mDevice, 1);
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
+        RenderInto({target}, mDepthTarget, [&] { sheet.DrawRow(*mContext, 0, lights); });
+        return ReadBack(target);
+    }
+
+    static constexpr int kWood = MaterialSheet::kMaterials - 1;
+    static float Largest(const Color& c) { return std::max({c[0], c[1], c[2]}); }
+};
+
+// Without lights the balls show their surroundings, an even grey: none is black, and the wood's rings show as
+// light and dark bands along a line from its middle outwards.
+TEST_F(MaterialSheetAtFullSize, WithoutLightsTheBallsShowTheirSurroundingsAndTheWoodItsRings) {
+    const Image row = Row({});
+    for (int m = 0; m < MaterialSheet::kMaterials; ++m) {
+        SCOPED_TRACE(MaterialSheet::kNames[m]);
+        const Color middle = row.At(m * kFull + kFull / 2, kFull / 2);
+        EXPECT_GT(middle[0] + middle[1] + middle[2], 0.1f);
+    }
+    // Along the line, the bands' edges: where the brightness crosses its mean.
+    std::vector<float> line;
+    for (int x = kWood * kFull + kFull / 2; x < kWood * kFull + kFull * 4 / 5; ++x) {
+        line.push_back(Largest(row.At(x, kFull / 2)));
+    }
+    float mean = 0;
+    for (const float v : line) {
+        mean += v / line.size();
+    }
+    int crossings = 0;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        crossings += (line[i - 1] < mean) != (line[i] < mean);
+    }
+    EXPECT_GE(crossings, 6) << "three rings or more";
+}
+
 } // namespace
 } // namespace Vyr::Test
