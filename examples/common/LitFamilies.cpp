@@ -6,12 +6,14 @@
 #include "vyr/draw/DrawManager.h"
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/RenderItem.h"
+#include "vyr/fragments/Fragment.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/materials/AdvancedMaterial.h"
 #include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneWoodMaterial.h"
 #include "vyr/materials/MaterialSources.h"
+#include "vyr/states/StateCaches.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/textures/Target.h"
@@ -198,6 +200,7 @@ void LitFamilies::DrawShadowMap(ADrawContext& context, BasicLightValues& spot) {
 
     // The material turns the light's clip coordinates into the map's texture coordinates itself.
     spot.shadowMap = new TextureInstance(map);
+    spot.shadowMap->SamplerState(mDevice.Caches().SamplerStates().Acquire(Intern(L"PointClamp")));
     spot.shadowMapTransform = (*camera->ViewMatrix() * *camera->ProjectionMatrix()).ToMat4();
     spot.shadowMapViewTransform = camera->ViewMatrix()->ToMat4();
 
@@ -213,7 +216,12 @@ void LitFamilies::Draw(ADrawContext& context) {
         if (mShadow) {
             DrawShadowMap(context, spot);
         }
-        mScheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(spot)));
+        const AutoPtr<LightInstance> light = new LightInstance(spot);
+        if (mShadow) {
+            // The filter steps from texel to texel of the map, and must know how many there are.
+            light->Shadower()->ShaderFragment()->Input(Intern(L"shadowMapSize"))->AsInt(kMapSize);
+        }
+        mScheme->AddInstance(light);
         mScheme->ReceiveShadow(mShadow);
     }
     if (mBulb) {
