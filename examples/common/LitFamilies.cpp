@@ -6,6 +6,7 @@
 #include "vyr/draw/DrawManager.h"
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/RenderItem.h"
+#include "vyr/effects/builtin/DepthMapEffect.h"
 #include "vyr/fragments/Fragment.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/materials/AdvancedMaterial.h"
@@ -19,8 +20,6 @@
 #include "vyr/textures/Target.h"
 #include "vyr/textures/TextureInstance.h"
 
-#include <cstring>
-
 namespace Vyr::Examples {
 
 using namespace Devices;
@@ -28,19 +27,6 @@ using namespace Devices;
 namespace {
 
 constexpr int kMapSize = 1024;
-
-/// Writes the depth that the light's camera sees into red, where the shadow test reads it.
-constexpr const char* kDepthMap = R"(
-    uniform mat4 ToClip : WorldViewProjection;
-    attribute vertexInS { vec3 position : POSITION; }
-    attribute varyings { vec4 unused; }
-    attribute fragOutS { vec4 ColorOut; }
-    GLSLShader VS { void main() { gl_Position = ToClip * vec4(position, 1); unused = gl_Position; } }
-    GLSLShader PS { void main() { ColorOut = vec4(gl_FragCoord.z, 0, 0, 1); } }
-    technique Main { pass P0 {
-        VertexShader (in vertexInS, out varyings) = VS;
-        PixelShader (in varyings, out fragOutS) = PS;
-    } })";
 
 /// A rectangle at height y, facing up, with its tangent frame along x and z.
 AutoPtr<SimpleMesh> Flat(AVirtualDevice& device, const vec2<float>& from, const vec2<float>& to, float y) {
@@ -165,7 +151,9 @@ LitFamilies::LitFamilies(AVirtualDevice& device, bool spot, bool bulb)
     mTileLook = Basic(device, {0.9f, 0.9f, 0.9f}, {0, 0, 0});
     mLooks = {Basic(device, {0.85f, 0.3f, 0.2f}, {0.6f, 0.6f, 0.6f}), Advanced(device), Metal(device),
               Wood(device)};
-    mDepthLook = AcquireEffect(&device, kDepthMap, static_cast<int>(std::strlen(kDepthMap)))->NewInstance();
+    // The depth that the light's camera sees, into red, where the shadow test reads it.
+    mDepthLook =
+        AutoPtr<EffectInstance>(NewStockInstance<DepthMapEffectInstance>(device, L"Stock_DepthMap").Get());
 }
 
 void LitFamilies::DrawMesh(ADrawContext& context, SimpleMesh* mesh, EffectInstance* look) {

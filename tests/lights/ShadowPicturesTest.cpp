@@ -60,6 +60,17 @@ constexpr int kSize = 64;
 
 class ShadowPictures : public PictureTest {
 protected:
+    /// A spot light in front of the square, off its axis.
+    static BasicLightValues Spot() {
+        BasicLightValues spot;
+        spot.type = ELightType::Spot;
+        spot.color = {0.9f, 0.6f, 0.3f};
+        spot.position = {0.2f, -0.1f, 0};
+        spot.direction = {0, 0, 1};
+        spot.spotCone = {2.0f, 2.2f};
+        return spot;
+    }
+
     ShadowPictures() : PictureTest(kSize, kSize) { mContext->LocalGraphicScheme(mScheme); }
 
     void DrawScene(EffectInstance* instance) {
@@ -140,12 +151,7 @@ TEST_F(ShadowPictures, ADirectionalLightCastsTheShadowThatRaysFind) {
 }
 
 TEST_F(ShadowPictures, ASpotLightCastsTheShadowThatRaysFind) {
-    BasicLightValues spot;
-    spot.type = ELightType::Spot;
-    spot.color = {0.9f, 0.6f, 0.3f};
-    spot.position = {0.2f, -0.1f, 0};
-    spot.direction = {0, 0, 1};
-    spot.spotCone = {2.0f, 2.2f};
+    const BasicLightValues spot = Spot();
     const Image picture = DrawShadow(spot);
     int shadowed = 0, lit = 0;
     const Image expected = RayCast(
@@ -158,12 +164,7 @@ TEST_F(ShadowPictures, ASpotLightCastsTheShadowThatRaysFind) {
 // The stock depth map holds the depth of the window, to rounding, so that the shadows that the light's
 // transform finds in it are those of a map written with the window's depth.
 TEST_F(ShadowPictures, TheStockDepthMapHoldsTheWindowsDepth) {
-    BasicLightValues spot;
-    spot.type = ELightType::Spot;
-    spot.color = {0.9f, 0.6f, 0.3f};
-    spot.position = {0.2f, -0.1f, 0};
-    spot.direction = {0, 0, 1};
-    spot.spotCone = {2.0f, 2.2f};
+    const BasicLightValues spot = Spot();
     const AutoPtr<EffectInstance> window = MakeInstance(kWindowDepth);
     const Image byWindow = DrawShadow(spot, window);
     const Image windowDepth = mDepthMap;
