@@ -1,6 +1,7 @@
 // The lit scene of the demo, drawn here in float from the example's own source, and checked for what a
-// person looks for in it: a highlight on every ball, shadows whose edges fade over several pixels and that
-// the fill light keeps from black, and the downlight's pool.
+// person looks for in it: a highlight on every ball, the brushed metal's drawn out across its grooves,
+// shadows whose edges fade over several pixels and that the fill light keeps from black, and the downlight's
+// pool.
 
 #define LIT_SCENE_WITHOUT_MAIN
 #include "lit_scene.cpp"
@@ -143,6 +144,47 @@ TEST_F(LitScenePicture, EveryBallShowsAHighlight) {
         // Lit from one side without a highlight, the basic ball's brightest pixel is less than twice this.
         EXPECT_GT(peak, 2 * around / count) << "at " << brightest.x << ", " << brightest.y;
     }
+}
+
+// The brushed metal against the same metal without anisotropy, each a ball that fills a picture of its own,
+// lit from the camera: the plain one's highlight is round, the brushed one's is drawn out across the
+// grooves, which run around the ball's vertical axis.
+TEST_F(LitScenePicture, TheBrushedMetalsHighlightIsDrawnOutAcrossItsGrooves) {
+    const AutoPtr<SimpleMesh> ball = Examples::Tessellate(*mDevice, 64, 32, Examples::Sphere, true);
+    BasicLightValues light;
+    light.type = ELightType::Directional;
+    light.direction = Normalize(vec3<float>(0, 0, 1));
+    light.ambientColor = {0, 0, 0};
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(light)));
+    mat4<float> world;
+    world.m[0] = world.m[5] = world.m[10] = 0.4f;
+    world.m[14] = 0.5f;
+    // How far the highlight reaches across and along the grooves, in pixels.
+    const auto extent = [&](float anisotropy) {
+        const AutoPtr<EffectInstance> look = Scene::Metal(*mDevice, {0.8f, 0.8f, 0.82f}, 0.3f, anisotropy);
+        mContext->LocalGraphicScheme(scheme);
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
+        RenderInto({target}, mDepthTarget, [&] { Draw(ball, look, world); });
+        mContext->LocalGraphicScheme(nullptr);
+        const Image picture = ReadBack(target);
+        vec2<int> low(kWidth, kHeight), high(-1, -1);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                if (Shown(picture.At(x, y)) > 1.5f) {
+                    low = {std::min(low.x, x), std::min(low.y, y)};
+                    high = {std::max(high.x, x), std::max(high.y, y)};
+                }
+            }
+        }
+        return high - low;
+    };
+    const vec2<int> plain = extent(0), brushed = extent(0.85f);
+    // The picture's camera stretches x by the picture's aspect.
+    ASSERT_GT(plain.y, 2);
+    EXPECT_NEAR(float(plain.x) / plain.y, float(kWidth) / kHeight, 0.5f) << "round";
+    EXPECT_GT(brushed.x, 2 * plain.x) << "wider";
+    EXPECT_LT(brushed.y, plain.y / 2) << "and lower";
 }
 
 // Where the ray from the floor to the key light misses the balls, the floor shows what it shows without
