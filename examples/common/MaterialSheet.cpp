@@ -89,6 +89,10 @@ AutoPtr<EffectInstance> WoodLook(AVirtualDevice& device) {
     MarvaneWoodMaterial material;
     material.RingThickness(0.08f);
     material.EarlywoodColor({0.8f, 0.52f, 0.26f}); // a light oak, whose darker latewood shows the rings
+    // A satin finish. The default's glossy lobe is narrower than the slopes of the pores' relief within a
+    // pixel, so that it lights single pixels, ten times as bright as their neighbours, where a pore's wall
+    // happens to face the light's mirror direction.
+    material.SurfaceRoughness(FloatSource(0.3f));
     return AutoPtr<EffectInstance>(material.ToEffectInstance(device));
 }
 

@@ -181,5 +181,33 @@ TEST_F(MaterialSheetAtFullSize, WithoutLightsTheBallsShowTheirSurroundingsAndThe
     EXPECT_GE(crossings, 6) << "three rings or more";
 }
 
+// Under one light the wood shows no single pixel far brighter than all its neighbours, and nothing that is
+// not a number.
+TEST_F(MaterialSheetAtFullSize, TheWoodHasNoSinglePixelSparkles) {
+    const Image row = Row(MaterialSheet::KeyLight());
+    int sparkles = 0, compared = 0;
+    for (int y = 1; y < kFull - 1; ++y) {
+        for (int x = kWood * kFull + 1; x < (kWood + 1) * kFull - 1; ++x) {
+            float around = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dx != 0 || dy != 0) {
+                        around = std::max(around, Largest(row.At(x + dx, y + dy)));
+                    }
+                }
+            }
+            const float value = Largest(row.At(x, y));
+            EXPECT_TRUE(std::isfinite(value)) << x << ", " << y;
+            if (value > 3 * around + 0.1f && ++sparkles <= 5) {
+                ADD_FAILURE() << "a sparkle at " << x - kWood * kFull << ", " << y << ": " << value
+                              << " among at most " << around;
+            }
+            compared += value > 0.01f;
+        }
+    }
+    EXPECT_EQ(sparkles, 0);
+    EXPECT_GT(compared, 10000) << "the ball is lit";
+}
+
 } // namespace
 } // namespace Vyr::Test
