@@ -144,7 +144,7 @@ inline void DrawShadowMap(ADrawContext& context, BasicLightValues& light, Effect
     }
     Sys::Drawing().FlushConsolidated(context);
 
-    // The filter compares each texel with the point's depth: read texels as they are, not blended.
+    // The filter reads each texel's depth as it was written, unblended.
     light.shadowMap = new TextureInstance(map);
     light.shadowMap->SamplerState(device.Caches().SamplerStates().Acquire(Intern(L"PointClamp")));
     light.shadowMapTransform = (*camera->ViewMatrix() * *camera->ProjectionMatrix()).ToMat4();
