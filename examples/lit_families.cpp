@@ -1,6 +1,7 @@
 // The material families side by side on a floor: a basic, an advanced, a metal and a wood patch, lit by a
 // spot light whose shadow a floating tile casts across them, by a bluish point light at the left, and by a
-// downlight whose IES profile narrows its beam to a warm pool on the advanced patch.
+// downlight whose IES profile narrows its beam to a warm pool on the advanced patch. The scene is
+// common/LitFamilies.cpp, which the tests draw and measure; lit_scene.cpp shows the families in one file.
 
 #include "common/Canvas.h"
 #include "common/LitFamilies.h"

@@ -6,18 +6,19 @@
 #include "vyr/draw/DrawManager.h"
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/RenderItem.h"
+#include "vyr/effects/builtin/DepthMapEffect.h"
+#include "vyr/fragments/Fragment.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/materials/AdvancedMaterial.h"
 #include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneWoodMaterial.h"
 #include "vyr/materials/MaterialSources.h"
+#include "vyr/states/StateCaches.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/textures/Target.h"
 #include "vyr/textures/TextureInstance.h"
-
-#include <cstring>
 
 namespace Vyr::Examples {
 
@@ -26,19 +27,6 @@ using namespace Devices;
 namespace {
 
 constexpr int kMapSize = 1024;
-
-/// Writes the depth that the light's camera sees into red, where the shadow test reads it.
-constexpr const char* kDepthMap = R"(
-    uniform mat4 ToClip : WorldViewProjection;
-    attribute vertexInS { vec3 position : POSITION; }
-    attribute varyings { vec4 unused; }
-    attribute fragOutS { vec4 ColorOut; }
-    GLSLShader VS { void main() { gl_Position = ToClip * vec4(position, 1); unused = gl_Position; } }
-    GLSLShader PS { void main() { ColorOut = vec4(gl_FragCoord.z, 0, 0, 1); } }
-    technique Main { pass P0 {
-        VertexShader (in vertexInS, out varyings) = VS;
-        PixelShader (in varyings, out fragOutS) = PS;
-    } })";
 
 /// A rectangle at height y, facing up, with its tangent frame along x and z.
 AutoPtr<SimpleMesh> Flat(AVirtualDevice& device, const vec2<float>& from, const vec2<float>& to, float y) {
@@ -163,7 +151,9 @@ LitFamilies::LitFamilies(AVirtualDevice& device, bool spot, bool bulb)
     mTileLook = Basic(device, {0.9f, 0.9f, 0.9f}, {0, 0, 0});
     mLooks = {Basic(device, {0.85f, 0.3f, 0.2f}, {0.6f, 0.6f, 0.6f}), Advanced(device), Metal(device),
               Wood(device)};
-    mDepthLook = AcquireEffect(&device, kDepthMap, static_cast<int>(std::strlen(kDepthMap)))->NewInstance();
+    // The depth that the light's camera sees, into red, where the shadow test reads it.
+    mDepthLook =
+        AutoPtr<EffectInstance>(NewStockInstance<DepthMapEffectInstance>(device, L"Stock_DepthMap").Get());
 }
 
 void LitFamilies::DrawMesh(ADrawContext& context, SimpleMesh* mesh, EffectInstance* look) {
@@ -198,6 +188,7 @@ void LitFamilies::DrawShadowMap(ADrawContext& context, BasicLightValues& spot) {
 
     // The material turns the light's clip coordinates into the map's texture coordinates itself.
     spot.shadowMap = new TextureInstance(map);
+    spot.shadowMap->SamplerState(mDevice.Caches().SamplerStates().Acquire(Intern(L"PointClamp")));
     spot.shadowMapTransform = (*camera->ViewMatrix() * *camera->ProjectionMatrix()).ToMat4();
     spot.shadowMapViewTransform = camera->ViewMatrix()->ToMat4();
 
@@ -213,7 +204,12 @@ void LitFamilies::Draw(ADrawContext& context) {
         if (mShadow) {
             DrawShadowMap(context, spot);
         }
-        mScheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(spot)));
+        const AutoPtr<LightInstance> light = new LightInstance(spot);
+        if (mShadow) {
+            // The filter steps from texel to texel of the map, and must know how many there are.
+            light->Shadower()->ShaderFragment()->Input(Intern(L"shadowMapSize"))->AsInt(kMapSize);
+        }
+        mScheme->AddInstance(light);
         mScheme->ReceiveShadow(mShadow);
     }
     if (mBulb) {

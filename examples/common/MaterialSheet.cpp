@@ -55,6 +55,17 @@ AutoPtr<SimpleMesh> Ball(AVirtualDevice& device) {
                           indices.ToIndexBuffer(&device, false));
 }
 
+/// Surroundings of an even grey, which the row without lights shows.
+AutoPtr<EffectInstance> Surrounded(AutoPtr<EffectInstance> look) {
+    for (const wchar_t* name : {L"IrradianceEnv", L"SpecularEnv", L"SpecularEnv1"}) {
+        const int index = look->Values().Parameters().IndexOfName(Intern(name));
+        if (index >= 0) {
+            look->Values().Value(index, vec3<float>(0.5f, 0.5f, 0.53f));
+        }
+    }
+    return look;
+}
+
 AutoPtr<EffectInstance> AdvancedLook(AVirtualDevice& device, float level, float glossiness) {
     AdvancedMaterial material;
     material.DiffuseColor(ColorSource(vec3<float>(0.75f, 0.3f, 0.2f)));
@@ -77,6 +88,11 @@ AutoPtr<EffectInstance> MarvaneLook(AVirtualDevice& device, MarvaneMaterial::Mat
 AutoPtr<EffectInstance> WoodLook(AVirtualDevice& device) {
     MarvaneWoodMaterial material;
     material.RingThickness(0.08f);
+    material.EarlywoodColor({0.8f, 0.52f, 0.26f}); // a light oak, whose darker latewood shows the rings
+    // A satin finish. The default's glossy lobe is narrower than the slopes of the pores' relief within a
+    // pixel, so that it lights single pixels, ten times as bright as their neighbours, where a pore's wall
+    // happens to face the light's mirror direction.
+    material.SurfaceRoughness(FloatSource(0.3f));
     return AutoPtr<EffectInstance>(material.ToEffectInstance(device));
 }
 
@@ -115,6 +131,12 @@ MaterialSheet::MaterialSheet(AVirtualDevice& device, int rows)
               MarvaneLook(device, MarvaneMaterial::Metal),
               MarvaneLook(device, MarvaneMaterial::Layered),
               WoodLook(device)};
+    mSurroundedLooks = {Surrounded(AdvancedLook(device, 0, 0.3f)),
+                        Surrounded(AdvancedLook(device, 0.6f, 0.7f)),
+                        Surrounded(MarvaneLook(device, MarvaneMaterial::Glazing)),
+                        Surrounded(MarvaneLook(device, MarvaneMaterial::Metal)),
+                        Surrounded(MarvaneLook(device, MarvaneMaterial::Layered)),
+                        Surrounded(WoodLook(device))};
 }
 
 void MaterialSheet::ActivateCamera(ADrawContext& context) const {
@@ -143,7 +165,7 @@ void MaterialSheet::DrawRow(ADrawContext& context, int row, const std::vector<Ba
     for (int i = 0; i < kMaterials; ++i) {
         const AutoPtr<RenderItem> item = new RenderItem;
         item->RenderGeometry(mBall);
-        item->EffectInst(mLooks[i]);
+        item->EffectInst(lights.empty() ? mSurroundedLooks[i] : mLooks[i]);
         item->WorldMatrix(new SharedMatrix(ADevMatrix(Translation(
             {kSpacing * (i - 0.5f * (kMaterials - 1)), kSpacing * (0.5f * (mRows - 1) - row), 0, 0}))));
         item->Draw(context, true);

@@ -43,7 +43,8 @@ private:
     Devices::AVirtualDevice& mDevice;
     int mRows;
     Objects::AutoPtr<Devices::SimpleMesh> mBall;
-    std::array<Objects::AutoPtr<Devices::EffectInstance>, kMaterials> mLooks;
+    /// Without surroundings, and with grey ones for the row without lights.
+    std::array<Objects::AutoPtr<Devices::EffectInstance>, kMaterials> mLooks, mSurroundedLooks;
 };
 
 } // namespace Vyr::Examples

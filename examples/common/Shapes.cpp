@@ -22,16 +22,25 @@ vec3<float> TrefoilSpine(float t) {
 
 } // namespace
 
-AutoPtr<SimpleMesh> Tessellate(AVirtualDevice& device, int columns, int rows, const Surface& surface) {
+AutoPtr<SimpleMesh> Tessellate(AVirtualDevice& device, int columns, int rows, const Surface& surface,
+                               bool framed) {
     using enum EVertexFormat;
     VertexBufferBuilder vertices;
-    vertices.SetVertexFormat(AcquireFormat(&device, Position | Normal | FloatColor | TexCoord0));
+    vertices.SetVertexFormat(
+        AcquireFormat(&device, framed ? Position | Normal | Tangent | Binormal | FloatColor | TexCoord0
+                                      : Position | Normal | FloatColor | TexCoord0));
     for (int row = 0; row <= rows; ++row) {
         for (int column = 0; column <= columns; ++column) {
             const vec2<float> uv =
                 vec2<float>(vec2<int>(column, row)) / vec2<float>(vec2<int>(columns, rows));
             const SurfacePoint point = surface(uv.x, uv.y);
-            vertices.AddVertex(point.position, point.normal, point.color, uv);
+            if (framed) {
+                const vec2<float> none(0, 0);
+                vertices.AddVertex(point.position, point.normal, point.tangent,
+                                   Cross(point.normal, point.tangent), point.color, uv, none, none, none);
+            } else {
+                vertices.AddVertex(point.position, point.normal, point.color, uv);
+            }
         }
     }
 
@@ -47,6 +56,12 @@ AutoPtr<SimpleMesh> Tessellate(AVirtualDevice& device, int columns, int rows, co
     }
     return new SimpleMesh(EPrimitiveType::TriangleList, vertices.ToVertexBuffer(&device),
                           indices.ToIndexBuffer(&device, false));
+}
+
+SurfacePoint Sphere(float u, float v) {
+    const float theta = v * kTurn / 2, phi = u * kTurn;
+    const vec3<float> n(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+    return {.position = n, .normal = n, .tangent = {-std::sin(phi), 0, std::cos(phi)}};
 }
 
 SurfacePoint Trefoil(float u, float v) {

@@ -139,5 +139,75 @@ TEST_F(MaterialSheetPicture, ManyLightModeWithoutItsLoopDrawsAsOnePass) {
     }
 }
 
+/// The sheet at the demo's size, for what shows only there.
+class MaterialSheetAtFullSize : public PictureTest {
+protected:
+    static constexpr int kFull = MaterialSheet::kCellPixels;
+    MaterialSheetAtFullSize() : PictureTest(MaterialSheet::kMaterials * kFull, kFull) {}
+
+    Image Row(const Lights& lights) {
+        MaterialSheet sheet(*mDevice, 1);
+        const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
+        RenderInto({target}, mDepthTarget, [&] { sheet.DrawRow(*mContext, 0, lights); });
+        return ReadBack(target);
+    }
+
+    static constexpr int kWood = MaterialSheet::kMaterials - 1;
+    static float Largest(const Color& c) { return std::max({c[0], c[1], c[2]}); }
+};
+
+// Without lights the balls show their surroundings, an even grey: none is black, and the wood's rings show as
+// light and dark bands along a line from its middle outwards.
+TEST_F(MaterialSheetAtFullSize, WithoutLightsTheBallsShowTheirSurroundingsAndTheWoodItsRings) {
+    const Image row = Row({});
+    for (int m = 0; m < MaterialSheet::kMaterials; ++m) {
+        SCOPED_TRACE(MaterialSheet::kNames[m]);
+        const Color middle = row.At(m * kFull + kFull / 2, kFull / 2);
+        EXPECT_GT(middle[0] + middle[1] + middle[2], 0.1f);
+    }
+    // Along the line, the bands' edges: where the brightness crosses its mean.
+    std::vector<float> line;
+    for (int x = kWood * kFull + kFull / 2; x < kWood * kFull + kFull * 4 / 5; ++x) {
+        line.push_back(Largest(row.At(x, kFull / 2)));
+    }
+    float mean = 0;
+    for (const float v : line) {
+        mean += v / line.size();
+    }
+    int crossings = 0;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        crossings += (line[i - 1] < mean) != (line[i] < mean);
+    }
+    EXPECT_GE(crossings, 6) << "three rings or more";
+}
+
+// Under one light the wood shows no single pixel far brighter than all its neighbours, and nothing that is
+// not a number.
+TEST_F(MaterialSheetAtFullSize, TheWoodHasNoSinglePixelSparkles) {
+    const Image row = Row(MaterialSheet::KeyLight());
+    int sparkles = 0, compared = 0;
+    for (int y = 1; y < kFull - 1; ++y) {
+        for (int x = kWood * kFull + 1; x < (kWood + 1) * kFull - 1; ++x) {
+            float around = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dx != 0 || dy != 0) {
+                        around = std::max(around, Largest(row.At(x + dx, y + dy)));
+                    }
+                }
+            }
+            const float value = Largest(row.At(x, y));
+            EXPECT_TRUE(std::isfinite(value)) << x << ", " << y;
+            if (value > 3 * around + 0.1f && ++sparkles <= 5) {
+                ADD_FAILURE() << "a sparkle at " << x - kWood * kFull << ", " << y << ": " << value
+                              << " among at most " << around;
+            }
+            compared += value > 0.01f;
+        }
+    }
+    EXPECT_EQ(sparkles, 0);
+    EXPECT_GT(compared, 10000) << "the ball is lit";
+}
+
 } // namespace
 } // namespace Vyr::Test

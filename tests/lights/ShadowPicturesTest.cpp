@@ -36,6 +36,20 @@ constexpr const char* kReceiver = R"(
         PixelShader (in varyings, out fragOutS) = PS;
     } })";
 
+/// The depth as the depth test sees it, written by the window's own depth: a second road to what the
+/// library's depth map writes.
+constexpr const char* kWindowDepth = R"(
+    uniform mat4 ToClip : WorldViewProjection;
+    attribute vertexInS { vec3 position : POSITION; }
+    attribute varyings { vec4 unused; }
+    attribute fragOutS { vec4 ColorOut; }
+    GLSLShader VS { void main() { gl_Position = ToClip * vec4(position, 1); unused = gl_Position; } }
+    GLSLShader PS { void main() { ColorOut = vec4(gl_FragCoord.z, 0, 0, 1); } }
+    technique Main { pass P0 {
+        VertexShader (in vertexInS, out varyings) = VS;
+        PixelShader (in varyings, out fragOutS) = PS;
+    } })";
+
 /// A floor that fills the picture, and a square above it that casts the shadow.
 constexpr float kFloor = 0.8f;
 constexpr float kBlocker = 0.4f;
@@ -46,6 +60,17 @@ constexpr int kSize = 64;
 
 class ShadowPictures : public PictureTest {
 protected:
+    /// A spot light in front of the square, off its axis.
+    static BasicLightValues Spot() {
+        BasicLightValues spot;
+        spot.type = ELightType::Spot;
+        spot.color = {0.9f, 0.6f, 0.3f};
+        spot.position = {0.2f, -0.1f, 0};
+        spot.direction = {0, 0, 1};
+        spot.spotCone = {2.0f, 2.2f};
+        return spot;
+    }
+
     ShadowPictures() : PictureTest(kSize, kSize) { mContext->LocalGraphicScheme(mScheme); }
 
     void DrawScene(EffectInstance* instance) {
@@ -56,7 +81,7 @@ protected:
 
     /// Draws the depth map from the light's camera, gives the light the map and its transform, and draws the
     /// floor from the picture's camera.
-    Image DrawShadow(BasicLightValues values) {
+    Image DrawShadow(BasicLightValues values, EffectInstance* depth = nullptr) {
         SBox3 scene(vec3<double>(-1, -1, kBlocker - 0.1), vec3<double>(1, 1, kFloor + 0.1));
         const AutoPtr camera = new ARenderCamera;
         EXPECT_TRUE(ARenderCamera::ComputeLightCamera(*camera, BasicLightProperties(values), scene));
@@ -64,7 +89,8 @@ protected:
         mProjection = camera->ProjectionMatrix()->ToMat4();
         const AutoPtr<ATarget> depthMap = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
         mBackground = Color(1, 1, 1, 1);
-        RenderInto({depthMap}, mDepthTarget, [&] { DrawScene(mDepthMapInstance); });
+        RenderInto({depthMap}, mDepthTarget, [&] { DrawScene(depth ? depth : mDepthMapInstance.Get()); });
+        mDepthMap = ReadBack(depthMap);
 
         // Clip coordinates to texture coordinates of the map, whose first row is at clip y = -1.
         mat4<float> toTexture;
@@ -105,7 +131,8 @@ protected:
     }
 
     const AutoPtr<GraphicScheme> mScheme = new GraphicScheme;
-    const AutoPtr<EffectInstance> mDepthMapInstance = MakeInstance(kCameraDepth);
+    const AutoPtr<EffectInstance> mDepthMapInstance = NewCameraDepth(mDevice);
+    Image mDepthMap;
     const AutoPtr<EffectInstance> mReceiver = MakeInstance(kReceiver);
 };
 
@@ -124,12 +151,7 @@ TEST_F(ShadowPictures, ADirectionalLightCastsTheShadowThatRaysFind) {
 }
 
 TEST_F(ShadowPictures, ASpotLightCastsTheShadowThatRaysFind) {
-    BasicLightValues spot;
-    spot.type = ELightType::Spot;
-    spot.color = {0.9f, 0.6f, 0.3f};
-    spot.position = {0.2f, -0.1f, 0};
-    spot.direction = {0, 0, 1};
-    spot.spotCone = {2.0f, 2.2f};
+    const BasicLightValues spot = Spot();
     const Image picture = DrawShadow(spot);
     int shadowed = 0, lit = 0;
     const Image expected = RayCast(
@@ -137,6 +159,26 @@ TEST_F(ShadowPictures, ASpotLightCastsTheShadowThatRaysFind) {
     EXPECT_THAT(picture, SamePixels(expected));
     EXPECT_GT(shadowed, 200) << "the nearer light casts a larger shadow";
     EXPECT_GT(lit, 1000);
+}
+
+// The stock depth map holds the depth of the window, to rounding, so that the shadows that the light's
+// transform finds in it are those of a map written with the window's depth.
+TEST_F(ShadowPictures, TheStockDepthMapHoldsTheWindowsDepth) {
+    const BasicLightValues spot = Spot();
+    const AutoPtr<EffectInstance> window = MakeInstance(kWindowDepth);
+    const Image byWindow = DrawShadow(spot, window);
+    const Image windowDepth = mDepthMap;
+    const Image byStock = DrawShadow(spot);
+    EXPECT_THAT(byStock, SamePixels(byWindow));
+    int covered = 0;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const float expected = windowDepth.At(x, y)[0], got = mDepthMap.At(x, y)[0];
+            covered += expected < 1;
+            EXPECT_NEAR(got, expected, 1e-6f) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(covered, kSize * kSize / 4);
 }
 
 } // namespace

@@ -1,18 +1,15 @@
 #pragma once
 
+#include "support/StockEffects.h"
+#include "vyr/effects/builtin/DepthMapEffect.h"
+
 namespace Vyr::Test {
 
-/// An effect text that writes the depth that the camera sees, as a depth target would hold it, into red.
-inline constexpr const char* kCameraDepth = R"(
-    uniform mat4 ToClip : WorldViewProjection;
-    attribute vertexInS { vec3 position : POSITION; }
-    attribute varyings { vec4 unused; }
-    attribute fragOutS { vec4 ColorOut; }
-    GLSLShader VS { void main() { gl_Position = ToClip * vec4(position, 1); unused = gl_Position; } }
-    GLSLShader PS { void main() { ColorOut = vec4(gl_FragCoord.z, 0, 0, 1); } }
-    technique Main { pass P0 {
-        VertexShader (in vertexInS, out varyings) = VS;
-        PixelShader (in varyings, out fragOutS) = PS;
-    } })";
+/// The library's depth map, which writes the depth that the camera sees, 0 at the near plane and 1 at the
+/// far one, into red: what a light's shadow map holds.
+inline Objects::AutoPtr<Devices::EffectInstance> NewCameraDepth(Devices::AVirtualDevice* device) {
+    return Objects::AutoPtr<Devices::EffectInstance>(
+        NewStockInstance<Devices::DepthMapEffectInstance>(device, L"Stock_DepthMap").Get());
+}
 
 } // namespace Vyr::Test

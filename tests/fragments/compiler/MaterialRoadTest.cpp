@@ -420,7 +420,7 @@ TEST_F(MaterialRoad, AShadowedSpotLightDarkensWhatARayCastFinds) {
     mProjection = camera->ProjectionMatrix()->ToMat4();
     const AutoPtr<ATarget> depthMap = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
     mBackground = Color(1, 1, 1, 1);
-    const AutoPtr<EffectInstance> depth = MakeInstance(kCameraDepth);
+    const AutoPtr<EffectInstance> depth = NewCameraDepth(mDevice);
     RenderInto({depthMap}, mDepthTarget, [&] { drawScene(depth, true); });
     mView = mProjection = mat4<float>();
     mBackground = kClear;
