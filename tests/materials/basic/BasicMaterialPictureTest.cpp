@@ -298,6 +298,29 @@ TEST_F(BasicMaterialPicture, ASceneWithoutATakenLightDrawsUnlit) {
     }
 }
 
+// OpenGL's text has no light buffer, so a many-light scheme is drawn through the light list, and says so
+// once.
+TEST_F(BasicMaterialPicture, ManyLightModeDrawsThroughTheLightListWithOneWarning) {
+    mMaterial->DiffuseColor({0.6f, 0.5f, 0.4f});
+    mMaterial->SpecularColor({0.5f, 0.4f, 0.3f});
+    mMaterial->EmissiveColor({0.05f, 0, 0.1f});
+    BasicLightValues lamp;
+    lamp.direction = Normalize(vec3<float>(0.3f, -0.2f, 1));
+    lamp.color = {0.3f, 0.25f, 0.2f};
+    lamp.ambientColor = {0.1f, 0.05f, 0.1f};
+    for (const ELightType type : {ELightType::Directional, ELightType::Point, ELightType::Spot}) {
+        lamp.type = type;
+        lamp.position = {0.2f * static_cast<float>(type), 0.1f, -0.5f};
+        AddLight(lamp);
+    }
+    const Image ordinary = Render([&] { Draw(Quad(), mMaterial); });
+    mScheme->ManyLightEnable(true);
+    for (int frame = 0; frame < 2; ++frame) {
+        EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }), SamePixels(ordinary)) << frame;
+    }
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("no many-light path")));
+}
+
 class TessellatedPicture : public BasicMaterialPicture {
 protected:
     TessellatedPicture() {
