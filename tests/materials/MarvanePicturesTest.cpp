@@ -397,7 +397,7 @@ TEST_F(MarvanePictures, EachTypeShadesASphereAsItsFormulas) {
         const Image picture = Sphere(instance);
         ExpectShading(picture, m, l, light);
     }
-    EXPECT_THAT(Messages(), testing::ElementsAre("Fragment not found: BRDF_Opaque_Diffuse"));
+    EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
 // The whole road: the material's own instance, drawn in a scheme that holds one directional light.
@@ -426,7 +426,7 @@ TEST_F(MarvanePictures, InstancesFromTheMaterialDrawInTheLightOfTheScheme) {
         ExpectShading(picture, m, l, light);
     }
     mContext->LocalGraphicScheme(nullptr);
-    EXPECT_THAT(Messages(), testing::ElementsAre("Fragment not found: BRDF_Opaque_Diffuse"));
+    EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
 // A furnace of white light from every direction, made of many distant lights of equal share: a metal and a
