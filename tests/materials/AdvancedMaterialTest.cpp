@@ -339,6 +339,36 @@ TEST_F(AdvancedMaterialTest, InstancesCarryTheChannelsByName) {
     EXPECT_EQ(d->Values().AsTexture(IndexOf(*d, "BumpAmount_map")), inverted.Get());
 }
 
+// The host may let go of its textures as soon as the material has them: the material keeps each one until
+// the conversion has handed it on.
+TEST_F(AdvancedMaterialTest, TexturesTheHostLetsGoOfBeforeTheConversionAreKept) {
+    AdvancedMaterial material;
+    std::vector<std::pair<std::string, TextureInstance*>> given;
+    const int before = TextureInstance::NetObjectCount();
+    {
+        std::vector<AutoPtr<TextureInstance>> host;
+        const auto texture = [&](const char* name) {
+            TextureInstance* made = host.emplace_back(new TextureInstance).Get();
+            given.emplace_back(name, made);
+            return made;
+        };
+        material.DiffuseColor(ColorSource(texture("DiffuseColor_map")));
+        material.DiffuseLevelMap(texture("DiffuseLevel_map"));
+        material.BumpMap(texture("Bump_map"));
+        material.BumpAmount(FloatSource(texture("BumpAmount_map")));
+        // Kept as well, though no instance value carries it.
+        material.TranslucencyLevelMap(texture(""));
+    }
+    EXPECT_EQ(TextureInstance::NetObjectCount(), before + std::ssize(given));
+    const auto instance = InstanceOf(material, *mDevice);
+    ASSERT_TRUE(instance);
+    for (const auto& [name, texture] : given) {
+        if (!name.empty()) {
+            EXPECT_EQ(instance->Values().AsTexture(IndexOf(*instance, name)), texture) << name;
+        }
+    }
+}
+
 TEST_F(AdvancedMaterialTest, TransparencyAndCutOutOfTheInstances) {
     AdvancedMaterial opaque;
     const auto a = InstanceOf(opaque, *mDevice);

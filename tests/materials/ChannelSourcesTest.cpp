@@ -1,4 +1,5 @@
 #include "vyr/materials/ChannelSources.h"
+#include "vyr/textures/TextureInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,12 @@ using Objects::InternOnce;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// The values only store and compare these pointers, so any distinct addresses serve.
+// The values store and compare these. The maps are real, as the values hold a reference on them; of the
+// fragments only the addresses count.
 struct Pointees {
-    int maps[2] = {};
+    AutoPtr<TextureInstance> maps[2] = {new TextureInstance, new TextureInstance};
     int fragments[2] = {};
-    TextureInstance* Map(int i) { return reinterpret_cast<TextureInstance*>(&maps[i]); }
+    TextureInstance* Map(int i) { return maps[i].Get(); }
     AFragment* Fragment(int i) { return reinterpret_cast<AFragment*>(&fragments[i]); }
 };
 
@@ -169,6 +171,23 @@ TEST(ChannelSourcesTest, RangeChecksApplyToLiteralsOnly) {
         EXPECT_TRUE(value.HasNonZeroValue()) << value.Source();
         EXPECT_TRUE(value.IsGreaterThanValue(1e30f)) << value.Source();
     }
+}
+
+// Each value that keeps a map keeps it alive, so that the host may let go of it first.
+TEST(ChannelSourcesTest, SourcesAndBumpMapsHoldAReferenceOnTheirMap) {
+    Pointees p;
+    TextureInstance* const map = p.Map(0);
+    const int held = map->RefCount();
+    {
+        const ColorSource color(map);
+        FloatSource value(map);
+        const BumpMap bump(map);
+        const ColorSource copy = color;
+        EXPECT_EQ(map->RefCount(), held + 4);
+        value.Map(p.Map(1));
+        EXPECT_EQ(map->RefCount(), held + 3);
+    }
+    EXPECT_EQ(map->RefCount(), held);
 }
 
 TEST(ChannelSourcesTest, BumpMapsCountTheirCopiesAndCopyTheirFields) {

@@ -16,6 +16,7 @@
 #include "vyr/textures/TextureInstance.h"
 
 #include <functional>
+#include <memory>
 
 namespace Vyr::Test {
 namespace {
@@ -183,15 +184,44 @@ TEST_F(MarvaneEffect, ACutOutMapIsSeenWhenItIsWritten) {
 TEST_F(MarvaneEffect, AnInstanceKeepsTheTexturesOfItsMaps) {
     AutoPtr<TextureInstance> map = new TextureInstance;
     TextureInstance* const raw = map.Get();
-    MarvaneMaterial material;
-    material.SurfaceAlbedo(ColorSource(raw));
-    const auto instance = InstanceOf(material, *mDevice);
+    auto material = std::make_unique<MarvaneMaterial>();
+    material->SurfaceAlbedo(ColorSource(raw));
+    const auto instance = InstanceOf(*material, *mDevice);
     map.Reset();
+    material.reset();
     const int index = instance->Values().Parameters().IndexOfName(N("SurfaceAlbedo_map"));
     ASSERT_GE(index, 0);
     TextureInstance* const held = instance->Values().AsTexture(index);
     ASSERT_EQ(held, raw);
     EXPECT_EQ(held->RefCount(), 1);
+}
+
+// The host may let go of its textures as soon as the material has them, bump maps and channel maps alike.
+TEST_F(MarvaneEffect, TexturesTheHostLetsGoOfBeforeTheConversionAreKept) {
+    MarvaneMaterial material;
+    material.MaterialType(MarvaneMaterial::Layered);
+    std::vector<std::pair<std::string, TextureInstance*>> given;
+    const int before = TextureInstance::NetObjectCount();
+    {
+        std::vector<AutoPtr<TextureInstance>> host;
+        const auto texture = [&](const char* name) {
+            TextureInstance* made = host.emplace_back(new TextureInstance).Get();
+            given.emplace_back(name, made);
+            return made;
+        };
+        material.SurfaceBumpMap(new BumpMap(texture("Bump_map")));
+        material.LayeredBottomBumpMap(new BumpMap(texture("Bump2_map")));
+        material.SurfaceAlbedo(ColorSource(texture("SurfaceAlbedo_map")));
+        material.SurfaceRoughness(FloatSource(texture("SurfaceRough_map")));
+    }
+    EXPECT_EQ(TextureInstance::NetObjectCount(), before + std::ssize(given));
+    const auto instance = InstanceOf(material, *mDevice);
+    ASSERT_TRUE(instance);
+    for (const auto& [name, texture] : given) {
+        const int index = instance->Values().Parameters().IndexOfName(N(name));
+        ASSERT_GE(index, 0) << name;
+        EXPECT_EQ(instance->Values().AsTexture(index), texture) << name;
+    }
 }
 
 TEST_F(MarvaneEffect, TranslucencyAndInvisibility) {

@@ -177,7 +177,7 @@ TEST_F(MarvaneRegistration, PrototypesCarryTheirFamilysShape) {
 
         const auto it = std::ranges::find_if(renamed, [&](const Exception& e) { return name == e.name; });
         const std::string function = it != std::end(renamed) ? it->function : name;
-        const bool direct3D10Only = name == "BRDF_Opaque_Diffuse" || name == "BRDF_Opaque_Specular";
+        const bool direct3D10Only = name == "BRDF_Opaque_Specular";
         using Form = std::pair<const char*, float>;
         const bool direct3D10First = name == "TransformVector" || name == "NormalizeVector" ||
                                      name == "SelectNormal" || name == "ComputeFinalOpacity";

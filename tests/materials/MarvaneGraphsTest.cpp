@@ -8,6 +8,7 @@
 #include "support/ShaderTextCheck.h"
 #include "vyr/effects/parameters/ParameterValues.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
+#include "vyr/materials/MarvaneFragments.h"
 #include "vyr/materials/MarvaneNames.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
@@ -100,12 +101,15 @@ TEST_F(MarvaneGraphsGL, ConfigurationsCompileInTheDriver) {
         ASSERT_TRUE(gl.compiled) << gl.errors << gl.text;
         EXPECT_TRUE(MakeInstance(gl.text)) << gl.text;
     }
-    EXPECT_THAT(Messages(), testing::Each("Fragment not found: BRDF_Opaque_Diffuse"));
+    EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
-TEST_F(MarvaneGraphsGL, EachTypeCompilesInTheDriverAndInGlslang) {
-    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
-    AVirtualDevice* direct3D = CreateDiagDevice(setup);
+// Every device compiles every type without a word, so that a host that stops on warnings can draw them.
+TEST_F(MarvaneGraphsGL, EachTypeCompilesInTheDriverAndInGlslangWithoutAWarning) {
+    std::vector<AVirtualDevice*> direct3D;
+    for (const char* name : {"VirtualDeviceDx9", "VirtualDeviceDx11", "VirtualDeviceDx12"}) {
+        direct3D.push_back(CreateDiagDevice(DiagnosticSetup{.className = N(name)}));
+    }
     for (const MaterialType type : kTypes) {
         SCOPED_TRACE(type);
         MarvaneMaterial material;
@@ -117,12 +121,27 @@ TEST_F(MarvaneGraphsGL, EachTypeCompilesInTheDriverAndInGlslang) {
         ASSERT_TRUE(gl.compiled) << gl.errors << gl.text;
         const AutoPtr<EffectInstance> instance = MakeInstance(gl.text);
         EXPECT_TRUE(instance) << gl.text;
-        const Compiled hlsl = CompileLit(*direct3D, *graphs.Main());
-        ASSERT_TRUE(hlsl.compiled) << hlsl.errors << hlsl.text;
-        EXPECT_TRUE(GlslangAccepts(Preprocessed(hlsl.text, {}), false)) << hlsl.text;
+        for (AVirtualDevice* device : direct3D) {
+            SCOPED_TRACE(ToUtf8(ViewOf(device->ClassName())));
+            const Compiled hlsl = CompileLit(*device, *graphs.Main());
+            ASSERT_TRUE(hlsl.compiled) << hlsl.errors << hlsl.text;
+            EXPECT_TRUE(GlslangAccepts(Preprocessed(hlsl.text, {}), false)) << hlsl.text;
+        }
+        EXPECT_THAT(Messages(), testing::IsEmpty());
     }
-    // The opaque graph's split diffuse part has no GLSL form, and the compiler says so once.
-    EXPECT_THAT(Messages(), testing::ElementsAre("Fragment not found: BRDF_Opaque_Diffuse"));
+}
+
+// A fragment that has no text for the device is still reported.
+TEST_F(MarvaneGraphsGL, AFragmentWithoutATextForTheDeviceIsReported) {
+    CreateMarvaneFragments();
+    const AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    graph->Name(N("remainder"));
+    const AutoPtr<AFragment> remainder = ObjModel::Factory().CreateAs<AFragment>(N("BRDF_Opaque_Specular"));
+    ASSERT_TRUE(remainder);
+    graph->AddGraph(remainder->Output(0), false);
+    ShaderStageCompiler compiler(*mDevice);
+    compiler.SetupShaderStages(graph->Output(0), nullptr, InternA("remainder")) && compiler.Compile();
+    EXPECT_THAT(Messages(), testing::Contains("Fragment not found: BRDF_Opaque_Specular"));
 }
 
 // The tiling fragments have Direct3D texts only: a tiled graph is compiled for Direct3D 11 and checked in

@@ -397,7 +397,7 @@ TEST_F(MarvanePictures, EachTypeShadesASphereAsItsFormulas) {
         const Image picture = Sphere(instance);
         ExpectShading(picture, m, l, light);
     }
-    EXPECT_THAT(Messages(), testing::ElementsAre("Fragment not found: BRDF_Opaque_Diffuse"));
+    EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
 // The whole road: the material's own instance, drawn in a scheme that holds one directional light.
@@ -426,7 +426,40 @@ TEST_F(MarvanePictures, InstancesFromTheMaterialDrawInTheLightOfTheScheme) {
         ExpectShading(picture, m, l, light);
     }
     mContext->LocalGraphicScheme(nullptr);
-    EXPECT_THAT(Messages(), testing::ElementsAre("Fragment not found: BRDF_Opaque_Diffuse"));
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+}
+
+// OpenGL has no text for the tiling fragments: a tiled material draws as the same material untiled, and each
+// such conversion says so, while a Direct3D 11 device keeps the tiling.
+TEST_F(MarvanePictures, ATiledMaterialConvertsUntiledWithAWarningWhereTheDeviceLacksTiling) {
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    BasicLightValues values;
+    values.color = values.specularColor = {0.8f, 0.75f, 0.7f};
+    values.direction = {0.4f, -0.6f, 0.6f};
+    scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(values)));
+    mContext->LocalGraphicScheme(scheme);
+    MarvaneMaterial plain;
+    Configure(plain, ValuesOf(MarvaneMaterial::Opaque));
+    const AutoPtr<EffectInstance> untiled = plain.ToEffectInstance(*mDevice);
+    ASSERT_TRUE(untiled);
+    const Image expected = Sphere(untiled);
+    for (const auto& [roundCorner, random] : {std::pair{false, false}, {true, true}}) {
+        MarvaneMaterial tiled(plain);
+        tiled.TilingSubMaterial(true, roundCorner, random);
+        for (int conversion = 0; conversion < 2; ++conversion) {
+            const AutoPtr<EffectInstance> instance = tiled.ToEffectInstance(*mDevice);
+            ASSERT_TRUE(instance);
+            EXPECT_EQ(instance->Effect(), untiled->Effect());
+            EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("no tiling fragments")));
+            EXPECT_THAT(Sphere(instance), SamePixels(expected));
+        }
+        AVirtualDevice* direct3D = CreateDiagDevice(DiagnosticSetup{.className = DeviceNames::Dx11()});
+        const AutoPtr<EffectInstance> kept = tiled.ToEffectInstance(*direct3D);
+        ASSERT_TRUE(kept);
+        EXPECT_THAT(ToUtf8(kept->Effect()->Name()->View()), testing::HasSubstr("_Tiled"));
+        EXPECT_THAT(Messages(), testing::IsEmpty());
+    }
+    mContext->LocalGraphicScheme(nullptr);
 }
 
 // A furnace of white light from every direction, made of many distant lights of equal share: a metal and a

@@ -23,8 +23,9 @@ class ParameterValues;
 class UberAdvancedMaterialEffectInstance;
 
 /// A plain value: the host fills it through setters, then asks for instances with `ToEffectInstance`. Used by
-/// one thread at a time. Textures, fragments and keys held in channels are not owned; the output fragment is
-/// held with a reference.
+/// one thread at a time. Textures are held with a reference, so that the host may let go of them before the
+/// conversion; fragments and keys held in channels are not owned; the output fragment is held with a
+/// reference.
 class VYR_DEVICES_API AdvancedMaterial : public NetObjectCountImpl<AdvancedMaterial> {
 public:
     enum HighlightTypeEnum : std::int32_t {
@@ -160,7 +161,7 @@ private:
     vec3<float> mEmissiveColor{0, 0, 0};
     ColorSource mDiffuseColor{vec3<float>(0.5f, 0.5f, 0.5f)};
     float mDiffuseLevel = 1.0f;
-    TextureInstance* mDiffuseLevelMap = nullptr;
+    AutoPtr<TextureInstance> mDiffuseLevelMap;
     float mDiffuseRoughness = 0.0f;
     ColorSource mSpecularColor{vec3<float>(1, 1, 1)};
     FloatSource mSpecularLevel{1.0f};
@@ -180,9 +181,9 @@ private:
     float mIndexOfRefraction = 1.4f;
     ColorSource mTranslucencyColor{vec3<float>(1, 1, 1)};
     float mTranslucencyLevel = 0.0f;
-    TextureInstance* mTranslucencyLevelMap = nullptr;
-    TextureInstance* mBumpMap = nullptr;
-    TextureInstance* mBumpMap2 = nullptr;
+    AutoPtr<TextureInstance> mTranslucencyLevelMap;
+    AutoPtr<TextureInstance> mBumpMap;
+    AutoPtr<TextureInstance> mBumpMap2;
     bool mBumpMapIsNormal = false;
     bool mBumpMapIsNormal2 = false;
     FloatSource mBumpAmount{0.3f};

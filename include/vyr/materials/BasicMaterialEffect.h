@@ -2,6 +2,8 @@
 
 #include "vyr/effects/builtin/BuiltInEffect.h"
 
+#include <atomic>
+
 namespace Vyr::Devices {
 
 class GraphicScheme;
@@ -92,6 +94,10 @@ public:
     bool ExtraLights() const { return mExtraLights; }
     /// Whether keys carry the light counts as macro values, rather than as single or multiple lights.
     bool CompileWithDefinitionLists() const { return mCompileWithDefinitionLists; }
+    /// Whether this device's text draws a scheme's lights from its light buffer in many-light mode. Where it
+    /// does not, such a scheme is drawn through the light list, and the first such draw says so once.
+    bool DrawsManyLights() const;
+    void WarnOfFewerLights() const;
 
 protected:
     void CompileWithDefinitionLists(bool on) { mCompileWithDefinitionLists = on; }
@@ -102,6 +108,7 @@ private:
 
     const bool mExtraLights;
     bool mCompileWithDefinitionLists = false;
+    mutable std::atomic<bool> mWarnedOfFewerLights = false;
 };
 
 class VYR_DEVICES_API BasicMaterialEffectInstance : public ABuiltInEffectInstance,

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "vyr/foundation/Fwd.h"
+#include "vyr/objects/AutoPtr.h"
 #include "vyr/objects/ObjectCount.h"
 #include "vyr/objects/math/Vector.h"
+#include "vyr/textures/TextureInstance.h"
 
 namespace Vyr::Devices {
 
 class AFragment;
-class TextureInstance;
 
-/// Where a material's colour channel takes its value from. A plain value: it owns nothing it points to.
+/// Where a material's colour channel takes its value from. A value that holds a reference on its map, so that
+/// the host may let go of the map before the material is converted; the fragment is not owned.
 class ColorSource {
 public:
     enum SourceEnum : std::int32_t {
@@ -53,7 +55,7 @@ public:
     }
 
     /// Null unless the kind is a map.
-    TextureInstance* Map() const { return mSource == SourceMap ? mMap : nullptr; }
+    TextureInstance* Map() const { return mSource == SourceMap ? mMap.Get() : nullptr; }
     /// A null map is ignored.
     void Map(TextureInstance* map) {
         if (map) {
@@ -87,18 +89,19 @@ public:
     /// The kind, the literal and the stored map, whatever the kind; the fragment and its key take no part.
     friend bool operator==(const ColorSource& a, const ColorSource& b) {
         return a.mSource == b.mSource && a.mLiteral.x == b.mLiteral.x && a.mLiteral.y == b.mLiteral.y &&
-               a.mLiteral.z == b.mLiteral.z && a.mMap == b.mMap;
+               a.mLiteral.z == b.mLiteral.z && a.mMap.Get() == b.mMap.Get();
     }
 
 private:
     SourceEnum mSource = SourceLiteral;
     vec3<float> mLiteral{1, 1, 1};
-    TextureInstance* mMap = nullptr;
+    AutoPtr<TextureInstance> mMap;
     AFragment* mFragment = nullptr;
     UString* mFragmentKey = nullptr;
 };
 
-/// Where a material's scalar channel takes its value from. A plain value: it owns nothing it points to.
+/// Where a material's scalar channel takes its value from. A value that holds a reference on its map; the
+/// fragment is not owned.
 class FloatSource {
 public:
     enum SourceEnum : std::int32_t {
@@ -135,7 +138,7 @@ public:
     }
 
     /// Null unless the kind is a map.
-    TextureInstance* Map() const { return mSource == SourceMap ? mMap : nullptr; }
+    TextureInstance* Map() const { return mSource == SourceMap ? mMap.Get() : nullptr; }
     /// A null map is ignored.
     void Map(TextureInstance* map) {
         if (map) {
@@ -168,19 +171,19 @@ public:
 
     /// The kind, the literal and the stored map, whatever the kind; the fragment and its key take no part.
     friend bool operator==(const FloatSource& a, const FloatSource& b) {
-        return a.mSource == b.mSource && a.mLiteral == b.mLiteral && a.mMap == b.mMap;
+        return a.mSource == b.mSource && a.mLiteral == b.mLiteral && a.mMap.Get() == b.mMap.Get();
     }
 
 private:
     SourceEnum mSource = SourceLiteral;
     float mLiteral = 0;
-    TextureInstance* mMap = nullptr;
+    AutoPtr<TextureInstance> mMap;
     AFragment* mFragment = nullptr;
     UString* mFragmentKey = nullptr;
 };
 
-/// A bump (height) or normal map with its scale. Not owned by itself: the material holding it deletes it,
-/// and it takes no reference on its texture.
+/// A bump (height) or normal map with its scale. Not owned by itself: the material holding it deletes it. It
+/// holds a reference on its texture.
 class BumpMap : public NetObjectCountImpl<BumpMap> {
 public:
     explicit BumpMap(TextureInstance* texture) : mTexture(texture) {}
@@ -190,7 +193,7 @@ public:
     BumpMap& operator=(BumpMap&& other) noexcept { return *this = static_cast<const BumpMap&>(other); }
     ~BumpMap() = default;
 
-    TextureInstance* Texture() const { return mTexture; }
+    TextureInstance* Texture() const { return mTexture.Get(); }
 
     /// True when the texture holds normals rather than heights.
     bool IsNormalMap() const { return mIsNormalMap; }
@@ -200,7 +203,7 @@ public:
     void Scale(const vec2<float>& scale) { mScale = scale; }
 
 private:
-    TextureInstance* mTexture;
+    AutoPtr<TextureInstance> mTexture;
     bool mIsNormalMap = false;
     vec2<float> mScale{1, 1};
 };

@@ -270,6 +270,10 @@ public:
     void TilingSubMaterial(bool tiled, bool roundCorner, bool random);
     bool IsTiled() const { return mTiled; }
 
+    /// On a device that has no texts for the tiling fragments a tiled material converts as an untiled one,
+    /// with a warning at each such conversion.
+    EffectInstance* ToEffectInstance(AVirtualDevice& device) override;
+
 private:
     friend struct MarvaneMaterialAccess;
 
@@ -334,6 +338,8 @@ private:
     bool mTiled = false;
     bool mRoundCorner = false;
     bool mRandom = false;
+    /// Set for a conversion on a device without the tiling fragments' texts: key and graphs leave it out.
+    bool mTilingLeftOut = false;
     bool mAlphaTest = true; ///< The graph always ends with the alpha test.
 };
 

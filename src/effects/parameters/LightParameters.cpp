@@ -241,21 +241,20 @@ void FirstShadowMapSize(ADrawContext& context, const AParameter& parameter, Targ
 
 void LightArray(ADrawContext& context, const AParameter& parameter, Target& target) {
     const Lights lights(context);
-    if (lights.count == 0) {
+    const int limit = std::min(parameter.ArraySize(), kMaxArrayLights);
+    if (limit == 0) {
         target.ActivateStructArray(parameter, nullptr, 0);
         return;
     }
-    const int limit = std::min(parameter.ArraySize(), kMaxArrayLights);
-    if (limit == 0) {
-        return;
-    }
     std::array<const LightInstance*, kMaxArrayLights> chosen;
-    const int count = ArrayLights(lights, limit, chosen, true);
+    const int count = lights.count > 0 ? ArrayLights(lights, limit, chosen, true) : 0;
     std::array<LightRecord, kMaxArrayLights> records{};
     for (int i = 0; i < count; ++i) {
         records[i] = RecordOf(context, *chosen[i]);
     }
-    target.ActivateStructArray(parameter, records.data(), count);
+    // A variant lit by a single light reads the first record whatever the counts say, so a scene that
+    // gives the array no light still overwrites it with a dark one rather than keep an earlier draw's.
+    target.ActivateStructArray(parameter, records.data(), std::max(count, 1));
 }
 
 /// Counts the lights of one type among the first n that the light array can hold.

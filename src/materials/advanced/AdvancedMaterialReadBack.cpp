@@ -422,7 +422,7 @@ bool AdvancedMaterialEffectInstance::GetAdvancedMaterial(AdvancedMaterial& m) co
         m.mIgnoreNormals = false;
         m.mReflectEnvironment = !r.Has(n.SpecularEnvDisabled);
         const auto bump = [&](UString* map, UString* amountMap, UString* scale, UString* offset,
-                              TextureInstance*& texture, FloatSource& amount, bool& isNormal) {
+                              AutoPtr<TextureInstance>& texture, FloatSource& amount, bool& isNormal) {
             if (!r.Has(map)) {
                 return true;
             }

@@ -7,6 +7,9 @@
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightSet.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/system/ShadingTarget.h"
+#include "vyr/system/VirtualDevice.h"
 
 #include <memory>
 
@@ -88,6 +91,22 @@ BasicMaterialEffect::BasicMaterialEffect(AVirtualDevice& device, bool extraLight
 BasicMaterialEffect::BasicMaterialEffect(const BasicMaterialEffect& other)
     : BasicMaterialEffect(*other.VirtualDevice(), other.mExtraLights) {
     mCompileWithDefinitionLists = other.mCompileWithDefinitionLists;
+}
+
+bool BasicMaterialEffect::DrawsManyLights() const {
+    const AVirtualDevice* device = VirtualDevice();
+    const EShaderDialect dialect = ShadingTarget::Of(device ? device->ClassName() : nullptr).dialect;
+    return dialect == EShaderDialect::Direct3D10 || dialect == EShaderDialect::Direct3D11;
+}
+
+void BasicMaterialEffect::WarnOfFewerLights() const {
+    if (!mWarnedOfFewerLights.exchange(true)) {
+        ObjModel::Warning(
+            mExtraLights ? L"This device has no many-light path for the basic material: it draws the first "
+                           L"32 directional, point and spot lights of a scene and leaves out the rest."
+                         : L"This device has no many-light path for the basic material: it draws the first "
+                           L"8 directional, point and spot lights of a scene and leaves out the rest.");
+    }
 }
 
 IRenderEffect* BasicMaterialEffect::CloneEffect(AVirtualDevice& device) {

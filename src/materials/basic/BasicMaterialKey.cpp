@@ -181,7 +181,11 @@ bool BasicMaterialEffectInstance::LightPart(ADrawContext& context, bool extraLig
                               scheme.ActivateLightSet() == state.lightSet &&
                               scheme.ReceiveShadow() == (state.receiveShadow != 0);
 
-    const bool manyLights = scheme.ManyLightEnable();
+    const auto* effect = InterfaceCast<const BasicMaterialEffect>(Effect());
+    const bool manyLights = scheme.ManyLightEnable() && effect && effect->DrawsManyLights();
+    if (scheme.ManyLightEnable() && !manyLights && effect) {
+        effect->WarnOfFewerLights();
+    }
     LightCounts counts = {0, 0, 0};
     if (manyLights) {
         Define(key, Macro::MANY_LIGHT);

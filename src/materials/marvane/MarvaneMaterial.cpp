@@ -71,6 +71,7 @@ MarvaneMaterial& MarvaneMaterial::operator=(const MarvaneMaterial& other) {
     mTiled = other.mTiled;
     mRoundCorner = other.mRoundCorner;
     mRandom = other.mRandom;
+    mTilingLeftOut = other.mTilingLeftOut;
     mAlphaTest = other.mAlphaTest;
     return *this;
 }
@@ -105,7 +106,7 @@ void MarvaneMaterial::Reset() {
     mTransmissionColor = Literal(1, 1, 1);
     mTransmissionRoughness = FloatSource(0.2f);
     mBackfaceCulling = false;
-    mTiled = mRoundCorner = mRandom = false;
+    mTiled = mRoundCorner = mRandom = mTilingLeftOut = false;
     mAlphaTest = true;
 }
 

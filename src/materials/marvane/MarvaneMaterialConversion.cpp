@@ -7,9 +7,13 @@
 #include "vyr/fragments/Fragment.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneMaterialEffect.h"
+#include "vyr/materials/MarvaneNames.h"
 #include "vyr/materials/MaterialSources.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/states/OverrideDeviceState.h"
+#include "vyr/system/ShadingTarget.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/EffectCache.h"
@@ -32,7 +36,29 @@ struct HeldSlots {
     MarvaneGraphSlots slots{};
 };
 
+/// Whether the device's language has a text for the tiling fragments; the tiling map stands for all nine.
+bool HasTilingTexts(AVirtualDevice& device) {
+    const ShadingTarget target = ShadingTarget::Of(device.ClassName());
+    const AutoPtr<ShadeFragment> map = ObjModel::Factory().CreateAs<ShadeFragment>(MarvaneNames().TilingMap);
+    return map && map->Implementation(VYR_NAME(L"VyrRenderer"), target.language, target.languageVersion,
+                                      map->ActiveVersion()) != nullptr;
+}
+
 } // namespace
+
+EffectInstance* MarvaneMaterial::ToEffectInstance(AVirtualDevice& device) {
+    const bool leaveOut = mTiled && !HasTilingTexts(device);
+    if (leaveOut != mTilingLeftOut) {
+        mTilingLeftOut = leaveOut;
+        MarkDirty();
+    }
+    if (leaveOut) {
+        ObjModel::Warning(
+            L"Marvane material: this device has no tiling fragments; the material is "
+            L"converted without its tiling.");
+    }
+    return MarvaneMaterialBase::ToEffectInstance(device);
+}
 
 EffectInstance* MarvaneMaterialBase::ToEffectInstance(AVirtualDevice& device) {
     if (!mDirty && mCachedDevice == &device && mCachedEffect) {

@@ -79,7 +79,7 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     OutParameter* half = OutputOf(halfVector);
     AFragment* baseNormal = Make(n.faceForwardIntrinsicConditional);
     OutParameter* uv = nullptr;
-    AFragment* tiling = mTiled ? CreateTiling(baseNormal, uv) : nullptr;
+    AFragment* tiling = mTiled && !mTilingLeftOut ? CreateTiling(baseNormal, uv) : nullptr;
     AFragment* topNormal = mBumpMapInUse ? MakeBump(SurfaceBumpIsNormal(), n.Bump, uv, baseNormal) : nullptr;
     OutParameter* nDotV = nullptr;
     OutParameter* dots = CreateVectorDots(topNormal, baseNormal, light, half, true, &nDotV);

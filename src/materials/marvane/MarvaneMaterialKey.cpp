@@ -21,7 +21,7 @@ bool IsLiteral(const FloatSource& source) {
 UString* MarvaneMaterial::CreateKey() {
     StringBuilder key(256);
     key += L"MVME";
-    if (mTiled) {
+    if (mTiled && !mTilingLeftOut) {
         key += L"_Tiled";
         if (mRoundCorner) {
             key += L"_RoundCorner";

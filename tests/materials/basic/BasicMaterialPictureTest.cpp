@@ -262,6 +262,65 @@ TEST_F(BasicMaterialPicture, OcclusionTargetsHoldTheViewDepthAndNormal) {
     }
 }
 
+// A scene that gives the material no light it takes draws unlit, whatever an earlier draw of the variant
+// left.
+TEST_F(BasicMaterialPicture, ASceneWithoutATakenLightDrawsUnlit) {
+    BasicMaterialEffectInstance& m = *mMaterial;
+    m.SpecularColor({0, 0, 0});
+    m.DiffuseColor({0.8f, 0.6f, 0.4f});
+    m.AmbientColor({0.5f, 0.5f, 0.5f});
+    m.EmissiveColor({0.125f, 0.25f, 0});
+    const Color unlit(m.EmissiveColor(), 1);
+    BasicLightValues lamp;
+    lamp.position = {0, 0, 0};
+    lamp.direction = {0, 0, 1};
+    lamp.color = {0.5f, 0.5f, 0.5f};
+    lamp.ambientColor = {0.25f, 0.25f, 0.25f};
+    // The invalid type stands for a scene with no light at all.
+    for (const ELightType untaken : {ELightType::Line, ELightType::Rect, ELightType::Invalid}) {
+        for (const ELightType earlier : {ELightType::Point, ELightType::Directional, ELightType::Spot}) {
+            SCOPED_TRACE(testing::Message()
+                         << static_cast<int>(earlier) << " then " << static_cast<int>(untaken));
+            lamp.type = earlier;
+            AutoPtr<LightInstance> first = AddLight(lamp);
+            EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }),
+                        testing::Not(AllPixels(unlit, 2 * kOneStep)));
+            mScheme->RemoveInstance(first);
+
+            lamp.type = untaken;
+            AutoPtr<LightInstance> only = untaken != ELightType::Invalid ? AddLight(lamp) : nullptr;
+            EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }), AllPixels(unlit, 2 * kOneStep));
+            EXPECT_THAT(Messages(), testing::Each(testing::StrEq("bad light type")));
+            if (only) {
+                mScheme->RemoveInstance(only);
+            }
+        }
+    }
+}
+
+// OpenGL's text has no light buffer, so a many-light scheme is drawn through the light list, and says so
+// once.
+TEST_F(BasicMaterialPicture, ManyLightModeDrawsThroughTheLightListWithOneWarning) {
+    mMaterial->DiffuseColor({0.6f, 0.5f, 0.4f});
+    mMaterial->SpecularColor({0.5f, 0.4f, 0.3f});
+    mMaterial->EmissiveColor({0.05f, 0, 0.1f});
+    BasicLightValues lamp;
+    lamp.direction = Normalize(vec3<float>(0.3f, -0.2f, 1));
+    lamp.color = {0.3f, 0.25f, 0.2f};
+    lamp.ambientColor = {0.1f, 0.05f, 0.1f};
+    for (const ELightType type : {ELightType::Directional, ELightType::Point, ELightType::Spot}) {
+        lamp.type = type;
+        lamp.position = {0.2f * static_cast<float>(type), 0.1f, -0.5f};
+        AddLight(lamp);
+    }
+    const Image ordinary = Render([&] { Draw(Quad(), mMaterial); });
+    mScheme->ManyLightEnable(true);
+    for (int frame = 0; frame < 2; ++frame) {
+        EXPECT_THAT(Render([&] { Draw(Quad(), mMaterial); }), SamePixels(ordinary)) << frame;
+    }
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("no many-light path")));
+}
+
 class TessellatedPicture : public BasicMaterialPicture {
 protected:
     TessellatedPicture() {

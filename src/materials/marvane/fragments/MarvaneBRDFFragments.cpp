@@ -30,8 +30,8 @@ float3 BRDF_Opaque(float3 diffuse, float3 specular, float3 albedo, float3 radian
     }
     return radiance * NL_NV_NH_VH.x * (diffuse + specular * albedo);
 })");
+    // Every device has this one, as the opaque graph feeds its light sum with it wherever it is compiled.
     lib.Fragment("BRDF_Opaque_Diffuse", L"Marvane material Opaque BRDF diffuse.")
-        .Forms({EForm::H10})
         .Out(EType::Float3)
         .In(Color("diffuse"), Color("radiance"), kCosines)
         .Code(R"(
