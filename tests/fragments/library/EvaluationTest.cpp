@@ -870,6 +870,115 @@ TEST_F(FragmentRows, MatchTheirFormulas) {
     }
 }
 
+// The GLSL clip forms write the clip distances in the vertex stage, which no pixel stage can: each row's call
+// runs in a vertex stage that first fills the declared distances with a mark, then hands the position and
+// the distances to the pixel stage as three pixels.
+TEST_F(FragmentRows, TheGLSLClipFormsWriteTheirDistances) {
+    constexpr double kMark = -7;
+    const Values planes0 = {1, 0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 2, 0, 0, 0, 0};
+    const Values planes4 = {0.5, 0.5, 0, 0, 0, 0, 0, 0, -1, 0, 1, 0.25, 0, 2, 0, -3};
+    struct ClipCase {
+        const char* fragment;
+        int written; ///< The distances that a count above 0 writes.
+        std::vector<Args> rows;
+    };
+    // A depth priority of 0.25 lowers z by half of w; a count of 0 writes no distance.
+    const ClipCase cases[] = {{"PcClipGLSL",
+                               6,
+                               {{{1, 2, 3}, kClip, kWorld, planes0, planes4, {2}},
+                                {{-0.5, 0.25, 4}, kClip, kSkew, planes0, planes4, {0}}}},
+                              {"PcPriorityClipGLSL",
+                               8,
+                               {{{1, 2, 3}, {0.25}, kClip, kWorld, planes0, planes4, {3}},
+                                {{-0.5, 0.25, 4}, {0}, kWorld, kSkew, planes0, planes4, {8}},
+                                {{1, 2, 3}, {0.25}, kClip, kSkew, planes0, planes4, {0}}}}};
+    for (const ClipCase& c : cases) {
+        const AutoPtr<ShadeFragment> fragment =
+            ObjModel::Factory().CreateAs<ShadeFragment>(Intern(ToWide(c.fragment)));
+        ASSERT_TRUE(fragment) << c.fragment;
+        std::vector<FragmentText> texts;
+        const FragmentText& text =
+            TextOf({c.fragment, true, c.rows, nullptr}, *fragment, "GLSL", 3.0f, texts);
+        const bool priority = std::string_view(c.fragment) == "PcPriorityClipGLSL";
+        std::string varyings, body, selection;
+        for (std::size_t r = 0; r < c.rows.size(); ++r) {
+            const Args& row = c.rows[r];
+            std::vector<std::string> arguments;
+            for (std::size_t i = 0; i < text.arguments.size(); ++i) {
+                arguments.push_back(Literal(text.arguments[i]->Type(), row[i], false));
+            }
+            const std::string at = std::to_string(3 * r);
+            for (int i = 0; i < c.written; ++i) {
+                body += "    gl_ClipDistance[" + std::to_string(i) + "] = " + Number(kMark) + ";\n";
+            }
+            const auto distance = [&](int i) {
+                return i < c.written ? "gl_ClipDistance[" + std::to_string(i) + "]" : Number(kMark);
+            };
+            for (int k = 0; k < 3; ++k) {
+                varyings += "vec4 row" + std::to_string(3 * r + k) + "; ";
+            }
+            body += "    row" + at + " = " + CallOf(text, arguments) + ";\n";
+            for (int k = 1; k < 3; ++k) {
+                body += "    row" + std::to_string(3 * r + k) + " = vec4(" + distance(4 * k - 4) + ", " +
+                        distance(4 * k - 3) + ", " + distance(4 * k - 2) + ", " + distance(4 * k - 1) +
+                        ");\n";
+            }
+        }
+        // What is left written keeps the quad.
+        for (int i = 0; i < c.written; ++i) {
+            body += "    gl_ClipDistance[" + std::to_string(i) + "] = 1.0;\n";
+        }
+        for (std::size_t k = 0; k < 3 * c.rows.size(); ++k) {
+            selection += std::string(k ? "    else if" : "    if") + " (row == " + std::to_string(k) +
+                         ") { ColorOut = row" + std::to_string(k) + "; }\n";
+        }
+        const std::string effect =
+            "attribute vertexInS { vec3 position : POSITION; }\n"
+            "attribute varyings { " +
+            varyings +
+            "}\n"
+            "attribute fragOutS { vec4 ColorOut; }\n"
+            "GLSLShader VS {\n" +
+            text.functions + "void main() {\n" + body +
+            "    gl_Position = vec4(position, 1.0);\n}\n}\n"
+            "GLSLShader PS {\nvoid main() {\n    int row = int(gl_FragCoord.x);\n" +
+            selection +
+            "}\n}\n"
+            "technique Main { pass P0 {\n"
+            "    VertexShader (in vertexInS, out varyings) = VS;\n"
+            "    PixelShader (in varyings, out fragOutS) = PS;\n"
+            "} }\n";
+        const Image pixels = Draw(effect, 3 * static_cast<int>(c.rows.size()));
+        for (std::size_t r = 0; r < c.rows.size(); ++r) {
+            const Args& a = c.rows[r];
+            const std::size_t matrix = priority ? 2 : 1;
+            auto position = Transform(Xyz(a[0]), 1, a[matrix]);
+            if (priority) {
+                position[2] -= position[3] * 2.0 * a[1][0];
+            }
+            const auto pw = Transform(Xyz(a[0]), 1, a[matrix + 1]);
+            std::array<double, 8> distances;
+            for (int i = 0; i < 8; ++i) {
+                const Values& planes = i < 4 ? planes0 : planes4;
+                double d = 0;
+                for (int j = 0; j < 4; ++j) {
+                    d += planes[(i % 4) * 4 + j] * pw[j];
+                }
+                distances[i] = a.back()[0] > 0 && i < c.written ? d : kMark;
+            }
+            const double expected[12] = {position[0],  position[1],  position[2],  position[3],
+                                         distances[0], distances[1], distances[2], distances[3],
+                                         distances[4], distances[5], distances[6], distances[7]};
+            for (int i = 0; i < 12; ++i) {
+                const Color& got = pixels.At(static_cast<int>(3 * r + i / 4), 0);
+                EXPECT_NEAR(got[i % 4], expected[i], 2e-5 * std::max(1.0, std::abs(expected[i])))
+                    << c.fragment << ", row " << r << (i < 4 ? ", position " : ", distance ")
+                    << (i < 4 ? i : i - 4);
+            }
+        }
+    }
+}
+
 TEST_F(FragmentRows, TheDefaultTangentFrameIsOrthonormal) {
     std::vector<Args> rows;
     for (int i = 0; i < 24; ++i) {
