@@ -42,6 +42,7 @@ struct Case {
     ERun run = ERun::GLSL;
     const char* member = nullptr; ///< The member of a returned record that is compared.
     int memberComponents = 3;     ///< 3 or 4.
+    bool relative = false;        ///< Compared relatively however small, for values far below 1.
 };
 
 // ---- the double-precision side --------------------------------------------------------------------------
@@ -630,8 +631,9 @@ std::vector<Case> Cases() {
                                         {{0.2, 0.4, 0.6, 0.5}, {0, 0, 1, 1}},
                                         {{0.2, 0.4, 0.6, 0.75}, {0, 0, 0.2, 1}},
                                         {{0.2, 0.4, 0.6, 0}, {0, 0, -0.5, 1}}};
-    add({"weightedProductWeight32Bit", false, weighted, weight(1e20, 1e-19)});
-    add({"weightedProductWeight16Bit", false, weighted, weight(3000, 1e-2)});
+    // At the far plane the weight is its floor, which only a relative comparison tells from another.
+    add({"weightedProductWeight32Bit", false, weighted, weight(1e20, 1e-19), ERun::GLSL, nullptr, 3, true});
+    add({"weightedProductWeight16Bit", false, weighted, weight(3000, 1e-2), ERun::GLSL, nullptr, 3, true});
     add({"weightedProductTextureA",
          false,
          {{{0.2, 0.4, 0.6, 0.5}, {3}}, {{1, 1, 1, 0}, {2}}},
@@ -834,7 +836,9 @@ protected:
             const Result expected = c.formula(c.rows[row]);
             const Color& got = pixels.At(static_cast<int>(row), 0);
             for (int i = 0; i < 4; ++i) {
-                EXPECT_NEAR(got[i], expected[i], 2e-6 * std::max(1.0, std::abs(expected[i])))
+                const double scale =
+                    c.relative ? std::abs(expected[i]) : std::max(1.0, std::abs(expected[i]));
+                EXPECT_NEAR(got[i], expected[i], 2e-6 * scale)
                     << c.fragment << (c.vertexText ? " (vertex text)" : "") << " in " << language << ", row "
                     << row << ", component " << i;
             }

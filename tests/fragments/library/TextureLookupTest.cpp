@@ -263,6 +263,16 @@ std::vector<Lookup> Lookups() {
                                      dz > 0 ? kept : Result{-5, -5, -5, -5}});
             }
         }
+        // The test is widened by 1e-7 behind the stored depth: a fragment 0.5e-7 behind it is still
+        // discarded, one 1.6e-7 behind is kept. The first texel's depth is small, so that both steps are
+        // many float steps apart.
+        const double u0 = 0.5 / kWidth, v0 = 0.5 / kHeight, front0 = Sample(u0, v0)[0];
+        for (const double dz : {0.5e-7, 1.6e-7}) {
+            peel.rows.push_back({"vec4(0.2, 0.4, 0.8, 0.5), vec4(" + Number(2 * u0 - 1) + ", " +
+                                     Number(2 * v0 - 1) + ", " + Number(front0 + dz) +
+                                     ", 1.0), vec2(8.0, 4.0)",
+                                 dz > 1e-7 ? kept : Result{-5, -5, -5, -5}});
+        }
         lookups.push_back(peel);
     }
     return lookups;
