@@ -167,6 +167,17 @@ std::vector<Case> Cases() {
          [](const Args& a) { return R3(TransformXyz(Xyz(a[0]), 0, a[1])); },
          ERun::Both});
     add({"Nw", false, {{{0, 3, 4}}, {{-2, 0, 0}}}, [](const Args& a) { return R3(Normalize(Xyz(a[0]))); }});
+    // The frame of a procedural texture's coordinates, as directions.
+    for (const char* name : {"Npt", "Tpt", "Bpt"}) {
+        add({name,
+             true,
+             {{{0.3, -0.4, 0.5}, kSkew}, {{1, 0, 0}, kWorld}},
+             [](const Args& a) { return R3(TransformXyz(Xyz(a[0]), 0, a[1])); },
+             ERun::Both});
+    }
+    add({"adjustGain", false, {{{0.2, 0.4, 0.8}, {0.5, 2, 0.25}}}, [](const Args& a) {
+             return Result{a[0][0] * a[1][0], a[0][1] * a[1][1], a[0][2] * a[1][2], 0};
+         }});
     add({"Tw", true, {{{1, 0, 0}, kSkew}}, [](const Args& a) {
              return R3(TransformXyz(Xyz(a[0]), 0, a[1]));
          }});

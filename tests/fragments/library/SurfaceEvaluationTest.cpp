@@ -313,6 +313,41 @@ std::vector<Case> Cases() {
     add({"DGF",
          {{{1}, {1}, {1}, {0.5, 0, 0}}, {{0}, {0.4}, {0.3}, {1, 1, 1}}, {{0.5}, {0.4}, {0.3}, {1, 2, 3}}},
          [](const Args& a) { return R3(Scale(Xyz(a[3]), a[0][0] * a[1][0] * a[2][0])); }});
+    // The table-based lobes read their table where the half vector falls: the isotropic one along v only.
+    static const Image isoTable(
+        1, 8, [](int, int y) { return Color(0.1f + 0.1f * y, 1.0f - 0.1f * y, 0.5f, 1.0f); });
+    static const Image anisoTable(8, 8, [](int x, int y) {
+        return Color(0.05f + 0.1f * x, 0.05f + 0.1f * y, 0.1f + 0.05f * x + 0.1f * y, 1.0f);
+    });
+    const auto table = [](const Image& map, double u, double v) {
+        const auto texel = [](double c, int size) {
+            return std::clamp(int(std::floor(c * size)), 0, size - 1);
+        };
+        const Color& c = map.At(texel(u, map.Width()), texel(v, map.Height()));
+        return V3{c[0], c[1], c[2]};
+    };
+    add({"dBrdfIso",
+         {{{}, {0.8, 0.5, 0.9, 0.6}, {1}},
+          {{}, {0.6, 0.5, 0.9, 0.6}, {0.3}},
+          {{}, {0.7, 0.5, 0.2, 0.6}, {-1}}},
+         [=](const Args& a) {
+             return R3(Scale(table(isoTable, 0.5, Sat(0.5 * (a[1][2] * a[2][0] + 1))), a[1][0]));
+         },
+         nullptr,
+         2e-5,
+         &isoTable});
+    add({"dBrdfAniso",
+         {{{}, {0.8, 0.5, 0.9, 0.6}, {0.3, 0.5}, {1, 1}},
+          {{}, {0.6, 0.5, 0.8, 0.6}, {0.2, 0.1}, {2, 3}},
+          {{}, {0.7, 0.5, 0.5, 0.6}, {0.6, 0.4}, {1, 2}}},
+         [=](const Args& a) {
+             const double d = 1.0000001 - a[1][2] * a[1][2];
+             const double s = a[2][0] * a[2][0] * a[3][0] / d, t = a[2][1] * a[2][1] * a[3][1] / d;
+             return R3(Scale(table(anisoTable, s, t), a[1][0]));
+         },
+         nullptr,
+         2e-5,
+         &anisoTable});
     add({"DGF_DOnly", {{{2}, {0.5, 0, 0}}, {{0.3}, {1, 2, 3}}}, [](const Args& a) {
              return R3(Scale(Xyz(a[1]), a[0][0]));
          }});

@@ -204,6 +204,15 @@ std::vector<Lookup> Lookups() {
         hemisphere.rows.push_back({Vec(d), d[1] < 0 ? Result{} : Rgb(Sample(u, v))});
     }
     lookups.push_back(hemisphere);
+    // Along the view the hemisphere is read through the opposite direction.
+    Lookup hemisphereView{"sampleHemisphereView", {}};
+    for (const V3& d : {V3{0.3, 0.8, -0.5}, V3{-0.6, 0.2, 0.7}, V3{0.2, -0.1, 0.9}}) {
+        const V3 o = Scale(d, -1);
+        const double u = std::atan2(o[2], o[0]) / 3.1415926 * 0.5 + 0.5;
+        const double v = 1 - std::atan2(o[1], std::hypot(o[0], o[2])) / (3.1415926 / 2);
+        hemisphereView.rows.push_back({Vec(d), o[1] < 0 ? Result{} : Rgb(Sample(u, v))});
+    }
+    lookups.push_back(hemisphereView);
 
     // Cube lookups along the reflection, the normal and the view, through a turn and a translation; the GLSL
     // texts carry a direction as the HLSL ones do. The reflections are kept well inside their texels, so that
@@ -240,7 +249,13 @@ std::vector<Lookup> Lookups() {
                 {Mat(m) + ", " + Vec(toward), Rgb({through[0], through[1], through[2], 0})});
         }
     }
-    for (Lookup* lookup : {&cubeReflect, &fresnel, &gloss, &cubeNormal, &cubeView}) {
+    // The plain cube lookup reads along its coordinates as they are.
+    Lookup cube{"textureCube", {}};
+    for (const V3& d : {V3{0.8, 0.3, -0.45}, V3{-0.35, -0.9, 0.3}, V3{0.25, 0.4, -0.85}}) {
+        const V3 texel = CubeTexel(d);
+        cube.rows.push_back({Vec(d), Rgb({texel[0], texel[1], texel[2], 0})});
+    }
+    for (Lookup* lookup : {&cubeReflect, &fresnel, &gloss, &cubeNormal, &cubeView, &cube}) {
         lookup->cube = true;
         lookups.push_back(*lookup);
     }
