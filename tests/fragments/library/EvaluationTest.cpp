@@ -279,18 +279,20 @@ std::vector<Case> Cases() {
                                          {corners, {}, {1, 0, 0}},
                                          {corners, {}, {0, 1, 0}},
                                          {corners, {}, {0.2, 0.3, 0.5}}};
-    for (const char* name : {"Pb", "Pmb", "U0b", "U7b"}) {
+    for (const char* name : {"Pb", "Pmb", "U0b", "U1b", "U2b", "U3b", "U4b", "U5b", "U6b", "U7b"}) {
         add({name, false, locations, [triangle](const Args& a) { return triangle(a[0], a[2], 3); },
              ERun::HLSL});
     }
-    add({"Nb",
-         false,
-         {{{0, 0, 1, 1, 0, 0, 0, 1, 0}, {}, {0.2, 0.3, 0.5}}},
-         [triangle](const Args& a) {
-             const Result r = triangle(a[0], a[2], 3);
-             return R3(Normalize({r[0], r[1], r[2]}));
-         },
-         ERun::HLSL});
+    for (const char* name : {"Nb", "Tb", "Bb"}) {
+        add({name,
+             false,
+             {{{0, 0, 1, 1, 0, 0, 0, 1, 0}, {}, {0.2, 0.3, 0.5}}},
+             [triangle](const Args& a) {
+                 const Result r = triangle(a[0], a[2], 3);
+                 return R3(Normalize({r[0], r[1], r[2]}));
+             },
+             ERun::HLSL});
+    }
     add({"C_DWb",
          false,
          {{{1, 0, 0, 1, 0, 1, 0, 0.5, 0, 0, 1, 0}, {}, {0.2, 0.3, 0.5}}},
@@ -336,7 +338,9 @@ std::vector<Case> Cases() {
          ERun::HLSL});
     // Between opposite normals the quad gives zero: nothing is normalised.
     add({"Nq", false, {{{0, 0, 1, 0, 0, -1, 0, 0, 1, 0, 0, -1}, {}, {0.5, 0.3}}}, bilinear, ERun::HLSL});
-    add({"U3q", false, {{quad, {}, {0.25, 0.5}}}, bilinear, ERun::HLSL});
+    for (const char* name : {"Pmq", "U3q"}) {
+        add({name, false, {{quad, {}, {0.25, 0.5}}}, bilinear, ERun::HLSL});
+    }
     add({"ReflectionVw",
          false,
          {{{0, 0, 1}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 1}}, {{0.6, 0, 0.8}, {0, 1, 1}}},
@@ -496,6 +500,9 @@ std::vector<Case> Cases() {
     add({"alphaTest", false, alphaRows, alphaTest(1e-5), ERun::HLSL});
 
     // Outputs for ambient occlusion, and named-usage and texture channels.
+    add({"Float4Constant", false, {{}}, [](const Args&) { return Result{0, 0, 0, 0}; }, ERun::Both});
+    // The facing factor as the stage hands it over.
+    add({"facingFactor", false, {{{-1}}, {{0.5}}}, [](const Args& a) { return R1(a[0][0]); }, ERun::Both});
     add({"MRTDepth", false, {{{0.1, 0.2, 0.3, 7.5}}}, [](const Args&) { return Result{7.5, 0, 0, 0}; }});
     // The normal, flipped on back faces when asked, mapped to [0, 1]. GLSL asks the rasteriser, which sees
     // the front of the rows' quad; HLSL takes the flag.
