@@ -655,10 +655,11 @@ TEST_F(FragmentCompilerGL, ReadAnInterpolantInTheGeometryStageFromItsBlock) {
 
 // A geometry stage's own inputs that the pixel stage does not read are marked as the geometry stage's
 // parameters, save one that is only a requirement; and the vertex stage's inputs are handed back in the
-// order of its walk, not in the order that making the vertex format gave them. The geometry fragment reads
+// order of its walk, not in the order that making the vertex format gave them; the GLSL header declares the
+// stages' input blocks once each, vertex first and pixel last. The geometry fragment reads
 // the world position, which the pixel stage reads too, the world normal, which it alone reads, and asks for
 // the world tangent as a requirement only.
-TEST_F(FragmentCompilerGL, MarkTheGeometryStagesOwnInputsAndKeepTheVertexInputsInTheirOrder) {
+TEST_F(FragmentCompilerGL, MarkTheGeometryStagesOwnInputsAndKeepEveryStageInItsOrder) {
     AutoPtr<FragmentGraph> graph = new FragmentGraph;
     AutoPtr<ShadeFragment> shade =
         MakeShade("shade", {{"Pw", EType::Float3}, {"GPUStage", EType::Undefined, L"GPUStage"}},
@@ -697,6 +698,15 @@ TEST_F(FragmentCompilerGL, MarkTheGeometryStagesOwnInputsAndKeepTheVertexInputsI
         // The position, the normal and the tangent frame, as the geometry stage's inputs ask for them.
         EXPECT_THAT(NamesOf(compiler.Inputs(EShaderType::Vertex)),
                     testing::ElementsAre("Pm", "Nm", "Tw", "Tm"));
+        // The one GLSL header declares each stage's input block once, in the order of the stages.
+        const std::string text(compiler.FxFullSource().View());
+        std::vector<std::size_t> at;
+        for (const char* block : {"attribute vertexInS", "attribute geometryInS", "attribute fragInS"}) {
+            at.push_back(text.find(block));
+            EXPECT_NE(at.back(), std::string::npos) << block << "\n" << text;
+            EXPECT_EQ(text.find(block, at.back() + 1), std::string::npos) << block << "\n" << text;
+        }
+        EXPECT_TRUE(std::ranges::is_sorted(at)) << text;
     }
     Dismantle(*graph);
 }
