@@ -162,6 +162,28 @@ std::vector<Lookup> Lookups() {
                                 Rgb({expected[0], expected[1], expected[2], 0})});
     }
     lookups.push_back(bumpMap);
+    // The height map steps by the offset, as wide as a texel here (the coordinates do not vary over the quad,
+    // so the offset is the given one), and tilts the normal along the frame that the transform turns.
+    Lookup heightMap{"heightMapTransform", {}};
+    for (const auto& [bumpScale, m] : {std::pair{1.0, kIdentity}, std::pair{0.5, kScaleOffset}}) {
+        const V3 uv = {0.45, 0.3, 0}, t = {1, 0, 0}, b = {0, 0, 1}, n = {0, 2, 0};
+        const double ox = 1.0 / kWidth, oy = 1.0 / kHeight;
+        const auto st = Transform(uv, 1, m);
+        const auto height = [](const Result& c) { return (c[0] + c[1] + c[2]) / 3; };
+        const double h0 = height(Sample(st[0], st[1]));
+        const double dx = (h0 - height(Sample(st[0] + ox, st[1]))) / ox;
+        const double dy = (h0 - height(Sample(st[0], st[1] + oy))) / oy;
+        const auto frame = [&](const V3& axis) {
+            const V3 a = Direction(axis, m);
+            return Normalize(Add(Add(Scale(t, a[0]), Scale(b, a[1])), Scale(n, a[2])));
+        };
+        const V3 expected = Normalize(
+            Add(n, Scale(Add(Scale(frame({1, 0, 0}), dx), Scale(frame({0, 1, 0}), dy)), bumpScale)));
+        heightMap.rows.push_back({Vec(uv) + ", " + Mat(m) + ", " + Number(bumpScale) + ", " + Vec2(ox, oy) +
+                                      ", " + Vec(t) + ", " + Vec(b) + ", " + Vec(n),
+                                  Rgb({expected[0], expected[1], expected[2], 0})});
+    }
+    lookups.push_back(heightMap);
 
     // Lat-long lookups at directions a little off the centres of texels, through a turn and a translation.
     const std::array<double, 2> centres[] = {
@@ -255,7 +277,15 @@ std::vector<Lookup> Lookups() {
         const V3 texel = CubeTexel(d);
         cube.rows.push_back({Vec(d), Rgb({texel[0], texel[1], texel[2], 0})});
     }
-    for (Lookup* lookup : {&cubeReflect, &fresnel, &gloss, &cubeNormal, &cubeView, &cube}) {
+    // Without mip levels the bias changes nothing.
+    Lookup cubeBias{"textureCubeBias", {}};
+    for (const V3& d : {V3{0.8, 0.3, -0.45}, V3{-0.35, -0.9, 0.3}}) {
+        const V3 texel = CubeTexel(d);
+        for (const char* bias : {"0.0", "2.0"}) {
+            cubeBias.rows.push_back({Vec(d) + ", " + bias, Rgb({texel[0], texel[1], texel[2], 0})});
+        }
+    }
+    for (Lookup* lookup : {&cubeReflect, &fresnel, &gloss, &cubeNormal, &cubeView, &cube, &cubeBias}) {
         lookup->cube = true;
         lookups.push_back(*lookup);
     }
