@@ -210,6 +210,12 @@ std::vector<Case> Cases() {
              return R3(Normalize(
                  Add(Add(Scale(Xyz(a[1]), a[0][0]), Scale(Xyz(a[2]), a[0][1])), Scale(Xyz(a[3]), a[0][2]))));
          }});
+    // The world-to-tangent frame's first row is the world tangent.
+    add({"TBN",
+         false,
+         {{{0, 0, 1}, {1, 0, 0}, kWorld}, {{0.6, 0, 0.8}, {0.8, 0, -0.6}, kSkew}},
+         [](const Args& a) { return R3(TransformXyz(Xyz(a[1]), 0, a[2])); },
+         ERun::Both});
     // A tangent frame with rows T, B, N takes a world vector to (T.V, B.V, N.V).
     add({"Vt",
          true,
