@@ -653,6 +653,64 @@ TEST_F(FragmentCompilerGL, ReadAnInterpolantInTheGeometryStageFromItsBlock) {
     Dismantle(*graph);
 }
 
+// A geometry stage's own inputs that the pixel stage does not read are marked as the geometry stage's
+// parameters, save one that is only a requirement; and the vertex stage's inputs are handed back in the
+// order of its walk, not in the order that making the vertex format gave them; the GLSL header declares the
+// stages' input blocks once each, vertex first and pixel last. The geometry fragment reads
+// the world position, which the pixel stage reads too, the world normal, which it alone reads, and asks for
+// the world tangent as a requirement only.
+TEST_F(FragmentCompilerGL, MarkTheGeometryStagesOwnInputsAndKeepEveryStageInItsOrder) {
+    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    AutoPtr<ShadeFragment> shade =
+        MakeShade("shade", {{"Pw", EType::Float3}, {"GPUStage", EType::Undefined, L"GPUStage"}},
+                  {"color", EType::Float4}, "float4 shade(float3 p) { return float4(p, 1.0); }",
+                  "vec4 shade(vec3 p) { return vec4(p, 1.0); }");
+    AutoPtr<ShadeFragment> geometry = MakeShade(
+        "passOn", {{"p", EType::Float3}, {"n", EType::Float3}, {"Tw", EType::Float3}},
+        {"outStream", EType::Float}, "void passOn(float3 p, float3 n) {}", "void passOn(vec3 p, vec3 n) {}");
+    geometry->FragmentType(EFragmentType::GeometryShader);
+    geometry->Input(2)->SetFlags(AParameter::FlagRequirementOnly, true);
+    AddOutput(*geometry, "GPUStage", EType::Undefined)->Semantic(N("geometryShader"));
+    AutoPtr<AFragment> position = Prototype("Pw");
+    AutoPtr<AFragment> normal = Prototype("Nw");
+    for (AFragment* member : std::initializer_list<AFragment*>{shade, geometry, position, normal}) {
+        graph->AddFragment(member);
+    }
+    FragmentGraph::Connect(position->Output(0), shade->Input(N("Pw")));
+    FragmentGraph::Connect(position->Output(0), geometry->Input(N("p")));
+    FragmentGraph::Connect(normal->Output(0), geometry->Input(N("n")));
+    FragmentGraph::Connect(geometry->Output(N("GPUStage")), shade->Input(N("GPUStage")));
+    graph->SetRoot(shade->Output(0), true, false);
+    {
+        FragmentCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("geo"), shade->Output(0)))
+            << compiler.Errors(FragmentCompiler::kAllTypes).View();
+        std::vector<std::string> marked;
+        bool requirementSeen = false;
+        for (AParameter* input : compiler.Inputs(EShaderType::Geometry)) {
+            requirementSeen = requirementSeen || input->TestFlag(AParameter::FlagRequirementOnly);
+            if (input->TestFlag(AParameter::FlagGeometryShader)) {
+                marked.push_back(TextOf(input->Name()));
+            }
+        }
+        EXPECT_TRUE(requirementSeen);
+        EXPECT_THAT(marked, testing::ElementsAre("Nw"));
+        // The position, the normal and the tangent frame, as the geometry stage's inputs ask for them.
+        EXPECT_THAT(NamesOf(compiler.Inputs(EShaderType::Vertex)),
+                    testing::ElementsAre("Pm", "Nm", "Tw", "Tm"));
+        // The one GLSL header declares each stage's input block once, in the order of the stages.
+        const std::string text(compiler.FxFullSource().View());
+        std::vector<std::size_t> at;
+        for (const char* block : {"attribute vertexInS", "attribute geometryInS", "attribute fragInS"}) {
+            at.push_back(text.find(block));
+            EXPECT_NE(at.back(), std::string::npos) << block << "\n" << text;
+            EXPECT_EQ(text.find(block, at.back() + 1), std::string::npos) << block << "\n" << text;
+        }
+        EXPECT_TRUE(std::ranges::is_sorted(at)) << text;
+    }
+    Dismantle(*graph);
+}
+
 // One value into two members of the pixel stage's output structure: it keeps a local of its own, from which
 // each member is assigned, and the text compiles.
 TEST_F(FragmentCompilerGL, AssignOneValueToTwoMembers) {

@@ -42,6 +42,7 @@ struct Case {
     ERun run = ERun::GLSL;
     const char* member = nullptr; ///< The member of a returned record that is compared.
     int memberComponents = 3;     ///< 3 or 4.
+    bool relative = false;        ///< Compared relatively however small, for values far below 1.
 };
 
 // ---- the double-precision side --------------------------------------------------------------------------
@@ -166,6 +167,17 @@ std::vector<Case> Cases() {
          [](const Args& a) { return R3(TransformXyz(Xyz(a[0]), 0, a[1])); },
          ERun::Both});
     add({"Nw", false, {{{0, 3, 4}}, {{-2, 0, 0}}}, [](const Args& a) { return R3(Normalize(Xyz(a[0]))); }});
+    // The frame of a procedural texture's coordinates, as directions.
+    for (const char* name : {"Npt", "Tpt", "Bpt"}) {
+        add({name,
+             true,
+             {{{0.3, -0.4, 0.5}, kSkew}, {{1, 0, 0}, kWorld}},
+             [](const Args& a) { return R3(TransformXyz(Xyz(a[0]), 0, a[1])); },
+             ERun::Both});
+    }
+    add({"adjustGain", false, {{{0.2, 0.4, 0.8}, {0.5, 2, 0.25}}}, [](const Args& a) {
+             return Result{a[0][0] * a[1][0], a[0][1] * a[1][1], a[0][2] * a[1][2], 0};
+         }});
     add({"Tw", true, {{{1, 0, 0}, kSkew}}, [](const Args& a) {
              return R3(TransformXyz(Xyz(a[0]), 0, a[1]));
          }});
@@ -198,6 +210,12 @@ std::vector<Case> Cases() {
              return R3(Normalize(
                  Add(Add(Scale(Xyz(a[1]), a[0][0]), Scale(Xyz(a[2]), a[0][1])), Scale(Xyz(a[3]), a[0][2]))));
          }});
+    // The world-to-tangent frame's first row is the world tangent.
+    add({"TBN",
+         false,
+         {{{0, 0, 1}, {1, 0, 0}, kWorld}, {{0.6, 0, 0.8}, {0.8, 0, -0.6}, kSkew}},
+         [](const Args& a) { return R3(TransformXyz(Xyz(a[1]), 0, a[2])); },
+         ERun::Both});
     // A tangent frame with rows T, B, N takes a world vector to (T.V, B.V, N.V).
     add({"Vt",
          true,
@@ -267,18 +285,20 @@ std::vector<Case> Cases() {
                                          {corners, {}, {1, 0, 0}},
                                          {corners, {}, {0, 1, 0}},
                                          {corners, {}, {0.2, 0.3, 0.5}}};
-    for (const char* name : {"Pb", "Pmb", "U0b", "U7b"}) {
+    for (const char* name : {"Pb", "Pmb", "U0b", "U1b", "U2b", "U3b", "U4b", "U5b", "U6b", "U7b"}) {
         add({name, false, locations, [triangle](const Args& a) { return triangle(a[0], a[2], 3); },
              ERun::HLSL});
     }
-    add({"Nb",
-         false,
-         {{{0, 0, 1, 1, 0, 0, 0, 1, 0}, {}, {0.2, 0.3, 0.5}}},
-         [triangle](const Args& a) {
-             const Result r = triangle(a[0], a[2], 3);
-             return R3(Normalize({r[0], r[1], r[2]}));
-         },
-         ERun::HLSL});
+    for (const char* name : {"Nb", "Tb", "Bb"}) {
+        add({name,
+             false,
+             {{{0, 0, 1, 1, 0, 0, 0, 1, 0}, {}, {0.2, 0.3, 0.5}}},
+             [triangle](const Args& a) {
+                 const Result r = triangle(a[0], a[2], 3);
+                 return R3(Normalize({r[0], r[1], r[2]}));
+             },
+             ERun::HLSL});
+    }
     add({"C_DWb",
          false,
          {{{1, 0, 0, 1, 0, 1, 0, 0.5, 0, 0, 1, 0}, {}, {0.2, 0.3, 0.5}}},
@@ -324,7 +344,9 @@ std::vector<Case> Cases() {
          ERun::HLSL});
     // Between opposite normals the quad gives zero: nothing is normalised.
     add({"Nq", false, {{{0, 0, 1, 0, 0, -1, 0, 0, 1, 0, 0, -1}, {}, {0.5, 0.3}}}, bilinear, ERun::HLSL});
-    add({"U3q", false, {{quad, {}, {0.25, 0.5}}}, bilinear, ERun::HLSL});
+    for (const char* name : {"Pmq", "U3q"}) {
+        add({name, false, {{quad, {}, {0.25, 0.5}}}, bilinear, ERun::HLSL});
+    }
     add({"ReflectionVw",
          false,
          {{{0, 0, 1}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 1}}, {{0.6, 0, 0.8}, {0, 1, 1}}},
@@ -484,6 +506,9 @@ std::vector<Case> Cases() {
     add({"alphaTest", false, alphaRows, alphaTest(1e-5), ERun::HLSL});
 
     // Outputs for ambient occlusion, and named-usage and texture channels.
+    add({"Float4Constant", false, {{}}, [](const Args&) { return Result{0, 0, 0, 0}; }, ERun::Both});
+    // The facing factor as the stage hands it over.
+    add({"facingFactor", false, {{{-1}}, {{0.5}}}, [](const Args& a) { return R1(a[0][0]); }, ERun::Both});
     add({"MRTDepth", false, {{{0.1, 0.2, 0.3, 7.5}}}, [](const Args&) { return Result{7.5, 0, 0, 0}; }});
     // The normal, flipped on back faces when asked, mapped to [0, 1]. GLSL asks the rasteriser, which sees
     // the front of the rows' quad; HLSL takes the flag.
@@ -630,8 +655,9 @@ std::vector<Case> Cases() {
                                         {{0.2, 0.4, 0.6, 0.5}, {0, 0, 1, 1}},
                                         {{0.2, 0.4, 0.6, 0.75}, {0, 0, 0.2, 1}},
                                         {{0.2, 0.4, 0.6, 0}, {0, 0, -0.5, 1}}};
-    add({"weightedProductWeight32Bit", false, weighted, weight(1e20, 1e-19)});
-    add({"weightedProductWeight16Bit", false, weighted, weight(3000, 1e-2)});
+    // At the far plane the weight is its floor, which only a relative comparison tells from another.
+    add({"weightedProductWeight32Bit", false, weighted, weight(1e20, 1e-19), ERun::GLSL, nullptr, 3, true});
+    add({"weightedProductWeight16Bit", false, weighted, weight(3000, 1e-2), ERun::GLSL, nullptr, 3, true});
     add({"weightedProductTextureA",
          false,
          {{{0.2, 0.4, 0.6, 0.5}, {3}}, {{1, 1, 1, 0}, {2}}},
@@ -834,7 +860,9 @@ protected:
             const Result expected = c.formula(c.rows[row]);
             const Color& got = pixels.At(static_cast<int>(row), 0);
             for (int i = 0; i < 4; ++i) {
-                EXPECT_NEAR(got[i], expected[i], 2e-6 * std::max(1.0, std::abs(expected[i])))
+                const double scale =
+                    c.relative ? std::abs(expected[i]) : std::max(1.0, std::abs(expected[i]));
+                EXPECT_NEAR(got[i], expected[i], 2e-6 * scale)
                     << c.fragment << (c.vertexText ? " (vertex text)" : "") << " in " << language << ", row "
                     << row << ", component " << i;
             }
@@ -866,6 +894,115 @@ TEST_F(FragmentRows, MatchTheirFormulas) {
         }
         if (c.run != ERun::GLSL) {
             Check(c, Pixels(c, true), "HLSL 10.0");
+        }
+    }
+}
+
+// The GLSL clip forms write the clip distances in the vertex stage, which no pixel stage can: each row's call
+// runs in a vertex stage that first fills the declared distances with a mark, then hands the position and
+// the distances to the pixel stage as three pixels.
+TEST_F(FragmentRows, TheGLSLClipFormsWriteTheirDistances) {
+    constexpr double kMark = -7;
+    const Values planes0 = {1, 0, 0, -1, 0, 1, 0, 0, 0, 0, -1, 2, 0, 0, 0, 0};
+    const Values planes4 = {0.5, 0.5, 0, 0, 0, 0, 0, 0, -1, 0, 1, 0.25, 0, 2, 0, -3};
+    struct ClipCase {
+        const char* fragment;
+        int written; ///< The distances that a count above 0 writes.
+        std::vector<Args> rows;
+    };
+    // A depth priority of 0.25 lowers z by half of w; a count of 0 writes no distance.
+    const ClipCase cases[] = {{"PcClipGLSL",
+                               6,
+                               {{{1, 2, 3}, kClip, kWorld, planes0, planes4, {2}},
+                                {{-0.5, 0.25, 4}, kClip, kSkew, planes0, planes4, {0}}}},
+                              {"PcPriorityClipGLSL",
+                               8,
+                               {{{1, 2, 3}, {0.25}, kClip, kWorld, planes0, planes4, {3}},
+                                {{-0.5, 0.25, 4}, {0}, kWorld, kSkew, planes0, planes4, {8}},
+                                {{1, 2, 3}, {0.25}, kClip, kSkew, planes0, planes4, {0}}}}};
+    for (const ClipCase& c : cases) {
+        const AutoPtr<ShadeFragment> fragment =
+            ObjModel::Factory().CreateAs<ShadeFragment>(Intern(ToWide(c.fragment)));
+        ASSERT_TRUE(fragment) << c.fragment;
+        std::vector<FragmentText> texts;
+        const FragmentText& text =
+            TextOf({c.fragment, true, c.rows, nullptr}, *fragment, "GLSL", 3.0f, texts);
+        const bool priority = std::string_view(c.fragment) == "PcPriorityClipGLSL";
+        std::string varyings, body, selection;
+        for (std::size_t r = 0; r < c.rows.size(); ++r) {
+            const Args& row = c.rows[r];
+            std::vector<std::string> arguments;
+            for (std::size_t i = 0; i < text.arguments.size(); ++i) {
+                arguments.push_back(Literal(text.arguments[i]->Type(), row[i], false));
+            }
+            const std::string at = std::to_string(3 * r);
+            for (int i = 0; i < c.written; ++i) {
+                body += "    gl_ClipDistance[" + std::to_string(i) + "] = " + Number(kMark) + ";\n";
+            }
+            const auto distance = [&](int i) {
+                return i < c.written ? "gl_ClipDistance[" + std::to_string(i) + "]" : Number(kMark);
+            };
+            for (int k = 0; k < 3; ++k) {
+                varyings += "vec4 row" + std::to_string(3 * r + k) + "; ";
+            }
+            body += "    row" + at + " = " + CallOf(text, arguments) + ";\n";
+            for (int k = 1; k < 3; ++k) {
+                body += "    row" + std::to_string(3 * r + k) + " = vec4(" + distance(4 * k - 4) + ", " +
+                        distance(4 * k - 3) + ", " + distance(4 * k - 2) + ", " + distance(4 * k - 1) +
+                        ");\n";
+            }
+        }
+        // What is left written keeps the quad.
+        for (int i = 0; i < c.written; ++i) {
+            body += "    gl_ClipDistance[" + std::to_string(i) + "] = 1.0;\n";
+        }
+        for (std::size_t k = 0; k < 3 * c.rows.size(); ++k) {
+            selection += std::string(k ? "    else if" : "    if") + " (row == " + std::to_string(k) +
+                         ") { ColorOut = row" + std::to_string(k) + "; }\n";
+        }
+        const std::string effect =
+            "attribute vertexInS { vec3 position : POSITION; }\n"
+            "attribute varyings { " +
+            varyings +
+            "}\n"
+            "attribute fragOutS { vec4 ColorOut; }\n"
+            "GLSLShader VS {\n" +
+            text.functions + "void main() {\n" + body +
+            "    gl_Position = vec4(position, 1.0);\n}\n}\n"
+            "GLSLShader PS {\nvoid main() {\n    int row = int(gl_FragCoord.x);\n" +
+            selection +
+            "}\n}\n"
+            "technique Main { pass P0 {\n"
+            "    VertexShader (in vertexInS, out varyings) = VS;\n"
+            "    PixelShader (in varyings, out fragOutS) = PS;\n"
+            "} }\n";
+        const Image pixels = Draw(effect, 3 * static_cast<int>(c.rows.size()));
+        for (std::size_t r = 0; r < c.rows.size(); ++r) {
+            const Args& a = c.rows[r];
+            const std::size_t matrix = priority ? 2 : 1;
+            auto position = Transform(Xyz(a[0]), 1, a[matrix]);
+            if (priority) {
+                position[2] -= position[3] * 2.0 * a[1][0];
+            }
+            const auto pw = Transform(Xyz(a[0]), 1, a[matrix + 1]);
+            std::array<double, 8> distances;
+            for (int i = 0; i < 8; ++i) {
+                const Values& planes = i < 4 ? planes0 : planes4;
+                double d = 0;
+                for (int j = 0; j < 4; ++j) {
+                    d += planes[(i % 4) * 4 + j] * pw[j];
+                }
+                distances[i] = a.back()[0] > 0 && i < c.written ? d : kMark;
+            }
+            const double expected[12] = {position[0],  position[1],  position[2],  position[3],
+                                         distances[0], distances[1], distances[2], distances[3],
+                                         distances[4], distances[5], distances[6], distances[7]};
+            for (int i = 0; i < 12; ++i) {
+                const Color& got = pixels.At(static_cast<int>(3 * r + i / 4), 0);
+                EXPECT_NEAR(got[i % 4], expected[i], 2e-5 * std::max(1.0, std::abs(expected[i])))
+                    << c.fragment << ", row " << r << (i < 4 ? ", position " : ", distance ")
+                    << (i < 4 ? i : i - 4);
+            }
         }
     }
 }

@@ -1,10 +1,14 @@
-// The geometry-stage fragments: their HLSL texts compile as geometry stages, and the textured quad with the
-// billboard draws points as sprites whose corners and chart coordinates land where they are computed.
+// The geometry-stage fragments: their HLSL texts compile as geometry stages; the textured quad with the
+// billboard draws points as sprites whose corners and chart coordinates land where they are computed, and
+// shrunk triangles and drawn normals land where theirs put them.
 
 #include "fragments/library/StageNames.h"
 #include "support/FragmentSweep.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
+
+#include <array>
+#include <cmath>
 
 namespace Vyr::Test {
 namespace {
@@ -143,8 +147,8 @@ TEST_F(GeometryStages, TexturedPointsLandWhereComputed) {
     SetTexture(instance, "AtlasTexture", atlas);
     SetSampler(instance, "Atlas", "PointClamp");
     // A quad's side is pointSize / screenSize of clip space: 16 / 32 across the 2 units of 32 pixels is 4
-    // pixels.
-    const float pointSize[2] = {16, 32}, screenSize[2] = {32, 32};
+    // pixels, 16 / 64 upwards 2.
+    const float pointSize[2] = {16, 16}, screenSize[2] = {32, 64};
     Set(instance, "PointSize", vec2<float>(pointSize[0], pointSize[1]));
     Set(instance, "ScreenSize", vec2<float>(screenSize[0], screenSize[1]));
     Set(instance, "ChartSize", vec2<float>(1, 1));
@@ -173,6 +177,86 @@ TEST_F(GeometryStages, TexturedPointsLandWhereComputed) {
         return mBackground;
     });
     EXPECT_THAT(picture, SamePixels(expected)) << effect;
+}
+
+/// An effect whose geometry stage calls `call` on the GLSL text of `fragment`, over primitives of `layout`,
+/// the world position being the vertex's and the normal +x; the pixel stage paints white.
+std::string GeometryEffect(const char* fragment, const char* layout, const char* call) {
+    const AutoPtr<ShadeFragment> shade = ObjModel::Factory().CreateAs<ShadeFragment>(N(fragment));
+    const SourceImplementation* form = shade ? FormOf(*shade, "GLSL", 3.0f) : nullptr;
+    EXPECT_TRUE(form) << fragment;
+    return "attribute vertexInS { vec3 position : POSITION; }\n"
+           "attribute vertOutS { vec3 Pw : TEXCOORD0; vec3 Nw : TEXCOORD1; vec3 UVFromGS : TEXCOORD2; }\n"
+           "attribute fragInS { vec3 UVFromGS : TEXCOORD0; }\n"
+           "attribute fragOutS { vec4 ColorOut; }\n"
+           "GLSLShader GSHelpers {\n#geometryshader\n" +
+           std::string(layout) + "\n" + std::string(kGlue) + (form ? Functions(*form) : std::string()) +
+           "#endshader\n}\n"
+           "GLSLShader VS { void main() {\n"
+           "    gl_Position = vec4(position, 1.0);\n"
+           "    VS_OUT.Pw = position; VS_OUT.Nw = vec3(1.0, 0.0, 0.0); VS_OUT.UVFromGS = vec3(0.0);\n"
+           "} }\n"
+           "GLSLShader GS { void main() { " +
+           call +
+           "; } }\n"
+           "GLSLShader PS { void main() { ColorOut = vec4(1.0); } }\n"
+           "technique Main { pass P0 {\n"
+           "    VertexShader (in vertexInS, out vertOutS VS_OUT) = VS;\n"
+           "    GeometryShader (in vertOutS GEO_IN, out fragInS GEO_OUT) = GS;\n"
+           "    PixelShader (in fragInS PIX_IN, out fragOutS) = PS;\n"
+           "} }\n";
+}
+
+// The shrunk triangle keeps three quarters of each vertex's way from the centre, then the view-projection,
+// a scale by 0.8, takes it to clip space; the normal runs from the point along +x for its length, scaled
+// alike. Edge pixels may go either way.
+TEST_F(GeometryStages, ShrunkTrianglesAndNormalsLandWhereComputed) {
+    const char* scale =
+        "mat4(0.8, 0.0, 0.0, 0.0, 0.0, 0.8, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0)";
+    const auto pixelCentre = [&](int x, int y) {
+        return std::pair{(x + 0.5) / mWidth * 2 - 1, 1 - (y + 0.5) / mHeight * 2};
+    };
+    {
+        const AutoPtr<EffectInstance> instance = MakeInstance(GeometryEffect(
+            "shrinkTriangle", "layout(triangles) in;\nlayout(triangle_strip, max_vertices = 3) out;",
+            (std::string("shrinkTri(0.25, ") + scale + ")").c_str()));
+        const std::vector<float> corners = {-0.9f, -0.9f, 0.5f, 0.9f, -0.9f, 0.5f, 0.0f, 0.9f, 0.5f};
+        const Image picture = Render([&] {
+            UseState("FillNoCull");
+            Draw(MakeMesh(EPrimitiveType::TriangleList, EVertexFormat::Position, corners), instance);
+        });
+        // The corners drawn: 0.8 (c + 0.75 (p - c)) with the centre c = (0, -0.3).
+        std::array<std::pair<double, double>, 3> drawn;
+        for (int i = 0; i < 3; ++i) {
+            drawn[i] = {0.8 * (0.75 * corners[3 * i]), 0.8 * (-0.3 + 0.75 * (corners[3 * i + 1] + 0.3))};
+        }
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            const auto [px, py] = pixelCentre(x, y);
+            const auto side = [&](int a, int b) {
+                return (drawn[b].first - drawn[a].first) * (py - drawn[a].second) -
+                       (drawn[b].second - drawn[a].second) * (px - drawn[a].first);
+            };
+            const bool inside = side(0, 1) >= 0 && side(1, 2) >= 0 && side(2, 0) >= 0;
+            return inside ? kWhite : mBackground;
+        });
+        EXPECT_THAT(picture, SamePixels(expected, kOneStep, mWidth / 2));
+    }
+    {
+        const AutoPtr<EffectInstance> instance = MakeInstance(
+            GeometryEffect("drawNormal", "layout(points) in;\nlayout(line_strip, max_vertices = 2) out;",
+                           (std::string("drawNormal(0.5, ") + scale + ")").c_str()));
+        const std::vector<float> point = {-0.5f, 0.03f, 0.5f};
+        const Image picture = Render(
+            [&] { Draw(MakeMesh(EPrimitiveType::PointList, EVertexFormat::Position, point), instance); });
+        // From x = 0.8 * -0.5 to 0.8 * 0, along the row of y = 0.8 * 0.03.
+        const double from = -0.4, to = 0.0, row = 0.024;
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            const auto [px, py] = pixelCentre(x, y);
+            const double halfPixel = 1.0 / mHeight;
+            return px >= from && px < to && std::abs(py - row) < halfPixel ? kWhite : mBackground;
+        });
+        EXPECT_THAT(picture, SamePixels(expected, kOneStep, 2));
+    }
 }
 
 } // namespace

@@ -313,6 +313,41 @@ std::vector<Case> Cases() {
     add({"DGF",
          {{{1}, {1}, {1}, {0.5, 0, 0}}, {{0}, {0.4}, {0.3}, {1, 1, 1}}, {{0.5}, {0.4}, {0.3}, {1, 2, 3}}},
          [](const Args& a) { return R3(Scale(Xyz(a[3]), a[0][0] * a[1][0] * a[2][0])); }});
+    // The table-based lobes read their table where the half vector falls: the isotropic one along v only.
+    static const Image isoTable(
+        1, 8, [](int, int y) { return Color(0.1f + 0.1f * y, 1.0f - 0.1f * y, 0.5f, 1.0f); });
+    static const Image anisoTable(8, 8, [](int x, int y) {
+        return Color(0.05f + 0.1f * x, 0.05f + 0.1f * y, 0.1f + 0.05f * x + 0.1f * y, 1.0f);
+    });
+    const auto table = [](const Image& map, double u, double v) {
+        const auto texel = [](double c, int size) {
+            return std::clamp(int(std::floor(c * size)), 0, size - 1);
+        };
+        const Color& c = map.At(texel(u, map.Width()), texel(v, map.Height()));
+        return V3{c[0], c[1], c[2]};
+    };
+    add({"dBrdfIso",
+         {{{}, {0.8, 0.5, 0.9, 0.6}, {1}},
+          {{}, {0.6, 0.5, 0.9, 0.6}, {0.3}},
+          {{}, {0.7, 0.5, 0.2, 0.6}, {-1}}},
+         [=](const Args& a) {
+             return R3(Scale(table(isoTable, 0.5, Sat(0.5 * (a[1][2] * a[2][0] + 1))), a[1][0]));
+         },
+         nullptr,
+         2e-5,
+         &isoTable});
+    add({"dBrdfAniso",
+         {{{}, {0.8, 0.5, 0.9, 0.6}, {0.3, 0.5}, {1, 1}},
+          {{}, {0.6, 0.5, 0.8, 0.6}, {0.2, 0.1}, {2, 3}},
+          {{}, {0.7, 0.5, 0.5, 0.6}, {0.6, 0.4}, {1, 2}}},
+         [=](const Args& a) {
+             const double d = 1.0000001 - a[1][2] * a[1][2];
+             const double s = a[2][0] * a[2][0] * a[3][0] / d, t = a[2][1] * a[2][1] * a[3][1] / d;
+             return R3(Scale(table(anisoTable, s, t), a[1][0]));
+         },
+         nullptr,
+         2e-5,
+         &anisoTable});
     add({"DGF_DOnly", {{{2}, {0.5, 0, 0}}, {{0.3}, {1, 2, 3}}}, [](const Args& a) {
              return R3(Scale(Xyz(a[1]), a[0][0]));
          }});
@@ -450,6 +485,118 @@ std::vector<Case> Cases() {
              return R3(Scale(Xyz(a[1]), std::pow(c, a[5][0]) * a[0][0] / d2));
          },
          "specularI"});
+    // The photometric lights, each from a light record: its frame turns, scales and moves the offset from
+    // the light, so that the distance is the frame's and not the world's.
+    const Values photoFrame = {0, 1.5, 0, 0, -1.5, 0, 0, 0, 0, 0, 1.5, 0, 0.2, -0.1, 0.3, 1};
+    const V3 photoAt = {1, 2, 3};
+    const auto photoRecord = [&](const V3& axis, double z, double w, const Values& frame) {
+        Values r = {0,       0,   z, w, photoAt[0], photoAt[1], photoAt[2], 1,   axis[0], axis[1],
+                    axis[2], 0,   0, 0, 0,          40,         1,          0.5, 0.25,    0,
+                    0.9,     0.7, 0, 0, 0,          0,          0,          0};
+        r.insert(r.end(), frame.begin(), frame.end());
+        r.insert(r.end(), {0, 0, 0, 0});
+        return r;
+    };
+    // The light's colour times its intensity over the square of the distance in its frame.
+    const auto photoFalloff = [](const Args& a) {
+        const Values& r = a[0];
+        const V3 pos = Sub(Xyz(a.back()), {r[4], r[5], r[6]});
+        const Values frame(r.begin() + 28, r.begin() + 44);
+        const auto q = Transform(pos, 1, frame);
+        const double d2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
+        return Scale({r[16], r[17], r[18]}, r[15] / d2);
+    };
+    // The cosine between the light's axis and the way from the light to the point.
+    const auto photoCosine = [](const Args& a) {
+        const Values& r = a[0];
+        return Dot({r[8], r[9], r[10]}, Normalize(Sub(Xyz(a.back()), {r[4], r[5], r[6]})));
+    };
+    const V3 photoPoint = {-1, 3.5, 1}, photoWay = Normalize(Sub(photoPoint, photoAt));
+    const V3 photoSide = Normalize(Cross(photoWay, {0, 0, 1}));
+    // An axis at this cosine from the way to the point.
+    const auto photoAxis = [&](double cosine) {
+        return Add(Scale(photoWay, cosine), Scale(photoSide, std::sqrt(1 - cosine * cosine)));
+    };
+    const Values pPhoto = {photoPoint[0], photoPoint[1], photoPoint[2]};
+    // Both switches, diffuse only and neither.
+    const std::vector<Args> isotropic = {{photoRecord(photoWay, 1, 1, photoFrame), pPhoto},
+                                         {photoRecord(photoWay, 1, 0, photoFrame), pPhoto},
+                                         {photoRecord(photoWay, 0, 0, photoFrame), pPhoto}};
+    add({"PhotoIsotropic", isotropic, [=](const Args& a) { return R3(Scale(photoFalloff(a), a[0][2])); },
+         "diffuseI"});
+    add({"PhotoIsotropic", isotropic, [=](const Args& a) { return R3(Scale(photoFalloff(a), a[0][3])); },
+         "specularI"});
+    add({"PhotoIsotropic", isotropic, [=](const Args&) { return R3(Scale(photoWay, -1)); }, "L"});
+    // On the axis, at an angle, and behind the plane through the light across its axis.
+    std::vector<Args> diffuse;
+    for (const double cosine : {1.0, 0.6, -0.4}) {
+        diffuse.push_back({photoRecord(photoAxis(cosine), 1, 1, photoFrame), pPhoto});
+    }
+    add({"PhotoDiffuse", diffuse,
+         [=](const Args& a) { return R3(Scale(photoFalloff(a), Sat(photoCosine(a)))); }, "diffuseI"});
+    // The spot's cosines are 0.9 at half intensity and 0.7 at none: the power inside, the ramp between.
+    std::vector<Args> spot;
+    for (const double cosine : {1.0, 0.95, 0.9, 0.8, 0.7, 0.65, 0.5}) {
+        spot.push_back({photoRecord(photoAxis(cosine), 1, 1, photoFrame), pPhoto});
+    }
+    const auto spotFactor = [](double t, double x, double y) {
+        return t > x ? std::pow(t, std::log(0.5) / std::log(x)) : t < y ? 0.0 : 0.5 * (t - y) / (x - y);
+    };
+    add({"PhotoSpot", spot,
+         [=](const Args& a) {
+             return R3(Scale(photoFalloff(a), spotFactor(Sat(photoCosine(a)), a[0][20], a[0][21])));
+         },
+         "diffuseI"});
+    add({"PhotoSpot", spot,
+         [=](const Args& a) { return R3(Scale(photoFalloff(a), spotFactor(Sat(photoCosine(a)), 0.9, 0.7))); },
+         "specularI"});
+    add({"PhotoSpot", spot, [=](const Args&) { return R3(Scale(photoWay, -1)); }, "L"});
+    // The profile is read at (latitude, 1 - longitude) of the way to the point in the light's frame, which
+    // turns the world's y onto its z. One map varies with the latitude only, one with the longitude.
+    static const Image byLatitude(16, 1, [](int x, int) { return Color(1.0f + x, 0.0f, 0.0f, 1.0f); });
+    static const Image byLongitude(1, 16, [](int, int y) { return Color(1.0f + y, 0.0f, 0.0f, 1.0f); });
+    const Values iesFrame = {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1};
+    const auto iesRow = [&](const V3& s) {
+        const V3 pw = Add(photoAt, Scale({s[0], s[2], -s[1]}, 2.5));
+        return Args{photoRecord(photoWay, 1, 1, iesFrame), {}, {pw[0], pw[1], pw[2]}};
+    };
+    const auto iesValue = [=](const Args& a, int width, int height) {
+        const Values& r = a[0];
+        const auto q = Transform(Sub(Xyz(a[2]), {r[4], r[5], r[6]}), 1, iesFrame);
+        const V3 s = Normalize({q[0], q[1], q[2]});
+        const double latitude = std::acos(std::clamp(s[2], -1.0, 1.0)) / std::numbers::pi;
+        double longitude = std::atan2(s[1], -s[0]) / (2 * std::numbers::pi);
+        longitude += longitude < 0 ? 1 : 0;
+        const auto texel = [](double c, int size) {
+            return std::clamp(int(std::floor(c * size)), 0, size - 1);
+        };
+        const double v = 1 + (width > 1 ? texel(latitude, width) : texel(1 - longitude, height));
+        return R3(Scale(photoFalloff(a), v));
+    };
+    const auto polar = [](double theta, double phi) {
+        return V3{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+    };
+    // Along +z the latitude is 0, along -z 1.
+    add({"PhotoIES",
+         {iesRow({0, 0, 1}), iesRow({0, 0, -1}), iesRow(polar(1.0, 0.7)), iesRow(polar(2.5, -2))},
+         [=](const Args& a) { return iesValue(a, 16, 1); },
+         "diffuseI",
+         2e-5,
+         &byLatitude});
+    // Along -x the longitude is 0; a negative angle comes round to the far side.
+    add({"PhotoIES",
+         {iesRow({-1, 0, 0}), iesRow(polar(1.5, 0.5)), iesRow(polar(1.2, 4.0))},
+         [=](const Args& a) { return iesValue(a, 1, 16); },
+         "specularI",
+         2e-5,
+         &byLongitude});
+    add({"PhotoIES",
+         {iesRow(polar(1.0, 0.7))},
+         [=](const Args& a) {
+             const V3 pos = Sub(Xyz(a[2]), photoAt);
+             return R3(Normalize(Scale(pos, -1)));
+         },
+         "L"});
     add({"nullLight", {{}}, [](const Args&) { return R3({0, 0, 1}); }, "L"});
     add({"nullLight", {{}}, [](const Args&) { return R3({0, 0, 0}); }, "diffuseI"});
     add({"ambientShader", {{{0.1, 0.2, 0.3}}}, [](const Args& a) { return R3(Xyz(a[0])); }});
@@ -672,13 +819,17 @@ std::string Literal(const InParameter& input, const Values& values) {
         case EType::Struct: {
             // The sizes of the records' members, in order.
             const std::string_view name = input.StructName()->Text();
-            const std::vector<std::size_t> sizes = name == "irradiance"
-                                                       ? std::vector<std::size_t>{3, 3, 3, 1, 3, 3}
-                                                       : std::vector<std::size_t>(8, 3);
+            const bool light = name == "LightDesc";
+            const std::vector<std::size_t> sizes =
+                name == "irradiance" ? std::vector<std::size_t>{3, 3, 3, 1, 3, 3}
+                : light              ? std::vector<std::size_t>{4, 4, 4, 4, 4, 4, 4, 16, 4}
+                                     : std::vector<std::size_t>(8, 3);
             std::string out = std::string(name) + "(";
             std::size_t first = 0;
             for (std::size_t m = 0; m < sizes.size(); first += sizes[m++]) {
-                out += (m ? ", " : "") + Vector(values, first, sizes[m]);
+                // A light record's switches are integers.
+                out += (m ? ", " : "") + std::string(light && m == 0 ? "i" : "") +
+                       Vector(values, first, sizes[m]);
             }
             return out + ")";
         }

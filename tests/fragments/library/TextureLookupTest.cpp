@@ -162,6 +162,28 @@ std::vector<Lookup> Lookups() {
                                 Rgb({expected[0], expected[1], expected[2], 0})});
     }
     lookups.push_back(bumpMap);
+    // The height map steps by the offset, as wide as a texel here (the coordinates do not vary over the quad,
+    // so the offset is the given one), and tilts the normal along the frame that the transform turns.
+    Lookup heightMap{"heightMapTransform", {}};
+    for (const auto& [bumpScale, m] : {std::pair{1.0, kIdentity}, std::pair{0.5, kScaleOffset}}) {
+        const V3 uv = {0.45, 0.3, 0}, t = {1, 0, 0}, b = {0, 0, 1}, n = {0, 2, 0};
+        const double ox = 1.0 / kWidth, oy = 1.0 / kHeight;
+        const auto st = Transform(uv, 1, m);
+        const auto height = [](const Result& c) { return (c[0] + c[1] + c[2]) / 3; };
+        const double h0 = height(Sample(st[0], st[1]));
+        const double dx = (h0 - height(Sample(st[0] + ox, st[1]))) / ox;
+        const double dy = (h0 - height(Sample(st[0], st[1] + oy))) / oy;
+        const auto frame = [&](const V3& axis) {
+            const V3 a = Direction(axis, m);
+            return Normalize(Add(Add(Scale(t, a[0]), Scale(b, a[1])), Scale(n, a[2])));
+        };
+        const V3 expected = Normalize(
+            Add(n, Scale(Add(Scale(frame({1, 0, 0}), dx), Scale(frame({0, 1, 0}), dy)), bumpScale)));
+        heightMap.rows.push_back({Vec(uv) + ", " + Mat(m) + ", " + Number(bumpScale) + ", " + Vec2(ox, oy) +
+                                      ", " + Vec(t) + ", " + Vec(b) + ", " + Vec(n),
+                                  Rgb({expected[0], expected[1], expected[2], 0})});
+    }
+    lookups.push_back(heightMap);
 
     // Lat-long lookups at directions a little off the centres of texels, through a turn and a translation.
     const std::array<double, 2> centres[] = {
@@ -204,6 +226,15 @@ std::vector<Lookup> Lookups() {
         hemisphere.rows.push_back({Vec(d), d[1] < 0 ? Result{} : Rgb(Sample(u, v))});
     }
     lookups.push_back(hemisphere);
+    // Along the view the hemisphere is read through the opposite direction.
+    Lookup hemisphereView{"sampleHemisphereView", {}};
+    for (const V3& d : {V3{0.3, 0.8, -0.5}, V3{-0.6, 0.2, 0.7}, V3{0.2, -0.1, 0.9}}) {
+        const V3 o = Scale(d, -1);
+        const double u = std::atan2(o[2], o[0]) / 3.1415926 * 0.5 + 0.5;
+        const double v = 1 - std::atan2(o[1], std::hypot(o[0], o[2])) / (3.1415926 / 2);
+        hemisphereView.rows.push_back({Vec(d), o[1] < 0 ? Result{} : Rgb(Sample(u, v))});
+    }
+    lookups.push_back(hemisphereView);
 
     // Cube lookups along the reflection, the normal and the view, through a turn and a translation; the GLSL
     // texts carry a direction as the HLSL ones do. The reflections are kept well inside their texels, so that
@@ -240,7 +271,21 @@ std::vector<Lookup> Lookups() {
                 {Mat(m) + ", " + Vec(toward), Rgb({through[0], through[1], through[2], 0})});
         }
     }
-    for (Lookup* lookup : {&cubeReflect, &fresnel, &gloss, &cubeNormal, &cubeView}) {
+    // The plain cube lookup reads along its coordinates as they are.
+    Lookup cube{"textureCube", {}};
+    for (const V3& d : {V3{0.8, 0.3, -0.45}, V3{-0.35, -0.9, 0.3}, V3{0.25, 0.4, -0.85}}) {
+        const V3 texel = CubeTexel(d);
+        cube.rows.push_back({Vec(d), Rgb({texel[0], texel[1], texel[2], 0})});
+    }
+    // Without mip levels the bias changes nothing.
+    Lookup cubeBias{"textureCubeBias", {}};
+    for (const V3& d : {V3{0.8, 0.3, -0.45}, V3{-0.35, -0.9, 0.3}}) {
+        const V3 texel = CubeTexel(d);
+        for (const char* bias : {"0.0", "2.0"}) {
+            cubeBias.rows.push_back({Vec(d) + ", " + bias, Rgb({texel[0], texel[1], texel[2], 0})});
+        }
+    }
+    for (Lookup* lookup : {&cubeReflect, &fresnel, &gloss, &cubeNormal, &cubeView, &cube, &cubeBias}) {
         lookup->cube = true;
         lookups.push_back(*lookup);
     }
@@ -262,6 +307,16 @@ std::vector<Lookup> Lookups() {
                 peel.rows.push_back({"vec4(0.2, 0.4, 0.8, 0.5), " + pos + ", vec2(8.0, 4.0)",
                                      dz > 0 ? kept : Result{-5, -5, -5, -5}});
             }
+        }
+        // The test is widened by 1e-7 behind the stored depth: a fragment 0.5e-7 behind it is still
+        // discarded, one 1.6e-7 behind is kept. The first texel's depth is small, so that both steps are
+        // many float steps apart.
+        const double u0 = 0.5 / kWidth, v0 = 0.5 / kHeight, front0 = Sample(u0, v0)[0];
+        for (const double dz : {0.5e-7, 1.6e-7}) {
+            peel.rows.push_back({"vec4(0.2, 0.4, 0.8, 0.5), vec4(" + Number(2 * u0 - 1) + ", " +
+                                     Number(2 * v0 - 1) + ", " + Number(front0 + dz) +
+                                     ", 1.0), vec2(8.0, 4.0)",
+                                 dz > 1e-7 ? kept : Result{-5, -5, -5, -5}});
         }
         lookups.push_back(peel);
     }
