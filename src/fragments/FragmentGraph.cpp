@@ -294,8 +294,17 @@ void FragmentGraph::RemoveDisconnectedFragments(const _ArrayList<InParameter*>& 
     for (int i = inputs.Count() - 1; i >= 0; --i) {
         CollectDisconnectedFragments(inputs[i] ? inputs[i]->Connection() : nullptr);
     }
+    // The first place of each in one pass: one by one, a long chain would cost the square of its length.
+    FragmentSet leaving(mCollected.begin(), mCollected.end());
+    FragmentList kept;
+    for (AFragment* member : mFragments) {
+        if (!leaving.erase(member)) {
+            kept.Add(member);
+        }
+    }
+    mFragments = kept;
     for (AFragment* fragment : mCollected) {
-        RemoveFragment(fragment, false);
+        Dismiss(*fragment);
         const bool aboutToDie = fragment->RefCount() == 1;
         if (aboutToDie) {
             CutConnections(*fragment);
