@@ -27,14 +27,15 @@ bool FeedsAnything(const AFragment& fragment) {
 /// any depth. A graph that took such a fragment in would contain itself, and every walk outwards or inwards
 /// would go round for ever.
 bool Encloses(const AFragment& fragment, const FragmentGraph& graph) {
+    // Only a graph can be around another or hold it.
+    const auto* outer = InterfaceCast<FragmentGraph>(&fragment);
+    if (!outer) {
+        return false;
+    }
     for (const AFragment* around = &graph; around; around = around->Parent()) {
         if (around == &fragment) {
             return true;
         }
-    }
-    const auto* outer = InterfaceCast<FragmentGraph>(&fragment);
-    if (!outer) {
-        return false;
     }
     std::vector<const FragmentGraph*> pending{outer};
     std::unordered_set<const FragmentGraph*> seen{outer};
@@ -186,11 +187,11 @@ bool FragmentGraph::TraverseAndBuild(OutParameter* output, int stamp, bool keepN
         }
         reached.TraversalTag(stamp);
         AFragment* member = MemberFor(reached);
-        // A graph cannot take in itself, or one that it is part of.
-        if (!member || Encloses(*member, *this)) {
+        if (!member) {
             return kFail;
         }
-        if (members.insert(member).second && !Enlist(*member)) {
+        // A graph cannot take in itself, or one that it is part of. A member is judged once, when it joins.
+        if (members.insert(member).second && (Encloses(*member, *this) || !Enlist(*member))) {
             return kFail;
         }
         member->Parent(this);
