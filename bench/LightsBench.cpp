@@ -28,16 +28,21 @@ constexpr int kDraws = 1000;
 constexpr float kPositions[] = {0, 0, 0, 0, 0.01f, 0, 0.01f, 0, 0};
 constexpr std::uint32_t kIndices[] = {0, 1, 2};
 
-template <int kLights>
-void DrawUnderLights(benchmark::State& state) {
-    const RunningSystem system(DeviceNames::Null());
-    AVirtualDevice& device = system.Device();
+/// A small triangle in device buffers.
+AutoPtr<SimpleMesh> Triangle(AVirtualDevice& device) {
     BufferCache& buffers = device.Caches().Buffers();
-    const AutoPtr<SimpleMesh> triangle = new SimpleMesh(
+    return new SimpleMesh(
         EPrimitiveType::TriangleList,
         buffers.Acquire(AcquireFormat(&device, EVertexFormat::Position), 3, 0, kPositions, {}, {},
                         EBufferState::Device),
         buffers.Acquire(3, EElementFormat::Index32, false, kIndices, {}, {}, EBufferState::Device));
+}
+
+template <int kLights>
+void DrawUnderLights(benchmark::State& state) {
+    const RunningSystem system(DeviceNames::Null());
+    AVirtualDevice& device = system.Device();
+    const AutoPtr<SimpleMesh> triangle = Triangle(device);
     const AutoPtr<EffectInstance> solid =
         device.Caches().Effects().Acquire(VYR_NAME(L"Stock_Solid"))->NewInstance();
     const AutoPtr<RenderItem> item = new RenderItem;
@@ -79,12 +84,7 @@ template <int kLights>
 void FirstUnlimitedFrame(benchmark::State& state) {
     const RunningSystem system(DeviceNames::GLCore());
     AVirtualDevice& device = system.Device();
-    BufferCache& buffers = device.Caches().Buffers();
-    const AutoPtr<SimpleMesh> triangle = new SimpleMesh(
-        EPrimitiveType::TriangleList,
-        buffers.Acquire(AcquireFormat(&device, EVertexFormat::Position), 3, 0, kPositions, {}, {},
-                        EBufferState::Device),
-        buffers.Acquire(3, EElementFormat::Index32, false, kIndices, {}, {}, EBufferState::Device));
+    const AutoPtr<SimpleMesh> triangle = Triangle(device);
     ATarget* color = AcquireTarget(&device, 16, 16, EFORMAT_R8G8B8A8_UNORM);
     ATarget* depth = AcquireTarget(&device, 16, 16, EFORMAT_D24S8);
     const _Box2 viewport{0, 0, 16, 16};
