@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -53,11 +54,12 @@ std::tuple<bool, bool, bool, std::uintptr_t> SortRank(AFragmentInstance* instanc
     return {!isEnvironment, !light, !(light && light->Shadower()), reinterpret_cast<std::uintptr_t>(key)};
 }
 
-/// A light without a key has no fragment to wire and goes last, so that it takes no input of a light that has
-/// one.
-std::uintptr_t KeyRank(AFragmentInstance* instance) {
+/// Lights rank by the text of their key, which is the same in every run, not by where the key lies in memory,
+/// which is not. A light without a key has no fragment to wire and goes last, so that it takes no input of a
+/// light that has one.
+std::pair<bool, std::wstring_view> KeyRank(AFragmentInstance* instance) {
     const UString* key = instance->Key(kNoStamp, ADrawContext::EmptyGraphicScheme());
-    return key ? reinterpret_cast<std::uintptr_t>(key) : std::numeric_limits<std::uintptr_t>::max();
+    return key ? std::pair(false, key->View()) : std::pair(true, std::wstring_view());
 }
 
 /// Outside unlimited-light mode the lights keep the places that lights hold among the other instances, but
