@@ -38,12 +38,10 @@ bool ShareTier(std::string_view from, std::string_view to) {
 }
 
 /// The source files that may include from a higher area.
-constexpr std::array<std::string_view, 49> kDoors{
+constexpr std::array<std::string_view, 47> kDoors{
     "src/buffers/dynamic/DynamicBufferPool.cpp",
     "src/draw/DrawContext.cpp",
     "src/draw/DrawManagerStandardDraw.cpp",
-    "src/draw/RenderItem.cpp",
-    "src/draw/TileIterator.cpp",
     "src/draw/immediate/Batches.cpp",
     "src/effects/builtin/StockEffects.cpp",
     "src/effects/builtin/UnlitEffect.cpp",
