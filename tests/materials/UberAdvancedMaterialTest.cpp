@@ -276,6 +276,10 @@ TEST_F(UberMaterial, ConeTracingLeavesOutWhatItsPassesCannotUse) {
     EXPECT_EQ(mUber->RequiredFeatureLevel(), EFeatureLevel::Level5_0);
     setting->Mode(EVoxelConeTracingMode(2));
     EXPECT_EQ(Key(), Bits({3, 9, 12, 27, 38, 52, 53, 55})) << "cone tracing";
+    EXPECT_EQ(mUber->RequiredFeatureLevel(), EFeatureLevel::Level5_0);
+    setting->Mode(EVoxelConeTracingMode(3));
+    EXPECT_EQ(Key(), Bits({3, 9, 12, 27, 38, 53, 55, 58})) << "the cone tracing G-pass";
+    EXPECT_EQ(mUber->RequiredFeatureLevel(), EFeatureLevel::Level2_0) << "the G-pass draws on any device";
 }
 
 TEST_F(UberMaterial, ReflectingTheEnvironmentChangesTheKeyUnderTheSameScheme) {
