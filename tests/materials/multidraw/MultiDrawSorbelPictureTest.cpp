@@ -737,5 +737,52 @@ TEST_F(MultiDrawSorbelPicture, LightsFallOffAndTheViewAndTheClipsReachEachPixel)
                      .viewDirection = {-std::sqrt(1 - grazing * grazing), 0, grazing}});
 }
 
+// The diffuse colour of each blend method between two plain colours, which have alpha 1, at the factor f.
+V3 Blended(Uber::BlendEnum method, const V3& c0, const V3& c1, double f) {
+    const double average = (c1[0] + c1[1] + c1[2]) / 3;
+    V3 c;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double overlay = c0[i] < 0.5 ? 2 * c0[i] * c1[i] : 1 - 2 * (1 - c0[i]) * (1 - c1[i]);
+        const double mixed = (c0[i] + overlay) / 2;
+        c[i] = method == Uber::MultiplyColorAndMap        ? c0[i] * c1[i]
+               : method == Uber::MultiplyFloatAndMapAlpha ? c0[0]
+               : method == Uber::LerpColorToMap           ? c0[i] + (c1[i] - c0[i]) * f
+               : method == Uber::LerpColorToMapAlpha      ? c1[i]
+               : method == Uber::LerpFloatToMap           ? c0[0] + (average - c0[0]) * f
+                                                          : (mixed + c1[i] * mixed) / 2;
+    }
+    return c;
+}
+
+TEST_F(MultiDrawSorbelPicture, EachDiffuseBlendMixesItsTwoColours) {
+    const V3 first = {0.25, 0.75, 0.5}, second = {0.625, 0.375, 0.875};
+    const double factor = 0.25;
+    std::vector<Material> materials;
+    const std::pair<Uber::BlendEnum, const char*> methods[] = {
+        {Uber::MultiplyColorAndMap, "multiply"},
+        {Uber::MultiplyFloatAndMapAlpha, "red by alpha"},
+        {Uber::LerpColorToMap, "lerp"},
+        {Uber::LerpColorToMapAlpha, "lerp by alpha squared"},
+        {Uber::LerpFloatToMap, "lerp red to average"},
+        {Uber::TintMix, "tint"}};
+    for (const auto& [method, name] : methods) {
+        const auto single = [](const V3& v) { return vec3<float>(float(v[0]), float(v[1]), float(v[2])); };
+        materials.push_back({.name = name,
+                             .configure =
+                                 [=](Uber& m) {
+                                     m.DiffuseColor(ColorSource(single(first)));
+                                     m.DiffuseColor2(ColorSource(single(second)));
+                                     m.LerpFactor(FloatSource(float(factor)));
+                                     m.DiffuseBlendMethod(method);
+                                     m.SpecularLevel(FloatSource(0.0f));
+                                 },
+                             .diffuse = Blended(method, first, second, factor)});
+    }
+    Draw(materials, {.lights = {{.kind = Light::Directional,
+                                 .color = {0.8f, 0.7f, 0.6f},
+                                 .specular = {1.0f, 0.9f, 0.8f},
+                                 .direction = {0.6f, 0.0f, -0.8f}}}});
+}
+
 } // namespace
 } // namespace Vyr::Test
