@@ -167,7 +167,9 @@ struct Sent : IParameterActivationTarget {
     void ActivateFloat(P, float) override {}
     void ActivateFloatArray(P, const float*, int) override {}
     void ActivateFloat2(P, const vec2<float>&) override {}
-    void ActivateFloat2Array(P, const vec2<float>*, int) override {}
+    void ActivateFloat2Array(P p, const vec2<float>* values, int n) override {
+        float2s[Name(p)].assign(values, values + n);
+    }
     void ActivateFloat3(P, const vec3<float>&) override {}
     void ActivateFloat3Array(P p, const vec3<float>* values, int n) override {
         float3s[Name(p)].assign(values, values + n);
@@ -188,11 +190,15 @@ struct Sent : IParameterActivationTarget {
     void ActivateBufferSRV(P, IBuffer* value) override { buffer = value; }
 
     std::map<std::string, std::vector<int>> ints;
+    std::map<std::string, std::vector<vec2<float>>> float2s;
     std::map<std::string, std::vector<vec3<float>>> float3s;
     std::map<std::string, std::vector<mat4<float>>> matrices;
     std::map<std::string, std::vector<IBaseRaster*>> textures;
     IBuffer* buffer = nullptr;
 };
+
+// The solid normal map of the bumped materials.
+constexpr std::array<std::uint8_t, 4> kBumpTexel = {179, 77, 230, 255};
 
 V3 Normalized(const V3& a) {
     const double length = std::sqrt(Dot(a, a));
@@ -220,6 +226,8 @@ struct Material {
     std::optional<std::pair<double, double>> reflectivity =
         {}; ///< Custom, at normal and at grazing incidence.
     double cutout = 1;
+    double bump = 0, bump2 = 0; ///< Amounts of the two normal-map layers, which both take the bump map.
+    bool bumpExcludesDiffuse = false;
     std::optional<std::pair<double, double>> uvClip = {}; ///< Scale and offset of u; the rest passes.
     std::array<double, 4> tint = {1, 1, 1, 1};
 };
@@ -254,8 +262,18 @@ std::optional<std::array<double, 4>> Shade(const Material& m, const Scene& scene
     if (clipped < 0 || clipped > 1 || static_cast<float>(m.cutout) < 0.01f) {
         return std::nullopt;
     }
-    const V3 N = {0, 0, -1},
-             V = Normalized({-scene.viewDirection[0], -scene.viewDirection[1], -scene.viewDirection[2]});
+    // The normal maps tilt the normal in the frame of the quad's tangent (x) and bitangent (y).
+    const V3 n = {2 * kBumpTexel[0] / 255.0 - 1, 2 * kBumpTexel[1] / 255.0 - 1,
+                  2 * kBumpTexel[2] / 255.0 - 1};
+    const auto bumped = [&](const V3& N, double amount) {
+        if (amount == 0) {
+            return N;
+        }
+        const double a = amount * 0.01;
+        return Normalized({a * n[0] + n[2] * N[0], a * n[1] + n[2] * N[1], n[2] * N[2]});
+    };
+    const V3 N1 = bumped({0, 0, -1}, m.bump), Ns = bumped(N1, m.bump2), N = m.bumpExcludesDiffuse ? N1 : Ns;
+    const V3 V = Normalized({-scene.viewDirection[0], -scene.viewDirection[1], -scene.viewDirection[2]});
     const double r2 = m.roughness * m.roughness, a = m.roughness > 0 ? 1 - 0.5 * r2 / (r2 + 0.33) : 1,
                  b = m.roughness > 0 ? 0.45 * r2 / (r2 + 0.09) : 0;
     const bool highlight = m.specularLevel > 0;
@@ -281,14 +299,14 @@ std::optional<std::array<double, 4>> Shade(const Material& m, const Scene& scene
         const double q = std::sqrt((1 - NL * NL) * (1 - NV * NV)) / (0.0000001 + std::max(NL, NV));
         const double diffuse = NL * (a + b * cosine * q) * (m.physicallyBased ? 1 / kPi : 1);
         const double lobe = !highlight ? 0
-                            : m.phong  ? UberLobes::BlinnPhong(N, L, V, m.glossiness)
-                                       : UberLobes::WardIsotropic(N, L, V, m.glossiness);
+                            : m.phong  ? UberLobes::BlinnPhong(Ns, L, V, m.glossiness)
+                                       : UberLobes::WardIsotropic(Ns, L, V, m.glossiness);
         for (int i = 0; i < 3; ++i) {
             Ld[i] += diffuse * scale * light.color[i];
             Ls[i] += lobe * scale * light.specular[i];
         }
     }
-    const double grazing = std::pow(1 - std::clamp(Dot(N, V), 0.0, 1.0), 5);
+    const double grazing = std::pow(1 - std::clamp(Dot(Ns, V), 0.0, 1.0), 5);
     const double f0 = std::pow((m.indexOfRefraction - 1) / (m.indexOfRefraction + 1), 2);
     const double fresnel =
         !highlight       ? 0.5
@@ -358,6 +376,13 @@ protected:
         mDevice->Caches().Textures().Acquire(attribute, nullptr, EResizeMethod::Default, raster);
         return AutoPtr<TextureInstance>(new TextureInstance(raster));
     }();
+    const AutoPtr<TextureInstance> mBumpMap = [&] {
+        const TextureAttribute attribute{
+            .width = 4, .height = 4, .format = EFORMAT_R8G8B8A8_UNORM, .access = EAccessFlags::ReadWrite};
+        AutoPtr<ASimpleTexture> raster;
+        mDevice->Caches().Textures().Acquire(attribute, nullptr, EResizeMethod::Default, raster);
+        return AutoPtr<TextureInstance>(new TextureInstance(raster));
+    }();
     const V3 mMapColor = {kMapTexel[0] / 255.0, kMapTexel[1] / 255.0, kMapTexel[2] / 255.0};
     const V3 mAmbient = {0.2f, 0.1f, 0.3f};
     const V3 mIrradiance = {kCubeTexel[0] / 255.0, 0.5 * kCubeTexel[1] / 255.0, 2.0 * kCubeTexel[2] / 255.0};
@@ -373,11 +398,12 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     const AutoPtr<MultiDrawSorbelMaterialEffectInstance> batch =
         NewStockInstance<MultiDrawSorbelMaterialEffectInstance>(mDevice, L"Stock_MultiDrawSorbelMaterial");
     std::vector<AutoPtr<Uber>> ubers;
-    bool mapped = false;
+    bool mapped = false, bumpy = false;
     for (const Material& material : materials) {
         ubers.push_back(NewStockInstance<Uber>(mDevice, L"Stock_UberAdvancedMaterial"));
         material.configure(*ubers.back());
         mapped = mapped || material.diffuse == mMapColor;
+        bumpy = bumpy || material.bump != 0;
         EXPECT_EQ(batch->AddSourceEffect(ubers.back()), std::ssize(ubers) - 1);
     }
     const int words = batch->MaterialSize() / 4;
@@ -403,12 +429,16 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     for (const wchar_t* semantic :
          {L"MultiDrawSorbelMaterialArray", L"MultiDrawSorbelColorTextureArray",
           L"MultiDrawSorbelColorTransformArray", L"MultiDrawSorbelColorBrightnessArray",
-          L"MultiDrawSorbelColorInvertArray", L"IBLConfig"}) {
+          L"MultiDrawSorbelColorInvertArray", L"IBLConfig", L"MultiDrawSorbelBumpTextureArray",
+          L"MultiDrawSorbelBumpTransformArray", L"MultiDrawSorbelBumpMapOffsetArray",
+          L"MultiDrawSorbelBumpMapInvertArray"}) {
         Activate(*batch, semantic, sent);
     }
     ASSERT_EQ(sent.buffer, tableBuffer.Get());
     ASSERT_EQ(sent.textures["multidrawsorbelcolortexturearray"],
               mapped ? std::vector<IBaseRaster*>{mMap->TheTexture()} : std::vector<IBaseRaster*>{});
+    ASSERT_EQ(sent.textures["multidrawsorbelbumptexturearray"],
+              bumpy ? std::vector<IBaseRaster*>{mBumpMap->TheTexture()} : std::vector<IBaseRaster*>{});
     ASSERT_EQ(sent.ints["iblconfig"], std::vector<int>{2}) << "irradiance from a cube";
     std::vector<std::byte> table(static_cast<std::size_t>(batch->MaterialSize()));
     {
@@ -488,6 +518,15 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     const auto& transforms = sent.matrices["multidrawsorbelcolortransformarray"];
     const auto& brightness = sent.float3s["multidrawsorbelcolorbrightnessarray"];
     const auto& invert = sent.ints["multidrawsorbelcolorinvertarray"];
+    if (bumpy) {
+        ASSERT_EQ(sent.matrices["multidrawsorbelbumptransformarray"].size(), 1u);
+        ASSERT_EQ(sent.float2s["multidrawsorbelbumpmapoffsetarray"].size(), 1u);
+        ASSERT_EQ(sent.ints["multidrawsorbelbumpmapinvertarray"], std::vector<int>{0});
+        EXPECT_TRUE(
+            globals.Put("gBumpTransformArray[0]", sent.matrices["multidrawsorbelbumptransformarray"][0]));
+        EXPECT_TRUE(
+            globals.Put("gBumpMapOffsetArray[0]", sent.float2s["multidrawsorbelbumpmapoffsetarray"][0]));
+    }
     const std::size_t maps = mapped ? 1 : 0;
     ASSERT_EQ(std::pair(transforms.size(), brightness.size()), std::pair(maps, maps));
     ASSERT_EQ(invert.size(), maps);
@@ -499,7 +538,7 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     globals.Bind();
 
     // Every sampler on a unit of its own, so that no unit serves two kinds; colour texture 0 is the map.
-    GLint uniforms = 0, unit = 0, mapUnit = -1, cubeUnit = -1;
+    GLint uniforms = 0, unit = 0, mapUnit = -1, cubeUnit = -1, bumpUnit = -1;
     glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     for (GLint i = 0; i < uniforms; ++i) {
         std::array<char, 256> name{};
@@ -517,6 +556,9 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
             if (base == "SPIRV_Cross_CombinedgColorMapArraygMultiDrawMapSamp" && k == 0) {
                 mapUnit = unit;
             }
+            if (base == "SPIRV_Cross_CombinedgBumpMapArraygMultiDrawMapSamp" && k == 0) {
+                bumpUnit = unit;
+            }
             if (base == "SPIRV_Cross_CombinedenvironmentIrradianceCubeMapenvironmentIrradianceMapSampler") {
                 cubeUnit = unit;
             }
@@ -526,6 +568,10 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     ASSERT_LE(unit, 32);
     SolidTexture(GL_TEXTURE_2D, mapUnit, kMapTexel);
     SolidTexture(GL_TEXTURE_CUBE_MAP, cubeUnit, kCubeTexel);
+    if (bumpy) {
+        ASSERT_GE(bumpUnit, 0);
+        SolidTexture(GL_TEXTURE_2D, bumpUnit, kBumpTexel);
+    }
 
     // The quads side by side in clip space, each carrying the index of its record.
     struct Vertex {
@@ -782,6 +828,46 @@ TEST_F(MultiDrawSorbelPicture, EachDiffuseBlendMixesItsTwoColours) {
                                  .color = {0.8f, 0.7f, 0.6f},
                                  .specular = {1.0f, 0.9f, 0.8f},
                                  .direction = {0.6f, 0.0f, -0.8f}}}});
+}
+
+// Two normal-map layers tilt the normal, and the diffuse lobe may keep to the first while the highlight and
+// the Fresnel term take both.
+TEST_F(MultiDrawSorbelPicture, NormalMapsTiltTheShadingNormals) {
+    const auto material = [&](const char* name, float second, bool excludes) {
+        return Material{.name = name,
+                        .configure =
+                            [=, this](Uber& m) {
+                                m.DiffuseColor(ColorSource(vec3<float>(0.75f, 0.5f, 0.25f)));
+                                m.SpecularLevel(FloatSource(0.5f));
+                                m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
+                                m.SpecularGlossiness(FloatSource(0.25f));
+                                m.HighlightType(Uber::BlinnPhong);
+                                m.BumpMap(mBumpMap);
+                                m.BumpMapIsNormal(true);
+                                m.BumpAmount(FloatSource(40.0f));
+                                if (second != 0) {
+                                    m.BumpMap2(mBumpMap);
+                                    m.BumpMapIsNormal2(true);
+                                    m.BumpAmount2(FloatSource(second));
+                                }
+                                m.BumpExcludesDiffuse(excludes);
+                            },
+                        .diffuse = {0.75, 0.5, 0.25},
+                        .specularLevel = 0.5,
+                        .specular = {1, 1, 1},
+                        .glossiness = 0.25,
+                        .phong = true,
+                        .bump = 40,
+                        .bump2 = second,
+                        .bumpExcludesDiffuse = excludes};
+    };
+    Draw({material("one layer", 0, false), material("two layers", 100, false),
+          material("two layers, the diffuse lobe under the first", 100, true)},
+         {.lights = {{.kind = Light::Directional,
+                      .color = {0.8f, 0.7f, 0.6f},
+                      .specular = {1.0f, 0.9f, 0.8f},
+                      .direction = {0.6f, 0.0f, -0.8f}}},
+          .viewDirection = Normalized({-0.5, 0.25, 1})});
 }
 
 } // namespace
