@@ -240,13 +240,30 @@ struct Light {
     V3 position = {0, 0, 0};
     V3 attenuation = {1, 0, 0};
     std::array<double, 2> cone = {1, 1}; ///< Cosines: full intensity, cut-off.
+    /// A shadow map of one texel, seen through identity transforms over the depth range 0 to 1.
+    enum Shadow { None = 0, PCF = 1, Variance = 3 } shadow = None;
+    std::array<std::uint8_t, 4> shadowTexel = {};
+    double threshold = 0;
 };
 
 /// The lights and the view of a picture; the lighting view is the reverse of the view direction.
 struct Scene {
     std::vector<Light> lights;
     V3 viewDirection = {0, 0, 1};
+    V3 shadowColor = {0, 0, 0};
+    double shadowDensity = 1;
 };
+
+/// How much of a light reaches a point at depth 0.5 in its shadow map: 1 lit, 0 in shadow.
+double Lit(const Light& light) {
+    const double depth = 0.5, first = light.shadowTexel[0] / 255.0, second = light.shadowTexel[1] / 255.0;
+    if (light.shadow == Light::PCF) {
+        return depth <= first ? 1 : 0;
+    }
+    const double variance = std::max(second - first * first, 1e-6), d = depth - first;
+    const double bound = std::max(depth <= first ? 1.0 : 0.0, variance / (variance + d * d));
+    return std::clamp((bound - light.threshold) / (1 - light.threshold), 0.0, 1.0);
+}
 
 double Smoothstep(double edge0, double edge1, double x) {
     const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
@@ -301,9 +318,13 @@ std::optional<std::array<double, 4>> Shade(const Material& m, const Scene& scene
         const double lobe = !highlight ? 0
                             : m.phong  ? UberLobes::BlinnPhong(Ns, L, V, m.glossiness)
                                        : UberLobes::WardIsotropic(Ns, L, V, m.glossiness);
+        const double lit =
+            light.shadow == Light::None ? 1 : 1 - scene.shadowDensity + scene.shadowDensity * Lit(light);
         for (int i = 0; i < 3; ++i) {
-            Ld[i] += diffuse * scale * light.color[i];
-            Ls[i] += lobe * scale * light.specular[i];
+            const double shadowed =
+                scene.shadowColor[i] + (scale * light.color[i] - scene.shadowColor[i]) * lit;
+            Ld[i] += diffuse * shadowed;
+            Ls[i] += lobe * scale * light.specular[i] * lit;
         }
     }
     const double grazing = std::pow(1 - std::clamp(Dot(Ns, V), 0.0, 1.0), 5);
@@ -508,7 +529,18 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
         EXPECT_TRUE(globals.Put(record + "Atten", single(light.attenuation)));
         EXPECT_TRUE(
             globals.Put(record + "Cone", vec4<float>(float(light.cone[0]), float(light.cone[1]), 0, 0)));
+        if (light.shadow != Light::None) {
+            const int element = static_cast<int>(i);
+            EXPECT_TRUE(globals.Put("g_UberShadowMapTypeArray[0]", int(light.shadow), element));
+            EXPECT_TRUE(globals.Put("g_UberShadowMapSizeArray[0]", 2, element));
+            EXPECT_TRUE(globals.Put("g_UberShadowMapRangeArray[0]", vec2<float>(0, 1), element));
+            EXPECT_TRUE(globals.Put("g_UberShadowMapThresholdArray[0]", float(light.threshold), element));
+            EXPECT_TRUE(globals.Put("g_UberShadowMapLightViewXFormArray[0]", identity, element));
+            EXPECT_TRUE(globals.Put("g_UberShadowMapXFormArray[0]", identity, element));
+        }
     }
+    EXPECT_TRUE(globals.Put("g_UberShadowMapShadowColor", three(scene.shadowColor)));
+    EXPECT_TRUE(globals.Put("g_UberShadowMapShadowDensity", float(scene.shadowDensity)));
     EXPECT_TRUE(globals.Put("gNumDirectionalLights", counts[Light::Directional]));
     EXPECT_TRUE(globals.Put("gNumPointLights", counts[Light::Point]));
     EXPECT_TRUE(globals.Put("gNumSpotLights", counts[Light::Spot]));
@@ -539,6 +571,7 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
 
     // Every sampler on a unit of its own, so that no unit serves two kinds; colour texture 0 is the map.
     GLint uniforms = 0, unit = 0, mapUnit = -1, cubeUnit = -1, bumpUnit = -1;
+    std::vector<std::pair<int, GLint>> shadowUnits;
     glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     for (GLint i = 0; i < uniforms; ++i) {
         std::array<char, 256> name{};
@@ -559,6 +592,11 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
             if (base == "SPIRV_Cross_CombinedgBumpMapArraygMultiDrawMapSamp" && k == 0) {
                 bumpUnit = unit;
             }
+            // The shadow maps pair with the point and with the linear sampler, each pair an array of its own.
+            if (base.starts_with("SPIRV_Cross_Combinedg_8_UberShadowMapArray") &&
+                k < std::ssize(scene.lights)) {
+                shadowUnits.emplace_back(k, unit);
+            }
             if (base == "SPIRV_Cross_CombinedenvironmentIrradianceCubeMapenvironmentIrradianceMapSampler") {
                 cubeUnit = unit;
             }
@@ -568,6 +606,9 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     ASSERT_LE(unit, 32);
     SolidTexture(GL_TEXTURE_2D, mapUnit, kMapTexel);
     SolidTexture(GL_TEXTURE_CUBE_MAP, cubeUnit, kCubeTexel);
+    for (const auto& [light, shadowUnit] : shadowUnits) {
+        SolidTexture(GL_TEXTURE_2D, shadowUnit, scene.lights[static_cast<std::size_t>(light)].shadowTexel);
+    }
     if (bumpy) {
         ASSERT_GE(bumpUnit, 0);
         SolidTexture(GL_TEXTURE_2D, bumpUnit, kBumpTexel);
@@ -868,6 +909,43 @@ TEST_F(MultiDrawSorbelPicture, NormalMapsTiltTheShadingNormals) {
                       .specular = {1.0f, 0.9f, 0.8f},
                       .direction = {0.6f, 0.0f, -0.8f}}},
           .viewDirection = Normalized({-0.5, 0.25, 1})});
+}
+
+// A percentage-closer map that holds a nearer depth puts the first light in shadow, and a variance map lets
+// through what Chebyshev's bound allows above the threshold; the third light casts no shadow.
+TEST_F(MultiDrawSorbelPicture, ShadowMapsDarkenTheirOwnLights) {
+    const auto material = [](const char* name, float glossiness) {
+        return Material{.name = name,
+                        .configure =
+                            [=](Uber& m) {
+                                m.DiffuseColor(ColorSource(vec3<float>(0.75f, 0.75f, 0.5f)));
+                                m.SpecularLevel(FloatSource(0.5f));
+                                m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
+                                m.SpecularGlossiness(FloatSource(glossiness));
+                                m.HighlightType(Uber::BlinnPhong);
+                            },
+                        .diffuse = {0.75, 0.75, 0.5},
+                        .specularLevel = 0.5,
+                        .specular = {1, 1, 1},
+                        .glossiness = glossiness,
+                        .phong = true};
+    };
+    const auto light = [](V3 direction, Light::Shadow shadow, std::array<std::uint8_t, 4> texel) {
+        return Light{.kind = Light::Directional,
+                     .color = {0.5f, 0.4f, 0.3f},
+                     .specular = {0.75f, 0.75f, 0.75f},
+                     .direction = direction,
+                     .shadow = shadow,
+                     .shadowTexel = texel,
+                     .threshold = 0.25};
+    };
+    Draw({material("broad highlight", 0.125f), material("narrow highlight", 0.5f)},
+         {.lights = {light({0.6f, 0, -0.8f}, Light::PCF, {64, 0, 0, 255}),
+                     light({0, 0.6f, -0.8f}, Light::Variance, {102, 51, 0, 255}),
+                     light({-0.28f, 0, -0.96f}, Light::None, {})},
+          .viewDirection = Normalized({0.25, 0.25, 1}),
+          .shadowColor = {0.125f, 0.0625f, 0.25f},
+          .shadowDensity = 0.75f});
 }
 
 } // namespace
