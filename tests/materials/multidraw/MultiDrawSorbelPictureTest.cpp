@@ -252,7 +252,27 @@ struct Scene {
     V3 viewDirection = {0, 0, 1};
     V3 shadowColor = {0, 0, 0};
     double shadowDensity = 1;
+    /// The slices of the glossy environment, one solid colour each for exponents from 2 to 2048; none
+    /// leaves it out.
+    std::vector<std::array<std::uint8_t, 4>> glossSlices = {};
 };
+
+// The glossy environment's gain and reflection coefficient.
+constexpr std::array<double, 3> kGlossGain = {1, 0.5, 2};
+constexpr double kGlossCoefficient = 0.75;
+
+/// The glossy environment's light of a glossiness: the slice whose exponent it picks.
+V3 GlossOf(const Scene& scene, double glossiness) {
+    if (scene.glossSlices.empty()) {
+        return {0, 0, 0};
+    }
+    const double count = static_cast<double>(scene.glossSlices.size());
+    const double level = (std::clamp(std::log2(3200 * std::pow(glossiness, 5)) - 1, 0.0, 10.0) + 0.5) / count;
+    const auto& texel = scene.glossSlices[static_cast<std::size_t>(std::min(level * count, count - 1))];
+    return {kGlossGain[0] * kGlossCoefficient * texel[0] / 255,
+            kGlossGain[1] * kGlossCoefficient * texel[1] / 255,
+            kGlossGain[2] * kGlossCoefficient * texel[2] / 255};
+}
 
 /// How much of a light reaches a point at depth 0.5 in its shadow map: 1 lit, 0 in shadow.
 double Lit(const Light& light) {
@@ -336,11 +356,12 @@ std::optional<std::array<double, 4>> Shade(const Material& m, const Scene& scene
     const double ks = highlight ? m.specularLevel : 1;
     const V3 cs = highlight ? m.specular : V3{};
     const double conserved = 1 - ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
+    const V3 Es = highlight ? GlossOf(scene, m.glossiness) : V3{};
     std::array<double, 4> color{};
-    for (int i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
         color[i] = (m.emissive[i] +
                     (m.ambientLevel * La[i] + m.diffuseLevel * (Ld[i] + Ei[i])) * m.diffuse[i] * conserved +
-                    ks * fresnel * cs[i] * Ls[i]) *
+                    ks * fresnel * cs[i] * (Ls[i] + Es[i])) *
                    m.tint[i];
     }
     color[3] = m.cutout * m.tint[3];
@@ -514,7 +535,16 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     const auto three = [](const V3& v) { return vec3<float>(float(v[0]), float(v[1]), float(v[2])); };
     EXPECT_TRUE(globals.Put("cameraPosition", vec3<float>(0, 0, -5)));
     EXPECT_TRUE(globals.Put("viewDirection", three(scene.viewDirection)));
-    EXPECT_TRUE(globals.Put("IBL_Config", sent.ints["iblconfig"].at(0)));
+    // The glossy environment is the scene's; the rest is what the batch sends.
+    constexpr int kGlossBit = 4;
+    EXPECT_TRUE(globals.Put("IBL_Config",
+                            sent.ints["iblconfig"].at(0) | (scene.glossSlices.empty() ? 0 : kGlossBit)));
+    EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyMapTransform", identity));
+    EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyMapGain", three(kGlossGain)));
+    EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyReflectionCoeff", float(kGlossCoefficient)));
+    EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyMinExponent", 2));
+    EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyMaxExponent", 2048));
+    EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyExponentCount", int(scene.glossSlices.size())));
     EXPECT_TRUE(globals.Put("AmbientColor", three(mAmbient)));
     EXPECT_TRUE(globals.Put("UnlitScale", 1.0f));
     int counts[3] = {};
@@ -572,6 +602,7 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     // Every sampler on a unit of its own, so that no unit serves two kinds; colour texture 0 is the map.
     GLint uniforms = 0, unit = 0, mapUnit = -1, cubeUnit = -1, bumpUnit = -1;
     std::vector<std::pair<int, GLint>> shadowUnits;
+    GLint glossUnit = -1;
     glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     for (GLint i = 0; i < uniforms; ++i) {
         std::array<char, 256> name{};
@@ -597,6 +628,9 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
                 k < std::ssize(scene.lights)) {
                 shadowUnits.emplace_back(k, unit);
             }
+            if (base == "SPIRV_Cross_CombinedenvironmentGlossyMapenvironmentGlossyMapSampler") {
+                glossUnit = unit;
+            }
             if (base == "SPIRV_Cross_CombinedenvironmentIrradianceCubeMapenvironmentIrradianceMapSampler") {
                 cubeUnit = unit;
             }
@@ -606,6 +640,17 @@ void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const 
     ASSERT_LE(unit, 32);
     SolidTexture(GL_TEXTURE_2D, mapUnit, kMapTexel);
     SolidTexture(GL_TEXTURE_CUBE_MAP, cubeUnit, kCubeTexel);
+    if (!scene.glossSlices.empty()) {
+        ASSERT_GE(glossUnit, 0);
+        GLuint volume = 0;
+        glGenTextures(1, &volume);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(glossUnit));
+        glBindTexture(GL_TEXTURE_3D, volume);
+        glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, 1, 1, static_cast<GLsizei>(scene.glossSlices.size()), 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, scene.glossSlices.data());
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
     for (const auto& [light, shadowUnit] : shadowUnits) {
         SolidTexture(GL_TEXTURE_2D, shadowUnit, scene.lights[static_cast<std::size_t>(light)].shadowTexel);
     }
@@ -911,9 +956,16 @@ TEST_F(MultiDrawSorbelPicture, NormalMapsTiltTheShadingNormals) {
           .viewDirection = Normalized({-0.5, 0.25, 1})});
 }
 
-// A percentage-closer map that holds a nearer depth puts the first light in shadow, and a variance map lets
+// Ten slices of the glossy environment, each of its own colour.
+const std::vector<std::array<std::uint8_t, 4>> kGlossSlices = {
+    {10, 20, 30, 255},    {40, 50, 60, 255},    {70, 80, 90, 255},    {100, 110, 120, 255},
+    {130, 140, 150, 255}, {160, 170, 180, 255}, {190, 200, 210, 255}, {220, 230, 240, 255},
+    {250, 240, 230, 255}, {200, 100, 50, 255}};
+
+// The glossy environment lights the highlight through the slice that each glossiness picks. A
+// percentage-closer map that holds a nearer depth puts the first light in shadow, and a variance map lets
 // through what Chebyshev's bound allows above the threshold; the third light casts no shadow.
-TEST_F(MultiDrawSorbelPicture, ShadowMapsDarkenTheirOwnLights) {
+TEST_F(MultiDrawSorbelPicture, ShadowMapsDarkenTheirOwnLightsUnderAGlossyEnvironment) {
     const auto material = [](const char* name, float glossiness) {
         return Material{.name = name,
                         .configure =
@@ -939,13 +991,14 @@ TEST_F(MultiDrawSorbelPicture, ShadowMapsDarkenTheirOwnLights) {
                      .shadowTexel = texel,
                      .threshold = 0.25};
     };
-    Draw({material("broad highlight", 0.125f), material("narrow highlight", 0.5f)},
+    Draw({material("broad highlight", 0.25f), material("narrow highlight", 0.5f)},
          {.lights = {light({0.6f, 0, -0.8f}, Light::PCF, {64, 0, 0, 255}),
                      light({0, 0.6f, -0.8f}, Light::Variance, {102, 51, 0, 255}),
                      light({-0.28f, 0, -0.96f}, Light::None, {})},
           .viewDirection = Normalized({0.25, 0.25, 1}),
           .shadowColor = {0.125f, 0.0625f, 0.25f},
-          .shadowDensity = 0.75f});
+          .shadowDensity = 0.75f,
+          .glossSlices = kGlossSlices});
 }
 
 } // namespace
