@@ -206,6 +206,33 @@ TEST_F(StateChanges, AnOverrideIsReplacedOnlyByADifferentMarkedState) {
     EXPECT_THAT(TakeCalls(mDevice), testing::IsEmpty());
 }
 
+// Two sets of overrides are alike only when each of their three kinds of state is.
+TEST_F(StateChanges, OverridesDifferInAnyOneOfTheirStates) {
+    const AutoPtr culled = new ARasterizerState;
+    culled->CullMode(ECull::Front, true);
+    const AutoPtr noWrites = new ADepthStencilState;
+    noWrites->DepthWriteEnable(false, true);
+    const AutoPtr additive = new ABlendState;
+    additive->SourceBlend(0, EBlend::One, true);
+    OverrideDeviceState all;
+    all.RasterizerState(culled), all.DepthStencilState(noWrites), all.BlendState(additive);
+    for (int left = 0; left < 3; ++left) {
+        OverrideDeviceState fewer;
+        if (left != 0) {
+            fewer.RasterizerState(culled);
+        }
+        if (left != 1) {
+            fewer.DepthStencilState(noWrites);
+        }
+        if (left != 2) {
+            fewer.BlendState(additive);
+        }
+        EXPECT_FALSE(fewer.ValueEquals(&all)) << "without state " << left;
+        EXPECT_FALSE(all.ValueEquals(&fewer)) << "without state " << left;
+    }
+    EXPECT_TRUE(OverrideDeviceState(all).ValueEquals(&all));
+}
+
 TEST(StateChangeConverter, ReadsKeywordsExactlyAndFallsBackPerEnumeration) {
     using Converter = Devices::StateChangeConverter;
     EXPECT_EQ(Converter::StringToFillMode(Intern(L"EFillWireFrame")), EFillMode::WireFrame);
