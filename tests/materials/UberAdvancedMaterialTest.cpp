@@ -195,6 +195,27 @@ TEST_F(UberMaterial, MaterialBitsFollowTheChannels) {
              u.TransparencyColorBlendMethod(Uber::MultiplyColors);
          },
          kDefaultKey | Bits({19, 21})},
+        {"a second transparency colour map without a blend",
+         [m](Uber& u) {
+             u.TransparencyLevel(FloatSource(0.5f));
+             u.TransparencyColor2(ColorSource(m));
+         },
+         kDefaultKey},
+        {"extra transparency colour without transparency",
+         [](Uber& u) { u.TransparencyColor(ColorSource(ColorSource::SourceExtra)); }, kDefaultKey},
+        {"extra transparency colour",
+         [](Uber& u) {
+             u.TransparencyLevel(FloatSource(0.5f));
+             u.TransparencyColor(ColorSource(ColorSource::SourceExtra));
+         },
+         kDefaultKey | Bits({24})},
+        {"mapped reflectivity at grazing incidence alone",
+         [m](Uber& u) {
+             u.CustomReflectivity(true);
+             u.CustomReflectivityAtGrazingAngle(FloatSource(m));
+             u.CustomReflectivityAtNormalAngle2(FloatSource(m));
+         },
+         kDefaultKey | Bits({16, 18})},
         {"custom reflectivity maps",
          [m](Uber& u) {
              u.CustomReflectivity(true);
