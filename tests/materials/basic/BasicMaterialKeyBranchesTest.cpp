@@ -1,8 +1,10 @@
-// The basic material's key on the side of each choice that a default material does not take.
+// The basic material's key and light passes on the side of each choice that a default material does not take.
 
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/fragments/GraphicScheme.h"
+#include "vyr/lights/LightInstance.h"
+#include "vyr/lights/LightSet.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
 #include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/states/StateSetter.h"
@@ -92,6 +94,43 @@ TEST_F(BasicMaterialKeyBranches, OnlyTheVoxelPassesRaiseTheFeatureLevel) {
         setting->Mode(mode);
         mMaterial->ComputeSpecializationKey(mContext);
         EXPECT_EQ(mMaterial->RequiredFeatureLevel(), level) << static_cast<int>(mode);
+    }
+}
+
+// A pass of a shadowed point light takes the point and spot lights beside it, one of a shadowed spot light
+// only spot lights, one of a shadowed directional light any light; the rest share passes of their own, after
+// the shadowed light's.
+TEST_F(BasicMaterialKeyBranches, LightSetsJoinWhatTheShadowedLightAdmits) {
+    const auto light = [](ELightType type, bool shadow = false) {
+        BasicLightValues values;
+        values.type = type;
+        values.castsShadow = shadow;
+        return AutoPtr<LightInstance>(new LightInstance(values));
+    };
+    const struct {
+        ELightType shadowed;
+        int shadowedPass, otherPass;
+    } cases[] = {{ELightType::Point, 2, 1}, {ELightType::Spot, 1, 2}, {ELightType::Directional, 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.shadowed));
+        const AutoPtr scheme = new GraphicScheme;
+        scheme->UnlimitedLightEnable(true);
+        scheme->AddInstance(light(c.shadowed, true));
+        scheme->AddInstance(light(ELightType::Point));
+        scheme->AddInstance(light(ELightType::Spot));
+        scheme->AddInstance(light(ELightType::Directional));
+        scheme->UpdateCompositeKey(mDevice->NextSceneStamp());
+        LightSetList* sets = mEffect->CreateLightSets(scheme);
+        ASSERT_NE(sets, nullptr);
+        ASSERT_EQ(sets->Count(), c.otherPass > 0 ? 2 : 1);
+        const LightSet& first = *(*sets)[0];
+        EXPECT_EQ(std::pair(first.mShadowedStart, first.mShadowedCount), std::pair(0, 1));
+        EXPECT_EQ(std::pair(first.mNativeStart, first.mNativeCount), std::pair(1, c.shadowedPass));
+        if (c.otherPass > 0) {
+            const LightSet& second = *(*sets)[1];
+            EXPECT_EQ(second.mShadowedCount, 0);
+            EXPECT_EQ(std::pair(second.mNativeStart, second.mNativeCount), std::pair(0, c.otherPass));
+        }
     }
 }
 
