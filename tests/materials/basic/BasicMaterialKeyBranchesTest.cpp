@@ -1,4 +1,5 @@
-// The basic material's key and light passes on the side of each choice that a default material does not take.
+// The basic material's key and light passes, on the side of each choice that a default material
+// does not take.
 
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
