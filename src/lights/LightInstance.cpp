@@ -257,6 +257,10 @@ UString* LightInstance::Key(int stamp, const GraphicScheme& scheme) {
 
 UString* LightInstance::generateKey(const GraphicScheme& scheme) {
     UString* key = AFragmentInstance::generateKey();
+    // Such a light is left out of the graph, which the variant then lacks.
+    if (key && !mLightProperties.IsFinite()) {
+        return Intern(KString().Add(key, "_LeftOut").View());
+    }
     AShadower* shadower = mShadower;
     if (!shadower || !key || !scheme.ReceiveShadow()) {
         return key;
@@ -285,6 +289,10 @@ bool LightInstance::ConnectToGraph(AFragment*&, MaterialInstance* material, AAtt
         scratch.SetAttachment(counter, reinterpret_cast<void*>(static_cast<std::intptr_t>(count)));
     };
 
+    // A value that is not finite would make everything the light reaches black: the light takes no input.
+    if (!mLightProperties.IsFinite()) {
+        return true;
+    }
     AFragment* target = MaterialFragment(material);
     InParameter* input = target ? target->Input(Intern(KString().Add("light", wired).View())) : nullptr;
     if (!input) {

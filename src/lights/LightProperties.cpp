@@ -2,9 +2,12 @@
 
 #include "vyr/fragments/Fragment.h"
 #include "vyr/lights/PhotometricLight.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/objects/math/Locale.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace Vyr::Devices {
 namespace {
@@ -65,6 +68,7 @@ BasicLightValues BasicLightProperties::EffectiveValues() const {
 }
 
 void BasicLightProperties::AssignValues(const BasicLightValues& values) {
+    mAssigning = true;
     mColor.Assign(values.color);
     mAmbientColor = values.ambientColor;
     mSpecularColor.Assign(values.specularColor);
@@ -80,6 +84,8 @@ void BasicLightProperties::AssignValues(const BasicLightValues& values) {
     mShadowMapViewTransform.Assign(values.shadowMapViewTransform);
     mShadowMapRange.Assign(values.shadowMapRange);
     mChanges = LIGHT_VALUES | SHADOW_VALUES;
+    mAssigning = false;
+    WarnIfNotFinite();
 }
 
 void BasicLightProperties::SetEmulatedType(ELightType type) {
@@ -180,7 +186,31 @@ void BasicLightProperties::LinkToShadowFragment(AFragment* fragment) {
     LinkInput(mShadowMapRange, *fragment, L"range");
 }
 
+bool BasicLightProperties::IsFinite() const {
+    const auto finite = [](const auto& v) {
+        return std::ranges::all_of(std::span(&v.x, sizeof v / sizeof v.x),
+                                   [](float c) { return std::isfinite(c); });
+    };
+    return finite(Color()) && finite(mAmbientColor) && finite(SpecularColor()) && finite(Position()) &&
+           finite(Direction()) && finite(mSpotlightCosCone.Effective()) && finite(Attenuation()) &&
+           std::isfinite(Range());
+}
+
+void BasicLightProperties::WarnIfNotFinite() {
+    if (mAssigning) {
+        return;
+    }
+    const bool notFinite = !IsFinite();
+    if (notFinite && !mNotFinite) {
+        ObjModel::Warning(L"A light value is not finite: the light is left out until it is.");
+    }
+    mNotFinite = notFinite;
+}
+
 bool BasicLightProperties::IsDegenerate() const {
+    if (!IsFinite()) {
+        return true;
+    }
     const vec2<float> cosines = mSpotlightCosCone.Effective();
     if (cosines.x == 1.0f && cosines.y == 1.0f) {
         return true;

@@ -150,6 +150,8 @@ public:
     const vec3<float>& AmbientColor() const { return mAmbientColor; }
     /// Always stored.
     bool AmbientColor(const vec3<float>& color);
+    /// What the light adds to the scene's ambient colour: nothing while a value is not finite.
+    vec3<float> AddedAmbientColor() const { return IsFinite() ? mAmbientColor : vec3<float>(0, 0, 0); }
     vec3<float> SpecularColor() const { return mSpecularColor.Effective(); }
     bool SpecularColor(const vec3<float>& color) { return Noted(mSpecularColor.Write(color), LIGHT_VALUES); }
     /// In `Locale`.
@@ -218,8 +220,13 @@ public:
     /// The same for the shadow values and the shadower's fragment.
     void LinkToShadowFragment(AFragment* fragment);
 
-    /// Whether the light adds nothing: a cone of zero width, or black in all three colours.
+    /// Whether the light adds nothing: a cone of zero width, black in all three colours, or a value that is
+    /// not finite, which would make whatever it lights black.
     bool IsDegenerate() const;
+    /// Whether every light value that shaders read (colours, position, direction, cone, attenuation and
+    /// range) is finite. A setter that makes one of them a NaN or an infinity warns, once until they are all
+    /// finite again.
+    bool IsFinite() const;
 
     /// What the setters wrote since the last call, which forgets it: a `LIGHT_VALUES` bit for the light's
     /// own values (the ambient colour among them, and what they pass on to the holder) and a `SHADOW_VALUES`
@@ -242,8 +249,11 @@ private:
     /// Passes a setter's answer on, and notes a write of that kind.
     bool Noted(bool written, std::uint32_t kind) {
         mChanges |= written ? kind : 0u;
+        WarnIfNotFinite();
         return written;
     }
+    /// Warns when the light has just stopped being finite.
+    void WarnIfNotFinite();
 
     ALocale* mLocale = nullptr;
     std::uint32_t mTypeWord = 0;
@@ -261,6 +271,10 @@ private:
     LightParameter<vec2<float>> mShadowMapRange{{0, 1}};
     ARefCounted* mAdditionalPropertyHolder = nullptr;
     std::uint32_t mChanges = 0;
+    /// The light was not finite after the last setter, and has been warned about.
+    bool mNotFinite = false;
+    /// Within `AssignValues`, whose steps see a light that is only partly assigned.
+    bool mAssigning = false;
 };
 
 } // namespace Vyr::Devices
