@@ -405,6 +405,10 @@ mat4<float> LightInstance::LightView(int sample) const {
 
 bool LightInstance::GetShadingData(ADrawContext& context, LightShadingData& record) const {
     const BasicLightProperties& p = mLightProperties;
+    // The cache's empty record lights nothing, where this one would make whatever it reaches black.
+    if (!p.IsFinite()) {
+        return false;
+    }
     CopyInto(record.color, p.Color());
     record.intensity = 1;
     const vec3<float> position = p.Position();

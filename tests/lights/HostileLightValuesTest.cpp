@@ -182,6 +182,20 @@ TEST_P(HostileLightValues, ALightGivenTheValueLaterIsLeftOutUntilItIsFiniteAgain
     EXPECT_THAT(Messages(), ElementsAre());
 }
 
+// The light cache keeps the empty record in its place, which lights nothing.
+TEST_P(HostileLightValues, ALightThatIsNotFiniteWritesNoLightRecord) {
+    const AutoPtr light = new LightInstance(Spot(-0.4f));
+    GetParam().field.intoLight(light->LightProperties(), GetParam().bad);
+    ExpectOneWarning();
+    LightShadingData record{};
+    record.range = 7;
+    EXPECT_FALSE(light->GetShadingData(*mContext, record));
+    EXPECT_EQ(record.range, 7) << "nothing written";
+    light->LightProperties().AssignValues(Spot(-0.4f));
+    EXPECT_TRUE(light->GetShadingData(*mContext, record));
+    EXPECT_EQ(record.range, 10000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Values, HostileLightValues, testing::ValuesIn(AllHostileValues()), NameOf);
 
 // Every literal that the generators write is finite: a value that is not is an error of the text, which is
