@@ -134,6 +134,25 @@ TEST_P(LightChanges, ValuesWrittenWithinASceneShowInTheNextInEverySchemeOfTheLig
     EXPECT_THAT(after, SamePixels(Fresh(values), 0));
 }
 
+// Another device that has drawn fewer scenes draws the light, through a scheme of its own, after the values
+// are written: its draw stamps the change, which this device's effect must still take as newer than its own.
+TEST_P(LightChanges, ValuesStampedWhileADeviceBehindInScenesDrawsReachTheEffectOfThisOne) {
+    for (int i = 0; i < 20; ++i) {
+        Render([] {});
+    }
+    AVirtualDevice* behind = CreateDiagDevice();
+    BasicLightValues values = Values(GetParam().type);
+    const AutoPtr light = new LightInstance(values);
+    const AutoPtr here = SchemeOf(light);
+    const AutoPtr there = SchemeOf(light);
+    const Image before = Render([&] { DrawIn(here); });
+    GetParam().apply(light->LightProperties(), values);
+    // What a draw with that scheme on the other device begins with.
+    there->UpdateCompositeKey(behind->SceneStamp());
+    const Image after = Render([&] { DrawIn(here); });
+    EXPECT_THAT(after, SamePixels(Fresh(values), 0));
+}
+
 INSTANTIATE_TEST_SUITE_P(Values, LightChanges,
                          testing::Values(Change{"Color", ELightType::Point,
                                                 [](BasicLightProperties& light, BasicLightValues& values) {
