@@ -160,6 +160,8 @@ LightInstance::LightInstance(const LightInstance& other)
       mLightProperties(other.mLightProperties),
       mSamples(other.mSamples) {
     mLightProperties.LinkToLightFragment(ShaderFragment());
+    // Both write the same inputs, so a write through either must reach the effects of both.
+    mLightProperties.ShareChangesWith(other.mLightProperties);
     if (AShadower* shadower = other.mShadower) {
         AutoPtr<AShadower> clone = static_cast<AShadower*>(shadower->Clone());
         Shadower(clone);
@@ -231,8 +233,18 @@ void LightInstance::StampChanges(int stamp) {
     if (changes & BasicLightProperties::LIGHT_VALUES) {
         StampModified(WHOLE_INSTANCE, stamp);
     }
-    if (AShadower* shadower = mShadower; shadower && (changes & BasicLightProperties::SHADOW_VALUES)) {
+    if (!(changes & BasicLightProperties::SHADOW_VALUES)) {
+        return;
+    }
+    if (AShadower* shadower = mShadower) {
         shadower->StampModified(WHOLE_INSTANCE, stamp);
+    }
+    // The altered shadower draws from a copy of the shadower's fragment, which the links do not reach.
+    if (AShadower* altered = mAlterShadower) {
+        if (AFragment* fragment = altered->ShaderFragment()) {
+            mLightProperties.WriteShadowValuesInto(*fragment);
+        }
+        altered->StampModified(WHOLE_INSTANCE, stamp);
     }
 }
 

@@ -83,9 +83,50 @@ void BasicLightProperties::AssignValues(const BasicLightValues& values) {
     mShadowMapTransform.Assign(values.shadowMapTransform);
     mShadowMapViewTransform.Assign(values.shadowMapViewTransform);
     mShadowMapRange.Assign(values.shadowMapRange);
-    mChanges = LIGHT_VALUES | SHADOW_VALUES;
+    Note(LIGHT_VALUES | SHADOW_VALUES);
     mAssigning = false;
     WarnIfNotFinite();
+}
+
+void BasicLightProperties::Note(std::uint32_t kinds) {
+    for (std::uint32_t kind = 0; kind < 2; ++kind) {
+        if (kinds & (1u << kind)) {
+            mNotes->writes[kind].fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+}
+
+std::uint32_t BasicLightProperties::TakeChanges() {
+    std::uint32_t changes = 0;
+    for (std::uint32_t kind = 0; kind < 2; ++kind) {
+        const std::uint32_t writes = mNotes->writes[kind].load(std::memory_order_relaxed);
+        if (std::exchange(mSeen[kind], writes) != writes) {
+            changes |= 1u << kind;
+        }
+    }
+    return changes;
+}
+
+void BasicLightProperties::ShareChangesWith(const BasicLightProperties& other) {
+    mNotes = other.mNotes;
+    for (std::uint32_t kind = 0; kind < 2; ++kind) {
+        mSeen[kind] = mNotes->writes[kind].load(std::memory_order_relaxed) - 1;
+    }
+}
+
+void BasicLightProperties::WriteShadowValuesInto(AFragment& fragment) const {
+    LightParameter<AutoPtr<TextureInstance>> map;
+    LinkInput(map, fragment, L"shadowMap");
+    map.Write(ShadowMap());
+    LightParameter<mat4<float>> transform;
+    LinkInput(transform, fragment, L"lightViewProj");
+    transform.Write(ShadowMapTransform());
+    LightParameter<mat4<float>> view;
+    LinkInput(view, fragment, L"lightView");
+    view.Write(ShadowMapViewTransform());
+    LightParameter<vec2<float>> range;
+    LinkInput(range, fragment, L"range");
+    range.Write(ShadowMapRange());
 }
 
 void BasicLightProperties::SetEmulatedType(ELightType type) {

@@ -7,6 +7,8 @@
 #include "vyr/objects/math/Vector.h"
 #include "vyr/textures/TextureInstance.h"
 
+#include <atomic>
+#include <memory>
 #include <numbers>
 #include <type_traits>
 #include <utility>
@@ -231,10 +233,16 @@ public:
     /// What the setters wrote since the last call, which forgets it: a `LIGHT_VALUES` bit for the light's
     /// own values (the ambient colour among them, and what they pass on to the holder) and a `SHADOW_VALUES`
     /// bit for the shadower's. Effects copy a light's values only when its modified tag moves, so the light
-    /// stamps itself with these.
-    std::uint32_t TakeChanges() { return std::exchange(mChanges, 0u); }
+    /// stamps itself with these. Writes through properties that share these notes count as well.
+    std::uint32_t TakeChanges();
     static constexpr std::uint32_t LIGHT_VALUES = 1;
     static constexpr std::uint32_t SHADOW_VALUES = 2;
+    /// Shares the notes of what is written with `other`, whose inputs these properties write too: a write
+    /// through either is then a change for both. The next `TakeChanges` reports every kind.
+    void ShareChangesWith(const BasicLightProperties& other);
+
+    /// Writes the shadow values into the inputs of their names on `fragment`, a copy of the shadower's.
+    void WriteShadowValuesInto(AFragment& fragment) const;
 
     /// Writes every value of the record again, locally and through the links, in the order of the
     /// constructor from values.
@@ -246,12 +254,20 @@ private:
 
     /// The effective values as a record.
     BasicLightValues EffectiveValues() const;
+    /// Counts of the writes of each kind, kept by all the properties that write the same inputs.
+    struct ChangeNotes {
+        std::atomic<std::uint32_t> writes[2] = {0, 0};
+    };
+
     /// Passes a setter's answer on, and notes a write of that kind.
     bool Noted(bool written, std::uint32_t kind) {
-        mChanges |= written ? kind : 0u;
+        if (written) {
+            Note(kind);
+        }
         WarnIfNotFinite();
         return written;
     }
+    void Note(std::uint32_t kinds);
     /// Warns when the light has just stopped being finite.
     void WarnIfNotFinite();
 
@@ -270,7 +286,9 @@ private:
     LightParameter<mat4<float>> mShadowMapViewTransform;
     LightParameter<vec2<float>> mShadowMapRange{{0, 1}};
     ARefCounted* mAdditionalPropertyHolder = nullptr;
-    std::uint32_t mChanges = 0;
+    std::shared_ptr<ChangeNotes> mNotes = std::make_shared<ChangeNotes>();
+    /// The counts of `mNotes` at the last `TakeChanges`.
+    std::uint32_t mSeen[2] = {0, 0};
     /// The light was not finite after the last setter, and has been warned about.
     bool mNotFinite = false;
     /// Within `AssignValues`, whose steps see a light that is only partly assigned.
