@@ -24,6 +24,14 @@ void LinkInput(LightParameter<T>& value, AFragment& fragment, const wchar_t* nam
     value.Link(index >= 0 ? inputs[index] : nullptr);
 }
 
+/// Writes the fragment's input of that name, when it has one, as a value linked to it would.
+template <class T>
+void WriteInput(AFragment& fragment, const wchar_t* name, const typename LightParameter<T>::Value& value) {
+    LightParameter<T> input;
+    LinkInput(input, fragment, name);
+    input.Write(value);
+}
+
 } // namespace
 
 void BasicLightValues::Position(const vec3<double>& p, ALocaleStrategy* strategy) {
@@ -115,18 +123,10 @@ void BasicLightProperties::ShareChangesWith(const BasicLightProperties& other) {
 }
 
 void BasicLightProperties::WriteShadowValuesInto(AFragment& fragment) const {
-    LightParameter<AutoPtr<TextureInstance>> map;
-    LinkInput(map, fragment, L"shadowMap");
-    map.Write(ShadowMap());
-    LightParameter<mat4<float>> transform;
-    LinkInput(transform, fragment, L"lightViewProj");
-    transform.Write(ShadowMapTransform());
-    LightParameter<mat4<float>> view;
-    LinkInput(view, fragment, L"lightView");
-    view.Write(ShadowMapViewTransform());
-    LightParameter<vec2<float>> range;
-    LinkInput(range, fragment, L"range");
-    range.Write(ShadowMapRange());
+    WriteInput<AutoPtr<TextureInstance>>(fragment, L"shadowMap", ShadowMap());
+    WriteInput<mat4<float>>(fragment, L"lightViewProj", ShadowMapTransform());
+    WriteInput<mat4<float>>(fragment, L"lightView", ShadowMapViewTransform());
+    WriteInput<vec2<float>>(fragment, L"range", ShadowMapRange());
 }
 
 void BasicLightProperties::SetEmulatedType(ELightType type) {
