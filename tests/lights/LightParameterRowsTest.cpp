@@ -44,7 +44,7 @@ public:
     void ActivateBoolArray(P, const bool*, int) override { ++calls; }
     void ActivateFloatArray(P, const float* values, int count) override { Record({values, values + count}); }
     void ActivateFloat2(P, const vec2<float>&) override { ++calls; }
-    void ActivateFloat3(P, const vec3<float>&) override { ++calls; }
+    void ActivateFloat3(P, const vec3<float>& value) override { Record({value.x, value.y, value.z}); }
     void ActivateFloat3Array(P, const vec3<float>*, int) override { ++calls; }
     void ActivateFloat4(P, const vec4<float>&) override { ++calls; }
     void ActivateFloat4Array(P, const vec4<float>*, int) override { ++calls; }
@@ -52,6 +52,7 @@ public:
     void ActivateTexture(P, IBaseRaster*, bool, bool) override { ++calls; }
     void ActivateTextureArray(P, IBaseRaster* const*, const bool*, const bool*, int) override { ++calls; }
     void ActivateSampler(P, ASamplerState*) override { ++calls; }
+    void ActivateBufferSRV(P, IBuffer*) override { ++calls; }
     void ActivateStruct(P, const void*, int, int) override { ++calls; }
     void ActivateStructArray(P, const void*, int) override { ++calls; }
     void ActivateIrradianceEnvParameters(P, EnvironmentInstance* e) override { Hand("irradiance", e); }
@@ -79,6 +80,10 @@ protected:
 
     /// What the system parameter of that semantic sends, on a parameter of that array size.
     RecordingTarget Activate(const char* semantic, int arraySize = 0) {
+        return Activate(*mContext, semantic, arraySize);
+    }
+
+    static RecordingTarget Activate(ADrawContext& context, const char* semantic, int arraySize = 0) {
         const AutoPtr<AParameter> parameter = new AParameter(N(semantic), EParameterType::Int);
         parameter->Semantic(N(semantic));
         if (arraySize > 0) {
@@ -87,7 +92,7 @@ protected:
         RecordingTarget target;
         EXPECT_TRUE(Sys::ShaderParameters().UpdateParameter(*parameter)) << semantic;
         const AParameter* sent = parameter;
-        parameter->ActivationFunction()(*mContext, sent, nullptr, 0, &target);
+        parameter->ActivationFunction()(context, sent, nullptr, 0, &target);
         return target;
     }
 
@@ -207,6 +212,21 @@ TEST_F(LightParameterRows, ANinthLightHasNoShadowEntry) {
         AddLight(ELightType::Directional, L"shadowerPCF4");
     }
     EXPECT_THAT(Activate("ubershadowmaptypearray").last, ElementsAre(1, 1, 1, 1, 1, 1, 1, 1));
+}
+
+// A context without a device has no scene stamp, samplers, light records or atlas: the ambient sum is made
+// afresh and the rest are activated empty.
+TEST_F(LightParameterRows, AContextWithoutDeviceGetsTheLightValuesItCanHave) {
+    AddLight(ELightType::Spot, L"shadowerPCF4")->LightProperties().AmbientColor({0.25f, 0.5f, 0.125f});
+    AddLight(ELightType::Point)->LightProperties().AmbientColor({0.25f, 0, 0});
+    const AutoPtr<ADrawContext> bare = new ADrawContext(nullptr);
+    bare->LocalGraphicScheme(mScheme);
+    EXPECT_EQ(Activate(*bare, "UberAmbientColor").last, (std::vector<double>{0.5, 0.5, 0.125}));
+    for (const char* semantic : {"IESSampler", "IESArray", "LightInfoArray", "ubershadowmappointsampler",
+                                 "ubershadowmaplinearsampler", "SorbelAmbientColor", "lightposition",
+                                 "LightArray", "ubershadowmaptypearray", "shadowmapsampler"}) {
+        EXPECT_EQ(Activate(*bare, semantic, 8).calls, 1) << semantic;
+    }
 }
 
 TEST_F(LightParameterRows, ConeTracingValuesComeFromTheSchemesSetting) {
