@@ -636,7 +636,7 @@ void GraphicScheme::Activate(ADrawContext& context, EffectEx* effect, bool force
             return;
         }
         if (const LightInstance* light = AsLight(instance)) {
-            sum += light->LightProperties().AmbientColor();
+            sum += light->LightProperties().AddedAmbientColor();
             const int modified = light->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE);
             const int realized = ambient ? ambient->RealizedTag(AFragmentInstance::WHOLE_INSTANCE) : 0;
             refresh |= ambient && realized < modified && realized != sceneStamp;
@@ -665,7 +665,7 @@ vec3<float> GraphicScheme::SumAmbient() {
     ForEachActivated([&](int index, UString**) {
         AFragmentInstance* instance = mSortedInstances[index];
         if (const LightInstance* light = AsLight(instance); light && instance != mAmbientShader) {
-            sum += light->LightProperties().AmbientColor();
+            sum += light->LightProperties().AddedAmbientColor();
         }
     });
     return sum;
