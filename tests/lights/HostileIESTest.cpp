@@ -409,5 +409,42 @@ TEST_F(HostileIES, WebSizeFollowsTheGrid) {
     }
 }
 
+// A grid finer than any photometer measures is refused its web, which would otherwise cost seconds and
+// gigabytes, rather than only where the device runs out of room.
+TEST_F(HostileIES, WebsBeyondTheLimitsAreRefused) {
+    using Devices::IESLightingMode;
+    const struct {
+        const char* what;
+        std::vector<double> vertical, horizontal;
+        bool made;
+    } cases[] = {
+        {"a side just within", Angles(0, 90, 90.0 / 1023), {0, 90}, true},
+        {"a side too long", Angles(0, 90, 90.0 / 1100), {0, 90}, false},
+        {"a side too long the other way", {0, 45, 90}, Angles(0, 90, 90.0 / 520), false},
+        {"sides within, samples just within", Angles(0, 90, 90.0 / 511), Angles(0, 90, 90.0 / 256), true},
+        {"sides within, too many samples", Angles(0, 90, 90.0 / 512), Angles(0, 90, 90.0 / 256), false},
+    };
+    for (const auto& c : cases) {
+        IESFile file;
+        file.vertical = c.vertical;
+        file.horizontal = c.horizontal;
+        file.candela = [](double v, double h) { return 300 - v + h; };
+        const AutoPtr<IESLightingMode> mode =
+            new IESLightingMode(Intern(mFolder.Write("fine.ies", file.Text()).View()));
+        ASSERT_TRUE(mode->Data()) << c.what;
+        int width = 0, height = 0;
+        EXPECT_EQ(mode->WebTextureSize(width, height), c.made) << c.what;
+        EXPECT_EQ(mode->GenerateTexture(mDevice), c.made) << c.what;
+        if (c.made) {
+            EXPECT_LE(std::max(width, height), IESLightingMode::kMaxWebSide) << c.what;
+            EXPECT_EQ(mode->SampleCount(), width * height) << c.what;
+            EXPECT_THAT(Messages(), IsEmpty()) << c.what;
+        } else {
+            EXPECT_FALSE(mode->SampleData()) << c.what;
+            EXPECT_THAT(Messages(), ElementsAre("Generate IES web texture fail.")) << c.what;
+        }
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test

@@ -212,8 +212,7 @@ bool IESLightingMode::WebTextureSize(int& width, int& height) const {
     const double w = nv == 1 ? 2.0 : 2 * std::trunc(180.0 * (nv - 1) / std::max(a1 - a0, kQuarter)) + 1;
     const int count = type == GonioType::TypeC && Near(b1, 360) ? nh - 1 : nh;
     const double h = count < 2 ? 2.0 : 2 * std::trunc(360.0 * (count - 1) / std::max(b1 - b0, kQuarter)) + 1;
-    constexpr double kLargest = 1 << 30;
-    if (!(w >= 2 && w <= kLargest && h >= 2 && h <= kLargest)) {
+    if (!(w >= 2 && w <= kMaxWebSide && h >= 2 && h <= kMaxWebSide && w * h <= kMaxWebSamples)) {
         return false;
     }
     width = static_cast<int>(w);
