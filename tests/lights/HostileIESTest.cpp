@@ -5,6 +5,7 @@
 #include "support/ScratchFolder.h"
 #include "support/SystemFixture.h"
 #include "vyr/lights/IESData.h"
+#include "vyr/lights/LightDesc.h"
 #include "vyr/lights/LightUtil.h"
 #include "vyr/lights/LightingMode.h"
 #include "vyr/objects/UString.h"
@@ -407,6 +408,33 @@ TEST_F(HostileIES, WebSizeFollowsTheGrid) {
                   static_cast<float>(mode->Data()->SampleDataNoSymmetry(v, 360.0 / (height - 1))))
             << i;
     }
+}
+
+// A profile whose values are all at or below the least that float holds: its texels are 0 or nearly so,
+// and the light's intensity, which is divided by the maximum, must stay finite so that the shader's product
+// of the two is a number.
+TEST_F(HostileIES, AFaintProfileKeepsTheIntensityFinite) {
+    for (const double faint : {1e-300, 1e-40, 1e-30}) {
+        const std::string what = "values of " + GeneralText(faint);
+        IESFile file;
+        file.candela = [&](double v, double) { return faint * (1 + v); };
+        const AutoPtr<Devices::IESLightingMode> mode =
+            new Devices::IESLightingMode(Intern(mFolder.Write("faint.ies", file.Text()).View()));
+        ASSERT_TRUE(mode->Data()) << what;
+        ASSERT_TRUE(mode->GenerateTexture(mDevice)) << what;
+        Devices::SLightDesc::_LightRaw raw;
+        Devices::SLightDesc description;
+        description.raw = &raw;
+        for (const float intensity : {1e10f, -1e10f, 1.0f}) {
+            raw.LightParam3.w = intensity;
+            mode->SetValues(description);
+            EXPECT_TRUE(std::isfinite(raw.LightParam3.w)) << what << ", intensity " << intensity;
+            const float texel =
+                *std::max_element(mode->SampleData(), mode->SampleData() + mode->SampleFloatCount());
+            EXPECT_TRUE(std::isfinite(texel * raw.LightParam3.w)) << what << ", intensity " << intensity;
+        }
+    }
+    EXPECT_THAT(Messages(), IsEmpty());
 }
 
 // A grid finer than any photometer measures is refused its web, which would otherwise cost seconds and

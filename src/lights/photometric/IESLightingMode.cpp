@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace Vyr::Devices {
@@ -162,10 +163,15 @@ void IESLightingMode::SetValues(SLightDesc& description) const {
         description.webTexture = mTextureInstance;
     }
     if (mData) {
-        // The web holds absolute candela; a file that is dark everywhere gives a dark light.
+        // The web holds absolute candela; a file that is dark everywhere gives a dark light. A maximum so
+        // small that the quotient leaves float's range has texels that float holds as 0 or nearly so, and an
+        // infinite intensity would make their product not-a-number in the shader: the quotient stops at
+        // float's largest.
+        constexpr double kLargest = std::numeric_limits<float>::max();
         const double maximum = mData->GetMaximumIntensity();
         float& intensity = description.raw->LightParam3.w;
-        intensity = maximum > 0 ? static_cast<float>(intensity / maximum) : 0.0f;
+        intensity =
+            maximum > 0 ? static_cast<float>(std::clamp(intensity / maximum, -kLargest, kLargest)) : 0.0f;
     }
 }
 
