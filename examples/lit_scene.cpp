@@ -12,7 +12,6 @@
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/effects/builtin/DepthMapEffect.h"
-#include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightingMode.h"
@@ -250,10 +249,6 @@ public:
             DrawShadowMap(context, key, mDepthMap, mCasters);
         }
         const AutoPtr<LightInstance> keyLight = new LightInstance(key);
-        if (shadow) {
-            // The filter steps from texel to texel of the map, and must know how many there are.
-            keyLight->Shadower()->ShaderFragment()->Input(Intern(L"shadowMapSize"))->AsInt(kMapSize);
-        }
         // The first light of the scheme is the one whose shadow the basic material takes.
         scheme->AddInstance(keyLight);
         scheme->ReceiveShadow(shadow);
