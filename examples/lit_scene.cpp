@@ -188,8 +188,9 @@ inline AutoPtr<EffectInstance> GlossyBlue(AVirtualDevice& device) {
     return look;
 }
 
-/// A Marvane metal. Roughness spreads the highlight; anisotropy stretches it across the tangent, which on
-/// a ball runs around its vertical axis, as on a part turned on a lathe.
+/// A Marvane metal. Roughness spreads the highlight. Anisotropy keeps the roughness along the mesh's tangent
+/// and smooths the surface across it, as brushing does along grooves that run across the tangent: the
+/// highlight is drawn out along the tangent, across the grooves.
 inline AutoPtr<EffectInstance> Metal(AVirtualDevice& device, const vec3<float>& reflectance, float roughness,
                                      float anisotropy) {
     MarvaneMaterial material;
@@ -213,6 +214,12 @@ inline AutoPtr<EffectInstance> Wood(AVirtualDevice& device) {
     return look;
 }
 
+/// The brushed metal's roughness and anisotropy. The roughness across the tangent is the roughness times one
+/// less the anisotropy, and the lobe's width goes with its square: at 0.3 and 0.85 the highlight would be
+/// some 45 times narrower across than along, a thin bright line a fraction of a pixel high. At 0.5 and 0.6
+/// it is some six times longer than high, and a few pixels high, as a brushed surface shows it.
+constexpr float kBrushedRoughness = 0.5f, kBrushedAnisotropy = 0.6f;
+
 // ---- The scene -----------------------------------------------------------------------------------------
 
 class Scene {
@@ -222,7 +229,8 @@ public:
         const AutoPtr<SimpleMesh> ball = Tessellate(device, 64, 32, Sphere, true);
         const std::array<AutoPtr<EffectInstance>, kBalls> looks = {
             RedPlastic(device), GlossyBlue(device), Metal(device, {0.98f, 0.78f, 0.42f}, 0.15f, 0),
-            Metal(device, {0.95f, 0.62f, 0.5f}, 0.45f, 0), Metal(device, {0.8f, 0.8f, 0.82f}, 0.3f, 0.85f)};
+            Metal(device, {0.95f, 0.62f, 0.5f}, 0.45f, 0),
+            Metal(device, {0.8f, 0.8f, 0.82f}, kBrushedRoughness, kBrushedAnisotropy)};
         for (int i = 0; i < kBalls; ++i) {
             mBalls[i] = Item(ball, looks[i], Scale(kBallRadius, BallCentre(i)));
             mCasters[i] = Item(ball, nullptr, Scale(kBallRadius, BallCentre(i)));
