@@ -52,7 +52,8 @@ float4 AMCombine(float c, float3 Ce, float Ka, float3 La, float3 Ei, float Kd, f
     }
     kd = lerp(kd, 1.0, t);
     float e = energyConservation ? diffuseEnergy : 1.0;
-    float3 diffuse = kd * cd * (Ld + Ei) * e;
+    // The surroundings' irradiance, like the ambient and emissive light, belongs to the first light pass.
+    float3 diffuse = kd * cd * (Ld + u * Ei) * e;
     float3 ambient = u * Ka * cd * La * e;
     float3 s = specularIsMetal ? cd * Cs : Cs;
     float3 specular = Ks * Fs * s * (Ls + u * Es);
