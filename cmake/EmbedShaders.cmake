@@ -38,3 +38,19 @@ function(vyr_embed_snippets)
     add_custom_target(shader_texts_snippets DEPENDS ${header})
     add_dependencies(shader_texts shader_texts_snippets)
 endfunction()
+
+# vyr_embed_fragment_text(<folder>/<Name>.fxh): makes "shaders/<Name>Text.h", whose k<Name>Text holds the
+# file's text after its opening comment lines, byte for byte and without includes resolved: a fragment's
+# definition lowers it for each of its forms, so the text is in the dialect that HLSL and GLSL share.
+function(vyr_embed_fragment_text file)
+    cmake_path(ABSOLUTE_PATH file)
+    cmake_path(GET file STEM name)
+    set(header ${VYR_GENERATED_DIR}/shaders/${name}Text.h)
+    set(script ${PROJECT_SOURCE_DIR}/cmake/WriteShaderTexts.cmake)
+    add_custom_command(OUTPUT ${header}
+        COMMAND ${CMAKE_COMMAND} -DFRAGMENT_TEXT=${file} -DHEADER=${header} -P ${script}
+        DEPENDS ${script} ${file}
+        COMMENT "Embedding the fragment text ${name}")
+    add_custom_target(shader_texts_${name} DEPENDS ${header})
+    add_dependencies(shader_texts shader_texts_${name})
+endfunction()
