@@ -5,9 +5,7 @@
 #include "shaders/HeightMapText.h"
 #include "vyr/fragments/BuiltInFragments.h"
 
-#include <algorithm>
 #include <string>
-#include <utility>
 
 namespace Vyr::Devices {
 
@@ -69,27 +67,14 @@ vec4 texture2Transform(sampler2D map, highp vec3 uv, mat4 m, vec3 tint, bool inv
 } // namespace
 
 std::string HeightMapText(const HeightMapForm& form) {
-    const std::pair<std::string_view, std::string> words[] = {
-        {"$function", std::string(form.function)},
-        {"$uv", std::string(form.uv)},
-        {"$m", std::string(form.transform)},
-        {"$scale", std::string(form.scaleType)},
-        {"$pad ", std::string(form.function.size() + std::string_view("float3 (").size(), ' ')},
-        {"$slopes", std::string(form.slopes)},
-        {"$tilt", std::string(form.tilt)},
-    };
-    std::string text;
-    for (std::size_t at = 0; at < kHeightMapText.size();) {
-        const auto word = std::ranges::find_if(
-            words, [&](const auto& w) { return kHeightMapText.substr(at).starts_with(w.first); });
-        if (word == std::end(words)) {
-            text += kHeightMapText[at++];
-        } else {
-            text += word->second;
-            at += word->first.size();
-        }
-    }
-    return text;
+    const std::string pad(form.function.size() + std::string_view("float3 (").size(), ' ');
+    return FillWords(kHeightMapText, {{"$function", form.function},
+                                      {"$uv", form.uv},
+                                      {"$m", form.transform},
+                                      {"$scale", form.scaleType},
+                                      {"$pad ", pad},
+                                      {"$slopes", form.slopes},
+                                      {"$tilt", form.tilt}});
 }
 
 namespace {
