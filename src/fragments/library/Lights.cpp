@@ -3,6 +3,7 @@
 
 #include "fragments/library/SurfaceFamilies.h"
 #include "shaders/GetLightIntensityText.h"
+#include "shaders/PackGINormalText.h"
 #include "vyr/fragments/BuiltInFragments.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
@@ -114,17 +115,6 @@ void DefineDotProduct() {
                         .Code("float NDotV(float3 N, float3 Vw) { return dot(N, Vw); }\n"));
 }
 
-// A normal is packed by adding sgn1(z) to x and y, so that a pass that reads it back can rebuild z.
-constexpr std::string_view kPackNormal = R"(
-#ifndef PACK_GI_NORMAL
-#define PACK_GI_NORMAL
-float3 packGINormal(float3 n) {
-    float s = n.z > 0.0 ? 1.0 : -1.0;
-    return float3(n.x + s, n.y + s, n.z);
-}
-#endif
-)";
-
 constexpr std::string_view kDiffuseCoef = R"(
 bool isGreyGI(float3 c) {
     float3 d = abs(c - dot(c, float3(0.33, 0.33, 0.33)));
@@ -171,7 +161,7 @@ void DefineGlobalIllumination(bool coefficients) {
                         .Out(In("normalDepth", EType::Float4))
                         .In(In("specNormal", EType::Float3), diffNormal, In("Pw", EType::Float3).Var(),
                             In("ViewProj", EType::Float4x4).Sem("viewprojection").High())
-                        .Code(Joined(kPackNormal, R"(
+                        .Code(Joined(kPackGINormalText, R"(
 float4 GINormalDepth(float3 specNormal, float3 diffNormal, float3 Pw, float4x4 ViewProj) {
     float3 s = packGINormal(specNormal);
     float3 t = packGINormal(diffNormal);
@@ -183,7 +173,7 @@ float4 GINormalDepth(float3 specNormal, float3 diffNormal, float3 Pw, float4x4 V
     AlsoLightShader(lib.Fragment("GIDiffuseResult", L"Computes Diffuse result")
                         .Out(In("diffuseRes", EType::Float4))
                         .In(In("diffuseColor", EType::Float3), diffNormal)
-                        .Code(Joined(kPackNormal, R"(
+                        .Code(Joined(kPackGINormalText, R"(
 float4 GIDiffuseResult(float3 diffuseColor, float3 diffNormal) {
     return float4(diffuseColor, packGINormal(diffNormal).y);
 }
@@ -201,7 +191,7 @@ float4 GIAmbientSpecularResult(float3 ambientColor, float3 specularColor) {
                         .Out(In("diffuseRes", EType::Float4))
                         .In(diffNormal)
                         .Function("GIDiffuseResult")
-                        .Code(Joined(kPackNormal, R"(
+                        .Code(Joined(kPackGINormalText, R"(
 float4 GIDiffuseResult(float3 diffNormal) { return float4(0.0, 0.0, 0.0, packGINormal(diffNormal).y); }
 )")));
 }

@@ -9,6 +9,7 @@
 #include "vyr/materials/WoodFragments.h"
 
 #include "materials/marvane/fragments/MarvaneFamily.h"
+#include "shaders/EarlyWoodRatioText.h"
 #include "shaders/WoodHash9Text.h"
 #include "shaders/WoodHashText.h"
 
@@ -184,26 +185,6 @@ float3 Distort3DCosineRadialDir(float3 Pt, int WoodFiberCosineBands_value, float
 }
 )";
 
-// The ratio is 1 on the flat earlywood, falls to 0 across the latewood transition, stays 0 and rises back.
-constexpr const char* kEarlyRatio = R"(
-#ifndef WOOD_COMPUTE_EARLY_WOOD_RATIO
-#define WOOD_COMPUTE_EARLY_WOOD_RATIO
-float ComputeEarlyWoodRatio(float RadiusLength, float WoodRingThickness_value, float4 ringFractions, float2 fallRise) {
-    float f = fmod(RadiusLength, WoodRingThickness_value) / WoodRingThickness_value;
-    if (f <= ringFractions.y) {
-        return 1.0;
-    }
-    if (f <= ringFractions.x) {
-        return 1.0 - (f - ringFractions.y) / fallRise.x;
-    }
-    if (f <= ringFractions.w) {
-        return 0.0;
-    }
-    return (f - ringFractions.w) / fallRise.y;
-}
-#endif
-)";
-
 // Supersamples the ring across the pixel, up to 4 x 4 where the narrower transition spans a pixel or less. A
 // ring without transitions spans no pixels: the count is clamped before it becomes an integer.
 constexpr const char* kEarlyRatioAA = R"(
@@ -308,15 +289,15 @@ float2 FallAndRise(float WoodLatewoodRatio_value, float4 ringFractions) {
     lib.Fragment("ComputeEarlyWoodRatio", L"Compute the early wood ratio.")
         .Out(EType::Float)
         .In(kRadius, kRingThickness, kRingFractions, kFallRise)
-        .Code(kEarlyRatio)
-        .Code(EForm::G2, GLSL(kEarlyRatio))
-        .Code(EForm::G3, GLSL(kEarlyRatio));
-    const std::string ratioAA = Join(kEarlyRatio, kEarlyRatioAA);
+        .Code(kEarlyWoodRatioText)
+        .Code(EForm::G2, GLSL(std::string(kEarlyWoodRatioText)))
+        .Code(EForm::G3, GLSL(std::string(kEarlyWoodRatioText)));
+    const std::string ratioAA = Join(kEarlyWoodRatioText, kEarlyRatioAA);
     lib.Fragment("ComputeEarlyWoodRatioAA", L"Compute the early wood ratio with anti-aliasing.")
         .Out(EType::Float)
         .In(kRadius, kRingThickness, kRingFractions, kFallRise, kInvUnitExt)
         .Code(ratioAA)
-        .Code(EForm::H9, Join(kEarlyRatio, kEarlyRatioAA9))
+        .Code(EForm::H9, Join(kEarlyWoodRatioText, kEarlyRatioAA9))
         .Code(EForm::G2, GLSL(ratioAA))
         .Code(EForm::G3, GLSL(ratioAA));
 }
