@@ -65,6 +65,7 @@ LightSetList* AFragmentEffect::CreateLightSets(GraphicScheme* scheme) {
             set->Add(firstLight + done + j);
         }
         set->SortIndices(*scheme);
+        scheme->NameLightSet(*set);
         scheme->ActivateLightSet(set.get());
         scheme->UpdateActivateCompositeKey(device.SceneStamp());
         IRenderEffect* effect = nullptr;

@@ -7,23 +7,49 @@
 #include "vyr/objects/ObjModel.h"
 
 #include <unordered_set>
+#include <vector>
 
 namespace Vyr::Devices {
 namespace {
 
 using FragmentSet = std::unordered_set<const AFragment*>;
 
-const AFragment* OutermostAround(const AFragment* fragment) {
-    while (fragment->Parent()) {
-        fragment = fragment->Parent();
-    }
-    return fragment;
-}
-
 bool FeedsAnything(const AFragment& fragment) {
     for (int i = 0; i < fragment.OutputCount(); ++i) {
         if (const OutParameter* output = fragment.Output(i); output && output->ConnectionCount() > 0) {
             return true;
+        }
+    }
+    return false;
+}
+
+/// Whether `fragment` is `graph`, one of the graphs around it, or a graph that holds it among its members at
+/// any depth. A graph that took such a fragment in would contain itself, and every walk outwards or inwards
+/// would go round for ever.
+bool Encloses(const AFragment& fragment, const FragmentGraph& graph) {
+    // Only a graph can be around another or hold it.
+    const auto* outer = InterfaceCast<FragmentGraph>(&fragment);
+    if (!outer) {
+        return false;
+    }
+    for (const AFragment* around = &graph; around; around = around->Parent()) {
+        if (around == &fragment) {
+            return true;
+        }
+    }
+    std::vector<const FragmentGraph*> pending{outer};
+    std::unordered_set<const FragmentGraph*> seen{outer};
+    while (!pending.empty()) {
+        const FragmentGraph* holder = pending.back();
+        pending.pop_back();
+        for (const AFragment* member : holder->Fragments()) {
+            if (member == &graph) {
+                return true;
+            }
+            if (const auto* nested = InterfaceCast<FragmentGraph>(member);
+                nested && seen.insert(nested).second) {
+                pending.push_back(nested);
+            }
         }
     }
     return false;
@@ -66,7 +92,15 @@ void FragmentGraph::Dismiss(AFragment& member) {
 }
 
 int FragmentGraph::AddFragment(AFragment* fragment) {
-    if (!fragment || !Enlist(*fragment)) {
+    if (!fragment) {
+        return -1;
+    }
+    if (Encloses(*fragment, *this)) {
+        ObjModel::Warning(L"a fragment graph cannot contain itself: ",
+                          fragment->Name() ? fragment->Name()->Text() : nullptr);
+        return -1;
+    }
+    if (!Enlist(*fragment)) {
         return -1;
     }
     fragment->Parent(this);
@@ -146,7 +180,6 @@ void FragmentGraph::CollectInput(const AFragment& member, InParameter& input, bo
 
 bool FragmentGraph::TraverseAndBuild(OutParameter* output, int stamp, bool keepNames) {
     FragmentSet members(mFragments.begin(), mFragments.end());
-    const AFragment* outermost = OutermostAround(this);
 
     const auto enter = [&](OutParameter& reached) -> Step<AFragment> {
         if (reached.TraversalTag() == stamp) {
@@ -154,11 +187,11 @@ bool FragmentGraph::TraverseAndBuild(OutParameter* output, int stamp, bool keepN
         }
         reached.TraversalTag(stamp);
         AFragment* member = MemberFor(reached);
-        // A graph cannot take in itself, or one that it is part of.
-        if (!member || member == outermost) {
+        if (!member) {
             return kFail;
         }
-        if (members.insert(member).second && !Enlist(*member)) {
+        // A graph cannot take in itself, or one that it is part of. A member is judged once, when it joins.
+        if (members.insert(member).second && (Encloses(*member, *this) || !Enlist(*member))) {
             return kFail;
         }
         member->Parent(this);
@@ -262,8 +295,17 @@ void FragmentGraph::RemoveDisconnectedFragments(const _ArrayList<InParameter*>& 
     for (int i = inputs.Count() - 1; i >= 0; --i) {
         CollectDisconnectedFragments(inputs[i] ? inputs[i]->Connection() : nullptr);
     }
+    // The first place of each in one pass: one by one, a long chain would cost the square of its length.
+    FragmentSet leaving(mCollected.begin(), mCollected.end());
+    FragmentList kept;
+    for (AFragment* member : mFragments) {
+        if (!leaving.erase(member)) {
+            kept.Add(member);
+        }
+    }
+    mFragments = kept;
     for (AFragment* fragment : mCollected) {
-        RemoveFragment(fragment, false);
+        Dismiss(*fragment);
         const bool aboutToDie = fragment->RefCount() == 1;
         if (aboutToDie) {
             CutConnections(*fragment);

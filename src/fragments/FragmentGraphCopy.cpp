@@ -26,8 +26,10 @@ private:
     void CloneMembers() {
         mClones.reserve(static_cast<std::size_t>(mSource.mFragments.Count()));
         for (const AFragment* member : mSource.mFragments) {
+            // A new copy holds nothing and nothing holds it, so a clone needs no test for containing it.
             const AutoPtr<AFragment> clone = member->Clone();
-            if (mCopy.AddFragment(clone.Get()) >= 0) {
+            if (clone && mCopy.Enlist(*clone)) {
+                clone->Parent(&mCopy);
                 mClones[member] = clone;
             }
         }

@@ -21,8 +21,11 @@
 #include "vyr/textures/TextureInstance.h"
 
 #include <algorithm>
+#include <limits>
+#include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace Vyr::Devices {
 namespace {
@@ -49,6 +52,32 @@ std::tuple<bool, bool, bool, std::uintptr_t> SortRank(AFragmentInstance* instanc
     const LightInstance* light = AsLight(instance);
     const UString* key = instance->Key(kNoStamp, ADrawContext::EmptyGraphicScheme());
     return {!isEnvironment, !light, !(light && light->Shadower()), reinterpret_cast<std::uintptr_t>(key)};
+}
+
+/// Lights rank by the text of their key, which is the same in every run, not by where the key lies in memory,
+/// which is not. A light without a key has no fragment to wire and goes last, so that it takes no input of a
+/// light that has one.
+std::pair<bool, std::wstring_view> KeyRank(AFragmentInstance* instance) {
+    const UString* key = instance->Key(kNoStamp, ADrawContext::EmptyGraphicScheme());
+    return key ? std::pair(false, key->View()) : std::pair(true, std::wstring_view());
+}
+
+/// Outside unlimited-light mode the lights keep the places that lights hold among the other instances, but
+/// take them in the order of their keys, lights of one key in the order they were added: equal sets of
+/// lights then wire alike and share their compiled effects, whatever order the host added them in.
+void OrderLightsByKey(_ArrayList<AFragmentInstance*>& sorted) {
+    std::vector<int> places;
+    std::vector<AFragmentInstance*> lights;
+    for (int i = 0; i < sorted.Count(); ++i) {
+        if (AsLight(sorted[i])) {
+            places.push_back(i);
+            lights.push_back(sorted[i]);
+        }
+    }
+    std::ranges::stable_sort(lights, {}, KeyRank);
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        sorted[places[k]] = lights[k];
+    }
 }
 
 UString* ConeTracingKeyOf(const VoxelConeTracingSetting* setting) {
@@ -344,6 +373,8 @@ bool GraphicScheme::SortFragmentInstances() {
     }
     if (mSwitches.unlimitedLight) {
         std::ranges::sort(mSortedInstances, {}, SortRank);
+    } else {
+        OrderLightsByKey(mSortedInstances);
     }
     CountLights();
     AssignUniqueIDs();
@@ -396,17 +427,41 @@ void GraphicScheme::AssignUniqueIDs() {
     }
 }
 
+void GraphicScheme::NameLightSet(LightSet& set) {
+    SortFragmentInstances();
+    set.mNames.Clear();
+    set.mNameStarts.clear();
+    mIDGenerator.Reset();
+    if (mAmbientShader) {
+        mAmbientShader->UniqueID(mIDGenerator, set.mNames);
+    }
+    for (const int index : set) {
+        AFragmentInstance* instance = mSortedInstances[index];
+        const bool namedAlready = instance == mAmbientShader;
+        set.mNameStarts.push_back(namedAlready ? 0 : set.mNames.Count());
+        if (!namedAlready) {
+            instance->UniqueID(mIDGenerator, set.mNames);
+        }
+    }
+    // The instances keep the name they were given last, which spares naming them again; they take the
+    // scheme's back.
+    AssignUniqueIDs();
+}
+
 template <class Visit>
 void GraphicScheme::ForEachActivated(Visit visit) {
     SortFragmentInstances();
     if (const LightSet* set = mActiveLightSet) {
-        for (const int index : *set) {
-            visit(index);
+        const bool named = set->IsNamed();
+        for (int position = 0; position < set->Count(); ++position) {
+            const int index = (*set)[position];
+            UString** names = named ? set->NamesAt(position) : NamesOf(index);
+            visit(index, names);
         }
         return;
     }
     for (int i = 0; i < mSortedInstances.Count(); ++i) {
-        visit(i);
+        visit(i, NamesOf(i));
     }
 }
 
@@ -545,22 +600,25 @@ void GraphicScheme::UpdateActivateCompositeKey(int stamp) {
         mActivateCompositeKey = mCompositeKey;
         return;
     }
+    // A set named on its own names its instances after their keys alone, so that sets of the same keys share
+    // one compiled effect; the names of another set follow the instances' places in the scheme.
+    const bool named = set->IsNamed();
     KString key;
     for (const int index : *set) {
         if (!key.IsEmpty()) {
             key.Add("_");
         }
-        key.Add(mSortedInstances[index]->Key(stamp, *this), index);
+        key.Add(mSortedInstances[index]->Key(stamp, *this));
+        if (!named) {
+            key.Add(index);
+        }
     }
     mActivateCompositeKey = Intern(key.View());
 }
 
 void GraphicScheme::DefineCBs(EffectEx* effect) {
-    SortFragmentInstances();
-    for (int i = 0; i < mSortedInstances.Count(); ++i) {
-        UString** names = NamesOf(i);
-        mSortedInstances[i]->DefineCBs(effect, names);
-    }
+    // The activated instances alone: those of a light set share their names with the instances of other sets.
+    ForEachActivated([&](int index, UString** names) { mSortedInstances[index]->DefineCBs(effect, names); });
 }
 
 void GraphicScheme::Activate(ADrawContext& context, EffectEx* effect, bool force) {
@@ -569,18 +627,17 @@ void GraphicScheme::Activate(ADrawContext& context, EffectEx* effect, bool force
     vec3<float> sum{0, 0, 0};
     // A light that left, as well as one that changed, changes the sum.
     bool refresh = std::exchange(mLightsChanged, false);
-    ForEachActivated([&](int index) {
+    ForEachActivated([&](int index, UString** names) {
         AFragmentInstance* instance = mSortedInstances[index];
         if (!instance || instance == ambient) {
             return;
         }
         if (const LightInstance* light = AsLight(instance)) {
-            sum += light->LightProperties().AmbientColor();
+            sum += light->LightProperties().AddedAmbientColor();
             const int modified = light->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE);
             const int realized = ambient ? ambient->RealizedTag(AFragmentInstance::WHOLE_INSTANCE) : 0;
             refresh |= ambient && realized < modified && realized != sceneStamp;
         }
-        UString** names = NamesOf(index);
         instance->Activate(context, effect, names, force);
     });
     if (!ambient) {
@@ -602,10 +659,10 @@ void GraphicScheme::Activate(ADrawContext& context, EffectEx* effect, bool force
 
 vec3<float> GraphicScheme::SumAmbient() {
     vec3<float> sum{0, 0, 0};
-    ForEachActivated([&](int index) {
+    ForEachActivated([&](int index, UString**) {
         AFragmentInstance* instance = mSortedInstances[index];
         if (const LightInstance* light = AsLight(instance); light && instance != mAmbientShader) {
-            sum += light->LightProperties().AmbientColor();
+            sum += light->LightProperties().AddedAmbientColor();
         }
     });
     return sum;
@@ -624,12 +681,11 @@ void GraphicScheme::FindFirstShadower(AFragment*& fragment, UString*& name) {
     fragment = nullptr;
     name = nullptr;
     // The last shadowed light answers: the many-light loop takes its shadower.
-    ForEachActivated([&](int index) {
+    ForEachActivated([&](int index, UString** names) {
         const LightInstance* light = AsLight(mSortedInstances[index]);
         if (AShadower* shadower = light ? light->Shadower() : nullptr) {
             fragment = shadower->ShaderFragment();
-            const int nameIndex = mNameStarts[index] + 1;
-            name = nameIndex < mNames.Count() ? mNames[nameIndex] : nullptr;
+            name = names[1];
         }
     });
 }
@@ -647,14 +703,48 @@ AFragment* GraphicScheme::ConnectFragments(MaterialInstance* material, FragmentC
     if (AParameter* environment = root->Input(VYR_NAME(L"environmentSelector"))) {
         environment->AsInt(0);
     }
+    // Before the wiring feeds it: a material without this input takes no lights, and leaves none out.
+    const bool takesLights = root->Input(VYR_NAME(L"light0")) != nullptr;
     AAttachable scratch;
-    ForEachActivated([&](int index) {
+    ForEachActivated([&](int index, UString** names) {
         if (AFragmentInstance* instance = mSortedInstances[index]) {
-            instance->ConnectToGraph(root, material, scratch, record.mConnectedInputs, NamesOf(index), *this);
+            instance->ConnectToGraph(root, material, scratch, record.mConnectedInputs, names, *this);
         }
     });
+    if (takesLights) {
+        WarnOfUnwiredLights();
+    }
     FeedUnfedLightInputs(*root);
     return root;
+}
+
+void GraphicScheme::WarnOfUnwiredLights() {
+    ForEachActivated([&](int index, UString**) {
+        LightInstance* light = AsLight(mSortedInstances[index]);
+        if (!light || light->LightProperties().IsDegenerate()) {
+            return;
+        }
+        const AFragment* fragment = light->ShaderFragment();
+        const OutParameter* output = fragment ? fragment->Output(0) : nullptr;
+        if (output && output->ConnectionCount() > 0) {
+            return;
+        }
+        // A light that has a fragment found no input left; one of a kind without a fragment has nothing to
+        // wire.
+        const auto type = static_cast<std::size_t>(light->LightProperties().Type());
+        const std::uint32_t bit =
+            fragment || type >= LightTypeNames.size() ? kTooManyLightsWarned : 1u << type;
+        if (std::exchange(mWarnedLightDrops, mWarnedLightDrops | bit) & bit) {
+            return;
+        }
+        if (bit == kTooManyLightsWarned) {
+            ObjModel::Warning(
+                L"The material takes no more lights: the scheme's further lights are not drawn.");
+        } else {
+            ObjModel::Warning(L"Lights of this type have no shade fragment and are not drawn.",
+                              LightTypeNames[type]);
+        }
+    });
 }
 
 void GraphicScheme::UpdateLightInfo(ADrawContext& context) {

@@ -160,6 +160,8 @@ LightInstance::LightInstance(const LightInstance& other)
       mLightProperties(other.mLightProperties),
       mSamples(other.mSamples) {
     mLightProperties.LinkToLightFragment(ShaderFragment());
+    // Both write the same inputs, so a write through either must reach the effects of both.
+    mLightProperties.ShareChangesWith(other.mLightProperties);
     if (AShadower* shadower = other.mShadower) {
         AutoPtr<AShadower> clone = static_cast<AShadower*>(shadower->Clone());
         Shadower(clone);
@@ -231,8 +233,18 @@ void LightInstance::StampChanges(int stamp) {
     if (changes & BasicLightProperties::LIGHT_VALUES) {
         StampModified(WHOLE_INSTANCE, stamp);
     }
-    if (AShadower* shadower = mShadower; shadower && (changes & BasicLightProperties::SHADOW_VALUES)) {
+    if (!(changes & BasicLightProperties::SHADOW_VALUES)) {
+        return;
+    }
+    if (AShadower* shadower = mShadower) {
         shadower->StampModified(WHOLE_INSTANCE, stamp);
+    }
+    // The altered shadower draws from a copy of the shadower's fragment, which the links do not reach.
+    if (AShadower* altered = mAlterShadower) {
+        if (AFragment* fragment = altered->ShaderFragment()) {
+            mLightProperties.WriteShadowValuesInto(*fragment);
+        }
+        altered->StampModified(WHOLE_INSTANCE, stamp);
     }
 }
 
@@ -257,6 +269,10 @@ UString* LightInstance::Key(int stamp, const GraphicScheme& scheme) {
 
 UString* LightInstance::generateKey(const GraphicScheme& scheme) {
     UString* key = AFragmentInstance::generateKey();
+    // Such a light is left out of the graph, which the variant then lacks.
+    if (key && !mLightProperties.IsFinite()) {
+        return Intern(KString().Add(key, "_LeftOut").View());
+    }
     AShadower* shadower = mShadower;
     if (!shadower || !key || !scheme.ReceiveShadow()) {
         return key;
@@ -285,6 +301,10 @@ bool LightInstance::ConnectToGraph(AFragment*&, MaterialInstance* material, AAtt
         scratch.SetAttachment(counter, reinterpret_cast<void*>(static_cast<std::intptr_t>(count)));
     };
 
+    // A value that is not finite would make everything the light reaches black: the light takes no input.
+    if (!mLightProperties.IsFinite()) {
+        return true;
+    }
     AFragment* target = MaterialFragment(material);
     InParameter* input = target ? target->Input(Intern(KString().Add("light", wired).View())) : nullptr;
     if (!input) {
@@ -397,6 +417,10 @@ mat4<float> LightInstance::LightView(int sample) const {
 
 bool LightInstance::GetShadingData(ADrawContext& context, LightShadingData& record) const {
     const BasicLightProperties& p = mLightProperties;
+    // The cache's empty record lights nothing, where this one would make whatever it reaches black.
+    if (!p.IsFinite()) {
+        return false;
+    }
     CopyInto(record.color, p.Color());
     record.intensity = 1;
     const vec3<float> position = p.Position();

@@ -2,9 +2,12 @@
 
 #include "vyr/fragments/Fragment.h"
 #include "vyr/lights/PhotometricLight.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/objects/math/Locale.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace Vyr::Devices {
 namespace {
@@ -19,6 +22,14 @@ void LinkInput(LightParameter<T>& value, AFragment& fragment, const wchar_t* nam
     AParameterSet& inputs = fragment.Inputs();
     const int index = inputs.IndexOfName(Intern(name));
     value.Link(index >= 0 ? inputs[index] : nullptr);
+}
+
+/// Writes the fragment's input of that name, when it has one, as a value linked to it would.
+template <class T>
+void WriteInput(AFragment& fragment, const wchar_t* name, const typename LightParameter<T>::Value& value) {
+    LightParameter<T> input;
+    LinkInput(input, fragment, name);
+    input.Write(value);
 }
 
 } // namespace
@@ -65,6 +76,7 @@ BasicLightValues BasicLightProperties::EffectiveValues() const {
 }
 
 void BasicLightProperties::AssignValues(const BasicLightValues& values) {
+    mAssigning = true;
     mColor.Assign(values.color);
     mAmbientColor = values.ambientColor;
     mSpecularColor.Assign(values.specularColor);
@@ -79,7 +91,42 @@ void BasicLightProperties::AssignValues(const BasicLightValues& values) {
     mShadowMapTransform.Assign(values.shadowMapTransform);
     mShadowMapViewTransform.Assign(values.shadowMapViewTransform);
     mShadowMapRange.Assign(values.shadowMapRange);
-    mChanges = LIGHT_VALUES | SHADOW_VALUES;
+    Note(LIGHT_VALUES | SHADOW_VALUES);
+    mAssigning = false;
+    WarnIfNotFinite();
+}
+
+void BasicLightProperties::Note(std::uint32_t kinds) {
+    for (std::uint32_t kind = 0; kind < 2; ++kind) {
+        if (kinds & (1u << kind)) {
+            mNotes->writes[kind].fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+}
+
+std::uint32_t BasicLightProperties::TakeChanges() {
+    std::uint32_t changes = 0;
+    for (std::uint32_t kind = 0; kind < 2; ++kind) {
+        const std::uint32_t writes = mNotes->writes[kind].load(std::memory_order_relaxed);
+        if (std::exchange(mSeen[kind], writes) != writes) {
+            changes |= 1u << kind;
+        }
+    }
+    return changes;
+}
+
+void BasicLightProperties::ShareChangesWith(const BasicLightProperties& other) {
+    mNotes = other.mNotes;
+    for (std::uint32_t kind = 0; kind < 2; ++kind) {
+        mSeen[kind] = mNotes->writes[kind].load(std::memory_order_relaxed) - 1;
+    }
+}
+
+void BasicLightProperties::WriteShadowValuesInto(AFragment& fragment) const {
+    WriteInput<AutoPtr<TextureInstance>>(fragment, L"shadowMap", ShadowMap());
+    WriteInput<mat4<float>>(fragment, L"lightViewProj", ShadowMapTransform());
+    WriteInput<mat4<float>>(fragment, L"lightView", ShadowMapViewTransform());
+    WriteInput<vec2<float>>(fragment, L"range", ShadowMapRange());
 }
 
 void BasicLightProperties::SetEmulatedType(ELightType type) {
@@ -180,7 +227,31 @@ void BasicLightProperties::LinkToShadowFragment(AFragment* fragment) {
     LinkInput(mShadowMapRange, *fragment, L"range");
 }
 
+bool BasicLightProperties::IsFinite() const {
+    const auto finite = [](const auto& v) {
+        return std::ranges::all_of(std::span(&v.x, sizeof v / sizeof v.x),
+                                   [](float c) { return std::isfinite(c); });
+    };
+    return finite(Color()) && finite(mAmbientColor) && finite(SpecularColor()) && finite(Position()) &&
+           finite(Direction()) && finite(mSpotlightCosCone.Effective()) && finite(Attenuation()) &&
+           std::isfinite(Range());
+}
+
+void BasicLightProperties::WarnIfNotFinite() {
+    if (mAssigning) {
+        return;
+    }
+    const bool notFinite = !IsFinite();
+    if (notFinite && !mNotFinite) {
+        ObjModel::Warning(L"A light value is not finite: the light is left out until it is.");
+    }
+    mNotFinite = notFinite;
+}
+
 bool BasicLightProperties::IsDegenerate() const {
+    if (!IsFinite()) {
+        return true;
+    }
     const vec2<float> cosines = mSpotlightCosCone.Effective();
     if (cosines.x == 1.0f && cosines.y == 1.0f) {
         return true;

@@ -126,6 +126,7 @@ TEST_F(HatchPicture, ACleanInstanceKeepsItsVariantWhenTheContextAloneChanges) {
     mHatch->Glossiness(20);
     EXPECT_EQ(mHatch->ComputeSpecializationKey(mContext).macros, 0b11);
     EXPECT_EQ(mHatch->ComputeSpecializationKey(nullptr).macros, 0);
+    EXPECT_FALSE(mHatch->IsTransparent(*mContext, nullptr)) << "opacity 1";
     mHatch->Opacity(0.5f);
     EXPECT_TRUE(mHatch->IsTransparent(*mContext, nullptr));
 }

@@ -29,6 +29,16 @@ TEST(ItemKey, FieldsKeepToTheirBitsAndOrderAsASignedNumber) {
     first.SetBits(63, 1, 1);
     EXPECT_TRUE(key.LessThan(transparent));
     EXPECT_TRUE(first.LessThan(AItemKey()));
+
+    // A field set again keeps only its new value.
+    key.SetBits(40, 4, 0x5);
+    EXPECT_EQ(key.GetBits(39, 6), 0x0Au);
+    key.SetBits(0, 32, 0x10);
+    EXPECT_EQ(key.GetBits(0, 32), 0x10u);
+    transparent.IsTransparent(false);
+    EXPECT_FALSE(transparent.IsTransparent());
+    key.ShaderID(0x21);
+    EXPECT_EQ(key.ShaderID(), 0x21);
 }
 
 TEST_F(RenderItems, ANewInstanceRemakesTheKeyAndAsksForTheChannelsAgain) {

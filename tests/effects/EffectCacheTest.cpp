@@ -1,10 +1,15 @@
 #include "effects/EffectFixture.h"
+#include "fragments/Builders.h"
 #include "support/ScratchFolder.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/effects/EffectMaps.h"
 #include "vyr/effects/ShaderSource.h"
 #include "vyr/effects/parameters/ParamDesc.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/FragmentEffect.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/fragments/MaterialInstance.h"
+#include "vyr/objects/ClassFactory.h"
 #include "vyr/system/caches/DeviceContextCache.h"
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/Texture.h"
@@ -281,6 +286,43 @@ TEST_F(EffectCacheTest, AddingUnderAKeyThatIsTakenGivesTheFirstEffect) {
     EXPECT_EQ(second, first);
     EXPECT_EQ(AcquireEffect(mDevice, Intern(L"mine")), first);
     EXPECT_EQ(AFXEffect::NetObjectCount(), 1);
+}
+
+/// On a device that clips by itself the planes join a material's key, but only under a scheme with a key.
+class FragmentEffectKeys : public EffectTest {
+protected:
+    FragmentEffectKeys() : EffectTest(ClipPlaneSetup()) {}
+
+    static DiagnosticSetup ClipPlaneSetup() {
+        DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+        setup.caps.clipPlanesOnDevice = true;
+        return setup;
+    }
+};
+
+TEST_F(FragmentEffectKeys, AnEmptySchemeKeyLeavesTheDevicesClipPlanesOut) {
+    const AutoPtr<AFragmentEffect> effect = new AFragmentEffect(*mDevice);
+    effect->Initialize(ObjModel::Factory().CreateAs<AFragment>(N("blinnSurface")));
+    MaterialInstance& material = *effect->Material();
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    const auto& drawn = dynamic_cast<const AFragmentEffectInstance&>(*instance);
+    const AutoPtr<GraphicScheme> ambient = new GraphicScheme;
+    ambient->UpdateActivateCompositeKey(mDevice->SceneStamp());
+    ASSERT_NE(TextOf(ambient->ActivateCompositeKey()), "");
+    IRenderEffect* bare = material.CreateEffect(*mDevice, nullptr, nullptr, drawn);
+    IRenderEffect* lit = material.CreateEffect(*mDevice, ambient, nullptr, drawn);
+    ASSERT_NE(bare, nullptr);
+    ASSERT_NE(lit, nullptr);
+
+    mDevice->SetClipPlanes(new XPlaneSet<float>(1), *mContext);
+    ASSERT_NE(mDevice->ClipPlanes(), nullptr);
+    EXPECT_EQ(material.CreateEffect(*mDevice, nullptr, nullptr, drawn), bare);
+    IRenderEffect* clipped = material.CreateEffect(*mDevice, ambient, nullptr, drawn);
+    ASSERT_NE(clipped, nullptr);
+    EXPECT_NE(clipped, lit);
+    EXPECT_EQ(TextOf(clipped->GetHashKey().SecondName()),
+              TextOf(lit->GetHashKey().SecondName()) + "_clippingPlane");
+    mDevice->SetClipPlanes(nullptr, *mContext);
 }
 
 } // namespace

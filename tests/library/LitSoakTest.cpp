@@ -249,6 +249,41 @@ protected:
 
     int AnyThing() { return static_cast<int>(mRandom() % mThings.size()); }
 
+    /// Draws every kind of material under every mix of lights, so that what the churn can ask for, each
+    /// variant of each effect and what the lights keep, is there before anything is counted.
+    void WarmUp() {
+        for (int mix = 0; mix < 4; ++mix) {
+            for (Scheme& scheme : mSchemes) {
+                NewLights(scheme, mix);
+                MakeScheme(scheme);
+            }
+            for (int material = 0; material < static_cast<int>(EMaterial::Count); ++material) {
+                for (Thing& thing : mThings) {
+                    thing.material = static_cast<EMaterial>(material);
+                    MakeLook(thing);
+                }
+                DrawAll();
+            }
+        }
+    }
+
+    /// Every thing and scheme as at the start, with new colours, drawn once: two censuses of the same scene
+    /// differ only by what the frames between them left behind.
+    void Arrange() {
+        for (Thing& thing : mThings) {
+            const int index = static_cast<int>(&thing - mThings.data());
+            thing.material = static_cast<EMaterial>(index % static_cast<int>(EMaterial::Count));
+            thing.color = RandomColor(0.9f);
+            thing.scheme = index % kSchemes;
+            MakeLook(thing);
+        }
+        for (Scheme& scheme : mSchemes) {
+            NewLights(scheme, static_cast<int>(&scheme - mSchemes.data()) + 1);
+            MakeScheme(scheme);
+        }
+        DrawAll();
+    }
+
     /// Each frame changes one thing, light or scheme, and draws two things.
     void Churn(int frames) {
         for (int frame = 0; frame < frames && !HasFailure(); ++frame) {
@@ -382,19 +417,11 @@ protected:
 TEST_F(LitSoak, MaterialsLightsAndSchemesSurvivePagingLossAndResetAndLeaveNothing) {
     constexpr std::uint64_t kTinyLimit = 64;
     const int frames = FramesPerRound();
-    for (Thing& thing : mThings) {
-        thing.material =
-            static_cast<EMaterial>((&thing - mThings.data()) % static_cast<int>(EMaterial::Count));
-        thing.color = RandomColor(0.9f);
-        thing.scheme = static_cast<int>(&thing - mThings.data()) % kSchemes;
-    }
-    for (Scheme& scheme : mSchemes) {
-        NewLights(scheme, static_cast<int>(&scheme - mSchemes.data()) + 1);
-    }
-
     for (int life = 0; life < 2; ++life) {
         Reset(kTinyLimit);
+        WarmUp();
         Churn(frames);
+        Arrange();
         const Census early = TakeCensus();
         EXPECT_GT(early.disk, 0) << "nothing was paged";
         for (int round = 0; round < 3; ++round) {
@@ -404,9 +431,12 @@ TEST_F(LitSoak, MaterialsLightsAndSchemesSurvivePagingLossAndResetAndLeaveNothin
                 << "life " << life << ", round " << round;
             Churn(frames);
         }
-        // What is alive varies from frame to frame, but a leak of one object in ten frames would not pass.
+        // Both censuses count the same scene, after every variant was made: a leak of one object in ten
+        // frames would not pass. The target cache may keep a shadow map of each scheme, a target and its
+        // raster, for reuse.
+        Arrange();
         const Census late = TakeCensus();
-        EXPECT_LT(late.objects, early.objects + 3 * frames / 10) << Grown(early, late);
+        EXPECT_LE(late.objects, early.objects + 3 * frames / 10 + 2 * kSchemes) << Grown(early, late);
         EXPECT_LT(late.memory, 2 * early.memory + 4096);
         EXPECT_LE(late.disk, 2 * early.disk + 4096);
         // A variant for each kind of material in each mix of lights is all there is to compile; one for each

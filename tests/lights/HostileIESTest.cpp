@@ -5,6 +5,7 @@
 #include "support/ScratchFolder.h"
 #include "support/SystemFixture.h"
 #include "vyr/lights/IESData.h"
+#include "vyr/lights/LightDesc.h"
 #include "vyr/lights/LightUtil.h"
 #include "vyr/lights/LightingMode.h"
 #include "vyr/objects/UString.h"
@@ -406,6 +407,70 @@ TEST_F(HostileIES, WebSizeFollowsTheGrid) {
         EXPECT_EQ(mode->SampleData()[width + i],
                   static_cast<float>(mode->Data()->SampleDataNoSymmetry(v, 360.0 / (height - 1))))
             << i;
+    }
+}
+
+// A profile whose values are all at or below the least that float holds: its texels are 0 or nearly so,
+// and the light's intensity, which is divided by the maximum, must stay finite so that the shader's product
+// of the two is a number.
+TEST_F(HostileIES, AFaintProfileKeepsTheIntensityFinite) {
+    for (const double faint : {1e-300, 1e-40, 1e-30}) {
+        const std::string what = "values of " + GeneralText(faint);
+        IESFile file;
+        file.candela = [&](double v, double) { return faint * (1 + v); };
+        const AutoPtr<Devices::IESLightingMode> mode =
+            new Devices::IESLightingMode(Intern(mFolder.Write("faint.ies", file.Text()).View()));
+        ASSERT_TRUE(mode->Data()) << what;
+        ASSERT_TRUE(mode->GenerateTexture(mDevice)) << what;
+        Devices::SLightDesc::_LightRaw raw;
+        Devices::SLightDesc description;
+        description.raw = &raw;
+        for (const float intensity : {1e10f, -1e10f, 1.0f}) {
+            raw.LightParam3.w = intensity;
+            mode->SetValues(description);
+            EXPECT_TRUE(std::isfinite(raw.LightParam3.w)) << what << ", intensity " << intensity;
+            const float texel =
+                *std::max_element(mode->SampleData(), mode->SampleData() + mode->SampleFloatCount());
+            EXPECT_TRUE(std::isfinite(texel * raw.LightParam3.w)) << what << ", intensity " << intensity;
+        }
+    }
+    EXPECT_THAT(Messages(), IsEmpty());
+}
+
+// A grid finer than any photometer measures is refused its web, which would otherwise cost seconds and
+// gigabytes, rather than only where the device runs out of room.
+TEST_F(HostileIES, WebsBeyondTheLimitsAreRefused) {
+    using Devices::IESLightingMode;
+    const struct {
+        const char* what;
+        std::vector<double> vertical, horizontal;
+        bool made;
+    } cases[] = {
+        {"a side just within", Angles(0, 90, 90.0 / 1023), {0, 90}, true},
+        {"a side too long", Angles(0, 90, 90.0 / 1100), {0, 90}, false},
+        {"a side too long the other way", {0, 45, 90}, Angles(0, 90, 90.0 / 520), false},
+        {"sides within, samples just within", Angles(0, 90, 90.0 / 511), Angles(0, 90, 90.0 / 256), true},
+        {"sides within, too many samples", Angles(0, 90, 90.0 / 512), Angles(0, 90, 90.0 / 256), false},
+    };
+    for (const auto& c : cases) {
+        IESFile file;
+        file.vertical = c.vertical;
+        file.horizontal = c.horizontal;
+        file.candela = [](double v, double h) { return 300 - v + h; };
+        const AutoPtr<IESLightingMode> mode =
+            new IESLightingMode(Intern(mFolder.Write("fine.ies", file.Text()).View()));
+        ASSERT_TRUE(mode->Data()) << c.what;
+        int width = 0, height = 0;
+        EXPECT_EQ(mode->WebTextureSize(width, height), c.made) << c.what;
+        EXPECT_EQ(mode->GenerateTexture(mDevice), c.made) << c.what;
+        if (c.made) {
+            EXPECT_LE(std::max(width, height), IESLightingMode::kMaxWebSide) << c.what;
+            EXPECT_EQ(mode->SampleCount(), width * height) << c.what;
+            EXPECT_THAT(Messages(), IsEmpty()) << c.what;
+        } else {
+            EXPECT_FALSE(mode->SampleData()) << c.what;
+            EXPECT_THAT(Messages(), ElementsAre("Generate IES web texture fail.")) << c.what;
+        }
     }
 }
 

@@ -6,9 +6,12 @@
 #include "vyr/lights/LightInstance.h"
 #include "vyr/materials/AdvancedMaterial.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace Vyr::Test {
 namespace {
@@ -99,6 +102,9 @@ protected:
 };
 
 class LightChanges : public LightChangesBase, public testing::WithParamInterface<Change> {};
+/// The changes of the values that a copy shares with the light it was made from: all but the ambient colour,
+/// which each keeps as its own.
+class CopiedLightChanges : public LightChanges {};
 
 // The shadow values belong to the light's shadower, which takes them anew too.
 TEST_F(LightChangesBase, TheNextSceneShowsANewShadowMap) {
@@ -109,6 +115,42 @@ TEST_F(LightChangesBase, TheNextSceneShowsANewShadowMap) {
         changed.shadowMap = ShadowMap(0);
         light.ShadowMap(changed.shadowMap);
     });
+}
+
+// A copy writes the inputs of the fragment it shares with the light it was made from: the scheme of either
+// shows what was written through the other.
+TEST_F(LightChangesBase, AShadowMapWrittenThroughACopyShowsInTheSchemeOfTheLightCopied) {
+    BasicLightValues values = Values(ELightType::Spot);
+    values.castsShadow = true;
+    values.shadowMap = ShadowMap(1);
+    const AutoPtr light = new LightInstance(values);
+    const AutoPtr copy = light->Clone();
+    const AutoPtr scheme = SchemeOf(light);
+    Render([&] { DrawIn(scheme); });
+    values.shadowMap = ShadowMap(0);
+    copy->LightProperties().ShadowMap(values.shadowMap);
+    const Image after = Render([&] { DrawIn(scheme); });
+    EXPECT_THAT(after, SamePixels(Fresh(values), 0));
+}
+
+// Each scheme is drawn alone, so that its effect takes values only for what its own light notes.
+TEST_P(CopiedLightChanges, ValuesWrittenThroughEitherCopyShowInTheSchemeOfTheOther) {
+    BasicLightValues values = Values(GetParam().type);
+    const AutoPtr light = new LightInstance(values);
+    const AutoPtr copy = light->Clone();
+    const AutoPtr scheme = SchemeOf(light);
+    // The lights of a copied scheme are copies too.
+    const AutoPtr copiedScheme = AutoPtr(SchemeOf(light))->Clone();
+    for (const auto& [through, drawn] :
+         {std::pair{copy.Get(), scheme.Get()}, {light.Get(), copiedScheme.Get()}}) {
+        Render([&] { DrawIn(drawn); });
+        GetParam().apply(through->LightProperties(), values);
+        const Image after = Render([&] { DrawIn(drawn); });
+        EXPECT_THAT(after, SamePixels(Fresh(values), 0))
+            << (through == copy ? "through the copy" : "through the light copied");
+        values = Values(GetParam().type);
+        through->LightProperties().AssignValues(values);
+    }
 }
 
 TEST_P(LightChanges, TheNextSceneShowsTheValuesWrittenAfterADraw) {
@@ -134,43 +176,74 @@ TEST_P(LightChanges, ValuesWrittenWithinASceneShowInTheNextInEverySchemeOfTheLig
     EXPECT_THAT(after, SamePixels(Fresh(values), 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, LightChanges,
-                         testing::Values(Change{"Color", ELightType::Point,
-                                                [](BasicLightProperties& light, BasicLightValues& values) {
-                                                    values.color = {0.1f, 0.3f, 0.2f};
-                                                    light.Color(values.color);
-                                                }},
-                                         Change{"SpecularColor", ELightType::Point,
-                                                [](BasicLightProperties& light, BasicLightValues& values) {
-                                                    values.specularColor = {0.6f, 0.1f, 0.1f};
-                                                    light.SpecularColor(values.specularColor);
-                                                }},
-                                         Change{"AmbientColor", ELightType::Point,
-                                                [](BasicLightProperties& light, BasicLightValues& values) {
-                                                    values.ambientColor = {0.2f, 0.1f, 0.0f};
-                                                    light.AmbientColor(values.ambientColor);
-                                                }},
-                                         Change{"Position", ELightType::Point,
-                                                [](BasicLightProperties& light, BasicLightValues& values) {
-                                                    values.position = {-0.5f, 0.4f, -0.5f};
-                                                    light.Position(values.position, nullptr);
-                                                }},
-                                         Change{"Attenuation", ELightType::Point,
-                                                [](BasicLightProperties& light, BasicLightValues& values) {
-                                                    values.attenuation = {0.5f, 0, 0};
-                                                    light.Attenuation(values.attenuation);
-                                                }},
-                                         Change{"Direction", ELightType::Directional,
-                                                [](BasicLightProperties& light, BasicLightValues& values) {
-                                                    values.direction = Normalize(vec3<float>(-0.5f, 0.2f, 1));
-                                                    light.Direction(values.direction);
-                                                }},
-                                         Change{"SpotlightCone", ELightType::Spot,
-                                                [](BasicLightProperties& light, BasicLightValues& values) {
-                                                    values.spotCone = {0.3f, 0.6f};
-                                                    light.SpotlightCone(values.spotCone);
-                                                }}),
-                         [](const testing::TestParamInfo<Change>& info) { return info.param.name; });
+// Another device that has drawn fewer scenes draws the light, through a scheme of its own, after the values
+// are written: its draw stamps the change, which this device's effect must still take as newer than its own.
+TEST_P(LightChanges, ValuesStampedWhileADeviceBehindInScenesDrawsReachTheEffectOfThisOne) {
+    for (int i = 0; i < 20; ++i) {
+        Render([] {});
+    }
+    AVirtualDevice* behind = CreateDiagDevice();
+    BasicLightValues values = Values(GetParam().type);
+    const AutoPtr light = new LightInstance(values);
+    const AutoPtr here = SchemeOf(light);
+    const AutoPtr there = SchemeOf(light);
+    Render([&] { DrawIn(here); });
+    GetParam().apply(light->LightProperties(), values);
+    // What a draw with that scheme on the other device begins with.
+    there->UpdateCompositeKey(behind->SceneStamp());
+    const Image after = Render([&] { DrawIn(here); });
+    EXPECT_THAT(after, SamePixels(Fresh(values), 0));
+}
+
+const std::vector<Change> kChanges = {
+    Change{"Color", ELightType::Point,
+           [](BasicLightProperties& light, BasicLightValues& values) {
+               values.color = {0.1f, 0.3f, 0.2f};
+               light.Color(values.color);
+           }},
+    Change{"SpecularColor", ELightType::Point,
+           [](BasicLightProperties& light, BasicLightValues& values) {
+               values.specularColor = {0.6f, 0.1f, 0.1f};
+               light.SpecularColor(values.specularColor);
+           }},
+    Change{"AmbientColor", ELightType::Point,
+           [](BasicLightProperties& light, BasicLightValues& values) {
+               values.ambientColor = {0.2f, 0.1f, 0.0f};
+               light.AmbientColor(values.ambientColor);
+           }},
+    Change{"Position", ELightType::Point,
+           [](BasicLightProperties& light, BasicLightValues& values) {
+               values.position = {-0.5f, 0.4f, -0.5f};
+               light.Position(values.position, nullptr);
+           }},
+    Change{"Attenuation", ELightType::Point,
+           [](BasicLightProperties& light, BasicLightValues& values) {
+               values.attenuation = {0.5f, 0, 0};
+               light.Attenuation(values.attenuation);
+           }},
+    Change{"Direction", ELightType::Directional,
+           [](BasicLightProperties& light, BasicLightValues& values) {
+               values.direction = Normalize(vec3<float>(-0.5f, 0.2f, 1));
+               light.Direction(values.direction);
+           }},
+    Change{"SpotlightCone", ELightType::Spot, [](BasicLightProperties& light, BasicLightValues& values) {
+               values.spotCone = {0.3f, 0.6f};
+               light.SpotlightCone(values.spotCone);
+           }}};
+
+std::string NameOf(const testing::TestParamInfo<Change>& info) {
+    return info.param.name;
+}
+
+std::vector<Change> SharedChanges() {
+    std::vector<Change> shared;
+    std::ranges::copy_if(kChanges, std::back_inserter(shared),
+                         [](const Change& change) { return change.name != "AmbientColor"; });
+    return shared;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LightChanges, testing::ValuesIn(kChanges), NameOf);
+INSTANTIATE_TEST_SUITE_P(Values, CopiedLightChanges, testing::ValuesIn(SharedChanges()), NameOf);
 
 } // namespace
 } // namespace Vyr::Test

@@ -18,6 +18,7 @@ using namespace Devices;
 /// A shadower's graph: "shadowColorCombine" mixes the incoming light with a filtered shadow.
 AutoPtr<FragmentGraph> MakeShadowGraph() {
     const auto filter = MakeFragment("pcf", {}, {});
+    AddInput(*filter, "range", EType::Float2);
     AddOutput(*filter, "out", EType::Float3);
     const auto combine = MakeFragment("shadowColorCombine", {}, {});
     AddInput(*combine, "irradianceIn", EType::Float3);
@@ -152,6 +153,47 @@ TEST_F(Lights, AShadowLightFeedsTheShadowInputThroughItsAlteredShadower) {
     EXPECT_TRUE(
         InterfaceCast<FragmentGraph>(sun->Shadower()->ShaderFragment())->Contains(N("shadowColorCombine")))
         << "the light's own shadower is unchanged";
+}
+
+// The altered shadower draws from its own copy of the shadower's graph: the shadow values written through the
+// light reach that copy too, and the altered shadower is stamped with the change.
+TEST_F(Lights, ShadowValuesWrittenThroughTheLightReachTheAlteredShadower) {
+    Material material({"light0", "shadowIrradiance"});
+    const AutoPtr sun = new LightInstance(ELightType::Directional, true);
+    sun->LightProperties().SetShadowLight(true);
+    Wiring wiring;
+    Connect(wiring, material, {sun});
+    const OutParameter* fed = material.surface->Input(N("shadowIrradiance"))->Connection();
+    ASSERT_NE(fed, nullptr);
+    AFragment* altered = fed->Parent()->Parent();
+    ASSERT_NE(altered, nullptr);
+    ASSERT_NE(altered, sun->Shadower()->ShaderFragment());
+    const InParameter* range = altered->Input(N("range"));
+    ASSERT_NE(range, nullptr);
+
+    sun->StampChanges(3);
+    EXPECT_TRUE(sun->LightProperties().ShadowMapRange({2, 40}));
+    sun->StampChanges(4);
+    EXPECT_EQ(range->Value<vec2<float>>(), vec2<float>(2, 40));
+    EXPECT_EQ(sun->Shadower()->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 4);
+}
+
+// A copy writes the inputs of the fragment of the light it was made from, so a write through either is a
+// change for both.
+TEST_F(Lights, AWriteThroughACopyIsAChangeOfTheLightCopied) {
+    const AutoPtr light = new LightInstance(ELightType::Spot, true);
+    const AutoPtr copy = light->Clone();
+    light->StampChanges(1);
+    copy->StampChanges(1);
+    copy->LightProperties().Color({0, 1, 0});
+    copy->LightProperties().ShadowMapRange({1, 2});
+    light->StampChanges(2);
+    EXPECT_EQ(light->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 2);
+    EXPECT_EQ(light->Shadower()->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 2);
+    copy->StampChanges(3);
+    EXPECT_EQ(copy->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 3) << "the copy sees its write too";
+    light->StampChanges(4);
+    EXPECT_EQ(light->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 2) << "nothing new";
 }
 
 TEST_F(Lights, ReplacingAShadowerLeavesItWithoutParentAndACopyParentsItsClones) {

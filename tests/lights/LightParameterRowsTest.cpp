@@ -9,6 +9,9 @@
 #include "vyr/lights/IBLInstance.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
+#include "vyr/objects/math/Matrix.h"
+
+#include <functional>
 
 namespace Vyr::Test {
 namespace {
@@ -39,9 +42,9 @@ public:
     }
     void ActivateBool(P, bool) override { ++calls; }
     void ActivateBoolArray(P, const bool*, int) override { ++calls; }
-    void ActivateFloatArray(P, const float*, int) override { ++calls; }
+    void ActivateFloatArray(P, const float* values, int count) override { Record({values, values + count}); }
     void ActivateFloat2(P, const vec2<float>&) override { ++calls; }
-    void ActivateFloat3(P, const vec3<float>&) override { ++calls; }
+    void ActivateFloat3(P, const vec3<float>& value) override { Record({value.x, value.y, value.z}); }
     void ActivateFloat3Array(P, const vec3<float>*, int) override { ++calls; }
     void ActivateFloat4(P, const vec4<float>&) override { ++calls; }
     void ActivateFloat4Array(P, const vec4<float>*, int) override { ++calls; }
@@ -49,6 +52,7 @@ public:
     void ActivateTexture(P, IBaseRaster*, bool, bool) override { ++calls; }
     void ActivateTextureArray(P, IBaseRaster* const*, const bool*, const bool*, int) override { ++calls; }
     void ActivateSampler(P, ASamplerState*) override { ++calls; }
+    void ActivateBufferSRV(P, IBuffer*) override { ++calls; }
     void ActivateStruct(P, const void*, int, int) override { ++calls; }
     void ActivateStructArray(P, const void*, int) override { ++calls; }
     void ActivateIrradianceEnvParameters(P, EnvironmentInstance* e) override { Hand("irradiance", e); }
@@ -76,6 +80,10 @@ protected:
 
     /// What the system parameter of that semantic sends, on a parameter of that array size.
     RecordingTarget Activate(const char* semantic, int arraySize = 0) {
+        return Activate(*mContext, semantic, arraySize);
+    }
+
+    static RecordingTarget Activate(ADrawContext& context, const char* semantic, int arraySize = 0) {
         const AutoPtr<AParameter> parameter = new AParameter(N(semantic), EParameterType::Int);
         parameter->Semantic(N(semantic));
         if (arraySize > 0) {
@@ -84,16 +92,20 @@ protected:
         RecordingTarget target;
         EXPECT_TRUE(Sys::ShaderParameters().UpdateParameter(*parameter)) << semantic;
         const AParameter* sent = parameter;
-        parameter->ActivationFunction()(*mContext, sent, nullptr, 0, &target);
+        parameter->ActivationFunction()(context, sent, nullptr, 0, &target);
         return target;
     }
 
-    AutoPtr<LightInstance> AddLight(ELightType type, const wchar_t* shadower = nullptr) {
-        BasicLightValues values;
-        values.type = type;
-        AutoPtr<LightInstance> light = new LightInstance(values);
+    AutoPtr<LightInstance> AddLight(ELightType type, const wchar_t* shadower = nullptr,
+                                    const std::function<void(AFragment&)>& values = {}) {
+        BasicLightValues lightValues;
+        lightValues.type = type;
+        AutoPtr<LightInstance> light = new LightInstance(lightValues);
         if (shadower) {
             const AutoPtr<AFragment> fragment = MakeShadowerFragment(shadower);
+            if (values) {
+                values(*fragment);
+            }
             const AutoPtr<ShadowMapShadower> shadowMap = new ShadowMapShadower;
             shadowMap->ShaderFragment(fragment);
             light->Shadower(shadowMap);
@@ -110,6 +122,16 @@ protected:
         range->AsFloat2(1, 50);
         fragment->Inputs().Add(range);
         return fragment;
+    }
+
+    /// Gives the shadower's fragment an input `name`, of that semantic, holding `count` values.
+    template <class T>
+    static void AddValue(AFragment& fragment, const char* name, EParameterType type, const T* values,
+                         int count = 0) {
+        auto* input = new InParameter(&fragment, N(name), type, count);
+        input->Semantic(N(name));
+        input->SetPointer(values, count);
+        fragment.Inputs().Add(input);
     }
 
     const AutoPtr<GraphicScheme> mScheme = new GraphicScheme;
@@ -145,11 +167,66 @@ TEST_F(LightParameterRows, ShadowEntriesFollowTheOrderOfTheLightArray) {
         << "a shadower without cascades gives zero matrices";
 }
 
+// Each light owns four consecutive cascade transforms, and only the variance kinds send a border.
+TEST_F(LightParameterRows, CascadesAndBordersLandInTheirLightsEntries) {
+    const auto cascades = [](float first) {
+        std::array<mat4<float>, 4> matrices;
+        for (int c = 0; c < 4; ++c) {
+            matrices[c] = Translation({first + static_cast<float>(c), 0, 0, 0});
+        }
+        return matrices;
+    };
+    const auto withCascades = [](const std::array<mat4<float>, 4>& matrices) {
+        return [&matrices](AFragment& fragment) {
+            AddValue(fragment, "lightViewProj", EParameterType::Float4x4, matrices.data(), 4);
+        };
+    };
+    const auto withBorder = [](const float& border) {
+        return
+            [&border](AFragment& fragment) { AddValue(fragment, "border", EParameterType::Float, &border); };
+    };
+    const std::array<mat4<float>, 4> second = cascades(10), third = cascades(20);
+    const float borders[] = {0.25f, 0.5f, 0.75f, 1.0f};
+    AddLight(ELightType::Directional, L"shadowerPCF4", withCascades(cascades(0)));
+    AddLight(ELightType::Directional, L"shadowerCSM4", withCascades(second));
+    AddLight(ELightType::Directional, L"shadowerCSM4", withCascades(third));
+    AddLight(ELightType::Directional, L"shadowerVar4", withBorder(borders[0]));
+    AddLight(ELightType::Directional, L"shadowerExpVar4", withBorder(borders[1]));
+    AddLight(ELightType::Directional, L"shadowerExpVar4Cube", withBorder(borders[2]));
+    AddLight(ELightType::Directional, L"shadowerExpVar4", withBorder(borders[3]));
+
+    const std::vector<double> matrices = Activate("ubercsmshadowmapxformarray").last;
+    ASSERT_EQ(matrices.size(), 32u * 16);
+    for (int entry = 0; entry < 32; ++entry) {
+        const double x = matrices[static_cast<std::size_t>(16 * entry + 12)];
+        const double expected = entry / 4 == 1 ? 10 + entry % 4 : entry / 4 == 2 ? 20 + entry % 4 : 0;
+        EXPECT_EQ(x, expected) << "cascade matrix " << entry;
+        EXPECT_EQ(matrices[static_cast<std::size_t>(16 * entry)], expected == 0 ? 0 : 1) << entry;
+    }
+    EXPECT_THAT(Activate("ubershadowmapborderarray").last, ElementsAre(0, 0, 0, 0.25, 0.5, 0, 1, 0))
+        << "a cube shadower has no border";
+}
+
 TEST_F(LightParameterRows, ANinthLightHasNoShadowEntry) {
     for (int i = 0; i < 9; ++i) {
         AddLight(ELightType::Directional, L"shadowerPCF4");
     }
     EXPECT_THAT(Activate("ubershadowmaptypearray").last, ElementsAre(1, 1, 1, 1, 1, 1, 1, 1));
+}
+
+// A context without a device has no scene stamp, samplers, light records or atlas: the ambient sum is made
+// afresh and the rest are activated empty.
+TEST_F(LightParameterRows, AContextWithoutDeviceGetsTheLightValuesItCanHave) {
+    AddLight(ELightType::Spot, L"shadowerPCF4")->LightProperties().AmbientColor({0.25f, 0.5f, 0.125f});
+    AddLight(ELightType::Point)->LightProperties().AmbientColor({0.25f, 0, 0});
+    const AutoPtr<ADrawContext> bare = new ADrawContext(nullptr);
+    bare->LocalGraphicScheme(mScheme);
+    EXPECT_EQ(Activate(*bare, "UberAmbientColor").last, (std::vector<double>{0.5, 0.5, 0.125}));
+    for (const char* semantic : {"IESSampler", "IESArray", "LightInfoArray", "ubershadowmappointsampler",
+                                 "ubershadowmaplinearsampler", "SorbelAmbientColor", "lightposition",
+                                 "LightArray", "ubershadowmaptypearray", "shadowmapsampler"}) {
+        EXPECT_EQ(Activate(*bare, semantic, 8).calls, 1) << semantic;
+    }
 }
 
 TEST_F(LightParameterRows, ConeTracingValuesComeFromTheSchemesSetting) {

@@ -2,7 +2,10 @@
 #include "lights/LitSurface.h"
 #include "support/PictureTest.h"
 #include "vyr/effects/parameters/ParameterSet.h"
+#include "vyr/materials/AdvancedMaterial.h"
 #include "vyr/states/StateBlock.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
 
 #include <algorithm>
 #include <random>
@@ -117,6 +120,54 @@ TEST_F(LightPassPictures, TwelveLightsDrawInTwoPassesThatAddUpToTheirSeparateRen
     EXPECT_GT(secondSet, 0.0f) << "the second set lights the surface";
     EXPECT_THAT(twoPasses, SamePixels(sum, 2 * kOneStep));
     split->ActiveInstance(nullptr);
+}
+
+// The passes of a fragment-built material under lights of one kind compile one effect between them, and each
+// pass still takes the values of its own lights: the passes add up to the lights drawn in halves.
+TEST_F(LightPassPictures, PassesOfLightsOfOneKindShareAnEffectAndTakeTheirOwnValues) {
+    const auto Scheme = [&](const std::vector<AutoPtr<LightInstance>>& lights, bool unlimited) {
+        const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+        scheme->UnlimitedLightEnable(unlimited);
+        for (LightInstance* light : lights) {
+            scheme->AddInstance(light);
+        }
+        return scheme;
+    };
+    std::vector<AutoPtr<LightInstance>> lights;
+    for (int i = 0; i < 16; ++i) {
+        BasicLightValues values = Vyr::Test::RandomLight(mRandom, ELightType::Point);
+        values.ambientColor = {0, 0, 0};
+        values.specularColor = values.color;
+        lights.push_back(new LightInstance(values));
+    }
+    AdvancedMaterial material;
+    material.DiffuseColor(ColorSource(vec3<float>(0.3f, 0.4f, 0.2f)));
+    const AutoPtr<EffectInstance> look = material.ToEffectInstance(*mDevice);
+    ASSERT_NE(look, nullptr);
+    const AutoPtr<SimpleMesh> quad = MakeQuad();
+    const auto DrawUnder = [&](GraphicScheme* scheme) {
+        mContext->LocalGraphicScheme(scheme);
+        const Image picture = Render([&] { Draw(quad, look); });
+        mContext->LocalGraphicScheme(nullptr);
+        return picture;
+    };
+
+    const std::vector<AutoPtr<LightInstance>> first(lights.begin(), lights.begin() + 8);
+    DrawUnder(Scheme(first, true));
+    const int effects = mDevice->Caches().Effects().Count();
+    const Image twoPasses = DrawUnder(Scheme(lights, true));
+    EXPECT_EQ(mDevice->Caches().Effects().Count(), effects)
+        << "the passes of eight point lights compiled anew";
+
+    const Image firstHalf = DrawUnder(Scheme(first, false));
+    const Image secondHalf = DrawUnder(Scheme({lights.begin() + 8, lights.end()}, false));
+    float second = 0;
+    const Image sum(mWidth, mHeight, [&](int x, int y) {
+        second = std::max(second, secondHalf.At(x, y).x);
+        return Color(firstHalf.At(x, y).xyz() + secondHalf.At(x, y).xyz(), 1);
+    });
+    EXPECT_GT(second, 0.01f) << "the second half lights the surface";
+    EXPECT_THAT(twoPasses, SamePixels(sum, 2 * kOneStep));
 }
 
 } // namespace

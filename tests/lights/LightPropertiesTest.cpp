@@ -43,6 +43,9 @@ TEST_F(LightProperties, LinkedValuesWriteTheFragmentInputsAndMarkThem) {
 
     EXPECT_TRUE(light.Direction({0, 0, 2}));
     EXPECT_EQ(InputFloat3(*fragment, "direction"), vec3<float>(0, 0, 1));
+    EXPECT_TRUE(light.Direction({0, 0.63f, 0.84f}));
+    EXPECT_NEAR(InputFloat3(*fragment, "direction").y, 0.6f, 1e-6f) << "5% off is normalised";
+    EXPECT_NEAR(InputFloat3(*fragment, "direction").z, 0.8f, 1e-6f);
     EXPECT_TRUE(light.Direction({0, 0, 1.005f}));
     EXPECT_EQ(InputFloat3(*fragment, "direction"), vec3<float>(0, 0, 1.005f)) << "within 1% stays as it is";
     EXPECT_FALSE(light.Direction({0, 0, 0}));
@@ -63,6 +66,10 @@ TEST_F(LightProperties, ALightIsDegenerateWithoutConeOrWithoutColour) {
     light.SpotlightCone({0, 0});
     EXPECT_TRUE(light.IsDegenerate());
     light.SpotlightCone({1, 1});
+    EXPECT_FALSE(light.IsDegenerate());
+    light.SpotlightCone({0, 1});
+    EXPECT_FALSE(light.IsDegenerate()) << "a point-like core inside a cone of some width";
+    light.SpotlightCone({1, 0});
     EXPECT_FALSE(light.IsDegenerate());
     light.Color({0, 0, 0});
     light.SpecularColor({0, 0, 0});

@@ -1,5 +1,7 @@
 #include "lights/LightFragments.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/fragments/FragmentConnectData.h"
+#include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightSet.h"
@@ -91,10 +93,37 @@ TEST_F(SchemeLights, OutsideUnlimitedModeOnlyTheFirstLightCountsAsShadowed) {
     EXPECT_EQ(scheme.ShadowedLightCount(), 1);
     EXPECT_EQ(scheme.NativeLightCount(), 1);
     EXPECT_EQ(scheme.GetActivatedNativeLight(0), b.Get());
-    EXPECT_EQ(KeyAt(scheme, 1), "pointLight_shadowerPCF4_ambientShader_simpleSpotLight_shadowerPCF4")
-        << "in the order of the instances, the first before the ambient shader";
+    EXPECT_THAT(KeyAt(scheme, 1),
+                testing::AnyOf("pointLight_shadowerPCF4_ambientShader_simpleSpotLight_shadowerPCF4",
+                               "simpleSpotLight_shadowerPCF4_ambientShader_pointLight_shadowerPCF4"))
+        << "the lights where the instances have them, the first before the ambient shader";
     scheme.ReceiveShadow(false);
-    EXPECT_EQ(KeyAt(scheme, 1), "pointLight_ambientShader_simpleSpotLight") << "rebuilt at the same stamp";
+    EXPECT_THAT(KeyAt(scheme, 1), testing::AnyOf("pointLight_ambientShader_simpleSpotLight",
+                                                 "simpleSpotLight_ambientShader_pointLight"))
+        << "rebuilt at the same stamp";
+}
+
+// Lights added in another order give the same key, and every sorted place holds a light of the key that the
+// place has in it, so that an effect compiled for one scheme takes the other's values in the right places.
+TEST_F(SchemeLights, EqualLightsInAnyOrderMakeOneKeyOutsideUnlimitedMode) {
+    const auto Kinds = [](const std::vector<int>& order) {
+        const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+        const ELightType kinds[] = {ELightType::Point, ELightType::Spot, ELightType::Directional,
+                                    ELightType::Point};
+        for (const int i : order) {
+            scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(kinds[i], i == 1)));
+        }
+        std::vector<std::string> keys;
+        for (AFragmentInstance* instance : scheme->GetSortedInstanceTable()) {
+            keys.push_back(TextOf(instance->Key(1, *scheme)));
+        }
+        keys.push_back(KeyAt(*scheme, 1));
+        return keys;
+    };
+    const std::vector<std::string> first = Kinds({0, 1, 2, 3});
+    for (const std::vector<int>& order : {std::vector{3, 2, 1, 0}, {1, 0, 3, 2}, {2, 3, 0, 1}}) {
+        EXPECT_EQ(Kinds(order), first) << order[0] << order[1] << order[2] << order[3];
+    }
 }
 
 TEST_F(SchemeLights, ARefusedImageBasedLightingLeavesThePreviousOneListed) {
@@ -214,6 +243,57 @@ TEST_F(SchemeLights, ALightSetRestrictsTheActivatedLightsAndTheKey) {
               InterfaceCast<LightInstance>(scheme.GetSortedInstance(1))->Shadower()->ShaderFragment())
         << "the last shadowed light answers";
     EXPECT_THAT(TextOf(name), testing::StartsWith("shadowerPCF4_"));
+}
+
+// A material of eight light inputs wired to ten lights and to lights of types without a fragment says so,
+// once for each scheme and kind, however often it is wired; a material that takes no lights says nothing.
+TEST_F(SchemeLights, LightsThatTheWiringLeavesOutAreWarnedOfOncePerSchemeAndKind) {
+    const auto Wire = [](GraphicScheme& scheme, Material& material) {
+        FragmentConnectData record;
+        AFragment* root = scheme.ConnectFragments(material.instance, record);
+        ASSERT_NE(root, nullptr);
+        const AutoPtr<FragmentGraph> compiled = new FragmentGraph;
+        compiled->AddGraph(root->Output(0), true);
+        scheme.DisconnectFragments(compiled, record);
+    };
+    const auto Lit = [](ELightType type) {
+        BasicLightValues values;
+        values.type = type;
+        values.color = {0.2f, 0.3f, 0.4f};
+        return AutoPtr<LightInstance>(new LightInstance(values));
+    };
+    const auto Scheme = [&] {
+        AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+        for (const ELightType type : {ELightType::Line, ELightType::Sphere, ELightType::Line}) {
+            scheme->AddInstance(Lit(type));
+        }
+        for (int i = 0; i < 10; ++i) {
+            scheme->AddInstance(Lit(ELightType::Point));
+        }
+        return scheme;
+    };
+    Material lit({"light0", "light1", "light2", "light3", "light4", "light5", "light6", "light7"});
+    Material unlit({"color"});
+    const AutoPtr<GraphicScheme> first = Scheme(), second = Scheme();
+    Wire(*first, unlit);
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+    const auto expected = testing::UnorderedElementsAre(
+        testing::HasSubstr("The material takes no more lights"),
+        testing::AllOf(testing::HasSubstr("no shade fragment"), testing::HasSubstr("Line")),
+        testing::AllOf(testing::HasSubstr("no shade fragment"), testing::HasSubstr("Sphere")));
+    Wire(*first, lit);
+    EXPECT_THAT(Messages(), expected);
+    Wire(*first, lit);
+    EXPECT_THAT(Messages(), testing::IsEmpty()) << "once for the scheme";
+    Wire(*second, lit);
+    EXPECT_THAT(Messages(), expected) << "once for each scheme";
+
+    const AutoPtr<GraphicScheme> eight = new GraphicScheme;
+    for (int i = 0; i < 8; ++i) {
+        eight->AddInstance(Lit(ELightType::Directional));
+    }
+    Wire(*eight, lit);
+    EXPECT_THAT(Messages(), testing::IsEmpty()) << "as many lights as inputs";
 }
 
 TEST_F(SchemeLights, TheLightSetTableKeepsTheFirstListOfAPairUntilCleared) {

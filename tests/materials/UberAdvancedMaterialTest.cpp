@@ -195,6 +195,27 @@ TEST_F(UberMaterial, MaterialBitsFollowTheChannels) {
              u.TransparencyColorBlendMethod(Uber::MultiplyColors);
          },
          kDefaultKey | Bits({19, 21})},
+        {"a second transparency colour map without a blend",
+         [m](Uber& u) {
+             u.TransparencyLevel(FloatSource(0.5f));
+             u.TransparencyColor2(ColorSource(m));
+         },
+         kDefaultKey},
+        {"extra transparency colour without transparency",
+         [](Uber& u) { u.TransparencyColor(ColorSource(ColorSource::SourceExtra)); }, kDefaultKey},
+        {"extra transparency colour",
+         [](Uber& u) {
+             u.TransparencyLevel(FloatSource(0.5f));
+             u.TransparencyColor(ColorSource(ColorSource::SourceExtra));
+         },
+         kDefaultKey | Bits({24})},
+        {"mapped reflectivity at grazing incidence alone",
+         [m](Uber& u) {
+             u.CustomReflectivity(true);
+             u.CustomReflectivityAtGrazingAngle(FloatSource(m));
+             u.CustomReflectivityAtNormalAngle2(FloatSource(m));
+         },
+         kDefaultKey | Bits({16, 18})},
         {"custom reflectivity maps",
          [m](Uber& u) {
              u.CustomReflectivity(true);
@@ -276,6 +297,10 @@ TEST_F(UberMaterial, ConeTracingLeavesOutWhatItsPassesCannotUse) {
     EXPECT_EQ(mUber->RequiredFeatureLevel(), EFeatureLevel::Level5_0);
     setting->Mode(EVoxelConeTracingMode(2));
     EXPECT_EQ(Key(), Bits({3, 9, 12, 27, 38, 52, 53, 55})) << "cone tracing";
+    EXPECT_EQ(mUber->RequiredFeatureLevel(), EFeatureLevel::Level5_0);
+    setting->Mode(EVoxelConeTracingMode(3));
+    EXPECT_EQ(Key(), Bits({3, 9, 12, 27, 38, 53, 55, 58})) << "the cone tracing G-pass";
+    EXPECT_EQ(mUber->RequiredFeatureLevel(), EFeatureLevel::Level2_0) << "the G-pass draws on any device";
 }
 
 TEST_F(UberMaterial, ReflectingTheEnvironmentChangesTheKeyUnderTheSameScheme) {

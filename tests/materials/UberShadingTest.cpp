@@ -6,6 +6,7 @@
 #include "support/PictureTest.h"
 #include "support/PixelProbe.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -54,6 +55,25 @@ protected:
         return sum * (1.0 / kWidth) * (2 * kPi / kHeight);
     }
 
+    /// What `HemisphereIntegral` gives for the physically based Oren-Nayar lobe, over the same cells in
+    /// double.
+    static double OrenNayarAlbedo(double viewDegrees, double roughness) {
+        const double r2 = roughness * roughness, a = 1 - 0.5 * r2 / (r2 + 0.33), b = 0.45 * r2 / (r2 + 0.09);
+        const double view = viewDegrees * kPi / 180, nv = std::cos(view), sinView = std::sin(view);
+        double sum = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            const double phi = (y + 0.5) / kHeight * 2 * kPi;
+            for (int x = 0; x < kWidth; ++x) {
+                const double nl = (x + 0.5) / kWidth, sinLight = std::sqrt(1 - nl * nl);
+                // The cosine between the projections of V and L on the surface.
+                const double c = sinView > 0 ? std::max(std::cos(phi), 0.0) : 0;
+                const double s = sinLight * sinView / (1e-7 + std::max(nl, nv));
+                sum += nl * (a + b * c * s) / kPi;
+            }
+        }
+        return sum * (1.0 / kWidth) * (2 * kPi / kHeight);
+    }
+
     /// The light direction of the pixel: cos theta by column and phi by row, at the cells' centres.
     static std::string LightDirection() {
         return "    float mu = position.x / " + std::to_string(kWidth) +
@@ -72,16 +92,18 @@ protected:
     }
 };
 
-TEST_F(UberShading, TheDiffuseLobesReflectAtMostWhatTheyReceive) {
+TEST_F(UberShading, TheDiffuseLobesReflectWhatTheirFormulasGive) {
     // Lambert's physically based lobe integrates to 1 over the projected hemisphere.
     const double lambert = HemisphereIntegral(
         Probe(LightDirection() + "    return float4(AMLambert(saturate(dot(N, L)), true), 0.0, 0.0, 1.0);"));
     EXPECT_NEAR(lambert, 1.0, 1e-4);
 
-    // Oren and Nayar's lobe equals Lambert's when smooth and loses light as it roughens: its qualitative
-    // form is not energy-conserving, so it stays below 1.
-    for (const double view : {0.0, 60.0, 80.0}) {
-        for (const double roughness : {0.0, 0.3, 0.6, 1.0}) {
+    // Oren and Nayar's lobe equals Lambert's when smooth and mostly loses light as it roughens, but its
+    // qualitative form is not energy-conserving either way: at roughness 0.2 seen at 80 or 85 degrees its
+    // retro-reflection sends back 1.0066 and 1.011 of what it receives. The sums follow the formula in
+    // double.
+    for (const double view : {0.0, 60.0, 80.0, 85.0}) {
+        for (const double roughness : {0.0, 0.2, 0.3, 0.6, 1.0}) {
             const double albedo =
                 HemisphereIntegral(Probe(LightDirection() + ViewAt(view) +
                                          "    float NL = saturate(dot(N, L));\n"
@@ -89,13 +111,11 @@ TEST_F(UberShading, TheDiffuseLobesReflectAtMostWhatTheyReceive) {
                                          "    return float4(AMOrenNayar(" +
                                          Number(roughness) + ", N, V, L, NL, NV, true), 0.0, 0.0, 1.0);"));
             SCOPED_TRACE(testing::Message() << "view " << view << ", roughness " << roughness);
-            if (roughness == 0.0) {
-                EXPECT_NEAR(albedo, 1.0, 1e-4);
-            }
-            EXPECT_LE(albedo, 1.0 + 1e-4);
-            EXPECT_GT(albedo, 0.5);
+            EXPECT_NEAR(albedo, OrenNayarAlbedo(view, roughness), 1e-4);
         }
     }
+    EXPECT_NEAR(OrenNayarAlbedo(80, 0.2), 1.0066, 5e-4);
+    EXPECT_NEAR(OrenNayarAlbedo(85, 0.2), 1.011, 5e-4);
 }
 
 // The white furnace: under an environment of radiance 1 in every direction a surface may send back at most 1.

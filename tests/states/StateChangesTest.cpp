@@ -206,6 +206,33 @@ TEST_F(StateChanges, AnOverrideIsReplacedOnlyByADifferentMarkedState) {
     EXPECT_THAT(TakeCalls(mDevice), testing::IsEmpty());
 }
 
+// Two sets of overrides are alike only when each of their three kinds of state is.
+TEST_F(StateChanges, OverridesDifferInAnyOneOfTheirStates) {
+    const AutoPtr culled = new ARasterizerState;
+    culled->CullMode(ECull::Front, true);
+    const AutoPtr noWrites = new ADepthStencilState;
+    noWrites->DepthWriteEnable(false, true);
+    const AutoPtr additive = new ABlendState;
+    additive->SourceBlend(0, EBlend::One, true);
+    OverrideDeviceState all;
+    all.RasterizerState(culled), all.DepthStencilState(noWrites), all.BlendState(additive);
+    for (int left = 0; left < 3; ++left) {
+        OverrideDeviceState fewer;
+        if (left != 0) {
+            fewer.RasterizerState(culled);
+        }
+        if (left != 1) {
+            fewer.DepthStencilState(noWrites);
+        }
+        if (left != 2) {
+            fewer.BlendState(additive);
+        }
+        EXPECT_FALSE(fewer.ValueEquals(&all)) << "without state " << left;
+        EXPECT_FALSE(all.ValueEquals(&fewer)) << "without state " << left;
+    }
+    EXPECT_TRUE(OverrideDeviceState(all).ValueEquals(&all));
+}
+
 TEST(StateChangeConverter, ReadsKeywordsExactlyAndFallsBackPerEnumeration) {
     using Converter = Devices::StateChangeConverter;
     EXPECT_EQ(Converter::StringToFillMode(Intern(L"EFillWireFrame")), EFillMode::WireFrame);
@@ -220,6 +247,117 @@ TEST(StateChangeConverter, ReadsKeywordsExactlyAndFallsBackPerEnumeration) {
     EXPECT_EQ(Converter::StringToCompare(Intern(L"always")), ECompare::Never);
     EXPECT_EQ(Converter::StringToCompare(Intern(L"STENCILOP_FORCE_DWORD")), ECompare::Never);
     EXPECT_EQ(Converter::StringToColorWriteEnable(nullptr), EColorWriteEnable::None);
+}
+
+/// Every keyword of one conversion with the value that it names.
+template <class Enum>
+void ExpectKeywords(Enum (*convert)(const UString*),
+                    std::initializer_list<std::pair<const wchar_t*, unsigned>> keywords) {
+    for (const auto& [keyword, value] : keywords) {
+        EXPECT_EQ(static_cast<unsigned>(convert(Intern(keyword))), value) << ToUtf8(keyword);
+    }
+}
+
+TEST(StateChangeConverter, EachKeywordNamesItsOwnValue) {
+    using C = Devices::StateChangeConverter;
+    ExpectKeywords(&C::StringToFillMode, {{L"EFillSolid", 3}, {L"EFillWireFrame", 2}});
+    ExpectKeywords(&C::StringToCullMode, {{L"ECullFront", 2}, {L"ECullBack", 3}, {L"ECullNone", 1}});
+    ExpectKeywords(&C::StringToMultiSampleType, {{L"SampleNone", 1},
+                                                 {L"TwoSamples", 2},
+                                                 {L"FourSamples", 4},
+                                                 {L"EightSamples", 8},
+                                                 {L"TwelveSamples", 12},
+                                                 {L"SixteenSamples", 16},
+                                                 {L"MULTISAMPLE_FORCE_DWORD", 0x7FFFFFFF}});
+    ExpectKeywords(&C::StringToColorWriteEnable, {{L"None", 0},
+                                                  {L"Alpha", 8},
+                                                  {L"Blue", 4},
+                                                  {L"Green", 2},
+                                                  {L"Red", 1},
+                                                  {L"RedGreenBlue", 7},
+                                                  {L"RedGreenBlueAlpha", 15},
+                                                  {L"WRITEENABLE_FORCE_DWORD", 0x7FFFFFFF}});
+    ExpectKeywords(&C::StringToBlend, {{L"BlendFactor", 14},
+                                       {L"BothInvSourceAlpha", 13},
+                                       {L"BothSourceAlpha", 12},
+                                       {L"DestinationAlpha", 7},
+                                       {L"DestinationColor", 9},
+                                       {L"InvBlendFactor", 15},
+                                       {L"InvDestinationAlpha", 8},
+                                       {L"InvDestinationColor", 10},
+                                       {L"InvSourceAlpha", 6},
+                                       {L"InvSourceColor", 4},
+                                       {L"SourceAlpha", 5},
+                                       {L"SourceAlphaSat", 11},
+                                       {L"SourceColor", 3},
+                                       {L"Zero", 1},
+                                       {L"One", 2},
+                                       {L"BLEND_FORCE_DWORD", 0x7FFFFFFF}});
+    ExpectKeywords(&C::StringToBlendOperation, {{L"Add", 1},
+                                                {L"Max", 5},
+                                                {L"Min", 4},
+                                                {L"Subtract", 2},
+                                                {L"ReverseSubtract", 3},
+                                                {L"BLENDOP_FORCE_DWORD", 0x7FFFFFFF}});
+    ExpectKeywords(&C::StringToCompare, {{L"Always", 8},
+                                         {L"Equal", 3},
+                                         {L"Greater", 5},
+                                         {L"GreaterEqual", 7},
+                                         {L"Less", 2},
+                                         {L"LessEqual", 4},
+                                         {L"Never", 1},
+                                         {L"NotEqual", 6},
+                                         {L"COMPARE_FORCE_DWORD", 0x7FFFFFFF}});
+    ExpectKeywords(&C::StringToStencilOperation, {{L"Decrement", 8},
+                                                  {L"DecrementSaturation", 5},
+                                                  {L"Increment", 7},
+                                                  {L"IncrementSaturation", 4},
+                                                  {L"Invert", 6},
+                                                  {L"Keep", 1},
+                                                  {L"Replace", 3},
+                                                  {L"ZeroStencil", 2}});
+    // The state changes are numbered from 1 in this order; 0 is unknown.
+    const wchar_t* const changes[] = {L"FillMode",
+                                      L"CullMode",
+                                      L"ColorInterpolationEnable",
+                                      L"DepthBias",
+                                      L"DepthBiasBits",
+                                      L"DepthBiasClamp",
+                                      L"SlopeScaledDepthBias",
+                                      L"DepthClipEnable",
+                                      L"ScissorEnable",
+                                      L"MultisampleEnable",
+                                      L"AntialiasedLineEnable",
+                                      L"PointSize",
+                                      L"BlendFactor",
+                                      L"AlphaToCoverageEnable",
+                                      L"IndependentBlendEnable",
+                                      L"SetBlendEnable",
+                                      L"SetWriteMask",
+                                      L"SourceBlend",
+                                      L"DestinationBlend",
+                                      L"BlendOperation",
+                                      L"AlphaSourceBlend",
+                                      L"AlphaDestinationBlend",
+                                      L"AlphaBlendOperation",
+                                      L"MultiSampleMask",
+                                      L"DepthEnable",
+                                      L"DepthWriteEnable",
+                                      L"DepthFunction",
+                                      L"StencilEnable",
+                                      L"StencilReadMask",
+                                      L"StencilWriteMask",
+                                      L"ReferenceStencil",
+                                      L"StencilFrontFace",
+                                      L"StencilBackFace",
+                                      L"AlphaTestEnabled",
+                                      L"AlphaTestFunction",
+                                      L"AlphaTestReference"};
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        EXPECT_EQ(static_cast<unsigned>(C::StringToStateChangeOp(Intern(changes[i]))), i + 1)
+            << ToUtf8(changes[i]);
+    }
+    EXPECT_EQ(C::StringToStateChangeOp(Intern(L"SetRasterizeState")), StateChangeType{0});
 }
 
 } // namespace

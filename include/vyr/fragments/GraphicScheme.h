@@ -74,6 +74,10 @@ public:
     int GetSortedIndex(AFragmentInstance* instance) const { return mSortedInstances.IndexOf(instance); }
     /// Whether the instance is sorted and, while a light set is active, in the set.
     bool IsInstanceActivated(AFragmentInstance* instance);
+    /// Gives the set's instances the unique names that they would have if they were the scheme's only
+    /// instances, the ambient shader's first, so that the passes of lights of the same keys compile alike.
+    void NameLightSet(LightSet& set);
+
     /// The lights of the pass being drawn, which are not held. Only unlimited-light mode accepts a set, and
     /// any change of the instances clears it.
     LightSet* ActivateLightSet() const final { return mActiveLightSet; }
@@ -190,6 +194,9 @@ protected:
     bool ConnectManyLights(MaterialInstance& material, FragmentConnectData& record, AFragment*& root);
     /// Feeds the root's inputs "light0" and "shadowIrradiance", if nothing does, from the null lights.
     void FeedUnfedLightInputs(const AFragment& root);
+    /// Warns once for each kind of activated light that the wiring left out: lights beyond those the material
+    /// takes, and each type of light that has no fragment.
+    void WarnOfUnwiredLights();
 
 private:
     struct Switches {
@@ -230,6 +237,11 @@ private:
     int mKeyStamp = -1;
     bool mContentChanged = false;
     bool mReceiveShadowChanged = false;
+
+    /// The light-type bits of the lights left out of a wiring that were warned of, and one bit for lights
+    /// beyond what a material takes: each is said once in the scheme's life.
+    static constexpr std::uint32_t kTooManyLightsWarned = 1u << 31;
+    std::uint32_t mWarnedLightDrops = 0;
 
     LightSet* mActiveLightSet = nullptr;
     bool mSorted = false;

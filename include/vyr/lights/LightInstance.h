@@ -96,7 +96,8 @@ public:
     /// after the light was activated in that scene wait for the next one.
     void StampChanges(int stamp);
 
-    /// Fills the light's record for the light cache, its position in the context's world locale.
+    /// Fills the light's record for the light cache, its position in the context's world locale. False, with
+    /// nothing written, for a light whose values are not all finite.
     virtual bool GetShadingData(ADrawContext& context, LightShadingData& record) const;
 
     /// The view from sample point `sample` of the light (from its origin for an index outside the samples).

@@ -7,6 +7,8 @@
 #include "vyr/objects/math/Vector.h"
 #include "vyr/textures/TextureInstance.h"
 
+#include <atomic>
+#include <memory>
 #include <numbers>
 #include <type_traits>
 #include <utility>
@@ -150,6 +152,8 @@ public:
     const vec3<float>& AmbientColor() const { return mAmbientColor; }
     /// Always stored.
     bool AmbientColor(const vec3<float>& color);
+    /// What the light adds to the scene's ambient colour: nothing while a value is not finite.
+    vec3<float> AddedAmbientColor() const { return IsFinite() ? mAmbientColor : vec3<float>(0, 0, 0); }
     vec3<float> SpecularColor() const { return mSpecularColor.Effective(); }
     bool SpecularColor(const vec3<float>& color) { return Noted(mSpecularColor.Write(color), LIGHT_VALUES); }
     /// In `Locale`.
@@ -218,16 +222,27 @@ public:
     /// The same for the shadow values and the shadower's fragment.
     void LinkToShadowFragment(AFragment* fragment);
 
-    /// Whether the light adds nothing: a cone of zero width, or black in all three colours.
+    /// Whether the light adds nothing: a cone of zero width, black in all three colours, or a value that is
+    /// not finite, which would make whatever it lights black.
     bool IsDegenerate() const;
+    /// Whether every light value that shaders read (colours, position, direction, cone, attenuation and
+    /// range) is finite. A setter that makes one of them a NaN or an infinity warns, once until they are all
+    /// finite again.
+    bool IsFinite() const;
 
     /// What the setters wrote since the last call, which forgets it: a `LIGHT_VALUES` bit for the light's
     /// own values (the ambient colour among them, and what they pass on to the holder) and a `SHADOW_VALUES`
     /// bit for the shadower's. Effects copy a light's values only when its modified tag moves, so the light
-    /// stamps itself with these.
-    std::uint32_t TakeChanges() { return std::exchange(mChanges, 0u); }
+    /// stamps itself with these. Writes through properties that share these notes count as well.
+    std::uint32_t TakeChanges();
     static constexpr std::uint32_t LIGHT_VALUES = 1;
     static constexpr std::uint32_t SHADOW_VALUES = 2;
+    /// Shares the notes of what is written with `other`, whose inputs these properties write too: a write
+    /// through either is then a change for both. The next `TakeChanges` reports every kind.
+    void ShareChangesWith(const BasicLightProperties& other);
+
+    /// Writes the shadow values into the inputs of their names on `fragment`, a copy of the shadower's.
+    void WriteShadowValuesInto(AFragment& fragment) const;
 
     /// Writes every value of the record again, locally and through the links, in the order of the
     /// constructor from values.
@@ -239,11 +254,22 @@ private:
 
     /// The effective values as a record.
     BasicLightValues EffectiveValues() const;
+    /// Counts of the writes of each kind, kept by all the properties that write the same inputs.
+    struct ChangeNotes {
+        std::atomic<std::uint32_t> writes[2] = {0, 0};
+    };
+
     /// Passes a setter's answer on, and notes a write of that kind.
     bool Noted(bool written, std::uint32_t kind) {
-        mChanges |= written ? kind : 0u;
+        if (written) {
+            Note(kind);
+        }
+        WarnIfNotFinite();
         return written;
     }
+    void Note(std::uint32_t kinds);
+    /// Warns when the light has just stopped being finite.
+    void WarnIfNotFinite();
 
     ALocale* mLocale = nullptr;
     std::uint32_t mTypeWord = 0;
@@ -260,7 +286,13 @@ private:
     LightParameter<mat4<float>> mShadowMapViewTransform;
     LightParameter<vec2<float>> mShadowMapRange{{0, 1}};
     ARefCounted* mAdditionalPropertyHolder = nullptr;
-    std::uint32_t mChanges = 0;
+    std::shared_ptr<ChangeNotes> mNotes = std::make_shared<ChangeNotes>();
+    /// The counts of `mNotes` at the last `TakeChanges`.
+    std::uint32_t mSeen[2] = {0, 0};
+    /// The light was not finite after the last setter, and has been warned about.
+    bool mNotFinite = false;
+    /// Within `AssignValues`, whose steps see a light that is only partly assigned.
+    bool mAssigning = false;
 };
 
 } // namespace Vyr::Devices

@@ -5,6 +5,8 @@
 #include "vyr/objects/List.h"
 #include "vyr/states/StateSetter.h"
 
+#include <vector>
+
 namespace Vyr::Devices {
 
 class EffectInstance;
@@ -23,10 +25,19 @@ public:
     /// the scheme's sorted instances.
     void SortIndices(GraphicScheme& scheme);
 
+    /// Whether the set has names of its own, given by `GraphicScheme::NameLightSet`.
+    bool IsNamed() const { return !mNameStarts.empty() && std::ssize(mNameStarts) == Count(); }
+    /// The first of the names of the instance at a position of the set; the set must be named.
+    UString** NamesAt(int position) const { return mNames.Data() + mNameStarts[position]; }
+
     int mShadowedStart = 0;
     int mShadowedCount = 0;
     int mNativeStart = 0;
     int mNativeCount = 0;
+    /// The unique names of the set's instances as they would be named alone, the ambient shader's first.
+    ListOfPUStrings mNames;
+    /// Where in `mNames` the names of the instance at each position begin.
+    std::vector<int> mNameStarts;
 };
 
 /// The sets of one effect under one scheme; it owns them, and a copy has copies of them.

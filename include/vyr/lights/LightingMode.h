@@ -176,7 +176,14 @@ public:
     /// The file name and its modification time; empty until a file is loaded.
     const KString& TextureKey() const { return mTextureKey; }
 
-    /// The texture of W x H samples that `GenerateTexture` makes for the loaded grid; false without one.
+    /// The longest side and the most samples of a web. Measured profiles need a few hundred samples a side
+    /// and under a million in all; a finer grid than these allow would cost seconds and gigabytes, here and
+    /// in the atlas page that the side sets, and is refused.
+    static constexpr int kMaxWebSide = 4096;
+    static constexpr int kMaxWebSamples = 1 << 22;
+
+    /// The texture of W x H samples that `GenerateTexture` makes for the loaded grid; false without one, or
+    /// when it would be larger than `kMaxWebSide` or `kMaxWebSamples` allow.
     bool WebTextureSize(int& width, int& height) const;
 
     /// The samples that every mode of a key has made, for the life of the process. Any thread may call.

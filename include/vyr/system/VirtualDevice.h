@@ -215,9 +215,12 @@ public:
     virtual bool EndScene(bool flush = false);
 
     bool IsInScene() const { return mInScene; }
-    int SceneStamp() const { return mMaster->mSceneStamp.load(std::memory_order_relaxed); }
-    void SceneStamp(int stamp) { mMaster->mSceneStamp.store(stamp, std::memory_order_relaxed); }
-    int NextSceneStamp() { return mMaster->mSceneStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+    /// The scene counter, one for all devices: a light or material stamped while one device draws is then
+    /// newer than what every other device's effects have taken. It starts at 1 with the first device alive.
+    int SceneStamp() const;
+    void SceneStamp(int stamp);
+    /// Raises the counter by one and answers the new value.
+    int NextSceneStamp();
     ///@}
 
     /// \name States
@@ -541,7 +544,6 @@ private:
     EffectInstanceList mEffectInstances;
     const char* mErrorString = nullptr;
     const char* mErrorSource = nullptr;
-    std::atomic<int> mSceneStamp = 1;
     int mDebugEventDepth = 0;
     bool mInFrame = false;
     bool mInScene = false;

@@ -411,22 +411,32 @@ void ShadowDensity(ADrawContext& context, const AParameter& parameter, Target& t
     }
 }
 
+// The samplers, the light records and the atlas belong to the context's device: a context without one gets
+// none of them.
+
 template <const wchar_t* Name>
 void NamedSampler(ADrawContext& context, const AParameter& parameter, Target& target) {
-    target.ActivateSampler(parameter, context.VirtualDevice().Caches().SamplerStates().Acquire(Intern(Name)));
+    target.ActivateSampler(parameter,
+                           context.HasVirtualDevice()
+                               ? context.VirtualDevice().Caches().SamplerStates().Acquire(Intern(Name))
+                               : nullptr);
 }
 
 void LightInfoArray(ADrawContext& context, const AParameter& parameter, Target& target) {
-    target.ActivateBufferSRV(parameter, context.ActiveGraphicScheme().GetLightInfoArray(context));
+    target.ActivateBufferSRV(parameter, context.HasVirtualDevice()
+                                            ? context.ActiveGraphicScheme().GetLightInfoArray(context)
+                                            : nullptr);
 }
 
 void IESArray(ADrawContext& context, const AParameter& parameter, Target& target) {
-    const TextureInstance* atlas = context.ActiveGraphicScheme().GetIESAtlasTexture(context);
+    const TextureInstance* atlas =
+        context.HasVirtualDevice() ? context.ActiveGraphicScheme().GetIESAtlasTexture(context) : nullptr;
     target.ActivateTexture(parameter, atlas ? atlas->TheTexture() : nullptr, false, false);
 }
 
 void IESSampler(ADrawContext& context, const AParameter& parameter, Target& target) {
-    target.ActivateSampler(parameter, GraphicScheme::GetIESAtlasSampler(context));
+    target.ActivateSampler(parameter,
+                           context.HasVirtualDevice() ? GraphicScheme::GetIESAtlasSampler(context) : nullptr);
 }
 
 void SorbelAmbientColor(ADrawContext& context, const AParameter& parameter, Target& target) {
@@ -440,8 +450,9 @@ void SorbelAmbientColor(ADrawContext& context, const AParameter& parameter, Targ
 }
 
 void UberAmbientColor(ADrawContext& context, const AParameter& parameter, Target& target) {
-    target.ActivateFloat3(
-        parameter, context.ActiveGraphicScheme().UpdateAmbientShader(context.VirtualDevice().SceneStamp()));
+    // Without a device there is no scene to cache the sum for: it is summed afresh.
+    const int stamp = context.HasVirtualDevice() ? context.VirtualDevice().SceneStamp() : -1;
+    target.ActivateFloat3(parameter, context.ActiveGraphicScheme().UpdateAmbientShader(stamp));
 }
 
 // The semantics by which shadower values are found.

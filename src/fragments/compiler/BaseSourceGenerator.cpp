@@ -38,15 +38,16 @@ bool IsTessellationStage(EShaderType stage) {
 }
 
 template <class Vector>
-void AppendVector(StringBuilderA& out, const char* name, const Vector& vector, int count) {
-    AppendConstructor(out, name, &vector.x, count);
+void AppendVector(StringBuilderA& out, const char* name, const Vector& vector, int count,
+                  StringBuilderA& errors) {
+    AppendConstructor(out, name, &vector.x, count, errors);
 }
 
 void AppendBox(StringBuilderA& out, const char* name, const AParameter& p, const char* open,
-               const char* close) {
+               const char* close, StringBuilderA& errors) {
     float corners[4];
     std::memcpy(corners, &p.AsBox2(), sizeof corners);
-    AppendConstructor(out, name, corners, 4, open, close);
+    AppendConstructor(out, name, corners, 4, errors, open, close);
 }
 
 /// The fragment output that an output's connection `index` reads, or the first one whose fragment is not a
@@ -268,16 +269,16 @@ void BaseSourceGenerator::EmitValue(const AParameter* p, StringBuilderA& out, St
         case EType::Bool: out += p->AsBool() ? 1 : 0; break;
         case EType::Int: out += p->AsInt(); break;
         case EType::Uint: out += p->AsUint(); break;
-        case EType::Float: out += FloatText(p->AsFloat()); break;
-        case EType::Float2: AppendVector(out, "float2", p->AsFloat2(), 2); break;
+        case EType::Float: AppendFloat(out, p->AsFloat(), errors); break;
+        case EType::Float2: AppendVector(out, "float2", p->AsFloat2(), 2, errors); break;
         case EType::Float3:
-        case EType::Color: AppendVector(out, "float3", p->AsFloat3(), 3); break;
+        case EType::Color: AppendVector(out, "float3", p->AsFloat3(), 3, errors); break;
         case EType::Float4:
-        case EType::ColorAlpha: AppendVector(out, "float4", p->AsFloat4(), 4); break;
-        case EType::Int2: AppendVector(out, "int2", p->AsInt2(), 2); break;
-        case EType::Int3: AppendVector(out, "int3", p->AsInt3(), 3); break;
-        case EType::Int4: AppendVector(out, "int4", p->AsInt4(), 4); break;
-        case EType::Box2: AppendBox(out, "float4", *p, "(", ")"); break;
+        case EType::ColorAlpha: AppendVector(out, "float4", p->AsFloat4(), 4, errors); break;
+        case EType::Int2: AppendVector(out, "int2", p->AsInt2(), 2, errors); break;
+        case EType::Int3: AppendVector(out, "int3", p->AsInt3(), 3, errors); break;
+        case EType::Int4: AppendVector(out, "int4", p->AsInt4(), 4, errors); break;
+        case EType::Box2: AppendBox(out, "float4", *p, "(", ")", errors); break;
         case EType::Sampler:
             if (!IsHLSL10()) {
                 out += " sampler_state\r\n{ \r\n    Texture = <";

@@ -84,6 +84,32 @@ OutParameter* ConnectNamedChannel(AFragment& channel, InParameter* input, SShade
 /// The switch of an accumulator: the fragment named `name` in the nearest enclosing graph that has one.
 AFragment* FindAccumulatorSwitch(const AFragment& accumulator, const KString& name);
 
+/// The longest chain of fragments that the walks follow. They recurse once per fragment, and a longer chain
+/// than any material has would run the thread's stack out.
+inline constexpr int kMaxWalkDepth = 2048;
+
+/// One output that a compiler's walk is inside of, for as long as it lives. The walks of one thread for one
+/// description are told apart from all others. Made past the limit of depth, or for an output that the walk
+/// is inside of already, which closes a cycle of connections, it writes the reason into the description's
+/// errors and is false; the walk must then fail.
+class WalkEntry {
+public:
+    WalkEntry(const OutParameter& output, SShaderDesc& desc);
+    WalkEntry(const WalkEntry&) = delete;
+    WalkEntry& operator=(const WalkEntry&) = delete;
+    ~WalkEntry();
+
+    explicit operator bool() const { return mEntered; }
+
+    /// Whether the walk for `desc` is inside of `output`; then the reason is written as for an entry.
+    static bool ClosesCycle(const OutParameter& output, SShaderDesc& desc);
+
+private:
+    const OutParameter& mOutput;
+    SShaderDesc& mDesc;
+    bool mEntered = false;
+};
+
 /// Compiles what feeds `input`, the value `source`; false stops the walk.
 using CompileSource = std::function<bool(OutParameter* source, InParameter* input)>;
 

@@ -7,6 +7,9 @@
 #include "vyr/objects/ObjModel.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace Vyr::Devices::CompilerShared {
@@ -21,7 +24,59 @@ void MarkOutputs(AFragment& fragment, int stamp) {
     }
 }
 
+/// The outputs that a walk is inside of. A walk runs on one thread, for one description.
+struct OpenWalk {
+    int depth = 0;
+    std::unordered_set<const OutParameter*> entered;
+};
+
+std::unordered_map<const SShaderDesc*, OpenWalk>& OpenWalks() {
+    thread_local std::unordered_map<const SShaderDesc*, OpenWalk> walks;
+    return walks;
+}
+
+std::string Place(const OutParameter& output) {
+    const AFragment* owner = output.Parent();
+    return ToUtf8(ViewOf(owner ? owner->Name() : nullptr)) + '.' + ToUtf8(ViewOf(output.Name()));
+}
+
 } // namespace
+
+WalkEntry::WalkEntry(const OutParameter& output, SShaderDesc& desc) : mOutput(output), mDesc(desc) {
+    OpenWalk& walk = OpenWalks()[&desc];
+    if (walk.depth >= kMaxWalkDepth) {
+        desc.errors.Add("the fragment graph is too deep to compile: a chain of more than ",
+                        std::to_string(kMaxWalkDepth), " fragments reaches ", Place(output), "\r\n");
+    } else if (!walk.entered.insert(&output).second) {
+        desc.errors.Add("the fragment graph's connections form a cycle through ", Place(output), "\r\n");
+    } else {
+        ++walk.depth;
+        mEntered = true;
+    }
+    if (!mEntered && walk.depth == 0) {
+        OpenWalks().erase(&desc);
+    }
+}
+
+WalkEntry::~WalkEntry() {
+    if (!mEntered) {
+        return;
+    }
+    const auto walk = OpenWalks().find(&mDesc);
+    walk->second.entered.erase(&mOutput);
+    if (--walk->second.depth == 0) {
+        OpenWalks().erase(walk);
+    }
+}
+
+bool WalkEntry::ClosesCycle(const OutParameter& output, SShaderDesc& desc) {
+    const auto walk = OpenWalks().find(&desc);
+    if (walk == OpenWalks().end() || !walk->second.entered.contains(&output)) {
+        return false;
+    }
+    desc.errors.Add("the fragment graph's connections form a cycle through ", Place(output), "\r\n");
+    return true;
+}
 
 bool WritesStatement(EFragmentType type) {
     switch (type) {

@@ -14,6 +14,7 @@
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -139,6 +140,12 @@ bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShade
     if (!frag) {
         return Fail(desc, "an output without a fragment was reached");
     }
+    // A stage input that the compiler made reads the stage's value of its own name through its own output:
+    // that loop is the compiler's, and ends at the stamp below.
+    const bool madeHere = desc.generatedInputs.IndexOf(out) >= 0;
+    if (!madeHere && CompilerShared::WalkEntry::ClosesCycle(*out, desc)) {
+        return false;
+    }
     if (out->TraversalTag() == iteration) {
         return true;
     }
@@ -146,9 +153,14 @@ bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShade
     if (IsRequirementOnly(out)) {
         return true;
     }
+    const CompilerShared::WalkEntry entry(*out, desc);
+    if (!entry) {
+        return false;
+    }
     if (IsStructure(frag)) {
         DeclareStructureLocal(out, frag, desc);
     }
+    std::optional<CompilerShared::WalkEntry> choiceEntry;
     if (IsKind(frag, EFragmentType::Selector)) {
         InParameter* chosen = nullptr;
         OutParameter* source = CompilerShared::SelectorChoice(frag, chosen);
@@ -165,6 +177,9 @@ bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShade
         frag = ShadeOf(out);
         if (!frag) {
             return Fail(desc, "a selector's choice has no fragment");
+        }
+        if (!choiceEntry.emplace(*out, desc)) {
+            return false;
         }
     }
     if (IsKind(frag, EFragmentType::Accum)) {

@@ -65,8 +65,9 @@ UString* PatchBaseName(UString* name) {
 }
 
 template <class Vector>
-void AppendVector(StringBuilderA& out, const char* name, const Vector& vector, int count) {
-    AppendConstructor(out, name, &vector.x, count, "( ", " )");
+void AppendVector(StringBuilderA& out, const char* name, const Vector& vector, int count,
+                  StringBuilderA& errors) {
+    AppendConstructor(out, name, &vector.x, count, errors, "( ", " )");
 }
 
 } // namespace
@@ -138,18 +139,18 @@ void GLSLSourceGenerator::EmitValue(const AParameter* p, StringBuilderA& out, St
         case EType::Texture3:
         case EType::TextureCube:
         case EType::Sampler: BaseSourceGenerator::EmitValue(p, out, errors); break;
-        case EType::Int2: AppendVector(out, "ivec2", p->AsInt2(), 2); break;
-        case EType::Int3: AppendVector(out, "ivec3", p->AsInt3(), 3); break;
-        case EType::Int4: AppendVector(out, "ivec4", p->AsInt4(), 4); break;
-        case EType::Float2: AppendVector(out, "vec2", p->AsFloat2(), 2); break;
+        case EType::Int2: AppendVector(out, "ivec2", p->AsInt2(), 2, errors); break;
+        case EType::Int3: AppendVector(out, "ivec3", p->AsInt3(), 3, errors); break;
+        case EType::Int4: AppendVector(out, "ivec4", p->AsInt4(), 4, errors); break;
+        case EType::Float2: AppendVector(out, "vec2", p->AsFloat2(), 2, errors); break;
         case EType::Float3:
-        case EType::Color: AppendVector(out, "vec3", p->AsFloat3(), 3); break;
+        case EType::Color: AppendVector(out, "vec3", p->AsFloat3(), 3, errors); break;
         case EType::Float4:
-        case EType::ColorAlpha: AppendVector(out, "vec4", p->AsFloat4(), 4); break;
+        case EType::ColorAlpha: AppendVector(out, "vec4", p->AsFloat4(), 4, errors); break;
         case EType::Box2: {
             float corners[4];
             std::memcpy(corners, &p->AsBox2(), sizeof corners);
-            AppendConstructor(out, "vec4", corners, 4, "( ", " )");
+            AppendConstructor(out, "vec4", corners, 4, errors, "( ", " )");
             break;
         }
         default: errors += "bad parameter type in emit value\r\n"; break;

@@ -8,6 +8,7 @@
 #include "vyr/objects/Text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -254,17 +255,31 @@ inline std::string FloatText(float value) {
     return text;
 }
 
-/// Components joined by ", " inside "name(" and ")".
+/// The error of a value that no shading language can write.
+inline constexpr std::string_view kNonFiniteLiteral = "a value is not finite and has no literal\r\n";
+
+/// Appends the float's literal. A NaN or an infinity has none in any language: it is reported in `errors`,
+/// which makes the text refused before a driver sees it, and nothing is written. False for such a value.
+inline bool AppendFloat(StringBuilderA& out, float value, StringBuilderA& errors) {
+    if (!std::isfinite(value)) {
+        errors += kNonFiniteLiteral;
+        return false;
+    }
+    out += FloatText(value);
+    return true;
+}
+
+/// Components joined by ", " inside "name(" and ")"; non-finite floats are reported as `AppendFloat` does.
 template <class Component>
 void AppendConstructor(StringBuilderA& out, const char* name, const Component* components, int count,
-                       const char* open = "(", const char* close = ")") {
+                       StringBuilderA& errors, const char* open = "(", const char* close = ")") {
     out.Add(name, open);
     for (int i = 0; i < count; ++i) {
         if (i > 0) {
             out += ", ";
         }
         if constexpr (std::is_same_v<Component, float>) {
-            out += FloatText(components[i]);
+            AppendFloat(out, components[i], errors);
         } else {
             out += components[i];
         }

@@ -15,6 +15,7 @@
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -25,6 +26,11 @@ using namespace Generator;
 bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, int stamp, SShaderDesc& desc) {
     ShadeFragment* fragment = ShadeOf(output);
     if (!fragment) {
+        // The fragment that owned it has gone, or it is not a shade fragment.
+        desc.errors += "an output without a fragment was reached\r\n";
+        return false;
+    }
+    if (CompilerShared::WalkEntry::ClosesCycle(*output, desc)) {
         return false;
     }
     if (output->TraversalTag() == stamp) {
@@ -34,6 +40,11 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
     if (IsRequirementOnly(output)) {
         return true;
     }
+    const CompilerShared::WalkEntry entry(*output, desc);
+    if (!entry) {
+        return false;
+    }
+    std::optional<CompilerShared::WalkEntry> choiceEntry;
     const EFragmentType type = fragment->FragmentType();
     if (type == EFragmentType::Structure) {
         CompileFragStructure(output, fragment, desc);
@@ -47,10 +58,16 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
                             " is missing or unconnected\r\n");
             return false;
         }
+        if (CompilerShared::WalkEntry::ClosesCycle(*source, desc)) {
+            return false;
+        }
         if (source->TraversalTag() == stamp) {
             return true;
         }
         source->TraversalTag(stamp);
+        if (!choiceEntry.emplace(*source, desc)) {
+            return false;
+        }
         // What an accumulator sums through a selector is the chosen value: it adds up as the selector's
         // output would.
         if (output->IsAccumulator()) {
@@ -60,6 +77,7 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
         input = chosen;
         fragment = ShadeOf(output);
         if (!fragment) {
+            desc.errors += "a selector's choice has no fragment\r\n";
             return false;
         }
     }

@@ -152,10 +152,11 @@ private:
             return Warn("A fragment in the graph is not available. Fragment type is: ", TextOrUnknown(ref),
                         ". Fragment name is: ", name);
         }
-        member->Name(name);
+        // Added before it is named, so that a member that the graph refuses is left as it was.
         if (mGraph.AddFragment(member.Get()) < 0) {
             return false;
         }
+        member->Name(name);
         IndexMember(*member);
         return true;
     }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace Vyr::Devices {
@@ -162,10 +163,15 @@ void IESLightingMode::SetValues(SLightDesc& description) const {
         description.webTexture = mTextureInstance;
     }
     if (mData) {
-        // The web holds absolute candela; a file that is dark everywhere gives a dark light.
+        // The web holds absolute candela; a file that is dark everywhere gives a dark light. A maximum so
+        // small that the quotient leaves float's range has texels that float holds as 0 or nearly so, and an
+        // infinite intensity would make their product not-a-number in the shader: the quotient stops at
+        // float's largest.
+        constexpr double kLargest = std::numeric_limits<float>::max();
         const double maximum = mData->GetMaximumIntensity();
         float& intensity = description.raw->LightParam3.w;
-        intensity = maximum > 0 ? static_cast<float>(intensity / maximum) : 0.0f;
+        intensity =
+            maximum > 0 ? static_cast<float>(std::clamp(intensity / maximum, -kLargest, kLargest)) : 0.0f;
     }
 }
 
@@ -212,8 +218,7 @@ bool IESLightingMode::WebTextureSize(int& width, int& height) const {
     const double w = nv == 1 ? 2.0 : 2 * std::trunc(180.0 * (nv - 1) / std::max(a1 - a0, kQuarter)) + 1;
     const int count = type == GonioType::TypeC && Near(b1, 360) ? nh - 1 : nh;
     const double h = count < 2 ? 2.0 : 2 * std::trunc(360.0 * (count - 1) / std::max(b1 - b0, kQuarter)) + 1;
-    constexpr double kLargest = 1 << 30;
-    if (!(w >= 2 && w <= kLargest && h >= 2 && h <= kLargest)) {
+    if (!(w >= 2 && w <= kMaxWebSide && h >= 2 && h <= kMaxWebSide && w * h <= kMaxWebSamples)) {
         return false;
     }
     width = static_cast<int>(w);

@@ -19,6 +19,16 @@
 
 namespace Vyr::Devices {
 
+namespace {
+
+// Every device's scenes count on one counter. Tags that a draw on one device gives lights, materials and
+// schemes are compared with the stamps at which other devices' effects took their values; counters of their
+// own would let a device that is behind in scenes stamp a change older than what another has taken.
+std::atomic<int> sSceneStamp = 1;
+std::atomic<int> sRootDevices = 0;
+
+} // namespace
+
 struct AVirtualDevice::StateStacks {
     DepthStencilStack depthStencil;
     RasterizerStack rasterizer;
@@ -38,6 +48,8 @@ AVirtualDevice::AVirtualDevice(AVirtualDevice* parent, int threadIndex)
     // A resource of a per-thread device may outlive the tear-down, and still asks the root for its caches.
     if (mMaster != this) {
         mMaster->AddRef();
+    } else if (sRootDevices.fetch_add(1) == 0) {
+        sSceneStamp.store(1, std::memory_order_relaxed);
     }
 }
 
@@ -49,6 +61,8 @@ AVirtualDevice::~AVirtualDevice() {
     }
     if (mMaster != this) {
         mMaster->ReleaseRef();
+    } else {
+        sRootDevices.fetch_sub(1);
     }
 }
 
@@ -135,6 +149,18 @@ void AVirtualDevice::CrawlCaches() {
     const ScopeExit restore([&] { scheduler.CrawlScale(scale); });
     scheduler.CrawlScale(std::max(kSmallestScale, scale * kLowMemoryScaleFactor));
     crawl(ObjModel::mPercentageForLowMemoryFreeCrawl);
+}
+
+int AVirtualDevice::SceneStamp() const {
+    return sSceneStamp.load(std::memory_order_relaxed);
+}
+
+void AVirtualDevice::SceneStamp(int stamp) {
+    sSceneStamp.store(stamp, std::memory_order_relaxed);
+}
+
+int AVirtualDevice::NextSceneStamp() {
+    return sSceneStamp.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 bool AVirtualDevice::BeginScene() {

@@ -65,6 +65,14 @@ TEST_F(MaterialEffects, AreMadeAgainOnlyWhenTheSchemeOrTheKeyChanges) {
     EXPECT_FALSE(Material().CreateEffectAndMaps(*mContext, effect, Instance()));
     EXPECT_EQ(effect->RenderEffect(), compiled);
 
+    // Another key of the instance under the same scheme is another effect.
+    EXPECT_TRUE(mInstance->InstancedFlag(true));
+    EXPECT_TRUE(Material().CreateEffectAndMaps(*mContext, effect, Instance()));
+    ASSERT_NE(effect->RenderEffect(), nullptr);
+    EXPECT_NE(effect->RenderEffect()->Effect(), compiled->Effect());
+    EXPECT_FALSE(Material().CreateEffectAndMaps(*mContext, effect, Instance()));
+    EXPECT_TRUE(mInstance->InstancedFlag(false));
+
     const AutoPtr<GraphicScheme> lit = new GraphicScheme;
     lit->AddInstance(AutoPtr(new LightInstance(ELightType::Directional, false)));
     mContext->LocalGraphicScheme(lit);

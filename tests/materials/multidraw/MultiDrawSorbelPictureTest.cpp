@@ -22,6 +22,7 @@
 #include "vyr/lights/IBLInstance.h"
 #include "vyr/materials/MultiDrawMaterialEffects.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
+#include "vyr/objects/math/Matrix.h"
 #include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/TextureCache.h"
@@ -37,6 +38,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace Vyr::Test {
 namespace {
@@ -165,7 +167,9 @@ struct Sent : IParameterActivationTarget {
     void ActivateFloat(P, float) override {}
     void ActivateFloatArray(P, const float*, int) override {}
     void ActivateFloat2(P, const vec2<float>&) override {}
-    void ActivateFloat2Array(P, const vec2<float>*, int) override {}
+    void ActivateFloat2Array(P p, const vec2<float>* values, int n) override {
+        float2s[Name(p)].assign(values, values + n);
+    }
     void ActivateFloat3(P, const vec3<float>&) override {}
     void ActivateFloat3Array(P p, const vec3<float>* values, int n) override {
         float3s[Name(p)].assign(values, values + n);
@@ -186,15 +190,23 @@ struct Sent : IParameterActivationTarget {
     void ActivateBufferSRV(P, IBuffer* value) override { buffer = value; }
 
     std::map<std::string, std::vector<int>> ints;
+    std::map<std::string, std::vector<vec2<float>>> float2s;
     std::map<std::string, std::vector<vec3<float>>> float3s;
     std::map<std::string, std::vector<mat4<float>>> matrices;
     std::map<std::string, std::vector<IBaseRaster*>> textures;
     IBuffer* buffer = nullptr;
 };
 
+// The solid normal map of the bumped materials.
+constexpr std::array<std::uint8_t, 4> kBumpTexel = {179, 77, 230, 255};
+
 V3 Normalized(const V3& a) {
     const double length = std::sqrt(Dot(a, a));
     return {a[0] / length, a[1] / length, a[2] / length};
+}
+
+V3 Minus(const V3& a, const V3& b) {
+    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
 
 /// One material of the batch, and what the formulas need of it.
@@ -210,9 +222,151 @@ struct Material {
     V3 specular = {0, 0, 0};
     double glossiness = 0;
     bool phong = false;
-    double fresnel = 0; ///< At normal incidence, where the view meets the quads.
+    double indexOfRefraction = 1.4;
+    std::optional<std::pair<double, double>> reflectivity =
+        {}; ///< Custom, at normal and at grazing incidence.
+    double cutout = 1;
+    double bump = 0, bump2 = 0; ///< Amounts of the two normal-map layers, which both take the bump map.
+    bool bumpExcludesDiffuse = false;
+    std::optional<std::pair<double, double>> uvClip = {}; ///< Scale and offset of u; the rest passes.
     std::array<double, 4> tint = {1, 1, 1, 1};
 };
+
+/// A record of the light list; the program takes the directional lights first, then the point lights.
+struct Light {
+    enum Kind { Directional, Point, Spot } kind;
+    V3 color, specular;
+    V3 direction = {0, 0, 1};
+    V3 position = {0, 0, 0};
+    V3 attenuation = {1, 0, 0};
+    std::array<double, 2> cone = {1, 1}; ///< Cosines: full intensity, cut-off.
+    /// A shadow map of one texel, seen through identity transforms over the depth range 0 to 1.
+    enum Shadow { None = 0, PCF = 1, Variance = 3 } shadow = None;
+    std::array<std::uint8_t, 4> shadowTexel = {};
+    double threshold = 0;
+};
+
+/// The lights and the view of a picture; the lighting view is the reverse of the view direction.
+struct Scene {
+    std::vector<Light> lights;
+    V3 viewDirection = {0, 0, 1};
+    V3 shadowColor = {0, 0, 0};
+    double shadowDensity = 1;
+    /// The slices of the glossy environment, one solid colour each for exponents from 2 to 2048; none
+    /// leaves it out.
+    std::vector<std::array<std::uint8_t, 4>> glossSlices = {};
+};
+
+// The glossy environment's gain and reflection coefficient.
+constexpr std::array<double, 3> kGlossGain = {1, 0.5, 2};
+constexpr double kGlossCoefficient = 0.75;
+
+/// The glossy environment's light of a glossiness: the slice whose exponent it picks.
+V3 GlossOf(const Scene& scene, double glossiness) {
+    if (scene.glossSlices.empty()) {
+        return {0, 0, 0};
+    }
+    const double count = static_cast<double>(scene.glossSlices.size());
+    const double level = (std::clamp(std::log2(3200 * std::pow(glossiness, 5)) - 1, 0.0, 10.0) + 0.5) / count;
+    const auto& texel = scene.glossSlices[static_cast<std::size_t>(std::min(level * count, count - 1))];
+    return {kGlossGain[0] * kGlossCoefficient * texel[0] / 255,
+            kGlossGain[1] * kGlossCoefficient * texel[1] / 255,
+            kGlossGain[2] * kGlossCoefficient * texel[2] / 255};
+}
+
+/// How much of a light reaches a point at depth 0.5 in its shadow map: 1 lit, 0 in shadow.
+double Lit(const Light& light) {
+    const double depth = 0.5, first = light.shadowTexel[0] / 255.0, second = light.shadowTexel[1] / 255.0;
+    if (light.shadow == Light::PCF) {
+        return depth <= first ? 1 : 0;
+    }
+    const double variance = std::max(second - first * first, 1e-6), d = depth - first;
+    const double bound = std::max(depth <= first ? 1.0 : 0.0, variance / (variance + d * d));
+    return std::clamp((bound - light.threshold) / (1 - light.threshold), 0.0, 1.0);
+}
+
+double Smoothstep(double edge0, double edge1, double x) {
+    const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
+/// The pixel of a material at world position `Pw` on a quad that faces -z, lit by the scene's lights, the
+/// irradiance `Ei` and the ambient colour `La`, with energy conservation; nullopt where it is discarded.
+std::optional<std::array<double, 4>> Shade(const Material& m, const Scene& scene, const V3& Pw, double u,
+                                           const V3& Ei, const V3& La) {
+    const double clipped = m.uvClip ? m.uvClip->first * u + m.uvClip->second : 0.5;
+    // The program compares the cut-out in single precision, where 0.01 is not below itself.
+    if (clipped < 0 || clipped > 1 || static_cast<float>(m.cutout) < 0.01f) {
+        return std::nullopt;
+    }
+    // The normal maps tilt the normal in the frame of the quad's tangent (x) and bitangent (y).
+    const V3 n = {2 * kBumpTexel[0] / 255.0 - 1, 2 * kBumpTexel[1] / 255.0 - 1,
+                  2 * kBumpTexel[2] / 255.0 - 1};
+    const auto bumped = [&](const V3& N, double amount) {
+        if (amount == 0) {
+            return N;
+        }
+        const double a = amount * 0.01;
+        return Normalized({a * n[0] + n[2] * N[0], a * n[1] + n[2] * N[1], n[2] * N[2]});
+    };
+    const V3 N1 = bumped({0, 0, -1}, m.bump), Ns = bumped(N1, m.bump2), N = m.bumpExcludesDiffuse ? N1 : Ns;
+    const V3 V = Normalized({-scene.viewDirection[0], -scene.viewDirection[1], -scene.viewDirection[2]});
+    const double r2 = m.roughness * m.roughness, a = m.roughness > 0 ? 1 - 0.5 * r2 / (r2 + 0.33) : 1,
+                 b = m.roughness > 0 ? 0.45 * r2 / (r2 + 0.09) : 0;
+    const bool highlight = m.specularLevel > 0;
+    V3 Ld = {0, 0, 0}, Ls = {0, 0, 0};
+    for (const Light& light : scene.lights) {
+        V3 L = Normalized(light.direction);
+        double scale = 1;
+        if (light.kind != Light::Directional) {
+            const V3 D = Minus(light.position, Pw);
+            const double d = std::sqrt(Dot(D, D)), e = d + 1;
+            const double falloff =
+                light.attenuation[0] + e * (light.attenuation[1] + e * light.attenuation[2]);
+            L = Normalized(D);
+            scale = light.kind == Light::Point
+                        ? 1 / (falloff + 0.000001)
+                        : Smoothstep(light.cone[1], light.cone[0], Dot(L, light.direction)) / falloff;
+        }
+        const double NL = std::clamp(Dot(N, L), 0.0, 1.0), NV = std::clamp(Dot(N, V), 0.0, 1.0);
+        const V3 vp = Minus(V, {NV * N[0], NV * N[1], NV * N[2]}),
+                 lp = Minus(L, {NL * N[0], NL * N[1], NL * N[2]});
+        const double projections = std::sqrt(Dot(vp, vp) * Dot(lp, lp));
+        const double cosine = projections > 1e-12 ? std::clamp(Dot(vp, lp) / projections, 0.0, 1.0) : 0;
+        const double q = std::sqrt((1 - NL * NL) * (1 - NV * NV)) / (0.0000001 + std::max(NL, NV));
+        const double diffuse = NL * (a + b * cosine * q) * (m.physicallyBased ? 1 / kPi : 1);
+        const double lobe = !highlight ? 0
+                            : m.phong  ? UberLobes::BlinnPhong(Ns, L, V, m.glossiness)
+                                       : UberLobes::WardIsotropic(Ns, L, V, m.glossiness);
+        const double lit =
+            light.shadow == Light::None ? 1 : 1 - scene.shadowDensity + scene.shadowDensity * Lit(light);
+        for (int i = 0; i < 3; ++i) {
+            const double shadowed =
+                scene.shadowColor[i] + (scale * light.color[i] - scene.shadowColor[i]) * lit;
+            Ld[i] += diffuse * shadowed;
+            Ls[i] += lobe * scale * light.specular[i] * lit;
+        }
+    }
+    const double grazing = std::pow(1 - std::clamp(Dot(Ns, V), 0.0, 1.0), 5);
+    const double f0 = std::pow((m.indexOfRefraction - 1) / (m.indexOfRefraction + 1), 2);
+    const double fresnel =
+        !highlight       ? 0.5
+        : m.reflectivity ? m.reflectivity->first + (m.reflectivity->second - m.reflectivity->first) * grazing
+                         : f0 + (1 - f0) * grazing;
+    const double ks = highlight ? m.specularLevel : 1;
+    const V3 cs = highlight ? m.specular : V3{};
+    const double conserved = 1 - ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
+    const V3 Es = highlight ? GlossOf(scene, m.glossiness) : V3{};
+    std::array<double, 4> color{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        color[i] = (m.emissive[i] +
+                    (m.ambientLevel * La[i] + m.diffuseLevel * (Ld[i] + Ei[i])) * m.diffuse[i] * conserved +
+                    ks * fresnel * cs[i] * (Ls[i] + Es[i])) *
+                   m.tint[i];
+    }
+    color[3] = m.cutout * m.tint[3];
+    return color;
+}
 
 // A solid colour map and a solid irradiance cube, exact in eight bits.
 constexpr std::array<std::uint8_t, 4> kMapTexel = {51, 102, 204, 255};
@@ -255,78 +409,43 @@ protected:
         const AParameter* sent = parameter;
         parameter->ActivationFunction()(*context, sent, nullptr, 0, &target);
     }
+
+    /// The solid colour map that materials may take as their diffuse colour.
+    const AutoPtr<TextureInstance> mMap = [&] {
+        const TextureAttribute attribute{
+            .width = 2, .height = 2, .format = EFORMAT_R8G8B8A8_UNORM, .access = EAccessFlags::ReadWrite};
+        AutoPtr<ASimpleTexture> raster;
+        mDevice->Caches().Textures().Acquire(attribute, nullptr, EResizeMethod::Default, raster);
+        return AutoPtr<TextureInstance>(new TextureInstance(raster));
+    }();
+    const AutoPtr<TextureInstance> mBumpMap = [&] {
+        const TextureAttribute attribute{
+            .width = 4, .height = 4, .format = EFORMAT_R8G8B8A8_UNORM, .access = EAccessFlags::ReadWrite};
+        AutoPtr<ASimpleTexture> raster;
+        mDevice->Caches().Textures().Acquire(attribute, nullptr, EResizeMethod::Default, raster);
+        return AutoPtr<TextureInstance>(new TextureInstance(raster));
+    }();
+    const V3 mMapColor = {kMapTexel[0] / 255.0, kMapTexel[1] / 255.0, kMapTexel[2] / 255.0};
+    const V3 mAmbient = {0.2f, 0.1f, 0.3f};
+    const V3 mIrradiance = {kCubeTexel[0] / 255.0, 0.5 * kCubeTexel[1] / 255.0, 2.0 * kCubeTexel[2] / 255.0};
+
+    /// Draws one quad a material side by side in one multi-draw call, lit by the scene and by the irradiance
+    /// cube, and compares every pixel with `Shade`.
+    void Draw(const std::vector<Material>& materials, const Scene& scene);
 };
 
-TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
-    const TextureAttribute attribute{
-        .width = 2, .height = 2, .format = EFORMAT_R8G8B8A8_UNORM, .access = EAccessFlags::ReadWrite};
-    AutoPtr<ASimpleTexture> raster;
-    mDevice->Caches().Textures().Acquire(attribute, nullptr, EResizeMethod::Default, raster);
-    const AutoPtr<TextureInstance> map = new TextureInstance(raster);
-    const V3 mapColor = {kMapTexel[0] / 255.0, kMapTexel[1] / 255.0, kMapTexel[2] / 255.0};
-
-    const Material materials[] = {
-        {.name = "Lambert, no highlight",
-         .configure =
-             [](Uber& m) {
-                 m.DiffuseColor(ColorSource(vec3<float>(0.9f, 0.5f, 0.25f)));
-                 m.DiffuseLevel(FloatSource(0.75f));
-                 m.AmbientLevel(0.5f);
-                 m.EmissiveColor({0.05f, 0.1f, 0.0f});
-                 m.SpecularLevel(FloatSource(0.0f));
-             },
-         .diffuse = {0.9, 0.5, 0.25},
-         .diffuseLevel = 0.75,
-         .ambientLevel = 0.5,
-         .emissive = {0.05, 0.1, 0.0}},
-        {.name = "Oren-Nayar and Ward, tinted",
-         .configure =
-             [](Uber& m) {
-                 m.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.6f, 0.3f)));
-                 m.DiffuseRoughness(0.5f);
-                 m.SpecularLevel(FloatSource(0.8f));
-                 m.SpecularColor(ColorSource(vec3<float>(0.5f, 0.75f, 1.0f)));
-                 m.SpecularGlossiness(FloatSource(0.5f));
-                 m.HighlightType(Uber::Ward);
-                 m.IndexOfRefraction(2.5f);
-                 m.TintColor({1.0f, 0.5f, 0.75f, 1.0f});
-             },
-         .diffuse = {0.2, 0.6, 0.3},
-         .roughness = 0.5,
-         .specularLevel = 0.8,
-         .specular = {0.5, 0.75, 1.0},
-         .glossiness = 0.5,
-         .fresnel = std::pow(1.5 / 3.5, 2), // Schlick's term of the index 2.5
-         .tint = {1, 0.5, 0.75, 1}},
-        {.name = "mapped, physically based, Blinn-Phong with custom reflectivity",
-         .configure =
-             [&](Uber& m) {
-                 m.DiffuseColor(ColorSource(map.Get()));
-                 m.UsePhysicallyBasedDiffuse(true);
-                 m.SpecularLevel(FloatSource(0.6f));
-                 m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
-                 m.SpecularGlossiness(FloatSource(0.25f));
-                 m.HighlightType(Uber::BlinnPhong);
-                 m.CustomReflectivity(true);
-                 m.CustomReflectivityAtNormalAngle(FloatSource(0.3f));
-                 m.CustomReflectivityAtGrazingAngle(FloatSource(0.9f));
-             },
-         .diffuse = mapColor,
-         .physicallyBased = true,
-         .specularLevel = 0.6,
-         .specular = {1, 1, 1},
-         .glossiness = 0.25,
-         .phong = true,
-         .fresnel = 0.3},
-    };
-
+void MultiDrawSorbelPicture::Draw(const std::vector<Material>& materials, const Scene& scene) {
+    const int quads = static_cast<int>(materials.size());
     // The batch, its table in a buffer of the device, and what its bindings send.
     const AutoPtr<MultiDrawSorbelMaterialEffectInstance> batch =
         NewStockInstance<MultiDrawSorbelMaterialEffectInstance>(mDevice, L"Stock_MultiDrawSorbelMaterial");
     std::vector<AutoPtr<Uber>> ubers;
+    bool mapped = false, bumpy = false;
     for (const Material& material : materials) {
         ubers.push_back(NewStockInstance<Uber>(mDevice, L"Stock_UberAdvancedMaterial"));
         material.configure(*ubers.back());
+        mapped = mapped || material.diffuse == mMapColor;
+        bumpy = bumpy || material.bump != 0;
         EXPECT_EQ(batch->AddSourceEffect(ubers.back()), std::ssize(ubers) - 1);
     }
     const int words = batch->MaterialSize() / 4;
@@ -352,12 +471,16 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
     for (const wchar_t* semantic :
          {L"MultiDrawSorbelMaterialArray", L"MultiDrawSorbelColorTextureArray",
           L"MultiDrawSorbelColorTransformArray", L"MultiDrawSorbelColorBrightnessArray",
-          L"MultiDrawSorbelColorInvertArray", L"IBLConfig"}) {
+          L"MultiDrawSorbelColorInvertArray", L"IBLConfig", L"MultiDrawSorbelBumpTextureArray",
+          L"MultiDrawSorbelBumpTransformArray", L"MultiDrawSorbelBumpMapOffsetArray",
+          L"MultiDrawSorbelBumpMapInvertArray"}) {
         Activate(*batch, semantic, sent);
     }
     ASSERT_EQ(sent.buffer, tableBuffer.Get());
     ASSERT_EQ(sent.textures["multidrawsorbelcolortexturearray"],
-              std::vector<IBaseRaster*>{map->TheTexture()});
+              mapped ? std::vector<IBaseRaster*>{mMap->TheTexture()} : std::vector<IBaseRaster*>{});
+    ASSERT_EQ(sent.textures["multidrawsorbelbumptexturearray"],
+              bumpy ? std::vector<IBaseRaster*>{mBumpMap->TheTexture()} : std::vector<IBaseRaster*>{});
     ASSERT_EQ(sent.ints["iblconfig"], std::vector<int>{2}) << "irradiance from a cube";
     std::vector<std::byte> table(static_cast<std::size_t>(batch->MaterialSize()));
     {
@@ -400,39 +523,86 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
     glShaderStorageBlockBinding(program, materialBlock, 1);
     glBindBufferBase(GL_SHADER_STORAGE_BUFFER, 1, materialBuffer);
 
-    // One directional light; the camera looks along +z at quads whose normals face it.
-    const vec3<float> lightColor(0.8f, 0.7f, 0.6f), lightSpecular(1.0f, 0.9f, 0.8f),
-        ambient(0.2f, 0.1f, 0.3f);
-    const vec4<float> lightDirection(0.6f, 0.0f, -0.8f, 0.0f);
+    // The camera looks along +z at quads whose normals face it; the lighting view is the scene's.
     Globals globals(program);
     const mat4<float> identity;
     for (const char* matrix : {"WorldGlobal", "WorldITGlobal", "WorldViewProj"}) {
         EXPECT_TRUE(globals.Put(matrix, identity)) << matrix;
     }
+    const auto single = [](const V3& v, float w = 0) {
+        return vec4<float>(float(v[0]), float(v[1]), float(v[2]), w);
+    };
+    const auto three = [](const V3& v) { return vec3<float>(float(v[0]), float(v[1]), float(v[2])); };
     EXPECT_TRUE(globals.Put("cameraPosition", vec3<float>(0, 0, -5)));
-    EXPECT_TRUE(globals.Put("viewDirection", vec3<float>(0, 0, 1)));
-    EXPECT_TRUE(globals.Put("IBL_Config", sent.ints["iblconfig"].at(0)));
-    EXPECT_TRUE(globals.Put("AmbientColor", ambient));
+    EXPECT_TRUE(globals.Put("viewDirection", three(scene.viewDirection)));
+    // The glossy environment is the scene's; the rest is what the batch sends.
+    constexpr int kGlossBit = 4;
+    EXPECT_TRUE(globals.Put("IBL_Config",
+                            sent.ints["iblconfig"].at(0) | (scene.glossSlices.empty() ? 0 : kGlossBit)));
+    EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyMapTransform", identity));
+    EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyMapGain", three(kGlossGain)));
+    EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyReflectionCoeff", float(kGlossCoefficient)));
+    EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyMinExponent", 2));
+    EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyMaxExponent", 2048));
+    EXPECT_TRUE(globals.Put("iblGloss.EnvironmentGlossyExponentCount", int(scene.glossSlices.size())));
+    EXPECT_TRUE(globals.Put("AmbientColor", three(mAmbient)));
     EXPECT_TRUE(globals.Put("UnlitScale", 1.0f));
-    EXPECT_TRUE(globals.Put("gNumDirectionalLights", 1));
-    EXPECT_TRUE(globals.Put("gLightList[0].Color", vec4<float>(lightColor, 1)));
-    EXPECT_TRUE(globals.Put("gLightList[0].SpecColor", vec4<float>(lightSpecular, 1)));
-    EXPECT_TRUE(globals.Put("gLightList[0].Dir", lightDirection));
+    int counts[3] = {};
+    for (std::size_t i = 0; i < scene.lights.size(); ++i) {
+        const Light& light = scene.lights[i];
+        ++counts[light.kind];
+        const std::string record = "gLightList[" + std::to_string(i) + "].";
+        EXPECT_TRUE(globals.Put(record + "Color", single(light.color, 1)));
+        EXPECT_TRUE(globals.Put(record + "SpecColor", single(light.specular, 1)));
+        EXPECT_TRUE(globals.Put(record + "Dir", single(light.direction)));
+        EXPECT_TRUE(globals.Put(record + "Pos", single(light.position, 1)));
+        EXPECT_TRUE(globals.Put(record + "Atten", single(light.attenuation)));
+        EXPECT_TRUE(
+            globals.Put(record + "Cone", vec4<float>(float(light.cone[0]), float(light.cone[1]), 0, 0)));
+        if (light.shadow != Light::None) {
+            const int element = static_cast<int>(i);
+            EXPECT_TRUE(globals.Put("g_UberShadowMapTypeArray[0]", int(light.shadow), element));
+            EXPECT_TRUE(globals.Put("g_UberShadowMapSizeArray[0]", 2, element));
+            EXPECT_TRUE(globals.Put("g_UberShadowMapRangeArray[0]", vec2<float>(0, 1), element));
+            EXPECT_TRUE(globals.Put("g_UberShadowMapThresholdArray[0]", float(light.threshold), element));
+            EXPECT_TRUE(globals.Put("g_UberShadowMapLightViewXFormArray[0]", identity, element));
+            EXPECT_TRUE(globals.Put("g_UberShadowMapXFormArray[0]", identity, element));
+        }
+    }
+    EXPECT_TRUE(globals.Put("g_UberShadowMapShadowColor", three(scene.shadowColor)));
+    EXPECT_TRUE(globals.Put("g_UberShadowMapShadowDensity", float(scene.shadowDensity)));
+    EXPECT_TRUE(globals.Put("gNumDirectionalLights", counts[Light::Directional]));
+    EXPECT_TRUE(globals.Put("gNumPointLights", counts[Light::Point]));
+    EXPECT_TRUE(globals.Put("gNumSpotLights", counts[Light::Spot]));
     const vec3<float> irradianceGain(1.0f, 0.5f, 2.0f);
     EXPECT_TRUE(globals.Put("iblIrradiance.EnvironmentIrradianceMapTransform", identity));
     EXPECT_TRUE(globals.Put("iblIrradiance.EnvironmentIrradianceMapGain", irradianceGain));
     const auto& transforms = sent.matrices["multidrawsorbelcolortransformarray"];
     const auto& brightness = sent.float3s["multidrawsorbelcolorbrightnessarray"];
     const auto& invert = sent.ints["multidrawsorbelcolorinvertarray"];
-    ASSERT_EQ(std::pair(transforms.size(), brightness.size()), std::pair(std::size_t{1}, std::size_t{1}));
-    ASSERT_EQ(invert.size(), 1u);
-    EXPECT_TRUE(globals.Put("gColorTransformArray[0]", transforms[0]));
-    EXPECT_TRUE(globals.Put("gColorBrightnessArray[0]", brightness[0]));
-    EXPECT_TRUE(globals.Put("gColorInvertArray[0]", invert[0]));
+    if (bumpy) {
+        ASSERT_EQ(sent.matrices["multidrawsorbelbumptransformarray"].size(), 1u);
+        ASSERT_EQ(sent.float2s["multidrawsorbelbumpmapoffsetarray"].size(), 1u);
+        ASSERT_EQ(sent.ints["multidrawsorbelbumpmapinvertarray"], std::vector<int>{0});
+        EXPECT_TRUE(
+            globals.Put("gBumpTransformArray[0]", sent.matrices["multidrawsorbelbumptransformarray"][0]));
+        EXPECT_TRUE(
+            globals.Put("gBumpMapOffsetArray[0]", sent.float2s["multidrawsorbelbumpmapoffsetarray"][0]));
+    }
+    const std::size_t maps = mapped ? 1 : 0;
+    ASSERT_EQ(std::pair(transforms.size(), brightness.size()), std::pair(maps, maps));
+    ASSERT_EQ(invert.size(), maps);
+    if (mapped) {
+        EXPECT_TRUE(globals.Put("gColorTransformArray[0]", transforms[0]));
+        EXPECT_TRUE(globals.Put("gColorBrightnessArray[0]", brightness[0]));
+        EXPECT_TRUE(globals.Put("gColorInvertArray[0]", invert[0]));
+    }
     globals.Bind();
 
     // Every sampler on a unit of its own, so that no unit serves two kinds; colour texture 0 is the map.
-    GLint uniforms = 0, unit = 0, mapUnit = -1, cubeUnit = -1;
+    GLint uniforms = 0, unit = 0, mapUnit = -1, cubeUnit = -1, bumpUnit = -1;
+    std::vector<std::pair<int, GLint>> shadowUnits;
+    GLint glossUnit = -1;
     glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
     for (GLint i = 0; i < uniforms; ++i) {
         std::array<char, 256> name{};
@@ -450,6 +620,17 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
             if (base == "SPIRV_Cross_CombinedgColorMapArraygMultiDrawMapSamp" && k == 0) {
                 mapUnit = unit;
             }
+            if (base == "SPIRV_Cross_CombinedgBumpMapArraygMultiDrawMapSamp" && k == 0) {
+                bumpUnit = unit;
+            }
+            // The shadow maps pair with the point and with the linear sampler, each pair an array of its own.
+            if (base.starts_with("SPIRV_Cross_Combinedg_8_UberShadowMapArray") &&
+                k < std::ssize(scene.lights)) {
+                shadowUnits.emplace_back(k, unit);
+            }
+            if (base == "SPIRV_Cross_CombinedenvironmentGlossyMapenvironmentGlossyMapSampler") {
+                glossUnit = unit;
+            }
             if (base == "SPIRV_Cross_CombinedenvironmentIrradianceCubeMapenvironmentIrradianceMapSampler") {
                 cubeUnit = unit;
             }
@@ -459,15 +640,33 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
     ASSERT_LE(unit, 32);
     SolidTexture(GL_TEXTURE_2D, mapUnit, kMapTexel);
     SolidTexture(GL_TEXTURE_CUBE_MAP, cubeUnit, kCubeTexel);
+    if (!scene.glossSlices.empty()) {
+        ASSERT_GE(glossUnit, 0);
+        GLuint volume = 0;
+        glGenTextures(1, &volume);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(glossUnit));
+        glBindTexture(GL_TEXTURE_3D, volume);
+        glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, 1, 1, static_cast<GLsizei>(scene.glossSlices.size()), 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, scene.glossSlices.data());
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    for (const auto& [light, shadowUnit] : shadowUnits) {
+        SolidTexture(GL_TEXTURE_2D, shadowUnit, scene.lights[static_cast<std::size_t>(light)].shadowTexel);
+    }
+    if (bumpy) {
+        ASSERT_GE(bumpUnit, 0);
+        SolidTexture(GL_TEXTURE_2D, bumpUnit, kBumpTexel);
+    }
 
-    // Three quads side by side in clip space, each carrying the index of its record.
+    // The quads side by side in clip space, each carrying the index of its record.
     struct Vertex {
         float position[3], normal[3], tangent[3], bitangent[3], uv[2];
     };
     std::vector<Vertex> vertices;
     std::vector<GLint> indices;
-    for (int q = 0; q < 3; ++q) {
-        const float left = -1 + 2.0f * q / 3, right = -1 + 2.0f * (q + 1) / 3;
+    for (int q = 0; q < quads; ++q) {
+        const float left = -1 + 2.0f * q / quads, right = -1 + 2.0f * (q + 1) / quads;
         for (const auto& [x, y] : {std::pair(left, -1.0f), std::pair(left, 1.0f), std::pair(right, -1.0f),
                                    std::pair(right, 1.0f)}) {
             vertices.push_back({{x, y, 0.5f}, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}, {(x + 1) / 2, (1 - y) / 2}});
@@ -499,48 +698,307 @@ TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
     glEnableVertexAttribArray(static_cast<GLuint>(indexLocation));
     glVertexAttribIPointer(static_cast<GLuint>(indexLocation), 1, GL_INT, sizeof(GLint), nullptr);
 
-    const GLint firsts[] = {0, 4, 8};
-    const GLsizei counts[] = {4, 4, 4};
-    glMultiDrawArrays(GL_TRIANGLE_STRIP, firsts, counts, 3);
+    std::vector<GLint> firsts;
+    const std::vector<GLsizei> sizes(static_cast<std::size_t>(quads), 4);
+    for (int q = 0; q < quads; ++q) {
+        firsts.push_back(4 * q);
+    }
+    glMultiDrawArrays(GL_TRIANGLE_STRIP, firsts.data(), sizes.data(), quads);
     std::vector<float> picture(4 * kWidth * kHeight);
     glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_FLOAT, picture.data());
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    // The shading of each material: one light at N.L 0.8 and the irradiance, seen head on, with energy
-    // conservation.
-    const V3 N = {0, 0, -1}, V = {0, 0, -1}, L = Normalized({0.6, 0, -0.8});
-    const double NL = Dot(N, L);
-    const V3 light = {0.8f, 0.7f, 0.6f}, shine = {1.0f, 0.9f, 0.8f}, La = {0.2f, 0.1f, 0.3f};
-    const V3 Ei = {kCubeTexel[0] / 255.0, 0.5 * kCubeTexel[1] / 255.0, 2.0 * kCubeTexel[2] / 255.0};
-    for (int q = 0; q < 3; ++q) {
-        const Material& m = materials[q];
+    // Every pixel against the formulas at its centre, which lies inside its quad.
+    for (int x = 0; x < kWidth; ++x) {
+        const Material& m = materials[static_cast<std::size_t>(x * quads / kWidth)];
         SCOPED_TRACE(m.name);
-        const double r2 = m.roughness * m.roughness;
-        // Seen head on, the Oren-Nayar term keeps only its first factor.
-        const double diffuseTerm =
-            NL * (m.roughness > 0 ? 1 - 0.5 * r2 / (r2 + 0.33) : 1) * (m.physicallyBased ? 1 / kPi : 1);
-        const bool highlight = m.specularLevel > 0;
-        const double ks = highlight ? m.specularLevel : 1, fresnel = highlight ? m.fresnel : 0.5;
-        const V3 cs = highlight ? m.specular : V3{};
-        const double lobe = !highlight ? 0
-                            : m.phong  ? UberLobes::BlinnPhong(N, L, V, m.glossiness)
-                                       : UberLobes::WardIsotropic(N, L, V, m.glossiness);
-        const double conserved = 1 - ks * (cs[0] + cs[1] + cs[2]) / 3 * fresnel;
-        for (const int x : {q * kWidth / 3 + 1, q * kWidth / 3 + kWidth / 6, (q + 1) * kWidth / 3 - 2}) {
-            for (const int y : {1, kHeight - 2}) {
-                const float* pixel = &picture[static_cast<std::size_t>(4 * (y * kWidth + x))];
-                for (int i = 0; i < 3; ++i) {
-                    const double color =
-                        m.emissive[i] +
-                        (m.ambientLevel * La[i] + m.diffuseLevel * (diffuseTerm * light[i] + Ei[i])) *
-                            m.diffuse[i] * conserved +
-                        ks * fresnel * cs[i] * lobe * shine[i];
-                    EXPECT_NEAR(pixel[i], color * m.tint[i], 2e-4) << x << ", " << y << ", " << i;
-                }
-                EXPECT_NEAR(pixel[3], m.tint[3], 1e-6) << "alpha";
+        for (int y = 0; y < kHeight; ++y) {
+            const V3 Pw = {(x + 0.5) / kWidth * 2 - 1, (y + 0.5) / kHeight * 2 - 1, 0.5};
+            const std::optional<std::array<double, 4>> expected =
+                Shade(m, scene, Pw, (Pw[0] + 1) / 2, mIrradiance, mAmbient);
+            const float* pixel = &picture[static_cast<std::size_t>(4 * (y * kWidth + x))];
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_NEAR(pixel[i], expected ? (*expected)[static_cast<std::size_t>(i)] : 0, 2e-4)
+                    << x << ", " << y << ", " << i << (expected ? "" : " (discarded)");
             }
         }
     }
+}
+
+TEST_F(MultiDrawSorbelPicture, EachDrawShowsItsOwnMaterial) {
+    const std::vector<Material> materials = {
+        {.name = "Lambert, no highlight",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.9f, 0.5f, 0.25f)));
+                 m.DiffuseLevel(FloatSource(0.75f));
+                 m.AmbientLevel(0.5f);
+                 m.EmissiveColor({0.05f, 0.1f, 0.0f});
+                 m.SpecularLevel(FloatSource(0.0f));
+             },
+         .diffuse = {0.9, 0.5, 0.25},
+         .diffuseLevel = 0.75,
+         .ambientLevel = 0.5,
+         .emissive = {0.05, 0.1, 0.0}},
+        {.name = "Oren-Nayar and Ward, tinted",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.6f, 0.3f)));
+                 m.DiffuseRoughness(0.5f);
+                 m.SpecularLevel(FloatSource(0.8f));
+                 m.SpecularColor(ColorSource(vec3<float>(0.5f, 0.75f, 1.0f)));
+                 m.SpecularGlossiness(FloatSource(0.5f));
+                 m.HighlightType(Uber::Ward);
+                 m.IndexOfRefraction(2.5f);
+                 m.TintColor({1.0f, 0.5f, 0.75f, 1.0f});
+             },
+         .diffuse = {0.2, 0.6, 0.3},
+         .roughness = 0.5,
+         .specularLevel = 0.8,
+         .specular = {0.5, 0.75, 1.0},
+         .glossiness = 0.5,
+         .indexOfRefraction = 2.5,
+         .tint = {1, 0.5, 0.75, 1}},
+        {.name = "mapped, physically based, Blinn-Phong with custom reflectivity",
+         .configure =
+             [&](Uber& m) {
+                 m.DiffuseColor(ColorSource(mMap.Get()));
+                 m.UsePhysicallyBasedDiffuse(true);
+                 m.SpecularLevel(FloatSource(0.6f));
+                 m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
+                 m.SpecularGlossiness(FloatSource(0.25f));
+                 m.HighlightType(Uber::BlinnPhong);
+                 m.CustomReflectivity(true);
+                 m.CustomReflectivityAtNormalAngle(FloatSource(0.3f));
+                 m.CustomReflectivityAtGrazingAngle(FloatSource(0.9f));
+             },
+         .diffuse = mMapColor,
+         .physicallyBased = true,
+         .specularLevel = 0.6,
+         .specular = {1, 1, 1},
+         .glossiness = 0.25,
+         .phong = true,
+         .reflectivity = std::pair(0.3, 0.9)},
+    };
+    // One directional light at N.L 0.8, seen head on.
+    Draw(materials, {.lights = {{.kind = Light::Directional,
+                                 .color = {0.8f, 0.7f, 0.6f},
+                                 .specular = {1.0f, 0.9f, 0.8f},
+                                 .direction = {0.6f, 0.0f, -0.8f}}}});
+}
+
+// Point and spot lights fall off with the distance from each pixel, a view at a grazing angle raises the
+// Fresnel term towards its grazing value, and the uv clip and the cut-out discard what they leave out.
+TEST_F(MultiDrawSorbelPicture, LightsFallOffAndTheViewAndTheClipsReachEachPixel) {
+    const std::vector<Material> materials = {
+        {.name = "Oren-Nayar and Blinn-Phong, Schlick's term",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.7f, 0.6f, 0.5f)));
+                 m.DiffuseRoughness(0.3f);
+                 m.SpecularLevel(FloatSource(0.5f));
+                 m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
+                 m.SpecularGlossiness(FloatSource(0.3f));
+                 m.HighlightType(Uber::BlinnPhong);
+                 m.IndexOfRefraction(1.5f);
+             },
+         .diffuse = {0.7f, 0.6f, 0.5f},
+         .roughness = 0.3f,
+         .specularLevel = 0.5,
+         .specular = {1, 1, 1},
+         .glossiness = 0.3f,
+         .phong = true,
+         .indexOfRefraction = 1.5},
+        {.name = "mapped, Ward with custom reflectivity",
+         .configure =
+             [&](Uber& m) {
+                 m.DiffuseColor(ColorSource(mMap.Get()));
+                 m.SpecularLevel(FloatSource(0.75f));
+                 m.SpecularColor(ColorSource(vec3<float>(0.875f, 0.75f, 0.625f)));
+                 m.SpecularGlossiness(FloatSource(0.375f));
+                 m.HighlightType(Uber::Ward);
+                 m.CustomReflectivity(true);
+                 m.CustomReflectivityAtNormalAngle(FloatSource(0.25f));
+                 m.CustomReflectivityAtGrazingAngle(FloatSource(0.75f));
+             },
+         .diffuse = mMapColor,
+         .specularLevel = 0.75,
+         .specular = {0.875, 0.75, 0.625},
+         .glossiness = 0.375,
+         .reflectivity = std::pair(0.25, 0.75)},
+        {.name = "clipped to u from 0.58 to 0.66 and cut out at 0.01, which stays",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.4f, 0.8f, 0.6f)));
+                 m.SpecularLevel(FloatSource(0.0f));
+                 m.CutoutOpacity(FloatSource(0.01f));
+                 m.UVClipFlag(true);
+                 mat4<float> clip = Vyr::Scale(vec3<float>(12.5f, 1, 1));
+                 clip.m[12] = -7.25f;
+                 m.UVClipTransform(clip);
+             },
+         .diffuse = {0.4f, 0.8f, 0.6f},
+         .cutout = 0.01f,
+         .uvClip = std::pair(12.5, -7.25)},
+        {.name = "cut out at 0.009",
+         .configure =
+             [](Uber& m) {
+                 m.DiffuseColor(ColorSource(vec3<float>(0.5f, 0.5f, 0.5f)));
+                 m.CutoutOpacity(FloatSource(0.009f));
+             },
+         .diffuse = {0.5, 0.5, 0.5},
+         .cutout = 0.009f},
+    };
+    const double grazing = 0.25; // N.V
+    Draw(materials, {.lights = {{.kind = Light::Directional,
+                                 .color = {0.3f, 0.3f, 0.3f},
+                                 .specular = {0.5f, 0.5f, 0.5f},
+                                 .direction = {0.6f, 0.0f, -0.8f}},
+                                {.kind = Light::Point,
+                                 .color = {0.6f, 0.5f, 0.4f},
+                                 .specular = {0.8f, 0.8f, 0.8f},
+                                 .position = {0.3f, 0.2f, -0.5f},
+                                 .attenuation = {0.5f, 0.3f, 0.2f}},
+                                {.kind = Light::Spot,
+                                 .color = {0.9f, 0.8f, 0.7f},
+                                 .specular = {1, 1, 1},
+                                 .direction = {0, 0, -1},
+                                 .position = {-0.2f, 0.0f, -0.7f},
+                                 .attenuation = {1.0f, 0.1f, 0.05f},
+                                 .cone = {0.98f, 0.85f}}},
+                     .viewDirection = {-std::sqrt(1 - grazing * grazing), 0, grazing}});
+}
+
+// The diffuse colour of each blend method between two plain colours, which have alpha 1, at the factor f.
+V3 Blended(Uber::BlendEnum method, const V3& c0, const V3& c1, double f) {
+    const double average = (c1[0] + c1[1] + c1[2]) / 3;
+    V3 c;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double overlay = c0[i] < 0.5 ? 2 * c0[i] * c1[i] : 1 - 2 * (1 - c0[i]) * (1 - c1[i]);
+        const double mixed = (c0[i] + overlay) / 2;
+        c[i] = method == Uber::MultiplyColorAndMap        ? c0[i] * c1[i]
+               : method == Uber::MultiplyFloatAndMapAlpha ? c0[0]
+               : method == Uber::LerpColorToMap           ? c0[i] + (c1[i] - c0[i]) * f
+               : method == Uber::LerpColorToMapAlpha      ? c1[i]
+               : method == Uber::LerpFloatToMap           ? c0[0] + (average - c0[0]) * f
+                                                          : (mixed + c1[i] * mixed) / 2;
+    }
+    return c;
+}
+
+TEST_F(MultiDrawSorbelPicture, EachDiffuseBlendMixesItsTwoColours) {
+    const V3 first = {0.25, 0.75, 0.5}, second = {0.625, 0.375, 0.875};
+    const double factor = 0.25;
+    std::vector<Material> materials;
+    const std::pair<Uber::BlendEnum, const char*> methods[] = {
+        {Uber::MultiplyColorAndMap, "multiply"},
+        {Uber::MultiplyFloatAndMapAlpha, "red by alpha"},
+        {Uber::LerpColorToMap, "lerp"},
+        {Uber::LerpColorToMapAlpha, "lerp by alpha squared"},
+        {Uber::LerpFloatToMap, "lerp red to average"},
+        {Uber::TintMix, "tint"}};
+    for (const auto& [method, name] : methods) {
+        const auto single = [](const V3& v) { return vec3<float>(float(v[0]), float(v[1]), float(v[2])); };
+        materials.push_back({.name = name,
+                             .configure =
+                                 [=](Uber& m) {
+                                     m.DiffuseColor(ColorSource(single(first)));
+                                     m.DiffuseColor2(ColorSource(single(second)));
+                                     m.LerpFactor(FloatSource(float(factor)));
+                                     m.DiffuseBlendMethod(method);
+                                     m.SpecularLevel(FloatSource(0.0f));
+                                 },
+                             .diffuse = Blended(method, first, second, factor)});
+    }
+    Draw(materials, {.lights = {{.kind = Light::Directional,
+                                 .color = {0.8f, 0.7f, 0.6f},
+                                 .specular = {1.0f, 0.9f, 0.8f},
+                                 .direction = {0.6f, 0.0f, -0.8f}}}});
+}
+
+// Two normal-map layers tilt the normal, and the diffuse lobe may keep to the first while the highlight and
+// the Fresnel term take both.
+TEST_F(MultiDrawSorbelPicture, NormalMapsTiltTheShadingNormals) {
+    const auto material = [&](const char* name, float second, bool excludes) {
+        return Material{.name = name,
+                        .configure =
+                            [=, this](Uber& m) {
+                                m.DiffuseColor(ColorSource(vec3<float>(0.75f, 0.5f, 0.25f)));
+                                m.SpecularLevel(FloatSource(0.5f));
+                                m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
+                                m.SpecularGlossiness(FloatSource(0.25f));
+                                m.HighlightType(Uber::BlinnPhong);
+                                m.BumpMap(mBumpMap);
+                                m.BumpMapIsNormal(true);
+                                m.BumpAmount(FloatSource(40.0f));
+                                if (second != 0) {
+                                    m.BumpMap2(mBumpMap);
+                                    m.BumpMapIsNormal2(true);
+                                    m.BumpAmount2(FloatSource(second));
+                                }
+                                m.BumpExcludesDiffuse(excludes);
+                            },
+                        .diffuse = {0.75, 0.5, 0.25},
+                        .specularLevel = 0.5,
+                        .specular = {1, 1, 1},
+                        .glossiness = 0.25,
+                        .phong = true,
+                        .bump = 40,
+                        .bump2 = second,
+                        .bumpExcludesDiffuse = excludes};
+    };
+    Draw({material("one layer", 0, false), material("two layers", 100, false),
+          material("two layers, the diffuse lobe under the first", 100, true)},
+         {.lights = {{.kind = Light::Directional,
+                      .color = {0.8f, 0.7f, 0.6f},
+                      .specular = {1.0f, 0.9f, 0.8f},
+                      .direction = {0.6f, 0.0f, -0.8f}}},
+          .viewDirection = Normalized({-0.5, 0.25, 1})});
+}
+
+// Ten slices of the glossy environment, each of its own colour.
+const std::vector<std::array<std::uint8_t, 4>> kGlossSlices = {
+    {10, 20, 30, 255},    {40, 50, 60, 255},    {70, 80, 90, 255},    {100, 110, 120, 255},
+    {130, 140, 150, 255}, {160, 170, 180, 255}, {190, 200, 210, 255}, {220, 230, 240, 255},
+    {250, 240, 230, 255}, {200, 100, 50, 255}};
+
+// The glossy environment lights the highlight through the slice that each glossiness picks. A
+// percentage-closer map that holds a nearer depth puts the first light in shadow, and a variance map lets
+// through what Chebyshev's bound allows above the threshold; the third light casts no shadow.
+TEST_F(MultiDrawSorbelPicture, ShadowMapsDarkenTheirOwnLightsUnderAGlossyEnvironment) {
+    const auto material = [](const char* name, float glossiness) {
+        return Material{.name = name,
+                        .configure =
+                            [=](Uber& m) {
+                                m.DiffuseColor(ColorSource(vec3<float>(0.75f, 0.75f, 0.5f)));
+                                m.SpecularLevel(FloatSource(0.5f));
+                                m.SpecularColor(ColorSource(vec3<float>(1.0f, 1.0f, 1.0f)));
+                                m.SpecularGlossiness(FloatSource(glossiness));
+                                m.HighlightType(Uber::BlinnPhong);
+                            },
+                        .diffuse = {0.75, 0.75, 0.5},
+                        .specularLevel = 0.5,
+                        .specular = {1, 1, 1},
+                        .glossiness = glossiness,
+                        .phong = true};
+    };
+    const auto light = [](V3 direction, Light::Shadow shadow, std::array<std::uint8_t, 4> texel) {
+        return Light{.kind = Light::Directional,
+                     .color = {0.5f, 0.4f, 0.3f},
+                     .specular = {0.75f, 0.75f, 0.75f},
+                     .direction = direction,
+                     .shadow = shadow,
+                     .shadowTexel = texel,
+                     .threshold = 0.25};
+    };
+    Draw({material("broad highlight", 0.25f), material("narrow highlight", 0.5f)},
+         {.lights = {light({0.6f, 0, -0.8f}, Light::PCF, {64, 0, 0, 255}),
+                     light({0, 0.6f, -0.8f}, Light::Variance, {102, 51, 0, 255}),
+                     light({-0.28f, 0, -0.96f}, Light::None, {})},
+          .viewDirection = Normalized({0.25, 0.25, 1}),
+          .shadowColor = {0.125f, 0.0625f, 0.25f},
+          .shadowDensity = 0.75f,
+          .glossSlices = kGlossSlices});
 }
 
 } // namespace

@@ -120,20 +120,23 @@ double MedianOf(const ChannelsNearest& channels) {
 
 constexpr std::size_t kMaxEdges = 256;
 
-// What the filter reads of a contour's edges, a column per quantity so that the measure reads four edges'
-// values at once: each edge's start, its vector to its end and that vector's squared length, as the measure
-// of one edge computes them, and its channels; and which channels occur. `straight` is false, and the rest
-// unset, when an edge is not a `LinearSegment` or the contour has more than `kMaxEdges` edges.
+// What the filter reads of a contour's edges, and which channels occur. A grid's evaluator keeps a column
+// per quantity, so that the measure reads four edges' values at once: each edge's start, its vector to its
+// end and that vector's squared length, as the measure of one edge computes them. One point alone keeps only
+// each edge's ends, in a row as the edge holds them: for one point, gathering the columns costs more than
+// reading them saves. `straight` is false, and the rest unset, when an edge is not a `LinearSegment` or the
+// contour has more than `kMaxEdges` edges.
 struct ContourRows {
     bool straight = false;
     bool uniform = false;
     std::uint32_t anyChannels = 0, allChannels = 0;
     std::size_t count = 0;
     const float *x0 = nullptr, *y0 = nullptr, *abX = nullptr, *abY = nullptr, *length = nullptr;
+    const std::array<float, 4>* ends = nullptr; // p0.x, p0.y, p1.x, p1.y
     const std::int32_t* channels = nullptr;
 };
 
-// The floats that `GatherRows` keeps per edge.
+// The floats that `GatherColumns` keeps per edge.
 constexpr std::size_t kColumns = 5;
 
 // Only the three channel bits of a colour count; the reach is kept per channel set.
@@ -141,47 +144,86 @@ std::uint32_t ChannelsOf(const EdgeSegment& edge) {
     return std::uint32_t(edge.color) & std::uint32_t(EdgeColor::WHITE);
 }
 
-const LinearSegment* AsLinear(const EdgeSegment& edge) {
+// Inlined: it is asked of every edge at every point, and the call would cost as much as the question.
+[[gnu::always_inline]] inline const LinearSegment* AsLinear(const EdgeSegment& edge) {
     // The one type object of the class is met first; a copy of it in another module still compares equal.
     const bool linear = &typeid(edge) == &typeid(LinearSegment) || typeid(edge) == typeid(LinearSegment);
     return linear ? static_cast<const LinearSegment*>(&edge) : nullptr;
 }
 
-// Fills the columns of `contour` into `columns`, which holds `kColumns` floats per edge, and `channels`, one
-// per edge.
-ContourRows GatherRows(const Contour& contour, float* columns, std::int32_t* channels) {
+// The channels of every edge of `contour` into `channels`, and `store`(i, segment) for each; unset rows
+// when an edge is not straight or there are too many.
+template <class Store>
+ContourRows GatherEdges(const Contour& contour, std::int32_t* channels, Store&& store) {
     const auto& edges = contour.edges;
     const std::size_t n = edges.size();
-    ContourRows rows;
     if (n > kMaxEdges) {
-        return rows;
+        return {};
     }
-    float *x0 = columns, *y0 = x0 + n, *abX = y0 + n, *abY = abX + n, *length = abY + n;
     std::uint32_t any = 0, all = std::uint32_t(EdgeColor::WHITE);
     for (std::size_t i = 0; i < n; ++i) {
         const LinearSegment* segment = AsLinear(*edges[i]);
         if (!segment) {
-            return rows;
+            return {};
         }
-        const vec2<float> ab = segment->p1 - segment->p0;
-        x0[i] = segment->p0.x;
-        y0[i] = segment->p0.y;
-        abX[i] = ab.x;
-        abY[i] = ab.y;
-        length[i] = Dot(ab, ab);
+        store(i, *segment);
         const std::uint32_t color = ChannelsOf(*segment);
         channels[i] = std::int32_t(color);
         any |= color;
         all &= color;
     }
-    rows = {true, any == all, any, all, n, x0, y0, abX, abY, length, channels};
+    ContourRows rows;
+    rows.straight = true;
+    rows.uniform = any == all;
+    rows.anyChannels = any;
+    rows.allChannels = all;
+    rows.count = n;
+    rows.channels = channels;
+    return rows;
+}
+
+// Fills the columns of `contour` into `columns`, which holds `kColumns` floats per edge, and `channels`, one
+// per edge.
+ContourRows GatherColumns(const Contour& contour, float* columns, std::int32_t* channels) {
+    // A contour of more edges gathers none, and has no more room.
+    const std::size_t n = std::min(contour.edges.size(), kMaxEdges);
+    float *x0 = columns, *y0 = x0 + n, *abX = y0 + n, *abY = abX + n, *length = abY + n;
+    ContourRows rows = GatherEdges(contour, channels, [&](std::size_t i, const LinearSegment& segment) {
+        const vec2<float> ab = segment.p1 - segment.p0;
+        x0[i] = segment.p0.x;
+        y0[i] = segment.p0.y;
+        abX[i] = ab.x;
+        abY[i] = ab.y;
+        length[i] = Dot(ab, ab);
+    });
+    rows.x0 = x0;
+    rows.y0 = y0;
+    rows.abX = abX;
+    rows.abY = abY;
+    rows.length = length;
+    return rows;
+}
+
+// Fills the ends of the edges of `contour` into `ends`, a row per edge, and `channels`. Each row goes in one
+// store where it can, which the measure's load of the row then takes as it is.
+ContourRows GatherEnds(const Contour& contour, std::array<float, 4>* ends, std::int32_t* channels) {
+    ContourRows rows = GatherEdges(contour, channels, [&](std::size_t i, const LinearSegment& segment) {
+#if defined(__SSE2__)
+        _mm_storeu_ps(ends[i].data(), _mm_setr_ps(segment.p0.x, segment.p0.y, segment.p1.x, segment.p1.y));
+#else
+        ends[i] = {segment.p0.x, segment.p0.y, segment.p1.x, segment.p1.y};
+#endif
+    });
+    rows.ends = ends;
     return rows;
 }
 
 // Which edges of a contour may be the nearest of a channel. A first pass measures the distance to every
 // straight edge cheaply, which bounds both what the full measure gives and each channel's nearest distance;
 // an edge farther than the limit of each of its channels cannot be chosen, nor tie, so measuring only the
-// others in order chooses what measuring all would.
+// others in order chooses what measuring all would. `kEnds`: the rows hold the edges' ends rather than
+// columns.
+template <bool kEnds>
 class EdgeFilter {
 public:
     EdgeFilter(const ContourRows& rows, vec2<float> point) : mRows(rows) {
@@ -276,11 +318,26 @@ private:
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
         __m128 red = none, green = none, blue = none, scale = zero;
         for (; i + 4 <= mRows.count; i += 4) {
-            const __m128 x0 = _mm_loadu_ps(&mRows.x0[i]), y0 = _mm_loadu_ps(&mRows.y0[i]);
-            const __m128 abX = _mm_loadu_ps(&mRows.abX[i]), abY = _mm_loadu_ps(&mRows.abY[i]);
+            __m128 x0, y0, abX, abY, length;
+            if constexpr (kEnds) {
+                // One row per edge (p0.x, p0.y, p1.x, p1.y), turned into one vector per coordinate.
+                __m128 x1 = _mm_loadu_ps(mRows.ends[i + 2].data()),
+                       y1 = _mm_loadu_ps(mRows.ends[i + 3].data());
+                x0 = _mm_loadu_ps(mRows.ends[i].data());
+                y0 = _mm_loadu_ps(mRows.ends[i + 1].data());
+                _MM_TRANSPOSE4_PS(x0, y0, x1, y1);
+                abX = _mm_sub_ps(x1, x0);
+                abY = _mm_sub_ps(y1, y0);
+                length = _mm_add_ps(_mm_mul_ps(abX, abX), _mm_mul_ps(abY, abY));
+            } else {
+                x0 = _mm_loadu_ps(&mRows.x0[i]);
+                y0 = _mm_loadu_ps(&mRows.y0[i]);
+                abX = _mm_loadu_ps(&mRows.abX[i]);
+                abY = _mm_loadu_ps(&mRows.abY[i]);
+                length = _mm_loadu_ps(&mRows.length[i]);
+            }
             const __m128 apX = _mm_sub_ps(pointX, x0), apY = _mm_sub_ps(pointY, y0);
             const __m128 along = _mm_add_ps(_mm_mul_ps(apX, abX), _mm_mul_ps(apY, abY));
-            const __m128 length = _mm_loadu_ps(&mRows.length[i]);
             // The second operand is the result when the first is NaN.
             const __m128 t = _mm_min_ps(_mm_max_ps(_mm_div_ps(along, length), zero), one);
             const __m128 dX = _mm_sub_ps(apX, _mm_mul_ps(abX, t)), dY = _mm_sub_ps(apY, _mm_mul_ps(abY, t));
@@ -307,9 +364,19 @@ private:
         nearest.scale = Largest(scale);
 #endif
         for (; i < mRows.count; ++i) {
-            const vec2<float> p0{mRows.x0[i], mRows.y0[i]};
-            const vec2<float> ab{mRows.abX[i], mRows.abY[i]}, ap = point - p0;
-            const float t = ClampToUnit(Dot(ap, ab) / mRows.length[i]);
+            vec2<float> p0, ab;
+            float length;
+            if constexpr (kEnds) {
+                p0 = {mRows.ends[i][0], mRows.ends[i][1]};
+                ab = vec2<float>{mRows.ends[i][2], mRows.ends[i][3]} - p0;
+                length = Dot(ab, ab);
+            } else {
+                p0 = {mRows.x0[i], mRows.y0[i]};
+                ab = {mRows.abX[i], mRows.abY[i]};
+                length = mRows.length[i];
+            }
+            const vec2<float> ap = point - p0;
+            const float t = ClampToUnit(Dot(ap, ab) / length);
             const float squared = LengthSquared(ap - ab * t);
             mSquared[i] = squared;
             nearest.scale = std::max(nearest.scale,
@@ -422,8 +489,8 @@ void EdgeSegment::ToPseudoDistance(SignedDistance& distance, vec2<float> point, 
 
 namespace {
 
-// The evaluation of `point` with the rows of contour i from `rowsOf(i)`.
-template <class RowsOf>
+// The evaluation of `point` with the rows of contour i from `rowsOf(i)`, of ends or of columns.
+template <bool kEnds, class RowsOf>
 float* Evaluate(const Shape& shape, float (&out)[3], const vec2<float>& point, RowsOf&& rowsOf) {
     const std::size_t contourCount = shape.contours.size();
     // A contour whose winding was never computed counts as one without area.
@@ -439,7 +506,7 @@ float* Evaluate(const Shape& shape, float (&out)[3], const vec2<float>& point, R
     for (std::size_t i = 0; i < contourCount; ++i) {
         const auto& edges = shape.contours[i].edges;
         const ContourRows& rows = rowsOf(i);
-        const EdgeFilter filter(rows, point);
+        const EdgeFilter<kEnds> filter(rows, point);
         ChannelsNearest channels;
         if (filter.AllStraight()) {
             filter.ForEachCandidate(edges.size(), [&](std::size_t e) {
@@ -511,12 +578,12 @@ float* Evaluate(const Shape& shape, float (&out)[3], const vec2<float>& point, R
 } // namespace
 
 float* EvaluateMultiDistance(const Shape& shape, float (&out)[3], const vec2<float>& point) {
-    // One point alone: each contour's columns are gathered into the same stack columns in turn.
-    std::array<float, kColumns * kMaxEdges> columns;
+    // One point alone: each contour's ends are gathered into the same stack rows in turn.
+    std::array<std::array<float, 4>, kMaxEdges> ends;
     std::array<std::int32_t, kMaxEdges> channels;
     ContourRows rows;
-    return Evaluate(shape, out, point, [&](std::size_t i) -> const ContourRows& {
-        rows = GatherRows(shape.contours[i], columns.data(), channels.data());
+    return Evaluate<true>(shape, out, point, [&](std::size_t i) -> const ContourRows& {
+        rows = GatherEnds(shape.contours[i], ends.data(), channels.data());
         return rows;
     });
 }
@@ -540,8 +607,8 @@ ShapeEvaluator::ShapeEvaluator(const Shape& shape) : mShape(shape) {
     rows.channels.resize(count);
     std::size_t first = 0;
     for (std::size_t i = 0; i < shape.contours.size(); ++i) {
-        rows.contours[i] = GatherRows(shape.contours[i], rows.columns.data() + kColumns * first,
-                                      rows.channels.data() + first);
+        rows.contours[i] = GatherColumns(shape.contours[i], rows.columns.data() + kColumns * first,
+                                         rows.channels.data() + first);
         first += edgesOf(shape.contours[i]);
     }
     mRows = std::move(gathered);
@@ -551,8 +618,8 @@ ShapeEvaluator::~ShapeEvaluator() = default;
 
 float* ShapeEvaluator::Evaluate(float (&out)[3], const vec2<float>& point) const {
     const std::vector<ContourRows>& contours = mRows->contours;
-    return MSDF::Evaluate(mShape, out, point,
-                          [&](std::size_t i) -> const ContourRows& { return contours[i]; });
+    return MSDF::Evaluate<false>(mShape, out, point,
+                                 [&](std::size_t i) -> const ContourRows& { return contours[i]; });
 }
 
 double PointSegmentDistance(vec2<float> point, const EdgeSegment& edge) {
