@@ -2,7 +2,7 @@
 # cmake -DSNIPPETS=ON -DCOMMON=<folder> -DHEADER=<file> -P WriteShaderTexts.cmake
 # cmake -DFRAGMENT_TEXT=<file> -DHEADER=<file> -P WriteShaderTexts.cmake
 #
-# Writes the header that vyr_embed_effect, vyr_embed_snippets or vyr_embed_fragment_text describes, and
+# Writes the header that vyr_embed_effect, vyr_embed_snippets or vyr_embed_fragment_texts describes, and
 # <file>.d, which lists every file that went into it.
 
 cmake_minimum_required(VERSION 3.25)
