@@ -1,11 +1,8 @@
-// A render item holds and copies a shader stage set of its own, and so reaches up to the fragments.
-
 #include "vyr/draw/RenderItem.h"
 
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/effects/EffectInstance.h"
-#include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/geometry/RenderGeom.h"
 #include "vyr/objects/Scope.h"
 #include "vyr/objects/math/Plane.h"
@@ -16,10 +13,6 @@ namespace {
 
 constexpr std::uint64_t LowBits(int width) {
     return (std::uint64_t{1} << width) - 1;
-}
-
-UString* StageSetAttachment() {
-    return VYR_NAME(L"ShaderStageSet");
 }
 
 UString* TextureMatrixAttachment() {
@@ -177,14 +170,6 @@ SharedMatrix* RenderItem::TextureMatrix() const {
 
 void RenderItem::TextureMatrix(SharedMatrix* matrix) {
     Attach(EFlag::HasTextureMatrix, TextureMatrixAttachment(), matrix);
-}
-
-ShaderStageSet* RenderItem::LocalShaderStageSet() const {
-    return static_cast<ShaderStageSet*>(Attached(EFlag::HasStageSet, StageSetAttachment()));
-}
-
-void RenderItem::LocalShaderStageSet(ShaderStageSet* stages) {
-    Attach(EFlag::HasStageSet, StageSetAttachment(), stages);
 }
 
 ARefCounted* RenderItem::Attached(EFlag flag, UString* name) const {

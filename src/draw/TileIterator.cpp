@@ -1,10 +1,6 @@
-// A tile iterator asks a fragment graph for the margin that its effect needs, and so reaches up to the
-// fragments.
-
 #include "vyr/draw/TileIterator.h"
 
 #include "vyr/draw/RenderCamera.h"
-#include "vyr/fragments/FragmentGraph.h"
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/DeviceCaps.h"
@@ -197,17 +193,6 @@ void NonUniformTileIterator::Initialize(const ARenderCamera& camera, const vec2<
     ReleaseTargets();
     mImage = {fullSize, format, samples, quality};
     TileMargin(effect, userData);
-}
-
-void NonUniformTileIterator::TileMargin(AFragment* effect, void* userData) {
-    mMargin = {};
-    auto* graph = dynamic_cast<FragmentGraph*>(effect);
-    OutParameter* output = graph ? graph->Output(VYR_NAME(L"TileMargin")) : nullptr;
-    const bool isVector =
-        output && output->Type() >= EParameterType::Float2 && output->Type() <= EParameterType::Float4;
-    if (isVector && graph->Interpret(output, userData)) {
-        mMargin = vec2<int>(output->AsFloat2());
-    }
 }
 
 void NonUniformTileIterator::TileToTarget(const Tile& tile, TargetTile& target) const {

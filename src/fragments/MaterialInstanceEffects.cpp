@@ -1,4 +1,6 @@
 // The material's compiled effects: how it asks the effect cache for them and hands them its values.
+// An effect asked for under a scheme that traces cones takes the setting's stages, and so reaches up to the
+// lights.
 
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/RenderEffect.h"

@@ -29,7 +29,7 @@ constexpr std::array kTiers{
     Tier{"objects", 0}, Tier{"foundation", 0}, Tier{"platform", 0}, Tier{"system", 1},
     Tier{"states", 2},  Tier{"buffers", 2},    Tier{"textures", 2}, Tier{"effects", 2},
     Tier{"draw", 3},    Tier{"geometry", 3},   Tier{"mesh", 4},     Tier{"selection", 4},
-    Tier{"proctex", 4}, Tier{"fragments", 5},  Tier{"lights", 5},   Tier{"materials", 5},
+    Tier{"proctex", 4}, Tier{"fragments", 5},  Tier{"lights", 6},   Tier{"materials", 7},
 };
 
 /// Geometry and mesh call each other, so that neither counts as above the other.
@@ -38,16 +38,10 @@ bool ShareTier(std::string_view from, std::string_view to) {
 }
 
 /// The source files that may include from a higher area.
-constexpr std::array<std::string_view, 51> kDoors{
+constexpr std::array<std::string_view, 47> kDoors{
     "src/buffers/dynamic/DynamicBufferPool.cpp",
     "src/draw/DrawContext.cpp",
-    "src/draw/DrawManagerLightPasses.cpp",
-    "src/draw/DrawManagerSelection.cpp",
     "src/draw/DrawManagerStandardDraw.cpp",
-    "src/draw/DrawManagerVoxelize.cpp",
-    "src/draw/RenderCameraLightCamera.cpp",
-    "src/draw/RenderItem.cpp",
-    "src/draw/TileIterator.cpp",
     "src/draw/immediate/Batches.cpp",
     "src/effects/builtin/StockEffects.cpp",
     "src/effects/builtin/UnlitEffect.cpp",
@@ -57,6 +51,8 @@ constexpr std::array<std::string_view, 51> kDoors{
     "src/effects/parameters/EnvironmentParameters.cpp",
     "src/effects/parameters/LightParameters.cpp",
     "src/effects/parameters/SceneObjectCells.cpp",
+    "src/fragments/MaterialInstanceEffects.cpp",
+    "src/fragments/compiler/CompilePath.cpp",
     "src/geometry/PartSelection.cpp",
     "src/geometry/SimpleMeshSelection.cpp",
     "src/geometry/symbols/SymbolSetSelection.cpp",

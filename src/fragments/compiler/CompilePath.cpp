@@ -1,3 +1,5 @@
+// The frame of a compile also holds the fragments of the scheme's shadowers, and so reaches up to the lights.
+
 #include "fragments/compiler/CompilePath.h"
 
 #include "fragments/Connections.h"

@@ -1,3 +1,6 @@
+// A graphic scheme gathers the lights of a scene and wires them into a material's fragments. Its header stays
+// with the fragments, which hand a scheme on; what it does with the lights is here, above them.
+
 #include "vyr/fragments/GraphicScheme.h"
 
 #include "vyr/buffers/VertexBuffer.h"

@@ -1,4 +1,5 @@
-// Hit tests of a client's own arrays: the one place where the draw manager calls up into the selection area.
+// Hit tests of a client's own arrays: the one job of the draw manager that picks, so it stands with the
+// selection.
 
 #include "selection/PrimitivePick.h"
 #include "vyr/draw/DrawContext.h"

@@ -1,4 +1,5 @@
-// The draws of a render item that add its lights in several passes, which the lights area splits.
+// The draws of a render item that add its lights in several passes: the draw manager's job that the lights
+// split, so it stands with them.
 
 #include "draw/DrawSteps.h"
 #include "vyr/fragments/GraphicScheme.h"

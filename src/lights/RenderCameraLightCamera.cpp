@@ -1,4 +1,4 @@
-// The camera of a shadow map, which reads the lights area for the light's kind and place.
+// The camera of a shadow map, which reads the light's kind and place, and so stands with the lights.
 
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/lights/LightProperties.h"

@@ -1,5 +1,5 @@
 // The voxelizing draw: the one place where the draw manager knows the material families, whose values it
-// copies into the stock voxelize effect.
+// copies into the stock voxelize effect, so it stands with them.
 
 #include "draw/DrawSteps.h"
 #include "vyr/draw/DrawManager.h"
