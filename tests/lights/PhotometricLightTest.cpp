@@ -222,6 +222,16 @@ TEST_F(PhotometricLights, AValueThatIsNotFiniteLeavesTheLightOutUntilItIsFinite)
              l.LightRange({0.01f, v});
          },
          kInfinity, 100},
+        {"spot cone",
+         [](PhotometricLight& l, PhotometricLightInstance&, float v) {
+             l.LightingMode(AutoPtr<ALightingMode>(new SpotLightingMode(v, 1, 1, {1, 0, 0})));
+         },
+         kNaN, 0.5f},
+        {"spot attenuation",
+         [](PhotometricLight& l, PhotometricLightInstance&, float v) {
+             l.LightingMode(AutoPtr<ALightingMode>(new SpotLightingMode(0.5f, 1, 1, {1, v, 0})));
+         },
+         kInfinity, 0},
     };
     const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
     GraphicScheme scheme;

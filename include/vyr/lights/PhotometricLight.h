@@ -86,8 +86,8 @@ public:
 
     /// Brings the record up to date, its position in the context's locale when one is given.
     void UpdateData(ADrawContext* context);
-    /// Whether every value that the record is made from is finite, the intensity over the physical scale and
-    /// the scaling over the units multiplier among them.
+    /// Whether every value that the record is made from is finite: the intensity over the physical scale, the
+    /// scaling over the units multiplier and a spot mode's cone and attenuation among them.
     bool IsFinite() const;
     /// The light cache's record, from the record as it stands. False, with nothing written, while the light
     /// is not finite.

@@ -229,10 +229,15 @@ void PhotometricLight::UpdateData(ADrawContext* context) {
 }
 
 bool PhotometricLight::IsFinite() const {
+    const ALightingMode* mode = mMode;
+    const auto* spot = dynamic_cast<const SpotLightingMode*>(mode);
+    const bool spotFinite =
+        !spot || (AllFinite(vec3<float>(spot->InnerAngle(), spot->OuterAngle(), spot->FallOff())) &&
+                  AllFinite(spot->Attenuation()));
     return AllFinite(mPosition) && AllFinite(mDirection) && AllFinite(LightUp()) &&
            AllFinite(mDescription.raw->LightParam4) && AllFinite(mRange) &&
            std::isfinite(mIntensity / mPhysicalScale) && AllFinite(mRotation) &&
-           AllFinite(mScaling / mUnitsMultiplier);
+           AllFinite(mScaling / mUnitsMultiplier) && spotFinite;
 }
 
 bool PhotometricLight::GetShadingData(ADrawContext&, LightShadingData& record) const {
