@@ -139,6 +139,10 @@ AResourceCache* AVertexFormat::Owner() const {
     return caches ? &caches->VertexFormats() : nullptr;
 }
 
+bool AVertexFormat::DisposeOld(int now, int ageLimit, float systemPressure, float devicePressure) {
+    return RefCount() <= 1 && IDeviceResource::DisposeOld(now, ageLimit, systemPressure, devicePressure);
+}
+
 VertexFormat::VertexFormat() = default;
 
 VertexFormat::VertexFormat(EVertexFormat bits) {

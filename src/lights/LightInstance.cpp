@@ -260,10 +260,11 @@ void LightInstance::DefineCBs(EffectEx* effect, UString**& names) {
 }
 
 UString* LightInstance::Key(int stamp, const GraphicScheme& scheme) {
-    if (!mKey || scheme.ReceiveShadowChanged() ||
+    if (!mKey || scheme.ReceiveShadowChanged() || mKeyReceivesShadow != scheme.ReceiveShadow() ||
         (mKeyStamp < ModifiedTag(WHOLE_INSTANCE) && mKeyStamp != stamp)) {
         mKey = generateKey(scheme);
         mKeyStamp = stamp;
+        mKeyReceivesShadow = scheme.ReceiveShadow();
     }
     return mKey;
 }

@@ -17,6 +17,8 @@
 #include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
 
 #include <array>
 #include <cstdlib>
@@ -267,8 +269,16 @@ protected:
         }
     }
 
-    /// Every thing and scheme as at the start, with new colours, drawn once: two censuses of the same scene
-    /// differ only by what the frames between them left behind.
+    /// Lets the frames pass in which what the scene does not hold ages out of the caches, and crawls them
+    /// whole: the effect cache lets go of the variants that nothing draws with while memory is short, as it
+    /// is here.
+    void Settle() {
+        Sys::FrameStamp(Sys::FrameStamp() + mDevice->Caches().Effects().AgeLimit() + 1);
+        mDevice->Caches().FreeCrawl(100);
+    }
+
+    /// Every thing and scheme as at the start, with new colours, drawn once and left to settle: two censuses
+    /// of the same scene differ only by what the frames between them left behind.
     void Arrange() {
         for (Thing& thing : mThings) {
             const int index = static_cast<int>(&thing - mThings.data());
@@ -282,6 +292,7 @@ protected:
             MakeScheme(scheme);
         }
         DrawAll();
+        Settle();
     }
 
     /// Each frame changes one thing, light or scheme, and draws two things.

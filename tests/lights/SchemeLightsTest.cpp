@@ -126,6 +126,27 @@ TEST_F(SchemeLights, EqualLightsInAnyOrderMakeOneKeyOutsideUnlimitedMode) {
     }
 }
 
+// A shadowed light in a scheme that receives shadows and in one that does not is wired with its shadower in
+// the first alone, and each scheme's key says so, whichever was keyed first: equal keys would share one
+// effect.
+TEST_F(SchemeLights, ALightInSchemesThatDifferInShadowsKeysAsEachWiresIt) {
+    const auto light = Light(ELightType::Point, true);
+    for (const bool receivingFirst : {true, false}) {
+        GraphicScheme receiving, notReceiving;
+        notReceiving.ReceiveShadow(false);
+        receiving.AddInstance(light);
+        notReceiving.AddInstance(light);
+        const int stamp = receivingFirst ? 1 : 3;
+        GraphicScheme& first = receivingFirst ? receiving : notReceiving;
+        GraphicScheme& second = receivingFirst ? notReceiving : receiving;
+        KeyAt(first, stamp);
+        KeyAt(second, stamp);
+        EXPECT_EQ(KeyAt(receiving, stamp + 1), "ambientShader_pointLight_shadowerPCF4")
+            << "the receiving scheme keyed " << (receivingFirst ? "first" : "second");
+        EXPECT_EQ(KeyAt(notReceiving, stamp + 1), "ambientShader_pointLight");
+    }
+}
+
 TEST_F(SchemeLights, ARefusedImageBasedLightingLeavesThePreviousOneListed) {
     GraphicScheme scheme;
     const AutoPtr dawn = new PlainInstance(MakeFragment("dawn", {}), N("IBLInstance"));

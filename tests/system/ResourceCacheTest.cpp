@@ -1,8 +1,10 @@
 #include "support/SystemFixture.h"
 #include "support/TestAllocator.h"
 #include "system/TestResources.h"
+#include "vyr/buffers/VertexFormat.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/FormatCache.h"
 
 #include <random>
 
@@ -71,6 +73,24 @@ TEST_F(Caches, WhatIsBoundOrInUseStaysAndWhatIsDisposingGoesAtOnce) {
     RunFrames(3);
     ASSERT_EQ(mOwning.Count(), 1);
     EXPECT_EQ(mOwning[0], inUse);
+}
+
+// The format cache keeps one instance of each distinct format: a format that a holder still uses outlives its
+// age in the cache, so that the next request for an equal format answers it rather than a second instance.
+TEST_F(Caches, AVertexFormatInUseStaysInItsCachePastItsAge) {
+    FormatCache& formats = mDevice->Caches().VertexFormats();
+    formats.AgeLimit(2);
+    VertexFormat wanted(EVertexFormat::Position | EVertexFormat::Normal | EVertexFormat::TexCoord0);
+    const AutoPtr<AVertexFormat> held = formats.Acquire(&wanted);
+    ASSERT_NE(held, nullptr);
+    const VertexFormat other(EVertexFormat::Position | EVertexFormat::FloatColor);
+    AVertexFormat* unheld = formats.Acquire(&other);
+    ASSERT_NE(unheld, nullptr);
+
+    RunFrames(10);
+    EXPECT_TRUE(formats.Contains(held.Get()));
+    EXPECT_EQ(formats.Acquire(&wanted), held.Get());
+    EXPECT_EQ(formats.IndexOf(&other), -1) << "a format that nothing holds ages out";
 }
 
 TEST_F(Caches, SuccessiveCrawlsShareOutTheEntriesEvenly) {

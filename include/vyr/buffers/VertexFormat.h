@@ -253,6 +253,9 @@ public:
     AResourceCache* Owner() const override;
     void Name(UString* name) override { mName = name; }
     UString* Name() const override { return mName; }
+    /// A format that something outside its cache still holds stays, however old: the cache keeps one
+    /// instance of each distinct format, and a copy made for the next request would be a second.
+    bool DisposeOld(int now, int ageLimit, float systemPressure, float devicePressure) override;
 
 protected:
     AVertexFormat() : IDeviceResource(nullptr) {}

@@ -132,6 +132,9 @@ private:
     AutoPtr<AShadower, Atomic> mAlterShadower;
     /// The scene stamp of the last activation.
     int mActivationStamp = -1;
+    /// Whether the key was made for a scheme that receives shadows: a light may be in schemes of both kinds,
+    /// whose keys for it differ as their wirings do.
+    bool mKeyReceivesShadow = true;
 };
 
 } // namespace Vyr::Devices

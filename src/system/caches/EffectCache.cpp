@@ -73,7 +73,10 @@ EffectHashKey KeyOfEquivalent(const IRenderEffect& effect) {
 
 } // namespace
 
-EffectCache::EffectCache(AVirtualDevice* device) : ResourceCache(device), mMaps(std::make_unique<AllMaps>()) {
+EffectCache::EffectCache(AVirtualDevice* device)
+    : ResourceCache(device),
+      mMaps(std::make_unique<AllMaps>()),
+      mGenerated(std::make_unique<GeneratedEffects>()) {
     Name(VYR_NAME(L"EffectCache"));
 }
 
@@ -95,6 +98,7 @@ int EffectCache::Count() const {
 void EffectCache::ClearCacheAndFactory() {
     const Threads::Lock lock(SyncRoot());
     Clear();
+    mGenerated->keys.clear();
     const auto clear = [](auto& maps) {
         maps.factory.ClearAll();
         for (auto* map : maps.ofDevices) {

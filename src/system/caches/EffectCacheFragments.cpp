@@ -143,7 +143,11 @@ IRenderEffect* EffectCache::Acquire(MaterialInstance* material, const AFragmentE
         return ErrorEffect();
     }
     effect->SetHashKey(key);
-    return ThreadSafeAddEffect(effect, false, key, device);
+    IRenderEffect* kept = ThreadSafeAddEffect(effect, false, key, device);
+    if (kept) {
+        NoteGenerated(key);
+    }
+    return kept;
 }
 
 bool EffectCache::GenerateSource(MaterialInstance* material, const AFragmentEffectInstance& instance,

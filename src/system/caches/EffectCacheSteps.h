@@ -8,8 +8,17 @@
 #include "vyr/system/caches/EffectCache.h"
 
 #include <array>
+#include <vector>
 
 namespace Vyr::Devices {
+
+struct EffectCache::GeneratedEffects {
+    std::vector<EffectHashKey> keys;
+    /// Where the next crawl resumes.
+    int crawlPosition = 0;
+    /// The effects of the key being crawled, kept here so that a crawl allocates nothing.
+    std::vector<AutoPtr<IRenderEffect>> examined;
+};
 
 /// What differs between the three kinds of key.
 template <class Key>

@@ -30,8 +30,12 @@ class EffectMap;
 /// Turns a request into an effect and keeps it, so that the same request gives the same object.
 ///
 /// The *factory* maps hold one prototype per key. Each device that shares the cache (the root and its
-/// per-thread devices) has maps of its own, which hold the prototypes' clones for that device. Effects never
-/// age. Any thread may acquire; a hit takes no lock, and racing requests for one source compile it once.
+/// per-thread devices) has maps of its own, which hold the prototypes' clones for that device. Any thread may
+/// acquire; a hit takes no lock, and racing requests for one source compile it once.
+///
+/// Effects generated from fragments age: while memory is short the free crawl lets go of those that nothing
+/// outside the cache holds and that were not drawn within the age limit. A later request compiles them again.
+/// The other kinds stay until they are removed.
 ///
 /// An effect that comes back belongs to the cache: take a reference to keep it. A null device is the cache's
 /// own. When the device cannot compile a source the answer is the `ErrorEffect`, and nothing is cached.
@@ -45,6 +49,12 @@ public:
 
     /// The number of prototypes.
     int Count() const override;
+
+    using ResourceCache::FreeCrawl;
+    /// Examines `count` of the effects generated from fragments, after the entries of the resource list.
+    void FreeCrawl(int count, int ageLimit) override;
+    /// The effects generated from fragments that the cache keeps, and may let go of.
+    int GeneratedCount() const;
 
     /// A built-in effect ("Stock_Solid", ...); null for an unknown name.
     IRenderEffect* Acquire(UString* stockName, AVirtualDevice* device = nullptr);
@@ -179,8 +189,22 @@ private:
     /// Warns of the compiler's errors and writes the generated text into the compiler's error folder.
     static void DumpGeneratedEffect(const GeneratedEffectSource& generated, const AVirtualDevice& device);
 
+    /// @name Letting go of effects generated from fragments
+    /// @{
+    /// Lists the key of an effect generated from fragments, under the cache's lock.
+    void NoteGenerated(const EffectHashKey& key);
+    /// The references that the maps hold on the effect under the generated key and its source.
+    int ReferencesInMaps(const EffectHashKey& key, IRenderEffect& effect) const;
+    /// Drops what the maps hold under the generated key and the effect's source; false when something
+    /// outside the cache holds the effect, or it was drawn within the age limit.
+    bool LetGoIfIdle(const EffectHashKey& key, int now, int ageLimit);
+    /// @}
+
     const std::unique_ptr<AllMaps> mMaps;
     AutoPtr<IRenderEffect> mErrorEffect;
+    /// The keys of the effects generated from fragments and what their crawl needs, under the cache's lock.
+    struct GeneratedEffects;
+    const std::unique_ptr<GeneratedEffects> mGenerated;
 };
 
 } // namespace Vyr::Devices
