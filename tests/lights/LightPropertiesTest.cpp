@@ -41,13 +41,21 @@ TEST_F(LightProperties, LinkedValuesWriteTheFragmentInputsAndMarkThem) {
     EXPECT_TRUE(color->IsDirty());
     EXPECT_TRUE(color->IsSet());
 
-    EXPECT_TRUE(light.Direction({0, 0, 2}));
-    EXPECT_EQ(InputFloat3(*fragment, "direction"), vec3<float>(0, 0, 1));
-    EXPECT_TRUE(light.Direction({0, 0.63f, 0.84f}));
-    EXPECT_NEAR(InputFloat3(*fragment, "direction").y, 0.6f, 1e-6f) << "5% off is normalised";
-    EXPECT_NEAR(InputFloat3(*fragment, "direction").z, 0.8f, 1e-6f);
-    EXPECT_TRUE(light.Direction({0, 0, 1.005f}));
-    EXPECT_EQ(InputFloat3(*fragment, "direction"), vec3<float>(0, 0, 1.005f)) << "within 1% stays as it is";
+    // A direction more than 1% longer or shorter than a unit is normalised; one within 1% stays as it is.
+    const struct {
+        vec3<float> given, stored;
+        const char* what;
+    } directions[] = {
+        {{0, 0, 2}, {0, 0, 1}, "twice as long"},        {{0, 0.63f, 0.84f}, {0, 0.6f, 0.8f}, "5% long"},
+        {{0, 0, 1.015f}, {0, 0, 1}, "1.5% long"},       {{0, 0.588f, 0.784f}, {0, 0.6f, 0.8f}, "2% short"},
+        {{0, 0, 0.995f}, {0, 0, 0.995f}, "0.5% short"}, {{0, 0, 1.005f}, {0, 0, 1.005f}, "0.5% long"}};
+    for (const auto& d : directions) {
+        EXPECT_TRUE(light.Direction(d.given)) << d.what;
+        const vec3<float> stored = InputFloat3(*fragment, "direction");
+        EXPECT_NEAR(stored.x, d.stored.x, 1e-6f) << d.what;
+        EXPECT_NEAR(stored.y, d.stored.y, 1e-6f) << d.what;
+        EXPECT_NEAR(stored.z, d.stored.z, 1e-6f) << d.what;
+    }
     EXPECT_FALSE(light.Direction({0, 0, 0}));
     EXPECT_EQ(light.Direction(), vec3<float>(0, 0, 1.005f));
 
