@@ -38,3 +38,23 @@ function(vyr_embed_snippets)
     add_custom_target(shader_texts_snippets DEPENDS ${header})
     add_dependencies(shader_texts shader_texts_snippets)
 endfunction()
+
+# vyr_embed_fragment_texts(<folder>): for each <folder>/<Name>.fxh makes "shaders/<Name>Text.h", whose
+# k<Name>Text holds the file's text after its opening comment lines, byte for byte and without includes
+# resolved: a fragment's definition lowers it for each of its forms, so the text is in the dialect that HLSL
+# and GLSL share.
+function(vyr_embed_fragment_texts folder)
+    cmake_path(ABSOLUTE_PATH folder)
+    set(script ${PROJECT_SOURCE_DIR}/cmake/WriteShaderTexts.cmake)
+    file(GLOB files CONFIGURE_DEPENDS ${folder}/*.fxh)
+    foreach(file IN LISTS files)
+        cmake_path(GET file STEM name)
+        set(header ${VYR_GENERATED_DIR}/shaders/${name}Text.h)
+        add_custom_command(OUTPUT ${header}
+            COMMAND ${CMAKE_COMMAND} -DFRAGMENT_TEXT=${file} -DHEADER=${header} -P ${script}
+            DEPENDS ${script} ${file}
+            COMMENT "Embedding the fragment text ${name}")
+        add_custom_target(shader_texts_${name} DEPENDS ${header})
+        add_dependencies(shader_texts shader_texts_${name})
+    endforeach()
+endfunction()

@@ -1,8 +1,9 @@
 # cmake -DSTEM=<folder>/<Name> -DCOMMON=<folder> -DHEADER=<file> -P WriteShaderTexts.cmake
 # cmake -DSNIPPETS=ON -DCOMMON=<folder> -DHEADER=<file> -P WriteShaderTexts.cmake
+# cmake -DFRAGMENT_TEXT=<file> -DHEADER=<file> -P WriteShaderTexts.cmake
 #
-# Writes the header that vyr_embed_effect, or vyr_embed_snippets, describes, and <file>.d, which lists every
-# file that went into it.
+# Writes the header that vyr_embed_effect, vyr_embed_snippets or vyr_embed_fragment_texts describes, and
+# <file>.d, which lists every file that went into it.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -27,7 +28,26 @@ function(read_shader path result)
     set(${result} "${text}" PARENT_SCOPE)
 endfunction()
 
-if(SNIPPETS)
+if(FRAGMENT_TEXT)
+    # The opening comment is the file's own; the text starts at the line after it.
+    set_property(GLOBAL APPEND PROPERTY files_read ${FRAGMENT_TEXT})
+    file(READ ${FRAGMENT_TEXT} text)
+    string(REGEX REPLACE "^(//[^\n]*\n)+" "" text "${text}")
+    cmake_path(GET FRAGMENT_TEXT STEM name)
+    file(WRITE ${HEADER} "// Generated from the fragment text ${name}; edit that instead.
+#pragma once
+
+#include <string_view>
+
+namespace Vyr::Devices {
+
+using std::string_view_literals::operator\"\"sv;
+
+inline constexpr std::string_view k${name}Text = R\"shader(${text})shader\"sv;
+
+} // namespace Vyr::Devices
+")
+elseif(SNIPPETS)
     file(GLOB snippets ${COMMON}/*.fxh ${COMMON}/*.hlsli)
     list(SORT snippets)
     set(initializers "")

@@ -12,7 +12,6 @@
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/effects/builtin/DepthMapEffect.h"
-#include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightingMode.h"
@@ -189,8 +188,9 @@ inline AutoPtr<EffectInstance> GlossyBlue(AVirtualDevice& device) {
     return look;
 }
 
-/// A Marvane metal. Roughness spreads the highlight; anisotropy stretches it across the tangent, which on
-/// a ball runs around its vertical axis, as on a part turned on a lathe.
+/// A Marvane metal. Roughness spreads the highlight. Anisotropy keeps the roughness along the mesh's tangent
+/// and smooths the surface across it, as brushing does along grooves that run across the tangent: the
+/// highlight is drawn out along the tangent, across the grooves.
 inline AutoPtr<EffectInstance> Metal(AVirtualDevice& device, const vec3<float>& reflectance, float roughness,
                                      float anisotropy) {
     MarvaneMaterial material;
@@ -214,6 +214,12 @@ inline AutoPtr<EffectInstance> Wood(AVirtualDevice& device) {
     return look;
 }
 
+/// The brushed metal's roughness and anisotropy. The roughness across the tangent is the roughness times one
+/// less the anisotropy, and the lobe's width goes with its square: at 0.3 and 0.85 the highlight would be
+/// some 45 times narrower across than along, a thin bright line a fraction of a pixel high. At 0.5 and 0.6
+/// it is some six times longer than high, and a few pixels high, as a brushed surface shows it.
+constexpr float kBrushedRoughness = 0.5f, kBrushedAnisotropy = 0.6f;
+
 // ---- The scene -----------------------------------------------------------------------------------------
 
 class Scene {
@@ -223,7 +229,8 @@ public:
         const AutoPtr<SimpleMesh> ball = Tessellate(device, 64, 32, Sphere, true);
         const std::array<AutoPtr<EffectInstance>, kBalls> looks = {
             RedPlastic(device), GlossyBlue(device), Metal(device, {0.98f, 0.78f, 0.42f}, 0.15f, 0),
-            Metal(device, {0.95f, 0.62f, 0.5f}, 0.45f, 0), Metal(device, {0.8f, 0.8f, 0.82f}, 0.3f, 0.85f)};
+            Metal(device, {0.95f, 0.62f, 0.5f}, 0.45f, 0),
+            Metal(device, {0.8f, 0.8f, 0.82f}, kBrushedRoughness, kBrushedAnisotropy)};
         for (int i = 0; i < kBalls; ++i) {
             mBalls[i] = Item(ball, looks[i], Scale(kBallRadius, BallCentre(i)));
             mCasters[i] = Item(ball, nullptr, Scale(kBallRadius, BallCentre(i)));
@@ -250,10 +257,6 @@ public:
             DrawShadowMap(context, key, mDepthMap, mCasters);
         }
         const AutoPtr<LightInstance> keyLight = new LightInstance(key);
-        if (shadow) {
-            // The filter steps from texel to texel of the map, and must know how many there are.
-            keyLight->Shadower()->ShaderFragment()->Input(Intern(L"shadowMapSize"))->AsInt(kMapSize);
-        }
         // The first light of the scheme is the one whose shadow the basic material takes.
         scheme->AddInstance(keyLight);
         scheme->ReceiveShadow(shadow);

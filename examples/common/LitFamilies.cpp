@@ -7,7 +7,6 @@
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/effects/builtin/DepthMapEffect.h"
-#include "vyr/fragments/Fragment.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/materials/AdvancedMaterial.h"
 #include "vyr/materials/BasicMaterialEffect.h"
@@ -205,10 +204,6 @@ void LitFamilies::Draw(ADrawContext& context) {
             DrawShadowMap(context, spot);
         }
         const AutoPtr<LightInstance> light = new LightInstance(spot);
-        if (mShadow) {
-            // The filter steps from texel to texel of the map, and must know how many there are.
-            light->Shadower()->ShaderFragment()->Input(Intern(L"shadowMapSize"))->AsInt(kMapSize);
-        }
         mScheme->AddInstance(light);
         mScheme->ReceiveShadow(mShadow);
     }

@@ -149,7 +149,7 @@ void MaterialSheet::ActivateCamera(ADrawContext& context) const {
 }
 
 void MaterialSheet::DrawRow(ADrawContext& context, int row, const std::vector<BasicLightValues>& lights,
-                            LightMode mode) {
+                            LightMode mode, bool surrounded) {
     const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
     // The two modes exclude each other: turning one off turns the other on.
     if (mode == LightMode::UnlimitedLight) {
@@ -165,7 +165,7 @@ void MaterialSheet::DrawRow(ADrawContext& context, int row, const std::vector<Ba
     for (int i = 0; i < kMaterials; ++i) {
         const AutoPtr<RenderItem> item = new RenderItem;
         item->RenderGeometry(mBall);
-        item->EffectInst(lights.empty() ? mSurroundedLooks[i] : mLooks[i]);
+        item->EffectInst(surrounded || lights.empty() ? mSurroundedLooks[i] : mLooks[i]);
         item->WorldMatrix(new SharedMatrix(ADevMatrix(Translation(
             {kSpacing * (i - 0.5f * (kMaterials - 1)), kSpacing * (0.5f * (mRows - 1) - row), 0, 0}))));
         item->Draw(context, true);

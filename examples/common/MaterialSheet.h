@@ -32,9 +32,10 @@ public:
     /// How the row's scheme takes its lights: one pass, a pass per group of lights, or one loop over them.
     enum class LightMode { OnePass, UnlimitedLight, ManyLight };
 
-    /// Row 0 is at the top.
+    /// Row 0 is at the top. The balls have grey surroundings without lights, or with `surrounded`.
     void DrawRow(Devices::ADrawContext& context, int row,
-                 const std::vector<Devices::BasicLightValues>& lights, LightMode mode = LightMode::OnePass);
+                 const std::vector<Devices::BasicLightValues>& lights, LightMode mode = LightMode::OnePass,
+                 bool surrounded = false);
 
     /// Looks at all the rows from the front.
     void ActivateCamera(Devices::ADrawContext& context) const;

@@ -4,6 +4,7 @@
 #include "vyr/lights/PhotometricLight.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/math/Locale.h"
+#include "vyr/textures/Raster.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,12 @@ namespace {
 /// The position of a double-precision world point in `locale`, or the point rounded without one.
 vec3<float> InLocale(const vec3<double>& p, const ALocale* locale) {
     return vec3<float>(locale ? locale->ToLocalPoint(p) : p);
+}
+
+/// The texels of the map on a side, which a filter that steps from texel to texel must know; 0 without one.
+int MapSize(const TextureInstance* map) {
+    const IBaseRaster* raster = map ? map->TheTexture() : nullptr;
+    return raster ? raster->Width() : 0;
 }
 
 template <class T>
@@ -88,6 +95,9 @@ void BasicLightProperties::AssignValues(const BasicLightValues& values) {
     mAttenuation.Assign(values.attenuation);
     mRange.Assign(values.range);
     mShadowMap.Assign(values.shadowMap.Get());
+    if (const int size = MapSize(values.shadowMap.Get())) {
+        mShadowMapSize.Assign(size);
+    }
     mShadowMapTransform.Assign(values.shadowMapTransform);
     mShadowMapViewTransform.Assign(values.shadowMapViewTransform);
     mShadowMapRange.Assign(values.shadowMapRange);
@@ -124,6 +134,9 @@ void BasicLightProperties::ShareChangesWith(const BasicLightProperties& other) {
 
 void BasicLightProperties::WriteShadowValuesInto(AFragment& fragment) const {
     WriteInput<AutoPtr<TextureInstance>>(fragment, L"shadowMap", ShadowMap());
+    if (const int size = MapSize(ShadowMap())) {
+        WriteInput<int>(fragment, L"shadowMapSize", size);
+    }
     WriteInput<mat4<float>>(fragment, L"lightViewProj", ShadowMapTransform());
     WriteInput<mat4<float>>(fragment, L"lightView", ShadowMapViewTransform());
     WriteInput<vec2<float>>(fragment, L"range", ShadowMapRange());
@@ -135,6 +148,16 @@ void BasicLightProperties::SetEmulatedType(ELightType type) {
 
 void BasicLightProperties::SetShadowLight(bool on) {
     mTypeWord = on ? mTypeWord | SHADOW_LIGHT_FLAG : mTypeWord & ~SHADOW_LIGHT_FLAG;
+}
+
+bool BasicLightProperties::ShadowMap(TextureInstance* texture) {
+    if (!mShadowMap.Write(texture)) {
+        return false;
+    }
+    if (const int size = MapSize(texture)) {
+        mShadowMapSize.Write(size);
+    }
+    return Noted(true, SHADOW_VALUES);
 }
 
 bool BasicLightProperties::AmbientColor(const vec3<float>& color) {
@@ -219,12 +242,14 @@ void BasicLightProperties::LinkToShadowFragment(AFragment* fragment) {
         mShadowMapTransform.Link(nullptr);
         mShadowMapViewTransform.Link(nullptr);
         mShadowMapRange.Link(nullptr);
+        mShadowMapSize.Link(nullptr);
         return;
     }
     LinkInput(mShadowMap, *fragment, L"shadowMap");
     LinkInput(mShadowMapTransform, *fragment, L"lightViewProj");
     LinkInput(mShadowMapViewTransform, *fragment, L"lightView");
     LinkInput(mShadowMapRange, *fragment, L"range");
+    LinkInput(mShadowMapSize, *fragment, L"shadowMapSize");
 }
 
 bool BasicLightProperties::IsFinite() const {

@@ -147,8 +147,8 @@ TEST_F(LitScenePicture, EveryBallShowsAHighlight) {
 }
 
 // The brushed metal against the same metal without anisotropy, each a ball that fills a picture of its own,
-// lit from the camera: the plain one's highlight is round, the brushed one's is drawn out across the
-// grooves, which run around the ball's vertical axis.
+// lit from the camera: the plain one's highlight is round, the brushed one's is drawn out along the tangent,
+// which runs around the ball's vertical axis, across the grooves, and is a band some pixels high.
 TEST_F(LitScenePicture, TheBrushedMetalsHighlightIsDrawnOutAcrossItsGrooves) {
     const AutoPtr<SimpleMesh> ball = Examples::Tessellate(*mDevice, 64, 32, Examples::Sphere, true);
     BasicLightValues light;
@@ -162,7 +162,8 @@ TEST_F(LitScenePicture, TheBrushedMetalsHighlightIsDrawnOutAcrossItsGrooves) {
     world.m[14] = 0.5f;
     // How far the highlight reaches across and along the grooves, in pixels.
     const auto extent = [&](float anisotropy) {
-        const AutoPtr<EffectInstance> look = Scene::Metal(*mDevice, {0.8f, 0.8f, 0.82f}, 0.3f, anisotropy);
+        const AutoPtr<EffectInstance> look =
+            Scene::Metal(*mDevice, {0.8f, 0.8f, 0.82f}, Scene::kBrushedRoughness, anisotropy);
         mContext->LocalGraphicScheme(scheme);
         const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
         RenderInto({target}, mDepthTarget, [&] { Draw(ball, look, world); });
@@ -179,12 +180,13 @@ TEST_F(LitScenePicture, TheBrushedMetalsHighlightIsDrawnOutAcrossItsGrooves) {
         }
         return high - low;
     };
-    const vec2<int> plain = extent(0), brushed = extent(0.85f);
+    const vec2<int> plain = extent(0), brushed = extent(Scene::kBrushedAnisotropy);
     // The picture's camera stretches x by the picture's aspect.
     ASSERT_GT(plain.y, 2);
     EXPECT_NEAR(float(plain.x) / plain.y, float(kWidth) / kHeight, 0.5f) << "round";
     EXPECT_GT(brushed.x, 2 * plain.x) << "wider";
     EXPECT_LT(brushed.y, plain.y / 2) << "and lower";
+    EXPECT_GE(brushed.y, 3) << "a band a few pixels high, not a line";
 }
 
 // Where the ray from the floor to the key light misses the balls, the floor shows what it shows without

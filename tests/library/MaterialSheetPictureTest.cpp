@@ -22,10 +22,11 @@ class MaterialSheetPicture : public PictureTest {
 protected:
     MaterialSheetPicture() : PictureTest(MaterialSheet::kMaterials * kCell, kCell) {}
 
-    Image Row(const Lights& lights, MaterialSheet::LightMode mode = MaterialSheet::LightMode::OnePass) {
+    Image Row(const Lights& lights, MaterialSheet::LightMode mode = MaterialSheet::LightMode::OnePass,
+              bool surrounded = false) {
         MaterialSheet sheet(*mDevice, 1);
         const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT);
-        RenderInto({target}, mDepthTarget, [&] { sheet.DrawRow(*mContext, 0, lights, mode); });
+        RenderInto({target}, mDepthTarget, [&] { sheet.DrawRow(*mContext, 0, lights, mode, surrounded); });
         return ReadBack(target);
     }
 
@@ -122,6 +123,39 @@ TEST_P(ManyLightsSheet, LightsAddUpToWhatEachAddsAlone) {
 INSTANTIATE_TEST_SUITE_P(Counts, ManyLightsSheet,
                          ::testing::Values(std::pair{8, MaterialSheet::LightMode::OnePass},
                                            std::pair{20, MaterialSheet::LightMode::UnlimitedLight}));
+
+// What the surroundings give is light that no pass of unlimited-light mode owns: it is added once, however
+// many passes the lights take. Twelve spots that point away from the balls make the eight lights' one pass
+// three, and change nothing else.
+TEST_F(MaterialSheetPicture, UnlimitedLightModeAddsTheSurroundingsOnce) {
+    const Lights lights = MaterialSheet::ColoredLights(8, 0.4f);
+    Lights more = lights;
+    for (int i = 0; i < 12; ++i) {
+        BasicLightValues away;
+        away.type = ELightType::Spot;
+        away.position = {0.1f * i, 0, -20};
+        away.direction = {0, 0, -1};
+        away.spotCone = {0.1f, 0.2f};
+        away.ambientColor = {0, 0, 0};
+        more.push_back(away);
+    }
+    const Image onePass = Row(lights, MaterialSheet::LightMode::OnePass, true);
+    const Image passes = Row(more, MaterialSheet::LightMode::UnlimitedLight, true);
+    const Image surroundings = Row({});
+    for (int m = 0; m < MaterialSheet::kMaterials; ++m) {
+        SCOPED_TRACE(MaterialSheet::kNames[m]);
+        int wrong = 0, surrounded = 0;
+        ForEachPixelOf(m, [&](int x, int y) {
+            if (!Near(passes.At(x, y), onePass.At(x, y)) && ++wrong <= 3) {
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": red " << passes.At(x, y)[0] << " for "
+                              << onePass.At(x, y)[0];
+            }
+            surrounded += Largest(surroundings.At(x, y)) > 0.05f;
+        });
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(surrounded, 200) << "the surroundings show";
+    }
+}
 
 // Where the lights' loop cannot be compiled, many-light mode wires the lights as a single pass does.
 TEST_F(MaterialSheetPicture, ManyLightModeWithoutItsLoopDrawsAsOnePass) {

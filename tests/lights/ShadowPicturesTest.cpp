@@ -1,8 +1,10 @@
 #include "support/CameraDepth.h"
 #include "support/PictureTest.h"
 #include "vyr/draw/RenderCamera.h"
+#include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
+#include "vyr/lights/Shadower.h"
 
 #include <cmath>
 
@@ -179,6 +181,23 @@ TEST_F(ShadowPictures, TheStockDepthMapHoldsTheWindowsDepth) {
         }
     }
     EXPECT_GT(covered, kSize * kSize / 4);
+}
+
+// The standard shadower's filter steps from texel to texel of the map, so it reads as many texels on a side
+// as the map it is given has, whether the map comes with the light's values or later.
+TEST_F(ShadowPictures, TheShadowersFilterStepsByTheTexelsOfItsMap) {
+    BasicLightValues sun;
+    sun.castsShadow = true;
+    sun.shadowMap = new TextureInstance(MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 1024, 1024));
+    const AutoPtr light = new LightInstance(sun);
+    const InParameter* size = light->Shadower()->ShaderFragment()->Input(Intern(L"shadowMapSize"));
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->AsInt(), 1024);
+    const AutoPtr<ATarget> smaller = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 256, 256);
+    EXPECT_TRUE(light->LightProperties().ShadowMap(AutoPtr(new TextureInstance(smaller))));
+    EXPECT_EQ(size->AsInt(), 256);
+    EXPECT_TRUE(light->LightProperties().ShadowMap(AutoPtr(new TextureInstance)));
+    EXPECT_EQ(size->AsInt(), 256) << "a map without a raster leaves the size";
 }
 
 } // namespace

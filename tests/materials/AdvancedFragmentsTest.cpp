@@ -223,8 +223,8 @@ Result Combine(const Args& a) {
     Result out{};
     for (int i = 0; i < 3; ++i) {
         const double S = metal ? Cd[i] * Cs[i] : Cs[i];
-        double color =
-            u * Ka * Cd[i] * La[i] * E + Kd * Cd[i] * (Ld[i] + Ei[i]) * E + Ks * Fs * S * (Ls[i] + u * Es[i]);
+        double color = u * Ka * Cd[i] * La[i] * E + Kd * Cd[i] * (Ld[i] + u * Ei[i]) * E +
+                       Ks * Fs * S * (Ls[i] + u * Es[i]);
         if (conserve) {
             color /= alpha;
         }

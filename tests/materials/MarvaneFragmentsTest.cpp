@@ -423,36 +423,40 @@ std::vector<Case> Cases() {
              return Result{a[0][0], a[0][1], a[0][2], 1.0 - (1.0 - a[0][9]) * facing};
          }});
     // The combiners: the alpha of the cut-out and the opacity; translucency only while it is enabled; the lit
-    // part divided by the opacity and clamped at 0 before emission is added; none of it at opacity 0.
+    // part divided by the opacity and clamped at 0 before emission is added; none of it at opacity 0. The
+    // environment and the emission are scaled by the unlit scale, 0 in all light passes but the first.
     const Values none = {0, 0, 0};
     add({"MVCombiner",
-         {{{0.5}, c1, none, c2, c3, {1}, {1}},
-          {{1}, c1, c5, c2, c4, {1}, {0}},
-          {{1}, c1, c5, c2, c3, {0.5}, {1}},
-          {{1}, {-2, -2, -2}, c5, {0.5, 0.5, 0.5}, c3, {1}, {0}},
-          {{1}, c1, c5, c2, c3, {0}, {1}},
-          {{0.8}, c1, c5, c2, c3, {0}, {0}}},
+         {{{0.5}, c1, none, c2, c3, {1}, {1}, {1}},
+          {{1}, c1, c5, c2, c4, {1}, {0}, {1}},
+          {{1}, c1, c5, c2, c3, {0.5}, {1}, {1}},
+          {{1}, {-2, -2, -2}, c5, {0.5, 0.5, 0.5}, c3, {1}, {0}, {1}},
+          {{1}, c1, c5, c2, c3, {0}, {1}, {1}},
+          {{0.8}, c1, c5, c2, c3, {0}, {0}, {1}},
+          {{1}, c1, c5, c2, c3, {0.5}, {1}, {0}},
+          {{1}, c1, c5, c2, c4, {1}, {0}, {0.5}}},
          [](const Args& a) {
              const V3 t = a[6][0] != 0.0 ? Xyz(a[4]) : Splat(0.0);
-             const double opacity = a[5][0];
+             const double opacity = a[5][0], unlit = a[7][0];
              V3 lit = Splat(0.0);
              if (opacity > 0.0) {
-                 lit = Map((1.0 / opacity) * (Xyz(a[1]) + Xyz(a[3])), Splat(0.0),
+                 lit = Map((1.0 / opacity) * (Xyz(a[1]) + unlit * Xyz(a[3])), Splat(0.0),
                            [](double x, double y) { return std::max(x, y); });
              }
-             const V3 c = lit + Xyz(a[2]) + t;
+             const V3 c = lit + unlit * Xyz(a[2]) + t;
              return Result{c[0], c[1], c[2], a[0][0] * opacity};
          }});
     add({"MVMetalCombiner",
-         {{{0.5}, c1, c5, record({0, 0, 1}, 0), c2, c3, {1}, {1}},
-          {{1}, c1, c5, record({0, 0, 1}, 0.25), c2, c3, {0.5}, {0}},
-          {{1}, {-2, -2, -2}, none, record({0, 0, 1}, 1), c2, c3, {1}, {1}}},
+         {{{0.5}, c1, c5, record({0, 0, 1}, 0), c2, c3, {1}, {1}, {1}},
+          {{1}, c1, c5, record({0, 0, 1}, 0.25), c2, c3, {0.5}, {0}, {1}},
+          {{1}, {-2, -2, -2}, none, record({0, 0, 1}, 1), c2, c3, {1}, {1}, {1}},
+          {{1}, c1, c5, record({0, 0, 1}, 0.25), c2, c3, {0.5}, {1}, {0}}},
          [](const Args& a) {
              const V3 t = a[7][0] != 0.0 ? Xyz(a[5]) : Splat(0.0);
-             const double s = a[3][9];
-             const V3 lit =
-                 Map(Xyz(a[1]) + Xyz(a[4]), Splat(0.0), [](double x, double y) { return std::max(x, y); });
-             const V3 c = s * lit + (1.0 - s) * V3{a[3][0], a[3][1], a[3][2]} + Xyz(a[2]) + t;
+             const double s = a[3][9], unlit = a[8][0];
+             const V3 lit = Map(Xyz(a[1]) + unlit * Xyz(a[4]), Splat(0.0),
+                                [](double x, double y) { return std::max(x, y); });
+             const V3 c = s * lit + (1.0 - s) * V3{a[3][0], a[3][1], a[3][2]} + unlit * Xyz(a[2]) + t;
              return Result{c[0], c[1], c[2], a[0][0] * a[6][0]};
          }});
     add({"ComputeFinalOpacity", {{{0.5}, {0.6}}, {{0.5}, {0}}}, [](const Args& a) {

@@ -174,7 +174,9 @@ public:
     float Range() const { return mRange.Effective(); }
     bool Range(float range) { return Noted(mRange.Write(range), LIGHT_VALUES); }
     TextureInstance* ShadowMap() const { return mShadowMap.Effective(); }
-    bool ShadowMap(TextureInstance* texture) { return Noted(mShadowMap.Write(texture), SHADOW_VALUES); }
+    /// Also tells the shadower's filter, through its "shadowMapSize" input, how many texels the map has on a
+    /// side; a map without a raster leaves the size as it was.
+    bool ShadowMap(TextureInstance* texture);
     mat4<float> ShadowMapTransform() const { return mShadowMapTransform.Effective(); }
     bool ShadowMapTransform(const mat4<float>& matrix) {
         return Noted(mShadowMapTransform.Write(matrix), SHADOW_VALUES);
@@ -219,7 +221,8 @@ public:
     /// Links the light values to the fragment's inputs of their names; null, or a missing name, unlinks.
     /// The local values are not written into the inputs.
     void LinkToLightFragment(AFragment* fragment);
-    /// The same for the shadow values and the shadower's fragment.
+    /// The same for the shadow values and the shadower's fragment, whose "shadowMapSize" input then follows
+    /// the width of the shadow map.
     void LinkToShadowFragment(AFragment* fragment);
 
     /// Whether the light adds nothing: a cone of zero width, black in all three colours, or a value that is
@@ -285,6 +288,8 @@ private:
     LightParameter<mat4<float>> mShadowMapTransform;
     LightParameter<mat4<float>> mShadowMapViewTransform;
     LightParameter<vec2<float>> mShadowMapRange{{0, 1}};
+    /// The filter's texel count on a side, written from the map's raster whenever the map is.
+    LightParameter<int> mShadowMapSize{512};
     ARefCounted* mAdditionalPropertyHolder = nullptr;
     std::shared_ptr<ChangeNotes> mNotes = std::make_shared<ChangeNotes>();
     /// The counts of `mNotes` at the last `TakeChanges`.

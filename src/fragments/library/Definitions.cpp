@@ -429,6 +429,22 @@ std::string StructDeclaration(const char* structName, const std::vector<Member>&
     return text.append("};\n");
 }
 
+std::string FillWords(std::string_view text, std::initializer_list<FillWord> words) {
+    std::string filled;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto word = text[at] != '$' ? words.end() : std::ranges::find_if(words, [&](const FillWord& w) {
+            return text.substr(at).starts_with(w.first);
+        });
+        if (word == words.end()) {
+            filled += text[at++];
+        } else {
+            filled += word->second;
+            at += word->first.size();
+        }
+    }
+    return filled;
+}
+
 StringBuilderA BuildNamedUsageSource(const char* const (&suffixes)[6], const char* const (&hlslTypes)[6],
                                      const char* const (&glslTypes)[6], bool hlsl, bool vertexStage, int kind,
                                      int channel) {

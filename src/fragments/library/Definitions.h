@@ -323,6 +323,12 @@ struct Member {
 };
 std::string StructDeclaration(const char* structName, const std::vector<Member>& members, EForm form);
 
+/// A text shared by several fragments, with each word that begins with a dollar sign replaced by the
+/// fragment's own. The words are tried in order at each dollar sign, so that none may begin another that
+/// follows it.
+using FillWord = std::pair<std::string_view, std::string_view>;
+std::string FillWords(std::string_view text, std::initializer_list<FillWord> words);
+
 /// The pass-through text of a named-usage channel: `<type> NamedUsage<channel>_<suffix>(<type> val )...`,
 /// with "i" before the name for the vertex stage.
 StringBuilderA BuildNamedUsageSource(const char* const (&suffixes)[6], const char* const (&hlslTypes)[6],

@@ -2,6 +2,9 @@
 // pass-throughs, the gloss conversions and the blends of a glossy and a sharp environment.
 
 #include "fragments/library/TextureFamilies.h"
+#include "shaders/LatLongUVText.h"
+#include "shaders/LogLuvText.h"
+#include "shaders/ReflectedViewText.h"
 
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
@@ -16,38 +19,7 @@ constexpr Param kNw = In("Nw", EType::Float3).Var();
 constexpr Param kIsLogLuv = In("isLogLuv", EType::Bool).Default(false);
 
 // Shared code goes before each text that uses it, inside a guard, so that two fragments in one shader define
-// it once.
-constexpr std::string_view kLatLong = R"(
-#ifndef VYR_LAT_LONG_UV
-#define VYR_LAT_LONG_UV
-float2 latLongUV(float3 d) {
-    return float2(atan2(d.x, -d.z) / 3.141592654 * 0.5 + 0.5, -asin(d.y) / 3.141592654 + 0.5);
-}
-#endif
-)";
-
-constexpr std::string_view kLogLuv = R"(
-#ifndef VYR_LOG_LUV
-#define VYR_LOG_LUV
-float3 decodeLogLuv(float4 texel) {
-    float Le = texel.b * 255.0 + texel.a;
-    float Y = exp2((Le - 127.0) / 2.0);
-    float Z = Y / texel.g;
-    float X = texel.r * Z;
-    float3 rgb = X * float3(6.0014, -2.7008, -1.7996) + Y * float3(-1.3320, 3.1029, -5.7721) +
-                 Z * float3(0.3008, -1.0882, 5.6268);
-    return max(rgb, float3(0.0, 0.0, 0.0));
-}
-#endif
-)";
-
-constexpr std::string_view kReflected = R"(
-#ifndef VYR_REFLECTED
-#define VYR_REFLECTED
-float3 reflectedView(float3 Vw, float3 Nw) { return 2.0 * dot(Vw, Nw) * Nw - Vw; }
-#endif
-)";
-
+// it once: the snippets are files of shaders/.
 std::string With(std::initializer_list<std::string_view> snippets, std::string_view body) {
     std::string text;
     for (const std::string_view snippet : snippets) {
@@ -58,7 +30,7 @@ std::string With(std::initializer_list<std::string_view> snippets, std::string_v
 
 /// A lat-long lookup along a direction that is normalised and kept off the poles.
 std::string ClampedLatLong(const char* function, const char* direction) {
-    return With({kLatLong},
+    return With({kLatLongUVText},
                 std::string("float3 ") + function +
                     "(TEX2(tex, samp), float4x4 transform, float3 dir) {\n"
                     "    float2 uv = latLongUV(normalize(mul(float4(" +
@@ -89,7 +61,7 @@ void DefineReflections() {
                 .Out(EType::Float3)
                 .In(kCube, kSamp, kTransform, kReflectionCoeff, kVw, kNw, kIsLogLuv)
                 .Function("SampleCubeReflect"),
-            With({kLogLuv, kReflected}, R"(
+            With({kLogLuvText, kReflectedViewText}, R"(
 float3 SampleCubeReflect(TEXCUBE(cube, samp), float4x4 transform, float reflectionCoeff, float3 Vw, float3 Nw,
                          bool isLogLuv) {
     float4 texel = SAMPLECUBE_LOD0(cube, samp, mul(float4(reflectedView(Vw, Nw), 0.0), transform).xyz);
@@ -102,7 +74,7 @@ float3 SampleCubeReflect(TEXCUBE(cube, samp), float4x4 transform, float reflecti
                 .Out(EType::Float3)
                 .In(kTex, kSamp, kTransform, kReflectionCoeff, kVw, kNw)
                 .Function("SampleLatLongReflect"),
-            With({kLatLong, kReflected}, R"(
+            With({kLatLongUVText, kReflectedViewText}, R"(
 float3 SampleLatLongReflect(TEX2(tex, samp), float4x4 transform, float reflectionCoeff, float3 Vw, float3 Nw) {
     float2 uv = latLongUV(mul(float4(reflectedView(Vw, Nw), 0.0), transform).xyz);
     return reflectionCoeff * SAMPLE2_LOD0(tex, samp, uv).rgb;
@@ -131,7 +103,7 @@ float3 reflectFresnelSharp(TEXCUBE(cube, samp), float4x4 transform, float reflec
                 .Out(EType::Float3)
                 .In(kCube, kSamp, kTransform, kReflectionCoeff,
                     In("reflectionGloss", EType::Float).Default(0.8f), kVw, kNw),
-            With({kReflected}, R"(
+            With({kReflectedViewText}, R"(
 float3 reflectGloss(TEXCUBE(cube, samp), float4x4 transform, float reflectionCoeff, float reflectionGloss,
                     float3 Vw, float3 Nw) {
     float maxLevel = 8.0;
@@ -160,7 +132,7 @@ void DefineGainAndSamplers() {
                 .Out(EType::Float3)
                 .In(kCube, kSamp, kTransform, kNw, kIsLogLuv)
                 .Function("SampleCubeNormal"),
-            With({kLogLuv}, R"(
+            With({kLogLuvText}, R"(
 float3 SampleCubeNormal(TEXCUBE(cube, samp), float4x4 transform, float3 Nw, bool isLogLuv) {
     float4 texel = SAMPLECUBE(cube, samp, mul(float4(Nw, 0.0), transform).xyz);
     return isLogLuv ? decodeLogLuv(texel) : texel.rgb;
@@ -203,7 +175,7 @@ float3 SampleCubeNormal(TEXCUBE(cube, samp), float4x4 transform, float3 Nw, bool
                     In("exponent", EType::Float).Default(1.0f), In("minExponent", EType::Int).Default(1),
                     In("maxExponent", EType::Int).Default(512), In("exponentCount", EType::Int).Default(8))
                 .Function("SampleLatLongVolumeReflect"),
-            With({kLatLong, kReflected}, R"(
+            With({kLatLongUVText, kReflectedViewText}, R"(
 float3 SampleLatLongVolumeReflect(TEX3(tex, samp), float4x4 transform, float reflectionCoeff, float3 Vw,
                                   float3 Nw, float exponent, int minExponent, int maxExponent,
                                   int exponentCount) {

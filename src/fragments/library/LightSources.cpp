@@ -2,6 +2,7 @@
 // the environment's shadow factor.
 
 #include "fragments/library/SurfaceFamilies.h"
+#include "shaders/LitIrradianceText.h"
 
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
@@ -17,25 +18,8 @@ constexpr Param kPw = In("Pw", EType::Float3);
 constexpr Param kAttenuation = In("attenuation", EType::Float3).Default(1.0f, 0.0f, 0.0f).Own();
 constexpr Param kCutoffRange = In("cutoffRange", EType::Float).Default(100000.0f).Own();
 
-/// An irradiance record of two colours and a direction, lit and with the direct terms equal to the others.
-constexpr std::string_view kLitRecord = R"(
-#ifndef LIT_IRRADIANCE
-#define LIT_IRRADIANCE
-irradiance litIrradiance(float3 diffuseI, float3 specularI, float3 L) {
-    irradiance result;
-    result.diffuseI = diffuseI;
-    result.specularI = specularI;
-    result.L = L;
-    result.shadowFrac = 1.0;
-    result.directDiffuseI = diffuseI;
-    result.directSpecularI = specularI;
-    return result;
-}
-#endif
-)";
-
 std::string WithRecord(std::string_view function) {
-    return Joined(kLitRecord, function);
+    return Joined(kLitIrradianceText, function);
 }
 
 } // namespace

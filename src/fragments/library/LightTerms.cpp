@@ -3,6 +3,9 @@
 // combiners that make or shadow an irradiance record.
 
 #include "fragments/library/SurfaceFamilies.h"
+#include "shaders/PhotoIESCoordinatesText.h"
+#include "shaders/PhotoSpotFactorText.h"
+#include "shaders/PhotometricText.h"
 
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
@@ -15,50 +18,6 @@ constexpr Param kPosition =
 constexpr Param kDirection = In("direction", EType::Float3).Default(0.4f, -0.6f, 0.6f).Own();
 
 // ---- photometric lights -----------------------------------------------------------------------------
-
-/// The light's record from the point and an intensity, which each mode computes in place of INTENSITY.
-/// The light's inverse world matrix takes a column vector in both languages.
-constexpr std::string_view kPhotometric = R"(
-irradiance FUNCTION(PARAMETERS) {
-    float3 pos = Pw - r.LightParam1.xyz;
-    float3 L = normalize(-pos);
-    float4 q = LIGHT_FRAME;
-    float d = length(q.xyz);
-    float3 C = r.LightParam4.xyz * r.LightParam3.w;
-    float3 I = INTENSITY;
-    irradiance result;
-    result.L = RESULT_L;
-    result.diffuseI = I * float(r.LightType.z);
-    result.specularI = I * float(r.LightType.w);
-    result.shadowFrac = 1.0;
-    result.directDiffuseI = result.diffuseI;
-    result.directSpecularI = result.specularI;
-    return result;
-}
-)";
-
-constexpr std::string_view kSpotFactor = R"(
-#ifndef PHOTO_SPOT_FACTOR
-#define PHOTO_SPOT_FACTOR
-float photoSpotFactor(float t, float x, float y) {
-    float e = log(0.5) / log(x);
-    return t > x ? pow(abs(t), e) : (t < y ? 0.0 : 0.5 * (t - y) / (x - y));
-}
-#endif
-)";
-
-constexpr std::string_view kIESCoordinates = R"(
-#ifndef PHOTO_IES_COORDINATES
-#define PHOTO_IES_COORDINATES
-float2 photoIESCoordinates(float3 s) {
-    const float PI = 3.14159265358979;
-    float latitude = acos(s.z) / PI;
-    float longitude = atan2(s.y, -s.x) / (2.0 * PI);
-    longitude += longitude < 0.0 ? 1.0 : 0.0;
-    return float2(latitude, 1.0 - longitude);
-}
-#endif
-)";
 
 struct PhotoRow {
     const char* name;
@@ -89,9 +48,10 @@ void Substitute(std::string& text, std::string_view word, std::string_view by) {
 std::string PhotometricText(const PhotoRow& row, EForm form) {
     const bool hlsl = IsHLSL(form);
     const bool ies = std::string_view(row.name) == "PhotoIES";
-    std::string text = ies                                         ? Joined(kIESCoordinates, kPhotometric)
-                       : std::string_view(row.name) == "PhotoSpot" ? Joined(kSpotFactor, kPhotometric)
-                                                                   : std::string(kPhotometric);
+    std::string text = ies ? Joined(kPhotoIESCoordinatesText, kPhotometricText)
+                       : std::string_view(row.name) == "PhotoSpot"
+                           ? Joined(kPhotoSpotFactorText, kPhotometricText)
+                           : std::string(kPhotometricText);
     Substitute(text, "FUNCTION", row.function);
     Substitute(text, "PARAMETERS",
                !ies                 ? "LightDesc r, float3 Pw"

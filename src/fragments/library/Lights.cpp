@@ -2,6 +2,8 @@
 // buffer of lights), the values that a global-illumination pass reads back, and the light sources.
 
 #include "fragments/library/SurfaceFamilies.h"
+#include "shaders/GetLightIntensityText.h"
+#include "shaders/PackGINormalText.h"
 #include "vyr/fragments/BuiltInFragments.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
@@ -81,63 +83,6 @@ std::string LightShadingDataDeclaration() {
            "SamplerState IESSamplerState : IESSampler;\n";
 }
 
-constexpr std::string_view kGetLightIntensity = R"(
-irradiance GetLightIntensity(float3 Pw, LightShadingData r) {
-    const uint typeDirectional = 65536;
-    const uint typePoint = 131072;
-    const uint typeSpot = 196608;
-    float3 toLight = r.Position - Pw;
-    float d = length(toLight);
-    float3 Ld = normalize(toLight);
-    float3 Dir = -r.Direction;
-    float c = dot(Ld, Dir);
-    irradiance result;
-    result.diffuseI = r.Color;
-    result.specularI = r.Type >= typeDirectional ? r.LightIWMat1.xyz : r.Color;
-    result.L = Ld;
-    if (r.Type >= 1 && r.Type <= 4) {
-        // The light's inverse world matrix, by columns, applied to the column vector (P - position, 1).
-        float3 p = Pw - r.Position;
-        float4 q = r.LightIWMat0 * p.x + r.LightIWMat1 * p.y + r.LightIWMat2 * p.z + r.LightIWMat3;
-        float dq = length(q.xyz);
-        float a = r.Intensity / (dq * dq);
-        if (r.Type == 2) {
-            a *= saturate(c);
-        } else if (r.Type == 3) {
-            float t = saturate(c);
-            float x = r.TexOffset.x;
-            float y = r.TexOffset.y;
-            float e = log(0.5) / log(x);
-            a *= t > x ? pow(abs(t), e) : (t < y ? 0.0 : 0.5 * (t - y) / (x - y));
-        } else if (r.Type == 4) {
-            float3 s = q.xyz / dq;
-            float latitude = acos(s.z) / 3.141592654;
-            float longitude = atan2(s.y, -s.x) / (2.0 * 3.141592654);
-            longitude += longitude < 0.0 ? 1.0 : 0.0;
-            float2 uv = r.TexOffset + r.TexScale * float2(latitude, 1.0 - longitude);
-            a *= IESTexture.SampleLevel(IESSamplerState, float3(uv, r.TexID), 0);
-        }
-        result.diffuseI = r.Color * a * ((r.Flag & 1) != 0 ? 1.0 : 0.0);
-        result.specularI = r.Color * a * ((r.Flag & 2) != 0 ? 1.0 : 0.0);
-    } else if (r.Type == typeDirectional) {
-        result.L = Dir;
-    } else if (r.Type == typePoint || r.Type == typeSpot) {
-        float m = d + 1.0;
-        float3 A = r.LightIWMat2.xyz;
-        float atten = d > 100000.0 ? 0.0 : 1.0 / (A.x + m * (A.y + m * A.z) + 0.000001);
-        if (r.Type == typeSpot) {
-            atten *= smoothstep(r.LightIWMat3.y, r.LightIWMat3.x, c);
-        }
-        result.diffuseI *= atten;
-        result.specularI *= atten;
-    }
-    result.shadowFrac = (r.Flag & 4) != 0 ? 0.0 : 1.0;
-    result.directDiffuseI = result.diffuseI;
-    result.directSpecularI = result.specularI;
-    return result;
-}
-)";
-
 void DefineManyLights() {
     // The shader stage turns the loop kind, which documents cannot name, into a counted loop.
     Library lib({.keyword = "plumbing", .type = EFragmentType::UnnamedShader, .forms = {}});
@@ -169,17 +114,6 @@ void DefineDotProduct() {
                         .In(In("N", EType::Float3), kVw)
                         .Code("float NDotV(float3 N, float3 Vw) { return dot(N, Vw); }\n"));
 }
-
-// A normal is packed by adding sgn1(z) to x and y, so that a pass that reads it back can rebuild z.
-constexpr std::string_view kPackNormal = R"(
-#ifndef PACK_GI_NORMAL
-#define PACK_GI_NORMAL
-float3 packGINormal(float3 n) {
-    float s = n.z > 0.0 ? 1.0 : -1.0;
-    return float3(n.x + s, n.y + s, n.z);
-}
-#endif
-)";
 
 constexpr std::string_view kDiffuseCoef = R"(
 bool isGreyGI(float3 c) {
@@ -227,7 +161,7 @@ void DefineGlobalIllumination(bool coefficients) {
                         .Out(In("normalDepth", EType::Float4))
                         .In(In("specNormal", EType::Float3), diffNormal, In("Pw", EType::Float3).Var(),
                             In("ViewProj", EType::Float4x4).Sem("viewprojection").High())
-                        .Code(Joined(kPackNormal, R"(
+                        .Code(Joined(kPackGINormalText, R"(
 float4 GINormalDepth(float3 specNormal, float3 diffNormal, float3 Pw, float4x4 ViewProj) {
     float3 s = packGINormal(specNormal);
     float3 t = packGINormal(diffNormal);
@@ -239,7 +173,7 @@ float4 GINormalDepth(float3 specNormal, float3 diffNormal, float3 Pw, float4x4 V
     AlsoLightShader(lib.Fragment("GIDiffuseResult", L"Computes Diffuse result")
                         .Out(In("diffuseRes", EType::Float4))
                         .In(In("diffuseColor", EType::Float3), diffNormal)
-                        .Code(Joined(kPackNormal, R"(
+                        .Code(Joined(kPackGINormalText, R"(
 float4 GIDiffuseResult(float3 diffuseColor, float3 diffNormal) {
     return float4(diffuseColor, packGINormal(diffNormal).y);
 }
@@ -257,7 +191,7 @@ float4 GIAmbientSpecularResult(float3 ambientColor, float3 specularColor) {
                         .Out(In("diffuseRes", EType::Float4))
                         .In(diffNormal)
                         .Function("GIDiffuseResult")
-                        .Code(Joined(kPackNormal, R"(
+                        .Code(Joined(kPackGINormalText, R"(
 float4 GIDiffuseResult(float3 diffNormal) { return float4(0.0, 0.0, 0.0, packGINormal(diffNormal).y); }
 )")));
 }
@@ -291,7 +225,7 @@ void DefineLoopHelpers(bool preLoop) {
         .Keyword("GetLightIntensity")
         .Out(In("irradiance", EType::Struct).Struct("irradiance"))
         .In(In("Pw", EType::Float3).Var().Default(1.0f, 1.0f, 1.0f), kLightRecord)
-        .Code(kGetLightIntensity);
+        .Code(kGetLightIntensityText);
 }
 
 } // namespace

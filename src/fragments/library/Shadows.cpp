@@ -2,6 +2,8 @@
 // texture of a light.
 
 #include "fragments/library/SurfaceFamilies.h"
+#include "shaders/ShadowChebyshevText.h"
+#include "shaders/ShadowExponentialText.h"
 
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
@@ -67,33 +69,6 @@ std::string ForMap(std::string_view body, EForm form, ERead read, bool cube) {
     }
     return text;
 }
-
-// The shared tests, each once in a shader.
-constexpr std::string_view kChebyshev = R"(
-#ifndef SHADOW_CHEBYSHEV
-#define SHADOW_CHEBYSHEV
-float chebyshevUpperBound(float t, float2 moments, float minimumVariance) {
-    float p = t <= moments.x ? 1.0 : 0.0;
-    float variance = max(moments.y - moments.x * moments.x, minimumVariance);
-    float d = t - moments.x;
-    return max(p, variance / (variance + d * d));
-}
-float reduceLightBleeding(float light, float threshold) { return saturate((light - threshold) / (1.0 - threshold)); }
-#endif
-)";
-
-constexpr std::string_view kExponential = R"(
-#ifndef SHADOW_EXPONENTIAL
-#define SHADOW_EXPONENTIAL
-float exponentialShadow(float D, float4 moments, float2 expFactor, float negativeMinimum) {
-    float tp = exp(expFactor.x * D);
-    float tn = -exp(-expFactor.y * D);
-    float positive = chebyshevUpperBound(tp, moments.xy, 0.001 * tp * tp);
-    float negative = chebyshevUpperBound(tn, moments.zw, negativeMinimum < 0.0 ? 0.001 * tn * tn : negativeMinimum);
-    return min(negative, positive);
-}
-#endif
-)";
 
 /// The four taps about uv, blended bilinearly; `TAP(uv)` is what each tap yields.
 std::string FourTaps(std::string_view name, std::string_view type, std::string_view tap) {
@@ -210,7 +185,8 @@ float shadowPCF1(MAP, float4 Pl, float shadowBias) {
 std::string VarianceText(std::string_view name, bool exponential, bool fourTaps, EForm form) {
     const std::string moments = exponential ? "float4" : "float2";
     const std::string swizzle = exponential ? "" : ".xy";
-    std::string text(exponential ? Joined(kChebyshev, kExponential) : std::string(kChebyshev));
+    std::string text(exponential ? Joined(kShadowChebyshevText, kShadowExponentialText)
+                                 : std::string(kShadowChebyshevText));
     const std::string blend = std::string(name) + "Taps";
     if (fourTaps) {
         std::string taps = "#ifndef " + std::string(name) + "_TAPS\n#define " + std::string(name) +
@@ -266,7 +242,8 @@ std::string CubeVarianceText(std::string_view name, bool exponential, EForm form
     const bool fourTaps = form != EForm::H10;
     const std::string moments = exponential ? "float4" : "float2";
     const std::string swizzle = exponential ? "" : ".xy";
-    std::string text(exponential ? Joined(kChebyshev, kExponential) : std::string(kChebyshev));
+    std::string text(exponential ? Joined(kShadowChebyshevText, kShadowExponentialText)
+                                 : std::string(kShadowChebyshevText));
     text += "float " + std::string(name) +
             "(MAP, float3 Pw, float3 lightPosition, float2 range, int shadowMapSize, " +
             (exponential ? "float border, float2 expFactor, " : "") + "float threshold) {\n" +
@@ -412,8 +389,8 @@ void DefineShadowFilters() {
                 LocaleDependent(In("lightViewProj", EType::Float4x4, 4).Own()), In("border", EType::Float),
                 In("expFactor", EType::Float2).Default(20.0f, 5.0f), In("threshold", EType::Float), kMapSize,
                 In("lightDepthRanges", EType::Float2, 4).Own())
-            .Code(
-                ForMap(Joined(Joined(kChebyshev, kExponential), kCEVSM4), EForm::H10, ERead::Sample, false));
+            .Code(ForMap(Joined(Joined(kShadowChebyshevText, kShadowExponentialText), kCEVSM4), EForm::H10,
+                         ERead::Sample, false));
         shadowShader(cevsm);
     }
     lib.Defaults({.keyword = "light", .type = EFragmentType::Lighting, .forms = kFromHLSL9});
@@ -451,8 +428,8 @@ void DefineShadowFilters() {
             .Out(EType::Float)
             .In(kMap, kSampler, kPl, In("Dl", EType::Float), kMapSize, border, expFactor,
                 In("power", EType::Float).Default(1.0f).Sem("power"), kThreshold)
-            .Code(ForMap(Joined(Joined(kChebyshev, kExponential), kWrapDepth), EForm::H10, ERead::Sample,
-                         false));
+            .Code(ForMap(Joined(Joined(kShadowChebyshevText, kShadowExponentialText), kWrapDepth), EForm::H10,
+                         ERead::Sample, false));
         shadowShader(wrap);
     }
     lib.Defaults({.level = EFeatureLevel::Level3_0,

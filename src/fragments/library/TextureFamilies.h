@@ -18,4 +18,17 @@ void DefineGlossyBlends();    // blendGlossyRadianceEnv, blendSingleGlossyRadian
 void DefineEnvironmentGraphs();
 void DefineImportanceSampling(); // the fragment and its graph, built last
 
+/// What distinguishes one height-map lookup (shaders/HeightMap.fxh) from another: the words of its text.
+struct HeightMapForm {
+    std::string_view function;
+    std::string_view uv;        ///< The coordinates' argument.
+    std::string_view transform; ///< The texture transform's argument.
+    std::string_view scaleType; ///< One scale for both slopes, or one for each.
+    std::string_view slopes;    ///< The name of the slopes.
+    std::string_view tilt;      ///< What the slopes add to the normal.
+};
+
+/// The lookup's text, in the shared dialect, with the form's words filled in.
+std::string HeightMapText(const HeightMapForm& form);
+
 } // namespace Vyr::Devices::FragmentLibrary

@@ -2,7 +2,10 @@
 // maps.
 
 #include "fragments/library/TextureFamilies.h"
+#include "shaders/HeightMapText.h"
 #include "vyr/fragments/BuiltInFragments.h"
+
+#include <string>
 
 namespace Vyr::Devices {
 
@@ -61,23 +64,20 @@ vec4 texture2Transform(sampler2D map, highp vec3 uv, mat4 m, vec3 tint, bool inv
 }
 )";
 
-constexpr std::string_view kHeightMap = R"(
-float3 heightMapTransform(TEX2(map, samp), float3 uv, float4x4 m, float bumpScale, float2 bumpOffset,
-                          float3 Tw, float3 Bw, float3 Nw) {
-    float2 st = mul(float4(uv, 1.0), m).xy;
-    float3 a = mul(float4(1.0, 0.0, 0.0, 0.0), m).xyz;
-    float3 b = mul(float4(0.0, 1.0, 0.0, 0.0), m).xyz;
-    float3 T = normalize(a.x * Tw + a.y * Bw + a.z * Nw);
-    float3 B = normalize(b.x * Tw + b.y * Bw + b.z * Nw);
-    float3 third = float3(1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0);
-    float2 offset = max(fwidth(st), bumpOffset);
-    float h0 = dot(SAMPLE2(map, samp, st).rgb, third);
-    float hx = dot(SAMPLE2(map, samp, st + float2(offset.x, 0.0)).rgb, third);
-    float hy = dot(SAMPLE2(map, samp, st + float2(0.0, offset.y)).rgb, third);
-    float2 diff = float2((h0 - hx) / offset.x, (h0 - hy) / offset.y);
-    return normalize(Nw + (diff.x * T + diff.y * B) * bumpScale);
+} // namespace
+
+std::string HeightMapText(const HeightMapForm& form) {
+    const std::string pad(form.function.size() + std::string_view("float3 (").size(), ' ');
+    return FillWords(kHeightMapText, {{"$function", form.function},
+                                      {"$uv", form.uv},
+                                      {"$m", form.transform},
+                                      {"$scale", form.scaleType},
+                                      {"$pad ", pad},
+                                      {"$slopes", form.slopes},
+                                      {"$tilt", form.tilt}});
 }
-)";
+
+namespace {
 
 /// The parallax body, reading the height from one channel.
 std::string Parallax(const char* name, const char* channel) {
@@ -185,7 +185,12 @@ float3 bumpMapTransform(TEX2(map, samp), float3 uv, float4x4 m, float bumpScale,
                 .Out(EType::Float3)
                 .In(kMap, kSamp, kU0, kTexTransform, kBumpScale,
                     In("bumpOffset", EType::Float2).Default(0.001f, 0.001f).Own(), kTw, kBw, kNw),
-            kHeightMap);
+            HeightMapText({.function = "heightMapTransform",
+                           .uv = "uv",
+                           .transform = "m",
+                           .scaleType = "float",
+                           .slopes = "diff",
+                           .tilt = "(diff.x * T + diff.y * B) * bumpScale"}));
     constexpr auto parallax = L"sample height map & compute parallax corrected texture coordinates";
     Sampled(lib.Fragment("parallaxTransform", parallax)
                 .Out(EType::Float3)

@@ -9,11 +9,13 @@
 // products are doubled and the interpolated offset sums, fade - f per axis, are added back.
 
 #include "materials/marvane/fragments/MarvaneFamily.h"
+#include "shaders/MultibandNoiseText.h"
 #include "vyr/materials/WoodFragments.h"
 
 namespace Vyr::Devices {
 
 using namespace MarvaneFragments;
+using FragmentLibrary::FillWords;
 using FragmentLibrary::Library;
 
 namespace {
@@ -24,7 +26,9 @@ constexpr Param kBands = In("inoise_bands", EType::Int).Default(0);
 constexpr Param kWeights = In("inoise_weights", EType::Float4).Default(0.0f, 0.0f, 0.0f, 0.0f);
 constexpr Param kFrequencies = In("inoise_frequencies", EType::Float4).Default(0.0f, 0.0f, 0.0f, 0.0f);
 
-constexpr const char* kNoise1DHLSL10 = R"(
+// The noise of one band and the signature of the sum, for each form of each dimension. The sum itself is
+// shaders/MultibandNoise.fxh.
+constexpr std::string_view kBand1DHLSL10 = R"(
 float inoise(Texture1D permTex, SamplerState permSampler, Texture1D gradTex, SamplerState gradSampler,
              float p) {
     int i = int(fmod(floor(p), 256.0));
@@ -36,22 +40,14 @@ float inoise(Texture1D permTex, SamplerState permSampler, Texture1D gradTex, Sam
     float fade = f * f * f * (f * (f * 6.0 - 15.0) + 10.0);
     return lerp(g0 * f, g1 * (f - 1.0), fade);
 }
-
+)";
+constexpr std::string_view kSum1DHLSL10 = R"(
 float multiband_inoise(Texture1D inoise_perm_texture, SamplerState inoise_perm_texture_sampler,
                        Texture1D inoise_grad_texture, SamplerState inoise_grad_texture_sampler, float inoise_p,
                        int inoise_bands, float4 inoise_weights, float4 inoise_frequencies) {
-    float noise = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        if (i < inoise_bands) {
-            noise += inoise_weights[i] * inoise(inoise_perm_texture, inoise_perm_texture_sampler,
-                                                inoise_grad_texture, inoise_grad_texture_sampler,
-                                                inoise_p * inoise_frequencies[i]);
-        }
-    }
-    return noise;
-})";
+)";
 
-constexpr const char* kNoise1DHLSL9 = R"(
+constexpr std::string_view kBand1DHLSL9 = R"(
 float inoise(Texture1D permTex, sampler1D permSampler, Texture1D gradTex, sampler1D gradSampler, float p) {
     float c = (fmod(floor(p), 256.0) + 256.0) / 256.0;
     float g0 = tex1D(gradSampler, tex1D(permSampler, c).r).r;
@@ -60,22 +56,14 @@ float inoise(Texture1D permTex, sampler1D permSampler, Texture1D gradTex, sample
     float fade = f * f * f * (f * (f * 6.0 - 15.0) + 10.0);
     return lerp(g0 * f, g1 * (f - 1.0), fade);
 }
-
+)";
+constexpr std::string_view kSum1DHLSL9 = R"(
 float multiband_inoise(Texture1D inoise_perm_texture, sampler1D inoise_perm_texture_sampler,
                        Texture1D inoise_grad_texture, sampler1D inoise_grad_texture_sampler, float inoise_p,
                        int inoise_bands, float4 inoise_weights, float4 inoise_frequencies) {
-    float noise = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        if (i < inoise_bands) {
-            noise += inoise_weights[i] * inoise(inoise_perm_texture, inoise_perm_texture_sampler,
-                                                inoise_grad_texture, inoise_grad_texture_sampler,
-                                                inoise_p * inoise_frequencies[i]);
-        }
-    }
-    return noise;
-})";
+)";
 
-constexpr const char* kNoise1DGLSL = R"(
+constexpr std::string_view kBand1DGLSL = R"(
 float inoise(sampler1D permTex, sampler1D gradTex, float p) {
     int i = int(mod(floor(p), 256.0));
     int h0 = int(texelFetch(permTex, i & 255, 0).r * 255.0);
@@ -86,20 +74,13 @@ float inoise(sampler1D permTex, sampler1D gradTex, float p) {
     float fade = f * f * f * (f * (f * 6.0 - 15.0) + 10.0);
     return mix(g0 * f, g1 * (f - 1.0), fade);
 }
-
+)";
+constexpr std::string_view kSum1DGLSL = R"(
 float multiband_inoise(sampler1D inoise_perm_texture, sampler1D inoise_grad_texture, float inoise_p,
                        int inoise_bands, vec4 inoise_weights, vec4 inoise_frequencies) {
-    float noise = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        if (i < inoise_bands) {
-            noise += inoise_weights[i] *
-                     inoise(inoise_perm_texture, inoise_grad_texture, inoise_p * inoise_frequencies[i]);
-        }
-    }
-    return noise;
-})";
+)";
 
-constexpr const char* kNoise3DHLSL10 = R"(
+constexpr std::string_view kBand3DHLSL10 = R"(
 float inoise(Texture2D permTex, SamplerState permSampler, Texture1D gradTex, SamplerState gradSampler,
              float3 p) {
     int3 m = int3(fmod(floor(p), 256.0));
@@ -123,23 +104,15 @@ float inoise(Texture2D permTex, SamplerState permSampler, Texture1D gradTex, Sam
                      fade.y);
     return lerp(n0, n1, fade.z) * 2.0 + d.x + d.y + d.z;
 }
-
+)";
+constexpr std::string_view kSum3DHLSL10 = R"(
 float multiband_inoise_3f(Texture2D inoise_perm_texture_3f, SamplerState inoise_perm_texture_3f_sampler,
                           Texture1D inoise_grad_texture_3f, SamplerState inoise_grad_texture_3f_sampler,
                           float3 inoise_p_3f, int inoise_bands, float4 inoise_weights,
                           float4 inoise_frequencies) {
-    float noise = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        if (i < inoise_bands) {
-            noise += inoise_weights[i] * inoise(inoise_perm_texture_3f, inoise_perm_texture_3f_sampler,
-                                                inoise_grad_texture_3f, inoise_grad_texture_3f_sampler,
-                                                inoise_p_3f * inoise_frequencies[i]);
-        }
-    }
-    return noise;
-})";
+)";
 
-constexpr const char* kNoise3DHLSL9 = R"(
+constexpr std::string_view kBand3DHLSL9 = R"(
 float inoise(Texture2D permTex, sampler2D permSampler, Texture1D gradTex, sampler1D gradSampler, float3 p) {
     float3 m = fmod(floor(p), 256.0);
     float2 c = (m.xy + 256.0) / 256.0;
@@ -164,23 +137,15 @@ float inoise(Texture2D permTex, sampler2D permSampler, Texture1D gradTex, sample
                      fade.y);
     return lerp(n0, n1, fade.z) * 2.0 + d.x + d.y + d.z;
 }
-
+)";
+constexpr std::string_view kSum3DHLSL9 = R"(
 float multiband_inoise_3f(Texture2D inoise_perm_texture_3f, sampler2D inoise_perm_texture_3f_sampler,
                           Texture1D inoise_grad_texture_3f, sampler1D inoise_grad_texture_3f_sampler,
                           float3 inoise_p_3f, int inoise_bands, float4 inoise_weights,
                           float4 inoise_frequencies) {
-    float noise = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        if (i < inoise_bands) {
-            noise += inoise_weights[i] * inoise(inoise_perm_texture_3f, inoise_perm_texture_3f_sampler,
-                                                inoise_grad_texture_3f, inoise_grad_texture_3f_sampler,
-                                                inoise_p_3f * inoise_frequencies[i]);
-        }
-    }
-    return noise;
-})";
+)";
 
-constexpr const char* kNoise3DGLSL = R"(
+constexpr std::string_view kBand3DGLSL = R"(
 float inoise(sampler2D permTex, sampler1D gradTex, vec3 p) {
     ivec3 m = ivec3(mod(floor(p), 256.0));
     ivec4 A = ivec4(texelFetch(permTex, ivec2(m.x & 255, m.y & 255), 0) * 255.0) + m.z;
@@ -203,18 +168,35 @@ float inoise(sampler2D permTex, sampler1D gradTex, vec3 p) {
                     fade.y);
     return mix(n0, n1, fade.z) * 2.0 + d.x + d.y + d.z;
 }
-
+)";
+constexpr std::string_view kSum3DGLSL = R"(
 float multiband_inoise_3f(sampler2D inoise_perm_texture_3f, sampler1D inoise_grad_texture_3f,
                           vec3 inoise_p_3f, int inoise_bands, vec4 inoise_weights, vec4 inoise_frequencies) {
-    float noise = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        if (i < inoise_bands) {
+)";
+
+// The line that adds a band, in HLSL and in GLSL; the 3-D fragment's inputs end in "_3f".
+constexpr std::string_view kAddBandHLSL = R"(
+            noise += inoise_weights[i] * inoise(inoise_perm_texture$suffix, inoise_perm_texture$suffix_sampler,
+                                                inoise_grad_texture$suffix, inoise_grad_texture$suffix_sampler,
+                                                inoise_p$suffix * inoise_frequencies[i]);
+)";
+constexpr std::string_view kAddBandGLSL = R"(
             noise += inoise_weights[i] *
-                     inoise(inoise_perm_texture_3f, inoise_grad_texture_3f, inoise_p_3f * inoise_frequencies[i]);
-        }
-    }
-    return noise;
-})";
+                     inoise(inoise_perm_texture$suffix, inoise_grad_texture$suffix, inoise_p$suffix * inoise_frequencies[i]);
+)";
+
+/// A text written as a raw string, without the line breaks after its opening and before its closing.
+std::string_view Inner(std::string_view raw) {
+    return raw.substr(1, raw.size() - 2);
+}
+
+/// The text of one form: the band's noise, then its sum over the bands.
+std::string Multiband(std::string_view band, std::string_view sum, std::string_view addBand,
+                      std::string_view suffix) {
+    const std::string add = FillWords(Inner(addBand), {{"$suffix", suffix}});
+    return FillWords(kMultibandNoiseText,
+                     {{"$inoise", Inner(band)}, {"$signature", Inner(sum)}, {"$band", add}});
+}
 
 } // namespace
 
@@ -227,10 +209,10 @@ void CreateMultibandNoiseShaderFragments() {
             In("inoise_grad_texture", EType::Texture1), In("inoise_grad_texture_sampler", EType::Sampler),
             In("inoise_p", EType::Float).Default(0.0f), kBands, kWeights, kFrequencies)
         .Function("multiband_inoise")
-        .Code(EForm::H10, kNoise1DHLSL10)
-        .Code(EForm::H9, kNoise1DHLSL9)
-        .Code(EForm::G2, kNoise1DGLSL)
-        .Code(EForm::G3, kNoise1DGLSL);
+        .Code(EForm::H10, Multiband(kBand1DHLSL10, kSum1DHLSL10, kAddBandHLSL, ""))
+        .Code(EForm::H9, Multiband(kBand1DHLSL9, kSum1DHLSL9, kAddBandHLSL, ""))
+        .Code(EForm::G2, Multiband(kBand1DGLSL, kSum1DGLSL, kAddBandGLSL, ""))
+        .Code(EForm::G3, Multiband(kBand1DGLSL, kSum1DGLSL, kAddBandGLSL, ""));
     lib.Fragment("Perlin_MultibandInoise_3F", L"Perlin multiband_inoise function for float3.")
         .Forms(kDirect3D10First)
         .Out(EType::Float)
@@ -240,10 +222,10 @@ void CreateMultibandNoiseShaderFragments() {
             In("inoise_grad_texture_3f_sampler", EType::Sampler),
             In("inoise_p_3f", EType::Float3).Default(0.0f, 0.0f, 0.0f), kBands, kWeights, kFrequencies)
         .Function("multiband_inoise_3f")
-        .Code(EForm::H10, kNoise3DHLSL10)
-        .Code(EForm::H9, kNoise3DHLSL9)
-        .Code(EForm::G2, kNoise3DGLSL)
-        .Code(EForm::G3, kNoise3DGLSL);
+        .Code(EForm::H10, Multiband(kBand3DHLSL10, kSum3DHLSL10, kAddBandHLSL, "_3f"))
+        .Code(EForm::H9, Multiband(kBand3DHLSL9, kSum3DHLSL9, kAddBandHLSL, "_3f"))
+        .Code(EForm::G2, Multiband(kBand3DGLSL, kSum3DGLSL, kAddBandGLSL, "_3f"))
+        .Code(EForm::G3, Multiband(kBand3DGLSL, kSum3DGLSL, kAddBandGLSL, "_3f"));
 }
 
 } // namespace Vyr::Devices

@@ -9,6 +9,9 @@
 #include "vyr/materials/WoodFragments.h"
 
 #include "materials/marvane/fragments/MarvaneFamily.h"
+#include "shaders/EarlyWoodRatioText.h"
+#include "shaders/WoodHash9Text.h"
+#include "shaders/WoodHashText.h"
 
 #include <cctype>
 #include <string>
@@ -182,26 +185,6 @@ float3 Distort3DCosineRadialDir(float3 Pt, int WoodFiberCosineBands_value, float
 }
 )";
 
-// The ratio is 1 on the flat earlywood, falls to 0 across the latewood transition, stays 0 and rises back.
-constexpr const char* kEarlyRatio = R"(
-#ifndef WOOD_COMPUTE_EARLY_WOOD_RATIO
-#define WOOD_COMPUTE_EARLY_WOOD_RATIO
-float ComputeEarlyWoodRatio(float RadiusLength, float WoodRingThickness_value, float4 ringFractions, float2 fallRise) {
-    float f = fmod(RadiusLength, WoodRingThickness_value) / WoodRingThickness_value;
-    if (f <= ringFractions.y) {
-        return 1.0;
-    }
-    if (f <= ringFractions.x) {
-        return 1.0 - (f - ringFractions.y) / fallRise.x;
-    }
-    if (f <= ringFractions.w) {
-        return 0.0;
-    }
-    return (f - ringFractions.w) / fallRise.y;
-}
-#endif
-)";
-
 // Supersamples the ring across the pixel, up to 4 x 4 where the narrower transition spans a pixel or less. A
 // ring without transitions spans no pixels: the count is clamped before it becomes an integer.
 constexpr const char* kEarlyRatioAA = R"(
@@ -306,80 +289,23 @@ float2 FallAndRise(float WoodLatewoodRatio_value, float4 ringFractions) {
     lib.Fragment("ComputeEarlyWoodRatio", L"Compute the early wood ratio.")
         .Out(EType::Float)
         .In(kRadius, kRingThickness, kRingFractions, kFallRise)
-        .Code(kEarlyRatio)
-        .Code(EForm::G2, GLSL(kEarlyRatio))
-        .Code(EForm::G3, GLSL(kEarlyRatio));
-    const std::string ratioAA = Join(kEarlyRatio, kEarlyRatioAA);
+        .Code(kEarlyWoodRatioText)
+        .Code(EForm::G2, GLSL(std::string(kEarlyWoodRatioText)))
+        .Code(EForm::G3, GLSL(std::string(kEarlyWoodRatioText)));
+    const std::string ratioAA = Join(kEarlyWoodRatioText, kEarlyRatioAA);
     lib.Fragment("ComputeEarlyWoodRatioAA", L"Compute the early wood ratio with anti-aliasing.")
         .Out(EType::Float)
         .In(kRadius, kRingThickness, kRingFractions, kFallRise, kInvUnitExt)
         .Code(ratioAA)
-        .Code(EForm::H9, Join(kEarlyRatio, kEarlyRatioAA9))
+        .Code(EForm::H9, Join(kEarlyWoodRatioText, kEarlyRatioAA9))
         .Code(EForm::G2, GLSL(ratioAA))
         .Code(EForm::G3, GLSL(ratioAA));
 }
 
 // ---- colour, pores and rays ----------------------------------------------------------------------------
 
-// The final mix and the two-word hash of the lookup3 hash, in unsigned 32-bit arithmetic, and the cubic
-// falloff of a pore or ray. The pore and ray texts carry them as well, so that they compile on their own.
-constexpr std::string_view kHash = R"(
-#ifndef WOOD_UTILITY_FUNCTIONS
-#define WOOD_UTILITY_FUNCTIONS
-uint rot(uint x, uint k) {
-    return (x << k) | (x >> (32u - k));
-}
-
-void final(inout uint a, inout uint b, inout uint c) {
-    c ^= b; c -= rot(b, 14u);
-    a ^= c; a -= rot(c, 11u);
-    b ^= a; b -= rot(a, 25u);
-    c ^= b; c -= rot(b, 16u);
-    a ^= c; a -= rot(c, 4u);
-    b ^= a; b -= rot(a, 14u);
-    c ^= b; c -= rot(b, 24u);
-}
-
-uint hashword(uint2 k, uint initval) {
-    uint a = 0xdeadbef7u + initval;
-    uint b = a;
-    uint c = a;
-    a += k.x;
-    b += k.y;
-    final(a, b, c);
-    return c;
-}
-
-float wyvillsq(float rsq) {
-    if (rsq >= 1.0) {
-        return 0.0;
-    }
-    float t = 1.0 - rsq;
-    return t * t * t;
-}
-#endif
-)";
-
-// Direct3D 9 has no integers: the hash goes twice through the permutation texture.
-constexpr std::string_view kHash9 = R"(
-#ifndef WOOD_UTILITY_FUNCTIONS
-#define WOOD_UTILITY_FUNCTIONS
-float hashword(float2 k, sampler1D permsampler) {
-    k = fmod(k, 256.0) / 256.0;
-    float a = tex1Dlod(permsampler, float4(k.x, 0.0, 0.0, 0.0)).r + k.y;
-    a = tex1Dlod(permsampler, float4(a, 0.0, 0.0, 0.0)).r;
-    return a * 255.0;
-}
-
-float wyvillsq(float rsq) {
-    if (rsq >= 1.0) {
-        return 0.0;
-    }
-    float t = 1.0 - rsq;
-    return t * t * t;
-}
-#endif
-)";
+// The hash and the falloff that the pores and rays use are shaders/WoodHash.fxh, and WoodHash9.fxh under
+// Direct3D 9.
 
 // Each cell of the grid holds one pore at a hashed place; a point sums the falloff of the pores whose discs
 // reach it.
@@ -552,18 +478,18 @@ float ComputeWoodWeight(int WoodPoreType_value, float EarlyWoodRatio) {
     constexpr std::string_view kUtilities = "\nfloat WoodUtilities() {\n    return 0.0;\n}\n";
     lib.Fragment("WoodUtilities", L"Input the utility functions for wood computation.")
         .Out(EType::Float)
-        .Code(EForm::H10, Join(kHash, kUtilities))
-        .Code(EForm::H9, Join(kHash9, kUtilities))
-        .Code(EForm::G2, GLSL(Join(kHash, kUtilities)))
-        .Code(EForm::G3, GLSL(Join(kHash, kUtilities)));
-    const std::string poresGLSL = GLSL(Join(kHash, Filled(kPores, {{"PERM_PARAMS", kPermGLSL}})));
+        .Code(EForm::H10, Join(kWoodHashText, kUtilities))
+        .Code(EForm::H9, Join(kWoodHash9Text, kUtilities))
+        .Code(EForm::G2, GLSL(Join(kWoodHashText, kUtilities)))
+        .Code(EForm::G3, GLSL(Join(kWoodHashText, kUtilities)));
+    const std::string poresGLSL = GLSL(Join(kWoodHashText, Filled(kPores, {{"PERM_PARAMS", kPermGLSL}})));
     lib.Fragment("Weight2DNeighborImpulses", L"Compute the weight from wood pore.")
         .Out(EType::Float)
         .In(kPt, In("WoodPoreRadius_value", EType::Float).Default(0.0f),
             In("WoodPoreCellSize_value", EType::Float).Default(0.0f),
             In("WoodWeight", EType::Float).Default(0.0f), kPermTexture, kPermSampler, kUtilityFuncs)
-        .Code(EForm::H10, Join(kHash, Filled(kPores, {{"PERM_PARAMS", kPerm10}})))
-        .Code(EForm::H9, Join(kHash9, kPores9))
+        .Code(EForm::H10, Join(kWoodHashText, Filled(kPores, {{"PERM_PARAMS", kPerm10}})))
+        .Code(EForm::H9, Join(kWoodHash9Text, kPores9))
         .Code(EForm::G2, poresGLSL)
         .Code(EForm::G3, poresGLSL);
     constexpr std::string_view kPoreDarkening = R"(
@@ -587,7 +513,7 @@ float3 DarkenColorWithPores(float EarlyWoodRatio, float3 DiffAlbedo, float WoodP
         .Code(kPoreDarkening)
         .Code(EForm::H9, kPoreDarkening9);
     const std::string raysGLSL =
-        GLSL(Join(kHash, Filled(kRays, {{"PERM_PARAMS", kPermGLSL}, {"HASH_OFFSETS", kRayHash}})));
+        GLSL(Join(kWoodHashText, Filled(kRays, {{"PERM_PARAMS", kPermGLSL}, {"HASH_OFFSETS", kRayHash}})));
     lib.Fragment("DarkenColorWithRays", L"Compute the darkening from rays.")
         .Out(EType::Float3)
         .In(kPt, kDiffAlbedo, In("WoodRaySegLengthZ_value", EType::Float).Default(0.0f),
@@ -596,8 +522,10 @@ float3 DarkenColorWithPores(float EarlyWoodRatio, float3 DiffAlbedo, float WoodP
             In("WoodRayEllipseRadius_value", EType::Float).Default(0.0f),
             In("WoodRayColorPower_value", EType::Float).Default(0.0f), kPermTexture, kPermSampler,
             kUtilityFuncs)
-        .Code(EForm::H10, Join(kHash, Filled(kRays, {{"PERM_PARAMS", kPerm10}, {"HASH_OFFSETS", kRayHash}})))
-        .Code(EForm::H9, Join(kHash9, Filled(kRays, {{"PERM_PARAMS", kPerm9}, {"HASH_OFFSETS", kRayHash9}})))
+        .Code(EForm::H10,
+              Join(kWoodHashText, Filled(kRays, {{"PERM_PARAMS", kPerm10}, {"HASH_OFFSETS", kRayHash}})))
+        .Code(EForm::H9,
+              Join(kWoodHash9Text, Filled(kRays, {{"PERM_PARAMS", kPerm9}, {"HASH_OFFSETS", kRayHash9}})))
         .Code(EForm::G2, raysGLSL)
         .Code(EForm::G3, raysGLSL);
     lib.Fragment("ComputeSurfaceRoughness", L"Compute the surface roughness.")

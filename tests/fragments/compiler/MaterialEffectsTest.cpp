@@ -59,11 +59,12 @@ TEST_F(MaterialEffects, AreMadeAgainOnlyWhenTheSchemeOrTheKeyChanges) {
     AutoPtr<EffectEx> effect;
     ASSERT_TRUE(Material().CreateEffectAndMaps(*mContext, effect, Instance()));
     ASSERT_TRUE(effect);
-    EffectInstance* compiled = effect->RenderEffect();
-    ASSERT_NE(compiled, nullptr);
+    // Held, so that the instance a new effect replaces is still there to compare with.
+    const AutoPtr<EffectInstance> compiled = effect->RenderEffect();
+    ASSERT_NE(compiled.Get(), nullptr);
     EXPECT_EQ(effect->SchemeKey(), mContext->ActiveGraphicScheme().ActivateCompositeKey());
     EXPECT_FALSE(Material().CreateEffectAndMaps(*mContext, effect, Instance()));
-    EXPECT_EQ(effect->RenderEffect(), compiled);
+    EXPECT_EQ(effect->RenderEffect(), compiled.Get());
 
     // Another key of the instance under the same scheme is another effect.
     EXPECT_TRUE(mInstance->InstancedFlag(true));
@@ -78,7 +79,7 @@ TEST_F(MaterialEffects, AreMadeAgainOnlyWhenTheSchemeOrTheKeyChanges) {
     mContext->LocalGraphicScheme(lit);
     EXPECT_TRUE(Material().CreateEffectAndMaps(*mContext, effect, Instance()));
     ASSERT_NE(effect->RenderEffect(), nullptr);
-    EXPECT_NE(effect->RenderEffect(), compiled);
+    EXPECT_NE(effect->RenderEffect(), compiled.Get());
     EXPECT_TRUE(HasParameter(effect->RenderEffect()->Effect(), "distantLight_0_fiu_direction"));
     mContext->LocalGraphicScheme(nullptr);
 }

@@ -2,7 +2,7 @@
 // rotation, pass-through fragments that let one value feed several fragments, vector and opacity helpers.
 
 #include "fragments/library/BaseFamilies.h"
-#include "fragments/library/TextureDialect.h"
+#include "fragments/library/TextureFamilies.h"
 #include "materials/marvane/fragments/MarvaneFamily.h"
 #include "vyr/materials/MarvaneFragments.h"
 
@@ -180,26 +180,6 @@ float3 SelectNormal(float3 Nw, float3 BumpNormal, float3 Vw) {
 })");
 }
 
-// The height is the mean of red, green and blue; its slopes are taken over at least a pixel, so that a map
-// seen from afar does not alias, and each tilts the normal along its own axis by its own scale.
-constexpr std::string_view kHeightMap = R"(
-float3 heightMapTransform2(TEX2(map, samp), float3 U0, float4x4 texTransform, float2 bumpScale, float2 bumpOffset,
-                           float3 Tw, float3 Bw, float3 Nw) {
-    float2 st = mul(float4(U0, 1.0), texTransform).xy;
-    float3 a = mul(float4(1.0, 0.0, 0.0, 0.0), texTransform).xyz;
-    float3 b = mul(float4(0.0, 1.0, 0.0, 0.0), texTransform).xyz;
-    float3 T = normalize(a.x * Tw + a.y * Bw + a.z * Nw);
-    float3 B = normalize(b.x * Tw + b.y * Bw + b.z * Nw);
-    float3 third = float3(1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0);
-    float2 offset = max(fwidth(st), bumpOffset);
-    float h0 = dot(SAMPLE2(map, samp, st).rgb, third);
-    float hx = dot(SAMPLE2(map, samp, st + float2(offset.x, 0.0)).rgb, third);
-    float hy = dot(SAMPLE2(map, samp, st + float2(0.0, offset.y)).rgb, third);
-    float2 d = float2((h0 - hx) / offset.x, (h0 - hy) / offset.y);
-    return normalize(Nw + d.x * T * bumpScale.x + d.y * B * bumpScale.y);
-}
-)";
-
 void DefineHeightMap(Library& lib) {
     FragmentLibrary::Definition height =
         lib.Fragment("heightMapTransform2", L"Lookup the bump map & offset the normal.");
@@ -209,7 +189,14 @@ void DefineHeightMap(Library& lib) {
             FragmentLibrary::kTexTransform, In("bumpScale", EType::Float2).Default(1.0f, 1.0f).Own(),
             In("bumpOffset", EType::Float2).Default(0.001f, 0.001f).Own(), In("Tw", EType::Float3).Var(),
             In("Bw", EType::Float3).Var(), In("Nw", EType::Float3).Var());
-    FragmentLibrary::Sampled(height, kHeightMap);
+    // The library's lookup, but each slope tilts the normal along its own axis by its own scale.
+    FragmentLibrary::Sampled(height, FragmentLibrary::HeightMapText({.function = "heightMapTransform2",
+                                                                     .uv = "U0",
+                                                                     .transform = "texTransform",
+                                                                     .scaleType = "float2",
+                                                                     .slopes = "d",
+                                                                     .tilt = "d.x * T * bumpScale.x + "
+                                                                             "d.y * B * bumpScale.y"}));
 }
 
 // A metal reflects the light it shadows only where its reflection looks at the light. HLSL also drops the
