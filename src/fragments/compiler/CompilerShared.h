@@ -151,6 +151,12 @@ void AppendEntryBody(const ASourceGenerator& generator, SShaderDesc& desc, EShad
 /// The line of an HLSL technique's pass that compiles one stage, `kind` "Vertex", "Hull" and so on: the form
 /// of HLSL 10 on when `modern`, else the older one.
 void AppendTechniqueStage(StringBuilderA& out, const char* kind, const SShaderDesc& desc, bool modern);
+/// The line of a GLSL technique's pass that runs one stage, `kind` "Vertex", "TessControl" and so on: the
+/// structure that it takes in and the one that it hands on, each followed by the name of its block from
+/// GLSL 3 on (`blocks`) when it has one, and the entry `name`.
+void AppendGLSLTechniqueStage(StringBuilderA& out, const char* kind, const char* input,
+                              const char* inputBlock, const char* output, const char* outputBlock,
+                              bool blocks, std::string_view name);
 
 /// The file name of an effect text named for its shader, safe for the file system.
 KString EffectFileName(UStringA* shaderName, UString* language);

@@ -63,6 +63,20 @@ void AppendTechniqueStage(StringBuilderA& out, const char* kind, const SShaderDe
     }
 }
 
+void AppendGLSLTechniqueStage(StringBuilderA& out, const char* kind, const char* input,
+                              const char* inputBlock, const char* output, const char* outputBlock,
+                              bool blocks, std::string_view name) {
+    out.Add("        ", kind, "Shader ( in ", input);
+    if (blocks && inputBlock) {
+        out.Add(" ", inputBlock);
+    }
+    out.Add(" , out ", output);
+    if (blocks && outputBlock) {
+        out.Add(" ", outputBlock);
+    }
+    out.Add(" ) = ", name, ";\r\n");
+}
+
 KString EffectFileName(UStringA* shaderName, UString* language) {
     // No dot before a language other than HLSL: a GLSL shader M goes to "MGLSL".
     const std::wstring_view extension = language == VYR_NAME(L"HLSL") ? L".fx" : ViewOf(language);
