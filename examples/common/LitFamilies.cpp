@@ -25,7 +25,9 @@ using namespace Devices;
 
 namespace {
 
-constexpr int kMapSize = 1024;
+// Coarse enough that the filter's blend between neighbouring texels spans some pixels of the picture: with
+// texels smaller than a pixel the edge is as hard as no filter's, stepping from pixel to pixel.
+constexpr int kMapSize = 256;
 
 /// A rectangle at height y, facing up, with its tangent frame along x and z.
 AutoPtr<SimpleMesh> Flat(AVirtualDevice& device, const vec2<float>& from, const vec2<float>& to, float y) {
@@ -124,7 +126,9 @@ BasicLightValues LitFamilies::Bulb() {
     BasicLightValues bulb;
     bulb.type = ELightType::Point;
     bulb.color = bulb.specularColor = {0.3f, 0.4f, 0.65f};
-    bulb.ambientColor = {0, 0, 0};
+    // A little even light, which the spot's shadow leaves: the basic material's shadow darkens every light of
+    // its pass, so without it the floor's shadow would be black.
+    bulb.ambientColor = {0.1f, 0.12f, 0.18f};
     bulb.position = {-1.6f, 0.8f, -0.9f};
     return bulb;
 }

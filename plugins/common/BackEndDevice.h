@@ -144,6 +144,8 @@ protected:
     /// offset, a new device buffer) are not among them.
     EBindings TakeChangedBindings() { return std::exchange(mChanged, EBindings::None); }
     void MarkChanged(EBindings bindings) { mChanged |= bindings; }
+    /// Whether any of `bindings` changed since the last `TakeChangedBindings`, which this leaves as it was.
+    bool BindingsChanged(EBindings bindings) const { return HasAny(mChanged, bindings); }
 
     /// The offset in 32-bit words that the stream was bound with; without one it starts at its buffer's own.
     std::optional<unsigned> VertexStreamOffset(int stream) const { return mStreamOffsets[stream]; }

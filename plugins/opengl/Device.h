@@ -4,11 +4,14 @@
 #include "opengl/VertexInputs.h"
 #include "opengl/native/Context.h"
 
+#include <array>
 #include <atomic>
 
 namespace Vyr::Devices::OpenGL {
 
 class EffectPass;
+class Image;
+class ImageOwner;
 
 /// "VirtualDeviceGLCore": draws through OpenGL 4.5 core.
 ///
@@ -92,6 +95,9 @@ private:
     std::optional<PreparedDraw> Prepare(EPrimitiveType type);
     /// Answers the size of the targets; nothing when none is bound.
     std::optional<vec2<int>> ApplyTargets(Context& context);
+    /// True when the bound targets are those that the last `ApplyTargets` attached, in the same frame, with
+    /// the same images.
+    bool SentTargetsStand() const;
     void ApplyStates(Context& context, const vec2<int>& targetSize);
     bool ApplyVertexStreams(Context& context, const EffectPass& pass);
 
@@ -112,6 +118,17 @@ private:
         bool operator==(const SentStates&) const = default;
     };
     SentStates mSentStates;
+
+    /// What the last `ApplyTargets` attached: the colour targets, then depth, each with its image.
+    struct SentTargets {
+        std::array<const ImageOwner*, kMaxTargets + 1> owners{};
+        std::array<Image*, kMaxTargets + 1> images{};
+        int count = -1;
+        int frameStamp = 0;
+        Attachments attachments;
+        vec2<int> size;
+    };
+    SentTargets mSentTargets;
     VertexInputMatcher mVertexInputs;
 };
 

@@ -88,22 +88,58 @@ void ClearColor(int index, const PixelFormat& format, const vec4<float>& color) 
 
 } // namespace
 
+// Draws after the first of a frame mostly go to the same targets. Each target was then activated and stamped
+// for this frame already, and still has the image it had, which is marked as drawn again. Until the targets
+// are bound anew, which the next draw hears of, the bindings hold them alive. A target that is paged out or
+// disposed releases its image, and one made anew has a texture of another serial.
+bool Device::SentTargetsStand() const {
+    const SentTargets& sent = mSentTargets;
+    if (sent.count < 0 || BindingsChanged(EBindings::Targets) || sent.frameStamp != Sys::FrameStamp()) {
+        return false;
+    }
+    const auto stands = [&](int slot, const ObjectID& attached) {
+        const Image* const image = sent.images[slot];
+        return !image || (sent.owners[slot]->CurrentImage() == image && image->Texture().ID() == attached);
+    };
+    for (int i = 0; i < sent.count; ++i) {
+        if (!stands(i, sent.attachments.colors[i])) {
+            return false;
+        }
+    }
+    return stands(kMaxTargets, sent.attachments.depth);
+}
+
 std::optional<vec2<int>> Device::ApplyTargets(Context& context) {
-    Attachments attachments;
+    if (SentTargetsStand()) {
+        for (Image* const image : mSentTargets.images) {
+            if (image) {
+                image->MarkChanged();
+            }
+        }
+        context.SetAttachments(mSentTargets.attachments);
+        return mSentTargets.size;
+    }
+    SentTargets sent;
     std::optional<vec2<int>> size;
     unsigned layered = 0;
     bool hasFlatTarget = false;
+    // A target without an image, or of another back-end, is asked again at the next draw.
+    bool complete = true;
     const auto attach = [&](ATarget* target, int slot) {
         Image* const image = ImageOwner::ActiveImageOf(target);
         if (!image) {
+            complete = complete && !target;
             return ObjectID();
         }
+        sent.owners[slot] = ImageOwner::OwnerOf(target);
+        sent.images[slot] = image;
         image->MarkChanged();
         size = image->Desc().size.xy();
         layered |= image->Desc().slices > 1 ? 1u << slot : 0;
         hasFlatTarget |= image->Desc().slices == 1;
         return image->Texture().ID();
     };
+    Attachments& attachments = sent.attachments;
     for (int i = 0; i < TargetCount(); ++i) {
         attachments.colors[i] = attach(Target(i), i);
     }
@@ -114,6 +150,10 @@ std::optional<vec2<int>> Device::ApplyTargets(Context& context) {
     // OpenGL takes layered attachments only if all are.
     attachments.firstSliceOnly = hasFlatTarget ? layered : 0;
     context.SetAttachments(attachments);
+    sent.count = complete && size ? TargetCount() : -1;
+    sent.frameStamp = Sys::FrameStamp();
+    sent.size = size.value_or(vec2<int>());
+    mSentTargets = sent;
     return size;
 }
 

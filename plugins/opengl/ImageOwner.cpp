@@ -21,6 +21,10 @@ ERasterUsage UsageOf(const IBaseRaster& raster, ETextureType type) {
 
 } // namespace
 
+const ImageOwner* ImageOwner::OwnerOf(IBaseRaster* raster) {
+    return RememberedCast<ImageOwner>(raster);
+}
+
 Image* ImageOwner::ActiveImageOf(IBaseRaster* raster) {
     auto* const owner = RememberedCast<ImageOwner>(raster);
     if (!owner || !raster->DeviceObject(/*activate=*/true, false, false)) {

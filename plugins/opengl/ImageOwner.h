@@ -15,6 +15,11 @@ public:
     /// The raster's image, brought back to the device if it was paged out, and marked as used in this frame.
     /// Null for no raster, for one of another back-end, and when the image cannot be had.
     static Image* ActiveImageOf(IBaseRaster* raster);
+    /// The raster that this is part of, as a raster.
+    static const ImageOwner* OwnerOf(IBaseRaster* raster);
+
+    /// The image as it stands, without bringing it back: null while there is none.
+    Image* CurrentImage() const { return mImage.get(); }
 
 protected:
     explicit ImageOwner(Driver& driver) : mDriver(driver.shared_from_this()) {}

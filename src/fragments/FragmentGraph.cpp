@@ -7,7 +7,10 @@
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -24,36 +27,56 @@ bool FeedsAnything(const AFragment& fragment) {
     return false;
 }
 
-/// Whether `fragment` is `graph`, one of the graphs around it, or a graph that holds it among its members at
-/// any depth. A graph that took such a fragment in would contain itself, and every walk outwards or inwards
-/// would go round for ever.
-bool Encloses(const AFragment& fragment, const FragmentGraph& graph) {
+/// The deepest nesting of graphs that a graph takes: copying, rescanning and releasing a graph go down into
+/// its nested graphs one call per level, and a nesting far deeper than any material has would run the
+/// thread's stack out.
+constexpr int kMaxNesting = 1024;
+
+enum class EAdmission { Fits, ContainsItself, TooDeep };
+
+/// Whether `graph` can take `fragment` in. It cannot when `fragment` is `graph`, one of the graphs around it,
+/// or a graph that holds it among its members at any depth: the graph would contain itself, and every walk
+/// outwards or inwards would go round for ever. Nor when the graphs around `graph` and those nested in
+/// `fragment` would together be nested deeper than `kMaxNesting`.
+EAdmission Admission(const AFragment& fragment, const FragmentGraph& graph) {
     // Only a graph can be around another or hold it.
     const auto* outer = InterfaceCast<FragmentGraph>(&fragment);
     if (!outer) {
-        return false;
+        return EAdmission::Fits;
     }
-    for (const AFragment* around = &graph; around; around = around->Parent()) {
-        if (around == &fragment) {
-            return true;
+    int around = 0;
+    for (const AFragment* level = &graph; level; level = level->Parent()) {
+        if (level == &fragment) {
+            return EAdmission::ContainsItself;
         }
+        ++around;
     }
-    std::vector<const FragmentGraph*> pending{outer};
-    std::unordered_set<const FragmentGraph*> seen{outer};
+    // The deepest level at which each nested graph was met; one met deeper is looked into again.
+    std::vector<std::pair<const FragmentGraph*, int>> pending{{outer, 1}};
+    std::unordered_map<const FragmentGraph*, int> depthOf{{outer, 1}};
+    bool tooDeep = false;
     while (!pending.empty()) {
-        const FragmentGraph* holder = pending.back();
+        const auto [holder, depth] = pending.back();
         pending.pop_back();
+        tooDeep = tooDeep || around + depth > kMaxNesting;
         for (const AFragment* member : holder->Fragments()) {
             if (member == &graph) {
-                return true;
+                return EAdmission::ContainsItself;
             }
-            if (const auto* nested = InterfaceCast<FragmentGraph>(member);
-                nested && seen.insert(nested).second) {
-                pending.push_back(nested);
+            const auto* nested = InterfaceCast<FragmentGraph>(member);
+            if (!nested) {
+                continue;
+            }
+            // Past the limit the depth only tells that it is too deep: each graph is then looked into once.
+            const int below = std::min(depth + 1, kMaxNesting + 1);
+            if (const auto [known, isNew] = depthOf.try_emplace(nested, below);
+                isNew || known->second < below) {
+                known->second = below;
+                pending.emplace_back(nested, below);
             }
         }
     }
-    return false;
+    return tooDeep ? EAdmission::TooDeep : EAdmission::Fits;
 }
 
 constexpr int kFirstTraversalID = 3001;
@@ -96,10 +119,17 @@ int FragmentGraph::AddFragment(AFragment* fragment) {
     if (!fragment) {
         return -1;
     }
-    if (Encloses(*fragment, *this)) {
-        ObjModel::Warning(L"a fragment graph cannot contain itself: ",
-                          fragment->Name() ? fragment->Name()->Text() : nullptr);
-        return -1;
+    switch (Admission(*fragment, *this)) {
+        case EAdmission::Fits: break;
+        case EAdmission::ContainsItself:
+            ObjModel::Warning(L"a fragment graph cannot contain itself: ",
+                              fragment->Name() ? fragment->Name()->Text() : nullptr);
+            return -1;
+        case EAdmission::TooDeep:
+            static_assert(kMaxNesting == 1024, "the warning names the limit");
+            ObjModel::Warning(L"fragment graphs cannot be nested more than 1024 deep: ",
+                              fragment->Name() ? fragment->Name()->Text() : nullptr);
+            return -1;
     }
     if (!Enlist(*fragment)) {
         return -1;
@@ -191,8 +221,10 @@ bool FragmentGraph::TraverseAndBuild(OutParameter* output, int stamp, bool keepN
         if (!member) {
             return kFail;
         }
-        // A graph cannot take in itself, or one that it is part of. A member is judged once, when it joins.
-        if (members.insert(member).second && (Encloses(*member, *this) || !Enlist(*member))) {
+        // A graph cannot take in itself, one that it is part of, or a nesting too deep. A member is judged
+        // once, when it joins.
+        if (members.insert(member).second &&
+            (Admission(*member, *this) != EAdmission::Fits || !Enlist(*member))) {
             return kFail;
         }
         member->Parent(this);

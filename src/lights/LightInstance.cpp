@@ -225,6 +225,7 @@ void LightInstance::Activate(ADrawContext& context, EffectEx* effect, UString**&
 }
 
 void LightInstance::StampChanges(int stamp) {
+    mLightProperties.RecheckFinite();
     // An effect that took the values in this scene already would not see a tag of the same stamp.
     if (mActivationStamp == stamp) {
         return;

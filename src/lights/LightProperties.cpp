@@ -175,8 +175,9 @@ bool BasicLightProperties::Position(const vec3<float>& position, ALocale* locale
         light->LightPosition(position, locale);
         return Noted(true, LIGHT_VALUES);
     }
+    // Looked at once the position is kept, which is then what the light is.
     mPosition.Local() = position;
-    return false;
+    return Noted(false, LIGHT_VALUES);
 }
 
 bool BasicLightProperties::Position(const vec3<double>& position, ALocaleStrategy* strategy) {
@@ -257,9 +258,18 @@ bool BasicLightProperties::IsFinite() const {
         return std::ranges::all_of(std::span(&v.x, sizeof v / sizeof v.x),
                                    [](float c) { return std::isfinite(c); });
     };
+    const auto* photometric = dynamic_cast<const PhotometricLight*>(mAdditionalPropertyHolder);
     return finite(Color()) && finite(mAmbientColor) && finite(SpecularColor()) && finite(Position()) &&
            finite(Direction()) && finite(mSpotlightCosCone.Effective()) && finite(Attenuation()) &&
-           std::isfinite(Range());
+           std::isfinite(Range()) && (!photometric || photometric->IsFinite());
+}
+
+void BasicLightProperties::RecheckFinite() {
+    const bool wasNotFinite = mNotFinite;
+    WarnIfNotFinite();
+    if (mNotFinite != wasNotFinite) {
+        Note(LIGHT_VALUES);
+    }
 }
 
 void BasicLightProperties::WarnIfNotFinite() {

@@ -1,4 +1,5 @@
-// Making, finding and tearing down virtual devices.
+// Making, finding and tearing down virtual devices. A device torn down first ends its active effect, and so
+// reaches up to the effects.
 
 #include "system/SysState.h"
 #include "vyr/effects/RenderEffect.h"

@@ -57,6 +57,11 @@ TEST_F(VertexFormatTest, ComputesItsBitsAndContainsOnlyItsFields) {
     EXPECT_EQ(format->IndexOf(VYR_NAME(L"UVSet")), 2);
     EXPECT_EQ(format->GetUsageName(TexCoordUsage(12)), VYR_NAME(L"TEXCOORD12"));
     EXPECT_EQ(format->GetUsageName(UsageOfSet(Color, 1)), VYR_NAME(L"unknown"));
+
+    // Bits that were given are computed anew once a field is added.
+    VertexFormat given(Bits::Position);
+    given.AddField({Normal, Float3});
+    EXPECT_EQ(given.FormatBits(), Bits::Position | Bits::Normal);
 }
 
 TEST_F(VertexFormatTest, SortsAnyPermutationIntoOneOrder) {

@@ -87,6 +87,7 @@ TEST_F(SolidEffects, EachSettingCompilesTheVariantWithItsMacros) {
          },
          "ALPHA_TEST"},
         {rasterizer(2, true), "POINT_SPRITE", 7},
+        {rasterizer(0.5f, false), "POINT_SPRITE, NO_COLOR_INTERPOLATION", 7},
         {rasterizer(1, false), "NO_COLOR_INTERPOLATION"},
         {oit(EOITMode::WeightedAverage), "WEIGHTED_AVERAGE"},
         {oit(EOITMode::DepthPeelingInit), "DEPTH_PEELING_INIT"},

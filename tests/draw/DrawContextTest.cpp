@@ -172,6 +172,9 @@ protected:
             insideCount += inside;
         }
         EXPECT_GT(insideCount, 10);
+        for (int plane = 0; plane < ADrawContext::VIEW_PLANE_COUNT; ++plane) {
+            EXPECT_NEAR(Length(mContext->ViewPlanes()->Plane(plane).PlaneNormal()), 1, 1e-5) << plane;
+        }
     }
 
     const _Box2 kViewport{1000, 50, 1200, 150};
@@ -235,6 +238,22 @@ TEST_F(ViewVolume, PixelsAndRaysAgreeWithGlm) {
     EXPECT_THAT(dvec3(glm::dvec2(ToWindow({further.x, further.y, further.z})), Length(direction)),
                 IsVector(dvec3(1030, 140, 1)));
     EXPECT_THAT(TransformHelper::TargetToWorld(*mContext, {1030, 140, 0}), IsVector(origin));
+}
+
+TEST_F(ViewVolume, TheNearAndFarPlanesKeepWhatLiesOnThemAndTheViewportEndsBeforeItsEdge) {
+    mContext->ViewMatrix(nullptr);
+    mContext->ProjMatrix(Shared(glm::orthoLH_ZO(-4.0, 4.0, -1.0, 1.0, 1.0, 9.0)));
+    for (const vec3<float>& point : {vec3<float>(0, 0, 1), vec3<float>(0, 0, 9)}) {
+        for (int plane = 0; plane < ADrawContext::VIEW_PLANE_COUNT; ++plane) {
+            EXPECT_GE(mContext->ViewPlanes()->Plane(plane).SignedDistance(point), 0)
+                << point.z << ", " << plane;
+        }
+    }
+    vec2<float> pixel;
+    EXPECT_TRUE(mContext->WorldPointToScreenPoint({-4, 0, 5}, pixel));
+    EXPECT_EQ(pixel, vec2<float>(1000, 100));
+    EXPECT_FALSE(mContext->WorldPointToScreenPoint({4, 0, 5}, pixel));
+    EXPECT_EQ(pixel, vec2<float>(1200, 100));
 }
 
 TEST_F(ViewVolume, AWidthIsMeasuredAlongTheAxisThatShowsItSmallerInClipSpace) {

@@ -67,6 +67,26 @@ TEST_F(Transforms, ArraysMoveOnlyTheirOwnFields) {
     EXPECT_EQ(out[10], 7);
 }
 
+TEST_F(Transforms, ASinglePointOrVectorFillsAsManyCoordinatesAsAsked) {
+    const dmat4 projective = glm::perspectiveLH_ZO(1.0, 1.3, 1.0, 9.0) * kSkewed;
+    const mat4<float> matrix(FromGlm(projective));
+    const auto near = [](const std::array<float, 5>& out, const glm::dvec4& expected, int count) {
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_NEAR(out[i], i < count ? expected[i] : 7, 1e-5) << i;
+        }
+    };
+    std::array<float, 5> out;
+    out.fill(7);
+    TransformHelper::TransformPoint(out.data(), 4, {1, 2, 3}, matrix);
+    near(out, projective * glm::dvec4(1, 2, 3, 1), 4);
+    out.fill(7);
+    TransformHelper::TransformVector(out.data(), 4, false, {1, 2, 3}, matrix);
+    near(out, projective * glm::dvec4(1, 2, 3, 0), 4);
+    out.fill(7);
+    TransformHelper::TransformVector(out.data(), 3, true, {1, 2, 3}, matrix);
+    near(out, glm::dvec4(glm::normalize(dvec3(projective * glm::dvec4(1, 2, 3, 0))), 0), 3);
+}
+
 TEST_F(Transforms, APlaneKeepsItsPointsAndItsInside) {
     const ADevMatrix matrix(FromGlm(kSkewed));
     const XPlane<float> plane = TransformHelper::TransformPlane({1, 1, 1, -2}, matrix);
@@ -80,9 +100,11 @@ TEST_F(Transforms, APlaneKeepsItsPointsAndItsInside) {
 TEST_F(Transforms, WindingIsThatOfTheProjectedTriangle) {
     const dmat4 left = glm::lookAtLH(dvec3(1, 2, -9), dvec3(0), dvec3(0, 1, 0));
     const dmat4 right = glm::lookAtRH(dvec3(1, 2, -9), dvec3(0), dvec3(0, 1, 0));
-    const std::pair<dmat4, dmat4> cameras[] = {{left, glm::perspectiveLH_ZO(1.0, 1.0, 1.0, 20.0)},
-                                               {right, glm::perspectiveRH_ZO(1.0, 1.0, 1.0, 20.0)},
-                                               {right, glm::orthoRH_ZO(-5.0, 5.0, -5.0, 5.0, 1.0, 20.0)}};
+    const std::pair<dmat4, dmat4> cameras[] = {
+        {left, glm::perspectiveLH_ZO(1.0, 1.0, 1.0, 20.0)},
+        {right, glm::perspectiveRH_ZO(1.0, 1.0, 1.0, 20.0)},
+        {right, glm::orthoRH_ZO(-5.0, 5.0, -5.0, 5.0, 1.0, 20.0)},
+        {glm::scale(dmat4(1), {-1, 2, 1}) * left, glm::perspectiveLH_ZO(1.0, 1.0, 1.0, 20.0)}};
     std::mt19937 random;
     std::uniform_real_distribution<float> coordinate(-3, 3);
     for (const auto& [view, projection] : cameras) {

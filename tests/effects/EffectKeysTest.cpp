@@ -56,6 +56,24 @@ TEST(EffectKeys, ACopyOfABufferKeyOutlivesTheBytesAndMacros) {
     EXPECT_NE(copy, EffectBufferHashKey(text.data(), 99, nullptr, &macro, 1));
     EXPECT_NE(copy, EffectBufferHashKey(text.data(), 100, Intern(L"Main"), &macro, 1));
     EXPECT_NE(copy, EffectBufferHashKey(text.data(), 100, nullptr, nullptr, 0));
+
+    copy = EffectBufferHashKey(nullptr, 100, nullptr, nullptr, 0);
+    EXPECT_EQ(copy.Buffer(), nullptr);
+    EXPECT_EQ(copy.Size(), 0);
+}
+
+TEST(EffectKeys, NamedKeysDifferByEitherNameTheValueAndTheMacros) {
+    const ShaderMacro macro{&kA};
+    UString* const solid = Intern(L"Solid");
+    UString* const line = Intern(L"Line");
+    const EffectHashKey key(solid, line, &macro, 1, 7);
+    EXPECT_EQ(key, EffectHashKey(solid, line, &macro, 1, 7));
+    EXPECT_EQ(key.Hash(), EffectHashKey(solid, line, &macro, 1, 7).Hash());
+    EXPECT_NE(key, EffectHashKey(line, line, &macro, 1, 7));
+    EXPECT_NE(key, EffectHashKey(solid, solid, &macro, 1, 7));
+    EXPECT_NE(key, EffectHashKey(solid, nullptr, &macro, 1, 7));
+    EXPECT_NE(key, EffectHashKey(solid, line, &macro, 1, 8));
+    EXPECT_NE(key, EffectHashKey(solid, line, nullptr, 0, 7));
 }
 
 TEST(EffectKeys, SourceKeysDifferByNameEntryAndStamp) {

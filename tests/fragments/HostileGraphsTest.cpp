@@ -118,6 +118,30 @@ TEST_F(HostileGraphs, ADocumentCannotMakeAGraphItsOwnMember) {
     graph->SetFromXmlCallback(nullptr);
 }
 
+// A host that nests graphs for ever, inwards or around the nesting, is stopped at 1,024 levels: copying,
+// rescanning, writing and releasing a graph go down one call per level, and 100,000 ran the stack out.
+TEST_F(HostileGraphs, GraphsNestNoDeeperThanTheWalksGo) {
+    constexpr int kLimit = 1024;
+    AutoPtr<FragmentGraph> outer = MakeGraph("level");
+    FragmentGraph* inner = outer;
+    int levels = 1;
+    for (; levels < 100'000; ++levels) {
+        const AutoPtr<FragmentGraph> next = MakeGraph("level");
+        if (inner->AddFragment(next) < 0) {
+            break;
+        }
+        inner = next;
+    }
+    EXPECT_EQ(levels, kLimit);
+    EXPECT_THAT(Messages(), ElementsAre("fragment graphs cannot be nested more than 1024 deep: level"));
+    inner->AddFragment(MakeFragment("leaf", {"x"}));
+    // Around the nesting, as well.
+    const AutoPtr<FragmentGraph> around = MakeGraph("around");
+    EXPECT_EQ(around->AddFragment(outer), -1);
+    EXPECT_THAT(Messages(), ElementsAre("fragment graphs cannot be nested more than 1024 deep: level"));
+    WalkTheNesting(*outer);
+}
+
 /// A graph of library fragments for the compilers, and its root.
 struct Material {
     Material() { graph->Name(N("hostile")); }

@@ -155,13 +155,21 @@ TEST_F(MeshPartitions, CopyEveryStream) {
 TEST_F(MeshPartitions, WithoutADeviceIndicesAreShortUnlessTheyWouldWrap) {
     constexpr int kVertices = 0x10000 + 10;
     const AutoPtr<AVertexFormat> format = new VertexFormat(EVertexFormat::Position);
-    AVertexBuffer* vertices = Sys::Caches().Buffers().Acquire(format, kVertices, 0, nullptr, {},
-                                                              EAccessFlags::ReadWrite, EBufferState::System);
+    const AutoPtr<AVertexBuffer> vertices = Sys::Caches().Buffers().Acquire(
+        format, kVertices, 0, nullptr, {}, EAccessFlags::ReadWrite, EBufferState::System);
     const std::vector<Piece> pieces =
         Cut({vertices, NewIndices(mDevice, Sequence(kVertices)), kVertices / 2, LineList, 0x10002});
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(IndicesIn(pieces[0].indices).back(), 0x10001u);
     EXPECT_TRUE(pieces[1].indices->HasShortIndex());
+
+    // A piece of exactly 65536 vertices still numbers them all in sixteen bits.
+    const std::vector<Piece> fitting =
+        Cut({vertices, NewIndices(mDevice, Sequence(kVertices)), kVertices / 2, LineList, 0x10000});
+    ASSERT_EQ(fitting.size(), 2u);
+    EXPECT_EQ(fitting[0].vertices->VertexCount(), 0x10000);
+    EXPECT_TRUE(fitting[0].indices->HasShortIndex());
+    EXPECT_EQ(IndicesIn(fitting[0].indices).back(), 0xFFFFu);
 }
 
 TEST_F(MeshPartitions, WithoutMemoryGiveNoPiecesAndThenTheSameAgain) {

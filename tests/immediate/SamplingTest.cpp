@@ -207,13 +207,13 @@ TEST_F(CameraComputations, ASliceIsAsWideAsItsFarEnd) {
         new SharedMatrix(ADevMatrix::ComputeViewMatrix(Point(10, 0, 0), {1, 0, 0}, {0, 1, 0})),
         new SharedMatrix(ADevMatrix::ComputePerspectiveProjection({-2, 2, -1, 1, 1, 9}, true)));
     camera.TargetDistance(7);
-    const SharedMatrix lift(Translation(vec4<float>(0, 100, 0, 0)));
+    const SharedMatrix lift(Translation(vec4<float>(0, 100, 50, 0)));
     const auto sides = [&](float from, float to) {
         const Box3 box = camera.ComputeBoundingBox(lift, from, to).ToBox3();
         return std::array{box.min.x, box.min.y, box.min.z, box.max.x, box.max.y, box.max.z};
     };
-    EXPECT_THAT(sides(2, 3), Pointwise(FloatNear(1e-3f), {12, 97, -6, 13, 103, 6}));
-    EXPECT_THAT(sides(0, 0), Pointwise(FloatNear(1e-3f), {11, 91, -18, 19, 109, 18}));
+    EXPECT_THAT(sides(2, 3), Pointwise(FloatNear(1e-3f), {12, 97, 44, 13, 103, 56}));
+    EXPECT_THAT(sides(0, 0), Pointwise(FloatNear(1e-3f), {11, 91, 32, 19, 109, 68}));
     EXPECT_TRUE(camera.ComputeBoundingBox(lift, 3, 2).IsEmpty());
     EXPECT_EQ(camera.TargetDistance(), 7);
 }

@@ -140,6 +140,25 @@ TEST_F(LitFamiliesPicture, TheSpotLightsShadowFallsWhereRaysToItMeetTheTile) {
     }
 }
 
+// With both lights, as the demo draws them, the floor's shadow keeps the point light's faint even light: the
+// basic material's shadow darkens every light of its pass, which leaves the floor black without it.
+TEST_F(LitFamiliesPicture, TheFloorsShadowIsNotBlack) {
+    const Image picture = Picture({.spot = true, .bulb = true, .shadow = true});
+    int shadowed = 0, black = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const std::optional<Hit> hit = Trace(x, y);
+            if (hit && hit->family < 0 && InShadow(hit->point).value_or(false)) {
+                ++shadowed;
+                const Color& c = picture.At(x, y);
+                black += std::max({c[0], c[1], c[2]}) < 0.03f;
+            }
+        }
+    }
+    EXPECT_GT(shadowed, 100);
+    EXPECT_EQ(black, 0);
+}
+
 // Each family sums the light of the spot and of the point light, and each light reaches it.
 TEST_F(LitFamiliesPicture, EachFamilyAddsUpItsLights) {
     const Image both = Picture({.spot = true, .bulb = true});

@@ -467,11 +467,9 @@ TEST_F(LitSoak, MaterialsLightsAndSchemesSurvivePagingLossAndResetAndLeaveNothin
     Reset(AMemoryMonitor::DEFAULT_DEVICE_LIMIT);
     EXPECT_THAT(DrawAll(), Vyr::Test::SamePixels(underPressure, 0));
     DropAll();
-    // The opaque Marvane type's diffuse-only term has a Direct3D text alone, which the OpenGL compiler
-    // reports; nothing that these shaders draw comes from it.
-    for (const std::string& message : Messages()) {
-        EXPECT_EQ(message, "Fragment not found: BRDF_Opaque_Diffuse");
-    }
+    // Every material of the soak, the opaque Marvane type's diffuse-only term among them, compiles on
+    // OpenGL without a word.
+    EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
 } // namespace

@@ -9,9 +9,11 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace Vyr::Test {
@@ -195,6 +197,62 @@ TEST(Tiers, EveryDoorReachesUp) {
     }
     EXPECT_THAT(idle, testing::IsEmpty());
     EXPECT_TRUE(std::is_sorted(kDoors.begin(), kDoors.end()));
+}
+
+/// The pairs of areas of one tier that still include each other outside their doors, by name in order:
+/// geometry and mesh by design, the others designs that have not been settled yet.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kEntangled{{
+    {"buffers", "effects"},
+    {"buffers", "textures"},
+    {"draw", "geometry"},
+    {"effects", "textures"},
+    {"foundation", "platform"},
+    {"geometry", "mesh"},
+    {"states", "textures"},
+}};
+
+/// Every pair of areas, by name in order, each of which includes the other from a file that is no door.
+std::vector<std::pair<std::string, std::string>> MutualIncludes() {
+    static const std::regex kInclude(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
+    const fs::path root(VYR_SOURCE_DIR);
+    std::set<std::pair<std::string, std::string>> reaches;
+    for (const fs::path& top : {root / "src", root / "include" / "vyr"}) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top)) {
+            const std::string area = fs::relative(entry.path(), top).begin()->string();
+            if (!entry.is_regular_file() || !LevelOf(area) ||
+                IsDoor(fs::relative(entry.path(), root).generic_string())) {
+                continue;
+            }
+            std::ifstream in(entry.path());
+            std::smatch match;
+            for (std::string line; std::getline(in, line);) {
+                if (std::regex_search(line, match, kInclude)) {
+                    const std::string target = match[1];
+                    const std::string_view targetArea = AreaOfTarget(target);
+                    if (LevelOf(targetArea) && targetArea != area) {
+                        reaches.emplace(area, targetArea);
+                    }
+                }
+            }
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> mutual;
+    for (const auto& [from, to] : reaches) {
+        if (from < to && reaches.contains({to, from})) {
+            mutual.emplace_back(from, to);
+        }
+    }
+    return mutual;
+}
+
+// Two areas that include each other outside their doors are one design that has not been settled; a new
+// pair fails here, and a pair that has been settled leaves the table.
+TEST(Tiers, OnlyTheListedAreasIncludeEachOther) {
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const auto& [a, b] : kEntangled) {
+        listed.emplace_back(a, b);
+    }
+    EXPECT_THAT(MutualIncludes(), testing::ContainerEq(listed));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace Vyr::Test {
@@ -314,6 +315,20 @@ TEST_F(Lights, SamplePointsMoveThePositionAndTiltADirectionalLight) {
         << "tilted by about a degree";
     EXPECT_FLOAT_EQ(lamp->EffectiveDirection(0).x, std::sqrt(0.5f));
     EXPECT_FLOAT_EQ(lamp->EffectiveDirection(0).z, std::sqrt(0.5f));
+}
+
+// A light without a fragment keeps its position itself; one that is not finite is said at once, as the
+// setters of linked values say it, and the light writes no record.
+TEST_F(Lights, APositionThatIsNotFiniteKeptByALightWithoutAFragmentIsSaidAtOnce) {
+    const AutoPtr light = new LightInstance(ELightType::Line, false);
+    EXPECT_FALSE(light->LightProperties().Position(vec3<float>(std::numeric_limits<float>::quiet_NaN(), 0, 0),
+                                                   nullptr));
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("not finite")));
+    LightShadingData record{};
+    EXPECT_FALSE(light->GetShadingData(*mContext, record));
+    light->LightProperties().Position(vec3<float>(1, 2, 3), nullptr);
+    EXPECT_TRUE(light->GetShadingData(*mContext, record));
+    EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
 } // namespace

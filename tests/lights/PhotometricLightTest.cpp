@@ -3,8 +3,11 @@
 #include "support/ScratchFolder.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/parameters/StructWrapper.h"
+#include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/PhotometricLight.h"
 
+#include <functional>
+#include <limits>
 #include <numbers>
 
 namespace Vyr::Test {
@@ -179,6 +182,81 @@ TEST_F(PhotometricLights, LeavingAnIESModeDropsItsWebTexture) {
     ASSERT_TRUE(light->ActivateShadeFragment(web, nullptr));
     light->LightingMode(ies);
     EXPECT_EQ(light->Description().webTexture.Get(), ies->GetTextureInstance());
+}
+
+// A value that is not finite leaves a photometric light out, whether it came through the instance's
+// properties or was given to the light itself: no record, a key of its own and one warning. Finite again, the
+// light is back as it was.
+TEST_F(PhotometricLights, AValueThatIsNotFiniteLeavesTheLightOutUntilItIsFinite) {
+    using Set = std::function<void(PhotometricLight&, PhotometricLightInstance&, float)>;
+    struct Case {
+        const char* name;
+        Set set;
+        float bad;
+        float good;
+    };
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"position",
+         [](PhotometricLight&, PhotometricLightInstance& i, float v) {
+             i.LightProperties().Position(vec3<float>(v, 0, 0), nullptr);
+         },
+         kNaN, 1},
+        {"direction",
+         [](PhotometricLight&, PhotometricLightInstance& i, float v) {
+             i.LightProperties().Direction({0, v, 1});
+         },
+         kInfinity, 1},
+        {"intensity", [](PhotometricLight& l, PhotometricLightInstance&, float v) { l.LightIntens(v); }, kNaN,
+         2},
+        {"physical scale",
+         [](PhotometricLight& l, PhotometricLightInstance&, float v) { l.LightPhysicalScale(v); }, 0, 1},
+        {"colour",
+         [](PhotometricLight& l, PhotometricLightInstance&, float v) {
+             l.LightColor({1, v, 1});
+         },
+         -kInfinity, 1},
+        {"range",
+         [](PhotometricLight& l, PhotometricLightInstance&, float v) {
+             l.LightRange({0.01f, v});
+         },
+         kInfinity, 100},
+        {"spot cone",
+         [](PhotometricLight& l, PhotometricLightInstance&, float v) {
+             l.LightingMode(AutoPtr<ALightingMode>(new SpotLightingMode(v, 1, 1, {1, 0, 0})));
+         },
+         kNaN, 0.5f},
+        {"spot attenuation",
+         [](PhotometricLight& l, PhotometricLightInstance&, float v) {
+             l.LightingMode(AutoPtr<ALightingMode>(new SpotLightingMode(0.5f, 1, 1, {1, v, 0})));
+         },
+         kInfinity, 0},
+    };
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    GraphicScheme scheme;
+    for (const Case& c : cases) {
+        const AutoPtr light = new PhotometricLight(N("lamp"), nullptr, nullptr);
+        const AutoPtr instance = new PhotometricLightInstance(light);
+        instance->ShaderFragment(MakeFragment("lamp", {}));
+        instance->StampChanges(1);
+        UString* const finite = instance->Key(1, scheme);
+        LightShadingData record{};
+
+        c.set(*light, *instance, c.bad);
+        instance->StampChanges(2);
+        EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("not finite"))) << c.name;
+        EXPECT_TRUE(instance->LightProperties().IsDegenerate()) << c.name;
+        EXPECT_FALSE(instance->GetShadingData(*context, record)) << c.name;
+        EXPECT_NE(instance->Key(2, scheme), finite) << c.name;
+
+        c.set(*light, *instance, c.good);
+        instance->StampChanges(3);
+        EXPECT_FALSE(instance->LightProperties().IsDegenerate()) << c.name;
+        EXPECT_TRUE(instance->GetShadingData(*context, record)) << c.name;
+        EXPECT_EQ(instance->Key(3, scheme), finite) << c.name;
+        EXPECT_THAT(Messages(), testing::IsEmpty()) << c.name;
+    }
 }
 
 } // namespace

@@ -429,8 +429,8 @@ TEST_F(MarvanePictures, InstancesFromTheMaterialDrawInTheLightOfTheScheme) {
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
-// OpenGL has no text for the tiling fragments: a tiled material draws as the same material untiled, and each
-// such conversion says so, while a Direct3D 11 device keeps the tiling.
+// OpenGL has no text for the tiling fragments: a tiled material draws as the same material untiled, and its
+// first such conversion says so, not every one, while a Direct3D 11 device keeps the tiling.
 TEST_F(MarvanePictures, ATiledMaterialConvertsUntiledWithAWarningWhereTheDeviceLacksTiling) {
     const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
     BasicLightValues values;
@@ -450,8 +450,11 @@ TEST_F(MarvanePictures, ATiledMaterialConvertsUntiledWithAWarningWhereTheDeviceL
             const AutoPtr<EffectInstance> instance = tiled.ToEffectInstance(*mDevice);
             ASSERT_TRUE(instance);
             EXPECT_EQ(instance->Effect(), untiled->Effect());
-            EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("no tiling fragments")));
+            if (conversion == 0) {
+                EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("no tiling fragments")));
+            }
             EXPECT_THAT(Sphere(instance), SamePixels(expected));
+            EXPECT_THAT(Messages(), testing::IsEmpty()) << "conversion " << conversion;
         }
         AVirtualDevice* direct3D = CreateDiagDevice(DiagnosticSetup{.className = DeviceNames::Dx11()});
         const AutoPtr<EffectInstance> kept = tiled.ToEffectInstance(*direct3D);

@@ -120,6 +120,34 @@ TEST_F(Clipping, CutsOffACornerAsACentralTriangleAndAnEar) {
                                      Vector(1, 0, 0), Vector(1, 1, 0)));
 }
 
+TEST_F(Clipping, LaysOutAPieceByTheSidesOfTheTriangleThatRemain) {
+    using V = Vector;
+    const struct {
+        Planes planes;
+        std::vector<Vector> drawn;
+    } cases[] = {
+        // One side lost: a triangle from the two cut sides.
+        {{{0, 1, 0, -0.5f}}, {V(1.5f, 0.5f, 0), V(0, 2, 0), V(0, 0.5f, 0)}},
+        // Two lost: a fan from the start of the side that is left.
+        {{{1, 0, 0, -0.5f}, {-1, 0, 0, 1.5f}, {0, -1, 0, 0.25f}},
+         {V(1.5f, 0, 0), V(1.5f, 0.25f, 0), V(0.5f, 0, 0), V(1.5f, 0.25f, 0), V(0.5f, 0.25f, 0),
+          V(0.5f, 0, 0)}},
+        // All three lost: a fan over the region's cross-section.
+        {{{1, 0, 0, -0.25f}, {-1, 0, 0, 0.75f}, {0, 1, 0, -0.25f}, {0, -1, 0, 0.75f}},
+         {V(0.75f, 0.75f, 0), V(0.25f, 0.75f, 0), V(0.75f, 0.25f, 0), V(0.25f, 0.75f, 0), V(0.25f, 0.25f, 0),
+          V(0.75f, 0.25f, 0)}},
+        // Two corners outside two adjacent planes: the planes' corner closes the gap.
+        {{{-1, 0, 0, 0.75f}, {0, -1, 0, 0.75f}},
+         {V(0, 0.75f, 0), V(0, 0, 0), V(0.75f, 0, 0), V(0.75f, 0, 0), V(0.75f, 0.75f, 0), V(0, 0.75f, 0)}},
+    };
+    for (const auto& c : cases) {
+        for (const std::vector<int>& indices : {std::vector<int>{0, 1, 2}, std::vector<int>{}}) {
+            ASSERT_TRUE(Clip(Vertices({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}), indices, TriangleList, c.planes));
+            EXPECT_THAT(Drawn(), testing::ElementsAreArray(c.drawn)) << &c - cases << ", " << indices.size();
+        }
+    }
+}
+
 TEST_F(Clipping, HandlesPointsLinesAndMeshesThatOnlyTouch) {
     const auto vertices = Vertices({{-3, 0, 0}, {3, 0, 0}, {1, 0, 0}, {0, 0, 0}, {3, 1, 0}});
     ASSERT_TRUE(Clip(vertices, {2, 1, 0}, PointList, kSquare));

@@ -333,6 +333,36 @@ TEST_F(OpenGLDrawing, AQueryCountsTheSamplesThatPass) {
     EXPECT_EQ(samples, 32u * 32 - 16 * 16);
 }
 
+// The draws after the first of a frame keep what it attached while the targets and their images stay: each
+// must still reach the targets bound at its time, a resolve between two draws, and an image made anew.
+TEST_F(OpenGLDrawing, EachDrawOfAFrameReachesTheTargetsOfItsTime) {
+    const AutoPtr<ATarget> other = MakeTarget(EFORMAT_R8G8B8A8_UNORM);
+    const AutoPtr<ATarget> sampled = MakeTarget(EFORMAT_R8G8B8A8_UNORM, 4);
+    const auto bind = [&](ATarget* color, ATarget* depth) {
+        ASSERT_TRUE(mDevice->SetTargets(1, &color, depth));
+    };
+    Image resolvedBetween;
+    RenderInto({mColorTarget}, mDepthTarget, [&] {
+        UseState("ZOff");
+        Cover(kRed);
+        bind(other, nullptr);
+        Cover(kGreen);
+        bind(sampled, nullptr);
+        Cover(kBlue);
+        resolvedBetween = ReadBack(sampled);
+        Cover(kYellow);
+        bind(mColorTarget, mDepthTarget);
+        Cover(kRed);
+        ASSERT_TRUE(mColorTarget->OnDeviceDispose() && mColorTarget->OnDeviceRestored());
+        Cover(kWhite);
+    });
+    const auto all = [&](const Color& color) { return Blank().Fill(0, 0, mWidth, mHeight, color); };
+    EXPECT_THAT(resolvedBetween, SamePixels(all(kBlue)));
+    EXPECT_THAT(ReadBack(sampled), SamePixels(all(kYellow)));
+    EXPECT_THAT(ReadBack(other), SamePixels(all(kGreen)));
+    EXPECT_THAT(ReadBack(mColorTarget), SamePixels(all(kWhite)));
+}
+
 TEST_F(OpenGLDrawing, ADrawWithoutAPassOrATargetIsRefused) {
     Render([&] {
         Bind(Positions(), {Words(kQuarter)});

@@ -300,5 +300,19 @@ TEST(Texturer, OrientationPutsTheAxisAndTheSeamWhereAsked) {
     EXPECT_EQ(orientation, Scale({-1, 1, 1}));
 }
 
+TEST(Texturer, ACapIsChosenByTheNormalInMappingSpace) {
+    MeshTextureCylinder cylinder;
+    cylinder.Cap(true);
+    // Turns y into z and stretches x, so that a slanted normal only reaches a cap once mapped.
+    cylinder.MappingTransform(Multiply(Scale({3, 1, 1}), RotationX(kPi / 2)));
+    EXPECT_EQ(cylinder.GetCap({0, 1, 0}), PositiveZ);
+    EXPECT_EQ(cylinder.GetCap({0, 0, 1}), PositiveX);
+    EXPECT_EQ(cylinder.GetCap({0, -1, 0.9f}), NegativeZ);
+    EXPECT_EQ(cylinder.GetCap({0.5f, -1, 0}), PositiveX);
+    cylinder.CapSquare(true);
+    EXPECT_EQ(cylinder.GetCap({0.5f, -1, 0}), PositiveX);
+    EXPECT_EQ(cylinder.GetCap({0.3f, -1, 0}), NegativeZ);
+}
+
 } // namespace
 } // namespace Vyr::Devices

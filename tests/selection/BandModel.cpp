@@ -67,8 +67,8 @@ std::multiset<Key> Pick(ADrawContext& context, const SelectionContext& selection
                         ESelectionLevel level) {
     NodeState state;
     state.SelectionLevel(level);
-    const EISect overlap =
-        context.SelectionRegion()->CompareToBoundingBox(selection, state, SBox3(mesh.ModelBox()));
+    const EISect overlap = context.SelectionRegion()->CompareToBoundingBox(
+        selection, state, SBox3(mesh.ModelBox()).TransformAndRebox(*context.WorldMatrix()));
     if (overlap == EISect::Outside) {
         return {};
     }
@@ -138,9 +138,18 @@ void BandTest::ExpectAgreement(const RegionModel& model, ESelectionType type, co
     mSelection.SelectionType(type);
     for (const float scale : {0.001f, 1.0f, 1000.0f}) {
         Use(regionAt(scale));
+        // Away from scale 1 the meshes are drawn through a stretched, sheared and turned world matrix
+        // that takes their points to the same places.
+        ADevMatrix world = ADevMatrix(Scale({1.3f, 0.6f, 0.9f})) * EulerRotation({0.5f, 0.8f, -0.3f});
+        world.M32 = 0.4f;
+        world = scale == 1 ? ADevMatrix() : world * Scale(vec3<float>(scale));
+        mContext->WorldMatrix(new SharedMatrix(world));
+        ADevMatrix toModel;
+        toModel.SetInverse(world);
         for (int k = 0; k < std::ssize(mShapes); ++k) {
             Points scaled = mShapes[k].points;
-            std::ranges::for_each(scaled, [&](vec3<float>& point) { point *= scale; });
+            std::ranges::for_each(scaled,
+                                  [&](vec3<float>& point) { point = toModel.TransformPoint(point * scale); });
             const auto mesh = MeshOf(mShapes[k].type, scaled, mShapes[k].indices,
                                      k % 2 ? EElementFormat::Index16 : EElementFormat::Index32);
             for (const ESelectionLevel level : kLevels) {

@@ -152,6 +152,12 @@ TEST_F(HitTestTest, DegenerateAndTinyShapes) {
     EXPECT_TRUE(overlapsUnitSegment({0.5f, 0.5f}, {2, 2}));
     EXPECT_FALSE(overlapsUnitSegment({0.5f, 0}, {1.5f, 1}));
     EXPECT_FALSE(overlapsUnitSegment({0.5f, 0.5f}, {0.5f, 0.5f}));
+
+    // The axis of the largest magnitude; a tie goes to the earlier axis.
+    EXPECT_EQ(HitTest::MaximumComponent({1, -5, 3}), 1);
+    EXPECT_EQ(HitTest::MaximumComponent({-4, 2, 3}), 0);
+    EXPECT_EQ(HitTest::MaximumComponent({-1, 0.5f, -2}), 2);
+    EXPECT_EQ(HitTest::MaximumComponent({3, -3, 3}), 0);
 }
 
 TEST_F(HitTestTest, DistancesAndRoundShapes) {

@@ -218,6 +218,29 @@ TEST_F(VolumeRegionTest, RayPlacesAnItemAtTheCornerItMeetsUnlessAFaceIsNearer) {
                 ElementsAre(Point(0, 0, 2), Point(0, 0, 3), Point(0, 0, 4)));
 }
 
+TEST_F(VolumeRegionTest, RayGivesAFacetsWorldNormalThroughAStretchedTurnedAndMirroredWorld) {
+    ADevMatrix world =
+        ADevMatrix(Scale({2, -0.5f, 1.5f})) * EulerRotation({0.3f, 0.9f, -0.6f}) * Translation({1, 2, 3, 0});
+    world.M21 = 0.7f;
+    world = world * Scale({-1, 1, 1});
+    ADevMatrix toModel;
+    toModel.SetInverse(world);
+    // In the world, the plane x + 2 y - 3 z + 12 = 0, which the ray meets at z = 4. The world mirrors, and
+    // the normal keeps to the side that it points to in object space, against the winding in the world.
+    std::vector<Point> corners;
+    for (const Point& corner : {Point(-1, -1, 3), Point(2, -1, 4), Point(-1, 2, 5)}) {
+        corners.push_back(toModel.TransformPoint(corner));
+    }
+    mContext->WorldMatrix(new SharedMatrix(world));
+    mSelection.SelectionOutput(ESelectionOutput::WorldSpace);
+    RayRegion ray;
+    ASSERT_TRUE(Select(ray, MeshOf(EPrimitiveType::TriangleList, corners), ESelectionLevel::Facet));
+    const auto* hit = InterfaceCast<FacetIntersection>(mHits[0].Get());
+    ASSERT_TRUE(hit);
+    EXPECT_LT(Length(hit->IntersectionPoint() - Point(0, 0, 4)), 1e-4f);
+    EXPECT_LT(Length(hit->IntersectionNormal() - Normalize(Point(1, 2, -3))), 1e-4f);
+}
+
 TEST_F(VolumeRegionTest, RayCullsFacetsByTheWindingOfTheirStrip) {
     // Folded back on itself, so that the ray meets one front and one back.
     const auto strip =

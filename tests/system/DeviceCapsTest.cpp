@@ -30,6 +30,10 @@ TEST(DeviceCaps, TheLevelIsTheHighestReachedWithoutAGap) {
         {[](FeatureDesc& f) { f.Shader(EShaderType::Geometry).Version = 4.05f; }, Level4_1},
         {[](FeatureDesc& f) { f.RequiredFlagA = -1; }, Level5_1},
         {[](FeatureDesc& f) { f.Shader(EShaderType::Hull) = {}; }, Level5_1},
+        {[](FeatureDesc& f) { f.Shader(EShaderType::Pixel).ConstSlots = 13; }, Level4_0},
+        {[](FeatureDesc& f) { f.Shader(EShaderType::Vertex).ConstsPerSlot = 4000; }, Level3_1},
+        {[](FeatureDesc& f) { f.Shader(EShaderType::Pixel).Instructions = 20000; }, Level4_0},
+        {[](FeatureDesc& f) { f.Shader(EShaderType::Pixel).Textures = 15; }, Level2_1},
     };
     for (const auto& c : kCases) {
         FeatureDesc features = ADeviceCaps::MinimalFeatures(Level5_1);

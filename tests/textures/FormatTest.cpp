@@ -60,24 +60,32 @@ TEST(Formats, HalvesAreTruncated) {
 }
 
 TEST(Formats, PackPixels) {
-    const std::pair<EFormat, Bytes> cases[] = {
-        {EFORMAT_A8, {0}},
-        {EFORMAT_L16, {0xFF, 0xFF}},
-        {EFORMAT_B5G5R5A1, {0xE0, 0xFD}},
-        {EFORMAT_B5G6R5, {0xE0, 0xFB}},
-        {EFORMAT_R16G16_FLOAT, {0x00, 0x3E, 0x00, 0x38}},
-        {EFORMAT_R8G8B8A8_UNORM, {255, 127, 0, 0}},
-        {EFORMAT_B8G8R8X8, {0, 127, 255, 0}},
-        {EFORMAT_R10G10B10A2_UNORM, {0xFF, 0xFF, 0x07, 0x00}},
-        {EFORMAT_R32G32_FLOAT, {0, 0, 0xC0, 0x3F, 0, 0, 0, 0x3F}},
+    const vec4<float> color(1.5f, 0.5f, -0.1f, 0.001f), other(0.25f, 1, 0.75f, 0.7f);
+    const struct {
+        EFormat format;
+        vec4<float> color;
+        Bytes expected;
+    } cases[] = {
+        {EFORMAT_A8, color, {0}},
+        {EFORMAT_L16, color, {0xFF, 0xFF}},
+        {EFORMAT_B5G5R5A1, color, {0xE0, 0xFD}},
+        {EFORMAT_B5G5R5A1, other, {0xF7, 0x9F}},
+        {EFORMAT_B5G6R5, color, {0xE0, 0xFB}},
+        {EFORMAT_B5G6R5, other, {0xF7, 0x3F}},
+        {EFORMAT_R16G16_FLOAT, color, {0x00, 0x3E, 0x00, 0x38}},
+        {EFORMAT_R8G8B8A8_UNORM, color, {255, 127, 0, 0}},
+        {EFORMAT_R8G8B8A8_UNORM, other, {63, 255, 191, 178}},
+        {EFORMAT_B8G8R8X8, color, {0, 127, 255, 0}},
+        {EFORMAT_R10G10B10A2_UNORM, color, {0xFF, 0xFF, 0x07, 0x00}},
+        {EFORMAT_R10G10B10A2_UNORM, other, {0xFF, 0xFC, 0xFF, 0xAF}},
+        {EFORMAT_R32G32_FLOAT, color, {0, 0, 0xC0, 0x3F, 0, 0, 0, 0x3F}},
     };
-    const vec4<float> color(1.5f, 0.5f, -0.1f, 0.001f);
-    for (const auto& [format, expected] : cases) {
+    for (const auto& [format, from, expected] : cases) {
         Bytes pixel(expected.size(), 0xAA);
         auto* destination = reinterpret_cast<char*>(pixel.data());
-        EXPECT_FALSE(Formats::FloatToFormat(color, format, destination, pixel.size() - 1));
-        EXPECT_TRUE(Formats::FloatToFormat(color, format, destination, pixel.size()));
-        EXPECT_EQ(pixel, expected) << format;
+        EXPECT_FALSE(Formats::FloatToFormat(from, format, destination, pixel.size() - 1));
+        EXPECT_TRUE(Formats::FloatToFormat(from, format, destination, pixel.size()));
+        EXPECT_EQ(pixel, expected) << format << ", alpha " << from.w;
     }
 
     MessageLog log;

@@ -62,7 +62,8 @@ public:
     /// @name Members
     /// @{
     /// Appends, even a fragment that is a member already, and answers its index; -1 for null, and -1 with a
-    /// warning for this graph itself, a graph around it or a graph that holds it.
+    /// warning for this graph itself, a graph around it or a graph that holds it, and for a graph whose
+    /// nesting would reach more than 1,024 graphs deep.
     int AddFragment(AFragment* fragment);
     /// Adds a copy of the class factory's prototype; -1 when it has no fragment of that name.
     int AddFragment(UString* className);

@@ -229,9 +229,13 @@ public:
     /// not finite, which would make whatever it lights black.
     bool IsDegenerate() const;
     /// Whether every light value that shaders read (colours, position, direction, cone, attenuation and
-    /// range) is finite. A setter that makes one of them a NaN or an infinity warns, once until they are all
-    /// finite again.
+    /// range, and those of a photometric holder) is finite. A setter that makes one of them a NaN or an
+    /// infinity warns, once until they are all finite again.
     bool IsFinite() const;
+    /// Looks again whether the light is finite, for values written other than through these setters (through
+    /// the linked parameters, or the holder's own setters): warns as a setter would, and notes a change of
+    /// the light's values when the answer changed, so that the light's key follows.
+    void RecheckFinite();
 
     /// What the setters wrote since the last call, which forgets it: a `LIGHT_VALUES` bit for the light's
     /// own values (the ambient colour among them, and what they pass on to the holder) and a `SHADOW_VALUES`

@@ -86,7 +86,11 @@ public:
 
     /// Brings the record up to date, its position in the context's locale when one is given.
     void UpdateData(ADrawContext* context);
-    /// The light cache's record, from the record as it stands.
+    /// Whether every value that the record is made from is finite: the intensity over the physical scale, the
+    /// scaling over the units multiplier and a spot mode's cone and attenuation among them.
+    bool IsFinite() const;
+    /// The light cache's record, from the record as it stands. False, with nothing written, while the light
+    /// is not finite.
     virtual bool GetShadingData(ADrawContext& context, LightShadingData& record) const;
     /// Refreshes the record and hands it, and the web texture, to the fragment's inputs.
     bool ActivateShadeFragment(AFragment* fragment, ADrawContext* context);

@@ -271,7 +271,7 @@ public:
     bool IsTiled() const { return mTiled; }
 
     /// On a device that has no texts for the tiling fragments a tiled material converts as an untiled one,
-    /// with a warning at each such conversion.
+    /// with one warning at the first such conversion (and again after a conversion that kept the tiling).
     EffectInstance* ToEffectInstance(AVirtualDevice& device) override;
 
 private:

@@ -113,6 +113,20 @@ private:
     bool mEntered = false;
 };
 
+/// For as long as it lives, the walk for `desc` is not inside of the outputs of `loop`, a counted loop whose
+/// body is being written: the body reads the loop's running value through them, which closes no cycle.
+class LoopBody {
+public:
+    LoopBody(const AFragment& loop, SShaderDesc& desc);
+    LoopBody(const LoopBody&) = delete;
+    LoopBody& operator=(const LoopBody&) = delete;
+    ~LoopBody();
+
+private:
+    SShaderDesc& mDesc;
+    std::vector<const OutParameter*> mLeft;
+};
+
 /// Compiles what feeds `input`, the value `source`; false stops the walk.
 using CompileSource = std::function<bool(OutParameter* source, InParameter* input)>;
 

@@ -78,6 +78,27 @@ bool WalkEntry::ClosesCycle(const OutParameter& output, SShaderDesc& desc) {
     return true;
 }
 
+LoopBody::LoopBody(const AFragment& loop, SShaderDesc& desc) : mDesc(desc) {
+    const auto walk = OpenWalks().find(&desc);
+    if (walk == OpenWalks().end()) {
+        return;
+    }
+    for (int i = 0; i < loop.OutputCount(); ++i) {
+        if (const OutParameter* output = loop.Output(i); output && walk->second.entered.erase(output) > 0) {
+            mLeft.push_back(output);
+        }
+    }
+}
+
+LoopBody::~LoopBody() {
+    // The loop's own entry is still open: it outlives the body.
+    const auto walk = OpenWalks().find(&mDesc);
+    if (walk == OpenWalks().end()) {
+        return;
+    }
+    walk->second.entered.insert(mLeft.begin(), mLeft.end());
+}
+
 bool WritesStatement(EFragmentType type) {
     switch (type) {
         case EFragmentType::Lighting:

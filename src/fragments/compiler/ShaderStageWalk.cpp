@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace Vyr::Devices {
 
@@ -461,6 +462,96 @@ void AShaderStage::InvalidateIteration(AFragment* from, AFragment* to, int stamp
     CompilerShared::InvalidateIteration(from, to, stamp);
 }
 
+namespace {
+
+/// The sources of a counted loop's running values: its inputs after the start value and the counter.
+std::vector<OutParameter*> RunningValues(const AFragment& loop) {
+    std::vector<OutParameter*> sources;
+    for (int k = 2; k < loop.InputCount(); ++k) {
+        if (OutParameter* source = loop.Input(k) ? loop.Input(k)->Connection() : nullptr) {
+            sources.push_back(source);
+        }
+    }
+    return sources;
+}
+
+/// Calls `visit` once for each output upstream of `starts`, never through the outputs of `loop`, and goes on
+/// past an output only where `visit` answers true. An unfed input leads where the walk reads it from: to what
+/// feeds the graph input that stands for it.
+template <class Visit>
+void VisitUpstream(const std::vector<OutParameter*>& starts, const AFragment& loop, Visit visit) {
+    std::vector<OutParameter*> pending(starts.rbegin(), starts.rend());
+    std::unordered_set<const OutParameter*> seen;
+    while (!pending.empty()) {
+        OutParameter* output = pending.back();
+        pending.pop_back();
+        AFragment* owner = output->Parent();
+        if (!owner || owner == &loop || !seen.insert(output).second || !visit(*output)) {
+            continue;
+        }
+        for (int i = 0; i < owner->InputCount(); ++i) {
+            InParameter* input = owner->Input(i);
+            InParameter* read =
+                !input || input->Connection() ? input : BaseSourceGenerator::SharedGraphInput(input, true);
+            if (read && read->Connection()) {
+                pending.push_back(read->Connection());
+            }
+        }
+    }
+}
+
+using OutputSet = std::unordered_set<const OutParameter*>;
+
+/// What a loop's body reads that was written before the loop: it stays valid after the loop.
+OutputSet WrittenBefore(const std::vector<OutParameter*>& body, const AFragment& loop, int stamp) {
+    OutputSet written;
+    VisitUpstream(body, loop, [&](const OutParameter& output) {
+        if (output.TraversalTag() != stamp) {
+            return true;
+        }
+        written.insert(&output);
+        return false;
+    });
+    return written;
+}
+
+/// The locals made in a loop's body are gone after its closing brace, so what the body wrote, but for the
+/// running values declared before the loop, is written again where a reader after the loop needs it.
+void ForgetBodyValues(const std::vector<OutParameter*>& body, const AFragment& loop, const OutputSet& before,
+                      int stamp) {
+    const OutputSet running(body.begin(), body.end());
+    VisitUpstream(body, loop, [&](OutParameter& output) {
+        if (output.TraversalTag() != stamp || before.contains(&output)) {
+            return false;
+        }
+        if (!running.contains(&output)) {
+            output.TraversalTag(stamp - 1);
+        }
+        return true;
+    });
+}
+
+/// Declares a running value of a loop before its header, zeroed.
+void DeclareRunningValue(const ASourceGenerator& generator, bool glsl, OutParameter* source,
+                         SShaderDesc& desc) {
+    desc.addLocal(source);
+    StringBuilderA type;
+    generator.EmitType(source, type, desc.errors);
+    desc.bodySource += type.View();
+    generator.EmitLocalReference(source->Type(), desc.type, source, false, desc.bodySource, desc.errors);
+    if (!glsl) {
+        desc.bodySource += "=0;\r\n";
+        return;
+    }
+    // GLSL turns no scalar into a vector: the zero is made of the value's own type.
+    std::string_view name = type.View();
+    name.remove_suffix(name.size() - name.find_last_not_of(' ') - 1);
+    name.remove_prefix(name.find_last_of(' ') + 1);
+    desc.bodySource.Add("=", name, "(0);\r\n");
+}
+
+} // namespace
+
 bool AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDesc& desc) {
     if (!IsKind(fragment, EFragmentType::UnnamedShader)) {
         return false;
@@ -480,34 +571,33 @@ bool AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDe
     if (!counter) {
         return false;
     }
-    for (int k = 2; k < fragment->InputCount(); ++k) {
-        InParameter* input = fragment->Input(k);
-        if (OutParameter* source = input ? input->Connection() : nullptr) {
-            desc.addLocal(source);
-            generator.EmitType(source, desc.bodySource, desc.errors);
-            generator.EmitLocalReference(source->Type(), desc.type, source, false, desc.bodySource,
-                                         desc.errors);
-            desc.bodySource += "=0;\r\n";
-        }
+    const std::vector<OutParameter*> body = RunningValues(*fragment);
+    for (OutParameter* source : body) {
+        DeclareRunningValue(generator, IsGLSL(), source, desc);
     }
+    const OutputSet before = WrittenBefore(body, *fragment, stamp);
     const LocalList saved = desc.locals;
     desc.bodySource += "for (; ";
     generator.EmitLocalReference(counter->Type(), desc.type, counter, false, desc.bodySource, desc.errors);
     desc.bodySource += ">0; ";
     generator.EmitLocalReference(counter->Type(), desc.type, counter, false, desc.bodySource, desc.errors);
     desc.bodySource += "--){\r\n";
-    for (int k = 2; k < fragment->InputCount(); ++k) {
-        InParameter* input = fragment->Input(k);
-        if (OutParameter* source = input ? input->Connection() : nullptr) {
-            source->IsAccumulator(true);
-            if (!CompileFragments(source, input, stamp, desc)) {
-                return false;
+    {
+        const CompilerShared::LoopBody open(*fragment, desc);
+        for (int k = 2; k < fragment->InputCount(); ++k) {
+            InParameter* input = fragment->Input(k);
+            if (OutParameter* source = input ? input->Connection() : nullptr) {
+                source->IsAccumulator(true);
+                if (!CompileFragments(source, input, stamp, desc)) {
+                    return false;
+                }
             }
         }
     }
     generator.EmitLineBreaks(desc.bodySource, 1);
     desc.bodySource += "}\r\n";
     desc.locals = saved;
+    ForgetBodyValues(body, *fragment, before, stamp);
     for (int i = 0; i < fragment->OutputCount(); ++i) {
         fragment->Output(i)->TraversalTag(stamp);
     }

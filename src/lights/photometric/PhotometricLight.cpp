@@ -11,8 +11,10 @@
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/math/Locale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 namespace Vyr::Devices {
 namespace {
@@ -21,6 +23,12 @@ using Raw = PhotometricLight::Raw;
 
 /// The kind codes that photometric lights write into the light cache's records.
 enum class EPhotometricKind : std::uint32_t { Isotropic = 1, Diffuse = 2, Spot = 3, IES = 4 };
+
+template <class Vector>
+bool AllFinite(const Vector& v) {
+    return std::ranges::all_of(std::span(&v.x, sizeof v / sizeof v.x),
+                               [](float c) { return std::isfinite(c); });
+}
 
 vec3<float> NormalizedOrZero(const vec3<float>& v) {
     const float length = Length(v);
@@ -220,7 +228,23 @@ void PhotometricLight::UpdateData(ADrawContext* context) {
     }
 }
 
+bool PhotometricLight::IsFinite() const {
+    const ALightingMode* mode = mMode;
+    const auto* spot = dynamic_cast<const SpotLightingMode*>(mode);
+    const bool spotFinite =
+        !spot || (AllFinite(vec3<float>(spot->InnerAngle(), spot->OuterAngle(), spot->FallOff())) &&
+                  AllFinite(spot->Attenuation()));
+    return AllFinite(mPosition) && AllFinite(mDirection) && AllFinite(LightUp()) &&
+           AllFinite(mDescription.raw->LightParam4) && AllFinite(mRange) &&
+           std::isfinite(mIntensity / mPhysicalScale) && AllFinite(mRotation) &&
+           AllFinite(mScaling / mUnitsMultiplier) && spotFinite;
+}
+
 bool PhotometricLight::GetShadingData(ADrawContext&, LightShadingData& record) const {
+    // The cache's empty record lights nothing, where this one would make whatever it reaches black.
+    if (!IsFinite()) {
+        return false;
+    }
     const Raw& raw = *mDescription.raw;
     const auto copy = [](float* out, const vec4<float>& row) {
         out[0] = row.x;

@@ -51,11 +51,12 @@ EffectInstance* MarvaneMaterial::ToEffectInstance(AVirtualDevice& device) {
     if (leaveOut != mTilingLeftOut) {
         mTilingLeftOut = leaveOut;
         MarkDirty();
-    }
-    if (leaveOut) {
-        ObjModel::Warning(
-            L"Marvane material: this device has no tiling fragments; the material is "
-            L"converted without its tiling.");
+        // Said when the tiling is first left out, not at each conversion, which a host may make every frame.
+        if (leaveOut) {
+            ObjModel::Warning(
+                L"Marvane material: this device has no tiling fragments; the material is "
+                L"converted without its tiling.");
+        }
     }
     return MarvaneMaterialBase::ToEffectInstance(device);
 }

@@ -1,5 +1,6 @@
 // Which caches a manager holds. The order is that of every walk over them; they are cleared and destroyed
-// in reverse, so a cache comes after those whose entries its own entries hold.
+// in reverse, so a cache comes after those whose entries its own entries hold. Among them are the caches of
+// the states' samplers and render states and of the fragments' stage sets, so it reaches up to those areas.
 
 #include "vyr/fragments/ShaderStageSetCache.h"
 #include "vyr/states/StateCaches.h"

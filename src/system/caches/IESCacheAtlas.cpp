@@ -1,4 +1,5 @@
-// Packing the web textures of the IES profiles that a set of lights uses into one layered atlas.
+// Packing the web textures of the IES profiles that a set of lights uses into one layered atlas. The atlas
+// and its texture belong to the textures above, and the profiles' lighting modes to the lights.
 
 #include "vyr/lights/LightingMode.h"
 #include "vyr/system/DeviceCaps.h"

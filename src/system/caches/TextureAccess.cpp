@@ -1,4 +1,5 @@
-// The shortcuts from a device to its texture and target caches.
+// The shortcuts from a device to its texture and target caches, which answer the targets of the textures
+// above.
 
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheAccess.h"

@@ -1,4 +1,5 @@
-// The texture cache's acquires that read an image file or make an environment map.
+// The texture cache's acquires that read an image file or make an environment map. They ask the textures
+// above about formats and the image readers, and so reach up to them.
 
 #include "system/caches/CubeCross.h"
 #include "system/caches/TextureRequest.h"

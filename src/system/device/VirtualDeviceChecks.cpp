@@ -1,4 +1,5 @@
-// What every back-end checks before it binds, copies, draws or makes a texture.
+// What every back-end checks before it binds, copies, draws or makes a texture: it reads the vertex formats,
+// effects, state settings and texture formats of the areas above.
 
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/effects/RenderEffect.h"

@@ -462,61 +462,78 @@ TEST_F(StageCompilerGL, PassOnTheSelectorsChoice) {
 }
 
 // A counted loop declares its body's values, zeroed, before its header, counts its counter down to 0 and adds
-// each pass of its body to them. Here the count is 2 and the body adds (0.25, 0.125, 0.0625), once as it is
-// and once as the sum so far: passes give s, then 3 s; a fragment after the loop adds (0.25, 0.25, 0.25).
+// each pass of its body to them. Here the count is 2 and the body adds s = (0.1875, 0.125, 0.0625), once as
+// it is and once as the sum so far: passes give s, then 3 s. After the loop one fragment adds (0.25, 0.25,
+// 0.25) and another adds s once more, read from the body's step, which must be computed again outside the
+// body's scope: 4 s + 0.25. In GLSL for the driver and in HLSL through glslang, both drawn.
 TEST_F(StageCompilerGL, CountALoopDownToZero) {
     DiagnosticSetup setup{.className = N("VirtualDeviceDx10")};
-    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
-    AutoPtr<FragmentGraph> graph = new FragmentGraph;
+    const AutoPtr<AVirtualDevice> hlslDevice = CreateDiagDevice(setup);
     const auto shade = [](std::string_view name, std::vector<ParameterSpec> inputs, ParameterSpec output,
                           const std::string& hlsl) {
-        return MakeShade(name, std::move(inputs), output, hlsl, "");
+        std::string glsl = std::regex_replace(hlsl, std::regex("float3"), "vec3");
+        return MakeShade(name, std::move(inputs), output, hlsl, glsl);
     };
-    AutoPtr<ShadeFragment> step = shade("LoopStep", {}, {"step", EType::Float3},
-                                        "float3 LoopStep() { return float3(0.25, 0.125, 0.0625); }\n");
-    AutoPtr<ShadeFragment> count =
-        shade("LoopCount", {}, {"count", EType::Uint}, "uint LoopCount() { return 2u; }\n");
-    AutoPtr<ShadeFragment> start = shade("LoopStart", {}, {"start", EType::Float3},
-                                         "float3 LoopStart() { return float3(0.0, 0.0, 0.0); }\n");
-    AutoPtr<ShadeFragment> accumulate =
-        shade("LoopAdd", {{"a", EType::Float3}, {"b", EType::Float3}}, {"sum", EType::Float3},
-              "float3 LoopAdd(float3 a, float3 b) { return a + b; }\n");
-    AutoPtr<ShadeFragment> offset = shade("AfterOffset", {}, {"offset", EType::Float3},
-                                          "float3 AfterOffset() { return float3(0.25, 0.25, 0.25); }\n");
-    AutoPtr<ShadeFragment> after =
-        shade("AfterAdd", {{"a", EType::Float3}, {"b", EType::Float3}}, {"sum", EType::Float3},
-              "float3 AfterAdd(float3 a, float3 b) { return a + b; }\n");
-    AutoPtr<AFragment> loop = Prototype("ManyLightLoop");
-    AutoPtr<AFragment> opaque = Prototype("F3ToF4");
-    ASSERT_TRUE(loop);
-    for (AFragment* member :
-         std::initializer_list<AFragment*>{step, count, start, accumulate, offset, after, loop, opaque}) {
-        graph->AddFragment(member);
+    for (AVirtualDevice* device : {mDevice, hlslDevice.Get()}) {
+        const bool hlsl = device == hlslDevice.Get();
+        SCOPED_TRACE(hlsl ? "HLSL" : "GLSL");
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<ShadeFragment> step = shade("LoopStep", {}, {"step", EType::Float3},
+                                            "float3 LoopStep() { return float3(0.1875, 0.125, 0.0625); }\n");
+        AutoPtr<ShadeFragment> count =
+            shade("LoopCount", {}, {"count", EType::Uint}, "uint LoopCount() { return 2u; }\n");
+        AutoPtr<ShadeFragment> start = shade("LoopStart", {}, {"start", EType::Float3},
+                                             "float3 LoopStart() { return float3(0.0, 0.0, 0.0); }\n");
+        const std::string add = "float3 AfterAdd(float3 a, float3 b) { return a + b; }\n";
+        AutoPtr<ShadeFragment> accumulate =
+            shade("LoopAdd", {{"a", EType::Float3}, {"b", EType::Float3}}, {"sum", EType::Float3},
+                  "float3 LoopAdd(float3 a, float3 b) { return a + b; }\n");
+        AutoPtr<ShadeFragment> offset = shade("AfterOffset", {}, {"offset", EType::Float3},
+                                              "float3 AfterOffset() { return float3(0.25, 0.25, 0.25); }\n");
+        AutoPtr<ShadeFragment> after =
+            shade("AfterAdd", {{"a", EType::Float3}, {"b", EType::Float3}}, {"sum", EType::Float3}, add);
+        AutoPtr<ShadeFragment> afterStep =
+            shade("AfterAdd", {{"a", EType::Float3}, {"b", EType::Float3}}, {"sum", EType::Float3}, add);
+        AutoPtr<AFragment> loop = Prototype("ManyLightLoop");
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        ASSERT_TRUE(loop);
+        for (AFragment* member : std::initializer_list<AFragment*>{step, count, start, accumulate, offset,
+                                                                   after, afterStep, loop, opaque}) {
+            graph->AddFragment(member);
+        }
+        FragmentGraph::Connect(start->Output(0), loop->Input(N("preloop")));
+        FragmentGraph::Connect(count->Output(0), loop->Input(N("N")));
+        FragmentGraph::Connect(loop->Output(0), accumulate->Input(0));
+        FragmentGraph::Connect(step->Output(0), accumulate->Input(1));
+        FragmentGraph::Connect(accumulate->Output(0), loop->Input(N("res")));
+        FragmentGraph::Connect(loop->Output(0), after->Input(0));
+        FragmentGraph::Connect(offset->Output(0), after->Input(1));
+        FragmentGraph::Connect(after->Output(0), afterStep->Input(0));
+        FragmentGraph::Connect(step->Output(0), afterStep->Input(1));
+        FragmentGraph::Connect(afterStep->Output(0), opaque->Input(0));
+        graph->SetRoot(opaque->Output(0), true, false);
+        const Compiled compiled = CompileFor(*device, opaque->Output(0));
+        ASSERT_TRUE(compiled.compiled) << compiled.text << compiled.errors;
+        // The zero is written, not left to the driver, and in GLSL as a value of the type.
+        EXPECT_TRUE(std::regex_search(
+            compiled.text,
+            std::regex("(float3 v_sum[0-9]+=0|vec3 v_sum[0-9]+=vec3\\(0\\));\r\nfor \\(; v_count[0-9]+>0; ")))
+            << compiled.text;
+        const Image expected(mWidth, mHeight, Color(1.0f, 0.75f, 0.5f, 1.0f));
+        if (hlsl) {
+            // The pixel stage alone, up to the technique, drawn over the quad.
+            const std::string stages = compiled.text.substr(0, compiled.text.find("technique10"));
+            const AutoPtr<EffectInstance> instance =
+                MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(stages, "material")));
+            ASSERT_TRUE(instance) << compiled.text;
+            EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+        } else {
+            const AutoPtr<EffectInstance> instance = MakeInstance(compiled.text);
+            ASSERT_TRUE(instance) << compiled.text;
+            EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected)) << compiled.text;
+        }
+        Dismantle(*graph);
     }
-    FragmentGraph::Connect(start->Output(0), loop->Input(N("preloop")));
-    FragmentGraph::Connect(count->Output(0), loop->Input(N("N")));
-    FragmentGraph::Connect(loop->Output(0), accumulate->Input(0));
-    FragmentGraph::Connect(step->Output(0), accumulate->Input(1));
-    FragmentGraph::Connect(accumulate->Output(0), loop->Input(N("res")));
-    FragmentGraph::Connect(loop->Output(0), after->Input(0));
-    FragmentGraph::Connect(offset->Output(0), after->Input(1));
-    FragmentGraph::Connect(after->Output(0), opaque->Input(0));
-    graph->SetRoot(opaque->Output(0), true, false);
-    const Compiled compiled = CompileFor(*device, opaque->Output(0));
-    ASSERT_TRUE(compiled.compiled) << compiled.text << compiled.errors;
-    // The zero is written, not left to the driver.
-    EXPECT_TRUE(
-        std::regex_search(compiled.text, std::regex("float3 v_sum[0-9]+=0;\r\nfor \\(; v_count[0-9]+>0; ")))
-        << compiled.text;
-    // The pixel stage alone, up to the technique, drawn over the quad.
-    const std::string stages = compiled.text.substr(0, compiled.text.find("technique10"));
-    const AutoPtr<EffectInstance> instance =
-        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(stages, "material")));
-    ASSERT_TRUE(instance) << compiled.text;
-    EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }),
-                SamePixels(Image(mWidth, mHeight, Color(1.0f, 0.625f, 0.4375f, 1.0f))))
-        << compiled.text;
-    Dismantle(*graph);
 }
 
 // Each texture of a stage takes the next slot in the order its input is met; the first beyond the device's

@@ -1,6 +1,6 @@
 // The height-map lookup of "heightMapTransform" and of Marvane's "heightMapTransform2": it tilts the normal
-// by the slopes of the height, the mean of red, green and blue, taken over at least a pixel so that a map seen
-// from afar does not alias.
+// by the slopes of the height, the mean of red, green and blue, taken over at least a pixel so that a map
+// seen from afar does not alias.
 //
 // The words after a dollar sign are each fragment's own (HeightMapText fills them in); $pad aligns the second
 // line of the signature.
