@@ -1,6 +1,7 @@
 #include "vyr/fragments/EffectEx.h"
 
 #include "fragments/SelectorTurns.h"
+#include "fragments/UniformName.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
@@ -148,9 +149,8 @@ void EffectEx::DefineCBs(AFragmentInstanceBase* instance, UString* name, const A
         if (from < 0) {
             continue;
         }
-        const UString* effectName = input->IsNotSharableParam()
-                                        ? Intern(KString().Add(prefix, '_', input->Name()).View())
-                                        : input->Name();
+        const UString* effectName =
+            input->IsNotSharableParam() ? FragmentInputUniformName(prefix, input->Name()) : input->Name();
         if (const int to = effect->Parameters().IndexOfName(effectName); to >= 0) {
             description.parameters.push_back({from, to});
         }

@@ -2,6 +2,7 @@
 
 #include "fragments/Connections.h"
 #include "fragments/ListAccess.h"
+#include "fragments/UniformName.h"
 #include "fragments/UpstreamWalk.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
@@ -197,7 +198,7 @@ AFragment* FragmentGraph::MemberFor(const AFragmentParameter& parameter) const {
 void FragmentGraph::CollectInput(const AFragment& member, InParameter& input, bool keepNames) {
     input.SubName(input.Name());
     if (!keepNames && input.IsNotSharableParam()) {
-        input.Name(Intern(KString().Add(member.Name(), '_', input.Name()).View()));
+        input.Name(FragmentInputUniformName(member.Name(), input.Name()));
         input.IsNotSharableParam(false);
         input.SetFlags(AFragmentParameter::FlagRenamedByGraph, true);
     }

@@ -8,6 +8,7 @@
 #include "vyr/fragments/compiler/ShaderDesc.h"
 
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,9 +17,11 @@ namespace Vyr::Devices {
 class ASourceGenerator;
 class AVertexFormat;
 class AVirtualDevice;
+class IRenderEffect;
 class ShadeFragment;
 class SourceImplementation;
 enum class EStatementMode;
+struct ShaderMacro;
 
 namespace CompilerShared {
 
@@ -162,13 +165,36 @@ void AppendEntryBody(const ASourceGenerator& generator, SShaderDesc& desc, EShad
 /// The line of an HLSL technique's pass that compiles one stage, `kind` "Vertex", "Hull" and so on: the form
 /// of HLSL 10 on when `modern`, else the older one.
 void AppendTechniqueStage(StringBuilderA& out, const char* kind, const SShaderDesc& desc, bool modern);
+/// The line of a GLSL technique's pass that runs one stage, `kind` "Vertex", "TessControl" and so on: the
+/// structure that it takes in and the one that it hands on, each followed by the name of its block from
+/// GLSL 3 on (`blocks`) when it has one, and the entry `name`.
+void AppendGLSLTechniqueStage(StringBuilderA& out, const char* kind, const char* input,
+                              const char* inputBlock, const char* output, const char* outputBlock,
+                              bool blocks, std::string_view name);
 
 /// The file name of an effect text named for its shader, safe for the file system.
 KString EffectFileName(UStringA* shaderName, UString* language);
+/// Where a compiler's `ToFile` writes: `folder` followed by `fileName`, or without one by the file name of
+/// the pixel shader in the generator's language. None when that is wanted and the pixel shader has no name.
+std::optional<KString> EffectFilePath(const KString* folder, const KString* fileName, UStringA* pixelShader,
+                                      const ASourceGenerator* generator);
 /// Writes the whole text; false when the file cannot be made or not all of it reaches the file.
 bool WriteText(const KString& path, const StringBuilderA& text);
 /// Takes `folder` as the folder for the texts of failed effects when it is empty or exists.
 void ChooseErrorFolder(KString& setting, const KString& folder);
+/// The effect that the device's cache makes of `text`. When it makes none and `folder` is set, the text is
+/// written there, named for the pixel shader with `extension`, so that its reader can see what failed.
+IRenderEffect* AcquireEffect(AVirtualDevice& device, const StringBuilderA& text, const ShaderMacro* macros,
+                             unsigned macroCount, const KString& folder, UStringA* pixelShader,
+                             const wchar_t* extension);
+
+/// Keeps the instancing generator that a host gives; null keeps the one before.
+template <class Slot>
+void KeepGenerator(Slot& slot, AFragment* fragment) {
+    if (fragment) {
+        slot = fragment;
+    }
+}
 
 /// How the two compilers place the inputs that are no vertex-stream semantic of the table.
 struct VertexFormatRules {

@@ -8,6 +8,9 @@
 #include "vyr/objects/Text.h"
 #include "vyr/system/FileHandler.h"
 #include "vyr/system/Sys.h"
+#include "vyr/system/VirtualDevice.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
 
 #include <cmath>
 
@@ -60,10 +63,57 @@ void AppendTechniqueStage(StringBuilderA& out, const char* kind, const SShaderDe
     }
 }
 
+void AppendGLSLTechniqueStage(StringBuilderA& out, const char* kind, const char* input,
+                              const char* inputBlock, const char* output, const char* outputBlock,
+                              bool blocks, std::string_view name) {
+    out.Add("        ", kind, "Shader ( in ", input);
+    if (blocks && inputBlock) {
+        out.Add(" ", inputBlock);
+    }
+    out.Add(" , out ", output);
+    if (blocks && outputBlock) {
+        out.Add(" ", outputBlock);
+    }
+    out.Add(" ) = ", name, ";\r\n");
+}
+
 KString EffectFileName(UStringA* shaderName, UString* language) {
     // No dot before a language other than HLSL: a GLSL shader M goes to "MGLSL".
     const std::wstring_view extension = language == VYR_NAME(L"HLSL") ? L".fx" : ViewOf(language);
     return ShaderStageCompiler::SafeFileName(ToWide(ViewOf(shaderName)), extension);
+}
+
+IRenderEffect* AcquireEffect(AVirtualDevice& device, const StringBuilderA& text, const ShaderMacro* macros,
+                             unsigned macroCount, const KString& folder, UStringA* pixelShader,
+                             const wchar_t* extension) {
+    IRenderEffect* effect = nullptr;
+    if (device.HasCaches()) {
+        effect = device.Caches().Effects().Acquire(text.View().data(), text.Length(), nullptr, macros,
+                                                   int(macroCount), &device);
+    }
+    if (!effect && !folder.IsEmpty()) {
+        KString path(folder);
+        // A name taken from the shader comes from material and fragment names, which may hold separators.
+        path.Add(ShaderStageCompiler::SafeFileName(ToWide(ViewOf(pixelShader)), extension).View());
+        WriteText(path, text);
+    }
+    return effect;
+}
+
+std::optional<KString> EffectFilePath(const KString* folder, const KString* fileName, UStringA* pixelShader,
+                                      const ASourceGenerator* generator) {
+    KString path;
+    if (folder) {
+        path.Add(folder->View());
+    }
+    if (fileName) {
+        path.Add(fileName->View());
+    } else if (ViewOf(pixelShader).empty()) {
+        return std::nullopt;
+    } else {
+        path.Add(EffectFileName(pixelShader, generator->Language()).View());
+    }
+    return path;
 }
 
 bool WriteText(const KString& path, const StringBuilderA& text) {

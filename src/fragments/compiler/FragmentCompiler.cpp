@@ -264,21 +264,15 @@ UStringA* FragmentCompiler::ShaderName(EShaderType type) const {
 }
 
 void FragmentCompiler::setInstancedPositionGenerator(AFragment* fragment) {
-    if (fragment) {
-        mInstancedPositionGenerator = fragment;
-    }
+    CompilerShared::KeepGenerator(mInstancedPositionGenerator, fragment);
 }
 
 void FragmentCompiler::setInstancedNormalGenerator(AFragment* fragment) {
-    if (fragment) {
-        mInstancedNormalGenerator = fragment;
-    }
+    CompilerShared::KeepGenerator(mInstancedNormalGenerator, fragment);
 }
 
 void FragmentCompiler::setInstancedVectorGenerator(AFragment* fragment) {
-    if (fragment) {
-        mInstancedVectorGenerator = fragment;
-    }
+    CompilerShared::KeepGenerator(mInstancedVectorGenerator, fragment);
 }
 
 KString FragmentCompiler::ErrorOutputDirectory() {
@@ -312,45 +306,15 @@ IRenderEffect* FragmentCompiler::ToEffect(const ShaderMacro* macros, unsigned ma
         return nullptr;
     }
     FxFullSource();
-    IRenderEffect* effect = nullptr;
-    if (mDevice->HasCaches()) {
-        effect = mDevice->Caches().Effects().Acquire(mEffectText.View().data(), mEffectText.Length(), nullptr,
-                                                     macros, int(macroCount), mDevice);
-    }
-    if (effect) {
-        return effect;
-    }
-    const KString folder = ErrorOutputDirectory();
-    if (!folder.IsEmpty()) {
-        KString path(folder);
-        // A name taken from the shader comes from material and fragment names, which may hold separators.
-        path.Add(ShaderStageCompiler::SafeFileName(ToWide(ViewOf(ShaderName(EShaderType::Pixel))),
-                                                   DumpExtension(mDevice->ClassName()))
-                     .View());
-        CompilerShared::WriteText(path, mEffectText);
-    }
-    return nullptr;
+    return CompilerShared::AcquireEffect(*mDevice, mEffectText, macros, macroCount, ErrorOutputDirectory(),
+                                         ShaderName(EShaderType::Pixel), DumpExtension(mDevice->ClassName()));
 }
 
 bool FragmentCompiler::ToFile(const KString* folder, const KString* fileName) {
     FxFullSource();
-    KString path;
-    if (folder) {
-        path.Add(folder->View());
-    }
-    if (fileName) {
-        path.Add(fileName->View());
-    } else {
-        UStringA* pixelName = ShaderName(EShaderType::Pixel);
-        if (ViewOf(pixelName).empty()) {
-            return false;
-        }
-        path.Add(CompilerShared::EffectFileName(pixelName, mGenerator->Language()).View());
-    }
-    if (path.IsEmpty()) {
-        return false;
-    }
-    return CompilerShared::WriteText(path, mEffectText);
+    const std::optional<KString> path =
+        CompilerShared::EffectFilePath(folder, fileName, ShaderName(EShaderType::Pixel), mGenerator);
+    return path && !path->IsEmpty() && CompilerShared::WriteText(*path, mEffectText);
 }
 
 } // namespace Vyr::Devices

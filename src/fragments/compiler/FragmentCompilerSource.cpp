@@ -204,27 +204,28 @@ StringBuilderA& FragmentCompiler::FxFullSource() {
 
     if (glsl) {
         const bool blocks = version > 2.9f;
-        const auto suffix = [&](const char* block) { return blocks ? block : ""; };
+        using CompilerShared::AppendGLSLTechniqueStage;
         text += "technique Main\r\n{\r\n    pass P0\r\n    {\r\n";
         if (Present(mVertexDesc)) {
-            text.Add("        VertexShader ( in vertexInS , out vertOutS", suffix(" VS_OUT"),
-                     " ) = ", name(mVertexDesc), ";\r\n");
+            AppendGLSLTechniqueStage(text, "Vertex", "vertexInS", nullptr, "vertOutS", "VS_OUT", blocks,
+                                     name(mVertexDesc));
         }
         if (Present(mHullDesc)) {
-            text.Add("        TessControlShader ( in vertOutS", suffix(" HS_IN"), " , out hullOutS",
-                     suffix(" HS_OUT"), " ) = ", name(mHullDesc), ";\r\n");
+            AppendGLSLTechniqueStage(text, "TessControl", "vertOutS", "HS_IN", "hullOutS", "HS_OUT", blocks,
+                                     name(mHullDesc));
         }
         if (Present(mDomainDesc)) {
-            text.Add("        TessEvaluationShader ( in hullOutS", suffix(" DS_IN"), " , out domainOutS",
-                     suffix(" DS_OUT"), " ) = ", name(mDomainDesc), ";\r\n");
+            AppendGLSLTechniqueStage(text, "TessEvaluation", "hullOutS", "DS_IN", "domainOutS", "DS_OUT",
+                                     blocks, name(mDomainDesc));
         }
         if (geometry) {
-            text.Add("        GeometryShader ( in geometryInS", suffix(" GEO_IN"), " , out fragInS",
-                     suffix(" GEO_OUT"), " ) = ", name(mGeometryDesc), ";\r\n");
+            AppendGLSLTechniqueStage(text, "Geometry", "geometryInS", "GEO_IN", "fragInS", "GEO_OUT", blocks,
+                                     name(mGeometryDesc));
         }
         if (Present(mPixelDesc)) {
-            text.Add("        PixelShader ( in fragInS", suffix(" PIX_IN"),
-                     " , out fragOutS ) = ", name(mPixelDesc), ";\r\n    }\r\n}\r\n");
+            AppendGLSLTechniqueStage(text, "Pixel", "fragInS", "PIX_IN", "fragOutS", nullptr, blocks,
+                                     name(mPixelDesc));
+            text += "    }\r\n}\r\n";
         }
         return text;
     }

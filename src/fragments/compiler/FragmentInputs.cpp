@@ -328,6 +328,9 @@ UString* FragmentInputs::GetMultiDrawFragName(UString* semantic) {
     return nullptr;
 }
 
+// Each stage lists its rows whole and in their order, though runs of them recur from stage to stage: the
+// first row that names an input wins, and the stages differ in which rows are automatic and how they are
+// typed.
 void FragmentInputs::CreateDefaultVertexInputs() {
     Table& table = Tables()[kVertex];
     AppendRows(table, {

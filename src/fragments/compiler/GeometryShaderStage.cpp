@@ -281,16 +281,9 @@ void GeometryShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     if (generator.Language() == VYR_NAME(L"HLSL")) {
         CompilerShared::AppendTechniqueStage(out, "Geometry", mDesc, true);
     } else if (IsGLSL()) {
-        out += "        GeometryShader ( in geometryInS";
-        if (blocks) {
-            out += " GEO_IN";
-        }
-        out += " , out ";
-        out += mDesc.roots->Count() >= 2 ? "geometryOutS" : "fragInS";
-        if (blocks) {
-            out += " GEO_OUT";
-        }
-        out.Add(" ) = ", ViewOf(mDesc.name), ";\r\n");
+        CompilerShared::AppendGLSLTechniqueStage(out, "Geometry", "geometryInS", "GEO_IN",
+                                                 mDesc.roots->Count() >= 2 ? "geometryOutS" : "fragInS",
+                                                 "GEO_OUT", blocks, ViewOf(mDesc.name));
     }
 }
 

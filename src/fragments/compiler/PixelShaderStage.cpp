@@ -162,11 +162,8 @@ void PixelShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     if (generator.Language() == VYR_NAME(L"HLSL")) {
         CompilerShared::AppendTechniqueStage(out, "Pixel", mDesc, version >= 9.9999f);
     } else if (IsGLSL()) {
-        out += "        PixelShader ( in fragInS";
-        if (version > 2.9f) {
-            out += " PIX_IN";
-        }
-        out.Add(" , out fragOutS ) = ", ViewOf(mDesc.name), ";\r\n");
+        CompilerShared::AppendGLSLTechniqueStage(out, "Pixel", "fragInS", "PIX_IN", "fragOutS", nullptr,
+                                                 version > 2.9f, ViewOf(mDesc.name));
     }
 }
 

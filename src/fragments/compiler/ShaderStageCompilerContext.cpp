@@ -64,21 +64,15 @@ AFragment* ShaderStageCompiler::GeneratePositionInstanceFragment() {
 }
 
 void ShaderStageCompiler::SetInstancedVectorGenerator(AFragment* fragment) {
-    if (fragment) {
-        mInstancedVector = fragment;
-    }
+    CompilerShared::KeepGenerator(mInstancedVector, fragment);
 }
 
 void ShaderStageCompiler::SetInstancedNormalGenerator(AFragment* fragment) {
-    if (fragment) {
-        mInstancedNormal = fragment;
-    }
+    CompilerShared::KeepGenerator(mInstancedNormal, fragment);
 }
 
 void ShaderStageCompiler::SetInstancedPositionGenerator(AFragment* fragment) {
-    if (fragment) {
-        mInstancedPosition = fragment;
-    }
+    CompilerShared::KeepGenerator(mInstancedPosition, fragment);
 }
 
 void ShaderStageCompiler::SpliceInstancedVectorFragment(FragmentGraph* graph, InParameter* input) {

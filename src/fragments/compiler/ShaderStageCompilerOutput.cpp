@@ -22,7 +22,8 @@ namespace {
 /// The longest file name, in UTF-8 bytes, that the file systems here take.
 constexpr std::size_t kMaxFileNameBytes = 255;
 
-/// The dump's extension by the device class.
+/// The dump's extension by the device class. Not the fragment compiler's: that one also gives a GLES 2.0
+/// device's text ".vyrfx", and each compiler keeps the names that its dumps have had.
 const wchar_t* DumpExtension(UString* deviceClass) {
     if (deviceClass == VYR_NAME(L"VirtualDeviceGLCore")) {
         return L".vyrfx";
@@ -69,20 +70,13 @@ bool ShaderStageCompiler::WriteText(const KString& path) {
 
 bool ShaderStageCompiler::ToFile(const KString* folder, const KString* fileName) {
     FxFullSource();
-    KString path;
-    if (folder) {
-        path.Add(folder->View());
+    const std::optional<KString> found =
+        CompilerShared::EffectFilePath(folder, fileName, ShaderName(EShaderType::Pixel), mGenerator);
+    if (!found) {
+        ObjModel::Warning(L"Failed to generate the pixel shader stage.");
+        return false;
     }
-    if (fileName) {
-        path.Add(fileName->View());
-    } else {
-        UStringA* pixelName = ShaderName(EShaderType::Pixel);
-        if (ViewOf(pixelName).empty()) {
-            ObjModel::Warning(L"Failed to generate the pixel shader stage.");
-            return false;
-        }
-        path.Add(CompilerShared::EffectFileName(pixelName, mGenerator->Language()).View());
-    }
+    const KString& path = *found;
     if (path.IsEmpty()) {
         ObjModel::Warning(L"Empty file name.");
         return false;
@@ -100,24 +94,13 @@ IRenderEffect* ShaderStageCompiler::ToEffect(const ShaderMacro* macros, unsigned
         return nullptr;
     }
     FxFullSource();
-    IRenderEffect* effect = nullptr;
-    if (mDevice->HasCaches()) {
-        effect = mDevice->Caches().Effects().Acquire(mFullSource.View().data(), mFullSource.Length(), nullptr,
-                                                     macros, int(macroCount), mDevice);
+    IRenderEffect* effect =
+        CompilerShared::AcquireEffect(*mDevice, mFullSource, macros, macroCount, ErrorOutputDirectory(),
+                                      ShaderName(EShaderType::Pixel), DumpExtension(mDevice->ClassName()));
+    if (!effect) {
+        ObjModel::Warning(L"Failed to acquire FX effect.");
     }
-    if (effect) {
-        return effect;
-    }
-    const KString folder = ErrorOutputDirectory();
-    if (!folder.IsEmpty()) {
-        KString path(folder);
-        path.Add(
-            SafeFileName(ToWide(ViewOf(ShaderName(EShaderType::Pixel))), DumpExtension(mDevice->ClassName()))
-                .View());
-        WriteText(path);
-    }
-    ObjModel::Warning(L"Failed to acquire FX effect.");
-    return nullptr;
+    return effect;
 }
 
 } // namespace Vyr::Devices

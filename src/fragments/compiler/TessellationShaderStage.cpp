@@ -499,10 +499,10 @@ void TessellationShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
         CompilerShared::AppendTechniqueStage(out, "Domain", mDomainDesc, true);
     } else if (IsGLSL()) {
         const bool blocks = generator.LanguageVersion() > 2.9f;
-        out.Add("        TessControlShader ( in vertOutS", blocks ? " HS_IN" : "", " , out hullOutS",
-                blocks ? " HS_OUT" : "", " ) = ", ViewOf(mHullDesc.name), ";\r\n");
-        out.Add("        TessEvaluationShader ( in hullOutS", blocks ? " DS_IN" : "", " , out domainOutS",
-                blocks ? " DS_OUT" : "", " ) = ", ViewOf(mDomainDesc.name), ";\r\n");
+        CompilerShared::AppendGLSLTechniqueStage(out, "TessControl", "vertOutS", "HS_IN", "hullOutS",
+                                                 "HS_OUT", blocks, ViewOf(mHullDesc.name));
+        CompilerShared::AppendGLSLTechniqueStage(out, "TessEvaluation", "hullOutS", "DS_IN", "domainOutS",
+                                                 "DS_OUT", blocks, ViewOf(mDomainDesc.name));
     }
 }
 

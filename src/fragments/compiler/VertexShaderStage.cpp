@@ -213,11 +213,8 @@ void VertexShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     if (generator.Language() == VYR_NAME(L"HLSL")) {
         CompilerShared::AppendTechniqueStage(out, "Vertex", mDesc, version >= 9.9999f);
     } else if (IsGLSL()) {
-        out += "        VertexShader ( in vertexInS , out vertOutS";
-        if (version > 2.9f) {
-            out += " VS_OUT";
-        }
-        out.Add(" ) = ", ViewOf(mDesc.name), ";\r\n");
+        CompilerShared::AppendGLSLTechniqueStage(out, "Vertex", "vertexInS", nullptr, "vertOutS", "VS_OUT",
+                                                 version > 2.9f, ViewOf(mDesc.name));
     }
 }
 

@@ -1,6 +1,7 @@
 // Reading an advanced material back from an instance of its fragment effect: the effect's parameters, the
 // shape of the graph around the combiner, and the instance's values.
 
+#include "fragments/UniformName.h"
 #include "materials/GraphWiring.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/effects/parameters/ParameterValues.h"
@@ -104,8 +105,8 @@ AFragment* AdvancedMaterialEffectInstance::GetBlendFragment(AFragment* fragment,
         source = SF::SourceEnum::VertexColor;
         startName = n.C_4F;
     } else {
-        UString* p = Suffixed(name, L"_start");
-        startName = r.Has(p) ? p : Suffixed(name, L"_in0");
+        UString* p = FragmentInputUniformName(name, L"start");
+        startName = r.Has(p) ? p : FragmentInputUniformName(name, L"in0");
         const auto* input = dynamic_cast<const AParameter*>(parameters[startName]);
         if (input && input->Semantic() == n.ExtraColorAndAlpha) {
             source = SF::SourceEnum::ExtraColor;
@@ -130,7 +131,7 @@ AFragment* AdvancedMaterialEffectInstance::GetBlendFragment(AFragment* fragment,
     };
     const auto mapTail = [&] {
         if (InParameter* map = b ? b->Input(n.texture2Transform_map) : nullptr) {
-            map->AsTexture(r.Texture(Suffixed(name, L"_texture2Transform_map")));
+            map->AsTexture(r.Texture(FragmentInputUniformName(name, L"texture2Transform_map")));
             map->Name(n.blendmap);
         }
     };
@@ -150,7 +151,7 @@ AFragment* AdvancedMaterialEffectInstance::GetBlendFragment(AFragment* fragment,
             sem(s);
         }
         if (first == n.lerpColorToMap && b && b->Input(n.factor)) {
-            b->Input(n.factor)->AsFloat(r.Float(Suffixed(name, L"_factor")));
+            b->Input(n.factor)->AsFloat(r.Float(FragmentInputUniformName(name, L"factor")));
         }
         mapTail();
     } else if (first == n.lerpFloatToMap) {
@@ -160,7 +161,7 @@ AFragment* AdvancedMaterialEffectInstance::GetBlendFragment(AFragment* fragment,
             named(s, n.blendcolor1);
         }
         if (b && b->Input(n.factor)) {
-            b->Input(n.factor)->AsFloat(r.Float(Suffixed(name, L"_factor")));
+            b->Input(n.factor)->AsFloat(r.Float(FragmentInputUniformName(name, L"factor")));
         }
         mapTail();
     } else if (first == n.lerpColorWithMap || first == n.lerpFloatWithMap) {
@@ -174,8 +175,8 @@ AFragment* AdvancedMaterialEffectInstance::GetBlendFragment(AFragment* fragment,
             }
         }
         if (InParameter* e = b ? b->Input(end) : nullptr) {
-            colour ? e->AsFloat3(r.Float3(Suffixed(name, L"_end")))
-                   : e->AsFloat(r.Float(Suffixed(name, L"_end")));
+            colour ? e->AsFloat3(r.Float3(FragmentInputUniformName(name, L"end")))
+                   : e->AsFloat(r.Float(FragmentInputUniformName(name, L"end")));
             named(e, n.blendcolor2);
         }
         mapTail();
@@ -211,26 +212,26 @@ AFragment* AdvancedMaterialEffectInstance::GetBlendFragment(AFragment* fragment,
             sem(s);
         }
         if (InParameter* second = b ? b->Input(in1) : nullptr) {
-            second->AsFloat4(r.Float4(Suffixed(name, L"_in1")));
+            second->AsFloat4(r.Float4(FragmentInputUniformName(name, L"in1")));
             named(second, n.blendcolor2);
         }
     } else if (first == n.mixMapWithTint) {
         copy(n.mixMapWithTint);
         if (InParameter* map = b ? b->Input(n.texture2Transform_map) : nullptr) {
-            map->AsTexture(r.Texture(Suffixed(name, L"_texture2Transform_map")));
+            map->AsTexture(r.Texture(FragmentInputUniformName(name, L"texture2Transform_map")));
             map->Name(n.blendmap);
         }
         if (InParameter* t = b ? b->Input(tint) : nullptr) {
-            t->AsFloat3(r.Float3(Suffixed(name, L"_tint")));
+            t->AsFloat3(r.Float3(FragmentInputUniformName(name, L"tint")));
             named(t, n.blendcolor1);
         }
     } else if (first == n.multiplyMapWithMap) {
         copy(n.multiplyMapWithMap);
         if (InParameter* m1 = b ? b->Input(map1) : nullptr) {
-            m1->AsTexture(r.Texture(Suffixed(name, L"_map1_map")));
+            m1->AsTexture(r.Texture(FragmentInputUniformName(name, L"map1_map")));
         }
         if (InParameter* m2 = b ? b->Input(map2) : nullptr) {
-            m2->AsTexture(r.Texture(Suffixed(name, L"_map2_map")));
+            m2->AsTexture(r.Texture(FragmentInputUniformName(name, L"map2_map")));
         }
     }
     if (b) {

@@ -1,6 +1,7 @@
 // The values that an advanced material writes into an instance of its fragment effect, by the names that its
 // graph leaves as parameters. Sources that the graph wires itself write nothing.
 
+#include "materials/MaterialValueWriter.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/parameters/ParameterSet.h"
@@ -15,70 +16,21 @@ namespace Vyr::Devices {
 
 namespace {
 
-/// The five parameters of a textured channel.
-struct MapNames {
-    UString* map;
-    UString* samp;
-    UString* transform;
-    UString* tint;
-    UString* invert;
-};
-
 #define VYR_AM_MAP_NAMES(C)                                                       \
-    MapNames {                                                                    \
+    MapParameterNames {                                                           \
         n.C##_map, n.C##_samp, n.C##_texTransform, n.C##_texTint, n.C##_texInvert \
     }
 
-/// Writes by name; a name that the effect lacks writes nothing. The indices come from `trail` when it was
-/// recorded for this effect, and are recorded into it otherwise.
-class Writer {
+/// The family's writer, with the bump channel of its graph: the scale follows the bump texture's invert flag,
+/// a mapped amount writes its own adjust factor, and a height map its texel offset.
+class Writer : public MaterialValueWriter {
 public:
-    Writer(const AParameterSet& parameters, ParameterValues& values, std::vector<int>& trail, bool replay)
-        : mParameters(parameters), mValues(values), mTrail(trail), mReplay(replay) {
-        if (!replay) {
-            trail.clear();
-        }
-    }
-
-    template <class T>
-    void Value(UString* name, const T& value) {
-        int index;
-        if (mReplay && mNext < mTrail.size()) {
-            index = mTrail[mNext++];
-        } else {
-            index = mParameters.IndexOfName(name);
-            mTrail.push_back(index);
-            ++mNext;
-        }
-        if (index >= 0) {
-            mValues.Value(index, value);
-        }
-    }
-
-    void Map(TextureInstance* texture, const MapNames& names) {
-        SetMapParameterValues(mParameters, mValues, texture, names.map, names.samp, names.transform,
-                              names.tint, names.invert);
-    }
-
-    void Channel(const ColorSource& source, UString* literal, const MapNames& names) {
-        if (source.Source() == ColorSource::SourceLiteral) {
-            Value(literal, source.Literal());
-        } else if (source.Source() == ColorSource::SourceMap) {
-            Map(source.Map(), names);
-        }
-    }
-
-    void Channel(const FloatSource& source, UString* literal, const MapNames& names) {
-        if (source.Source() == FloatSource::SourceLiteral) {
-            Value(literal, source.Literal());
-        } else if (source.Source() == FloatSource::SourceMap) {
-            Map(source.Map(), names);
-        }
-    }
+    using MaterialValueWriter::MaterialValueWriter;
 
     /// A height map samples its neighbours one texel away: 1/256 when the size is unknown.
-    void Bump(TextureInstance* texture, const FloatSource& amount, bool isNormal, const MapNames& bump,
-              UString* scale, UString* offset, const MapNames& amountMap, UString* adjust) {
+    void Bump(TextureInstance* texture, const FloatSource& amount, bool isNormal,
+              const MapParameterNames& bump, UString* scale, UString* offset,
+              const MapParameterNames& amountMap, UString* adjust) {
         Map(texture, {bump.map, bump.samp, bump.transform, nullptr, nullptr});
         if (amount.Source() == FloatSource::SourceLiteral) {
             Value(scale, (texture && texture->Invert() ? -0.01f : 0.01f) * amount.Literal());
@@ -94,13 +46,6 @@ public:
             Value(offset, texel);
         }
     }
-
-private:
-    const AParameterSet& mParameters;
-    ParameterValues& mValues;
-    std::vector<int>& mTrail;
-    const bool mReplay;
-    std::size_t mNext = 0;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "vyr/materials/MarvaneNames.h"
 
+#include "fragments/UniformName.h"
 #include "vyr/objects/KString.h"
 #include "vyr/objects/UString.h"
 
@@ -13,25 +14,21 @@ namespace {
 
 MarvaneNameTable gTable;
 
-UString* Joined(const UString* channel, std::wstring_view suffix) {
-    StringBuilder text(256);
-    text += channel->View();
-    text += suffix;
-    return Intern(text.View());
-}
-
 MarvaneTextureNames TextureOf(const UString* channel) {
-    return {Joined(channel, L"_map"), Joined(channel, L"_samp"), Joined(channel, L"_texTransform"),
-            Joined(channel, L"_texTint"), Joined(channel, L"_texInvert")};
+    return {FragmentInputUniformName(channel, L"map"), FragmentInputUniformName(channel, L"samp"),
+            FragmentInputUniformName(channel, L"texTransform"), FragmentInputUniformName(channel, L"texTint"),
+            FragmentInputUniformName(channel, L"texInvert")};
 }
 
 MarvaneTextureNames TilingTextureOf(const UString* channel) {
-    return {Joined(channel, L"_map"), Joined(channel, L"_samp"), Joined(channel, L"_texTransform")};
+    return {FragmentInputUniformName(channel, L"map"), FragmentInputUniformName(channel, L"samp"),
+            FragmentInputUniformName(channel, L"texTransform")};
 }
 
 MarvaneBumpNames BumpOf(const UString* channel) {
-    return {Joined(channel, L"_map"), Joined(channel, L"_samp"), Joined(channel, L"_texTransform"),
-            Joined(channel, L"_bumpScale")};
+    return {FragmentInputUniformName(channel, L"map"), FragmentInputUniformName(channel, L"samp"),
+            FragmentInputUniformName(channel, L"texTransform"),
+            FragmentInputUniformName(channel, L"bumpScale")};
 }
 
 void FillRecords(MarvaneNameTable& t) {

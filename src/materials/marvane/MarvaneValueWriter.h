@@ -3,54 +3,31 @@
 // Writing a Marvane-family material's values into an instance of its effect, by the names that its graphs
 // expose.
 
-#include "vyr/effects/parameters/ParameterSet.h"
-#include "vyr/effects/parameters/ParameterValues.h"
+#include "materials/MaterialValueWriter.h"
 #include "vyr/materials/MarvaneNames.h"
-#include "vyr/materials/MaterialSources.h"
 
 namespace Vyr::Devices {
 
-/// Writes by name into the values of one parameter set; a name that the set lacks writes nothing.
-class MarvaneValueWriter {
+/// The family's channels go by their names in the Marvane table.
+class MarvaneValueWriter : public MaterialValueWriter {
 public:
-    MarvaneValueWriter(const AParameterSet& parameters, ParameterValues& values)
-        : mParameters(parameters), mValues(values) {}
-
-    template <class T>
-    void Value(UString* name, const T& value) {
-        const int index = mParameters.IndexOfName(name);
-        if (index >= 0) {
-            mValues.Value(index, value);
-        }
-    }
+    using MaterialValueWriter::Map;
+    using MaterialValueWriter::MaterialValueWriter;
 
     /// A map under the texture names of `channel`; a null texture writes nothing.
-    void Map(UString* channel, TextureInstance* texture) {
-        const MarvaneChannelRecord* record = MarvaneNames().Record(channel);
-        if (record && texture) {
-            const MarvaneTextureNames& t = record->texture;
-            SetMapParameterValues(mParameters, mValues, texture, t.map, t.samp, t.texTransform, t.texTint,
-                                  t.texInvert);
-        }
-    }
+    void Map(UString* channel, TextureInstance* texture) { Map(texture, TextureNamesOf(channel)); }
 
     /// A noise table: its texture and sampler only.
-    void Table(TextureInstance* texture, UString* name, UString* sampler) {
-        SetMapParameterValues(mParameters, mValues, texture, name, sampler, nullptr, nullptr, nullptr);
-    }
+    void Table(TextureInstance* texture, UString* name, UString* sampler) { Map(texture, {name, sampler}); }
 
-    /// A colour or scalar channel: a literal under `valueName`, a map under the channel's names; the kinds
-    /// that the graph wires itself write nothing.
+    /// A colour or scalar channel: a literal under `valueName`, a map under the channel's names.
     template <class Source>
     void Channel(const Source& source, UString* valueName, UString* channel) {
-        if (source.Source() == Source::SourceLiteral) {
-            Value(valueName, source.Literal());
-        } else if (source.Source() == Source::SourceMap) {
-            Map(channel, source.Map());
-        }
+        MaterialValueWriter::Channel(source, valueName, TextureNamesOf(channel));
     }
 
-    /// A bump map under the bump names of `channel`, which must have them.
+    /// A bump map under the bump names of `channel`, which must have them. Unlike the advanced material's, a
+    /// Marvane bump writes the bump map's own scale and no texel offset.
     void Bump(const BumpMap* bump, UString* channel, bool isNormal) {
         const MarvaneBumpNames& b = MarvaneNames().Record(channel)->bump;
         SetBumpMapParameterValues(mParameters, mValues, bump, b.map, b.samp, b.texTransform, b.bumpScale,
@@ -58,8 +35,15 @@ public:
     }
 
 private:
-    const AParameterSet& mParameters;
-    ParameterValues& mValues;
+    /// None for a channel that the table lacks, which so writes nothing.
+    static MapParameterNames TextureNamesOf(UString* channel) {
+        const MarvaneChannelRecord* record = MarvaneNames().Record(channel);
+        if (!record) {
+            return {};
+        }
+        const MarvaneTextureNames& t = record->texture;
+        return {t.map, t.samp, t.texTransform, t.texTint, t.texInvert};
+    }
 };
 
 } // namespace Vyr::Devices

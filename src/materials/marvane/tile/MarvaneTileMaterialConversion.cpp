@@ -1,6 +1,7 @@
 // From a tile material to one layered instance: each tile's instance receives the transforms between tile
 // and texture space, its repeat range, its shape textures and its random shift, and becomes one layer.
 
+#include "fragments/UniformName.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/effects/parameters/ParameterValues.h"
@@ -218,9 +219,8 @@ mat4<float> MarvaneTileMaterial::ExtractTextureTransformByPriority(EffectInstanc
                                              L"SurfaceAniso",   L"SurfaceCutout"};
         Names made{};
         for (std::size_t i = 0; i < std::size(kBases); ++i) {
-            const std::wstring base = kBases[i];
-            made.maps[i] = Intern(std::wstring_view(base + L"_map"));
-            made.transforms[i] = Intern(std::wstring_view(base + L"_texTransform"));
+            made.maps[i] = FragmentInputUniformName(kBases[i], L"map");
+            made.transforms[i] = FragmentInputUniformName(kBases[i], L"texTransform");
         }
         return made;
     }();
