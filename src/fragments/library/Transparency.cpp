@@ -227,7 +227,7 @@ float4 storeFragment(float4 color, float2 viewport, float4 position, uint covera
     startOffsets.InterlockedExchange(4 * nIndex, uPixelCount, uOldStartOffset);
     FragmentLink element;
     element.uPixelColor = (uint(saturate(color.r) * 255) << 24) | (uint(saturate(color.g) * 255) << 16) |
-                          (uint(saturate(color.b) * 255) << 8) | uint(color.a * 255);
+                          (uint(saturate(color.b) * 255) << 8) | uint(saturate(color.a) * 255);
     element.uDepthAndCoverage = (uint(position.z * 16777215.0) << 8) | coverage;
     element.uNext = uOldStartOffset;
     links[uPixelCount] = element;

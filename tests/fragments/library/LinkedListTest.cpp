@@ -86,12 +86,14 @@ TEST_F(LinkedList, StoresEachFragmentPackedAtTheHeadOfItsPixelsList) {
     ASSERT_TRUE(form);
     const std::vector<FragmentText> texts = TextsOf(*fragment, *form);
     ASSERT_FALSE(texts.empty());
-    const Stored stored[] = {{"float4(1.5, -0.2, 0.5, 1.0)", "float4(3.5, 1.5, 0.25, 1.0)", 5, 0xFF007FFFu,
-                              (4194303u << 8) | 5u, 7},
-                             {"float4(0.25, 1.0, 0.0, 0.5)", "float4(1.5, 0.5, 0.5, 1.0)", 3, 0x3FFF007Fu,
-                              (8388607u << 8) | 3u, 1},
-                             {"float4(0.0, 0.75, 1.0, 2.0)", "float4(3.5, 1.5, 1.0, 1.0)", 0,
-                              0x00BFFF00u | 510u, 16777215u << 8, 7}};
+    const Stored stored[] = {
+        {"float4(1.5, -0.2, 0.5, 1.0)", "float4(3.5, 1.5, 0.25, 1.0)", 5, 0xFF007FFFu, (4194303u << 8) | 5u,
+         7},
+        {"float4(0.25, 1.0, 0.0, 0.5)", "float4(1.5, 0.5, 0.5, 1.0)", 3, 0x3FFF007Fu, (8388607u << 8) | 3u,
+         1},
+        // An alpha above 1 is saturated like the other channels, so that it cannot spill
+        // into blue's byte.
+        {"float4(0.0, 0.75, 1.0, 2.0)", "float4(3.5, 1.5, 1.0, 1.0)", 0, 0x00BFFFFFu, 16777215u << 8, 7}};
     std::string calls;
     for (const Stored& s : stored) {
         calls += "    " + texts.front().function + "(" + s.color + ", float2(4.0, 2.0), " + s.position +
