@@ -4,7 +4,9 @@
 #include "vyr/objects/ObjModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <span>
 
 namespace Vyr::Devices::FragmentLibrary {
@@ -57,7 +59,19 @@ std::optional<EForm> FormOf(const UString* language, float languageVersion) {
     return std::nullopt;
 }
 
-UString* Name(std::string_view name) {
+namespace {
+
+/// Whether an interned name is the ASCII text, widened as `Name` widens it. Interned names are equal exactly
+/// when their texts are, so a lookup need not intern what it looks for.
+bool Spells(const UString* name, std::string_view text) {
+    if (!name || name->View().size() != text.size()) {
+        return false;
+    }
+    return std::equal(text.begin(), text.end(), name->View().begin(),
+                      [](char a, wchar_t b) { return static_cast<wchar_t>(a) == b; });
+}
+
+UString* Widened(std::string_view name) {
     // The names are ASCII, and short: widened in place, without a conversion's allocation.
     constexpr std::size_t kShort = 128;
     if (name.size() > kShort) {
@@ -66,6 +80,27 @@ UString* Name(std::string_view name) {
     wchar_t wide[kShort];
     std::copy(name.begin(), name.end(), wide);
     return Intern(std::wstring_view(wide, name.size()));
+}
+
+} // namespace
+
+UString* Name(std::string_view name) {
+    // The definitions name the same few hundred literals again and again. The last name interned from each
+    // text address is kept; it answers only while it still spells the text there, and interned names live as
+    // long as the process, so the answer is always the one that interning gives.
+    struct Remembered {
+        const char* text = nullptr;
+        UString* name = nullptr;
+    };
+    constexpr std::size_t kSlots = 1024;
+    thread_local std::array<Remembered, kSlots> remembered;
+    Remembered& slot = remembered[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kSlots];
+    if (slot.text == name.data() && Spells(slot.name, name)) {
+        return slot.name;
+    }
+    UString* const interned = Widened(name);
+    slot = {name.data(), interned};
+    return interned;
 }
 
 bool AlreadyBuilt(const char* guardName) {
@@ -252,9 +287,14 @@ void Definition::Implement(EForm form) {
     const FormTexts& own = mOwn[static_cast<int>(form)];
     AutoPtr<SourceImplementation> implementation =
         new SourceImplementation(Renderer(), LanguageOf(form), LanguageVersionOf(form), 0.0f);
-    const auto& declaration = own.declaration ? own.declaration : mCommon.declaration;
-    if (declaration) {
-        implementation->AddDeclaration(InternA(declaration->first), LoweredFor(&declaration->second, form));
+    if (own.declaration) {
+        implementation->AddDeclaration(InternA(own.declaration->first),
+                                       LoweredFor(&own.declaration->second, form));
+    } else if (mCommon.declaration) {
+        if (!mDeclarationName) {
+            mDeclarationName = InternA(mCommon.declaration->first);
+        }
+        implementation->AddDeclaration(mDeclarationName, LoweredFor(&mCommon.declaration->second, form));
     }
     if (UStringA* vertex = LoweredFor(TextOf(own.vertex, mCommon.vertex), form)) {
         implementation->AlternateSource(vertex, 0);
@@ -296,16 +336,6 @@ Graph& Graph::Copies(std::initializer_list<const char*> copies) {
 }
 
 namespace {
-
-/// Whether an interned name is the ASCII text, widened as `Name` widens it. Interned names are equal exactly
-/// when their texts are, so a lookup need not intern what it looks for.
-bool Spells(const UString* name, std::string_view text) {
-    if (!name || name->View().size() != text.size()) {
-        return false;
-    }
-    return std::equal(text.begin(), text.end(), name->View().begin(),
-                      [](char a, wchar_t b) { return static_cast<wchar_t>(a) == b; });
-}
 
 /// As `AParameterSet::IndexOfName` with the name interned: the first parameter of that name, or -1.
 int IndexOf(const AParameterSet& parameters, std::string_view name) {

@@ -262,6 +262,7 @@ private:
     std::array<Lowered, 3 * kAllForms.size()> mLowered;
     std::size_t mLoweredCount = 0;
     UStringA* mFunctionName = nullptr;
+    UStringA* mDeclarationName = nullptr; ///< Of the common declaration, interned once for every form.
     bool mRegistered = false;
 };
 
