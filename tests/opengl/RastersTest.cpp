@@ -56,6 +56,7 @@ TEST_F(OpenGLRasters, SamplersFilterAndWrapAsTheirNamesSay) {
     constexpr int kTexels = 4;
     const Image row(kTexels, 1, {kRed, kGreen, kBlue, kYellow});
     const auto texture = MakeTexture(row);
+    const auto column = MakeTexture(Image(1, kTexels, row.Pixels()));
     const auto modulo = [](int i, int n) { return (i % n + n) % n; };
     const auto clamped = [&](int i) { return row.At(std::clamp(i, 0, kTexels - 1), 0); };
     const auto mirroredOnce = [&](int i) { return clamped(i < 0 ? -1 - i : i); };
@@ -87,6 +88,11 @@ TEST_F(OpenGLRasters, SamplersFilterAndWrapAsTheirNamesSay) {
                 Sample(texture, MapOf("2D"), "texture(State, vec2(uv.x * 4 - 2, 0.5))", filter + entry.first),
                 SamePixels(expected, 2 * kOneStep))
                 << filter + entry.first;
+            // The second coordinate has a mode of its own.
+            EXPECT_THAT(
+                Sample(column, MapOf("2D"), "texture(State, vec2(0.5, uv.x * 4 - 2))", filter + entry.first),
+                SamePixels(expected, 2 * kOneStep))
+                << filter + entry.first << " down";
         }
     }
 }

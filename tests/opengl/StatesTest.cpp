@@ -2,6 +2,8 @@
 #include "vyr/objects/Scope.h"
 #include "vyr/states/DeviceState.h"
 
+#include <functional>
+
 namespace Vyr::Test {
 namespace {
 
@@ -60,6 +62,39 @@ TEST_F(OpenGLStates, EachTargetCanBlendOnItsOwn) {
     EXPECT_THAT(ReadBack(second), AllPixels({4, 1, 0, 1}));
 }
 
+TEST_F(OpenGLStates, WriteMasksAndAlphaFactorsKeepToTheirChannels) {
+    using enum EColorWriteEnable;
+    const Color s(0.25f, 0.5f, 0.75f, 0.5f);
+    const Color d = mBackground = Color(0.5f, 0.25f, 1, 0.75f);
+    const std::pair<std::function<void(ABlendState&)>, Color> cases[] = {
+        {[](ABlendState& state) { state.SetWriteMask(0, Red | Alpha); }, Color(s.x, d.y, d.z, s.w)},
+        {[](ABlendState& state) { state.SetWriteMask(0, Blue); }, Color(d.x, d.y, s.z, d.w)},
+        {[](ABlendState& state) {
+             state.SetBlendEnable(0, true);
+             state.AlphaSourceBlend(0, EBlend::Zero);
+             state.AlphaDestinationBlend(0, EBlend::One);
+         },
+         Color(s.xyz(), d.w)},
+        {[](ABlendState& state) {
+             state.SetBlendEnable(0, true);
+             state.SourceBlend(0, EBlend::Zero);
+             state.DestinationBlend(0, EBlend::One);
+             state.AlphaDestinationBlend(0, EBlend::One);
+             state.AlphaBlendOperation(0, EBlendOperation::Subtract);
+         },
+         Color(d.xyz(), 0)},
+    };
+    for (int i = 0; const auto& [configure, expected] : cases) {
+        const AutoPtr<ABlendState> state = new ABlendState(mDevice);
+        configure(*state);
+        const Image picture = Render([&] {
+            mDevice->SetBlendState(state);
+            Cover(s);
+        });
+        EXPECT_THAT(picture, AllPixels(expected)) << i++;
+    }
+}
+
 TEST_F(OpenGLStates, PredefinedDepthStatesTestAndWrite) {
     struct Case {
         std::string_view state;
@@ -91,27 +126,48 @@ TEST_F(OpenGLStates, PredefinedDepthStatesTestAndWrite) {
 
 TEST_F(OpenGLStates, StencilOperationsChangeTheValue) {
     using enum EStencilOperation;
-    constexpr std::tuple<EStencilOperation, int, int> kCases[] = {{Keep, 7, 7},
-                                                                  {ZeroStencil, 7, 0},
-                                                                  {Replace, 7, 42},
-                                                                  {Invert, 7, 248},
-                                                                  {Increment, 255, 0},
-                                                                  {Decrement, 0, 255},
-                                                                  {Increment, 7, 8},
-                                                                  {IncrementSaturation, 255, 255},
-                                                                  {DecrementSaturation, 0, 0}};
-    for (const auto& test : kCases) {
-        const _SStencilOperation face{.StencilPassOp = std::get<0>(test)};
+    struct Case {
+        _SStencilOperation face;
+        int before, after;
+        ECompare depthFunction = ECompare::Always;
+        std::uint8_t readMask = 0xFF, writeMask = 0xFF;
+    };
+    const Case kCases[] = {
+        {{.StencilPassOp = Keep}, 7, 7},
+        {{.StencilPassOp = ZeroStencil}, 7, 0},
+        {{.StencilPassOp = Replace}, 7, 42},
+        {{.StencilPassOp = Invert}, 7, 248},
+        {{.StencilPassOp = Increment}, 255, 0},
+        {{.StencilPassOp = Decrement}, 0, 255},
+        {{.StencilPassOp = Increment}, 7, 8},
+        {{.StencilPassOp = IncrementSaturation}, 255, 255},
+        {{.StencilPassOp = DecrementSaturation}, 0, 0},
+        // Each outcome has its own operation.
+        {{.StencilFailOp = Replace, .StencilDepthFailOp = Invert, .StencilFunction = ECompare::Never}, 7, 42},
+        {{.StencilFailOp = Invert, .StencilDepthFailOp = Replace, .StencilPassOp = ZeroStencil},
+         7,
+         42,
+         ECompare::Never},
+        // The masks: only the low bits are compared and written.
+        {{.StencilPassOp = Replace}, 0xF0, 0xFA, ECompare::Always, 0xFF, 0x0F},
+        {{.StencilPassOp = Replace, .StencilFunction = ECompare::Equal}, 0x1A, 42, ECompare::Always, 0x0F},
+        {{.StencilPassOp = Replace, .StencilFunction = ECompare::Equal}, 0x1B, 0x1B, ECompare::Always, 0x0F},
+    };
+    for (const Case& test : kCases) {
         const AutoPtr<ADepthStencilState> state = new ADepthStencilState(mDevice);
         state->StencilEnable(true);
         state->ReferenceStencil(42);
-        state->StencilFrontFaceOp(&face);
+        state->StencilFrontFaceOp(&test.face);
+        state->DepthFunction(test.depthFunction);
+        state->StencilReadMask(test.readMask);
+        state->StencilWriteMask(test.writeMask);
         Render([&] {
-            mDevice->ClearTargets(EClearFlags::Stencil, kClear, 1, std::get<1>(test));
+            mDevice->ClearTargets(EClearFlags::Stencil, kClear, 1, test.before);
             mDevice->SetDepthStencilState(state);
             Cover(kRed);
         });
-        EXPECT_EQ(ReadBack(mDepthTarget).At(3, 3).y, std::get<2>(test)) << ToBits(std::get<0>(test));
+        EXPECT_EQ(ReadBack(mDepthTarget).At(3, 3).y, test.after)
+            << ToBits(test.face.StencilPassOp) << " from " << test.before;
     }
 }
 
