@@ -1,4 +1,6 @@
 #include "opengl/OpenGLTest.h"
+#include "vyr/objects/Text.h"
+#include "vyr/objects/UString.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/caches/CacheAccess.h"
@@ -88,10 +90,16 @@ TEST_F(OpenGLRasters, SamplersFilterAndWrapAsTheirNamesSay) {
                 Sample(texture, MapOf("2D"), "texture(State, vec2(uv.x * 4 - 2, 0.5))", filter + entry.first),
                 SamePixels(expected, 2 * kOneStep))
                 << filter + entry.first;
-            // The second coordinate has a mode of its own.
-            EXPECT_THAT(
-                Sample(column, MapOf("2D"), "texture(State, vec2(0.5, uv.x * 4 - 2))", filter + entry.first),
-                SamePixels(expected, 2 * kOneStep))
+            // The second coordinate has a mode of its own: the first one's differs.
+            const auto down =
+                MakeInstance(PixelEffect(MapOf("2D"), "texture(State, vec2(0.5, uv.x * 4 - 2))"));
+            SetTexture(down, "Map", column);
+            const AutoPtr<ASamplerState> sampler = new ASamplerState(mDevice);
+            *sampler = *AcquireSamplerState(mDevice, Intern(ToWide(filter + entry.first)));
+            sampler->AddressU(sampler->AddressV() == ETextureAddress::Clamp ? ETextureAddress::Wrap
+                                                                            : ETextureAddress::Clamp);
+            down->Values().AsSampler(IndexOf(down, "State"), sampler);
+            EXPECT_THAT(Render([&] { Draw(MakeQuad(), down); }), SamePixels(expected, 2 * kOneStep))
                 << filter + entry.first << " down";
         }
     }

@@ -83,6 +83,13 @@ TEST_F(OpenGLStates, WriteMasksAndAlphaFactorsKeepToTheirChannels) {
              state.AlphaBlendOperation(0, EBlendOperation::Subtract);
          },
          Color(d.xyz(), 0)},
+        {[](ABlendState& state) {
+             state.SetBlendEnable(0, true);
+             state.SourceBlend(0, EBlend::InvBlendFactor);
+             state.AlphaSourceBlend(0, EBlend::BlendFactor);
+             state.BlendFactor({0.5f, 0.25f, 0, 0.5f});
+         },
+         Color(s.x * 0.5f, s.y * 0.75f, s.z, s.w * 0.5f)},
     };
     for (int i = 0; const auto& [configure, expected] : cases) {
         const AutoPtr<ABlendState> state = new ABlendState(mDevice);
@@ -262,6 +269,54 @@ TEST_F(OpenGLStates, DepthRangeAndBiasMoveTheStoredDepth) {
     EXPECT_NEAR(depth.At(4, 4).x, 0.75f, 1e-6f);
     // The driver's unit of bias is one or two steps of the depth buffer.
     EXPECT_THAT(depth.At(20, 4).x, testing::AllOf(testing::Gt(0.7599f), testing::Lt(0.7701f)));
+}
+
+TEST_F(OpenGLStates, StatesReturnToWhereANewContextStarts) {
+    // A context starts with the whole depth range, counter-clockwise front faces and no clip distances: each
+    // has to be sent again after it was changed and changed back.
+    const Image picture = Render([&] {
+        mDevice->SetDepthRange({0.5f, 1});
+        Cover(kRed, 0.25f);
+        mDevice->SetDepthRange({0, 1});
+        UseState("ZAlways");
+        Cover(kGreen, 0.5f);
+    });
+    EXPECT_THAT(picture, AllPixels(kGreen));
+    EXPECT_THAT(ReadBack(mDepthTarget), AllPixels({0.5f, 0, 0, 1}, 1e-6f));
+}
+
+TEST_F(OpenGLStates, DepthBiasFollowsTheDepthTargetsPrecision) {
+    const AutoPtr<ARasterizerState> biased = new ARasterizerState(mDevice);
+    biased->DepthBias(0.01f);
+    const auto shallow = MakeTarget(EFORMAT_D16);
+    for (ATarget* const depth : {mDepthTarget.Get(), shallow.Get()}) {
+        RenderInto({mColorTarget}, depth, [&] {
+            mDevice->SetRasterizerState(biased);
+            Cover(kRed, 0.5f);
+            // Neither probe reaches the biased depth, which is one or two hundredths further.
+            UseState("FillNoCull");
+            UseState("ZGreater");
+            Cover(kGreen, 0.505f);
+            UseState("ZLess");
+            Cover(kGreen, 0.53f);
+        });
+        EXPECT_THAT(ReadBack(mColorTarget), AllPixels(kRed)) << ToBits(depth->Format());
+    }
+}
+
+TEST_F(OpenGLStates, WithoutDepthClippingTheFarSideIsClamped) {
+    const AutoPtr<ARasterizerState> clamped = new ARasterizerState(mDevice);
+    clamped->DepthClipEnable(false);
+    for (const bool clips : {true, false}) {
+        const Image picture = Render([&] {
+            UseState("ZAlways");
+            if (!clips) {
+                mDevice->SetRasterizerState(clamped);
+            }
+            Cover(kRed, 1.5f);
+        });
+        EXPECT_THAT(picture, AllPixels(clips ? kClear : kRed)) << clips;
+    }
 }
 
 } // namespace
