@@ -289,19 +289,22 @@ TEST_F(OpenGLStates, DepthBiasFollowsTheDepthTargetsPrecision) {
     const AutoPtr<ARasterizerState> biased = new ARasterizerState(mDevice);
     biased->DepthBias(0.01f);
     const auto shallow = MakeTarget(EFORMAT_D16);
-    for (ATarget* const depth : {mDepthTarget.Get(), shallow.Get()}) {
-        RenderInto({mColorTarget}, depth, [&] {
-            mDevice->SetRasterizerState(biased);
-            Cover(kRed, 0.5f);
-            // Neither probe reaches the biased depth, which is one or two hundredths further.
-            UseState("FillNoCull");
-            UseState("ZGreater");
-            Cover(kGreen, 0.505f);
-            UseState("ZLess");
-            Cover(kGreen, 0.53f);
-        });
-        EXPECT_THAT(ReadBack(mColorTarget), AllPixels(kRed)) << ToBits(depth->Format());
-    }
+    ATarget* const color = mColorTarget;
+    const Image picture = Render([&] {
+        mDevice->SetRasterizerState(biased);
+        Cover(kRed, 0.5f);
+        // The same state in a target of other precision.
+        mDevice->SetTargets(1, &color, shallow);
+        mDevice->ClearTargets(EClearFlags::All, mBackground);
+        Cover(kRed, 0.5f);
+        // Neither probe reaches the biased depth, which is one or two hundredths further.
+        UseState("FillNoCull");
+        UseState("ZGreater");
+        Cover(kGreen, 0.505f);
+        UseState("ZLess");
+        Cover(kGreen, 0.53f);
+    });
+    EXPECT_THAT(picture, AllPixels(kRed));
 }
 
 TEST_F(OpenGLStates, WithoutDepthClippingTheFarSideIsClamped) {
