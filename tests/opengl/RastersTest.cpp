@@ -10,6 +10,7 @@
 #include "vyr/textures/MappableRaster.h"
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace Vyr::Test {
@@ -241,6 +242,35 @@ TEST_F(OpenGLRasters, LowerLevelsAverageTheTopOne) {
                                  .mipLevels = TextureAttribute::kFullMipChain},
                                 kCorners.Pixels().data());
     EXPECT_THAT(Sample(texture, MapOf("2D"), "texture2DLod(State, uv, 1)"), AllPixels({0.5f, 0.5f, 0.5f, 1}));
+}
+
+TEST_F(OpenGLRasters, ASamplersLevelLimitsAndBiasPickTheLevel) {
+    const auto texture = Create({.width = 2,
+                                 .height = 2,
+                                 .format = EFORMAT_R32G32B32A32_FLOAT,
+                                 .mipLevels = TextureAttribute::kFullMipChain},
+                                kCorners.Pixels().data());
+    const Image average(mWidth, mHeight, Color(0.5f, 0.5f, 0.5f, 1));
+    // Magnified sixteen times, the picture reads the top level unless the sampler says otherwise.
+    const std::pair<std::function<void(ASamplerState&)>, Image> cases[] = {
+        {[](ASamplerState&) {}, Magnified(kCorners)},
+        {[](ASamplerState& state) { state.LODBias(8); }, average},
+        {[](ASamplerState& state) { state.MinLOD(1); }, average},
+        {[](ASamplerState& state) {
+             state.LODBias(8);
+             state.MaxLOD(0);
+         },
+         Magnified(kCorners)},
+    };
+    const auto instance = MakeInstance(PixelEffect(MapOf("2D"), "texture(State, uv)"));
+    SetTexture(instance, "Map", texture);
+    for (int i = 0; const auto& [configure, expected] : cases) {
+        const AutoPtr<ASamplerState> sampler = new ASamplerState(mDevice);
+        sampler->Filters(ETextureFilter::Point);
+        configure(*sampler);
+        instance->Values().AsSampler(IndexOf(instance, "State"), sampler);
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected, kOneStep)) << i++;
+    }
 }
 
 TEST_F(OpenGLRasters, ATargetIsSampledUpwardsAndCopiedTopRowFirst) {
