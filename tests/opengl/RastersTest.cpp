@@ -60,6 +60,12 @@ TEST_F(OpenGLRasters, SamplersFilterAndWrapAsTheirNamesSay) {
     const Image row(kTexels, 1, {kRed, kGreen, kBlue, kYellow});
     const auto texture = MakeTexture(row);
     const auto column = MakeTexture(Image(1, kTexels, row.Pixels()));
+    const auto volume =
+        Create({.depth = kTexels, .format = EFORMAT_R32G32B32A32_FLOAT, .type = ETextureType::Volume},
+               row.Pixels().data());
+    const std::tuple<IBaseRaster*, std::string, std::string_view> across[] = {
+        {column, MapOf("2D"), "texture(State, vec2(0.5, uv.x * 4 - 2))"},
+        {volume, MapOf("3D"), "texture(State, vec3(0.5, 0.5, uv.x * 4 - 2))"}};
     const auto modulo = [](int i, int n) { return (i % n + n) % n; };
     const auto clamped = [&](int i) { return row.At(std::clamp(i, 0, kTexels - 1), 0); };
     const auto mirroredOnce = [&](int i) { return clamped(i < 0 ? -1 - i : i); };
@@ -91,17 +97,23 @@ TEST_F(OpenGLRasters, SamplersFilterAndWrapAsTheirNamesSay) {
                 Sample(texture, MapOf("2D"), "texture(State, vec2(uv.x * 4 - 2, 0.5))", filter + entry.first),
                 SamePixels(expected, 2 * kOneStep))
                 << filter + entry.first;
-            // The second coordinate has a mode of its own: the first one's differs.
-            const auto down =
-                MakeInstance(PixelEffect(MapOf("2D"), "texture(State, vec2(0.5, uv.x * 4 - 2))"));
-            SetTexture(down, "Map", column);
-            const AutoPtr<ASamplerState> sampler = new ASamplerState(mDevice);
-            *sampler = *AcquireSamplerState(mDevice, Intern(ToWide(filter + entry.first)));
-            sampler->AddressU(sampler->AddressV() == ETextureAddress::Clamp ? ETextureAddress::Wrap
-                                                                            : ETextureAddress::Clamp);
-            down->Values().AsSampler(IndexOf(down, "State"), sampler);
-            EXPECT_THAT(Render([&] { Draw(MakeQuad(), down); }), SamePixels(expected, 2 * kOneStep))
-                << filter + entry.first << " down";
+            // The other coordinates have modes of their own: those that stay inside have another one.
+            for (const auto& [raster, map, lookup] : across) {
+                const auto instance = MakeInstance(PixelEffect(map, lookup));
+                SetTexture(instance, "Map", raster);
+                const AutoPtr<ASamplerState> sampler = new ASamplerState(mDevice);
+                *sampler = *AcquireSamplerState(mDevice, Intern(ToWide(filter + entry.first)));
+                const ETextureAddress other = sampler->AddressU() == ETextureAddress::Clamp
+                                                  ? ETextureAddress::Wrap
+                                                  : ETextureAddress::Clamp;
+                sampler->AddressU(other);
+                if (raster == volume) {
+                    sampler->AddressV(other);
+                }
+                instance->Values().AsSampler(IndexOf(instance, "State"), sampler);
+                EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected, 2 * kOneStep))
+                    << filter + entry.first << " " << lookup;
+            }
         }
     }
 }
