@@ -60,6 +60,18 @@ TEST_F(OpenGLStates, EachTargetCanBlendOnItsOwn) {
     });
     EXPECT_THAT(ReadBack(mColorTarget), AllPixels(kGreen));
     EXPECT_THAT(ReadBack(second), AllPixels({4, 1, 0, 1}));
+
+    // Without independent blending, the first target's equation is every target's.
+    const AutoPtr<ABlendState> shared = new ABlendState(mDevice);
+    shared->SetBlendEnable(0, true);
+    shared->SourceBlend(0, EBlend::BlendFactor);
+    shared->BlendFactor({0.5f, 0.25f, 0, 0});
+    RenderInto({mColorTarget, second}, nullptr, [&] {
+        mDevice->SetBlendState(shared);
+        Draw(MakeQuad(), both);
+    });
+    EXPECT_THAT(ReadBack(mColorTarget), AllPixels({0.5f, 0.25f, 0, 1}));
+    EXPECT_THAT(ReadBack(second), AllPixels({4, 1, 0, 1}));
 }
 
 TEST_F(OpenGLStates, WriteMasksAndAlphaFactorsKeepToTheirChannels) {
@@ -216,6 +228,17 @@ TEST_F(OpenGLStates, CullingFollowsTheSystemsFrontFace) {
         EXPECT_NE(isDrawn("FillCullBack"), frontIsCounterClockwise);
         EXPECT_EQ(isDrawn("FillCullFront"), frontIsCounterClockwise);
     }
+}
+
+TEST_F(OpenGLStates, PointsTakeTheRasterizersSize) {
+    const AutoPtr<ARasterizerState> large = new ARasterizerState(mDevice);
+    large->PointSize(4);
+    const auto point = MakeMesh(EPrimitiveType::PointList, EVertexFormat::Position, {0, 0, 0.5f});
+    const Image picture = Render([&] {
+        mDevice->SetRasterizerState(large);
+        DrawFlat(point, kRed);
+    });
+    EXPECT_THAT(picture, SamePixels(Blank().Fill(14, 14, 18, 18, kRed)));
 }
 
 TEST_F(OpenGLStates, WireframeLeavesTheInsideEmpty) {
