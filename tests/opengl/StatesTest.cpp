@@ -294,6 +294,22 @@ TEST_F(OpenGLStates, DepthRangeAndBiasMoveTheStoredDepth) {
     EXPECT_THAT(depth.At(20, 4).x, testing::AllOf(testing::Gt(0.7599f), testing::Lt(0.7701f)));
 }
 
+TEST_F(OpenGLStates, ASlopedFaceIsBiasedByItsSlope) {
+    const AutoPtr<ARasterizerState> biased = new ARasterizerState(mDevice);
+    biased->CullMode(ECull::None);
+    biased->SlopeScaledDepthBias(2);
+    // The depth rises by 0.5 across the 32 pixels.
+    const std::vector<float> corners = {-1, -1, 0.25f, 1, -1, 0.75f, 1,  1, 0.75f,
+                                        -1, -1, 0.25f, 1, 1,  0.75f, -1, 1, 0.25f};
+    const auto sloped = MakeMesh(EPrimitiveType::TriangleList, EVertexFormat::Position, corners);
+    Render([&] {
+        mDevice->SetRasterizerState(biased);
+        DrawFlat(sloped, kRed);
+    });
+    const float slope = 0.5f / mWidth;
+    EXPECT_NEAR(ReadBack(mDepthTarget).At(8, 16).x, 0.25f + 8.5f * slope + 2 * slope, 2e-3f);
+}
+
 TEST_F(OpenGLStates, StatesReturnToWhereANewContextStarts) {
     // A context starts with the whole depth range, counter-clockwise front faces and no clip distances: each
     // has to be sent again after it was changed and changed back.
