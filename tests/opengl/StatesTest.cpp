@@ -233,12 +233,25 @@ TEST_F(OpenGLStates, CullingFollowsTheSystemsFrontFace) {
 TEST_F(OpenGLStates, PointsTakeTheRasterizersSize) {
     const AutoPtr<ARasterizerState> large = new ARasterizerState(mDevice);
     large->PointSize(4);
-    const auto point = MakeMesh(EPrimitiveType::PointList, EVertexFormat::Position, {0, 0, 0.5f});
+    // Also after a program that sets its own size.
+    const auto sized = MakeInstance(R"(
+        attribute vertexInS { vec3 position : POSITION; }
+        attribute fragOutS { vec4 ColorOut; }
+        GLSLShader VS { void main() { gl_Position = vec4(position, 1); gl_PointSize = 2; } }
+        GLSLShader PS { void main() { ColorOut = vec4(0, 1, 0, 1); } }
+        technique Main { pass P0 {
+            VertexShader (in vertexInS, out none) = VS;
+            PixelShader (in none, out fragOutS) = PS;
+        } })");
+    const auto point = [&](float x, float y) {
+        return MakeMesh(EPrimitiveType::PointList, EVertexFormat::Position, {x, y, 0.5f});
+    };
     const Image picture = Render([&] {
         mDevice->SetRasterizerState(large);
-        DrawFlat(point, kRed);
+        Draw(point(-0.5f, 0.5f), sized);
+        DrawFlat(point(0, 0), kRed);
     });
-    EXPECT_THAT(picture, SamePixels(Blank().Fill(14, 14, 18, 18, kRed)));
+    EXPECT_THAT(picture, SamePixels(Blank().Fill(7, 7, 9, 9, kGreen).Fill(14, 14, 18, 18, kRed)));
 }
 
 TEST_F(OpenGLStates, WireframeLeavesTheInsideEmpty) {
