@@ -2,6 +2,8 @@
 #include "vyr/objects/Scope.h"
 #include "vyr/states/DeviceState.h"
 
+#include <epoxy/gl.h>
+
 #include <functional>
 
 namespace Vyr::Test {
@@ -252,6 +254,8 @@ TEST_F(OpenGLStates, PointsTakeTheRasterizersSize) {
         DrawFlat(point(0, 0), kRed);
     });
     EXPECT_THAT(picture, SamePixels(Blank().Fill(7, 7, 9, 9, kGreen).Fill(14, 14, 18, 18, kRed)));
+    // A driver may take the rasterizer's size where the program writes none: ask the context itself.
+    EXPECT_FALSE(glIsEnabled(GL_PROGRAM_POINT_SIZE));
 }
 
 TEST_F(OpenGLStates, WireframeLeavesTheInsideEmpty) {
