@@ -327,9 +327,8 @@ TEST_F(OpenGLStates, ASlopedFaceIsBiasedByItsSlope) {
     EXPECT_NEAR(ReadBack(mDepthTarget).At(8, 16).x, 0.25f + 8.5f * slope + 2 * slope, 2e-3f);
 }
 
-TEST_F(OpenGLStates, StatesReturnToWhereANewContextStarts) {
-    // A context starts with the whole depth range, counter-clockwise front faces and no clip distances: each
-    // has to be sent again after it was changed and changed back.
+TEST_F(OpenGLStates, TheWholeDepthRangeIsSentAgainAfterAChange) {
+    // A context starts with the whole range, so returning to it is a change that has to reach the driver.
     const Image picture = Render([&] {
         mDevice->SetDepthRange({0.5f, 1});
         Cover(kRed, 0.25f);
