@@ -183,6 +183,28 @@ TEST_F(OpenGLDrawing, AFormatChangedInPlaceIsMatchedAgain) {
     EXPECT_THAT(picture, SamePixels(Quarter(kGreen)));
 }
 
+TEST_F(OpenGLDrawing, AnInputReadsItsNewEncodingFromTheSameStream) {
+    const auto withColor = [](EVertexFieldType type) {
+        const AutoPtr<AVertexFormat> format = new VertexFormat;
+        format->AddField({EVertexFieldUsage::Position, EVertexFieldType::Float3});
+        format->AddField({EVertexFieldUsage::Color, type});
+        format->ToMultiStream();
+        return format;
+    };
+    const auto packed = withColor(EVertexFieldType::PackedColor);
+    const auto floats = withColor(EVertexFieldType::Float4);
+    const auto red = Words<std::uint32_t>({0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000});
+    const auto green = Words<float>({0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1});
+    const auto positions = Words(kQuarter);
+    const Image picture = RenderWith(MakeInstance(kColored), [&] {
+        Bind(packed, {positions, red});
+        mDevice->Draw(TriangleStrip, 0, 2);
+        Bind(floats, {positions, green});
+        mDevice->Draw(TriangleStrip, 0, 2);
+    });
+    EXPECT_THAT(picture, SamePixels(Quarter(kGreen)));
+}
+
 TEST_F(OpenGLDrawing, InstanceFieldsAdvanceWithTheInstance) {
     const Image picture = RenderWith(MakeInstance(kColored), [&] {
         Bind(InstancedFormat(), {Words(kQuarter), ThreeInstances()});

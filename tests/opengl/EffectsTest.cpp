@@ -3,6 +3,8 @@
 #include "vyr/effects/parameters/StructWrapper.h"
 #include "vyr/objects/math/Plane.h"
 
+#include <epoxy/gl.h>
+
 namespace Vyr::Test {
 namespace {
 
@@ -327,6 +329,8 @@ TEST_F(OpenGLEffects, ClipDistancesCutOnlyTheEffectThatWritesThem) {
         EXPECT_THAT(CoverWith(clipped), SamePixels(Blank().Fill(left, 0, 32, bottom, kWhite))) << count;
     }
     EXPECT_THAT(Render([&] { Cover(kRed); }), AllPixels(kRed));
+    // A driver may cut nothing by a distance that the program does not write: ask the context itself.
+    EXPECT_FALSE(glIsEnabled(GL_CLIP_DISTANCE0));
 }
 
 TEST_F(OpenGLEffects, TheContextsClipPlanesReachTheShader) {

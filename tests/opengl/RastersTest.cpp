@@ -1,4 +1,6 @@
 #include "opengl/OpenGLTest.h"
+#include "vyr/objects/Text.h"
+#include "vyr/objects/UString.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/caches/CacheAccess.h"
@@ -8,6 +10,7 @@
 #include "vyr/textures/MappableRaster.h"
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 namespace Vyr::Test {
@@ -56,6 +59,13 @@ TEST_F(OpenGLRasters, SamplersFilterAndWrapAsTheirNamesSay) {
     constexpr int kTexels = 4;
     const Image row(kTexels, 1, {kRed, kGreen, kBlue, kYellow});
     const auto texture = MakeTexture(row);
+    const auto column = MakeTexture(Image(1, kTexels, row.Pixels()));
+    const auto volume =
+        Create({.depth = kTexels, .format = EFORMAT_R32G32B32A32_FLOAT, .type = ETextureType::Volume},
+               row.Pixels().data());
+    const std::tuple<IBaseRaster*, std::string, std::string_view> across[] = {
+        {column, MapOf("2D"), "texture(State, vec2(0.5, uv.x * 4 - 2))"},
+        {volume, MapOf("3D"), "texture(State, vec3(0.5, 0.5, uv.x * 4 - 2))"}};
     const auto modulo = [](int i, int n) { return (i % n + n) % n; };
     const auto clamped = [&](int i) { return row.At(std::clamp(i, 0, kTexels - 1), 0); };
     const auto mirroredOnce = [&](int i) { return clamped(i < 0 ? -1 - i : i); };
@@ -87,6 +97,23 @@ TEST_F(OpenGLRasters, SamplersFilterAndWrapAsTheirNamesSay) {
                 Sample(texture, MapOf("2D"), "texture(State, vec2(uv.x * 4 - 2, 0.5))", filter + entry.first),
                 SamePixels(expected, 2 * kOneStep))
                 << filter + entry.first;
+            // The other coordinates have modes of their own: those that stay inside have another one.
+            for (const auto& [raster, map, lookup] : across) {
+                const auto instance = MakeInstance(PixelEffect(map, lookup));
+                SetTexture(instance, "Map", raster);
+                const AutoPtr<ASamplerState> sampler = new ASamplerState(mDevice);
+                *sampler = *AcquireSamplerState(mDevice, Intern(ToWide(filter + entry.first)));
+                const ETextureAddress other = sampler->AddressU() == ETextureAddress::Clamp
+                                                  ? ETextureAddress::Wrap
+                                                  : ETextureAddress::Clamp;
+                sampler->AddressU(other);
+                if (raster == volume) {
+                    sampler->AddressV(other);
+                }
+                instance->Values().AsSampler(IndexOf(instance, "State"), sampler);
+                EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected, 2 * kOneStep))
+                    << filter + entry.first << " " << lookup;
+            }
         }
     }
 }
@@ -227,6 +254,35 @@ TEST_F(OpenGLRasters, LowerLevelsAverageTheTopOne) {
                                  .mipLevels = TextureAttribute::kFullMipChain},
                                 kCorners.Pixels().data());
     EXPECT_THAT(Sample(texture, MapOf("2D"), "texture2DLod(State, uv, 1)"), AllPixels({0.5f, 0.5f, 0.5f, 1}));
+}
+
+TEST_F(OpenGLRasters, ASamplersLevelLimitsAndBiasPickTheLevel) {
+    const auto texture = Create({.width = 2,
+                                 .height = 2,
+                                 .format = EFORMAT_R32G32B32A32_FLOAT,
+                                 .mipLevels = TextureAttribute::kFullMipChain},
+                                kCorners.Pixels().data());
+    const Image average(mWidth, mHeight, Color(0.5f, 0.5f, 0.5f, 1));
+    // Magnified sixteen times, the picture reads the top level unless the sampler says otherwise.
+    const std::pair<std::function<void(ASamplerState&)>, Image> cases[] = {
+        {[](ASamplerState&) {}, Magnified(kCorners)},
+        {[](ASamplerState& state) { state.LODBias(8); }, average},
+        {[](ASamplerState& state) { state.MinLOD(1); }, average},
+        {[](ASamplerState& state) {
+             state.LODBias(8);
+             state.MaxLOD(0);
+         },
+         Magnified(kCorners)},
+    };
+    const auto instance = MakeInstance(PixelEffect(MapOf("2D"), "texture(State, uv)"));
+    SetTexture(instance, "Map", texture);
+    for (int i = 0; const auto& [configure, expected] : cases) {
+        const AutoPtr<ASamplerState> sampler = new ASamplerState(mDevice);
+        sampler->Filters(ETextureFilter::Point);
+        configure(*sampler);
+        instance->Values().AsSampler(IndexOf(instance, "State"), sampler);
+        EXPECT_THAT(Render([&] { Draw(MakeQuad(), instance); }), SamePixels(expected, kOneStep)) << i++;
+    }
 }
 
 TEST_F(OpenGLRasters, ATargetIsSampledUpwardsAndCopiedTopRowFirst) {
