@@ -1,7 +1,7 @@
 // Writes every shader text that the fragment library stores and that the fragment-built material families
 // generate, so that a change which should not alter one byte can be checked with `diff -r` on two dumps:
 //
-//     VYR_DUMP_EFFECT_TEXTS=/tmp/before build/release/bin/library_tests --gtest_filter='EffectTextsDump.*'
+//     VYR_DUMP_EFFECT_TEXTS=<folder> build/release/bin/library_tests --gtest_filter='EffectTextsDump.*'
 //
 // Without the variable the test is skipped. Compiles number fragments with process-wide counters, so a dump
 // is only comparable with one made the same way: one process, this one test, in its fixed order.
