@@ -4,6 +4,7 @@
 // wood, the lights, the environment and the combiner.
 
 #include "materials/GraphWiring.h"
+#include "materials/marvane/MarvaneGraphSteps.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/materials/MarvaneNames.h"
 #include "vyr/materials/MarvaneWoodMaterial.h"
@@ -15,6 +16,7 @@ namespace Vyr::Devices {
 namespace {
 
 using namespace GraphWiring;
+using namespace MarvaneGraphSteps;
 
 /// Connects only a given output, so that an input left alone keeps its own meaning.
 void ConnectIf(OutParameter* output, AFragment* fragment, UString* input) {
@@ -325,33 +327,12 @@ void MarvaneWoodMaterial::CreateWoodBump(OutParameter*& normal, OutParameter*& t
 
 // ---- the surface ------------------------------------------------------------------------------------------
 
-OutParameter* MarvaneWoodMaterial::CreateEnvironmentWood(OutParameter* diffuse, OutParameter* reflectance,
-                                                         OutParameter* albedo, OutParameter* nDotV,
-                                                         OutParameter* alpha) const {
-    const MarvaneNameTable& n = MarvaneNames();
-    AFragment* environment = Make(n.Environment_Opaque);
-    Connect(diffuse, environment, n.value);
-    Connect(CreateFR(reflectance, nDotV, alpha), environment, n.envFL);
-    Connect(albedo, environment, n.albedo);
-    if (DefaultEnvironmentShading() > 0) {
-        ConnectEnvironmentSourceSelector(InputOf(environment, n.IrradianceEnv));
-        ConnectEnvironmentSourceSelector(InputOf(environment, n.SpecularEnv));
-    }
-    return OutputOf(environment);
-}
-
 bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     const MarvaneNameTable& n = MarvaneNames();
     slots.fill(nullptr);
 
     // Light and view.
-    AFragment* selector = Make(n.lightSelector8);
-    AFragment* irradiance = Make(n.irradiance);
-    AFragment* halfVector = Make(n.HVector);
-    Connect(OutputOf(selector), irradiance, n.irradiance);
-    OutParameter* light = OutputOf(irradiance, n.L);
-    Connect(light, halfVector, n.Lw);
-    OutParameter* half = OutputOf(halfVector);
+    const auto [irradiance, light, half] = MakeLightAndHalf(n, n.irradiance);
 
     // The normal: the wood's relief, then the bump map.
     InitializeSharedGraphs();
@@ -361,21 +342,13 @@ bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     CreateWoodBump(reliefNormal, reliefTangent, reliefBitangent);
     AFragment* faceForward = Make(n.faceForwardIntrinsicConditional);
     ConnectIf(reliefNormal, faceForward, n.Nw);
-    AFragment* normal = nullptr;
-    if (mBumpMapInUse) {
-        normal = Make(SurfaceBumpIsNormal() ? n.normalMapTransform : n.heightMapTransform2);
-        Connect(OutputOf(faceForward), normal, n.Nw);
-        if (normal) {
-            normal->Name(n.Bump);
-        }
-    }
+    AFragment* normal =
+        mBumpMapInUse ? MakeBump(SurfaceBumpIsNormal(), n.Bump, nullptr, faceForward) : nullptr;
     OutParameter* dots = CreateVectorDots(normal, faceForward, light, half, true, nullptr);
     AFragment* viewCosine = Make(n.yOfFloat4);
     Connect(dots, viewCosine, n.value);
     OutParameter* nDotV = OutputOf(viewCosine);
-    AFragment* local = Make(n.HVector_Local);
-    Connect(half, local, n.HVector);
-    Connect(dots, local, n.NL_NV_NH_VH);
+    AFragment* local = MakeLocalHalf(half, dots);
     if (reliefTangent) {
         Connect(reliefTangent, local, n.Tw);
         Connect(reliefBitangent, local, n.Bw);
@@ -387,11 +360,7 @@ bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     OutParameter* rough = CreatePassFloat(SurfaceRoughness(), n.SurfaceRough, nullptr);
     OutParameter* aniso = CreatePassFloat(SurfaceAnisotropy(), n.SurfaceAniso, nullptr);
     OutParameter* rot = CreatePassFloat(SurfaceRotation(), n.SurfaceRotation, nullptr);
-    AFragment* ndfPass = Make(n.PassInt);
-    if (ndfPass) {
-        ndfPass->Name(n.SurfaceNDF);
-    }
-    OutParameter* ndf = OutputOf(ndfPass);
+    OutParameter* ndf = MakeDistributionPass(n.SurfaceNDF);
     OutParameter* diffuse = CreateWoodDiffAndRoughness(rough);
     AFragment* diffuseLobe = Make(n.DiffuseLobe);
     Connect(diffuse, diffuseLobe, n.value);
@@ -413,36 +382,17 @@ bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     Connect(dots, brdf, n.NL_NV_NH_VH);
 
     // The lights and the environment.
-    AFragment* accumulator = Make(n.accumLight);
-    if (InParameter* lights = InputOf(accumulator, n.selector)) {
-        lights->AsString(n.lightSelector8->Text());
-    }
-    Connect(OutputOf(brdf), accumulator, n.lightIrradiance);
-    AFragment* isotropic = Make(n.PassConstFloat);
-    Expose(isotropic, n.value, n.ANISO_ENV);
-    AFragment* toAlpha = Make(n.RoughnessToAlpha);
-    Connect(ndf, toAlpha, n.NDFType);
-    Connect(rough, toAlpha, n.roughness);
-    Connect(OutputOf(isotropic), toAlpha, n.anisotropy);
-    OutParameter* alpha = OutputOf(toAlpha);
-    AFragment* gloss = Make(n.AlphaToPhong);
-    Connect(ndf, gloss, n.NDFType);
-    Connect(alpha, gloss, n.alpha);
-    OutParameter* environment = CreateEnvironmentWood(diffuse, reflectance, albedo, nDotV, alpha);
+    AFragment* accumulator = MakeLightSum(brdf, nullptr);
+    OutParameter* alpha = MakeAlpha(ndf, rough, OutputOf(MakeIsotropic()));
+    AFragment* gloss = MakeGloss(ndf, alpha);
+    OutParameter* environment = CreateEnvironmentOpaque(diffuse, reflectance, albedo, nDotV, alpha);
 
     // Combining.
-    AFragment* combiner = Make(n.MVCombiner);
-    Connect(OutputOf(accumulator, n.lightIrradiance), combiner, n.brdf);
-    Connect(environment, combiner, n.outRadianceEnv);
+    AFragment* combiner = MakeCombiner(accumulator, environment);
     if (mCutoutInUse) {
         ConnectCutoutClip(SurfaceCutout(), combiner, nullptr);
     }
-    OutParameter* out = OutputOf(combiner);
-    if (mAlphaTest) {
-        AFragment* test = Make(n.alphaTest);
-        Connect(out, test, n.value);
-        out = OutputOf(test);
-    }
+    OutParameter* out = WithAlphaTest(OutputOf(combiner), mAlphaTest);
 
     // The graph, wrapped once more when some fragment reads the view vector, which a local viewer replaces.
     FragmentGraph* graph = WithLocalViewer(Wrapped(out, Suffixed(key, L"_Main")), key, n.Vw, n.VwLocal);
