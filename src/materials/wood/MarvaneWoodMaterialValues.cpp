@@ -54,20 +54,9 @@ public:
 UString* MarvaneWoodMaterial::CreateKey() {
     StringBuilder key(256);
     key += L"MVME";
-    AddMicrofacetTerm(key, SurfaceMicrofacetType());
-    if (mBumpMapInUse) {
-        key += SurfaceBumpIsNormal() ? L"_BumpNormal" : L"_BumpHeight";
-    }
-    key += L"_albedo";
-    AddColorTerm(key, SurfaceAlbedo());
-    AddLevelTerm(key, L"_rough", SurfaceRoughness());
+    AddSurfaceTerms(key, *this, mBumpMapInUse);
     AddLevelTerm(key, L"_aniso", SurfaceAnisotropy());
-    AddLevelTerm(key, L"_rotat", SurfaceRotation());
-    AddLevelTerm(key, L"_cutout", SurfaceCutout());
-    // A literal cut-out below 1 clips in the graph as a mapped one does, and must not share the uncut effect.
-    if (mCutoutInUse && SurfaceCutout().Source() == FloatSource::SourceLiteral) {
-        key += L"_cutoutLiteral";
-    }
+    AddRotationAndCutoutTerms(key, *this, mCutoutInUse);
     key += L"_Wood";
     if (mCurlyDistortionEnabled) {
         key += L"_Curly";
@@ -119,18 +108,7 @@ void MarvaneWoodMaterial::WriteValues(const AParameterSet& parameters, Parameter
     const auto perlin = ConvertPerlinProfileToFrequenciesAndWeights;
     unsigned tables = 0;
 
-    w.Value(n.SurfaceNDF_value, static_cast<int>(SurfaceMicrofacetType()));
-    w.Channel(SurfaceAlbedo(), n.SurfaceAlbedo_value, n.SurfaceAlbedo);
-    w.Channel(SurfaceRoughness(), n.SurfaceRough_value, n.SurfaceRough);
-    w.Channel(SurfaceAnisotropy(), n.SurfaceAniso_value, n.SurfaceAniso);
-    w.Channel(SurfaceRotation(), n.SurfaceRotation_value, n.SurfaceRotation);
-    if (parameters.IndexOfName(n.physicallyBasedDiffuse) >= 0) {
-        w.Value(n.physicallyBasedDiffuse, UsePhysicallyBasedDiffuse());
-    }
-    w.Bump(SurfaceBumpMap(), n.Bump, SurfaceBumpIsNormal());
-    if (mCutoutInUse) {
-        w.Channel(SurfaceCutout(), n.SurfaceCutout, n.SurfaceCutout);
-    }
+    w.Surface(*this, mCutoutInUse);
     if (mCurlyDistortionEnabled && mCurlyDistortionPattern) {
         w.Value(n.WoodCurlyScale, mCurlyDistortionScale);
         w.Map(n.WoodCurlyPattern, mCurlyDistortionPattern);
