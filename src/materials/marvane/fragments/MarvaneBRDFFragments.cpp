@@ -10,14 +10,6 @@ namespace Vyr::Devices {
 using namespace MarvaneFragments;
 using FragmentLibrary::Library;
 
-namespace {
-
-Param Color(const char* name) {
-    return In(name, EType::Float3);
-}
-
-} // namespace
-
 void CreateMarvaneBRDFFragments() {
     Library lib(Defaults());
     lib.Fragment("BRDF_Opaque", L"Marvane material Opaque BRDF.")

@@ -15,9 +15,6 @@ using FragmentLibrary::Library;
 
 namespace {
 
-Param Color(const char* name) {
-    return In(name, EType::Float3);
-}
 Param Scalar(const char* name) {
     return In(name, EType::Float);
 }

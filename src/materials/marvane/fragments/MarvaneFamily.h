@@ -16,6 +16,11 @@ inline FragmentLibrary::FamilyDefaults Defaults(const char* keyword = "utility")
     return {EFeatureLevel{}, keyword, EFragmentType::Plumbing, {EForm::H9, EForm::H10, EForm::G2, EForm::G3}};
 }
 
+/// A colour input.
+constexpr Param Color(const char* name) {
+    return In(name, EType::Float3);
+}
+
 /// The cosines N.L, N.V, N.H and V.H in x, y, z and w.
 inline constexpr Param kCosines = In("NL_NV_NH_VH", EType::Float4);
 
