@@ -12,6 +12,8 @@
 #include "vyr/objects/KString.h"
 #include "vyr/objects/ObjModel.h"
 
+#include <utility>
+
 namespace Vyr::Devices {
 
 namespace {
@@ -103,14 +105,18 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
             slot(EMarvaneSlot::Reflectance) = Wrapped(reflectance, n.Reflectance);
         }
     };
+    // The opaque surface and the layered top: a diffuse lobe, and a specular lobe of a scalar reflectance.
+    const auto diffuseAndSpecular = [&](const ColorSource& diffuse, const FloatSource& reflectance) {
+        terms.diffuse = CreatePassFloat3(diffuse, n.SurfaceDiffuse, uv);
+        AFragment* diffuseLobe = Make(n.DiffuseLobe);
+        Connect(terms.diffuse, diffuseLobe, n.value);
+        terms.reflectance = CreatePassFloatToFloat3(reflectance, n.SurfaceReflect, uv);
+        reflectanceSide(terms.reflectance);
+        return std::pair{diffuseLobe, lobe(terms.reflectance)};
+    };
     switch (mType) {
         case Opaque: {
-            terms.diffuse = CreatePassFloat3(mOpaqueDiffuse, n.SurfaceDiffuse, uv);
-            AFragment* diffuseLobe = Make(n.DiffuseLobe);
-            Connect(terms.diffuse, diffuseLobe, n.value);
-            terms.reflectance = CreatePassFloatToFloat3(mOpaqueReflectance, n.SurfaceReflect, uv);
-            reflectanceSide(terms.reflectance);
-            OutParameter* specular = lobe(terms.reflectance);
+            const auto [diffuseLobe, specular] = diffuseAndSpecular(mOpaqueDiffuse, mOpaqueReflectance);
             terms.brdf = Make(n.BRDF_Opaque);
             Connect(OutputOf(diffuseLobe), terms.brdf, n.diffuse);
             Connect(specular, terms.brdf, n.specular);
@@ -129,12 +135,7 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
             break;
         }
         case Layered: {
-            terms.diffuse = CreatePassFloat3(mTopDiffuse, n.SurfaceDiffuse, uv);
-            AFragment* diffuseLobe = Make(n.DiffuseLobe);
-            Connect(terms.diffuse, diffuseLobe, n.value);
-            terms.reflectance = CreatePassFloatToFloat3(mTopReflectance, n.SurfaceReflect, uv);
-            reflectanceSide(terms.reflectance);
-            OutParameter* topLobe = lobe(terms.reflectance);
+            const auto [diffuseLobe, topLobe] = diffuseAndSpecular(mTopDiffuse, mTopReflectance);
 
             OutParameter* bottomDots = dots;
             OutParameter* bottomLocalHalf = localHalf;

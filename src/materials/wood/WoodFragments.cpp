@@ -19,8 +19,6 @@
 namespace Vyr::Devices {
 
 using namespace MarvaneFragments;
-using FragmentLibrary::FillWords;
-using FragmentLibrary::Library;
 
 namespace {
 

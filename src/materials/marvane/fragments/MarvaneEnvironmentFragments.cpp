@@ -11,7 +11,6 @@
 namespace Vyr::Devices {
 
 using namespace MarvaneFragments;
-using FragmentLibrary::Library;
 
 namespace {
 

@@ -8,7 +8,9 @@ namespace Vyr::Devices::MarvaneFragments {
 
 using FragmentLibrary::EForm;
 using FragmentLibrary::EType;
+using FragmentLibrary::FillWords;
 using FragmentLibrary::In;
+using FragmentLibrary::Library;
 using FragmentLibrary::Param;
 
 /// Plumbing with the keyword "utility", no feature level, HLSL 9.0 and 10.0 and GLSL 2.0 and 3.0.

@@ -12,7 +12,6 @@
 namespace Vyr::Devices {
 
 using namespace MarvaneFragments;
-using FragmentLibrary::Library;
 
 namespace {
 
@@ -48,7 +47,7 @@ float3 tilingRandom(float3 uv, float4 tileInfo, TEX2(randomMap, randomSampler), 
 })";
 
 std::string WithDistortion(const char* distortion) {
-    return FragmentLibrary::FillWords(kNormalOffset, {{"$DISTORT", distortion}});
+    return FillWords(kNormalOffset, {{"$DISTORT", distortion}});
 }
 
 /// One text for both forms, each sampling its own way.
