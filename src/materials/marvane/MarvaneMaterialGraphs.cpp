@@ -114,6 +114,16 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
         reflectanceSide(terms.reflectance);
         return std::pair{diffuseLobe, lobe(terms.reflectance)};
     };
+    // The transparent and glazing types: the diffuse lobe of what passes through compensates the direct
+    // light.
+    const auto transmittingBrdf = [&](UString* type, AFragment* diffuseLobe, UString* compensate) {
+        OutParameter* specular = lobe(terms.reflectance);
+        terms.brdf = Make(type);
+        Connect(OutputOf(diffuseLobe), terms.brdf, compensate);
+        Connect(specular, terms.brdf, n.specular);
+        Connect(albedo, terms.brdf, n.albedo);
+        Connect(OutputOf(irradiance, n.directDiffuseI), terms.brdf, n.directRadiance);
+    };
     switch (mType) {
         case Opaque: {
             const auto [diffuseLobe, specular] = diffuseAndSpecular(mOpaqueDiffuse, mOpaqueReflectance);
@@ -191,12 +201,7 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
             ConnectFloatSource(mIndexOfRefraction, InputOf(toReflectance, n.ior), n.IORToReflectance, uv);
             terms.reflectance = OutputOf(toReflectance);
             reflectanceSide(terms.reflectance);
-            OutParameter* specular = lobe(terms.reflectance);
-            terms.brdf = Make(n.BRDF_Transparent);
-            Connect(OutputOf(diffuseLobe), terms.brdf, n.absorptionCompensate);
-            Connect(specular, terms.brdf, n.specular);
-            Connect(albedo, terms.brdf, n.albedo);
-            Connect(OutputOf(irradiance, n.directDiffuseI), terms.brdf, n.directRadiance);
+            transmittingBrdf(n.BRDF_Transparent, diffuseLobe, n.absorptionCompensate);
             break;
         }
         case Glazing: {
@@ -207,12 +212,7 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
             Connect(terms.reflectance, adjust, n.GlazingF0);
             terms.transmission = OutputOf(adjust);
             AFragment* diffuseLobe = MakeTransmittedDiffuse(terms.transmission, terms.illuminance);
-            OutParameter* specular = lobe(terms.reflectance);
-            terms.brdf = Make(n.BRDF_Glazing);
-            Connect(OutputOf(diffuseLobe), terms.brdf, n.transmissionCompensate);
-            Connect(specular, terms.brdf, n.specular);
-            Connect(albedo, terms.brdf, n.albedo);
-            Connect(OutputOf(irradiance, n.directDiffuseI), terms.brdf, n.directRadiance);
+            transmittingBrdf(n.BRDF_Glazing, diffuseLobe, n.transmissionCompensate);
             break;
         }
     }
