@@ -156,8 +156,19 @@ bool ApplyUberBlendFragmentValues(UberAdvancedMaterialEffectInstance& u, BlendFu
         u.LerpFactor(FloatSource(factor));
         setMethod(method);
     };
-    // The diffuse colour takes its literal before its own source, the transparency colour its source alone;
-    // and only the diffuse colour mixes a map with a tint.
+    // The colour channels take their own source under these functions, and blend by the function's own method
+    // or by the lerp; only the diffuse colour mixes a map with a tint.
+    const bool ownSource = IsSourceColor(source) && (f == 0 || f == 2 || f == 3);
+    const auto colorMethod = [&](auto&& set, bool tint) {
+        if (f == 0 || f == 1 || f == 3 || f == 6 || (tint && f == 7)) {
+            set(MethodOf(function));
+        } else if (f == 2 || f == 4) {
+            lerp(MethodOf(function), set);
+        } else {
+            UnknownFunction();
+        }
+    };
+    // The diffuse colour takes its literal before its own source, the transparency colour its source alone.
     switch (channel) {
         case BlendSourceEnum::Diffuse: {
             if (function == BlendFunctionEnum::MixMapWithTint) {
@@ -167,31 +178,16 @@ bool ApplyUberBlendFragmentValues(UberAdvancedMaterialEffectInstance& u, BlendFu
                 u.DiffuseColor(LiteralColor(value));
                 u.DiffuseColor2(ColorSource(CopyOf(map)));
             }
-            if (IsSourceColor(source) && (f == 0 || f == 2 || f == 3)) {
+            if (ownSource) {
                 u.DiffuseColor(SourceColor(source));
             }
-            const auto set = [&](Blend m) { u.DiffuseBlendMethod(m); };
-            if (f == 0 || f == 1 || f == 3 || f == 6 || f == 7) {
-                set(MethodOf(function));
-            } else if (f == 2 || f == 4) {
-                lerp(MethodOf(function), set);
-            } else {
-                UnknownFunction();
-            }
+            colorMethod([&](Blend m) { u.DiffuseBlendMethod(m); }, true);
             break;
         }
         case BlendSourceEnum::TransparencyColor: {
-            u.TransparencyColor(IsSourceColor(source) && (f == 0 || f == 2 || f == 3) ? SourceColor(source)
-                                                                                      : LiteralColor(value));
+            u.TransparencyColor(ownSource ? SourceColor(source) : LiteralColor(value));
             u.TransparencyColor2(ColorSource(CopyOf(map)));
-            const auto set = [&](Blend m) { u.TransparencyColorBlendMethod(m); };
-            if (f == 0 || f == 1 || f == 3 || f == 6) {
-                set(MethodOf(function));
-            } else if (f == 2 || f == 4) {
-                lerp(MethodOf(function), set);
-            } else {
-                UnknownFunction();
-            }
+            colorMethod([&](Blend m) { u.TransparencyColorBlendMethod(m); }, false);
             break;
         }
         default:
