@@ -18,13 +18,6 @@ namespace {
 using namespace GraphWiring;
 using namespace MarvaneGraphSteps;
 
-/// Connects only a given output, so that an input left alone keeps its own meaning.
-void ConnectIf(OutParameter* output, AFragment* fragment, UString* input) {
-    if (output) {
-        Connect(output, fragment, input);
-    }
-}
-
 /// The input becomes the effect parameter of that name.
 void Expose(AFragment* fragment, UString* input, UString* parameter) {
     if (InParameter* in = InputOf(fragment, input)) {
@@ -52,7 +45,7 @@ OutParameter* MakeNoise(bool threeD, OutParameter* point, UString* bands, UStrin
 OutParameter* MakeScaleZ(OutParameter* position, UString* scale) {
     const MarvaneNameTable& n = MarvaneNames();
     AFragment* scaled = Make(n.ScaleZ);
-    ConnectIf(position, scaled, n.Pt);
+    Connect(position, scaled, n.Pt);
     Expose(scaled, n.ZScale, scale);
     return OutputOf(scaled);
 }
@@ -68,6 +61,23 @@ OutParameter* MakeDistortColor(OutParameter* noise, OutParameter* color, UString
     }
     Connect(noise, distort, n.Noise);
     return OutputOf(distort);
+}
+
+/// The pores' weight from the earlywood ratio, and their impulses around `position`.
+struct PoreImpulses {
+    OutParameter* weight;
+    OutParameter* impulses;
+};
+
+PoreImpulses MakePoreImpulses(OutParameter* ratio, OutParameter* position, OutParameter* utilities) {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* weight = Make(n.ComputeWoodWeight);
+    Connect(ratio, weight, n.EarlyWoodRatio);
+    AFragment* impulses = Make(n.Weight2DNeighborImpulses);
+    Connect(position, impulses, n.Pt);
+    Connect(OutputOf(weight), impulses, n.WoodWeight);
+    Connect(utilities, impulses, n.WoodUtilityFuncs);
+    return {OutputOf(weight), OutputOf(impulses)};
 }
 
 } // namespace
@@ -126,7 +136,7 @@ OutParameter* MarvaneWoodMaterial::CreateDistortPostion(OutParameter* position) 
 OutParameter* MarvaneWoodMaterial::CreateRadiusLength(OutParameter* position) const {
     const MarvaneNameTable& n = MarvaneNames();
     AFragment* length = Make(n.GetXYLength);
-    ConnectIf(position, length, n.Pt);
+    Connect(position, length, n.Pt);
     OutParameter* radius = OutputOf(length);
     if (!HasBands(mRingNoiseProfile)) {
         return radius;
@@ -159,12 +169,8 @@ OutParameter* MarvaneWoodMaterial::CreateWoodDiffAndRoughness(OutParameter*& rou
     const MarvaneNameTable& n = MarvaneNames();
     OutParameter* position = CreateDistortPostion(nullptr);
     OutParameter* radius = CreateRadiusLength(position);
-    OutParameter* extent = nullptr;
-    if (mLatewoodBumpInUse && mAntialiasingEnabled) {
-        AFragment* inverse = Make(n.MinInverseUnitExtent);
-        ConnectIf(position, inverse, n.Pt);
-        extent = OutputOf(inverse);
-    }
+    OutParameter* extent =
+        mLatewoodBumpInUse && mAntialiasingEnabled ? CreateInverseUnitExtent(position) : nullptr;
     OutParameter* ratio = CreateEarlyWoodRatio(radius, extent);
 
     OutParameter* early = nullptr;
@@ -204,21 +210,16 @@ OutParameter* MarvaneWoodMaterial::CreateWoodDiffAndRoughness(OutParameter*& rou
         diffuse = MakeDistortColor(noise, diffuse, nullptr);
     }
     if (mPoreMode != PoreModeNone) {
-        AFragment* weight = Make(n.ComputeWoodWeight);
-        Connect(ratio, weight, n.EarlyWoodRatio);
-        AFragment* impulses = Make(n.Weight2DNeighborImpulses);
-        ConnectIf(position, impulses, n.Pt);
-        Connect(OutputOf(weight), impulses, n.WoodWeight);
-        Connect(mWoodUtilitiesOutput, impulses, n.WoodUtilityFuncs);
+        const PoreImpulses pore = MakePoreImpulses(ratio, position, mWoodUtilitiesOutput);
         AFragment* pores = Make(n.DarkenColorWithPores);
         Connect(ratio, pores, n.EarlyWoodRatio);
         Connect(diffuse, pores, n.DiffAlbedo);
-        Connect(OutputOf(impulses), pores, n.WoodPoreWeight);
+        Connect(pore.impulses, pores, n.WoodPoreWeight);
         diffuse = OutputOf(pores);
     }
     if (mRaysEnabled) {
         AFragment* rays = Make(n.DarkenColorWithRays);
-        ConnectIf(position, rays, n.Pt);
+        Connect(position, rays, n.Pt);
         Connect(diffuse, rays, n.DiffAlbedo);
         Connect(mWoodUtilitiesOutput, rays, n.WoodUtilityFuncs);
         diffuse = OutputOf(rays);
@@ -244,17 +245,13 @@ OutParameter* MarvaneWoodMaterial::CreateHeightVariation(OutParameter* offsetPos
     AFragment* sum = Make(n.SumHeightVariation);
     if (mPoreBumpInUse) {
         // "WoodUtilityFuncs" stays unconnected here: the pores' text carries the hash itself.
-        AFragment* weight = Make(n.ComputeWoodWeight);
-        Connect(ratio, weight, n.EarlyWoodRatio);
-        AFragment* impulses = Make(n.Weight2DNeighborImpulses);
-        ConnectIf(position, impulses, n.Pt);
-        Connect(OutputOf(weight), impulses, n.WoodWeight);
+        const PoreImpulses pore = MakePoreImpulses(ratio, position, nullptr);
         AFragment* height = Make(n.PoreHeightVariation);
         Connect(ratio, height, n.EarlyWoodRatio);
-        Connect(OutputOf(impulses), height, n.WoodPoreWeight);
+        Connect(pore.impulses, height, n.WoodPoreWeight);
         if (mAntialiasingEnabled) {
             AFragment* depth = Make(n.PoreDepthVariation);
-            Connect(OutputOf(weight), depth, n.WoodWeight);
+            Connect(pore.weight, depth, n.WoodWeight);
             Connect(extent, depth, n.invUnitExt);
             Connect(OutputOf(depth), height, n.poreDepthVar);
         }
@@ -341,7 +338,7 @@ bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     OutParameter* reliefBitangent = nullptr;
     CreateWoodBump(reliefNormal, reliefTangent, reliefBitangent);
     AFragment* faceForward = Make(n.faceForwardIntrinsicConditional);
-    ConnectIf(reliefNormal, faceForward, n.Nw);
+    Connect(reliefNormal, faceForward, n.Nw);
     AFragment* normal =
         mBumpMapInUse ? MakeBump(SurfaceBumpIsNormal(), n.Bump, nullptr, faceForward) : nullptr;
     OutParameter* dots = CreateVectorDots(normal, faceForward, light, half, true, nullptr);
