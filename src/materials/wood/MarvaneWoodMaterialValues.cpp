@@ -105,7 +105,6 @@ void MarvaneWoodMaterial::WriteValues(const AParameterSet& parameters, Parameter
                                       AVirtualDevice* device) const {
     const MarvaneNameTable& n = MarvaneNames();
     Writer w(parameters, values);
-    const auto perlin = ConvertPerlinProfileToFrequenciesAndWeights;
     unsigned tables = 0;
 
     w.Surface(*this, mCutoutInUse);
@@ -113,45 +112,53 @@ void MarvaneWoodMaterial::WriteValues(const AParameterSet& parameters, Parameter
         w.Value(n.WoodCurlyScale, mCurlyDistortionScale);
         w.Map(n.WoodCurlyPattern, mCurlyDistortionPattern);
     }
-    if (HasBands(mFiberCosineProfile)) {
-        w.Bands(mFiberCosineProfile, ConvertCosProfileToFrequenciesAndWeights, n.WoodFiberCosineBands_value,
-                n.WoodFiberCosineFrequencies_value, n.WoodFiberCosineWeights_value);
-    }
-    if (HasBands(mFiberNoiseProfile)) {
-        w.Value(n.WoodFiberNoiseScaleZ_value, mFiberNoiseScale);
-        w.Bands(mFiberNoiseProfile, perlin, n.WoodFiberNoiseBands_value, n.WoodFiberNoiseFrequencies_value,
-                n.WoodFiberNoiseWeights_value);
-        tables |= kNoise3D;
-    }
-    if (HasBands(mRingNoiseProfile)) {
-        w.Bands(mRingNoiseProfile, perlin, n.WoodRingNoiseBands_value, n.WoodRingNoiseFrequencies_value,
-                n.WoodRingNoiseWeights_value);
-        tables |= kNoise1D;
+    // The band vectors of each profile in use, with a noise's scale along the trunk, and the noise tables
+    // that it samples.
+    using Convert = void (*)(const float*, unsigned, vec4<float>&, vec4<float>&);
+    const Convert cosine = ConvertCosProfileToFrequenciesAndWeights;
+    const Convert perlin = ConvertPerlinProfileToFrequenciesAndWeights;
+    const struct {
+        const Profile& profile;
+        Convert convert;
+        UString* bands;
+        UString* frequencies;
+        UString* weights;
+        UString* scaleName;
+        float scale;
+        unsigned tables;
+    } profiles[] = {
+        {mFiberCosineProfile, cosine, n.WoodFiberCosineBands_value, n.WoodFiberCosineFrequencies_value,
+         n.WoodFiberCosineWeights_value, nullptr, 0, 0},
+        {mFiberNoiseProfile, perlin, n.WoodFiberNoiseBands_value, n.WoodFiberNoiseFrequencies_value,
+         n.WoodFiberNoiseWeights_value, n.WoodFiberNoiseScaleZ_value, mFiberNoiseScale, kNoise3D},
+        {mRingNoiseProfile, perlin, n.WoodRingNoiseBands_value, n.WoodRingNoiseFrequencies_value,
+         n.WoodRingNoiseWeights_value, nullptr, 0, kNoise1D},
+        {mEarlywoodColorNoiseProfile, perlin, n.WoodEarlywoodColorNoiseBands_value,
+         n.WoodEarlywoodColorNoiseFrequencies_value, n.WoodEarlywoodColorNoiseWeights_value, nullptr, 0,
+         kNoise1D},
+        {mLatewoodColorNoiseProfile, perlin, n.WoodLatewoodColorNoiseBands_value,
+         n.WoodLatewoodColorNoiseFrequencies_value, n.WoodLatewoodColorNoiseWeights_value, nullptr, 0,
+         kNoise1D},
+        {mDiffuseNoiseProfile, perlin, n.WoodDiffuseNoiseBands_value, n.WoodDiffuseNoiseFrequencies_value,
+         n.WoodDiffuseNoiseWeights_value, n.WoodDiffuseNoiseScaleZ_value, mDiffuseNoiseScale, kNoise3D},
+    };
+    for (const auto& row : profiles) {
+        if (HasBands(row.profile)) {
+            if (row.scaleName) {
+                w.Value(row.scaleName, row.scale);
+            }
+            w.Bands(row.profile, row.convert, row.bands, row.frequencies, row.weights);
+            tables |= row.tables;
+        }
     }
     w.Value(n.WoodRingThickness_value, mRingThickness);
     w.Value(n.WoodLatewoodRatio_value, mLatewoodRatio);
     w.Value(n.WoodEarlywoodSharpness_value, mEarlywoodSharpness);
     w.Value(n.WoodLatewoodSharpness_value, mLatewoodSharpness);
     w.Value(n.WoodEarlywoodColor_value, mEarlywoodColor);
-    if (HasBands(mEarlywoodColorNoiseProfile)) {
-        w.Bands(mEarlywoodColorNoiseProfile, perlin, n.WoodEarlywoodColorNoiseBands_value,
-                n.WoodEarlywoodColorNoiseFrequencies_value, n.WoodEarlywoodColorNoiseWeights_value);
-        tables |= kNoise1D;
-    }
     w.Value(n.WoodUseManualLatewoodColor_value, mUseManualLatewoodColor ? 1 : 0);
     w.Value(n.WoodManualLatewoodColor_value, mLatewoodColor);
     w.Value(n.WoodLatewoodColorPower_value, mLatewoodColorPower);
-    if (HasBands(mLatewoodColorNoiseProfile)) {
-        w.Bands(mLatewoodColorNoiseProfile, perlin, n.WoodLatewoodColorNoiseBands_value,
-                n.WoodLatewoodColorNoiseFrequencies_value, n.WoodLatewoodColorNoiseWeights_value);
-        tables |= kNoise1D;
-    }
-    if (HasBands(mDiffuseNoiseProfile)) {
-        w.Value(n.WoodDiffuseNoiseScaleZ_value, mDiffuseNoiseScale);
-        w.Bands(mDiffuseNoiseProfile, perlin, n.WoodDiffuseNoiseBands_value,
-                n.WoodDiffuseNoiseFrequencies_value, n.WoodDiffuseNoiseWeights_value);
-        tables |= kNoise3D;
-    }
     if (mPoreMode != PoreModeNone) {
         w.Value(n.WoodPoreType_value, static_cast<int>(mPoreMode));
         w.Value(n.WoodPoreRadius_value, mPoreRadius);
