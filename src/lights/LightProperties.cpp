@@ -24,9 +24,14 @@ int MapSize(const TextureInstance* map) {
     return raster ? raster->Width() : 0;
 }
 
+/// Links the value to the fragment's input of that name; without the fragment, or the input, unlinks it.
 template <class T>
-void LinkInput(LightParameter<T>& value, AFragment& fragment, const wchar_t* name) {
-    AParameterSet& inputs = fragment.Inputs();
+void LinkInput(LightParameter<T>& value, AFragment* fragment, const wchar_t* name) {
+    if (!fragment) {
+        value.Link(nullptr);
+        return;
+    }
+    AParameterSet& inputs = fragment->Inputs();
     const int index = inputs.IndexOfName(Intern(name));
     value.Link(index >= 0 ? inputs[index] : nullptr);
 }
@@ -35,7 +40,7 @@ void LinkInput(LightParameter<T>& value, AFragment& fragment, const wchar_t* nam
 template <class T>
 void WriteInput(AFragment& fragment, const wchar_t* name, const typename LightParameter<T>::Value& value) {
     LightParameter<T> input;
-    LinkInput(input, fragment, name);
+    LinkInput(input, &fragment, name);
     input.Write(value);
 }
 
@@ -220,37 +225,21 @@ bool BasicLightProperties::SpotlightCone(const vec2<float>& angles) {
 }
 
 void BasicLightProperties::LinkToLightFragment(AFragment* fragment) {
-    if (!fragment) {
-        for (auto* value : {&mColor, &mSpecularColor, &mPosition, &mDirection, &mAttenuation}) {
-            value->Link(nullptr);
-        }
-        mSpotlightCosCone.Link(nullptr);
-        mRange.Link(nullptr);
-        return;
-    }
-    LinkInput(mColor, *fragment, L"color");
-    LinkInput(mSpecularColor, *fragment, L"specularColor");
-    LinkInput(mPosition, *fragment, L"position");
-    LinkInput(mDirection, *fragment, L"direction");
-    LinkInput(mSpotlightCosCone, *fragment, L"coneCosIO");
-    LinkInput(mAttenuation, *fragment, L"attenuation");
-    LinkInput(mRange, *fragment, L"cutoffRange");
+    LinkInput(mColor, fragment, L"color");
+    LinkInput(mSpecularColor, fragment, L"specularColor");
+    LinkInput(mPosition, fragment, L"position");
+    LinkInput(mDirection, fragment, L"direction");
+    LinkInput(mSpotlightCosCone, fragment, L"coneCosIO");
+    LinkInput(mAttenuation, fragment, L"attenuation");
+    LinkInput(mRange, fragment, L"cutoffRange");
 }
 
 void BasicLightProperties::LinkToShadowFragment(AFragment* fragment) {
-    if (!fragment) {
-        mShadowMap.Link(nullptr);
-        mShadowMapTransform.Link(nullptr);
-        mShadowMapViewTransform.Link(nullptr);
-        mShadowMapRange.Link(nullptr);
-        mShadowMapSize.Link(nullptr);
-        return;
-    }
-    LinkInput(mShadowMap, *fragment, L"shadowMap");
-    LinkInput(mShadowMapTransform, *fragment, L"lightViewProj");
-    LinkInput(mShadowMapViewTransform, *fragment, L"lightView");
-    LinkInput(mShadowMapRange, *fragment, L"range");
-    LinkInput(mShadowMapSize, *fragment, L"shadowMapSize");
+    LinkInput(mShadowMap, fragment, L"shadowMap");
+    LinkInput(mShadowMapTransform, fragment, L"lightViewProj");
+    LinkInput(mShadowMapViewTransform, fragment, L"lightView");
+    LinkInput(mShadowMapRange, fragment, L"range");
+    LinkInput(mShadowMapSize, fragment, L"shadowMapSize");
 }
 
 bool BasicLightProperties::IsFinite() const {
