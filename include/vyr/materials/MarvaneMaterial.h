@@ -141,10 +141,10 @@ protected:
     void ConnectEnvironmentSourceSelector(InParameter* environment) const;
     /// With an ambient factor, connects the selector to each of the environment fragment's `inputs`.
     void ConnectEnvironmentSwitches(AFragment* environment, std::initializer_list<UString*> inputs) const;
-    /// The environment of an opaque surface, a diffuse and a specular part.
-    OutParameter* CreateEnvironmentOpaque(OutParameter* diffuse, OutParameter* reflectance,
-                                          OutParameter* albedo, OutParameter* nDotV,
-                                          OutParameter* alpha) const;
+    /// The environment of an opaque surface, a diffuse and a specular part: the Marvane opaque types and
+    /// the wood build it alike.
+    OutParameter* MakeOpaqueEnvironment(OutParameter* diffuse, OutParameter* reflectance,
+                                        OutParameter* albedo, OutParameter* nDotV, OutParameter* alpha) const;
     /// Clips by `cutout` (sampled at `uv` when mapped) into the combiner's cut-out input; a literal stays an
     /// input under the channel's own name, where the instance writes it.
     void ConnectCutoutClip(const FloatSource& cutout, AFragment* combiner, OutParameter* uv) const;
@@ -295,6 +295,9 @@ private:
     /// The tiling fragments: the new base normal goes back through `baseNormal`, the tile's texture
     /// coordinates through `uv`; answers the anti-alias fragment that the colour passes through.
     AFragment* CreateTiling(AFragment*& baseNormal, OutParameter*& uv) const;
+    OutParameter* CreateEnvironmentOpaque(OutParameter* diffuse, OutParameter* reflectance,
+                                          OutParameter* albedo, OutParameter* nDotV,
+                                          OutParameter* alpha) const;
     OutParameter* CreateEnvironmentMetal(OutParameter* reflectance, OutParameter* albedo, OutParameter* nDotV,
                                          OutParameter* alpha) const;
     OutParameter* CreateEnvironmentLayered(OutParameter* diffuse, OutParameter* topReflectance,

@@ -237,6 +237,8 @@ private:
     OutParameter* CreateHeightVariation(OutParameter* offsetPosition) const;
     /// The relief's normal, tangent and bitangent; all stay null without a pore or latewood bump.
     void CreateWoodBump(OutParameter*& normal, OutParameter*& tangent, OutParameter*& bitangent) const;
+    OutParameter* CreateEnvironmentWood(OutParameter* diffuse, OutParameter* reflectance,
+                                        OutParameter* albedo, OutParameter* nDotV, OutParameter* alpha) const;
     /// @}
 
     static bool mBumpEnabled;

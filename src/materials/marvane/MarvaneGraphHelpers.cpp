@@ -179,9 +179,9 @@ void MarvaneMaterialBase::ConnectEnvironmentSwitches(AFragment* environment,
     }
 }
 
-OutParameter* MarvaneMaterialBase::CreateEnvironmentOpaque(OutParameter* diffuse, OutParameter* reflectance,
-                                                           OutParameter* albedo, OutParameter* nDotV,
-                                                           OutParameter* alpha) const {
+OutParameter* MarvaneMaterialBase::MakeOpaqueEnvironment(OutParameter* diffuse, OutParameter* reflectance,
+                                                         OutParameter* albedo, OutParameter* nDotV,
+                                                         OutParameter* alpha) const {
     const MarvaneNameTable& n = MarvaneNames();
     AFragment* environment = Make(n.Environment_Opaque);
     Connect(diffuse, environment, n.value);

@@ -353,6 +353,12 @@ AFragment* MarvaneMaterial::CreateTiling(AFragment*& baseNormal, OutParameter*& 
     return antiAlias;
 }
 
+OutParameter* MarvaneMaterial::CreateEnvironmentOpaque(OutParameter* diffuse, OutParameter* reflectance,
+                                                       OutParameter* albedo, OutParameter* nDotV,
+                                                       OutParameter* alpha) const {
+    return MakeOpaqueEnvironment(diffuse, reflectance, albedo, nDotV, alpha);
+}
+
 OutParameter* MarvaneMaterial::CreateEnvironmentMetal(OutParameter* reflectance, OutParameter* albedo,
                                                       OutParameter* nDotV, OutParameter* alpha) const {
     const MarvaneNameTable& n = MarvaneNames();

@@ -271,6 +271,12 @@ OutParameter* MarvaneWoodMaterial::CreateHeightVariation(OutParameter* offsetPos
     return OutputOf(sum);
 }
 
+OutParameter* MarvaneWoodMaterial::CreateEnvironmentWood(OutParameter* diffuse, OutParameter* reflectance,
+                                                         OutParameter* albedo, OutParameter* nDotV,
+                                                         OutParameter* alpha) const {
+    return MakeOpaqueEnvironment(diffuse, reflectance, albedo, nDotV, alpha);
+}
+
 void MarvaneWoodMaterial::CreateWoodBump(OutParameter*& normal, OutParameter*& tangent,
                                          OutParameter*& bitangent) const {
     if (!mPoreBumpInUse && !mLatewoodBumpInUse) {
@@ -382,7 +388,7 @@ bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     AFragment* accumulator = MakeLightSum(brdf, nullptr);
     OutParameter* alpha = MakeAlpha(ndf, rough, OutputOf(MakeIsotropic()));
     AFragment* gloss = MakeGloss(ndf, alpha);
-    OutParameter* environment = CreateEnvironmentOpaque(diffuse, reflectance, albedo, nDotV, alpha);
+    OutParameter* environment = CreateEnvironmentWood(diffuse, reflectance, albedo, nDotV, alpha);
 
     // Combining.
     AFragment* combiner = MakeCombiner(accumulator, environment);
