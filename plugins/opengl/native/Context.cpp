@@ -172,6 +172,7 @@ void Context::SetAttachments(const Attachments& attachments) {
     if (!Changes(mAttachments, attachments)) {
         return;
     }
+    ++mAttachmentChanges;
     std::array<GLenum, kMaxTargets> drawBuffers{};
     for (int i = 0; i < kMaxTargets; ++i) {
         Attach(GL_COLOR_ATTACHMENT0 + i, attachments.colors[i], attachments.firstSliceOnly >> i & 1);
@@ -270,8 +271,10 @@ void Context::SetVertexArrays(const VertexArrays& arrays, std::size_t used) {
         const VertexArray& array = input < used ? arrays[input] : none;
         if (array != mVertexArrays[input]) {
             SetVertexArray(input, array);
+            ++mVertexArrayChanges;
         }
     }
+    mVertexArrayChanges += used != mVertexArraysInUse;
     mVertexArraysInUse = used;
 }
 
