@@ -68,7 +68,8 @@ void ParameterStore::StoreBytes(Value& value, std::size_t offset, const void* by
                          : size == kRow  ? CopyIfChanged(to, bytes, kRow)
                                          : CopyIfChanged(to, bytes, size);
     if (changed) {
-        ++value.version;
+        value.version = ++mChanges;
+        mRecent[mChanges % kRecentChanges] = &value;
     }
 }
 
