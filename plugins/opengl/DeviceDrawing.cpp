@@ -117,11 +117,15 @@ void Device::SendAttachments(Context& context, SentTargets& sent) {
 
 std::optional<vec2<int>> Device::ApplyTargets(Context& context) {
     if (SentTargetsStand()) {
-        for (Image* const image : mSentTargets.images) {
+        const auto markDrawn = [](Image* image) {
             if (image) {
                 image->MarkChanged();
             }
+        };
+        for (int i = 0; i < mSentTargets.count; ++i) {
+            markDrawn(mSentTargets.images[i]);
         }
+        markDrawn(mSentTargets.images[kMaxTargets]);
         // Another device on this context may have attached its own targets since.
         if (mSentTargets.context != context.Serial() ||
             mSentTargets.attachmentChanges != context.AttachmentChanges()) {
