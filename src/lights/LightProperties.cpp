@@ -39,6 +39,20 @@ void WriteInput(AFragment& fragment, const wchar_t* name, const typename LightPa
     input.Write(value);
 }
 
+/// True when no component of the values is a NaN or an infinity: `c - c` is zero only for a finite `c`, so
+/// the sum of the differences is zero only when all of them are.
+template <class... Values>
+bool AllFinite(const Values&... values) {
+    float sum = 0;
+    const auto add = [&sum](const auto& v) {
+        for (const float c : std::span(&v.x, sizeof v / sizeof v.x)) {
+            sum += c - c;
+        }
+    };
+    (add(values), ...);
+    return sum == 0.0f;
+}
+
 } // namespace
 
 void BasicLightValues::Position(const vec3<double>& p, ALocaleStrategy* strategy) {
@@ -254,14 +268,16 @@ void BasicLightProperties::LinkToShadowFragment(AFragment* fragment) {
 }
 
 bool BasicLightProperties::IsFinite() const {
-    const auto finite = [](const auto& v) {
-        return std::ranges::all_of(std::span(&v.x, sizeof v / sizeof v.x),
-                                   [](float c) { return std::isfinite(c); });
-    };
+    return IsFiniteWith(Color(), SpecularColor(), mSpotlightCosCone.Effective());
+}
+
+bool BasicLightProperties::IsFiniteWith(const vec3<float>& color, const vec3<float>& specular,
+                                        const vec2<float>& cosines) const {
     const auto* photometric = dynamic_cast<const PhotometricLight*>(mAdditionalPropertyHolder);
-    return finite(Color()) && finite(mAmbientColor) && finite(SpecularColor()) && finite(Position()) &&
-           finite(Direction()) && finite(mSpotlightCosCone.Effective()) && finite(Attenuation()) &&
-           std::isfinite(Range()) && (!photometric || photometric->IsFinite());
+    const vec2<float> range(Range(), 0);
+    return AllFinite(color, mAmbientColor, specular, Position(), Direction(), cosines, Attenuation(),
+                     range) &&
+           (!photometric || photometric->IsFinite());
 }
 
 void BasicLightProperties::RecheckFinite() {
@@ -284,15 +300,18 @@ void BasicLightProperties::WarnIfNotFinite() {
 }
 
 bool BasicLightProperties::IsDegenerate() const {
-    if (!IsFinite()) {
+    // Each value is read once: a linked one is read through its input.
+    const vec3<float> color = Color();
+    const vec3<float> specular = SpecularColor();
+    const vec2<float> cosines = mSpotlightCosCone.Effective();
+    if (!IsFiniteWith(color, specular, cosines)) {
         return true;
     }
-    const vec2<float> cosines = mSpotlightCosCone.Effective();
     if (cosines.x == 1.0f && cosines.y == 1.0f) {
         return true;
     }
     const auto black = [](const vec3<float>& c) { return c.x == 0.0f && c.y == 0.0f && c.z == 0.0f; };
-    return black(Color()) && black(mAmbientColor) && black(SpecularColor());
+    return black(color) && black(mAmbientColor) && black(specular);
 }
 
 } // namespace Vyr::Devices
