@@ -6,9 +6,7 @@
 #include "vyr/objects/math/Locale.h"
 #include "vyr/textures/Raster.h"
 
-#include <algorithm>
 #include <cmath>
-#include <span>
 
 namespace Vyr::Devices {
 namespace {
@@ -39,18 +37,23 @@ void WriteInput(AFragment& fragment, const wchar_t* name, const typename LightPa
     input.Write(value);
 }
 
-/// True when no component of the values is a NaN or an infinity: `c - c` is zero only for a finite `c`, so
-/// the sum of the differences is zero only when all of them are.
+/// Zero when every component is finite, a NaN otherwise: `c - c` is zero only for a finite `c`.
+float Spread(float c) {
+    return c - c;
+}
+
+float Spread(const vec2<float>& v) {
+    return Spread(v.x) + Spread(v.y);
+}
+
+float Spread(const vec3<float>& v) {
+    return Spread(v.x) + Spread(v.y) + Spread(v.z);
+}
+
+/// True when no component of the values is a NaN or an infinity.
 template <class... Values>
 bool AllFinite(const Values&... values) {
-    float sum = 0;
-    const auto add = [&sum](const auto& v) {
-        for (const float c : std::span(&v.x, sizeof v / sizeof v.x)) {
-            sum += c - c;
-        }
-    };
-    (add(values), ...);
-    return sum == 0.0f;
+    return (Spread(values) + ...) == 0.0f;
 }
 
 } // namespace
@@ -274,9 +277,8 @@ bool BasicLightProperties::IsFinite() const {
 bool BasicLightProperties::IsFiniteWith(const vec3<float>& color, const vec3<float>& specular,
                                         const vec2<float>& cosines) const {
     const auto* photometric = dynamic_cast<const PhotometricLight*>(mAdditionalPropertyHolder);
-    const vec2<float> range(Range(), 0);
     return AllFinite(color, mAmbientColor, specular, Position(), Direction(), cosines, Attenuation(),
-                     range) &&
+                     Range()) &&
            (!photometric || photometric->IsFinite());
 }
 
