@@ -28,10 +28,10 @@ struct Tier {
 
 /// From the bottom up, as docs/architecture.md draws them.
 constexpr std::array kTiers{
-    Tier{"objects", 0}, Tier{"foundation", 0}, Tier{"platform", 0}, Tier{"system", 1},
-    Tier{"states", 2},  Tier{"buffers", 2},    Tier{"textures", 2}, Tier{"effects", 2},
-    Tier{"draw", 3},    Tier{"geometry", 3},   Tier{"mesh", 4},     Tier{"selection", 4},
-    Tier{"proctex", 4}, Tier{"fragments", 5},  Tier{"lights", 6},   Tier{"materials", 7},
+    Tier{"objects", 0}, Tier{"platform", 0},  Tier{"foundation", 1}, Tier{"system", 2},
+    Tier{"states", 3},  Tier{"buffers", 3},   Tier{"textures", 3},   Tier{"effects", 3},
+    Tier{"draw", 4},    Tier{"geometry", 4},  Tier{"mesh", 5},       Tier{"selection", 5},
+    Tier{"proctex", 5}, Tier{"fragments", 6}, Tier{"lights", 7},     Tier{"materials", 8},
 };
 
 /// Geometry and mesh call each other, so that neither counts as above the other.
@@ -201,12 +201,11 @@ TEST(Tiers, EveryDoorReachesUp) {
 
 /// The pairs of areas of one tier that still include each other outside their doors, by name in order:
 /// geometry and mesh by design, the others designs that have not been settled yet.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kEntangled{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kEntangled{{
     {"buffers", "effects"},
     {"buffers", "textures"},
     {"draw", "geometry"},
     {"effects", "textures"},
-    {"foundation", "platform"},
     {"geometry", "mesh"},
     {"states", "textures"},
 }};
