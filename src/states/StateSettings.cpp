@@ -3,6 +3,7 @@
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/system/VirtualDevice.h"
 #include "vyr/textures/Target.h"
 
 #include <algorithm>
@@ -64,6 +65,20 @@ void _SDeviceStateSettings::StampBoundResources(int frame) const {
             Stamp(sampler, frame);
         }
     }
+}
+
+// A target is bound while the settings of its device hold it, so the target asks them here.
+bool ATarget::IsBoundToDevice() const {
+    if (!VirtualDevice()) {
+        return false;
+    }
+    const _SDeviceStateSettings& bound = VirtualDevice()->DeviceStateSettings();
+    for (int i = 0; i < bound.TargetCount; ++i) {
+        if (bound.Targets[i] == this) {
+            return true;
+        }
+    }
+    return bound.DepthTarget == this;
 }
 
 } // namespace Vyr::Devices
