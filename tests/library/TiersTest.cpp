@@ -201,9 +201,8 @@ TEST(Tiers, EveryDoorReachesUp) {
 
 /// The pairs of areas of one tier that still include each other outside their doors, by name in order:
 /// geometry and mesh by design, the others designs that have not been settled yet.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kEntangled{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kEntangled{{
     {"buffers", "effects"},
-    {"buffers", "textures"},
     {"draw", "geometry"},
     {"effects", "textures"},
     {"geometry", "mesh"},
