@@ -28,10 +28,10 @@ struct Tier {
 
 /// From the bottom up, as docs/architecture.md draws them.
 constexpr std::array kTiers{
-    Tier{"objects", 0}, Tier{"platform", 0},  Tier{"foundation", 1}, Tier{"system", 2},
-    Tier{"states", 3},  Tier{"buffers", 3},   Tier{"textures", 3},   Tier{"effects", 3},
-    Tier{"draw", 4},    Tier{"geometry", 4},  Tier{"mesh", 5},       Tier{"selection", 5},
-    Tier{"proctex", 5}, Tier{"fragments", 6}, Tier{"lights", 7},     Tier{"materials", 8},
+    Tier{"objects", 0},  Tier{"platform", 0},  Tier{"foundation", 1}, Tier{"system", 2},
+    Tier{"textures", 3}, Tier{"states", 4},    Tier{"buffers", 4},    Tier{"effects", 4},
+    Tier{"draw", 5},     Tier{"geometry", 5},  Tier{"mesh", 6},       Tier{"selection", 6},
+    Tier{"proctex", 6},  Tier{"fragments", 7}, Tier{"lights", 8},     Tier{"materials", 9},
 };
 
 /// Geometry and mesh call each other, so that neither counts as above the other.
@@ -201,10 +201,9 @@ TEST(Tiers, EveryDoorReachesUp) {
 
 /// The pairs of areas of one tier that still include each other outside their doors, by name in order:
 /// geometry and mesh by design, the others designs that have not been settled yet.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kEntangled{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kEntangled{{
     {"buffers", "effects"},
     {"draw", "geometry"},
-    {"effects", "textures"},
     {"geometry", "mesh"},
 }};
 
