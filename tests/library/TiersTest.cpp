@@ -40,7 +40,7 @@ bool ShareTier(std::string_view from, std::string_view to) {
 }
 
 /// The source files that may include from a higher area.
-constexpr std::array<std::string_view, 47> kDoors{
+constexpr std::array<std::string_view, 46> kDoors{
     "src/buffers/dynamic/DynamicBufferPool.cpp",
     "src/draw/DrawContext.cpp",
     "src/draw/DrawManagerStandardDraw.cpp",
@@ -60,7 +60,6 @@ constexpr std::array<std::string_view, 47> kDoors{
     "src/geometry/symbols/SymbolSetSelection.cpp",
     "src/mesh/utilities/EdgeData.cpp",
     "src/states/ExtendedStateSetter.cpp",
-    "src/states/StateActivation.cpp",
     "src/system/Statistics.cpp",
     "src/system/SysDevices.cpp",
     "src/system/SysHigherAreas.cpp",
