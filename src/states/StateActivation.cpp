@@ -1,6 +1,6 @@
 // A state binds itself to the device that a draw context draws with.
 
-#include "buffers/DeviceOfContext.h"
+#include "system/DeviceOfContext.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/states/RenderState.h"
