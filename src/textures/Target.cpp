@@ -2,6 +2,7 @@
 
 #include "textures/PagingGuard.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/states/StateSettings.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/TargetCache.h"
@@ -114,6 +115,19 @@ bool ATarget::DisposeOld(int frame, int maxAge, float, float devicePressure) {
         PageToDisk();
     }
     return false;
+}
+
+bool ATarget::IsBoundToDevice() const {
+    if (!VirtualDevice()) {
+        return false;
+    }
+    const _SDeviceStateSettings& bound = VirtualDevice()->DeviceStateSettings();
+    for (int i = 0; i < bound.TargetCount; ++i) {
+        if (bound.Targets[i] == this) {
+            return true;
+        }
+    }
+    return bound.DepthTarget == this;
 }
 
 bool ATarget::Evict() {

@@ -28,10 +28,10 @@ struct Tier {
 
 /// From the bottom up, as docs/architecture.md draws them.
 constexpr std::array kTiers{
-    Tier{"objects", 0},  Tier{"platform", 0},  Tier{"foundation", 1}, Tier{"system", 2},
-    Tier{"textures", 3}, Tier{"states", 4},    Tier{"buffers", 4},    Tier{"effects", 4},
-    Tier{"draw", 5},     Tier{"geometry", 5},  Tier{"mesh", 6},       Tier{"selection", 6},
-    Tier{"proctex", 6},  Tier{"fragments", 7}, Tier{"lights", 8},     Tier{"materials", 9},
+    Tier{"objects", 0}, Tier{"platform", 0},  Tier{"foundation", 1}, Tier{"system", 2},
+    Tier{"states", 3},  Tier{"textures", 4},  Tier{"buffers", 5},    Tier{"effects", 5},
+    Tier{"draw", 6},    Tier{"geometry", 6},  Tier{"mesh", 7},       Tier{"selection", 7},
+    Tier{"proctex", 7}, Tier{"fragments", 8}, Tier{"lights", 9},     Tier{"materials", 10},
 };
 
 /// Geometry and mesh call each other, so that neither counts as above the other.
