@@ -34,11 +34,6 @@ constexpr std::array kTiers{
     Tier{"proctex", 7}, Tier{"fragments", 8}, Tier{"lights", 9},     Tier{"materials", 10},
 };
 
-/// Geometry and mesh call each other, so that neither counts as above the other.
-bool ShareTier(std::string_view from, std::string_view to) {
-    return (from == "geometry" && to == "mesh") || (from == "mesh" && to == "geometry");
-}
-
 /// The source files that may include from a higher area.
 constexpr std::array<std::string_view, 46> kDoors{
     "src/buffers/dynamic/DynamicBufferPool.cpp",
@@ -137,7 +132,7 @@ std::vector<Include> UpwardIncludes() {
                 const std::string target = match[1];
                 const std::string_view targetArea = AreaOfTarget(target);
                 const std::optional<int> targetLevel = LevelOf(targetArea);
-                if (targetLevel && *targetLevel > *level && !ShareTier(area, targetArea)) {
+                if (targetLevel && *targetLevel > *level) {
                     found.push_back({fs::relative(entry.path(), root).generic_string(), target});
                 }
             }
@@ -199,11 +194,10 @@ TEST(Tiers, EveryDoorReachesUp) {
 }
 
 /// The pairs of areas of one tier that still include each other outside their doors, by name in order:
-/// geometry and mesh by design, the others designs that have not been settled yet.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kEntangled{{
+/// designs that have not been settled yet.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kEntangled{{
     {"buffers", "effects"},
     {"draw", "geometry"},
-    {"geometry", "mesh"},
 }};
 
 /// Every pair of areas, by name in order, each of which includes the other from a file that is no door.
