@@ -30,8 +30,8 @@ struct Tier {
 constexpr std::array kTiers{
     Tier{"objects", 0}, Tier{"platform", 0},  Tier{"foundation", 1}, Tier{"system", 2},
     Tier{"states", 3},  Tier{"textures", 4},  Tier{"buffers", 5},    Tier{"effects", 5},
-    Tier{"draw", 6},    Tier{"geometry", 6},  Tier{"mesh", 7},       Tier{"selection", 7},
-    Tier{"proctex", 7}, Tier{"fragments", 8}, Tier{"lights", 9},     Tier{"materials", 10},
+    Tier{"draw", 6},    Tier{"geometry", 7},  Tier{"mesh", 8},       Tier{"selection", 8},
+    Tier{"proctex", 8}, Tier{"fragments", 9}, Tier{"lights", 10},    Tier{"materials", 11},
 };
 
 /// The source files that may include from a higher area.
@@ -195,9 +195,8 @@ TEST(Tiers, EveryDoorReachesUp) {
 
 /// The pairs of areas of one tier that still include each other outside their doors, by name in order:
 /// designs that have not been settled yet.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kEntangled{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 1> kEntangled{{
     {"buffers", "effects"},
-    {"draw", "geometry"},
 }};
 
 /// Every pair of areas, by name in order, each of which includes the other from a file that is no door.
