@@ -1,7 +1,7 @@
 #include "vyr/buffers/VertexBuffer.h"
 
 #include "buffers/CreationCheck.h"
-#include "buffers/DeviceOfContext.h"
+#include "system/DeviceOfContext.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/objects/ObjModel.h"

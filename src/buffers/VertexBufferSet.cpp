@@ -1,6 +1,6 @@
 #include "vyr/buffers/VertexBufferSet.h"
 
-#include "buffers/DeviceOfContext.h"
+#include "system/DeviceOfContext.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/foundation/Ranges.h"
 #include "vyr/objects/ObjModel.h"

@@ -1,6 +1,6 @@
 #include "vyr/buffers/VertexFormat.h"
 
-#include "buffers/DeviceOfContext.h"
+#include "system/DeviceOfContext.h"
 #include "vyr/objects/KString.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/DeviceCaps.h"

@@ -5,11 +5,11 @@
 
 #include "draw/DrawContextDependents.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/draw/RenderGeom.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/ShaderStageSet.h"
-#include "vyr/geometry/RenderGeom.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/system/DeviceCaps.h"

@@ -5,11 +5,11 @@
 #include "draw/DrawSteps.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
+#include "vyr/draw/RenderGeom.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/ShaderStageSet.h"
-#include "vyr/geometry/RenderGeom.h"
 #include "vyr/system/VirtualDevice.h"
 
 namespace Vyr::Devices {

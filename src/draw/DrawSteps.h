@@ -6,7 +6,7 @@
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
-#include "vyr/geometry/Primitives.h"
+#include "vyr/foundation/Primitives.h"
 #include "vyr/system/VirtualDevice.h"
 
 namespace Vyr::Devices {

@@ -2,8 +2,8 @@
 
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
+#include "vyr/draw/RenderGeom.h"
 #include "vyr/effects/EffectInstance.h"
-#include "vyr/geometry/RenderGeom.h"
 #include "vyr/objects/Scope.h"
 #include "vyr/objects/math/Plane.h"
 

@@ -2,7 +2,7 @@
 
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/geometry/GeometryHelper.h"
-#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/geometry/MeshSupplement.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/caches/BufferCache.h"

@@ -3,7 +3,7 @@
 // All that the system asks of the operating system about memory, adapters and power. The algorithms that use
 // it are the same everywhere; a platform without one of these services answers nothing for it.
 
-#include "vyr/foundation/Fwd.h"
+#include "vyr/platform/Export.h"
 
 #include <compare>
 #include <cstdint>

@@ -1,6 +1,6 @@
-// Binds states through a draw context, which belongs to a higher area.
+// A state binds itself to the device that a draw context draws with.
 
-#include "vyr/draw/DrawContext.h"
+#include "system/DeviceOfContext.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/states/RenderState.h"
@@ -9,19 +9,19 @@
 namespace Vyr::Devices {
 
 void ARasterizerState::Activate(ADrawContext& context, bool force) {
-    context.VirtualDevice().SetRasterizerState(this, force);
+    DeviceOf(context).SetRasterizerState(this, force);
 }
 
 void ADepthStencilState::Activate(ADrawContext& context, bool force) {
-    context.VirtualDevice().SetDepthStencilState(this, force);
+    DeviceOf(context).SetDepthStencilState(this, force);
 }
 
 void ABlendState::Activate(ADrawContext& context, bool force) {
-    context.VirtualDevice().SetBlendState(this, force);
+    DeviceOf(context).SetBlendState(this, force);
 }
 
 void ASamplerState::Activate(ADrawContext& context, EShaderType stage, int unit, bool force) {
-    context.VirtualDevice().SetSamplerState(stage, unit, this, force);
+    DeviceOf(context).SetSamplerState(stage, unit, this, force);
 }
 
 void ASamplerState::Activate(ADrawContext&, bool) {
@@ -29,7 +29,7 @@ void ASamplerState::Activate(ADrawContext&, bool) {
 }
 
 void ABaseRenderState::Activate(ADrawContext& context, bool force) {
-    AVirtualDevice& device = context.VirtualDevice();
+    AVirtualDevice& device = DeviceOf(context);
     ARasterizerState* rasterizer = mRasterizer;
     device.SetRasterizerState(rasterizer ? rasterizer : device.DefaultRasterizerState(), force);
     ADepthStencilState* depthStencil = mDepthStencil;

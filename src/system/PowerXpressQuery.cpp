@@ -1,5 +1,6 @@
 #include "system/PowerXpressQuery.h"
 
+#include "vyr/foundation/Fwd.h"
 #include "vyr/objects/Text.h"
 
 #include <algorithm>

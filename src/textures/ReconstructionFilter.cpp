@@ -1,6 +1,5 @@
 #include "vyr/textures/ReconstructionFilter.h"
 
-#include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/objects/ObjModel.h"
 
 #include <algorithm>
@@ -37,52 +36,12 @@ float MitchellNetravali(float x, float b) {
 
 } // namespace
 
-AFilter1::AFilter1(UString* name) : IPlugInObject(name) {}
-
-AFilter1::AFilter1(const AFilter1& other)
-    : IPlugInObject(other), AAttachable(), mPedestal(other.mPedestal), mHeightScale(other.mHeightScale) {}
-
-AFilter1& AFilter1::operator=(const AFilter1&) = default;
-
-AFilter1::~AFilter1() = default;
-
 void AFilter1::Name(UString*) {
     ObjModel::Error(L"can't set name");
 }
 
 UString* AFilter1::SuperClass() const {
     return VYR_NAME(L"Filter1");
-}
-
-int AFilter1::ParameterCount() const {
-    return mParameters ? mParameters->Count() : 0;
-}
-
-AParameter* AFilter1::GetParameter(int index) const {
-    return mParameters ? (*mParameters)[index] : nullptr;
-}
-
-int AFilter1::FindParamName(UString* name) const {
-    return mParameters ? mParameters->IndexOfName(name) : -1;
-}
-
-int AFilter1::FindParamSemantic(UString* semantic) const {
-    return mParameters ? mParameters->IndexOfSemantic(semantic) : -1;
-}
-
-void AFilter1::AddParameter(AParameter* parameter) {
-    if (!mParameters) {
-        mParameters = new AParameterSet;
-    }
-    if (mParameters && parameter) {
-        mParameters->Add(parameter);
-    }
-}
-
-void AFilter1::DescribeSetting(UString* name, float initialValue) {
-    const AutoPtr<AParameter> parameter =
-        new AParameter(name, initialValue, /*isPublic=*/true, /*optimizable=*/false);
-    AddParameter(parameter);
 }
 
 void AFixedSizeFilter1::KernelSize(float) {

@@ -28,19 +28,14 @@ struct Tier {
 
 /// From the bottom up, as docs/architecture.md draws them.
 constexpr std::array kTiers{
-    Tier{"objects", 0}, Tier{"foundation", 0}, Tier{"platform", 0}, Tier{"system", 1},
-    Tier{"states", 2},  Tier{"buffers", 2},    Tier{"textures", 2}, Tier{"effects", 2},
-    Tier{"draw", 3},    Tier{"geometry", 3},   Tier{"mesh", 4},     Tier{"selection", 4},
-    Tier{"proctex", 4}, Tier{"fragments", 5},  Tier{"lights", 6},   Tier{"materials", 7},
+    Tier{"objects", 0}, Tier{"platform", 0},  Tier{"foundation", 1}, Tier{"system", 2},
+    Tier{"states", 3},  Tier{"textures", 4},  Tier{"buffers", 5},    Tier{"effects", 5},
+    Tier{"draw", 6},    Tier{"geometry", 7},  Tier{"mesh", 8},       Tier{"selection", 8},
+    Tier{"proctex", 8}, Tier{"fragments", 9}, Tier{"lights", 10},    Tier{"materials", 11},
 };
 
-/// Geometry and mesh call each other, so that neither counts as above the other.
-bool ShareTier(std::string_view from, std::string_view to) {
-    return (from == "geometry" && to == "mesh") || (from == "mesh" && to == "geometry");
-}
-
 /// The source files that may include from a higher area.
-constexpr std::array<std::string_view, 47> kDoors{
+constexpr std::array<std::string_view, 46> kDoors{
     "src/buffers/dynamic/DynamicBufferPool.cpp",
     "src/draw/DrawContext.cpp",
     "src/draw/DrawManagerStandardDraw.cpp",
@@ -60,7 +55,6 @@ constexpr std::array<std::string_view, 47> kDoors{
     "src/geometry/symbols/SymbolSetSelection.cpp",
     "src/mesh/utilities/EdgeData.cpp",
     "src/states/ExtendedStateSetter.cpp",
-    "src/states/StateActivation.cpp",
     "src/system/Statistics.cpp",
     "src/system/SysDevices.cpp",
     "src/system/SysHigherAreas.cpp",
@@ -138,7 +132,7 @@ std::vector<Include> UpwardIncludes() {
                 const std::string target = match[1];
                 const std::string_view targetArea = AreaOfTarget(target);
                 const std::optional<int> targetLevel = LevelOf(targetArea);
-                if (targetLevel && *targetLevel > *level && !ShareTier(area, targetArea)) {
+                if (targetLevel && *targetLevel > *level) {
                     found.push_back({fs::relative(entry.path(), root).generic_string(), target});
                 }
             }
@@ -200,15 +194,9 @@ TEST(Tiers, EveryDoorReachesUp) {
 }
 
 /// The pairs of areas of one tier that still include each other outside their doors, by name in order:
-/// geometry and mesh by design, the others designs that have not been settled yet.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kEntangled{{
+/// designs that have not been settled yet.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 1> kEntangled{{
     {"buffers", "effects"},
-    {"buffers", "textures"},
-    {"draw", "geometry"},
-    {"effects", "textures"},
-    {"foundation", "platform"},
-    {"geometry", "mesh"},
-    {"states", "textures"},
 }};
 
 /// Every pair of areas, by name in order, each of which includes the other from a file that is no door.

@@ -8,9 +8,7 @@
 #include "vyr/objects/PrimitiveType.h"
 #include "vyr/objects/Text.h"
 #include "vyr/objects/UString.h"
-
-/// Marks what the device library exports; everything else in it is hidden.
-#define VYR_DEVICES_API __attribute__((visibility("default")))
+#include "vyr/platform/Export.h"
 
 // clang-format off
 #define VYR_IMPORT_OBJECT_LIBRARY                                                                      \

@@ -1,6 +1,6 @@
 #include "vyr/buffers/dynamic/DynamicBuffer.h"
 
-#include "buffers/DeviceOfContext.h"
+#include "system/DeviceOfContext.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
 #include "vyr/system/DeviceCaps.h"

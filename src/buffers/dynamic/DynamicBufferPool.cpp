@@ -2,7 +2,7 @@
 
 #include "vyr/buffers/dynamic/DynamicBufferPool.h"
 
-#include "buffers/DeviceOfContext.h"
+#include "system/DeviceOfContext.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/geometry/RenderGeom.h"
 #include "vyr/objects/ObjModel.h"

@@ -3,8 +3,8 @@
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/draw/ImmediateDrawHandler.h"
+#include "vyr/draw/RenderGeom.h"
 #include "vyr/draw/SimpleDrawManager.h"
-#include "vyr/geometry/RenderGeom.h"
 #include "vyr/system/Sys.h"
 
 namespace Vyr::Devices {

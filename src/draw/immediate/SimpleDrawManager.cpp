@@ -2,7 +2,7 @@
 
 #include "vyr/buffers/dynamic/DynamicBufferPool.h"
 #include "vyr/draw/DrawContext.h"
-#include "vyr/geometry/RenderGeom.h"
+#include "vyr/draw/RenderGeom.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/DeviceResource.h"
 

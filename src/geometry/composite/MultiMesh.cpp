@@ -2,7 +2,7 @@
 
 #include "vyr/geometry/MultiMesh.h"
 
-#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/geometry/MeshSupplement.h"
 #include "vyr/system/caches/CachesOf.h"
 #include "vyr/system/caches/FormatCache.h"
 

@@ -4,9 +4,9 @@
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/foundation/Ranges.h"
 #include "vyr/geometry/MeshPartition.h"
+#include "vyr/geometry/MeshSupplement.h"
 #include "vyr/geometry/Primitives.h"
 #include "vyr/geometry/SimpleMesh.h"
-#include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/ObjModel.h"
 
 #include <algorithm>

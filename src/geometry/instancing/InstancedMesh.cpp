@@ -3,7 +3,7 @@
 #include "geometry/instancing/InstancedInput.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/draw/DrawContext.h"
-#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/geometry/MeshSupplement.h"
 #include "vyr/objects/math/DevMatrix.h"
 #include "vyr/system/VirtualDevice.h"
 

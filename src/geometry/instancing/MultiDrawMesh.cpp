@@ -3,7 +3,7 @@
 #include "geometry/instancing/DrawWindow.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/draw/DrawContext.h"
-#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/geometry/MeshSupplement.h"
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"

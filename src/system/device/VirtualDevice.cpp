@@ -1,8 +1,11 @@
-// A device binds the vertex buffers, effects and states of the areas above, and keeps their stacks.
+// A device binds the vertex buffers, targets, effects and states of the areas above, keeps their stacks and
+// the record of what is bound.
 
 #include "vyr/system/VirtualDevice.h"
 
+#include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
+#include "vyr/buffers/VertexFormat.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/states/StateSettings.h"
@@ -12,9 +15,11 @@
 #include "vyr/system/Sys.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
+#include "vyr/textures/Target.h"
 
 #include <algorithm>
 #include <array>
+#include <ranges>
 #include <utility>
 
 namespace Vyr::Devices {
@@ -26,6 +31,25 @@ namespace {
 // own would let a device that is behind in scenes stamp a change older than what another has taken.
 std::atomic<int> sSceneStamp = 1;
 std::atomic<int> sRootDevices = 0;
+
+template <class T>
+void Empty(AutoPtr<T, Atomic>& slot) {
+    slot = nullptr;
+}
+
+template <class Element, std::size_t Count>
+void Empty(std::array<Element, Count>& slots) {
+    for (Element& slot : slots | std::views::reverse) {
+        Empty(slot);
+    }
+}
+
+template <class T>
+void Stamp(const AutoPtr<T, Atomic>& slot, int frame) {
+    if (slot) {
+        slot->FrameStamp(frame);
+    }
+}
 
 } // namespace
 
@@ -300,6 +324,42 @@ void AVirtualDevice::SetOutputStreams(int count, AVertexBuffer* const* buffers) 
 
 AVertexBuffer* AVirtualDevice::OutputStream(int index) const {
     return dynamic_cast<AVertexBuffer*>(OutputStreamBuffer(index));
+}
+
+// The record of what is bound
+
+_SDeviceStateSettings::_SDeviceStateSettings() = default;
+_SDeviceStateSettings::~_SDeviceStateSettings() = default;
+
+void _SDeviceStateSettings::Clear() {
+    Empty(RasterizerState);
+    Empty(DefaultRasterizerState);
+    Empty(DepthStencilState);
+    Empty(DefaultDepthStencilState);
+    Empty(BlendState);
+    Empty(DefaultBlendState);
+    Empty(VertexFormat);
+    Empty(DepthTarget);
+    Empty(IndexBuffer);
+    Empty(VertexStreams);
+    Empty(Targets);
+    Empty(ShaderResources);
+    Empty(Samplers);
+}
+
+void _SDeviceStateSettings::StampBoundResources(int frame) const {
+    for (int i = 0; i < std::min(TargetCount, MAX_TARGETS); ++i) {
+        Stamp(Targets[i], frame);
+    }
+    Stamp(DepthTarget, frame);
+    Stamp(RasterizerState, frame);
+    Stamp(DepthStencilState, frame);
+    Stamp(BlendState, frame);
+    for (const auto& stage : Samplers) {
+        for (const Slot<ASamplerState>& sampler : stage) {
+            Stamp(sampler, frame);
+        }
+    }
 }
 
 } // namespace Vyr::Devices

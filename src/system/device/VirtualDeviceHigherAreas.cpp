@@ -1,6 +1,6 @@
 // What a device owns on behalf of the draw manager.
 
-#include "draw/DeviceDrawables.h"
+#include "geometry/DeviceDrawables.h"
 #include "vyr/buffers/dynamic/DynamicBufferManager.h"
 #include "vyr/system/VirtualDevice.h"
 

@@ -1,3 +1,6 @@
+// A texture instance made for a draw context takes its sampler from the context's device, so it is made with
+// the draw.
+
 #include "vyr/effects/EffectDrawContext.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/textures/TextureInstance.h"

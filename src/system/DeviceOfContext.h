@@ -5,7 +5,7 @@ namespace Vyr::Devices {
 class ADrawContext;
 class AVirtualDevice;
 
-/// All that the buffers need to know of a draw context.
+/// All that the areas below the draw need to know of a draw context.
 AVirtualDevice& DeviceOf(ADrawContext& context);
 
 } // namespace Vyr::Devices

@@ -1,4 +1,4 @@
-#include "draw/StockShapes.h"
+#include "geometry/StockShapes.h"
 
 #include "vyr/buffers/IndexBufferBuilder.h"
 #include "vyr/buffers/VertexBufferBuilder.h"

@@ -1,9 +1,10 @@
 // Screen quads, bitmaps and boxes: draws that bring their own mesh and matrices instead of a render item.
+// Their meshes are simple meshes, so the draw manager draws them from here, above the draw.
 
-#include "draw/DeviceDrawables.h"
 #include "draw/DrawScopes.h"
 #include "draw/DrawSteps.h"
-#include "draw/StockShapes.h"
+#include "geometry/DeviceDrawables.h"
+#include "geometry/StockShapes.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/effects/builtin/SolidEffect.h"
 #include "vyr/states/DeviceState.h"
