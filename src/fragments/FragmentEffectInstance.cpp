@@ -64,7 +64,8 @@ AFragmentEffectInstance::~AFragmentEffectInstance() {
 }
 
 bool AFragmentEffectInstance::ClipPlanesInUse(const AVirtualDevice* device) {
-    if (!device || !device->Caps() || !device->Caps()->ClipPlanesOnDevice()) {
+    const ADeviceCaps* caps = device ? device->Caps() : nullptr;
+    if (!caps || !caps->ClipPlanesOnDevice()) {
         return false;
     }
     const XPlaneSet<float>* planes = device->ClipPlanes();
