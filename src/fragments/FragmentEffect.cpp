@@ -221,12 +221,14 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
             .recordSchemeKey = record.SchemeKey()};
 }
 
-// The keys are brought up to date as a whole update would, and then compared with those it found. Clipping
-// planes of the context are sent to the device at each draw, so such draws are never steady.
+// The record is read only once the instance is known to be the one that still holds it. The keys are brought
+// up to date as a whole update would, and then compared with those it found. Clipping planes of the context
+// are sent to the device at each draw, so such draws are never steady.
 bool AFragmentEffect::IsSteady(ADrawContext& context, const AFragmentEffectInstance& drawn) const {
     const SteadyDraw& last = mSteady;
-    if (last.marks.instance != &drawn || !last.record || drawn.Values().IsDirty() ||
-        last.compiled != mActiveEffect.Get() || context.ClippingPlanes()) {
+    if (last.marks.instance != &drawn || !last.record || last.instanceLife.expired() ||
+        last.marks.records != drawn.mEffectsRevision.load(std::memory_order_relaxed) ||
+        drawn.Values().IsDirty() || last.compiled != mActiveEffect.Get() || context.ClippingPlanes()) {
         return false;
     }
     const int stamp = context.VirtualDevice().SceneStamp();
@@ -284,7 +286,7 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
     }
     if (active && compiledInstance) {
         if (active == compiled && onOwnDevice && !context.ClippingPlanes()) {
-            mSteady = {MarksOf(context, *drawn, *record), record, compiledInstance, compiled};
+            mSteady = {MarksOf(context, *drawn, *record), LifeOf(*drawn), record, compiledInstance, compiled};
         }
         active->Update(context, *compiledInstance);
     }

@@ -6,6 +6,7 @@
 #include "vyr/objects/HashTable.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -146,6 +147,8 @@ private:
     /// The last whole update of a draw that can be repeated so.
     struct SteadyDraw {
         DrawMarks marks;
+        /// While it lasts, the instance of `marks` is alive and holds `record`, unless its records changed.
+        std::weak_ptr<const void> instanceLife;
         EffectEx* record = nullptr;
         EffectInstance* compiledInstance = nullptr;
         IRenderEffect* compiled = nullptr;
