@@ -98,6 +98,9 @@ private:
     /// True when the bound targets are those that the last `ApplyTargets` attached, in the same frame, with
     /// the same images.
     bool SentTargetsStand() const;
+    struct SentTargets;
+    /// Hands the attachments to the context, and notes it in `sent`.
+    static void SendAttachments(Context& context, SentTargets& sent);
     void ApplyStates(Context& context, const vec2<int>& targetSize);
     bool ApplyVertexStreams(Context& context, const EffectPass& pass);
 
@@ -127,9 +130,23 @@ private:
         int frameStamp = 0;
         Attachments attachments;
         vec2<int> size;
+        /// The context that holds them, and its count of attachment changes then.
+        std::uint64_t context = 0;
+        std::uint64_t attachmentChanges = 0;
     };
     SentTargets mSentTargets;
     VertexInputMatcher mVertexInputs;
+    /// Where the last arrays that `mVertexInputs` matched went, and when.
+    struct SentVertexArrays {
+        std::uint64_t context = 0;    ///< Its serial.
+        std::uint64_t changes = 0;    ///< Its count of vertex array changes after they were sent.
+        std::uint64_t generation = 0; ///< The matcher's, which rises with every new match.
+        std::size_t used = 0;
+
+        bool operator==(const SentVertexArrays&) const = default;
+    };
+    SentVertexArrays mSentVertexArrays;
+    std::array<VertexStream, _SDeviceStateSettings::MAX_VERTEX_STREAMS> mStreams;
 };
 
 } // namespace Vyr::Devices::OpenGL

@@ -109,14 +109,28 @@ bool Device::SentTargetsStand() const {
     return stands(kMaxTargets, sent.attachments.depth);
 }
 
+void Device::SendAttachments(Context& context, SentTargets& sent) {
+    context.SetAttachments(sent.attachments);
+    sent.context = context.Serial();
+    sent.attachmentChanges = context.AttachmentChanges();
+}
+
 std::optional<vec2<int>> Device::ApplyTargets(Context& context) {
     if (SentTargetsStand()) {
-        for (Image* const image : mSentTargets.images) {
+        const auto markDrawn = [](Image* image) {
             if (image) {
                 image->MarkChanged();
             }
+        };
+        for (int i = 0; i < mSentTargets.count; ++i) {
+            markDrawn(mSentTargets.images[i]);
         }
-        context.SetAttachments(mSentTargets.attachments);
+        markDrawn(mSentTargets.images[kMaxTargets]);
+        // Another device on this context may have attached its own targets since.
+        if (mSentTargets.context != context.Serial() ||
+            mSentTargets.attachmentChanges != context.AttachmentChanges()) {
+            SendAttachments(context, mSentTargets);
+        }
         return mSentTargets.size;
     }
     SentTargets sent;
@@ -149,7 +163,7 @@ std::optional<vec2<int>> Device::ApplyTargets(Context& context) {
     }
     // OpenGL takes layered attachments only if all are.
     attachments.firstSliceOnly = hasFlatTarget ? layered : 0;
-    context.SetAttachments(attachments);
+    SendAttachments(context, sent);
     sent.count = complete && size ? TargetCount() : -1;
     sent.frameStamp = Sys::FrameStamp();
     sent.size = size.value_or(vec2<int>());
@@ -191,24 +205,29 @@ void Device::ApplyStates(Context& context, const vec2<int>& targetSize) {
 }
 
 bool Device::ApplyVertexStreams(Context& context, const EffectPass& pass) {
-    std::array<VertexStream, _SDeviceStateSettings::MAX_VERTEX_STREAMS> streams;
     const int count = BoundVertexBufferCount();
     for (int i = 0; i < count; ++i) {
         AVertexBuffer* const stream = BoundVertexBuffer(i);
-        if (!stream) {
-            continue;
-        }
-        const Buffer* const buffer = Buffer::ForDrawing(stream);
-        if (!buffer) {
+        const Buffer* const buffer = stream ? Buffer::ForDrawing(stream) : nullptr;
+        if (stream && !buffer) {
             return false;
         }
-        streams[i] = {buffer->ID(), VertexStreamOffset(i).value_or(stream->StartOffset(0)),
-                      stream->Stride(0)};
+        mStreams[i] = buffer
+                          ? VertexStream{buffer->ID(), VertexStreamOffset(i).value_or(stream->StartOffset(0)),
+                                         stream->Stride(0)}
+                          : VertexStream{};
     }
     // A program's serial names its inputs.
     const VertexArrays& arrays = mVertexInputs.Match(pass.Program().ID().serial, pass.Inputs(),
-                                                     BoundVertexFormat(), std::span(streams).first(count));
-    context.SetVertexArrays(arrays, pass.Inputs().size());
+                                                     BoundVertexFormat(), std::span(mStreams).first(count));
+    // The same match sent to a context that no one has changed since is there still.
+    const SentVertexArrays sent{context.Serial(), context.VertexArrayChanges(), mVertexInputs.Generation(),
+                                pass.Inputs().size()};
+    if (sent != mSentVertexArrays) {
+        context.SetVertexArrays(arrays, sent.used);
+        mSentVertexArrays = sent;
+        mSentVertexArrays.changes = context.VertexArrayChanges();
+    }
     return true;
 }
 

@@ -165,6 +165,7 @@ const VertexArrays& VertexInputMatcher::Match(std::uint64_t inputsKey, std::span
                                               std::span<const VertexStream> streams) {
     if (!Matches(inputsKey, format, streams)) {
         mArrays = MatchVertexInputs(inputs, format, streams);
+        ++mGeneration;
         mInputsKey = inputsKey;
         mHasFormat = format != nullptr;
         const std::span<const VertexField> fields =

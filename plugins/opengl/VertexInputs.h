@@ -36,6 +36,8 @@ public:
     /// `inputsKey` names the inputs, and is never the same for other inputs.
     const VertexArrays& Match(std::uint64_t inputsKey, std::span<const VertexInput> inputs,
                               const AVertexFormat* format, std::span<const VertexStream> streams);
+    /// Rises whenever `Match` answers anew.
+    std::uint64_t Generation() const { return mGeneration; }
 
 private:
     /// What the match reads of a field.
@@ -55,6 +57,7 @@ private:
                  std::span<const VertexStream> streams) const;
 
     std::uint64_t mInputsKey = 0;
+    std::uint64_t mGeneration = 0;
     bool mHasFormat = false;
     std::vector<Field> mFields;
     std::vector<VertexStream> mStreams;

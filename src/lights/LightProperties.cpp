@@ -6,9 +6,7 @@
 #include "vyr/objects/math/Locale.h"
 #include "vyr/textures/Raster.h"
 
-#include <algorithm>
 #include <cmath>
-#include <span>
 
 namespace Vyr::Devices {
 namespace {
@@ -24,9 +22,14 @@ int MapSize(const TextureInstance* map) {
     return raster ? raster->Width() : 0;
 }
 
+/// Links the value to the fragment's input of that name; without the fragment, or the input, unlinks it.
 template <class T>
-void LinkInput(LightParameter<T>& value, AFragment& fragment, const wchar_t* name) {
-    AParameterSet& inputs = fragment.Inputs();
+void LinkInput(LightParameter<T>& value, AFragment* fragment, const wchar_t* name) {
+    if (!fragment) {
+        value.Link(nullptr);
+        return;
+    }
+    AParameterSet& inputs = fragment->Inputs();
     const int index = inputs.IndexOfName(Intern(name));
     value.Link(index >= 0 ? inputs[index] : nullptr);
 }
@@ -35,8 +38,27 @@ void LinkInput(LightParameter<T>& value, AFragment& fragment, const wchar_t* nam
 template <class T>
 void WriteInput(AFragment& fragment, const wchar_t* name, const typename LightParameter<T>::Value& value) {
     LightParameter<T> input;
-    LinkInput(input, fragment, name);
+    LinkInput(input, &fragment, name);
     input.Write(value);
+}
+
+/// Zero when every component is finite, a NaN otherwise: `c - c` is zero only for a finite `c`.
+float Spread(float c) {
+    return c - c;
+}
+
+float Spread(const vec2<float>& v) {
+    return Spread(v.x) + Spread(v.y);
+}
+
+float Spread(const vec3<float>& v) {
+    return Spread(v.x) + Spread(v.y) + Spread(v.z);
+}
+
+/// True when no component of the values is a NaN or an infinity.
+template <class... Values>
+bool AllFinite(const Values&... values) {
+    return (Spread(values) + ...) == 0.0f;
 }
 
 } // namespace
@@ -220,48 +242,33 @@ bool BasicLightProperties::SpotlightCone(const vec2<float>& angles) {
 }
 
 void BasicLightProperties::LinkToLightFragment(AFragment* fragment) {
-    if (!fragment) {
-        for (auto* value : {&mColor, &mSpecularColor, &mPosition, &mDirection, &mAttenuation}) {
-            value->Link(nullptr);
-        }
-        mSpotlightCosCone.Link(nullptr);
-        mRange.Link(nullptr);
-        return;
-    }
-    LinkInput(mColor, *fragment, L"color");
-    LinkInput(mSpecularColor, *fragment, L"specularColor");
-    LinkInput(mPosition, *fragment, L"position");
-    LinkInput(mDirection, *fragment, L"direction");
-    LinkInput(mSpotlightCosCone, *fragment, L"coneCosIO");
-    LinkInput(mAttenuation, *fragment, L"attenuation");
-    LinkInput(mRange, *fragment, L"cutoffRange");
+    LinkInput(mColor, fragment, L"color");
+    LinkInput(mSpecularColor, fragment, L"specularColor");
+    LinkInput(mPosition, fragment, L"position");
+    LinkInput(mDirection, fragment, L"direction");
+    LinkInput(mSpotlightCosCone, fragment, L"coneCosIO");
+    LinkInput(mAttenuation, fragment, L"attenuation");
+    LinkInput(mRange, fragment, L"cutoffRange");
 }
 
 void BasicLightProperties::LinkToShadowFragment(AFragment* fragment) {
-    if (!fragment) {
-        mShadowMap.Link(nullptr);
-        mShadowMapTransform.Link(nullptr);
-        mShadowMapViewTransform.Link(nullptr);
-        mShadowMapRange.Link(nullptr);
-        mShadowMapSize.Link(nullptr);
-        return;
-    }
-    LinkInput(mShadowMap, *fragment, L"shadowMap");
-    LinkInput(mShadowMapTransform, *fragment, L"lightViewProj");
-    LinkInput(mShadowMapViewTransform, *fragment, L"lightView");
-    LinkInput(mShadowMapRange, *fragment, L"range");
-    LinkInput(mShadowMapSize, *fragment, L"shadowMapSize");
+    LinkInput(mShadowMap, fragment, L"shadowMap");
+    LinkInput(mShadowMapTransform, fragment, L"lightViewProj");
+    LinkInput(mShadowMapViewTransform, fragment, L"lightView");
+    LinkInput(mShadowMapRange, fragment, L"range");
+    LinkInput(mShadowMapSize, fragment, L"shadowMapSize");
 }
 
 bool BasicLightProperties::IsFinite() const {
-    const auto finite = [](const auto& v) {
-        return std::ranges::all_of(std::span(&v.x, sizeof v / sizeof v.x),
-                                   [](float c) { return std::isfinite(c); });
-    };
+    return IsFiniteWith(Color(), SpecularColor(), mSpotlightCosCone.Effective());
+}
+
+bool BasicLightProperties::IsFiniteWith(const vec3<float>& color, const vec3<float>& specular,
+                                        const vec2<float>& cosines) const {
     const auto* photometric = dynamic_cast<const PhotometricLight*>(mAdditionalPropertyHolder);
-    return finite(Color()) && finite(mAmbientColor) && finite(SpecularColor()) && finite(Position()) &&
-           finite(Direction()) && finite(mSpotlightCosCone.Effective()) && finite(Attenuation()) &&
-           std::isfinite(Range()) && (!photometric || photometric->IsFinite());
+    return AllFinite(color, mAmbientColor, specular, Position(), Direction(), cosines, Attenuation(),
+                     Range()) &&
+           (!photometric || photometric->IsFinite());
 }
 
 void BasicLightProperties::RecheckFinite() {
@@ -284,15 +291,18 @@ void BasicLightProperties::WarnIfNotFinite() {
 }
 
 bool BasicLightProperties::IsDegenerate() const {
-    if (!IsFinite()) {
+    // Each value is read once: a linked one is read through its input.
+    const vec3<float> color = Color();
+    const vec3<float> specular = SpecularColor();
+    const vec2<float> cosines = mSpotlightCosCone.Effective();
+    if (!IsFiniteWith(color, specular, cosines)) {
         return true;
     }
-    const vec2<float> cosines = mSpotlightCosCone.Effective();
     if (cosines.x == 1.0f && cosines.y == 1.0f) {
         return true;
     }
     const auto black = [](const vec3<float>& c) { return c.x == 0.0f && c.y == 0.0f && c.z == 0.0f; };
-    return black(Color()) && black(mAmbientColor) && black(SpecularColor());
+    return black(color) && black(mAmbientColor) && black(specular);
 }
 
 } // namespace Vyr::Devices

@@ -52,4 +52,27 @@ inline void AddMicrofacetTerm(StringBuilder& key, MarvaneMaterialBase::Microface
     }
 }
 
+/// The surface terms that open the key of every Marvane material: the distribution, the bump, the albedo and
+/// the roughness. The anisotropy follows, which each material keys its own way.
+inline void AddSurfaceTerms(StringBuilder& key, const MarvaneMaterialBase& material, bool bumpInUse) {
+    AddMicrofacetTerm(key, material.SurfaceMicrofacetType());
+    if (bumpInUse) {
+        key += material.SurfaceBumpIsNormal() ? L"_BumpNormal" : L"_BumpHeight";
+    }
+    key += L"_albedo";
+    AddColorTerm(key, material.SurfaceAlbedo());
+    AddLevelTerm(key, L"_rough", material.SurfaceRoughness());
+}
+
+/// The surface terms after the anisotropy: the rotation and the cut-out. A literal cut-out below 1 clips in
+/// the graph as a mapped one does, and must not share the uncut effect.
+inline void AddRotationAndCutoutTerms(StringBuilder& key, const MarvaneMaterialBase& material,
+                                      bool cutoutInUse) {
+    AddLevelTerm(key, L"_rotat", material.SurfaceRotation());
+    AddLevelTerm(key, L"_cutout", material.SurfaceCutout());
+    if (cutoutInUse && material.SurfaceCutout().Source() == FloatSource::SourceLiteral) {
+        key += L"_cutoutLiteral";
+    }
+}
+
 } // namespace Vyr::Devices::EffectKeyTerms

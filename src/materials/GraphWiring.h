@@ -35,6 +35,25 @@ inline void Connect(OutParameter* output, AFragment* fragment, UString* input) {
     FragmentGraph::Connect(output, InputOf(fragment, input));
 }
 
+/// The light fragments that every lit graph opens with: the irradiance of the eight selected lights, and the
+/// half vector of its light direction. `irradianceInput` is the irradiance fragment's input for the selector.
+struct LightAndHalf {
+    AFragment* irradiance;
+    OutParameter* light;
+    OutParameter* half;
+};
+
+template <class Names>
+LightAndHalf MakeLightAndHalf(const Names& n, UString* irradianceInput) {
+    AFragment* selector = Make(n.lightSelector8);
+    AFragment* irradiance = Make(n.irradiance);
+    AFragment* halfVector = Make(n.HVector);
+    Connect(OutputOf(selector), irradiance, irradianceInput);
+    OutParameter* light = OutputOf(irradiance, n.L);
+    Connect(light, halfVector, n.Lw);
+    return {irradiance, light, OutputOf(halfVector)};
+}
+
 /// The interned text of `key` followed by `suffix`.
 inline UString* Suffixed(const UString* key, std::wstring_view suffix) {
     StringBuilder text(256);

@@ -65,16 +65,20 @@ protected:
     ParameterValues& mValues;
 
 private:
+    /// A replayed index is taken inline; looking a name up, and recording it, is the rare way.
     int IndexOf(UString* name) {
-        if (!mTrail) {
-            return mParameters.IndexOfName(name);
-        }
         if (mReplay && mNext < mTrail->size()) {
             return (*mTrail)[mNext++];
         }
+        return LookUp(name);
+    }
+
+    [[gnu::noinline]] int LookUp(UString* name) {
         const int index = mParameters.IndexOfName(name);
-        mTrail->push_back(index);
-        ++mNext;
+        if (mTrail) {
+            mTrail->push_back(index);
+            ++mNext;
+        }
         return index;
     }
 

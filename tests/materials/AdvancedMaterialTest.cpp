@@ -339,6 +339,35 @@ TEST_F(AdvancedMaterialTest, InstancesCarryTheChannelsByName) {
     EXPECT_EQ(d->Values().AsTexture(IndexOf(*d, "BumpAmount_map")), inverted.Get());
 }
 
+// Later instances of one effect write their values by the places that the first one looked up.
+TEST_F(AdvancedMaterialTest, AnInstanceAskedForAgainCarriesTheSameValues) {
+    AdvancedMaterial material;
+    material.EmissiveColor(vec3<float>(0.1f, 0.2f, 0.3f));
+    material.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.4f, 0.6f)));
+    material.SpecularGlossiness(FloatSource(0.5f));
+    material.TransparencyLevel(FloatSource(0.25f));
+    const auto expect = [&](const EffectInstance& instance, const vec3<float>& diffuse) {
+        const ParameterValues& values = instance.Values();
+        EXPECT_EQ(values.AsFloat3(IndexOf(instance, "EmissiveColor")), vec3<float>(0.1f, 0.2f, 0.3f));
+        EXPECT_EQ(values.AsFloat3(IndexOf(instance, "DiffuseColor")), diffuse);
+        EXPECT_EQ(values.AsFloat(IndexOf(instance, "SpecularGlossiness")), 0.5f);
+        EXPECT_EQ(values.AsFloat(IndexOf(instance, "TransparencyLevel")), 0.25f);
+    };
+    const auto first = InstanceOf(material, *mDevice);
+    const auto second = InstanceOf(material, *mDevice);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->Effect(), second->Effect());
+    expect(*first, {0.2f, 0.4f, 0.6f});
+    expect(*second, {0.2f, 0.4f, 0.6f});
+
+    // A new literal keeps the key, and so the effect and the places.
+    material.DiffuseColor(ColorSource(vec3<float>(0.8f, 0.6f, 0.4f)));
+    const auto third = InstanceOf(material, *mDevice);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->Effect(), first->Effect());
+    expect(*third, {0.8f, 0.6f, 0.4f});
+}
+
 // The host may let go of its textures as soon as the material has them: the material keeps each one until
 // the conversion has handed it on.
 TEST_F(AdvancedMaterialTest, TexturesTheHostLetsGoOfBeforeTheConversionAreKept) {

@@ -444,5 +444,55 @@ TEST_F(OpenGLDrawing, ABufferOfOneDeviceDrawsOnAnother) {
     EXPECT_THAT(picture, SamePixels(Quarter()));
 }
 
+// The devices of one thread draw through its one context. A device that finds the context as it left it
+// sends nothing again, so each must notice what another attached and streamed in between.
+TEST_F(OpenGLDrawing, DevicesThatShareAContextEachFindTheirOwnTargetsAndStreams) {
+    constexpr std::string_view kGreenAsItIs = R"(
+        attribute vertexInS { vec3 position : POSITION; }
+        attribute fragOutS { vec4 ColorOut; }
+        GLSLShader VS { void main() { gl_Position = vec4(position, 1); } }
+        GLSLShader PS { void main() { ColorOut = vec4(0, 1, 0, 1); } }
+        technique Main { pass P0 {
+            VertexShader (in vertexInS, out none) = VS;
+            PixelShader (in none, out fragOutS) = PS;
+        } })";
+    AVirtualDevice* const other = CreateDevice(DeviceNames::GLCore());
+    ASSERT_NE(other, mDevice);
+    const AutoPtr<ATarget> theirs = AcquireTarget(other, mWidth, mHeight, EFORMAT_R8G8B8A8_UNORM,
+                                                  EMultiSampleType::SampleNone, 0, 1, /*sampled=*/true);
+    const AutoPtr<IRenderEffect> effect = AcquireEffect(other, kGreenAsItIs.data(), std::ssize(kGreenAsItIs));
+    ASSERT_TRUE(theirs && effect);
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    const AutoPtr<ADrawContext> context = new ADrawContext(other);
+    const std::vector<float> bottomRight = {0, -1, 0, 0, 0, 0, 1, -1, 0, 1, 0, 0};
+    const AutoPtr<AVertexBuffer> stream =
+        other->Caches().Buffers().Acquire(nullptr, 12, 12, bottomRight.data(), EResourceUsage::Default,
+                                          EAccessFlags::None, EBufferState::Device);
+    const auto drawOnTheOther = [&] {
+        other->SetDefaultState();
+        ATarget* const target = theirs;
+        ASSERT_TRUE(other->SetTargets(1, &target, nullptr));
+        const _Box2 viewport(0, 0, static_cast<float>(mWidth), static_cast<float>(mHeight));
+        other->SetViewport(&viewport);
+        other->ClearTargets(EClearFlags::Color, kClear);
+        other->SetVertexFormat(AcquireFormat(other, EVertexFormat::Position));
+        AVertexBuffer* const streams[] = {stream};
+        other->SetVertexBuffers(1, streams, nullptr);
+        effect->Activate(*context, /*nested=*/false);
+        instance->Apply(*context);
+        effect->ActivatePass(*context, 0);
+        EXPECT_TRUE(other->Draw(TriangleStrip, 0, 2));
+        effect->PassesFinished(*context);
+    };
+    const Image picture = RenderWith(mFlat, [&] {
+        Bind(Positions(), {Words(kQuarter)});
+        ASSERT_TRUE(mDevice->Draw(TriangleStrip, 0, 2));
+        drawOnTheOther();
+        ASSERT_TRUE(mDevice->Draw(TriangleStrip, 0, 2));
+    });
+    EXPECT_THAT(picture, SamePixels(Quarter()));
+    EXPECT_THAT(ReadBack(theirs), SamePixels(Blank().Fill(16, 16, 32, 32, kGreen)));
+}
+
 } // namespace
 } // namespace Vyr::Test

@@ -221,6 +221,45 @@ TEST_F(OpenGLEffects, EveryPassOfTheChosenTechniqueGetsTheValues) {
     EXPECT_THAT(CoverWith(instance), SamePixels(Blank().Fill(16, 0, 32, 32, kRed)));
 }
 
+// A program is sent only the values that changed since it last drew. Here one technique's program sits out
+// while more values change than the store keeps a record of, and a tint that changed among them must still
+// reach it; so must one that changed at the draw before.
+TEST_F(OpenGLEffects, AProgramGetsEveryValueThatChangedWhileItDidNotDraw) {
+    const auto instance = MakeInstance(R"(
+        attribute vertexInS { vec3 position : POSITION; }
+        attribute fragOutS { vec4 ColorOut; }
+        uniform mat4 ToClip : WorldViewProjection;
+        uniform vec4 Tint;
+        GLSLShader VS { void main() { gl_Position = ToClip * vec4(position, 1); } }
+        GLSLShader Plain { void main() { ColorOut = Tint; } }
+        GLSLShader Black { void main() { ColorOut = vec4(0, 0, 0, 1); } }
+        technique Sitting { pass P0 {
+            VertexShader (in vertexInS, out none) = VS; PixelShader (in none, out fragOutS) = Black; } }
+        technique Tinted { pass P0 {
+            VertexShader (in vertexInS, out none) = VS; PixelShader (in none, out fragOutS) = Plain; } })");
+    auto& effect = *InterfaceCast<AFXEffect>(instance->Effect());
+    const auto column = [&](int i) { return MakeQuad(-1 + 0.5f * i, -1, -0.5f + 0.5f * i, 1); };
+    const Image picture = Render([&] {
+        effect.SetTechnique(1);
+        Set(instance, "Tint", kRed);
+        Draw(column(0), instance);
+        effect.SetTechnique(0);
+        Set(instance, "Tint", kGreen);
+        // Each draw of its own place changes the matrix.
+        for (int i = 0; i < 40; ++i) {
+            Draw(column(3), instance, Translation({0, 0.01f * static_cast<float>(i), 0, 0}));
+        }
+        effect.SetTechnique(1);
+        Draw(column(1), instance);
+        Set(instance, "Tint", kBlue);
+        Draw(column(2), instance);
+    });
+    EXPECT_THAT(picture, SamePixels(Image(32, 32, kRed)
+                                        .Fill(8, 0, 16, 32, kGreen)
+                                        .Fill(16, 0, 24, 32, kBlue)
+                                        .Fill(24, 0, 32, 32, kBlack)));
+}
+
 TEST_F(OpenGLEffects, AGeometryStageGrowsPointsIntoSquares) {
     const auto instance = MakeInstance(WithCRLF(R"(
         attribute vertexInS { vec3 position : POSITION; }

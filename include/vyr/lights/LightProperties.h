@@ -259,6 +259,9 @@ private:
     static constexpr std::uint32_t TYPE_MASK = 0xFF;
     static constexpr std::uint32_t SHADOW_LIGHT_FLAG = 0x100;
 
+    /// `IsFinite`, with the colour, the specular colour and the cone's cosines already read.
+    bool IsFiniteWith(const vec3<float>& color, const vec3<float>& specular,
+                      const vec2<float>& cosines) const;
     /// The effective values as a record.
     BasicLightValues EffectiveValues() const;
     /// Counts of the writes of each kind, kept by all the properties that write the same inputs.

@@ -229,13 +229,14 @@ private:
     using LightCounts = std::array<unsigned, 3>;
 
     /// Computes and stores the key. The context may be null; `definitions`, when given, receives the light
-    /// counts as the values of the counted macros. Under the instance's pooled mutex.
-    SpecializationKey ComputeSpecializationKey(const ADrawContext* context, bool extraLights,
-                                               MacroDefinitionList* definitions) const;
+    /// counts as the values of the counted macros. `effect` is this instance's own, as a basic material, or
+    /// null; only a context's key asks it. Under the instance's pooled mutex.
+    SpecializationKey ComputeSpecializationKey(const ADrawContext* context, const BasicMaterialEffect* effect,
+                                               bool extraLights, MacroDefinitionList* definitions) const;
     SpecializationKey MaterialPart(bool& raisesLevel) const;
     /// Answers whether the stored light bits still hold.
-    bool LightPart(ADrawContext& context, bool extraLights, MacroDefinitionList* definitions,
-                   SpecializationKey& key) const;
+    bool LightPart(ADrawContext& context, const BasicMaterialEffect* effect, bool extraLights,
+                   MacroDefinitionList* definitions, SpecializationKey& key) const;
     void SetTessellation(int parameter, int value, bool on);
 
     /// What the last key computation saw of the scene.
@@ -244,6 +245,8 @@ private:
         std::uint8_t receiveShadow = 1;
         LightCounts lightCounts = {0, 0, 0};
         LightSet* lightSet = nullptr;
+        /// Whether the values that made the material bits of `key` ask for feature level 5_0.
+        bool raisesLevel = false;
         SpecializationKey key;
     };
     mutable KeyState mKeyState;

@@ -6,6 +6,7 @@
 #include "vyr/system/Types.h"
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 
 namespace Vyr::Devices {
@@ -138,6 +139,12 @@ protected:
     OutParameter* CreateFR(OutParameter* reflectance, OutParameter* cosine, OutParameter* alpha) const;
     /// Lets the renderer switch the input between its own value and the ambient of the lights.
     void ConnectEnvironmentSourceSelector(InParameter* environment) const;
+    /// With an ambient factor, connects the selector to each of the environment fragment's `inputs`.
+    void ConnectEnvironmentSwitches(AFragment* environment, std::initializer_list<UString*> inputs) const;
+    /// The environment of an opaque surface, a diffuse and a specular part: the Marvane opaque types and
+    /// the wood build it alike.
+    OutParameter* MakeOpaqueEnvironment(OutParameter* diffuse, OutParameter* reflectance,
+                                        OutParameter* albedo, OutParameter* nDotV, OutParameter* alpha) const;
     /// Clips by `cutout` (sampled at `uv` when mapped) into the combiner's cut-out input; a literal stays an
     /// input under the channel's own name, where the instance writes it.
     void ConnectCutoutClip(const FloatSource& cutout, AFragment* combiner, OutParameter* uv) const;

@@ -65,7 +65,9 @@ EffectPass::EffectPass(SharedObject program, const EffectText::Pass& pass,
                        const EffectText::EffectDescription& effect, ParameterStore& store)
     : mProgram(std::move(program)),
       mPass(&pass),
-      mInputs(pass.vertexInputs.begin(), pass.vertexInputs.end()) {
+      mInputs(pass.vertexInputs.begin(), pass.vertexInputs.end()),
+      mStore(store),
+      mBindingOfValue(store.Count(), -1) {
     const auto active = ActiveUniforms(mProgram);
     std::array<int, EffectText::kStageCount> slotsTaken{};
     for (const EffectText::Parameter& parameter : effect.parameters) {
@@ -77,7 +79,9 @@ EffectPass::EffectPass(SharedObject program, const EffectText::Pass& pass,
             }
             slot += parameter.texture.empty() ? std::max(parameter.arraySize, 1) : 0;
         } else if (isActive) {
-            mValues.push_back({&store.Use(parameter), FindUniforms(mProgram.Name(), parameter, effect)});
+            const ParameterStore::Value& value = store.Use(parameter);
+            mBindingOfValue[store.IndexOf(value)] = static_cast<int>(mValues.size());
+            mValues.push_back({&value, FindUniforms(mProgram.Name(), parameter, effect)});
         }
     }
 }
@@ -102,20 +106,41 @@ void EffectPass::AddUnits(const EffectText::Parameter& sampler, int firstSlot,
     }
 }
 
+// Uniforms are the program's own, on every context. From one draw to the next only a few values change, and
+// the store names the latest changes: each value goes at its latest. After more changes than it names, every
+// value newer than the program's goes.
+void EffectPass::UploadChanges() {
+    const std::uint64_t changes = mStore.Changes();
+    const std::uint64_t since = std::exchange(mUploadedChanges, changes);
+    const auto upload = [](const ValueBinding& binding) {
+        for (const Uniform& uniform : binding.uniforms) {
+            uniform.Upload(binding.value->words.data());
+        }
+    };
+    if (since > 0 && changes - since <= ParameterStore::kRecentChanges) {
+        for (std::uint64_t change = since + 1; change <= changes; ++change) {
+            const ParameterStore::Value* const value = mStore.ChangedAt(change);
+            const int binding =
+                value && value->version == change ? mBindingOfValue[mStore.IndexOf(*value)] : -1;
+            if (binding >= 0) {
+                upload(mValues[binding]);
+            }
+        }
+        return;
+    }
+    for (const ValueBinding& binding : mValues) {
+        if (binding.value->version > since) {
+            upload(binding);
+        }
+    }
+}
+
 void EffectPass::Bind(Context& context, const _SDeviceStateSettings& bound) {
     context.SetProgram(mProgram.ID());
     context.SetClipDistanceCount(mPass->clipDistanceCount);
     context.SetPointSizeFromProgram(mPass->writesPointSize);
 
-    for (ValueBinding& binding : mValues) {
-        const ParameterStore::Value& value = *binding.value;
-        if (binding.uploadedVersion != value.version) {
-            binding.uploadedVersion = value.version;
-            for (const Uniform& uniform : binding.uniforms) {
-                uniform.Upload(value.words.data());
-            }
-        }
-    }
+    UploadChanges();
 
     for (int unit = 0; const auto& [target, sampler, texture, stage, slot] : mUnits) {
         const std::optional<int> slots = SlotArrayOf(stage);

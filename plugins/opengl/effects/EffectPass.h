@@ -28,7 +28,6 @@ private:
     struct ValueBinding {
         const ParameterStore::Value* value;
         std::vector<Uniform> uniforms;
-        std::uint64_t uploadedVersion = 0;
     };
 
     /// One texture unit. It reads a texture parameter, or without one a resource slot of the device.
@@ -42,11 +41,16 @@ private:
 
     void AddUnits(const EffectText::Parameter& sampler, int firstSlot,
                   const EffectText::EffectDescription& effect, ParameterStore& store);
+    /// Sends the program the values that changed since it last had them.
+    void UploadChanges();
 
     SharedObject mProgram;
     const EffectText::Pass* mPass;
     std::vector<VertexInput> mInputs;
+    const ParameterStore& mStore;
     std::vector<ValueBinding> mValues;
+    std::vector<int> mBindingOfValue;   ///< For each value of the store, its place in `mValues`, or -1.
+    std::uint64_t mUploadedChanges = 0; ///< The store's count of changes when the program had them all.
     std::vector<UnitBinding> mUnits;
 };
 

@@ -62,13 +62,18 @@ void ParameterStore::StoreBytes(Value& value, std::size_t offset, const void* by
     }
     size = std::min(size, all.size() - offset);
     std::byte* const to = &all[offset];
-    // Most values are a matrix or one row, whose sizes are spelt out so that the compiler inlines them.
+    // Most values are a matrix, a vector or one word, whose sizes are spelt out so that the compiler inlines
+    // them.
     constexpr std::size_t kRow = kWordsPerRow * sizeof(Word), kMatrix = kWordsPerRow * kRow;
-    const bool changed = size == kMatrix ? CopyIfChanged(to, bytes, kMatrix)
-                         : size == kRow  ? CopyIfChanged(to, bytes, kRow)
-                                         : CopyIfChanged(to, bytes, size);
+    constexpr std::size_t kThreeWords = kRow - sizeof(Word);
+    const bool changed = size == kMatrix        ? CopyIfChanged(to, bytes, kMatrix)
+                         : size == kRow         ? CopyIfChanged(to, bytes, kRow)
+                         : size == kThreeWords  ? CopyIfChanged(to, bytes, kThreeWords)
+                         : size == sizeof(Word) ? CopyIfChanged(to, bytes, sizeof(Word))
+                                                : CopyIfChanged(to, bytes, size);
     if (changed) {
-        ++value.version;
+        value.version = ++mChanges;
+        mRecent[mChanges % kRecentChanges] = &value;
     }
 }
 

@@ -5,6 +5,8 @@
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/textures/Raster.h"
 
+#include <array>
+
 namespace Vyr::Devices {
 class DescribedEffect;
 }
@@ -24,7 +26,7 @@ public:
     struct Value {
         std::vector<Word> words;   ///< See UniformLayout.h. Empty while no program reads the parameter.
         int stride = 0;            ///< The words of one element.
-        std::uint64_t version = 1; ///< Rises when the words change.
+        std::uint64_t version = 1; ///< The store's count of changes when the words last changed.
         std::vector<Texture> textures;
         SamplerValues sampler;
     };
@@ -33,6 +35,16 @@ public:
 
     /// Makes room for a parameter that a program reads, and gives it its default. The value never moves.
     const Value& Use(const EffectText::Parameter& parameter);
+    /// The position of a value among all, from 0 to `Count()`.
+    int IndexOf(const Value& value) const { return static_cast<int>(&value - mValues.data()); }
+    int Count() const { return static_cast<int>(mValues.size()); }
+
+    /// Rises with every change of the words of any value. It starts above 0.
+    std::uint64_t Changes() const { return mChanges; }
+    /// The value whose words changed at the count `change`, among the latest `kRecentChanges`; null before
+    /// the first change. A value changed again since has a higher version.
+    static constexpr std::uint64_t kRecentChanges = 32;
+    const Value* ChangedAt(std::uint64_t change) const { return mRecent[change % kRecentChanges]; }
 
     void ActivateBool(const AParameter& p, bool value) override { ActivateBoolArray(p, &value, 1); }
     void ActivateBoolArray(const AParameter& p, const bool* values, int count) override;
@@ -89,11 +101,13 @@ private:
     }
 
     Value& ValueOf(const AParameter& parameter);
-    static void StoreElements(Value& value, const void* elements, std::size_t elementSize, int count);
-    static void StoreBytes(Value& value, std::size_t offset, const void* bytes, std::size_t size);
+    void StoreElements(Value& value, const void* elements, std::size_t elementSize, int count);
+    void StoreBytes(Value& value, std::size_t offset, const void* bytes, std::size_t size);
 
     const DescribedEffect& mEffect;
     std::vector<Value> mValues; // in step with the description's parameters
+    std::uint64_t mChanges = 1;
+    std::array<const Value*, kRecentChanges> mRecent{};
 };
 
 } // namespace Vyr::Devices::OpenGL

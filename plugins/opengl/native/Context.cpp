@@ -7,8 +7,12 @@ namespace Vyr::Devices::OpenGL {
 namespace {
 
 // The plain handle stays readable while the thread's other objects are destroyed, which may release
-// resources.
-thread_local EGLContext tHandle = EGL_NO_CONTEXT;
+// resources. Both plain values lie together, so that a draw finds them in one look-up.
+struct ThisThread {
+    EGLContext handle = EGL_NO_CONTEXT;
+    Context* context = nullptr; ///< The one that `tContext` owns.
+};
+thread_local ThisThread tThis;
 thread_local std::unique_ptr<Context> tContext;
 
 /// Records a value, and answers whether it is a new one.
@@ -47,11 +51,13 @@ Context* Context::OfThisThread(Driver& driver) {
             return nullptr;
         }
         tContext.reset(new Context(driver, handle));
-        return Ready(driver, tContext.get());
+        tThis.context = tContext.get();
+        return Ready(driver, tThis.context);
     }
-    Context* const context = tContext.get();
-    if (!context || (MarkOfCurrentContext() != context && eglGetCurrentContext() != tHandle &&
-                     !MakeCurrent(driver, tHandle))) {
+    const ThisThread& own = tThis;
+    Context* const context = own.context;
+    if (!context || (MarkOfCurrentContext() != context && eglGetCurrentContext() != own.handle &&
+                     !MakeCurrent(driver, own.handle))) {
         return nullptr;
     }
     return Ready(driver, context);
@@ -63,11 +69,11 @@ Context* Context::Ready(const Driver& driver, Context* context) {
 }
 
 bool Context::ThisThreadHasOne() {
-    return tHandle != EGL_NO_CONTEXT;
+    return tThis.handle != EGL_NO_CONTEXT;
 }
 
 bool Context::IsThisThreads(EGLContext context) {
-    return context != EGL_NO_CONTEXT && context == tHandle;
+    return context != EGL_NO_CONTEXT && context == tThis.handle;
 }
 
 void Context::ReleaseThisThreads() {
@@ -80,7 +86,7 @@ Context::Context(Driver& driver, EGLContext context)
     : mDriver(driver.shared_from_this()),
       mContext(context),
       mIndirectBuffer(SharedObject::NewBuffer(driver)) {
-    tHandle = context;
+    tThis.handle = context;
     glCreateFramebuffers(1, &mFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
     glCreateVertexArrays(1, &mVertexArray);
@@ -109,7 +115,7 @@ Context::~Context() {
         eglMakeCurrent(mDriver->Display(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
     eglDestroyContext(mDriver->Display(), mContext);
-    tHandle = EGL_NO_CONTEXT;
+    tThis = {};
 }
 
 void Context::SetRasterizer(const RasterizerValues& values) {
@@ -172,6 +178,7 @@ void Context::SetAttachments(const Attachments& attachments) {
     if (!Changes(mAttachments, attachments)) {
         return;
     }
+    ++mAttachmentChanges;
     std::array<GLenum, kMaxTargets> drawBuffers{};
     for (int i = 0; i < kMaxTargets; ++i) {
         Attach(GL_COLOR_ATTACHMENT0 + i, attachments.colors[i], attachments.firstSliceOnly >> i & 1);
@@ -270,8 +277,10 @@ void Context::SetVertexArrays(const VertexArrays& arrays, std::size_t used) {
         const VertexArray& array = input < used ? arrays[input] : none;
         if (array != mVertexArrays[input]) {
             SetVertexArray(input, array);
+            ++mVertexArrayChanges;
         }
     }
+    mVertexArrayChanges += used != mVertexArraysInUse;
     mVertexArraysInUse = used;
 }
 

@@ -80,6 +80,11 @@ public:
     void SetDepthRange(const std::array<float, 2>& range);
     void SetScissor(const std::optional<Rectangle>& rectangle);
     void SetAttachments(const Attachments& attachments);
+    /// Rises with every change of the attachments, and `VertexArrayChanges` with every change that
+    /// `SetVertexArrays` makes. A device that finds them as it left them knows that the context still holds
+    /// what it sent, whichever devices drew on the context in between.
+    std::uint64_t AttachmentChanges() const { return mAttachmentChanges; }
+    std::uint64_t VertexArrayChanges() const { return mVertexArrayChanges; }
     /// Lifts all that would keep a clear from reaching every bit of the attachments.
     void PrepareToClear();
 
@@ -128,6 +133,7 @@ private:
     std::optional<Rectangle> mScissor;
     std::uint64_t mStateChanges = 0;
     std::optional<Attachments> mAttachments;
+    std::uint64_t mAttachmentChanges = 0;
     ObjectID mProgram;
     int mClipDistanceCount = 0;
     bool mPointSizeFromProgram = false;
@@ -135,6 +141,7 @@ private:
     std::vector<TextureUnit> mTextureUnits;
     VertexArrays mVertexArrays;
     std::size_t mVertexArraysInUse = 0; ///< Those past it read nothing.
+    std::uint64_t mVertexArrayChanges = 0;
     ObjectID mIndexBuffer;
     ObjectID mBoundIndirectBuffer;
 };

@@ -131,31 +131,44 @@ double IESLightingMode::GetMaximumIntensity() const {
     return mData ? mData->GetMaximumIntensity() : 0;
 }
 
+namespace {
+
+/// The file's lamps: how many, and the lumens of each, which is not positive under absolute photometry.
+struct Lamps {
+    int count = 0;
+    double lumens = 0;
+};
+
+Lamps LampsOf(const IESData& data) {
+    Lamps lamps;
+    double multiplier = 0;
+    data.GetLamps(lamps.count, lamps.lumens, multiplier);
+    return lamps;
+}
+
+} // namespace
+
 double IESLightingMode::LumensToCandelas(double lumens) const {
     if (!mData) {
         return 0;
     }
-    int lamps = 0;
-    double lumensPerLamp = 0, multiplier = 0;
-    mData->GetLamps(lamps, lumensPerLamp, multiplier);
-    if (lumensPerLamp <= 0) {
+    const Lamps lamps = LampsOf(*mData);
+    if (lamps.lumens <= 0) {
         return lumens; // absolute photometry
     }
-    return lumens * mData->GetMaximumIntensity() / (lamps * lumensPerLamp);
+    return lumens * mData->GetMaximumIntensity() / (lamps.count * lamps.lumens);
 }
 
 double IESLightingMode::CandelasToLumens(double candelas) const {
     if (!mData) {
         return 0;
     }
-    int lamps = 0;
-    double lumensPerLamp = 0, multiplier = 0;
-    mData->GetLamps(lamps, lumensPerLamp, multiplier);
-    if (lumensPerLamp <= 0) {
+    const Lamps lamps = LampsOf(*mData);
+    if (lamps.lumens <= 0) {
         return candelas;
     }
     const double maximum = mData->GetMaximumIntensity();
-    return maximum > 0 ? candelas / maximum * lamps * lumensPerLamp : 0;
+    return maximum > 0 ? candelas / maximum * lamps.count * lamps.lumens : 0;
 }
 
 void IESLightingMode::SetValues(SLightDesc& description) const {

@@ -105,35 +105,30 @@ bool AdvancedMaterial::CreateGraphs(AFragment*& mainGraph, AFragment*& normalFra
     AFragment* normal = nullptr;
     AFragment* firstBump = nullptr;
 
-    // Bumps and face forward: the normal chain.
-    if (f.bump) {
-        AFragment* bump = Make(mBumpMapIsNormal ? n.normalMapTransform : n.heightMapTransform);
+    // Bumps and face forward: the normal chain. The second bump bends the first.
+    const auto makeBump = [&](bool isNormal, const FloatSource& amount, UString* name, UString* adjustName,
+                              UString* amountName) {
+        AFragment* bump = Make(isNormal ? n.normalMapTransform : n.heightMapTransform);
         if (bump) {
-            bump->Name(n.Bump);
+            bump->Name(name);
         }
-        if (mBumpAmount.Source() == FloatSource::SourceMap) {
+        if (amount.Source() == FloatSource::SourceMap) {
             AFragment* adjust = Make(n.adjustBumpAmount);
             if (adjust) {
-                adjust->Name(n.BumpAmountAdjust);
+                adjust->Name(adjustName);
             }
-            ConnectFloatSource(mBumpAmount, InputOf(adjust, n.bumpAmount), n.BumpAmount);
+            ConnectFloatSource(amount, InputOf(adjust, n.bumpAmount), amountName);
             Connect(OutputOf(adjust), bump, n.bumpScale);
         }
-        normal = firstBump = bump;
+        return bump;
+    };
+    if (f.bump) {
+        normal = firstBump =
+            makeBump(mBumpMapIsNormal, mBumpAmount, n.Bump, n.BumpAmountAdjust, n.BumpAmount);
     }
     if (f.bump2) {
-        AFragment* bump2 = Make(mBumpMapIsNormal2 ? n.normalMapTransform : n.heightMapTransform);
-        if (bump2) {
-            bump2->Name(n.Bump2);
-        }
-        if (mBumpAmount2.Source() == FloatSource::SourceMap) {
-            AFragment* adjust = Make(n.adjustBumpAmount);
-            if (adjust) {
-                adjust->Name(n.BumpAmountAdjust2);
-            }
-            ConnectFloatSource(mBumpAmount2, InputOf(adjust, n.bumpAmount), n.BumpAmount2);
-            Connect(OutputOf(adjust), bump2, n.bumpScale);
-        }
+        AFragment* bump2 =
+            makeBump(mBumpMapIsNormal2, mBumpAmount2, n.Bump2, n.BumpAmountAdjust2, n.BumpAmount2);
         if (firstBump) {
             Connect(OutputOf(firstBump), bump2, n.Nw);
         }
@@ -146,19 +141,14 @@ bool AdvancedMaterial::CreateGraphs(AFragment*& mainGraph, AFragment*& normalFra
     }
 
     // Lights.
-    AFragment* selector = Make(n.lightSelector8);
-    AFragment* light = Make(n.irradiance);
-    AFragment* half = Make(n.HVector);
-    Connect(OutputOf(selector), light, n.irradianceInput);
-    OutParameter* lightDirection = OutputOf(light, n.L);
-    Connect(lightDirection, half, n.Lw);
+    const auto [light, lightDirection, half] = MakeLightAndHalf(n, n.irradianceInput);
     // Without normals the surface faces the light.
     OutParameter* shadingNormal = mIgnoreNormals ? lightDirection : OutputOf(normal);
 
     // Diffuse.
     AFragment* diffuseGeometry = Make(n.shaderGeom);
     Connect(lightDirection, diffuseGeometry, n.Lw);
-    Connect(OutputOf(half), diffuseGeometry, n.Hw);
+    Connect(half, diffuseGeometry, n.Hw);
     const bool splitNormals = f.bump2 && mBumpExcludesDiffuse;
     OutParameter* diffuseNormal = shadingNormal;
     if (splitNormals) {
@@ -188,14 +178,14 @@ bool AdvancedMaterial::CreateGraphs(AFragment*& mainGraph, AFragment*& normalFra
         if (splitNormals) {
             specularGeometry = Make(n.shaderGeom);
             Connect(lightDirection, specularGeometry, n.Lw);
-            Connect(OutputOf(half), specularGeometry, n.Hw);
+            Connect(half, specularGeometry, n.Hw);
             if (shadingNormal) {
                 Connect(shadingNormal, specularGeometry, n.Nw);
             }
         }
         dgf = Make(n.DGF);
         Connect(OutputOf(light, n.specularI), dgf, n.specularI);
-        Connect(CreateSpecularFragment(OutputOf(specularGeometry), shadingNormal, OutputOf(half)), dgf, n.D);
+        Connect(CreateSpecularFragment(OutputOf(specularGeometry), shadingNormal, half), dgf, n.D);
     }
 
     // Accumulation over the lights.

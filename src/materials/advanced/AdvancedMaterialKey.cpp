@@ -134,13 +134,12 @@ EffectInstance* AdvancedMaterial::ToEffectInstance(AVirtualDevice& device) {
     if (Sys::EnableUberSorbelMaterial()) {
         return ToUberInstance(device);
     }
-    if (!mDirty && mCachedDevice == &device && mCachedEffect) {
-        return NewInstance(*mCachedEffect);
-    }
-    UpdateComputeFlags();
-    UString* key = CreateKey();
-    mCachedDevice = &device;
-    mCachedEffect = AcquireOrBuildEffect(device.Caches().Effects(), key, [&] {
+    const auto prepare = [&] {
+        UpdateComputeFlags();
+        return CreateKey();
+    };
+    const auto newInstance = [&](IRenderEffect& effect) { return NewInstance(effect); };
+    const auto build = [&](UString* key) {
         AutoPtr<AdvancedMaterialEffect> effect;
         // Fragments that no graph took go when the build ends.
         const MarvaneGraphScope scope;
@@ -161,11 +160,8 @@ EffectInstance* AdvancedMaterial::ToEffectInstance(AVirtualDevice& device) {
             }
         }
         return effect;
-    });
-    if (!mCachedEffect) {
-        return nullptr;
-    }
-    return NewInstance(*mCachedEffect);
+    };
+    return InstanceThroughCache(device, !mDirty, mCachedDevice, mCachedEffect, prepare, build, newInstance);
 }
 
 } // namespace Vyr::Devices

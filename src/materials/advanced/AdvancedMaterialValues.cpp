@@ -21,6 +21,23 @@ namespace {
         n.C##_map, n.C##_samp, n.C##_texTransform, n.C##_texTint, n.C##_texInvert \
     }
 
+/// The names that a bump writes: its map, its scale and texel offset, and a mapped amount's map and adjust.
+struct BumpNames {
+    MapParameterNames map;
+    UString* scale;
+    UString* offset;
+    MapParameterNames amountMap;
+    UString* adjust;
+};
+
+/// The names of the bump whose names end in `S`: nothing for the first, 2 for the second.
+#define VYR_AM_BUMP_NAMES(S)                                                                \
+    BumpNames {                                                                             \
+        {n.Bump##S##_map, n.Bump##S##_samp, n.Bump##S##_texTransform, nullptr, nullptr},    \
+            n.Bump##S##_bumpScale, n.Bump##S##_bumpOffset, VYR_AM_MAP_NAMES(BumpAmount##S), \
+            n.BumpAmountAdjust##S##_bumpAdjust                                              \
+    }
+
 /// The family's writer, with the bump channel of its graph: the scale follows the bump texture's invert flag,
 /// a mapped amount writes its own adjust factor, and a height map its texel offset.
 class Writer : public MaterialValueWriter {
@@ -28,22 +45,20 @@ public:
     using MaterialValueWriter::MaterialValueWriter;
 
     /// A height map samples its neighbours one texel away: 1/256 when the size is unknown.
-    void Bump(TextureInstance* texture, const FloatSource& amount, bool isNormal,
-              const MapParameterNames& bump, UString* scale, UString* offset,
-              const MapParameterNames& amountMap, UString* adjust) {
-        Map(texture, {bump.map, bump.samp, bump.transform, nullptr, nullptr});
+    void Bump(TextureInstance* texture, const FloatSource& amount, bool isNormal, const BumpNames& names) {
+        Map(texture, names.map);
         if (amount.Source() == FloatSource::SourceLiteral) {
-            Value(scale, (texture && texture->Invert() ? -0.01f : 0.01f) * amount.Literal());
+            Value(names.scale, (texture && texture->Invert() ? -0.01f : 0.01f) * amount.Literal());
         } else if (amount.Source() == FloatSource::SourceMap) {
-            Map(amount.Map(), amountMap);
-            Value(adjust, amount.Map()->Invert() ? -0.01f : 0.01f);
+            Map(amount.Map(), names.amountMap);
+            Value(names.adjust, amount.Map()->Invert() ? -0.01f : 0.01f);
         }
         if (!isNormal) {
             vec2<float> texel(1.0f / 256, 1.0f / 256);
             if (const IBaseRaster* raster = texture ? texture->TheTexture() : nullptr) {
                 texel = {1.0f / raster->Width(), 1.0f / raster->Height()};
             }
-            Value(offset, texel);
+            Value(names.offset, texel);
         }
     }
 };
@@ -100,14 +115,10 @@ EffectInstance* AdvancedMaterial::NewInstance(IRenderEffect& effect) {
         w.Channel(mTransparencyLevel, n.TransparencyLevel, VYR_AM_MAP_NAMES(TranspLevel));
     }
     if (f.bump) {
-        w.Bump(mBumpMap, mBumpAmount, mBumpMapIsNormal,
-               {n.Bump_map, n.Bump_samp, n.Bump_texTransform, nullptr, nullptr}, n.Bump_bumpScale,
-               n.Bump_bumpOffset, VYR_AM_MAP_NAMES(BumpAmount), n.BumpAmountAdjust_bumpAdjust);
+        w.Bump(mBumpMap, mBumpAmount, mBumpMapIsNormal, VYR_AM_BUMP_NAMES());
     }
     if (f.bump2) {
-        w.Bump(mBumpMap2, mBumpAmount2, mBumpMapIsNormal2,
-               {n.Bump2_map, n.Bump2_samp, n.Bump2_texTransform, nullptr, nullptr}, n.Bump2_bumpScale,
-               n.Bump2_bumpOffset, VYR_AM_MAP_NAMES(BumpAmount2), n.BumpAmountAdjust2_bumpAdjust);
+        w.Bump(mBumpMap2, mBumpAmount2, mBumpMapIsNormal2, VYR_AM_BUMP_NAMES(2));
     }
     if (f.cutout) {
         w.Channel(mCutoutOpacity, n.cutout, VYR_AM_MAP_NAMES(Cutout));
@@ -120,6 +131,7 @@ EffectInstance* AdvancedMaterial::NewInstance(IRenderEffect& effect) {
     return instance;
 }
 
+#undef VYR_AM_BUMP_NAMES
 #undef VYR_AM_MAP_NAMES
 
 } // namespace Vyr::Devices

@@ -3,6 +3,7 @@
 
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 
+#include "materials/advanced/UberParameterRows.h"
 #include "shaders/SorbelTexts.h"
 #include "vyr/effects/EffectData.h"
 #include "vyr/materials/ChannelWriters.h"
@@ -18,10 +19,7 @@ namespace {
 
 using Instance = UberAdvancedMaterialEffectInstance;
 
-template <std::size_t N>
-consteval int Id(const wchar_t (&name)[N]) {
-    return RowIndex(UberAdvancedMaterialEffect::kParameters, std::wstring_view(name, N - 1));
-}
+using UberParameterRows::Id;
 
 constexpr const char* kMacroNames[] = {
     "DIFFUSE_COLOR_MAP",

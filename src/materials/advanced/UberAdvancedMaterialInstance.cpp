@@ -1,6 +1,7 @@
 // The uber material's channels, held as the values of the effect's parameters.
 
 #include "materials/advanced/HeldAsset.h"
+#include "materials/advanced/UberParameterRows.h"
 #include "vyr/buffers/Buffer.h"
 #include "vyr/effects/EffectDrawContext.h"
 #include "vyr/materials/AdvancedMaterial.h"
@@ -16,10 +17,7 @@ namespace {
 
 using Effect = UberAdvancedMaterialEffect;
 
-template <std::size_t N>
-consteval int Id(const wchar_t (&name)[N]) {
-    return RowIndex(Effect::kParameters, std::wstring_view(name, N - 1));
-}
+using UberParameterRows::Id;
 
 /// The value, map and switch of a channel.
 struct Channel {

@@ -104,19 +104,12 @@ const FloatPair* FloatPairOf(BlendSourceEnum channel) {
 
 bool ApplyUberBlendFragmentValues(UberAdvancedMaterialEffectInstance& u, const vec4<float>& in0,
                                   const vec4<float>& in1, BlendSourceEnum channel) {
-    switch (channel) {
-        case BlendSourceEnum::Diffuse:
-            u.DiffuseColor(LiteralColor(in0));
-            u.DiffuseColor2(LiteralColor(in1));
-            u.DiffuseBlendMethod(Blend::MultiplyColors);
-            break;
-        case BlendSourceEnum::TransparencyColor:
-            u.TransparencyColor(LiteralColor(in0));
-            u.TransparencyColor2(LiteralColor(in1));
-            u.TransparencyColorBlendMethod(Blend::MultiplyColors);
-            break;
-        case BlendSourceEnum::Output: u.TintColor(in1); break;
-        default: break;
+    if (const ColorPair* pair = ColorPairOf(channel)) {
+        (u.*pair->first)(LiteralColor(in0));
+        (u.*pair->second)(LiteralColor(in1));
+        (u.*pair->method)(Blend::MultiplyColors);
+    } else if (channel == BlendSourceEnum::Output) {
+        u.TintColor(in1);
     }
     return true;
 }
@@ -163,6 +156,19 @@ bool ApplyUberBlendFragmentValues(UberAdvancedMaterialEffectInstance& u, BlendFu
         u.LerpFactor(FloatSource(factor));
         setMethod(method);
     };
+    // The colour channels take their own source under these functions, and blend by the function's own method
+    // or by the lerp; only the diffuse colour mixes a map with a tint.
+    const bool ownSource = IsSourceColor(source) && (f == 0 || f == 2 || f == 3);
+    const auto colorMethod = [&](auto&& set, bool tint) {
+        if (f == 0 || f == 1 || f == 3 || f == 6 || (tint && f == 7)) {
+            set(MethodOf(function));
+        } else if (f == 2 || f == 4) {
+            lerp(MethodOf(function), set);
+        } else {
+            UnknownFunction();
+        }
+    };
+    // The diffuse colour takes its literal before its own source, the transparency colour its source alone.
     switch (channel) {
         case BlendSourceEnum::Diffuse: {
             if (function == BlendFunctionEnum::MixMapWithTint) {
@@ -172,69 +178,36 @@ bool ApplyUberBlendFragmentValues(UberAdvancedMaterialEffectInstance& u, BlendFu
                 u.DiffuseColor(LiteralColor(value));
                 u.DiffuseColor2(ColorSource(CopyOf(map)));
             }
-            if (IsSourceColor(source) && (f == 0 || f == 2 || f == 3)) {
+            if (ownSource) {
                 u.DiffuseColor(SourceColor(source));
             }
-            const auto set = [&](Blend m) { u.DiffuseBlendMethod(m); };
-            if (f == 0 || f == 1 || f == 3 || f == 6 || f == 7) {
-                set(MethodOf(function));
-            } else if (f == 2 || f == 4) {
-                lerp(MethodOf(function), set);
-            } else {
-                UnknownFunction();
-            }
+            colorMethod([&](Blend m) { u.DiffuseBlendMethod(m); }, true);
             break;
         }
         case BlendSourceEnum::TransparencyColor: {
-            u.TransparencyColor(IsSourceColor(source) && (f == 0 || f == 2 || f == 3) ? SourceColor(source)
-                                                                                      : LiteralColor(value));
+            u.TransparencyColor(ownSource ? SourceColor(source) : LiteralColor(value));
             u.TransparencyColor2(ColorSource(CopyOf(map)));
-            const auto set = [&](Blend m) { u.TransparencyColorBlendMethod(m); };
-            if (f == 0 || f == 1 || f == 3 || f == 6) {
-                set(MethodOf(function));
-            } else if (f == 2 || f == 4) {
-                lerp(MethodOf(function), set);
-            } else {
-                UnknownFunction();
-            }
+            colorMethod([&](Blend m) { u.TransparencyColorBlendMethod(m); }, false);
             break;
         }
-        case BlendSourceEnum::SpecularLevel:
-            u.SpecularLevel(FloatSource(value.x));
-            u.SpecularLevel2(FloatSource(CopyOf(map)));
-            if (f == 1) {
-                u.SpecularLevelBlendMethod(Blend::MultiplyFloatAndMapAlpha);
-            } else if (f == 4) {
-                lerp(Blend::LerpFloatToMap, [&](Blend m) { u.SpecularLevelBlendMethod(m); });
-            } else {
-                UnsupportedFunction();
+        default:
+            if (const FloatPair* pair = FloatPairOf(channel)) {
+                (u.*pair->first)(FloatSource(value.x));
+                (u.*pair->second)(FloatSource(CopyOf(map)));
+                const auto set = [&](Blend m) { (u.*pair->method)(m); };
+                if (f == 1) {
+                    set(Blend::MultiplyFloatAndMapAlpha);
+                } else if (f == 4 && channel == BlendSourceEnum::TransparencyLevel) {
+                    // The transparency level takes the fade, not the lerp factor.
+                    u.TransparencyLevelFade(factor);
+                    set(Blend::LerpFloatToMap);
+                } else if (f == 4) {
+                    lerp(Blend::LerpFloatToMap, set);
+                } else {
+                    UnsupportedFunction();
+                }
             }
             break;
-        case BlendSourceEnum::TransparencyLevel:
-            u.TransparencyLevel(FloatSource(value.x));
-            u.TransparencyLevel2(FloatSource(CopyOf(map)));
-            if (f == 1) {
-                u.TransparencyLevelBlendMethod(Blend::MultiplyFloatAndMapAlpha);
-            } else if (f == 4) {
-                // The fade, not the lerp factor.
-                u.TransparencyLevelFade(factor);
-                u.TransparencyLevelBlendMethod(Blend::LerpFloatToMap);
-            } else {
-                UnsupportedFunction();
-            }
-            break;
-        case BlendSourceEnum::ReflectivityAtNormal:
-            u.CustomReflectivityAtNormalAngle(FloatSource(value.x));
-            u.CustomReflectivityAtNormalAngle2(FloatSource(CopyOf(map)));
-            if (f == 1) {
-                u.ReflectivityAtNormalAngleBlendMethod(Blend::MultiplyFloatAndMapAlpha);
-            } else if (f == 4) {
-                lerp(Blend::LerpFloatToMap, [&](Blend m) { u.ReflectivityAtNormalAngleBlendMethod(m); });
-            } else {
-                UnsupportedFunction();
-            }
-            break;
-        default: break;
     }
     return true;
 }
@@ -244,19 +217,11 @@ bool ApplyMapBlendValues(UberAdvancedMaterialEffectInstance* instance, BlendFunc
     if (!instance || function != BlendFunctionEnum::MultiplyColorWithMap) {
         return false;
     }
-    const auto colour = [](TextureInstance* map) { return map ? ColorSource(map) : White(); };
-    switch (channel) {
-        case BlendSourceEnum::Diffuse:
-            instance->DiffuseBlendMethod(Blend::MultiplyColorAndMap);
-            instance->DiffuseColor(colour(map1));
-            instance->DiffuseColor2(colour(map2));
-            break;
-        case BlendSourceEnum::TransparencyColor:
-            instance->TransparencyColorBlendMethod(Blend::MultiplyColorAndMap);
-            instance->TransparencyColor(colour(map1));
-            instance->TransparencyColor2(colour(map2));
-            break;
-        default: break;
+    if (const ColorPair* pair = ColorPairOf(channel)) {
+        const auto colour = [](TextureInstance* map) { return map ? ColorSource(map) : White(); };
+        (instance->*pair->method)(Blend::MultiplyColorAndMap);
+        (instance->*pair->first)(colour(map1));
+        (instance->*pair->second)(colour(map2));
     }
     return true;
 }

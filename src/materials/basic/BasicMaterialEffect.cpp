@@ -123,7 +123,7 @@ SpecializationKey BasicMaterialEffect::KeyForDefinitions(const EffectInstance* i
     if (!own) {
         own = InterfaceCast<const BasicMaterialEffectInstance>(&DefaultInstance());
     }
-    return own->ComputeSpecializationKey(nullptr, mExtraLights, &definitions);
+    return own->ComputeSpecializationKey(nullptr, nullptr, mExtraLights, &definitions);
 }
 
 AVertexFormat& BasicMaterialEffect::RequiredVertexFormat(const EffectInstance* instance,
@@ -160,7 +160,8 @@ void BasicMaterialEffect::Update(ADrawContext& context, const EffectInstance& in
     ARenderEffect::Update(context, instance);
     const auto& own = static_cast<const BasicMaterialEffectInstance&>(instance);
     const AutoPtr<MacroDefinitionList> definitions = new MacroDefinitionList;
-    const SpecializationKey key = own.ComputeSpecializationKey(&context, mExtraLights, definitions);
+    const SpecializationKey key = own.ComputeSpecializationKey(
+        &context, InterfaceCast<const BasicMaterialEffect>(own.Effect()), mExtraLights, definitions);
     AutoPtr<EffectInstance> variantInstance;
     if (UpdateSpecialization(variantInstance, context, own, key.macros, key.sources, definitions)) {
         UpdateVariant(context, own, *variantInstance);

@@ -122,7 +122,7 @@ Threads::Mutex& KeyMutexOf(const void* instance) {
 
 SpecializationKey BasicMaterialEffectInstance::ComputeSpecializationKey(const ADrawContext* context) const {
     const auto* effect = InterfaceCast<const BasicMaterialEffect>(Effect());
-    return ComputeSpecializationKey(context, effect && effect->ExtraLights(), nullptr);
+    return ComputeSpecializationKey(context, effect, effect && effect->ExtraLights(), nullptr);
 }
 
 SpecializationKey BasicMaterialEffectInstance::MaterialPart(bool& raisesLevel) const {
@@ -170,8 +170,9 @@ SpecializationKey BasicMaterialEffectInstance::MaterialPart(bool& raisesLevel) c
     return key;
 }
 
-bool BasicMaterialEffectInstance::LightPart(ADrawContext& context, bool extraLights,
-                                            MacroDefinitionList* definitions, SpecializationKey& key) const {
+bool BasicMaterialEffectInstance::LightPart(ADrawContext& context, const BasicMaterialEffect* effect,
+                                            bool extraLights, MacroDefinitionList* definitions,
+                                            SpecializationKey& key) const {
     GraphicScheme& scheme = context.ActiveGraphicScheme();
     const IEffectDrawContext& view = EffectView(context);
     KeyState& state = mKeyState;
@@ -181,7 +182,6 @@ bool BasicMaterialEffectInstance::LightPart(ADrawContext& context, bool extraLig
                               scheme.ActivateLightSet() == state.lightSet &&
                               scheme.ReceiveShadow() == (state.receiveShadow != 0);
 
-    const auto* effect = InterfaceCast<const BasicMaterialEffect>(Effect());
     const bool manyLights = scheme.ManyLightEnable() && effect && effect->DrawsManyLights();
     if (scheme.ManyLightEnable() && !manyLights && effect) {
         effect->WarnOfFewerLights();
@@ -233,7 +233,8 @@ bool BasicMaterialEffectInstance::LightPart(ADrawContext& context, bool extraLig
 }
 
 SpecializationKey BasicMaterialEffectInstance::ComputeSpecializationKey(
-    const ADrawContext* constContext, bool extraLights, MacroDefinitionList* definitions) const {
+    const ADrawContext* constContext, const BasicMaterialEffect* effect, bool extraLights,
+    MacroDefinitionList* definitions) const {
     const Threads::Lock lock(KeyMutexOf(*this));
     KeyState& state = mKeyState;
 
@@ -242,6 +243,7 @@ SpecializationKey BasicMaterialEffectInstance::ComputeSpecializationKey(
     bool raisesLevel = false;
     if (Values().IsDirty()) {
         key = MaterialPart(raisesLevel);
+        state.raisesLevel = raisesLevel;
     } else {
         key.macros = state.key.macros & kMaterialBits;
         const SpecializationKey stored{state.key.macros};
@@ -250,7 +252,7 @@ SpecializationKey BasicMaterialEffectInstance::ComputeSpecializationKey(
         if (stored.Defines(Macro::STREAMOUT)) {
             key.sources = tessellates ? StreamOutStages : VertexStage;
         }
-        raisesLevel = StreamOutEnabled() || BezierPatchEnabled() != BasicMaterialEffect::BezierPatchNone;
+        raisesLevel = state.raisesLevel;
     }
     EFeatureLevel level = raisesLevel ? EFeatureLevel::Level5_0 : EFeatureLevel::Level2_0;
 
@@ -307,7 +309,7 @@ SpecializationKey BasicMaterialEffectInstance::ComputeSpecializationKey(
         }
         Define(key, Macro::OUTPUT_SSAO_TARGETS, scheme.SSAOTargets());
 
-        LightPart(*context, extraLights, definitions, key);
+        LightPart(*context, effect, extraLights, definitions, key);
         if (definitions && !key.Defines(Macro::MANY_LIGHT)) {
             const LightCounts counts = Shaded(state.lightCounts);
             for (std::size_t kind = 0; kind < counts.size(); ++kind) {

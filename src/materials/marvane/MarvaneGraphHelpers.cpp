@@ -1,8 +1,9 @@
 // The pieces of a Marvane graph that every material of the family builds: the vector dots of a layer, the
-// channel pass-throughs, the microfacet lobe with its D, G and F terms, the environment selector and the
-// cut-out clip.
+// channel pass-throughs, the microfacet lobe with its D, G and F terms, the environment selector, the opaque
+// environment and the cut-out clip.
 
 #include "materials/GraphWiring.h"
+#include "materials/marvane/MarvaneGraphSteps.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneNames.h"
@@ -85,11 +86,7 @@ OutParameter* MarvaneMaterialBase::CreateMicrofacetLobe(OutParameter* ndfType, O
     AFragment* rotate = Make(n.Rotate_Z);
     Connect(localHalf, rotate, n.vec);
     Connect(rotation, rotate, n.value);
-    AFragment* toAlpha = Make(n.RoughnessToAlpha);
-    Connect(ndfType, toAlpha, n.NDFType);
-    Connect(roughness, toAlpha, n.roughness);
-    Connect(anisotropy, toAlpha, n.anisotropy);
-    OutParameter* alpha = OutputOf(toAlpha);
+    OutParameter* alpha = MarvaneGraphSteps::MakeAlpha(ndfType, roughness, anisotropy);
     OutParameter* d = CreateD(type, alpha, OutputOf(rotate));
     OutParameter* g = CreateG(type, alpha, dots);
     AFragment* vDotH = Make(n.wOfFloat4);
@@ -171,6 +168,27 @@ void MarvaneMaterialBase::ConnectEnvironmentSourceSelector(InParameter* environm
     FragmentGraph::Connect(OutputOf(ambient), selector->Input(1));
     FragmentGraph::Connect(OutputOf(pass), selector->Input(2));
     FragmentGraph::Connect(OutputOf(selector), environment);
+}
+
+void MarvaneMaterialBase::ConnectEnvironmentSwitches(AFragment* environment,
+                                                     std::initializer_list<UString*> inputs) const {
+    if (DefaultEnvironmentShading() > 0) {
+        for (UString* input : inputs) {
+            ConnectEnvironmentSourceSelector(InputOf(environment, input));
+        }
+    }
+}
+
+OutParameter* MarvaneMaterialBase::MakeOpaqueEnvironment(OutParameter* diffuse, OutParameter* reflectance,
+                                                         OutParameter* albedo, OutParameter* nDotV,
+                                                         OutParameter* alpha) const {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* environment = Make(n.Environment_Opaque);
+    Connect(diffuse, environment, n.value);
+    Connect(CreateFR(reflectance, nDotV, alpha), environment, n.envFL);
+    Connect(albedo, environment, n.albedo);
+    ConnectEnvironmentSwitches(environment, {n.IrradianceEnv, n.SpecularEnv});
+    return OutputOf(environment);
 }
 
 void MarvaneMaterialBase::ConnectCutoutClip(const FloatSource& cutout, AFragment* combiner,

@@ -62,14 +62,13 @@ EffectInstance* MarvaneMaterial::ToEffectInstance(AVirtualDevice& device) {
 }
 
 EffectInstance* MarvaneMaterialBase::ToEffectInstance(AVirtualDevice& device) {
-    if (!mDirty && mCachedDevice == &device && mCachedEffect) {
-        return NewInstance(*mCachedEffect);
-    }
-    UpdateComputeFlags();
-    UString* key = CreateKey();
-    mCachedDevice = &device;
+    const auto prepare = [&] {
+        UpdateComputeFlags();
+        return CreateKey();
+    };
+    const auto newInstance = [&](IRenderEffect& effect) { return NewInstance(effect); };
     // Held, so that the effect stays while the material may reuse it.
-    mCachedEffect = AcquireOrBuildEffect(device.Caches().Effects(), key, [&] {
+    const auto build = [&](UString* key) {
         AutoPtr<MarvaneMaterialEffect> effect;
         // Fragments that no graph took go when the build ends.
         const MarvaneGraphScope scope;
@@ -85,11 +84,8 @@ EffectInstance* MarvaneMaterialBase::ToEffectInstance(AVirtualDevice& device) {
                            s[S::Reflectance2], s[S::Roughness], s[S::Roughness2], s[S::Anisotropy],
                            s[S::Anisotropy2]);
         return effect;
-    });
-    if (!mCachedEffect) {
-        return nullptr;
-    }
-    return NewInstance(*mCachedEffect);
+    };
+    return InstanceThroughCache(device, !mDirty, mCachedDevice, mCachedEffect, prepare, build, newInstance);
 }
 
 EffectInstance* MarvaneMaterial::NewInstance(IRenderEffect& effect) {

@@ -4,6 +4,7 @@
 // graphs that the material instance uses.
 
 #include "materials/GraphWiring.h"
+#include "materials/marvane/MarvaneGraphSteps.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneNames.h"
@@ -11,11 +12,14 @@
 #include "vyr/objects/KString.h"
 #include "vyr/objects/ObjModel.h"
 
+#include <utility>
+
 namespace Vyr::Devices {
 
 namespace {
 
 using namespace GraphWiring;
+using namespace MarvaneGraphSteps;
 
 bool IsLiteral(const FloatSource& source) {
     return source.Source() == FloatSource::SourceLiteral;
@@ -27,19 +31,17 @@ bool NeedsSideGraphs(const FloatSource& anisotropy, const FloatSource& rotation)
     return nonZero && (anisotropy.Source() == FloatSource::SourceMap || !IsLiteral(rotation));
 }
 
-/// The bump fragment of a layer: a normal map or a height map, sampled at `uv`, bending `baseNormal`.
-AFragment* MakeBump(bool normalMap, UString* name, OutParameter* uv, AFragment* baseNormal) {
+/// The diffuse lobe of what a transparent or a glazing surface lets through, `color`; its illuminance goes
+/// back through `illuminance`.
+AFragment* MakeTransmittedDiffuse(OutParameter* color, OutParameter*& illuminance) {
     const MarvaneNameTable& n = MarvaneNames();
-    AFragment* bump = Make(normalMap ? n.normalMapTransform : n.heightMapTransform2);
-    if (!bump) {
-        return nullptr;
-    }
-    if (uv) {
-        Connect(uv, bump, n.U0);
-    }
-    Connect(OutputOf(baseNormal), bump, n.Nw);
-    bump->Name(name);
-    return bump;
+    AFragment* toIlluminance = Make(n.ColorToIlluminance);
+    Connect(color, toIlluminance, n.RGBColor);
+    illuminance = OutputOf(toIlluminance);
+    AFragment* diffuseLobe = Make(n.TransparentDiffuseLobe);
+    Connect(color, diffuseLobe, n.value);
+    Connect(illuminance, diffuseLobe, n.illuminance);
+    return diffuseLobe;
 }
 
 /// The outputs that the type's branch leaves for the light accumulation, the environment and the combiner.
@@ -70,32 +72,21 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     }
 
     // A. Light, view and normal.
-    AFragment* selector = Make(n.lightSelector8);
-    AFragment* irradiance = Make(n.irradiance);
-    AFragment* halfVector = Make(n.HVector);
-    Connect(OutputOf(selector), irradiance, n.irradiance);
-    OutParameter* light = OutputOf(irradiance, n.L);
-    Connect(light, halfVector, n.Lw);
-    OutParameter* half = OutputOf(halfVector);
+    const auto [irradiance, light, half] = MakeLightAndHalf(n, n.irradiance);
     AFragment* baseNormal = Make(n.faceForwardIntrinsicConditional);
     OutParameter* uv = nullptr;
     AFragment* tiling = mTiled && !mTilingLeftOut ? CreateTiling(baseNormal, uv) : nullptr;
     AFragment* topNormal = mBumpMapInUse ? MakeBump(SurfaceBumpIsNormal(), n.Bump, uv, baseNormal) : nullptr;
     OutParameter* nDotV = nullptr;
     OutParameter* dots = CreateVectorDots(topNormal, baseNormal, light, half, true, &nDotV);
-    AFragment* local = Make(n.HVector_Local);
-    Connect(half, local, n.HVector);
-    Connect(dots, local, n.NL_NV_NH_VH);
-    OutParameter* localHalf = OutputOf(local);
+    OutParameter* localHalf = OutputOf(MakeLocalHalf(half, dots));
     OutParameter* albedo = CreatePassFloat3(SurfaceAlbedo(), n.SurfaceAlbedo, uv);
     OutParameter* rough = CreatePassFloat(SurfaceRoughness(), n.SurfaceRough, uv);
     OutParameter* aniso = CreatePassFloat(SurfaceAnisotropy(), n.SurfaceAniso, uv);
     OutParameter* rot = CreatePassFloat(SurfaceRotation(), n.SurfaceRotation, uv);
     const bool topSides = NeedsSideGraphs(SurfaceAnisotropy(), SurfaceRotation());
     const bool bottomSides = mType == Layered && NeedsSideGraphs(mBottomAnisotropy, mBottomRotation);
-    AFragment* ndfPass = Make(n.PassInt);
-    ndfPass->Name(n.SurfaceNDF);
-    OutParameter* ndf = OutputOf(ndfPass);
+    OutParameter* ndf = MakeDistributionPass(n.SurfaceNDF);
     const auto slot = [&](EMarvaneSlot s) -> AFragment*& { return slots[static_cast<int>(s)]; };
     if (topSides) {
         slot(EMarvaneSlot::RotationAngle) = Wrapped(rot, n.RotationAngle);
@@ -114,14 +105,28 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
             slot(EMarvaneSlot::Reflectance) = Wrapped(reflectance, n.Reflectance);
         }
     };
+    // The opaque surface and the layered top: a diffuse lobe, and a specular lobe of a scalar reflectance.
+    const auto diffuseAndSpecular = [&](const ColorSource& diffuse, const FloatSource& reflectance) {
+        terms.diffuse = CreatePassFloat3(diffuse, n.SurfaceDiffuse, uv);
+        AFragment* diffuseLobe = Make(n.DiffuseLobe);
+        Connect(terms.diffuse, diffuseLobe, n.value);
+        terms.reflectance = CreatePassFloatToFloat3(reflectance, n.SurfaceReflect, uv);
+        reflectanceSide(terms.reflectance);
+        return std::pair{diffuseLobe, lobe(terms.reflectance)};
+    };
+    // The transparent and glazing types: the diffuse lobe of what passes through compensates the direct
+    // light.
+    const auto transmittingBrdf = [&](UString* type, AFragment* diffuseLobe, UString* compensate) {
+        OutParameter* specular = lobe(terms.reflectance);
+        terms.brdf = Make(type);
+        Connect(OutputOf(diffuseLobe), terms.brdf, compensate);
+        Connect(specular, terms.brdf, n.specular);
+        Connect(albedo, terms.brdf, n.albedo);
+        Connect(OutputOf(irradiance, n.directDiffuseI), terms.brdf, n.directRadiance);
+    };
     switch (mType) {
         case Opaque: {
-            terms.diffuse = CreatePassFloat3(mOpaqueDiffuse, n.SurfaceDiffuse, uv);
-            AFragment* diffuseLobe = Make(n.DiffuseLobe);
-            Connect(terms.diffuse, diffuseLobe, n.value);
-            terms.reflectance = CreatePassFloatToFloat3(mOpaqueReflectance, n.SurfaceReflect, uv);
-            reflectanceSide(terms.reflectance);
-            OutParameter* specular = lobe(terms.reflectance);
+            const auto [diffuseLobe, specular] = diffuseAndSpecular(mOpaqueDiffuse, mOpaqueReflectance);
             terms.brdf = Make(n.BRDF_Opaque);
             Connect(OutputOf(diffuseLobe), terms.brdf, n.diffuse);
             Connect(specular, terms.brdf, n.specular);
@@ -140,12 +145,7 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
             break;
         }
         case Layered: {
-            terms.diffuse = CreatePassFloat3(mTopDiffuse, n.SurfaceDiffuse, uv);
-            AFragment* diffuseLobe = Make(n.DiffuseLobe);
-            Connect(terms.diffuse, diffuseLobe, n.value);
-            terms.reflectance = CreatePassFloatToFloat3(mTopReflectance, n.SurfaceReflect, uv);
-            reflectanceSide(terms.reflectance);
-            OutParameter* topLobe = lobe(terms.reflectance);
+            const auto [diffuseLobe, topLobe] = diffuseAndSpecular(mTopDiffuse, mTopReflectance);
 
             OutParameter* bottomDots = dots;
             OutParameter* bottomLocalHalf = localHalf;
@@ -154,17 +154,12 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
                 AFragment* bottomBump = MakeBump(mBottomBumpIsNormal, n.Bump2, uv, baseNormal);
                 bottomDots = CreateVectorDots(bottomBump, baseNormal, light, half, false, nullptr);
                 terms.bottomNormal = bottomBump;
-                AFragment* bottomLocal = Make(n.HVector_Local);
-                Connect(half, bottomLocal, n.HVector);
-                Connect(bottomDots, bottomLocal, n.NL_NV_NH_VH);
-                bottomLocalHalf = OutputOf(bottomLocal);
+                bottomLocalHalf = OutputOf(MakeLocalHalf(half, bottomDots));
             }
             terms.bottomRoughness = CreatePassFloat(mBottomRoughness, n.BottomRough, uv);
             OutParameter* bottomAniso = CreatePassFloat(mBottomAnisotropy, n.BottomAniso, uv);
             terms.bottomReflectance = CreatePassFloat3(mBottomReflectance, n.BottomReflect, uv);
-            AFragment* bottomNdfPass = Make(n.PassInt);
-            bottomNdfPass->Name(n.BottomNDF);
-            terms.bottomNdf = OutputOf(bottomNdfPass);
+            terms.bottomNdf = MakeDistributionPass(n.BottomNDF);
             terms.fraction = CreatePassFloat(mFraction, n.LayeredFraction, uv);
             OutParameter* bottomRot = CreatePassFloat(mBottomRotation, n.BottomRotation, uv);
             if (bottomSides) {
@@ -201,22 +196,12 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
             // A literal stays the parameter of that name; any other source is wired under the channel's name.
             ConnectColorSource(mAbsorptionColor, absorptionInput, n.TransparentAbsorptionColor, uv);
             terms.absorption = OutputOf(absorption);
-            AFragment* toIlluminance = Make(n.ColorToIlluminance);
-            Connect(terms.absorption, toIlluminance, n.RGBColor);
-            terms.illuminance = OutputOf(toIlluminance);
-            AFragment* diffuseLobe = Make(n.TransparentDiffuseLobe);
-            Connect(terms.absorption, diffuseLobe, n.value);
-            Connect(terms.illuminance, diffuseLobe, n.illuminance);
+            AFragment* diffuseLobe = MakeTransmittedDiffuse(terms.absorption, terms.illuminance);
             AFragment* toReflectance = Make(n.IORToReflectance);
             ConnectFloatSource(mIndexOfRefraction, InputOf(toReflectance, n.ior), n.IORToReflectance, uv);
             terms.reflectance = OutputOf(toReflectance);
             reflectanceSide(terms.reflectance);
-            OutParameter* specular = lobe(terms.reflectance);
-            terms.brdf = Make(n.BRDF_Transparent);
-            Connect(OutputOf(diffuseLobe), terms.brdf, n.absorptionCompensate);
-            Connect(specular, terms.brdf, n.specular);
-            Connect(albedo, terms.brdf, n.albedo);
-            Connect(OutputOf(irradiance, n.directDiffuseI), terms.brdf, n.directRadiance);
+            transmittingBrdf(n.BRDF_Transparent, diffuseLobe, n.absorptionCompensate);
             break;
         }
         case Glazing: {
@@ -226,18 +211,8 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
             Connect(transmission, adjust, n.TransmissionColor);
             Connect(terms.reflectance, adjust, n.GlazingF0);
             terms.transmission = OutputOf(adjust);
-            AFragment* toIlluminance = Make(n.ColorToIlluminance);
-            Connect(terms.transmission, toIlluminance, n.RGBColor);
-            terms.illuminance = OutputOf(toIlluminance);
-            AFragment* diffuseLobe = Make(n.TransparentDiffuseLobe);
-            Connect(terms.transmission, diffuseLobe, n.value);
-            Connect(terms.illuminance, diffuseLobe, n.illuminance);
-            OutParameter* specular = lobe(terms.reflectance);
-            terms.brdf = Make(n.BRDF_Glazing);
-            Connect(OutputOf(diffuseLobe), terms.brdf, n.transmissionCompensate);
-            Connect(specular, terms.brdf, n.specular);
-            Connect(albedo, terms.brdf, n.albedo);
-            Connect(OutputOf(irradiance, n.directDiffuseI), terms.brdf, n.directRadiance);
+            AFragment* diffuseLobe = MakeTransmittedDiffuse(terms.transmission, terms.illuminance);
+            transmittingBrdf(n.BRDF_Glazing, diffuseLobe, n.transmissionCompensate);
             break;
         }
     }
@@ -250,24 +225,12 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
         Connect(diffuseIrradiance, terms.diffuseOnly, n.radiance);
         Connect(dots, terms.diffuseOnly, n.NL_NV_NH_VH);
     }
-    AFragment* accumulator = Make(n.accumLight);
-    accumulator->Input(n.selector)->AsString(L"lightSelector8");
-    Connect(OutputOf(terms.brdf), accumulator, n.lightIrradiance);
-    if (terms.diffuseOnly) {
-        Connect(OutputOf(terms.diffuseOnly), accumulator, n.lightDiffuse);
-    }
+    AFragment* accumulator = MakeLightSum(terms.brdf, terms.diffuseOnly);
 
     // D. Gloss and environment.
-    AFragment* isotropic = Make(n.PassConstFloat);
-    isotropic->Input(n.value)->Name(n.ANISO_ENV);
-    AFragment* toAlpha = Make(n.RoughnessToAlpha);
-    Connect(ndf, toAlpha, n.NDFType);
-    Connect(rough, toAlpha, n.roughness);
-    Connect(OutputOf(isotropic), toAlpha, n.anisotropy);
-    OutParameter* alpha = OutputOf(toAlpha);
-    AFragment* gloss = Make(n.AlphaToPhong);
-    Connect(ndf, gloss, n.NDFType);
-    Connect(alpha, gloss, n.alpha);
+    OutParameter* isotropic = OutputOf(MakeIsotropic());
+    OutParameter* alpha = MakeAlpha(ndf, rough, isotropic);
+    AFragment* gloss = MakeGloss(ndf, alpha);
     AFragment* gloss2 = nullptr;
     OutParameter* environment = nullptr;
     switch (mType) {
@@ -276,15 +239,10 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
             break;
         case Metal: environment = CreateEnvironmentMetal(terms.reflectance, albedo, nDotV, alpha); break;
         case Layered: {
-            AFragment* bottomToAlpha = Make(n.RoughnessToAlpha);
-            Connect(terms.bottomNdf, bottomToAlpha, n.NDFType);
-            Connect(terms.bottomRoughness, bottomToAlpha, n.roughness);
-            Connect(OutputOf(isotropic), bottomToAlpha, n.anisotropy);
+            OutParameter* bottomAlpha = MakeAlpha(terms.bottomNdf, terms.bottomRoughness, isotropic);
             environment = CreateEnvironmentLayered(terms.diffuse, terms.reflectance, terms.bottomReflectance,
-                                                   albedo, nDotV, OutputOf(bottomToAlpha), terms.fraction);
-            gloss2 = Make(n.AlphaToPhong);
-            Connect(terms.bottomNdf, gloss2, n.NDFType);
-            Connect(OutputOf(bottomToAlpha), gloss2, n.alpha);
+                                                   albedo, nDotV, bottomAlpha, terms.fraction);
+            gloss2 = MakeGloss(terms.bottomNdf, bottomAlpha);
             break;
         }
         case Transparent: {
@@ -299,14 +257,11 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
         case Glazing: {
             OutParameter* roughness =
                 CreatePassFloat(mTransmissionRoughness, n.GlazingTransmissionRoughness, uv);
-            AFragment* transmissionAlpha = Make(n.RoughnessToAlpha);
-            Connect(ndf, transmissionAlpha, n.NDFType);
-            Connect(roughness, transmissionAlpha, n.roughness);
-            Connect(OutputOf(isotropic), transmissionAlpha, n.anisotropy);
-            OutParameter* fresnel = CreateFR(terms.reflectance, nDotV, OutputOf(transmissionAlpha));
+            OutParameter* transmissionAlpha = MakeAlpha(ndf, roughness, isotropic);
+            OutParameter* fresnel = CreateFR(terms.reflectance, nDotV, transmissionAlpha);
             terms.opacity = Make(n.MarvaneGlazingComputeOpaque);
             Connect(fresnel, terms.opacity, n.TransmissionFresnel);
-            Connect(OutputOf(transmissionAlpha), terms.opacity, n.TransmissionAlpha);
+            Connect(transmissionAlpha, terms.opacity, n.TransmissionAlpha);
             Connect(nDotV, terms.opacity, n.NdotV);
             Connect(terms.illuminance, terms.opacity, n.illuminance);
             environment = CreateEnvironmentGlazing(terms.reflectance, albedo, nDotV, alpha, fresnel,
@@ -316,9 +271,7 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     }
 
     // E. Combining.
-    AFragment* combiner = Make(n.MVCombiner);
-    Connect(OutputOf(accumulator, n.lightIrradiance), combiner, n.brdf);
-    Connect(environment, combiner, n.outRadianceEnv);
+    AFragment* combiner = MakeCombiner(accumulator, environment);
     if (mTranslucencyInUse) {
         AFragment* translucency = Make(n.Translucency);
         ConnectColorSource(mTranslucentWeight, InputOf(translucency, n.TranslucentWeight_value),
@@ -344,11 +297,7 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
         Connect(out, tiling, n.value);
         out = OutputOf(tiling);
     }
-    if (mAlphaTest) {
-        AFragment* test = Make(n.alphaTest);
-        Connect(out, test, n.value);
-        out = OutputOf(test);
-    }
+    out = WithAlphaTest(out, mAlphaTest);
 
     // F. The main graph.
     FragmentGraph* graph = WithLocalViewer(Wrapped(out, Suffixed(key, L"_Main")), key, n.Vw, n.VwLocal);
@@ -404,32 +353,10 @@ AFragment* MarvaneMaterial::CreateTiling(AFragment*& baseNormal, OutParameter*& 
     return antiAlias;
 }
 
-namespace {
-
-/// Makes the environment inputs switchable when the material has an ambient factor.
-template <class Switch>
-void Switchable(float factor, AFragment* environment, std::initializer_list<UString*> inputs,
-                Switch connect) {
-    if (factor > 0) {
-        for (UString* input : inputs) {
-            connect(InputOf(environment, input));
-        }
-    }
-}
-
-} // namespace
-
 OutParameter* MarvaneMaterial::CreateEnvironmentOpaque(OutParameter* diffuse, OutParameter* reflectance,
                                                        OutParameter* albedo, OutParameter* nDotV,
                                                        OutParameter* alpha) const {
-    const MarvaneNameTable& n = MarvaneNames();
-    AFragment* environment = Make(n.Environment_Opaque);
-    Connect(diffuse, environment, n.value);
-    Connect(CreateFR(reflectance, nDotV, alpha), environment, n.envFL);
-    Connect(albedo, environment, n.albedo);
-    Switchable(DefaultEnvironmentShading(), environment, {n.IrradianceEnv, n.SpecularEnv},
-               [&](InParameter* input) { ConnectEnvironmentSourceSelector(input); });
-    return OutputOf(environment);
+    return MakeOpaqueEnvironment(diffuse, reflectance, albedo, nDotV, alpha);
 }
 
 OutParameter* MarvaneMaterial::CreateEnvironmentMetal(OutParameter* reflectance, OutParameter* albedo,
@@ -438,8 +365,7 @@ OutParameter* MarvaneMaterial::CreateEnvironmentMetal(OutParameter* reflectance,
     AFragment* environment = Make(n.Environment_Metal);
     Connect(CreateFR(reflectance, nDotV, alpha), environment, n.envFL);
     Connect(albedo, environment, n.albedo);
-    Switchable(DefaultEnvironmentShading(), environment, {n.SpecularEnv},
-               [&](InParameter* input) { ConnectEnvironmentSourceSelector(input); });
+    ConnectEnvironmentSwitches(environment, {n.SpecularEnv});
     return OutputOf(environment);
 }
 
@@ -454,8 +380,7 @@ OutParameter* MarvaneMaterial::CreateEnvironmentLayered(OutParameter* diffuse, O
     Connect(diffuse, environment, n.value);
     Connect(albedo, environment, n.albedo);
     Connect(fraction, environment, n.LayeredFraction_value);
-    Switchable(DefaultEnvironmentShading(), environment, {n.IrradianceEnv, n.SpecularEnv, n.SpecularEnv1},
-               [&](InParameter* input) { ConnectEnvironmentSourceSelector(input); });
+    ConnectEnvironmentSwitches(environment, {n.IrradianceEnv, n.SpecularEnv, n.SpecularEnv1});
     return OutputOf(environment);
 }
 
@@ -482,8 +407,7 @@ OutParameter* MarvaneMaterial::CreateEnvironmentTransparent(OutParameter* albedo
             break;
         case ColorSource::SourceLiteral: break;
     }
-    Switchable(DefaultEnvironmentShading(), environment, {n.IrradianceEnv, n.SpecularEnv},
-               [&](InParameter* input) { ConnectEnvironmentSourceSelector(input); });
+    ConnectEnvironmentSwitches(environment, {n.IrradianceEnv, n.SpecularEnv});
     return OutputOf(environment);
 }
 
@@ -499,8 +423,7 @@ OutParameter* MarvaneMaterial::CreateEnvironmentGlazing(OutParameter* reflectanc
     Connect(transmissionFresnel, environment, n.TransmissionFresnel);
     Connect(transmission, environment, n.TransmissionColor);
     Connect(illuminance, environment, n.illuminance);
-    Switchable(DefaultEnvironmentShading(), environment, {n.IrradianceEnv, n.SpecularEnv},
-               [&](InParameter* input) { ConnectEnvironmentSourceSelector(input); });
+    ConnectEnvironmentSwitches(environment, {n.IrradianceEnv, n.SpecularEnv});
     return OutputOf(environment);
 }
 

@@ -30,24 +30,15 @@ UString* MarvaneMaterial::CreateKey() {
             key += L"_Random";
         }
     }
-    AddMicrofacetTerm(key, SurfaceMicrofacetType());
-    if (mBumpMapInUse) {
-        key += SurfaceBumpIsNormal() ? L"_BumpNormal" : L"_BumpHeight";
-    }
-    key += L"_albedo";
-    AddColorTerm(key, SurfaceAlbedo());
-    AddLevelTerm(key, L"_rough", SurfaceRoughness());
+    AddSurfaceTerms(key, *this, mBumpMapInUse);
+    // A literal anisotropy keys whether it is zero, which decides the side graphs; the wood material has
+    // none.
     if (IsLiteral(SurfaceAnisotropy())) {
         key += SurfaceAnisotropy().Literal() == 0.0f ? L"_anisoZeroLiterial" : L"_anisoNonZeroLiterial";
     } else {
         AddLevelTerm(key, L"_aniso", SurfaceAnisotropy());
     }
-    AddLevelTerm(key, L"_rotat", SurfaceRotation());
-    AddLevelTerm(key, L"_cutout", SurfaceCutout());
-    // A literal cut-out below 1 clips in the graph as a mapped one does.
-    if (mCutoutInUse && IsLiteral(SurfaceCutout())) {
-        key += L"_cutoutLiteral";
-    }
+    AddRotationAndCutoutTerms(key, *this, mCutoutInUse);
     switch (mType) {
         case Opaque:
             key += L"_Opaque";

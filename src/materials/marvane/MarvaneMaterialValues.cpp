@@ -11,16 +11,7 @@ namespace Vyr::Devices {
 void MarvaneMaterial::WriteValues(const AParameterSet& parameters, ParameterValues& values) const {
     const MarvaneNameTable& n = MarvaneNames();
     MarvaneValueWriter w(parameters, values);
-    w.Value(n.SurfaceNDF_value, static_cast<int>(SurfaceMicrofacetType()));
-    w.Channel(SurfaceAlbedo(), n.SurfaceAlbedo_value, n.SurfaceAlbedo);
-    w.Channel(SurfaceRoughness(), n.SurfaceRough_value, n.SurfaceRough);
-    w.Channel(SurfaceAnisotropy(), n.SurfaceAniso_value, n.SurfaceAniso);
-    w.Channel(SurfaceRotation(), n.SurfaceRotation_value, n.SurfaceRotation);
-    w.Value(n.physicallyBasedDiffuse, UsePhysicallyBasedDiffuse());
-    w.Bump(SurfaceBumpMap(), n.Bump, SurfaceBumpIsNormal());
-    if (mCutoutInUse) {
-        w.Channel(SurfaceCutout(), n.SurfaceCutout, n.SurfaceCutout);
-    }
+    w.Surface(*this, mCutoutInUse);
     switch (mType) {
         case Opaque:
             w.Channel(mOpaqueDiffuse, n.SurfaceDiffuse_value, n.SurfaceDiffuse);

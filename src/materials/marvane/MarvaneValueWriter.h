@@ -4,6 +4,7 @@
 // expose.
 
 #include "materials/MaterialValueWriter.h"
+#include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneNames.h"
 
 namespace Vyr::Devices {
@@ -32,6 +33,22 @@ public:
         const MarvaneBumpNames& b = MarvaneNames().Record(channel)->bump;
         SetBumpMapParameterValues(mParameters, mValues, bump, b.map, b.samp, b.texTransform, b.bumpScale,
                                   isNormal);
+    }
+
+    /// What every material of the family writes first: the surface channels, the diffuse switch, the bump
+    /// and, when the graph clips, the cut-out.
+    void Surface(const MarvaneMaterialBase& material, bool cutoutInUse) {
+        const MarvaneNameTable& n = MarvaneNames();
+        Value(n.SurfaceNDF_value, static_cast<int>(material.SurfaceMicrofacetType()));
+        Channel(material.SurfaceAlbedo(), n.SurfaceAlbedo_value, n.SurfaceAlbedo);
+        Channel(material.SurfaceRoughness(), n.SurfaceRough_value, n.SurfaceRough);
+        Channel(material.SurfaceAnisotropy(), n.SurfaceAniso_value, n.SurfaceAniso);
+        Channel(material.SurfaceRotation(), n.SurfaceRotation_value, n.SurfaceRotation);
+        Value(n.physicallyBasedDiffuse, material.UsePhysicallyBasedDiffuse());
+        Bump(material.SurfaceBumpMap(), n.Bump, material.SurfaceBumpIsNormal());
+        if (cutoutInUse) {
+            Channel(material.SurfaceCutout(), n.SurfaceCutout, n.SurfaceCutout);
+        }
     }
 
 private:

@@ -4,6 +4,7 @@
 // wood, the lights, the environment and the combiner.
 
 #include "materials/GraphWiring.h"
+#include "materials/marvane/MarvaneGraphSteps.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/materials/MarvaneNames.h"
 #include "vyr/materials/MarvaneWoodMaterial.h"
@@ -15,13 +16,7 @@ namespace Vyr::Devices {
 namespace {
 
 using namespace GraphWiring;
-
-/// Connects only a given output, so that an input left alone keeps its own meaning.
-void ConnectIf(OutParameter* output, AFragment* fragment, UString* input) {
-    if (output) {
-        Connect(output, fragment, input);
-    }
-}
+using namespace MarvaneGraphSteps;
 
 /// The input becomes the effect parameter of that name.
 void Expose(AFragment* fragment, UString* input, UString* parameter) {
@@ -50,7 +45,7 @@ OutParameter* MakeNoise(bool threeD, OutParameter* point, UString* bands, UStrin
 OutParameter* MakeScaleZ(OutParameter* position, UString* scale) {
     const MarvaneNameTable& n = MarvaneNames();
     AFragment* scaled = Make(n.ScaleZ);
-    ConnectIf(position, scaled, n.Pt);
+    Connect(position, scaled, n.Pt);
     Expose(scaled, n.ZScale, scale);
     return OutputOf(scaled);
 }
@@ -66,6 +61,23 @@ OutParameter* MakeDistortColor(OutParameter* noise, OutParameter* color, UString
     }
     Connect(noise, distort, n.Noise);
     return OutputOf(distort);
+}
+
+/// The pores' weight from the earlywood ratio, and their impulses around `position`.
+struct PoreImpulses {
+    OutParameter* weight;
+    OutParameter* impulses;
+};
+
+PoreImpulses MakePoreImpulses(OutParameter* ratio, OutParameter* position, OutParameter* utilities) {
+    const MarvaneNameTable& n = MarvaneNames();
+    AFragment* weight = Make(n.ComputeWoodWeight);
+    Connect(ratio, weight, n.EarlyWoodRatio);
+    AFragment* impulses = Make(n.Weight2DNeighborImpulses);
+    Connect(position, impulses, n.Pt);
+    Connect(OutputOf(weight), impulses, n.WoodWeight);
+    Connect(utilities, impulses, n.WoodUtilityFuncs);
+    return {OutputOf(weight), OutputOf(impulses)};
 }
 
 } // namespace
@@ -124,7 +136,7 @@ OutParameter* MarvaneWoodMaterial::CreateDistortPostion(OutParameter* position) 
 OutParameter* MarvaneWoodMaterial::CreateRadiusLength(OutParameter* position) const {
     const MarvaneNameTable& n = MarvaneNames();
     AFragment* length = Make(n.GetXYLength);
-    ConnectIf(position, length, n.Pt);
+    Connect(position, length, n.Pt);
     OutParameter* radius = OutputOf(length);
     if (!HasBands(mRingNoiseProfile)) {
         return radius;
@@ -157,12 +169,8 @@ OutParameter* MarvaneWoodMaterial::CreateWoodDiffAndRoughness(OutParameter*& rou
     const MarvaneNameTable& n = MarvaneNames();
     OutParameter* position = CreateDistortPostion(nullptr);
     OutParameter* radius = CreateRadiusLength(position);
-    OutParameter* extent = nullptr;
-    if (mLatewoodBumpInUse && mAntialiasingEnabled) {
-        AFragment* inverse = Make(n.MinInverseUnitExtent);
-        ConnectIf(position, inverse, n.Pt);
-        extent = OutputOf(inverse);
-    }
+    OutParameter* extent =
+        mLatewoodBumpInUse && mAntialiasingEnabled ? CreateInverseUnitExtent(position) : nullptr;
     OutParameter* ratio = CreateEarlyWoodRatio(radius, extent);
 
     OutParameter* early = nullptr;
@@ -202,21 +210,16 @@ OutParameter* MarvaneWoodMaterial::CreateWoodDiffAndRoughness(OutParameter*& rou
         diffuse = MakeDistortColor(noise, diffuse, nullptr);
     }
     if (mPoreMode != PoreModeNone) {
-        AFragment* weight = Make(n.ComputeWoodWeight);
-        Connect(ratio, weight, n.EarlyWoodRatio);
-        AFragment* impulses = Make(n.Weight2DNeighborImpulses);
-        ConnectIf(position, impulses, n.Pt);
-        Connect(OutputOf(weight), impulses, n.WoodWeight);
-        Connect(mWoodUtilitiesOutput, impulses, n.WoodUtilityFuncs);
+        const PoreImpulses pore = MakePoreImpulses(ratio, position, mWoodUtilitiesOutput);
         AFragment* pores = Make(n.DarkenColorWithPores);
         Connect(ratio, pores, n.EarlyWoodRatio);
         Connect(diffuse, pores, n.DiffAlbedo);
-        Connect(OutputOf(impulses), pores, n.WoodPoreWeight);
+        Connect(pore.impulses, pores, n.WoodPoreWeight);
         diffuse = OutputOf(pores);
     }
     if (mRaysEnabled) {
         AFragment* rays = Make(n.DarkenColorWithRays);
-        ConnectIf(position, rays, n.Pt);
+        Connect(position, rays, n.Pt);
         Connect(diffuse, rays, n.DiffAlbedo);
         Connect(mWoodUtilitiesOutput, rays, n.WoodUtilityFuncs);
         diffuse = OutputOf(rays);
@@ -242,17 +245,13 @@ OutParameter* MarvaneWoodMaterial::CreateHeightVariation(OutParameter* offsetPos
     AFragment* sum = Make(n.SumHeightVariation);
     if (mPoreBumpInUse) {
         // "WoodUtilityFuncs" stays unconnected here: the pores' text carries the hash itself.
-        AFragment* weight = Make(n.ComputeWoodWeight);
-        Connect(ratio, weight, n.EarlyWoodRatio);
-        AFragment* impulses = Make(n.Weight2DNeighborImpulses);
-        ConnectIf(position, impulses, n.Pt);
-        Connect(OutputOf(weight), impulses, n.WoodWeight);
+        const PoreImpulses pore = MakePoreImpulses(ratio, position, nullptr);
         AFragment* height = Make(n.PoreHeightVariation);
         Connect(ratio, height, n.EarlyWoodRatio);
-        Connect(OutputOf(impulses), height, n.WoodPoreWeight);
+        Connect(pore.impulses, height, n.WoodPoreWeight);
         if (mAntialiasingEnabled) {
             AFragment* depth = Make(n.PoreDepthVariation);
-            Connect(OutputOf(weight), depth, n.WoodWeight);
+            Connect(pore.weight, depth, n.WoodWeight);
             Connect(extent, depth, n.invUnitExt);
             Connect(OutputOf(depth), height, n.poreDepthVar);
         }
@@ -270,6 +269,12 @@ OutParameter* MarvaneWoodMaterial::CreateHeightVariation(OutParameter* offsetPos
         Connect(OutputOf(height), sum, n.HeightRight);
     }
     return OutputOf(sum);
+}
+
+OutParameter* MarvaneWoodMaterial::CreateEnvironmentWood(OutParameter* diffuse, OutParameter* reflectance,
+                                                         OutParameter* albedo, OutParameter* nDotV,
+                                                         OutParameter* alpha) const {
+    return MakeOpaqueEnvironment(diffuse, reflectance, albedo, nDotV, alpha);
 }
 
 void MarvaneWoodMaterial::CreateWoodBump(OutParameter*& normal, OutParameter*& tangent,
@@ -325,33 +330,12 @@ void MarvaneWoodMaterial::CreateWoodBump(OutParameter*& normal, OutParameter*& t
 
 // ---- the surface ------------------------------------------------------------------------------------------
 
-OutParameter* MarvaneWoodMaterial::CreateEnvironmentWood(OutParameter* diffuse, OutParameter* reflectance,
-                                                         OutParameter* albedo, OutParameter* nDotV,
-                                                         OutParameter* alpha) const {
-    const MarvaneNameTable& n = MarvaneNames();
-    AFragment* environment = Make(n.Environment_Opaque);
-    Connect(diffuse, environment, n.value);
-    Connect(CreateFR(reflectance, nDotV, alpha), environment, n.envFL);
-    Connect(albedo, environment, n.albedo);
-    if (DefaultEnvironmentShading() > 0) {
-        ConnectEnvironmentSourceSelector(InputOf(environment, n.IrradianceEnv));
-        ConnectEnvironmentSourceSelector(InputOf(environment, n.SpecularEnv));
-    }
-    return OutputOf(environment);
-}
-
 bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     const MarvaneNameTable& n = MarvaneNames();
     slots.fill(nullptr);
 
     // Light and view.
-    AFragment* selector = Make(n.lightSelector8);
-    AFragment* irradiance = Make(n.irradiance);
-    AFragment* halfVector = Make(n.HVector);
-    Connect(OutputOf(selector), irradiance, n.irradiance);
-    OutParameter* light = OutputOf(irradiance, n.L);
-    Connect(light, halfVector, n.Lw);
-    OutParameter* half = OutputOf(halfVector);
+    const auto [irradiance, light, half] = MakeLightAndHalf(n, n.irradiance);
 
     // The normal: the wood's relief, then the bump map.
     InitializeSharedGraphs();
@@ -360,22 +344,14 @@ bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     OutParameter* reliefBitangent = nullptr;
     CreateWoodBump(reliefNormal, reliefTangent, reliefBitangent);
     AFragment* faceForward = Make(n.faceForwardIntrinsicConditional);
-    ConnectIf(reliefNormal, faceForward, n.Nw);
-    AFragment* normal = nullptr;
-    if (mBumpMapInUse) {
-        normal = Make(SurfaceBumpIsNormal() ? n.normalMapTransform : n.heightMapTransform2);
-        Connect(OutputOf(faceForward), normal, n.Nw);
-        if (normal) {
-            normal->Name(n.Bump);
-        }
-    }
+    Connect(reliefNormal, faceForward, n.Nw);
+    AFragment* normal =
+        mBumpMapInUse ? MakeBump(SurfaceBumpIsNormal(), n.Bump, nullptr, faceForward) : nullptr;
     OutParameter* dots = CreateVectorDots(normal, faceForward, light, half, true, nullptr);
     AFragment* viewCosine = Make(n.yOfFloat4);
     Connect(dots, viewCosine, n.value);
     OutParameter* nDotV = OutputOf(viewCosine);
-    AFragment* local = Make(n.HVector_Local);
-    Connect(half, local, n.HVector);
-    Connect(dots, local, n.NL_NV_NH_VH);
+    AFragment* local = MakeLocalHalf(half, dots);
     if (reliefTangent) {
         Connect(reliefTangent, local, n.Tw);
         Connect(reliefBitangent, local, n.Bw);
@@ -387,11 +363,7 @@ bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     OutParameter* rough = CreatePassFloat(SurfaceRoughness(), n.SurfaceRough, nullptr);
     OutParameter* aniso = CreatePassFloat(SurfaceAnisotropy(), n.SurfaceAniso, nullptr);
     OutParameter* rot = CreatePassFloat(SurfaceRotation(), n.SurfaceRotation, nullptr);
-    AFragment* ndfPass = Make(n.PassInt);
-    if (ndfPass) {
-        ndfPass->Name(n.SurfaceNDF);
-    }
-    OutParameter* ndf = OutputOf(ndfPass);
+    OutParameter* ndf = MakeDistributionPass(n.SurfaceNDF);
     OutParameter* diffuse = CreateWoodDiffAndRoughness(rough);
     AFragment* diffuseLobe = Make(n.DiffuseLobe);
     Connect(diffuse, diffuseLobe, n.value);
@@ -413,36 +385,17 @@ bool MarvaneWoodMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     Connect(dots, brdf, n.NL_NV_NH_VH);
 
     // The lights and the environment.
-    AFragment* accumulator = Make(n.accumLight);
-    if (InParameter* lights = InputOf(accumulator, n.selector)) {
-        lights->AsString(n.lightSelector8->Text());
-    }
-    Connect(OutputOf(brdf), accumulator, n.lightIrradiance);
-    AFragment* isotropic = Make(n.PassConstFloat);
-    Expose(isotropic, n.value, n.ANISO_ENV);
-    AFragment* toAlpha = Make(n.RoughnessToAlpha);
-    Connect(ndf, toAlpha, n.NDFType);
-    Connect(rough, toAlpha, n.roughness);
-    Connect(OutputOf(isotropic), toAlpha, n.anisotropy);
-    OutParameter* alpha = OutputOf(toAlpha);
-    AFragment* gloss = Make(n.AlphaToPhong);
-    Connect(ndf, gloss, n.NDFType);
-    Connect(alpha, gloss, n.alpha);
+    AFragment* accumulator = MakeLightSum(brdf, nullptr);
+    OutParameter* alpha = MakeAlpha(ndf, rough, OutputOf(MakeIsotropic()));
+    AFragment* gloss = MakeGloss(ndf, alpha);
     OutParameter* environment = CreateEnvironmentWood(diffuse, reflectance, albedo, nDotV, alpha);
 
     // Combining.
-    AFragment* combiner = Make(n.MVCombiner);
-    Connect(OutputOf(accumulator, n.lightIrradiance), combiner, n.brdf);
-    Connect(environment, combiner, n.outRadianceEnv);
+    AFragment* combiner = MakeCombiner(accumulator, environment);
     if (mCutoutInUse) {
         ConnectCutoutClip(SurfaceCutout(), combiner, nullptr);
     }
-    OutParameter* out = OutputOf(combiner);
-    if (mAlphaTest) {
-        AFragment* test = Make(n.alphaTest);
-        Connect(out, test, n.value);
-        out = OutputOf(test);
-    }
+    OutParameter* out = WithAlphaTest(OutputOf(combiner), mAlphaTest);
 
     // The graph, wrapped once more when some fragment reads the view vector, which a local viewer replaces.
     FragmentGraph* graph = WithLocalViewer(Wrapped(out, Suffixed(key, L"_Main")), key, n.Vw, n.VwLocal);

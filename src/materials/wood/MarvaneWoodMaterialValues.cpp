@@ -54,20 +54,9 @@ public:
 UString* MarvaneWoodMaterial::CreateKey() {
     StringBuilder key(256);
     key += L"MVME";
-    AddMicrofacetTerm(key, SurfaceMicrofacetType());
-    if (mBumpMapInUse) {
-        key += SurfaceBumpIsNormal() ? L"_BumpNormal" : L"_BumpHeight";
-    }
-    key += L"_albedo";
-    AddColorTerm(key, SurfaceAlbedo());
-    AddLevelTerm(key, L"_rough", SurfaceRoughness());
+    AddSurfaceTerms(key, *this, mBumpMapInUse);
     AddLevelTerm(key, L"_aniso", SurfaceAnisotropy());
-    AddLevelTerm(key, L"_rotat", SurfaceRotation());
-    AddLevelTerm(key, L"_cutout", SurfaceCutout());
-    // A literal cut-out below 1 clips in the graph as a mapped one does, and must not share the uncut effect.
-    if (mCutoutInUse && SurfaceCutout().Source() == FloatSource::SourceLiteral) {
-        key += L"_cutoutLiteral";
-    }
+    AddRotationAndCutoutTerms(key, *this, mCutoutInUse);
     key += L"_Wood";
     if (mCurlyDistortionEnabled) {
         key += L"_Curly";
@@ -116,64 +105,60 @@ void MarvaneWoodMaterial::WriteValues(const AParameterSet& parameters, Parameter
                                       AVirtualDevice* device) const {
     const MarvaneNameTable& n = MarvaneNames();
     Writer w(parameters, values);
-    const auto perlin = ConvertPerlinProfileToFrequenciesAndWeights;
     unsigned tables = 0;
 
-    w.Value(n.SurfaceNDF_value, static_cast<int>(SurfaceMicrofacetType()));
-    w.Channel(SurfaceAlbedo(), n.SurfaceAlbedo_value, n.SurfaceAlbedo);
-    w.Channel(SurfaceRoughness(), n.SurfaceRough_value, n.SurfaceRough);
-    w.Channel(SurfaceAnisotropy(), n.SurfaceAniso_value, n.SurfaceAniso);
-    w.Channel(SurfaceRotation(), n.SurfaceRotation_value, n.SurfaceRotation);
-    if (parameters.IndexOfName(n.physicallyBasedDiffuse) >= 0) {
-        w.Value(n.physicallyBasedDiffuse, UsePhysicallyBasedDiffuse());
-    }
-    w.Bump(SurfaceBumpMap(), n.Bump, SurfaceBumpIsNormal());
-    if (mCutoutInUse) {
-        w.Channel(SurfaceCutout(), n.SurfaceCutout, n.SurfaceCutout);
-    }
+    w.Surface(*this, mCutoutInUse);
     if (mCurlyDistortionEnabled && mCurlyDistortionPattern) {
         w.Value(n.WoodCurlyScale, mCurlyDistortionScale);
         w.Map(n.WoodCurlyPattern, mCurlyDistortionPattern);
     }
-    if (HasBands(mFiberCosineProfile)) {
-        w.Bands(mFiberCosineProfile, ConvertCosProfileToFrequenciesAndWeights, n.WoodFiberCosineBands_value,
-                n.WoodFiberCosineFrequencies_value, n.WoodFiberCosineWeights_value);
-    }
-    if (HasBands(mFiberNoiseProfile)) {
-        w.Value(n.WoodFiberNoiseScaleZ_value, mFiberNoiseScale);
-        w.Bands(mFiberNoiseProfile, perlin, n.WoodFiberNoiseBands_value, n.WoodFiberNoiseFrequencies_value,
-                n.WoodFiberNoiseWeights_value);
-        tables |= kNoise3D;
-    }
-    if (HasBands(mRingNoiseProfile)) {
-        w.Bands(mRingNoiseProfile, perlin, n.WoodRingNoiseBands_value, n.WoodRingNoiseFrequencies_value,
-                n.WoodRingNoiseWeights_value);
-        tables |= kNoise1D;
+    // The band vectors of each profile in use, with a noise's scale along the trunk, and the noise tables
+    // that it samples.
+    using Convert = void (*)(const float*, unsigned, vec4<float>&, vec4<float>&);
+    const Convert cosine = ConvertCosProfileToFrequenciesAndWeights;
+    const Convert perlin = ConvertPerlinProfileToFrequenciesAndWeights;
+    const struct {
+        const Profile& profile;
+        Convert convert;
+        UString* bands;
+        UString* frequencies;
+        UString* weights;
+        UString* scaleName;
+        float scale;
+        unsigned tables;
+    } profiles[] = {
+        {mFiberCosineProfile, cosine, n.WoodFiberCosineBands_value, n.WoodFiberCosineFrequencies_value,
+         n.WoodFiberCosineWeights_value, nullptr, 0, 0},
+        {mFiberNoiseProfile, perlin, n.WoodFiberNoiseBands_value, n.WoodFiberNoiseFrequencies_value,
+         n.WoodFiberNoiseWeights_value, n.WoodFiberNoiseScaleZ_value, mFiberNoiseScale, kNoise3D},
+        {mRingNoiseProfile, perlin, n.WoodRingNoiseBands_value, n.WoodRingNoiseFrequencies_value,
+         n.WoodRingNoiseWeights_value, nullptr, 0, kNoise1D},
+        {mEarlywoodColorNoiseProfile, perlin, n.WoodEarlywoodColorNoiseBands_value,
+         n.WoodEarlywoodColorNoiseFrequencies_value, n.WoodEarlywoodColorNoiseWeights_value, nullptr, 0,
+         kNoise1D},
+        {mLatewoodColorNoiseProfile, perlin, n.WoodLatewoodColorNoiseBands_value,
+         n.WoodLatewoodColorNoiseFrequencies_value, n.WoodLatewoodColorNoiseWeights_value, nullptr, 0,
+         kNoise1D},
+        {mDiffuseNoiseProfile, perlin, n.WoodDiffuseNoiseBands_value, n.WoodDiffuseNoiseFrequencies_value,
+         n.WoodDiffuseNoiseWeights_value, n.WoodDiffuseNoiseScaleZ_value, mDiffuseNoiseScale, kNoise3D},
+    };
+    for (const auto& row : profiles) {
+        if (HasBands(row.profile)) {
+            if (row.scaleName) {
+                w.Value(row.scaleName, row.scale);
+            }
+            w.Bands(row.profile, row.convert, row.bands, row.frequencies, row.weights);
+            tables |= row.tables;
+        }
     }
     w.Value(n.WoodRingThickness_value, mRingThickness);
     w.Value(n.WoodLatewoodRatio_value, mLatewoodRatio);
     w.Value(n.WoodEarlywoodSharpness_value, mEarlywoodSharpness);
     w.Value(n.WoodLatewoodSharpness_value, mLatewoodSharpness);
     w.Value(n.WoodEarlywoodColor_value, mEarlywoodColor);
-    if (HasBands(mEarlywoodColorNoiseProfile)) {
-        w.Bands(mEarlywoodColorNoiseProfile, perlin, n.WoodEarlywoodColorNoiseBands_value,
-                n.WoodEarlywoodColorNoiseFrequencies_value, n.WoodEarlywoodColorNoiseWeights_value);
-        tables |= kNoise1D;
-    }
     w.Value(n.WoodUseManualLatewoodColor_value, mUseManualLatewoodColor ? 1 : 0);
     w.Value(n.WoodManualLatewoodColor_value, mLatewoodColor);
     w.Value(n.WoodLatewoodColorPower_value, mLatewoodColorPower);
-    if (HasBands(mLatewoodColorNoiseProfile)) {
-        w.Bands(mLatewoodColorNoiseProfile, perlin, n.WoodLatewoodColorNoiseBands_value,
-                n.WoodLatewoodColorNoiseFrequencies_value, n.WoodLatewoodColorNoiseWeights_value);
-        tables |= kNoise1D;
-    }
-    if (HasBands(mDiffuseNoiseProfile)) {
-        w.Value(n.WoodDiffuseNoiseScaleZ_value, mDiffuseNoiseScale);
-        w.Bands(mDiffuseNoiseProfile, perlin, n.WoodDiffuseNoiseBands_value,
-                n.WoodDiffuseNoiseFrequencies_value, n.WoodDiffuseNoiseWeights_value);
-        tables |= kNoise3D;
-    }
     if (mPoreMode != PoreModeNone) {
         w.Value(n.WoodPoreType_value, static_cast<int>(mPoreMode));
         w.Value(n.WoodPoreRadius_value, mPoreRadius);

@@ -15,8 +15,6 @@
 namespace Vyr::Devices {
 
 using namespace MarvaneFragments;
-using FragmentLibrary::FillWords;
-using FragmentLibrary::Library;
 
 namespace {
 

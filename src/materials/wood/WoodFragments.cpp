@@ -19,7 +19,6 @@
 namespace Vyr::Devices {
 
 using namespace MarvaneFragments;
-using FragmentLibrary::Library;
 
 namespace {
 
@@ -69,7 +68,7 @@ std::string GLSL(std::string text) {
 // The curly pattern is sampled along the trunk, one column per sector of 45 degrees, each sector shifted by
 // its own offset so that neighbouring sectors do not repeat.
 constexpr const char* kCurlyBody = R"(
-float3 DistortCurly(float3 Pt, float WoodCurlyScale, CURLY_PARAMS) {
+float3 DistortCurly(float3 Pt, float WoodCurlyScale, $CURLY_PARAMS) {
     float r = length(Pt.xy);
     if (r < 0.00001) {
         return Pt;
@@ -83,8 +82,8 @@ float3 DistortCurly(float3 Pt, float WoodCurlyScale, CURLY_PARAMS) {
     float4 highTable = float4(0.216133, 0.306264, 0.685616, 0.317907);
     float offset0 = ((idx0 < 4 ? lowTable[idx0] : highTable[idx0 - 4]) - 0.5) * 100.0;
     float offset1 = ((idx1 < 4 ? lowTable[idx1] : highTable[idx1 - 4]) - 0.5) * 100.0;
-    float w0 = SampleCurlyPattern(CURLY_ARGS, float2(Pt.z + offset0, r));
-    float w1 = SampleCurlyPattern(CURLY_ARGS, float2(Pt.z + offset1, r));
+    float w0 = SampleCurlyPattern($CURLY_ARGS, float2(Pt.z + offset0, r));
+    float w1 = SampleCurlyPattern($CURLY_ARGS, float2(Pt.z + offset1, r));
     float w = lerp(w0, w1, frac(t));
     float rr = r - WoodCurlyScale * w * smoothstep(0.0, 1.0, 2.0 * r);
     return float3(rr * cos(theta0), rr * sin(theta0), Pt.z);
@@ -136,12 +135,8 @@ float SampleCurlyPattern(sampler2D curlyMap, float4x4 texTransform, float3 texTi
 }
 )";
     }
-    std::string body = kCurlyBody;
-    body.replace(body.find("CURLY_PARAMS"), 12, params);
-    for (std::size_t at; (at = body.find("CURLY_ARGS")) != std::string::npos;) {
-        body.replace(at, 10, args);
-    }
-    const std::string text = Join(sample, body);
+    const std::string text =
+        Join(sample, FillWords(kCurlyBody, {{"$CURLY_PARAMS", params}, {"$CURLY_ARGS", args}}));
     return form == EForm::H10 || form == EForm::H9 ? text : GLSL(text);
 }
 
@@ -311,7 +306,7 @@ float2 FallAndRise(float WoodLatewoodRatio_value, float4 ringFractions) {
 // reach it.
 constexpr std::string_view kPores = R"(
 float Weight2DNeighborImpulses(float3 Pt, float WoodPoreRadius_value, float WoodPoreCellSize_value, float WoodWeight,
-                               PERM_PARAMS, float WoodUtilityFuncs) {
+                               $PERM_PARAMS, float WoodUtilityFuncs) {
     if (WoodWeight <= 0.0) {
         return 0.0;
     }
@@ -366,7 +361,7 @@ float Weight2DNeighborImpulses(float3 Pt, float WoodPoreRadius_value, float Wood
 constexpr std::string_view kRays = R"(
 float3 DarkenColorWithRays(float3 Pt, float3 DiffAlbedo, float WoodRaySegLengthZ_value, int WoodRayNumSlices_value,
                            float WoodRayEllipseRadiusRatio_value, float WoodRayEllipseRadius_value,
-                           float WoodRayColorPower_value, PERM_PARAMS, float WoodUtilityFuncs) {
+                           float WoodRayColorPower_value, $PERM_PARAMS, float WoodUtilityFuncs) {
     const float PI = 3.14159;
     float zs = Pt.z / WoodRaySegLengthZ_value;
     float s0 = floor(zs);
@@ -381,7 +376,7 @@ float3 DarkenColorWithRays(float3 Pt, float3 DiffAlbedo, float WoodRaySegLengthZ
     float weight = 0.0;
     for (int k = 0; k < 2; ++k) {
         float s = k == 0 ? s0 : s1;
-        HASH_OFFSETS
+        $HASH_OFFSETS
         if (radial >= 5.0 * r1) {
             float angle = ((slice + r1) / slices) * 2.0 * PI - PI;
             float z0 = (s + offset) * WoodRaySegLengthZ_value;
@@ -403,18 +398,6 @@ constexpr std::string_view kRayHash = R"(uint h = hashword(uint2(uint(int(slice)
 constexpr std::string_view kRayHash9 = R"(float h = hashword(float2(slice, s), inoise_perm_texture_sampler);
         float r1 = fmod(h, 16.0) / 15.0;
         float offset = floor(h / 16.0) / 15.0;)";
-
-/// The text with each placeholder replaced.
-std::string Filled(std::string_view body,
-                   std::initializer_list<std::pair<std::string_view, std::string_view>> fills) {
-    std::string text(body);
-    for (const auto& [word, fill] : fills) {
-        for (std::size_t at; (at = text.find(word)) != std::string::npos;) {
-            text.replace(at, word.size(), fill);
-        }
-    }
-    return text;
-}
 
 constexpr std::string_view kPerm10 =
     "Texture1D inoise_perm_texture, SamplerState inoise_perm_texture_sampler";
@@ -482,13 +465,13 @@ float ComputeWoodWeight(int WoodPoreType_value, float EarlyWoodRatio) {
         .Code(EForm::H9, Join(kWoodHash9Text, kUtilities))
         .Code(EForm::G2, GLSL(Join(kWoodHashText, kUtilities)))
         .Code(EForm::G3, GLSL(Join(kWoodHashText, kUtilities)));
-    const std::string poresGLSL = GLSL(Join(kWoodHashText, Filled(kPores, {{"PERM_PARAMS", kPermGLSL}})));
+    const std::string poresGLSL = GLSL(Join(kWoodHashText, FillWords(kPores, {{"$PERM_PARAMS", kPermGLSL}})));
     lib.Fragment("Weight2DNeighborImpulses", L"Compute the weight from wood pore.")
         .Out(EType::Float)
         .In(kPt, In("WoodPoreRadius_value", EType::Float).Default(0.0f),
             In("WoodPoreCellSize_value", EType::Float).Default(0.0f),
             In("WoodWeight", EType::Float).Default(0.0f), kPermTexture, kPermSampler, kUtilityFuncs)
-        .Code(EForm::H10, Join(kWoodHashText, Filled(kPores, {{"PERM_PARAMS", kPerm10}})))
+        .Code(EForm::H10, Join(kWoodHashText, FillWords(kPores, {{"$PERM_PARAMS", kPerm10}})))
         .Code(EForm::H9, Join(kWoodHash9Text, kPores9))
         .Code(EForm::G2, poresGLSL)
         .Code(EForm::G3, poresGLSL);
@@ -512,8 +495,8 @@ float3 DarkenColorWithPores(float EarlyWoodRatio, float3 DiffAlbedo, float WoodP
             In("WoodPoreWeight", EType::Float).Default(0.0f))
         .Code(kPoreDarkening)
         .Code(EForm::H9, kPoreDarkening9);
-    const std::string raysGLSL =
-        GLSL(Join(kWoodHashText, Filled(kRays, {{"PERM_PARAMS", kPermGLSL}, {"HASH_OFFSETS", kRayHash}})));
+    const std::string raysGLSL = GLSL(
+        Join(kWoodHashText, FillWords(kRays, {{"$PERM_PARAMS", kPermGLSL}, {"$HASH_OFFSETS", kRayHash}})));
     lib.Fragment("DarkenColorWithRays", L"Compute the darkening from rays.")
         .Out(EType::Float3)
         .In(kPt, kDiffAlbedo, In("WoodRaySegLengthZ_value", EType::Float).Default(0.0f),
@@ -523,9 +506,9 @@ float3 DarkenColorWithPores(float EarlyWoodRatio, float3 DiffAlbedo, float WoodP
             In("WoodRayColorPower_value", EType::Float).Default(0.0f), kPermTexture, kPermSampler,
             kUtilityFuncs)
         .Code(EForm::H10,
-              Join(kWoodHashText, Filled(kRays, {{"PERM_PARAMS", kPerm10}, {"HASH_OFFSETS", kRayHash}})))
-        .Code(EForm::H9,
-              Join(kWoodHash9Text, Filled(kRays, {{"PERM_PARAMS", kPerm9}, {"HASH_OFFSETS", kRayHash9}})))
+              Join(kWoodHashText, FillWords(kRays, {{"$PERM_PARAMS", kPerm10}, {"$HASH_OFFSETS", kRayHash}})))
+        .Code(EForm::H9, Join(kWoodHash9Text,
+                              FillWords(kRays, {{"$PERM_PARAMS", kPerm9}, {"$HASH_OFFSETS", kRayHash9}})))
         .Code(EForm::G2, raysGLSL)
         .Code(EForm::G3, raysGLSL);
     lib.Fragment("ComputeSurfaceRoughness", L"Compute the surface roughness.")
@@ -551,7 +534,7 @@ structTB ComputeTB(float3 Nw) {
     float s = Nw.z < 0.0 ? -1.0 : 1.0;
     float3 t = s * Nw;
     float e = t.z;
-    float h = RECIPROCAL;
+    float h = $RECIPROCAL;
     float hvx = h * t.y;
     float hvxy = hvx * (-t.x);
     float3 u = float3(e + hvx * t.y, hvxy, -t.x);
@@ -640,7 +623,7 @@ float3 TangentToWorld(float3 Nt, float3 Tw, float3 Bw, float3 Nw) {
 }
 )");
     // A frame whose tangent and bitangent follow the normal continuously, mirrored below the equator.
-    const std::string tbHLSL = Filled(kComputeTB, {{"RECIPROCAL", "rcp(1.0 + e)"}});
+    const std::string tbHLSL = FillWords(kComputeTB, {{"$RECIPROCAL", "rcp(1.0 + e)"}});
     lib.Fragment("ComputeTB", L"Compute tangent and bitangent")
         .Level(EFeatureLevel::Level4_0)
         .NoKeyword()
@@ -650,7 +633,7 @@ float3 TangentToWorld(float3 Nt, float3 Tw, float3 Bw, float3 Nw) {
         .Out(In("Bw", EType::Float3).Var().ReqOnly())
         .In(In("Nw", EType::Float3))
         .Code(tbHLSL)
-        .Code(EForm::G3, Filled(kComputeTB, {{"RECIPROCAL", "1.0 / (1.0 + e)"}}));
+        .Code(EForm::G3, FillWords(kComputeTB, {{"$RECIPROCAL", "1.0 / (1.0 + e)"}}));
     const std::vector<FragmentLibrary::Member> members = {{"float3", "Tw"}, {"float3", "Bw"}};
     FragmentLibrary::Definition expand = lib.Fragment("ExpandStructTB", L"Tangent/bi-tangent expansion");
     expand.Level(EFeatureLevel::Level2_0)

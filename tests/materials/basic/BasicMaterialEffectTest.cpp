@@ -195,6 +195,16 @@ TEST_F(BasicMaterial, AKeyWithoutAContextHasTheMaterialAndOneDirectionalLight) {
     EXPECT_EQ(streamed.sources, 25);
     EXPECT_EQ(mMaterial->RequiredFeatureLevel(), EFeatureLevel::Level5_0);
     EXPECT_EQ(mMaterial->StoredKey(), streamed);
+
+    // Once a variant has seen the values, the key is taken from the stored one, and so is the level.
+    mMaterial->Values().ClearDirty();
+    EXPECT_EQ(mMaterial->ComputeSpecializationKey(nullptr), streamed);
+    EXPECT_EQ(mMaterial->RequiredFeatureLevel(), EFeatureLevel::Level5_0) << "with clean values";
+    mMaterial->StreamOutEnabled(false);
+    mMaterial->ComputeSpecializationKey(nullptr);
+    mMaterial->Values().ClearDirty();
+    EXPECT_EQ(mMaterial->ComputeSpecializationKey(nullptr).sources, 29);
+    EXPECT_EQ(mMaterial->RequiredFeatureLevel(), EFeatureLevel::Level2_0) << "with clean values";
 }
 
 // Each case's variant compiles with exactly these macros.

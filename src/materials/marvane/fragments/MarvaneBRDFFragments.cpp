@@ -8,15 +8,6 @@
 namespace Vyr::Devices {
 
 using namespace MarvaneFragments;
-using FragmentLibrary::Library;
-
-namespace {
-
-Param Color(const char* name) {
-    return In(name, EType::Float3);
-}
-
-} // namespace
 
 void CreateMarvaneBRDFFragments() {
     Library lib(Defaults());

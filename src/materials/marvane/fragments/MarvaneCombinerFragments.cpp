@@ -8,7 +8,6 @@
 namespace Vyr::Devices {
 
 using namespace MarvaneFragments;
-using FragmentLibrary::Library;
 
 namespace {
 

@@ -11,13 +11,9 @@
 namespace Vyr::Devices {
 
 using namespace MarvaneFragments;
-using FragmentLibrary::Library;
 
 namespace {
 
-Param Color(const char* name) {
-    return In(name, EType::Float3);
-}
 Param Scalar(const char* name) {
     return In(name, EType::Float);
 }

@@ -8,12 +8,19 @@ namespace Vyr::Devices::MarvaneFragments {
 
 using FragmentLibrary::EForm;
 using FragmentLibrary::EType;
+using FragmentLibrary::FillWords;
 using FragmentLibrary::In;
+using FragmentLibrary::Library;
 using FragmentLibrary::Param;
 
 /// Plumbing with the keyword "utility", no feature level, HLSL 9.0 and 10.0 and GLSL 2.0 and 3.0.
 inline FragmentLibrary::FamilyDefaults Defaults(const char* keyword = "utility") {
     return {EFeatureLevel{}, keyword, EFragmentType::Plumbing, {EForm::H9, EForm::H10, EForm::G2, EForm::G3}};
+}
+
+/// A colour input.
+constexpr Param Color(const char* name) {
+    return In(name, EType::Float3);
 }
 
 /// The cosines N.L, N.V, N.H and V.H in x, y, z and w.

@@ -7,7 +7,6 @@
 namespace Vyr::Devices {
 
 using namespace MarvaneFragments;
-using FragmentLibrary::Library;
 
 void CreateMarvaneDiffuseLobeFragments() {
     Library lib(Defaults());

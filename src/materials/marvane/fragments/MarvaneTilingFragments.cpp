@@ -12,7 +12,6 @@
 namespace Vyr::Devices {
 
 using namespace MarvaneFragments;
-using FragmentLibrary::Library;
 
 namespace {
 
@@ -33,7 +32,7 @@ constexpr const char* kNormalOffset = R"(
 float3 tilingNormalOffset(float3 uv, TEX2(normalMap, normalSampler), float4x4 transf, float3 Tw, float3 Bw,
                           float3 Nw) {
     float4 t = SAMPLE2(normalMap, normalSampler, mul(float4(uv, 1.0), transf).xy);
-    float3 distort = DISTORT;
+    float3 distort = $DISTORT;
     return normalize(Nw + mul(distort, float3x3(Tw, Bw, Nw)));
 })";
 
@@ -48,9 +47,7 @@ float3 tilingRandom(float3 uv, float4 tileInfo, TEX2(randomMap, randomSampler), 
 })";
 
 std::string WithDistortion(const char* distortion) {
-    std::string text = kNormalOffset;
-    text.replace(text.find("DISTORT"), 7, distortion);
-    return text;
+    return FillWords(kNormalOffset, {{"$DISTORT", distortion}});
 }
 
 /// One text for both forms, each sampling its own way.

@@ -9,7 +9,6 @@
 namespace Vyr::Devices {
 
 using namespace MarvaneFragments;
-using FragmentLibrary::Library;
 
 namespace {
 
