@@ -103,6 +103,10 @@ EffectInstance* ARenderEffect::NewInstance() {
     return new EffectInstance(*this, GetNextInstanceID());
 }
 
+std::weak_ptr<const void> ARenderEffect::LifeOf(const EffectInstance& instance) {
+    return instance.mLife;
+}
+
 void ARenderEffect::ActiveInstance(const EffectInstance* instance) {
     if (mActiveInstance) {
         mActiveInstance->Finish(*VirtualDevice());

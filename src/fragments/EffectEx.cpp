@@ -167,14 +167,15 @@ void EffectEx::UpdateCBs(ADrawContext& context, AFragmentInstanceBase* instance,
         description->lastInstance = instance;
         force = true;
     }
-    const LocaleChange change{instance->Locale(), context.WorldLocale()};
+    const ALocale* worldLocale = context.WorldLocale();
     const int modified = instance->ModifiedTag(AFragmentInstanceBase::WHOLE_INSTANCE);
     const bool allBlocksStale =
-        force || (values ? values->IsDirty() : description->lastWorldLocale != change.to);
+        force || (values ? values->IsDirty() : description->lastWorldLocale != worldLocale);
     if (!allBlocksStale && modified <= description->lastStamp) {
         return;
     }
 
+    const LocaleChange change{instance->Locale(), worldLocale};
     const int stamp = context.VirtualDevice().SceneStamp();
     ParameterValues& target = mRenderEffect->Values();
     for (int i = 0; i < std::ssize(description->blocks); ++i) {

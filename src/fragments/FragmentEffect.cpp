@@ -5,6 +5,7 @@
 #include "vyr/effects/EffectKeys.h"
 #include "vyr/fragments/EffectEx.h"
 #include "vyr/fragments/Fragment.h"
+#include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/MaterialInstance.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/objects/ClassFactory.h"
@@ -195,6 +196,49 @@ EPrimitiveType AFragmentEffect::RequiredPrimitiveType(EPrimitiveType type, Shade
     return compiled ? compiled->RequiredPrimitiveType(type, nullptr) : EPrimitiveType::None;
 }
 
+AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
+                                                    const AFragmentEffectInstance& drawn,
+                                                    const EffectEx& record) const {
+    AVirtualDevice& device = context.VirtualDevice();
+    const GraphicScheme& scheme = context.ActiveGraphicScheme();
+    const ShaderStageSet* stages = context.LocalShaderStageSet();
+    return {.instance = &drawn,
+            .instanceEffect = drawn.Effect(),
+            .instanceID = drawn.InstanceID(),
+            .valuesRevision = drawn.Values().Revision(),
+            .records = drawn.mEffectsRevision.load(std::memory_order_relaxed),
+            .materialModified = mMaterial->ModifiedTag(AFragmentInstanceBase::WHOLE_INSTANCE),
+            .device = &device,
+            .sceneStamp = device.SceneStamp(),
+            .scheme = &scheme,
+            .schemeKey = scheme.ActivateCompositeKey(),
+            .stages = stages,
+            .stageKey = stages ? stages->CompositeKey() : nullptr,
+            .clipPlanes = AFragmentEffectInstance::ClipPlanesInUse(&device),
+            .record = &record,
+            .compiledInstance = record.RenderEffect(),
+            .recordMaterialKey = record.MaterialKey(),
+            .recordSchemeKey = record.SchemeKey()};
+}
+
+// The record is read only once the instance is known to be the one that still holds it. The keys are brought
+// up to date as a whole update would, and then compared with those it found. Clipping planes of the context
+// are sent to the device at each draw, so such draws are never steady.
+bool AFragmentEffect::IsSteady(ADrawContext& context, const AFragmentEffectInstance& drawn) const {
+    const SteadyDraw& last = mSteady;
+    if (last.marks.instance != &drawn || !last.record || last.instanceLife.expired() ||
+        last.marks.records != drawn.mEffectsRevision.load(std::memory_order_relaxed) ||
+        drawn.Values().IsDirty() || last.compiled != mActiveEffect.Get() || context.ClippingPlanes()) {
+        return false;
+    }
+    const int stamp = context.VirtualDevice().SceneStamp();
+    context.ActiveGraphicScheme().UpdateActivateCompositeKey(stamp);
+    if (ShaderStageSet* stages = context.LocalShaderStageSet()) {
+        stages->UpdateCompositeKey(stamp);
+    }
+    return MarksOf(context, drawn, *last.record) == last.marks;
+}
+
 void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instance) {
     FrameStamp(Sys::FrameStamp());
     // Every draw comes here: an instance of exactly the usual type is told apart without walking the bases.
@@ -204,6 +248,13 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
     if (!mMaterial || !drawn) {
         return;
     }
+    if (IsSteady(context, *drawn)) {
+        mMaterial->ActivateScheme(context, mSteady.record, false);
+        mSteady.compiled->Update(context, *mSteady.compiledInstance);
+        return;
+    }
+    mSteady = {};
+
     AVirtualDevice& device = context.VirtualDevice();
     AutoPtr<EffectEx> record = drawn->GetCachedEffect(&device);
     const bool wasCached = record;
@@ -214,7 +265,8 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
 
     EffectInstance* compiledInstance = record ? record->RenderEffect() : nullptr;
     IRenderEffect* compiled = compiledInstance ? compiledInstance->Effect() : nullptr;
-    if (compiled && compiledInstance->VirtualDevice() != &device) {
+    const bool onOwnDevice = !compiledInstance || compiledInstance->VirtualDevice() == &device;
+    if (!onOwnDevice && compiled) {
         compiled = compiledInstance->VirtualDevice()->Caches().Effects().Acquire(compiled, &device);
     }
     const bool changed = compiled != mActiveEffect.Get();
@@ -233,6 +285,9 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
         return;
     }
     if (active && compiledInstance) {
+        if (active == compiled && onOwnDevice && !context.ClippingPlanes()) {
+            mSteady = {MarksOf(context, *drawn, *record), LifeOf(*drawn), record, compiledInstance, compiled};
+        }
         active->Update(context, *compiledInstance);
     }
 }

@@ -13,14 +13,6 @@ namespace {
 // Made when the library is loaded. Instances share its entries.
 const Threads::MutexPool<Threads::SpinMutex> sKeyMutexes(3.468721f);
 
-bool ClipPlanesInUse(const AVirtualDevice* device) {
-    if (!device || !device->Caps() || !device->Caps()->ClipPlanesOnDevice()) {
-        return false;
-    }
-    const XPlaneSet<float>* planes = device->ClipPlanes();
-    return planes && planes->Count() > 0;
-}
-
 /// The material's own flag of that name. The search runs from the end, where the material puts its flags, so
 /// that it reads no name of the fragments' inputs, which a compile on another thread may be renaming.
 int FlagIndexOf(const AParameterSet& parameters, const UString* name) {
@@ -69,6 +61,15 @@ AFragmentEffectInstance::AFragmentEffectInstance(const AFragmentEffectInstance& 
 AFragmentEffectInstance::~AFragmentEffectInstance() {
     mEffects.Clear();
     mRequiredFormat.Reset();
+}
+
+bool AFragmentEffectInstance::ClipPlanesInUse(const AVirtualDevice* device) {
+    const ADeviceCaps* caps = device ? device->Caps() : nullptr;
+    if (!caps || !caps->ClipPlanesOnDevice()) {
+        return false;
+    }
+    const XPlaneSet<float>* planes = device->ClipPlanes();
+    return planes && planes->Count() > 0;
 }
 
 Threads::SpinMutex& AFragmentEffectInstance::SpinLock() const {
@@ -177,6 +178,7 @@ void AFragmentEffectInstance::SetCachedEffect(AVirtualDevice* device, AutoPtr<Ef
     if (device) {
         const Threads::Lock lock(SpinLock());
         mEffects.Add(static_cast<int>(device->ThreadID()), record);
+        mEffectsRevision.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -184,6 +186,7 @@ void AFragmentEffectInstance::ClearCachedEffect(AVirtualDevice* device) {
     if (device) {
         const Threads::Lock lock(SpinLock());
         mEffects.Remove(static_cast<int>(device->ThreadID()));
+        mEffectsRevision.fetch_add(1, std::memory_order_relaxed);
     }
 }
 

@@ -123,6 +123,10 @@ bool MaterialInstance::CreateEffectAndMaps(ADrawContext& context, AutoPtr<Effect
 void MaterialInstance::Activate(ADrawContext& context, EffectEx* effect, const ParameterValues& values,
                                 bool force) {
     effect->UpdateCBs(context, this, Name(), &values, force);
+    ActivateScheme(context, effect, force);
+}
+
+void MaterialInstance::ActivateScheme(ADrawContext& context, EffectEx* effect, bool force) {
     context.ActiveGraphicScheme().Activate(context, effect, force);
     effect->Activate(context);
 }

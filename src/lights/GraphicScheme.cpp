@@ -627,19 +627,17 @@ void GraphicScheme::DefineCBs(EffectEx* effect) {
 void GraphicScheme::Activate(ADrawContext& context, EffectEx* effect, bool force) {
     const int sceneStamp = context.VirtualDevice().SceneStamp();
     AFragmentInstance* ambient = mAmbientShader;
-    vec3<float> sum{0, 0, 0};
-    // A light that left, as well as one that changed, changes the sum.
+    // A light that left, as well as one that changed, changes the sum, which is made again only then.
     bool refresh = std::exchange(mLightsChanged, false);
     ForEachActivated([&](int index, UString** names) {
         AFragmentInstance* instance = mSortedInstances[index];
         if (!instance || instance == ambient) {
             return;
         }
-        if (const LightInstance* light = AsLight(instance)) {
-            sum += light->LightProperties().AddedAmbientColor();
+        if (const LightInstance* light = AsLight(instance); light && ambient && !refresh) {
             const int modified = light->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE);
-            const int realized = ambient ? ambient->RealizedTag(AFragmentInstance::WHOLE_INSTANCE) : 0;
-            refresh |= ambient && realized < modified && realized != sceneStamp;
+            const int realized = ambient->RealizedTag(AFragmentInstance::WHOLE_INSTANCE);
+            refresh = realized < modified && realized != sceneStamp;
         }
         instance->Activate(context, effect, names, force);
     });
@@ -647,6 +645,7 @@ void GraphicScheme::Activate(ADrawContext& context, EffectEx* effect, bool force
         return;
     }
     if (refresh) {
+        const vec3<float> sum = SumAmbient();
         for (int set = 0; set < ambient->ParameterSetCount(); ++set) {
             AParameter* parameter = ambient->Parameters(set)[VYR_NAME(L"ambientIn")];
             if (parameter && parameter->Type() == EParameterType::Color) {

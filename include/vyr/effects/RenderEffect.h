@@ -171,6 +171,8 @@ protected:
     bool IsActive() const { return mActive; }
     bool IsNested() const { return mNested; }
     void PassCount(int count) { mPassCount = count; }
+    /// Expires when `instance` is destroyed or takes another's contents.
+    static std::weak_ptr<const void> LifeOf(const EffectInstance& instance);
 
     /// Made on the first request; an override of `DefaultInstance` puts its own here.
     AutoPtr<EffectInstance> mDefaultInstance;

@@ -5,13 +5,17 @@
 #include "vyr/fragments/EffectEx.h"
 #include "vyr/objects/HashTable.h"
 
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace Vyr::Devices {
 
 class AFragment;
 class GraphicScheme;
+class AFragmentEffectInstance;
 class MaterialInstance;
+class ShaderStageSet;
 
 /// An effect whose shaders are generated from shade fragments.
 ///
@@ -116,10 +120,48 @@ private:
     void TakeMaterialParameters();
     void ChangeActiveEffect(ADrawContext& context, IRenderEffect* compiled);
 
+    /// The marks of change that a whole update draws from. A draw with all the same marks finds the same
+    /// compiled effect, which holds the material's values already: only the scheme's instances are brought up
+    /// to date.
+    struct DrawMarks {
+        const AFragmentEffectInstance* instance = nullptr;
+        const IRenderEffect* instanceEffect = nullptr;
+        unsigned instanceID = 0;
+        unsigned valuesRevision = 0;
+        unsigned records = 0;
+        int materialModified = -1;
+        const AVirtualDevice* device = nullptr;
+        int sceneStamp = -1;
+        const GraphicScheme* scheme = nullptr;
+        UString* schemeKey = nullptr;
+        const ShaderStageSet* stages = nullptr;
+        UString* stageKey = nullptr;
+        bool clipPlanes = false;
+        const EffectEx* record = nullptr;
+        const EffectInstance* compiledInstance = nullptr;
+        UString* recordMaterialKey = nullptr;
+        UString* recordSchemeKey = nullptr;
+
+        bool operator==(const DrawMarks&) const = default;
+    };
+    /// The last whole update of a draw that can be repeated so.
+    struct SteadyDraw {
+        DrawMarks marks;
+        /// While it lasts, the instance of `marks` is alive and holds `record`, unless its records changed.
+        std::weak_ptr<const void> instanceLife;
+        EffectEx* record = nullptr;
+        EffectInstance* compiledInstance = nullptr;
+        IRenderEffect* compiled = nullptr;
+    };
+    DrawMarks MarksOf(ADrawContext& context, const AFragmentEffectInstance& drawn,
+                      const EffectEx& record) const;
+    bool IsSteady(ADrawContext& context, const AFragmentEffectInstance& drawn) const;
+
     AutoPtr<IRenderEffect, Atomic> mActiveEffect;
     AutoPtr<MaterialInstance, Atomic> mMaterial;
     UString* mFragmentName = nullptr;
     UString* mStageKey;
+    SteadyDraw mSteady;
 };
 
 /// The instance of an `AFragmentEffect`: its values, the key of the compiled effect that they select, the
@@ -178,6 +220,8 @@ private:
         UString* key = nullptr;
     };
 
+    /// Whether the keys of `device` name the clipping planes.
+    static bool ClipPlanesInUse(const AVirtualDevice* device);
     Threads::SpinMutex& SpinLock() const;
     int FlagIndex(UString* name) const;
     bool Flag(UString* name) const;
@@ -195,6 +239,8 @@ private:
     /// The composite key of the stage set for which the format was found.
     mutable UString* mFormatStageKey = nullptr;
     mutable EffectExHashTable mEffects{41};
+    /// Counts the changes of `mEffects`.
+    mutable std::atomic<unsigned> mEffectsRevision = 0;
     mutable KeySource mKeySource;
     mutable KeySource mClipPlaneKeySource;
 };

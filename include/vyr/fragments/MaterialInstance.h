@@ -145,6 +145,8 @@ public:
 
     /// Hands the values, or with `force` all of them, to the compiled effect and to the scheme's instances.
     virtual void Activate(ADrawContext& context, EffectEx* effect, const ParameterValues& values, bool force);
+    /// The scheme's share of `Activate`, for a draw whose material values the compiled effect holds already.
+    void ActivateScheme(ADrawContext& context, EffectEx* effect, bool force);
 
     /// The compiled effect of this material in `scheme`, from the device's effect cache, which compiles it on
     /// a miss. Without a scheme, a shared scheme without instances. Null when it cannot be made.

@@ -388,6 +388,105 @@ TEST_F(MaterialRoad, ACopiedInstanceDrawsItsOwnValues) {
     mContext->LocalGraphicScheme(nullptr);
 }
 
+struct ChangeRoute {
+    const char* name;
+    /// False for a change that waits for the next scene.
+    bool withinScene;
+};
+
+void PrintTo(const ChangeRoute& route, std::ostream* out) {
+    *out << route.name;
+}
+
+/// Frames in which one instance draws the left half and then, after a change, the right half.
+class ChangesBetweenDraws : public MaterialRoad, public testing::WithParamInterface<ChangeRoute> {};
+
+// Draws that repeat under nothing changed are spared work; a change through each way a host has must still
+// reach the next draw: in the same scene, or for a light in the next.
+TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
+    const std::string route = GetParam().name;
+    const AutoPtr<FragmentGraph> graph = ReadGraph(kBlinnXml);
+    ASSERT_TRUE(graph);
+    const AutoPtr<AFragmentEffect> effect = EffectOn(graph);
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    std::vector<DistantLight> lights = SomeLights(1);
+    const AutoPtr<LightInstance> light = MakeLight(lights[0]);
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    scheme->AddInstance(light);
+    mContext->LocalGraphicScheme(scheme);
+    const AutoPtr<SimpleMesh> left = MakeQuad(-1, -1, 0, 1);
+
+    const Color emission(0.25f, 0.5f, 0.125f, 0.0f);
+    const V3 brighter(0.3, 0.2, 0.1);
+    mat4<float> world;
+    const AutoPtr<EffectInstance> other = static_cast<EffectInstance*>(instance->Clone());
+    Set(other, "emissionColor", emission.xyz());
+    EffectInstance* second = instance;
+    const auto change = [&] {
+        if (route == "instance value") {
+            Set(instance, "emissionColor", emission.xyz());
+        } else if (route == "another instance") {
+            second = other;
+        } else if (route == "world") {
+            world = Translation({1, 0, 0, 0});
+        } else if (route == "camera") {
+            // The projection alone moves: the eye, and so the shading, stay.
+            const AutoPtr<ARenderCamera> camera =
+                new ARenderCamera(new SharedMatrix(mView), new SharedMatrix(Translation({1, 0, 0, 0})));
+            camera->Activate(*mContext);
+        } else if (route == "light setter") {
+            lights[0].color = brighter;
+            light->LightProperties().Color(vec3<float>(brighter));
+        }
+    };
+    // The right half: the quad moved there, or a quad of its own with the new value.
+    const auto expected = [&](int x, int y) {
+        if (x < mWidth / 2) {
+            return ShadedBlinn(PointOf(x, y), lights);
+        }
+        if (route == "camera") {
+            return ShadedBlinn(PointOf(x - mWidth / 2, y), lights);
+        }
+        const bool emits = route == "instance value" || route == "another instance";
+        return emits ? ShadedBlinn(PointOf(x, y), lights) + emission : ShadedBlinn(PointOf(x, y), lights);
+    };
+
+    // The first frames compile and then draw the steady left half alone.
+    for (int frame = 0; frame < 3; ++frame) {
+        Render([&] { Draw(left, instance); });
+    }
+    if (GetParam().withinScene) {
+        const Image drawn = Render([&] {
+            Draw(left, instance);
+            change();
+            const bool ownQuad = route == "instance value" || route == "another instance";
+            Draw(ownQuad ? MakeQuad(0, -1, 1, 1) : left, second, world);
+        });
+        EXPECT_THAT(drawn, SamePixels(Image(mWidth, mHeight, expected), 2 * kOneStep));
+    } else {
+        const AutoPtr<SimpleMesh> whole = MakeQuad();
+        Render([&] {
+            Draw(whole, instance);
+            change();
+        });
+        EXPECT_THAT(Render([&] { Draw(whole, instance); }),
+                    SamePixels(Image(mWidth, mHeight,
+                                     [&](int x, int y) { return ShadedBlinn(PointOf(x, y), lights); }),
+                               2 * kOneStep));
+    }
+    mContext->LocalGraphicScheme(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ChangesBetweenDraws,
+                         testing::Values(ChangeRoute{"instance value", true},
+                                         ChangeRoute{"another instance", true}, ChangeRoute{"world", true},
+                                         ChangeRoute{"camera", true}, ChangeRoute{"light setter", false}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::erase(name, ' ');
+                             return name;
+                         });
+
 // A spot light of the library whose graph samples its own shadow map, four taps, over a floor and a square
 // above it: the floor is dark exactly where a ray towards the light meets the square.
 TEST_F(MaterialRoad, AShadowedSpotLightDarkensWhatARayCastFinds) {
