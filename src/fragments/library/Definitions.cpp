@@ -1,5 +1,6 @@
 #include "fragments/library/Definitions.h"
 
+#include "fragments/library/LoweredTexts.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
@@ -272,10 +273,14 @@ UStringA* Definition::LoweredFor(const std::string* text, EForm form) {
             return lowered.lowered;
         }
     }
-    // Each lowered text is interned and dropped; the scratch keeps its room from one text to the next.
-    thread_local std::string scratch;
-    Lower(*text, form, scratch);
-    UStringA* const lowered = InternA(scratch);
+    // Lowering reads only the language, and a rebuilt library lowers the same bodies again.
+    thread_local LoweredTexts<UStringA*> memo;
+    UStringA* const lowered = memo.Find(IsHLSL(form), *text, [&] {
+        // Each lowered text is interned and dropped; the scratch keeps its room from one text to the next.
+        thread_local std::string scratch;
+        Lower(*text, form, scratch);
+        return InternA(scratch);
+    });
     // Five forms of three texts each fill the slots at most; the check only guards them.
     if (mLoweredCount < mLowered.size()) {
         mLowered[mLoweredCount++] = {IsHLSL(form), *text, lowered};
