@@ -85,23 +85,40 @@ UString* Widened(std::string_view name) {
 
 } // namespace
 
-UString* Name(std::string_view name) {
-    // The definitions name the same few hundred literals again and again. The last name interned from each
-    // text address is kept; it answers only while it still spells the text there, and interned names live as
-    // long as the process, so the answer is always the one that interning gives.
-    struct Remembered {
-        const char* text = nullptr;
+namespace {
+
+/// The definitions name the same few hundred literals again and again. The last text interned from each
+/// address is kept; it answers only while it still spells the text there, and interned texts live as long as
+/// the process, so the answer is always the one that interning gives.
+template <class Text, class Spelling, class Interning>
+UString* Remembered(Text text, Spelling spells, Interning intern) {
+    struct Slot {
+        const void* text = nullptr;
         UString* name = nullptr;
     };
     constexpr std::size_t kSlots = 1024;
-    thread_local std::array<Remembered, kSlots> remembered;
-    Remembered& slot = remembered[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kSlots];
-    if (slot.text == name.data() && Spells(slot.name, name)) {
+    thread_local std::array<Slot, kSlots> slots;
+    Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3) % kSlots];
+    if (slot.text == text.data() && spells(slot.name, text)) {
         return slot.name;
     }
-    UString* const interned = Widened(name);
-    slot = {name.data(), interned};
+    UString* const interned = intern(text);
+    slot = {text.data(), interned};
     return interned;
+}
+
+/// A description, interned as `Intern` interns it.
+UString* DescriptionOf(const wchar_t* description) {
+    return Remembered(
+        std::wstring_view(description),
+        [](const UString* name, std::wstring_view text) { return name->View() == text; },
+        [](std::wstring_view text) { return Intern(text); });
+}
+
+} // namespace
+
+UString* Name(std::string_view name) {
+    return Remembered(name, Spells, Widened);
 }
 
 bool AlreadyBuilt(const char* guardName) {
@@ -120,7 +137,7 @@ Definition::Definition(const FamilyDefaults& defaults, const char* name, const w
     Level(defaults.level);
     Keyword(defaults.keyword);
     if (description) {
-        mFragment->Description(description);
+        mFragment->Description(DescriptionOf(description));
     }
     mFragment->FragmentType(defaults.type);
 }
@@ -224,7 +241,7 @@ void Definition::Describe(AFragmentParameter& parameter, const Param& definition
         parameter.Index(definition.index);
     }
     if (definition.description) {
-        parameter.Description(definition.description);
+        parameter.Description(DescriptionOf(definition.description));
     }
 }
 
