@@ -251,56 +251,67 @@ Definition& Definition::Function(const char* name) {
 }
 
 Definition& Definition::Code(std::string_view text) {
-    mCommon.source = text;
+    mCommon.source = Keep(text);
     return *this;
 }
 
 Definition& Definition::Code(EForm form, std::string_view text) {
-    mOwn[static_cast<int>(form)].source = text;
+    mOwn[static_cast<int>(form)].source = Keep(text);
     return *this;
 }
 
 Definition& Definition::Vertex(std::string_view text) {
-    mCommon.vertex = text;
+    mCommon.vertex = Keep(text);
     return *this;
 }
 
 Definition& Definition::Vertex(EForm form, std::string_view text) {
-    mOwn[static_cast<int>(form)].vertex = text;
+    mOwn[static_cast<int>(form)].vertex = Keep(text);
     return *this;
 }
 
 Definition& Definition::Declare(const char* name, std::string_view body) {
-    mCommon.declaration.emplace(name, body);
+    mCommon.declaration.emplace(Keep(name), Keep(body));
     return *this;
 }
 
 Definition& Definition::Declare(EForm form, const char* name, std::string_view body) {
-    mOwn[static_cast<int>(form)].declaration.emplace(name, body);
+    mOwn[static_cast<int>(form)].declaration.emplace(Keep(name), Keep(body));
     return *this;
 }
 
-UStringA* Definition::LoweredFor(const std::string* text, EForm form) {
-    if (!text) {
+Definition::Piece Definition::Keep(std::string_view text) {
+    // Room at once for a text in each form, so that a definition mostly allocates its texts once.
+    if (mTexts.capacity() - mTexts.size() < text.size()) {
+        mTexts.reserve(std::max(2 * mTexts.capacity(), mTexts.size() + kAllForms.size() * text.size()));
+    }
+    const Piece piece{mTexts.size(), text.size()};
+    mTexts.append(text);
+    return piece;
+}
+
+UStringA* Definition::LoweredFor(const Piece* piece, EForm form) {
+    if (!piece) {
         return nullptr;
     }
+    const std::string_view text = TextAt(*piece);
     const auto done = std::span(mLowered).first(mLoweredCount);
     for (const Lowered& lowered : done) {
-        if (lowered.hlsl == IsHLSL(form) && lowered.text == *text) {
+        if (lowered.hlsl == IsHLSL(form) && lowered.text == text) {
             return lowered.lowered;
         }
     }
     // Lowering reads only the language, and a rebuilt library lowers the same bodies again.
     thread_local LoweredTexts<UStringA*> memo;
-    UStringA* const lowered = memo.Find(IsHLSL(form), *text, [&] {
+    UStringA* const lowered = memo.Find(IsHLSL(form), text, [&] {
         // Each lowered text is interned and dropped; the scratch keeps its room from one text to the next.
         thread_local std::string scratch;
-        Lower(*text, form, scratch);
+        Lower(text, form, scratch);
         return InternA(scratch);
     });
     // Five forms of three texts each fill the slots at most; the check only guards them.
     if (mLoweredCount < mLowered.size()) {
-        mLowered[mLoweredCount++] = {IsHLSL(form), *text, lowered};
+        mLowered[mLoweredCount++] = {IsHLSL(form), text, lowered};
     }
     return lowered;
 }
@@ -310,11 +321,11 @@ void Definition::Implement(EForm form) {
     AutoPtr<SourceImplementation> implementation =
         new SourceImplementation(Renderer(), LanguageOf(form), LanguageVersionOf(form), 0.0f);
     if (own.declaration) {
-        implementation->AddDeclaration(InternA(own.declaration->first),
+        implementation->AddDeclaration(InternA(TextAt(own.declaration->first)),
                                        LoweredFor(&own.declaration->second, form));
     } else if (mCommon.declaration) {
         if (!mDeclarationName) {
-            mDeclarationName = InternA(mCommon.declaration->first);
+            mDeclarationName = InternA(TextAt(mCommon.declaration->first));
         }
         implementation->AddDeclaration(mDeclarationName, LoweredFor(&mCommon.declaration->second, form));
     }

@@ -229,16 +229,25 @@ public:
     ShadeFragment* Register();
 
 private:
+    /// Where a text lies among `mTexts`.
+    struct Piece {
+        std::size_t at = 0;
+        std::size_t size = 0;
+    };
     struct FormTexts {
-        std::optional<std::string> source;
-        std::optional<std::string> vertex;
-        std::optional<std::pair<std::string, std::string>> declaration;
+        std::optional<Piece> source;
+        std::optional<Piece> vertex;
+        std::optional<std::pair<Piece, Piece>> declaration;
     };
 
+    /// Appends a copy of the text to `mTexts`.
+    Piece Keep(std::string_view text);
+    std::string_view TextAt(Piece piece) const {
+        return std::string_view(mTexts).substr(piece.at, piece.size);
+    }
     /// The text lowered for the form's language and interned, once for each text and language.
-    UStringA* LoweredFor(const std::string* text, EForm form);
-    static const std::string* TextOf(const std::optional<std::string>& own,
-                                     const std::optional<std::string>& common) {
+    UStringA* LoweredFor(const Piece* text, EForm form);
+    static const Piece* TextOf(const std::optional<Piece>& own, const std::optional<Piece>& common) {
         return own ? &*own : common ? &*common : nullptr;
     }
 
@@ -250,6 +259,9 @@ private:
     AutoPtr<ShadeFragment> mFragment;
     std::vector<EForm> mForms;
     std::string mFunction;
+    /// The copies of every text that the definition was given, one after another: one block of memory in
+    /// place of one for each text.
+    std::string mTexts;
     FormTexts mCommon;
     std::array<FormTexts, kAllForms.size()> mOwn;
     struct Lowered {
