@@ -280,21 +280,21 @@ Definition& Definition::Declare(EForm form, const char* name, std::string_view b
     return *this;
 }
 
-Definition::Piece Definition::Keep(std::string_view text) {
+Definition::Slice Definition::Keep(std::string_view text) {
     // Room at once for a text in each form, so that a definition mostly allocates its texts once.
     if (mTexts.capacity() - mTexts.size() < text.size()) {
         mTexts.reserve(std::max(2 * mTexts.capacity(), mTexts.size() + kAllForms.size() * text.size()));
     }
-    const Piece piece{mTexts.size(), text.size()};
+    const Slice slice{mTexts.size(), text.size()};
     mTexts.append(text);
-    return piece;
+    return slice;
 }
 
-UStringA* Definition::LoweredFor(const Piece* piece, EForm form) {
-    if (!piece) {
+UStringA* Definition::LoweredFor(const Slice* slice, EForm form) {
+    if (!slice) {
         return nullptr;
     }
-    const std::string_view text = TextAt(*piece);
+    const std::string_view text = TextAt(*slice);
     const auto done = std::span(mLowered).first(mLoweredCount);
     for (const Lowered& lowered : done) {
         if (lowered.hlsl == IsHLSL(form) && lowered.text == text) {

@@ -230,24 +230,24 @@ public:
 
 private:
     /// Where a text lies among `mTexts`.
-    struct Piece {
+    struct Slice {
         std::size_t at = 0;
         std::size_t size = 0;
     };
     struct FormTexts {
-        std::optional<Piece> source;
-        std::optional<Piece> vertex;
-        std::optional<std::pair<Piece, Piece>> declaration;
+        std::optional<Slice> source;
+        std::optional<Slice> vertex;
+        std::optional<std::pair<Slice, Slice>> declaration;
     };
 
     /// Appends a copy of the text to `mTexts`.
-    Piece Keep(std::string_view text);
-    std::string_view TextAt(Piece piece) const {
-        return std::string_view(mTexts).substr(piece.at, piece.size);
+    Slice Keep(std::string_view text);
+    std::string_view TextAt(Slice slice) const {
+        return std::string_view(mTexts).substr(slice.at, slice.size);
     }
     /// The text lowered for the form's language and interned, once for each text and language.
-    UStringA* LoweredFor(const Piece* text, EForm form);
-    static const Piece* TextOf(const std::optional<Piece>& own, const std::optional<Piece>& common) {
+    UStringA* LoweredFor(const Slice* text, EForm form);
+    static const Slice* TextOf(const std::optional<Slice>& own, const std::optional<Slice>& common) {
         return own ? &*own : common ? &*common : nullptr;
     }
 
