@@ -31,9 +31,20 @@ public:
     std::size_t Size() const { return mTexts[0].size() + mTexts[1].size(); }
 
 private:
+    /// Reads a long body's two ends and its length only: bodies that share all three are few, and the
+    /// comparison that follows the hash reads the whole text, and faster than a hash would.
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        std::size_t operator()(std::string_view text) const {
+            constexpr std::size_t kEnd = 64;
+            const std::hash<std::string_view> hash;
+            if (text.size() <= 2 * kEnd) {
+                return hash(text);
+            }
+            constexpr std::size_t kMix = 0x9e3779b97f4a7c15u;
+            return (hash(text.substr(0, kEnd)) * kMix ^ hash(text.substr(text.size() - kEnd))) * kMix ^
+                   text.size();
+        }
     };
 
     std::unordered_map<std::string, Result, Hash, std::equal_to<>> mTexts[2];

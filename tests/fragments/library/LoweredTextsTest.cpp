@@ -28,6 +28,13 @@ TEST(LoweredTexts, LowersEachBodyOnceForEachLanguageAndAgainWhenItsTextChangesIn
     EXPECT_EQ(lowered(body, false), "GLSL float4 a;");
     EXPECT_EQ(lowerings, 4);
     EXPECT_EQ(memo.Size(), 4u);
+
+    // Long bodies that differ only in the middle.
+    std::string longBody = std::string(200, ' ') + "float3 b;" + std::string(200, ' ');
+    EXPECT_EQ(lowered(longBody, true), "HLSL " + longBody);
+    longBody[205] = '2';
+    EXPECT_EQ(lowered(longBody, true), "HLSL " + longBody);
+    EXPECT_EQ(lowerings, 6);
 }
 
 } // namespace
