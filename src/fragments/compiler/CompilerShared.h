@@ -162,15 +162,37 @@ void AppendPatchArrays(const SShaderDesc& desc, StringBuilderA& out);
 /// What follows an entry's head and constants: the body and the entry's tail.
 void AppendEntryBody(const ASourceGenerator& generator, SShaderDesc& desc, EShaderType type,
                      OutParameter* root, StringBuilderA& out);
-/// The line of an HLSL technique's pass that compiles one stage, `kind` "Vertex", "Hull" and so on: the form
-/// of HLSL 10 on when `modern`, else the older one.
-void AppendTechniqueStage(StringBuilderA& out, const char* kind, const SShaderDesc& desc, bool modern);
-/// The line of a GLSL technique's pass that runs one stage, `kind` "Vertex", "TessControl" and so on: the
-/// structure that it takes in and the one that it hands on, each followed by the name of its block from
-/// GLSL 3 on (`blocks`) when it has one, and the entry `name`.
-void AppendGLSLTechniqueStage(StringBuilderA& out, const char* kind, const char* input,
-                              const char* inputBlock, const char* output, const char* outputBlock,
-                              bool blocks, std::string_view name);
+/// How a technique's pass names one stage: the word of its line in HLSL ("Vertex", "Hull", ...) and in GLSL
+/// ("Vertex", "TessControl", ...), the structure that it takes in and the one that it hands on, and the
+/// names of their GLSL blocks (none where null).
+struct StagePass {
+    const char* hlsl;
+    const char* glsl;
+    const char* input;
+    const char* inputBlock;
+    const char* output;
+    const char* outputBlock;
+    /// Only HLSL 10 on has the stage, so its HLSL line always takes that form.
+    bool modernOnly;
+};
+inline constexpr StagePass kVertexPass{"Vertex", "Vertex", "vertexInS", nullptr, "vertOutS", "VS_OUT", false};
+inline constexpr StagePass kHullPass{"Hull", "TessControl", "vertOutS", "HS_IN", "hullOutS", "HS_OUT", true};
+inline constexpr StagePass kDomainPass{"Domain",     "TessEvaluation", "hullOutS", "DS_IN",
+                                       "domainOutS", "DS_OUT",         true};
+inline constexpr StagePass kGeometryPass{"Geometry", "Geometry", "geometryInS", "GEO_IN",
+                                         "fragInS",  "GEO_OUT",  true};
+inline constexpr StagePass kPixelPass{"Pixel", "Pixel", "fragInS", "PIX_IN", "fragOutS", nullptr, false};
+
+/// The line of an HLSL technique's pass that compiles one stage: the form of HLSL 10 from `version` 10 on,
+/// else the older one.
+void AppendTechniqueStage(StringBuilderA& out, const StagePass& pass, const SShaderDesc& desc, float version);
+/// The line of a GLSL technique's pass that runs one stage: the structure that it takes in and the one that
+/// it hands on, each followed by the name of its block from GLSL 3 on when it has one, and the entry `name`.
+void AppendGLSLTechniqueStage(StringBuilderA& out, const StagePass& pass, float version,
+                              std::string_view name);
+/// The stage's line in the language of `generator`, HLSL or GLSL; none in another.
+void AppendStagePass(const ASourceGenerator& generator, const StagePass& pass, const SShaderDesc& desc,
+                     StringBuilderA& out);
 
 /// The file name of an effect text named for its shader, safe for the file system.
 KString EffectFileName(UStringA* shaderName, UString* language);

@@ -53,28 +53,39 @@ void AppendEntryBody(const ASourceGenerator& generator, SShaderDesc& desc, EShad
     generator.EmitEntryTail(type, root, out, desc.errors);
 }
 
-void AppendTechniqueStage(StringBuilderA& out, const char* kind, const SShaderDesc& desc, bool modern) {
-    if (modern) {
-        out.Add("        Set", kind, "Shader( CompileShader( ", ViewOf(desc.target), ", ", ViewOf(desc.name),
-                "() )); \r\n");
+void AppendTechniqueStage(StringBuilderA& out, const StagePass& pass, const SShaderDesc& desc,
+                          float version) {
+    if (pass.modernOnly || version >= 9.9999f) {
+        out.Add("        Set", pass.hlsl, "Shader( CompileShader( ", ViewOf(desc.target), ", ",
+                ViewOf(desc.name), "() )); \r\n");
     } else {
-        out.Add("        ", kind, "Shader = compile ", ViewOf(desc.target), " ", ViewOf(desc.name),
+        out.Add("        ", pass.hlsl, "Shader = compile ", ViewOf(desc.target), " ", ViewOf(desc.name),
                 "(); \r\n");
     }
 }
 
-void AppendGLSLTechniqueStage(StringBuilderA& out, const char* kind, const char* input,
-                              const char* inputBlock, const char* output, const char* outputBlock,
-                              bool blocks, std::string_view name) {
-    out.Add("        ", kind, "Shader ( in ", input);
-    if (blocks && inputBlock) {
-        out.Add(" ", inputBlock);
+void AppendGLSLTechniqueStage(StringBuilderA& out, const StagePass& pass, float version,
+                              std::string_view name) {
+    const bool blocks = version > 2.9f;
+    out.Add("        ", pass.glsl, "Shader ( in ", pass.input);
+    if (blocks && pass.inputBlock) {
+        out.Add(" ", pass.inputBlock);
     }
-    out.Add(" , out ", output);
-    if (blocks && outputBlock) {
-        out.Add(" ", outputBlock);
+    out.Add(" , out ", pass.output);
+    if (blocks && pass.outputBlock) {
+        out.Add(" ", pass.outputBlock);
     }
     out.Add(" ) = ", name, ";\r\n");
+}
+
+void AppendStagePass(const ASourceGenerator& generator, const StagePass& pass, const SShaderDesc& desc,
+                     StringBuilderA& out) {
+    const float version = generator.LanguageVersion();
+    if (generator.Language() == VYR_NAME(L"HLSL")) {
+        AppendTechniqueStage(out, pass, desc, version);
+    } else if (generator.Language() == VYR_NAME(L"GLSL")) {
+        AppendGLSLTechniqueStage(out, pass, version, ViewOf(desc.name));
+    }
 }
 
 KString EffectFileName(UStringA* shaderName, UString* language) {

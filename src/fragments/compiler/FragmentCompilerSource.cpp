@@ -203,28 +203,24 @@ StringBuilderA& FragmentCompiler::FxFullSource() {
     text += "\r\n\r\n/////////////////////// Techniques /////// \r\n";
 
     if (glsl) {
-        const bool blocks = version > 2.9f;
-        using CompilerShared::AppendGLSLTechniqueStage;
         text += "technique Main\r\n{\r\n    pass P0\r\n    {\r\n";
+        const auto pass = [&](const CompilerShared::StagePass& stage, const SShaderDesc& desc) {
+            CompilerShared::AppendGLSLTechniqueStage(text, stage, version, name(desc));
+        };
         if (Present(mVertexDesc)) {
-            AppendGLSLTechniqueStage(text, "Vertex", "vertexInS", nullptr, "vertOutS", "VS_OUT", blocks,
-                                     name(mVertexDesc));
+            pass(CompilerShared::kVertexPass, mVertexDesc);
         }
         if (Present(mHullDesc)) {
-            AppendGLSLTechniqueStage(text, "TessControl", "vertOutS", "HS_IN", "hullOutS", "HS_OUT", blocks,
-                                     name(mHullDesc));
+            pass(CompilerShared::kHullPass, mHullDesc);
         }
         if (Present(mDomainDesc)) {
-            AppendGLSLTechniqueStage(text, "TessEvaluation", "hullOutS", "DS_IN", "domainOutS", "DS_OUT",
-                                     blocks, name(mDomainDesc));
+            pass(CompilerShared::kDomainPass, mDomainDesc);
         }
         if (geometry) {
-            AppendGLSLTechniqueStage(text, "Geometry", "geometryInS", "GEO_IN", "fragInS", "GEO_OUT", blocks,
-                                     name(mGeometryDesc));
+            pass(CompilerShared::kGeometryPass, mGeometryDesc);
         }
         if (Present(mPixelDesc)) {
-            AppendGLSLTechniqueStage(text, "Pixel", "fragInS", "PIX_IN", "fragOutS", nullptr, blocks,
-                                     name(mPixelDesc));
+            pass(CompilerShared::kPixelPass, mPixelDesc);
             text += "    }\r\n}\r\n";
         }
         return text;
@@ -239,23 +235,26 @@ StringBuilderA& FragmentCompiler::FxFullSource() {
         text += "technique main";
     }
     text += "\r\n{ \r\n    pass P0 \r\n    { \r\n";
+    const auto pass = [&](const CompilerShared::StagePass& stage, const SShaderDesc& desc) {
+        CompilerShared::AppendTechniqueStage(text, stage, desc, version);
+    };
     if (Present(mVertexDesc) && hlsl) {
-        CompilerShared::AppendTechniqueStage(text, "Vertex", mVertexDesc, modern);
+        pass(CompilerShared::kVertexPass, mVertexDesc);
     }
     if (tessellation && hlsl) {
-        CompilerShared::AppendTechniqueStage(text, "Hull", mHullDesc, true);
-        CompilerShared::AppendTechniqueStage(text, "Domain", mDomainDesc, true);
+        pass(CompilerShared::kHullPass, mHullDesc);
+        pass(CompilerShared::kDomainPass, mDomainDesc);
     } else if (!tessellation && version >= 10.9999f) {
         text += "        SetHullShader(  NULL );  \r\n";
         text += "        SetDomainShader( NULL ); \r\n";
     }
     if (geometry && hlsl) {
-        CompilerShared::AppendTechniqueStage(text, "Geometry", mGeometryDesc, true);
+        pass(CompilerShared::kGeometryPass, mGeometryDesc);
     } else if (!geometry && modern) {
         text += "        SetGeometryShader( NULL ); \r\n";
     }
     if (Present(mPixelDesc) && hlsl) {
-        CompilerShared::AppendTechniqueStage(text, "Pixel", mPixelDesc, modern);
+        pass(CompilerShared::kPixelPass, mPixelDesc);
     }
     text += "    } \r\n } \r\n";
     return text;

@@ -276,15 +276,12 @@ void GeometryShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     if (!mDesc.Root()) {
         return;
     }
-    const ASourceGenerator& generator = Generator();
-    const bool blocks = generator.LanguageVersion() > 2.9f;
-    if (generator.Language() == VYR_NAME(L"HLSL")) {
-        CompilerShared::AppendTechniqueStage(out, "Geometry", mDesc, true);
-    } else if (IsGLSL()) {
-        CompilerShared::AppendGLSLTechniqueStage(out, "Geometry", "geometryInS", "GEO_IN",
-                                                 mDesc.roots->Count() >= 2 ? "geometryOutS" : "fragInS",
-                                                 "GEO_OUT", blocks, ViewOf(mDesc.name));
+    // With a stream of its own the stage hands its vertices on in a structure of its own.
+    CompilerShared::StagePass pass = CompilerShared::kGeometryPass;
+    if (mDesc.roots->Count() >= 2) {
+        pass.output = "geometryOutS";
     }
+    CompilerShared::AppendStagePass(Generator(), pass, mDesc, out);
 }
 
 // Indexed by the vertex loop, as the HLSL form reads "inputs[i].": the block is an array.

@@ -154,16 +154,8 @@ void PixelShaderStage::EmitGlobalSource(StringBuilderA& out) {
 }
 
 void PixelShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
-    if (!mDesc.Root()) {
-        return;
-    }
-    const ASourceGenerator& generator = Generator();
-    const float version = generator.LanguageVersion();
-    if (generator.Language() == VYR_NAME(L"HLSL")) {
-        CompilerShared::AppendTechniqueStage(out, "Pixel", mDesc, version >= 9.9999f);
-    } else if (IsGLSL()) {
-        CompilerShared::AppendGLSLTechniqueStage(out, "Pixel", "fragInS", "PIX_IN", "fragOutS", nullptr,
-                                                 version > 2.9f, ViewOf(mDesc.name));
+    if (mDesc.Root()) {
+        CompilerShared::AppendStagePass(Generator(), CompilerShared::kPixelPass, mDesc, out);
     }
 }
 

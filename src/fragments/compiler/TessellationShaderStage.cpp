@@ -493,17 +493,8 @@ void TessellationShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     if (!mHullDesc.Root() || !mDomainDesc.Root()) {
         return;
     }
-    const ASourceGenerator& generator = Generator();
-    if (generator.Language() == VYR_NAME(L"HLSL")) {
-        CompilerShared::AppendTechniqueStage(out, "Hull", mHullDesc, true);
-        CompilerShared::AppendTechniqueStage(out, "Domain", mDomainDesc, true);
-    } else if (IsGLSL()) {
-        const bool blocks = generator.LanguageVersion() > 2.9f;
-        CompilerShared::AppendGLSLTechniqueStage(out, "TessControl", "vertOutS", "HS_IN", "hullOutS",
-                                                 "HS_OUT", blocks, ViewOf(mHullDesc.name));
-        CompilerShared::AppendGLSLTechniqueStage(out, "TessEvaluation", "hullOutS", "DS_IN", "domainOutS",
-                                                 "DS_OUT", blocks, ViewOf(mDomainDesc.name));
-    }
+    CompilerShared::AppendStagePass(Generator(), CompilerShared::kHullPass, mHullDesc, out);
+    CompilerShared::AppendStagePass(Generator(), CompilerShared::kDomainPass, mDomainDesc, out);
 }
 
 void TessellationShaderStage::AddGLSLShaderInPrefix(StringBuilderA& out) {

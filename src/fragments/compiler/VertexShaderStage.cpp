@@ -205,16 +205,8 @@ void VertexShaderStage::EmitGlobalSource(StringBuilderA& out) {
 }
 
 void VertexShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
-    if (!mDesc.Root()) {
-        return;
-    }
-    const ASourceGenerator& generator = Generator();
-    const float version = generator.LanguageVersion();
-    if (generator.Language() == VYR_NAME(L"HLSL")) {
-        CompilerShared::AppendTechniqueStage(out, "Vertex", mDesc, version >= 9.9999f);
-    } else if (IsGLSL()) {
-        CompilerShared::AppendGLSLTechniqueStage(out, "Vertex", "vertexInS", nullptr, "vertOutS", "VS_OUT",
-                                                 version > 2.9f, ViewOf(mDesc.name));
+    if (mDesc.Root()) {
+        CompilerShared::AppendStagePass(Generator(), CompilerShared::kVertexPass, mDesc, out);
     }
 }
 
