@@ -50,6 +50,14 @@ void StoreMemberSums(const ASourceGenerator& generator, const std::vector<OutPar
 /// Whether a fragment of this kind writes a statement where the walk reaches it.
 bool WritesStatement(EFragmentType type);
 
+/// The text implementation of `fragment` for the generator's renderer, language and version; null for none.
+/// A fragment without an implementation is noted in the body, and warned of when `warnMissing`: that is no
+/// failure, as the distribute fragments have no text and still compile.
+SourceImplementation* FindSource(const ASourceGenerator& generator, ShadeFragment& fragment,
+                                 SShaderDesc& desc, bool warnMissing);
+/// Which of its texts a fragment's implementation gives: an unnamed fragment's first input, else the first.
+int SourceIndex(ShadeFragment& fragment);
+
 /// Adds the declarations of `source` that `desc` holds not yet, in their order.
 void CollectDeclarations(const SourceImplementation& source, SShaderDesc& desc);
 

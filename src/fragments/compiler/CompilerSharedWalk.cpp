@@ -116,6 +116,30 @@ bool WritesStatement(EFragmentType type) {
     }
 }
 
+SourceImplementation* FindSource(const ASourceGenerator& generator, ShadeFragment& fragment,
+                                 SShaderDesc& desc, bool warnMissing) {
+    ABaseImplementation* found =
+        fragment.Implementation(generator.RendererName(), generator.Language(), generator.LanguageVersion(),
+                                fragment.ActiveVersion());
+    if (!found) {
+        if (warnMissing) {
+            ObjModel::Warning(L"Fragment not found: ", ViewOf(fragment.Name()).data());
+        }
+        desc.bodySource += "// Fragment not found: ";
+        AppendName(desc.bodySource, fragment.Name());
+        desc.bodySource += "\r\n";
+        return nullptr;
+    }
+    return AsSource(found);
+}
+
+int SourceIndex(ShadeFragment& fragment) {
+    if (fragment.FragmentType() == EFragmentType::Unnamed && fragment.Input(0)) {
+        return fragment.Input(0)->AsInt();
+    }
+    return 0;
+}
+
 void CollectDeclarations(const SourceImplementation& source, SShaderDesc& desc) {
     for (int i = 0; i < source.DeclarationCount(); ++i) {
         UStringA* declaration = source.DeclarationBody(i);

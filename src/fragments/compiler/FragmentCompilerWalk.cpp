@@ -61,29 +61,17 @@ bool IsGLSLPatchSystemInput(const InParameter* input, EShaderType stage) {
 } // namespace
 
 UStringA* FragmentCompiler::ImplementationSource(ShadeFragment* fragment, SShaderDesc& desc) {
-    const ASourceGenerator& generator = *mGenerator;
-    ABaseImplementation* found =
-        fragment->Implementation(generator.RendererName(), generator.Language(), generator.LanguageVersion(),
-                                 fragment->ActiveVersion());
-    if (!found) {
-        // Not a failure: the distribute fragments have no text and still compile.
-        desc.bodySource += "// Fragment not found: ";
-        AppendName(desc.bodySource, fragment->Name());
-        desc.bodySource += "\r\n";
-        return nullptr;
-    }
-    SourceImplementation* source = AsSource(found);
+    SourceImplementation* source = CompilerShared::FindSource(*mGenerator, *fragment, desc, false);
     if (!source) {
         return nullptr;
     }
-    int index = 0;
-    if (fragment->FragmentType() == EFragmentType::Unnamed && fragment->Input(0)) {
-        index = fragment->Input(0)->AsInt();
-    }
+    // The interpolants of the stages that write them take their other text; the stage compiler's stages
+    // each choose for themselves.
     const EFragmentType type = fragment->FragmentType();
     const bool alternate = (type == EFragmentType::Interpolant &&
                             (desc.type == EShaderType::Vertex || desc.type == EShaderType::Domain)) ||
                            (type == EFragmentType::GeomInterpolant && desc.type == EShaderType::Geometry);
+    const int index = CompilerShared::SourceIndex(*fragment);
     UStringA* text = alternate ? source->AlternateSource(index) : source->Source(index);
     CompilerShared::CollectDeclarations(*source, desc);
     return text;

@@ -354,25 +354,11 @@ void AShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragment* f
 
 UStringA* AShaderStage::GetImplementationSource(ShadeFragment* fragment, const ASourceGenerator* generator,
                                                 SShaderDesc& desc) {
-    ABaseImplementation* found =
-        fragment->Implementation(generator->RendererName(), generator->Language(),
-                                 generator->LanguageVersion(), fragment->ActiveVersion());
-    if (!found) {
-        ObjModel::Warning(L"Fragment not found: ", ViewOf(fragment->Name()).data());
-        desc.bodySource += "// Fragment not found: ";
-        AppendName(desc.bodySource, fragment->Name());
-        desc.bodySource += "\r\n";
-        return nullptr;
-    }
-    SourceImplementation* source = AsSource(found);
+    SourceImplementation* source = CompilerShared::FindSource(*generator, *fragment, desc, true);
     if (!source) {
         return nullptr;
     }
-    int count = 0;
-    if (fragment->FragmentType() == EFragmentType::Unnamed && fragment->Input(0)) {
-        count = fragment->Input(0)->AsInt();
-    }
-    UStringA* text = GetInterpolantSource(fragment, source, count);
+    UStringA* text = GetInterpolantSource(fragment, source, CompilerShared::SourceIndex(*fragment));
     CompilerShared::CollectDeclarations(*source, desc);
     return text;
 }
