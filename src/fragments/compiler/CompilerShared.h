@@ -212,6 +212,10 @@ std::optional<KString> EffectFilePath(const KString* folder, const KString* file
 bool WriteText(const KString& path, const StringBuilderA& text);
 /// Takes `folder` as the folder for the texts of failed effects when it is empty or exists.
 void ChooseErrorFolder(KString& setting, const KString& folder);
+/// The extension of a failed effect's text, by the device class. `glesText` gives a GLES 2.0 device's text
+/// ".vyrfx" as a GL core device's: the fragment compiler's dumps have had it, the stage compiler's not, and
+/// each keeps its names.
+const wchar_t* DumpExtension(UString* deviceClass, bool glesText);
 /// The effect that the device's cache makes of `text`. When it makes none and `folder` is set, the text is
 /// written there, named for the pixel shader with `extension`, so that its reader can see what failed.
 IRenderEffect* AcquireEffect(AVirtualDevice& device, const StringBuilderA& text, const ShaderMacro* macros,

@@ -94,6 +94,20 @@ KString EffectFileName(UStringA* shaderName, UString* language) {
     return ShaderStageCompiler::SafeFileName(ToWide(ViewOf(shaderName)), extension);
 }
 
+const wchar_t* DumpExtension(UString* deviceClass, bool glesText) {
+    if (deviceClass == VYR_NAME(L"VirtualDeviceGLCore") ||
+        (glesText && deviceClass == VYR_NAME(L"VirtualDeviceGLES20"))) {
+        return L".vyrfx";
+    }
+    if (deviceClass == VYR_NAME(L"VirtualDeviceDx10")) {
+        return L"10.fx";
+    }
+    if (deviceClass == VYR_NAME(L"VirtualDeviceDx11")) {
+        return L"11.fx";
+    }
+    return L".fx";
+}
+
 IRenderEffect* AcquireEffect(AVirtualDevice& device, const StringBuilderA& text, const ShaderMacro* macros,
                              unsigned macroCount, const KString& folder, UStringA* pixelShader,
                              const wchar_t* extension) {
