@@ -57,6 +57,23 @@ AFragment* FirstFragment(const FragmentList& found) {
     return nullptr;
 }
 
+/// Makes `stage` produce what `next` reads and analyses it; then it is the stage that the one before it
+/// feeds. Each failure is warned of in the stage's own words.
+bool LinkStage(AShaderStage& stage, AShaderStage*& next, bool& nextIsPixel, const wchar_t* connectFailed,
+               const wchar_t* analyzeFailed) {
+    if (!stage.Connect(*next, nextIsPixel)) {
+        ObjModel::Warning(connectFailed);
+        return false;
+    }
+    if (!stage.Analyze()) {
+        ObjModel::Warning(analyzeFailed);
+        return false;
+    }
+    next = &stage;
+    nextIsPixel = false;
+    return true;
+}
+
 } // namespace
 
 void ShaderStageCompiler::SetStage(int slot, AShaderStage* stage) {
@@ -110,16 +127,10 @@ bool ShaderStageCompiler::SetupShaderStages(OutParameter* root, ShaderStageSet* 
             auto* geometry = new GeometryShaderStage(*this);
             SetStage(kGeometrySlot, geometry);
             geometry->Initialize(name, &copies);
-            if (!geometry->Connect(*next, nextIsPixel)) {
-                ObjModel::Warning(L"Connect geometry shader stage failed.");
+            if (!LinkStage(*geometry, next, nextIsPixel, L"Connect geometry shader stage failed.",
+                           L"Analyze geometry shader stage failed.")) {
                 return false;
             }
-            if (!geometry->Analyze()) {
-                ObjModel::Warning(L"Analyze geometry shader stage failed.");
-                return false;
-            }
-            next = geometry;
-            nextIsPixel = false;
             copies.Clear();
         }
         found.Clear();
@@ -133,16 +144,10 @@ bool ShaderStageCompiler::SetupShaderStages(OutParameter* root, ShaderStageSet* 
             auto* tessellation = new TessellationShaderStage(*this);
             SetStage(kTessellationSlot, tessellation);
             tessellation->Initialize(name, &copies, &hulls);
-            if (!tessellation->Connect(*next, nextIsPixel)) {
-                ObjModel::Warning(L"Connect tessellation shader stage failed.");
+            if (!LinkStage(*tessellation, next, nextIsPixel, L"Connect tessellation shader stage failed.",
+                           L"Analyze tessellation shader stage failed.")) {
                 return false;
             }
-            if (!tessellation->Analyze()) {
-                ObjModel::Warning(L"Analyze tessellation shader stage failed.");
-                return false;
-            }
-            next = tessellation;
-            nextIsPixel = false;
             copies.Clear();
         }
         found.Clear();
@@ -161,15 +166,8 @@ bool ShaderStageCompiler::SetupShaderStages(OutParameter* root, ShaderStageSet* 
     auto* vertex = new VertexShaderStage(*this);
     SetStage(kVertexSlot, vertex);
     vertex->Initialize(name, &copies);
-    if (!vertex->Connect(*next, nextIsPixel)) {
-        ObjModel::Warning(L"Connect vertex shader stage failed.");
-        return false;
-    }
-    if (!vertex->Analyze()) {
-        ObjModel::Warning(L"Analyze vertex shader stage failed.");
-        return false;
-    }
-    return true;
+    return LinkStage(*vertex, next, nextIsPixel, L"Connect vertex shader stage failed.",
+                     L"Analyze vertex shader stage failed.");
 }
 
 bool ShaderStageCompiler::Compile() {
