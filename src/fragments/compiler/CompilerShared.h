@@ -61,6 +61,12 @@ int SourceIndex(ShadeFragment& fragment);
 /// Adds the declarations of `source` that `desc` holds not yet, in their order.
 void CollectDeclarations(const SourceImplementation& source, SShaderDesc& desc);
 
+/// Writes the GLSL built-in that stands for the stage input `output`: the facing as -1 or 1 for "SV_FACE"
+/// and as the flag for "SV_IsFrontFace" when they are system values, and, where `fragCoord` is on, the
+/// window position for an "SV_Position" that is none. False when the input is read as it is named.
+bool AppendGLSLBuiltInInput(const ASourceGenerator& generator, const OutParameter* output, bool fragCoord,
+                            StringBuilderA& out);
+
 /// The statement that assigns `source` to a structure's `member`; `blockPrefix` stands before every member
 /// but the position. `sourceIsMember` names the source as the member of a structure.
 void AssignMember(const ASourceGenerator& generator, InParameter* member, OutParameter* source,

@@ -140,6 +140,25 @@ int SourceIndex(ShadeFragment& fragment) {
     return 0;
 }
 
+bool AppendGLSLBuiltInInput(const ASourceGenerator& generator, const OutParameter* output, bool fragCoord,
+                            StringBuilderA& out) {
+    UString* semantic = output->Semantic();
+    if (generator.IsSystemValueInput(output)) {
+        if (semantic == VYR_NAME(L"SV_FACE")) {
+            out += "mix( -1.0f, 1.0f, gl_FrontFacing )";
+            return true;
+        }
+        if (semantic == VYR_NAME(L"SV_IsFrontFace")) {
+            out += "gl_FrontFacing";
+            return true;
+        }
+    } else if (fragCoord && semantic == VYR_NAME(L"SV_Position")) {
+        out += "gl_FragCoord";
+        return true;
+    }
+    return false;
+}
+
 void CollectDeclarations(const SourceImplementation& source, SShaderDesc& desc) {
     for (int i = 0; i < source.DeclarationCount(); ++i) {
         UStringA* declaration = source.DeclarationBody(i);

@@ -230,17 +230,24 @@ bool FragmentCompiler::CompileGeometryPhase(Pipeline& run) {
             desc.inputs.Add(p);
         }
     }
-    const bool structured = mGeometryRoot->Type() == EType::Struct;
-    if (structured) {
-        if (OutParameter* split = ConnectStageOutputStructure(mGeometryRoot, desc, *run.graph)) {
-            desc.SetRoot(split);
-        }
+    // The stage hands the position on with what the later stages read, and the stages before it make both.
+    const auto handOnPosition = [&] {
         OutParameter* position = PositionOutput(run);
         if (!position) {
             return Fail(desc, "no position fragment");
         }
         desc.inputs.AddIfUnique(position);
         run.required = &desc.inputs;
+        return true;
+    };
+    const bool structured = mGeometryRoot->Type() == EType::Struct;
+    if (structured) {
+        if (OutParameter* split = ConnectStageOutputStructure(mGeometryRoot, desc, *run.graph)) {
+            desc.SetRoot(split);
+        }
+        if (!handOnPosition()) {
+            return false;
+        }
         AutoPtr<ShadeFragment> structure =
             generateShaderOutputStucture(desc.inputs, desc, run.graph, VYR_NAME_A("geometryOutS"));
         OutParameter* output = structure ? structure->Output(VYR_NAME(L"geometryOutS")) : nullptr;
@@ -260,15 +267,7 @@ bool FragmentCompiler::CompileGeometryPhase(Pipeline& run) {
             p->SetFlags(AParameter::FlagGeometryShader, true);
         }
     }
-    if (!structured) {
-        OutParameter* position = PositionOutput(run);
-        if (!position) {
-            return Fail(desc, "no position fragment");
-        }
-        desc.inputs.AddIfUnique(position);
-        run.required = &desc.inputs;
-    }
-    return true;
+    return structured || handOnPosition();
 }
 
 bool FragmentCompiler::CompileDomainPhase(Pipeline& run) {

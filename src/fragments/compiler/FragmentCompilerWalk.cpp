@@ -498,19 +498,8 @@ void FragmentCompiler::WriteStageInputValue(OutParameter* out, SShaderDesc& desc
     const ASourceGenerator& generator = *mGenerator;
     const bool glsl = generator.Language() == VYR_NAME(L"GLSL");
     StringBuilderA& body = desc.bodySource;
-    if (glsl) {
-        if (generator.IsSystemValueInput(out) && out->Semantic() == VYR_NAME(L"SV_FACE")) {
-            body += "mix( -1.0f, 1.0f, gl_FrontFacing )";
-            return;
-        }
-        if (generator.IsSystemValueInput(out) && out->Semantic() == VYR_NAME(L"SV_IsFrontFace")) {
-            body += "gl_FrontFacing";
-            return;
-        }
-        if (!generator.IsSystemValueInput(out) && out->Semantic() == VYR_NAME(L"SV_Position")) {
-            body += "gl_FragCoord";
-            return;
-        }
+    if (glsl && CompilerShared::AppendGLSLBuiltInInput(generator, out, true, body)) {
+        return;
     }
     if (!generator.IsStageSystemInput(out, desc.type)) {
         if (glsl && generator.LanguageVersion() < 3.0f) {

@@ -198,15 +198,9 @@ void GeometryShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFrag
     }
     const ASourceGenerator& generator = Generator();
     StringBuilderA& out = desc.bodySource;
-    if (IsGLSL() && generator.IsSystemValueInput(output)) {
-        if (output->Semantic() == VYR_NAME(L"SV_FACE")) {
-            out += "mix( -1.0f, 1.0f, gl_FrontFacing )";
-            return;
-        }
-        if (output->Semantic() == VYR_NAME(L"SV_IsFrontFace")) {
-            out += "gl_FrontFacing";
-            return;
-        }
+    // A geometry stage has no window position yet: "SV_Position" is read from its vertices.
+    if (IsGLSL() && CompilerShared::AppendGLSLBuiltInInput(generator, output, false, out)) {
+        return;
     }
     if (IsGLSL() && generator.LanguageVersion() < 3.0f) {
         out.Add("io_", std::to_string(fragment->FragmentUID()), "_");

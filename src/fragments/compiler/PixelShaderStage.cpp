@@ -95,20 +95,8 @@ void PixelShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragmen
     }
     const ASourceGenerator& generator = Generator();
     StringBuilderA& out = desc.bodySource;
-    if (IsGLSL()) {
-        if (generator.IsSystemValueInput(output)) {
-            if (output->Semantic() == VYR_NAME(L"SV_FACE")) {
-                out += "mix( -1.0f, 1.0f, gl_FrontFacing )";
-                return;
-            }
-            if (output->Semantic() == VYR_NAME(L"SV_IsFrontFace")) {
-                out += "gl_FrontFacing";
-                return;
-            }
-        } else if (output->Semantic() == VYR_NAME(L"SV_Position")) {
-            out += "gl_FragCoord";
-            return;
-        }
+    if (IsGLSL() && CompilerShared::AppendGLSLBuiltInInput(generator, output, true, out)) {
+        return;
     }
     if (!generator.IsStageSystemInput(output, EShaderType::Pixel)) {
         if (!IsGLSL()) {
