@@ -425,8 +425,7 @@ void BaseSourceGenerator::EmitCallStart(EShaderType stage, EStatementMode mode, 
         return;
     }
     if (UStringA* function = source->FunctionName()) {
-        const bool interpolated =
-            IsKind(fragment, EFragmentType::Interpolant) || IsKind(fragment, EFragmentType::GeomInterpolant);
+        const bool interpolated = IsInterpolant(fragment);
         if (interpolated && (stage == EShaderType::Vertex || stage == EShaderType::Geometry ||
                              stage == EShaderType::Domain)) {
             out += "i";

@@ -25,10 +25,6 @@ using CompilerShared::FindOutParam;
 
 namespace {
 
-bool IsInterpolant(const AFragment* fragment) {
-    return IsKind(fragment, EFragmentType::Interpolant) || IsKind(fragment, EFragmentType::GeomInterpolant);
-}
-
 /// The block that a stage writes its results into: only GLSL above 2.9 has one.
 std::string_view OutputBlockOf(const ASourceGenerator& generator, EShaderType stage) {
     const bool blocks = generator.Language() == VYR_NAME(L"GLSL") && generator.LanguageVersion() > 2.9f;

@@ -74,6 +74,11 @@ inline bool IsKind(const AFragment* fragment, EFragmentType type) {
     return fragment && fragment->FragmentType() == type;
 }
 
+/// A fragment that hands a value of an earlier stage on: an interpolant or a geometry interpolant.
+inline bool IsInterpolant(const AFragment* fragment) {
+    return IsKind(fragment, EFragmentType::Interpolant) || IsKind(fragment, EFragmentType::GeomInterpolant);
+}
+
 inline bool IsStructure(const AFragment* fragment) {
     return IsKind(fragment, EFragmentType::Structure);
 }

@@ -177,14 +177,7 @@ bool GeometryShaderStage::AnalyzeUnknownSemanticInput(FragmentGraph* graph, InPa
 }
 
 bool GeometryShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) {
-    AFragment* owner = output ? output->Parent() : nullptr;
-    if (!owner || !owner->GetInterface(ShadeFragment::InterfaceID())) {
-        return false;
-    }
-    if (IsKind(owner, EFragmentType::Interpolant) || IsKind(owner, EFragmentType::GeomInterpolant)) {
-        return true;
-    }
-    return AShaderStage::CompileFragmentInputs(output, stamp, desc);
+    return IsInterpolant(ShadeOf(output)) || AShaderStage::CompileFragmentInputs(output, stamp, desc);
 }
 
 void GeometryShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment,

@@ -20,14 +20,6 @@ namespace Vyr::Devices {
 
 using namespace Generator;
 
-namespace {
-
-bool IsInterpolated(const AFragment* fragment) {
-    return IsKind(fragment, EFragmentType::Interpolant) || IsKind(fragment, EFragmentType::GeomInterpolant);
-}
-
-} // namespace
-
 PixelShaderStage::PixelShaderStage(ShaderStageCompiler& compiler) : AShaderStage(compiler) {
     if (const ADeviceCaps* caps = compiler.Device().Caps()) {
         const ASourceGenerator& generator = *compiler.SourceWriter();
@@ -74,14 +66,8 @@ bool PixelShaderStage::AnalyzeUnknownSemanticInput(FragmentGraph* graph, InParam
 }
 
 bool PixelShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) {
-    AFragment* owner = output ? output->Parent() : nullptr;
-    if (!owner || !owner->GetInterface(ShadeFragment::InterfaceID())) {
-        return false;
-    }
-    if (IsInterpolated(owner)) {
-        return true;
-    }
-    return AShaderStage::CompileFragmentInputs(output, stamp, desc);
+    // What an interpolant hands on comes from the stage before: nothing upstream of it is written here.
+    return IsInterpolant(ShadeOf(output)) || AShaderStage::CompileFragmentInputs(output, stamp, desc);
 }
 
 void PixelShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment,
@@ -89,7 +75,7 @@ void PixelShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragmen
     if (!output || !fragment) {
         return;
     }
-    if (!IsInterpolated(fragment)) {
+    if (!IsInterpolant(fragment)) {
         AShaderStage::EvaluateFragmentParams(output, fragment, desc);
         return;
     }

@@ -204,8 +204,7 @@ bool AShaderStage::AnalyzeAutoInputs(FragmentGraph* graph, SShaderDesc& desc) {
             graph->AddFragment(made);
             p = made;
         }
-        const bool pInterpolant =
-            IsKind(p, EFragmentType::Interpolant) || IsKind(p, EFragmentType::GeomInterpolant);
+        const bool pInterpolant = IsInterpolant(p);
         if (!pInterpolant) {
             if (IsRequirementOnly(in) && !desc.inputs.Contains(in->Name())) {
                 desc.inputs.Add(in);

@@ -251,8 +251,7 @@ bool AShaderStage::ParseAsAutoInput(OutParameter* output, InParameter* input, SS
         desc.generatedInputs.AddIfUnique(made->Output(0));
         p = made;
     }
-    const bool pInterpolant =
-        IsKind(p, EFragmentType::Interpolant) || IsKind(p, EFragmentType::GeomInterpolant);
+    const bool pInterpolant = IsInterpolant(p);
     if (!pInterpolant) {
         if (IsRequirementOnly(input)) {
             desc.inputs.AddIfUnique(input);
