@@ -7,6 +7,7 @@
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/fragments/compiler/ShaderStage.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
+#include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Text.h"
 #include "vyr/system/DeviceCaps.h"
@@ -375,6 +376,55 @@ void RestoreSplice(SSplicedVector& note) {
     note.input->Semantic(note.inputSemantic);
     note.output->Semantic(note.outputSemantic);
     note = {};
+}
+
+namespace {
+
+/// The fragments whose outputs are among `outputs`, one for each entry that is an output.
+template <class Visit>
+void ForEachOutputOwner(const AParameterSet& outputs, Visit visit) {
+    for (AParameter* entry : outputs) {
+        if (AFragment* owner = dynamic_cast<OutParameter*>(entry) ? OwnerOf(entry) : nullptr) {
+            visit(*owner);
+        }
+    }
+}
+
+} // namespace
+
+void WireInstancedPosition(AFragment& position, FragmentGraph& graph, const AParameterSet& outputs) {
+    AutoPtr<AFragment> world = ObjModel::Factory().CreateAs<AFragment>(VYR_NAME(L"Pw"));
+    if (world) {
+        graph.AddFragment(world);
+        FragmentGraph::Connect(position.Output(0), world->Input(VYR_NAME(L"Pm")));
+    }
+    ForEachOutputOwner(outputs, [&](AFragment& owner) {
+        if (InParameter* pm = owner.Input(VYR_NAME(L"Pm"))) {
+            FragmentGraph::Connect(position.Output(0), pm);
+        }
+        InParameter* pw = owner.Input(VYR_NAME(L"Pw"));
+        if (world && pw && !pw->Connection()) {
+            FragmentGraph::Connect(world->Output(0), pw);
+        }
+    });
+}
+
+void WireInstancedNormal(AFragment& normal, const AParameterSet& outputs,
+                         const std::function<void(InParameter* input)>& splice) {
+    ForEachOutputOwner(outputs, [&](AFragment& owner) {
+        if (InParameter* nm = owner.Input(VYR_NAME(L"Nm"))) {
+            FragmentGraph::Connect(normal.Output(0), nm);
+            return;
+        }
+        for (int i = 0; i < owner.InputCount(); ++i) {
+            InParameter* input = owner.Input(i);
+            const std::wstring_view semantic = ViewOf(input ? input->Semantic() : nullptr);
+            if (input && input->IsModelSpace() &&
+                (CompareNoCase(semantic, L"tangent") == 0 || CompareNoCase(semantic, L"bitangent") == 0)) {
+                splice(input);
+            }
+        }
+    });
 }
 
 } // namespace Vyr::Devices::CompilerShared

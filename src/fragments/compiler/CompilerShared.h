@@ -236,6 +236,15 @@ void KeepGenerator(Slot& slot, AFragment* fragment) {
     }
 }
 
+/// Feeds the instanced `position` into the "Pm" input of each fragment whose output is among `outputs`, and
+/// the world position made from it, a "Pw" fragment added to `graph`, into each such "Pw" input that is fed
+/// by nothing.
+void WireInstancedPosition(AFragment& position, FragmentGraph& graph, const AParameterSet& outputs);
+/// Feeds the instanced `normal` into the "Nm" input of each fragment whose output is among `outputs`; of a
+/// fragment without one, each model-space tangent and bitangent input is handed to `splice`.
+void WireInstancedNormal(AFragment& normal, const AParameterSet& outputs,
+                         const std::function<void(InParameter* input)>& splice);
+
 /// How the two compilers place the inputs that are no vertex-stream semantic of the table.
 struct VertexFormatRules {
     /// The four instance-matrix rows take the last four texture coordinates of the device in HLSL.

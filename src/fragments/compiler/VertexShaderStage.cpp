@@ -113,47 +113,15 @@ void VertexShaderStage::AddInstanceFragments(AParameterSet& outputs) {
     }
     AutoPtr<AFragment> hold = position;
     mGraph->AddFragment(position);
-    AutoPtr<AFragment> world = ObjModel::Factory().CreateAs<AFragment>(VYR_NAME(L"Pw"));
-    if (world) {
-        mGraph->AddFragment(world);
-        FragmentGraph::Connect(position->Output(0), world->Input(VYR_NAME(L"Pm")));
-    }
-    for (AParameter* entry : outputs) {
-        AFragment* owner = OwnerOf(entry);
-        if (!owner || !dynamic_cast<OutParameter*>(entry)) {
-            continue;
-        }
-        if (InParameter* pm = owner->Input(VYR_NAME(L"Pm"))) {
-            FragmentGraph::Connect(position->Output(0), pm);
-        }
-        InParameter* pw = owner->Input(VYR_NAME(L"Pw"));
-        if (world && pw && !pw->Connection()) {
-            FragmentGraph::Connect(world->Output(0), pw);
-        }
-    }
+    CompilerShared::WireInstancedPosition(*position, *mGraph, outputs);
     AutoPtr<AFragment> normal = mCompiler.GenerateNormalInstanceFragment();
     if (!normal) {
         return;
     }
     mGraph->AddFragment(normal);
-    for (AParameter* entry : outputs) {
-        AFragment* owner = OwnerOf(entry);
-        if (!owner || !dynamic_cast<OutParameter*>(entry)) {
-            continue;
-        }
-        if (InParameter* nm = owner->Input(VYR_NAME(L"Nm"))) {
-            FragmentGraph::Connect(normal->Output(0), nm);
-            continue;
-        }
-        for (int i = 0; i < owner->InputCount(); ++i) {
-            InParameter* input = owner->Input(i);
-            const std::wstring_view semantic = ViewOf(input ? input->Semantic() : nullptr);
-            if (input && input->IsModelSpace() &&
-                (CompareNoCase(semantic, L"tangent") == 0 || CompareNoCase(semantic, L"bitangent") == 0)) {
-                mCompiler.SpliceInstancedVectorFragment(mGraph, input);
-            }
-        }
-    }
+    CompilerShared::WireInstancedNormal(*normal, outputs, [this](InParameter* input) {
+        mCompiler.SpliceInstancedVectorFragment(mGraph, input);
+    });
 }
 
 bool VertexShaderStage::Analyze() {
