@@ -127,6 +127,11 @@ private:
     bool mEntered = false;
 };
 
+/// What a walk does on reaching `output` in the walk of `stamp`, before it enters it: false ends the walk
+/// where `output` closes a cycle (looked for when `checkCycle`); true passes over an output visited already
+/// or one that is only a requirement; none goes on into it, stamped as visited.
+std::optional<bool> Reach(OutParameter& output, int stamp, bool checkCycle, SShaderDesc& desc);
+
 /// For as long as it lives, the walk for `desc` is not inside of the outputs of `loop`, a counted loop whose
 /// body is being written: the body reads the loop's running value through them, which closes no cycle.
 class LoopBody {

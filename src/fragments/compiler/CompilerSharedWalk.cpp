@@ -78,6 +78,20 @@ bool WalkEntry::ClosesCycle(const OutParameter& output, SShaderDesc& desc) {
     return true;
 }
 
+std::optional<bool> Reach(OutParameter& output, int stamp, bool checkCycle, SShaderDesc& desc) {
+    if (checkCycle && WalkEntry::ClosesCycle(output, desc)) {
+        return false;
+    }
+    if (output.TraversalTag() == stamp) {
+        return true;
+    }
+    output.TraversalTag(stamp);
+    if (IsRequirementOnly(&output)) {
+        return true;
+    }
+    return std::nullopt;
+}
+
 LoopBody::LoopBody(const AFragment& loop, SShaderDesc& desc) : mDesc(desc) {
     const auto walk = OpenWalks().find(&desc);
     if (walk == OpenWalks().end()) {

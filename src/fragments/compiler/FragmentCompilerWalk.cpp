@@ -127,15 +127,8 @@ bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShade
     // A stage input that the compiler made reads the stage's value of its own name through its own output:
     // that loop is the compiler's, and ends at the stamp below.
     const bool madeHere = desc.generatedInputs.IndexOf(out) >= 0;
-    if (!madeHere && CompilerShared::WalkEntry::ClosesCycle(*out, desc)) {
-        return false;
-    }
-    if (out->TraversalTag() == iteration) {
-        return true;
-    }
-    out->TraversalTag(iteration);
-    if (IsRequirementOnly(out)) {
-        return true;
+    if (const std::optional<bool> done = CompilerShared::Reach(*out, iteration, !madeHere, desc)) {
+        return *done;
     }
     const CompilerShared::WalkEntry entry(*out, desc);
     if (!entry) {

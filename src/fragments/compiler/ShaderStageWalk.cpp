@@ -31,15 +31,8 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
         desc.errors += "an output without a fragment was reached\r\n";
         return false;
     }
-    if (CompilerShared::WalkEntry::ClosesCycle(*output, desc)) {
-        return false;
-    }
-    if (output->TraversalTag() == stamp) {
-        return true;
-    }
-    output->TraversalTag(stamp);
-    if (IsRequirementOnly(output)) {
-        return true;
+    if (const std::optional<bool> done = CompilerShared::Reach(*output, stamp, true, desc)) {
+        return *done;
     }
     const CompilerShared::WalkEntry entry(*output, desc);
     if (!entry) {
