@@ -73,11 +73,8 @@ bool GeometryShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
         return false;
     }
     AParameterSet& outputs = mDesc.inputs;
-    for (AParameter* parameter : next.Inputs()) {
-        if (NeedsStageOutput(parameter, &Generator()) && !CloneParameter(parameter, mGraph, outputs)) {
-            ObjModel::Warning(L"Failed to clone the parameter.");
-            return false;
-        }
+    if (!CloneStageOutputs(next.Inputs(), mGraph, outputs)) {
+        return false;
     }
     if (nextIsPixel) {
         AFragment* position = GetPositionFragment(mGraph, mCompiler.PositionFragment());

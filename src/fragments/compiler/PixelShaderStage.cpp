@@ -101,13 +101,7 @@ UStringA* PixelShaderStage::GetInterpolantSource(ShadeFragment*, SourceImplement
 }
 
 bool PixelShaderStage::Compile() {
-    OutParameter* root = mDesc.Root();
-    if (!root) {
-        return false;
-    }
-    const bool compiled = CompileFragments(root, nullptr, FragmentGraph::NextTraversalID(), mDesc);
-    DisconnectAutoConnection(mDesc);
-    return compiled;
+    return CompileStageRoot(mDesc);
 }
 
 void PixelShaderStage::EmitInputStructure(StringBuilderA& out) {

@@ -432,6 +432,42 @@ bool AShaderStage::CloneParameter(AParameter* parameter, FragmentGraph* graph, A
     return false;
 }
 
+bool AShaderStage::CloneStageOutputs(const AParameterSet& read, FragmentGraph* graph, AParameterSet& outputs,
+                                     UString* passOver) {
+    for (AParameter* parameter : read) {
+        if ((passOver && parameter->Name() == passOver) || !NeedsStageOutput(parameter, &Generator())) {
+            continue;
+        }
+        if (!CloneParameter(parameter, graph, outputs)) {
+            ObjModel::Warning(L"Failed to clone the parameter.");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AShaderStage::RootOutputStructure(AParameterSet& outputs, SShaderDesc& desc, FragmentGraph* graph,
+                                       UStringA* structName, UString* member, const wchar_t* warning) {
+    ShadeFragment* structure = GenerateShaderOutputStucture(outputs, desc, graph, structName);
+    if (!structure) {
+        ObjModel::Warning(warning);
+        return false;
+    }
+    OutParameter* result = structure->Output(member);
+    graph->SetRoot(result ? result : structure->Output(0), true, false);
+    return true;
+}
+
+bool AShaderStage::CompileStageRoot(SShaderDesc& desc) {
+    OutParameter* root = desc.Root();
+    if (!root) {
+        return false;
+    }
+    const bool compiled = CompileFragments(root, nullptr, FragmentGraph::NextTraversalID(), desc);
+    DisconnectAutoConnection(desc);
+    return compiled;
+}
+
 AFragment* AShaderStage::GetPositionFragment(FragmentGraph* graph, OutParameter* position) {
     if (position && position->Parent()) {
         return position->Parent();

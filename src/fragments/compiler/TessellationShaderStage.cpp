@@ -283,14 +283,11 @@ bool TessellationShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
 
     AParameterSet outputs;
     outputs.Add(mDomainDesc.inputs);
-    ShadeFragment* domainOut =
-        GenerateShaderOutputStucture(outputs, mDomainDesc, mDomainGraph, VYR_NAME_A("domainOutS"));
-    if (!domainOut) {
-        ObjModel::Warning(L"Failed to generate the domain shader's output structure.");
+    if (!RootOutputStructure(outputs, mDomainDesc, mDomainGraph, VYR_NAME_A("domainOutS"),
+                             VYR_NAME(L"domainOutS"),
+                             L"Failed to generate the domain shader's output structure.")) {
         return false;
     }
-    OutParameter* domainResult = domainOut->Output(VYR_NAME(L"domainOutS"));
-    mDomainGraph->SetRoot(domainResult ? domainResult : domainOut->Output(0), true, false);
     mDomainDesc.SetRoot(mDomainGraph->Output(0));
     mDomainDesc.inputs.Clear();
 
@@ -307,23 +304,12 @@ bool TessellationShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
     }
 
     AParameterSet hullOutputs;
-    for (AParameter* p : read) {
-        if (p->Name() == VYR_NAME(L"patchConstants") || !NeedsStageOutput(p, &Generator())) {
-            continue;
-        }
-        if (!CloneParameter(p, mHullGraph, hullOutputs)) {
-            ObjModel::Warning(L"Failed to clone the parameter.");
-            return false;
-        }
-    }
-    ShadeFragment* hullOut =
-        GenerateShaderOutputStucture(hullOutputs, mHullDesc, mHullGraph, VYR_NAME_A("hullOutS"));
-    if (!hullOut) {
-        ObjModel::Warning(L"Failed to generate the hull constant shader's output structure.");
+    if (!CloneStageOutputs(read, mHullGraph, hullOutputs, VYR_NAME(L"patchConstants")) ||
+        !RootOutputStructure(hullOutputs, mHullDesc, mHullGraph, VYR_NAME_A("hullOutS"),
+                             VYR_NAME(L"hullOutS"),
+                             L"Failed to generate the hull constant shader's output structure.")) {
         return false;
     }
-    OutParameter* hullResult = hullOut->Output(VYR_NAME(L"hullOutS"));
-    mHullGraph->SetRoot(hullResult ? hullResult : hullOut->Output(0), true, false);
     mHullDesc.SetRoot(mHullGraph->Output(0));
     return true;
 }

@@ -73,14 +73,8 @@ bool VertexShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
         return false;
     }
     AParameterSet& outputs = mDesc.inputs;
-    for (AParameter* parameter : next.Inputs()) {
-        if (!NeedsStageOutput(parameter, &Generator())) {
-            continue;
-        }
-        if (!CloneParameter(parameter, mGraph, outputs)) {
-            ObjModel::Warning(L"Failed to clone the parameter.");
-            return false;
-        }
+    if (!CloneStageOutputs(next.Inputs(), mGraph, outputs)) {
+        return false;
     }
     if (nextIsPixel) {
         AFragment* position = GetPositionFragment(mGraph, mCompiler.PositionFragment());
@@ -92,15 +86,11 @@ bool VertexShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
     if (mCompiler.UseInstanceDraw()) {
         AddInstanceFragments(outputs);
     }
-    ShadeFragment* structure = GenerateShaderOutputStucture(outputs, mDesc, mGraph, VYR_NAME_A("vertOutS"));
-    if (!structure) {
-        ObjModel::Warning(L"Failed to generate the vertex shader's output structure.");
+    if (!RootOutputStructure(outputs, mDesc, mGraph, VYR_NAME_A("vertOutS"), VYR_NAME(L"vertOutS"),
+                             L"Failed to generate the vertex shader's output structure.")) {
         return false;
     }
     outputs.Clear();
-    mGraph->SetRoot(structure->Output(VYR_NAME(L"vertOutS")) ? structure->Output(VYR_NAME(L"vertOutS"))
-                                                             : structure->Output(0),
-                    true, false);
     mDesc.roots->Clear();
     mDesc.roots->Add(mGraph->Output(0));
     return true;
@@ -149,13 +139,7 @@ ReturnPtr<AVertexFormat> VertexShaderStage::GetVertexFormat() {
 }
 
 bool VertexShaderStage::Compile() {
-    OutParameter* root = mDesc.Root();
-    if (!root) {
-        return false;
-    }
-    const bool compiled = CompileFragments(root, nullptr, FragmentGraph::NextTraversalID(), mDesc);
-    DisconnectAutoConnection(mDesc);
-    return compiled;
+    return CompileStageRoot(mDesc);
 }
 
 void VertexShaderStage::EmitInputStructure(StringBuilderA& out) {
