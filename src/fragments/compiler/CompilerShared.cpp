@@ -4,6 +4,7 @@
 
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/fragments/compiler/ShaderStage.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
@@ -11,6 +12,7 @@
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Text.h"
 #include "vyr/system/DeviceCaps.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/FormatCache.h"
@@ -391,6 +393,24 @@ void ForEachOutputOwner(const AParameterSet& outputs, Visit visit) {
 }
 
 } // namespace
+
+OutParameter* MadeInput(const SShaderDesc& desc, UString* name) {
+    const int known = FindOutParam(desc.generatedInputs, name);
+    return known >= 0 ? static_cast<OutParameter*>(desc.generatedInputs[known]) : nullptr;
+}
+
+bool PlaceGlobal(InParameter& input, const ADeviceCaps* caps, SShaderDesc& desc) {
+    if (!input.IsTextureType()) {
+        Sys::ShaderParameters().UpdateParameter(input);
+        return true;
+    }
+    const int limit = caps ? caps->MaxTextures(desc.type) : 0;
+    if (desc.textureCount >= limit) {
+        return false;
+    }
+    input.Index(desc.textureCount++);
+    return true;
+}
 
 void WireInstancedPosition(AFragment& position, FragmentGraph& graph, const AParameterSet& outputs) {
     AutoPtr<AFragment> world = ObjModel::Factory().CreateAs<AFragment>(VYR_NAME(L"Pw"));

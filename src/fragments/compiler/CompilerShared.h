@@ -14,6 +14,7 @@
 
 namespace Vyr::Devices {
 
+class ADeviceCaps;
 class ASourceGenerator;
 class AVertexFormat;
 class AVirtualDevice;
@@ -27,6 +28,12 @@ namespace CompilerShared {
 
 /// The index of the first output in `set` named `name`; -1 when there is none. Inputs are passed over.
 int FindOutParam(const AParameterSet& set, UString* name);
+
+/// The stage input named `name` that the compiler made already for `desc`; null when it made none.
+OutParameter* MadeInput(const SShaderDesc& desc, UString* name);
+/// Places `input`, a uniform just added to the globals of `desc`: a texture takes the stage's next texture
+/// unit, any other value is made known to the shader parameters. False when no unit of `caps` is left.
+bool PlaceGlobal(InParameter& input, const ADeviceCaps* caps, SShaderDesc& desc);
 
 /// Makes the outputs downstream of `from`, up to `to`, visitable again in the walk of `stamp`. Each fragment
 /// is stamped once, whichever path reaches it.

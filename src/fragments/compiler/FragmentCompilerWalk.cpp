@@ -349,25 +349,14 @@ bool FragmentCompiler::CompileUnconnected(OutParameter* out, ShadeFragment* frag
         case EInputParseCode::EUnknownInput: break;
     }
     if (!input->IsVaryingInput()) {
-        if (!desc.globals.AddIfUnique(input)) {
-            return true;
-        }
-        if (input->IsTextureType()) {
-            const ADeviceCaps* caps = mDevice->Caps();
-            const int limit = caps ? caps->MaxTextures(desc.type) : 0;
-            if (limit <= desc.textureCount) {
-                return Fail(desc, "too many textures");
-            }
-            input->Index(desc.textureCount++);
-        } else {
-            Sys::ShaderParameters().UpdateParameter(*input);
+        if (desc.globals.AddIfUnique(input) && !CompilerShared::PlaceGlobal(*input, mDevice->Caps(), desc)) {
+            return Fail(desc, "too many textures");
         }
         return true;
     }
     if (!input->Semantic()) {
-        const int known = FindOutParam(desc.generatedInputs, input->Name());
-        if (known >= 0) {
-            FragmentGraph::Connect(static_cast<OutParameter*>(desc.generatedInputs[known]), input);
+        if (OutParameter* made = CompilerShared::MadeInput(desc, input->Name())) {
+            FragmentGraph::Connect(made, input);
         }
         return true;
     }

@@ -171,23 +171,16 @@ bool AShaderStage::ParseAsUnknownInput(OutParameter*, InParameter* input, SShade
             return true;
         }
         desc.globals.Add(input);
-        if (input->IsTextureType()) {
-            const ADeviceCaps* caps = mCompiler.Device().Caps();
-            const int limit = caps ? caps->MaxTextures(desc.type) : 0;
-            if (desc.textureCount >= limit) {
-                desc.errors += "too many textures";
-                return false;
-            }
-            input->Index(desc.textureCount++);
-        } else {
-            Sys::ShaderParameters().UpdateParameter(*input);
+        if (!CompilerShared::PlaceGlobal(*input, mCompiler.Device().Caps(), desc)) {
+            // No line end: this compiler's errors have always run on.
+            desc.errors += "too many textures";
+            return false;
         }
         return true;
     }
     if (!input->Semantic()) {
-        const int known = FindOutParam(desc.generatedInputs, input->Name());
-        if (known >= 0) {
-            FragmentGraph::Connect(static_cast<OutParameter*>(desc.generatedInputs[known]), input);
+        if (OutParameter* made = CompilerShared::MadeInput(desc, input->Name())) {
+            FragmentGraph::Connect(made, input);
         }
     }
     return true;
