@@ -28,6 +28,14 @@ UStringA* Suffixed(UStringA* name, const char* suffix) {
     return InternA(std::string(ViewOf(name)) + suffix);
 }
 
+/// A stage's record begun afresh for `root` under `name`.
+SShaderDesc& Restart(SShaderDesc& desc, OutParameter* root, UStringA* name) {
+    desc.Reset();
+    desc.SetRoot(root);
+    desc.name = name;
+    return desc;
+}
+
 /// The names under which the domain stage computes a value of the patch: triangle and quad forms.
 struct DomainName {
     const wchar_t* needed;
@@ -103,9 +111,7 @@ bool FragmentCompiler::CompileShader(EShaderType type, bool fullEffect, UStringA
 }
 
 bool FragmentCompiler::CompileSingleStage(SShaderDesc& desc, UStringA* name, OutParameter* root) {
-    desc.Reset();
-    desc.SetRoot(root);
-    desc.name = name;
+    Restart(desc, root, name);
     if (!root) {
         return Fail(desc, "no root to compile");
     }
@@ -220,10 +226,7 @@ bool FragmentCompiler::CompilePipeline(Pipeline& run) {
 }
 
 bool FragmentCompiler::CompileGeometryPhase(Pipeline& run) {
-    SShaderDesc& desc = mGeometryDesc;
-    desc.Reset();
-    desc.SetRoot(mGeometryRoot);
-    desc.name = Suffixed(run.name, "_GS");
+    SShaderDesc& desc = Restart(mGeometryDesc, mGeometryRoot, Suffixed(run.name, "_GS"));
     desc.inputStructName = VYR_NAME_A("geometryInS");
     for (AParameter* p : *run.required) {
         if (AShaderStage::NeedsStageOutput(p, mGenerator)) {
@@ -271,10 +274,7 @@ bool FragmentCompiler::CompileGeometryPhase(Pipeline& run) {
 }
 
 bool FragmentCompiler::CompileDomainPhase(Pipeline& run) {
-    SShaderDesc& desc = mDomainDesc;
-    desc.Reset();
-    desc.SetRoot(mDomainRoot);
-    desc.name = Suffixed(run.name, "_DS");
+    SShaderDesc& desc = Restart(mDomainDesc, mDomainRoot, Suffixed(run.name, "_DS"));
     const bool triangle = !mHullRoot || mHullRoot->ArraySize() == 3;
     std::vector<AutoPtr<InParameter>> aliases;
     for (AParameter* p : *run.required) {
@@ -343,10 +343,7 @@ bool FragmentCompiler::CompileDomainPhase(Pipeline& run) {
 }
 
 bool FragmentCompiler::CompileHullConstantPhase(Pipeline& run) {
-    SShaderDesc& desc = mHullConstantDesc;
-    desc.Reset();
-    desc.SetRoot(mHullConstantRoot);
-    desc.name = Suffixed(run.name, "_ConstantHS");
+    SShaderDesc& desc = Restart(mHullConstantDesc, mHullConstantRoot, Suffixed(run.name, "_ConstantHS"));
     const bool triangle = mHullConstantRoot->ArraySize() <= 3;
     const auto factor = [](const wchar_t* name, int arraySize, const wchar_t* semantic) {
         AutoPtr<InParameter> p = new InParameter(nullptr, Intern(name), EType::Float, arraySize);
@@ -385,11 +382,8 @@ bool FragmentCompiler::CompileHullConstantPhase(Pipeline& run) {
 }
 
 bool FragmentCompiler::CompileHullPhase(Pipeline& run) {
-    SShaderDesc& desc = mHullDesc;
-    desc.Reset();
+    SShaderDesc& desc = Restart(mHullDesc, mHullRoot, Suffixed(run.name, "_HS"));
     desc.bodySource.Clear();
-    desc.SetRoot(mHullRoot);
-    desc.name = Suffixed(run.name, "_HS");
     for (AParameter* p : *run.required) {
         if (AShaderStage::NeedsStageOutput(p, mGenerator) && p->Name() != VYR_NAME(L"patchConstants")) {
             desc.inputs.Add(p);
@@ -414,10 +408,7 @@ bool FragmentCompiler::CompileHullPhase(Pipeline& run) {
 }
 
 bool FragmentCompiler::CompileVertexPhase(Pipeline& run) {
-    SShaderDesc& desc = mVertexDesc;
-    desc.Reset();
-    desc.name = Suffixed(run.name, "_VS");
-    desc.SetRoot(mVertexRoot);
+    SShaderDesc& desc = Restart(mVertexDesc, mVertexRoot, Suffixed(run.name, "_VS"));
     for (AParameter* p : *run.required) {
         if (AShaderStage::NeedsStageOutput(p, mGenerator)) {
             desc.inputs.Add(p);
