@@ -394,6 +394,20 @@ void ForEachOutputOwner(const AParameterSet& outputs, Visit visit) {
 
 } // namespace
 
+ReturnPtr<AFragment> CopyOutputFragment(const OutParameter& output, FragmentGraph& graph) {
+    AFragment* owner = output.Parent();
+    AutoPtr<AFragment> made = owner ? ObjModel::Factory().CreateAs<AFragment>(owner->Name()) : nullptr;
+    if (!made || !made->Output(0)) {
+        return nullptr;
+    }
+    graph.AddFragment(made);
+    OutParameter* copy = made->Output(0);
+    copy->Name(output.Name());
+    copy->Type(output.Type());
+    copy->Semantic(output.Semantic());
+    return made.Get();
+}
+
 OutParameter* MadeInput(const SShaderDesc& desc, UString* name) {
     const int known = FindOutParam(desc.generatedInputs, name);
     return known >= 0 ? static_cast<OutParameter*>(desc.generatedInputs[known]) : nullptr;

@@ -29,6 +29,10 @@ namespace CompilerShared {
 /// The index of the first output in `set` named `name`; -1 when there is none. Inputs are passed over.
 int FindOutParam(const AParameterSet& set, UString* name);
 
+/// A new fragment of the class of the fragment of `output`, added to `graph`, whose first output takes the
+/// name, type and semantic of `output`; null when no such fragment can be made.
+ReturnPtr<AFragment> CopyOutputFragment(const OutParameter& output, FragmentGraph& graph);
+
 /// The stage input named `name` that the compiler made already for `desc`; null when it made none.
 OutParameter* MadeInput(const SShaderDesc& desc, UString* name);
 /// Places `input`, a uniform just added to the globals of `desc`: a texture takes the stage's next texture

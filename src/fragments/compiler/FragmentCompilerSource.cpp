@@ -161,44 +161,39 @@ StringBuilderA& FragmentCompiler::FxFullSource() {
     const bool geometry = Present(mGeometryDesc);
     const auto name = [](const SShaderDesc& desc) { return ViewOf(desc.name); };
 
+    // One part of each stage between the vertex and the pixel stage, each followed by a line end; an
+    // absent tessellation stage leaves its line end.
+    const auto appendLaterStages = [&](StringBuilderA SShaderDesc::*part) {
+        if (tessellation) {
+            for (const SShaderDesc* desc : {&mHullConstantDesc, &mHullDesc, &mDomainDesc}) {
+                if (Present(*desc)) {
+                    text += (desc->*part).View();
+                }
+                text += "\r\n";
+            }
+        }
+        if (geometry) {
+            text += (mGeometryDesc.*part).View();
+            text += "\r\n";
+        }
+    };
+
     text.Add("//\r\n// Compiled Fragment: ", name(mPixelDesc), "\r\n//\r\n\r\n");
     if (glsl) {
         if (mUseMultiDraw) {
             text += "#version 430\r\n";
             text += "#extension GL_ARB_shader_draw_parameters : true\r\n\r\n";
         }
-        if (tessellation) {
-            if (!mUseMultiDraw) {
-                text += "#version 410\r\n";
-            }
-            for (const SShaderDesc* desc : {&mHullConstantDesc, &mHullDesc, &mDomainDesc}) {
-                if (Present(*desc)) {
-                    text += desc->headerSource.View();
-                }
-                text += "\r\n";
-            }
+        if (tessellation && !mUseMultiDraw) {
+            text += "#version 410\r\n";
         }
-        if (geometry) {
-            text += mGeometryDesc.headerSource.View();
-            text += "\r\n";
-        }
+        appendLaterStages(&SShaderDesc::headerSource);
         text += mPixelDesc.headerSource.View();
         text += "\r\n";
     }
     text += mVertexDesc.fullSource.View();
     text += "\r\n";
-    if (tessellation) {
-        for (const SShaderDesc* desc : {&mHullConstantDesc, &mHullDesc, &mDomainDesc}) {
-            if (Present(*desc)) {
-                text += desc->fullSource.View();
-            }
-            text += "\r\n";
-        }
-    }
-    if (geometry) {
-        text += mGeometryDesc.fullSource.View();
-        text += "\r\n";
-    }
+    appendLaterStages(&SShaderDesc::fullSource);
     text += mPixelDesc.fullSource.View();
     text += "\r\n\r\n/////////////////////// Techniques /////// \r\n";
 

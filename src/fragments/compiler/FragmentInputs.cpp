@@ -110,6 +110,11 @@ void EnsureBuilt(ETable which, void (*builder)()) {
     }
 }
 
+AParameterSet& BuiltRows(ETable which, void (*builder)()) {
+    EnsureBuilt(which, builder);
+    return Tables()[which].rows;
+}
+
 /// The domain input-name map: 41 buckets by the hash of the real name, each an ordered list of pairs.
 constexpr std::uint32_t kBucketCount = 41;
 using NamePair = std::pair<UString*, UString*>;
@@ -189,33 +194,27 @@ void FragmentInputs::UninitializeAll() {
 }
 
 AParameterSet& FragmentInputs::VertexInputs() {
-    EnsureBuilt(kVertex, CreateDefaultVertexInputs);
-    return Tables()[kVertex].rows;
+    return BuiltRows(kVertex, CreateDefaultVertexInputs);
 }
 
 AParameterSet& FragmentInputs::GeometryInputs() {
-    EnsureBuilt(kGeometry, CreateDefaultGeometryInputs);
-    return Tables()[kGeometry].rows;
+    return BuiltRows(kGeometry, CreateDefaultGeometryInputs);
 }
 
 AParameterSet& FragmentInputs::PixelInputs() {
-    EnsureBuilt(kPixel, CreateDefaultPixelInputs);
-    return Tables()[kPixel].rows;
+    return BuiltRows(kPixel, CreateDefaultPixelInputs);
 }
 
 AParameterSet& FragmentInputs::HullInputs() {
-    EnsureBuilt(kHull, CreateDefaultHullInputs);
-    return Tables()[kHull].rows;
+    return BuiltRows(kHull, CreateDefaultHullInputs);
 }
 
 AParameterSet& FragmentInputs::HullConstantInputs() {
-    EnsureBuilt(kHullConstant, CreateDefaultHullConstantInputs);
-    return Tables()[kHullConstant].rows;
+    return BuiltRows(kHullConstant, CreateDefaultHullConstantInputs);
 }
 
 AParameterSet& FragmentInputs::DomainInputs() {
-    EnsureBuilt(kDomain, CreateDefaultDomainInputs);
-    return Tables()[kDomain].rows;
+    return BuiltRows(kDomain, CreateDefaultDomainInputs);
 }
 
 EInputParseCode FragmentInputs::ParseInput(EShaderType stage, AParameter* input, UString* deviceSuffix) {

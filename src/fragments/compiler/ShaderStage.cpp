@@ -401,16 +401,11 @@ bool AShaderStage::CloneParameter(AParameter* parameter, FragmentGraph* graph, A
             target.Add(output);
             return true;
         }
-        AFragment* owner = output->Parent();
-        AutoPtr<AFragment> made = owner ? ObjModel::Factory().CreateAs<AFragment>(owner->Name()) : nullptr;
-        if (!made || !made->Output(0)) {
+        const AutoPtr<AFragment> made = CompilerShared::CopyOutputFragment(*output, *graph);
+        if (!made) {
             return false;
         }
-        graph->AddFragment(made);
         OutParameter* copy = made->Output(0);
-        copy->Name(output->Name());
-        copy->Type(output->Type());
-        copy->Semantic(output->Semantic());
         copy->IsVaryingInput(true);
         if (IsRequirementOnly(output)) {
             copy->SetFlags(AParameter::FlagRequirementOnly, true);

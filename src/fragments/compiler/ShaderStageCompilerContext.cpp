@@ -75,6 +75,8 @@ void ShaderStageCompiler::SetInstancedPositionGenerator(AFragment* fragment) {
     CompilerShared::KeepGenerator(mInstancedPosition, fragment);
 }
 
+// Apart from the fragment compiler's splice, which leaves a generator without the input "InstancedVector"
+// out: this one still connects it, as the stage compiler always has.
 void ShaderStageCompiler::SpliceInstancedVectorFragment(FragmentGraph* graph, InParameter* input) {
     if (!graph || !input) {
         return;

@@ -231,16 +231,11 @@ bool TessellationShaderStage::AddDomainOutput(AParameter* p, bool triangles, boo
         made = new InParameter(p->Name(), p->Type());
         made->Semantic(p->Semantic());
     } else if (OutParameter* output = OutputOf(p)) {
-        AFragment* owner = output->Parent();
-        AutoPtr<AFragment> copy = owner ? ObjModel::Factory().CreateAs<AFragment>(owner->Name()) : nullptr;
-        if (!copy || !copy->Output(0)) {
+        const AutoPtr<AFragment> copy = CompilerShared::CopyOutputFragment(*output, *mDomainGraph);
+        if (!copy) {
             return false;
         }
-        mDomainGraph->AddFragment(copy);
         OutParameter* result = copy->Output(0);
-        result->Name(p->Name());
-        result->Type(p->Type());
-        result->Semantic(p->Semantic());
         RenamePatchInputs(result, triangles);
         made = result;
     } else {
