@@ -77,11 +77,11 @@ bool GeometryShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
         return false;
     }
     if (nextIsPixel) {
-        AFragment* position = GetPositionFragment(mGraph, mCompiler.PositionFragment());
-        if (!position || !position->Output(0)) {
+        OutParameter* position = StagePosition(mGraph);
+        if (!position) {
             return false;
         }
-        outputs.AddIfUnique(position->Output(0));
+        outputs.AddIfUnique(position);
     }
     OutParameter* stream = nullptr;
     for (AParameter* root : *mDesc.roots) {

@@ -463,6 +463,11 @@ bool AShaderStage::CompileStageRoot(SShaderDesc& desc) {
     return compiled;
 }
 
+OutParameter* AShaderStage::StagePosition(FragmentGraph* graph) {
+    AFragment* position = GetPositionFragment(graph, mCompiler.PositionFragment());
+    return position ? position->Output(0) : nullptr;
+}
+
 AFragment* AShaderStage::GetPositionFragment(FragmentGraph* graph, OutParameter* position) {
     if (position && position->Parent()) {
         return position->Parent();

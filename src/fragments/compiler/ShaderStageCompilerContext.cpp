@@ -14,6 +14,7 @@ namespace Vyr::Devices {
 
 namespace {
 
+// The stage compiler's own process-wide settings; the fragment compiler keeps its own.
 KString& ErrorFolder() {
     static KString folder;
     return folder;

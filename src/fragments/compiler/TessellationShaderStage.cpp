@@ -268,12 +268,12 @@ bool TessellationShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
         }
     }
     if (needsPosition) {
-        AFragment* position = GetPositionFragment(mDomainGraph, mCompiler.PositionFragment());
-        if (!position || !position->Output(0)) {
+        OutParameter* position = StagePosition(mDomainGraph);
+        if (!position) {
             return false;
         }
-        RenamePatchInputs(position->Output(0), triangles);
-        mDomainDesc.inputs.AddIfUnique(position->Output(0));
+        RenamePatchInputs(position, triangles);
+        mDomainDesc.inputs.AddIfUnique(position);
     }
 
     AParameterSet outputs;

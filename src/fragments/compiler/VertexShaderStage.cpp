@@ -77,11 +77,11 @@ bool VertexShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
         return false;
     }
     if (nextIsPixel) {
-        AFragment* position = GetPositionFragment(mGraph, mCompiler.PositionFragment());
-        if (!position || !position->Output(0)) {
+        OutParameter* position = StagePosition(mGraph);
+        if (!position) {
             return false;
         }
-        outputs.Add(position->Output(0));
+        outputs.Add(position);
     }
     if (mCompiler.UseInstanceDraw()) {
         AddInstanceFragments(outputs);

@@ -104,6 +104,9 @@ protected:
     bool AnalyzeStageAutoInputs(FragmentGraph* graph, SShaderDesc& desc, bool takeGeomInterpolants);
     bool CloneParameter(AParameter* parameter, FragmentGraph* graph, AParameterSet& target);
     AFragment* GetPositionFragment(FragmentGraph* graph, OutParameter* position);
+    /// The clip-space position that the stage in `graph` hands on: the compile's position fragment's value,
+    /// or null when there is none.
+    OutParameter* StagePosition(FragmentGraph* graph);
     ShadeFragment* GenerateShaderOutputStucture(AParameterSet& outputs, SShaderDesc& desc,
                                                 FragmentGraph* graph, UStringA* structName);
     void DisconnectAutoConnection(SShaderDesc& desc);
