@@ -28,6 +28,21 @@ UStringA* Suffixed(UStringA* name, const char* suffix) {
     return InternA(std::string(ViewOf(name)) + suffix);
 }
 
+/// Makes the structure `structName`, which hands the inputs of `desc` on to the next stage, the root of
+/// `desc` through its output `member`; null, with the error, when it cannot be made.
+OutParameter* RootOnOutputStructure(FragmentCompiler& compiler, SShaderDesc& desc, FragmentGraph* graph,
+                                    UStringA* structName, UString* member) {
+    AutoPtr<ShadeFragment> structure =
+        compiler.generateShaderOutputStucture(desc.inputs, desc, graph, structName);
+    OutParameter* output = structure ? structure->Output(member) : nullptr;
+    if (!output) {
+        desc.errors.Add("the structure ", ViewOf(structName), " cannot be made\r\n");
+        return nullptr;
+    }
+    desc.SetRoot(output);
+    return output;
+}
+
 /// A stage's record begun afresh for `root` under `name`.
 SShaderDesc& Restart(SShaderDesc& desc, OutParameter* root, UStringA* name) {
     desc.Reset();
@@ -251,13 +266,11 @@ bool FragmentCompiler::CompileGeometryPhase(Pipeline& run) {
         if (!handOnPosition()) {
             return false;
         }
-        AutoPtr<ShadeFragment> structure =
-            generateShaderOutputStucture(desc.inputs, desc, run.graph, VYR_NAME_A("geometryOutS"));
-        OutParameter* output = structure ? structure->Output(VYR_NAME(L"geometryOutS")) : nullptr;
+        OutParameter* output = RootOnOutputStructure(*this, desc, run.graph, VYR_NAME_A("geometryOutS"),
+                                                     VYR_NAME(L"geometryOutS"));
         if (!output) {
-            return Fail(desc, "the structure geometryOutS cannot be made");
+            return false;
         }
-        desc.SetRoot(output);
         output->AddRefCountedAttachment(VYR_NAME(L"GeometryFragment"), mGeometryRoot->Parent());
         desc.inputs.Clear();
     }
@@ -317,13 +330,9 @@ bool FragmentCompiler::CompileDomainPhase(Pipeline& run) {
         mDomainRoot = split;
         desc.SetRoot(split);
     }
-    AutoPtr<ShadeFragment> structure =
-        generateShaderOutputStucture(desc.inputs, desc, run.graph, VYR_NAME_A("domainOutS"));
-    OutParameter* output = structure ? structure->Output(VYR_NAME(L"domainOutS")) : nullptr;
-    if (!output) {
-        return Fail(desc, "the structure domainOutS cannot be made");
+    if (!RootOnOutputStructure(*this, desc, run.graph, VYR_NAME_A("domainOutS"), VYR_NAME(L"domainOutS"))) {
+        return false;
     }
-    desc.SetRoot(output);
     const bool compiled = StageStep(desc);
     const bool glsl = mGenerator->Language() == VYR_NAME(L"GLSL");
     for (int i = desc.inputs.Count() - 1; i >= 0; --i) {
@@ -397,13 +406,9 @@ bool FragmentCompiler::CompileHullPhase(Pipeline& run) {
     if (OutParameter* split = ConnectStageOutputStructure(mHullRoot, desc, *run.graph)) {
         desc.SetRoot(split);
     }
-    AutoPtr<ShadeFragment> structure =
-        generateShaderOutputStucture(desc.inputs, desc, run.graph, VYR_NAME_A("hullOutS"));
-    OutParameter* output = structure ? structure->Output(VYR_NAME(L"hullOutS")) : nullptr;
-    if (!output) {
-        return Fail(desc, "the structure hullOutS cannot be made");
+    if (!RootOnOutputStructure(*this, desc, run.graph, VYR_NAME_A("hullOutS"), VYR_NAME(L"hullOutS"))) {
+        return false;
     }
-    desc.SetRoot(output);
     return StageStep(desc);
 }
 
