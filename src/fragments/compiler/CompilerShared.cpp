@@ -408,6 +408,54 @@ ReturnPtr<AFragment> CopyOutputFragment(const OutParameter& output, FragmentGrap
     return made.Get();
 }
 
+namespace {
+
+// The PN rows come first: in PN mode they stand for the plain rows of the same name.
+constexpr PatchName kPatchNames[] = {
+    {L"Pw", L"Pb", L"Pq", false},
+    {L"Nw", L"Nb", L"Nq", false},
+    {L"Vw", L"VbPm", L"Vq", true},
+    {L"Vw", L"Vb", L"Vq", false},
+    {L"VwLocal", L"VbLocal", L"VqLocal", false},
+    {L"Pm", L"Pmb", L"Pmq", false},
+    {L"Tw", L"Tb", L"Tq", false},
+    {L"Bw", L"Bb", L"Bq", false},
+    {L"U0", L"U0bCompute", L"U0q", true},
+    {L"U0", L"U0b", L"U0q", false},
+    {L"U1", L"U1b", L"U1q", false},
+    {L"U2", L"U2b", L"U2q", false},
+    {L"U3", L"U3b", L"U3q", false},
+    {L"U4", L"U4b", L"U4q", false},
+    {L"U5", L"U5b", L"U5q", false},
+    {L"U6", L"U6b", L"U6q", false},
+    {L"U7", L"U7b", L"U7q", false},
+    {L"C_4F", L"C_4Fb", L"C_4Fq", false},
+    {L"C_DW", L"C_DWb", L"C_DWq", false},
+};
+
+} // namespace
+
+const PatchName* FindPatchName(std::wstring_view name, bool pnMode) {
+    for (const PatchName& row : kPatchNames) {
+        if ((!row.pnOnly || pnMode) && name == row.name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+bool IsPatchValueName(std::wstring_view name, bool withPN) {
+    if (name == L"VbLocal" || name == L"VqLocal") {
+        return false;
+    }
+    for (const PatchName& row : kPatchNames) {
+        if ((!row.pnOnly || withPN) && (name == row.triangle || name == row.quad)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 OutParameter* MadeInput(const SShaderDesc& desc, UString* name) {
     const int known = FindOutParam(desc.generatedInputs, name);
     return known >= 0 ? static_cast<OutParameter*>(desc.generatedInputs[known]) : nullptr;

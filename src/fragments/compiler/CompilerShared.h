@@ -33,6 +33,22 @@ int FindOutParam(const AParameterSet& set, UString* name);
 /// name, type and semantic of `output`; null when no such fragment can be made.
 ReturnPtr<AFragment> CopyOutputFragment(const OutParameter& output, FragmentGraph& graph);
 
+/// What the domain stage computes from the patch, at a triangle's or a quad's point, in place of a value of
+/// `name` that the next stage reads.
+struct PatchName {
+    const wchar_t* name;
+    const wchar_t* triangle;
+    const wchar_t* quad;
+    /// Only the stage compiler's PN mode computes it.
+    bool pnOnly;
+};
+/// The row for `name`, the PN rows only in `pnMode`, where they stand for the plain rows of the same name;
+/// null for none.
+const PatchName* FindPatchName(std::wstring_view name, bool pnMode);
+/// Whether the domain stage computes a value of `name` itself from the patch, and so asks none of the stage
+/// before it; the PN values count when `withPN`.
+bool IsPatchValueName(std::wstring_view name, bool withPN);
+
 /// The stage input named `name` that the compiler made already for `desc`; null when it made none.
 OutParameter* MadeInput(const SShaderDesc& desc, UString* name);
 /// Places `input`, a uniform just added to the globals of `desc`: a texture takes the stage's next texture

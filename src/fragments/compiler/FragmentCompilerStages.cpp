@@ -51,37 +51,6 @@ SShaderDesc& Restart(SShaderDesc& desc, OutParameter* root, UStringA* name) {
     return desc;
 }
 
-/// The names under which the domain stage computes a value of the patch: triangle and quad forms.
-struct DomainName {
-    const wchar_t* needed;
-    const wchar_t* triangle;
-    const wchar_t* quad;
-};
-constexpr DomainName kDomainNames[] = {
-    {L"Pw", L"Pb", L"Pq"},         {L"Nw", L"Nb", L"Nq"},
-    {L"Vw", L"Vb", L"Vq"},         {L"VwLocal", L"VbLocal", L"VqLocal"},
-    {L"Pm", L"Pmb", L"Pmq"},       {L"Tw", L"Tb", L"Tq"},
-    {L"Bw", L"Bb", L"Bq"},         {L"U0", L"U0b", L"U0q"},
-    {L"U1", L"U1b", L"U1q"},       {L"U2", L"U2b", L"U2q"},
-    {L"U3", L"U3b", L"U3q"},       {L"U4", L"U4b", L"U4q"},
-    {L"U5", L"U5b", L"U5q"},       {L"U6", L"U6b", L"U6q"},
-    {L"U7", L"U7b", L"U7q"},       {L"C_4F", L"C_4Fb", L"C_4Fq"},
-    {L"C_DW", L"C_DWb", L"C_DWq"},
-};
-
-/// The patch values that the domain stage computes and so does not ask of the stage before it.
-bool IsPatchValueName(std::wstring_view name) {
-    if (name == L"VbLocal" || name == L"VqLocal") {
-        return false;
-    }
-    for (const DomainName& row : kDomainNames) {
-        if (name == row.triangle || name == row.quad) {
-            return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 struct FragmentCompiler::Pipeline {
@@ -299,10 +268,9 @@ bool FragmentCompiler::CompileDomainPhase(Pipeline& run) {
             made = new InParameter(mapped, p->Type());
             aliases.push_back(made);
         } else {
-            for (const DomainName& row : kDomainNames) {
-                if (ViewOf(p->Name()) == row.needed) {
-                    made = new InParameter(Intern(triangle ? row.triangle : row.quad), p->Type());
-                }
+            if (const CompilerShared::PatchName* row =
+                    CompilerShared::FindPatchName(ViewOf(p->Name()), false)) {
+                made = new InParameter(Intern(triangle ? row->triangle : row->quad), p->Type());
             }
         }
         if (made) {
@@ -337,7 +305,7 @@ bool FragmentCompiler::CompileDomainPhase(Pipeline& run) {
     const bool glsl = mGenerator->Language() == VYR_NAME(L"GLSL");
     for (int i = desc.inputs.Count() - 1; i >= 0; --i) {
         AParameter* p = desc.inputs[i];
-        if (IsPatchValueName(ViewOf(p->Name())) || p == mDomainRoot ||
+        if (CompilerShared::IsPatchValueName(ViewOf(p->Name()), false) || p == mDomainRoot ||
             (!glsl && p->Semantic() == VYR_NAME(L"patchConstantParam"))) {
             desc.inputs.RemoveAt(i);
         }

@@ -31,59 +31,15 @@ InParameter* InputOf(AParameter* p) {
     return p ? static_cast<InParameter*>(p->GetInterface(InParameter::InterfaceID())) : nullptr;
 }
 
-/// What the domain stage computes from the patch in place of a value that the next stage reads.
-struct PatchName {
-    const wchar_t* name;
-    const wchar_t* triangle;
-    const wchar_t* quad;
-    bool pnOnly;
-};
-
-// The PN rows come first: in PN mode they stand for the plain rows of the same name.
-constexpr PatchName kPatchNames[] = {
-    {L"Pw", L"Pb", L"Pq", false},
-    {L"Nw", L"Nb", L"Nq", false},
-    {L"Vw", L"VbPm", L"Vq", true},
-    {L"Vw", L"Vb", L"Vq", false},
-    {L"VwLocal", L"VbLocal", L"VqLocal", false},
-    {L"Pm", L"Pmb", L"Pmq", false},
-    {L"Tw", L"Tb", L"Tq", false},
-    {L"Bw", L"Bb", L"Bq", false},
-    {L"U0", L"U0bCompute", L"U0q", true},
-    {L"U0", L"U0b", L"U0q", false},
-    {L"U1", L"U1b", L"U1q", false},
-    {L"U2", L"U2b", L"U2q", false},
-    {L"U3", L"U3b", L"U3q", false},
-    {L"U4", L"U4b", L"U4q", false},
-    {L"U5", L"U5b", L"U5q", false},
-    {L"U6", L"U6b", L"U6q", false},
-    {L"U7", L"U7b", L"U7q", false},
-    {L"C_4F", L"C_4Fb", L"C_4Fq", false},
-    {L"C_DW", L"C_DWb", L"C_DWq", false},
-};
+using CompilerShared::PatchName;
 
 const PatchName* FindPatchName(UString* name, bool pnMode) {
-    const std::wstring_view text = ViewOf(name);
-    for (const PatchName& row : kPatchNames) {
-        if ((!row.pnOnly || pnMode) && text == row.name) {
-            return &row;
-        }
-    }
-    return nullptr;
+    return CompilerShared::FindPatchName(ViewOf(name), pnMode);
 }
 
 /// Whether the domain stage computes an input of this name itself from the patch.
 bool IsPatchValue(UString* name) {
-    const std::wstring_view text = ViewOf(name);
-    if (text == L"VbLocal" || text == L"VqLocal") {
-        return false;
-    }
-    for (const PatchName& row : kPatchNames) {
-        if (text == row.triangle || text == row.quad) {
-            return true;
-        }
-    }
-    return false;
+    return CompilerShared::IsPatchValueName(ViewOf(name), true);
 }
 
 bool IsPatchSystemInput(const AParameter* p) {
