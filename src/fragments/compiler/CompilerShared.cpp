@@ -456,6 +456,11 @@ bool IsPatchValueName(std::wstring_view name, bool withPN) {
     return false;
 }
 
+UString* PatchValueSemantic(UString* name) {
+    const bool colour = name == VYR_NAME(L"C_4F") || name == VYR_NAME(L"C_DW");
+    return colour ? VYR_NAME(L"COLOR") : VYR_NAME(L"TEXTURE");
+}
+
 OutParameter* MadeInput(const SShaderDesc& desc, UString* name) {
     const int known = FindOutParam(desc.generatedInputs, name);
     return known >= 0 ? static_cast<OutParameter*>(desc.generatedInputs[known]) : nullptr;

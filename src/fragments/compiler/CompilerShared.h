@@ -49,6 +49,10 @@ const PatchName* FindPatchName(std::wstring_view name, bool pnMode);
 /// before it; the PN values count when `withPN`.
 bool IsPatchValueName(std::wstring_view name, bool withPN);
 
+/// The semantic of the domain stage's value that stands for the next stage's input `name`: "COLOR" for the
+/// vertex colours, else "TEXTURE".
+UString* PatchValueSemantic(UString* name);
+
 /// The stage input named `name` that the compiler made already for `desc`; null when it made none.
 OutParameter* MadeInput(const SShaderDesc& desc, UString* name);
 /// Places `input`, a uniform just added to the globals of `desc`: a texture takes the stage's next texture

@@ -274,8 +274,7 @@ bool FragmentCompiler::CompileDomainPhase(Pipeline& run) {
             }
         }
         if (made) {
-            const bool color = p->Name() == VYR_NAME(L"C_4F") || p->Name() == VYR_NAME(L"C_DW");
-            made->Semantic(color ? VYR_NAME(L"COLOR") : VYR_NAME(L"TEXTURE"));
+            made->Semantic(CompilerShared::PatchValueSemantic(p->Name()));
             made->IsVaryingInput(true);
             desc.inputs.Add(made);
             continue;

@@ -181,8 +181,7 @@ bool TessellationShaderStage::AddDomainOutput(AParameter* p, bool triangles, boo
             domainName = Intern(triangles ? row->triangle : row->quad);
         }
         made = new InParameter(domainName, p->Type());
-        const bool colour = p->Name() == VYR_NAME(L"C_4F") || p->Name() == VYR_NAME(L"C_DW");
-        made->Semantic(colour ? VYR_NAME(L"COLOR") : VYR_NAME(L"TEXTURE"));
+        made->Semantic(CompilerShared::PatchValueSemantic(p->Name()));
     } else if (InputOf(p)) {
         made = new InParameter(p->Name(), p->Type());
         made->Semantic(p->Semantic());
