@@ -449,7 +449,7 @@ void BaseSourceGenerator::EmitStatementTarget(EShaderType stage, EStatementMode 
         return;
     }
     if (mode == EStatementMode::WriteMember) {
-        if (IsGLSL() && mLanguageVersion > 2.9f && target->Semantic() != VYR_NAME(L"SV_Position")) {
+        if (IsGLSL() && WritesBlocks(mLanguageVersion) && target->Semantic() != VYR_NAME(L"SV_Position")) {
             out += OutputBlockPrefix(stage);
         }
         EmitLocalReference(target->Type(), stage, target, true, out, errors);

@@ -55,7 +55,7 @@ void AppendEntryBody(const ASourceGenerator& generator, SShaderDesc& desc, EShad
 
 void AppendTechniqueStage(StringBuilderA& out, const StagePass& pass, const SShaderDesc& desc,
                           float version) {
-    if (pass.modernOnly || version >= 9.9999f) {
+    if (pass.modernOnly || TakesHLSL10Form(version)) {
         out.Add("        Set", pass.hlsl, "Shader( CompileShader( ", ViewOf(desc.target), ", ",
                 ViewOf(desc.name), "() )); \r\n");
     } else {
@@ -66,7 +66,7 @@ void AppendTechniqueStage(StringBuilderA& out, const StagePass& pass, const SSha
 
 void AppendGLSLTechniqueStage(StringBuilderA& out, const StagePass& pass, float version,
                               std::string_view name) {
-    const bool blocks = version > 2.9f;
+    const bool blocks = WritesBlocks(version);
     out.Add("        ", pass.glsl, "Shader ( in ", pass.input);
     if (blocks && pass.inputBlock) {
         out.Add(" ", pass.inputBlock);

@@ -221,7 +221,7 @@ StringBuilderA& FragmentCompiler::FxFullSource() {
         return text;
     }
 
-    const bool modern = hlsl && version >= 9.9999f;
+    const bool modern = hlsl && TakesHLSL10Form(version);
     if (modern && tessellation) {
         text += "technique11 main";
     } else if (modern) {

@@ -27,7 +27,8 @@ namespace {
 
 /// The block that a stage writes its results into: only GLSL above 2.9 has one.
 std::string_view OutputBlockOf(const ASourceGenerator& generator, EShaderType stage) {
-    const bool blocks = generator.Language() == VYR_NAME(L"GLSL") && generator.LanguageVersion() > 2.9f;
+    const bool blocks =
+        generator.Language() == VYR_NAME(L"GLSL") && WritesBlocks(generator.LanguageVersion());
     return blocks ? OutputBlockPrefix(stage) : "";
 }
 
@@ -212,7 +213,7 @@ bool FragmentCompiler::CompileInputs(OutParameter* out, ShadeFragment* frag, int
                                      SShaderDesc& desc) {
     const ASourceGenerator& generator = *mGenerator;
     const bool glsl = generator.Language() == VYR_NAME(L"GLSL");
-    const bool blocks = glsl && generator.LanguageVersion() > 2.9f;
+    const bool blocks = glsl && WritesBlocks(generator.LanguageVersion());
     InParameter* aliased =
         out->IsAliasParameter() ? static_cast<AliasParameter*>(out)->TheAliasedParameter() : nullptr;
     for (int i = 0; i < frag->InputCount(); ++i) {
@@ -439,7 +440,7 @@ bool FragmentCompiler::WriteCall(OutParameter* out, ShadeFragment* frag, UString
 void FragmentCompiler::WriteArguments(OutParameter* out, ShadeFragment* frag, SShaderDesc& desc) {
     const ASourceGenerator& generator = *mGenerator;
     const bool glsl = generator.Language() == VYR_NAME(L"GLSL");
-    const bool blocks = glsl && generator.LanguageVersion() > 2.9f;
+    const bool blocks = glsl && WritesBlocks(generator.LanguageVersion());
     const bool patchStage = desc.type == EShaderType::Hull || desc.type == EShaderType::Domain;
     const bool interpolant = IsKind(frag, EFragmentType::Interpolant);
     const bool firstOnly =

@@ -74,6 +74,16 @@ inline bool IsKind(const AFragment* fragment, EFragmentType type) {
     return fragment && fragment->FragmentType() == type;
 }
 
+/// Whether GLSL of `version` writes the values between stages as interface blocks: from 3 on.
+inline bool WritesBlocks(float version) {
+    return version > 2.9f;
+}
+
+/// Whether HLSL of `version` writes its technique in the form of HLSL 10: from 10 on.
+inline bool TakesHLSL10Form(float version) {
+    return version >= 9.9999f;
+}
+
 /// A fragment that hands a value of an earlier stage on: an interpolant or a geometry interpolant.
 inline bool IsInterpolant(const AFragment* fragment) {
     return IsKind(fragment, EFragmentType::Interpolant) || IsKind(fragment, EFragmentType::GeomInterpolant);

@@ -83,7 +83,7 @@ bool AShaderStage::IsGLSL() const {
 }
 
 bool AShaderStage::WritesGLSLBlocks() const {
-    return IsGLSL() && Generator().LanguageVersion() > 2.9f;
+    return IsGLSL() && WritesBlocks(Generator().LanguageVersion());
 }
 
 void AShaderStage::EmitStageFullSource(SShaderDesc& desc, const char* banner, UStringA* semantic,

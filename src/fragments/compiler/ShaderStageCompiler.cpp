@@ -3,6 +3,7 @@
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 
 #include "fragments/compiler/CompilerShared.h"
+#include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
@@ -13,6 +14,8 @@
 #include <string>
 
 namespace Vyr::Devices {
+
+using namespace Generator;
 
 namespace {
 
@@ -249,7 +252,7 @@ StringBuilderA& ShaderStageCompiler::FxFullSource() {
     if (glsl) {
         out += "technique Main\r\n{\r\n    pass P0\r\n    {\r\n";
     } else {
-        if (hlsl && version >= 9.9999f) {
+        if (hlsl && TakesHLSL10Form(version)) {
             out += mStages[kTessellationSlot] ? "technique11 main" : "technique10 main";
         } else {
             out += "technique main";
@@ -259,7 +262,7 @@ StringBuilderA& ShaderStageCompiler::FxFullSource() {
     for (int slot = 0; slot < NUM_OF_SHADER_STAGES; ++slot) {
         if (mStages[slot]) {
             mStages[slot]->EmitShaderEntrySource(out);
-        } else if (slot == kGeometrySlot && hlsl && version >= 9.9999f) {
+        } else if (slot == kGeometrySlot && hlsl && TakesHLSL10Form(version)) {
             out += "        SetGeometryShader( NULL ); \r\n";
         } else if (slot == kTessellationSlot && double(version) >= 10.9999) {
             out += "        SetHullShader(  NULL );  \r\n";

@@ -479,7 +479,7 @@ void TessellationShaderStage::EvaluateFragmentParams(OutParameter* output, Shade
     const bool interpolant = IsKind(fragment, EFragmentType::Interpolant);
     const bool firstOnly =
         interpolant && output->Semantic() != VYR_NAME(L"SV_Position") && output->Name() != VYR_NAME(L"Pt");
-    const bool blocks = IsGLSL() && generator.LanguageVersion() > 2.9f;
+    const bool blocks = IsGLSL() && WritesBlocks(generator.LanguageVersion());
     OutParameter* root = desc.Root();
     const AFragment* rootOwner = root ? root->Parent() : nullptr;
     bool first = true;
