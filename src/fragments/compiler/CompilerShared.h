@@ -264,6 +264,18 @@ IRenderEffect* AcquireEffect(AVirtualDevice& device, const StringBuilderA& text,
                              unsigned macroCount, const KString& folder, UStringA* pixelShader,
                              const wchar_t* extension);
 
+/// The process-wide settings of a compiler: the folder for the texts of failed effects, and whether shaders
+/// clip planes. Each compiler class `Compiler` has its own.
+struct Settings {
+    KString errorFolder;
+    bool planeClipping = false;
+};
+template <class Compiler>
+Settings& SettingsOf() {
+    static Settings settings;
+    return settings;
+}
+
 /// Keeps the instancing generator that a host gives; null keeps the one before.
 template <class Slot>
 void KeepGenerator(Slot& slot, AFragment* fragment) {

@@ -25,14 +25,8 @@ namespace Vyr::Devices {
 
 namespace {
 
-KString& ErrorFolder() {
-    static KString folder;
-    return folder;
-}
-
-bool& PlaneClipping() {
-    static bool on = false;
-    return on;
+CompilerShared::Settings& Process() {
+    return CompilerShared::SettingsOf<FragmentCompiler>();
 }
 
 void Empty(StringBuilderA& text) {
@@ -252,19 +246,19 @@ void FragmentCompiler::setInstancedVectorGenerator(AFragment* fragment) {
 }
 
 KString FragmentCompiler::ErrorOutputDirectory() {
-    return ErrorFolder();
+    return Process().errorFolder;
 }
 
 void FragmentCompiler::ErrorOutputDirectory(const KString& folder) {
-    CompilerShared::ChooseErrorFolder(ErrorFolder(), folder);
+    CompilerShared::ChooseErrorFolder(Process().errorFolder, folder);
 }
 
 bool FragmentCompiler::IncludePlaneClipping() {
-    return PlaneClipping();
+    return Process().planeClipping;
 }
 
 void FragmentCompiler::IncludePlaneClipping(bool on) {
-    PlaneClipping() = on;
+    Process().planeClipping = on;
 }
 
 bool FragmentCompiler::DeviceSupportsHardwareClippingPlanes() const {

@@ -14,15 +14,8 @@ namespace Vyr::Devices {
 
 namespace {
 
-// The stage compiler's own process-wide settings; the fragment compiler keeps its own.
-KString& ErrorFolder() {
-    static KString folder;
-    return folder;
-}
-
-bool& PlaneClipping() {
-    static bool on = false;
-    return on;
+CompilerShared::Settings& Process() {
+    return CompilerShared::SettingsOf<ShaderStageCompiler>();
 }
 
 } // namespace
@@ -101,19 +94,19 @@ void ShaderStageCompiler::SpliceInstancedVectorFragment(FragmentGraph* graph, In
 }
 
 KString ShaderStageCompiler::ErrorOutputDirectory() {
-    return ErrorFolder();
+    return Process().errorFolder;
 }
 
 void ShaderStageCompiler::ErrorOutputDirectory(const KString& folder) {
-    CompilerShared::ChooseErrorFolder(ErrorFolder(), folder);
+    CompilerShared::ChooseErrorFolder(Process().errorFolder, folder);
 }
 
 bool ShaderStageCompiler::IncludePlaneClipping() {
-    return PlaneClipping();
+    return Process().planeClipping;
 }
 
 void ShaderStageCompiler::IncludePlaneClipping(bool on) {
-    PlaneClipping() = on;
+    Process().planeClipping = on;
 }
 
 } // namespace Vyr::Devices
