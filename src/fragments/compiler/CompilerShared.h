@@ -89,6 +89,16 @@ SourceImplementation* FindSource(const ASourceGenerator& generator, ShadeFragmen
 /// Which of its texts a fragment's implementation gives: an unnamed fragment's first input, else the first.
 int SourceIndex(ShadeFragment& fragment);
 
+/// The record output of a structure fragment whose local `output` reaches first: the first output, which
+/// takes the local in place of `output`. Null when the fragment's first output is no structure or the local
+/// is taken already.
+OutParameter* ClaimRecordLocal(ShadeFragment& fragment, OutParameter* output, SShaderDesc& desc);
+/// The name of the declaration of `source` that declares the structure of `output`, else of its first.
+UStringA* RecordDeclarationName(const SourceImplementation& source, const OutParameter& output);
+/// The statement that declares the local of `output` as of `type`.
+void DeclareLocal(const ASourceGenerator& generator, std::string_view type, OutParameter* output,
+                  SShaderDesc& desc);
+
 /// Adds the declarations of `source` that `desc` holds not yet, in their order.
 void CollectDeclarations(const SourceImplementation& source, SShaderDesc& desc);
 

@@ -173,6 +173,31 @@ bool AppendGLSLBuiltInInput(const ASourceGenerator& generator, const OutParamete
     return false;
 }
 
+OutParameter* ClaimRecordLocal(ShadeFragment& fragment, OutParameter* output, SShaderDesc& desc) {
+    OutParameter* record = fragment.Output(0);
+    if (!record || record->Type() != EType::Struct || !desc.addLocal(output)) {
+        return nullptr;
+    }
+    if (output == record) {
+        return record;
+    }
+    desc.freeLocal(output);
+    return desc.addLocal(record) ? record : nullptr;
+}
+
+UStringA* RecordDeclarationName(const SourceImplementation& source, const OutParameter& output) {
+    const int index = source.IndexOfDeclaration(output.StructName());
+    return source.DeclarationName(index < 0 ? 0 : index);
+}
+
+void DeclareLocal(const ASourceGenerator& generator, std::string_view type, OutParameter* output,
+                  SShaderDesc& desc) {
+    desc.bodySource += type;
+    generator.EmitSpaces(desc.bodySource, 1);
+    generator.EmitLocalReference(output->Type(), desc.type, output, false, desc.bodySource, desc.errors);
+    generator.EmitStatementEnd(desc.bodySource);
+}
+
 void CollectDeclarations(const SourceImplementation& source, SShaderDesc& desc) {
     for (int i = 0; i < source.DeclarationCount(); ++i) {
         UStringA* declaration = source.DeclarationBody(i);

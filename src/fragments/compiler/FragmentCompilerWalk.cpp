@@ -82,18 +82,9 @@ bool FragmentCompiler::Fail(SShaderDesc& desc, const char* message) {
 void FragmentCompiler::DeclareStructureLocal(OutParameter* out, ShadeFragment* frag, SShaderDesc& desc) {
     // A structure that only reads a record out has no record of its own: the call that writes the record
     // declares it.
-    if (!frag->Output(0) || frag->Output(0)->Type() != EType::Struct) {
+    out = CompilerShared::ClaimRecordLocal(*frag, out, desc);
+    if (!out) {
         return;
-    }
-    if (!desc.addLocal(out)) {
-        return;
-    }
-    if (out != frag->Output(0)) {
-        desc.freeLocal(out);
-        out = frag->Output(0);
-        if (!out || !desc.addLocal(out)) {
-            return;
-        }
     }
     const ASourceGenerator& generator = *mGenerator;
     generator.EmitIndent(desc.bodySource, 1);
@@ -105,19 +96,15 @@ void FragmentCompiler::DeclareStructureLocal(OutParameter* out, ShadeFragment* f
         desc.bodySource += "\r\n";
         return;
     }
-    int index = source->IndexOfDeclaration(out->StructName());
-    if (index < 0) {
-        index = 0;
-    }
+    // The stage structures that GLSL writes as blocks are declared with them; this compiler knows them by
+    // the record's name, the stage compiler by its declaration's.
     const std::wstring_view name = ViewOf(out->Name());
     if (generator.Language() == VYR_NAME(L"GLSL") &&
         (name == L"vertOutS" || name == L"domainOutS" || name == L"hullOutS")) {
         return;
     }
-    desc.bodySource += ViewOf(source->DeclarationName(index));
-    generator.EmitSpaces(desc.bodySource, 1);
-    generator.EmitLocalReference(out->Type(), desc.type, out, false, desc.bodySource, desc.errors);
-    generator.EmitStatementEnd(desc.bodySource);
+    CompilerShared::DeclareLocal(generator, ViewOf(CompilerShared::RecordDeclarationName(*source, *out)), out,
+                                 desc);
 }
 
 bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShaderDesc& desc) {

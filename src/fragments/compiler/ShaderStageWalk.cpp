@@ -349,18 +349,12 @@ UStringA* AShaderStage::GetImplementationSource(ShadeFragment* fragment, const A
 }
 
 void AShaderStage::CompileFragStructure(OutParameter* output, ShadeFragment* fragment, SShaderDesc& desc) {
-    if (!IsStructure(fragment) || !fragment->Output(0) || fragment->Output(0)->Type() != EType::Struct) {
+    if (!IsStructure(fragment)) {
         return;
     }
-    if (!desc.addLocal(output)) {
+    output = CompilerShared::ClaimRecordLocal(*fragment, output, desc);
+    if (!output) {
         return;
-    }
-    if (output != fragment->Output(0)) {
-        desc.freeLocal(output);
-        output = fragment->Output(0);
-        if (!desc.addLocal(output)) {
-            return;
-        }
     }
     const ASourceGenerator& generator = Generator();
     generator.EmitIndent(desc.bodySource, 1);
@@ -374,20 +368,12 @@ void AShaderStage::CompileFragStructure(OutParameter* output, ShadeFragment* fra
         desc.bodySource += "\r\n";
         return;
     }
-    int index = source->IndexOfDeclaration(output->StructName());
-    if (index < 0) {
-        index = 0;
-    }
-    UStringA* typeName = source->DeclarationName(index);
-    const std::string_view type = ViewOf(typeName);
+    const std::string_view type = ViewOf(CompilerShared::RecordDeclarationName(*source, *output));
     if (IsGLSL() &&
         (type == "vertOutS" || type == "domainOutS" || type == "hullOutS" || type == "geometryOutS")) {
         return;
     }
-    desc.bodySource += type;
-    generator.EmitSpaces(desc.bodySource, 1);
-    generator.EmitLocalReference(output->Type(), desc.type, output, false, desc.bodySource, desc.errors);
-    generator.EmitStatementEnd(desc.bodySource);
+    CompilerShared::DeclareLocal(generator, type, output, desc);
 }
 
 OutParameter* AShaderStage::ChangeRootFromFragSelector(AFragment* fragment, InParameter*& input) {
