@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -253,6 +254,20 @@ void AppendGLSLTechniqueStage(StringBuilderA& out, const StagePass& pass, float 
 /// The stage's line in the language of `generator`, HLSL or GLSL; none in another.
 void AppendStagePass(const ASourceGenerator& generator, const StagePass& pass, const SShaderDesc& desc,
                      StringBuilderA& out);
+
+/// The attributes of an HLSL hull entry, each read by its compiler from the hull's inputs.
+struct HullAttributes {
+    bool triangles;
+    std::string partitioning;
+    int maxTessFactor;
+    std::string outputTopology;
+    std::optional<std::string> insideReduction;
+    int controlPoints;
+    /// The hull fragment, whose name names the patch-constant function; none when null.
+    const UString* hull;
+};
+/// The lines of the attributes before an HLSL hull entry, one for each.
+void AppendHullAttributes(StringBuilderA& out, const HullAttributes& attributes);
 
 /// The file name of an effect text named for its shader, safe for the file system.
 KString EffectFileName(UStringA* shaderName, UString* language);

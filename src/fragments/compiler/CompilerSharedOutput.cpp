@@ -88,6 +88,25 @@ void AppendStagePass(const ASourceGenerator& generator, const StagePass& pass, c
     }
 }
 
+void AppendHullAttributes(StringBuilderA& out, const HullAttributes& attributes) {
+    const auto quoted = [&](const char* name, std::string_view value) {
+        out.Add("[", name, "(\"", value, "\")]\r\n");
+    };
+    quoted("domain", attributes.triangles ? "tri" : "quad");
+    quoted("partitioning", attributes.partitioning);
+    out.Add("[maxtessfactor(", attributes.maxTessFactor, ".0)]\r\n");
+    quoted("outputtopology", attributes.outputTopology);
+    if (attributes.insideReduction) {
+        quoted("InsideReduction", *attributes.insideReduction);
+    }
+    out.Add("[outputcontrolpoints( ", attributes.controlPoints, " )]\r\n");
+    out += "[patchconstantfunc( \"";
+    if (attributes.hull) {
+        AppendName(out, attributes.hull);
+    }
+    out += "Constants\" )]\r\n";
+}
+
 KString EffectFileName(UStringA* shaderName, UString* language) {
     // No dot before a language other than HLSL: a GLSL shader M goes to "MGLSL".
     const std::wstring_view extension = language == VYR_NAME(L"HLSL") ? L".fx" : ViewOf(language);

@@ -114,23 +114,21 @@ void FragmentCompiler::emitFullSource(SShaderDesc& desc, bool /*fullEffect*/) {
     UStringA* resultSemantic =
         type == EShaderType::Pixel && root ? CompilerShared::PixelResultSemantic(generator, *root) : nullptr;
     if (hlsl && type == EShaderType::Hull) {
-        AppendQuotedAttribute(out, "domain", TriangleDomain(desc, ControlPointRoot()) ? "tri" : "quad");
-        AppendQuotedAttribute(out, "partitioning", TextOfSemantic(desc.inputs, L"partitioning", "integer"));
-        const int maxAt = desc.inputs.IndexOfSemantic(VYR_NAME(L"maxtessfactor"));
-        out.Add("[maxtessfactor(", maxAt >= 0 ? desc.inputs[maxAt]->AsInt() : 64, ".0)]\r\n");
-        AppendQuotedAttribute(out, "outputtopology",
-                              TextOfSemantic(desc.inputs, L"outputtopology", "triangle_cw"));
-        if (desc.inputs.IndexOfSemantic(VYR_NAME(L"insidereduction")) >= 0) {
-            AppendQuotedAttribute(out, "InsideReduction",
-                                  TextOfSemantic(desc.inputs, L"insidereduction", ""));
-        }
         const OutParameter* controlPoints = ControlPointRoot();
-        out.Add("[outputcontrolpoints( ", controlPoints ? int(controlPoints->ArraySize()) : 0, " )]\r\n");
-        out += "[patchconstantfunc( \"";
-        if (controlPoints && controlPoints->Parent()) {
-            AppendName(out, controlPoints->Parent()->Name());
+        const int maxAt = desc.inputs.IndexOfSemantic(VYR_NAME(L"maxtessfactor"));
+        std::optional<std::string> reduction;
+        if (desc.inputs.IndexOfSemantic(VYR_NAME(L"insidereduction")) >= 0) {
+            reduction = TextOfSemantic(desc.inputs, L"insidereduction", "");
         }
-        out += "Constants\" )]\r\n";
+        CompilerShared::AppendHullAttributes(
+            out,
+            {.triangles = TriangleDomain(desc, controlPoints),
+             .partitioning = TextOfSemantic(desc.inputs, L"partitioning", "integer"),
+             .maxTessFactor = maxAt >= 0 ? desc.inputs[maxAt]->AsInt() : 64,
+             .outputTopology = TextOfSemantic(desc.inputs, L"outputtopology", "triangle_cw"),
+             .insideReduction = reduction,
+             .controlPoints = controlPoints ? int(controlPoints->ArraySize()) : 0,
+             .hull = controlPoints && controlPoints->Parent() ? controlPoints->Parent()->Name() : nullptr});
     } else if (hlsl && type == EShaderType::Domain) {
         AppendQuotedAttribute(out, "domain", TriangleDomain(mHullDesc, ControlPointRoot()) ? "tri" : "quad");
     }

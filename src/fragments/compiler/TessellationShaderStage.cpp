@@ -369,17 +369,18 @@ void TessellationShaderStage::EmitHullFullSource() {
     generator.EmitSubroutines(mHullDesc, out);
     out += "\r\n // Hull Shader \r\n";
     if (!IsGLSL()) {
-        EmitDomainAttribute(out);
-        out.Add("[partitioning(\"", AttributeText(HullAttribute(L"partitioning"), "integer"), "\")]\r\n");
-        out.Add("[maxtessfactor(", std::to_string(AttributeInt(HullAttribute(L"maxtessfactor"), 64)),
-                ".0)]\r\n");
-        out.Add("[outputtopology(\"", AttributeText(HullAttribute(L"outputtopology"), "triangle_cw"),
-                "\")]\r\n");
-        if (const AParameter* reduction = HullAttribute(L"insidereduction")) {
-            out.Add("[InsideReduction(\"", AttributeText(reduction, ""), "\")]\r\n");
+        std::optional<std::string> reduction;
+        if (const AParameter* inside = HullAttribute(L"insidereduction")) {
+            reduction = AttributeText(inside, "");
         }
-        out.Add("[outputcontrolpoints( ", std::to_string(ControlPointCount()), " )]\r\n");
-        out.Add("[patchconstantfunc( \"", ViewOf(mHullStructure->Name()), "Constants\" )]\r\n");
+        CompilerShared::AppendHullAttributes(
+            out, {.triangles = TriangleDomain(3),
+                  .partitioning = AttributeText(HullAttribute(L"partitioning"), "integer"),
+                  .maxTessFactor = AttributeInt(HullAttribute(L"maxtessfactor"), 64),
+                  .outputTopology = AttributeText(HullAttribute(L"outputtopology"), "triangle_cw"),
+                  .insideReduction = reduction,
+                  .controlPoints = ControlPointCount(),
+                  .hull = mHullStructure->Name()});
     }
     generator.EmitEntryHead(mHullDesc, EShaderType::Hull, root, nullptr, out);
     generator.EmitConstants(mHullDesc, out, mHullDesc.errors);
