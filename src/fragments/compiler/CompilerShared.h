@@ -255,6 +255,16 @@ void AppendGLSLTechniqueStage(StringBuilderA& out, const StagePass& pass, float 
 void AppendStagePass(const ASourceGenerator& generator, const StagePass& pass, const SShaderDesc& desc,
                      StringBuilderA& out);
 
+/// The head of an effect's technique and of its one pass: GLSL's; else HLSL's of version 10 when `hlsl10`,
+/// "technique11" with tessellation, or the older one.
+void AppendTechniqueHead(StringBuilderA& out, bool glsl, bool hlsl10, bool tessellation);
+/// The lines of an HLSL 10 pass that name no geometry stage, and no tessellation stages.
+inline constexpr std::string_view kNoGeometryStage = "        SetGeometryShader( NULL ); \r\n";
+inline constexpr std::string_view kNoTessellationStages =
+    "        SetHullShader(  NULL );  \r\n        SetDomainShader( NULL ); \r\n";
+/// The end of an HLSL technique's pass and of the technique.
+inline constexpr std::string_view kTechniqueTail = "    } \r\n } \r\n";
+
 /// The attributes of an HLSL hull entry, each read by its compiler from the hull's inputs.
 struct HullAttributes {
     bool triangles;

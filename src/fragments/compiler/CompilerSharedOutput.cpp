@@ -88,6 +88,19 @@ void AppendStagePass(const ASourceGenerator& generator, const StagePass& pass, c
     }
 }
 
+void AppendTechniqueHead(StringBuilderA& out, bool glsl, bool hlsl10, bool tessellation) {
+    if (glsl) {
+        out += "technique Main\r\n{\r\n    pass P0\r\n    {\r\n";
+        return;
+    }
+    if (hlsl10) {
+        out += tessellation ? "technique11 main" : "technique10 main";
+    } else {
+        out += "technique main";
+    }
+    out += "\r\n{ \r\n    pass P0 \r\n    { \r\n";
+}
+
 void AppendHullAttributes(StringBuilderA& out, const HullAttributes& attributes) {
     const auto quoted = [&](const char* name, std::string_view value) {
         out.Add("[", name, "(\"", value, "\")]\r\n");

@@ -195,8 +195,9 @@ StringBuilderA& FragmentCompiler::FxFullSource() {
     text += mPixelDesc.fullSource.View();
     text += "\r\n\r\n/////////////////////// Techniques /////// \r\n";
 
+    const bool modern = hlsl && TakesHLSL10Form(version);
+    CompilerShared::AppendTechniqueHead(text, glsl, modern, tessellation);
     if (glsl) {
-        text += "technique Main\r\n{\r\n    pass P0\r\n    {\r\n";
         const auto pass = [&](const CompilerShared::StagePass& stage, const SShaderDesc& desc) {
             CompilerShared::AppendGLSLTechniqueStage(text, stage, version, name(desc));
         };
@@ -219,15 +220,6 @@ StringBuilderA& FragmentCompiler::FxFullSource() {
         return text;
     }
 
-    const bool modern = hlsl && TakesHLSL10Form(version);
-    if (modern && tessellation) {
-        text += "technique11 main";
-    } else if (modern) {
-        text += "technique10 main";
-    } else {
-        text += "technique main";
-    }
-    text += "\r\n{ \r\n    pass P0 \r\n    { \r\n";
     const auto pass = [&](const CompilerShared::StagePass& stage, const SShaderDesc& desc) {
         CompilerShared::AppendTechniqueStage(text, stage, desc, version);
     };
@@ -238,18 +230,17 @@ StringBuilderA& FragmentCompiler::FxFullSource() {
         pass(CompilerShared::kHullPass, mHullDesc);
         pass(CompilerShared::kDomainPass, mDomainDesc);
     } else if (!tessellation && version >= 10.9999f) {
-        text += "        SetHullShader(  NULL );  \r\n";
-        text += "        SetDomainShader( NULL ); \r\n";
+        text += CompilerShared::kNoTessellationStages;
     }
     if (geometry && hlsl) {
         pass(CompilerShared::kGeometryPass, mGeometryDesc);
     } else if (!geometry && modern) {
-        text += "        SetGeometryShader( NULL ); \r\n";
+        text += CompilerShared::kNoGeometryStage;
     }
     if (Present(mPixelDesc) && hlsl) {
         pass(CompilerShared::kPixelPass, mPixelDesc);
     }
-    text += "    } \r\n } \r\n";
+    text += CompilerShared::kTechniqueTail;
     return text;
 }
 

@@ -249,27 +249,19 @@ StringBuilderA& ShaderStageCompiler::FxFullSource() {
     }
     out += "\r\n\r\n/////////////////////// Techniques /////// \r\n";
     const bool hlsl = mGenerator->Language() == VYR_NAME(L"HLSL");
-    if (glsl) {
-        out += "technique Main\r\n{\r\n    pass P0\r\n    {\r\n";
-    } else {
-        if (hlsl && TakesHLSL10Form(version)) {
-            out += mStages[kTessellationSlot] ? "technique11 main" : "technique10 main";
-        } else {
-            out += "technique main";
-        }
-        out += "\r\n{ \r\n    pass P0 \r\n    { \r\n";
-    }
+    CompilerShared::AppendTechniqueHead(out, glsl, hlsl && TakesHLSL10Form(version),
+                                        mStages[kTessellationSlot] != nullptr);
     for (int slot = 0; slot < NUM_OF_SHADER_STAGES; ++slot) {
         if (mStages[slot]) {
             mStages[slot]->EmitShaderEntrySource(out);
         } else if (slot == kGeometrySlot && hlsl && TakesHLSL10Form(version)) {
-            out += "        SetGeometryShader( NULL ); \r\n";
+            out += CompilerShared::kNoGeometryStage;
         } else if (slot == kTessellationSlot && double(version) >= 10.9999) {
-            out += "        SetHullShader(  NULL );  \r\n";
-            out += "        SetDomainShader( NULL ); \r\n";
+            out += CompilerShared::kNoTessellationStages;
         }
     }
-    out += "    } \r\n } \r\n";
+    // GLSL's pass ends as HLSL's here: the stage compiler's texts have always ended so.
+    out += CompilerShared::kTechniqueTail;
     return out;
 }
 
