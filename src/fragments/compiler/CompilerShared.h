@@ -255,6 +255,8 @@ void AppendGLSLTechniqueStage(StringBuilderA& out, const StagePass& pass, float 
 void AppendStagePass(const ASourceGenerator& generator, const StagePass& pass, const SShaderDesc& desc,
                      StringBuilderA& out);
 
+/// The comment before a stage's section of an effect's text, as " // Pixel Shader "; none for another type.
+const char* SectionComment(EShaderType type);
 /// The head of an effect's technique and of its one pass: GLSL's; else HLSL's of version 10 when `hlsl10`,
 /// "technique11" with tessellation, or the older one.
 void AppendTechniqueHead(StringBuilderA& out, bool glsl, bool hlsl10, bool tessellation);

@@ -88,6 +88,18 @@ void AppendStagePass(const ASourceGenerator& generator, const StagePass& pass, c
     }
 }
 
+const char* SectionComment(EShaderType type) {
+    switch (type) {
+        case EShaderType::Pixel: return "\r\n // Pixel Shader \r\n";
+        case EShaderType::Vertex: return "\r\n // Vertex Shader \r\n";
+        case EShaderType::Geometry: return "\r\n // Geometry Shader \r\n";
+        case EShaderType::Domain: return "\r\n // Domain Shader \r\n";
+        case EShaderType::Hull: return "\r\n // Hull Shader \r\n";
+        case EShaderType::HullConstant: return "\r\n // Hull Constant Shader \r\n";
+        default: return "";
+    }
+}
+
 void AppendTechniqueHead(StringBuilderA& out, bool glsl, bool hlsl10, bool tessellation) {
     if (glsl) {
         out += "technique Main\r\n{\r\n    pass P0\r\n    {\r\n";

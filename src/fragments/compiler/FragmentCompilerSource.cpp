@@ -38,18 +38,6 @@ bool TriangleDomain(const SShaderDesc& hull, const OutParameter* controlPoints) 
     return !(controlPoints && controlPoints->ArraySize() > 3);
 }
 
-const char* SectionComment(EShaderType type) {
-    switch (type) {
-        case EShaderType::Pixel: return "\r\n // Pixel Shader \r\n";
-        case EShaderType::Vertex: return "\r\n // Vertex Shader \r\n";
-        case EShaderType::Geometry: return "\r\n // Geometry Shader \r\n";
-        case EShaderType::Domain: return "\r\n // Domain Shader \r\n";
-        case EShaderType::Hull: return "\r\n // Hull Shader \r\n";
-        case EShaderType::HullConstant: return "\r\n // Hull Constant Shader \r\n";
-        default: return "";
-    }
-}
-
 void AppendQuotedAttribute(StringBuilderA& out, const char* name, std::string_view value) {
     out.Add("[", name, "(\"", value, "\")]\r\n");
 }
@@ -108,7 +96,7 @@ void FragmentCompiler::emitFullSource(SShaderDesc& desc, bool /*fullEffect*/) {
         generator.EmitGlobals(desc, out, desc.errors);
     }
     generator.EmitSubroutines(desc, out);
-    out += SectionComment(type);
+    out += CompilerShared::SectionComment(type);
 
     OutParameter* root = desc.Root();
     UStringA* resultSemantic =

@@ -246,7 +246,7 @@ void GeometryShaderStage::EmitInputStructure(StringBuilderA& out, bool clipDecla
 }
 
 void GeometryShaderStage::EmitFullSource() {
-    EmitStageFullSource(mDesc, "\r\n // Geometry Shader \r\n", nullptr,
+    EmitStageFullSource(mDesc, CompilerShared::SectionComment(EShaderType::Geometry), nullptr,
                         [this](StringBuilderA& out) { EmitInputStructure(out, false); });
 }
 

@@ -112,7 +112,7 @@ void PixelShaderStage::EmitInputStructure(StringBuilderA& out) {
 
 void PixelShaderStage::EmitFullSource() {
     OutParameter* root = mDesc.Root();
-    EmitStageFullSource(mDesc, "\r\n // Pixel Shader \r\n",
+    EmitStageFullSource(mDesc, CompilerShared::SectionComment(EShaderType::Pixel),
                         root ? CompilerShared::PixelResultSemantic(Generator(), *root) : nullptr,
                         [this](StringBuilderA& out) { EmitInputStructure(out); });
 }

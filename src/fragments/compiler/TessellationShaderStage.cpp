@@ -367,7 +367,7 @@ void TessellationShaderStage::EmitHullFullSource() {
     }
     generator.EmitSourceHeader(mHullDesc, nullptr, out);
     generator.EmitSubroutines(mHullDesc, out);
-    out += "\r\n // Hull Shader \r\n";
+    out += CompilerShared::SectionComment(EShaderType::Hull);
     if (!IsGLSL()) {
         std::optional<std::string> reduction;
         if (const AParameter* inside = HullAttribute(L"insidereduction")) {
@@ -401,7 +401,7 @@ void TessellationShaderStage::EmitDomainFullSource() {
     }
     generator.EmitSourceHeader(mDomainDesc, nullptr, out);
     generator.EmitSubroutines(mDomainDesc, out);
-    out += "\r\n // Domain Shader \r\n";
+    out += CompilerShared::SectionComment(EShaderType::Domain);
     if (!IsGLSL()) {
         EmitDomainAttribute(out);
     }

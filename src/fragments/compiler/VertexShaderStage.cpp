@@ -148,7 +148,7 @@ void VertexShaderStage::EmitInputStructure(StringBuilderA& out) {
 }
 
 void VertexShaderStage::EmitFullSource() {
-    EmitStageFullSource(mDesc, "\r\n // Vertex Shader \r\n", nullptr,
+    EmitStageFullSource(mDesc, CompilerShared::SectionComment(EShaderType::Vertex), nullptr,
                         [this](StringBuilderA& out) { EmitInputStructure(out); });
 }
 
