@@ -32,18 +32,6 @@ std::string_view OutputBlockOf(const ASourceGenerator& generator, EShaderType st
     return blocks ? OutputBlockPrefix(stage) : "";
 }
 
-/// The block that a stage reads the previous stage's values from, in GLSL above 2.9. The geometry stage
-/// reads vertex i of its primitive; the domain stage's block is an array of the patch's control points, and
-/// a value handed on unchanged is read from the first, as the stage compiler reads it.
-const char* InputPrefix(EShaderType stage) {
-    switch (stage) {
-        case EShaderType::Geometry: return "GEO_IN[i].";
-        case EShaderType::Hull: return "HS_IN[gl_InvocationID].";
-        case EShaderType::Domain: return "DS_IN[0].";
-        default: return "";
-    }
-}
-
 /// The patch and invocation values that the GLSL tessellation stages read from built-in variables.
 bool IsGLSLPatchSystemInput(const InParameter* input, EShaderType stage) {
     UString* semantic = input->Semantic();
@@ -445,7 +433,7 @@ void FragmentCompiler::WriteArguments(OutParameter* out, ShadeFragment* frag, SS
             // The tessellation stages read an unfed varying value from the earlier stage's block.
             if (blocks && patchStage && !input->Connection() && input->IsVaryingInput() &&
                 BaseSourceGenerator::SharedGraphInput(input, true) == input) {
-                argument += InputPrefix(desc.type);
+                argument += InputBlockPrefix(desc.type);
             }
             if (CompilerShared::AppendArgument(generator, input, argument, first, desc)) {
                 written = true;

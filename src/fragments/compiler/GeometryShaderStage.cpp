@@ -268,13 +268,12 @@ void GeometryShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     CompilerShared::AppendStagePass(Generator(), pass, mDesc, out);
 }
 
-// Indexed by the vertex loop, as the HLSL form reads "inputs[i].": the block is an array.
 void GeometryShaderStage::AddGLSLShaderInPrefix(StringBuilderA& out) {
-    out += "GEO_IN[i].";
+    out += InputBlockPrefix(EShaderType::Geometry);
 }
 
 void GeometryShaderStage::AddGLSLShaderOutPrefix(StringBuilderA& out) {
-    out += "GEO_OUT.";
+    out += OutputBlockPrefix(EShaderType::Geometry);
 }
 
 } // namespace Vyr::Devices

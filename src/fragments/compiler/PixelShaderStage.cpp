@@ -88,7 +88,7 @@ void PixelShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragmen
         if (!IsGLSL()) {
             out += "inputs.";
         } else if (generator.LanguageVersion() >= 3.0f) {
-            out += "PIX_IN.";
+            out += InputBlockPrefix(EShaderType::Pixel);
         } else {
             out.Add("io_", std::to_string(fragment->FragmentUID()), "_");
         }

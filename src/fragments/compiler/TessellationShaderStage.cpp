@@ -435,20 +435,14 @@ void TessellationShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
 }
 
 void TessellationShaderStage::AddGLSLShaderInPrefix(StringBuilderA& out) {
-    if (mCurrentStage == EShaderType::Hull) {
-        out += "HS_IN[gl_InvocationID].";
-    } else if (mCurrentStage == EShaderType::Domain) {
-        // The block is an array of the patch's control points; a value handed on unchanged is read from the
-        // first, as the HLSL form reads it from its patch.
-        out += "DS_IN[0].";
+    if (mCurrentStage == EShaderType::Hull || mCurrentStage == EShaderType::Domain) {
+        out += InputBlockPrefix(mCurrentStage);
     }
 }
 
 void TessellationShaderStage::AddGLSLShaderOutPrefix(StringBuilderA& out) {
-    if (mCurrentStage == EShaderType::Hull) {
-        out += "HS_OUT[gl_InvocationID].";
-    } else if (mCurrentStage == EShaderType::Domain) {
-        out += "DS_OUT.";
+    if (mCurrentStage == EShaderType::Hull || mCurrentStage == EShaderType::Domain) {
+        out += OutputBlockPrefix(mCurrentStage);
     }
 }
 

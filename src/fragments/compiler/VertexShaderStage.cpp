@@ -163,7 +163,7 @@ void VertexShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
 }
 
 void VertexShaderStage::AddGLSLShaderOutPrefix(StringBuilderA& out) {
-    out += "VS_OUT.";
+    out += OutputBlockPrefix(EShaderType::Vertex);
 }
 
 UStringA* VertexShaderStage::GetInterpolantSource(ShadeFragment* fragment, SourceImplementation* impl,
