@@ -81,6 +81,7 @@ bool VertexShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
         if (!position) {
             return false;
         }
+        // Added as it is, where the geometry stage adds it only once: each keeps the outputs it has made.
         outputs.Add(position);
     }
     if (mCompiler.UseInstanceDraw()) {
