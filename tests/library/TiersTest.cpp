@@ -195,9 +195,7 @@ TEST(Tiers, EveryDoorReachesUp) {
 
 /// The pairs of areas of one tier that still include each other, by name in order: designs that have not been
 /// settled yet.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 1> kEntangled{{
-    {"buffers", "effects"},
-}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 0> kEntangled{};
 
 /// Every pair of areas, by name in order, each of which includes the other. A door's includes up the tiers
 /// are its own business, but those beside it count like any other file's.
