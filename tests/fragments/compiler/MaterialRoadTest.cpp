@@ -422,6 +422,10 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
     const AutoPtr<EffectInstance> other = static_cast<EffectInstance*>(instance->Clone());
     Set(other, "emissionColor", emission.xyz());
     EffectInstance* second = instance;
+    // Lights of the same kinds, so the same compiled effect, with other values.
+    const std::vector<DistantLight> otherLights = {{Normalized(V3(-0.4, 0.3, 1.0)), brighter, brighter}};
+    const AutoPtr<GraphicScheme> otherScheme = new GraphicScheme;
+    otherScheme->AddInstance(MakeLight(otherLights[0]));
     const auto change = [&] {
         if (route == "instance value") {
             Set(instance, "emissionColor", emission.xyz());
@@ -434,6 +438,8 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
             const AutoPtr<ARenderCamera> camera =
                 new ARenderCamera(new SharedMatrix(mView), new SharedMatrix(Translation({1, 0, 0, 0})));
             camera->Activate(*mContext);
+        } else if (route == "another scheme") {
+            mContext->LocalGraphicScheme(otherScheme);
         } else if (route == "light setter") {
             lights[0].color = brighter;
             light->LightProperties().Color(vec3<float>(brighter));
@@ -447,6 +453,9 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
         if (route == "camera") {
             return ShadedBlinn(PointOf(x - mWidth / 2, y), lights);
         }
+        if (route == "another scheme") {
+            return ShadedBlinn(PointOf(x, y), otherLights);
+        }
         const bool emits = route == "instance value" || route == "another instance";
         return emits ? ShadedBlinn(PointOf(x, y), lights) + emission : ShadedBlinn(PointOf(x, y), lights);
     };
@@ -459,7 +468,8 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
         const Image drawn = Render([&] {
             Draw(left, instance);
             change();
-            const bool ownQuad = route == "instance value" || route == "another instance";
+            const bool ownQuad =
+                route == "instance value" || route == "another instance" || route == "another scheme";
             Draw(ownQuad ? MakeQuad(0, -1, 1, 1) : left, second, world);
         });
         EXPECT_THAT(drawn, SamePixels(Image(mWidth, mHeight, expected), 2 * kOneStep));
@@ -480,7 +490,8 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
 INSTANTIATE_TEST_SUITE_P(, ChangesBetweenDraws,
                          testing::Values(ChangeRoute{"instance value", true},
                                          ChangeRoute{"another instance", true}, ChangeRoute{"world", true},
-                                         ChangeRoute{"camera", true}, ChangeRoute{"light setter", false}),
+                                         ChangeRoute{"camera", true}, ChangeRoute{"another scheme", true},
+                                         ChangeRoute{"light setter", false}),
                          [](const auto& info) {
                              std::string name = info.param.name;
                              std::erase(name, ' ');

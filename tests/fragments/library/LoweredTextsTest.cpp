@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
@@ -35,6 +36,31 @@ TEST(LoweredTexts, LowersEachBodyOnceForEachLanguageAndAgainWhenItsTextChangesIn
     longBody[205] = '2';
     EXPECT_EQ(lowered(longBody, true), "HLSL " + longBody);
     EXPECT_EQ(lowerings, 6);
+}
+
+// Enough bodies to grow the table several times and to fill several blocks, among them one longer than a
+// block and many that share their ends and length, and so their hash: each is found again, with its own
+// result.
+TEST(LoweredTexts, FindsEveryBodyAgainAfterTheTableAndItsBlocksGrow) {
+    LoweredTexts<int> memo;
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 1200; ++i) {
+        const std::string number = std::to_string(i);
+        std::string body(300, i % 2 ? 'x' : 'y');
+        body.replace(i % 2 ? 150 : 0, number.size(), number);
+        bodies.push_back(body);
+    }
+    bodies.push_back(std::string(100 * 1024, 'z'));
+    for (int i = 0; i < std::ssize(bodies); ++i) {
+        EXPECT_EQ(memo.Find(i % 3 == 0, bodies[i], [i] { return i; }), i);
+    }
+    EXPECT_EQ(memo.Size(), bodies.size());
+    for (int i = 0; i < std::ssize(bodies); ++i) {
+        const std::string copy = bodies[i];
+        bodies[i].assign(bodies[i].size(), '#'); // the memo keeps its own copy
+        EXPECT_EQ(memo.Find(i % 3 == 0, copy, [] { return -1; }), i) << "body " << i;
+    }
+    EXPECT_EQ(memo.Size(), bodies.size());
 }
 
 } // namespace
