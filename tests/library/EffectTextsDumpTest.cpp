@@ -88,7 +88,8 @@ std::string ImplementationsOf(const ShadeFragment& fragment) {
     return text;
 }
 
-/// A graph's members, their classes, and its connections as the graph lists them.
+/// A graph's members and their classes, as the graph lists them. Its connections are not written: those
+/// of the library's graphs are kept by the fragment library's test of their wiring.
 std::string MembersOf(const FragmentGraph& graph) {
     std::string text;
     for (AFragment* member : graph.Fragments()) {
