@@ -239,6 +239,15 @@ bool AFragmentEffect::IsSteady(ADrawContext& context, const AFragmentEffectInsta
     return MarksOf(context, drawn, *last.record) == last.marks;
 }
 
+AFragmentEffect::SchemeMarks AFragmentEffect::SchemeMarksOf(ADrawContext& context, const EffectEx& record) {
+    const GraphicScheme& scheme = context.ActiveGraphicScheme();
+    return {.revision = scheme.ActivationRevision(),
+            .changes = AFragmentInstanceBase::ChangeCount(),
+            .writes = record.Writes(),
+            .worldLocale = context.WorldLocale(),
+            .repeats = scheme.ActivationRepeats()};
+}
+
 void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instance) {
     FrameStamp(Sys::FrameStamp());
     // Every draw comes here: an instance of exactly the usual type is told apart without walking the bases.
@@ -249,7 +258,14 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
         return;
     }
     if (IsSteady(context, *drawn)) {
-        mMaterial->ActivateScheme(context, mSteady.record, false);
+        // The scene is the same, so what the scheme sends changes only with its marks.
+        if (const SchemeMarks now = SchemeMarksOf(context, *mSteady.record);
+            !now.repeats || now != mSteady.scheme) {
+            mMaterial->ActivateScheme(context, mSteady.record, false);
+            mSteady.scheme = SchemeMarksOf(context, *mSteady.record);
+        } else {
+            mSteady.record->Activate(context);
+        }
         mSteady.compiled->Update(context, *mSteady.compiledInstance);
         return;
     }
@@ -286,7 +302,12 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
     }
     if (active && compiledInstance) {
         if (active == compiled && onOwnDevice && !context.ClippingPlanes()) {
-            mSteady = {MarksOf(context, *drawn, *record), LifeOf(*drawn), record, compiledInstance, compiled};
+            mSteady = {MarksOf(context, *drawn, *record),
+                       SchemeMarksOf(context, *record),
+                       LifeOf(*drawn),
+                       record,
+                       compiledInstance,
+                       compiled};
         }
         active->Update(context, *compiledInstance);
     }
