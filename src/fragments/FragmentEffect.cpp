@@ -232,7 +232,16 @@ bool AFragmentEffect::IsSteady(ADrawContext& context, const AFragmentEffectInsta
         return false;
     }
     const int stamp = context.VirtualDevice().SceneStamp();
-    context.ActiveGraphicScheme().UpdateActivateCompositeKey(stamp);
+    GraphicScheme& scheme = context.ActiveGraphicScheme();
+    if (stamp != last.marks.sceneStamp || &scheme != last.marks.scheme) {
+        return false;
+    }
+    // Within the scene, the key of a scheme without a light set or cone tracing changes only with a change
+    // that its revision counts.
+    if (scheme.ActivationRevision() != last.scheme.revision || scheme.ActivateLightSet() ||
+        scheme.VoxelConeTracing()) {
+        scheme.UpdateActivateCompositeKey(stamp);
+    }
     if (ShaderStageSet* stages = context.LocalShaderStageSet()) {
         stages->UpdateCompositeKey(stamp);
     }

@@ -354,6 +354,7 @@ void GraphicScheme::SSAOTargets(bool on) {
 void GraphicScheme::VoxelConeTracing(VoxelConeTracingSetting* setting) {
     if (setting != mVoxelConeTracing.Get()) {
         mVoxelConeTracing = setting;
+        CountActivationChange();
     }
 }
 

@@ -158,8 +158,8 @@ public:
     /// of the activated lights' ambient colours.
     virtual void Activate(ADrawContext& context, EffectEx* effect, bool force);
     /// Changes with all that `Activate` walks apart from the instances' own values: the sorted instances and
-    /// their names, the light set, the reception of shadows, lights that come or go. No two states of any
-    /// schemes share a revision.
+    /// their names, the light set, the reception of shadows, lights that come or go; and with the setting of
+    /// cone tracing. No two states of any schemes share a revision.
     unsigned ActivationRevision() const { return mActivationRevision; }
     /// Whether `Activate`, called again in the same scene with nothing changed, would do nothing: false while
     /// an activated instance refreshes its fragment at every draw.

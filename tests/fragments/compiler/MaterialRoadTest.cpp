@@ -520,6 +520,33 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A scheme's key may change within a scene, as when it stops receiving shadows: the next draw of a steady
+// material takes it.
+TEST_F(MaterialRoad, AKeyChangedWithinASceneReachesTheNextDraw) {
+    const AutoPtr<FragmentGraph> graph = ReadGraph(kBlinnXml);
+    ASSERT_TRUE(graph);
+    const AutoPtr<AFragmentEffect> effect = EffectOn(graph);
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(ELightType::Directional, true)));
+    mContext->LocalGraphicScheme(scheme);
+    const AutoPtr<SimpleMesh> quad = MakeQuad();
+    for (int frame = 0; frame < 3; ++frame) {
+        Render([&] { Draw(quad, instance); });
+    }
+    UString* receiving = nullptr;
+    Render([&] {
+        // The first draw of a scene may find the scheme renamed; the second is steady.
+        Draw(quad, instance);
+        Draw(quad, instance);
+        receiving = scheme->ActivateCompositeKey();
+        scheme->ReceiveShadow(false);
+        Draw(quad, instance);
+    });
+    EXPECT_NE(scheme->ActivateCompositeKey(), receiving);
+    mContext->LocalGraphicScheme(nullptr);
+}
+
 // A spot light of the library whose graph samples its own shadow map, four taps, over a floor and a square
 // above it: the floor is dark exactly where a ray towards the light meets the square.
 TEST_F(MaterialRoad, AShadowedSpotLightDarkensWhatARayCastFinds) {
