@@ -1,8 +1,5 @@
 #include "vyr/buffers/MultiDrawParamBuffer.h"
 
-#include "vyr/effects/EffectDrawContext.h"
-#include "vyr/effects/parameters/Parameter.h"
-#include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/objects/Text.h"
 
 #include <algorithm>
@@ -14,14 +11,6 @@ const MultiDrawMatrix* MultiDrawMatrix::Find(const UString* semantic) {
         MULTI_DRAW_MATRICES,
         [name = ViewOf(semantic)](const MultiDrawMatrix& m) { return EqualsNoCase(m.Semantic, name); });
     return row != MULTI_DRAW_MATRICES.end() ? &*row : nullptr;
-}
-
-mat4<float> MultiDrawMatrix::CameraMatrix(ADrawContext& context) const {
-    switch (Space) {
-        case ESpace::WorldView: return EffectView(context).ViewMatrix()->ToMat4();
-        case ESpace::WorldViewProj: return EffectView(context).DeviceDependentViewProjMatrix()->ToMat4();
-        default: return Identity();
-    }
 }
 
 mat4<float> MultiDrawMatrix::Compute(const mat4<float>& world, const mat4<float>& camera) const {
@@ -59,13 +48,6 @@ void MultiDrawParamBuffer::Reset() {
     mWorlds.clear();
     for (Matrices& derived : mDerived) {
         derived.clear();
-    }
-}
-
-void MultiDrawParamBuffer::ActivateParameter(ADrawContext& context, const AParameter& parameter,
-                                             IParameterActivationTarget* target) {
-    if (const MultiDrawMatrix* kind = MultiDrawMatrix::Find(parameter.Semantic())) {
-        target->ActivateMatrixArray(parameter, Derive(*kind, context).data(), Count());
     }
 }
 

@@ -1,10 +1,10 @@
-#include "vyr/geometry/GeometryHelper.h"
+#include "vyr/draw/GeometryHelper.h"
 
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/draw/RenderItem.h"
+#include "vyr/foundation/Primitives.h"
 #include "vyr/geometry/LODMesh.h"
 #include "vyr/geometry/LineMappings.h"
-#include "vyr/geometry/Primitives.h"
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/VirtualDevice.h"

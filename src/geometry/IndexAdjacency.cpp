@@ -7,7 +7,7 @@
 #include "foundation/Scratch.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/draw/DrawContext.h"
-#include "vyr/geometry/Primitives.h"
+#include "vyr/foundation/Primitives.h"
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/BufferCache.h"

@@ -1,4 +1,4 @@
-#include "vyr/geometry/RenderGeom.h"
+#include "vyr/draw/RenderGeom.h"
 
 namespace Vyr::Devices {
 

@@ -1,7 +1,7 @@
 #include "vyr/geometry/SimpleMesh.h"
 
 #include "vyr/buffers/MappedBuffer.h"
-#include "vyr/geometry/GeometryHelper.h"
+#include "vyr/draw/GeometryHelper.h"
 #include "vyr/geometry/MeshSupplement.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/system/Sys.h"

@@ -3,8 +3,8 @@
 
 #include "draw/DrawSteps.h"
 #include "vyr/draw/DrawManager.h"
+#include "vyr/draw/RenderGeom.h"
 #include "vyr/fragments/GraphicScheme.h"
-#include "vyr/geometry/RenderGeom.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
 #include "vyr/materials/MarvaneMaterialEffect.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"

@@ -1,4 +1,4 @@
-#include "vyr/mesh/MeshBinding.h"
+#include "vyr/geometry/MeshBinding.h"
 
 #include <numeric>
 

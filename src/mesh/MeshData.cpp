@@ -1,7 +1,7 @@
 #include "vyr/mesh/MeshData.h"
 
 #include "vyr/buffers/MappedBuffer.h"
-#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/geometry/MeshSupplement.h"
 #include "vyr/mesh/channels/DualVerticesChannel.h"
 #include "vyr/mesh/channels/EdgeDetectionChannel.h"
 #include "vyr/mesh/channels/EdgeMatchChannel.h"

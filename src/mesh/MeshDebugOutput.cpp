@@ -1,7 +1,7 @@
 #include "vyr/mesh/MeshDebugOutput.h"
 
 #include "vyr/buffers/MappedBuffer.h"
-#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/geometry/MeshSupplement.h"
 
 namespace Vyr::Devices {
 namespace {

@@ -1,6 +1,6 @@
+#include "vyr/draw/RenderGeom.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/parameters/ParameterInterfaces.h"
-#include "vyr/geometry/RenderGeom.h"
 #include "vyr/objects/KString.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/proctex/ProceduralTexture.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vyr/geometry/Primitives.h"
+#include "vyr/foundation/Primitives.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/selection/NodeState.h"
 

@@ -1,7 +1,7 @@
 #include "vyr/selection/Intersection.h"
 
+#include "vyr/draw/RenderGeom.h"
 #include "vyr/draw/RenderItem.h"
-#include "vyr/geometry/RenderGeom.h"
 #include "vyr/selection/NodeState.h"
 
 namespace Vyr::Devices {

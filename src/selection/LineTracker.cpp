@@ -1,6 +1,6 @@
 #include "selection/LineTracker.h"
 
-#include "vyr/geometry/RenderGeom.h"
+#include "vyr/draw/RenderGeom.h"
 
 namespace Vyr::Devices {
 

@@ -1,5 +1,6 @@
 #include "effects/SwitchedEffect.h"
 #include "vyr/buffers/ConstantBuffer.h"
+#include "vyr/effects/parameters/Parameter.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/system/DeviceQuery.h"
 #include "vyr/system/caches/ConstantsCache.h"

@@ -193,13 +193,12 @@ TEST(Tiers, EveryDoorReachesUp) {
     EXPECT_TRUE(std::is_sorted(kDoors.begin(), kDoors.end()));
 }
 
-/// The pairs of areas of one tier that still include each other outside their doors, by name in order:
-/// designs that have not been settled yet.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 1> kEntangled{{
-    {"buffers", "effects"},
-}};
+/// The pairs of areas of one tier that still include each other, by name in order: designs that have not been
+/// settled yet.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 0> kEntangled{};
 
-/// Every pair of areas, by name in order, each of which includes the other from a file that is no door.
+/// Every pair of areas, by name in order, each of which includes the other. A door's includes up the tiers
+/// are its own business, but those beside it count like any other file's.
 std::vector<std::pair<std::string, std::string>> MutualIncludes() {
     static const std::regex kInclude(R"(^\s*#\s*include\s*["<]([^">]+)[">])");
     const fs::path root(VYR_SOURCE_DIR);
@@ -207,17 +206,19 @@ std::vector<std::pair<std::string, std::string>> MutualIncludes() {
     for (const fs::path& top : {root / "src", root / "include" / "vyr"}) {
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(top)) {
             const std::string area = fs::relative(entry.path(), top).begin()->string();
-            if (!entry.is_regular_file() || !LevelOf(area) ||
-                IsDoor(fs::relative(entry.path(), root).generic_string())) {
+            const std::optional<int> level = LevelOf(area);
+            if (!entry.is_regular_file() || !level) {
                 continue;
             }
+            const bool door = IsDoor(fs::relative(entry.path(), root).generic_string());
             std::ifstream in(entry.path());
             std::smatch match;
             for (std::string line; std::getline(in, line);) {
                 if (std::regex_search(line, match, kInclude)) {
                     const std::string target = match[1];
                     const std::string_view targetArea = AreaOfTarget(target);
-                    if (LevelOf(targetArea) && targetArea != area) {
+                    const std::optional<int> targetLevel = LevelOf(targetArea);
+                    if (targetLevel && targetArea != area && !(door && *targetLevel > *level)) {
                         reaches.emplace(area, targetArea);
                     }
                 }
@@ -233,8 +234,8 @@ std::vector<std::pair<std::string, std::string>> MutualIncludes() {
     return mutual;
 }
 
-// Two areas that include each other outside their doors are one design that has not been settled; a new
-// pair fails here, and a pair that has been settled leaves the table.
+// Two areas that include each other, but for a door's includes up the tiers, are one design that has not
+// been settled; a new pair fails here, and a pair that has been settled leaves the table.
 TEST(Tiers, OnlyTheListedAreasIncludeEachOther) {
     std::vector<std::pair<std::string, std::string>> listed;
     for (const auto& [a, b] : kEntangled) {

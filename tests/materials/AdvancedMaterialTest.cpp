@@ -879,6 +879,13 @@ TEST_F(AdvancedUberRoad, TheGeneralBlendRequestOnTheUberInstance) {
     EXPECT_EQ(u->LerpFactor().Literal(), 0.5f);
     EXPECT_EQ(u->DiffuseBlendMethod(), Method::LerpColorToMap);
 
+    // A vertex colour takes the transparency colour over from a map: its kind is the channel's switch.
+    u->TransparencyColor(ColorSource(map.Get()));
+    EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::LerpColorToMap, nullptr, value,
+                                             map.Get(), 0.5f, SF::SourceEnum::VertexColor,
+                                             SF::BlendSourceEnum::TransparencyColor));
+    EXPECT_EQ(u->TransparencyColor().Source(), ColorSource::SourceVertex);
+
     EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), SF::BlendFunctionEnum::MultiplyColorWithMap, nullptr,
                                              value, map.Get(), 0, SF::SourceEnum::Literal,
                                              SF::BlendSourceEnum::SpecularLevel));
@@ -910,6 +917,97 @@ TEST_F(AdvancedUberRoad, TheGeneralBlendRequestOnTheUberInstance) {
     EXPECT_EQ(u->TransparencyLevelBlendMethod(), Method::LerpFloatToMap);
     EXPECT_EQ(u->TransparencyLevel2().Literal(), 0.9f);
     EXPECT_EQ(u->LerpFactor().Literal(), 0.3f);
+}
+
+// Each float channel takes the request into its own pair and its own method, and no other channel's; the
+// transparency level fades by the factor where the others lerp by it.
+TEST_F(AdvancedUberRoad, EachFloatChannelBlendsItsOwnPair) {
+    namespace SF = Utilities::ShadeFragment;
+    using U = UberAdvancedMaterialEffectInstance;
+    using Method = U::BlendEnum;
+    struct Channel {
+        SF::BlendSourceEnum code;
+        FloatSource (U::*first)() const;
+        FloatSource (U::*second)() const;
+        Method (U::*method)() const;
+    };
+    const Channel channels[] = {
+        {SF::BlendSourceEnum::SpecularLevel, &U::SpecularLevel, &U::SpecularLevel2,
+         &U::SpecularLevelBlendMethod},
+        {SF::BlendSourceEnum::TransparencyLevel, &U::TransparencyLevel, &U::TransparencyLevel2,
+         &U::TransparencyLevelBlendMethod},
+        {SF::BlendSourceEnum::ReflectivityAtNormal, &U::CustomReflectivityAtNormalAngle,
+         &U::CustomReflectivityAtNormalAngle2, &U::ReflectivityAtNormalAngleBlendMethod},
+    };
+    const struct {
+        SF::BlendFunctionEnum function;
+        Method method;
+    } requests[] = {
+        {SF::BlendFunctionEnum::MultiplyFloatWithMapAlpha, Method::MultiplyFloatAndMapAlpha},
+        {SF::BlendFunctionEnum::LerpFloatToMap, Method::LerpFloatToMap},
+    };
+    AdvancedMaterial material;
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    for (const auto& request : requests) {
+        for (const Channel& channel : channels) {
+            const auto u = UberOf(material);
+            const FloatSource lerpBefore = u->LerpFactor();
+            const float fadeBefore = u->TransparencyLevelFade();
+            ASSERT_NE(fadeBefore, 0.6f);
+            EXPECT_TRUE(SF::ApplyBlendFragmentValues(u.Get(), request.function, nullptr,
+                                                     vec4<float>(0.3f, 0, 0, 0), map.Get(), 0.6f,
+                                                     SF::SourceEnum::Literal, channel.code));
+            const int at = static_cast<int>(channel.code);
+            EXPECT_EQ((u.Get()->*channel.first)(), FloatSource(0.3f)) << at;
+            EXPECT_EQ((u.Get()->*channel.second)().Source(), FloatSource::SourceMap) << at;
+            for (const Channel& other : channels) {
+                EXPECT_EQ((u.Get()->*other.method)(), &other == &channel ? request.method : Method::NoBlend)
+                    << at << " seen from " << static_cast<int>(other.code);
+            }
+            const bool lerps = request.function == SF::BlendFunctionEnum::LerpFloatToMap;
+            const bool fades = lerps && channel.code == SF::BlendSourceEnum::TransparencyLevel;
+            EXPECT_EQ(u->TransparencyLevelFade(), fades ? 0.6f : fadeBefore) << at;
+            EXPECT_EQ(u->LerpFactor(), lerps && !fades ? FloatSource(0.6f) : lerpBefore) << at;
+        }
+    }
+}
+
+// Two maps multiplied go into the colour channel named, a missing first map reading white; no other
+// channel's method moves.
+TEST_F(AdvancedUberRoad, TwoMapsMultiplyInTheColourChannelNamed) {
+    using U = UberAdvancedMaterialEffectInstance;
+    using Method = U::BlendEnum;
+    struct Channel {
+        const wchar_t* name;
+        ColorSource (U::*first)() const;
+        ColorSource (U::*second)() const;
+        Method (U::*method)() const;
+    };
+    const Channel channels[] = {
+        {L"DiffuseColor", &U::DiffuseColor, &U::DiffuseColor2, &U::DiffuseBlendMethod},
+        {L"TransparencyColor", &U::TransparencyColor, &U::TransparencyColor2,
+         &U::TransparencyColorBlendMethod},
+        {L"SpecularLevel", nullptr, nullptr, &U::SpecularLevelBlendMethod},
+    };
+    AdvancedMaterial material;
+    material.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.3f, 0.4f)));
+    material.TransparencyColor(ColorSource(vec3<float>(0.2f, 0.3f, 0.4f)));
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    AFragment* product = Blend("multiplyMapWithMap");
+    product->Input(N("map2_map"))->AsTexture(map.Get());
+    for (const Channel& channel : channels) {
+        const auto u = UberOf(material);
+        EXPECT_TRUE(Access::ApplyBlend(material, u.Get(), product, channel.name));
+        if (channel.first) {
+            EXPECT_EQ((u.Get()->*channel.first)(), ColorSource(vec3<float>(1, 1, 1))) << ToUtf8(channel.name);
+            EXPECT_EQ((u.Get()->*channel.second)().Map(), map.Get()) << ToUtf8(channel.name);
+        }
+        for (const Channel& other : channels) {
+            EXPECT_EQ((u.Get()->*other.method)(),
+                      &other == &channel && channel.first ? Method::MultiplyColorAndMap : Method::NoBlend)
+                << ToUtf8(channel.name) << " seen from " << ToUtf8(other.name);
+        }
+    }
 }
 
 } // namespace

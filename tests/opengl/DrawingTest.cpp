@@ -431,6 +431,23 @@ TEST_F(OpenGLDrawing, ADeviceCanMoveToAnotherThread) {
     EXPECT_THAT(Render([&] { Cover(kBlue); }), AllPixels(kBlue));
 }
 
+// Each thread has a context of its own, and two new contexts count their changes alike: a device back from
+// another thread must send again what it streamed there.
+TEST_F(OpenGLDrawing, ADeviceBackFromAnotherThreadStreamsWhatItDrewThere) {
+    const AutoPtr<AVertexBuffer> here = Words(kQuarter);
+    const AutoPtr<AVertexBuffer> there = Words(std::vector<float>{0, -1, 0, 0, 0, 0, 1, -1, 0, 1, 0, 0});
+    const auto drawFrom = [&](AVertexBuffer* stream) {
+        return RenderWith(mFlat, [&] {
+            Bind(Positions(), {stream});
+            ASSERT_TRUE(mDevice->Draw(TriangleStrip, 0, 2));
+        });
+    };
+    const Image bottomRight = Blank().Fill(16, 16, 32, 32, kWhite);
+    EXPECT_THAT(drawFrom(here), SamePixels(Quarter()));
+    std::thread([&] { EXPECT_THAT(drawFrom(there), SamePixels(bottomRight)); }).join();
+    EXPECT_THAT(drawFrom(there), SamePixels(bottomRight));
+}
+
 TEST_F(OpenGLDrawing, ABufferOfOneDeviceDrawsOnAnother) {
     AVirtualDevice* const other = CreateDevice(DeviceNames::GLCore());
     ASSERT_NE(other, mDevice);

@@ -260,6 +260,47 @@ TEST_F(OpenGLEffects, AProgramGetsEveryValueThatChangedWhileItDidNotDraw) {
                                         .Fill(24, 0, 32, 32, kBlack)));
 }
 
+// The oldest change that the store still names is the one just after the program's last draw: a tint changed
+// then, followed by as many other changes as the record holds or one more, must reach the program.
+TEST_F(OpenGLEffects, AProgramGetsAChangeAtTheEdgeOfTheStoresRecord) {
+    for (const int changes : {32, 33}) {
+        const auto instance = MakeInstance(R"(
+            attribute vertexInS { vec3 position : POSITION; }
+            attribute fragOutS { vec4 ColorOut; }
+            uniform mat4 ToClip : WorldViewProjection;
+            uniform vec4 Tint;
+            uniform float Step;
+            GLSLShader VS { void main() { gl_Position = ToClip * vec4(position, 1); } }
+            GLSLShader Plain { void main() { ColorOut = Tint; } }
+            GLSLShader Counting { void main() { ColorOut = vec4(0, 0, 0, Step >= 0.0 ? 1.0 : 0.5); } }
+            technique Sitting { pass P0 {
+                VertexShader (in vertexInS, out none) = VS; PixelShader (in none, out fragOutS) = Counting; } }
+            technique Tinted { pass P0 {
+                VertexShader (in vertexInS, out none) = VS; PixelShader (in none, out fragOutS) = Plain; } })");
+        auto& effect = *InterfaceCast<AFXEffect>(instance->Effect());
+        const auto column = [&](int i) { return MakeQuad(-1 + 0.5f * i, -1, -0.5f + 0.5f * i, 1); };
+        const Image picture = Render([&] {
+            effect.SetTechnique(1);
+            Set(instance, "Tint", kRed);
+            Draw(column(0), instance);
+            effect.SetTechnique(0);
+            Set(instance, "Tint", kGreen);
+            // One change at each draw: the tint first, then the step.
+            for (int step = 0; step < changes; ++step) {
+                Set(instance, "Step", static_cast<float>(step));
+                Draw(column(3), instance);
+            }
+            effect.SetTechnique(1);
+            Draw(column(1), instance);
+        });
+        EXPECT_THAT(
+            picture,
+            SamePixels(
+                Blank().Fill(0, 0, 8, 32, kRed).Fill(8, 0, 16, 32, kGreen).Fill(24, 0, 32, 32, kBlack)))
+            << changes << " changes";
+    }
+}
+
 TEST_F(OpenGLEffects, AGeometryStageGrowsPointsIntoSquares) {
     const auto instance = MakeInstance(WithCRLF(R"(
         attribute vertexInS { vec3 position : POSITION; }

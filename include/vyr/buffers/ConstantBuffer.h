@@ -1,11 +1,14 @@
 #pragma once
 
-#include "vyr/effects/parameters/Parameter.h"
+#include "vyr/foundation/Object.h"
 
 #include <cstdint>
 #include <map>
 
 namespace Vyr::Devices {
+
+class AParameter;
+class IParameterActivationTarget;
 
 /// How often a constant buffer changes, as the marker at the front of its name says.
 enum class eUpdateFrequency : int {
@@ -21,6 +24,8 @@ enum class eUpdateFrequency : int {
 /// it among a device's effects. It holds no device memory and has no lock.
 class VYR_DEVICES_API AConstantBuffer : public ARefCounted {
 public:
+    ~AConstantBuffer() override;
+
     int CurObjectCount() const override { return 0; }
 
     /// The hash of the buffer's name.

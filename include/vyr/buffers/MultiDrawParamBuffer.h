@@ -1,13 +1,17 @@
 #pragma once
 
-#include "vyr/effects/parameters/ParameterTypes.h"
 #include "vyr/foundation/Object.h"
+#include "vyr/objects/math/Matrix.h"
 
 #include <array>
 #include <string_view>
 #include <vector>
 
 namespace Vyr::Devices {
+
+class ADrawContext;
+class AParameter;
+class IParameterActivationTarget;
 
 /// One of the per-draw matrices that a multi-draw shader can ask for, and how it follows from a world matrix.
 struct VYR_DEVICES_API MultiDrawMatrix {

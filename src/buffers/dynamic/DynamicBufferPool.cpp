@@ -1,10 +1,11 @@
-// A buffer pool asks each mesh that it takes for its primitive type, and so reaches up to the geometry.
+// A buffer pool asks each mesh that it takes for its primitive type, and so reaches up to the draw, which
+// declares what a render item draws.
 
 #include "vyr/buffers/dynamic/DynamicBufferPool.h"
 
 #include "system/DeviceOfContext.h"
 #include "vyr/buffers/VertexBuffer.h"
-#include "vyr/geometry/RenderGeom.h"
+#include "vyr/draw/RenderGeom.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/math/DevMatrix.h"
 #include "vyr/system/DeviceNames.h"

@@ -425,8 +425,7 @@ void BaseSourceGenerator::EmitCallStart(EShaderType stage, EStatementMode mode, 
         return;
     }
     if (UStringA* function = source->FunctionName()) {
-        const bool interpolated =
-            IsKind(fragment, EFragmentType::Interpolant) || IsKind(fragment, EFragmentType::GeomInterpolant);
+        const bool interpolated = IsInterpolant(fragment);
         if (interpolated && (stage == EShaderType::Vertex || stage == EShaderType::Geometry ||
                              stage == EShaderType::Domain)) {
             out += "i";
@@ -450,7 +449,7 @@ void BaseSourceGenerator::EmitStatementTarget(EShaderType stage, EStatementMode 
         return;
     }
     if (mode == EStatementMode::WriteMember) {
-        if (IsGLSL() && mLanguageVersion > 2.9f && target->Semantic() != VYR_NAME(L"SV_Position")) {
+        if (IsGLSL() && WritesBlocks(mLanguageVersion) && target->Semantic() != VYR_NAME(L"SV_Position")) {
             out += OutputBlockPrefix(stage);
         }
         EmitLocalReference(target->Type(), stage, target, true, out, errors);

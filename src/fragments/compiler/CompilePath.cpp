@@ -7,6 +7,8 @@
 #include "vyr/fragments/MaterialInstance.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/Shadower.h"
+#include "vyr/system/DeviceCaps.h"
+#include "vyr/system/VirtualDevice.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -502,6 +504,11 @@ WiredCompile::~WiredCompile() {
     mScheme.DisconnectFragments(mGraph, mRecord);
     mGraph = nullptr;
     mState.RestoreHeld();
+}
+
+bool ClipsPlanes(const AVirtualDevice& device) {
+    const ADeviceCaps* caps = device.Caps();
+    return caps && caps->ClipPlanesOnDevice() && device.ClipPlanes();
 }
 
 } // namespace Vyr::Devices

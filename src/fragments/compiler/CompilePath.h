@@ -12,8 +12,12 @@
 
 namespace Vyr::Devices {
 
+class AVirtualDevice;
 class GraphicScheme;
 class MaterialInstance;
+
+/// Whether a compile for `device` clips planes in the shader: when the device can and has planes set.
+bool ClipsPlanes(const AVirtualDevice& device);
 
 /// The names that the not-sharable inputs upstream of a fragment had before a compile.
 class FragmentNameProcessor {

@@ -4,12 +4,15 @@
 
 #include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/fragments/compiler/ShaderStage.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
+#include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Text.h"
 #include "vyr/system/DeviceCaps.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/FormatCache.h"
@@ -375,6 +378,140 @@ void RestoreSplice(SSplicedVector& note) {
     note.input->Semantic(note.inputSemantic);
     note.output->Semantic(note.outputSemantic);
     note = {};
+}
+
+namespace {
+
+/// The fragments whose outputs are among `outputs`, one for each entry that is an output.
+template <class Visit>
+void ForEachOutputOwner(const AParameterSet& outputs, Visit visit) {
+    for (AParameter* entry : outputs) {
+        if (AFragment* owner = dynamic_cast<OutParameter*>(entry) ? OwnerOf(entry) : nullptr) {
+            visit(*owner);
+        }
+    }
+}
+
+} // namespace
+
+ReturnPtr<AFragment> CopyOutputFragment(const OutParameter& output, FragmentGraph& graph) {
+    AFragment* owner = output.Parent();
+    AutoPtr<AFragment> made = owner ? ObjModel::Factory().CreateAs<AFragment>(owner->Name()) : nullptr;
+    if (!made || !made->Output(0)) {
+        return nullptr;
+    }
+    graph.AddFragment(made);
+    OutParameter* copy = made->Output(0);
+    copy->Name(output.Name());
+    copy->Type(output.Type());
+    copy->Semantic(output.Semantic());
+    return made.Get();
+}
+
+namespace {
+
+// The PN rows come first: in PN mode they stand for the plain rows of the same name.
+constexpr PatchName kPatchNames[] = {
+    {L"Pw", L"Pb", L"Pq", false},
+    {L"Nw", L"Nb", L"Nq", false},
+    {L"Vw", L"VbPm", L"Vq", true},
+    {L"Vw", L"Vb", L"Vq", false},
+    {L"VwLocal", L"VbLocal", L"VqLocal", false},
+    {L"Pm", L"Pmb", L"Pmq", false},
+    {L"Tw", L"Tb", L"Tq", false},
+    {L"Bw", L"Bb", L"Bq", false},
+    {L"U0", L"U0bCompute", L"U0q", true},
+    {L"U0", L"U0b", L"U0q", false},
+    {L"U1", L"U1b", L"U1q", false},
+    {L"U2", L"U2b", L"U2q", false},
+    {L"U3", L"U3b", L"U3q", false},
+    {L"U4", L"U4b", L"U4q", false},
+    {L"U5", L"U5b", L"U5q", false},
+    {L"U6", L"U6b", L"U6q", false},
+    {L"U7", L"U7b", L"U7q", false},
+    {L"C_4F", L"C_4Fb", L"C_4Fq", false},
+    {L"C_DW", L"C_DWb", L"C_DWq", false},
+};
+
+} // namespace
+
+const PatchName* FindPatchName(std::wstring_view name, bool pnMode) {
+    for (const PatchName& row : kPatchNames) {
+        if ((!row.pnOnly || pnMode) && name == row.name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+bool IsPatchValueName(std::wstring_view name, bool withPN) {
+    if (name == L"VbLocal" || name == L"VqLocal") {
+        return false;
+    }
+    for (const PatchName& row : kPatchNames) {
+        if ((!row.pnOnly || withPN) && (name == row.triangle || name == row.quad)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+UString* PatchValueSemantic(UString* name) {
+    const bool colour = name == VYR_NAME(L"C_4F") || name == VYR_NAME(L"C_DW");
+    return colour ? VYR_NAME(L"COLOR") : VYR_NAME(L"TEXTURE");
+}
+
+OutParameter* MadeInput(const SShaderDesc& desc, UString* name) {
+    const int known = FindOutParam(desc.generatedInputs, name);
+    return known >= 0 ? static_cast<OutParameter*>(desc.generatedInputs[known]) : nullptr;
+}
+
+bool PlaceGlobal(InParameter& input, const ADeviceCaps* caps, SShaderDesc& desc) {
+    if (!input.IsTextureType()) {
+        Sys::ShaderParameters().UpdateParameter(input);
+        return true;
+    }
+    const int limit = caps ? caps->MaxTextures(desc.type) : 0;
+    if (desc.textureCount >= limit) {
+        return false;
+    }
+    input.Index(desc.textureCount++);
+    return true;
+}
+
+void WireInstancedPosition(AFragment& position, FragmentGraph& graph, const AParameterSet& outputs) {
+    AutoPtr<AFragment> world = ObjModel::Factory().CreateAs<AFragment>(VYR_NAME(L"Pw"));
+    if (world) {
+        graph.AddFragment(world);
+        FragmentGraph::Connect(position.Output(0), world->Input(VYR_NAME(L"Pm")));
+    }
+    ForEachOutputOwner(outputs, [&](AFragment& owner) {
+        if (InParameter* pm = owner.Input(VYR_NAME(L"Pm"))) {
+            FragmentGraph::Connect(position.Output(0), pm);
+        }
+        InParameter* pw = owner.Input(VYR_NAME(L"Pw"));
+        if (world && pw && !pw->Connection()) {
+            FragmentGraph::Connect(world->Output(0), pw);
+        }
+    });
+}
+
+void WireInstancedNormal(AFragment& normal, const AParameterSet& outputs,
+                         const std::function<void(InParameter* input)>& splice) {
+    ForEachOutputOwner(outputs, [&](AFragment& owner) {
+        if (InParameter* nm = owner.Input(VYR_NAME(L"Nm"))) {
+            FragmentGraph::Connect(normal.Output(0), nm);
+            return;
+        }
+        for (int i = 0; i < owner.InputCount(); ++i) {
+            InParameter* input = owner.Input(i);
+            const std::wstring_view semantic = ViewOf(input ? input->Semantic() : nullptr);
+            if (input && input->IsModelSpace() &&
+                (CompareNoCase(semantic, L"tangent") == 0 || CompareNoCase(semantic, L"bitangent") == 0)) {
+                splice(input);
+            }
+        }
+    });
 }
 
 } // namespace Vyr::Devices::CompilerShared

@@ -9,11 +9,13 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace Vyr::Devices {
 
+class ADeviceCaps;
 class ASourceGenerator;
 class AVertexFormat;
 class AVirtualDevice;
@@ -27,6 +29,36 @@ namespace CompilerShared {
 
 /// The index of the first output in `set` named `name`; -1 when there is none. Inputs are passed over.
 int FindOutParam(const AParameterSet& set, UString* name);
+
+/// A new fragment of the class of the fragment of `output`, added to `graph`, whose first output takes the
+/// name, type and semantic of `output`; null when no such fragment can be made.
+ReturnPtr<AFragment> CopyOutputFragment(const OutParameter& output, FragmentGraph& graph);
+
+/// What the domain stage computes from the patch, at a triangle's or a quad's point, in place of a value of
+/// `name` that the next stage reads.
+struct PatchName {
+    const wchar_t* name;
+    const wchar_t* triangle;
+    const wchar_t* quad;
+    /// Only the stage compiler's PN mode computes it.
+    bool pnOnly;
+};
+/// The row for `name`, the PN rows only in `pnMode`, where they stand for the plain rows of the same name;
+/// null for none.
+const PatchName* FindPatchName(std::wstring_view name, bool pnMode);
+/// Whether the domain stage computes a value of `name` itself from the patch, and so asks none of the stage
+/// before it; the PN values count when `withPN`.
+bool IsPatchValueName(std::wstring_view name, bool withPN);
+
+/// The semantic of the domain stage's value that stands for the next stage's input `name`: "COLOR" for the
+/// vertex colours, else "TEXTURE".
+UString* PatchValueSemantic(UString* name);
+
+/// The stage input named `name` that the compiler made already for `desc`; null when it made none.
+OutParameter* MadeInput(const SShaderDesc& desc, UString* name);
+/// Places `input`, a uniform just added to the globals of `desc`: a texture takes the stage's next texture
+/// unit, any other value is made known to the shader parameters. False when no unit of `caps` is left.
+bool PlaceGlobal(InParameter& input, const ADeviceCaps* caps, SShaderDesc& desc);
 
 /// Makes the outputs downstream of `from`, up to `to`, visitable again in the walk of `stamp`. Each fragment
 /// is stamped once, whichever path reaches it.
@@ -50,8 +82,32 @@ void StoreMemberSums(const ASourceGenerator& generator, const std::vector<OutPar
 /// Whether a fragment of this kind writes a statement where the walk reaches it.
 bool WritesStatement(EFragmentType type);
 
+/// The text implementation of `fragment` for the generator's renderer, language and version; null for none.
+/// A fragment without an implementation is noted in the body, and warned of when `warnMissing`: that is no
+/// failure, as the distribute fragments have no text and still compile.
+SourceImplementation* FindSource(const ASourceGenerator& generator, ShadeFragment& fragment,
+                                 SShaderDesc& desc, bool warnMissing);
+/// Which of its texts a fragment's implementation gives: an unnamed fragment's first input, else the first.
+int SourceIndex(ShadeFragment& fragment);
+
+/// The record output of a structure fragment whose local `output` reaches first: the first output, which
+/// takes the local in place of `output`. Null when the fragment's first output is no structure or the local
+/// is taken already.
+OutParameter* ClaimRecordLocal(ShadeFragment& fragment, OutParameter* output, SShaderDesc& desc);
+/// The name of the declaration of `source` that declares the structure of `output`, else of its first.
+UStringA* RecordDeclarationName(const SourceImplementation& source, const OutParameter& output);
+/// The statement that declares the local of `output` as of `type`.
+void DeclareLocal(const ASourceGenerator& generator, std::string_view type, OutParameter* output,
+                  SShaderDesc& desc);
+
 /// Adds the declarations of `source` that `desc` holds not yet, in their order.
 void CollectDeclarations(const SourceImplementation& source, SShaderDesc& desc);
+
+/// Writes the GLSL built-in that stands for the stage input `output`: the facing as -1 or 1 for "SV_FACE"
+/// and as the flag for "SV_IsFrontFace" when they are system values, and, where `fragCoord` is on, the
+/// window position for an "SV_Position" that is none. False when the input is read as it is named.
+bool AppendGLSLBuiltInInput(const ASourceGenerator& generator, const OutParameter* output, bool fragCoord,
+                            StringBuilderA& out);
 
 /// The statement that assigns `source` to a structure's `member`; `blockPrefix` stands before every member
 /// but the position. `sourceIsMember` names the source as the member of a structure.
@@ -113,6 +169,11 @@ private:
     bool mEntered = false;
 };
 
+/// What a walk does on reaching `output` in the walk of `stamp`, before it enters it: false ends the walk
+/// where `output` closes a cycle (looked for when `checkCycle`); true passes over an output visited already
+/// or one that is only a requirement; none goes on into it, stamped as visited.
+std::optional<bool> Reach(OutParameter& output, int stamp, bool checkCycle, SShaderDesc& desc);
+
 /// For as long as it lives, the walk for `desc` is not inside of the outputs of `loop`, a counted loop whose
 /// body is being written: the body reads the loop's running value through them, which closes no cycle.
 class LoopBody {
@@ -162,15 +223,63 @@ void AppendPatchArrays(const SShaderDesc& desc, StringBuilderA& out);
 /// What follows an entry's head and constants: the body and the entry's tail.
 void AppendEntryBody(const ASourceGenerator& generator, SShaderDesc& desc, EShaderType type,
                      OutParameter* root, StringBuilderA& out);
-/// The line of an HLSL technique's pass that compiles one stage, `kind` "Vertex", "Hull" and so on: the form
-/// of HLSL 10 on when `modern`, else the older one.
-void AppendTechniqueStage(StringBuilderA& out, const char* kind, const SShaderDesc& desc, bool modern);
-/// The line of a GLSL technique's pass that runs one stage, `kind` "Vertex", "TessControl" and so on: the
-/// structure that it takes in and the one that it hands on, each followed by the name of its block from
-/// GLSL 3 on (`blocks`) when it has one, and the entry `name`.
-void AppendGLSLTechniqueStage(StringBuilderA& out, const char* kind, const char* input,
-                              const char* inputBlock, const char* output, const char* outputBlock,
-                              bool blocks, std::string_view name);
+/// How a technique's pass names one stage: the word of its line in HLSL ("Vertex", "Hull", ...) and in GLSL
+/// ("Vertex", "TessControl", ...), the structure that it takes in and the one that it hands on, and the
+/// names of their GLSL blocks (none where null).
+struct StagePass {
+    const char* hlsl;
+    const char* glsl;
+    const char* input;
+    const char* inputBlock;
+    const char* output;
+    const char* outputBlock;
+    /// Only HLSL 10 on has the stage, so its HLSL line always takes that form.
+    bool modernOnly;
+};
+inline constexpr StagePass kVertexPass{"Vertex", "Vertex", "vertexInS", nullptr, "vertOutS", "VS_OUT", false};
+inline constexpr StagePass kHullPass{"Hull", "TessControl", "vertOutS", "HS_IN", "hullOutS", "HS_OUT", true};
+inline constexpr StagePass kDomainPass{"Domain",     "TessEvaluation", "hullOutS", "DS_IN",
+                                       "domainOutS", "DS_OUT",         true};
+inline constexpr StagePass kGeometryPass{"Geometry", "Geometry", "geometryInS", "GEO_IN",
+                                         "fragInS",  "GEO_OUT",  true};
+inline constexpr StagePass kPixelPass{"Pixel", "Pixel", "fragInS", "PIX_IN", "fragOutS", nullptr, false};
+
+/// The line of an HLSL technique's pass that compiles one stage: the form of HLSL 10 from `version` 10 on,
+/// else the older one.
+void AppendTechniqueStage(StringBuilderA& out, const StagePass& pass, const SShaderDesc& desc, float version);
+/// The line of a GLSL technique's pass that runs one stage: the structure that it takes in and the one that
+/// it hands on, each followed by the name of its block from GLSL 3 on when it has one, and the entry `name`.
+void AppendGLSLTechniqueStage(StringBuilderA& out, const StagePass& pass, float version,
+                              std::string_view name);
+/// The stage's line in the language of `generator`, HLSL or GLSL; none in another.
+void AppendStagePass(const ASourceGenerator& generator, const StagePass& pass, const SShaderDesc& desc,
+                     StringBuilderA& out);
+
+/// The comment before a stage's section of an effect's text, as " // Pixel Shader "; none for another type.
+const char* SectionComment(EShaderType type);
+/// The head of an effect's technique and of its one pass: GLSL's; else HLSL's of version 10 when `hlsl10`,
+/// "technique11" with tessellation, or the older one.
+void AppendTechniqueHead(StringBuilderA& out, bool glsl, bool hlsl10, bool tessellation);
+/// The lines of an HLSL 10 pass that name no geometry stage, and no tessellation stages.
+inline constexpr std::string_view kNoGeometryStage = "        SetGeometryShader( NULL ); \r\n";
+inline constexpr std::string_view kNoTessellationStages =
+    "        SetHullShader(  NULL );  \r\n        SetDomainShader( NULL ); \r\n";
+/// The end of an HLSL technique's pass and of the technique.
+inline constexpr std::string_view kTechniqueTail = "    } \r\n } \r\n";
+
+/// The attributes of an HLSL hull entry, each read by its compiler from the hull's inputs.
+struct HullAttributes {
+    bool triangles;
+    std::string partitioning;
+    int maxTessFactor;
+    std::string outputTopology;
+    std::optional<std::string> insideReduction;
+    int controlPoints;
+    /// The hull fragment, whose name names the patch-constant function; none when null.
+    const UString* hull;
+};
+/// The lines of the attributes before an HLSL hull entry, one for each.
+void AppendHullAttributes(StringBuilderA& out, const HullAttributes& attributes);
 
 /// The file name of an effect text named for its shader, safe for the file system.
 KString EffectFileName(UStringA* shaderName, UString* language);
@@ -182,11 +291,27 @@ std::optional<KString> EffectFilePath(const KString* folder, const KString* file
 bool WriteText(const KString& path, const StringBuilderA& text);
 /// Takes `folder` as the folder for the texts of failed effects when it is empty or exists.
 void ChooseErrorFolder(KString& setting, const KString& folder);
+/// The extension of a failed effect's text, by the device class. `glesText` gives a GLES 2.0 device's text
+/// ".vyrfx" as a GL core device's: the fragment compiler's dumps have had it, the stage compiler's not, and
+/// each keeps its names.
+const wchar_t* DumpExtension(UString* deviceClass, bool glesText);
 /// The effect that the device's cache makes of `text`. When it makes none and `folder` is set, the text is
 /// written there, named for the pixel shader with `extension`, so that its reader can see what failed.
 IRenderEffect* AcquireEffect(AVirtualDevice& device, const StringBuilderA& text, const ShaderMacro* macros,
                              unsigned macroCount, const KString& folder, UStringA* pixelShader,
                              const wchar_t* extension);
+
+/// The process-wide settings of a compiler: the folder for the texts of failed effects, and whether shaders
+/// clip planes. Each compiler class `Compiler` has its own.
+struct Settings {
+    KString errorFolder;
+    bool planeClipping = false;
+};
+template <class Compiler>
+Settings& SettingsOf() {
+    static Settings settings;
+    return settings;
+}
 
 /// Keeps the instancing generator that a host gives; null keeps the one before.
 template <class Slot>
@@ -195,6 +320,15 @@ void KeepGenerator(Slot& slot, AFragment* fragment) {
         slot = fragment;
     }
 }
+
+/// Feeds the instanced `position` into the "Pm" input of each fragment whose output is among `outputs`, and
+/// the world position made from it, a "Pw" fragment added to `graph`, into each such "Pw" input that is fed
+/// by nothing.
+void WireInstancedPosition(AFragment& position, FragmentGraph& graph, const AParameterSet& outputs);
+/// Feeds the instanced `normal` into the "Nm" input of each fragment whose output is among `outputs`; of a
+/// fragment without one, each model-space tangent and bitangent input is handed to `splice`.
+void WireInstancedNormal(AFragment& normal, const AParameterSet& outputs,
+                         const std::function<void(InParameter* input)>& splice);
 
 /// How the two compilers place the inputs that are no vertex-stream semantic of the table.
 struct VertexFormatRules {

@@ -53,34 +53,103 @@ void AppendEntryBody(const ASourceGenerator& generator, SShaderDesc& desc, EShad
     generator.EmitEntryTail(type, root, out, desc.errors);
 }
 
-void AppendTechniqueStage(StringBuilderA& out, const char* kind, const SShaderDesc& desc, bool modern) {
-    if (modern) {
-        out.Add("        Set", kind, "Shader( CompileShader( ", ViewOf(desc.target), ", ", ViewOf(desc.name),
-                "() )); \r\n");
+void AppendTechniqueStage(StringBuilderA& out, const StagePass& pass, const SShaderDesc& desc,
+                          float version) {
+    if (pass.modernOnly || TakesHLSL10Form(version)) {
+        out.Add("        Set", pass.hlsl, "Shader( CompileShader( ", ViewOf(desc.target), ", ",
+                ViewOf(desc.name), "() )); \r\n");
     } else {
-        out.Add("        ", kind, "Shader = compile ", ViewOf(desc.target), " ", ViewOf(desc.name),
+        out.Add("        ", pass.hlsl, "Shader = compile ", ViewOf(desc.target), " ", ViewOf(desc.name),
                 "(); \r\n");
     }
 }
 
-void AppendGLSLTechniqueStage(StringBuilderA& out, const char* kind, const char* input,
-                              const char* inputBlock, const char* output, const char* outputBlock,
-                              bool blocks, std::string_view name) {
-    out.Add("        ", kind, "Shader ( in ", input);
-    if (blocks && inputBlock) {
-        out.Add(" ", inputBlock);
+void AppendGLSLTechniqueStage(StringBuilderA& out, const StagePass& pass, float version,
+                              std::string_view name) {
+    const bool blocks = WritesBlocks(version);
+    out.Add("        ", pass.glsl, "Shader ( in ", pass.input);
+    if (blocks && pass.inputBlock) {
+        out.Add(" ", pass.inputBlock);
     }
-    out.Add(" , out ", output);
-    if (blocks && outputBlock) {
-        out.Add(" ", outputBlock);
+    out.Add(" , out ", pass.output);
+    if (blocks && pass.outputBlock) {
+        out.Add(" ", pass.outputBlock);
     }
     out.Add(" ) = ", name, ";\r\n");
+}
+
+void AppendStagePass(const ASourceGenerator& generator, const StagePass& pass, const SShaderDesc& desc,
+                     StringBuilderA& out) {
+    const float version = generator.LanguageVersion();
+    if (generator.Language() == VYR_NAME(L"HLSL")) {
+        AppendTechniqueStage(out, pass, desc, version);
+    } else if (generator.Language() == VYR_NAME(L"GLSL")) {
+        AppendGLSLTechniqueStage(out, pass, version, ViewOf(desc.name));
+    }
+}
+
+const char* SectionComment(EShaderType type) {
+    switch (type) {
+        case EShaderType::Pixel: return "\r\n // Pixel Shader \r\n";
+        case EShaderType::Vertex: return "\r\n // Vertex Shader \r\n";
+        case EShaderType::Geometry: return "\r\n // Geometry Shader \r\n";
+        case EShaderType::Domain: return "\r\n // Domain Shader \r\n";
+        case EShaderType::Hull: return "\r\n // Hull Shader \r\n";
+        case EShaderType::HullConstant: return "\r\n // Hull Constant Shader \r\n";
+        default: return "";
+    }
+}
+
+void AppendTechniqueHead(StringBuilderA& out, bool glsl, bool hlsl10, bool tessellation) {
+    if (glsl) {
+        out += "technique Main\r\n{\r\n    pass P0\r\n    {\r\n";
+        return;
+    }
+    if (hlsl10) {
+        out += tessellation ? "technique11 main" : "technique10 main";
+    } else {
+        out += "technique main";
+    }
+    out += "\r\n{ \r\n    pass P0 \r\n    { \r\n";
+}
+
+void AppendHullAttributes(StringBuilderA& out, const HullAttributes& attributes) {
+    const auto quoted = [&](const char* name, std::string_view value) {
+        out.Add("[", name, "(\"", value, "\")]\r\n");
+    };
+    quoted("domain", attributes.triangles ? "tri" : "quad");
+    quoted("partitioning", attributes.partitioning);
+    out.Add("[maxtessfactor(", attributes.maxTessFactor, ".0)]\r\n");
+    quoted("outputtopology", attributes.outputTopology);
+    if (attributes.insideReduction) {
+        quoted("InsideReduction", *attributes.insideReduction);
+    }
+    out.Add("[outputcontrolpoints( ", attributes.controlPoints, " )]\r\n");
+    out += "[patchconstantfunc( \"";
+    if (attributes.hull) {
+        AppendName(out, attributes.hull);
+    }
+    out += "Constants\" )]\r\n";
 }
 
 KString EffectFileName(UStringA* shaderName, UString* language) {
     // No dot before a language other than HLSL: a GLSL shader M goes to "MGLSL".
     const std::wstring_view extension = language == VYR_NAME(L"HLSL") ? L".fx" : ViewOf(language);
     return ShaderStageCompiler::SafeFileName(ToWide(ViewOf(shaderName)), extension);
+}
+
+const wchar_t* DumpExtension(UString* deviceClass, bool glesText) {
+    if (deviceClass == VYR_NAME(L"VirtualDeviceGLCore") ||
+        (glesText && deviceClass == VYR_NAME(L"VirtualDeviceGLES20"))) {
+        return L".vyrfx";
+    }
+    if (deviceClass == VYR_NAME(L"VirtualDeviceDx10")) {
+        return L"10.fx";
+    }
+    if (deviceClass == VYR_NAME(L"VirtualDeviceDx11")) {
+        return L"11.fx";
+    }
+    return L".fx";
 }
 
 IRenderEffect* AcquireEffect(AVirtualDevice& device, const StringBuilderA& text, const ShaderMacro* macros,

@@ -78,6 +78,20 @@ bool WalkEntry::ClosesCycle(const OutParameter& output, SShaderDesc& desc) {
     return true;
 }
 
+std::optional<bool> Reach(OutParameter& output, int stamp, bool checkCycle, SShaderDesc& desc) {
+    if (checkCycle && WalkEntry::ClosesCycle(output, desc)) {
+        return false;
+    }
+    if (output.TraversalTag() == stamp) {
+        return true;
+    }
+    output.TraversalTag(stamp);
+    if (IsRequirementOnly(&output)) {
+        return true;
+    }
+    return std::nullopt;
+}
+
 LoopBody::LoopBody(const AFragment& loop, SShaderDesc& desc) : mDesc(desc) {
     const auto walk = OpenWalks().find(&desc);
     if (walk == OpenWalks().end()) {
@@ -114,6 +128,74 @@ bool WritesStatement(EFragmentType type) {
         case EFragmentType::Choice: return true;
         default: return false;
     }
+}
+
+SourceImplementation* FindSource(const ASourceGenerator& generator, ShadeFragment& fragment,
+                                 SShaderDesc& desc, bool warnMissing) {
+    ABaseImplementation* found =
+        fragment.Implementation(generator.RendererName(), generator.Language(), generator.LanguageVersion(),
+                                fragment.ActiveVersion());
+    if (!found) {
+        if (warnMissing) {
+            ObjModel::Warning(L"Fragment not found: ", ViewOf(fragment.Name()).data());
+        }
+        desc.bodySource += "// Fragment not found: ";
+        AppendName(desc.bodySource, fragment.Name());
+        desc.bodySource += "\r\n";
+        return nullptr;
+    }
+    return AsSource(found);
+}
+
+int SourceIndex(ShadeFragment& fragment) {
+    if (fragment.FragmentType() == EFragmentType::Unnamed && fragment.Input(0)) {
+        return fragment.Input(0)->AsInt();
+    }
+    return 0;
+}
+
+bool AppendGLSLBuiltInInput(const ASourceGenerator& generator, const OutParameter* output, bool fragCoord,
+                            StringBuilderA& out) {
+    UString* semantic = output->Semantic();
+    if (generator.IsSystemValueInput(output)) {
+        if (semantic == VYR_NAME(L"SV_FACE")) {
+            out += "mix( -1.0f, 1.0f, gl_FrontFacing )";
+            return true;
+        }
+        if (semantic == VYR_NAME(L"SV_IsFrontFace")) {
+            out += "gl_FrontFacing";
+            return true;
+        }
+    } else if (fragCoord && semantic == VYR_NAME(L"SV_Position")) {
+        out += "gl_FragCoord";
+        return true;
+    }
+    return false;
+}
+
+OutParameter* ClaimRecordLocal(ShadeFragment& fragment, OutParameter* output, SShaderDesc& desc) {
+    OutParameter* record = fragment.Output(0);
+    if (!record || record->Type() != EType::Struct || !desc.addLocal(output)) {
+        return nullptr;
+    }
+    if (output == record) {
+        return record;
+    }
+    desc.freeLocal(output);
+    return desc.addLocal(record) ? record : nullptr;
+}
+
+UStringA* RecordDeclarationName(const SourceImplementation& source, const OutParameter& output) {
+    const int index = source.IndexOfDeclaration(output.StructName());
+    return source.DeclarationName(index < 0 ? 0 : index);
+}
+
+void DeclareLocal(const ASourceGenerator& generator, std::string_view type, OutParameter* output,
+                  SShaderDesc& desc) {
+    desc.bodySource += type;
+    generator.EmitSpaces(desc.bodySource, 1);
+    generator.EmitLocalReference(output->Type(), desc.type, output, false, desc.bodySource, desc.errors);
+    generator.EmitStatementEnd(desc.bodySource);
 }
 
 void CollectDeclarations(const SourceImplementation& source, SShaderDesc& desc) {

@@ -25,32 +25,26 @@ namespace Vyr::Devices {
 
 namespace {
 
-KString& ErrorFolder() {
-    static KString folder;
-    return folder;
-}
-
-bool& PlaneClipping() {
-    static bool on = false;
-    return on;
-}
-
-/// The extension of a failed effect's text, by the device class.
-const wchar_t* DumpExtension(UString* deviceClass) {
-    if (deviceClass == VYR_NAME(L"VirtualDeviceGLCore") || deviceClass == VYR_NAME(L"VirtualDeviceGLES20")) {
-        return L".vyrfx";
-    }
-    if (deviceClass == VYR_NAME(L"VirtualDeviceDx10")) {
-        return L"10.fx";
-    }
-    if (deviceClass == VYR_NAME(L"VirtualDeviceDx11")) {
-        return L"11.fx";
-    }
-    return L".fx";
+CompilerShared::Settings& Process() {
+    return CompilerShared::SettingsOf<FragmentCompiler>();
 }
 
 void Empty(StringBuilderA& text) {
     text.Clear();
+}
+
+void ReportBadShaderType() {
+    ObjModel::Error(L"bad shader type");
+}
+
+/// The record's `field`, or `invalid` after the error for a type that has no record.
+template <class T>
+T& FieldOr(SShaderDesc* desc, T SShaderDesc::*field, T& invalid) {
+    if (desc) {
+        return desc->*field;
+    }
+    ReportBadShaderType();
+    return invalid;
 }
 
 } // namespace
@@ -123,7 +117,7 @@ const SShaderDesc* FragmentCompiler::DescOf(EShaderType type) const {
 }
 
 void FragmentCompiler::BadShaderType() const {
-    ObjModel::Error(L"bad shader type");
+    ReportBadShaderType();
 }
 
 StringBuilderA& FragmentCompiler::FullSource(EShaderType type) {
@@ -138,51 +132,27 @@ StringBuilderA& FragmentCompiler::FullSource(EShaderType type) {
 }
 
 StringBuilderA& FragmentCompiler::BodySource(EShaderType type) {
-    if (SShaderDesc* desc = DescOf(type)) {
-        return desc->bodySource;
-    }
-    BadShaderType();
-    return mInvalidText;
+    return FieldOr(DescOf(type), &SShaderDesc::bodySource, mInvalidText);
 }
 
 UStringAList& FragmentCompiler::Subroutines(EShaderType type) {
-    if (SShaderDesc* desc = DescOf(type)) {
-        return desc->subroutines;
-    }
-    BadShaderType();
-    return mInvalidList;
+    return FieldOr(DescOf(type), &SShaderDesc::subroutines, mInvalidList);
 }
 
 UStringAList& FragmentCompiler::Declarations(EShaderType type) {
-    if (SShaderDesc* desc = DescOf(type)) {
-        return desc->declarations;
-    }
-    BadShaderType();
-    return mInvalidList;
+    return FieldOr(DescOf(type), &SShaderDesc::declarations, mInvalidList);
 }
 
 AParameterSet& FragmentCompiler::Constants(EShaderType type) {
-    if (SShaderDesc* desc = DescOf(type)) {
-        return desc->constants;
-    }
-    BadShaderType();
-    return mInvalidParameters;
+    return FieldOr(DescOf(type), &SShaderDesc::constants, mInvalidParameters);
 }
 
 AParameterSet& FragmentCompiler::Globals(EShaderType type) {
-    if (SShaderDesc* desc = DescOf(type)) {
-        return desc->globals;
-    }
-    BadShaderType();
-    return mInvalidParameters;
+    return FieldOr(DescOf(type), &SShaderDesc::globals, mInvalidParameters);
 }
 
 AParameterSet& FragmentCompiler::Inputs(EShaderType type) {
-    if (SShaderDesc* desc = DescOf(type)) {
-        return desc->inputs;
-    }
-    BadShaderType();
-    return mInvalidParameters;
+    return FieldOr(DescOf(type), &SShaderDesc::inputs, mInvalidParameters);
 }
 
 void FragmentCompiler::JoinErrors() {
@@ -276,19 +246,19 @@ void FragmentCompiler::setInstancedVectorGenerator(AFragment* fragment) {
 }
 
 KString FragmentCompiler::ErrorOutputDirectory() {
-    return ErrorFolder();
+    return Process().errorFolder;
 }
 
 void FragmentCompiler::ErrorOutputDirectory(const KString& folder) {
-    CompilerShared::ChooseErrorFolder(ErrorFolder(), folder);
+    CompilerShared::ChooseErrorFolder(Process().errorFolder, folder);
 }
 
 bool FragmentCompiler::IncludePlaneClipping() {
-    return PlaneClipping();
+    return Process().planeClipping;
 }
 
 void FragmentCompiler::IncludePlaneClipping(bool on) {
-    PlaneClipping() = on;
+    Process().planeClipping = on;
 }
 
 bool FragmentCompiler::DeviceSupportsHardwareClippingPlanes() const {
@@ -307,7 +277,8 @@ IRenderEffect* FragmentCompiler::ToEffect(const ShaderMacro* macros, unsigned ma
     }
     FxFullSource();
     return CompilerShared::AcquireEffect(*mDevice, mEffectText, macros, macroCount, ErrorOutputDirectory(),
-                                         ShaderName(EShaderType::Pixel), DumpExtension(mDevice->ClassName()));
+                                         ShaderName(EShaderType::Pixel),
+                                         CompilerShared::DumpExtension(mDevice->ClassName(), true));
 }
 
 bool FragmentCompiler::ToFile(const KString* folder, const KString* fileName) {

@@ -6,7 +6,6 @@
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/MaterialInstance.h"
 #include "vyr/fragments/compiler/FragmentCompiler.h"
-#include "vyr/system/DeviceCaps.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/EffectCache.h"
 #include "vyr/system/caches/GeneratedEffectSource.h"
@@ -14,12 +13,6 @@
 namespace Vyr::Devices {
 
 namespace {
-
-/// Planes are clipped in the shader when the device can and has planes set.
-bool ClipsPlanes(const AVirtualDevice& device) {
-    const ADeviceCaps* caps = device.Caps();
-    return caps && caps->ClipPlanesOnDevice() && device.ClipPlanes();
-}
 
 void HandSwitches(FragmentCompiler& compiler, const MaterialInstance& material,
                   const AFragmentEffectInstance* instance) {

@@ -38,18 +38,6 @@ bool TriangleDomain(const SShaderDesc& hull, const OutParameter* controlPoints) 
     return !(controlPoints && controlPoints->ArraySize() > 3);
 }
 
-const char* SectionComment(EShaderType type) {
-    switch (type) {
-        case EShaderType::Pixel: return "\r\n // Pixel Shader \r\n";
-        case EShaderType::Vertex: return "\r\n // Vertex Shader \r\n";
-        case EShaderType::Geometry: return "\r\n // Geometry Shader \r\n";
-        case EShaderType::Domain: return "\r\n // Domain Shader \r\n";
-        case EShaderType::Hull: return "\r\n // Hull Shader \r\n";
-        case EShaderType::HullConstant: return "\r\n // Hull Constant Shader \r\n";
-        default: return "";
-    }
-}
-
 void AppendQuotedAttribute(StringBuilderA& out, const char* name, std::string_view value) {
     out.Add("[", name, "(\"", value, "\")]\r\n");
 }
@@ -108,29 +96,27 @@ void FragmentCompiler::emitFullSource(SShaderDesc& desc, bool /*fullEffect*/) {
         generator.EmitGlobals(desc, out, desc.errors);
     }
     generator.EmitSubroutines(desc, out);
-    out += SectionComment(type);
+    out += CompilerShared::SectionComment(type);
 
     OutParameter* root = desc.Root();
     UStringA* resultSemantic =
         type == EShaderType::Pixel && root ? CompilerShared::PixelResultSemantic(generator, *root) : nullptr;
     if (hlsl && type == EShaderType::Hull) {
-        AppendQuotedAttribute(out, "domain", TriangleDomain(desc, ControlPointRoot()) ? "tri" : "quad");
-        AppendQuotedAttribute(out, "partitioning", TextOfSemantic(desc.inputs, L"partitioning", "integer"));
-        const int maxAt = desc.inputs.IndexOfSemantic(VYR_NAME(L"maxtessfactor"));
-        out.Add("[maxtessfactor(", maxAt >= 0 ? desc.inputs[maxAt]->AsInt() : 64, ".0)]\r\n");
-        AppendQuotedAttribute(out, "outputtopology",
-                              TextOfSemantic(desc.inputs, L"outputtopology", "triangle_cw"));
-        if (desc.inputs.IndexOfSemantic(VYR_NAME(L"insidereduction")) >= 0) {
-            AppendQuotedAttribute(out, "InsideReduction",
-                                  TextOfSemantic(desc.inputs, L"insidereduction", ""));
-        }
         const OutParameter* controlPoints = ControlPointRoot();
-        out.Add("[outputcontrolpoints( ", controlPoints ? int(controlPoints->ArraySize()) : 0, " )]\r\n");
-        out += "[patchconstantfunc( \"";
-        if (controlPoints && controlPoints->Parent()) {
-            AppendName(out, controlPoints->Parent()->Name());
+        const int maxAt = desc.inputs.IndexOfSemantic(VYR_NAME(L"maxtessfactor"));
+        std::optional<std::string> reduction;
+        if (desc.inputs.IndexOfSemantic(VYR_NAME(L"insidereduction")) >= 0) {
+            reduction = TextOfSemantic(desc.inputs, L"insidereduction", "");
         }
-        out += "Constants\" )]\r\n";
+        CompilerShared::AppendHullAttributes(
+            out,
+            {.triangles = TriangleDomain(desc, controlPoints),
+             .partitioning = TextOfSemantic(desc.inputs, L"partitioning", "integer"),
+             .maxTessFactor = maxAt >= 0 ? desc.inputs[maxAt]->AsInt() : 64,
+             .outputTopology = TextOfSemantic(desc.inputs, L"outputtopology", "triangle_cw"),
+             .insideReduction = reduction,
+             .controlPoints = controlPoints ? int(controlPoints->ArraySize()) : 0,
+             .hull = controlPoints && controlPoints->Parent() ? controlPoints->Parent()->Name() : nullptr});
     } else if (hlsl && type == EShaderType::Domain) {
         AppendQuotedAttribute(out, "domain", TriangleDomain(mHullDesc, ControlPointRoot()) ? "tri" : "quad");
     }
@@ -161,103 +147,88 @@ StringBuilderA& FragmentCompiler::FxFullSource() {
     const bool geometry = Present(mGeometryDesc);
     const auto name = [](const SShaderDesc& desc) { return ViewOf(desc.name); };
 
+    // One part of each stage between the vertex and the pixel stage, each followed by a line end; an
+    // absent tessellation stage leaves its line end.
+    const auto appendLaterStages = [&](StringBuilderA SShaderDesc::*part) {
+        if (tessellation) {
+            for (const SShaderDesc* desc : {&mHullConstantDesc, &mHullDesc, &mDomainDesc}) {
+                if (Present(*desc)) {
+                    text += (desc->*part).View();
+                }
+                text += "\r\n";
+            }
+        }
+        if (geometry) {
+            text += (mGeometryDesc.*part).View();
+            text += "\r\n";
+        }
+    };
+
     text.Add("//\r\n// Compiled Fragment: ", name(mPixelDesc), "\r\n//\r\n\r\n");
     if (glsl) {
         if (mUseMultiDraw) {
             text += "#version 430\r\n";
             text += "#extension GL_ARB_shader_draw_parameters : true\r\n\r\n";
         }
-        if (tessellation) {
-            if (!mUseMultiDraw) {
-                text += "#version 410\r\n";
-            }
-            for (const SShaderDesc* desc : {&mHullConstantDesc, &mHullDesc, &mDomainDesc}) {
-                if (Present(*desc)) {
-                    text += desc->headerSource.View();
-                }
-                text += "\r\n";
-            }
+        if (tessellation && !mUseMultiDraw) {
+            text += "#version 410\r\n";
         }
-        if (geometry) {
-            text += mGeometryDesc.headerSource.View();
-            text += "\r\n";
-        }
+        appendLaterStages(&SShaderDesc::headerSource);
         text += mPixelDesc.headerSource.View();
         text += "\r\n";
     }
     text += mVertexDesc.fullSource.View();
     text += "\r\n";
-    if (tessellation) {
-        for (const SShaderDesc* desc : {&mHullConstantDesc, &mHullDesc, &mDomainDesc}) {
-            if (Present(*desc)) {
-                text += desc->fullSource.View();
-            }
-            text += "\r\n";
-        }
-    }
-    if (geometry) {
-        text += mGeometryDesc.fullSource.View();
-        text += "\r\n";
-    }
+    appendLaterStages(&SShaderDesc::fullSource);
     text += mPixelDesc.fullSource.View();
     text += "\r\n\r\n/////////////////////// Techniques /////// \r\n";
 
+    const bool modern = hlsl && TakesHLSL10Form(version);
+    CompilerShared::AppendTechniqueHead(text, glsl, modern, tessellation);
     if (glsl) {
-        const bool blocks = version > 2.9f;
-        using CompilerShared::AppendGLSLTechniqueStage;
-        text += "technique Main\r\n{\r\n    pass P0\r\n    {\r\n";
+        const auto pass = [&](const CompilerShared::StagePass& stage, const SShaderDesc& desc) {
+            CompilerShared::AppendGLSLTechniqueStage(text, stage, version, name(desc));
+        };
         if (Present(mVertexDesc)) {
-            AppendGLSLTechniqueStage(text, "Vertex", "vertexInS", nullptr, "vertOutS", "VS_OUT", blocks,
-                                     name(mVertexDesc));
+            pass(CompilerShared::kVertexPass, mVertexDesc);
         }
         if (Present(mHullDesc)) {
-            AppendGLSLTechniqueStage(text, "TessControl", "vertOutS", "HS_IN", "hullOutS", "HS_OUT", blocks,
-                                     name(mHullDesc));
+            pass(CompilerShared::kHullPass, mHullDesc);
         }
         if (Present(mDomainDesc)) {
-            AppendGLSLTechniqueStage(text, "TessEvaluation", "hullOutS", "DS_IN", "domainOutS", "DS_OUT",
-                                     blocks, name(mDomainDesc));
+            pass(CompilerShared::kDomainPass, mDomainDesc);
         }
         if (geometry) {
-            AppendGLSLTechniqueStage(text, "Geometry", "geometryInS", "GEO_IN", "fragInS", "GEO_OUT", blocks,
-                                     name(mGeometryDesc));
+            pass(CompilerShared::kGeometryPass, mGeometryDesc);
         }
         if (Present(mPixelDesc)) {
-            AppendGLSLTechniqueStage(text, "Pixel", "fragInS", "PIX_IN", "fragOutS", nullptr, blocks,
-                                     name(mPixelDesc));
+            pass(CompilerShared::kPixelPass, mPixelDesc);
             text += "    }\r\n}\r\n";
         }
         return text;
     }
 
-    const bool modern = hlsl && version >= 9.9999f;
-    if (modern && tessellation) {
-        text += "technique11 main";
-    } else if (modern) {
-        text += "technique10 main";
-    } else {
-        text += "technique main";
-    }
-    text += "\r\n{ \r\n    pass P0 \r\n    { \r\n";
+    const auto pass = [&](const CompilerShared::StagePass& stage, const SShaderDesc& desc) {
+        CompilerShared::AppendTechniqueStage(text, stage, desc, version);
+    };
     if (Present(mVertexDesc) && hlsl) {
-        CompilerShared::AppendTechniqueStage(text, "Vertex", mVertexDesc, modern);
+        pass(CompilerShared::kVertexPass, mVertexDesc);
     }
     if (tessellation && hlsl) {
-        CompilerShared::AppendTechniqueStage(text, "Hull", mHullDesc, true);
-        CompilerShared::AppendTechniqueStage(text, "Domain", mDomainDesc, true);
+        pass(CompilerShared::kHullPass, mHullDesc);
+        pass(CompilerShared::kDomainPass, mDomainDesc);
     } else if (!tessellation && version >= 10.9999f) {
-        text += "        SetHullShader(  NULL );  \r\n";
-        text += "        SetDomainShader( NULL ); \r\n";
+        text += CompilerShared::kNoTessellationStages;
     }
     if (geometry && hlsl) {
-        CompilerShared::AppendTechniqueStage(text, "Geometry", mGeometryDesc, true);
+        pass(CompilerShared::kGeometryPass, mGeometryDesc);
     } else if (!geometry && modern) {
-        text += "        SetGeometryShader( NULL ); \r\n";
+        text += CompilerShared::kNoGeometryStage;
     }
     if (Present(mPixelDesc) && hlsl) {
-        CompilerShared::AppendTechniqueStage(text, "Pixel", mPixelDesc, modern);
+        pass(CompilerShared::kPixelPass, mPixelDesc);
     }
-    text += "    } \r\n } \r\n";
+    text += CompilerShared::kTechniqueTail;
     return text;
 }
 

@@ -28,35 +28,27 @@ UStringA* Suffixed(UStringA* name, const char* suffix) {
     return InternA(std::string(ViewOf(name)) + suffix);
 }
 
-/// The names under which the domain stage computes a value of the patch: triangle and quad forms.
-struct DomainName {
-    const wchar_t* needed;
-    const wchar_t* triangle;
-    const wchar_t* quad;
-};
-constexpr DomainName kDomainNames[] = {
-    {L"Pw", L"Pb", L"Pq"},         {L"Nw", L"Nb", L"Nq"},
-    {L"Vw", L"Vb", L"Vq"},         {L"VwLocal", L"VbLocal", L"VqLocal"},
-    {L"Pm", L"Pmb", L"Pmq"},       {L"Tw", L"Tb", L"Tq"},
-    {L"Bw", L"Bb", L"Bq"},         {L"U0", L"U0b", L"U0q"},
-    {L"U1", L"U1b", L"U1q"},       {L"U2", L"U2b", L"U2q"},
-    {L"U3", L"U3b", L"U3q"},       {L"U4", L"U4b", L"U4q"},
-    {L"U5", L"U5b", L"U5q"},       {L"U6", L"U6b", L"U6q"},
-    {L"U7", L"U7b", L"U7q"},       {L"C_4F", L"C_4Fb", L"C_4Fq"},
-    {L"C_DW", L"C_DWb", L"C_DWq"},
-};
+/// Makes the structure `structName`, which hands the inputs of `desc` on to the next stage, the root of
+/// `desc` through its output `member`; null, with the error, when it cannot be made.
+OutParameter* RootOnOutputStructure(FragmentCompiler& compiler, SShaderDesc& desc, FragmentGraph* graph,
+                                    UStringA* structName, UString* member) {
+    AutoPtr<ShadeFragment> structure =
+        compiler.generateShaderOutputStucture(desc.inputs, desc, graph, structName);
+    OutParameter* output = structure ? structure->Output(member) : nullptr;
+    if (!output) {
+        desc.errors.Add("the structure ", ViewOf(structName), " cannot be made\r\n");
+        return nullptr;
+    }
+    desc.SetRoot(output);
+    return output;
+}
 
-/// The patch values that the domain stage computes and so does not ask of the stage before it.
-bool IsPatchValueName(std::wstring_view name) {
-    if (name == L"VbLocal" || name == L"VqLocal") {
-        return false;
-    }
-    for (const DomainName& row : kDomainNames) {
-        if (name == row.triangle || name == row.quad) {
-            return true;
-        }
-    }
-    return false;
+/// A stage's record begun afresh for `root` under `name`.
+SShaderDesc& Restart(SShaderDesc& desc, OutParameter* root, UStringA* name) {
+    desc.Reset();
+    desc.SetRoot(root);
+    desc.name = name;
+    return desc;
 }
 
 } // namespace
@@ -103,9 +95,7 @@ bool FragmentCompiler::CompileShader(EShaderType type, bool fullEffect, UStringA
 }
 
 bool FragmentCompiler::CompileSingleStage(SShaderDesc& desc, UStringA* name, OutParameter* root) {
-    desc.Reset();
-    desc.SetRoot(root);
-    desc.name = name;
+    Restart(desc, root, name);
     if (!root) {
         return Fail(desc, "no root to compile");
     }
@@ -220,34 +210,36 @@ bool FragmentCompiler::CompilePipeline(Pipeline& run) {
 }
 
 bool FragmentCompiler::CompileGeometryPhase(Pipeline& run) {
-    SShaderDesc& desc = mGeometryDesc;
-    desc.Reset();
-    desc.SetRoot(mGeometryRoot);
-    desc.name = Suffixed(run.name, "_GS");
+    SShaderDesc& desc = Restart(mGeometryDesc, mGeometryRoot, Suffixed(run.name, "_GS"));
     desc.inputStructName = VYR_NAME_A("geometryInS");
     for (AParameter* p : *run.required) {
         if (AShaderStage::NeedsStageOutput(p, mGenerator)) {
             desc.inputs.Add(p);
         }
     }
-    const bool structured = mGeometryRoot->Type() == EType::Struct;
-    if (structured) {
-        if (OutParameter* split = ConnectStageOutputStructure(mGeometryRoot, desc, *run.graph)) {
-            desc.SetRoot(split);
-        }
+    // The stage hands the position on with what the later stages read, and the stages before it make both.
+    const auto handOnPosition = [&] {
         OutParameter* position = PositionOutput(run);
         if (!position) {
             return Fail(desc, "no position fragment");
         }
         desc.inputs.AddIfUnique(position);
         run.required = &desc.inputs;
-        AutoPtr<ShadeFragment> structure =
-            generateShaderOutputStucture(desc.inputs, desc, run.graph, VYR_NAME_A("geometryOutS"));
-        OutParameter* output = structure ? structure->Output(VYR_NAME(L"geometryOutS")) : nullptr;
-        if (!output) {
-            return Fail(desc, "the structure geometryOutS cannot be made");
+        return true;
+    };
+    const bool structured = mGeometryRoot->Type() == EType::Struct;
+    if (structured) {
+        if (OutParameter* split = ConnectStageOutputStructure(mGeometryRoot, desc, *run.graph)) {
+            desc.SetRoot(split);
         }
-        desc.SetRoot(output);
+        if (!handOnPosition()) {
+            return false;
+        }
+        OutParameter* output = RootOnOutputStructure(*this, desc, run.graph, VYR_NAME_A("geometryOutS"),
+                                                     VYR_NAME(L"geometryOutS"));
+        if (!output) {
+            return false;
+        }
         output->AddRefCountedAttachment(VYR_NAME(L"GeometryFragment"), mGeometryRoot->Parent());
         desc.inputs.Clear();
     }
@@ -260,22 +252,11 @@ bool FragmentCompiler::CompileGeometryPhase(Pipeline& run) {
             p->SetFlags(AParameter::FlagGeometryShader, true);
         }
     }
-    if (!structured) {
-        OutParameter* position = PositionOutput(run);
-        if (!position) {
-            return Fail(desc, "no position fragment");
-        }
-        desc.inputs.AddIfUnique(position);
-        run.required = &desc.inputs;
-    }
-    return true;
+    return structured || handOnPosition();
 }
 
 bool FragmentCompiler::CompileDomainPhase(Pipeline& run) {
-    SShaderDesc& desc = mDomainDesc;
-    desc.Reset();
-    desc.SetRoot(mDomainRoot);
-    desc.name = Suffixed(run.name, "_DS");
+    SShaderDesc& desc = Restart(mDomainDesc, mDomainRoot, Suffixed(run.name, "_DS"));
     const bool triangle = !mHullRoot || mHullRoot->ArraySize() == 3;
     std::vector<AutoPtr<InParameter>> aliases;
     for (AParameter* p : *run.required) {
@@ -287,15 +268,13 @@ bool FragmentCompiler::CompileDomainPhase(Pipeline& run) {
             made = new InParameter(mapped, p->Type());
             aliases.push_back(made);
         } else {
-            for (const DomainName& row : kDomainNames) {
-                if (ViewOf(p->Name()) == row.needed) {
-                    made = new InParameter(Intern(triangle ? row.triangle : row.quad), p->Type());
-                }
+            if (const CompilerShared::PatchName* row =
+                    CompilerShared::FindPatchName(ViewOf(p->Name()), false)) {
+                made = new InParameter(Intern(triangle ? row->triangle : row->quad), p->Type());
             }
         }
         if (made) {
-            const bool color = p->Name() == VYR_NAME(L"C_4F") || p->Name() == VYR_NAME(L"C_DW");
-            made->Semantic(color ? VYR_NAME(L"COLOR") : VYR_NAME(L"TEXTURE"));
+            made->Semantic(CompilerShared::PatchValueSemantic(p->Name()));
             made->IsVaryingInput(true);
             desc.inputs.Add(made);
             continue;
@@ -318,18 +297,14 @@ bool FragmentCompiler::CompileDomainPhase(Pipeline& run) {
         mDomainRoot = split;
         desc.SetRoot(split);
     }
-    AutoPtr<ShadeFragment> structure =
-        generateShaderOutputStucture(desc.inputs, desc, run.graph, VYR_NAME_A("domainOutS"));
-    OutParameter* output = structure ? structure->Output(VYR_NAME(L"domainOutS")) : nullptr;
-    if (!output) {
-        return Fail(desc, "the structure domainOutS cannot be made");
+    if (!RootOnOutputStructure(*this, desc, run.graph, VYR_NAME_A("domainOutS"), VYR_NAME(L"domainOutS"))) {
+        return false;
     }
-    desc.SetRoot(output);
     const bool compiled = StageStep(desc);
     const bool glsl = mGenerator->Language() == VYR_NAME(L"GLSL");
     for (int i = desc.inputs.Count() - 1; i >= 0; --i) {
         AParameter* p = desc.inputs[i];
-        if (IsPatchValueName(ViewOf(p->Name())) || p == mDomainRoot ||
+        if (CompilerShared::IsPatchValueName(ViewOf(p->Name()), false) || p == mDomainRoot ||
             (!glsl && p->Semantic() == VYR_NAME(L"patchConstantParam"))) {
             desc.inputs.RemoveAt(i);
         }
@@ -344,10 +319,7 @@ bool FragmentCompiler::CompileDomainPhase(Pipeline& run) {
 }
 
 bool FragmentCompiler::CompileHullConstantPhase(Pipeline& run) {
-    SShaderDesc& desc = mHullConstantDesc;
-    desc.Reset();
-    desc.SetRoot(mHullConstantRoot);
-    desc.name = Suffixed(run.name, "_ConstantHS");
+    SShaderDesc& desc = Restart(mHullConstantDesc, mHullConstantRoot, Suffixed(run.name, "_ConstantHS"));
     const bool triangle = mHullConstantRoot->ArraySize() <= 3;
     const auto factor = [](const wchar_t* name, int arraySize, const wchar_t* semantic) {
         AutoPtr<InParameter> p = new InParameter(nullptr, Intern(name), EType::Float, arraySize);
@@ -386,11 +358,8 @@ bool FragmentCompiler::CompileHullConstantPhase(Pipeline& run) {
 }
 
 bool FragmentCompiler::CompileHullPhase(Pipeline& run) {
-    SShaderDesc& desc = mHullDesc;
-    desc.Reset();
+    SShaderDesc& desc = Restart(mHullDesc, mHullRoot, Suffixed(run.name, "_HS"));
     desc.bodySource.Clear();
-    desc.SetRoot(mHullRoot);
-    desc.name = Suffixed(run.name, "_HS");
     for (AParameter* p : *run.required) {
         if (AShaderStage::NeedsStageOutput(p, mGenerator) && p->Name() != VYR_NAME(L"patchConstants")) {
             desc.inputs.Add(p);
@@ -404,21 +373,14 @@ bool FragmentCompiler::CompileHullPhase(Pipeline& run) {
     if (OutParameter* split = ConnectStageOutputStructure(mHullRoot, desc, *run.graph)) {
         desc.SetRoot(split);
     }
-    AutoPtr<ShadeFragment> structure =
-        generateShaderOutputStucture(desc.inputs, desc, run.graph, VYR_NAME_A("hullOutS"));
-    OutParameter* output = structure ? structure->Output(VYR_NAME(L"hullOutS")) : nullptr;
-    if (!output) {
-        return Fail(desc, "the structure hullOutS cannot be made");
+    if (!RootOnOutputStructure(*this, desc, run.graph, VYR_NAME_A("hullOutS"), VYR_NAME(L"hullOutS"))) {
+        return false;
     }
-    desc.SetRoot(output);
     return StageStep(desc);
 }
 
 bool FragmentCompiler::CompileVertexPhase(Pipeline& run) {
-    SShaderDesc& desc = mVertexDesc;
-    desc.Reset();
-    desc.name = Suffixed(run.name, "_VS");
-    desc.SetRoot(mVertexRoot);
+    SShaderDesc& desc = Restart(mVertexDesc, mVertexRoot, Suffixed(run.name, "_VS"));
     for (AParameter* p : *run.required) {
         if (AShaderStage::NeedsStageOutput(p, mGenerator)) {
             desc.inputs.Add(p);

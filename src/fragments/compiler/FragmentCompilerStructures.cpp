@@ -172,24 +172,7 @@ void FragmentCompiler::InstancingRewrite(AParameterSet& outputs, FragmentGraph& 
     if (!graph.Contains(position.Get())) {
         graph.AddFragment(position);
     }
-    AutoPtr<AFragment> world = ObjModel::Factory().CreateAs<AFragment>(VYR_NAME(L"Pw"));
-    if (world) {
-        graph.AddFragment(world);
-        FragmentGraph::Connect(position->Output(0), world->Input(VYR_NAME(L"Pm")));
-    }
-    for (AParameter* entry : outputs) {
-        AFragment* owner = dynamic_cast<OutParameter*>(entry) ? OwnerOf(entry) : nullptr;
-        if (!owner) {
-            continue;
-        }
-        if (InParameter* pm = owner->Input(VYR_NAME(L"Pm"))) {
-            FragmentGraph::Connect(position->Output(0), pm);
-        }
-        InParameter* pw = owner->Input(VYR_NAME(L"Pw"));
-        if (world && pw && !pw->Connection()) {
-            FragmentGraph::Connect(world->Output(0), pw);
-        }
-    }
+    CompilerShared::WireInstancedPosition(*position, graph, outputs);
     AutoPtr<AFragment> normal = GenerateNormalInstanceFragment();
     if (!normal || !normal->Output(0)) {
         return;
@@ -197,24 +180,8 @@ void FragmentCompiler::InstancingRewrite(AParameterSet& outputs, FragmentGraph& 
     if (!graph.Contains(normal.Get())) {
         graph.AddFragment(normal);
     }
-    for (AParameter* entry : outputs) {
-        AFragment* owner = dynamic_cast<OutParameter*>(entry) ? OwnerOf(entry) : nullptr;
-        if (!owner) {
-            continue;
-        }
-        if (InParameter* nm = owner->Input(VYR_NAME(L"Nm"))) {
-            FragmentGraph::Connect(normal->Output(0), nm);
-            continue;
-        }
-        for (int i = 0; i < owner->InputCount(); ++i) {
-            InParameter* input = owner->Input(i);
-            const std::wstring_view semantic = ViewOf(input ? input->Semantic() : nullptr);
-            if (input && input->IsModelSpace() &&
-                (CompareNoCase(semantic, L"tangent") == 0 || CompareNoCase(semantic, L"bitangent") == 0)) {
-                SpliceInstancedVectorFragment(&graph, input);
-            }
-        }
-    }
+    CompilerShared::WireInstancedNormal(
+        *normal, outputs, [&](InParameter* input) { SpliceInstancedVectorFragment(&graph, input); });
 }
 
 } // namespace Vyr::Devices

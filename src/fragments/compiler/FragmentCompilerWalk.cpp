@@ -25,26 +25,11 @@ using CompilerShared::FindOutParam;
 
 namespace {
 
-bool IsInterpolant(const AFragment* fragment) {
-    return IsKind(fragment, EFragmentType::Interpolant) || IsKind(fragment, EFragmentType::GeomInterpolant);
-}
-
 /// The block that a stage writes its results into: only GLSL above 2.9 has one.
 std::string_view OutputBlockOf(const ASourceGenerator& generator, EShaderType stage) {
-    const bool blocks = generator.Language() == VYR_NAME(L"GLSL") && generator.LanguageVersion() > 2.9f;
+    const bool blocks =
+        generator.Language() == VYR_NAME(L"GLSL") && WritesBlocks(generator.LanguageVersion());
     return blocks ? OutputBlockPrefix(stage) : "";
-}
-
-/// The block that a stage reads the previous stage's values from, in GLSL above 2.9. The geometry stage
-/// reads vertex i of its primitive; the domain stage's block is an array of the patch's control points, and
-/// a value handed on unchanged is read from the first, as the stage compiler reads it.
-const char* InputPrefix(EShaderType stage) {
-    switch (stage) {
-        case EShaderType::Geometry: return "GEO_IN[i].";
-        case EShaderType::Hull: return "HS_IN[gl_InvocationID].";
-        case EShaderType::Domain: return "DS_IN[0].";
-        default: return "";
-    }
 }
 
 /// The patch and invocation values that the GLSL tessellation stages read from built-in variables.
@@ -61,29 +46,17 @@ bool IsGLSLPatchSystemInput(const InParameter* input, EShaderType stage) {
 } // namespace
 
 UStringA* FragmentCompiler::ImplementationSource(ShadeFragment* fragment, SShaderDesc& desc) {
-    const ASourceGenerator& generator = *mGenerator;
-    ABaseImplementation* found =
-        fragment->Implementation(generator.RendererName(), generator.Language(), generator.LanguageVersion(),
-                                 fragment->ActiveVersion());
-    if (!found) {
-        // Not a failure: the distribute fragments have no text and still compile.
-        desc.bodySource += "// Fragment not found: ";
-        AppendName(desc.bodySource, fragment->Name());
-        desc.bodySource += "\r\n";
-        return nullptr;
-    }
-    SourceImplementation* source = AsSource(found);
+    SourceImplementation* source = CompilerShared::FindSource(*mGenerator, *fragment, desc, false);
     if (!source) {
         return nullptr;
     }
-    int index = 0;
-    if (fragment->FragmentType() == EFragmentType::Unnamed && fragment->Input(0)) {
-        index = fragment->Input(0)->AsInt();
-    }
+    // The interpolants of the stages that write them take their other text; the stage compiler's stages
+    // each choose for themselves.
     const EFragmentType type = fragment->FragmentType();
     const bool alternate = (type == EFragmentType::Interpolant &&
                             (desc.type == EShaderType::Vertex || desc.type == EShaderType::Domain)) ||
                            (type == EFragmentType::GeomInterpolant && desc.type == EShaderType::Geometry);
+    const int index = CompilerShared::SourceIndex(*fragment);
     UStringA* text = alternate ? source->AlternateSource(index) : source->Source(index);
     CompilerShared::CollectDeclarations(*source, desc);
     return text;
@@ -97,18 +70,9 @@ bool FragmentCompiler::Fail(SShaderDesc& desc, const char* message) {
 void FragmentCompiler::DeclareStructureLocal(OutParameter* out, ShadeFragment* frag, SShaderDesc& desc) {
     // A structure that only reads a record out has no record of its own: the call that writes the record
     // declares it.
-    if (!frag->Output(0) || frag->Output(0)->Type() != EType::Struct) {
+    out = CompilerShared::ClaimRecordLocal(*frag, out, desc);
+    if (!out) {
         return;
-    }
-    if (!desc.addLocal(out)) {
-        return;
-    }
-    if (out != frag->Output(0)) {
-        desc.freeLocal(out);
-        out = frag->Output(0);
-        if (!out || !desc.addLocal(out)) {
-            return;
-        }
     }
     const ASourceGenerator& generator = *mGenerator;
     generator.EmitIndent(desc.bodySource, 1);
@@ -120,19 +84,15 @@ void FragmentCompiler::DeclareStructureLocal(OutParameter* out, ShadeFragment* f
         desc.bodySource += "\r\n";
         return;
     }
-    int index = source->IndexOfDeclaration(out->StructName());
-    if (index < 0) {
-        index = 0;
-    }
+    // The stage structures that GLSL writes as blocks are declared with them; this compiler knows them by
+    // the record's name, the stage compiler by its declaration's.
     const std::wstring_view name = ViewOf(out->Name());
     if (generator.Language() == VYR_NAME(L"GLSL") &&
         (name == L"vertOutS" || name == L"domainOutS" || name == L"hullOutS")) {
         return;
     }
-    desc.bodySource += ViewOf(source->DeclarationName(index));
-    generator.EmitSpaces(desc.bodySource, 1);
-    generator.EmitLocalReference(out->Type(), desc.type, out, false, desc.bodySource, desc.errors);
-    generator.EmitStatementEnd(desc.bodySource);
+    CompilerShared::DeclareLocal(generator, ViewOf(CompilerShared::RecordDeclarationName(*source, *out)), out,
+                                 desc);
 }
 
 bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShaderDesc& desc) {
@@ -143,15 +103,8 @@ bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShade
     // A stage input that the compiler made reads the stage's value of its own name through its own output:
     // that loop is the compiler's, and ends at the stamp below.
     const bool madeHere = desc.generatedInputs.IndexOf(out) >= 0;
-    if (!madeHere && CompilerShared::WalkEntry::ClosesCycle(*out, desc)) {
-        return false;
-    }
-    if (out->TraversalTag() == iteration) {
-        return true;
-    }
-    out->TraversalTag(iteration);
-    if (IsRequirementOnly(out)) {
-        return true;
+    if (const std::optional<bool> done = CompilerShared::Reach(*out, iteration, !madeHere, desc)) {
+        return *done;
     }
     const CompilerShared::WalkEntry entry(*out, desc);
     if (!entry) {
@@ -235,7 +188,7 @@ bool FragmentCompiler::CompileInputs(OutParameter* out, ShadeFragment* frag, int
                                      SShaderDesc& desc) {
     const ASourceGenerator& generator = *mGenerator;
     const bool glsl = generator.Language() == VYR_NAME(L"GLSL");
-    const bool blocks = glsl && generator.LanguageVersion() > 2.9f;
+    const bool blocks = glsl && WritesBlocks(generator.LanguageVersion());
     InParameter* aliased =
         out->IsAliasParameter() ? static_cast<AliasParameter*>(out)->TheAliasedParameter() : nullptr;
     for (int i = 0; i < frag->InputCount(); ++i) {
@@ -372,25 +325,14 @@ bool FragmentCompiler::CompileUnconnected(OutParameter* out, ShadeFragment* frag
         case EInputParseCode::EUnknownInput: break;
     }
     if (!input->IsVaryingInput()) {
-        if (!desc.globals.AddIfUnique(input)) {
-            return true;
-        }
-        if (input->IsTextureType()) {
-            const ADeviceCaps* caps = mDevice->Caps();
-            const int limit = caps ? caps->MaxTextures(desc.type) : 0;
-            if (limit <= desc.textureCount) {
-                return Fail(desc, "too many textures");
-            }
-            input->Index(desc.textureCount++);
-        } else {
-            Sys::ShaderParameters().UpdateParameter(*input);
+        if (desc.globals.AddIfUnique(input) && !CompilerShared::PlaceGlobal(*input, mDevice->Caps(), desc)) {
+            return Fail(desc, "too many textures");
         }
         return true;
     }
     if (!input->Semantic()) {
-        const int known = FindOutParam(desc.generatedInputs, input->Name());
-        if (known >= 0) {
-            FragmentGraph::Connect(static_cast<OutParameter*>(desc.generatedInputs[known]), input);
+        if (OutParameter* made = CompilerShared::MadeInput(desc, input->Name())) {
+            FragmentGraph::Connect(made, input);
         }
         return true;
     }
@@ -473,7 +415,7 @@ bool FragmentCompiler::WriteCall(OutParameter* out, ShadeFragment* frag, UString
 void FragmentCompiler::WriteArguments(OutParameter* out, ShadeFragment* frag, SShaderDesc& desc) {
     const ASourceGenerator& generator = *mGenerator;
     const bool glsl = generator.Language() == VYR_NAME(L"GLSL");
-    const bool blocks = glsl && generator.LanguageVersion() > 2.9f;
+    const bool blocks = glsl && WritesBlocks(generator.LanguageVersion());
     const bool patchStage = desc.type == EShaderType::Hull || desc.type == EShaderType::Domain;
     const bool interpolant = IsKind(frag, EFragmentType::Interpolant);
     const bool firstOnly =
@@ -491,7 +433,7 @@ void FragmentCompiler::WriteArguments(OutParameter* out, ShadeFragment* frag, SS
             // The tessellation stages read an unfed varying value from the earlier stage's block.
             if (blocks && patchStage && !input->Connection() && input->IsVaryingInput() &&
                 BaseSourceGenerator::SharedGraphInput(input, true) == input) {
-                argument += InputPrefix(desc.type);
+                argument += InputBlockPrefix(desc.type);
             }
             if (CompilerShared::AppendArgument(generator, input, argument, first, desc)) {
                 written = true;
@@ -510,19 +452,8 @@ void FragmentCompiler::WriteStageInputValue(OutParameter* out, SShaderDesc& desc
     const ASourceGenerator& generator = *mGenerator;
     const bool glsl = generator.Language() == VYR_NAME(L"GLSL");
     StringBuilderA& body = desc.bodySource;
-    if (glsl) {
-        if (generator.IsSystemValueInput(out) && out->Semantic() == VYR_NAME(L"SV_FACE")) {
-            body += "mix( -1.0f, 1.0f, gl_FrontFacing )";
-            return;
-        }
-        if (generator.IsSystemValueInput(out) && out->Semantic() == VYR_NAME(L"SV_IsFrontFace")) {
-            body += "gl_FrontFacing";
-            return;
-        }
-        if (!generator.IsSystemValueInput(out) && out->Semantic() == VYR_NAME(L"SV_Position")) {
-            body += "gl_FragCoord";
-            return;
-        }
+    if (glsl && CompilerShared::AppendGLSLBuiltInInput(generator, out, true, body)) {
+        return;
     }
     if (!generator.IsStageSystemInput(out, desc.type)) {
         if (glsl && generator.LanguageVersion() < 3.0f) {

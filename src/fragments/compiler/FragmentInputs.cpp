@@ -3,6 +3,7 @@
 #include "vyr/objects/Text.h"
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +82,20 @@ const wchar_t* Text(std::wstring text) {
     return Intern(text)->Text();
 }
 
+/// Rows of a three-float "TEXTURE" value each, in the order of `names`.
+void AppendTextures(Table& table, std::initializer_list<const wchar_t*> names, bool varying) {
+    for (const wchar_t* name : names) {
+        AppendRow(table, {name, EType::Float3, L"TEXTURE", varying});
+    }
+}
+
+/// The tangent frame that the stages after the vertex stage take: the model-space tangent, and the world
+/// tangent and bitangent.
+constexpr std::initializer_list<const wchar_t*> kTangentFrame = {L"Tm", L"Tw", L"Bw"};
+/// What every stage may read of the view: the bitangent computed from the normal and the tangent, the view
+/// vector in world and in local space, and the half vector.
+constexpr std::initializer_list<const wchar_t*> kViewVectors = {L"computeBw", L"Vw", L"VwLocal", L"Hw"};
+
 /// "U0" to "U7", one row each.
 void AppendTextureSets(Table& table, const wchar_t* suffix, EType type, bool varying, bool indexed) {
     for (int n = 0; n < kTextureSets; ++n) {
@@ -93,6 +108,11 @@ void EnsureBuilt(ETable which, void (*builder)()) {
     if (!Tables()[which].built) {
         builder();
     }
+}
+
+AParameterSet& BuiltRows(ETable which, void (*builder)()) {
+    EnsureBuilt(which, builder);
+    return Tables()[which].rows;
 }
 
 /// The domain input-name map: 41 buckets by the hash of the real name, each an ordered list of pairs.
@@ -174,33 +194,27 @@ void FragmentInputs::UninitializeAll() {
 }
 
 AParameterSet& FragmentInputs::VertexInputs() {
-    EnsureBuilt(kVertex, CreateDefaultVertexInputs);
-    return Tables()[kVertex].rows;
+    return BuiltRows(kVertex, CreateDefaultVertexInputs);
 }
 
 AParameterSet& FragmentInputs::GeometryInputs() {
-    EnsureBuilt(kGeometry, CreateDefaultGeometryInputs);
-    return Tables()[kGeometry].rows;
+    return BuiltRows(kGeometry, CreateDefaultGeometryInputs);
 }
 
 AParameterSet& FragmentInputs::PixelInputs() {
-    EnsureBuilt(kPixel, CreateDefaultPixelInputs);
-    return Tables()[kPixel].rows;
+    return BuiltRows(kPixel, CreateDefaultPixelInputs);
 }
 
 AParameterSet& FragmentInputs::HullInputs() {
-    EnsureBuilt(kHull, CreateDefaultHullInputs);
-    return Tables()[kHull].rows;
+    return BuiltRows(kHull, CreateDefaultHullInputs);
 }
 
 AParameterSet& FragmentInputs::HullConstantInputs() {
-    EnsureBuilt(kHullConstant, CreateDefaultHullConstantInputs);
-    return Tables()[kHullConstant].rows;
+    return BuiltRows(kHullConstant, CreateDefaultHullConstantInputs);
 }
 
 AParameterSet& FragmentInputs::DomainInputs() {
-    EnsureBuilt(kDomain, CreateDefaultDomainInputs);
-    return Tables()[kDomain].rows;
+    return BuiltRows(kDomain, CreateDefaultDomainInputs);
 }
 
 EInputParseCode FragmentInputs::ParseInput(EShaderType stage, AParameter* input, UString* deviceSuffix) {
@@ -328,9 +342,8 @@ UString* FragmentInputs::GetMultiDrawFragName(UString* semantic) {
     return nullptr;
 }
 
-// Each stage lists its rows whole and in their order, though runs of them recur from stage to stage: the
-// first row that names an input wins, and the stages differ in which rows are automatic and how they are
-// typed.
+// Each stage lists its rows in their order: the first row that names an input wins, and the stages differ in
+// which rows are automatic and how they are typed. The runs that several stages share stand once above.
 void FragmentInputs::CreateDefaultVertexInputs() {
     Table& table = Tables()[kVertex];
     AppendRows(table, {
@@ -357,23 +370,13 @@ void FragmentInputs::CreateDefaultVertexInputs() {
             AppendRow(table, {Text(L"U" + std::to_wstring(n) + suffix), type, semantic, true, n});
         }
     }
+    AppendTextures(table, {L"Vt", L"Pw", L"Pv"}, false);
+    AppendRow(table, {L"Pc", EType::Float4, L"SV_Position", false});
+    AppendTextures(table, {L"Pt", L"Nw", L"Npt"}, false);
+    AppendRow(table, {L"ViewNormalDepth", EType::Float4, L"TEXTURE", false});
+    AppendTextures(table, {L"Tw", L"Tpt", L"Bw", L"Bpt"}, false);
+    AppendTextures(table, kViewVectors, false);
     AppendRows(table, {
-                          {L"Vt", EType::Float3, L"TEXTURE", false},
-                          {L"Pw", EType::Float3, L"TEXTURE", false},
-                          {L"Pv", EType::Float3, L"TEXTURE", false},
-                          {L"Pc", EType::Float4, L"SV_Position", false},
-                          {L"Pt", EType::Float3, L"TEXTURE", false},
-                          {L"Nw", EType::Float3, L"TEXTURE", false},
-                          {L"Npt", EType::Float3, L"TEXTURE", false},
-                          {L"ViewNormalDepth", EType::Float4, L"TEXTURE", false},
-                          {L"Tw", EType::Float3, L"TEXTURE", false},
-                          {L"Tpt", EType::Float3, L"TEXTURE", false},
-                          {L"Bw", EType::Float3, L"TEXTURE", false},
-                          {L"Bpt", EType::Float3, L"TEXTURE", false},
-                          {L"computeBw", EType::Float3, L"TEXTURE", false},
-                          {L"Vw", EType::Float3, L"TEXTURE", false},
-                          {L"VwLocal", EType::Float3, L"TEXTURE", false},
-                          {L"Hw", EType::Float3, L"TEXTURE", false},
                           {L"gl_InstanceID", EType::Uint, L"SV_InstanceID", true},
                           {L"multiDrawID", EType::Int, L"multiDrawID", false},
                       });
@@ -382,49 +385,28 @@ void FragmentInputs::CreateDefaultVertexInputs() {
 
 void FragmentInputs::CreateDefaultGeometryInputs() {
     Table& table = Tables()[kGeometry];
-    AppendRows(table, {
-                          {L"inputs", EType::Struct, L"SV_PATCH", true},
-                          {L"Vt", EType::Float3, L"TEXTURE", true},
-                          {L"Pw", EType::Float3, L"TEXTURE", true},
-                          {L"Pv", EType::Float3, L"TEXTURE", true},
-                          {L"Pc", EType::Float4, L"SV_Position", false},
-                          {L"Nw", EType::Float3, L"TEXTURE", true},
-                          {L"Tm", EType::Float3, L"TEXTURE", true},
-                          {L"Tw", EType::Float3, L"TEXTURE", true},
-                          {L"Bw", EType::Float3, L"TEXTURE", true},
-                          {L"computeBw", EType::Float3, L"TEXTURE", true},
-                          {L"Vw", EType::Float3, L"TEXTURE", true},
-                          {L"VwLocal", EType::Float3, L"TEXTURE", true},
-                          {L"Hw", EType::Float3, L"TEXTURE", true},
-                          {L"gl_PrimitiveIDIn", EType::Uint, L"SV_PrimitiveID", true},
-                      });
+    AppendRow(table, {L"inputs", EType::Struct, L"SV_PATCH", true});
+    AppendTextures(table, {L"Vt", L"Pw", L"Pv"}, true);
+    AppendRow(table, {L"Pc", EType::Float4, L"SV_Position", false});
+    AppendTextures(table, {L"Nw"}, true);
+    AppendTextures(table, kTangentFrame, true);
+    AppendTextures(table, kViewVectors, true);
+    AppendRow(table, {L"gl_PrimitiveIDIn", EType::Uint, L"SV_PrimitiveID", true});
     table.built = true;
 }
 
 void FragmentInputs::CreateDefaultPixelInputs() {
     Table& table = Tables()[kPixel];
+    AppendTextures(table, {L"Vt", L"Pm", L"Pw", L"Pv", L"Pt"}, false);
     AppendRows(table, {
-                          {L"Vt", EType::Float3, L"TEXTURE", false},
-                          {L"Pm", EType::Float3, L"TEXTURE", false},
-                          {L"Pw", EType::Float3, L"TEXTURE", false},
-                          {L"Pv", EType::Float3, L"TEXTURE", false},
-                          {L"Pt", EType::Float3, L"TEXTURE", false},
                           {L"PosS", EType::Float4, L"SV_Position", false},
                           {L"PosC", EType::Float4, L"TEXTURE", false, 3},
-                          {L"Nm", EType::Float3, L"TEXTURE", false},
-                          {L"Nw", EType::Float3, L"TEXTURE", false},
-                          {L"Npt", EType::Float3, L"TEXTURE", false},
-                          {L"ViewNormalDepth", EType::Float4, L"TEXTURE", false},
-                          {L"Tm", EType::Float3, L"TEXTURE", false},
-                          {L"Tw", EType::Float3, L"TEXTURE", false},
-                          {L"Tpt", EType::Float3, L"TEXTURE", false},
-                          {L"Bm", EType::Float3, L"TEXTURE", false},
-                          {L"Bw", EType::Float3, L"TEXTURE", false},
-                          {L"Bpt", EType::Float3, L"TEXTURE", false},
-                          {L"computeBw", EType::Float3, L"TEXTURE", false},
-                          {L"Vw", EType::Float3, L"TEXTURE", false},
-                          {L"VwLocal", EType::Float3, L"TEXTURE", false},
-                          {L"Hw", EType::Float3, L"TEXTURE", false},
+                      });
+    AppendTextures(table, {L"Nm", L"Nw", L"Npt"}, false);
+    AppendRow(table, {L"ViewNormalDepth", EType::Float4, L"TEXTURE", false});
+    AppendTextures(table, {L"Tm", L"Tw", L"Tpt", L"Bm", L"Bw", L"Bpt"}, false);
+    AppendTextures(table, kViewVectors, false);
+    AppendRows(table, {
                           {L"C_DW", EType::Float4, L"COLOR0", false},
                           {L"C_4F", EType::Float4, L"COLOR0", false},
                           {L"facingFactor", EType::Float, L"SV_FACE", false},
@@ -453,21 +435,16 @@ void FragmentInputs::CreateDefaultHullInputs() {
                           {L"patchID", EType::Int, L"SV_OutputControlPointID", true},
                           {L"Vt", EType::Float3, L"TEXTURE", true},
                           {L"Pm", EType::Float3, L"POSITION", true},
-                          {L"Pw", EType::Float3, L"TEXTURE", true},
-                          {L"Pv", EType::Float3, L"TEXTURE", true},
-                          {L"Nw", EType::Float3, L"TEXTURE", true},
+                      });
+    AppendTextures(table, {L"Pw", L"Pv", L"Nw"}, true);
+    AppendRows(table, {
                           {L"EdgeIndex", EType::Float, L"TEXTURE", true},
                           {L"Nm", EType::Float3, L"TEXTURE", true},
                           {L"Nm4f", EType::Float4, L"TEXTURE", true},
-                          {L"Tm", EType::Float3, L"TEXTURE", true},
-                          {L"Tw", EType::Float3, L"TEXTURE", true},
-                          {L"Bw", EType::Float3, L"TEXTURE", true},
-                          {L"computeBw", EType::Float3, L"TEXTURE", true},
-                          {L"Vw", EType::Float3, L"TEXTURE", true},
-                          {L"VwLocal", EType::Float3, L"TEXTURE", true},
-                          {L"Hw", EType::Float3, L"TEXTURE", true},
-                          {L"gl_PrimitiveID", EType::Uint, L"SV_PrimitiveID", true},
                       });
+    AppendTextures(table, kTangentFrame, true);
+    AppendTextures(table, kViewVectors, true);
+    AppendRow(table, {L"gl_PrimitiveID", EType::Uint, L"SV_PrimitiveID", true});
     AppendTextureSets(table, L"", EType::Float3, true, true);
     AppendRows(table, {
                           {L"C_4F", EType::Float4, L"TEXTURE", true},
@@ -492,40 +469,19 @@ void FragmentInputs::CreateDefaultDomainInputs() {
                           {L"patchConstants", EType::Struct, L"", true},
                           {L"bary", EType::Float3, L"SV_DomainLocation", true},
                           {L"Pm", EType::Float3, L"POSITION", true},
-                          {L"Pw", EType::Float3, L"TEXTURE", true},
-                          {L"Nw", EType::Float3, L"TEXTURE", true},
-                          {L"Tm", EType::Float3, L"TEXTURE", true},
-                          {L"Tw", EType::Float3, L"TEXTURE", true},
-                          {L"Bw", EType::Float3, L"TEXTURE", true},
-                          {L"computeBw", EType::Float3, L"TEXTURE", true},
-                          {L"Vw", EType::Float3, L"TEXTURE", true},
-                          {L"VwLocal", EType::Float3, L"TEXTURE", true},
-                          {L"Hw", EType::Float3, L"TEXTURE", true},
                       });
+    AppendTextures(table, {L"Pw", L"Nw"}, true);
+    AppendTextures(table, kTangentFrame, true);
+    AppendTextures(table, kViewVectors, true);
     AppendTextureSets(table, L"", EType::Float3, true, true);
-    AppendRows(table, {
-                          {L"Pc", EType::Float4, L"SV_Position", false},
-                          {L"Pt", EType::Float3, L"TEXTURE", false},
-                          {L"Pb", EType::Float3, L"TEXTURE", false},
-                          {L"Pmb", EType::Float3, L"TEXTURE", false},
-                          {L"Nb", EType::Float3, L"TEXTURE", false},
-                          {L"Tb", EType::Float3, L"TEXTURE", false},
-                          {L"Bb", EType::Float3, L"TEXTURE", false},
-                          {L"Vb", EType::Float3, L"TEXTURE", false},
-                          {L"VbPm", EType::Float3, L"TEXTURE", false},
-                          {L"VbLocal", EType::Float3, L"TEXTURE", false},
-                          {L"U0b", EType::Float3, L"TEXTURE", false},
-                          {L"U0bCompute", EType::Float3, L"TEXTURE", false},
-                      });
+    AppendRow(table, {L"Pc", EType::Float4, L"SV_Position", false});
+    AppendTextures(
+        table, {L"Pt", L"Pb", L"Pmb", L"Nb", L"Tb", L"Bb", L"Vb", L"VbPm", L"VbLocal", L"U0b", L"U0bCompute"},
+        false);
     for (int n = 1; n < kTextureSets; ++n) {
         AppendRow(table, {Text(L"U" + std::to_wstring(n) + L"b"), EType::Float3, L"TEXTURE", false});
     }
-    AppendRows(table, {
-                          {L"Pq", EType::Float3, L"TEXTURE", false},
-                          {L"Pmq", EType::Float3, L"TEXTURE", false},
-                          {L"Nq", EType::Float3, L"TEXTURE", false},
-                          {L"Vq", EType::Float3, L"TEXTURE", false},
-                      });
+    AppendTextures(table, {L"Pq", L"Pmq", L"Nq", L"Vq"}, false);
     AppendTextureSets(table, L"q", EType::Float3, false, false);
     AppendRows(table, {
                           {L"C_4F", EType::Float4, L"TEXTURE", true},

@@ -54,6 +54,19 @@ inline FragmentGraph* OutermostOf(const AFragment* fragment) {
     return graph;
 }
 
+/// The block from which GLSL from version 3 on reads the members of a stage's input. The geometry stage's
+/// is an array indexed by its vertex loop, as HLSL reads "inputs[i]."; the domain stage's is the patch's
+/// control points, and a value handed on unchanged is read from the first, as HLSL reads it from its patch.
+inline const char* InputBlockPrefix(EShaderType stage) {
+    switch (stage) {
+        case EShaderType::Geometry: return "GEO_IN[i].";
+        case EShaderType::Hull: return "HS_IN[gl_InvocationID].";
+        case EShaderType::Domain: return "DS_IN[0].";
+        case EShaderType::Pixel: return "PIX_IN.";
+        default: return "";
+    }
+}
+
 /// The block under which GLSL from version 3 on writes the members of a stage's output.
 inline const char* OutputBlockPrefix(EShaderType stage) {
     switch (stage) {
@@ -72,6 +85,21 @@ inline UStringA* StructNameOf(const AParameter* p) {
 
 inline bool IsKind(const AFragment* fragment, EFragmentType type) {
     return fragment && fragment->FragmentType() == type;
+}
+
+/// Whether GLSL of `version` writes the values between stages as interface blocks: from 3 on.
+inline bool WritesBlocks(float version) {
+    return version > 2.9f;
+}
+
+/// Whether HLSL of `version` writes its technique in the form of HLSL 10: from 10 on.
+inline bool TakesHLSL10Form(float version) {
+    return version >= 9.9999f;
+}
+
+/// A fragment that hands a value of an earlier stage on: an interpolant or a geometry interpolant.
+inline bool IsInterpolant(const AFragment* fragment) {
+    return IsKind(fragment, EFragmentType::Interpolant) || IsKind(fragment, EFragmentType::GeomInterpolant);
 }
 
 inline bool IsStructure(const AFragment* fragment) {

@@ -73,18 +73,15 @@ bool GeometryShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
         return false;
     }
     AParameterSet& outputs = mDesc.inputs;
-    for (AParameter* parameter : next.Inputs()) {
-        if (NeedsStageOutput(parameter, &Generator()) && !CloneParameter(parameter, mGraph, outputs)) {
-            ObjModel::Warning(L"Failed to clone the parameter.");
-            return false;
-        }
+    if (!CloneStageOutputs(next.Inputs(), mGraph, outputs)) {
+        return false;
     }
     if (nextIsPixel) {
-        AFragment* position = GetPositionFragment(mGraph, mCompiler.PositionFragment());
-        if (!position || !position->Output(0)) {
+        OutParameter* position = StagePosition(mGraph);
+        if (!position) {
             return false;
         }
-        outputs.AddIfUnique(position->Output(0));
+        outputs.AddIfUnique(position);
     }
     OutParameter* stream = nullptr;
     for (AParameter* root : *mDesc.roots) {
@@ -177,14 +174,7 @@ bool GeometryShaderStage::AnalyzeUnknownSemanticInput(FragmentGraph* graph, InPa
 }
 
 bool GeometryShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) {
-    AFragment* owner = output ? output->Parent() : nullptr;
-    if (!owner || !owner->GetInterface(ShadeFragment::InterfaceID())) {
-        return false;
-    }
-    if (IsKind(owner, EFragmentType::Interpolant) || IsKind(owner, EFragmentType::GeomInterpolant)) {
-        return true;
-    }
-    return AShaderStage::CompileFragmentInputs(output, stamp, desc);
+    return IsInterpolant(ShadeOf(output)) || AShaderStage::CompileFragmentInputs(output, stamp, desc);
 }
 
 void GeometryShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment,
@@ -198,15 +188,9 @@ void GeometryShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFrag
     }
     const ASourceGenerator& generator = Generator();
     StringBuilderA& out = desc.bodySource;
-    if (IsGLSL() && generator.IsSystemValueInput(output)) {
-        if (output->Semantic() == VYR_NAME(L"SV_FACE")) {
-            out += "mix( -1.0f, 1.0f, gl_FrontFacing )";
-            return;
-        }
-        if (output->Semantic() == VYR_NAME(L"SV_IsFrontFace")) {
-            out += "gl_FrontFacing";
-            return;
-        }
+    // A geometry stage has no window position yet: "SV_Position" is read from its vertices.
+    if (IsGLSL() && CompilerShared::AppendGLSLBuiltInInput(generator, output, false, out)) {
+        return;
     }
     if (IsGLSL() && generator.LanguageVersion() < 3.0f) {
         out.Add("io_", std::to_string(fragment->FragmentUID()), "_");
@@ -262,7 +246,7 @@ void GeometryShaderStage::EmitInputStructure(StringBuilderA& out, bool clipDecla
 }
 
 void GeometryShaderStage::EmitFullSource() {
-    EmitStageFullSource(mDesc, "\r\n // Geometry Shader \r\n", nullptr,
+    EmitStageFullSource(mDesc, CompilerShared::SectionComment(EShaderType::Geometry), nullptr,
                         [this](StringBuilderA& out) { EmitInputStructure(out, false); });
 }
 
@@ -276,24 +260,20 @@ void GeometryShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     if (!mDesc.Root()) {
         return;
     }
-    const ASourceGenerator& generator = Generator();
-    const bool blocks = generator.LanguageVersion() > 2.9f;
-    if (generator.Language() == VYR_NAME(L"HLSL")) {
-        CompilerShared::AppendTechniqueStage(out, "Geometry", mDesc, true);
-    } else if (IsGLSL()) {
-        CompilerShared::AppendGLSLTechniqueStage(out, "Geometry", "geometryInS", "GEO_IN",
-                                                 mDesc.roots->Count() >= 2 ? "geometryOutS" : "fragInS",
-                                                 "GEO_OUT", blocks, ViewOf(mDesc.name));
+    // With a stream of its own the stage hands its vertices on in a structure of its own.
+    CompilerShared::StagePass pass = CompilerShared::kGeometryPass;
+    if (mDesc.roots->Count() >= 2) {
+        pass.output = "geometryOutS";
     }
+    CompilerShared::AppendStagePass(Generator(), pass, mDesc, out);
 }
 
-// Indexed by the vertex loop, as the HLSL form reads "inputs[i].": the block is an array.
 void GeometryShaderStage::AddGLSLShaderInPrefix(StringBuilderA& out) {
-    out += "GEO_IN[i].";
+    out += InputBlockPrefix(EShaderType::Geometry);
 }
 
 void GeometryShaderStage::AddGLSLShaderOutPrefix(StringBuilderA& out) {
-    out += "GEO_OUT.";
+    out += OutputBlockPrefix(EShaderType::Geometry);
 }
 
 } // namespace Vyr::Devices

@@ -20,14 +20,6 @@ namespace Vyr::Devices {
 
 using namespace Generator;
 
-namespace {
-
-bool IsInterpolated(const AFragment* fragment) {
-    return IsKind(fragment, EFragmentType::Interpolant) || IsKind(fragment, EFragmentType::GeomInterpolant);
-}
-
-} // namespace
-
 PixelShaderStage::PixelShaderStage(ShaderStageCompiler& compiler) : AShaderStage(compiler) {
     if (const ADeviceCaps* caps = compiler.Device().Caps()) {
         const ASourceGenerator& generator = *compiler.SourceWriter();
@@ -74,14 +66,8 @@ bool PixelShaderStage::AnalyzeUnknownSemanticInput(FragmentGraph* graph, InParam
 }
 
 bool PixelShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) {
-    AFragment* owner = output ? output->Parent() : nullptr;
-    if (!owner || !owner->GetInterface(ShadeFragment::InterfaceID())) {
-        return false;
-    }
-    if (IsInterpolated(owner)) {
-        return true;
-    }
-    return AShaderStage::CompileFragmentInputs(output, stamp, desc);
+    // What an interpolant hands on comes from the stage before: nothing upstream of it is written here.
+    return IsInterpolant(ShadeOf(output)) || AShaderStage::CompileFragmentInputs(output, stamp, desc);
 }
 
 void PixelShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment,
@@ -89,32 +75,20 @@ void PixelShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragmen
     if (!output || !fragment) {
         return;
     }
-    if (!IsInterpolated(fragment)) {
+    if (!IsInterpolant(fragment)) {
         AShaderStage::EvaluateFragmentParams(output, fragment, desc);
         return;
     }
     const ASourceGenerator& generator = Generator();
     StringBuilderA& out = desc.bodySource;
-    if (IsGLSL()) {
-        if (generator.IsSystemValueInput(output)) {
-            if (output->Semantic() == VYR_NAME(L"SV_FACE")) {
-                out += "mix( -1.0f, 1.0f, gl_FrontFacing )";
-                return;
-            }
-            if (output->Semantic() == VYR_NAME(L"SV_IsFrontFace")) {
-                out += "gl_FrontFacing";
-                return;
-            }
-        } else if (output->Semantic() == VYR_NAME(L"SV_Position")) {
-            out += "gl_FragCoord";
-            return;
-        }
+    if (IsGLSL() && CompilerShared::AppendGLSLBuiltInInput(generator, output, true, out)) {
+        return;
     }
     if (!generator.IsStageSystemInput(output, EShaderType::Pixel)) {
         if (!IsGLSL()) {
             out += "inputs.";
         } else if (generator.LanguageVersion() >= 3.0f) {
-            out += "PIX_IN.";
+            out += InputBlockPrefix(EShaderType::Pixel);
         } else {
             out.Add("io_", std::to_string(fragment->FragmentUID()), "_");
         }
@@ -127,13 +101,7 @@ UStringA* PixelShaderStage::GetInterpolantSource(ShadeFragment*, SourceImplement
 }
 
 bool PixelShaderStage::Compile() {
-    OutParameter* root = mDesc.Root();
-    if (!root) {
-        return false;
-    }
-    const bool compiled = CompileFragments(root, nullptr, FragmentGraph::NextTraversalID(), mDesc);
-    DisconnectAutoConnection(mDesc);
-    return compiled;
+    return CompileStageRoot(mDesc);
 }
 
 void PixelShaderStage::EmitInputStructure(StringBuilderA& out) {
@@ -144,7 +112,7 @@ void PixelShaderStage::EmitInputStructure(StringBuilderA& out) {
 
 void PixelShaderStage::EmitFullSource() {
     OutParameter* root = mDesc.Root();
-    EmitStageFullSource(mDesc, "\r\n // Pixel Shader \r\n",
+    EmitStageFullSource(mDesc, CompilerShared::SectionComment(EShaderType::Pixel),
                         root ? CompilerShared::PixelResultSemantic(Generator(), *root) : nullptr,
                         [this](StringBuilderA& out) { EmitInputStructure(out); });
 }
@@ -154,16 +122,8 @@ void PixelShaderStage::EmitGlobalSource(StringBuilderA& out) {
 }
 
 void PixelShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
-    if (!mDesc.Root()) {
-        return;
-    }
-    const ASourceGenerator& generator = Generator();
-    const float version = generator.LanguageVersion();
-    if (generator.Language() == VYR_NAME(L"HLSL")) {
-        CompilerShared::AppendTechniqueStage(out, "Pixel", mDesc, version >= 9.9999f);
-    } else if (IsGLSL()) {
-        CompilerShared::AppendGLSLTechniqueStage(out, "Pixel", "fragInS", "PIX_IN", "fragOutS", nullptr,
-                                                 version > 2.9f, ViewOf(mDesc.name));
+    if (mDesc.Root()) {
+        CompilerShared::AppendStagePass(Generator(), CompilerShared::kPixelPass, mDesc, out);
     }
 }
 

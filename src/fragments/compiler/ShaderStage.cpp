@@ -83,7 +83,7 @@ bool AShaderStage::IsGLSL() const {
 }
 
 bool AShaderStage::WritesGLSLBlocks() const {
-    return IsGLSL() && Generator().LanguageVersion() > 2.9f;
+    return IsGLSL() && WritesBlocks(Generator().LanguageVersion());
 }
 
 void AShaderStage::EmitStageFullSource(SShaderDesc& desc, const char* banner, UStringA* semantic,
@@ -204,8 +204,7 @@ bool AShaderStage::AnalyzeAutoInputs(FragmentGraph* graph, SShaderDesc& desc) {
             graph->AddFragment(made);
             p = made;
         }
-        const bool pInterpolant =
-            IsKind(p, EFragmentType::Interpolant) || IsKind(p, EFragmentType::GeomInterpolant);
+        const bool pInterpolant = IsInterpolant(p);
         if (!pInterpolant) {
             if (IsRequirementOnly(in) && !desc.inputs.Contains(in->Name())) {
                 desc.inputs.Add(in);
@@ -402,16 +401,11 @@ bool AShaderStage::CloneParameter(AParameter* parameter, FragmentGraph* graph, A
             target.Add(output);
             return true;
         }
-        AFragment* owner = output->Parent();
-        AutoPtr<AFragment> made = owner ? ObjModel::Factory().CreateAs<AFragment>(owner->Name()) : nullptr;
-        if (!made || !made->Output(0)) {
+        const AutoPtr<AFragment> made = CompilerShared::CopyOutputFragment(*output, *graph);
+        if (!made) {
             return false;
         }
-        graph->AddFragment(made);
         OutParameter* copy = made->Output(0);
-        copy->Name(output->Name());
-        copy->Type(output->Type());
-        copy->Semantic(output->Semantic());
         copy->IsVaryingInput(true);
         if (IsRequirementOnly(output)) {
             copy->SetFlags(AParameter::FlagRequirementOnly, true);
@@ -431,6 +425,47 @@ bool AShaderStage::CloneParameter(AParameter* parameter, FragmentGraph* graph, A
     }
     ObjModel::Error(L"Unknown parameter type.");
     return false;
+}
+
+bool AShaderStage::CloneStageOutputs(const AParameterSet& read, FragmentGraph* graph, AParameterSet& outputs,
+                                     UString* passOver) {
+    for (AParameter* parameter : read) {
+        if ((passOver && parameter->Name() == passOver) || !NeedsStageOutput(parameter, &Generator())) {
+            continue;
+        }
+        if (!CloneParameter(parameter, graph, outputs)) {
+            ObjModel::Warning(L"Failed to clone the parameter.");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool AShaderStage::RootOutputStructure(AParameterSet& outputs, SShaderDesc& desc, FragmentGraph* graph,
+                                       UStringA* structName, UString* member, const wchar_t* warning) {
+    ShadeFragment* structure = GenerateShaderOutputStucture(outputs, desc, graph, structName);
+    if (!structure) {
+        ObjModel::Warning(warning);
+        return false;
+    }
+    OutParameter* result = structure->Output(member);
+    graph->SetRoot(result ? result : structure->Output(0), true, false);
+    return true;
+}
+
+bool AShaderStage::CompileStageRoot(SShaderDesc& desc) {
+    OutParameter* root = desc.Root();
+    if (!root) {
+        return false;
+    }
+    const bool compiled = CompileFragments(root, nullptr, FragmentGraph::NextTraversalID(), desc);
+    DisconnectAutoConnection(desc);
+    return compiled;
+}
+
+OutParameter* AShaderStage::StagePosition(FragmentGraph* graph) {
+    AFragment* position = GetPositionFragment(graph, mCompiler.PositionFragment());
+    return position ? position->Output(0) : nullptr;
 }
 
 AFragment* AShaderStage::GetPositionFragment(FragmentGraph* graph, OutParameter* position) {

@@ -3,6 +3,7 @@
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
 
 #include "fragments/compiler/CompilerShared.h"
+#include "fragments/compiler/GeneratorSupport.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
 #include "vyr/fragments/compiler/SourceGenerator.h"
@@ -13,6 +14,8 @@
 #include <string>
 
 namespace Vyr::Devices {
+
+using namespace Generator;
 
 namespace {
 
@@ -55,6 +58,23 @@ AFragment* FirstFragment(const FragmentList& found) {
         }
     }
     return nullptr;
+}
+
+/// Makes `stage` produce what `next` reads and analyses it; then it is the stage that the one before it
+/// feeds. Each failure is warned of in the stage's own words.
+bool LinkStage(AShaderStage& stage, AShaderStage*& next, bool& nextIsPixel, const wchar_t* connectFailed,
+               const wchar_t* analyzeFailed) {
+    if (!stage.Connect(*next, nextIsPixel)) {
+        ObjModel::Warning(connectFailed);
+        return false;
+    }
+    if (!stage.Analyze()) {
+        ObjModel::Warning(analyzeFailed);
+        return false;
+    }
+    next = &stage;
+    nextIsPixel = false;
+    return true;
 }
 
 } // namespace
@@ -110,16 +130,10 @@ bool ShaderStageCompiler::SetupShaderStages(OutParameter* root, ShaderStageSet* 
             auto* geometry = new GeometryShaderStage(*this);
             SetStage(kGeometrySlot, geometry);
             geometry->Initialize(name, &copies);
-            if (!geometry->Connect(*next, nextIsPixel)) {
-                ObjModel::Warning(L"Connect geometry shader stage failed.");
+            if (!LinkStage(*geometry, next, nextIsPixel, L"Connect geometry shader stage failed.",
+                           L"Analyze geometry shader stage failed.")) {
                 return false;
             }
-            if (!geometry->Analyze()) {
-                ObjModel::Warning(L"Analyze geometry shader stage failed.");
-                return false;
-            }
-            next = geometry;
-            nextIsPixel = false;
             copies.Clear();
         }
         found.Clear();
@@ -133,16 +147,10 @@ bool ShaderStageCompiler::SetupShaderStages(OutParameter* root, ShaderStageSet* 
             auto* tessellation = new TessellationShaderStage(*this);
             SetStage(kTessellationSlot, tessellation);
             tessellation->Initialize(name, &copies, &hulls);
-            if (!tessellation->Connect(*next, nextIsPixel)) {
-                ObjModel::Warning(L"Connect tessellation shader stage failed.");
+            if (!LinkStage(*tessellation, next, nextIsPixel, L"Connect tessellation shader stage failed.",
+                           L"Analyze tessellation shader stage failed.")) {
                 return false;
             }
-            if (!tessellation->Analyze()) {
-                ObjModel::Warning(L"Analyze tessellation shader stage failed.");
-                return false;
-            }
-            next = tessellation;
-            nextIsPixel = false;
             copies.Clear();
         }
         found.Clear();
@@ -161,15 +169,8 @@ bool ShaderStageCompiler::SetupShaderStages(OutParameter* root, ShaderStageSet* 
     auto* vertex = new VertexShaderStage(*this);
     SetStage(kVertexSlot, vertex);
     vertex->Initialize(name, &copies);
-    if (!vertex->Connect(*next, nextIsPixel)) {
-        ObjModel::Warning(L"Connect vertex shader stage failed.");
-        return false;
-    }
-    if (!vertex->Analyze()) {
-        ObjModel::Warning(L"Analyze vertex shader stage failed.");
-        return false;
-    }
-    return true;
+    return LinkStage(*vertex, next, nextIsPixel, L"Connect vertex shader stage failed.",
+                     L"Analyze vertex shader stage failed.");
 }
 
 bool ShaderStageCompiler::Compile() {
@@ -248,27 +249,19 @@ StringBuilderA& ShaderStageCompiler::FxFullSource() {
     }
     out += "\r\n\r\n/////////////////////// Techniques /////// \r\n";
     const bool hlsl = mGenerator->Language() == VYR_NAME(L"HLSL");
-    if (glsl) {
-        out += "technique Main\r\n{\r\n    pass P0\r\n    {\r\n";
-    } else {
-        if (hlsl && version >= 9.9999f) {
-            out += mStages[kTessellationSlot] ? "technique11 main" : "technique10 main";
-        } else {
-            out += "technique main";
-        }
-        out += "\r\n{ \r\n    pass P0 \r\n    { \r\n";
-    }
+    CompilerShared::AppendTechniqueHead(out, glsl, hlsl && TakesHLSL10Form(version),
+                                        mStages[kTessellationSlot] != nullptr);
     for (int slot = 0; slot < NUM_OF_SHADER_STAGES; ++slot) {
         if (mStages[slot]) {
             mStages[slot]->EmitShaderEntrySource(out);
-        } else if (slot == kGeometrySlot && hlsl && version >= 9.9999f) {
-            out += "        SetGeometryShader( NULL ); \r\n";
+        } else if (slot == kGeometrySlot && hlsl && TakesHLSL10Form(version)) {
+            out += CompilerShared::kNoGeometryStage;
         } else if (slot == kTessellationSlot && double(version) >= 10.9999) {
-            out += "        SetHullShader(  NULL );  \r\n";
-            out += "        SetDomainShader( NULL ); \r\n";
+            out += CompilerShared::kNoTessellationStages;
         }
     }
-    out += "    } \r\n } \r\n";
+    // GLSL's pass ends as HLSL's here: the stage compiler's texts have always ended so.
+    out += CompilerShared::kTechniqueTail;
     return out;
 }
 

@@ -14,14 +14,8 @@ namespace Vyr::Devices {
 
 namespace {
 
-KString& ErrorFolder() {
-    static KString folder;
-    return folder;
-}
-
-bool& PlaneClipping() {
-    static bool on = false;
-    return on;
+CompilerShared::Settings& Process() {
+    return CompilerShared::SettingsOf<ShaderStageCompiler>();
 }
 
 } // namespace
@@ -75,6 +69,8 @@ void ShaderStageCompiler::SetInstancedPositionGenerator(AFragment* fragment) {
     CompilerShared::KeepGenerator(mInstancedPosition, fragment);
 }
 
+// Apart from the fragment compiler's splice, which leaves a generator without the input "InstancedVector"
+// out: this one still connects it, as the stage compiler always has.
 void ShaderStageCompiler::SpliceInstancedVectorFragment(FragmentGraph* graph, InParameter* input) {
     if (!graph || !input) {
         return;
@@ -98,19 +94,19 @@ void ShaderStageCompiler::SpliceInstancedVectorFragment(FragmentGraph* graph, In
 }
 
 KString ShaderStageCompiler::ErrorOutputDirectory() {
-    return ErrorFolder();
+    return Process().errorFolder;
 }
 
 void ShaderStageCompiler::ErrorOutputDirectory(const KString& folder) {
-    CompilerShared::ChooseErrorFolder(ErrorFolder(), folder);
+    CompilerShared::ChooseErrorFolder(Process().errorFolder, folder);
 }
 
 bool ShaderStageCompiler::IncludePlaneClipping() {
-    return PlaneClipping();
+    return Process().planeClipping;
 }
 
 void ShaderStageCompiler::IncludePlaneClipping(bool on) {
-    PlaneClipping() = on;
+    Process().planeClipping = on;
 }
 
 } // namespace Vyr::Devices

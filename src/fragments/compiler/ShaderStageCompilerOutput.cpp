@@ -22,21 +22,6 @@ namespace {
 /// The longest file name, in UTF-8 bytes, that the file systems here take.
 constexpr std::size_t kMaxFileNameBytes = 255;
 
-/// The dump's extension by the device class. Not the fragment compiler's: that one also gives a GLES 2.0
-/// device's text ".vyrfx", and each compiler keeps the names that its dumps have had.
-const wchar_t* DumpExtension(UString* deviceClass) {
-    if (deviceClass == VYR_NAME(L"VirtualDeviceGLCore")) {
-        return L".vyrfx";
-    }
-    if (deviceClass == VYR_NAME(L"VirtualDeviceDx10")) {
-        return L"10.fx";
-    }
-    if (deviceClass == VYR_NAME(L"VirtualDeviceDx11")) {
-        return L"11.fx";
-    }
-    return L".fx";
-}
-
 } // namespace
 
 KString ShaderStageCompiler::SafeFileName(std::wstring_view name) {
@@ -94,9 +79,9 @@ IRenderEffect* ShaderStageCompiler::ToEffect(const ShaderMacro* macros, unsigned
         return nullptr;
     }
     FxFullSource();
-    IRenderEffect* effect =
-        CompilerShared::AcquireEffect(*mDevice, mFullSource, macros, macroCount, ErrorOutputDirectory(),
-                                      ShaderName(EShaderType::Pixel), DumpExtension(mDevice->ClassName()));
+    IRenderEffect* effect = CompilerShared::AcquireEffect(
+        *mDevice, mFullSource, macros, macroCount, ErrorOutputDirectory(), ShaderName(EShaderType::Pixel),
+        CompilerShared::DumpExtension(mDevice->ClassName(), false));
     if (!effect) {
         ObjModel::Warning(L"Failed to acquire FX effect.");
     }

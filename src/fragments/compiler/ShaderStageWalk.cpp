@@ -31,15 +31,8 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
         desc.errors += "an output without a fragment was reached\r\n";
         return false;
     }
-    if (CompilerShared::WalkEntry::ClosesCycle(*output, desc)) {
-        return false;
-    }
-    if (output->TraversalTag() == stamp) {
-        return true;
-    }
-    output->TraversalTag(stamp);
-    if (IsRequirementOnly(output)) {
-        return true;
+    if (const std::optional<bool> done = CompilerShared::Reach(*output, stamp, true, desc)) {
+        return *done;
     }
     const CompilerShared::WalkEntry entry(*output, desc);
     if (!entry) {
@@ -178,23 +171,16 @@ bool AShaderStage::ParseAsUnknownInput(OutParameter*, InParameter* input, SShade
             return true;
         }
         desc.globals.Add(input);
-        if (input->IsTextureType()) {
-            const ADeviceCaps* caps = mCompiler.Device().Caps();
-            const int limit = caps ? caps->MaxTextures(desc.type) : 0;
-            if (desc.textureCount >= limit) {
-                desc.errors += "too many textures";
-                return false;
-            }
-            input->Index(desc.textureCount++);
-        } else {
-            Sys::ShaderParameters().UpdateParameter(*input);
+        if (!CompilerShared::PlaceGlobal(*input, mCompiler.Device().Caps(), desc)) {
+            // No line end: this compiler's errors have always run on.
+            desc.errors += "too many textures";
+            return false;
         }
         return true;
     }
     if (!input->Semantic()) {
-        const int known = FindOutParam(desc.generatedInputs, input->Name());
-        if (known >= 0) {
-            FragmentGraph::Connect(static_cast<OutParameter*>(desc.generatedInputs[known]), input);
+        if (OutParameter* made = CompilerShared::MadeInput(desc, input->Name())) {
+            FragmentGraph::Connect(made, input);
         }
     }
     return true;
@@ -251,8 +237,7 @@ bool AShaderStage::ParseAsAutoInput(OutParameter* output, InParameter* input, SS
         desc.generatedInputs.AddIfUnique(made->Output(0));
         p = made;
     }
-    const bool pInterpolant =
-        IsKind(p, EFragmentType::Interpolant) || IsKind(p, EFragmentType::GeomInterpolant);
+    const bool pInterpolant = IsInterpolant(p);
     if (!pInterpolant) {
         if (IsRequirementOnly(input)) {
             desc.inputs.AddIfUnique(input);
@@ -354,42 +339,22 @@ void AShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragment* f
 
 UStringA* AShaderStage::GetImplementationSource(ShadeFragment* fragment, const ASourceGenerator* generator,
                                                 SShaderDesc& desc) {
-    ABaseImplementation* found =
-        fragment->Implementation(generator->RendererName(), generator->Language(),
-                                 generator->LanguageVersion(), fragment->ActiveVersion());
-    if (!found) {
-        ObjModel::Warning(L"Fragment not found: ", ViewOf(fragment->Name()).data());
-        desc.bodySource += "// Fragment not found: ";
-        AppendName(desc.bodySource, fragment->Name());
-        desc.bodySource += "\r\n";
-        return nullptr;
-    }
-    SourceImplementation* source = AsSource(found);
+    SourceImplementation* source = CompilerShared::FindSource(*generator, *fragment, desc, true);
     if (!source) {
         return nullptr;
     }
-    int count = 0;
-    if (fragment->FragmentType() == EFragmentType::Unnamed && fragment->Input(0)) {
-        count = fragment->Input(0)->AsInt();
-    }
-    UStringA* text = GetInterpolantSource(fragment, source, count);
+    UStringA* text = GetInterpolantSource(fragment, source, CompilerShared::SourceIndex(*fragment));
     CompilerShared::CollectDeclarations(*source, desc);
     return text;
 }
 
 void AShaderStage::CompileFragStructure(OutParameter* output, ShadeFragment* fragment, SShaderDesc& desc) {
-    if (!IsStructure(fragment) || !fragment->Output(0) || fragment->Output(0)->Type() != EType::Struct) {
+    if (!IsStructure(fragment)) {
         return;
     }
-    if (!desc.addLocal(output)) {
+    output = CompilerShared::ClaimRecordLocal(*fragment, output, desc);
+    if (!output) {
         return;
-    }
-    if (output != fragment->Output(0)) {
-        desc.freeLocal(output);
-        output = fragment->Output(0);
-        if (!desc.addLocal(output)) {
-            return;
-        }
     }
     const ASourceGenerator& generator = Generator();
     generator.EmitIndent(desc.bodySource, 1);
@@ -403,20 +368,12 @@ void AShaderStage::CompileFragStructure(OutParameter* output, ShadeFragment* fra
         desc.bodySource += "\r\n";
         return;
     }
-    int index = source->IndexOfDeclaration(output->StructName());
-    if (index < 0) {
-        index = 0;
-    }
-    UStringA* typeName = source->DeclarationName(index);
-    const std::string_view type = ViewOf(typeName);
+    const std::string_view type = ViewOf(CompilerShared::RecordDeclarationName(*source, *output));
     if (IsGLSL() &&
         (type == "vertOutS" || type == "domainOutS" || type == "hullOutS" || type == "geometryOutS")) {
         return;
     }
-    desc.bodySource += type;
-    generator.EmitSpaces(desc.bodySource, 1);
-    generator.EmitLocalReference(output->Type(), desc.type, output, false, desc.bodySource, desc.errors);
-    generator.EmitStatementEnd(desc.bodySource);
+    CompilerShared::DeclareLocal(generator, type, output, desc);
 }
 
 OutParameter* AShaderStage::ChangeRootFromFragSelector(AFragment* fragment, InParameter*& input) {

@@ -6,7 +6,6 @@
 #include "vyr/fragments/MaterialInstance.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/fragments/compiler/ShaderStageCompiler.h"
-#include "vyr/system/DeviceCaps.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/EffectCache.h"
 #include "vyr/system/caches/GeneratedEffectSource.h"
@@ -20,12 +19,7 @@ std::mutex& EffectCache::FragmentCompileMutex() {
 
 namespace {
 
-/// Planes are clipped in the shader when the device can and has planes set.
-bool ClipsPlanes(const AVirtualDevice& device) {
-    const ADeviceCaps* caps = device.Caps();
-    return caps && caps->ClipPlanesOnDevice() && device.ClipPlanes();
-}
-
+// As the fragment compiler path hands them, through this compiler's own setters and without multi-draw.
 void HandInstancing(ShaderStageCompiler& compiler, const MaterialInstance& material,
                     const AFragmentEffectInstance* instance) {
     compiler.UseInstanceDraw(instance && material.InstancedFlag(instance->Values()));

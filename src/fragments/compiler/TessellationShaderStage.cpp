@@ -31,59 +31,15 @@ InParameter* InputOf(AParameter* p) {
     return p ? static_cast<InParameter*>(p->GetInterface(InParameter::InterfaceID())) : nullptr;
 }
 
-/// What the domain stage computes from the patch in place of a value that the next stage reads.
-struct PatchName {
-    const wchar_t* name;
-    const wchar_t* triangle;
-    const wchar_t* quad;
-    bool pnOnly;
-};
-
-// The PN rows come first: in PN mode they stand for the plain rows of the same name.
-constexpr PatchName kPatchNames[] = {
-    {L"Pw", L"Pb", L"Pq", false},
-    {L"Nw", L"Nb", L"Nq", false},
-    {L"Vw", L"VbPm", L"Vq", true},
-    {L"Vw", L"Vb", L"Vq", false},
-    {L"VwLocal", L"VbLocal", L"VqLocal", false},
-    {L"Pm", L"Pmb", L"Pmq", false},
-    {L"Tw", L"Tb", L"Tq", false},
-    {L"Bw", L"Bb", L"Bq", false},
-    {L"U0", L"U0bCompute", L"U0q", true},
-    {L"U0", L"U0b", L"U0q", false},
-    {L"U1", L"U1b", L"U1q", false},
-    {L"U2", L"U2b", L"U2q", false},
-    {L"U3", L"U3b", L"U3q", false},
-    {L"U4", L"U4b", L"U4q", false},
-    {L"U5", L"U5b", L"U5q", false},
-    {L"U6", L"U6b", L"U6q", false},
-    {L"U7", L"U7b", L"U7q", false},
-    {L"C_4F", L"C_4Fb", L"C_4Fq", false},
-    {L"C_DW", L"C_DWb", L"C_DWq", false},
-};
+using CompilerShared::PatchName;
 
 const PatchName* FindPatchName(UString* name, bool pnMode) {
-    const std::wstring_view text = ViewOf(name);
-    for (const PatchName& row : kPatchNames) {
-        if ((!row.pnOnly || pnMode) && text == row.name) {
-            return &row;
-        }
-    }
-    return nullptr;
+    return CompilerShared::FindPatchName(ViewOf(name), pnMode);
 }
 
 /// Whether the domain stage computes an input of this name itself from the patch.
 bool IsPatchValue(UString* name) {
-    const std::wstring_view text = ViewOf(name);
-    if (text == L"VbLocal" || text == L"VqLocal") {
-        return false;
-    }
-    for (const PatchName& row : kPatchNames) {
-        if (text == row.triangle || text == row.quad) {
-            return true;
-        }
-    }
-    return false;
+    return CompilerShared::IsPatchValueName(ViewOf(name), true);
 }
 
 bool IsPatchSystemInput(const AParameter* p) {
@@ -225,22 +181,16 @@ bool TessellationShaderStage::AddDomainOutput(AParameter* p, bool triangles, boo
             domainName = Intern(triangles ? row->triangle : row->quad);
         }
         made = new InParameter(domainName, p->Type());
-        const bool colour = p->Name() == VYR_NAME(L"C_4F") || p->Name() == VYR_NAME(L"C_DW");
-        made->Semantic(colour ? VYR_NAME(L"COLOR") : VYR_NAME(L"TEXTURE"));
+        made->Semantic(CompilerShared::PatchValueSemantic(p->Name()));
     } else if (InputOf(p)) {
         made = new InParameter(p->Name(), p->Type());
         made->Semantic(p->Semantic());
     } else if (OutParameter* output = OutputOf(p)) {
-        AFragment* owner = output->Parent();
-        AutoPtr<AFragment> copy = owner ? ObjModel::Factory().CreateAs<AFragment>(owner->Name()) : nullptr;
-        if (!copy || !copy->Output(0)) {
+        const AutoPtr<AFragment> copy = CompilerShared::CopyOutputFragment(*output, *mDomainGraph);
+        if (!copy) {
             return false;
         }
-        mDomainGraph->AddFragment(copy);
         OutParameter* result = copy->Output(0);
-        result->Name(p->Name());
-        result->Type(p->Type());
-        result->Semantic(p->Semantic());
         RenamePatchInputs(result, triangles);
         made = result;
     } else {
@@ -273,24 +223,21 @@ bool TessellationShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
         }
     }
     if (needsPosition) {
-        AFragment* position = GetPositionFragment(mDomainGraph, mCompiler.PositionFragment());
-        if (!position || !position->Output(0)) {
+        OutParameter* position = StagePosition(mDomainGraph);
+        if (!position) {
             return false;
         }
-        RenamePatchInputs(position->Output(0), triangles);
-        mDomainDesc.inputs.AddIfUnique(position->Output(0));
+        RenamePatchInputs(position, triangles);
+        mDomainDesc.inputs.AddIfUnique(position);
     }
 
     AParameterSet outputs;
     outputs.Add(mDomainDesc.inputs);
-    ShadeFragment* domainOut =
-        GenerateShaderOutputStucture(outputs, mDomainDesc, mDomainGraph, VYR_NAME_A("domainOutS"));
-    if (!domainOut) {
-        ObjModel::Warning(L"Failed to generate the domain shader's output structure.");
+    if (!RootOutputStructure(outputs, mDomainDesc, mDomainGraph, VYR_NAME_A("domainOutS"),
+                             VYR_NAME(L"domainOutS"),
+                             L"Failed to generate the domain shader's output structure.")) {
         return false;
     }
-    OutParameter* domainResult = domainOut->Output(VYR_NAME(L"domainOutS"));
-    mDomainGraph->SetRoot(domainResult ? domainResult : domainOut->Output(0), true, false);
     mDomainDesc.SetRoot(mDomainGraph->Output(0));
     mDomainDesc.inputs.Clear();
 
@@ -307,23 +254,12 @@ bool TessellationShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
     }
 
     AParameterSet hullOutputs;
-    for (AParameter* p : read) {
-        if (p->Name() == VYR_NAME(L"patchConstants") || !NeedsStageOutput(p, &Generator())) {
-            continue;
-        }
-        if (!CloneParameter(p, mHullGraph, hullOutputs)) {
-            ObjModel::Warning(L"Failed to clone the parameter.");
-            return false;
-        }
-    }
-    ShadeFragment* hullOut =
-        GenerateShaderOutputStucture(hullOutputs, mHullDesc, mHullGraph, VYR_NAME_A("hullOutS"));
-    if (!hullOut) {
-        ObjModel::Warning(L"Failed to generate the hull constant shader's output structure.");
+    if (!CloneStageOutputs(read, mHullGraph, hullOutputs, VYR_NAME(L"patchConstants")) ||
+        !RootOutputStructure(hullOutputs, mHullDesc, mHullGraph, VYR_NAME_A("hullOutS"),
+                             VYR_NAME(L"hullOutS"),
+                             L"Failed to generate the hull constant shader's output structure.")) {
         return false;
     }
-    OutParameter* hullResult = hullOut->Output(VYR_NAME(L"hullOutS"));
-    mHullGraph->SetRoot(hullResult ? hullResult : hullOut->Output(0), true, false);
     mHullDesc.SetRoot(mHullGraph->Output(0));
     return true;
 }
@@ -431,19 +367,20 @@ void TessellationShaderStage::EmitHullFullSource() {
     }
     generator.EmitSourceHeader(mHullDesc, nullptr, out);
     generator.EmitSubroutines(mHullDesc, out);
-    out += "\r\n // Hull Shader \r\n";
+    out += CompilerShared::SectionComment(EShaderType::Hull);
     if (!IsGLSL()) {
-        EmitDomainAttribute(out);
-        out.Add("[partitioning(\"", AttributeText(HullAttribute(L"partitioning"), "integer"), "\")]\r\n");
-        out.Add("[maxtessfactor(", std::to_string(AttributeInt(HullAttribute(L"maxtessfactor"), 64)),
-                ".0)]\r\n");
-        out.Add("[outputtopology(\"", AttributeText(HullAttribute(L"outputtopology"), "triangle_cw"),
-                "\")]\r\n");
-        if (const AParameter* reduction = HullAttribute(L"insidereduction")) {
-            out.Add("[InsideReduction(\"", AttributeText(reduction, ""), "\")]\r\n");
+        std::optional<std::string> reduction;
+        if (const AParameter* inside = HullAttribute(L"insidereduction")) {
+            reduction = AttributeText(inside, "");
         }
-        out.Add("[outputcontrolpoints( ", std::to_string(ControlPointCount()), " )]\r\n");
-        out.Add("[patchconstantfunc( \"", ViewOf(mHullStructure->Name()), "Constants\" )]\r\n");
+        CompilerShared::AppendHullAttributes(
+            out, {.triangles = TriangleDomain(3),
+                  .partitioning = AttributeText(HullAttribute(L"partitioning"), "integer"),
+                  .maxTessFactor = AttributeInt(HullAttribute(L"maxtessfactor"), 64),
+                  .outputTopology = AttributeText(HullAttribute(L"outputtopology"), "triangle_cw"),
+                  .insideReduction = reduction,
+                  .controlPoints = ControlPointCount(),
+                  .hull = mHullStructure->Name()});
     }
     generator.EmitEntryHead(mHullDesc, EShaderType::Hull, root, nullptr, out);
     generator.EmitConstants(mHullDesc, out, mHullDesc.errors);
@@ -464,7 +401,7 @@ void TessellationShaderStage::EmitDomainFullSource() {
     }
     generator.EmitSourceHeader(mDomainDesc, nullptr, out);
     generator.EmitSubroutines(mDomainDesc, out);
-    out += "\r\n // Domain Shader \r\n";
+    out += CompilerShared::SectionComment(EShaderType::Domain);
     if (!IsGLSL()) {
         EmitDomainAttribute(out);
     }
@@ -493,34 +430,19 @@ void TessellationShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
     if (!mHullDesc.Root() || !mDomainDesc.Root()) {
         return;
     }
-    const ASourceGenerator& generator = Generator();
-    if (generator.Language() == VYR_NAME(L"HLSL")) {
-        CompilerShared::AppendTechniqueStage(out, "Hull", mHullDesc, true);
-        CompilerShared::AppendTechniqueStage(out, "Domain", mDomainDesc, true);
-    } else if (IsGLSL()) {
-        const bool blocks = generator.LanguageVersion() > 2.9f;
-        CompilerShared::AppendGLSLTechniqueStage(out, "TessControl", "vertOutS", "HS_IN", "hullOutS",
-                                                 "HS_OUT", blocks, ViewOf(mHullDesc.name));
-        CompilerShared::AppendGLSLTechniqueStage(out, "TessEvaluation", "hullOutS", "DS_IN", "domainOutS",
-                                                 "DS_OUT", blocks, ViewOf(mDomainDesc.name));
-    }
+    CompilerShared::AppendStagePass(Generator(), CompilerShared::kHullPass, mHullDesc, out);
+    CompilerShared::AppendStagePass(Generator(), CompilerShared::kDomainPass, mDomainDesc, out);
 }
 
 void TessellationShaderStage::AddGLSLShaderInPrefix(StringBuilderA& out) {
-    if (mCurrentStage == EShaderType::Hull) {
-        out += "HS_IN[gl_InvocationID].";
-    } else if (mCurrentStage == EShaderType::Domain) {
-        // The block is an array of the patch's control points; a value handed on unchanged is read from the
-        // first, as the HLSL form reads it from its patch.
-        out += "DS_IN[0].";
+    if (mCurrentStage == EShaderType::Hull || mCurrentStage == EShaderType::Domain) {
+        out += InputBlockPrefix(mCurrentStage);
     }
 }
 
 void TessellationShaderStage::AddGLSLShaderOutPrefix(StringBuilderA& out) {
-    if (mCurrentStage == EShaderType::Hull) {
-        out += "HS_OUT[gl_InvocationID].";
-    } else if (mCurrentStage == EShaderType::Domain) {
-        out += "DS_OUT.";
+    if (mCurrentStage == EShaderType::Hull || mCurrentStage == EShaderType::Domain) {
+        out += OutputBlockPrefix(mCurrentStage);
     }
 }
 
@@ -552,7 +474,7 @@ void TessellationShaderStage::EvaluateFragmentParams(OutParameter* output, Shade
     const bool interpolant = IsKind(fragment, EFragmentType::Interpolant);
     const bool firstOnly =
         interpolant && output->Semantic() != VYR_NAME(L"SV_Position") && output->Name() != VYR_NAME(L"Pt");
-    const bool blocks = IsGLSL() && generator.LanguageVersion() > 2.9f;
+    const bool blocks = IsGLSL() && WritesBlocks(generator.LanguageVersion());
     OutParameter* root = desc.Root();
     const AFragment* rootOwner = root ? root->Parent() : nullptr;
     bool first = true;

@@ -73,34 +73,25 @@ bool VertexShaderStage::Connect(AShaderStage& next, bool nextIsPixel) {
         return false;
     }
     AParameterSet& outputs = mDesc.inputs;
-    for (AParameter* parameter : next.Inputs()) {
-        if (!NeedsStageOutput(parameter, &Generator())) {
-            continue;
-        }
-        if (!CloneParameter(parameter, mGraph, outputs)) {
-            ObjModel::Warning(L"Failed to clone the parameter.");
-            return false;
-        }
+    if (!CloneStageOutputs(next.Inputs(), mGraph, outputs)) {
+        return false;
     }
     if (nextIsPixel) {
-        AFragment* position = GetPositionFragment(mGraph, mCompiler.PositionFragment());
-        if (!position || !position->Output(0)) {
+        OutParameter* position = StagePosition(mGraph);
+        if (!position) {
             return false;
         }
-        outputs.Add(position->Output(0));
+        // Added as it is, where the geometry stage adds it only once: each keeps the outputs it has made.
+        outputs.Add(position);
     }
     if (mCompiler.UseInstanceDraw()) {
         AddInstanceFragments(outputs);
     }
-    ShadeFragment* structure = GenerateShaderOutputStucture(outputs, mDesc, mGraph, VYR_NAME_A("vertOutS"));
-    if (!structure) {
-        ObjModel::Warning(L"Failed to generate the vertex shader's output structure.");
+    if (!RootOutputStructure(outputs, mDesc, mGraph, VYR_NAME_A("vertOutS"), VYR_NAME(L"vertOutS"),
+                             L"Failed to generate the vertex shader's output structure.")) {
         return false;
     }
     outputs.Clear();
-    mGraph->SetRoot(structure->Output(VYR_NAME(L"vertOutS")) ? structure->Output(VYR_NAME(L"vertOutS"))
-                                                             : structure->Output(0),
-                    true, false);
     mDesc.roots->Clear();
     mDesc.roots->Add(mGraph->Output(0));
     return true;
@@ -113,47 +104,15 @@ void VertexShaderStage::AddInstanceFragments(AParameterSet& outputs) {
     }
     AutoPtr<AFragment> hold = position;
     mGraph->AddFragment(position);
-    AutoPtr<AFragment> world = ObjModel::Factory().CreateAs<AFragment>(VYR_NAME(L"Pw"));
-    if (world) {
-        mGraph->AddFragment(world);
-        FragmentGraph::Connect(position->Output(0), world->Input(VYR_NAME(L"Pm")));
-    }
-    for (AParameter* entry : outputs) {
-        AFragment* owner = OwnerOf(entry);
-        if (!owner || !dynamic_cast<OutParameter*>(entry)) {
-            continue;
-        }
-        if (InParameter* pm = owner->Input(VYR_NAME(L"Pm"))) {
-            FragmentGraph::Connect(position->Output(0), pm);
-        }
-        InParameter* pw = owner->Input(VYR_NAME(L"Pw"));
-        if (world && pw && !pw->Connection()) {
-            FragmentGraph::Connect(world->Output(0), pw);
-        }
-    }
+    CompilerShared::WireInstancedPosition(*position, *mGraph, outputs);
     AutoPtr<AFragment> normal = mCompiler.GenerateNormalInstanceFragment();
     if (!normal) {
         return;
     }
     mGraph->AddFragment(normal);
-    for (AParameter* entry : outputs) {
-        AFragment* owner = OwnerOf(entry);
-        if (!owner || !dynamic_cast<OutParameter*>(entry)) {
-            continue;
-        }
-        if (InParameter* nm = owner->Input(VYR_NAME(L"Nm"))) {
-            FragmentGraph::Connect(normal->Output(0), nm);
-            continue;
-        }
-        for (int i = 0; i < owner->InputCount(); ++i) {
-            InParameter* input = owner->Input(i);
-            const std::wstring_view semantic = ViewOf(input ? input->Semantic() : nullptr);
-            if (input && input->IsModelSpace() &&
-                (CompareNoCase(semantic, L"tangent") == 0 || CompareNoCase(semantic, L"bitangent") == 0)) {
-                mCompiler.SpliceInstancedVectorFragment(mGraph, input);
-            }
-        }
-    }
+    CompilerShared::WireInstancedNormal(*normal, outputs, [this](InParameter* input) {
+        mCompiler.SpliceInstancedVectorFragment(mGraph, input);
+    });
 }
 
 bool VertexShaderStage::Analyze() {
@@ -181,13 +140,7 @@ ReturnPtr<AVertexFormat> VertexShaderStage::GetVertexFormat() {
 }
 
 bool VertexShaderStage::Compile() {
-    OutParameter* root = mDesc.Root();
-    if (!root) {
-        return false;
-    }
-    const bool compiled = CompileFragments(root, nullptr, FragmentGraph::NextTraversalID(), mDesc);
-    DisconnectAutoConnection(mDesc);
-    return compiled;
+    return CompileStageRoot(mDesc);
 }
 
 void VertexShaderStage::EmitInputStructure(StringBuilderA& out) {
@@ -196,7 +149,7 @@ void VertexShaderStage::EmitInputStructure(StringBuilderA& out) {
 }
 
 void VertexShaderStage::EmitFullSource() {
-    EmitStageFullSource(mDesc, "\r\n // Vertex Shader \r\n", nullptr,
+    EmitStageFullSource(mDesc, CompilerShared::SectionComment(EShaderType::Vertex), nullptr,
                         [this](StringBuilderA& out) { EmitInputStructure(out); });
 }
 
@@ -205,21 +158,13 @@ void VertexShaderStage::EmitGlobalSource(StringBuilderA& out) {
 }
 
 void VertexShaderStage::EmitShaderEntrySource(StringBuilderA& out) {
-    if (!mDesc.Root()) {
-        return;
-    }
-    const ASourceGenerator& generator = Generator();
-    const float version = generator.LanguageVersion();
-    if (generator.Language() == VYR_NAME(L"HLSL")) {
-        CompilerShared::AppendTechniqueStage(out, "Vertex", mDesc, version >= 9.9999f);
-    } else if (IsGLSL()) {
-        CompilerShared::AppendGLSLTechniqueStage(out, "Vertex", "vertexInS", nullptr, "vertOutS", "VS_OUT",
-                                                 version > 2.9f, ViewOf(mDesc.name));
+    if (mDesc.Root()) {
+        CompilerShared::AppendStagePass(Generator(), CompilerShared::kVertexPass, mDesc, out);
     }
 }
 
 void VertexShaderStage::AddGLSLShaderOutPrefix(StringBuilderA& out) {
-    out += "VS_OUT.";
+    out += OutputBlockPrefix(EShaderType::Vertex);
 }
 
 UStringA* VertexShaderStage::GetInterpolantSource(ShadeFragment* fragment, SourceImplementation* impl,

@@ -1,5 +1,6 @@
 #include "fragments/library/Definitions.h"
 
+#include "fragments/library/LoweredTexts.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
@@ -84,23 +85,40 @@ UString* Widened(std::string_view name) {
 
 } // namespace
 
-UString* Name(std::string_view name) {
-    // The definitions name the same few hundred literals again and again. The last name interned from each
-    // text address is kept; it answers only while it still spells the text there, and interned names live as
-    // long as the process, so the answer is always the one that interning gives.
-    struct Remembered {
-        const char* text = nullptr;
+namespace {
+
+/// The definitions name the same few hundred literals again and again. The last text interned from each
+/// address is kept; it answers only while it still spells the text there, and interned texts live as long as
+/// the process, so the answer is always the one that interning gives.
+template <class Text, class Spelling, class Interning>
+UString* Remembered(Text text, Spelling spells, Interning intern) {
+    struct Slot {
+        const void* text = nullptr;
         UString* name = nullptr;
     };
     constexpr std::size_t kSlots = 1024;
-    thread_local std::array<Remembered, kSlots> remembered;
-    Remembered& slot = remembered[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3) % kSlots];
-    if (slot.text == name.data() && Spells(slot.name, name)) {
+    thread_local std::array<Slot, kSlots> slots;
+    Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3) % kSlots];
+    if (slot.text == text.data() && spells(slot.name, text)) {
         return slot.name;
     }
-    UString* const interned = Widened(name);
-    slot = {name.data(), interned};
+    UString* const interned = intern(text);
+    slot = {text.data(), interned};
     return interned;
+}
+
+/// A description, interned as `Intern` interns it.
+UString* DescriptionOf(const wchar_t* description) {
+    return Remembered(
+        std::wstring_view(description),
+        [](const UString* name, std::wstring_view text) { return name->View() == text; },
+        [](std::wstring_view text) { return Intern(text); });
+}
+
+} // namespace
+
+UString* Name(std::string_view name) {
+    return Remembered(name, Spells, Widened);
 }
 
 bool AlreadyBuilt(const char* guardName) {
@@ -119,7 +137,7 @@ Definition::Definition(const FamilyDefaults& defaults, const char* name, const w
     Level(defaults.level);
     Keyword(defaults.keyword);
     if (description) {
-        mFragment->Description(description);
+        mFragment->Description(DescriptionOf(description));
     }
     mFragment->FragmentType(defaults.type);
 }
@@ -223,7 +241,7 @@ void Definition::Describe(AFragmentParameter& parameter, const Param& definition
         parameter.Index(definition.index);
     }
     if (definition.description) {
-        parameter.Description(definition.description);
+        parameter.Description(DescriptionOf(definition.description));
     }
 }
 
@@ -233,52 +251,67 @@ Definition& Definition::Function(const char* name) {
 }
 
 Definition& Definition::Code(std::string_view text) {
-    mCommon.source = text;
+    mCommon.source = Keep(text);
     return *this;
 }
 
 Definition& Definition::Code(EForm form, std::string_view text) {
-    mOwn[static_cast<int>(form)].source = text;
+    mOwn[static_cast<int>(form)].source = Keep(text);
     return *this;
 }
 
 Definition& Definition::Vertex(std::string_view text) {
-    mCommon.vertex = text;
+    mCommon.vertex = Keep(text);
     return *this;
 }
 
 Definition& Definition::Vertex(EForm form, std::string_view text) {
-    mOwn[static_cast<int>(form)].vertex = text;
+    mOwn[static_cast<int>(form)].vertex = Keep(text);
     return *this;
 }
 
 Definition& Definition::Declare(const char* name, std::string_view body) {
-    mCommon.declaration.emplace(name, body);
+    mCommon.declaration.emplace(Keep(name), Keep(body));
     return *this;
 }
 
 Definition& Definition::Declare(EForm form, const char* name, std::string_view body) {
-    mOwn[static_cast<int>(form)].declaration.emplace(name, body);
+    mOwn[static_cast<int>(form)].declaration.emplace(Keep(name), Keep(body));
     return *this;
 }
 
-UStringA* Definition::LoweredFor(const std::string* text, EForm form) {
-    if (!text) {
+Definition::Slice Definition::Keep(std::string_view text) {
+    // Room at once for a text in each form, so that a definition mostly allocates its texts once.
+    if (mTexts.capacity() - mTexts.size() < text.size()) {
+        mTexts.reserve(std::max(2 * mTexts.capacity(), mTexts.size() + kAllForms.size() * text.size()));
+    }
+    const Slice slice{mTexts.size(), text.size()};
+    mTexts.append(text);
+    return slice;
+}
+
+UStringA* Definition::LoweredFor(const Slice* slice, EForm form) {
+    if (!slice) {
         return nullptr;
     }
+    const std::string_view text = TextAt(*slice);
     const auto done = std::span(mLowered).first(mLoweredCount);
     for (const Lowered& lowered : done) {
-        if (lowered.hlsl == IsHLSL(form) && lowered.text == *text) {
+        if (lowered.hlsl == IsHLSL(form) && lowered.text == text) {
             return lowered.lowered;
         }
     }
-    // Each lowered text is interned and dropped; the scratch keeps its room from one text to the next.
-    thread_local std::string scratch;
-    Lower(*text, form, scratch);
-    UStringA* const lowered = InternA(scratch);
+    // Lowering reads only the language, and a rebuilt library lowers the same bodies again.
+    thread_local LoweredTexts<UStringA*> memo;
+    UStringA* const lowered = memo.Find(IsHLSL(form), text, [&] {
+        // Each lowered text is interned and dropped; the scratch keeps its room from one text to the next.
+        thread_local std::string scratch;
+        Lower(text, form, scratch);
+        return InternA(scratch);
+    });
     // Five forms of three texts each fill the slots at most; the check only guards them.
     if (mLoweredCount < mLowered.size()) {
-        mLowered[mLoweredCount++] = {IsHLSL(form), *text, lowered};
+        mLowered[mLoweredCount++] = {IsHLSL(form), text, lowered};
     }
     return lowered;
 }
@@ -288,11 +321,11 @@ void Definition::Implement(EForm form) {
     AutoPtr<SourceImplementation> implementation =
         new SourceImplementation(Renderer(), LanguageOf(form), LanguageVersionOf(form), 0.0f);
     if (own.declaration) {
-        implementation->AddDeclaration(InternA(own.declaration->first),
+        implementation->AddDeclaration(InternA(TextAt(own.declaration->first)),
                                        LoweredFor(&own.declaration->second, form));
     } else if (mCommon.declaration) {
         if (!mDeclarationName) {
-            mDeclarationName = InternA(mCommon.declaration->first);
+            mDeclarationName = InternA(TextAt(mCommon.declaration->first));
         }
         implementation->AddDeclaration(mDeclarationName, LoweredFor(&mCommon.declaration->second, form));
     }

@@ -229,16 +229,25 @@ public:
     ShadeFragment* Register();
 
 private:
+    /// Where a text lies among `mTexts`.
+    struct Slice {
+        std::size_t at = 0;
+        std::size_t size = 0;
+    };
     struct FormTexts {
-        std::optional<std::string> source;
-        std::optional<std::string> vertex;
-        std::optional<std::pair<std::string, std::string>> declaration;
+        std::optional<Slice> source;
+        std::optional<Slice> vertex;
+        std::optional<std::pair<Slice, Slice>> declaration;
     };
 
+    /// Appends a copy of the text to `mTexts`.
+    Slice Keep(std::string_view text);
+    std::string_view TextAt(Slice slice) const {
+        return std::string_view(mTexts).substr(slice.at, slice.size);
+    }
     /// The text lowered for the form's language and interned, once for each text and language.
-    UStringA* LoweredFor(const std::string* text, EForm form);
-    static const std::string* TextOf(const std::optional<std::string>& own,
-                                     const std::optional<std::string>& common) {
+    UStringA* LoweredFor(const Slice* text, EForm form);
+    static const Slice* TextOf(const std::optional<Slice>& own, const std::optional<Slice>& common) {
         return own ? &*own : common ? &*common : nullptr;
     }
 
@@ -250,6 +259,9 @@ private:
     AutoPtr<ShadeFragment> mFragment;
     std::vector<EForm> mForms;
     std::string mFunction;
+    /// The copies of every text that the definition was given, one after another: one block of memory in
+    /// place of one for each text.
+    std::string mTexts;
     FormTexts mCommon;
     std::array<FormTexts, kAllForms.size()> mOwn;
     struct Lowered {

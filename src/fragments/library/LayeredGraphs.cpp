@@ -34,11 +34,9 @@ void AshikhminIsoLayer() {
                {"AIsoLayerIn.specularI", "DGF.specularI"},
                {"shaderGeom", "ashikhminLobeIso.NL_NV_NH_VH"},
                {"shaderGeom", "customF.NL_NV_NH_VH"},
-               {"shaderGeom", "ashikhminG.NL_NV_NH_VH"},
-               {"ashikhminLobeIso", "DGF.D"},
-               {"ashikhminG", "DGF.G"},
-               {"customF", "DGF.F"},
-               {"DGF", "endTransparentLayer.specularIn"},
+               {"shaderGeom", "ashikhminG.NL_NV_NH_VH"}});
+    WireDGF(graph, "ashikhminLobeIso", "ashikhminG", "customF")
+        .Wire({{"DGF", "endTransparentLayer.specularIn"},
                {"AIsoLayerIn.layerIn", "endTransparentLayer.layerIn"}});
     RegisterPart(graph, "endTransparentLayer", "layerShader");
 }
@@ -72,9 +70,8 @@ void AshikhminIso2Layer() {
                {"ashikhminIsoLayer", "lambertianOpaqueLayer.layerIn"},
                {"lambertianOpaqueLayer", "endLayers.layerIn"},
                {"endLayers.sumDiffuseI", "accumLight.scaledDiffuse"},
-               {"endLayers.sumSpecularI", "accumLight.scaledSpecular"},
-               {"accumLight.scaledDiffuse", "addADSR.diffuseIn"},
-               {"accumLight.scaledSpecular", "addADSR.specularIn"}});
+               {"endLayers.sumSpecularI", "accumLight.scaledSpecular"}});
+    WireLightSums(graph);
     RegisterSurface(graph, "addADSR");
 }
 
@@ -121,40 +118,29 @@ void AshikhminNayarMaterial() {
                   "opacitySplitter",
                   "addADSR"});
     NameDiffuseChoices(graph);
-    NameSpecularChoices(graph).Wire({{"orenNayarAB", "orenNayarDiffuse.ab"},
-                                     {"lightSelector8", "irradiance.irradiance"},
-                                     {"irradiance.L", "shaderGeom.Lw"},
-                                     {"irradiance.L", "HVector.Lw"},
-                                     {"irradiance.L", "orenNayarDiffuse.Lw"},
-                                     {"HVector", "shaderGeom.Hw"},
-                                     {"shaderGeom", "orenNayarDiffuse.NL_NV_NH_VH"},
-                                     {"shaderGeom", "lambertianDiffuse.NL_NV_NH_VH"},
-                                     {"irradiance.specularI", "DGF.specularI"},
-                                     {"irradiance.diffuseI", "orenNayarDiffuse.diffuseI"},
-                                     {"irradiance.diffuseI", "lambertianDiffuse.diffuseI"},
-                                     {"HVector", "shaderAnisoGeom.Hw"},
-                                     {"shaderAnisoGeom", "rotateHTHB.HT_HB"},
-                                     {"rotateHTHB", "ashikhminLobeAniso.HT_HB"},
-                                     {"shaderGeom", "ashikhminLobeAniso.NL_NV_NH_VH"},
-                                     {"shaderGeom", "ashikhminLobeIso.NL_NV_NH_VH"},
-                                     {"shaderGeom", "ashikhminG.NL_NV_NH_VH"},
-                                     {"shaderGeom", "xOfFloat4.value"},
-                                     {"shaderGeom", "yOfFloat4.value"},
-                                     {"xOfFloat4", "Fl.NX"},
-                                     {"yOfFloat4", "Fv.NX"},
-                                     {"ashikhminLobeIso", "specularShaderSel.isotropic"},
-                                     {"ashikhminLobeAniso", "specularShaderSel.anisotropic"},
-                                     {"specularShaderSel", "DGF.D"},
-                                     {"ashikhminG", "DGF.G"},
-                                     {"Fl", "DGF.F"},
-                                     {"orenNayarDiffuse", "diffuseShaderSel.orenNayar"},
-                                     {"lambertianDiffuse", "diffuseShaderSel.lambert"},
-                                     {"diffuseShaderSel", "accumLight.scaledDiffuse"},
-                                     {"DGF", "accumLight.scaledSpecular"},
-                                     {"accumLight.scaledDiffuse", "addADSR.diffuseIn"},
-                                     {"accumLight.scaledSpecular", "addADSR.specularIn"},
-                                     {"Fv", "addADSR.fresnelIn"},
-                                     {"opacitySplitter", "addADSR.diffuseColor"}});
+    NameSpecularChoices(graph);
+    WireOrenNayarIrradiance(graph).Wire({{"shaderGeom", "lambertianDiffuse.NL_NV_NH_VH"},
+                                         {"irradiance.specularI", "DGF.specularI"},
+                                         {"irradiance.diffuseI", "orenNayarDiffuse.diffuseI"},
+                                         {"irradiance.diffuseI", "lambertianDiffuse.diffuseI"},
+                                         {"HVector", "shaderAnisoGeom.Hw"},
+                                         {"shaderAnisoGeom", "rotateHTHB.HT_HB"},
+                                         {"rotateHTHB", "ashikhminLobeAniso.HT_HB"},
+                                         {"shaderGeom", "ashikhminLobeAniso.NL_NV_NH_VH"},
+                                         {"shaderGeom", "ashikhminLobeIso.NL_NV_NH_VH"},
+                                         {"shaderGeom", "ashikhminG.NL_NV_NH_VH"},
+                                         {"shaderGeom", "xOfFloat4.value"},
+                                         {"shaderGeom", "yOfFloat4.value"},
+                                         {"xOfFloat4", "Fl.NX"},
+                                         {"yOfFloat4", "Fv.NX"},
+                                         {"ashikhminLobeIso", "specularShaderSel.isotropic"},
+                                         {"ashikhminLobeAniso", "specularShaderSel.anisotropic"}});
+    WireDGF(graph, "specularShaderSel", "ashikhminG", "Fl")
+        .Wire({{"orenNayarDiffuse", "diffuseShaderSel.orenNayar"},
+               {"lambertianDiffuse", "diffuseShaderSel.lambert"},
+               {"diffuseShaderSel", "accumLight.scaledDiffuse"},
+               {"DGF", "accumLight.scaledSpecular"}});
+    WireLightSums(graph).Wire({{"Fv", "addADSR.fresnelIn"}, {"opacitySplitter", "addADSR.diffuseColor"}});
     RegisterSurface(graph, "addADSR");
 }
 
@@ -221,27 +207,21 @@ void FresnelSelect() {
 /// The selectable material again, from the three selectable graphs; it offers Schlick's Fresnel too.
 void AshikhminNayarMaterial2() {
     Graph graph("ashikhminNayarMaterial2");
-    graph
-        .Copies({"lightSelector8", "irradiance", "HVector", "shaderGeom", "accumLight", "addADSR",
-                 "opacitySplitter", "ashikhminIsoAnisoSelect", "lambertNayarSelect", "fresnelSelect"})
-        .Wire({{"lightSelector8", "irradiance.irradiance"},
-               {"irradiance.L", "shaderGeom.Lw"},
-               {"irradiance.L", "HVector.Lw"},
-               {"irradiance.L", "lambertNayarSelect.Lw"},
-               {"HVector", "shaderGeom.Hw"},
-               {"HVector", "ashikhminIsoAnisoSelect.Hw"},
-               {"shaderGeom", "lambertNayarSelect.NL_NV_NH_VH"},
-               {"shaderGeom", "ashikhminIsoAnisoSelect.NL_NV_NH_VH"},
-               {"shaderGeom", "fresnelSelect.NL_NV_NH_VH"},
-               {"fresnelSelect.NL_Fresnel", "ashikhminIsoAnisoSelect.F"},
-               {"irradiance.specularI", "ashikhminIsoAnisoSelect.specularI"},
-               {"irradiance.diffuseI", "lambertNayarSelect.diffuseI"},
-               {"lambertNayarSelect", "accumLight.scaledDiffuse"},
-               {"ashikhminIsoAnisoSelect", "accumLight.scaledSpecular"},
-               {"accumLight.scaledDiffuse", "addADSR.diffuseIn"},
-               {"accumLight.scaledSpecular", "addADSR.specularIn"},
-               {"fresnelSelect.NV_Fresnel", "addADSR.fresnelIn"},
-               {"opacitySplitter", "addADSR.diffuseColor"}});
+    graph.Copies({"lightSelector8", "irradiance", "HVector", "shaderGeom", "accumLight", "addADSR",
+                  "opacitySplitter", "ashikhminIsoAnisoSelect", "lambertNayarSelect", "fresnelSelect"});
+    WireIrradiance(graph).Wire({{"irradiance.L", "lambertNayarSelect.Lw"},
+                                {"HVector", "shaderGeom.Hw"},
+                                {"HVector", "ashikhminIsoAnisoSelect.Hw"},
+                                {"shaderGeom", "lambertNayarSelect.NL_NV_NH_VH"},
+                                {"shaderGeom", "ashikhminIsoAnisoSelect.NL_NV_NH_VH"},
+                                {"shaderGeom", "fresnelSelect.NL_NV_NH_VH"},
+                                {"fresnelSelect.NL_Fresnel", "ashikhminIsoAnisoSelect.F"},
+                                {"irradiance.specularI", "ashikhminIsoAnisoSelect.specularI"},
+                                {"irradiance.diffuseI", "lambertNayarSelect.diffuseI"},
+                                {"lambertNayarSelect", "accumLight.scaledDiffuse"},
+                                {"ashikhminIsoAnisoSelect", "accumLight.scaledSpecular"}});
+    WireLightSums(graph).Wire(
+        {{"fresnelSelect.NV_Fresnel", "addADSR.fresnelIn"}, {"opacitySplitter", "addADSR.diffuseColor"}});
     RegisterSurface(graph, "addADSR");
 }
 

@@ -3,6 +3,9 @@
 
 #include "fragments/library/SurfaceFamilies.h"
 
+#include <initializer_list>
+#include <string>
+
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
 
@@ -91,25 +94,41 @@ void Shadowed(const char* name, const char* light, const char* shadower) {
         .Register();
 }
 
+/// A shadower that a light graph is registered with: the graph's name is the light's with `suffix`.
+struct ShadowedBy {
+    const char* suffix;
+    const char* shadower;
+};
+constexpr ShadowedBy kS1{"S1", "shadowerPCF1"};
+constexpr ShadowedBy kS4{"S4", "shadowerPCF4"};
+constexpr ShadowedBy kSV{"SV", "shadowerVar4"};
+
+/// A light graph and, after it, the shadowed graphs made of it, in their order.
+struct LightRow {
+    const char* name;
+    const char* geometry;
+    const char* spot;
+    std::initializer_list<ShadowedBy> shadowed;
+};
+
 } // namespace
 
 void DefineLightGraphs() {
     for (const ShadowerRow& row : kShadowers) {
         Shadower(row);
     }
-    Light("spotLight", "positionalGeom", "coneAtten");
-    Shadowed("spotLightS4", "spotLight", "shadowerPCF4");
-    Shadowed("spotLightS1", "spotLight", "shadowerPCF1");
-    Light("superSpotLight", "positionalGeom", "superQuadAtten");
-    Shadowed("superSpotLightS4", "superSpotLight", "shadowerPCF4");
-    Shadowed("superSpotLightSV", "superSpotLight", "shadowerVar4");
-    Light("rectAreaLight", "rectangularAreaGeom", "cosineAtten");
-    Shadowed("rectAreaLightS1", "rectAreaLight", "shadowerPCF1");
-    Shadowed("rectAreaLightSV", "rectAreaLight", "shadowerVar4");
-    Light("discAreaLight", "discAreaGeom", "cosineAtten");
-    Shadowed("discAreaLightS1", "discAreaLight", "shadowerPCF1");
-    Shadowed("discAreaLightS4", "discAreaLight", "shadowerPCF4");
-    Shadowed("discAreaLightSV", "discAreaLight", "shadowerVar4");
+    const LightRow lights[] = {
+        {"spotLight", "positionalGeom", "coneAtten", {kS4, kS1}},
+        {"superSpotLight", "positionalGeom", "superQuadAtten", {kS4, kSV}},
+        {"rectAreaLight", "rectangularAreaGeom", "cosineAtten", {kS1, kSV}},
+        {"discAreaLight", "discAreaGeom", "cosineAtten", {kS1, kS4, kSV}},
+    };
+    for (const LightRow& row : lights) {
+        Light(row.name, row.geometry, row.spot);
+        for (const ShadowedBy& by : row.shadowed) {
+            Shadowed((std::string(row.name) + by.suffix).c_str(), row.name, by.shadower);
+        }
+    }
 }
 
 } // namespace Vyr::Devices::FragmentLibrary

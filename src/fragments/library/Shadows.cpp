@@ -22,11 +22,25 @@ constexpr auto kFromHLSL9 = {EForm::H9, EForm::H10, EForm::G2, EForm::G3};
 
 enum class ERead { Sample, Level0 };
 
+/// The depth `z` compared with the four taps of the map about `uv`, `texelSz` apart, blended bilinearly
+/// over a map of `size` texels: the lit fraction.
+constexpr std::string_view kCompareTaps = R"(float a = step(z, READ(uv).x);
+    float b = step(z, READ(uv + float2(texelSz, 0.0)).x);
+    float c = step(z, READ(uv + float2(0.0, texelSz)).x);
+    float d = step(z, READ(uv + float2(texelSz, texelSz)).x);
+    float2 f = frac(size * uv);
+    return lerp(lerp(a, b, f.x), lerp(c, d, f.x), f.y);)";
+
 /// A body in the shared dialect with the words of the map:
 /// `MAP` the map's parameters; `READ(uv)` a read of the 2-D map, `READ_CUBE(dir)` of the cube map;
-/// `MAP_UV` the map coordinates of `ndc`, whose v grows downwards in HLSL and upwards in GLSL.
+/// `MAP_UV` the map coordinates of `ndc`, whose v grows downwards in HLSL and upwards in GLSL;
+/// `COMPARE_TAPS` the lit fraction of the four compared taps.
 std::string ForMap(std::string_view body, EForm form, ERead read, bool cube) {
     std::string text(body);
+    constexpr std::string_view kTapsWord = "COMPARE_TAPS";
+    for (auto at = text.find(kTapsWord); at != std::string::npos; at = text.find(kTapsWord, at)) {
+        text.replace(at, kTapsWord.size(), kCompareTaps);
+    }
     const auto replaceCalls = [&](std::string_view word, std::string_view open, std::string_view close) {
         for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at)) {
             // The argument runs to the matching parenthesis.
@@ -99,12 +113,7 @@ float shadowPCF4(MAP, float4 Pl, int shadowMapSize) {
     float size = float(shadowMapSize);
     float texelSz = 1.0 / size;
     float2 uv = MAP_UV - float2(0.5 * texelSz, 0.5 * texelSz);
-    float a = step(z, READ(uv).x);
-    float b = step(z, READ(uv + float2(texelSz, 0.0)).x);
-    float c = step(z, READ(uv + float2(0.0, texelSz)).x);
-    float d = step(z, READ(uv + float2(texelSz, texelSz)).x);
-    float2 f = frac(size * uv);
-    return lerp(lerp(a, b, f.x), lerp(c, d, f.x), f.y);
+    COMPARE_TAPS
 }
 )";
 
@@ -126,12 +135,7 @@ float shadowCSM4(float3 Pw, float3 Pv, MAP, float4 splits, float4x4 lightViewPro
     float texelSz = 1.0 / size;
     float2 uv = CASCADE_UV + offset - float2(0.5 * texelSz, 0.5 * texelSz);
     float z = ndc.z;
-    float a = step(z, READ(uv).x);
-    float b = step(z, READ(uv + float2(texelSz, 0.0)).x);
-    float c = step(z, READ(uv + float2(0.0, texelSz)).x);
-    float d = step(z, READ(uv + float2(texelSz, texelSz)).x);
-    float2 f = frac(size * uv);
-    return lerp(lerp(a, b, f.x), lerp(c, d, f.x), f.y);
+    COMPARE_TAPS
 }
 )";
 

@@ -34,6 +34,17 @@ void DefineLayeredGraphs();
 /// "lightSelector8", at `root`, and registers it.
 FragmentGraph* RegisterSurface(Graph& graph, const char* root, EFeatureLevel level = EFeatureLevel::Level2_0);
 
+/// The wires that most lit surfaces share, each run in the order that the surfaces connect it:
+/// the light that the selector chooses into "irradiance", and its direction into "shaderGeom" and "HVector".
+Graph& WireIrradiance(Graph& graph);
+/// The Oren-Nayar coefficients into "orenNayarDiffuse", then the irradiance, which also gives that term its
+/// light direction, the half vector into the cosines and the cosines into the term.
+Graph& WireOrenNayarIrradiance(Graph& graph);
+/// The lobe, geometry and Fresnel terms into the product "DGF".
+Graph& WireDGF(Graph& graph, const char* lobe, const char* geometry, const char* fresnel);
+/// The lights' summed diffuse and specular light into the combiner "addADSR".
+Graph& WireLightSums(Graph& graph);
+
 /// The four implementations of the surface terms: each language's second form shares the first one's text.
 inline constexpr auto kSurfaceForms = {EForm::H9, EForm::H10, EForm::G2, EForm::G3};
 

@@ -12,6 +12,10 @@ namespace Vyr::Devices {
 namespace {
 
 using FragmentLibrary::Graph;
+using FragmentLibrary::WireDGF;
+using FragmentLibrary::WireIrradiance;
+using FragmentLibrary::WireLightSums;
+using FragmentLibrary::WireOrenNayarIrradiance;
 
 constexpr auto kLevel20 = EFeatureLevel::Level2_0;
 constexpr auto kLevel30 = EFeatureLevel::Level3_0;
@@ -26,20 +30,16 @@ void BlinnSurface() {
     graph
         .Copies({"lightSelector8", "irradiance", "HVector", "shaderGeom", "lambertianDiffuse", "blinnLobe",
                  "DGF_DOnly", "accumLight", "addADSR"})
-        .Set("addADSR.diffuseColor", 0.72f, 0.517f, 0.257f, 1.0f)
-        .Wire({{"lightSelector8", "irradiance.irradiance"},
-               {"irradiance.L", "shaderGeom.Lw"},
-               {"irradiance.L", "HVector.Lw"},
-               {"HVector", "shaderGeom.Hw"},
-               {"shaderGeom", "lambertianDiffuse.NL_NV_NH_VH"},
-               {"shaderGeom", "blinnLobe.NL_NV_NH_VH"},
-               {"irradiance.diffuseI", "lambertianDiffuse.diffuseI"},
-               {"lambertianDiffuse", "accumLight.scaledDiffuse"},
-               {"irradiance.specularI", "DGF_DOnly.specularI"},
-               {"blinnLobe", "DGF_DOnly.D"},
-               {"DGF_DOnly", "accumLight.scaledSpecular"},
-               {"accumLight.scaledDiffuse", "addADSR.diffuseIn"},
-               {"accumLight.scaledSpecular", "addADSR.specularIn"}});
+        .Set("addADSR.diffuseColor", 0.72f, 0.517f, 0.257f, 1.0f);
+    WireIrradiance(graph).Wire({{"HVector", "shaderGeom.Hw"},
+                                {"shaderGeom", "lambertianDiffuse.NL_NV_NH_VH"},
+                                {"shaderGeom", "blinnLobe.NL_NV_NH_VH"},
+                                {"irradiance.diffuseI", "lambertianDiffuse.diffuseI"},
+                                {"lambertianDiffuse", "accumLight.scaledDiffuse"},
+                                {"irradiance.specularI", "DGF_DOnly.specularI"},
+                                {"blinnLobe", "DGF_DOnly.D"},
+                                {"DGF_DOnly", "accumLight.scaledSpecular"}});
+    WireLightSums(graph);
     Surface(graph, "addADSR");
 }
 
@@ -48,24 +48,17 @@ void BlinnDGFSurface() {
     graph
         .Copies({"lightSelector8", "irradiance", "HVector", "shaderGeom", "lambertianDiffuse", "blinnLobe",
                  "torranceG", "schlickF", "DGF", "accumLight", "addADSR"})
-        .Set("addADSR.diffuseColor", 0.167f, 0.211f, 0.28f, 1.0f)
-        .Wire({{"lightSelector8", "irradiance.irradiance"},
-               {"irradiance.L", "shaderGeom.Lw"},
-               {"irradiance.L", "HVector.Lw"},
-               {"HVector", "shaderGeom.Hw"},
-               {"shaderGeom", "lambertianDiffuse.NL_NV_NH_VH"},
-               {"shaderGeom", "blinnLobe.NL_NV_NH_VH"},
-               {"irradiance.diffuseI", "lambertianDiffuse.diffuseI"},
-               {"lambertianDiffuse", "accumLight.scaledDiffuse"},
-               {"irradiance.specularI", "DGF.specularI"},
-               {"shaderGeom", "torranceG.NL_NV_NH_VH"},
-               {"shaderGeom", "schlickF.NL_NV_NH_VH"},
-               {"blinnLobe", "DGF.D"},
-               {"torranceG", "DGF.G"},
-               {"schlickF", "DGF.F"},
-               {"DGF", "accumLight.scaledSpecular"},
-               {"accumLight.scaledDiffuse", "addADSR.diffuseIn"},
-               {"accumLight.scaledSpecular", "addADSR.specularIn"}});
+        .Set("addADSR.diffuseColor", 0.167f, 0.211f, 0.28f, 1.0f);
+    WireIrradiance(graph).Wire({{"HVector", "shaderGeom.Hw"},
+                                {"shaderGeom", "lambertianDiffuse.NL_NV_NH_VH"},
+                                {"shaderGeom", "blinnLobe.NL_NV_NH_VH"},
+                                {"irradiance.diffuseI", "lambertianDiffuse.diffuseI"},
+                                {"lambertianDiffuse", "accumLight.scaledDiffuse"},
+                                {"irradiance.specularI", "DGF.specularI"},
+                                {"shaderGeom", "torranceG.NL_NV_NH_VH"},
+                                {"shaderGeom", "schlickF.NL_NV_NH_VH"}});
+    WireDGF(graph, "blinnLobe", "torranceG", "schlickF").Wire({{"DGF", "accumLight.scaledSpecular"}});
+    WireLightSums(graph);
     Surface(graph, "addADSR");
 }
 
@@ -84,84 +77,55 @@ void PhongDGFSurface() {
                {"lambertianDiffuse", "accumLight.scaledDiffuse"},
                {"irradiance.specularI", "DGF.specularI"},
                {"shaderGeom", "dBrdfG.NL_NV_NH_VH"},
-               {"shaderGeom", "schlickF.NL_NV_NH_VH"},
-               {"phongLobe", "DGF.D"},
-               {"dBrdfG", "DGF.G"},
-               {"schlickF", "DGF.F"},
-               {"DGF", "accumLight.scaledSpecular"},
-               {"accumLight.scaledDiffuse", "addADSR.diffuseIn"},
-               {"accumLight.scaledSpecular", "addADSR.specularIn"}});
+               {"shaderGeom", "schlickF.NL_NV_NH_VH"}});
+    WireDGF(graph, "phongLobe", "dBrdfG", "schlickF").Wire({{"DGF", "accumLight.scaledSpecular"}});
+    WireLightSums(graph);
     Surface(graph, "addADSR");
 }
 
 void OrenNayar() {
     Graph graph("orenNayar");
-    graph
-        .Copies({"lightSelector8", "irradiance", "HVector", "shaderGeom", "orenNayarDiffuse", "orenNayarAB",
-                 "accumLight", "addAD"})
-        .Wire({{"lightSelector8", "irradiance.irradiance"},
-               {"irradiance.L", "shaderGeom.Lw"},
-               {"irradiance.L", "HVector.Lw"},
-               {"irradiance.L", "orenNayarDiffuse.Lw"},
-               {"HVector", "shaderGeom.Hw"},
-               {"shaderGeom", "orenNayarDiffuse.NL_NV_NH_VH"},
-               {"irradiance.diffuseI", "orenNayarDiffuse.diffuseI"},
-               {"orenNayarDiffuse", "accumLight.scaledDiffuse"},
-               {"accumLight.scaledDiffuse", "addAD.diffuseIn"},
-               {"orenNayarAB", "orenNayarDiffuse.ab"}});
+    graph.Copies({"lightSelector8", "irradiance", "HVector", "shaderGeom", "orenNayarDiffuse", "orenNayarAB",
+                  "accumLight", "addAD"});
+    WireIrradiance(graph).Wire({{"irradiance.L", "orenNayarDiffuse.Lw"},
+                                {"HVector", "shaderGeom.Hw"},
+                                {"shaderGeom", "orenNayarDiffuse.NL_NV_NH_VH"},
+                                {"irradiance.diffuseI", "orenNayarDiffuse.diffuseI"},
+                                {"orenNayarDiffuse", "accumLight.scaledDiffuse"},
+                                {"accumLight.scaledDiffuse", "addAD.diffuseIn"},
+                                {"orenNayarAB", "orenNayarDiffuse.ab"}});
     Surface(graph, "addAD");
 }
 
 void AshikhminNayarIso() {
     Graph graph("ashikhminNayarIso");
-    graph
-        .Copies({"lightSelector8", "irradiance", "HVector", "shaderGeom", "orenNayarDiffuse", "orenNayarAB",
-                 "ashikhminLobeIso", "ashikhminG", "schlickF", "DGF", "accumLight", "addADSR"})
-        .Wire({{"orenNayarAB", "orenNayarDiffuse.ab"},
-               {"lightSelector8", "irradiance.irradiance"},
-               {"irradiance.L", "shaderGeom.Lw"},
-               {"irradiance.L", "HVector.Lw"},
-               {"irradiance.L", "orenNayarDiffuse.Lw"},
-               {"HVector", "shaderGeom.Hw"},
-               {"shaderGeom", "orenNayarDiffuse.NL_NV_NH_VH"},
-               {"shaderGeom", "ashikhminLobeIso.NL_NV_NH_VH"},
-               {"irradiance.specularI", "DGF.specularI"},
-               {"irradiance.diffuseI", "orenNayarDiffuse.diffuseI"},
-               {"shaderGeom", "ashikhminG.NL_NV_NH_VH"},
-               {"shaderGeom", "schlickF.NL_NV_NH_VH"},
-               {"ashikhminLobeIso", "DGF.D"},
-               {"ashikhminG", "DGF.G"},
-               {"schlickF", "DGF.F"},
-               {"orenNayarDiffuse", "accumLight.scaledDiffuse"},
-               {"DGF", "accumLight.scaledSpecular"},
-               {"accumLight.scaledDiffuse", "addADSR.diffuseIn"},
-               {"accumLight.scaledSpecular", "addADSR.specularIn"}});
+    graph.Copies({"lightSelector8", "irradiance", "HVector", "shaderGeom", "orenNayarDiffuse", "orenNayarAB",
+                  "ashikhminLobeIso", "ashikhminG", "schlickF", "DGF", "accumLight", "addADSR"});
+    WireOrenNayarIrradiance(graph).Wire({{"shaderGeom", "ashikhminLobeIso.NL_NV_NH_VH"},
+                                         {"irradiance.specularI", "DGF.specularI"},
+                                         {"irradiance.diffuseI", "orenNayarDiffuse.diffuseI"},
+                                         {"shaderGeom", "ashikhminG.NL_NV_NH_VH"},
+                                         {"shaderGeom", "schlickF.NL_NV_NH_VH"}});
+    WireDGF(graph, "ashikhminLobeIso", "ashikhminG", "schlickF")
+        .Wire({{"orenNayarDiffuse", "accumLight.scaledDiffuse"}, {"DGF", "accumLight.scaledSpecular"}});
+    WireLightSums(graph);
     Surface(graph, "addADSR");
 }
 
 /// Ward's lobes have no geometry term: `DGF`.`G` stays an input of the graph.
 void WardNayarIso() {
     Graph graph("wardNayarIso");
-    graph
-        .Copies({"lightSelector8", "irradiance", "HVector", "shaderGeom", "orenNayarDiffuse", "orenNayarAB",
-                 "wardLobeIso", "customF", "DGF", "accumLight", "addADSR"})
-        .Wire({{"orenNayarAB", "orenNayarDiffuse.ab"},
-               {"lightSelector8", "irradiance.irradiance"},
-               {"irradiance.L", "shaderGeom.Lw"},
-               {"irradiance.L", "HVector.Lw"},
-               {"irradiance.L", "orenNayarDiffuse.Lw"},
-               {"HVector", "shaderGeom.Hw"},
-               {"shaderGeom", "orenNayarDiffuse.NL_NV_NH_VH"},
-               {"shaderGeom", "wardLobeIso.NL_NV_NH_VH"},
-               {"irradiance.specularI", "DGF.specularI"},
-               {"irradiance.diffuseI", "orenNayarDiffuse.diffuseI"},
-               {"shaderGeom", "customF.NL_NV_NH_VH"},
-               {"wardLobeIso", "DGF.D"},
-               {"customF", "DGF.F"},
-               {"orenNayarDiffuse", "accumLight.scaledDiffuse"},
-               {"DGF", "accumLight.scaledSpecular"},
-               {"accumLight.scaledDiffuse", "addADSR.diffuseIn"},
-               {"accumLight.scaledSpecular", "addADSR.specularIn"}});
+    graph.Copies({"lightSelector8", "irradiance", "HVector", "shaderGeom", "orenNayarDiffuse", "orenNayarAB",
+                  "wardLobeIso", "customF", "DGF", "accumLight", "addADSR"});
+    WireOrenNayarIrradiance(graph).Wire({{"shaderGeom", "wardLobeIso.NL_NV_NH_VH"},
+                                         {"irradiance.specularI", "DGF.specularI"},
+                                         {"irradiance.diffuseI", "orenNayarDiffuse.diffuseI"},
+                                         {"shaderGeom", "customF.NL_NV_NH_VH"},
+                                         {"wardLobeIso", "DGF.D"},
+                                         {"customF", "DGF.F"},
+                                         {"orenNayarDiffuse", "accumLight.scaledDiffuse"},
+                                         {"DGF", "accumLight.scaledSpecular"}});
+    WireLightSums(graph);
     Surface(graph, "addADSR");
 }
 
@@ -173,70 +137,53 @@ void WardNayarAniso() {
                  "orenNayarDiffuse", "orenNayarAB", "wardLobeAniso", "customF", "DGF", "accumLight",
                  "addADSR"})
         .Rename("shaderAnisoGeom.Bw", "computeBw")
-        .Wire({{"orenNayarAB", "orenNayarDiffuse.ab"},
-               {"lightSelector8", "irradiance.irradiance"},
-               {"irradiance.L", "shaderGeom.Lw"},
-               {"irradiance.L", "HVector.Lw"},
-               {"irradiance.L", "orenNayarDiffuse.Lw"},
-               {"HVector", "shaderGeom.Hw"},
-               {"HVector", "shaderAnisoGeom.Hw"},
-               {"shaderAnisoGeom", "wardLobeAniso.HT_HB"},
-               {"shaderGeom", "orenNayarDiffuse.NL_NV_NH_VH"},
-               {"shaderGeom", "wardLobeAniso.NL_NV_NH_VH"},
-               {"irradiance.specularI", "DGF.specularI"},
-               {"irradiance.diffuseI", "orenNayarDiffuse.diffuseI"},
-               {"shaderGeom", "customF.NL_NV_NH_VH"},
-               {"wardLobeAniso", "DGF.D"},
-               {"customF", "DGF.F"},
-               {"orenNayarDiffuse", "accumLight.scaledDiffuse"},
-               {"DGF", "accumLight.scaledSpecular"},
-               {"accumLight.scaledDiffuse", "addADSR.diffuseIn"},
-               {"accumLight.scaledSpecular", "addADSR.specularIn"}});
+        .Wire({{"orenNayarAB", "orenNayarDiffuse.ab"}});
+    WireIrradiance(graph).Wire({{"irradiance.L", "orenNayarDiffuse.Lw"},
+                                {"HVector", "shaderGeom.Hw"},
+                                {"HVector", "shaderAnisoGeom.Hw"},
+                                {"shaderAnisoGeom", "wardLobeAniso.HT_HB"},
+                                {"shaderGeom", "orenNayarDiffuse.NL_NV_NH_VH"},
+                                {"shaderGeom", "wardLobeAniso.NL_NV_NH_VH"},
+                                {"irradiance.specularI", "DGF.specularI"},
+                                {"irradiance.diffuseI", "orenNayarDiffuse.diffuseI"},
+                                {"shaderGeom", "customF.NL_NV_NH_VH"},
+                                {"wardLobeAniso", "DGF.D"},
+                                {"customF", "DGF.F"},
+                                {"orenNayarDiffuse", "accumLight.scaledDiffuse"},
+                                {"DGF", "accumLight.scaledSpecular"}});
+    WireLightSums(graph);
     Surface(graph, "addADSR", kLevel30);
 }
 
 void Cook() {
     Graph graph("cook");
-    graph
-        .Copies({"lightSelector8", "irradiance", "HVector", "shaderGeom", "lambertianDiffuse",
-                 "cookSpecularDGF", "accumLight", "addADSR"})
-        .Wire({{"lightSelector8", "irradiance.irradiance"},
-               {"irradiance.L", "shaderGeom.Lw"},
-               {"irradiance.L", "HVector.Lw"},
-               {"HVector", "shaderGeom.Hw"},
-               {"shaderGeom", "lambertianDiffuse.NL_NV_NH_VH"},
-               {"shaderGeom", "cookSpecularDGF.NL_NV_NH_VH"},
-               {"irradiance.specularI", "cookSpecularDGF.specularI"},
-               {"irradiance.diffuseI", "lambertianDiffuse.diffuseI"},
-               {"lambertianDiffuse", "accumLight.scaledDiffuse"},
-               {"cookSpecularDGF", "accumLight.scaledSpecular"},
-               {"accumLight.scaledDiffuse", "addADSR.diffuseIn"},
-               {"accumLight.scaledSpecular", "addADSR.specularIn"}});
+    graph.Copies({"lightSelector8", "irradiance", "HVector", "shaderGeom", "lambertianDiffuse",
+                  "cookSpecularDGF", "accumLight", "addADSR"});
+    WireIrradiance(graph).Wire({{"HVector", "shaderGeom.Hw"},
+                                {"shaderGeom", "lambertianDiffuse.NL_NV_NH_VH"},
+                                {"shaderGeom", "cookSpecularDGF.NL_NV_NH_VH"},
+                                {"irradiance.specularI", "cookSpecularDGF.specularI"},
+                                {"irradiance.diffuseI", "lambertianDiffuse.diffuseI"},
+                                {"lambertianDiffuse", "accumLight.scaledDiffuse"},
+                                {"cookSpecularDGF", "accumLight.scaledSpecular"}});
+    WireLightSums(graph);
     Surface(graph, "addADSR");
 }
 
 void AshikhminIso() {
     Graph graph("ashikhminIso");
-    graph
-        .Copies({"lightSelector8", "irradiance", "HVector", "shaderGeom", "ashikhminDiffuse",
-                 "ashikhminLobeIso", "ashikhminG", "schlickF", "DGF", "accumLight", "addADSR"})
-        .Wire({{"lightSelector8", "irradiance.irradiance"},
-               {"irradiance.L", "shaderGeom.Lw"},
-               {"irradiance.L", "HVector.Lw"},
-               {"HVector", "shaderGeom.Hw"},
-               {"shaderGeom", "ashikhminDiffuse.NL_NV_NH_VH"},
-               {"irradiance.diffuseI", "ashikhminDiffuse.diffuseI"},
-               {"ashikhminDiffuse", "accumLight.scaledDiffuse"},
-               {"irradiance.specularI", "DGF.specularI"},
-               {"shaderGeom", "ashikhminLobeIso.NL_NV_NH_VH"},
-               {"shaderGeom", "ashikhminG.NL_NV_NH_VH"},
-               {"shaderGeom", "schlickF.NL_NV_NH_VH"},
-               {"ashikhminLobeIso", "DGF.D"},
-               {"ashikhminG", "DGF.G"},
-               {"schlickF", "DGF.F"},
-               {"DGF", "accumLight.scaledSpecular"},
-               {"accumLight.scaledDiffuse", "addADSR.diffuseIn"},
-               {"accumLight.scaledSpecular", "addADSR.specularIn"}});
+    graph.Copies({"lightSelector8", "irradiance", "HVector", "shaderGeom", "ashikhminDiffuse",
+                  "ashikhminLobeIso", "ashikhminG", "schlickF", "DGF", "accumLight", "addADSR"});
+    WireIrradiance(graph).Wire({{"HVector", "shaderGeom.Hw"},
+                                {"shaderGeom", "ashikhminDiffuse.NL_NV_NH_VH"},
+                                {"irradiance.diffuseI", "ashikhminDiffuse.diffuseI"},
+                                {"ashikhminDiffuse", "accumLight.scaledDiffuse"},
+                                {"irradiance.specularI", "DGF.specularI"},
+                                {"shaderGeom", "ashikhminLobeIso.NL_NV_NH_VH"},
+                                {"shaderGeom", "ashikhminG.NL_NV_NH_VH"},
+                                {"shaderGeom", "schlickF.NL_NV_NH_VH"}});
+    WireDGF(graph, "ashikhminLobeIso", "ashikhminG", "schlickF").Wire({{"DGF", "accumLight.scaledSpecular"}});
+    WireLightSums(graph);
     Surface(graph, "addADSR");
 }
 
@@ -256,7 +203,8 @@ void DistantLight(const char* name, const char* surface, const float* diffuseCol
 /// The specular part alone of an Ashikhmin-Shirley surface under one distant light: no selector, no
 /// accumulator, and `addADSR`.`diffuseIn` stays an input.
 void AshikhminIsoSpecOnlyDistantLight() {
-    Graph("ashikhminIsoSpecOnlyDistantLight")
+    Graph graph("ashikhminIsoSpecOnlyDistantLight");
+    graph
         .Copies({"irradiance", "HVector", "shaderGeom", "ashikhminLobeIso", "ashikhminG", "schlickF", "DGF",
                  "addADSR", "distantLight"})
         .Wire({{"irradiance.L", "shaderGeom.Lw"},
@@ -265,12 +213,9 @@ void AshikhminIsoSpecOnlyDistantLight() {
                {"shaderGeom", "ashikhminLobeIso.NL_NV_NH_VH"},
                {"shaderGeom", "ashikhminG.NL_NV_NH_VH"},
                {"shaderGeom", "schlickF.NL_NV_NH_VH"},
-               {"irradiance.specularI", "DGF.specularI"},
-               {"ashikhminLobeIso", "DGF.D"},
-               {"ashikhminG", "DGF.G"},
-               {"schlickF", "DGF.F"},
-               {"DGF", "addADSR.specularIn"},
-               {"distantLight", "irradiance.irradiance"}})
+               {"irradiance.specularI", "DGF.specularI"}});
+    WireDGF(graph, "ashikhminLobeIso", "ashikhminG", "schlickF")
+        .Wire({{"DGF", "addADSR.specularIn"}, {"distantLight", "irradiance.irradiance"}})
         .Root("addADSR")
         .Level(kLevel20)
         .Keyword("fullShader")
@@ -288,6 +233,28 @@ FragmentGraph* RegisterSurface(Graph& graph, const char* root, EFeatureLevel lev
         .Level(level)
         .Keyword("surface")
         .Register();
+}
+
+Graph& WireIrradiance(Graph& graph) {
+    return graph.Wire({{"lightSelector8", "irradiance.irradiance"},
+                       {"irradiance.L", "shaderGeom.Lw"},
+                       {"irradiance.L", "HVector.Lw"}});
+}
+
+Graph& WireOrenNayarIrradiance(Graph& graph) {
+    graph.Wire({{"orenNayarAB", "orenNayarDiffuse.ab"}});
+    return WireIrradiance(graph).Wire({{"irradiance.L", "orenNayarDiffuse.Lw"},
+                                       {"HVector", "shaderGeom.Hw"},
+                                       {"shaderGeom", "orenNayarDiffuse.NL_NV_NH_VH"}});
+}
+
+Graph& WireDGF(Graph& graph, const char* lobe, const char* geometry, const char* fresnel) {
+    return graph.Wire({{lobe, "DGF.D"}, {geometry, "DGF.G"}, {fresnel, "DGF.F"}});
+}
+
+Graph& WireLightSums(Graph& graph) {
+    return graph.Wire({{"accumLight.scaledDiffuse", "addADSR.diffuseIn"},
+                       {"accumLight.scaledSpecular", "addADSR.specularIn"}});
 }
 
 } // namespace FragmentLibrary

@@ -56,6 +56,15 @@ bool IsNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+/// The characters with which words of the dialect end: a call whose name ends otherwise needs no look-up.
+constexpr std::array<bool, 256> kLastCharacters = [] {
+    std::array<bool, 256> table{};
+    for (const Word& word : kWords) {
+        table[static_cast<unsigned char>(word.name.back())] = true;
+    }
+    return table;
+}();
+
 const Word* Find(std::string_view word) {
     for (const Word& candidate : kWords) {
         if (candidate.name == word) {
@@ -120,6 +129,9 @@ std::string ExpandTextures(std::string_view body, EForm form) {
     out.reserve(body.size() + 64);
     std::size_t copied = 0;
     for (std::size_t open = body.find('('); open != std::string_view::npos; open = body.find('(', open + 1)) {
+        if (open == copied || !kLastCharacters[static_cast<unsigned char>(body[open - 1])]) {
+            continue;
+        }
         std::size_t start = open;
         while (start > copied && IsNameCharacter(body[start - 1])) {
             --start;

@@ -3,7 +3,7 @@
 #include "foundation/Scratch.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBufferBuilder.h"
-#include "vyr/geometry/Primitives.h"
+#include "vyr/foundation/Primitives.h"
 #include "vyr/objects/Scope.h"
 #include "vyr/objects/Tables.h"
 #include "vyr/system/DeviceCaps.h"

@@ -2,10 +2,10 @@
 
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
+#include "vyr/foundation/Primitives.h"
 #include "vyr/foundation/Ranges.h"
 #include "vyr/geometry/MeshPartition.h"
 #include "vyr/geometry/MeshSupplement.h"
-#include "vyr/geometry/Primitives.h"
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/objects/ObjModel.h"
 

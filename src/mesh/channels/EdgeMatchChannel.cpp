@@ -6,7 +6,7 @@
 
 #include "foundation/Scratch.h"
 #include "mesh/channels/ChannelSupport.h"
-#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/geometry/MeshSupplement.h"
 #include "vyr/mesh/channels/VertexChannels.h"
 
 #include <tbb/blocked_range.h>

@@ -1,7 +1,7 @@
 #include "vyr/mesh/channels/VertexChannels.h"
 
 #include "mesh/channels/ChannelSupport.h"
-#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/geometry/MeshSupplement.h"
 #include "vyr/mesh/channels/PolygonChannels.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Builds the buffers of a clipped mesh.
 
-#include "vyr/geometry/Primitives.h"
+#include "vyr/foundation/Primitives.h"
 #include "vyr/mesh/FaceWrapper.h"
 #include "vyr/mesh/MeshClipping.h"
 #include "vyr/system/caches/BufferCache.h"

@@ -1,6 +1,6 @@
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
-#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/geometry/MeshSupplement.h"
 #include "vyr/objects/math/Vector.h"
 #include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CachesOf.h"

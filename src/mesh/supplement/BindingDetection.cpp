@@ -1,7 +1,7 @@
 #include "foundation/RadixSort.h"
 #include "foundation/Scratch.h"
 #include "vyr/buffers/MappedBuffer.h"
-#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/geometry/MeshSupplement.h"
 #include "vyr/objects/math/Vector.h"
 
 #include <tbb/parallel_for.h>

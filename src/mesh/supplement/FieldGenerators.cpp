@@ -1,6 +1,6 @@
 #include "foundation/RadixSort.h"
+#include "vyr/geometry/MeshSupplement.h"
 #include "vyr/mesh/FaceWrapper.h"
-#include "vyr/mesh/MeshSupplement.h"
 #include "vyr/objects/Memory.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/math/Vector.h"

@@ -1,6 +1,6 @@
 #include "vyr/buffers/VertexBuffer.h"
-#include "vyr/geometry/Primitives.h"
-#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/foundation/Primitives.h"
+#include "vyr/geometry/MeshSupplement.h"
 #include "vyr/objects/math/Box.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include "foundation/Scratch.h"
 #include "vyr/buffers/MappedBuffer.h"
-#include "vyr/mesh/MeshSupplement.h"
+#include "vyr/geometry/MeshSupplement.h"
 #include "vyr/objects/math/Vector.h"
 
 #include <algorithm>

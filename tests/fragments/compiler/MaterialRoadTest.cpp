@@ -422,12 +422,14 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
     const AutoPtr<EffectInstance> other = static_cast<EffectInstance*>(instance->Clone());
     Set(other, "emissionColor", emission.xyz());
     EffectInstance* second = instance;
+    // Lights of the same kinds, so the same compiled effect, with other values.
+    const std::vector<DistantLight> otherLights = {{Normalized(V3(-0.4, 0.3, 1.0)), brighter, brighter}};
+    const AutoPtr<GraphicScheme> otherScheme = new GraphicScheme;
+    otherScheme->AddInstance(MakeLight(otherLights[0]));
     // Made before the frames, so that only the change itself can tell the draw.
     DistantLight brighterLight = lights[0];
     brighterLight.color = brighter;
     const AutoPtr<LightInstance> replacement = MakeLight(brighterLight);
-    const AutoPtr<GraphicScheme> otherScheme = new GraphicScheme;
-    otherScheme->AddInstance(MakeLight(brighterLight));
     const std::vector<DistantLight> first = lights;
     const auto change = [&] {
         if (route == "instance value") {
@@ -441,6 +443,8 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
             const AutoPtr<ARenderCamera> camera =
                 new ARenderCamera(new SharedMatrix(mView), new SharedMatrix(Translation({1, 0, 0, 0})));
             camera->Activate(*mContext);
+        } else if (route == "another scheme") {
+            mContext->LocalGraphicScheme(otherScheme);
         } else if (route == "light setter") {
             lights[0].color = brighter;
             light->LightProperties().Color(vec3<float>(brighter));
@@ -463,9 +467,6 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
         } else if (route == "light removed") {
             lights.clear();
             scheme->RemoveInstance(light);
-        } else if (route == "another scheme") {
-            lights[0] = brighterLight;
-            mContext->LocalGraphicScheme(otherScheme);
         }
     };
     // The right half: the quad moved there, or a quad of its own with the new value.
@@ -475,6 +476,9 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
         }
         if (route == "camera") {
             return ShadedBlinn(PointOf(x - mWidth / 2, y), lights);
+        }
+        if (route == "another scheme") {
+            return ShadedBlinn(PointOf(x, y), otherLights);
         }
         const bool emits = route == "instance value" || route == "another instance";
         return emits ? ShadedBlinn(PointOf(x, y), lights) + emission : ShadedBlinn(PointOf(x, y), lights);
@@ -536,7 +540,6 @@ TEST_F(MaterialRoad, AKeyChangedWithinASceneReachesTheNextDraw) {
     }
     UString* receiving = nullptr;
     Render([&] {
-        // The first draw of a scene may find the scheme renamed; the second is steady.
         Draw(quad, instance);
         Draw(quad, instance);
         receiving = scheme->ActivateCompositeKey();

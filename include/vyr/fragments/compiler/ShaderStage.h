@@ -104,9 +104,23 @@ protected:
     bool AnalyzeStageAutoInputs(FragmentGraph* graph, SShaderDesc& desc, bool takeGeomInterpolants);
     bool CloneParameter(AParameter* parameter, FragmentGraph* graph, AParameterSet& target);
     AFragment* GetPositionFragment(FragmentGraph* graph, OutParameter* position);
+    /// The clip-space position that the stage in `graph` hands on: the compile's position fragment's value,
+    /// or null when there is none.
+    OutParameter* StagePosition(FragmentGraph* graph);
     ShadeFragment* GenerateShaderOutputStucture(AParameterSet& outputs, SShaderDesc& desc,
                                                 FragmentGraph* graph, UStringA* structName);
     void DisconnectAutoConnection(SShaderDesc& desc);
+    /// Adds to `outputs` a copy, in `graph`, of each parameter of `read` that the stage must hand on, but one
+    /// named `passOver`; false, after a warning, when one cannot be copied.
+    bool CloneStageOutputs(const AParameterSet& read, FragmentGraph* graph, AParameterSet& outputs,
+                           UString* passOver = nullptr);
+    /// Makes the structure `structName` that hands `outputs` on, added to `graph`, the graph's root through
+    /// its output `member`, or its first; false, after `warning`, when it cannot be made.
+    bool RootOutputStructure(AParameterSet& outputs, SShaderDesc& desc, FragmentGraph* graph,
+                             UStringA* structName, UString* member, const wchar_t* warning);
+    /// Compiles the graph from the root of `desc` and then, also after a failure, undoes the connections to
+    /// its automatic fragments, which would otherwise keep them alive. False without a root.
+    bool CompileStageRoot(SShaderDesc& desc);
     static int FindOutParam(const AParameterSet& set, UString* name);
     /// @}
 
