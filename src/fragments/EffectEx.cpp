@@ -110,12 +110,23 @@ EffectEx::EffectEx(const EffectEx& other)
       mSchemeKey(other.mSchemeKey),
       mDevice(other.mDevice) {}
 
-EffectEx& EffectEx::operator=(const EffectEx&) = default;
+EffectEx& EffectEx::operator=(const EffectEx& other) {
+    if (this != &other) {
+        mInstances = other.mInstances;
+        mRenderEffect = other.mRenderEffect;
+        mMaterialKey = other.mMaterialKey;
+        mSchemeKey = other.mSchemeKey;
+        mDevice = other.mDevice;
+        ++mWrites;
+    }
+    return *this;
+}
 EffectEx::~EffectEx() = default;
 
 void EffectEx::RenderEffect(EffectInstance* instance) {
     mRenderEffect = instance;
     mInstances.clear();
+    ++mWrites;
 }
 
 EffectEx::InstanceDesc* EffectEx::Find(UString* name) {
@@ -141,6 +152,7 @@ void EffectEx::DefineCBs(AFragmentInstanceBase* instance, UString* name, const A
     }
     const AParameterSet& blockParameters = instance->Parameters(block);
     ConstantBlockDesc& description = BlockOf(name, block);
+    ++mWrites;
     // The fragment may be shared with a material that another device compiles now, which renames its inputs
     // for the while.
     const std::shared_lock reading(SelectorTurns());
@@ -177,6 +189,7 @@ void EffectEx::UpdateCBs(ADrawContext& context, AFragmentInstanceBase* instance,
 
     const LocaleChange change{instance->Locale(), worldLocale};
     const int stamp = context.VirtualDevice().SceneStamp();
+    ++mWrites;
     ParameterValues& target = mRenderEffect->Values();
     for (int i = 0; i < std::ssize(description->blocks); ++i) {
         ConstantBlockDesc& block = description->blocks[i];

@@ -232,11 +232,29 @@ bool AFragmentEffect::IsSteady(ADrawContext& context, const AFragmentEffectInsta
         return false;
     }
     const int stamp = context.VirtualDevice().SceneStamp();
-    context.ActiveGraphicScheme().UpdateActivateCompositeKey(stamp);
+    GraphicScheme& scheme = context.ActiveGraphicScheme();
+    if (stamp != last.marks.sceneStamp || &scheme != last.marks.scheme) {
+        return false;
+    }
+    // Within the scene, the key of a scheme without a light set or cone tracing changes only with a change
+    // that its revision counts.
+    if (scheme.ActivationRevision() != last.scheme.revision || scheme.ActivateLightSet() ||
+        scheme.VoxelConeTracing()) {
+        scheme.UpdateActivateCompositeKey(stamp);
+    }
     if (ShaderStageSet* stages = context.LocalShaderStageSet()) {
         stages->UpdateCompositeKey(stamp);
     }
     return MarksOf(context, drawn, *last.record) == last.marks;
+}
+
+AFragmentEffect::SchemeMarks AFragmentEffect::SchemeMarksOf(ADrawContext& context, const EffectEx& record) {
+    const GraphicScheme& scheme = context.ActiveGraphicScheme();
+    return {.revision = scheme.ActivationRevision(),
+            .changes = AFragmentInstanceBase::ChangeCount(),
+            .writes = record.Writes(),
+            .worldLocale = context.WorldLocale(),
+            .repeats = scheme.ActivationRepeats()};
 }
 
 void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instance) {
@@ -249,7 +267,14 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
         return;
     }
     if (IsSteady(context, *drawn)) {
-        mMaterial->ActivateScheme(context, mSteady.record, false);
+        // The scene is the same, so what the scheme sends changes only with its marks.
+        if (const SchemeMarks now = SchemeMarksOf(context, *mSteady.record);
+            !now.repeats || now != mSteady.scheme) {
+            mMaterial->ActivateScheme(context, mSteady.record, false);
+            mSteady.scheme = SchemeMarksOf(context, *mSteady.record);
+        } else {
+            mSteady.record->Activate(context);
+        }
         mSteady.compiled->Update(context, *mSteady.compiledInstance);
         return;
     }
@@ -286,7 +311,12 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
     }
     if (active && compiledInstance) {
         if (active == compiled && onOwnDevice && !context.ClippingPlanes()) {
-            mSteady = {MarksOf(context, *drawn, *record), LifeOf(*drawn), record, compiledInstance, compiled};
+            mSteady = {MarksOf(context, *drawn, *record),
+                       SchemeMarksOf(context, *record),
+                       LifeOf(*drawn),
+                       record,
+                       compiledInstance,
+                       compiled};
         }
         active->Update(context, *compiledInstance);
     }

@@ -26,6 +26,7 @@ UString* WithoutUniqueSuffix(UString* name) {
 } // namespace
 
 AParameterSet AFragmentInstanceBase::mEmptyParams;
+std::atomic<unsigned> AFragmentInstanceBase::sChanges = 0;
 
 AFragmentInstanceBase::AFragmentInstanceBase() = default;
 AFragmentInstanceBase::~AFragmentInstanceBase() = default;
@@ -52,12 +53,14 @@ AFragmentInstanceBase& AFragmentInstanceBase::operator=(const AFragmentInstanceB
         mShaderFragment = other.mShaderFragment;
         mModifiedTag = other.mModifiedTag;
         mRealizedTag = other.mRealizedTag;
+        CountChange();
     }
     return *this;
 }
 
 void AFragmentInstanceBase::ShaderFragment(AFragment* fragment) {
     mShaderFragment = fragment;
+    CountChange();
 }
 
 AParameterSet& AFragmentInstanceBase::Parameters(int index) {
@@ -66,6 +69,7 @@ AParameterSet& AFragmentInstanceBase::Parameters(int index) {
 }
 
 void AFragmentInstanceBase::StampModified(int index, int stamp) {
+    CountChange();
     mModifiedTag = stamp;
     if (HasBlock(index)) {
         mCBInstances[index].modifiedTag = stamp;
@@ -73,6 +77,7 @@ void AFragmentInstanceBase::StampModified(int index, int stamp) {
 }
 
 void AFragmentInstanceBase::SetRealizedTag(int index, int tag) {
+    CountChange();
     mRealizedTag = tag;
     if (HasBlock(index)) {
         mCBInstances[index].realizedTag = tag;

@@ -11,6 +11,7 @@
 #include "vyr/fragments/MaterialInstance.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/LightSet.h"
+#include "vyr/lights/PhotometricLight.h"
 #include "vyr/lights/TargetInstances.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
 #include "vyr/objects/ClassFactory.h"
@@ -24,6 +25,7 @@
 #include "vyr/textures/TextureInstance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <string_view>
 #include <tuple>
@@ -34,6 +36,9 @@ namespace Vyr::Devices {
 namespace {
 
 constexpr int kNoStamp = -1;
+
+/// Hands out the revisions of what schemes activate, never the same twice.
+std::atomic<unsigned> gActivationRevisions{0};
 
 bool FeedsAmbient(const AFragmentInstance& instance) {
     return instance.TargetParamName() == VYR_NAME(L"ambientIn");
@@ -153,6 +158,7 @@ GraphicScheme::GraphicScheme(const GraphicScheme& other)
     mShadowedStart = other.mShadowedStart;
     mShadowedCount = other.mShadowedCount;
     mLightsChanged = true;
+    CountActivationChange();
 }
 
 GraphicScheme& GraphicScheme::operator=(const GraphicScheme& other) {
@@ -178,6 +184,7 @@ GraphicScheme& GraphicScheme::operator=(const GraphicScheme& other) {
     mLightsChanged = true;
     mAmbientStamp = -1;
     mLightDataFrame = -1;
+    CountActivationChange();
     return *this;
 }
 
@@ -189,6 +196,11 @@ void GraphicScheme::MarkInstancesChanged() {
     mContentChanged = true;
     mSorted = false;
     mActiveLightSet = nullptr;
+    CountActivationChange();
+}
+
+void GraphicScheme::CountActivationChange() {
+    mActivationRevision = gActivationRevisions.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 int GraphicScheme::FindImageBasedLighting() const {
@@ -280,9 +292,10 @@ void GraphicScheme::SetManyLight(bool on) {
 void GraphicScheme::SetUnlimitedLight(bool on) {
     if (std::exchange(mSwitches.unlimitedLight, on) != on) {
         mSorted = false;
+        CountActivationChange();
     }
     if (!on) {
-        mActiveLightSet = nullptr;
+        ActivateLightSet(nullptr);
     }
 }
 
@@ -292,7 +305,10 @@ void GraphicScheme::ManyLightEnable(bool on) {
 }
 
 void GraphicScheme::ReceiveShadow(bool on) {
-    mReceiveShadowChanged |= std::exchange(mSwitches.receiveShadow, on) != on;
+    if (std::exchange(mSwitches.receiveShadow, on) != on) {
+        mReceiveShadowChanged = true;
+        CountActivationChange();
+    }
 }
 
 void GraphicScheme::OITMode(EOITMode mode) {
@@ -338,12 +354,13 @@ void GraphicScheme::SSAOTargets(bool on) {
 void GraphicScheme::VoxelConeTracing(VoxelConeTracingSetting* setting) {
     if (setting != mVoxelConeTracing.Get()) {
         mVoxelConeTracing = setting;
+        CountActivationChange();
     }
 }
 
 void GraphicScheme::ActivateLightSet(LightSet* set) {
-    if (!set || mSwitches.unlimitedLight) {
-        mActiveLightSet = set;
+    if ((!set || mSwitches.unlimitedLight) && std::exchange(mActiveLightSet, set) != set) {
+        CountActivationChange();
     }
 }
 
@@ -381,6 +398,10 @@ bool GraphicScheme::SortFragmentInstances() {
     }
     CountLights();
     AssignUniqueIDs();
+    // A photometric light writes its fragment's inputs at every activation.
+    mActivationRepeats = std::ranges::none_of(mSortedInstances, [](AFragmentInstance* instance) {
+        return InterfaceCast<PhotometricLightInstance>(instance) != nullptr;
+    });
     mSorted = true;
     return false;
 }
@@ -414,6 +435,7 @@ void GraphicScheme::CountLights() {
 }
 
 void GraphicScheme::AssignUniqueIDs() {
+    CountActivationChange();
     AFragmentInstance::UniqueIDGenerator& generator = mIDGenerator;
     generator.Reset();
     mNames.Clear();

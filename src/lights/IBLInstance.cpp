@@ -177,6 +177,7 @@ void IBLInstance::ImportanceSamplingShader(AFragment* fragment) {
 void IBLInstance::Shadower(AShadower* shadower) {
     if (shadower != mShadower.Get()) {
         mShadowerChanged = true;
+        CountChange();
     }
     mShadower = shadower;
     if (shadower) {

@@ -41,6 +41,18 @@ bool SameType(const AParameter& a, const AParameter& b) {
     return a.Type() == b.Type();
 }
 
+/// Whether an input of the fragment was written since the last call, which clears what it read.
+bool TakeDirtyInputs(AFragment& fragment) {
+    bool any = false;
+    for (AParameter* input : fragment.Inputs()) {
+        if (input && input->IsDirty()) {
+            input->IsDirty(false);
+            any = true;
+        }
+    }
+    return any;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -202,6 +214,8 @@ void LightInstance::Shadower(AShadower* shadower) {
         mAlterShadower.Reset();
     }
     mShadower = shadower;
+    // The activation hands the values of whichever shadower the light has then.
+    CountChange();
     mLightProperties.LinkToShadowFragment(shadower ? shadower->ShaderFragment() : nullptr);
     if (shadower) {
         shadower->ParentLight(this);
@@ -229,6 +243,12 @@ void LightInstance::StampChanges(int stamp) {
     // An effect that took the values in this scene already would not see a tag of the same stamp.
     if (mActivationStamp == stamp) {
         return;
+    }
+    // A value written into an input marks it dirty, whoever wrote it; the notes, which the light's copies
+    // share, then tell every copy.
+    if (AFragment* fragment = ShaderFragment();
+        fragment && mWatchesInputWrites && TakeDirtyInputs(*fragment)) {
+        mLightProperties.NoteWritten(BasicLightProperties::LIGHT_VALUES);
     }
     const std::uint32_t changes = mLightProperties.TakeChanges();
     if (changes & BasicLightProperties::LIGHT_VALUES) {

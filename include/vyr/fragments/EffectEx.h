@@ -34,9 +34,15 @@ public:
     /// Forgets all definitions, which belong to one compiled effect.
     virtual void RenderEffect(EffectInstance* instance);
     virtual UString* MaterialKey() const { return mMaterialKey; }
-    virtual void MaterialKey(UString* key) { mMaterialKey = key; }
+    virtual void MaterialKey(UString* key) {
+        mMaterialKey = key;
+        ++mWrites;
+    }
     virtual UString* SchemeKey() const { return mSchemeKey; }
-    virtual void SchemeKey(UString* key) { mSchemeKey = key; }
+    virtual void SchemeKey(UString* key) {
+        mSchemeKey = key;
+        ++mWrites;
+    }
 
     /// Binds those inputs of `fragment` that are in the instance's parameter set `block` to the effect's
     /// parameters of the same names; an input that is not sharable goes by "<prefix>_<name>". Inputs that the
@@ -53,6 +59,10 @@ public:
     /// A hook for derived classes.
     virtual void Activate(ADrawContext&) {}
 
+    /// Counts the changes of the effect instance, the keys, the definitions and what was last copied: while
+    /// it stands still, nobody has written into the effect instance's values through this record.
+    unsigned Writes() const { return mWrites; }
+
 private:
     struct SParamDesc;
     struct ConstantBlockDesc;
@@ -67,6 +77,7 @@ private:
     UString* mMaterialKey = nullptr;
     UString* mSchemeKey = nullptr;
     AVirtualDevice* mDevice;
+    unsigned mWrites = 0;
 };
 
 } // namespace Vyr::Devices

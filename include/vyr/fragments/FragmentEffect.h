@@ -144,9 +144,21 @@ private:
 
         bool operator==(const DrawMarks&) const = default;
     };
+    /// What the scheme's last activation on the record left. While all of it holds, activating the scheme
+    /// again in the same scene would hand nothing new to the effect.
+    struct SchemeMarks {
+        unsigned revision = 0;
+        unsigned changes = 0;
+        unsigned writes = 0;
+        const ALocale* worldLocale = nullptr;
+        bool repeats = false;
+
+        bool operator==(const SchemeMarks&) const = default;
+    };
     /// The last whole update of a draw that can be repeated so.
     struct SteadyDraw {
         DrawMarks marks;
+        SchemeMarks scheme;
         /// While it lasts, the instance of `marks` is alive and holds `record`, unless its records changed.
         std::weak_ptr<const void> instanceLife;
         EffectEx* record = nullptr;
@@ -156,6 +168,7 @@ private:
     DrawMarks MarksOf(ADrawContext& context, const AFragmentEffectInstance& drawn,
                       const EffectEx& record) const;
     bool IsSteady(ADrawContext& context, const AFragmentEffectInstance& drawn) const;
+    static SchemeMarks SchemeMarksOf(ADrawContext& context, const EffectEx& record);
 
     AutoPtr<IRenderEffect, Atomic> mActiveEffect;
     AutoPtr<MaterialInstance, Atomic> mMaterial;

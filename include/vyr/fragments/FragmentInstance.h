@@ -4,6 +4,7 @@
 #include "vyr/objects/Attachable.h"
 #include "vyr/objects/List.h"
 
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -68,8 +69,13 @@ public:
     int ConstantBlockCount() const { return mCBInstances.Count(); }
     IParameterActivationTarget* ConstantBlock(int index) const { return BlockAt(index).constantBlock; }
 
+    /// Counts, over all instances, what can change that an activation hands to an effect: stamps and tags, a
+    /// fragment or a shadower replaced, an assignment. While it stands still, activating again sends nothing.
+    static unsigned ChangeCount() { return sChanges.load(std::memory_order_relaxed); }
+
 protected:
     static AParameterSet mEmptyParams;
+    static void CountChange() { sChanges.fetch_add(1, std::memory_order_relaxed); }
 
     UString* mKey = nullptr;
     int mKeyStamp = -1;
@@ -78,6 +84,8 @@ protected:
 private:
     bool HasBlock(int index) const { return index >= 0 && index < mCBInstances.Count(); }
     CBInstance BlockAt(int index) const { return HasBlock(index) ? mCBInstances[index] : CBInstance(); }
+
+    static std::atomic<unsigned> sChanges;
 
     AutoPtr<AFragment, Atomic> mShaderFragment;
     int mModifiedTag = -1;

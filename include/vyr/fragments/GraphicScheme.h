@@ -157,6 +157,13 @@ public:
     /// Hands each activated instance's values to the compiled effect, the ambient shader's last, with the sum
     /// of the activated lights' ambient colours.
     virtual void Activate(ADrawContext& context, EffectEx* effect, bool force);
+    /// Changes with all that `Activate` walks apart from the instances' own values: the sorted instances and
+    /// their names, the light set, the reception of shadows, lights that come or go; and with the setting of
+    /// cone tracing. No two states of any schemes share a revision.
+    unsigned ActivationRevision() const { return mActivationRevision; }
+    /// Whether `Activate`, called again in the same scene with nothing changed, would do nothing: false while
+    /// an activated instance refreshes its fragment at every draw.
+    bool ActivationRepeats() const { return mActivationRepeats; }
     /// The sum of the activated lights' ambient colours, kept for a stamp; a negative stamp always sums.
     virtual vec3<float> UpdateAmbientShader(int stamp);
 
@@ -208,6 +215,7 @@ private:
     };
 
     void MarkInstancesChanged();
+    void CountActivationChange();
     /// The last listed image-based-lighting instance; -1 when there is none.
     int FindImageBasedLighting() const;
     bool AnyInstanceModified() const;
@@ -260,6 +268,8 @@ private:
     vec3<float> mAmbientColor{0, 0, 0};
     /// Set by every change of the lights, so that the ambient sum is sent again.
     bool mLightsChanged = false;
+    unsigned mActivationRevision = 0;
+    bool mActivationRepeats = false;
 
     /// Feed the light and shadow inputs that no instance fed; made on first need.
     AutoPtr<AFragment> mNullLight;

@@ -242,6 +242,8 @@ public:
     /// bit for the shadower's. Effects copy a light's values only when its modified tag moves, so the light
     /// stamps itself with these. Writes through properties that share these notes count as well.
     std::uint32_t TakeChanges();
+    /// Notes writes of that kind made into the linked inputs from outside the properties.
+    void NoteWritten(std::uint32_t kinds) { Note(kinds); }
     static constexpr std::uint32_t LIGHT_VALUES = 1;
     static constexpr std::uint32_t SHADOW_VALUES = 2;
     /// Shares the notes of what is written with `other`, whose inputs these properties write too: a write

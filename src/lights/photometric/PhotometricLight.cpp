@@ -466,12 +466,15 @@ bool PhotometricLightArray::ActivateShadeFragment(ShadeFragment* fragment, ADraw
 // PhotometricLightInstance
 
 PhotometricLightInstance::PhotometricLightInstance(PhotometricLight* light) : mLight(light) {
+    // Its activation writes the fragment's inputs, and its updates stamp it.
+    WatchInputWrites(false);
     LightProperties().AmbientColor({0, 0, 0});
     LightProperties().SetAdditionalPropertyHoder(light);
 }
 
 PhotometricLightInstance::PhotometricLightInstance(const PhotometricLightInstance& other)
     : LightInstance(other), NetObjectCountImpl<PhotometricLightInstance>() {
+    WatchInputWrites(false);
     if (const PhotometricLight* light = other.mLight) {
         mLight = new PhotometricLight(*light);
     }

@@ -426,6 +426,11 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
     const std::vector<DistantLight> otherLights = {{Normalized(V3(-0.4, 0.3, 1.0)), brighter, brighter}};
     const AutoPtr<GraphicScheme> otherScheme = new GraphicScheme;
     otherScheme->AddInstance(MakeLight(otherLights[0]));
+    // Made before the frames, so that only the change itself can tell the draw.
+    DistantLight brighterLight = lights[0];
+    brighterLight.color = brighter;
+    const AutoPtr<LightInstance> replacement = MakeLight(brighterLight);
+    const std::vector<DistantLight> first = lights;
     const auto change = [&] {
         if (route == "instance value") {
             Set(instance, "emissionColor", emission.xyz());
@@ -443,12 +448,31 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
         } else if (route == "light setter") {
             lights[0].color = brighter;
             light->LightProperties().Color(vec3<float>(brighter));
+        } else if (route == "light input written") {
+            lights[0].specular = brighter;
+            light->ShaderFragment()->Input(N("specularColor"))->Value(vec3<float>(brighter));
+        } else if (route == "light stamped") {
+            // A host that wrote the light's fragment itself announces it for a later stamp.
+            lights[0].specular = brighter;
+            light->ShaderFragment()->Input(N("specularColor"))->Value(vec3<float>(brighter));
+            light->StampModified(AFragmentInstance::WHOLE_INSTANCE, mDevice->SceneStamp() + 1);
+        } else if (route == "light replaced") {
+            // One of the same key takes the light's place, and so its name in the compiled effect.
+            lights[0] = brighterLight;
+            scheme->RemoveInstance(light);
+            scheme->AddInstance(replacement);
+        } else if (route == "light added") {
+            lights.push_back(brighterLight);
+            scheme->AddInstance(MakeLight(brighterLight));
+        } else if (route == "light removed") {
+            lights.clear();
+            scheme->RemoveInstance(light);
         }
     };
     // The right half: the quad moved there, or a quad of its own with the new value.
     const auto expected = [&](int x, int y) {
         if (x < mWidth / 2) {
-            return ShadedBlinn(PointOf(x, y), lights);
+            return ShadedBlinn(PointOf(x, y), first);
         }
         if (route == "camera") {
             return ShadedBlinn(PointOf(x - mWidth / 2, y), lights);
@@ -468,9 +492,8 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
         const Image drawn = Render([&] {
             Draw(left, instance);
             change();
-            const bool ownQuad =
-                route == "instance value" || route == "another instance" || route == "another scheme";
-            Draw(ownQuad ? MakeQuad(0, -1, 1, 1) : left, second, world);
+            const bool moves = route == "world" || route == "camera";
+            Draw(moves ? left : MakeQuad(0, -1, 1, 1), second, world);
         });
         EXPECT_THAT(drawn, SamePixels(Image(mWidth, mHeight, expected), 2 * kOneStep));
     } else {
@@ -487,16 +510,45 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
     mContext->LocalGraphicScheme(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(, ChangesBetweenDraws,
-                         testing::Values(ChangeRoute{"instance value", true},
-                                         ChangeRoute{"another instance", true}, ChangeRoute{"world", true},
-                                         ChangeRoute{"camera", true}, ChangeRoute{"another scheme", true},
-                                         ChangeRoute{"light setter", false}),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             std::erase(name, ' ');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    , ChangesBetweenDraws,
+    testing::Values(ChangeRoute{"instance value", true}, ChangeRoute{"another instance", true},
+                    ChangeRoute{"world", true}, ChangeRoute{"camera", true},
+                    ChangeRoute{"light setter", false}, ChangeRoute{"light input written", false},
+                    ChangeRoute{"light stamped", true}, ChangeRoute{"light replaced", true},
+                    ChangeRoute{"light added", false}, ChangeRoute{"light removed", false},
+                    ChangeRoute{"another scheme", true}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::erase(name, ' ');
+        return name;
+    });
+
+// A scheme's key may change within a scene, as when it stops receiving shadows: the next draw of a steady
+// material takes it.
+TEST_F(MaterialRoad, AKeyChangedWithinASceneReachesTheNextDraw) {
+    const AutoPtr<FragmentGraph> graph = ReadGraph(kBlinnXml);
+    ASSERT_TRUE(graph);
+    const AutoPtr<AFragmentEffect> effect = EffectOn(graph);
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(ELightType::Directional, true)));
+    mContext->LocalGraphicScheme(scheme);
+    const AutoPtr<SimpleMesh> quad = MakeQuad();
+    for (int frame = 0; frame < 3; ++frame) {
+        Render([&] { Draw(quad, instance); });
+    }
+    UString* receiving = nullptr;
+    Render([&] {
+        Draw(quad, instance);
+        Draw(quad, instance);
+        receiving = scheme->ActivateCompositeKey();
+        scheme->ReceiveShadow(false);
+        Draw(quad, instance);
+    });
+    EXPECT_NE(scheme->ActivateCompositeKey(), receiving);
+    mContext->LocalGraphicScheme(nullptr);
+}
 
 // A spot light of the library whose graph samples its own shadow map, four taps, over a floor and a square
 // above it: the floor is dark exactly where a ray towards the light meets the square.
