@@ -38,6 +38,12 @@ Buffer::Buffer(AVirtualDevice& device, Driver& driver, IBuffer& owner)
       mOwner(owner),
       mIsClientBuffer(HasAny(owner.BufferState(), EBufferState::ClientMemory)) {}
 
+std::atomic<std::uint64_t> Buffer::sEnded = 0;
+
+Buffer::~Buffer() {
+    sEnded.fetch_add(1, std::memory_order_release);
+}
+
 Buffer* Buffer::Create(AVirtualDevice& device, Driver& driver, IBuffer& owner, const void* data,
                        bool shortData) {
     std::unique_ptr<Buffer> buffer(new Buffer(device, driver, owner));
@@ -58,6 +64,14 @@ Buffer* Buffer::ForDrawing(IBuffer* owner) {
         const std::scoped_lock lock(buffer->mMapLock);
         buffer->SendWritten();
     }
+    return buffer;
+}
+
+Buffer* Buffer::FindForDrawing(IBuffer* owner, Found& last) {
+    // Counted first: a buffer that ends while this one is found must not be taken for it later.
+    const std::uint64_t ended = sEnded.load(std::memory_order_acquire);
+    Buffer* const buffer = ForDrawing(owner);
+    last = buffer ? Found{owner->DeviceBuffer(), buffer, buffer->mBuffer.ID().serial, ended} : Found{};
     return buffer;
 }
 

@@ -2,15 +2,13 @@
 
 #include "common/DeviceMemoryShare.h"
 #include "opengl/native/SharedObject.h"
+#include "vyr/buffers/Buffer.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/objects/Formats.h"
 
+#include <atomic>
 #include <mutex>
 #include <optional>
-
-namespace Vyr::Devices {
-class IBuffer;
-}
 
 namespace Vyr::Devices::OpenGL {
 
@@ -29,6 +27,26 @@ public:
     /// The device buffer of `owner`, with all its data on the device; null if they cannot be brought there.
     /// Needs a context current.
     static Buffer* ForDrawing(IBuffer* owner);
+    /// What `ForDrawing` found for an owner, so that the next draw from it need not look again.
+    struct Found {
+        const ADeviceBuffer* device = nullptr;
+        Buffer* buffer = nullptr;
+        std::uint64_t serial = 0;                ///< Of the buffer's object.
+        std::uint64_t ended = ~std::uint64_t{0}; ///< `sEnded` then. Nothing found matches no count.
+    };
+    /// `ForDrawing`, which answers at once what it found the last time, while that still holds: no buffer of
+    /// ours has ended since, so the one found still lives; the owner, or the member of a set, still has it;
+    /// it still has the same object; and it has nothing to send before a draw, which only a dynamic or a
+    /// client buffer may have.
+    static Buffer* ForDrawing(IBuffer* owner, Found& last) {
+        if (owner && last.ended == sEnded.load(std::memory_order_acquire) &&
+            owner->DeviceBuffer() == last.device && last.buffer->mBuffer.ID().serial == last.serial &&
+            !last.buffer->mKeepsCopy && !last.buffer->mIsClientBuffer) {
+            return last.buffer;
+        }
+        return FindForDrawing(owner, last);
+    }
+    ~Buffer() override;
 
     ObjectID ID() const { return mBuffer.ID(); }
     std::size_t SizeInBytes() const { return mSize; }
@@ -63,6 +81,10 @@ private:
     };
 
     Buffer(AVirtualDevice& device, Driver& driver, IBuffer& owner);
+    static Buffer* FindForDrawing(IBuffer* owner, Found& last);
+
+    /// Rises as each buffer ends.
+    static std::atomic<std::uint64_t> sEnded;
 
     std::size_t OwnerSizeInBytes() const;
     /// Nothing when the elements do not lie within the buffer. A count of 0 reaches to the end.

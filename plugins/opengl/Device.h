@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/BackEndDevice.h"
+#include "opengl/Buffer.h"
 #include "opengl/VertexInputs.h"
 #include "opengl/native/Context.h"
 
@@ -147,6 +148,9 @@ private:
     };
     SentVertexArrays mSentVertexArrays;
     std::array<VertexStream, _SDeviceStateSettings::MAX_VERTEX_STREAMS> mStreams;
+    /// The buffers that the last draws found for each stream and for the indices.
+    std::array<Buffer::Found, _SDeviceStateSettings::MAX_VERTEX_STREAMS> mFoundStreams;
+    Buffer::Found mFoundIndices;
 };
 
 } // namespace Vyr::Devices::OpenGL

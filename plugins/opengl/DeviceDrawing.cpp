@@ -208,7 +208,7 @@ bool Device::ApplyVertexStreams(Context& context, const EffectPass& pass) {
     const int count = BoundVertexBufferCount();
     for (int i = 0; i < count; ++i) {
         AVertexBuffer* const stream = BoundVertexBuffer(i);
-        const Buffer* const buffer = stream ? Buffer::ForDrawing(stream) : nullptr;
+        const Buffer* const buffer = stream ? Buffer::ForDrawing(stream, mFoundStreams[i]) : nullptr;
         if (stream && !buffer) {
             return false;
         }
@@ -250,7 +250,7 @@ std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
 
     PreparedDraw draw{context, *mode};
     if (AIndexBuffer* const indices = BoundIndexBuffer()) {
-        const Buffer* const buffer = Buffer::ForDrawing(indices);
+        const Buffer* const buffer = Buffer::ForDrawing(indices, mFoundIndices);
         if (!buffer) {
             return std::nullopt;
         }

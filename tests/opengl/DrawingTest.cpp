@@ -2,6 +2,7 @@
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
+#include "vyr/buffers/VertexBufferSet.h"
 #include "vyr/geometry/MultiDrawIndirectInventory.h"
 #include "vyr/geometry/MultiDrawInventory.h"
 #include "vyr/objects/MemoryMonitor.h"
@@ -314,6 +315,21 @@ TEST_F(OpenGLDrawing, ClientBuffersAreReadAtEachDraw) {
         mDevice->Draw(TriangleStrip, 0, 2);
         std::ranges::transform(positions, positions.begin(), std::negate());
         mDevice->Draw(TriangleStrip, 0, 2);
+    });
+    EXPECT_THAT(picture, SamePixels(Quarter().Fill(16, 16, 32, 32, kWhite)));
+}
+
+// The set that is bound stays the same while its member changes: each draw reads the member of its time.
+TEST_F(OpenGLDrawing, ASetDrawsFromTheMemberItHoldsAtEachDraw) {
+    const AutoPtr<AVertexBuffer> here = Words(kQuarter);
+    const AutoPtr<AVertexBuffer> there = Words(std::vector<float>{0, -1, 0, 0, 0, 0, 1, -1, 0, 1, 0, 0});
+    AVertexBuffer* const first = here;
+    const AutoPtr<VertexBufferSet> set = new VertexBufferSet(mDevice, Positions(), 1, &first);
+    const Image picture = RenderWith(mFlat, [&] {
+        Bind(Positions(), {set});
+        ASSERT_TRUE(mDevice->Draw(TriangleStrip, 0, 2));
+        set->SetBuffer(0, there);
+        ASSERT_TRUE(mDevice->Draw(TriangleStrip, 0, 2));
     });
     EXPECT_THAT(picture, SamePixels(Quarter().Fill(16, 16, 32, 32, kWhite)));
 }

@@ -72,8 +72,7 @@ void ParameterStore::StoreBytes(Value& value, std::size_t offset, const void* by
                          : size == sizeof(Word) ? CopyIfChanged(to, bytes, sizeof(Word))
                                                 : CopyIfChanged(to, bytes, size);
     if (changed) {
-        value.version = ++mChanges;
-        mRecent[mChanges % kRecentChanges] = &value;
+        NoteChange(value);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "vyr/textures/Raster.h"
 
 #include <array>
+#include <cstring>
 
 namespace Vyr::Devices {
 class DescribedEffect;
@@ -97,7 +98,26 @@ private:
     template <class T>
     void Store(const AParameter& parameter, const T* elements, int count) {
         static_assert(sizeof(T) % sizeof(Word) == 0);
-        StoreElements(ValueOf(parameter), elements, sizeof(T), count);
+        Value& value = ValueOf(parameter);
+        // Most values are one element that fits its place: its size is known here, so that comparing and
+        // copying it are inlined.
+        if (count == 1 && elements && sizeof(T) <= value.stride * sizeof(Word)) {
+            StoreWhole<sizeof(T)>(value, elements);
+            return;
+        }
+        StoreElements(value, elements, sizeof(T), count);
+    }
+    /// Stores the first `kSize` bytes of a value, which has at least as many.
+    template <std::size_t kSize>
+    void StoreWhole(Value& value, const void* bytes) {
+        if (std::memcmp(value.words.data(), bytes, kSize) != 0) {
+            std::memcpy(value.words.data(), bytes, kSize);
+            NoteChange(value);
+        }
+    }
+    void NoteChange(Value& value) {
+        value.version = ++mChanges;
+        mRecent[mChanges % kRecentChanges] = &value;
     }
 
     Value& ValueOf(const AParameter& parameter);
