@@ -30,7 +30,7 @@ ADevMatrix InLocale(const mat4<double>& fromWorld, const ALocale* locale) {
 }
 
 /// Every epoch of every context is a new number, so a kept matrix never passes for another context's.
-std::atomic<std::uint64_t> gLastEpoch = 0;
+std::atomic<std::uint64_t> sLastEpoch = 0;
 
 bool IsAffine(const ADevMatrix& world) {
     return world.M14 == 0 && world.M24 == 0 && world.M34 == 0 && world.M44 == 1;
@@ -184,7 +184,7 @@ SharedMatrix* ADrawContext::Store(ECached matrix, Compute compute) const {
 // What the items keep
 
 void ADrawContext::NewEpoch() const {
-    mEpoch = gLastEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
+    mEpoch = sLastEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void ADrawContext::ReleaseKept() const {
