@@ -64,6 +64,7 @@ ADrawContext::ADrawContext(AVirtualDevice* device)
     : mDevice(device), mViewPlanes(new XPlaneSet<float>(VIEW_PLANE_COUNT)) {
     mDeviceDependentProj = ProjectionAdjustment() != EProjectionAdjustment::None;
     mProperties.threadSafe = device && !device->Caps()->SupportsMultiThreading();
+    NewEpoch();
 }
 
 ADrawContext::ADrawContext(const ADrawContext& other) : ADrawContext(nullptr) {
@@ -74,6 +75,7 @@ ADrawContext& ADrawContext::operator=(const ADrawContext& other) {
     if (this == &other) {
         return *this;
     }
+    ReleaseKept();
     mDevice = DeviceForThisThread(other.mDevice);
     mDeviceDependentProj = other.mDeviceDependentProj;
     mIsTraversing = false;
@@ -103,7 +105,9 @@ ADrawContext& ADrawContext::operator=(const ADrawContext& other) {
     return *this;
 }
 
-ADrawContext::~ADrawContext() = default;
+ADrawContext::~ADrawContext() {
+    ReleaseKept();
+}
 
 ADrawContext* ADrawContext::Clone() const {
     return new ADrawContext(*this);
@@ -112,6 +116,11 @@ ADrawContext* ADrawContext::Clone() const {
 // Validity
 
 void ADrawContext::Invalidate(std::int64_t mask) {
+    // The world may have been written in place: the kept matrices compare it again before they serve.
+    ReleaseKept();
+    if ((mask & ~Dependents::kOfItem) != 0) {
+        NewEpoch();
+    }
     switch (mask) {
         case -1:
         case Bit(ECached::ActiveEffectInstance):
@@ -144,6 +153,7 @@ void ADrawContext::ValidateDerived(ECached value) const {
 
 void ADrawContext::VirtualDevice(AVirtualDevice* device) {
     mDevice = device;
+    NewEpoch();
 }
 
 int ADrawContext::FrameStamp() const {
@@ -187,11 +197,13 @@ vec2<int> ADrawContext::TargetSize() const {
 // The active item
 
 void ADrawContext::ActiveItem(IRenderItem* item) {
+    ReleaseKept();
     mActiveItem = item;
     Revalidate(Dependents::kOfItem, Bit(ECached::ActiveItem));
 }
 
 void ADrawContext::ResetActiveItem() {
+    ReleaseKept();
     Clear(Dependents::kOfItem);
     mActiveItem.Reset();
 }

@@ -10,9 +10,14 @@ struct ADrawContext::Dependents {
 
     static constexpr auto kRange = [](ECached first, ECached last) { return (Bit(last) << 1) - Bit(first); };
 
-    static constexpr std::int64_t kOfWorld =
-        kRange(World, WorldAdjoint) | kRange(WorldView, WorldViewProjAdjoint) |
-        kRange(DeviceWorldViewProj, DeviceWorldViewProjAdjoint) | Bit(TextureInverseWorldAdjoint);
+    static constexpr std::int64_t kOfWorld = kRange(World, WorldAdjoint) |
+                                             kRange(WorldView, WorldViewProjAdjoint) |
+                                             kRange(DeviceWorldViewProj, DeviceWorldViewProjAdjoint) |
+                                             Bit(TextureInverseWorldAdjoint) | Bit(WorldNormal);
+
+    /// What an item keeps for its next draw: all that derives from its world, the view, the projection and
+    /// the device alone.
+    static constexpr std::int64_t kKeptByItem = kOfWorld & ~Bit(World) & ~Bit(TextureInverseWorldAdjoint);
 
     static constexpr std::int64_t kOfItem =
         kRange(ActiveItem, ActiveDrawMethod) | Bit(TextureAdjoint) | kOfWorld;

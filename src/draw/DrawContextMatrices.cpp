@@ -1,12 +1,16 @@
 // The draw context's bank of matrices: three are set, the others are derived on demand.
 
 #include "draw/DrawContextDependents.h"
+#include "draw/ItemMatrices.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/math/Locale.h"
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/VirtualDevice.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace Vyr::Devices {
 
@@ -25,11 +29,41 @@ ADevMatrix InLocale(const mat4<double>& fromWorld, const ALocale* locale) {
     return locale ? locale->ToLocalView(fromWorld) : ADevMatrix(fromWorld);
 }
 
+/// Every epoch of every context is a new number, so a kept matrix never passes for another context's.
+std::atomic<std::uint64_t> sLastEpoch = 0;
+
+bool IsAffine(const ADevMatrix& world) {
+    return world.M14 == 0 && world.M24 == 0 && world.M34 == 0 && world.M44 == 1;
+}
+
+/// The inverse transpose of an affine world, through its upper 3x3 block, still in double but with a quarter
+/// of the work of a whole inverse.
+mat4<float> AffineInverseTranspose(const ADevMatrix& matrix) {
+    const mat4<float> world = matrix.ToMat4();
+    const auto column = [&](int c) { return vec3<double>(world[4 * c], world[4 * c + 1], world[4 * c + 2]); };
+    const vec3<double> c0 = column(0), c1 = column(1), c2 = column(2), offset = column(3);
+    // The rows of the block's inverse are the cross products of its columns over its determinant. The
+    // transpose of the whole inverse has them as its columns, each with its row's share of the offset.
+    const vec3<double> r0 = Cross(c1, c2), r1 = Cross(c2, c0), r2 = Cross(c0, c1);
+    const double scale = 1 / Dot(c0, r0);
+    mat4<float> result;
+    const vec3<double> rows[] = {r0 * scale, r1 * scale, r2 * scale};
+    for (int k = 0; k < 12; k += 4) {
+        const vec3<double>& row = rows[k / 4];
+        result[k] = float(row.x);
+        result[k + 1] = float(row.y);
+        result[k + 2] = float(row.z);
+        result[k + 3] = float(-Dot(row, offset));
+    }
+    return result;
+}
+
 } // namespace
 
 // Setters
 
 void ADrawContext::WorldMatrix(SharedMatrix* world) {
+    ReleaseKept();
     Slot(ECached::World) = OrIdentity(world);
     Revalidate(Dependents::kOfWorld, Bit(ECached::World));
 }
@@ -60,12 +94,14 @@ void ADrawContext::ViewLocaleMatrix(SharedMatrix* view, ALocale* locale, const m
     mViewLocale = locale;
     mViewLocaleDouble = CopyOf(viewDouble);
     Revalidate(Dependents::kOfViewLocale, Bit(ECached::ViewLocale));
+    NewEpoch();
 }
 
 void ADrawContext::ProjMatrix(SharedMatrix* projection, const mat4<double>* projectionDouble) {
     Slot(ECached::Proj) = OrIdentity(projection);
     mProjDouble = CopyOf(projectionDouble);
     Revalidate(Dependents::kOfProjection, Bit(ECached::Proj));
+    NewEpoch();
 }
 
 void ADrawContext::ProjMatrix(const mat4<double>& projection) {
@@ -76,6 +112,7 @@ void ADrawContext::WorldLocale(ALocale* locale) {
     if (locale != mWorldLocale) {
         mWorldLocale = locale;
         Clear(Dependents::kOfView);
+        NewEpoch();
     }
 }
 
@@ -90,11 +127,17 @@ void ADrawContext::CopyMatrices(const ADrawContext& other) {
     mViewLocale = other.mViewLocale;
     mViewLocaleDouble = other.mViewLocaleDouble;
     mProjDouble = other.mProjDouble;
+    NewEpoch();
 }
 
 // Derivation
 
 SharedMatrix* ADrawContext::Derive(ECached matrix) const {
+    // The first of the item's matrices that a draw asks for brings all that the item kept.
+    if ((Dependents::kKeptByItem & Bit(matrix)) != 0 && !(mKept && mKeptEpoch == mEpoch) && ApplyKept() &&
+        IsValid(Bit(matrix))) {
+        return Slot(matrix);
+    }
     using enum ECached;
     switch (matrix) {
         case World: return DeriveWorld();
@@ -110,6 +153,7 @@ SharedMatrix* ADrawContext::Derive(ECached matrix) const {
         case DeviceWorldViewProj: return Product(DeviceWorldViewProj, World, DeviceViewProj);
         case TextureAdjoint:
         case TextureInverseWorldAdjoint: return DeriveTextureAdjoint(matrix);
+        case WorldNormal: return DeriveWorldNormal();
         default: return DeriveForm(matrix);
     }
 }
@@ -129,8 +173,84 @@ SharedMatrix* ADrawContext::Store(ECached matrix, Compute compute) const {
         }
         compute(static_cast<ADevMatrix&>(*slot));
         ValidateDerived(matrix);
+        // Only what stays valid until the camera changes may serve the item's next draw.
+        if ((Dependents::kKeptByItem & Bit(matrix)) != 0 && IsValid(Bit(matrix))) {
+            Keep(matrix, *slot);
+        }
     }
     return slot;
+}
+
+// What the items keep
+
+void ADrawContext::NewEpoch() const {
+    mEpoch = sLastEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void ADrawContext::ReleaseKept() const {
+    if (mKept) {
+        mKept->busy.clear(std::memory_order_release);
+        mKept = nullptr;
+    }
+}
+
+ItemMatrices* ADrawContext::KeptMatrices() const {
+    if (mKept && mKeptEpoch == mEpoch) {
+        return mKept;
+    }
+    if (!mKept) {
+        ItemMatrices* kept = mActiveItem ? mActiveItem->KeptMatrices() : nullptr;
+        if (!kept || kept->busy.test_and_set(std::memory_order_acquire)) {
+            return nullptr;
+        }
+        mKept = kept;
+    }
+    // The world is compared element by element, for an item's matrix may be written in place.
+    const ADevMatrix& world = *WorldMatrix();
+    if (mKept->epoch != mEpoch || std::memcmp(mKept->world.data(), world.m, sizeof world.m) != 0) {
+        mKept->epoch = mEpoch;
+        std::memcpy(mKept->world.data(), world.m, sizeof world.m);
+        mKept->count = 0;
+    }
+    mKeptEpoch = mEpoch;
+    return mKept;
+}
+
+bool ADrawContext::ApplyKept() const {
+    const ItemMatrices* kept = KeptMatrices();
+    if (!kept) {
+        return false;
+    }
+    std::int64_t bits = 0;
+    for (int i = 0; i < kept->count; ++i) {
+        const auto matrix = static_cast<ECached>(kept->kinds[static_cast<std::size_t>(i)]);
+        AutoPtr<SharedMatrix>& slot = Slot(matrix);
+        if (!slot) {
+            slot = new SharedMatrix;
+        }
+        std::memcpy(slot->m, kept->values[static_cast<std::size_t>(i)].data(), sizeof slot->m);
+        bits |= Bit(matrix);
+    }
+    Validate(bits);
+    return true;
+}
+
+void ADrawContext::Keep(ECached matrix, const ADevMatrix& value) const {
+    ItemMatrices* kept = KeptMatrices();
+    if (!kept) {
+        return;
+    }
+    const auto end = kept->kinds.begin() + kept->count;
+    auto index = static_cast<std::size_t>(std::find(kept->kinds.begin(), end, static_cast<int>(matrix)) -
+                                          kept->kinds.begin());
+    if (index == static_cast<std::size_t>(kept->count)) {
+        if (kept->count == ItemMatrices::kCapacity) {
+            return;
+        }
+        ++kept->count;
+        kept->kinds[index] = static_cast<int>(matrix);
+    }
+    std::memcpy(kept->values[index].data(), value.m, sizeof value.m);
 }
 
 SharedMatrix* ADrawContext::Product(ECached result, ECached first, ECached second) const {
@@ -238,6 +358,14 @@ SharedMatrix* ADrawContext::DeriveTextureAdjoint(ECached result) const {
         worldInverse ? adjoint.SetMultiply(*worldInverse, *texture) : adjoint.SetInverse(*texture);
         adjoint.SetTranspose(adjoint);
     });
+}
+
+SharedMatrix* ADrawContext::DeriveWorldNormal() const {
+    const ADevMatrix& world = *WorldMatrix();
+    if (!IsAffine(world)) {
+        return WorldAdjoint();
+    }
+    return Store(ECached::WorldNormal, [&](ADevMatrix& result) { result = AffineInverseTranspose(world); });
 }
 
 SharedMatrix* ADrawContext::ReportUnsetView(const wchar_t* message) const {

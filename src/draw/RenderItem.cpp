@@ -1,5 +1,6 @@
 #include "vyr/draw/RenderItem.h"
 
+#include "draw/ItemMatrices.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/draw/RenderGeom.h"
@@ -64,7 +65,22 @@ RenderItem& RenderItem::operator=(const RenderItem& other) {
     return *this;
 }
 
-RenderItem::~RenderItem() = default;
+RenderItem::~RenderItem() {
+    delete mKeptMatrices.load(std::memory_order_acquire);
+}
+
+ItemMatrices* RenderItem::KeptMatrices() {
+    ItemMatrices* kept = mKeptMatrices.load(std::memory_order_acquire);
+    if (!kept) [[unlikely]] {
+        auto* made = new ItemMatrices;
+        if (mKeptMatrices.compare_exchange_strong(kept, made, std::memory_order_acq_rel)) {
+            kept = made;
+        } else {
+            delete made;
+        }
+    }
+    return kept;
+}
 
 void RenderItem::Copy(const RenderItem& other) {
     if (this == &other) {

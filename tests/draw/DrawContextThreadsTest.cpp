@@ -2,6 +2,7 @@
 #include "support/RunThreads.h"
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/draw/RenderItem.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
 
@@ -24,6 +25,31 @@ TEST_F(DrawContextThreads, ShareWhatDerivesFromTheCamera) {
         RunThreads(
             4, [&](int) { EXPECT_TRUE(SameMatrix(*context->DeviceDependentViewProjAdjoint(), expected)); });
     }
+}
+
+// Each thread draws the same items under a camera of its own: what one context keeps with an item must never
+// serve another's draw.
+TEST_F(DrawContextThreads, ContextsThatDrawTheSameItemsEachReadTheirOwnCamera) {
+    std::vector<AutoPtr<RenderItem>> items;
+    std::vector<glm::dmat4> worlds;
+    for (int i = 0; i < 4; ++i) {
+        worlds.push_back(glm::rotate(glm::translate(glm::dmat4(1), {i, 1, 2}), 0.3 * i, {0, 1, 1}));
+        items.emplace_back(new RenderItem)->WorldMatrix(Shared(worlds.back()));
+    }
+    RunThreads(4, [&](int thread) {
+        const AutoPtr<ADrawContext> context = new ADrawContext(nullptr);
+        const glm::dmat4 view = glm::translate(glm::dmat4(1), {thread, -thread, 5});
+        const glm::dmat4 projection = glm::perspectiveLH_ZO(0.5 + 0.2 * thread, 1.0, 1.0, 9.0);
+        context->ViewMatrix(Shared(view));
+        context->ProjMatrix(Shared(projection));
+        for (int frame = 0; frame < 200 && !HasFailure(); ++frame) {
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                context->ActiveItem(items[i]);
+                EXPECT_TRUE(SameMatrix(*context->WorldViewProjMatrix(), projection * view * worlds[i], 1e-4));
+                EXPECT_TRUE(SameMatrix(*context->WorldViewInverse(), glm::inverse(view * worlds[i]), 1e-4));
+            }
+        }
+    });
 }
 
 TEST_F(DrawContextThreads, ACopyDrawsOnItsOwnThreadsDevice) {

@@ -31,6 +31,7 @@ class GraphicScheme;
 class IRenderGeom;
 class IRenderItem;
 class ISelectionRegion;
+class ItemMatrices;
 class ShaderStageSet;
 class TextureInstance;
 
@@ -150,6 +151,9 @@ public:
     SharedMatrix* WorldTranspose() const final { return Matrix(ECached::WorldTranspose); }
     SharedMatrix* WorldInverse() const final { return Matrix(ECached::WorldInverse); }
     SharedMatrix* WorldAdjoint() const final { return Matrix(ECached::WorldAdjoint); }
+    /// The adjoint as normals take it: a world whose last column is (0, 0, 0, 1) inverts through its 3x3
+    /// block in double precision, any other gives `WorldAdjoint`.
+    SharedMatrix* WorldNormalMatrix() const final { return Matrix(ECached::WorldNormal); }
 
     /// These take points of the world locale.
     SharedMatrix* ViewMatrix() const final { return Matrix(ECached::View); }
@@ -431,6 +435,7 @@ protected:
         DeviceWorldViewProj, DeviceWorldViewProjTranspose, DeviceWorldViewProjInverse, DeviceWorldViewProjAdjoint,
         ViewLocale, ViewLocaleProj,
         TextureAdjoint, TextureInverseWorldAdjoint,
+        WorldNormal,
         Count
     };
     // clang-format on
@@ -445,7 +450,10 @@ protected:
     /// Takes -1, or the bit of one value that can be set, and clears it with everything that depends on it.
     /// Any other mask is cleared as it stands, with a warning.
     void Invalidate(std::int64_t mask);
-    void InvalidateAll() { mValidBits.store(0, std::memory_order_relaxed); }
+    void InvalidateAll() {
+        mValidBits.store(0, std::memory_order_relaxed);
+        NewEpoch();
+    }
     /// Does nothing: matrices are made on demand.
     void InitializeMatrices() {}
 
@@ -521,6 +529,17 @@ private:
     SharedMatrix* DeriveDeviceProj() const;
     SharedMatrix* DeriveDeviceViewProj() const;
     SharedMatrix* DeriveTextureAdjoint(ECached result) const;
+    SharedMatrix* DeriveWorldNormal() const;
+    /// The active item's kept matrices, made to stand for the present world and epoch; null when there are
+    /// none or another context holds them.
+    ItemMatrices* KeptMatrices() const;
+    /// Validates what they hold; false when there are none.
+    bool ApplyKept() const;
+    void Keep(ECached matrix, const ADevMatrix& value) const;
+    /// Lets other contexts have the active item's kept matrices again.
+    void ReleaseKept() const;
+    /// Called whenever what the item's matrices derive from, other than the world, may have changed.
+    void NewEpoch() const;
     SharedMatrix* ReportUnsetView(const wchar_t* message) const;
     SharedMatrix* ReportUnsetProjection() const;
     const vec3<float>& ViewAxis(ECached axis, vec3<float>& cache, int column) const;
@@ -540,6 +559,10 @@ private:
     const _Box2* ReportedViewport() const;
 
     mutable std::atomic<std::int64_t> mValidBits = 0;
+    /// Names, across all contexts, the present view, projection, locales and device of this one.
+    mutable std::uint64_t mEpoch = 0;
+    mutable ItemMatrices* mKept = nullptr;
+    mutable std::uint64_t mKeptEpoch = 0;
     Held<AVirtualDevice> mDevice; ///< First, so that it outlives whatever else is held.
     bool mDeviceDependentProj = false;
     bool mIsTraversing = false;

@@ -18,6 +18,7 @@ class ADrawContext;
 class EffectInstance;
 class IRenderGeom;
 class IRenderItem;
+class ItemMatrices;
 class ShaderStageSet;
 
 using DrawMethod = void (*)(ADrawContext& context);
@@ -103,6 +104,10 @@ public:
     virtual bool NeedsMissingChannels() const { return true; }
     virtual void ValidateMissingChannels() {}
 
+    /// Where a draw context keeps what it derives from the world for the item's next draw; null keeps
+    /// nothing. Made on demand.
+    virtual ItemMatrices* KeptMatrices() { return nullptr; }
+
     /// @name What the layer above keeps with an item
     /// @{
     virtual int ObjectID() const = 0;
@@ -172,6 +177,7 @@ public:
 
     bool NeedsMissingChannels() const override { return !mFlags.TestFlag(EFlag::ChannelsValidated); }
     void ValidateMissingChannels() override { mFlags.SetFlags(EFlag::ChannelsValidated, true); }
+    ItemMatrices* KeptMatrices() override;
 
     int ObjectID() const override { return mObjectID; }
     void ObjectID(int id) override { mObjectID = id; }
@@ -208,6 +214,8 @@ private:
     void Attach(EFlag flag, UString* name, ARefCounted* object);
 
     AItemKey mSortKey;
+    /// Never copied: each item keeps its own.
+    std::atomic<ItemMatrices*> mKeptMatrices = nullptr;
     AutoPtr<SharedMatrix, Atomic> mWorldMatrix;
     AutoPtr<IRenderGeom, Atomic> mGeometry;
     AutoPtr<EffectInstance, Atomic> mEffectInstance;

@@ -47,6 +47,7 @@ public:
     virtual SharedMatrix* WorldTranspose() const = 0;
     virtual SharedMatrix* WorldInverse() const = 0;
     virtual SharedMatrix* WorldAdjoint() const = 0;
+    virtual SharedMatrix* WorldNormalMatrix() const = 0;
     virtual SharedMatrix* ViewMatrix() const = 0;
     virtual SharedMatrix* ViewTranspose() const = 0;
     virtual SharedMatrix* ViewInverse() const = 0;

@@ -27,38 +27,12 @@ vec2<float> ViewportPixelSize(const IEffectDrawContext& context) {
     return device.Target(0) ? vec2<float>(context.TargetSize()) : vec2<float>();
 }
 
-/// The inverse transpose of the world. A world whose last row is (0, 0, 0, 1), the usual one, inverts
-/// through its upper 3x3 block, still in double but with a quarter of the work of a whole inverse; any
-/// other takes the context's.
-mat4<float> WorldInverseTranspose(const IEffectDrawContext& context) {
-    const mat4<float> world = context.WorldMatrix()->ToMat4();
-    if (world[3] != 0 || world[7] != 0 || world[11] != 0 || world[15] != 1) {
-        return context.WorldAdjoint()->ToMat4();
-    }
-    const auto column = [&](int c) { return vec3<double>(world[4 * c], world[4 * c + 1], world[4 * c + 2]); };
-    const vec3<double> c0 = column(0), c1 = column(1), c2 = column(2), offset = column(3);
-    // The rows of the block's inverse are the cross products of its columns over its determinant. The
-    // transpose of the whole inverse has them as its columns, each with its row's share of the offset.
-    const vec3<double> r0 = Cross(c1, c2), r1 = Cross(c2, c0), r2 = Cross(c0, c1);
-    const double scale = 1 / Dot(c0, r0);
-    mat4<float> result;
-    const vec3<double> rows[] = {r0 * scale, r1 * scale, r2 * scale};
-    for (int k = 0; k < 12; k += 4) {
-        const vec3<double>& row = rows[k / 4];
-        result[k] = float(row.x);
-        result[k + 1] = float(row.y);
-        result[k + 2] = float(row.z);
-        result[k + 3] = float(-Dot(row, offset));
-    }
-    return result;
-}
-
 // An adjoint is the inverse transpose. Every matrix with a projection in it is the device-dependent one.
 constexpr SystemParameterRow kRows[] = {
     VYR_VALUE_ROW(L"world", Item, context.WorldMatrix()),
     VYR_VALUE_ROW(L"worldtranspose", Item, context.WorldTranspose()),
     VYR_VALUE_ROW(L"worldinverse", Item, context.WorldInverse()),
-    VYR_VALUE_ROW(L"WorldInverseTranspose", Item, WorldInverseTranspose(context)),
+    VYR_VALUE_ROW(L"WorldInverseTranspose", Item, context.WorldNormalMatrix()),
     VYR_VALUE_ROW(L"worldview", Item, context.WorldViewMatrix()),
     VYR_VALUE_ROW(L"worldviewtranspose", Item, context.WorldViewTranspose()),
     VYR_VALUE_ROW(L"worldviewinverse", Item, context.WorldViewInverse()),

@@ -1,0 +1,157 @@
+#include "draw/GlmMatrices.h"
+#include "support/SystemFixture.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/draw/JitteredCamera.h"
+#include "vyr/draw/RenderItem.h"
+#include "vyr/objects/math/Locale.h"
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using glm::dmat4;
+
+using Bits = std::array<float, 16>;
+
+/// As many matrices as an item keeps, that between them derive from every input.
+constexpr SharedMatrix* (ADrawContext::*kDerived[])() const = {
+    &ADrawContext::WorldInverse,
+    &ADrawContext::WorldAdjoint,
+    &ADrawContext::WorldNormalMatrix,
+    &ADrawContext::WorldViewMatrix,
+    &ADrawContext::WorldViewProjMatrix,
+    &ADrawContext::DeviceDependentWorldViewProjMatrix,
+    &ADrawContext::DeviceDependentWorldViewProjInverse,
+    &ADrawContext::DeviceDependentWorldViewProjAdjoint,
+};
+
+dmat4 Placement(double turn, double x) {
+    return glm::scale(glm::rotate(glm::translate(dmat4(1), {x, 0.5 * turn, -1}), turn, {0.3, 1, 0.2}),
+                      {1.5, 0.75, 1});
+}
+
+class ItemMatrices;
+
+/// A way by which an input of the item's matrices changes between two frames.
+struct Route {
+    const char* name;
+    std::function<void(ItemMatrices&)> change;
+};
+
+void PrintTo(const Route& route, std::ostream* stream) {
+    *stream << route.name;
+}
+
+/// Items drawn frame after frame under a jittered camera on a device whose depth runs from -w to w.
+class ItemMatrices : public DeviceTest, public testing::WithParamInterface<Route> {
+public:
+    ItemMatrices()
+        : DeviceTest(DiagnosticSetup{.caps = {.pixelCenterOffset = 0.5f, .clipDepthZeroToOne = false}}) {
+        Viewport(80, 60);
+        mCamera->SetJitterMode(EJitterMode::Static, 4);
+        mCamera->Activate(*mContext);
+        for (int i = 0; i < 2; ++i) {
+            const AutoPtr<RenderItem> item = new RenderItem;
+            item->WorldMatrix()->Set(ADevMatrix(FromGlm(Placement(0.4 + i, i))));
+            mItems.push_back(item);
+        }
+    }
+
+    void Viewport(float width, float height) {
+        const _Box2 viewport(0, 0, width, height);
+        mDevice->SetViewport(&viewport);
+    }
+
+    /// What each item's draw reads, drawn through `context`, with each item as `itemFor` gives it.
+    std::vector<Bits> Read(ADrawContext& context, const std::function<IRenderItem*(RenderItem*)>& itemFor) {
+        std::vector<Bits> read;
+        for (RenderItem* item : mItems) {
+            context.ActiveItem(itemFor(item));
+            if (mOffset) {
+                context.SetWorldMatrixWithOffset(item->WorldMatrix(), *mOffset);
+            }
+            for (const auto get : kDerived) {
+                Bits& bits = read.emplace_back();
+                std::memcpy(bits.data(), (context.*get)()->m, sizeof(Bits));
+            }
+        }
+        return read;
+    }
+
+    std::vector<Bits> Frame() {
+        return Read(*mContext, [](RenderItem* item) { return item; });
+    }
+
+    /// The same draws computed afresh: by a copy of the context, of items that share the worlds but have
+    /// nothing kept.
+    std::vector<Bits> Afresh() {
+        const AutoPtr<ADrawContext> copy = mContext->Clone();
+        std::vector<AutoPtr<RenderItem>> fresh;
+        return Read(*copy, [&](RenderItem* item) { return fresh.emplace_back(new RenderItem(*item)).Get(); });
+    }
+
+    Objects::GridLocaleStrategy mStrategy{4.0};
+    AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
+    AutoPtr<JitteredCamera> mCamera =
+        new JitteredCamera(Shared(glm::translate(dmat4(1), {0.2, -0.1, 6})),
+                           Shared(glm::perspectiveLH_ZO(0.9, 80.0 / 60.0, 1.0, 20.0)));
+    std::vector<AutoPtr<RenderItem>> mItems;
+    std::optional<vec3<float>> mOffset;
+};
+
+const Route kRoutes[] = {
+    {"WorldWrittenInPlace",
+     [](ItemMatrices& t) { t.mItems[1]->WorldMatrix()->Set(ADevMatrix(FromGlm(Placement(2.5, -1)))); }},
+    {"AnotherWorld", [](ItemMatrices& t) { t.mItems[0]->WorldMatrix(Shared(Placement(-0.7, 2))); }},
+    {"WorldOffset", [](ItemMatrices& t) { t.mOffset = vec3<float>(t.mOffset ? 3 : 1, 2, 0.25f); }},
+    {"CameraMoved",
+     [](ItemMatrices& t) {
+         t.mContext->ViewMatrix(Shared(glm::translate(dmat4(1), {1, 0, 7})));
+     }},
+    {"CameraInAnotherLocale",
+     [](ItemMatrices& t) {
+         t.mContext->ViewMatrix(FromGlm(glm::translate(dmat4(1), {-9.5, 3, 7})), &t.mStrategy);
+     }},
+    {"Projection",
+     [](ItemMatrices& t) { t.mContext->ProjMatrix(Shared(glm::perspectiveLH_ZO(0.6, 1.5, 0.5, 30.0))); }},
+    {"JitterSample",
+     [](ItemMatrices& t) {
+         t.mCamera->CurrentSampleIndex(t.mCamera->CurrentSampleIndex() + 1);
+         t.mCamera->Activate(*t.mContext);
+     }},
+    {"ViewportResized",
+     [](ItemMatrices& t) {
+         t.Viewport(40, 30);
+         t.mCamera->Activate(*t.mContext);
+     }},
+    {"WorldLocale",
+     [](ItemMatrices& t) {
+         t.mContext->WorldLocale(t.mStrategy.LocaleForPoint({9, -5, 2}));
+     }},
+};
+
+// Each route changes an input between two steady frames; the next frame must read what a context that kept
+// nothing computes, to the bit, and the change must show.
+TEST_P(ItemMatrices, AChangeBetweenFramesReachesTheNextDraw) {
+    Frame();
+    const std::vector<Bits> steady = Frame();
+    ASSERT_EQ(steady, Afresh());
+
+    GetParam().change(*this);
+    const std::vector<Bits> changed = Frame();
+    EXPECT_EQ(changed, Afresh());
+    EXPECT_NE(changed, steady) << "the route changes nothing";
+    // And once more, now that the changed values are kept.
+    EXPECT_EQ(Frame(), changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ItemMatrices, testing::ValuesIn(kRoutes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace Vyr::Test
