@@ -245,10 +245,16 @@ void LightInstance::StampChanges(int stamp) {
         return;
     }
     // A value written into an input marks it dirty, whoever wrote it; the notes, which the light's copies
-    // share, then tell every copy.
-    if (AFragment* fragment = ShaderFragment();
-        fragment && mWatchesInputWrites && TakeDirtyInputs(*fragment)) {
-        mLightProperties.NoteWritten(BasicLightProperties::LIGHT_VALUES);
+    // share, then tell every copy. The inputs of the shadower's fragment hold the light's shadow values.
+    if (mWatchesInputWrites) {
+        if (AFragment* fragment = ShaderFragment(); fragment && TakeDirtyInputs(*fragment)) {
+            mLightProperties.NoteWritten(BasicLightProperties::LIGHT_VALUES);
+        }
+        const AShadower* shadower = mShadower;
+        if (AFragment* fragment = shadower ? shadower->ShaderFragment() : nullptr;
+            fragment && TakeDirtyInputs(*fragment)) {
+            mLightProperties.NoteWritten(BasicLightProperties::SHADOW_VALUES);
+        }
     }
     const std::uint32_t changes = mLightProperties.TakeChanges();
     if (changes & BasicLightProperties::LIGHT_VALUES) {

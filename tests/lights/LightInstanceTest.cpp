@@ -177,6 +177,14 @@ TEST_F(Lights, ShadowValuesWrittenThroughTheLightReachTheAlteredShadower) {
     sun->StampChanges(4);
     EXPECT_EQ(range->Value<vec2<float>>(), vec2<float>(2, 40));
     EXPECT_EQ(sun->Shadower()->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 4);
+
+    // A value the host writes straight into the shadower's fragment is the light's shadow value as well.
+    sun->Shadower()->ShaderFragment()->Input(N("range"))->Value(vec2<float>(3, 60));
+    sun->StampChanges(5);
+    EXPECT_EQ(range->Value<vec2<float>>(), vec2<float>(3, 60));
+    EXPECT_EQ(sun->Shadower()->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 5);
+    sun->StampChanges(6);
+    EXPECT_EQ(sun->Shadower()->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 5) << "nothing new";
 }
 
 // A copy writes the inputs of the fragment of the light it was made from, so a write through either is a

@@ -92,9 +92,9 @@ public:
     BasicLightProperties& LightProperties() { return mLightProperties; }
     const BasicLightProperties& LightProperties() const { return mLightProperties; }
     /// Stamps the light, or its shadower, modified at the scene stamp `stamp` when values were written
-    /// through the properties, or straight into the light's fragment, since, so that every effect that holds
-    /// them copies them again. Values written after the light was activated in that scene wait for the next
-    /// one.
+    /// through the properties, or straight into the light's or its shadower's fragment, since, so that every
+    /// effect that holds them copies them again. Values written after the light was activated in that scene
+    /// wait for the next one.
     void StampChanges(int stamp);
 
     /// Fills the light's record for the light cache, its position in the context's world locale. False, with
@@ -138,8 +138,8 @@ private:
     /// Whether the key was made for a scheme that receives shadows: a light may be in schemes of both kinds,
     /// whose keys for it differ as their wirings do.
     bool mKeyReceivesShadow = true;
-    /// Whether values that the host wrote straight into the fragment's inputs count as written through the
-    /// properties.
+    /// Whether values that the host wrote straight into the inputs of the fragment, or of the shadower's,
+    /// count as written through the properties.
     bool mWatchesInputWrites = true;
 };
 
