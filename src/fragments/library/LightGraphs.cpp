@@ -94,14 +94,11 @@ void Shadowed(const char* name, const char* light, const char* shadower) {
         .Register();
 }
 
-/// A shadower that a light graph is registered with: the graph's name is the light's with `suffix`.
+/// A shadowed graph made of a light graph: its own name and the shadower it is registered with.
 struct ShadowedBy {
-    const char* suffix;
+    const char* name;
     const char* shadower;
 };
-constexpr ShadowedBy kS1{"S1", "shadowerPCF1"};
-constexpr ShadowedBy kS4{"S4", "shadowerPCF4"};
-constexpr ShadowedBy kSV{"SV", "shadowerVar4"};
 
 /// A light graph and, after it, the shadowed graphs made of it, in their order.
 struct LightRow {
@@ -118,15 +115,29 @@ void DefineLightGraphs() {
         Shadower(row);
     }
     const LightRow lights[] = {
-        {"spotLight", "positionalGeom", "coneAtten", {kS4, kS1}},
-        {"superSpotLight", "positionalGeom", "superQuadAtten", {kS4, kSV}},
-        {"rectAreaLight", "rectangularAreaGeom", "cosineAtten", {kS1, kSV}},
-        {"discAreaLight", "discAreaGeom", "cosineAtten", {kS1, kS4, kSV}},
+        {"spotLight",
+         "positionalGeom",
+         "coneAtten",
+         {{"spotLightS4", "shadowerPCF4"}, {"spotLightS1", "shadowerPCF1"}}},
+        {"superSpotLight",
+         "positionalGeom",
+         "superQuadAtten",
+         {{"superSpotLightS4", "shadowerPCF4"}, {"superSpotLightSV", "shadowerVar4"}}},
+        {"rectAreaLight",
+         "rectangularAreaGeom",
+         "cosineAtten",
+         {{"rectAreaLightS1", "shadowerPCF1"}, {"rectAreaLightSV", "shadowerVar4"}}},
+        {"discAreaLight",
+         "discAreaGeom",
+         "cosineAtten",
+         {{"discAreaLightS1", "shadowerPCF1"},
+          {"discAreaLightS4", "shadowerPCF4"},
+          {"discAreaLightSV", "shadowerVar4"}}},
     };
     for (const LightRow& row : lights) {
         Light(row.name, row.geometry, row.spot);
         for (const ShadowedBy& by : row.shadowed) {
-            Shadowed((std::string(row.name) + by.suffix).c_str(), row.name, by.shadower);
+            Shadowed(by.name, row.name, by.shadower);
         }
     }
 }
