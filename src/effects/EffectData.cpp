@@ -5,6 +5,7 @@
 #include <oneapi/tbb/enumerable_thread_specific.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -38,7 +39,9 @@ public:
     }
 
 private:
-    tbb::enumerable_thread_specific<AutoPtr<EffectInstance>> mSlots;
+    /// From the standard allocator, as every table shared between threads here (see
+    /// ThreadSpecificContextPool).
+    tbb::enumerable_thread_specific<AutoPtr<EffectInstance>, std::allocator<AutoPtr<EffectInstance>>> mSlots;
     /// What the slots hold. They cannot be walked themselves while a thread may be making its own.
     std::vector<const EffectInstance*> mInstances;
     Threads::SpinMutex mLock;

@@ -4,6 +4,9 @@
 
 #include <oneapi/tbb/concurrent_hash_map.h>
 
+#include <memory>
+#include <utility>
+
 namespace Vyr::Devices {
 
 template <class Key>
@@ -13,7 +16,10 @@ struct EffectKeyCompare {
 };
 
 template <class Key>
-struct EffectMap<Key>::Table : tbb::concurrent_hash_map<Key, AutoPtr<IRenderEffect>, EffectKeyCompare<Key>> {
+/// Its nodes come from the standard allocator, whose hand-overs between threads the thread sanitizer sees.
+struct EffectMap<Key>::Table
+    : tbb::concurrent_hash_map<Key, AutoPtr<IRenderEffect>, EffectKeyCompare<Key>,
+                               std::allocator<std::pair<const Key, AutoPtr<IRenderEffect>>>> {
     explicit Table(int capacity) : Table::concurrent_hash_map(capacity) {}
 };
 

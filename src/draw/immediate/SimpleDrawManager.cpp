@@ -8,6 +8,8 @@
 
 #include <oneapi/tbb/concurrent_hash_map.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -24,9 +26,15 @@ struct KeyComparison {
 };
 
 /// A group is changed only under its entry's write lock.
-using DrawQueue = tbb::concurrent_hash_map<ImmediateDrawKey, std::vector<QueuedImmediateDraw>, KeyComparison>;
+/// Both tables take the standard allocator, whose hand-overs between threads the thread sanitizer sees.
+using DrawQueue = tbb::concurrent_hash_map<
+    ImmediateDrawKey, std::vector<QueuedImmediateDraw>, KeyComparison,
+    std::allocator<std::pair<const ImmediateDrawKey, std::vector<QueuedImmediateDraw>>>>;
 /// Entries never move, so a pool can be used after its entry's lock is gone; it has a lock of its own.
-using BufferPools = tbb::concurrent_hash_map<const AVirtualDevice*, DynamicBufferPool>;
+using BufferPools =
+    tbb::concurrent_hash_map<const AVirtualDevice*, DynamicBufferPool,
+                             tbb::tbb_hash_compare<const AVirtualDevice*>,
+                             std::allocator<std::pair<const AVirtualDevice* const, DynamicBufferPool>>>;
 
 DynamicBufferPool* FindPool(BufferPools& pools, const AVirtualDevice* device) {
     BufferPools::accessor entry;

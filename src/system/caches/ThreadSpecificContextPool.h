@@ -4,12 +4,15 @@
 
 #include <tbb/enumerable_thread_specific.h>
 
+#include <memory>
+
 namespace Vyr::Devices {
 
 /// One device for each thread, null until that thread asks. The pool holds a reference on each per-thread
-/// device, and none on a root device.
+/// device, and none on a root device. Its tables come from the standard allocator, whose hand-overs between
+/// threads the thread sanitizer sees (the task library's own pool reuses a freed table unseen).
 class ThreadSpecificContextPool
-    : public tbb::enumerable_thread_specific<AVirtualDevice*, tbb::cache_aligned_allocator<AVirtualDevice*>,
+    : public tbb::enumerable_thread_specific<AVirtualDevice*, std::allocator<AVirtualDevice*>,
                                              tbb::ets_key_per_instance> {
 public:
     ThreadSpecificContextPool() = default;
