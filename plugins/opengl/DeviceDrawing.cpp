@@ -207,15 +207,18 @@ void Device::ApplyStates(Context& context, const vec2<int>& targetSize) {
 bool Device::ApplyVertexStreams(Context& context, const EffectPass& pass) {
     const int count = BoundVertexBufferCount();
     for (int i = 0; i < count; ++i) {
-        AVertexBuffer* const stream = BoundVertexBuffer(i);
+        AVertexBuffer* const stream = mBound.VertexStreams[i].Get();
         const Buffer* const buffer = stream ? Buffer::ForDrawing(stream, mFoundStreams[i]) : nullptr;
         if (stream && !buffer) {
             return false;
         }
-        mStreams[i] = buffer
-                          ? VertexStream{buffer->ID(), VertexStreamOffset(i).value_or(stream->StartOffset(0)),
-                                         stream->Stride(0)}
-                          : VertexStream{};
+        if (!buffer) {
+            mStreams[i] = {};
+            continue;
+        }
+        // The buffer's own start is asked only where the binding gave none.
+        const std::optional<unsigned> offset = VertexStreamOffset(i);
+        mStreams[i] = {buffer->ID(), offset ? *offset : stream->StartOffset(0), stream->Stride(0)};
     }
     // A program's serial names its inputs.
     const VertexArrays& arrays = mVertexInputs.Match(pass.Program().ID().serial, pass.Inputs(),
@@ -268,8 +271,14 @@ bool Device::Draw(EPrimitiveType type, int firstElement, int primitiveCount) {
 
 bool Device::DrawInstanced(EPrimitiveType type, int instanceCount, int firstElement, int primitiveCount,
                            int firstInstance) {
-    if (std::min({instanceCount, firstElement, primitiveCount, firstInstance}) < 0 ||
-        primitiveCount > PrimitivesInElements(type, std::numeric_limits<int>::max() - firstElement)) {
+    if (std::min({instanceCount, firstElement, primitiveCount, firstInstance}) < 0) {
+        return false;
+    }
+    // Counted in 64 bits, the elements of any count of primitives are exact, and need no division to be
+    // held against what an int can number from the first.
+    const auto [step, overlap] = LayoutOf(type);
+    const std::int64_t elements = std::int64_t{primitiveCount} * step + overlap;
+    if (primitiveCount > 0 && (step == 0 || elements > std::numeric_limits<int>::max() - firstElement)) {
         return false;
     }
     if (instanceCount == 0 || primitiveCount == 0) {
@@ -279,16 +288,16 @@ bool Device::DrawInstanced(EPrimitiveType type, int instanceCount, int firstElem
     if (!draw) {
         return false;
     }
-    const int elements = ElementsInPrimitives(type, primitiveCount);
+    const auto count = static_cast<GLsizei>(elements);
     if (draw->indexType == GL_NONE) {
-        glDrawArraysInstancedBaseInstance(draw->mode, firstElement, elements, instanceCount, firstInstance);
+        glDrawArraysInstancedBaseInstance(draw->mode, firstElement, count, instanceCount, firstInstance);
         return true;
     }
     if (static_cast<std::size_t>(firstElement + elements) > draw->indexCapacity) {
         return false;
     }
     const auto offset = static_cast<std::uintptr_t>(firstElement) * draw->indexSize;
-    glDrawElementsInstancedBaseInstance(draw->mode, elements, draw->indexType,
+    glDrawElementsInstancedBaseInstance(draw->mode, count, draw->indexType,
                                         reinterpret_cast<const void*>(offset), instanceCount, firstInstance);
     return true;
 }

@@ -413,6 +413,24 @@ TEST_F(OpenGLDrawing, ADrawWithoutAPassOrATargetIsRefused) {
     });
 }
 
+// The elements that a draw reads must be countable from its first without overflowing an int.
+TEST_F(OpenGLDrawing, ADrawBeyondTheLastCountableElementIsRefused) {
+    constexpr int kMost = std::numeric_limits<int>::max();
+    const std::tuple<EPrimitiveType, int, int> beyond[] = {{TriangleList, 0, kMost / 3 + 1},
+                                                           {TriangleStrip, kMost - 2, 1},
+                                                           {LineStrip, kMost, 1},
+                                                           {TriangleStripAdjacency, 0, kMost / 2}};
+    Render([&] {
+        WithEffect(mFlat, [&] {
+            Bind(Positions(), {Words(kQuarter)});
+            for (const auto& [type, first, count] : beyond) {
+                EXPECT_FALSE(mDevice->Draw(type, first, count)) << ToBits(type) << ' ' << first;
+            }
+            EXPECT_TRUE(mDevice->Draw(TriangleStrip, 0, 2));
+        });
+    });
+}
+
 TEST_F(OpenGLDrawing, OtherThreadsMakeMapAndReleaseResources) {
     AutoPtr<AVertexBuffer> vertices;
     AutoPtr<ASimpleTexture> texture;

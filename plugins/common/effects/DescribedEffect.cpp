@@ -115,10 +115,6 @@ void DescribedEffect::Update(ADrawContext& context, const EffectInstance& instan
     ARenderEffect::Update(context, instance);
 }
 
-void DescribedEffect::ActivatePass(ADrawContext& context, int pass) {
-    ARenderEffect::ActivatePass(context, pass);
-}
-
 IRenderEffect* DescribedEffect::CloneEffect(AVirtualDevice& device) {
     if (&device != VirtualDevice() && device.VyrDevice() == VirtualDevice()->VyrDevice()) {
         return NewSibling(device);

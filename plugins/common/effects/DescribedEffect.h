@@ -25,7 +25,9 @@ public:
 
     void Activate(ADrawContext& context, bool nested) override;
     void Update(ADrawContext& context, const EffectInstance& instance) override;
-    void ActivatePass(ADrawContext& context, int pass) override;
+    void ActivatePass(ADrawContext& context, int pass) override {
+        ARenderEffect::ActivatePass(context, pass);
+    }
     /// Ignores a technique that the effect does not have, so that one is always active.
     void SetTechnique(int technique) override;
     /// Also has a clone for the other per-thread devices of the same root.

@@ -29,7 +29,9 @@ inline bool CopyIfChanged(std::byte* to, const void* from, std::size_t size) {
 } // namespace
 
 ParameterStore::ParameterStore(const DescribedEffect& effect)
-    : mEffect(effect), mValues(effect.Description().parameters.size()) {}
+    : mEffect(effect),
+      mFirstDeclared(effect.Description().parameters.data()),
+      mValues(effect.Description().parameters.size()) {}
 
 const ParameterStore::Value& ParameterStore::Use(const EffectText::Parameter& parameter) {
     const EffectText::EffectDescription& description = mEffect.Description();
@@ -52,7 +54,7 @@ const ParameterStore::Value& ParameterStore::Use(const EffectText::Parameter& pa
 }
 
 ParameterStore::Value& ParameterStore::ValueOf(const AParameter& parameter) {
-    return mValues[mEffect.DescriptionIndex(parameter)];
+    return mValues[static_cast<const EffectText::Parameter*>(parameter.ActivationContext()) - mFirstDeclared];
 }
 
 void ParameterStore::StoreBytes(Value& value, std::size_t offset, const void* bytes, std::size_t size) {

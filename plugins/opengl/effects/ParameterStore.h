@@ -125,6 +125,9 @@ private:
     void StoreBytes(Value& value, std::size_t offset, const void* bytes, std::size_t size);
 
     const DescribedEffect& mEffect;
+    /// The description's first parameter, from which a parameter's place is counted: the description never
+    /// changes, and a value is found without going through the effect.
+    const EffectText::Parameter* mFirstDeclared;
     std::vector<Value> mValues; // in step with the description's parameters
     std::uint64_t mChanges = 1;
     std::array<const Value*, kRecentChanges> mRecent{};

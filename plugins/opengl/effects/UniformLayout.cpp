@@ -101,8 +101,7 @@ void UploadVectors(const Uniform& uniform, const Word* values,
 
 } // namespace
 
-void Uniform::Upload(const Word* value) const {
-    value += offset;
+void Uniform::UploadOther(const Word* value) const {
     if (rows > 1) {
         UploadMatrices(*this, reinterpret_cast<const GLfloat*>(value));
     } else if (base == EBaseType::Float) {

@@ -24,8 +24,19 @@ struct Uniform {
     int count = 1;
     int offset = 0; ///< From the start of the parameter's value.
 
-    /// Sets it in the current program.
-    void Upload(const Word* value) const;
+    /// Sets it in the current program. Most uniforms that change from one draw to the next are a whole
+    /// matrix, which goes straight to the driver.
+    void Upload(const Word* value) const {
+        if (rows == kWordsPerRow && columns == kWordsPerRow) {
+            glUniformMatrix4fv(location, count, GL_FALSE, reinterpret_cast<const GLfloat*>(value + offset));
+        } else {
+            UploadOther(value + offset);
+        }
+    }
+
+private:
+    /// Any other uniform, from its first word.
+    void UploadOther(const Word* value) const;
 };
 
 /// From one element of a numeric or structure parameter to the next.

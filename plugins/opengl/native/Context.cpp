@@ -204,12 +204,6 @@ void Context::PrepareToClear() {
     SetDepthStencil({});
 }
 
-void Context::SetProgram(ObjectID program) {
-    if (Changes(mProgram, program)) {
-        glUseProgram(program.name);
-    }
-}
-
 void Context::SetClipDistanceCount(int count) {
     if (Changes(mClipDistanceCount, count)) {
         for (int i = 0; i < kMaxClipDistances; ++i) {
@@ -304,12 +298,6 @@ void Context::SetVertexArray(GLuint input, const VertexArray& array) {
         glVertexArrayAttribIFormat(mVertexArray, input, size, type, 0);
     } else {
         glVertexArrayAttribFormat(mVertexArray, input, size, type, normalized, 0);
-    }
-}
-
-void Context::SetIndexBuffer(ObjectID buffer) {
-    if (Changes(mIndexBuffer, buffer)) {
-        glVertexArrayElementBuffer(mVertexArray, buffer.name);
     }
 }
 

@@ -88,7 +88,12 @@ public:
     /// Lifts all that would keep a clear from reaching every bit of the attachments.
     void PrepareToClear();
 
-    void SetProgram(ObjectID program);
+    void SetProgram(ObjectID program) {
+        if (mProgram != program) {
+            mProgram = program;
+            glUseProgram(program.name);
+        }
+    }
     void SetClipDistanceCount(int count);
     void SetPointSizeFromProgram(bool fromProgram);
     void SetPatchSize(int controlPoints);
@@ -96,7 +101,12 @@ public:
 
     /// The inputs past the first `used` read nothing.
     void SetVertexArrays(const VertexArrays& arrays, std::size_t used);
-    void SetIndexBuffer(ObjectID buffer);
+    void SetIndexBuffer(ObjectID buffer) {
+        if (mIndexBuffer != buffer) {
+            mIndexBuffer = buffer;
+            glVertexArrayElementBuffer(mVertexArray, buffer.name);
+        }
+    }
     void SetIndirectBuffer(ObjectID buffer);
     /// Uploads draw records and makes them the indirect buffer.
     void SetIndirectRecords(std::span<const std::byte> records);

@@ -125,10 +125,7 @@ EGLContext Driver::NewContext() const {
     return eglCreateContext(mDisplay, EGL_NO_CONFIG_KHR, mLentContext, kAttributes);
 }
 
-void Driver::UpdateDebugOutput(bool& isEnabled, const void* mark) const {
-    if (isEnabled || !mReportsErrors.load(std::memory_order_relaxed)) {
-        return;
-    }
+void Driver::EnableDebugOutputHere(bool& isEnabled, const void* mark) const {
     glDebugMessageCallback(ReportError, mark);
     glEnable(GL_DEBUG_OUTPUT);
     glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);

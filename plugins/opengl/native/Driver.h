@@ -40,7 +40,11 @@ public:
     void EnableDebugOutput() { mReportsErrors = true; }
     /// Brings the current context into line with that. `isEnabled` is that context's own record, and `mark`
     /// the debug callback's user pointer that the context keeps.
-    void UpdateDebugOutput(bool& isEnabled, const void* mark = nullptr) const;
+    void UpdateDebugOutput(bool& isEnabled, const void* mark = nullptr) const {
+        if (!isEnabled && mReportsErrors.load(std::memory_order_relaxed)) {
+            EnableDebugOutputHere(isEnabled, mark);
+        }
+    }
 
     /// The one surface of an X11 window, shared by all who ask; null if the window cannot have one.
     std::shared_ptr<WindowSurface> SurfaceOf(void* window);
@@ -50,6 +54,8 @@ private:
 
     Driver() = default;
     bool Open(EGLenum platform, std::string& whatIsMissing);
+    /// Turns the current context's debug output on, and records it in `isEnabled`.
+    void EnableDebugOutputHere(bool& isEnabled, const void* mark) const;
 
     EGLDisplay mDisplay = EGL_NO_DISPLAY;
     bool mOwnsDisplay = false;
