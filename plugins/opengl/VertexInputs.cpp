@@ -140,26 +140,6 @@ VertexArrays MatchVertexInputs(std::span<const VertexInput> inputs, const AVerte
     return arrays;
 }
 
-VertexInputMatcher::Field::Field(const VertexField& field)
-    : type(field.FieldType()),
-      usage(field.FieldUsage()),
-      offset(field.Offset()),
-      streamIndex(field.StreamIndex()),
-      usageIndex(field.UsageIndex()),
-      instanceCount(field.InstanceCount()),
-      fieldName(field.FieldName()),
-      usageName(field.UsageName()) {}
-
-bool VertexInputMatcher::Matches(std::uint64_t inputsKey, const AVertexFormat* format,
-                                 std::span<const VertexStream> streams) const {
-    const std::span<const VertexField> fields = format ? format->Fields() : std::span<const VertexField>();
-    return inputsKey == mInputsKey && (format != nullptr) == mHasFormat &&
-           std::ranges::equal(streams, mStreams) &&
-           std::ranges::equal(fields, mFields, [](const VertexField& field, const Field& known) {
-               return Field(field) == known;
-           });
-}
-
 const VertexArrays& VertexInputMatcher::Match(std::uint64_t inputsKey, std::span<const VertexInput> inputs,
                                               const AVertexFormat* format,
                                               std::span<const VertexStream> streams) {
@@ -167,13 +147,8 @@ const VertexArrays& VertexInputMatcher::Match(std::uint64_t inputsKey, std::span
         mArrays = MatchVertexInputs(inputs, format, streams);
         ++mGeneration;
         mInputsKey = inputsKey;
-        mHasFormat = format != nullptr;
-        const std::span<const VertexField> fields =
-            format ? format->Fields() : std::span<const VertexField>();
-        mFields.clear();
-        for (const VertexField& field : fields) {
-            mFields.emplace_back(field);
-        }
+        mFormat = format;
+        mRevision = format ? format->Revision() : 0;
         mStreams.assign(streams.begin(), streams.end());
     }
     return mArrays;

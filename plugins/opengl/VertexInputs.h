@@ -40,26 +40,18 @@ public:
     std::uint64_t Generation() const { return mGeneration; }
 
 private:
-    /// What the match reads of a field.
-    struct Field {
-        explicit Field(const VertexField& field);
-
-        EVertexFieldType type;
-        EVertexFieldUsage usage;
-        int offset, streamIndex, usageIndex, instanceCount;
-        UString* fieldName;
-        UString* usageName;
-
-        bool operator==(const Field&) const = default;
-    };
-
     bool Matches(std::uint64_t inputsKey, const AVertexFormat* format,
-                 std::span<const VertexStream> streams) const;
+                 std::span<const VertexStream> streams) const {
+        return inputsKey == mInputsKey && format == mFormat && (!format || format->Revision() == mRevision) &&
+               std::ranges::equal(streams, mStreams);
+    }
 
     std::uint64_t mInputsKey = 0;
     std::uint64_t mGeneration = 0;
-    bool mHasFormat = false;
-    std::vector<Field> mFields;
+    /// Only compared: the format of the last match may have ended since. Its revision tells it from any
+    /// other format made at its address, and from itself before a change of its fields.
+    const AVertexFormat* mFormat = nullptr;
+    std::uint64_t mRevision = 0;
     std::vector<VertexStream> mStreams;
     VertexArrays mArrays;
 };

@@ -10,6 +10,7 @@
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Scope.h"
 #include "vyr/system/DeviceNames.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/BufferCache.h"
 
@@ -345,8 +346,10 @@ void BufferImp<Base>::ReleaseGPUResource() {
 
 template <class Base>
 bool BufferImp<Base>::ActivateDeviceBuffer(ADrawContext& context) {
-    this->StampFrame();
-    if (!TransferToHWMemory() || !mDeviceBuffer) {
+    // As `StampFrame`, without a call of its own at each draw.
+    this->FrameStamp(Sys::FrameStamp());
+    // Data that are on the device already have nowhere to go.
+    if ((!Has(EBufferState::Device) && !TransferToHWMemory()) || !mDeviceBuffer) {
         return false;
     }
     mDeviceBuffer->Activate(context);

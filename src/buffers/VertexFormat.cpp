@@ -10,6 +10,7 @@
 #include "vyr/system/caches/FormatCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 #include <string_view>
 #include <utility>
@@ -104,6 +105,59 @@ bool VertexField::ValueEquals(const VertexField* other) const {
 
 VertexField* VertexField::Clone() const {
     return new VertexField(*this);
+}
+
+VertexField& VertexField::operator=(const VertexField& other) {
+    mType = other.mType;
+    mUsage = other.mUsage;
+    mOffset = other.mOffset;
+    mStreamIndex = other.mStreamIndex;
+    mUsageIndex = other.mUsageIndex;
+    mInstanceCount = other.mInstanceCount;
+    mFieldName = other.mFieldName;
+    mUsageName = other.mUsageName;
+    Changed();
+    return *this;
+}
+
+AVertexFormat::AVertexFormat() : IDeviceResource(nullptr) {
+    OwnFields();
+}
+
+AVertexFormat::AVertexFormat(const AVertexFormat& other)
+    : IDeviceResource(other),
+      IVertexFormat(other),
+      IClone(other),
+      IValueEquals<AVertexFormat>(other),
+      NetObjectCountImpl<AVertexFormat>(other),
+      mName(other.mName),
+      mFieldCount(other.mFieldCount),
+      mFields(other.mFields),
+      mStride(other.mStride),
+      mSortState(other.mSortState) {
+    OwnFields();
+}
+
+AVertexFormat& AVertexFormat::operator=(const AVertexFormat& other) {
+    IDeviceResource::operator=(other);
+    mName = other.mName;
+    mFieldCount = other.mFieldCount;
+    mFields = other.mFields;
+    mStride = other.mStride;
+    mSortState = other.mSortState;
+    FieldsChanged();
+    return *this;
+}
+
+std::uint64_t AVertexFormat::NextRevision() {
+    static std::atomic<std::uint64_t> revisions = 0;
+    return revisions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void AVertexFormat::OwnFields() {
+    for (VertexField& field : mFields) {
+        field.mOwner.format = this;
+    }
 }
 
 int AVertexFormat::Stride(int stream) const {
@@ -279,6 +333,7 @@ void VertexFormat::ClearFields() {
     mStride = -1;
     mFormatBits = mNonStandardBits = EVertexFormat::None;
     mFieldCount = 0;
+    FieldsChanged();
 }
 
 int VertexFormat::StreamCount() const {

@@ -3,6 +3,7 @@
 #include "vyr/system/caches/CacheAccess.h"
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 namespace Vyr::Test {
@@ -151,6 +152,59 @@ TEST_F(VertexFormatTest, ReleasesItsDeviceObjectWhenItChanges) {
     format.AddField({Position, Float3});
     EXPECT_EQ(format.DeviceObject(), nullptr);
     EXPECT_EQ(wrapper.releases, 1);
+}
+
+// What remembers a format by its revision sees every change of its fields, whichever way it came.
+TEST_F(VertexFormatTest, EachWayOfChangingAFieldGivesTheFormatANewRevision) {
+    UString* const name = VYR_NAME(L"uvset");
+    const VertexField named(name, Float2);
+    const std::pair<const char*, std::function<void(VertexFormat&)>> changes[] = {
+        {"type", [](VertexFormat& f) { f.Field(1).FieldType(Float4); }},
+        {"usage", [](VertexFormat& f) { f[1].FieldUsage(Color); }},
+        {"offset", [](VertexFormat& f) { f.Fields()[1].Offset(7); }},
+        {"stream", [](VertexFormat& f) { f.Field(1).StreamIndex(1); }},
+        {"usage index", [](VertexFormat& f) { f.Field(1).UsageIndex(2); }},
+        {"instances", [](VertexFormat& f) { f.Field(1).InstanceCount(1); }},
+        {"field name", [name](VertexFormat& f) { f.Field(1).FieldName(name); }},
+        {"usage name", [name](VertexFormat& f) { f.Field(1).UsageName(name); }},
+        {"assigned field", [&](VertexFormat& f) { f.Field(0) = named; }},
+        {"swapped fields", [](VertexFormat& f) { std::swap(f.Field(0), f.Field(1)); }},
+        {"added field",
+         [](VertexFormat& f) {
+             f.AddField({Color, PackedColor});
+         }},
+        {"cleared", [](VertexFormat& f) { f.ClearFields(); }},
+        {"bits", [](VertexFormat& f) { f.SetFormatBits(Bits::Position); }},
+        {"multiple streams", [](VertexFormat& f) { f.ToMultiStream(); }},
+        {"sorted", [](VertexFormat& f) { f.SortFields(EVtxFieldSupport::Full); }},
+        {"assigned format", [](VertexFormat& f) { f = VertexFormat(Bits::Position | Bits::TexCoord0); }},
+        {"named fields resolved", [&](VertexFormat& f) {
+             f.Field(0) = named;
+             const std::uint64_t before = f.Revision();
+             f.ResolveNamedFields(false, EVtxFieldSupport::Full);
+             EXPECT_NE(f.Revision(), before);
+         }}};
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const auto format = FormatOf({{Normal, Float3}, {Position, Float3}}); // not sorted
+        const std::uint64_t before = format->Revision();
+        change(*format);
+        EXPECT_NE(format->Revision(), before);
+    }
+
+    // A copy, a field copied out and what only reads leave the format as it was; the copy has its own.
+    VertexFormat format(Bits::Position | Bits::Normal);
+    const std::uint64_t revision = format.Revision();
+    const VertexFormat copy(format);
+    VertexField outside = format.Field(0);
+    outside.Offset(5);
+    const AutoPtr<AVertexFormat> clone = format.Clone();
+    clone->Field(0).Offset(5);
+    format.Field(1).Offset(format.Field(1).Offset());
+    EXPECT_TRUE(format.ValueEquals(&copy) && format.HasEnoughFields(&copy) && format.FormatBits() != Bits{});
+    EXPECT_EQ(format.Revision(), revision);
+    EXPECT_NE(copy.Revision(), revision);
+    EXPECT_NE(clone->Revision(), copy.Revision());
 }
 
 TEST_F(VertexFormatTest, TheCacheSharesOneInstancePerValue) {

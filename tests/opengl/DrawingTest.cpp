@@ -13,6 +13,8 @@
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 
+#include <functional>
+#include <optional>
 #include <thread>
 
 namespace Vyr::Test {
@@ -167,21 +169,46 @@ TEST_F(OpenGLDrawing, InputsFindTheirFieldsInAnyStream) {
     EXPECT_THAT(picture, SamePixels(Quarter({1, 0.25f, 0, 0.5f})));
 }
 
-// The device remembers how it last matched the inputs, and must see a format that changed in place.
+// The device remembers how it last matched the inputs, and must see a format that changed in place, whether
+// through a field's setter or a field assigned whole, and a new format made where the last one ended.
 TEST_F(OpenGLDrawing, AFormatChangedInPlaceIsMatchedAgain) {
-    const AutoPtr<AVertexFormat> format = new VertexFormat;
-    format->AddField({EVertexFieldUsage::Position, EVertexFieldType::Float3});
-    format->AddField({EVertexFieldUsage::Color, EVertexFieldType::PackedColor});
-    format->ToMultiStream();
+    // The slot keeps one reference of its own, so that the device's last release leaves the format to it.
+    std::optional<VertexFormat> slot;
+    const auto colorIn = [&](int stream) {
+        mDevice->SetVertexFormat(nullptr);
+        slot.emplace().AddRef();
+        slot->AddField({EVertexFieldUsage::Position, EVertexFieldType::Float3});
+        slot->AddField({EVertexFieldUsage::Color, EVertexFieldType::PackedColor});
+        slot->ToMultiStream();
+        slot->Field(1).StreamIndex(stream);
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"setter", [&] { slot->Field(1).StreamIndex(2); }},
+        {"assigned",
+         [&] {
+             VertexField moved = slot->Field(1);
+             moved.StreamIndex(2);
+             slot->Fields()[1] = moved;
+         }},
+        {"made anew at the same address", [&] {
+             colorIn(2);
+             mDevice->SetVertexFormat(&*slot);
+         }}};
     const auto red = Words<std::uint32_t>({0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000});
     const auto green = Words<std::uint32_t>({0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00});
-    const Image picture = RenderWith(MakeInstance(kColored), [&] {
-        Bind(format, {Words(kQuarter), red, green});
-        mDevice->Draw(TriangleStrip, 0, 2);
-        format->Field(1).StreamIndex(2);
-        mDevice->Draw(TriangleStrip, 0, 2);
-    });
-    EXPECT_THAT(picture, SamePixels(Quarter(kGreen)));
+    const auto positions = Words(kQuarter);
+    for (const auto& [how, change] : changes) {
+        SCOPED_TRACE(how);
+        colorIn(1);
+        const Image picture = RenderWith(MakeInstance(kColored), [&] {
+            Bind(&*slot, {positions, red, green});
+            mDevice->Draw(TriangleStrip, 0, 2);
+            change();
+            mDevice->Draw(TriangleStrip, 0, 2);
+        });
+        EXPECT_THAT(picture, SamePixels(Quarter(kGreen)));
+    }
+    mDevice->SetVertexFormat(nullptr);
 }
 
 TEST_F(OpenGLDrawing, AnInputReadsItsNewEncodingFromTheSameStream) {

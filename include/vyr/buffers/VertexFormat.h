@@ -12,6 +12,7 @@
 namespace Vyr::Devices {
 
 class ADrawContext;
+class AVertexFormat;
 class DeviceObjectWrapper;
 
 /// What a vertex field means. The low byte is the base usage; bits 8 to 11 number the sets of a usage that
@@ -123,25 +124,30 @@ public:
     VertexField(UString* usageName, EVertexFieldType type, UString* fieldName = nullptr)
         : mType(type), mUsage(EVertexFieldUsage::Named), mFieldName(fieldName), mUsageName(usageName) {}
 
+    /// A copy belongs to no format, whichever format holds the field copied.
+    VertexField(const VertexField&) = default;
+    /// Takes the values of `other`; the field stays with its format, which counts the change.
+    VertexField& operator=(const VertexField& other);
+
     EVertexFieldType FieldType() const { return mType; }
-    void FieldType(EVertexFieldType type) { mType = type; }
+    void FieldType(EVertexFieldType type) { Change(mType, type); }
     EVertexFieldUsage FieldUsage() const { return mUsage; }
-    void FieldUsage(EVertexFieldUsage usage) { mUsage = usage; }
+    void FieldUsage(EVertexFieldUsage usage) { Change(mUsage, usage); }
     /// In words from the start of a vertex of the field's stream; -1 when not set.
     int Offset() const { return mOffset; }
-    void Offset(int offset) { mOffset = offset; }
+    void Offset(int offset) { Change(mOffset, offset); }
     int StreamIndex() const { return mStreamIndex; }
-    void StreamIndex(int stream) { mStreamIndex = stream; }
+    void StreamIndex(int stream) { Change(mStreamIndex, stream); }
     int UsageIndex() const { return mUsageIndex; }
-    void UsageIndex(int index) { mUsageIndex = index; }
+    void UsageIndex(int index) { Change(mUsageIndex, index); }
     int InstanceCount() const { return mInstanceCount; }
-    void InstanceCount(int count) { mInstanceCount = count; }
+    void InstanceCount(int count) { Change(mInstanceCount, count); }
     /// The name that a client gave the field.
     UString* FieldName() const { return mFieldName; }
-    void FieldName(UString* name) { mFieldName = name; }
+    void FieldName(UString* name) { Change(mFieldName, name); }
     /// The semantic of a named field, such as "uvset".
     UString* UsageName() const { return mUsageName; }
-    void UsageName(UString* name) { mUsageName = name; }
+    void UsageName(UString* name) { Change(mUsageName, name); }
 
     /// In bytes.
     int SizeInMemory() const { return SizeInWords() * int(sizeof(float)); }
@@ -160,6 +166,27 @@ public:
     }
 
 private:
+    friend class AVertexFormat;
+
+    /// The format whose field this is, told of each change. A copy does not take it over.
+    struct Owner {
+        AVertexFormat* format = nullptr;
+
+        Owner() = default;
+        Owner(const Owner&) noexcept {}
+        Owner& operator=(const Owner&) noexcept { return *this; }
+    };
+
+    template <class Value>
+    void Change(Value& value, Value changed) {
+        if (value != changed) {
+            value = changed;
+            Changed();
+        }
+    }
+    inline void Changed();
+
+    Owner mOwner;
     EVertexFieldType mType = EVertexFieldType::None;
     EVertexFieldUsage mUsage = EVertexFieldUsage::Position;
     int mOffset = -1;
@@ -193,6 +220,10 @@ public:
     };
 
     int FieldCount() const { return mFieldCount; }
+    /// Rises whenever the fields change, through the format or through the fields it hands out. No two
+    /// formats, nor a format and its copy, ever have the same revision, so that it also tells a format from
+    /// another one made later at the same address.
+    std::uint64_t Revision() const { return mRevision; }
     VertexField& Field(int index) { return mFields[index]; }
     const VertexField& Field(int index) const { return mFields[index]; }
     VertexField& operator[](int index) { return mFields[index]; }
@@ -258,18 +289,35 @@ public:
     bool DisposeOld(int now, int ageLimit, float systemPressure, float devicePressure) override;
 
 protected:
-    AVertexFormat() : IDeviceResource(nullptr) {}
-    AVertexFormat(const AVertexFormat&) = default;
-    AVertexFormat& operator=(const AVertexFormat&) = default;
+    AVertexFormat();
+    AVertexFormat(const AVertexFormat& other);
+    AVertexFormat& operator=(const AVertexFormat& other);
 
     static constexpr std::int8_t kUnsorted = -1;
+
+    /// Gives the format a revision that no format had before.
+    void FieldsChanged() { mRevision = NextRevision(); }
 
     UString* mName = nullptr;
     int mFieldCount = 0;
     std::array<VertexField, kMaxFields> mFields;
     int mStride = -1;
     std::int8_t mSortState = kUnsorted; ///< The support level of the last sort.
+
+private:
+    friend class VertexField;
+
+    static std::uint64_t NextRevision();
+    void OwnFields();
+
+    std::uint64_t mRevision = NextRevision();
 };
+
+inline void VertexField::Changed() {
+    if (mOwner.format) {
+        mOwner.format->FieldsChanged();
+    }
+}
 
 using EVtxFieldSupport = AVertexFormat::EVtxFieldSupport;
 
