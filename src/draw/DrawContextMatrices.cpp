@@ -273,7 +273,11 @@ SharedMatrix* ADrawContext::DeriveForm(ECached matrix) const {
 }
 
 SharedMatrix* ADrawContext::DeriveWorld() const {
-    Slot(ECached::World) = OrIdentity(mActiveItem ? mActiveItem->WorldMatrix() : nullptr);
+    SharedMatrix* world = OrIdentity(mActiveItem ? mActiveItem->WorldMatrix() : nullptr);
+    // Items often share their world with the one drawn before.
+    if (Slot(ECached::World).Get() != world) {
+        Slot(ECached::World) = world;
+    }
     if (mActiveItem) {
         Validate(Bit(ECached::World));
     }
