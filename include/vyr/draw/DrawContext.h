@@ -597,7 +597,7 @@ private:
             mValidBits.fetch_and(~mask, std::memory_order_relaxed);
         }
     }
-    /// Clears one mask and sets another, with one atomic operation.
+    /// Clears one mask and sets another at once: no other thread sees one change without the other.
     void Revalidate(std::int64_t cleared, std::int64_t set) const;
     /// Marks a value as computed, unless the view or the projection that it needs is missing.
     void ValidateDerived(ECached value) const;
