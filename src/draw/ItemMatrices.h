@@ -13,8 +13,8 @@ namespace Vyr::Devices {
 /// Contexts on several threads may draw the same item. A steady draw only reads: it notes the version first
 /// and checks afterwards that it still stands, so that it never takes what another context wrote meanwhile.
 /// A writer makes the version odd from the version that it read, so that two never write at once and none
-/// writes over what it has not seen. Every element is an atomic word, read and written without ordering of
-/// its own; the version and the fences order them.
+/// writes over what it has not seen. Every element is an atomic word, written with release and read with
+/// acquire: a read that finds any word of a write then finds the version that the write made odd.
 class alignas(64) ItemMatrices {
 public:
     /// A draw that asks for more matrices computes the rest each time.
@@ -35,17 +35,15 @@ public:
 
     /// Whether what was read since `Version` answered `version` is whole: no context wrote meanwhile.
     bool Unchanged(std::uint32_t version) const {
-        std::atomic_thread_fence(std::memory_order_acquire);
         return (version & 1) == 0 && mVersion.load(std::memory_order_relaxed) == version;
     }
 
     /// Claims the block for a write, unless another context wrote or writes since `version` was read.
     bool BeginWrite(std::uint32_t version) {
         if ((version & 1) != 0 ||
-            !mVersion.compare_exchange_strong(version, version + 1, std::memory_order_relaxed)) {
+            !mVersion.compare_exchange_strong(version, version + 1, std::memory_order_acquire)) {
             return false;
         }
-        std::atomic_thread_fence(std::memory_order_release);
         return true;
     }
 
@@ -57,31 +55,31 @@ public:
 
     /// Whether the block stands for `epoch` and a world of exactly these elements.
     bool StandsFor(std::uint64_t epoch, const float (&world)[16]) const {
-        if (mEpoch.load(std::memory_order_relaxed) != epoch) {
+        if (mEpoch.load(std::memory_order_acquire) != epoch) {
             return false;
         }
         std::uint64_t differ = 0;
 #pragma GCC unroll 8
         for (int i = 0; i < kWords; ++i) {
-            differ |= WordOf(world, i) ^ mWorld[i].load(std::memory_order_relaxed);
+            differ |= WordOf(world, i) ^ mWorld[i].load(std::memory_order_acquire);
         }
         return differ == 0;
     }
 
     /// Within a write: empties the block for another epoch or world.
     void Reset(std::uint64_t epoch, const float (&world)[16]) {
-        mEpoch.store(epoch, std::memory_order_relaxed);
+        mEpoch.store(epoch, std::memory_order_release);
         Store(mWorld, world);
-        mCount.store(0, std::memory_order_relaxed);
+        mCount.store(0, std::memory_order_release);
     }
 
     /// May be torn by a write, which `Unchanged` then tells.
     int Count() const {
-        const std::uint32_t count = mCount.load(std::memory_order_relaxed);
+        const std::uint32_t count = mCount.load(std::memory_order_acquire);
         return count < kCapacity ? static_cast<int>(count) : kCapacity;
     }
     /// The kinds of all, a byte each, of which `KindIn` takes one.
-    std::uint64_t Kinds() const { return mKinds.load(std::memory_order_relaxed); }
+    std::uint64_t Kinds() const { return mKinds.load(std::memory_order_acquire); }
     static int KindIn(std::uint64_t kinds, int index) {
         return static_cast<int>((kinds >> (8 * index)) & 0xff);
     }
@@ -101,8 +99,8 @@ public:
             }
             const int shift = 8 * index;
             mKinds.store((kinds & ~(std::uint64_t{0xff} << shift)) | std::uint64_t(kind) << shift,
-                         std::memory_order_relaxed);
-            mCount.store(static_cast<std::uint32_t>(count + 1), std::memory_order_relaxed);
+                         std::memory_order_release);
+            mCount.store(static_cast<std::uint32_t>(count + 1), std::memory_order_release);
         }
         Store(mValues[index], value);
     }
@@ -119,14 +117,14 @@ private:
     static void Store(Words& to, const float (&from)[16]) {
 #pragma GCC unroll 8
         for (int i = 0; i < kWords; ++i) {
-            to[i].store(WordOf(from, i), std::memory_order_relaxed);
+            to[i].store(WordOf(from, i), std::memory_order_release);
         }
     }
 
     static void Load(const Words& from, float (&to)[16]) {
 #pragma GCC unroll 8
         for (int i = 0; i < kWords; ++i) {
-            const std::uint64_t word = from[i].load(std::memory_order_relaxed);
+            const std::uint64_t word = from[i].load(std::memory_order_acquire);
             std::memcpy(&to[2 * i], &word, sizeof word);
         }
     }
