@@ -84,7 +84,10 @@ ADrawContext& ADrawContext::operator=(const ADrawContext& other) {
     CloneAttachments(other);
 
     // Of the cached values only those of the active item carry over; the rest is derived afresh.
-    mValidBits = other.mValidBits & Dependents::kRange(ECached::ActiveItem, ECached::ActiveDrawMethod);
+    mValidBits.store(0, std::memory_order_relaxed);
+    mItemBits.store(other.mItemBits.load(std::memory_order_relaxed) &
+                        Bits(ECached::ActiveItem, ECached::ActiveDrawMethod),
+                    std::memory_order_relaxed);
     mActiveItem = other.mActiveItem;
     mActiveGeometry = other.mActiveGeometry;
     mActiveEffectInstance = other.mActiveEffectInstance;
@@ -136,8 +139,15 @@ void ADrawContext::Invalidate(std::int64_t mask) {
 }
 
 void ADrawContext::Revalidate(std::int64_t cleared, std::int64_t set) const {
-    std::int64_t bits = mValidBits.load(std::memory_order_relaxed);
-    while (!mValidBits.compare_exchange_weak(bits, (bits & ~cleared) | set, std::memory_order_release)) {
+    if (((cleared | set) & kItemBits) != 0) {
+        const std::int64_t bits = mItemBits.load(std::memory_order_relaxed);
+        mItemBits.store((bits & ~cleared) | (set & kItemBits), std::memory_order_relaxed);
+    }
+    if (((cleared | set) & ~kItemBits) != 0) {
+        std::int64_t bits = mValidBits.load(std::memory_order_relaxed);
+        while (!mValidBits.compare_exchange_weak(bits, (bits & ~cleared) | (set & ~kItemBits),
+                                                 std::memory_order_release)) {
+        }
     }
 }
 
@@ -198,7 +208,9 @@ vec2<int> ADrawContext::TargetSize() const {
 
 void ADrawContext::ActiveItem(IRenderItem* item) {
     ReleaseKept();
-    mActiveItem = item;
+    if (mActiveItem.Get() != item) {
+        mActiveItem = item;
+    }
     Revalidate(Dependents::kOfItem, Bit(ECached::ActiveItem));
 }
 
@@ -213,7 +225,10 @@ IRenderGeom* ADrawContext::ActiveGeometry() const {
         return mActiveGeometry;
     }
     if (IsValid(Bit(ECached::ActiveItem)) && mActiveItem) {
-        mActiveGeometry = mActiveItem->RenderGeometry();
+        // Items mostly share their geometry with the one drawn before.
+        if (IRenderGeom* geometry = mActiveItem->RenderGeometry(); geometry != mActiveGeometry.Get()) {
+            mActiveGeometry = geometry;
+        }
         Validate(Bit(ECached::ActiveGeometry));
     } else {
         mActiveGeometry.Reset();

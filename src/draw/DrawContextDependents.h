@@ -8,30 +8,24 @@ namespace Vyr::Devices {
 struct ADrawContext::Dependents {
     using enum ECached;
 
-    static constexpr auto kRange = [](ECached first, ECached last) { return (Bit(last) << 1) - Bit(first); };
-
-    static constexpr std::int64_t kOfWorld = kRange(World, WorldAdjoint) |
-                                             kRange(WorldView, WorldViewProjAdjoint) |
-                                             kRange(DeviceWorldViewProj, DeviceWorldViewProjAdjoint) |
-                                             Bit(TextureInverseWorldAdjoint) | Bit(WorldNormal);
+    static constexpr std::int64_t kOfWorld = kWorldBits;
 
     /// What an item keeps for its next draw: all that derives from its world, the view, the projection and
     /// the device alone.
     static constexpr std::int64_t kKeptByItem = kOfWorld & ~Bit(World) & ~Bit(TextureInverseWorldAdjoint);
 
-    static constexpr std::int64_t kOfItem =
-        kRange(ActiveItem, ActiveDrawMethod) | Bit(TextureAdjoint) | kOfWorld;
+    static constexpr std::int64_t kOfItem = kItemBits;
 
     /// Of the view in the world locale, and so of that locale too.
-    static constexpr std::int64_t kOfView = Bit(FrustumBox) | kRange(ViewPosition, ViewAdjoint) |
-                                            kRange(ViewProj, ViewPlanes) |
-                                            kRange(DeviceViewProj, DeviceWorldViewProjAdjoint);
+    static constexpr std::int64_t kOfView = Bit(FrustumBox) | Bits(ViewPosition, ViewAdjoint) |
+                                            Bits(ViewProj, ViewPlanes) |
+                                            Bits(DeviceViewProj, DeviceWorldViewProjAdjoint);
 
     static constexpr std::int64_t kOfViewLocale = kOfView | Bit(ViewLocale) | Bit(ViewLocaleProj);
 
     static constexpr std::int64_t kOfProjection =
-        Bit(FrustumBox) | Bit(ViewDirection) | kRange(Proj, ViewProjAdjoint) |
-        kRange(WorldViewProj, DeviceWorldViewProjAdjoint) | Bit(ViewLocaleProj);
+        Bit(FrustumBox) | Bit(ViewDirection) | Bits(Proj, ViewProjAdjoint) |
+        Bits(WorldViewProj, DeviceWorldViewProjAdjoint) | Bit(ViewLocaleProj);
 };
 
 } // namespace Vyr::Devices

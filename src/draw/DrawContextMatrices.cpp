@@ -188,32 +188,31 @@ void ADrawContext::NewEpoch() const {
 }
 
 void ADrawContext::ReleaseKept() const {
-    if (mKept) {
-        mKept->busy.clear(std::memory_order_release);
-        mKept = nullptr;
-    }
+    mKept = nullptr;
 }
 
 ItemMatrices* ADrawContext::KeptMatrices() const {
     if (mKept && mKeptEpoch == mEpoch) {
         return mKept;
     }
-    if (!mKept) {
-        ItemMatrices* kept = mActiveItem ? mActiveItem->KeptMatrices() : nullptr;
-        if (!kept || kept->busy.test_and_set(std::memory_order_acquire)) {
-            return nullptr;
-        }
-        mKept = kept;
+    ItemMatrices* kept = mKept ? mKept : mActiveItem ? mActiveItem->KeptMatrices() : nullptr;
+    if (!kept) {
+        return nullptr;
     }
     // The world is compared element by element, for an item's matrix may be written in place.
     const ADevMatrix& world = *WorldMatrix();
-    if (mKept->epoch != mEpoch || std::memcmp(mKept->world.data(), world.m, sizeof world.m) != 0) {
-        mKept->epoch = mEpoch;
-        std::memcpy(mKept->world.data(), world.m, sizeof world.m);
-        mKept->count = 0;
+    std::uint32_t version = kept->Version();
+    if (!kept->StandsFor(mEpoch, world.m)) {
+        if (!kept->BeginWrite(version)) {
+            return nullptr;
+        }
+        kept->Reset(mEpoch, world.m);
+        version = kept->EndWrite(version);
     }
+    mKept = kept;
     mKeptEpoch = mEpoch;
-    return mKept;
+    mKeptVersion = version;
+    return kept;
 }
 
 bool ADrawContext::ApplyKept() const {
@@ -222,14 +221,24 @@ bool ADrawContext::ApplyKept() const {
         return false;
     }
     std::int64_t bits = 0;
-    for (int i = 0; i < kept->count; ++i) {
-        const auto matrix = static_cast<ECached>(kept->kinds[static_cast<std::size_t>(i)]);
-        AutoPtr<SharedMatrix>& slot = Slot(matrix);
+    const int count = kept->Count();
+    const std::uint64_t kinds = kept->Kinds();
+    for (int i = 0; i < count; ++i) {
+        const int kind = ItemMatrices::KindIn(kinds, i);
+        // A kind that is no kept matrix's comes of another context's write, which the version then tells.
+        if (kind >= static_cast<int>(ECached::Count) ||
+            (Dependents::kKeptByItem & Bit(static_cast<ECached>(kind))) == 0) {
+            return false;
+        }
+        AutoPtr<SharedMatrix>& slot = Slot(static_cast<ECached>(kind));
         if (!slot) {
             slot = new SharedMatrix;
         }
-        std::memcpy(slot->m, kept->values[static_cast<std::size_t>(i)].data(), sizeof slot->m);
-        bits |= Bit(matrix);
+        kept->Read(i, slot->m);
+        bits |= Bit(static_cast<ECached>(kind));
+    }
+    if (!kept->Unchanged(mKeptVersion)) {
+        return false;
     }
     Validate(bits);
     return true;
@@ -237,20 +246,11 @@ bool ADrawContext::ApplyKept() const {
 
 void ADrawContext::Keep(ECached matrix, const ADevMatrix& value) const {
     ItemMatrices* kept = KeptMatrices();
-    if (!kept) {
+    if (!kept || !kept->BeginWrite(mKeptVersion)) {
         return;
     }
-    const auto end = kept->kinds.begin() + kept->count;
-    auto index = static_cast<std::size_t>(std::find(kept->kinds.begin(), end, static_cast<int>(matrix)) -
-                                          kept->kinds.begin());
-    if (index == static_cast<std::size_t>(kept->count)) {
-        if (kept->count == ItemMatrices::kCapacity) {
-            return;
-        }
-        ++kept->count;
-        kept->kinds[index] = static_cast<int>(matrix);
-    }
-    std::memcpy(kept->values[index].data(), value.m, sizeof value.m);
+    kept->Add(static_cast<int>(matrix), value.m);
+    mKeptVersion = kept->EndWrite(mKeptVersion);
 }
 
 SharedMatrix* ADrawContext::Product(ECached result, ECached first, ECached second) const {
@@ -273,7 +273,11 @@ SharedMatrix* ADrawContext::DeriveForm(ECached matrix) const {
 }
 
 SharedMatrix* ADrawContext::DeriveWorld() const {
-    Slot(ECached::World) = OrIdentity(mActiveItem ? mActiveItem->WorldMatrix() : nullptr);
+    SharedMatrix* world = OrIdentity(mActiveItem ? mActiveItem->WorldMatrix() : nullptr);
+    // Items often share their world with the one drawn before.
+    if (Slot(ECached::World).Get() != world) {
+        Slot(ECached::World) = world;
+    }
     if (mActiveItem) {
         Validate(Bit(ECached::World));
     }

@@ -79,10 +79,11 @@ void DrawManager::StdDraw(ADrawContext& context) {
     const ScopedInstancing instancing(context, *instance, *geometry);
     const EffectInstance* substitute = VoxelizeSubstitute(context, *instance, *geometry);
     UpdateSchemeKeys(context);
+    if (!context.ActiveGraphicScheme().UnlimitedLightEnable()) {
+        return DrawEffectPasses(context, substitute ? *substitute : *instance, geometry);
+    }
     // Passes of separated lights draw the material itself.
-    const EffectInstance& drawn =
-        substitute && !context.ActiveGraphicScheme().UnlimitedLightEnable() ? *substitute : *instance;
-    DrawLightPasses(context, *instance, [&] { DrawEffectPasses(context, drawn, geometry); });
+    DrawLightPasses(context, *instance, [&] { DrawEffectPasses(context, *instance, geometry); });
 }
 
 void DrawManager::StdDrawPass(ADrawContext& context, const EffectInstance& instance) {

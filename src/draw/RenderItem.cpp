@@ -108,6 +108,15 @@ RenderItem* RenderItem::Clone() const {
 }
 
 void RenderItem::Draw(ADrawContext& context, bool makeActive) {
+    // The effect asks for the world and what derives from it well after this: fetching them now lets their
+    // cache misses overlap with the steps of the draw in between.
+    if (const ItemMatrices* kept = mKeptMatrices.load(std::memory_order_relaxed)) {
+        kept->Prefetch();
+    }
+    if (const SharedMatrix* world = mWorldMatrix.Get()) {
+        __builtin_prefetch(world->m);
+        __builtin_prefetch(world->m + 15);
+    }
     if (makeActive) {
         context.ActiveItem(this);
     }

@@ -153,5 +153,34 @@ TEST_P(ItemMatrices, AChangeBetweenFramesReachesTheNextDraw) {
 INSTANTIATE_TEST_SUITE_P(Routes, ItemMatrices, testing::ValuesIn(kRoutes),
                          [](const auto& info) { return std::string(info.param.name); });
 
+using ItemMatricesOfTwoContexts = SystemTest;
+
+// Two contexts under cameras of their own have one item active at once. What the first derives after the
+// second took the item's kept matrices over must not stand in them for the second's next draw.
+TEST_F(ItemMatricesOfTwoContexts, WhatOneDerivesAfterTheOtherTookTheItemOverIsNotKept) {
+    const dmat4 world = Placement(0.7, 1);
+    const AutoPtr<RenderItem> item = new RenderItem;
+    item->WorldMatrix(Shared(world));
+    const dmat4 views[] = {glm::translate(dmat4(1), {0.5, 0, 6}), glm::translate(dmat4(1), {-2, 1, 9})};
+    AutoPtr<ADrawContext> contexts[2];
+    for (int i = 0; i < 2; ++i) {
+        contexts[i] = new ADrawContext(nullptr);
+        contexts[i]->ViewMatrix(Shared(views[i]));
+        contexts[i]->ProjMatrix(Shared(glm::perspectiveLH_ZO(0.8 + 0.3 * i, 1.0, 1.0, 20.0)));
+    }
+    ADrawContext& first = *contexts[0];
+    ADrawContext& second = *contexts[1];
+    first.ActiveItem(item);
+    first.WorldViewProjMatrix();
+    second.ActiveItem(item);
+    second.WorldViewProjMatrix();
+    EXPECT_TRUE(SameMatrix(*first.WorldViewInverse(), glm::inverse(views[0] * world), 1e-5));
+
+    second.ActiveItem(item);
+    EXPECT_TRUE(SameMatrix(*second.WorldViewInverse(), glm::inverse(views[1] * world), 1e-5));
+    first.ActiveItem(item);
+    EXPECT_TRUE(SameMatrix(*first.WorldViewInverse(), glm::inverse(views[0] * world), 1e-5));
+}
+
 } // namespace
 } // namespace Vyr::Test

@@ -24,6 +24,16 @@ enum class ESceneFilter : int { None = 0, Opaque = 1, Transparent = 2, All = 3 }
 
 namespace Vyr::Devices {
 
+/// The bits from that of `first` to that of `last` in a mask of validity bits numbered by an enumeration.
+template <class Enum>
+constexpr std::int64_t BitRange(Enum first, Enum last) {
+    return (std::int64_t{2} << static_cast<int>(last)) - (std::int64_t{1} << static_cast<int>(first));
+}
+template <class Enum>
+constexpr std::int64_t BitRange(Enum only) {
+    return BitRange(only, only);
+}
+
 class ADrawContext;
 class AVirtualDevice;
 class EffectInstance;
@@ -441,17 +451,44 @@ protected:
     // clang-format on
 
     static constexpr std::int64_t Bit(ECached value) { return std::int64_t{1} << static_cast<int>(value); }
+    static constexpr std::int64_t Bits(ECached first, ECached last) { return BitRange(first, last); }
+
+    /// What derives from the world, and with the active item's other values what derives from the item. Only
+    /// the drawing thread reads or changes these, so their bits need no atomic read-modify-write.
+    static constexpr std::int64_t kWorldBits =
+        BitRange(ECached::World, ECached::WorldAdjoint) |
+        BitRange(ECached::WorldView, ECached::WorldViewProjAdjoint) |
+        BitRange(ECached::DeviceWorldViewProj, ECached::DeviceWorldViewProjAdjoint) |
+        BitRange(ECached::TextureInverseWorldAdjoint) | BitRange(ECached::WorldNormal);
+    static constexpr std::int64_t kItemBits = BitRange(ECached::ActiveItem, ECached::ActiveDrawMethod) |
+                                              BitRange(ECached::TextureAdjoint) | kWorldBits;
 
     /// Whether every bit of the mask is set.
     bool IsValid(std::int64_t mask) const {
-        return (mValidBits.load(std::memory_order_acquire) & mask) == mask;
+        std::int64_t valid = 0;
+        if ((mask & kItemBits) != 0) {
+            valid |= mItemBits.load(std::memory_order_relaxed) & kItemBits;
+        }
+        if ((mask & ~kItemBits) != 0) {
+            valid |= mValidBits.load(std::memory_order_acquire) & ~kItemBits;
+        }
+        return (valid & mask) == mask;
     }
-    void Validate(std::int64_t mask) const { mValidBits.fetch_or(mask, std::memory_order_release); }
+    void Validate(std::int64_t mask) const {
+        if ((mask & kItemBits) != 0) {
+            mItemBits.store(mItemBits.load(std::memory_order_relaxed) | (mask & kItemBits),
+                            std::memory_order_relaxed);
+        }
+        if ((mask & ~kItemBits) != 0) {
+            mValidBits.fetch_or(mask & ~kItemBits, std::memory_order_release);
+        }
+    }
     /// Takes -1, or the bit of one value that can be set, and clears it with everything that depends on it.
     /// Any other mask is cleared as it stands, with a warning.
     void Invalidate(std::int64_t mask);
     void InvalidateAll() {
         mValidBits.store(0, std::memory_order_relaxed);
+        mItemBits.store(0, std::memory_order_relaxed);
         NewEpoch();
     }
     /// Does nothing: matrices are made on demand.
@@ -531,12 +568,13 @@ private:
     SharedMatrix* DeriveTextureAdjoint(ECached result) const;
     SharedMatrix* DeriveWorldNormal() const;
     /// The active item's kept matrices, made to stand for the present world and epoch; null when there are
-    /// none or another context holds them.
+    /// none or another context is writing them.
     ItemMatrices* KeptMatrices() const;
-    /// Validates what they hold; false when there are none.
+    /// Validates what they hold; false when there are none or another context wrote them meanwhile.
     bool ApplyKept() const;
+    /// Adds a matrix to them, unless another context wrote them since this one read them.
     void Keep(ECached matrix, const ADevMatrix& value) const;
-    /// Lets other contexts have the active item's kept matrices again.
+    /// Forgets the active item's kept matrices, so that the next request reads them afresh.
     void ReleaseKept() const;
     /// Called whenever what the item's matrices derive from, other than the world, may have changed.
     void NewEpoch() const;
@@ -551,25 +589,36 @@ private:
     void ComputeViewPlanes() const;
     std::optional<ADevMatrix> ScissorMatrix() const;
 
-    void Clear(std::int64_t mask) const { mValidBits.fetch_and(~mask, std::memory_order_relaxed); }
-    /// Clears one mask and sets another, with one atomic operation.
+    void Clear(std::int64_t mask) const {
+        if ((mask & kItemBits) != 0) {
+            mItemBits.store(mItemBits.load(std::memory_order_relaxed) & ~mask, std::memory_order_relaxed);
+        }
+        if ((mask & ~kItemBits) != 0) {
+            mValidBits.fetch_and(~mask, std::memory_order_relaxed);
+        }
+    }
+    /// Clears one mask and sets another at once: no other thread sees one change without the other.
     void Revalidate(std::int64_t cleared, std::int64_t set) const;
     /// Marks a value as computed, unless the view or the projection that it needs is missing.
     void ValidateDerived(ECached value) const;
     const _Box2* ReportedViewport() const;
 
+    /// The bits of what other threads may derive too, and those of `kItemBits`.
     mutable std::atomic<std::int64_t> mValidBits = 0;
+    mutable std::atomic<std::int64_t> mItemBits = 0;
     /// Names, across all contexts, the present view, projection, locales and device of this one.
     mutable std::uint64_t mEpoch = 0;
+    /// The active item's kept matrices as this context read them last: in which epoch and at which version.
     mutable ItemMatrices* mKept = nullptr;
     mutable std::uint64_t mKeptEpoch = 0;
+    mutable std::uint32_t mKeptVersion = 0;
     Held<AVirtualDevice> mDevice; ///< First, so that it outlives whatever else is held.
     bool mDeviceDependentProj = false;
     bool mIsTraversing = false;
     Properties mProperties;
 
-    Held<IRenderItem> mActiveItem;
-    mutable Held<IRenderGeom> mActiveGeometry;
+    AutoPtr<IRenderItem> mActiveItem;
+    mutable AutoPtr<IRenderGeom> mActiveGeometry;
     mutable const EffectInstance* mActiveEffectInstance = nullptr;
     const EffectInstance* mOverrideEffectInstance = nullptr;
     mutable DrawMethod mActiveDrawMethod = nullptr;
