@@ -43,6 +43,29 @@ bool TouchTexture(const TextureInstance* instance, int lod, const AParameter& pa
 
 } // namespace
 
+[[gnu::always_inline]] inline bool ARenderEffect::ActivateItemRows(ADrawContext& context,
+                                                                   IParameterActivationTarget* target) {
+    const AParameterSet* group = ParametersItem();
+    if (!group) {
+        return false;
+    }
+    if (mItemRows.changes != AParameter::ActivationChanges()) {
+        ReadItemRows(*group);
+    }
+    if (!mItemRows.fits) {
+        for (const AParameter* parameter : *group) {
+            ActivateParameter(context, parameter, nullptr, 0, target);
+        }
+        return true;
+    }
+    for (int i = 0; i < mItemRows.count; ++i) {
+        const ItemRows::Row& row = mItemRows.rows[static_cast<std::size_t>(i)];
+        const AParameter* parameter = row.parameter;
+        row.activate(context, parameter, nullptr, 0, target);
+    }
+    return true;
+}
+
 bool ARenderEffect::ActivateParameters(ADrawContext& context, const EffectInstance& instance,
                                        IParameterActivationTarget* target) {
     bool activated = ActivateSystemGroups(context, target);
@@ -52,7 +75,7 @@ bool ARenderEffect::ActivateParameters(ADrawContext& context, const EffectInstan
     if (instanceChanged) {
         mSent.instance = &instance;
         mSent.instanceLife = instance.mLife;
-    } else {
+    } else if (!mTextureIndices.empty()) {
         RefreshTextures(context, instance.Values(), target);
     }
 
@@ -82,10 +105,25 @@ bool ARenderEffect::ActivateSystemGroups(ADrawContext& context, IParameterActiva
     activateIf(newScene || newLighting || newLocale, ParametersLightingLocale());
     activateIf(newScene || newLighting, ParametersLighting());
 
-    activateIf(true, ParametersItem());
+    activated |= ActivateItemRows(context, target);
     activateIf(ParametersClipping() && ClippingDue(context), ParametersClipping());
     activateIf(ParametersAlphaTest() && AlphaTestDue(context), ParametersAlphaTest());
     return activated;
+}
+
+void ARenderEffect::ReadItemRows(const AParameterSet& group) {
+    // Read first: a change while the rows are read leaves them out of date at the next draw.
+    mItemRows.changes = AParameter::ActivationChanges();
+    mItemRows.count = 0;
+    mItemRows.fits = group.Count() <= ItemRows::kCapacity;
+    if (!mItemRows.fits) {
+        return;
+    }
+    for (const AParameter* parameter : group) {
+        if (const ParameterActivationFunction activate = parameter->ActivationFunction()) {
+            mItemRows.rows[static_cast<std::size_t>(mItemRows.count++)] = {activate, parameter};
+        }
+    }
 }
 
 bool ARenderEffect::LightingChanged(ADrawContext& context) {

@@ -201,6 +201,20 @@ private:
 
     static constexpr int kSystemGroupCount = 7;
 
+    /// The item group's rows, read once from its parameters so that every draw walks one short array. It
+    /// holds while `AParameter::ActivationChanges` stands at `changes`; a larger group is walked in its set.
+    struct ItemRows {
+        static constexpr int kCapacity = 12;
+        struct Row {
+            ParameterActivationFunction activate;
+            const AParameter* parameter;
+        };
+        std::uint64_t changes = 0; ///< 0 while nothing was read.
+        int count = 0;
+        bool fits = false;
+        std::array<Row, kCapacity> rows{};
+    };
+
     AParameterSet* Group(EParameterActivationGroup group) const {
         return mGroups[static_cast<int>(group) - 1];
     }
@@ -208,6 +222,9 @@ private:
         return mSent.instanceLife.expired() ? nullptr : mSent.instance;
     }
     bool ActivateSystemGroups(ADrawContext& context, IParameterActivationTarget* target);
+    /// True when the effect has an item group.
+    bool ActivateItemRows(ADrawContext& context, IParameterActivationTarget* target);
+    void ReadItemRows(const AParameterSet& group);
     bool LightingChanged(ADrawContext& context);
     bool ClippingDue(ADrawContext& context);
     bool AlphaTestDue(ADrawContext& context);
@@ -225,6 +242,7 @@ private:
     int mPassCount = 0;
     int mActivePass = NO_PASS;
     Sent mSent;
+    ItemRows mItemRows;
     std::atomic<unsigned> mNextInstanceID = 1;
     UString* mName = nullptr;
     EffectHashKey mHashKey;

@@ -95,9 +95,21 @@ AParameter& AParameter::operator=(const AParameter& other) {
         AFlags::operator=(other);
         ACategory::operator=(other);
         DropCell();
+        if (mActivationFunction != other.mActivationFunction) {
+            NoteActivationChange();
+        }
         CopyContents(other);
     }
     return *this;
+}
+
+std::atomic<std::uint64_t> AParameter::sActivationChanges = 1;
+
+void AParameter::ActivationFunction(ParameterActivationFunction function) {
+    if (function != mActivationFunction) {
+        mActivationFunction = function;
+        NoteActivationChange();
+    }
 }
 
 AParameter::~AParameter() {
