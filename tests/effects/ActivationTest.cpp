@@ -212,6 +212,19 @@ TEST_F(ActivationTest, OverriddenStatesLastUntilTheEffectMovesOn) {
     EXPECT_EQ(mDevice->RasterizerState()->PointSize(), usual);
 }
 
+// To the effect, an instance that took another's contents is another instance, though its address is the
+// same.
+TEST_F(ActivationTest, AnInstanceThatTakesAnothersContentsIsSentWhole) {
+    const AutoPtr<EffectInstance> instance = InstanceWith("float opacity = 0.5;  float gain = 1;");
+    const AutoPtr<EffectInstance> other = instance->Effect()->NewInstance();
+    other->Values().AsFloat(0, 0.25f);
+    Draw(*other);
+    Draw(*instance);
+    *instance = *other;
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateFloat(opacity, 0.25)", "ActivateFloat(gain, 1)"));
+    EXPECT_THAT(Draw(*instance), IsEmpty());
+}
+
 TEST_F(ActivationTest, AnEffectMayDieWithItsActiveInstance) {
     const std::string text = EffectWith("");
     AutoPtr<EffectInstance> instance = Compile(text).NewInstance();

@@ -194,6 +194,7 @@ private:
         const LightSet* lightSet = nullptr;
         AlphaTest alphaTest;
         const EffectInstance* instance = nullptr;
+        std::uint64_t instanceSerial = 0;
         std::weak_ptr<const void> instanceLife; ///< Expires when `instance` is destroyed.
         unsigned revision = 0;                  ///< Of the instance's values.
         int textureLOD = -1;
@@ -215,6 +216,13 @@ private:
         std::array<Row, kCapacity> rows{};
     };
 
+    /// The instance parameters that have a binding and a function, in their order, read as the item rows are.
+    struct InstanceRow {
+        ParameterActivationFunction activate;
+        const AParameter* parameter;
+        int index;
+    };
+
     AParameterSet* Group(EParameterActivationGroup group) const {
         return mGroups[static_cast<int>(group) - 1];
     }
@@ -232,6 +240,8 @@ private:
                                 IParameterActivationTarget* target);
     void RefreshTextures(ADrawContext& context, const ParameterValues& values,
                          IParameterActivationTarget* target);
+    void SendAllValues(ADrawContext& context, const ParameterValues& values,
+                       IParameterActivationTarget* target);
 
     AutoPtr<AParameterSet> mParameters;
     std::array<AutoPtr<AParameterSet>, kSystemGroupCount> mGroups;
@@ -243,6 +253,8 @@ private:
     int mActivePass = NO_PASS;
     Sent mSent;
     ItemRows mItemRows;
+    std::uint64_t mInstanceRowsChanges = 0;
+    std::vector<InstanceRow> mInstanceRows;
     std::atomic<unsigned> mNextInstanceID = 1;
     UString* mName = nullptr;
     EffectHashKey mHashKey;
