@@ -15,6 +15,7 @@ namespace Vyr::Devices {
 namespace {
 
 const Threads::MutexPool<> sMutexes;
+std::atomic<std::uint64_t> sLastSerial = 0;
 
 template <class T>
 bool SameValue(const std::unique_ptr<T>& a, const std::unique_ptr<T>& b) {
@@ -46,8 +47,13 @@ EffectInstance& EffectInstance::operator=(const EffectInstance& other) {
         CopyContents(other);
         // To the effects that have drawn it, this is now another instance.
         mLife = std::make_shared<char>();
+        mSerial = NextSerial();
     }
     return *this;
+}
+
+std::uint64_t EffectInstance::NextSerial() {
+    return sLastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 EffectInstance::~EffectInstance() {

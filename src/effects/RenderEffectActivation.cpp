@@ -43,16 +43,42 @@ bool TouchTexture(const TextureInstance* instance, int lod, const AParameter& pa
 
 } // namespace
 
+[[gnu::always_inline]] inline bool ARenderEffect::ActivateItemRows(ADrawContext& context,
+                                                                   IParameterActivationTarget* target) {
+    const AParameterSet* group = ParametersItem();
+    if (!group) {
+        return false;
+    }
+    if (mItemRows.changes != AParameter::ActivationChanges()) {
+        ReadItemRows(*group);
+    }
+    if (!mItemRows.fits) {
+        for (const AParameter* parameter : *group) {
+            ActivateParameter(context, parameter, nullptr, 0, target);
+        }
+        return true;
+    }
+    for (int i = 0; i < mItemRows.count; ++i) {
+        const ItemRows::Row& row = mItemRows.rows[static_cast<std::size_t>(i)];
+        const AParameter* parameter = row.parameter;
+        row.activate(context, parameter, nullptr, 0, target);
+    }
+    return true;
+}
+
 bool ARenderEffect::ActivateParameters(ADrawContext& context, const EffectInstance& instance,
                                        IParameterActivationTarget* target) {
     bool activated = ActivateSystemGroups(context, target);
 
-    const bool instanceChanged = !mSent.anything || &instance != LastInstance();
+    // The drawn instance's serial tells whether it is the one drawn last, without the watch on its life.
+    const bool instanceChanged =
+        !mSent.anything || &instance != mSent.instance || instance.mSerial != mSent.instanceSerial;
     activated |= ActivateInstanceValues(context, instance, instanceChanged, target);
     if (instanceChanged) {
         mSent.instance = &instance;
+        mSent.instanceSerial = instance.mSerial;
         mSent.instanceLife = instance.mLife;
-    } else {
+    } else if (!mTextureIndices.empty()) {
         RefreshTextures(context, instance.Values(), target);
     }
 
@@ -82,10 +108,25 @@ bool ARenderEffect::ActivateSystemGroups(ADrawContext& context, IParameterActiva
     activateIf(newScene || newLighting || newLocale, ParametersLightingLocale());
     activateIf(newScene || newLighting, ParametersLighting());
 
-    activateIf(true, ParametersItem());
+    activated |= ActivateItemRows(context, target);
     activateIf(ParametersClipping() && ClippingDue(context), ParametersClipping());
     activateIf(ParametersAlphaTest() && AlphaTestDue(context), ParametersAlphaTest());
     return activated;
+}
+
+void ARenderEffect::ReadItemRows(const AParameterSet& group) {
+    // Read first: a change while the rows are read leaves them out of date at the next draw.
+    mItemRows.changes = AParameter::ActivationChanges();
+    mItemRows.count = 0;
+    mItemRows.fits = group.Count() <= ItemRows::kCapacity;
+    if (!mItemRows.fits) {
+        return;
+    }
+    for (const AParameter* parameter : group) {
+        if (const ParameterActivationFunction activate = parameter->ActivationFunction()) {
+            mItemRows.rows[static_cast<std::size_t>(mItemRows.count++)] = {activate, parameter};
+        }
+    }
 }
 
 bool ARenderEffect::LightingChanged(ADrawContext& context) {
@@ -132,16 +173,43 @@ bool ARenderEffect::ActivateInstanceValues(ADrawContext& context, const EffectIn
         return false;
     }
 
-    for (int i = 0, count = std::min(values.Count(), mParameters->Count()); i < count; ++i) {
-        const AParameter& parameter = *(*mParameters)[i];
-        if (all || (dirty && values.IsDirty(i)) || (lodChanged && parameter.IsTextureType())) {
-            ActivateIfBound(context, parameter, values, i, target);
+    if (all) {
+        SendAllValues(context, values, target);
+    } else {
+        for (int i = 0, count = std::min(values.Count(), mParameters->Count()); i < count; ++i) {
+            const AParameter& parameter = *(*mParameters)[i];
+            if ((dirty && values.IsDirty(i)) || (lodChanged && parameter.IsTextureType())) {
+                ActivateIfBound(context, parameter, values, i, target);
+            }
         }
     }
     if (dirty) {
         values.ClearDirty();
     }
     return true;
+}
+
+void ARenderEffect::SendAllValues(ADrawContext& context, const ParameterValues& values,
+                                  IParameterActivationTarget* target) {
+    if (mInstanceRowsChanges != AParameter::ActivationChanges()) {
+        // Read first: a change while the rows are read leaves them out of date at the next draw.
+        mInstanceRowsChanges = AParameter::ActivationChanges();
+        mInstanceRows.clear();
+        for (int i = 0; i < mParameters->Count(); ++i) {
+            const AParameter& parameter = *(*mParameters)[i];
+            if (const ParameterActivationFunction activate = parameter.ActivationFunction();
+                activate && parameter.ActivationContext()) {
+                mInstanceRows.push_back({activate, &parameter, i});
+            }
+        }
+    }
+    for (const InstanceRow& row : mInstanceRows) {
+        if (row.index >= values.Count()) {
+            break;
+        }
+        const AParameter* parameter = row.parameter;
+        row.activate(context, parameter, &values, row.index, target);
+    }
 }
 
 void ARenderEffect::RefreshTextures(ADrawContext& context, const ParameterValues& values,

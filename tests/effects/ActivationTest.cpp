@@ -85,6 +85,39 @@ TEST_F(ActivationTest, SendsEachGroupExactlyWhenItIsDue) {
     EXPECT_EQ(DrawNames(*instance), "frame locale light item clip alpha");
 }
 
+// A draw reads the item group's rows once and keeps them; they must follow the group and its functions.
+TEST_F(ActivationTest, ItemValuesFollowTheirGroupAndFunctions) {
+    const AutoPtr<EffectInstance> instance =
+        InstanceWith("float weight : LineWeight;  float depth : DrawOrderZ;");
+    auto& effect = dynamic_cast<ARenderEffect&>(*instance->Effect());
+    mContext->LineWeight(2.0f);
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateFloat(weight, 2)", "ActivateFloat(depth, 0)"));
+    mContext->LineWeight(3.0f);
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateFloat(weight, 3)", "ActivateFloat(depth, 0)"));
+
+    AParameter& weight = *(*effect.ParametersItem())[0];
+    weight.ActivationFunction([](ADrawContext&, const AParameter*& parameter, const ParameterValues*, int,
+                                 IParameterActivationTarget* target) { target->ActivateInt(*parameter, 7); });
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateInt(weight, 7)", "ActivateFloat(depth, 0)"));
+
+    effect.ParametersItem()->RemoveAt(1);
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateInt(weight, 7)"));
+    weight.ActivationFunction(nullptr);
+    EXPECT_THAT(Draw(*instance), IsEmpty());
+}
+
+// More item values than the kept rows hold are all sent, in their order.
+TEST_F(ActivationTest, SendsEveryValueOfALargeItemGroup) {
+    const AutoPtr<EffectInstance> instance = InstanceWith(R"(
+        float4x4 a : World;  float4x4 b : WorldTranspose;  float4x4 c : WorldInverse;
+        float4x4 d : WorldInverseTranspose;  float4x4 e : WorldView;  float4x4 f : WorldViewTranspose;
+        float4x4 g : WorldViewInverse;  float4x4 h : WorldViewInverseTranspose;  float4x4 i : WorldViewProjection;
+        float4x4 j : WorldViewProjectionTranspose;  float4x4 k : WorldViewProjectionInverse;
+        float4x4 l : WorldViewProjectionInverseTranspose;  float4x4 m : TextureMatrix;)");
+    EXPECT_EQ(DrawNames(*instance), "a b c d e f g h i j k l m");
+    EXPECT_EQ(DrawNames(*instance), "a b c d e f g h i j k l m");
+}
+
 TEST_F(ActivationTest, SendsLightPositionsForANewSceneSchemeOrLocale) {
     const auto send = [](ADrawContext&, const AParameter*& parameter, const ParameterValues*, int,
                          IParameterActivationTarget* target) { target->ActivateInt(*parameter, 0); };
@@ -177,6 +210,19 @@ TEST_F(ActivationTest, OverriddenStatesLastUntilTheEffectMovesOn) {
     Draw(*overriding);
     Draw(*InstanceWith("float ofAnotherEffect;"));
     EXPECT_EQ(mDevice->RasterizerState()->PointSize(), usual);
+}
+
+// To the effect, an instance that took another's contents is another instance, though its address is the
+// same.
+TEST_F(ActivationTest, AnInstanceThatTakesAnothersContentsIsSentWhole) {
+    const AutoPtr<EffectInstance> instance = InstanceWith("float opacity = 0.5;  float gain = 1;");
+    const AutoPtr<EffectInstance> other = instance->Effect()->NewInstance();
+    other->Values().AsFloat(0, 0.25f);
+    Draw(*other);
+    Draw(*instance);
+    *instance = *other;
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateFloat(opacity, 0.25)", "ActivateFloat(gain, 1)"));
+    EXPECT_THAT(Draw(*instance), IsEmpty());
 }
 
 TEST_F(ActivationTest, AnEffectMayDieWithItsActiveInstance) {

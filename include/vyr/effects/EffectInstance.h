@@ -7,6 +7,7 @@
 #include "vyr/textures/TextureInstance.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 namespace halvex::platform::assets {
@@ -166,12 +167,16 @@ private:
     friend class ARenderEffect;
 
     IRenderEffect* EffectFromCache(AVirtualDevice& cacheOwner, AVirtualDevice& device) const;
+    static std::uint64_t NextSerial();
     void CopyContents(const EffectInstance& other);
     void UpdateEffect(ADrawContext& context, IRenderEffect& effect) const;
 
     IRenderEffect* mEffect = nullptr;
     AutoPtr<IRenderEffect> mHeldEffect; ///< Declared before the values, which need the effect's set to die.
     unsigned mID = 0;
+    /// Never the same for two instances, nor for one before and after it takes another's contents: an effect
+    /// tells by it, from the instance it draws, whether that is the one it drew last.
+    std::uint64_t mSerial = NextSerial();
     std::unique_ptr<ParameterValues> mValues;
     std::unique_ptr<OverrideDeviceState> mOverrideState;
     mutable std::atomic<IEffectData*> mEffectData = nullptr;

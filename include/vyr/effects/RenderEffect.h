@@ -194,12 +194,34 @@ private:
         const LightSet* lightSet = nullptr;
         AlphaTest alphaTest;
         const EffectInstance* instance = nullptr;
+        std::uint64_t instanceSerial = 0;
         std::weak_ptr<const void> instanceLife; ///< Expires when `instance` is destroyed.
         unsigned revision = 0;                  ///< Of the instance's values.
         int textureLOD = -1;
     };
 
     static constexpr int kSystemGroupCount = 7;
+
+    /// The item group's rows, read once from its parameters so that every draw walks one short array. It
+    /// holds while `AParameter::ActivationChanges` stands at `changes`; a larger group is walked in its set.
+    struct ItemRows {
+        static constexpr int kCapacity = 12;
+        struct Row {
+            ParameterActivationFunction activate;
+            const AParameter* parameter;
+        };
+        std::uint64_t changes = 0; ///< 0 while nothing was read.
+        int count = 0;
+        bool fits = false;
+        std::array<Row, kCapacity> rows{};
+    };
+
+    /// The instance parameters that have a binding and a function, in their order, read as the item rows are.
+    struct InstanceRow {
+        ParameterActivationFunction activate;
+        const AParameter* parameter;
+        int index;
+    };
 
     AParameterSet* Group(EParameterActivationGroup group) const {
         return mGroups[static_cast<int>(group) - 1];
@@ -208,6 +230,9 @@ private:
         return mSent.instanceLife.expired() ? nullptr : mSent.instance;
     }
     bool ActivateSystemGroups(ADrawContext& context, IParameterActivationTarget* target);
+    /// True when the effect has an item group.
+    bool ActivateItemRows(ADrawContext& context, IParameterActivationTarget* target);
+    void ReadItemRows(const AParameterSet& group);
     bool LightingChanged(ADrawContext& context);
     bool ClippingDue(ADrawContext& context);
     bool AlphaTestDue(ADrawContext& context);
@@ -215,6 +240,8 @@ private:
                                 IParameterActivationTarget* target);
     void RefreshTextures(ADrawContext& context, const ParameterValues& values,
                          IParameterActivationTarget* target);
+    void SendAllValues(ADrawContext& context, const ParameterValues& values,
+                       IParameterActivationTarget* target);
 
     AutoPtr<AParameterSet> mParameters;
     std::array<AutoPtr<AParameterSet>, kSystemGroupCount> mGroups;
@@ -225,6 +252,9 @@ private:
     int mPassCount = 0;
     int mActivePass = NO_PASS;
     Sent mSent;
+    ItemRows mItemRows;
+    std::uint64_t mInstanceRowsChanges = 0;
+    std::vector<InstanceRow> mInstanceRows;
     std::atomic<unsigned> mNextInstanceID = 1;
     UString* mName = nullptr;
     EffectHashKey mHashKey;

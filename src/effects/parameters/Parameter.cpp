@@ -95,9 +95,26 @@ AParameter& AParameter::operator=(const AParameter& other) {
         AFlags::operator=(other);
         ACategory::operator=(other);
         DropCell();
-        CopyContents(other);
+        CopyContents(other); // which takes the other's function and leaves the binding out
+        NoteActivationChange();
     }
     return *this;
+}
+
+std::atomic<std::uint64_t> AParameter::sActivationChanges = 1;
+
+void AParameter::ActivationFunction(ParameterActivationFunction function) {
+    if (function != mActivationFunction) {
+        mActivationFunction = function;
+        NoteActivationChange();
+    }
+}
+
+void AParameter::ActivationContext(void* context) {
+    if (context != mActivationContext) {
+        mActivationContext = context;
+        NoteActivationChange();
+    }
 }
 
 AParameter::~AParameter() {

@@ -30,8 +30,18 @@ IClone* AParameterSet::Clone() const {
     return new AParameterSet(*this);
 }
 
+AParameterSet& AParameterSet::operator=(const AParameterSet& other) {
+    ARefCounted::operator=(other);
+    AAttachable::operator=(other);
+    NetObjectCountImpl::operator=(other);
+    mParameters = other.mParameters;
+    AParameter::NoteActivationChange();
+    return *this;
+}
+
 void AParameterSet::Add(AParameter* parameter) {
     mParameters.Add(parameter);
+    AParameter::NoteActivationChange();
 }
 
 void AParameterSet::Add(const AParameterSet& other) {
@@ -59,6 +69,7 @@ bool AParameterSet::AddIfUnique(const AParameterSet& other) {
 void AParameterSet::RemoveAt(int index) {
     if (index >= 0 && index < Count()) {
         mParameters.RemoveAt(index);
+        AParameter::NoteActivationChange();
     }
 }
 
@@ -68,6 +79,7 @@ void AParameterSet::Remove(AParameter* parameter) {
 
 void AParameterSet::Clear() {
     mParameters.Clear();
+    AParameter::NoteActivationChange();
 }
 
 int AParameterSet::ToArray(int capacity, AParameter** parameters) const {

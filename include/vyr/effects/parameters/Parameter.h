@@ -7,7 +7,9 @@
 #include "vyr/objects/KString.h"
 #include "vyr/objects/List.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace Vyr::Devices {
@@ -134,10 +136,15 @@ public:
     /// @name Activation
     /// @{
     ParameterActivationFunction ActivationFunction() const { return mActivationFunction; }
-    void ActivationFunction(ParameterActivationFunction function) { mActivationFunction = function; }
+    void ActivationFunction(ParameterActivationFunction function);
+    /// Rises whenever any parameter takes another activation function or binding and whenever any parameter
+    /// set gains or loses a parameter: what was resolved from sets of parameters, their functions and their
+    /// bindings holds while it stands.
+    static std::uint64_t ActivationChanges() { return sActivationChanges.load(std::memory_order_acquire); }
+    static void NoteActivationChange() { sActivationChanges.fetch_add(1, std::memory_order_acq_rel); }
     /// The back-end's binding of this parameter; an instance parameter without one is never activated.
     void* ActivationContext() const { return mActivationContext; }
-    void ActivationContext(void* context) { mActivationContext = context; }
+    void ActivationContext(void* context);
     EParameterActivationGroup ActivationGroup() const;
     void ActivationGroup(EParameterActivationGroup group);
     /// The load stamp of the texture that was activated last. Activation writes it, hence the const setter.
@@ -398,6 +405,8 @@ private:
     void MakeCell(const void* source, int sourceCount);
     /// Releases this parameter's own cell and leaves it null.
     void DropCell();
+
+    static std::atomic<std::uint64_t> sActivationChanges;
 
     void* mCell = nullptr;
     alignas(8) std::byte mCellInPlace[16];

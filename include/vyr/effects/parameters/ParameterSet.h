@@ -23,7 +23,7 @@ public:
     /// Holds a clone of every parameter, and no attachments.
     AParameterSet(const AParameterSet& other);
     /// Shares the other's parameters.
-    AParameterSet& operator=(const AParameterSet& other) = default;
+    AParameterSet& operator=(const AParameterSet& other);
     IClone* Clone() const override;
 
     virtual void DisposeResource() {}
