@@ -197,8 +197,7 @@ EPrimitiveType AFragmentEffect::RequiredPrimitiveType(EPrimitiveType type, Shade
 }
 
 AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
-                                                    const AFragmentEffectInstance& drawn,
-                                                    const EffectEx& record) const {
+                                                    const AFragmentEffectInstance& drawn) const {
     AVirtualDevice& device = context.VirtualDevice();
     const GraphicScheme& scheme = context.ActiveGraphicScheme();
     const ShaderStageSet* stages = context.LocalShaderStageSet();
@@ -214,26 +213,32 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
             .schemeKey = scheme.ActivateCompositeKey(),
             .stages = stages,
             .stageKey = stages ? stages->CompositeKey() : nullptr,
-            .clipPlanes = AFragmentEffectInstance::ClipPlanesInUse(&device),
-            .record = &record,
-            .compiledInstance = record.RenderEffect(),
-            .recordMaterialKey = record.MaterialKey(),
-            .recordSchemeKey = record.SchemeKey()};
+            .clipPlanes = AFragmentEffectInstance::ClipPlanesInUse(&device)};
 }
 
-// The record is read only once the instance is known to be the one that still holds it. The keys are brought
-// up to date as a whole update would, and then compared with those it found. Clipping planes of the context
-// are sent to the device at each draw, so such draws are never steady.
+// Each mark is read once, those of the instance and of this effect first, and the first that moved answers.
+// The record is read only once the instance is known to be the one that still holds it; whatever set its
+// keys or its effect instance counted a write. The keys are brought up to date as a whole update would, and
+// then compared with those it found. Clipping planes of the context are sent to the device at each draw, so
+// such draws are never steady.
 bool AFragmentEffect::IsSteady(ADrawContext& context, const AFragmentEffectInstance& drawn) const {
     const SteadyDraw& last = mSteady;
-    if (last.marks.instance != &drawn || !last.record || last.instanceLife.expired() ||
-        last.marks.records != drawn.mEffectsRevision.load(std::memory_order_relaxed) ||
-        drawn.Values().IsDirty() || last.compiled != mActiveEffect.Get() || context.ClippingPlanes()) {
+    const DrawMarks& marks = last.marks;
+    const ParameterValues& values = drawn.Values();
+    if (marks.instance != &drawn || !last.record || values.IsDirty() ||
+        values.Revision() != marks.valuesRevision ||
+        drawn.mEffectsRevision.load(std::memory_order_relaxed) != marks.records ||
+        drawn.Effect() != marks.instanceEffect || drawn.InstanceID() != marks.instanceID ||
+        last.compiled != mActiveEffect.Get() ||
+        mMaterial->ModifiedTag(AFragmentInstanceBase::WHOLE_INSTANCE) != marks.materialModified ||
+        context.ClippingPlanes() || last.instanceLife.expired() ||
+        last.record->Writes() != last.scheme.writes) {
         return false;
     }
-    const int stamp = context.VirtualDevice().SceneStamp();
+    AVirtualDevice& device = context.VirtualDevice();
+    const int stamp = device.SceneStamp();
     GraphicScheme& scheme = context.ActiveGraphicScheme();
-    if (stamp != last.marks.sceneStamp || &scheme != last.marks.scheme) {
+    if (&device != marks.device || stamp != marks.sceneStamp || &scheme != marks.scheme) {
         return false;
     }
     // Within the scene, the key of a scheme without a light set or cone tracing changes only with a change
@@ -242,10 +247,20 @@ bool AFragmentEffect::IsSteady(ADrawContext& context, const AFragmentEffectInsta
         scheme.VoxelConeTracing()) {
         scheme.UpdateActivateCompositeKey(stamp);
     }
-    if (ShaderStageSet* stages = context.LocalShaderStageSet()) {
-        stages->UpdateCompositeKey(stamp);
+    if (scheme.ActivateCompositeKey() != marks.schemeKey) {
+        return false;
     }
-    return MarksOf(context, drawn, *last.record) == last.marks;
+    ShaderStageSet* stages = context.LocalShaderStageSet();
+    if (stages != marks.stages) {
+        return false;
+    }
+    if (stages) {
+        stages->UpdateCompositeKey(stamp);
+        if (stages->CompositeKey() != marks.stageKey) {
+            return false;
+        }
+    }
+    return AFragmentEffectInstance::ClipPlanesInUse(&device) == marks.clipPlanes;
 }
 
 AFragmentEffect::SchemeMarks AFragmentEffect::SchemeMarksOf(ADrawContext& context, const EffectEx& record) {
@@ -311,12 +326,9 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
     }
     if (active && compiledInstance) {
         if (active == compiled && onOwnDevice && !context.ClippingPlanes()) {
-            mSteady = {MarksOf(context, *drawn, *record),
-                       SchemeMarksOf(context, *record),
-                       LifeOf(*drawn),
-                       record,
-                       compiledInstance,
-                       compiled};
+            mSteady = {MarksOf(context, *drawn), SchemeMarksOf(context, *record),
+                       LifeOf(*drawn),           record,
+                       compiledInstance,         compiled};
         }
         active->Update(context, *compiledInstance);
     }
