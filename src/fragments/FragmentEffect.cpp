@@ -216,12 +216,14 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
             .clipPlanes = AFragmentEffectInstance::ClipPlanesInUse(&device)};
 }
 
-// Each mark is read once, those of the instance and of this effect first, and the first that moved answers.
+// The scheme of a draw whose marks all stand as the last whole update left them, else null. Each mark is read
+// once, those of the instance and of this effect first, and the first that moved answers.
 // The record is read only once the instance is known to be the one that still holds it; whatever set its
 // keys or its effect instance counted a write. The keys are brought up to date as a whole update would, and
 // then compared with those it found. Clipping planes of the context are sent to the device at each draw, so
 // such draws are never steady.
-bool AFragmentEffect::IsSteady(ADrawContext& context, const AFragmentEffectInstance& drawn) const {
+GraphicScheme* AFragmentEffect::SteadyScheme(ADrawContext& context,
+                                             const AFragmentEffectInstance& drawn) const {
     const SteadyDraw& last = mSteady;
     const DrawMarks& marks = last.marks;
     const ParameterValues& values = drawn.Values();
@@ -233,13 +235,13 @@ bool AFragmentEffect::IsSteady(ADrawContext& context, const AFragmentEffectInsta
         mMaterial->ModifiedTag(AFragmentInstanceBase::WHOLE_INSTANCE) != marks.materialModified ||
         context.ClippingPlanes() || last.instanceLife.expired() ||
         last.record->Writes() != last.scheme.writes) {
-        return false;
+        return nullptr;
     }
     AVirtualDevice& device = context.VirtualDevice();
     const int stamp = device.SceneStamp();
     GraphicScheme& scheme = context.ActiveGraphicScheme();
     if (&device != marks.device || stamp != marks.sceneStamp || &scheme != marks.scheme) {
-        return false;
+        return nullptr;
     }
     // Within the scene, the key of a scheme without a light set or cone tracing changes only with a change
     // that its revision counts.
@@ -248,19 +250,19 @@ bool AFragmentEffect::IsSteady(ADrawContext& context, const AFragmentEffectInsta
         scheme.UpdateActivateCompositeKey(stamp);
     }
     if (scheme.ActivateCompositeKey() != marks.schemeKey) {
-        return false;
+        return nullptr;
     }
     ShaderStageSet* stages = context.LocalShaderStageSet();
     if (stages != marks.stages) {
-        return false;
+        return nullptr;
     }
     if (stages) {
         stages->UpdateCompositeKey(stamp);
         if (stages->CompositeKey() != marks.stageKey) {
-            return false;
+            return nullptr;
         }
     }
-    return AFragmentEffectInstance::ClipPlanesInUse(&device) == marks.clipPlanes;
+    return AFragmentEffectInstance::ClipPlanesInUse(&device) == marks.clipPlanes ? &scheme : nullptr;
 }
 
 AFragmentEffect::SchemeMarks AFragmentEffect::SchemeMarksOf(ADrawContext& context, const EffectEx& record) {
@@ -281,14 +283,17 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
     if (!mMaterial || !drawn) {
         return;
     }
-    if (IsSteady(context, *drawn)) {
-        // The scene is the same, so what the scheme sends changes only with its marks.
-        if (const SchemeMarks now = SchemeMarksOf(context, *mSteady.record);
-            !now.repeats || now != mSteady.scheme) {
+    if (const GraphicScheme* scheme = SteadyScheme(context, *drawn)) {
+        // The scene is the same, so what the scheme sends changes only with its marks; the record's writes
+        // were found as the last activation left them.
+        const SchemeMarks& left = mSteady.scheme;
+        if (left.repeats && scheme->ActivationRepeats() && scheme->ActivationRevision() == left.revision &&
+            AFragmentInstanceBase::ChangeCount() == left.changes &&
+            context.WorldLocale() == left.worldLocale) {
+            mSteady.record->Activate(context);
+        } else {
             mMaterial->ActivateScheme(context, mSteady.record, false);
             mSteady.scheme = SchemeMarksOf(context, *mSteady.record);
-        } else {
-            mSteady.record->Activate(context);
         }
         mSteady.compiled->Update(context, *mSteady.compiledInstance);
         return;

@@ -161,7 +161,7 @@ private:
         IRenderEffect* compiled = nullptr;
     };
     DrawMarks MarksOf(ADrawContext& context, const AFragmentEffectInstance& drawn) const;
-    bool IsSteady(ADrawContext& context, const AFragmentEffectInstance& drawn) const;
+    GraphicScheme* SteadyScheme(ADrawContext& context, const AFragmentEffectInstance& drawn) const;
     static SchemeMarks SchemeMarksOf(ADrawContext& context, const EffectEx& record);
 
     AutoPtr<IRenderEffect, Atomic> mActiveEffect;
