@@ -10,6 +10,7 @@
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/system/DeviceCaps.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -201,6 +202,7 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
     AVirtualDevice& device = context.VirtualDevice();
     const GraphicScheme& scheme = context.ActiveGraphicScheme();
     const ShaderStageSet* stages = context.LocalShaderStageSet();
+    const ADeviceCaps* caps = device.Caps();
     return {.instance = &drawn,
             .instanceEffect = drawn.Effect(),
             .instanceID = drawn.InstanceID(),
@@ -213,6 +215,7 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
             .schemeKey = scheme.ActivateCompositeKey(),
             .stages = stages,
             .stageKey = stages ? stages->CompositeKey() : nullptr,
+            .clipsOnDevice = caps && caps->ClipPlanesOnDevice(),
             .clipPlanes = AFragmentEffectInstance::ClipPlanesInUse(&device)};
 }
 
@@ -262,7 +265,11 @@ GraphicScheme* AFragmentEffect::SteadyScheme(ADrawContext& context,
             return nullptr;
         }
     }
-    return AFragmentEffectInstance::ClipPlanesInUse(&device) == marks.clipPlanes ? &scheme : nullptr;
+    // Planes that the device holds may come or go between draws; a device that cannot clip has none.
+    if (marks.clipsOnDevice && AFragmentEffectInstance::ClipPlanesInUse(&device) != marks.clipPlanes) {
+        return nullptr;
+    }
+    return &scheme;
 }
 
 AFragmentEffect::SchemeMarks AFragmentEffect::SchemeMarksOf(ADrawContext& context, const EffectEx& record) {

@@ -137,6 +137,8 @@ private:
         UString* schemeKey = nullptr;
         const ShaderStageSet* stages = nullptr;
         UString* stageKey = nullptr;
+        /// Whether the device clips by itself, which its capabilities fix for its life.
+        bool clipsOnDevice = false;
         bool clipPlanes = false;
     };
     /// What the scheme's last activation on the record left. While all of it holds, activating the scheme
