@@ -10,6 +10,7 @@
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/system/DeviceCaps.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -197,11 +198,11 @@ EPrimitiveType AFragmentEffect::RequiredPrimitiveType(EPrimitiveType type, Shade
 }
 
 AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
-                                                    const AFragmentEffectInstance& drawn,
-                                                    const EffectEx& record) const {
+                                                    const AFragmentEffectInstance& drawn) const {
     AVirtualDevice& device = context.VirtualDevice();
     const GraphicScheme& scheme = context.ActiveGraphicScheme();
     const ShaderStageSet* stages = context.LocalShaderStageSet();
+    const ADeviceCaps* caps = device.Caps();
     return {.instance = &drawn,
             .instanceEffect = drawn.Effect(),
             .instanceID = drawn.InstanceID(),
@@ -214,27 +215,36 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
             .schemeKey = scheme.ActivateCompositeKey(),
             .stages = stages,
             .stageKey = stages ? stages->CompositeKey() : nullptr,
-            .clipPlanes = AFragmentEffectInstance::ClipPlanesInUse(&device),
-            .record = &record,
-            .compiledInstance = record.RenderEffect(),
-            .recordMaterialKey = record.MaterialKey(),
-            .recordSchemeKey = record.SchemeKey()};
+            .clipsOnDevice = caps && caps->ClipPlanesOnDevice(),
+            .clipPlanes = AFragmentEffectInstance::ClipPlanesInUse(&device)};
 }
 
-// The record is read only once the instance is known to be the one that still holds it. The keys are brought
-// up to date as a whole update would, and then compared with those it found. Clipping planes of the context
-// are sent to the device at each draw, so such draws are never steady.
-bool AFragmentEffect::IsSteady(ADrawContext& context, const AFragmentEffectInstance& drawn) const {
+// The scheme of a draw whose marks all stand as the last whole update left them, else null. Each mark is read
+// once, those of the instance and of this effect first, and the first that moved answers.
+// The record is read only once the instance is known to be the one that still holds it; whatever set its
+// keys or its effect instance counted a write. The keys are brought up to date as a whole update would, and
+// then compared with those it found. Clipping planes of the context are sent to the device at each draw, so
+// such draws are never steady.
+GraphicScheme* AFragmentEffect::SteadyScheme(ADrawContext& context,
+                                             const AFragmentEffectInstance& drawn) const {
     const SteadyDraw& last = mSteady;
-    if (last.marks.instance != &drawn || !last.record || last.instanceLife.expired() ||
-        last.marks.records != drawn.mEffectsRevision.load(std::memory_order_relaxed) ||
-        drawn.Values().IsDirty() || last.compiled != mActiveEffect.Get() || context.ClippingPlanes()) {
-        return false;
+    const DrawMarks& marks = last.marks;
+    const ParameterValues& values = drawn.Values();
+    if (marks.instance != &drawn || !last.record || values.IsDirty() ||
+        values.Revision() != marks.valuesRevision ||
+        drawn.mEffectsRevision.load(std::memory_order_relaxed) != marks.records ||
+        drawn.Effect() != marks.instanceEffect || drawn.InstanceID() != marks.instanceID ||
+        last.compiled != mActiveEffect.Get() ||
+        mMaterial->ModifiedTag(AFragmentInstanceBase::WHOLE_INSTANCE) != marks.materialModified ||
+        context.ClippingPlanes() || last.instanceLife.expired() ||
+        last.record->Writes() != last.scheme.writes) {
+        return nullptr;
     }
-    const int stamp = context.VirtualDevice().SceneStamp();
+    AVirtualDevice& device = context.VirtualDevice();
+    const int stamp = device.SceneStamp();
     GraphicScheme& scheme = context.ActiveGraphicScheme();
-    if (stamp != last.marks.sceneStamp || &scheme != last.marks.scheme) {
-        return false;
+    if (&device != marks.device || stamp != marks.sceneStamp || &scheme != marks.scheme) {
+        return nullptr;
     }
     // Within the scene, the key of a scheme without a light set or cone tracing changes only with a change
     // that its revision counts.
@@ -242,10 +252,24 @@ bool AFragmentEffect::IsSteady(ADrawContext& context, const AFragmentEffectInsta
         scheme.VoxelConeTracing()) {
         scheme.UpdateActivateCompositeKey(stamp);
     }
-    if (ShaderStageSet* stages = context.LocalShaderStageSet()) {
-        stages->UpdateCompositeKey(stamp);
+    if (scheme.ActivateCompositeKey() != marks.schemeKey) {
+        return nullptr;
     }
-    return MarksOf(context, drawn, *last.record) == last.marks;
+    ShaderStageSet* stages = context.LocalShaderStageSet();
+    if (stages != marks.stages) {
+        return nullptr;
+    }
+    if (stages) {
+        stages->UpdateCompositeKey(stamp);
+        if (stages->CompositeKey() != marks.stageKey) {
+            return nullptr;
+        }
+    }
+    // Planes that the device holds may come or go between draws; a device that cannot clip has none.
+    if (marks.clipsOnDevice && AFragmentEffectInstance::ClipPlanesInUse(&device) != marks.clipPlanes) {
+        return nullptr;
+    }
+    return &scheme;
 }
 
 AFragmentEffect::SchemeMarks AFragmentEffect::SchemeMarksOf(ADrawContext& context, const EffectEx& record) {
@@ -266,14 +290,17 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
     if (!mMaterial || !drawn) {
         return;
     }
-    if (IsSteady(context, *drawn)) {
-        // The scene is the same, so what the scheme sends changes only with its marks.
-        if (const SchemeMarks now = SchemeMarksOf(context, *mSteady.record);
-            !now.repeats || now != mSteady.scheme) {
+    if (const GraphicScheme* scheme = SteadyScheme(context, *drawn)) {
+        // The scene is the same, so what the scheme sends changes only with its marks; the record's writes
+        // were found as the last activation left them.
+        const SchemeMarks& left = mSteady.scheme;
+        if (left.repeats && scheme->ActivationRepeats() && scheme->ActivationRevision() == left.revision &&
+            AFragmentInstanceBase::ChangeCount() == left.changes &&
+            context.WorldLocale() == left.worldLocale) {
+            mSteady.record->Activate(context);
+        } else {
             mMaterial->ActivateScheme(context, mSteady.record, false);
             mSteady.scheme = SchemeMarksOf(context, *mSteady.record);
-        } else {
-            mSteady.record->Activate(context);
         }
         mSteady.compiled->Update(context, *mSteady.compiledInstance);
         return;
@@ -311,12 +338,9 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
     }
     if (active && compiledInstance) {
         if (active == compiled && onOwnDevice && !context.ClippingPlanes()) {
-            mSteady = {MarksOf(context, *drawn, *record),
-                       SchemeMarksOf(context, *record),
-                       LifeOf(*drawn),
-                       record,
-                       compiledInstance,
-                       compiled};
+            mSteady = {MarksOf(context, *drawn), SchemeMarksOf(context, *record),
+                       LifeOf(*drawn),           record,
+                       compiledInstance,         compiled};
         }
         active->Update(context, *compiledInstance);
     }

@@ -590,7 +590,7 @@ UString* GraphicScheme::BuildCompositeKey(int stamp) {
     return Intern(key.View());
 }
 
-void GraphicScheme::UpdateCompositeKey(int stamp) {
+void GraphicScheme::RebuildCompositeKey(int stamp) {
     // Taking the setting away is a change as well as changing its mode.
     const bool coneTracingChanged = ConeTracingKeyOf(mVoxelConeTracing) != mConeTracingKey;
     if (stamp <= mKeyStamp && !mReceiveShadowChanged && !coneTracingChanged) {

@@ -4,8 +4,10 @@
 #include "fragments/Builders.h"
 #include "support/TestAllocator.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/draw/RenderCamera.h"
 #include "vyr/effects/EffectKeys.h"
 #include "vyr/fragments/FragmentEffect.h"
+#include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/MaterialInstance.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -202,6 +204,52 @@ TEST_F(ClippingFragmentEffects, KeepTheClippingKeyApart) {
     EXPECT_EQ(Text(drawn.Key(3, material, mDevice)), name + "_clippingPlane");
     EXPECT_EQ(Text(drawn.Key(3, material, nullptr)), name);
     mDevice->SetClipPlanes(nullptr, *context);
+}
+
+/// A device that clips by itself and compiles, and an effect that shows which compiled effect serves it.
+class ClippingDraws : public DeviceTest {
+protected:
+    ClippingDraws() : DeviceTest(ClippingDx11()) {}
+
+    static DiagnosticSetup ClippingDx11() {
+        DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+        setup.caps.clipPlanesOnDevice = true;
+        return setup;
+    }
+
+    struct Shown : AFragmentEffect {
+        using AFragmentEffect::ActiveEffect;
+        using AFragmentEffect::AFragmentEffect;
+    };
+};
+
+// Planes that the device takes between two draws of a steady instance, in the same scene, have the next draw
+// served by the variant that clips, and planes it gives up by the one that does not.
+TEST_F(ClippingDraws, PlanesSetWithinASceneReachTheNextDraw) {
+    const AutoPtr<Shown> effect = new Shown(*mDevice);
+    effect->Initialize(ObjModel::Factory().CreateAs<AFragment>(N("blinnSurface")));
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    const AutoPtr<ARenderCamera> camera = new ARenderCamera(new SharedMatrix, new SharedMatrix);
+    camera->Activate(*context);
+    // A scheme with a key: only then do the planes join the material's.
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    context->LocalGraphicScheme(scheme);
+    const auto drawnBy = [&] {
+        effect->Update(*context, *instance);
+        const IRenderEffect* compiled = effect->ActiveEffect();
+        return compiled ? Text(compiled->GetHashKey().SecondName()) : std::string();
+    };
+    const std::string bare = drawnBy();
+    ASSERT_NE(bare, "");
+    EXPECT_EQ(drawnBy(), bare);
+    mDevice->SetClipPlanes(AutoPtr<XPlaneSet<float>>(new XPlaneSet<float>(1)), *context);
+    ASSERT_EQ(context->ClippingPlanes(), nullptr);
+    EXPECT_EQ(drawnBy(), bare + "_clippingPlane");
+    EXPECT_EQ(drawnBy(), bare + "_clippingPlane");
+    mDevice->SetClipPlanes(nullptr, *context);
+    EXPECT_EQ(drawnBy(), bare);
+    context->LocalGraphicScheme(nullptr);
 }
 
 } // namespace

@@ -122,7 +122,8 @@ private:
 
     /// The marks of change that a whole update draws from. A draw with all the same marks finds the same
     /// compiled effect, which holds the material's values already: only the scheme's instances are brought up
-    /// to date.
+    /// to date. The record's keys and effect instance are told by its count of writes, kept with the scheme's
+    /// marks.
     struct DrawMarks {
         const AFragmentEffectInstance* instance = nullptr;
         const IRenderEffect* instanceEffect = nullptr;
@@ -136,13 +137,9 @@ private:
         UString* schemeKey = nullptr;
         const ShaderStageSet* stages = nullptr;
         UString* stageKey = nullptr;
+        /// Whether the device clips by itself, which its capabilities fix for its life.
+        bool clipsOnDevice = false;
         bool clipPlanes = false;
-        const EffectEx* record = nullptr;
-        const EffectInstance* compiledInstance = nullptr;
-        UString* recordMaterialKey = nullptr;
-        UString* recordSchemeKey = nullptr;
-
-        bool operator==(const DrawMarks&) const = default;
     };
     /// What the scheme's last activation on the record left. While all of it holds, activating the scheme
     /// again in the same scene would hand nothing new to the effect.
@@ -165,9 +162,8 @@ private:
         EffectInstance* compiledInstance = nullptr;
         IRenderEffect* compiled = nullptr;
     };
-    DrawMarks MarksOf(ADrawContext& context, const AFragmentEffectInstance& drawn,
-                      const EffectEx& record) const;
-    bool IsSteady(ADrawContext& context, const AFragmentEffectInstance& drawn) const;
+    DrawMarks MarksOf(ADrawContext& context, const AFragmentEffectInstance& drawn) const;
+    GraphicScheme* SteadyScheme(ADrawContext& context, const AFragmentEffectInstance& drawn) const;
     static SchemeMarks SchemeMarksOf(ADrawContext& context, const EffectEx& record);
 
     AutoPtr<IRenderEffect, Atomic> mActiveEffect;

@@ -134,7 +134,13 @@ public:
     /// @{
     /// Rebuilds the key if anything behind it changed. Apart from `ReceiveShadow`, changes are looked for
     /// only when `stamp`, the device's scene stamp, has advanced.
-    void UpdateCompositeKey(int stamp);
+    void UpdateCompositeKey(int stamp) {
+        // Every draw asks; within a scene, without a setting of cone tracing before or now, the key stands
+        // unless the reception of shadows changed.
+        if (stamp > mKeyStamp || mReceiveShadowChanged || mConeTracingKey || mVoxelConeTracing.Get()) {
+            RebuildCompositeKey(stamp);
+        }
+    }
     UString* CompositeKey() const final { return mCompositeKey; }
     /// The key of the activated instances.
     void UpdateActivateCompositeKey(int stamp);
@@ -216,6 +222,8 @@ private:
 
     void MarkInstancesChanged();
     void CountActivationChange();
+    /// The work of `UpdateCompositeKey` once it may have to look.
+    void RebuildCompositeKey(int stamp);
     /// The last listed image-based-lighting instance; -1 when there is none.
     int FindImageBasedLighting() const;
     bool AnyInstanceModified() const;
