@@ -50,7 +50,9 @@ ParameterValues::ParameterValues(const ParameterValues& other)
 
 ParameterValues::~ParameterValues() {
     for (int i = 0; Covers(i); ++i) {
-        DeleteValue(i);
+        if (mCells[i].value) {
+            DeleteValue(i);
+        }
     }
 }
 
@@ -59,15 +61,30 @@ void ParameterValues::Init() {
     mDirty.resize(mCells.size(), 1);
     for (int i = 0; Covers(i); ++i) {
         if (IsTextureArray(mParameters[i])) {
-            mParameters[i]->CopyValue(mCells[i], nullptr);
+            mParameters[i]->CopyValue(mCells[i].value, nullptr);
         }
     }
 }
 
+void*& ParameterValues::WritableCell(int index) {
+    Cell& cell = mCells[index];
+    const AParameter& parameter = *mParameters[index];
+    if (!cell.value && parameter.CellArraySize() <= 0) {
+        const std::size_t size = RulesOf(parameter.Type()).elementSize;
+        if (size > 0 && size <= sizeof(cell.inPlace)) {
+            std::memset(cell.inPlace, 0, sizeof(cell.inPlace));
+            cell.value = cell.inPlace;
+        }
+    }
+    return cell.value;
+}
+
 void ParameterValues::DeleteValue(int index) {
-    void* const cell = std::exchange(mCells[index], nullptr);
-    if (const AParameter* parameter = mParameters[index]) {
-        AParameter::DisposeValue(parameter->Type(), cell, parameter->CellArraySize());
+    Cell& cell = mCells[index];
+    void* const value = std::exchange(cell.value, nullptr);
+    const AParameter* parameter = mParameters[index];
+    if (value && value != cell.inPlace && parameter) {
+        AParameter::DisposeValue(parameter->Type(), value, parameter->CellArraySize());
     }
 }
 
@@ -88,7 +105,7 @@ std::uint64_t ParameterValues::SizeInMemory(EMemoryScope scope) const {
     if (scope != EMemoryScope::All && scope != EMemoryScope::System) {
         return 0;
     }
-    return sizeof(*this) + mCells.size() * (sizeof(void*) + sizeof(std::uint8_t));
+    return sizeof(*this) + mCells.size() * (sizeof(Cell) + sizeof(std::uint8_t));
 }
 
 bool ParameterValues::HasLODTexture() const {
@@ -119,15 +136,22 @@ void ParameterValues::SetValue(int index, EType type, const void* value, std::si
     if (!parameter || !AcceptsValue(parameter->Type(), type)) {
         return;
     }
-    void*& cell = mCells[index];
-    if (cell && HoldsValue(cell, type, value, size)) {
+    Cell& cell = mCells[index];
+    if (cell.value && HoldsValue(cell.value, type, value, size)) {
         return;
     }
-    // On an array parameter this writes the first element, and the cell still has to be the whole array.
-    if (cell || (cell = NewBlock(size * std::max(parameter->CellArraySize(), 1)))) {
-        std::memmove(cell, value, size);
-        MarkChanged(index);
+    if (!cell.value) {
+        // On an array parameter this writes the first element, and the cell still has to be the whole array.
+        const int arraySize = parameter->CellArraySize();
+        if (arraySize <= 0 && size <= sizeof(cell.inPlace)) {
+            std::memset(cell.inPlace, 0, sizeof(cell.inPlace));
+            cell.value = cell.inPlace;
+        } else if (!(cell.value = NewBlock(size * std::max(arraySize, 1)))) {
+            return;
+        }
     }
+    std::memmove(cell.value, value, size);
+    MarkChanged(index);
 }
 
 const void* ParameterValues::ResolveArray(int index, EType element) const {
@@ -141,14 +165,14 @@ void ParameterValues::SetArray(int index, EType element, const void* values, int
         !AcceptsValue(parameter->Type(), element)) {
         return;
     }
-    if (CopyIntoArray(mCells[index], parameter->CellArraySize(), values, count,
+    if (CopyIntoArray(mCells[index].value, parameter->CellArraySize(), values, count,
                       RulesOf(element).elementSize)) {
         MarkChanged(index);
     }
 }
 
 void ParameterValues::SetObject(int index, const void* object) {
-    RulesOf(mParameters[index]->Type()).assign(mCells[index], object);
+    RulesOf(mParameters[index]->Type()).assign(mCells[index].value, object);
     MarkChanged(index);
 }
 
@@ -171,13 +195,13 @@ TextureInstance* ParameterValues::AsTextureInstanceArray(int index, int entry) c
     if (!IsTextureArray(parameter)) {
         return nullptr;
     }
-    TextureInstance* texture = TextureCell::Entry(mCells[index], entry);
+    TextureInstance* texture = TextureCell::Entry(mCells[index].value, entry);
     return texture ? texture : parameter->AsTextureInstanceArray(entry);
 }
 
 void ParameterValues::AsTextureInstanceArray(int index, int entry, TextureInstance* texture) {
-    if (IsTextureArray(ParameterAt(index)) && TextureCell::Entry(mCells[index], entry) != texture &&
-        TextureCell::SetEntry(mCells[index], entry, texture)) {
+    void* const list = IsTextureArray(ParameterAt(index)) ? mCells[index].value : nullptr;
+    if (list && TextureCell::Entry(list, entry) != texture && TextureCell::SetEntry(list, entry, texture)) {
         MarkChanged(index);
     }
 }
@@ -187,29 +211,29 @@ ASamplerState* ParameterValues::AsSampler(int index) const {
 }
 
 void ParameterValues::AsSampler(int index, ASamplerState* sampler) {
-    if (HasType(index, EType::Sampler) && mCells[index] != sampler) {
+    if (HasType(index, EType::Sampler) && mCells[index].value != sampler) {
         SetObject(index, sampler);
     }
 }
 
 void ParameterValues::AsStruct(int index, AStructWrapper* wrapper) {
     if (HasType(index, EType::Struct) &&
-        !IsSameStruct(static_cast<AStructWrapper*>(mCells[index]), wrapper)) {
+        !IsSameStruct(static_cast<AStructWrapper*>(mCells[index].value), wrapper)) {
         SetObject(index, wrapper);
     }
 }
 
 void ParameterValues::AsBuffer(int index, IBuffer* buffer) {
     const AParameter* parameter = ParameterAt(index);
-    if (parameter && parameter->IsBufferType() && mCells[index] != buffer) {
+    if (parameter && parameter->IsBufferType() && mCells[index].value != buffer) {
         SetObject(index, buffer);
     }
 }
 
 void ParameterValues::AsString(int index, KString* text) {
-    if (HasType(index, EType::String) && mCells[index] != text) {
+    if (HasType(index, EType::String) && mCells[index].value != text) {
         DeleteValue(index);
-        mCells[index] = text;
+        mCells[index].value = text;
         MarkChanged(index);
     }
 }
@@ -230,10 +254,11 @@ EffectInstanceArray* ParameterValues::OwnInstanceList(int index) {
     if (!HasType(index, EType::EffectInstanceArray)) {
         return nullptr;
     }
-    if (!mCells[index]) {
-        RulesOf(EType::EffectInstanceArray).assign(mCells[index], mParameters[index]->Storage());
+    void*& list = mCells[index].value;
+    if (!list) {
+        RulesOf(EType::EffectInstanceArray).assign(list, mParameters[index]->Storage());
     }
-    return static_cast<EffectInstanceArray*>(mCells[index]);
+    return static_cast<EffectInstanceArray*>(list);
 }
 
 void ParameterValues::AddEffectInstance(int index, EffectInstance* instance) {
@@ -289,7 +314,7 @@ bool ParameterValues::CopyValue(int index, const AParameter* source) {
 
 bool ParameterValues::CopyValue(int index, const ParameterValues& source, int sourceIndex) {
     const AParameter* parameter = source.ParameterAt(sourceIndex);
-    return parameter && CopyCell(index, *parameter, source.mCells[sourceIndex]);
+    return parameter && CopyCell(index, *parameter, source.mCells[sourceIndex].value);
 }
 
 bool ParameterValues::CopyValue(AParameter* target, int index) const {
@@ -316,9 +341,9 @@ bool ParameterValues::CopyCell(int index, const AParameter& source, const void* 
         DeleteValue(index);
     } else if (source.IsBufferType()) {
         // A buffer is one object whatever array size the shader gives it.
-        RulesOf(target->Type()).assign(mCells[index], cell);
+        RulesOf(target->Type()).assign(mCells[index].value, cell);
     } else {
-        target->CopyValue(mCells[index], cell);
+        target->CopyValue(WritableCell(index), cell);
     }
     MarkChanged(index);
     return true;

@@ -4,6 +4,7 @@
 #include "vyr/system/Types.h"
 
 #include <atomic>
+#include <cstddef>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -33,7 +34,7 @@ public:
     int Count() const { return static_cast<int>(mCells.size()); }
     bool HasValue(int index) const { return Storage(index) != nullptr; }
     /// The cell; null when it is empty or the index lies outside the set.
-    void* Storage(int index) const { return Covers(index) ? mCells[index] : nullptr; }
+    void* Storage(int index) const { return Covers(index) ? mCells[index].value : nullptr; }
 
     /// The index must lie within the set.
     bool IsDirty(int index) const { return mDirty[index] != 0; }
@@ -169,11 +170,21 @@ public:
 private:
     enum class LODTextures : std::uint8_t { Unknown, Absent, Present };
 
+    /// A value and, beside it, the room that a single value of plain bytes takes when it fits, so that
+    /// writing it allocates nothing. The value may point into the room: cells are made once and never moved.
+    struct Cell {
+        void* value = nullptr;
+        alignas(8) std::byte inPlace[16];
+    };
+
     bool Covers(int index) const { return static_cast<std::size_t>(index) < mCells.size(); }
     /// Null outside the set.
     const AParameter* ParameterAt(int index) const { return Covers(index) ? mParameters[index] : nullptr; }
     /// The cell in force: this one's, else the parameter's own.
-    void* Resolve(int index) const { return mCells[index] ? mCells[index] : mParameters[index]->Storage(); }
+    void* Resolve(int index) const {
+        void* const value = mCells[index].value;
+        return value ? value : mParameters[index]->Storage();
+    }
     template <class T>
     T* Object(int index) const {
         return Covers(index) ? static_cast<T*>(Resolve(index)) : nullptr;
@@ -186,13 +197,15 @@ private:
     void SetArray(int index, EType element, const void* values, int count);
     void SetObject(int index, const void* object);
     bool CopyCell(int index, const AParameter& source, const void* cell);
+    /// The cell to write a value into: an empty one that fits its room is pointed at it, zeroed.
+    void*& WritableCell(int index);
     void DeleteValue(int index);
     EffectInstanceArray* OwnInstanceList(int index);
     void MarkChanged(int index);
     bool EqualsAt(int index, const ParameterValues& other) const;
 
     const AParameterSet& mParameters;
-    std::vector<void*> mCells;
+    std::vector<Cell> mCells;
     std::vector<std::uint8_t> mDirty;
     std::atomic<bool> mAnyDirty = true;
     mutable std::atomic<LODTextures> mLODTextures = LODTextures::Unknown;
