@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace Vyr::Devices {
 namespace {
@@ -20,12 +21,27 @@ bool ShowsLODTexture(const TextureInstance* instance) {
     return instance && instance->TheTexture() && instance->TheTexture()->AsLODTexture();
 }
 
+/// Calls `use` with the size of a value, as a constant for the sizes of the plain types, so that copying and
+/// comparing so few bytes needs no call.
+template <class Use>
+decltype(auto) WithValueSize(std::size_t size, Use use) {
+    switch (size) {
+        case 1: return use(std::integral_constant<std::size_t, 1>());
+        case 4: return use(std::integral_constant<std::size_t, 4>());
+        case 8: return use(std::integral_constant<std::size_t, 8>());
+        case 12: return use(std::integral_constant<std::size_t, 12>());
+        case 16: return use(std::integral_constant<std::size_t, 16>());
+        case 64: return use(std::integral_constant<std::size_t, 64>());
+        default: return use(size);
+    }
+}
+
 /// Single floats compare as numbers, so that the two zeros are one value; all else compares as bytes.
 bool HoldsValue(const void* cell, EParameterType type, const void* value, std::size_t size) {
     if (type == EParameterType::Float) {
         return *static_cast<const float*>(cell) == *static_cast<const float*>(value);
     }
-    return std::memcmp(cell, value, size) == 0;
+    return WithValueSize(size, [&](auto bytes) { return std::memcmp(cell, value, bytes) == 0; });
 }
 
 } // namespace
@@ -49,9 +65,10 @@ ParameterValues::ParameterValues(const ParameterValues& other)
 }
 
 ParameterValues::~ParameterValues() {
-    for (int i = 0; Covers(i); ++i) {
-        if (mCells[i].value) {
-            DeleteValue(i);
+    // A value in its cell's room needs no disposing.
+    for (const Cell& cell : mCells) {
+        if (cell.value && cell.value != cell.inPlace) {
+            DeleteValue(static_cast<int>(&cell - mCells.data()));
         }
     }
 }
@@ -150,7 +167,7 @@ void ParameterValues::SetValue(int index, EType type, const void* value, std::si
             return;
         }
     }
-    std::memmove(cell.value, value, size);
+    WithValueSize(size, [&](auto bytes) { std::memmove(cell.value, value, bytes); });
     MarkChanged(index);
 }
 
