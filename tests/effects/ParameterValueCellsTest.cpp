@@ -1,5 +1,5 @@
-// Where the values of an instance live: small plain values beside their cells, the rest in blocks of their
-// own.
+// Where the values of an instance live: small plain values in one block for them all, the rest in blocks of
+// their own.
 
 #include "support/TestAllocator.h"
 #include "vyr/effects/parameters/ParameterValues.h"
@@ -62,13 +62,13 @@ protected:
     AParameterSet mSet;
 };
 
-TEST_F(ParameterValueCellsTest, FirstWritesOfSmallValuesAllocateNothingAndReadBack) {
+TEST_F(ParameterValueCellsTest, FirstWritesOfSmallValuesShareOneBlockAndReadBack) {
     ParameterValues values(mSet);
     {
         const TestAllocator allocator;
         WriteAll(values, 5);
-        // Only the matrix is too large to sit beside its cell.
-        EXPECT_EQ(allocator.Allocations(), 1);
+        // One block holds the small values, and the matrix, too large for it, takes another.
+        EXPECT_EQ(allocator.Allocations(), 2);
     }
     ExpectAll(values, 5);
     for (int i = 0; i < mSet.Count(); ++i) {
@@ -80,6 +80,16 @@ TEST_F(ParameterValueCellsTest, FirstWritesOfSmallValuesAllocateNothingAndReadBa
     WriteAll(values, 6);
     EXPECT_EQ(allocator.Allocations(), 0);
     ExpectAll(values, 6);
+}
+
+TEST_F(ParameterValueCellsTest, WhenTheSharedBlockIsRefusedEachValueTakesABlockOfItsOwn) {
+    ParameterValues values(mSet);
+    {
+        TestAllocator allocator;
+        allocator.FailFrom(sizeof(mat4<float>) + 1);
+        WriteAll(values, 5);
+    }
+    ExpectAll(values, 5);
 }
 
 TEST_F(ParameterValueCellsTest, AnEmptiedValueFollowsItsParameterAgainAndCanBeWrittenAgain) {

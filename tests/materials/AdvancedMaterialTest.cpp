@@ -369,7 +369,7 @@ TEST_F(AdvancedMaterialTest, AnInstanceAskedForAgainCarriesTheSameValues) {
     expect(*third, {0.8f, 0.6f, 0.4f});
 }
 
-TEST_F(AdvancedMaterialTest, AWarmConversionAllocatesNoMoreThanTheEffectsOwnNewInstance) {
+TEST_F(AdvancedMaterialTest, AWarmConversionAllocatesOneBlockBeyondTheEffectsOwnNewInstance) {
     AdvancedMaterial material;
     material.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.4f, 0.6f)));
     material.SpecularGlossiness(FloatSource(0.5f));
@@ -384,7 +384,8 @@ TEST_F(AdvancedMaterialTest, AWarmConversionAllocatesNoMoreThanTheEffectsOwnNewI
     }
     const TestAllocator allocator;
     const AutoPtr<EffectInstance> warm = material.ToEffectInstance(*mDevice);
-    EXPECT_EQ(allocator.Allocations(), bare);
+    // The values that the material writes share one block.
+    EXPECT_EQ(allocator.Allocations(), bare + 1);
     ASSERT_TRUE(warm);
     EXPECT_EQ(warm->Values().AsFloat(IndexOf(*warm, "SpecularGlossiness")), 0.5f);
 }

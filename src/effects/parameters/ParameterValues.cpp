@@ -65,10 +65,11 @@ ParameterValues::ParameterValues(const ParameterValues& other)
 }
 
 ParameterValues::~ParameterValues() {
-    // A value in its cell's room needs no disposing.
-    for (const Cell& cell : mCells) {
-        if (cell.value && cell.value != cell.inPlace) {
-            DeleteValue(static_cast<int>(&cell - mCells.data()));
+    // A value in its room needs no disposing; the rooms go with their block.
+    const std::byte* const rooms = mRooms ? mRooms[0].bytes : nullptr;
+    for (std::size_t i = 0, count = mCells.size(); i < count; ++i) {
+        if (void* const cell = mCells[i]; cell && cell != rooms + i * sizeof(Room)) {
+            DeleteValue(static_cast<int>(i));
         }
     }
 }
@@ -78,30 +79,41 @@ void ParameterValues::Init() {
     mDirty.resize(mCells.size(), 1);
     for (int i = 0; Covers(i); ++i) {
         if (IsTextureArray(mParameters[i])) {
-            mParameters[i]->CopyValue(mCells[i].value, nullptr);
+            mParameters[i]->CopyValue(mCells[i], nullptr);
         }
     }
+}
+
+bool ParameterValues::MakeRooms() {
+    // One block for the rooms of all cells; short of memory (`new` answers null here), each value takes a
+    // block of its own.
+    mRooms.reset(new Room[mCells.size()]);
+    return mRooms != nullptr;
+}
+
+void* ParameterValues::RoomFor(int index, std::size_t size) {
+    if (size == 0 || size > sizeof(Room) || mParameters[index]->CellArraySize() > 0 ||
+        !(mRooms || MakeRooms())) {
+        return nullptr;
+    }
+    std::byte* const room = mRooms[index].bytes;
+    std::memset(room, 0, sizeof(Room));
+    return room;
 }
 
 void*& ParameterValues::WritableCell(int index) {
-    Cell& cell = mCells[index];
-    const AParameter& parameter = *mParameters[index];
-    if (!cell.value && parameter.CellArraySize() <= 0) {
-        const std::size_t size = RulesOf(parameter.Type()).elementSize;
-        if (size > 0 && size <= sizeof(cell.inPlace)) {
-            std::memset(cell.inPlace, 0, sizeof(cell.inPlace));
-            cell.value = cell.inPlace;
-        }
+    void*& cell = mCells[index];
+    if (!cell) {
+        cell = RoomFor(index, RulesOf(mParameters[index]->Type()).elementSize);
     }
-    return cell.value;
+    return cell;
 }
 
 void ParameterValues::DeleteValue(int index) {
-    Cell& cell = mCells[index];
-    void* const value = std::exchange(cell.value, nullptr);
+    void* const cell = std::exchange(mCells[index], nullptr);
     const AParameter* parameter = mParameters[index];
-    if (value && value != cell.inPlace && parameter) {
-        AParameter::DisposeValue(parameter->Type(), value, parameter->CellArraySize());
+    if (cell && parameter && !InRoom(index, cell)) {
+        AParameter::DisposeValue(parameter->Type(), cell, parameter->CellArraySize());
     }
 }
 
@@ -122,7 +134,8 @@ std::uint64_t ParameterValues::SizeInMemory(EMemoryScope scope) const {
     if (scope != EMemoryScope::All && scope != EMemoryScope::System) {
         return 0;
     }
-    return sizeof(*this) + mCells.size() * (sizeof(Cell) + sizeof(std::uint8_t));
+    const std::size_t perCell = sizeof(void*) + sizeof(std::uint8_t) + (mRooms ? sizeof(Room) : 0);
+    return sizeof(*this) + mCells.size() * perCell;
 }
 
 bool ParameterValues::HasLODTexture() const {
@@ -153,21 +166,16 @@ void ParameterValues::SetValue(int index, EType type, const void* value, std::si
     if (!parameter || !AcceptsValue(parameter->Type(), type)) {
         return;
     }
-    Cell& cell = mCells[index];
-    if (cell.value && HoldsValue(cell.value, type, value, size)) {
+    void*& cell = mCells[index];
+    if (cell && HoldsValue(cell, type, value, size)) {
         return;
     }
-    if (!cell.value) {
-        // On an array parameter this writes the first element, and the cell still has to be the whole array.
-        const int arraySize = parameter->CellArraySize();
-        if (arraySize <= 0 && size <= sizeof(cell.inPlace)) {
-            std::memset(cell.inPlace, 0, sizeof(cell.inPlace));
-            cell.value = cell.inPlace;
-        } else if (!(cell.value = NewBlock(size * std::max(arraySize, 1)))) {
-            return;
-        }
+    // On an array parameter this writes the first element, and the cell still has to be the whole array.
+    if (!cell && !(cell = RoomFor(index, size)) &&
+        !(cell = NewBlock(size * std::max(parameter->CellArraySize(), 1)))) {
+        return;
     }
-    WithValueSize(size, [&](auto bytes) { std::memmove(cell.value, value, bytes); });
+    WithValueSize(size, [&](auto bytes) { std::memmove(cell, value, bytes); });
     MarkChanged(index);
 }
 
@@ -182,14 +190,14 @@ void ParameterValues::SetArray(int index, EType element, const void* values, int
         !AcceptsValue(parameter->Type(), element)) {
         return;
     }
-    if (CopyIntoArray(mCells[index].value, parameter->CellArraySize(), values, count,
+    if (CopyIntoArray(mCells[index], parameter->CellArraySize(), values, count,
                       RulesOf(element).elementSize)) {
         MarkChanged(index);
     }
 }
 
 void ParameterValues::SetObject(int index, const void* object) {
-    RulesOf(mParameters[index]->Type()).assign(mCells[index].value, object);
+    RulesOf(mParameters[index]->Type()).assign(mCells[index], object);
     MarkChanged(index);
 }
 
@@ -212,12 +220,12 @@ TextureInstance* ParameterValues::AsTextureInstanceArray(int index, int entry) c
     if (!IsTextureArray(parameter)) {
         return nullptr;
     }
-    TextureInstance* texture = TextureCell::Entry(mCells[index].value, entry);
+    TextureInstance* texture = TextureCell::Entry(mCells[index], entry);
     return texture ? texture : parameter->AsTextureInstanceArray(entry);
 }
 
 void ParameterValues::AsTextureInstanceArray(int index, int entry, TextureInstance* texture) {
-    void* const list = IsTextureArray(ParameterAt(index)) ? mCells[index].value : nullptr;
+    void* const list = IsTextureArray(ParameterAt(index)) ? mCells[index] : nullptr;
     if (list && TextureCell::Entry(list, entry) != texture && TextureCell::SetEntry(list, entry, texture)) {
         MarkChanged(index);
     }
@@ -228,29 +236,29 @@ ASamplerState* ParameterValues::AsSampler(int index) const {
 }
 
 void ParameterValues::AsSampler(int index, ASamplerState* sampler) {
-    if (HasType(index, EType::Sampler) && mCells[index].value != sampler) {
+    if (HasType(index, EType::Sampler) && mCells[index] != sampler) {
         SetObject(index, sampler);
     }
 }
 
 void ParameterValues::AsStruct(int index, AStructWrapper* wrapper) {
     if (HasType(index, EType::Struct) &&
-        !IsSameStruct(static_cast<AStructWrapper*>(mCells[index].value), wrapper)) {
+        !IsSameStruct(static_cast<AStructWrapper*>(mCells[index]), wrapper)) {
         SetObject(index, wrapper);
     }
 }
 
 void ParameterValues::AsBuffer(int index, IBuffer* buffer) {
     const AParameter* parameter = ParameterAt(index);
-    if (parameter && parameter->IsBufferType() && mCells[index].value != buffer) {
+    if (parameter && parameter->IsBufferType() && mCells[index] != buffer) {
         SetObject(index, buffer);
     }
 }
 
 void ParameterValues::AsString(int index, KString* text) {
-    if (HasType(index, EType::String) && mCells[index].value != text) {
+    if (HasType(index, EType::String) && mCells[index] != text) {
         DeleteValue(index);
-        mCells[index].value = text;
+        mCells[index] = text;
         MarkChanged(index);
     }
 }
@@ -271,7 +279,7 @@ EffectInstanceArray* ParameterValues::OwnInstanceList(int index) {
     if (!HasType(index, EType::EffectInstanceArray)) {
         return nullptr;
     }
-    void*& list = mCells[index].value;
+    void*& list = mCells[index];
     if (!list) {
         RulesOf(EType::EffectInstanceArray).assign(list, mParameters[index]->Storage());
     }
@@ -331,7 +339,7 @@ bool ParameterValues::CopyValue(int index, const AParameter* source) {
 
 bool ParameterValues::CopyValue(int index, const ParameterValues& source, int sourceIndex) {
     const AParameter* parameter = source.ParameterAt(sourceIndex);
-    return parameter && CopyCell(index, *parameter, source.mCells[sourceIndex].value);
+    return parameter && CopyCell(index, *parameter, source.mCells[sourceIndex]);
 }
 
 bool ParameterValues::CopyValue(AParameter* target, int index) const {
@@ -358,7 +366,7 @@ bool ParameterValues::CopyCell(int index, const AParameter& source, const void* 
         DeleteValue(index);
     } else if (source.IsBufferType()) {
         // A buffer is one object whatever array size the shader gives it.
-        RulesOf(target->Type()).assign(mCells[index].value, cell);
+        RulesOf(target->Type()).assign(mCells[index], cell);
     } else {
         target->CopyValue(WritableCell(index), cell);
     }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -34,7 +35,7 @@ public:
     int Count() const { return static_cast<int>(mCells.size()); }
     bool HasValue(int index) const { return Storage(index) != nullptr; }
     /// The cell; null when it is empty or the index lies outside the set.
-    void* Storage(int index) const { return Covers(index) ? mCells[index].value : nullptr; }
+    void* Storage(int index) const { return Covers(index) ? mCells[index] : nullptr; }
 
     /// The index must lie within the set.
     bool IsDirty(int index) const { return mDirty[index] != 0; }
@@ -170,21 +171,16 @@ public:
 private:
     enum class LODTextures : std::uint8_t { Unknown, Absent, Present };
 
-    /// A value and, beside it, the room that a single value of plain bytes takes when it fits, so that
-    /// writing it allocates nothing. The value may point into the room: cells are made once and never moved.
-    struct Cell {
-        void* value = nullptr;
-        alignas(8) std::byte inPlace[16];
+    /// Where a cell keeps a single value of plain bytes that fits, so that writing one allocates nothing.
+    struct Room {
+        alignas(8) std::byte bytes[16];
     };
 
     bool Covers(int index) const { return static_cast<std::size_t>(index) < mCells.size(); }
     /// Null outside the set.
     const AParameter* ParameterAt(int index) const { return Covers(index) ? mParameters[index] : nullptr; }
     /// The cell in force: this one's, else the parameter's own.
-    void* Resolve(int index) const {
-        void* const value = mCells[index].value;
-        return value ? value : mParameters[index]->Storage();
-    }
+    void* Resolve(int index) const { return mCells[index] ? mCells[index] : mParameters[index]->Storage(); }
     template <class T>
     T* Object(int index) const {
         return Covers(index) ? static_cast<T*>(Resolve(index)) : nullptr;
@@ -197,7 +193,12 @@ private:
     void SetArray(int index, EType element, const void* values, int count);
     void SetObject(int index, const void* object);
     bool CopyCell(int index, const AParameter& source, const void* cell);
-    /// The cell to write a value into: an empty one that fits its room is pointed at it, zeroed.
+    /// The room of a cell, zeroed, for a value of `size` bytes; null when the value does not fit it.
+    void* RoomFor(int index, std::size_t size);
+    /// False when memory is short.
+    [[gnu::noinline]] bool MakeRooms();
+    bool InRoom(int index, const void* value) const { return mRooms && value == mRooms[index].bytes; }
+    /// The cell to write a value into: an empty one is given its room when the parameter's value fits it.
     void*& WritableCell(int index);
     void DeleteValue(int index);
     EffectInstanceArray* OwnInstanceList(int index);
@@ -205,7 +206,9 @@ private:
     bool EqualsAt(int index, const ParameterValues& other) const;
 
     const AParameterSet& mParameters;
-    std::vector<Cell> mCells;
+    std::vector<void*> mCells;
+    /// Null, or a room for each cell, made with the first value that takes one and never moved.
+    std::unique_ptr<Room[]> mRooms;
     std::vector<std::uint8_t> mDirty;
     std::atomic<bool> mAnyDirty = true;
     mutable std::atomic<LODTextures> mLODTextures = LODTextures::Unknown;
