@@ -225,8 +225,8 @@ TextureInstance* ParameterValues::AsTextureInstanceArray(int index, int entry) c
 }
 
 void ParameterValues::AsTextureInstanceArray(int index, int entry, TextureInstance* texture) {
-    void* const list = IsTextureArray(ParameterAt(index)) ? mCells[index] : nullptr;
-    if (list && TextureCell::Entry(list, entry) != texture && TextureCell::SetEntry(list, entry, texture)) {
+    if (IsTextureArray(ParameterAt(index)) && TextureCell::Entry(mCells[index], entry) != texture &&
+        TextureCell::SetEntry(mCells[index], entry, texture)) {
         MarkChanged(index);
     }
 }
@@ -279,11 +279,10 @@ EffectInstanceArray* ParameterValues::OwnInstanceList(int index) {
     if (!HasType(index, EType::EffectInstanceArray)) {
         return nullptr;
     }
-    void*& list = mCells[index];
-    if (!list) {
-        RulesOf(EType::EffectInstanceArray).assign(list, mParameters[index]->Storage());
+    if (!mCells[index]) {
+        RulesOf(EType::EffectInstanceArray).assign(mCells[index], mParameters[index]->Storage());
     }
-    return static_cast<EffectInstanceArray*>(list);
+    return static_cast<EffectInstanceArray*>(mCells[index]);
 }
 
 void ParameterValues::AddEffectInstance(int index, EffectInstance* instance) {

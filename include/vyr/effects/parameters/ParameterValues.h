@@ -196,7 +196,7 @@ private:
     /// The room of a cell, zeroed, for a value of `size` bytes; null when the value does not fit it.
     void* RoomFor(int index, std::size_t size);
     /// False when memory is short.
-    [[gnu::noinline]] bool MakeRooms();
+    bool MakeRooms();
     bool InRoom(int index, const void* value) const { return mRooms && value == mRooms[index].bytes; }
     /// The cell to write a value into: an empty one is given its room when the parameter's value fits it.
     void*& WritableCell(int index);
