@@ -3,6 +3,7 @@
 
 #include "materials/AdvancedSupport.h"
 #include "support/SystemFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/parameters/ParameterSet.h"
@@ -366,6 +367,27 @@ TEST_F(AdvancedMaterialTest, AnInstanceAskedForAgainCarriesTheSameValues) {
     ASSERT_TRUE(third);
     EXPECT_EQ(third->Effect(), first->Effect());
     expect(*third, {0.8f, 0.6f, 0.4f});
+}
+
+TEST_F(AdvancedMaterialTest, AWarmConversionAllocatesOneBlockBeyondTheEffectsOwnNewInstance) {
+    AdvancedMaterial material;
+    material.DiffuseColor(ColorSource(vec3<float>(0.2f, 0.4f, 0.6f)));
+    material.SpecularGlossiness(FloatSource(0.5f));
+    material.TransparencyLevel(FloatSource(0.25f));
+    const auto first = InstanceOf(material, *mDevice);
+    ASSERT_TRUE(first);
+    int bare = 0;
+    {
+        const TestAllocator allocator;
+        const AutoPtr<EffectInstance> instance = first->Effect()->NewInstance();
+        bare = allocator.Allocations();
+    }
+    const TestAllocator allocator;
+    const AutoPtr<EffectInstance> warm = material.ToEffectInstance(*mDevice);
+    // The values that the material writes share one block.
+    EXPECT_EQ(allocator.Allocations(), bare + 1);
+    ASSERT_TRUE(warm);
+    EXPECT_EQ(warm->Values().AsFloat(IndexOf(*warm, "SpecularGlossiness")), 0.5f);
 }
 
 // The host may let go of its textures as soon as the material has them: the material keeps each one until

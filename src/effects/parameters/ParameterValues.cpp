@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace Vyr::Devices {
 namespace {
@@ -20,12 +21,27 @@ bool ShowsLODTexture(const TextureInstance* instance) {
     return instance && instance->TheTexture() && instance->TheTexture()->AsLODTexture();
 }
 
+/// Calls `use` with the size of a value, as a constant for the sizes of the plain types, so that copying and
+/// comparing so few bytes needs no call.
+template <class Use>
+decltype(auto) WithValueSize(std::size_t size, Use use) {
+    switch (size) {
+        case 1: return use(std::integral_constant<std::size_t, 1>());
+        case 4: return use(std::integral_constant<std::size_t, 4>());
+        case 8: return use(std::integral_constant<std::size_t, 8>());
+        case 12: return use(std::integral_constant<std::size_t, 12>());
+        case 16: return use(std::integral_constant<std::size_t, 16>());
+        case 64: return use(std::integral_constant<std::size_t, 64>());
+        default: return use(size);
+    }
+}
+
 /// Single floats compare as numbers, so that the two zeros are one value; all else compares as bytes.
 bool HoldsValue(const void* cell, EParameterType type, const void* value, std::size_t size) {
     if (type == EParameterType::Float) {
         return *static_cast<const float*>(cell) == *static_cast<const float*>(value);
     }
-    return std::memcmp(cell, value, size) == 0;
+    return WithValueSize(size, [&](auto bytes) { return std::memcmp(cell, value, bytes) == 0; });
 }
 
 } // namespace
@@ -49,8 +65,12 @@ ParameterValues::ParameterValues(const ParameterValues& other)
 }
 
 ParameterValues::~ParameterValues() {
-    for (int i = 0; Covers(i); ++i) {
-        DeleteValue(i);
+    // A value in its room needs no disposing; the rooms go with their block.
+    const std::byte* const rooms = mRooms ? mRooms[0].bytes : nullptr;
+    for (std::size_t i = 0, count = mCells.size(); i < count; ++i) {
+        if (void* const cell = mCells[i]; cell && cell != rooms + i * sizeof(Room)) {
+            DeleteValue(static_cast<int>(i));
+        }
     }
 }
 
@@ -64,9 +84,35 @@ void ParameterValues::Init() {
     }
 }
 
+bool ParameterValues::MakeRooms() {
+    // One block for the rooms of all cells; short of memory (`new` answers null here), each value takes a
+    // block of its own.
+    mRooms.reset(new Room[mCells.size()]);
+    return mRooms != nullptr;
+}
+
+void* ParameterValues::RoomFor(int index, std::size_t size) {
+    if (size == 0 || size > sizeof(Room) || mParameters[index]->CellArraySize() > 0 ||
+        !(mRooms || MakeRooms())) {
+        return nullptr;
+    }
+    std::byte* const room = mRooms[index].bytes;
+    std::memset(room, 0, sizeof(Room));
+    return room;
+}
+
+void*& ParameterValues::WritableCell(int index) {
+    void*& cell = mCells[index];
+    if (!cell) {
+        cell = RoomFor(index, RulesOf(mParameters[index]->Type()).elementSize);
+    }
+    return cell;
+}
+
 void ParameterValues::DeleteValue(int index) {
     void* const cell = std::exchange(mCells[index], nullptr);
-    if (const AParameter* parameter = mParameters[index]) {
+    const AParameter* parameter = mParameters[index];
+    if (cell && parameter && !InRoom(index, cell)) {
         AParameter::DisposeValue(parameter->Type(), cell, parameter->CellArraySize());
     }
 }
@@ -88,7 +134,8 @@ std::uint64_t ParameterValues::SizeInMemory(EMemoryScope scope) const {
     if (scope != EMemoryScope::All && scope != EMemoryScope::System) {
         return 0;
     }
-    return sizeof(*this) + mCells.size() * (sizeof(void*) + sizeof(std::uint8_t));
+    const std::size_t perCell = sizeof(void*) + sizeof(std::uint8_t) + (mRooms ? sizeof(Room) : 0);
+    return sizeof(*this) + mCells.size() * perCell;
 }
 
 bool ParameterValues::HasLODTexture() const {
@@ -124,10 +171,12 @@ void ParameterValues::SetValue(int index, EType type, const void* value, std::si
         return;
     }
     // On an array parameter this writes the first element, and the cell still has to be the whole array.
-    if (cell || (cell = NewBlock(size * std::max(parameter->CellArraySize(), 1)))) {
-        std::memmove(cell, value, size);
-        MarkChanged(index);
+    if (!cell && !(cell = RoomFor(index, size)) &&
+        !(cell = NewBlock(size * std::max(parameter->CellArraySize(), 1)))) {
+        return;
     }
+    WithValueSize(size, [&](auto bytes) { std::memmove(cell, value, bytes); });
+    MarkChanged(index);
 }
 
 const void* ParameterValues::ResolveArray(int index, EType element) const {
@@ -318,7 +367,7 @@ bool ParameterValues::CopyCell(int index, const AParameter& source, const void* 
         // A buffer is one object whatever array size the shader gives it.
         RulesOf(target->Type()).assign(mCells[index], cell);
     } else {
-        target->CopyValue(mCells[index], cell);
+        target->CopyValue(WritableCell(index), cell);
     }
     MarkChanged(index);
     return true;

@@ -4,6 +4,8 @@
 #include "vyr/system/Types.h"
 
 #include <atomic>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -169,6 +171,11 @@ public:
 private:
     enum class LODTextures : std::uint8_t { Unknown, Absent, Present };
 
+    /// Where a cell keeps a single value of plain bytes that fits, so that writing one allocates nothing.
+    struct Room {
+        alignas(8) std::byte bytes[16];
+    };
+
     bool Covers(int index) const { return static_cast<std::size_t>(index) < mCells.size(); }
     /// Null outside the set.
     const AParameter* ParameterAt(int index) const { return Covers(index) ? mParameters[index] : nullptr; }
@@ -186,6 +193,13 @@ private:
     void SetArray(int index, EType element, const void* values, int count);
     void SetObject(int index, const void* object);
     bool CopyCell(int index, const AParameter& source, const void* cell);
+    /// The room of a cell, zeroed, for a value of `size` bytes; null when the value does not fit it.
+    void* RoomFor(int index, std::size_t size);
+    /// False when memory is short.
+    bool MakeRooms();
+    bool InRoom(int index, const void* value) const { return mRooms && value == mRooms[index].bytes; }
+    /// The cell to write a value into: an empty one is given its room when the parameter's value fits it.
+    void*& WritableCell(int index);
     void DeleteValue(int index);
     EffectInstanceArray* OwnInstanceList(int index);
     void MarkChanged(int index);
@@ -193,6 +207,8 @@ private:
 
     const AParameterSet& mParameters;
     std::vector<void*> mCells;
+    /// Null, or a room for each cell, made with the first value that takes one and never moved.
+    std::unique_ptr<Room[]> mRooms;
     std::vector<std::uint8_t> mDirty;
     std::atomic<bool> mAnyDirty = true;
     mutable std::atomic<LODTextures> mLODTextures = LODTextures::Unknown;
