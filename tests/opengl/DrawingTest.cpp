@@ -151,8 +151,19 @@ TEST_F(OpenGLDrawing, IndicesCountFromTheStreamsStart) {
         indices->StartOffset(4); // a write position, which a draw does not look at
         mDevice->Draw(TriangleList, 2, 2);
     });
+    // A bound offset of 0 is an offset all the same, and the stream's own start is not asked.
+    std::vector<float> trailing = kQuarter;
+    trailing.resize(kQuarter.size() + 5, 9.0f);
+    const auto unpadded = Words(trailing);
+    const unsigned zero = 0;
+    const Image withZeroOffset = RenderWith(mFlat, [&] {
+        Bind(Positions(), {unpadded}, indices, &zero);
+        unpadded->StartOffset(0, offset);
+        mDevice->Draw(TriangleList, 2, 2);
+    });
     EXPECT_THAT(withOffset, SamePixels(Quarter()));
     EXPECT_THAT(withOwnStart, SamePixels(Quarter()));
+    EXPECT_THAT(withZeroOffset, SamePixels(Quarter()));
 }
 
 TEST_F(OpenGLDrawing, InputsFindTheirFieldsInAnyStream) {
