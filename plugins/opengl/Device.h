@@ -30,7 +30,8 @@ public:
     Driver& NativeDriver() const { return *mDriver; }
 
     /// The pass that draws from now on. `ForgetPass` withdraws it unless another has taken its place.
-    /// Only the drawing thread sets a pass; no other memory is ordered by it, and a plain store suffices.
+    /// Only the drawing thread sets a pass. The exchange of `ForgetPass`, on whichever thread lets the effect
+    /// go, reads this store, with which it pairs; nothing else is ordered by it.
     void UsePass(EffectPass* pass) { mPass.store(pass, std::memory_order_release); }
     void ForgetPass(EffectPass* pass) { mPass.compare_exchange_strong(pass, nullptr); }
 

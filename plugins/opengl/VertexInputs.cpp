@@ -149,6 +149,7 @@ const VertexArrays& VertexInputMatcher::Match(std::uint64_t inputsKey, std::span
         mInputsKey = inputsKey;
         mFormat = format;
         mRevision = format ? format->Revision() : 0;
+        mFieldCount = format ? format->FieldCount() : 0;
         mStreams.assign(streams.begin(), streams.end());
     }
     return mArrays;

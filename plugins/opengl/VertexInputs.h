@@ -42,16 +42,19 @@ public:
 private:
     bool Matches(std::uint64_t inputsKey, const AVertexFormat* format,
                  std::span<const VertexStream> streams) const {
-        return inputsKey == mInputsKey && format == mFormat && (!format || format->Revision() == mRevision) &&
+        return inputsKey == mInputsKey && format == mFormat &&
+               (!format || (format->Revision() == mRevision && format->FieldCount() == mFieldCount)) &&
                std::ranges::equal(streams, mStreams);
     }
 
     std::uint64_t mInputsKey = 0;
     std::uint64_t mGeneration = 0;
     /// Only compared: the format of the last match may have ended since. Its revision tells it from any
-    /// other format made at its address, and from itself before a change of its fields.
+    /// other format made at its address, and from itself before a change of its fields; the count, from
+    /// itself before a subclass set its count without a change of revision.
     const AVertexFormat* mFormat = nullptr;
     std::uint64_t mRevision = 0;
+    int mFieldCount = 0;
     std::vector<VertexStream> mStreams;
     VertexArrays mArrays;
 };

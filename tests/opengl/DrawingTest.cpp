@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 namespace Vyr::Test {
 namespace {
@@ -150,8 +151,19 @@ TEST_F(OpenGLDrawing, IndicesCountFromTheStreamsStart) {
         indices->StartOffset(4); // a write position, which a draw does not look at
         mDevice->Draw(TriangleList, 2, 2);
     });
+    // A bound offset of 0 is an offset all the same, and the stream's own start is not asked.
+    std::vector<float> trailing = kQuarter;
+    trailing.resize(kQuarter.size() + 5, 9.0f);
+    const auto unpadded = Words(trailing);
+    const unsigned zero = 0;
+    const Image withZeroOffset = RenderWith(mFlat, [&] {
+        Bind(Positions(), {unpadded}, indices, &zero);
+        unpadded->StartOffset(0, offset);
+        mDevice->Draw(TriangleList, 2, 2);
+    });
     EXPECT_THAT(withOffset, SamePixels(Quarter()));
     EXPECT_THAT(withOwnStart, SamePixels(Quarter()));
+    EXPECT_THAT(withZeroOffset, SamePixels(Quarter()));
 }
 
 TEST_F(OpenGLDrawing, InputsFindTheirFieldsInAnyStream) {
@@ -169,11 +181,17 @@ TEST_F(OpenGLDrawing, InputsFindTheirFieldsInAnyStream) {
     EXPECT_THAT(picture, SamePixels(Quarter({1, 0.25f, 0, 0.5f})));
 }
 
+// A host's format that sets its own count, as its own operations may.
+struct SelfCountingFormat : VertexFormat {
+    void KeepFields(int count) { mFieldCount = count; }
+};
+
 // The device remembers how it last matched the inputs, and must see a format that changed in place, whether
-// through a field's setter or a field assigned whole, and a new format made where the last one ended.
+// through a field's setter, a field assigned whole, or a count set by a subclass, and a new format made where
+// the last one ended.
 TEST_F(OpenGLDrawing, AFormatChangedInPlaceIsMatchedAgain) {
     // The slot keeps one reference of its own, so that the device's last release leaves the format to it.
-    std::optional<VertexFormat> slot;
+    std::optional<SelfCountingFormat> slot;
     const auto colorIn = [&](int stream) {
         mDevice->SetVertexFormat(nullptr);
         slot.emplace().AddRef();
@@ -182,22 +200,27 @@ TEST_F(OpenGLDrawing, AFormatChangedInPlaceIsMatchedAgain) {
         slot->ToMultiStream();
         slot->Field(1).StreamIndex(stream);
     };
-    const std::pair<const char*, std::function<void()>> changes[] = {
-        {"setter", [&] { slot->Field(1).StreamIndex(2); }},
+    // Without a colour field the input reads the default attribute, opaque black.
+    const std::tuple<const char*, std::function<void()>, Color> changes[] = {
+        {"setter", [&] { slot->Field(1).StreamIndex(2); }, kGreen},
         {"assigned",
          [&] {
              VertexField moved = slot->Field(1);
              moved.StreamIndex(2);
              slot->Fields()[1] = moved;
-         }},
-        {"made anew at the same address", [&] {
+         },
+         kGreen},
+        {"counted by a subclass", [&] { slot->KeepFields(1); }, kBlack},
+        {"made anew at the same address",
+         [&] {
              colorIn(2);
              mDevice->SetVertexFormat(&*slot);
-         }}};
+         },
+         kGreen}};
     const auto red = Words<std::uint32_t>({0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000});
     const auto green = Words<std::uint32_t>({0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00});
     const auto positions = Words(kQuarter);
-    for (const auto& [how, change] : changes) {
+    for (const auto& [how, change, expected] : changes) {
         SCOPED_TRACE(how);
         colorIn(1);
         const Image picture = RenderWith(MakeInstance(kColored), [&] {
@@ -206,7 +229,7 @@ TEST_F(OpenGLDrawing, AFormatChangedInPlaceIsMatchedAgain) {
             change();
             mDevice->Draw(TriangleStrip, 0, 2);
         });
-        EXPECT_THAT(picture, SamePixels(Quarter(kGreen)));
+        EXPECT_THAT(picture, SamePixels(Quarter(expected)));
     }
     mDevice->SetVertexFormat(nullptr);
 }

@@ -220,9 +220,9 @@ public:
     };
 
     int FieldCount() const { return mFieldCount; }
-    /// Rises whenever the fields change, through the format or through the fields it hands out. No two
-    /// formats, nor a format and its copy, ever have the same revision, so that it also tells a format from
-    /// another one made later at the same address.
+    /// Rises whenever the fields change, through the format's operations or through the fields it hands out.
+    /// No two formats, nor a format and its copy, ever have the same revision, so that it also tells a format
+    /// from another one made later at the same address.
     std::uint64_t Revision() const { return mRevision; }
     VertexField& Field(int index) { return mFields[index]; }
     const VertexField& Field(int index) const { return mFields[index]; }
@@ -295,7 +295,7 @@ protected:
 
     static constexpr std::int8_t kUnsorted = -1;
 
-    /// Gives the format a revision that no format had before.
+    /// Gives the format a revision that no format had before; for a subclass that sets `mFieldCount` itself.
     void FieldsChanged() { mRevision = NextRevision(); }
 
     UString* mName = nullptr;
