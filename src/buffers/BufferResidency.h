@@ -348,8 +348,8 @@ template <class Base>
 bool BufferImp<Base>::ActivateDeviceBuffer(ADrawContext& context) {
     // As `StampFrame`, without a call of its own at each draw.
     this->FrameStamp(Sys::FrameStamp());
-    // Data that are on the device already have nowhere to go.
-    if ((!Has(EBufferState::Device) && !TransferToHWMemory()) || !mDeviceBuffer) {
+    // Always asked, for a subclass may bring its data to the device its own way.
+    if (!TransferToHWMemory() || !mDeviceBuffer) {
         return false;
     }
     mDeviceBuffer->Activate(context);
