@@ -85,6 +85,28 @@ TEST_F(DrawContextThreads, AContextRereadingWhatAnItemKeptKeepsTheMatricesItHold
     });
 }
 
+// The item and its geometry are replaced by exchange: another thread that asks for them meanwhile finds the
+// old or the new one.
+TEST_F(DrawContextThreads, AThreadAskingForTheActiveItemWhileAnotherDrawsFindsOneOfTheItems) {
+    const AutoPtr<RenderItem> items[] = {new RenderItem, new RenderItem};
+    const AutoPtr<ADrawContext> context = new ADrawContext(nullptr);
+    std::atomic<bool> done = false;
+    RunThreads(2, [&](int thread) {
+        for (int round = 0; thread == 1 ? !done.load() : round < 20000; ++round) {
+            if (thread == 0) {
+                context->ActiveItem(items[round % 2]);
+                context->ActiveGeometry();
+            } else {
+                IRenderItem* item = context->ActiveItem();
+                EXPECT_TRUE(item == nullptr || item == items[0] || item == items[1]);
+            }
+        }
+        if (thread == 0) {
+            done = true;
+        }
+    });
+}
+
 TEST_F(DrawContextThreads, ACopyDrawsOnItsOwnThreadsDevice) {
     AVirtualDevice* root = CreateDiagDevice({.className = DeviceNames::Dx11()});
     DeviceContextCache& devices = root->Caches().DeviceContexts();
