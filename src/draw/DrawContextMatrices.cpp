@@ -220,6 +220,9 @@ bool ADrawContext::ApplyKept() const {
     if (!kept) {
         return false;
     }
+    // What this context still holds stays as it is: a read that another context's write tears must not
+    // reach a matrix whose bit is already set.
+    const std::int64_t held = mItemBits.load(std::memory_order_relaxed);
     std::int64_t bits = 0;
     const int count = kept->Count();
     const std::uint64_t kinds = kept->Kinds();
@@ -229,6 +232,9 @@ bool ADrawContext::ApplyKept() const {
         if (kind >= static_cast<int>(ECached::Count) ||
             (Dependents::kKeptByItem & Bit(static_cast<ECached>(kind))) == 0) {
             return false;
+        }
+        if ((held & Bit(static_cast<ECached>(kind))) != 0) {
+            continue;
         }
         AutoPtr<SharedMatrix>& slot = Slot(static_cast<ECached>(kind));
         if (!slot) {

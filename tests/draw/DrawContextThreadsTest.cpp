@@ -6,6 +6,8 @@
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
 
+#include <atomic>
+
 namespace Vyr::Test {
 namespace {
 
@@ -48,6 +50,59 @@ TEST_F(DrawContextThreads, ContextsThatDrawTheSameItemsEachReadTheirOwnCamera) {
                 EXPECT_TRUE(SameMatrix(*context->WorldViewProjMatrix(), projection * view * worlds[i], 1e-4));
                 EXPECT_TRUE(SameMatrix(*context->WorldViewInverse(), glm::inverse(view * worlds[i]), 1e-4));
             }
+        }
+    });
+}
+
+// A context whose projection changes while an item is active reads the item's kept matrices again; it must
+// not take over a matrix that it still holds from what another context writes meanwhile.
+TEST_F(DrawContextThreads, AContextRereadingWhatAnItemKeptKeepsTheMatricesItHolds) {
+    const glm::dmat4 world = glm::rotate(glm::translate(glm::dmat4(1), {1, 2, 3}), 0.4, {0, 1, 1});
+    const AutoPtr<RenderItem> item = new RenderItem;
+    item->WorldMatrix(Shared(world));
+    std::atomic<bool> done = false;
+    RunThreads(2, [&](int thread) {
+        const AutoPtr<ADrawContext> context = new ADrawContext(nullptr);
+        const glm::dmat4 view = glm::translate(glm::dmat4(1), {thread, -3 * thread, 5});
+        context->ViewMatrix(Shared(view));
+        const glm::dmat4 projection = glm::perspectiveLH_ZO(0.5 + 0.4 * thread, 1.0, 1.0, 9.0);
+        context->ProjMatrix(Shared(projection));
+        for (int round = 0; thread == 1 ? !done.load() : round < 100000 && !HasFailure(); ++round) {
+            context->ActiveItem(item);
+            context->WorldViewMatrix();
+            if (thread == 0) {
+                context->ProjMatrix(Shared(projection));
+                context->WorldViewProjMatrix();
+                EXPECT_TRUE(SameMatrix(*context->WorldViewMatrix(), view * world, 1e-4)) << "round " << round;
+            } else {
+                context->WorldViewProjMatrix();
+                context->WorldViewInverse();
+            }
+        }
+        if (thread == 0) {
+            done = true;
+        }
+    });
+}
+
+// The item and its geometry are replaced by exchange: another thread that asks for them meanwhile finds the
+// old or the new one.
+TEST_F(DrawContextThreads, AThreadAskingForTheActiveItemWhileAnotherDrawsFindsOneOfTheItems) {
+    const AutoPtr<RenderItem> items[] = {new RenderItem, new RenderItem};
+    const AutoPtr<ADrawContext> context = new ADrawContext(nullptr);
+    std::atomic<bool> done = false;
+    RunThreads(2, [&](int thread) {
+        for (int round = 0; thread == 1 ? !done.load() : round < 20000; ++round) {
+            if (thread == 0) {
+                context->ActiveItem(items[round % 2]);
+                context->ActiveGeometry();
+            } else {
+                IRenderItem* item = context->ActiveItem();
+                EXPECT_TRUE(item == nullptr || item == items[0] || item == items[1]);
+            }
+        }
+        if (thread == 0) {
+            done = true;
         }
     });
 }

@@ -617,8 +617,9 @@ private:
     bool mIsTraversing = false;
     Properties mProperties;
 
-    AutoPtr<IRenderItem> mActiveItem;
-    mutable AutoPtr<IRenderGeom> mActiveGeometry;
+    /// Replaced by exchange, so that another thread that asks for them finds the old or the new one.
+    Held<IRenderItem> mActiveItem;
+    mutable Held<IRenderGeom> mActiveGeometry;
     mutable const EffectInstance* mActiveEffectInstance = nullptr;
     const EffectInstance* mOverrideEffectInstance = nullptr;
     mutable DrawMethod mActiveDrawMethod = nullptr;
