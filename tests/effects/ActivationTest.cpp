@@ -106,6 +106,24 @@ TEST_F(ActivationTest, ItemValuesFollowTheirGroupAndFunctions) {
     EXPECT_THAT(Draw(*instance), IsEmpty());
 }
 
+// The kept rows follow the members of the group: added, cleared, and assigned from another set.
+TEST_F(ActivationTest, ItemValuesFollowTheMembersOfTheirGroup) {
+    const AutoPtr<EffectInstance> instance =
+        InstanceWith("float weight : LineWeight;  float depth : DrawOrderZ;");
+    AParameterSet& group = *dynamic_cast<ARenderEffect&>(*instance->Effect()).ParametersItem();
+    mContext->LineWeight(2.0f);
+    EXPECT_EQ(DrawNames(*instance), "weight depth");
+
+    group.Add(group[0]);
+    EXPECT_EQ(DrawNames(*instance), "weight depth weight");
+    const AutoPtr<AParameterSet> kept = new AParameterSet;
+    *kept = group;
+    group.Clear();
+    EXPECT_EQ(DrawNames(*instance), "");
+    group = *kept;
+    EXPECT_EQ(DrawNames(*instance), "weight depth weight");
+}
+
 // More item values than the kept rows hold are all sent, in their order.
 TEST_F(ActivationTest, SendsEveryValueOfALargeItemGroup) {
     const AutoPtr<EffectInstance> instance = InstanceWith(R"(
