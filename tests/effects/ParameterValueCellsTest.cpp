@@ -82,6 +82,17 @@ TEST_F(ParameterValueCellsTest, FirstWritesOfSmallValuesShareOneBlockAndReadBack
     ExpectAll(values, 6);
 }
 
+// The size reported to a host is the values' own bookkeeping, whatever the instance has written.
+TEST_F(ParameterValueCellsTest, TheReportedSizeDoesNotDependOnTheValuesWritten) {
+    ParameterValues values(mSet);
+    const std::uint64_t size = values.SizeInMemory(EMemoryScope::All);
+    EXPECT_EQ(size, sizeof(ParameterValues) + mSet.Count() * (sizeof(void*) + 1));
+    WriteAll(values, 5);
+    EXPECT_EQ(values.SizeInMemory(EMemoryScope::All), size);
+    EXPECT_EQ(values.SizeInMemory(EMemoryScope::System), size);
+    EXPECT_EQ(ParameterValues(values).SizeInMemory(EMemoryScope::All), size);
+}
+
 TEST_F(ParameterValueCellsTest, WhenTheSharedBlockIsRefusedEachValueTakesABlockOfItsOwn) {
     ParameterValues values(mSet);
     {
