@@ -82,6 +82,34 @@ TEST_F(ParameterValueCellsTest, FirstWritesOfSmallValuesShareOneBlockAndReadBack
     ExpectAll(values, 6);
 }
 
+// Values cover the parameters that their set had when they were made; a copy made later covers the rest.
+TEST_F(ParameterValueCellsTest, AParameterAddedAfterTheValuesWereWrittenIsLeftToTheCopies) {
+    ParameterValues values(mSet);
+    WriteAll(values, 5);
+    const int added = mSet.Count();
+    mSet.Add(new AParameter(Intern(L"added"), EType::Float4, 0));
+    values.AsFloat4(added, vec4<float>(1, 2, 3, 4));
+    EXPECT_FALSE(values.HasValue(added));
+    ExpectAll(values, 5);
+
+    ParameterValues copy(values);
+    ASSERT_EQ(copy.Count(), added + 1);
+    copy.AsFloat4(added, vec4<float>(1, 2, 3, 4));
+    EXPECT_EQ(copy.AsFloat4(added), vec4<float>(1, 2, 3, 4));
+    ExpectAll(copy, 5);
+}
+
+// The size reported to a host is the values' own bookkeeping, whatever the instance has written.
+TEST_F(ParameterValueCellsTest, TheReportedSizeDoesNotDependOnTheValuesWritten) {
+    ParameterValues values(mSet);
+    const std::uint64_t size = values.SizeInMemory(EMemoryScope::All);
+    EXPECT_EQ(size, sizeof(ParameterValues) + mSet.Count() * (sizeof(void*) + 1));
+    WriteAll(values, 5);
+    EXPECT_EQ(values.SizeInMemory(EMemoryScope::All), size);
+    EXPECT_EQ(values.SizeInMemory(EMemoryScope::System), size);
+    EXPECT_EQ(ParameterValues(values).SizeInMemory(EMemoryScope::All), size);
+}
+
 TEST_F(ParameterValueCellsTest, WhenTheSharedBlockIsRefusedEachValueTakesABlockOfItsOwn) {
     ParameterValues values(mSet);
     {

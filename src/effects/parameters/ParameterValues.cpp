@@ -66,9 +66,9 @@ ParameterValues::ParameterValues(const ParameterValues& other)
 
 ParameterValues::~ParameterValues() {
     // A value in its room needs no disposing; the rooms go with their block.
-    const std::byte* const rooms = mRooms ? mRooms[0].bytes : nullptr;
+    const Room* const rooms = mRooms.get();
     for (std::size_t i = 0, count = mCells.size(); i < count; ++i) {
-        if (void* const cell = mCells[i]; cell && cell != rooms + i * sizeof(Room)) {
+        if (void* const cell = mCells[i]; cell && !(rooms && cell == rooms[i].bytes)) {
             DeleteValue(static_cast<int>(i));
         }
     }
@@ -134,8 +134,8 @@ std::uint64_t ParameterValues::SizeInMemory(EMemoryScope scope) const {
     if (scope != EMemoryScope::All && scope != EMemoryScope::System) {
         return 0;
     }
-    const std::size_t perCell = sizeof(void*) + sizeof(std::uint8_t) + (mRooms ? sizeof(Room) : 0);
-    return sizeof(*this) + mCells.size() * perCell;
+    // The cell and the dirty mark of each index; the blocks that hold the values are not counted.
+    return sizeof(*this) + mCells.size() * (sizeof(void*) + sizeof(std::uint8_t));
 }
 
 bool ParameterValues::HasLODTexture() const {
