@@ -31,7 +31,7 @@ namespace {
 using namespace BasicMaterial;
 using Effect = BasicMaterialEffect;
 
-const Threads::MutexPool<> sKeyMutexes;
+const Threads::MutexPool<Threads::SpinMutex> sKeyMutexes;
 
 constexpr unsigned kCountedLights = 8;
 constexpr unsigned kCountedExtraLights = 32;
@@ -116,7 +116,7 @@ void DefineTransparency(SpecializationKey& key, EOITMode mode) {
 
 } // namespace
 
-Threads::Mutex& KeyMutexOf(const void* instance) {
+Threads::SpinMutex& KeyMutexOf(const void* instance) {
     return sKeyMutexes.MutexFor(instance);
 }
 
