@@ -63,7 +63,10 @@ void UpdateSchemeKeys(const ADrawContext& context) {
 
 void UpdateSchemeKeys(const ADrawContext& context, GraphicScheme& scheme) {
     const int sceneStamp = context.VirtualDevice().SceneStamp();
-    scheme.ActivateLightSet(nullptr);
+    // Clearing a set that is not there changes nothing.
+    if (scheme.ActivateLightSet()) {
+        scheme.ActivateLightSet(nullptr);
+    }
     scheme.UpdateCompositeKey(sceneStamp);
     if (ShaderStageSet* stages = context.LocalShaderStageSet()) {
         stages->UpdateCompositeKey(sceneStamp);
