@@ -187,10 +187,6 @@ void ADrawContext::NewEpoch() const {
     mEpoch = sLastEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void ADrawContext::ReleaseKept() const {
-    mKept = nullptr;
-}
-
 ItemMatrices* ADrawContext::KeptMatrices() const {
     if (mKept && mKeptEpoch == mEpoch) {
         return mKept;

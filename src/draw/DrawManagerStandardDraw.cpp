@@ -58,9 +58,15 @@ const EffectInstance* InstanceToDraw(const ADrawContext& context) {
 }
 
 void UpdateSchemeKeys(const ADrawContext& context) {
+    UpdateSchemeKeys(context, context.ActiveGraphicScheme());
+}
+
+void UpdateSchemeKeys(const ADrawContext& context, GraphicScheme& scheme) {
     const int sceneStamp = context.VirtualDevice().SceneStamp();
-    GraphicScheme& scheme = context.ActiveGraphicScheme();
-    scheme.ActivateLightSet(nullptr);
+    // Clearing a set that is not there changes nothing.
+    if (scheme.ActivateLightSet()) {
+        scheme.ActivateLightSet(nullptr);
+    }
     scheme.UpdateCompositeKey(sceneStamp);
     if (ShaderStageSet* stages = context.LocalShaderStageSet()) {
         stages->UpdateCompositeKey(sceneStamp);
@@ -77,9 +83,12 @@ void DrawManager::StdDraw(ADrawContext& context) {
         return;
     }
     const ScopedInstancing instancing(context, *instance, *geometry);
-    const EffectInstance* substitute = VoxelizeSubstitute(context, *instance, *geometry);
-    UpdateSchemeKeys(context);
-    if (!context.ActiveGraphicScheme().UnlimitedLightEnable()) {
+    GraphicScheme& scheme = context.ActiveGraphicScheme();
+    // Only a setting of cone tracing can ask for a voxelizing draw.
+    const EffectInstance* substitute =
+        scheme.VoxelConeTracing() ? VoxelizeSubstitute(context, *instance, *geometry) : nullptr;
+    UpdateSchemeKeys(context, scheme);
+    if (!scheme.UnlimitedLightEnable()) {
         return DrawEffectPasses(context, substitute ? *substitute : *instance, geometry);
     }
     // Passes of separated lights draw the material itself.

@@ -22,6 +22,8 @@ const EffectInstance* VoxelizeSubstitute(ADrawContext& context, const EffectInst
 
 /// Brings up to date the keys by which effects find the variant for the scene's lights and stages.
 void UpdateSchemeKeys(const ADrawContext& context);
+/// The same for the scheme that the caller found active.
+void UpdateSchemeKeys(const ADrawContext& context, GraphicScheme& scheme);
 
 /// Activates the instance's effect for the context's device, and calls `draw` within each of its passes.
 template <class Draw>

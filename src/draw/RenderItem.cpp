@@ -52,8 +52,8 @@ std::atomic<int> RenderItem::msNextUniqueID = 1;
 RenderItem::RenderItem()
     : mWorldMatrix(new SharedMatrix),
       mDrawMethod(DrawManager::StdDraw),
-      mDrawPassMethod(DrawManager::StdDrawPass),
-      mObjectID(msNextUniqueID.fetch_add(1, std::memory_order_relaxed)) {}
+      mObjectID(msNextUniqueID.fetch_add(1, std::memory_order_relaxed)),
+      mDrawPassMethod(DrawManager::StdDrawPass) {}
 
 RenderItem::RenderItem(const RenderItem& other) : IRenderItem(other), NetObjectCountImpl<RenderItem>(other) {
     *this = other;

@@ -8,6 +8,8 @@
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/effects/builtin/LODEffectInstance.h"
+#include "vyr/fragments/GraphicScheme.h"
+#include "vyr/lights/LightSet.h"
 #include "vyr/objects/math/Locale.h"
 #include "vyr/objects/math/Plane.h"
 
@@ -211,6 +213,18 @@ TEST_F(StandardDraw, ItemsCanShareAPassThatTheHostActivates) {
 TEST_F(StandardDraw, AnInstanceOfAnotherDeviceDrawsWithItsOwnValues) {
     const AutoPtr<SolidEffectInstance> foreign = NewSolid(CreateDevice(DeviceNames::Null()), kYellow);
     EXPECT_THAT(Render([&] { Draw(MakeQuad(), foreign); }), AllPixels(kYellow));
+}
+
+// A light set that split passes left active would narrow the lights of the next draw, which splits nothing.
+TEST_F(StandardDraw, ClearsALightSetLeftActiveBeforeItDraws) {
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    scheme->UnlimitedLightEnable(true);
+    mContext->LocalGraphicScheme(scheme);
+    const AutoPtr<LightSet> leftOver = new LightSet;
+    scheme->ActivateLightSet(leftOver);
+    ASSERT_EQ(scheme->ActivateLightSet(), leftOver.Get());
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(), NewSolid(mDevice, kRed)); }), AllPixels(kRed));
+    EXPECT_EQ(scheme->ActivateLightSet(), nullptr);
 }
 
 TEST_F(StandardDraw, AnOverridingInstanceIsSwitchedForAnInstancedMeshAndBack) {

@@ -501,6 +501,42 @@ private:
     template <class T>
     using Held = AutoPtr<T, Atomic>;
 
+    /// Holds one reference, like `Held`, for what only the thread that draws with the context replaces: a
+    /// store takes the place of an exchange, and a thread that asks for it meanwhile still finds the old one
+    /// or the new one. The old one is released last, so that its destructor already finds the new one here.
+    template <class T>
+    class OwnerHeld {
+    public:
+        OwnerHeld() = default;
+        OwnerHeld(const OwnerHeld&) = delete;
+        ~OwnerHeld() { Release(mObject.load(std::memory_order_relaxed)); }
+
+        OwnerHeld& operator=(const OwnerHeld& other) { return *this = other.Get(); }
+        OwnerHeld& operator=(T* object) {
+            T* const old = mObject.load(std::memory_order_relaxed);
+            if (object) {
+                object->AddRef();
+            }
+            mObject.store(object, std::memory_order_release);
+            Release(old);
+            return *this;
+        }
+        void Reset() { *this = nullptr; }
+
+        T* Get() const { return mObject.load(std::memory_order_acquire); }
+        operator T*() const { return Get(); }
+        T* operator->() const { return Get(); }
+
+    private:
+        static void Release(T* object) {
+            if (object) {
+                object->ReleaseRef();
+            }
+        }
+
+        std::atomic<T*> mObject = nullptr;
+    };
+
     /// The values that nothing derives from and that a copy takes as they are.
     struct Properties {
         vec4<float> backgroundColor{0, 0, 0, 1};
@@ -575,7 +611,7 @@ private:
     /// Adds a matrix to them, unless another context wrote them since this one read them.
     void Keep(ECached matrix, const ADevMatrix& value) const;
     /// Forgets the active item's kept matrices, so that the next request reads them afresh.
-    void ReleaseKept() const;
+    void ReleaseKept() const { mKept = nullptr; }
     /// Called whenever what the item's matrices derive from, other than the world, may have changed.
     void NewEpoch() const;
     SharedMatrix* ReportUnsetView(const wchar_t* message) const;
@@ -617,9 +653,8 @@ private:
     bool mIsTraversing = false;
     Properties mProperties;
 
-    /// Replaced by exchange, so that another thread that asks for them finds the old or the new one.
-    Held<IRenderItem> mActiveItem;
-    mutable Held<IRenderGeom> mActiveGeometry;
+    OwnerHeld<IRenderItem> mActiveItem;
+    mutable OwnerHeld<IRenderGeom> mActiveGeometry;
     mutable const EffectInstance* mActiveEffectInstance = nullptr;
     const EffectInstance* mOverrideEffectInstance = nullptr;
     mutable DrawMethod mActiveDrawMethod = nullptr;

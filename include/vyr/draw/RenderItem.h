@@ -213,18 +213,19 @@ private:
     ARefCounted* Attached(EFlag flag, UString* name) const;
     void Attach(EFlag flag, UString* name, ARefCounted* object);
 
-    AItemKey mSortKey;
+    // What a draw reads comes first, in the order it reads it, so that it spans as few cache lines as it can.
     /// Never copied: each item keeps its own.
     std::atomic<ItemMatrices*> mKeptMatrices = nullptr;
     AutoPtr<SharedMatrix, Atomic> mWorldMatrix;
+    AutoPtr<APlaneSetBase, Atomic> mClippingPlanes;
+    DrawMethod mDrawMethod;
     AutoPtr<IRenderGeom, Atomic> mGeometry;
     AutoPtr<EffectInstance, Atomic> mEffectInstance;
-    AutoPtr<APlaneSetBase, Atomic> mClippingPlanes;
-    Graphics::ConsolidationItem* mConsolidatedGeom = nullptr;
-    DrawMethod mDrawMethod;
-    DrawPassMethod mDrawPassMethod;
-    int mObjectID = 0;
     AFlags mFlags;
+    int mObjectID = 0;
+    AItemKey mSortKey;
+    Graphics::ConsolidationItem* mConsolidatedGeom = nullptr;
+    DrawPassMethod mDrawPassMethod;
     std::uint8_t mStyleID = 0;
     std::uint16_t mSubMaterialID = NO_SUB_MATERIAL;
     std::int16_t mSubRenderIndex = 0;
