@@ -131,6 +131,13 @@ EPrimitiveType EffectInstance::RequiredPrimitiveType(EPrimitiveType type, Shader
     return mEffect->RequiredPrimitiveType(type, stages);
 }
 
+[[gnu::always_inline]] inline void EffectInstance::UpdateEffect(ADrawContext& context,
+                                                                IRenderEffect& effect) const {
+    effect.Update(context, *this);
+    // The stamp records a use; it is no part of the instance's value.
+    const_cast<EffectInstance*>(this)->FrameStamp(Sys::FrameStamp());
+}
+
 void EffectInstance::Apply(ADrawContext& context) const {
     AVirtualDevice& device = EffectView(context).VirtualDevice();
     if (IRenderEffect* effect = Effect(device)) {
@@ -146,12 +153,6 @@ void EffectInstance::Update(ADrawContext& context) const {
     if (IRenderEffect* effect = Effect(EffectView(context).VirtualDevice())) {
         UpdateEffect(context, *effect);
     }
-}
-
-void EffectInstance::UpdateEffect(ADrawContext& context, IRenderEffect& effect) const {
-    effect.Update(context, *this);
-    // The stamp records a use; it is no part of the instance's value.
-    const_cast<EffectInstance*>(this)->FrameStamp(Sys::FrameStamp());
 }
 
 void EffectInstance::Finish(AVirtualDevice& device) const {

@@ -156,8 +156,10 @@ bool ARenderEffect::AlphaTestDue(ADrawContext& context) {
 
 // The instance may be that of this effect's equivalent on another device. Its values then go through this
 // effect's parameters, which know this device's bindings, and its dirty marks are left to its own effect.
-bool ARenderEffect::ActivateInstanceValues(ADrawContext& context, const EffectInstance& instance, bool all,
-                                           IParameterActivationTarget* target) {
+[[gnu::always_inline]] inline bool ARenderEffect::ActivateInstanceValues(ADrawContext& context,
+                                                                         const EffectInstance& instance,
+                                                                         bool all,
+                                                                         IParameterActivationTarget* target) {
     ParameterValues& values = instance.Values();
     const int lod = EffectView(context).ActiveTextureLOD();
     const bool lodChanged = std::exchange(mSent.textureLOD, lod) != lod;

@@ -204,6 +204,7 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
     const ShaderStageSet* stages = context.LocalShaderStageSet();
     const ADeviceCaps* caps = device.Caps();
     return {.instance = &drawn,
+            .instanceSerial = drawn.mSerial,
             .instanceEffect = drawn.Effect(),
             .instanceID = drawn.InstanceID(),
             .valuesRevision = drawn.Values().Revision(),
@@ -230,14 +231,13 @@ GraphicScheme* AFragmentEffect::SteadyScheme(ADrawContext& context,
     const SteadyDraw& last = mSteady;
     const DrawMarks& marks = last.marks;
     const ParameterValues& values = drawn.Values();
-    if (marks.instance != &drawn || !last.record || values.IsDirty() ||
-        values.Revision() != marks.valuesRevision ||
+    if (marks.instance != &drawn || drawn.mSerial != marks.instanceSerial || !last.record ||
+        values.IsDirty() || values.Revision() != marks.valuesRevision ||
         drawn.mEffectsRevision.load(std::memory_order_relaxed) != marks.records ||
         drawn.Effect() != marks.instanceEffect || drawn.InstanceID() != marks.instanceID ||
         last.compiled != mActiveEffect.Get() ||
         mMaterial->ModifiedTag(AFragmentInstanceBase::WHOLE_INSTANCE) != marks.materialModified ||
-        context.ClippingPlanes() || last.instanceLife.expired() ||
-        last.record->Writes() != last.scheme.writes) {
+        context.ClippingPlanes() || last.record->Writes() != last.scheme.writes) {
         return nullptr;
     }
     AVirtualDevice& device = context.VirtualDevice();
@@ -283,10 +283,17 @@ AFragmentEffect::SchemeMarks AFragmentEffect::SchemeMarksOf(ADrawContext& contex
 
 void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instance) {
     FrameStamp(Sys::FrameStamp());
-    // Every draw comes here: an instance of exactly the usual type is told apart without walking the bases.
-    const auto* drawn = typeid(instance) == typeid(AFragmentEffectInstance)
-                            ? static_cast<const AFragmentEffectInstance*>(&instance)
-                            : dynamic_cast<const AFragmentEffectInstance*>(&instance);
+    // Every draw comes here. The instance of the last whole update, by its place and serial, is the one whose
+    // type that update found; an instance of exactly the usual type is told apart without walking the bases.
+    const DrawMarks& last = mSteady.marks;
+    const AFragmentEffectInstance* drawn = nullptr;
+    if (&instance == last.instance && instance.mSerial == last.instanceSerial) {
+        drawn = last.instance;
+    } else {
+        drawn = typeid(instance) == typeid(AFragmentEffectInstance)
+                    ? static_cast<const AFragmentEffectInstance*>(&instance)
+                    : dynamic_cast<const AFragmentEffectInstance*>(&instance);
+    }
     if (!mMaterial || !drawn) {
         return;
     }
@@ -338,9 +345,8 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
     }
     if (active && compiledInstance) {
         if (active == compiled && onOwnDevice && !context.ClippingPlanes()) {
-            mSteady = {MarksOf(context, *drawn), SchemeMarksOf(context, *record),
-                       LifeOf(*drawn),           record,
-                       compiledInstance,         compiled};
+            mSteady = {MarksOf(context, *drawn), SchemeMarksOf(context, *record), record, compiledInstance,
+                       compiled};
         }
         active->Update(context, *compiledInstance);
     }

@@ -165,6 +165,7 @@ protected:
 
 private:
     friend class ARenderEffect;
+    friend class AFragmentEffect;
 
     IRenderEffect* EffectFromCache(AVirtualDevice& cacheOwner, AVirtualDevice& device) const;
     static std::uint64_t NextSerial();

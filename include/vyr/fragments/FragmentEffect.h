@@ -126,6 +126,9 @@ private:
     /// marks.
     struct DrawMarks {
         const AFragmentEffectInstance* instance = nullptr;
+        /// Tells the instance from one made later at the same place, or from itself before it took another's
+        /// contents.
+        std::uint64_t instanceSerial = 0;
         const IRenderEffect* instanceEffect = nullptr;
         unsigned instanceID = 0;
         unsigned valuesRevision = 0;
@@ -156,8 +159,7 @@ private:
     struct SteadyDraw {
         DrawMarks marks;
         SchemeMarks scheme;
-        /// While it lasts, the instance of `marks` is alive and holds `record`, unless its records changed.
-        std::weak_ptr<const void> instanceLife;
+        /// Held by the instance of `marks` while its serial and its count of records stand.
         EffectEx* record = nullptr;
         EffectInstance* compiledInstance = nullptr;
         IRenderEffect* compiled = nullptr;

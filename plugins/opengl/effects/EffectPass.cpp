@@ -67,7 +67,7 @@ EffectPass::EffectPass(SharedObject program, const EffectText::Pass& pass,
       mPass(&pass),
       mInputs(pass.vertexInputs.begin(), pass.vertexInputs.end()),
       mStore(store),
-      mBindingOfValue(store.Count(), -1) {
+      mUniformsOfValue(static_cast<std::size_t>(store.Count())) {
     const auto active = ActiveUniforms(mProgram);
     std::array<int, EffectText::kStageCount> slotsTaken{};
     for (const EffectText::Parameter& parameter : effect.parameters) {
@@ -80,8 +80,12 @@ EffectPass::EffectPass(SharedObject program, const EffectText::Pass& pass,
             slot += parameter.texture.empty() ? std::max(parameter.arraySize, 1) : 0;
         } else if (isActive) {
             const ParameterStore::Value& value = store.Use(parameter);
-            mBindingOfValue[store.IndexOf(value)] = static_cast<int>(mValues.size());
-            mValues.push_back({&value, FindUniforms(mProgram.Name(), parameter, effect)});
+            const std::vector<Uniform> uniforms = FindUniforms(mProgram.Name(), parameter, effect);
+            const UniformRange range{static_cast<std::uint32_t>(mUniforms.size()),
+                                     static_cast<std::uint32_t>(uniforms.size())};
+            mUniforms.insert(mUniforms.end(), uniforms.begin(), uniforms.end());
+            mUniformsOfValue[static_cast<std::size_t>(store.IndexOf(value))] = range;
+            mValues.push_back({&value, range});
         }
     }
 }
@@ -112,25 +116,25 @@ void EffectPass::AddUnits(const EffectText::Parameter& sampler, int firstSlot,
 void EffectPass::UploadChanges() {
     const std::uint64_t changes = mStore.Changes();
     const std::uint64_t since = std::exchange(mUploadedChanges, changes);
-    const auto upload = [](const ValueBinding& binding) {
-        for (const Uniform& uniform : binding.uniforms) {
-            uniform.Upload(binding.value->words.data());
+    const Uniform* const uniforms = mUniforms.data();
+    const auto upload = [uniforms](const ParameterStore::Value& value, UniformRange range) {
+        for (const Uniform *uniform = uniforms + range.first, *end = uniform + range.count; uniform != end;
+             ++uniform) {
+            uniform->Upload(value.words.data());
         }
     };
     if (since > 0 && changes - since <= ParameterStore::kRecentChanges) {
         for (std::uint64_t change = since + 1; change <= changes; ++change) {
             const ParameterStore::Value* const value = mStore.ChangedAt(change);
-            const int binding =
-                value && value->version == change ? mBindingOfValue[mStore.IndexOf(*value)] : -1;
-            if (binding >= 0) {
-                upload(mValues[binding]);
+            if (value && value->version == change) {
+                upload(*value, mUniformsOfValue[static_cast<std::size_t>(mStore.IndexOf(*value))]);
             }
         }
         return;
     }
-    for (const ValueBinding& binding : mValues) {
-        if (binding.value->version > since) {
-            upload(binding);
+    for (const auto& [value, range] : mValues) {
+        if (value->version > since) {
+            upload(*value, range);
         }
     }
 }

@@ -25,9 +25,14 @@ public:
     void Bind(Context& context, const _SDeviceStateSettings& bound);
 
 private:
+    /// Where the uniforms of one value lie in `mUniforms`; none for a value that the program does not read.
+    struct UniformRange {
+        std::uint32_t first = 0;
+        std::uint32_t count = 0;
+    };
     struct ValueBinding {
         const ParameterStore::Value* value;
-        std::vector<Uniform> uniforms;
+        UniformRange uniforms;
     };
 
     /// One texture unit. It reads a texture parameter, or without one a resource slot of the device.
@@ -49,7 +54,9 @@ private:
     std::vector<VertexInput> mInputs;
     const ParameterStore& mStore;
     std::vector<ValueBinding> mValues;
-    std::vector<int> mBindingOfValue;   ///< For each value of the store, its place in `mValues`, or -1.
+    /// The uniforms of all values, each value's together, so that a draw's few changes read one array.
+    std::vector<Uniform> mUniforms;
+    std::vector<UniformRange> mUniformsOfValue; ///< By the value's place in the store.
     std::uint64_t mUploadedChanges = 0; ///< The store's count of changes when the program had them all.
     std::vector<UnitBinding> mUnits;
 };
