@@ -48,7 +48,7 @@ float PointSizeInUse(const IEffectDrawContext& context) {
     return state ? state->PointSize() : 1.0f;
 }
 
-void SendExtraColor(const IEffectDrawContext& context, ParameterSink sink) {
+void SendExtraColor(const ADrawContext& context, ParameterSink sink) {
     const vec4<float> color = context.ExtraColorAndAlpha();
     if (sink.parameter.Type() == EParameterType::Float3) {
         sink.Send(color.xyz());
