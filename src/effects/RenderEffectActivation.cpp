@@ -1,5 +1,7 @@
-// Decides, for every draw, which of an effect's parameters the device has to be sent again.
+// Decides, for every draw, which of an effect's parameters the device has to be sent again. It asks the draw
+// context itself what changed, as the effects' view of it would cost a call through a thunk at each question.
 
+#include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectDrawContext.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/EffectScheme.h"
@@ -39,6 +41,14 @@ bool TouchTexture(const TextureInstance* instance, int lod, const AParameter& pa
     const auto* texture = InterfaceCast<ASimpleTexture>(raster);
     return texture &&
            (texture->GetLoadStamp() > parameter.GetTextureActivateStamp() || !texture->IsActivated());
+}
+
+/// A group that is due, whole.
+[[gnu::noinline]] void ActivateGroup(ADrawContext& context, const AParameterSet& group,
+                                     IParameterActivationTarget* target) {
+    for (const AParameter* parameter : group) {
+        ActivateParameter(context, parameter, nullptr, 0, target);
+    }
 }
 
 } // namespace
@@ -89,16 +99,14 @@ bool ARenderEffect::ActivateParameters(ADrawContext& context, const EffectInstan
 bool ARenderEffect::ActivateSystemGroups(ADrawContext& context, IParameterActivationTarget* target) {
     bool activated = false;
     const auto activateIf = [&](bool due, const AParameterSet* group) {
-        if (due && group) {
-            for (const AParameter* parameter : *group) {
-                ActivateParameter(context, parameter, nullptr, 0, target);
-            }
+        if (due && group) [[unlikely]] {
+            ActivateGroup(context, *group, target);
             activated = true;
         }
     };
 
-    const int sceneStamp = EffectView(context).VirtualDevice().SceneStamp();
-    const ALocale* worldLocale = EffectView(context).WorldLocale();
+    const int sceneStamp = context.VirtualDevice().SceneStamp();
+    const ALocale* worldLocale = context.WorldLocale();
     const bool newScene = std::exchange(mSent.sceneStamp, sceneStamp) != sceneStamp || !mSent.anything;
     const bool newLocale = std::exchange(mSent.worldLocale, worldLocale) != worldLocale;
     activateIf(newScene, ParametersFrame());
@@ -130,21 +138,22 @@ void ARenderEffect::ReadItemRows(const AParameterSet& group) {
 }
 
 bool ARenderEffect::LightingChanged(ADrawContext& context) {
-    const IEffectScheme& scheme = EffectView(context).EffectScheme();
-    const bool changed = &scheme != mSent.scheme || scheme.ActivateLightSet() != mSent.lightSet;
+    const IEffectScheme& scheme = context.EffectScheme();
+    const LightSet* lights = scheme.ActivateLightSet();
+    const bool changed = &scheme != mSent.scheme || lights != mSent.lightSet;
     mSent.scheme = &scheme;
-    mSent.lightSet = scheme.ActivateLightSet();
+    mSent.lightSet = lights;
     return changed;
 }
 
 bool ARenderEffect::ClippingDue(ADrawContext& context) {
-    const bool clipping = EffectView(context).ClippingPlanes() != nullptr;
+    const bool clipping = context.ClippingPlanes() != nullptr;
     return std::exchange(mSent.clipping, clipping) || clipping || !mSent.anything;
 }
 
 bool ARenderEffect::AlphaTestDue(ADrawContext& context) {
-    const IEffectDrawContext& view = EffectView(context);
-    const AlphaTest now{view.AlphaTestEnabled(), view.AlphaTestFunction(), view.AlphaTestReference()};
+    const AlphaTest now{context.AlphaTestEnabled(), context.AlphaTestFunction(),
+                        context.AlphaTestReference()};
     const AlphaTest& sent = mSent.alphaTest;
     const bool due = !mSent.anything || now.enabled != sent.enabled ||
                      (now.enabled && (now.function != sent.function || now.reference != sent.reference));

@@ -35,11 +35,12 @@ constexpr std::array kTiers{
 };
 
 /// The source files that may include from a higher area.
-constexpr std::array<std::string_view, 46> kDoors{
+constexpr std::array<std::string_view, 48> kDoors{
     "src/buffers/dynamic/DynamicBufferPool.cpp",
     "src/draw/DrawContext.cpp",
     "src/draw/DrawManagerStandardDraw.cpp",
     "src/draw/immediate/Batches.cpp",
+    "src/effects/RenderEffectActivation.cpp",
     "src/effects/builtin/StockEffects.cpp",
     "src/effects/builtin/UnlitEffect.cpp",
     "src/effects/builtin/layered/LayeredEffectInstance.cpp",
@@ -48,6 +49,7 @@ constexpr std::array<std::string_view, 46> kDoors{
     "src/effects/parameters/EnvironmentParameters.cpp",
     "src/effects/parameters/LightParameters.cpp",
     "src/effects/parameters/SceneObjectCells.cpp",
+    "src/effects/parameters/TransformParameters.cpp",
     "src/fragments/MaterialInstanceEffects.cpp",
     "src/fragments/compiler/CompilePath.cpp",
     "src/geometry/PartSelection.cpp",

@@ -18,6 +18,8 @@ namespace Vyr::Devices::OpenGL {
 /// while an effect has a program for each pass and shares the texture units with all other effects.
 class ParameterStore final : public IParameterActivationTarget {
 public:
+    static constexpr int kMatrixWords = kWordsPerRow * kWordsPerRow;
+
     struct Texture {
         AutoPtr<IBaseRaster> raster;
         bool decodeSRGB = false;
@@ -81,6 +83,15 @@ public:
         Store(p, values, n);
     }
     void ActivateMatrix(const AParameter& p, const mat4<float>& value) override { Store(p, &value, 1); }
+    /// Compared and stored from where the floats lie; a matrix declared smaller than 4 x 4 takes what fits.
+    void ActivateMatrixElements(const AParameter& p, const float* elements) override {
+        Value& value = ValueOf(p);
+        if (value.stride >= kMatrixWords) {
+            StoreWhole<sizeof(mat4<float>)>(value, elements);
+        } else {
+            StoreElements(value, elements, sizeof(mat4<float>), 1);
+        }
+    }
     void ActivateMatrixArray(const AParameter& p, const mat4<float>* values, int n) override {
         Store(p, values, n);
     }

@@ -4,6 +4,7 @@
 #include "effects/parameters/SystemParameterRows.h"
 #include "vyr/buffers/Buffer.h"
 #include "vyr/buffers/MultiDrawParamBuffer.h"
+#include "vyr/draw/DrawContext.h"
 #include "vyr/draw/RenderGeom.h"
 #include "vyr/effects/EffectDrawContext.h"
 #include "vyr/effects/EffectInstance.h"
@@ -47,7 +48,7 @@ float PointSizeInUse(const IEffectDrawContext& context) {
     return state ? state->PointSize() : 1.0f;
 }
 
-void SendExtraColor(const IEffectDrawContext& context, ParameterSink sink) {
+void SendExtraColor(const ADrawContext& context, ParameterSink sink) {
     const vec4<float> color = context.ExtraColorAndAlpha();
     if (sink.parameter.Type() == EParameterType::Float3) {
         sink.Send(color.xyz());
@@ -137,37 +138,37 @@ void SendMultiDrawMatrices(ADrawContext& context, ParameterSink sink) {
 }
 
 constexpr SystemParameterRow kRows[] = {
-    VYR_VALUE_ROW(L"unlitscale", Lighting, context.UnlitScale()),
-    VYR_VALUE_ROW(L"vertexcolorisdword", Item, context.VertexColorDWORD()),
-    VYR_VALUE_ROW(L"depthpriority", Item, static_cast<float>(context.DepthPriority()) * kDepthPriorityStep),
+    VYR_CONTEXT_ROW(L"unlitscale", Lighting, context.UnlitScale()),
+    VYR_CONTEXT_ROW(L"vertexcolorisdword", Item, context.VertexColorDWORD()),
+    VYR_CONTEXT_ROW(L"depthpriority", Item, static_cast<float>(context.DepthPriority()) * kDepthPriorityStep),
 
     ActivationRow<SendClippingPlanes>(L"clippingplanes", EGroup::Clipping),
-    VYR_VALUE_ROW(L"clippingplanes0_3", Clipping, ClippingMatrix(context, 0)),
-    VYR_VALUE_ROW(L"clippingplanes4_7", Clipping, ClippingMatrix(context, 4)),
-    VYR_VALUE_ROW(L"clippingplanecount", Clipping, EnabledPlanesOf(context).count),
-    VYR_VALUE_ROW(L"alphatestfunction", AlphaTest, AlphaTestFunctionInUse(context)),
-    VYR_VALUE_ROW(L"alphatestreference", AlphaTest, context.AlphaTestReference()),
+    VYR_CONTEXT_ROW(L"clippingplanes0_3", Clipping, ClippingMatrix(context, 0)),
+    VYR_CONTEXT_ROW(L"clippingplanes4_7", Clipping, ClippingMatrix(context, 4)),
+    VYR_CONTEXT_ROW(L"clippingplanecount", Clipping, EnabledPlanesOf(context).count),
+    VYR_CONTEXT_ROW(L"alphatestfunction", AlphaTest, AlphaTestFunctionInUse(context)),
+    VYR_CONTEXT_ROW(L"alphatestreference", AlphaTest, context.AlphaTestReference()),
 
-    VYR_VALUE_ROW(L"pointsize", Item, PointSizeInUse(context)),
+    VYR_CONTEXT_ROW(L"pointsize", Item, PointSizeInUse(context)),
     ActivationRow<SendExtraColor>(L"extracolorandalpha", EGroup::Item),
-    VYR_VALUE_ROW(L"extraoverridealpha", Item, context.ExtraOverrideAlpha()),
-    VYR_VALUE_ROW(L"enabletranslucency", Frame, context.TranslucencyEnabled()),
-    VYR_VALUE_ROW(L"thicknessmap", Frame, RasterOf(ThicknessMapInUse(context), context)),
-    VYR_VALUE_ROW(L"thicknessmapsampler", Frame, SamplerOf(ThicknessMapInUse(context))),
-    VYR_VALUE_ROW(L"flipbackfacingnormals", Item, context.FlipBackFacingNormals()),
-    VYR_VALUE_ROW(L"depthtexture", Frame, RasterOf(context.DepthTexture(), context)),
-    VYR_VALUE_ROW(L"depthtexturesampler", Frame, SamplerOf(context.DepthTexture())),
-    VYR_VALUE_ROW(L"tilescale", Item, context.TileScale()),
-    VYR_VALUE_ROW(L"tileoffset", Item, context.TileOffset()),
-    VYR_VALUE_ROW(L"draworderz", Item, context.DrawOrderZ()),
-    VYR_VALUE_ROW(L"lineweight", Item, context.LineWeight()),
+    VYR_CONTEXT_ROW(L"extraoverridealpha", Item, context.ExtraOverrideAlpha()),
+    VYR_CONTEXT_ROW(L"enabletranslucency", Frame, context.TranslucencyEnabled()),
+    VYR_CONTEXT_ROW(L"thicknessmap", Frame, RasterOf(ThicknessMapInUse(context), context)),
+    VYR_CONTEXT_ROW(L"thicknessmapsampler", Frame, SamplerOf(ThicknessMapInUse(context))),
+    VYR_CONTEXT_ROW(L"flipbackfacingnormals", Item, context.FlipBackFacingNormals()),
+    VYR_CONTEXT_ROW(L"depthtexture", Frame, RasterOf(context.DepthTexture(), context)),
+    VYR_CONTEXT_ROW(L"depthtexturesampler", Frame, SamplerOf(context.DepthTexture())),
+    VYR_CONTEXT_ROW(L"tilescale", Item, context.TileScale()),
+    VYR_CONTEXT_ROW(L"tileoffset", Item, context.TileOffset()),
+    VYR_CONTEXT_ROW(L"draworderz", Item, context.DrawOrderZ()),
+    VYR_CONTEXT_ROW(L"lineweight", Item, context.LineWeight()),
     ActivationRow<SendActivePass>(L"PassCounter", EGroup::Item),
 
-    VYR_VALUE_ROW(L"geomlod", Item, context.ActiveGeomLODForDevice()),
+    VYR_CONTEXT_ROW(L"geomlod", Item, context.ActiveGeomLODForDevice()),
     ActivationRow<SendBoundingBox>(L"boundingbox", EGroup::Item),
     ActivationRow<SendEdgeNormals>(L"meshedgenormalsbuffer", EGroup::Item),
     ActivationRow<SendEdgeNormalFlags>(L"meshedgenormalflagtexture", EGroup::Item),
-    VYR_VALUE_ROW(L"hasedgenormalflagtexture", Item, EdgeNormalFlags(context) != nullptr),
+    VYR_CONTEXT_ROW(L"hasedgenormalflagtexture", Item, EdgeNormalFlags(context) != nullptr),
 };
 
 constexpr auto kMultiDrawRows = [] {

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace Vyr::Devices {
 
@@ -39,7 +40,7 @@ struct ParameterSink {
     void Send(const vec3<float>& value) const { target.ActivateFloat3(parameter, value); }
     void Send(const vec4<float>& value) const { target.ActivateFloat4(parameter, value); }
     void Send(const mat4<float>& value) const { target.ActivateMatrix(parameter, value); }
-    void Send(const ADevMatrix* value) const { Send(value->ToMat4()); }
+    void Send(const ADevMatrix* value) const { target.ActivateMatrixElements(parameter, value->Data()); }
     void Send(IBaseRaster* raster) const { target.ActivateTexture(parameter, raster, false, false); }
     void Send(ASamplerState* sampler) const { target.ActivateSampler(parameter, sampler); }
 };
@@ -69,7 +70,23 @@ constexpr SystemParameterRow ValueRow(std::wstring_view semantic, EParameterActi
             }};
 }
 
+/// A `ValueRow` whose lambda reads the draw context itself, for files that see its class: its getters are
+/// then called directly, not through the effects' view of it.
+template <class Read>
+constexpr SystemParameterRow ContextRow(std::wstring_view semantic, EParameterActivationGroup group, Read) {
+    return {semantic, group,
+            [](ADrawContext& context, const AParameter*& parameter, const ParameterValues*, int,
+               IParameterActivationTarget* target) {
+                ParameterSink{*parameter, *target}.Send(Read{}(std::as_const(context)));
+            }};
+}
+
 } // namespace Vyr::Devices
+
+/// A `ContextRow` whose value is an expression over `context`, the draw context.
+#define VYR_CONTEXT_ROW(Semantic, Group, Expression)       \
+    ContextRow(Semantic, EParameterActivationGroup::Group, \
+               []([[maybe_unused]] const ADrawContext& context) { return Expression; })
 
 /// A `ValueRow` whose value is an expression over `context`.
 #define VYR_VALUE_ROW(Semantic, Group, Expression)       \
