@@ -1,5 +1,6 @@
 #include "geometry/MeshFixture.h"
 #include "support/RunThreads.h"
+#include "vyr/draw/DrawContext.h"
 
 namespace Vyr::Test {
 namespace {
@@ -20,6 +21,23 @@ TEST_F(SimpleMeshThreads, ABufferOutlivesItsReplacementWhileItIsInUse) {
             }
         }
     });
+}
+
+// A draw of buffers that its device does not hold yet holds them itself, while another thread replaces them.
+TEST_F(SimpleMeshThreads, ADrawKeepsItsBuffersAliveWhileAnotherThreadReplacesThem) {
+    const AutoPtr<SimpleMesh> mesh = MakeMesh(EPrimitiveType::TriangleList, 3, {0, 1, 2});
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    RunThreads(2, [&](int thread) {
+        for (int i = 0; i < 500; ++i) {
+            if (thread == 0) {
+                mesh->VertexBuffer(MakeZigzag(3));
+                mesh->IndexBuffer(NewIndices(mDevice, {0, 1, 2}));
+            } else {
+                mesh->Draw(*context, 0);
+            }
+        }
+    });
+    EXPECT_FALSE(TakeCalls(mDevice, "Draw").empty());
 }
 
 } // namespace
