@@ -168,8 +168,8 @@ bool SimpleMesh::DrawBound(ADrawContext& context, int start, int count) {
             UnmarkOwnInUse(*indices, indicesWereInUse);
         }
     };
-    const bool verticesBound = plainVertices.Devices::VertexBuffer::Activate(context);
-    const bool indicesBound = verticesBound && (!indices || indices->AIndexBuffer::Activate(context));
+    const bool verticesBound = plainVertices.ActivateOwn(context);
+    const bool indicesBound = verticesBound && (!indices || indices->ActivateOwn(context));
     if (indicesBound) {
         if (!indices) {
             device.SetIndexBuffer(nullptr);
