@@ -11,6 +11,7 @@
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 
+#include <atomic>
 #include <typeinfo>
 
 namespace Vyr::Devices {
@@ -94,11 +95,13 @@ void SimpleMesh::Draw(ADrawContext& context, int, int start, int count) {
 }
 
 void SimpleMesh::DrawGeometry(ADrawContext& context, int start, int count) {
+    // Read once each, as a setter on another thread may be recounting them.
+    const EPrimitiveType type = std::atomic_ref(mPrimitiveType).load(std::memory_order_relaxed);
     if (count < 1) {
-        count = mPrimitiveCount - start;
+        count = std::atomic_ref(mPrimitiveCount).load(std::memory_order_relaxed) - start;
     }
     if (count > 0) {
-        context.VirtualDevice().Draw(mPrimitiveType, FirstElementOf(mPrimitiveType, start), count);
+        context.VirtualDevice().Draw(type, FirstElementOf(type, start), count);
     }
 }
 
