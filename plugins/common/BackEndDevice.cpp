@@ -194,6 +194,16 @@ bool BackEndDevice::SetVertexBuffers(int count, AVertexBuffer* const* buffers, c
     if (count < 0 || count > Bound::MAX_VERTEX_STREAMS) {
         return false;
     }
+    // A mesh drawn again binds what it bound the last time.
+    bool held = count == mBound.VertexStreamCount && buffers;
+    for (int i = 0; held && i < count; ++i) {
+        const std::optional<unsigned>& offset = mStreamOffsets[i];
+        held = mBound.VertexStreams[i].Get() == buffers[i] && offset.has_value() == (offsets != nullptr) &&
+               (!offsets || *offset == offsets[i]);
+    }
+    if (held) {
+        return true;
+    }
     for (int i = 0; i < std::max(count, mBound.VertexStreamCount); ++i) {
         const bool given = i < count && buffers;
         Bind(mBound.VertexStreams[i], given ? buffers[i] : nullptr, EBindings::VertexBuffers);

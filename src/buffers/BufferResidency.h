@@ -357,6 +357,17 @@ bool BufferImp<Base>::ActivateDeviceBuffer(ADrawContext& context) {
 }
 
 template <class Base>
+bool BufferImp<Base>::ActivateOwnDeviceBuffer(ADrawContext& context) {
+    this->IDeviceResource::FrameStamp(Sys::FrameStamp());
+    if ((!HasAll(this->IBuffer::BufferState(), EBufferState::Device) && !BufferImp::TransferToHWMemory()) ||
+        !mDeviceBuffer) {
+        return false;
+    }
+    mDeviceBuffer->Activate(context);
+    return true;
+}
+
+template <class Base>
 void BufferImp<Base>::ChangeOwningDevice(AVirtualDevice* device) {
     AResourceCache* previousOwner = this->Owner();
     if (previousOwner) {

@@ -171,6 +171,14 @@ bool AIndexBuffer::Activate(ADrawContext& context) {
     return true;
 }
 
+bool AIndexBuffer::ActivateOwn(ADrawContext& context) {
+    if (!ActivateOwnDeviceBuffer(context)) {
+        return false;
+    }
+    DeviceOf(context).SetIndexBuffer(this);
+    return true;
+}
+
 ReturnPtr<AIndexBuffer> AIndexBuffer::ToDeviceBuffer(AVirtualDevice* device) {
     return MoveToDevice(device) ? this : nullptr;
 }

@@ -292,11 +292,23 @@ bool VertexBuffer::Activate(ADrawContext& context) {
     if (!ActivateDeviceBuffer(context)) {
         return false;
     }
+    BindTo(context);
+    return true;
+}
+
+bool VertexBuffer::ActivateOwn(ADrawContext& context) {
+    if (!ActivateOwnDeviceBuffer(context)) {
+        return false;
+    }
+    BindTo(context);
+    return true;
+}
+
+void VertexBuffer::BindTo(ADrawContext& context) {
     AVirtualDevice& device = DeviceOf(context);
     AVertexBuffer* const stream = this;
     device.SetVertexFormat(mFormat);
     device.SetVertexBuffers(1, &stream, nullptr);
-    return true;
 }
 
 ReturnPtr<AVertexBuffer> VertexBuffer::ToDeviceBuffer(AVirtualDevice* device) {

@@ -9,6 +9,7 @@
 #include "vyr/system/caches/CacheManager.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Vyr::Devices {
 
@@ -120,8 +121,9 @@ void SimpleMesh::PrimitiveType(EPrimitiveType type) {
     const int elements = mIndexBuffer    ? mIndexBuffer->ElementCount()
                          : mVertexBuffer ? mVertexBuffer->VertexCount()
                                          : 0;
-    mPrimitiveType = type;
-    mPrimitiveCount = PrimitivesInElements(type, elements);
+    // A draw on another thread may read both while a setter recounts them.
+    std::atomic_ref(mPrimitiveType).store(type, std::memory_order_relaxed);
+    std::atomic_ref(mPrimitiveCount).store(PrimitivesInElements(type, elements), std::memory_order_relaxed);
 }
 
 bool SimpleMesh::ConvertPrimitiveType(EPrimitiveType target) {

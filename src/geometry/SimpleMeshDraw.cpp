@@ -7,12 +7,38 @@
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/states/StateSettings.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
+
+#include <atomic>
+#include <typeinfo>
 
 namespace Vyr::Devices {
 
 namespace {
+
+/// Whether `object` is of class `Exact` itself, so that its virtual functions are that class's own.
+template <class Exact, class Object>
+bool IsExactly(const Object& object) {
+    return typeid(object) == typeid(Exact);
+}
+
+/// `MarkInUse` for a buffer whose state is the resource's own.
+bool MarkOwnInUse(IDeviceResource& buffer) {
+    const EResourceState state = buffer.IDeviceResource::State();
+    if (HasAny(state, EResourceState::InUse)) {
+        return true;
+    }
+    buffer.IDeviceResource::State(state | EResourceState::InUse);
+    return false;
+}
+
+void UnmarkOwnInUse(IDeviceResource& buffer, bool wasInUse) {
+    if (!wasInUse) {
+        buffer.IDeviceResource::State(buffer.IDeviceResource::State() & ~EResourceState::InUse);
+    }
+}
 
 /// Answers whether the buffer, which may be null, was in use already.
 bool MarkInUse(IDeviceResource* buffer) {
@@ -47,6 +73,9 @@ void SimpleMesh::Draw(ADrawContext& context, int lod) {
 }
 
 void SimpleMesh::Draw(ADrawContext& context, int, int start, int count) {
+    if (DrawBound(context, start, count)) {
+        return;
+    }
     Buffers buffers = CurrentBuffers(context);
     if (!buffers.vertices) {
         return;
@@ -66,11 +95,13 @@ void SimpleMesh::Draw(ADrawContext& context, int, int start, int count) {
 }
 
 void SimpleMesh::DrawGeometry(ADrawContext& context, int start, int count) {
+    // Read once each, as a setter on another thread may be recounting them.
+    const EPrimitiveType type = std::atomic_ref(mPrimitiveType).load(std::memory_order_relaxed);
     if (count < 1) {
-        count = mPrimitiveCount - start;
+        count = std::atomic_ref(mPrimitiveCount).load(std::memory_order_relaxed) - start;
     }
     if (count > 0) {
-        context.VirtualDevice().Draw(mPrimitiveType, FirstElementOf(mPrimitiveType, start), count);
+        context.VirtualDevice().Draw(type, FirstElementOf(type, start), count);
     }
 }
 
@@ -95,6 +126,68 @@ bool SimpleMesh::ForceResident(const ADrawContext& context, Buffers& buffers) {
         return false;
     }
     buffers = {mVertexBuffer, mIndexBuffer};
+    return true;
+}
+
+// The device's record keeps a reference to each buffer bound there, and only a draw on the device's own
+// thread changes it. A mesh whose buffers it holds already can therefore be drawn without references of its
+// own, as long as nothing on the way binds others: plain buffers bind themselves alone, and a plain mesh
+// issues the draw alone. With those classes known, their own functions are called without a look-up.
+bool SimpleMesh::DrawBound(ADrawContext& context, int start, int count) {
+    if (!IsExactly<SimpleMesh>(*this)) {
+        return false;
+    }
+    AVertexBuffer* vertices = nullptr;
+    AIndexBuffer* indices = nullptr;
+    {
+        Threads::Lock<> lock;
+        if (!context.ThreadSafe()) {
+            lock.Acquire(SyncRoot());
+        }
+        vertices = mVertexBuffer.Get();
+        indices = mIndexBuffer.Get();
+    }
+    // Compared before either is touched: a buffer that the record holds is alive.
+    AVirtualDevice& device = context.VirtualDevice();
+    const _SDeviceStateSettings& bound = device.DeviceStateSettings();
+    if (!vertices || bound.VertexStreamCount != 1 || bound.VertexStreams[0].Get() != vertices ||
+        (indices && bound.IndexBuffer.Get() != indices) || !IsExactly<Devices::VertexBuffer>(*vertices) ||
+        (indices && !IsExactly<AIndexBuffer>(*indices))) {
+        return false;
+    }
+    const auto onDevice = [](const IBuffer& buffer) {
+        return HasAny(buffer.IBuffer::BufferState(), EBufferState::Device);
+    };
+    if (!onDevice(*vertices) || (indices && !onDevice(*indices))) {
+        return false;
+    }
+
+    auto& plainVertices = static_cast<Devices::VertexBuffer&>(*vertices);
+    const bool verticesWereInUse = MarkOwnInUse(plainVertices);
+    const bool indicesWereInUse = indices && MarkOwnInUse(*indices);
+    const auto unmark = [&] {
+        UnmarkOwnInUse(plainVertices, verticesWereInUse);
+        if (indices) {
+            UnmarkOwnInUse(*indices, indicesWereInUse);
+        }
+    };
+    const bool verticesBound = plainVertices.ActivateOwn(context);
+    const bool indicesBound = verticesBound && (!indices || indices->ActivateOwn(context));
+    if (indicesBound) {
+        if (!indices) {
+            device.SetIndexBuffer(nullptr);
+        }
+        SimpleMesh::DrawGeometry(context, start, count);
+        unmark();
+        return true;
+    }
+    // As `BindAndDraw` fails; the record has not changed yet, so the buffers still live to be held.
+    const Buffers buffers{vertices, indices};
+    unmark();
+    if (verticesBound) {
+        device.SetIndexBuffer(nullptr);
+    }
+    DrawImmediately(context, buffers);
     return true;
 }
 

@@ -166,5 +166,79 @@ TEST_F(SimpleMeshes, ACloneOwnsItsBuffersAndCanGainNormalsAlone) {
     EXPECT_FALSE(mesh->VertexFormat()->Contains(EVertexFieldUsage::Normal));
 }
 
+// A second draw finds the buffers bound from the first; classes of the host's own still take their own ways.
+TEST_F(SimpleMeshes, DrawAgainThroughTheFunctionsOfTheirOwnKindOfMeshAndBuffer) {
+    struct Counts {
+        int draws = 0, vertexActivations = 0, indexActivations = 0;
+    } counts;
+    struct Vertices : Devices::VertexBuffer {
+        Vertices(AVirtualDevice* device, AVertexFormat* format, const Floats& words, Counts& counts)
+            : Devices::VertexBuffer(format, std::ssize(words) / format->Stride(), 0, words.data(), {},
+                                    EAccessFlags::ReadWrite, EBufferState::System, device, true),
+              counts(counts) {}
+        bool Activate(ADrawContext& context) override {
+            ++counts.vertexActivations;
+            return Devices::VertexBuffer::Activate(context);
+        }
+        Counts& counts;
+    };
+    struct IndexList : AIndexBuffer {
+        IndexList(AVirtualDevice* device, const std::vector<std::uint32_t>& indices, Counts& counts)
+            : AIndexBuffer(std::ssize(indices), EElementFormat::Index32, false, indices.data(), {},
+                           EAccessFlags::ReadWrite, EBufferState::System, device, true),
+              counts(counts) {}
+        bool Activate(ADrawContext& context) override {
+            ++counts.indexActivations;
+            return AIndexBuffer::Activate(context);
+        }
+        Counts& counts;
+    };
+    struct Mesh : SimpleMesh {
+        Mesh(AVertexBuffer* vertices, AIndexBuffer* indices, Counts& counts)
+            : SimpleMesh(TriangleList, vertices, indices), counts(counts) {}
+        void DrawGeometry(ADrawContext& context, int start, int) override {
+            ++counts.draws;
+            SimpleMesh::DrawGeometry(context, start, 1);
+        }
+        Counts& counts;
+    };
+
+    AVertexFormat* const format = AcquireFormat(mDevice, EVertexFormat::Position);
+    const Floats words(18);
+    const std::vector<std::uint32_t> indices{0, 1, 2, 3, 4, 5};
+    const struct {
+        const char* kind;
+        AutoPtr<SimpleMesh> mesh;
+        Counts expected;
+        std::vector<std::string> draws;
+    } cases[] = {
+        {"mesh",
+         new Mesh(MakeVertices(EVertexFormat::Position, words), NewIndices(mDevice, indices), counts),
+         {2, 0, 0},
+         {"Draw(4, 0, 1)", "Draw(4, 0, 1)"}},
+        {"vertices",
+         new SimpleMesh(TriangleList, new Vertices(mDevice, format, words, counts)),
+         {0, 2, 0},
+         {"Draw(4, 0, 2)", "Draw(4, 0, 2)"}},
+        {"indices",
+         new SimpleMesh(TriangleList, MakeVertices(EVertexFormat::Position, words),
+                        new IndexList(mDevice, indices, counts)),
+         {0, 0, 2},
+         {"Draw(4, 0, 2)", "Draw(4, 0, 2)"}},
+    };
+    for (const auto& [kind, mesh, expected, draws] : cases) {
+        SCOPED_TRACE(kind);
+        counts = {};
+        std::vector<std::string> calls = DrawCalls(*mesh);
+        EXPECT_EQ(mDevice->BoundVertexBuffer(0), mesh->VertexBuffer());
+        const std::vector<std::string> again = DrawCalls(*mesh);
+        calls.insert(calls.end(), again.begin(), again.end());
+        EXPECT_EQ(calls, draws);
+        EXPECT_EQ(counts.draws, expected.draws);
+        EXPECT_EQ(counts.vertexActivations, expected.vertexActivations);
+        EXPECT_EQ(counts.indexActivations, expected.indexActivations);
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test

@@ -1,5 +1,6 @@
 #include "geometry/MeshFixture.h"
 #include "support/RunThreads.h"
+#include "vyr/draw/DrawContext.h"
 
 namespace Vyr::Test {
 namespace {
@@ -20,6 +21,28 @@ TEST_F(SimpleMeshThreads, ABufferOutlivesItsReplacementWhileItIsInUse) {
             }
         }
     });
+}
+
+// A draw of buffers that its device does not hold bound yet holds them itself, while another thread replaces
+// them.
+TEST_F(SimpleMeshThreads, ADrawKeepsItsBuffersAliveWhileAnotherThreadReplacesThem) {
+    const AutoPtr<SimpleMesh> mesh = MakeMesh(EPrimitiveType::TriangleList, 3, {0, 1, 2});
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    RunThreads(2, [&](int thread) {
+        for (int i = 0; i < 500; ++i) {
+            if (thread == 0) {
+                // Already on the device, where a draw would go on to use them at once.
+                const AutoPtr<AVertexBuffer> vertices = MakeZigzag(3);
+                const AutoPtr<AIndexBuffer> indices = NewIndices(mDevice, {0, 1, 2});
+                ASSERT_TRUE(vertices->ToDeviceBuffer(mDevice) && indices->ToDeviceBuffer(mDevice));
+                mesh->VertexBuffer(vertices);
+                mesh->IndexBuffer(indices);
+            } else {
+                mesh->Draw(*context, 0);
+            }
+        }
+    });
+    EXPECT_FALSE(TakeCalls(mDevice, "Draw").empty());
 }
 
 } // namespace

@@ -81,6 +81,9 @@ protected:
     bool MoveToDevice(AVirtualDevice* device);
     /// Brings the data to the device and prepares them for drawing.
     bool ActivateDeviceBuffer(ADrawContext& context);
+    /// The same for a buffer of the calling class itself, and of no subclass: the functions that it calls are
+    /// then this class's own, and data already on the device have nowhere to go.
+    bool ActivateOwnDeviceBuffer(ADrawContext& context);
 
     void CreateDeviceBuffer(const void* data) override;
     void InitializeDeviceBuffer(const void* data) override;

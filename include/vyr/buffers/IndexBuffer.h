@@ -84,6 +84,10 @@ protected:
     void RefillDeviceBuffer(const void* data) override;
 
 private:
+    friend class SimpleMesh;
+
+    /// `Activate` of a buffer that is of this class itself, and of no subclass.
+    bool ActivateOwn(ADrawContext& context);
     void Initialize(int count, EElementFormat format, bool dataIsShort, const void* data,
                     EResourceUsage usage, EAccessFlags access, EBufferState state);
     bool Describe(int count, EElementFormat format, EResourceUsage usage, EAccessFlags access);

@@ -184,6 +184,11 @@ protected:
     void RefillDeviceBuffer(const void* data) override;
 
 private:
+    friend class SimpleMesh;
+
+    /// `Activate` of a buffer that is of this class itself, and of no subclass.
+    bool ActivateOwn(ADrawContext& context);
+    void BindTo(ADrawContext& context);
     bool SetLayout(AVertexFormat* format, int vertexCount, int minCapacity);
     void Fill(const void* data, int words, EResourceUsage usage, EAccessFlags access, EBufferState state);
     void MarkIfSmall();

@@ -144,6 +144,9 @@ protected:
 
 private:
     bool ConvertStripToPatches();
+    /// Draws a plain mesh of plain buffers that the context's device holds bound already; false, having done
+    /// nothing, for any other.
+    bool DrawBound(ADrawContext& context, int start, int count);
 
     /// Which vertices share a position, as of the vertex buffer's update stamp beside it.
     std::unique_ptr<MeshSupplement> mSupplement;
