@@ -160,19 +160,16 @@ private:
     };
     SentVertexArrays mSentVertexArrays;
     std::array<VertexStream, _SDeviceStateSettings::MAX_VERTEX_STREAMS> mStreams;
-    /// What the last complete preparation depended on besides the bindings, the streams and the targets. The
-    /// pass is null until one completes, and again when one begins.
+    /// What the last complete preparation depended on besides the bindings, the streams and the targets. It
+    /// stands only from the end of one until another begins.
     struct Prepared {
-        const EffectPass* pass = nullptr;
-        std::uint64_t program = 0; ///< The pass's serial: another pass may come to the same address.
+        bool stands = false;
+        std::uint64_t program = 0; ///< The serial of the pass's program, which names the pass.
         EPrimitiveType type = EPrimitiveType::TriangleList;
         GLenum mode = GL_NONE;
         int patchSize = 0; ///< Of a pass that tessellates.
-        std::uint64_t context = 0;
-        /// The context's counts of changes when it had all: another device on it may have changed its own.
-        std::uint64_t stateChanges = 0;
-        std::uint64_t attachmentChanges = 0;
-        std::uint64_t vertexArrayChanges = 0;
+        /// The context's then: another device on it, or another context, has another.
+        std::uint64_t contextStamp = 0;
         bool frontIsCounterClockwise = true;
     };
     Prepared mPrepared;

@@ -272,11 +272,8 @@ constexpr EBindings kPreparedBindings = EBindings::RasterizerState | EBindings::
 // matched, and the targets are those of the frame.
 bool Device::PreparedStands(const Context& context, const EffectPass& pass, EPrimitiveType type) const {
     const Prepared& last = mPrepared;
-    return last.pass == &pass && !BindingsChanged(kPreparedBindings) && last.type == type &&
-           last.program == pass.Program().ID().serial && last.context == context.Serial() &&
-           last.stateChanges == context.StateChanges() &&
-           last.attachmentChanges == context.AttachmentChanges() &&
-           last.vertexArrayChanges == context.VertexArrayChanges() &&
+    return last.stands && !BindingsChanged(kPreparedBindings) && last.type == type &&
+           last.program == pass.Program().ID().serial && last.contextStamp == context.Stamp() &&
            last.frontIsCounterClockwise == Sys::FrontIsCounterClockwise() &&
            mVertexInputs.FormatStands(BoundVertexFormat()) && SentTargetsStand();
 }
@@ -286,7 +283,7 @@ std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
     Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver) : nullptr;
     const std::optional<bool> streamsMoved = context ? GatherVertexStreams() : std::nullopt;
     if (!streamsMoved) {
-        mPrepared.pass = nullptr;
+        mPrepared.stands = false;
         return std::nullopt;
     }
     if (*streamsMoved || !PreparedStands(*context, *pass, type)) {
@@ -304,7 +301,7 @@ std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
     TakeChangedBindings();
     PreparedDraw draw{context, mPrepared.mode};
     if (!ApplyIndices(draw)) {
-        mPrepared.pass = nullptr;
+        mPrepared.stands = false;
         return std::nullopt;
     }
     return draw;
@@ -312,7 +309,7 @@ std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
 
 std::optional<Device::PreparedDraw> Device::PrepareAll(Context& context, EffectPass& pass,
                                                        EPrimitiveType type) {
-    mPrepared.pass = nullptr;
+    mPrepared.stands = false;
     int patchSize = 0;
     const std::optional<GLenum> mode = ModeFor(type, pass, patchSize);
     if (!mode) {
@@ -333,15 +330,12 @@ std::optional<Device::PreparedDraw> Device::PrepareAll(Context& context, EffectP
     if (!ApplyIndices(draw)) {
         return std::nullopt;
     }
-    mPrepared = {&pass,
+    mPrepared = {true,
                  pass.Program().ID().serial,
                  type,
                  *mode,
                  patchSize,
-                 context.Serial(),
-                 context.StateChanges(),
-                 context.AttachmentChanges(),
-                 context.VertexArrayChanges(),
+                 context.Stamp(),
                  mSentStates.frontIsCounterClockwise};
     return draw;
 }

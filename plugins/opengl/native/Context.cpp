@@ -15,6 +15,12 @@ struct ThisThread {
 thread_local ThisThread tThis;
 thread_local std::unique_ptr<Context> tContext;
 
+std::atomic<std::uint64_t> gStamps = 0;
+
+std::uint64_t NewStamp() {
+    return gStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 /// Records a value, and answers whether it is a new one.
 template <class Known, class Value>
 bool Changes(Known& known, const Value& value) {
@@ -85,7 +91,8 @@ void Context::ReleaseThisThreads() {
 Context::Context(Driver& driver, EGLContext context)
     : mDriver(driver.shared_from_this()),
       mContext(context),
-      mIndirectBuffer(SharedObject::NewBuffer(driver)) {
+      mIndirectBuffer(SharedObject::NewBuffer(driver)),
+      mStamp(NewStamp()) {
     tThis.handle = context;
     glCreateFramebuffers(1, &mFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
@@ -120,42 +127,42 @@ Context::~Context() {
 
 void Context::SetRasterizer(const RasterizerValues& values) {
     if (Changes(mRasterizer, values)) {
-        ++mStateChanges;
+        CountChange(mStateChanges);
         values.Apply();
     }
 }
 
 void Context::SetDepthStencil(const DepthStencilValues& values) {
     if (Changes(mDepthStencil, values)) {
-        ++mStateChanges;
+        CountChange(mStateChanges);
         values.Apply();
     }
 }
 
 void Context::SetBlend(const BlendValues& values) {
     if (Changes(mBlend, values)) {
-        ++mStateChanges;
+        CountChange(mStateChanges);
         values.Apply();
     }
 }
 
 void Context::SetFrontFace(bool counterClockwise) {
     if (Changes(mFrontIsCounterClockwise, counterClockwise)) {
-        ++mStateChanges;
+        CountChange(mStateChanges);
         glFrontFace(counterClockwise ? GL_CCW : GL_CW);
     }
 }
 
 void Context::SetViewport(const Rectangle& viewport) {
     if (Changes(mViewport, viewport)) {
-        ++mStateChanges;
+        CountChange(mStateChanges);
         glViewportIndexedf(0, viewport.x, viewport.y, viewport.width, viewport.height);
     }
 }
 
 void Context::SetDepthRange(const std::array<float, 2>& range) {
     if (Changes(mDepthRange, range)) {
-        ++mStateChanges;
+        CountChange(mStateChanges);
         glDepthRangef(range[0], range[1]);
     }
 }
@@ -164,7 +171,7 @@ void Context::SetScissor(const std::optional<Rectangle>& rectangle) {
     if (!Changes(mScissor, rectangle)) {
         return;
     }
-    ++mStateChanges;
+    CountChange(mStateChanges);
     SetEnabled(GL_SCISSOR_TEST, rectangle.has_value());
     if (rectangle) {
         const GLint left = ToPixel(rectangle->x);
@@ -178,7 +185,7 @@ void Context::SetAttachments(const Attachments& attachments) {
     if (!Changes(mAttachments, attachments)) {
         return;
     }
-    ++mAttachmentChanges;
+    CountChange(mAttachmentChanges);
     std::array<GLenum, kMaxTargets> drawBuffers{};
     for (int i = 0; i < kMaxTargets; ++i) {
         Attach(GL_COLOR_ATTACHMENT0 + i, attachments.colors[i], attachments.firstSliceOnly >> i & 1);
@@ -267,15 +274,23 @@ GLuint Context::SamplerFor(const SamplerValues& values) {
 void Context::SetVertexArrays(const VertexArrays& arrays, std::size_t used) {
     used = std::min(used, arrays.size());
     const VertexArray none;
+    std::uint64_t changes = used != mVertexArraysInUse;
     for (GLuint input = 0; input < std::max(used, mVertexArraysInUse); ++input) {
         const VertexArray& array = input < used ? arrays[input] : none;
         if (array != mVertexArrays[input]) {
             SetVertexArray(input, array);
-            ++mVertexArrayChanges;
+            ++changes;
         }
     }
-    mVertexArrayChanges += used != mVertexArraysInUse;
+    if (changes > 0) {
+        CountChange(mVertexArrayChanges, changes);
+    }
     mVertexArraysInUse = used;
+}
+
+void Context::CountChange(std::uint64_t& count, std::uint64_t changes) {
+    count += changes;
+    mStamp = NewStamp();
 }
 
 // Each input has the buffer binding of its own number, as it is in a new vertex array object.

@@ -85,6 +85,9 @@ public:
     /// what it sent, whichever devices drew on the context in between.
     std::uint64_t AttachmentChanges() const { return mAttachmentChanges; }
     std::uint64_t VertexArrayChanges() const { return mVertexArrayChanges; }
+    /// Never the same for two contexts, nor for one context before and after a change that any of the three
+    /// counts counts.
+    std::uint64_t Stamp() const { return mStamp; }
     /// Lifts all that would keep a clear from reaching every bit of the attachments.
     void PrepareToClear();
 
@@ -123,6 +126,8 @@ private:
 
     void Attach(GLenum attachment, ObjectID image, bool firstSliceOnly) const;
     void SetVertexArray(GLuint input, const VertexArray& array);
+    /// Counts a change in `count`, and gives the context a new stamp.
+    void CountChange(std::uint64_t& count, std::uint64_t changes = 1);
     GLuint SamplerFor(const SamplerValues& values);
 
     std::shared_ptr<Driver> mDriver;
@@ -141,9 +146,11 @@ private:
     std::optional<Rectangle> mViewport;
     std::array<float, 2> mDepthRange = {0.0f, 1.0f};
     std::optional<Rectangle> mScissor;
-    std::uint64_t mStateChanges = 0;
     std::optional<Attachments> mAttachments;
+    std::uint64_t mStamp;
+    std::uint64_t mStateChanges = 0;
     std::uint64_t mAttachmentChanges = 0;
+    std::uint64_t mVertexArrayChanges = 0;
     ObjectID mProgram;
     int mClipDistanceCount = 0;
     bool mPointSizeFromProgram = false;
@@ -151,7 +158,6 @@ private:
     std::vector<TextureUnit> mTextureUnits;
     VertexArrays mVertexArrays;
     std::size_t mVertexArraysInUse = 0; ///< Those past it read nothing.
-    std::uint64_t mVertexArrayChanges = 0;
     ObjectID mIndexBuffer;
     ObjectID mBoundIndirectBuffer;
 };
