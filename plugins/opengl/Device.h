@@ -120,6 +120,7 @@ private:
     std::shared_ptr<Driver> mDriver;
     bool mIsRunning = false;
     std::atomic<EffectPass*> mPass = nullptr; // the last reference to an effect may go on any thread
+    Context::Known mKnownContext;             ///< Of the thread that drew last.
     RasterizerValues mRasterizer;
     DepthStencilValues mDepthStencil;
     BlendValues mBlend;

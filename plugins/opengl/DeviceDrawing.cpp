@@ -280,7 +280,7 @@ bool Device::PreparedStands(const Context& context, const EffectPass& pass, EPri
 
 std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
     EffectPass* const pass = mPass;
-    Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver) : nullptr;
+    Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver, mKnownContext) : nullptr;
     const std::optional<bool> streamsMoved = context ? GatherVertexStreams() : std::nullopt;
     if (!streamsMoved) {
         mPrepared.stands = false;

@@ -602,6 +602,13 @@ TEST_F(OpenGLDrawing, ADeviceCanMoveToAnotherThread) {
     EXPECT_THAT(Render([&] { Cover(kBlue); }), AllPixels(kBlue));
 }
 
+// A thread's context that is released goes; the next draw on the thread makes a new one.
+TEST_F(OpenGLDrawing, ADeviceDrawsAgainAfterItsThreadReleasedItsContext) {
+    EXPECT_THAT(Render([&] { Cover(kRed); }), AllPixels(kRed));
+    mDevice->ReleaseLocalOGLContext();
+    EXPECT_THAT(Render([&] { Cover(kGreen); }), AllPixels(kGreen));
+}
+
 // Each thread has a context of its own, and two new contexts count their changes alike: a device back from
 // another thread must send again what it streamed there.
 TEST_F(OpenGLDrawing, ADeviceBackFromAnotherThreadStreamsWhatItDrewThere) {

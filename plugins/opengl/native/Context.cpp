@@ -16,6 +16,8 @@ thread_local ThisThread tThis;
 thread_local std::unique_ptr<Context> tContext;
 
 std::atomic<std::uint64_t> gStamps = 0;
+/// Rises as each context ends.
+std::atomic<std::uint64_t> gEnded = 0;
 
 std::uint64_t NewStamp() {
     return gStamps.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -60,13 +62,29 @@ Context* Context::OfThisThread(Driver& driver) {
         tThis.context = tContext.get();
         return Ready(driver, tThis.context);
     }
-    const ThisThread& own = tThis;
-    Context* const context = own.context;
-    if (!context || (MarkOfCurrentContext() != context && eglGetCurrentContext() != own.handle &&
-                     !MakeCurrent(driver, own.handle))) {
+    Context* const context = tThis.context;
+    return context ? context->MadeCurrent(driver) : nullptr;
+}
+
+Context* Context::OfThisThread(Driver& driver, Known& known) {
+    const std::thread::id thread = std::this_thread::get_id();
+    if (known.context && known.thread == thread && known.ended == gEnded.load(std::memory_order_acquire)) {
+        return known.context->MadeCurrent(driver);
+    }
+    // Read first, so that a context that ends from here on is seen at the next call.
+    const std::uint64_t ended = gEnded.load(std::memory_order_acquire);
+    Context* const context = OfThisThread(driver);
+    known = context ? Known{thread, context, ended} : Known{};
+    return context;
+}
+
+// A host may have made a context of its own current since.
+Context* Context::MadeCurrent(const Driver& driver) {
+    if (MarkOfCurrentContext() != this && eglGetCurrentContext() != mContext &&
+        !MakeCurrent(driver, mContext)) {
         return nullptr;
     }
-    return Ready(driver, context);
+    return Ready(driver, this);
 }
 
 Context* Context::Ready(const Driver& driver, Context* context) {
@@ -123,6 +141,7 @@ Context::~Context() {
     }
     eglDestroyContext(mDriver->Display(), mContext);
     tThis = {};
+    gEnded.fetch_add(1, std::memory_order_release);
 }
 
 void Context::SetRasterizer(const RasterizerValues& values) {

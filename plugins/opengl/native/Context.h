@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace Vyr::Devices::OpenGL {
@@ -57,6 +58,15 @@ class Context {
 public:
     /// The calling thread's context, made on first use, and current; null when it cannot be made.
     static Context* OfThisThread(Driver& driver);
+    /// What a caller keeps of the context that it was given last.
+    struct Known {
+        std::thread::id thread;
+        Context* context = nullptr;
+        std::uint64_t ended = 0; ///< The count of contexts that had ended before.
+    };
+    /// `OfThisThread` for a caller that mostly asks on the same thread: while no context has ended since,
+    /// the one that it was last given on this thread is still the thread's own.
+    static Context* OfThisThread(Driver& driver, Known& known);
     static bool ThisThreadHasOne();
     static bool IsThisThreads(EGLContext context);
     /// Otherwise the context goes when its thread ends.
@@ -123,6 +133,8 @@ private:
     Context(Driver& driver, EGLContext context);
     /// The current context of the calling thread, with the driver's debug output.
     static Context* Ready(const Driver& driver, Context* context);
+    /// This context, the calling thread's own, made current again if another is; null if it cannot be.
+    Context* MadeCurrent(const Driver& driver);
 
     void Attach(GLenum attachment, ObjectID image, bool firstSliceOnly) const;
     void SetVertexArray(GLuint input, const VertexArray& array);
