@@ -16,8 +16,6 @@ thread_local ThisThread tThis;
 thread_local std::unique_ptr<Context> tContext;
 
 std::atomic<std::uint64_t> gStamps = 0;
-/// Rises as each context ends.
-std::atomic<std::uint64_t> gEnded = 0;
 
 std::uint64_t NewStamp() {
     return gStamps.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -66,13 +64,12 @@ Context* Context::OfThisThread(Driver& driver) {
     return context ? context->MadeCurrent(driver) : nullptr;
 }
 
-Context* Context::OfThisThread(Driver& driver, Known& known) {
+std::atomic<std::uint64_t> Context::sEnded = 0;
+
+Context* Context::Find(Driver& driver, Known& known) {
     const std::thread::id thread = std::this_thread::get_id();
-    if (known.context && known.thread == thread && known.ended == gEnded.load(std::memory_order_acquire)) {
-        return known.context->MadeCurrent(driver);
-    }
     // Read first, so that a context that ends from here on is seen at the next call.
-    const std::uint64_t ended = gEnded.load(std::memory_order_acquire);
+    const std::uint64_t ended = sEnded.load(std::memory_order_acquire);
     Context* const context = OfThisThread(driver);
     known = context ? Known{thread, context, ended} : Known{};
     return context;
@@ -141,7 +138,7 @@ Context::~Context() {
     }
     eglDestroyContext(mDriver->Display(), mContext);
     tThis = {};
-    gEnded.fetch_add(1, std::memory_order_release);
+    sEnded.fetch_add(1, std::memory_order_release);
 }
 
 void Context::SetRasterizer(const RasterizerValues& values) {

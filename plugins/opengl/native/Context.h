@@ -3,6 +3,7 @@
 #include "opengl/native/SharedObject.h"
 #include "opengl/native/States.h"
 
+#include <atomic>
 #include <optional>
 #include <span>
 #include <thread>
@@ -66,7 +67,13 @@ public:
     };
     /// `OfThisThread` for a caller that mostly asks on the same thread: while no context has ended since,
     /// the one that it was last given on this thread is still the thread's own.
-    static Context* OfThisThread(Driver& driver, Known& known);
+    static Context* OfThisThread(Driver& driver, Known& known) {
+        if (known.context && known.thread == std::this_thread::get_id() &&
+            known.ended == sEnded.load(std::memory_order_acquire)) {
+            return known.context->MadeCurrent(driver);
+        }
+        return Find(driver, known);
+    }
     static bool ThisThreadHasOne();
     static bool IsThisThreads(EGLContext context);
     /// Otherwise the context goes when its thread ends.
@@ -130,7 +137,12 @@ private:
         std::optional<SamplerValues> sampler;
     };
 
+    /// Rises as each context ends.
+    static std::atomic<std::uint64_t> sEnded;
+
     Context(Driver& driver, EGLContext context);
+    /// `OfThisThread`, noted in `known`.
+    static Context* Find(Driver& driver, Known& known);
     /// The current context of the calling thread, with the driver's debug output.
     static Context* Ready(const Driver& driver, Context* context);
     /// This context, the calling thread's own, made current again if another is; null if it cannot be.
