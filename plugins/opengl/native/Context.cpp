@@ -7,7 +7,7 @@ namespace Vyr::Devices::OpenGL {
 namespace {
 
 // The plain handle stays readable while the thread's other objects are destroyed, which may release
-// resources. Both plain values lie together, so that a draw finds them in one look-up.
+// resources. Both plain values lie together, so that one look-up finds them both.
 struct ThisThread {
     EGLContext handle = EGL_NO_CONTEXT;
     Context* context = nullptr; ///< The one that `tContext` owns.
