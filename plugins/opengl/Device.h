@@ -83,7 +83,7 @@ private:
         GLenum mode;
         GLenum indexType = GL_NONE; ///< None for a draw without indices.
         int indexSize = 0;
-        std::size_t indexCapacity = 0;
+        std::size_t indexBytes = 0; ///< Of the bound index buffer.
 
         /// Draws records of the bound indirect buffer.
         void RunIndirect(bool indexed, std::size_t byteOffset, int count) const;
@@ -96,6 +96,13 @@ private:
     AFXEffect* MakeEffect(EffectDescriptionPtr description, std::string& error) override;
 
     std::optional<PreparedDraw> Prepare(EPrimitiveType type);
+    /// Every step of `Prepare` after the streams were gathered.
+    std::optional<PreparedDraw> PrepareAll(Context& context, EffectPass& pass, EPrimitiveType type);
+    /// True when all that the last complete `PrepareAll` applied still stands for this draw, whose streams
+    /// are those it matched.
+    bool PreparedStands(const Context& context, const EffectPass& pass, EPrimitiveType type) const;
+    /// Hands the context the bound index buffer, and notes it in `draw`.
+    bool ApplyIndices(PreparedDraw& draw);
     /// Answers the size of the targets; nothing when none is bound.
     std::optional<vec2<int>> ApplyTargets(Context& context);
     /// True when the bound targets are those that the last `ApplyTargets` attached, in the same frame, with
@@ -105,11 +112,15 @@ private:
     /// Hands the attachments to the context, and notes it in `sent`.
     static void SendAttachments(Context& context, SentTargets& sent);
     void ApplyStates(Context& context, const vec2<int>& targetSize);
-    bool ApplyVertexStreams(Context& context, const EffectPass& pass);
+    /// Notes each bound stream's buffer and layout in `mStreams`. Answers nothing when a stream has no
+    /// buffer of ours, and otherwise whether any differs from what the last call noted.
+    std::optional<bool> GatherVertexStreams();
+    void ApplyVertexStreams(Context& context, const EffectPass& pass);
 
     std::shared_ptr<Driver> mDriver;
     bool mIsRunning = false;
     std::atomic<EffectPass*> mPass = nullptr; // the last reference to an effect may go on any thread
+    Context::Known mKnownContext;             ///< Of the thread that drew last.
     RasterizerValues mRasterizer;
     DepthStencilValues mDepthStencil;
     BlendValues mBlend;
@@ -150,6 +161,19 @@ private:
     };
     SentVertexArrays mSentVertexArrays;
     std::array<VertexStream, _SDeviceStateSettings::MAX_VERTEX_STREAMS> mStreams;
+    /// What the last complete preparation depended on besides the bindings, the streams and the targets. It
+    /// stands only from the end of one until another begins.
+    struct Prepared {
+        bool stands = false;
+        std::uint64_t program = 0; ///< The serial of the pass's program, which names the pass.
+        EPrimitiveType type = EPrimitiveType::TriangleList;
+        GLenum mode = GL_NONE;
+        int patchSize = 0; ///< Of a pass that tessellates.
+        /// The context's then: another device on it, or another context, has another.
+        std::uint64_t contextStamp = 0;
+        bool frontIsCounterClockwise = true;
+    };
+    Prepared mPrepared;
     /// The buffers that the last draws found for each stream and for the indices.
     std::array<Buffer::Found, _SDeviceStateSettings::MAX_VERTEX_STREAMS> mFoundStreams;
     Buffer::Found mFoundIndices;

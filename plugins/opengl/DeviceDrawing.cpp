@@ -35,8 +35,8 @@ std::optional<GLenum> ModeOf(EPrimitiveType type) {
     }
 }
 
-/// A pass that tessellates takes each primitive of a list as a patch.
-std::optional<GLenum> ApplyTopology(Context& context, EPrimitiveType type, const EffectPass& pass) {
+/// A pass that tessellates takes each primitive of a list as a patch, of `patchSize` points.
+std::optional<GLenum> ModeFor(EPrimitiveType type, const EffectPass& pass, int& patchSize) {
     if (!pass.Tessellates()) {
         return ModeOf(type);
     }
@@ -44,7 +44,7 @@ std::optional<GLenum> ApplyTopology(Context& context, EPrimitiveType type, const
     if (controlPoints < 1 || controlPoints > kMaxPatchSize || overlap > 0) {
         return std::nullopt;
     }
-    context.SetPatchSize(controlPoints);
+    patchSize = controlPoints;
     return GL_PATCHES;
 }
 
@@ -86,6 +86,13 @@ void ClearColor(int index, const PixelFormat& format, const vec4<float>& color) 
     }
 }
 
+/// Its resolved copy, if any, no longer holds what a draw to it adds.
+void MarkDrawn(Image* image) {
+    if (image) {
+        image->MarkChanged();
+    }
+}
+
 } // namespace
 
 // Draws after the first of a frame mostly go to the same targets. Each target was then activated and stamped
@@ -117,15 +124,10 @@ void Device::SendAttachments(Context& context, SentTargets& sent) {
 
 std::optional<vec2<int>> Device::ApplyTargets(Context& context) {
     if (SentTargetsStand()) {
-        const auto markDrawn = [](Image* image) {
-            if (image) {
-                image->MarkChanged();
-            }
-        };
         for (int i = 0; i < mSentTargets.count; ++i) {
-            markDrawn(mSentTargets.images[i]);
+            MarkDrawn(mSentTargets.images[i]);
         }
-        markDrawn(mSentTargets.images[kMaxTargets]);
+        MarkDrawn(mSentTargets.images[kMaxTargets]);
         // Another device on this context may have attached its own targets since.
         if (mSentTargets.context != context.Serial() ||
             mSentTargets.attachmentChanges != context.AttachmentChanges()) {
@@ -204,22 +206,31 @@ void Device::ApplyStates(Context& context, const vec2<int>& targetSize) {
     mSentStates = {context.Serial(), context.StateChanges(), targetSize, sent.frontIsCounterClockwise};
 }
 
-bool Device::ApplyVertexStreams(Context& context, const EffectPass& pass) {
+std::optional<bool> Device::GatherVertexStreams() {
+    bool moved = false;
     const int count = BoundVertexBufferCount();
     for (int i = 0; i < count; ++i) {
         AVertexBuffer* const stream = mBound.VertexStreams[i].Get();
         const Buffer* const buffer = stream ? Buffer::ForDrawing(stream, mFoundStreams[i]) : nullptr;
         if (stream && !buffer) {
-            return false;
+            return std::nullopt;
         }
-        if (!buffer) {
-            mStreams[i] = {};
-            continue;
+        VertexStream found;
+        if (buffer) {
+            // The buffer's own start is asked only where the binding gave none.
+            const std::optional<unsigned> offset = VertexStreamOffset(i);
+            found = {buffer->ID(), offset ? *offset : stream->StartOffset(0), stream->Stride(0)};
         }
-        // The buffer's own start is asked only where the binding gave none.
-        const std::optional<unsigned> offset = VertexStreamOffset(i);
-        mStreams[i] = {buffer->ID(), offset ? *offset : stream->StartOffset(0), stream->Stride(0)};
+        if (found != mStreams[i]) {
+            mStreams[i] = found;
+            moved = true;
+        }
     }
+    return moved;
+}
+
+void Device::ApplyVertexStreams(Context& context, const EffectPass& pass) {
+    const int count = BoundVertexBufferCount();
     // A program's serial names its inputs.
     const VertexArrays& arrays = mVertexInputs.Match(pass.Program().ID().serial, pass.Inputs(),
                                                      BoundVertexFormat(), std::span(mStreams).first(count));
@@ -231,37 +242,101 @@ bool Device::ApplyVertexStreams(Context& context, const EffectPass& pass) {
         mSentVertexArrays = sent;
         mSentVertexArrays.changes = context.VertexArrayChanges();
     }
+}
+
+bool Device::ApplyIndices(PreparedDraw& draw) {
+    AIndexBuffer* const indices = BoundIndexBuffer();
+    if (!indices) {
+        return true;
+    }
+    const Buffer* const buffer = Buffer::ForDrawing(indices, mFoundIndices);
+    if (!buffer) {
+        return false;
+    }
+    draw.context->SetIndexBuffer(buffer->ID());
+    draw.indexType = indices->HasShortIndex() ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    draw.indexSize = indices->ElementSizeBytes();
+    draw.indexBytes = buffer->SizeInBytes();
     return true;
+}
+
+// The bindings that the steps of a preparation read; those of textures and samplers the pass reads itself
+// at every draw.
+constexpr EBindings kPreparedBindings = EBindings::RasterizerState | EBindings::DepthStencilState |
+                                        EBindings::BlendState | EBindings::Viewport | EBindings::ScissorRect |
+                                        EBindings::Targets | EBindings::VertexFormat |
+                                        EBindings::VertexBuffers | EBindings::IndexBuffer;
+
+// Nothing that was bound has changed, and no one has changed the context since: the states, the
+// attachments and the vertex arrays it holds are those that were sent, the vertex format reads as it was
+// matched, and the targets are those of the frame.
+bool Device::PreparedStands(const Context& context, const EffectPass& pass, EPrimitiveType type) const {
+    const Prepared& last = mPrepared;
+    return last.stands && !BindingsChanged(kPreparedBindings) && last.type == type &&
+           last.program == pass.Program().ID().serial && last.contextStamp == context.Stamp() &&
+           last.frontIsCounterClockwise == Sys::FrontIsCounterClockwise() &&
+           mVertexInputs.FormatStands(BoundVertexFormat()) && SentTargetsStand();
 }
 
 std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
     EffectPass* const pass = mPass;
-    Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver) : nullptr;
-    if (!context) {
+    Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver, mKnownContext) : nullptr;
+    const std::optional<bool> streamsMoved = context ? GatherVertexStreams() : std::nullopt;
+    if (!streamsMoved) {
+        mPrepared.stands = false;
         return std::nullopt;
     }
-    const std::optional<GLenum> mode = ApplyTopology(*context, type, *pass);
-    if (!mode || !ApplyVertexStreams(*context, *pass)) {
-        return std::nullopt;
+    if (*streamsMoved || !PreparedStands(*context, *pass, type)) {
+        return PrepareAll(*context, *pass, type);
+    }
+    // A steady draw: only the pass, which uploads what changed, and the buffers' own state are asked again.
+    if (mPrepared.mode == GL_PATCHES) {
+        context->SetPatchSize(mPrepared.patchSize);
     }
     pass->Bind(*context, mBound);
-    const std::optional<vec2<int>> targetSize = ApplyTargets(*context);
+    for (int i = 0; i < mSentTargets.count; ++i) {
+        MarkDrawn(mSentTargets.images[i]);
+    }
+    MarkDrawn(mSentTargets.images[kMaxTargets]);
+    TakeChangedBindings();
+    PreparedDraw draw{context, mPrepared.mode};
+    if (!ApplyIndices(draw)) {
+        mPrepared.stands = false;
+        return std::nullopt;
+    }
+    return draw;
+}
+
+std::optional<Device::PreparedDraw> Device::PrepareAll(Context& context, EffectPass& pass,
+                                                       EPrimitiveType type) {
+    mPrepared.stands = false;
+    int patchSize = 0;
+    const std::optional<GLenum> mode = ModeFor(type, pass, patchSize);
+    if (!mode) {
+        return std::nullopt;
+    }
+    if (*mode == GL_PATCHES) {
+        context.SetPatchSize(patchSize);
+    }
+    ApplyVertexStreams(context, pass);
+    pass.Bind(context, mBound);
+    const std::optional<vec2<int>> targetSize = ApplyTargets(context);
     if (!targetSize) {
         return std::nullopt;
     }
-    ApplyStates(*context, *targetSize);
+    ApplyStates(context, *targetSize);
 
-    PreparedDraw draw{context, *mode};
-    if (AIndexBuffer* const indices = BoundIndexBuffer()) {
-        const Buffer* const buffer = Buffer::ForDrawing(indices, mFoundIndices);
-        if (!buffer) {
-            return std::nullopt;
-        }
-        context->SetIndexBuffer(buffer->ID());
-        draw.indexType = indices->HasShortIndex() ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-        draw.indexSize = indices->ElementSizeBytes();
-        draw.indexCapacity = buffer->SizeInBytes() / draw.indexSize;
+    PreparedDraw draw{&context, *mode};
+    if (!ApplyIndices(draw)) {
+        return std::nullopt;
     }
+    mPrepared = {true,
+                 pass.Program().ID().serial,
+                 type,
+                 *mode,
+                 patchSize,
+                 context.Stamp(),
+                 mSentStates.frontIsCounterClockwise};
     return draw;
 }
 
@@ -293,7 +368,7 @@ bool Device::DrawInstanced(EPrimitiveType type, int instanceCount, int firstElem
         glDrawArraysInstancedBaseInstance(draw->mode, firstElement, count, instanceCount, firstInstance);
         return true;
     }
-    if (static_cast<std::size_t>(firstElement + elements) > draw->indexCapacity) {
+    if (static_cast<std::size_t>(firstElement + elements) * draw->indexSize > draw->indexBytes) {
         return false;
     }
     const auto offset = static_cast<std::uintptr_t>(firstElement) * draw->indexSize;

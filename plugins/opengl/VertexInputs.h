@@ -36,15 +36,19 @@ public:
     /// `inputsKey` names the inputs, and is never the same for other inputs.
     const VertexArrays& Match(std::uint64_t inputsKey, std::span<const VertexInput> inputs,
                               const AVertexFormat* format, std::span<const VertexStream> streams);
+    /// True when the format is the one of the last match, with the same fields: the same inputs and streams
+    /// would be matched as they were.
+    bool FormatStands(const AVertexFormat* format) const {
+        return format == mFormat &&
+               (!format || (format->Revision() == mRevision && format->FieldCount() == mFieldCount));
+    }
     /// Rises whenever `Match` answers anew.
     std::uint64_t Generation() const { return mGeneration; }
 
 private:
     bool Matches(std::uint64_t inputsKey, const AVertexFormat* format,
                  std::span<const VertexStream> streams) const {
-        return inputsKey == mInputsKey && format == mFormat &&
-               (!format || (format->Revision() == mRevision && format->FieldCount() == mFieldCount)) &&
-               std::ranges::equal(streams, mStreams);
+        return inputsKey == mInputsKey && FormatStands(format) && std::ranges::equal(streams, mStreams);
     }
 
     std::uint64_t mInputsKey = 0;

@@ -7,6 +7,7 @@
 #include "vyr/geometry/MultiDrawInventory.h"
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/ObjModel.h"
+#include "vyr/objects/Scope.h"
 #include "vyr/system/DeviceCaps.h"
 #include "vyr/system/DeviceQuery.h"
 #include "vyr/system/caches/BufferCache.h"
@@ -451,6 +452,92 @@ TEST_F(OpenGLDrawing, EachDrawOfAFrameReachesTheTargetsOfItsTime) {
     EXPECT_THAT(ReadBack(mColorTarget), SamePixels(all(kWhite)));
 }
 
+// A draw that finds nothing rebound since the last applies little again, so it must still see what changed
+// in between without a binding: another pass, another primitive, the system's front face, and a target's
+// image made anew.
+TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
+    // Its first input is the colour, which the flat pass does not read.
+    const AutoPtr<EffectInstance> colorFirst = MakeInstance(R"(
+        attribute vertexInS { vec4 color : COLOR0; vec3 position : POSITION; }
+        attribute varyings { flat vec4 tint; }
+        attribute fragOutS { vec4 ColorOut; }
+        GLSLShader VS { void main() { gl_Position = vec4(position, 1); tint = color; } }
+        GLSLShader PS { void main() { ColorOut = tint; } }
+        technique Main { pass P0 {
+            VertexShader (in vertexInS, out varyings) = VS;
+            PixelShader (in varyings, out fragOutS) = PS;
+        } })");
+    const AutoPtr<AVertexFormat> colored = new VertexFormat;
+    colored->AddField({EVertexFieldUsage::Position, EVertexFieldType::Float3});
+    colored->AddField({EVertexFieldUsage::Color, EVertexFieldType::PackedColor});
+    colored->ToMultiStream();
+    const AutoPtr<AVertexBuffer> red = Words<std::uint32_t>({0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000});
+    const AutoPtr<AVertexBuffer> quarter = Words(kQuarter);
+    const AutoPtr<AVertexBuffer> whole = Words(std::vector<float>{-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0});
+    const ScopedValue front(ObjModel::mFrontIsCCW, true);
+    const auto strip = [&] { ASSERT_TRUE(mDevice->Draw(TriangleStrip, 0, 2)); };
+    // The first draw, whatever happens in between, and the second, in one pass.
+    const auto twice = [&](const char* state, AVertexBuffer* stream, EPrimitiveType first,
+                           const std::function<void()>& between) {
+        return [=, this] {
+            UseState(state);
+            UseState("ZOff");
+            WithEffect(mFlat, [&] {
+                Bind(Positions(), {stream});
+                ASSERT_TRUE(mDevice->Draw(first, 0, 1 + (first == TriangleStrip)));
+                between();
+                strip();
+            });
+        };
+    };
+    const std::tuple<const char*, std::function<void()>, Image> cases[] = {
+        {"another pass",
+         [&] {
+             UseState("FillNoCull");
+             UseState("ZOff");
+             WithEffect(mFlat, [&] {
+                 Bind(colored, {quarter, red});
+                 strip();
+             });
+             WithEffect(colorFirst, strip);
+         },
+         Quarter(kRed)},
+        {"another primitive", twice("FillNoCull", quarter, TriangleList, [] {}), Quarter()},
+        // The quarter turns clockwise, and is culled as a back face until clockwise faces are in front.
+        {"the front face",
+         twice("FillCullBack", quarter, TriangleStrip, [] { ObjModel::mFrontIsCCW = false; }), Quarter()},
+        {"a target made anew",
+         twice("FillNoCull", whole, TriangleStrip,
+               [&] { ASSERT_TRUE(mColorTarget->OnDeviceDispose() && mColorTarget->OnDeviceRestored()); }),
+         Blank().Fill(0, 0, mWidth, mHeight, kWhite)},
+    };
+    for (const auto& [what, draw, expected] : cases) {
+        SCOPED_TRACE(what);
+        ObjModel::mFrontIsCCW = true;
+        EXPECT_THAT(Render(draw), SamePixels(expected));
+    }
+}
+
+// A resolve between two draws to a multisampled target must not keep the resolved copy past the second.
+TEST_F(OpenGLDrawing, TheNextDrawAfterAResolveIsResolvedAgain) {
+    const AutoPtr<ATarget> sampled = MakeTarget(EFORMAT_R8G8B8A8_UNORM, 4);
+    Image between;
+    RenderInto({sampled}, nullptr, [&] {
+        UseState("FillNoCull");
+        UseState("ZOff");
+        WithEffect(mFlat, [&] {
+            Bind(Positions(), {Words(kQuarter)});
+            ASSERT_TRUE(mDevice->Draw(TriangleStrip, 0, 2));
+            between = ReadBack(sampled);
+            Set(mFlat, "Tint", vec4<float>(0, 1, 0, 1));
+            mFlat->Apply(*mContext);
+            ASSERT_TRUE(mDevice->Draw(TriangleStrip, 0, 2));
+        });
+    });
+    EXPECT_THAT(between, SamePixels(Quarter()));
+    EXPECT_THAT(ReadBack(sampled), SamePixels(Quarter(kGreen)));
+}
+
 TEST_F(OpenGLDrawing, ADrawWithoutAPassOrATargetIsRefused) {
     Render([&] {
         Bind(Positions(), {Words(kQuarter)});
@@ -513,6 +600,13 @@ TEST_F(OpenGLDrawing, ADeviceCanMoveToAnotherThread) {
     EXPECT_THAT(Render([&] { Cover(kRed); }), AllPixels(kRed));
     std::thread([&] { EXPECT_THAT(Render([&] { Cover(kGreen); }), AllPixels(kGreen)); }).join();
     EXPECT_THAT(Render([&] { Cover(kBlue); }), AllPixels(kBlue));
+}
+
+// A thread's context that is released goes; the next draw on the thread makes a new one.
+TEST_F(OpenGLDrawing, ADeviceDrawsAgainAfterItsThreadReleasedItsContext) {
+    EXPECT_THAT(Render([&] { Cover(kRed); }), AllPixels(kRed));
+    mDevice->ReleaseLocalOGLContext();
+    EXPECT_THAT(Render([&] { Cover(kGreen); }), AllPixels(kGreen));
 }
 
 // Each thread has a context of its own, and two new contexts count their changes alike: a device back from

@@ -7,13 +7,19 @@ namespace Vyr::Devices::OpenGL {
 namespace {
 
 // The plain handle stays readable while the thread's other objects are destroyed, which may release
-// resources. Both plain values lie together, so that a draw finds them in one look-up.
+// resources. Both plain values lie together, so that one look-up finds them both.
 struct ThisThread {
     EGLContext handle = EGL_NO_CONTEXT;
     Context* context = nullptr; ///< The one that `tContext` owns.
 };
 thread_local ThisThread tThis;
 thread_local std::unique_ptr<Context> tContext;
+
+std::atomic<std::uint64_t> gStamps = 0;
+
+std::uint64_t NewStamp() {
+    return gStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 /// Records a value, and answers whether it is a new one.
 template <class Known, class Value>
@@ -54,13 +60,28 @@ Context* Context::OfThisThread(Driver& driver) {
         tThis.context = tContext.get();
         return Ready(driver, tThis.context);
     }
-    const ThisThread& own = tThis;
-    Context* const context = own.context;
-    if (!context || (MarkOfCurrentContext() != context && eglGetCurrentContext() != own.handle &&
-                     !MakeCurrent(driver, own.handle))) {
+    Context* const context = tThis.context;
+    return context ? context->MadeCurrent(driver) : nullptr;
+}
+
+std::atomic<std::uint64_t> Context::sEnded = 0;
+
+Context* Context::Find(Driver& driver, Known& known) {
+    const std::thread::id thread = std::this_thread::get_id();
+    // Read first, so that a context that ends from here on is seen at the next call.
+    const std::uint64_t ended = sEnded.load(std::memory_order_acquire);
+    Context* const context = OfThisThread(driver);
+    known = context ? Known{thread, context, ended} : Known{};
+    return context;
+}
+
+// A host may have made a context of its own current since.
+Context* Context::MadeCurrent(const Driver& driver) {
+    if (MarkOfCurrentContext() != this && eglGetCurrentContext() != mContext &&
+        !MakeCurrent(driver, mContext)) {
         return nullptr;
     }
-    return Ready(driver, context);
+    return Ready(driver, this);
 }
 
 Context* Context::Ready(const Driver& driver, Context* context) {
@@ -85,7 +106,8 @@ void Context::ReleaseThisThreads() {
 Context::Context(Driver& driver, EGLContext context)
     : mDriver(driver.shared_from_this()),
       mContext(context),
-      mIndirectBuffer(SharedObject::NewBuffer(driver)) {
+      mIndirectBuffer(SharedObject::NewBuffer(driver)),
+      mStamp(NewStamp()) {
     tThis.handle = context;
     glCreateFramebuffers(1, &mFramebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, mFramebuffer);
@@ -116,46 +138,47 @@ Context::~Context() {
     }
     eglDestroyContext(mDriver->Display(), mContext);
     tThis = {};
+    sEnded.fetch_add(1, std::memory_order_release);
 }
 
 void Context::SetRasterizer(const RasterizerValues& values) {
     if (Changes(mRasterizer, values)) {
-        ++mStateChanges;
+        CountChange(mStateChanges);
         values.Apply();
     }
 }
 
 void Context::SetDepthStencil(const DepthStencilValues& values) {
     if (Changes(mDepthStencil, values)) {
-        ++mStateChanges;
+        CountChange(mStateChanges);
         values.Apply();
     }
 }
 
 void Context::SetBlend(const BlendValues& values) {
     if (Changes(mBlend, values)) {
-        ++mStateChanges;
+        CountChange(mStateChanges);
         values.Apply();
     }
 }
 
 void Context::SetFrontFace(bool counterClockwise) {
     if (Changes(mFrontIsCounterClockwise, counterClockwise)) {
-        ++mStateChanges;
+        CountChange(mStateChanges);
         glFrontFace(counterClockwise ? GL_CCW : GL_CW);
     }
 }
 
 void Context::SetViewport(const Rectangle& viewport) {
     if (Changes(mViewport, viewport)) {
-        ++mStateChanges;
+        CountChange(mStateChanges);
         glViewportIndexedf(0, viewport.x, viewport.y, viewport.width, viewport.height);
     }
 }
 
 void Context::SetDepthRange(const std::array<float, 2>& range) {
     if (Changes(mDepthRange, range)) {
-        ++mStateChanges;
+        CountChange(mStateChanges);
         glDepthRangef(range[0], range[1]);
     }
 }
@@ -164,7 +187,7 @@ void Context::SetScissor(const std::optional<Rectangle>& rectangle) {
     if (!Changes(mScissor, rectangle)) {
         return;
     }
-    ++mStateChanges;
+    CountChange(mStateChanges);
     SetEnabled(GL_SCISSOR_TEST, rectangle.has_value());
     if (rectangle) {
         const GLint left = ToPixel(rectangle->x);
@@ -178,7 +201,7 @@ void Context::SetAttachments(const Attachments& attachments) {
     if (!Changes(mAttachments, attachments)) {
         return;
     }
-    ++mAttachmentChanges;
+    CountChange(mAttachmentChanges);
     std::array<GLenum, kMaxTargets> drawBuffers{};
     for (int i = 0; i < kMaxTargets; ++i) {
         Attach(GL_COLOR_ATTACHMENT0 + i, attachments.colors[i], attachments.firstSliceOnly >> i & 1);
@@ -267,15 +290,23 @@ GLuint Context::SamplerFor(const SamplerValues& values) {
 void Context::SetVertexArrays(const VertexArrays& arrays, std::size_t used) {
     used = std::min(used, arrays.size());
     const VertexArray none;
+    std::uint64_t changes = used != mVertexArraysInUse;
     for (GLuint input = 0; input < std::max(used, mVertexArraysInUse); ++input) {
         const VertexArray& array = input < used ? arrays[input] : none;
         if (array != mVertexArrays[input]) {
             SetVertexArray(input, array);
-            ++mVertexArrayChanges;
+            ++changes;
         }
     }
-    mVertexArrayChanges += used != mVertexArraysInUse;
+    if (changes > 0) {
+        CountChange(mVertexArrayChanges, changes);
+    }
     mVertexArraysInUse = used;
+}
+
+void Context::CountChange(std::uint64_t& count, std::uint64_t changes) {
+    count += changes;
+    mStamp = NewStamp();
 }
 
 // Each input has the buffer binding of its own number, as it is in a new vertex array object.

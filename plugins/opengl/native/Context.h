@@ -3,8 +3,10 @@
 #include "opengl/native/SharedObject.h"
 #include "opengl/native/States.h"
 
+#include <atomic>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace Vyr::Devices::OpenGL {
@@ -57,6 +59,21 @@ class Context {
 public:
     /// The calling thread's context, made on first use, and current; null when it cannot be made.
     static Context* OfThisThread(Driver& driver);
+    /// What a caller keeps of the context that it was given last.
+    struct Known {
+        std::thread::id thread;
+        Context* context = nullptr;
+        std::uint64_t ended = 0; ///< The count of contexts that had ended before.
+    };
+    /// `OfThisThread` for a caller that mostly asks on the same thread: while no context has ended since,
+    /// the one that it was last given on this thread is still the thread's own.
+    static Context* OfThisThread(Driver& driver, Known& known) {
+        if (known.context && known.thread == std::this_thread::get_id() &&
+            known.ended == sEnded.load(std::memory_order_acquire)) {
+            return known.context->MadeCurrent(driver);
+        }
+        return Find(driver, known);
+    }
     static bool ThisThreadHasOne();
     static bool IsThisThreads(EGLContext context);
     /// Otherwise the context goes when its thread ends.
@@ -85,6 +102,9 @@ public:
     /// what it sent, whichever devices drew on the context in between.
     std::uint64_t AttachmentChanges() const { return mAttachmentChanges; }
     std::uint64_t VertexArrayChanges() const { return mVertexArrayChanges; }
+    /// Never the same for two contexts, nor for one context before and after a change that any of the three
+    /// counts counts.
+    std::uint64_t Stamp() const { return mStamp; }
     /// Lifts all that would keep a clear from reaching every bit of the attachments.
     void PrepareToClear();
 
@@ -117,12 +137,21 @@ private:
         std::optional<SamplerValues> sampler;
     };
 
+    /// Rises as each context ends.
+    static std::atomic<std::uint64_t> sEnded;
+
     Context(Driver& driver, EGLContext context);
+    /// `OfThisThread`, noted in `known`.
+    static Context* Find(Driver& driver, Known& known);
     /// The current context of the calling thread, with the driver's debug output.
     static Context* Ready(const Driver& driver, Context* context);
+    /// This context, the calling thread's own, made current again if another is; null if it cannot be.
+    Context* MadeCurrent(const Driver& driver);
 
     void Attach(GLenum attachment, ObjectID image, bool firstSliceOnly) const;
     void SetVertexArray(GLuint input, const VertexArray& array);
+    /// Counts a change in `count`, and gives the context a new stamp.
+    void CountChange(std::uint64_t& count, std::uint64_t changes = 1);
     GLuint SamplerFor(const SamplerValues& values);
 
     std::shared_ptr<Driver> mDriver;
@@ -141,9 +170,11 @@ private:
     std::optional<Rectangle> mViewport;
     std::array<float, 2> mDepthRange = {0.0f, 1.0f};
     std::optional<Rectangle> mScissor;
-    std::uint64_t mStateChanges = 0;
     std::optional<Attachments> mAttachments;
+    std::uint64_t mStamp;
+    std::uint64_t mStateChanges = 0;
     std::uint64_t mAttachmentChanges = 0;
+    std::uint64_t mVertexArrayChanges = 0;
     ObjectID mProgram;
     int mClipDistanceCount = 0;
     bool mPointSizeFromProgram = false;
@@ -151,7 +182,6 @@ private:
     std::vector<TextureUnit> mTextureUnits;
     VertexArrays mVertexArrays;
     std::size_t mVertexArraysInUse = 0; ///< Those past it read nothing.
-    std::uint64_t mVertexArrayChanges = 0;
     ObjectID mIndexBuffer;
     ObjectID mBoundIndirectBuffer;
 };
