@@ -453,8 +453,8 @@ TEST_F(OpenGLDrawing, EachDrawOfAFrameReachesTheTargetsOfItsTime) {
 }
 
 // A draw that finds nothing rebound since the last applies little again, so it must still see what changed
-// in between without a binding: another pass, another primitive, the system's front face, and a target's
-// image made anew.
+// in between without a binding: another pass, a clear, another primitive, the system's front face, and a
+// target's image made anew.
 TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
     // Its first input is the colour, which the flat pass does not read.
     const AutoPtr<EffectInstance> colorFirst = MakeInstance(R"(
@@ -502,6 +502,20 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
              WithEffect(colorFirst, strip);
          },
          Quarter(kRed)},
+        // The clear lifts the blend that keeps the colour, which the second draw must bring back.
+        {"a clear",
+         [&] {
+             UseState("FillNoCull");
+             UseState("ZOff");
+             UseState("ColorOff");
+             WithEffect(mFlat, [&] {
+                 Bind(Positions(), {whole});
+                 strip();
+                 mDevice->ClearTargets(EClearFlags::Color, kRed);
+                 strip();
+             });
+         },
+         Blank().Fill(0, 0, mWidth, mHeight, kRed)},
         {"another primitive", twice("FillNoCull", quarter, TriangleList, [] {}), Quarter()},
         // The quarter turns clockwise, and is culled as a back face until clockwise faces are in front.
         {"the front face",
