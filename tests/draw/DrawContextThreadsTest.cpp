@@ -3,6 +3,7 @@
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/RenderItem.h"
+#include "vyr/geometry/SimpleMesh.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
 
@@ -86,25 +87,41 @@ TEST_F(DrawContextThreads, AContextRereadingWhatAnItemKeptKeepsTheMatricesItHold
 }
 
 // The item and its geometry are replaced by exchange: another thread that asks for them meanwhile finds the
-// old or the new one.
+// old or the new one, and, though asking for the geometry may fill it in, every count stays as it was.
 TEST_F(DrawContextThreads, AThreadAskingForTheActiveItemWhileAnotherDrawsFindsOneOfTheItems) {
     const AutoPtr<RenderItem> items[] = {new RenderItem, new RenderItem};
+    const AutoPtr<SimpleMesh> meshes[] = {new SimpleMesh, new SimpleMesh};
+    // Spare references, so that a count that goes astray is seen here rather than as an object freed early.
+    constexpr int kSpare = 1 << 20;
+    for (int i = 0; i < 2; ++i) {
+        items[i]->RenderGeometry(meshes[i]);
+        meshes[i]->RefCount(meshes[i]->RefCount() + kSpare);
+    }
     const AutoPtr<ADrawContext> context = new ADrawContext(nullptr);
     std::atomic<bool> done = false;
     RunThreads(2, [&](int thread) {
-        for (int round = 0; thread == 1 ? !done.load() : round < 20000; ++round) {
+        for (int round = 0; thread == 1 ? !done.load() : round < 100000; ++round) {
             if (thread == 0) {
                 context->ActiveItem(items[round % 2]);
                 context->ActiveGeometry();
             } else {
                 IRenderItem* item = context->ActiveItem();
                 EXPECT_TRUE(item == nullptr || item == items[0] || item == items[1]);
+                IRenderGeom* geometry = context->ActiveGeometry();
+                EXPECT_TRUE(geometry == nullptr || geometry == meshes[0] || geometry == meshes[1]);
             }
         }
         if (thread == 0) {
             done = true;
         }
     });
+    context->ResetActiveItem();
+    context->ResetActiveGeometry();
+    for (int i = 0; i < 2; ++i) {
+        // The test's and the item's.
+        EXPECT_EQ(meshes[i]->RefCount() - kSpare, 2) << "mesh " << i;
+        meshes[i]->RefCount(meshes[i]->RefCount() - kSpare);
+    }
 }
 
 TEST_F(DrawContextThreads, ACopyDrawsOnItsOwnThreadsDevice) {

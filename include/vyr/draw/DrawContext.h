@@ -501,42 +501,6 @@ private:
     template <class T>
     using Held = AutoPtr<T, Atomic>;
 
-    /// Holds one reference, like `Held`, for what only the thread that draws with the context replaces: a
-    /// store takes the place of an exchange, and a thread that asks for it meanwhile still finds the old one
-    /// or the new one. The old one is released last, so that its destructor already finds the new one here.
-    template <class T>
-    class OwnerHeld {
-    public:
-        OwnerHeld() = default;
-        OwnerHeld(const OwnerHeld&) = delete;
-        ~OwnerHeld() { Release(mObject.load(std::memory_order_relaxed)); }
-
-        OwnerHeld& operator=(const OwnerHeld& other) { return *this = other.Get(); }
-        OwnerHeld& operator=(T* object) {
-            T* const old = mObject.load(std::memory_order_relaxed);
-            if (object) {
-                object->AddRef();
-            }
-            mObject.store(object, std::memory_order_release);
-            Release(old);
-            return *this;
-        }
-        void Reset() { *this = nullptr; }
-
-        T* Get() const { return mObject.load(std::memory_order_acquire); }
-        operator T*() const { return Get(); }
-        T* operator->() const { return Get(); }
-
-    private:
-        static void Release(T* object) {
-            if (object) {
-                object->ReleaseRef();
-            }
-        }
-
-        std::atomic<T*> mObject = nullptr;
-    };
-
     /// The values that nothing derives from and that a copy takes as they are.
     struct Properties {
         vec4<float> backgroundColor{0, 0, 0, 1};
@@ -653,8 +617,10 @@ private:
     bool mIsTraversing = false;
     Properties mProperties;
 
-    OwnerHeld<IRenderItem> mActiveItem;
-    mutable OwnerHeld<IRenderGeom> mActiveGeometry;
+    /// Replaced by exchange, so that another thread that asks for them finds the old or the new one; asking
+    /// for the geometry may fill it in, and two threads that do so at once still release what each replaced.
+    Held<IRenderItem> mActiveItem;
+    mutable Held<IRenderGeom> mActiveGeometry;
     mutable const EffectInstance* mActiveEffectInstance = nullptr;
     const EffectInstance* mOverrideEffectInstance = nullptr;
     mutable DrawMethod mActiveDrawMethod = nullptr;
