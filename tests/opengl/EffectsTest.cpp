@@ -302,19 +302,22 @@ TEST_F(OpenGLEffects, AProgramGetsAChangeAtTheEdgeOfTheStoresRecord) {
 }
 
 // Four draws in a row whose worlds differ in one element only, each in a column of its own: wherever the
-// element lies among the sixteen, every draw's program sees its own world, whole and in its top left 3 x 3.
+// element lies among the sixteen, every draw's program sees its own world, whole, in its top left 3 x 3, and
+// as much as a vector declared for it holds.
 TEST_F(OpenGLEffects, AWorldThatChangesInOneElementReachesTheProgram) {
     const auto instance = MakeInstance(R"(
         attribute vertexInS { vec3 position : POSITION; }
         attribute fragOutS { vec4 ColorOut; }
         uniform mat4 World : world;
         uniform mat3 Corner : world;
+        uniform vec4 FirstRow : world;
         uniform int K;
         GLSLShader VS { void main() { gl_Position = vec4(position, 1); } }
         GLSLShader PS { void main() {
             mat4 expected = mat4(1.5, -2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16.25);
             expected[K / 4][K % 4] += floor(gl_FragCoord.x / 8.0);
-            ColorOut = World == expected && Corner == mat3(expected) ? vec4(1) : vec4(1, 0, 0, 1);
+            const bool seen = World == expected && Corner == mat3(expected) && FirstRow == expected[0];
+            ColorOut = seen ? vec4(1) : vec4(1, 0, 0, 1);
         } }
         technique Main { pass P0 {
             VertexShader (in vertexInS, out none) = VS; PixelShader (in none, out fragOutS) = PS; } })");

@@ -83,7 +83,8 @@ public:
         Store(p, values, n);
     }
     void ActivateMatrix(const AParameter& p, const mat4<float>& value) override { Store(p, &value, 1); }
-    /// Compared and stored from where the floats lie; a matrix declared smaller than 4 x 4 takes what fits.
+    /// Compared and stored from where the floats lie. A matrix of any size has the place of a 4 x 4 one and
+    /// takes all sixteen; a vector or a number declared for the matrix takes what fits in its first element.
     void ActivateMatrixElements(const AParameter& p, const float* elements) override {
         Value& value = ValueOf(p);
         if (value.stride >= kMatrixWords) {

@@ -1,5 +1,6 @@
 // The system parameters that carry the draw context's settings, its clipping planes and values of the
-// geometry.
+// geometry. They read the draw context itself, whose getters then cost no call through a thunk, and the
+// geometry's edge data through the mesh area's helper.
 
 #include "effects/parameters/SystemParameterRows.h"
 #include "vyr/buffers/Buffer.h"

@@ -60,18 +60,8 @@ constexpr SystemParameterRow ActivationRow(std::wstring_view semantic, EParamete
             }};
 }
 
-/// A row that always sends what a lambda without captures reads from the context.
-template <class Read>
-constexpr SystemParameterRow ValueRow(std::wstring_view semantic, EParameterActivationGroup group, Read) {
-    return {semantic, group,
-            [](ADrawContext& context, const AParameter*& parameter, const ParameterValues*, int,
-               IParameterActivationTarget* target) {
-                ParameterSink{*parameter, *target}.Send(Read{}(EffectView(context)));
-            }};
-}
-
-/// A `ValueRow` whose lambda reads the draw context itself, for files that see its class: its getters are
-/// then called directly, not through the effects' view of it.
+/// A row that always sends what a lambda without captures reads from the draw context. Files that use it see
+/// the context's class, whose getters are then called directly, not through the effects' view of it.
 template <class Read>
 constexpr SystemParameterRow ContextRow(std::wstring_view semantic, EParameterActivationGroup group, Read) {
     return {semantic, group,
@@ -87,8 +77,3 @@ constexpr SystemParameterRow ContextRow(std::wstring_view semantic, EParameterAc
 #define VYR_CONTEXT_ROW(Semantic, Group, Expression)       \
     ContextRow(Semantic, EParameterActivationGroup::Group, \
                []([[maybe_unused]] const ADrawContext& context) { return Expression; })
-
-/// A `ValueRow` whose value is an expression over `context`.
-#define VYR_VALUE_ROW(Semantic, Group, Expression)       \
-    ValueRow(Semantic, EParameterActivationGroup::Group, \
-             []([[maybe_unused]] const IEffectDrawContext& context) { return Expression; })

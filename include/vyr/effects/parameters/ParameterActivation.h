@@ -40,8 +40,9 @@ public:
     virtual void ActivateFloat4(const AParameter& parameter, const vec4<float>& value) = 0;
     virtual void ActivateFloat4Array(const AParameter& parameter, const vec4<float>* values, int count) = 0;
     virtual void ActivateMatrix(const AParameter& parameter, const mat4<float>& value) = 0;
-    /// One matrix as sixteen floats, row by row as a mat4 holds them, read where they lie. The system's
-    /// matrix parameters come this way; unless overridden, a copy goes to `ActivateMatrix`.
+    /// One matrix as sixteen floats, row by row, read where they lie: the same memory as a mat4, so nothing
+    /// is transposed. The system's matrix parameters come this way; unless overridden, a copy goes to
+    /// `ActivateMatrix`.
     virtual void ActivateMatrixElements(const AParameter& parameter, const float* elements) {
         ActivateMatrix(parameter, mat4<float>(elements));
     }
