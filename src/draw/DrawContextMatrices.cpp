@@ -133,6 +133,10 @@ void ADrawContext::CopyMatrices(const ADrawContext& other) {
 // Derivation
 
 SharedMatrix* ADrawContext::Derive(ECached matrix) const {
+    // Asked for at every item's draw, and derived from nothing else.
+    if (matrix == ECached::World) [[likely]] {
+        return DeriveWorld();
+    }
     // The first of the item's matrices that a draw asks for brings all that the item kept.
     if ((Dependents::kKeptByItem & Bit(matrix)) != 0 && !(mKept && mKeptEpoch == mEpoch) && ApplyKept() &&
         IsValid(Bit(matrix))) {
@@ -140,7 +144,6 @@ SharedMatrix* ADrawContext::Derive(ECached matrix) const {
     }
     using enum ECached;
     switch (matrix) {
-        case World: return DeriveWorld();
         case ViewLocale: return ReportUnsetView(L"get view matrix without set");
         case Proj: return ReportUnsetProjection();
         case View: return DeriveView();
