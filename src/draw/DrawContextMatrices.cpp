@@ -134,7 +134,7 @@ void ADrawContext::CopyMatrices(const ADrawContext& other) {
 
 SharedMatrix* ADrawContext::Derive(ECached matrix) const {
     // Asked for at every item's draw, and derived from nothing else.
-    if (matrix == ECached::World) [[likely]] {
+    if (matrix == ECached::World) {
         return DeriveWorld();
     }
     // The first of the item's matrices that a draw asks for brings all that the item kept.
