@@ -133,6 +133,10 @@ void ADrawContext::CopyMatrices(const ADrawContext& other) {
 // Derivation
 
 SharedMatrix* ADrawContext::Derive(ECached matrix) const {
+    // Asked for at every item's draw, and derived from nothing else.
+    if (matrix == ECached::World) {
+        return DeriveWorld();
+    }
     // The first of the item's matrices that a draw asks for brings all that the item kept.
     if ((Dependents::kKeptByItem & Bit(matrix)) != 0 && !(mKept && mKeptEpoch == mEpoch) && ApplyKept() &&
         IsValid(Bit(matrix))) {
@@ -140,7 +144,6 @@ SharedMatrix* ADrawContext::Derive(ECached matrix) const {
     }
     using enum ECached;
     switch (matrix) {
-        case World: return DeriveWorld();
         case ViewLocale: return ReportUnsetView(L"get view matrix without set");
         case Proj: return ReportUnsetProjection();
         case View: return DeriveView();
@@ -187,7 +190,8 @@ void ADrawContext::NewEpoch() const {
     mEpoch = sLastEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-ItemMatrices* ADrawContext::KeptMatrices() const {
+// Inlined into the steady draw's one call, `ApplyKept`.
+[[gnu::always_inline]] inline ItemMatrices* ADrawContext::KeptMatrices() const {
     if (mKept && mKeptEpoch == mEpoch) {
         return mKept;
     }
@@ -196,9 +200,9 @@ ItemMatrices* ADrawContext::KeptMatrices() const {
         return nullptr;
     }
     // The world is compared element by element, for an item's matrix may be written in place.
-    const ADevMatrix& world = *WorldMatrix();
+    const ADevMatrix& world = IsValid(Bit(ECached::World)) ? *Slot(ECached::World) : *DeriveWorld();
     std::uint32_t version = kept->Version();
-    if (!kept->StandsFor(mEpoch, world.m)) {
+    if (!kept->StandsFor(mEpoch, world.m)) [[unlikely]] {
         if (!kept->BeginWrite(version)) {
             return nullptr;
         }
@@ -220,26 +224,25 @@ bool ADrawContext::ApplyKept() const {
     // reach a matrix whose bit is already set.
     const std::int64_t held = mItemBits.load(std::memory_order_relaxed);
     std::int64_t bits = 0;
-    const int count = kept->Count();
-    const std::uint64_t kinds = kept->Kinds();
-    for (int i = 0; i < count; ++i) {
-        const int kind = ItemMatrices::KindIn(kinds, i);
+    int index = 0;
+    for (std::uint64_t kinds = kept->Kinds(); kinds != 0; kinds >>= 8, ++index) {
+        const int kind = static_cast<int>(kinds & 0xff);
         // A kind that is no kept matrix's comes of another context's write, which the version then tells.
         if (kind >= static_cast<int>(ECached::Count) ||
-            (Dependents::kKeptByItem & Bit(static_cast<ECached>(kind))) == 0) {
+            (Dependents::kKeptByItem & Bit(static_cast<ECached>(kind))) == 0) [[unlikely]] {
             return false;
         }
         if ((held & Bit(static_cast<ECached>(kind))) != 0) {
             continue;
         }
         AutoPtr<SharedMatrix>& slot = Slot(static_cast<ECached>(kind));
-        if (!slot) {
+        if (!slot) [[unlikely]] {
             slot = new SharedMatrix;
         }
-        kept->Read(i, slot->m);
+        kept->Read(index, slot->m);
         bits |= Bit(static_cast<ECached>(kind));
     }
-    if (!kept->Unchanged(mKeptVersion)) {
+    if (!kept->Unchanged(mKeptVersion)) [[unlikely]] {
         return false;
     }
     Validate(bits);

@@ -70,37 +70,29 @@ public:
     void Reset(std::uint64_t epoch, const float (&world)[16]) {
         mEpoch.store(epoch, std::memory_order_release);
         Store(mWorld, world);
-        mCount.store(0, std::memory_order_release);
+        mKinds.store(0, std::memory_order_release);
     }
 
+    /// The kinds of all, a byte each from the lowest, up to the first zero byte: no kept matrix is of kind 0.
     /// May be torn by a write, which `Unchanged` then tells.
-    int Count() const {
-        const std::uint32_t count = mCount.load(std::memory_order_acquire);
-        return count < kCapacity ? static_cast<int>(count) : kCapacity;
-    }
-    /// The kinds of all, a byte each, of which `KindIn` takes one.
     std::uint64_t Kinds() const { return mKinds.load(std::memory_order_acquire); }
     static int KindIn(std::uint64_t kinds, int index) {
         return static_cast<int>((kinds >> (8 * index)) & 0xff);
     }
     void Read(int index, float (&into)[16]) const { Load(mValues[index], into); }
 
-    /// Within a write: puts the matrix of the kind in, unless the block is full.
+    /// Within a write: puts the matrix of the kind, which is not 0, in, unless the block is full.
     void Add(int kind, const float (&value)[16]) {
-        const int count = Count();
         const std::uint64_t kinds = mKinds.load(std::memory_order_relaxed);
         int index = 0;
-        while (index < count && KindIn(kinds, index) != kind) {
+        while (index < kCapacity && KindIn(kinds, index) != 0 && KindIn(kinds, index) != kind) {
             ++index;
         }
-        if (index == count) {
-            if (count == kCapacity) {
-                return;
-            }
-            const int shift = 8 * index;
-            mKinds.store((kinds & ~(std::uint64_t{0xff} << shift)) | std::uint64_t(kind) << shift,
-                         std::memory_order_release);
-            mCount.store(static_cast<std::uint32_t>(count + 1), std::memory_order_release);
+        if (index == kCapacity) {
+            return;
+        }
+        if (KindIn(kinds, index) == 0) {
+            mKinds.store(kinds | std::uint64_t(kind & 0xff) << (8 * index), std::memory_order_release);
         }
         Store(mValues[index], value);
     }
@@ -131,7 +123,6 @@ private:
 
     // What a steady draw reads lies together, in as few cache lines as the matrices allow.
     std::atomic<std::uint32_t> mVersion = 0;
-    std::atomic<std::uint32_t> mCount = 0;
     std::atomic<std::uint64_t> mKinds = 0; ///< A byte each.
     std::atomic<std::uint64_t> mEpoch = 0;
     Words mWorld = {};
