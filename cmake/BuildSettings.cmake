@@ -20,7 +20,9 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 
 # No fused multiply-add: results, and the keys made from them, must not depend on the processor.
 # `new` answers null on failure here, which g++ allows for only with -fcheck-new.
-add_compile_options(-Wall -Wextra -ffp-contract=off -fno-semantic-interposition
+# Calls between the libraries go through their address tables without a jump through a stub: a steady draw
+# crosses them many times, and each stub is one more line of code to fetch.
+add_compile_options(-Wall -Wextra -ffp-contract=off -fno-semantic-interposition -fno-plt
                     $<$<CXX_COMPILER_ID:GNU>:-fcheck-new>)
 if(VYR_WARNINGS_AS_ERRORS)
     add_compile_options(-Werror)

@@ -37,16 +37,16 @@ public:
 
     static ClassFactory& Factory();
 
-    /// Both report and return.
-    static void Error(const wchar_t* text, const wchar_t* argument1 = nullptr,
+    /// Both report and return. Reports are rare: a caller's branch to one is laid out away from its usual path.
+    [[gnu::cold]] static void Error(const wchar_t* text, const wchar_t* argument1 = nullptr,
                       const wchar_t* argument2 = nullptr, const wchar_t* argument3 = nullptr, int code = 0);
-    static void Warning(const wchar_t* text, const wchar_t* argument1 = nullptr,
+    [[gnu::cold]] static void Warning(const wchar_t* text, const wchar_t* argument1 = nullptr,
                         const wchar_t* argument2 = nullptr, const wchar_t* argument3 = nullptr, int code = 0);
-    static void Error(const KString* text, const KString* detail);
-    static void Warning(const KString* text, const KString* detail);
+    [[gnu::cold]] static void Error(const KString* text, const KString* detail);
+    [[gnu::cold]] static void Warning(const KString* text, const KString* detail);
 
     /// Reports that an allocation failed.
-    static void HandleOutOfMemory();
+    [[gnu::cold]] static void HandleOutOfMemory();
 
     /// The handler stays the caller's. With none, messages go to standard error.
     static IMessageHandler* MessageHandler();

@@ -222,10 +222,10 @@ public:
     /// \name Reports
     /// Shorthand for `ObjModel::Error` and `ObjModel::Warning`.
     ///@{
-    static void Error(const wchar_t* message, const wchar_t* argument = nullptr);
-    static void Error(const KString* message, const KString* argument = nullptr);
-    static void Warning(const wchar_t* message, const wchar_t* argument = nullptr);
-    static void Warning(const KString* message, const KString* argument = nullptr);
+    [[gnu::cold]] static void Error(const wchar_t* message, const wchar_t* argument = nullptr);
+    [[gnu::cold]] static void Error(const KString* message, const KString* argument = nullptr);
+    [[gnu::cold]] static void Warning(const wchar_t* message, const wchar_t* argument = nullptr);
+    [[gnu::cold]] static void Warning(const KString* message, const KString* argument = nullptr);
     ///@}
 
 private:
