@@ -40,9 +40,11 @@ public:
     /// Both report and return. Reports are rare: a caller's branch to one is laid out away from its usual
     /// path.
     [[gnu::cold]] static void Error(const wchar_t* text, const wchar_t* argument1 = nullptr,
-                      const wchar_t* argument2 = nullptr, const wchar_t* argument3 = nullptr, int code = 0);
+                                    const wchar_t* argument2 = nullptr, const wchar_t* argument3 = nullptr,
+                                    int code = 0);
     [[gnu::cold]] static void Warning(const wchar_t* text, const wchar_t* argument1 = nullptr,
-                        const wchar_t* argument2 = nullptr, const wchar_t* argument3 = nullptr, int code = 0);
+                                      const wchar_t* argument2 = nullptr, const wchar_t* argument3 = nullptr,
+                                      int code = 0);
     [[gnu::cold]] static void Error(const KString* text, const KString* detail);
     [[gnu::cold]] static void Warning(const KString* text, const KString* detail);
 
