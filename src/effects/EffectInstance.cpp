@@ -1,6 +1,7 @@
 #include "vyr/effects/EffectInstance.h"
 
 #include "effects/CopyOf.h"
+#include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectData.h"
 #include "vyr/effects/EffectDrawContext.h"
 #include "vyr/effects/RenderEffect.h"
@@ -139,7 +140,7 @@ EPrimitiveType EffectInstance::RequiredPrimitiveType(EPrimitiveType type, Shader
 }
 
 void EffectInstance::Apply(ADrawContext& context) const {
-    AVirtualDevice& device = EffectView(context).VirtualDevice();
+    AVirtualDevice& device = context.VirtualDevice();
     if (IRenderEffect* effect = Effect(device)) {
         effect->ActiveInstance(this);
         if (mOverrideState) {
@@ -150,7 +151,7 @@ void EffectInstance::Apply(ADrawContext& context) const {
 }
 
 void EffectInstance::Update(ADrawContext& context) const {
-    if (IRenderEffect* effect = Effect(EffectView(context).VirtualDevice())) {
+    if (IRenderEffect* effect = Effect(context.VirtualDevice())) {
         UpdateEffect(context, *effect);
     }
 }
