@@ -1,7 +1,6 @@
 #include "vyr/effects/EffectInstance.h"
 
 #include "effects/CopyOf.h"
-#include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectData.h"
 #include "vyr/effects/EffectDrawContext.h"
 #include "vyr/effects/RenderEffect.h"
@@ -140,7 +139,7 @@ EPrimitiveType EffectInstance::RequiredPrimitiveType(EPrimitiveType type, Shader
 }
 
 void EffectInstance::Apply(ADrawContext& context) const {
-    AVirtualDevice& device = context.VirtualDevice();
+    AVirtualDevice& device = EffectView(context).VirtualDevice();
     if (IRenderEffect* effect = Effect(device)) {
         effect->ActiveInstance(this);
         if (mOverrideState) {
@@ -151,7 +150,7 @@ void EffectInstance::Apply(ADrawContext& context) const {
 }
 
 void EffectInstance::Update(ADrawContext& context) const {
-    if (IRenderEffect* effect = Effect(context.VirtualDevice())) {
+    if (IRenderEffect* effect = Effect(EffectView(context).VirtualDevice())) {
         UpdateEffect(context, *effect);
     }
 }
