@@ -117,10 +117,20 @@ void RenderItem::Draw(ADrawContext& context, bool makeActive) {
         __builtin_prefetch(world->m);
         __builtin_prefetch(world->m + 15);
     }
+    APlaneSetBase* ownPlanes = ClippingPlanes();
     if (makeActive) {
         context.ActiveItem(this);
+        // The context would read the method from this item at its first request: the item hands it over
+        // at once, and the draw calls it without asking the context again.
+        if (!ownPlanes && !context.ClippingPlanes() && !context.OverrideDrawMethod()) {
+            const DrawMethod draw = DrawMethodCB();
+            context.ActiveDrawMethod(draw);
+            if (draw) {
+                draw(context);
+            }
+            return;
+        }
     }
-    APlaneSetBase* ownPlanes = ClippingPlanes();
     if (!ownPlanes && !context.ClippingPlanes()) {
         return RunDrawMethod(context);
     }

@@ -108,10 +108,12 @@ std::weak_ptr<const void> ARenderEffect::LifeOf(const EffectInstance& instance) 
 }
 
 void ARenderEffect::ActiveInstance(const EffectInstance* instance) {
-    if (mActiveInstance) {
-        mActiveInstance->Finish(*VirtualDevice());
+    // Finishing an instance without states of its own restores nothing.
+    const EffectInstance* active = mActiveInstance.Get();
+    if (active && active->mOverrideState) {
+        active->Finish(*VirtualDevice());
     }
-    if (mActiveInstance != instance) {
+    if (active != instance) {
         mActiveInstance = instance;
     }
 }

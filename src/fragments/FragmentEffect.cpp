@@ -226,8 +226,8 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
 // keys or its effect instance counted a write. The keys are brought up to date as a whole update would, and
 // then compared with those it found. Clipping planes of the context are sent to the device at each draw, so
 // such draws are never steady.
-GraphicScheme* AFragmentEffect::SteadyScheme(ADrawContext& context,
-                                             const AFragmentEffectInstance& drawn) const {
+[[gnu::always_inline]] inline GraphicScheme* AFragmentEffect::SteadyScheme(
+    ADrawContext& context, const AFragmentEffectInstance& drawn) const {
     const SteadyDraw& last = mSteady;
     const DrawMarks& marks = last.marks;
     const ParameterValues& values = drawn.Values();

@@ -115,5 +115,25 @@ TEST_F(RenderItems, TheirPlanesJoinOrReplaceTheContextsForTheDrawAlone) {
     }
 }
 
+TEST_F(RenderItems, DrawTheContextsOverridingMethodInPlaceOfTheirOwn) {
+    static std::vector<char> drawn;
+    const DrawMethod own = [](ADrawContext&) { drawn.push_back('i'); };
+    const DrawMethod overriding = [](ADrawContext&) { drawn.push_back('o'); };
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    const AutoPtr<RenderItem> item = new RenderItem;
+    item->DrawMethodCB(own);
+
+    context->OverrideDrawMethod(overriding);
+    item->Draw(*context, true);
+    EXPECT_EQ(context->ActiveDrawMethod(), overriding);
+    context->OverrideDrawMethod(nullptr);
+    item->Draw(*context, true);
+    EXPECT_EQ(context->ActiveDrawMethod(), own);
+    // Without making it active, the draw takes the method that the caller set.
+    context->ActiveDrawMethod(overriding);
+    item->Draw(*context, false);
+    EXPECT_EQ(drawn, (std::vector<char>{'o', 'i', 'o'}));
+}
+
 } // namespace
 } // namespace Vyr::Test
