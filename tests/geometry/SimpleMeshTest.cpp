@@ -240,5 +240,23 @@ TEST_F(SimpleMeshes, DrawAgainThroughTheFunctionsOfTheirOwnKindOfMeshAndBuffer) 
     }
 }
 
+// The diagnostic device records every call that a host makes, so a mesh drawn again with all its buffers
+// bound still binds them there, with or without indices.
+TEST_F(SimpleMeshes, DrawAgainBindingAllOnTheDiagnosticDevice) {
+    const Floats words(18);
+    for (const Indices& indices : {Indices{}, Indices{0, 1, 2}}) {
+        SCOPED_TRACE(indices.size());
+        const AutoPtr<SimpleMesh> mesh = new SimpleMesh(
+            TriangleList, MakeVertices(EVertexFormat::Position, words), NewIndices(mDevice, indices));
+        mesh->Draw(*mContext, 0);
+        const std::vector<std::string> first = TakeCalls(mDevice, "Set");
+        mesh->Draw(*mContext, 0);
+        EXPECT_EQ(TakeCalls(mDevice, "Set"), first);
+        EXPECT_THAT(first, testing::IsSupersetOf({testing::StartsWith("SetVertexFormat("),
+                                                  testing::StartsWith("SetVertexBuffers("),
+                                                  testing::StartsWith("SetIndexBuffer(")}));
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test
