@@ -84,7 +84,10 @@ bool MoveToDevice(AutoPtr<Buffer, Atomic>& buffer, AVirtualDevice& device) {
 } // namespace
 
 void SimpleMesh::Draw(ADrawContext& context, int lod) {
-    Draw(context, lod, 0, 0);
+    // A plain mesh has no other `Draw` of the range to call.
+    if (!DrawBound(context, 0, 0)) {
+        Draw(context, lod, 0, 0);
+    }
 }
 
 void SimpleMesh::Draw(ADrawContext& context, int, int start, int count) {
