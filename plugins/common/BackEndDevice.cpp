@@ -197,7 +197,7 @@ bool BackEndDevice::SetVertexBuffers(int count, AVertexBuffer* const* buffers, c
     // A mesh drawn again binds what it bound the last time.
     bool held = count == mBound.VertexStreamCount && buffers;
     for (int i = 0; held && i < count; ++i) {
-        const std::optional<unsigned>& offset = mStreamOffsets[i];
+        const std::optional<unsigned>& offset = mBound.VertexStreamOffsets[i];
         held = mBound.VertexStreams[i].Get() == buffers[i] && offset.has_value() == (offsets != nullptr) &&
                (!offsets || *offset == offsets[i]);
     }
@@ -207,7 +207,7 @@ bool BackEndDevice::SetVertexBuffers(int count, AVertexBuffer* const* buffers, c
     for (int i = 0; i < std::max(count, mBound.VertexStreamCount); ++i) {
         const bool given = i < count && buffers;
         Bind(mBound.VertexStreams[i], given ? buffers[i] : nullptr, EBindings::VertexBuffers);
-        Bind(mStreamOffsets[i], given && offsets ? std::optional(offsets[i]) : std::nullopt,
+        Bind(mBound.VertexStreamOffsets[i], given && offsets ? std::optional(offsets[i]) : std::nullopt,
              EBindings::VertexBuffers);
     }
     Bind(mBound.VertexStreamCount, count, EBindings::VertexBuffers);

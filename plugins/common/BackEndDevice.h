@@ -148,7 +148,9 @@ protected:
     bool BindingsChanged(EBindings bindings) const { return HasAny(mChanged, bindings); }
 
     /// The offset in 32-bit words that the stream was bound with; without one it starts at its buffer's own.
-    std::optional<unsigned> VertexStreamOffset(int stream) const { return mStreamOffsets[stream]; }
+    std::optional<unsigned> VertexStreamOffset(int stream) const {
+        return mBound.VertexStreamOffsets[stream];
+    }
 
     _SDeviceStateSettings& mBound = DeviceStateSettings();
 
@@ -163,7 +165,6 @@ private:
     std::shared_ptr<const ADeviceEnumerator> mEnumerator;
     std::shared_ptr<ACreationParameters> mParameters;
     AutoPtr<XPlaneSet<float>> mClipPlanes;
-    std::array<std::optional<unsigned>, _SDeviceStateSettings::MAX_VERTEX_STREAMS> mStreamOffsets;
     std::string mCompileError;
     Threads::SpinMutex mCompileErrorLock; ///< Effects may be acquired on any thread.
     EBindings mChanged = EBindings::All;

@@ -171,11 +171,13 @@ bool AIndexBuffer::Activate(ADrawContext& context) {
     return true;
 }
 
-bool AIndexBuffer::ActivateOwn(ADrawContext& context) {
+bool AIndexBuffer::ActivateOwn(ADrawContext& context, bool bind) {
     if (!ActivateOwnDeviceBuffer(context)) {
         return false;
     }
-    DeviceOf(context).SetIndexBuffer(this);
+    if (bind) {
+        DeviceOf(context).SetIndexBuffer(this);
+    }
     return true;
 }
 

@@ -296,11 +296,13 @@ bool VertexBuffer::Activate(ADrawContext& context) {
     return true;
 }
 
-bool VertexBuffer::ActivateOwn(ADrawContext& context) {
+bool VertexBuffer::ActivateOwn(ADrawContext& context, bool bind) {
     if (!ActivateOwnDeviceBuffer(context)) {
         return false;
     }
-    BindTo(context);
+    if (bind) {
+        BindTo(context);
+    }
     return true;
 }
 

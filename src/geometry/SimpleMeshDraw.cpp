@@ -8,6 +8,7 @@
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/states/StateSettings.h"
+#include "vyr/system/CreationParameters.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 
@@ -56,6 +57,20 @@ void UnmarkInUse(IDeviceResource* buffer, bool wasInUse) {
     }
 }
 
+/// Whether binding the buffers, which the record holds as the only stream and as the indices if there are
+/// any, would leave the record as it is: the format is theirs, the stream has no offset of its own, and there
+/// are no indices where the mesh has none. The device's setters are then left uncalled, unless they are those
+/// of the diagnostic device, which records each call that a host makes.
+bool HoldsAsBound(const AVirtualDevice& device, const _SDeviceStateSettings& bound,
+                  const AVertexBuffer& vertices, const AIndexBuffer* indices) {
+    if (bound.VertexStreamOffsets[0] || bound.VertexFormat.Get() != vertices.VertexFormat() ||
+        (!indices && bound.IndexBuffer)) {
+        return false;
+    }
+    const ACreationParameters* parameters = device.CreationParameters();
+    return parameters && !parameters->IsDiagDevice();
+}
+
 /// A buffer that cannot be moved stays as it is.
 template <class Buffer>
 bool MoveToDevice(AutoPtr<Buffer, Atomic>& buffer, AVirtualDevice& device) {
@@ -69,7 +84,10 @@ bool MoveToDevice(AutoPtr<Buffer, Atomic>& buffer, AVirtualDevice& device) {
 } // namespace
 
 void SimpleMesh::Draw(ADrawContext& context, int lod) {
-    Draw(context, lod, 0, 0);
+    // A plain mesh has no other `Draw` of the range to call.
+    if (!DrawBound(context, 0, 0)) {
+        Draw(context, lod, 0, 0);
+    }
 }
 
 void SimpleMesh::Draw(ADrawContext& context, int, int start, int count) {
@@ -95,13 +113,17 @@ void SimpleMesh::Draw(ADrawContext& context, int, int start, int count) {
 }
 
 void SimpleMesh::DrawGeometry(ADrawContext& context, int start, int count) {
+    DrawOn(context.VirtualDevice(), start, count);
+}
+
+void SimpleMesh::DrawOn(AVirtualDevice& device, int start, int count) {
     // Read once each, as a setter on another thread may be recounting them.
     const EPrimitiveType type = std::atomic_ref(mPrimitiveType).load(std::memory_order_relaxed);
     if (count < 1) {
         count = std::atomic_ref(mPrimitiveCount).load(std::memory_order_relaxed) - start;
     }
     if (count > 0) {
-        context.VirtualDevice().Draw(type, FirstElementOf(type, start), count);
+        device.Draw(type, FirstElementOf(type, start), count);
     }
 }
 
@@ -171,13 +193,14 @@ bool SimpleMesh::DrawBound(ADrawContext& context, int start, int count) {
             UnmarkOwnInUse(*indices, indicesWereInUse);
         }
     };
-    const bool verticesBound = plainVertices.ActivateOwn(context);
-    const bool indicesBound = verticesBound && (!indices || indices->ActivateOwn(context));
+    const bool bind = !HoldsAsBound(device, bound, plainVertices, indices);
+    const bool verticesBound = plainVertices.ActivateOwn(context, bind);
+    const bool indicesBound = verticesBound && (!indices || indices->ActivateOwn(context, bind));
     if (indicesBound) {
-        if (!indices) {
+        if (!indices && bind) {
             device.SetIndexBuffer(nullptr);
         }
-        SimpleMesh::DrawGeometry(context, start, count);
+        DrawOn(device, start, count);
         unmark();
         return true;
     }

@@ -1,6 +1,7 @@
 #include "support/PictureTest.h"
 #include "support/StockEffects.h"
 #include "vyr/buffers/VertexBuffer.h"
+#include "vyr/system/caches/CacheAccess.h"
 
 #include <functional>
 
@@ -41,6 +42,18 @@ TEST_F(BoundMeshes, DrawAgainWhatChangedSinceTheLastDraw) {
              mContext->VirtualDevice().SetVertexBuffers(1, &stream, &offset);
          },
          left},
+        {"another format bound by the host", [&] { return MakeMesh(TriangleList, kFormat, left); },
+         [&](SimpleMesh&) {
+             mContext->VirtualDevice().SetVertexFormat(AcquireFormat(mDevice, EVertexFormat::Normal));
+         },
+         left},
+        {"indices bound by the host for a mesh without",
+         [&] { return MakeMesh(TriangleList, kFormat, kTwoTriangles); },
+         [&](SimpleMesh&) {
+             const AutoPtr<SimpleMesh> indexed = MakeMesh(TriangleList, kFormat, left, {0, 1, 2, 0, 1, 2});
+             mContext->VirtualDevice().SetIndexBuffer(indexed->IndexBuffer());
+         },
+         kTwoTriangles},
         {"new data in the same buffer", [&] { return MakeMesh(TriangleList, kFormat, left); },
          [&](SimpleMesh& mesh) {
              AVertexBuffer* const stream = mesh.VertexBuffer();

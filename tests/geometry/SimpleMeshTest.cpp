@@ -240,5 +240,42 @@ TEST_F(SimpleMeshes, DrawAgainThroughTheFunctionsOfTheirOwnKindOfMeshAndBuffer) 
     }
 }
 
+// A mesh of the host's own that draws its ranges its own way is drawn so whole too, and again.
+TEST_F(SimpleMeshes, DrawWholeThroughTheRangeDrawOfItsOwnKind) {
+    struct Mesh : SimpleMesh {
+        using SimpleMesh::Draw;
+        explicit Mesh(AVertexBuffer* vertices) : SimpleMesh(TriangleList, vertices) {}
+        void Draw(ADrawContext& context, int lod, int start, int count) override {
+            ++draws;
+            SimpleMesh::Draw(context, lod, start, count);
+        }
+        int draws = 0;
+    };
+    const AutoPtr<Mesh> mesh = new Mesh(MakeVertices(EVertexFormat::Position, Floats(18)));
+    for (int i = 0; i < 2; ++i) {
+        mesh->Draw(*mContext, 0);
+    }
+    EXPECT_EQ(mesh->draws, 2);
+    EXPECT_THAT(TakeCalls(mDevice, "Draw"), ElementsAre("Draw(4, 0, 2)", "Draw(4, 0, 2)"));
+}
+
+// The diagnostic device records every call that a host makes, so a mesh drawn again with all its buffers
+// bound still binds them there, with or without indices.
+TEST_F(SimpleMeshes, DrawAgainBindingAllOnTheDiagnosticDevice) {
+    const Floats words(18);
+    for (const Indices& indices : {Indices{}, Indices{0, 1, 2}}) {
+        SCOPED_TRACE(indices.size());
+        const AutoPtr<SimpleMesh> mesh = new SimpleMesh(
+            TriangleList, MakeVertices(EVertexFormat::Position, words), NewIndices(mDevice, indices));
+        mesh->Draw(*mContext, 0);
+        const std::vector<std::string> first = TakeCalls(mDevice, "Set");
+        mesh->Draw(*mContext, 0);
+        EXPECT_EQ(TakeCalls(mDevice, "Set"), first);
+        EXPECT_THAT(first, testing::IsSupersetOf({testing::StartsWith("SetVertexFormat("),
+                                                  testing::StartsWith("SetVertexBuffers("),
+                                                  testing::StartsWith("SetIndexBuffer(")}));
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test

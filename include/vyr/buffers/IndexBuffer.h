@@ -86,8 +86,9 @@ protected:
 private:
     friend class SimpleMesh;
 
-    /// `Activate` of a buffer that is of this class itself, and of no subclass.
-    bool ActivateOwn(ADrawContext& context);
+    /// `Activate` of a buffer that is of this class itself, and of no subclass. Without `bind` the device is
+    /// left as it is, for a caller that knows it holds this buffer bound already.
+    bool ActivateOwn(ADrawContext& context, bool bind);
     void Initialize(int count, EElementFormat format, bool dataIsShort, const void* data,
                     EResourceUsage usage, EAccessFlags access, EBufferState state);
     bool Describe(int count, EElementFormat format, EResourceUsage usage, EAccessFlags access);

@@ -186,8 +186,9 @@ protected:
 private:
     friend class SimpleMesh;
 
-    /// `Activate` of a buffer that is of this class itself, and of no subclass.
-    bool ActivateOwn(ADrawContext& context);
+    /// `Activate` of a buffer that is of this class itself, and of no subclass. Without `bind` the device is
+    /// left as it is, for a caller that knows it holds this buffer, its format and no offset bound already.
+    bool ActivateOwn(ADrawContext& context, bool bind);
     void BindTo(ADrawContext& context);
     bool SetLayout(AVertexFormat* format, int vertexCount, int minCapacity);
     void Fill(const void* data, int words, EResourceUsage usage, EAccessFlags access, EBufferState state);

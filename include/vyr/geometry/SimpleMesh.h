@@ -7,6 +7,7 @@
 
 namespace Vyr::Devices {
 
+class AVirtualDevice;
 class MeshSupplement;
 
 /// The ordinary mesh: one topology over a vertex buffer and, optionally, an index buffer.
@@ -147,6 +148,8 @@ private:
     /// Draws a plain mesh of plain buffers that the context's device holds bound already; false, having done
     /// nothing, for any other.
     bool DrawBound(ADrawContext& context, int start, int count);
+    /// `DrawGeometry` on the device itself.
+    void DrawOn(AVirtualDevice& device, int start, int count);
 
     /// Which vertices share a position, as of the vertex buffer's update stamp beside it.
     std::unique_ptr<MeshSupplement> mSupplement;

@@ -7,6 +7,7 @@
 #include "vyr/states/DeviceState.h"
 
 #include <array>
+#include <optional>
 
 namespace Vyr::Devices {
 
@@ -65,6 +66,8 @@ struct VYR_DEVICES_API _SDeviceStateSettings {
     Slot<AIndexBuffer> IndexBuffer;
     int VertexStreamCount = 0;
     Slots<AVertexBuffer, MAX_VERTEX_STREAMS> VertexStreams;
+    /// In 32-bit words, for each stream bound with one; a stream without starts at its buffer's own offset.
+    std::array<std::optional<unsigned>, MAX_VERTEX_STREAMS> VertexStreamOffsets;
     int OutputStreamCount = 0;
     Slots<AVertexBuffer, MAX_OUTPUT_STREAMS> OutputStreams;
 
