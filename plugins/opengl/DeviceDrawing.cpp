@@ -254,8 +254,10 @@ bool Device::ApplyIndices(PreparedDraw& draw) {
         return false;
     }
     draw.context->SetIndexBuffer(buffer->ID());
-    draw.indexType = indices->HasShortIndex() ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-    draw.indexSize = indices->ElementSizeBytes();
+    // The driver reads each index at the width of its type, which is what a range is measured in.
+    const bool isShort = indices->HasShortIndex();
+    draw.indexType = isShort ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    draw.indexSize = isShort ? sizeof(GLushort) : sizeof(GLuint);
     draw.indexBytes = buffer->SizeInBytes();
     return true;
 }

@@ -65,6 +65,8 @@ EffectPass::EffectPass(SharedObject program, const EffectText::Pass& pass,
                        const EffectText::EffectDescription& effect, ParameterStore& store)
     : mProgram(std::move(program)),
       mPass(&pass),
+      mClipDistanceCount(pass.clipDistanceCount),
+      mWritesPointSize(pass.writesPointSize),
       mInputs(pass.vertexInputs.begin(), pass.vertexInputs.end()),
       mStore(store),
       mUniformsOfValue(static_cast<std::size_t>(store.Count())) {
@@ -141,8 +143,8 @@ void EffectPass::UploadChanges() {
 
 void EffectPass::Bind(Context& context, const _SDeviceStateSettings& bound) {
     context.SetProgram(mProgram.ID());
-    context.SetClipDistanceCount(mPass->clipDistanceCount);
-    context.SetPointSizeFromProgram(mPass->writesPointSize);
+    context.SetClipDistanceCount(mClipDistanceCount);
+    context.SetPointSizeFromProgram(mWritesPointSize);
 
     UploadChanges();
 

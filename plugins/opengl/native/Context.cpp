@@ -227,24 +227,21 @@ void Context::PrepareToClear() {
     SetDepthStencil({});
 }
 
-void Context::SetClipDistanceCount(int count) {
-    if (Changes(mClipDistanceCount, count)) {
-        for (int i = 0; i < kMaxClipDistances; ++i) {
-            SetEnabled(GL_CLIP_DISTANCE0 + i, i < count);
-        }
+void Context::ChangeClipDistanceCount(int count) {
+    mClipDistanceCount = count;
+    for (int i = 0; i < kMaxClipDistances; ++i) {
+        SetEnabled(GL_CLIP_DISTANCE0 + i, i < count);
     }
 }
 
-void Context::SetPointSizeFromProgram(bool fromProgram) {
-    if (Changes(mPointSizeFromProgram, fromProgram)) {
-        SetEnabled(GL_PROGRAM_POINT_SIZE, fromProgram);
-    }
+void Context::ChangePointSizeFromProgram(bool fromProgram) {
+    mPointSizeFromProgram = fromProgram;
+    SetEnabled(GL_PROGRAM_POINT_SIZE, fromProgram);
 }
 
-void Context::SetPatchSize(int controlPoints) {
-    if (Changes(mPatchSize, controlPoints)) {
-        glPatchParameteri(GL_PATCH_VERTICES, controlPoints);
-    }
+void Context::ChangePatchSize(int controlPoints) {
+    mPatchSize = controlPoints;
+    glPatchParameteri(GL_PATCH_VERTICES, controlPoints);
 }
 
 void Context::SetTexture(int unit, ObjectID texture, const SamplerValues& sampler) {

@@ -114,9 +114,22 @@ public:
             glUseProgram(program.name);
         }
     }
-    void SetClipDistanceCount(int count);
-    void SetPointSizeFromProgram(bool fromProgram);
-    void SetPatchSize(int controlPoints);
+    // A pass sets these at every draw, and they mostly stay as they were: only a change leaves the header.
+    void SetClipDistanceCount(int count) {
+        if (mClipDistanceCount != count) {
+            ChangeClipDistanceCount(count);
+        }
+    }
+    void SetPointSizeFromProgram(bool fromProgram) {
+        if (mPointSizeFromProgram != fromProgram) {
+            ChangePointSizeFromProgram(fromProgram);
+        }
+    }
+    void SetPatchSize(int controlPoints) {
+        if (mPatchSize != controlPoints) {
+            ChangePatchSize(controlPoints);
+        }
+    }
     void SetTexture(int unit, ObjectID texture, const SamplerValues& sampler);
 
     /// The inputs past the first `used` read nothing.
@@ -148,6 +161,9 @@ private:
     /// This context, the calling thread's own, made current again if another is; null if it cannot be.
     Context* MadeCurrent(const Driver& driver);
 
+    void ChangeClipDistanceCount(int count);
+    void ChangePointSizeFromProgram(bool fromProgram);
+    void ChangePatchSize(int controlPoints);
     void Attach(GLenum attachment, ObjectID image, bool firstSliceOnly) const;
     void SetVertexArray(GLuint input, const VertexArray& array);
     /// Counts a change in `count`, and gives the context a new stamp.
