@@ -366,16 +366,22 @@ bool Device::DrawInstanced(EPrimitiveType type, int instanceCount, int firstElem
         return false;
     }
     const auto count = static_cast<GLsizei>(elements);
+    // One instance from the first is what the plain calls draw, which the driver checks with less.
+    const bool once = instanceCount == 1 && firstInstance == 0;
     if (draw->indexType == GL_NONE) {
-        glDrawArraysInstancedBaseInstance(draw->mode, firstElement, count, instanceCount, firstInstance);
+        once ? glDrawArrays(draw->mode, firstElement, count)
+             : glDrawArraysInstancedBaseInstance(draw->mode, firstElement, count, instanceCount,
+                                                 firstInstance);
         return true;
     }
     if (static_cast<std::size_t>(firstElement + elements) * draw->indexSize > draw->indexBytes) {
         return false;
     }
-    const auto offset = static_cast<std::uintptr_t>(firstElement) * draw->indexSize;
-    glDrawElementsInstancedBaseInstance(draw->mode, count, draw->indexType,
-                                        reinterpret_cast<const void*>(offset), instanceCount, firstInstance);
+    const auto* const offset =
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(firstElement) * draw->indexSize);
+    once ? glDrawElements(draw->mode, count, draw->indexType, offset)
+         : glDrawElementsInstancedBaseInstance(draw->mode, count, draw->indexType, offset, instanceCount,
+                                               firstInstance);
     return true;
 }
 
