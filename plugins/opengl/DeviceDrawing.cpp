@@ -206,7 +206,8 @@ void Device::ApplyStates(Context& context, const vec2<int>& targetSize) {
     mSentStates = {context.Serial(), context.StateChanges(), targetSize, sent.frontIsCounterClockwise};
 }
 
-std::optional<bool> Device::GatherVertexStreams() {
+// This and the steps below run at every draw, and go inline where the draw calls them.
+[[gnu::always_inline]] inline std::optional<bool> Device::GatherVertexStreams() {
     bool moved = false;
     const int count = BoundVertexBufferCount();
     for (int i = 0; i < count; ++i) {
@@ -244,7 +245,7 @@ void Device::ApplyVertexStreams(Context& context, const EffectPass& pass) {
     }
 }
 
-bool Device::ApplyIndices(PreparedDraw& draw) {
+[[gnu::always_inline]] inline bool Device::ApplyIndices(PreparedDraw& draw) {
     AIndexBuffer* const indices = BoundIndexBuffer();
     if (!indices) {
         return true;
@@ -272,7 +273,8 @@ constexpr EBindings kPreparedBindings = EBindings::RasterizerState | EBindings::
 // Nothing that was bound has changed, and no one has changed the context since: the states, the
 // attachments and the vertex arrays it holds are those that were sent, the vertex format reads as it was
 // matched, and the targets are those of the frame.
-bool Device::PreparedStands(const Context& context, const EffectPass& pass, EPrimitiveType type) const {
+[[gnu::always_inline]] inline bool Device::PreparedStands(const Context& context, const EffectPass& pass,
+                                                          EPrimitiveType type) const {
     const Prepared& last = mPrepared;
     return last.stands && !BindingsChanged(kPreparedBindings) && last.type == type &&
            last.program == pass.Program().ID().serial && last.contextStamp == context.Stamp() &&

@@ -67,7 +67,7 @@ Context* Context::OfThisThread(Driver& driver) {
 std::atomic<std::uint64_t> Context::sEnded = 0;
 
 Context* Context::Find(Driver& driver, Known& known) {
-    const std::thread::id thread = std::this_thread::get_id();
+    const void* const thread = __builtin_thread_pointer();
     // Read first, so that a context that ends from here on is seen at the next call.
     const std::uint64_t ended = sEnded.load(std::memory_order_acquire);
     Context* const context = OfThisThread(driver);
