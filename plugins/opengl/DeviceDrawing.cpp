@@ -206,7 +206,8 @@ void Device::ApplyStates(Context& context, const vec2<int>& targetSize) {
     mSentStates = {context.Serial(), context.StateChanges(), targetSize, sent.frontIsCounterClockwise};
 }
 
-std::optional<bool> Device::GatherVertexStreams() {
+// This and the steps below run at every draw, and go inline where the draw calls them.
+[[gnu::always_inline]] inline std::optional<bool> Device::GatherVertexStreams() {
     bool moved = false;
     const int count = BoundVertexBufferCount();
     for (int i = 0; i < count; ++i) {
@@ -244,7 +245,7 @@ void Device::ApplyVertexStreams(Context& context, const EffectPass& pass) {
     }
 }
 
-bool Device::ApplyIndices(PreparedDraw& draw) {
+[[gnu::always_inline]] inline bool Device::ApplyIndices(PreparedDraw& draw) {
     AIndexBuffer* const indices = BoundIndexBuffer();
     if (!indices) {
         return true;
@@ -254,8 +255,10 @@ bool Device::ApplyIndices(PreparedDraw& draw) {
         return false;
     }
     draw.context->SetIndexBuffer(buffer->ID());
-    draw.indexType = indices->HasShortIndex() ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-    draw.indexSize = indices->ElementSizeBytes();
+    // The driver reads each index at the width of its type, which is what a range is measured in.
+    const bool isShort = indices->HasShortIndex();
+    draw.indexType = isShort ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    draw.indexSize = isShort ? sizeof(GLushort) : sizeof(GLuint);
     draw.indexBytes = buffer->SizeInBytes();
     return true;
 }
@@ -270,7 +273,8 @@ constexpr EBindings kPreparedBindings = EBindings::RasterizerState | EBindings::
 // Nothing that was bound has changed, and no one has changed the context since: the states, the
 // attachments and the vertex arrays it holds are those that were sent, the vertex format reads as it was
 // matched, and the targets are those of the frame.
-bool Device::PreparedStands(const Context& context, const EffectPass& pass, EPrimitiveType type) const {
+[[gnu::always_inline]] inline bool Device::PreparedStands(const Context& context, const EffectPass& pass,
+                                                          EPrimitiveType type) const {
     const Prepared& last = mPrepared;
     return last.stands && !BindingsChanged(kPreparedBindings) && last.type == type &&
            last.program == pass.Program().ID().serial && last.contextStamp == context.Stamp() &&
@@ -364,16 +368,22 @@ bool Device::DrawInstanced(EPrimitiveType type, int instanceCount, int firstElem
         return false;
     }
     const auto count = static_cast<GLsizei>(elements);
+    // One instance from the first is what the plain calls draw, which the driver checks with less.
+    const bool once = instanceCount == 1 && firstInstance == 0;
     if (draw->indexType == GL_NONE) {
-        glDrawArraysInstancedBaseInstance(draw->mode, firstElement, count, instanceCount, firstInstance);
+        once ? glDrawArrays(draw->mode, firstElement, count)
+             : glDrawArraysInstancedBaseInstance(draw->mode, firstElement, count, instanceCount,
+                                                 firstInstance);
         return true;
     }
     if (static_cast<std::size_t>(firstElement + elements) * draw->indexSize > draw->indexBytes) {
         return false;
     }
-    const auto offset = static_cast<std::uintptr_t>(firstElement) * draw->indexSize;
-    glDrawElementsInstancedBaseInstance(draw->mode, count, draw->indexType,
-                                        reinterpret_cast<const void*>(offset), instanceCount, firstInstance);
+    const auto* const offset =
+        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(firstElement) * draw->indexSize);
+    once ? glDrawElements(draw->mode, count, draw->indexType, offset)
+         : glDrawElementsInstancedBaseInstance(draw->mode, count, draw->indexType, offset, instanceCount,
+                                               firstInstance);
     return true;
 }
 

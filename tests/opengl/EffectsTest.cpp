@@ -441,6 +441,8 @@ TEST_F(OpenGLEffects, ClipDistancesCutOnlyTheEffectThatWritesThem) {
     for (const auto& [count, left, bottom] : {std::tuple(0, 0, 32), {1, 16, 32}, {8, 16, 16}}) {
         Set(clipped, "Count", count);
         EXPECT_THAT(CoverWith(clipped), SamePixels(Blank().Fill(left, 0, 32, bottom, kWhite))) << count;
+        // A driver may also cut by distances that are not enabled: the context must have turned them on.
+        EXPECT_TRUE(glIsEnabled(GL_CLIP_DISTANCE0) && glIsEnabled(GL_CLIP_DISTANCE7)) << count;
     }
     EXPECT_THAT(Render([&] { Cover(kRed); }), AllPixels(kRed));
     // A driver may cut nothing by a distance that the program does not write: ask the context itself.

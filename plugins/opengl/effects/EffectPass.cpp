@@ -65,6 +65,8 @@ EffectPass::EffectPass(SharedObject program, const EffectText::Pass& pass,
                        const EffectText::EffectDescription& effect, ParameterStore& store)
     : mProgram(std::move(program)),
       mPass(&pass),
+      mClipDistanceCount(pass.clipDistanceCount),
+      mWritesPointSize(pass.writesPointSize),
       mInputs(pass.vertexInputs.begin(), pass.vertexInputs.end()),
       mStore(store),
       mUniformsOfValue(static_cast<std::size_t>(store.Count())) {
@@ -84,7 +86,7 @@ EffectPass::EffectPass(SharedObject program, const EffectText::Pass& pass,
             const UniformRange range{static_cast<std::uint32_t>(mUniforms.size()),
                                      static_cast<std::uint32_t>(uniforms.size())};
             mUniforms.insert(mUniforms.end(), uniforms.begin(), uniforms.end());
-            mUniformsOfValue[static_cast<std::size_t>(store.IndexOf(value))] = range;
+            mUniformsOfValue[static_cast<std::size_t>(ParameterStore::IndexOf(value))] = range;
             mValues.push_back({&value, range});
         }
     }
@@ -127,7 +129,7 @@ void EffectPass::UploadChanges() {
         for (std::uint64_t change = since + 1; change <= changes; ++change) {
             const ParameterStore::Value* const value = mStore.ChangedAt(change);
             if (value && value->version == change) {
-                upload(*value, mUniformsOfValue[static_cast<std::size_t>(mStore.IndexOf(*value))]);
+                upload(*value, mUniformsOfValue[static_cast<std::size_t>(ParameterStore::IndexOf(*value))]);
             }
         }
         return;
@@ -141,8 +143,8 @@ void EffectPass::UploadChanges() {
 
 void EffectPass::Bind(Context& context, const _SDeviceStateSettings& bound) {
     context.SetProgram(mProgram.ID());
-    context.SetClipDistanceCount(mPass->clipDistanceCount);
-    context.SetPointSizeFromProgram(mPass->writesPointSize);
+    context.SetClipDistanceCount(mClipDistanceCount);
+    context.SetPointSizeFromProgram(mWritesPointSize);
 
     UploadChanges();
 

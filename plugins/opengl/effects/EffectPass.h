@@ -51,6 +51,9 @@ private:
 
     SharedObject mProgram;
     const EffectText::Pass* mPass;
+    /// The pass's own, read at every draw: the text that the program was made from never changes.
+    int mClipDistanceCount;
+    bool mWritesPointSize;
     std::vector<VertexInput> mInputs;
     const ParameterStore& mStore;
     std::vector<ValueBinding> mValues;

@@ -31,7 +31,11 @@ inline bool CopyIfChanged(std::byte* to, const void* from, std::size_t size) {
 ParameterStore::ParameterStore(const DescribedEffect& effect)
     : mEffect(effect),
       mFirstDeclared(effect.Description().parameters.data()),
-      mValues(effect.Description().parameters.size()) {}
+      mValues(effect.Description().parameters.size()) {
+    for (int i = 0; i < std::ssize(mValues); ++i) {
+        mValues[i].index = i;
+    }
+}
 
 const ParameterStore::Value& ParameterStore::Use(const EffectText::Parameter& parameter) {
     const EffectText::EffectDescription& description = mEffect.Description();

@@ -29,6 +29,7 @@ public:
     struct Value {
         std::vector<Word> words;   ///< See UniformLayout.h. Empty while no program reads the parameter.
         int stride = 0;            ///< The words of one element.
+        int index = 0;             ///< Its position among all values.
         std::uint64_t version = 1; ///< The store's count of changes when the words last changed.
         std::vector<Texture> textures;
         SamplerValues sampler;
@@ -39,7 +40,7 @@ public:
     /// Makes room for a parameter that a program reads, and gives it its default. The value never moves.
     const Value& Use(const EffectText::Parameter& parameter);
     /// The position of a value among all, from 0 to `Count()`.
-    int IndexOf(const Value& value) const { return static_cast<int>(&value - mValues.data()); }
+    static int IndexOf(const Value& value) { return value.index; }
     int Count() const { return static_cast<int>(mValues.size()); }
 
     /// Rises with every change of the words of any value. It starts above 0.

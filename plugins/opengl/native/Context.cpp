@@ -67,7 +67,7 @@ Context* Context::OfThisThread(Driver& driver) {
 std::atomic<std::uint64_t> Context::sEnded = 0;
 
 Context* Context::Find(Driver& driver, Known& known) {
-    const std::thread::id thread = std::this_thread::get_id();
+    const void* const thread = __builtin_thread_pointer();
     // Read first, so that a context that ends from here on is seen at the next call.
     const std::uint64_t ended = sEnded.load(std::memory_order_acquire);
     Context* const context = OfThisThread(driver);
@@ -227,24 +227,21 @@ void Context::PrepareToClear() {
     SetDepthStencil({});
 }
 
-void Context::SetClipDistanceCount(int count) {
-    if (Changes(mClipDistanceCount, count)) {
-        for (int i = 0; i < kMaxClipDistances; ++i) {
-            SetEnabled(GL_CLIP_DISTANCE0 + i, i < count);
-        }
+void Context::ChangeClipDistanceCount(int count) {
+    mClipDistanceCount = count;
+    for (int i = 0; i < kMaxClipDistances; ++i) {
+        SetEnabled(GL_CLIP_DISTANCE0 + i, i < count);
     }
 }
 
-void Context::SetPointSizeFromProgram(bool fromProgram) {
-    if (Changes(mPointSizeFromProgram, fromProgram)) {
-        SetEnabled(GL_PROGRAM_POINT_SIZE, fromProgram);
-    }
+void Context::ChangePointSizeFromProgram(bool fromProgram) {
+    mPointSizeFromProgram = fromProgram;
+    SetEnabled(GL_PROGRAM_POINT_SIZE, fromProgram);
 }
 
-void Context::SetPatchSize(int controlPoints) {
-    if (Changes(mPatchSize, controlPoints)) {
-        glPatchParameteri(GL_PATCH_VERTICES, controlPoints);
-    }
+void Context::ChangePatchSize(int controlPoints) {
+    mPatchSize = controlPoints;
+    glPatchParameteri(GL_PATCH_VERTICES, controlPoints);
 }
 
 void Context::SetTexture(int unit, ObjectID texture, const SamplerValues& sampler) {

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <optional>
 #include <span>
-#include <thread>
 #include <vector>
 
 namespace Vyr::Devices::OpenGL {
@@ -61,14 +60,16 @@ public:
     static Context* OfThisThread(Driver& driver);
     /// What a caller keeps of the context that it was given last.
     struct Known {
-        std::thread::id thread;
+        /// The thread pointer of the thread that was given it: no two live threads have the same, and it is
+        /// read without a call.
+        const void* thread = nullptr;
         Context* context = nullptr;
         std::uint64_t ended = 0; ///< The count of contexts that had ended before.
     };
     /// `OfThisThread` for a caller that mostly asks on the same thread: while no context has ended since,
     /// the one that it was last given on this thread is still the thread's own.
     static Context* OfThisThread(Driver& driver, Known& known) {
-        if (known.context && known.thread == std::this_thread::get_id() &&
+        if (known.context && known.thread == __builtin_thread_pointer() &&
             known.ended == sEnded.load(std::memory_order_acquire)) {
             return known.context->MadeCurrent(driver);
         }
@@ -114,9 +115,22 @@ public:
             glUseProgram(program.name);
         }
     }
-    void SetClipDistanceCount(int count);
-    void SetPointSizeFromProgram(bool fromProgram);
-    void SetPatchSize(int controlPoints);
+    // A pass sets these at every draw, and they mostly stay as they were: only a change leaves the header.
+    void SetClipDistanceCount(int count) {
+        if (mClipDistanceCount != count) {
+            ChangeClipDistanceCount(count);
+        }
+    }
+    void SetPointSizeFromProgram(bool fromProgram) {
+        if (mPointSizeFromProgram != fromProgram) {
+            ChangePointSizeFromProgram(fromProgram);
+        }
+    }
+    void SetPatchSize(int controlPoints) {
+        if (mPatchSize != controlPoints) {
+            ChangePatchSize(controlPoints);
+        }
+    }
     void SetTexture(int unit, ObjectID texture, const SamplerValues& sampler);
 
     /// The inputs past the first `used` read nothing.
@@ -148,6 +162,9 @@ private:
     /// This context, the calling thread's own, made current again if another is; null if it cannot be.
     Context* MadeCurrent(const Driver& driver);
 
+    void ChangeClipDistanceCount(int count);
+    void ChangePointSizeFromProgram(bool fromProgram);
+    void ChangePatchSize(int controlPoints);
     void Attach(GLenum attachment, ObjectID image, bool firstSliceOnly) const;
     void SetVertexArray(GLuint input, const VertexArray& array);
     /// Counts a change in `count`, and gives the context a new stamp.
