@@ -2,6 +2,7 @@
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/ImmediateDrawHandler.h"
 #include "vyr/objects/Scope.h"
+#include "vyr/system/DeviceNames.h"
 
 namespace Vyr::Test {
 namespace {
@@ -260,20 +261,29 @@ TEST_F(SimpleMeshes, DrawWholeThroughTheRangeDrawOfItsOwnKind) {
 }
 
 // The diagnostic device records every call that a host makes, so a mesh drawn again with all its buffers
-// bound still binds them there, with or without indices.
+// bound still binds them there, with or without indices, whether the device was asked for by the flag or by
+// its class name.
 TEST_F(SimpleMeshes, DrawAgainBindingAllOnTheDiagnosticDevice) {
     const Floats words(18);
-    for (const Indices& indices : {Indices{}, Indices{0, 1, 2}}) {
-        SCOPED_TRACE(indices.size());
-        const AutoPtr<SimpleMesh> mesh = new SimpleMesh(
-            TriangleList, MakeVertices(EVertexFormat::Position, words), NewIndices(mDevice, indices));
-        mesh->Draw(*mContext, 0);
-        const std::vector<std::string> first = TakeCalls(mDevice, "Set");
-        mesh->Draw(*mContext, 0);
-        EXPECT_EQ(TakeCalls(mDevice, "Set"), first);
-        EXPECT_THAT(first, testing::IsSupersetOf({testing::StartsWith("SetVertexFormat("),
-                                                  testing::StartsWith("SetVertexBuffers("),
-                                                  testing::StartsWith("SetIndexBuffer(")}));
+    const struct {
+        const char* name;
+        AVirtualDevice* device;
+    } devices[] = {{"by the flag", mDevice}, {"by its class name", CreateDevice(DeviceNames::Diag())}};
+    for (const auto& [name, device] : devices) {
+        SCOPED_TRACE(name);
+        const AutoPtr<ADrawContext> context = new ADrawContext(device);
+        for (const Indices& indices : {Indices{}, Indices{0, 1, 2}}) {
+            SCOPED_TRACE(indices.size());
+            const AutoPtr<SimpleMesh> mesh = new SimpleMesh(
+                TriangleList, NewStream(device, EVertexFormat::Position, words), NewIndices(device, indices));
+            mesh->Draw(*context, 0);
+            const std::vector<std::string> first = TakeCalls(device, "Set");
+            mesh->Draw(*context, 0);
+            EXPECT_EQ(TakeCalls(device, "Set"), first);
+            EXPECT_THAT(first, testing::IsSupersetOf({testing::StartsWith("SetVertexFormat("),
+                                                      testing::StartsWith("SetVertexBuffers("),
+                                                      testing::StartsWith("SetIndexBuffer(")}));
+        }
     }
 }
 
