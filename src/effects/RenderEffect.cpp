@@ -108,12 +108,11 @@ std::weak_ptr<const void> ARenderEffect::LifeOf(const EffectInstance& instance) 
 }
 
 void ARenderEffect::ActiveInstance(const EffectInstance* instance) {
-    // Finishing an instance without states of its own restores nothing.
-    const EffectInstance* active = mActiveInstance.Get();
-    if (active && active->mOverrideState) {
-        active->Finish(*VirtualDevice());
+    // Every instance is finished, not only one with overridden states: a subclass may restore its own.
+    if (mActiveInstance) {
+        mActiveInstance->Finish(*VirtualDevice());
     }
-    if (active != instance) {
+    if (mActiveInstance != instance) {
         mActiveInstance = instance;
     }
 }

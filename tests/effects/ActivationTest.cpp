@@ -230,6 +230,30 @@ TEST_F(ActivationTest, OverriddenStatesLastUntilTheEffectMovesOn) {
     EXPECT_EQ(mDevice->RasterizerState()->PointSize(), usual);
 }
 
+// An instance of a class of the host's may put back states of its own, without any states overridden here.
+TEST_F(ActivationTest, AnEffectFinishesEveryInstanceThatItMovesOnFrom) {
+    struct Finishing : EffectInstance {
+        using EffectInstance::EffectInstance;
+        void Finish(AVirtualDevice& device) const override {
+            ++finished;
+            EffectInstance::Finish(device);
+        }
+        mutable int finished = 0;
+    };
+    const AutoPtr<EffectInstance> other = InstanceWith("");
+    IRenderEffect& effect = *other->Effect();
+    const AutoPtr<Finishing> finishing = new Finishing(effect, effect.GetNextInstanceID());
+
+    Draw(*finishing);
+    Draw(*finishing);
+    EXPECT_EQ(finishing->finished, 1);
+    Draw(*other);
+    EXPECT_EQ(finishing->finished, 2);
+    Draw(*finishing);
+    effect.Terminate();
+    EXPECT_EQ(finishing->finished, 3);
+}
+
 // To the effect, an instance that took another's contents is another instance, though its address is the
 // same.
 TEST_F(ActivationTest, AnInstanceThatTakesAnothersContentsIsSentWhole) {
