@@ -2,7 +2,9 @@
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/FragmentXml.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace Vyr::Devices {
 
@@ -30,14 +32,22 @@ private:
             const AutoPtr<AFragment> clone = member->Clone();
             if (clone && mCopy.Enlist(*clone)) {
                 clone->Parent(&mCopy);
-                mClones[member] = clone;
+                mClones.emplace_back(member, clone.Get());
             }
         }
+        // By address, to be looked up; the members of a graph are distinct.
+        std::ranges::sort(mClones, {}, &MemberClone::first);
+    }
+
+    /// The clone of a member of the source; null for any other fragment.
+    AFragment* CloneOf(const AFragment* fragment) const {
+        const auto found = std::ranges::lower_bound(mClones, fragment, {}, &MemberClone::first);
+        return found != mClones.end() && found->first == fragment ? found->second : nullptr;
     }
 
     /// The source's member that is or contains the fragment; null for an outsider.
     const AFragment* MemberAround(const AFragment* fragment) const {
-        while (fragment && !mClones.contains(fragment)) {
+        while (fragment && !CloneOf(fragment)) {
             fragment = fragment->Parent();
         }
         return fragment;
@@ -45,7 +55,7 @@ private:
 
     AFragment* CounterpartOf(const AFragment* fragment) const {
         if (const AFragment* member = MemberAround(fragment)) {
-            return mClones.at(member);
+            return CloneOf(member);
         }
         return fragment ? mCopy.Fragment(fragment->Name()) : nullptr;
     }
@@ -96,13 +106,15 @@ private:
         // The clone of a nested graph has come with its inner connections.
         const bool withinNestedGraph = consumer == &producer && input.Parent() != consumer;
         if (consumer && !withinNestedGraph) {
-            Connect(outputClone, mClones.at(consumer)->Input(consumer->Inputs().IndexOfName(input.Name())));
+            Connect(outputClone, CloneOf(consumer)->Input(consumer->Inputs().IndexOfName(input.Name())));
         }
     }
 
     const FragmentGraph& mSource;
     FragmentGraph& mCopy;
-    std::unordered_map<const AFragment*, AFragment*> mClones;
+    /// Each member of the source beside its clone, in the order of the members' addresses.
+    using MemberClone = std::pair<const AFragment*, AFragment*>;
+    std::vector<MemberClone> mClones;
 };
 
 FragmentGraph::FragmentGraph(const FragmentGraph& other) : FragmentGraph() {
