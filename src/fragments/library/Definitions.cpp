@@ -131,9 +131,8 @@ Definition Library::Fragment(const char* name, const wchar_t* description) {
 }
 
 Definition::Definition(const FamilyDefaults& defaults, const char* name, const wchar_t* description)
-    : mFragment(new ShadeFragment(AFragment::CreationType::Default)),
-      mForms(defaults.forms),
-      mFunctionName(InternA(name)) {
+    : mFragment(new ShadeFragment(AFragment::CreationType::Default)), mFunctionName(InternA(name)) {
+    mForms.Assign(defaults.forms);
     mFragment->Name(Name(name));
     Level(defaults.level);
     Keyword(defaults.keyword);
@@ -172,7 +171,7 @@ Definition& Definition::Type(EFragmentType type) {
 }
 
 Definition& Definition::Forms(std::initializer_list<EForm> forms) {
-    mForms = forms;
+    mForms.Assign(std::span(forms.begin(), forms.size()));
     return *this;
 }
 
@@ -329,7 +328,7 @@ void Definition::Implement(EForm form) {
 ShadeFragment* Definition::Register() {
     if (!mRegistered) {
         mRegistered = true;
-        for (const EForm form : mForms) {
+        for (const EForm form : mForms.View()) {
             Implement(form);
         }
         Factory().AddObject(mFragment->Name(), mFragment.Get());

@@ -17,9 +17,11 @@
 #include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/FragmentGraph.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -251,8 +253,32 @@ private:
     static void Describe(AFragmentParameter& parameter, const Param& definition);
     void Implement(EForm form);
 
+    /// The forms in the order of their implementations, in place when they are no more than the forms there
+    /// are, as a definition's forms always are.
+    class FormList {
+    public:
+        void Assign(std::span<const EForm> forms) {
+            mCount = forms.size();
+            if (mCount <= mInPlace.size()) {
+                std::ranges::copy(forms, mInPlace.begin());
+                mMore.clear();
+            } else {
+                mMore.assign(forms.begin(), forms.end());
+            }
+        }
+        std::span<const EForm> View() const {
+            return mCount <= mInPlace.size() ? std::span<const EForm>(mInPlace).first(mCount)
+                                             : std::span<const EForm>(mMore);
+        }
+
+    private:
+        std::array<EForm, kAllForms.size()> mInPlace{};
+        std::size_t mCount = 0;
+        std::vector<EForm> mMore;
+    };
+
     AutoPtr<ShadeFragment> mFragment;
-    std::vector<EForm> mForms;
+    FormList mForms;
     UStringA* mFunctionName = nullptr;
     FormTexts mCommon;
     std::array<FormTexts, kAllForms.size()> mOwn;
