@@ -3,6 +3,7 @@
 #include "vyr/fragments/FragmentXml.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -35,14 +36,17 @@ private:
                 mClones.emplace_back(member, clone.Get());
             }
         }
-        // By address, to be looked up; the members of a graph are distinct.
-        std::ranges::sort(mClones, {}, &MemberClone::first);
+        // By address, to be looked up. A graph may hold one fragment twice; the sort keeps such a member's
+        // clones in list order, so that the last one answers for it.
+        std::ranges::stable_sort(mClones, {}, &MemberClone::first);
     }
 
-    /// The clone of a member of the source; null for any other fragment.
+    /// The clone of a member of the source, its last clone for a member listed twice; null for any other
+    /// fragment.
     AFragment* CloneOf(const AFragment* fragment) const {
-        const auto found = std::ranges::lower_bound(mClones, fragment, {}, &MemberClone::first);
-        return found != mClones.end() && found->first == fragment ? found->second : nullptr;
+        const auto after = std::ranges::upper_bound(mClones, fragment, {}, &MemberClone::first);
+        return after != mClones.begin() && std::prev(after)->first == fragment ? std::prev(after)->second
+                                                                               : nullptr;
     }
 
     /// The source's member that is or contains the fragment; null for an outsider.
@@ -112,7 +116,7 @@ private:
 
     const FragmentGraph& mSource;
     FragmentGraph& mCopy;
-    /// Each member of the source beside its clone, in the order of the members' addresses.
+    /// Each member of the source beside its clone, in the order of the members' addresses, then of the list.
     using MemberClone = std::pair<const AFragment*, AFragment*>;
     std::vector<MemberClone> mClones;
 };
