@@ -2,6 +2,7 @@
 
 #include "fragments/Connections.h"
 #include "fragments/ListAccess.h"
+#include "fragments/PointerSet.h"
 #include "fragments/UniformName.h"
 #include "fragments/UpstreamWalk.h"
 #include "vyr/objects/ClassFactory.h"
@@ -210,7 +211,10 @@ void FragmentGraph::CollectInput(const AFragment& member, InParameter& input, bo
 }
 
 bool FragmentGraph::TraverseAndBuild(OutParameter* output, int stamp, bool keepNames) {
-    FragmentSet members(mFragments.begin(), mFragments.end());
+    PointerSet<AFragment> members(static_cast<std::size_t>(mFragments.Count()));
+    for (const AFragment* member : mFragments) {
+        members.Insert(member);
+    }
 
     const auto enter = [&](OutParameter& reached) -> Step<AFragment> {
         if (reached.TraversalTag() == stamp) {
@@ -223,8 +227,7 @@ bool FragmentGraph::TraverseAndBuild(OutParameter* output, int stamp, bool keepN
         }
         // A graph cannot take in itself, one that it is part of, or a nesting too deep. A member is judged
         // once, when it joins.
-        if (members.insert(member).second &&
-            (Admission(*member, *this) != EAdmission::Fits || !Enlist(*member))) {
+        if (members.Insert(member) && (Admission(*member, *this) != EAdmission::Fits || !Enlist(*member))) {
             return kFail;
         }
         member->Parent(this);

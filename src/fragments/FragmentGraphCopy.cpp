@@ -2,7 +2,10 @@
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/FragmentXml.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace Vyr::Devices {
 
@@ -30,14 +33,25 @@ private:
             const AutoPtr<AFragment> clone = member->Clone();
             if (clone && mCopy.Enlist(*clone)) {
                 clone->Parent(&mCopy);
-                mClones[member] = clone;
+                mClones.emplace_back(member, clone.Get());
             }
         }
+        // By address, to be looked up. A graph may hold one fragment twice; the sort keeps such a member's
+        // clones in list order, so that the last one answers for it.
+        std::ranges::stable_sort(mClones, {}, &MemberClone::first);
+    }
+
+    /// The clone of a member of the source, its last clone for a member listed twice; null for any other
+    /// fragment.
+    AFragment* CloneOf(const AFragment* fragment) const {
+        const auto after = std::ranges::upper_bound(mClones, fragment, {}, &MemberClone::first);
+        return after != mClones.begin() && std::prev(after)->first == fragment ? std::prev(after)->second
+                                                                               : nullptr;
     }
 
     /// The source's member that is or contains the fragment; null for an outsider.
     const AFragment* MemberAround(const AFragment* fragment) const {
-        while (fragment && !mClones.contains(fragment)) {
+        while (fragment && !CloneOf(fragment)) {
             fragment = fragment->Parent();
         }
         return fragment;
@@ -45,7 +59,7 @@ private:
 
     AFragment* CounterpartOf(const AFragment* fragment) const {
         if (const AFragment* member = MemberAround(fragment)) {
-            return mClones.at(member);
+            return CloneOf(member);
         }
         return fragment ? mCopy.Fragment(fragment->Name()) : nullptr;
     }
@@ -96,13 +110,15 @@ private:
         // The clone of a nested graph has come with its inner connections.
         const bool withinNestedGraph = consumer == &producer && input.Parent() != consumer;
         if (consumer && !withinNestedGraph) {
-            Connect(outputClone, mClones.at(consumer)->Input(consumer->Inputs().IndexOfName(input.Name())));
+            Connect(outputClone, CloneOf(consumer)->Input(consumer->Inputs().IndexOfName(input.Name())));
         }
     }
 
     const FragmentGraph& mSource;
     FragmentGraph& mCopy;
-    std::unordered_map<const AFragment*, AFragment*> mClones;
+    /// Each member of the source beside its clone, in the order of the members' addresses, then of the list.
+    using MemberClone = std::pair<const AFragment*, AFragment*>;
+    std::vector<MemberClone> mClones;
 };
 
 FragmentGraph::FragmentGraph(const FragmentGraph& other) : FragmentGraph() {

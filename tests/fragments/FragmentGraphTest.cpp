@@ -115,6 +115,26 @@ TEST_F(Graphs, ConnectChecksTypesAndScripts) {
                                         testing::MatchesRegex("Script type mismatch: +plain")));
 }
 
+// A graph may list one fragment twice; its copy holds a clone for each listing, and the later one stands for
+// the fragment wherever the copy looks it up.
+TEST_F(Graphs, ACopyTakesTheLaterCloneOfAMemberListedTwice) {
+    const auto graph = MakeGraph("g");
+    const auto twice = MakeFragment("twice", {"in"});
+    const auto feeder = MakeFragment("feeder", {});
+    graph->AddFragment(twice);
+    graph->AddFragment(feeder);
+    graph->AddFragment(twice);
+    Feed(*feeder, *twice, "in");
+    graph->SetRoot(twice->Output(0), false, false);
+
+    const AutoPtr copy = graph->Clone();
+    ASSERT_THAT(NamesOf(copy->Fragments()), ElementsAre("twice", "feeder", "twice"));
+    EXPECT_EQ(copy->RootFragment(), copy->Fragment(2));
+    EXPECT_EQ(copy->PrimaryOutput(), copy->Fragment(2)->Output(0));
+    EXPECT_EQ(copy->Fragment(2)->Input(0)->Connection(), copy->Fragment(1)->Output(0));
+    EXPECT_EQ(copy->Fragment(0)->Input(0)->Connection(), nullptr);
+}
+
 /// root(a <- left(scale, own), b <- right(scale, own)), where "own" is not sharable.
 class TreeGraph : public SystemTest {
 protected:

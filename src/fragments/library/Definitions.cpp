@@ -1,6 +1,5 @@
 #include "fragments/library/Definitions.h"
 
-#include "fragments/library/LoweredTexts.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
@@ -8,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <span>
 
 namespace Vyr::Devices::FragmentLibrary {
 namespace {
@@ -96,9 +94,12 @@ UString* Remembered(Text text, Spelling spells, Interning intern) {
         const void* text = nullptr;
         UString* name = nullptr;
     };
-    constexpr std::size_t kSlots = 1024;
-    thread_local std::array<Slot, kSlots> slots;
-    Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3) % kSlots];
+    // Literals lie a few bytes apart, so every bit of the address picks the slot. The slots are allocated
+    // once for each thread rather than held in its static storage, which the thread's stack would pay for.
+    constexpr int kSlotBits = 12;
+    constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15u;
+    thread_local std::vector<Slot> slots(std::size_t{1} << kSlotBits);
+    Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(text.data()) * kMix) >> (64 - kSlotBits)];
     if (slot.text == text.data() && spells(slot.name, text)) {
         return slot.name;
     }
@@ -130,9 +131,8 @@ Definition Library::Fragment(const char* name, const wchar_t* description) {
 }
 
 Definition::Definition(const FamilyDefaults& defaults, const char* name, const wchar_t* description)
-    : mFragment(new ShadeFragment(AFragment::CreationType::Default)),
-      mForms(defaults.forms),
-      mFunction(name) {
+    : mFragment(new ShadeFragment(AFragment::CreationType::Default)), mFunctionName(InternA(name)) {
+    mForms.Assign(defaults.forms);
     mFragment->Name(Name(name));
     Level(defaults.level);
     Keyword(defaults.keyword);
@@ -171,7 +171,7 @@ Definition& Definition::Type(EFragmentType type) {
 }
 
 Definition& Definition::Forms(std::initializer_list<EForm> forms) {
-    mForms = forms;
+    mForms.Assign(std::span(forms.begin(), forms.size()));
     return *this;
 }
 
@@ -246,97 +246,81 @@ void Definition::Describe(AFragmentParameter& parameter, const Param& definition
 }
 
 Definition& Definition::Function(const char* name) {
-    mFunction = name;
+    mFunctionName = InternA(name);
     return *this;
 }
 
 Definition& Definition::Code(std::string_view text) {
-    mCommon.source = Keep(text);
+    mCommon.source = Known(text);
     return *this;
 }
 
 Definition& Definition::Code(EForm form, std::string_view text) {
-    mOwn[static_cast<int>(form)].source = Keep(text);
+    mOwn[static_cast<int>(form)].source = Known(text);
     return *this;
 }
 
 Definition& Definition::Vertex(std::string_view text) {
-    mCommon.vertex = Keep(text);
+    mCommon.vertex = Known(text);
     return *this;
 }
 
 Definition& Definition::Vertex(EForm form, std::string_view text) {
-    mOwn[static_cast<int>(form)].vertex = Keep(text);
+    mOwn[static_cast<int>(form)].vertex = Known(text);
     return *this;
 }
 
 Definition& Definition::Declare(const char* name, std::string_view body) {
-    mCommon.declaration.emplace(Keep(name), Keep(body));
+    mCommon.declarationName = InternA(name);
+    mCommon.declaration = Known(body);
     return *this;
 }
 
 Definition& Definition::Declare(EForm form, const char* name, std::string_view body) {
-    mOwn[static_cast<int>(form)].declaration.emplace(Keep(name), Keep(body));
+    FormTexts& own = mOwn[static_cast<int>(form)];
+    own.declarationName = InternA(name);
+    own.declaration = Known(body);
     return *this;
 }
 
-Definition::Slice Definition::Keep(std::string_view text) {
-    // Room at once for a text in each form, so that a definition mostly allocates its texts once.
-    if (mTexts.capacity() - mTexts.size() < text.size()) {
-        mTexts.reserve(std::max(2 * mTexts.capacity(), mTexts.size() + kAllForms.size() * text.size()));
-    }
-    const Slice slice{mTexts.size(), text.size()};
-    mTexts.append(text);
-    return slice;
+namespace {
+
+/// Lowering reads only the language, and a rebuilt library lowers the same bodies again.
+LoweredTexts<UStringA*>& Memo() {
+    thread_local LoweredTexts<UStringA*> memo;
+    return memo;
 }
 
-UStringA* Definition::LoweredFor(const Slice* slice, EForm form) {
-    if (!slice) {
+} // namespace
+
+Definition::Text* Definition::Known(std::string_view text) {
+    return &Memo().Of(text);
+}
+
+UStringA* Definition::LoweredFor(Text* text, EForm form) {
+    if (!text) {
         return nullptr;
     }
-    const std::string_view text = TextAt(*slice);
-    const auto done = std::span(mLowered).first(mLoweredCount);
-    for (const Lowered& lowered : done) {
-        if (lowered.hlsl == IsHLSL(form) && lowered.text == text) {
-            return lowered.lowered;
-        }
-    }
-    // Lowering reads only the language, and a rebuilt library lowers the same bodies again.
-    thread_local LoweredTexts<UStringA*> memo;
-    UStringA* const lowered = memo.Find(IsHLSL(form), text, [&] {
+    return Memo().LoweredFor(*text, IsHLSL(form), [&] {
         // Each lowered text is interned and dropped; the scratch keeps its room from one text to the next.
         thread_local std::string scratch;
-        Lower(text, form, scratch);
+        Lower(text->Text(), form, scratch);
         return InternA(scratch);
     });
-    // Five forms of three texts each fill the slots at most; the check only guards them.
-    if (mLoweredCount < mLowered.size()) {
-        mLowered[mLoweredCount++] = {IsHLSL(form), text, lowered};
-    }
-    return lowered;
 }
 
 void Definition::Implement(EForm form) {
     const FormTexts& own = mOwn[static_cast<int>(form)];
     AutoPtr<SourceImplementation> implementation =
         new SourceImplementation(Renderer(), LanguageOf(form), LanguageVersionOf(form), 0.0f);
-    if (own.declaration) {
-        implementation->AddDeclaration(InternA(TextAt(own.declaration->first)),
-                                       LoweredFor(&own.declaration->second, form));
-    } else if (mCommon.declaration) {
-        if (!mDeclarationName) {
-            mDeclarationName = InternA(TextAt(mCommon.declaration->first));
-        }
-        implementation->AddDeclaration(mDeclarationName, LoweredFor(&mCommon.declaration->second, form));
+    if (const FormTexts& declared = own.declaration ? own : mCommon; declared.declaration) {
+        implementation->AddDeclaration(declared.declarationName, LoweredFor(declared.declaration, form));
     }
     if (UStringA* vertex = LoweredFor(TextOf(own.vertex, mCommon.vertex), form)) {
         implementation->AlternateSource(vertex, 0);
     }
     UStringA* source = LoweredFor(TextOf(own.source, mCommon.source), form);
     implementation->Source(source ? source : VYR_NAME_A(""), 0);
-    if (!mFunctionName) {
-        mFunctionName = InternA(mFunction);
-    }
     implementation->FunctionName(mFunctionName);
     mFragment->AddImplementation(implementation.Get());
 }
@@ -344,7 +328,7 @@ void Definition::Implement(EForm form) {
 ShadeFragment* Definition::Register() {
     if (!mRegistered) {
         mRegistered = true;
-        for (const EForm form : mForms) {
+        for (const EForm form : mForms.View()) {
             Implement(form);
         }
         Factory().AddObject(mFragment->Name(), mFragment.Get());

@@ -13,12 +13,15 @@
 // share, and lowered for each form by token replacement (see `Lower`), so that what is stored is plain HLSL
 // or GLSL. A form whose text really differs gets a text of its own.
 
+#include "fragments/library/LoweredTexts.h"
 #include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/FragmentGraph.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -229,52 +232,56 @@ public:
     ShadeFragment* Register();
 
 private:
-    /// Where a text lies among `mTexts`.
-    struct Slice {
-        std::size_t at = 0;
-        std::size_t size = 0;
-    };
+    /// The memo's entry of one of the definition's texts: it holds the memo's copy of the text and what each
+    /// language made of it, so that a definition neither copies its texts nor lowers one twice.
+    using Text = LoweredTexts<UStringA*>::Body;
     struct FormTexts {
-        std::optional<Slice> source;
-        std::optional<Slice> vertex;
-        std::optional<std::pair<Slice, Slice>> declaration;
+        Text* source = nullptr;
+        Text* vertex = nullptr;
+        UStringA* declarationName = nullptr; ///< Null when the form declares nothing.
+        Text* declaration = nullptr;
     };
 
-    /// Appends a copy of the text to `mTexts`.
-    Slice Keep(std::string_view text);
-    std::string_view TextAt(Slice slice) const {
-        return std::string_view(mTexts).substr(slice.at, slice.size);
-    }
+    /// The text's entry, found or made when the definition is given the text.
+    static Text* Known(std::string_view text);
     /// The text lowered for the form's language and interned, once for each text and language.
-    UStringA* LoweredFor(const Slice* text, EForm form);
-    static const Slice* TextOf(const std::optional<Slice>& own, const std::optional<Slice>& common) {
-        return own ? &*own : common ? &*common : nullptr;
-    }
+    static UStringA* LoweredFor(Text* text, EForm form);
+    static Text* TextOf(Text* own, Text* common) { return own ? own : common; }
 
     void AddInput(const Param& input);
     InParameter* MakeInput(const Param& input);
     static void Describe(AFragmentParameter& parameter, const Param& definition);
     void Implement(EForm form);
 
+    /// The forms in the order of their implementations, in place when they are no more than the forms there
+    /// are, as a definition's forms always are.
+    class FormList {
+    public:
+        void Assign(std::span<const EForm> forms) {
+            mCount = forms.size();
+            if (mCount <= mInPlace.size()) {
+                std::ranges::copy(forms, mInPlace.begin());
+                mMore.clear();
+            } else {
+                mMore.assign(forms.begin(), forms.end());
+            }
+        }
+        std::span<const EForm> View() const {
+            return mCount <= mInPlace.size() ? std::span<const EForm>(mInPlace).first(mCount)
+                                             : std::span<const EForm>(mMore);
+        }
+
+    private:
+        std::array<EForm, kAllForms.size()> mInPlace{};
+        std::size_t mCount = 0;
+        std::vector<EForm> mMore;
+    };
+
     AutoPtr<ShadeFragment> mFragment;
-    std::vector<EForm> mForms;
-    std::string mFunction;
-    /// The copies of every text that the definition was given, one after another: one block of memory in
-    /// place of one for each text.
-    std::string mTexts;
+    FormList mForms;
+    UStringA* mFunctionName = nullptr;
     FormTexts mCommon;
     std::array<FormTexts, kAllForms.size()> mOwn;
-    struct Lowered {
-        bool hlsl = false;
-        std::string_view text; ///< One of this definition's texts.
-        UStringA* lowered = nullptr;
-    };
-    /// Each form has at most a source, a vertex source and a declaration, so the slots hold every text that
-    /// a definition lowers.
-    std::array<Lowered, 3 * kAllForms.size()> mLowered;
-    std::size_t mLoweredCount = 0;
-    UStringA* mFunctionName = nullptr;
-    UStringA* mDeclarationName = nullptr; ///< Of the common declaration, interned once for every form.
     bool mRegistered = false;
 };
 

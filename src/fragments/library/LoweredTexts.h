@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -18,41 +19,69 @@ namespace Vyr::Devices::FragmentLibrary {
 /// afresh. `Result` must stay valid for as long as the memo: interned texts do.
 ///
 /// The first build fills the memo, so a body is kept in large blocks and its entry in an open table: neither
-/// costs an allocation of its own.
+/// costs an allocation of its own. A body's entry stays where it is for as long as the memo, so that a
+/// definition can hold the entry of each of its texts in place of a copy of the text.
 template <class Result>
 class LoweredTexts {
 public:
-    /// The result that `lower` gave for this body and language, calling it only for a body not met before.
-    template <class Lower>
-    Result Find(bool hlsl, std::string_view body, Lower&& lower) {
-        const std::size_t hash = HashOf(body) ^ static_cast<std::size_t>(hlsl);
+    /// A body, in the memo's own copy, and what each language made of it so far.
+    class Body {
+    public:
+        std::string_view Text() const { return mText; }
+
+    private:
+        friend class LoweredTexts;
+        explicit Body(std::string_view text) : mText(text) {}
+
+        std::string_view mText; ///< In one of the memo's blocks.
+        Result mResults[2]{};
+        bool mDone[2] = {};
+    };
+
+    /// The entry of this text, made with a copy of it when the memo has not met it before.
+    Body& Of(std::string_view body) {
+        const std::size_t hash = HashOf(body);
         if (!mSlots.empty()) {
             const std::size_t mask = mSlots.size() - 1;
-            for (std::size_t at = hash & mask; mSlots[at].used; at = (at + 1) & mask) {
+            for (std::size_t at = hash & mask; mSlots[at].body; at = (at + 1) & mask) {
                 const Slot& slot = mSlots[at];
-                if (slot.hash == hash && slot.hlsl == hlsl && slot.body == body) {
-                    return slot.result;
+                if (slot.hash == hash && slot.body->mText == body) {
+                    return *slot.body;
                 }
             }
         }
-        const Result result = std::forward<Lower>(lower)();
-        if (2 * (mCount + 1) > mSlots.size()) {
+        if (2 * (mBodies.size() + 1) > mSlots.size()) {
             Grow();
         }
-        Place({true, hlsl, hash, Keep(body), result});
-        ++mCount;
-        return result;
+        Body& added = mBodies.emplace_back(Body(Keep(body)));
+        Place({hash, &added});
+        return added;
     }
 
+    /// The result that `lower` gave for this body and language, calling it only the first time.
+    template <class Lower>
+    Result LoweredFor(Body& body, bool hlsl, Lower&& lower) {
+        if (!body.mDone[hlsl]) {
+            body.mResults[hlsl] = std::forward<Lower>(lower)();
+            body.mDone[hlsl] = true;
+            ++mCount;
+        }
+        return body.mResults[hlsl];
+    }
+
+    /// The result that `lower` gave for this body and language, calling it only for a body not met before.
+    template <class Lower>
+    Result Find(bool hlsl, std::string_view body, Lower&& lower) {
+        return LoweredFor(Of(body), hlsl, std::forward<Lower>(lower));
+    }
+
+    /// How many results the memo holds, one for each body and language lowered.
     std::size_t Size() const { return mCount; }
 
 private:
     struct Slot {
-        bool used = false;
-        bool hlsl = false;
         std::size_t hash = 0;
-        std::string_view body; ///< In one of `mBlocks`.
-        Result result{};
+        Body* body = nullptr; ///< Null for a free slot.
     };
 
     static constexpr std::size_t kFirstSlots = 1024;
@@ -76,7 +105,7 @@ private:
         std::vector<Slot> old(std::max(kFirstSlots, 2 * mSlots.size()));
         old.swap(mSlots);
         for (const Slot& slot : old) {
-            if (slot.used) {
+            if (slot.body) {
                 Place(slot);
             }
         }
@@ -85,7 +114,7 @@ private:
     void Place(const Slot& slot) {
         const std::size_t mask = mSlots.size() - 1;
         std::size_t at = slot.hash & mask;
-        while (mSlots[at].used) {
+        while (mSlots[at].body) {
             at = (at + 1) & mask;
         }
         mSlots[at] = slot;
@@ -107,6 +136,7 @@ private:
     }
 
     std::vector<Slot> mSlots; ///< Empty, or a power of two long.
+    std::deque<Body> mBodies; ///< A deque, so that an entry stays where it is as others join.
     std::size_t mCount = 0;
     std::vector<std::unique_ptr<char[]>> mBlocks;
     char* mFree = nullptr;

@@ -2,9 +2,12 @@
 
 #include "fragments/library/TextureDialect.h"
 
+#include "fragments/library/LoweredTexts.h"
+
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <deque>
+#include <string>
 #include <vector>
 
 namespace Vyr::Devices::FragmentLibrary {
@@ -161,14 +164,25 @@ std::string ExpandTextures(std::string_view body, EForm form) {
 }
 
 Definition& Sampled(Definition& definition, std::string_view body) {
-    // HLSL 10 and 11 spell the words alike: each spelling is expanded once.
-    std::array<std::optional<std::string>, 4> spelt;
-    for (const EForm form : kAllForms) {
-        std::optional<std::string>& text = spelt[static_cast<std::size_t>(Column(form))];
-        if (!text) {
-            text = ExpandTextures(body, form);
+    // HLSL 10 and 11 spell the words alike: each spelling is expanded once. A rebuilt library samples the
+    // same bodies again, so the spellings are remembered, for the thread, by the body's whole text.
+    using Spellings = std::array<std::string, 4>;
+    thread_local std::deque<Spellings> kept;
+    thread_local LoweredTexts<const Spellings*> known;
+    const Spellings* spelt = known.Find(true, body, [&] {
+        Spellings& spellings = kept.emplace_back();
+        std::array<bool, 4> done{};
+        for (const EForm form : kAllForms) {
+            const auto column = static_cast<std::size_t>(Column(form));
+            if (!done[column]) {
+                spellings[column] = ExpandTextures(body, form);
+                done[column] = true;
+            }
         }
-        definition.Code(form, *text);
+        return &spellings;
+    });
+    for (const EForm form : kAllForms) {
+        definition.Code(form, (*spelt)[static_cast<std::size_t>(Column(form))]);
     }
     return definition;
 }

@@ -63,5 +63,31 @@ TEST(LoweredTexts, FindsEveryBodyAgainAfterTheTableAndItsBlocksGrow) {
     EXPECT_EQ(memo.Size(), bodies.size());
 }
 
+// A definition holds the entries of its texts from the statement that gives them to its registration, while
+// other definitions add bodies: an entry keeps its place, its own copy of the text and its results, and a
+// body met again is the same entry. Only lowering counts as a result.
+TEST(LoweredTexts, AnEntryStaysInPlaceWithItsOwnCopyWhileTheMemoGrows) {
+    LoweredTexts<int> memo;
+    std::string body = "float3 a;";
+    LoweredTexts<int>::Body& held = memo.Of(body);
+    body.assign(body.size(), '#');
+    std::vector<std::string> others;
+    for (int i = 0; i < 3000; ++i) {
+        others.push_back("float4 b" + std::to_string(i) + ";");
+        memo.Of(others.back());
+    }
+    EXPECT_EQ(held.Text(), "float3 a;");
+    EXPECT_EQ(&memo.Of("float3 a;"), &held);
+    EXPECT_EQ(memo.Size(), 0u);
+
+    int lowerings = 0;
+    EXPECT_EQ(memo.LoweredFor(held, true, [&] { return ++lowerings; }), 1);
+    EXPECT_EQ(memo.Find(true, "float3 a;", [&] { return ++lowerings; }), 1);
+    EXPECT_EQ(memo.Find(false, "float3 a;", [&] { return ++lowerings; }), 2);
+    EXPECT_EQ(memo.LoweredFor(held, false, [&] { return ++lowerings; }), 2);
+    EXPECT_EQ(memo.Size(), 2u);
+    EXPECT_EQ(memo.Of(others[1234]).Text(), others[1234]);
+}
+
 } // namespace
 } // namespace Vyr::Devices::FragmentLibrary
