@@ -24,10 +24,14 @@ TEST_F(SimpleMeshThreads, ABufferOutlivesItsReplacementWhileItIsInUse) {
 }
 
 // A draw of buffers that its device does not hold bound yet holds them itself, while another thread replaces
-// them.
+// them. A context of a device that draws on one thread only is thread-safe, and its draws read the buffers
+// without the mesh's lock: a host that changes what it draws on another thread says so by drawing
+// multi-threaded.
 TEST_F(SimpleMeshThreads, ADrawKeepsItsBuffersAliveWhileAnotherThreadReplacesThem) {
     const AutoPtr<SimpleMesh> mesh = MakeMesh(EPrimitiveType::TriangleList, 3, {0, 1, 2});
     const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    context->MultiThread(true);
+    ASSERT_FALSE(context->ThreadSafe());
     RunThreads(2, [&](int thread) {
         for (int i = 0; i < 500; ++i) {
             if (thread == 0) {
