@@ -6,6 +6,7 @@
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/geometry/MultiDrawIndirectInventory.h"
 #include "vyr/geometry/MultiDrawInventory.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/system/Sys.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/Target.h"
@@ -220,7 +221,9 @@ void Device::ApplyStates(Context& context, const vec2<int>& targetSize) {
         if (buffer) {
             // The buffer's own start is asked only where the binding gave none.
             const std::optional<unsigned> offset = VertexStreamOffset(i);
-            found = {buffer->ID(), offset ? *offset : stream->StartOffset(0), stream->Stride(0)};
+            const Buffer::Found& known = mFoundStreams[i];
+            found = {buffer->ID(), offset ? *offset : Buffer::StartOffsetOf(*stream, known),
+                     Buffer::StrideOf(*stream, known)};
         }
         if (found != mStreams[i]) {
             mStreams[i] = found;
@@ -272,13 +275,13 @@ constexpr EBindings kPreparedBindings = EBindings::RasterizerState | EBindings::
 
 // Nothing that was bound has changed, and no one has changed the context since: the states, the
 // attachments and the vertex arrays it holds are those that were sent, the vertex format reads as it was
-// matched, and the targets are those of the frame.
+// matched, and the targets are those of the frame. The front face is read where it is kept, without a call.
 [[gnu::always_inline]] inline bool Device::PreparedStands(const Context& context, const EffectPass& pass,
                                                           EPrimitiveType type) const {
     const Prepared& last = mPrepared;
     return last.stands && !BindingsChanged(kPreparedBindings) && last.type == type &&
            last.program == pass.Program().ID().serial && last.contextStamp == context.Stamp() &&
-           last.frontIsCounterClockwise == Sys::FrontIsCounterClockwise() &&
+           last.frontIsCounterClockwise == ObjModel::mFrontIsCCW &&
            mVertexInputs.FormatStands(BoundVertexFormat()) && SentTargetsStand();
 }
 

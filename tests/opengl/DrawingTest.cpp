@@ -474,6 +474,13 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
     const AutoPtr<AVertexBuffer> red = Words<std::uint32_t>({0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000});
     const AutoPtr<AVertexBuffer> quarter = Words(kQuarter);
     const AutoPtr<AVertexBuffer> whole = Words(std::vector<float>{-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0});
+    std::vector<float> quarterThenWhole = kQuarter;
+    quarterThenWhole.insert(quarterThenWhole.end(), {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0});
+    const AutoPtr<AVertexBuffer> both = Words(quarterThenWhole);
+    AVertexBuffer* const member = both;
+    const AutoPtr<VertexBufferSet> wholeOfBoth = new VertexBufferSet(mDevice, Positions(), 1, &member);
+    wholeOfBoth->IsSingleBufferMultiStream(true);
+    wholeOfBoth->StartOffset(0, 12);
     const ScopedValue front(ObjModel::mFrontIsCCW, true);
     const auto strip = [&] { ASSERT_TRUE(mDevice->Draw(TriangleStrip, 0, 2)); };
     // The first draw, whatever happens in between, and the second, in one pass.
@@ -520,6 +527,19 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
         // The quarter turns clockwise, and is culled as a back face until clockwise faces are in front.
         {"the front face",
          twice("FillCullBack", quarter, TriangleStrip, [] { ObjModel::mFrontIsCCW = false; }), Quarter()},
+        // The set keeps a start of its own, while its member, drawn from just before, has another.
+        {"a set in place of its member",
+         [&] {
+             UseState("FillNoCull");
+             UseState("ZOff");
+             WithEffect(mFlat, [&] {
+                 Bind(Positions(), {both});
+                 strip();
+                 Bind(Positions(), {wholeOfBoth});
+                 strip();
+             });
+         },
+         Blank().Fill(0, 0, mWidth, mHeight, kWhite)},
         {"a target made anew",
          twice("FillNoCull", whole, TriangleStrip,
                [&] { ASSERT_TRUE(mColorTarget->OnDeviceDispose() && mColorTarget->OnDeviceRestored()); }),
