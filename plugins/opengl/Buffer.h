@@ -47,7 +47,7 @@ public:
     static Buffer* ForDrawing(Owner* owner, Found& last) {
         if (owner && last.ended == sEnded.load(std::memory_order_acquire) &&
             DeviceBufferOf(owner, last) == last.device && last.buffer->mBuffer.ID().serial == last.serial &&
-            !last.buffer->mKeepsCopy && !last.buffer->mIsClientBuffer) {
+            !last.buffer->mKeepsCopy && !last.buffer->mIsClientBuffer) [[likely]] {
             return last.buffer;
         }
         return FindForDrawing(owner, last);

@@ -95,6 +95,9 @@ private:
     void DestroyNativeDevice() override;
     AFXEffect* MakeEffect(EffectDescriptionPtr description, std::string& error) override;
 
+    /// What `Draw` and `DrawInstanced` do.
+    bool DrawElements(EPrimitiveType type, int instanceCount, int firstElement, int primitiveCount,
+                      int firstInstance);
     std::optional<PreparedDraw> Prepare(EPrimitiveType type);
     /// Every step of `Prepare` after the streams were gathered.
     std::optional<PreparedDraw> PrepareAll(Context& context, EffectPass& pass, EPrimitiveType type);

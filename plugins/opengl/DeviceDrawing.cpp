@@ -214,7 +214,7 @@ void Device::ApplyStates(Context& context, const vec2<int>& targetSize) {
     for (int i = 0; i < count; ++i) {
         AVertexBuffer* const stream = mBound.VertexStreams[i].Get();
         const Buffer* const buffer = stream ? Buffer::ForDrawing(stream, mFoundStreams[i]) : nullptr;
-        if (stream && !buffer) {
+        if (stream && !buffer) [[unlikely]] {
             return std::nullopt;
         }
         VertexStream found;
@@ -225,7 +225,7 @@ void Device::ApplyStates(Context& context, const vec2<int>& targetSize) {
             found = {buffer->ID(), offset ? *offset : Buffer::StartOffsetOf(*stream, known),
                      Buffer::StrideOf(*stream, known)};
         }
-        if (found != mStreams[i]) {
+        if (found != mStreams[i]) [[unlikely]] {
             mStreams[i] = found;
             moved = true;
         }
@@ -254,7 +254,7 @@ void Device::ApplyVertexStreams(Context& context, const EffectPass& pass) {
         return true;
     }
     const Buffer* const buffer = Buffer::ForDrawing(indices, mFoundIndices);
-    if (!buffer) {
+    if (!buffer) [[unlikely]] {
         return false;
     }
     draw.context->SetIndexBuffer(buffer->ID());
@@ -289,15 +289,15 @@ std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
     EffectPass* const pass = mPass;
     Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver, mKnownContext) : nullptr;
     const std::optional<bool> streamsMoved = context ? GatherVertexStreams() : std::nullopt;
-    if (!streamsMoved) {
+    if (!streamsMoved) [[unlikely]] {
         mPrepared.stands = false;
         return std::nullopt;
     }
-    if (*streamsMoved || !PreparedStands(*context, *pass, type)) {
+    if (*streamsMoved || !PreparedStands(*context, *pass, type)) [[unlikely]] {
         return PrepareAll(*context, *pass, type);
     }
     // A steady draw: only the pass, which uploads what changed, and the buffers' own state are asked again.
-    if (mPrepared.mode == GL_PATCHES) {
+    if (mPrepared.mode == GL_PATCHES) [[unlikely]] {
         context->SetPatchSize(mPrepared.patchSize);
     }
     pass->Bind(*context, mBound);
@@ -307,7 +307,7 @@ std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
     MarkDrawn(mSentTargets.images[kMaxTargets]);
     TakeChangedBindings();
     PreparedDraw draw{context, mPrepared.mode};
-    if (!ApplyIndices(draw)) {
+    if (!ApplyIndices(draw)) [[unlikely]] {
         mPrepared.stands = false;
         return std::nullopt;
     }
@@ -347,12 +347,10 @@ std::optional<Device::PreparedDraw> Device::PrepareAll(Context& context, EffectP
     return draw;
 }
 
-bool Device::Draw(EPrimitiveType type, int firstElement, int primitiveCount) {
-    return DrawInstanced(type, 1, firstElement, primitiveCount, 0);
-}
-
-bool Device::DrawInstanced(EPrimitiveType type, int instanceCount, int firstElement, int primitiveCount,
-                           int firstInstance) {
+// Goes inline into both calls, so that a plain draw runs through one function of ours less.
+[[gnu::always_inline]] inline bool Device::DrawElements(EPrimitiveType type, int instanceCount,
+                                                        int firstElement, int primitiveCount,
+                                                        int firstInstance) {
     if (std::min({instanceCount, firstElement, primitiveCount, firstInstance}) < 0) {
         return false;
     }
@@ -388,6 +386,15 @@ bool Device::DrawInstanced(EPrimitiveType type, int instanceCount, int firstElem
          : glDrawElementsInstancedBaseInstance(draw->mode, count, draw->indexType, offset, instanceCount,
                                                firstInstance);
     return true;
+}
+
+bool Device::Draw(EPrimitiveType type, int firstElement, int primitiveCount) {
+    return DrawElements(type, 1, firstElement, primitiveCount, 0);
+}
+
+bool Device::DrawInstanced(EPrimitiveType type, int instanceCount, int firstElement, int primitiveCount,
+                           int firstInstance) {
+    return DrawElements(type, instanceCount, firstElement, primitiveCount, firstInstance);
 }
 
 void Device::PreparedDraw::RunIndirect(bool indexed, std::size_t byteOffset, int count) const {
