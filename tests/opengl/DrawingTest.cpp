@@ -14,6 +14,8 @@
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 
+#include <epoxy/egl.h>
+
 #include <functional>
 #include <optional>
 #include <thread>
@@ -482,6 +484,7 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
     wholeOfBoth->IsSingleBufferMultiStream(true);
     wholeOfBoth->StartOffset(0, 12);
     const ScopedValue front(ObjModel::mFrontIsCCW, true);
+    std::pair<EGLDisplay, EGLContext> host{EGL_NO_DISPLAY, EGL_NO_CONTEXT};
     const auto strip = [&] { ASSERT_TRUE(mDevice->Draw(TriangleStrip, 0, 2)); };
     // The first draw, whatever happens in between, and the second, in one pass.
     const auto twice = [&](const char* state, AVertexBuffer* stream, EPrimitiveType first,
@@ -540,6 +543,15 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
              });
          },
          Blank().Fill(0, 0, mWidth, mHeight, kWhite)},
+        // A host may make a context of its own current between two draws.
+        {"another context made current",
+         twice("FillNoCull", quarter, TriangleList,
+               [&] {
+                   const EGLDisplay display = eglGetCurrentDisplay();
+                   host = {display, eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr)};
+                   ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, host.second));
+               }),
+         Quarter()},
         {"a target made anew",
          twice("FillNoCull", whole, TriangleStrip,
                [&] { ASSERT_TRUE(mColorTarget->OnDeviceDispose() && mColorTarget->OnDeviceRestored()); }),
@@ -549,6 +561,9 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
         SCOPED_TRACE(what);
         ObjModel::mFrontIsCCW = true;
         EXPECT_THAT(Render(draw), SamePixels(expected));
+    }
+    if (host.second != EGL_NO_CONTEXT) {
+        eglDestroyContext(host.first, host.second);
     }
 }
 
