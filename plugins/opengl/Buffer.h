@@ -45,19 +45,24 @@ public:
     /// client buffer may have.
     template <class Owner>
     static Buffer* ForDrawing(Owner* owner, Found& last) {
-        if (owner && last.ended == sEnded.load(std::memory_order_acquire) &&
-            DeviceBufferOf(owner, last) == last.device && last.buffer->mBuffer.ID().serial == last.serial &&
-            !last.buffer->mKeepsCopy && !last.buffer->mIsClientBuffer) [[likely]] {
+        if (StillFound(owner, last)) [[likely]] {
             return last.buffer;
         }
         return FindForDrawing(owner, last);
     }
+    /// Whether `ForDrawing` would answer at once what it found the last time.
+    template <class Owner>
+    [[gnu::always_inline]] static bool StillFound(const Owner* owner, const Found& last) {
+        return owner && last.ended == sEnded.load(std::memory_order_acquire) &&
+               DeviceBufferOf(owner, last) == last.device && last.buffer->mBuffer.ID().serial == last.serial &&
+               !last.buffer->mKeepsCopy && !last.buffer->mIsClientBuffer;
+    }
     /// The stream's own start and stride, in words, as `StartOffset(0)` and `Stride(0)` answer them.
-    static int StartOffsetOf(const AVertexBuffer& stream, const Found& found) {
+    [[gnu::always_inline]] static int StartOffsetOf(const AVertexBuffer& stream, const Found& found) {
         return &stream == found.plain ? static_cast<const VertexBuffer&>(stream).StartOffset()
                                       : stream.StartOffset(0);
     }
-    static int StrideOf(const AVertexBuffer& stream, const Found& found) {
+    [[gnu::always_inline]] static int StrideOf(const AVertexBuffer& stream, const Found& found) {
         return &stream == found.plain ? static_cast<const VertexBuffer&>(stream).Stride() : stream.Stride(0);
     }
     ~Buffer() override;

@@ -249,7 +249,7 @@ void Device::ApplyVertexStreams(Context& context, const EffectPass& pass) {
 }
 
 [[gnu::always_inline]] inline bool Device::ApplyIndices(PreparedDraw& draw) {
-    AIndexBuffer* const indices = BoundIndexBuffer();
+    AIndexBuffer* const indices = mBound.IndexBuffer.Get();
     if (!indices) {
         return true;
     }
@@ -285,33 +285,76 @@ constexpr EBindings kPreparedBindings = EBindings::RasterizerState | EBindings::
            mVertexInputs.FormatStands(BoundVertexFormat()) && SentTargetsStand();
 }
 
-std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
-    EffectPass* const pass = mPass;
-    Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver, mKnownContext) : nullptr;
-    const std::optional<bool> streamsMoved = context ? GatherVertexStreams() : std::nullopt;
-    if (!streamsMoved) [[unlikely]] {
-        mPrepared.stands = false;
-        return std::nullopt;
+// Each stream has the buffer that it was found with, none to send before a draw, and the layout that the last
+// complete preparation matched; so have the indices. Nothing is changed by asking.
+[[gnu::always_inline]] inline bool Device::BuffersStand() const {
+    const int count = BoundVertexBufferCount();
+    for (int i = 0; i < count; ++i) {
+        const AVertexBuffer* const stream = mBound.VertexStreams[i].Get();
+        const Buffer::Found& found = mFoundStreams[i];
+        if (!stream) {
+            if (mStreams[i] != VertexStream()) {
+                return false;
+            }
+            continue;
+        }
+        if (!Buffer::StillFound(stream, found)) {
+            return false;
+        }
+        const std::optional<unsigned> offset = VertexStreamOffset(i);
+        const VertexStream& sent = mStreams[i];
+        if (sent.buffer != found.buffer->ID() ||
+            sent.firstWord != (offset ? *offset : Buffer::StartOffsetOf(*stream, found)) ||
+            sent.stride != Buffer::StrideOf(*stream, found)) {
+            return false;
+        }
     }
-    if (*streamsMoved || !PreparedStands(*context, *pass, type)) [[unlikely]] {
-        return PrepareAll(*context, *pass, type);
-    }
-    // A steady draw: only the pass, which uploads what changed, and the buffers' own state are asked again.
+    const AIndexBuffer* const indices = mBound.IndexBuffer.Get();
+    return !indices || Buffer::StillFound(indices, mFoundIndices);
+}
+
+[[gnu::always_inline]] inline std::optional<Device::PreparedDraw> Device::PrepareSteady(Context& context,
+                                                                                        EffectPass& pass) {
+    // Only the pass, which uploads what changed, and the buffers' own state are asked again: the indices
+    // after the pass, which may have made room for what it binds.
     if (mPrepared.mode == GL_PATCHES) [[unlikely]] {
-        context->SetPatchSize(mPrepared.patchSize);
+        context.SetPatchSize(mPrepared.patchSize);
     }
-    pass->Bind(*context, mBound);
+    pass.Bind(context, mBound);
     for (int i = 0; i < mSentTargets.count; ++i) {
         MarkDrawn(mSentTargets.images[i]);
     }
     MarkDrawn(mSentTargets.images[kMaxTargets]);
     TakeChangedBindings();
-    PreparedDraw draw{context, mPrepared.mode};
+    PreparedDraw draw{&context, mPrepared.mode};
     if (!ApplyIndices(draw)) [[unlikely]] {
         mPrepared.stands = false;
         return std::nullopt;
     }
     return draw;
+}
+
+// Most draws find all as the last one left it, which is asked first, without a change on the way.
+[[gnu::always_inline]] inline std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
+    EffectPass* const pass = mPass;
+    Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver, mKnownContext) : nullptr;
+    if (context && PreparedStands(*context, *pass, type) && BuffersStand()) [[likely]] {
+        return PrepareSteady(*context, *pass);
+    }
+    return PrepareAgain(context, pass, type);
+}
+
+std::optional<Device::PreparedDraw> Device::PrepareAgain(Context* context, EffectPass* pass,
+                                                         EPrimitiveType type) {
+    const std::optional<bool> streamsMoved = context ? GatherVertexStreams() : std::nullopt;
+    if (!streamsMoved) {
+        mPrepared.stands = false;
+        return std::nullopt;
+    }
+    if (*streamsMoved || !PreparedStands(*context, *pass, type)) {
+        return PrepareAll(*context, *pass, type);
+    }
+    return PrepareSteady(*context, *pass);
 }
 
 std::optional<Device::PreparedDraw> Device::PrepareAll(Context& context, EffectPass& pass,

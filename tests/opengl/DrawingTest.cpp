@@ -483,6 +483,10 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
     const AutoPtr<VertexBufferSet> wholeOfBoth = new VertexBufferSet(mDevice, Positions(), 1, &member);
     wholeOfBoth->IsSingleBufferMultiStream(true);
     wholeOfBoth->StartOffset(0, 12);
+    const std::uint16_t firstTwice[] = {0, 1, 2, 0, 1, 2};
+    const AutoPtr<AIndexBuffer> written =
+        Buffers().Acquire(6, EElementFormat::Index16, true, firstTwice, EResourceUsage::Dynamic,
+                          EAccessFlags::ReadWrite, EBufferState::Device);
     const ScopedValue front(ObjModel::mFrontIsCCW, true);
     std::pair<EGLDisplay, EGLContext> host{EGL_NO_DISPLAY, EGL_NO_CONTEXT};
     const auto strip = [&] { ASSERT_TRUE(mDevice->Draw(TriangleStrip, 0, 2)); };
@@ -543,6 +547,22 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
              });
          },
          Blank().Fill(0, 0, mWidth, mHeight, kWhite)},
+        {"the stream's own start",
+         twice("FillNoCull", both, TriangleStrip, [&] { both->StartOffset(0, 12); }),
+         Blank().Fill(0, 0, mWidth, mHeight, kWhite)},
+        {"indices written since",
+         [&] {
+             UseState("FillNoCull");
+             UseState("ZOff");
+             WithEffect(mFlat, [&] {
+                 Bind(Positions(), {quarter}, written);
+                 ASSERT_TRUE(mDevice->Draw(TriangleList, 0, 2));
+                 const std::uint16_t second[] = {1, 2, 3};
+                 ASSERT_TRUE(written->Update(3, 3, second));
+                 ASSERT_TRUE(mDevice->Draw(TriangleList, 0, 2));
+             });
+         },
+         Quarter()},
         // A host may make a context of its own current between two draws.
         {"another context made current",
          twice("FillNoCull", quarter, TriangleList,

@@ -135,7 +135,7 @@ public:
 
     /// The inputs past the first `used` read nothing.
     void SetVertexArrays(const VertexArrays& arrays, std::size_t used);
-    void SetIndexBuffer(ObjectID buffer) {
+    [[gnu::always_inline]] void SetIndexBuffer(ObjectID buffer) {
         if (mIndexBuffer != buffer) {
             mIndexBuffer = buffer;
             glVertexArrayElementBuffer(mVertexArray, buffer.name);
