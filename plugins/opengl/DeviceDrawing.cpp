@@ -407,28 +407,36 @@ std::optional<Device::PreparedDraw> Device::PrepareAll(Context& context, EffectP
     if (instanceCount == 0 || primitiveCount == 0) {
         return true;
     }
-    const std::optional<PreparedDraw> draw = Prepare(type);
-    if (!draw) {
-        return false;
-    }
     const auto count = static_cast<GLsizei>(elements);
     // One instance from the first is what the plain calls draw, which the driver checks with less.
     const bool once = instanceCount == 1 && firstInstance == 0;
-    if (draw->indexType == GL_NONE) {
-        once ? glDrawArrays(draw->mode, firstElement, count)
-             : glDrawArraysInstancedBaseInstance(draw->mode, firstElement, count, instanceCount,
-                                                 firstInstance);
+    const auto run = [&](const std::optional<PreparedDraw>& draw) __attribute__((always_inline)) {
+        if (!draw) {
+            return false;
+        }
+        if (draw->indexType == GL_NONE) {
+            once ? glDrawArrays(draw->mode, firstElement, count)
+                 : glDrawArraysInstancedBaseInstance(draw->mode, firstElement, count, instanceCount,
+                                                     firstInstance);
+            return true;
+        }
+        if (static_cast<std::size_t>(firstElement + elements) * draw->indexSize > draw->indexBytes) {
+            return false;
+        }
+        const auto* const offset =
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(firstElement) * draw->indexSize);
+        once ? glDrawElements(draw->mode, count, draw->indexType, offset)
+             : glDrawElementsInstancedBaseInstance(draw->mode, count, draw->indexType, offset, instanceCount,
+                                                   firstInstance);
         return true;
+    };
+    // As `Prepare`, with the draw of a steady preparation apart, where it is made at once.
+    EffectPass* const pass = mPass;
+    Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver, mKnownContext) : nullptr;
+    if (context && PreparedStands(*context, *pass, type) && BuffersStand()) [[likely]] {
+        return run(PrepareSteady(*context, *pass));
     }
-    if (static_cast<std::size_t>(firstElement + elements) * draw->indexSize > draw->indexBytes) {
-        return false;
-    }
-    const auto* const offset =
-        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(firstElement) * draw->indexSize);
-    once ? glDrawElements(draw->mode, count, draw->indexType, offset)
-         : glDrawElementsInstancedBaseInstance(draw->mode, count, draw->indexType, offset, instanceCount,
-                                               firstInstance);
-    return true;
+    return run(PrepareAgain(context, pass, type));
 }
 
 bool Device::Draw(EPrimitiveType type, int firstElement, int primitiveCount) {
