@@ -73,6 +73,7 @@ AParameterSet* ARenderEffect::ParametersOf(EParameterActivationGroup group) {
     }
     if (!mGroups[slot]) {
         mGroups[slot] = new AParameterSet;
+        mGroupBits |= GroupBit(group);
     }
     return mGroups[slot];
 }

@@ -204,11 +204,13 @@ private:
 
     /// The item group's rows, read once from its parameters so that every draw walks one short array. It
     /// holds while `AParameter::ActivationChanges` stands at `changes`; a larger group is walked in its set.
+    /// A row that sends one of the item's commonest matrices names it, and a draw reads that matrix itself.
     struct ItemRows {
         static constexpr int kCapacity = 12;
         struct Row {
             ParameterActivationFunction activate;
             const AParameter* parameter;
+            std::uint8_t matrix; ///< The row's matrix, or 0.
         };
         std::uint64_t changes = 0; ///< 0 while nothing was read.
         int count = 0;
@@ -226,10 +228,19 @@ private:
     AParameterSet* Group(EParameterActivationGroup group) const {
         return mGroups[static_cast<int>(group) - 1];
     }
+    static constexpr unsigned GroupBit(EParameterActivationGroup group) {
+        return 1u << static_cast<int>(group);
+    }
     const EffectInstance* LastInstance() const {
         return mSent.instanceLife.expired() ? nullptr : mSent.instance;
     }
     bool ActivateSystemGroups(ADrawContext& context, IParameterActivationTarget* target);
+    /// The groups before the item's that are due: those of the frame when `newScene` or `newLocale`, and
+    /// those of the lighting when the lights changed too.
+    bool ActivateFrameGroups(ADrawContext& context, IParameterActivationTarget* target, bool newScene,
+                             bool newLocale);
+    /// The groups after the item's that are due.
+    bool ActivateDrawStateGroups(ADrawContext& context, IParameterActivationTarget* target);
     /// True when the effect has an item group.
     bool ActivateItemRows(ADrawContext& context, IParameterActivationTarget* target);
     void ReadItemRows(const AParameterSet& group);
@@ -245,6 +256,7 @@ private:
 
     AutoPtr<AParameterSet> mParameters;
     std::array<AutoPtr<AParameterSet>, kSystemGroupCount> mGroups;
+    unsigned mGroupBits = 0; ///< The `GroupBit` of each group that has a set.
     std::vector<int> mTextureIndices;
     AutoPtr<const EffectInstance> mActiveInstance;
     bool mActive = false;
