@@ -166,12 +166,4 @@ void ARenderEffect::Terminate() {
     mActivePass = NO_PASS;
 }
 
-void ARenderEffect::Update(ADrawContext&, const EffectInstance&) {
-    FrameStamp(Sys::FrameStamp());
-}
-
-void ARenderEffect::ActivatePass(ADrawContext&, int pass) {
-    mActivePass = pass;
-}
-
 } // namespace Vyr::Devices

@@ -5,6 +5,7 @@
 #include "vyr/objects/PrimitiveType.h"
 #include "vyr/states/StateTypes.h"
 #include "vyr/system/DeviceResource.h"
+#include "vyr/system/Sys.h"
 
 #include <array>
 #include <atomic>
@@ -274,5 +275,14 @@ private:
     std::vector<AutoPtr<AConstantBuffer>> mConstantBuffers;
     AutoPtr<AVertexFormat> mDefaultVertexFormat;
 };
+
+// Defined here, as every draw calls them through the overriders.
+inline void ARenderEffect::Update(ADrawContext&, const EffectInstance&) {
+    FrameStamp(Sys::FrameStamp());
+}
+
+inline void ARenderEffect::ActivatePass(ADrawContext&, int pass) {
+    mActivePass = pass;
+}
 
 } // namespace Vyr::Devices
