@@ -205,8 +205,6 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
     const ADeviceCaps* caps = device.Caps();
     return {.instance = &drawn,
             .instanceSerial = drawn.mSerial,
-            .instanceEffect = drawn.Effect(),
-            .instanceID = drawn.InstanceID(),
             .valuesRevision = drawn.Values().Revision(),
             .records = drawn.mEffectsRevision.load(std::memory_order_relaxed),
             .materialModified = mMaterial->ModifiedTag(AFragmentInstanceBase::WHOLE_INSTANCE),
@@ -221,8 +219,10 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
 }
 
 // The scheme of a draw of the instance of the last whole update, which the caller found by its place and
-// serial, whose other marks all stand as that update left them; else null. Each mark is read once, those of
-// the instance and of this effect first, and the first that moved answers.
+// serial, whose other marks all stand as that update left them; else null. The serial stands for the
+// instance's effect, id and values object, which change only as it takes another's contents, and that update
+// left a record. Each mark is read once, those of the instance and of this effect first, and the first that
+// moved answers.
 // The record is read only once the instance is known to be the one that still holds it; whatever set its
 // keys or its effect instance counted a write. The keys are brought up to date as a whole update would, and
 // then compared with those it found. Clipping planes of the context are sent to the device at each draw, so
@@ -232,9 +232,8 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
     const SteadyDraw& last = mSteady;
     const DrawMarks& marks = last.marks;
     const ParameterValues& values = drawn.Values();
-    if (!last.record || values.IsDirty() || values.Revision() != marks.valuesRevision ||
+    if (values.IsDirty() || values.Revision() != marks.valuesRevision ||
         drawn.mEffectsRevision.load(std::memory_order_relaxed) != marks.records ||
-        drawn.Effect() != marks.instanceEffect || drawn.InstanceID() != marks.instanceID ||
         last.compiled != mActiveEffect.Get() ||
         mMaterial->ModifiedTag(AFragmentInstanceBase::WHOLE_INSTANCE) != marks.materialModified ||
         context.ClippingPlanes() || last.record->Writes() != last.scheme.writes) [[unlikely]] {

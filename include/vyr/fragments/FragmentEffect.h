@@ -129,10 +129,8 @@ private:
     struct DrawMarks {
         const AFragmentEffectInstance* instance = nullptr;
         /// Tells the instance from one made later at the same place, or from itself before it took another's
-        /// contents.
+        /// contents, with their effect and id.
         std::uint64_t instanceSerial = 0;
-        const IRenderEffect* instanceEffect = nullptr;
-        unsigned instanceID = 0;
         unsigned valuesRevision = 0;
         unsigned records = 0;
         int materialModified = -1;
