@@ -119,17 +119,25 @@ void RenderItem::Draw(ADrawContext& context, bool makeActive) {
     }
     APlaneSetBase* ownPlanes = ClippingPlanes();
     if (makeActive) {
-        context.ActiveItem(this);
         // The context would read the method from this item at its first request: the item hands it over
         // at once, and the draw calls it without asking the context again.
         if (!ownPlanes && !context.ClippingPlanes() && !context.OverrideDrawMethod()) {
             const DrawMethod draw = DrawMethodCB();
+            // The standard draw asks at once for what else the context would read from this item; another
+            // method may change the item first.
+            if (draw == DrawManager::StdDraw) {
+                context.ActivateItem(this, RenderGeometry(), EffectInst(), WorldMatrix(),
+                                     mKeptMatrices.load(std::memory_order_acquire), draw);
+                return DrawManager::StdDraw(context);
+            }
+            context.ActiveItem(this);
             context.ActiveDrawMethod(draw);
             if (draw) {
                 draw(context);
             }
             return;
         }
+        context.ActiveItem(this);
     }
     if (!ownPlanes && !context.ClippingPlanes()) {
         return RunDrawMethod(context);

@@ -576,6 +576,13 @@ private:
     void Keep(ECached matrix, const ADevMatrix& value) const;
     /// Forgets the active item's kept matrices, so that the next request reads them afresh.
     void ReleaseKept() const { mKept = nullptr; }
+
+    friend class RenderItem;
+    /// Makes the item active with what its first requests would read from it: its geometry, its instance
+    /// (unless one overrides it), its world, its kept matrices (null for none yet) and its draw method. The
+    /// item's standard draw asks for all of them at once after this.
+    void ActivateItem(IRenderItem* item, IRenderGeom* geometry, const EffectInstance* instance,
+                      SharedMatrix* world, ItemMatrices* kept, DrawMethod method);
     /// Called whenever what the item's matrices derive from, other than the world, may have changed.
     void NewEpoch() const;
     SharedMatrix* ReportUnsetView(const wchar_t* message) const;
