@@ -214,8 +214,9 @@ void ADrawContext::ActiveItem(IRenderItem* item) {
     Revalidate(Dependents::kOfItem, Bit(ECached::ActiveItem));
 }
 
-void ADrawContext::ActivateItem(IRenderItem* item, IRenderGeom* geometry, const EffectInstance* instance,
-                                SharedMatrix* world, ItemMatrices* kept, DrawMethod method) {
+const EffectInstance* ADrawContext::ActivateItem(IRenderItem* item, IRenderGeom* geometry,
+                                                 const EffectInstance* instance, SharedMatrix* world,
+                                                 ItemMatrices* kept, DrawMethod method) {
     using enum ECached;
     // Read afresh at the first request, as the block of another item would be: no epoch is 0.
     mKept = kept;
@@ -237,6 +238,7 @@ void ADrawContext::ActivateItem(IRenderItem* item, IRenderGeom* geometry, const 
     mActiveDrawMethod = method;
     Revalidate(Dependents::kOfItem, Bit(ActiveItem) | Bit(ActiveGeometry) | Bit(ActiveEffectInstance) |
                                         Bit(World) | Bit(ActiveDrawMethod));
+    return mActiveEffectInstance;
 }
 
 void ADrawContext::ResetActiveItem() {

@@ -1,5 +1,6 @@
 #include "vyr/draw/RenderItem.h"
 
+#include "draw/DrawSteps.h"
 #include "draw/ItemMatrices.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
@@ -126,9 +127,11 @@ void RenderItem::Draw(ADrawContext& context, bool makeActive) {
             // The standard draw asks at once for what else the context would read from this item; another
             // method may change the item first.
             if (draw == DrawManager::StdDraw) {
-                context.ActivateItem(this, RenderGeometry(), EffectInst(), WorldMatrix(),
-                                     mKeptMatrices.load(std::memory_order_acquire), draw);
-                return DrawManager::StdDraw(context);
+                IRenderGeom* geometry = RenderGeometry();
+                const EffectInstance* active =
+                    context.ActivateItem(this, geometry, EffectInst(), WorldMatrix(),
+                                         mKeptMatrices.load(std::memory_order_acquire), draw);
+                return DrawStandard(context, geometry, active);
             }
             context.ActiveItem(this);
             context.ActiveDrawMethod(draw);

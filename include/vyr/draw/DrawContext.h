@@ -580,9 +580,10 @@ private:
     friend class RenderItem;
     /// Makes the item active with what its first requests would read from it: its geometry, its instance
     /// (unless one overrides it), its world, its kept matrices (null for none yet) and its draw method. The
-    /// item's standard draw asks for all of them at once after this.
-    void ActivateItem(IRenderItem* item, IRenderGeom* geometry, const EffectInstance* instance,
-                      SharedMatrix* world, ItemMatrices* kept, DrawMethod method);
+    /// item's standard draw asks for all of them at once after this. Answers the active instance.
+    const EffectInstance* ActivateItem(IRenderItem* item, IRenderGeom* geometry,
+                                       const EffectInstance* instance, SharedMatrix* world,
+                                       ItemMatrices* kept, DrawMethod method);
     /// Called whenever what the item's matrices derive from, other than the world, may have changed.
     void NewEpoch() const;
     SharedMatrix* ReportUnsetView(const wchar_t* message) const;
