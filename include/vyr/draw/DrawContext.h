@@ -570,6 +570,9 @@ private:
     /// The active item's kept matrices, made to stand for the present world and epoch; null when there are
     /// none or another context is writing them.
     ItemMatrices* KeptMatrices() const;
+    std::optional<std::uint32_t> RenewKept(ItemMatrices& kept, std::uint32_t version,
+                                           const ADevMatrix& world) const;
+    static void MakeSlot(AutoPtr<SharedMatrix>& slot);
     /// Validates what they hold; false when there are none or another context wrote them meanwhile.
     bool ApplyKept() const;
     /// Adds a matrix to them, unless another context wrote them since this one read them.
