@@ -30,7 +30,7 @@ bool IsExactly(const Object& object) {
 /// `MarkInUse` for a buffer whose state is the resource's own.
 bool MarkOwnInUse(IDeviceResource& buffer) {
     const EResourceState state = buffer.IDeviceResource::State();
-    if (HasAny(state, EResourceState::InUse)) {
+    if (HasAny(state, EResourceState::InUse)) [[unlikely]] {
         return true;
     }
     buffer.IDeviceResource::State(state | EResourceState::InUse);
@@ -38,7 +38,7 @@ bool MarkOwnInUse(IDeviceResource& buffer) {
 }
 
 void UnmarkOwnInUse(IDeviceResource& buffer, bool wasInUse) {
-    if (!wasInUse) {
+    if (!wasInUse) [[likely]] {
         buffer.IDeviceResource::State(buffer.IDeviceResource::State() & ~EResourceState::InUse);
     }
 }
