@@ -21,10 +21,13 @@ namespace Vyr::Devices {
 
 namespace {
 
-/// Whether `object` is of class `Exact` itself, so that its virtual functions are that class's own.
+/// Whether `object` is of class `Exact` itself, so that its virtual functions are that class's own. The
+/// classes asked about have their type records here alone, so the records' addresses are compared, without
+/// the names that types defined apart in several libraries would need; a miss would only send the draw the
+/// general way.
 template <class Exact, class Object>
 bool IsExactly(const Object& object) {
-    return typeid(object) == typeid(Exact);
+    return &typeid(object) == &typeid(Exact);
 }
 
 /// `MarkInUse` for a buffer whose state is the resource's own.
