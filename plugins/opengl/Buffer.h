@@ -54,8 +54,9 @@ public:
     template <class Owner>
     [[gnu::always_inline]] static bool StillFound(const Owner* owner, const Found& last) {
         return owner && last.ended == sEnded.load(std::memory_order_acquire) &&
-               DeviceBufferOf(owner, last) == last.device && last.buffer->mBuffer.ID().serial == last.serial &&
-               !last.buffer->mKeepsCopy && !last.buffer->mIsClientBuffer;
+               DeviceBufferOf(owner, last) == last.device &&
+               last.buffer->mBuffer.ID().serial == last.serial && !last.buffer->mKeepsCopy &&
+               !last.buffer->mIsClientBuffer;
     }
     /// The stream's own start and stride, in words, as `StartOffset(0)` and `Stride(0)` answer them.
     [[gnu::always_inline]] static int StartOffsetOf(const AVertexBuffer& stream, const Found& found) {
