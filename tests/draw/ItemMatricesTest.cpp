@@ -220,5 +220,46 @@ TEST_F(ItemMatricesOfTwoContexts, WhatOneDerivesAfterTheOtherTookTheItemOverIsNo
     EXPECT_TRUE(SameMatrix(*first.WorldViewInverse(), glm::inverse(views[0] * world), 1e-5));
 }
 
+using ItemDrawsInTwoContexts = DeviceTest;
+
+// Two contexts under cameras of their own draw the same item, and the first draws another item in between.
+// The first's next standard draw of the item must not write its matrices into the block that the second
+// has since taken over, whose versions come round to those the first noted in the other item's block: each
+// draw here keeps one matrix.
+TEST_F(ItemDrawsInTwoContexts, AStandardDrawKeepsNothingInABlockThatAnotherContextTookOver) {
+    const AutoPtr<ReadingInstance> instance = new ReadingInstance(*mDevice);
+    const SharedMatrix* drawn = nullptr;
+    instance->read = [&](ADrawContext& context) { drawn = context.WorldViewProjMatrix(); };
+    const dmat4 worlds[] = {Placement(0.7, 1), Placement(-0.4, 2)};
+    AutoPtr<RenderItem> items[2];
+    for (int i = 0; i < 2; ++i) {
+        items[i] = new RenderItem;
+        items[i]->WorldMatrix(Shared(worlds[i]));
+        items[i]->RenderGeometry(new SimpleMesh);
+        items[i]->EffectInst(instance);
+    }
+    const dmat4 views[] = {glm::translate(dmat4(1), {0.5, 0, 6}), glm::translate(dmat4(1), {-2, 1, 9})};
+    const dmat4 projections[] = {glm::perspectiveLH_ZO(0.8, 1.0, 1.0, 20.0),
+                                 glm::perspectiveLH_ZO(1.1, 1.0, 1.0, 20.0)};
+    AutoPtr<ADrawContext> contexts[2];
+    for (int i = 0; i < 2; ++i) {
+        contexts[i] = new ADrawContext(nullptr);
+        contexts[i]->ViewMatrix(Shared(views[i]));
+        contexts[i]->ProjMatrix(Shared(projections[i]));
+    }
+    ADrawContext& first = *contexts[0];
+    ADrawContext& second = *contexts[1];
+    items[0]->Draw(first, true);
+    for (int round = 0; round < 6; ++round) {
+        second.ActiveItem(items[0]);
+        EXPECT_TRUE(SameMatrix(*second.WorldViewProjMatrix(), projections[1] * views[1] * worlds[0], 1e-5))
+            << "round " << round;
+        items[1]->Draw(first, true);
+        items[0]->Draw(first, true);
+        ASSERT_TRUE(drawn);
+        EXPECT_TRUE(SameMatrix(*drawn, projections[0] * views[0] * worlds[0], 1e-5)) << "round " << round;
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test
