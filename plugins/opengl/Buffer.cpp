@@ -75,6 +75,18 @@ Buffer* Buffer::FindForDrawing(IBuffer* owner, Found& last) {
     return buffer;
 }
 
+Buffer* Buffer::FindForDrawing(AVertexBuffer* owner, Found& last) {
+    Buffer* const buffer = FindForDrawing(static_cast<IBuffer*>(owner), last);
+    last.plain = buffer && typeid(*owner) == typeid(VertexBuffer) ? owner : nullptr;
+    return buffer;
+}
+
+Buffer* Buffer::FindForDrawing(AIndexBuffer* owner, Found& last) {
+    Buffer* const buffer = FindForDrawing(static_cast<IBuffer*>(owner), last);
+    last.plain = buffer && typeid(*owner) == typeid(AIndexBuffer) ? owner : nullptr;
+    return buffer;
+}
+
 std::size_t Buffer::OwnerSizeInBytes() const {
     if (mOwner.BufferType() == EBufferType::Index) {
         return static_cast<const AIndexBuffer&>(mOwner).CapacityInBytes();

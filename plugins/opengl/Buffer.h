@@ -4,6 +4,8 @@
 #include "opengl/native/SharedObject.h"
 #include "vyr/buffers/Buffer.h"
 #include "vyr/buffers/DeviceBuffer.h"
+#include "vyr/buffers/IndexBuffer.h"
+#include "vyr/buffers/VertexBuffer.h"
 #include "vyr/objects/Formats.h"
 
 #include <atomic>
@@ -33,18 +35,36 @@ public:
         Buffer* buffer = nullptr;
         std::uint64_t serial = 0;                ///< Of the buffer's object.
         std::uint64_t ended = ~std::uint64_t{0}; ///< `sEnded` then. Nothing found matches no count.
+        /// The owner, when it is a plain `VertexBuffer` or `AIndexBuffer` of no subclass: its device buffer
+        /// and its layout are then read where they are kept, without a call.
+        const IBuffer* plain = nullptr;
     };
     /// `ForDrawing`, which answers at once what it found the last time, while that still holds: no buffer of
     /// ours has ended since, so the one found still lives; the owner, or the member of a set, still has it;
     /// it still has the same object; and it has nothing to send before a draw, which only a dynamic or a
     /// client buffer may have.
-    static Buffer* ForDrawing(IBuffer* owner, Found& last) {
-        if (owner && last.ended == sEnded.load(std::memory_order_acquire) &&
-            owner->DeviceBuffer() == last.device && last.buffer->mBuffer.ID().serial == last.serial &&
-            !last.buffer->mKeepsCopy && !last.buffer->mIsClientBuffer) {
+    template <class Owner>
+    static Buffer* ForDrawing(Owner* owner, Found& last) {
+        if (StillFound(owner, last)) [[likely]] {
             return last.buffer;
         }
         return FindForDrawing(owner, last);
+    }
+    /// Whether `ForDrawing` would answer at once what it found the last time.
+    template <class Owner>
+    [[gnu::always_inline]] static bool StillFound(const Owner* owner, const Found& last) {
+        return owner && last.ended == sEnded.load(std::memory_order_acquire) &&
+               DeviceBufferOf(owner, last) == last.device &&
+               last.buffer->mBuffer.ID().serial == last.serial && !last.buffer->mKeepsCopy &&
+               !last.buffer->mIsClientBuffer;
+    }
+    /// The stream's own start and stride, in words, as `StartOffset(0)` and `Stride(0)` answer them.
+    [[gnu::always_inline]] static int StartOffsetOf(const AVertexBuffer& stream, const Found& found) {
+        return &stream == found.plain ? static_cast<const VertexBuffer&>(stream).StartOffset()
+                                      : stream.StartOffset(0);
+    }
+    [[gnu::always_inline]] static int StrideOf(const AVertexBuffer& stream, const Found& found) {
+        return &stream == found.plain ? static_cast<const VertexBuffer&>(stream).Stride() : stream.Stride(0);
     }
     ~Buffer() override;
 
@@ -82,6 +102,15 @@ private:
 
     Buffer(AVirtualDevice& device, Driver& driver, IBuffer& owner);
     static Buffer* FindForDrawing(IBuffer* owner, Found& last);
+    static Buffer* FindForDrawing(AVertexBuffer* owner, Found& last);
+    static Buffer* FindForDrawing(AIndexBuffer* owner, Found& last);
+    static const ADeviceBuffer* DeviceBufferOf(const AVertexBuffer* owner, const Found& last) {
+        return owner == last.plain ? static_cast<const VertexBuffer*>(owner)->BufferImp::DeviceBuffer()
+                                   : owner->DeviceBuffer();
+    }
+    static const ADeviceBuffer* DeviceBufferOf(const AIndexBuffer* owner, const Found& last) {
+        return owner == last.plain ? owner->BufferImp::DeviceBuffer() : owner->DeviceBuffer();
+    }
 
     /// Rises as each buffer ends.
     static std::atomic<std::uint64_t> sEnded;

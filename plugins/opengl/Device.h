@@ -95,7 +95,18 @@ private:
     void DestroyNativeDevice() override;
     AFXEffect* MakeEffect(EffectDescriptionPtr description, std::string& error) override;
 
+    /// What `Draw` and `DrawInstanced` do.
+    bool DrawElements(EPrimitiveType type, int instanceCount, int firstElement, int primitiveCount,
+                      int firstInstance);
     std::optional<PreparedDraw> Prepare(EPrimitiveType type);
+    /// `Prepare` where the last preparation may not stand. `context` is null where none could be had, and
+    /// `pass` then may be.
+    std::optional<PreparedDraw> PrepareAgain(Context* context, EffectPass* pass, EPrimitiveType type);
+    /// The steps of a draw whose preparation stands.
+    std::optional<PreparedDraw> PrepareSteady(Context& context, EffectPass& pass);
+    /// True when every bound stream and the indices stand as the last preparation left them, in which case
+    /// `GatherVertexStreams` would find nothing moved.
+    bool BuffersStand() const;
     /// Every step of `Prepare` after the streams were gathered.
     std::optional<PreparedDraw> PrepareAll(Context& context, EffectPass& pass, EPrimitiveType type);
     /// True when all that the last complete `PrepareAll` applied still stands for this draw, whose streams

@@ -6,6 +6,7 @@
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/geometry/MultiDrawIndirectInventory.h"
 #include "vyr/geometry/MultiDrawInventory.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/system/Sys.h"
 #include "vyr/textures/FormatConvertor.h"
 #include "vyr/textures/Target.h"
@@ -213,16 +214,18 @@ void Device::ApplyStates(Context& context, const vec2<int>& targetSize) {
     for (int i = 0; i < count; ++i) {
         AVertexBuffer* const stream = mBound.VertexStreams[i].Get();
         const Buffer* const buffer = stream ? Buffer::ForDrawing(stream, mFoundStreams[i]) : nullptr;
-        if (stream && !buffer) {
+        if (stream && !buffer) [[unlikely]] {
             return std::nullopt;
         }
         VertexStream found;
         if (buffer) {
             // The buffer's own start is asked only where the binding gave none.
             const std::optional<unsigned> offset = VertexStreamOffset(i);
-            found = {buffer->ID(), offset ? *offset : stream->StartOffset(0), stream->Stride(0)};
+            const Buffer::Found& known = mFoundStreams[i];
+            found = {buffer->ID(), offset ? *offset : Buffer::StartOffsetOf(*stream, known),
+                     Buffer::StrideOf(*stream, known)};
         }
-        if (found != mStreams[i]) {
+        if (found != mStreams[i]) [[unlikely]] {
             mStreams[i] = found;
             moved = true;
         }
@@ -246,12 +249,12 @@ void Device::ApplyVertexStreams(Context& context, const EffectPass& pass) {
 }
 
 [[gnu::always_inline]] inline bool Device::ApplyIndices(PreparedDraw& draw) {
-    AIndexBuffer* const indices = BoundIndexBuffer();
+    AIndexBuffer* const indices = mBound.IndexBuffer.Get();
     if (!indices) {
         return true;
     }
     const Buffer* const buffer = Buffer::ForDrawing(indices, mFoundIndices);
-    if (!buffer) {
+    if (!buffer) [[unlikely]] {
         return false;
     }
     draw.context->SetIndexBuffer(buffer->ID());
@@ -272,19 +275,77 @@ constexpr EBindings kPreparedBindings = EBindings::RasterizerState | EBindings::
 
 // Nothing that was bound has changed, and no one has changed the context since: the states, the
 // attachments and the vertex arrays it holds are those that were sent, the vertex format reads as it was
-// matched, and the targets are those of the frame.
+// matched, and the targets are those of the frame. The front face is read where it is kept, without a call.
 [[gnu::always_inline]] inline bool Device::PreparedStands(const Context& context, const EffectPass& pass,
                                                           EPrimitiveType type) const {
     const Prepared& last = mPrepared;
     return last.stands && !BindingsChanged(kPreparedBindings) && last.type == type &&
            last.program == pass.Program().ID().serial && last.contextStamp == context.Stamp() &&
-           last.frontIsCounterClockwise == Sys::FrontIsCounterClockwise() &&
+           last.frontIsCounterClockwise == ObjModel::mFrontIsCCW &&
            mVertexInputs.FormatStands(BoundVertexFormat()) && SentTargetsStand();
 }
 
-std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
+// Each stream has the buffer that it was found with, none to send before a draw, and the layout that the last
+// complete preparation matched; so have the indices. Nothing is changed by asking.
+[[gnu::always_inline]] inline bool Device::BuffersStand() const {
+    const int count = BoundVertexBufferCount();
+    for (int i = 0; i < count; ++i) {
+        const AVertexBuffer* const stream = mBound.VertexStreams[i].Get();
+        const Buffer::Found& found = mFoundStreams[i];
+        if (!stream) {
+            if (mStreams[i] != VertexStream()) {
+                return false;
+            }
+            continue;
+        }
+        if (!Buffer::StillFound(stream, found)) {
+            return false;
+        }
+        const std::optional<unsigned> offset = VertexStreamOffset(i);
+        const VertexStream& sent = mStreams[i];
+        if (sent.buffer != found.buffer->ID() ||
+            sent.firstWord != (offset ? *offset : Buffer::StartOffsetOf(*stream, found)) ||
+            sent.stride != Buffer::StrideOf(*stream, found)) {
+            return false;
+        }
+    }
+    const AIndexBuffer* const indices = mBound.IndexBuffer.Get();
+    return !indices || Buffer::StillFound(indices, mFoundIndices);
+}
+
+[[gnu::always_inline]] inline std::optional<Device::PreparedDraw> Device::PrepareSteady(Context& context,
+                                                                                        EffectPass& pass) {
+    // Only the pass, which uploads what changed, and the buffers' own state are asked again: the indices
+    // after the pass, which may have made room for what it binds.
+    if (mPrepared.mode == GL_PATCHES) [[unlikely]] {
+        context.SetPatchSize(mPrepared.patchSize);
+    }
+    pass.Bind(context, mBound);
+    for (int i = 0; i < mSentTargets.count; ++i) {
+        MarkDrawn(mSentTargets.images[i]);
+    }
+    MarkDrawn(mSentTargets.images[kMaxTargets]);
+    TakeChangedBindings();
+    PreparedDraw draw{&context, mPrepared.mode};
+    if (!ApplyIndices(draw)) [[unlikely]] {
+        mPrepared.stands = false;
+        return std::nullopt;
+    }
+    return draw;
+}
+
+// Most draws find all as the last one left it, which is asked first, without a change on the way.
+[[gnu::always_inline]] inline std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
     EffectPass* const pass = mPass;
     Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver, mKnownContext) : nullptr;
+    if (context && PreparedStands(*context, *pass, type) && BuffersStand()) [[likely]] {
+        return PrepareSteady(*context, *pass);
+    }
+    return PrepareAgain(context, pass, type);
+}
+
+std::optional<Device::PreparedDraw> Device::PrepareAgain(Context* context, EffectPass* pass,
+                                                         EPrimitiveType type) {
     const std::optional<bool> streamsMoved = context ? GatherVertexStreams() : std::nullopt;
     if (!streamsMoved) {
         mPrepared.stands = false;
@@ -293,22 +354,7 @@ std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
     if (*streamsMoved || !PreparedStands(*context, *pass, type)) {
         return PrepareAll(*context, *pass, type);
     }
-    // A steady draw: only the pass, which uploads what changed, and the buffers' own state are asked again.
-    if (mPrepared.mode == GL_PATCHES) {
-        context->SetPatchSize(mPrepared.patchSize);
-    }
-    pass->Bind(*context, mBound);
-    for (int i = 0; i < mSentTargets.count; ++i) {
-        MarkDrawn(mSentTargets.images[i]);
-    }
-    MarkDrawn(mSentTargets.images[kMaxTargets]);
-    TakeChangedBindings();
-    PreparedDraw draw{context, mPrepared.mode};
-    if (!ApplyIndices(draw)) {
-        mPrepared.stands = false;
-        return std::nullopt;
-    }
-    return draw;
+    return PrepareSteady(*context, *pass);
 }
 
 std::optional<Device::PreparedDraw> Device::PrepareAll(Context& context, EffectPass& pass,
@@ -344,12 +390,10 @@ std::optional<Device::PreparedDraw> Device::PrepareAll(Context& context, EffectP
     return draw;
 }
 
-bool Device::Draw(EPrimitiveType type, int firstElement, int primitiveCount) {
-    return DrawInstanced(type, 1, firstElement, primitiveCount, 0);
-}
-
-bool Device::DrawInstanced(EPrimitiveType type, int instanceCount, int firstElement, int primitiveCount,
-                           int firstInstance) {
+// Goes inline into both calls, so that a plain draw runs through one function of ours less.
+[[gnu::always_inline]] inline bool Device::DrawElements(EPrimitiveType type, int instanceCount,
+                                                        int firstElement, int primitiveCount,
+                                                        int firstInstance) {
     if (std::min({instanceCount, firstElement, primitiveCount, firstInstance}) < 0) {
         return false;
     }
@@ -363,28 +407,45 @@ bool Device::DrawInstanced(EPrimitiveType type, int instanceCount, int firstElem
     if (instanceCount == 0 || primitiveCount == 0) {
         return true;
     }
-    const std::optional<PreparedDraw> draw = Prepare(type);
-    if (!draw) {
-        return false;
-    }
     const auto count = static_cast<GLsizei>(elements);
     // One instance from the first is what the plain calls draw, which the driver checks with less.
     const bool once = instanceCount == 1 && firstInstance == 0;
-    if (draw->indexType == GL_NONE) {
-        once ? glDrawArrays(draw->mode, firstElement, count)
-             : glDrawArraysInstancedBaseInstance(draw->mode, firstElement, count, instanceCount,
-                                                 firstInstance);
+    const auto run = [&](const std::optional<PreparedDraw>& draw) __attribute__((always_inline)) {
+        if (!draw) {
+            return false;
+        }
+        if (draw->indexType == GL_NONE) {
+            once ? glDrawArrays(draw->mode, firstElement, count)
+                 : glDrawArraysInstancedBaseInstance(draw->mode, firstElement, count, instanceCount,
+                                                     firstInstance);
+            return true;
+        }
+        if (static_cast<std::size_t>(firstElement + elements) * draw->indexSize > draw->indexBytes) {
+            return false;
+        }
+        const auto* const offset =
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(firstElement) * draw->indexSize);
+        once ? glDrawElements(draw->mode, count, draw->indexType, offset)
+             : glDrawElementsInstancedBaseInstance(draw->mode, count, draw->indexType, offset, instanceCount,
+                                                   firstInstance);
         return true;
+    };
+    // As `Prepare`, with the draw of a steady preparation apart, where it is made at once.
+    EffectPass* const pass = mPass;
+    Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver, mKnownContext) : nullptr;
+    if (context && PreparedStands(*context, *pass, type) && BuffersStand()) [[likely]] {
+        return run(PrepareSteady(*context, *pass));
     }
-    if (static_cast<std::size_t>(firstElement + elements) * draw->indexSize > draw->indexBytes) {
-        return false;
-    }
-    const auto* const offset =
-        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(firstElement) * draw->indexSize);
-    once ? glDrawElements(draw->mode, count, draw->indexType, offset)
-         : glDrawElementsInstancedBaseInstance(draw->mode, count, draw->indexType, offset, instanceCount,
-                                               firstInstance);
-    return true;
+    return run(PrepareAgain(context, pass, type));
+}
+
+bool Device::Draw(EPrimitiveType type, int firstElement, int primitiveCount) {
+    return DrawElements(type, 1, firstElement, primitiveCount, 0);
+}
+
+bool Device::DrawInstanced(EPrimitiveType type, int instanceCount, int firstElement, int primitiveCount,
+                           int firstInstance) {
+    return DrawElements(type, instanceCount, firstElement, primitiveCount, firstInstance);
 }
 
 void Device::PreparedDraw::RunIndirect(bool indexed, std::size_t byteOffset, int count) const {

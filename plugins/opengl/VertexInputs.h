@@ -38,7 +38,7 @@ public:
                               const AVertexFormat* format, std::span<const VertexStream> streams);
     /// True when the format is the one of the last match, with the same fields: the same inputs and streams
     /// would be matched as they were.
-    bool FormatStands(const AVertexFormat* format) const {
+    [[gnu::always_inline]] bool FormatStands(const AVertexFormat* format) const {
         return format == mFormat &&
                (!format || (format->Revision() == mRevision && format->FieldCount() == mFieldCount));
     }

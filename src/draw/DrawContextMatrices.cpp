@@ -138,8 +138,10 @@ SharedMatrix* ADrawContext::Derive(ECached matrix) const {
         return DeriveWorld();
     }
     // The first of the item's matrices that a draw asks for brings all that the item kept.
+    // Every kept matrix is the active item's, so its bit is among the item's.
+    static_assert((Dependents::kKeptByItem & ~kItemBits) == 0);
     if ((Dependents::kKeptByItem & Bit(matrix)) != 0 && !(mKept && mKeptEpoch == mEpoch) && ApplyKept() &&
-        IsValid(Bit(matrix))) {
+        (mItemBits.load(std::memory_order_relaxed) & Bit(matrix)) != 0) {
         return Slot(matrix);
     }
     using enum ECached;
@@ -190,6 +192,17 @@ void ADrawContext::NewEpoch() const {
     mEpoch = sLastEpoch.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+/// Empties the block for the present world and epoch; answers its new version, or none when another context
+/// writes it. Out of the steady draw's way.
+[[gnu::noinline, gnu::cold]] std::optional<std::uint32_t> ADrawContext::RenewKept(
+    ItemMatrices& kept, std::uint32_t version, const ADevMatrix& world) const {
+    if (!kept.BeginWrite(version)) {
+        return std::nullopt;
+    }
+    kept.Reset(mEpoch, world.m);
+    return kept.EndWrite(version);
+}
+
 // Inlined into the steady draw's one call, `ApplyKept`.
 [[gnu::always_inline]] inline ItemMatrices* ADrawContext::KeptMatrices() const {
     if (mKept && mKeptEpoch == mEpoch) {
@@ -203,16 +216,20 @@ void ADrawContext::NewEpoch() const {
     const ADevMatrix& world = IsValid(Bit(ECached::World)) ? *Slot(ECached::World) : *DeriveWorld();
     std::uint32_t version = kept->Version();
     if (!kept->StandsFor(mEpoch, world.m)) [[unlikely]] {
-        if (!kept->BeginWrite(version)) {
+        const std::optional<std::uint32_t> renewed = RenewKept(*kept, version, world);
+        if (!renewed) {
             return nullptr;
         }
-        kept->Reset(mEpoch, world.m);
-        version = kept->EndWrite(version);
+        version = *renewed;
     }
     mKept = kept;
     mKeptEpoch = mEpoch;
     mKeptVersion = version;
     return kept;
+}
+
+[[gnu::noinline, gnu::cold]] void ADrawContext::MakeSlot(AutoPtr<SharedMatrix>& slot) {
+    slot = new SharedMatrix;
 }
 
 bool ADrawContext::ApplyKept() const {
@@ -237,7 +254,7 @@ bool ADrawContext::ApplyKept() const {
         }
         AutoPtr<SharedMatrix>& slot = Slot(static_cast<ECached>(kind));
         if (!slot) [[unlikely]] {
-            slot = new SharedMatrix;
+            MakeSlot(slot);
         }
         kept->Read(index, slot->m);
         bits |= Bit(static_cast<ECached>(kind));

@@ -48,8 +48,10 @@ private:
 
 } // namespace
 
-const EffectInstance* InstanceToDraw(const ADrawContext& context) {
-    const EffectInstance* instance = context.ActiveEffectInstance();
+namespace {
+
+/// The instance that `instance` stands for at the context's level of detail.
+const EffectInstance* InstanceToDraw(const ADrawContext& context, const EffectInstance* instance) {
     for (const EffectInstance* next = nullptr;
          instance && (next = instance->InstanceForDraw(context.ActiveShaderLOD())) != instance;) {
         instance = next;
@@ -57,11 +59,7 @@ const EffectInstance* InstanceToDraw(const ADrawContext& context) {
     return instance;
 }
 
-void UpdateSchemeKeys(const ADrawContext& context) {
-    UpdateSchemeKeys(context, context.ActiveGraphicScheme());
-}
-
-void UpdateSchemeKeys(const ADrawContext& context, GraphicScheme& scheme) {
+[[gnu::always_inline]] inline void UpdateKeys(const ADrawContext& context, GraphicScheme& scheme) {
     const int sceneStamp = context.VirtualDevice().SceneStamp();
     // Clearing a set that is not there changes nothing.
     if (scheme.ActivateLightSet()) {
@@ -73,9 +71,23 @@ void UpdateSchemeKeys(const ADrawContext& context, GraphicScheme& scheme) {
     }
 }
 
-void DrawManager::StdDraw(ADrawContext& context) {
-    IRenderGeom* geometry = context.ActiveGeometry();
-    const EffectInstance* instance = geometry ? InstanceToDraw(context) : nullptr;
+} // namespace
+
+const EffectInstance* InstanceToDraw(const ADrawContext& context) {
+    return InstanceToDraw(context, context.ActiveEffectInstance());
+}
+
+void UpdateSchemeKeys(const ADrawContext& context) {
+    UpdateKeys(context, context.ActiveGraphicScheme());
+}
+
+void UpdateSchemeKeys(const ADrawContext& context, GraphicScheme& scheme) {
+    UpdateKeys(context, scheme);
+}
+
+// Every item's draw runs this: its steps are inlined here, so that the road spans few calls and lines.
+void DrawStandard(ADrawContext& context, IRenderGeom* geometry, const EffectInstance* active) {
+    const EffectInstance* instance = geometry ? InstanceToDraw(context, active) : nullptr;
     if (!instance) {
         return;
     }
@@ -87,12 +99,18 @@ void DrawManager::StdDraw(ADrawContext& context) {
     // Only a setting of cone tracing can ask for a voxelizing draw.
     const EffectInstance* substitute =
         scheme.VoxelConeTracing() ? VoxelizeSubstitute(context, *instance, *geometry) : nullptr;
-    UpdateSchemeKeys(context, scheme);
-    if (!scheme.UnlimitedLightEnable()) {
-        return DrawEffectPasses(context, substitute ? *substitute : *instance, geometry);
+    UpdateKeys(context, scheme);
+    if (!scheme.UnlimitedLightEnable()) [[likely]] {
+        return ForEachPass(context, substitute ? *substitute : *instance,
+                           [&] { geometry->Draw(context, context.ActiveGeomLOD()); });
     }
     // Passes of separated lights draw the material itself.
-    DrawLightPasses(context, *instance, [&] { DrawEffectPasses(context, *instance, geometry); });
+    DrawLightPasses(context, *instance, [&] { DrawManager::DrawEffectPasses(context, *instance, geometry); });
+}
+
+void DrawManager::StdDraw(ADrawContext& context) {
+    IRenderGeom* geometry = context.ActiveGeometry();
+    DrawStandard(context, geometry, geometry ? context.ActiveEffectInstance() : nullptr);
 }
 
 void DrawManager::StdDrawPass(ADrawContext& context, const EffectInstance& instance) {

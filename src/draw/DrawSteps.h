@@ -25,9 +25,14 @@ void UpdateSchemeKeys(const ADrawContext& context);
 /// The same for the scheme that the caller found active.
 void UpdateSchemeKeys(const ADrawContext& context, GraphicScheme& scheme);
 
+/// The standard draw of `geometry` with `active`, the context's active instance, which it has just been
+/// asked for: null draws nothing.
+void DrawStandard(ADrawContext& context, IRenderGeom* geometry, const EffectInstance* active);
+
 /// Activates the instance's effect for the context's device, and calls `draw` within each of its passes.
 template <class Draw>
-void ForEachPass(ADrawContext& context, const EffectInstance& instance, Draw draw) {
+[[gnu::always_inline]] inline void ForEachPass(ADrawContext& context, const EffectInstance& instance,
+                                               Draw draw) {
     IRenderEffect* effect = instance.Effect(context.VirtualDevice());
     if (!effect) {
         return;

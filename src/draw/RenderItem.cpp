@@ -1,5 +1,6 @@
 #include "vyr/draw/RenderItem.h"
 
+#include "draw/DrawSteps.h"
 #include "draw/ItemMatrices.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
@@ -119,17 +120,27 @@ void RenderItem::Draw(ADrawContext& context, bool makeActive) {
     }
     APlaneSetBase* ownPlanes = ClippingPlanes();
     if (makeActive) {
-        context.ActiveItem(this);
         // The context would read the method from this item at its first request: the item hands it over
         // at once, and the draw calls it without asking the context again.
         if (!ownPlanes && !context.ClippingPlanes() && !context.OverrideDrawMethod()) {
             const DrawMethod draw = DrawMethodCB();
+            // The standard draw asks at once for what else the context would read from this item; another
+            // method may change the item first.
+            if (draw == DrawManager::StdDraw) {
+                IRenderGeom* geometry = RenderGeometry();
+                const EffectInstance* active =
+                    context.ActivateItem(this, geometry, EffectInst(), WorldMatrix(),
+                                         mKeptMatrices.load(std::memory_order_acquire), draw);
+                return DrawStandard(context, geometry, active);
+            }
+            context.ActiveItem(this);
             context.ActiveDrawMethod(draw);
             if (draw) {
                 draw(context);
             }
             return;
         }
+        context.ActiveItem(this);
     }
     if (!ownPlanes && !context.ClippingPlanes()) {
         return RunDrawMethod(context);

@@ -73,6 +73,7 @@ AParameterSet* ARenderEffect::ParametersOf(EParameterActivationGroup group) {
     }
     if (!mGroups[slot]) {
         mGroups[slot] = new AParameterSet;
+        mGroupBits |= GroupBit(group);
     }
     return mGroups[slot];
 }
@@ -163,14 +164,6 @@ void ARenderEffect::Terminate() {
     mActive = false;
     mNested = false;
     mActivePass = NO_PASS;
-}
-
-void ARenderEffect::Update(ADrawContext&, const EffectInstance&) {
-    FrameStamp(Sys::FrameStamp());
-}
-
-void ARenderEffect::ActivatePass(ADrawContext&, int pass) {
-    mActivePass = pass;
 }
 
 } // namespace Vyr::Devices

@@ -1,6 +1,7 @@
 // Decides, for every draw, which of an effect's parameters the device has to be sent again. It asks the draw
 // context itself what changed, as the effects' view of it would cost a call through a thunk at each question.
 
+#include "effects/parameters/SystemParameterRows.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectDrawContext.h"
 #include "vyr/effects/EffectInstance.h"
@@ -71,7 +72,13 @@ bool TouchTexture(const TextureInstance* instance, int lod, const AParameter& pa
     for (int i = 0; i < mItemRows.count; ++i) {
         const ItemRows::Row& row = mItemRows.rows[static_cast<std::size_t>(i)];
         const AParameter* parameter = row.parameter;
-        row.activate(context, parameter, nullptr, 0, target);
+        if (row.matrix != 0) {
+            // The row's function sends the same matrix the same way.
+            const auto matrix = static_cast<EItemMatrix>(row.matrix);
+            target->ActivateMatrixElements(*parameter, ItemMatrix(std::as_const(context), matrix)->Data());
+        } else {
+            row.activate(context, parameter, nullptr, 0, target);
+        }
     }
     return true;
 }
@@ -96,27 +103,57 @@ bool ARenderEffect::ActivateParameters(ADrawContext& context, const EffectInstan
     return activated;
 }
 
-bool ARenderEffect::ActivateSystemGroups(ADrawContext& context, IParameterActivationTarget* target) {
-    bool activated = false;
-    const auto activateIf = [&](bool due, const AParameterSet* group) {
-        if (due && group) [[unlikely]] {
-            ActivateGroup(context, *group, target);
-            activated = true;
-        }
-    };
+// A steady draw sends the item's group alone: the checks of the others are made where they have a set.
+[[gnu::always_inline]] inline bool ARenderEffect::ActivateSystemGroups(ADrawContext& context,
+                                                                       IParameterActivationTarget* target) {
+    constexpr unsigned kLightingBits =
+        GroupBit(EParameterActivationGroup::Lighting) | GroupBit(EParameterActivationGroup::LightingLocale);
+    constexpr unsigned kDrawStateBits =
+        GroupBit(EParameterActivationGroup::Clipping) | GroupBit(EParameterActivationGroup::AlphaTest);
 
     const int sceneStamp = context.VirtualDevice().SceneStamp();
     const ALocale* worldLocale = context.WorldLocale();
     const bool newScene = std::exchange(mSent.sceneStamp, sceneStamp) != sceneStamp || !mSent.anything;
     const bool newLocale = std::exchange(mSent.worldLocale, worldLocale) != worldLocale;
+    bool activated = false;
+    if (newScene || newLocale || (mGroupBits & kLightingBits) != 0) [[unlikely]] {
+        activated = ActivateFrameGroups(context, target, newScene, newLocale);
+    }
+    activated |= ActivateItemRows(context, target);
+    if ((mGroupBits & kDrawStateBits) != 0) [[unlikely]] {
+        activated |= ActivateDrawStateGroups(context, target);
+    }
+    return activated;
+}
+
+[[gnu::noinline]] bool ARenderEffect::ActivateFrameGroups(ADrawContext& context,
+                                                          IParameterActivationTarget* target, bool newScene,
+                                                          bool newLocale) {
+    bool activated = false;
+    const auto activateIf = [&](bool due, const AParameterSet* group) {
+        if (due && group) {
+            ActivateGroup(context, *group, target);
+            activated = true;
+        }
+    };
     activateIf(newScene, ParametersFrame());
     activateIf(newScene || newLocale, ParametersFrameLocale());
 
     const bool newLighting = (ParametersLighting() || ParametersLightingLocale()) && LightingChanged(context);
     activateIf(newScene || newLighting || newLocale, ParametersLightingLocale());
     activateIf(newScene || newLighting, ParametersLighting());
+    return activated;
+}
 
-    activated |= ActivateItemRows(context, target);
+[[gnu::noinline]] bool ARenderEffect::ActivateDrawStateGroups(ADrawContext& context,
+                                                              IParameterActivationTarget* target) {
+    bool activated = false;
+    const auto activateIf = [&](bool due, const AParameterSet* group) {
+        if (due && group) {
+            ActivateGroup(context, *group, target);
+            activated = true;
+        }
+    };
     activateIf(ParametersClipping() && ClippingDue(context), ParametersClipping());
     activateIf(ParametersAlphaTest() && AlphaTestDue(context), ParametersAlphaTest());
     return activated;
@@ -132,7 +169,8 @@ void ARenderEffect::ReadItemRows(const AParameterSet& group) {
     }
     for (const AParameter* parameter : group) {
         if (const ParameterActivationFunction activate = parameter->ActivationFunction()) {
-            mItemRows.rows[static_cast<std::size_t>(mItemRows.count++)] = {activate, parameter};
+            mItemRows.rows[static_cast<std::size_t>(mItemRows.count++)] = {
+                activate, parameter, static_cast<std::uint8_t>(ItemMatrixOf(activate))};
         }
     }
 }
@@ -170,7 +208,7 @@ bool ARenderEffect::AlphaTestDue(ADrawContext& context) {
                                                                          bool all,
                                                                          IParameterActivationTarget* target) {
     ParameterValues& values = instance.Values();
-    const int lod = EffectView(context).ActiveTextureLOD();
+    const int lod = context.ActiveTextureLOD();
     const bool lodChanged = std::exchange(mSent.textureLOD, lod) != lod;
     if (lod != values.TextureLOD()) {
         values.TextureLOD(lod);

@@ -205,8 +205,6 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
     const ADeviceCaps* caps = device.Caps();
     return {.instance = &drawn,
             .instanceSerial = drawn.mSerial,
-            .instanceEffect = drawn.Effect(),
-            .instanceID = drawn.InstanceID(),
             .valuesRevision = drawn.Values().Revision(),
             .records = drawn.mEffectsRevision.load(std::memory_order_relaxed),
             .materialModified = mMaterial->ModifiedTag(AFragmentInstanceBase::WHOLE_INSTANCE),
@@ -220,8 +218,11 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
             .clipPlanes = AFragmentEffectInstance::ClipPlanesInUse(&device)};
 }
 
-// The scheme of a draw whose marks all stand as the last whole update left them, else null. Each mark is read
-// once, those of the instance and of this effect first, and the first that moved answers.
+// The scheme of a draw of the instance of the last whole update, which the caller found by its place and
+// serial, whose other marks all stand as that update left them; else null. The serial stands for the
+// instance's effect, id and values object, which change only as it takes another's contents, and that update
+// left a record. Each mark is read once, those of the instance and of this effect first, and the first that
+// moved answers.
 // The record is read only once the instance is known to be the one that still holds it; whatever set its
 // keys or its effect instance counted a write. The keys are brought up to date as a whole update would, and
 // then compared with those it found. Clipping planes of the context are sent to the device at each draw, so
@@ -231,19 +232,17 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
     const SteadyDraw& last = mSteady;
     const DrawMarks& marks = last.marks;
     const ParameterValues& values = drawn.Values();
-    if (marks.instance != &drawn || drawn.mSerial != marks.instanceSerial || !last.record ||
-        values.IsDirty() || values.Revision() != marks.valuesRevision ||
+    if (values.IsDirty() || values.Revision() != marks.valuesRevision ||
         drawn.mEffectsRevision.load(std::memory_order_relaxed) != marks.records ||
-        drawn.Effect() != marks.instanceEffect || drawn.InstanceID() != marks.instanceID ||
         last.compiled != mActiveEffect.Get() ||
         mMaterial->ModifiedTag(AFragmentInstanceBase::WHOLE_INSTANCE) != marks.materialModified ||
-        context.ClippingPlanes() || last.record->Writes() != last.scheme.writes) {
+        context.ClippingPlanes() || last.record->Writes() != last.scheme.writes) [[unlikely]] {
         return nullptr;
     }
     AVirtualDevice& device = context.VirtualDevice();
     const int stamp = device.SceneStamp();
     GraphicScheme& scheme = context.ActiveGraphicScheme();
-    if (&device != marks.device || stamp != marks.sceneStamp || &scheme != marks.scheme) {
+    if (&device != marks.device || stamp != marks.sceneStamp || &scheme != marks.scheme) [[unlikely]] {
         return nullptr;
     }
     // Within the scene, the key of a scheme without a light set or cone tracing changes only with a change
@@ -252,11 +251,8 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
         scheme.VoxelConeTracing()) {
         scheme.UpdateActivateCompositeKey(stamp);
     }
-    if (scheme.ActivateCompositeKey() != marks.schemeKey) {
-        return nullptr;
-    }
     ShaderStageSet* stages = context.LocalShaderStageSet();
-    if (stages != marks.stages) {
+    if (scheme.ActivateCompositeKey() != marks.schemeKey || stages != marks.stages) [[unlikely]] {
         return nullptr;
     }
     if (stages) {
@@ -266,7 +262,8 @@ AFragmentEffect::DrawMarks AFragmentEffect::MarksOf(ADrawContext& context,
         }
     }
     // Planes that the device holds may come or go between draws; a device that cannot clip has none.
-    if (marks.clipsOnDevice && AFragmentEffectInstance::ClipPlanesInUse(&device) != marks.clipPlanes) {
+    if (marks.clipsOnDevice && AFragmentEffectInstance::ClipPlanesInUse(&device) != marks.clipPlanes)
+        [[unlikely]] {
         return nullptr;
     }
     return &scheme;
@@ -284,42 +281,47 @@ AFragmentEffect::SchemeMarks AFragmentEffect::SchemeMarksOf(ADrawContext& contex
 void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instance) {
     FrameStamp(Sys::FrameStamp());
     // Every draw comes here. The instance of the last whole update, by its place and serial, is the one whose
-    // type that update found; an instance of exactly the usual type is told apart without walking the bases.
+    // type that update found; that update had a material, which stays for the effect's life.
     const DrawMarks& last = mSteady.marks;
-    const AFragmentEffectInstance* drawn = nullptr;
-    if (&instance == last.instance && instance.mSerial == last.instanceSerial) {
-        drawn = last.instance;
-    } else {
-        drawn = typeid(instance) == typeid(AFragmentEffectInstance)
-                    ? static_cast<const AFragmentEffectInstance*>(&instance)
-                    : dynamic_cast<const AFragmentEffectInstance*>(&instance);
-    }
-    if (!mMaterial || !drawn) {
-        return;
-    }
-    if (const GraphicScheme* scheme = SteadyScheme(context, *drawn)) {
-        // The scene is the same, so what the scheme sends changes only with its marks; the record's writes
-        // were found as the last activation left them.
-        const SchemeMarks& left = mSteady.scheme;
-        if (left.repeats && scheme->ActivationRepeats() && scheme->ActivationRevision() == left.revision &&
-            AFragmentInstanceBase::ChangeCount() == left.changes &&
-            context.WorldLocale() == left.worldLocale) {
-            mSteady.record->Activate(context);
-        } else {
-            mMaterial->ActivateScheme(context, mSteady.record, false);
-            mSteady.scheme = SchemeMarksOf(context, *mSteady.record);
+    if (&instance == last.instance && instance.mSerial == last.instanceSerial) [[likely]] {
+        if (const GraphicScheme* scheme = SteadyScheme(context, *last.instance)) [[likely]] {
+            // The scene is the same, so what the scheme sends changes only with its marks; the record's
+            // writes were found as the last activation left them.
+            const SchemeMarks& left = mSteady.scheme;
+            if (left.repeats && scheme->ActivationRepeats() &&
+                scheme->ActivationRevision() == left.revision &&
+                AFragmentInstanceBase::ChangeCount() == left.changes &&
+                context.WorldLocale() == left.worldLocale) [[likely]] {
+                mSteady.record->Activate(context);
+            } else {
+                mMaterial->ActivateScheme(context, mSteady.record, false);
+                mSteady.scheme = SchemeMarksOf(context, *mSteady.record);
+            }
+            mSteady.compiled->Update(context, *mSteady.compiledInstance);
+            return;
         }
-        mSteady.compiled->Update(context, *mSteady.compiledInstance);
+        UpdateWhole(context, *last.instance);
         return;
     }
+    // An instance of exactly the usual type is told apart without walking the bases.
+    const AFragmentEffectInstance* drawn = typeid(instance) == typeid(AFragmentEffectInstance)
+                                               ? static_cast<const AFragmentEffectInstance*>(&instance)
+                                               : dynamic_cast<const AFragmentEffectInstance*>(&instance);
+    if (mMaterial && drawn) {
+        UpdateWhole(context, *drawn);
+    }
+}
+
+[[gnu::noinline]] void AFragmentEffect::UpdateWhole(ADrawContext& context,
+                                                    const AFragmentEffectInstance& drawn) {
     mSteady = {};
 
     AVirtualDevice& device = context.VirtualDevice();
-    AutoPtr<EffectEx> record = drawn->GetCachedEffect(&device);
+    AutoPtr<EffectEx> record = drawn.GetCachedEffect(&device);
     const bool wasCached = record;
-    mMaterial->CreateEffectAndMaps(context, record, *drawn);
+    mMaterial->CreateEffectAndMaps(context, record, drawn);
     if (!wasCached && record) {
-        drawn->SetCachedEffect(&device, record);
+        drawn.SetCachedEffect(&device, record);
     }
 
     EffectInstance* compiledInstance = record ? record->RenderEffect() : nullptr;
@@ -334,9 +336,9 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
     }
 
     if (record) {
-        mMaterial->Activate(context, record, drawn->Values(), changed);
+        mMaterial->Activate(context, record, drawn.Values(), changed);
     }
-    drawn->Values().ClearDirty();
+    drawn.Values().ClearDirty();
 
     IRenderEffect* active = mActiveEffect;
     if (active == this) {
@@ -345,7 +347,7 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
     }
     if (active && compiledInstance) {
         if (active == compiled && onOwnDevice && !context.ClippingPlanes()) {
-            mSteady = {MarksOf(context, *drawn), SchemeMarksOf(context, *record), record, compiledInstance,
+            mSteady = {MarksOf(context, drawn), SchemeMarksOf(context, *record), record, compiledInstance,
                        compiled};
         }
         active->Update(context, *compiledInstance);

@@ -1,5 +1,6 @@
 // How a simple mesh reaches the device: from buffers that are resident there, or else by immediate drawing.
 
+#include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/DrawContext.h"
@@ -20,16 +21,19 @@ namespace Vyr::Devices {
 
 namespace {
 
-/// Whether `object` is of class `Exact` itself, so that its virtual functions are that class's own.
+/// Whether `object` is of class `Exact` itself, so that its virtual functions are that class's own. The
+/// classes asked about have their type records here alone, so the records' addresses are compared, without
+/// the names that types defined apart in several libraries would need; a miss would only send the draw the
+/// general way.
 template <class Exact, class Object>
 bool IsExactly(const Object& object) {
-    return typeid(object) == typeid(Exact);
+    return &typeid(object) == &typeid(Exact);
 }
 
 /// `MarkInUse` for a buffer whose state is the resource's own.
 bool MarkOwnInUse(IDeviceResource& buffer) {
     const EResourceState state = buffer.IDeviceResource::State();
-    if (HasAny(state, EResourceState::InUse)) {
+    if (HasAny(state, EResourceState::InUse)) [[unlikely]] {
         return true;
     }
     buffer.IDeviceResource::State(state | EResourceState::InUse);
@@ -37,9 +41,20 @@ bool MarkOwnInUse(IDeviceResource& buffer) {
 }
 
 void UnmarkOwnInUse(IDeviceResource& buffer, bool wasInUse) {
-    if (!wasInUse) {
+    if (!wasInUse) [[likely]] {
         buffer.IDeviceResource::State(buffer.IDeviceResource::State() & ~EResourceState::InUse);
     }
+}
+
+/// Whether the device holds the buffer's data, by the state of the buffer's own.
+bool OnDevice(const IBuffer& buffer) {
+    return HasAny(buffer.IBuffer::BufferState(), EBufferState::Device);
+}
+
+/// The device half of a buffer of class `Plain` itself that holds the data, or else null.
+template <class Plain>
+ADeviceBuffer* HeldOnDevice(const Plain& buffer) {
+    return OnDevice(buffer) ? buffer.Plain::DeviceBuffer() : nullptr;
 }
 
 /// Answers whether the buffer, which may be null, was in use already.
@@ -85,6 +100,114 @@ bool MoveToDevice(AutoPtr<Buffer, Atomic>& buffer, AVirtualDevice& device) {
 
 } // namespace
 
+[[gnu::always_inline]] inline void SimpleMesh::DrawOn(AVirtualDevice& device, int start, int count) {
+    // Read once each, as a setter on another thread may be recounting them.
+    const EPrimitiveType type = std::atomic_ref(mPrimitiveType).load(std::memory_order_relaxed);
+    if (count < 1) {
+        count = std::atomic_ref(mPrimitiveCount).load(std::memory_order_relaxed) - start;
+    }
+    if (count > 0) {
+        device.Draw(type, FirstElementOf(type, start), count);
+    }
+}
+
+// The device's record keeps a reference to each buffer bound there, and only a draw on the device's own
+// thread changes it. A mesh whose buffers it holds already can therefore be drawn without references of its
+// own, as long as nothing on the way binds others: plain buffers bind themselves alone, and a plain mesh
+// issues the draw alone. With those classes known, their own functions are called without a look-up, and
+// buffers whose data the device holds need no more than their frame stamped and their device halves
+// activated. Buffers that lack their data there once marked in use are left to `DrawBoundAnew`.
+[[gnu::always_inline]] inline bool SimpleMesh::DrawBound(ADrawContext& context, int start, int count) {
+    if (!IsExactly<SimpleMesh>(*this)) [[unlikely]] {
+        return false;
+    }
+    AVertexBuffer* vertices = nullptr;
+    AIndexBuffer* indices = nullptr;
+    {
+        Threads::Lock<> lock;
+        if (!context.ThreadSafe()) [[unlikely]] {
+            lock.Acquire(SyncRoot());
+        }
+        vertices = mVertexBuffer.Get();
+        indices = mIndexBuffer.Get();
+    }
+    // Compared before either is touched: a buffer that the record holds is alive.
+    AVirtualDevice& device = context.VirtualDevice();
+    const _SDeviceStateSettings& bound = device.DeviceStateSettings();
+    if (!vertices || bound.VertexStreamCount != 1 || bound.VertexStreams[0].Get() != vertices ||
+        (indices && bound.IndexBuffer.Get() != indices) || !IsExactly<Devices::VertexBuffer>(*vertices) ||
+        (indices && !IsExactly<AIndexBuffer>(*indices))) [[unlikely]] {
+        return false;
+    }
+    if (!OnDevice(*vertices) || (indices && !OnDevice(*indices))) [[unlikely]] {
+        return false;
+    }
+
+    auto& plainVertices = static_cast<Devices::VertexBuffer&>(*vertices);
+    const bool verticesWereInUse = MarkOwnInUse(plainVertices);
+    const bool indicesWereInUse = indices && MarkOwnInUse(*indices);
+    // Read once they are marked, as paging may have taken the data away before.
+    ADeviceBuffer* const vertexData = HeldOnDevice(plainVertices);
+    ADeviceBuffer* const indexData = indices ? HeldOnDevice(*indices) : nullptr;
+    if (!vertexData || (indices && !indexData)) [[unlikely]] {
+        return DrawBoundAnew(context, plainVertices, verticesWereInUse, indices, indicesWereInUse, start,
+                             count);
+    }
+    const bool bind = !HoldsAsBound(device, bound, plainVertices, indices);
+    // As the buffers' own `ActivateOwn` for data on the device.
+    const int frame = Sys::FrameStamp();
+    plainVertices.IDeviceResource::FrameStamp(frame);
+    vertexData->Activate(context);
+    if (bind) [[unlikely]] {
+        plainVertices.BindTo(context);
+    }
+    if (indices) {
+        indices->IDeviceResource::FrameStamp(frame);
+        indexData->Activate(context);
+        if (bind) [[unlikely]] {
+            device.SetIndexBuffer(indices);
+        }
+    } else if (bind) [[unlikely]] {
+        device.SetIndexBuffer(nullptr);
+    }
+    DrawOn(device, start, count);
+    UnmarkOwnInUse(plainVertices, verticesWereInUse);
+    if (indices) {
+        UnmarkOwnInUse(*indices, indicesWereInUse);
+    }
+    return true;
+}
+
+bool SimpleMesh::DrawBoundAnew(ADrawContext& context, Devices::VertexBuffer& vertices, bool verticesWereInUse,
+                               AIndexBuffer* indices, bool indicesWereInUse, int start, int count) {
+    const auto unmark = [&] {
+        UnmarkOwnInUse(vertices, verticesWereInUse);
+        if (indices) {
+            UnmarkOwnInUse(*indices, indicesWereInUse);
+        }
+    };
+    AVirtualDevice& device = context.VirtualDevice();
+    const bool bind = !HoldsAsBound(device, device.DeviceStateSettings(), vertices, indices);
+    const bool verticesBound = vertices.ActivateOwn(context, bind);
+    const bool indicesBound = verticesBound && (!indices || indices->ActivateOwn(context, bind));
+    if (indicesBound) {
+        if (!indices && bind) {
+            device.SetIndexBuffer(nullptr);
+        }
+        DrawOn(device, start, count);
+        unmark();
+        return true;
+    }
+    // As `BindAndDraw` fails; the record has not changed yet, so the buffers still live to be held.
+    const Buffers buffers{&vertices, indices};
+    unmark();
+    if (verticesBound) {
+        device.SetIndexBuffer(nullptr);
+    }
+    DrawImmediately(context, buffers);
+    return true;
+}
+
 void SimpleMesh::Draw(ADrawContext& context, int lod) {
     // A plain mesh has no other `Draw` of the range to call.
     if (!DrawBound(context, 0, 0)) {
@@ -118,17 +241,6 @@ void SimpleMesh::DrawGeometry(ADrawContext& context, int start, int count) {
     DrawOn(context.VirtualDevice(), start, count);
 }
 
-void SimpleMesh::DrawOn(AVirtualDevice& device, int start, int count) {
-    // Read once each, as a setter on another thread may be recounting them.
-    const EPrimitiveType type = std::atomic_ref(mPrimitiveType).load(std::memory_order_relaxed);
-    if (count < 1) {
-        count = std::atomic_ref(mPrimitiveCount).load(std::memory_order_relaxed) - start;
-    }
-    if (count > 0) {
-        device.Draw(type, FirstElementOf(type, start), count);
-    }
-}
-
 SimpleMesh::Buffers SimpleMesh::CurrentBuffers(const ADrawContext& context) const {
     Threads::Lock<> lock;
     if (!context.ThreadSafe()) {
@@ -150,69 +262,6 @@ bool SimpleMesh::ForceResident(const ADrawContext& context, Buffers& buffers) {
         return false;
     }
     buffers = {mVertexBuffer, mIndexBuffer};
-    return true;
-}
-
-// The device's record keeps a reference to each buffer bound there, and only a draw on the device's own
-// thread changes it. A mesh whose buffers it holds already can therefore be drawn without references of its
-// own, as long as nothing on the way binds others: plain buffers bind themselves alone, and a plain mesh
-// issues the draw alone. With those classes known, their own functions are called without a look-up.
-bool SimpleMesh::DrawBound(ADrawContext& context, int start, int count) {
-    if (!IsExactly<SimpleMesh>(*this)) {
-        return false;
-    }
-    AVertexBuffer* vertices = nullptr;
-    AIndexBuffer* indices = nullptr;
-    {
-        Threads::Lock<> lock;
-        if (!context.ThreadSafe()) {
-            lock.Acquire(SyncRoot());
-        }
-        vertices = mVertexBuffer.Get();
-        indices = mIndexBuffer.Get();
-    }
-    // Compared before either is touched: a buffer that the record holds is alive.
-    AVirtualDevice& device = context.VirtualDevice();
-    const _SDeviceStateSettings& bound = device.DeviceStateSettings();
-    if (!vertices || bound.VertexStreamCount != 1 || bound.VertexStreams[0].Get() != vertices ||
-        (indices && bound.IndexBuffer.Get() != indices) || !IsExactly<Devices::VertexBuffer>(*vertices) ||
-        (indices && !IsExactly<AIndexBuffer>(*indices))) {
-        return false;
-    }
-    const auto onDevice = [](const IBuffer& buffer) {
-        return HasAny(buffer.IBuffer::BufferState(), EBufferState::Device);
-    };
-    if (!onDevice(*vertices) || (indices && !onDevice(*indices))) {
-        return false;
-    }
-
-    auto& plainVertices = static_cast<Devices::VertexBuffer&>(*vertices);
-    const bool verticesWereInUse = MarkOwnInUse(plainVertices);
-    const bool indicesWereInUse = indices && MarkOwnInUse(*indices);
-    const auto unmark = [&] {
-        UnmarkOwnInUse(plainVertices, verticesWereInUse);
-        if (indices) {
-            UnmarkOwnInUse(*indices, indicesWereInUse);
-        }
-    };
-    const bool bind = !HoldsAsBound(device, bound, plainVertices, indices);
-    const bool verticesBound = plainVertices.ActivateOwn(context, bind);
-    const bool indicesBound = verticesBound && (!indices || indices->ActivateOwn(context, bind));
-    if (indicesBound) {
-        if (!indices && bind) {
-            device.SetIndexBuffer(nullptr);
-        }
-        DrawOn(device, start, count);
-        unmark();
-        return true;
-    }
-    // As `BindAndDraw` fails; the record has not changed yet, so the buffers still live to be held.
-    const Buffers buffers{vertices, indices};
-    unmark();
-    if (verticesBound) {
-        device.SetIndexBuffer(nullptr);
-    }
-    DrawImmediately(context, buffers);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/JitteredCamera.h"
 #include "vyr/draw/RenderItem.h"
+#include "vyr/effects/builtin/LODEffectInstance.h"
+#include "vyr/geometry/SimpleMesh.h"
 #include "vyr/objects/math/Locale.h"
 
 #include <array>
@@ -35,6 +37,18 @@ dmat4 Placement(double turn, double x) {
                       {1.5, 0.75, 1});
 }
 
+/// Runs `read` in place of its passes: an item's standard draw calls it once the item is active.
+class ReadingInstance : public LODEffectInstance {
+public:
+    using LODEffectInstance::LODEffectInstance;
+    const EffectInstance* InstanceForDraw(int) const override { return this; }
+    bool DrawOwnRounds(ADrawContext& context) const override {
+        read(context);
+        return true;
+    }
+    std::function<void(ADrawContext&)> read;
+};
+
 class ItemMatrices;
 
 /// A way by which an input of the item's matrices changes between two frames.
@@ -58,6 +72,8 @@ public:
         for (int i = 0; i < 2; ++i) {
             const AutoPtr<RenderItem> item = new RenderItem;
             item->WorldMatrix()->Set(ADevMatrix(FromGlm(Placement(0.4 + i, i))));
+            item->RenderGeometry(new SimpleMesh);
+            item->EffectInst(mInstance);
             mItems.push_back(item);
         }
     }
@@ -71,13 +87,22 @@ public:
     std::vector<Bits> Read(ADrawContext& context, const std::function<IRenderItem*(RenderItem*)>& itemFor) {
         std::vector<Bits> read;
         for (RenderItem* item : mItems) {
-            context.ActiveItem(itemFor(item));
-            if (mOffset) {
-                context.SetWorldMatrixWithOffset(item->WorldMatrix(), *mOffset);
-            }
-            for (const auto get : kDerived) {
-                Bits& bits = read.emplace_back();
-                std::memcpy(bits.data(), (context.*get)()->m, sizeof(Bits));
+            const auto readItem = [&](ADrawContext& active) {
+                if (mOffset) {
+                    active.SetWorldMatrixWithOffset(item->WorldMatrix(), *mOffset);
+                }
+                for (const auto get : kDerived) {
+                    Bits& bits = read.emplace_back();
+                    std::memcpy(bits.data(), (active.*get)()->m, sizeof(Bits));
+                }
+            };
+            IRenderItem* drawn = itemFor(item);
+            if (mThroughDraw) {
+                mInstance->read = readItem;
+                drawn->Draw(context, true);
+            } else {
+                context.ActiveItem(drawn);
+                readItem(context);
             }
         }
         return read;
@@ -100,8 +125,24 @@ public:
     AutoPtr<JitteredCamera> mCamera =
         new JitteredCamera(Shared(glm::translate(dmat4(1), {0.2, -0.1, 6})),
                            Shared(glm::perspectiveLH_ZO(0.9, 80.0 / 60.0, 1.0, 20.0)));
+    AutoPtr<ReadingInstance> mInstance = new ReadingInstance(*mDevice);
     std::vector<AutoPtr<RenderItem>> mItems;
     std::optional<vec3<float>> mOffset;
+    /// Whether the items are read in their own draws, rather than made active one by one.
+    bool mThroughDraw = false;
+
+    void ChangeReachesTheNextFrame() {
+        Frame();
+        const std::vector<Bits> steady = Frame();
+        ASSERT_EQ(steady, Afresh());
+
+        GetParam().change(*this);
+        const std::vector<Bits> changed = Frame();
+        EXPECT_EQ(changed, Afresh());
+        EXPECT_NE(changed, steady) << "the route changes nothing";
+        // And once more, now that the changed values are kept.
+        EXPECT_EQ(Frame(), changed);
+    }
 };
 
 const Route kRoutes[] = {
@@ -138,16 +179,13 @@ const Route kRoutes[] = {
 // Each route changes an input between two steady frames; the next frame must read what a context that kept
 // nothing computes, to the bit, and the change must show.
 TEST_P(ItemMatrices, AChangeBetweenFramesReachesTheNextDraw) {
-    Frame();
-    const std::vector<Bits> steady = Frame();
-    ASSERT_EQ(steady, Afresh());
+    ChangeReachesTheNextFrame();
+}
 
-    GetParam().change(*this);
-    const std::vector<Bits> changed = Frame();
-    EXPECT_EQ(changed, Afresh());
-    EXPECT_NE(changed, steady) << "the route changes nothing";
-    // And once more, now that the changed values are kept.
-    EXPECT_EQ(Frame(), changed);
+// The same where each item's standard draw hands the context what it holds at once.
+TEST_P(ItemMatrices, AChangeBetweenFramesReachesTheNextItemDraw) {
+    mThroughDraw = true;
+    ChangeReachesTheNextFrame();
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, ItemMatrices, testing::ValuesIn(kRoutes),
@@ -180,6 +218,47 @@ TEST_F(ItemMatricesOfTwoContexts, WhatOneDerivesAfterTheOtherTookTheItemOverIsNo
     EXPECT_TRUE(SameMatrix(*second.WorldViewInverse(), glm::inverse(views[1] * world), 1e-5));
     first.ActiveItem(item);
     EXPECT_TRUE(SameMatrix(*first.WorldViewInverse(), glm::inverse(views[0] * world), 1e-5));
+}
+
+using ItemDrawsInTwoContexts = DeviceTest;
+
+// Two contexts under cameras of their own draw the same item, and the first draws another item in between.
+// The first's next standard draw of the item must not write its matrices into the block that the second
+// has since taken over, whose versions come round to those the first noted in the other item's block: each
+// draw here keeps one matrix.
+TEST_F(ItemDrawsInTwoContexts, AStandardDrawKeepsNothingInABlockThatAnotherContextTookOver) {
+    const AutoPtr<ReadingInstance> instance = new ReadingInstance(*mDevice);
+    const SharedMatrix* drawn = nullptr;
+    instance->read = [&](ADrawContext& context) { drawn = context.WorldViewProjMatrix(); };
+    const dmat4 worlds[] = {Placement(0.7, 1), Placement(-0.4, 2)};
+    AutoPtr<RenderItem> items[2];
+    for (int i = 0; i < 2; ++i) {
+        items[i] = new RenderItem;
+        items[i]->WorldMatrix(Shared(worlds[i]));
+        items[i]->RenderGeometry(new SimpleMesh);
+        items[i]->EffectInst(instance);
+    }
+    const dmat4 views[] = {glm::translate(dmat4(1), {0.5, 0, 6}), glm::translate(dmat4(1), {-2, 1, 9})};
+    const dmat4 projections[] = {glm::perspectiveLH_ZO(0.8, 1.0, 1.0, 20.0),
+                                 glm::perspectiveLH_ZO(1.1, 1.0, 1.0, 20.0)};
+    AutoPtr<ADrawContext> contexts[2];
+    for (int i = 0; i < 2; ++i) {
+        contexts[i] = new ADrawContext(nullptr);
+        contexts[i]->ViewMatrix(Shared(views[i]));
+        contexts[i]->ProjMatrix(Shared(projections[i]));
+    }
+    ADrawContext& first = *contexts[0];
+    ADrawContext& second = *contexts[1];
+    items[0]->Draw(first, true);
+    for (int round = 0; round < 6; ++round) {
+        second.ActiveItem(items[0]);
+        EXPECT_TRUE(SameMatrix(*second.WorldViewProjMatrix(), projections[1] * views[1] * worlds[0], 1e-5))
+            << "round " << round;
+        items[1]->Draw(first, true);
+        items[0]->Draw(first, true);
+        ASSERT_TRUE(drawn);
+        EXPECT_TRUE(SameMatrix(*drawn, projections[0] * views[0] * worlds[0], 1e-5)) << "round " << round;
+    }
 }
 
 } // namespace

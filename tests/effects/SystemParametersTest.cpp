@@ -1,6 +1,8 @@
 #include "effects/EffectFixture.h"
 #include "vyr/buffers/MultiDrawParamBuffer.h"
 #include "vyr/draw/RenderItem.h"
+#include "vyr/effects/RenderEffect.h"
+#include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/objects/math/Plane.h"
@@ -95,6 +97,30 @@ TEST_F(SystemParametersTest, TheWorldInverseTransposeOfAProjectiveWorld) {
     mContext->ActiveItem(mItem);
     ExpectMatrices("WorldInverseTranspose", {glm::inverseTranspose(world)});
     ExpectMatrices("WorldInverse", {glm::inverse(world)});
+}
+
+// A draw reads the item's commonest matrices itself rather than through their rows: each draw sends its own
+// item's, and a function that replaces such a row's is followed.
+TEST_F(SystemParametersTest, TheItemsMatricesFollowEachItemAndTheirFunctions) {
+    const AutoPtr<EffectInstance> instance = InstanceWith(
+        "float4x4 w : World;  float4x4 n : WorldInverseTranspose;  float4x4 c : WorldViewProjection;");
+    for (const glm::dmat4& world : {kWorld, glm::translate(glm::dmat4(1), {4, 5, 6}), kWorld}) {
+        mItem->WorldMatrix(new SharedMatrix(FromGLM(world)));
+        mContext->ActiveItem(mItem);
+        const std::vector<DeviceCall> calls = RunDraw(*mContext, *instance);
+        ASSERT_EQ(calls.size(), 3u);
+        const glm::dmat4 expected[] = {world, glm::inverseTranspose(world), kDeviceProj * kView * world};
+        for (std::size_t i = 0; i < 48; ++i) {
+            EXPECT_NEAR(calls[i / 16].Number(1 + i % 16), glm::value_ptr(expected[i / 16])[i % 16], 1e-4)
+                << "matrix " << i / 16 << ", element " << i % 16;
+        }
+    }
+
+    auto& effect = dynamic_cast<ARenderEffect&>(*instance->Effect());
+    (*effect.ParametersItem())[0]->ActivationFunction(
+        [](ADrawContext&, const AParameter*& parameter, const ParameterValues*, int,
+           IParameterActivationTarget* target) { target->ActivateInt(*parameter, 7); });
+    EXPECT_EQ(TextsOf(RunDraw(*mContext, *instance)).at(0), "ActivateInt(w, 7)");
 }
 
 TEST_F(SystemParametersTest, MultiDrawMatricesFollowTheWorldsAndTheCamera) {

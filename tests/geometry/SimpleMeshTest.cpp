@@ -1,4 +1,5 @@
 #include "geometry/MeshFixture.h"
+#include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/ImmediateDrawHandler.h"
 #include "vyr/objects/Scope.h"
@@ -239,6 +240,26 @@ TEST_F(SimpleMeshes, DrawAgainThroughTheFunctionsOfTheirOwnKindOfMeshAndBuffer) 
         EXPECT_EQ(counts.vertexActivations, expected.vertexActivations);
         EXPECT_EQ(counts.indexActivations, expected.indexActivations);
     }
+}
+
+// A mesh drawn again in a later frame stamps each of its buffers with that frame, so that paging leaves them
+// be, and activates the device half of each.
+TEST_F(SimpleMeshes, DrawAgainStampingAndActivatingEachBuffer) {
+    const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleList, 6, {0, 1, 2, 3, 4, 5});
+    mesh->Draw(*mContext, 0);
+    IBuffer* const buffers[] = {mesh->VertexBuffer(), mesh->IndexBuffer()};
+    for (IBuffer* buffer : buffers) {
+        ASSERT_TRUE(buffer->DeviceBuffer());
+        buffer->DeviceBuffer()->NeedBinding(true);
+    }
+    const int frame = Sys::FrameStamp();
+    Sys::FrameStamp(frame + 5);
+    mesh->Draw(*mContext, 0);
+    for (IBuffer* buffer : buffers) {
+        EXPECT_EQ(buffer->FrameStamp(), frame + 5);
+        EXPECT_FALSE(buffer->DeviceBuffer()->NeedBinding());
+    }
+    Sys::FrameStamp(frame);
 }
 
 // A mesh of the host's own that draws its ranges its own way is drawn so whole too, and again.

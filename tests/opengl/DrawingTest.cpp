@@ -14,6 +14,8 @@
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 
+#include <epoxy/egl.h>
+
 #include <functional>
 #include <optional>
 #include <thread>
@@ -474,7 +476,19 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
     const AutoPtr<AVertexBuffer> red = Words<std::uint32_t>({0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000});
     const AutoPtr<AVertexBuffer> quarter = Words(kQuarter);
     const AutoPtr<AVertexBuffer> whole = Words(std::vector<float>{-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0});
+    std::vector<float> quarterThenWhole = kQuarter;
+    quarterThenWhole.insert(quarterThenWhole.end(), {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0});
+    const AutoPtr<AVertexBuffer> both = Words(quarterThenWhole);
+    AVertexBuffer* const member = both;
+    const AutoPtr<VertexBufferSet> wholeOfBoth = new VertexBufferSet(mDevice, Positions(), 1, &member);
+    wholeOfBoth->IsSingleBufferMultiStream(true);
+    wholeOfBoth->StartOffset(0, 12);
+    const std::uint16_t firstTwice[] = {0, 1, 2, 0, 1, 2};
+    const AutoPtr<AIndexBuffer> written =
+        Buffers().Acquire(6, EElementFormat::Index16, true, firstTwice, EResourceUsage::Dynamic,
+                          EAccessFlags::ReadWrite, EBufferState::Device);
     const ScopedValue front(ObjModel::mFrontIsCCW, true);
+    std::pair<EGLDisplay, EGLContext> host{EGL_NO_DISPLAY, EGL_NO_CONTEXT};
     const auto strip = [&] { ASSERT_TRUE(mDevice->Draw(TriangleStrip, 0, 2)); };
     // The first draw, whatever happens in between, and the second, in one pass.
     const auto twice = [&](const char* state, AVertexBuffer* stream, EPrimitiveType first,
@@ -520,6 +534,44 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
         // The quarter turns clockwise, and is culled as a back face until clockwise faces are in front.
         {"the front face",
          twice("FillCullBack", quarter, TriangleStrip, [] { ObjModel::mFrontIsCCW = false; }), Quarter()},
+        // The set keeps a start of its own, while its member, drawn from just before, has another.
+        {"a set in place of its member",
+         [&] {
+             UseState("FillNoCull");
+             UseState("ZOff");
+             WithEffect(mFlat, [&] {
+                 Bind(Positions(), {both});
+                 strip();
+                 Bind(Positions(), {wholeOfBoth});
+                 strip();
+             });
+         },
+         Blank().Fill(0, 0, mWidth, mHeight, kWhite)},
+        {"the stream's own start",
+         twice("FillNoCull", both, TriangleStrip, [&] { both->StartOffset(0, 12); }),
+         Blank().Fill(0, 0, mWidth, mHeight, kWhite)},
+        {"indices written since",
+         [&] {
+             UseState("FillNoCull");
+             UseState("ZOff");
+             WithEffect(mFlat, [&] {
+                 Bind(Positions(), {quarter}, written);
+                 ASSERT_TRUE(mDevice->Draw(TriangleList, 0, 2));
+                 const std::uint16_t second[] = {1, 2, 3};
+                 ASSERT_TRUE(written->Update(3, 3, second));
+                 ASSERT_TRUE(mDevice->Draw(TriangleList, 0, 2));
+             });
+         },
+         Quarter()},
+        // A host may make a context of its own current between two draws.
+        {"another context made current",
+         twice("FillNoCull", quarter, TriangleList,
+               [&] {
+                   const EGLDisplay display = eglGetCurrentDisplay();
+                   host = {display, eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr)};
+                   ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, host.second));
+               }),
+         Quarter()},
         {"a target made anew",
          twice("FillNoCull", whole, TriangleStrip,
                [&] { ASSERT_TRUE(mColorTarget->OnDeviceDispose() && mColorTarget->OnDeviceRestored()); }),
@@ -529,6 +581,9 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
         SCOPED_TRACE(what);
         ObjModel::mFrontIsCCW = true;
         EXPECT_THAT(Render(draw), SamePixels(expected));
+    }
+    if (host.second != EGL_NO_CONTEXT) {
+        eglDestroyContext(host.first, host.second);
     }
 }
 

@@ -335,6 +335,62 @@ TEST_F(OpenGLEffects, AWorldThatChangesInOneElementReachesTheProgram) {
     }
 }
 
+// A value that changes between two draws of one program reaches it at the second, whether the program has it
+// as one whole matrix, an array of them, a smaller or a narrower matrix, the several members of a structure,
+// a whole matrix followed by another member, or the one member sent of a structure that does not start with
+// it (the device sends no doubles).
+TEST_F(OpenGLEffects, EveryKindOfValueThatChangesBetweenDrawsReachesTheProgram) {
+    struct Pair {
+        vec2<float> first;
+        float second;
+        float padding;
+    };
+    struct Placed {
+        mat4<float> matrix;
+        float number;
+        float padding[3];
+    };
+    struct Later {
+        vec4<float> unread;
+        mat4<float> matrix;
+    };
+    const auto instance = MakeInstance(PixelEffect(R"(
+        struct Pair { vec2 first; float second; };
+        struct Placed { mat4 matrix; float number; };
+        struct Later { double unread; mat4 matrix; };
+        uniform mat4 M; uniform mat4 Ms[2]; uniform mat3 Small; uniform mat4x3 Narrow;
+        uniform Pair P; uniform Placed Q; uniform Later L;
+        vec4 Seen(float k) {
+            return vec4(M[3].x == k, Ms[0][3].x == k && Ms[1][3].y == k, Small[2].x == k && Narrow[3].x == k,
+                        P.first.y == k && P.second == k && Q.matrix[3].x == k && Q.number == k &&
+                            L.matrix[3].x == k);
+        })",
+                                                   "Seen(floor(gl_FragCoord.x / 16.0) + 1.0)"));
+    Pair pairs[2] = {{{0, 1}, 1, 0}, {{0, 2}, 2, 0}};
+    Placed placed[2] = {{Translation({1, 0, 0, 0}), 1, {}}, {Translation({2, 0, 0, 0}), 2, {}}};
+    Later later[2] = {{{}, Translation({1, 0, 0, 0})}, {{}, Translation({2, 0, 0, 0})}};
+    const Image picture = Render([&] {
+        for (int i = 0; i < 2; ++i) {
+            const float k = static_cast<float>(i + 1);
+            mat4<float> matrices[2] = {Translation({k, 0, 0, 0}), Translation({0, k, 0, 0})};
+            mat4<float> small;
+            small[8] = k;
+            Set(instance, "M", matrices[0]);
+            instance->Values().Array(IndexOf(instance, "Ms"), matrices, 2);
+            Set(instance, "Small", small);
+            Set(instance, "Narrow", matrices[0]);
+            const AutoPtr<AStructWrapper> pair = new StructWrapper<Pair>(&pairs[i]);
+            instance->Values().AsStruct(IndexOf(instance, "P"), pair);
+            const AutoPtr<AStructWrapper> q = new StructWrapper<Placed>(&placed[i]);
+            instance->Values().AsStruct(IndexOf(instance, "Q"), q);
+            const AutoPtr<AStructWrapper> l = new StructWrapper<Later>(&later[i]);
+            instance->Values().AsStruct(IndexOf(instance, "L"), l);
+            Draw(MakeQuad(-1 + i, -1, i, 1), instance);
+        }
+    });
+    EXPECT_THAT(picture, AllPixels(kWhite));
+}
+
 TEST_F(OpenGLEffects, AGeometryStageGrowsPointsIntoSquares) {
     const auto instance = MakeInstance(WithCRLF(R"(
         attribute vertexInS { vec3 position : POSITION; }

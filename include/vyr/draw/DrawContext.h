@@ -570,12 +570,23 @@ private:
     /// The active item's kept matrices, made to stand for the present world and epoch; null when there are
     /// none or another context is writing them.
     ItemMatrices* KeptMatrices() const;
+    std::optional<std::uint32_t> RenewKept(ItemMatrices& kept, std::uint32_t version,
+                                           const ADevMatrix& world) const;
+    static void MakeSlot(AutoPtr<SharedMatrix>& slot);
     /// Validates what they hold; false when there are none or another context wrote them meanwhile.
     bool ApplyKept() const;
     /// Adds a matrix to them, unless another context wrote them since this one read them.
     void Keep(ECached matrix, const ADevMatrix& value) const;
     /// Forgets the active item's kept matrices, so that the next request reads them afresh.
     void ReleaseKept() const { mKept = nullptr; }
+
+    friend class RenderItem;
+    /// Makes the item active with what its first requests would read from it: its geometry, its instance
+    /// (unless one overrides it), its world, its kept matrices (null for none yet) and its draw method. The
+    /// item's standard draw asks for all of them at once after this. Answers the active instance.
+    const EffectInstance* ActivateItem(IRenderItem* item, IRenderGeom* geometry,
+                                       const EffectInstance* instance, SharedMatrix* world,
+                                       ItemMatrices* kept, DrawMethod method);
     /// Called whenever what the item's matrices derive from, other than the world, may have changed.
     void NewEpoch() const;
     SharedMatrix* ReportUnsetView(const wchar_t* message) const;

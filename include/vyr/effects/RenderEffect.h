@@ -5,6 +5,7 @@
 #include "vyr/objects/PrimitiveType.h"
 #include "vyr/states/StateTypes.h"
 #include "vyr/system/DeviceResource.h"
+#include "vyr/system/Sys.h"
 
 #include <array>
 #include <atomic>
@@ -204,11 +205,13 @@ private:
 
     /// The item group's rows, read once from its parameters so that every draw walks one short array. It
     /// holds while `AParameter::ActivationChanges` stands at `changes`; a larger group is walked in its set.
+    /// A row that sends one of the item's commonest matrices names it, and a draw reads that matrix itself.
     struct ItemRows {
         static constexpr int kCapacity = 12;
         struct Row {
             ParameterActivationFunction activate;
             const AParameter* parameter;
+            std::uint8_t matrix; ///< The row's matrix, or 0.
         };
         std::uint64_t changes = 0; ///< 0 while nothing was read.
         int count = 0;
@@ -226,10 +229,19 @@ private:
     AParameterSet* Group(EParameterActivationGroup group) const {
         return mGroups[static_cast<int>(group) - 1];
     }
+    static constexpr unsigned GroupBit(EParameterActivationGroup group) {
+        return 1u << static_cast<int>(group);
+    }
     const EffectInstance* LastInstance() const {
         return mSent.instanceLife.expired() ? nullptr : mSent.instance;
     }
     bool ActivateSystemGroups(ADrawContext& context, IParameterActivationTarget* target);
+    /// The groups before the item's that are due: those of the frame when `newScene` or `newLocale`, and
+    /// those of the lighting when the lights changed too.
+    bool ActivateFrameGroups(ADrawContext& context, IParameterActivationTarget* target, bool newScene,
+                             bool newLocale);
+    /// The groups after the item's that are due.
+    bool ActivateDrawStateGroups(ADrawContext& context, IParameterActivationTarget* target);
     /// True when the effect has an item group.
     bool ActivateItemRows(ADrawContext& context, IParameterActivationTarget* target);
     void ReadItemRows(const AParameterSet& group);
@@ -245,6 +257,7 @@ private:
 
     AutoPtr<AParameterSet> mParameters;
     std::array<AutoPtr<AParameterSet>, kSystemGroupCount> mGroups;
+    unsigned mGroupBits = 0; ///< The `GroupBit` of each group that has a set.
     std::vector<int> mTextureIndices;
     AutoPtr<const EffectInstance> mActiveInstance;
     bool mActive = false;
@@ -262,5 +275,14 @@ private:
     std::vector<AutoPtr<AConstantBuffer>> mConstantBuffers;
     AutoPtr<AVertexFormat> mDefaultVertexFormat;
 };
+
+// Defined here, as every draw calls them through the overriders.
+inline void ARenderEffect::Update(ADrawContext&, const EffectInstance&) {
+    FrameStamp(Sys::FrameStamp());
+}
+
+inline void ARenderEffect::ActivatePass(ADrawContext&, int pass) {
+    mActivePass = pass;
+}
 
 } // namespace Vyr::Devices

@@ -119,6 +119,8 @@ private:
     /// Stamps the material modified and takes its parameters.
     void TakeMaterialParameters();
     void ChangeActiveEffect(ADrawContext& context, IRenderEffect* compiled);
+    /// The update of a draw that is not steady: finds the compiled effect anew and records the marks.
+    void UpdateWhole(ADrawContext& context, const AFragmentEffectInstance& drawn);
 
     /// The marks of change that a whole update draws from. A draw with all the same marks finds the same
     /// compiled effect, which holds the material's values already: only the scheme's instances are brought up
@@ -127,10 +129,8 @@ private:
     struct DrawMarks {
         const AFragmentEffectInstance* instance = nullptr;
         /// Tells the instance from one made later at the same place, or from itself before it took another's
-        /// contents.
+        /// contents, with their effect and id.
         std::uint64_t instanceSerial = 0;
-        const IRenderEffect* instanceEffect = nullptr;
-        unsigned instanceID = 0;
         unsigned valuesRevision = 0;
         unsigned records = 0;
         int materialModified = -1;

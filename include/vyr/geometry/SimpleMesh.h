@@ -9,6 +9,7 @@ namespace Vyr::Devices {
 
 class AVirtualDevice;
 class MeshSupplement;
+class VertexBuffer;
 
 /// The ordinary mesh: one topology over a vertex buffer and, optionally, an index buffer.
 ///
@@ -148,6 +149,10 @@ private:
     /// Draws a plain mesh of plain buffers that the context's device holds bound already; false, having done
     /// nothing, for any other.
     bool DrawBound(ADrawContext& context, int start, int count);
+    /// The rest of `DrawBound` for buffers that it has marked in use, when either lacks its data on the
+    /// device now: they are activated as a draw of any buffers activates them.
+    bool DrawBoundAnew(ADrawContext& context, Devices::VertexBuffer& vertices, bool verticesWereInUse,
+                       AIndexBuffer* indices, bool indicesWereInUse, int start, int count);
     /// `DrawGeometry` on the device itself.
     void DrawOn(AVirtualDevice& device, int start, int count);
 

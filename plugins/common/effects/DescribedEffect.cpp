@@ -111,8 +111,7 @@ void DescribedEffect::Activate(ADrawContext& context, bool nested) {
 }
 
 void DescribedEffect::Update(ADrawContext& context, const EffectInstance& instance) {
-    ActivateParameters(context, instance, &ActivationTarget());
-    ARenderEffect::Update(context, instance);
+    UpdateWith(context, instance, ActivationTarget());
 }
 
 IRenderEffect* DescribedEffect::CloneEffect(AVirtualDevice& device) {

@@ -38,6 +38,13 @@ protected:
     ~DescribedEffect() override;
 
     const EffectDescriptionPtr& SharedDescription() const { return mDescription; }
+    /// What `Update` does, with the values sent to `target`: a subclass that knows its target at compile
+    /// time calls this without asking `ActivationTarget`.
+    void UpdateWith(ADrawContext& context, const EffectInstance& instance,
+                    IParameterActivationTarget& target) {
+        ActivateParameters(context, instance, &target);
+        ARenderEffect::Update(context, instance);
+    }
 
     /// Receives the values during `Update`.
     virtual IParameterActivationTarget& ActivationTarget() = 0;

@@ -48,6 +48,10 @@ Device& Effect::OwnDevice() const {
     return static_cast<Device&>(*VirtualDevice());
 }
 
+void Effect::Update(ADrawContext& context, const EffectInstance& instance) {
+    UpdateWith(context, instance, mStore);
+}
+
 void Effect::ActivatePass(ADrawContext& context, int pass) {
     DescribedEffect::ActivatePass(context, pass);
     std::vector<EffectPass>& passes = mPasses[GetActiveTechnique()];

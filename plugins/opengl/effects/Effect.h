@@ -13,6 +13,7 @@ public:
     /// Null, with the reason in `error`, for a text that is not GLSL or that the driver refuses.
     static Effect* Create(Device& device, EffectDescriptionPtr description, std::string& error);
 
+    void Update(ADrawContext& context, const EffectInstance& instance) override;
     /// The device draws with the pass until another is activated or the effect is terminated.
     void ActivatePass(ADrawContext& context, int pass) override;
     void Terminate() override;

@@ -61,6 +61,12 @@ void BindUnit(Context& context, int unit, GLenum target, IBaseRaster* raster, bo
 
 } // namespace
 
+EffectPass::ValueUpload EffectPass::UploadOf(std::span<const Uniform> uniforms, UniformRange range) {
+    const bool matrices = uniforms.size() == 1 && uniforms[0].rows == kWordsPerRow &&
+                          uniforms[0].columns == kWordsPerRow && uniforms[0].offset == 0;
+    return {matrices ? uniforms[0].location : -1, matrices ? uniforms[0].count : 0, range};
+}
+
 EffectPass::EffectPass(SharedObject program, const EffectText::Pass& pass,
                        const EffectText::EffectDescription& effect, ParameterStore& store)
     : mProgram(std::move(program)),
@@ -69,7 +75,7 @@ EffectPass::EffectPass(SharedObject program, const EffectText::Pass& pass,
       mWritesPointSize(pass.writesPointSize),
       mInputs(pass.vertexInputs.begin(), pass.vertexInputs.end()),
       mStore(store),
-      mUniformsOfValue(static_cast<std::size_t>(store.Count())) {
+      mUploads(static_cast<std::size_t>(store.Count())) {
     const auto active = ActiveUniforms(mProgram);
     std::array<int, EffectText::kStageCount> slotsTaken{};
     for (const EffectText::Parameter& parameter : effect.parameters) {
@@ -86,7 +92,7 @@ EffectPass::EffectPass(SharedObject program, const EffectText::Pass& pass,
             const UniformRange range{static_cast<std::uint32_t>(mUniforms.size()),
                                      static_cast<std::uint32_t>(uniforms.size())};
             mUniforms.insert(mUniforms.end(), uniforms.begin(), uniforms.end());
-            mUniformsOfValue[static_cast<std::size_t>(ParameterStore::IndexOf(value))] = range;
+            mUploads[static_cast<std::size_t>(ParameterStore::IndexOf(value))] = UploadOf(uniforms, range);
             mValues.push_back({&value, range});
         }
     }
@@ -115,28 +121,42 @@ void EffectPass::AddUnits(const EffectText::Parameter& sampler, int firstSlot,
 // Uniforms are the program's own, on every context. From one draw to the next only a few values change, and
 // the store names the latest changes: each value goes at its latest. After more changes than it names, every
 // value newer than the program's goes.
-void EffectPass::UploadChanges() {
+[[gnu::always_inline]] inline void EffectPass::UploadChanges() {
     const std::uint64_t changes = mStore.Changes();
     const std::uint64_t since = std::exchange(mUploadedChanges, changes);
-    const Uniform* const uniforms = mUniforms.data();
-    const auto upload = [uniforms](const ParameterStore::Value& value, UniformRange range) {
-        for (const Uniform *uniform = uniforms + range.first, *end = uniform + range.count; uniform != end;
-             ++uniform) {
-            uniform->Upload(value.words.data());
-        }
-    };
-    if (since > 0 && changes - since <= ParameterStore::kRecentChanges) {
-        for (std::uint64_t change = since + 1; change <= changes; ++change) {
-            const ParameterStore::Value* const value = mStore.ChangedAt(change);
-            if (value && value->version == change) {
-                upload(*value, mUniformsOfValue[static_cast<std::size_t>(ParameterStore::IndexOf(*value))]);
-            }
-        }
+    // Read once: for all the compiler knows, the driver's calls could change the members.
+    const ParameterStore& store = mStore;
+    const ValueUpload* const uploads = mUploads.data();
+    if (since == 0 || changes - since > ParameterStore::kRecentChanges) [[unlikely]] {
+        UploadNewerThan(since);
         return;
     }
+    // Each count above the store's first is that of a change: each names a value.
+    for (std::uint64_t change = since + 1; change <= changes; ++change) {
+        const ParameterStore::Value& value = *store.ChangedAt(change);
+        if (value.version != change) {
+            continue;
+        }
+        const ValueUpload& upload = uploads[ParameterStore::IndexOf(value)];
+        if (upload.matrices >= 0) [[likely]] {
+            glUniformMatrix4fv(upload.matrices, upload.count, GL_FALSE,
+                               reinterpret_cast<const GLfloat*>(value.words.data()));
+        } else {
+            UploadAll(value, upload.uniforms);
+        }
+    }
+}
+
+void EffectPass::UploadAll(const ParameterStore::Value& value, UniformRange range) const {
+    for (const Uniform& uniform : std::span(mUniforms).subspan(range.first, range.count)) {
+        uniform.Upload(value.words.data());
+    }
+}
+
+void EffectPass::UploadNewerThan(std::uint64_t since) {
     for (const auto& [value, range] : mValues) {
         if (value->version > since) {
-            upload(*value, range);
+            UploadAll(*value, range);
         }
     }
 }
@@ -148,6 +168,12 @@ void EffectPass::Bind(Context& context, const _SDeviceStateSettings& bound) {
 
     UploadChanges();
 
+    if (!mUnits.empty()) {
+        BindUnits(context, bound);
+    }
+}
+
+void EffectPass::BindUnits(Context& context, const _SDeviceStateSettings& bound) {
     for (int unit = 0; const auto& [target, sampler, texture, stage, slot] : mUnits) {
         const std::optional<int> slots = SlotArrayOf(stage);
         if (texture) {

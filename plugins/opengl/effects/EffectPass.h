@@ -30,6 +30,14 @@ private:
         std::uint32_t first = 0;
         std::uint32_t count = 0;
     };
+    /// How a value reaches the program. Most values that change at every draw are a matrix that is one
+    /// uniform, and go from its location straight to the driver; the others go through their uniforms.
+    struct ValueUpload {
+        /// The location of a value that is one uniform of whole 4 x 4 matrices, else -1.
+        GLint matrices = -1;
+        GLsizei count = 0; ///< The matrices there.
+        UniformRange uniforms;
+    };
     struct ValueBinding {
         const ParameterStore::Value* value;
         UniformRange uniforms;
@@ -44,10 +52,16 @@ private:
         int slot;
     };
 
+    static ValueUpload UploadOf(std::span<const Uniform> uniforms, UniformRange range);
     void AddUnits(const EffectText::Parameter& sampler, int firstSlot,
                   const EffectText::EffectDescription& effect, ParameterStore& store);
     /// Sends the program the values that changed since it last had them.
     void UploadChanges();
+    /// Every value that changed after the count `since`, by the walk of all.
+    void UploadNewerThan(std::uint64_t since);
+    /// Each of the value's uniforms in turn.
+    void UploadAll(const ParameterStore::Value& value, UniformRange range) const;
+    void BindUnits(Context& context, const _SDeviceStateSettings& bound);
 
     SharedObject mProgram;
     const EffectText::Pass* mPass;
@@ -59,7 +73,7 @@ private:
     std::vector<ValueBinding> mValues;
     /// The uniforms of all values, each value's together, so that a draw's few changes read one array.
     std::vector<Uniform> mUniforms;
-    std::vector<UniformRange> mUniformsOfValue; ///< By the value's place in the store.
+    std::vector<ValueUpload> mUploads;  ///< By the value's place in the store.
     std::uint64_t mUploadedChanges = 0; ///< The store's count of changes when the program had them all.
     std::vector<UnitBinding> mUnits;
 };

@@ -18,7 +18,7 @@ Word ToWord(double number, EffectText::EBaseType base) {
 }
 
 /// Copies the bytes unless they are there already; true when it copied.
-inline bool CopyIfChanged(std::byte* to, const void* from, std::size_t size) {
+inline bool CopyBytesIfChanged(std::byte* to, const void* from, std::size_t size) {
     if (std::memcmp(to, from, size) == 0) {
         return false;
     }
@@ -72,11 +72,11 @@ void ParameterStore::StoreBytes(Value& value, std::size_t offset, const void* by
     // them.
     constexpr std::size_t kRow = kWordsPerRow * sizeof(Word), kMatrix = kWordsPerRow * kRow;
     constexpr std::size_t kThreeWords = kRow - sizeof(Word);
-    const bool changed = size == kMatrix        ? CopyIfChanged(to, bytes, kMatrix)
-                         : size == kRow         ? CopyIfChanged(to, bytes, kRow)
-                         : size == kThreeWords  ? CopyIfChanged(to, bytes, kThreeWords)
-                         : size == sizeof(Word) ? CopyIfChanged(to, bytes, sizeof(Word))
-                                                : CopyIfChanged(to, bytes, size);
+    const bool changed = size == kMatrix        ? CopyIfChanged<kMatrix>(to, bytes)
+                         : size == kRow         ? CopyIfChanged<kRow>(to, bytes)
+                         : size == kThreeWords  ? CopyIfChanged<kThreeWords>(to, bytes)
+                         : size == sizeof(Word) ? CopyIfChanged<sizeof(Word)>(to, bytes)
+                                                : CopyBytesIfChanged(to, bytes, size);
     if (changed) {
         NoteChange(value);
     }

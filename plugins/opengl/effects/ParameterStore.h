@@ -6,7 +6,9 @@
 #include "vyr/textures/Raster.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
+#include <utility>
 
 namespace Vyr::Devices {
 class DescribedEffect;
@@ -66,7 +68,9 @@ public:
     void ActivateInt4Array(const AParameter& p, const vec4<int>* values, int n) override {
         Store(p, values, n);
     }
-    void ActivateFloat(const AParameter& p, float value) override { Store(p, &value, 1); }
+    void ActivateFloat(const AParameter& p, float value) override {
+        StoreWord(p, std::bit_cast<Word>(value));
+    }
     void ActivateFloatArray(const AParameter& p, const float* values, int n) override { Store(p, values, n); }
     void ActivateFloat2(const AParameter& p, const vec2<float>& value) override { Store(p, &value, 1); }
     void ActivateFloat2Array(const AParameter& p, const vec2<float>* values, int n) override {
@@ -120,13 +124,50 @@ private:
         }
         StoreElements(value, elements, sizeof(T), count);
     }
+    /// A number: the first word of a value that has one.
+    void StoreWord(const AParameter& parameter, Word word) {
+        Value& value = ValueOf(parameter);
+        if (value.stride > 0 && value.words[0] != word) {
+            value.words[0] = word;
+            NoteChange(value);
+        }
+    }
     /// Stores the first `kSize` bytes of a value, which has at least as many.
     template <std::size_t kSize>
     void StoreWhole(Value& value, const void* bytes) {
-        if (std::memcmp(value.words.data(), bytes, kSize) != 0) {
-            std::memcpy(value.words.data(), bytes, kSize);
+        if (CopyIfChanged<kSize>(value.words.data(), bytes)) {
             NoteChange(value);
         }
+    }
+    /// Copies `kSize` bytes unless they are there already; true when it copied. Whole rows are read once,
+    /// compared at once and written only when any of them differs.
+    template <std::size_t kSize>
+    static bool CopyIfChanged(void* to, const void* from) {
+        if constexpr (kSize % sizeof(Row) == 0) {
+            return CopyRowsIfChanged(to, from, std::make_index_sequence<kSize / sizeof(Row)>());
+        } else {
+            if (std::memcmp(to, from, kSize) == 0) {
+                return false;
+            }
+            std::memcpy(to, from, kSize);
+            return true;
+        }
+    }
+    using Row = std::uint64_t __attribute__((vector_size(kWordsPerRow * sizeof(Word))));
+    static Row LoadRow(const void* from, std::size_t row) {
+        Row words;
+        std::memcpy(&words, static_cast<const std::byte*>(from) + row * sizeof(Row), sizeof(Row));
+        return words;
+    }
+    template <std::size_t... kRows>
+    static bool CopyRowsIfChanged(void* to, const void* from, std::index_sequence<kRows...>) {
+        const std::array<Row, sizeof...(kRows)> rows{LoadRow(from, kRows)...};
+        const Row differ = ((rows[kRows] ^ LoadRow(to, kRows)) | ...);
+        if ((differ[0] | differ[1]) == 0) {
+            return false;
+        }
+        (std::memcpy(static_cast<std::byte*>(to) + kRows * sizeof(Row), &rows[kRows], sizeof(Row)), ...);
+        return true;
     }
     void NoteChange(Value& value) {
         value.version = ++mChanges;

@@ -31,14 +31,6 @@ bool Changes(Known& known, const Value& value) {
     return true;
 }
 
-/// The debug callback's user pointer in the current context, where each context of ours keeps its own
-/// address. Reading it takes no system call, unlike asking EGL which context is current.
-const void* MarkOfCurrentContext() {
-    void* mark = nullptr;
-    glGetPointerv(GL_DEBUG_CALLBACK_USER_PARAM, &mark);
-    return mark;
-}
-
 GLint ToPixel(float coordinate) {
     constexpr float kBeyondAnyTarget = 1 << 24;
     return static_cast<GLint>(std::lround(std::clamp(coordinate, -kBeyondAnyTarget, kBeyondAnyTarget)));
@@ -76,17 +68,11 @@ Context* Context::Find(Driver& driver, Known& known) {
 }
 
 // A host may have made a context of its own current since.
-Context* Context::MadeCurrent(const Driver& driver) {
-    if (MarkOfCurrentContext() != this && eglGetCurrentContext() != mContext &&
-        !MakeCurrent(driver, mContext)) {
+Context* Context::MadeCurrentAgain(const Driver& driver) {
+    if (eglGetCurrentContext() != mContext && !MakeCurrent(driver, mContext)) {
         return nullptr;
     }
     return Ready(driver, this);
-}
-
-Context* Context::Ready(const Driver& driver, Context* context) {
-    driver.UpdateDebugOutput(context->mReportsErrors, context);
-    return context;
 }
 
 bool Context::ThisThreadHasOne() {

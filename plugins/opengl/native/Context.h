@@ -70,7 +70,7 @@ public:
     /// the one that it was last given on this thread is still the thread's own.
     static Context* OfThisThread(Driver& driver, Known& known) {
         if (known.context && known.thread == __builtin_thread_pointer() &&
-            known.ended == sEnded.load(std::memory_order_acquire)) {
+            known.ended == sEnded.load(std::memory_order_acquire)) [[likely]] {
             return known.context->MadeCurrent(driver);
         }
         return Find(driver, known);
@@ -135,7 +135,7 @@ public:
 
     /// The inputs past the first `used` read nothing.
     void SetVertexArrays(const VertexArrays& arrays, std::size_t used);
-    void SetIndexBuffer(ObjectID buffer) {
+    [[gnu::always_inline]] void SetIndexBuffer(ObjectID buffer) {
         if (mIndexBuffer != buffer) {
             mIndexBuffer = buffer;
             glVertexArrayElementBuffer(mVertexArray, buffer.name);
@@ -158,9 +158,27 @@ private:
     /// `OfThisThread`, noted in `known`.
     static Context* Find(Driver& driver, Known& known);
     /// The current context of the calling thread, with the driver's debug output.
-    static Context* Ready(const Driver& driver, Context* context);
+    static Context* Ready(const Driver& driver, Context* context) {
+        driver.UpdateDebugOutput(context->mReportsErrors, context);
+        return context;
+    }
     /// This context, the calling thread's own, made current again if another is; null if it cannot be.
-    Context* MadeCurrent(const Driver& driver);
+    Context* MadeCurrent(const Driver& driver) {
+        if (MarkOfCurrentContext() == this) [[likely]] {
+            return Ready(driver, this);
+        }
+        return MadeCurrentAgain(driver);
+    }
+    /// `MadeCurrent` where this context's mark is not the current one's.
+    Context* MadeCurrentAgain(const Driver& driver);
+    /// The debug callback's user pointer in the current context, where each context of ours keeps its own
+    /// address. Reading it takes no system call, unlike asking EGL which context is current, and it sees a
+    /// context of any window system.
+    static const void* MarkOfCurrentContext() {
+        void* mark = nullptr;
+        glGetPointerv(GL_DEBUG_CALLBACK_USER_PARAM, &mark);
+        return mark;
+    }
 
     void ChangeClipDistanceCount(int count);
     void ChangePointSizeFromProgram(bool fromProgram);

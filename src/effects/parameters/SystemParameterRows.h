@@ -4,6 +4,7 @@
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/objects/math/DevMatrix.h"
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -27,6 +28,24 @@ std::span<const SystemParameterRow> ConeTracingParameterRows();
 std::span<const SystemParameterRow> EnvironmentParameterRows();
 /// Defined with the multi-draw materials, whose instances they read.
 std::span<const SystemParameterRow> MultiDrawMaterialParameterRows();
+
+/// The item's matrices that draws send most. The item group's rows that send one of them are told by
+/// `ItemMatrixOf`, so that a draw reads the matrix itself rather than calling the row.
+enum class EItemMatrix : std::uint8_t { None, World, WorldInverseTranspose, WorldViewProjection };
+
+/// The matrix of a kind other than none. `Context` is the draw context, whose getters are then called
+/// directly; only the files that see its class read it.
+template <class Context>
+[[gnu::always_inline]] inline SharedMatrix* ItemMatrix(const Context& context, EItemMatrix matrix) {
+    switch (matrix) {
+        case EItemMatrix::World: return context.WorldMatrix();
+        case EItemMatrix::WorldInverseTranspose: return context.WorldNormalMatrix();
+        default: return context.DeviceDependentWorldViewProjMatrix();
+    }
+}
+
+/// The matrix that `function` sends when it is the row of one of those matrices, else none.
+EItemMatrix ItemMatrixOf(ParameterActivationFunction function);
 
 /// Where the value of one system parameter goes. `Send` picks the target's operation by the value's type.
 struct ParameterSink {

@@ -32,15 +32,15 @@ vec2<float> ViewportPixelSize(const IEffectDrawContext& context) {
 
 // An adjoint is the inverse transpose. Every matrix with a projection in it is the device-dependent one.
 constexpr SystemParameterRow kRows[] = {
-    VYR_CONTEXT_ROW(L"world", Item, context.WorldMatrix()),
+    VYR_CONTEXT_ROW(L"world", Item, ItemMatrix(context, EItemMatrix::World)),
     VYR_CONTEXT_ROW(L"worldtranspose", Item, context.WorldTranspose()),
     VYR_CONTEXT_ROW(L"worldinverse", Item, context.WorldInverse()),
-    VYR_CONTEXT_ROW(L"WorldInverseTranspose", Item, context.WorldNormalMatrix()),
+    VYR_CONTEXT_ROW(L"WorldInverseTranspose", Item, ItemMatrix(context, EItemMatrix::WorldInverseTranspose)),
     VYR_CONTEXT_ROW(L"worldview", Item, context.WorldViewMatrix()),
     VYR_CONTEXT_ROW(L"worldviewtranspose", Item, context.WorldViewTranspose()),
     VYR_CONTEXT_ROW(L"worldviewinverse", Item, context.WorldViewInverse()),
     VYR_CONTEXT_ROW(L"worldviewinversetranspose", Item, context.WorldViewAdjoint()),
-    VYR_CONTEXT_ROW(L"WorldViewProjection", Item, context.DeviceDependentWorldViewProjMatrix()),
+    VYR_CONTEXT_ROW(L"WorldViewProjection", Item, ItemMatrix(context, EItemMatrix::WorldViewProjection)),
     VYR_CONTEXT_ROW(L"worldviewprojectiontranspose", Item, context.DeviceDependentWorldViewProjTranspose()),
     VYR_CONTEXT_ROW(L"worldviewprojectioninverse", Item, context.DeviceDependentWorldViewProjInverse()),
     VYR_CONTEXT_ROW(L"worldviewprojectioninversetranspose", Item,
@@ -80,6 +80,22 @@ constexpr SystemParameterRow kRows[] = {
 
 std::span<const SystemParameterRow> TransformParameterRows() {
     return kRows;
+}
+
+EItemMatrix ItemMatrixOf(ParameterActivationFunction function) {
+    constexpr std::pair<std::wstring_view, EItemMatrix> kMatrices[] = {
+        {L"world", EItemMatrix::World},
+        {L"WorldInverseTranspose", EItemMatrix::WorldInverseTranspose},
+        {L"WorldViewProjection", EItemMatrix::WorldViewProjection},
+    };
+    for (const auto& [semantic, matrix] : kMatrices) {
+        for (const SystemParameterRow& row : kRows) {
+            if (row.function == function && row.semantic == semantic) {
+                return matrix;
+            }
+        }
+    }
+    return EItemMatrix::None;
 }
 
 } // namespace Vyr::Devices

@@ -436,6 +436,9 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
             Set(instance, "emissionColor", emission.xyz());
         } else if (route == "another instance") {
             second = other;
+        } else if (route == "instance assigned") {
+            // It takes the other's contents, its values among them.
+            static_cast<EffectInstance&>(*instance) = *other;
         } else if (route == "world") {
             world = Translation({1, 0, 0, 0});
         } else if (route == "camera") {
@@ -480,7 +483,8 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
         if (route == "another scheme") {
             return ShadedBlinn(PointOf(x, y), otherLights);
         }
-        const bool emits = route == "instance value" || route == "another instance";
+        const bool emits =
+            route == "instance value" || route == "another instance" || route == "instance assigned";
         return emits ? ShadedBlinn(PointOf(x, y), lights) + emission : ShadedBlinn(PointOf(x, y), lights);
     };
 
@@ -517,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ChangeRoute{"light setter", false}, ChangeRoute{"light input written", false},
                     ChangeRoute{"light stamped", true}, ChangeRoute{"light replaced", true},
                     ChangeRoute{"light added", false}, ChangeRoute{"light removed", false},
-                    ChangeRoute{"another scheme", true}),
+                    ChangeRoute{"another scheme", true}, ChangeRoute{"instance assigned", true}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::erase(name, ' ');
