@@ -45,7 +45,11 @@ EffectInstance& EffectInstance::operator=(const EffectInstance& other) {
     if (this != &other) {
         IDeviceResource::operator=(other);
         CopyContents(other);
-        // To the effects that have drawn it, this is now another instance.
+        // To the effects that have drawn it, this is now another instance. Its values are new to whatever
+        // kept a copy of the old ones under its place, even where the other's were drawn and so left clean.
+        if (mValues) {
+            mValues->MarkAllChanged();
+        }
         mLife = std::make_shared<char>();
         mSerial = NextSerial();
     }

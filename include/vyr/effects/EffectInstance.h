@@ -40,6 +40,7 @@ public:
     EffectInstance(IRenderEffect& effect, unsigned id);
     /// A copy has a new id, values and overrides of its own, and the same instanced variant.
     EffectInstance(const EffectInstance& other);
+    /// Takes the other's contents under a new id and serial; every value then reads as changed.
     EffectInstance& operator=(const EffectInstance& other);
     ~EffectInstance() override;
     IClone* Clone() const override;

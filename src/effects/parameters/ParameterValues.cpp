@@ -123,6 +123,13 @@ void ParameterValues::ClearDirty() {
     SetIsDirty(false);
 }
 
+void ParameterValues::MarkAllChanged() {
+    std::ranges::fill(mDirty, 1);
+    ++mRevision;
+    mLODTextures.store(LODTextures::Unknown, std::memory_order_relaxed);
+    SetIsDirty(true);
+}
+
 void ParameterValues::MarkChanged(int index) {
     mDirty[index] = 1;
     ++mRevision;

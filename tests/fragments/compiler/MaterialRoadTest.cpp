@@ -436,7 +436,7 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
             Set(instance, "emissionColor", emission.xyz());
         } else if (route == "another instance") {
             second = other;
-        } else if (route == "instance assigned") {
+        } else if (route == "instance assigned" || route == "drawn instance assigned") {
             // It takes the other's contents, its values among them.
             static_cast<EffectInstance&>(*instance) = *other;
         } else if (route == "world") {
@@ -483,11 +483,15 @@ TEST_P(ChangesBetweenDraws, ReachTheNextDraw) {
         if (route == "another scheme") {
             return ShadedBlinn(PointOf(x, y), otherLights);
         }
-        const bool emits =
-            route == "instance value" || route == "another instance" || route == "instance assigned";
+        const bool emits = route == "instance value" || route == "another instance" ||
+                           route == "instance assigned" || route == "drawn instance assigned";
         return emits ? ShadedBlinn(PointOf(x, y), lights) + emission : ShadedBlinn(PointOf(x, y), lights);
     };
 
+    if (route == "drawn instance assigned") {
+        // Drawn, the other's values are no longer marked changed when the instance takes them.
+        Render([&] { Draw(left, other); });
+    }
     // The first frames compile and then draw the steady left half alone.
     for (int frame = 0; frame < 3; ++frame) {
         Render([&] { Draw(left, instance); });
@@ -521,7 +525,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ChangeRoute{"light setter", false}, ChangeRoute{"light input written", false},
                     ChangeRoute{"light stamped", true}, ChangeRoute{"light replaced", true},
                     ChangeRoute{"light added", false}, ChangeRoute{"light removed", false},
-                    ChangeRoute{"another scheme", true}, ChangeRoute{"instance assigned", true}),
+                    ChangeRoute{"another scheme", true}, ChangeRoute{"instance assigned", true},
+                    ChangeRoute{"drawn instance assigned", true}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::erase(name, ' ');

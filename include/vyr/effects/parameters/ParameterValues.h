@@ -42,6 +42,9 @@ public:
     bool IsDirty() const { return mAnyDirty.load(std::memory_order_acquire); }
     void SetIsDirty(bool dirty) { mAnyDirty.store(dirty, std::memory_order_release); }
     void ClearDirty();
+    /// Marks every value changed, as for values that replace others wholesale: a reader that kept what it
+    /// took from the old ones takes them all anew.
+    void MarkAllChanged();
     /// Differs after every change of a value. For readers that must leave the dirty marks to another.
     unsigned Revision() const { return mRevision; }
 
