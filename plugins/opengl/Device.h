@@ -100,8 +100,9 @@ private:
                       int firstInstance);
     std::optional<PreparedDraw> Prepare(EPrimitiveType type);
     /// `Prepare` where the last preparation may not stand. `context` is null where none could be had, and
-    /// `pass` then may be.
-    std::optional<PreparedDraw> PrepareAgain(Context* context, EffectPass* pass, EPrimitiveType type);
+    /// `pass` then may be. Laid apart from the steady draws' code, which is then denser.
+    [[gnu::cold]] std::optional<PreparedDraw> PrepareAgain(Context* context, EffectPass* pass,
+                                                           EPrimitiveType type);
     /// The steps of a draw whose preparation stands.
     std::optional<PreparedDraw> PrepareSteady(Context& context, EffectPass& pass);
     /// True when every bound stream and the indices stand as the last preparation left them, in which case

@@ -99,13 +99,14 @@ void MarkDrawn(Image* image) {
 // Draws after the first of a frame mostly go to the same targets. Each target was then activated and stamped
 // for this frame already, and still has the image it had, which is marked as drawn again. Until the targets
 // are bound anew, which the next draw hears of, the bindings hold them alive. A target that is paged out or
-// disposed releases its image, and one made anew has a texture of another serial.
-bool Device::SentTargetsStand() const {
+// disposed releases its image, and one made anew has a texture of another serial. Inline where the draw
+// asks, so that a steady draw calls one function of ours less.
+[[gnu::always_inline]] inline bool Device::SentTargetsStand() const {
     const SentTargets& sent = mSentTargets;
     if (sent.count < 0 || BindingsChanged(EBindings::Targets) || sent.frameStamp != Sys::FrameStamp()) {
         return false;
     }
-    const auto stands = [&](int slot, const ObjectID& attached) {
+    const auto stands = [&](int slot, const ObjectID& attached) __attribute__((always_inline)) {
         const Image* const image = sent.images[slot];
         return !image || (sent.owners[slot]->CurrentImage() == image && image->Texture().ID() == attached);
     };

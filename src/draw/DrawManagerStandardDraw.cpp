@@ -21,7 +21,24 @@ namespace {
 class ScopedInstancing {
 public:
     ScopedInstancing(const ADrawContext& context, const EffectInstance& instance, IRenderGeom& geometry) {
-        if (!context.OverrideEffectInstance() || !geometry.GetInterface(VYR_NAME(L"InstancedMesh"))) {
+        if (context.OverrideEffectInstance()) [[unlikely]] {
+            Switch(instance, geometry);
+        }
+    }
+
+    ScopedInstancing(const ScopedInstancing&) = delete;
+    ScopedInstancing& operator=(const ScopedInstancing&) = delete;
+
+    ~ScopedInstancing() {
+        if (mSwitched) [[unlikely]] {
+            SwitchBack();
+        }
+    }
+
+private:
+    // Out of the way of the items' own instances, which never switch.
+    [[gnu::noinline, gnu::cold]] void Switch(const EffectInstance& instance, IRenderGeom& geometry) {
+        if (!geometry.GetInterface(VYR_NAME(L"InstancedMesh"))) {
             return;
         }
         ParameterValues& values = instance.Values();
@@ -32,16 +49,8 @@ public:
         }
     }
 
-    ScopedInstancing(const ScopedInstancing&) = delete;
-    ScopedInstancing& operator=(const ScopedInstancing&) = delete;
+    [[gnu::noinline, gnu::cold]] void SwitchBack() { mSwitched->AsBool(mIndex, false); }
 
-    ~ScopedInstancing() {
-        if (mSwitched) {
-            mSwitched->AsBool(mIndex, false);
-        }
-    }
-
-private:
     ParameterValues* mSwitched = nullptr;
     int mIndex = -1;
 };

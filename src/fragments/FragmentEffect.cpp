@@ -294,8 +294,7 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
                 context.WorldLocale() == left.worldLocale) [[likely]] {
                 mSteady.record->Activate(context);
             } else {
-                mMaterial->ActivateScheme(context, mSteady.record, false);
-                mSteady.scheme = SchemeMarksOf(context, *mSteady.record);
+                ActivateSchemeAgain(context);
             }
             mSteady.compiled->Update(context, *mSteady.compiledInstance);
             return;
@@ -303,6 +302,16 @@ void AFragmentEffect::Update(ADrawContext& context, const EffectInstance& instan
         UpdateWhole(context, *last.instance);
         return;
     }
+    UpdateOther(context, instance);
+}
+
+[[gnu::noinline, gnu::cold]] void AFragmentEffect::ActivateSchemeAgain(ADrawContext& context) {
+    mMaterial->ActivateScheme(context, mSteady.record, false);
+    mSteady.scheme = SchemeMarksOf(context, *mSteady.record);
+}
+
+[[gnu::noinline, gnu::cold]] void AFragmentEffect::UpdateOther(ADrawContext& context,
+                                                               const EffectInstance& instance) {
     // An instance of exactly the usual type is told apart without walking the bases.
     const AFragmentEffectInstance* drawn = typeid(instance) == typeid(AFragmentEffectInstance)
                                                ? static_cast<const AFragmentEffectInstance*>(&instance)

@@ -121,6 +121,10 @@ private:
     void ChangeActiveEffect(ADrawContext& context, IRenderEffect* compiled);
     /// The update of a draw that is not steady: finds the compiled effect anew and records the marks.
     void UpdateWhole(ADrawContext& context, const AFragmentEffectInstance& drawn);
+    /// The update of an instance other than the one of the last whole update.
+    void UpdateOther(ADrawContext& context, const EffectInstance& instance);
+    /// Activates the scheme on the steady draw's record as a whole update would, and records its marks.
+    void ActivateSchemeAgain(ADrawContext& context);
 
     /// The marks of change that a whole update draws from. A draw with all the same marks finds the same
     /// compiled effect, which holds the material's values already: only the scheme's instances are brought up
