@@ -39,11 +39,12 @@ protected:
 
     const EffectDescriptionPtr& SharedDescription() const { return mDescription; }
     /// What `Update` does, with the values sent to `target`: a subclass that knows its target at compile
-    /// time calls this without asking `ActivationTarget`.
+    /// time calls this without asking `ActivationTarget`. The effect is stamped first, which no activation
+    /// reads, so that the activation is the last call and returns straight to the caller.
     void UpdateWith(ADrawContext& context, const EffectInstance& instance,
                     IParameterActivationTarget& target) {
-        ActivateParameters(context, instance, &target);
         ARenderEffect::Update(context, instance);
+        ActivateParameters(context, instance, &target);
     }
 
     /// Receives the values during `Update`.
