@@ -21,7 +21,9 @@ Effect* Effect::Create(Device& device, EffectDescriptionPtr description, std::st
 }
 
 Effect::Effect(Device& device, EffectDescriptionPtr description)
-    : DescribedEffect(device, std::move(description)), mStore(*this) {}
+    : DescribedEffect(device, std::move(description)), mStore(*this) {
+    mStore.TakeParameters(DeclaredParameters());
+}
 
 Effect::~Effect() {
     Withdraw();

@@ -29,11 +29,17 @@ inline bool CopyBytesIfChanged(std::byte* to, const void* from, std::size_t size
 } // namespace
 
 ParameterStore::ParameterStore(const DescribedEffect& effect)
-    : mEffect(effect),
-      mFirstDeclared(effect.Description().parameters.data()),
-      mValues(effect.Description().parameters.size()) {
+    : mEffect(effect), mValues(effect.Description().parameters.size()) {
     for (int i = 0; i < std::ssize(mValues); ++i) {
         mValues[i].index = i;
+    }
+}
+
+void ParameterStore::TakeParameters(std::span<const AutoPtr<AParameter>> declared) {
+    for (std::size_t i = 0; i < std::min(declared.size(), mValues.size()); ++i) {
+        if (declared[i]) {
+            declared[i]->ActivationContext(&mValues[i]);
+        }
     }
 }
 
@@ -55,10 +61,6 @@ const ParameterStore::Value& ParameterStore::Use(const EffectText::Parameter& pa
         }
     }
     return value;
-}
-
-ParameterStore::Value& ParameterStore::ValueOf(const AParameter& parameter) {
-    return mValues[static_cast<const EffectText::Parameter*>(parameter.ActivationContext()) - mFirstDeclared];
 }
 
 void ParameterStore::StoreBytes(Value& value, std::size_t offset, const void* bytes, std::size_t size) {
