@@ -100,6 +100,21 @@ void ParameterStore::StoreElements(Value& value, const void* elements, std::size
     }
 }
 
+// Every draw sends the item's matrices and, most often, a number that stays as it was: marked hot, the two
+// lie side by side, apart from the rest, in fewer cache lines.
+[[gnu::hot]] void ParameterStore::ActivateFloat(const AParameter& p, float value) {
+    StoreWord(p, std::bit_cast<Word>(value));
+}
+
+[[gnu::hot]] void ParameterStore::ActivateMatrixElements(const AParameter& p, const float* elements) {
+    Value& value = ValueOf(p);
+    if (value.stride >= kMatrixWords) {
+        StoreWhole<sizeof(mat4<float>)>(value, elements);
+    } else {
+        StoreElements(value, elements, sizeof(mat4<float>), 1);
+    }
+}
+
 void ParameterStore::ActivateBoolArray(const AParameter& p, const bool* values, int count) {
     Value& value = ValueOf(p);
     for (int i = 0; values && i < count; ++i) {

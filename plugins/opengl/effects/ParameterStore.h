@@ -76,9 +76,7 @@ public:
     void ActivateInt4Array(const AParameter& p, const vec4<int>* values, int n) override {
         Store(p, values, n);
     }
-    void ActivateFloat(const AParameter& p, float value) override {
-        StoreWord(p, std::bit_cast<Word>(value));
-    }
+    void ActivateFloat(const AParameter& p, float value) override;
     void ActivateFloatArray(const AParameter& p, const float* values, int n) override { Store(p, values, n); }
     void ActivateFloat2(const AParameter& p, const vec2<float>& value) override { Store(p, &value, 1); }
     void ActivateFloat2Array(const AParameter& p, const vec2<float>* values, int n) override {
@@ -98,14 +96,7 @@ public:
     void ActivateMatrix(const AParameter& p, const mat4<float>& value) override { Store(p, &value, 1); }
     /// Compared and stored from where the floats lie. A matrix of any size has the place of a 4 x 4 one and
     /// takes all sixteen; a vector or a number declared for the matrix takes what fits in its first element.
-    void ActivateMatrixElements(const AParameter& p, const float* elements) override {
-        Value& value = ValueOf(p);
-        if (value.stride >= kMatrixWords) {
-            StoreWhole<sizeof(mat4<float>)>(value, elements);
-        } else {
-            StoreElements(value, elements, sizeof(mat4<float>), 1);
-        }
-    }
+    void ActivateMatrixElements(const AParameter& p, const float* elements) override;
     void ActivateMatrixArray(const AParameter& p, const mat4<float>* values, int n) override {
         Store(p, values, n);
     }
