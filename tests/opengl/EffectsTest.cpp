@@ -1,6 +1,7 @@
 #include "opengl/OpenGLTest.h"
 #include "vyr/effects/FXEffect.h"
 #include "vyr/effects/parameters/StructWrapper.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/objects/math/Plane.h"
 
 #include <epoxy/gl.h>
@@ -219,6 +220,19 @@ TEST_F(OpenGLEffects, EveryPassOfTheChosenTechniqueGetsTheValues) {
     EXPECT_THAT(CoverWith(instance), SamePixels(Image(32, 32, kRed).Fill(16, 0, 32, 32, kGreen)));
     InterfaceCast<AFXEffect>(instance->Effect())->SetTechnique(1);
     EXPECT_THAT(CoverWith(instance), SamePixels(Blank().Fill(16, 0, 32, 32, kRed)));
+}
+
+// A declaration whose semantic names no group the effect knows gets no parameter. The parameters declared
+// after it, of the instance and of the system, still carry their own values to the program.
+TEST_F(OpenGLEffects, ParametersAfterOneLeftOutKeepTheirOwnValues) {
+    Sys::ShaderParameters().Add({Intern(L"UnknownGroup"), nullptr, EParameterActivationGroup{9}});
+    const auto instance =
+        MakeInstance(PixelEffect("uniform float LeftOut : UnknownGroup = 0.5; uniform vec4 Tint;",
+                                 "vec4(Tint.rgb * (LeftOut * 2.0), 1)"));
+    EXPECT_THAT(Messages(), testing::ElementsAre("Unrecognized shader parameter group."));
+    Set(instance, "Tint", kRed);
+    EXPECT_THAT(Render([&] { Draw(MakeQuad(-1, -1, 0, 1), instance); }),
+                SamePixels(Blank().Fill(0, 0, 16, 32, kRed)));
 }
 
 // A program is sent only the values that changed since it last drew. Here one technique's program sits out

@@ -80,6 +80,9 @@ void DescribedEffect::AddParameters() {
         }
         if (AddParameter(*parameter)) {
             parameter->Index(ParametersOf(parameter->ActivationGroup())->Count() - 1);
+            mDeclared.push_back(parameter);
+        } else {
+            mDeclared.emplace_back();
         }
     }
 }

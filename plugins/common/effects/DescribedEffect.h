@@ -5,6 +5,7 @@
 #include "vyr/effects/FXEffect.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -17,11 +18,6 @@ namespace Vyr::Devices {
 class DescribedEffect : public AFXEffect {
 public:
     const EffectText::EffectDescription& Description() const { return *mDescription; }
-    /// The position in `Description().parameters` of a parameter of this effect, of any activation group.
-    int DescriptionIndex(const AParameter& parameter) const {
-        const auto* declared = static_cast<const EffectText::Parameter*>(parameter.ActivationContext());
-        return static_cast<int>(declared - mDescription->parameters.data());
-    }
 
     void Activate(ADrawContext& context, bool nested) override;
     void Update(ADrawContext& context, const EffectInstance& instance) override;
@@ -38,12 +34,16 @@ protected:
     ~DescribedEffect() override;
 
     const EffectDescriptionPtr& SharedDescription() const { return mDescription; }
+    /// The parameter made from each of the description's, in its order; null where the effect has none. The
+    /// activation context of each is its declaration until the subclass gives it one of its own.
+    std::span<const AutoPtr<AParameter>> DeclaredParameters() const { return mDeclared; }
     /// What `Update` does, with the values sent to `target`: a subclass that knows its target at compile
-    /// time calls this without asking `ActivationTarget`.
+    /// time calls this without asking `ActivationTarget`. The effect is stamped first, which no activation
+    /// reads, so that the activation is the last call and returns straight to the caller.
     void UpdateWith(ADrawContext& context, const EffectInstance& instance,
                     IParameterActivationTarget& target) {
-        ActivateParameters(context, instance, &target);
         ARenderEffect::Update(context, instance);
+        ActivateParameters(context, instance, &target);
     }
 
     /// Receives the values during `Update`.
@@ -57,6 +57,7 @@ private:
 
     EffectDescriptionPtr mDescription; ///< Shared with the clones for other threads' devices.
     std::vector<AutoPtr<AVertexFormat>> mHeldFormats;
+    std::vector<AutoPtr<AParameter>> mDeclared;
 };
 
 } // namespace Vyr::Devices

@@ -21,7 +21,9 @@ Effect* Effect::Create(Device& device, EffectDescriptionPtr description, std::st
 }
 
 Effect::Effect(Device& device, EffectDescriptionPtr description)
-    : DescribedEffect(device, std::move(description)), mStore(*this) {}
+    : DescribedEffect(device, std::move(description)), mStore(*this) {
+    mStore.TakeParameters(DeclaredParameters());
+}
 
 Effect::~Effect() {
     Withdraw();
@@ -31,15 +33,16 @@ bool Effect::Build(std::string& error) {
     Driver& driver = OwnDevice().NativeDriver();
     const ResourceScope scope(driver);
     for (const EffectText::Technique& technique : Description().techniques) {
-        std::vector<EffectPass>& passes = mPasses.emplace_back();
+        TechniquePasses& passes = mPasses.emplace_back();
         for (const EffectText::Pass& pass : technique.passes) {
             SharedObject program = BuildProgram(driver, pass, error);
             if (!program) {
                 error = "technique " + technique.name + ", " + error;
                 return false;
             }
-            passes.emplace_back(std::move(program), pass, Description(), mStore);
+            passes.passes.emplace_back(std::move(program), pass, Description(), mStore);
         }
+        passes.count = passes.passes.size();
     }
     return true;
 }
@@ -54,8 +57,8 @@ void Effect::Update(ADrawContext& context, const EffectInstance& instance) {
 
 void Effect::ActivatePass(ADrawContext& context, int pass) {
     DescribedEffect::ActivatePass(context, pass);
-    std::vector<EffectPass>& passes = mPasses[GetActiveTechnique()];
-    mLastActivated = pass >= 0 && pass < std::ssize(passes) ? &passes[pass] : nullptr;
+    TechniquePasses& passes = mPasses[GetActiveTechnique()];
+    mLastActivated = static_cast<std::size_t>(pass) < passes.count ? &passes.passes[pass] : nullptr;
     OwnDevice().UsePass(mLastActivated);
 }
 
@@ -71,14 +74,15 @@ void Effect::Withdraw() {
 }
 
 EPrimitiveType Effect::RequiredPrimitiveType(EPrimitiveType type, ShaderStageSet* stages) {
-    if (IsPatchList(type) && std::ranges::any_of(mPasses[GetActiveTechnique()], &EffectPass::Tessellates)) {
+    if (IsPatchList(type) &&
+        std::ranges::any_of(mPasses[GetActiveTechnique()].passes, &EffectPass::Tessellates)) {
         return type;
     }
     return DescribedEffect::RequiredPrimitiveType(type, stages);
 }
 
 void* Effect::DeviceObject() {
-    return mPasses[GetActiveTechnique()].front().Program().Handle();
+    return mPasses[GetActiveTechnique()].passes.front().Program().Handle();
 }
 
 DescribedEffect* Effect::NewSibling(AVirtualDevice& device) const {

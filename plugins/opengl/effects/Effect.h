@@ -35,8 +35,15 @@ private:
     IParameterActivationTarget& ActivationTarget() override { return mStore; }
     DescribedEffect* NewSibling(AVirtualDevice& device) const override;
 
+    /// The passes of one technique. Their count is kept beside them, so that a draw tells a pass by its
+    /// number without a division by the size of a pass.
+    struct TechniquePasses {
+        std::vector<EffectPass> passes;
+        std::size_t count = 0;
+    };
+
     ParameterStore mStore;
-    std::vector<std::vector<EffectPass>> mPasses; // by technique
+    std::vector<TechniquePasses> mPasses; // by technique
     EffectPass* mLastActivated = nullptr;
 };
 

@@ -118,35 +118,6 @@ void EffectPass::AddUnits(const EffectText::Parameter& sampler, int firstSlot,
     }
 }
 
-// Uniforms are the program's own, on every context. From one draw to the next only a few values change, and
-// the store names the latest changes: each value goes at its latest. After more changes than it names, every
-// value newer than the program's goes.
-[[gnu::always_inline]] inline void EffectPass::UploadChanges() {
-    const std::uint64_t changes = mStore.Changes();
-    const std::uint64_t since = std::exchange(mUploadedChanges, changes);
-    // Read once: for all the compiler knows, the driver's calls could change the members.
-    const ParameterStore& store = mStore;
-    const ValueUpload* const uploads = mUploads.data();
-    if (since == 0 || changes - since > ParameterStore::kRecentChanges) [[unlikely]] {
-        UploadNewerThan(since);
-        return;
-    }
-    // Each count above the store's first is that of a change: each names a value.
-    for (std::uint64_t change = since + 1; change <= changes; ++change) {
-        const ParameterStore::Value& value = *store.ChangedAt(change);
-        if (value.version != change) {
-            continue;
-        }
-        const ValueUpload& upload = uploads[ParameterStore::IndexOf(value)];
-        if (upload.matrices >= 0) [[likely]] {
-            glUniformMatrix4fv(upload.matrices, upload.count, GL_FALSE,
-                               reinterpret_cast<const GLfloat*>(value.words.data()));
-        } else {
-            UploadAll(value, upload.uniforms);
-        }
-    }
-}
-
 void EffectPass::UploadAll(const ParameterStore::Value& value, UniformRange range) const {
     for (const Uniform& uniform : std::span(mUniforms).subspan(range.first, range.count)) {
         uniform.Upload(value.words.data());
@@ -158,18 +129,6 @@ void EffectPass::UploadNewerThan(std::uint64_t since) {
         if (value->version > since) {
             UploadAll(*value, range);
         }
-    }
-}
-
-void EffectPass::Bind(Context& context, const _SDeviceStateSettings& bound) {
-    context.SetProgram(mProgram.ID());
-    context.SetClipDistanceCount(mClipDistanceCount);
-    context.SetPointSizeFromProgram(mWritesPointSize);
-
-    UploadChanges();
-
-    if (!mUnits.empty()) {
-        BindUnits(context, bound);
     }
 }
 

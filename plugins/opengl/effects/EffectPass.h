@@ -22,7 +22,18 @@ public:
     bool Tessellates() const { return !mPass->Source(EffectText::EStage::Hull).empty(); }
 
     /// Makes the program current, with the values that changed since it last drew and with all its textures.
-    void Bind(Context& context, const _SDeviceStateSettings& bound);
+    /// Defined here, as every draw calls it: the draw takes it in and costs no call of its own.
+    [[gnu::always_inline]] void Bind(Context& context, const _SDeviceStateSettings& bound) {
+        context.SetProgram(mProgram.ID());
+        context.SetClipDistanceCount(mClipDistanceCount);
+        context.SetPointSizeFromProgram(mWritesPointSize);
+
+        UploadChanges();
+
+        if (!mUnits.empty()) {
+            BindUnits(context, bound);
+        }
+    }
 
 private:
     /// Where the uniforms of one value lie in `mUniforms`; none for a value that the program does not read.
@@ -58,7 +69,7 @@ private:
     /// Sends the program the values that changed since it last had them.
     void UploadChanges();
     /// Every value that changed after the count `since`, by the walk of all.
-    void UploadNewerThan(std::uint64_t since);
+    [[gnu::noinline]] void UploadNewerThan(std::uint64_t since);
     /// Each of the value's uniforms in turn.
     void UploadAll(const ParameterStore::Value& value, UniformRange range) const;
     void BindUnits(Context& context, const _SDeviceStateSettings& bound);
@@ -77,5 +88,34 @@ private:
     std::uint64_t mUploadedChanges = 0; ///< The store's count of changes when the program had them all.
     std::vector<UnitBinding> mUnits;
 };
+
+// Uniforms are the program's own, on every context. From one draw to the next only a few values change, and
+// the store names the latest changes: each value goes at its latest. After more changes than it names, every
+// value newer than the program's goes.
+[[gnu::always_inline]] inline void EffectPass::UploadChanges() {
+    const std::uint64_t changes = mStore.Changes();
+    const std::uint64_t since = std::exchange(mUploadedChanges, changes);
+    // Read once: for all the compiler knows, the driver's calls could change the members.
+    const ParameterStore& store = mStore;
+    const ValueUpload* const uploads = mUploads.data();
+    if (since == 0 || changes - since > ParameterStore::kRecentChanges) [[unlikely]] {
+        UploadNewerThan(since);
+        return;
+    }
+    // Each count above the store's first is that of a change: each names a value.
+    for (std::uint64_t change = since + 1; change <= changes; ++change) {
+        const ParameterStore::Value& value = *store.ChangedAt(change);
+        if (value.version != change) {
+            continue;
+        }
+        const ValueUpload& upload = uploads[ParameterStore::IndexOf(value)];
+        if (upload.matrices >= 0) [[likely]] {
+            glUniformMatrix4fv(upload.matrices, upload.count, GL_FALSE,
+                               reinterpret_cast<const GLfloat*>(value.words.data()));
+        } else {
+            UploadAll(value, upload.uniforms);
+        }
+    }
+}
 
 } // namespace Vyr::Devices::OpenGL

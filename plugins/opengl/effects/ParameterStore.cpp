@@ -29,11 +29,17 @@ inline bool CopyBytesIfChanged(std::byte* to, const void* from, std::size_t size
 } // namespace
 
 ParameterStore::ParameterStore(const DescribedEffect& effect)
-    : mEffect(effect),
-      mFirstDeclared(effect.Description().parameters.data()),
-      mValues(effect.Description().parameters.size()) {
+    : mEffect(effect), mValues(effect.Description().parameters.size()) {
     for (int i = 0; i < std::ssize(mValues); ++i) {
         mValues[i].index = i;
+    }
+}
+
+void ParameterStore::TakeParameters(std::span<const AutoPtr<AParameter>> declared) {
+    for (std::size_t i = 0; i < std::min(declared.size(), mValues.size()); ++i) {
+        if (declared[i]) {
+            declared[i]->ActivationContext(&mValues[i]);
+        }
     }
 }
 
@@ -55,10 +61,6 @@ const ParameterStore::Value& ParameterStore::Use(const EffectText::Parameter& pa
         }
     }
     return value;
-}
-
-ParameterStore::Value& ParameterStore::ValueOf(const AParameter& parameter) {
-    return mValues[static_cast<const EffectText::Parameter*>(parameter.ActivationContext()) - mFirstDeclared];
 }
 
 void ParameterStore::StoreBytes(Value& value, std::size_t offset, const void* bytes, std::size_t size) {
@@ -95,6 +97,21 @@ void ParameterStore::StoreElements(Value& value, const void* elements, std::size
     for (int i = 0; i < count; ++i) {
         StoreBytes(value, i * stride, static_cast<const std::byte*>(elements) + i * elementSize,
                    std::min(elementSize, stride));
+    }
+}
+
+// Every draw sends the item's matrices and, most often, a number that stays as it was: marked hot, the two
+// lie side by side, apart from the rest, in fewer cache lines.
+[[gnu::hot]] void ParameterStore::ActivateFloat(const AParameter& p, float value) {
+    StoreWord(p, std::bit_cast<Word>(value));
+}
+
+[[gnu::hot]] void ParameterStore::ActivateMatrixElements(const AParameter& p, const float* elements) {
+    Value& value = ValueOf(p);
+    if (value.stride >= kMatrixWords) {
+        StoreWhole<sizeof(mat4<float>)>(value, elements);
+    } else {
+        StoreElements(value, elements, sizeof(mat4<float>), 1);
     }
 }
 

@@ -2,12 +2,14 @@
 
 #include "opengl/effects/UniformLayout.h"
 #include "opengl/native/States.h"
+#include "vyr/effects/parameters/Parameter.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/textures/Raster.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
+#include <span>
 #include <utility>
 
 namespace Vyr::Devices {
@@ -18,6 +20,9 @@ namespace Vyr::Devices::OpenGL {
 
 /// The last value that the library sent for each parameter of one effect. The library sends only changes,
 /// while an effect has a program for each pass and shares the texture units with all other effects.
+///
+/// The effect's parameters carry their values as their activation contexts (see `TakeParameters`), so that a
+/// value is found from its parameter without a division by the size of a declaration.
 class ParameterStore final : public IParameterActivationTarget {
 public:
     static constexpr int kMatrixWords = kWordsPerRow * kWordsPerRow;
@@ -38,6 +43,9 @@ public:
     };
 
     explicit ParameterStore(const DescribedEffect& effect);
+    /// Gives each of the effect's parameters its value as its activation context: `declared` holds them in
+    /// the description's order, null where there is none. Before any value is sent.
+    void TakeParameters(std::span<const AutoPtr<AParameter>> declared);
 
     /// Makes room for a parameter that a program reads, and gives it its default. The value never moves.
     const Value& Use(const EffectText::Parameter& parameter);
@@ -68,9 +76,7 @@ public:
     void ActivateInt4Array(const AParameter& p, const vec4<int>* values, int n) override {
         Store(p, values, n);
     }
-    void ActivateFloat(const AParameter& p, float value) override {
-        StoreWord(p, std::bit_cast<Word>(value));
-    }
+    void ActivateFloat(const AParameter& p, float value) override;
     void ActivateFloatArray(const AParameter& p, const float* values, int n) override { Store(p, values, n); }
     void ActivateFloat2(const AParameter& p, const vec2<float>& value) override { Store(p, &value, 1); }
     void ActivateFloat2Array(const AParameter& p, const vec2<float>* values, int n) override {
@@ -90,14 +96,7 @@ public:
     void ActivateMatrix(const AParameter& p, const mat4<float>& value) override { Store(p, &value, 1); }
     /// Compared and stored from where the floats lie. A matrix of any size has the place of a 4 x 4 one and
     /// takes all sixteen; a vector or a number declared for the matrix takes what fits in its first element.
-    void ActivateMatrixElements(const AParameter& p, const float* elements) override {
-        Value& value = ValueOf(p);
-        if (value.stride >= kMatrixWords) {
-            StoreWhole<sizeof(mat4<float>)>(value, elements);
-        } else {
-            StoreElements(value, elements, sizeof(mat4<float>), 1);
-        }
-    }
+    void ActivateMatrixElements(const AParameter& p, const float* elements) override;
     void ActivateMatrixArray(const AParameter& p, const mat4<float>* values, int n) override {
         Store(p, values, n);
     }
@@ -174,14 +173,13 @@ private:
         mRecent[mChanges % kRecentChanges] = &value;
     }
 
-    Value& ValueOf(const AParameter& parameter);
+    static Value& ValueOf(const AParameter& parameter) {
+        return *static_cast<Value*>(parameter.ActivationContext());
+    }
     void StoreElements(Value& value, const void* elements, std::size_t elementSize, int count);
     void StoreBytes(Value& value, std::size_t offset, const void* bytes, std::size_t size);
 
     const DescribedEffect& mEffect;
-    /// The description's first parameter, from which a parameter's place is counted: the description never
-    /// changes, and a value is found without going through the effect.
-    const EffectText::Parameter* mFirstDeclared;
     std::vector<Value> mValues; // in step with the description's parameters
     std::uint64_t mChanges = 1;
     std::array<const Value*, kRecentChanges> mRecent{};
