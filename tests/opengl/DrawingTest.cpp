@@ -1,4 +1,5 @@
 #include "opengl/OpenGLTest.h"
+#include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
@@ -479,6 +480,7 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
     std::vector<float> quarterThenWhole = kQuarter;
     quarterThenWhole.insert(quarterThenWhole.end(), {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0});
     const AutoPtr<AVertexBuffer> both = Words(quarterThenWhole);
+    const AutoPtr<AVertexBuffer> madeAnew = Words(kQuarter);
     AVertexBuffer* const member = both;
     const AutoPtr<VertexBufferSet> wholeOfBoth = new VertexBufferSet(mDevice, Positions(), 1, &member);
     wholeOfBoth->IsSingleBufferMultiStream(true);
@@ -549,6 +551,14 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
          Blank().Fill(0, 0, mWidth, mHeight, kWhite)},
         {"the stream's own start",
          twice("FillNoCull", both, TriangleStrip, [&] { both->StartOffset(0, 12); }),
+         Blank().Fill(0, 0, mWidth, mHeight, kWhite)},
+        // Its object goes, and a new one takes what covers the whole target.
+        {"the stream's buffer made anew",
+         twice("FillNoCull", madeAnew, TriangleStrip,
+               [&] {
+                   madeAnew->DeviceBuffer()->ReleaseGPUResource();
+                   madeAnew->DeviceBuffer()->Initialize(quarterThenWhole.data() + kQuarter.size());
+               }),
          Blank().Fill(0, 0, mWidth, mHeight, kWhite)},
         {"indices written since",
          [&] {
