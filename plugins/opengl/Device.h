@@ -109,10 +109,10 @@ private:
     /// from plain indices on its own.
     void BindSteady(Context& context, EffectPass& pass);
     [[gnu::cold]] std::optional<PreparedDraw> FinishSteady(Context& context);
-    /// True when every bound stream and the indices stand as the last preparation left them, in which case
+    /// True when every bound stream stands as the last preparation left it, in which case
     /// `GatherVertexStreams` would find nothing moved.
-    bool BuffersStand() const;
-    /// The check of `BuffersStand` for one stream of any kind.
+    bool StreamsStand() const;
+    /// The check of `StreamsStand` for one stream of any kind.
     [[gnu::cold]] bool StreamStands(int stream) const;
     /// Every step of `Prepare` after the streams were gathered.
     std::optional<PreparedDraw> PrepareAll(Context& context, EffectPass& pass, EPrimitiveType type);

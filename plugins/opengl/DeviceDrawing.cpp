@@ -281,8 +281,8 @@ void Device::ApplyVertexStreams(Context& context, const EffectPass& pass) {
     return true;
 }
 
-// The indices stood before the pass, which may have made room for what it binds since: a plain buffer is
-// asked again in one run of compares, and answers the buffer to draw from.
+// Asked after the pass, which may have made room for what it binds: a plain buffer that still stands, in one
+// run of compares, answers the buffer to draw from.
 [[gnu::always_inline]] inline const Buffer* Device::SteadyPlainIndices() const {
     const AIndexBuffer* const indices = mBound.IndexBuffer.Get();
     const Buffer::Found& found = mFoundIndices;
@@ -327,9 +327,10 @@ bool Device::StreamStands(int i) const {
 }
 
 // Each stream has the buffer that it was found with, none to send before a draw, and the layout that the last
-// complete preparation matched; so have the indices. Nothing is changed by asking. A plain buffer, which
-// most streams have, is checked in one run of compares.
-[[gnu::always_inline]] inline bool Device::BuffersStand() const {
+// complete preparation matched. Nothing is changed by asking. A plain buffer, which most streams have, is
+// checked in one run of compares. The indices are asked where they are handed on, after the pass, as a
+// preparation that found only them changed would have asked them.
+[[gnu::always_inline]] inline bool Device::StreamsStand() const {
     const std::uint64_t ended = Buffer::EndedCount();
     const int count = BoundVertexBufferCount();
     for (int i = 0; i < count; ++i) {
@@ -353,11 +354,7 @@ bool Device::StreamStands(int i) const {
             return false;
         }
     }
-    const AIndexBuffer* const indices = mBound.IndexBuffer.Get();
-    if (indices == mFoundIndices.plain && indices) [[likely]] {
-        return Buffer::PlainStillFound(*indices, mFoundIndices, ended);
-    }
-    return !indices || Buffer::StillFound(indices, mFoundIndices);
+    return true;
 }
 
 // Only the pass, which uploads what changed, and the buffers' own state are asked again: the indices after
@@ -393,7 +390,7 @@ std::optional<Device::PreparedDraw> Device::FinishSteady(Context& context) {
 [[gnu::always_inline]] inline std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
     EffectPass* const pass = mPass;
     Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver, mKnownContext) : nullptr;
-    if (context && PreparedStands(*context, *pass, type) && BuffersStand()) [[likely]] {
+    if (context && PreparedStands(*context, *pass, type) && StreamsStand()) [[likely]] {
         return PrepareSteady(*context, *pass);
     }
     return PrepareAgain(context, pass, type);
@@ -493,7 +490,7 @@ std::optional<Device::PreparedDraw> Device::PrepareAll(Context& context, EffectP
     // index buffer straight on.
     EffectPass* const pass = mPass;
     Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver, mKnownContext) : nullptr;
-    if (context && PreparedStands(*context, *pass, type) && BuffersStand()) [[likely]] {
+    if (context && PreparedStands(*context, *pass, type) && StreamsStand()) [[likely]] {
         BindSteady(*context, *pass);
         if (const Buffer* const indices = SteadyPlainIndices()) [[likely]] {
             context->SetIndexBuffer(indices->ID());
