@@ -346,7 +346,7 @@ bool Device::StreamStands(int i) const {
         if (!Buffer::PlainStillFound(plain, found, ended)) [[unlikely]] {
             return false;
         }
-        const std::optional<unsigned> offset = VertexStreamOffset(i);
+        const std::optional<unsigned>& offset = mBound.VertexStreamOffsets[i];
         const VertexStream& sent = mStreams[i];
         if ((sent.buffer != found.buffer->ID()) |
             (sent.firstWord != (offset ? *offset : plain.StartOffset())) | (sent.stride != plain.Stride()))
@@ -456,7 +456,7 @@ std::optional<Device::PreparedDraw> Device::PrepareAll(Context& context, EffectP
     if (primitiveCount > 0 && (step == 0 || elements > std::numeric_limits<int>::max() - firstElement)) {
         return false;
     }
-    if (instanceCount == 0 || primitiveCount == 0) {
+    if (instanceCount == 0 || primitiveCount == 0) [[unlikely]] {
         return true;
     }
     const auto count = static_cast<GLsizei>(elements);
