@@ -70,8 +70,10 @@ public:
         if (last.ended != ended) [[unlikely]] {
             return false;
         }
+        // The first compare is made the int that `&` would make of it: clang takes `&` between compares that
+        // call for a slip of `&&`.
         const Buffer& buffer = *last.buffer;
-        return (owner.Plain::BufferImp::DeviceBuffer() == last.device) &
+        return static_cast<int>(owner.Plain::BufferImp::DeviceBuffer() == last.device) &
                (buffer.mBuffer.ID().serial == last.serial) & !buffer.mKeepsCopy & !buffer.mIsClientBuffer;
     }
     /// The stream's own start and stride, in words, as `StartOffset(0)` and `Stride(0)` answer them.

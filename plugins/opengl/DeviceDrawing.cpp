@@ -348,7 +348,8 @@ bool Device::StreamStands(int i) const {
         }
         const std::optional<unsigned>& offset = mBound.VertexStreamOffsets[i];
         const VertexStream& sent = mStreams[i];
-        if ((sent.buffer != found.buffer->ID()) |
+        // An int for `|`, as in `PlainStillFound`.
+        if (static_cast<int>(sent.buffer != found.buffer->ID()) |
             (sent.firstWord != (offset ? *offset : plain.StartOffset())) | (sent.stride != plain.Stride()))
             [[unlikely]] {
             return false;
