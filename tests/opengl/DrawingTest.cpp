@@ -170,6 +170,22 @@ TEST_F(OpenGLDrawing, IndicesCountFromTheStreamsStart) {
     EXPECT_THAT(withZeroOffset, SamePixels(Quarter()));
 }
 
+// Indices of 32 bits are read, and a range of them measured, at their own width: by the first draw, and by
+// the steady one after it, which looks up no more than it must.
+TEST_F(OpenGLDrawing, WideIndicesAreReadAndMeasuredAtTheirWidth) {
+    const std::uint32_t wide[] = {0, 1, 2, 2, 1, 3};
+    const AutoPtr<AIndexBuffer> indices =
+        Buffers().Acquire(std::ssize(wide), EElementFormat::Index32, false, wide, EResourceUsage::Default,
+                          EAccessFlags::ReadWrite, EBufferState::Device);
+    const Image picture = RenderWith(mFlat, [&] {
+        Bind(Positions(), {Words(kQuarter)}, indices);
+        ASSERT_TRUE(mDevice->Draw(TriangleList, 0, 1));
+        ASSERT_TRUE(mDevice->Draw(TriangleList, 3, 1));
+        EXPECT_FALSE(mDevice->Draw(TriangleList, 3, 2));
+    });
+    EXPECT_THAT(picture, SamePixels(Quarter()));
+}
+
 TEST_F(OpenGLDrawing, InputsFindTheirFieldsInAnyStream) {
     const AutoPtr<AVertexFormat> format = new VertexFormat;
     format->AddField({EVertexFieldUsage::Color, EVertexFieldType::PackedColor});
