@@ -58,6 +58,24 @@ public:
                last.buffer->mBuffer.ID().serial == last.serial && !last.buffer->mKeepsCopy &&
                !last.buffer->mIsClientBuffer;
     }
+    /// The count of buffers that have ended, which `Found::ended` was read from.
+    [[gnu::always_inline]] static std::uint64_t EndedCount() {
+        return sEnded.load(std::memory_order_acquire);
+    }
+    /// `StillFound` for the owner that `last` found as plain, with `EndedCount` read already: in one run of
+    /// compares once the found buffer is known to live.
+    template <class Plain>
+    [[gnu::always_inline]] static bool PlainStillFound(const Plain& owner, const Found& last,
+                                                       std::uint64_t ended) {
+        if (last.ended != ended) [[unlikely]] {
+            return false;
+        }
+        // The first compare is made the int that `&` would make of it: clang takes `&` between compares that
+        // call for a slip of `&&`.
+        const Buffer& buffer = *last.buffer;
+        return static_cast<int>(owner.Plain::BufferImp::DeviceBuffer() == last.device) &
+               (buffer.mBuffer.ID().serial == last.serial) & !buffer.mKeepsCopy & !buffer.mIsClientBuffer;
+    }
     /// The stream's own start and stride, in words, as `StartOffset(0)` and `Stride(0)` answer them.
     [[gnu::always_inline]] static int StartOffsetOf(const AVertexBuffer& stream, const Found& found) {
         return &stream == found.plain ? static_cast<const VertexBuffer&>(stream).StartOffset()

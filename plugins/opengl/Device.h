@@ -105,9 +105,15 @@ private:
                                                            EPrimitiveType type);
     /// The steps of a draw whose preparation stands.
     std::optional<PreparedDraw> PrepareSteady(Context& context, EffectPass& pass);
-    /// True when every bound stream and the indices stand as the last preparation left them, in which case
+    /// The steps of `PrepareSteady` up to the indices, and the rest, laid apart for a draw that draws
+    /// from plain indices on its own.
+    void BindSteady(Context& context, EffectPass& pass);
+    [[gnu::cold]] std::optional<PreparedDraw> FinishSteady(Context& context);
+    /// True when every bound stream stands as the last preparation left it, in which case
     /// `GatherVertexStreams` would find nothing moved.
-    bool BuffersStand() const;
+    bool StreamsStand() const;
+    /// The check of `StreamsStand` for one stream of any kind.
+    [[gnu::cold]] bool StreamStands(int stream) const;
     /// Every step of `Prepare` after the streams were gathered.
     std::optional<PreparedDraw> PrepareAll(Context& context, EffectPass& pass, EPrimitiveType type);
     /// True when all that the last complete `PrepareAll` applied still stands for this draw, whose streams
@@ -115,6 +121,9 @@ private:
     bool PreparedStands(const Context& context, const EffectPass& pass, EPrimitiveType type) const;
     /// Hands the context the bound index buffer, and notes it in `draw`.
     bool ApplyIndices(PreparedDraw& draw);
+    /// The bound indices' buffer where they are a plain buffer that still stands as it was found; null
+    /// otherwise.
+    const Buffer* SteadyPlainIndices() const;
     /// Answers the size of the targets; nothing when none is bound.
     std::optional<vec2<int>> ApplyTargets(Context& context);
     /// True when the bound targets are those that the last `ApplyTargets` attached, in the same frame, with

@@ -20,6 +20,20 @@ namespace {
 
 constexpr int kMaxPatchSize = 32;
 
+/// `LayoutOf`, read from a table, as a draw asks it at every call.
+PrimitiveLayout LayoutFor(EPrimitiveType type) {
+    constexpr int kPatchList1 = ToBits(EPrimitiveType::PatchList1);
+    static constexpr auto kLayouts = [] {
+        std::array<PrimitiveLayout, kPatchList1> layouts;
+        for (int i = 0; i < kPatchList1; ++i) {
+            layouts[i] = LayoutOf(static_cast<EPrimitiveType>(i));
+        }
+        return layouts;
+    }();
+    const int topology = ToBits(Topology(type));
+    return topology < kPatchList1 ? kLayouts[topology] : PrimitiveLayout{topology - kPatchList1 + 1, 0};
+}
+
 /// `GL_POINTS` is 0, so "none" needs a value of its own.
 std::optional<GLenum> ModeOf(EPrimitiveType type) {
     switch (Topology(type)) {
@@ -267,6 +281,16 @@ void Device::ApplyVertexStreams(Context& context, const EffectPass& pass) {
     return true;
 }
 
+// Asked after the pass, which may have made room for what it binds: a plain buffer that still stands, in one
+// run of compares, answers the buffer to draw from.
+[[gnu::always_inline]] inline const Buffer* Device::SteadyPlainIndices() const {
+    const AIndexBuffer* const indices = mBound.IndexBuffer.Get();
+    const Buffer::Found& found = mFoundIndices;
+    return indices == found.plain && indices && Buffer::PlainStillFound(*indices, found, Buffer::EndedCount())
+               ? found.buffer
+               : nullptr;
+}
+
 // The bindings that the steps of a preparation read; those of textures and samplers the pass reads itself
 // at every draw.
 constexpr EBindings kPreparedBindings = EBindings::RasterizerState | EBindings::DepthStencilState |
@@ -286,38 +310,57 @@ constexpr EBindings kPreparedBindings = EBindings::RasterizerState | EBindings::
            mVertexInputs.FormatStands(BoundVertexFormat()) && SentTargetsStand();
 }
 
+bool Device::StreamStands(int i) const {
+    const AVertexBuffer* const stream = mBound.VertexStreams[i].Get();
+    const Buffer::Found& found = mFoundStreams[i];
+    if (!stream) {
+        return mStreams[i] == VertexStream();
+    }
+    if (!Buffer::StillFound(stream, found)) {
+        return false;
+    }
+    const std::optional<unsigned> offset = VertexStreamOffset(i);
+    const VertexStream& sent = mStreams[i];
+    return sent.buffer == found.buffer->ID() &&
+           sent.firstWord == (offset ? *offset : Buffer::StartOffsetOf(*stream, found)) &&
+           sent.stride == Buffer::StrideOf(*stream, found);
+}
+
 // Each stream has the buffer that it was found with, none to send before a draw, and the layout that the last
-// complete preparation matched; so have the indices. Nothing is changed by asking.
-[[gnu::always_inline]] inline bool Device::BuffersStand() const {
+// complete preparation matched. Nothing is changed by asking. A plain buffer, which most streams have, is
+// checked in one run of compares. The indices are asked where they are handed on, after the pass, as a
+// preparation that found only them changed would have asked them.
+[[gnu::always_inline]] inline bool Device::StreamsStand() const {
+    const std::uint64_t ended = Buffer::EndedCount();
     const int count = BoundVertexBufferCount();
     for (int i = 0; i < count; ++i) {
         const AVertexBuffer* const stream = mBound.VertexStreams[i].Get();
         const Buffer::Found& found = mFoundStreams[i];
-        if (!stream) {
-            if (mStreams[i] != VertexStream()) {
+        if (stream != found.plain || !stream) [[unlikely]] {
+            if (!StreamStands(i)) {
                 return false;
             }
             continue;
         }
-        if (!Buffer::StillFound(stream, found)) {
+        const auto& plain = static_cast<const VertexBuffer&>(*stream);
+        if (!Buffer::PlainStillFound(plain, found, ended)) [[unlikely]] {
             return false;
         }
-        const std::optional<unsigned> offset = VertexStreamOffset(i);
+        const std::optional<unsigned>& offset = mBound.VertexStreamOffsets[i];
         const VertexStream& sent = mStreams[i];
-        if (sent.buffer != found.buffer->ID() ||
-            sent.firstWord != (offset ? *offset : Buffer::StartOffsetOf(*stream, found)) ||
-            sent.stride != Buffer::StrideOf(*stream, found)) {
+        // An int for `|`, as in `PlainStillFound`.
+        if (static_cast<int>(sent.buffer != found.buffer->ID()) |
+            (sent.firstWord != (offset ? *offset : plain.StartOffset())) | (sent.stride != plain.Stride()))
+            [[unlikely]] {
             return false;
         }
     }
-    const AIndexBuffer* const indices = mBound.IndexBuffer.Get();
-    return !indices || Buffer::StillFound(indices, mFoundIndices);
+    return true;
 }
 
-[[gnu::always_inline]] inline std::optional<Device::PreparedDraw> Device::PrepareSteady(Context& context,
-                                                                                        EffectPass& pass) {
-    // Only the pass, which uploads what changed, and the buffers' own state are asked again: the indices
-    // after the pass, which may have made room for what it binds.
+// Only the pass, which uploads what changed, and the buffers' own state are asked again: the indices after
+// the pass, which may have made room for what it binds.
+[[gnu::always_inline]] inline void Device::BindSteady(Context& context, EffectPass& pass) {
     if (mPrepared.mode == GL_PATCHES) [[unlikely]] {
         context.SetPatchSize(mPrepared.patchSize);
     }
@@ -327,19 +370,28 @@ constexpr EBindings kPreparedBindings = EBindings::RasterizerState | EBindings::
     }
     MarkDrawn(mSentTargets.images[kMaxTargets]);
     TakeChangedBindings();
+}
+
+std::optional<Device::PreparedDraw> Device::FinishSteady(Context& context) {
     PreparedDraw draw{&context, mPrepared.mode};
-    if (!ApplyIndices(draw)) [[unlikely]] {
+    if (!ApplyIndices(draw)) {
         mPrepared.stands = false;
         return std::nullopt;
     }
     return draw;
 }
 
+[[gnu::always_inline]] inline std::optional<Device::PreparedDraw> Device::PrepareSteady(Context& context,
+                                                                                        EffectPass& pass) {
+    BindSteady(context, pass);
+    return FinishSteady(context);
+}
+
 // Most draws find all as the last one left it, which is asked first, without a change on the way.
 [[gnu::always_inline]] inline std::optional<Device::PreparedDraw> Device::Prepare(EPrimitiveType type) {
     EffectPass* const pass = mPass;
     Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver, mKnownContext) : nullptr;
-    if (context && PreparedStands(*context, *pass, type) && BuffersStand()) [[likely]] {
+    if (context && PreparedStands(*context, *pass, type) && StreamsStand()) [[likely]] {
         return PrepareSteady(*context, *pass);
     }
     return PrepareAgain(context, pass, type);
@@ -395,22 +447,34 @@ std::optional<Device::PreparedDraw> Device::PrepareAll(Context& context, EffectP
 [[gnu::always_inline]] inline bool Device::DrawElements(EPrimitiveType type, int instanceCount,
                                                         int firstElement, int primitiveCount,
                                                         int firstInstance) {
-    if (std::min({instanceCount, firstElement, primitiveCount, firstInstance}) < 0) {
+    if ((instanceCount | firstElement | primitiveCount | firstInstance) < 0) {
         return false;
     }
     // Counted in 64 bits, the elements of any count of primitives are exact, and need no division to be
     // held against what an int can number from the first.
-    const auto [step, overlap] = LayoutOf(type);
+    const auto [step, overlap] = LayoutFor(type);
     const std::int64_t elements = std::int64_t{primitiveCount} * step + overlap;
     if (primitiveCount > 0 && (step == 0 || elements > std::numeric_limits<int>::max() - firstElement)) {
         return false;
     }
-    if (instanceCount == 0 || primitiveCount == 0) {
+    if (instanceCount == 0 || primitiveCount == 0) [[unlikely]] {
         return true;
     }
     const auto count = static_cast<GLsizei>(elements);
     // One instance from the first is what the plain calls draw, which the driver checks with less.
     const bool once = instanceCount == 1 && firstInstance == 0;
+    const auto drawIndexed = [&](GLenum mode, GLenum indexType, int indexSize, std::size_t indexBytes)
+        __attribute__((always_inline)) {
+        if (static_cast<std::size_t>(firstElement + elements) * indexSize > indexBytes) {
+            return false;
+        }
+        const auto* const offset =
+            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(firstElement) * indexSize);
+        once ? glDrawElements(mode, count, indexType, offset)
+             : glDrawElementsInstancedBaseInstance(mode, count, indexType, offset, instanceCount,
+                                                   firstInstance);
+        return true;
+    };
     const auto run = [&](const std::optional<PreparedDraw>& draw) __attribute__((always_inline)) {
         if (!draw) {
             return false;
@@ -421,21 +485,22 @@ std::optional<Device::PreparedDraw> Device::PrepareAll(Context& context, EffectP
                                                      firstInstance);
             return true;
         }
-        if (static_cast<std::size_t>(firstElement + elements) * draw->indexSize > draw->indexBytes) {
-            return false;
-        }
-        const auto* const offset =
-            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(firstElement) * draw->indexSize);
-        once ? glDrawElements(draw->mode, count, draw->indexType, offset)
-             : glDrawElementsInstancedBaseInstance(draw->mode, count, draw->indexType, offset, instanceCount,
-                                                   firstInstance);
-        return true;
+        return drawIndexed(draw->mode, draw->indexType, draw->indexSize, draw->indexBytes);
     };
-    // As `Prepare`, with the draw of a steady preparation apart, where it is made at once.
+    // As `Prepare`, with the draw of a steady preparation apart, where it is made at once: from a plain
+    // index buffer straight on.
     EffectPass* const pass = mPass;
     Context* const context = pass && mIsRunning ? Context::OfThisThread(*mDriver, mKnownContext) : nullptr;
-    if (context && PreparedStands(*context, *pass, type) && BuffersStand()) [[likely]] {
-        return run(PrepareSteady(*context, *pass));
+    if (context && PreparedStands(*context, *pass, type) && StreamsStand()) [[likely]] {
+        BindSteady(*context, *pass);
+        if (const Buffer* const indices = SteadyPlainIndices()) [[likely]] {
+            context->SetIndexBuffer(indices->ID());
+            // As `ApplyIndices` notes them.
+            const bool isShort = mBound.IndexBuffer->HasShortIndex();
+            return drawIndexed(mPrepared.mode, isShort ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                               isShort ? sizeof(GLushort) : sizeof(GLuint), indices->SizeInBytes());
+        }
+        return run(FinishSteady(*context));
     }
     return run(PrepareAgain(context, pass, type));
 }

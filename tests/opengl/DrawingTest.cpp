@@ -1,4 +1,5 @@
 #include "opengl/OpenGLTest.h"
+#include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
@@ -167,6 +168,22 @@ TEST_F(OpenGLDrawing, IndicesCountFromTheStreamsStart) {
     EXPECT_THAT(withOffset, SamePixels(Quarter()));
     EXPECT_THAT(withOwnStart, SamePixels(Quarter()));
     EXPECT_THAT(withZeroOffset, SamePixels(Quarter()));
+}
+
+// Indices of 32 bits are read, and a range of them measured, at their own width: by the first draw, and by
+// the steady one after it, which looks up no more than it must.
+TEST_F(OpenGLDrawing, WideIndicesAreReadAndMeasuredAtTheirWidth) {
+    const std::uint32_t wide[] = {0, 1, 2, 2, 1, 3};
+    const AutoPtr<AIndexBuffer> indices =
+        Buffers().Acquire(std::ssize(wide), EElementFormat::Index32, false, wide, EResourceUsage::Default,
+                          EAccessFlags::ReadWrite, EBufferState::Device);
+    const Image picture = RenderWith(mFlat, [&] {
+        Bind(Positions(), {Words(kQuarter)}, indices);
+        ASSERT_TRUE(mDevice->Draw(TriangleList, 0, 1));
+        ASSERT_TRUE(mDevice->Draw(TriangleList, 3, 1));
+        EXPECT_FALSE(mDevice->Draw(TriangleList, 3, 2));
+    });
+    EXPECT_THAT(picture, SamePixels(Quarter()));
 }
 
 TEST_F(OpenGLDrawing, InputsFindTheirFieldsInAnyStream) {
@@ -479,6 +496,7 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
     std::vector<float> quarterThenWhole = kQuarter;
     quarterThenWhole.insert(quarterThenWhole.end(), {-1, -1, 0, -1, 1, 0, 1, -1, 0, 1, 1, 0});
     const AutoPtr<AVertexBuffer> both = Words(quarterThenWhole);
+    const AutoPtr<AVertexBuffer> madeAnew = Words(kQuarter);
     AVertexBuffer* const member = both;
     const AutoPtr<VertexBufferSet> wholeOfBoth = new VertexBufferSet(mDevice, Positions(), 1, &member);
     wholeOfBoth->IsSingleBufferMultiStream(true);
@@ -549,6 +567,14 @@ TEST_F(OpenGLDrawing, TheNextDrawSeesWhatChangedWithoutABinding) {
          Blank().Fill(0, 0, mWidth, mHeight, kWhite)},
         {"the stream's own start",
          twice("FillNoCull", both, TriangleStrip, [&] { both->StartOffset(0, 12); }),
+         Blank().Fill(0, 0, mWidth, mHeight, kWhite)},
+        // Its object goes, and a new one takes what covers the whole target.
+        {"the stream's buffer made anew",
+         twice("FillNoCull", madeAnew, TriangleStrip,
+               [&] {
+                   madeAnew->DeviceBuffer()->ReleaseGPUResource();
+                   madeAnew->DeviceBuffer()->Initialize(quarterThenWhole.data() + kQuarter.size());
+               }),
          Blank().Fill(0, 0, mWidth, mHeight, kWhite)},
         {"indices written since",
          [&] {

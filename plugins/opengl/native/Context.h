@@ -67,9 +67,10 @@ public:
         std::uint64_t ended = 0; ///< The count of contexts that had ended before.
     };
     /// `OfThisThread` for a caller that mostly asks on the same thread: while no context has ended since,
-    /// the one that it was last given on this thread is still the thread's own.
+    /// the one that it was last given on this thread is still the thread's own. A thread is noted only with
+    /// a context.
     static Context* OfThisThread(Driver& driver, Known& known) {
-        if (known.context && known.thread == __builtin_thread_pointer() &&
+        if (known.thread == __builtin_thread_pointer() &&
             known.ended == sEnded.load(std::memory_order_acquire)) [[likely]] {
             return known.context->MadeCurrent(driver);
         }
