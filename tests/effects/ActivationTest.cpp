@@ -85,6 +85,32 @@ TEST_F(ActivationTest, SendsEachGroupExactlyWhenItIsDue) {
     EXPECT_EQ(DrawNames(*instance), "frame locale light item clip alpha");
 }
 
+// An effect whose groups other than the item's wait for a new scene or locale sends, between such draws, the
+// item's rows alone; whatever else moves in between is still sent.
+TEST_F(ActivationTest, ADrawOfTheItemRowsAloneSendsWhateverElseMoved) {
+    const AutoPtr<EffectInstance> instance = InstanceWith(R"(
+        float opacity = 0.5;  float item : LineWeight;  float4x4 locale : View;  float frame : AnimationTime;)");
+    EXPECT_EQ(DrawNames(*instance), "frame locale item opacity");
+    EXPECT_EQ(DrawNames(*instance), "item");
+
+    instance->Values().AsFloat(0, 0.25f);
+    EXPECT_EQ(DrawNames(*instance), "item opacity");
+    mDevice->NextSceneStamp();
+    EXPECT_EQ(DrawNames(*instance), "frame locale item");
+    ALocale locale({1e6, 0, 0});
+    mContext->WorldLocale(&locale);
+    EXPECT_EQ(DrawNames(*instance), "locale item");
+    EXPECT_EQ(DrawNames(*instance), "item");
+
+    const AutoPtr<EffectInstance> other = instance->Effect()->NewInstance();
+    EXPECT_EQ(DrawNames(*other), "item opacity");
+    *other = *instance;
+    EXPECT_EQ(DrawNames(*other), "item opacity");
+    instance->Effect()->OnDeviceLost();
+    EXPECT_EQ(DrawNames(*other), "frame locale item opacity");
+    mContext->WorldLocale(nullptr);
+}
+
 // A draw reads the item group's rows once and keeps them; they must follow the group and its functions.
 TEST_F(ActivationTest, ItemValuesFollowTheirGroupAndFunctions) {
     const AutoPtr<EffectInstance> instance =
