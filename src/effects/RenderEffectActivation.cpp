@@ -1,5 +1,6 @@
-// Decides, for every draw, which of an effect's parameters the device has to be sent again. It asks the draw
-// context itself what changed, as the effects' view of it would cost a call through a thunk at each question.
+// Decides, for every draw, which of an effect's parameters the device has to be sent again, and applies the
+// drawn instance. It asks the draw context itself what changed and for the device, as the effects' view of it
+// would cost a call through a thunk at each question.
 
 #include "effects/parameters/SystemParameterRows.h"
 #include "vyr/draw/DrawContext.h"
@@ -8,6 +9,8 @@
 #include "vyr/effects/EffectScheme.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
+#include "vyr/states/OverrideDeviceState.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/textures/Texture.h"
 
@@ -53,6 +56,30 @@ bool TouchTexture(const TextureInstance* instance, int lod, const AParameter& pa
 }
 
 } // namespace
+
+[[gnu::always_inline]] inline void EffectInstance::UpdateEffect(ADrawContext& context,
+                                                                IRenderEffect& effect) const {
+    effect.Update(context, *this);
+    // The stamp records a use; it is no part of the instance's value.
+    const_cast<EffectInstance*>(this)->FrameStamp(Sys::FrameStamp());
+}
+
+void EffectInstance::Apply(ADrawContext& context) const {
+    AVirtualDevice& device = context.VirtualDevice();
+    if (IRenderEffect* effect = Effect(device)) {
+        effect->ActiveInstance(this);
+        if (mOverrideState) {
+            mOverrideState->Resolve(device);
+        }
+        UpdateEffect(context, *effect);
+    }
+}
+
+void EffectInstance::Update(ADrawContext& context) const {
+    if (IRenderEffect* effect = Effect(context.VirtualDevice())) {
+        UpdateEffect(context, *effect);
+    }
+}
 
 [[gnu::always_inline]] inline bool ARenderEffect::ActivateItemRows(ADrawContext& context,
                                                                    IParameterActivationTarget* target) {
