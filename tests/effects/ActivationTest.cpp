@@ -206,22 +206,32 @@ TEST_F(ActivationTest, SendsEachKindOfValueWhole) {
     EXPECT_EQ(instance->Texture(0), nullptr);
 }
 
+// Also for an effect whose item rows every draw sends.
 TEST_F(ActivationTest, SendsTexturesAgainForAnotherLevelOfDetailOrANewLoad) {
-    const AutoPtr<EffectInstance> instance = InstanceWith("float value; Texture2D map;");
-    const AutoPtr<ASimpleTexture> texture = NewTexture();
-    instance->Values().AsTexture(1, new TextureInstance(texture));
-    EXPECT_EQ(DrawNames(*instance), "value map");
+    for (const std::string rows : {"", "item"}) {
+        SCOPED_TRACE(rows);
+        const auto sent = [&](const std::string& names) {
+            return rows.empty() || names.empty() ? rows + names : rows + " " + names;
+        };
+        const AutoPtr<EffectInstance> instance =
+            InstanceWith(rows.empty() ? "float value; Texture2D map;"
+                                      : "float value; Texture2D map; float item : LineWeight;");
+        const AutoPtr<ASimpleTexture> texture = NewTexture();
+        instance->Values().AsTexture(1, new TextureInstance(texture));
+        mContext->ActiveTextureLOD(0);
+        EXPECT_EQ(DrawNames(*instance), sent("value map"));
 
-    mContext->ActiveTextureLOD(2);
-    EXPECT_EQ(DrawNames(*instance), "map");
-    EXPECT_EQ(DrawNames(*instance), "");
+        mContext->ActiveTextureLOD(2);
+        EXPECT_EQ(DrawNames(*instance), sent("map"));
+        EXPECT_EQ(DrawNames(*instance), sent(""));
 
-    // Under full pressure an old texture is paged out, and the next draw has to bring it back.
-    texture->DisposeOld(Sys::FrameStamp() + 1000, 1, 1.0f, 1.0f);
-    ASSERT_FALSE(texture->IsActivated());
-    EXPECT_EQ(DrawNames(*instance), "map");
-    EXPECT_TRUE(texture->IsActivated());
-    EXPECT_EQ(DrawNames(*instance), "");
+        // Under full pressure an old texture is paged out, and the next draw has to bring it back.
+        texture->DisposeOld(Sys::FrameStamp() + 1000, 1, 1.0f, 1.0f);
+        ASSERT_FALSE(texture->IsActivated());
+        EXPECT_EQ(DrawNames(*instance), sent("map"));
+        EXPECT_TRUE(texture->IsActivated());
+        EXPECT_EQ(DrawNames(*instance), sent(""));
+    }
 }
 
 TEST_F(ActivationTest, ForgetsAnInstanceThatIsDestroyed) {
