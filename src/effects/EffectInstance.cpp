@@ -2,10 +2,8 @@
 
 #include "effects/CopyOf.h"
 #include "vyr/effects/EffectData.h"
-#include "vyr/effects/EffectDrawContext.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/states/OverrideDeviceState.h"
-#include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/EffectCache.h"
@@ -133,30 +131,6 @@ AVertexFormat& EffectInstance::RequiredVertexFormat(ShaderStageSet* stages) cons
 
 EPrimitiveType EffectInstance::RequiredPrimitiveType(EPrimitiveType type, ShaderStageSet* stages) const {
     return mEffect->RequiredPrimitiveType(type, stages);
-}
-
-[[gnu::always_inline]] inline void EffectInstance::UpdateEffect(ADrawContext& context,
-                                                                IRenderEffect& effect) const {
-    effect.Update(context, *this);
-    // The stamp records a use; it is no part of the instance's value.
-    const_cast<EffectInstance*>(this)->FrameStamp(Sys::FrameStamp());
-}
-
-void EffectInstance::Apply(ADrawContext& context) const {
-    AVirtualDevice& device = EffectView(context).VirtualDevice();
-    if (IRenderEffect* effect = Effect(device)) {
-        effect->ActiveInstance(this);
-        if (mOverrideState) {
-            mOverrideState->Resolve(device);
-        }
-        UpdateEffect(context, *effect);
-    }
-}
-
-void EffectInstance::Update(ADrawContext& context) const {
-    if (IRenderEffect* effect = Effect(EffectView(context).VirtualDevice())) {
-        UpdateEffect(context, *effect);
-    }
 }
 
 void EffectInstance::Finish(AVirtualDevice& device) const {

@@ -1,5 +1,6 @@
-// Decides, for every draw, which of an effect's parameters the device has to be sent again. It asks the draw
-// context itself what changed, as the effects' view of it would cost a call through a thunk at each question.
+// Decides, for every draw, which of an effect's parameters the device has to be sent again, and applies the
+// drawn instance. It asks the draw context itself what changed and for the device, as the effects' view of it
+// would cost a call through a thunk at each question.
 
 #include "effects/parameters/SystemParameterRows.h"
 #include "vyr/draw/DrawContext.h"
@@ -8,6 +9,8 @@
 #include "vyr/effects/EffectScheme.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
+#include "vyr/states/OverrideDeviceState.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/textures/Texture.h"
 
@@ -54,6 +57,30 @@ bool TouchTexture(const TextureInstance* instance, int lod, const AParameter& pa
 
 } // namespace
 
+[[gnu::always_inline]] inline void EffectInstance::UpdateEffect(ADrawContext& context,
+                                                                IRenderEffect& effect) const {
+    effect.Update(context, *this);
+    // The stamp records a use; it is no part of the instance's value.
+    const_cast<EffectInstance*>(this)->FrameStamp(Sys::FrameStamp());
+}
+
+void EffectInstance::Apply(ADrawContext& context) const {
+    AVirtualDevice& device = context.VirtualDevice();
+    if (IRenderEffect* effect = Effect(device)) {
+        effect->ActiveInstance(this);
+        if (mOverrideState) {
+            mOverrideState->Resolve(device);
+        }
+        UpdateEffect(context, *effect);
+    }
+}
+
+void EffectInstance::Update(ADrawContext& context) const {
+    if (IRenderEffect* effect = Effect(context.VirtualDevice())) {
+        UpdateEffect(context, *effect);
+    }
+}
+
 [[gnu::always_inline]] inline bool ARenderEffect::ActivateItemRows(ADrawContext& context,
                                                                    IParameterActivationTarget* target) {
     const AParameterSet* group = ParametersItem();
@@ -69,6 +96,12 @@ bool TouchTexture(const TextureInstance* instance, int lod, const AParameter& pa
         }
         return true;
     }
+    SendItemRows(context, target);
+    return true;
+}
+
+[[gnu::always_inline]] inline void ARenderEffect::SendItemRows(ADrawContext& context,
+                                                               IParameterActivationTarget* target) {
     for (int i = 0; i < mItemRows.count; ++i) {
         const ItemRows::Row& row = mItemRows.rows[static_cast<std::size_t>(i)];
         const AParameter* parameter = row.parameter;
@@ -80,11 +113,40 @@ bool TouchTexture(const TextureInstance* instance, int lod, const AParameter& pa
             row.activate(context, parameter, nullptr, 0, target);
         }
     }
-    return true;
 }
 
-bool ARenderEffect::ActivateParameters(ADrawContext& context, const EffectInstance& instance,
-                                       IParameterActivationTarget* target) {
+// The instance drawn last, by its place and serial, with its values as they were sent, in the same scene,
+// locale and level of detail, on an effect without textures and without groups that are checked at every
+// draw, whose item rows stand: then those rows are all that a draw has to send, as every other check would
+// find nothing due. A group is never removed, and rows are read only from one, so rows that stand tell it.
+[[gnu::always_inline]] inline bool ARenderEffect::SendsItemRowsAlone(ADrawContext& context,
+                                                                     const EffectInstance& instance) const {
+    constexpr unsigned kEveryDrawBits =
+        GroupBit(EParameterActivationGroup::Lighting) | GroupBit(EParameterActivationGroup::LightingLocale) |
+        GroupBit(EParameterActivationGroup::Clipping) | GroupBit(EParameterActivationGroup::AlphaTest);
+    const ParameterValues& values = instance.Values();
+    return mSent.anything && &instance == mSent.instance && instance.mSerial == mSent.instanceSerial &&
+           !values.IsDirty() && values.Revision() == mSent.revision &&
+           context.ActiveTextureLOD() == mSent.textureLOD && values.TextureLOD() == mSent.textureLOD &&
+           (mGroupBits & kEveryDrawBits) == 0 && mTextureIndices.empty() &&
+           mItemRows.changes == AParameter::ActivationChanges() && mItemRows.fits &&
+           context.WorldLocale() == mSent.worldLocale &&
+           context.VirtualDevice().SceneStamp() == mSent.sceneStamp;
+}
+
+// Flattened, so that the matrices' getters lie in its lines.
+[[gnu::flatten]] bool ARenderEffect::ActivateParameters(ADrawContext& context, const EffectInstance& instance,
+                                                        IParameterActivationTarget* target) {
+    if (SendsItemRowsAlone(context, instance)) [[likely]] {
+        SendItemRows(context, target);
+        return true;
+    }
+    return ActivateDueParameters(context, instance, target);
+}
+
+[[gnu::noinline]] bool ARenderEffect::ActivateDueParameters(ADrawContext& context,
+                                                            const EffectInstance& instance,
+                                                            IParameterActivationTarget* target) {
     bool activated = ActivateSystemGroups(context, target);
 
     // The drawn instance's serial tells whether it is the one drawn last, without the watch on its life.

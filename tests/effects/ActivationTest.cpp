@@ -85,6 +85,32 @@ TEST_F(ActivationTest, SendsEachGroupExactlyWhenItIsDue) {
     EXPECT_EQ(DrawNames(*instance), "frame locale light item clip alpha");
 }
 
+// An effect whose groups other than the item's wait for a new scene or locale sends, between such draws, the
+// item's rows alone; whatever else moves in between is still sent.
+TEST_F(ActivationTest, ADrawOfTheItemRowsAloneSendsWhateverElseMoved) {
+    const AutoPtr<EffectInstance> instance = InstanceWith(R"(
+        float opacity = 0.5;  float item : LineWeight;  float4x4 locale : View;  float frame : AnimationTime;)");
+    EXPECT_EQ(DrawNames(*instance), "frame locale item opacity");
+    EXPECT_EQ(DrawNames(*instance), "item");
+
+    instance->Values().AsFloat(0, 0.25f);
+    EXPECT_EQ(DrawNames(*instance), "item opacity");
+    mDevice->NextSceneStamp();
+    EXPECT_EQ(DrawNames(*instance), "frame locale item");
+    ALocale locale({1e6, 0, 0});
+    mContext->WorldLocale(&locale);
+    EXPECT_EQ(DrawNames(*instance), "locale item");
+    EXPECT_EQ(DrawNames(*instance), "item");
+
+    const AutoPtr<EffectInstance> other = instance->Effect()->NewInstance();
+    EXPECT_EQ(DrawNames(*other), "item opacity");
+    *other = *instance;
+    EXPECT_EQ(DrawNames(*other), "item opacity");
+    instance->Effect()->OnDeviceLost();
+    EXPECT_EQ(DrawNames(*other), "frame locale item opacity");
+    mContext->WorldLocale(nullptr);
+}
+
 // A draw reads the item group's rows once and keeps them; they must follow the group and its functions.
 TEST_F(ActivationTest, ItemValuesFollowTheirGroupAndFunctions) {
     const AutoPtr<EffectInstance> instance =
@@ -180,22 +206,32 @@ TEST_F(ActivationTest, SendsEachKindOfValueWhole) {
     EXPECT_EQ(instance->Texture(0), nullptr);
 }
 
+// Also for an effect whose item rows every draw sends.
 TEST_F(ActivationTest, SendsTexturesAgainForAnotherLevelOfDetailOrANewLoad) {
-    const AutoPtr<EffectInstance> instance = InstanceWith("float value; Texture2D map;");
-    const AutoPtr<ASimpleTexture> texture = NewTexture();
-    instance->Values().AsTexture(1, new TextureInstance(texture));
-    EXPECT_EQ(DrawNames(*instance), "value map");
+    for (const std::string rows : {"", "item"}) {
+        SCOPED_TRACE(rows);
+        const auto sent = [&](const std::string& names) {
+            return rows.empty() || names.empty() ? rows + names : rows + " " + names;
+        };
+        const AutoPtr<EffectInstance> instance =
+            InstanceWith(rows.empty() ? "float value; Texture2D map;"
+                                      : "float value; Texture2D map; float item : LineWeight;");
+        const AutoPtr<ASimpleTexture> texture = NewTexture();
+        instance->Values().AsTexture(1, new TextureInstance(texture));
+        mContext->ActiveTextureLOD(0);
+        EXPECT_EQ(DrawNames(*instance), sent("value map"));
 
-    mContext->ActiveTextureLOD(2);
-    EXPECT_EQ(DrawNames(*instance), "map");
-    EXPECT_EQ(DrawNames(*instance), "");
+        mContext->ActiveTextureLOD(2);
+        EXPECT_EQ(DrawNames(*instance), sent("map"));
+        EXPECT_EQ(DrawNames(*instance), sent(""));
 
-    // Under full pressure an old texture is paged out, and the next draw has to bring it back.
-    texture->DisposeOld(Sys::FrameStamp() + 1000, 1, 1.0f, 1.0f);
-    ASSERT_FALSE(texture->IsActivated());
-    EXPECT_EQ(DrawNames(*instance), "map");
-    EXPECT_TRUE(texture->IsActivated());
-    EXPECT_EQ(DrawNames(*instance), "");
+        // Under full pressure an old texture is paged out, and the next draw has to bring it back.
+        texture->DisposeOld(Sys::FrameStamp() + 1000, 1, 1.0f, 1.0f);
+        ASSERT_FALSE(texture->IsActivated());
+        EXPECT_EQ(DrawNames(*instance), sent("map"));
+        EXPECT_TRUE(texture->IsActivated());
+        EXPECT_EQ(DrawNames(*instance), sent(""));
+    }
 }
 
 TEST_F(ActivationTest, ForgetsAnInstanceThatIsDestroyed) {

@@ -87,6 +87,34 @@ TEST_F(EffectThreadsTest, AChangedValueReachesEveryThreadThatDrawsTheInstance) {
     });
 }
 
+// The values that an instance takes from another are new to each device's effect that drew the old ones,
+// though they may have come to the revision that the old ones had there, and the draw on the instance's own
+// device left them clean.
+TEST_F(EffectThreadsTest, AnInstanceThatTakesAnothersContentsIsNewOnEveryDevice) {
+    const AutoPtr<EffectInstance> instance = InstanceWith("float opacity = 0.5;  float item : LineWeight;");
+    const AutoPtr<EffectInstance> other = instance->Effect()->NewInstance();
+    other->Values().AsFloat(0, 0.25f);
+    // The instance's values come to the revision that those that it takes will have.
+    const AutoPtr<EffectInstance> probe = instance->Effect()->NewInstance();
+    *probe = *other;
+    for (int i = 0; instance->Values().Revision() < probe->Values().Revision(); ++i) {
+        instance->Values().AsFloat(0, i % 2 == 0 ? 0.75f : 1.0f);
+    }
+    ASSERT_EQ(instance->Values().Revision(), probe->Values().Revision());
+    // The fixture's draws go to the instance's own device, and those through `context` to another: the one of
+    // the thread that makes them.
+    RunThreads(1, [&](int) {
+        const AutoPtr<ADrawContext> context = new ADrawContext(mDevice->Caches().DeviceContexts().Acquire());
+        EXPECT_THAT(RunDraw(*context, *instance), testing::SizeIs(2));
+
+        *instance = *other;
+        Draw(*instance);
+        EXPECT_THAT(TextsOf(RunDraw(*context, *instance)),
+                    ElementsAre("ActivateFloat(item, 1)", "ActivateFloat(opacity, 0.25)"));
+        EXPECT_THAT(TextsOf(RunDraw(*context, *instance)), ElementsAre("ActivateFloat(item, 1)"));
+    });
+}
+
 TEST_F(EffectThreadsTest, RacingRequestsShareOneEffectAndOneInstance) {
     const std::string text = EffectWith("float value;");
     IRenderEffect* effects[kThreadCount] = {};

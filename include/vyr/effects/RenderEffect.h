@@ -235,6 +235,11 @@ private:
     const EffectInstance* LastInstance() const {
         return mSent.instanceLife.expired() ? nullptr : mSent.instance;
     }
+    /// True when the item's rows are all that `ActivateParameters` has to send for `instance`.
+    bool SendsItemRowsAlone(ADrawContext& context, const EffectInstance& instance) const;
+    /// What `ActivateParameters` does when more than the item's rows may be due.
+    bool ActivateDueParameters(ADrawContext& context, const EffectInstance& instance,
+                               IParameterActivationTarget* target);
     bool ActivateSystemGroups(ADrawContext& context, IParameterActivationTarget* target);
     /// The groups before the item's that are due: those of the frame when `newScene` or `newLocale`, and
     /// those of the lighting when the lights changed too.
@@ -244,6 +249,8 @@ private:
     bool ActivateDrawStateGroups(ADrawContext& context, IParameterActivationTarget* target);
     /// True when the effect has an item group.
     bool ActivateItemRows(ADrawContext& context, IParameterActivationTarget* target);
+    /// Sends the rows as they were read.
+    void SendItemRows(ADrawContext& context, IParameterActivationTarget* target);
     void ReadItemRows(const AParameterSet& group);
     bool LightingChanged(ADrawContext& context);
     bool ClippingDue(ADrawContext& context);
