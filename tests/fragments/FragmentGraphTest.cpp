@@ -135,6 +135,19 @@ TEST_F(Graphs, ACopyTakesTheLaterCloneOfAMemberListedTwice) {
     EXPECT_EQ(copy->Fragment(0)->Input(0)->Connection(), nullptr);
 }
 
+TEST_F(Graphs, AWalkFindsTheGraphInputThatARenameReachedThroughDuplicates) {
+    // Renaming "p.own" renames its duplicate "q.z", a graph input already, which must then take "p.own" in.
+    const auto q = MakeFragment("q", {"z"});
+    const auto p = MakeFragment("p", {"own"});
+    p->Input(0)->IsNotSharableParam(true);
+    p->Input(0)->DuplicateList(q->Input(0));
+    const AutoPtr graph = MakeGraph("g");
+    graph->AddGraph(q->Output(0), false);
+    graph->AddGraph(p->Output(0), false);
+    EXPECT_THAT(NamesOf(graph->Inputs()), ElementsAre("p_own"));
+    EXPECT_EQ(graph->Input(0), q->Input(0));
+}
+
 /// root(a <- left(scale, own), b <- right(scale, own)), where "own" is not sharable.
 class TreeGraph : public SystemTest {
 protected:
