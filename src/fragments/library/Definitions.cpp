@@ -85,14 +85,15 @@ UString* Widened(std::string_view name) {
 
 namespace {
 
-/// The definitions name the same few hundred literals again and again. The last text interned from each
-/// address is kept; it answers only while it still spells the text there, and interned texts live as long as
-/// the process, so the answer is always the one that interning gives.
-template <class Text, class Spelling, class Interning>
-UString* Remembered(Text text, Spelling spells, Interning intern) {
+/// The definitions name the same few hundred literals again and again. The last answer for each address is
+/// kept; it answers only while it still spells the text there, and what it answers lives as long as the
+/// process (interned texts, the memo's entries), so the answer is always the one that `make` gives.
+template <class Text, class Spelling, class Making>
+auto Remembered(Text text, Spelling spells, Making make) {
+    using Result = decltype(make(text));
     struct Slot {
         const void* text = nullptr;
-        UString* name = nullptr;
+        Result answer = nullptr;
     };
     // Literals lie a few bytes apart, so every bit of the address picks the slot. The slots are allocated
     // once for each thread rather than held in its static storage, which the thread's stack would pay for.
@@ -100,12 +101,20 @@ UString* Remembered(Text text, Spelling spells, Interning intern) {
     constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15u;
     thread_local std::vector<Slot> slots(std::size_t{1} << kSlotBits);
     Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(text.data()) * kMix) >> (64 - kSlotBits)];
-    if (slot.text == text.data() && spells(slot.name, text)) {
-        return slot.name;
+    if (slot.text == text.data() && spells(slot.answer, text)) {
+        return slot.answer;
     }
-    UString* const interned = intern(text);
-    slot = {text.data(), interned};
-    return interned;
+    const Result made = make(text);
+    slot = {text.data(), made};
+    return made;
+}
+
+/// An 8-bit name, interned as `InternA` interns it.
+UStringA* NameA(const char* name) {
+    return Remembered(
+        std::string_view(name),
+        [](const UStringA* known, std::string_view text) { return known->View() == text; },
+        [](std::string_view text) { return InternA(text); });
 }
 
 /// A description, interned as `Intern` interns it.
@@ -131,7 +140,7 @@ Definition Library::Fragment(const char* name, const wchar_t* description) {
 }
 
 Definition::Definition(const FamilyDefaults& defaults, const char* name, const wchar_t* description)
-    : mFragment(new ShadeFragment(AFragment::CreationType::Default)), mFunctionName(InternA(name)) {
+    : mFragment(new ShadeFragment(AFragment::CreationType::Default)), mFunctionName(NameA(name)) {
     mForms.Assign(defaults.forms);
     mFragment->Name(Name(name));
     Level(defaults.level);
@@ -235,7 +244,7 @@ void Definition::Describe(AFragmentParameter& parameter, const Param& definition
     }
     parameter.Precision(definition.precision);
     if (definition.structName) {
-        parameter.StructName(definition.structName);
+        parameter.StructName(NameA(definition.structName));
     }
     if (definition.index >= 0) {
         parameter.Index(definition.index);
@@ -246,7 +255,7 @@ void Definition::Describe(AFragmentParameter& parameter, const Param& definition
 }
 
 Definition& Definition::Function(const char* name) {
-    mFunctionName = InternA(name);
+    mFunctionName = NameA(name);
     return *this;
 }
 
@@ -271,14 +280,14 @@ Definition& Definition::Vertex(EForm form, std::string_view text) {
 }
 
 Definition& Definition::Declare(const char* name, std::string_view body) {
-    mCommon.declarationName = InternA(name);
+    mCommon.declarationName = NameA(name);
     mCommon.declaration = Known(body);
     return *this;
 }
 
 Definition& Definition::Declare(EForm form, const char* name, std::string_view body) {
     FormTexts& own = mOwn[static_cast<int>(form)];
-    own.declarationName = InternA(name);
+    own.declarationName = NameA(name);
     own.declaration = Known(body);
     return *this;
 }
@@ -294,7 +303,11 @@ LoweredTexts<UStringA*>& Memo() {
 } // namespace
 
 Definition::Text* Definition::Known(std::string_view text) {
-    return &Memo().Of(text);
+    // Most texts are literals, found at the same address by every build: the entry last found there answers
+    // while its text is still the one there, without hashing it again.
+    return Remembered(
+        text, [](const Text* known, std::string_view there) { return known->Text() == there; },
+        [](std::string_view there) { return &Memo().Of(there); });
 }
 
 UStringA* Definition::LoweredFor(Text* text, EForm form) {
