@@ -169,6 +169,12 @@ ABaseImplementation* ShadeFragment::Implementation(int index) const {
 }
 
 void ShadeFragment::AddImplementation(ABaseImplementation* implementation) {
+    // A fragment mostly has one implementation for each language version that it serves: room for those at
+    // once rather than growing twice on the way.
+    constexpr int kTypicalImplementations = 5;
+    if (implementation && mImplementations.IsEmpty() && mImplementations.Capacity() == 0) {
+        mImplementations.SetCapacity(kTypicalImplementations);
+    }
     if (implementation) {
         mImplementations.Add(implementation);
     }

@@ -66,8 +66,13 @@ bool Spells(const UString* name, std::string_view text) {
     if (!name || name->View().size() != text.size()) {
         return false;
     }
-    return std::equal(text.begin(), text.end(), name->View().begin(),
-                      [](char a, wchar_t b) { return static_cast<wchar_t>(a) == b; });
+    // Every character is compared, without a branch for each: the names are short.
+    const wchar_t* wide = name->View().data();
+    std::uint32_t differ = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        differ |= static_cast<std::uint32_t>(wide[i] ^ static_cast<wchar_t>(text[i]));
+    }
+    return differ == 0;
 }
 
 UString* Widened(std::string_view name) {
