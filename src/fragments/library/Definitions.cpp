@@ -101,10 +101,15 @@ auto Remembered(Text text, Spelling spells, Making make) {
         Result answer = nullptr;
     };
     // Literals lie a few bytes apart, so every bit of the address picks the slot. The slots are allocated
-    // once for each thread rather than held in its static storage, which the thread's stack would pay for.
+    // once for each thread rather than held in its static storage, which the thread's stack would pay for;
+    // the thread reaches them through a plain pointer, which needs no check that it was made.
     constexpr int kSlotBits = 12;
     constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15u;
-    thread_local std::vector<Slot> slots(std::size_t{1} << kSlotBits);
+    thread_local constinit Slot* slots = nullptr;
+    if (!slots) [[unlikely]] {
+        thread_local std::vector<Slot> owned(std::size_t{1} << kSlotBits);
+        slots = owned.data();
+    }
     Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(text.data()) * kMix) >> (64 - kSlotBits)];
     if (slot.text == text.data() && spells(slot.answer, text)) {
         return slot.answer;
@@ -318,6 +323,9 @@ Definition::Text* Definition::Known(std::string_view text) {
 UStringA* Definition::LoweredFor(Text* text, EForm form) {
     if (!text) {
         return nullptr;
+    }
+    if (UStringA* const* lowered = text->Lowered(IsHLSL(form))) {
+        return *lowered;
     }
     return Memo().LoweredFor(*text, IsHLSL(form), [&] {
         // Each lowered text is interned and dropped; the scratch keeps its room from one text to the next.
