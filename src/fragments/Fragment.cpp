@@ -63,10 +63,17 @@ AFragment* AFragment::Clone() const {
 }
 
 void AFragment::AdoptParameters() {
+    UString* const input = InParameter::InterfaceID();
+    UString* const output = OutParameter::InterfaceID();
     for (const AParameterSet* parameters : {&mInputs, &mOutputs}) {
         for (AParameter* entry : *parameters) {
             if (auto* parameter = InterfaceCast<AFragmentParameter>(entry)) {
                 parameter->Parent(this);
+            }
+            // Nearly every parameter is a plain input or output, which its class tells at once: no alias.
+            const UString* kind = entry ? entry->ClassName() : nullptr;
+            if (kind == input || kind == output) {
+                continue;
             }
             if (auto* alias = InterfaceCast<AliasParameter>(entry)) {
                 alias->TheAliasedParameter(AFragment::Input(alias->Name()));
