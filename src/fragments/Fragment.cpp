@@ -145,12 +145,21 @@ ShadeFragment::ShadeFragment(const ShadeFragment& other)
 
 void ShadeFragment::FragmentType(EFragmentType type) {
     using enum EFragmentType;
-    for (const EFragmentType accepted :
-         {Structure, Selector, Choice, Accum, Surface, Lighting, GeometryShader, HullShader, DomainShader,
-          Plumbing, Interpolant, GeomInterpolant, UnnamedShader}) {
-        if (type == accepted) {
-            AFragment::FragmentType(type);
-        }
+    switch (type) {
+        case Structure:
+        case Selector:
+        case Choice:
+        case Accum:
+        case Surface:
+        case Lighting:
+        case GeometryShader:
+        case HullShader:
+        case DomainShader:
+        case Plumbing:
+        case Interpolant:
+        case GeomInterpolant:
+        case UnnamedShader: AFragment::FragmentType(type); break;
+        default: break;
     }
 }
 
