@@ -315,8 +315,9 @@ void FragmentGraph::CollectInput(const AFragment& member, InParameter& input, bo
         input.Name(UniformNameOf(member.Name(), input.Name()));
         input.IsNotSharableParam(false);
         input.SetFlags(AFragmentParameter::FlagRenamedByGraph, true);
-        // Renaming an input renames its duplicates, which may stand among the graph's inputs.
-        if (byName && input.DuplicateList()) {
+        // Renaming an input renames its duplicates, which may stand among the graph's inputs, and the input
+        // itself may be one already: taken in by an earlier walk that kept the names.
+        if (byName && (input.DuplicateList() || Inputs().IndexOf(&input) >= 0)) {
             byName->Refill(Inputs());
         }
     }
