@@ -111,7 +111,8 @@ auto Remembered(Text text, Spelling spells, Making make) {
         slots = owned.data();
     }
     Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(text.data()) * kMix) >> (64 - kSlotBits)];
-    if (slot.text == text.data() && spells(slot.answer, text)) {
+    // A slot not filled yet answers nothing, even to a text without an address.
+    if (slot.answer && slot.text == text.data() && spells(slot.answer, text)) {
         return slot.answer;
     }
     const Result made = make(text);
@@ -121,6 +122,9 @@ auto Remembered(Text text, Spelling spells, Making make) {
 
 /// An 8-bit name, interned as `InternA` interns it.
 UStringA* NameA(const char* name) {
+    if (!name) {
+        return nullptr;
+    }
     return Remembered(
         std::string_view(name),
         [](const UStringA* known, std::string_view text) { return known->View() == text; },
