@@ -63,10 +63,17 @@ AFragment* AFragment::Clone() const {
 }
 
 void AFragment::AdoptParameters() {
+    UString* const input = InParameter::InterfaceID();
+    UString* const output = OutParameter::InterfaceID();
     for (const AParameterSet* parameters : {&mInputs, &mOutputs}) {
         for (AParameter* entry : *parameters) {
             if (auto* parameter = InterfaceCast<AFragmentParameter>(entry)) {
                 parameter->Parent(this);
+            }
+            // Nearly every parameter is a plain input or output, which its class tells at once: no alias.
+            const UString* kind = entry ? entry->ClassName() : nullptr;
+            if (kind == input || kind == output) {
+                continue;
             }
             if (auto* alias = InterfaceCast<AliasParameter>(entry)) {
                 alias->TheAliasedParameter(AFragment::Input(alias->Name()));
@@ -138,12 +145,21 @@ ShadeFragment::ShadeFragment(const ShadeFragment& other)
 
 void ShadeFragment::FragmentType(EFragmentType type) {
     using enum EFragmentType;
-    for (const EFragmentType accepted :
-         {Structure, Selector, Choice, Accum, Surface, Lighting, GeometryShader, HullShader, DomainShader,
-          Plumbing, Interpolant, GeomInterpolant, UnnamedShader}) {
-        if (type == accepted) {
-            AFragment::FragmentType(type);
-        }
+    switch (type) {
+        case Structure:
+        case Selector:
+        case Choice:
+        case Accum:
+        case Surface:
+        case Lighting:
+        case GeometryShader:
+        case HullShader:
+        case DomainShader:
+        case Plumbing:
+        case Interpolant:
+        case GeomInterpolant:
+        case UnnamedShader: AFragment::FragmentType(type); break;
+        default: break;
     }
 }
 
@@ -169,6 +185,12 @@ ABaseImplementation* ShadeFragment::Implementation(int index) const {
 }
 
 void ShadeFragment::AddImplementation(ABaseImplementation* implementation) {
+    // A fragment mostly has one implementation for each language version that it serves: room for those at
+    // once rather than growing twice on the way.
+    constexpr int kTypicalImplementations = 5;
+    if (implementation && mImplementations.IsEmpty() && mImplementations.Capacity() == 0) {
+        mImplementations.SetCapacity(kTypicalImplementations);
+    }
     if (implementation) {
         mImplementations.Add(implementation);
     }

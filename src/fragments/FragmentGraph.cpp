@@ -9,6 +9,10 @@
 #include "vyr/objects/ObjModel.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -196,25 +200,146 @@ AFragment* FragmentGraph::MemberFor(const AFragmentParameter& parameter) const {
     return fragment;
 }
 
-void FragmentGraph::CollectInput(const AFragment& member, InParameter& input, bool keepNames) {
+/// The position of the first graph input of each name, so that a walk finds a collected input's namesake
+/// without reading the whole list for each. It holds as long as the inputs are only appended to and keep
+/// their names; `CollectInput` fills it again when a rename may have reached inputs that it knows. The table
+/// lies in place while it is small, as for most graphs, so that it costs no allocation.
+class FragmentGraph::InputsByName {
+public:
+    explicit InputsByName(const AParameterSet& inputs) { Refill(inputs); }
+    InputsByName(const InputsByName&) = delete;
+    InputsByName& operator=(const InputsByName&) = delete;
+
+    void Refill(const AParameterSet& inputs) {
+        const std::size_t size = std::bit_ceil(2 * static_cast<std::size_t>(inputs.Count()) + 2);
+        if (size <= mInPlace.size()) {
+            mInPlace.fill({});
+            mSlots = mInPlace;
+            mMore.clear();
+        } else {
+            mMore.assign(size, {});
+            mSlots = mMore;
+        }
+        mCount = 0;
+        for (int i = 0; i < inputs.Count(); ++i) {
+            Note(inputs[i] ? inputs[i]->Name() : nullptr, i);
+        }
+    }
+
+    /// -1 when no input has the name, as for `AParameterSet::IndexOfName`.
+    int IndexOf(const UString* name) const {
+        for (std::size_t at = SlotOf(name); name && mSlots[at].name; at = (at + 1) & (mSlots.size() - 1)) {
+            if (mSlots[at].name == name) {
+                return mSlots[at].index;
+            }
+        }
+        return -1;
+    }
+
+    /// Keeps the position of an input just appended, unless an earlier one has its name.
+    void Note(const UString* name, int index) {
+        if (!name) {
+            return;
+        }
+        std::size_t at = SlotOf(name);
+        for (; mSlots[at].name; at = (at + 1) & (mSlots.size() - 1)) {
+            if (mSlots[at].name == name) {
+                return;
+            }
+        }
+        mSlots[at] = {name, index};
+        if (2 * ++mCount > mSlots.size()) {
+            Grow();
+        }
+    }
+
+private:
+    struct Slot {
+        const UString* name = nullptr;
+        int index = -1;
+    };
+
+    std::size_t SlotOf(const UString* name) const {
+        constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15u;
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(name) * kMix) >> 32) &
+               (mSlots.size() - 1);
+    }
+
+    void Grow() {
+        std::vector<Slot> grown(2 * mSlots.size());
+        const std::vector<Slot> old(mSlots.begin(), mSlots.end());
+        mMore.swap(grown);
+        mSlots = mMore;
+        mCount = 0;
+        for (const Slot& slot : old) {
+            if (slot.name) {
+                Note(slot.name, slot.index);
+            }
+        }
+    }
+
+    std::array<Slot, 64> mInPlace;
+    std::vector<Slot> mMore;
+    std::span<Slot> mSlots; ///< A power of two long; a null name marks a free slot.
+    std::size_t mCount = 0;
+};
+
+namespace {
+
+/// `FragmentInputUniformName` of two names. A library's graphs rename the same inputs of the same fragments
+/// every time they are built, and names are interned for good, so the pair always gives the same name.
+UString* UniformNameOf(UString* fragment, UString* input) {
+    struct Slot {
+        const UString* fragment = nullptr;
+        const UString* input = nullptr;
+        UString* name = nullptr;
+    };
+    constexpr int kSlotBits = 10;
+    constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15u;
+    thread_local std::vector<Slot> slots(std::size_t{1} << kSlotBits);
+    const std::uint64_t key =
+        reinterpret_cast<std::uintptr_t>(fragment) * kMix ^ reinterpret_cast<std::uintptr_t>(input);
+    Slot& slot = slots[(key * kMix) >> (64 - kSlotBits)];
+    if (!slot.name || slot.fragment != fragment || slot.input != input) {
+        slot = {fragment, input, FragmentInputUniformName(fragment, input)};
+    }
+    return slot.name;
+}
+
+} // namespace
+
+void FragmentGraph::CollectInput(const AFragment& member, InParameter& input, bool keepNames,
+                                 InputsByName* byName) {
     input.SubName(input.Name());
     if (!keepNames && input.IsNotSharableParam()) {
-        input.Name(FragmentInputUniformName(member.Name(), input.Name()));
+        input.Name(UniformNameOf(member.Name(), input.Name()));
         input.IsNotSharableParam(false);
         input.SetFlags(AFragmentParameter::FlagRenamedByGraph, true);
+        // Renaming an input renames its duplicates, which may stand among the graph's inputs, and the input
+        // itself may be one already: taken in by an earlier walk that kept the names.
+        if (byName && (input.DuplicateList() || Inputs().IndexOf(&input) >= 0)) {
+            byName->Refill(Inputs());
+        }
     }
-    if (InParameter* namesake = Input(input.Name())) {
+    InParameter* namesake = byName ? Input(byName->IndexOf(input.Name())) : Input(input.Name());
+    if (namesake) {
         namesake->DuplicateList(&input);
     } else {
         Inputs().Add(&input);
+        if (byName) {
+            byName->Note(input.Name(), Inputs().Count() - 1);
+        }
     }
 }
 
 bool FragmentGraph::TraverseAndBuild(OutParameter* output, int stamp, bool keepNames) {
-    PointerSet<AFragment> members(static_cast<std::size_t>(mFragments.Count()));
+    // A graph built from an output has no members yet, and takes in a dozen or so.
+    constexpr std::size_t kTypicalMembers = 16;
+    PointerSet<AFragment> members(static_cast<std::size_t>(mFragments.Count()) + kTypicalMembers);
     for (const AFragment* member : mFragments) {
         members.Insert(member);
     }
+    InputsByName byName(Inputs());
 
     const auto enter = [&](OutParameter& reached) -> Step<AFragment> {
         if (reached.TraversalTag() == stamp) {
@@ -236,7 +361,7 @@ bool FragmentGraph::TraverseAndBuild(OutParameter* output, int stamp, bool keepN
     };
     const auto follow = [&](const AFragment& member, InParameter* input) -> Step<OutParameter> {
         if (input && !input->Connection()) {
-            CollectInput(member, *input, keepNames);
+            CollectInput(member, *input, keepNames, &byName);
         }
         return input ? input->Connection() : kSkip;
     };

@@ -49,17 +49,25 @@ private:
                                                                                : nullptr;
     }
 
-    /// The source's member that is or contains the fragment; null for an outsider.
-    const AFragment* MemberAround(const AFragment* fragment) const {
-        while (fragment && !CloneOf(fragment)) {
-            fragment = fragment->Parent();
+    /// The source's member that is or contains the fragment, and its clone; nulls for an outsider. The
+    /// parameters come mostly a member's at a time, so the last answer is kept: the members, their clones and
+    /// the source's nesting stay as they are while the copy is wired.
+    std::pair<const AFragment*, AFragment*> MemberAround(const AFragment* fragment) const {
+        if (mAround.asked && mAround.fragment == fragment) {
+            return mAround.answer;
         }
-        return fragment;
+        const AFragment* member = fragment;
+        AFragment* clone = nullptr;
+        while (member && !(clone = CloneOf(member))) {
+            member = member->Parent();
+        }
+        mAround = {true, fragment, {member, clone}};
+        return mAround.answer;
     }
 
     AFragment* CounterpartOf(const AFragment* fragment) const {
-        if (const AFragment* member = MemberAround(fragment)) {
-            return CloneOf(member);
+        if (const auto [member, clone] = MemberAround(fragment); member) {
+            return clone;
         }
         return fragment ? mCopy.Fragment(fragment->Name()) : nullptr;
     }
@@ -106,11 +114,11 @@ private:
     }
 
     void CopyConnection(const AFragment& producer, OutParameter* outputClone, const InParameter& input) {
-        const AFragment* consumer = MemberAround(input.Parent());
+        const auto [consumer, consumerClone] = MemberAround(input.Parent());
         // The clone of a nested graph has come with its inner connections.
         const bool withinNestedGraph = consumer == &producer && input.Parent() != consumer;
         if (consumer && !withinNestedGraph) {
-            Connect(outputClone, CloneOf(consumer)->Input(consumer->Inputs().IndexOfName(input.Name())));
+            Connect(outputClone, consumerClone->Input(consumer->Inputs().IndexOfName(input.Name())));
         }
     }
 
@@ -119,6 +127,12 @@ private:
     /// Each member of the source beside its clone, in the order of the members' addresses, then of the list.
     using MemberClone = std::pair<const AFragment*, AFragment*>;
     std::vector<MemberClone> mClones;
+    /// The last answer of `MemberAround`.
+    mutable struct {
+        bool asked = false;
+        const AFragment* fragment = nullptr;
+        std::pair<const AFragment*, AFragment*> answer;
+    } mAround;
 };
 
 FragmentGraph::FragmentGraph(const FragmentGraph& other) : FragmentGraph() {

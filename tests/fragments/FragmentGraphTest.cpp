@@ -135,6 +135,34 @@ TEST_F(Graphs, ACopyTakesTheLaterCloneOfAMemberListedTwice) {
     EXPECT_EQ(copy->Fragment(0)->Input(0)->Connection(), nullptr);
 }
 
+TEST_F(Graphs, AWalkFindsTheGraphInputThatARenameReachedThroughDuplicates) {
+    // Renaming "p.own" renames its duplicate "q.z", a graph input already, which must then take "p.own" in.
+    const auto q = MakeFragment("q", {"z"});
+    const auto p = MakeFragment("p", {"own"});
+    p->Input(0)->IsNotSharableParam(true);
+    p->Input(0)->DuplicateList(q->Input(0));
+    const AutoPtr graph = MakeGraph("g");
+    graph->AddGraph(q->Output(0), false);
+    graph->AddGraph(p->Output(0), false);
+    EXPECT_THAT(NamesOf(graph->Inputs()), ElementsAre("p_own"));
+    EXPECT_EQ(graph->Input(0), q->Input(0));
+}
+
+TEST_F(Graphs, AWalkThatRenamesAGraphInputInPlaceKeepsItOnceAndFreesItsOldName) {
+    // Taken in under its own name first, "p.own" becomes "p_own" in a walk that does not keep names: it stays
+    // the graph's one input of that name, and "t.own", met after it, is an input of its own.
+    const auto t = MakeFragment("t", {"a", "own"});
+    const auto p = MakeFragment("p", {"own"});
+    p->Input(0)->IsNotSharableParam(true);
+    Feed(*p, *t, "a");
+    const AutoPtr graph = MakeGraph("g");
+    graph->AddGraph(p->Output(0), true);
+    graph->AddGraph(t->Output(0), false);
+    EXPECT_THAT(NamesOf(graph->Inputs()), ElementsAre("p_own", "own"));
+    EXPECT_EQ(graph->Input(1), t->Input(1));
+    EXPECT_EQ(p->Input(0)->DuplicateList(), nullptr);
+}
+
 /// root(a <- left(scale, own), b <- right(scale, own)), where "own" is not sharable.
 class TreeGraph : public SystemTest {
 protected:

@@ -143,6 +143,7 @@ protected:
 
 private:
     class Copier;
+    class InputsByName;
     class XmlReader;
 
     /// The member that is or contains the parameter's fragment; else the outermost graph around that one.
@@ -152,7 +153,9 @@ private:
     /// Whether a member belongs to another graph, as those do that an assignment shares.
     bool IsLent(const AFragment& member) const;
     void DropUnfedInputs();
-    void CollectInput(const AFragment& member, InParameter& input, bool keepNames);
+    /// With `byName`, finds the input's namesake there and keeps it up to date.
+    void CollectInput(const AFragment& member, InParameter& input, bool keepNames,
+                      InputsByName* byName = nullptr);
     void HoldAsRoot(OutParameter& output);
     void ConnectionsToXml(StringBuilderA& out) const;
 

@@ -13,40 +13,81 @@ constexpr EType kKindTypes[6] = {EType::Float,  EType::Float2, EType::Float3,
                                  EType::Float4, EType::Int,    EType::Int2};
 constexpr int kNamedChannels = 16;
 
-void DefineTextureChannel(Library& lib, int channel) {
-    const std::string name = "U" + std::to_string(channel);
-    const std::wstring description = L"texture coords channel " + std::to_wstring(channel);
+/// What a channel's definition names and says, made once for the thread: a rebuilt library defines the same
+/// channels again, and texts that stay where they are let the definitions know them by their address.
+struct ChannelTexts {
+    std::string name;
+    std::wstring description;
+    std::string function;            ///< Empty for a texture channel, which keeps its name.
+    std::string vertex[2], pixel[2]; ///< For GLSL, then HLSL; a texture channel has one of each.
+};
+
+ChannelTexts TextureChannelTexts(int channel) {
+    ChannelTexts texts;
+    texts.name = "U" + std::to_string(channel);
+    texts.description = L"texture coords channel " + std::to_wstring(channel);
+    texts.vertex[0] = "float3 i" + texts.name + "(float2 uv) { return float3(uv, 0.0); }\n";
+    texts.pixel[0] = "float3 " + texts.name + "(float3 uv) { return uv; }\n";
+    return texts;
+}
+
+ChannelTexts NamedUsageTexts(int channel, int kind) {
+    ChannelTexts texts;
+    texts.name = "namedUsage" + std::to_string(channel) + "_" + kSuffixes[kind];
+    texts.description = L"named usage channel " + std::to_wstring(channel) + L", " + ToWide(kHLSLTypes[kind]);
+    texts.function = "NamedUsage" + std::to_string(channel) + "_" + kSuffixes[kind];
+    for (const bool hlsl : {false, true}) {
+        const auto text = [&](bool vertexStage) {
+            return std::string(
+                BuildNamedUsageSource(kSuffixes, kHLSLTypes, kGLSLTypes, hlsl, vertexStage, kind, channel)
+                    .View());
+        };
+        texts.vertex[hlsl] = text(true);
+        texts.pixel[hlsl] = text(false);
+    }
+    return texts;
+}
+
+/// The eight texture channels, then the named usages by channel and kind.
+const std::vector<ChannelTexts>& Channels() {
+    thread_local const std::vector<ChannelTexts> channels = [] {
+        std::vector<ChannelTexts> made;
+        made.reserve(8 + kNamedChannels * 6);
+        for (int channel = 0; channel < 8; ++channel) {
+            made.push_back(TextureChannelTexts(channel));
+        }
+        for (int channel = 0; channel < kNamedChannels; ++channel) {
+            for (int kind = 0; kind < 6; ++kind) {
+                made.push_back(NamedUsageTexts(channel, kind));
+            }
+        }
+        return made;
+    }();
+    return channels;
+}
+
+void DefineTextureChannel(Library& lib, int channel, const ChannelTexts& texts) {
     const bool first = channel == 0;
-    Definition definition = lib.Fragment(name.c_str(), description.c_str());
+    Definition definition = lib.Fragment(texts.name.c_str(), texts.description.c_str());
     if (first) {
         definition.Forms({EForm::H9, EForm::H10, EForm::G2, EForm::G3, EForm::H11});
     }
     definition.Out(EType::Float3, first ? EParamPrecision::High : EParamPrecision::Default)
         .In(In(nullptr, EType::Float2).Sem("uvset").Index(channel).Var())
-        .Vertex("float3 i" + name + "(float2 uv) { return float3(uv, 0.0); }\n")
-        .Code("float3 " + name + "(float3 uv) { return uv; }\n");
+        .Vertex(texts.vertex[0])
+        .Code(texts.pixel[0]);
 }
 
-void DefineNamedUsage(Library& lib, int channel, int kind) {
-    const std::string name = "namedUsage" + std::to_string(channel) + "_" + kSuffixes[kind];
-    const std::wstring description =
-        L"named usage channel " + std::to_wstring(channel) + L", " + ToWide(kHLSLTypes[kind]);
-    const auto text = [&](bool hlsl, bool vertexStage) {
-        return std::string(
-            BuildNamedUsageSource(kSuffixes, kHLSLTypes, kGLSLTypes, hlsl, vertexStage, kind, channel)
-                .View());
-    };
-    const std::string hlslVertex = text(true, true), glslVertex = text(false, true);
-    const std::string hlslPixel = text(true, false), glslPixel = text(false, false);
-    Definition definition = lib.Fragment(name.c_str(), description.c_str());
+void DefineNamedUsage(Library& lib, int channel, int kind, const ChannelTexts& texts) {
+    Definition definition = lib.Fragment(texts.name.c_str(), texts.description.c_str());
     definition.Out(kKindTypes[kind])
         .In(In(nullptr, kKindTypes[kind]).Sem("uvset").Index(channel).Var())
-        .Function(("NamedUsage" + std::to_string(channel) + "_" + kSuffixes[kind]).c_str());
+        .Function(texts.function.c_str());
     for (const EForm form : {EForm::H9, EForm::H10, EForm::H11}) {
-        definition.Vertex(form, hlslVertex).Code(form, hlslPixel);
+        definition.Vertex(form, texts.vertex[true]).Code(form, texts.pixel[true]);
     }
     for (const EForm form : {EForm::G3, EForm::G2}) {
-        definition.Vertex(form, glslVertex).Code(form, glslPixel);
+        definition.Vertex(form, texts.vertex[false]).Code(form, texts.pixel[false]);
     }
 }
 
@@ -102,12 +143,13 @@ void DefineChannels() {
     Library lib({.keyword = "input",
                  .type = EFragmentType::Interpolant,
                  .forms = {EForm::H9, EForm::H10, EForm::H11, EForm::G3, EForm::G2}});
+    const std::vector<ChannelTexts>& channels = Channels();
     for (int channel = 0; channel < 8; ++channel) {
-        DefineTextureChannel(lib, channel);
+        DefineTextureChannel(lib, channel, channels[channel]);
     }
     for (int channel = 0; channel < kNamedChannels; ++channel) {
         for (int kind = 0; kind < 6; ++kind) {
-            DefineNamedUsage(lib, channel, kind);
+            DefineNamedUsage(lib, channel, kind, channels[8 + channel * 6 + kind]);
         }
     }
     Library geometry({.level = EFeatureLevel::Level4_0,

@@ -120,7 +120,7 @@ void DefinePositions() {
         .Forms({EForm::G3})
         .Out(EType::Float4)
         .In(kPm, kWorldViewProj, kWorld, kPlanes0, kPlanes4, kPlaneCount)
-        .Vertex(ClippedPositionGLSL(false, 6, "out"))
+        .Vertex(ComposedOnce([] { return ClippedPositionGLSL(false, 6, "out"); }))
         .Function("PcClip");
     clip.Fragment("PcPriorityClip", L"Position in clip coordinates with depth priority and clip planes")
         .Out(clipOut)
@@ -132,8 +132,8 @@ void DefinePositions() {
         .Forms({EForm::G3, EForm::G2})
         .Out(EType::Float4)
         .In(kPm, kDepthPriority, kWorldViewProj, kWorld, kPlanes0, kPlanes4, kPlaneCount)
-        .Vertex(EForm::G3, ClippedPositionGLSL(true, 8, "out"))
-        .Vertex(EForm::G2, ClippedPositionGLSL(true, 8, "varying"))
+        .Vertex(EForm::G3, ComposedOnce([] { return ClippedPositionGLSL(true, 8, "out"); }))
+        .Vertex(EForm::G2, ComposedOnce([] { return ClippedPositionGLSL(true, 8, "varying"); }))
         .Function("PcPriorityClip");
 }
 

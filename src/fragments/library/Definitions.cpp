@@ -66,8 +66,13 @@ bool Spells(const UString* name, std::string_view text) {
     if (!name || name->View().size() != text.size()) {
         return false;
     }
-    return std::equal(text.begin(), text.end(), name->View().begin(),
-                      [](char a, wchar_t b) { return static_cast<wchar_t>(a) == b; });
+    // Every character is compared, without a branch for each: the names are short.
+    const wchar_t* wide = name->View().data();
+    std::uint32_t differ = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        differ |= static_cast<std::uint32_t>(wide[i] ^ static_cast<wchar_t>(text[i]));
+    }
+    return differ == 0;
 }
 
 UString* Widened(std::string_view name) {
@@ -85,27 +90,45 @@ UString* Widened(std::string_view name) {
 
 namespace {
 
-/// The definitions name the same few hundred literals again and again. The last text interned from each
-/// address is kept; it answers only while it still spells the text there, and interned texts live as long as
-/// the process, so the answer is always the one that interning gives.
-template <class Text, class Spelling, class Interning>
-UString* Remembered(Text text, Spelling spells, Interning intern) {
+/// The definitions name the same few hundred literals again and again. The last answer for each address is
+/// kept; it answers only while it still spells the text there, and what it answers lives as long as the
+/// process (interned texts, the memo's entries), so the answer is always the one that `make` gives.
+template <class Text, class Spelling, class Making>
+auto Remembered(Text text, Spelling spells, Making make) {
+    using Result = decltype(make(text));
     struct Slot {
         const void* text = nullptr;
-        UString* name = nullptr;
+        Result answer = nullptr;
     };
     // Literals lie a few bytes apart, so every bit of the address picks the slot. The slots are allocated
-    // once for each thread rather than held in its static storage, which the thread's stack would pay for.
+    // once for each thread rather than held in its static storage, which the thread's stack would pay for;
+    // the thread reaches them through a plain pointer, which needs no check that it was made.
     constexpr int kSlotBits = 12;
     constexpr std::uint64_t kMix = 0x9e3779b97f4a7c15u;
-    thread_local std::vector<Slot> slots(std::size_t{1} << kSlotBits);
-    Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(text.data()) * kMix) >> (64 - kSlotBits)];
-    if (slot.text == text.data() && spells(slot.name, text)) {
-        return slot.name;
+    thread_local constinit Slot* slots = nullptr;
+    if (!slots) [[unlikely]] {
+        thread_local std::vector<Slot> owned(std::size_t{1} << kSlotBits);
+        slots = owned.data();
     }
-    UString* const interned = intern(text);
-    slot = {text.data(), interned};
-    return interned;
+    Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(text.data()) * kMix) >> (64 - kSlotBits)];
+    // A slot not filled yet answers nothing, even to a text without an address.
+    if (slot.answer && slot.text == text.data() && spells(slot.answer, text)) {
+        return slot.answer;
+    }
+    const Result made = make(text);
+    slot = {text.data(), made};
+    return made;
+}
+
+/// An 8-bit name, interned as `InternA` interns it.
+UStringA* NameA(const char* name) {
+    if (!name) {
+        return nullptr;
+    }
+    return Remembered(
+        std::string_view(name),
+        [](const UStringA* known, std::string_view text) { return known->View() == text; },
+        [](std::string_view text) { return InternA(text); });
 }
 
 /// A description, interned as `Intern` interns it.
@@ -131,7 +154,7 @@ Definition Library::Fragment(const char* name, const wchar_t* description) {
 }
 
 Definition::Definition(const FamilyDefaults& defaults, const char* name, const wchar_t* description)
-    : mFragment(new ShadeFragment(AFragment::CreationType::Default)), mFunctionName(InternA(name)) {
+    : mFragment(new ShadeFragment(AFragment::CreationType::Default)), mFunctionName(NameA(name)) {
     mForms.Assign(defaults.forms);
     mFragment->Name(Name(name));
     Level(defaults.level);
@@ -235,7 +258,7 @@ void Definition::Describe(AFragmentParameter& parameter, const Param& definition
     }
     parameter.Precision(definition.precision);
     if (definition.structName) {
-        parameter.StructName(definition.structName);
+        parameter.StructName(NameA(definition.structName));
     }
     if (definition.index >= 0) {
         parameter.Index(definition.index);
@@ -246,7 +269,7 @@ void Definition::Describe(AFragmentParameter& parameter, const Param& definition
 }
 
 Definition& Definition::Function(const char* name) {
-    mFunctionName = InternA(name);
+    mFunctionName = NameA(name);
     return *this;
 }
 
@@ -271,14 +294,14 @@ Definition& Definition::Vertex(EForm form, std::string_view text) {
 }
 
 Definition& Definition::Declare(const char* name, std::string_view body) {
-    mCommon.declarationName = InternA(name);
+    mCommon.declarationName = NameA(name);
     mCommon.declaration = Known(body);
     return *this;
 }
 
 Definition& Definition::Declare(EForm form, const char* name, std::string_view body) {
     FormTexts& own = mOwn[static_cast<int>(form)];
-    own.declarationName = InternA(name);
+    own.declarationName = NameA(name);
     own.declaration = Known(body);
     return *this;
 }
@@ -294,12 +317,19 @@ LoweredTexts<UStringA*>& Memo() {
 } // namespace
 
 Definition::Text* Definition::Known(std::string_view text) {
-    return &Memo().Of(text);
+    // Most texts are literals, found at the same address by every build: the entry last found there answers
+    // while its text is still the one there, without hashing it again.
+    return Remembered(
+        text, [](const Text* known, std::string_view there) { return known->Text() == there; },
+        [](std::string_view there) { return &Memo().Of(there); });
 }
 
 UStringA* Definition::LoweredFor(Text* text, EForm form) {
     if (!text) {
         return nullptr;
+    }
+    if (UStringA* const* lowered = text->Lowered(IsHLSL(form))) {
+        return *lowered;
     }
     return Memo().LoweredFor(*text, IsHLSL(form), [&] {
         // Each lowered text is interned and dropped; the scratch keeps its room from one text to the next.

@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -348,6 +349,28 @@ std::string StructDeclaration(const char* structName, const std::vector<Member>&
 /// follows it.
 using FillWord = std::pair<std::string_view, std::string_view>;
 std::string FillWords(std::string_view text, std::initializer_list<FillWord> words);
+
+/// The text that `compose` gives, composed once for the thread and kept where it lies: a rebuilt library asks
+/// for the same texts again, and the definitions know a text that stays in place by its address. Each
+/// function that is passed is a type of its own, and the text is kept for it, so it must capture nothing.
+template <class Compose>
+const std::string& ComposedOnce(Compose compose) {
+    static_assert(std::is_empty_v<Compose>, "the text must depend on nothing but the function");
+    thread_local const std::string text = compose();
+    return text;
+}
+
+/// As `ComposedOnce`, one text for each form.
+template <class Compose>
+const std::string& ComposedOnce(Compose compose, EForm form) {
+    static_assert(std::is_empty_v<Compose>, "the text must depend on nothing but the function");
+    thread_local std::array<std::optional<std::string>, kAllForms.size()> texts;
+    std::optional<std::string>& text = texts[static_cast<std::size_t>(form)];
+    if (!text) {
+        text = compose(form);
+    }
+    return *text;
+}
 
 /// The pass-through text of a named-usage channel: `<type> NamedUsage<channel>_<suffix>(<type> val )...`,
 /// with "i" before the name for the vertex stage.

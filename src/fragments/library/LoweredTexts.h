@@ -28,6 +28,8 @@ public:
     class Body {
     public:
         std::string_view Text() const { return mText; }
+        /// What the language made of the body, or null before it was lowered for the language.
+        const Result* Lowered(bool hlsl) const { return mDone[hlsl] ? &mResults[hlsl] : nullptr; }
 
     private:
         friend class LoweredTexts;

@@ -344,15 +344,15 @@ irradiance gobo1(irradiance radianceIn, MAP, float4 Pl, float goboDensity) {
 }
 )";
 
-/// Each form's text from one function of the form.
+/// Each form's text from one function of the form, composed once for the thread.
 template <class Text>
 void CodeEach(Definition& definition, std::initializer_list<EForm> forms, Text text) {
     for (const EForm form : forms) {
         if (form != EForm::G3) {
-            definition.Code(form, text(form));
+            definition.Code(form, ComposedOnce(text, form));
         }
     }
-    definition.Code(EForm::G3, text(EForm::G2));
+    definition.Code(EForm::G3, ComposedOnce(text, EForm::G2));
 }
 
 } // namespace
@@ -393,8 +393,10 @@ void DefineShadowFilters() {
                 LocaleDependent(In("lightViewProj", EType::Float4x4, 4).Own()), In("border", EType::Float),
                 In("expFactor", EType::Float2).Default(20.0f, 5.0f), In("threshold", EType::Float), kMapSize,
                 In("lightDepthRanges", EType::Float2, 4).Own())
-            .Code(ForMap(Joined(Joined(kShadowChebyshevText, kShadowExponentialText), kCEVSM4), EForm::H10,
-                         ERead::Sample, false));
+            .Code(ComposedOnce([] {
+                return ForMap(Joined(Joined(kShadowChebyshevText, kShadowExponentialText), kCEVSM4),
+                              EForm::H10, ERead::Sample, false);
+            }));
         shadowShader(cevsm);
     }
     lib.Defaults({.keyword = "light", .type = EFragmentType::Lighting, .forms = kFromHLSL9});
@@ -432,8 +434,10 @@ void DefineShadowFilters() {
             .Out(EType::Float)
             .In(kMap, kSampler, kPl, In("Dl", EType::Float), kMapSize, border, expFactor,
                 In("power", EType::Float).Default(1.0f).Sem("power"), kThreshold)
-            .Code(ForMap(Joined(Joined(kShadowChebyshevText, kShadowExponentialText), kWrapDepth), EForm::H10,
-                         ERead::Sample, false));
+            .Code(ComposedOnce([] {
+                return ForMap(Joined(Joined(kShadowChebyshevText, kShadowExponentialText), kWrapDepth),
+                              EForm::H10, ERead::Sample, false);
+            }));
         shadowShader(wrap);
     }
     lib.Defaults({.level = EFeatureLevel::Level3_0,

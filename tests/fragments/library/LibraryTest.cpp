@@ -7,8 +7,10 @@
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <thread>
 
 namespace Vyr::Test {
 namespace {
@@ -126,6 +128,49 @@ TEST_F(BaseLibrary, IsBuiltAgainIntoAFactoryThatLostIt) {
     CreateBaseShaderFragments();
     EXPECT_THAT(RegisteredFragments(), ElementsAreArray(LibraryShadeFragmentNames()));
     EXPECT_TRUE(factory.Contains(N("SSAOMRTPixelOutput")));
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+}
+
+/// Every prototype of the library as its document says it: names, parameters, implementations and texts.
+std::string WrittenLibrary() {
+    StringBuilderA text;
+    for (const std::string& name : LibraryNames()) {
+        const AutoPtr<AFragment> prototype = ObjModel::Factory().CreateAs<AFragment>(N(name));
+        text.Add(name, prototype ? "\r\n" : " missing\r\n");
+        if (prototype) {
+            prototype->ToXML(text);
+        }
+    }
+    return text.Text();
+}
+
+/// The line of the written library at which it parts from the one expected; empty when the two are equal.
+std::string PartingLine(const std::string& written, const std::string& expected) {
+    const auto parting = std::ranges::mismatch(written, expected).in1;
+    if (written == expected) {
+        return {};
+    }
+    const std::size_t at = static_cast<std::size_t>(parting - written.begin());
+    const std::size_t start = at == 0 ? 0 : written.rfind('\n', at - 1) + 1;
+    return "at byte " + std::to_string(at) + ": " + written.substr(start, written.find('\n', at) - start);
+}
+
+// A build keeps what it has made for the thread, for the next build on it to find again; another thread
+// starts with nothing kept, and what it kept ends with it. Every build makes the library that the first made.
+TEST_F(BaseLibrary, IsBuiltAgainAsItWasOnThisThreadAndOnAnother) {
+    const std::string first = WrittenLibrary();
+    const auto rebuild = [] {
+        for (const std::string& name : LibraryNames()) {
+            ObjModel::Factory().RemoveObject(N(name));
+        }
+        CreateBaseShaderFragments();
+    };
+    rebuild();
+    EXPECT_EQ(PartingLine(WrittenLibrary(), first), "");
+    std::thread(rebuild).join();
+    EXPECT_EQ(PartingLine(WrittenLibrary(), first), "");
+    rebuild();
+    EXPECT_EQ(PartingLine(WrittenLibrary(), first), "");
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
