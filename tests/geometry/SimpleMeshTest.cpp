@@ -283,9 +283,15 @@ TEST_F(SimpleMeshes, DrawWholeThroughTheRangeDrawOfItsOwnKind) {
 
 // The diagnostic device records every call that a host makes, so a mesh drawn again with all its buffers
 // bound still binds them there, with or without indices, whether the device was asked for by the flag or by
-// its class name.
+// its class name, and even after a mesh was drawn again on a device that records nothing.
 TEST_F(SimpleMeshes, DrawAgainBindingAllOnTheDiagnosticDevice) {
     const Floats words(18);
+    AVirtualDevice* const plain = CreateDevice(DeviceNames::Null());
+    const AutoPtr<SimpleMesh> plainMesh =
+        new SimpleMesh(TriangleList, NewStream(plain, EVertexFormat::Position, words));
+    const AutoPtr<ADrawContext> plainContext = new ADrawContext(plain);
+    plainMesh->Draw(*plainContext, 0);
+    plainMesh->Draw(*plainContext, 0);
     const struct {
         const char* name;
         AVirtualDevice* device;
