@@ -541,6 +541,9 @@ private:
     void ReleaseDrawingResources();
     void DestroyDrawingObjects();
 
+    /// Laid in the gap after `mSupportMultiDrawIndirect`, so that the class keeps its size and its members'
+    /// offsets.
+    mutable std::atomic<ERecordsCalls> mRecordsCalls = ERecordsCalls::Unknown;
     AVirtualDevice* const mMaster;
     const unsigned mThreadID;
     mutable Threads::Mutex mSyncRoot;
@@ -561,7 +564,6 @@ private:
     bool mInScene = false;
     bool mPrecompiling = false;
     bool mSaveCompiledBlobs = false;
-    mutable std::atomic<ERecordsCalls> mRecordsCalls = ERecordsCalls::Unknown;
 };
 
 class VirtualDeviceList : public _ArrayList<AVirtualDevice*, RefCountedLifetime> {};
