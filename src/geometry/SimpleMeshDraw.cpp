@@ -9,8 +9,6 @@
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/states/StateSettings.h"
-#include "vyr/system/CreationParameters.h"
-#include "vyr/system/DeviceNames.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 
@@ -75,17 +73,13 @@ void UnmarkInUse(IDeviceResource* buffer, bool wasInUse) {
 
 /// Whether binding the buffers, which the record holds as the only stream and as the indices if there are
 /// any, would leave the record as it is: the format is theirs, the stream has no offset of its own, and there
-/// are no indices where the mesh has none. The device's setters are then left uncalled, unless they are those
-/// of the diagnostic device, which records each call that a host makes. The parameters ask for that device
-/// by the flag or by its class name.
-bool HoldsAsBound(const AVirtualDevice& device, const _SDeviceStateSettings& bound,
-                  const AVertexBuffer& vertices, const AIndexBuffer* indices) {
-    if (bound.VertexStreamOffsets[0] || bound.VertexFormat.Get() != vertices.VertexFormat() ||
-        (!indices && bound.IndexBuffer)) {
-        return false;
-    }
-    const ACreationParameters* parameters = device.CreationParameters();
-    return parameters && !parameters->IsDiagDevice() && parameters->API() != DeviceNames::Diag();
+/// are no indices where the mesh has none. The device's setters are then left uncalled, unless the device
+/// records each call that a host makes.
+[[gnu::always_inline]] inline bool HoldsAsBound(const AVirtualDevice& device,
+                                                const _SDeviceStateSettings& bound,
+                                                const AVertexBuffer& vertices, const AIndexBuffer* indices) {
+    return !bound.VertexStreamOffsets[0] && bound.VertexFormat.Get() == vertices.VertexFormat() &&
+           (indices || !bound.IndexBuffer) && !device.MayRecordCalls();
 }
 
 /// A buffer that cannot be moved stays as it is.

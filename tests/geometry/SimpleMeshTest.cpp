@@ -282,14 +282,24 @@ TEST_F(SimpleMeshes, DrawWholeThroughTheRangeDrawOfItsOwnKind) {
 }
 
 // The diagnostic device records every call that a host makes, so a mesh drawn again with all its buffers
-// bound still binds them there, with or without indices, whether the device was asked for by the flag or by
-// its class name.
+// bound still binds them there, with or without indices, whether the device was asked for by the flag (also
+// when it poses as another class) or by its class name, and even after a mesh was drawn again on a device
+// that records nothing.
 TEST_F(SimpleMeshes, DrawAgainBindingAllOnTheDiagnosticDevice) {
     const Floats words(18);
+    AVirtualDevice* const plain = CreateDevice(DeviceNames::Null());
+    const AutoPtr<SimpleMesh> plainMesh =
+        new SimpleMesh(TriangleList, NewStream(plain, EVertexFormat::Position, words));
+    const AutoPtr<ADrawContext> plainContext = new ADrawContext(plain);
+    plainMesh->Draw(*plainContext, 0);
+    plainMesh->Draw(*plainContext, 0);
     const struct {
         const char* name;
         AVirtualDevice* device;
-    } devices[] = {{"by the flag", mDevice}, {"by its class name", CreateDevice(DeviceNames::Diag())}};
+    } devices[] = {
+        {"by the flag", mDevice},
+        {"by the flag, posing as another class", CreateDiagDevice({.className = DeviceNames::Dx11()})},
+        {"by its class name", CreateDevice(DeviceNames::Diag())}};
     for (const auto& [name, device] : devices) {
         SCOPED_TRACE(name);
         const AutoPtr<ADrawContext> context = new ADrawContext(device);

@@ -49,5 +49,18 @@ TEST_F(SimpleMeshThreads, ADrawKeepsItsBuffersAliveWhileAnotherThreadReplacesThe
     EXPECT_FALSE(TakeCalls(mDevice, "Draw").empty());
 }
 
+// A device learns on the first question whether it records each call that a host makes, and threads that ask
+// a new one at once all get its answer.
+TEST_F(SimpleMeshThreads, ThreadsAskingANewDeviceAtOnceAgreeWhetherItRecordsEachCall) {
+    const struct {
+        UString* className;
+        bool records;
+    } cases[] = {{DeviceNames::Diag(), true}, {DeviceNames::Null(), false}};
+    for (const auto& [className, records] : cases) {
+        AVirtualDevice* const device = CreateDevice(className);
+        RunThreads(3, [&](int) { EXPECT_EQ(device->MayRecordCalls(), records); });
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test

@@ -49,8 +49,9 @@ public:
     /// True for a buffer that cannot be read back: its initial data are then kept in a page file.
     virtual bool NeedsDiskCopy() const = 0;
 
-    /// Prepares the buffer for drawing.
-    virtual void Activate(ADrawContext&) {}
+    /// Prepares the buffer for drawing. Exported though defined here, so that a back-end's class that keeps
+    /// it shares the library's copy, and a draw that finds that copy in the class's table skips the call.
+    VYR_DEVICES_API virtual void Activate(ADrawContext&) {}
     /// Raised when the buffer's format or start offset has changed.
     virtual void NeedBinding(bool) {}
     virtual bool NeedBinding() const { return false; }

@@ -120,6 +120,14 @@ public:
     virtual bool Initialize(ACreationParameters* parameters) = 0;
     virtual ACreationParameters* CreationParameters() const = 0;
 
+    /// Whether the device may record each call that a host makes, as the diagnostic device does: its
+    /// parameters ask for that device by the flag or by its class name. Learnt once the device has its
+    /// parameters, which say that for its whole life; a device that has none yet may.
+    bool MayRecordCalls() const {
+        const ERecordsCalls known = mRecordsCalls.load(std::memory_order_relaxed);
+        return known == ERecordsCalls::Unknown ? LearnWhetherRecordsCalls() : known == ERecordsCalls::Yes;
+    }
+
     /// Lets go of everything that is bound or kept for drawing. Also called after a failed `Initialize`.
     virtual void ReleaseDeviceObjects() = 0;
 
@@ -514,6 +522,10 @@ private:
     friend class DeviceContextCache;
     struct StateStacks;
 
+    enum class ERecordsCalls : std::uint8_t { Unknown, No, Yes };
+
+    bool LearnWhetherRecordsCalls() const;
+
     /// Answers whether there was anything to report.
     bool ReportIfInvalid() const {
         if (IsValid()) {
@@ -529,6 +541,9 @@ private:
     void ReleaseDrawingResources();
     void DestroyDrawingObjects();
 
+    /// Laid in the gap after `mSupportMultiDrawIndirect`, so that the class keeps its size and its members'
+    /// offsets.
+    mutable std::atomic<ERecordsCalls> mRecordsCalls = ERecordsCalls::Unknown;
     AVirtualDevice* const mMaster;
     const unsigned mThreadID;
     mutable Threads::Mutex mSyncRoot;

@@ -11,7 +11,9 @@
 #include "vyr/states/StateSettings.h"
 #include "vyr/states/StateStacks.h"
 #include "vyr/states/SubThreadDeviceState.h"
+#include "vyr/system/CreationParameters.h"
 #include "vyr/system/DeviceCaps.h"
+#include "vyr/system/DeviceNames.h"
 #include "vyr/system/Sys.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
@@ -115,6 +117,16 @@ void AVirtualDevice::ReleaseBindings() {
     mStacks->blend.Clear();
     mSettings->Clear();
     mSettings->OutputStreams = {};
+}
+
+bool AVirtualDevice::LearnWhetherRecordsCalls() const {
+    const ACreationParameters* parameters = CreationParameters();
+    if (!parameters) {
+        return true;
+    }
+    const bool records = parameters->IsDiagDevice() || parameters->API() == DeviceNames::Diag();
+    mRecordsCalls.store(records ? ERecordsCalls::Yes : ERecordsCalls::No, std::memory_order_relaxed);
+    return records;
 }
 
 void AVirtualDevice::ReportInvalid() {
