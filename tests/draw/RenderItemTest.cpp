@@ -135,5 +135,19 @@ TEST_F(RenderItems, DrawTheContextsOverridingMethodInPlaceOfTheirOwn) {
     EXPECT_EQ(drawn, (std::vector<char>{'o', 'i', 'o'}));
 }
 
+TEST_F(RenderItems, OfASubclassDrawWhatItsOwnGettersAnswer) {
+    struct Overriding : RenderItem {
+        IRenderGeom* RenderGeometry() const override { return geometry; }
+        SharedMatrix* WorldMatrix() const override { return world; }
+        AutoPtr<IRenderGeom> geometry = new SimpleMesh;
+        AutoPtr<SharedMatrix> world = new SharedMatrix;
+    };
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    const AutoPtr<Overriding> item = new Overriding;
+    item->Draw(*context, true);
+    EXPECT_EQ(context->ActiveGeometry(), item->geometry);
+    EXPECT_EQ(context->WorldMatrix(), item->world);
+}
+
 } // namespace
 } // namespace Vyr::Test
