@@ -143,7 +143,7 @@ void DrawStandard(ADrawContext& context, IRenderGeom* geometry, const EffectInst
     DrawStandardSteps(context, geometry, active);
 }
 
-// Inlined into the item's steady draw, the one caller.
+// Inlined into the item's steady draw and its general one, the only callers.
 [[gnu::always_inline]] inline const EffectInstance* ADrawContext::ActivateItem(
     IRenderItem* item, IRenderGeom* geometry, const EffectInstance* instance, SharedMatrix* world,
     ItemMatrices* kept, DrawMethod method) {
