@@ -214,33 +214,6 @@ void ADrawContext::ActiveItem(IRenderItem* item) {
     Revalidate(Dependents::kOfItem, Bit(ECached::ActiveItem));
 }
 
-const EffectInstance* ADrawContext::ActivateItem(IRenderItem* item, IRenderGeom* geometry,
-                                                 const EffectInstance* instance, SharedMatrix* world,
-                                                 ItemMatrices* kept, DrawMethod method) {
-    using enum ECached;
-    // Read afresh at the first request, as the block of another item would be: no epoch is 0.
-    mKept = kept;
-    mKeptEpoch = 0;
-    // Items mostly share their geometry, and often their world, with the one drawn before.
-    if (mActiveItem.Get() != item) {
-        mActiveItem = item;
-    }
-    if (geometry != mActiveGeometry.Get()) {
-        mActiveGeometry = geometry;
-    }
-    mActiveEffectInstance = mOverrideEffectInstance ? mOverrideEffectInstance : instance;
-    if (!world) {
-        world = SharedMatrix::Identity();
-    }
-    if (Slot(World).Get() != world) {
-        Slot(World) = world;
-    }
-    mActiveDrawMethod = method;
-    Revalidate(Dependents::kOfItem, Bit(ActiveItem) | Bit(ActiveGeometry) | Bit(ActiveEffectInstance) |
-                                        Bit(World) | Bit(ActiveDrawMethod));
-    return mActiveEffectInstance;
-}
-
 void ADrawContext::ResetActiveItem() {
     ReleaseKept();
     Clear(Dependents::kOfItem);

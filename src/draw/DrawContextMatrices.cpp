@@ -132,37 +132,6 @@ void ADrawContext::CopyMatrices(const ADrawContext& other) {
 
 // Derivation
 
-SharedMatrix* ADrawContext::Derive(ECached matrix) const {
-    // Asked for at every item's draw, and derived from nothing else.
-    if (matrix == ECached::World) {
-        return DeriveWorld();
-    }
-    // The first of the item's matrices that a draw asks for brings all that the item kept.
-    // Every kept matrix is the active item's, so its bit is among the item's.
-    static_assert((Dependents::kKeptByItem & ~kItemBits) == 0);
-    if ((Dependents::kKeptByItem & Bit(matrix)) != 0 && !(mKept && mKeptEpoch == mEpoch) && ApplyKept() &&
-        (mItemBits.load(std::memory_order_relaxed) & Bit(matrix)) != 0) {
-        return Slot(matrix);
-    }
-    using enum ECached;
-    switch (matrix) {
-        case ViewLocale: return ReportUnsetView(L"get view matrix without set");
-        case Proj: return ReportUnsetProjection();
-        case View: return DeriveView();
-        case ViewProj: return DeriveViewProj(ViewProj, View, mWorldLocale);
-        case ViewLocaleProj: return DeriveViewProj(ViewLocaleProj, ViewLocale, mViewLocale);
-        case WorldView: return Product(WorldView, World, View);
-        case WorldViewProj: return Product(WorldViewProj, World, ViewProj);
-        case DeviceProj: return DeriveDeviceProj();
-        case DeviceViewProj: return DeriveDeviceViewProj();
-        case DeviceWorldViewProj: return Product(DeviceWorldViewProj, World, DeviceViewProj);
-        case TextureAdjoint:
-        case TextureInverseWorldAdjoint: return DeriveTextureAdjoint(matrix);
-        case WorldNormal: return DeriveWorldNormal();
-        default: return DeriveForm(matrix);
-    }
-}
-
 /// Has `compute` fill the matrix's slot. The lock is not recursive, so it must not ask for other matrices.
 template <class Compute>
 SharedMatrix* ADrawContext::Store(ECached matrix, Compute compute) const {
@@ -232,7 +201,8 @@ void ADrawContext::NewEpoch() const {
     slot = new SharedMatrix;
 }
 
-bool ADrawContext::ApplyKept() const {
+// Inlined into its one caller, the derivation of the first kept matrix that a draw asks for.
+[[gnu::always_inline]] inline bool ADrawContext::ApplyKept() const {
     const ItemMatrices* kept = KeptMatrices();
     if (!kept) {
         return false;
@@ -264,6 +234,38 @@ bool ADrawContext::ApplyKept() const {
     }
     Validate(bits);
     return true;
+}
+
+// After the reading of what the items keep, which it takes in.
+SharedMatrix* ADrawContext::Derive(ECached matrix) const {
+    // Asked for at every item's draw, and derived from nothing else.
+    if (matrix == ECached::World) {
+        return DeriveWorld();
+    }
+    // The first of the item's matrices that a draw asks for brings all that the item kept.
+    // Every kept matrix is the active item's, so its bit is among the item's.
+    static_assert((Dependents::kKeptByItem & ~kItemBits) == 0);
+    if ((Dependents::kKeptByItem & Bit(matrix)) != 0 && !(mKept && mKeptEpoch == mEpoch) && ApplyKept() &&
+        (mItemBits.load(std::memory_order_relaxed) & Bit(matrix)) != 0) {
+        return Slot(matrix);
+    }
+    using enum ECached;
+    switch (matrix) {
+        case ViewLocale: return ReportUnsetView(L"get view matrix without set");
+        case Proj: return ReportUnsetProjection();
+        case View: return DeriveView();
+        case ViewProj: return DeriveViewProj(ViewProj, View, mWorldLocale);
+        case ViewLocaleProj: return DeriveViewProj(ViewLocaleProj, ViewLocale, mViewLocale);
+        case WorldView: return Product(WorldView, World, View);
+        case WorldViewProj: return Product(WorldViewProj, World, ViewProj);
+        case DeviceProj: return DeriveDeviceProj();
+        case DeviceViewProj: return DeriveDeviceViewProj();
+        case DeviceWorldViewProj: return Product(DeviceWorldViewProj, World, DeviceViewProj);
+        case TextureAdjoint:
+        case TextureInverseWorldAdjoint: return DeriveTextureAdjoint(matrix);
+        case WorldNormal: return DeriveWorldNormal();
+        default: return DeriveForm(matrix);
+    }
 }
 
 void ADrawContext::Keep(ECached matrix, const ADevMatrix& value) const {

@@ -1,12 +1,10 @@
 #include "vyr/draw/RenderItem.h"
 
-#include "draw/DrawSteps.h"
 #include "draw/ItemMatrices.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/draw/RenderGeom.h"
 #include "vyr/effects/EffectInstance.h"
-#include "vyr/objects/Scope.h"
 #include "vyr/objects/math/Plane.h"
 
 namespace Vyr::Devices {
@@ -19,12 +17,6 @@ constexpr std::uint64_t LowBits(int width) {
 
 UString* TextureMatrixAttachment() {
     return ARefCounted::InterfaceID();
-}
-
-void RunDrawMethod(ADrawContext& context) {
-    if (const DrawMethod draw = context.ActiveDrawMethod()) {
-        draw(context);
-    }
 }
 
 } // namespace
@@ -106,54 +98,6 @@ RenderItem* RenderItem::Clone() const {
     auto* clone = new RenderItem;
     clone->Copy(*this);
     return clone;
-}
-
-void RenderItem::Draw(ADrawContext& context, bool makeActive) {
-    // The effect asks for the world and what derives from it well after this: fetching them now lets their
-    // cache misses overlap with the steps of the draw in between.
-    if (const ItemMatrices* kept = mKeptMatrices.load(std::memory_order_relaxed)) {
-        kept->Prefetch();
-    }
-    if (const SharedMatrix* world = mWorldMatrix.Get()) {
-        __builtin_prefetch(world->m);
-        __builtin_prefetch(world->m + 15);
-    }
-    APlaneSetBase* ownPlanes = ClippingPlanes();
-    if (makeActive) {
-        // The context would read the method from this item at its first request: the item hands it over
-        // at once, and the draw calls it without asking the context again.
-        if (!ownPlanes && !context.ClippingPlanes() && !context.OverrideDrawMethod()) {
-            const DrawMethod draw = DrawMethodCB();
-            // The standard draw asks at once for what else the context would read from this item; another
-            // method may change the item first.
-            if (draw == DrawManager::StdDraw) {
-                IRenderGeom* geometry = RenderGeometry();
-                const EffectInstance* active =
-                    context.ActivateItem(this, geometry, EffectInst(), WorldMatrix(),
-                                         mKeptMatrices.load(std::memory_order_acquire), draw);
-                return DrawStandard(context, geometry, active);
-            }
-            context.ActiveItem(this);
-            context.ActiveDrawMethod(draw);
-            if (draw) {
-                draw(context);
-            }
-            return;
-        }
-        context.ActiveItem(this);
-    }
-    if (!ownPlanes && !context.ClippingPlanes()) {
-        return RunDrawMethod(context);
-    }
-
-    const AutoPtr<APlaneSetBase> contextPlanes = context.ClippingPlanes();
-    const ScopeExit restorePlanes([&] { context.ClippingPlanes(contextPlanes); });
-    if (IgnoreDCClippingPlanes()) {
-        context.ClippingPlanes(ownPlanes);
-    } else {
-        context.AddClippingPlanes(ownPlanes);
-    }
-    RunDrawMethod(context);
 }
 
 void RenderItem::DrawPass(ADrawContext& context, const EffectInstance& instance) {

@@ -7,12 +7,26 @@
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/objects/math/Plane.h"
 
+#include <functional>
+
 namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
 
 using RenderItems = DeviceTest;
+
+/// Runs `read` in place of its passes: an item's standard draw calls it once the item is active.
+class ReadingInstance : public LODEffectInstance {
+public:
+    using LODEffectInstance::LODEffectInstance;
+    const EffectInstance* InstanceForDraw(int) const override { return this; }
+    bool DrawOwnRounds(ADrawContext& context) const override {
+        read(context);
+        return true;
+    }
+    std::function<void(ADrawContext&)> read;
+};
 
 TEST(ItemKey, FieldsKeepToTheirBitsAndOrderAsASignedNumber) {
     AItemKey key;
@@ -89,14 +103,19 @@ TEST_F(RenderItems, TheirPlanesJoinOrReplaceTheContextsForTheDrawAlone) {
         }
         return planes;
     };
-    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
-    const AutoPtr<RenderItem> item = new RenderItem;
-    item->DrawMethodCB([](ADrawContext& drawing) {
+    const DrawMethod read = [](ADrawContext& drawing) {
         inForce.clear();
         for (int i = 0; drawing.ClippingPlanes() && i < drawing.ClippingPlanes()->Count(); ++i) {
             inForce.push_back(drawing.ClippingPlanes()->PlaneAsDouble(i).Equation().w);
         }
-    });
+    };
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    const AutoPtr<RenderItem> item = new RenderItem;
+    // The standard draw reads them where its instance would draw.
+    const AutoPtr<ReadingInstance> instance = new ReadingInstance(*mDevice);
+    instance->read = read;
+    item->RenderGeometry(new SimpleMesh);
+    item->EffectInst(instance);
 
     const struct {
         float ofItem, ofContext;
@@ -104,14 +123,20 @@ TEST_F(RenderItems, TheirPlanesJoinOrReplaceTheContextsForTheDrawAlone) {
         std::vector<double> expected;
     } cases[] = {
         {1, 2, false, {1, 2}}, {1, 2, true, {1}}, {0, 2, false, {2}}, {0, 2, true, {}}, {1, 0, true, {1}}};
-    for (const auto& [ofItem, ofContext, ignoreContext, expected] : cases) {
-        const auto contextPlanes = planeSet(ofContext);
-        context->ClippingPlanes(contextPlanes);
-        item->ClippingPlanes(planeSet(ofItem));
-        item->IgnoreDCClippingPlanes(ignoreContext);
-        item->Draw(*context, true);
-        EXPECT_EQ(inForce, expected);
-        EXPECT_EQ(context->ClippingPlanes(), contextPlanes);
+    for (const DrawMethod method : {read, &DrawManager::StdDraw}) {
+        item->DrawMethodCB(method);
+        for (const auto& [ofItem, ofContext, ignoreContext, expected] : cases) {
+            const auto contextPlanes = planeSet(ofContext);
+            context->ClippingPlanes(contextPlanes);
+            item->ClippingPlanes(planeSet(ofItem));
+            item->IgnoreDCClippingPlanes(ignoreContext);
+            inForce = {-1};
+            item->Draw(*context, true);
+            EXPECT_EQ(inForce, expected)
+                << (method == read ? "own method" : "standard draw") << ", planes " << ofItem << " and "
+                << ofContext << (ignoreContext ? ", ignored" : "");
+            EXPECT_EQ(context->ClippingPlanes(), contextPlanes);
+        }
     }
 }
 
@@ -121,18 +146,40 @@ TEST_F(RenderItems, DrawTheContextsOverridingMethodInPlaceOfTheirOwn) {
     const DrawMethod overriding = [](ADrawContext&) { drawn.push_back('o'); };
     const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
     const AutoPtr<RenderItem> item = new RenderItem;
-    item->DrawMethodCB(own);
+    // The standard draw shows itself through its instance.
+    const AutoPtr<ReadingInstance> instance = new ReadingInstance(*mDevice);
+    instance->read = [](ADrawContext&) { drawn.push_back('s'); };
+    item->RenderGeometry(new SimpleMesh);
+    item->EffectInst(instance);
 
-    context->OverrideDrawMethod(overriding);
+    for (const DrawMethod method : {own, &DrawManager::StdDraw}) {
+        drawn.clear();
+        item->DrawMethodCB(method);
+        context->OverrideDrawMethod(overriding);
+        item->Draw(*context, true);
+        EXPECT_EQ(context->ActiveDrawMethod(), overriding);
+        context->OverrideDrawMethod(nullptr);
+        item->Draw(*context, true);
+        EXPECT_EQ(context->ActiveDrawMethod(), method);
+        // Without making it active, the draw takes the method that the caller set.
+        context->ActiveDrawMethod(overriding);
+        item->Draw(*context, false);
+        EXPECT_EQ(drawn, (std::vector<char>{'o', method == own ? 'i' : 's', 'o'}));
+    }
+}
+
+TEST_F(RenderItems, OfASubclassDrawWhatItsOwnGettersAnswer) {
+    struct Overriding : RenderItem {
+        IRenderGeom* RenderGeometry() const override { return geometry; }
+        SharedMatrix* WorldMatrix() const override { return world; }
+        AutoPtr<IRenderGeom> geometry = new SimpleMesh;
+        AutoPtr<SharedMatrix> world = new SharedMatrix;
+    };
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    const AutoPtr<Overriding> item = new Overriding;
     item->Draw(*context, true);
-    EXPECT_EQ(context->ActiveDrawMethod(), overriding);
-    context->OverrideDrawMethod(nullptr);
-    item->Draw(*context, true);
-    EXPECT_EQ(context->ActiveDrawMethod(), own);
-    // Without making it active, the draw takes the method that the caller set.
-    context->ActiveDrawMethod(overriding);
-    item->Draw(*context, false);
-    EXPECT_EQ(drawn, (std::vector<char>{'o', 'i', 'o'}));
+    EXPECT_EQ(context->ActiveGeometry(), item->geometry);
+    EXPECT_EQ(context->WorldMatrix(), item->world);
 }
 
 } // namespace

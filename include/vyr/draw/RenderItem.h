@@ -210,6 +210,9 @@ private:
         HasTextureMatrix = 1 << 6,
     };
 
+    /// The draw of an item that the steady way does not take: of a subclass, with planes, with another method
+    /// (its own or the context's) or without being made active.
+    void DrawGeneral(ADrawContext& context, bool makeActive);
     ARefCounted* Attached(EFlag flag, UString* name) const;
     void Attach(EFlag flag, UString* name, ARefCounted* object);
 
