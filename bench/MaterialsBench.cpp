@@ -72,7 +72,9 @@ void NearestSegment(benchmark::State& state) {
     }
 }
 
-const Row kDistanceField("materials.msdf", 1.0, MultiChannelField, NearestSegment);
+// The two sides take turns of four fields each: measured one side after the other, a second or more apart,
+// they met different loads of the machine.
+const AlternatingRow kDistanceField("materials.msdf", 1.0, 4, MultiChannelField, NearestSegment);
 
 } // namespace
 } // namespace Vyr::Bench
