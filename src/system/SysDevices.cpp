@@ -85,7 +85,7 @@ AVirtualDevice* Sys::DefaultVirtualDevice(void* window, UString* preferredClass,
 
     std::array cycle = {DeviceNames::Dx12(), DeviceNames::Dx11(), DeviceNames::Dx10(), DeviceNames::Dx9(),
                         DeviceNames::GLCore()};
-    std::ranges::rotate(cycle, std::ranges::find(cycle, preferredClass));
+    std::rotate(cycle.begin(), std::ranges::find(cycle, preferredClass), cycle.end());
     for (UString* api : cycle) {
         if (AVirtualDevice* device = create(api, EDeviceType::Hardware)) {
             return device;

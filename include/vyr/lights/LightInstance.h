@@ -120,6 +120,8 @@ public:
 
 protected:
     AShadower* AlterShadower() const { return mAlterShadower; }
+    /// The fragment's key, which the form with a scheme extends.
+    using AFragmentInstance::generateKey;
     UString* generateKey(const GraphicScheme& scheme);
     /// Off for a light that writes its fragment's inputs itself at each draw, and stamps what it wants sent.
     void WatchInputWrites(bool on) { mWatchesInputWrites = on; }

@@ -39,8 +39,8 @@ private:
     std::uint32_t mHashCode;
 };
 
-extern template class BasicUString<wchar_t>;
-extern template class BasicUString<char>;
+extern template class VYR_OBJECTS_API BasicUString<wchar_t>;
+extern template class VYR_OBJECTS_API BasicUString<char>;
 
 /// The one object of a text. Null gives null; the empty text is a text like any other. May be called from any
 /// thread, also during static initialisation.

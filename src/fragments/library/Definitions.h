@@ -76,6 +76,16 @@ struct Param {
     const wchar_t* description = nullptr;
     DefaultValue value;
 
+private:
+    // Above its callers: clang cannot evaluate a call to a member template that is defined further down.
+    template <class Change>
+    constexpr Param With(Change change) const {
+        Param p = *this;
+        change(p);
+        return p;
+    }
+
+public:
     constexpr Param Sem(const char* s) const {
         return With([&](Param& p) { p.semantic = s; });
     }
@@ -141,14 +151,6 @@ struct Param {
             p.value.kind = DefaultValue::EKind::Float4;
             p.value.v[0] = x, p.value.v[1] = y, p.value.v[2] = z, p.value.v[3] = w;
         });
-    }
-
-private:
-    template <class Change>
-    constexpr Param With(Change change) const {
-        Param p = *this;
-        change(p);
-        return p;
     }
 };
 

@@ -11,7 +11,6 @@
 #include "vyr/system/caches/BufferCache.h"
 
 #include <algorithm>
-#include <ranges>
 #include <span>
 
 namespace Vyr::Devices {
@@ -21,6 +20,26 @@ namespace {
 constexpr int kMaxVerticesWithShortIndices = 0x10000;
 
 // The scratch below throws `std::bad_alloc` when memory runs out, which `Partition` stops.
+
+/// The vertices from `first` up to, not including, `last`.
+struct VertexRun {
+    struct Iterator {
+        int vertex;
+        int operator*() const { return vertex; }
+        Iterator& operator++() {
+            ++vertex;
+            return *this;
+        }
+        bool operator==(const Iterator&) const = default;
+    };
+
+    int first;
+    int last;
+
+    std::size_t size() const { return static_cast<std::size_t>(last - first); }
+    Iterator begin() const { return {first}; }
+    Iterator end() const { return {last}; }
+};
 
 /// Keeps all streams of a vertex buffer mapped, and copies vertices out of them.
 class VertexSource {
@@ -370,7 +389,7 @@ void MeshPartition::CutIntoRuns(const PieceLists& pieces) const {
     const int overlap = IsPlainTopology(mPrimitiveType) ? LayoutOf(mPrimitiveType).overlap : 0;
     for (int start = 0; start < source.Count();) {
         const int end = static_cast<int>(std::min<std::int64_t>(start + length, source.Count()));
-        pieces.Add(source.Copy(std::views::iota(std::max(start - overlap, 0), end), nullptr), nullptr);
+        pieces.Add(source.Copy(VertexRun{std::max(start - overlap, 0), end}, nullptr), nullptr);
         start = end;
     }
 }

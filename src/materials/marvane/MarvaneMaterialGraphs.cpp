@@ -116,7 +116,8 @@ bool MarvaneMaterial::CreateGraphs(MarvaneGraphSlots& slots, UString* key) {
     };
     // The transparent and glazing types: the diffuse lobe of what passes through compensates the direct
     // light.
-    const auto transmittingBrdf = [&](UString* type, AFragment* diffuseLobe, UString* compensate) {
+    const auto transmittingBrdf = [&, &irradiance = irradiance](UString* type, AFragment* diffuseLobe,
+                                                                UString* compensate) {
         OutParameter* specular = lobe(terms.reflectance);
         terms.brdf = Make(type);
         Connect(OutputOf(diffuseLobe), terms.brdf, compensate);

@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <array>
-#include <ranges>
 #include <utility>
 
 namespace Vyr::Devices {
@@ -41,8 +40,8 @@ void Empty(AutoPtr<T, Atomic>& slot) {
 
 template <class Element, std::size_t Count>
 void Empty(std::array<Element, Count>& slots) {
-    for (Element& slot : slots | std::views::reverse) {
-        Empty(slot);
+    for (auto slot = slots.rbegin(); slot != slots.rend(); ++slot) {
+        Empty(*slot);
     }
 }
 

@@ -142,8 +142,8 @@ private:
     std::array<XPlane<T>, MAX_PLANES> mPlanes;
 };
 
-extern template class XPlaneSet<float>;
-extern template class XPlaneSet<double>;
+extern template class VYR_OBJECTS_API XPlaneSet<float>;
+extern template class VYR_OBJECTS_API XPlaneSet<double>;
 
 /// Makes the sets for a caller that derives planes again for every draw. It fills the last one again once
 /// nobody else holds it, and so allocates only while that is still in use.
