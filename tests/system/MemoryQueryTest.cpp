@@ -202,7 +202,7 @@ TEST_F(ShaderCompiler, IsLoadedFromBesideADirect3D11Plugin) {
                             EndsWith("please check if it's already loaded"), HasSubstr("VyrDeviceDx11.dll")));
 }
 
-/// Answers every plug-in with a path in the separators of the platform the system was first written for.
+/// Answers every plug-in with a path whose separators are backslashes.
 class BackslashFiles : public IFileHandler {
 public:
     void Initialize() override {}
