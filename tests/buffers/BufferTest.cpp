@@ -96,6 +96,14 @@ TEST_F(BufferTest, AdmitsReadersOrOneWriter) {
         EXPECT_EQ(buffer->BufferState(), Disk | Transient);
     }
     EXPECT_EQ(buffer->BufferState(), Disk);
+    {
+        const MappedIndices held(buffer);
+        {
+            MappedIndices early(buffer);
+            early.UnMap();
+        }
+        EXPECT_FALSE(MappedIndices(buffer, EAccessFlags::Write)) << "an early unmap is the guard's only one";
+    }
 
     const unsigned stamp = buffer->BufferUpdateTimeStamp();
     MappedIndices writer(buffer, EAccessFlags::Write);

@@ -47,6 +47,15 @@ TEST_F(BufferSet, MapsEachStreamOnceForAllItsFields) {
     mSet->UnMap(usages, 3);
     EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.MapWrite(3, 0, 0)", "Buffer.MapWrite(2, 0, 0)",
                                                 "Buffer.UnMap()", "Buffer.UnMap()"));
+
+    // The last field alone names the second stream.
+    const EVertexFieldUsage streamLast[] = {Position, Normal, TexCoord};
+    mSet->Map(streams, streamLast, access, 3);
+    EXPECT_EQ(streams[0], streams[1]);
+    mSet->UnMap(streamLast, 3);
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.MapWrite(3, 0, 0)", "Buffer.MapWrite(2, 0, 0)",
+                                                "Buffer.UnMap()", "Buffer.UnMap()"));
+    EXPECT_TRUE(MappedStream(mSet, 1, EAccessFlags::Write)) << "every stream is free again";
 }
 
 TEST_F(BufferSet, GuardsFindFieldsInTheirStreams) {

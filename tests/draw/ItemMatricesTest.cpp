@@ -1,4 +1,5 @@
 #include "draw/GlmMatrices.h"
+#include "draw/ItemMatrices.h"
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/JitteredCamera.h"
@@ -259,6 +260,47 @@ TEST_F(ItemDrawsInTwoContexts, AStandardDrawKeepsNothingInABlockThatAnotherConte
         ASSERT_TRUE(drawn);
         EXPECT_TRUE(SameMatrix(*drawn, projections[0] * views[0] * worlds[0], 1e-5)) << "round " << round;
     }
+}
+
+using SteadyItemDraws = DeviceTest;
+
+// A steady draw of an item reads what the item kept rather than deriving it again: with a marker put in
+// place of every kept matrix, the marker is what the draw reads.
+TEST_F(SteadyItemDraws, ReadWhatTheItemKept) {
+    const AutoPtr<ReadingInstance> instance = new ReadingInstance(*mDevice);
+    float read[16] = {};
+    instance->read = [&](ADrawContext& context) {
+        std::memcpy(read, context.WorldViewProjMatrix()->m, sizeof read);
+    };
+    AutoPtr<RenderItem> items[2];
+    for (int i = 0; i < 2; ++i) {
+        items[i] = new RenderItem;
+        items[i]->WorldMatrix(Shared(Placement(0.7 - i, i)));
+        items[i]->RenderGeometry(new SimpleMesh);
+        items[i]->EffectInst(instance);
+    }
+    const AutoPtr<ADrawContext> context = new ADrawContext(nullptr);
+    context->ViewMatrix(Shared(glm::translate(dmat4(1), {0.5, 0, 6})));
+    context->ProjMatrix(Shared(glm::perspectiveLH_ZO(0.8, 1.0, 1.0, 20.0)));
+    items[0]->Draw(*context, true);
+    items[1]->Draw(*context, true);
+
+    Devices::ItemMatrices* kept = items[0]->KeptMatrices();
+    ASSERT_TRUE(kept);
+    const std::uint64_t kinds = kept->Kinds();
+    ASSERT_NE(kinds, 0u) << "the first draw keeps what it derived";
+    const std::uint32_t version = kept->Version();
+    ASSERT_TRUE(kept->BeginWrite(version));
+    const float marker[16] = {42};
+    for (int index = 0; index < Devices::ItemMatrices::kCapacity; ++index) {
+        if (const int kind = Devices::ItemMatrices::KindIn(kinds, index); kind != 0) {
+            kept->Add(kind, marker);
+        }
+    }
+    kept->EndWrite(version);
+
+    items[0]->Draw(*context, true);
+    EXPECT_EQ(read[0], 42) << "the steady draw derived its matrix afresh";
 }
 
 } // namespace

@@ -53,6 +53,9 @@ TEST_F(Extraction, GivesTheChosenPrimitivesAsAList) {
         EXPECT_EQ(extracted->VertexBuffer(), mesh->VertexBuffer());
         EXPECT_EQ(Extract(mesh, {9}), nullptr);
     }
+    const AutoPtr<SimpleMesh> wide = MakeMesh(TriangleList, 3 * 23334);
+    EXPECT_THAT(IndicesOf(*Extract(wide, {23333})), ElementsAre(69999, 70000, 70001))
+        << "the vertices of a mesh without indices may pass 16 bits";
     EXPECT_EQ(Extract(MakeMesh(PatchList(3), 3), {0}), nullptr);
     EXPECT_THAT(Messages(), ElementsAre("Invalid primitive type"));
 }

@@ -251,9 +251,10 @@ TEST_F(LinePatterns, AFileThatIsShortOrLiesAboutItsSizeIsRefused) {
          {std::pair{1, 0}, {1, 4}, {0, 5}, {-1, 5}, {2, 5}, {0x10000001, 5}, {0x7FFFFFFF, 5}}) {
         WriteFile(1, Floats(5));
         ASSERT_TRUE(Load());
-        WriteFile(count, Floats(floats));
+        WriteFile(count, Floats(floats, 7));
         EXPECT_FALSE(Load()) << count << " records in " << floats << " floats";
         EXPECT_FALSE(mTexture);
+        EXPECT_EQ(mHeaderValue, 0) << "a refused file gives no header value either";
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ImmediateFixture.h"
+#include "vyr/buffers/VertexFormat.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/objects/math/Ray.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -168,6 +169,21 @@ TEST_F(ScreenDrawing, APlaneFillsTheViewAsFarAsItLiesWithinIt) {
         mDrawing.DrawXPlane(*mContext, XPlane<double>(0, 0, 1, 5), mRed, nullptr);
     });
     EXPECT_THAT(picture, SamePixels(Blank().Fill(16, 0, 32, 16, kRed)));
+
+    // Nothing is drawn for a format of two streams, without a format, or without a device.
+    VertexFormat split(EVertexFormat::Position | EVertexFormat::Normal);
+    split.ToMultiStream();
+    AVertexFormat* const twoStreams = AcquireFormat(mDevice, &split);
+    ASSERT_EQ(twoStreams->StreamCount(), 2);
+    const AutoPtr<ADrawContext> deviceless = new ADrawContext(nullptr);
+    const Image nothing = Render([&] {
+        UseState("FillNoCull");
+        mDrawing.DrawXPlane(*mContext, XPlane<double>(0, 0, 1, 5), mRed, twoStreams);
+        mDrawing.DrawXPlane(*mContext, XPlane<double>(0, 0, 1, 5), nullptr, nullptr);
+        mDrawing.DrawXPlane(*deviceless, XPlane<double>(0, 0, 1, 5), mRed,
+                            AcquireFormat(mDevice, EVertexFormat::Position));
+    });
+    EXPECT_THAT(nothing, SamePixels(Blank()));
 }
 
 } // namespace

@@ -108,6 +108,10 @@ TEST_F(ImageBasedLighting, EachFragmentIsWiredUnderItsOwnUniqueName) {
     EXPECT_EQ(SourceOf(material.surface, "SpecularEnv1"), "environmentSpecular2_0_fiu.out");
     EXPECT_EQ(SourceOf(material.surface, "TransIrradianceEnv"), "trans_0_fiu.out");
     EXPECT_EQ(&ibl->Parameters(IBLInstance::TRANSMITTED), &transmitted->Inputs());
+    // The first lobe is the host's own fragment, so that what the host changes in it later reaches it.
+    EXPECT_EQ(ibl->SpecularShader(), specular.Get());
+    EXPECT_EQ(&ibl->Parameters(IBLInstance::SPECULAR), &specular->Inputs());
+    EXPECT_NE(&ibl->Parameters(IBLInstance::SPECULAR_COPY), &specular->Inputs());
 
     ibl->SpecularShader(nullptr);
     EXPECT_EQ(ibl->SpecularCopy(), nullptr) << "the second lobe goes with the first";

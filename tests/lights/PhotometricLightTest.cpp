@@ -2,7 +2,11 @@
 #include "lights/LightFragments.h"
 #include "support/ScratchFolder.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectInstance.h"
+#include "vyr/effects/RenderEffect.h"
+#include "vyr/effects/parameters/ParameterValues.h"
 #include "vyr/effects/parameters/StructWrapper.h"
+#include "vyr/fragments/EffectEx.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/PhotometricLight.h"
 
@@ -128,6 +132,45 @@ TEST_F(PhotometricLights, APositionOrDirectionPassedOnStampsTheInstance) {
     instance->LightProperties().Direction({0, 1, 0});
     instance->StampChanges(4);
     EXPECT_EQ(tag(), 4);
+}
+
+/// Stands for an effect compiled with the lamp's one input.
+class LampEffect : public ARenderEffect {
+public:
+    explicit LampEffect(AVirtualDevice& device) : ARenderEffect(device) {
+        Parameters().Add(new AParameter(N("power"), EType::Float));
+    }
+    AVertexFormat& RequiredVertexFormat(const EffectInstance*, ShaderStageSet*) override {
+        return DefaultVertexFormat();
+    }
+    void Activate(ADrawContext&, bool) override {}
+    void Update(ADrawContext&, const EffectInstance&) override {}
+    void ActivatePass(ADrawContext&, int) override {}
+    IRenderEffect* CloneEffect(AVirtualDevice&) override { return nullptr; }
+};
+
+// A draw with the light's values as they were copies nothing; one that forces copies them all again.
+TEST_F(PhotometricLights, ASteadyLightIsNotCopiedIntoTheEffectAgain) {
+    const AutoPtr light = new PhotometricLight(N("lamp"), nullptr, nullptr);
+    const AutoPtr instance = new PhotometricLightInstance(light);
+    const auto fragment = MakeFragment("lamp", {});
+    AddInput(*fragment, "power")->AsFloat(3.0f);
+    instance->ShaderFragment(fragment);
+    GraphicScheme scheme;
+    scheme.AddInstance(instance);
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    const AutoPtr<LampEffect> effect = new LampEffect(*mDevice);
+    const AutoPtr<EffectEx> record = new EffectEx(mDevice);
+    record->RenderEffect(effect->NewInstance());
+    scheme.DefineCBs(record);
+
+    scheme.Activate(*context, record, false);
+    EXPECT_EQ(record->RenderEffect()->Values().AsFloat(0), 3.0f);
+    const unsigned writes = record->Writes();
+    scheme.Activate(*context, record, false);
+    EXPECT_EQ(record->Writes(), writes) << "nothing changed";
+    scheme.Activate(*context, record, true);
+    EXPECT_NE(record->Writes(), writes) << "forced";
 }
 
 TEST_F(PhotometricLights, ALightsGraphIsNamedForItsModeAndShape) {

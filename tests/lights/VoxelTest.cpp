@@ -7,6 +7,9 @@
 #include "vyr/textures/Texture.h"
 #include "vyr/textures/TextureInstance.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace Vyr::Test {
 namespace {
 
@@ -128,6 +131,34 @@ TEST_F(VoxelConeTracing, TheVoxelTextureIsAVolumeSampledLinearly) {
     EXPECT_EQ(texture->Width(), 780);
     EXPECT_EQ(texture->Height(), 130);
     EXPECT_EQ(voxels->SamplerState(), mDevice->Caches().SamplerStates().Acquire(N("LinearClamp")));
+}
+
+/// A host's class that adds members to one of the classes made from a pool of equal blocks.
+template <class Base>
+class Extended : public Base {
+public:
+    unsigned char tail[512];
+};
+
+// Several at once, so that a block too small for one would run into the next.
+TEST_F(VoxelConeTracing, AHostsDerivedClassWithMembersOfItsOwnGetsBlocksOfItsSize) {
+    std::vector<std::unique_ptr<Extended<ClipRegionManager>>> maps;
+    std::vector<AutoPtr<Extended<VoxelConeTracingSetting>>> settings;
+    for (int k = 0; k < 4; ++k) {
+        maps.emplace_back(new Extended<ClipRegionManager>)->Init({0, 0, 0}, 12.8f);
+        settings.emplace_back(new Extended<VoxelConeTracingSetting>)
+            ->Mode(EVoxelConeTracingMode::Voxelization);
+    }
+    for (int k = 0; k < 4; ++k) {
+        std::memset(maps[k]->tail, 0x50 + k, sizeof maps[k]->tail);
+        std::memset(settings[k]->tail, 0x60 + k, sizeof settings[k]->tail);
+    }
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(maps[k]->CoordRegions()[0].min, vec3<int>(-64)) << k;
+        EXPECT_EQ(settings[k]->Mode(), EVoxelConeTracingMode::Voxelization) << k;
+        EXPECT_EQ(std::count(std::begin(maps[k]->tail), std::end(maps[k]->tail), 0x50 + k), 512) << k;
+        EXPECT_EQ(std::count(std::begin(settings[k]->tail), std::end(settings[k]->tail), 0x60 + k), 512) << k;
+    }
 }
 
 } // namespace

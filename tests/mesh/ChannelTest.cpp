@@ -151,6 +151,22 @@ TEST_F(Channels, AreBuiltAgainAfterAFailure) {
     EXPECT_FALSE(Build<MeshEdgeMatchChannel>(data));
 }
 
+// Each vertex's list starts where the one before ends: vertex 1's first entry, triangle 0, follows vertex
+// 0's last, which is the same triangle. Triangle 1 uses vertex 1 twice.
+TEST_F(Channels, GiveTheCornerOfEachEntryOfAVertex) {
+    const auto data = Data({FlatGrid(1, 1).positions, {0, 1, 2, 1, 1, 3}});
+    ASSERT_TRUE(Build<MeshVertexFaceChannel>(data));
+    const MeshVertexFaceChannel& around = *data->VertexFace();
+    const FaceWrapper faces(data->FaceBuffer());
+    std::vector<std::pair<int, int>> corners;
+    for (int entry = around.StartIndex(1); entry < around.StartIndex(2); ++entry) {
+        corners.emplace_back(around.GetCorner(faces, entry, 1), around.GetNextEdge(faces, entry, 1));
+    }
+    EXPECT_THAT(corners, ElementsAre(std::pair(1, 1), std::pair(0, 3), std::pair(1, 4)));
+    EXPECT_EQ(around.GetCorner(faces, around.StartIndex(3), 3), 2);
+    EXPECT_EQ(around.GetPreviousEdge(faces, around.StartIndex(0), 0), 2);
+}
+
 TEST_F(Channels, RecoverAPolygonWithAHole) {
     // Eight quads round a missing one, with every inner edge a diagonal.
     TriangleMesh frame = FlatGrid(3, 3);

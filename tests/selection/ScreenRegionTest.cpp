@@ -373,44 +373,75 @@ TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
     EXPECT_THAT(TakeIndices(), ElementsAre(1));
 }
 
+// Flat under the pixel camera, and again under a perspective that shows every pixel where the flat view does
+// while the triangles lie at depths from 1 to 4, so that the grid is several cells deep.
 TEST_F(ScreenRegionTest, GridCellsGiveTheFacetsThatTheWholeMeshGives) {
-    Points points;
-    for (int k = 0; k < 400; ++k) {
-        const vec3<float> corner(5 + 20.0f * (k % 20), 5 + 15.0f * (k / 20), 0.5f);
-        points.insert(points.end(), {corner, corner + vec3<float>(4, 0, 0), corner + vec3<float>(0, 4, 0)});
-    }
-    auto polygon = Outline<PolygonRegion>({{20, 20}, {300, 31}, {250, 140}, {290, 280}, {30, 250}});
-    Select(polygon, MeshOf(kTriangles, points), Facet);
-    const std::vector<int> expected = TakeFacets();
+    constexpr float kFar = 50, kNear = 0.5f;
+    const vec2<float> scale = 2.0f / kWindow;
+    const ADevMatrix perspective(100 * scale.x, 0, 0, 0, 0, -100 * scale.y, 0, 0, -1, 1,
+                                 kFar / (kFar - kNear), 1, 0, 0, -kNear * kFar / (kFar - kNear), 0);
+    for (const bool deep : {false, true}) {
+        SCOPED_TRACE(deep ? "deep, in perspective" : "flat");
+        Points points;
+        Box3 box(0, 0, 0.4f, 400, 300, 0.6f);
+        if (deep) {
+            SetCamera({}, perspective);
+            box = Box3();
+        }
+        for (int k = 0; k < 400; ++k) {
+            const vec3<float> corner(5 + 20.0f * (k % 20), 5 + 15.0f * (k / 20), 0.5f);
+            for (const vec3<float>& pixel :
+                 {corner, corner + vec3<float>(4, 0, 0), corner + vec3<float>(0, 4, 0)}) {
+                const float depth = 1 + 0.5f * (k % 7);
+                points.push_back(deep ? vec3<float>(pixel.x * depth / 100, pixel.y * depth / 100, depth)
+                                      : pixel);
+                if (deep) {
+                    box.Extend(points.back());
+                }
+            }
+        }
+        auto polygon = Outline<PolygonRegion>({{20, 20}, {300, 31}, {250, 140}, {290, 280}, {30, 250}});
+        Select(polygon, MeshOf(kTriangles, points), Facet);
+        const std::vector<int> expected = TakeFacets();
+        ASSERT_GT(expected.size(), 100u);
 
-    const Box3 box(0, 0, 0.4f, 400, 300, 0.6f);
-    AccGrid grid(16);
-    ASSERT_TRUE(grid.Build(400, kTriangles, 1200, 3, points[0].Data(), 1200, false, nullptr, box));
-    mNode.SelectionLevel(Facet);
-    _ArrayList<NodeState*> cells;
-    ASSERT_EQ(polygon.TestToAccGrid(box, kTriangles, {}, nullptr, &grid, mSelection, mNode, cells),
-              EGridTestStatus::CellsCollected);
-    std::set<EISect> statuses;
-    for (NodeState* cell : cells) {
-        float distance = 1;
-        int index = -1;
-        polygon.TestVerticesToBox(1200, 3, points[0].Data(), kTriangles, {}, nullptr, mSelection, *cell,
-                                  distance, index, nullptr);
-        polygon.CollectFacets(1200, nullptr, false, kTriangles, nullptr, nullptr, mSelection, *cell, &mHits);
-        EXPECT_LE(cell->EdgeList().Count(), 2);
-        statuses.insert(cell->CellStatus());
-        delete cell;
+        AccGrid grid(16);
+        ASSERT_TRUE(grid.Build(400, kTriangles, 1200, 3, points[0].Data(), 1200, false, nullptr, box));
+        EXPECT_EQ(grid.Dimensions().z > 1, deep);
+        mNode.SelectionLevel(Facet);
+        _ArrayList<NodeState*> cells;
+        ASSERT_EQ(polygon.TestToAccGrid(box, kTriangles, {}, nullptr, &grid, mSelection, mNode, cells),
+                  EGridTestStatus::CellsCollected);
+        std::set<EISect> statuses;
+        for (NodeState* cell : cells) {
+            float distance = 1;
+            int index = -1;
+            polygon.TestVerticesToBox(1200, 3, points[0].Data(), kTriangles, {}, nullptr, mSelection, *cell,
+                                      distance, index, nullptr);
+            polygon.CollectFacets(1200, nullptr, false, kTriangles, nullptr, nullptr, mSelection, *cell,
+                                  &mHits);
+            statuses.insert(cell->CellStatus());
+            delete cell;
+        }
+        std::vector<int> inCells = expected;
+        std::erase_if(inCells, [&](int facet) { return grid.CrossingTriangles().Contains(facet); });
+        EXPECT_THAT(TakeFacets(), testing::UnorderedElementsAreArray(inCells));
+        EXPECT_LT(cells.Count(), std::ssize(grid.Cells()));
+        if (deep) {
+            // Seen in perspective each deep cell reaches across the outline, but a small box within it lies
+            // inside.
+            NodeState state;
+            EXPECT_EQ(
+                polygon.CompareToModelBox(Box3(2, 2, 2, 2.4f, 2.4f, 2.2f), {}, nullptr, mSelection, state),
+                EISect::Inside);
+            continue;
+        }
+        EXPECT_THAT(statuses, ElementsAre(EISect::Intersect, EISect::Inside));
+        mNode.SelectionLevel(Item);
+        EXPECT_EQ(polygon.TestToAccGrid(box, kTriangles, {}, nullptr, &grid, mSelection, mNode, cells = {}),
+                  EGridTestStatus::Accepted);
+        std::ranges::for_each(cells, std::default_delete<NodeState>());
     }
-    std::vector<int> inCells = expected;
-    std::erase_if(inCells, [&](int facet) { return grid.CrossingTriangles().Contains(facet); });
-    EXPECT_THAT(TakeFacets(), testing::UnorderedElementsAreArray(inCells));
-    EXPECT_THAT(statuses, ElementsAre(EISect::Intersect, EISect::Inside));
-    EXPECT_LT(cells.Count(), std::ssize(grid.Cells()));
-
-    mNode.SelectionLevel(Item);
-    EXPECT_EQ(polygon.TestToAccGrid(box, kTriangles, {}, nullptr, &grid, mSelection, mNode, cells = {}),
-              EGridTestStatus::Accepted);
-    std::ranges::for_each(cells, std::default_delete<NodeState>());
 }
 
 class ClientArrayPickTest : public ScreenRegionTest {

@@ -2,6 +2,9 @@
 #include "support/SystemFixture.h"
 #include "system/PowerXpressQuery.h"
 #include "system/ScriptedMachine.h"
+#include "vyr/objects/ClassFactory.h"
+#include "vyr/objects/ObjModel.h"
+#include "vyr/system/FileHandler.h"
 #include "vyr/system/MemoryQuery.h"
 
 #include <fstream>
@@ -197,6 +200,43 @@ TEST_F(ShaderCompiler, IsLoadedFromBesideADirect3D11Plugin) {
     EXPECT_THAT(Messages(),
                 ElementsAre(HasSubstr("VyrDeviceDx12.dll"), HasSubstr("VyrDeviceDx11.dll"),
                             EndsWith("please check if it's already loaded"), HasSubstr("VyrDeviceDx11.dll")));
+}
+
+/// Answers every plug-in with a path whose separators are backslashes.
+class BackslashFiles : public IFileHandler {
+public:
+    void Initialize() override {}
+    KString* FindFile(const KString& name, EFileSearch) override {
+        return new KString(L"C:\\Vyr\\plugins\\" + std::wstring(name.View()));
+    }
+    IBinaryIOHandler* OpenBinaryFile(const KString&, bool) override { return nullptr; }
+    void DeleteFile(const KString&) override {}
+    bool DirectoryExists(const KString&) override { return false; }
+    bool CreateDirectory(const KString&) override { return false; }
+    void RemoveDirectory(const KString&) override {}
+    KString* TempDirectory() override { return nullptr; }
+    bool CreateTempFileName(KString&) override { return false; }
+    void RegisterTempFile(const KString&) override {}
+    IClone* Clone() const override { return new BackslashFiles; }
+};
+
+// The host's handler is filed ahead of the plug-in's, before the system first asks for one.
+TEST(ShaderCompilerOfAHostsFiles, IsFoundBesideAPluginWhosePathHasBackslashes) {
+    const LeakCheck leaks;
+    MessageLog messages;
+    ObjModel::Factory().AddObject(VYR_NAME(L"FileHandler"), static_cast<IClone*>(new BackslashFiles));
+    ASSERT_TRUE(Sys::Initialize());
+    const std::unique_ptr<IFileHandler> made(Sys::FileHandler()); // The system only forgets it.
+    EXPECT_TRUE(dynamic_cast<BackslashFiles*>(made.get()));
+    {
+        ScriptedMachine machine;
+        Sys::GetEnumerator(DeviceNames::Dx11());
+        EXPECT_THAT(machine.residentLibraries,
+                    ElementsAre(L"C:/Vyr/plugins/d3dcompiler_v2/d3dcompiler_47.dll"));
+    }
+    Sys::Shutdown();
+    ObjModel::Factory().RemoveObject(VYR_NAME(L"FileHandler"));
+    EXPECT_THAT(messages.Take(), testing::Contains(HasSubstr("VyrDeviceDx11.dll")));
 }
 
 } // namespace

@@ -61,7 +61,9 @@ TEST(Atlas, StacksOnTheLowestColumnAndReusesCoveredCharts) {
 
     EXPECT_TRUE(atlas->Remove(*atlas->GetChart(atlas->IndexOf(7, 0))));
     EXPECT_FALSE(Add(*atlas, 3, 3)) << "with its guard it is higher than the free chart";
-    EXPECT_EQ(Add(*atlas, 8, 2)->Origin(), vec2<int>(5, 1));
+    const Chart* reused = Add(*atlas, 8, 2);
+    EXPECT_EQ(reused->Origin(), vec2<int>(5, 1));
+    EXPECT_EQ(reused->Size(), vec2<int>(8, 2)) << "the free chart takes the size asked for";
     EXPECT_FALSE(atlas->Remove(Chart(*atlas->GetChart(0))));
 }
 

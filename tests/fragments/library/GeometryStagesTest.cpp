@@ -257,6 +257,26 @@ TEST_F(GeometryStages, ShrunkTrianglesAndNormalsLandWhereComputed) {
         });
         EXPECT_THAT(picture, SamePixels(expected, kOneStep, 2));
     }
+    {
+        // Without a length of its own the normal is 0.1 long: under a scale by 4, from x = -0.8 to -0.4.
+        const AutoPtr<ShadeFragment> fragment = ObjModel::Factory().CreateAs<ShadeFragment>(N("drawNormal"));
+        const float length = fragment->Input(N("normalLength"))->AsFloat();
+        const AutoPtr<EffectInstance> instance = MakeInstance(GeometryEffect(
+            "drawNormal", "layout(points) in;\nlayout(line_strip, max_vertices = 2) out;",
+            ("drawNormal(" + std::to_string(length) +
+             ", mat4(4.0, 0.0, 0.0, 0.0, 0.0, 0.8, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0))")
+                .c_str()));
+        const std::vector<float> point = {-0.2f, 0.03f, 0.5f};
+        const Image picture = Render(
+            [&] { Draw(MakeMesh(EPrimitiveType::PointList, EVertexFormat::Position, point), instance); });
+        const double from = -0.8, to = -0.4, row = 0.024;
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            const auto [px, py] = pixelCentre(x, y);
+            const double halfPixel = 1.0 / mHeight;
+            return px >= from && px < to && std::abs(py - row) < halfPixel ? kWhite : mBackground;
+        });
+        EXPECT_THAT(picture, SamePixels(expected, kOneStep, 2));
+    }
 }
 
 } // namespace

@@ -225,6 +225,15 @@ TEST_F(MultiDrawBasic, EachBatchOfASceneSendsItsOwnTables) {
     EXPECT_THAT(calls, Contains(HasSubstr("ActivateTextureArray(gBaseTextures")));
 }
 
+// Each pass takes eight lights, as the key of the effect's light sets says; the text's array holds them all.
+TEST_F(MultiDrawBasic, TheTextsLightArrayHoldsEveryLightOfAPass) {
+    const Tokens tokens = Preprocessed(kMultiDrawBasicMaterialTexts.direct3D11, {});
+    const auto array = std::find(tokens.begin(), tokens.end(), "gLightList");
+    ASSERT_GT(std::distance(array, tokens.end()), 2);
+    ASSERT_EQ(array[1], "[");
+    EXPECT_EQ(array[2], "8");
+}
+
 TEST_F(MultiDrawBasic, TheProgramCompilesWithEveryTableSize) {
     for (const std::string sizes : {"", "#define MATERIAL_COUNT 1\n#define TEXTURE_COUNT 1\n"}) {
         const std::string text = sizes + std::string(kMultiDrawBasicMaterialTexts.direct3D11);
