@@ -397,6 +397,8 @@ bool GraphicScheme::SortFragmentInstances() {
         OrderLightsByKey(mSortedInstances);
     }
     CountLights();
+    // The activated lights may be others now, and with them the sum of their ambient colours.
+    mLightsChanged = true;
     AssignUniqueIDs();
     // A photometric light writes its fragment's inputs at every activation.
     mActivationRepeats = std::ranges::none_of(mSortedInstances, [](AFragmentInstance* instance) {
