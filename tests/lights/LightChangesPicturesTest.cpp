@@ -444,6 +444,46 @@ INSTANTIATE_TEST_SUITE_P(Lights, SchemeChanges, testing::ValuesIn(SchemeCases())
                              return info.param.change->name + info.param.family->name;
                          });
 
+class BasicLightLimit : public PictureTest {
+protected:
+    BasicLightLimit() : PictureTest(8, 8) {}
+
+    static AutoPtr<GraphicScheme> SchemeOf(int lights) {
+        AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+        for (int i = 0; i < lights; ++i) {
+            BasicLightValues values;
+            values.type = ELightType::Point;
+            values.color = values.specularColor = {0.05f, 0.05f, 0.05f};
+            values.position = {0, 0, -0.5f};
+            scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(values)));
+        }
+        return scheme;
+    }
+
+    void DrawIn(GraphicScheme* scheme) {
+        Render([&] {
+            mContext->LocalGraphicScheme(scheme);
+            Draw(MakeQuad(), kBasic.make(*mDevice));
+            mContext->LocalGraphicScheme(nullptr);
+        });
+    }
+};
+
+// The basic material draws the first eight lights of a scheme in its ordinary mode, and says once for the
+// scheme that it leaves the rest out, as the fragment families do.
+TEST_F(BasicLightLimit, LightsBeyondTheEighthAreWarnedOfOncePerScheme) {
+    const auto warned = testing::ElementsAre(testing::HasSubstr("The material takes no more lights"));
+    const AutoPtr<GraphicScheme> first = SchemeOf(9), second = SchemeOf(9), eight = SchemeOf(8);
+    DrawIn(eight);
+    EXPECT_THAT(Messages(), testing::IsEmpty()) << "as many lights as the material draws";
+    DrawIn(first);
+    EXPECT_THAT(Messages(), warned);
+    DrawIn(first);
+    EXPECT_THAT(Messages(), testing::IsEmpty()) << "once for the scheme";
+    DrawIn(second);
+    EXPECT_THAT(Messages(), warned) << "once for each scheme";
+}
+
 // -------------------------------------------------------------------------------------------------------------
 
 const std::vector<Change> kChanges = {
