@@ -397,6 +397,8 @@ bool GraphicScheme::SortFragmentInstances() {
         OrderLightsByKey(mSortedInstances);
     }
     CountLights();
+    // The activated lights may be others now, and with them the sum of their ambient colours.
+    mLightsChanged = true;
     AssignUniqueIDs();
     // A photometric light writes its fragment's inputs at every activation.
     mActivationRepeats = std::ranges::none_of(mSortedInstances, [](AFragmentInstance* instance) {
@@ -756,19 +758,23 @@ void GraphicScheme::WarnOfUnwiredLights() {
         // A light that has a fragment found no input left; one of a kind without a fragment has nothing to
         // wire.
         const auto type = static_cast<std::size_t>(light->LightProperties().Type());
-        const std::uint32_t bit =
-            fragment || type >= LightTypeNames.size() ? kTooManyLightsWarned : 1u << type;
-        if (std::exchange(mWarnedLightDrops, mWarnedLightDrops | bit) & bit) {
+        if (fragment || type >= LightTypeNames.size()) {
+            WarnOfDroppedLights();
             return;
         }
-        if (bit == kTooManyLightsWarned) {
-            ObjModel::Warning(
-                L"The material takes no more lights: the scheme's further lights are not drawn.");
-        } else {
+        const std::uint32_t bit = 1u << type;
+        if (!(std::exchange(mWarnedLightDrops, mWarnedLightDrops | bit) & bit)) {
             ObjModel::Warning(L"Lights of this type have no shade fragment and are not drawn.",
                               LightTypeNames[type]);
         }
     });
+}
+
+void GraphicScheme::WarnOfDroppedLights() {
+    if (!(std::exchange(mWarnedLightDrops, mWarnedLightDrops | kTooManyLightsWarned) &
+          kTooManyLightsWarned)) {
+        ObjModel::Warning(L"The material takes no more lights: the scheme's further lights are not drawn.");
+    }
 }
 
 void GraphicScheme::UpdateLightInfo(ADrawContext& context) {

@@ -240,9 +240,17 @@ void LightInstance::Activate(ADrawContext& context, EffectEx* effect, UString**&
 
 void LightInstance::StampChanges(int stamp) {
     mLightProperties.RecheckFinite();
+    // A scheme that keyed with the light in this scene already would not see a tag of the same stamp: the
+    // switch waits for the next scene then, as the values wait once the light was activated.
+    if (std::exchange(mKeyedStamp, stamp) != stamp && TakeSwitch()) {
+        StampModified(WHOLE_INSTANCE, stamp);
+    }
     // An effect that took the values in this scene already would not see a tag of the same stamp.
     if (mActivationStamp == stamp) {
         return;
+    }
+    if (TakeOwnChanges()) {
+        mLightProperties.NoteWritten(BasicLightProperties::LIGHT_VALUES);
     }
     // A value written into an input marks it dirty, whoever wrote it; the notes, which the light's copies
     // share, then tell every copy. The inputs of the shadower's fragment hold the light's shadow values.

@@ -2,9 +2,17 @@
 // picture is the one that a light made with those values gives.
 
 #include "support/PictureTest.h"
+#include "support/StockEffects.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
+#include "vyr/lights/LightShape.h"
+#include "vyr/lights/LightingMode.h"
+#include "vyr/lights/PhotometricLight.h"
 #include "vyr/materials/AdvancedMaterial.h"
+#include "vyr/materials/BasicMaterialEffect.h"
+#include "vyr/materials/MarvaneMaterial.h"
+#include "vyr/materials/MarvaneWoodMaterial.h"
+#include "vyr/system/Sys.h"
 
 #include <algorithm>
 #include <functional>
@@ -194,6 +202,289 @@ TEST_P(LightChanges, ValuesStampedWhileADeviceBehindInScenesDrawsReachTheEffectO
     const Image after = Render([&] { DrawIn(here); });
     EXPECT_THAT(after, SamePixels(Fresh(values), 0));
 }
+
+// -------------------------------------------------------------------------------------------------------------
+// Changes of what a scheme lights with, for each family of lit materials (the solid effect takes no lights).
+
+/// No light from the surroundings: the scheme's lights are all the light there is.
+AutoPtr<EffectInstance> WithoutEnvironment(EffectInstance* look) {
+    AutoPtr<EffectInstance> held = look;
+    for (const wchar_t* name : {L"IrradianceEnv", L"SpecularEnv", L"SpecularEnv1"}) {
+        if (const int index = held->Values().Parameters().IndexOfName(Intern(name)); index >= 0) {
+            held->Values().Value(index, vec3<float>(0, 0, 0));
+        }
+    }
+    return held;
+}
+
+struct Family {
+    const char* name;
+    AutoPtr<EffectInstance> (*make)(AVirtualDevice& device);
+};
+
+const Family kBasic{"Basic", [](AVirtualDevice& device) {
+                        auto look =
+                            NewStockInstance<BasicMaterialEffectInstance>(&device, L"Stock_BasicMaterial");
+                        look->DiffuseColor({0.8f, 0.6f, 0.4f});
+                        look->SpecularColor({0.3f, 0.3f, 0.3f});
+                        look->Glossiness(12);
+                        return AutoPtr<EffectInstance>(look.Get());
+                    }};
+const Family kAdvanced{"Advanced", [](AVirtualDevice& device) {
+                           AdvancedMaterial material;
+                           material.DiffuseColor(ColorSource(vec3<float>(0.8f, 0.6f, 0.4f)));
+                           material.SpecularGlossiness(FloatSource(0.5f));
+                           return WithoutEnvironment(material.ToEffectInstance(device));
+                       }};
+const Family kMetal{"Metal", [](AVirtualDevice& device) {
+                        MarvaneMaterial material;
+                        material.MaterialType(MarvaneMaterial::Metal);
+                        material.MetalReflectance(ColorSource(vec3<float>(0.95f, 0.72f, 0.35f)));
+                        material.SurfaceRoughness(FloatSource(0.7f));
+                        return WithoutEnvironment(material.ToEffectInstance(device));
+                    }};
+const Family kWood{"Wood", [](AVirtualDevice& device) {
+                       MarvaneWoodMaterial material;
+                       material.RingThickness(0.05f);
+                       return WithoutEnvironment(material.ToEffectInstance(device));
+                   }};
+
+/// What a scheme of the table lights with: a point light that stays on, a second one that may be switched,
+/// and a photometric light.
+struct SchemeState {
+    bool secondOn = true;
+    bool photometricOn = true;
+    float intensity = 1;
+    vec3<float> color{0.9f, 0.7f, 0.5f};
+    vec3<float> position{0.1f, 0.2f, -0.4f};
+};
+
+/// The objects of a scheme made from a state, which a change then changes.
+struct LitScheme {
+    AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    AutoPtr<LightInstance> second;
+    AutoPtr<PhotometricLight> photometric;
+
+    explicit LitScheme(const SchemeState& state) {
+        BasicLightValues first;
+        first.type = ELightType::Point;
+        first.color = first.specularColor = {0.2f, 0.15f, 0.1f};
+        first.ambientColor = {0, 0, 0};
+        first.position = {-0.4f, -0.3f, -0.5f};
+        scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(first)));
+        BasicLightValues values = first;
+        values.color = values.specularColor = {0.1f, 0.3f, 0.25f};
+        values.ambientColor = {0.05f, 0.02f, 0.04f};
+        values.position = {0.5f, 0.4f, -0.5f};
+        second = new LightInstance(values);
+        second->Enabled(state.secondOn);
+        scheme->AddInstance(second);
+        photometric = new PhotometricLight(Intern(L"lamp"), AutoPtr<ALightingMode>(new IsotropicLightingMode),
+                                           AutoPtr<ALightShape>(new PointLightShape));
+        photometric->LightPosition(state.position, static_cast<ALocale*>(nullptr));
+        photometric->LightIntens(state.intensity);
+        photometric->LightColor(state.color);
+        if (!state.photometricOn) {
+            photometric->DisableLight();
+        }
+        scheme->AddInstance(AutoPtr<LightInstance>(photometric->CreateLightInstance()));
+    }
+};
+
+struct SchemeChange {
+    std::string name;
+    SchemeState start;
+    std::function<void(LitScheme&, SchemeState&)> apply;
+    /// The families that draw what changes.
+    std::vector<const Family*> families;
+};
+
+struct SchemeCase {
+    const SchemeChange* change;
+    const Family* family;
+};
+
+void PrintTo(const SchemeCase& c, std::ostream* out) {
+    *out << c.change->name << " on " << c.family->name;
+}
+
+class SchemeChanges : public PictureTest, public testing::WithParamInterface<SchemeCase> {
+protected:
+    SchemeChanges() : PictureTest(8, 8) { mContext->LocalViewerEnabled(false); }
+
+    /// The part of a square facing the camera from `left` to `right`, with the tangent frame that the
+    /// fragment families read and texture coordinates that run over all of the square.
+    AutoPtr<SimpleMesh> Patch(float left, float right) {
+        const vec2<float> corners[] = {{left, 1}, {right, 1}, {right, -1}, {left, -1}};
+        const std::vector<int> clockwise = {0, 1, 2, 0, 2, 3}, counterClockwise = {0, 2, 1, 0, 3, 2};
+        std::vector<float> positions, normals, tangents, binormals, uvs;
+        for (const int corner : Sys::FrontIsCounterClockwise() ? counterClockwise : clockwise) {
+            const vec2<float> at = corners[corner];
+            positions.insert(positions.end(), {at.x, at.y, 0.5f});
+            normals.insert(normals.end(), {0, 0, -1});
+            tangents.insert(tangents.end(), {1, 0, 0});
+            binormals.insert(binormals.end(), {0, 1, 0});
+            uvs.insert(uvs.end(), {(at.x + 1) / 2, (1 - at.y) / 2});
+        }
+        using U = EVertexFieldUsage;
+        using T = EVertexFieldType;
+        return MeshOf(EPrimitiveType::TriangleList, {{U::Position, T::Float3, positions},
+                                                     {U::Normal, T::Float3, normals},
+                                                     {U::Tangent, T::Float3, tangents},
+                                                     {U::Binormal, T::Float3, binormals},
+                                                     {U::TexCoord, T::Float2, uvs}});
+    }
+
+    /// The two halves of the picture, each drawn on its own.
+    void DrawHalves(GraphicScheme* scheme, EffectInstance* look, const std::function<void()>& between) {
+        mContext->LocalGraphicScheme(scheme);
+        Draw(mLeft, look);
+        between();
+        Draw(mRight, look);
+        mContext->LocalGraphicScheme(nullptr);
+    }
+
+    Image Picture(GraphicScheme* scheme, EffectInstance* look) {
+        return Render([&] { DrawHalves(scheme, look, [] {}); });
+    }
+
+    /// A scheme and a look made anew from the state.
+    Image Fresh(const SchemeState& state) {
+        const LitScheme fresh(state);
+        return Picture(fresh.scheme, AutoPtr<EffectInstance>(GetParam().family->make(*mDevice)));
+    }
+
+    const AutoPtr<SimpleMesh> mLeft = Patch(-1, 0), mRight = Patch(0, 1);
+};
+
+// After two frames alike, the change shows in the next, as a scheme and a look made with it show it.
+TEST_P(SchemeChanges, TheNextSceneShowsTheChangeAfterASteadyFrame) {
+    const SchemeChange& change = *GetParam().change;
+    SchemeState state = change.start;
+    LitScheme live(state);
+    const AutoPtr<EffectInstance> look = GetParam().family->make(*mDevice);
+    Picture(live.scheme, look);
+    const Image before = Picture(live.scheme, look);
+    change.apply(live, state);
+    const Image after = Picture(live.scheme, look);
+    const Image expected = Fresh(state);
+    ASSERT_THAT(expected, testing::Not(SamePixels(before, kOneStep))) << "the change shows";
+    EXPECT_THAT(after, SamePixels(expected, 0));
+}
+
+// Changed between two draws of one scene, it waits for the next scene, in the scheme drawn before it as in
+// the scheme drawn after it.
+TEST_P(SchemeChanges, AChangeWithinASceneWaitsForTheNext) {
+    const SchemeChange& change = *GetParam().change;
+    SchemeState state = change.start;
+    LitScheme live(state);
+    const AutoPtr<EffectInstance> look = GetParam().family->make(*mDevice);
+    const Image before = Picture(live.scheme, look);
+    const Image within = Render([&] { DrawHalves(live.scheme, look, [&] { change.apply(live, state); }); });
+    EXPECT_THAT(within, SamePixels(before, 0));
+    EXPECT_THAT(Picture(live.scheme, look), SamePixels(Fresh(state), 0));
+}
+
+const std::vector<const Family*> kLitFamilies = {&kBasic, &kAdvanced, &kMetal, &kWood};
+const std::vector<const Family*> kPhotometricFamilies = {&kAdvanced, &kMetal, &kWood};
+
+const std::vector<SchemeChange> kSchemeChanges = {
+    {"SwitchOff",
+     {},
+     [](LitScheme& live, SchemeState& state) { live.second->Enabled(state.secondOn = false); },
+     kLitFamilies},
+    {"SwitchOn",
+     {.secondOn = false},
+     [](LitScheme& live, SchemeState& state) { live.second->Enabled(state.secondOn = true); },
+     kLitFamilies},
+    {"PhotometricIntensity",
+     {},
+     [](LitScheme& live, SchemeState& state) { live.photometric->LightIntens(state.intensity = 4); },
+     kPhotometricFamilies},
+    {"PhotometricColor",
+     {},
+     [](LitScheme& live, SchemeState& state) {
+         live.photometric->LightColor(state.color = {0, 0, 0});
+     },
+     kPhotometricFamilies},
+    {"PhotometricPosition",
+     {},
+     [](LitScheme& live, SchemeState& state) {
+         state.position = {-0.5f, -0.4f, -0.3f};
+         live.photometric->LightPosition(state.position, static_cast<ALocale*>(nullptr));
+     },
+     kPhotometricFamilies},
+    {"PhotometricDisabled",
+     {},
+     [](LitScheme& live, SchemeState& state) {
+         state.photometricOn = false;
+         live.photometric->DisableLight();
+     },
+     kPhotometricFamilies},
+    {"PhotometricEnabled",
+     {.photometricOn = false},
+     [](LitScheme& live, SchemeState& state) {
+         state.photometricOn = true;
+         live.photometric->EnableLight();
+     },
+     kPhotometricFamilies}};
+
+std::vector<SchemeCase> SchemeCases() {
+    std::vector<SchemeCase> cases;
+    for (const SchemeChange& change : kSchemeChanges) {
+        for (const Family* family : change.families) {
+            cases.push_back({&change, family});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lights, SchemeChanges, testing::ValuesIn(SchemeCases()),
+                         [](const testing::TestParamInfo<SchemeCase>& info) {
+                             return info.param.change->name + info.param.family->name;
+                         });
+
+class BasicLightLimit : public PictureTest {
+protected:
+    BasicLightLimit() : PictureTest(8, 8) {}
+
+    static AutoPtr<GraphicScheme> SchemeOf(int lights) {
+        AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+        for (int i = 0; i < lights; ++i) {
+            BasicLightValues values;
+            values.type = ELightType::Point;
+            values.color = values.specularColor = {0.05f, 0.05f, 0.05f};
+            values.position = {0, 0, -0.5f};
+            scheme->AddInstance(AutoPtr<LightInstance>(new LightInstance(values)));
+        }
+        return scheme;
+    }
+
+    void DrawIn(GraphicScheme* scheme) {
+        Render([&] {
+            mContext->LocalGraphicScheme(scheme);
+            Draw(MakeQuad(), kBasic.make(*mDevice));
+            mContext->LocalGraphicScheme(nullptr);
+        });
+    }
+};
+
+// The basic material draws the first eight lights of a scheme in its ordinary mode, and says once for the
+// scheme that it leaves the rest out, as the fragment families do.
+TEST_F(BasicLightLimit, LightsBeyondTheEighthAreWarnedOfOncePerScheme) {
+    const auto warned = testing::ElementsAre(testing::HasSubstr("The material takes no more lights"));
+    const AutoPtr<GraphicScheme> first = SchemeOf(9), second = SchemeOf(9), eight = SchemeOf(8);
+    DrawIn(eight);
+    EXPECT_THAT(Messages(), testing::IsEmpty()) << "as many lights as the material draws";
+    DrawIn(first);
+    EXPECT_THAT(Messages(), warned);
+    DrawIn(first);
+    EXPECT_THAT(Messages(), testing::IsEmpty()) << "once for the scheme";
+    DrawIn(second);
+    EXPECT_THAT(Messages(), warned) << "once for each scheme";
+}
+
+// -------------------------------------------------------------------------------------------------------------
 
 const std::vector<Change> kChanges = {
     Change{"Color", ELightType::Point,

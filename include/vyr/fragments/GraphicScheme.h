@@ -158,6 +158,9 @@ public:
     void DisconnectFragments(FragmentGraph* graph, FragmentConnectData& record);
     /// @}
 
+    /// Warns, once for the scheme, that a material takes no more of its lights and leaves the rest out.
+    void WarnOfDroppedLights();
+
     /// Lets each instance tell a newly compiled effect which of its parameters it feeds.
     virtual void DefineCBs(EffectEx* effect);
     /// Hands each activated instance's values to the compiled effect, the ambient shader's last, with the sum

@@ -6,6 +6,8 @@
 #include "vyr/lights/Shadower.h"
 #include "vyr/objects/math/DevMatrix.h"
 
+#include <utility>
+
 namespace Vyr::Devices {
 
 /// A fragment instance that feeds one input of the material, named by its target input: the scheme's ambient
@@ -30,7 +32,8 @@ public:
                         const GraphicScheme& scheme) override;
 
     bool Enabled() const { return mEnabled; }
-    void Enabled(bool on) { mEnabled = on; }
+    /// A light switched is a change of the schemes that hold it, which they take at their next scene.
+    void Enabled(bool on) { mSwitched |= std::exchange(mEnabled, on) != on; }
     bool IsPhysicalLight() const { return mIsPhysicalLight; }
     void IsPhysicalLight(bool on) { mIsPhysicalLight = on; }
 
@@ -40,8 +43,13 @@ public:
     void LightWorld(SharedMatrix* matrix);
     SharedMatrix* LightWorld() const { return mLightWorld; }
 
+protected:
+    /// Whether the instance was switched on or off since the last call.
+    bool TakeSwitch() { return std::exchange(mSwitched, false); }
+
 private:
     bool mEnabled = true;
+    bool mSwitched = false;
     bool mIsPhysicalLight = false;
     AutoPtr<SharedMatrix, Atomic> mLightWorld;
 };
@@ -125,6 +133,9 @@ protected:
     UString* generateKey(const GraphicScheme& scheme);
     /// Off for a light that writes its fragment's inputs itself at each draw, and stamps what it wants sent.
     void WatchInputWrites(bool on) { mWatchesInputWrites = on; }
+    /// Whether what the light draws from, kept outside its properties, changed since the last call. Asked
+    /// once a scene by each scheme that holds the light, before the light's first activation in it.
+    virtual bool TakeOwnChanges() { return false; }
 
 private:
     /// Sample point `sample`, or the origin.
@@ -137,6 +148,8 @@ private:
     AutoPtr<AShadower, Atomic> mAlterShadower;
     /// The scene stamp of the last activation.
     int mActivationStamp = -1;
+    /// The scene stamp at which a scheme last keyed with the light.
+    int mKeyedStamp = -1;
     /// Whether the key was made for a scheme that receives shadows: a light may be in schemes of both kinds,
     /// whose keys for it differ as their wirings do.
     bool mKeyReceivesShadow = true;

@@ -184,8 +184,19 @@ public:
     void DefineCBs(EffectEx* effect, UString**& names) override;
     bool GetShadingData(ADrawContext& context, LightShadingData& record) const override;
 
+protected:
+    /// Condenses the light and compares the record with the one last stamped, so that the light's setters
+    /// reach the effects at the start of the next scene.
+    bool TakeOwnChanges() override;
+
 private:
+    /// Keeps the light's record and web texture as they are now, as the ones last stamped.
+    void KeepDrawn();
+
     AutoPtr<PhotometricLight, Atomic> mLight;
+    SLightDesc::_LightRaw mDrawn{};
+    /// Compared by address only.
+    const void* mDrawnWeb = nullptr;
 };
 
 } // namespace Vyr::Devices

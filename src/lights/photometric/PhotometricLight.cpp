@@ -470,6 +470,7 @@ PhotometricLightInstance::PhotometricLightInstance(PhotometricLight* light) : mL
     WatchInputWrites(false);
     LightProperties().AmbientColor({0, 0, 0});
     LightProperties().SetAdditionalPropertyHoder(light);
+    KeepDrawn();
 }
 
 PhotometricLightInstance::PhotometricLightInstance(const PhotometricLightInstance& other)
@@ -482,9 +483,39 @@ PhotometricLightInstance::PhotometricLightInstance(const PhotometricLightInstanc
         ShaderFragment(AutoPtr<AFragment>(static_cast<AFragment*>(fragment->Clone())));
     }
     LightProperties().SetAdditionalPropertyHoder(mLight.Get());
+    KeepDrawn();
 }
 
 PhotometricLightInstance::~PhotometricLightInstance() = default;
+
+void PhotometricLightInstance::KeepDrawn() {
+    PhotometricLight* light = mLight;
+    if (!light || !light->Description().raw) {
+        return;
+    }
+    light->UpdateData(nullptr);
+    mDrawn = *light->Description().raw;
+    mDrawnWeb = light->Description().webTexture.Get();
+}
+
+bool PhotometricLightInstance::TakeOwnChanges() {
+    PhotometricLight* light = mLight;
+    PhotometricLight::Raw* raw = light ? light->Description().raw : nullptr;
+    if (!raw) {
+        return false;
+    }
+    // The record stays as the last activation left it, in the locale of that draw's world, until the next.
+    const PhotometricLight::Raw shown = *raw;
+    light->UpdateData(nullptr);
+    const bool changed =
+        std::memcmp(raw, &mDrawn, sizeof mDrawn) != 0 || light->Description().webTexture.Get() != mDrawnWeb;
+    if (changed) {
+        mDrawn = *raw;
+        mDrawnWeb = light->Description().webTexture.Get();
+    }
+    *raw = shown;
+    return changed;
+}
 
 void PhotometricLightInstance::Activate(ADrawContext& context, EffectEx* effect, UString**& names,
                                         bool force) {

@@ -193,13 +193,23 @@ bool BasicMaterialEffectInstance::LightPart(ADrawContext& context, const BasicMa
         scheme.GetSortedInstanceTable();
         const unsigned limit = extraLights ? kCountedExtraLights : kCountedLights;
         const int activated = scheme.ActivatedLightCount();
-        for (int i = 0; i < activated && counts[0] + counts[1] + counts[2] < limit; ++i) {
+        // A light that the material draws: the scheme's other lights are not its to warn of.
+        const auto drawn = [&scheme](int i) {
             const LightInstance* light = scheme.GetActivatedLight(i);
-            if (!light || light->LightProperties().IsDegenerate()) {
-                continue;
-            }
-            if (const int kind = KindIndex(light->LightProperties().Type()); kind >= 0) {
+            return light && !light->LightProperties().IsDegenerate()
+                       ? KindIndex(light->LightProperties().Type())
+                       : -1;
+        };
+        int i = 0;
+        for (; i < activated && counts[0] + counts[1] + counts[2] < limit; ++i) {
+            if (const int kind = drawn(i); kind >= 0) {
                 ++counts[static_cast<std::size_t>(kind)];
+            }
+        }
+        for (; i < activated; ++i) {
+            if (drawn(i) >= 0) {
+                scheme.WarnOfDroppedLights();
+                break;
             }
         }
         if (cacheIsValid && counts == state.lightCounts) {

@@ -319,6 +319,15 @@ TEST_F(BasicMaterial, LightsAreCountedUpToAPassAndDegenerateOnesSkipped) {
         const std::string extra = c.extraLights ? "EXTRA_LIGHTS, " : "";
         EXPECT_THAT(Compiled(*instance), ElementsAre("buffer, " + extra + "SPECULAR, " + c.expected))
             << c.directional;
+        // The lights beyond those of a pass are left out, and said to be.
+        const bool dropped = c.directional > (c.extraLights ? 32 : 8);
+        const std::vector<std::string> messages = Messages();
+        if (dropped) {
+            EXPECT_THAT(messages, ElementsAre(HasSubstr("The material takes no more lights")))
+                << c.directional;
+        } else {
+            EXPECT_THAT(messages, testing::IsEmpty()) << c.directional;
+        }
     }
 }
 
