@@ -97,6 +97,90 @@ TEST_F(HostileGraphs, AGraphNeverContainsItself) {
     }
 }
 
+TEST_F(HostileGraphs, AGraphIsNeverItsOwnParent) {
+    struct Row {
+        const char* what;
+        std::function<FragmentGraph&(Nest&)> child;
+        std::function<FragmentGraph*(Nest&)> parent;
+    };
+    const Row rows[] = {
+        {"itself", [](Nest& n) -> FragmentGraph& { return *n.other; }, [](Nest& n) { return n.other.Get(); }},
+        {"a graph whose parent it is",
+         [](Nest& n) -> FragmentGraph& {
+             n.inner->Parent(n.other);
+             return *n.other;
+         },
+         [](Nest& n) { return n.inner.Get(); }},
+        {"a graph that it holds two levels in", [](Nest& n) -> FragmentGraph& { return *n.outer; },
+         [](Nest& n) { return n.inner.Get(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Nest nest;
+        FragmentGraph& child = row.child(nest);
+        FragmentGraph* const before = child.Parent();
+        child.Parent(row.parent(nest));
+        ASSERT_EQ(child.Parent(), before);
+        EXPECT_THAT(Messages(),
+                    ElementsAre(HasSubstr("a fragment graph cannot be its own parent, directly or through "
+                                          "others: ")));
+        // Every walk that climbs out of the nesting ends: adding, building, copying and both compilers.
+        const AutoPtr<AFragment> leaf = Prototype("F3ToF4");
+        nest.inner->AddFragment(leaf);
+        EXPECT_EQ(nest.other->AddFragment(nest.outer), 0);
+        EXPECT_TRUE(SinglePass(*mDevice, leaf->Output(0)).compiled);
+        EXPECT_TRUE(CompileFor(*mDevice, leaf->Output(0)).compiled);
+        WalkTheNesting(*nest.other);
+    }
+}
+
+// An assignment takes in the other graph's members and parent: it is refused, and nothing changes, where
+// adding those members or taking that parent would be.
+TEST_F(HostileGraphs, AnAssignmentNeverPutsAGraphInsideItself) {
+    struct Row {
+        const char* what;
+        std::function<FragmentGraph&(Nest&)> assigned;
+        std::function<FragmentGraph&(Nest&)> from;
+        const char* warning;
+    };
+    const Row rows[] = {
+        {"the graph that holds it", [](Nest& n) -> FragmentGraph& { return *n.inner; },
+         [](Nest& n) -> FragmentGraph& { return *n.middle; },
+         "a fragment graph cannot contain itself: inner"},
+        {"a graph that holds it two levels in", [](Nest& n) -> FragmentGraph& { return *n.middle; },
+         [](Nest& n) -> FragmentGraph& { return *n.outer; },
+         "a fragment graph cannot contain itself: middle"},
+        {"a graph that it holds, whose parent it would become",
+         [](Nest& n) -> FragmentGraph& { return *n.outer; },
+         [](Nest& n) -> FragmentGraph& { return *n.middle; },
+         "a fragment graph cannot be its own parent, directly or through others: outer"},
+        {"a graph beside it", [](Nest& n) -> FragmentGraph& { return *n.other; },
+         [](Nest& n) -> FragmentGraph& { return *n.inner; }, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Nest nest;
+        FragmentGraph& assigned = row.assigned(nest);
+        const FragmentGraph& from = row.from(nest);
+        std::vector<AFragment*> members(assigned.Fragments().begin(), assigned.Fragments().end());
+        FragmentGraph* const parent = assigned.Parent();
+        const UString* name = assigned.Name();
+        assigned = from;
+        if (row.warning) {
+            EXPECT_THAT(Messages(), ElementsAre(row.warning));
+            EXPECT_EQ(std::vector<AFragment*>(assigned.Fragments().begin(), assigned.Fragments().end()),
+                      members);
+            EXPECT_EQ(assigned.Parent(), parent);
+            EXPECT_EQ(assigned.Name(), name);
+        } else {
+            EXPECT_EQ(assigned.FragmentCount(), from.FragmentCount());
+            EXPECT_EQ(assigned.Parent(), from.Parent());
+        }
+        WalkTheNesting(*nest.outer);
+        WalkTheNesting(assigned);
+    }
+}
+
 /// Offers the graph that is being read as its own member.
 class OffersItself : public FromXmlCallback {
 public:
