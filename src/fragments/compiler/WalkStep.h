@@ -13,6 +13,60 @@
 
 namespace Vyr::Devices {
 
+/// The frames of the steps of one thread that have ended, for steps to come.
+class FramePool {
+public:
+    static void* Take(std::size_t size) {
+        for (Kept& kept : Shelf()) {
+            if (kept.size == size && kept.count > 0) {
+                return kept.frames[--kept.count];
+            }
+        }
+        return ::operator new(size);
+    }
+    static void Give(void* frame, std::size_t size) {
+        for (Kept& kept : Shelf()) {
+            if (kept.size == 0) {
+                kept.size = size;
+            }
+            if (kept.size == size) {
+                if (kept.count < kKeptPerSize) {
+                    kept.frames[kept.count++] = frame;
+                    return;
+                }
+                break;
+            }
+        }
+        ::operator delete(frame);
+    }
+
+private:
+    /// As deep as a walk through a material goes; a deeper walk's frames beyond these go back at once.
+    static constexpr int kKeptPerSize = 64;
+    /// The steps of both compilers come in a dozen sizes or so.
+    static constexpr int kSizes = 16;
+
+    struct Kept {
+        std::size_t size = 0;
+        int count = 0;
+        void* frames[kKeptPerSize];
+    };
+    struct Frames {
+        Kept shelf[kSizes];
+        ~Frames() {
+            for (Kept& kept : shelf) {
+                while (kept.count > 0) {
+                    ::operator delete(kept.frames[--kept.count]);
+                }
+            }
+        }
+    };
+    static Kept (&Shelf())[kSizes] {
+        thread_local Frames frames;
+        return frames.shelf;
+    }
+};
+
 /// One step of a walk, which answers whether the walk goes on. Awaited, it runs to its end before the step
 /// that awaits it goes on; `Run` runs a step that nothing awaits.
 class [[nodiscard]] WalkStep {
@@ -25,6 +79,11 @@ public:
     struct promise_type {
         bool answer = false;
         Stack* stack = nullptr;
+
+        // A walk makes and ends a frame for every output that it reaches: the last few frames of each size
+        // are kept for the next, which spares the allocator most of them.
+        static void* operator new(std::size_t size) { return FramePool::Take(size); }
+        static void operator delete(void* frame, std::size_t size) { FramePool::Give(frame, size); }
 
         WalkStep get_return_object() { return WalkStep(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
