@@ -1,6 +1,7 @@
 #include "vyr/fragments/Fragment.h"
 
 #include "fragments/ListAccess.h"
+#include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/FragmentXml.h"
 #include "vyr/objects/ObjModel.h"
 
@@ -44,12 +45,33 @@ AFragment& AFragment::operator=(const AFragment& other) {
         DisownParameters(mOutputs, other.mOutputs);
         IPlugInObject::operator=(other);
         mUID = other.mUID;
+        FragmentGraph* const parent = mDetails.parent;
         mDetails = other.mDetails;
+        mDetails.parent = parent;
+        Parent(other.mDetails.parent);
         mInputs = other.mInputs;
         mOutputs = other.mOutputs;
         mXmlCallback = other.mXmlCallback;
     }
     return *this;
+}
+
+void AFragment::Parent(FragmentGraph* graph) {
+    if (CanHaveParent(graph)) {
+        mDetails.parent = graph;
+    }
+}
+
+bool AFragment::CanHaveParent(const FragmentGraph* graph) const {
+    // No graph is around itself, so the climb ends.
+    for (const AFragment* level = graph; level; level = level->Parent()) {
+        if (level == this) {
+            ObjModel::Warning(L"a fragment graph cannot be its own parent, directly or through others: ",
+                              Name() ? Name()->Text() : nullptr);
+            return false;
+        }
+    }
+    return true;
 }
 
 AFragment::~AFragment() {

@@ -39,18 +39,19 @@ constexpr int kMaxNesting = 1024;
 
 enum class EAdmission { Fits, ContainsItself, TooDeep };
 
-/// Whether `graph` can take `fragment` in. It cannot when `fragment` is `graph`, one of the graphs around it,
-/// or a graph that holds it among its members at any depth: the graph would contain itself, and every walk
-/// outwards or inwards would go round for ever. Nor when the graphs around `graph` and those nested in
-/// `fragment` would together be nested deeper than `kMaxNesting`.
-EAdmission Admission(const AFragment& fragment, const FragmentGraph& graph) {
+/// Whether `graph` can take `fragment` in, `outside` being the graph around `graph`. It cannot when
+/// `fragment` is `graph`, one of the graphs around it, or a graph that holds it among its members at any
+/// depth: the graph would contain itself, and every walk outwards or inwards would go round for ever. Nor
+/// when the graphs around `graph` and those nested in `fragment` would together be nested deeper than
+/// `kMaxNesting`.
+EAdmission Admission(const AFragment& fragment, const FragmentGraph& graph, const FragmentGraph* outside) {
     // Only a graph can be around another or hold it.
     const auto* outer = InterfaceCast<FragmentGraph>(&fragment);
     if (!outer) {
         return EAdmission::Fits;
     }
     int around = 0;
-    for (const AFragment* level = &graph; level; level = level->Parent()) {
+    for (const AFragment* level = &graph; level; level = level == &graph ? outside : level->Parent()) {
         if (level == &fragment) {
             return EAdmission::ContainsItself;
         }
@@ -83,6 +84,26 @@ EAdmission Admission(const AFragment& fragment, const FragmentGraph& graph) {
     }
     return tooDeep ? EAdmission::TooDeep : EAdmission::Fits;
 }
+
+} // namespace
+
+bool FragmentGraph::Admits(const AFragment& fragment, const FragmentGraph* outside) const {
+    switch (Admission(fragment, *this, outside)) {
+        case EAdmission::Fits: return true;
+        case EAdmission::ContainsItself:
+            ObjModel::Warning(L"a fragment graph cannot contain itself: ",
+                              fragment.Name() ? fragment.Name()->Text() : nullptr);
+            return false;
+        case EAdmission::TooDeep:
+            static_assert(kMaxNesting == 1024, "the warning names the limit");
+            ObjModel::Warning(L"fragment graphs cannot be nested more than 1024 deep: ",
+                              fragment.Name() ? fragment.Name()->Text() : nullptr);
+            return false;
+    }
+    return false;
+}
+
+namespace {
 
 constexpr int kFirstTraversalID = 3001;
 
@@ -124,19 +145,7 @@ int FragmentGraph::AddFragment(AFragment* fragment) {
     if (!fragment) {
         return -1;
     }
-    switch (Admission(*fragment, *this)) {
-        case EAdmission::Fits: break;
-        case EAdmission::ContainsItself:
-            ObjModel::Warning(L"a fragment graph cannot contain itself: ",
-                              fragment->Name() ? fragment->Name()->Text() : nullptr);
-            return -1;
-        case EAdmission::TooDeep:
-            static_assert(kMaxNesting == 1024, "the warning names the limit");
-            ObjModel::Warning(L"fragment graphs cannot be nested more than 1024 deep: ",
-                              fragment->Name() ? fragment->Name()->Text() : nullptr);
-            return -1;
-    }
-    if (!Enlist(*fragment)) {
+    if (!Admits(*fragment, Parent()) || !Enlist(*fragment)) {
         return -1;
     }
     fragment->Parent(this);
@@ -352,7 +361,8 @@ bool FragmentGraph::TraverseAndBuild(OutParameter* output, int stamp, bool keepN
         }
         // A graph cannot take in itself, one that it is part of, or a nesting too deep. A member is judged
         // once, when it joins.
-        if (members.Insert(member) && (Admission(*member, *this) != EAdmission::Fits || !Enlist(*member))) {
+        if (members.Insert(member) &&
+            (Admission(*member, *this, Parent()) != EAdmission::Fits || !Enlist(*member))) {
             return kFail;
         }
         member->Parent(this);

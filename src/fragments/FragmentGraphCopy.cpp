@@ -153,6 +153,16 @@ FragmentGraph& FragmentGraph::operator=(const FragmentGraph& other) {
     if (this == &other) {
         return *this;
     }
+    // The other's members and parent become this graph's: refused, and nothing changed, where that would
+    // put this graph inside itself.
+    if (!CanHaveParent(other.Parent())) {
+        return *this;
+    }
+    for (const AFragment* member : other.mFragments) {
+        if (!Admits(*member, other.Parent())) {
+            return *this;
+        }
+    }
     // Kept to the end, because `other` may be one of them.
     const FragmentList previousMembers = mFragments;
     mFragments.Clear();

@@ -5,6 +5,9 @@
 #include "fragments/compiler/Compilers.h"
 #include "vyr/fragments/FragmentXml.h"
 
+#include <pthread.h>
+
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -94,6 +97,90 @@ TEST_F(HostileGraphs, AGraphNeverContainsItself) {
         }
         WalkTheNesting(*nest.outer);
         WalkTheNesting(host);
+    }
+}
+
+TEST_F(HostileGraphs, AGraphIsNeverItsOwnParent) {
+    struct Row {
+        const char* what;
+        std::function<FragmentGraph&(Nest&)> child;
+        std::function<FragmentGraph*(Nest&)> parent;
+    };
+    const Row rows[] = {
+        {"itself", [](Nest& n) -> FragmentGraph& { return *n.other; }, [](Nest& n) { return n.other.Get(); }},
+        {"a graph whose parent it is",
+         [](Nest& n) -> FragmentGraph& {
+             n.inner->Parent(n.other);
+             return *n.other;
+         },
+         [](Nest& n) { return n.inner.Get(); }},
+        {"a graph that it holds two levels in", [](Nest& n) -> FragmentGraph& { return *n.outer; },
+         [](Nest& n) { return n.inner.Get(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Nest nest;
+        FragmentGraph& child = row.child(nest);
+        FragmentGraph* const before = child.Parent();
+        child.Parent(row.parent(nest));
+        ASSERT_EQ(child.Parent(), before);
+        EXPECT_THAT(Messages(),
+                    ElementsAre(HasSubstr("a fragment graph cannot be its own parent, directly or through "
+                                          "others: ")));
+        // Every walk that climbs out of the nesting ends: adding, building, copying and both compilers.
+        const AutoPtr<AFragment> leaf = Prototype("F3ToF4");
+        nest.inner->AddFragment(leaf);
+        EXPECT_EQ(nest.other->AddFragment(nest.outer), 0);
+        EXPECT_TRUE(SinglePass(*mDevice, leaf->Output(0)).compiled);
+        EXPECT_TRUE(CompileFor(*mDevice, leaf->Output(0)).compiled);
+        WalkTheNesting(*nest.other);
+    }
+}
+
+// An assignment takes in the other graph's members and parent: it is refused, and nothing changes, where
+// adding those members or taking that parent would be.
+TEST_F(HostileGraphs, AnAssignmentNeverPutsAGraphInsideItself) {
+    struct Row {
+        const char* what;
+        std::function<FragmentGraph&(Nest&)> assigned;
+        std::function<FragmentGraph&(Nest&)> from;
+        const char* warning;
+    };
+    const Row rows[] = {
+        {"the graph that holds it", [](Nest& n) -> FragmentGraph& { return *n.inner; },
+         [](Nest& n) -> FragmentGraph& { return *n.middle; },
+         "a fragment graph cannot contain itself: inner"},
+        {"a graph that holds it two levels in", [](Nest& n) -> FragmentGraph& { return *n.middle; },
+         [](Nest& n) -> FragmentGraph& { return *n.outer; },
+         "a fragment graph cannot contain itself: middle"},
+        {"a graph that it holds, whose parent it would become",
+         [](Nest& n) -> FragmentGraph& { return *n.outer; },
+         [](Nest& n) -> FragmentGraph& { return *n.middle; },
+         "a fragment graph cannot be its own parent, directly or through others: outer"},
+        {"a graph beside it", [](Nest& n) -> FragmentGraph& { return *n.other; },
+         [](Nest& n) -> FragmentGraph& { return *n.inner; }, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Nest nest;
+        FragmentGraph& assigned = row.assigned(nest);
+        const FragmentGraph& from = row.from(nest);
+        std::vector<AFragment*> members(assigned.Fragments().begin(), assigned.Fragments().end());
+        FragmentGraph* const parent = assigned.Parent();
+        const UString* name = assigned.Name();
+        assigned = from;
+        if (row.warning) {
+            EXPECT_THAT(Messages(), ElementsAre(row.warning));
+            EXPECT_EQ(std::vector<AFragment*>(assigned.Fragments().begin(), assigned.Fragments().end()),
+                      members);
+            EXPECT_EQ(assigned.Parent(), parent);
+            EXPECT_EQ(assigned.Name(), name);
+        } else {
+            EXPECT_EQ(assigned.FragmentCount(), from.FragmentCount());
+            EXPECT_EQ(assigned.Parent(), from.Parent());
+        }
+        WalkTheNesting(*nest.outer);
+        WalkTheNesting(assigned);
     }
 }
 
@@ -276,6 +363,91 @@ TEST_F(HostileGraphs, BothCompilersAnswerEveryGraph) {
         if (!sound) {
             EXPECT_THAT(Messages(), ElementsAre("Compile shader stage No.3 failed."));
         }
+    }
+}
+
+/// Runs `work` on a thread of its own whose stack is `bytes` long, as the threads that hosts make often have,
+/// and waits for it. The standard library's threads cannot be given a size.
+void OnStackOf(std::size_t bytes, const std::function<void()>& work) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' builds are not optimised and pad every frame: the same calls take some four times the
+    // stack, and no walk deeper than a fragment or two, so the scale does not hide one that recurses.
+    bytes *= 4;
+#endif
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    const auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+constexpr std::size_t kSmallStack = 512 * 1024;
+
+// The deepest chain that the compilers take, and the deepest nesting that a graph takes, on a thread's stack
+// of 512 KiB, and the nesting on 256 KiB: compiled by both compilers, copied, written, rescanned and
+// released, connections and all.
+TEST_F(HostileGraphs, TheDeepestGraphsFitASmallStack) {
+    constexpr int kDeepestChain = 2047;
+    // Only the outermost graph is held, so that releasing it takes everything down with it.
+    AutoPtr<FragmentGraph> graph;
+    OutParameter* root = nullptr;
+    const auto buildChain = [&] {
+        Material material;
+        material.root = material.Chain(kDeepestChain).Output(0);
+        material.graph->SetRoot(material.root, false, false);
+        graph = std::exchange(material.graph, new FragmentGraph);
+        root = material.root;
+    };
+    const auto buildNest = [&] {
+        graph = MakeGraph("level");
+        FragmentGraph* inner = graph;
+        for (int level = 1; level < 1024; ++level) {
+            inner = InterfaceCast<FragmentGraph>(inner->Fragment(inner->AddFragment(MakeGraph("level"))));
+        }
+        const AutoPtr<AFragment> leaf = Prototype("F3ToF4");
+        inner->AddFragment(leaf);
+        inner->SetRoot(leaf->Output(0), true, false);
+        root = leaf->Output(0);
+    };
+    struct Row {
+        const char* what;
+        std::size_t stack;
+        std::function<void()> build;
+        /// What the text of the outermost graph names.
+        const char* written;
+    };
+    const Row rows[] = {
+        {"a chain of 2,047", kSmallStack, buildChain, "F3ToF4"},
+        {"a nesting of 1,024", kSmallStack, buildNest, "level"},
+        {"a nesting of 1,024 on 256 KiB", kSmallStack / 2, buildNest, "level"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Compiled single, staged;
+        std::string written;
+        int members = 0, copied = 0;
+        OnStackOf(row.stack, [&] {
+            row.build();
+            single = SinglePass(*mDevice, root);
+            staged = CompileFor(*mDevice, root);
+            members = graph->FragmentCount();
+            copied = AutoPtr(graph->Clone())->FragmentCount();
+            StringBuilderA text;
+            graph->ToXML(text);
+            written = text.View();
+            graph->RescanInputs(false, true);
+            graph.Reset();
+        });
+        EXPECT_TRUE(single.compiled) << single.errors;
+        EXPECT_TRUE(staged.compiled) << staged.errors;
+        EXPECT_EQ(copied, members);
+        EXPECT_THAT(written, HasSubstr(row.written));
     }
 }
 

@@ -78,7 +78,12 @@ public:
     virtual void FragmentType(EFragmentType type) { mDetails.type = type; }
     /// The graph that the fragment is a member of, which is not held.
     FragmentGraph* Parent() const { return mDetails.parent; }
-    virtual void Parent(FragmentGraph* graph) { mDetails.parent = graph; }
+    /// Refused with a warning, the parent kept, when the fragment is `graph` or one of the graphs around it:
+    /// a graph around itself would send every walk outwards round for ever.
+    virtual void Parent(FragmentGraph* graph);
+    /// Whether `graph` can be the fragment's parent: not when the fragment is it or one of the graphs around
+    /// it, which is warned of.
+    bool CanHaveParent(const FragmentGraph* graph) const;
     /// @}
 
     /// @name Descriptive data

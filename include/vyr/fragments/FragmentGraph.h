@@ -148,6 +148,9 @@ private:
 
     /// The member that is or contains the parameter's fragment; else the outermost graph around that one.
     AFragment* MemberFor(const AFragmentParameter& parameter) const;
+    /// Whether the graph, with `outside` around it, can take `fragment` in without containing itself or
+    /// nesting too deep; warns when not.
+    bool Admits(const AFragment& fragment, const FragmentGraph* outside) const;
     bool Enlist(AFragment& fragment);
     void Dismiss(AFragment& member);
     /// Whether a member belongs to another graph, as those do that an assignment shares.

@@ -4,6 +4,7 @@
 // of a vertex stage's inputs, and the small look-ups of the graph walks. Both call these, so that one graph
 // gives the same structures, formats and texts whichever compiler runs.
 
+#include "fragments/compiler/WalkStep.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/compiler/ShaderDesc.h"
 
@@ -143,8 +144,9 @@ OutParameter* ConnectNamedChannel(AFragment& channel, InParameter* input, SShade
 /// The switch of an accumulator: the fragment named `name` in the nearest enclosing graph that has one.
 AFragment* FindAccumulatorSwitch(const AFragment& accumulator, const KString& name);
 
-/// The longest chain of fragments that the walks follow. They recurse once per fragment, and a longer chain
-/// than any material has would run the thread's stack out.
+/// The longest chain of fragments that the walks follow, far longer than any material has. Their steps keep
+/// their frames on the heap, so the limit bounds the memory and time that a hostile graph costs, not the
+/// stack.
 inline constexpr int kMaxWalkDepth = 2048;
 
 /// One output that a compiler's walk is inside of, for as long as it lives. The walks of one thread for one
@@ -188,14 +190,14 @@ private:
     std::vector<const OutParameter*> mLeft;
 };
 
-/// Compiles what feeds `input`, the value `source`; false stops the walk.
-using CompileSource = std::function<bool(OutParameter* source, InParameter* input)>;
+/// The step that compiles what feeds `input`, the value `source`; false stops the walk.
+using CompileSource = std::function<WalkStep(OutParameter* source, InParameter* input)>;
 
 /// Writes the accumulator's inputs once for every light the switch can choose, each light after setting
 /// `selection` (when there is one) to it, and adds up the structure members among them. Marks the
 /// accumulator's outputs as visited in the walk of `stamp`. False when `compile` fails.
-bool AccumulateLights(const ASourceGenerator& generator, AFragment& selector, AFragment& accumulator,
-                      InParameter* selection, int stamp, SShaderDesc& desc, const CompileSource& compile);
+WalkStep AccumulateLights(const ASourceGenerator& generator, AFragment& selector, AFragment& accumulator,
+                          InParameter* selection, int stamp, SShaderDesc& desc, const CompileSource& compile);
 
 /// A structure fragment that splits `root`, a whole structure returned by a fragment that is no structure
 /// fragment itself, into its members; added to `graph`. Null when `root` needs none.

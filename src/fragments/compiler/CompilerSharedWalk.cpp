@@ -329,8 +329,9 @@ AFragment* FindAccumulatorSwitch(const AFragment& accumulator, const KString& na
     return selector;
 }
 
-bool AccumulateLights(const ASourceGenerator& generator, AFragment& selector, AFragment& accumulator,
-                      InParameter* selection, int stamp, SShaderDesc& desc, const CompileSource& compile) {
+WalkStep AccumulateLights(const ASourceGenerator& generator, AFragment& selector, AFragment& accumulator,
+                          InParameter* selection, int stamp, SShaderDesc& desc,
+                          const CompileSource& compile) {
     // A member of a structure has no statement of its own that could add up: its sum is kept in a local of
     // its own, which goes back into the member once every light is written.
     std::vector<OutParameter*> members;
@@ -352,8 +353,8 @@ bool AccumulateLights(const ASourceGenerator& generator, AFragment& selector, AF
                 continue;
             }
             source->IsAccumulator(true);
-            if (!compile(source, input)) {
-                return false;
+            if (!co_await compile(source, input)) {
+                co_return false;
             }
             if (IsStructureMember(source)) {
                 const bool first = std::find(members.begin(), members.end(), source) == members.end();
@@ -367,7 +368,7 @@ bool AccumulateLights(const ASourceGenerator& generator, AFragment& selector, AF
     }
     StoreMemberSums(generator, members, desc);
     MarkOutputs(accumulator, stamp);
-    return true;
+    co_return true;
 }
 
 } // namespace Vyr::Devices::CompilerShared

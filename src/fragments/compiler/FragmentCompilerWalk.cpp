@@ -3,6 +3,7 @@
 
 #include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
+#include "fragments/compiler/WalkStep.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/fragments/Implementation.h"
 #include "vyr/fragments/compiler/FragmentCompiler.h"
@@ -96,19 +97,23 @@ void FragmentCompiler::DeclareStructureLocal(OutParameter* out, ShadeFragment* f
 }
 
 bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShaderDesc& desc) {
+    return CompileStep(out, iteration, desc).Run();
+}
+
+WalkStep FragmentCompiler::CompileStep(OutParameter* out, int iteration, SShaderDesc& desc) {
     ShadeFragment* frag = ShadeOf(out);
     if (!frag) {
-        return Fail(desc, "an output without a fragment was reached");
+        co_return Fail(desc, "an output without a fragment was reached");
     }
     // A stage input that the compiler made reads the stage's value of its own name through its own output:
     // that loop is the compiler's, and ends at the stamp below.
     const bool madeHere = desc.generatedInputs.IndexOf(out) >= 0;
     if (const std::optional<bool> done = CompilerShared::Reach(*out, iteration, !madeHere, desc)) {
-        return *done;
+        co_return *done;
     }
     const CompilerShared::WalkEntry entry(*out, desc);
     if (!entry) {
-        return false;
+        co_return false;
     }
     if (IsStructure(frag)) {
         DeclareStructureLocal(out, frag, desc);
@@ -120,7 +125,7 @@ bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShade
         if (!source) {
             desc.errors.Add("the chosen input of the selector ", ToUtf8(ViewOf(frag->Name())),
                             " is missing or unconnected\r\n");
-            return false;
+            co_return false;
         }
         // An accumulated value stays accumulated through the selector that passes it on.
         if (out->IsAccumulator()) {
@@ -129,25 +134,25 @@ bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShade
         out = source;
         frag = ShadeOf(out);
         if (!frag) {
-            return Fail(desc, "a selector's choice has no fragment");
+            co_return Fail(desc, "a selector's choice has no fragment");
         }
         if (!choiceEntry.emplace(*out, desc)) {
-            return false;
+            co_return false;
         }
     }
     if (IsKind(frag, EFragmentType::Accum)) {
-        return Accumulate(frag, iteration, desc);
+        co_return co_await Accumulate(frag, iteration, desc);
     }
     const bool readsStageInput =
         (desc.type == EShaderType::Geometry || desc.type == EShaderType::Pixel) && IsInterpolant(frag);
     if (readsStageInput) {
         FragmentInputs::ParseInput(desc.type, out, mDevice->ClassName());
         desc.inputs.AddIfUnique(out);
-    } else if (!CompileInputs(out, frag, iteration, desc)) {
-        return false;
+    } else if (!co_await CompileInputs(out, frag, iteration, desc)) {
+        co_return false;
     }
     if (!CompilerShared::WritesStatement(frag->FragmentType())) {
-        return true;
+        co_return true;
     }
     UStringA* text = ImplementationSource(frag, desc);
     if (text && !desc.subroutines.Contains(text)) {
@@ -156,36 +161,36 @@ bool FragmentCompiler::compileFragments(OutParameter* out, int iteration, SShade
     const ASourceGenerator& generator = *mGenerator;
     if (IsStructure(frag)) {
         CompilerShared::CopyStructureMembers(generator, *frag, OutputBlockOf(generator, desc.type), desc);
-        return true;
+        co_return true;
     }
     if ((!text || ViewOf(text).empty()) && !out->IsAliasParameter()) {
-        return true;
+        co_return true;
     }
-    return WriteCall(out, frag, text, iteration, desc);
+    co_return WriteCall(out, frag, text, iteration, desc);
 }
 
-bool FragmentCompiler::Accumulate(ShadeFragment* frag, int iteration, SShaderDesc& desc) {
+WalkStep FragmentCompiler::Accumulate(ShadeFragment* frag, int iteration, SShaderDesc& desc) {
     InParameter* selectorName = frag->Input(VYR_NAME(L"selector"));
     const KString* wanted = selectorName ? selectorName->AsString() : nullptr;
     if (!wanted) {
-        return Fail(desc, "an accumulator has no selector name");
+        co_return Fail(desc, "an accumulator has no selector name");
     }
     AFragment* selector = CompilerShared::FindAccumulatorSwitch(*frag, *wanted);
     if (!selector) {
         desc.errors.Add("no graph holds the accumulator's switch ", ToUtf8(wanted->View()), "\r\n");
-        return false;
+        co_return false;
     }
     InParameter* selection = selector->Input(VYR_NAME(L"selectionIndex"));
     if (!selection) {
-        return Fail(desc, "the accumulator's switch has no selectionIndex");
+        co_return Fail(desc, "the accumulator's switch has no selectionIndex");
     }
-    return CompilerShared::AccumulateLights(
+    co_return co_await CompilerShared::AccumulateLights(
         *mGenerator, *selector, *frag, selection, iteration, desc,
-        [&](OutParameter* source, InParameter*) { return compileFragments(source, iteration, desc); });
+        [&](OutParameter* source, InParameter*) { return CompileStep(source, iteration, desc); });
 }
 
-bool FragmentCompiler::CompileInputs(OutParameter* out, ShadeFragment* frag, int iteration,
-                                     SShaderDesc& desc) {
+WalkStep FragmentCompiler::CompileInputs(OutParameter* out, ShadeFragment* frag, int iteration,
+                                         SShaderDesc& desc) {
     const ASourceGenerator& generator = *mGenerator;
     const bool glsl = generator.Language() == VYR_NAME(L"GLSL");
     const bool blocks = glsl && WritesBlocks(generator.LanguageVersion());
@@ -230,8 +235,8 @@ bool FragmentCompiler::CompileInputs(OutParameter* out, ShadeFragment* frag, int
                 findStageRoots(input);
                 continue;
             }
-            if (!compileFragments(source, iteration, desc)) {
-                return false;
+            if (!co_await CompileStep(source, iteration, desc)) {
+                co_return false;
             }
             // A member that shares its value with other consumers is assigned from the value's local.
             if (IsStructure(frag) && !IsStructure(source->Parent()) && input->Type() != EType::Struct &&
@@ -245,21 +250,21 @@ bool FragmentCompiler::CompileInputs(OutParameter* out, ShadeFragment* frag, int
             desc.constants.AddIfUnique(input);
             continue;
         }
-        if (!CompileUnconnected(out, frag, input, iteration, desc)) {
-            return false;
+        if (!co_await CompileUnconnected(out, frag, input, iteration, desc)) {
+            co_return false;
         }
     }
-    return true;
+    co_return true;
 }
 
-bool FragmentCompiler::CompileUnconnected(OutParameter* out, ShadeFragment* frag, InParameter* input,
-                                          int iteration, SShaderDesc& desc) {
+WalkStep FragmentCompiler::CompileUnconnected(OutParameter* out, ShadeFragment* frag, InParameter* input,
+                                              int iteration, SShaderDesc& desc) {
     const ASourceGenerator& generator = *mGenerator;
     // A fed graph input of that name stands for this one, whatever kind of input it is: the reference will
     // name what feeds it, so that is compiled first. It may lie in any enclosing graph.
     InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, true);
     if (shared != input && shared->Connection() && !IsRequirementOnly(shared)) {
-        return compileFragments(shared->Connection(), iteration, desc);
+        co_return co_await CompileStep(shared->Connection(), iteration, desc);
     }
     switch (FragmentInputs::ParseInput(desc.type, input, mDevice->ClassName())) {
         case EInputParseCode::EAutoInput: {
@@ -269,7 +274,7 @@ bool FragmentCompiler::CompileUnconnected(OutParameter* out, ShadeFragment* frag
                 if (!made || !made->Output(0)) {
                     desc.errors.Add("no fragment computes the stage input ", ToUtf8(ViewOf(input->Name())),
                                     "\r\n");
-                    return false;
+                    co_return false;
                 }
                 if (IsInterpolant(made)) {
                     if (IsRequirementOnly(input)) {
@@ -296,9 +301,9 @@ bool FragmentCompiler::CompileUnconnected(OutParameter* out, ShadeFragment* frag
                 }
             }
             if (!IsRequirementOnly(input) && input->Connection()) {
-                return compileFragments(input->Connection(), iteration, desc);
+                co_return co_await CompileStep(input->Connection(), iteration, desc);
             }
-            return true;
+            co_return true;
         }
         case EInputParseCode::EVaryingInput:
             desc.inputs.AddIfUnique(input);
@@ -321,29 +326,29 @@ bool FragmentCompiler::CompileUnconnected(OutParameter* out, ShadeFragment* frag
                 AppendName(desc.bodySource, input->Name());
                 generator.EmitCallEnd(out, desc.bodySource);
             }
-            return true;
+            co_return true;
         case EInputParseCode::EUnknownInput: break;
     }
     if (!input->IsVaryingInput()) {
         if (desc.globals.AddIfUnique(input) && !CompilerShared::PlaceGlobal(*input, mDevice->Caps(), desc)) {
-            return Fail(desc, "too many textures");
+            co_return Fail(desc, "too many textures");
         }
-        return true;
+        co_return true;
     }
     if (!input->Semantic()) {
         if (OutParameter* made = CompilerShared::MadeInput(desc, input->Name())) {
             FragmentGraph::Connect(made, input);
         }
-        return true;
+        co_return true;
     }
-    return CompileNamedChannel(frag, input, iteration, desc);
+    co_return co_await CompileNamedChannel(frag, input, iteration, desc);
 }
 
-bool FragmentCompiler::CompileNamedChannel(ShadeFragment* frag, InParameter* input, int iteration,
-                                           SShaderDesc& desc) {
+WalkStep FragmentCompiler::CompileNamedChannel(ShadeFragment* frag, InParameter* input, int iteration,
+                                               SShaderDesc& desc) {
     if (desc.type != EShaderType::Geometry && desc.type != EShaderType::Pixel) {
         desc.inputs.AddIfUnique(input);
-        return true;
+        co_return true;
     }
     const int column = CompilerShared::NamedChannelColumn(input->Type());
     const int known = FindOutParam(desc.generatedInputs, input->Name());
@@ -351,22 +356,22 @@ bool FragmentCompiler::CompileNamedChannel(ShadeFragment* frag, InParameter* inp
         FragmentGraph::Connect(static_cast<OutParameter*>(desc.generatedInputs[known]), input);
     } else {
         if (desc.namedChannelCount >= 16) {
-            return Fail(desc, "more than 16 named channels");
+            co_return Fail(desc, "more than 16 named channels");
         }
         const int row = desc.namedChannelCount++;
         AutoPtr<AFragment> channel = ObjModel::Factory().CreateAs<AFragment>(NamedUsageFragName(row, column));
         if (!channel || !channel->Output(0) || !channel->Input(0)) {
             desc.errors.Add("no named-channel fragment ", ToUtf8(ViewOf(NamedUsageFragName(row, column))),
                             "\r\n");
-            return false;
+            co_return false;
         }
         OutParameter* value = CompilerShared::ConnectNamedChannel(*channel, input, desc, OutermostOf(frag));
         desc.generatedInputs.AddIfUnique(value);
     }
     if (!IsRequirementOnly(input) && input->Connection()) {
-        return compileFragments(input->Connection(), iteration, desc);
+        co_return co_await CompileStep(input->Connection(), iteration, desc);
     }
-    return true;
+    co_return true;
 }
 
 bool FragmentCompiler::WriteCall(OutParameter* out, ShadeFragment* frag, UStringA*, int iteration,

@@ -173,8 +173,8 @@ bool GeometryShaderStage::AnalyzeUnknownSemanticInput(FragmentGraph* graph, InPa
     return AnalyzeNamedUsageInput(graph, input, desc);
 }
 
-bool GeometryShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) {
-    return IsInterpolant(ShadeOf(output)) || AShaderStage::CompileFragmentInputs(output, stamp, desc);
+bool GeometryShaderStage::ReadsFromStageBefore(OutParameter* output) {
+    return IsInterpolant(ShadeOf(output));
 }
 
 void GeometryShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment,

@@ -65,9 +65,9 @@ bool PixelShaderStage::AnalyzeUnknownSemanticInput(FragmentGraph* graph, InParam
     return AnalyzeNamedUsageInput(graph, input, desc);
 }
 
-bool PixelShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) {
+bool PixelShaderStage::ReadsFromStageBefore(OutParameter* output) {
     // What an interpolant hands on comes from the stage before: nothing upstream of it is written here.
-    return IsInterpolant(ShadeOf(output)) || AShaderStage::CompileFragmentInputs(output, stamp, desc);
+    return IsInterpolant(ShadeOf(output));
 }
 
 void PixelShaderStage::EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment,

@@ -3,6 +3,7 @@
 
 #include "fragments/compiler/CompilerShared.h"
 #include "fragments/compiler/GeneratorSupport.h"
+#include "fragments/compiler/WalkStep.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/fragments/Implementation.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
@@ -25,18 +26,22 @@ namespace Vyr::Devices {
 using namespace Generator;
 
 bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, int stamp, SShaderDesc& desc) {
+    return CompileStep(output, input, stamp, desc).Run();
+}
+
+WalkStep AShaderStage::CompileStep(OutParameter* output, InParameter* input, int stamp, SShaderDesc& desc) {
     ShadeFragment* fragment = ShadeOf(output);
     if (!fragment) {
         // The fragment that owned it has gone, or it is not a shade fragment.
         desc.errors += "an output without a fragment was reached\r\n";
-        return false;
+        co_return false;
     }
     if (const std::optional<bool> done = CompilerShared::Reach(*output, stamp, true, desc)) {
-        return *done;
+        co_return *done;
     }
     const CompilerShared::WalkEntry entry(*output, desc);
     if (!entry) {
-        return false;
+        co_return false;
     }
     std::optional<CompilerShared::WalkEntry> choiceEntry;
     const EFragmentType type = fragment->FragmentType();
@@ -50,17 +55,17 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
             // Nothing is chosen, so nothing could stand where the selector's value is read.
             desc.errors.Add("the chosen input of the selector ", ToUtf8(ViewOf(fragment->Name())),
                             " is missing or unconnected\r\n");
-            return false;
+            co_return false;
         }
         if (CompilerShared::WalkEntry::ClosesCycle(*source, desc)) {
-            return false;
+            co_return false;
         }
         if (source->TraversalTag() == stamp) {
-            return true;
+            co_return true;
         }
         source->TraversalTag(stamp);
         if (!choiceEntry.emplace(*source, desc)) {
-            return false;
+            co_return false;
         }
         // What an accumulator sums through a selector is the chosen value: it adds up as the selector's
         // output would.
@@ -72,14 +77,14 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
         fragment = ShadeOf(output);
         if (!fragment) {
             desc.errors += "a selector's choice has no fragment\r\n";
-            return false;
+            co_return false;
         }
     }
     if (fragment->FragmentType() == EFragmentType::Accum) {
-        return TraverseFragAccum(fragment, stamp, desc);
+        co_return co_await TraverseFragAccum(fragment, stamp, desc);
     }
     if (fragment->FragmentType() == EFragmentType::UnnamedShader) {
-        return TraverseFragFor(fragment, stamp, desc);
+        co_return co_await TraverseFragFor(fragment, stamp, desc);
     }
     const ASourceGenerator& generator = Generator();
     if (desc.type == EShaderType::Geometry && output->Type() == EType::Struct && output->IsInOutParam()) {
@@ -90,10 +95,10 @@ bool AShaderStage::CompileFragments(OutParameter* output, InParameter* input, in
         desc.bodySource.Add("[", std::to_string(output->ArraySize()), "]");
         generator.EmitStatementEnd(desc.bodySource);
     }
-    if (!CompileFragmentInputs(output, stamp, desc)) {
-        return false;
+    if (!co_await CompileFragmentInputs(output, stamp, desc)) {
+        co_return false;
     }
-    return EvaluateFragment(output, input, stamp, desc);
+    co_return EvaluateFragment(output, input, stamp, desc);
 }
 
 void AShaderStage::WriteMemberFromSource(InParameter* input, OutParameter* source, SShaderDesc& desc) {
@@ -101,10 +106,13 @@ void AShaderStage::WriteMemberFromSource(InParameter* input, OutParameter* sourc
                                  WritesGLSLBlocks() ? OutputBlockPrefix(desc.type) : "", desc);
 }
 
-bool AShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) {
+WalkStep AShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) {
     ShadeFragment* fragment = ShadeOf(output);
     if (!fragment) {
-        return false;
+        co_return false;
+    }
+    if (ReadsFromStageBefore(output)) {
+        co_return true;
     }
     InParameter* aliased =
         output->IsAliasParameter() ? static_cast<AliasParameter*>(output)->TheAliasedParameter() : nullptr;
@@ -117,8 +125,8 @@ bool AShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShade
             if (IsRequirementOnly(input)) {
                 continue;
             }
-            if (!CompileFragments(source, input, stamp, desc)) {
-                return false;
+            if (!co_await CompileStep(source, input, stamp, desc)) {
+                co_return false;
             }
             if (IsStructure(fragment) && !IsStructure(source->Parent()) && input->Type() != EType::Struct &&
                 source->ConnectionCount() >= 2) {
@@ -134,8 +142,8 @@ bool AShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShade
         // will name what feeds it, so that is compiled first. It may lie in any enclosing graph.
         InParameter* shared = BaseSourceGenerator::SharedGraphInput(input, true);
         if (shared != input && shared->Connection() && !IsRequirementOnly(shared)) {
-            if (!CompileFragments(shared->Connection(), shared, stamp, desc)) {
-                return false;
+            if (!co_await CompileStep(shared->Connection(), shared, stamp, desc)) {
+                co_return false;
             }
             continue;
         }
@@ -143,23 +151,24 @@ bool AShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShade
             case EInputParseCode::EVaryingInput: ParseAsInputInput(output, input, desc); break;
             case EInputParseCode::EUnknownInput:
                 if (!ParseAsUnknownInput(output, input, desc)) {
-                    return false;
+                    co_return false;
                 }
                 break;
             case EInputParseCode::EAutoInput: {
                 if (!ParseAsAutoInput(output, input, desc)) {
-                    return false;
+                    co_return false;
                 }
                 if (!IsRequirementOnly(input)) {
-                    if (!input->Connection() || !CompileFragments(input->Connection(), input, stamp, desc)) {
-                        return false;
+                    if (!input->Connection() ||
+                        !co_await CompileStep(input->Connection(), input, stamp, desc)) {
+                        co_return false;
                     }
                 }
                 break;
             }
         }
     }
-    return true;
+    co_return true;
 }
 
 bool AShaderStage::ParseAsUnknownInput(OutParameter*, InParameter* input, SShaderDesc& desc) {
@@ -380,27 +389,25 @@ OutParameter* AShaderStage::ChangeRootFromFragSelector(AFragment* fragment, InPa
     return CompilerShared::SelectorChoice(fragment, input);
 }
 
-bool AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShaderDesc& desc) {
+WalkStep AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SShaderDesc& desc) {
     if (!IsKind(fragment, EFragmentType::Accum)) {
-        return false;
+        co_return false;
     }
     InParameter* selectorName = fragment->Input(VYR_NAME(L"selector"));
     if (!selectorName) {
-        return false;
+        co_return false;
     }
     const KString* wanted = selectorName->AsString();
     if (!wanted) {
-        return false;
+        co_return false;
     }
     AFragment* selector = CompilerShared::FindAccumulatorSwitch(*fragment, *wanted);
     if (!selector) {
-        return false;
+        co_return false;
     }
-    return CompilerShared::AccumulateLights(Generator(), *selector, *fragment,
-                                            selector->Input(VYR_NAME(L"selectionIndex")), stamp, desc,
-                                            [&](OutParameter* source, InParameter* input) {
-                                                return CompileFragments(source, input, stamp, desc);
-                                            });
+    co_return co_await CompilerShared::AccumulateLights(
+        Generator(), *selector, *fragment, selector->Input(VYR_NAME(L"selectionIndex")), stamp, desc,
+        [&](OutParameter* source, InParameter* input) { return CompileStep(source, input, stamp, desc); });
 }
 
 bool AShaderStage::IsStructureMember(const OutParameter* output) {
@@ -509,24 +516,24 @@ void DeclareRunningValue(const ASourceGenerator& generator, bool glsl, OutParame
 
 } // namespace
 
-bool AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDesc& desc) {
+WalkStep AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDesc& desc) {
     if (!IsKind(fragment, EFragmentType::UnnamedShader)) {
-        return false;
+        co_return false;
     }
     const ASourceGenerator& generator = Generator();
     for (int k = 0; k < 2; ++k) {
         InParameter* input = fragment->Input(k);
         if (OutParameter* source = input ? input->Connection() : nullptr) {
             source->IsAccumulator(true);
-            if (!CompileFragments(source, input, stamp, desc)) {
-                return false;
+            if (!co_await CompileStep(source, input, stamp, desc)) {
+                co_return false;
             }
         }
     }
     // Without a counter there is no loop to write, and its body would close a block never opened.
     OutParameter* counter = fragment->Input(1) ? fragment->Input(1)->Connection() : nullptr;
     if (!counter) {
-        return false;
+        co_return false;
     }
     const std::vector<OutParameter*> body = RunningValues(*fragment);
     for (OutParameter* source : body) {
@@ -545,8 +552,8 @@ bool AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDe
             InParameter* input = fragment->Input(k);
             if (OutParameter* source = input ? input->Connection() : nullptr) {
                 source->IsAccumulator(true);
-                if (!CompileFragments(source, input, stamp, desc)) {
-                    return false;
+                if (!co_await CompileStep(source, input, stamp, desc)) {
+                    co_return false;
                 }
             }
         }
@@ -558,7 +565,7 @@ bool AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDe
     for (int i = 0; i < fragment->OutputCount(); ++i) {
         fragment->Output(i)->TraversalTag(stamp);
     }
-    return true;
+    co_return true;
 }
 
 } // namespace Vyr::Devices

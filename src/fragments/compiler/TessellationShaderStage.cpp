@@ -446,10 +446,6 @@ void TessellationShaderStage::AddGLSLShaderOutPrefix(StringBuilderA& out) {
     }
 }
 
-bool TessellationShaderStage::CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) {
-    return AShaderStage::CompileFragmentInputs(output, stamp, desc);
-}
-
 UStringA* TessellationShaderStage::GetInterpolantSource(ShadeFragment* fragment, SourceImplementation* impl,
                                                         int index) {
     if (!fragment || !impl) {

@@ -12,6 +12,7 @@ class AVertexFormat;
 class AVirtualDevice;
 class IRenderEffect;
 class ShadeFragment;
+class WalkStep;
 struct ShaderMacro;
 
 /// The single-object compiler of a fragment graph: one walk per stage, from the pixel stage backwards, each
@@ -155,11 +156,13 @@ private:
     /// The name of that fragment's input of the control point's index; null when it has none.
     UString* ControlPointIndex() const;
 
-    bool CompileInputs(OutParameter* out, ShadeFragment* frag, int iteration, SShaderDesc& desc);
-    bool CompileUnconnected(OutParameter* out, ShadeFragment* frag, InParameter* input, int iteration,
-                            SShaderDesc& desc);
-    bool CompileNamedChannel(ShadeFragment* frag, InParameter* input, int iteration, SShaderDesc& desc);
-    bool Accumulate(ShadeFragment* frag, int iteration, SShaderDesc& desc);
+    /// The steps of `compileFragments`, which await one another where the walk goes upstream.
+    WalkStep CompileStep(OutParameter* out, int iteration, SShaderDesc& desc);
+    WalkStep CompileInputs(OutParameter* out, ShadeFragment* frag, int iteration, SShaderDesc& desc);
+    WalkStep CompileUnconnected(OutParameter* out, ShadeFragment* frag, InParameter* input, int iteration,
+                                SShaderDesc& desc);
+    WalkStep CompileNamedChannel(ShadeFragment* frag, InParameter* input, int iteration, SShaderDesc& desc);
+    WalkStep Accumulate(ShadeFragment* frag, int iteration, SShaderDesc& desc);
     void DeclareStructureLocal(OutParameter* out, ShadeFragment* frag, SShaderDesc& desc);
     bool WriteCall(OutParameter* out, ShadeFragment* frag, UStringA* text, int iteration, SShaderDesc& desc);
     void WriteArguments(OutParameter* out, ShadeFragment* frag, SShaderDesc& desc);

@@ -13,6 +13,7 @@ class AVertexFormat;
 class ShaderStageCompiler;
 class ShadeFragment;
 class SourceImplementation;
+class WalkStep;
 
 // clang-format off
 /// The accessors of a stage's record `mDesc`, the one that its compiler reads.
@@ -83,7 +84,9 @@ protected:
     virtual void AddGLSLShaderOutPrefix(StringBuilderA& /*out*/) {}
     virtual bool AnalyzeAutoInputs(FragmentGraph* graph, SShaderDesc& desc);
     virtual bool AnalyzeUnknownSemanticInput(FragmentGraph* graph, InParameter* input, SShaderDesc& desc);
-    virtual bool CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc);
+    /// Whether the stage reads the value of `output` from the stage before, so that nothing upstream of it
+    /// is written here.
+    virtual bool ReadsFromStageBefore(OutParameter* /*output*/) { return false; }
     /// The function text of the fragment's implementation for this stage.
     virtual UStringA* GetInterpolantSource(ShadeFragment* /*fragment*/, SourceImplementation* /*impl*/,
                                            int /*index*/) {
@@ -127,6 +130,9 @@ protected:
     /// @name The code walk
     /// @{
     bool CompileFragments(OutParameter* output, InParameter* input, int stamp, SShaderDesc& desc);
+    /// The steps of `CompileFragments`, which await one another where the walk goes upstream.
+    WalkStep CompileStep(OutParameter* output, InParameter* input, int stamp, SShaderDesc& desc);
+    WalkStep CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc);
     bool ParseAsUnknownInput(OutParameter* output, InParameter* input, SShaderDesc& desc);
     void ParseAsInputInput(OutParameter* output, InParameter* input, SShaderDesc& desc);
     bool ParseAsAutoInput(OutParameter* output, InParameter* input, SShaderDesc& desc);
@@ -135,8 +141,8 @@ protected:
                                       SShaderDesc& desc);
     void CompileFragStructure(OutParameter* output, ShadeFragment* fragment, SShaderDesc& desc);
     static OutParameter* ChangeRootFromFragSelector(AFragment* fragment, InParameter*& input);
-    bool TraverseFragAccum(ShadeFragment* fragment, int stamp, SShaderDesc& desc);
-    bool TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDesc& desc);
+    WalkStep TraverseFragAccum(ShadeFragment* fragment, int stamp, SShaderDesc& desc);
+    WalkStep TraverseFragFor(ShadeFragment* fragment, int stamp, SShaderDesc& desc);
     static void InvalidateIteration(AFragment* from, AFragment* to, int stamp);
     /// A member output of a structure fragment, which the structure's local holds.
     static bool IsStructureMember(const OutParameter* output);
@@ -249,7 +255,7 @@ protected:
     void AddGLSLShaderOutPrefix(StringBuilderA& out) override;
     bool AnalyzeAutoInputs(FragmentGraph* graph, SShaderDesc& desc) override;
     bool AnalyzeUnknownSemanticInput(FragmentGraph* graph, InParameter* input, SShaderDesc& desc) override;
-    bool CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) override;
+    bool ReadsFromStageBefore(OutParameter* output) override;
     void EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment, SShaderDesc& desc) override;
     UStringA* GetInterpolantSource(ShadeFragment* fragment, SourceImplementation* impl, int index) override;
 
@@ -296,7 +302,6 @@ public:
 protected:
     void AddGLSLShaderInPrefix(StringBuilderA& out) override;
     void AddGLSLShaderOutPrefix(StringBuilderA& out) override;
-    bool CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) override;
     void EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment, SShaderDesc& desc) override;
     UStringA* GetInterpolantSource(ShadeFragment* fragment, SourceImplementation* impl, int index) override;
 
@@ -351,7 +356,7 @@ public:
 protected:
     bool AnalyzeAutoInputs(FragmentGraph* graph, SShaderDesc& desc) override;
     bool AnalyzeUnknownSemanticInput(FragmentGraph* graph, InParameter* input, SShaderDesc& desc) override;
-    bool CompileFragmentInputs(OutParameter* output, int stamp, SShaderDesc& desc) override;
+    bool ReadsFromStageBefore(OutParameter* output) override;
     void EvaluateFragmentParams(OutParameter* output, ShadeFragment* fragment, SShaderDesc& desc) override;
     UStringA* GetInterpolantSource(ShadeFragment* fragment, SourceImplementation* impl, int index) override;
 
