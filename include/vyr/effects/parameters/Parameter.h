@@ -150,6 +150,10 @@ public:
     /// The load stamp of the texture that was activated last. Activation writes it, hence the const setter.
     int GetTextureActivateStamp() const { return mTextureActivateStamp; }
     void SetTextureActivateStamp(int stamp) const { mTextureActivateStamp = stamp; }
+    /// The raster that was activated last, by identity only: a texture instance may be given another raster
+    /// in place, which the stamp alone would not tell.
+    const void* TextureActivated() const { return mTextureActivated; }
+    void TextureActivated(const void* raster) const { mTextureActivated = raster; }
     /// @}
 
     /// @name Flags
@@ -418,6 +422,7 @@ private:
     int mCellArraySize = 0;
     int mIndex = -1;
     mutable int mTextureActivateStamp = 0;
+    mutable const void* mTextureActivated = nullptr;
     UString* mSemantic = nullptr;
     std::unique_ptr<AParamDesc> mDesc;
     std::unique_ptr<ATextureDesc> mTextureDesc;
