@@ -142,6 +142,9 @@ public:
     /// bindings holds while it stands.
     static std::uint64_t ActivationChanges() { return sActivationChanges.load(std::memory_order_acquire); }
     static void NoteActivationChange() { sActivationChanges.fetch_add(1, std::memory_order_acq_rel); }
+    /// Rises whenever any parameter's own value changes. An instance that leaves a value to its effect reads
+    /// the effect's parameter: what was sent for it holds while this stands.
+    static std::uint64_t ValueChanges() { return sValueChanges.load(std::memory_order_acquire); }
     /// The back-end's binding of this parameter; an instance parameter without one is never activated.
     void* ActivationContext() const { return mActivationContext; }
     void ActivationContext(void* context);
@@ -398,7 +401,10 @@ private:
     T* Cell() const {
         return static_cast<T*>(mCell);
     }
-    void MarkChanged() { SetFlags(FlagSet | FlagDirty, true); }
+    void MarkChanged() {
+        SetFlags(FlagSet | FlagDirty, true);
+        sValueChanges.fetch_add(1, std::memory_order_acq_rel);
+    }
     bool HasShapeOf(const AParameter& other) const;
     bool IsArrayOf(EType element) const;
     void SetArray(EType element, const void* values, int count);
@@ -411,6 +417,7 @@ private:
     void DropCell();
 
     static std::atomic<std::uint64_t> sActivationChanges;
+    static std::atomic<std::uint64_t> sValueChanges;
 
     void* mCell = nullptr;
     alignas(8) std::byte mCellInPlace[16];
