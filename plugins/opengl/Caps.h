@@ -30,7 +30,7 @@ public:
     float PixelCenterOffset() const override { return 0.5f; }
     bool ClipDepthZeroToOne() const override { return false; }
     bool TargetRowsTopDown() const override { return false; }
-    bool ClipPlanesOnDevice() const override { return false; }
+    bool ClipPlanesOnDevice() const override { return true; }
     bool SupportsMultiThreading() const override { return false; }
     bool SupportsInstanceData() const override { return true; }
     bool SupportsInstanceDataOnDevice() const override { return true; }

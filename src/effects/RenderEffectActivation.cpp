@@ -35,9 +35,13 @@ void ActivateIfBound(ADrawContext& context, const AParameter& parameter, const P
 }
 
 /// Counts as a use of the texture, which brings it back when it was paged out. True when what the device was
-/// given for `parameter` is then out of date.
-bool TouchTexture(const TextureInstance* instance, int lod, const AParameter& parameter) {
+/// given for `parameter` is then out of date: another raster, as when the instance was given one in place, or
+/// the same loaded anew.
+bool TouchTexture(const TextureInstance* instance, int lod, const AParameter& parameter, bool single) {
     IBaseRaster* raster = instance ? instance->TheTextureByLOD(lod) : nullptr;
+    if (single && raster != parameter.TextureActivated()) {
+        return true;
+    }
     if (!raster || raster->BitmapType() != EBitmapType::Texture) {
         return false;
     }
@@ -328,10 +332,11 @@ void ARenderEffect::RefreshTextures(ADrawContext& context, const ParameterValues
     for (const int index : mTextureIndices) {
         const AParameter& parameter = *(*mParameters)[index];
         const int entries = std::min(parameter.CellArraySize(), MAX_TEXTURE_ARRAY_ENTRIES);
-        bool stale = entries == 0 && TouchTexture(values.AsTexture(index), values.TextureLOD(), parameter);
+        bool stale =
+            entries == 0 && TouchTexture(values.AsTexture(index), values.TextureLOD(), parameter, true);
         for (int entry = 0; entry < entries; ++entry) {
-            stale |=
-                TouchTexture(values.AsTextureInstanceArray(index, entry), values.TextureLOD(), parameter);
+            stale |= TouchTexture(values.AsTextureInstanceArray(index, entry), values.TextureLOD(), parameter,
+                                  false);
         }
         if (stale) {
             ActivateIfBound(context, parameter, values, index, target);

@@ -127,6 +127,12 @@ bool ASpecializationEffect::UpdateSpecialization(AutoPtr<EffectInstance>& varian
         translateAll = true;
     }
     translateAll |= multiThread && local->Values().IsDirty();
+    // A value that the instance leaves to the effect may have changed in the effect's parameter.
+    if (const std::uint64_t changes = AParameter::ValueChanges(); instance.mValueChanges != changes)
+        [[unlikely]] {
+        instance.mValueChanges = changes;
+        translateAll = true;
+    }
     variantInstance = local;
 
     ParameterValues& values = instance.Values();

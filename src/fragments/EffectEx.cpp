@@ -12,6 +12,7 @@
 #include "vyr/system/VirtualDevice.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Vyr::Devices {
 namespace {
@@ -71,10 +72,18 @@ struct EffectEx::ConstantBlockDesc {
     const IParameterActivationTarget* lastTarget = nullptr;
     int lastStamp = -1;
 
+    /// A value that the source leaves to its parameter is the parameter's own, which the compiled effect's
+    /// default need no longer be.
     void CopyCells(const ParameterValues& source, bool all, ParameterValues& target) const {
         for (const auto [from, to] : parameters) {
-            if (source.Parameters()[from] && (all || source.IsDirty(from))) {
+            const AParameter* parameter = source.Parameters()[from];
+            if (!parameter || !(all || source.IsDirty(from))) {
+                continue;
+            }
+            if (source.HasValue(from)) {
                 target.CopyValue(to, source, from);
+            } else {
+                target.CopyValue(to, parameter);
             }
         }
     }
@@ -98,6 +107,7 @@ struct EffectEx::InstanceDesc {
     AutoPtr<AFragmentInstanceBase> lastInstance = {};
     int lastStamp = -1;
     const ALocale* lastWorldLocale = nullptr;
+    std::uint64_t lastValueChanges = 0;
 };
 
 EffectEx::EffectEx(AVirtualDevice* device) : mDevice(device) {}
@@ -178,6 +188,11 @@ void EffectEx::UpdateCBs(ADrawContext& context, AFragmentInstanceBase* instance,
     if (description->lastInstance != instance) {
         description->lastInstance = instance;
         force = true;
+    }
+    if (values) {
+        // The values that the instance leaves to its parameters may have changed there.
+        const std::uint64_t changes = AParameter::ValueChanges();
+        force |= std::exchange(description->lastValueChanges, changes) != changes;
     }
     const ALocale* worldLocale = context.WorldLocale();
     const int modified = instance->ModifiedTag(AFragmentInstanceBase::WHOLE_INSTANCE);

@@ -21,6 +21,8 @@ private:
     friend class ASpecializationEffect;
 
     mutable std::atomic<std::int64_t> mLastKey = 0;
+    /// The parameters' value changes when the values were last translated whole.
+    mutable std::uint64_t mValueChanges = 0;
 };
 
 /// One shading program with preprocessor switches, which draws through a variant compiled for the switches

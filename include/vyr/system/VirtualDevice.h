@@ -226,6 +226,7 @@ public:
     /// The scene counter, one for all devices: a light or material stamped while one device draws is then
     /// newer than what every other device's effects have taken. It starts at 1 with the first device alive.
     int SceneStamp() const;
+    /// Moves the counter forward to `stamp`; a stamp behind the counter is refused with a warning.
     void SceneStamp(int stamp);
     /// Raises the counter by one and answers the new value.
     int NextSceneStamp();

@@ -102,6 +102,7 @@ AParameter& AParameter::operator=(const AParameter& other) {
 }
 
 std::atomic<std::uint64_t> AParameter::sActivationChanges = 1;
+std::atomic<std::uint64_t> AParameter::sValueChanges = 1;
 
 void AParameter::ActivationFunction(ParameterActivationFunction function) {
     if (function != mActivationFunction) {
@@ -158,6 +159,7 @@ void AParameter::CopyValue(const AParameter* source) {
         CopyValue(mCell, source->mCell);
         IsSet(source->IsSet());
         IsDirty(true);
+        sValueChanges.fetch_add(1, std::memory_order_acq_rel);
     }
 }
 

@@ -29,6 +29,7 @@ TextureBinding BindingOf(const TextureInstance* instance, const ParameterValues&
 
 /// Lets the effect notice when the texture is loaded anew.
 void RecordLoadStamp(const AParameter& parameter, IBaseRaster* raster) {
+    parameter.TextureActivated(raster);
     if (const auto* texture = InterfaceCast<ASimpleTexture>(raster)) {
         parameter.SetTextureActivateStamp(texture->GetLoadStamp());
     }

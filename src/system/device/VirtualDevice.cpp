@@ -190,8 +190,16 @@ int AVirtualDevice::SceneStamp() const {
     return sSceneStamp.load(std::memory_order_relaxed);
 }
 
+// What was stamped with a later scene would count as newer than every change made after the stamp went back,
+// and those changes would never be taken: a stamp only moves forward.
 void AVirtualDevice::SceneStamp(int stamp) {
-    sSceneStamp.store(stamp, std::memory_order_relaxed);
+    int current = sSceneStamp.load(std::memory_order_relaxed);
+    while (current <= stamp) {
+        if (sSceneStamp.compare_exchange_weak(current, stamp, std::memory_order_relaxed)) {
+            return;
+        }
+    }
+    ObjModel::Warning(L"The scene stamp cannot move back.");
 }
 
 int AVirtualDevice::NextSceneStamp() {

@@ -142,6 +142,9 @@ public:
     /// bindings holds while it stands.
     static std::uint64_t ActivationChanges() { return sActivationChanges.load(std::memory_order_acquire); }
     static void NoteActivationChange() { sActivationChanges.fetch_add(1, std::memory_order_acq_rel); }
+    /// Rises whenever any parameter's own value changes. An instance that leaves a value to its effect reads
+    /// the effect's parameter: what was sent for it holds while this stands.
+    static std::uint64_t ValueChanges() { return sValueChanges.load(std::memory_order_acquire); }
     /// The back-end's binding of this parameter; an instance parameter without one is never activated.
     void* ActivationContext() const { return mActivationContext; }
     void ActivationContext(void* context);
@@ -150,6 +153,10 @@ public:
     /// The load stamp of the texture that was activated last. Activation writes it, hence the const setter.
     int GetTextureActivateStamp() const { return mTextureActivateStamp; }
     void SetTextureActivateStamp(int stamp) const { mTextureActivateStamp = stamp; }
+    /// The raster that was activated last, by identity only: a texture instance may be given another raster
+    /// in place, which the stamp alone would not tell.
+    const void* TextureActivated() const { return mTextureActivated; }
+    void TextureActivated(const void* raster) const { mTextureActivated = raster; }
     /// @}
 
     /// @name Flags
@@ -394,7 +401,10 @@ private:
     T* Cell() const {
         return static_cast<T*>(mCell);
     }
-    void MarkChanged() { SetFlags(FlagSet | FlagDirty, true); }
+    void MarkChanged() {
+        SetFlags(FlagSet | FlagDirty, true);
+        sValueChanges.fetch_add(1, std::memory_order_acq_rel);
+    }
     bool HasShapeOf(const AParameter& other) const;
     bool IsArrayOf(EType element) const;
     void SetArray(EType element, const void* values, int count);
@@ -407,6 +417,7 @@ private:
     void DropCell();
 
     static std::atomic<std::uint64_t> sActivationChanges;
+    static std::atomic<std::uint64_t> sValueChanges;
 
     void* mCell = nullptr;
     alignas(8) std::byte mCellInPlace[16];
@@ -418,6 +429,7 @@ private:
     int mCellArraySize = 0;
     int mIndex = -1;
     mutable int mTextureActivateStamp = 0;
+    mutable const void* mTextureActivated = nullptr;
     UString* mSemantic = nullptr;
     std::unique_ptr<AParamDesc> mDesc;
     std::unique_ptr<ATextureDesc> mTextureDesc;
