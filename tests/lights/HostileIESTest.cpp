@@ -9,11 +9,14 @@
 #include "vyr/lights/LightUtil.h"
 #include "vyr/lights/LightingMode.h"
 #include "vyr/objects/UString.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/IESCache.h"
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -472,6 +475,48 @@ TEST_F(HostileIES, WebsBeyondTheLimitsAreRefused) {
             EXPECT_THAT(Messages(), ElementsAre("Generate IES web texture fail.")) << c.what;
         }
     }
+}
+
+// The samples of a web live as long as a mode holds them: modes of one file share them, and when the last
+// mode goes, or the caches that hold modes are cleared, their memory comes back, however many files and
+// times there were.
+TEST_F(HostileIES, WebSamplesGoWithTheModesThatUseThem) {
+    using Devices::IESLightingMode;
+    const std::size_t atStart = IESLightingMode::SharedSampleBytes();
+    IESFile file;
+    file.horizontal = Angles(0, 90, 5);
+    const auto profile = [&](int i) {
+        return mFolder.Write("profile" + std::to_string(i) + ".ies", file.Text());
+    };
+    {
+        const AutoPtr<IESLightingMode> first = new IESLightingMode(Intern(profile(0).View()));
+        const AutoPtr<IESLightingMode> second = new IESLightingMode(Intern(profile(0).View()));
+        ASSERT_TRUE(first->GenerateTexture(mDevice));
+        ASSERT_TRUE(second->GenerateTexture(mDevice));
+        const std::size_t bytes = first->SampleFloatCount() * sizeof(float);
+        EXPECT_EQ(second->SampleData(), first->SampleData()) << "modes of one file share their samples";
+        EXPECT_EQ(IESLightingMode::SharedSampleBytes(), atStart + bytes);
+        const AutoPtr<IESLightingMode> copy = first->Clone();
+        EXPECT_EQ(IESLightingMode::SharedSampleBytes(), atStart + bytes);
+    }
+    EXPECT_EQ(IESLightingMode::SharedSampleBytes(), atStart) << "the last mode took its samples along";
+
+    // Files of many names, and one file rewritten with another time, through the device's IES cache.
+    Devices::IESCache& cache = mDevice->Caches().IESLightingModes();
+    for (int i = 0; i < 8; ++i) {
+        AutoPtr<IESLightingMode> mode;
+        ASSERT_TRUE(cache.Acquire(profile(i), mode)) << i;
+    }
+    const KString rewritten = profile(0);
+    for (int time = 1; time <= 4; ++time) {
+        const auto stamp = std::filesystem::file_time_type::clock::now() + std::chrono::hours(24 * time);
+        std::filesystem::last_write_time(ToUtf8(rewritten.View()), stamp);
+        AutoPtr<IESLightingMode> mode;
+        ASSERT_TRUE(cache.Acquire(rewritten, mode)) << time;
+    }
+    EXPECT_GT(IESLightingMode::SharedSampleBytes(), atStart);
+    mDevice->Caches().ClearResourceCaches();
+    EXPECT_EQ(IESLightingMode::SharedSampleBytes(), atStart);
 }
 
 } // namespace

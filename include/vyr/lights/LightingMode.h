@@ -110,7 +110,7 @@ public:
     VYR_OBJECT(AWebLightingMode, ALightingMode, L"AWebLightingMode")
 
     AWebLightingMode() = default;
-    /// Shares the texture and its instance; copies the samples.
+    /// Shares the texture, its instance and the samples, which no mode changes once they are made.
     AWebLightingMode(const AWebLightingMode& other);
     AWebLightingMode& operator=(const AWebLightingMode& other);
     ~AWebLightingMode() override;
@@ -135,7 +135,8 @@ protected:
     AutoPtr<TextureInstance> mTextureInstance;
     int mSampleCount = 0;
     std::size_t mSampleFloats = 0;
-    std::unique_ptr<float[]> mSampleData;
+    /// Shared with the other modes of the same file and time, and with copies.
+    std::shared_ptr<float[]> mSampleData;
 };
 
 /// A distribution measured by a photometer and read from an IES file.
@@ -186,7 +187,12 @@ public:
     /// when it would be larger than `kMaxWebSide` or `kMaxWebSamples` allow.
     bool WebTextureSize(int& width, int& height) const;
 
-    /// The samples that every mode of a key has made, for the life of the process. Any thread may call.
+    /// The bytes of samples that modes hold, counted once for the modes of one file and time that share
+    /// them. Samples live as long as a mode holds them: when the last mode of a file goes, with the caches
+    /// that hold modes (`ClearResourceCaches`, the crawl under the memory limit), so do its samples. Any
+    /// thread may call.
+    static std::size_t SharedSampleBytes();
+
 private:
     bool SetSymmetryMode();
     bool GetTextureKey();
