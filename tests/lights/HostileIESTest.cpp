@@ -31,6 +31,7 @@ using Devices::IESData;
 using Devices::IESFiler::FileStream;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::StartsWith;
 
 constexpr const char* kReadError = "Error Reading IES File!";
 constexpr double kLargestFloat = std::numeric_limits<float>::max();
@@ -129,7 +130,7 @@ protected:
             return Answer::NotOpened;
         }
         if (!data.Read(&stream)) {
-            EXPECT_THAT(Messages(), ElementsAre(kReadError)) << what;
+            EXPECT_THAT(Messages(), ElementsAre(StartsWith(kReadError))) << what;
             EXPECT_EQ(data.LabelCount() + data.TiltCount(), 0) << what;
             return Answer::Refused;
         }
@@ -161,7 +162,7 @@ TEST_F(HostileIES, FilesCutAtEveryByte) {
             EXPECT_THAT(Messages(), IsEmpty()) << what;
             ExpectSamplesInRange(data, what);
         } else {
-            EXPECT_THAT(Messages(), ElementsAre(kReadError)) << what;
+            EXPECT_THAT(Messages(), ElementsAre(StartsWith(kReadError))) << what;
         }
     }
     IESData data;
@@ -517,6 +518,45 @@ TEST_F(HostileIES, WebSamplesGoWithTheModesThatUseThem) {
     EXPECT_GT(IESLightingMode::SharedSampleBytes(), atStart);
     mDevice->Caches().ClearResourceCaches();
     EXPECT_EQ(IESLightingMode::SharedSampleBytes(), atStart);
+}
+
+// Each failure of a profile is told once, with the file and what failed: the line where the reader stopped,
+// the limit that refused it, or the grid; asking for its web afterwards names the file once more, and does
+// not read it again while it is unchanged.
+TEST_F(HostileIES, EachFailureIsToldOnceWithWhatFailed) {
+    using Devices::IESLightingMode;
+    const std::string cut = kDownlight.substr(0, kDownlight.find("231.9 153.7"));
+    const KString oversized = mFolder.Write("oversized.ies", kDownlight);
+    std::filesystem::resize_file(ToUtf8(oversized.View()), FileStream::kMaxFileSize + 1);
+    IESFile sliver;
+    sliver.goniometer = 2;
+    sliver.vertical = Angles(0, 45, 5);
+    sliver.horizontal = Angles(0, 90, 10);
+    const struct {
+        const char* what;
+        KString path;
+        std::string atLoad;
+    } cases[] = {
+        // The line of the ballast, after which the rest has no room for the grid that the lamp line gives.
+        {"a file cut short", mFolder.Write("cut.ies", cut), "Error Reading IES File! {} line 11"},
+        {"a value beyond float", mFolder.Write("float.ies", Replaced(kDownlight, "809.1", "3.5e38")),
+         "Error Reading IES File! {} line 15"},
+        {"a file over the limit", oversized,
+         "Load IES file fail. {} It is larger than 16 MiB (16777216 bytes)."},
+        {"a missing file", mFolder.Path("missing.ies"), "Load IES file fail. {} There is no such file."},
+        {"a folder", mFolder.Path(""), "Load IES file fail. {} It is not a regular file."},
+        {"an empty file", mFolder.Write("empty.ies", ""), "Load IES file fail. {} It is empty."},
+        {"a grid that the reader refuses", mFolder.Write("sliver.ies", sliver.Text()),
+         "Load IES file fail. {} Its angles are not a grid that a web is made of."},
+    };
+    for (const auto& c : cases) {
+        const std::string path = ToUtf8(c.path.View());
+        const AutoPtr<IESLightingMode> mode = new IESLightingMode(Intern(c.path.View()));
+        EXPECT_FALSE(mode->Data()) << c.what;
+        EXPECT_THAT(Messages(), ElementsAre(Replaced(c.atLoad, "{}", path))) << c.what;
+        EXPECT_FALSE(mode->GenerateTexture(mDevice)) << c.what;
+        EXPECT_THAT(Messages(), ElementsAre("Load IES file fail. " + path)) << c.what;
+    }
 }
 
 } // namespace

@@ -165,8 +165,8 @@ public:
     bool GenerateTexture(AVirtualDevice* device) override;
 
     UString* FileName() const { return mFileName; }
-    /// Reads the file from its start, whether or not it was read before. False, with no data kept, when it
-    /// cannot be read or its grid is unusable.
+    /// Reads the file from its start, whether or not it was read before. False, with no data kept and one
+    /// warning that names the file and what failed, when it cannot be read or its grid is unusable.
     bool LoadFile(UString* fileName);
     bool LoadFile();
     /// Null until a file is loaded.
@@ -196,6 +196,10 @@ public:
 private:
     bool SetSymmetryMode();
     bool GetTextureKey();
+    /// Opens the file into the stream, or warns why it cannot.
+    bool OpenFile();
+    /// The size and modification time of the file, or that it is missing.
+    static KString FileState(UString* fileName);
     bool GetCachedSampleData(int width, int height, int components, EFormat format, AVirtualDevice* device);
     bool CacheSampleData(int width, int height, int components, EFormat format, AVirtualDevice* device);
     bool Sample(int width, int height, int components);
@@ -205,6 +209,9 @@ private:
     IESFiler::FileStream mStream;
     std::unique_ptr<IESData> mData;
     Devices::Symmetry mSymmetry = Symmetry::NoSymmetry;
+    /// The size and time of the file at the last load that failed, whose warning has been given; empty
+    /// after a load that succeeded. `GenerateTexture` reads an unchanged file no second time.
+    KString mFailedLoad;
 };
 
 /// An IES profile as a device resource, so that the device's IES cache can share it between lights.

@@ -66,8 +66,12 @@ bool IESLightingMode::GenerateTexture(AVirtualDevice* device) {
             ObjModel::Warning(L"IES data is not ready");
             return false;
         }
+        // A load that failed has said why; the same file unchanged is not read again to say it twice.
+        if (!mFailedLoad.IsEmpty() && mFailedLoad == FileState(mFileName)) {
+            ObjModel::Warning(L"Load IES file fail.", mFileName->Text());
+            return false;
+        }
         if (!LoadFile()) {
-            ObjModel::Warning(L"Load IES file fail.");
             return false;
         }
     }
