@@ -8,6 +8,7 @@
 
 #include "common/Canvas.h"
 #include "common/Shapes.h"
+#include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/RenderItem.h"
@@ -24,7 +25,10 @@
 #include "vyr/objects/UString.h"
 #include "vyr/states/StateCaches.h"
 #include "vyr/system/Sys.h"
+#include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectCache.h"
 #include "vyr/textures/Target.h"
 #include "vyr/textures/TextureInstance.h"
 

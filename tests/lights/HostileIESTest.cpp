@@ -9,11 +9,14 @@
 #include "vyr/lights/LightUtil.h"
 #include "vyr/lights/LightingMode.h"
 #include "vyr/objects/UString.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/IESCache.h"
 
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -28,6 +31,7 @@ using Devices::IESData;
 using Devices::IESFiler::FileStream;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::StartsWith;
 
 constexpr const char* kReadError = "Error Reading IES File!";
 constexpr double kLargestFloat = std::numeric_limits<float>::max();
@@ -126,7 +130,7 @@ protected:
             return Answer::NotOpened;
         }
         if (!data.Read(&stream)) {
-            EXPECT_THAT(Messages(), ElementsAre(kReadError)) << what;
+            EXPECT_THAT(Messages(), ElementsAre(StartsWith(kReadError))) << what;
             EXPECT_EQ(data.LabelCount() + data.TiltCount(), 0) << what;
             return Answer::Refused;
         }
@@ -158,7 +162,7 @@ TEST_F(HostileIES, FilesCutAtEveryByte) {
             EXPECT_THAT(Messages(), IsEmpty()) << what;
             ExpectSamplesInRange(data, what);
         } else {
-            EXPECT_THAT(Messages(), ElementsAre(kReadError)) << what;
+            EXPECT_THAT(Messages(), ElementsAre(StartsWith(kReadError))) << what;
         }
     }
     IESData data;
@@ -471,6 +475,87 @@ TEST_F(HostileIES, WebsBeyondTheLimitsAreRefused) {
             EXPECT_FALSE(mode->SampleData()) << c.what;
             EXPECT_THAT(Messages(), ElementsAre("Generate IES web texture fail.")) << c.what;
         }
+    }
+}
+
+// The samples of a web live as long as a mode holds them: modes of one file share them, and when the last
+// mode goes, or the caches that hold modes are cleared, their memory comes back, however many files and
+// times there were.
+TEST_F(HostileIES, WebSamplesGoWithTheModesThatUseThem) {
+    using Devices::IESLightingMode;
+    const std::size_t atStart = IESLightingMode::SharedSampleBytes();
+    IESFile file;
+    file.horizontal = Angles(0, 90, 5);
+    const auto profile = [&](int i) {
+        return mFolder.Write("profile" + std::to_string(i) + ".ies", file.Text());
+    };
+    {
+        const AutoPtr<IESLightingMode> first = new IESLightingMode(Intern(profile(0).View()));
+        const AutoPtr<IESLightingMode> second = new IESLightingMode(Intern(profile(0).View()));
+        ASSERT_TRUE(first->GenerateTexture(mDevice));
+        ASSERT_TRUE(second->GenerateTexture(mDevice));
+        const std::size_t bytes = first->SampleFloatCount() * sizeof(float);
+        EXPECT_EQ(second->SampleData(), first->SampleData()) << "modes of one file share their samples";
+        EXPECT_EQ(IESLightingMode::SharedSampleBytes(), atStart + bytes);
+        const AutoPtr<IESLightingMode> copy = first->Clone();
+        EXPECT_EQ(IESLightingMode::SharedSampleBytes(), atStart + bytes);
+    }
+    EXPECT_EQ(IESLightingMode::SharedSampleBytes(), atStart) << "the last mode took its samples along";
+
+    // Files of many names, and one file rewritten with another time, through the device's IES cache.
+    Devices::IESCache& cache = mDevice->Caches().IESLightingModes();
+    for (int i = 0; i < 8; ++i) {
+        AutoPtr<IESLightingMode> mode;
+        ASSERT_TRUE(cache.Acquire(profile(i), mode)) << i;
+    }
+    const KString rewritten = profile(0);
+    for (int time = 1; time <= 4; ++time) {
+        const auto stamp = std::filesystem::file_time_type::clock::now() + std::chrono::hours(24 * time);
+        std::filesystem::last_write_time(ToUtf8(rewritten.View()), stamp);
+        AutoPtr<IESLightingMode> mode;
+        ASSERT_TRUE(cache.Acquire(rewritten, mode)) << time;
+    }
+    EXPECT_GT(IESLightingMode::SharedSampleBytes(), atStart);
+    mDevice->Caches().ClearResourceCaches();
+    EXPECT_EQ(IESLightingMode::SharedSampleBytes(), atStart);
+}
+
+// Each failure of a profile is told once, with the file and what failed: the line where the reader stopped,
+// the limit that refused it, or the grid; asking for its web afterwards names the file once more, and does
+// not read it again while it is unchanged.
+TEST_F(HostileIES, EachFailureIsToldOnceWithWhatFailed) {
+    using Devices::IESLightingMode;
+    const std::string cut = kDownlight.substr(0, kDownlight.find("231.9 153.7"));
+    const KString oversized = mFolder.Write("oversized.ies", kDownlight);
+    std::filesystem::resize_file(ToUtf8(oversized.View()), FileStream::kMaxFileSize + 1);
+    IESFile sliver;
+    sliver.goniometer = 2;
+    sliver.vertical = Angles(0, 45, 5);
+    sliver.horizontal = Angles(0, 90, 10);
+    const struct {
+        const char* what;
+        KString path;
+        std::string atLoad;
+    } cases[] = {
+        // The line of the ballast, after which the rest has no room for the grid that the lamp line gives.
+        {"a file cut short", mFolder.Write("cut.ies", cut), "Error Reading IES File! {} line 11"},
+        {"a value beyond float", mFolder.Write("float.ies", Replaced(kDownlight, "809.1", "3.5e38")),
+         "Error Reading IES File! {} line 15"},
+        {"a file over the limit", oversized,
+         "Load IES file fail. {} It is larger than 16 MiB (16777216 bytes)."},
+        {"a missing file", mFolder.Path("missing.ies"), "Load IES file fail. {} There is no such file."},
+        {"a folder", mFolder.Path(""), "Load IES file fail. {} It is not a regular file."},
+        {"an empty file", mFolder.Write("empty.ies", ""), "Load IES file fail. {} It is empty."},
+        {"a grid that the reader refuses", mFolder.Write("sliver.ies", sliver.Text()),
+         "Load IES file fail. {} Its angles are not a grid that a web is made of."},
+    };
+    for (const auto& c : cases) {
+        const std::string path = ToUtf8(c.path.View());
+        const AutoPtr<IESLightingMode> mode = new IESLightingMode(Intern(c.path.View()));
+        EXPECT_FALSE(mode->Data()) << c.what;
+        EXPECT_THAT(Messages(), ElementsAre(Replaced(c.atLoad, "{}", path))) << c.what;
+        EXPECT_FALSE(mode->GenerateTexture(mDevice)) << c.what;
+        EXPECT_THAT(Messages(), ElementsAre("Load IES file fail. " + path)) << c.what;
     }
 }
 

@@ -80,7 +80,8 @@ TEST_F(IESCacheTest, ReadsAFileOncePerContent) {
     EXPECT_FALSE(Cache().Acquire(mFolder.Path("none.ies"), missing));
     mFolder.Write("bad.ies", "TILT=NONE\n0 0 0\n");
     EXPECT_FALSE(Cache().Acquire(mFolder.Path("bad.ies"), missing));
-    EXPECT_THAT(Messages(), testing::ElementsAre("Error Reading IES File!"));
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::StartsWith(
+                                "Error Reading IES File! " + ToUtf8(mFolder.Path("bad.ies").View()))));
     EXPECT_FALSE(missing);
     EXPECT_EQ(Cache().Count(), 2);
 }

@@ -19,6 +19,7 @@ using Devices::IESData;
 using Devices::Symmetry;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::StartsWith;
 
 constexpr const char* kReadError = "Error Reading IES File!";
 
@@ -142,7 +143,7 @@ TEST_F(IESRead, RefusesBadFiles) {
         IESData data;
         EXPECT_FALSE(Read(c.text, data)) << c.what;
         EXPECT_FALSE(data.IsValid()) << c.what;
-        EXPECT_THAT(mMessages.Take(), ElementsAre(kReadError)) << c.what;
+        EXPECT_THAT(mMessages.Take(), ElementsAre(StartsWith(kReadError))) << c.what;
         Devices::GonioType type;
         int nv = -1, nh = -1;
         data.GetPhotoData(type, nv, nh);
@@ -192,7 +193,7 @@ TEST_F(IESRead, OpensOnlyRegularFiles) {
     IESFile file;
     file.tilt = "pipe.tlt";
     EXPECT_FALSE(Read(file.Text()));
-    EXPECT_THAT(mMessages.Take(), ElementsAre(kReadError));
+    EXPECT_THAT(mMessages.Take(), ElementsAre(StartsWith(kReadError)));
 }
 
 // The Catmull-Rom value of the four grid values around an angle, as the sampler is to compute it.

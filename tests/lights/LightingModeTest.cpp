@@ -23,6 +23,7 @@ using namespace Objects;
 using namespace Devices;
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::StartsWith;
 constexpr double kPi = std::numbers::pi;
 
 TEST(LightingModes, ConvertLumensForTheirDistribution) {
@@ -212,6 +213,10 @@ TEST_F(IESMode, ChoosesTheSymmetryAndTheWebSize) {
             EXPECT_TRUE(mode->WebTextureSize(width, height));
             EXPECT_EQ(width, c.width);
             EXPECT_EQ(height, c.height);
+        } else {
+            EXPECT_THAT(Messages(),
+                        ElementsAre(StartsWith("Load IES file fail. " + ToUtf8(mode->FileName()->Text()) +
+                                               " Its angles are not a grid")));
         }
     }
 }
@@ -333,14 +338,24 @@ TEST_F(IESMode, ReportsWhyThereIsNoTexture) {
     EXPECT_FALSE(empty->GenerateTexture(mDevice));
     EXPECT_THAT(Messages(), ElementsAre("IES data is not ready"));
 
-    const AutoPtr<IESLightingMode> unreadable =
-        new IESLightingMode(Intern(mFolder.Write("bad.ies", "TILT=NONE\n").View()));
+    // Each failure once, with the file and what failed: at the load, and when the texture is asked for of
+    // the same file unchanged.
+    const KString bad = mFolder.Write("bad.ies", "TILT=NONE\n");
+    const AutoPtr<IESLightingMode> unreadable = new IESLightingMode(Intern(bad.View()));
     EXPECT_FALSE(unreadable->Data());
-    EXPECT_THAT(Messages(), ElementsAre("Error Reading IES File!"));
+    EXPECT_THAT(Messages(), ElementsAre("Error Reading IES File! " + ToUtf8(bad.View()) + " line 2"));
+    EXPECT_FALSE(unreadable->GenerateTexture(mDevice));
+    EXPECT_THAT(Messages(), ElementsAre("Load IES file fail. " + ToUtf8(bad.View())));
 
-    const AutoPtr<IESLightingMode> missing = new IESLightingMode(Intern(mFolder.Path("none.ies").View()));
+    const KString none = mFolder.Path("none.ies");
+    const AutoPtr<IESLightingMode> missing = new IESLightingMode(Intern(none.View()));
+    EXPECT_THAT(Messages(),
+                ElementsAre("Load IES file fail. " + ToUtf8(none.View()) + " There is no such file."));
     EXPECT_FALSE(missing->GenerateTexture(mDevice));
-    EXPECT_THAT(Messages(), ElementsAre("Load IES file fail."));
+    EXPECT_THAT(Messages(), ElementsAre("Load IES file fail. " + ToUtf8(none.View())));
+    // A file that has come since is read, and textured.
+    mFolder.Write("none.ies", IESFile().Text());
+    EXPECT_TRUE(missing->GenerateTexture(mDevice));
 
     // More vertical angles than the device's widest texture has room for at twice their density.
     IESFile dense;

@@ -88,6 +88,36 @@ TEST_F(SysLifeCycle, ResourcesMayOutliveTheirCachesAndTheirDevice) {
     Sys::Shutdown();
 }
 
+// A reset releases every device as the last shutdown does. What stays is the library's own: a prototype
+// of each back-end class in the class factory until its module is unloaded, and the parameter sets that
+// exist from the library's load.
+TEST_F(SysLifeCycle, AResetReleasesTheDevicesThatAShutdownWould) {
+    const int setsAtLoad = AParameterSet::NetObjectCount();
+    const auto createEach = [] {
+        for (UString* className : {DeviceNames::GLCore(), DeviceNames::Null(), DeviceNames::Diag()}) {
+            AVirtualDevice* device = Create(className);
+            ASSERT_TRUE(device) << ToUtf8(ViewOf(className));
+            ASSERT_TRUE(AcquireEffect(device, VYR_NAME(L"Stock_Solid")));
+            ASSERT_TRUE(AcquireTarget(device, 8, 8, EFORMAT_R8G8B8A8_UNORM));
+        }
+    };
+    ASSERT_TRUE(Sys::Initialize());
+    createEach();
+    ASSERT_TRUE(Sys::Reset());
+    const int prototypes = AVirtualDevice::NetObjectCount();
+    const int sets = AParameterSet::NetObjectCount();
+    EXPECT_LE(prototypes, 3);
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        createEach();
+        ASSERT_TRUE(Sys::Reset());
+        EXPECT_EQ(AVirtualDevice::NetObjectCount(), prototypes) << "after reset " << cycle;
+        EXPECT_EQ(AParameterSet::NetObjectCount(), sets) << "after reset " << cycle;
+    }
+    Sys::Shutdown();
+    EXPECT_EQ(AVirtualDevice::NetObjectCount(), 0);
+    EXPECT_EQ(AParameterSet::NetObjectCount(), setsAtLoad);
+}
+
 TEST_F(SysLifeCycle, AResetAttachesPluginsAgainWithoutInitialisingThem) {
     Sys::Plugins().Add(VYR_NAME(L"VyrTestPlugin.dll"));
     ASSERT_TRUE(Sys::Initialize());

@@ -91,10 +91,20 @@ TEST_F(TextureCaching, Failures) {
     EXPECT_EQ(acquire(nullptr), InvalidArgument);
     EXPECT_FALSE(mTexture);
     EXPECT_EQ(acquire(name, 16), InvalidArgument);
+    // Each failure names the file once.
     EXPECT_EQ(acquire(Intern(mFolder.Path("absent"))), NotFound);
+    EXPECT_THAT(Messages(), ElementsAre("Failed to load image " + ToUtf8(mFolder.Path("absent").View()) +
+                                        " There is no such file."));
     EXPECT_EQ(acquire(Intern(mFolder.Write("text", "no image"))), UnsupportedFormat);
+    EXPECT_THAT(Messages(), ElementsAre("Format is not supported. " + ToUtf8(mFolder.Path("text").View())));
     EXPECT_EQ(acquire(Intern(mFolder.Write("cut", whole.substr(0, whole.size() - 1)))), LoadFailed);
-    EXPECT_THAT(Messages(), ElementsAre("Failed to load image"));
+    EXPECT_THAT(Messages(), ElementsAre("Failed to load image " + ToUtf8(mFolder.Path("cut").View())));
+    KString absent = mFolder.Path("absent");
+    EXPECT_EQ(Textures().Acquire(absent, 4, 4, 1, kRGBA, 1, kResize, EResourceUsage::Default,
+                                 EAccessFlags::None, mTexture),
+              NotFound);
+    EXPECT_THAT(Messages(),
+                ElementsAre("Failed to load image " + ToUtf8(absent.View()) + " There is no such file."));
     Diag(mDevice).FailCalls("CreateTexture");
     EXPECT_EQ(acquire(name), OutOfMemory);
     EXPECT_EQ(Textures().Count(), 0);

@@ -74,6 +74,8 @@ public:
     UString* Name() const { return mName; }
     std::int32_t Size() const { return mSize; }
     std::int32_t Position() const { return mPosition; }
+    /// The line that the position lies on, counting from 1.
+    int Line() const;
     void Rewind() { mPosition = 0; }
     bool AtEnd() const { return mPosition >= mSize; }
 
@@ -238,7 +240,8 @@ private:
     bool ReadTiltTable(IESFiler::FileStream& stream);
     bool ReadLampLine(IESFiler::FileStream& stream);
     bool ReadPhotoArrays(IESFiler::FileStream& stream);
-    bool Fail();
+    /// Reports which file failed, and on which line.
+    bool Fail(const IESFiler::FileStream* stream);
 
     bool CanSample() const { return IsValid() && mMaxCandela > 0; }
     bool HasGrid() const;

@@ -110,7 +110,7 @@ public:
     VYR_OBJECT(AWebLightingMode, ALightingMode, L"AWebLightingMode")
 
     AWebLightingMode() = default;
-    /// Shares the texture and its instance; copies the samples.
+    /// Shares the texture, its instance and the samples, which no mode changes once they are made.
     AWebLightingMode(const AWebLightingMode& other);
     AWebLightingMode& operator=(const AWebLightingMode& other);
     ~AWebLightingMode() override;
@@ -135,7 +135,8 @@ protected:
     AutoPtr<TextureInstance> mTextureInstance;
     int mSampleCount = 0;
     std::size_t mSampleFloats = 0;
-    std::unique_ptr<float[]> mSampleData;
+    /// Shared with the other modes of the same file and time, and with copies.
+    std::shared_ptr<float[]> mSampleData;
 };
 
 /// A distribution measured by a photometer and read from an IES file.
@@ -164,8 +165,8 @@ public:
     bool GenerateTexture(AVirtualDevice* device) override;
 
     UString* FileName() const { return mFileName; }
-    /// Reads the file from its start, whether or not it was read before. False, with no data kept, when it
-    /// cannot be read or its grid is unusable.
+    /// Reads the file from its start, whether or not it was read before. False, with no data kept and one
+    /// warning that names the file and what failed, when it cannot be read or its grid is unusable.
     bool LoadFile(UString* fileName);
     bool LoadFile();
     /// Null until a file is loaded.
@@ -186,10 +187,19 @@ public:
     /// when it would be larger than `kMaxWebSide` or `kMaxWebSamples` allow.
     bool WebTextureSize(int& width, int& height) const;
 
-    /// The samples that every mode of a key has made, for the life of the process. Any thread may call.
+    /// The bytes of samples that modes hold, counted once for the modes of one file and time that share
+    /// them. Samples live as long as a mode holds them: when the last mode of a file goes, with the caches
+    /// that hold modes (`ClearResourceCaches`, the crawl under the memory limit), so do its samples. Any
+    /// thread may call.
+    static std::size_t SharedSampleBytes();
+
 private:
     bool SetSymmetryMode();
     bool GetTextureKey();
+    /// Opens the file into the stream, or warns why it cannot.
+    bool OpenFile();
+    /// The size and modification time of the file, or that it is missing.
+    static KString FileState(UString* fileName);
     bool GetCachedSampleData(int width, int height, int components, EFormat format, AVirtualDevice* device);
     bool CacheSampleData(int width, int height, int components, EFormat format, AVirtualDevice* device);
     bool Sample(int width, int height, int components);
@@ -199,6 +209,9 @@ private:
     IESFiler::FileStream mStream;
     std::unique_ptr<IESData> mData;
     Devices::Symmetry mSymmetry = Symmetry::NoSymmetry;
+    /// The size and time of the file at the last load that failed, whose warning has been given; empty
+    /// after a load that succeeded. `GenerateTexture` reads an unchanged file no second time.
+    KString mFailedLoad;
 };
 
 /// An IES profile as a device resource, so that the device's IES cache can share it between lights.

@@ -8,6 +8,7 @@
 #include "vyr/objects/UString.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -199,23 +200,30 @@ bool IESData::Copy(const IESData* source) {
     return true;
 }
 
-bool IESData::Fail() {
+bool IESData::Fail(const IESFiler::FileStream* stream) {
     // Nothing of a file that cannot be read is kept, so that a failure holds no memory.
     Destroy();
-    ObjModel::Warning(kReadError);
+    if (!stream || !stream->Name()) {
+        ObjModel::Warning(kReadError);
+        return false;
+    }
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, stream->Line());
+    const std::wstring line = L"line " + std::wstring(digits, written.ptr);
+    ObjModel::Warning(kReadError, stream->Name()->Text(), stream->Size() > 0 ? line.c_str() : nullptr);
     return false;
 }
 
 bool IESData::Read(IESFiler::FileStream* stream) {
     Destroy();
     if (!stream || stream->Size() == 0) {
-        return Fail();
+        return Fail(stream);
     }
     stream->Rewind();
     std::string tiltLine;
     if (!ReadLabels(*stream, tiltLine) || !ReadTiltLine(*stream, tiltLine) || !ReadLampLine(*stream) ||
         !ReadPhotoArrays(*stream)) {
-        return Fail();
+        return Fail(stream);
     }
     mFlags |= Valid;
     return true;

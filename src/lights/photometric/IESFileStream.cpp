@@ -2,6 +2,7 @@
 #include "vyr/objects/OS.h"
 #include "vyr/objects/UString.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -131,6 +132,12 @@ void FileStream::Assign(UString* name, std::string bytes) {
     mBytes = std::move(bytes);
     mSize = static_cast<std::int32_t>(mBytes.size());
     mPosition = 0;
+}
+
+int FileStream::Line() const {
+    const auto end =
+        mBytes.begin() + std::min<std::size_t>(static_cast<std::size_t>(mPosition), mBytes.size());
+    return 1 + static_cast<int>(std::count(mBytes.begin(), end, '\n'));
 }
 
 void FileStream::Close() {

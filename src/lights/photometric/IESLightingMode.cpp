@@ -9,6 +9,7 @@
 #include "vyr/system/caches/IESCache.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -24,7 +25,22 @@ bool Near(double a, double b) {
     return b - kEpsilon <= a && a <= b + kEpsilon;
 }
 
+constexpr const wchar_t* kLoadFailed = L"Load IES file fail.";
+
 } // namespace
+
+KString IESLightingMode::FileState(UString* fileName) {
+    OS::FileStatus status;
+    if (!fileName || !OS::wstat(ViewOf(fileName), status)) {
+        return KString(L"missing");
+    }
+    char digits[24];
+    const auto written =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(status.size));
+    KString state(OS::wctime(status.modificationTime));
+    state.Add(std::wstring_view(Objects::ToWide(std::string_view(digits, written.ptr))));
+    return state;
+}
 
 IESLightingMode::IESLightingMode(UString* fileName) {
     LoadFile(fileName);
@@ -62,14 +78,41 @@ bool IESLightingMode::LoadFile() {
     }
     mData = std::make_unique<IESData>();
     // Always from the file's start: an earlier read has left the stream at its end, and the file may have
-    // changed since.
-    const bool loaded =
-        mStream.Open(mFileName) && mData->Read(&mStream) && SetSymmetryMode() && GetTextureKey();
+    // changed since. Each step that fails has said why.
+    bool loaded = OpenFile() && mData->Read(&mStream);
+    if (loaded && !SetSymmetryMode()) {
+        ObjModel::Warning(kLoadFailed, mFileName->Text(),
+                          L"Its angles are not a grid that a web is made of.");
+        loaded = false;
+    }
+    loaded = loaded && GetTextureKey();
     mStream.Close();
     if (!loaded) {
         mData.reset();
+        mFailedLoad = FileState(mFileName);
+    } else {
+        mFailedLoad = KString();
     }
     return loaded;
+}
+
+bool IESLightingMode::OpenFile() {
+    if (mStream.Open(mFileName)) {
+        return true;
+    }
+    OS::FileStatus status;
+    const wchar_t* why = L"It cannot be read.";
+    if (!OS::wstat(ViewOf(mFileName), status)) {
+        why = L"There is no such file.";
+    } else if (!status.isRegularFile) {
+        why = L"It is not a regular file.";
+    } else if (static_cast<std::uint64_t>(status.size) > IESFiler::FileStream::kMaxFileSize) {
+        why = L"It is larger than 16 MiB (16777216 bytes).";
+    } else if (status.size == 0) {
+        why = L"It is empty.";
+    }
+    ObjModel::Warning(kLoadFailed, mFileName->Text(), why);
+    return false;
 }
 
 bool IESLightingMode::SetSymmetryMode() {
@@ -114,12 +157,12 @@ bool IESLightingMode::SetSymmetryMode() {
 bool IESLightingMode::GetTextureKey() {
     OS::FileStatus status;
     if (!OS::wstat(ViewOf(mFileName), status)) {
-        ObjModel::Warning(L"fail to retrieve the ies file info");
+        ObjModel::Warning(L"fail to retrieve the ies file info", mFileName->Text());
         return false;
     }
     const std::wstring time = OS::wctime(status.modificationTime);
     if (time.empty()) {
-        ObjModel::Warning(L"fail to retrieve the time stamp of the file");
+        ObjModel::Warning(L"fail to retrieve the time stamp of the file", mFileName->Text());
         return false;
     }
     mTextureKey = KString(mFileName);

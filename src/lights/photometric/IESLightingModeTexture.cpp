@@ -13,19 +13,33 @@
 #include "vyr/textures/Texture.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
-#include <vector>
 
 namespace Vyr::Devices {
 
 namespace {
 
-// The samples of every texture key, for the life of the process, so that a mode of a file that another mode
-// has textured finds them beside the cached texture. Modes of several threads generate at once.
+// The samples of each texture key that a mode still holds, so that a mode of a file that another mode has
+// textured finds them beside the cached texture. The map holds none of them: they go with the last mode
+// that uses them, and the entries of keys whose samples have gone with the next change. Modes of several
+// threads generate at once.
 struct SampleDataMap {
+    struct Entry {
+        std::weak_ptr<float[]> samples;
+        std::size_t floats = 0;
+    };
+
+    /// Drops the entries whose samples no mode holds any more. Under the lock.
+    void Prune() {
+        for (auto entry = samples.begin(); entry != samples.end();) {
+            entry = entry->second.samples.expired() ? samples.erase(entry) : std::next(entry);
+        }
+    }
+
     std::mutex lock;
-    std::unordered_map<UString*, std::vector<float>> samples;
+    std::unordered_map<UString*, Entry> samples;
 };
 
 SampleDataMap& SharedSamples() {
@@ -52,8 +66,12 @@ bool IESLightingMode::GenerateTexture(AVirtualDevice* device) {
             ObjModel::Warning(L"IES data is not ready");
             return false;
         }
+        // A load that failed has said why; the same file unchanged is not read again to say it twice.
+        if (!mFailedLoad.IsEmpty() && mFailedLoad == FileState(mFileName)) {
+            ObjModel::Warning(L"Load IES file fail.", mFileName->Text());
+            return false;
+        }
         if (!LoadFile()) {
-            ObjModel::Warning(L"Load IES file fail.");
             return false;
         }
     }
@@ -149,14 +167,13 @@ bool IESLightingMode::GetCachedSampleData(int width, int height, int components,
     SampleDataMap& map = SharedSamples();
     std::lock_guard guard(map.lock);
     const auto entry = map.samples.find(Intern(mTextureKey.View()));
-    if (entry == map.samples.end() || entry->second.size() != floats) {
+    if (entry == map.samples.end() || entry->second.floats != floats) {
         return false;
     }
-    std::unique_ptr<float[]> samples(new float[floats]);
+    std::shared_ptr<float[]> samples = entry->second.samples.lock();
     if (!samples) {
         return false;
     }
-    std::copy(entry->second.begin(), entry->second.end(), samples.get());
     mTexture = texture;
     mSampleData = std::move(samples);
     mSampleFloats = floats;
@@ -178,13 +195,24 @@ bool IESLightingMode::CacheSampleData(int width, int height, int components, EFo
         return false;
     }
     const std::size_t floats = static_cast<std::size_t>(width) * height * components;
-    // The texture exists from here on; its samples are as large as those that were just allocated.
-    std::vector<float> copy(mSampleData.get(), mSampleData.get() + floats);
+    UString* key = Intern(mTextureKey.View());
     SampleDataMap& map = SharedSamples();
     std::lock_guard guard(map.lock);
-    map.samples[Intern(mTextureKey.View())] = std::move(copy);
+    map.Prune();
+    map.samples[key] = {mSampleData, floats};
     mTexture = texture;
     return true;
+}
+
+std::size_t IESLightingMode::SharedSampleBytes() {
+    SampleDataMap& map = SharedSamples();
+    std::lock_guard guard(map.lock);
+    map.Prune();
+    std::size_t bytes = 0;
+    for (const auto& [key, entry] : map.samples) {
+        bytes += entry.floats * sizeof(float);
+    }
+    return bytes;
 }
 
 } // namespace Vyr::Devices

@@ -111,18 +111,12 @@ AWebLightingMode& AWebLightingMode::operator=(const AWebLightingMode& other) {
 }
 
 void AWebLightingMode::CopySamples(const AWebLightingMode& other) {
-    FreeSamples();
-    const float* samples = other.mSampleData.get();
-    const std::size_t floats = other.mSampleFloats;
-    if (!samples || floats == 0) {
+    if (!other.mSampleData || other.mSampleFloats == 0) {
+        FreeSamples();
         return;
     }
-    mSampleData.reset(new float[floats]);
-    if (!mSampleData) {
-        return; // the copy samples again when it makes its texture
-    }
-    std::copy(samples, samples + floats, mSampleData.get());
-    mSampleFloats = floats;
+    mSampleData = other.mSampleData;
+    mSampleFloats = other.mSampleFloats;
     mSampleCount = other.mSampleCount;
 }
 

@@ -23,22 +23,32 @@ namespace {
 using enum ETextureResult;
 using Pixels = AutoPtr<IMemoryWrapper<void>>;
 
-/// The full path of an image file; empty when it is not found.
+constexpr const wchar_t* kLoadFailed = L"Failed to load image";
+constexpr const wchar_t* kNotSupported = L"Format is not supported.";
+
+/// The full path of an image file; empty, with a warning that names it, when it is not found.
 KString ResolveImageFile(const KString& name) {
     IFileHandler* files = Sys::FileHandler();
     const std::unique_ptr<KString> path(files ? files->FindFile(name, EFileSearch::Image) : nullptr);
-    return path ? *path : KString();
+    if (!path) {
+        ObjModel::Warning(kLoadFailed, name.Text(), L"There is no such file.");
+        return KString();
+    }
+    return *path;
 }
 
-/// Null when the file cannot be described.
+/// Null, with a warning that names the file, when it cannot be described.
 AutoPtr<ImageInfo> DescribeImage(const KString& path) {
+    AutoPtr<ImageInfo> info;
     try {
         IImageHandler* images = Sys::ImageHandler();
-        return images ? images->QueryImageInfo(path) : nullptr;
+        info = images ? images->QueryImageInfo(path) : nullptr;
     } catch (...) { // A host's handler may throw anything.
-        ObjModel::Warning(L"Format is not supported.");
-        return nullptr;
     }
+    if (!info) {
+        ObjModel::Warning(kNotSupported, path.Text());
+    }
+    return info;
 }
 
 ERasterUsage RasterUsage(ETextureType type) {
@@ -78,7 +88,7 @@ Pixels LoadPixels(const KString& path, const TextureAttribute& attribute, EResiz
     if (image.pixels) {
         return pixels;
     }
-    ObjModel::Warning(L"Failed to load image");
+    ObjModel::Warning(kLoadFailed, path.Text());
     return nullptr;
 }
 

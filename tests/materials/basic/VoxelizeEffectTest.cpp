@@ -294,5 +294,20 @@ TEST_F(VoxelizingDraw, AnUberMaterialHandsOverEveryChannelAndAMarvaneMaterialInh
     EXPECT_EQ(voxelize->ComputeSpecializationKey(nullptr).macros, FaceForward);
 }
 
+// On OpenGL the effect is had, as on every back-end, but it has no text there: a draw with it draws nothing
+// and says why, as the README has it.
+class VoxelizeOnOpenGL : public SystemTest {};
+
+TEST_F(VoxelizeOnOpenGL, DrawsNothingAndSaysSo) {
+    AVirtualDevice* device = CreateDevice(DeviceNames::GLCore());
+    const AutoPtr<ADrawContext> context = new ADrawContext(device);
+    const AutoPtr<VoxelizeEffectInstance> voxelize =
+        NewStockInstance<VoxelizeEffectInstance>(device, L"Stock_Voxelize");
+    ASSERT_TRUE(voxelize);
+    DrawManager::DrawEffectPasses(*context, *voxelize, AutoPtr<SimpleMesh>(new SimpleMesh));
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::StartsWith("Failed to compile effect."),
+                                                 "Failed to update effect."));
+}
+
 } // namespace
 } // namespace Vyr::Test
