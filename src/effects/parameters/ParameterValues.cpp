@@ -266,8 +266,7 @@ void ParameterValues::AsSampler(int index, ASamplerState* sampler) {
 }
 
 void ParameterValues::AsStruct(int index, AStructWrapper* wrapper) {
-    if (HasType(index, EType::Struct) &&
-        !IsSameStruct(static_cast<AStructWrapper*>(Live(index)), wrapper)) {
+    if (HasType(index, EType::Struct) && !IsSameStruct(static_cast<AStructWrapper*>(Live(index)), wrapper)) {
         SetObject(index, wrapper);
     }
 }
