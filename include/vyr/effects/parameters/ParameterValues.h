@@ -14,8 +14,8 @@ namespace Vyr::Devices {
 ///
 /// An empty cell means the parameter's own value. A setter does nothing for an index outside the set or a
 /// parameter of another type, and marks only a real change. A cell made before its parameter took another
-/// type or array size reads as empty, and the next write makes it anew for the parameter as it is now. There is no lock; only the overall dirty mark
-/// and the level of detail may be touched by several threads.
+/// type or array size reads as empty, and the next write makes it anew for the parameter as it is now. There
+/// is no lock; only the overall dirty mark and the level of detail may be touched by several threads.
 class VYR_DEVICES_API ParameterValues : public IValueEquals<ParameterValues>,
                                         public IBaseInterface,
                                         public NetObjectCountImpl<ParameterValues> {
@@ -186,7 +186,9 @@ private:
         int arraySize = 0;
         bool operator==(const CellShape&) const = default;
     };
-    static CellShape ShapeOf(const AParameter& parameter) { return {parameter.Type(), parameter.CellArraySize()}; }
+    static CellShape ShapeOf(const AParameter& parameter) {
+        return {parameter.Type(), parameter.CellArraySize()};
+    }
 
     bool Covers(int index) const { return static_cast<std::size_t>(index) < mCells.size(); }
     /// Null outside the set.
