@@ -220,7 +220,9 @@ bool BasicLightProperties::Direction(const vec3<float>& direction) {
     if (length == 0) {
         return false;
     }
-    const vec3<float> unit = std::abs(length - 1) > 0.01f ? direction / length : direction;
+    // A direction whose length overflows is kept as it is, and then makes the light degenerate.
+    const vec3<float> unit =
+        std::isfinite(length) && std::abs(length - 1) > 0.01f ? direction / length : direction;
     if (Noted(mDirection.Write(unit), LIGHT_VALUES)) {
         return true;
     }
@@ -268,7 +270,13 @@ bool BasicLightProperties::IsFiniteWith(const vec3<float>& color, const vec3<flo
     const auto* photometric = dynamic_cast<const PhotometricLight*>(mAdditionalPropertyHolder);
     return AllFinite(color, mAmbientColor, specular, Position(), Direction(), cosines, Attenuation(),
                      Range()) &&
-           (!photometric || photometric->IsFinite());
+           DerivesFinite() && (!photometric || photometric->IsFinite());
+}
+
+bool BasicLightProperties::DerivesFinite() const {
+    // A direction too long for its square normalises to a NaN.
+    const vec3<float> d = Direction();
+    return std::isfinite(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
 void BasicLightProperties::RecheckFinite() {

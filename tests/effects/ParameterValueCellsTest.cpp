@@ -3,9 +3,12 @@
 
 #include "support/TestAllocator.h"
 #include "vyr/effects/parameters/ParameterValues.h"
+#include "vyr/objects/KString.h"
+#include "vyr/textures/TextureInstance.h"
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <optional>
 
 namespace Vyr::Devices {
@@ -103,7 +106,7 @@ TEST_F(ParameterValueCellsTest, AParameterAddedAfterTheValuesWereWrittenIsLeftTo
 TEST_F(ParameterValueCellsTest, TheReportedSizeDoesNotDependOnTheValuesWritten) {
     ParameterValues values(mSet);
     const std::uint64_t size = values.SizeInMemory(EMemoryScope::All);
-    EXPECT_EQ(size, sizeof(ParameterValues) + mSet.Count() * (sizeof(void*) + 1));
+    EXPECT_EQ(size, sizeof(ParameterValues) + mSet.Count() * (sizeof(void*) + 2 * sizeof(int) + 1));
     WriteAll(values, 5);
     EXPECT_EQ(values.SizeInMemory(EMemoryScope::All), size);
     EXPECT_EQ(values.SizeInMemory(EMemoryScope::System), size);
@@ -163,6 +166,81 @@ TEST_F(ParameterValueCellsTest, CopiesHoldValuesOfTheirOwn) {
     EXPECT_TRUE(copy.CopyValue(mSet[kInt4], kInt4));
     EXPECT_EQ(mSet[kInt4]->AsInt4(), vec4<int>(1, 2, 3, 5));
 }
+
+/// A parameter retyped while the values hold a value of its old shape, then written with its new type.
+struct Retyping {
+    const char* name;
+    EType from;
+    int arraySize;
+    std::function<void(ParameterValues&, int)> writeOld;
+    EType to;
+    std::function<void(ParameterValues&, int)> writeNew;
+    std::function<bool(const ParameterValues&, int)> holdsNew;
+};
+
+void PrintTo(const Retyping& retyping, std::ostream* out) {
+    *out << retyping.name;
+}
+
+const mat4<float> kNewMatrix = Matrix(3);
+
+const Retyping kRetypings[] = {
+    {"SmallValueToMatrix", EType::Float, 0, [](ParameterValues& v, int i) { v.AsFloat(i, 5.0f); },
+     EType::Matrix, [](ParameterValues& v, int i) { v.AsMatrix(i, kNewMatrix); },
+     [](const ParameterValues& v, int i) { return v.AsMatrix(i) == kNewMatrix; }},
+    {"ArrayToMatrix", EType::Float, 4,
+     [](ParameterValues& v, int i) {
+         const float four[] = {1, 2, 3, 4};
+         v.AsFloatArray(i, four, 4);
+     },
+     EType::Matrix, [](ParameterValues& v, int i) { v.AsMatrix(i, kNewMatrix); },
+     [](const ParameterValues& v, int i) { return v.AsMatrix(i) == kNewMatrix; }},
+    {"MatrixToSmallValue", EType::Matrix, 0, [](ParameterValues& v, int i) { v.AsMatrix(i, Matrix(7)); },
+     EType::Float2, [](ParameterValues& v, int i) { v.AsFloat2(i, vec2<float>(4, 5)); },
+     [](const ParameterValues& v, int i) { return v.AsFloat2(i) == vec2<float>(4, 5); }},
+    {"StringToSmallValue", EType::String, 0,
+     [](ParameterValues& v, int i) { v.AsString(i, new KString(L"old")); }, EType::Float,
+     [](ParameterValues& v, int i) { v.AsFloat(i, 2.5f); },
+     [](const ParameterValues& v, int i) { return v.AsFloat(i) == 2.5f; }},
+    {"SmallValueToString", EType::Int4, 0,
+     [](ParameterValues& v, int i) { v.AsInt4(i, vec4<int>(1, 2, 3, 4)); }, EType::String,
+     [](ParameterValues& v, int i) { v.AsString(i, new KString(L"new")); },
+     [](const ParameterValues& v, int i) { return v.AsString(i) && v.AsString(i)->View() == L"new"; }},
+    {"TextureArrayToMatrix", EType::Texture2, 3,
+     [](ParameterValues& v, int i) { v.AsTextureInstanceArray(i, 1, AutoPtr(new TextureInstance)); },
+     EType::Matrix, [](ParameterValues& v, int i) { v.AsMatrix(i, kNewMatrix); },
+     [](const ParameterValues& v, int i) { return v.AsMatrix(i) == kNewMatrix; }},
+};
+
+class RetypedParameter : public testing::TestWithParam<Retyping> {};
+
+// A value kept for the old shape is never read or written as the new one: it reads as the parameter's own
+// value until written again, the write takes a cell of the new size, and the old value is disposed of by
+// what it was.
+TEST_P(RetypedParameter, TakesACellOfItsNewShape) {
+    const Retyping& retyping = GetParam();
+    AParameterSet set;
+    set.Add(new AParameter(Intern(L"retyped"), retyping.from, retyping.arraySize));
+    set.Add(new AParameter(Intern(L"neighbour"), EType::Float4, 0));
+    ParameterValues values(set);
+    values.AsFloat4(1, vec4<float>(1, 2, 3, 4));
+    retyping.writeOld(values, 0);
+
+    set[0]->Type(retyping.to);
+    EXPECT_FALSE(values.HasValue(0));
+    EXPECT_EQ(values.Storage(0), nullptr);
+    EXPECT_FALSE(ParameterValues(values).HasValue(0));
+    EXPECT_TRUE(values.ValueEquals(&values));
+
+    retyping.writeNew(values, 0);
+    EXPECT_TRUE(values.HasValue(0));
+    EXPECT_TRUE(retyping.holdsNew(values, 0));
+    EXPECT_TRUE(retyping.holdsNew(ParameterValues(values), 0));
+    EXPECT_EQ(values.AsFloat4(1), vec4<float>(1, 2, 3, 4)) << "the neighbour is unharmed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RetypedParameter, testing::ValuesIn(kRetypings),
+                         [](const testing::TestParamInfo<Retyping>& info) { return info.param.name; });
 
 } // namespace
 } // namespace Vyr::Devices

@@ -235,6 +235,72 @@ TEST_F(SystemParametersTest, OnlyPlanesThatTheDeviceSupportsAreCounted) {
     EXPECT_EQ(Sent("float4x4", "ClippingPlanes4_7"), zeros);
 }
 
+/// Keeps the last single float and pair of floats sent; takes every other call and drops it.
+class LastValueTarget : public IParameterActivationTarget {
+public:
+    using P = const AParameter&;
+    void ActivateFloat(P, float value) override { lastFloat = value; }
+    void ActivateFloat2(P, const vec2<float>& value) override { lastFloat2 = value; }
+    void ActivateBool(P, bool) override {}
+    void ActivateBoolArray(P, const bool*, int) override {}
+    void ActivateInt(P, int) override {}
+    void ActivateIntArray(P, const int*, int) override {}
+    void ActivateFloatArray(P, const float*, int) override {}
+    void ActivateFloat2Array(P, const vec2<float>*, int) override {}
+    void ActivateFloat3(P, const vec3<float>&) override {}
+    void ActivateFloat3Array(P, const vec3<float>*, int) override {}
+    void ActivateFloat4(P, const vec4<float>&) override {}
+    void ActivateFloat4Array(P, const vec4<float>*, int) override {}
+    void ActivateMatrix(P, const mat4<float>&) override {}
+    void ActivateMatrixArray(P, const mat4<float>*, int) override {}
+    void ActivateTexture(P, IBaseRaster*, bool, bool) override {}
+    void ActivateTextureArray(P, IBaseRaster* const*, const bool*, const bool*, int) override {}
+    void ActivateSampler(P, ASamplerState*) override {}
+    void ActivateStruct(P, const void*, int, int) override {}
+    void ActivateStructArray(P, const void*, int) override {}
+
+    float lastFloat = -1;
+    vec2<float> lastFloat2{-1, -1};
+};
+
+// A draw context made without a device reaches every row, with an item, a camera, planes and an effect
+// instance that lead the rows as far as they go; those that need the device answer as a device without a
+// viewport, a target, states or clipping planes would.
+TEST_F(SystemParametersTest, EveryRowAnswersForAContextWithoutADevice) {
+    const AutoPtr<ADrawContext> bare = new ADrawContext(nullptr);
+    bare->ViewMatrix(new SharedMatrix(FromGLM(kView)));
+    bare->ProjMatrix(new SharedMatrix(FromGLM(kDeviceProj)));
+    bare->ActiveItem(mItem);
+    const AutoPtr<XPlaneSet<float>> planes = new XPlaneSet<float>;
+    planes->Add({1, 0, 0, 1});
+    planes->EnabledMask(1);
+    bare->ClippingPlanes(planes);
+    const AutoPtr<EffectInstance> instance = InstanceWith("float p;");
+    bare->ActiveEffectInstance(instance);
+
+    LastValueTarget target;
+    int rows = 0;
+    for (const auto& entry : Sys::ShaderParameters()) {
+        SCOPED_TRACE(ToUtf8(entry.key->View()));
+        ++rows;
+        for (const EParameterType type :
+             {EParameterType::Bool, EParameterType::Int, EParameterType::Float, EParameterType::Float2,
+              EParameterType::Float3, EParameterType::Float4, EParameterType::Matrix,
+              EParameterType::Texture2}) {
+            const AutoPtr<AParameter> parameter = new AParameter(entry.key, type);
+            const AParameter* sent = parameter;
+            entry.value.Function(*bare, sent, nullptr, 0, &target);
+            if (type == EParameterType::Float2 && entry.key == Intern(L"viewportpixelsize")) {
+                EXPECT_EQ(target.lastFloat2, vec2<float>(0, 0));
+            }
+            if (type == EParameterType::Float && entry.key == Intern(L"pointsize")) {
+                EXPECT_EQ(target.lastFloat, 1.0f);
+            }
+        }
+    }
+    EXPECT_GE(rows, 163) << "the library's own rows";
+}
+
 TEST_F(SystemParametersTest, TheRegistryKeepsTheFirstEntryOfASemantic) {
     SystemShaderParameters& registry = Sys::ShaderParameters();
     EXPECT_FALSE(registry.Add({Intern(L"WORLD"), nullptr, EParameterActivationGroup::Frame}));

@@ -11,6 +11,7 @@
 #include "vyr/materials/AdvancedMaterial.h"
 #include "vyr/objects/KString.h"
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -48,6 +49,13 @@ const Field kFields[] = {
     {"DirectionZ", [](BasicLightValues& v, float bad) { v.direction.z = bad; },
      [](BasicLightProperties& l, float bad) {
          l.Direction({0, 0, bad});
+     }},
+    {"DirectionEveryComponent",
+     [](BasicLightValues& v, float bad) {
+         v.direction = {bad, bad, bad};
+     },
+     [](BasicLightProperties& l, float bad) {
+         l.Direction({bad, bad, bad});
      }},
     {"ColorGreen", [](BasicLightValues& v, float bad) { v.color.y = bad; },
      [](BasicLightProperties& l, float bad) {
@@ -87,9 +95,23 @@ std::vector<HostileValue> AllHostileValues() {
     return all;
 }
 
+/// Finite values whose square overflows, so that the unit direction that shaders derive is a NaN.
+std::vector<HostileValue> OverflowingDirections() {
+    std::vector<HostileValue> all;
+    for (const float bad : {3e38f, -3e38f}) {
+        all.push_back({kFields[1], bad});
+        all.push_back({kFields[2], bad});
+    }
+    return all;
+}
+
 std::string NameOf(const testing::TestParamInfo<HostileValue>& info) {
     const float bad = info.param.bad;
-    return info.param.field.name + (bad != bad ? "NaN" : bad > 0 ? "Infinity" : "MinusInfinity");
+    const char* kind = bad != bad           ? "NaN"
+                       : std::isfinite(bad) ? (bad > 0 ? "Huge" : "MinusHuge")
+                       : bad > 0            ? "Infinity"
+                                            : "MinusInfinity";
+    return info.param.field.name + kind;
 }
 
 /// A fragment-built material over the left half and a surface lit from the light array over the right
@@ -197,6 +219,8 @@ TEST_P(HostileLightValues, ALightThatIsNotFiniteWritesNoLightRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, HostileLightValues, testing::ValuesIn(AllHostileValues()), NameOf);
+INSTANTIATE_TEST_SUITE_P(DerivedValues, HostileLightValues, testing::ValuesIn(OverflowingDirections()),
+                         NameOf);
 
 // Every literal that the generators write is finite: a value that is not is an error of the text, which is
 // then refused before any driver sees it.

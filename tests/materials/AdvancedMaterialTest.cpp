@@ -109,6 +109,8 @@ TEST_F(AdvancedMaterialTest, SettersRefuseWhatIsOutOfRangeAndLeaveTheFlag) {
         EXPECT_FALSE(Access::Dirty(material)) << "case " << i;
         EXPECT_TRUE(material == before) << "case " << i;
     }
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::EndsWith("kept: TranslucencyLevel")))
+        << "a value that is not finite is the one refused aloud";
     AdvancedMaterial material;
     Access::Key(material);
     const AutoPtr<TextureInstance> map = new TextureInstance;
@@ -143,7 +145,8 @@ TEST_F(AdvancedMaterialTest, EqualityComparesWhatTheConfigurationUses) {
     EXPECT_FALSE(a == b);
     AdvancedMaterial c;
     c.EmissiveColor(vec3<float>(std::numeric_limits<float>::quiet_NaN(), 0, 0));
-    EXPECT_FALSE(c == c) << "NaN never equals";
+    EXPECT_TRUE(c == c) << "a NaN is refused, so that a material always equals itself";
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::EndsWith("kept: EmissiveColor")));
 }
 
 TEST_F(AdvancedMaterialTest, ResetKeepsTheEffectButMarksTheMaterial) {

@@ -71,7 +71,8 @@ TEST_F(MarvaneMaterialTest, SettersKeepWhatIsOutOfRangeAndMarkWhatTheyTake) {
     MarvaneMaterial unknown;
     unknown.MaterialType(static_cast<MarvaneMaterial::MaterialTypeEnum>(9));
     EXPECT_EQ(KeyOf(unknown), "MVME_GGX_albedo_anisoZeroLiterial");
-    EXPECT_THAT(Messages(), testing::ElementsAre("Marvane material: Unknown material type."));
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::EndsWith("kept: SurfaceRoughness"),
+                                                 "Marvane material: Unknown material type."));
 }
 
 TEST_F(MarvaneMaterialTest, InstanceOnlySettersLeaveTheMaterialClean) {

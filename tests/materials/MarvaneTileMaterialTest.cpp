@@ -137,6 +137,8 @@ TEST_F(TileMaterial, TheCornerRoundingAngleIsClampedToARightAngle) {
         material.CornerRoundingAngle(given);
         EXPECT_EQ(material.Texturalizer().cornerRoundingAngle, stored) << given;
     }
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::EndsWith("kept: CornerRoundingAngle")))
+        << "a NaN is refused aloud, and the angle keeps its 0";
 }
 
 TEST_F(TileMaterial, ResetLeavesOnlyTheEmptyGrout) {

@@ -116,6 +116,9 @@ TEST_F(WoodSettings, SettersKeepTheirRangesAndMarkTheMaterialDirty) {
             EXPECT_TRUE(material.IsDirty());
         }
     }
+    EXPECT_THAT(Messages(), testing::ElementsAre(testing::EndsWith("kept: RingThickness"),
+                                                 testing::EndsWith("kept: LatewoodRatio")))
+        << "the values that are not finite are refused aloud";
 }
 
 TEST_F(WoodSettings, ColoursAreTakenWholeAndLeaveTheMaterialClean) {

@@ -118,6 +118,25 @@ TEST_F(SysLifeCycle, AResetReleasesTheDevicesThatAShutdownWould) {
     EXPECT_EQ(AParameterSet::NetObjectCount(), setsAtLoad);
 }
 
+// A target that the host keeps across a reset, without a reference of its own, died with its pool: handing
+// it back reads nothing of it, and says so.
+TEST_F(SysLifeCycle, ATargetKeptAcrossAResetIsHandedBackSafely) {
+    for (UString* className : {DeviceNames::Diag(), DeviceNames::Null(), DeviceNames::GLCore()}) {
+        ASSERT_TRUE(Sys::Initialize());
+        AVirtualDevice* device = Create(className);
+        ASSERT_TRUE(device);
+        // The cache holds the only reference.
+        ATarget* kept = AcquireTarget(device, 16, 16, EFORMAT_B8G8R8A8);
+        ASSERT_TRUE(kept);
+        ReleaseTargetToCache(kept);
+        EXPECT_EQ(AcquireTarget(device, 16, 16, EFORMAT_B8G8R8A8), kept) << "handed back while it lives";
+        ASSERT_TRUE(Sys::Reset());
+        ReleaseTargetToCache(kept);
+        EXPECT_THAT(mMessages.Take(), ElementsAre(HasSubstr("in no live device's cache")));
+        Sys::Shutdown();
+    }
+}
+
 TEST_F(SysLifeCycle, AResetAttachesPluginsAgainWithoutInitialisingThem) {
     Sys::Plugins().Add(VYR_NAME(L"VyrTestPlugin.dll"));
     ASSERT_TRUE(Sys::Initialize());

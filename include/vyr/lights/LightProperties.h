@@ -229,8 +229,8 @@ public:
     /// not finite, which would make whatever it lights black.
     bool IsDegenerate() const;
     /// Whether every light value that shaders read (colours, position, direction, cone, attenuation and
-    /// range, and those of a photometric holder) is finite. A setter that makes one of them a NaN or an
-    /// infinity warns, once until they are all finite again.
+    /// range, and those of a photometric holder) is finite, and so is the unit direction that they derive. A
+    /// setter that makes one of them a NaN or an infinity warns, once until they are all finite again.
     bool IsFinite() const;
     /// Looks again whether the light is finite, for values written other than through these setters (through
     /// the linked parameters, or the holder's own setters): warns as a setter would, and notes a change of
@@ -264,6 +264,8 @@ private:
     /// `IsFinite`, with the colour, the specular colour and the cone's cosines already read.
     bool IsFiniteWith(const vec3<float>& color, const vec3<float>& specular,
                       const vec2<float>& cosines) const;
+    /// Whether the direction's squared length, from which shaders derive the unit direction, is finite.
+    bool DerivesFinite() const;
     /// The effective values as a record.
     BasicLightValues EffectiveValues() const;
     /// Counts of the writes of each kind, kept by all the properties that write the same inputs.

@@ -44,8 +44,10 @@ int AlphaTestFunctionInUse(const IEffectDrawContext& context) {
     return ToBits(context.AlphaTestEnabled() ? context.AlphaTestFunction() : ECompare::Always);
 }
 
+/// The default state's size when the device has no state, or there is no device.
 float PointSizeInUse(const IEffectDrawContext& context) {
-    const ARasterizerState* state = context.VirtualDevice().RasterizerState();
+    const ARasterizerState* state =
+        context.HasVirtualDevice() ? context.VirtualDevice().RasterizerState() : nullptr;
     return state ? state->PointSize() : 1.0f;
 }
 
@@ -59,7 +61,8 @@ void SendExtraColor(const ADrawContext& context, ParameterSink sink) {
 }
 
 void SendActivePass(ADrawContext& context, ParameterSink sink) {
-    const EffectInstance* instance = EffectView(context).ActiveEffectInstance();
+    const EffectInstance* instance =
+        context.HasVirtualDevice() ? EffectView(context).ActiveEffectInstance() : nullptr;
     if (const IRenderEffect* effect =
             instance ? instance->Effect(EffectView(context).VirtualDevice()) : nullptr) {
         sink.Send(effect->GetActivePass(context));
@@ -78,7 +81,9 @@ EnabledPlanes EnabledPlanesOf(const IEffectDrawContext& context) {
     if (!planes) {
         return {};
     }
-    const int supported = context.VirtualDevice().Caps()->MaxClipPlanes(true);
+    // Without a device no plane is supported.
+    const int supported =
+        context.HasVirtualDevice() ? context.VirtualDevice().Caps()->MaxClipPlanes(true) : 0;
     EnabledPlanes enabled;
     for (int i = 0, next = 0; i < planes->Count(); ++i) {
         if (planes->IsEnabled(i)) {

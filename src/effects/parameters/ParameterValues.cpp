@@ -76,10 +76,11 @@ ParameterValues::~ParameterValues() {
 
 void ParameterValues::Init() {
     mCells.resize(mParameters.Count());
+    mShapes.resize(mCells.size());
     mDirty.resize(mCells.size(), 1);
     for (int i = 0; Covers(i); ++i) {
         if (IsTextureArray(mParameters[i])) {
-            mParameters[i]->CopyValue(mCells[i], nullptr);
+            mParameters[i]->CopyValue(CellToChange(i), nullptr);
         }
     }
 }
@@ -101,8 +102,17 @@ void* ParameterValues::RoomFor(int index, std::size_t size) {
     return room;
 }
 
+void*& ParameterValues::CellToChange(int index) {
+    const CellShape shape = ShapeOf(*mParameters[index]);
+    if (mCells[index] && mShapes[index] != shape) {
+        DeleteValue(index);
+    }
+    mShapes[index] = shape;
+    return mCells[index];
+}
+
 void*& ParameterValues::WritableCell(int index) {
-    void*& cell = mCells[index];
+    void*& cell = CellToChange(index);
     if (!cell) {
         cell = RoomFor(index, RulesOf(mParameters[index]->Type()).elementSize);
     }
@@ -110,10 +120,10 @@ void*& ParameterValues::WritableCell(int index) {
 }
 
 void ParameterValues::DeleteValue(int index) {
+    // By what the cell was made for: its parameter may have been retyped, or have left the set, since.
     void* const cell = std::exchange(mCells[index], nullptr);
-    const AParameter* parameter = mParameters[index];
-    if (cell && parameter && !InRoom(index, cell)) {
-        AParameter::DisposeValue(parameter->Type(), cell, parameter->CellArraySize());
+    if (cell && !InRoom(index, cell)) {
+        AParameter::DisposeValue(mShapes[index].type, cell, mShapes[index].arraySize);
     }
 }
 
@@ -141,8 +151,8 @@ std::uint64_t ParameterValues::SizeInMemory(EMemoryScope scope) const {
     if (scope != EMemoryScope::All && scope != EMemoryScope::System) {
         return 0;
     }
-    // The cell and the dirty mark of each index; the blocks that hold the values are not counted.
-    return sizeof(*this) + mCells.size() * (sizeof(void*) + sizeof(std::uint8_t));
+    // The cell, its shape and the dirty mark of each index; the blocks that hold the values are not counted.
+    return sizeof(*this) + mCells.size() * (sizeof(void*) + sizeof(CellShape) + sizeof(std::uint8_t));
 }
 
 bool ParameterValues::HasLODTexture() const {
@@ -173,7 +183,7 @@ void ParameterValues::SetValue(int index, EType type, const void* value, std::si
     if (!parameter || !AcceptsValue(parameter->Type(), type)) {
         return;
     }
-    void*& cell = mCells[index];
+    void*& cell = CellToChange(index);
     if (cell && HoldsValue(cell, type, value, size)) {
         return;
     }
@@ -197,14 +207,14 @@ void ParameterValues::SetArray(int index, EType element, const void* values, int
         !AcceptsValue(parameter->Type(), element)) {
         return;
     }
-    if (CopyIntoArray(mCells[index], parameter->CellArraySize(), values, count,
+    if (CopyIntoArray(CellToChange(index), parameter->CellArraySize(), values, count,
                       RulesOf(element).elementSize)) {
         MarkChanged(index);
     }
 }
 
 void ParameterValues::SetObject(int index, const void* object) {
-    RulesOf(mParameters[index]->Type()).assign(mCells[index], object);
+    RulesOf(mParameters[index]->Type()).assign(CellToChange(index), object);
     MarkChanged(index);
 }
 
@@ -227,13 +237,20 @@ TextureInstance* ParameterValues::AsTextureInstanceArray(int index, int entry) c
     if (!IsTextureArray(parameter)) {
         return nullptr;
     }
-    TextureInstance* texture = TextureCell::Entry(mCells[index], entry);
+    TextureInstance* texture = TextureCell::Entry(Live(index), entry);
     return texture ? texture : parameter->AsTextureInstanceArray(entry);
 }
 
 void ParameterValues::AsTextureInstanceArray(int index, int entry, TextureInstance* texture) {
-    if (IsTextureArray(ParameterAt(index)) && TextureCell::Entry(mCells[index], entry) != texture &&
-        TextureCell::SetEntry(mCells[index], entry, texture)) {
+    if (!IsTextureArray(ParameterAt(index))) {
+        return;
+    }
+    void*& cell = CellToChange(index);
+    if (!cell) {
+        // A parameter that became an array after the values were made starts from empty entries too.
+        mParameters[index]->CopyValue(cell, nullptr);
+    }
+    if (TextureCell::Entry(cell, entry) != texture && TextureCell::SetEntry(cell, entry, texture)) {
         MarkChanged(index);
     }
 }
@@ -243,29 +260,28 @@ ASamplerState* ParameterValues::AsSampler(int index) const {
 }
 
 void ParameterValues::AsSampler(int index, ASamplerState* sampler) {
-    if (HasType(index, EType::Sampler) && mCells[index] != sampler) {
+    if (HasType(index, EType::Sampler) && Live(index) != sampler) {
         SetObject(index, sampler);
     }
 }
 
 void ParameterValues::AsStruct(int index, AStructWrapper* wrapper) {
-    if (HasType(index, EType::Struct) &&
-        !IsSameStruct(static_cast<AStructWrapper*>(mCells[index]), wrapper)) {
+    if (HasType(index, EType::Struct) && !IsSameStruct(static_cast<AStructWrapper*>(Live(index)), wrapper)) {
         SetObject(index, wrapper);
     }
 }
 
 void ParameterValues::AsBuffer(int index, IBuffer* buffer) {
     const AParameter* parameter = ParameterAt(index);
-    if (parameter && parameter->IsBufferType() && mCells[index] != buffer) {
+    if (parameter && parameter->IsBufferType() && Live(index) != buffer) {
         SetObject(index, buffer);
     }
 }
 
 void ParameterValues::AsString(int index, KString* text) {
-    if (HasType(index, EType::String) && mCells[index] != text) {
+    if (HasType(index, EType::String) && Live(index) != text) {
         DeleteValue(index);
-        mCells[index] = text;
+        CellToChange(index) = text;
         MarkChanged(index);
     }
 }
@@ -286,10 +302,11 @@ EffectInstanceArray* ParameterValues::OwnInstanceList(int index) {
     if (!HasType(index, EType::EffectInstanceArray)) {
         return nullptr;
     }
-    if (!mCells[index]) {
-        RulesOf(EType::EffectInstanceArray).assign(mCells[index], mParameters[index]->Storage());
+    void*& cell = CellToChange(index);
+    if (!cell) {
+        RulesOf(EType::EffectInstanceArray).assign(cell, mParameters[index]->Storage());
     }
-    return static_cast<EffectInstanceArray*>(mCells[index]);
+    return static_cast<EffectInstanceArray*>(cell);
 }
 
 void ParameterValues::AddEffectInstance(int index, EffectInstance* instance) {
@@ -345,7 +362,7 @@ bool ParameterValues::CopyValue(int index, const AParameter* source) {
 
 bool ParameterValues::CopyValue(int index, const ParameterValues& source, int sourceIndex) {
     const AParameter* parameter = source.ParameterAt(sourceIndex);
-    return parameter && CopyCell(index, *parameter, source.mCells[sourceIndex]);
+    return parameter && CopyCell(index, *parameter, source.Live(sourceIndex));
 }
 
 bool ParameterValues::CopyValue(AParameter* target, int index) const {
@@ -372,7 +389,7 @@ bool ParameterValues::CopyCell(int index, const AParameter& source, const void* 
         DeleteValue(index);
     } else if (source.IsBufferType()) {
         // A buffer is one object whatever array size the shader gives it.
-        RulesOf(target->Type()).assign(mCells[index], cell);
+        RulesOf(target->Type()).assign(CellToChange(index), cell);
     } else {
         target->CopyValue(WritableCell(index), cell);
     }

@@ -21,8 +21,11 @@ vec3<float> WorldCameraPosition(const IEffectDrawContext& context) {
     return context.CameraPosition() ? *context.CameraPosition() : context.ViewPosition();
 }
 
-/// Without a viewport the device draws to the whole target.
+/// Without a viewport the device draws to the whole target; without a device there is neither.
 vec2<float> ViewportPixelSize(const IEffectDrawContext& context) {
+    if (!context.HasVirtualDevice()) {
+        return {};
+    }
     const AVirtualDevice& device = context.VirtualDevice();
     if (const _Box2* viewport = device.Viewport()) {
         return viewport->Size();

@@ -2,6 +2,7 @@
 
 #include "vyr/materials/AdvancedMaterial.h"
 
+#include "materials/FiniteValues.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/fragments/Fragment.h"
 #include "vyr/materials/AdvancedMaterialFragments.h"
@@ -76,27 +77,48 @@ EFeatureLevel AdvancedMaterial::RequiredFeatureLevel() const {
     }
 
 void AdvancedMaterial::EmissiveColor(const vec3<float>& color) {
+    if (!AcceptsFinite(L"EmissiveColor", color)) {
+        return;
+    }
     VYR_AM_SET(mEmissiveColor, color, true)
 }
 void AdvancedMaterial::DiffuseColor(const ColorSource& source) {
+    if (!AcceptsFinite(L"DiffuseColor", source)) {
+        return;
+    }
     VYR_AM_SET(mDiffuseColor, source, Accepts(source))
 }
 void AdvancedMaterial::DiffuseLevel(float level) {
+    if (!AcceptsFinite(L"DiffuseLevel", level)) {
+        return;
+    }
     VYR_AM_SET(mDiffuseLevel, level, InUnit(level))
 }
 void AdvancedMaterial::DiffuseLevelMap(TextureInstance* map) {
     VYR_AM_SET(mDiffuseLevelMap, map, true)
 }
 void AdvancedMaterial::DiffuseRoughness(float roughness) {
+    if (!AcceptsFinite(L"DiffuseRoughness", roughness)) {
+        return;
+    }
     VYR_AM_SET(mDiffuseRoughness, roughness, InUnit(roughness))
 }
 void AdvancedMaterial::SpecularColor(const ColorSource& source) {
+    if (!AcceptsFinite(L"SpecularColor", source)) {
+        return;
+    }
     VYR_AM_SET(mSpecularColor, source, Accepts(source))
 }
 void AdvancedMaterial::SpecularLevel(const FloatSource& source) {
+    if (!AcceptsFinite(L"SpecularLevel", source)) {
+        return;
+    }
     VYR_AM_SET(mSpecularLevel, source, Accepts(source))
 }
 void AdvancedMaterial::SpecularGlossiness(const FloatSource& source) {
+    if (!AcceptsFinite(L"SpecularGlossiness", source)) {
+        return;
+    }
     VYR_AM_SET(mSpecularGlossiness, source, Accepts(source))
 }
 void AdvancedMaterial::HighlightType(HighlightTypeEnum type) {
@@ -112,36 +134,69 @@ void AdvancedMaterial::CustomReflectivity(bool custom) {
     VYR_AM_SET(mCustomReflectivity, custom, true)
 }
 void AdvancedMaterial::CustomReflectivityAtNormalAngle(const FloatSource& source) {
+    if (!AcceptsFinite(L"CustomReflectivityAtNormalAngle", source)) {
+        return;
+    }
     VYR_AM_SET(mReflectivityAtNormal, source, Accepts(source))
 }
 void AdvancedMaterial::CustomReflectivityAtGrazingAngle(const FloatSource& source) {
+    if (!AcceptsFinite(L"CustomReflectivityAtGrazingAngle", source)) {
+        return;
+    }
     VYR_AM_SET(mReflectivityAtGrazing, source, Accepts(source))
 }
 void AdvancedMaterial::CustomReflectivityRate(float rate) {
+    if (!AcceptsFinite(L"CustomReflectivityRate", rate)) {
+        return;
+    }
     VYR_AM_SET(mReflectivityRate, rate, Positive(rate))
 }
 void AdvancedMaterial::Anisotropy(float anisotropy) {
+    if (!AcceptsFinite(L"Anisotropy", anisotropy)) {
+        return;
+    }
     VYR_AM_SET(mAnisotropy, anisotropy, Positive(anisotropy))
 }
 void AdvancedMaterial::AnisotropyRotation(float rotation) {
+    if (!AcceptsFinite(L"AnisotropyRotation", rotation)) {
+        return;
+    }
     VYR_AM_SET(mAnisotropyRotation, rotation, InUnit(rotation))
 }
 void AdvancedMaterial::TransparencyColor(const ColorSource& source) {
+    if (!AcceptsFinite(L"TransparencyColor", source)) {
+        return;
+    }
     VYR_AM_SET(mTransparencyColor, source, Accepts(source))
 }
 void AdvancedMaterial::TransparencyLevel(const FloatSource& source) {
+    if (!AcceptsFinite(L"TransparencyLevel", source)) {
+        return;
+    }
     VYR_AM_SET(mTransparencyLevel, source, Accepts(source))
 }
 void AdvancedMaterial::TransparencyGlossiness(float glossiness) {
+    if (!AcceptsFinite(L"TransparencyGlossiness", glossiness)) {
+        return;
+    }
     VYR_AM_SET(mTransparencyGlossiness, glossiness, InUnit(glossiness))
 }
 void AdvancedMaterial::IndexOfRefraction(float ior) {
+    if (!AcceptsFinite(L"IndexOfRefraction", ior)) {
+        return;
+    }
     VYR_AM_SET(mIndexOfRefraction, ior, Positive(ior))
 }
 void AdvancedMaterial::TranslucencyColor(const ColorSource& source) {
+    if (!AcceptsFinite(L"TranslucencyColor", source)) {
+        return;
+    }
     VYR_AM_SET(mTranslucencyColor, source, Accepts(source))
 }
 void AdvancedMaterial::TranslucencyLevel(float level) {
+    if (!AcceptsFinite(L"TranslucencyLevel", level)) {
+        return;
+    }
     VYR_AM_SET(mTranslucencyLevel, level, InUnit(level))
 }
 void AdvancedMaterial::TranslucencyLevelMap(TextureInstance* map) {
@@ -160,15 +215,24 @@ void AdvancedMaterial::BumpMapIsNormal2(bool isNormal) {
     VYR_AM_SET(mBumpMapIsNormal2, isNormal, true)
 }
 void AdvancedMaterial::BumpAmount(const FloatSource& source) {
+    if (!AcceptsFinite(L"BumpAmount", source)) {
+        return;
+    }
     VYR_AM_SET(mBumpAmount, source, true)
 }
 void AdvancedMaterial::BumpAmount2(const FloatSource& source) {
+    if (!AcceptsFinite(L"BumpAmount2", source)) {
+        return;
+    }
     VYR_AM_SET(mBumpAmount2, source, true)
 }
 void AdvancedMaterial::BumpExcludesDiffuse(bool excludes) {
     VYR_AM_SET(mBumpExcludesDiffuse, excludes, true)
 }
 void AdvancedMaterial::CutoutOpacity(const FloatSource& source) {
+    if (!AcceptsFinite(L"CutoutOpacity", source)) {
+        return;
+    }
     VYR_AM_SET(mCutoutOpacity, source, true)
 }
 void AdvancedMaterial::IgnoreNormals(bool ignore) {
@@ -181,6 +245,9 @@ void AdvancedMaterial::UVClipFlag(bool clip) {
     VYR_AM_SET(mUVClipFlag, clip, true)
 }
 void AdvancedMaterial::UVClipTransform(const mat4<float>& transform) {
+    if (!AcceptsFinite(L"UVClipTransform", transform)) {
+        return;
+    }
     VYR_AM_SET(mUVClipTransform, transform, true)
 }
 void AdvancedMaterial::AlphaTestEnabled(bool enabled) {

@@ -1,5 +1,6 @@
 // The uber material's channels, held as the values of the effect's parameters.
 
+#include "materials/FiniteValues.h"
 #include "materials/advanced/HeldAsset.h"
 #include "materials/advanced/UberParameterRows.h"
 #include "vyr/buffers/Buffer.h"
@@ -10,6 +11,7 @@
 
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 namespace Vyr::Devices {
 
@@ -198,12 +200,19 @@ ColorSource ColorOfKind(int kind, const vec3<float>& value, TextureInstance* map
 
 } // namespace
 
+// The setter's name, as a wide text.
+#define VYR_UBER_WIDEN(text) L##text
+#define VYR_UBER_WIDE(text) VYR_UBER_WIDEN(text)
+
 #define VYR_UBER_KIND_COLOR(Name, channel, unknown)                                       \
     ColorSource UberAdvancedMaterialEffectInstance::Name() const {                        \
         return ColorOfKind(Get<int>(channel.isMap), Get<vec3<float>>(channel.value),      \
                            Get<TextureInstance*>(channel.map), unknown);                  \
     }                                                                                     \
     void UberAdvancedMaterialEffectInstance::Name(const ColorSource& source) {            \
+        if (!AcceptsFinite(VYR_UBER_WIDE(#Name), source)) {                               \
+            return;                                                                       \
+        }                                                                                 \
         switch (source.Source()) {                                                        \
             case ColorSource::SourceLiteral: Set(channel.value, source.Literal()); break; \
             case ColorSource::SourceMap: Set(channel.map, source.Map()); break;           \
@@ -217,12 +226,14 @@ VYR_UBER_KIND_COLOR(DiffuseColor, kDiffuseColor, vec3<float>(0.5f, 0.5f, 0.5f))
 VYR_UBER_KIND_COLOR(TransparencyColor, kTransparencyColor, vec3<float>(1, 1, 1))
 #undef VYR_UBER_KIND_COLOR
 
-#define VYR_UBER_CHANNEL(Source, Name, channel, Argument)               \
-    Source UberAdvancedMaterialEffectInstance::Name() const {           \
-        return Get##Source(channel.value, channel.map, channel.isMap);  \
-    }                                                                   \
-    void UberAdvancedMaterialEffectInstance::Name(Argument source) {    \
-        Set##Source(channel.value, channel.map, channel.isMap, source); \
+#define VYR_UBER_CHANNEL(Source, Name, channel, Argument)                   \
+    Source UberAdvancedMaterialEffectInstance::Name() const {               \
+        return Get##Source(channel.value, channel.map, channel.isMap);      \
+    }                                                                       \
+    void UberAdvancedMaterialEffectInstance::Name(Argument source) {        \
+        if (AcceptsFinite(VYR_UBER_WIDE(#Name), source)) {                  \
+            Set##Source(channel.value, channel.map, channel.isMap, source); \
+        }                                                                   \
     }
 #define GetColorSource GetColor
 #define SetColorSource SetColor
@@ -248,6 +259,8 @@ VYR_UBER_CHANNEL(FloatSource, BumpAmount2, kBumpAmount2, const FloatSource&)
 #undef GetFloatSource
 #undef SetFloatSource
 #undef VYR_UBER_CHANNEL
+#undef VYR_UBER_WIDE
+#undef VYR_UBER_WIDEN
 
 FloatSource UberAdvancedMaterialEffectInstance::CutoutOpacity() const {
     if (Get<bool>(kCutoutOpacity.isMap)) {
@@ -260,6 +273,9 @@ FloatSource UberAdvancedMaterialEffectInstance::CutoutOpacity() const {
 }
 
 void UberAdvancedMaterialEffectInstance::CutoutOpacity(const FloatSource& source) {
+    if (!AcceptsFinite(L"CutoutOpacity", source)) {
+        return;
+    }
     switch (source.Source()) {
         case FloatSource::SourceLiteral: Set(kCutoutOpacity.value, source.Literal()); break;
         case FloatSource::SourceMap: Set(kCutoutOpacity.map, source.Map()); break;
@@ -272,12 +288,28 @@ void UberAdvancedMaterialEffectInstance::CutoutOpacity(const FloatSource& source
 
 // ---- Plain properties
 
+namespace {
+
+/// Flags, enumerations and maps take any value.
+template <class T>
+bool AcceptsProperty(const wchar_t* setter, const T& value) {
+    if constexpr (std::is_same_v<T, float>) {
+        return AcceptsFinite(setter, value);
+    } else {
+        return true;
+    }
+}
+
+} // namespace
+
 #define VYR_UBER_PROPERTY(Type, Name, parameter)                \
     Type UberAdvancedMaterialEffectInstance::Name() const {     \
         return Get<Type>(Id(parameter));                        \
     }                                                           \
     void UberAdvancedMaterialEffectInstance::Name(Type value) { \
-        Set(Id(parameter), value);                              \
+        if (AcceptsProperty(parameter, value)) {                \
+            Set(Id(parameter), value);                          \
+        }                                                       \
     }
 VYR_UBER_PROPERTY(float, DiffuseRoughness, L"DiffuseRoughness")
 VYR_UBER_PROPERTY(bool, SpecularIsMetal, L"SpecularIsMetal")
@@ -320,18 +352,27 @@ const vec3<float>& UberAdvancedMaterialEffectInstance::EmissiveColor() const {
     return Values().AsFloat3(Id(L"EmissiveColor"));
 }
 void UberAdvancedMaterialEffectInstance::EmissiveColor(const vec3<float>& color) {
+    if (!AcceptsFinite(L"EmissiveColor", color)) {
+        return;
+    }
     Set(Id(L"EmissiveColor"), color);
 }
 const vec4<float>& UberAdvancedMaterialEffectInstance::TintColor() const {
     return Values().AsFloat4(Id(L"TintColor"));
 }
 void UberAdvancedMaterialEffectInstance::TintColor(const vec4<float>& tint) {
+    if (!AcceptsFinite(L"TintColor", tint)) {
+        return;
+    }
     Set(Id(L"TintColor"), tint);
 }
 mat4<float> UberAdvancedMaterialEffectInstance::UVClipTransform() const {
     return Values().AsMatrix(Id(L"UVClipTransform"));
 }
 void UberAdvancedMaterialEffectInstance::UVClipTransform(const mat4<float>& transform) {
+    if (!AcceptsFinite(L"UVClipTransform", transform)) {
+        return;
+    }
     Set(Id(L"UVClipTransform"), transform);
 }
 

@@ -1,4 +1,5 @@
 #include "effects/builtin/BuiltInProgram.h"
+#include "materials/FiniteValues.h"
 #include "materials/basic/BasicMaterialKeyLock.h"
 #include "vyr/materials/BasicMaterialEffect.h"
 #include "vyr/objects/ObjModel.h"
@@ -126,16 +127,25 @@ VYR_BASIC_REFERENCE_GETTER(UVClipTransform, mat4<float>)
 #undef VYR_BASIC_REFERENCE_GETTER
 
 void BasicMaterialEffectInstance::TintColor(const vec4<float>& tint) {
+    if (!AcceptsFinite(L"TintColor", tint)) {
+        return;
+    }
     Set(P::TintColor, tint);
 }
 
 void BasicMaterialEffectInstance::EmissiveColor(const vec3<float>& color) {
+    if (!AcceptsFinite(L"EmissiveColor", color)) {
+        return;
+    }
     if (IsAtLeastZero(color)) {
         Set(P::EmissiveColor, color);
     }
 }
 
 void BasicMaterialEffectInstance::AmbientColor(const vec3<float>& color) {
+    if (!AcceptsFinite(L"AmbientColor", color)) {
+        return;
+    }
     SetInUnitRange(P::AmbientColor, color);
 }
 
@@ -152,6 +162,9 @@ void BasicMaterialEffectInstance::AmbientColorSource(BasicMaterialEffect::ColorS
 }
 
 void BasicMaterialEffectInstance::DiffuseColor(const vec3<float>& color) {
+    if (!AcceptsFinite(L"DiffuseColor", color)) {
+        return;
+    }
     SetInUnitRange(P::DiffuseColor, color);
 }
 
@@ -164,6 +177,9 @@ void BasicMaterialEffectInstance::DiffuseColorSource(BasicMaterialEffect::ColorS
 }
 
 void BasicMaterialEffectInstance::SpecularColor(const vec3<float>& color) {
+    if (!AcceptsFinite(L"SpecularColor", color)) {
+        return;
+    }
     SetInUnitRange(P::SpecularColor, color);
 }
 
@@ -172,6 +188,9 @@ float BasicMaterialEffectInstance::Glossiness() const {
 }
 
 void BasicMaterialEffectInstance::Glossiness(float exponent) {
+    if (!AcceptsFinite(L"Glossiness", exponent)) {
+        return;
+    }
     if (exponent >= 0) {
         Set(P::Glossiness, exponent);
     }
@@ -184,6 +203,9 @@ float BasicMaterialEffectInstance::Opacity() const {
 }
 
 void BasicMaterialEffectInstance::Opacity(float opacity) {
+    if (!AcceptsFinite(L"Opacity", opacity)) {
+        return;
+    }
     SetInUnitRange(P::Opacity, opacity);
 }
 
@@ -192,6 +214,9 @@ float BasicMaterialEffectInstance::CutoutOpacity() const {
 }
 
 void BasicMaterialEffectInstance::CutoutOpacity(float opacity) {
+    if (!AcceptsFinite(L"CutoutOpacity", opacity)) {
+        return;
+    }
     if (opacity >= 0) {
         Set(P::CutoutOpacity, opacity);
     }
@@ -244,6 +269,9 @@ float BasicMaterialEffectInstance::ReflectionBlend() const {
 }
 
 void BasicMaterialEffectInstance::ReflectionBlend(float blend) {
+    if (!AcceptsFinite(L"ReflectionBlend", blend)) {
+        return;
+    }
     SetInUnitRange(P::ReflectionBlend, blend);
 }
 
@@ -264,6 +292,9 @@ void BasicMaterialEffectInstance::UVClipFlag(bool clip) {
 }
 
 void BasicMaterialEffectInstance::UVClipTransform(const mat4<float>& transform) {
+    if (!AcceptsFinite(L"UVClipTransform", transform)) {
+        return;
+    }
     Set(P::UVClipTransform, transform);
 }
 

@@ -2,6 +2,7 @@
 
 #include "vyr/materials/MarvaneMaterial.h"
 
+#include "materials/FiniteValues.h"
 #include "vyr/materials/MarvaneFragments.h"
 #include "vyr/materials/MarvaneNames.h"
 
@@ -124,46 +125,79 @@ void MarvaneMaterial::MaterialType(MaterialTypeEnum type) {
 }
 
 void MarvaneMaterial::OpaqueDiffuseColor(const ColorSource& color) {
+    if (!AcceptsFinite(L"OpaqueDiffuseColor", color)) {
+        return;
+    }
     Accept(mOpaqueDiffuse, color, color.HasNormalizedColor());
 }
 
 void MarvaneMaterial::OpaqueReflectance(const FloatSource& reflectance) {
+    if (!AcceptsFinite(L"OpaqueReflectance", reflectance)) {
+        return;
+    }
     Accept(mOpaqueReflectance, reflectance, reflectance.HasNormalizedValue(kDielectricReflectance));
 }
 
 void MarvaneMaterial::OpaqueTranslucentDepth(float depth) {
+    if (!AcceptsFinite(L"OpaqueTranslucentDepth", depth)) {
+        return;
+    }
     Accept(mTranslucentDepth, depth, depth >= 0);
 }
 
 void MarvaneMaterial::OpaqueTranslucentWeight(const ColorSource& weight) {
+    if (!AcceptsFinite(L"OpaqueTranslucentWeight", weight)) {
+        return;
+    }
     Accept(mTranslucentWeight, weight, weight.HasNormalizedColor());
 }
 
 void MarvaneMaterial::OpaqueEmissiveLuminance(float luminance) {
+    if (!AcceptsFinite(L"OpaqueEmissiveLuminance", luminance)) {
+        return;
+    }
     Accept(mEmissiveLuminance, luminance, luminance >= 0);
 }
 
 void MarvaneMaterial::OpaqueEmissiveWeight(const ColorSource& weight) {
+    if (!AcceptsFinite(L"OpaqueEmissiveWeight", weight)) {
+        return;
+    }
     Accept(mEmissiveWeight, weight, weight.HasNormalizedColor());
 }
 
 void MarvaneMaterial::MetalReflectance(const ColorSource& reflectance) {
+    if (!AcceptsFinite(L"MetalReflectance", reflectance)) {
+        return;
+    }
     Accept(mMetalReflectance, reflectance, reflectance.HasNormalizedColor());
 }
 
 void MarvaneMaterial::LayeredTopReflectance(const FloatSource& reflectance) {
+    if (!AcceptsFinite(L"LayeredTopReflectance", reflectance)) {
+        return;
+    }
     Accept(mTopReflectance, reflectance, reflectance.HasNormalizedValue(kDielectricReflectance));
 }
 
 void MarvaneMaterial::LayeredTopDiffuseColor(const ColorSource& color) {
+    if (!AcceptsFinite(L"LayeredTopDiffuseColor", color)) {
+        return;
+    }
     Accept(mTopDiffuse, color, color.HasNormalizedColor());
 }
 
 void MarvaneMaterial::LayeredFraction(const FloatSource& fraction) {
+    if (!AcceptsFinite(L"LayeredFraction", fraction)) {
+        return;
+    }
     Accept(mFraction, fraction, fraction.HasNormalizedValue(kUnit));
 }
 
 void MarvaneMaterial::LayeredBottomReflectance(const ColorSource& reflectance) {
+    if (!AcceptsFinite(L"LayeredBottomReflectance", reflectance)) {
+        return;
+    }
     Accept(mBottomReflectance, reflectance, reflectance.HasNormalizedColor());
 }
 
@@ -172,14 +206,23 @@ void MarvaneMaterial::LayeredBottomMicrofacetType(MicrofacetTypeEnum type) {
 }
 
 void MarvaneMaterial::LayeredBottomRoughness(const FloatSource& roughness) {
+    if (!AcceptsFinite(L"LayeredBottomRoughness", roughness)) {
+        return;
+    }
     Accept(mBottomRoughness, roughness, roughness.HasNormalizedValue(kUnit));
 }
 
 void MarvaneMaterial::LayeredBottomAnisotropy(const FloatSource& anisotropy) {
+    if (!AcceptsFinite(L"LayeredBottomAnisotropy", anisotropy)) {
+        return;
+    }
     Accept(mBottomAnisotropy, anisotropy, anisotropy.HasNormalizedValue(kUnit));
 }
 
 void MarvaneMaterial::LayeredBottomRotation(const FloatSource& rotation) {
+    if (!AcceptsFinite(L"LayeredBottomRotation", rotation)) {
+        return;
+    }
     Accept(mBottomRotation, rotation, rotation.HasNormalizedValue(kUnit));
 }
 
@@ -195,28 +238,46 @@ void MarvaneMaterial::LayeredBumpIsNormal(bool isNormal) {
 }
 
 void MarvaneMaterial::TransparentIndexOfRefraction(const FloatSource& index) {
+    if (!AcceptsFinite(L"TransparentIndexOfRefraction", index)) {
+        return;
+    }
     const bool accepted =
         index.Source() != FloatSource::SourceLiteral || (index.Literal() > 0.0f && index.Literal() <= 2.5f);
     Accept(mIndexOfRefraction, index, accepted);
 }
 
 void MarvaneMaterial::TransparentAbsorptionColor(const ColorSource& color) {
+    if (!AcceptsFinite(L"TransparentAbsorptionColor", color)) {
+        return;
+    }
     Accept(mAbsorptionColor, color, color.HasNormalizedColor());
 }
 
 void MarvaneMaterial::TransparentAbsorptionDistance(const FloatSource& distance) {
+    if (!AcceptsFinite(L"TransparentAbsorptionDistance", distance)) {
+        return;
+    }
     Accept(mAbsorptionDistance, distance, distance.IsGreaterThanValue(0.0f));
 }
 
 void MarvaneMaterial::GlazingReflectance(const ColorSource& reflectance) {
+    if (!AcceptsFinite(L"GlazingReflectance", reflectance)) {
+        return;
+    }
     Accept(mGlazingReflectance, reflectance, reflectance.HasNormalizedColor());
 }
 
 void MarvaneMaterial::GlazingTransmissionColor(const ColorSource& color) {
+    if (!AcceptsFinite(L"GlazingTransmissionColor", color)) {
+        return;
+    }
     Accept(mTransmissionColor, color, color.HasNormalizedColor());
 }
 
 void MarvaneMaterial::GlazingTransmissionRoughness(const FloatSource& roughness) {
+    if (!AcceptsFinite(L"GlazingTransmissionRoughness", roughness)) {
+        return;
+    }
     Accept(mTransmissionRoughness, roughness, roughness.HasNormalizedValue(kUnit));
 }
 

@@ -1,5 +1,6 @@
 // The surface properties that every Marvane material has.
 
+#include "materials/FiniteValues.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/materials/MarvaneMaterial.h"
 
@@ -76,18 +77,30 @@ void MarvaneMaterialBase::SurfaceMicrofacetType(MicrofacetTypeEnum type) {
 }
 
 void MarvaneMaterialBase::SurfaceAlbedo(const ColorSource& albedo) {
+    if (!AcceptsFinite(L"SurfaceAlbedo", albedo)) {
+        return;
+    }
     Accept(mAlbedo, albedo, albedo.HasNormalizedColor());
 }
 
 void MarvaneMaterialBase::SurfaceRoughness(const FloatSource& roughness) {
+    if (!AcceptsFinite(L"SurfaceRoughness", roughness)) {
+        return;
+    }
     Accept(mRoughness, roughness, roughness.HasNormalizedValue(kUnit));
 }
 
 void MarvaneMaterialBase::SurfaceAnisotropy(const FloatSource& anisotropy) {
+    if (!AcceptsFinite(L"SurfaceAnisotropy", anisotropy)) {
+        return;
+    }
     Accept(mAnisotropy, anisotropy, anisotropy.HasNormalizedValue(kUnit));
 }
 
 void MarvaneMaterialBase::SurfaceRotation(const FloatSource& rotation) {
+    if (!AcceptsFinite(L"SurfaceRotation", rotation)) {
+        return;
+    }
     Accept(mRotation, rotation, rotation.HasNormalizedValue(kUnit));
 }
 
@@ -103,10 +116,16 @@ void MarvaneMaterialBase::SurfaceBumpIsNormal(bool isNormal) {
 }
 
 void MarvaneMaterialBase::SurfaceCutout(const FloatSource& cutout) {
+    if (!AcceptsFinite(L"SurfaceCutout", cutout)) {
+        return;
+    }
     Accept(mCutout, cutout, cutout.HasNormalizedValue(kUnit));
 }
 
 void MarvaneMaterialBase::DefaultEnvironmentShading(float factor) {
+    if (!AcceptsFinite(L"DefaultEnvironmentShading", factor)) {
+        return;
+    }
     Accept(mEnvironmentShading, factor, true);
 }
 

@@ -3,6 +3,7 @@
 
 #include "vyr/materials/MarvaneWoodMaterial.h"
 
+#include "materials/FiniteValues.h"
 #include "vyr/materials/MarvaneFragments.h"
 #include "vyr/materials/MarvaneNames.h"
 #include "vyr/materials/WoodFragments.h"
@@ -240,22 +241,37 @@ void MarvaneWoodMaterial::LatewoodColorNoiseProfile(unsigned count, const float*
 // Every test is an ordered comparison, so that a NaN is refused.
 
 void MarvaneWoodMaterial::RingThickness(float thickness) {
+    if (!AcceptsFinite(L"RingThickness", thickness)) {
+        return;
+    }
     Accept(mRingThickness, thickness, thickness > 0.0f);
 }
 
 void MarvaneWoodMaterial::LatewoodRatio(float ratio) {
+    if (!AcceptsFinite(L"LatewoodRatio", ratio)) {
+        return;
+    }
     Accept(mLatewoodRatio, ratio, InUnit(ratio));
 }
 
 void MarvaneWoodMaterial::EarlywoodSharpness(float sharpness) {
+    if (!AcceptsFinite(L"EarlywoodSharpness", sharpness)) {
+        return;
+    }
     Accept(mEarlywoodSharpness, sharpness, InUnit(sharpness));
 }
 
 void MarvaneWoodMaterial::LatewoodSharpness(float sharpness) {
+    if (!AcceptsFinite(L"LatewoodSharpness", sharpness)) {
+        return;
+    }
     Accept(mLatewoodSharpness, sharpness, InUnit(sharpness));
 }
 
 void MarvaneWoodMaterial::EarlywoodColor(const vec3<float>& color) {
+    if (!AcceptsFinite(L"EarlywoodColor", color)) {
+        return;
+    }
     // Colours travel as instance values: the graph stays as it is.
     if (IsUnitColor(color)) {
         mEarlywoodColor = color;
@@ -263,10 +279,16 @@ void MarvaneWoodMaterial::EarlywoodColor(const vec3<float>& color) {
 }
 
 void MarvaneWoodMaterial::LatewoodColorPower(float power) {
+    if (!AcceptsFinite(L"LatewoodColorPower", power)) {
+        return;
+    }
     Accept(mLatewoodColorPower, power, power >= 0.0f);
 }
 
 void MarvaneWoodMaterial::SecondaryHighlightColorPower(float power) {
+    if (!AcceptsFinite(L"SecondaryHighlightColorPower", power)) {
+        return;
+    }
     Accept(mSecondaryHighlightColorPower, power, InUnit(power));
 }
 
@@ -275,6 +297,9 @@ void MarvaneWoodMaterial::UseManualLatewoodColor(bool on) {
 }
 
 void MarvaneWoodMaterial::LatewoodColor(const vec3<float>& color) {
+    if (!AcceptsFinite(L"LatewoodColor", color)) {
+        return;
+    }
     if (IsUnitColor(color)) {
         mLatewoodColor = color;
     }
@@ -285,18 +310,30 @@ void MarvaneWoodMaterial::PoreMode(PoreModeEnum mode) {
 }
 
 void MarvaneWoodMaterial::PoreCellSize(float size) {
+    if (!AcceptsFinite(L"PoreCellSize", size)) {
+        return;
+    }
     Accept(mPoreCellSize, size, size > 0.0f);
 }
 
 void MarvaneWoodMaterial::PoreRadius(float radius) {
+    if (!AcceptsFinite(L"PoreRadius", radius)) {
+        return;
+    }
     Accept(mPoreRadius, radius, radius > 0.0f);
 }
 
 void MarvaneWoodMaterial::PoreColorPower(float power) {
+    if (!AcceptsFinite(L"PoreColorPower", power)) {
+        return;
+    }
     Accept(mPoreColorPower, power, power >= 0.0f);
 }
 
 void MarvaneWoodMaterial::PoreDepth(float depth) {
+    if (!AcceptsFinite(L"PoreDepth", depth)) {
+        return;
+    }
     Accept(mPoreDepth, depth, depth >= 0.0f);
 }
 
@@ -305,10 +342,16 @@ void MarvaneWoodMaterial::RaysEnabled(bool on) {
 }
 
 void MarvaneWoodMaterial::RayColorPower(float power) {
+    if (!AcceptsFinite(L"RayColorPower", power)) {
+        return;
+    }
     Accept(mRayColorPower, power, power >= 0.0f);
 }
 
 void MarvaneWoodMaterial::RaySegmentLength(float length) {
+    if (!AcceptsFinite(L"RaySegmentLength", length)) {
+        return;
+    }
     Accept(mRaySegmentLength, length, length > 0.0f);
 }
 
@@ -317,18 +360,30 @@ void MarvaneWoodMaterial::RayNumSlices(unsigned slices) {
 }
 
 void MarvaneWoodMaterial::RayEllipseRadius(float radius) {
+    if (!AcceptsFinite(L"RayEllipseRadius", radius)) {
+        return;
+    }
     Accept(mRayEllipseRadius, radius, radius > 0.0f);
 }
 
 void MarvaneWoodMaterial::RayEllipseRadiusRatio(float ratio) {
+    if (!AcceptsFinite(L"RayEllipseRadiusRatio", ratio)) {
+        return;
+    }
     Accept(mRayEllipseRadiusRatio, ratio, ratio >= 1.0f);
 }
 
 void MarvaneWoodMaterial::FiberRoughness(float roughness) {
+    if (!AcceptsFinite(L"FiberRoughness", roughness)) {
+        return;
+    }
     Accept(mFiberRoughness, roughness, InUnit(roughness));
 }
 
 void MarvaneWoodMaterial::DiffuseWeight(float weight) {
+    if (!AcceptsFinite(L"DiffuseWeight", weight)) {
+        return;
+    }
     Accept(mDiffuseWeight, weight, InUnit(weight));
 }
 
@@ -337,6 +392,9 @@ void MarvaneWoodMaterial::LatewoodBumpEnabled(bool on) {
 }
 
 void MarvaneWoodMaterial::LatewoodBumpDepth(float depth) {
+    if (!AcceptsFinite(L"LatewoodBumpDepth", depth)) {
+        return;
+    }
     Accept(mLatewoodBumpDepth, depth, depth >= 0.0f);
 }
 
@@ -345,10 +403,16 @@ void MarvaneWoodMaterial::GrooveRoughnessEnabled(bool on) {
 }
 
 void MarvaneWoodMaterial::GrooveRoughness(float roughness) {
+    if (!AcceptsFinite(L"GrooveRoughness", roughness)) {
+        return;
+    }
     Accept(mGrooveRoughness, roughness, roughness > 0.0f);
 }
 
 void MarvaneWoodMaterial::FiberNoiseScale(float scale) {
+    if (!AcceptsFinite(L"FiberNoiseScale", scale)) {
+        return;
+    }
     Accept(mFiberNoiseScale, scale, InUnit(scale));
 }
 
@@ -357,6 +421,9 @@ void MarvaneWoodMaterial::CurlyDistortionEnabled(bool on) {
 }
 
 void MarvaneWoodMaterial::CurlyDistortionScale(float scale) {
+    if (!AcceptsFinite(L"CurlyDistortionScale", scale)) {
+        return;
+    }
     Accept(mCurlyDistortionScale, scale, scale >= 0.0f);
 }
 
@@ -365,10 +432,16 @@ void MarvaneWoodMaterial::CurlyDistortionPattern(TextureInstance* pattern) {
 }
 
 void MarvaneWoodMaterial::DiffuseNoiseScale(float scale) {
+    if (!AcceptsFinite(L"DiffuseNoiseScale", scale)) {
+        return;
+    }
     Accept(mDiffuseNoiseScale, scale, InUnit(scale));
 }
 
 void MarvaneWoodMaterial::SecondaryHighlightNoiseScale(float scale) {
+    if (!AcceptsFinite(L"SecondaryHighlightNoiseScale", scale)) {
+        return;
+    }
     Accept(mSecondaryHighlightNoiseScale, scale, InUnit(scale));
 }
 

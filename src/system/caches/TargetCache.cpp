@@ -171,6 +171,17 @@ void TargetCache::ReleaseToCache(ATarget* target) {
     }
 }
 
+bool TargetCache::Holds(const ATarget* target) const {
+    const void* const address = target;
+    const Threads::Lock lock(SyncRoot());
+    for (int i = 0; i < mResources.Count(); ++i) {
+        if (static_cast<const void*>(dynamic_cast<const ATarget*>(EntryAt(i))) == address) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool TargetCache::Remove(ICacheableResource* resource) {
     DisposeIfSwapChain(resource);
     return ResourceCache::Remove(resource);

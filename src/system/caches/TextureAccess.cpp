@@ -1,6 +1,8 @@
 // The shortcuts from a device to its texture and target caches, which answer the targets of the textures
 // above.
 
+#include "vyr/objects/ObjModel.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/VirtualDevice.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -50,10 +52,18 @@ ASwapChain* AcquirePresentableTarget(AVirtualDevice* device, void* window, int w
 }
 
 void ReleaseTargetToCache(ATarget* target) {
-    AVirtualDevice* device = target ? target->VirtualDevice() : nullptr;
-    if (device && device->HasCaches()) {
-        device->Caches().Targets().ReleaseToCache(target);
+    if (!target) {
+        return;
     }
+    // The target is not read until a live device's pool is seen to hold it: one that a host kept across a
+    // reset, or past its device, has died with its pool.
+    for (AVirtualDevice* device : Sys::VirtualDevices()) {
+        if (device->HasCaches() && device->Caches().Targets().Holds(target)) {
+            device->Caches().Targets().ReleaseToCache(target);
+            return;
+        }
+    }
+    ObjModel::Warning(L"ReleaseTargetToCache: the target is in no live device's cache, and is left alone.");
 }
 
 } // namespace Vyr::Devices

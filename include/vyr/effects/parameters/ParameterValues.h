@@ -13,8 +13,9 @@ namespace Vyr::Devices {
 /// The values that one effect instance gives the parameters of a set: a cell and a dirty mark per index.
 ///
 /// An empty cell means the parameter's own value. A setter does nothing for an index outside the set or a
-/// parameter of another type, and marks only a real change. There is no lock; only the overall dirty mark
-/// and the level of detail may be touched by several threads.
+/// parameter of another type, and marks only a real change. A cell made before its parameter took another
+/// type or array size reads as empty, and the next write makes it anew for the parameter as it is now. There
+/// is no lock; only the overall dirty mark and the level of detail may be touched by several threads.
 class VYR_DEVICES_API ParameterValues : public IValueEquals<ParameterValues>,
                                         public IBaseInterface,
                                         public NetObjectCountImpl<ParameterValues> {
@@ -35,7 +36,7 @@ public:
     int Count() const { return static_cast<int>(mCells.size()); }
     bool HasValue(int index) const { return Storage(index) != nullptr; }
     /// The cell; null when it is empty or the index lies outside the set.
-    void* Storage(int index) const { return Covers(index) ? mCells[index] : nullptr; }
+    void* Storage(int index) const { return Covers(index) ? Live(index) : nullptr; }
 
     /// The index must lie within the set.
     bool IsDirty(int index) const { return mDirty[index] != 0; }
@@ -179,11 +180,29 @@ private:
         alignas(8) std::byte bytes[16];
     };
 
+    /// The type and array size that a cell's value was made for, by which it is disposed of.
+    struct CellShape {
+        EType type = EType::Undefined;
+        int arraySize = 0;
+        bool operator==(const CellShape&) const = default;
+    };
+    static CellShape ShapeOf(const AParameter& parameter) {
+        return {parameter.Type(), parameter.CellArraySize()};
+    }
+
     bool Covers(int index) const { return static_cast<std::size_t>(index) < mCells.size(); }
     /// Null outside the set.
     const AParameter* ParameterAt(int index) const { return Covers(index) ? mParameters[index] : nullptr; }
+    /// The cell, when it holds a value made for the parameter as it is now; else null.
+    void* Live(int index) const {
+        const AParameter* parameter = mParameters[index];
+        return mCells[index] && parameter && ShapeOf(*parameter) == mShapes[index] ? mCells[index] : nullptr;
+    }
     /// The cell in force: this one's, else the parameter's own.
-    void* Resolve(int index) const { return mCells[index] ? mCells[index] : mParameters[index]->Storage(); }
+    void* Resolve(int index) const {
+        void* const cell = Live(index);
+        return cell ? cell : mParameters[index]->Storage();
+    }
     template <class T>
     T* Object(int index) const {
         return Covers(index) ? static_cast<T*>(Resolve(index)) : nullptr;
@@ -201,6 +220,8 @@ private:
     /// False when memory is short.
     bool MakeRooms();
     bool InRoom(int index, const void* value) const { return mRooms && value == mRooms[index].bytes; }
+    /// The cell to change, for a parameter within the set: a value made for another shape is dropped first.
+    void*& CellToChange(int index);
     /// The cell to write a value into: an empty one is given its room when the parameter's value fits it.
     void*& WritableCell(int index);
     void DeleteValue(int index);
@@ -210,6 +231,7 @@ private:
 
     const AParameterSet& mParameters;
     std::vector<void*> mCells;
+    std::vector<CellShape> mShapes;
     /// Null, or a room for each cell, made with the first value that takes one and never moved.
     std::unique_ptr<Room[]> mRooms;
     std::vector<std::uint8_t> mDirty;

@@ -50,6 +50,9 @@ public:
 
     /// Makes the target free for the next matching request.
     virtual void ReleaseToCache(ATarget* target);
+    /// Whether the pool holds this target. Compares addresses only, so that the target may be one that has
+    /// died since its pool let it go.
+    bool Holds(const ATarget* target) const;
 
     /// A swap chain that leaves the pool is disposed of, since a window takes only one.
     bool Remove(ICacheableResource* resource) override;

@@ -2,6 +2,8 @@
 
 #include "vyr/materials/MarvaneTileMaterial.h"
 
+#include "materials/FiniteValues.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -76,7 +78,7 @@ unsigned MarvaneTileMaterial::AddTile(const Point2DList& outline, EffectInstance
 }
 
 void MarvaneTileMaterial::TileRotation(unsigned index, float radians) {
-    if (index < static_cast<unsigned>(mTiles.Count())) {
+    if (index < static_cast<unsigned>(mTiles.Count()) && AcceptsFinite(L"TileRotation", radians)) {
         mTiles[static_cast<int>(index)].rotation = radians;
     }
 }
@@ -92,28 +94,43 @@ void MarvaneTileMaterial::GroutRenderEffectInstance(EffectInstance* instance) {
 }
 
 void MarvaneTileMaterial::OffsetVector(const vec2<float>& a, const vec2<float>& b) {
+    if (!AcceptsFinite(L"OffsetVector", a) || !AcceptsFinite(L"OffsetVector", b)) {
+        return;
+    }
     mTexturalizer->offsetU = a;
     mTexturalizer->offsetV = b;
     mDirty = true;
 }
 
 void MarvaneTileMaterial::InsetSize(float size) {
+    if (!AcceptsFinite(L"InsetSize", size)) {
+        return;
+    }
     mTexturalizer->insetSize = size;
     mDirty = true;
 }
 
 void MarvaneTileMaterial::CornerRoundingAngle(float radians) {
+    if (!AcceptsFinite(L"CornerRoundingAngle", radians)) {
+        return;
+    }
     // The comparison is false for not a number, which stores 0.
     mTexturalizer->cornerRoundingAngle = radians > 0 ? std::min(radians, kRightAngle) : 0.0f;
     mDirty = true;
 }
 
 void MarvaneTileMaterial::CornerRoundingSize(float size) {
+    if (!AcceptsFinite(L"CornerRoundingSize", size)) {
+        return;
+    }
     mTexturalizer->cornerRoundingSize = size;
     mDirty = true;
 }
 
 void MarvaneTileMaterial::OverallTransform(const mat4<float>& transform) {
+    if (!AcceptsFinite(L"OverallTransform", transform)) {
+        return;
+    }
     mOverallTransform = transform;
 }
 
