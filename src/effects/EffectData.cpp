@@ -54,7 +54,7 @@ NestedEffectData::~NestedEffectData() {
 }
 
 IClone* NestedEffectData::Clone() const {
-    return new NestedEffectData;
+    return new (std::nothrow) NestedEffectData;
 }
 
 EffectInstance* NestedEffectData::LocalInstance() const {

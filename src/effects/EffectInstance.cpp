@@ -165,7 +165,7 @@ void EffectInstance::InitNestedEffectData(IRenderEffect&) const {
     if (!EffectData()) {
         const Threads::Lock lock(SyncRoot());
         if (!EffectData()) {
-            mEffectData.store(new NestedEffectData, std::memory_order_release);
+            mEffectData.store(new (std::nothrow) NestedEffectData, std::memory_order_release);
         }
     }
 }

@@ -242,7 +242,7 @@ BinaryPager* DiskManager::msBinaryPager = nullptr;
 BinaryPager* DiskManager::BinaryPager(bool create) {
     const std::lock_guard lock(gDiskManagerMutex);
     if (!msBinaryPager && create) {
-        msBinaryPager = new Devices::BinaryPager;
+        msBinaryPager = new (std::nothrow) Devices::BinaryPager;
     }
     return msBinaryPager;
 }

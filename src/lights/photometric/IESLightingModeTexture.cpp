@@ -29,7 +29,8 @@ struct SampleDataMap {
 };
 
 SampleDataMap& SharedSamples() {
-    static SampleDataMap* const map = new SampleDataMap; // outlives every mode, also those of static objects
+    static SampleDataMap* const map =
+        new (std::nothrow) SampleDataMap; // outlives every mode, also those of static objects
     return *map;
 }
 
@@ -91,7 +92,7 @@ bool IESLightingMode::GenerateTexture(AVirtualDevice* device) {
 bool IESLightingMode::Sample(int width, int height, int components) {
     FreeSamples();
     const std::size_t floats = static_cast<std::size_t>(width) * height * components;
-    mSampleData.reset(new float[floats]());
+    mSampleData.reset(new (std::nothrow) float[floats]());
     if (!mSampleData) {
         return false;
     }
@@ -152,7 +153,7 @@ bool IESLightingMode::GetCachedSampleData(int width, int height, int components,
     if (entry == map.samples.end() || entry->second.size() != floats) {
         return false;
     }
-    std::unique_ptr<float[]> samples(new float[floats]);
+    std::unique_ptr<float[]> samples(new (std::nothrow) float[floats]);
     if (!samples) {
         return false;
     }

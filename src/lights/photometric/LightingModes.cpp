@@ -117,7 +117,7 @@ void AWebLightingMode::CopySamples(const AWebLightingMode& other) {
     if (!samples || floats == 0) {
         return;
     }
-    mSampleData.reset(new float[floats]);
+    mSampleData.reset(new (std::nothrow) float[floats]);
     if (!mSampleData) {
         return; // the copy samples again when it makes its texture
     }

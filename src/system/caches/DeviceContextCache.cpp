@@ -53,7 +53,7 @@ CommandListManagerCache* CommandListManagerCache::mInstance = nullptr;
 
 CommandListManagerCache& CommandListManagerCache::GetInstance() {
     if (!mInstance) {
-        mInstance = new CommandListManagerCache;
+        mInstance = new (std::nothrow) CommandListManagerCache;
     }
     return *mInstance;
 }

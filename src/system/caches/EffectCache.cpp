@@ -248,7 +248,7 @@ void EffectCache::ErrorEffect(IRenderEffect* effect) {
 template <class Map>
 Map* EffectCache::CreateDeviceMap() {
     auto& maps = std::get<Maps<Map>>(*mMaps);
-    auto* map = new Map;
+    auto* map = new (std::nothrow) Map;
     const Threads::Lock lock(maps.ofDevicesLock);
     maps.ofDevices.Add(map);
     return map;
