@@ -1,5 +1,6 @@
 #include "vyr/effects/EffectData.h"
 
+#include "foundation/NewOrNull.h"
 #include "vyr/effects/EffectInstance.h"
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
@@ -47,7 +48,7 @@ private:
     Threads::SpinMutex mLock;
 };
 
-NestedEffectData::NestedEffectData() : mInstances(std::make_unique<ThreadSpecificEffectInstances>()) {}
+NestedEffectData::NestedEffectData() : mInstances(MakeUnique<ThreadSpecificEffectInstances>()) {}
 
 NestedEffectData::~NestedEffectData() {
     ConstantsCache(nullptr);

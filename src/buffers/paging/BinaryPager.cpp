@@ -1,3 +1,4 @@
+#include "foundation/NewOrNull.h"
 #include "vyr/buffers/Pager.h"
 #include "vyr/objects/Scope.h"
 #include "vyr/objects/Threads.h"
@@ -195,7 +196,7 @@ bool BinaryPager::CreatePageFile(const wchar_t* fileName, bool existing) {
     if (!handler) {
         return false;
     }
-    auto file = std::make_unique<PageFileEntry>(handler, fileName, mFiles.Count());
+    auto file = MakeUnique<PageFileEntry>(handler, fileName, mFiles.Count());
     if (file->NextOffset() < 0 || !mFiles.Add(file.get())) {
         return false;
     }
