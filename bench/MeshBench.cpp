@@ -39,13 +39,21 @@ std::vector<vec3<float>> UnweldedMillion() {
     return corners;
 }
 
-template <float kTolerance>
-void OurWeld(benchmark::State& state) {
+void Weld(benchmark::State& state, float tolerance) {
     const RunningSystem system;
     const AutoPtr<AVertexBuffer> vertices = MakeVertices(UnweldedMillion());
     for (auto _ : state) {
-        MeshSupplement().DetectPositionBindings(vertices, kTolerance);
+        MeshSupplement().DetectPositionBindings(vertices, tolerance);
     }
+}
+
+// A function for each tolerance: clang takes no floating-point template argument.
+void OurWeld(benchmark::State& state) {
+    Weld(state, 1e-5f);
+}
+
+void OurExactWeld(benchmark::State& state) {
+    Weld(state, 0.0f);
 }
 
 void ReferenceWeld(benchmark::State& state) {
@@ -190,8 +198,8 @@ void SortedEdges(benchmark::State& state) {
     SortEdgeKeys(state, Grid(1414));
 }
 
-const Row kWeld("mesh.weld", 1.5, OurWeld<1e-5f>, ReferenceWeld);
-const Row kWeldOnOneCore("mesh.weld_one_core", 1.0, OnOneCore<OurWeld<0.0f>>, ReferenceWeld);
+const Row kWeld("mesh.weld", 1.5, OurWeld, ReferenceWeld);
+const Row kWeldOnOneCore("mesh.weld_one_core", 1.0, OnOneCore<OurExactWeld>, ReferenceWeld);
 const Row kNormals("mesh.normals", 1.0, OurNormals, PlainNormals);
 const Row kNormalsOnOneCore("mesh.normals_one_core", 1.0, OnOneCore<OurNormals>, PlainNormals);
 const Row kEdges("mesh.edges", 0.7, OurEdges, SortedEdges);

@@ -49,8 +49,9 @@ constexpr float kFov = 0.62f;
 
 /// The balls stand on the floor (y = 0) in a row along x: basic, advanced, polished, rough and brushed metal.
 constexpr int kBalls = 5;
-constexpr const char* kBallNames[kBalls] = {"basic", "advanced", "polished metal", "rough metal",
-                                            "brushed metal"};
+// Only the picture test of this example reads the names.
+[[maybe_unused]] constexpr const char* kBallNames[kBalls] = {"basic", "advanced", "polished metal",
+                                                             "rough metal", "brushed metal"};
 constexpr float kBallRadius = 0.36f;
 constexpr float kBallX[kBalls] = {-1.8f, -0.9f, 0, 0.9f, 1.8f};
 constexpr vec3<float> BallCentre(int ball) {

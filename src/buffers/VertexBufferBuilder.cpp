@@ -147,7 +147,7 @@ VertexBufferBuilder& VertexBufferBuilder::operator=(const VertexBufferBuilder& o
 VertexBufferBuilder::~VertexBufferBuilder() = default;
 
 VertexBufferBuilder* VertexBufferBuilder::Clone() const {
-    return mEdit ? nullptr : new VertexBufferBuilder(*this);
+    return mEdit ? nullptr : new (std::nothrow) VertexBufferBuilder(*this);
 }
 
 // Storage

@@ -104,7 +104,7 @@ bool VertexField::ValueEquals(const VertexField* other) const {
 }
 
 VertexField* VertexField::Clone() const {
-    return new VertexField(*this);
+    return new (std::nothrow) VertexField(*this);
 }
 
 VertexField& VertexField::operator=(const VertexField& other) {

@@ -1,12 +1,13 @@
 #include "vyr/draw/DrawManager.h"
 
 #include "draw/immediate/ImmediateDrawing.h"
+#include "foundation/NewOrNull.h"
 #include "vyr/draw/RenderCamera.h"
 
 namespace Vyr::Devices {
 
 DrawManager::DrawManager()
-    : mImmediate(std::make_unique<ImmediateDrawing>(*this)),
+    : mImmediate(MakeUnique<ImmediateDrawing>(*this)),
       mScreenViewMatrix(new SharedMatrix(ADevMatrix::LookAtMatrix({0, 0, -1}, {0, 0, 0}, {0, 1, 0}))),
       mScreenProjMatrix(
           new SharedMatrix(ADevMatrix::ComputeOrthoProjection(1, 1, 0, 2, /*leftHanded=*/true))) {}

@@ -65,7 +65,7 @@ RenderItem::~RenderItem() {
 ItemMatrices* RenderItem::KeptMatrices() {
     ItemMatrices* kept = mKeptMatrices.load(std::memory_order_acquire);
     if (!kept) [[unlikely]] {
-        auto* made = new ItemMatrices;
+        auto* made = new (std::nothrow) ItemMatrices;
         if (mKeptMatrices.compare_exchange_strong(kept, made, std::memory_order_acq_rel)) {
             kept = made;
         } else {

@@ -1,5 +1,6 @@
 #include "vyr/effects/EffectData.h"
 
+#include "foundation/NewOrNull.h"
 #include "vyr/effects/EffectInstance.h"
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
@@ -47,14 +48,14 @@ private:
     Threads::SpinMutex mLock;
 };
 
-NestedEffectData::NestedEffectData() : mInstances(std::make_unique<ThreadSpecificEffectInstances>()) {}
+NestedEffectData::NestedEffectData() : mInstances(MakeUnique<ThreadSpecificEffectInstances>()) {}
 
 NestedEffectData::~NestedEffectData() {
     ConstantsCache(nullptr);
 }
 
 IClone* NestedEffectData::Clone() const {
-    return new NestedEffectData;
+    return new (std::nothrow) NestedEffectData;
 }
 
 EffectInstance* NestedEffectData::LocalInstance() const {

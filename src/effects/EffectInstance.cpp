@@ -1,6 +1,7 @@
 #include "vyr/effects/EffectInstance.h"
 
 #include "effects/CopyOf.h"
+#include "foundation/NewOrNull.h"
 #include "vyr/effects/EffectData.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/states/OverrideDeviceState.h"
@@ -30,7 +31,7 @@ EffectInstance::EffectInstance(IRenderEffect& effect, unsigned id)
       mEffect(&effect),
       mHeldEffect(id != 0 ? &effect : nullptr),
       mID(id),
-      mValues(std::make_unique<ParameterValues>(effect.Parameters())) {}
+      mValues(MakeUnique<ParameterValues>(effect.Parameters())) {}
 
 EffectInstance::EffectInstance(unsigned id, AVirtualDevice& device) : IDeviceResource(&device), mID(id) {}
 
@@ -141,7 +142,7 @@ void EffectInstance::Finish(AVirtualDevice& device) const {
 
 OverrideDeviceState& EffectInstance::OverrideState() {
     if (!mOverrideState) {
-        mOverrideState = std::make_unique<OverrideDeviceState>();
+        mOverrideState = MakeUnique<OverrideDeviceState>();
     }
     return *mOverrideState;
 }
@@ -165,7 +166,7 @@ void EffectInstance::InitNestedEffectData(IRenderEffect&) const {
     if (!EffectData()) {
         const Threads::Lock lock(SyncRoot());
         if (!EffectData()) {
-            mEffectData.store(new NestedEffectData, std::memory_order_release);
+            mEffectData.store(new (std::nothrow) NestedEffectData, std::memory_order_release);
         }
     }
 }

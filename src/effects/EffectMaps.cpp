@@ -1,5 +1,6 @@
 #include "vyr/effects/EffectMaps.h"
 
+#include "foundation/NewOrNull.h"
 #include "vyr/effects/RenderEffect.h"
 
 #include <oneapi/tbb/concurrent_hash_map.h>
@@ -24,7 +25,7 @@ struct EffectMap<Key>::Table
 };
 
 template <class Key>
-EffectMap<Key>::EffectMap() : mTable(std::make_unique<Table>(Capacity())) {}
+EffectMap<Key>::EffectMap() : mTable(MakeUnique<Table>(Capacity())) {}
 
 template <class Key>
 EffectMap<Key>::~EffectMap() = default;

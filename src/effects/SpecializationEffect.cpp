@@ -1,5 +1,6 @@
 #include "vyr/effects/SpecializationEffect.h"
 
+#include "foundation/NewOrNull.h"
 #include "vyr/effects/EffectData.h"
 #include "vyr/effects/EffectDrawContext.h"
 #include "vyr/objects/ObjModel.h"
@@ -34,8 +35,8 @@ void ASpecializationEffect::InitializeSpecializationTable(const ShaderSource* so
                                                           const KStringA* macros, int macroCount,
                                                           UString* const* semantics, int semanticCount) {
     mCurrentVariant = nullptr;
-    mTable = std::make_unique<SpecializedEffectTable>(*VirtualDevice(), sources, sourceCount, macros,
-                                                      macroCount, semantics, semanticCount);
+    mTable = MakeUnique<SpecializedEffectTable>(*VirtualDevice(), sources, sourceCount, macros, macroCount,
+                                                semantics, semanticCount);
 }
 
 void ASpecializationEffect::InitializeSpecializationTable(const char* text, int length,
@@ -43,8 +44,8 @@ void ASpecializationEffect::InitializeSpecializationTable(const char* text, int 
                                                           UString* const* semantics, int semanticCount,
                                                           UStringA* name) {
     mCurrentVariant = nullptr;
-    mTable = std::make_unique<SpecializedEffectTable>(*VirtualDevice(), text, length, macros, macroCount,
-                                                      semantics, semanticCount, name);
+    mTable = MakeUnique<SpecializedEffectTable>(*VirtualDevice(), text, length, macros, macroCount, semantics,
+                                                semanticCount, name);
 }
 
 void ASpecializationEffect::Activate(ADrawContext& context, bool nested) {

@@ -1,5 +1,6 @@
 #include "vyr/effects/SpecializedEffectTable.h"
 
+#include "foundation/NewOrNull.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/foundation/Ranges.h"
 #include "vyr/system/VirtualDevice.h"
@@ -96,7 +97,7 @@ const SpecializedEffect* SpecializedEffectTable::GetSpecializedEffect(std::int64
     if (!effect) {
         return nullptr;
     }
-    auto variant = std::make_unique<SpecializedEffect>(key, definitions, effect);
+    auto variant = MakeUnique<SpecializedEffect>(key, definitions, effect);
     // Before any other thread can see the variant.
     if (variant->IndicesCanBeSet()) {
         SetIndices(variant.get());

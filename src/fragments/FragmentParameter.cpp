@@ -1,5 +1,6 @@
 #include "vyr/fragments/FragmentParameter.h"
 
+#include "foundation/NewOrNull.h"
 #include "fragments/ListAccess.h"
 #include "vyr/fragments/Fragment.h"
 
@@ -71,7 +72,7 @@ void InParameter::DuplicateList(InParameter* other) {
         return;
     }
     if (!mDuplicates) {
-        mDuplicates = std::make_unique<InParameterList>();
+        mDuplicates = MakeUnique<InParameterList>();
     }
     const auto append = [this](InParameter* input) {
         if (input != this && !mDuplicates->Contains(input)) {

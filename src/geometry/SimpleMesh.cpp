@@ -1,5 +1,6 @@
 #include "vyr/geometry/SimpleMesh.h"
 
+#include "foundation/NewOrNull.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/draw/GeometryHelper.h"
 #include "vyr/geometry/MeshSupplement.h"
@@ -169,7 +170,7 @@ bool SimpleMesh::ComputeMissingVertexData(AVertexFormat* required, int) {
 
 bool SimpleMesh::DeriveMissingFields(const AVertexFormat* required, AIndexBuffer* indices) {
     if (!mSupplement || mSupplementStamp != mVertexBuffer->BufferUpdateTimeStamp()) {
-        mSupplement = std::make_unique<MeshSupplement>();
+        mSupplement = MakeUnique<MeshSupplement>();
         mSupplementStamp = mVertexBuffer->BufferUpdateTimeStamp();
     }
 

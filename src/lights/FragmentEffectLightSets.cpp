@@ -1,5 +1,6 @@
 // The split of a scheme's lights into groups that a fragment effect can compile, one group per pass.
 
+#include "foundation/NewOrNull.h"
 #include "vyr/fragments/FragmentEffect.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/MaterialInstance.h"
@@ -22,7 +23,7 @@ constexpr int kMaxLightsPerSet = 8;
 
 /// The sorted positions of the scheme's instances that are not lights, which every pass draws.
 std::unique_ptr<LightSet> UnlitSet(GraphicScheme& scheme) {
-    auto set = std::make_unique<LightSet>();
+    auto set = MakeUnique<LightSet>();
     for (int i = 0; i < scheme.InstanceCount(); ++i) {
         AFragmentInstance* instance = scheme.Instance(i);
         if (!InterfaceCast<LightInstance>(instance)) {
@@ -60,7 +61,7 @@ LightSetList* AFragmentEffect::CreateLightSets(GraphicScheme* scheme) {
     int done = 0;
     int batch = std::min(lightCount, kMaxLightsPerSet);
     do {
-        auto set = std::make_unique<LightSet>(*unlit);
+        auto set = MakeUnique<LightSet>(*unlit);
         for (int j = 0; j < batch; ++j) {
             set->Add(firstLight + done + j);
         }

@@ -91,7 +91,7 @@ MeshData::MeshData(const MeshData& other)
       mPrimitiveType(other.mPrimitiveType),
       mFaceBuffer(other.mFaceBuffer),
       mVertexBuffer(other.mVertexBuffer),
-      mSupplement(other.mSupplement ? new MeshSupplement(*other.mSupplement) : nullptr),
+      mSupplement(other.mSupplement ? new(std::nothrow) MeshSupplement(*other.mSupplement) : nullptr),
       mChannels(other.mChannels) {}
 
 MeshData& MeshData::operator=(const MeshData& other) {
@@ -116,7 +116,7 @@ void MeshData::VertexBuffer(AVertexBuffer* vertices) {
 }
 
 void MeshData::InitializeBindings(float tolerance) {
-    mSupplement = new MeshSupplement;
+    mSupplement = new (std::nothrow) MeshSupplement;
     if (mSupplement) {
         mSupplement->DetectPositionBindings(mVertexBuffer, tolerance);
     }

@@ -93,7 +93,7 @@ bool OverrideDeviceState::ValueEquals(const OverrideDeviceState* other) const {
 }
 
 IClone* OverrideDeviceState::Clone() const {
-    return new OverrideDeviceState(*this);
+    return new (std::nothrow) OverrideDeviceState(*this);
 }
 
 std::uint64_t OverrideDeviceState::SizeInMemory(EMemoryScope scope) const {

@@ -1,5 +1,6 @@
 #include "system/PowerXpressQuery.h"
 
+#include "foundation/NewOrNull.h"
 #include "vyr/foundation/Fwd.h"
 #include "vyr/objects/Text.h"
 
@@ -101,7 +102,7 @@ const PowerXpressQuery::Selection* PowerXpressQuery::SelectForProcess() {
     }
     try {
         if (!gProcessWide.query) {
-            gProcessWide.query = std::make_unique<PowerXpressQuery>();
+            gProcessWide.query = MakeUnique<PowerXpressQuery>();
         }
         return &gProcessWide.query->SelectAdapter();
     } catch (const std::runtime_error&) {

@@ -37,7 +37,7 @@ void Destroy(AVirtualDevice& device) {
 
 void MeasureDeviceMemory(EDeviceType type) {
     if (!Sys::MemoryQueryHandler()) {
-        Sys::MemoryQueryHandler(new Win32MemoryQuery(/*useKernelStatistics=*/true));
+        Sys::MemoryQueryHandler(new (std::nothrow) Win32MemoryQuery(/*useKernelStatistics=*/true));
     }
     std::int64_t used = 0;
     if (type != EDeviceType::Reference && type != EDeviceType::Software &&

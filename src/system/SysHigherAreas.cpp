@@ -28,7 +28,7 @@ namespace {
 
 template <class... Prototypes>
 void RegisterPrototypes(ClassFactory& factory) {
-    (factory.AddObject(new Prototypes), ...);
+    (factory.AddObject(new (std::nothrow) Prototypes), ...);
 }
 
 } // namespace
@@ -36,7 +36,7 @@ void RegisterPrototypes(ClassFactory& factory) {
 /// Makes whichever of the shared objects is missing.
 void Sys::CreateSharedObjects() {
     if (!mDrawManager) {
-        mDrawManager = new DrawManager;
+        mDrawManager = new (std::nothrow) DrawManager;
     }
     if (!mImmediateDrawHandler) {
         mImmediateDrawHandler = new SimpleImmediateDraw;
@@ -45,7 +45,7 @@ void Sys::CreateSharedObjects() {
         mSystemShaderParameters = new SystemShaderParameters;
     }
     if (!mStats) {
-        mStats = new Statistics;
+        mStats = new (std::nothrow) Statistics;
     }
 }
 
@@ -66,7 +66,7 @@ void Sys::RegisterBuiltInClasses() {
     using namespace Objects;
     RegisterPrototypes<HaltonSampler2, HammersleySampler2, JitteredSampler1, JitteredSampler2, RandomSampler2,
                        UniformSampler1, UniformSampler2>(factory);
-    factory.AddObject(VYR_NAME(L"DevMatrix"), new ADevMatrix);
+    factory.AddObject(VYR_NAME(L"DevMatrix"), new (std::nothrow) ADevMatrix);
     CreateBaseShaderFragments();
 }
 

@@ -64,7 +64,7 @@ void RunShutdownCallbacks(ShutdownCBSet& callbacks) {
 } // namespace
 
 SysState& SysState::Get() {
-    static SysState& state = *new SysState;
+    static SysState& state = *new (std::nothrow) SysState;
     return state;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/NewOrNull.h"
 #include "vyr/foundation/DelegateSet.h"
 #include "vyr/system/DeviceEnumerator.h"
 #include "vyr/system/ImageHandler.h"
@@ -62,7 +63,7 @@ struct SysState {
 template <class T>
 T& CreateIfMissing(std::unique_ptr<T>& object) {
     if (!object) {
-        object = std::make_unique<T>();
+        object = MakeUnique<T>();
     }
     return *object;
 }

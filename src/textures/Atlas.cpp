@@ -28,7 +28,7 @@ Chart::Chart(UString* name, const vec2<int>& origin, const vec2<int>& size, int 
     : AUniqueName(name), mOrigin(origin), mSize(size), mUserID(userID), mUserData(userData) {}
 
 Chart* Chart::Clone() const {
-    return new Chart(*this);
+    return new (std::nothrow) Chart(*this);
 }
 
 bool Chart::operator==(const Chart& other) const {

@@ -8,7 +8,7 @@ ATextureDesc::ATextureDesc(int width, int height, EFormat format)
     : mTextureType(VYR_NAME(L"surface")), mFormat(format), mWidth(width), mHeight(height) {}
 
 ATextureDesc* ATextureDesc::Clone() const {
-    return new ATextureDesc(*this);
+    return new (std::nothrow) ATextureDesc(*this);
 }
 
 EFormat ATextureDesc::Format() const {

@@ -72,7 +72,7 @@ TEST_F(BoundMeshes, DrawAgainWhatChangedSinceTheLastDraw) {
     };
     for (const auto& [name, make, change, after] : cases) {
         SCOPED_TRACE(name);
-        const Image expected = Render([&] {
+        const Image expected = Render([&, &after = after] {
             UseState("FillNoCull");
             UseState("ZOff");
             Draw(MakeMesh(TriangleList, kFormat, left), NewSolid(mDevice, kRed));
@@ -81,7 +81,7 @@ TEST_F(BoundMeshes, DrawAgainWhatChangedSinceTheLastDraw) {
         ASSERT_GT(expected.Count(kBlue), 0);
 
         const AutoPtr<SimpleMesh> mesh = make();
-        const Image drawn = Render([&] {
+        const Image drawn = Render([&, &change = change] {
             UseState("FillNoCull");
             UseState("ZOff");
             Draw(mesh, NewSolid(mDevice, kRed));

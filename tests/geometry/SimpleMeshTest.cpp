@@ -61,7 +61,7 @@ TEST_F(SimpleMeshes, CountPrimitivesAndStartDrawsAtTheirFirstElement) {
                  {kFlagged, 6, 6}};
     for (const auto& [type, primitives, element] : cases) {
         const AutoPtr<SimpleMesh> mesh = MakeMesh(type, 50, Indices(20, 1));
-        const auto draw = [&](int count) {
+        const auto draw = [&, type = type, element = element](int count) {
             return "Draw(" + std::to_string(ToBits(type)) + ", " + std::to_string(element) + ", " +
                    std::to_string(count) + ")";
         };

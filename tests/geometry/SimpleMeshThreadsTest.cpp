@@ -58,7 +58,7 @@ TEST_F(SimpleMeshThreads, ThreadsAskingANewDeviceAtOnceAgreeWhetherItRecordsEach
     } cases[] = {{DeviceNames::Diag(), true}, {DeviceNames::Null(), false}};
     for (const auto& [className, records] : cases) {
         AVirtualDevice* const device = CreateDevice(className);
-        RunThreads(3, [&](int) { EXPECT_EQ(device->MayRecordCalls(), records); });
+        RunThreads(3, [&, records = records](int) { EXPECT_EQ(device->MayRecordCalls(), records); });
     }
 }
 

@@ -151,9 +151,9 @@ TEST_P(CopiedLightChanges, ValuesWrittenThroughEitherCopyShowInTheSchemeOfTheOth
     const AutoPtr copiedScheme = AutoPtr(SchemeOf(light))->Clone();
     for (const auto& [through, drawn] :
          {std::pair{copy.Get(), scheme.Get()}, {light.Get(), copiedScheme.Get()}}) {
-        Render([&] { DrawIn(drawn); });
+        Render([&, drawn = drawn] { DrawIn(drawn); });
         GetParam().apply(through->LightProperties(), values);
-        const Image after = Render([&] { DrawIn(drawn); });
+        const Image after = Render([&, drawn = drawn] { DrawIn(drawn); });
         EXPECT_THAT(after, SamePixels(Fresh(values), 0))
             << (through == copy ? "through the copy" : "through the light copied");
         values = Values(GetParam().type);

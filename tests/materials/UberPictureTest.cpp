@@ -105,7 +105,7 @@ TEST_F(UberPictures, AMaterialInOneLightMatchesItsFormulas) {
         EXPECT_EQ(macros, c.macros);
         const Image picture = DrawVariant(macros, values, direction);
 
-        const auto recorded = [&values](const char* name) {
+        const auto recorded = [&values = values](const char* name) {
             for (const Activation& value : values) {
                 if (value.name == name) {
                     return V3{value.numbers[0], value.numbers[1], value.numbers[2]};

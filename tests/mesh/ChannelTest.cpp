@@ -309,7 +309,9 @@ TEST_F(Channels, TraceASpheresSmoothSilhouette) {
     ASSERT_EQ(onMesh.Count(), points.Count());
     for (int i = 0; i < points.Count(); ++i) {
         const auto& [face, at] = onMesh[i];
-        const auto corner = [&](int k) { return sphere.positions[sphere.indices[3 * face + k]]; };
+        const auto corner = [&, face = face](int k) {
+            return sphere.positions[sphere.indices[3 * face + k]];
+        };
         EXPECT_LT(Length(corner(0) * at.w0 + corner(1) * at.w1 + corner(2) * at.W2() - points[i]), 1e-5f);
     }
 }

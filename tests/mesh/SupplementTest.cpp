@@ -237,7 +237,8 @@ TEST_F(Supplement, DerivesATangentFrameFromNothingButPositions) {
              {std::pair(Usage::Normal, Vector(1, 0, 0)), std::pair(Usage::Tangent, Vector(0, 1, 0)),
               std::pair(Usage::Binormal, Vector(0, 0, 1))}) {
             EXPECT_THAT(Read(vertices, usage),
-                        testing::AllOf(testing::SizeIs(4), testing::Each(testing::Truly([&](Vector v) {
+                        testing::AllOf(testing::SizeIs(4),
+                                       testing::Each(testing::Truly([&, &expected = expected](Vector v) {
                                            return Length(v - expected) < 1e-6f;
                                        }))));
         }

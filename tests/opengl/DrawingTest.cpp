@@ -243,7 +243,7 @@ TEST_F(OpenGLDrawing, AFormatChangedInPlaceIsMatchedAgain) {
     for (const auto& [how, change, expected] : changes) {
         SCOPED_TRACE(how);
         colorIn(1);
-        const Image picture = RenderWith(MakeInstance(kColored), [&] {
+        const Image picture = RenderWith(MakeInstance(kColored), [&, &change = change] {
             Bind(&*slot, {positions, red, green});
             mDevice->Draw(TriangleStrip, 0, 2);
             change();

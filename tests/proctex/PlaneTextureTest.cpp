@@ -169,7 +169,7 @@ TEST_F(PlaneTextureTest, PatternsCoverTheirKnownAreas) {
     };
     constexpr int kSamples = 10946, kGoldenStep = 6765; // A Fibonacci lattice, which lines up with no edge.
     for (const auto& [type, area] : kBackgroundAreas) {
-        const auto pattern = Make<PatternTexture>([type](auto& t) { t.Type(type); });
+        const auto pattern = Make<PatternTexture>([type = type](auto& t) { t.Type(type); });
         double mask = 0;
         for (int i = 0; i < kSamples; ++i) {
             mask +=

@@ -108,6 +108,10 @@ public:
     ADeviceQuery* CreateQuery(EQueryType) override { return nullptr; }
     AFXEffect* NewFXEffect(const void*, int, const ShaderMacro*, int) override { return nullptr; }
     bool AllowPrecompiledEffect(KString&) const override { return false; }
+
+protected:
+    using VirtualDeviceNextGen::FinishCommands;
+    using VirtualDeviceNextGen::NewFXEffect;
 };
 
 /// Reaches the helper that is meant for back-ends.

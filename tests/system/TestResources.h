@@ -39,6 +39,7 @@ public:
     bool OnDeviceLost() override { return ++losses; }
     bool OnDeviceDispose() override { return true; }
     bool OnDeviceRestored() override { return ++restorations; }
+    using ATarget::DeviceObject;
     void* DeviceObject(bool, bool, bool) override { return this; }
 
     std::atomic<int> visits = 0;

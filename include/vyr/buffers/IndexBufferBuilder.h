@@ -31,7 +31,7 @@ public:
     IndexBufferBuilder& operator=(const IndexBufferBuilder& other);
     ~IndexBufferBuilder() override;
 
-    IndexBufferBuilder* Clone() const override { return new IndexBufferBuilder(this); }
+    IndexBufferBuilder* Clone() const override { return new (std::nothrow) IndexBufferBuilder(this); }
 
     int Count() const override { return mCount; }
     /// False unless `count` lies within the capacity.

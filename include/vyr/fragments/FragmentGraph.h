@@ -3,6 +3,7 @@
 #include "vyr/fragments/Fragment.h"
 
 #include <atomic>
+#include <new>
 
 namespace Vyr::Devices {
 
@@ -79,7 +80,7 @@ public:
     void Clear();
 
     const FragmentList& Fragments() const { return mFragments; }
-    FragmentIterator* GetFragments() override { return new FragmentIterator(mFragments); }
+    FragmentIterator* GetFragments() override { return new (std::nothrow) FragmentIterator(mFragments); }
     int FragmentCount() const { return mFragments.Count(); }
     int IndexOf(AFragment* fragment) const { return mFragments.IndexOf(fragment); }
     int IndexOf(UString* name) const;

@@ -5,6 +5,7 @@
 #include "vyr/objects/List.h"
 #include "vyr/states/StateSetter.h"
 
+#include <new>
 #include <vector>
 
 namespace Vyr::Devices {
@@ -81,7 +82,7 @@ public:
     LightSeparator& operator=(const LightSeparator& other);
     ~LightSeparator() override = default;
 
-    LightSeparator* Clone() const override { return new LightSeparator(*this); }
+    LightSeparator* Clone() const override { return new (std::nothrow) LightSeparator(*this); }
     int CurObjectCount() const { return NetObjectCount(); }
 
     /// Asks the instance's effect for its light sets; false when there are none to split into.

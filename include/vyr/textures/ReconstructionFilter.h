@@ -4,6 +4,8 @@
 #include "vyr/objects/Attachable.h"
 #include "vyr/objects/AutoPtr.h"
 
+#include <new>
+
 namespace Vyr::Devices {
 
 class AParameter;
@@ -100,7 +102,7 @@ protected:
 class VYR_DEVICES_API PointFilter1 : public AFixedSizeFilter1 {
 public:
     PointFilter1();
-    AFilter1* Clone() const override { return new PointFilter1(*this); }
+    AFilter1* Clone() const override { return new (std::nothrow) PointFilter1(*this); }
     float EvalWeight(float offset) const override;
 
     using AFixedSizeFilter1::KernelSize;
@@ -112,7 +114,7 @@ public:
 class VYR_DEVICES_API BoxFilter1 : public AVariableSizeFilter1 {
 public:
     BoxFilter1();
-    AFilter1* Clone() const override { return new BoxFilter1(*this); }
+    AFilter1* Clone() const override { return new (std::nothrow) BoxFilter1(*this); }
     float EvalWeight(float offset) const override;
 };
 
@@ -120,7 +122,7 @@ public:
 class VYR_DEVICES_API LinearFilter1 : public AVariableSizeFilter1 {
 public:
     LinearFilter1();
-    AFilter1* Clone() const override { return new LinearFilter1(*this); }
+    AFilter1* Clone() const override { return new (std::nothrow) LinearFilter1(*this); }
     float EvalWeight(float offset) const override;
 };
 
@@ -128,7 +130,7 @@ public:
 class VYR_DEVICES_API QuadraticFilter1 : public AFixedSizeFilter1 {
 public:
     QuadraticFilter1();
-    AFilter1* Clone() const override { return new QuadraticFilter1(*this); }
+    AFilter1* Clone() const override { return new (std::nothrow) QuadraticFilter1(*this); }
     float EvalWeight(float offset) const override;
 };
 
@@ -136,7 +138,7 @@ public:
 class VYR_DEVICES_API SharpQuadraticFilter1 : public AFixedSizeFilter1 {
 public:
     SharpQuadraticFilter1();
-    AFilter1* Clone() const override { return new SharpQuadraticFilter1(*this); }
+    AFilter1* Clone() const override { return new (std::nothrow) SharpQuadraticFilter1(*this); }
     float EvalWeight(float offset) const override;
 };
 
@@ -144,7 +146,7 @@ public:
 class VYR_DEVICES_API CubicFilter1 : public AFixedSizeFilter1 {
 public:
     CubicFilter1();
-    AFilter1* Clone() const override { return new CubicFilter1(*this); }
+    AFilter1* Clone() const override { return new (std::nothrow) CubicFilter1(*this); }
     float EvalWeight(float offset) const override;
 };
 
@@ -152,7 +154,7 @@ public:
 class VYR_DEVICES_API CatmullRomFilter1 : public AFixedSizeFilter1 {
 public:
     CatmullRomFilter1();
-    AFilter1* Clone() const override { return new CatmullRomFilter1(*this); }
+    AFilter1* Clone() const override { return new (std::nothrow) CatmullRomFilter1(*this); }
     float EvalWeight(float offset) const override;
 };
 
@@ -161,7 +163,7 @@ public:
 class VYR_DEVICES_API MitNetFilter1 : public AFixedSizeFilter1 {
 public:
     MitNetFilter1();
-    AFilter1* Clone() const override { return new MitNetFilter1(*this); }
+    AFilter1* Clone() const override { return new (std::nothrow) MitNetFilter1(*this); }
     float EvalWeight(float offset) const override;
 
     /// B: 0 gives the shape of Catmull-Rom, 1 that of the B-spline.
@@ -176,7 +178,7 @@ private:
 class VYR_DEVICES_API GaussVariableFilter1 : public AVariableSizeFilter1 {
 public:
     GaussVariableFilter1();
-    AFilter1* Clone() const override { return new GaussVariableFilter1(*this); }
+    AFilter1* Clone() const override { return new (std::nothrow) GaussVariableFilter1(*this); }
     float EvalWeight(float offset) const override;
 };
 
@@ -184,7 +186,7 @@ public:
 class VYR_DEVICES_API CookVariableFilter1 : public AVariableSizeFilter1 {
 public:
     CookVariableFilter1();
-    AFilter1* Clone() const override { return new CookVariableFilter1(*this); }
+    AFilter1* Clone() const override { return new (std::nothrow) CookVariableFilter1(*this); }
     float EvalWeight(float offset) const override;
 };
 
@@ -192,7 +194,7 @@ public:
 class VYR_DEVICES_API BlendVariableFilter1 : public AVariableSizeFilter1 {
 public:
     BlendVariableFilter1();
-    AFilter1* Clone() const override { return new BlendVariableFilter1(*this); }
+    AFilter1* Clone() const override { return new (std::nothrow) BlendVariableFilter1(*this); }
     float EvalWeight(float offset) const override;
 
     /// The share of the disc.

@@ -1,5 +1,6 @@
 #include "vyr/buffers/dynamic/DynamicBuffer.h"
 
+#include "foundation/NewOrNull.h"
 #include "system/DeviceOfContext.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
@@ -277,7 +278,7 @@ DynamicBufferSet::DynamicBufferSet(AVirtualDevice* device, int count, int vertex
     : mVertexSize(vertexBytes), mIndexSize(indexBytes), mIsMultiStream(multiStream) {
     for (int i = 0; i < count; ++i) {
         mBuffers.push_back(
-            std::make_unique<DynamicBuffer>(device, vertexBytes, indexBytes, multiStream, perCommandList));
+            MakeUnique<DynamicBuffer>(device, vertexBytes, indexBytes, multiStream, perCommandList));
     }
 }
 

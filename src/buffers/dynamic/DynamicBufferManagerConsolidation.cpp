@@ -1,5 +1,6 @@
 // Which consolidated buffer a draw joins, and when one is drawn and given back.
 
+#include "foundation/NewOrNull.h"
 #include "vyr/buffers/dynamic/DynamicBufferManager.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ ConsolidateDynamicBuffer* DynamicBufferManager::GetConsolidateBufferByIndex(int 
 }
 
 ConsolidateDynamicBuffer* DynamicBufferManager::WrapDynamicBuffer(std::unique_ptr<DynamicBuffer> buffer) {
-    return mConsolidated.emplace_back(std::make_unique<ConsolidateDynamicBuffer>(std::move(buffer))).get();
+    return mConsolidated.emplace_back(MakeUnique<ConsolidateDynamicBuffer>(std::move(buffer))).get();
 }
 
 void DynamicBufferManager::UnwrapConsolidatedBuffer(ConsolidateDynamicBuffer* buffer) {

@@ -3,6 +3,7 @@
 
 #include "vyr/buffers/dynamic/DynamicBufferPool.h"
 
+#include "foundation/NewOrNull.h"
 #include "system/DeviceOfContext.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/draw/RenderGeom.h"
@@ -43,8 +44,8 @@ void DynamicBufferPool::Initialize(AVirtualDevice* device, unsigned vertexFloats
     mIsRing = ring;
     mBuffers.resize(count == 0 ? kDefaultCount : std::min(count, kMaxBuffers));
     for (auto& buffer : mBuffers) {
-        buffer = std::make_unique<DynamicBuffer2>(device, Saturated(vertexFloats), Saturated(indexCount),
-                                                  shortIndices, staging, dynamic);
+        buffer = MakeUnique<DynamicBuffer2>(device, Saturated(vertexFloats), Saturated(indexCount),
+                                            shortIndices, staging, dynamic);
     }
 }
 

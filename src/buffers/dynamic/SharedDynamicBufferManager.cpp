@@ -1,5 +1,7 @@
 #include "vyr/buffers/dynamic/SharedDynamicBufferManager.h"
 
+#include "foundation/NewOrNull.h"
+
 #include <oneapi/tbb/concurrent_queue.h>
 
 #include <atomic>
@@ -11,7 +13,7 @@ struct SharedDynamicBufferManager::Queue {
     std::atomic<int> total = 0; ///< Counts those on loan too.
 };
 
-SharedDynamicBufferManager::SharedDynamicBufferManager() : mQueue(std::make_unique<Queue>()) {}
+SharedDynamicBufferManager::SharedDynamicBufferManager() : mQueue(MakeUnique<Queue>()) {}
 
 SharedDynamicBufferManager::~SharedDynamicBufferManager() {
     RemoveAllSharedBuffers();
@@ -33,7 +35,7 @@ bool SharedDynamicBufferManager::AddDynamicBuffers(AVirtualDevice* device, int c
                                                    int indexBytes, bool multiStream, bool perCommandList) {
     for (int i = 0; i < count; ++i) {
         mQueue->waiting.push(
-            std::make_unique<DynamicBuffer>(device, vertexBytes, indexBytes, multiStream, perCommandList));
+            MakeUnique<DynamicBuffer>(device, vertexBytes, indexBytes, multiStream, perCommandList));
         ++mQueue->total;
     }
     return true;

@@ -1,3 +1,4 @@
+#include "foundation/NewOrNull.h"
 #include "vyr/buffers/Pager.h"
 #include "vyr/objects/Scope.h"
 #include "vyr/objects/Threads.h"
@@ -195,7 +196,7 @@ bool BinaryPager::CreatePageFile(const wchar_t* fileName, bool existing) {
     if (!handler) {
         return false;
     }
-    auto file = std::make_unique<PageFileEntry>(handler, fileName, mFiles.Count());
+    auto file = MakeUnique<PageFileEntry>(handler, fileName, mFiles.Count());
     if (file->NextOffset() < 0 || !mFiles.Add(file.get())) {
         return false;
     }
@@ -242,7 +243,7 @@ BinaryPager* DiskManager::msBinaryPager = nullptr;
 BinaryPager* DiskManager::BinaryPager(bool create) {
     const std::lock_guard lock(gDiskManagerMutex);
     if (!msBinaryPager && create) {
-        msBinaryPager = new Devices::BinaryPager;
+        msBinaryPager = new (std::nothrow) Devices::BinaryPager;
     }
     return msBinaryPager;
 }

@@ -1,4 +1,5 @@
 #include "buffers/paging/FreeBlockIndex.h"
+#include "foundation/NewOrNull.h"
 #include "vyr/buffers/Pager.h"
 #include "vyr/system/FileHandler.h"
 
@@ -8,7 +9,7 @@
 namespace Vyr::Devices {
 
 PageFileEntry::PageFileEntry(IBinaryIOHandler* handler, const wchar_t* fileName, int id)
-    : mFreeBlocks(std::make_unique<FreeBlockIndex>()),
+    : mFreeBlocks(MakeUnique<FreeBlockIndex>()),
       mHandler(handler),
       mName(fileName),
       mID(id),

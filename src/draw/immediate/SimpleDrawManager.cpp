@@ -1,5 +1,6 @@
 #include "vyr/draw/SimpleDrawManager.h"
 
+#include "foundation/NewOrNull.h"
 #include "vyr/buffers/dynamic/DynamicBufferPool.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/RenderGeom.h"
@@ -62,7 +63,7 @@ struct SimpleDrawManager::Tables {
     BufferPools mBufferPools;
 };
 
-SimpleDrawManager::SimpleDrawManager() : mTables(std::make_unique<Tables>()) {}
+SimpleDrawManager::SimpleDrawManager() : mTables(MakeUnique<Tables>()) {}
 
 SimpleDrawManager::SimpleDrawManager(const SimpleDrawManager& other) : SimpleDrawManager() {
     mTables->mDrawQueue = other.mTables->mDrawQueue;

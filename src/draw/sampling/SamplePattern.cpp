@@ -42,7 +42,7 @@ void StaticSamplePattern2D::Set(EJitterMode type, int count) {
 }
 
 RandomSamplePattern2D::RandomSamplePattern2D() : mSet(new SamplePointSet<vec2<float>>) {
-    mSet->Sampler(new Objects::HaltonSampler2);
+    mSet->Sampler(new (std::nothrow) Objects::HaltonSampler2);
 }
 
 RandomSamplePattern2D& RandomSamplePattern2D::operator=(const RandomSamplePattern2D& other) {

@@ -56,7 +56,13 @@ struct OwnedCell {
         if (!value && EmptyIsNull) {
             Dispose(std::exchange(cell, nullptr));
         } else if (!held) {
-            cell = value ? new T(*value) : new T;
+            // A type without an operator new of its own takes the nothrow form, which clang too checks for
+            // null.
+            if constexpr (requires { T::operator new(sizeof(T)); }) {
+                cell = value ? new T(*value) : new T;
+            } else {
+                cell = value ? new (std::nothrow) T(*value) : new (std::nothrow) T;
+            }
         } else if (held != value) {
             *held = value ? *value : T();
         }
@@ -73,7 +79,7 @@ class StateSetterHolders {
 public:
     static StateSetterHolders& Instance() {
         static auto* const holders =
-            new StateSetterHolders; // Never destroyed: static parameters may outlive it.
+            new (std::nothrow) StateSetterHolders; // Never destroyed: static parameters may outlive it.
         return *holders;
     }
 
@@ -204,7 +210,7 @@ const CellRules& RulesOf(EType type) {
 }
 
 void* NewBlock(std::size_t size) {
-    return new std::byte[size]();
+    return new (std::nothrow) std::byte[size]();
 }
 
 bool CopyIntoArray(void*& cell, int size, const void* source, int count, std::size_t elementSize) {

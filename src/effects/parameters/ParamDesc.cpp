@@ -46,7 +46,7 @@ AParamDesc::~AParamDesc() {
 }
 
 IClone* AParamDesc::Clone() const {
-    return new AParamDesc(*this);
+    return new (std::nothrow) AParamDesc(*this);
 }
 
 void AParamDesc::UIName(const KString* name) {

@@ -1,6 +1,7 @@
 #include "vyr/effects/parameters/Parameter.h"
 
 #include "effects/CopyOf.h"
+#include "foundation/NewOrNull.h"
 #include "vyr/effects/parameters/Annotations.h"
 #include "vyr/effects/parameters/ParamDesc.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
@@ -63,19 +64,19 @@ AParameter::AParameter(UString* name, const KString& text, bool isPublic)
 AParameter::AParameter(UString* name, int value, int minimum, int maximum, int step, bool isPublic,
                        bool optimizable)
     : AParameter(name, value, isPublic, optimizable) {
-    mDesc = std::make_unique<AParamDesc>(UINameOf(name), minimum, maximum, step, value);
+    mDesc = MakeUnique<AParamDesc>(UINameOf(name), minimum, maximum, step, value);
 }
 
 AParameter::AParameter(UString* name, float value, float minimum, float maximum, float step, bool isPublic,
                        bool optimizable)
     : AParameter(name, value, isPublic, optimizable) {
-    mDesc = std::make_unique<AParamDesc>(UINameOf(name), minimum, maximum, step, value);
+    mDesc = MakeUnique<AParamDesc>(UINameOf(name), minimum, maximum, step, value);
 }
 
 AParameter::AParameter(UString* name, int defaultIndex, int optionCount, UString* const* options,
                        bool isPublic, bool optimizable)
     : AParameter(name, EType::Enum, &defaultIndex, isPublic, optimizable) {
-    mDesc = std::make_unique<AParamDesc>(UINameOf(name), optionCount, options, defaultIndex);
+    mDesc = MakeUnique<AParamDesc>(UINameOf(name), optionCount, options, defaultIndex);
 }
 
 AParameter::AParameter(const AParameter& other)
@@ -210,7 +211,7 @@ void AParameter::TextureDesc(ATextureDesc* desc) {
 
 Annotations& AParameter::GetAnnotations() {
     if (!mAnnotations) {
-        mAnnotations = std::make_unique<Annotations>();
+        mAnnotations = MakeUnique<Annotations>();
     }
     return *mAnnotations;
 }

@@ -89,7 +89,7 @@ int AParameterSet::ToArray(int capacity, AParameter** parameters) const {
 }
 
 IIterator* AParameterSet::GetIterator() {
-    return new ParameterSetIterator(*this);
+    return new (std::nothrow) ParameterSetIterator(*this);
 }
 
 int AParameterSet::IndexOf(const AParameter* parameter) const {

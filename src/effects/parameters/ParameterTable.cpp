@@ -16,7 +16,7 @@ void Fill(AParameter& parameter, const ParameterRow& row, const T& value) {
     if (row.arraySize == 0) {
         parameter.Value(value);
     } else if (row.filledEntries > 0) {
-        const std::unique_ptr<T[]> entries(new T[static_cast<std::size_t>(row.filledEntries)]);
+        const std::unique_ptr<T[]> entries(new (std::nothrow) T[static_cast<std::size_t>(row.filledEntries)]);
         std::fill_n(entries.get(), row.filledEntries, value);
         parameter.Array(entries.get(), row.filledEntries);
     }

@@ -88,7 +88,7 @@ void ParameterValues::Init() {
 bool ParameterValues::MakeRooms() {
     // One block for the rooms of all cells; short of memory (`new` answers null here), each value takes a
     // block of its own.
-    mRooms.reset(new Room[mCells.size()]);
+    mRooms.reset(new (std::nothrow) Room[mCells.size()]);
     return mRooms != nullptr;
 }
 

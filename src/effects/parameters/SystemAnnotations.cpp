@@ -11,14 +11,14 @@ using EType = EParameterType;
 
 AParamDesc& DescOf(AParameter& parameter) {
     if (!parameter.Desc()) {
-        parameter.Desc(new AParamDesc);
+        parameter.Desc(new (std::nothrow) AParamDesc);
     }
     return *parameter.Desc();
 }
 
 ATextureDesc& TextureDescOf(AParameter& parameter) {
     if (!parameter.TextureDesc()) {
-        parameter.TextureDesc(new ATextureDesc);
+        parameter.TextureDesc(new (std::nothrow) ATextureDesc);
     }
     return *parameter.TextureDesc();
 }

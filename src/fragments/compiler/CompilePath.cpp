@@ -2,6 +2,7 @@
 
 #include "fragments/compiler/CompilePath.h"
 
+#include "foundation/NewOrNull.h"
 #include "fragments/Connections.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/MaterialInstance.h"
@@ -344,7 +345,7 @@ struct SharedFragmentState::Records {
     _ArrayList<AFragment*, RefCountedLifetime> held;
 };
 
-SharedFragmentState::SharedFragmentState() : mRecords(std::make_unique<Records>()) {
+SharedFragmentState::SharedFragmentState() : mRecords(MakeUnique<Records>()) {
     constexpr std::size_t kTypicalFragments = 64;
     mRecords->fragments.reserve(kTypicalFragments);
     mRecords->inputs.reserve(4 * kTypicalFragments);
@@ -484,7 +485,7 @@ WiredCompile::WiredCompile(MaterialInstance& material, GraphicScheme& scheme, co
     mJoined = scheme.ConnectFragments(&material, mRecord);
     // What the wiring brought in, the scheme's null lights and the fragments it made.
     mState.Record({mJoined}, false);
-    mNames = std::make_unique<FragmentNameProcessor>(mJoined);
+    mNames = MakeUnique<FragmentNameProcessor>(mJoined);
 }
 
 OutParameter* WiredCompile::BuildGraph() {

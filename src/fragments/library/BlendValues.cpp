@@ -1,5 +1,6 @@
 // Setting a blend fragment's values on an effect instance, by the parameter names of its copy.
 
+#include "foundation/NewOrNull.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/parameters/ParameterInterfaces.h"
@@ -44,7 +45,7 @@ void SetMapFragmentValues(const AParameterSet& parameters, ParameterValues& valu
         const int transform = IndexOf(parameters, transformName);
         values.AsMatrix(transform, map->Transform());
         UString* const key = Intern(L"ParameterDependencyInfo");
-        auto dependency = std::make_unique<ParameterDependencyInfo>(transform);
+        auto dependency = MakeUnique<ParameterDependencyInfo>(transform);
         if (map->SetIDeleteAttachment(key, dependency.get()) ||
             map->AddIDeleteAttachment(key, dependency.get())) {
             dependency.release(); // the map holds it now

@@ -1,5 +1,6 @@
 #include "fragments/xml/ValueText.h"
 
+#include "foundation/NewOrNull.h"
 #include "fragments/ValueTypes.h"
 #include "vyr/fragments/Fragment.h"
 
@@ -82,7 +83,7 @@ std::optional<std::string_view> ConsumeGroup(std::string_view& text) {
 template <class Type>
 void ParseArray(std::string_view text, int count, AParameter& parameter) {
     using Value = typename Type::Value;
-    const auto elements = std::make_unique<Value[]>(static_cast<std::size_t>(count));
+    const auto elements = MakeUnique<Value[]>(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         elements[i] = ParseElement<Type>(ConsumeGroup(text).value_or(""));
     }

@@ -1,5 +1,6 @@
 #include "vyr/geometry/MeshPartition.h"
 
+#include "foundation/NewOrNull.h"
 #include "foundation/Scratch.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBufferBuilder.h"
@@ -216,8 +217,8 @@ public:
         if (mPieceVertices.empty()) {
             return nullptr;
         }
-        auto piece = std::make_unique<MeshSubSet>(std::ssize(mPieceVertices), mPieceVertices.data(),
-                                                  std::ssize(mPiecePrimitives), mPiecePrimitives.data());
+        auto piece = MakeUnique<MeshSubSet>(std::ssize(mPieceVertices), mPieceVertices.data(),
+                                            std::ssize(mPiecePrimitives), mPiecePrimitives.data());
         MustGrow(piece && piece->GetNumVertices() == std::ssize(mPieceVertices));
         return piece;
     }

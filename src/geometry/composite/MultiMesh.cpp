@@ -2,6 +2,7 @@
 
 #include "vyr/geometry/MultiMesh.h"
 
+#include "foundation/NewOrNull.h"
 #include "vyr/geometry/MeshSupplement.h"
 #include "vyr/system/caches/CachesOf.h"
 #include "vyr/system/caches/FormatCache.h"
@@ -172,7 +173,7 @@ bool MultiMesh::ComputeMissingVertexData(const SSubGeom* subGeom, const AVertexF
     }
     mVertexStreams->VertexFormat(format);
     if (!mSupplement) {
-        mSupplement = std::make_unique<MeshSupplement>();
+        mSupplement = MakeUnique<MeshSupplement>();
     }
     // Separate streams join this very set, and leave alone those that instances use.
     constexpr bool kSeparateStreams = true;

@@ -3,7 +3,7 @@
 namespace Vyr::Devices {
 
 AMarker* AMarker::Clone() const {
-    return new AMarker(*this);
+    return new (std::nothrow) AMarker(*this);
 }
 
 void AMarker::Set(EMarkerType type, vec3<float> position, const vec4<float>& color) {

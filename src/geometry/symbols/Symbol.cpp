@@ -3,7 +3,7 @@
 namespace Vyr::Devices {
 
 ASymbol* ASymbol::Clone() const {
-    return new ASymbol(*this);
+    return new (std::nothrow) ASymbol(*this);
 }
 
 void ASymbol::Set(int id, const vec3<float>& position, const vec4<float>* color, const vec2<float>* size,

@@ -91,7 +91,7 @@ bool IESData::Doubles::Assign(std::size_t count, double value) {
     if (count == 0) {
         return true;
     }
-    mValues.reset(new double[count]);
+    mValues.reset(new (std::nothrow) double[count]);
     if (!mValues) {
         return false;
     }

@@ -1,5 +1,6 @@
 // The IES lighting mode: loading a file, choosing its symmetry, converting units and orienting the web.
 
+#include "foundation/NewOrNull.h"
 #include "vyr/lights/LightingMode.h"
 #include "vyr/objects/OS.h"
 #include "vyr/objects/ObjModel.h"
@@ -76,7 +77,7 @@ bool IESLightingMode::LoadFile() {
     if (!mFileName) {
         return false;
     }
-    mData = std::make_unique<IESData>();
+    mData = MakeUnique<IESData>();
     // Always from the file's start: an earlier read has left the stream at its end, and the file may have
     // changed since. Each step that fails has said why.
     bool loaded = OpenFile() && mData->Read(&mStream);

@@ -43,7 +43,8 @@ struct SampleDataMap {
 };
 
 SampleDataMap& SharedSamples() {
-    static SampleDataMap* const map = new SampleDataMap; // outlives every mode, also those of static objects
+    static SampleDataMap* const map =
+        new (std::nothrow) SampleDataMap; // outlives every mode, also those of static objects
     return *map;
 }
 
@@ -109,7 +110,7 @@ bool IESLightingMode::GenerateTexture(AVirtualDevice* device) {
 bool IESLightingMode::Sample(int width, int height, int components) {
     FreeSamples();
     const std::size_t floats = static_cast<std::size_t>(width) * height * components;
-    mSampleData.reset(new float[floats]());
+    mSampleData.reset(new (std::nothrow) float[floats]());
     if (!mSampleData) {
         return false;
     }

@@ -80,7 +80,7 @@ bool SetRecords(AFragment& fragment, const UString* name, Raw* records, int coun
 
 PhotometricLight::PhotometricLight(UString* name, ALightingMode* mode, ALightShape* shape)
     : mName(name), mMode(mode), mShape(shape), mOwnsRecord(true) {
-    mDescription.raw = new Raw;
+    mDescription.raw = new (std::nothrow) Raw;
 }
 
 PhotometricLight::PhotometricLight(Raw& record) {
@@ -108,7 +108,7 @@ PhotometricLight::PhotometricLight(const PhotometricLight& other)
       mAmbientOnly(other.mAmbientOnly),
       mAffectDiffuse(other.mAffectDiffuse),
       mAffectSpecular(other.mAffectSpecular) {
-    mDescription.raw = new Raw(*other.mDescription.raw);
+    mDescription.raw = new (std::nothrow) Raw(*other.mDescription.raw);
     LightDirection(other.mDirection);
 }
 
@@ -116,7 +116,7 @@ PhotometricLight& PhotometricLight::operator=(const PhotometricLight& other) {
     if (this == &other) {
         return *this;
     }
-    Raw* own = mOwnsRecord ? mDescription.raw : new Raw;
+    Raw* own = mOwnsRecord ? mDescription.raw : new (std::nothrow) Raw;
     *own = *other.mDescription.raw;
     mName = other.mName;
     mMode = other.mMode;
@@ -149,7 +149,7 @@ PhotometricLight::~PhotometricLight() {
 
 void PhotometricLight::OwnRecord() {
     if (!mOwnsRecord) {
-        mDescription.raw = new Raw(*mDescription.raw);
+        mDescription.raw = new (std::nothrow) Raw(*mDescription.raw);
         mOwnsRecord = true;
     }
 }

@@ -237,7 +237,7 @@ VCTHistogram& VCTHistogram::operator=(VCTHistogram&& other) noexcept {
 
 VCTHistogram& VCTHistogram::Instance() {
     if (!gHistogram) {
-        gHistogram = new VCTHistogram;
+        gHistogram = new (std::nothrow) VCTHistogram;
     }
     return *gHistogram;
 }

@@ -1,6 +1,7 @@
 #include "vyr/materials/BasicMaterialEffect.h"
 
 #include "effects/builtin/BuiltInProgram.h"
+#include "foundation/NewOrNull.h"
 #include "materials/basic/BasicMaterialMacros.h"
 #include "shaders/BasicMaterialTexts.h"
 #include "vyr/effects/ShaderMacros.h"
@@ -183,7 +184,7 @@ LightSetList* CreateMaterialLightSets(GraphicScheme* scheme, int maxPerPass, USt
         return found;
     }
 
-    auto sets = std::make_unique<LightSetList>();
+    auto sets = MakeUnique<LightSetList>();
     const _ArrayList<AFragmentInstance*>& sorted = scheme->GetSortedInstanceTable();
     for (int i = 0; i < scheme->ShadowedLightCount(); ++i) {
         auto* set = new LightSet;

@@ -2,6 +2,7 @@
 
 #include "vyr/materials/MarvaneMaterial.h"
 
+#include "foundation/NewOrNull.h"
 #include "materials/FiniteValues.h"
 #include "vyr/materials/MarvaneFragments.h"
 #include "vyr/materials/MarvaneNames.h"
@@ -14,7 +15,7 @@ constexpr vec2<float> kUnit{0.0f, 1.0f};
 constexpr vec2<float> kDielectricReflectance{0.0f, 0.08f};
 
 std::unique_ptr<BumpMap> CopyOf(const std::unique_ptr<BumpMap>& bump) {
-    return bump ? std::make_unique<BumpMap>(*bump) : nullptr;
+    return bump ? MakeUnique<BumpMap>(*bump) : nullptr;
 }
 
 ColorSource Literal(float r, float g, float b) {

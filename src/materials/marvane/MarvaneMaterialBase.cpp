@@ -1,5 +1,6 @@
 // The surface properties that every Marvane material has.
 
+#include "foundation/NewOrNull.h"
 #include "materials/FiniteValues.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/materials/MarvaneMaterial.h"
@@ -11,7 +12,7 @@ namespace {
 constexpr vec2<float> kUnit{0.0f, 1.0f};
 
 std::unique_ptr<BumpMap> CopyOf(const std::unique_ptr<BumpMap>& bump) {
-    return bump ? std::make_unique<BumpMap>(*bump) : nullptr;
+    return bump ? MakeUnique<BumpMap>(*bump) : nullptr;
 }
 
 } // namespace

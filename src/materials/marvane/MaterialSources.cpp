@@ -2,6 +2,7 @@
 
 #include "vyr/materials/MaterialSources.h"
 
+#include "foundation/NewOrNull.h"
 #include "materials/GraphWiring.h"
 #include "vyr/effects/parameters/ParameterInterfaces.h"
 #include "vyr/effects/parameters/ParameterSet.h"
@@ -40,7 +41,7 @@ int IndexOf(const AParameterSet& parameters, const UString* name) {
 /// Records on the texture which parameter carries its transform.
 void RecordTransform(TextureInstance& texture, int index) {
     UString* const key = Intern(L"ParameterDependencyInfo");
-    auto dependency = std::make_unique<ParameterDependencyInfo>(index);
+    auto dependency = MakeUnique<ParameterDependencyInfo>(index);
     if (texture.SetIDeleteAttachment(key, dependency.get()) ||
         texture.AddIDeleteAttachment(key, dependency.get())) {
         dependency.release(); // the texture holds it now

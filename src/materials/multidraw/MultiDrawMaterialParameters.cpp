@@ -95,7 +95,7 @@ void SendRasters(ParameterSink sink, const std::vector<IBaseRaster*>& rasters,
     // std::vector<bool> has no storage to point at.
     const std::vector<char> linear(linearize.begin(), linearize.end()),
         multi(multiSampled.begin(), multiSampled.end());
-    std::unique_ptr<bool[]> flags(new bool[2 * rasters.size()]);
+    std::unique_ptr<bool[]> flags(new (std::nothrow) bool[2 * rasters.size()]);
     for (std::size_t i = 0; i < rasters.size(); ++i) {
         flags[i] = i < linear.size() && linear[i];
         flags[rasters.size() + i] = i < multi.size() && multi[i];

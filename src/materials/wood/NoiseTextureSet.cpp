@@ -230,7 +230,7 @@ NoiseTextureSet* NoiseTextureSet::Acquire(AVirtualDevice* device) {
     if (NoiseTextureSet* set = Find(key)) {
         return set;
     }
-    std::unique_ptr<NoiseTextureSet> set(new NoiseTextureSet(key));
+    std::unique_ptr<NoiseTextureSet> set(new (std::nothrow) NoiseTextureSet(key));
     if (!Create(key, *set)) {
         return nullptr;
     }

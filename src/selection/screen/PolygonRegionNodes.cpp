@@ -1,5 +1,6 @@
 // How a polygon classifies scene nodes, their geometries and the cells of those.
 
+#include "foundation/NewOrNull.h"
 #include "selection/screen/Outline.h"
 #include "selection/screen/Projection.h"
 #include "vyr/selection/AccGrid.h"
@@ -112,7 +113,7 @@ EGridTestStatus PolygonRegion::TestToAccGrid(const Box3& box, EPrimitiveType typ
         if (cell.mTriangleVertices.IsEmpty()) {
             continue;
         }
-        auto cellState = std::make_unique<NodeState>(state);
+        auto cellState = MakeUnique<NodeState>(state);
         const EISect status =
             CompareToModelBox(CellBox(box, grid->Dimensions(), number), world, locale, selection, *cellState);
         if (status == EISect::Outside) {

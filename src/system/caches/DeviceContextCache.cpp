@@ -1,5 +1,6 @@
 #include "vyr/system/caches/DeviceContextCache.h"
 
+#include "foundation/NewOrNull.h"
 #include "system/caches/ThreadSpecificContextPool.h"
 #include "vyr/system/DeviceNames.h"
 
@@ -8,7 +9,7 @@
 namespace Vyr::Devices {
 
 DeviceContextCache::DeviceContextCache(AVirtualDevice* device)
-    : mDevice(device), mPool(std::make_unique<ThreadSpecificContextPool>()) {
+    : mDevice(device), mPool(MakeUnique<ThreadSpecificContextPool>()) {
     Name(VYR_NAME(L"DeviceContextCache"));
     mPool->local() = device;
 }
@@ -53,7 +54,7 @@ CommandListManagerCache* CommandListManagerCache::mInstance = nullptr;
 
 CommandListManagerCache& CommandListManagerCache::GetInstance() {
     if (!mInstance) {
-        mInstance = new CommandListManagerCache;
+        mInstance = new (std::nothrow) CommandListManagerCache;
     }
     return *mInstance;
 }

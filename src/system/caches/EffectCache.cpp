@@ -4,6 +4,7 @@
 #include "vyr/system/caches/EffectCache.h"
 
 #include "effects/builtin/StockEffects.h"
+#include "foundation/NewOrNull.h"
 #include "system/caches/EffectCacheSteps.h"
 #include "vyr/effects/ShaderSource.h"
 #include "vyr/objects/ObjModel.h"
@@ -74,9 +75,7 @@ EffectHashKey KeyOfEquivalent(const IRenderEffect& effect) {
 } // namespace
 
 EffectCache::EffectCache(AVirtualDevice* device)
-    : ResourceCache(device),
-      mMaps(std::make_unique<AllMaps>()),
-      mGenerated(std::make_unique<GeneratedEffects>()) {
+    : ResourceCache(device), mMaps(MakeUnique<AllMaps>()), mGenerated(MakeUnique<GeneratedEffects>()) {
     Name(VYR_NAME(L"EffectCache"));
 }
 
@@ -248,7 +247,7 @@ void EffectCache::ErrorEffect(IRenderEffect* effect) {
 template <class Map>
 Map* EffectCache::CreateDeviceMap() {
     auto& maps = std::get<Maps<Map>>(*mMaps);
-    auto* map = new Map;
+    auto* map = new (std::nothrow) Map;
     const Threads::Lock lock(maps.ofDevicesLock);
     maps.ofDevices.Add(map);
     return map;

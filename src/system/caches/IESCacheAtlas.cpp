@@ -77,7 +77,7 @@ bool IESCache::CreateAtlas(ChartMap& charts, int side, int layers) {
     }
     const std::size_t stride = static_cast<std::size_t>(bytesPerPixel / 4);
     const std::size_t layerTexels = static_cast<std::size_t>(side) * side;
-    const std::unique_ptr<float[]> pixels(new float[layerTexels * layers * stride]());
+    const std::unique_ptr<float[]> pixels(new (std::nothrow) float[layerTexels * layers * stride]());
     if (!pixels) {
         return false;
     }

@@ -59,7 +59,7 @@ ACreationParameters& ACreationParameters::operator=(const ACreationParameters& o
 }
 
 ACreationParameters* ACreationParameters::Clone() const {
-    return new ACreationParameters(*this);
+    return new (std::nothrow) ACreationParameters(*this);
 }
 
 } // namespace Vyr::Devices

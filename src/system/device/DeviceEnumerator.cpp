@@ -1,5 +1,7 @@
 #include "vyr/system/DeviceEnumerator.h"
 
+#include "foundation/NewOrNull.h"
+
 #include <memory>
 #include <span>
 
@@ -43,7 +45,7 @@ int ADeviceEnumerator::EnumerateDevice(int adapter, EDeviceType type, DeviceSett
 
 bool ADeviceEnumerator::AppendIfAccepted(const SDeviceConfig& config, const CDisplayModeList& modes,
                                          DeviceSettingsList& settings) const {
-    auto setting = std::make_unique<DeviceSettingsDesc>();
+    auto setting = MakeUnique<DeviceSettingsDesc>();
     if (!ValidateConfig(config, setting.get()) || !settings.Add(setting.get())) {
         return false;
     }

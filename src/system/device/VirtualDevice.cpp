@@ -3,6 +3,7 @@
 
 #include "vyr/system/VirtualDevice.h"
 
+#include "foundation/NewOrNull.h"
 #include "vyr/buffers/IndexBuffer.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/buffers/VertexFormat.h"
@@ -68,8 +69,8 @@ AVirtualDevice::AVirtualDevice(AVirtualDevice* parent, int threadIndex)
     : mSupportMultiDrawIndirect(parent && parent->mSupportMultiDrawIndirect),
       mMaster(parent ? parent->mMaster : this),
       mThreadID(static_cast<unsigned>(threadIndex)),
-      mStacks(std::make_unique<StateStacks>()),
-      mSettings(std::make_unique<_SDeviceStateSettings>()) {
+      mStacks(MakeUnique<StateStacks>()),
+      mSettings(MakeUnique<_SDeviceStateSettings>()) {
     // A resource of a per-thread device may outlive the tear-down, and still asks the root for its caches.
     if (mMaster != this) {
         mMaster->AddRef();

@@ -8,7 +8,7 @@ namespace Vyr::Devices {
 
 bool AVirtualDevice::CreateDynamicBufferManager() {
     if (!mDynamicBufferManager) {
-        auto* const made = new Devices::DynamicBufferManager(this);
+        auto* const made = new (std::nothrow) Devices::DynamicBufferManager(this);
         if (Devices::DynamicBufferManager* none = nullptr;
             !mDynamicBufferManager.compare_exchange_strong(none, made)) {
             delete made;
@@ -19,7 +19,7 @@ bool AVirtualDevice::CreateDynamicBufferManager() {
 
 DeviceDrawables& AVirtualDevice::Drawables() {
     if (!mDrawables) {
-        mDrawables = new DeviceDrawables;
+        mDrawables = new (std::nothrow) DeviceDrawables;
     }
     return *mDrawables;
 }

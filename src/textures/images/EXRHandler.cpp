@@ -1,5 +1,6 @@
 #include "vyr/textures/images/EXRHandler.h"
 
+#include "foundation/NewOrNull.h"
 #include "textures/images/EXRImage.h"
 #include "textures/images/FileAccess.h"
 #include "textures/images/HDRImage.h"
@@ -63,10 +64,10 @@ std::unique_ptr<VyrImage> ImageForFile(const wchar_t* name) {
         ReadBytes(file.get(), start, sizeof start);
     }
     if (Imf::isImfMagic(start)) {
-        return std::make_unique<VyrEXRImage>();
+        return MakeUnique<VyrEXRImage>();
     }
     if (start[0] == '#' && start[1] == '?') {
-        return std::make_unique<VyrHDRImage>();
+        return MakeUnique<VyrHDRImage>();
     }
     return nullptr;
 }
@@ -147,7 +148,7 @@ bool EXRHandler::ReadFromFile(const wchar_t* name) {
         return false;
     }
     if (image->PixelType() == EImagePixelType::Float) {
-        auto color = std::make_unique<VyrImage>();
+        auto color = MakeUnique<VyrImage>();
         if (!ConvertToRGBAF(*image, *color)) {
             return false;
         }

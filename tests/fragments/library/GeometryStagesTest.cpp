@@ -232,7 +232,7 @@ TEST_F(GeometryStages, ShrunkTrianglesAndNormalsLandWhereComputed) {
         }
         const Image expected(mWidth, mHeight, [&](int x, int y) {
             const auto [px, py] = pixelCentre(x, y);
-            const auto side = [&](int a, int b) {
+            const auto side = [&, px = px, py = py](int a, int b) {
                 return (drawn[b].first - drawn[a].first) * (py - drawn[a].second) -
                        (drawn[b].second - drawn[a].second) * (px - drawn[a].first);
             };

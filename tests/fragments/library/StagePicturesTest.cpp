@@ -258,7 +258,7 @@ TEST_F(StagePictures, CubeLookupsAreBiasedByLevels) {
         {0, "vec3(3.0, 3.0 - 6.0 * uv.y, 3.0 - 6.0 * uv.x)"},
         {5, "vec3(1.0 - 2.0 * uv.x, 1.0 - 2.0 * uv.y, -1.0)"}};
     for (const auto& [face, direction] : faceDirections) {
-        const Texels texels{kFace, kFace, [face](int x, int y) { return CubeTexel(face, x, y); }};
+        const Texels texels{kFace, kFace, [face = face](int x, int y) { return CubeTexel(face, x, y); }};
         for (const auto& [bias, level] : {std::pair{0.0, 0}, std::pair{1.0, 1}, std::pair{1.3, 1},
                                           std::pair{2.0, 2}, std::pair{2.7, 3}}) {
             SCOPED_TRACE("face " + std::to_string(face) + ", bias " + Number(bias));

@@ -173,7 +173,7 @@ std::vector<Lookup> Lookups() {
         const double h0 = height(Sample(st[0], st[1]));
         const double dx = (h0 - height(Sample(st[0] + ox, st[1]))) / ox;
         const double dy = (h0 - height(Sample(st[0], st[1] + oy))) / oy;
-        const auto frame = [&](const V3& axis) {
+        const auto frame = [&, &m = m](const V3& axis) {
             const V3 a = Direction(axis, m);
             return Normalize(Add(Add(Scale(t, a[0]), Scale(b, a[1])), Scale(n, a[2])));
         };

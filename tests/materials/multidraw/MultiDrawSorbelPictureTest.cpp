@@ -901,7 +901,7 @@ TEST_F(MultiDrawSorbelPicture, EachDiffuseBlendMixesItsTwoColours) {
         const auto single = [](const V3& v) { return vec3<float>(float(v[0]), float(v[1]), float(v[2])); };
         materials.push_back({.name = name,
                              .configure =
-                                 [=](Uber& m) {
+                                 [=, method = method](Uber& m) {
                                      m.DiffuseColor(ColorSource(single(first)));
                                      m.DiffuseColor2(ColorSource(single(second)));
                                      m.LerpFactor(FloatSource(float(factor)));

@@ -3,6 +3,7 @@
 #include "vyr/draw/sampling/SamplePointSet.h"
 #include "vyr/objects/math/Polyline.h"
 
+#include <new>
 #include <span>
 
 namespace Vyr::Devices {
@@ -26,7 +27,7 @@ public:
     /// nearest one below it, and at least 2.
     void Set(EJitterMode type, int count);
 
-    StaticSamplePattern2D* Clone() const override { return new StaticSamplePattern2D(*this); }
+    StaticSamplePattern2D* Clone() const override { return new (std::nothrow) StaticSamplePattern2D(*this); }
     vec2<float> SampleOffset(int index) const override { return mOffsets[index]; }
     EJitterMode JitterMode() const override { return mType; }
     int SampleCount() const override { return static_cast<int>(mOffsets.size()); }
@@ -46,7 +47,7 @@ public:
 
     void Generate(int count);
 
-    RandomSamplePattern2D* Clone() const override { return new RandomSamplePattern2D(*this); }
+    RandomSamplePattern2D* Clone() const override { return new (std::nothrow) RandomSamplePattern2D(*this); }
     vec2<float> SampleOffset(int index) const override { return mSet->GetSample(index).Position() - 0.5f; }
     EJitterMode JitterMode() const override { return EJitterMode::Random; }
     int SampleCount() const override { return mSet->SampleCount(); }
@@ -61,7 +62,7 @@ public:
     /// Copies them.
     void SetPoints(const vec2<float>* points, int count);
 
-    CustomSamplePattern2D* Clone() const override { return new CustomSamplePattern2D(*this); }
+    CustomSamplePattern2D* Clone() const override { return new (std::nothrow) CustomSamplePattern2D(*this); }
     vec2<float> SampleOffset(int index) const override { return mPoints[index]; }
     EJitterMode JitterMode() const override { return EJitterMode::Custom; }
     int SampleCount() const override { return mPoints.Count(); }

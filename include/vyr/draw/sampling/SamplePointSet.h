@@ -16,7 +16,7 @@ class VYR_DEVICES_API SamplePoint : public IClone {
 public:
     SamplePoint() = default;
     explicit SamplePoint(const T& position, float weight = 1) : mPosition(position), mWeight(weight) {}
-    SamplePoint* Clone() const override { return new SamplePoint(*this); }
+    SamplePoint* Clone() const override { return new (std::nothrow) SamplePoint(*this); }
 
     const T& Position() const { return mPosition; }
     void Position(const T& position) { mPosition = position; }

@@ -3,6 +3,8 @@
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/system/caches/ResourceCache.h"
 
+#include <new>
+
 namespace Vyr::Devices {
 
 class BufferCache;
@@ -75,7 +77,7 @@ protected:
     /// Makes a cache on the manager's device and appends it.
     template <class Cache>
     Cache* AppendCache() {
-        auto* cache = new Cache(mDevice);
+        auto* cache = new (std::nothrow) Cache(mDevice);
         mCaches.Add(cache);
         return cache;
     }

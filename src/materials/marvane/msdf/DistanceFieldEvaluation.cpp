@@ -1,3 +1,4 @@
+#include "foundation/NewOrNull.h"
 #include "vyr/materials/DistanceField.h"
 
 #include <algorithm>
@@ -595,7 +596,7 @@ struct ShapeEvaluator::Rows {
 };
 
 ShapeEvaluator::ShapeEvaluator(const Shape& shape) : mShape(shape) {
-    auto gathered = std::make_unique<Rows>();
+    auto gathered = MakeUnique<Rows>();
     Rows& rows = *gathered;
     const auto edgesOf = [](const Contour& contour) { return std::min(contour.edges.size(), kMaxEdges); };
     std::size_t count = 0;

@@ -1,3 +1,4 @@
+#include "foundation/NewOrNull.h"
 #include "vyr/materials/DistanceField.h"
 
 #include <array>
@@ -120,7 +121,7 @@ void PointBounds(vec2<float> p, double& left, double& bottom, double& right, dou
 }
 
 std::unique_ptr<EdgeSegment> LinearSegment::Clone() const {
-    return std::make_unique<LinearSegment>(p0, p1, color);
+    return MakeUnique<LinearSegment>(p0, p1, color);
 }
 
 vec2<float> LinearSegment::PointAt(double t) const {

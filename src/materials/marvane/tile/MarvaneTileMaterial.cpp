@@ -2,6 +2,7 @@
 
 #include "vyr/materials/MarvaneTileMaterial.h"
 
+#include "foundation/NewOrNull.h"
 #include "materials/FiniteValues.h"
 
 #include <algorithm>
@@ -17,12 +18,12 @@ constexpr float kRightAngle = 1.5707964f;
 } // namespace
 
 MarvaneTileMaterial::MarvaneTileMaterial()
-    : mTiles(kTileCapacity), mTexturalizer(std::make_unique<TileTexturalizer>()) {
+    : mTiles(kTileCapacity), mTexturalizer(MakeUnique<TileTexturalizer>()) {
     Reset();
 }
 
 MarvaneTileMaterial::MarvaneTileMaterial(const MarvaneTileMaterial& other)
-    : NetObjectCountImpl(other), mTexturalizer(std::make_unique<TileTexturalizer>()) {
+    : NetObjectCountImpl(other), mTexturalizer(MakeUnique<TileTexturalizer>()) {
     CopyFrom(other);
 }
 

@@ -1,6 +1,7 @@
 // The outline of one tile: its orientation, the distance to it, the inside test, the normals of its rounded
 // edges, and where its copies lie on the tile lattice.
 
+#include "foundation/NewOrNull.h"
 #include "vyr/materials/DistanceField.h"
 #include "vyr/materials/TileTexturalizer.h"
 
@@ -152,7 +153,7 @@ MSDF::Shape TileTexturalizer::BuildShape(const Tile& tile) {
     MSDF::Contour& contour = shape.AddContour();
     const int n = tile.outline.Count();
     for (int i = 0; i < n; ++i) {
-        contour.AddEdge(MSDF::EdgeHolder(std::make_unique<MSDF::LinearSegment>(
+        contour.AddEdge(MSDF::EdgeHolder(MakeUnique<MSDF::LinearSegment>(
             tile.outline[i], tile.outline[(i + 1) % n], MSDF::EdgeColor::WHITE)));
     }
     shape.ComputeWindings();

@@ -306,7 +306,7 @@ void TileTexturalizer::BuildTileTextures(AVirtualDevice& device, TilePatternList
     const bool rounded = cornerRoundingAngle > 0 && cornerRoundingSize > 0;
     for (int k = 0; k < tiles.Count(); ++k) {
         Tile& tile = tiles[k];
-        auto* pattern = new TilePattern;
+        auto* pattern = new (std::nothrow) TilePattern;
         pattern->axisA = offsetU;
         pattern->axisB = offsetV;
         pattern->repeatRange = ComputeLatticeBounds(tile);
