@@ -6,6 +6,8 @@
 #include "vyr/fragments/FragmentXml.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <functional>
@@ -205,8 +207,8 @@ TEST_F(HostileGraphs, ADocumentCannotMakeAGraphItsOwnMember) {
     graph->SetFromXmlCallback(nullptr);
 }
 
-// A host that nests graphs for ever, inwards or around the nesting, is stopped at 1,024 levels: copying,
-// rescanning, writing and releasing a graph go down one call per level, and 100,000 ran the stack out.
+// A host that nests graphs for ever, inwards or around the nesting, is stopped at 1,024 levels:
+// rescanning a graph goes down one call per level, and 100,000 ran the stack out.
 TEST_F(HostileGraphs, GraphsNestNoDeeperThanTheWalksGo) {
     constexpr int kLimit = 1024;
     AutoPtr<FragmentGraph> outer = MakeGraph("level");
@@ -367,16 +369,18 @@ TEST_F(HostileGraphs, BothCompilersAnswerEveryGraph) {
 }
 
 /// Runs `work` on a thread of its own whose stack is `bytes` long, as the threads that hosts make often have,
-/// and waits for it. The standard library's threads cannot be given a size.
+/// and waits for it. The standard library's threads cannot be given a size, and a thread given only a size
+/// may run on a larger stack that the C library kept from a thread before: the stack is the test's own, with
+/// a page below it that ends the thread which runs past.
 void OnStackOf(std::size_t bytes, const std::function<void()>& work) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The sanitizers' builds are not optimised and pad every frame: the same calls take some four times the
-    // stack, and no walk deeper than a fragment or two, so the scale does not hide one that recurses.
-    bytes *= 4;
-#endif
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* const block =
+        mmap(nullptr, page + bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(block, MAP_FAILED);
+    ASSERT_EQ(mprotect(block, page, PROT_NONE), 0);
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    ASSERT_EQ(pthread_attr_setstack(&attributes, static_cast<char*>(block) + page, bytes), 0);
     pthread_t thread;
     const auto run = [](void* argument) -> void* {
         (*static_cast<const std::function<void()>*>(argument))();
@@ -385,6 +389,7 @@ void OnStackOf(std::size_t bytes, const std::function<void()>& work) {
     ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attributes);
+    munmap(block, page + bytes);
 }
 
 constexpr std::size_t kSmallStack = 512 * 1024;
