@@ -32,9 +32,8 @@ bool FeedsAnything(const AFragment& fragment) {
     return false;
 }
 
-/// The deepest nesting of graphs that a graph takes: copying, rescanning and releasing a graph go down into
-/// its nested graphs one call per level, and a nesting far deeper than any material has would run the
-/// thread's stack out.
+/// The deepest nesting of graphs that a graph takes: rescanning a graph goes down into its nested graphs one
+/// call per level, and a nesting far deeper than any material has would run the thread's stack out.
 constexpr int kMaxNesting = 1024;
 
 enum class EAdmission { Fits, ContainsItself, TooDeep };
@@ -172,7 +171,27 @@ bool FragmentGraph::IsLent(const AFragment& member) const {
     return member.Parent() && member.Parent() != this;
 }
 
+namespace {
+
+/// The nested graphs that the outermost `Clear` of the thread lets go of, the next last.
+thread_local std::vector<AFragment*>* tLetGo = nullptr;
+
+} // namespace
+
 void FragmentGraph::Clear() {
+    // A nested graph that goes with this one would clear its own members within this call, one call deeper
+    // per level of the nesting: each is held a moment longer, and let go from the loop of the outermost
+    // `Clear`, in member order.
+    std::vector<AFragment*> letGo;
+    std::vector<AFragment*>& held = tLetGo ? *tLetGo : letGo;
+    const std::size_t before = held.size();
+    for (AFragment* member : mFragments) {
+        if (InterfaceCast<FragmentGraph>(member)) {
+            member->AddRef();
+            held.push_back(member);
+        }
+    }
+    std::reverse(held.begin() + static_cast<std::ptrdiff_t>(before), held.end());
     for (const AFragment* member : mFragments) {
         if (!IsLent(*member)) {
             CutConnections(*member);
@@ -186,6 +205,15 @@ void FragmentGraph::Clear() {
     mFragments.Clear();
     mRootFragment.Reset();
     mPrimaryOutput.Reset();
+    if (&held == &letGo && !letGo.empty()) {
+        tLetGo = &letGo;
+        while (!letGo.empty()) {
+            AFragment* const graph = letGo.back();
+            letGo.pop_back();
+            graph->ReleaseRef();
+        }
+        tLetGo = nullptr;
+    }
 }
 
 int FragmentGraph::IndexOf(UString* name) const {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -14,8 +16,39 @@ class FragmentGraph::Copier {
 public:
     Copier(const FragmentGraph& source, FragmentGraph& copy) : mSource(source), mCopy(copy) {}
 
-    void Run() {
-        CloneMembers();
+    /// Fills `copy` with clones of the members of `source`. The clone of a nested graph is filled from the
+    /// loop of the outermost copy, before the next member is cloned, so that everything is made in the order
+    /// in which copying each nested graph within its clone would make it; but a nesting of any depth takes
+    /// no more of the thread's stack than one level.
+    static void Fill(const FragmentGraph& source, FragmentGraph& copy) {
+        if (tUnderWay && tUnderWay->deferred == &source) {
+            tUnderWay->deferred = nullptr;
+            tUnderWay->copiers.push_back(std::make_unique<Copier>(source, copy));
+            return;
+        }
+        UnderWay underWay;
+        UnderWay* const outer = std::exchange(tUnderWay, &underWay);
+        underWay.copiers.push_back(std::make_unique<Copier>(source, copy));
+        while (!underWay.copiers.empty()) {
+            Copier& copier = *underWay.copiers.back();
+            if (copier.CloneMembers(underWay)) {
+                copier.Wire();
+                underWay.copiers.pop_back();
+            }
+        }
+        tUnderWay = outer;
+    }
+
+private:
+    /// The copies of a thread's outermost copy that are under way, the innermost last.
+    struct UnderWay {
+        std::vector<std::unique_ptr<Copier>> copiers;
+        /// The member being cloned, when it is a graph whose clone leaves its filling to the loop.
+        const AFragment* deferred = nullptr;
+    };
+    static thread_local UnderWay* tUnderWay;
+
+    void Wire() {
         if (!CopyRoot()) {
             return;
         }
@@ -25,20 +58,34 @@ public:
         }
     }
 
-private:
-    void CloneMembers() {
+    /// Goes on cloning the members; false when it stops at one whose clone is a nested graph still to be
+    /// filled, which lies above this copy in `underWay`.
+    bool CloneMembers(UnderWay& underWay) {
         mClones.reserve(static_cast<std::size_t>(mSource.mFragments.Count()));
-        for (const AFragment* member : mSource.mFragments) {
+        while (mNext < mSource.mFragments.Count()) {
+            const AFragment* member = mSource.mFragments[mNext++];
+            // Only a graph of this very class is known to do nothing once it is filled; a graph of a derived
+            // class, or anything else, is cloned whole here.
+            underWay.deferred = typeid(*member) == typeid(FragmentGraph) ? member : nullptr;
+            const std::size_t copies = underWay.copiers.size();
             // A new copy holds nothing and nothing holds it, so a clone needs no test for containing it.
             const AutoPtr<AFragment> clone = member->Clone();
+            underWay.deferred = nullptr;
+            const bool nested = underWay.copiers.size() > copies;
             if (clone && mCopy.Enlist(*clone)) {
                 clone->Parent(&mCopy);
                 mClones.emplace_back(member, clone.Get());
+                if (nested) {
+                    return false;
+                }
+            } else if (nested) {
+                underWay.copiers.pop_back(); // the clone goes now, unfilled
             }
         }
         // By address, to be looked up. A graph may hold one fragment twice; the sort keeps such a member's
         // clones in list order, so that the last one answers for it.
         std::ranges::stable_sort(mClones, {}, &MemberClone::first);
+        return true;
     }
 
     /// The clone of a member of the source, its last clone for a member listed twice; null for any other
@@ -124,6 +171,8 @@ private:
 
     const FragmentGraph& mSource;
     FragmentGraph& mCopy;
+    /// The index of the next member to clone.
+    int mNext = 0;
     /// Each member of the source beside its clone, in the order of the members' addresses, then of the list.
     using MemberClone = std::pair<const AFragment*, AFragment*>;
     std::vector<MemberClone> mClones;
@@ -134,6 +183,8 @@ private:
         std::pair<const AFragment*, AFragment*> answer;
     } mAround;
 };
+
+thread_local FragmentGraph::Copier::UnderWay* FragmentGraph::Copier::tUnderWay = nullptr;
 
 FragmentGraph::FragmentGraph(const FragmentGraph& other) : FragmentGraph() {
     AFragment::Name(other.Name());
@@ -146,7 +197,7 @@ FragmentGraph::FragmentGraph(const FragmentGraph& other) : FragmentGraph() {
     SetFromXmlCallback(other.GetFromXmlCallback());
     mInitialized = other.mInitialized;
     mRecountTargets = other.mRecountTargets;
-    Copier(other, *this).Run();
+    Copier::Fill(other, *this);
 }
 
 FragmentGraph& FragmentGraph::operator=(const FragmentGraph& other) {

@@ -3,9 +3,11 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <span>
+#include <vector>
 
 namespace Vyr::Test {
 namespace {
@@ -227,6 +229,16 @@ TEST_F(TreeGraph, ACopyOfNestedGraphsIsWiredWithinItself) {
     EXPECT_EQ(inner->RootFragment()->Input(0)->Connection(), inner->Fragment(1)->Output(0));
     EXPECT_EQ(copy->Input(N("right_own")), inner->Fragment(2)->Input(1));
     EXPECT_EQ(inner->PrimaryOutput()->Name(), N("first"));
+    // Each copy is made as the copy reaches it, a nested graph's members before the member after it: the
+    // compilers number their locals by the order in which fragments were made.
+    const std::vector<unsigned> made = {copy->FragmentUID(),
+                                        copy->Fragment(0)->FragmentUID(),
+                                        inner->FragmentUID(),
+                                        inner->Fragment(0)->FragmentUID(),
+                                        inner->Fragment(1)->FragmentUID(),
+                                        inner->Fragment(2)->FragmentUID(),
+                                        copy->Fragment(2)->FragmentUID()};
+    EXPECT_TRUE(std::is_sorted(made.begin(), made.end())) << testing::PrintToString(made);
 }
 
 TEST_F(TreeGraph, AnAssignmentSharesTheMembersAndDropsItsOwn) {

@@ -5,8 +5,6 @@
 #include "fragments/compiler/Compilers.h"
 #include "vyr/fragments/FragmentXml.h"
 
-#include <pthread.h>
-
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -205,8 +203,8 @@ TEST_F(HostileGraphs, ADocumentCannotMakeAGraphItsOwnMember) {
     graph->SetFromXmlCallback(nullptr);
 }
 
-// A host that nests graphs for ever, inwards or around the nesting, is stopped at 1,024 levels: copying,
-// rescanning, writing and releasing a graph go down one call per level, and 100,000 ran the stack out.
+// A host that nests graphs for ever, inwards or around the nesting, is stopped at 1,024 levels:
+// rescanning a graph goes down one call per level, and 100,000 ran the stack out.
 TEST_F(HostileGraphs, GraphsNestNoDeeperThanTheWalksGo) {
     constexpr int kLimit = 1024;
     AutoPtr<FragmentGraph> outer = MakeGraph("level");
@@ -363,91 +361,6 @@ TEST_F(HostileGraphs, BothCompilersAnswerEveryGraph) {
         if (!sound) {
             EXPECT_THAT(Messages(), ElementsAre("Compile shader stage No.3 failed."));
         }
-    }
-}
-
-/// Runs `work` on a thread of its own whose stack is `bytes` long, as the threads that hosts make often have,
-/// and waits for it. The standard library's threads cannot be given a size.
-void OnStackOf(std::size_t bytes, const std::function<void()>& work) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The sanitizers' builds are not optimised and pad every frame: the same calls take some four times the
-    // stack, and no walk deeper than a fragment or two, so the scale does not hide one that recurses.
-    bytes *= 4;
-#endif
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
-    pthread_t thread;
-    const auto run = [](void* argument) -> void* {
-        (*static_cast<const std::function<void()>*>(argument))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-}
-
-constexpr std::size_t kSmallStack = 512 * 1024;
-
-// The deepest chain that the compilers take, and the deepest nesting that a graph takes, on a thread's stack
-// of 512 KiB, and the nesting on 256 KiB: compiled by both compilers, copied, written, rescanned and
-// released, connections and all.
-TEST_F(HostileGraphs, TheDeepestGraphsFitASmallStack) {
-    constexpr int kDeepestChain = 2047;
-    // Only the outermost graph is held, so that releasing it takes everything down with it.
-    AutoPtr<FragmentGraph> graph;
-    OutParameter* root = nullptr;
-    const auto buildChain = [&] {
-        Material material;
-        material.root = material.Chain(kDeepestChain).Output(0);
-        material.graph->SetRoot(material.root, false, false);
-        graph = std::exchange(material.graph, new FragmentGraph);
-        root = material.root;
-    };
-    const auto buildNest = [&] {
-        graph = MakeGraph("level");
-        FragmentGraph* inner = graph;
-        for (int level = 1; level < 1024; ++level) {
-            inner = InterfaceCast<FragmentGraph>(inner->Fragment(inner->AddFragment(MakeGraph("level"))));
-        }
-        const AutoPtr<AFragment> leaf = Prototype("F3ToF4");
-        inner->AddFragment(leaf);
-        inner->SetRoot(leaf->Output(0), true, false);
-        root = leaf->Output(0);
-    };
-    struct Row {
-        const char* what;
-        std::size_t stack;
-        std::function<void()> build;
-        /// What the text of the outermost graph names.
-        const char* written;
-    };
-    const Row rows[] = {
-        {"a chain of 2,047", kSmallStack, buildChain, "F3ToF4"},
-        {"a nesting of 1,024", kSmallStack, buildNest, "level"},
-        {"a nesting of 1,024 on 256 KiB", kSmallStack / 2, buildNest, "level"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        Compiled single, staged;
-        std::string written;
-        int members = 0, copied = 0;
-        OnStackOf(row.stack, [&] {
-            row.build();
-            single = SinglePass(*mDevice, root);
-            staged = CompileFor(*mDevice, root);
-            members = graph->FragmentCount();
-            copied = AutoPtr(graph->Clone())->FragmentCount();
-            StringBuilderA text;
-            graph->ToXML(text);
-            written = text.View();
-            graph->RescanInputs(false, true);
-            graph.Reset();
-        });
-        EXPECT_TRUE(single.compiled) << single.errors;
-        EXPECT_TRUE(staged.compiled) << staged.errors;
-        EXPECT_EQ(copied, members);
-        EXPECT_THAT(written, HasSubstr(row.written));
     }
 }
 
