@@ -129,9 +129,9 @@ bool ASpecializationEffect::UpdateSpecialization(AutoPtr<EffectInstance>& varian
     }
     translateAll |= multiThread && local->Values().IsDirty();
     // A value that the instance leaves to the effect may have changed in the effect's parameter.
-    if (const std::uint64_t changes = AParameter::ValueChanges(); instance.mValueChanges != changes)
-        [[unlikely]] {
-        instance.mValueChanges = changes;
+    if (const std::uint64_t changes = AParameter::ValueChanges();
+        instance.mValueChanges.load(std::memory_order_relaxed) != changes) [[unlikely]] {
+        instance.mValueChanges.store(changes, std::memory_order_relaxed);
         translateAll = true;
     }
     variantInstance = local;

@@ -385,6 +385,18 @@ TEST_P(SchemeChanges, AChangeWithinASceneWaitsForTheNext) {
     EXPECT_THAT(Picture(live.scheme, look), SamePixels(Fresh(state), 0));
 }
 
+// A frame like the last writes no parameter's own value, which every effect would take as a change of the
+// values that its instances leave to it, and so take all their values again.
+TEST_P(SchemeChanges, ASteadyFrameWritesNoParametersOwnValue) {
+    LitScheme live(GetParam().change->start);
+    const AutoPtr<EffectInstance> look = GetParam().family->make(*mDevice);
+    Picture(live.scheme, look);
+    Picture(live.scheme, look);
+    const std::uint64_t changes = AParameter::ValueChanges();
+    Picture(live.scheme, look);
+    EXPECT_EQ(AParameter::ValueChanges(), changes);
+}
+
 const std::vector<const Family*> kLitFamilies = {&kBasic, &kAdvanced, &kMetal, &kWood};
 const std::vector<const Family*> kPhotometricFamilies = {&kAdvanced, &kMetal, &kWood};
 

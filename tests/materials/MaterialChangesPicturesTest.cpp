@@ -8,9 +8,11 @@
 #include "vyr/lights/LightInstance.h"
 #include "vyr/materials/AdvancedMaterial.h"
 #include "vyr/materials/BasicMaterialEffect.h"
+#include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneWoodMaterial.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/system/DeviceNames.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/textures/TextureInstance.h"
 
@@ -67,7 +69,7 @@ public:
     /// The look drawn over the whole picture, lit by one light from the front.
     Image Picture(const Look& look) {
         mContext->LocalGraphicScheme(mScheme);
-        const Image picture = Render([&] { Draw(MakeQuad(), look.instance()); });
+        const Image picture = Render([&] { Draw(Surface(), look.instance()); });
         mContext->LocalGraphicScheme(nullptr);
         return picture;
     }
@@ -93,6 +95,29 @@ public:
     }
 
 private:
+    /// A square over the whole picture, facing the camera, with the tangent frame that a metal's highlight
+    /// reads and texture coordinates that run over all of it.
+    AutoPtr<SimpleMesh> Surface() {
+        const vec2<float> corners[] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+        const std::vector<int> clockwise = {0, 1, 2, 0, 2, 3}, counterClockwise = {0, 2, 1, 0, 3, 2};
+        std::vector<float> positions, normals, tangents, binormals, uvs;
+        for (const int corner : Sys::FrontIsCounterClockwise() ? counterClockwise : clockwise) {
+            const vec2<float> at = corners[corner];
+            positions.insert(positions.end(), {at.x, at.y, 0.5f});
+            normals.insert(normals.end(), {0, 0, -1});
+            tangents.insert(tangents.end(), {1, 0, 0});
+            binormals.insert(binormals.end(), {0, 1, 0});
+            uvs.insert(uvs.end(), {(at.x + 1) / 2, (1 - at.y) / 2});
+        }
+        using U = EVertexFieldUsage;
+        using T = EVertexFieldType;
+        return MeshOf(EPrimitiveType::TriangleList, {{U::Position, T::Float3, positions},
+                                                     {U::Normal, T::Float3, normals},
+                                                     {U::Tangent, T::Float3, tangents},
+                                                     {U::Binormal, T::Float3, binormals},
+                                                     {U::TexCoord, T::Float2, uvs}});
+    }
+
     static AutoPtr<GraphicScheme> Lit() {
         BasicLightValues values;
         values.type = ELightType::Directional;
@@ -191,6 +216,16 @@ Recolorable AdvancedLook(MaterialChanges& fixture, const vec3<float>& color, Tex
         fixture, material, [](AdvancedMaterial& m, const vec3<float>& c) { m.DiffuseColor(ColorSource(c)); });
 }
 
+Recolorable MetalLook(MaterialChanges& fixture, const vec3<float>& color, TextureInstance* map) {
+    auto material = std::make_shared<MarvaneMaterial>();
+    material->MaterialType(MarvaneMaterial::Metal);
+    material->SurfaceRoughness(FloatSource(0.7f));
+    material->MetalReflectance(map ? ColorSource(map) : ColorSource(color));
+    return Converted<MarvaneMaterial>(fixture, material, [](MarvaneMaterial& m, const vec3<float>& c) {
+        m.MetalReflectance(ColorSource(c));
+    });
+}
+
 Recolorable WoodLook(MaterialChanges& fixture, const vec3<float>& color, TextureInstance*) {
     auto material = std::make_shared<MarvaneWoodMaterial>();
     material->EarlywoodColor(color);
@@ -198,16 +233,24 @@ Recolorable WoodLook(MaterialChanges& fixture, const vec3<float>& color, Texture
         fixture, material, [](MarvaneWoodMaterial& m, const vec3<float>& c) { m.EarlywoodColor(c); });
 }
 
+/// A family, and the parameter that its drawn instance leaves to the effect, with a new value for it.
 struct FamilyRow {
     const char* name;
     MakeFamily make;
     bool hasMaps;
+    const char* defaulted;
+    std::function<void(AParameter&)> writeDefault;
 };
 
-const std::vector<FamilyRow> kFamilies = {{"Solid", SolidLook, true},
-                                          {"Basic", BasicLook, true},
-                                          {"Advanced", AdvancedLook, true},
-                                          {"Wood", WoodLook, false}};
+const auto kHalfOpaque = [](AParameter& p) { p.AsFloat(0.5f); };
+const auto kBlueGlow = [](AParameter& p) { p.AsFloat3(kBlue); };
+const auto kBrighter = [](AParameter& p) { p.AsFloat(4.0f); };
+
+const std::vector<FamilyRow> kFamilies = {{"Solid", SolidLook, true, "Opacity", kHalfOpaque},
+                                          {"Basic", BasicLook, true, "Emissive Color", kBlueGlow},
+                                          {"Advanced", AdvancedLook, true, "AmbientLevel", kBrighter},
+                                          {"Metal", MetalLook, true, "emission", kBlueGlow},
+                                          {"Wood", WoodLook, false, "emission", kBlueGlow}};
 
 /// The map's texture replaced in place, through the texture instance that the look holds.
 ChangeRow MapReplaced(const FamilyRow& family) {
@@ -266,18 +309,12 @@ ChangeRow Clipped(const FamilyRow& family) {
 }
 
 std::vector<ChangeRow> Rows() {
-    const auto opacity = [](AParameter& p) { p.AsFloat(0.5f); };
-    const auto level = [](AParameter& p) { p.AsFloat(4.0f); };
-    const auto blue = [](AParameter& p) { p.AsFloat3(kBlue); };
-    const std::pair<const char*, std::function<void(AParameter&)>> defaults[] = {
-        {"Opacity", opacity}, {"Emissive Color", blue}, {"AmbientLevel", level}, {"emission", blue}};
     std::vector<ChangeRow> rows;
-    for (std::size_t i = 0; i < kFamilies.size(); ++i) {
-        const FamilyRow& family = kFamilies[i];
+    for (const FamilyRow& family : kFamilies) {
         if (family.hasMaps) {
             rows.push_back(MapReplaced(family));
         }
-        rows.push_back(DefaultChanged(family, defaults[i].first, defaults[i].second));
+        rows.push_back(DefaultChanged(family, family.defaulted, family.writeDefault));
         rows.push_back(StampMovedBack(family));
         rows.push_back(Clipped(family));
     }

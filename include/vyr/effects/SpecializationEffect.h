@@ -21,8 +21,9 @@ private:
     friend class ASpecializationEffect;
 
     mutable std::atomic<std::int64_t> mLastKey = 0;
-    /// The parameters' value changes when the values were last translated whole.
-    mutable std::uint64_t mValueChanges = 0;
+    /// The parameters' value changes when the values were last translated whole. Threads that draw the
+    /// instance at once all read it, as they do the key.
+    mutable std::atomic<std::uint64_t> mValueChanges = 0;
 };
 
 /// One shading program with preprocessor switches, which draws through a variant compiled for the switches

@@ -50,21 +50,38 @@ AParameter* InputOf(AFragment& fragment, const UString* name) {
     return fragment.Inputs()[name];
 }
 
+// The light writes its fragment's inputs at every activation. What an input holds already is left as it is: a
+// write counts as a change of a parameter's own value, and in a steady frame it would have every effect take
+// all of its values again at every draw.
+
 /// Releases what the parameter holds, then holds the texture.
+void HoldTexture(AParameter& parameter, TextureInstance* texture) {
+    if (parameter.AsTexture() != texture) {
+        parameter.AsTexture(nullptr);
+        parameter.AsTexture(texture);
+    }
+}
+
 bool SetTexture(AFragment& fragment, const UString* name, TextureInstance* texture) {
     AParameter* parameter = InputOf(fragment, name);
     if (parameter) {
-        parameter->AsTexture(nullptr);
-        parameter->AsTexture(texture);
+        HoldTexture(*parameter, texture);
     }
     return parameter != nullptr;
 }
 
-/// Releases what the parameter holds, then holds a wrapper over the records, which it does not own.
+/// Releases what the parameter holds, then holds a wrapper over the records, which it does not own. The
+/// wrapper is a view, so one over the same records stands for them as they are at each draw.
 bool SetRecords(AFragment& fragment, const UString* name, Raw* records, int count, bool set) {
     AParameter* parameter = InputOf(fragment, name);
     if (!parameter) {
         return false;
+    }
+    if (parameter->Type() == EParameterType::Struct) {
+        const AStructWrapper* held = parameter->AsStruct();
+        if (set ? held && held->GetValue() == records && held->GetCount() == count : !held) {
+            return true;
+        }
     }
     parameter->AsStruct(nullptr);
     if (set) {
@@ -291,9 +308,11 @@ bool PhotometricLight::ActivateShadeFragment(AFragment* fragment, ADrawContext* 
         const bool texture = SetTexture(*fragment, VYR_NAME(L"IESTex"), web);
         AParameter* sampler = InputOf(*fragment, VYR_NAME(L"IESSampler"));
         if (sampler) {
-            sampler->AsSampler(nullptr);
-            if (texture && sampler->Type() == EParameterType::Sampler) {
-                sampler->AsSampler(web->SamplerState());
+            ASamplerState* state =
+                texture && sampler->Type() == EParameterType::Sampler ? web->SamplerState() : nullptr;
+            if (sampler->AsSampler() != state) {
+                sampler->AsSampler(nullptr);
+                sampler->AsSampler(state);
             }
         }
         result = texture && sampler;
@@ -442,18 +461,15 @@ bool PhotometricLightArray::ActivateShadeFragment(ShadeFragment* fragment, ADraw
         }
         light->ActivateShadeFragment(fragment, context);
         if (TextureInstance* web = light->Description().webTexture) {
-            place("Tex", i, [web](AParameter& parameter, bool set) {
-                parameter.AsTexture(nullptr);
-                if (set) {
-                    parameter.AsTexture(web);
-                }
-            });
+            place("Tex", i,
+                  [web](AParameter& parameter, bool set) { HoldTexture(parameter, set ? web : nullptr); });
         }
         if (Objects::IWorld* geometry = light->Description().shapeGeometry) {
             place("Geom", i, [geometry](AParameter& parameter, bool set) {
-                parameter.AsCountedObject(nullptr);
-                if (set) {
-                    parameter.AsCountedObject(dynamic_cast<ARefCounted*>(geometry));
+                ARefCounted* held = set ? dynamic_cast<ARefCounted*>(geometry) : nullptr;
+                if (parameter.AsCountedObject() != held) {
+                    parameter.AsCountedObject(nullptr);
+                    parameter.AsCountedObject(held);
                 }
             });
         }
