@@ -276,7 +276,14 @@ bool BasicLightProperties::IsFiniteWith(const vec3<float>& color, const vec3<flo
 bool BasicLightProperties::DerivesFinite() const {
     // A direction too long for its square normalises to a NaN.
     const vec3<float> d = Direction();
-    return std::isfinite(d.x * d.x + d.y * d.y + d.z * d.z);
+    return std::isfinite(d.x * d.x + d.y * d.y + d.z * d.z) && !FallsOffInfinitely();
+}
+
+bool BasicLightProperties::FallsOffInfinitely() const {
+    // A point or spot light is divided by its attenuation's polynomial over the distance, which is then 0
+    // everywhere; the others read no attenuation.
+    const ELightType type = Type();
+    return (type == ELightType::Point || type == ELightType::Spot) && Attenuation() == vec3<float>(0, 0, 0);
 }
 
 void BasicLightProperties::RecheckFinite() {
@@ -293,7 +300,10 @@ void BasicLightProperties::WarnIfNotFinite() {
     }
     const bool notFinite = !IsFinite();
     if (notFinite && !mNotFinite) {
-        ObjModel::Warning(L"A light value is not finite: the light is left out until it is.");
+        ObjModel::Warning(
+            FallsOffInfinitely()
+                ? L"A light's attenuation is 0 at every distance: the light is left out until it is not."
+                : L"A light value is not finite: the light is left out until it is.");
     }
     mNotFinite = notFinite;
 }

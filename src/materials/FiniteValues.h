@@ -22,4 +22,20 @@ bool AcceptsFinite(const wchar_t* setter, const mat4<float>& value);
 bool AcceptsFinite(const wchar_t* setter, const ColorSource& source);
 bool AcceptsFinite(const wchar_t* setter, const FloatSource& source);
 
+/// Whether every component is finite, without a word.
+bool IsAllFinite(float value);
+bool IsAllFinite(const vec2<float>& value);
+bool IsAllFinite(const vec3<float>& value);
+bool IsAllFinite(const vec4<float>& value);
+bool IsAllFinite(const mat4<float>& value);
+
+/// Warns that `setter` was given a value that is not finite; answers false.
+bool RefuseNotFinite(const wchar_t* setter);
+
+/// Whether all the values are finite, without a word; for setters that take whole records.
+template <class... Values>
+bool AreAllFinite(const Values&... values) {
+    return (IsAllFinite(values) && ...);
+}
+
 } // namespace Vyr::Devices

@@ -1,6 +1,7 @@
 // Where the values of an instance live: small plain values in one block for them all, the rest in blocks of
 // their own.
 
+#include "support/Messages.h"
 #include "support/TestAllocator.h"
 #include "vyr/effects/parameters/ParameterValues.h"
 #include "vyr/objects/KString.h"
@@ -241,6 +242,41 @@ TEST_P(RetypedParameter, TakesACellOfItsNewShape) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, RetypedParameter, testing::ValuesIn(kRetypings),
                          [](const testing::TestParamInfo<Retyping>& info) { return info.param.name; });
+
+// A getter reads only a value of the parameter's own type: asked for another, or for an index whose parameter
+// has left the set, it warns and reads the type's default, where it used to read past the cell or through
+// null. A parameter's own typed setter refuses another type alike, rather than write past its cell.
+TEST(HostileParameterReads, ReadAndWriteOnlyTheParametersOwnType) {
+    Vyr::Test::MessageLog messages;
+    AParameterSet set;
+    set.Add(new AParameter(Intern(L"small"), EType::Float, 0));
+    set.Add(new AParameter(Intern(L"leaving"), EType::Float4, 0));
+    ParameterValues values(set);
+    values.AsFloat(0, 2.5f);
+    values.AsFloat4(1, vec4<float>(1, 2, 3, 4));
+    const std::string otherType = "A parameter value of another type than the parameter's is refused: small";
+
+    EXPECT_EQ(values.AsMatrix(0), mat4<float>());
+    EXPECT_EQ(values.AsFloat4(0), vec4<float>());
+    EXPECT_THAT(messages.Take(), testing::ElementsAre(otherType, otherType));
+    EXPECT_EQ(values.AsString(0), nullptr);
+    EXPECT_EQ(values.AsStruct(0), nullptr);
+    EXPECT_EQ(values.AsBuffer(0), nullptr);
+    EXPECT_EQ(values.AsTexture(0), nullptr);
+    EXPECT_EQ(values.AsFloat(0), 2.5f);
+
+    set.RemoveAt(1);
+    EXPECT_EQ(values.AsFloat4(1), vec4<float>());
+    EXPECT_EQ(values.AsFloat(7), 0.0f);
+    const std::string missing = "A parameter value is asked for at an index without a parameter.";
+    EXPECT_THAT(messages.Take(), testing::ElementsAre(missing, missing));
+
+    AParameter& own = *set[0];
+    own.AsMatrix(Matrix(3));
+    EXPECT_EQ(own.AsMatrix(), mat4<float>());
+    EXPECT_THAT(messages.Take(), testing::ElementsAre(otherType, otherType));
+    EXPECT_EQ(own.AsFloat(), 0.0f) << "the parameter's own value is as it was";
+}
 
 } // namespace
 } // namespace Vyr::Devices

@@ -18,7 +18,8 @@ inline AutoPtr<ShadeFragment> MakeLightFragment(std::string_view name) {
     AddInput(*fragment, "position", EType::Float3);
     AddInput(*fragment, "direction", EType::Float3);
     AddInput(*fragment, "coneCosIO", EType::Float2);
-    AddInput(*fragment, "attenuation", EType::Float3);
+    // No falloff, as the library's lights have it: attenuation of all zeros leaves a light out.
+    AddInput(*fragment, "attenuation", EType::Float3)->Value(vec3<float>(1, 0, 0));
     AddInput(*fragment, "cutoffRange", EType::Float);
     AddOutput(*fragment, "out", EType::Float3);
     return fragment;

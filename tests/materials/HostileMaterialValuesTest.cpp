@@ -8,6 +8,7 @@
 #include "vyr/materials/MarvaneMaterial.h"
 #include "vyr/materials/MarvaneTileMaterial.h"
 #include "vyr/materials/MarvaneWoodMaterial.h"
+#include "vyr/materials/MultiDrawMaterialEffects.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
 
 #include <functional>
@@ -32,6 +33,8 @@ struct Materials {
     MarvaneMaterial marvane;
     MarvaneWoodMaterial wood;
     MarvaneTileMaterial tile;
+    AutoPtr<MultiDrawBasicMaterialEffectInstance> multiBasic;
+    AutoPtr<MultiDrawSorbelMaterialEffectInstance> multiSorbel;
 };
 
 /// A setter given `bad` in one component, and what it holds, as floats.
@@ -63,6 +66,12 @@ std::vector<float> Floats(const mat4<float>& m) {
 /// An advanced material has no getters: one that took a value no longer equals a fresh one.
 std::vector<float> AdvancedUnchanged(const Materials& m) {
     return {m.advanced == AdvancedMaterial() ? 1.0f : 0.0f};
+}
+
+/// How many records the table has, and whether it changed.
+std::vector<float> SorbelTable(const Materials& m) {
+    return {static_cast<float>(m.multiSorbel->Materials().size()),
+            m.multiSorbel->TableChanged() ? 1.0f : 0.0f};
 }
 
 #define VYR_HELD(expression) [](const Materials& m) { return Floats(expression); }
@@ -129,6 +138,35 @@ const Setter kSetters[] = {
      VYR_HELD(m.tile.Texturalizer().insetSize)},
     {"CornerRoundingAngle", [](Materials& m, float bad) { m.tile.CornerRoundingAngle(bad); },
      VYR_HELD(m.tile.Texturalizer().cornerRoundingAngle)},
+    // The multi-draw tables take whole records; a bad value anywhere in any record refuses the table.
+    {"Materials",
+     [](Materials& m, float bad) {
+         MultiDrawBasicMaterial record;
+         record.Glossiness = bad;
+         m.multiBasic->Materials({MultiDrawBasicMaterial(), record});
+     },
+     [](const Materials& m) { return Floats(static_cast<float>(m.multiBasic->Materials().size())); }},
+    {"Materials",
+     [](Materials& m, float bad) {
+         MultiDrawSorbelMaterial record;
+         record.TintColor.y = bad;
+         m.multiSorbel->Materials({MultiDrawSorbelMaterial(), record});
+     },
+     SorbelTable},
+    {"Materials",
+     [](Materials& m, float bad) {
+         MultiDrawSorbelMaterial record;
+         record.UVClipTransform.m[13] = bad;
+         m.multiSorbel->Materials({record});
+     },
+     SorbelTable},
+    {"Materials",
+     [](Materials& m, float bad) {
+         MultiDrawSorbelMaterial record;
+         record.EmissiveColor.x = bad;
+         m.multiSorbel->Materials({record});
+     },
+     SorbelTable},
 };
 
 #undef VYR_HELD
@@ -137,12 +175,16 @@ class HostileMaterialValues : public DeviceTest {
 protected:
     Materials Fresh() {
         const AutoPtr<IRenderEffect> basic = new BasicMaterialEffect(*mDevice, false);
-        return {InterfaceCast<BasicMaterialEffectInstance>(basic->NewInstance()),
-                NewStockInstance<UberAdvancedMaterialEffectInstance>(mDevice, L"Stock_UberAdvancedMaterial"),
-                {},
-                {},
-                {},
-                {}};
+        return {
+            InterfaceCast<BasicMaterialEffectInstance>(basic->NewInstance()),
+            NewStockInstance<UberAdvancedMaterialEffectInstance>(mDevice, L"Stock_UberAdvancedMaterial"),
+            {},
+            {},
+            {},
+            {},
+            NewStockInstance<MultiDrawBasicMaterialEffectInstance>(mDevice, L"Stock_MultiDrawBasicMaterial"),
+            NewStockInstance<MultiDrawSorbelMaterialEffectInstance>(mDevice,
+                                                                    L"Stock_MultiDrawSorbelMaterial")};
     }
 };
 

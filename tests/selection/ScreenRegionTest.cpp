@@ -325,6 +325,59 @@ TEST_F(ScreenRegionTest, RefusesWhatItCannotTest) {
                  Select(mPoint, mesh, Facet));
 }
 
+// Without a window size every pixel maps to the centre of the screen; a region around the cursor must not
+// answer for what lies there instead.
+TEST_F(ScreenRegionTest, EveryRegionRefusesToPickWithoutAWindowSize) {
+    const vec2<float> centre = kWindow / 2.0f;
+    const auto mesh = MeshOf(kTriangles, Join({Covering(centre, 0.25f), Covering(kCursor, 0.5f)}));
+    const Pixels around = {kCursor + vec2<float>(-8, -8), kCursor + vec2<float>(8, -8),
+                           kCursor + vec2<float>(8, 8), kCursor + vec2<float>(-8, 8)};
+    PolygonRegion polygon;
+    LassoRegion lasso;
+    for (const vec2<float>& point : around) {
+        polygon.Add(point);
+        lasso.Add(point);
+    }
+    CircleRegion circle(kCursor, 8);
+    PointRegion point(kCursor, 3);
+    RectangleRegion rectangle = Rectangle(kCursor - 8.0f, kCursor + 8.0f);
+    const SBox3 centreBox(Box3({centre - 1.0f, 0.25f}, {centre + 1.0f, 0.25f}));
+    const std::string refusal =
+        "ISelectionRegion2D::Initialize: the region has no window size (WindowSize); it selects nothing";
+
+    vec3<float> projected;
+    EXPECT_FALSE(point.IntersectPoint({centre, 0.5f}, *mContext, mSelection, projected, 1));
+    EXPECT_THAT(Messages(),
+                ElementsAre("PointRegion::IntersectPoint: the region has no window size (WindowSize)"));
+
+    int number = 0;
+    for (ISelectionRegion2D* region :
+         std::initializer_list<ISelectionRegion2D*>{&rectangle, &point, &circle, &polygon, &lasso}) {
+        SCOPED_TRACE(number++);
+        for (const ESelectionLevel level : {Item, Facet, Vertex, Edge}) {
+            region->Initialize(*mContext, mSelection);
+            NodeState state;
+            state.SelectionLevel(level);
+            EXPECT_EQ(region->CompareToBoundingBox(mSelection, state, centreBox), EISect::Outside);
+            state.Is2D(true);
+            mContext->SelectionRegion(region);
+            EXPECT_FALSE(mesh->SelectTest(*mContext, mSelection, state, nullptr, nullptr, nullptr, &mHits));
+            EXPECT_THAT(TakeFacets(), IsEmpty());
+            EXPECT_THAT(Messages(), ElementsAre(refusal));
+        }
+        region->WindowSize(kWindow);
+        if (region == &lasso) {
+            // Its points take the window size that they are added with.
+            lasso.Clear();
+            for (const vec2<float>& point : around) {
+                lasso.Add(point);
+            }
+        }
+        EXPECT_TRUE(Select(*region, mesh, Facet));
+        EXPECT_THAT(TakeFacets(), ElementsAre(1));
+    }
+}
+
 TEST_F(ScreenRegionTest, WorldPointsFollowTheCameraFarFromTheOrigin) {
     ALocale locale({1e9, 0, 0});
     mContext->ViewLocaleMatrix(new SharedMatrix, &locale, nullptr);

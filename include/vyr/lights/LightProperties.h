@@ -226,11 +226,13 @@ public:
     void LinkToShadowFragment(AFragment* fragment);
 
     /// Whether the light adds nothing: a cone of zero width, black in all three colours, or a value that is
-    /// not finite, which would make whatever it lights black.
+    /// not finite, which would make whatever it lights black. A point or spot light whose attenuation is all
+    /// zeros counts as not finite, since it divides by it.
     bool IsDegenerate() const;
     /// Whether every light value that shaders read (colours, position, direction, cone, attenuation and
-    /// range, and those of a photometric holder) is finite, and so is the unit direction that they derive. A
-    /// setter that makes one of them a NaN or an infinity warns, once until they are all finite again.
+    /// range, and those of a photometric holder) is finite, and so are the unit direction and the falloff
+    /// that they derive. A setter that makes one of them a NaN or an infinity warns, once until they are all
+    /// finite again.
     bool IsFinite() const;
     /// Looks again whether the light is finite, for values written other than through these setters (through
     /// the linked parameters, or the holder's own setters): warns as a setter would, and notes a change of
@@ -284,6 +286,8 @@ private:
     void Note(std::uint32_t kinds);
     /// Warns when the light has just stopped being finite.
     void WarnIfNotFinite();
+    /// Whether the light divides by an attenuation of all zeros.
+    bool FallsOffInfinitely() const;
 
     ALocale* mLocale = nullptr;
     std::uint32_t mTypeWord = 0;

@@ -188,9 +188,9 @@ public:
     bool WebTextureSize(int& width, int& height) const;
 
     /// The bytes of samples that modes hold, counted once for the modes of one file and time that share
-    /// them. Samples live as long as a mode holds them: when the last mode of a file goes, with the caches
-    /// that hold modes (`ClearResourceCaches`, the crawl under the memory limit), so do its samples. Any
-    /// thread may call.
+    /// them. Samples live as long as a mode holds them: when the last mode of a file goes, so do its
+    /// samples. The IES cache holds its modes until `ClearResourceCaches` (its crawl drops none), so the
+    /// samples of a file that no light uses any more go then. Any thread may call.
     static std::size_t SharedSampleBytes();
 
 private:

@@ -78,7 +78,8 @@ public:
     int AddSourceTexture(TextureInstance* texture);
 
     const std::vector<BasicMaterialEffectInstance*>& SourceEffects() const { return mSourceEffects; }
-    void Materials(const std::vector<MultiDrawBasicMaterial>& materials) { mMaterials = materials; }
+    /// A table with a value that is not finite is refused with a warning, and the old one kept.
+    void Materials(const std::vector<MultiDrawBasicMaterial>& materials);
     const std::vector<MultiDrawBasicMaterial>& Materials() const { return mMaterials; }
     /// Null while there are none.
     const MultiDrawBasicMaterial* MaterialsPointer() const { return mMaterials.data(); }
@@ -273,7 +274,8 @@ public:
     const std::vector<int>& BumpInvertArray() const { return mBumpInvert; }
     /// @}
 
-    /// Replaces the table; it is then changed.
+    /// Replaces the table; it is then changed. A table with a value that is not finite is refused with a
+    /// warning, and the old one kept.
     void Materials(const std::vector<MultiDrawSorbelMaterial>& materials);
     const std::vector<MultiDrawSorbelMaterial>& Materials() const { return mMaterials; }
     /// Null while there are none.

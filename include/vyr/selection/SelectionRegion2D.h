@@ -32,6 +32,7 @@ public:
     /// What `ESelectionHint::DistanceToCenter` measures from.
     virtual const vec2<float>& CenterNDC() const = 0;
 
+    /// Without a window size it reports an error, and the region selects nothing until the next `Initialize`.
     void Initialize(ADrawContext& context, const SelectionContext& selection) override;
     /// Compares with the shape's bounding rectangle, a pixel larger all round. A box between the near and far
     /// planes sets the state's `Is2D`, after which that state is never compared with them again.
@@ -108,6 +109,8 @@ private:
     enum EPlane { kNear, kLeft, kRight, kBottom, kTop, kFar, kPlaneCount };
 
     bool AcceptsNewCorner(const vec4<float>& corner, EClipFlag code);
+    /// Leaves every box outside and every vertex out of the shape.
+    void SelectNothing();
 
     vec2<float> mWindowSize;
     vec2<float> mInverseWindowSize;

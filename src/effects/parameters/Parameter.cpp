@@ -5,6 +5,7 @@
 #include "vyr/effects/parameters/Annotations.h"
 #include "vyr/effects/parameters/ParamDesc.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/textures/TextureDesc.h"
 
 #include <algorithm>
@@ -232,6 +233,12 @@ void AParameter::SelectedOption(UString* option) {
         }
     }
     MarkChanged();
+}
+
+bool AParameter::RefuseValueOf(EType) const {
+    ObjModel::Warning(L"A parameter value of another type than the parameter's is refused:",
+                      Name() ? Name()->Text() : L"");
+    return false;
 }
 
 } // namespace Vyr::Devices

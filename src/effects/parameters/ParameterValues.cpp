@@ -2,6 +2,7 @@
 
 #include "effects/parameters/CellRules.h"
 #include "vyr/effects/EffectInstance.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/textures/Raster.h"
 
 #include <algorithm>
@@ -196,6 +197,19 @@ void ParameterValues::SetValue(int index, EType type, const void* value, std::si
     MarkChanged(index);
 }
 
+const void* ParameterValues::ResolveAs(int index, EType type) const {
+    const AParameter* parameter = ParameterAt(index);
+    if (!parameter) {
+        ObjModel::Warning(L"A parameter value is asked for at an index without a parameter.");
+        return nullptr;
+    }
+    if (AParameter::RealType(parameter->Type()) != type) {
+        parameter->RefuseValueOf(type);
+        return nullptr;
+    }
+    return Resolve(index);
+}
+
 const void* ParameterValues::ResolveArray(int index, EType element) const {
     const AParameter* parameter = ParameterAt(index);
     return parameter && parameter->IsArrayOf(element) ? Resolve(index) : nullptr;
@@ -219,8 +233,16 @@ void ParameterValues::SetObject(int index, const void* object) {
 }
 
 TextureInstance* ParameterValues::AsTexture(int index) const {
-    return IsTextureArray(ParameterAt(index)) ? AsTextureInstanceArray(index, 0)
-                                              : Object<TextureInstance>(index);
+    const AParameter* parameter = ParameterAt(index);
+    if (IsTextureArray(parameter)) {
+        return AsTextureInstanceArray(index, 0);
+    }
+    return parameter && parameter->IsTextureType() ? Object<TextureInstance>(index) : nullptr;
+}
+
+IBuffer* ParameterValues::AsBuffer(int index) const {
+    const AParameter* parameter = ParameterAt(index);
+    return parameter && parameter->IsBufferType() ? Object<IBuffer>(index) : nullptr;
 }
 
 void ParameterValues::AsTexture(int index, TextureInstance* texture) {

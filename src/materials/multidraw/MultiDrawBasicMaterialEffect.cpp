@@ -1,4 +1,5 @@
 #include "effects/builtin/BuiltInProgram.h"
+#include "materials/FiniteValues.h"
 #include "materials/basic/BasicMaterialKeyLock.h"
 #include "shaders/MultiDrawBasicMaterialTexts.h"
 #include "vyr/materials/BasicMaterialEffect.h"
@@ -96,6 +97,18 @@ int MultiDrawBasicMaterialEffectInstance::AddSourceEffect(BasicMaterialEffectIns
                               .Glossiness = material->Glossiness()});
     }
     return index;
+}
+
+void MultiDrawBasicMaterialEffectInstance::Materials(const std::vector<MultiDrawBasicMaterial>& materials) {
+    // The pad is never read.
+    const auto isFinite = [](const MultiDrawBasicMaterial& r) {
+        return AreAllFinite(r.TintColor, r.DiffuseColor, r.SpecularColor, r.Glossiness);
+    };
+    if (!std::all_of(materials.begin(), materials.end(), isFinite)) {
+        RefuseNotFinite(L"Materials");
+        return;
+    }
+    mMaterials = materials;
 }
 
 int MultiDrawBasicMaterialEffectInstance::AddSourceTexture(TextureInstance* texture) {

@@ -1,4 +1,5 @@
 #include "effects/builtin/BuiltInProgram.h"
+#include "materials/FiniteValues.h"
 #include "materials/basic/BasicMaterialKeyLock.h"
 #include "shaders/MultiDrawSorbelMaterialTexts.h"
 #include "vyr/buffers/MappedBuffer.h"
@@ -334,6 +335,18 @@ void MultiDrawSorbelMaterialEffectInstance::AddDefaultEffect() {
 }
 
 void MultiDrawSorbelMaterialEffectInstance::Materials(const std::vector<MultiDrawSorbelMaterial>& materials) {
+    const auto isFinite = [](const MultiDrawSorbelMaterial& r) {
+        return AreAllFinite(r.EmissiveColor, r.AmbientLevel, r.IndexOfRefraction, r.DiffuseColor,
+                            r.DiffuseColor2, r.LerpFactor, r.DiffuseLevel, r.DiffuseRoughness,
+                            r.SpecularGlossiness, r.SpecularColor, r.SpecularLevel, r.SpecularLevel2, r.f0,
+                            r.f02, r.f1, r.Anisotropy, r.TransparencyLevelFade, r.TransparencyColor,
+                            r.TransparencyColor2, r.TransparencyLevel, r.TransparencyLevel2, r.BumpAmount,
+                            r.BumpAmount2, r.UVClipTransform, r.TintColor, r.CutoutOpacity);
+    };
+    if (!std::all_of(materials.begin(), materials.end(), isFinite)) {
+        RefuseNotFinite(L"Materials");
+        return;
+    }
     mMaterials = materials;
     mTableChanged = true;
 }

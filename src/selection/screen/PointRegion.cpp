@@ -98,6 +98,11 @@ Ray<float> PointRegion::GetRay(ADrawContext& context) const {
 bool PointRegion::IntersectPoint(const vec3<float>& point, ADrawContext& context,
                                  const SelectionContext& selection, vec3<float>& projected,
                                  float maximumDepth) const {
+    // Without a window size every point would map to the top left.
+    if (!HasWindowSize()) {
+        ObjModel::Error(L"PointRegion::IntersectPoint: the region has no window size (WindowSize)");
+        return false;
+    }
     const vec3<float> ndc = context.ViewProjMatrix()->TransformProjected(vec4<float>(point, 1)).xyz();
     projected.z = ndc.z;
     if (ndc.z > maximumDepth || ndc.z < selection.NearFarClips().x || ndc.z > selection.NearFarClips().y) {

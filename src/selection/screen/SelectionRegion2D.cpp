@@ -79,9 +79,35 @@ _Box2 ISelectionRegion2D::ClipBox() const {
 // Setting up a query
 
 void ISelectionRegion2D::Initialize(ADrawContext& context, const SelectionContext& selection) {
+    // Without a window size every pixel maps to the centre of the screen, and a pick there would answer for
+    // whatever lies at the centre. Every test reads what this sets up, so this one refusal covers them all.
+    if (!HasWindowSize()) {
+        ObjModel::Error(
+            L"ISelectionRegion2D::Initialize: the region has no window size (WindowSize); it "
+            L"selects nothing");
+        SelectNothing();
+        return;
+    }
     UpdateViewProjMatrix(context, selection);
     Update();
     ComputeClippingPlanes(context, selection);
+}
+
+void ISelectionRegion2D::SelectNothing() {
+    // The box in pixels stays: a lasso's is made as its points are added.
+    mBoundingBoxNDC.Clear();
+    // Every vertex goes to the origin before the near plane, outside the empty rectangle too, so that neither
+    // a depth test nor a test of the sides alone lets it in.
+    ADevMatrix nowhere(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 1);
+    mViewProj->Set(nowhere);
+    mPickMatrix = ADevMatrix();
+    mSelectionMatrix = nowhere;
+    // A plane that no point lies in front of.
+    const XPlane<float> none(vec4<float>(0, 0, 0, -1));
+    for (int plane = 0; plane < kPlaneCount; ++plane) {
+        mPlanes->Plane(plane, none);
+        mFarthestCorners[plane] = 0;
+    }
 }
 
 void ISelectionRegion2D::UpdateViewProjMatrix(ADrawContext& context, const SelectionContext& selection) {

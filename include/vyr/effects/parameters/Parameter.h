@@ -219,18 +219,20 @@ public:
     /// @}
 
     /// @name Values by C++ type
-    /// The named accessors below are these four.
+    /// The named accessors below are these four. A single value of another type than the parameter's is
+    /// refused with a warning, and reads as zero.
     /// @{
     template <ParameterValue T>
     const T& Value() const {
-        return *static_cast<const T*>(mCell);
+        static const T kNone{};
+        return HoldsValueOf(ParameterTypeOf<T>) ? *static_cast<const T*>(mCell) : kNone;
     }
     template <ParameterValue T>
     void Value(const T& value) {
-        if (mCell) {
+        if (HoldsValueOf(ParameterTypeOf<T>)) {
             *static_cast<T*>(mCell) = value;
+            MarkChanged();
         }
-        MarkChanged();
     }
     /// Null unless this is an array of T.
     template <ParameterValue T>
@@ -244,6 +246,8 @@ public:
     }
     /// The cell itself.
     void* Storage() const { return mCell; }
+    /// Whether the cell holds a single value stored as `type`; else warns, naming the parameter.
+    bool HoldsValueOf(EType type) const { return (mCell && RealType(mType) == type) || RefuseValueOf(type); }
     /// @}
 
 // Declares As<Name> and As<Name>Array, each as a getter and a setter.
@@ -396,6 +400,9 @@ protected:
 
 private:
     friend class ParameterValues;
+
+    /// Warns that a value stored as `type` was refused; answers false.
+    [[gnu::cold]] bool RefuseValueOf(EType type) const;
 
     template <class T>
     T* Cell() const {

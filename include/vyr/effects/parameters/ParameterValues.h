@@ -60,11 +60,14 @@ public:
     virtual std::uint64_t SizeInMemory(EMemoryScope scope) const;
 
     /// @name Values by C++ type
-    /// The named accessors below are these four. The getters need an index within the set.
+    /// The named accessors below are these four. A getter asked for an index outside the set, a parameter
+    /// that has left it or one of another type warns, and reads zero.
     /// @{
     template <ParameterValue T>
     const T& Value(int index) const {
-        return *static_cast<const T*>(Resolve(index));
+        static const T kNone{};
+        const void* const cell = ResolveAs(index, ParameterTypeOf<T>);
+        return cell ? *static_cast<const T*>(cell) : kNone;
     }
     template <ParameterValue T>
     void Value(int index, const T& value) {
@@ -124,12 +127,16 @@ public:
     void AsTextureInstanceArray(int index, int entry, TextureInstance* texture);
     ASamplerState* AsSampler(int index) const;
     void AsSampler(int index, ASamplerState* sampler);
-    AStructWrapper* AsStruct(int index) const { return Object<AStructWrapper>(index); }
+    AStructWrapper* AsStruct(int index) const {
+        return HasType(index, EType::Struct) ? Object<AStructWrapper>(index) : nullptr;
+    }
     /// An owned wrapper over the data already held changes nothing, and gains no reference.
     void AsStruct(int index, AStructWrapper* wrapper);
-    IBuffer* AsBuffer(int index) const { return Object<IBuffer>(index); }
+    IBuffer* AsBuffer(int index) const;
     void AsBuffer(int index, IBuffer* buffer);
-    KString* AsString(int index) const { return Object<KString>(index); }
+    KString* AsString(int index) const {
+        return HasType(index, EType::String) ? Object<KString>(index) : nullptr;
+    }
     /// Takes `text` over, provided that the parameter is a string.
     void AsString(int index, KString* text);
     /// @}
@@ -198,11 +205,14 @@ private:
         const AParameter* parameter = mParameters[index];
         return mCells[index] && parameter && ShapeOf(*parameter) == mShapes[index] ? mCells[index] : nullptr;
     }
-    /// The cell in force: this one's, else the parameter's own.
+    /// The cell in force: this one's, else the parameter's own; null for a parameter that left the set.
     void* Resolve(int index) const {
         void* const cell = Live(index);
-        return cell ? cell : mParameters[index]->Storage();
+        const AParameter* const parameter = mParameters[index];
+        return cell ? cell : parameter ? parameter->Storage() : nullptr;
     }
+    /// The cell in force for a single value stored as `type`; null, with a warning, when there is none.
+    const void* ResolveAs(int index, EType type) const;
     template <class T>
     T* Object(int index) const {
         return Covers(index) ? static_cast<T*>(Resolve(index)) : nullptr;
