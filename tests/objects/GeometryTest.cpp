@@ -67,10 +67,17 @@ TEST(Plane, SectionsOfACubeHaveTheirKnownShapes) {
         {"beside", {0, 0, 1, 5}, 0, 0},
         {"no normal", {0, 0, 0, 0}, 0, 0},
     };
+    // Also with the cube and the plane moved away from the origin.
+    const Point moves[] = {{0, 0, 0}, {5, -7, 3}};
     for (const auto& c : kCases) {
-        const SPlaneSection section = c.plane.BoundedBy(SBox3(-1, -1, -1, 1, 1, 1));
-        EXPECT_EQ(section.count, c.corners) << c.name;
-        EXPECT_NEAR(SignedArea(section), c.area, 1e-12) << c.name;
+        for (const Point& move : moves) {
+            const vec4<float> equation = c.plane.Equation();
+            const XPlane<float> plane(
+                vec4<float>(equation.xyz(), float(equation.w - Dot(Point(equation.xyz()), move))));
+            const SPlaneSection section = plane.BoundedBy(SBox3(move - Point(1), move + Point(1)));
+            EXPECT_EQ(section.count, c.corners) << c.name;
+            EXPECT_NEAR(SignedArea(section), c.area, 1e-5) << c.name << " moved by " << move.x;
+        }
     }
 }
 
