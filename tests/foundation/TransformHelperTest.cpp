@@ -71,9 +71,12 @@ TEST(Transforms, ASinglePointOrVectorFillsAsManyCoordinatesAsAsked) {
     out.fill(7);
     TransformHelper::TransformVector(out.data(), 4, false, {1, 2, 3}, matrix);
     near(out, projective * glm::dvec4(1, 2, 3, 0), 4);
-    out.fill(7);
-    TransformHelper::TransformVector(out.data(), 3, true, {1, 2, 3}, matrix);
-    near(out, glm::dvec4(glm::normalize(dvec3(projective * glm::dvec4(1, 2, 3, 0))), 0), 3);
+    const glm::dvec4 unit(glm::normalize(dvec3(projective * glm::dvec4(1, 2, 3, 0))), 0);
+    for (const int count : {3, 4}) {
+        out.fill(7);
+        TransformHelper::TransformVector(out.data(), count, true, {1, 2, 3}, matrix);
+        near(out, unit, count);
+    }
 }
 
 TEST(Transforms, APlaneKeepsItsPointsAndItsInside) {
