@@ -157,6 +157,23 @@ TEST_F(StateChanges, AnExtendedSetterAlsoChangesAndRestoresTheAlphaTest) {
     EXPECT_EQ(alphaTest(), changed);
     copy.RestorePreviousState();
     EXPECT_EQ(alphaTest(), before);
+
+    // Each part is also changed alone.
+    for (int part = 0; part < 3; ++part) {
+        ExtendedStateSetter one(mContext);
+        ASSERT_FALSE(one.CommitIfValid(false));
+        auto expected = before;
+        if (part == 0) {
+            one.AlphaTestEnabled(std::get<0>(expected) = true);
+        } else if (part == 1) {
+            one.AlphaTestFunction(std::get<1>(expected) = ECompare::Greater);
+        } else {
+            one.AlphaTestReference(std::get<2>(expected) = 0.5f);
+        }
+        one.CommitNewStates();
+        EXPECT_EQ(alphaTest(), expected) << "part " << part;
+        one.RestorePreviousState();
+    }
     mContext->AlphaTestReference(0.75f);
     EXPECT_FALSE(setter.CommitIfValid(false));
 }
