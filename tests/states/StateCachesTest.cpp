@@ -84,6 +84,7 @@ TEST_F(StateCaches, PredefinedBlendStatesGiveTheColoursOfTheirFormulas) {
         const std::map<EBlendOperation, float> results = {{EBlendOperation::Add, s + d},
                                                           {EBlendOperation::Subtract, s - d},
                                                           {EBlendOperation::ReverseSubtract, d - s}};
+        EXPECT_EQ(state.AlphaBlendOperation(0), state.BlendOperation(0)) << "alpha blends alike";
         return state.BlendEnable(0) ? results.at(state.BlendOperation(0)) : kSource;
     };
     EXPECT_EQ(blend(L"BlendOff"), kSource);

@@ -252,6 +252,7 @@ TEST_F(StateChanges, AnOverrideCountsItselfAndTheCachedStatesThatItHolds) {
     for (const EMemoryScope scope : {EMemoryScope::All, EMemoryScope::Device}) {
         OverrideDeviceState uncached, cached;
         const std::uint64_t alone = uncached.SizeInMemory(scope);
+        EXPECT_EQ(alone == 0, scope == EMemoryScope::Device) << "the override itself lives on the host";
         uncached.RasterizerState(rasterizer), uncached.DepthStencilState(depth), uncached.BlendState(blend);
         EXPECT_EQ(uncached.SizeInMemory(scope), alone);
         cached.RasterizerState(cachedRasterizer), cached.DepthStencilState(cachedDepth);
