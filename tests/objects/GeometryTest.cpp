@@ -84,7 +84,8 @@ TEST(Plane, SectionsOfACubeHaveTheirKnownShapes) {
 TEST(Plane, TessellationCoversTheSectionAndFacesAlongTheNormal) {
     const SPlaneSection hexagon = XPlane<float>(1, 1, 1, 0).BoundedBy(SBox3(-1, -1, -1, 1, 1, 1));
     const AutoPtr<Devices::VertexFormat> format =
-        new Devices::VertexFormat(EVertexFormat::Position | EVertexFormat::Normal);
+        new Devices::VertexFormat(EVertexFormat::Position | EVertexFormat::Normal | EVertexFormat::Tangent |
+                                  EVertexFormat::Binormal | EVertexFormat::TexCoord0);
     Devices::VertexBufferBuilder vertices(0, format);
     for (const bool leftHanded : {true, false}) {
         Devices::IndexBufferBuilder indices;
@@ -100,6 +101,17 @@ TEST(Plane, TessellationCoversTheSectionAndFacesAlongTheNormal) {
         }
         // Front faces are clockwise, which in a left-handed world is the way of the cross product.
         EXPECT_NEAR(leftHanded ? area : -area, SignedArea(hexagon), 1e-5);
+    }
+    // Each corner is mapped by the unit axes of the plane, which run across the normal.
+    for (int i = 0; i < vertices.VertexCount(); ++i) {
+        vertices.CurrentVertex(i);
+        const vec3<float> n = vertices.Normal(), t = vertices.Tangent(), b = vertices.Bitangent();
+        EXPECT_NEAR(Length(t), 1, 1e-6);
+        EXPECT_NEAR(Length(b), 1, 1e-6);
+        EXPECT_NEAR(Length(Cross(t, b) - Normalize(n)) * Length(Cross(t, b) + Normalize(n)), 0, 1e-5);
+        const vec2<float> uv = vertices.TexCoord2D(0);
+        EXPECT_NEAR(uv.x, Dot(vertices.Position(), t), 1e-5);
+        EXPECT_NEAR(uv.y, Dot(vertices.Position(), b), 1e-5);
     }
 }
 

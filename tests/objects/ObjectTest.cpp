@@ -112,6 +112,7 @@ TEST_F(CountedObjects, AreSharedOrClonedAsAttachments) {
     AAttachable holder;
     EXPECT_FALSE(holder.SetIDeleteAttachment(noteKey, nullptr));
     EXPECT_TRUE(holder.AddRefCountedAttachment(shapeKey, new Shape));
+    EXPECT_FALSE(holder.AddRefCountedAttachment(shapeKey, AutoPtr(new Shape))) << "the name is taken";
     EXPECT_TRUE(holder.AddIDeleteAttachment(noteKey, new Note));
     EXPECT_TRUE(holder.SetIDeleteAttachment(noteKey, new Note));
     EXPECT_TRUE(holder.SetIDeleteAttachment(noteKey, holder.GetAttachmentIDeleteData(noteKey)));
