@@ -67,17 +67,25 @@ TEST(Plane, SectionsOfACubeHaveTheirKnownShapes) {
         {"beside", {0, 0, 1, 5}, 0, 0},
         {"no normal", {0, 0, 0, 0}, 0, 0},
     };
+    // Also with the cube and the plane moved away from the origin.
+    const Point moves[] = {{0, 0, 0}, {5, -7, 3}};
     for (const auto& c : kCases) {
-        const SPlaneSection section = c.plane.BoundedBy(SBox3(-1, -1, -1, 1, 1, 1));
-        EXPECT_EQ(section.count, c.corners) << c.name;
-        EXPECT_NEAR(SignedArea(section), c.area, 1e-12) << c.name;
+        for (const Point& move : moves) {
+            const vec4<float> equation = c.plane.Equation();
+            const XPlane<float> plane(
+                vec4<float>(equation.xyz(), float(equation.w - Dot(Point(equation.xyz()), move))));
+            const SPlaneSection section = plane.BoundedBy(SBox3(move - Point(1), move + Point(1)));
+            EXPECT_EQ(section.count, c.corners) << c.name;
+            EXPECT_NEAR(SignedArea(section), c.area, 1e-5) << c.name << " moved by " << move.x;
+        }
     }
 }
 
 TEST(Plane, TessellationCoversTheSectionAndFacesAlongTheNormal) {
     const SPlaneSection hexagon = XPlane<float>(1, 1, 1, 0).BoundedBy(SBox3(-1, -1, -1, 1, 1, 1));
     const AutoPtr<Devices::VertexFormat> format =
-        new Devices::VertexFormat(EVertexFormat::Position | EVertexFormat::Normal);
+        new Devices::VertexFormat(EVertexFormat::Position | EVertexFormat::Normal | EVertexFormat::Tangent |
+                                  EVertexFormat::Binormal | EVertexFormat::TexCoord0);
     Devices::VertexBufferBuilder vertices(0, format);
     for (const bool leftHanded : {true, false}) {
         Devices::IndexBufferBuilder indices;
@@ -93,6 +101,17 @@ TEST(Plane, TessellationCoversTheSectionAndFacesAlongTheNormal) {
         }
         // Front faces are clockwise, which in a left-handed world is the way of the cross product.
         EXPECT_NEAR(leftHanded ? area : -area, SignedArea(hexagon), 1e-5);
+    }
+    // Each corner is mapped by the unit axes of the plane, which run across the normal.
+    for (int i = 0; i < vertices.VertexCount(); ++i) {
+        vertices.CurrentVertex(i);
+        const vec3<float> n = vertices.Normal(), t = vertices.Tangent(), b = vertices.Bitangent();
+        EXPECT_NEAR(Length(t), 1, 1e-6);
+        EXPECT_NEAR(Length(b), 1, 1e-6);
+        EXPECT_NEAR(Length(Cross(t, b) - Normalize(n)) * Length(Cross(t, b) + Normalize(n)), 0, 1e-5);
+        const vec2<float> uv = vertices.TexCoord2D(0);
+        EXPECT_NEAR(uv.x, Dot(vertices.Position(), t), 1e-5);
+        EXPECT_NEAR(uv.y, Dot(vertices.Position(), b), 1e-5);
     }
 }
 

@@ -40,6 +40,21 @@ public:
     IClone* Clone() const override { return new Note(*this); }
 };
 
+/// Clones into something that cannot be deleted as an attachment.
+class Seal : public IClone, public NetObjectCountImpl<Seal> {
+public:
+    VYR_COUNTED(Seal)
+
+    IClone* Clone() const override { return new Seal(*this); }
+};
+
+class SealedNote : public IDelete, public IClone {
+public:
+    VYR_COUNTED(SealedNote)
+
+    IClone* Clone() const override { return new Seal; }
+};
+
 class Terrain : public IWorld, public NetObjectCountImpl<Terrain> {
 public:
     VYR_OBJECT(Terrain, IWorld, L"Test.Terrain")
@@ -50,6 +65,7 @@ protected:
     void TearDown() override {
         EXPECT_EQ(Shape::NetObjectCount(), 0);
         EXPECT_EQ(Note::NetObjectCount(), 0);
+        EXPECT_EQ(Seal::NetObjectCount(), 0);
     }
 };
 
@@ -96,21 +112,28 @@ TEST_F(CountedObjects, AreSharedOrClonedAsAttachments) {
     AAttachable holder;
     EXPECT_FALSE(holder.SetIDeleteAttachment(noteKey, nullptr));
     EXPECT_TRUE(holder.AddRefCountedAttachment(shapeKey, new Shape));
+    EXPECT_FALSE(holder.AddRefCountedAttachment(shapeKey, AutoPtr(new Shape))) << "the name is taken";
     EXPECT_TRUE(holder.AddIDeleteAttachment(noteKey, new Note));
     EXPECT_TRUE(holder.SetIDeleteAttachment(noteKey, new Note));
     EXPECT_TRUE(holder.SetIDeleteAttachment(noteKey, holder.GetAttachmentIDeleteData(noteKey)));
     EXPECT_EQ(holder.GetAttachmentRefCountedData(noteKey), nullptr);
 
+    UString* const sealKey = Intern(L"seal");
+    EXPECT_TRUE(holder.AddIDeleteAttachment(sealKey, new SealedNote));
+
     AAttachable copy;
     copy.CloneAttachments(holder);
     EXPECT_EQ(copy.GetAttachmentRefCountedData(shapeKey)->RefCount(), 2);
     EXPECT_EQ(Note::NetObjectCount(), 2);
+    EXPECT_EQ(copy.GetAttachmentIDeleteData(sealKey), nullptr);
 }
 
 TEST_F(CountedObjects, AreMadeByTheFactoryFromTheFirstPrototype) {
     UString* const name = Intern(L"Square");
     ClassFactory factory;
-    EXPECT_TRUE(factory.AddObject(new Shape(name)));
+    const AutoPtr square = new Shape(name);
+    EXPECT_TRUE(factory.AddObject(square));
+    EXPECT_FALSE(factory.AddObject(square));
     EXPECT_FALSE(factory.AddObject(name, new Note));
     EXPECT_FALSE(factory.AddObject(new Note));
     EXPECT_TRUE(factory.AddObject(Intern(L"Note"), new Note));
@@ -125,10 +148,23 @@ TEST_F(CountedObjects, AreMadeByTheFactoryFromTheFirstPrototype) {
     EXPECT_EQ(factory.Create(name), nullptr);
 }
 
-TEST(ObjModel, HandsMessagesToTheHostsHandler) {
-    Vyr::Test::MessageLog log;
-    ObjModel::Warning(L"Can't open: ", L"a.dds", nullptr, L"twice", 5);
-    EXPECT_THAT(log.Take(), ElementsAre("Can't open: a.dds twice (code 5)"));
+TEST(ObjModel, HandsMessagesToTheHostsHandlerOrElseToTheErrorStream) {
+    {
+        Vyr::Test::MessageLog log;
+        ObjModel::Warning(L"Can't open: ", L"a.dds", nullptr, L"twice", 5);
+        EXPECT_THAT(log.Take(), ElementsAre("Can't open: a.dds twice (code 5)"));
+    }
+    testing::internal::CaptureStderr();
+    ObjModel::Error(L"Can't open: ", L"a.dds");
+    ObjModel::Warning(L"Late");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Vyr error: Can't open: a.dds\nVyr warning: Late\n");
+}
+
+TEST(ObjModel, GivesBlocksBackToTheAllocatorInForce) {
+    const Vyr::Test::TestAllocator allocator;
+    VyrDelete(VyrAllocate(24));
+    VyrDelete(nullptr);
+    EXPECT_EQ(std::pair(allocator.Allocations(), allocator.Frees()), std::pair(1, 1));
 }
 
 TEST(PluginHandler, LooksForABareNameInThePluginDirectoryOnly) {

@@ -48,6 +48,7 @@ TEST_F(StateBlock, PrintsTheBoundStates) {
     setter.BlendOperation(0, EBlendOperation::ReverseSubtract);
     setter.AlphaBlendOperation(0, EBlendOperation::Subtract);
     setter.SourceBlend(0, EBlend::InvBlendFactor);
+    setter.DestinationBlend(0, EBlend::SourceAlpha);
     setter.SetWriteMask(0, EColorWriteEnable::Red | EColorWriteEnable::Alpha);
     setter.BlendFactor({1.0f, 0.0f, 0.5f, 1.0f});
     setter.StencilBackFaceOp(&back);
@@ -72,7 +73,7 @@ TEST_F(StateBlock, PrintsTheBoundStates) {
                                                             "SrcBlendAlpha\tOne",
                                                             "BlendEnable\tfalse",
                                                             "BlendOp\tReverseSubstract",
-                                                            "DestBlend\tZero",
+                                                            "DestBlend\tSourceAlpha",
                                                             "SrcBlend\tInvBlendFactor",
                                                             "ColorWriteEnable\tRedAlpha",
                                                             "BlendFactor(RGBA)\t0xff007fff",
@@ -97,14 +98,16 @@ TEST_F(StateBlock, ADifferenceLeavesItsFileOpenUntilTheNextIsOpened) {
     AStateBlock block = Snapshot(), other = block;
     other.Write(ESTATETYPE::DepthEnable, false);
     other.Write(ESTATETYPE::CullMode, 99);
+    other.Write(ESTATETYPE::ColorWriteEnable, 0);
 
     EXPECT_FALSE(block.Diff(other, false, mFirst.c_str()));
     EXPECT_FALSE(block.Diff(other, false, mSecond.c_str()));
     EXPECT_THAT(LinesOf(mFirst), ElementsAre("CullMode\tCullBack", "CullMode\t0x00000063",
+                                             "ColorWriteEnable\tRedGreenBlueAlpha", "ColorWriteEnable\tNone",
                                              "DepthEnable\ttrue", "DepthEnable\tfalse"));
 
     EXPECT_EQ(block.Output(nullptr), 0);
-    EXPECT_EQ(LinesOf(mSecond).size(), 4u + 36u);
+    EXPECT_EQ(LinesOf(mSecond).size(), 6u + 36u);
 }
 
 TEST_F(StateBlock, ReportsAFileThatCannotBeWritten) {

@@ -45,8 +45,9 @@ protected:
 TEST_F(StateCaches, PredefinedStatesAreWhatTheirNamesSay) {
     ASSERT_EQ(Sys::Caches().RenderStates().Count(), 83);
     for (int i = 0; i < 83; ++i) {
-        const auto& state = *static_cast<IDeviceState*>(States()[i]);
+        auto& state = *static_cast<IDeviceState*>(States()[i]);
         SCOPED_TRACE(ToUtf8(NameOf(&state)));
+        EXPECT_TRUE(state.Initialize()); // a bundle that leaves kinds out finds all that it names
         if (const auto* rasterizer = dynamic_cast<const ARasterizerState*>(&state)) {
             ExpectRasterizerAsNamed(state, *rasterizer);
         } else if (const auto* depth = dynamic_cast<const ADepthStencilState*>(&state)) {
@@ -83,6 +84,7 @@ TEST_F(StateCaches, PredefinedBlendStatesGiveTheColoursOfTheirFormulas) {
         const std::map<EBlendOperation, float> results = {{EBlendOperation::Add, s + d},
                                                           {EBlendOperation::Subtract, s - d},
                                                           {EBlendOperation::ReverseSubtract, d - s}};
+        EXPECT_EQ(state.AlphaBlendOperation(0), state.BlendOperation(0)) << "alpha blends alike";
         return state.BlendEnable(0) ? results.at(state.BlendOperation(0)) : kSource;
     };
     EXPECT_EQ(blend(L"BlendOff"), kSource);

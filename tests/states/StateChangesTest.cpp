@@ -140,21 +140,40 @@ TEST_F(StateChanges, AnExtendedSetterAlsoChangesAndRestoresTheAlphaTest) {
     };
     mContext->AlphaTestReference(0.25f);
     const auto before = alphaTest();
-    const std::tuple changed(true, ECompare::Greater, 0.25f);
+    const std::tuple changed(true, ECompare::Greater, 0.5f);
 
     ExtendedStateSetter setter(mContext);
     ASSERT_FALSE(setter.CommitIfValid(false));
     setter.AlphaTestEnabled(true);
     setter.AlphaTestFunction(ECompare::Greater);
-    setter.AlphaTestReference(1.5f);
+    setter.AlphaTestReference(0.5f);
     setter.CommitNewStates();
     EXPECT_EQ(alphaTest(), changed);
     setter.RestorePreviousState();
     EXPECT_EQ(alphaTest(), before);
 
-    EXPECT_TRUE(setter.CommitIfValid(true));
+    ExtendedStateSetter copy = setter;
+    EXPECT_TRUE(copy.CommitIfValid(true));
     EXPECT_EQ(alphaTest(), changed);
-    setter.RestorePreviousState();
+    copy.RestorePreviousState();
+    EXPECT_EQ(alphaTest(), before);
+
+    // Each part is also changed alone.
+    for (int part = 0; part < 3; ++part) {
+        ExtendedStateSetter one(mContext);
+        ASSERT_FALSE(one.CommitIfValid(false));
+        auto expected = before;
+        if (part == 0) {
+            one.AlphaTestEnabled(std::get<0>(expected) = true);
+        } else if (part == 1) {
+            one.AlphaTestFunction(std::get<1>(expected) = ECompare::Greater);
+        } else {
+            one.AlphaTestReference(std::get<2>(expected) = 0.5f);
+        }
+        one.CommitNewStates();
+        EXPECT_EQ(alphaTest(), expected) << "part " << part;
+        one.RestorePreviousState();
+    }
     mContext->AlphaTestReference(0.75f);
     EXPECT_FALSE(setter.CommitIfValid(false));
 }
@@ -168,6 +187,7 @@ TEST_F(StateChanges, AnOverrideFollowsTheBoundStateAndIsTakenOffAgain) {
     overrides.RasterizerState(noCull);
     overrides.BlendState(additive);
 
+    TakeCalls(mDevice);
     overrides.Resolve(*mDevice);
     EXPECT_EQ(mDevice->RasterizerState(), Named<ARasterizerState>(L"WireNoCull"));
     EXPECT_EQ(mDevice->DepthStencilState(), Named<ADepthStencilState>(L"ZOff"));
@@ -175,6 +195,8 @@ TEST_F(StateChanges, AnOverrideFollowsTheBoundStateAndIsTakenOffAgain) {
     EXPECT_EQ(mDevice->BlendState()->AlphaDestinationBlend(0), EBlend::InvSourceAlpha);
     overrides.Restore(*mDevice);
     EXPECT_TRUE(AsAtStart());
+    // Put on and taken off as any change of state is, without forcing the device.
+    EXPECT_THAT(TakeCalls(mDevice, "Set"), testing::Each(testing::EndsWith(", 0)")));
 
     mDevice->PushRasterizerState();
     mDevice->SetRasterizerState(Named<ARasterizerState>(L"MSAAFillCullBack"));
@@ -204,6 +226,41 @@ TEST_F(StateChanges, AnOverrideIsReplacedOnlyByADifferentMarkedState) {
     overrides.Resolve(*mDevice);
     overrides.Restore(*mDevice);
     EXPECT_THAT(TakeCalls(mDevice), testing::IsEmpty());
+
+    // Marked again under the same bound state, it is resolved again.
+    const AutoPtr greater = new ADepthStencilState;
+    greater->DepthFunction(ECompare::Greater, true);
+    overrides.DepthStencilState(greater);
+    overrides.Resolve(*mDevice);
+    EXPECT_EQ(mDevice->DepthStencilState()->DepthFunction(), ECompare::Greater);
+    overrides.Restore(*mDevice);
+}
+
+// Only states that sit in a cache count with an override, each as much as it says itself.
+TEST_F(StateChanges, AnOverrideCountsItselfAndTheCachedStatesThatItHolds) {
+    const AutoPtr rasterizer = new ARasterizerState(mDevice);
+    rasterizer->PointSize(7.0f, true);
+    const AutoPtr depth = new ADepthStencilState(mDevice);
+    depth->StencilReadMask(7, true);
+    const AutoPtr blend = new ABlendState(mDevice);
+    blend->SourceBlend(0, EBlend::One, true);
+    RenderStateCache& cache = mDevice->Caches().RenderStates();
+    auto* const cachedRasterizer = static_cast<ARasterizerState*>(cache.Acquire(rasterizer));
+    auto* const cachedDepth = static_cast<ADepthStencilState*>(cache.Acquire(depth));
+    auto* const cachedBlend = static_cast<ABlendState*>(cache.Acquire(blend));
+    ASSERT_TRUE(cachedRasterizer && cachedDepth && cachedBlend);
+    for (const EMemoryScope scope : {EMemoryScope::All, EMemoryScope::Device}) {
+        OverrideDeviceState uncached, cached;
+        const std::uint64_t alone = uncached.SizeInMemory(scope);
+        EXPECT_EQ(alone == 0, scope == EMemoryScope::Device) << "the override itself lives on the host";
+        uncached.RasterizerState(rasterizer), uncached.DepthStencilState(depth), uncached.BlendState(blend);
+        EXPECT_EQ(uncached.SizeInMemory(scope), alone);
+        cached.RasterizerState(cachedRasterizer), cached.DepthStencilState(cachedDepth);
+        cached.BlendState(cachedBlend);
+        EXPECT_EQ(cached.SizeInMemory(scope), alone + cachedRasterizer->SizeInMemory(scope) +
+                                                  cachedDepth->SizeInMemory(scope) +
+                                                  cachedBlend->SizeInMemory(scope));
+    }
 }
 
 // Two sets of overrides are alike only when each of their three kinds of state is.

@@ -20,6 +20,7 @@ public:
 
     /// Requests so far, refused ones included.
     int Allocations() const { return mAllocations; }
+    int Frees() const { return mFrees; }
     std::size_t LargestRequest() const { return mLargestRequest; }
 
     void Fail(bool fail) {
@@ -38,10 +39,14 @@ private:
         return bytes < mSmallestRefused && request < mRefusedFrom ? mReal->Allocate(bytes) : nullptr;
     }
 
-    void Free(void* block) noexcept override { mReal->Free(block); }
+    void Free(void* block) noexcept override {
+        ++mFrees;
+        mReal->Free(block);
+    }
 
     Objects::IMemoryAllocator* mReal;
     std::atomic<int> mAllocations = 0;
+    std::atomic<int> mFrees = 0;
     std::atomic<std::size_t> mLargestRequest = 0; ///< Exact while one thread allocates.
     std::atomic<std::size_t> mSmallestRefused = SIZE_MAX;
     std::atomic<int> mRefusedFrom = INT_MAX; ///< The first request refused.

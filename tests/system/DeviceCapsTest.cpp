@@ -34,6 +34,8 @@ TEST(DeviceCaps, TheLevelIsTheHighestReachedWithoutAGap) {
         {[](FeatureDesc& f) { f.Shader(EShaderType::Vertex).ConstsPerSlot = 4000; }, Level3_1},
         {[](FeatureDesc& f) { f.Shader(EShaderType::Pixel).Instructions = 20000; }, Level4_0},
         {[](FeatureDesc& f) { f.Shader(EShaderType::Pixel).Textures = 15; }, Level2_1},
+        {[](FeatureDesc& f) { f.ExtraLimitB = 2048; }, Level2_1},
+        {[](FeatureDesc& f) { f.MaxUAVs = 63; }, Level5_0},
     };
     for (const auto& c : kCases) {
         FeatureDesc features = ADeviceCaps::MinimalFeatures(Level5_1);
@@ -169,6 +171,10 @@ TEST_F(CapabilityFile, IsReadLenientlyAlsoInsideAnotherElement) {
     expected.MaxTargets = 4;
     expected.MaxStreams = 0;
     EXPECT_TRUE(mFeatures == expected);
+
+    const std::string longWord(300, 'D');
+    Read("<CIP><API>" + longWord + "</API></CIP>");
+    EXPECT_EQ(ToUtf8(mInfo.API.Text()), longWord.substr(0, 255));
 }
 
 TEST_F(CapabilityFile, ThatCannotBeFoundOrParsedChangesNothing) {

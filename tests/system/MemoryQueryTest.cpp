@@ -131,6 +131,12 @@ TEST(SwitchableGraphics, FollowsTheListsThenThePowerSchemeThenTheProfile) {
              m.powerLine = {std::nullopt, 5};
          },
          "integrated"},
+        {"a power status that fails without an error number, as on battery",
+         [](ScriptedMachine& m) {
+             m.powerSettingOnMains[false] = 3;
+             m.powerLine = {std::nullopt, 0};
+         },
+         "discrete"},
         {"the profile",
          [](ScriptedMachine& m) {
              m.profile = {{{"Other", 1}, {"PXGPUAffinity", 2}}};

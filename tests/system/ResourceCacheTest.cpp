@@ -5,6 +5,7 @@
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/FormatCache.h"
+#include "vyr/system/caches/QueryCache.h"
 
 #include <random>
 
@@ -91,6 +92,29 @@ TEST_F(Caches, AVertexFormatInUseStaysInItsCachePastItsAge) {
     EXPECT_TRUE(formats.Contains(held.Get()));
     EXPECT_EQ(formats.Acquire(&wanted), held.Get());
     EXPECT_EQ(formats.IndexOf(&other), -1) << "a format that nothing holds ages out";
+}
+
+TEST_F(Caches, FormatsCombineIntoStreamsAndComeApartAgain) {
+    FormatCache& formats = mDevice->Caches().VertexFormats();
+    const VertexFormat positions(EVertexFormat::Position),
+        normals(EVertexFormat::Normal | EVertexFormat::TexCoord0);
+    const AVertexFormat* const parts[] = {&positions, &normals};
+    AVertexFormat* const combined = formats.Acquire(parts, 2);
+    ASSERT_NE(combined, nullptr);
+    ASSERT_EQ(combined->StreamCount(), 2);
+    EXPECT_EQ(combined->FormatBits(), positions.FormatBits() | normals.FormatBits());
+    EXPECT_EQ(formats.Acquire(combined, 0), formats.Acquire(&positions));
+    EXPECT_EQ(formats.Acquire(combined, 1), formats.Acquire(&normals));
+    EXPECT_EQ(formats.Acquire(combined, 2), nullptr);
+}
+
+// The device is asked for as many queries as the pool keeps.
+TEST_F(Caches, TheQueryPoolMakesNoMoreThanItKeeps) {
+    QueryCache& queries = mDevice->Caches().Queries();
+    TakeCalls(mDevice);
+    ASSERT_NE(queries.Acquire(), nullptr);
+    EXPECT_GT(queries.Count(), 0);
+    EXPECT_EQ(TakeCalls(mDevice, "CreateQuery").size(), std::size_t(queries.Count()));
 }
 
 TEST_F(Caches, SuccessiveCrawlsShareOutTheEntriesEvenly) {

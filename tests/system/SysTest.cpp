@@ -8,9 +8,11 @@
 #include "vyr/lights/VoxelClipRegions.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/MemoryMonitor.h"
+#include "vyr/objects/math/DevMatrix.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/system/ImageHandler.h"
 #include "vyr/system/MemoryQuery.h"
+#include "vyr/system/Statistics.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 
@@ -214,6 +216,18 @@ TEST_F(SysLifeCycle, AResetBeforeInitializeIsNotCounted) {
     EXPECT_TRUE(ObjModel::Factory().Contains(VYR_NAME(L"DevMatrix")));
     Sys::Shutdown();
     EXPECT_FALSE(ObjModel::Factory().Contains(VYR_NAME(L"DevMatrix")));
+}
+
+// The statistics, when enabled, are printed before the last shutdown; the shared identity, which any holder
+// could change, is the identity again after it.
+TEST_F(SysLifeCycle, TheLastShutdownReportsTheStatisticsAndMendsTheSharedIdentity) {
+    ASSERT_TRUE(Sys::Initialize());
+    Sys::Stats().Enabled(true);
+    Sys::Stats().AddToParameter(L"Draws", 2, true);
+    SharedMatrix::Identity()->M42 = 3;
+    Sys::Shutdown();
+    EXPECT_THAT(mMessages.Take(), testing::Contains("    <Draws>2</Draws>"));
+    EXPECT_TRUE(SharedMatrix::Identity()->IsIdentity());
 }
 
 TEST_F(SysLifeCycle, TheWindingIsFixedWhileTheSystemIsUp) {

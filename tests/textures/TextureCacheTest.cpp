@@ -231,7 +231,9 @@ TEST_F(TextureCaching, EachCacheHasAFolderOfItsOwnThatMovesOnce) {
     const KString moved = Textures().TextureCachePath();
     EXPECT_THAT(ToUtf8(moved), testing::MatchesRegex(ToUtf8(present) + "[0-9]+_TextureCache/"));
     EXPECT_FALSE(fs::exists(first.Text()));
-    Textures().TextureCachePath(&present);
+    const KString elsewhere = mFolder.Path("elsewhere/");
+    fs::create_directory(elsewhere.Text());
+    Textures().TextureCachePath(&elsewhere);
     EXPECT_EQ(Textures().TextureCachePath(), moved);
 }
 

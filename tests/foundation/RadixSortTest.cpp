@@ -1,0 +1,64 @@
+// The sort is private to the library, where the adjacency of index buffers and the binding of mesh
+// channels rest on it; it is read here in place, against the standard library's stable sort.
+
+#include "foundation/RadixSort.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace Vyr::Devices {
+namespace {
+
+struct Record {
+    std::uint32_t key;
+    std::uint32_t order;
+
+    bool operator==(const Record&) const = default;
+};
+
+using Keys = std::function<std::uint32_t(std::mt19937&, std::uint32_t)>;
+
+std::vector<Record> Table(std::size_t size, const Keys& keys) {
+    std::mt19937 random(7);
+    std::vector<Record> records(size);
+    for (std::uint32_t i = 0; i < size; ++i) {
+        records[i] = {keys(random, i), i};
+    }
+    return records;
+}
+
+// Sizes on either side of the switch to the radix sort, and tables of several blocks.
+TEST(RadixSort, OrdersByKeyAndKeepsTheOrderOfEqualKeys) {
+    const struct {
+        const char* name;
+        Keys keys;
+    } kinds[] = {
+        {"any", [](std::mt19937& random, std::uint32_t) { return std::uint32_t(random()); }},
+        {"few", [](std::mt19937& random, std::uint32_t) { return std::uint32_t(random() % 5) << 27 | 3; }},
+        {"equal", [](std::mt19937&, std::uint32_t) { return 0x12345678u; }},
+        // All share the lowest digit but one, which sorts before the next record only by that digit.
+        {"one apart",
+         [](std::mt19937& random, std::uint32_t i) {
+             return i == 1 ? 0x800u | 1 : i == 2 ? 0x800u : std::uint32_t(random()) & ~0x7FFu;
+         }},
+    };
+    for (const std::size_t size : {0, 1, 2, 499, 500, 501, 5000, 70000, 300001}) {
+        for (const auto& [name, keys] : kinds) {
+            SCOPED_TRACE(testing::Message() << name << " keys, " << size << " records");
+            std::vector<Record> sorted = Table(size, keys);
+            std::vector<Record> expected = sorted;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const Record& a, const Record& b) { return a.key < b.key; });
+            StableRadixSort(sorted, [](const Record& r) { return r.key; });
+            ASSERT_EQ(sorted.size(), expected.size());
+            ASSERT_TRUE(sorted == expected);
+        }
+    }
+}
+
+} // namespace
+} // namespace Vyr::Devices
