@@ -244,5 +244,26 @@ TEST_F(VertexCopy, StreamsOfSeveralFieldsAreTakenApart) {
     EXPECT_THAT(starts, ElementsAre(0, 2, 6, 8));
 }
 
+TEST_F(VertexCopy, AFieldLeftOutLeavesTheOthersWhole) {
+    VertexFormat source, destination;
+    for (const auto usage :
+         {EVertexFieldUsage::Position, EVertexFieldUsage::TexCoord, EVertexFieldUsage::Normal}) {
+        const auto type =
+            usage == EVertexFieldUsage::TexCoord ? EVertexFieldType::Float2 : EVertexFieldType::Float3;
+        source.AddField({usage, type});
+        if (usage != EVertexFieldUsage::Normal) {
+            destination.AddField({usage, type});
+        }
+    }
+    source.SetStdOffsets();
+    destination.SetStdOffsets();
+    const float vertices[] = {1, 2, 3, 4, 5, 0, 0, 1, 6, 7, 8, 9, 10, 0, 0, 1};
+    const float* const streams[] = {vertices};
+    std::array<float, 11> packed;
+    packed.back() = -1;
+    Utilities::CopyVertexData(streams, source, packed.data(), 10, destination, 2, nullptr, nullptr);
+    EXPECT_THAT(packed, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1));
+}
+
 } // namespace
 } // namespace Vyr::Test
