@@ -71,6 +71,8 @@ TEST_F(DrawContext, PropertiesOutOfRangeAreIgnored) {
     EXPECT_EQ(mContext->ExtraColorAndAlpha(), vec4<float>(2, 0, 0, 0.5f));
     mContext->AlphaTestReference(1.1f);
     EXPECT_EQ(mContext->AlphaTestReference(), 0);
+    mContext->AlphaTestReference(1);
+    EXPECT_EQ(mContext->AlphaTestReference(), 1);
 
     mContext->ActiveGeomLOD(9);
     mContext->LODforDeviceCB(nullptr);

@@ -14,6 +14,7 @@ using testing::Each;
 using testing::ElementsAre;
 using testing::FloatNear;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::Pointwise;
 
 using Point2 = vec2<float>;
@@ -97,6 +98,20 @@ TEST_F(Sampling, EachStaticSampleHasARowAndAColumnOfItsOwn) {
         EXPECT_EQ(columns, cellCenters);
         EXPECT_EQ(rows, cellCenters);
     }
+}
+
+TEST_F(Sampling, AStaticPatternTakesTheNearestCountBelowOrNoneAtAll) {
+    const std::pair<int, int> counts[] = {{1, 2}, {3, 2}, {15, 8}, {40, 16}};
+    StaticSamplePattern2D pattern;
+    for (const auto& [asked, given] : counts) {
+        pattern.Set(EJitterMode::Static, asked);
+        EXPECT_EQ(pattern.SampleCount(), given) << asked;
+    }
+    EXPECT_THAT(Messages(), IsEmpty());
+    pattern.Set(EJitterMode::Random, 4);
+    EXPECT_EQ(pattern.SampleCount(), 0);
+    EXPECT_EQ(pattern.JitterMode(), EJitterMode::Random);
+    EXPECT_THAT(Messages(), ElementsAre(HasSubstr("Invalid static sample type")));
 }
 
 TEST_F(Sampling, ASetKeepsTheSumOfItsWeights) {
