@@ -324,6 +324,19 @@ TEST_F(Consolidating, UnlikeDrawsNeverJoin) {
     }
 }
 
+TEST_F(Consolidating, AFlushEndsARunThatKeepsTheOrder) {
+    mDrawing.PreserveDrawOrder(true);
+    for (const bool byInstance : {false, true}) {
+        DrawRaw(PointList, 1);
+        EXPECT_EQ(byInstance ? mDrawing.FlushConsolidated(*mContext, mSolid) : Flush(), 1);
+        EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 1)"));
+        DrawRaw(LineList, 2);
+        EXPECT_THAT(Draws(), IsEmpty()) << "an unlike draw after the flush starts a run of its own";
+        EXPECT_EQ(Flush(), 1);
+        EXPECT_THAT(Draws(), ElementsAre("Draw(2, 0, 1)"));
+    }
+}
+
 TEST_F(Consolidating, ADrawThatIsTooLargeToGatherIsNotMovedTwice) {
     mDrawing.ConsolidatedVertexSize(mDevice, 2 * sizeof(Point));
     MoveTo(10);
