@@ -371,6 +371,21 @@ TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
     Select(lasso, MeshOf(EPrimitiveType::LineStrip, {{60, 60, 0.5f}, {140, 60, 0.5f}, {140, 140, 0.5f}}),
            Edge);
     EXPECT_THAT(TakeIndices(), ElementsAre(1));
+
+    // Cleared, it is only the outline given after.
+    lasso.Clear();
+    const Pixels square = {{0, 0}, {20, 0}, {20, 20}, {0, 20}};
+    for (const vec2<float>& point : square) {
+        lasso.Add(point);
+    }
+    Use(lasso);
+    const vec2<float> center = lasso.CenterNDC();
+    auto fresh = Outline<LassoRegion>(square);
+    Use(fresh);
+    EXPECT_EQ(center, fresh.CenterNDC());
+    EXPECT_EQ(lasso.GetPoints()->Count(), 4);
+    EXPECT_EQ(lasso.BoundingBox(), fresh.BoundingBox());
+    EXPECT_EQ(lasso.BoundingBoxNDC(), fresh.BoundingBoxNDC());
 }
 
 // Flat under the pixel camera, and again under a perspective that shows every pixel where the flat view does
