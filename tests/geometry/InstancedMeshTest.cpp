@@ -36,12 +36,14 @@ TEST_F(InstancedMeshes, DrawARangeOfEveryInstanceInOneCall) {
     const AutoPtr<InstancedMesh> mesh = MakeInstanced(Moved({{0, 0}, {1, 0}, {2, 0}}));
     EXPECT_THAT(DrawCalls(*mesh), ElementsAre("DrawInstanced(4, 3, 0, 4, 0)"));
     EXPECT_THAT(DrawCalls(*mesh, 1), ElementsAre("DrawInstanced(4, 3, 3, 3, 0)"));
+    EXPECT_EQ(mesh->ConstantsPerInstance(), 16);
 
     for (BaseInstanceBuffer* none :
          {Moved({}), new BaseInstanceBuffer, static_cast<BaseInstanceBuffer*>(nullptr)}) {
         mesh->InstanceBuffer(none);
         EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
     }
+    EXPECT_EQ(mesh->ConstantsPerInstance(), 0);
 }
 
 TEST_F(InstancedMeshes, ADrawLeavesBindingsAndMarksAsItFoundThem) {
