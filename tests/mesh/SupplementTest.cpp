@@ -251,6 +251,10 @@ TEST_F(Supplement, FramesLines) {
     for (const int end : {0, 4}) {
         EXPECT_LT(Length(Read(strip, Usage::Tangent)[end] - Normalize(Vector(1, -1, 0))), 1e-6f);
     }
+    // An open strip's ends follow their one segment.
+    const auto open = Complete({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {}}, EVertexFormat::Normal, LineStrip);
+    EXPECT_THAT(Read(open, Usage::Tangent),
+                ElementsAre(Vector(1, 0, 0), Normalize(Vector(1, 1, 0)), Vector(0, 1, 0)));
     const auto list = Complete({loop.positions, {0, 1, 2, 99}}, EVertexFormat::Normal, LineList);
     EXPECT_THAT(Read(list, Usage::Normal),
                 ElementsAre(Vector(0, 0, -1), Vector(0, 0, -1), Vector(0.0f), Vector(0.0f), Vector(0.0f)));
