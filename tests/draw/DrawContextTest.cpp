@@ -88,8 +88,11 @@ TEST_F(DrawContext, ACopyHasItsOwnSchemeAndNoCallbacks) {
     mContext->ActiveGraphicScheme().OITMode(EOITMode::LinkedList);
     mContext->LineWeight(3);
     mContext->IsTraversing(true);
+    int host = 0;
+    ASSERT_TRUE(mContext->AddAttachment(Intern(L"host"), &host));
 
     const AutoPtr<ADrawContext> copy = mContext->Clone();
+    EXPECT_EQ(copy->GetAttachmentData(Intern(L"host")), &host);
     mContext->BeginFrame(nullptr);
     copy->BeginFrame(nullptr);
     EXPECT_EQ(frames, 1);
