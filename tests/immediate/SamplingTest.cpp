@@ -159,6 +159,19 @@ TEST_F(Sampling, ASetSelectsThenWeightsThenMoves) {
         EXPECT_LE(std::abs(p.x) + std::abs(p.y), 1.0001f);
         EXPECT_NEAR((*set)[i].Weight() / (*set)[0].Weight(), weightAt(i) / weightAt(0), 1e-4f);
     }
+
+    // A disabled transform takes every sample as it comes.
+    transform->Enabled(false);
+    SamplePointSet<Point2> idle, plain;
+    for (SamplePointSet<Point2>* each : {&idle, &plain}) {
+        each->Sampler(new HaltonSampler2);
+    }
+    idle.Transfrom(transform);
+    ASSERT_EQ(idle.GenerateSamples(8), 8);
+    ASSERT_EQ(plain.GenerateSamples(8), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(idle[i].Position(), plain[i].Position());
+    }
 }
 
 TEST_F(Sampling, ADistributionKeepsSamplesAsOftenAsItsFilterSays) {
