@@ -401,6 +401,19 @@ TEST_F(CommandListTest, AListIsClosedAtTheDrawLimit) {
     EXPECT_THAT(TakeCalls(mDevice, "FinishCommands"), ElementsAre("FinishCommands(1)"));
 }
 
+TEST_F(CommandListTest, EachListIsClosedAtTheSameDrawLimit) {
+    const auto drawsUntilClosed = [&] {
+        unsigned draws = 0;
+        do {
+            DrawPoints(PointList, 1);
+        } while (++draws <= 2 * DrawManager::MAX_DRAW_LIMIT && TakeCalls(mDevice, "FinishCommands").empty());
+        return draws;
+    };
+    for (int list = 0; list < 3; ++list) {
+        EXPECT_EQ(drawsUntilClosed(), DrawManager::MAX_DRAW_LIMIT) << list;
+    }
+}
+
 TEST_F(CommandListTest, ABufferIsWaitedForBeforeItIsWrittenAgain) {
     DescribeAll(3 * sizeof(Point), 4);
     DrawPoints(PointList, 2);

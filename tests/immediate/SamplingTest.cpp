@@ -131,6 +131,14 @@ TEST_F(Sampling, ASetKeepsTheSumOfItsWeights) {
     EXPECT_FALSE(set.Normalize());
     EXPECT_THAT((std::array{set[0].Weight(), set[1].Weight(), set[2].Weight()}),
                 ElementsAre(0.125f, 0.375f, 0.5f));
+
+    // Weights that cancel have no sum to scale by, and stay.
+    SamplePointSet<Point2> balanced;
+    balanced.Sampler(new HaltonSampler2);
+    balanced.AddSample(Sample2({0, 0}, 1));
+    balanced.AddSample(Sample2({1, 0}, -1));
+    EXPECT_TRUE(balanced.Normalize());
+    EXPECT_THAT((std::array{balanced[0].Weight(), balanced[1].Weight()}), ElementsAre(1, -1));
 }
 
 TEST_F(Sampling, ASetSelectsThenWeightsThenMoves) {
