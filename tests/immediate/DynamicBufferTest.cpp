@@ -149,6 +149,14 @@ TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {
     EXPECT_NE(mManager.RequestBuffer(12, 0, false)->mBuffer, nullptr);
 }
 
+TEST_F(DynamicBuffers, ADeviceThatIsMadeCurrentHasItsManagerAtOnce) {
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice();
+    EXPECT_EQ(device->DynamicBufferManager(false), nullptr);
+    mDrawing.VirtualDevice(device);
+    EXPECT_NE(device->DynamicBufferManager(false), nullptr);
+    mDrawing.VirtualDevice(nullptr);
+}
+
 TEST_F(DynamicBuffers, AnUndescribedDeviceGetsTheBuiltInSetsAndPool) {
     Sys::DynamicBufferSetDescription({});
     mDrawing.InitDynamicBuffers(mDevice);
