@@ -371,6 +371,9 @@ TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
     Select(lasso, MeshOf(EPrimitiveType::LineStrip, {{60, 60, 0.5f}, {140, 60, 0.5f}, {140, 140, 0.5f}}),
            Edge);
     EXPECT_THAT(TakeIndices(), ElementsAre(1));
+    EXPECT_FALSE(Select(
+        lasso, MeshOf(EPrimitiveType::LineStrip, {{60, 60, 0.5f}, {140, 60, 0.5f}, {140, 140, 0.5f}}), Item))
+        << "its first edge crosses the notch";
 
     // Cleared, it is only the outline given after.
     lasso.Clear();
