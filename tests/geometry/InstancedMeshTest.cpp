@@ -75,12 +75,12 @@ TEST_F(InstancedMeshes, RecordsMoveToTheDeviceOnlyIfItWantsThem) {
 TEST_F(InstancedMeshes, TheMergedFormatTakesFromTheInstancesWhatTheyProvide) {
     using enum EVertexFieldUsage;
     const AutoPtr<AVertexBuffer> positions = MakeZigzag(1);
-    const AutoPtr<AVertexBuffer> others = NewStream(mDevice,
-                                                    NewFormat({{Tangent, Float1},
-                                                               {TexCoordUsage(1), Float1},
-                                                               {TexCoordUsage(2), Float1},
-                                                               {Intern(L"age"), Float1}}),
-                                                    {0, 0, 0, 0});
+    AVertexFormat* const otherFields = NewFormat({{Tangent, Float1},
+                                                  {TexCoordUsage(1), Float1},
+                                                  {TexCoordUsage(2), Float1},
+                                                  {Intern(L"age"), Float1}});
+    (*otherFields)[1].InstanceCount(1); // A step of the vertices' own is not kept.
+    const AutoPtr<AVertexBuffer> others = NewStream(mDevice, otherFields, {0, 0, 0, 0});
     AVertexBuffer* const streams[] = {positions, others};
     AVertexFormat* perInstance =
         NewFormat({{TexCoordUsage(2), Float1}, {TexCoordUsage(6), Float1}, {Intern(L"mass"), Float1}});
