@@ -356,6 +356,15 @@ TEST_F(ScreenRegionTest, WorldPointsFollowTheCameraFarFromTheOrigin) {
     EXPECT_THAT(polygon.CenterNDC(), IsNear(vec2<float>(-0.5f, 0.2f)));
 }
 
+// Points level with two corners, one in a diamond and one beside it, and the corners themselves.
+TEST_F(ScreenRegionTest, APolygonFindsOnlyItsOwnPointsLevelWithItsCorners) {
+    auto diamond = Outline<PolygonRegion>({{200, 50}, {300, 150}, {200, 250}, {100, 150}});
+    const auto points = MeshOf(EPrimitiveType::PointList,
+                               {{250, 150, 0.5f}, {350, 150, 0.5f}, {150, 150, 0.5f}, {50, 150, 0.5f}});
+    Select(diamond, points, Vertex);
+    EXPECT_THAT(TakeIndices(), ElementsAre(0, 2));
+}
+
 TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
     // A U, open towards the top, whose closing edge is its left side.
     auto lasso = Outline<LassoRegion>(
