@@ -168,6 +168,9 @@ TEST_F(Supplement, SplitsPositionChainsByAField) {
     int chain[4];
     supplement.VertexBinding(Usage::Normal)->GetChain(3, 4, chain);
     EXPECT_THAT(chain, ElementsAre(3, 1, -1, -1));
+    int room[] = {-7, -7, -7};
+    supplement.PositionBinding()->GetChain(0, 2, room);
+    EXPECT_THAT(room, ElementsAre(0, testing::Ne(-7), -7)) << "a chain of four is cut to the room for two";
     EXPECT_EQ(supplement.PositionBinding()->GetChainPrev(0), 3);
 }
 
