@@ -203,9 +203,14 @@ TEST_F(BufferTest, PrefersEvictionToAPage) {
     TakeCalls(mDevice);
     EXPECT_TRUE(buffer->PageToDisk());
     EXPECT_EQ(buffer->BufferState(), Evicted);
+    Diag(mDevice).FailCalls("Buffer.MakeResident");
+    EXPECT_FALSE(buffer->RealizeToHWMemory(true)) << "the device could not bring it back";
+    EXPECT_EQ(buffer->BufferState(), Evicted);
+    Diag(mDevice).FailCalls("Buffer.MakeResident", false);
     EXPECT_TRUE(buffer->RealizeToHWMemory(true));
     EXPECT_EQ(buffer->BufferState(), Device);
-    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Evict()", "Buffer.MakeResident()"));
+    EXPECT_THAT(TakeCalls(mDevice),
+                ElementsAre("Buffer.Evict()", "Buffer.MakeResident()", "Buffer.MakeResident()"));
     EXPECT_EQ(DiskManager::BinaryPager(false), nullptr);
 }
 

@@ -93,8 +93,12 @@ TEST_F(BufferSet, ANullMemberIsAStreamThatIsNotThere) {
     Box3 box;
     mSet->ComputeBoundingBox(box);
     EXPECT_EQ(box, Box3({0, 1, 2}, {6, 7, 8}));
+    EXPECT_EQ(mSet->AsTexture(1), (*mSet)[1]->AsTexture(0));
+    EXPECT_NE(mSet->AsTexture(1), nullptr);
 
     mSet->SetBuffer(0, nullptr);
+    mSet->ComputeBoundingBox(box);
+    EXPECT_TRUE(box.IsEmpty()) << "no stream holds positions";
     EXPECT_EQ(Cache().Count(), 1);
     EXPECT_EQ(mSet->VertexCount(), 2);
     EXPECT_EQ(mSet->Stride(0), -1);

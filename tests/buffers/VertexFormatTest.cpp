@@ -110,6 +110,8 @@ TEST_F(VertexFormatTest, TheSortIsNotStable) {
     EXPECT_FALSE(FormatOf({{Normal, Float3}, {Position, Float3}})->CheckFieldOrder(EVtxFieldSupport::Full));
     EXPECT_FALSE(
         FormatOf({{Position, Float3, 0, 1}, {Normal, Float3}})->CheckFieldOrder(EVtxFieldSupport::Full));
+    EXPECT_TRUE(FormatOf({{Position, Float3, 0}, {Normal, Float3, 3}, {TexCoord, Float2, 6}})
+                    ->CheckFieldOrder(EVtxFieldSupport::Full));
     EXPECT_THAT(Messages(),
                 ElementsAre("field usage index conflict", "bad field usage sort", "bad stream index sort"));
 }

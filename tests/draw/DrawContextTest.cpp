@@ -71,6 +71,8 @@ TEST_F(DrawContext, PropertiesOutOfRangeAreIgnored) {
     EXPECT_EQ(mContext->ExtraColorAndAlpha(), vec4<float>(2, 0, 0, 0.5f));
     mContext->AlphaTestReference(1.1f);
     EXPECT_EQ(mContext->AlphaTestReference(), 0);
+    mContext->AlphaTestReference(1);
+    EXPECT_EQ(mContext->AlphaTestReference(), 1);
 
     mContext->ActiveGeomLOD(9);
     mContext->LODforDeviceCB(nullptr);
@@ -86,8 +88,11 @@ TEST_F(DrawContext, ACopyHasItsOwnSchemeAndNoCallbacks) {
     mContext->ActiveGraphicScheme().OITMode(EOITMode::LinkedList);
     mContext->LineWeight(3);
     mContext->IsTraversing(true);
+    int host = 0;
+    ASSERT_TRUE(mContext->AddAttachment(Intern(L"host"), &host));
 
     const AutoPtr<ADrawContext> copy = mContext->Clone();
+    EXPECT_EQ(copy->GetAttachmentData(Intern(L"host")), &host);
     mContext->BeginFrame(nullptr);
     copy->BeginFrame(nullptr);
     EXPECT_EQ(frames, 1);

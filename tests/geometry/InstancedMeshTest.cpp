@@ -36,12 +36,14 @@ TEST_F(InstancedMeshes, DrawARangeOfEveryInstanceInOneCall) {
     const AutoPtr<InstancedMesh> mesh = MakeInstanced(Moved({{0, 0}, {1, 0}, {2, 0}}));
     EXPECT_THAT(DrawCalls(*mesh), ElementsAre("DrawInstanced(4, 3, 0, 4, 0)"));
     EXPECT_THAT(DrawCalls(*mesh, 1), ElementsAre("DrawInstanced(4, 3, 3, 3, 0)"));
+    EXPECT_EQ(mesh->ConstantsPerInstance(), 16);
 
     for (BaseInstanceBuffer* none :
          {Moved({}), new BaseInstanceBuffer, static_cast<BaseInstanceBuffer*>(nullptr)}) {
         mesh->InstanceBuffer(none);
         EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
     }
+    EXPECT_EQ(mesh->ConstantsPerInstance(), 0);
 }
 
 TEST_F(InstancedMeshes, ADrawLeavesBindingsAndMarksAsItFoundThem) {
@@ -73,12 +75,12 @@ TEST_F(InstancedMeshes, RecordsMoveToTheDeviceOnlyIfItWantsThem) {
 TEST_F(InstancedMeshes, TheMergedFormatTakesFromTheInstancesWhatTheyProvide) {
     using enum EVertexFieldUsage;
     const AutoPtr<AVertexBuffer> positions = MakeZigzag(1);
-    const AutoPtr<AVertexBuffer> others = NewStream(mDevice,
-                                                    NewFormat({{Tangent, Float1},
-                                                               {TexCoordUsage(1), Float1},
-                                                               {TexCoordUsage(2), Float1},
-                                                               {Intern(L"age"), Float1}}),
-                                                    {0, 0, 0, 0});
+    AVertexFormat* const otherFields = NewFormat({{Tangent, Float1},
+                                                  {TexCoordUsage(1), Float1},
+                                                  {TexCoordUsage(2), Float1},
+                                                  {Intern(L"age"), Float1}});
+    (*otherFields)[1].InstanceCount(1); // A step of the vertices' own is not kept.
+    const AutoPtr<AVertexBuffer> others = NewStream(mDevice, otherFields, {0, 0, 0, 0});
     AVertexBuffer* const streams[] = {positions, others};
     AVertexFormat* perInstance =
         NewFormat({{TexCoordUsage(2), Float1}, {TexCoordUsage(6), Float1}, {Intern(L"mass"), Float1}});

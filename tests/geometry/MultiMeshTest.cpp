@@ -102,6 +102,14 @@ TEST_F(MultiMeshes, ACopyKeepsTheBoxThatAStreamCameWith) {
                                                mesh->AcquireGeomInstance(nullptr, format, 0)};
     EXPECT_EQ(instances[0]->ModelBox(), given);
     EXPECT_EQ(instances[1]->ModelBox(), given);
+
+    // A stream that the copy adds to the set they share, and the mesh takes out again.
+    const AutoPtr<AVertexBuffer> detail = MakeVertices(TexCoordBit(0), Floats(8));
+    copy->AddVertexStream(detail, Intern(L"detail"));
+    mesh->RemoveGeomInstance(instances[1]);
+    mesh->RemoveVertexStream(detail);
+    EXPECT_EQ(mesh->VertexStreamCount(), 1);
+    EXPECT_EQ(AutoPtr<GeomInstance>(mesh->AcquireGeomInstance(nullptr, format, 0))->ModelBox(), given);
 }
 
 TEST_F(MultiMeshes, DerivedFieldsBecomeSharedStreams) {

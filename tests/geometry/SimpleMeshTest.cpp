@@ -155,7 +155,12 @@ TEST_F(SimpleMeshes, MeasureTheirVerticesOnDemand) {
 
 TEST_F(SimpleMeshes, ACloneOwnsItsBuffersAndCanGainNormalsAlone) {
     const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleStrip, 4, {0, 1, 2, 3});
+    mesh->Name(Intern(L"strip"));
     const AutoPtr<SimpleMesh> clone = mesh->Clone();
+    const AutoPtr<SimpleMesh> assigned = new SimpleMesh;
+    *assigned = *mesh;
+    EXPECT_EQ(clone->Name(), mesh->Name());
+    EXPECT_EQ(assigned->Name(), mesh->Name());
     EXPECT_NE(clone->IndexBuffer(), mesh->IndexBuffer());
     EXPECT_EQ(IndicesOf(*clone), IndicesOf(*mesh));
 

@@ -107,7 +107,10 @@ TEST_F(SymbolSets, CopiesHaveMeshesOfTheirOwn) {
     mSet->Update();
     const AutoPtr<ASymbolSet> clone = mSet->Clone();
     const AutoPtr<ASymbolSet> assigned = new ASymbolSet(nullptr);
+    assigned->Add(ASymbol(0, {5, 5, 5}));
+    EXPECT_FALSE(assigned->ModelBox().IsEmpty());
     *assigned = *mSet;
+    EXPECT_EQ(assigned->ModelBox(), mSet->ModelBox());
     mSet->Add({});
     mSet->Update();
     for (ASymbolSet* copy : {clone.Get(), assigned.Get()}) {

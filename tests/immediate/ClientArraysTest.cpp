@@ -324,6 +324,19 @@ TEST_F(Consolidating, UnlikeDrawsNeverJoin) {
     }
 }
 
+TEST_F(Consolidating, AFlushEndsARunThatKeepsTheOrder) {
+    mDrawing.PreserveDrawOrder(true);
+    for (const bool byInstance : {false, true}) {
+        DrawRaw(PointList, 1);
+        EXPECT_EQ(byInstance ? mDrawing.FlushConsolidated(*mContext, mSolid) : Flush(), 1);
+        EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 1)"));
+        DrawRaw(LineList, 2);
+        EXPECT_THAT(Draws(), IsEmpty()) << "an unlike draw after the flush starts a run of its own";
+        EXPECT_EQ(Flush(), 1);
+        EXPECT_THAT(Draws(), ElementsAre("Draw(2, 0, 1)"));
+    }
+}
+
 TEST_F(Consolidating, ADrawThatIsTooLargeToGatherIsNotMovedTwice) {
     mDrawing.ConsolidatedVertexSize(mDevice, 2 * sizeof(Point));
     MoveTo(10);
@@ -386,6 +399,19 @@ TEST_F(CommandListTest, AListIsClosedAtTheDrawLimit) {
     DrawPoints(PointList, 1);
     DrawPoints(PointList, 1);
     EXPECT_THAT(TakeCalls(mDevice, "FinishCommands"), ElementsAre("FinishCommands(1)"));
+}
+
+TEST_F(CommandListTest, EachListIsClosedAtTheSameDrawLimit) {
+    const auto drawsUntilClosed = [&] {
+        unsigned draws = 0;
+        do {
+            DrawPoints(PointList, 1);
+        } while (++draws <= 2 * DrawManager::MAX_DRAW_LIMIT && TakeCalls(mDevice, "FinishCommands").empty());
+        return draws;
+    };
+    for (int list = 0; list < 3; ++list) {
+        EXPECT_EQ(drawsUntilClosed(), DrawManager::MAX_DRAW_LIMIT) << list;
+    }
 }
 
 TEST_F(CommandListTest, ABufferIsWaitedForBeforeItIsWrittenAgain) {

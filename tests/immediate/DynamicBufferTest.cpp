@@ -149,6 +149,14 @@ TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {
     EXPECT_NE(mManager.RequestBuffer(12, 0, false)->mBuffer, nullptr);
 }
 
+TEST_F(DynamicBuffers, ADeviceThatIsMadeCurrentHasItsManagerAtOnce) {
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice();
+    EXPECT_EQ(device->DynamicBufferManager(false), nullptr);
+    mDrawing.VirtualDevice(device);
+    EXPECT_NE(device->DynamicBufferManager(false), nullptr);
+    mDrawing.VirtualDevice(nullptr);
+}
+
 TEST_F(DynamicBuffers, AnUndescribedDeviceGetsTheBuiltInSetsAndPool) {
     Sys::DynamicBufferSetDescription({});
     mDrawing.InitDynamicBuffers(mDevice);
@@ -242,6 +250,27 @@ TEST_F(VertexCopy, StreamsOfSeveralFieldsAreTakenApart) {
     Utilities::CopyVertexData(streams, source, packed.data(), 8, source, 2, starts.data(), nullptr);
     EXPECT_THAT(packed, ElementsAre(1, 4, 2, 3, 5, 6, 7, 8));
     EXPECT_THAT(starts, ElementsAre(0, 2, 6, 8));
+}
+
+TEST_F(VertexCopy, AFieldLeftOutLeavesTheOthersWhole) {
+    VertexFormat source, destination;
+    for (const auto usage :
+         {EVertexFieldUsage::Position, EVertexFieldUsage::TexCoord, EVertexFieldUsage::Normal}) {
+        const auto type =
+            usage == EVertexFieldUsage::TexCoord ? EVertexFieldType::Float2 : EVertexFieldType::Float3;
+        source.AddField({usage, type});
+        if (usage != EVertexFieldUsage::Normal) {
+            destination.AddField({usage, type});
+        }
+    }
+    source.SetStdOffsets();
+    destination.SetStdOffsets();
+    const float vertices[] = {1, 2, 3, 4, 5, 0, 0, 1, 6, 7, 8, 9, 10, 0, 0, 1};
+    const float* const streams[] = {vertices};
+    std::array<float, 11> packed;
+    packed.back() = -1;
+    Utilities::CopyVertexData(streams, source, packed.data(), 10, destination, 2, nullptr, nullptr);
+    EXPECT_THAT(packed, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1));
 }
 
 } // namespace

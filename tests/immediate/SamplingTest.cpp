@@ -14,6 +14,7 @@ using testing::Each;
 using testing::ElementsAre;
 using testing::FloatNear;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::Pointwise;
 
 using Point2 = vec2<float>;
@@ -99,6 +100,20 @@ TEST_F(Sampling, EachStaticSampleHasARowAndAColumnOfItsOwn) {
     }
 }
 
+TEST_F(Sampling, AStaticPatternTakesTheNearestCountBelowOrNoneAtAll) {
+    const std::pair<int, int> counts[] = {{1, 2}, {3, 2}, {15, 8}, {40, 16}};
+    StaticSamplePattern2D pattern;
+    for (const auto& [asked, given] : counts) {
+        pattern.Set(EJitterMode::Static, asked);
+        EXPECT_EQ(pattern.SampleCount(), given) << asked;
+    }
+    EXPECT_THAT(Messages(), IsEmpty());
+    pattern.Set(EJitterMode::Random, 4);
+    EXPECT_EQ(pattern.SampleCount(), 0);
+    EXPECT_EQ(pattern.JitterMode(), EJitterMode::Random);
+    EXPECT_THAT(Messages(), ElementsAre(HasSubstr("Invalid static sample type")));
+}
+
 TEST_F(Sampling, ASetKeepsTheSumOfItsWeights) {
     SamplePointSet<Point2> set;
     EXPECT_EQ(set.GenerateSamples(4), 0);
@@ -116,6 +131,14 @@ TEST_F(Sampling, ASetKeepsTheSumOfItsWeights) {
     EXPECT_FALSE(set.Normalize());
     EXPECT_THAT((std::array{set[0].Weight(), set[1].Weight(), set[2].Weight()}),
                 ElementsAre(0.125f, 0.375f, 0.5f));
+
+    // Weights that cancel have no sum to scale by, and stay.
+    SamplePointSet<Point2> balanced;
+    balanced.Sampler(new HaltonSampler2);
+    balanced.AddSample(Sample2({0, 0}, 1));
+    balanced.AddSample(Sample2({1, 0}, -1));
+    EXPECT_TRUE(balanced.Normalize());
+    EXPECT_THAT((std::array{balanced[0].Weight(), balanced[1].Weight()}), ElementsAre(1, -1));
 }
 
 TEST_F(Sampling, ASetSelectsThenWeightsThenMoves) {
@@ -143,6 +166,19 @@ TEST_F(Sampling, ASetSelectsThenWeightsThenMoves) {
         const Point2 p = (*set)[i].Position();
         EXPECT_LE(std::abs(p.x) + std::abs(p.y), 1.0001f);
         EXPECT_NEAR((*set)[i].Weight() / (*set)[0].Weight(), weightAt(i) / weightAt(0), 1e-4f);
+    }
+
+    // A disabled transform takes every sample as it comes.
+    transform->Enabled(false);
+    SamplePointSet<Point2> idle, plain;
+    for (SamplePointSet<Point2>* each : {&idle, &plain}) {
+        each->Sampler(new HaltonSampler2);
+    }
+    idle.Transfrom(transform);
+    ASSERT_EQ(idle.GenerateSamples(8), 8);
+    ASSERT_EQ(plain.GenerateSamples(8), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(idle[i].Position(), plain[i].Position());
     }
 }
 

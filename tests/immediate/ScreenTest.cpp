@@ -114,6 +114,15 @@ TEST_F(ScreenDrawing, ABitmapBlendsByItsAlphaAndShowsOnlyWhatWasNotPadded) {
     EXPECT_THAT(picture, SamePixels(Blank().Fill(4, 4, 5, 6, kRed)));
 }
 
+TEST_F(ScreenDrawing, TheScreenSpaceIsKeptWithItsAxesExchanged) {
+    mDrawing.SetScreenSpace({1, 2, 0.25f}, {3, 4, 0.75f}, true);
+    EXPECT_EQ(mDrawing.Viewport(), _Box2(2, 1, 4, 3));
+    EXPECT_EQ(mDrawing.DepthRange(), vec2<float>(0.25f, 0.75f));
+    EXPECT_TRUE(mDrawing.Clipping());
+    mDrawing.SetScreenSpace({}, {}, false);
+    EXPECT_FALSE(mDrawing.Clipping());
+}
+
 TEST_F(ScreenDrawing, AGeometryIsMappedFromItsRectangleOntoTheViewport) {
     const Image picture = Render([&] {
         mDrawing.DrawBitmap(*mContext, {16, 0, 32, 8}, {100, 200, 108, 204}, *mRed,

@@ -181,6 +181,9 @@ TEST_F(Channels, RecoverAPolygonWithAHole) {
         (Build<MeshPolygonIDChannel, MeshPolygonPerimeterChannel, MeshPolygonEdgeSeamIDChannel>(data)));
     ASSERT_EQ(data->PolygonID()->NumPolygons(), 1);
     EXPECT_EQ(data->PolygonEdgeSeamID()->NumIDs(), 16);
+    const std::uint64_t idBytes = sizeof(int) * data->NumEdges();
+    EXPECT_GE(data->PolygonEdgeSeamID()->ChannelSize(), idBytes) << "an id for each edge";
+    EXPECT_LT(data->PolygonEdgeSeamID()->ChannelSize(), idBytes + 1024);
 
     std::vector<int> outline;
     for (int side = 0; side < data->PolygonPerimeter()->Degree(0); ++side) {
@@ -376,6 +379,12 @@ TEST_F(Channels, DumpAsText) {
     output.OutputVertexData(Vertices({{0, -1.5f, 10}}));
     output.OutputBindings(data->Supplement());
     data->EdgeMatch()->DebugOutput(OS::ufopen(ToWide(path), "a").get());
+    {
+        const auto file = OS::ufopen(ToWide(path), "a");
+        data->VertexID()->DebugOutput(file.get());
+        AutoPtr<MeshVertexIDChannel>(new MeshVertexIDChannel)->DebugOutput(file.get());
+        AutoPtr<MeshPolygonPerimeterChannel>(new MeshPolygonPerimeterChannel)->DebugOutput(file.get());
+    }
 
     EXPECT_EQ(
         folder.Read("dump"),
@@ -386,7 +395,13 @@ TEST_F(Channels, DumpAsText) {
         "1   0 \n"
         "MeshEdgeMatchChannel::DebugOutput\n  Number of edges = 6, number of unique edges = 3\n"
         "  Edge matches: each side of each face has a (face,side) pair for its other side.\n"
-        "    Face 0000: (0001,1) (0001,0) (0001,2) \n    Face 0001: (0000,1) (0000,0) (0000,2) \n\n");
+        "    Face 0000: (0001,1) (0001,0) (0001,2) \n    Face 0001: (0000,1) (0000,0) (0000,2) \n\n"
+        "MeshVertexIDChannel::DebugOutput\n  Number of vertices = 4, number of vertex IDs = 3\n"
+        "    Vertices 0000-0007: 0000 0001 0002 0000 \n"
+        "MeshVertexIDChannel::DebugOutput\n  Number of vertices = 0, number of vertex IDs = 0\n"
+        "  Array is NULL.\n\n"
+        "MeshPolygonPerimeterChannel::DebugOutput\n  Number of polygons = 0\n"
+        "  Contains no data.  Invalid or fully triangulated mesh.\n\n");
 }
 
 } // namespace

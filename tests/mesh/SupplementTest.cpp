@@ -168,6 +168,9 @@ TEST_F(Supplement, SplitsPositionChainsByAField) {
     int chain[4];
     supplement.VertexBinding(Usage::Normal)->GetChain(3, 4, chain);
     EXPECT_THAT(chain, ElementsAre(3, 1, -1, -1));
+    int room[] = {-7, -7, -7};
+    supplement.PositionBinding()->GetChain(0, 2, room);
+    EXPECT_THAT(room, ElementsAre(0, testing::Ne(-7), -7)) << "a chain of four is cut to the room for two";
     EXPECT_EQ(supplement.PositionBinding()->GetChainPrev(0), 3);
 }
 
@@ -252,6 +255,10 @@ TEST_F(Supplement, FramesLines) {
     for (const int end : {0, 4}) {
         EXPECT_LT(Length(Read(strip, Usage::Tangent)[end] - Normalize(Vector(1, -1, 0))), 1e-6f);
     }
+    // An open strip's ends follow their one segment.
+    const auto open = Complete({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {}}, EVertexFormat::Normal, LineStrip);
+    EXPECT_THAT(Read(open, Usage::Tangent),
+                ElementsAre(Vector(1, 0, 0), Normalize(Vector(1, 1, 0)), Vector(0, 1, 0)));
     const auto list = Complete({loop.positions, {0, 1, 2, 99}}, EVertexFormat::Normal, LineList);
     EXPECT_THAT(Read(list, Usage::Normal),
                 ElementsAre(Vector(0, 0, -1), Vector(0, 0, -1), Vector(0.0f), Vector(0.0f), Vector(0.0f)));

@@ -122,6 +122,10 @@ TEST_F(PlaneTextureTest, GradientNoiseIsClampedWithRoundedCorners) {
     gradient->NoiseThresholdSmooth(1);
     gradient->NoiseThreshold(noise - 0.2f, noise);
     EXPECT_NEAR(limitedNoise(), noise - 0.025f, 1e-5);
+    // Above the lower limit by half the width: 0.15 past where the parabola begins, (0.15)^2 / (4 * 0.1) over
+    // it.
+    gradient->NoiseThreshold(noise - 0.05f, noise + 0.15f);
+    EXPECT_NEAR(limitedNoise(), noise - 0.05f + 0.05625f, 1e-5);
 }
 
 TEST_F(PlaneTextureTest, TilesHaveTheirFixedShiftsAndShades) {

@@ -54,6 +54,28 @@ TEST(SolidTexture, FactorsHaveTheirFixedValues) {
                 testing::Pointwise(testing::FloatNear(1e-3f), {0.1695f, 1.0f, 0.013f, 0.0f}));
 }
 
+// Stored textures depend on these too: a texture left with its own colours blends them.
+TEST(SolidTexture, DefaultColoursHaveTheirFixedValues) {
+    const auto blend = [](auto made, const vec4<float>& first, const vec4<float>& second) {
+        const std::vector<float> factors = Factors(*made());
+        const auto texture = made();
+        for (std::size_t point = 0; point < factors.size(); ++point) {
+            const vec4<float> value = texture->Evaluate(kPoints[point]);
+            const vec4<float> expected = first + (second - first) * factors[point];
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_NEAR(value[i], expected[i], 1e-5f) << point;
+            }
+        }
+    };
+    constexpr vec4<float> kBlack = {0, 0, 0, 1}, kWhite = {1, 1, 1, 1};
+    blend([] { return Make<WaveTexture>(); }, kWhite, kBlack);
+    blend([] { return Make<MarbleTexture>(); }, {0.2f, 0.2f, 0.1f, 1}, {0.82f, 0.82f, 0.6f, 1});
+    blend([] { return Make<WoodTexture>(); }, {0.79f, 0.69f, 0.27f, 1}, {0.51f, 0.32f, 0.05f, 1});
+    blend([] { return Make<SmokeTexture>(); }, kBlack, kWhite);
+    blend([] { return Make<NoiseTexture>(); }, kBlack, kWhite);
+    blend([] { return Make<SpeckleTexture>([](auto& t) { t.Size(2); }); }, kBlack, kWhite);
+}
+
 TEST(SolidTexture, WavesSpreadFromTheirFixedCentres) {
     constexpr vec3<float> kCentres[] = {
         {-0.8144f, 0.5778f, -0.0532f}, {0.2321f, -0.1419f, 0.9623f}, {-0.4710f, -0.2305f, -0.8515f}};

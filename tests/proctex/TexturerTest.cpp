@@ -225,9 +225,12 @@ TEST_F(TexturerTest, SphereIsUnsmearedWithAndWithoutIndices) {
         loose.positions.push_back(welded.positions[index]);
     }
 
+    // Turned so that the faces across the seam have their centres on the side where u begins.
+    const Shape turned = Lathe({{3, -4}, {5, 0}, {4, 3}}, 10, 2 * kPi / 10 - 0.1f);
+
     MeshTextureSphere sphere;
     sphere.TextureDimension(3);
-    for (const Shape& shape : {welded, loose}) {
+    for (const Shape& shape : {welded, loose, turned}) {
         Load(sphere, shape);
         for (const Triangle& triangle : Apply(sphere, shape)) {
             ExpectUnsmearedLongitudes(triangle, 0.1f);

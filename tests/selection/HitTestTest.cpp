@@ -165,6 +165,7 @@ TEST_F(HitTestTest, DistancesAndRoundShapes) {
     EXPECT_FLOAT_EQ(HitTest::DistanceToLine({1, 2}, a, b), 2);
     EXPECT_FLOAT_EQ(HitTest::DistanceToLine({7, 4}, a, b), 5);
     EXPECT_FLOAT_EQ(HitTest::DistanceToLine({3, 4}, a, a), 5);
+    EXPECT_FLOAT_EQ(HitTest::DistanceToLine({9, 4}, {2, 0}, {6, 0}), 5) << "past an end away from the origin";
     EXPECT_FLOAT_EQ(HitTest::DistanceToTriangleCenter({2, 5}, a, b, {2, 3}), 4);
 
     Point2 foot;

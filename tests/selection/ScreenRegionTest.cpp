@@ -409,6 +409,15 @@ TEST_F(ScreenRegionTest, WorldPointsFollowTheCameraFarFromTheOrigin) {
     EXPECT_THAT(polygon.CenterNDC(), IsNear(vec2<float>(-0.5f, 0.2f)));
 }
 
+// Points level with two corners, one in a diamond and one beside it, and the corners themselves.
+TEST_F(ScreenRegionTest, APolygonFindsOnlyItsOwnPointsLevelWithItsCorners) {
+    auto diamond = Outline<PolygonRegion>({{200, 50}, {300, 150}, {200, 250}, {100, 150}});
+    const auto points = MeshOf(EPrimitiveType::PointList,
+                               {{250, 150, 0.5f}, {350, 150, 0.5f}, {150, 150, 0.5f}, {50, 150, 0.5f}});
+    Select(diamond, points, Vertex);
+    EXPECT_THAT(TakeIndices(), ElementsAre(0, 2));
+}
+
 TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
     // A U, open towards the top, whose closing edge is its left side.
     auto lasso = Outline<LassoRegion>(
@@ -424,6 +433,24 @@ TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
     Select(lasso, MeshOf(EPrimitiveType::LineStrip, {{60, 60, 0.5f}, {140, 60, 0.5f}, {140, 140, 0.5f}}),
            Edge);
     EXPECT_THAT(TakeIndices(), ElementsAre(1));
+    EXPECT_FALSE(Select(
+        lasso, MeshOf(EPrimitiveType::LineStrip, {{60, 60, 0.5f}, {140, 60, 0.5f}, {140, 140, 0.5f}}), Item))
+        << "its first edge crosses the notch";
+
+    // Cleared, it is only the outline given after.
+    lasso.Clear();
+    const Pixels square = {{0, 0}, {20, 0}, {20, 20}, {0, 20}};
+    for (const vec2<float>& point : square) {
+        lasso.Add(point);
+    }
+    Use(lasso);
+    const vec2<float> center = lasso.CenterNDC();
+    auto fresh = Outline<LassoRegion>(square);
+    Use(fresh);
+    EXPECT_EQ(center, fresh.CenterNDC());
+    EXPECT_EQ(lasso.GetPoints()->Count(), 4);
+    EXPECT_EQ(lasso.BoundingBox(), fresh.BoundingBox());
+    EXPECT_EQ(lasso.BoundingBoxNDC(), fresh.BoundingBoxNDC());
 }
 
 // Flat under the pixel camera, and again under a perspective that shows every pixel where the flat view does

@@ -75,6 +75,13 @@ TEST_F(VolumeRegionTest, SphereScalesItsCentreAndRefusesOtherPlacements) {
     EXPECT_EQ(Classify(ball, {8.9, 0, 0}), EISect::Inside);
     EXPECT_EQ(Classify(ball, {4.9, 0, 0}), EISect::Outside);
 
+    // Moved, it bounds only where it is now.
+    SphereRegion moving({}, 1);
+    Use(moving);
+    moving.Center({10, 0, 0});
+    Use(moving);
+    EXPECT_EQ(moving.BoundingBox(), Box3({9, -1, -1}, {11, 1, 1}));
+
     SphereRegion tiny({}, 1);
     tiny.Scale(0.001f);
     EXPECT_EQ(Classify(tiny, {}, 0.0007), EISect::Intersect);

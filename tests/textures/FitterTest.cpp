@@ -64,6 +64,23 @@ TEST_F(Fitter, FindsThePeakAndItsCovariance) {
     }
 }
 
+// A step that lowers the chi-square is taken and trusts the model ten times more; one that does not is
+// refused and trusts it ten times less.
+TEST_F(Fitter, EachStepTrustsTheModelByHowTheLastOneWent) {
+    Start(0, nullptr);
+    float lambda = 0.001f;
+    int taken = 0;
+    for (int step = 0; step < 15; ++step) {
+        const std::array<float, 3> before = mCoefficients;
+        Step();
+        const bool wasTaken = mCoefficients != before;
+        taken += wasTaken;
+        lambda *= wasTaken ? 0.1f : 10.0f;
+        EXPECT_FLOAT_EQ(mLambda, lambda) << step;
+    }
+    EXPECT_GT(taken, 0);
+}
+
 TEST_F(Fitter, MovesOnlyTheMappedCoefficients) {
     int map[3] = {2, 0, -1};
     mCoefficients = {2.0f, 2.5f, 1.0f};

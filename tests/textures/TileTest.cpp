@@ -59,10 +59,14 @@ TEST_F(Tiles, ADoublePrecisionCameraIsNarrowedToo) {
     const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
     Objects::GridLocaleStrategy strategy;
     mCamera = new ARenderCamera(mat4<double>(), &strategy, mat4<double>());
+    int host = 0;
+    ASSERT_TRUE(mCamera->AddAttachment(Intern(L"host"), &host));
     UniformTileIterator halves(*mDevice);
     ASSERT_TRUE(halves.Initialize(*mCamera, {64, 32}, kRGBA, SampleNone, 0, 0, {32, 32}, false));
 
-    halves.Next().camera->Activate(*context);
+    ARenderCamera& tile = *halves.Next().camera;
+    EXPECT_EQ(tile.GetAttachmentData(Intern(L"host")), &host) << "the host's attachments go with each tile";
+    tile.Activate(*context);
     EXPECT_EQ(context->ViewProjMatrix()->TransformPoint(vec3<float>(-0.5f, 0, 0)), vec3<float>(0));
 }
 
