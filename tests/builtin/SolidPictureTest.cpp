@@ -375,5 +375,20 @@ TEST_F(TessellatedPicture, AFlatPNTriangleCarriesItsCornersColours) {
     EXPECT_THAT(Picture(MeshOf(PatchList(3), channels)), SamePixels(plain, 2 * kOneStep, kSize));
 }
 
+// Without usable normals a PN triangle stays flat and is textured by its box, seen along the axis nearest to
+// its face's normal: here x and y, from the box's least corner.
+TEST_F(TessellatedPicture, APNTriangleWithoutNormalsIsTexturedByItsBox) {
+    const Image texels(2, 2, {Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1), Color(1, 1, 1, 1)});
+    mSolid->Color({1, 1, 1});
+    mSolid->Texture(NewPointSampled(MakeTexture(texels)));
+    mSolid->PNTriangleEnabled(true);
+    const auto triangle =
+        MeshOf(PatchList(3), {{Usage::Position, Float3, {-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f}},
+                              {Usage::Normal, Float3, {0, 0, 0, 0, 0, 0, 0, 0, 0}}});
+    const Image expected =
+        ImageOf([&](float x, float y) { return y > x ? texels.At(x < 0 ? 0 : 1, y < 0 ? 0 : 1) : kClear; });
+    EXPECT_THAT(Picture(triangle), SamePixels(expected, kOneStep, kSize));
+}
+
 } // namespace
 } // namespace Vyr::Test
