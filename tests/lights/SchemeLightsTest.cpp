@@ -212,6 +212,8 @@ TEST_F(SchemeLights, ConeTracingTakesPartInTheKeyAndTheFeatureLevel) {
 TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
     GraphicScheme scheme;
     ASSERT_NE(scheme.AmbientShader(), nullptr);
+    EXPECT_EQ(KeyAt(scheme, 1), "ambientShader")
+        << "so that its effects are not those of a scheme without it";
     InParameter* sum = scheme.AmbientShader()->ShaderFragment()->Input(N("ambientIn"));
     ASSERT_NE(sum, nullptr);
     const auto a = Light(ELightType::Point, false, {0.25f, 0, 0}),
