@@ -362,5 +362,33 @@ TEST_F(TessellatedPicture, APNTriangleBulgesAlongItsNormalsOrItsEdgeNormals) {
     ExpectDepths(flat, bulge(true, false));
 }
 
+// With every normal across the plane a PN triangle stays flat, and its corners' colours spread over it as
+// over the triangle drawn without tessellation.
+TEST_F(TessellatedPicture, AFlatPNTriangleCarriesItsCornersColours) {
+    const std::vector<Channel> channels = {{Usage::Position, Float3, {-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f}},
+                                           {Usage::Normal, Float3, {0, 0, -1, 0, 0, -1, 0, 0, -1}},
+                                           {Usage::Color, Float4, {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1}}};
+    mSolid->ColorSource(Source::VertexColors);
+    const Image plain = Picture(MeshOf(EPrimitiveType::TriangleList, channels));
+    ASSERT_EQ(plain.Count(kClear), kSize * (kSize + 1) / 2);
+    mSolid->PNTriangleEnabled(true);
+    EXPECT_THAT(Picture(MeshOf(PatchList(3), channels)), SamePixels(plain, 2 * kOneStep, kSize));
+}
+
+// Without usable normals a PN triangle stays flat and is textured by its box, seen along the axis nearest to
+// its face's normal: here x and y, from the box's least corner.
+TEST_F(TessellatedPicture, APNTriangleWithoutNormalsIsTexturedByItsBox) {
+    const Image texels(2, 2, {Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1), Color(1, 1, 1, 1)});
+    mSolid->Color({1, 1, 1});
+    mSolid->Texture(NewPointSampled(MakeTexture(texels)));
+    mSolid->PNTriangleEnabled(true);
+    const auto triangle =
+        MeshOf(PatchList(3), {{Usage::Position, Float3, {-1, 1, 0.5f, 1, 1, 0.5f, -1, -1, 0.5f}},
+                              {Usage::Normal, Float3, {0, 0, 0, 0, 0, 0, 0, 0, 0}}});
+    const Image expected =
+        ImageOf([&](float x, float y) { return y > x ? texels.At(x < 0 ? 0 : 1, y < 0 ? 0 : 1) : kClear; });
+    EXPECT_THAT(Picture(triangle), SamePixels(expected, kOneStep, kSize));
+}
+
 } // namespace
 } // namespace Vyr::Test

@@ -8,6 +8,7 @@
 #include "vyr/states/DeviceState.h"
 #include "vyr/states/OverrideDeviceState.h"
 #include "vyr/system/caches/TextureCache.h"
+#include "vyr/textures/LODTexture.h"
 #include "vyr/textures/Texture.h"
 
 namespace Vyr::Devices {
@@ -231,6 +232,26 @@ TEST_F(ActivationTest, SendsTexturesAgainForAnotherLevelOfDetailOrANewLoad) {
         EXPECT_EQ(DrawNames(*instance), sent("map"));
         EXPECT_TRUE(texture->IsActivated());
         EXPECT_EQ(DrawNames(*instance), sent(""));
+    }
+}
+
+// A texture of several levels binds the one nearest the level of detail of the draw.
+TEST_F(ActivationTest, BindsTheLevelOfATextureNearestTheActiveDetail) {
+    const AutoPtr<EffectInstance> instance = InstanceWith("Texture2D map;");
+    const AutoPtr<LODTexture> levels = new LODTexture(mDevice);
+    const AutoPtr<ASimpleTexture> coarse = NewTexture(), fine = NewTexture();
+    ASSERT_NE(coarse, fine);
+    coarse->LODValue(0);
+    fine->LODValue(4);
+    levels->AddLOD(coarse);
+    levels->AddLOD(fine);
+    instance->Values().AsTexture(0, new TextureInstance(levels));
+    for (const int lod : {4, 0, 3}) {
+        mContext->ActiveTextureLOD(lod);
+        const std::vector<DeviceCall> calls = RunDraw(*mContext, *instance);
+        ASSERT_EQ(calls.size(), 1u) << lod;
+        const IBaseRaster* expected = lod > 2 ? fine.Get() : coarse.Get();
+        EXPECT_EQ(std::get<const void*>(calls[0].arguments.at(1)), static_cast<const void*>(expected)) << lod;
     }
 }
 

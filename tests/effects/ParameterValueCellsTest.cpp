@@ -166,6 +166,11 @@ TEST_F(ParameterValueCellsTest, CopiesHoldValuesOfTheirOwn) {
     EXPECT_EQ(values.AsFloat3(kFloat3), vec3<float>(4, 5, 6));
     EXPECT_TRUE(copy.CopyValue(mSet[kInt4], kInt4));
     EXPECT_EQ(mSet[kInt4]->AsInt4(), vec4<int>(1, 2, 3, 5));
+    // Into no value, or from a parameter of another type, nothing is copied and the answer says so.
+    EXPECT_FALSE(values.CopyValue(mSet.Count(), mSet[kFloat3]));
+    EXPECT_FALSE(values.CopyValue(-1, copy, kFloat3));
+    EXPECT_FALSE(values.CopyValue(kFloat3, mSet[kInt4]));
+    EXPECT_EQ(values.AsFloat3(kFloat3), vec3<float>(4, 5, 6));
 }
 
 /// A parameter retyped while the values hold a value of its old shape, then written with its new type.

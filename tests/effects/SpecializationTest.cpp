@@ -35,6 +35,18 @@ TEST_F(SpecializationTest, DrawsThroughTheVariantOfTheKey) {
     EXPECT_EQ(mEffect->Table().Count(), 2);
 }
 
+// A steady draw translates no value; one that the instance leaves to the effect, changed in the effect's
+// parameter, has the next draw translate them all.
+TEST_F(SpecializationTest, OnlyAChangedEffectValueHasEveryValueTranslated) {
+    Draw(*mInstance);
+    const int whole = mEffect->mWholeTranslations;
+    EXPECT_THAT(Draw(*mInstance), IsEmpty());
+    EXPECT_EQ(mEffect->mWholeTranslations, whole);
+    mEffect->Parameters()[1]->AsFloat(0.75f);
+    EXPECT_THAT(Draw(*mInstance), ElementsAre("ActivateFloat(opacity, 0.75)"));
+    EXPECT_EQ(mEffect->mWholeTranslations, whole + 1);
+}
+
 TEST_F(SpecializationTest, DefinitionsArePartOfAVariant) {
     mInstance->Values().AsInt(0, SwitchedEffect::Count);
     EXPECT_THAT(Draw(*mInstance), testing::Contains("ActivateInt(count, 1)"));

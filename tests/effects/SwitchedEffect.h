@@ -51,10 +51,13 @@ public:
     }
 
     AutoPtr<MacroDefinitionList> mDefinitions;
+    /// How often every value was translated at once.
+    int mWholeTranslations = 0;
 
 private:
     void TranslateValues(ADrawContext&, const EffectInstance& source, EffectInstance& target,
                          bool all) override {
+        mWholeTranslations += all;
         if (all || source.Values().IsDirty(1)) {
             target.Values().AsFloat(CurrentVariant()->ParameterIndices()[0], source.Values().AsFloat(1));
         }

@@ -84,7 +84,12 @@ TEST_F(IESRead, ReadsTiltTablesInTheFileAndBesideIt) {
     ASSERT_TRUE(Read(file.Text(), data));
     EXPECT_EQ(data.TiltKind(), Devices::IES_TiltKind::Include);
     EXPECT_EQ(data.TiltCount(), 3);
-    EXPECT_EQ(data.GetTiltMultFactor(2), 0.8);
+    EXPECT_THAT((std::vector{data.GetTiltAngle(-1), data.GetTiltAngle(0), data.GetTiltAngle(1),
+                             data.GetTiltAngle(2), data.GetTiltAngle(3)}),
+                testing::ElementsAre(0, 0, 45, 90, 0));
+    EXPECT_THAT((std::vector{data.GetTiltMultFactor(-1), data.GetTiltMultFactor(0), data.GetTiltMultFactor(1),
+                             data.GetTiltMultFactor(2), data.GetTiltMultFactor(3)}),
+                testing::ElementsAre(0, 1, 0.9, 0.8, 0));
 
     mFolder.Write("tilts/lamp.tlt", "2 4\n0 60 120 180\n1 1 0.5 0.2\n");
     mFolder.Write("other/unused", "");
@@ -260,10 +265,53 @@ TEST_F(IESRead, MirroredSamplersReflectTheQuadrant) {
     }
 }
 
+/// Every value of the header, the tilt table and the grid, as numbers.
+std::vector<double> HeaderValues(const IESData& data) {
+    int lamps = 0, nv = 0, nh = 0;
+    double lumens = 0, multiplier = 0, width = 0, length = 0, height = 0, ballast = 0, ballastLamp = 0,
+           watts = 0;
+    Devices::IES_Units units{};
+    Devices::GonioType type{};
+    data.GetLamps(lamps, lumens, multiplier);
+    data.GetOpening(units, width, length, height);
+    data.GetElecData(ballast, ballastLamp, watts);
+    data.GetPhotoData(type, nv, nh);
+    std::vector<double> values = {double(lamps),
+                                  lumens,
+                                  multiplier,
+                                  double(units),
+                                  width,
+                                  length,
+                                  height,
+                                  ballast,
+                                  ballastLamp,
+                                  watts,
+                                  double(type),
+                                  double(nv),
+                                  double(nh),
+                                  double(data.TiltKind()),
+                                  double(data.TiltCount()),
+                                  double(data.TiltOrientation()),
+                                  double(data.GetLuminousOpening())};
+    for (int i = 0; i < data.TiltCount(); ++i) {
+        values.insert(values.end(), {data.GetTiltAngle(i), data.GetTiltMultFactor(i)});
+    }
+    for (int i = 0; i < nv; ++i) {
+        values.push_back(data.GetVertAngle(i));
+    }
+    for (int i = 0; i < nh; ++i) {
+        values.push_back(data.GetHorzAngle(i));
+    }
+    return values;
+}
+
 TEST_F(IESRead, CopiesSampleLikeTheirSource) {
     IESFile file;
     file.horizontal = Angles(0, 180, 15);
     file.candela = [](double v, double h) { return 50 + v * std::cos(h / 90); };
+    file.tilt = "INCLUDE\n1\n3\n0 45 90\n1 0.9 0.8";
+    file.lamps = 2;
+    file.lumensPerLamp = 1500;
     IESData source;
     ASSERT_TRUE(Read(file.Text(), source));
     const IESData copy(source);
@@ -272,6 +320,7 @@ TEST_F(IESRead, CopiesSampleLikeTheirSource) {
     const IESData* const copies[] = {&copy, &assigned};
     for (const IESData* data : copies) {
         EXPECT_TRUE(data->IsValid());
+        EXPECT_EQ(HeaderValues(*data), HeaderValues(source));
         EXPECT_EQ(data->GetMaximumIntensity(), source.GetMaximumIntensity());
         EXPECT_EQ(data->LabelCount(), source.LabelCount());
         EXPECT_EQ(data->SampleDataSingleSymmetryTypeC(33, 250),

@@ -238,6 +238,8 @@ TEST_F(Lights, TheRecordCarriesTheLightsValuesInTheWorldLocaleOfTheContext) {
     values.type = ELightType::Spot;
     values.color = {0.5f, 0.25f, 1};
     values.ambientColor = {0.125f, 0, 0};
+    values.specularColor = {0, 0.5f, 0.25f};
+    values.attenuation = {0.5f, 0.25f, 0};
     values.position = {1, 2, 3};
     values.direction = {0, 0, -2};
     values.spotCone = {1, 2};
@@ -257,6 +259,10 @@ TEST_F(Lights, TheRecordCarriesTheLightsValuesInTheWorldLocaleOfTheContext) {
     EXPECT_EQ(record.flags, 3u);
     EXPECT_EQ(record.atlasIndex, -1);
     EXPECT_EQ(vec3<float>::Load(record.ambientColor), values.ambientColor);
+    EXPECT_EQ(record.ambientScale, 1);
+    EXPECT_EQ(vec3<float>::Load(record.specularColor), values.specularColor);
+    EXPECT_EQ(record.specularScale, 1);
+    EXPECT_EQ(vec3<float>::Load(record.attenuation), values.attenuation);
     EXPECT_EQ(record.range, 50);
     EXPECT_FLOAT_EQ(record.coneCosines[1], std::cos(1.0f));
     mContext->WorldLocale(nullptr);

@@ -147,6 +147,11 @@ TEST_F(LightParameterRows, CountsLeaveOutTheLightsThatTheArrayDoesNotTake) {
     EXPECT_EQ(Activate("dirlightcount", 2).last, std::vector<double>{1}) << "the user light takes no room";
     EXPECT_EQ(Activate("pointlightcount", 2).last, std::vector<double>{1});
     EXPECT_EQ(Activate("dirlightcount").last, std::vector<double>{2});
+    AddLight(ELightType::Line);
+    EXPECT_EQ(Activate("dirlightcount").last, std::vector<double>{2}) << "nor does a line light";
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+    Activate("LightArray", 8);
+    EXPECT_THAT(Messages(), testing::ElementsAre("bad light type")) << "the array tells what it leaves out";
 }
 
 TEST_F(LightParameterRows, ShadowEntriesFollowTheOrderOfTheLightArray) {

@@ -115,5 +115,45 @@ TEST_F(LightProperties, ValuesReachTheirInputsOnlyOnceLinkedAndACopyIsUnlinked) 
     EXPECT_EQ(linked.Type(), ELightType::Directional);
 }
 
+// A copy and an assignment keep every value of an unlinked light, each one set apart from its default.
+TEST_F(LightProperties, ACopyAndAnAssignmentKeepEveryValue) {
+    ALocale locale({10, 0, 0});
+    BasicLightValues values;
+    values.type = ELightType::Spot;
+    values.color = {0.5f, 0.25f, 1};
+    values.ambientColor = {0.125f, 0, 0.25f};
+    values.specularColor = {0, 0.75f, 0};
+    values.position = {1, 2, 3};
+    values.locale = &locale;
+    values.direction = {0, 3, 4};
+    values.spotCone = {1, 2};
+    values.attenuation = {0.5f, 0.25f, 0.125f};
+    values.range = 50;
+    values.shadowMapTransform = mat4<float>(2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 1, 2, 3, 1);
+    values.shadowMapViewTransform = mat4<float>(0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1);
+    values.shadowMapRange = {0.25f, 8};
+    const BasicLightProperties light(values);
+    BasicLightProperties assigned(ELightType::Point);
+    assigned = light;
+    const BasicLightProperties copied(light);
+    for (const BasicLightProperties* p : {&copied, static_cast<const BasicLightProperties*>(&assigned)}) {
+        const char* what = p == &copied ? "copied" : "assigned";
+        EXPECT_EQ(p->Type(), ELightType::Spot) << what;
+        EXPECT_EQ(p->Color(), values.color) << what;
+        EXPECT_EQ(p->AmbientColor(), values.ambientColor) << what;
+        EXPECT_EQ(p->SpecularColor(), values.specularColor) << what;
+        EXPECT_EQ(p->Position(), values.position) << what;
+        EXPECT_EQ(p->Locale(), &locale) << what;
+        EXPECT_EQ(p->Direction(), values.direction) << what;
+        EXPECT_NEAR(p->SpotlightCone().x, 1, 1e-6f) << what;
+        EXPECT_NEAR(p->SpotlightCone().y, 2, 1e-6f) << what;
+        EXPECT_EQ(p->Attenuation(), values.attenuation) << what;
+        EXPECT_EQ(p->Range(), 50) << what;
+        EXPECT_EQ(p->ShadowMapTransform(), values.shadowMapTransform) << what;
+        EXPECT_EQ(p->ShadowMapViewTransform(), values.shadowMapViewTransform) << what;
+        EXPECT_EQ(p->ShadowMapRange(), values.shadowMapRange) << what;
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test

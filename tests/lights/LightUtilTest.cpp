@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -214,6 +215,17 @@ TEST(LightColorSet, DerivedFormsFollowTheLastSetter) {
     assigned = color;
     EXPECT_EQ(assigned.RGBColor(), color.RGBColor());
     EXPECT_EQ(assigned.StaleFlags(), Devices::LightColorSet::StaleAll);
+}
+
+// A lamp's colour is a tint: its brightest channel is 1, and only the daylight preset is white.
+TEST(LightUtil, EveryLampPresetIsATintWhoseBrightestChannelIsOne) {
+    for (int i = 0; i < Devices::kLampColorPresetCount; ++i) {
+        vec3<double> rgb;
+        LightUtil::ConvertPresetToRGB(static_cast<Devices::LampColorPreset>(i), rgb);
+        EXPECT_EQ(std::max({rgb.x, rgb.y, rgb.z}), 1) << i;
+        EXPECT_GT(std::min({rgb.x, rgb.y, rgb.z}), 0.75) << i;
+        EXPECT_EQ(rgb == vec3<double>(1, 1, 1), i == 0) << i;
+    }
 }
 
 // Shoemake's matrix of a static x, y, z order is Rz * Ry * Rx for column vectors.

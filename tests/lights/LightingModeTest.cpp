@@ -315,6 +315,15 @@ TEST_F(IESMode, MakesAWebTextureOnceForAFile) {
     // Row j, column i holds the candela of horizontal angle j * 360 / (H - 1), vertical i * 180 / (W - 1).
     const double h = 5 * 360.0 / (height - 1), v = 3 * 180.0 / (width - 1);
     EXPECT_FLOAT_EQ(mode->SampleData()[5 * width + 3], mode->Data()->SampleDataDoubleSymmetry(v, h));
+    // A copy and an assignment share the samples, and know how many there are.
+    const AutoPtr<IESLightingMode> copy = mode->Clone();
+    const AutoPtr<IESLightingMode> assigned = new IESLightingMode;
+    *assigned = *mode;
+    for (const IESLightingMode* m : {copy.Get(), assigned.Get()}) {
+        EXPECT_EQ(m->SampleData(), mode->SampleData());
+        EXPECT_EQ(m->SampleCount(), width * height);
+        EXPECT_EQ(m->SampleFloatCount(), mode->SampleFloatCount());
+    }
 
     const AutoPtr<IESLightingMode> other = new IESLightingMode(name);
     ASSERT_TRUE(other->GenerateTexture(mDevice));

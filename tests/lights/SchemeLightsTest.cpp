@@ -212,6 +212,8 @@ TEST_F(SchemeLights, ConeTracingTakesPartInTheKeyAndTheFeatureLevel) {
 TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
     GraphicScheme scheme;
     ASSERT_NE(scheme.AmbientShader(), nullptr);
+    EXPECT_EQ(KeyAt(scheme, 1), "ambientShader")
+        << "so that its effects are not those of a scheme without it";
     InParameter* sum = scheme.AmbientShader()->ShaderFragment()->Input(N("ambientIn"));
     ASSERT_NE(sum, nullptr);
     const auto a = Light(ELightType::Point, false, {0.25f, 0, 0}),
@@ -221,6 +223,9 @@ TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
 
     scheme.Activate(*mContext, nullptr, false);
     EXPECT_EQ(sum->AsFloat3(), vec3<float>(0.25f, 0.5f, 0));
+    const unsigned revision = scheme.ActivationRevision();
+    scheme.Activate(*mContext, nullptr, false);
+    EXPECT_EQ(scheme.ActivationRevision(), revision) << "a steady scheme keeps its names and their order";
     EXPECT_EQ(scheme.UpdateAmbientShader(-1), vec3<float>(0.25f, 0.5f, 0));
     scheme.RemoveInstance(b);
     scheme.Activate(*mContext, nullptr, false);

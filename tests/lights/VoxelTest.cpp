@@ -48,6 +48,11 @@ TEST_F(VoxelConeTracing, TheClipMapStartsAroundTheCameraAndMovesInWholeVoxels) {
     EXPECT_EQ(slab.min, vec3<int>(64, -64, -64)) << "at the new max.x less the move";
     EXPECT_EQ(slab.toroidalMin, vec3<int>(64, 64, 64));
     EXPECT_FALSE(map->ReVoxelizeRegionAllLevels()[0].y.active);
+    // The world box of level 0 is its 12.8 units about the camera.
+    const WorldRegion& world = map->WorldRegions()[0];
+    EXPECT_EQ(world.center, vec3<float>(0.3f, 0, 0));
+    EXPECT_EQ(world.min, vec3<float>(0.3f - 6.4f, -6.4f, -6.4f));
+    EXPECT_EQ(world.max, vec3<float>(0.3f + 6.4f, 6.4f, 6.4f));
 
     map->Update({30, 0, 0});
     EXPECT_EQ(map->ReVoxelizeRegionAllLevels()[0].x.size, vec3<int>(128)) << "a long move voxelises all";

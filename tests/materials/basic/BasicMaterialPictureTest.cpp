@@ -380,6 +380,50 @@ TEST_F(TessellatedPicture, BezierPatchesFollowDeCasteljau) {
     }
 }
 
+// A patch whose height rises and falls along its rows only: its normal at x is at right angles to the slope
+// there, the derivative of the row's curve, which is the curve of its heights' differences times its degree.
+TEST_F(TessellatedPicture, BezierPatchNormalsFollowTheSlopeOfTheirRows) {
+    const std::vector<float> heights = {0.2f, 0.6f, 0.3f, 0.7f};
+    mScheme->SSAOTargets(true);
+    std::vector<AutoPtr<ATarget>> targets;
+    for (int i = 0; i < 4; ++i) {
+        targets.push_back(MakeTarget(EFORMAT_R32G32B32A32_FLOAT));
+    }
+    for (const int order : {3, 4}) {
+        SCOPED_TRACE(order);
+        const std::vector<float> row(heights.begin(), heights.begin() + order);
+        std::vector<float> points, normals, differences;
+        for (int i = 0; i < order * order; ++i) {
+            const int r = i / order, column = i % order;
+            points.insert(points.end(), {2.0f * column / (order - 1) - 1, 1 - 2.0f * r / (order - 1),
+                                         row[static_cast<std::size_t>(column)]});
+            normals.insert(normals.end(), {0, 0, -1});
+        }
+        for (std::size_t i = 0; i + 1 < row.size(); ++i) {
+            differences.push_back(static_cast<float>(order - 1) * (row[i + 1] - row[i]));
+        }
+        mMaterial->BezierPatchEnabled(order == 3 ? Effect::BezierPatchQuadratic : Effect::BezierPatchCubic);
+        const auto patch = MeshOf(PatchList(order * order),
+                                  {{Usage::Position, Float3, points}, {Usage::Normal, Float3, normals}});
+        RenderInto({targets[0], targets[1], targets[2], targets[3]}, mDepthTarget,
+                   [&] { Draw(patch, mMaterial); });
+        const Image written = ReadBack(targets[3]);
+        for (int px = 0; px < kSize; ++px) {
+            // x runs from -1 to 1 as the curve's parameter runs from 0 to 1.
+            const float slope = DeCasteljau(differences, (px + 0.5f) / kSize) / 2;
+            for (const int py : {3, kSize / 2, kSize - 4}) {
+                // Stored as n / 2 + 1/2; at right angles to the row's tangent (1, 0, slope).
+                const Color at = written.At(px, py);
+                const vec3<float> n(2 * at.x - 1, 2 * at.y - 1, 2 * at.z - 1);
+                ASSERT_NEAR(n.x + slope * n.z, 0, 2e-2f) << px << ", " << py;
+                ASSERT_NEAR(n.y, 0, 1e-2f) << px << ", " << py;
+                ASSERT_NEAR(Length(n), 1, 1e-2f) << px << ", " << py;
+            }
+        }
+        mMaterial->BezierPatchEnabled(Effect::BezierPatchNone);
+    }
+}
+
 // Only the first corner's normal leans, so only the two control points beside it leave the plane. The
 // triangle is shown thirty times as deep as it is, which keeps their sideways shift too small to see.
 TEST_F(TessellatedPicture, APNTriangleBulgesAlongItsNormals) {
