@@ -452,6 +452,12 @@ TEST_F(WoodGraphShapes, WithoutReliefTheSurfaceNormalAndFrameStayTheMeshs) {
         EXPECT_EQ(Feeding(fragment, "WoodEarlywoodColor_value"), nullptr) << reader;
     }
     EXPECT_EQ(Feeding(Member(main, "MVCombiner"), "SurfaceCutout"), nullptr);
+    // One earlywood ratio weighs the colours, the pores and the groove roughness.
+    const AFragment* ratio = Member(main, "ComputeEarlyWoodRatio");
+    ASSERT_TRUE(ratio);
+    for (const char* reader : {"DiffuseAlbedo", "DarkenColorWithPores", "ComputeSurfaceRoughness"}) {
+        EXPECT_EQ(Feeding(Member(main, reader), "EarlyWoodRatio"), ratio) << reader;
+    }
     // The wood is lit and viewed: its graph is wrapped for a viewer that may be far away, and the wrapper
     // bears the key.
     UString* key = MarvaneWoodMaterialAccess::Key(material);
