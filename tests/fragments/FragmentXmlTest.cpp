@@ -2,6 +2,7 @@
 #include "vyr/fragments/FragmentXml.h"
 
 #include <random>
+#include <set>
 #include <span>
 
 namespace Vyr::Test {
@@ -431,6 +432,7 @@ TEST_F(Documents, AMalformedGraphGivesItsResultAndWarnings) {
          {"The type of the parameter 'n' on the graph (int) is different from the parameter type on the "
           "fragment 'q'.",
           unset("q.a")}},
+        {in("properties", R"(<float name="z" ref="p.a"/>)"), true},
         {in("values", R"(<float name="n"/><float name="skipped"/>)"),
          true,
          {"Value setter referenced unknown graph parameter 'n'."}},
@@ -466,6 +468,9 @@ TEST_F(Documents, AMalformedGraphGivesItsResultAndWarnings) {
         FragmentGraph graph;
         EXPECT_EQ(Read(graph, malformed.xml), malformed.accepted);
         EXPECT_EQ(Messages(), malformed.warnings);
+        // An input exposed again, even under a new name, is still one input of the graph.
+        const std::set<const AParameter*> distinct(graph.Inputs().begin(), graph.Inputs().end());
+        EXPECT_EQ(distinct.size(), static_cast<std::size_t>(graph.InputCount()));
     }
 }
 

@@ -112,6 +112,19 @@ TEST_F(MaterialSources, RenamingReachesIntoNestedGraphs) {
     inner->Clear();
 }
 
+// Scopes nest: once an inner scope ends, what is made goes to the one around it again, which lets it go
+// when it ends.
+TEST_F(MaterialSources, AnEndedScopeHandsBackToTheScopeAroundIt) {
+    AutoPtr<AFragment> kept;
+    {
+        const MarvaneGraphScope around;
+        { const MarvaneGraphScope inner; }
+        kept = MarvaneGraphScope::Make(N("PassFloat"));
+        EXPECT_EQ(kept->RefCount(), 2);
+    }
+    EXPECT_EQ(kept->RefCount(), 1);
+}
+
 TEST_F(MaterialSources, MapValuesGoWhereTheirNamesAre) {
     AParameterSet parameters;
     const auto add = [&](const wchar_t* name, AParameter::EType type) {

@@ -335,6 +335,17 @@ TEST_F(UberMaterial, AVariantReceivesTheValuesThatItsMacrosRead) {
     const AutoPtr<TextureInstance> upright = new TextureInstance;
     mUber->BumpMap(upright);
     EXPECT_THAT(Draw("ActivateFloat"), Contains("ActivateFloat(gBumpAmount, 0.005)"));
+
+    // Reflectivities are sent as they are, not scaled as a bump amount is.
+    mUber->SpecularLevel(FloatSource(1.0f));
+    mUber->CustomReflectivity(true);
+    mUber->CustomReflectivityAtNormalAngle(FloatSource(0.125f));
+    mUber->CustomReflectivityAtNormalAngle2(FloatSource(0.25f));
+    mUber->CustomReflectivityAtGrazingAngle(FloatSource(0.75f));
+    mUber->ReflectivityAtNormalAngleBlendMethod(Uber::LerpFloatToMap);
+    EXPECT_THAT(Draw("ActivateFloat"),
+                testing::IsSupersetOf(
+                    {"ActivateFloat(gF0, 0.125)", "ActivateFloat(gF02, 0.25)", "ActivateFloat(gF1, 0.75)"}));
 }
 
 TEST_F(UberMaterial, TransparencyThatTurnsOffLeavesNoLevelBehind) {

@@ -15,6 +15,7 @@
 #include "vyr/objects/ObjModel.h"
 #include "vyr/textures/TextureInstance.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -114,6 +115,10 @@ TEST_F(WoodSettings, SettersKeepTheirRangesAndMarkTheMaterialDirty) {
             row.set(material, value);
             EXPECT_EQ(row.get(material), value);
             EXPECT_TRUE(material.IsDirty());
+            Wood copy(material), assigned;
+            assigned = material;
+            EXPECT_EQ(row.get(copy), value);
+            EXPECT_EQ(row.get(assigned), value);
         }
     }
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::EndsWith("kept: RingThickness"),
@@ -192,6 +197,27 @@ TEST_F(WoodSettings, CopiesShareTheCurlyPatternAndKeepEverySetting) {
     const AutoPtr<TextureInstance> pattern = new TextureInstance;
     const int references = pattern->RefCount();
     Wood material;
+    // Every profile a band of its own.
+    const std::array<const Wood::Profile& (Wood::*)() const, 7> profiles = {
+        &Wood::FiberNoiseProfile,
+        &Wood::FiberCosineProfile,
+        &Wood::RingNoiseProfile,
+        &Wood::DiffuseNoiseProfile,
+        &Wood::SecondaryHighlightNoiseProfile,
+        &Wood::EarlywoodColorNoiseProfile,
+        &Wood::LatewoodColorNoiseProfile};
+    const std::array<void (Wood::*)(unsigned, const float*), 7> setProfiles = {
+        &Wood::FiberNoiseProfile,
+        &Wood::FiberCosineProfile,
+        &Wood::RingNoiseProfile,
+        &Wood::DiffuseNoiseProfile,
+        &Wood::SecondaryHighlightNoiseProfile,
+        &Wood::EarlywoodColorNoiseProfile,
+        &Wood::LatewoodColorNoiseProfile};
+    for (std::size_t i = 0; i < setProfiles.size(); ++i) {
+        const float band[2] = {0.125f * static_cast<float>(i + 1), 0.5f};
+        (material.*setProfiles[i])(1, band);
+    }
     material.CurlyDistortionPattern(pattern);
     material.RingThickness(0.3f);
     material.EarlywoodColor({0.1f, 0.2f, 0.3f});
@@ -208,6 +234,11 @@ TEST_F(WoodSettings, CopiesShareTheCurlyPatternAndKeepEverySetting) {
             EXPECT_EQ(other->EarlywoodColor(), vec3<float>(0.1f, 0.2f, 0.3f));
             EXPECT_EQ(other->RingNoiseProfile().count, 1u);
             EXPECT_EQ(other->RingNoiseProfile().values[1], 0.25f);
+            for (const auto profile : profiles) {
+                EXPECT_EQ((other->*profile)().count, (material.*profile)().count);
+                EXPECT_THAT((other->*profile)().values,
+                            testing::ElementsAreArray((material.*profile)().values));
+            }
             EXPECT_TRUE(other->AlphaTest());
             EXPECT_EQ(KeyOf(*other), KeyOf(material));
         }
@@ -424,6 +455,12 @@ TEST_F(WoodGraphShapes, WithoutReliefTheSurfaceNormalAndFrameStayTheMeshs) {
         EXPECT_EQ(Feeding(fragment, "WoodEarlywoodColor_value"), nullptr) << reader;
     }
     EXPECT_EQ(Feeding(Member(main, "MVCombiner"), "SurfaceCutout"), nullptr);
+    // One earlywood ratio weighs the colours, the pores and the groove roughness.
+    const AFragment* ratio = Member(main, "ComputeEarlyWoodRatio");
+    ASSERT_TRUE(ratio);
+    for (const char* reader : {"DiffuseAlbedo", "DarkenColorWithPores", "ComputeSurfaceRoughness"}) {
+        EXPECT_EQ(Feeding(Member(main, reader), "EarlyWoodRatio"), ratio) << reader;
+    }
     // The wood is lit and viewed: its graph is wrapped for a viewer that may be far away, and the wrapper
     // bears the key.
     UString* key = MarvaneWoodMaterialAccess::Key(material);

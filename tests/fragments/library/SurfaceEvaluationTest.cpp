@@ -738,6 +738,10 @@ std::vector<Case> Cases() {
          {{{1, 2, 3}, {0, 0.6, 0.8, 5}, {0.5}, {0.4}, {0.2}}},
          [](const Args& a) { return R3(Scale(Xyz(a[0]), a[2][0] * a[3][0] * Sat(2 * a[4][0]))); },
          "directDiffuseI"});
+    add({"lightCombine",
+         {{{1, 2, 3}, {0, 0.6, 0.8, 5}, {0.5}, {0.4}, {0.7}}},
+         [](const Args& a) { return R3(Scale(Xyz(a[0]), a[2][0] * a[3][0] * Sat(2 - 2 * a[4][0]))); },
+         "directSpecularI"});
     add({"shadowCombine",
          {{incoming, {0.25}}},
          [=](const Args& a) { return R3(Scale(field(a[0], 0), a[1][0])); },

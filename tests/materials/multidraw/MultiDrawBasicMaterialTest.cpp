@@ -90,6 +90,14 @@ TEST_F(MultiDrawBasic, TexturesAreListedOnceAndCopiesShareThem) {
     EXPECT_NE(copy->MaterialsPointer(), mBatch->MaterialsPointer()) << "records are copied";
     EXPECT_EQ(copy->ComputeSpecializationKey(nullptr), SpecializationKey{});
     EXPECT_FALSE(copy->IsTransparent(ADrawContext(mDevice), nullptr));
+
+    // An assignment takes the records and the textures too.
+    const AutoPtr<MultiDrawBasicMaterialEffectInstance> assigned =
+        NewStockInstance<MultiDrawBasicMaterialEffectInstance>(mDevice, L"Stock_MultiDrawBasicMaterial");
+    *assigned = *mBatch;
+    EXPECT_EQ(assigned->Textures(), mBatch->Textures());
+    EXPECT_EQ(assigned->MaterialSize(), 48);
+    EXPECT_EQ(assigned->AddSourceEffect(white), 0) << "the assigned batch knows the material";
 }
 
 TEST_F(MultiDrawBasic, OnlyDirect3D11HasAProgram) {
