@@ -49,6 +49,7 @@ TEST_F(StateBlock, PrintsTheBoundStates) {
     setter.AlphaBlendOperation(0, EBlendOperation::Subtract);
     setter.SourceBlend(0, EBlend::InvBlendFactor);
     setter.DestinationBlend(0, EBlend::SourceAlpha);
+    setter.SetBlendEnable(0, true);
     setter.SetWriteMask(0, EColorWriteEnable::Red | EColorWriteEnable::Alpha);
     setter.BlendFactor({1.0f, 0.0f, 0.5f, 1.0f});
     setter.StencilBackFaceOp(&back);
@@ -71,7 +72,7 @@ TEST_F(StateBlock, PrintsTheBoundStates) {
                                                             "BlendOpAlpha\tSubstract",
                                                             "DestBlendAlpha\tZero",
                                                             "SrcBlendAlpha\tOne",
-                                                            "BlendEnable\tfalse",
+                                                            "BlendEnable\ttrue",
                                                             "BlendOp\tReverseSubstract",
                                                             "DestBlend\tSourceAlpha",
                                                             "SrcBlend\tInvBlendFactor",

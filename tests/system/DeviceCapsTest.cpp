@@ -36,6 +36,7 @@ TEST(DeviceCaps, TheLevelIsTheHighestReachedWithoutAGap) {
         {[](FeatureDesc& f) { f.Shader(EShaderType::Pixel).Textures = 15; }, Level2_1},
         {[](FeatureDesc& f) { f.ExtraLimitB = 2048; }, Level2_1},
         {[](FeatureDesc& f) { f.MaxUAVs = 63; }, Level5_0},
+        {[](FeatureDesc& f) { f.MaxTargets = 7; }, Level3_1},
     };
     for (const auto& c : kCases) {
         FeatureDesc features = ADeviceCaps::MinimalFeatures(Level5_1);
