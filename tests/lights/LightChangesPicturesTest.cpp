@@ -314,26 +314,7 @@ protected:
 
     /// The part of a square facing the camera from `left` to `right`, with the tangent frame that the
     /// fragment families read and texture coordinates that run over all of the square.
-    AutoPtr<SimpleMesh> Patch(float left, float right) {
-        const vec2<float> corners[] = {{left, 1}, {right, 1}, {right, -1}, {left, -1}};
-        const std::vector<int> clockwise = {0, 1, 2, 0, 2, 3}, counterClockwise = {0, 2, 1, 0, 3, 2};
-        std::vector<float> positions, normals, tangents, binormals, uvs;
-        for (const int corner : Sys::FrontIsCounterClockwise() ? counterClockwise : clockwise) {
-            const vec2<float> at = corners[corner];
-            positions.insert(positions.end(), {at.x, at.y, 0.5f});
-            normals.insert(normals.end(), {0, 0, -1});
-            tangents.insert(tangents.end(), {1, 0, 0});
-            binormals.insert(binormals.end(), {0, 1, 0});
-            uvs.insert(uvs.end(), {(at.x + 1) / 2, (1 - at.y) / 2});
-        }
-        using U = EVertexFieldUsage;
-        using T = EVertexFieldType;
-        return MeshOf(EPrimitiveType::TriangleList, {{U::Position, T::Float3, positions},
-                                                     {U::Normal, T::Float3, normals},
-                                                     {U::Tangent, T::Float3, tangents},
-                                                     {U::Binormal, T::Float3, binormals},
-                                                     {U::TexCoord, T::Float2, uvs}});
-    }
+    AutoPtr<SimpleMesh> Patch(float left, float right) { return MakeFramedQuad(left, right); }
 
     /// The two halves of the picture, each drawn on its own.
     void DrawHalves(GraphicScheme* scheme, EffectInstance* look, const std::function<void()>& between) {

@@ -69,6 +69,10 @@ protected:
     /// top left.
     Objects::AutoPtr<Devices::SimpleMesh> MakeQuad(float left = -1, float bottom = -1, float right = 1,
                                                    float top = 1, float z = 0.5f);
+    /// The part of a square facing the camera from `left` to `right`, with normals (0, 0, -1), the tangent
+    /// frame that the fragment families read, and texture coordinates that run over all of the square, (0, 0)
+    /// at its top left.
+    Objects::AutoPtr<Devices::SimpleMesh> MakeFramedQuad(float left = -1, float right = 1);
 
     /// Set an instance's value by the parameter's name.
     template <class T>
