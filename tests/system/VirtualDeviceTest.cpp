@@ -1,6 +1,7 @@
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
 #include "vyr/states/SubThreadDeviceState.h"
+#include "vyr/textures/Raster.h"
 
 namespace Vyr::Test {
 namespace {
@@ -70,6 +71,33 @@ TEST_F(VirtualDevice, StacksBringBackWhatWasBound) {
     EXPECT_EQ(TakeCalls(mDevice, "SetSamplerState").size(), 48u);
 }
 
+// The defaults empty every stack, and so does a reset that tears the device down, which a host may hold past it.
+TEST_F(VirtualDevice, TheDefaultsAndATearDownLetGoOfWhatTheStacksHold) {
+    const AutoPtr<AVirtualDevice> kept = mDevice;
+    const AutoPtr<ARasterizerState> rasterizer = new ARasterizerState;
+    const AutoPtr<ADepthStencilState> depthStencil = new ADepthStencilState;
+    const AutoPtr<ABlendState> blend = new ABlendState;
+    const auto pushAll = [&] {
+        mDevice->SetRasterizerState(rasterizer);
+        mDevice->PushRasterizerState();
+        mDevice->SetDepthStencilState(depthStencil);
+        mDevice->PushDepthStencilState();
+        mDevice->SetBlendState(blend);
+        mDevice->PushBlendState();
+    };
+    const auto holders = [&] {
+        return std::vector{rasterizer->RefCount(), depthStencil->RefCount(), blend->RefCount()};
+    };
+
+    pushAll();
+    mDevice->SetDefaultState();
+    EXPECT_THAT(holders(), Each(1));
+
+    pushAll();
+    EXPECT_TRUE(Sys::Reset());
+    EXPECT_THAT(holders(), Each(1));
+}
+
 TEST_F(VirtualDevice, TargetsMustAgreeToBeBound) {
     const auto color = MakeTarget(8, 4, EFORMAT_B8G8R8A8);
     const auto otherColor = MakeTarget(8, 4, EFORMAT_R32_FLOAT);
@@ -127,6 +155,17 @@ TEST_F(VirtualDevice, ACopyMustLieInsideBothRastersAndSuitTheirFormats) {
                   c.accepted)
             << "case " << &c - kCases;
     }
+
+    // A texture that neither the processor nor the device may write takes no copy.
+    struct WritableTexture : DummyOwner {
+        WritableTexture() : DummyOwner(16, 16) { mAccess = EAccessFlags::Write; }
+    };
+    const auto copyInto = [&](IBaseRaster* destination) {
+        return mDevice->AVirtualDevice::CopyRasterRegion(MakeTarget(8, 4, EFORMAT_UNKNOWN), 0, {0, 0, 0},
+                                                         {8, 4, 1}, destination, 0, {0, 0, 0});
+    };
+    EXPECT_FALSE(copyInto(AutoPtr<DummyOwner>(new DummyOwner(16, 16))));
+    EXPECT_TRUE(copyInto(AutoPtr<DummyOwner>(new WritableTexture)));
 }
 
 TEST_F(VirtualDevice, TextureSizesAreFittedToLimitsAndBudgets) {
