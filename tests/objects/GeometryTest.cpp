@@ -113,6 +113,12 @@ TEST(Plane, TessellationCoversTheSectionAndFacesAlongTheNormal) {
         EXPECT_NEAR(uv.x, Dot(vertices.Position(), t), 1e-5);
         EXPECT_NEAR(uv.y, Dot(vertices.Position(), b), 1e-5);
     }
+
+    // A plane that misses the box has nothing to tessellate.
+    Devices::VertexBufferBuilder none(0, format);
+    Devices::IndexBufferBuilder noIndices;
+    EXPECT_FALSE(XPlane<float>(0, 0, 1, 5).BoundedBy(SBox3(-1, -1, -1, 1, 1, 1)).Tessellate(none, noIndices, true));
+    EXPECT_EQ(noIndices.Count(), 0);
 }
 
 TEST(PlaneSet, CombiningKeepsOnlyEnabledPlanesInTheWiderPrecision) {

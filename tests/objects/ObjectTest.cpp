@@ -10,6 +10,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <set>
 
 namespace Vyr::Objects {
@@ -193,6 +194,15 @@ TEST(MemoryScheduler, CrawlsADevicesHoldersAndTheSharedOnes) {
     scheduler.Remove(nullptr, &shared);
     scheduler.FreeCrawl(10);
     EXPECT_THAT((std::array{shared.crawled, first.crawled, second.crawled}), ElementsAre(1, 11, 10));
+
+    scheduler.Add(&devices[0], &first); // Listed once.
+    scheduler.FreeCrawl(100);
+    scheduler.Remove(&devices[1]);
+    scheduler.FreeCrawl(1000);
+    scheduler.Add(&devices[1], &second);
+    scheduler.Reset();
+    scheduler.FreeCrawl(10000);
+    EXPECT_THAT((std::array{shared.crawled, first.crawled, second.crawled}), ElementsAre(1, 1111, 110));
 }
 
 TEST(FixedBlockAllocator, HandsOutDistinctAlignedBlocksUpToItsLimit) {
@@ -239,6 +249,37 @@ TEST(FixedBlockAllocator, AnswersNullWhenTheHeapHasNoMemory) {
 
     EXPECT_EQ(ObjModel::mConcurrentFixedBlockAllocatorCreator->Create(nullptr, 0, 32, -1), nullptr);
     EXPECT_EQ(ObjModel::mConcurrentFixedBlockAllocatorCreator->Create(nullptr, 40, 0, -1), nullptr);
+}
+
+// The values that the header promises before a host changes any.
+TEST(ObjModel, StartsWithTheMemorySettingsItsHeaderGives) {
+    EXPECT_THAT((std::array{ObjModel::mThresholdForCPUMemoryPaging, ObjModel::mThresholdForHighCPUMemoryPressure,
+                            ObjModel::mThresholdForGPUMemoryPaging, ObjModel::mThresholdForHighGPUMemoryPressure,
+                            ObjModel::mLowMemoryThreshold}),
+                ElementsAre(0.75f, 0.9f, 0.75f, 0.9f, 0.8f));
+    EXPECT_THAT((std::array{ObjModel::mPercentageForFreeCrawl, ObjModel::mPercentageForLowMemoryFreeCrawl}),
+                ElementsAre(5.0f, 50.0f));
+    EXPECT_EQ(ObjModel::mMinimumItemCheckWhenFreeCrawl, 16);
+    EXPECT_EQ(ObjModel::mDeviceMemoryLimit, AMemoryMonitor::DEFAULT_DEVICE_LIMIT);
+    EXPECT_EQ(ObjModel::mSysMemoryLimit, AMemoryMonitor::DEFAULT_SYSTEM_LIMIT);
+    EXPECT_FALSE(ObjModel::mFrontIsCCW);
+    EXPECT_FALSE(ObjModel::mAggressivelyFreeTargets);
+}
+
+// The library is 16.0.2.0: it serves clients of the same major version built against it or an earlier one.
+TEST(ObjModel, ServesClientsOfItsMajorVersionUpToItsOwn) {
+    const struct {
+        int major, minor, patch, build;
+        bool served;
+    } kCases[] = {
+        {16, 0, 2, 0, true},  {16, 0, 1, 9, true},   {16, 0, 0, 0, true},  {16, 0, 2, 1, false},
+        {16, 0, 3, 0, false}, {16, 1, 0, 0, false},  {15, 0, 2, 0, false}, {17, 0, 0, 0, false},
+        {15, 9, 9, 9, false}, {17, -1, 0, 0, false},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(Toolkit::CheckCompatibleVersion(c.major, c.minor, c.patch, c.build), c.served)
+            << c.major << '.' << c.minor << '.' << c.patch << '.' << c.build;
+    }
 }
 
 TEST(ObjModel, CountsItsLastReleases) {
