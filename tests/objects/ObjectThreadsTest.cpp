@@ -1,11 +1,15 @@
 #include "support/RunThreads.h"
+#include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/FixedBlockAllocator.h"
 #include "vyr/objects/KString.h"
+#include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Tables.h"
 #include "vyr/objects/Threads.h"
 
 #include <gmock/gmock.h>
+
+#include <numeric>
 
 namespace Vyr::Objects {
 namespace {
@@ -81,6 +85,56 @@ TEST(ObjectThreads, ShareAFixedBlockPoolWithoutHandingOutABlockTwice) {
         }
     });
     EXPECT_EQ(clashes, 0);
+}
+
+// Half the threads register prototypes while the others empty the factory: each prototype is let go once.
+TEST(ObjectThreads, ShareAClassFactoryThatOthersClear) {
+    static std::atomic<int> sAlive = 0;
+    struct Prototype : IClone {
+        Prototype() { ++sAlive; }
+        ~Prototype() override { --sAlive; }
+        IClone* Clone() const override { return new Prototype; }
+    };
+    ClassFactory factory;
+    RunThreads(kThreads, [&](int thread) {
+        for (int i = 0; i < kRounds / 4; ++i) {
+            if (thread % 2) {
+                factory.AddObject(Intern(KString(L"prototype") + (thread * kRounds + i)), new Prototype);
+            } else {
+                factory.Clear();
+            }
+        }
+    });
+    factory.Clear();
+    EXPECT_EQ(sAlive, 0);
+}
+
+// Devices come and go while others crawl and the library resets the schedule.
+TEST(ObjectThreads, ShareAMemorySchedulerThatOthersReset) {
+    struct Holder : IFreeCrawlable {
+        void FreeCrawl(float) override { ++crawls; }
+        void ClearResourceCaches() override {}
+        std::atomic<int> crawls = 0;
+    };
+    std::vector<Holder> holders(kThreads);
+    AMemoryScheduler scheduler;
+    RunThreads(kThreads, [&](int thread) {
+        for (int i = 0; i < kRounds; ++i) {
+            switch (thread % 3) {
+                case 0: scheduler.Add(&holders[thread], &holders[thread]); break;
+                case 1: scheduler.Remove(&holders[thread - 1]); break;
+                default: i % 2 ? scheduler.Reset() : scheduler.FreeCrawl(1); break;
+            }
+        }
+    });
+    const auto crawls = [&] {
+        return std::accumulate(holders.begin(), holders.end(), 0,
+                               [](int sum, const Holder& holder) { return sum + holder.crawls; });
+    };
+    scheduler.Reset();
+    const int before = crawls();
+    scheduler.FreeCrawl(1);
+    EXPECT_EQ(crawls(), before) << "a reset schedule crawls no one";
 }
 
 } // namespace
