@@ -71,6 +71,13 @@ TEST_F(VertexBufferCache, SeveralStreamsComeWholeOrNotAtAll) {
     ASSERT_NE(paged, nullptr);
     EXPECT_EQ(Words(paged, 1, 2), mSecond);
 
+    // Existing buffers of one stream each, in the same place, join into a set; one alone too.
+    const AutoPtr<AVertexBuffer> alone = Cache().Acquire(mOne, 2, 0, mFirst.data(), {}, {}, EBufferState::System);
+    AVertexBuffer* const members[] = {alone};
+    const AutoPtr<AVertexBuffer> ofOne = Cache().Acquire(members, 1);
+    ASSERT_NE(ofOne, nullptr);
+    EXPECT_EQ(Words(ofOne, 0, 2), mFirst);
+
     PageHandle* const oneShort[] = {first, nullptr};
     EXPECT_EQ(Cache().Acquire(mTwo, 2, {}, {}, EBufferState::System, oneShort), nullptr);
     EXPECT_EQ(Cache().Acquire(static_cast<AVertexFormat*>(nullptr), 2, {}, {}, EBufferState::System, words),

@@ -103,8 +103,10 @@ TEST(MemoryQuery, ReportsADxgiWithoutEntryPointsToTheDebugger) {
     machine.missing = {"CreateDXGIFactory1"};
     EXPECT_EQ(Win32MemoryQuery().DeviceMemorySize(0), 123);
     machine.missing.insert("CreateDXGIFactory");
-    EXPECT_EQ(Win32MemoryQuery().DeviceMemorySize(0), 0);
+    const Win32MemoryQuery query;
+    EXPECT_EQ(query.DeviceMemorySize(0), 0);
     EXPECT_EQ(machine.debuggerOutput, "ERROR: dxgi.dll missing entry-point\n");
+    EXPECT_TRUE(machine.dxgi.expired()) << "a library without the entry points is let go at once";
 }
 
 TEST(SwitchableGraphics, FollowsTheListsThenThePowerSchemeThenTheProfile) {
@@ -171,6 +173,7 @@ TEST(SwitchableGraphics, SaysWhyItFailsAndEndsItsSession) {
          "Can't load ADL export"},
         {[](ScriptedMachine& m) { m.missing = {"PowerReadDCValueIndex"}; }, "Can't load powrprof export"},
         {[](ScriptedMachine& m) { m.scheme = 1; }, "The system is not in PowerExpress mode"},
+        {[](ScriptedMachine& m) { m.activeAdapter = 0; }, "No active adapters"},
         {[](ScriptedMachine& m) {
              m.processPath = {std::nullopt, 122};
          },
