@@ -37,6 +37,14 @@ TEST(DeviceCaps, TheLevelIsTheHighestReachedWithoutAGap) {
         {[](FeatureDesc& f) { f.ExtraLimitB = 2048; }, Level2_1},
         {[](FeatureDesc& f) { f.MaxUAVs = 63; }, Level5_0},
         {[](FeatureDesc& f) { f.MaxTargets = 7; }, Level3_1},
+        {[](FeatureDesc& f) { f.RequiredFlagC = false; }, Level3_1},
+        {[](FeatureDesc& f) { f.RequiredFlagB = false; }, Level2_0},
+        {[](FeatureDesc& f) { f.ExtraLimitA = 8; }, Level2_1},
+        {[](FeatureDesc& f) { f.MaxMultiSampleCount = 4; }, Level4_0},
+        {[](FeatureDesc& f) { f.MaxClipPlanes = 6; }, Level4_0},
+        {[](FeatureDesc& f) { f.MaxStreams = 16; }, Level4_1},
+        {[](FeatureDesc& f) { f.MaxTexcoords = 16; }, Level4_1},
+        {[](FeatureDesc& f) { f.MaxPrimitives = 11184810; }, Level5_0},
     };
     for (const auto& c : kCases) {
         FeatureDesc features = ADeviceCaps::MinimalFeatures(Level5_1);

@@ -25,7 +25,11 @@ protected:
     }
 };
 
+// Read as the test program is loaded, before any frame.
+const int kFrameStampAtLoad = Sys::FrameStamp();
+
 TEST_F(VirtualDevice, FramesAndScenesNestOneWayOnly) {
+    EXPECT_EQ(kFrameStampAtLoad, 0) << "frames count from 0";
     const int frame = Sys::FrameStamp();
     EXPECT_FALSE(mDevice->EndFrame());
     EXPECT_TRUE(mDevice->BeginFrame());
