@@ -43,6 +43,10 @@ TEST(DeviceCaps, TheLevelIsTheHighestReachedWithoutAGap) {
         {[](FeatureDesc& f) { f.MaxMultiSampleCount = 4; }, Level4_0},
         {[](FeatureDesc& f) { f.MaxClipPlanes = 6; }, Level4_0},
         {[](FeatureDesc& f) { f.MaxStreams = 16; }, Level4_1},
+        {[](FeatureDesc& f) { f.MaxStreams = 8; }, Level2_1},
+        {[](FeatureDesc& f) { f.MaxVertexIndex = 65534; }, Level2_1},
+        {[](FeatureDesc& f) { f.MaxClipPlanes = 0; }, Level2_1},
+        {[](FeatureDesc& f) { f.RequiredFlagA = 0; }, Level2_1},
         {[](FeatureDesc& f) { f.MaxTexcoords = 16; }, Level4_1},
         {[](FeatureDesc& f) { f.MaxPrimitives = 11184810; }, Level5_0},
     };
