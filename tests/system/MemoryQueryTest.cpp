@@ -175,6 +175,11 @@ TEST(SwitchableGraphics, SaysWhyItFailsAndEndsItsSession) {
         {[](ScriptedMachine& m) { m.scheme = 1; }, "The system is not in PowerExpress mode"},
         {[](ScriptedMachine& m) { m.activeAdapter = 0; }, "No active adapters"},
         {[](ScriptedMachine& m) {
+             m.powerSettingOnMains[false] = 3;
+             m.partners = std::nullopt;
+         },
+         "Can't get the list of ancillary devices for one of the adapters"},
+        {[](ScriptedMachine& m) {
              m.processPath = {std::nullopt, 122};
          },
          "Can't get current process file name. Error code : 122"},
