@@ -76,11 +76,14 @@ TEST_F(LightCacheEntries, AClearedCacheWritesTheSameLightsAgain) {
 TEST_F(LightCacheEntries, APhotometricRecordNamesItsChartInTheAtlas) {
     const ScratchFolder folder;
     std::vector<AutoPtr<IESLightingMode>> profiles;
-    for (const double step : {10.0, 15.0, 30.0, 45.0}) {
+    // A large web sets the size of the layers; the small ones share one, so that not all can sit on the
+    // diagonal.
+    for (const double step : {10.0, 90.0, 90.0, 90.0}) {
         IESFile file;
         file.vertical = Angles(0, 90, step);
         file.horizontal = Angles(0, 90, 2 * step);
-        const std::string name = "web" + std::to_string(int(step)) + ".ies";
+        file.lumensPerLamp = 1000.0 + static_cast<double>(profiles.size());
+        const std::string name = "web" + std::to_string(profiles.size()) + ".ies";
         const AutoPtr<IESLightingMode> profile = new IESLightingMode(Intern(folder.Write(name, file.Text()).View()));
         ASSERT_TRUE(profile->GenerateTexture(mDevice));
         profiles.push_back(profile);
