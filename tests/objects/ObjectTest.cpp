@@ -5,12 +5,15 @@
 #include "vyr/objects/FixedBlockAllocator.h"
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/Object.h"
+#include "vyr/objects/ObjectCount.h"
 #include "vyr/objects/PluginHandler.h"
 #include "vyr/objects/World.h"
 
 #include <gmock/gmock.h>
 
 #include <array>
+#include <map>
+#include <memory>
 #include <set>
 
 namespace Vyr::Objects {
@@ -85,6 +88,39 @@ TEST_F(CountedObjects, AnswerForEachClassOfTheirChain) {
     EXPECT_EQ(InterfaceCast<IWorld>(terrain.Get()),
               static_cast<IWorld*>(InterfaceCast<Terrain>(terrain.Get())));
     EXPECT_EQ(InterfaceCast<Shape>(terrain.Get()), nullptr);
+}
+
+// The counts that a leak check reads: each class with live objects, by its readable name.
+TEST_F(CountedObjects, AreListedByClassWhileAnyLives) {
+    const auto live = [] {
+        std::map<std::string, int> counts;
+        VisitLiveObjectCounts(
+            [](void* user, const char* name, int count) {
+                (*static_cast<std::map<std::string, int>*>(user))[name] = count;
+            },
+            &counts);
+        return counts;
+    };
+    const std::string note = "Vyr::Objects::(anonymous namespace)::Note";
+    EXPECT_FALSE(live().contains(note));
+    {
+        const std::unique_ptr<Note> first(new Note), second(new Note);
+        EXPECT_EQ(live()[note], 2);
+    }
+    EXPECT_FALSE(live().contains(note)) << "a class without live objects is left out";
+}
+
+// A reference count answers what it became, and the last release deletes.
+TEST_F(CountedObjects, CountTheirReferences) {
+    Shape* shape = new Shape;
+    EXPECT_EQ(shape->AddRef(), 1);
+    EXPECT_EQ(shape->AddRef(), 2);
+    EXPECT_EQ(shape->ReleaseRef(), 1);
+    EXPECT_EQ(shape->RefCount(), 1);
+    EXPECT_EQ(Shape::NetObjectCount(), 1);
+    EXPECT_EQ(shape->ReleaseRef(), 0);
+    EXPECT_EQ(Shape::NetObjectCount(), 0);
+    EXPECT_EQ(ARefCounted::InterfaceID(), Intern(L"Vyr.Objects.ARefCounted"));
 }
 
 TEST_F(CountedObjects, SurviveAssignmentFromWhatTheyOwn) {
