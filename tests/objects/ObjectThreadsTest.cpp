@@ -9,7 +9,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <numeric>
+#include <thread>
 
 namespace Vyr::Objects {
 namespace {
@@ -59,6 +61,17 @@ TEST(ObjectThreads, SpinMutexesExcludeAndAnUpgradeTellsTheTruth) {
     });
     EXPECT_EQ(spinCount, kThreads * kRounds / 4);
     EXPECT_EQ(upgradeCount, spinCount);
+}
+
+// A pool holds about so many mutexes per hardware thread, never none, and always an odd number.
+TEST(ObjectThreads, MutexPoolsScaleWithTheProcessorAndAreOdd) {
+    const int processors = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+    for (const float perThread : {0.0f, 0.5f, 1.0f, 2.0f, Threads::MutexPool<>::DEFAULT_MUTEXES_PER_THREAD}) {
+        const int size = Threads::MutexPoolSize(perThread);
+        EXPECT_EQ(size % 2, 1) << perThread;
+        EXPECT_GE(size, std::max(static_cast<int>(processors * perThread), 1)) << perThread;
+        EXPECT_LE(size, std::max(static_cast<int>(processors * perThread), 1) + 1) << perThread;
+    }
 }
 
 TEST(ObjectThreads, ShareAFixedBlockPoolWithoutHandingOutABlockTwice) {
