@@ -1,5 +1,6 @@
 #include "support/SystemFixture.h"
 #include "vyr/effects/EffectKeys.h"
+#include "vyr/effects/builtin/SolidEffect.h"
 #include "vyr/effects/FXEffect.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -53,6 +54,21 @@ TEST_F(EffectPrototypes, AnEffectEnteredUnderANameIsItsPrototype) {
     EXPECT_TRUE(Cache().RemoveEffect(name, nullptr, nullptr, 0));
     EXPECT_EQ(Cache().Find(key), nullptr);
     EXPECT_FALSE(Cache().RemoveEffect(name, nullptr, nullptr, 0));
+}
+
+// An effect that was never named is carried to another device by its own identity: two such effects stay two.
+TEST_F(EffectPrototypes, UnnamedEffectsKeepTheirOwnEquivalents) {
+    AVirtualDevice* other = CreateDiagDevice();
+    const AutoPtr<IRenderEffect> first = new SolidEffect(*mDevice, false);
+    const AutoPtr<IRenderEffect> second = new SolidEffect(*mDevice, true);
+    IRenderEffect* firstThere = Cache().Acquire(first, other);
+    IRenderEffect* secondThere = Cache().Acquire(second, other);
+    ASSERT_NE(firstThere, nullptr);
+    ASSERT_NE(secondThere, nullptr);
+    EXPECT_NE(firstThere, secondThere);
+    EXPECT_EQ(firstThere->VirtualDevice(), other);
+    EXPECT_EQ(Cache().Acquire(first, other), firstThere);
+    EXPECT_EQ(Cache().Acquire(first, mDevice), first.Get());
 }
 
 } // namespace
