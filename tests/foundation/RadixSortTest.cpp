@@ -60,5 +60,20 @@ TEST(RadixSort, OrdersByKeyAndKeepsTheOrderOfEqualKeys) {
     }
 }
 
+// A host that allows one thread, or runs the library in an arena of one, gets the work that needs no sharing
+// out; every other arrangement shares it.
+TEST(RadixSort, KnowsWhenTheLoopsRunOnOneThread) {
+    if (tbb::this_task_arena::max_concurrency() == 1) {
+        GTEST_SKIP() << "this machine has one thread";
+    }
+    EXPECT_FALSE(OnOneThread());
+    {
+        const tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+        EXPECT_TRUE(OnOneThread());
+    }
+    tbb::task_arena(1).execute([] { EXPECT_TRUE(OnOneThread()); });
+    tbb::task_arena(2).execute([] { EXPECT_FALSE(OnOneThread()); });
+}
+
 } // namespace
 } // namespace Vyr::Devices
