@@ -100,7 +100,8 @@ TEST(ObjectThreads, ShareAFixedBlockPoolWithoutHandingOutABlockTwice) {
     EXPECT_EQ(clashes, 0);
 }
 
-// Half the threads register prototypes while the others empty the factory: each prototype is let go once.
+// Half the threads register prototypes while the others look into the factory or empty it: each prototype is
+// let go once.
 TEST(ObjectThreads, ShareAClassFactoryThatOthersClear) {
     static std::atomic<int> sAlive = 0;
     struct Prototype : IClone {
@@ -113,8 +114,13 @@ TEST(ObjectThreads, ShareAClassFactoryThatOthersClear) {
         for (int i = 0; i < kRounds / 4; ++i) {
             if (thread % 2) {
                 factory.AddObject(Intern(KString(L"prototype") + (thread * kRounds + i)), new Prototype);
-            } else {
+            } else if (i % 3 == 0) {
                 factory.Clear();
+            } else if (i % 3 == 1) {
+                factory.Contains(Intern(KString(L"prototype") + (kRounds + i)));
+            } else {
+                ListOfPUStrings names;
+                factory.ClassList(nullptr, names);
             }
         }
     });
