@@ -127,7 +127,8 @@ TEST(Plane, TessellationCoversTheSectionAndFacesAlongTheNormal) {
     // A plane that misses the box has nothing to tessellate.
     Devices::VertexBufferBuilder none(0, format);
     Devices::IndexBufferBuilder noIndices;
-    EXPECT_FALSE(XPlane<float>(0, 0, 1, 5).BoundedBy(SBox3(-1, -1, -1, 1, 1, 1)).Tessellate(none, noIndices, true));
+    EXPECT_FALSE(
+        XPlane<float>(0, 0, 1, 5).BoundedBy(SBox3(-1, -1, -1, 1, 1, 1)).Tessellate(none, noIndices, true));
     EXPECT_EQ(noIndices.Count(), 0);
 }
 

@@ -4,7 +4,6 @@
 #include "vyr/objects/Text.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>

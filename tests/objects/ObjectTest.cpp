@@ -289,10 +289,11 @@ TEST(FixedBlockAllocator, AnswersNullWhenTheHeapHasNoMemory) {
 
 // The values that the header promises before a host changes any.
 TEST(ObjModel, StartsWithTheMemorySettingsItsHeaderGives) {
-    EXPECT_THAT((std::array{ObjModel::mThresholdForCPUMemoryPaging, ObjModel::mThresholdForHighCPUMemoryPressure,
-                            ObjModel::mThresholdForGPUMemoryPaging, ObjModel::mThresholdForHighGPUMemoryPressure,
-                            ObjModel::mLowMemoryThreshold}),
-                ElementsAre(0.75f, 0.9f, 0.75f, 0.9f, 0.8f));
+    EXPECT_THAT(
+        (std::array{ObjModel::mThresholdForCPUMemoryPaging, ObjModel::mThresholdForHighCPUMemoryPressure,
+                    ObjModel::mThresholdForGPUMemoryPaging, ObjModel::mThresholdForHighGPUMemoryPressure,
+                    ObjModel::mLowMemoryThreshold}),
+        ElementsAre(0.75f, 0.9f, 0.75f, 0.9f, 0.8f));
     EXPECT_THAT((std::array{ObjModel::mPercentageForFreeCrawl, ObjModel::mPercentageForLowMemoryFreeCrawl}),
                 ElementsAre(5.0f, 50.0f));
     EXPECT_EQ(ObjModel::mMinimumItemCheckWhenFreeCrawl, 16);

@@ -58,8 +58,8 @@ using Integers = testing::Types<int, unsigned, long, unsigned long, long long, u
 TYPED_TEST_SUITE(NumberTexts, Integers);
 
 TYPED_TEST(NumberTexts, ReadBackTheirExtremes) {
-    for (const TypeParam number : {std::numeric_limits<TypeParam>::min(), TypeParam{7},
-                                   std::numeric_limits<TypeParam>::max()}) {
+    for (const TypeParam number :
+         {std::numeric_limits<TypeParam>::min(), TypeParam{7}, std::numeric_limits<TypeParam>::max()}) {
         EXPECT_EQ(ParseNumber<TypeParam>(NumberText(number)), number);
     }
     EXPECT_EQ(NumberText(TypeParam{42}), "42");

@@ -27,7 +27,8 @@ protected:
     }
 
     AutoPtr<PageHandle> Page(const std::vector<float>& words) {
-        return DiskManager::BinaryPager(true)->CreatePageHandle(words.data(), int(words.size() * sizeof(float)));
+        return DiskManager::BinaryPager(true)->CreatePageHandle(words.data(),
+                                                                int(words.size() * sizeof(float)));
     }
 
     const VertexFormat mPositions{EVertexFormat::Position};
@@ -72,7 +73,8 @@ TEST_F(VertexBufferCache, SeveralStreamsComeWholeOrNotAtAll) {
     EXPECT_EQ(Words(paged, 1, 2), mSecond);
 
     // Existing buffers of one stream each, in the same place, join into a set; one alone too.
-    const AutoPtr<AVertexBuffer> alone = Cache().Acquire(mOne, 2, 0, mFirst.data(), {}, {}, EBufferState::System);
+    const AutoPtr<AVertexBuffer> alone =
+        Cache().Acquire(mOne, 2, 0, mFirst.data(), {}, {}, EBufferState::System);
     AVertexBuffer* const members[] = {alone};
     const AutoPtr<AVertexBuffer> ofOne = Cache().Acquire(members, 1);
     ASSERT_NE(ofOne, nullptr);

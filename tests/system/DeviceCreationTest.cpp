@@ -235,8 +235,8 @@ TEST(DeviceConfigurations, HaveTheirPublishedFormatsAndSamples) {
     for (const auto& c : kCases) {
         const SDeviceConfig& config = c.config;
         EXPECT_EQ(std::tuple(config.AdapterOrdinal, int(config.DeviceType), int(config.BackBufferFormat),
-                             int(config.DepthStencilFormat), int(config.AdapterFormat), config.MultiSampleCount,
-                             config.MultiSampleQuality, config.Windowed),
+                             int(config.DepthStencilFormat), int(config.AdapterFormat),
+                             config.MultiSampleCount, config.MultiSampleQuality, config.Windowed),
                   std::tuple(0, 1, c.backBuffer, c.depthStencil, c.adapter, c.samples, 0, true))
             << c.name;
     }

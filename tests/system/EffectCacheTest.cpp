@@ -1,7 +1,7 @@
 #include "support/SystemFixture.h"
 #include "vyr/effects/EffectKeys.h"
-#include "vyr/effects/builtin/SolidEffect.h"
 #include "vyr/effects/FXEffect.h"
+#include "vyr/effects/builtin/SolidEffect.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"

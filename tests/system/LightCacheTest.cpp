@@ -84,7 +84,8 @@ TEST_F(LightCacheEntries, APhotometricRecordNamesItsChartInTheAtlas) {
         file.horizontal = Angles(0, 90, 2 * step);
         file.lumensPerLamp = 1000.0 + static_cast<double>(profiles.size());
         const std::string name = "web" + std::to_string(profiles.size()) + ".ies";
-        const AutoPtr<IESLightingMode> profile = new IESLightingMode(Intern(folder.Write(name, file.Text()).View()));
+        const AutoPtr<IESLightingMode> profile =
+            new IESLightingMode(Intern(folder.Write(name, file.Text()).View()));
         ASSERT_TRUE(profile->GenerateTexture(mDevice));
         profiles.push_back(profile);
         const AutoPtr<PhotometricLight> light =
@@ -108,14 +109,16 @@ TEST_F(LightCacheEntries, APhotometricRecordNamesItsChartInTheAtlas) {
     for (int i = 0; i < mLights.Count(); ++i) {
         const LightShadingData& r = records[i];
         if (r.atlasIndex != LightShadingData::NO_ATLAS_ENTRY) {
-            recorded.emplace_back(r.atlasIndex, r.atlasOrigin[0], r.atlasOrigin[1], r.atlasSize[0], r.atlasSize[1]);
+            recorded.emplace_back(r.atlasIndex, r.atlasOrigin[0], r.atlasOrigin[1], r.atlasSize[0],
+                                  r.atlasSize[1]);
         }
     }
     std::ranges::sort(expected);
     std::ranges::sort(recorded);
     EXPECT_EQ(recorded, expected);
-    EXPECT_TRUE(std::ranges::any_of(expected, [](const Chart& c) { return std::get<1>(c) != std::get<2>(c); }))
-        << "a chart off the diagonal tells the corner's two coordinates apart";
+    EXPECT_TRUE(std::ranges::any_of(expected, [](const Chart& c) {
+        return std::get<1>(c) != std::get<2>(c);
+    })) << "a chart off the diagonal tells the corner's two coordinates apart";
 }
 
 } // namespace

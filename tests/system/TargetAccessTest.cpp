@@ -41,8 +41,8 @@ TEST_F(TargetAccess, PresentableTargetsAreLentForReuse) {
     int window = 0;
     ASwapChain* first = AcquirePresentableTarget(mDevice, &window, 4, 4, EFORMAT_B8G8R8A8, SampleNone);
     ASSERT_NE(first, nullptr);
-    ASwapChain* second = AcquirePresentableTarget(mDevice, &window, 4, 4, EFORMAT_B8G8R8A8, SampleNone, 0, false,
-                                                  true);
+    ASwapChain* second =
+        AcquirePresentableTarget(mDevice, &window, 4, 4, EFORMAT_B8G8R8A8, SampleNone, 0, false, true);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     ACreationParameters parameters(&window, mDevice->Name());

@@ -12,16 +12,19 @@ using enum ETextureResult;
 
 class NamedTextures : public DeviceTest {
 protected:
-    TextureCache& Cache(AVirtualDevice* device = nullptr) { return (device ? device : mDevice)->Caches().Textures(); }
+    TextureCache& Cache(AVirtualDevice* device = nullptr) {
+        return (device ? device : mDevice)->Caches().Textures();
+    }
 
     /// A 2x2 texture of the name, and how often the device was asked to make one.
-    std::pair<ETextureResult, std::size_t> Acquire(const wchar_t* name, AutoPtr<ASimpleTexture>& texture,
-                                                   AVirtualDevice* device = nullptr,
-                                                   ETextureCacheFlags flags = ETextureCacheFlags::CreateOnMiss) {
+    std::pair<ETextureResult, std::size_t> Acquire(
+        const wchar_t* name, AutoPtr<ASimpleTexture>& texture, AVirtualDevice* device = nullptr,
+        ETextureCacheFlags flags = ETextureCacheFlags::CreateOnMiss) {
         TakeCalls(mDevice);
-        const ETextureResult result =
-            Cache().Acquire(KString(name), kAttribute, kPixels, EResizeMethod::KeepSize, texture, nullptr, device, flags);
-        return {result, TakeCalls(mDevice, "CreateTexture").size() + (device ? TakeCalls(device, "CreateTexture").size() : 0)};
+        const ETextureResult result = Cache().Acquire(
+            KString(name), kAttribute, kPixels, EResizeMethod::KeepSize, texture, nullptr, device, flags);
+        return {result, TakeCalls(mDevice, "CreateTexture").size() +
+                            (device ? TakeCalls(device, "CreateTexture").size() : 0)};
     }
 
     static constexpr TextureAttribute kAttribute{.width = 2, .height = 2, .format = EFORMAT_B8G8R8A8};
@@ -37,7 +40,8 @@ TEST_F(NamedTextures, AreMadeOncePerNameAndDevice) {
     EXPECT_EQ(again, first);
     EXPECT_EQ(Acquire(L"other", other), std::pair(Success, std::size_t{1}));
     EXPECT_NE(other, first);
-    EXPECT_EQ(Acquire(L"missing", missing, nullptr, ETextureCacheFlags::None), std::pair(NotFound, std::size_t{0}));
+    EXPECT_EQ(Acquire(L"missing", missing, nullptr, ETextureCacheFlags::None),
+              std::pair(NotFound, std::size_t{0}));
     EXPECT_EQ(missing, nullptr);
 
     AVirtualDevice* second = CreateDiagDevice();
