@@ -75,8 +75,7 @@ TEST_F(VirtualDevice, StacksBringBackWhatWasBound) {
     EXPECT_EQ(TakeCalls(mDevice, "SetSamplerState").size(), 48u);
 }
 
-// The defaults empty every stack, and so does a reset that tears the device down, which a host may hold past
-// it.
+// The defaults empty every stack, and so does a reset that tears down a device that a host still holds.
 TEST_F(VirtualDevice, TheDefaultsAndATearDownLetGoOfWhatTheStacksHold) {
     const AutoPtr<AVirtualDevice> kept = mDevice;
     const AutoPtr<ARasterizerState> rasterizer = new ARasterizerState;
