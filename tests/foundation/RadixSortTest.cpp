@@ -31,7 +31,8 @@ std::vector<Record> Table(std::size_t size, const Keys& keys) {
     return records;
 }
 
-// Sizes on either side of the switch to the radix sort, and tables of several blocks.
+// Sizes on either side of the switch to the radix sort, and tables of several blocks, some ending a record
+// short of a whole block or on one.
 TEST(RadixSort, OrdersByKeyAndKeepsTheOrderOfEqualKeys) {
     const struct {
         const char* name;
@@ -46,7 +47,7 @@ TEST(RadixSort, OrdersByKeyAndKeepsTheOrderOfEqualKeys) {
              return i == 1 ? 0x800u | 1 : i == 2 ? 0x800u : std::uint32_t(random()) & ~0x7FFu;
          }},
     };
-    for (const std::size_t size : {0, 1, 2, 499, 500, 501, 5000, 70000, 300001}) {
+    for (const std::size_t size : {0, 1, 2, 499, 500, 501, 5000, 65535, 65536, 70000, 131071, 300001}) {
         for (const auto& [name, keys] : kinds) {
             SCOPED_TRACE(testing::Message() << name << " keys, " << size << " records");
             std::vector<Record> sorted = Table(size, keys);
