@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -58,6 +60,37 @@ TEST(RadixSort, OrdersByKeyAndKeepsTheOrderOfEqualKeys) {
             ASSERT_EQ(sorted.size(), expected.size());
             ASSERT_TRUE(sorted == expected);
         }
+    }
+}
+
+/// A record that counts how often it is copied into place.
+struct Counted {
+    std::uint32_t key = 0;
+    Counted() = default;
+    explicit Counted(std::uint32_t k) : key(k) {}
+    Counted(const Counted&) = default;
+    Counted& operator=(const Counted& other) {
+        ++sCopies;
+        key = other.key;
+        return *this;
+    }
+    static inline std::atomic<std::size_t> sCopies = 0; // Blocks are copied on several threads.
+};
+
+// A digit that all records share moves none of them: only the passes over digits that differ copy records.
+TEST(RadixSort, MovesRecordsOnlyForDigitsThatDiffer) {
+    for (const std::size_t size : {5000, 70000}) {
+        std::vector<Counted> equal(size, Counted(0x12345678u));
+        std::vector<Counted> topDigitOnly;
+        for (std::uint32_t i = 0; i < size; ++i) {
+            topDigitOnly.emplace_back((i % 5) << 27 | 3);
+        }
+        Counted::sCopies = 0;
+        StableRadixSort(equal, [](const Counted& r) { return r.key; });
+        EXPECT_EQ(Counted::sCopies, 0u) << size;
+        StableRadixSort(topDigitOnly, [](const Counted& r) { return r.key; });
+        EXPECT_EQ(Counted::sCopies, size) << "one pass of " << size;
+        EXPECT_TRUE(std::ranges::is_sorted(topDigitOnly, {}, &Counted::key));
     }
 }
 
