@@ -214,6 +214,12 @@ TEST_F(ShaderCompiler, IsLoadedFromBesideADirect3D11Plugin) {
     EXPECT_THAT(Messages(),
                 ElementsAre(HasSubstr("VyrDeviceDx12.dll"), HasSubstr("VyrDeviceDx11.dll"),
                             EndsWith("please check if it's already loaded"), HasSubstr("VyrDeviceDx11.dll")));
+
+    // This machine itself has no such library to load.
+    Platform::Machine::Replace(nullptr);
+    Sys::GetEnumerator(DeviceNames::Dx11());
+    EXPECT_THAT(Messages(), ElementsAre(EndsWith("please check if it's already loaded"),
+                                        HasSubstr("VyrDeviceDx11.dll")));
 }
 
 /// Answers every plug-in with a path whose separators are backslashes.
