@@ -218,8 +218,8 @@ TEST_F(ShaderCompiler, IsLoadedFromBesideADirect3D11Plugin) {
     // This machine itself has no such library to load.
     Platform::Machine::Replace(nullptr);
     Sys::GetEnumerator(DeviceNames::Dx11());
-    EXPECT_THAT(Messages(), ElementsAre(EndsWith("please check if it's already loaded"),
-                                        HasSubstr("VyrDeviceDx11.dll")));
+    EXPECT_THAT(Messages(),
+                ElementsAre(EndsWith("please check if it's already loaded"), HasSubstr("VyrDeviceDx11.dll")));
 }
 
 /// Answers every plug-in with a path whose separators are backslashes.
