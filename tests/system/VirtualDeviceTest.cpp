@@ -102,6 +102,20 @@ TEST_F(VirtualDevice, TheDefaultsAndATearDownLetGoOfWhatTheStacksHold) {
     EXPECT_THAT(holders(), Each(1));
 }
 
+// No more output streams are bound than the device has, however many are offered.
+TEST_F(VirtualDevice, OutputStreamsAreCutToTheDevicesNumber) {
+    constexpr int kOffered = AVirtualDevice::kMaxOutputStreams + 3;
+    AVertexBuffer* buffers[kOffered] = {};
+    TakeCalls(mDevice);
+    mDevice->SetOutputStreams(kOffered, buffers);
+    const std::vector<std::string> calls = TakeCalls(mDevice, "SetOutputStreamBuffers");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_THAT(calls[0], testing::StartsWith("SetOutputStreamBuffers(" +
+                                              std::to_string(AVirtualDevice::kMaxOutputStreams) + ","));
+    mDevice->SetOutputStreams(-1, buffers);
+    EXPECT_THAT(TakeCalls(mDevice, "SetOutputStreamBuffers"), ElementsAre("SetOutputStreamBuffers(0)"));
+}
+
 TEST_F(VirtualDevice, TargetsMustAgreeToBeBound) {
     const auto color = MakeTarget(8, 4, EFORMAT_B8G8R8A8);
     const auto otherColor = MakeTarget(8, 4, EFORMAT_R32_FLOAT);
