@@ -137,6 +137,16 @@ TEST_F(DeviceCreation, ADeviceThatCannotBeListedIsTornDown) {
     EXPECT_EQ(ScriptedBackEnd::NetObjectCount(), 1) << "only the prototype";
 }
 
+// A new device starts from the default states, with every sampler unit of every stage told so.
+TEST_F(DeviceCreation, ANewDeviceStartsFromTheDefaultState) {
+    ACreationParameters parameters(nullptr, DeviceNames::Diag());
+    AVirtualDevice* device = Sys::CreateVirtualDevice(&parameters);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(TakeCalls(device, "SetSamplerState").size(), 48u);
+    EXPECT_EQ(device->BlendState(), device->DefaultBlendState());
+    EXPECT_EQ(device->Viewport(), nullptr);
+}
+
 TEST_F(DeviceCreation, TheDiagnosticDeviceAnswersToAnyName) {
     AVirtualDevice* device = CreateDiagDevice({.className = DeviceNames::Dx12(), .nextGeneration = true});
     EXPECT_EQ(device->Name(), DeviceNames::Dx12());
