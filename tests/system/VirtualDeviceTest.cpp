@@ -116,6 +116,16 @@ TEST_F(VirtualDevice, OutputStreamsAreCutToTheDevicesNumber) {
     EXPECT_THAT(TakeCalls(mDevice, "SetOutputStreamBuffers"), ElementsAre("SetOutputStreamBuffers(0)"));
 }
 
+// The manager of dynamic buffers is made once, when first asked for, and goes with the device.
+TEST_F(VirtualDevice, MakesOneDynamicBufferManagerWhenAsked) {
+    EXPECT_EQ(mDevice->DynamicBufferManager(false), nullptr);
+    Devices::DynamicBufferManager* made = mDevice->DynamicBufferManager(true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(mDevice->DynamicBufferManager(true), made);
+    EXPECT_TRUE(mDevice->CreateDynamicBufferManager());
+    EXPECT_EQ(mDevice->DynamicBufferManager(false), made);
+}
+
 TEST_F(VirtualDevice, TargetsMustAgreeToBeBound) {
     const auto color = MakeTarget(8, 4, EFORMAT_B8G8R8A8);
     const auto otherColor = MakeTarget(8, 4, EFORMAT_R32_FLOAT);
