@@ -64,7 +64,7 @@ TEST(DeviceCaps, TheLevelIsTheHighestReachedWithoutAGap) {
 }
 
 // The least that each level asks of the counts and flags, as stored capability files and back-ends read it.
-TEST(DeviceCaps, EachLevelAsksForItsPublishedMinima) {
+TEST(DeviceCaps, EachLevelAsksForItsOwnMinima) {
     using enum EFeatureLevel;
     constexpr EFeatureLevel kLevels[] = {Level2_0, Level2_1, Level3_0, Level3_1, Level4_0,
                                          Level4_1, Level4_5, Level5_0, Level5_1};

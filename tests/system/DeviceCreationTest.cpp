@@ -225,7 +225,7 @@ TEST(DeviceEnumerator, ListsHardwareFirstAndWindowedBeforeFullScreen) {
 }
 
 // The nine configurations that hosts start from, with the format numbers that stored settings hold.
-TEST(DeviceConfigurations, HaveTheirPublishedFormatsAndSamples) {
+TEST(DeviceConfigurations, HoldTheirFormatsAndSamples) {
     using P = ACreationParameters;
     const struct {
         const char* name;
