@@ -1,3 +1,4 @@
+#include "support/TestAllocator.h"
 #include "vyr/buffers/IndexBufferBuilder.h"
 #include "vyr/buffers/VertexBufferBuilder.h"
 #include "vyr/buffers/VertexFormat.h"
@@ -113,6 +114,26 @@ TEST(Plane, TessellationCoversTheSectionAndFacesAlongTheNormal) {
         EXPECT_NEAR(uv.x, Dot(vertices.Position(), t), 1e-5);
         EXPECT_NEAR(uv.y, Dot(vertices.Position(), b), 1e-5);
     }
+
+    // Triangles that find no room fail the tessellation.
+    Devices::VertexBufferBuilder roomy(16, format);
+    {
+        Devices::IndexBufferBuilder indices(1);
+        Vyr::Test::TestAllocator allocator;
+        allocator.Fail(true);
+        EXPECT_FALSE(hexagon.Tessellate(roomy, indices, true));
+    }
+
+    // A plane that misses the box has nothing to tessellate.
+    Devices::VertexBufferBuilder none(0, format);
+    Devices::IndexBufferBuilder noIndices;
+    EXPECT_FALSE(
+        XPlane<float>(0, 0, 1, 5).BoundedBy(SBox3(-1, -1, -1, 1, 1, 1)).Tessellate(none, noIndices, true));
+    EXPECT_EQ(noIndices.Count(), 0);
+}
+
+TEST(Plane, TheHostsWorldIsLeftHandedUnlessItSaysOtherwise) {
+    EXPECT_TRUE(GlobalPrimitiveSetting::mIsLeftHanded);
 }
 
 TEST(PlaneSet, CombiningKeepsOnlyEnabledPlanesInTheWiderPrecision) {

@@ -5,11 +5,15 @@
 #include "vyr/objects/FixedBlockAllocator.h"
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/Object.h"
+#include "vyr/objects/ObjectCount.h"
 #include "vyr/objects/PluginHandler.h"
 #include "vyr/objects/World.h"
 
 #include <gmock/gmock.h>
 
+#include <array>
+#include <map>
+#include <memory>
 #include <set>
 
 namespace Vyr::Objects {
@@ -84,6 +88,39 @@ TEST_F(CountedObjects, AnswerForEachClassOfTheirChain) {
     EXPECT_EQ(InterfaceCast<IWorld>(terrain.Get()),
               static_cast<IWorld*>(InterfaceCast<Terrain>(terrain.Get())));
     EXPECT_EQ(InterfaceCast<Shape>(terrain.Get()), nullptr);
+}
+
+// The counts that a leak check reads: each class with live objects, by its readable name.
+TEST_F(CountedObjects, AreListedByClassWhileAnyLives) {
+    const auto live = [] {
+        std::map<std::string, int> counts;
+        VisitLiveObjectCounts(
+            [](void* user, const char* name, int count) {
+                (*static_cast<std::map<std::string, int>*>(user))[name] = count;
+            },
+            &counts);
+        return counts;
+    };
+    const std::string note = "Vyr::Objects::(anonymous namespace)::Note";
+    EXPECT_FALSE(live().contains(note));
+    {
+        const std::unique_ptr<Note> first(new Note), second(new Note);
+        EXPECT_EQ(live()[note], 2);
+    }
+    EXPECT_FALSE(live().contains(note)) << "a class without live objects is left out";
+}
+
+// A reference count answers what it became, and the last release deletes.
+TEST_F(CountedObjects, CountTheirReferences) {
+    Shape* shape = new Shape;
+    EXPECT_EQ(shape->AddRef(), 1);
+    EXPECT_EQ(shape->AddRef(), 2);
+    EXPECT_EQ(shape->ReleaseRef(), 1);
+    EXPECT_EQ(shape->RefCount(), 1);
+    EXPECT_EQ(Shape::NetObjectCount(), 1);
+    EXPECT_EQ(shape->ReleaseRef(), 0);
+    EXPECT_EQ(Shape::NetObjectCount(), 0);
+    EXPECT_EQ(ARefCounted::InterfaceID(), Intern(L"Vyr.Objects.ARefCounted"));
 }
 
 TEST_F(CountedObjects, SurviveAssignmentFromWhatTheyOwn) {
@@ -193,6 +230,15 @@ TEST(MemoryScheduler, CrawlsADevicesHoldersAndTheSharedOnes) {
     scheduler.Remove(nullptr, &shared);
     scheduler.FreeCrawl(10);
     EXPECT_THAT((std::array{shared.crawled, first.crawled, second.crawled}), ElementsAre(1, 11, 10));
+
+    scheduler.Add(&devices[0], &first); // Listed once.
+    scheduler.FreeCrawl(100);
+    scheduler.Remove(&devices[1]);
+    scheduler.FreeCrawl(1000);
+    scheduler.Add(&devices[1], &second);
+    scheduler.Reset();
+    scheduler.FreeCrawl(10000);
+    EXPECT_THAT((std::array{shared.crawled, first.crawled, second.crawled}), ElementsAre(1, 1111, 110));
 }
 
 TEST(FixedBlockAllocator, HandsOutDistinctAlignedBlocksUpToItsLimit) {
@@ -239,6 +285,38 @@ TEST(FixedBlockAllocator, AnswersNullWhenTheHeapHasNoMemory) {
 
     EXPECT_EQ(ObjModel::mConcurrentFixedBlockAllocatorCreator->Create(nullptr, 0, 32, -1), nullptr);
     EXPECT_EQ(ObjModel::mConcurrentFixedBlockAllocatorCreator->Create(nullptr, 40, 0, -1), nullptr);
+}
+
+// The values that the header promises before a host changes any.
+TEST(ObjModel, StartsWithTheMemorySettingsItsHeaderGives) {
+    EXPECT_THAT(
+        (std::array{ObjModel::mThresholdForCPUMemoryPaging, ObjModel::mThresholdForHighCPUMemoryPressure,
+                    ObjModel::mThresholdForGPUMemoryPaging, ObjModel::mThresholdForHighGPUMemoryPressure,
+                    ObjModel::mLowMemoryThreshold}),
+        ElementsAre(0.75f, 0.9f, 0.75f, 0.9f, 0.8f));
+    EXPECT_THAT((std::array{ObjModel::mPercentageForFreeCrawl, ObjModel::mPercentageForLowMemoryFreeCrawl}),
+                ElementsAre(5.0f, 50.0f));
+    EXPECT_EQ(ObjModel::mMinimumItemCheckWhenFreeCrawl, 16);
+    EXPECT_EQ(ObjModel::mDeviceMemoryLimit, AMemoryMonitor::DEFAULT_DEVICE_LIMIT);
+    EXPECT_EQ(ObjModel::mSysMemoryLimit, AMemoryMonitor::DEFAULT_SYSTEM_LIMIT);
+    EXPECT_FALSE(ObjModel::mFrontIsCCW);
+    EXPECT_FALSE(ObjModel::mAggressivelyFreeTargets);
+}
+
+// The library is 16.0.2.0: it serves clients of the same major version built against it or an earlier one.
+TEST(ObjModel, ServesClientsOfItsMajorVersionUpToItsOwn) {
+    const struct {
+        int major, minor, patch, build;
+        bool served;
+    } kCases[] = {
+        {16, 0, 2, 0, true},  {16, 0, 1, 9, true},   {16, 0, 0, 0, true},  {16, 0, 2, 1, false},
+        {16, 0, 3, 0, false}, {16, 1, 0, 0, false},  {15, 0, 2, 0, false}, {17, 0, 0, 0, false},
+        {15, 9, 9, 9, false}, {17, -1, 0, 0, false},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(Toolkit::CheckCompatibleVersion(c.major, c.minor, c.patch, c.build), c.served)
+            << c.major << '.' << c.minor << '.' << c.patch << '.' << c.build;
+    }
 }
 
 TEST(ObjModel, CountsItsLastReleases) {

@@ -1,11 +1,17 @@
 #include "support/RunThreads.h"
+#include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/FixedBlockAllocator.h"
 #include "vyr/objects/KString.h"
+#include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Tables.h"
 #include "vyr/objects/Threads.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
+#include <numeric>
+#include <thread>
 
 namespace Vyr::Objects {
 namespace {
@@ -57,6 +63,17 @@ TEST(ObjectThreads, SpinMutexesExcludeAndAnUpgradeTellsTheTruth) {
     EXPECT_EQ(upgradeCount, spinCount);
 }
 
+// A pool holds about so many mutexes per hardware thread, never none, and always an odd number.
+TEST(ObjectThreads, MutexPoolsScaleWithTheProcessorAndAreOdd) {
+    const int processors = static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+    for (const float perThread : {0.0f, 0.5f, 1.0f, 2.0f, Threads::MutexPool<>::DEFAULT_MUTEXES_PER_THREAD}) {
+        const int size = Threads::MutexPoolSize(perThread);
+        EXPECT_EQ(size % 2, 1) << perThread;
+        EXPECT_GE(size, std::max(static_cast<int>(processors * perThread), 1)) << perThread;
+        EXPECT_LE(size, std::max(static_cast<int>(processors * perThread), 1) + 1) << perThread;
+    }
+}
+
 TEST(ObjectThreads, ShareAFixedBlockPoolWithoutHandingOutABlockTwice) {
     IFixedBlockAllocator* pool = ObjModel::mConcurrentFixedBlockAllocatorCreator->Create(nullptr, 16, 32, -1);
     ASSERT_NE(pool, nullptr);
@@ -81,6 +98,62 @@ TEST(ObjectThreads, ShareAFixedBlockPoolWithoutHandingOutABlockTwice) {
         }
     });
     EXPECT_EQ(clashes, 0);
+}
+
+// Half the threads register prototypes while the others look into the factory or empty it: each prototype is
+// let go once.
+TEST(ObjectThreads, ShareAClassFactoryThatOthersClear) {
+    static std::atomic<int> sAlive = 0;
+    struct Prototype : IClone {
+        Prototype() { ++sAlive; }
+        ~Prototype() override { --sAlive; }
+        IClone* Clone() const override { return new Prototype; }
+    };
+    ClassFactory factory;
+    RunThreads(kThreads, [&](int thread) {
+        for (int i = 0; i < kRounds / 4; ++i) {
+            if (thread % 2) {
+                factory.AddObject(Intern(KString(L"prototype") + (thread * kRounds + i)), new Prototype);
+            } else if (i % 3 == 0) {
+                factory.Clear();
+            } else if (i % 3 == 1) {
+                factory.Contains(Intern(KString(L"prototype") + (kRounds + i)));
+            } else {
+                ListOfPUStrings names;
+                factory.ClassList(nullptr, names);
+            }
+        }
+    });
+    factory.Clear();
+    EXPECT_EQ(sAlive, 0);
+}
+
+// Devices come and go while others crawl and the library resets the schedule.
+TEST(ObjectThreads, ShareAMemorySchedulerThatOthersReset) {
+    struct Holder : IFreeCrawlable {
+        void FreeCrawl(float) override { ++crawls; }
+        void ClearResourceCaches() override {}
+        std::atomic<int> crawls = 0;
+    };
+    std::vector<Holder> holders(kThreads);
+    AMemoryScheduler scheduler;
+    RunThreads(kThreads, [&](int thread) {
+        for (int i = 0; i < kRounds; ++i) {
+            switch (thread % 3) {
+                case 0: scheduler.Add(&holders[thread], &holders[thread]); break;
+                case 1: scheduler.Remove(&holders[thread - 1]); break;
+                default: i % 2 ? scheduler.Reset() : scheduler.FreeCrawl(1); break;
+            }
+        }
+    });
+    const auto crawls = [&] {
+        return std::accumulate(holders.begin(), holders.end(), 0,
+                               [](int sum, const Holder& holder) { return sum + holder.crawls; });
+    };
+    scheduler.Reset();
+    const int before = crawls();
+    scheduler.FreeCrawl(1);
+    EXPECT_EQ(crawls(), before) << "a reset schedule crawls no one";
 }
 
 } // namespace

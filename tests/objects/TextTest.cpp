@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace Vyr::Objects {
@@ -48,6 +49,20 @@ TEST(Text, FloatsReadBackBitForBit) {
             ASSERT_EQ(std::bit_cast<std::uint32_t>(ParseNumber<float>(NumberText(number)).value()), bits);
         }
     }
+}
+
+// Every width of whole number that the library exports reads back its extremes as written.
+template <class T>
+class NumberTexts : public testing::Test {};
+using Integers = testing::Types<int, unsigned, long, unsigned long, long long, unsigned long long>;
+TYPED_TEST_SUITE(NumberTexts, Integers);
+
+TYPED_TEST(NumberTexts, ReadBackTheirExtremes) {
+    for (const TypeParam number :
+         {std::numeric_limits<TypeParam>::min(), TypeParam{7}, std::numeric_limits<TypeParam>::max()}) {
+        EXPECT_EQ(ParseNumber<TypeParam>(NumberText(number)), number);
+    }
+    EXPECT_EQ(NumberText(TypeParam{42}), "42");
 }
 
 TEST(Text, ConsumesOnlyANumberThatFits) {

@@ -37,6 +37,20 @@ TEST(DeviceCaps, TheLevelIsTheHighestReachedWithoutAGap) {
         {[](FeatureDesc& f) { f.ExtraLimitB = 2048; }, Level2_1},
         {[](FeatureDesc& f) { f.MaxUAVs = 63; }, Level5_0},
         {[](FeatureDesc& f) { f.MaxTargets = 7; }, Level3_1},
+        {[](FeatureDesc& f) { f.RequiredFlagC = false; }, Level3_1},
+        {[](FeatureDesc& f) { f.RequiredFlagB = false; }, Level2_0},
+        {[](FeatureDesc& f) { f.ExtraLimitA = 8; }, Level2_1},
+        {[](FeatureDesc& f) { f.ExtraLimitA = 7; }, Level2_0},
+        {[](FeatureDesc& f) { f.ExtraLimitB = 2047; }, Level2_0},
+        {[](FeatureDesc& f) { f.MaxMultiSampleCount = 4; }, Level4_0},
+        {[](FeatureDesc& f) { f.MaxClipPlanes = 6; }, Level4_0},
+        {[](FeatureDesc& f) { f.MaxStreams = 16; }, Level4_1},
+        {[](FeatureDesc& f) { f.MaxStreams = 8; }, Level2_1},
+        {[](FeatureDesc& f) { f.MaxVertexIndex = 65534; }, Level2_1},
+        {[](FeatureDesc& f) { f.MaxClipPlanes = 0; }, Level2_1},
+        {[](FeatureDesc& f) { f.RequiredFlagA = 0; }, Level2_1},
+        {[](FeatureDesc& f) { f.MaxTexcoords = 16; }, Level4_1},
+        {[](FeatureDesc& f) { f.MaxPrimitives = 11184810; }, Level5_0},
     };
     for (const auto& c : kCases) {
         FeatureDesc features = ADeviceCaps::MinimalFeatures(Level5_1);
@@ -47,6 +61,74 @@ TEST(DeviceCaps, TheLevelIsTheHighestReachedWithoutAGap) {
     SimulatedCaps withoutHalfFloats;
     withoutHalfFloats.missingFormats.set(EFORMAT_R16_FLOAT);
     EXPECT_EQ(MemoryDeviceCaps(withoutHalfFloats).SupportsFeatureLevel(), Level3_1);
+}
+
+// The least that each level asks of the counts and flags, as stored capability files and back-ends read it.
+TEST(DeviceCaps, EachLevelAsksForItsOwnMinima) {
+    using enum EFeatureLevel;
+    constexpr EFeatureLevel kLevels[] = {Level2_0, Level2_1, Level3_0, Level3_1, Level4_0,
+                                         Level4_1, Level4_5, Level5_0, Level5_1};
+    constexpr int kMax = 2147483647;
+    const struct {
+        const char* what;
+        int (*of)(const FeatureDesc&);
+        std::array<int, 9> minima;
+    } kRows[] = {
+        {"ShortIndex", [](const FeatureDesc& f) { return int(f.ShortIndex); }, {1, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"MaxVertexIndex",
+         [](const FeatureDesc& f) { return f.MaxVertexIndex; },
+         {65534, 65534, 1048575, 1048575, 33554432, 33554432, 33554432, 33554432, kMax}},
+        {"MaxPrimitives",
+         [](const FeatureDesc& f) { return f.MaxPrimitives; },
+         {65535, 65535, 1048575, 1048575, 11184810, 11184810, 11184810, 11184810, kMax}},
+        {"MaxStreams", [](const FeatureDesc& f) { return f.MaxStreams; }, {8, 8, 16, 16, 16, 16, 32, 32, 32}},
+        {"MaxTexcoords",
+         [](const FeatureDesc& f) { return f.MaxTexcoords; },
+         {8, 8, 8, 8, 8, 16, 32, 32, 32}},
+        {"MaxClipPlanes", [](const FeatureDesc& f) { return f.MaxClipPlanes; }, {0, 0, 6, 6, 6, 8, 8, 8, 8}},
+        {"NormalTexture width",
+         [](const FeatureDesc& f) { return f.NormalTexture.MaxWidth; },
+         {2048, 2048, 4096, 4096, 8192, 8192, 8192, 16384, 16384}},
+        {"NormalTexture depth",
+         [](const FeatureDesc& f) { return f.NormalTexture.MaxDepth; },
+         {1, 1, 1, 1, 512, 512, 512, 2048, 2048}},
+        {"CubeTexture height",
+         [](const FeatureDesc& f) { return f.CubeTexture.MaxHeight; },
+         {2048, 2048, 4096, 4096, 8192, 8192, 8192, 16384, 16384}},
+        {"VolumeTexture depth",
+         [](const FeatureDesc& f) { return f.VolumeTexture.MaxDepth; },
+         {256, 256, 256, 256, 2048, 2048, 2048, 2048, 2048}},
+        {"NonPowOfTwoSize",
+         [](const FeatureDesc& f) { return int(f.VolumeTexture.NonPowOfTwoSize); },
+         {0, 0, 0, 1, 1, 1, 1, 1, 1}},
+        {"MaxTargets", [](const FeatureDesc& f) { return f.MaxTargets; }, {1, 1, 4, 4, 8, 8, 8, 8, 8}},
+        {"MaxUAVs", [](const FeatureDesc& f) { return f.MaxUAVs; }, {0, 0, 0, 0, 0, 0, 0, 8, 64}},
+        {"TargetsDifferentFormats",
+         [](const FeatureDesc& f) { return int(f.TargetsDifferentFormats); },
+         {0, 0, 0, 0, 1, 1, 1, 1, 1}},
+        {"MaxMultiSampleCount",
+         [](const FeatureDesc& f) { return f.MaxMultiSampleCount; },
+         {1, 1, 1, 1, 1, 8, 8, 8, 8}},
+        {"RequiredFlagA", [](const FeatureDesc& f) { return f.RequiredFlagA; }, {0, 0, 1, 1, 1, 1, 1, 1, 1}},
+        {"ExtraLimitA",
+         [](const FeatureDesc& f) { return f.ExtraLimitA; },
+         {1, 8, 16, 16, 16, 16, 16, 16, 16}},
+        {"ExtraLimitB",
+         [](const FeatureDesc& f) { return f.ExtraLimitB; },
+         {0, 2048, 4096, 4096, 8192, 8192, 8192, 16384, 16384}},
+        {"RequiredFlagB",
+         [](const FeatureDesc& f) { return int(f.RequiredFlagB); },
+         {0, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"RequiredFlagC",
+         [](const FeatureDesc& f) { return int(f.RequiredFlagC); },
+         {0, 0, 0, 0, 1, 1, 1, 1, 1}},
+    };
+    for (const auto& row : kRows) {
+        for (std::size_t i = 0; i < std::size(kLevels); ++i) {
+            EXPECT_EQ(row.of(ADeviceCaps::MinimalFeatures(kLevels[i])), row.minima[i])
+                << row.what << " at " << i;
+        }
+    }
 }
 
 TEST(DeviceCaps, AMissingFormatGetsTheClosestSubstitute) {
@@ -66,6 +148,10 @@ TEST(DeviceCaps, AMissingFormatGetsTheClosestSubstitute) {
          {EFORMAT_B8G8R8A8, EFORMAT_R8G8B8A8_UNORM},
          EFORMAT_R8G8B8A8_UNORM},
         {"the least loss", EFORMAT_R16G16_FLOAT, {EFORMAT_R32_FLOAT, EFORMAT_R16_FLOAT}, EFORMAT_R32_FLOAT},
+        {"the least loss of several",
+         EFORMAT_R8G8B8A8_UNORM,
+         {EFORMAT_R16G16_UNORM, EFORMAT_R10G10B10A2_UNORM, EFORMAT_B8G8R8X8},
+         EFORMAT_R10G10B10A2_UNORM},
         {"no other kind", EFORMAT_R8_UNORM, {EFORMAT_R32_FLOAT}, EFORMAT_UNKNOWN},
         {"none for blocks", EFORMAT_BC7_UNORM, {EFORMAT_BC7_UNORM_SRGB, EFORMAT_B8G8R8A8}, EFORMAT_UNKNOWN},
         {"depth is no texture", EFORMAT_D24S8, {EFORMAT_D24S8, EFORMAT_R24G8}, EFORMAT_UNKNOWN},

@@ -137,6 +137,16 @@ TEST_F(DeviceCreation, ADeviceThatCannotBeListedIsTornDown) {
     EXPECT_EQ(ScriptedBackEnd::NetObjectCount(), 1) << "only the prototype";
 }
 
+// A new device starts from the default states, with every sampler unit of every stage told so.
+TEST_F(DeviceCreation, ANewDeviceStartsFromTheDefaultState) {
+    ACreationParameters parameters(nullptr, DeviceNames::Diag());
+    AVirtualDevice* device = Sys::CreateVirtualDevice(&parameters);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(TakeCalls(device, "SetSamplerState").size(), 48u);
+    EXPECT_EQ(device->BlendState(), device->DefaultBlendState());
+    EXPECT_EQ(device->Viewport(), nullptr);
+}
+
 TEST_F(DeviceCreation, TheDiagnosticDeviceAnswersToAnyName) {
     AVirtualDevice* device = CreateDiagDevice({.className = DeviceNames::Dx12(), .nextGeneration = true});
     EXPECT_EQ(device->Name(), DeviceNames::Dx12());
@@ -212,6 +222,34 @@ TEST(DeviceEnumerator, ListsHardwareFirstAndWindowedBeforeFullScreen) {
     }
     EXPECT_EQ(typesAndSamples,
               (std::vector<std::pair<int, int>>{{1, 2}, {1, 8}, {3, 2}, {3, 8}, {2, 2}, {2, 8}}));
+}
+
+// The nine configurations that hosts start from, with the format numbers that stored settings hold.
+TEST(DeviceConfigurations, HoldTheirFormatsAndSamples) {
+    using P = ACreationParameters;
+    const struct {
+        const char* name;
+        const SDeviceConfig& config;
+        int backBuffer, depthStencil, adapter, samples;
+    } kCases[] = {
+        {"DEFAUTL_DX9_CONFIG", P::DEFAUTL_DX9_CONFIG, 52, 2, 53, 1},
+        {"DEFAULT_DX10_CONFIG", P::DEFAULT_DX10_CONFIG, 46, 2, 46, 1},
+        {"DEFAULT_OGL_CONFIG", P::DEFAULT_OGL_CONFIG, 52, 2, 53, 1},
+        {"STENCIL_DX9_CONFIG", P::STENCIL_DX9_CONFIG, 52, 1, 53, 1},
+        {"STENCIL_DX10_CONFIG", P::STENCIL_DX10_CONFIG, 46, 1, 46, 1},
+        {"STENCIL_OGL_CONFIG", P::STENCIL_OGL_CONFIG, 52, 1, 53, 1},
+        {"MSAA_DX9_CONFIG", P::MSAA_DX9_CONFIG, 52, 2, 53, 4},
+        {"MSAA_DX10_CONFIG", P::MSAA_DX10_CONFIG, 46, 2, 46, 4},
+        {"MSAA_OGL_CONFIG", P::MSAA_OGL_CONFIG, 52, 2, 53, 4},
+    };
+    for (const auto& c : kCases) {
+        const SDeviceConfig& config = c.config;
+        EXPECT_EQ(std::tuple(config.AdapterOrdinal, int(config.DeviceType), int(config.BackBufferFormat),
+                             int(config.DepthStencilFormat), int(config.AdapterFormat),
+                             config.MultiSampleCount, config.MultiSampleQuality, config.Windowed),
+                  std::tuple(0, 1, c.backBuffer, c.depthStencil, c.adapter, c.samples, 0, true))
+            << c.name;
+    }
 }
 
 } // namespace

@@ -103,8 +103,10 @@ TEST(MemoryQuery, ReportsADxgiWithoutEntryPointsToTheDebugger) {
     machine.missing = {"CreateDXGIFactory1"};
     EXPECT_EQ(Win32MemoryQuery().DeviceMemorySize(0), 123);
     machine.missing.insert("CreateDXGIFactory");
-    EXPECT_EQ(Win32MemoryQuery().DeviceMemorySize(0), 0);
+    const Win32MemoryQuery query;
+    EXPECT_EQ(query.DeviceMemorySize(0), 0);
     EXPECT_EQ(machine.debuggerOutput, "ERROR: dxgi.dll missing entry-point\n");
+    EXPECT_TRUE(machine.dxgi.expired()) << "a library without the entry points is let go at once";
 }
 
 TEST(SwitchableGraphics, FollowsTheListsThenThePowerSchemeThenTheProfile) {
@@ -171,6 +173,12 @@ TEST(SwitchableGraphics, SaysWhyItFailsAndEndsItsSession) {
          "Can't load ADL export"},
         {[](ScriptedMachine& m) { m.missing = {"PowerReadDCValueIndex"}; }, "Can't load powrprof export"},
         {[](ScriptedMachine& m) { m.scheme = 1; }, "The system is not in PowerExpress mode"},
+        {[](ScriptedMachine& m) { m.activeAdapter = 0; }, "No active adapters"},
+        {[](ScriptedMachine& m) {
+             m.powerSettingOnMains[false] = 3;
+             m.partners = std::nullopt;
+         },
+         "Can't get the list of ancillary devices for one of the adapters"},
         {[](ScriptedMachine& m) {
              m.processPath = {std::nullopt, 122};
          },
@@ -206,6 +214,12 @@ TEST_F(ShaderCompiler, IsLoadedFromBesideADirect3D11Plugin) {
     EXPECT_THAT(Messages(),
                 ElementsAre(HasSubstr("VyrDeviceDx12.dll"), HasSubstr("VyrDeviceDx11.dll"),
                             EndsWith("please check if it's already loaded"), HasSubstr("VyrDeviceDx11.dll")));
+
+    // This machine itself has no such library to load.
+    Platform::Machine::Replace(nullptr);
+    Sys::GetEnumerator(DeviceNames::Dx11());
+    EXPECT_THAT(Messages(),
+                ElementsAre(EndsWith("please check if it's already loaded"), HasSubstr("VyrDeviceDx11.dll")));
 }
 
 /// Answers every plug-in with a path whose separators are backslashes.

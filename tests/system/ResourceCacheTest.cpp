@@ -54,6 +54,12 @@ TEST_F(Caches, AnUnusedEntryAgesOutAndSoonerUnderPressure) {
 
     EXPECT_THAT(resource->pressures, testing::Pair(testing::Lt(0.1f), testing::FloatEq(1.0f)));
     EXPECT_EQ(ObjModel::mMemoryScheduler->CrawlScale(), 1.0f);
+
+    // The age counts from the entry into the cache, not from the making.
+    resource = new TestResource(&mOwning);
+    RunFrames(20);
+    ASSERT_TRUE(mOwning.InternalAdd(resource));
+    EXPECT_EQ(FramesUntilDropped(*resource), 11);
 }
 
 TEST_F(Caches, WhatIsBoundOrInUseStaysAndWhatIsDisposingGoesAtOnce) {

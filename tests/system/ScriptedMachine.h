@@ -43,11 +43,13 @@ public:
     std::optional<std::vector<Platform::ProfileProperty>> profile;
     std::optional<std::vector<Platform::PciAddress>> partners = {{kDiscrete}};
     int scheme = 2;
+    int activeAdapter = 8; ///< The display library's index of the one adapter that it calls active.
 
     std::vector<std::wstring> residentLibraries;
     std::string debuggerOutput;
     int adlAttempts = 0;
     int adlSessions = 0;
+    std::weak_ptr<DxgiLibrary> dxgi; ///< The library last handed out, while someone holds it.
 
 private:
     static void Become(Machine* machine) {
@@ -73,7 +75,11 @@ private:
         return !missing.contains("d3dcompiler_47.dll");
     }
     std::shared_ptr<Direct3D9> OpenDirect3D9() override { return As<Direct3D9>("d3d9.dll"); }
-    std::shared_ptr<DxgiLibrary> OpenDxgi() override { return As<DxgiLibrary>("dxgi.dll"); }
+    std::shared_ptr<DxgiLibrary> OpenDxgi() override {
+        std::shared_ptr<DxgiLibrary> library = As<DxgiLibrary>("dxgi.dll");
+        dxgi = library;
+        return library;
+    }
     std::shared_ptr<KernelStatistics> OpenKernelStatistics() override {
         return As<KernelStatistics>("gdi32.dll");
     }
@@ -125,7 +131,7 @@ private:
     std::vector<Platform::AdlAdapter> Adapters() override {
         return {{7, kDiscrete, 1002, "discrete"}, {8, kIntegrated, 0x1002, "integrated"}};
     }
-    bool IsActive(int adapter) override { return adapter == 8; }
+    bool IsActive(int adapter) override { return adapter == activeAdapter; }
     std::int64_t MemorySize(int adapter) override {
         return adapter == 8 ? kIntegratedMemory : kDiscreteMemory;
     }

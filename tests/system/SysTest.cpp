@@ -120,6 +120,29 @@ TEST_F(SysLifeCycle, AResetReleasesTheDevicesThatAShutdownWould) {
     EXPECT_EQ(AParameterSet::NetObjectCount(), setsAtLoad);
 }
 
+// What a host gave the memory schedule is forgotten at a reset, with everything of the devices.
+TEST_F(SysLifeCycle, AResetEmptiesTheMemorySchedule) {
+    struct Holder : IFreeCrawlable {
+        void FreeCrawl(float) override { ++crawls; }
+        void ClearResourceCaches() override {}
+        int crawls = 0;
+    } holder;
+    ASSERT_TRUE(Sys::Initialize());
+    ObjModel::mMemoryScheduler->Add(nullptr, &holder);
+    AVirtualDevice* device = Create(DeviceNames::Diag());
+    ASSERT_TRUE(device && device->BeginFrame() && device->EndFrame());
+    EXPECT_EQ(holder.crawls, 1);
+
+    ASSERT_TRUE(Sys::Reset());
+    ObjModel::mMemoryScheduler->FreeCrawl(ObjModel::mPercentageForFreeCrawl);
+    EXPECT_EQ(holder.crawls, 1);
+
+    ObjModel::mMemoryScheduler->Add(nullptr, &holder);
+    Sys::Shutdown();
+    ObjModel::mMemoryScheduler->FreeCrawl(ObjModel::mPercentageForFreeCrawl);
+    EXPECT_EQ(holder.crawls, 1) << "so is it at the last shutdown";
+}
+
 // A target that the host keeps across a reset, without a reference of its own, died with its pool: handing
 // it back reads nothing of it, and says so.
 TEST_F(SysLifeCycle, ATargetKeptAcrossAResetIsHandedBackSafely) {

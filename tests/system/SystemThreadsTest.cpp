@@ -42,6 +42,29 @@ TEST_F(CacheThreads, ALookupNeverFindsAResourceThatIsDying) {
     EXPECT_EQ(TestResource::NetObjectCount(), 0);
 }
 
+// Entries come and go on some threads while others look for them by name, each call taking the cache's lock
+// for itself.
+TEST_F(CacheThreads, NamesAreLookedUpWhileEntriesComeAndGo) {
+    auto* cache = new NamedCache(mDevice);
+    mDevice->Caches().AddResourceCache(cache);
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([cache, i] {
+                UString* name = Intern(L"entry" + std::to_wstring(i / 2));
+                for (int round = 0; round < 2000; ++round) {
+                    if (i % 2) {
+                        const AutoPtr<TestResource> resource = cache->Make(name);
+                    } else {
+                        cache->IndexOf(name);
+                    }
+                }
+            });
+        }
+    }
+    EXPECT_EQ(cache->Count(), 0);
+}
+
 TEST_F(CacheThreads, TheCrawlSkipsACacheThatIsBusy) {
     auto* busy = new OwningCache(mDevice);
     auto* idle = new OwningCache(mDevice);

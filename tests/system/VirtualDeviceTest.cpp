@@ -1,6 +1,7 @@
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
 #include "vyr/states/SubThreadDeviceState.h"
+#include "vyr/textures/Raster.h"
 
 namespace Vyr::Test {
 namespace {
@@ -24,7 +25,11 @@ protected:
     }
 };
 
+// Read as the test program is loaded, before any frame.
+const int kFrameStampAtLoad = Sys::FrameStamp();
+
 TEST_F(VirtualDevice, FramesAndScenesNestOneWayOnly) {
+    EXPECT_EQ(kFrameStampAtLoad, 0) << "frames count from 0";
     const int frame = Sys::FrameStamp();
     EXPECT_FALSE(mDevice->EndFrame());
     EXPECT_TRUE(mDevice->BeginFrame());
@@ -68,6 +73,57 @@ TEST_F(VirtualDevice, StacksBringBackWhatWasBound) {
     EXPECT_EQ(mDevice->Viewport(), nullptr);
     EXPECT_EQ(first->RefCount(), 1);
     EXPECT_EQ(TakeCalls(mDevice, "SetSamplerState").size(), 48u);
+}
+
+// The defaults empty every stack, and so does a reset that tears down a device that a host still holds.
+TEST_F(VirtualDevice, TheDefaultsAndATearDownLetGoOfWhatTheStacksHold) {
+    const AutoPtr<AVirtualDevice> kept = mDevice;
+    const AutoPtr<ARasterizerState> rasterizer = new ARasterizerState;
+    const AutoPtr<ADepthStencilState> depthStencil = new ADepthStencilState;
+    const AutoPtr<ABlendState> blend = new ABlendState;
+    const auto pushAll = [&] {
+        mDevice->SetRasterizerState(rasterizer);
+        mDevice->PushRasterizerState();
+        mDevice->SetDepthStencilState(depthStencil);
+        mDevice->PushDepthStencilState();
+        mDevice->SetBlendState(blend);
+        mDevice->PushBlendState();
+    };
+    const auto holders = [&] {
+        return std::vector{rasterizer->RefCount(), depthStencil->RefCount(), blend->RefCount()};
+    };
+
+    pushAll();
+    mDevice->SetDefaultState();
+    EXPECT_THAT(holders(), Each(1));
+
+    pushAll();
+    EXPECT_TRUE(Sys::Reset());
+    EXPECT_THAT(holders(), Each(1));
+}
+
+// No more output streams are bound than the device has, however many are offered.
+TEST_F(VirtualDevice, OutputStreamsAreCutToTheDevicesNumber) {
+    constexpr int kOffered = AVirtualDevice::kMaxOutputStreams + 3;
+    AVertexBuffer* buffers[kOffered] = {};
+    TakeCalls(mDevice);
+    mDevice->SetOutputStreams(kOffered, buffers);
+    const std::vector<std::string> calls = TakeCalls(mDevice, "SetOutputStreamBuffers");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_THAT(calls[0], testing::StartsWith("SetOutputStreamBuffers(" +
+                                              std::to_string(AVirtualDevice::kMaxOutputStreams) + ","));
+    mDevice->SetOutputStreams(-1, buffers);
+    EXPECT_THAT(TakeCalls(mDevice, "SetOutputStreamBuffers"), ElementsAre("SetOutputStreamBuffers(0)"));
+}
+
+// The manager of dynamic buffers is made once, when first asked for, and goes with the device.
+TEST_F(VirtualDevice, MakesOneDynamicBufferManagerWhenAsked) {
+    EXPECT_EQ(mDevice->DynamicBufferManager(false), nullptr);
+    Devices::DynamicBufferManager* made = mDevice->DynamicBufferManager(true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(mDevice->DynamicBufferManager(true), made);
+    EXPECT_TRUE(mDevice->CreateDynamicBufferManager());
+    EXPECT_EQ(mDevice->DynamicBufferManager(false), made);
 }
 
 TEST_F(VirtualDevice, TargetsMustAgreeToBeBound) {
@@ -127,6 +183,17 @@ TEST_F(VirtualDevice, ACopyMustLieInsideBothRastersAndSuitTheirFormats) {
                   c.accepted)
             << "case " << &c - kCases;
     }
+
+    // A texture that neither the processor nor the device may write takes no copy.
+    struct WritableTexture : DummyOwner {
+        WritableTexture() : DummyOwner(16, 16) { mAccess = EAccessFlags::Write; }
+    };
+    const auto copyInto = [&](IBaseRaster* destination) {
+        return mDevice->AVirtualDevice::CopyRasterRegion(MakeTarget(8, 4, EFORMAT_UNKNOWN), 0, {0, 0, 0},
+                                                         {8, 4, 1}, destination, 0, {0, 0, 0});
+    };
+    EXPECT_FALSE(copyInto(AutoPtr<DummyOwner>(new DummyOwner(16, 16))));
+    EXPECT_TRUE(copyInto(AutoPtr<DummyOwner>(new WritableTexture)));
 }
 
 TEST_F(VirtualDevice, TextureSizesAreFittedToLimitsAndBudgets) {

@@ -1,0 +1,93 @@
+#include "support/SystemFixture.h"
+#include "vyr/system/TextureTypes.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/TextureCache.h"
+#include "vyr/textures/Texture.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using enum ETextureResult;
+
+class NamedTextures : public DeviceTest {
+protected:
+    TextureCache& Cache(AVirtualDevice* device = nullptr) {
+        return (device ? device : mDevice)->Caches().Textures();
+    }
+
+    /// A 2x2 texture of the name, and how often the device was asked to make one.
+    std::pair<ETextureResult, std::size_t> Acquire(
+        const wchar_t* name, AutoPtr<ASimpleTexture>& texture, AVirtualDevice* device = nullptr,
+        ETextureCacheFlags flags = ETextureCacheFlags::CreateOnMiss) {
+        TakeCalls(mDevice);
+        const ETextureResult result = Cache().Acquire(
+            KString(name), kAttribute, kPixels, EResizeMethod::KeepSize, texture, nullptr, device, flags);
+        return {result, TakeCalls(mDevice, "CreateTexture").size() +
+                            (device ? TakeCalls(device, "CreateTexture").size() : 0)};
+    }
+
+    static constexpr TextureAttribute kAttribute{.width = 2, .height = 2, .format = EFORMAT_B8G8R8A8};
+    static constexpr std::uint32_t kPixels[4] = {1, 2, 3, 4};
+};
+
+// A name is made once per device; a miss without leave to make answers nothing.
+TEST_F(NamedTextures, AreMadeOncePerNameAndDevice) {
+    AutoPtr<ASimpleTexture> first, again, other, elsewhere, missing;
+    EXPECT_EQ(Acquire(L"first", first), std::pair(Success, std::size_t{1}));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Acquire(L"first", again), std::pair(Success, std::size_t{0}));
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(Acquire(L"other", other), std::pair(Success, std::size_t{1}));
+    EXPECT_NE(other, first);
+    EXPECT_EQ(Acquire(L"missing", missing, nullptr, ETextureCacheFlags::None),
+              std::pair(NotFound, std::size_t{0}));
+    EXPECT_EQ(missing, nullptr);
+
+    AVirtualDevice* second = CreateDiagDevice();
+    EXPECT_EQ(Acquire(L"first", elsewhere, second), std::pair(Success, std::size_t{1}));
+    EXPECT_NE(elsewhere, first);
+    EXPECT_EQ(elsewhere->VirtualDevice(), second);
+    EXPECT_EQ(Cache(second).GetResource(elsewhere->Name()), elsewhere);
+    EXPECT_NE(first->Name(), elsewhere->Name());
+    EXPECT_EQ(first->ResizeMethod(), EResizeMethod::KeepSize);
+}
+
+// Each entry can be taken out by its name, the first as well as the last; then the name is made afresh.
+TEST_F(NamedTextures, AreRemovedByName) {
+    AutoPtr<ASimpleTexture> first, second;
+    Acquire(L"first", first);
+    Acquire(L"second", second);
+    ASSERT_EQ(Cache().IndexOf(first->Name()), 0);
+    EXPECT_EQ(Cache().RemoveByName(first->Name()), Success);
+    EXPECT_EQ(Cache().RemoveByName(first->Name()), NotFound);
+    EXPECT_EQ(Cache().RemoveByName(second->Name()), Success);
+    EXPECT_EQ(Cache().Count(), 0);
+
+    AutoPtr<ASimpleTexture> anew;
+    EXPECT_EQ(Acquire(L"first", anew), std::pair(Success, std::size_t{1}));
+    EXPECT_NE(anew, first);
+    const AutoPtr<TextureCache> withoutDevice = new TextureCache(nullptr);
+    EXPECT_EQ(withoutDevice->RemoveByName(anew->Name()), InvalidArgument);
+}
+
+TEST_F(NamedTextures, AFailureKeepsNothing) {
+    AutoPtr<ASimpleTexture> texture, unnamed;
+    Diag(mDevice).FailCalls("CreateTexture");
+    EXPECT_NE(Acquire(L"failed", texture).first, Success);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_NE(Cache().Acquire(kAttribute, kPixels, EResizeMethod::KeepSize, unnamed), Success);
+    EXPECT_EQ(Cache().Count(), 0);
+    Diag(mDevice).FailCalls("CreateTexture", false);
+
+    EXPECT_EQ(Cache().Acquire(kAttribute, kPixels, EResizeMethod::KeepSize, unnamed), Success);
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(Cache().Count(), 1) << "an unnamed texture is listed too";
+    const AutoPtr<TextureCache> withoutDevice = new TextureCache(nullptr);
+    EXPECT_EQ(withoutDevice->Acquire(KString(L"name"), kAttribute, kPixels, EResizeMethod::KeepSize, texture),
+              NoDevice);
+    EXPECT_EQ(withoutDevice->Acquire(kAttribute, kPixels, EResizeMethod::KeepSize, texture), NoDevice);
+}
+
+} // namespace
+} // namespace Vyr::Test
