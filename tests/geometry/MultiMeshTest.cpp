@@ -113,11 +113,21 @@ TEST_F(MultiMeshes, ACopyKeepsTheBoxThatAStreamCameWith) {
 }
 
 TEST_F(MultiMeshes, DerivedFieldsBecomeSharedStreams) {
-    EXPECT_TRUE(
-        mMesh->ComputeMissingVertexData(mMesh->SubGeom(0), AcquireFormat(mDevice, EVertexFormat::Normal)));
-    const AutoPtr<GeomInstance> instance = Acquire({{Position, Float3}, {Normal, Float3}});
-    ASSERT_TRUE(instance);
-    EXPECT_FLOAT_EQ(std::abs(WordsIn(instance->VertexBuffer(), 1)[2]), 1);
+    // Of a set of one stream as of one of several.
+    const AutoPtr<MultiMesh> alone = new MultiMesh(mDevice);
+    alone->AddVertexStream(mPositions, Intern(L"xyz"));
+    alone->AddSubGeom(NewIndices(mDevice, {0, 1, 2, 2, 1, 3}), TriangleList, Intern(L"faces"));
+    for (MultiMesh* mesh : {mMesh.Get(), alone.Get()}) {
+        const int streams = mesh->VertexStreamCount();
+        EXPECT_TRUE(
+            mesh->ComputeMissingVertexData(mesh->SubGeom(0), AcquireFormat(mDevice, EVertexFormat::Normal)));
+        EXPECT_EQ(mesh->VertexStreamCount(), streams + 1);
+        const AutoPtr<GeomInstance> instance =
+            mesh->AcquireGeomInstance(nullptr, AutoPtr(NewFormat({{Position, Float3}, {Normal, Float3}})), 0);
+        ASSERT_TRUE(instance) << streams << " streams";
+        EXPECT_EQ((*instance->VertexBuffer())[0], mPositions);
+        EXPECT_FLOAT_EQ(std::abs(WordsIn(instance->VertexBuffer(), 1)[2]), 1);
+    }
 }
 
 TEST_F(MultiMeshes, IndirectStreamsAreTheVertexInputAndTheSharedOnesShaderResources) {
