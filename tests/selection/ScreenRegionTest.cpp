@@ -257,10 +257,19 @@ TEST_F(ScreenRegionTest, MappedLinesAreReportedOnceOrNotedAsLeavingTheRegion) {
         }
     }
 
+    // Without a list of reported lines, each piece of a line reports it.
     mSelection.SelectionType(ESelectionType::Touch);
     mNode.LineIndexCacheIntsection(nullptr);
     Select(mPoint, mesh, Facet);
     EXPECT_THAT(TakeIndices(), ElementsAre(10, 11));
+    for (ISelectionRegion* region : std::initializer_list<ISelectionRegion*>{&circle, &rectangle}) {
+        for (const ESelectionLevel level : {Facet, Vertex}) {
+            const std::vector<int> expected =
+                level == Facet ? std::vector{10, 10, 11} : std::vector{10, 10, 10, 10, 10, 10, 11, 11, 11};
+            EXPECT_TRUE(Select(*region, mesh, level));
+            EXPECT_EQ(TakeIndices(), expected);
+        }
+    }
 }
 
 TEST_F(ScreenRegionTest, AllInsideNodesKeepToTheirListsAndMeasureFromTheCentre) {
