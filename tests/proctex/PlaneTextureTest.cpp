@@ -140,6 +140,40 @@ TEST_F(PlaneTextureTest, TilesHaveTheirFixedShiftsAndShades) {
     EXPECT_NEAR(At(tiles, 0.77f, -2.15f).x, 0.3825f, 2e-4);
 }
 
+// Four tiles a side with half a percent of grout between them: a tile is whole to within a hundredth of a
+// cell of its edge, in both directions.
+TEST_F(PlaneTextureTest, TilesAreWholeUpToTheirGrout) {
+    const auto tiles = Make<TileTexture>();
+    const float cell = 1 / (0.005f + 4);
+    const float gap = 0.005f / cell;
+    const auto at = [&](float x, float y) { return At(tiles, (1 + x) * cell, y * cell); };
+    const Color whole = at(0.5f, 0.5f);
+    EXPECT_NE(whole, Color(0, 0, 0, 1));
+    for (const float across : {gap + 0.01f, 0.3f, 1 - gap - 0.01f}) {
+        EXPECT_EQ(at(across, 0.5f), whole) << across;
+        EXPECT_EQ(at(0.5f, across), whole) << across;
+    }
+    for (const float grout : {gap - 0.01f, 1 - gap + 0.01f}) {
+        EXPECT_EQ(at(grout, 0.5f), Color(0, 0, 0, 1)) << grout;
+        EXPECT_EQ(at(0.5f, grout), Color(0, 0, 0, 1)) << grout;
+    }
+}
+
+// Edges roughened by more than a cell take a filter as wide as the cell: each tile is blended with its grout.
+TEST_F(PlaneTextureTest, TilesRoughenedBeyondACellAreBlendedWithTheirGrout) {
+    const auto tiles = Make<TileTexture>([](auto& t) {
+        t.EdgeRoughness(1e6f);
+        t.FadeVariance(0);
+    });
+    const float gap = 0.005f * (0.005f + 4);
+    const float blended = 0.5f * (1 - 2 * gap) * (1 - 2 * gap);
+    const vec2<float> points[] = {{0.13f, 0.21f}, {0.37f, 0.52f}, {0.61f, 0.88f}, {0.92f, 0.07f},
+                                  {0.45f, 0.33f}, {0.77f, 0.64f}, {0.08f, 0.96f}, {0.29f, 0.71f}};
+    for (const auto [u, v] : points) {
+        EXPECT_NEAR(At(tiles, u, v).x, blended, 1e-5) << u << ", " << v;
+    }
+}
+
 TEST_F(PlaneTextureTest, TileEditsAndHolesMoveTheGrout) {
     const auto tiles = Make<TileTexture>();
     const auto isGrout = [&](float u, float v) { return At(tiles, u, v) == Color(0, 0, 0, 1); };
