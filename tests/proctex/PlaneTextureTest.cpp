@@ -159,6 +159,43 @@ TEST_F(PlaneTextureTest, TilesAreWholeUpToTheirGrout) {
     }
 }
 
+// Every other row is shifted by half a tile and the line shift: with no line shift the grout between two
+// tiles of a row meets the middle of a tile in the rows above and below.
+TEST_F(PlaneTextureTest, OddRowsAreShiftedByHalfATileAndTheLineShift) {
+    const float cell = 1 / (0.005f + 4);
+    const float gap = 0.005f / cell;
+    for (const float shift : {0.0f, 0.25f}) {
+        const auto tiles = Make<TileTexture>([&](auto& t) { t.LineShift(shift); });
+        for (int row = 0; row < 6; ++row) {
+            // Where the grout between the first two tiles lies in this row.
+            const float x = 1 + gap / 2 - (row % 2 == 1 ? 0.5f + shift : 0);
+            const float v = (row + 0.5f) * cell;
+            EXPECT_EQ(At(tiles, x * cell, v), Color(0, 0, 0, 1)) << shift << ", row " << row;
+            EXPECT_NE(At(tiles, (x + 0.5f) * cell, v), Color(0, 0, 0, 1)) << shift << ", row " << row;
+        }
+    }
+}
+
+// Which tiles of the first eight rows are holes, a row to a word, at some chances of a hole.
+TEST_F(PlaneTextureTest, HolesFallOnTheirFixedTiles) {
+    const float cell = 1 / (0.005f + 4);
+    const std::pair<int, std::string> cases[] = {{3, ".... .... .... ..oo .... .... .... ..oo "},
+                                                 {20, "o..o .... .... .ooo o..o .... .... .ooo "},
+                                                 {60, "o.oo o..o .... oooo o.oo o..o .... oooo "}};
+    for (const auto& [holes, expected] : cases) {
+        const auto tiles = Make<TileTexture>([&](auto& t) { t.Holes(holes); });
+        std::string pattern;
+        for (int row = 0; row < 8; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                const bool hole = At(tiles, (column + 0.5f) * cell, (row + 0.5f) * cell) == Color(0, 0, 0, 1);
+                pattern += hole ? 'o' : '.';
+            }
+            pattern += ' ';
+        }
+        EXPECT_EQ(pattern, expected) << holes;
+    }
+}
+
 // Edges roughened by more than a cell take a filter as wide as the cell: each tile is blended with its grout.
 TEST_F(PlaneTextureTest, TilesRoughenedBeyondACellAreBlendedWithTheirGrout) {
     const auto tiles = Make<TileTexture>([](auto& t) {
