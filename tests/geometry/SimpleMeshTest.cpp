@@ -132,6 +132,9 @@ TEST_F(SimpleMeshes, ConvertToPatchesAndSayWhenTheyCannot) {
     EXPECT_THAT(IndicesOf(*plain), ElementsAre(0, 1, 2, 3, 2, 1, 2, 3, 4));
     EXPECT_THAT(IndicesOf(*indexed), ElementsAre(9, 8, 7, 6, 7, 8));
     EXPECT_EQ(plain->PrimitiveCount(), 3);
+    const AutoPtr<SimpleMesh> single = MakeMesh(TriangleStrip, 3);
+    EXPECT_TRUE(single->ConvertPrimitiveType(PatchList(3)));
+    EXPECT_THAT(IndicesOf(*single), ElementsAre(0, 1, 2));
 
     EXPECT_TRUE(plain->ConvertPrimitiveType(TriangleList));
     EXPECT_FALSE(plain->ConvertPrimitiveType(PatchList(2)));
@@ -143,7 +146,7 @@ TEST_F(SimpleMeshes, ConvertToPatchesAndSayWhenTheyCannot) {
     EXPECT_FALSE(AutoPtr<Fixed>(new Fixed)->IRenderGeom::ConvertPrimitiveType(PatchList(1)));
 }
 
-TEST_F(SimpleMeshes, MeasureTheirVerticesOnDemand) {
+TEST_F(SimpleMeshes, MeasureTheirVerticesOnDemandAndTheirMemoryByTheirBuffers) {
     const AutoPtr<SimpleMesh> mesh = new SimpleMesh;
     mesh->VertexBuffer(MakeVertices(EVertexFormat::Position | EVertexFormat::TexCoord0,
                                     {1, 5, 0, /**/ 2, -1, /**/ -2, 6, 3, /**/ 7, -4}));
@@ -151,6 +154,14 @@ TEST_F(SimpleMeshes, MeasureTheirVerticesOnDemand) {
     vec3<float> minimum, maximum;
     mesh->GetTextureDomain(minimum, maximum);
     EXPECT_EQ(Box3(minimum, maximum), Box3(2, -4, 0, 7, -1, 1));
+
+    // Their memory is that of their buffers.
+    mesh->IndexBuffer(NewIndices(mDevice, {0, 1, 1}));
+    const std::uint64_t vertexBytes = mesh->VertexBuffer()->SizeInMemory(EMemoryScope::All);
+    const std::uint64_t indexBytes = mesh->IndexBuffer()->SizeInMemory(EMemoryScope::All);
+    EXPECT_GE(vertexBytes, 10 * sizeof(float));
+    EXPECT_GE(indexBytes, 3 * sizeof(std::uint32_t));
+    EXPECT_EQ(mesh->SizeInMemory(EMemoryScope::All), vertexBytes + indexBytes);
 }
 
 TEST_F(SimpleMeshes, ACloneOwnsItsBuffersAndCanGainNormalsAlone) {
