@@ -35,6 +35,7 @@ std::string Showing(const std::string& shown) {
 class ScreenShapes : public PictureTest {
 protected:
     DrawManager& mDrawing = Sys::Drawing();
+    const AutoPtr<SimpleMesh> mGeometry = MakeQuad();
 };
 
 // A quad layered by draw order has the context's order for its depth at every pixel; the OpenGL device keeps
@@ -84,7 +85,12 @@ TEST_F(ScreenShapes, AFilledBoxHasTheNormalsAndTextureCoordinatesOfEachFace) {
         SCOPED_TRACE(testing::PrintToString(std::vector{normal.x, normal.y, normal.z}));
 
         const Color shade(normal.x * 0.5f + 0.5f, normal.y * 0.5f + 0.5f, normal.z * 0.5f + 0.5f, 1);
-        EXPECT_THAT(Render([&] { mDrawing.DrawBox(*mContext, box, true, false, *normals); }),
+        EXPECT_THAT(Render([&] {
+                        mContext->ActiveGeometry(mGeometry);
+                        mDrawing.DrawBox(*mContext, box, true, false, *normals);
+                        EXPECT_EQ(mContext->ActiveGeometry(), mGeometry)
+                            << "the host's geometry is active again";
+                    }),
                     SamePixels(Image(mWidth, mHeight).Fill(8, 8, 24, 24, shade)));
         // The face is flat, a quarter of the way into the depth range.
         EXPECT_THAT(

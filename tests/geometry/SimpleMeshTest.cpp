@@ -3,6 +3,7 @@
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/ImmediateDrawHandler.h"
 #include "vyr/objects/Scope.h"
+#include "vyr/objects/math/Ray.h"
 #include "vyr/system/DeviceNames.h"
 
 namespace Vyr::Test {
@@ -162,6 +163,11 @@ TEST_F(SimpleMeshes, MeasureTheirVerticesOnDemandAndTheirMemoryByTheirBuffers) {
     EXPECT_GE(vertexBytes, 10 * sizeof(float));
     EXPECT_GE(indexBytes, 3 * sizeof(std::uint32_t));
     EXPECT_EQ(mesh->SizeInMemory(EMemoryScope::All), vertexBytes + indexBytes);
+
+    // A ray is not measured against them.
+    Objects::_Range range;
+    EXPECT_FALSE(mesh->IntersectTest(Ray<float>({0, 0, 0}, {0, 0, 1}), range));
+    EXPECT_THAT(Messages(), ElementsAre("not implemented"));
 }
 
 TEST_F(SimpleMeshes, ACloneOwnsItsBuffersAndCanGainNormalsAlone) {
