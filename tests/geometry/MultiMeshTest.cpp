@@ -91,13 +91,15 @@ TEST_F(MultiMeshes, WhatAnInstanceUsesStays) {
     EXPECT_EQ(Acquire({{Position, Float3}})->ModelBox(), instance->ModelBox());
 }
 
-TEST_F(MultiMeshes, ACopyKeepsTheBoxThatAStreamCameWith) {
+TEST_F(MultiMeshes, ACopyKeepsItsNameAndTheBoxThatAStreamCameWith) {
     const Box3 given(-1, -2, -3, 5, 5, 5);
     const AutoPtr<MultiMesh> mesh = new MultiMesh(mDevice);
     mesh->AddVertexStream(mPositions, Intern(L"xyz"), &given);
     mesh->AddSubGeom(NewIndices(mDevice, {0, 1, 2}), TriangleList, Intern(L"faces"));
     const AutoPtr<AVertexFormat> format = NewFormat({{Position, Float3}});
+    mesh->Name(Intern(L"wheel"));
     const AutoPtr<MultiMesh> copy = new MultiMesh(*mesh);
+    EXPECT_EQ(copy->Name(), Intern(L"wheel"));
     const AutoPtr<GeomInstance> instances[] = {copy->AcquireGeomInstance(nullptr, format, 0),
                                                mesh->AcquireGeomInstance(nullptr, format, 0)};
     EXPECT_EQ(instances[0]->ModelBox(), given);
