@@ -225,6 +225,18 @@ TEST_F(ScreenRegionTest, NearFarClipsNarrowTheDepthRange) {
            MeshOf(EPrimitiveType::PointList, {{9, 9, 0.2f}, {9, 9, 0.3f}, {9, 9, 0.7f}, {9, 9, 0.8f}}),
            Vertex);
     EXPECT_THAT(TakeIndices(), ElementsAre(1, 2));
+
+    // A shape of the host's own learns how far from the eye the planes of the narrowed range lie: depth d of
+    // a view from 0.5 to 50 lies at 25 / (50 - 49.5 d).
+    struct Shape : RectangleRegion {
+        vec2<float> Planes() const { return {mNearDistance, mFarDistance}; }
+    } shape;
+    SetPerspective();
+    for (const vec2<float> clips : {vec2<float>(0, 1), vec2<float>(0.25f, 0.75f)}) {
+        mSelection.NearFarClips(clips);
+        Use(shape);
+        EXPECT_THAT(shape.Planes(), IsNear(25.0f / (50.0f - 49.5f * clips))) << clips.x << ", " << clips.y;
+    }
 }
 
 TEST_F(ScreenRegionTest, MappedLinesAreReportedOnceOrNotedAsLeavingTheRegion) {
