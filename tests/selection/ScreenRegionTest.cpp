@@ -176,7 +176,10 @@ TEST_F(ScreenRegionTest, PointPlacesHitsOnElementsThatReachBehindTheEye) {
             EXPECT_THAT(ray.PointAtDistance(Length(target - ray.Origin())), IsNear(target));
             vec3<float> projected;
             EXPECT_TRUE(point.IntersectPoint(target, *mContext, mSelection, projected, 1));
+            const float depth = projected.z;
+            projected = {};
             EXPECT_FALSE(point.IntersectPoint(target, *mContext, mSelection, projected, 0.5f));
+            EXPECT_EQ(projected.z, depth) << "a point too deep still gives its depth";
             EXPECT_FALSE(
                 point.IntersectPoint(target + vec3<float>(0.1f, 0, 0), *mContext, mSelection, projected, 1));
         }
