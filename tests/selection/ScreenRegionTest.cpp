@@ -193,6 +193,18 @@ TEST_F(ScreenRegionTest, PointPlacesHitsOnElementsThatReachBehindTheEye) {
     }
 }
 
+// An edge of a triangle that is hit carries the point where it is hit, from either end.
+TEST_F(ScreenRegionTest, EdgesOfTrianglesArePlacedWhereTheyAreHit) {
+    mSelection.SelectionOutput(ESelectionOutput::WorldSpace);
+    const Points triangle = Covering(kCursor, 0.5f);
+    for (const auto& [from, to] : {std::pair{0, 1}, {1, 2}}) {
+        const vec3<float> along = Lerp(triangle[from], triangle[to], 0.25f);
+        PointRegion point(along.xy(), 0);
+        ASSERT_TRUE(Select(point, MeshOf(kTriangles, triangle), Edge));
+        EXPECT_THAT(TakePoints(), ElementsAre(IsNear(along))) << from;
+    }
+}
+
 TEST_F(ScreenRegionTest, ParallelPickRayLooksAlongTheView) {
     SetCamera({}, ADevMatrix::ComputeOrthoProjection({0, 4, 0, 3, 1, 9}, false));
     Use(mPoint);
@@ -440,6 +452,23 @@ TEST_F(ScreenRegionTest, APolygonFindsOnlyItsOwnPointsLevelWithItsCorners) {
                                {{250, 150, 0.5f}, {350, 150, 0.5f}, {150, 150, 0.5f}, {50, 150, 0.5f}});
     Select(diamond, points, Vertex);
     EXPECT_THAT(TakeIndices(), ElementsAre(0, 2));
+}
+
+// A rectangle takes its corners in pixels or in the world, whichever come first; cleared, it takes either
+// kind again.
+TEST_F(ScreenRegionTest, ARectangleClearedTakesCornersOfEitherKind) {
+    const auto points = MeshOf(EPrimitiveType::PointList, {{100, 100, 0.5f}, {150, 150, 0.5f}});
+    RectangleRegion rectangle = Rectangle({90, 90}, {110, 110});
+    rectangle.Min(vec3<double>(140, 140, 0.5));
+    EXPECT_TRUE(Select(rectangle, points, Vertex));
+    EXPECT_THAT(TakeIndices(), ElementsAre(0)) << "the world corner comes too late";
+
+    rectangle.Clear();
+    rectangle.Min(vec3<double>(140, 140, 0.5));
+    rectangle.Max(vec3<double>(160, 160, 0.5));
+    rectangle.Min(vec2<float>(90, 90));
+    EXPECT_TRUE(Select(rectangle, points, Vertex));
+    EXPECT_THAT(TakeIndices(), ElementsAre(1));
 }
 
 TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
