@@ -99,8 +99,9 @@ TEST_F(PlaneTextureTest, GradientBlendsEachSpanInItsOwnWay) {
         t.AddFlag(0.5f, Color(4), EaseInOut);
         t.AddFlag(0.8f, Color(5), Solid);
     });
-    const std::pair<float, float> kCases[] = {{0, 1},       {0.2f, 1.35f}, {0.4f, 3.65f}, {0.55f, 4.1875f},
-                                              {0.6f, 4.4f}, {0.89f, 5},    {1, 6}};
+    const std::pair<float, float> kCases[] = {{0, 1},        {0.2f, 1.35f},    {0.3f, 3},
+                                              {0.4f, 3.65f}, {0.55f, 4.1875f}, {0.6f, 4.4f},
+                                              {0.89f, 5},    {0.9f, 6},        {1, 6}};
     for (const auto& [u, expected] : kCases) {
         EXPECT_NEAR(At(gradient, u, 0).w, expected, 1e-5) << u;
     }

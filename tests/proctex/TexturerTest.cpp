@@ -273,6 +273,11 @@ TEST_F(TexturerTest, StripsBecomeListsOfTheSameWinding) {
     Apply(box, {positions, {0, 1, 2, 2, 1, 3}});
     Load(box, {positions, {3, 2, 1, 0}}, fields, EPrimitiveType::TriangleStrip);
     Apply(box, {positions, {3, 2, 1, 1, 2, 0}});
+
+    std::vector<Point> longer = positions;
+    longer.insert(longer.end(), {{0, 2, 0}, {1, 2, 0}, {0, 3, 0}});
+    Load(box, {longer, {}}, fields, EPrimitiveType::TriangleStrip);
+    Apply(box, {longer, {0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5, 4, 5, 6}});
 }
 
 TEST_F(TexturerTest, UnusableInputIsLeftAlone) {
