@@ -240,7 +240,10 @@ TEST_F(TexturerTest, SphereIsUnsmearedWithAndWithoutIndices) {
         EXPECT_EQ(sphere.VertexOutput()->VertexCount(),
                   std::ssize(shape.positions) + (shape.indices.empty() ? 0 : 3));
     }
+    // A lone point has no face to continue across the seam.
     EXPECT_EQ(sphere.ProjectPoint({0, 0, 2}), Point(0.5f, 1, 2));
+    EXPECT_EQ(sphere.ProjectPoint({1, 0, 0}), Point(0.75f, 0.5f, 1));
+    EXPECT_EQ(sphere.ProjectPoint({-1, 0, 0}), Point(0.25f, 0.5f, 1));
 }
 
 TEST_F(TexturerTest, CopiesPast65535NeedANewIndexBuffer) {
