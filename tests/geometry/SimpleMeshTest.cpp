@@ -147,6 +147,37 @@ TEST_F(SimpleMeshes, ConvertToPatchesAndSayWhenTheyCannot) {
     EXPECT_FALSE(AutoPtr<Fixed>(new Fixed)->IRenderGeom::ConvertPrimitiveType(PatchList(1)));
 }
 
+// A type is taken only where the same elements read alike: lists and their patches, or patches of one
+// corner; and plain lists, strips and patches of three consolidate.
+TEST_F(SimpleMeshes, TakeOnlyTypesThatReadTheirElementsAlike) {
+    const struct {
+        EPrimitiveType from, to;
+        bool converts;
+    } conversions[] = {
+        {LineList, PatchList(2), true},     {PatchList(2), LineList, true},
+        {TriangleList, PatchList(3), true}, {PatchList(3), TriangleList, true},
+        {PointList, PatchList(1), true},    {LineStrip, PatchList(1), true},
+        {LineList, PatchList(3), false},    {PatchList(2), TriangleList, false},
+        {TriangleList, LineList, false},    {PointList, PatchList(2), false},
+    };
+    for (const auto& [from, to, converts] : conversions) {
+        const AutoPtr<SimpleMesh> mesh = MakeMesh(from, 6);
+        EXPECT_EQ(mesh->ConvertPrimitiveType(to), converts)
+            << static_cast<int>(from) << " to " << static_cast<int>(to);
+        EXPECT_EQ(mesh->PrimitiveType(), converts ? to : from);
+    }
+    for (const auto& [type, consolidates] : {std::pair{PointList, true},
+                                             {LineList, true},
+                                             {LineStrip, true},
+                                             {TriangleList, true},
+                                             {TriangleStrip, true},
+                                             {PatchList(3), true},
+                                             {PatchList(2), false},
+                                             {PatchList(4), false}}) {
+        EXPECT_EQ(MakeMesh(type, 6)->CanConsolidatePrimitiveType(), consolidates) << static_cast<int>(type);
+    }
+}
+
 TEST_F(SimpleMeshes, MeasureTheirVerticesOnDemandAndTheirMemoryByTheirBuffers) {
     const AutoPtr<SimpleMesh> mesh = new SimpleMesh;
     mesh->VertexBuffer(MakeVertices(EVertexFormat::Position | EVertexFormat::TexCoord0,
