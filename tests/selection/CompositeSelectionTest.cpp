@@ -5,6 +5,7 @@
 #include "vyr/geometry/SymbolSet.h"
 #include "vyr/objects/math/Locale.h"
 #include "vyr/selection/PointRegion.h"
+#include "vyr/selection/PolygonRegion.h"
 #include "vyr/selection/RayRegion.h"
 #include "vyr/selection/RectangleRegion.h"
 
@@ -132,6 +133,37 @@ TEST_F(CompositeSelectionTest, SymbolsThatAreAllInsideAreProjectedLikeAnyOthers)
     mState.IsAllInside(true);
     Select(window, symbols, ESelectionLevel::Vertex);
     EXPECT_EQ(Take<Point>(&IIntersection::IntersectionPoint), tested);
+}
+
+// What lies wholly within a polygon is hit without a test of its elements, at the place that the region
+// gives; only culled triangles are tested, since all of them may face away.
+TEST_F(CompositeSelectionTest, WhatLiesWhollyWithinAHostsPolygonIsPlacedByTheRegion) {
+    struct Fence : PolygonRegion {
+        using PolygonRegion::GetIntersectionPoint;
+        vec3<float> GetIntersectionPoint(IRenderGeom*, NodeState&) override { return {7, 8, 9}; }
+    } fence;
+    fence.WindowSize(kWindow);
+    for (const vec2<float>& corner : {vec2<float>(10, 10), {390, 10}, {390, 290}, {10, 290}}) {
+        fence.Add(corner);
+    }
+    mSelection.SelectionOutput(ESelectionOutput::ObjectSpace);
+    const Point placed(7, 8, 9), corner(0.1f, 0.1f, 0.5f);
+    EXPECT_TRUE(Select(fence, SymbolsAt({corner, {0.2f, 0, 0.5f}}), ESelectionLevel::Item));
+    EXPECT_THAT(Take<Point>(&IIntersection::IntersectionPoint), ElementsAre(placed));
+
+    const auto triangle =
+        MeshOf(EPrimitiveType::TriangleList, {corner, {0.1f, 0.3f, 0.5f}, {0.3f, 0.1f, 0.5f}});
+    const auto line = MeshOf(EPrimitiveType::LineList, {corner, {0.3f, 0.1f, 0.5f}});
+    for (const bool culls : {false, true}) {
+        mSelection.IsCullBackFace(culls);
+        for (SimpleMesh* mesh : {triangle.Get(), line.Get()}) {
+            mState = NodeState();
+            EXPECT_TRUE(Select(fence, mesh, ESelectionLevel::Item));
+        }
+        EXPECT_THAT(Take<Point>(&IIntersection::IntersectionPoint),
+                    ElementsAre(culls ? corner : placed, placed))
+            << culls;
+    }
 }
 
 TEST_F(CompositeSelectionTest, ProbesKeepTheSetWithTheNearestSymbol) {
