@@ -333,6 +333,11 @@ TEST_F(ScreenRegionTest, AHostsCreatorAndCallbackSeeEveryHit) {
         }
         int requests = 0;
     } creator;
+    // Without a callback nothing aborts.
+    EXPECT_TRUE(Select(mEverything, MakeMesh(EPrimitiveType::TriangleStrip, 5), Facet));
+    EXPECT_THAT(TakeFacets(), ElementsAre(0, 1, 2));
+    EXPECT_FALSE(mWasAborted);
+
     int calls = 0;
     mSelection.SelectionCB().ClientCBData(&calls);
     mSelection.SelectionCB().OnHitCB(
@@ -606,6 +611,30 @@ TEST_F(ClientArrayPickTest, AnItemCrossedByAnAreaIsPlacedAtItsFirstVertex) {
     Pick(small, kTriangles, triangle);
     Sys::Drawing().HitTestLine(*mContext, mSelection, line[0], line[1], this, &mHits);
     EXPECT_THAT(TakePoints(), ElementsAre(triangle[0], line[0]));
+}
+
+// Every level finds in client arrays what it finds in a mesh of the same elements.
+TEST_F(ClientArrayPickTest, EveryLevelFindsWhatAMeshOfTheSameElementsFinds) {
+    // The second triangle has an edge through the cursor; the second line has a vertex beside it.
+    const Points triangles = Join(
+        {Covering(kCursor, 0.5f), Covering(kCursor + vec2<float>(0, 20), 0.4f), Covering({300, 200}, 0.5f)});
+    const Points lines = {{80, 100, 0.5f}, {120, 100, 0.5f}, {102, 103, 0.5f}, {350, 60, 0.5f}};
+    RectangleRegion small = Rectangle(kCursor - 5.0f, kCursor + 5.0f);
+    int found = 0;
+    for (ISelectionRegion* region : std::initializer_list<ISelectionRegion*>{&mEverything, &small, &mPoint}) {
+        for (const auto& [type, points] :
+             {std::pair{kTriangles, triangles}, {EPrimitiveType::LineList, lines}}) {
+            for (const ESelectionLevel level : {Facet, Edge, Vertex}) {
+                Select(*region, MeshOf(type, points), level);
+                const std::vector<int> expected = TakeIndices();
+                mSelection.SelectionLevel(level);
+                Pick(*region, type, points);
+                found += std::ssize(expected);
+                EXPECT_EQ(TakeIndices(), expected) << static_cast<int>(level);
+            }
+        }
+    }
+    EXPECT_GT(found, 30);
 }
 
 TEST_F(ClientArrayPickTest, FewIndicesMayNameHighVertices) {
