@@ -170,6 +170,20 @@ TEST_F(HitTestTest, DegenerateAndTinyShapes) {
         EXPECT_FLOAT_EQ(leaves, exit) << from.x << ", " << from.y;
     }
 
+    // The sides of a square that a point lies beyond, by more than the tolerance.
+    using enum EClipFlag;
+    const std::pair<Point2, EClipFlag> codes[] = {{{0, 0}, None},
+                                                  {{-2, 0}, Left},
+                                                  {{2, 0}, Right},
+                                                  {{0, -2}, Bottom},
+                                                  {{0, 2}, Top},
+                                                  {{-2, 2}, Left | Top},
+                                                  {{2, -2}, Right | Bottom},
+                                                  {{1 + HitTest::EPSILON / 2, -1}, None}};
+    for (const auto& [point, code] : codes) {
+        EXPECT_EQ(HitTest::CodeVertex(square, point), code) << point.x << ", " << point.y;
+    }
+
     // The axis of the largest magnitude; a tie goes to the earlier axis.
     EXPECT_EQ(HitTest::MaximumComponent({1, -5, 3}), 1);
     EXPECT_EQ(HitTest::MaximumComponent({-4, 2, 3}), 0);
