@@ -166,6 +166,33 @@ TEST_F(CompositeSelectionTest, WhatLiesWhollyWithinAHostsPolygonIsPlacedByTheReg
     }
 }
 
+// The triangles of a node known to lie inside are placed where a host's region says, as an item and as
+// facets: here half way to the second corner and a quarter of the way to the third.
+TEST_F(CompositeSelectionTest, TrianglesKnownToLieInsideArePlacedByAHostsRegion) {
+    struct Fence : PolygonRegion {
+        using PolygonRegion::GetIntersectionPoint;
+        vec2<float> GetIntersectionPoint(int, int, int, EVertexState, EVertexState, EVertexState,
+                                         NodeState&) override {
+            return {0.5f, 0.25f};
+        }
+    } fence;
+    fence.WindowSize(kWindow);
+    for (const vec2<float>& corner : {vec2<float>(10, 10), {390, 10}, {390, 290}, {10, 290}}) {
+        fence.Add(corner);
+    }
+    mSelection.SelectionOutput(ESelectionOutput::ObjectSpace);
+    const auto triangle =
+        MeshOf(EPrimitiveType::TriangleList, {{0.1f, 0.1f, 0.5f}, {0.1f, 0.3f, 0.5f}, {0.3f, 0.1f, 0.5f}});
+    for (const ESelectionLevel level : {ESelectionLevel::Item, ESelectionLevel::Facet}) {
+        mState = NodeState();
+        mState.IsAllInside(true);
+        EXPECT_TRUE(Select(fence, triangle, level));
+        const std::vector<Point> points = Take<Point>(&IIntersection::IntersectionPoint);
+        ASSERT_EQ(points.size(), 1u) << static_cast<int>(level);
+        EXPECT_LT(Length(points[0] - Point(0.15f, 0.2f, 0.5f)), 1e-6f) << static_cast<int>(level);
+    }
+}
+
 TEST_F(CompositeSelectionTest, ProbesKeepTheSetWithTheNearestSymbol) {
     const auto near = SymbolsAt({{0, 0, 0.9f}, {0, 0, 0.25f}, {0.5f, 0, 0.1f}});
     const auto far = SymbolsAt({{0, 0, 0.5f}});
