@@ -303,6 +303,20 @@ TEST_F(TexturerTest, UnusableInputIsLeftAlone) {
     EXPECT_EQ(MappedIndices(box.IndexOutput())[0], 5000u);
 }
 
+// As a host's own texturer sees them.
+TEST(Texturer, EachDirectionIsAUnitVectorAndAnUnknownOneIsPlusZ) {
+    struct Exposed : MeshTextureBox {
+        using AMeshTexturer::AxisToVector;
+    };
+    const std::pair<AxisDirection, Point> directions[] = {
+        {PositiveX, {1, 0, 0}},        {NegativeX, {-1, 0, 0}},       {PositiveY, {0, 1, 0}},
+        {NegativeY, {0, -1, 0}},       {PositiveZ, {0, 0, 1}},        {NegativeZ, {0, 0, -1}},
+        {AxisDirection(6), {0, 0, 1}}, {AxisDirection(-1), {0, 0, 1}}};
+    for (const auto& [direction, vector] : directions) {
+        EXPECT_EQ(Exposed::AxisToVector(direction), vector) << static_cast<int>(direction);
+    }
+}
+
 TEST(Texturer, OrientationPutsTheAxisAndTheSeamWhereAsked) {
     mat4<float> orientation;
     MeshTextureSphere::CreateOrientationTransform(PositiveX, PositiveZ, false, orientation);
