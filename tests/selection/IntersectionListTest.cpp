@@ -99,6 +99,44 @@ TEST_F(IntersectionListTest, RecordsKeepTheirKindAndWhatTheyWereOnceTold) {
     EXPECT_EQ(InterfaceCast<FacetIntersection>(copy.Get()), nullptr);
 }
 
+TEST_F(IntersectionListTest, CallbackDataHoldsItsHitAndAResetQueryKeepsOnlyItsSetUp) {
+    const AutoPtr<IIntersection> hit = HitAt(2);
+    int client = 0;
+    SelectionCBData data(hit, &client);
+    const SelectionCBData copy(data);
+    SelectionCBData assigned;
+    assigned = data;
+    for (const SelectionCBData* held : {&copy, static_cast<const SelectionCBData*>(&assigned)}) {
+        EXPECT_EQ(held->Intersection(), hit.Get());
+        EXPECT_EQ(held->ClientCBData(), &client);
+    }
+    data.Intersection(nullptr);
+    EXPECT_EQ(data.Intersection(), nullptr);
+    EXPECT_EQ(copy.Intersection(), hit.Get());
+
+    // The hardware pick, the pick buffer, the mixed level and the callbacks stay; all else goes back.
+    SelectionContext query;
+    query.SelectionType(ESelectionType::Inside);
+    query.SelectionLevel(ESelectionLevel::Facet);
+    query.SelectionOutput(ESelectionOutput::WorldSpace);
+    query.NearFarClips({0.25f, 0.5f});
+    query.IsCullBackFace(true);
+    query.IsHWPick(true);
+    query.UpdatePickBuffer(false);
+    query.MixedSelectionLevel(true);
+    query.SelectionCB().ClientCBData(&client);
+    query.Reset();
+    EXPECT_EQ(query.SelectionType(), ESelectionType::None);
+    EXPECT_EQ(query.SelectionLevel(), ESelectionLevel::None);
+    EXPECT_FALSE(query.WantsPoints());
+    EXPECT_EQ(query.NearFarClips(), vec2<float>(0, 1));
+    EXPECT_FALSE(query.IsCullBackFace());
+    EXPECT_TRUE(query.IsHWPick());
+    EXPECT_FALSE(query.UpdatePickBuffer());
+    EXPECT_TRUE(query.MixedSelectionLevel());
+    EXPECT_EQ(query.SelectionCB().ClientCBData(), &client);
+}
+
 TEST_F(IntersectionListTest, NodeStatesPassOnOnlyWhatEachKindOfCopyShould) {
     NodeState node;
     node.HitID(this);
