@@ -476,6 +476,34 @@ TEST_F(ScreenRegionTest, ARectangleClearedTakesCornersOfEitherKind) {
     EXPECT_THAT(TakeIndices(), ElementsAre(1));
 }
 
+// A polygon edited point by point, in pixels or in the world, has at once the boxes of one given those
+// points.
+TEST_F(ScreenRegionTest, APolygonsBoxesFollowEachEditOfItsPoints) {
+    const auto expectBoxesOf = [&](const PolygonRegion& edited, Pixels points) {
+        const auto fresh = Outline<PolygonRegion>(points);
+        // World points come back through the projection, to rounding.
+        for (const auto& [box, expected] : {std::pair{edited.BoundingBox(), fresh.BoundingBox()},
+                                            {edited.BoundingBoxNDC(), fresh.BoundingBoxNDC()}}) {
+            EXPECT_THAT(box.min, IsNear(expected.min));
+            EXPECT_THAT(box.max, IsNear(expected.max));
+        }
+    };
+    auto polygon = Outline<PolygonRegion>({{50, 50}, {150, 50}, {100, 150}});
+    polygon.SetAt(2, vec2<float>(100, 250));
+    expectBoxesOf(polygon, {{50, 50}, {150, 50}, {100, 250}});
+    polygon.RemoveAt(0);
+    expectBoxesOf(polygon, {{150, 50}, {100, 250}});
+
+    PolygonRegion placed;
+    placed.WindowSize(kWindow);
+    Use(placed);
+    for (const vec3<double>& corner : {vec3<double>(50, 50, 0.5), {150, 50, 0.5}, {100, 150, 0.5}}) {
+        placed.Add(corner);
+    }
+    placed.SetAt(0, vec3<double>(10, 20, 0.5));
+    expectBoxesOf(placed, {{10, 20}, {150, 50}, {100, 150}});
+}
+
 TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
     // A U, open towards the top, whose closing edge is its left side.
     auto lasso = Outline<LassoRegion>(
