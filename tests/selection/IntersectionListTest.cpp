@@ -1,4 +1,5 @@
 #include "PickFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/draw/RenderItem.h"
 
 namespace Vyr::Devices {
@@ -135,6 +136,34 @@ TEST_F(IntersectionListTest, CallbackDataHoldsItsHitAndAResetQueryKeepsOnlyItsSe
     EXPECT_FALSE(query.UpdatePickBuffer());
     EXPECT_TRUE(query.MixedSelectionLevel());
     EXPECT_EQ(query.SelectionCB().ClientCBData(), &client);
+}
+
+// A node's scratch grows to a quarter more than it is asked for, keeps what it holds while that suffices,
+// and after it is freed or has run out of memory it starts afresh.
+TEST_F(IntersectionListTest, NodeScratchGrowsWithRoomToSpareAndStartsAfreshWhenFreed) {
+    SelectionTempData data;
+    ASSERT_TRUE(data.Reserve(100));
+    EXPECT_EQ(data.Capacity(), 125);
+    vec4<float>* const vertices = data.Vertices();
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_TRUE(data.Reserve(125));
+    EXPECT_EQ(data.Vertices(), vertices);
+    EXPECT_EQ(std::pair(data.Count(), data.Capacity()), std::pair(125, 125));
+
+    data.Clear();
+    EXPECT_EQ(std::pair(data.Count(), data.Capacity()), std::pair(0, 0));
+    EXPECT_EQ(data.Vertices(), nullptr);
+    ASSERT_TRUE(data.Reserve(8));
+    EXPECT_EQ(data.Capacity(), 10);
+    {
+        Vyr::Test::TestAllocator allocator;
+        allocator.Fail(true);
+        EXPECT_FALSE(data.Reserve(1000));
+    }
+    EXPECT_EQ(data.Vertices(), nullptr);
+    ASSERT_TRUE(data.Reserve(4));
+    EXPECT_NE(data.Vertices(), nullptr);
+    EXPECT_NE(data.States(), nullptr);
 }
 
 TEST_F(IntersectionListTest, NodeStatesPassOnOnlyWhatEachKindOfCopyShould) {

@@ -695,6 +695,31 @@ TEST_F(ClientArrayPickTest, ACulledBoxShowsItsNearFaceFromEverySide) {
     }
 }
 
+// Seen aslant, a wire box is hit on each of its twelve edges, which join the corners that differ along one
+// axis, and nowhere else.
+TEST_F(ClientArrayPickTest, AWireBoxIsHitOnEachOfItsEdges) {
+    SetCamera(ADevMatrix::LookAtMatrix({5, 7, 11}, {}, {0, 1, 0}),
+              ADevMatrix::ComputeOrthoProjection(8, 6, 1, 40, true));
+    const SBox3 box(-1, -1, -1, 1, 1, 1);
+    int edges = 0;
+    for (int a = 0; a < 8; ++a) {
+        for (const int axis : {1, 2, 4}) {
+            if ((a & axis) == 0) {
+                PointRegion point(PixelOf(vec3<float>((box[a] + box[a | axis]) * 0.5)), 1);
+                Use(point);
+                EXPECT_TRUE(Sys::Drawing().HitTestBox(*mContext, mSelection, box, false, this, &mHits))
+                    << a << " to " << (a | axis);
+                ++edges;
+            }
+        }
+    }
+    EXPECT_EQ(edges, 12);
+    PointRegion centre(PixelOf({}), 1);
+    Use(centre);
+    EXPECT_FALSE(Sys::Drawing().HitTestBox(*mContext, mSelection, box, false, this, &mHits));
+    EXPECT_TRUE(Sys::Drawing().HitTestBox(*mContext, mSelection, box, true, this, &mHits));
+}
+
 TEST_F(ClientArrayPickTest, ABitmapCoversItsPixelsAndLeavesTheRegionAsItWas) {
     SetPerspective();
     mContext->WorldMatrix(new SharedMatrix(Translation({3, 4, 5, 0})));
