@@ -243,14 +243,19 @@ TEST_F(ScreenRegionTest, NearFarClipsNarrowTheDepthRange) {
 
     // A shape of the host's own learns how far from the eye the planes of the narrowed range lie: depth d of
     // a view from 0.5 to 50 lies at 25 / (50 - 49.5 d).
+    // It also knows its centre in pixels.
     struct Shape : RectangleRegion {
         vec2<float> Planes() const { return {mNearDistance, mFarDistance}; }
+        vec2<float> Centre() const { return mCenter; }
     } shape;
+    shape.Min(vec2<float>(20, 40));
+    shape.Max(vec2<float>(60, 100));
     SetPerspective();
     for (const vec2<float> clips : {vec2<float>(0, 1), vec2<float>(0.25f, 0.75f)}) {
         mSelection.NearFarClips(clips);
         Use(shape);
         EXPECT_THAT(shape.Planes(), IsNear(25.0f / (50.0f - 49.5f * clips))) << clips.x << ", " << clips.y;
+        EXPECT_EQ(shape.Centre(), vec2<float>(40, 70));
     }
 }
 
