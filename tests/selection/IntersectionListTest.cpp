@@ -98,6 +98,24 @@ TEST_F(IntersectionListTest, RecordsKeepTheirKindAndWhatTheyWereOnceTold) {
     EXPECT_EQ(copy->Index(), 4);
     EXPECT_EQ(copy->GetInterface(Intern(L"Vyr.Kestmor.IIntersection")), copy.Get());
     EXPECT_EQ(InterfaceCast<FacetIntersection>(copy.Get()), nullptr);
+
+    // Each thing named marks the kind for good; a facet number that is not one is ignored; the ends of an
+    // edge are sorted; an assigned record takes all of it.
+    int id = 0;
+    edge->HitGeom(MakeMesh(EPrimitiveType::LineList, 2));
+    edge->HitID(&id);
+    edge->HitGeom(nullptr);
+    edge->HitID(nullptr);
+    EXPECT_EQ(edge->HitType(), EHitType::Edge | EHitType::HasItem | EHitType::HasGeom | EHitType::HasID);
+    EXPECT_EQ(edge->HitID(), nullptr);
+    edge->FacetIndex(3);
+    edge->FacetIndex(-1);
+    edge->SetMinMax(7, 2);
+    EXPECT_EQ(std::tuple(edge->FacetIndex(), edge->Min(), edge->Max()), std::tuple(3, 2, 7));
+    EdgeIntersection assigned;
+    assigned = *edge;
+    EXPECT_EQ(std::tuple(assigned.HitType(), assigned.FacetIndex(), assigned.Index(), assigned.Max()),
+              std::tuple(edge->HitType(), 3, 4, 7));
 }
 
 TEST_F(IntersectionListTest, CallbackDataHoldsItsHitAndAResetQueryKeepsOnlyItsSetUp) {
