@@ -509,6 +509,28 @@ TEST_F(ScreenRegionTest, APolygonsBoxesFollowEachEditOfItsPoints) {
     expectBoxesOf(placed, {{10, 20}, {150, 50}, {100, 150}});
 }
 
+// A circle keeps its last radius that is one, and its boxes and centre follow it when moved, before it is
+// given a window as after.
+TEST_F(ScreenRegionTest, ACircleKeepsItsLastRealRadiusAndFollowsItsCentre) {
+    CircleRegion circle({100, 100}, 10);
+    circle.Radius(-5);
+    circle.Center({300, 75});
+    Use(circle);
+    EXPECT_EQ(circle.BoundingBox(), Box3(290, 65, 0, 310, 85, 0));
+    EXPECT_THAT(circle.CenterNDC(), IsNear(vec2<float>(0.5f, 0.5f)));
+    EXPECT_THAT(vec2<float>(circle.BoundingBoxNDC().max.xy()),
+                IsNear(vec2<float>(0.55f, 0.5f + 10.0f / 150)));
+    const auto points = MeshOf(EPrimitiveType::PointList, {{100, 100, 0.5f}, {305, 80, 0.5f}});
+    EXPECT_TRUE(Select(circle, points, Vertex));
+    EXPECT_THAT(TakeIndices(), ElementsAre(1));
+
+    circle.Center({100, 150});
+    EXPECT_THAT(circle.CenterNDC(), IsNear(vec2<float>(-0.5f, 0)));
+    Use(circle);
+    EXPECT_EQ(circle.BoundingBox(), Box3(90, 140, 0, 110, 160, 0));
+    EXPECT_THAT(vec2<float>(circle.BoundingBoxNDC().max.xy()), IsNear(vec2<float>(-0.45f, 10.0f / 150)));
+}
+
 TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
     // A U, open towards the top, whose closing edge is its left side.
     auto lasso = Outline<LassoRegion>(
