@@ -531,6 +531,19 @@ TEST_F(ScreenRegionTest, ACircleKeepsItsLastRealRadiusAndFollowsItsCentre) {
     EXPECT_THAT(vec2<float>(circle.BoundingBoxNDC().max.xy()), IsNear(vec2<float>(-0.45f, 10.0f / 150)));
 }
 
+// A point's square keeps its last tolerance of a pixel or more, and moves with the point.
+TEST_F(ScreenRegionTest, APointKeepsItsLastRealToleranceAndMoves) {
+    PointRegion point(kCursor, 3);
+    point.Tolerance(0);
+    Use(point);
+    EXPECT_EQ(point.BoundingBox(), Box3(97, 97, 0, 103, 103, 0));
+    point.Tolerance(5);
+    point.Point({300, 75});
+    EXPECT_THAT(point.CenterNDC(), IsNear(vec2<float>(0.5f, 0.5f)));
+    Use(point);
+    EXPECT_EQ(point.BoundingBox(), Box3(295, 70, 0, 305, 80, 0));
+}
+
 TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
     // A U, open towards the top, whose closing edge is its left side.
     auto lasso = Outline<LassoRegion>(
