@@ -116,6 +116,36 @@ TEST_F(SimpleMeshes, KeepABufferThatTheDeviceRefuses) {
     }
 }
 
+// A buffer that the device holds but cannot bind leaves the draw to the handler.
+TEST_F(SimpleMeshes, OfferTheHandlerWhatTheDeviceCannotBind) {
+    struct Unbound : AIndexBuffer {
+        Unbound(AVirtualDevice* device, const std::vector<std::uint32_t>& indices)
+            : AIndexBuffer(std::ssize(indices), EElementFormat::Index32, false, indices.data(), {},
+                           EAccessFlags::ReadWrite, EBufferState::System, device, true) {}
+        bool Activate(ADrawContext&) override { return false; }
+    };
+    struct UnboundVertices : Devices::VertexBuffer {
+        UnboundVertices(AVirtualDevice* device, AVertexFormat* format, const Floats& words)
+            : Devices::VertexBuffer(format, 3, 0, words.data(), {}, EAccessFlags::ReadWrite,
+                                    EBufferState::System, device, true) {}
+        bool Activate(ADrawContext&) override { return false; }
+    };
+    // A bound index buffer of another mesh is let go of when this one's cannot be bound.
+    const AutoPtr<SimpleMesh> other = MakeMesh(TriangleList, 3, {0, 1, 2});
+    EXPECT_THAT(DrawCalls(*other), ElementsAre("Draw(4, 0, 1)"));
+    const AutoPtr<SimpleMesh> meshes[] = {
+        new SimpleMesh(TriangleList, MakeZigzag(3), new Unbound(mDevice, {0, 1, 2})),
+        new SimpleMesh(
+            TriangleList,
+            new UnboundVertices(mDevice, AcquireFormat(mDevice, EVertexFormat::Position), Floats(9)))};
+    for (const AutoPtr<SimpleMesh>& mesh : meshes) {
+        mHandler.offers = 0;
+        EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
+        EXPECT_EQ(mHandler.offers, 1);
+    }
+    EXPECT_EQ(mDevice->BoundIndexBuffer(), nullptr);
+}
+
 TEST_F(SimpleMeshes, OfferATinyBufferToTheHandlerFirst) {
     const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleList, 3);
     mesh->VertexBuffer()->State(mesh->VertexBuffer()->State() | EResourceState::TooSmallForDevice);
