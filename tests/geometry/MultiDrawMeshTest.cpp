@@ -157,6 +157,14 @@ TEST_F(MultiDrawIndirectMeshes, HidingPatchesTheArgumentBufferAndOtherEditsRepla
     EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(0, 3, 4, 5));
     Inventory().SetIndexedDraw(3, 3, 9, 0, 0, 0);
     EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(0, 3, 4, 9));
+
+    // Down to one draw, and to none.
+    for (int left = 3; left > 0; --left) {
+        Inventory().RemoveDraw(0);
+    }
+    EXPECT_EQ(Drawn(*mMesh, mDevice), (Windows{{0, 1}}));
+    Inventory().RemoveDraw(0);
+    EXPECT_THAT(Drawn(*mMesh, mDevice), IsEmpty());
 }
 
 TEST_F(MultiDrawIndirectMeshes, HidingTheDrawsOfACopyLeavesTheSourceAlone) {
