@@ -679,6 +679,11 @@ TEST_F(ClientArrayPickTest, AnItemCrossedByAnAreaIsPlacedAtItsFirstVertex) {
     Pick(small, kTriangles, triangle);
     Sys::Drawing().HitTestLine(*mContext, mSelection, line[0], line[1], this, &mHits);
     EXPECT_THAT(TakePoints(), ElementsAre(triangle[0], line[0]));
+
+    // Points are placed at the first of them within the area.
+    const Points points = {{50, 50, 0.5f}, {102, 101, 0.5f}, {103, 103, 0.5f}};
+    Pick(small, EPrimitiveType::PointList, points);
+    EXPECT_THAT(TakePoints(), ElementsAre(points[1]));
 }
 
 // Every level finds in client arrays what it finds in a mesh of the same elements.
