@@ -239,6 +239,10 @@ TEST_F(SimpleMeshes, ACloneOwnsItsBuffersAndCanGainNormalsAlone) {
     *assigned = *mesh;
     EXPECT_EQ(clone->Name(), mesh->Name());
     EXPECT_EQ(assigned->Name(), mesh->Name());
+    // An assigned mesh shares the buffers.
+    EXPECT_EQ(assigned->IndexBuffer(), mesh->IndexBuffer());
+    EXPECT_EQ(assigned->VertexBuffer(), mesh->VertexBuffer());
+    EXPECT_EQ(std::pair(assigned->PrimitiveType(), assigned->PrimitiveCount()), std::pair(TriangleStrip, 2));
     EXPECT_NE(clone->IndexBuffer(), mesh->IndexBuffer());
     EXPECT_EQ(IndicesOf(*clone), IndicesOf(*mesh));
 
