@@ -78,6 +78,11 @@ TEST_F(MultiDrawMeshes, DrawTheirWindowOfASharedInventory) {
     EXPECT_THAT(Drawn(*clone, mDevice), IsEmpty());
     mesh->Inventory()->SetDraw(4, 3, 1, 0, 0, 0);
     ExpectWindowsAreCutToTheInventory(*clone);
+
+    // An inventory given is shared even where a device could make one.
+    const AutoPtr<MultiDrawMesh> sharing =
+        new MultiDrawMesh(TriangleList, MakeZigzag(3), nullptr, nullptr, mesh->Inventory(), mDevice);
+    EXPECT_EQ(sharing->Inventory(), mesh->Inventory());
 }
 
 TEST_F(MultiDrawMeshes, NormalsFollowEachDrawsStartIndexAndBaseVertex) {
