@@ -148,8 +148,9 @@ TEST_F(SplitMeshes, ARefusedMeshChangesNothing) {
     EXPECT_EQ(mMesh->ModelBox().max.x, 2);
 
     mMesh->Clear();
-    EXPECT_TRUE(mMesh->AddMesh(lines));
-    EXPECT_EQ(mMesh->PrimitiveCount(), 4);
+    EXPECT_TRUE(mMesh->AddMesh(MakeMesh(LineList, 2)));
+    EXPECT_EQ(mMesh->PrimitiveCount(), 1);
+    EXPECT_EQ(mMesh->ModelBox(), Box3(0, 0, 0, 1, 1, 0));
 }
 
 TEST_F(SplitMeshes, AddingToACoherentMeshKeepsItsPiecesInTheTotals) {

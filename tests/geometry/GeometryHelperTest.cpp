@@ -51,7 +51,11 @@ TEST_F(Extraction, GivesTheChosenPrimitivesAsAList) {
         EXPECT_EQ(IndicesOf(*extracted), expected);
         EXPECT_EQ(extracted->PrimitiveType(), listType);
         EXPECT_EQ(extracted->VertexBuffer(), mesh->VertexBuffer());
+        // Of the width of the mesh's own indices, which points do not look at.
+        EXPECT_EQ(extracted->IndexBuffer()->ElementFormat(),
+                  indices.empty() || type == PointList ? EElementFormat::Index32 : EElementFormat::Index16);
         EXPECT_EQ(Extract(mesh, {9}), nullptr);
+        EXPECT_EQ(Extract(mesh, {-1}), nullptr);
     }
     const AutoPtr<SimpleMesh> wide = MakeMesh(TriangleList, 3 * 23334);
     EXPECT_THAT(IndicesOf(*Extract(wide, {23333})), ElementsAre(69999, 70000, 70001))
@@ -71,6 +75,11 @@ TEST_F(Extraction, TakesAMappedLineWholeAtEveryIndexWidth) {
         mesh->AddRefCountedAttachment(LineMappings::AttachmentName(), mappings);
         EXPECT_THAT(IndicesOf(*Extract(mesh, {7})), ElementsAre(0, 1, 6, 7));
     }
+    // A line that runs past the mesh's elements cannot be taken.
+    const AutoPtr<SimpleMesh> shorter = MakeMesh(LineList, 7);
+    shorter->AddRefCountedAttachment(LineMappings::AttachmentName(), mappings);
+    EXPECT_EQ(Extract(shorter, {7}), nullptr);
+    EXPECT_THAT(IndicesOf(*Extract(shorter, {8})), ElementsAre(2, 3));
 
     unsigned first = 0, last = 0;
     EXPECT_EQ(mappings->GetLineIndices(3, first, last), 8);

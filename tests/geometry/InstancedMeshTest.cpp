@@ -158,6 +158,9 @@ TEST_F(DynamicInstancedMeshes, CommitUploadsOnlyDirtyConstants) {
     mMesh->SetInstance(1, Floats{3, 4}.data());
     mMesh->Commit(*mContext);
     EXPECT_THAT(Uploaded(*mMesh), ElementsAre(1, 0, 3, 4, 0, 7));
+    mMesh->ConstantAt(3, 5.0f);
+    mMesh->Commit(*mContext);
+    EXPECT_THAT(Uploaded(*mMesh), ElementsAre(1, 0, 3, 5, 0, 7));
     EXPECT_EQ(mMesh->InstanceBuffer()->Buffer(), stream);
     EXPECT_FALSE(mMesh->ConstantsDirty());
 }

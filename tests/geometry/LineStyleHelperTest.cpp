@@ -1,5 +1,6 @@
 #include "geometry/MeshFixture.h"
 #include "support/ScratchFolder.h"
+#include "support/StockEffects.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/draw/RenderCamera.h"
@@ -16,6 +17,7 @@ using namespace Devices;
 using enum EPrimitiveType;
 using testing::ElementsAre;
 using testing::FloatNear;
+using testing::IsEmpty;
 using testing::Pointwise;
 using Helper = Utilities::NewLineStyleHelper;
 
@@ -193,6 +195,22 @@ TEST_F(ScreenSpaceDistances, AreMeasuredAgainOnlyForAnotherViewIfCached) {
         Measure(item);
         EXPECT_THAT(item.Get(), HasDistances({0, 10, 10, 30, 0, 10, 10, 20}));
     }
+}
+
+// Drawn as an item, the polyline measures itself for the view and then draws; unmeasured, it does not draw.
+TEST_F(ScreenSpaceDistances, AreMeasuredByTheItemsOwnDraw) {
+    const AutoPtr<RenderItem> item = TwoChains(true);
+    item->EffectInst(NewSolid(mDevice));
+    item->WorldMatrix(new SharedMatrix);
+    TakeCalls(mDevice);
+    {
+        const MappedStream busy(MeshOf(item).VertexBuffer());
+        item->Draw(*mContext, true);
+    }
+    EXPECT_THAT(TakeCalls(mDevice, "Draw"), IsEmpty());
+    item->Draw(*mContext, true);
+    EXPECT_THAT(item.Get(), HasDistances({0, 100, 100, 300, 0, 100, 100, 200}));
+    EXPECT_THAT(TakeCalls(mDevice, "Draw"), ElementsAre("Draw(4, 0, 8)"));
 }
 
 TEST_F(ScreenSpaceDistances, AFailureIsNotCached) {

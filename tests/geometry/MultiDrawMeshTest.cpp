@@ -78,6 +78,11 @@ TEST_F(MultiDrawMeshes, DrawTheirWindowOfASharedInventory) {
     EXPECT_THAT(Drawn(*clone, mDevice), IsEmpty());
     mesh->Inventory()->SetDraw(4, 3, 1, 0, 0, 0);
     ExpectWindowsAreCutToTheInventory(*clone);
+
+    // An inventory given is shared even where a device could make one.
+    const AutoPtr<MultiDrawMesh> sharing =
+        new MultiDrawMesh(TriangleList, MakeZigzag(3), nullptr, nullptr, mesh->Inventory(), mDevice);
+    EXPECT_EQ(sharing->Inventory(), mesh->Inventory());
 }
 
 TEST_F(MultiDrawMeshes, NormalsFollowEachDrawsStartIndexAndBaseVertex) {
@@ -157,6 +162,14 @@ TEST_F(MultiDrawIndirectMeshes, HidingPatchesTheArgumentBufferAndOtherEditsRepla
     EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(0, 3, 4, 5));
     Inventory().SetIndexedDraw(3, 3, 9, 0, 0, 0);
     EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(0, 3, 4, 9));
+
+    // Down to one draw, and to none.
+    for (int left = 3; left > 0; --left) {
+        Inventory().RemoveDraw(0);
+    }
+    EXPECT_EQ(Drawn(*mMesh, mDevice), (Windows{{0, 1}}));
+    Inventory().RemoveDraw(0);
+    EXPECT_THAT(Drawn(*mMesh, mDevice), IsEmpty());
 }
 
 TEST_F(MultiDrawIndirectMeshes, HidingTheDrawsOfACopyLeavesTheSourceAlone) {

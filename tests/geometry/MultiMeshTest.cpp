@@ -91,13 +91,15 @@ TEST_F(MultiMeshes, WhatAnInstanceUsesStays) {
     EXPECT_EQ(Acquire({{Position, Float3}})->ModelBox(), instance->ModelBox());
 }
 
-TEST_F(MultiMeshes, ACopyKeepsTheBoxThatAStreamCameWith) {
+TEST_F(MultiMeshes, ACopyKeepsItsNameAndTheBoxThatAStreamCameWith) {
     const Box3 given(-1, -2, -3, 5, 5, 5);
     const AutoPtr<MultiMesh> mesh = new MultiMesh(mDevice);
     mesh->AddVertexStream(mPositions, Intern(L"xyz"), &given);
     mesh->AddSubGeom(NewIndices(mDevice, {0, 1, 2}), TriangleList, Intern(L"faces"));
     const AutoPtr<AVertexFormat> format = NewFormat({{Position, Float3}});
+    mesh->Name(Intern(L"wheel"));
     const AutoPtr<MultiMesh> copy = new MultiMesh(*mesh);
+    EXPECT_EQ(copy->Name(), Intern(L"wheel"));
     const AutoPtr<GeomInstance> instances[] = {copy->AcquireGeomInstance(nullptr, format, 0),
                                                mesh->AcquireGeomInstance(nullptr, format, 0)};
     EXPECT_EQ(instances[0]->ModelBox(), given);
@@ -113,11 +115,21 @@ TEST_F(MultiMeshes, ACopyKeepsTheBoxThatAStreamCameWith) {
 }
 
 TEST_F(MultiMeshes, DerivedFieldsBecomeSharedStreams) {
-    EXPECT_TRUE(
-        mMesh->ComputeMissingVertexData(mMesh->SubGeom(0), AcquireFormat(mDevice, EVertexFormat::Normal)));
-    const AutoPtr<GeomInstance> instance = Acquire({{Position, Float3}, {Normal, Float3}});
-    ASSERT_TRUE(instance);
-    EXPECT_FLOAT_EQ(std::abs(WordsIn(instance->VertexBuffer(), 1)[2]), 1);
+    // Of a set of one stream as of one of several.
+    const AutoPtr<MultiMesh> alone = new MultiMesh(mDevice);
+    alone->AddVertexStream(mPositions, Intern(L"xyz"));
+    alone->AddSubGeom(NewIndices(mDevice, {0, 1, 2, 2, 1, 3}), TriangleList, Intern(L"faces"));
+    for (MultiMesh* mesh : {mMesh.Get(), alone.Get()}) {
+        const int streams = mesh->VertexStreamCount();
+        EXPECT_TRUE(
+            mesh->ComputeMissingVertexData(mesh->SubGeom(0), AcquireFormat(mDevice, EVertexFormat::Normal)));
+        EXPECT_EQ(mesh->VertexStreamCount(), streams + 1);
+        const AutoPtr<GeomInstance> instance =
+            mesh->AcquireGeomInstance(nullptr, AutoPtr(NewFormat({{Position, Float3}, {Normal, Float3}})), 0);
+        ASSERT_TRUE(instance) << streams << " streams";
+        EXPECT_EQ((*instance->VertexBuffer())[0], mPositions);
+        EXPECT_FLOAT_EQ(std::abs(WordsIn(instance->VertexBuffer(), 1)[2]), 1);
+    }
 }
 
 TEST_F(MultiMeshes, IndirectStreamsAreTheVertexInputAndTheSharedOnesShaderResources) {

@@ -3,6 +3,7 @@
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/ImmediateDrawHandler.h"
 #include "vyr/objects/Scope.h"
+#include "vyr/objects/math/Ray.h"
 #include "vyr/system/DeviceNames.h"
 
 namespace Vyr::Test {
@@ -115,6 +116,36 @@ TEST_F(SimpleMeshes, KeepABufferThatTheDeviceRefuses) {
     }
 }
 
+// A buffer that the device holds but cannot bind leaves the draw to the handler.
+TEST_F(SimpleMeshes, OfferTheHandlerWhatTheDeviceCannotBind) {
+    struct Unbound : AIndexBuffer {
+        Unbound(AVirtualDevice* device, const std::vector<std::uint32_t>& indices)
+            : AIndexBuffer(std::ssize(indices), EElementFormat::Index32, false, indices.data(), {},
+                           EAccessFlags::ReadWrite, EBufferState::System, device, true) {}
+        bool Activate(ADrawContext&) override { return false; }
+    };
+    struct UnboundVertices : Devices::VertexBuffer {
+        UnboundVertices(AVirtualDevice* device, AVertexFormat* format, const Floats& words)
+            : Devices::VertexBuffer(format, 3, 0, words.data(), {}, EAccessFlags::ReadWrite,
+                                    EBufferState::System, device, true) {}
+        bool Activate(ADrawContext&) override { return false; }
+    };
+    // A bound index buffer of another mesh is let go of when this one's cannot be bound.
+    const AutoPtr<SimpleMesh> other = MakeMesh(TriangleList, 3, {0, 1, 2});
+    EXPECT_THAT(DrawCalls(*other), ElementsAre("Draw(4, 0, 1)"));
+    const AutoPtr<SimpleMesh> meshes[] = {
+        new SimpleMesh(TriangleList, MakeZigzag(3), new Unbound(mDevice, {0, 1, 2})),
+        new SimpleMesh(
+            TriangleList,
+            new UnboundVertices(mDevice, AcquireFormat(mDevice, EVertexFormat::Position), Floats(9)))};
+    for (const AutoPtr<SimpleMesh>& mesh : meshes) {
+        mHandler.offers = 0;
+        EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
+        EXPECT_EQ(mHandler.offers, 1);
+    }
+    EXPECT_EQ(mDevice->BoundIndexBuffer(), nullptr);
+}
+
 TEST_F(SimpleMeshes, OfferATinyBufferToTheHandlerFirst) {
     const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleList, 3);
     mesh->VertexBuffer()->State(mesh->VertexBuffer()->State() | EResourceState::TooSmallForDevice);
@@ -132,6 +163,9 @@ TEST_F(SimpleMeshes, ConvertToPatchesAndSayWhenTheyCannot) {
     EXPECT_THAT(IndicesOf(*plain), ElementsAre(0, 1, 2, 3, 2, 1, 2, 3, 4));
     EXPECT_THAT(IndicesOf(*indexed), ElementsAre(9, 8, 7, 6, 7, 8));
     EXPECT_EQ(plain->PrimitiveCount(), 3);
+    const AutoPtr<SimpleMesh> single = MakeMesh(TriangleStrip, 3);
+    EXPECT_TRUE(single->ConvertPrimitiveType(PatchList(3)));
+    EXPECT_THAT(IndicesOf(*single), ElementsAre(0, 1, 2));
 
     EXPECT_TRUE(plain->ConvertPrimitiveType(TriangleList));
     EXPECT_FALSE(plain->ConvertPrimitiveType(PatchList(2)));
@@ -143,7 +177,38 @@ TEST_F(SimpleMeshes, ConvertToPatchesAndSayWhenTheyCannot) {
     EXPECT_FALSE(AutoPtr<Fixed>(new Fixed)->IRenderGeom::ConvertPrimitiveType(PatchList(1)));
 }
 
-TEST_F(SimpleMeshes, MeasureTheirVerticesOnDemand) {
+// A type is taken only where the same elements read alike: lists and their patches, or patches of one
+// corner; and plain lists, strips and patches of three consolidate.
+TEST_F(SimpleMeshes, TakeOnlyTypesThatReadTheirElementsAlike) {
+    const struct {
+        EPrimitiveType from, to;
+        bool converts;
+    } conversions[] = {
+        {LineList, PatchList(2), true},     {PatchList(2), LineList, true},
+        {TriangleList, PatchList(3), true}, {PatchList(3), TriangleList, true},
+        {PointList, PatchList(1), true},    {LineStrip, PatchList(1), true},
+        {LineList, PatchList(3), false},    {PatchList(2), TriangleList, false},
+        {TriangleList, LineList, false},    {PointList, PatchList(2), false},
+    };
+    for (const auto& [from, to, converts] : conversions) {
+        const AutoPtr<SimpleMesh> mesh = MakeMesh(from, 6);
+        EXPECT_EQ(mesh->ConvertPrimitiveType(to), converts)
+            << static_cast<int>(from) << " to " << static_cast<int>(to);
+        EXPECT_EQ(mesh->PrimitiveType(), converts ? to : from);
+    }
+    for (const auto& [type, consolidates] : {std::pair{PointList, true},
+                                             {LineList, true},
+                                             {LineStrip, true},
+                                             {TriangleList, true},
+                                             {TriangleStrip, true},
+                                             {PatchList(3), true},
+                                             {PatchList(2), false},
+                                             {PatchList(4), false}}) {
+        EXPECT_EQ(MakeMesh(type, 6)->CanConsolidatePrimitiveType(), consolidates) << static_cast<int>(type);
+    }
+}
+
+TEST_F(SimpleMeshes, MeasureTheirVerticesOnDemandAndTheirMemoryByTheirBuffers) {
     const AutoPtr<SimpleMesh> mesh = new SimpleMesh;
     mesh->VertexBuffer(MakeVertices(EVertexFormat::Position | EVertexFormat::TexCoord0,
                                     {1, 5, 0, /**/ 2, -1, /**/ -2, 6, 3, /**/ 7, -4}));
@@ -151,6 +216,19 @@ TEST_F(SimpleMeshes, MeasureTheirVerticesOnDemand) {
     vec3<float> minimum, maximum;
     mesh->GetTextureDomain(minimum, maximum);
     EXPECT_EQ(Box3(minimum, maximum), Box3(2, -4, 0, 7, -1, 1));
+
+    // Their memory is that of their buffers.
+    mesh->IndexBuffer(NewIndices(mDevice, {0, 1, 1}));
+    const std::uint64_t vertexBytes = mesh->VertexBuffer()->SizeInMemory(EMemoryScope::All);
+    const std::uint64_t indexBytes = mesh->IndexBuffer()->SizeInMemory(EMemoryScope::All);
+    EXPECT_GE(vertexBytes, 10 * sizeof(float));
+    EXPECT_GE(indexBytes, 3 * sizeof(std::uint32_t));
+    EXPECT_EQ(mesh->SizeInMemory(EMemoryScope::All), vertexBytes + indexBytes);
+
+    // A ray is not measured against them.
+    Objects::_Range range;
+    EXPECT_FALSE(mesh->IntersectTest(Ray<float>({0, 0, 0}, {0, 0, 1}), range));
+    EXPECT_THAT(Messages(), ElementsAre("not implemented"));
 }
 
 TEST_F(SimpleMeshes, ACloneOwnsItsBuffersAndCanGainNormalsAlone) {
@@ -161,6 +239,10 @@ TEST_F(SimpleMeshes, ACloneOwnsItsBuffersAndCanGainNormalsAlone) {
     *assigned = *mesh;
     EXPECT_EQ(clone->Name(), mesh->Name());
     EXPECT_EQ(assigned->Name(), mesh->Name());
+    // An assigned mesh shares the buffers.
+    EXPECT_EQ(assigned->IndexBuffer(), mesh->IndexBuffer());
+    EXPECT_EQ(assigned->VertexBuffer(), mesh->VertexBuffer());
+    EXPECT_EQ(std::pair(assigned->PrimitiveType(), assigned->PrimitiveCount()), std::pair(TriangleStrip, 2));
     EXPECT_NE(clone->IndexBuffer(), mesh->IndexBuffer());
     EXPECT_EQ(IndicesOf(*clone), IndicesOf(*mesh));
 

@@ -23,6 +23,25 @@ TEST_F(SimpleMeshThreads, ABufferOutlivesItsReplacementWhileItIsInUse) {
     });
 }
 
+// Threads that complete a mesh at once, while another gives it new buffers, each leave it whole.
+TEST_F(SimpleMeshThreads, ThreadsCompletingAMeshAtOnceEachLeaveItWhole) {
+    const AutoPtr<SimpleMesh> mesh = MakeMesh(EPrimitiveType::TriangleList, 3, {0, 1, 2});
+    AVertexFormat* const normals = AcquireFormat(mDevice, EVertexFormat::Position | EVertexFormat::Normal);
+    RunThreads(4, [&](int thread) {
+        for (int i = 0; i < 1000; ++i) {
+            if (thread == 0) {
+                mesh->VertexBuffer(MakeZigzag(3));
+            } else {
+                EXPECT_TRUE(mesh->ComputeMissingVertexData(normals, 0));
+            }
+        }
+    });
+    ASSERT_TRUE(mesh->ComputeMissingVertexData(normals, 0));
+    const MappedField<const vec3<float>> derived(mesh->VertexBuffer(), EVertexFieldUsage::Normal);
+    ASSERT_EQ(derived.Count(), 3);
+    EXPECT_FLOAT_EQ(std::abs(derived[2].z), 1);
+}
+
 // A draw of buffers that its device does not hold bound yet holds them itself, while another thread replaces
 // them. A context of a device that draws on one thread only is thread-safe, and its draws read the buffers
 // without the mesh's lock: a host that changes what it draws on another thread says so by drawing

@@ -91,7 +91,7 @@ TEST_F(SymbolSets, NeverDrawMoreThanWasBuiltOrIsLeft) {
 
 TEST_F(SymbolSets, TheModelBoxFollowsEveryEdit) {
     EXPECT_TRUE(mSet->ModelBox().IsEmpty());
-    mSet->Add(ASymbol(0, {1, 2, 3}));
+    EXPECT_EQ(mSet->Add(ASymbol(0, {1, 2, 3})), 1) << "the number added";
     mSet->Add(ASymbol(0, {-1, 0, 5}));
     EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 3, 1, 2, 5));
     (*mSet)[0].Position().x = 7;

@@ -99,8 +99,9 @@ TEST_F(PlaneTextureTest, GradientBlendsEachSpanInItsOwnWay) {
         t.AddFlag(0.5f, Color(4), EaseInOut);
         t.AddFlag(0.8f, Color(5), Solid);
     });
-    const std::pair<float, float> kCases[] = {{0, 1},       {0.2f, 1.35f}, {0.4f, 3.65f}, {0.55f, 4.1875f},
-                                              {0.6f, 4.4f}, {0.89f, 5},    {1, 6}};
+    const std::pair<float, float> kCases[] = {{0, 1},        {0.2f, 1.35f},    {0.3f, 3},
+                                              {0.4f, 3.65f}, {0.55f, 4.1875f}, {0.6f, 4.4f},
+                                              {0.89f, 5},    {0.9f, 6},        {1, 6}};
     for (const auto& [u, expected] : kCases) {
         EXPECT_NEAR(At(gradient, u, 0).w, expected, 1e-5) << u;
     }
@@ -138,6 +139,77 @@ TEST_F(PlaneTextureTest, TilesHaveTheirFixedShiftsAndShades) {
     EXPECT_NEAR(At(tiles, 0.31f, 0.62f).x, 0.6271f, 2e-4);
     EXPECT_NEAR(At(tiles, -1.42f, 0.37f).x, 0.4297f, 2e-4);
     EXPECT_NEAR(At(tiles, 0.77f, -2.15f).x, 0.3825f, 2e-4);
+}
+
+// Four tiles a side with half a percent of grout between them: a tile is whole to within a hundredth of a
+// cell of its edge, in both directions.
+TEST_F(PlaneTextureTest, TilesAreWholeUpToTheirGrout) {
+    const auto tiles = Make<TileTexture>();
+    const float cell = 1 / (0.005f + 4);
+    const float gap = 0.005f / cell;
+    const auto at = [&](float x, float y) { return At(tiles, (1 + x) * cell, y * cell); };
+    const Color whole = at(0.5f, 0.5f);
+    EXPECT_NE(whole, Color(0, 0, 0, 1));
+    for (const float across : {gap + 0.01f, 0.3f, 1 - gap - 0.01f}) {
+        EXPECT_EQ(at(across, 0.5f), whole) << across;
+        EXPECT_EQ(at(0.5f, across), whole) << across;
+    }
+    for (const float grout : {gap - 0.01f, 1 - gap + 0.01f}) {
+        EXPECT_EQ(at(grout, 0.5f), Color(0, 0, 0, 1)) << grout;
+        EXPECT_EQ(at(0.5f, grout), Color(0, 0, 0, 1)) << grout;
+    }
+}
+
+// Every other row is shifted by half a tile and the line shift: with no line shift the grout between two
+// tiles of a row meets the middle of a tile in the rows above and below.
+TEST_F(PlaneTextureTest, OddRowsAreShiftedByHalfATileAndTheLineShift) {
+    const float cell = 1 / (0.005f + 4);
+    const float gap = 0.005f / cell;
+    for (const float shift : {0.0f, 0.25f}) {
+        const auto tiles = Make<TileTexture>([&](auto& t) { t.LineShift(shift); });
+        for (int row = 0; row < 6; ++row) {
+            // Where the grout between the first two tiles lies in this row.
+            const float x = 1 + gap / 2 - (row % 2 == 1 ? 0.5f + shift : 0);
+            const float v = (row + 0.5f) * cell;
+            EXPECT_EQ(At(tiles, x * cell, v), Color(0, 0, 0, 1)) << shift << ", row " << row;
+            EXPECT_NE(At(tiles, (x + 0.5f) * cell, v), Color(0, 0, 0, 1)) << shift << ", row " << row;
+        }
+    }
+}
+
+// Which tiles of the first eight rows are holes, a row to a word, at some chances of a hole.
+TEST_F(PlaneTextureTest, HolesFallOnTheirFixedTiles) {
+    const float cell = 1 / (0.005f + 4);
+    const std::pair<int, std::string> cases[] = {{3, ".... .... .... ..oo .... .... .... ..oo "},
+                                                 {20, "o..o .... .... .ooo o..o .... .... .ooo "},
+                                                 {60, "o.oo o..o .... oooo o.oo o..o .... oooo "}};
+    for (const auto& [holes, expected] : cases) {
+        const auto tiles = Make<TileTexture>([&](auto& t) { t.Holes(holes); });
+        std::string pattern;
+        for (int row = 0; row < 8; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                const bool hole = At(tiles, (column + 0.5f) * cell, (row + 0.5f) * cell) == Color(0, 0, 0, 1);
+                pattern += hole ? 'o' : '.';
+            }
+            pattern += ' ';
+        }
+        EXPECT_EQ(pattern, expected) << holes;
+    }
+}
+
+// Edges roughened by more than a cell take a filter as wide as the cell: each tile is blended with its grout.
+TEST_F(PlaneTextureTest, TilesRoughenedBeyondACellAreBlendedWithTheirGrout) {
+    const auto tiles = Make<TileTexture>([](auto& t) {
+        t.EdgeRoughness(1e6f);
+        t.FadeVariance(0);
+    });
+    const float gap = 0.005f * (0.005f + 4);
+    const float blended = 0.5f * (1 - 2 * gap) * (1 - 2 * gap);
+    const vec2<float> points[] = {{0.13f, 0.21f}, {0.37f, 0.52f}, {0.61f, 0.88f}, {0.92f, 0.07f},
+                                  {0.45f, 0.33f}, {0.77f, 0.64f}, {0.08f, 0.96f}, {0.29f, 0.71f}};
+    for (const auto [u, v] : points) {
+        EXPECT_NEAR(At(tiles, u, v).x, blended, 1e-5) << u << ", " << v;
+    }
 }
 
 TEST_F(PlaneTextureTest, TileEditsAndHolesMoveTheGrout) {

@@ -240,7 +240,10 @@ TEST_F(TexturerTest, SphereIsUnsmearedWithAndWithoutIndices) {
         EXPECT_EQ(sphere.VertexOutput()->VertexCount(),
                   std::ssize(shape.positions) + (shape.indices.empty() ? 0 : 3));
     }
+    // A lone point has no face to continue across the seam.
     EXPECT_EQ(sphere.ProjectPoint({0, 0, 2}), Point(0.5f, 1, 2));
+    EXPECT_EQ(sphere.ProjectPoint({1, 0, 0}), Point(0.75f, 0.5f, 1));
+    EXPECT_EQ(sphere.ProjectPoint({-1, 0, 0}), Point(0.25f, 0.5f, 1));
 }
 
 TEST_F(TexturerTest, CopiesPast65535NeedANewIndexBuffer) {
@@ -273,6 +276,11 @@ TEST_F(TexturerTest, StripsBecomeListsOfTheSameWinding) {
     Apply(box, {positions, {0, 1, 2, 2, 1, 3}});
     Load(box, {positions, {3, 2, 1, 0}}, fields, EPrimitiveType::TriangleStrip);
     Apply(box, {positions, {3, 2, 1, 1, 2, 0}});
+
+    std::vector<Point> longer = positions;
+    longer.insert(longer.end(), {{0, 2, 0}, {1, 2, 0}, {0, 3, 0}});
+    Load(box, {longer, {}}, fields, EPrimitiveType::TriangleStrip);
+    Apply(box, {longer, {0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5, 4, 5, 6}});
 }
 
 TEST_F(TexturerTest, UnusableInputIsLeftAlone) {
@@ -293,6 +301,20 @@ TEST_F(TexturerTest, UnusableInputIsLeftAlone) {
     Load(box, broken);
     box.ApplyTexture();
     EXPECT_EQ(MappedIndices(box.IndexOutput())[0], 5000u);
+}
+
+// As a host's own texturer sees them.
+TEST(Texturer, EachDirectionIsAUnitVectorAndAnUnknownOneIsPlusZ) {
+    struct Exposed : MeshTextureBox {
+        using AMeshTexturer::AxisToVector;
+    };
+    const std::pair<AxisDirection, Point> directions[] = {
+        {PositiveX, {1, 0, 0}},        {NegativeX, {-1, 0, 0}},       {PositiveY, {0, 1, 0}},
+        {NegativeY, {0, -1, 0}},       {PositiveZ, {0, 0, 1}},        {NegativeZ, {0, 0, -1}},
+        {AxisDirection(6), {0, 0, 1}}, {AxisDirection(-1), {0, 0, 1}}};
+    for (const auto& [direction, vector] : directions) {
+        EXPECT_EQ(Exposed::AxisToVector(direction), vector) << static_cast<int>(direction);
+    }
 }
 
 TEST(Texturer, OrientationPutsTheAxisAndTheSeamWhereAsked) {

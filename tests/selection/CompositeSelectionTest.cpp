@@ -5,6 +5,7 @@
 #include "vyr/geometry/SymbolSet.h"
 #include "vyr/objects/math/Locale.h"
 #include "vyr/selection/PointRegion.h"
+#include "vyr/selection/PolygonRegion.h"
 #include "vyr/selection/RayRegion.h"
 #include "vyr/selection/RectangleRegion.h"
 
@@ -132,6 +133,64 @@ TEST_F(CompositeSelectionTest, SymbolsThatAreAllInsideAreProjectedLikeAnyOthers)
     mState.IsAllInside(true);
     Select(window, symbols, ESelectionLevel::Vertex);
     EXPECT_EQ(Take<Point>(&IIntersection::IntersectionPoint), tested);
+}
+
+// What lies wholly within a polygon is hit without a test of its elements, at the place that the region
+// gives; only culled triangles are tested, since all of them may face away.
+TEST_F(CompositeSelectionTest, WhatLiesWhollyWithinAHostsPolygonIsPlacedByTheRegion) {
+    struct Fence : PolygonRegion {
+        using PolygonRegion::GetIntersectionPoint;
+        vec3<float> GetIntersectionPoint(IRenderGeom*, NodeState&) override { return {7, 8, 9}; }
+    } fence;
+    fence.WindowSize(kWindow);
+    for (const vec2<float>& corner : {vec2<float>(10, 10), {390, 10}, {390, 290}, {10, 290}}) {
+        fence.Add(corner);
+    }
+    mSelection.SelectionOutput(ESelectionOutput::ObjectSpace);
+    const Point placed(7, 8, 9), corner(0.1f, 0.1f, 0.5f);
+    EXPECT_TRUE(Select(fence, SymbolsAt({corner, {0.2f, 0, 0.5f}}), ESelectionLevel::Item));
+    EXPECT_THAT(Take<Point>(&IIntersection::IntersectionPoint), ElementsAre(placed));
+
+    const auto triangle =
+        MeshOf(EPrimitiveType::TriangleList, {corner, {0.1f, 0.3f, 0.5f}, {0.3f, 0.1f, 0.5f}});
+    const auto line = MeshOf(EPrimitiveType::LineList, {corner, {0.3f, 0.1f, 0.5f}});
+    for (const bool culls : {false, true}) {
+        mSelection.IsCullBackFace(culls);
+        for (SimpleMesh* mesh : {triangle.Get(), line.Get()}) {
+            mState = NodeState();
+            EXPECT_TRUE(Select(fence, mesh, ESelectionLevel::Item));
+        }
+        EXPECT_THAT(Take<Point>(&IIntersection::IntersectionPoint),
+                    ElementsAre(culls ? corner : placed, placed))
+            << culls;
+    }
+}
+
+// The triangles of a node known to lie inside are placed where a host's region says, as an item and as
+// facets: here half way to the second corner and a quarter of the way to the third.
+TEST_F(CompositeSelectionTest, TrianglesKnownToLieInsideArePlacedByAHostsRegion) {
+    struct Fence : PolygonRegion {
+        using PolygonRegion::GetIntersectionPoint;
+        vec2<float> GetIntersectionPoint(int, int, int, EVertexState, EVertexState, EVertexState,
+                                         NodeState&) override {
+            return {0.5f, 0.25f};
+        }
+    } fence;
+    fence.WindowSize(kWindow);
+    for (const vec2<float>& corner : {vec2<float>(10, 10), {390, 10}, {390, 290}, {10, 290}}) {
+        fence.Add(corner);
+    }
+    mSelection.SelectionOutput(ESelectionOutput::ObjectSpace);
+    const auto triangle =
+        MeshOf(EPrimitiveType::TriangleList, {{0.1f, 0.1f, 0.5f}, {0.1f, 0.3f, 0.5f}, {0.3f, 0.1f, 0.5f}});
+    for (const ESelectionLevel level : {ESelectionLevel::Item, ESelectionLevel::Facet}) {
+        mState = NodeState();
+        mState.IsAllInside(true);
+        EXPECT_TRUE(Select(fence, triangle, level));
+        const std::vector<Point> points = Take<Point>(&IIntersection::IntersectionPoint);
+        ASSERT_EQ(points.size(), 1u) << static_cast<int>(level);
+        EXPECT_LT(Length(points[0] - Point(0.15f, 0.2f, 0.5f)), 1e-6f) << static_cast<int>(level);
+    }
 }
 
 TEST_F(CompositeSelectionTest, ProbesKeepTheSetWithTheNearestSymbol) {

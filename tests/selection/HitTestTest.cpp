@@ -153,6 +153,37 @@ TEST_F(HitTestTest, DegenerateAndTinyShapes) {
     EXPECT_FALSE(overlapsUnitSegment({0.5f, 0}, {1.5f, 1}));
     EXPECT_FALSE(overlapsUnitSegment({0.5f, 0.5f}, {0.5f, 0.5f}));
 
+    // Where a segment's line enters and leaves a square, whatever the caller held before; a dot inside has no
+    // such places.
+    const _Box2 square(-1, -1, 1, 1);
+    const struct {
+        Point2 a, b;
+        float enter, exit;
+    } crossings[] = {{{-2, 0}, {2, 0}, 0.25f, 0.75f},
+                     {{0, 0}, {2, 0}, -0.5f, 0.5f},
+                     {{0, 3}, {0, -1}, 0.5f, 1},
+                     {dot * 0.5f, dot * 0.5f, -HitTest::INFINITE_VALUE, HitTest::INFINITE_VALUE}};
+    for (const auto& [from, to, enter, exit] : crossings) {
+        float enters = 0, leaves = 0;
+        EXPECT_TRUE(HitTest::SegmentRectangleIntersection(from, to, square, enters, leaves));
+        EXPECT_FLOAT_EQ(enters, enter) << from.x << ", " << from.y;
+        EXPECT_FLOAT_EQ(leaves, exit) << from.x << ", " << from.y;
+    }
+
+    // The sides of a square that a point lies beyond, by more than the tolerance.
+    using enum EClipFlag;
+    const std::pair<Point2, EClipFlag> codes[] = {{{0, 0}, None},
+                                                  {{-2, 0}, Left},
+                                                  {{2, 0}, Right},
+                                                  {{0, -2}, Bottom},
+                                                  {{0, 2}, Top},
+                                                  {{-2, 2}, Left | Top},
+                                                  {{2, -2}, Right | Bottom},
+                                                  {{1 + HitTest::EPSILON / 2, -1}, None}};
+    for (const auto& [point, code] : codes) {
+        EXPECT_EQ(HitTest::CodeVertex(square, point), code) << point.x << ", " << point.y;
+    }
+
     // The axis of the largest magnitude; a tie goes to the earlier axis.
     EXPECT_EQ(HitTest::MaximumComponent({1, -5, 3}), 1);
     EXPECT_EQ(HitTest::MaximumComponent({-4, 2, 3}), 0);

@@ -1,4 +1,5 @@
 #include "PickFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/draw/RenderItem.h"
 
 namespace Vyr::Devices {
@@ -97,6 +98,90 @@ TEST_F(IntersectionListTest, RecordsKeepTheirKindAndWhatTheyWereOnceTold) {
     EXPECT_EQ(copy->Index(), 4);
     EXPECT_EQ(copy->GetInterface(Intern(L"Vyr.Kestmor.IIntersection")), copy.Get());
     EXPECT_EQ(InterfaceCast<FacetIntersection>(copy.Get()), nullptr);
+
+    // Each thing named marks the kind for good; a facet number that is not one is ignored; the ends of an
+    // edge are sorted; an assigned record takes all of it.
+    int id = 0;
+    edge->HitGeom(MakeMesh(EPrimitiveType::LineList, 2));
+    edge->HitID(&id);
+    edge->HitGeom(nullptr);
+    edge->HitID(nullptr);
+    EXPECT_EQ(edge->HitType(), EHitType::Edge | EHitType::HasItem | EHitType::HasGeom | EHitType::HasID);
+    EXPECT_EQ(edge->HitID(), nullptr);
+    edge->FacetIndex(3);
+    edge->FacetIndex(-1);
+    edge->SetMinMax(7, 2);
+    EXPECT_EQ(std::tuple(edge->FacetIndex(), edge->Min(), edge->Max()), std::tuple(3, 2, 7));
+    EdgeIntersection assigned;
+    assigned = *edge;
+    EXPECT_EQ(std::tuple(assigned.HitType(), assigned.FacetIndex(), assigned.Index(), assigned.Max()),
+              std::tuple(edge->HitType(), 3, 4, 7));
+}
+
+TEST_F(IntersectionListTest, CallbackDataHoldsItsHitAndAResetQueryKeepsOnlyItsSetUp) {
+    const AutoPtr<IIntersection> hit = HitAt(2);
+    int client = 0;
+    SelectionCBData data(hit, &client);
+    const SelectionCBData copy(data);
+    SelectionCBData assigned;
+    assigned = data;
+    for (const SelectionCBData* held : {&copy, static_cast<const SelectionCBData*>(&assigned)}) {
+        EXPECT_EQ(held->Intersection(), hit.Get());
+        EXPECT_EQ(held->ClientCBData(), &client);
+    }
+    data.Intersection(nullptr);
+    EXPECT_EQ(data.Intersection(), nullptr);
+    EXPECT_EQ(copy.Intersection(), hit.Get());
+
+    // The hardware pick, the pick buffer, the mixed level and the callbacks stay; all else goes back.
+    SelectionContext query;
+    query.SelectionType(ESelectionType::Inside);
+    query.SelectionLevel(ESelectionLevel::Facet);
+    query.SelectionOutput(ESelectionOutput::WorldSpace);
+    query.NearFarClips({0.25f, 0.5f});
+    query.IsCullBackFace(true);
+    query.IsHWPick(true);
+    query.UpdatePickBuffer(false);
+    query.MixedSelectionLevel(true);
+    query.SelectionCB().ClientCBData(&client);
+    query.Reset();
+    EXPECT_EQ(query.SelectionType(), ESelectionType::None);
+    EXPECT_EQ(query.SelectionLevel(), ESelectionLevel::None);
+    EXPECT_FALSE(query.WantsPoints());
+    EXPECT_EQ(query.NearFarClips(), vec2<float>(0, 1));
+    EXPECT_FALSE(query.IsCullBackFace());
+    EXPECT_TRUE(query.IsHWPick());
+    EXPECT_FALSE(query.UpdatePickBuffer());
+    EXPECT_TRUE(query.MixedSelectionLevel());
+    EXPECT_EQ(query.SelectionCB().ClientCBData(), &client);
+}
+
+// A node's scratch grows to a quarter more than it is asked for, keeps what it holds while that suffices,
+// and after it is freed or has run out of memory it starts afresh.
+TEST_F(IntersectionListTest, NodeScratchGrowsWithRoomToSpareAndStartsAfreshWhenFreed) {
+    SelectionTempData data;
+    ASSERT_TRUE(data.Reserve(100));
+    EXPECT_EQ(data.Capacity(), 125);
+    vec4<float>* const vertices = data.Vertices();
+    ASSERT_NE(vertices, nullptr);
+    ASSERT_TRUE(data.Reserve(125));
+    EXPECT_EQ(data.Vertices(), vertices);
+    EXPECT_EQ(std::pair(data.Count(), data.Capacity()), std::pair(125, 125));
+
+    data.Clear();
+    EXPECT_EQ(std::pair(data.Count(), data.Capacity()), std::pair(0, 0));
+    EXPECT_EQ(data.Vertices(), nullptr);
+    ASSERT_TRUE(data.Reserve(8));
+    EXPECT_EQ(data.Capacity(), 10);
+    {
+        Vyr::Test::TestAllocator allocator;
+        allocator.Fail(true);
+        EXPECT_FALSE(data.Reserve(1000));
+    }
+    EXPECT_EQ(data.Vertices(), nullptr);
+    ASSERT_TRUE(data.Reserve(4));
+    EXPECT_NE(data.Vertices(), nullptr);
+    EXPECT_NE(data.States(), nullptr);
 }
 
 TEST_F(IntersectionListTest, NodeStatesPassOnOnlyWhatEachKindOfCopyShould) {

@@ -176,7 +176,10 @@ TEST_F(ScreenRegionTest, PointPlacesHitsOnElementsThatReachBehindTheEye) {
             EXPECT_THAT(ray.PointAtDistance(Length(target - ray.Origin())), IsNear(target));
             vec3<float> projected;
             EXPECT_TRUE(point.IntersectPoint(target, *mContext, mSelection, projected, 1));
+            const float depth = projected.z;
+            projected = {};
             EXPECT_FALSE(point.IntersectPoint(target, *mContext, mSelection, projected, 0.5f));
+            EXPECT_EQ(projected.z, depth) << "a point too deep still gives its depth";
             EXPECT_FALSE(
                 point.IntersectPoint(target + vec3<float>(0.1f, 0, 0), *mContext, mSelection, projected, 1));
         }
@@ -187,6 +190,18 @@ TEST_F(ScreenRegionTest, PointPlacesHitsOnElementsThatReachBehindTheEye) {
         Select(onLine, MeshOf(EPrimitiveType::LineList, {{0.5f, -1, -6 * ahead}, {0.5f, -1, 4 * ahead}}),
                Edge);
         EXPECT_THAT(Take<float>(&IIntersection::Lambda), ElementsAre(FloatNear(0.8f, 0.002f)));
+    }
+}
+
+// An edge of a triangle that is hit carries the point where it is hit, from either end.
+TEST_F(ScreenRegionTest, EdgesOfTrianglesArePlacedWhereTheyAreHit) {
+    mSelection.SelectionOutput(ESelectionOutput::WorldSpace);
+    const Points triangle = Covering(kCursor, 0.5f);
+    for (const auto& [from, to] : {std::pair{0, 1}, {1, 2}}) {
+        const vec3<float> along = Lerp(triangle[from], triangle[to], 0.25f);
+        PointRegion point(along.xy(), 0);
+        ASSERT_TRUE(Select(point, MeshOf(kTriangles, triangle), Edge));
+        EXPECT_THAT(TakePoints(), ElementsAre(IsNear(along))) << from;
     }
 }
 
@@ -225,6 +240,23 @@ TEST_F(ScreenRegionTest, NearFarClipsNarrowTheDepthRange) {
            MeshOf(EPrimitiveType::PointList, {{9, 9, 0.2f}, {9, 9, 0.3f}, {9, 9, 0.7f}, {9, 9, 0.8f}}),
            Vertex);
     EXPECT_THAT(TakeIndices(), ElementsAre(1, 2));
+
+    // A shape of the host's own learns how far from the eye the planes of the narrowed range lie: depth d of
+    // a view from 0.5 to 50 lies at 25 / (50 - 49.5 d).
+    // It also knows its centre in pixels.
+    struct Shape : RectangleRegion {
+        vec2<float> Planes() const { return {mNearDistance, mFarDistance}; }
+        vec2<float> Centre() const { return mCenter; }
+    } shape;
+    shape.Min(vec2<float>(20, 40));
+    shape.Max(vec2<float>(60, 100));
+    SetPerspective();
+    for (const vec2<float> clips : {vec2<float>(0, 1), vec2<float>(0.25f, 0.75f)}) {
+        mSelection.NearFarClips(clips);
+        Use(shape);
+        EXPECT_THAT(shape.Planes(), IsNear(25.0f / (50.0f - 49.5f * clips))) << clips.x << ", " << clips.y;
+        EXPECT_EQ(shape.Centre(), vec2<float>(40, 70));
+    }
 }
 
 TEST_F(ScreenRegionTest, MappedLinesAreReportedOnceOrNotedAsLeavingTheRegion) {
@@ -257,10 +289,19 @@ TEST_F(ScreenRegionTest, MappedLinesAreReportedOnceOrNotedAsLeavingTheRegion) {
         }
     }
 
+    // Without a list of reported lines, each piece of a line reports it.
     mSelection.SelectionType(ESelectionType::Touch);
     mNode.LineIndexCacheIntsection(nullptr);
     Select(mPoint, mesh, Facet);
     EXPECT_THAT(TakeIndices(), ElementsAre(10, 11));
+    for (ISelectionRegion* region : std::initializer_list<ISelectionRegion*>{&circle, &rectangle}) {
+        for (const ESelectionLevel level : {Facet, Vertex}) {
+            const std::vector<int> expected =
+                level == Facet ? std::vector{10, 10, 11} : std::vector{10, 10, 10, 10, 10, 10, 11, 11, 11};
+            EXPECT_TRUE(Select(*region, mesh, level));
+            EXPECT_EQ(TakeIndices(), expected);
+        }
+    }
 }
 
 TEST_F(ScreenRegionTest, AllInsideNodesKeepToTheirListsAndMeasureFromTheCentre) {
@@ -297,6 +338,11 @@ TEST_F(ScreenRegionTest, AHostsCreatorAndCallbackSeeEveryHit) {
         }
         int requests = 0;
     } creator;
+    // Without a callback nothing aborts.
+    EXPECT_TRUE(Select(mEverything, MakeMesh(EPrimitiveType::TriangleStrip, 5), Facet));
+    EXPECT_THAT(TakeFacets(), ElementsAre(0, 1, 2));
+    EXPECT_FALSE(mWasAborted);
+
     int calls = 0;
     mSelection.SelectionCB().ClientCBData(&calls);
     mSelection.SelectionCB().OnHitCB(
@@ -416,6 +462,86 @@ TEST_F(ScreenRegionTest, APolygonFindsOnlyItsOwnPointsLevelWithItsCorners) {
                                {{250, 150, 0.5f}, {350, 150, 0.5f}, {150, 150, 0.5f}, {50, 150, 0.5f}});
     Select(diamond, points, Vertex);
     EXPECT_THAT(TakeIndices(), ElementsAre(0, 2));
+}
+
+// A rectangle takes its corners in pixels or in the world, whichever come first; cleared, it takes either
+// kind again.
+TEST_F(ScreenRegionTest, ARectangleClearedTakesCornersOfEitherKind) {
+    const auto points = MeshOf(EPrimitiveType::PointList, {{100, 100, 0.5f}, {150, 150, 0.5f}});
+    RectangleRegion rectangle = Rectangle({90, 90}, {110, 110});
+    rectangle.Min(vec3<double>(140, 140, 0.5));
+    EXPECT_TRUE(Select(rectangle, points, Vertex));
+    EXPECT_THAT(TakeIndices(), ElementsAre(0)) << "the world corner comes too late";
+
+    rectangle.Clear();
+    rectangle.Min(vec3<double>(140, 140, 0.5));
+    rectangle.Max(vec3<double>(160, 160, 0.5));
+    rectangle.Min(vec2<float>(90, 90));
+    EXPECT_TRUE(Select(rectangle, points, Vertex));
+    EXPECT_THAT(TakeIndices(), ElementsAre(1));
+}
+
+// A polygon edited point by point, in pixels or in the world, has at once the boxes of one given those
+// points.
+TEST_F(ScreenRegionTest, APolygonsBoxesFollowEachEditOfItsPoints) {
+    const auto expectBoxesOf = [&](const PolygonRegion& edited, Pixels points) {
+        const auto fresh = Outline<PolygonRegion>(points);
+        // World points come back through the projection, to rounding.
+        for (const auto& [box, expected] : {std::pair{edited.BoundingBox(), fresh.BoundingBox()},
+                                            {edited.BoundingBoxNDC(), fresh.BoundingBoxNDC()}}) {
+            EXPECT_THAT(box.min, IsNear(expected.min));
+            EXPECT_THAT(box.max, IsNear(expected.max));
+        }
+    };
+    auto polygon = Outline<PolygonRegion>({{50, 50}, {150, 50}, {100, 150}});
+    polygon.SetAt(2, vec2<float>(100, 250));
+    expectBoxesOf(polygon, {{50, 50}, {150, 50}, {100, 250}});
+    polygon.RemoveAt(0);
+    expectBoxesOf(polygon, {{150, 50}, {100, 250}});
+
+    PolygonRegion placed;
+    placed.WindowSize(kWindow);
+    Use(placed);
+    for (const vec3<double>& corner : {vec3<double>(50, 50, 0.5), {150, 50, 0.5}, {100, 150, 0.5}}) {
+        placed.Add(corner);
+    }
+    placed.SetAt(0, vec3<double>(10, 20, 0.5));
+    expectBoxesOf(placed, {{10, 20}, {150, 50}, {100, 150}});
+}
+
+// A circle keeps its last radius that is one, and its boxes and centre follow it when moved, before it is
+// given a window as after.
+TEST_F(ScreenRegionTest, ACircleKeepsItsLastRealRadiusAndFollowsItsCentre) {
+    CircleRegion circle({100, 100}, 10);
+    circle.Radius(-5);
+    circle.Center({300, 75});
+    Use(circle);
+    EXPECT_EQ(circle.BoundingBox(), Box3(290, 65, 0, 310, 85, 0));
+    EXPECT_THAT(circle.CenterNDC(), IsNear(vec2<float>(0.5f, 0.5f)));
+    EXPECT_THAT(vec2<float>(circle.BoundingBoxNDC().max.xy()),
+                IsNear(vec2<float>(0.55f, 0.5f + 10.0f / 150)));
+    const auto points = MeshOf(EPrimitiveType::PointList, {{100, 100, 0.5f}, {305, 80, 0.5f}});
+    EXPECT_TRUE(Select(circle, points, Vertex));
+    EXPECT_THAT(TakeIndices(), ElementsAre(1));
+
+    circle.Center({100, 150});
+    EXPECT_THAT(circle.CenterNDC(), IsNear(vec2<float>(-0.5f, 0)));
+    Use(circle);
+    EXPECT_EQ(circle.BoundingBox(), Box3(90, 140, 0, 110, 160, 0));
+    EXPECT_THAT(vec2<float>(circle.BoundingBoxNDC().max.xy()), IsNear(vec2<float>(-0.45f, 10.0f / 150)));
+}
+
+// A point's square keeps its last tolerance of a pixel or more, and moves with the point.
+TEST_F(ScreenRegionTest, APointKeepsItsLastRealToleranceAndMoves) {
+    PointRegion point(kCursor, 3);
+    point.Tolerance(0);
+    Use(point);
+    EXPECT_EQ(point.BoundingBox(), Box3(97, 97, 0, 103, 103, 0));
+    point.Tolerance(5);
+    point.Point({300, 75});
+    EXPECT_THAT(point.CenterNDC(), IsNear(vec2<float>(0.5f, 0.5f)));
+    Use(point);
+    EXPECT_EQ(point.BoundingBox(), Box3(295, 70, 0, 305, 80, 0));
 }
 
 TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
@@ -553,6 +679,35 @@ TEST_F(ClientArrayPickTest, AnItemCrossedByAnAreaIsPlacedAtItsFirstVertex) {
     Pick(small, kTriangles, triangle);
     Sys::Drawing().HitTestLine(*mContext, mSelection, line[0], line[1], this, &mHits);
     EXPECT_THAT(TakePoints(), ElementsAre(triangle[0], line[0]));
+
+    // Points are placed at the first of them within the area.
+    const Points points = {{50, 50, 0.5f}, {102, 101, 0.5f}, {103, 103, 0.5f}};
+    Pick(small, EPrimitiveType::PointList, points);
+    EXPECT_THAT(TakePoints(), ElementsAre(points[1]));
+}
+
+// Every level finds in client arrays what it finds in a mesh of the same elements.
+TEST_F(ClientArrayPickTest, EveryLevelFindsWhatAMeshOfTheSameElementsFinds) {
+    // The second triangle has an edge through the cursor; the second line has a vertex beside it.
+    const Points triangles = Join(
+        {Covering(kCursor, 0.5f), Covering(kCursor + vec2<float>(0, 20), 0.4f), Covering({300, 200}, 0.5f)});
+    const Points lines = {{80, 100, 0.5f}, {120, 100, 0.5f}, {102, 103, 0.5f}, {350, 60, 0.5f}};
+    RectangleRegion small = Rectangle(kCursor - 5.0f, kCursor + 5.0f);
+    int found = 0;
+    for (ISelectionRegion* region : std::initializer_list<ISelectionRegion*>{&mEverything, &small, &mPoint}) {
+        for (const auto& [type, points] :
+             {std::pair{kTriangles, triangles}, {EPrimitiveType::LineList, lines}}) {
+            for (const ESelectionLevel level : {Facet, Edge, Vertex}) {
+                Select(*region, MeshOf(type, points), level);
+                const std::vector<int> expected = TakeIndices();
+                mSelection.SelectionLevel(level);
+                Pick(*region, type, points);
+                found += std::ssize(expected);
+                EXPECT_EQ(TakeIndices(), expected) << static_cast<int>(level);
+            }
+        }
+    }
+    EXPECT_GT(found, 30);
 }
 
 TEST_F(ClientArrayPickTest, FewIndicesMayNameHighVertices) {
@@ -583,6 +738,31 @@ TEST_F(ClientArrayPickTest, ACulledBoxShowsItsNearFaceFromEverySide) {
             EXPECT_NEAR(Dot(TakePoints()[0], normal), 1, 1e-4f) << side;
         }
     }
+}
+
+// Seen aslant, a wire box is hit on each of its twelve edges, which join the corners that differ along one
+// axis, and nowhere else.
+TEST_F(ClientArrayPickTest, AWireBoxIsHitOnEachOfItsEdges) {
+    SetCamera(ADevMatrix::LookAtMatrix({5, 7, 11}, {}, {0, 1, 0}),
+              ADevMatrix::ComputeOrthoProjection(8, 6, 1, 40, true));
+    const SBox3 box(-1, -1, -1, 1, 1, 1);
+    int edges = 0;
+    for (int a = 0; a < 8; ++a) {
+        for (const int axis : {1, 2, 4}) {
+            if ((a & axis) == 0) {
+                PointRegion point(PixelOf(vec3<float>((box[a] + box[a | axis]) * 0.5)), 1);
+                Use(point);
+                EXPECT_TRUE(Sys::Drawing().HitTestBox(*mContext, mSelection, box, false, this, &mHits))
+                    << a << " to " << (a | axis);
+                ++edges;
+            }
+        }
+    }
+    EXPECT_EQ(edges, 12);
+    PointRegion centre(PixelOf({}), 1);
+    Use(centre);
+    EXPECT_FALSE(Sys::Drawing().HitTestBox(*mContext, mSelection, box, false, this, &mHits));
+    EXPECT_TRUE(Sys::Drawing().HitTestBox(*mContext, mSelection, box, true, this, &mHits));
 }
 
 TEST_F(ClientArrayPickTest, ABitmapCoversItsPixelsAndLeavesTheRegionAsItWas) {

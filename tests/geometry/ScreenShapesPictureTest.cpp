@@ -1,0 +1,120 @@
+// The shapes that the draw manager brings along for screen quads and boxes, seen through effects of the
+// test's own that show what the vertices carry.
+
+#include "support/PictureTest.h"
+#include "support/StockEffects.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/draw/DrawManager.h"
+#include "vyr/effects/builtin/SolidEffect.h"
+
+#include <algorithm>
+#include <numbers>
+#include <set>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+/// Shows one vertex field as a colour, `shown` being the expression of `normal` or `uv` to write.
+std::string Showing(const std::string& shown) {
+    return R"(
+        attribute vertexInS { vec3 position : POSITION; vec3 normal : NORMAL; vec2 uv : TEXCOORD0; }
+        attribute varyings { vec3 n; vec2 t; }
+        attribute fragOutS { vec4 ColorOut; }
+        uniform mat4 ToClip : WorldViewProjection;
+        GLSLShader VS { void main() { gl_Position = ToClip * vec4(position, 1); n = normal; t = uv; } }
+        GLSLShader PS { void main() { vec3 normal = n; vec2 uv = t; ColorOut = )" +
+           shown + R"(; } }
+        technique Main { pass P0 {
+            VertexShader (in vertexInS, out varyings) = VS;
+            PixelShader (in varyings, out fragOutS) = PS;
+        } })";
+}
+
+class ScreenShapes : public PictureTest {
+protected:
+    DrawManager& mDrawing = Sys::Drawing();
+    const AutoPtr<SimpleMesh> mGeometry = MakeQuad();
+};
+
+// A quad layered by draw order has the context's order for its depth at every pixel; the OpenGL device keeps
+// it as a clip depth, from -1 to 1.
+TEST_F(ScreenShapes, AQuadLiesAtTheContextsDrawOrder) {
+    const AutoPtr<SolidEffectInstance> layered = NewSolid(mDevice, kRed);
+    layered->UseDrawOrderZ(true);
+    for (const float order : {0.3f, 0.8f}) {
+        mContext->DrawOrderZ(order);
+        const Image picture = Render([&] {
+            UseState("ZLess");
+            mDrawing.DrawScreenQuad(*mContext, false, *layered, 0, /*setStates=*/false);
+        });
+        EXPECT_THAT(picture, AllPixels(kRed));
+        EXPECT_THAT(ReadBack(mDepthTarget), AllPixels(Color((order + 1) / 2, 0, 0, 1), 1e-3f)) << order;
+    }
+}
+
+// Seen along each axis from either side, a filled box shows the face that looks that way, with its outward
+// normal, and texture coordinates that run from (0, 0) to (1, 1) over it.
+TEST_F(ScreenShapes, AFilledBoxHasTheNormalsAndTextureCoordinatesOfEachFace) {
+    const auto normals = MakeInstance(Showing("vec4(normal * 0.5 + 0.5, 1)"));
+    const auto uvs = MakeInstance(Showing("vec4(uv, 0, 1)"));
+    // Each face of the unit cube: its normal, the corner where its texture coordinates are (0, 0), and the
+    // ways that u and v run.
+    const struct Face {
+        vec3<float> normal, origin, u, v;
+    } faces[] = {
+        {{1, 0, 0}, {1, 0, 1}, {0, 1, 0}, {0, 0, -1}},   {{0, -1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, -1}},
+        {{-1, 0, 0}, {0, 1, 1}, {0, -1, 0}, {0, 0, -1}}, {{0, 1, 0}, {1, 1, 1}, {-1, 0, 0}, {0, 0, -1}},
+        {{0, 0, 1}, {1, 1, 1}, {0, -1, 0}, {-1, 0, 0}},  {{0, 0, -1}, {0, 1, 0}, {0, -1, 0}, {1, 0, 0}},
+    };
+    constexpr float kQuarter = std::numbers::pi_v<float> / 2;
+    const SBox3 box(-0.5, -0.5, -0.5, 0.5, 0.5, 0.5);
+    std::set<int> seen;
+    for (const mat4<float>& turn : {Identity(), RotationY(kQuarter), RotationY(-kQuarter),
+                                    RotationY(2 * kQuarter), RotationX(kQuarter), RotationX(-kQuarter)}) {
+        // Turned, then moved into the middle half of the depth range.
+        mView = Multiply(Translation({0, 0, 0.5f, 0}), turn);
+        mProjection = Multiply(Translation({0, 0, 0.25f, 0}), Scale({1, 1, 0.5f}));
+        const ADevMatrix view(mView);
+        const auto facing = std::ranges::find_if(
+            faces, [&](const Face& face) { return view.TransformVector(face.normal).z < -0.5f; });
+        ASSERT_NE(facing, std::end(faces));
+        seen.insert(static_cast<int>(facing - std::begin(faces)));
+        const auto& [normal, origin, u, v] = *facing;
+        SCOPED_TRACE(testing::PrintToString(std::vector{normal.x, normal.y, normal.z}));
+
+        const Color shade(normal.x * 0.5f + 0.5f, normal.y * 0.5f + 0.5f, normal.z * 0.5f + 0.5f, 1);
+        EXPECT_THAT(Render([&] {
+                        mContext->ActiveGeometry(mGeometry);
+                        mDrawing.DrawBox(*mContext, box, true, false, *normals);
+                        EXPECT_EQ(mContext->ActiveGeometry(), mGeometry)
+                            << "the host's geometry is active again";
+                    }),
+                    SamePixels(Image(mWidth, mHeight).Fill(8, 8, 24, 24, shade)));
+        // The face is flat, a quarter of the way into the depth range.
+        EXPECT_THAT(
+            ReadBack(mDepthTarget),
+            SamePixels(Image(mWidth, mHeight, Color(1, 0, 0, 1)).Fill(8, 8, 24, 24, Color(0.25f, 0, 0, 1)),
+                       1e-3f));
+
+        // On the screen the face's coordinates run along the axes.
+        const vec2<float> start = view.TransformPoint(origin - vec3<float>(0.5f)).xy();
+        const vec2<float> across = view.TransformVector(u).xy(), down = view.TransformVector(v).xy();
+        const Image expected(mWidth, mHeight, [&](int x, int y) {
+            if (x < 8 || x >= 24 || y < 8 || y >= 24) {
+                return kClear;
+            }
+            const vec2<float> offset = vec2<float>((x + 0.5f) / 16 - 1, 1 - (y + 0.5f) / 16) - start;
+            const float determinant = across.x * down.y - across.y * down.x;
+            return Color((offset.x * down.y - offset.y * down.x) / determinant,
+                         (across.x * offset.y - across.y * offset.x) / determinant, 0, 1);
+        });
+        EXPECT_THAT(Render([&] { mDrawing.DrawBox(*mContext, box, true, false, *uvs); }),
+                    SamePixels(expected, 2 * kOneStep));
+    }
+    EXPECT_EQ(seen.size(), 6u);
+}
+
+} // namespace
+} // namespace Vyr::Test
