@@ -252,7 +252,8 @@ TEST_F(SolidPicture, EachTransparencyModeWritesItsTwoTargets) {
         RenderInto({first, second}, nullptr, [&] { Draw(QuadWith({}, kDepth), mSolid); });
         const float tolerance = 1e-5f * std::max(expected.second, 1.0f);
         EXPECT_THAT(ReadBack(first).At(3, 3), IsColor(expected.first, tolerance));
-        EXPECT_NEAR(ReadBack(second).At(3, 3).x, expected.second, tolerance);
+        EXPECT_THAT(ReadBack(second).At(3, 3), IsColor(Color(expected.second), tolerance))
+            << "in all four channels";
         const bool peels =
             mode == EOITMode::DepthPeelingPeel || mode == EOITMode::DepthPeelingPeelSupportLayeredEffect;
         EXPECT_EQ(ReadBack(first).Count(kClear), peels ? kSize * kSize / 2 : 0);

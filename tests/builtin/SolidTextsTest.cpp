@@ -1,6 +1,13 @@
 #include "shaders/SolidTexts.h"
 #include "support/ShaderTextCheck.h"
 
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace Vyr::Test {
 namespace {
 
@@ -46,5 +53,31 @@ const MacroTable kSolidMacros = {
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(Solid, ShaderTextCheck, EachText(Devices::kSolidTexts, kSolidMacros), DialectName);
+
+// The number that follows each `word` (and the tokens between, such as "<", "SurfacePoint", ","), in order.
+static std::vector<std::string> CountsAfter(const Tokens& tokens, const std::string& word, std::size_t skip) {
+    std::vector<std::string> counts;
+    for (auto at = tokens.begin(); (at = std::find(at, tokens.end(), word)) != tokens.end(); ++at) {
+        if (std::distance(at, tokens.end()) > static_cast<std::ptrdiff_t>(skip)) {
+            counts.push_back(at[static_cast<std::ptrdiff_t>(skip)]);
+        }
+    }
+    return counts;
+}
+
+// A patch list of a Bezier patch holds the square of its order in points; the hull and domain stages take
+// exactly as many, or the draw is refused (Direct3D) or reads past the patch (OpenGL).
+TEST(SolidTexts, ABezierPatchsStagesTakeTheSquareOfItsOrderInPoints) {
+    for (const auto& [order, points] : {std::pair{"QUADRICBEZIER", "9"}, std::pair{"CUBICBEZIER", "16"}}) {
+        SCOPED_TRACE(order);
+        const std::vector<std::string> macros = {"TESSELLATION", "BEZIER", order};
+        const Tokens glsl = Preprocessed(Devices::kSolidTexts.glsl, macros);
+        EXPECT_THAT(CountsAfter(glsl, "patchsize", 1), testing::ElementsAre(points));
+        const Tokens hlsl = Preprocessed(Devices::kSolidTexts.direct3D10, macros);
+        EXPECT_THAT(CountsAfter(hlsl, "outputcontrolpoints", 2), testing::ElementsAre(points));
+        EXPECT_THAT(CountsAfter(hlsl, "InputPatch", 4), testing::ElementsAre(points));
+        EXPECT_THAT(CountsAfter(hlsl, "OutputPatch", 4), testing::ElementsAre(points));
+    }
+}
 
 } // namespace Vyr::Test
