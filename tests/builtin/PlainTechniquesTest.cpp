@@ -1,6 +1,7 @@
 // The one pass of each effect with just a vertex and a pixel stage sets both stages, and on Direct3D 10 also
 // clears the geometry stage, which an earlier pass may have left set.
 
+#include "TechniqueStages.h"
 #include "shaders/DepthMapTexts.h"
 #include "shaders/GoochTexts.h"
 #include "shaders/GradientTexts.h"
@@ -13,45 +14,11 @@
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
-
 namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
 using testing::ElementsAre;
-
-struct Stage {
-    std::string profile, entry;
-    bool operator==(const Stage&) const = default;
-};
-
-/// The tokens after `start` (the first of them) in the technique, at the offsets of the profile and the
-/// entry.
-std::vector<Stage> StagesSet(const Tokens& tokens, const std::string& start, std::ptrdiff_t profile,
-                             std::ptrdiff_t entry) {
-    std::vector<Stage> stages;
-    const auto technique = std::find_if(tokens.begin(), tokens.end(), [](const std::string& token) {
-        return token.starts_with("technique");
-    });
-    for (auto at = technique; (at = std::find(at, tokens.end(), start)) != tokens.end(); ++at) {
-        if (std::distance(at, tokens.end()) > std::max(profile, entry)) {
-            stages.push_back({at[profile], at[entry]});
-        }
-    }
-    return stages;
-}
-
-/// Whether the text before its technique declares a function of that name.
-bool Declares(const Tokens& tokens, const std::string& function) {
-    for (auto at = tokens.begin(); (at = std::find(at, tokens.end(), function)) != tokens.end(); ++at) {
-        if (at != tokens.begin() && at + 1 != tokens.end() && at[1] == "(" && at[-1] != "=" &&
-            !at[-1].starts_with("vs_") && !at[-1].starts_with("ps_") && at[-1] != ",") {
-            return true;
-        }
-    }
-    return false;
-}
 
 TEST(PlainTechniques, EachPassSetsTheVertexAndThePixelStageOfItsText) {
     const std::pair<const char*, ShaderTexts> effects[] = {

@@ -1,3 +1,4 @@
+#include "TechniqueStages.h"
 #include "shaders/SolidTexts.h"
 #include "support/ShaderTextCheck.h"
 
@@ -78,6 +79,28 @@ TEST(SolidTexts, ABezierPatchsStagesTakeTheSquareOfItsOrderInPoints) {
         EXPECT_THAT(CountsAfter(hlsl, "InputPatch", 4), testing::ElementsAre(points));
         EXPECT_THAT(CountsAfter(hlsl, "OutputPatch", 4), testing::ElementsAre(points));
     }
+}
+
+// The Direct3D 11 pass that tessellates sets the hull and the domain stage as well, all at shader model 5.
+TEST(SolidTexts, TheTessellatingPassSetsItsHullAndDomainStages) {
+    using testing::ElementsAre;
+    const std::vector<std::string> variants[] = {{"TESSELLATION", "PNTRIANGLES"},
+                                                 {"TESSELLATION", "BEZIER", "CUBICBEZIER"}};
+    for (const std::vector<std::string>& macros : variants) {
+        SCOPED_TRACE(macros.back());
+        const Tokens tokens = Preprocessed(Devices::kSolidTexts.direct3D10, macros);
+        EXPECT_THAT(StagesSet(tokens, "SetVertexShader", 4, 6), ElementsAre(Stage{"vs_5_0", "VS_Solid"}));
+        EXPECT_THAT(StagesSet(tokens, "SetHullShader", 4, 6), ElementsAre(Stage{"hs_5_0", "HS_Solid"}));
+        EXPECT_THAT(StagesSet(tokens, "SetDomainShader", 4, 6), ElementsAre(Stage{"ds_5_0", "DS_Solid"}));
+        EXPECT_THAT(StagesSet(tokens, "SetPixelShader", 4, 6), ElementsAre(Stage{"ps_5_0", "PS_Solid"}));
+        for (const char* entry : {"VS_Solid", "HS_Solid", "DS_Solid", "PS_Solid"}) {
+            EXPECT_TRUE(Declares(tokens, entry)) << entry;
+        }
+    }
+    const Tokens plain = Preprocessed(Devices::kSolidTexts.direct3D10, {});
+    EXPECT_THAT(StagesSet(plain, "SetVertexShader", 4, 6), ElementsAre(Stage{"vs_4_0", "VS_Solid"}));
+    EXPECT_THAT(StagesSet(plain, "SetHullShader", 4, 6), testing::IsEmpty());
+    EXPECT_THAT(StagesSet(plain, "SetDomainShader", 4, 6), testing::IsEmpty());
 }
 
 } // namespace Vyr::Test
