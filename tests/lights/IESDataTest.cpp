@@ -265,6 +265,36 @@ TEST_F(IESRead, MirroredSamplersReflectTheQuadrant) {
     }
 }
 
+// A type A or B grid of one side of the vertical plane is mirrored onto the other; a grid over both sides,
+// one of a single plane, or an angle beyond half a turn gives 0.
+TEST_F(IESRead, TypeABSingleSymmetryMirrorsItsSideOfThePlane) {
+    const auto candela = [](double v, double h) { return 500 + v + 2 * h; };
+    IESFile file;
+    file.goniometer = 2;
+    file.vertical = Angles(-90, 90, 10);
+    file.candela = candela;
+    const struct {
+        std::vector<double> horizontal;
+        double h, expected;
+    } cases[] = {
+        {Angles(0, 90, 10), 40, candela(30, 40)},
+        {Angles(0, 90, 10), -40, candela(30, 40)},
+        {Angles(-90, 0, 10), 40, candela(30, -40)},
+        {Angles(-90, 0, 10), -40, candela(30, -40)},
+        {Angles(0, 90, 10), 180.5, 0},
+        {Angles(0, 90, 10), -180.5, 0},
+        {Angles(-90, 90, 10), 40, 0},
+        {{0}, 0, 0},
+    };
+    for (const auto& row : cases) {
+        file.horizontal = row.horizontal;
+        IESData data;
+        ASSERT_TRUE(Read(file.Text(), data));
+        EXPECT_DOUBLE_EQ(data.SampleDataSingleSymmetryTypeAB(30, row.h), row.expected)
+            << row.horizontal.front() << " to " << row.horizontal.back() << ", at " << row.h;
+    }
+}
+
 /// Every value of the header, the tilt table and the grid, as numbers.
 std::vector<double> HeaderValues(const IESData& data) {
     int lamps = 0, nv = 0, nh = 0;
