@@ -184,6 +184,14 @@ TEST_F(IESRead, StreamTokens) {
     EXPECT_EQ(d, -1000);
     EXPECT_TRUE(stream.ReadDouble(d)); // the 0 before the x, as C reads it without hexadecimal floats
     EXPECT_FALSE(stream.ReadDouble(d));
+
+    // One sign at most.
+    stream.Assign(Intern(L"y"), "--5 +-2 -+1 +4");
+    for (int token = 0; token < 3; ++token) {
+        EXPECT_FALSE(stream.ReadDouble(d)) << token;
+    }
+    EXPECT_TRUE(stream.ReadDouble(d));
+    EXPECT_EQ(d, 4);
 }
 
 // A device has no end and a pipe blocks until a writer comes: neither is read as a file, nor is a tilt file
