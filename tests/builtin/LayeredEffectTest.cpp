@@ -96,6 +96,18 @@ TEST_P(LayeredWays, LaterLayersAreBlendedOverTheFirstAtEqualDepth) {
     EXPECT_THAT(PictureOf(NewLayered(mDevice, {mRed, nullptr, mBlue, mRamp})), SamePixels(ExpectedStack()));
 }
 
+// Once the passes are done, the effect of every layer, the last one's too, has no active pass.
+TEST_P(LayeredWays, EachLayersEffectEndsWithNoPassActive) {
+    const AutoPtr<EffectInstance> layered = NewLayered(mDevice, {mRed, mRamp});
+    Picture([&] {
+        DrawLayered(layered);
+        for (EffectInstance* layer :
+             {static_cast<EffectInstance*>(mRed), static_cast<EffectInstance*>(mRamp)}) {
+            EXPECT_EQ(layer->Effect(*mDevice)->GetActivePass(*mContext), IRenderEffect::NO_PASS);
+        }
+    });
+}
+
 TEST_P(LayeredWays, StatesThatInstancesOverrideStayWithThem) {
     const AutoPtr<ABlendState> blend = static_cast<ABlendState*>(mDevice->DefaultBlendState()->Clone());
     blend->BlendFactor(kGreen, true);

@@ -275,37 +275,44 @@ TEST_F(LinePicture, ACurveIsDrawnOnceWhereDeCasteljauPutsIt) {
         {Curve::RationalCubic, {{6, 9, 2}, {20, 90, 4}, {70, 5, 0.5f}, {90, 85, 1}}}};
     constexpr int kSteps = 16;
     mContext->LODforDeviceCB([](float) { return kSteps / 8.0f; });
+    // The colour of the curve's points is the parameter's, or the same at every control point.
     mLine->Color(vec3<float>(0.2f));
-    for (const auto& [type, controlPoints] : curves) {
-        SCOPED_TRACE(ToBits(type));
-        mLine->BezierCurveEnabled(type);
-        Channel positions{Usage::Position, Float4, {}};
-        for (const vec3<float>& p : controlPoints) {
-            const vec3<float> world = PointAt({p.x, p.y}, 5);
-            positions.values.insert(positions.values.end(), {world.x, world.y, world.z, p.z});
-        }
-        const Image picture = Render([&] {
-            UseState("BlendAdd");
-            Draw(MeshOf(mLine->RequiredPrimitiveType(EPrimitiveType::LineList, nullptr), {positions}), mLine);
-        });
+    for (const auto source : {LineEffect::ColorSource::Parameter, LineEffect::ColorSource::VertexColors}) {
+        mLine->ColorSource(source);
+        for (const auto& [type, controlPoints] : curves) {
+            SCOPED_TRACE(testing::Message() << ToBits(type) << ", colour source " << ToBits(source));
+            mLine->BezierCurveEnabled(type);
+            Channel positions{Usage::Position, Float4, {}}, colors{Usage::Color, Float4, {}};
+            for (const vec3<float>& p : controlPoints) {
+                const vec3<float> world = PointAt({p.x, p.y}, 5);
+                positions.values.insert(positions.values.end(), {world.x, world.y, world.z, p.z});
+                colors.values.insert(colors.values.end(), {0.2f, 0.2f, 0.2f, 1});
+            }
+            const Image picture = Render([&] {
+                UseState("BlendAdd");
+                Draw(MeshOf(mLine->RequiredPrimitiveType(EPrimitiveType::LineList, nullptr),
+                            {positions, colors}),
+                     mLine);
+            });
 
-        // A line has one pixel for each step along its longer axis.
-        std::vector<Point> corners = {DeCasteljau(controlPoints, 0)};
-        float expectedCount = 0;
-        for (int step = 1; step <= kSteps; ++step) {
-            const Point next = DeCasteljau(controlPoints, 1.0f * step / kSteps);
-            expectedCount +=
-                std::max(std::abs(next.x - corners.back().x), std::abs(next.y - corners.back().y));
-            corners.push_back(next);
+            // A line has one pixel for each step along its longer axis.
+            std::vector<Point> corners = {DeCasteljau(controlPoints, 0)};
+            float expectedCount = 0;
+            for (int step = 1; step <= kSteps; ++step) {
+                const Point next = DeCasteljau(controlPoints, 1.0f * step / kSteps);
+                expectedCount +=
+                    std::max(std::abs(next.x - corners.back().x), std::abs(next.y - corners.back().y));
+                corners.push_back(next);
+            }
+            EXPECT_NEAR(picture.Count({0.2f, 0.2f, 0.2f, 1}), expectedCount, 5);
+            ExpectPixels(picture, [&](Point p) {
+                const auto passesBy = [&](Point start, Point end) {
+                    return SegmentPlace(p, start, end).Distance() < 1.2f;
+                };
+                return std::ranges::adjacent_find(corners, passesBy) == corners.end() ? std::optional(kClear)
+                                                                                      : std::nullopt;
+            });
         }
-        EXPECT_NEAR(picture.Count({0.2f, 0.2f, 0.2f, 1}), expectedCount, 5);
-        ExpectPixels(picture, [&](Point p) {
-            const auto passesBy = [&](Point start, Point end) {
-                return SegmentPlace(p, start, end).Distance() < 1.2f;
-            };
-            return std::ranges::adjacent_find(corners, passesBy) == corners.end() ? std::optional(kClear)
-                                                                                  : std::nullopt;
-        });
     }
 }
 

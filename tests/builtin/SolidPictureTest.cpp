@@ -208,6 +208,28 @@ TEST_F(SolidPicture, AWideLineIsExtrudedAndItsFringeDrawnInTheTransparentPass) {
     }
 }
 
+// A line one pixel long, in the middle of pixel column 16, is covered exactly along its middle: the core
+// takes those pixels, and the fringe only the half-covered ones beyond its sides.
+TEST_F(SolidPicture, AnExactlyCoveredPixelBelongsToTheCoreAlone) {
+    constexpr float kHalf = 0.5f / kSize, kMiddle = 1.0f / kSize;
+    const auto quad = MeshOf(EPrimitiveType::TriangleStrip,
+                             {{Usage::Position,
+                               Float3,
+                               {kMiddle - kHalf, 0, 0.5f, kMiddle + kHalf, 0, 0.5f, kMiddle - kHalf, 0, 0.5f,
+                                kMiddle + kHalf, 0, 0.5f}},
+                              {TexCoordUsage(6), Float3, {0, 0, -1, 0, 1, -1, 1, 0, -1, 1, 1, -1}},
+                              {TexCoordUsage(7), Float3, {0, 1, 0, 0, 1, 0, 0, -1, 0, 0, -1, 0}}});
+    mContext->LineWeight(6);
+    mSolid->ExtrusionEnabled(true);
+    mSolid->AntialiasEnabled(true);
+    mContext->TransparentPass(false);
+    EXPECT_THAT(Picture(quad), SamePixels(Image(kSize, kSize).Fill(16, 13, 17, 19, kWhite)));
+    mContext->TransparentPass(true);
+    const Color half(1, 1, 1, 0.5f);
+    EXPECT_THAT(Picture(quad),
+                SamePixels(Image(kSize, kSize).Fill(16, 12, 17, 13, half).Fill(16, 19, 17, 20, half)));
+}
+
 TEST_F(SolidPicture, ALineFadesByItsLengthOnTheScreen) {
     mSolid->LineLengthLODEnabled(true);
     mSolid->LLLODAmount(10);
@@ -252,7 +274,8 @@ TEST_F(SolidPicture, EachTransparencyModeWritesItsTwoTargets) {
         RenderInto({first, second}, nullptr, [&] { Draw(QuadWith({}, kDepth), mSolid); });
         const float tolerance = 1e-5f * std::max(expected.second, 1.0f);
         EXPECT_THAT(ReadBack(first).At(3, 3), IsColor(expected.first, tolerance));
-        EXPECT_NEAR(ReadBack(second).At(3, 3).x, expected.second, tolerance);
+        EXPECT_THAT(ReadBack(second).At(3, 3), IsColor(Color(expected.second), tolerance))
+            << "in all four channels";
         const bool peels =
             mode == EOITMode::DepthPeelingPeel || mode == EOITMode::DepthPeelingPeelSupportLayeredEffect;
         EXPECT_EQ(ReadBack(first).Count(kClear), peels ? kSize * kSize / 2 : 0);

@@ -313,6 +313,22 @@ TEST_F(ImageBasedLobes, AShadowerPutsItsGraphsBetweenTheTermsAndTheMaterial) {
         << "no second normal, so no shadow graph";
     EXPECT_EQ(SourceOf(mIbl->SpecularCopy(), "exponent"), "gloss2.gloss2");
 
+    // With both lobes whole, each takes a shadow graph of its own; so does each lobe of a copy.
+    Undo();
+    GiveLobe(true, mLobe2);
+    const AutoPtr<IBLInstance> copy = new IBLInstance(*mIbl);
+    for (IBLInstance* ibl : {mIbl.Get(), copy.Get()}) {
+        Wire(*ibl, mMaterial);
+        const OutParameter* first = mMaterial.surface->Input(N("SpecularEnv"))->Connection();
+        const OutParameter* second = mMaterial.surface->Input(N("SpecularEnv1"))->Connection();
+        ASSERT_TRUE(first && second);
+        EXPECT_EQ(TextOf(second->Parent()->Parent()->Name()), "gEnvSpecularShadow");
+        EXPECT_NE(first->Parent()->Parent(), second->Parent()->Parent()) << (ibl == copy.Get() ? "copy" : "");
+        Undo();
+    }
+    mMaterial.instance->NormalShader2(nullptr);
+    Wire(*mIbl, mMaterial);
+
     // Undone, the wiring leaves no connection behind.
     Undo();
     for (const AFragment* fragment : {mLobe.normal.Get(), mLobe2.gloss.Get()}) {

@@ -184,6 +184,14 @@ TEST_F(IESRead, StreamTokens) {
     EXPECT_EQ(d, -1000);
     EXPECT_TRUE(stream.ReadDouble(d)); // the 0 before the x, as C reads it without hexadecimal floats
     EXPECT_FALSE(stream.ReadDouble(d));
+
+    // One sign at most.
+    stream.Assign(Intern(L"y"), "--5 +-2 -+1 +4");
+    for (int token = 0; token < 3; ++token) {
+        EXPECT_FALSE(stream.ReadDouble(d)) << token;
+    }
+    EXPECT_TRUE(stream.ReadDouble(d));
+    EXPECT_EQ(d, 4);
 }
 
 // A device has no end and a pipe blocks until a writer comes: neither is read as a file, nor is a tilt file
@@ -262,6 +270,36 @@ TEST_F(IESRead, MirroredSamplersReflectTheQuadrant) {
         EXPECT_DOUBLE_EQ(data.SampleDataDoubleSymmetry(30, 360 - h), expected) << h;
         EXPECT_DOUBLE_EQ(data.SampleData(30, 360 - h, Symmetry::DoubleSymmetry), expected) << h;
         EXPECT_DOUBLE_EQ(expected, 530 + 2 * h) << h;
+    }
+}
+
+// A type A or B grid of one side of the vertical plane is mirrored onto the other; a grid over both sides,
+// one of a single plane, or an angle beyond half a turn gives 0.
+TEST_F(IESRead, TypeABSingleSymmetryMirrorsItsSideOfThePlane) {
+    const auto candela = [](double v, double h) { return 500 + v + 2 * h; };
+    IESFile file;
+    file.goniometer = 2;
+    file.vertical = Angles(-90, 90, 10);
+    file.candela = candela;
+    const struct {
+        std::vector<double> horizontal;
+        double h, expected;
+    } cases[] = {
+        {Angles(0, 90, 10), 40, candela(30, 40)},
+        {Angles(0, 90, 10), -40, candela(30, 40)},
+        {Angles(-90, 0, 10), 40, candela(30, -40)},
+        {Angles(-90, 0, 10), -40, candela(30, -40)},
+        {Angles(0, 90, 10), 180.5, 0},
+        {Angles(0, 90, 10), -180.5, 0},
+        {Angles(-90, 90, 10), 40, 0},
+        {{0}, 0, 0},
+    };
+    for (const auto& row : cases) {
+        file.horizontal = row.horizontal;
+        IESData data;
+        ASSERT_TRUE(Read(file.Text(), data));
+        EXPECT_DOUBLE_EQ(data.SampleDataSingleSymmetryTypeAB(30, row.h), row.expected)
+            << row.horizontal.front() << " to " << row.horizontal.back() << ", at " << row.h;
     }
 }
 

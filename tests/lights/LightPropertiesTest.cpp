@@ -26,6 +26,8 @@ TEST_F(LightProperties, UnlinkedValuesKeepTheirDefaultsAndOnlyThePositionMoves) 
     EXPECT_FALSE(light.Position(vec3<float>(1, 2, 3), &locale));
     EXPECT_EQ(light.Position(), vec3<float>(1, 2, 3));
     EXPECT_EQ(light.Locale(), nullptr);
+    EXPECT_FALSE(light.ShadowMap(nullptr));
+    EXPECT_FALSE(light.ShadowMapRange({1, 2}));
     EXPECT_TRUE(light.AmbientColor({0, 0, 0}));
     EXPECT_EQ(light.AmbientColor(), vec3<float>(0, 0, 0));
 }

@@ -7,6 +7,7 @@
 #include "vyr/effects/parameters/ParameterValues.h"
 #include "vyr/effects/parameters/StructWrapper.h"
 #include "vyr/fragments/EffectEx.h"
+#include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/PhotometricLight.h"
 
@@ -187,6 +188,12 @@ TEST_F(PhotometricLights, ALightsGraphIsNamedForItsModeAndShape) {
     EXPECT_EQ(TextOf(light->LightName()), "PhotoIsotropicPointLight");
     ASSERT_NE(instance->ShaderFragment(), nullptr);
     EXPECT_TRUE(instance->ShaderFragment()->ContainsKeyword(N("PhotoLight")));
+    // The graph and its distribution, at its root, take the light's name.
+    const auto* graph = dynamic_cast<const FragmentGraph*>(instance->ShaderFragment());
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->Name(), light->LightName());
+    ASSERT_NE(graph->RootFragment(), nullptr);
+    EXPECT_EQ(graph->RootFragment()->Name(), light->LightName());
     const AFragment* kept = instance->ShaderFragment();
     EXPECT_TRUE(light->UpdateFragmentInstance(3, instance));
     EXPECT_EQ(instance->ShaderFragment(), kept);

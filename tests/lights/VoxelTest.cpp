@@ -135,6 +135,9 @@ TEST_F(VoxelConeTracing, TheVoxelTextureIsAVolumeSampledLinearly) {
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->Width(), 780);
     EXPECT_EQ(texture->Height(), 130);
+    EXPECT_EQ(texture->TextureType(), ETextureType::Volume);
+    EXPECT_EQ(texture->Depth(), 916);
+    EXPECT_EQ(texture->MipLevels(), 1);
     EXPECT_EQ(voxels->SamplerState(), mDevice->Caches().SamplerStates().Acquire(N("LinearClamp")));
 }
 
