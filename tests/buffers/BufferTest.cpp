@@ -344,12 +344,27 @@ TEST_F(BufferTest, ANewFormatReinterpretsTheVertices) {
     EXPECT_EQ(buffer->AsTexture(0), view);
     EXPECT_THAT(Messages(), ElementsAre("can't activate format as texture"));
 
-    const AutoPtr<AVertexBuffer> clone = buffer->Clone();
-    clone->VertexFormat(new VertexFormat(FloatColor));
-    EXPECT_EQ(clone->AsTexture(0)->Width(), 3);
-    EXPECT_EQ(clone->AsTexture(0)->Format(), EFORMAT_R32G32B32A32_FLOAT);
-    clone->ComputeBoundingBox(box);
-    EXPECT_TRUE(box.IsEmpty());
+    EXPECT_EQ(view->Format(), EFORMAT_UNKNOWN);
+
+    // Read as a raster, each vertex is a texel of as many floats as the vertex has.
+    const std::pair<EVertexFormat, EFormat> views[] = {{ObjectID, EFORMAT_R32_FLOAT},
+                                                       {TexCoord0, EFORMAT_R32G32_FLOAT},
+                                                       {Position, EFORMAT_R32G32B32_FLOAT},
+                                                       {FloatColor, EFORMAT_R32G32B32A32_FLOAT}};
+    for (const auto& [bits, texels] : views) {
+        const AutoPtr<AVertexBuffer> clone = buffer->Clone();
+        clone->VertexFormat(new VertexFormat(bits));
+        const IBaseRaster* raster = clone->AsTexture(0);
+        EXPECT_EQ(raster->Format(), texels);
+        EXPECT_EQ(raster->Width(), 12 / clone->VertexFormat()->Stride());
+        EXPECT_EQ(raster->Height(), 1);
+        EXPECT_FALSE(raster->IsFree()) << "the buffer holds it";
+        EXPECT_EQ(clone->AsTexture(1), nullptr);
+        if (bits == FloatColor) {
+            clone->ComputeBoundingBox(box);
+            EXPECT_TRUE(box.IsEmpty());
+        }
+    }
 }
 
 TEST_F(BufferTest, AnInstancedBufferIsHeldUnlessItIsTheBufferItself) {

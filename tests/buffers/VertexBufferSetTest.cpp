@@ -74,6 +74,45 @@ TEST_F(BufferSet, GuardsFindFieldsInTheirStreams) {
     EXPECT_THAT(Contents(mSet, 1), ElementsAre(0, 101, 0, 103));
 }
 
+TEST_F(BufferSet, EachStreamAnswersForItsOwnMember) {
+    ASSERT_TRUE(mSet->RealizeToSysMemory(false));
+    const struct {
+        int capacity, stride, secondVertex;
+    } expected[] = {{12, 6, 6}, {4, 2, 2}};
+    for (int stream = 0; stream < 2; ++stream) {
+        SCOPED_TRACE(stream);
+        AVertexBuffer* member = (*mSet)[stream];
+        EXPECT_EQ(mSet->CapacityInFloats(stream), expected[stream].capacity);
+        EXPECT_EQ(mSet->Stride(stream), expected[stream].stride);
+        EXPECT_EQ(mSet->VertexToBufferIndex(stream, 1), expected[stream].secondVertex);
+        EXPECT_EQ(mSet->SysBuffer(stream), member->SysBuffer(0));
+        EXPECT_EQ(mSet->AsDeviceTexture(stream), member->AsDeviceTexture(0));
+        EXPECT_EQ(mSet->AsDeviceTarget(stream), member->AsDeviceTarget(0));
+        EXPECT_NE(mSet->SysBuffer(stream), nullptr);
+        EXPECT_NE(mSet->AsDeviceTexture(stream), nullptr);
+        EXPECT_NE(mSet->AsDeviceTarget(stream), nullptr);
+    }
+    EXPECT_NE(mSet->SysBuffer(0), mSet->SysBuffer(1));
+    EXPECT_NE(mSet->AsDeviceTexture(0), mSet->AsDeviceTexture(1));
+
+    ASSERT_TRUE(mSet->PageToDisk());
+    for (int stream = 0; stream < 2; ++stream) {
+        EXPECT_EQ(mSet->PageFileHandle(stream), (*mSet)[stream]->PageFileHandle(0));
+        EXPECT_NE(mSet->PageFileHandle(stream), nullptr);
+    }
+    const AutoPtr<PageHandle> first = mSet->PageFileHandle(0);
+    mSet->PageFileHandle(1, first);
+    EXPECT_EQ((*mSet)[1]->PageFileHandle(0), first);
+
+    // A stream with no member answers nothing.
+    EXPECT_EQ(mSet->CapacityInFloats(2), -1);
+    EXPECT_EQ(mSet->VertexToBufferIndex(2, 1), -1);
+    EXPECT_EQ(mSet->SysBuffer(2), nullptr);
+    EXPECT_EQ(mSet->AsDeviceTexture(2), nullptr);
+    EXPECT_EQ(mSet->AsDeviceTarget(2), nullptr);
+    EXPECT_EQ(mSet->PageFileHandle(2), nullptr);
+}
+
 TEST_F(BufferSet, BindsAllStreamsOrNone) {
     ADrawContext context(mDevice);
     EXPECT_TRUE(mSet->PageToDisk());

@@ -1,6 +1,8 @@
 #include "buffers/BufferFixture.h"
 #include "vyr/system/DeviceObjectWrapper.h"
 #include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/FormatCache.h"
 
 #include <algorithm>
 #include <functional>
@@ -235,6 +237,16 @@ TEST_F(VertexFormatTest, TheCacheSharesOneInstancePerValue) {
     named.SetFormatBits(Bits::Position);
     EXPECT_EQ(AcquireFormat(device, &named), cachedNamed);
     EXPECT_EQ(AcquireFormat(device, VYR_NAME(L"Colors")), cachedNamed);
+
+    // Past its age a format leaves the cache, unless someone besides the cache still holds it.
+    FormatCache& cache = device->Caches().VertexFormats();
+    cache.AgeLimit(2);
+    const AutoPtr<AVertexFormat> held = interleaved;
+    for (int frame = 0; frame < 10; ++frame) {
+        ASSERT_TRUE(device->BeginFrame() && device->EndFrame());
+    }
+    EXPECT_EQ(cache.IndexOf(VYR_NAME(L"Colors")), -1);
+    EXPECT_EQ(AcquireFormat(device, bits), held.Get());
 }
 
 TEST_F(VertexFormatTest, TheDeviceLimitsTheTextureCoordinateSets) {
