@@ -140,6 +140,47 @@ TEST_F(BufferTest, RefusesBadRangesWithoutCommittingThem) {
     EXPECT_EQ(Contents(widened).size(), 4u);
 }
 
+// A guard moved or assigned takes the whole mapping along, and the one that it came from holds nothing.
+TEST_F(BufferTest, AMappingGuardMovesWithAllItHolds) {
+    const auto indices = MakeIndices(kIndices, System, EElementFormat::Index16);
+    const AutoPtr<AVertexFormat> format = new VertexFormat(EVertexFormat::Position);
+    const auto vertices = MakeVertices(Ramp<float>(12), System, format);
+    indices->RealizeToHWMemory(false);
+    vertices->RealizeToHWMemory(false);
+    TakeCalls(mDevice);
+    {
+        MappedIndices first(indices, EAccessFlags::Write, 2, 3);
+        MappedIndices moved(std::move(first));
+        MappedIndices assigned;
+        assigned = std::move(moved);
+        EXPECT_FALSE(first || moved);
+        EXPECT_EQ(moved.Count(), 0);
+        ASSERT_TRUE(assigned);
+        EXPECT_EQ(assigned.Count(), 3);
+        EXPECT_TRUE(assigned.IsShort());
+        EXPECT_EQ(assigned[0], 2u);
+        assigned.Set(2, 40);
+
+        MappedStream stream(vertices, 0, EAccessFlags::Write, 3, 6);
+        MappedStream movedStream(std::move(stream));
+        MappedStream assignedStream;
+        assignedStream = std::move(movedStream);
+        EXPECT_FALSE(stream || movedStream);
+        EXPECT_EQ(movedStream.VertexCount(), 0);
+        ASSERT_TRUE(assignedStream);
+        EXPECT_EQ(assignedStream.Stride(), 3);
+        EXPECT_EQ(assignedStream.VertexCount(), 2);
+        EXPECT_EQ(assignedStream.Vertex(1)[0], 6);
+        assignedStream.Field<vec3<float>>(EVertexFieldUsage::Position)[1].z = -1;
+    }
+    // Each range is committed once, by the guard that holds it last, as it goes out of scope.
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(3, 6, 0)", "Buffer.Update(2, 3, 0)"));
+    EXPECT_THAT(Contents(indices), ElementsAre(0, 1, 2, 3, 40, 5, 6, 7));
+    EXPECT_EQ(Contents(vertices)[8], -1);
+    EXPECT_TRUE(MappedIndices(indices, EAccessFlags::Write) &&
+                MappedStream(vertices, 0, EAccessFlags::Write));
+}
+
 TEST_F(BufferTest, ReadersKeepTheirDataWhileTheBufferGoesToTheDevice) {
     const auto buffer = MakeIndices(kIndices, System);
     const MappedIndices reader(buffer);
@@ -376,6 +417,25 @@ TEST_F(BufferTest, AnInstancedBufferIsHeldUnlessItIsTheBufferItself) {
     EXPECT_EQ(buffer->RefCount(), 1);
     const AutoPtr<AIndexBuffer> clone = buffer->Clone();
     EXPECT_EQ(clone->InstancedBuffer(), clone);
+}
+
+// A clone carries what was attached to its source, of either kind of buffer.
+TEST_F(BufferTest, AClonesAttachmentsAreItsSources) {
+    UString* const name = VYR_NAME(L"note");
+    int note = 0;
+    const auto indices = MakeIndices(kIndices, System);
+    const auto vertices = MakeVertices(Ramp<float>(3), System);
+    for (IBuffer* buffer : {static_cast<IBuffer*>(indices.Get()), static_cast<IBuffer*>(vertices.Get())}) {
+        buffer->AddAttachment(name, &note);
+        buffer->InstancedBuffer(buffer);
+    }
+    const AutoPtr<AIndexBuffer> indexClone = indices->Clone();
+    const AutoPtr<AVertexBuffer> vertexClone = vertices->Clone();
+    for (IBuffer* clone :
+         {static_cast<IBuffer*>(indexClone.Get()), static_cast<IBuffer*>(vertexClone.Get())}) {
+        EXPECT_EQ(clone->GetAttachmentData(name), &note);
+        EXPECT_EQ(clone->InstancedBuffer(), clone);
+    }
 }
 
 TEST_F(BufferTest, TheCacheFindsBuffersByNameAndRefusesStrangers) {

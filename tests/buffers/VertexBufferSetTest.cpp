@@ -66,12 +66,13 @@ TEST_F(BufferSet, GuardsFindFieldsInTheirStreams) {
         EXPECT_FALSE(vertices.Field<vec4<float>>(Position));
         EXPECT_FALSE(vertices.Field<float>(Color));
         EXPECT_FALSE(MappedField<const vec3<float>>(mSet, Normal));
-        for (vec2<float>& uv : MappedField<vec2<float>>(mSet, TexCoord)) {
-            uv.x = 0;
-        }
+        vertices.Field<vec2<float>>(TexCoord)[1].y = -3;
+    }
+    for (vec2<float>& uv : MappedField<vec2<float>>(mSet, TexCoord)) {
+        uv.x = 0;
     }
     EXPECT_EQ(Contents(mSet, 0)[10], -1);
-    EXPECT_THAT(Contents(mSet, 1), ElementsAre(0, 101, 0, 103));
+    EXPECT_THAT(Contents(mSet, 1), ElementsAre(0, 101, 0, -3));
 }
 
 TEST_F(BufferSet, EachStreamAnswersForItsOwnMember) {
