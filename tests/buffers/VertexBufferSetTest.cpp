@@ -94,6 +94,10 @@ TEST_F(BufferSet, EachStreamAnswersForItsOwnMember) {
         EXPECT_NE(mSet->AsDeviceTarget(stream), nullptr);
     }
     EXPECT_NE(mSet->SysBuffer(0), mSet->SysBuffer(1));
+    mSet->StartOffset(1, 2);
+    EXPECT_EQ(mSet->StartOffset(1), 2);
+    EXPECT_EQ((*mSet)[1]->StartOffset(0), 2);
+    EXPECT_EQ(mSet->StartOffset(0), 0);
     EXPECT_NE(mSet->AsDeviceTexture(0), mSet->AsDeviceTexture(1));
 
     ASSERT_TRUE(mSet->PageToDisk());
@@ -107,6 +111,7 @@ TEST_F(BufferSet, EachStreamAnswersForItsOwnMember) {
 
     // A stream with no member answers nothing.
     EXPECT_EQ(mSet->CapacityInFloats(2), -1);
+    EXPECT_EQ(mSet->StartOffset(2), -1);
     EXPECT_EQ(mSet->VertexToBufferIndex(2, 1), -1);
     EXPECT_EQ(mSet->SysBuffer(2), nullptr);
     EXPECT_EQ(mSet->AsDeviceTexture(2), nullptr);

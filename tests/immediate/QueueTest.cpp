@@ -115,5 +115,31 @@ TEST_F(CommandListTest, APooledBufferIsWaitedForWhenItsTurnComesAgain) {
                 ElementsAre("WaitForExecution(" + std::to_string(fence) + ")"));
 }
 
+// Each mesh fills a buffer, so the queue moves on to the other, and waits for the first only at the third.
+TEST_F(CommandListTest, AQueuesBufferIsWaitedForWhenItsTurnComesAgain) {
+    const AutoPtr<SimpleMesh> mesh =
+        new SimpleMesh(PointList, NewVertices(mDevice, EVertexFormat::Position, Points(3)));
+    for (const bool ring : {false, true}) {
+        SCOPED_TRACE(ring);
+        mDrawing.FreeReserveDynamicBufferPool();
+        mDrawing.ReserveDynamicBufferPool(mDevice, 12, 12, 2, ring);
+        const std::uint64_t before = mDevice->CommandListCounter();
+        for (int i = 0; i < 3; ++i) {
+            mDrawing.EnqueueImmediateDraw(mSolid, mesh, nullptr);
+        }
+        mDrawing.FlushQueue(*mContext);
+        Calls waits;
+        int draws = 0;
+        for (const std::string& call : TakeCalls(mDevice)) {
+            draws += call.starts_with("Draw(");
+            if (call.starts_with("WaitForExecution")) {
+                waits.push_back(call);
+            }
+        }
+        EXPECT_EQ(draws, 3);
+        EXPECT_THAT(waits, ElementsAre("WaitForExecution(" + std::to_string(before + 1) + ")"));
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test
