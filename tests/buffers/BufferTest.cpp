@@ -179,6 +179,16 @@ TEST_F(BufferTest, AMappingGuardMovesWithAllItHolds) {
     EXPECT_EQ(Contents(vertices)[8], -1);
     EXPECT_TRUE(MappedIndices(indices, EAccessFlags::Write) &&
                 MappedStream(vertices, 0, EAccessFlags::Write));
+
+    // Unmapped early, a guard holds nothing either.
+    MappedIndices endedIndices(indices);
+    MappedStream endedStream(vertices);
+    ASSERT_TRUE(endedIndices.Count() == 8 && endedStream.VertexCount() == 4);
+    endedIndices.UnMap();
+    endedStream.UnMap();
+    EXPECT_FALSE(endedIndices || endedStream);
+    EXPECT_EQ(endedIndices.Count(), 0);
+    EXPECT_EQ(endedStream.VertexCount(), 0);
 }
 
 TEST_F(BufferTest, ReadersKeepTheirDataWhileTheBufferGoesToTheDevice) {
