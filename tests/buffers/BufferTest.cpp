@@ -311,6 +311,22 @@ TEST_F(BufferTest, ReadsBackItsOwnSizeAndDropsAllCopiesWhenTheBackEndAsks) {
     EXPECT_EQ(Contents(paged), kIndices);
 }
 
+// A dynamic buffer is rewritten whole before each use, so nothing of it is worth reading back; an empty or a
+// lost one has nothing to give.
+TEST_F(BufferTest, OnlyABufferWithDataToKeepIsBroughtIntoMemory) {
+    const auto dynamic = MakeIndices(kIndices, Device, EElementFormat::Index32, EResourceUsage::Dynamic);
+    const auto empty = MakeIndices({}, Device);
+    const auto lost = MakeIndices(kIndices, Device);
+    lost->DisposeResource();
+    for (AIndexBuffer* buffer : {dynamic.Get(), empty.Get(), lost.Get()}) {
+        const EBufferState before = buffer->BufferState();
+        EXPECT_FALSE(buffer->RealizeToSysMemory(true)) << buffer->ElementCount();
+        EXPECT_EQ(buffer->BufferState(), before);
+    }
+    EXPECT_TRUE(dynamic->IsHwBuffer());
+    EXPECT_EQ(SystemBytes(), 0);
+}
+
 TEST_F(BufferTest, OnlyADynamicBufferComesBackWithTheDevice) {
     for (const EResourceUsage usage : {EResourceUsage::Default, EResourceUsage::Dynamic}) {
         const auto buffer = MakeIndices(kIndices, Device, EElementFormat::Index32, usage);
