@@ -1,5 +1,7 @@
 #include "draw/GlmMatrices.h"
 #include "support/SystemFixture.h"
+#include "vyr/buffers/VertexBuffer.h"
+#include "vyr/buffers/VertexFormat.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/draw/RenderItem.h"
@@ -10,6 +12,7 @@
 #include "vyr/objects/math/Locale.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/states/StateSetter.h"
+#include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/textures/Target.h"
 
@@ -62,6 +65,29 @@ TEST_F(DrawContext, DirectChoicesLastUntilTheNextItemAndOverridesUntilCleared) {
     mContext->ResetActiveItem();
     EXPECT_EQ(mContext->ActiveGeometry(), nullptr);
     EXPECT_EQ(second->RefCount(), 1);
+}
+
+// Whether colours come packed in one word each: the active geometry's format says, and without one the host.
+TEST_F(DrawContext, VertexColoursArePackedAsTheActiveGeometrySays) {
+    const std::pair<EVertexFormat, bool> cases[] = {
+        {EVertexFormat::Position | EVertexFormat::PackedColor, true},
+        {EVertexFormat::Position | EVertexFormat::FloatColor, false},
+        {EVertexFormat::Position, false}};
+    for (const bool told : {false, true}) {
+        mContext->VertexColorDWORD(told);
+        mContext->ResetActiveGeometry();
+        EXPECT_EQ(mContext->VertexColorDWORD(), told);
+        for (const auto& [bits, packed] : cases) {
+            AVertexFormat* const format = AcquireFormat(mDevice, bits);
+            const std::vector<float> words(format->Stride(), 0.0f);
+            const AutoPtr<SimpleMesh> mesh = new SimpleMesh(
+                EPrimitiveType::PointList,
+                mDevice->GetBufferCache().Acquire(format, 1, 0, words.data(), {}, {}, EBufferState::System));
+            mContext->ActiveGeometry(mesh);
+            EXPECT_EQ(mContext->VertexColorDWORD(), packed) << format->Stride();
+            mContext->ResetActiveGeometry();
+        }
+    }
 }
 
 TEST_F(DrawContext, PropertiesOutOfRangeAreIgnored) {

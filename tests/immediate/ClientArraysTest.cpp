@@ -87,6 +87,25 @@ TEST_P(Gathering, ReadsAndWritesEachFieldAtItsOwnSize) {
 
 INSTANTIATE_TEST_SUITE_P(InterleavedAndInStreams, Gathering, testing::Bool());
 
+// Streams too small for a draw leave it to the interleaved buffers, rather than to a shared one that is too
+// small as well and would take it in batches.
+TEST_F(ImmediateTest, ADrawTooLargeForTheStreamsIsInterleaved) {
+    Describe(DynamicBufferSetDesc::kMultiStream, 2, 8, 8);
+    Describe(DynamicBufferSetDesc::kShared, 1, 2 * 7 * sizeof(float), 8);
+    mDrawing.UseMultiStreamBuffers(mDevice, true, /*removeSets=*/true);
+    const std::vector<Point> points = Points(3);
+    const Point colors[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    mDrawing.SetPositionBuffer(points.data(), 3);
+    mDrawing.SetColorBuffer(colors, 3);
+    const AutoPtr<EffectInstance> instance =
+        new Demanding(*mSolid, {{EUsage::Color, EVertexFieldType::Float4}});
+    mDrawing.ImmediateDraw(*mContext, PointList, instance);
+    EXPECT_EQ(mDevice->BoundVertexBufferCount(), 1);
+    EXPECT_EQ(Bound<Point>(EUsage::Position), points);
+    EXPECT_THAT(Bound<Color>(EUsage::Color), ElementsAre(kRed, kGreen, kBlue));
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 3)"));
+}
+
 using ClientArrays = ImmediateTest;
 
 TEST_F(ClientArrays, EachEndOfALineHasItsOwnValues) {
