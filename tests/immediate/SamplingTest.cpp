@@ -139,6 +139,16 @@ TEST_F(Sampling, ASetKeepsTheSumOfItsWeights) {
     balanced.AddSample(Sample2({1, 0}, -1));
     EXPECT_TRUE(balanced.Normalize());
     EXPECT_THAT((std::array{balanced[0].Weight(), balanced[1].Weight()}), ElementsAre(1, -1));
+
+    // Samples along a line are kept alike.
+    SamplePointSet<float> line;
+    line.Sampler(new HaltonSampler2);
+    line.AddSample(SamplePoint<float>(0.5f, 1));
+    line.AddSample(SamplePoint<float>(0.25f, 3));
+    EXPECT_EQ(line.SampleWeightsSum(), 4);
+    EXPECT_TRUE(line.Normalize());
+    EXPECT_THAT((std::array{line[0].Weight(), line[1].Weight()}), ElementsAre(0.25f, 0.75f));
+    EXPECT_EQ(line[1].Position(), 0.25f);
 }
 
 TEST_F(Sampling, ASetSelectsThenWeightsThenMoves) {
