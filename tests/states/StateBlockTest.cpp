@@ -1,5 +1,6 @@
 #include "support/ScratchFolder.h"
 #include "support/SystemFixture.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/states/StateBlock.h"
 #include "vyr/states/StateSetter.h"
 
@@ -54,23 +55,33 @@ TEST_F(StateBlock, PrintsTheBoundStates) {
     setter.BlendFactor({1.0f, 0.0f, 0.5f, 1.0f});
     setter.StencilBackFaceOp(&back);
     setter.StencilWriteMask(0x0F);
+    // Each of these differs from a zero, which a field that went unwritten would show.
+    setter.MultisampleEnable(true);
+    setter.AntialiasedLineEnable(true);
+    setter.ScissorEnable(true);
+    setter.StencilEnable(true);
+    setter.ReferenceStencil(5);
+    setter.AlphaDestinationBlend(0, EBlend::InvSourceAlpha);
     setter.CommitNewStates();
+    const bool frontIsCCW = std::exchange(ObjModel::mFrontIsCCW, true);
+    AStateBlock snapshot = Snapshot();
+    ObjModel::mFrontIsCCW = frontIsCCW;
 
-    ASSERT_EQ(Snapshot().Output(mFirst.c_str()), 0);
+    ASSERT_EQ(snapshot.Output(mFirst.c_str()), 0);
     EXPECT_THAT(LinesOf(mFirst), testing::ElementsAreArray({"CullMode\tCullBack",
-                                                            "FrontCounterClockWise\tfalse",
+                                                            "FrontCounterClockWise\ttrue",
                                                             "FillMode\tFillSolid",
                                                             "ColorInterpolatable/ShadeMode\ttrue",
                                                             "DepthBias\t    0.50",
                                                             "DepthBiasClamp(DX10)\tundefined",
                                                             "SlopeScaleDepthBias\tUndefined",
                                                             "DepthClipEnable\ttrue",
-                                                            "AntiAliasedLineEnable\tfalse",
-                                                            "MultiSampleAntiAlias\tfalse",
-                                                            "ScissorTestEnable\tfalse",
+                                                            "AntiAliasedLineEnable\ttrue",
+                                                            "MultiSampleAntiAlias\ttrue",
+                                                            "ScissorTestEnable\ttrue",
                                                             "PointSize\t    1.00",
                                                             "BlendOpAlpha\tSubstract",
-                                                            "DestBlendAlpha\tZero",
+                                                            "DestBlendAlpha\tInvSourceAlpha",
                                                             "SrcBlendAlpha\tOne",
                                                             "BlendEnable\ttrue",
                                                             "BlendOp\tReverseSubstract",
@@ -85,14 +96,14 @@ TEST_F(StateBlock, PrintsTheBoundStates) {
                                                             "CCWStencilFailOp\tZeroStencil",
                                                             "CCWStencilFunction\tNotEqual",
                                                             "CCWStencilPassOP\tInvert",
-                                                            "StencilEnable\tfalse",
+                                                            "StencilEnable\ttrue",
                                                             "StencilDepthFailOp\tKeep",
                                                             "StencilFailOp\tKeep",
                                                             "StencilFunction\tAlways",
                                                             "StencilPassOp\tKeep",
                                                             "StencilReadMask\t0x000000ff",
                                                             "StencilWriteMask\t0x0000000f",
-                                                            "StencilReference\t0x00000000"}));
+                                                            "StencilReference\t0x00000005"}));
 }
 
 TEST_F(StateBlock, ADifferenceLeavesItsFileOpenUntilTheNextIsOpened) {
