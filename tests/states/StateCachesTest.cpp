@@ -167,6 +167,26 @@ TEST_F(StateCaches, ACombinedStateBindsDefaultsForWhatItLacks) {
     EXPECT_EQ(mDevice->BlendState(), mDevice->DefaultBlendState());
 }
 
+TEST_F(StateCaches, ADisposedBundleLetsGoOfItsComponents) {
+    WireNoZBlendOverCullFront bundle(mDevice);
+    ASSERT_TRUE(bundle.Initialize());
+    IDeviceState* const parts[] = {bundle.RasterizerState(), bundle.DepthStencilState(), bundle.BlendState()};
+    std::vector<int> counts;
+    for (IDeviceState* part : parts) {
+        ASSERT_NE(part, nullptr);
+        counts.push_back(part->RefCount());
+    }
+    EXPECT_GT(bundle.SizeInMemory(EMemoryScope::All), 0u);
+    bundle.DisposeResource();
+    EXPECT_EQ(bundle.RasterizerState(), nullptr);
+    EXPECT_EQ(bundle.DepthStencilState(), nullptr);
+    EXPECT_EQ(bundle.BlendState(), nullptr);
+    EXPECT_EQ(bundle.SizeInMemory(EMemoryScope::All), 0u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(parts[i]->RefCount(), counts[i] - 1) << i;
+    }
+}
+
 TEST_F(StateCaches, ASamplerIsBoundOnlyWithAUnit) {
     const AutoPtr context = new ADrawContext(mDevice);
     ASamplerState* sampler = AcquireSamplerState(mDevice, VYR_NAME(L"PointClamp"));

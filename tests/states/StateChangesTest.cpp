@@ -188,6 +188,13 @@ TEST_F(StateChanges, AnExtendedSetterAlsoChangesAndRestoresTheAlphaTest) {
     }
     mContext->AlphaTestReference(0.75f);
     EXPECT_FALSE(setter.CommitIfValid(false));
+
+    // Once the context has moved on, what the setter changed before is forgotten, and not put back by the
+    // next commit.
+    mContext->AlphaTestReference(0.3f);
+    setter.CommitNewStates();
+    EXPECT_EQ(mContext->AlphaTestReference(), 0.3f);
+    setter.RestorePreviousState();
 }
 
 TEST_F(StateChanges, AnOverrideFollowsTheBoundStateAndIsTakenOffAgain) {
