@@ -315,7 +315,10 @@ TEST_F(BufferTest, ReadsBackItsOwnSizeAndDropsAllCopiesWhenTheBackEndAsks) {
 // lost one has nothing to give.
 TEST_F(BufferTest, OnlyABufferWithDataToKeepIsBroughtIntoMemory) {
     const auto dynamic = MakeIndices(kIndices, Device, EElementFormat::Index32, EResourceUsage::Dynamic);
+    TakeCalls(mDevice);
     const auto empty = MakeIndices({}, Device);
+    EXPECT_EQ(empty->BufferState(), EBufferState::None) << "nothing is made for no indices";
+    EXPECT_THAT(TakeCalls(mDevice), IsEmpty());
     const auto lost = MakeIndices(kIndices, Device);
     lost->DisposeResource();
     for (AIndexBuffer* buffer : {dynamic.Get(), empty.Get(), lost.Get()}) {
@@ -420,7 +423,10 @@ TEST_F(BufferTest, ANewFormatReinterpretsTheVertices) {
                                                        {FloatColor, EFORMAT_R32G32B32A32_FLOAT}};
     for (const auto& [bits, texels] : views) {
         const AutoPtr<AVertexBuffer> clone = buffer->Clone();
+        ASSERT_NE(clone->DeviceBuffer(), nullptr);
+        clone->DeviceBuffer()->NeedBinding(false);
         clone->VertexFormat(new VertexFormat(bits));
+        EXPECT_TRUE(clone->DeviceBuffer()->NeedBinding()) << "the device binds it anew";
         const IBaseRaster* raster = clone->AsTexture(0);
         EXPECT_EQ(raster->Format(), texels);
         EXPECT_EQ(raster->Width(), 12 / clone->VertexFormat()->Stride());

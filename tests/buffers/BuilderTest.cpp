@@ -238,6 +238,7 @@ TEST_P(VertexBuilder, EditsABufferAndThenGoesOnWithItsOwnVertices) {
     VertexBufferBuilder builder(0, mFormat);
     const auto own = Fill(builder, 3);
     builder.EditBuffer(EAccessFlags::ReadWrite, builder.ToVertexBuffer(mDevice, {}, {}, EBufferState::Disk));
+    EXPECT_EQ(builder.VertexCount(), 3) << "the edit starts with the buffer's vertices";
     EXPECT_EQ(builder.Clone(), nullptr);
     builder.AddPosition(1, 2, 3); // No room.
     builder.CurrentVertex(1);

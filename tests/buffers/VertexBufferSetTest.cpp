@@ -152,6 +152,12 @@ TEST_F(BufferSet, ANullMemberIsAStreamThatIsNotThere) {
     EXPECT_EQ(mSet->SizeInMemory(EMemoryScope::PageFile), 16u);
     EXPECT_EQ(mSet->DeviceObject(), nullptr);
     EXPECT_THAT(Messages(), ElementsAre("no device object in a set"));
+
+    // Nor does a set without a format know a stream of any field.
+    const AutoPtr<VertexBufferSet> bare = new VertexBufferSet(mDevice, nullptr, 2);
+    EXPECT_EQ(bare->StreamIndex(Position), -1);
+    EXPECT_EQ(bare->ElementCount(), 0);
+    EXPECT_EQ(mSet->StreamIndex(TexCoord), 1);
 }
 
 TEST_F(BufferSet, TagsStayWithTheirMembers) {

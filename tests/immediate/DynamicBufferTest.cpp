@@ -3,6 +3,8 @@
 #include "vyr/buffers/dynamic/SharedDynamicBufferManager.h"
 #include "vyr/buffers/dynamic/VertexCopy.h"
 
+#include <numeric>
+
 namespace Vyr::Test {
 namespace {
 
@@ -234,6 +236,17 @@ TEST_F(VertexCopy, ALargeCopyReachesEveryVertex) {
     EXPECT_TRUE(std::ranges::equal(copy, vertices, [](const Vertex& moved, const Vertex& source) {
         return moved.color == source.color && moved.position.x == 1;
     }));
+
+    // A stream of one field that nothing moves is copied as a block, piece by piece.
+    VertexFormat ids;
+    ids.AddField({EVertexFieldUsage::ObjectID, EVertexFieldType::Float1});
+    std::vector<float> words(vertices.size());
+    std::iota(words.begin(), words.end(), 0.0f);
+    const float* const streams[] = {words.data()};
+    std::vector<float> copied(words.size(), -1.0f);
+    Utilities::CopyVertexData(streams, ids, copied.data(), std::ssize(copied), ids, std::ssize(copied),
+                              nullptr, nullptr);
+    EXPECT_EQ(copied, words);
 }
 
 TEST_F(VertexCopy, StreamsOfSeveralFieldsAreTakenApart) {
