@@ -198,6 +198,18 @@ TEST_F(BufferTest, ReadersKeepTheirDataWhileTheBufferGoesToTheDevice) {
     EXPECT_EQ(reader[7], 7u);
 }
 
+TEST_F(BufferTest, GoesToDiskFromWhereverItIs) {
+    const std::pair<EBufferState, bool> cases[] = {{System, true}, {Device, true}, {Disk, false}};
+    for (const auto& [from, moved] : cases) {
+        const auto buffer = MakeIndices(kIndices, from);
+        EXPECT_EQ(buffer->PageToDisk(), moved) << int(from);
+        EXPECT_EQ(buffer->BufferState(), Disk);
+        EXPECT_EQ(buffer->SysBuffer(), nullptr);
+        EXPECT_EQ(Contents(buffer), kIndices);
+    }
+    EXPECT_EQ(SystemBytes(), 0);
+}
+
 TEST_F(BufferTest, PagesOutAsFarAsThePressuresAsk) {
     constexpr float kLow = 0, kPaging = 0.8f, kHigh = 0.95f;
     const struct {

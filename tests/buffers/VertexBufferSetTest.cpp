@@ -135,6 +135,13 @@ TEST_F(BufferSet, BindsAllStreamsOrNone) {
 }
 
 TEST_F(BufferSet, ANullMemberIsAStreamThatIsNotThere) {
+    // A set of one stream is its member's device buffer.
+    AVertexBuffer* const only[] = {(*mSet)[1]};
+    const AutoPtr<VertexBufferSet> single = new VertexBufferSet(mDevice, only[0]->VertexFormat(), 1, only);
+    EXPECT_EQ(single->DeviceObject(), only[0]->DeviceObject());
+    EXPECT_EQ(single->DeviceBuffer(), only[0]->DeviceBuffer());
+    EXPECT_NE(single->DeviceObject(), nullptr);
+
     Box3 box;
     mSet->ComputeBoundingBox(box);
     EXPECT_EQ(box, Box3({0, 1, 2}, {6, 7, 8}));
