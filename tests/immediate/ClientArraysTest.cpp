@@ -239,21 +239,6 @@ TEST_F(ShortIndexTest, WideIndicesAreNarrowedOrExpanded) {
     EXPECT_THAT(DrawnXs(), ElementsAre(3, 0, 2));
 }
 
-/// Calls back as each of its draws begins, once the draw's buffers are bound.
-class Watching : public SolidEffectInstance {
-public:
-    Watching(const EffectInstance& solid, std::function<void()> onDraw)
-        : SolidEffectInstance(*solid.Effect(), solid.InstanceID() + 1000), mOnDraw(std::move(onDraw)) {}
-
-    void Apply(ADrawContext& context) const override {
-        SolidEffectInstance::Apply(context);
-        mOnDraw();
-    }
-
-private:
-    const std::function<void()> mOnDraw;
-};
-
 TEST_F(ShortIndexTest, GatheredIndicesNeverWrap) {
     DescribeAll(0x100000, 0xC000);
     mDrawing.EnableConsolidation(true);
@@ -320,6 +305,29 @@ TEST_F(Consolidating, DrawsJoinInWorldSpaceWithoutTheirLeftovers) {
     EXPECT_EQ(Flush(), 1);
     EXPECT_THAT(DrawnXs(), ElementsAre(11, 10));
     EXPECT_EQ(Flush(), 0);
+}
+
+// Primitives given directly are gathered: those of a strip once it has been taken apart into a list.
+TEST_F(Consolidating, DirectPrimitivesAreGatheredAndStripsAsLists) {
+    const std::pair<EPrimitiveType, std::vector<int>> cases[] = {{PointList, {10, 11, 12}},
+                                                                 {LineStrip, {10, 11, 11, 12}}};
+    MoveTo(10);
+    for (const auto& [type, xs] : cases) {
+        SCOPED_TRACE(int(type));
+        for (const bool indexed : {false, true}) {
+            const std::vector<Point> points = Points(3);
+            if (indexed) {
+                const int indices[] = {0, 1, 2};
+                mDrawing.DrawIndexedPrimitive(*mContext, type, 3, points.data(), mSolid, true, indices, 3,
+                                              nullptr, nullptr, 0);
+            } else {
+                mDrawing.DrawPrimitive(*mContext, type, 3, points.data(), mSolid, true, nullptr, nullptr, 0);
+            }
+            EXPECT_THAT(Draws(), IsEmpty()) << indexed;
+            EXPECT_EQ(Flush(), 1) << indexed;
+            EXPECT_EQ(DrawnXs(), xs) << indexed;
+        }
+    }
 }
 
 TEST_F(Consolidating, UnlikeDrawsNeverJoin) {

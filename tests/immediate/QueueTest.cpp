@@ -58,6 +58,29 @@ TEST_F(Queue, PiecesThatOneCallCannotDrawAreKeptApart) {
     }
 }
 
+// A pool that stages its data in memory sends the indices too, down to a single one.
+TEST_F(Queue, AStagingPoolDrawsTheIndicesItWasGiven) {
+    for (const bool dynamic : {false, true}) {
+        SCOPED_TRACE(dynamic);
+        mDrawing.FreeReserveDynamicBufferPool();
+        mDrawing.SimpleDrawManager().InitializeDynamicBufferPool(mDevice, 256, 256, 1, /*ring=*/true, false,
+                                                                 /*staging=*/true, dynamic);
+        // The pool lets go of its buffers after each draw, so each is read as it begins.
+        std::vector<Binding> found;
+        const AutoPtr<EffectInstance> watching = new Watching(*mSolid, [&] { found.push_back(BoundNow()); });
+        for (const std::vector<int>& indices : {std::vector{2, 0}, std::vector{1}}) {
+            mDrawing.EnqueueImmediateDraw(watching, Mesh(PointList, 3, indices), nullptr);
+            mDrawing.FlushQueue(*mContext);
+            std::vector<DeviceCall> draws = Diag(mDevice).TakeCalls();
+            std::erase_if(draws, [](const DeviceCall& call) { return call.name != "Draw"; });
+            ASSERT_THAT(draws, SizeIs(1));
+            ASSERT_THAT(found, SizeIs(1));
+            EXPECT_EQ(XsOf(draws[0], found[0]), indices);
+            found.clear();
+        }
+    }
+}
+
 TEST_F(Queue, AMeshThatIsTooLargeIsNotDrawn) {
     mDrawing.ReserveDynamicBufferPool(mDevice, 12, 5, 2, /*ring=*/true);
     EXPECT_THAT(Flushed({Mesh(PointList, 3), Mesh(PointList, 5), Mesh(PointList, 4), Mesh(PointList, 1)}),

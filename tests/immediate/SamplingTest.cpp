@@ -165,7 +165,14 @@ TEST_F(Sampling, ASetSelectsThenWeightsThenMoves) {
     prototype.Boundary(diamond);
     prototype.Filter(intensity);
     prototype.Transfrom(transform);
+    // A copy shares the shaping objects, where a clone has its own.
+    SamplePointSet<Point2> copy(prototype);
+    EXPECT_EQ(copy.Boundary(), prototype.Boundary());
+    EXPECT_EQ(copy.Filter(), prototype.Filter());
+    EXPECT_EQ(copy.Transfrom(), prototype.Transfrom());
+    EXPECT_NE(copy.Sampler(), nullptr);
     const AutoPtr<SamplePointSet<Point2>> set = prototype.Clone();
+    EXPECT_NE(set->Filter(), prototype.Filter());
     const std::unique_ptr<AFilter1> clonedFilter(
         static_cast<IntensitySamplePointModifer<Point2>*>(set->Filter())->Filter());
     transform->Scale({9, 9, 9});
