@@ -280,11 +280,16 @@ TEST_F(ViewVolume, TheNearAndFarPlanesKeepWhatLiesOnThemAndTheViewportEndsBefore
                 << point.z << ", " << plane;
         }
     }
-    vec2<float> pixel;
-    EXPECT_TRUE(mContext->WorldPointToScreenPoint({-4, 0, 5}, pixel));
-    EXPECT_EQ(pixel, vec2<float>(1000, 100));
-    EXPECT_FALSE(mContext->WorldPointToScreenPoint({4, 0, 5}, pixel));
-    EXPECT_EQ(pixel, vec2<float>(1200, 100));
+    // The left and top edges are in the viewport, the right and bottom ones past it.
+    const std::tuple<vec3<float>, bool, vec2<float>> cases[] = {{{-4, 0, 5}, true, {1000, 100}},
+                                                                {{4, 0, 5}, false, {1200, 100}},
+                                                                {{0, 1, 5}, true, {1100, 50}},
+                                                                {{0, -1, 5}, false, {1100, 150}}};
+    for (const auto& [point, inside, expected] : cases) {
+        vec2<float> pixel;
+        EXPECT_EQ(mContext->WorldPointToScreenPoint(point, pixel), inside) << point.x << ", " << point.y;
+        EXPECT_EQ(pixel, expected) << point.x << ", " << point.y;
+    }
 }
 
 TEST_F(ViewVolume, AWidthIsMeasuredAlongTheAxisThatShowsItSmallerInClipSpace) {
