@@ -140,6 +140,8 @@ TEST_F(StateCaches, ANewValueIsEnteredOnceAsACopyAndNeverAges) {
 }
 
 TEST_F(StateCaches, RefuseWhatTheyDoNotHold) {
+    EXPECT_EQ(States().Name(), VYR_NAME(L"RenderStateCache"));
+    EXPECT_EQ(Samplers().Name(), VYR_NAME(L"SamplerStateCache"));
     const ASamplerState sampler;
     EXPECT_EQ(States().Acquire(VYR_NAME(L"ZSideways")), nullptr);
     EXPECT_EQ(States().Acquire(&sampler), nullptr);
@@ -176,7 +178,12 @@ TEST_F(StateCaches, ADisposedBundleLetsGoOfItsComponents) {
         ASSERT_NE(part, nullptr);
         counts.push_back(part->RefCount());
     }
-    EXPECT_GT(bundle.SizeInMemory(EMemoryScope::All), 0u);
+    std::uint64_t sum = 0;
+    for (const IDeviceState* part : parts) {
+        sum += part->SizeInMemory(EMemoryScope::All);
+    }
+    EXPECT_EQ(bundle.SizeInMemory(EMemoryScope::All), sum);
+    EXPECT_GT(sum, 0u);
     bundle.DisposeResource();
     EXPECT_EQ(bundle.RasterizerState(), nullptr);
     EXPECT_EQ(bundle.DepthStencilState(), nullptr);
