@@ -122,6 +122,14 @@ TEST_F(StateBlock, ADifferenceLeavesItsFileOpenUntilTheNextIsOpened) {
     EXPECT_EQ(LinesOf(mSecond).size(), 6u + 36u);
 }
 
+// Bits of a write mask past the four channels name nothing.
+TEST_F(StateBlock, AMaskShowsOnlyItsChannels) {
+    AStateBlock block = Snapshot();
+    block.Write(ESTATETYPE::ColorWriteEnable, 0xF5);
+    ASSERT_EQ(block.Output(mFirst.c_str()), 0);
+    EXPECT_THAT(LinesOf(mFirst), testing::Contains("ColorWriteEnable\tRedBlue"));
+}
+
 TEST_F(StateBlock, ReportsAFileThatCannotBeWritten) {
     AStateBlock block = Snapshot();
     const std::string nowhere = mFirst + "/missing";

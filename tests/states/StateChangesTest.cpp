@@ -159,10 +159,13 @@ TEST_F(StateChanges, AnExtendedSetterAlsoChangesAndRestoresTheAlphaTest) {
     setter.AlphaTestEnabled(true);
     setter.AlphaTestFunction(ECompare::Greater);
     setter.AlphaTestReference(0.5f);
+    setter.CullMode(ECull::None);
     setter.CommitNewStates();
     EXPECT_EQ(alphaTest(), changed);
+    EXPECT_EQ(mDevice->RasterizerState()->CullMode(), ECull::None);
     setter.RestorePreviousState();
     EXPECT_EQ(alphaTest(), before);
+    EXPECT_TRUE(AsAtStart()) << "the device's states are put back too";
 
     ExtendedStateSetter copy = setter;
     EXPECT_TRUE(copy.CommitIfValid(true));
