@@ -408,6 +408,13 @@ TEST_F(BufferTest, ClientBuffersWrapTheClientsMemory) {
     EXPECT_EQ(vertices->BufferState(), Client);
     EXPECT_THAT(Contents(vertices), ElementsAre(1, 2, 3));
 
+    // A clone is a client buffer as well, still waiting for data of its own.
+    const AutoPtr<AVertexBuffer> vertexClone = vertices->Clone();
+    const AutoPtr<AIndexBuffer> indexClone = indices->Clone();
+    EXPECT_EQ(vertexClone->BufferState(), Client);
+    EXPECT_EQ(indexClone->BufferState(), Client);
+    EXPECT_NE(vertexClone->DeviceBuffer(), nullptr);
+
     MakeIndices(kIndices, Device)->DeviceBuffer()->SetClientObject(position);
     EXPECT_THAT(Messages(), ElementsAre("SetClientObject() can only be called on client buffers."));
 }
