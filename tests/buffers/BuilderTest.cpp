@@ -359,6 +359,37 @@ TEST_F(VertexFields, TransformAlikeInRunsAndAlone) {
     }
 }
 
+TEST(VectorizedMatrices, AreTranslationsOnlyWithAnIdentityAboveTheTranslation) {
+    const auto vectorized = [](const ADevMatrix& m) {
+        Utilities::VectorizedMatrix v;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                v.rows[row][column] = m.m[4 * row + column];
+            }
+        }
+        return v;
+    };
+    const std::pair<ADevMatrix, bool> cases[] = {
+        {ADevMatrix::Identity(), true},
+        {ADevMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, -2, 3, 1), true},
+        {ADevMatrix(2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1), false},
+        {ADevMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0, 1), false},
+        {ADevMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0.5f, 0, 0, 0, 1), false},
+        {ADevMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 2), false},
+    };
+    for (const auto& [matrix, translates] : cases) {
+        const Utilities::VectorizedMatrix v = vectorized(matrix);
+        EXPECT_EQ(TransformHelper::IsTranslationOnlyMatrix(&v), translates) << &matrix - &cases[0].first;
+    }
+
+    // The inverse of a translation moves back.
+    const Utilities::VectorizedMatrix moved = vectorized(cases[1].first);
+    Utilities::VectorizedMatrix back;
+    TransformHelper::InverseMatrix(&moved, &back);
+    EXPECT_THAT((std::array{back.rows[3][0], back.rows[3][1], back.rows[3][2], back.rows[3][3]}),
+                ElementsAre(-5, 2, -3, 1));
+}
+
 TEST_F(VertexFields, SurviveADegenerateMatrix) {
     const VertexFormat format(Bits::Position | Bits::Normal);
     float words[] = {1, 2, 3, 0, 0, 2};
