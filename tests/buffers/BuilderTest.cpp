@@ -93,6 +93,14 @@ TEST_F(IndexBuilder, EditsABufferInPlace) {
     builder.SetAt(1, 9);
     EXPECT_FALSE(builder.AddIndex(4) || builder.SetCapacity(10));
     EXPECT_THAT(Messages(), ElementsAre("can't change size of existing buffer"));
+    {
+        // A copy made during the edit works on the same indices.
+        IndexBufferBuilder copy = builder;
+        EXPECT_THAT(IndicesOf(copy), ElementsAre(1, 9, 3));
+        copy.SetAt(2, 8);
+        EXPECT_EQ(builder.GetAt(2), 8);
+        copy.SetAt(2, 3);
+    }
 
     const AutoPtr<AIndexBuffer> buffer = builder.EndEdit();
     EXPECT_THAT(Contents(buffer), ElementsAre(1, 9, 3));
