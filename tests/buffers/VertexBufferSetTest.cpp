@@ -58,6 +58,35 @@ TEST_F(BufferSet, MapsEachStreamOnceForAllItsFields) {
     EXPECT_TRUE(MappedStream(mSet, 1, EAccessFlags::Write)) << "every stream is free again";
 }
 
+// Two fields of one stream are mapped once, with an access that serves both.
+TEST_F(BufferSet, FieldsOfOneStreamShareAnAccessThatServesBoth) {
+    using enum EAccessFlags;
+    const struct {
+        EAccessFlags first, second;
+        const char* map;
+    } cases[] = {
+        {Read, Read, "Buffer.MapRead(1, 0, 0)"},
+        {Read, Write, "Buffer.MapWrite(3, 0, 0)"},
+        {Write, Read, "Buffer.MapWrite(3, 0, 0)"},
+        {Write, Write, "Buffer.MapWrite(2, 0, 0)"},
+        {Write, None, "Buffer.MapWrite(2, 0, 0)"},
+        {WriteDiscard, ReadWrite, "Buffer.MapWrite(3, 0, 0)"},
+        {WriteNoOverwrite, Write, "Buffer.MapWrite(2, 0, 0)"},
+        {WriteDiscard, Write, "Buffer.MapWrite(2, 0, 0)"},
+        {ReadWrite, Write, "Buffer.MapWrite(3, 0, 0)"},
+    };
+    const EVertexFieldUsage usages[] = {Position, Normal};
+    for (const auto& c : cases) {
+        const EAccessFlags access[] = {c.first, c.second};
+        float* streams[2] = {};
+        mSet->Map(streams, usages, access, 2);
+        EXPECT_EQ(streams[0], streams[1]);
+        mSet->UnMap(usages, 2);
+        EXPECT_THAT(TakeCalls(mDevice), ElementsAre(c.map, "Buffer.UnMap()"))
+            << int(c.first) << int(c.second);
+    }
+}
+
 TEST_F(BufferSet, GuardsFindFieldsInTheirStreams) {
     {
         MappedVertices vertices(mSet, EAccessFlags::ReadWrite);
