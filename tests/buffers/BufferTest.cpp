@@ -77,12 +77,14 @@ TEST_F(BufferTest, IsNotHandedOutWhenItsDataFindNoRoom) {
 }
 
 TEST_F(BufferTest, AWriteThroughAGivenMappingMakesThePageStale) {
-    const auto buffer = MakeIndices({1, 2}, Disk);
+    const auto buffer = MakeIndices({1, 2, 3}, Disk);
     ASSERT_TRUE(buffer->PageToHWMemory());
     buffer->MappedBuffer(buffer->DeviceObject());
     MappedIndices(buffer, EAccessFlags::Write).Set(1, 5);
+    buffer->MappedBuffer(buffer->DeviceObject()); // A mapping serves one write.
+    MappedIndices(buffer, EAccessFlags::Write, 2, 1).Set(0, 6);
     ASSERT_TRUE(buffer->PageToDisk());
-    EXPECT_THAT(Contents(buffer), ElementsAre(1, 5));
+    EXPECT_THAT(Contents(buffer), ElementsAre(1, 5, 6));
 }
 
 TEST_F(BufferTest, AdmitsReadersOrOneWriter) {
