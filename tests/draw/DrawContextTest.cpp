@@ -116,8 +116,14 @@ TEST_F(DrawContext, ACopyHasItsOwnSchemeAndNoCallbacks) {
     mContext->IsTraversing(true);
     int host = 0;
     ASSERT_TRUE(mContext->AddAttachment(Intern(L"host"), &host));
+    const AutoPtr<RenderItem> item = MakeItem();
+    mContext->ActiveItem(item);
+    mContext->ActiveDrawMethod(DrawManager::NullDraw);
 
     const AutoPtr<ADrawContext> copy = mContext->Clone();
+    EXPECT_EQ(copy->ActiveDrawMethod(), &DrawManager::NullDraw);
+    EXPECT_EQ(copy->ActiveGeometry(), item->RenderGeometry());
+    EXPECT_EQ(copy->ActiveEffectInstance(), item->EffectInst());
     EXPECT_EQ(copy->GetAttachmentData(Intern(L"host")), &host);
     mContext->BeginFrame(nullptr);
     copy->BeginFrame(nullptr);
