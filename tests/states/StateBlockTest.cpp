@@ -122,6 +122,31 @@ TEST_F(StateBlock, ADifferenceLeavesItsFileOpenUntilTheNextIsOpened) {
     EXPECT_EQ(LinesOf(mSecond).size(), 6u + 36u);
 }
 
+// A value past the names of its field is shown as a number, and a field past the last is not written.
+TEST_F(StateBlock, WhatHasNoNameIsANumberAndWhatHasNoFieldIsDropped) {
+    AStateBlock block = Snapshot();
+    const AStateBlock before = block;
+    block.Write(ESTATETYPE::Count, 7);
+    block.Write(static_cast<ESTATETYPE>(-1), 7);
+    EXPECT_TRUE(block.Diff(before, false, nullptr));
+    block.Write(ESTATETYPE::CullMode, 4);
+    ASSERT_EQ(block.Output(mFirst.c_str()), 0);
+    EXPECT_EQ(LinesOf(mFirst).front(), "CullMode\t0x00000004");
+}
+
+// A file is emptied as it is opened again, and keeps nothing of what was written before.
+TEST_F(StateBlock, ADifferenceWrittenAgainReplacesTheFile) {
+    AStateBlock block = Snapshot(), many = block, one = block;
+    many.Write(ESTATETYPE::DepthEnable, false);
+    many.Write(ESTATETYPE::CullMode, 99);
+    many.Write(ESTATETYPE::ColorWriteEnable, 0);
+    one.Write(ESTATETYPE::CullMode, 99);
+    EXPECT_FALSE(block.Diff(many, false, mFirst.c_str()));
+    EXPECT_FALSE(block.Diff(one, false, mFirst.c_str()));
+    EXPECT_TRUE(block.Diff(block, false, mSecond.c_str()));
+    EXPECT_THAT(LinesOf(mFirst), ElementsAre("CullMode\tCullBack", "CullMode\t0x00000063"));
+}
+
 // Bits of a write mask past the four channels name nothing.
 TEST_F(StateBlock, AMaskShowsOnlyItsChannels) {
     AStateBlock block = Snapshot();
