@@ -251,7 +251,8 @@ TEST_P(VertexBuilder, EditsABufferAndThenGoesOnWithItsOwnVertices) {
     builder.AddPosition(1, 2, 3); // No room.
     builder.CurrentVertex(1);
     builder.Normal(7, 8, 9);
-    builder.SetVertexCount(2);
+    EXPECT_FALSE(builder.SetVertexCount(4) || builder.SetVertexCount(-1));
+    EXPECT_TRUE(builder.SetVertexCount(3) && builder.SetVertexCount(2));
 
     const AutoPtr<AVertexBuffer> edited = builder.EndEdit();
     EXPECT_THAT(Contents(edited).size(), GetParam() ? 9 : 33);
