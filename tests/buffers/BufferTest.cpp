@@ -47,11 +47,14 @@ TEST_F(BufferTest, IsCreatedWhereItIsAskedToBeAndConvertsItsIndices) {
 TEST_F(BufferTest, TakesItsDataFromAPageThatMayBeShort) {
     const std::uint32_t stored[] = {7, 8};
     const AutoPtr<PageHandle> page = DiskManager::BinaryPager(true)->CreatePageHandle(stored, sizeof stored);
+    unsigned stamp = MakeIndices(kIndices, System)->BufferUpdateTimeStamp();
     for (const EBufferState state : {Disk, System, Device}) {
         const AutoPtr<AIndexBuffer> buffer =
             Cache().Acquire(3, EElementFormat::Index32, *page, {}, {}, state);
         EXPECT_EQ(buffer->BufferState(), state);
         EXPECT_THAT(Contents(buffer), ElementsAre(7, 8, 0));
+        EXPECT_GT(buffer->BufferUpdateTimeStamp(), stamp) << "it counts as new data";
+        stamp = buffer->BufferUpdateTimeStamp();
     }
     const AutoPtr<AIndexBuffer> bad =
         Cache().Acquire(2, EElementFormat::Index32, *page, {}, {}, DeviceAndSystem);

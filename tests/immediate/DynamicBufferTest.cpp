@@ -137,6 +137,19 @@ TEST_F(DynamicBuffers, HeldMappingsDoNotOutliveTheStorageTheyPointInto) {
     EXPECT_THAT(Bound<Point>(EVertexFieldUsage::Position), testing::Contains(Point(2, 0, 0)));
 }
 
+// A buffer that goes while it holds its mappings ends them first, and commits what was written.
+TEST_F(DynamicBuffers, ABufferEndsTheMappingsItHoldsAsItGoes) {
+    {
+        DynamicBuffer buffer(mDevice, 120, 40, false, /*perCommandList=*/false);
+        buffer.HoldMappings(true);
+        EXPECT_TRUE(buffer.WriteVertices(sizeof(Point), 0, [](float* vertices) { vertices[0] = 1; }));
+        EXPECT_TRUE(buffer.WriteIndices(buffer.IndexSize(), [](void*) {}));
+        buffer.Advance(*AcquireFormat(mDevice, EVertexFormat::Position), 1, 1);
+        TakeCalls(mDevice);
+    }
+    EXPECT_THAT(TakeCalls(mDevice, "Buffer.UnMap"), testing::SizeIs(2));
+}
+
 TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {
     Add(1, 120, 8);
     const ConsolidatedDraw draw{mSolid, EPrimitiveType::PointList,
