@@ -90,6 +90,21 @@ TEST_F(DrawContext, VertexColoursArePackedAsTheActiveGeometrySays) {
     }
 }
 
+// A host's context may invalidate everything at once, or one value, without a word; another mask is warned
+// of.
+TEST_F(DrawContext, AHostsContextInvalidatesEverythingOrOneValue) {
+    struct HostContext : ADrawContext {
+        using ADrawContext::ADrawContext;
+        using ADrawContext::Invalidate;
+    };
+    const AutoPtr<HostContext> context = new HostContext(mDevice);
+    context->Invalidate(-1);
+    context->Invalidate(1);
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+    context->Invalidate(6);
+    EXPECT_THAT(Messages(), ElementsAre("unimplemented drawContext invalidate!"));
+}
+
 TEST_F(DrawContext, PropertiesOutOfRangeAreIgnored) {
     mContext->ExtraColorAndAlpha({2, 0, 0, 0.5f});
     mContext->ExtraColorAndAlpha({1, 1, 1, 1.5f});
