@@ -1,6 +1,7 @@
 // What reaches the device of a client's arrays, and in which calls.
 
 #include "DiagnosticFixture.h"
+#include "vyr/buffers/dynamic/DynamicBufferManager.h"
 
 namespace Vyr::Test {
 namespace {
@@ -205,6 +206,15 @@ TEST_F(ClientArrays, ShortIndicesAreGivenTheRoomOfTheDevicesOwn) {
     mDrawing.SetIndexBuffer(indices + 1, 3);
     mDrawing.ImmediateDraw(*mContext, PointList, mSolid, 1, /*consolidate=*/true);
     EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 4)", "Draw(1, 0, 3)"));
+}
+
+// A draw too large for the device's own sets borrows the buffer that devices share, and gives it back.
+TEST_F(ClientArrays, ADrawGivesBackTheSharedBufferItBorrowed) {
+    DrawPoints(PointList, 20000);
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 20000)"));
+    EXPECT_FALSE(mDevice->DynamicBufferManager(false)->NeedReleaseSharedBuffer());
+    DrawPoints(PointList, 20000);
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 20000)"));
 }
 
 TEST_F(ClientArrays, FailuresAreReportedAndLeaveTheBuffersUsable) {
