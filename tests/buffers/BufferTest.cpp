@@ -332,6 +332,9 @@ TEST_F(BufferTest, ReadsBackItsOwnSizeAndDropsAllCopiesWhenTheBackEndAsks) {
 // lost one has nothing to give.
 TEST_F(BufferTest, OnlyABufferWithDataToKeepIsBroughtIntoMemory) {
     const auto dynamic = MakeIndices(kIndices, Device, EElementFormat::Index32, EResourceUsage::Dynamic);
+    const AutoPtr<AIndexBuffer> huge =
+        Cache().Acquire(1 << 30, EElementFormat::Index32, false, nullptr, {}, {}, System);
+    EXPECT_TRUE(!huge || !HasAny(huge->State(), EResourceState::Valid)) << "more than 2 GiB of indices";
     TakeCalls(mDevice);
     const auto empty = MakeIndices({}, Device);
     EXPECT_EQ(empty->BufferState(), EBufferState::None) << "nothing is made for no indices";

@@ -134,6 +134,9 @@ TEST_F(BufferSet, EachStreamAnswersForItsOwnMember) {
         EXPECT_EQ(mSet->PageFileHandle(stream), (*mSet)[stream]->PageFileHandle(0));
         EXPECT_NE(mSet->PageFileHandle(stream), nullptr);
     }
+    EXPECT_EQ(mSet->DeviceObject(), nullptr);
+    EXPECT_EQ(mSet->DeviceBuffer(), nullptr);
+    EXPECT_THAT(Messages(), ElementsAre("no device object in a set", "no device buffer in a set"));
     const AutoPtr<PageHandle> first = mSet->PageFileHandle(0);
     mSet->PageFileHandle(1, first);
     EXPECT_EQ((*mSet)[1]->PageFileHandle(0), first);

@@ -58,6 +58,7 @@ TEST_F(VertexFormatTest, ComputesItsBitsAndContainsOnlyItsFields) {
     EXPECT_FALSE(format->UsesDefaultFieldTypes());
     EXPECT_FALSE(format->Contains(PointSize) || format->Contains(Named));
     EXPECT_EQ(format->IndexOf(VYR_NAME(L"UVSet")), 2);
+    EXPECT_EQ(FormatOf({{VYR_NAME(L"tint"), Float4}, {Position, Float3}})->IndexOf(VYR_NAME(L"tint")), 0);
     EXPECT_EQ(format->GetUsageName(TexCoordUsage(12)), VYR_NAME(L"TEXCOORD12"));
     EXPECT_EQ(format->GetUsageName(UsageOfSet(Color, 1)), VYR_NAME(L"unknown"));
 
@@ -233,6 +234,9 @@ TEST_F(VertexFormatTest, TheCacheSharesOneInstancePerValue) {
 
     VertexFormat named(Bits::FloatColor);
     named.Name(VYR_NAME(L"Colors"));
+    VertexFormat assigned;
+    assigned = named;
+    EXPECT_EQ(assigned.Name(), VYR_NAME(L"Colors"));
     AVertexFormat* cachedNamed = AcquireFormat(device, &named);
     named.SetFormatBits(Bits::Position);
     EXPECT_EQ(AcquireFormat(device, &named), cachedNamed);
