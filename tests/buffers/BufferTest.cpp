@@ -254,6 +254,15 @@ TEST_F(BufferTest, PagesOutAsFarAsThePressuresAsk) {
     }
 }
 
+// A mapping counts as a use: a buffer read lately is not old.
+TEST_F(BufferTest, AMappedBufferIsNotOld) {
+    const auto buffer = MakeIndices(kIndices, System);
+    Sys::FrameStamp(Sys::FrameStamp() + 50);
+    EXPECT_EQ(Contents(buffer), kIndices);
+    EXPECT_FALSE(buffer->DisposeOld(Sys::FrameStamp() + 5, 10, 0.8f, 0));
+    EXPECT_EQ(buffer->BufferState(), System);
+}
+
 TEST_F(BufferTest, LeavesTheDeviceUnderPressureAtTheEndOfAFrame) {
     const auto buffer = MakeVertices(Ramp<float>(1000), Device);
     const std::uint64_t limit = ObjModel::mMemoryMonitor->DeviceMemoryLimit();
