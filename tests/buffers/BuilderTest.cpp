@@ -51,6 +51,11 @@ TEST_F(IndexBuilder, GrowsAndShrinks) {
     copy.AppendIndexBufferBuilder(builder);
     EXPECT_THAT(IndicesOf(copy), ElementsAre(0, 0, 105, 106, 105, 106, 0, 105, 106));
 
+    IndexBufferBuilder one;
+    one.AddIndex(7);
+    EXPECT_TRUE(one.SetCapacity(10));
+    EXPECT_THAT(IndicesOf(one), ElementsAre(7)) << "a single index moves with the storage";
+
     TestAllocator allocator;
     allocator.Fail(true);
     const bool added = copy.AddTriangle(1, 2, 3);

@@ -137,6 +137,14 @@ TEST_F(BufferSet, EachStreamAnswersForItsOwnMember) {
     EXPECT_EQ(mSet->DeviceObject(), nullptr);
     EXPECT_EQ(mSet->DeviceBuffer(), nullptr);
     EXPECT_THAT(Messages(), ElementsAre("no device object in a set", "no device buffer in a set"));
+    {
+        // An assigned set takes the other's name with its members.
+        VertexBufferSet assigned(mDevice, nullptr, 0);
+        mSet->Name(VYR_NAME(L"Ribbon"));
+        assigned = *mSet;
+        EXPECT_EQ(assigned.Name(), VYR_NAME(L"Ribbon"));
+        EXPECT_EQ(assigned[1], (*mSet)[1]);
+    }
     const AutoPtr<PageHandle> first = mSet->PageFileHandle(0);
     mSet->PageFileHandle(1, first);
     EXPECT_EQ((*mSet)[1]->PageFileHandle(0), first);
