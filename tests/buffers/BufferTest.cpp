@@ -336,6 +336,7 @@ TEST_F(BufferTest, ReadsBackItsOwnSizeAndDropsAllCopiesWhenTheBackEndAsks) {
     EXPECT_EQ(SystemBytes(), 32);
 
     Cache().NotifyDeviceLost();
+    EXPECT_TRUE(realized->OnDeviceLost() && paged->OnDeviceLost()) << "losing the device is no failure";
     EXPECT_THAT(Contents(realized), IsEmpty());
     EXPECT_EQ(Contents(paged), kIndices);
 }

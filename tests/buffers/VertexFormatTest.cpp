@@ -97,6 +97,15 @@ TEST_F(VertexFormatTest, SortsAnyPermutationIntoOneOrder) {
             ASSERT_TRUE(format->Field(i).ValueEquals(&sorted[i])) << i;
         }
     }
+
+    // A field added to a sorted format is sorted in at the next sort.
+    const auto grown = FormatOf({{Normal, Float3}, {Position, Float3}});
+    grown->SortFields(EVtxFieldSupport::Full);
+    grown->AddField({TexCoord, Float2});
+    grown->AddField({Color, Float4});
+    grown->SortFields(EVtxFieldSupport::Full);
+    EXPECT_EQ(grown->Field(2).FieldUsage(), Color);
+    EXPECT_EQ(grown->Field(3).FieldUsage(), TexCoord);
 }
 
 // With five fields the first pass exchanges the ends, which takes the first of two ties past the second.
