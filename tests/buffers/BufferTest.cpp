@@ -47,11 +47,14 @@ TEST_F(BufferTest, IsCreatedWhereItIsAskedToBeAndConvertsItsIndices) {
 TEST_F(BufferTest, TakesItsDataFromAPageThatMayBeShort) {
     const std::uint32_t stored[] = {7, 8};
     const AutoPtr<PageHandle> page = DiskManager::BinaryPager(true)->CreatePageHandle(stored, sizeof stored);
+    unsigned stamp = MakeIndices(kIndices, System)->BufferUpdateTimeStamp();
     for (const EBufferState state : {Disk, System, Device}) {
         const AutoPtr<AIndexBuffer> buffer =
             Cache().Acquire(3, EElementFormat::Index32, *page, {}, {}, state);
         EXPECT_EQ(buffer->BufferState(), state);
         EXPECT_THAT(Contents(buffer), ElementsAre(7, 8, 0));
+        EXPECT_GT(buffer->BufferUpdateTimeStamp(), stamp) << "it counts as new data";
+        stamp = buffer->BufferUpdateTimeStamp();
     }
     const AutoPtr<AIndexBuffer> bad =
         Cache().Acquire(2, EElementFormat::Index32, *page, {}, {}, DeviceAndSystem);
@@ -77,12 +80,14 @@ TEST_F(BufferTest, IsNotHandedOutWhenItsDataFindNoRoom) {
 }
 
 TEST_F(BufferTest, AWriteThroughAGivenMappingMakesThePageStale) {
-    const auto buffer = MakeIndices({1, 2}, Disk);
+    const auto buffer = MakeIndices({1, 2, 3}, Disk);
     ASSERT_TRUE(buffer->PageToHWMemory());
     buffer->MappedBuffer(buffer->DeviceObject());
     MappedIndices(buffer, EAccessFlags::Write).Set(1, 5);
+    buffer->MappedBuffer(buffer->DeviceObject()); // A mapping serves one write.
+    MappedIndices(buffer, EAccessFlags::Write, 2, 1).Set(0, 6);
     ASSERT_TRUE(buffer->PageToDisk());
-    EXPECT_THAT(Contents(buffer), ElementsAre(1, 5));
+    EXPECT_THAT(Contents(buffer), ElementsAre(1, 5, 6));
 }
 
 TEST_F(BufferTest, AdmitsReadersOrOneWriter) {
@@ -133,6 +138,9 @@ TEST_F(BufferTest, RefusesBadRangesWithoutCommittingThem) {
     EXPECT_FALSE(buffer->Update(2, -1, kIndices.data()));
     EXPECT_TRUE(MappedIndices(buffer, EAccessFlags::Write, 5, 3));
     EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(5, 3, 0)"));
+    EXPECT_TRUE(MappedIndices(buffer, EAccessFlags::Write));
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(0, 8, 0)"))
+        << "a mapping of it all commits it all";
 
     const auto widened = MakeIndices(kIndices, System, EElementFormat::Index16);
     widened->ElementFormat(EElementFormat::Index32);
@@ -140,11 +148,74 @@ TEST_F(BufferTest, RefusesBadRangesWithoutCommittingThem) {
     EXPECT_EQ(Contents(widened).size(), 4u);
 }
 
+// A guard moved or assigned takes the whole mapping along, and the one that it came from holds nothing.
+TEST_F(BufferTest, AMappingGuardMovesWithAllItHolds) {
+    const auto indices = MakeIndices(kIndices, System, EElementFormat::Index16);
+    const AutoPtr<AVertexFormat> format = new VertexFormat(EVertexFormat::Position);
+    const auto vertices = MakeVertices(Ramp<float>(12), System, format);
+    indices->RealizeToHWMemory(false);
+    vertices->RealizeToHWMemory(false);
+    TakeCalls(mDevice);
+    {
+        MappedIndices first(indices, EAccessFlags::Write, 2, 3);
+        MappedIndices moved(std::move(first));
+        MappedIndices assigned;
+        assigned = std::move(moved);
+        EXPECT_FALSE(first || moved);
+        EXPECT_EQ(moved.Count(), 0);
+        ASSERT_TRUE(assigned);
+        EXPECT_EQ(assigned.Count(), 3);
+        EXPECT_TRUE(assigned.IsShort());
+        EXPECT_EQ(assigned[0], 2u);
+        assigned.Set(2, 40);
+
+        MappedStream stream(vertices, 0, EAccessFlags::Write, 3, 6);
+        MappedStream movedStream(std::move(stream));
+        MappedStream assignedStream;
+        assignedStream = std::move(movedStream);
+        EXPECT_FALSE(stream || movedStream);
+        EXPECT_EQ(movedStream.VertexCount(), 0);
+        ASSERT_TRUE(assignedStream);
+        EXPECT_EQ(assignedStream.Stride(), 3);
+        EXPECT_EQ(assignedStream.VertexCount(), 2);
+        EXPECT_EQ(assignedStream.Vertex(1)[0], 6);
+        assignedStream.Field<vec3<float>>(EVertexFieldUsage::Position)[1].z = -1;
+    }
+    // Each range is committed once, by the guard that holds it last, as it goes out of scope.
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(3, 6, 0)", "Buffer.Update(2, 3, 0)"));
+    EXPECT_THAT(Contents(indices), ElementsAre(0, 1, 2, 3, 40, 5, 6, 7));
+    EXPECT_EQ(Contents(vertices)[8], -1);
+    EXPECT_TRUE(MappedIndices(indices, EAccessFlags::Write) &&
+                MappedStream(vertices, 0, EAccessFlags::Write));
+
+    // Unmapped early, a guard holds nothing either.
+    MappedIndices endedIndices(indices);
+    MappedStream endedStream(vertices);
+    ASSERT_TRUE(endedIndices.Count() == 8 && endedStream.VertexCount() == 4);
+    endedIndices.UnMap();
+    endedStream.UnMap();
+    EXPECT_FALSE(endedIndices || endedStream);
+    EXPECT_EQ(endedIndices.Count(), 0);
+    EXPECT_EQ(endedStream.VertexCount(), 0);
+}
+
 TEST_F(BufferTest, ReadersKeepTheirDataWhileTheBufferGoesToTheDevice) {
     const auto buffer = MakeIndices(kIndices, System);
     const MappedIndices reader(buffer);
     EXPECT_TRUE(buffer->TransferToHWMemory());
     EXPECT_EQ(reader[7], 7u);
+}
+
+TEST_F(BufferTest, GoesToDiskFromWhereverItIs) {
+    const std::pair<EBufferState, bool> cases[] = {{System, true}, {Device, true}, {Disk, false}};
+    for (const auto& [from, moved] : cases) {
+        const auto buffer = MakeIndices(kIndices, from);
+        EXPECT_EQ(buffer->PageToDisk(), moved) << int(from);
+        EXPECT_EQ(buffer->BufferState(), Disk);
+        EXPECT_EQ(buffer->SysBuffer(), nullptr);
+        EXPECT_EQ(Contents(buffer), kIndices);
+    }
+    EXPECT_EQ(SystemBytes(), 0);
 }
 
 TEST_F(BufferTest, PagesOutAsFarAsThePressuresAsk) {
@@ -184,6 +255,15 @@ TEST_F(BufferTest, PagesOutAsFarAsThePressuresAsk) {
         buffer->DisposeOld(Sys::FrameStamp(), 10, kLow, kHigh);
         EXPECT_TRUE(buffer->IsHwBuffer());
     }
+}
+
+// A mapping counts as a use: a buffer read lately is not old.
+TEST_F(BufferTest, AMappedBufferIsNotOld) {
+    const auto buffer = MakeIndices(kIndices, System);
+    Sys::FrameStamp(Sys::FrameStamp() + 50);
+    EXPECT_EQ(Contents(buffer), kIndices);
+    EXPECT_FALSE(buffer->DisposeOld(Sys::FrameStamp() + 5, 10, 0.8f, 0));
+    EXPECT_EQ(buffer->BufferState(), System);
 }
 
 TEST_F(BufferTest, LeavesTheDeviceUnderPressureAtTheEndOfAFrame) {
@@ -256,8 +336,31 @@ TEST_F(BufferTest, ReadsBackItsOwnSizeAndDropsAllCopiesWhenTheBackEndAsks) {
     EXPECT_EQ(SystemBytes(), 32);
 
     Cache().NotifyDeviceLost();
+    EXPECT_TRUE(realized->OnDeviceLost() && paged->OnDeviceLost()) << "losing the device is no failure";
     EXPECT_THAT(Contents(realized), IsEmpty());
     EXPECT_EQ(Contents(paged), kIndices);
+}
+
+// A dynamic buffer is rewritten whole before each use, so nothing of it is worth reading back; an empty or a
+// lost one has nothing to give.
+TEST_F(BufferTest, OnlyABufferWithDataToKeepIsBroughtIntoMemory) {
+    const auto dynamic = MakeIndices(kIndices, Device, EElementFormat::Index32, EResourceUsage::Dynamic);
+    const AutoPtr<AIndexBuffer> huge =
+        Cache().Acquire(1 << 30, EElementFormat::Index32, false, nullptr, {}, {}, System);
+    EXPECT_TRUE(!huge || !HasAny(huge->State(), EResourceState::Valid)) << "more than 2 GiB of indices";
+    TakeCalls(mDevice);
+    const auto empty = MakeIndices({}, Device);
+    EXPECT_EQ(empty->BufferState(), EBufferState::None) << "nothing is made for no indices";
+    EXPECT_THAT(TakeCalls(mDevice), IsEmpty());
+    const auto lost = MakeIndices(kIndices, Device);
+    lost->DisposeResource();
+    for (AIndexBuffer* buffer : {dynamic.Get(), empty.Get(), lost.Get()}) {
+        const EBufferState before = buffer->BufferState();
+        EXPECT_FALSE(buffer->RealizeToSysMemory(true)) << buffer->ElementCount();
+        EXPECT_EQ(buffer->BufferState(), before);
+    }
+    EXPECT_TRUE(dynamic->IsHwBuffer());
+    EXPECT_EQ(SystemBytes(), 0);
 }
 
 TEST_F(BufferTest, OnlyADynamicBufferComesBackWithTheDevice) {
@@ -326,6 +429,13 @@ TEST_F(BufferTest, ClientBuffersWrapTheClientsMemory) {
     EXPECT_EQ(vertices->BufferState(), Client);
     EXPECT_THAT(Contents(vertices), ElementsAre(1, 2, 3));
 
+    // A clone is a client buffer as well, still waiting for data of its own.
+    const AutoPtr<AVertexBuffer> vertexClone = vertices->Clone();
+    const AutoPtr<AIndexBuffer> indexClone = indices->Clone();
+    EXPECT_EQ(vertexClone->BufferState(), Client);
+    EXPECT_EQ(indexClone->BufferState(), Client);
+    EXPECT_NE(vertexClone->DeviceBuffer(), nullptr);
+
     MakeIndices(kIndices, Device)->DeviceBuffer()->SetClientObject(position);
     EXPECT_THAT(Messages(), ElementsAre("SetClientObject() can only be called on client buffers."));
 }
@@ -344,12 +454,30 @@ TEST_F(BufferTest, ANewFormatReinterpretsTheVertices) {
     EXPECT_EQ(buffer->AsTexture(0), view);
     EXPECT_THAT(Messages(), ElementsAre("can't activate format as texture"));
 
-    const AutoPtr<AVertexBuffer> clone = buffer->Clone();
-    clone->VertexFormat(new VertexFormat(FloatColor));
-    EXPECT_EQ(clone->AsTexture(0)->Width(), 3);
-    EXPECT_EQ(clone->AsTexture(0)->Format(), EFORMAT_R32G32B32A32_FLOAT);
-    clone->ComputeBoundingBox(box);
-    EXPECT_TRUE(box.IsEmpty());
+    EXPECT_EQ(view->Format(), EFORMAT_UNKNOWN);
+
+    // Read as a raster, each vertex is a texel of as many floats as the vertex has.
+    const std::pair<EVertexFormat, EFormat> views[] = {{ObjectID, EFORMAT_R32_FLOAT},
+                                                       {TexCoord0, EFORMAT_R32G32_FLOAT},
+                                                       {Position, EFORMAT_R32G32B32_FLOAT},
+                                                       {FloatColor, EFORMAT_R32G32B32A32_FLOAT}};
+    for (const auto& [bits, texels] : views) {
+        const AutoPtr<AVertexBuffer> clone = buffer->Clone();
+        ASSERT_NE(clone->DeviceBuffer(), nullptr);
+        clone->DeviceBuffer()->NeedBinding(false);
+        clone->VertexFormat(new VertexFormat(bits));
+        EXPECT_TRUE(clone->DeviceBuffer()->NeedBinding()) << "the device binds it anew";
+        const IBaseRaster* raster = clone->AsTexture(0);
+        EXPECT_EQ(raster->Format(), texels);
+        EXPECT_EQ(raster->Width(), 12 / clone->VertexFormat()->Stride());
+        EXPECT_EQ(raster->Height(), 1);
+        EXPECT_FALSE(raster->IsFree()) << "the buffer holds it";
+        EXPECT_EQ(clone->AsTexture(1), nullptr);
+        if (bits == FloatColor) {
+            clone->ComputeBoundingBox(box);
+            EXPECT_TRUE(box.IsEmpty());
+        }
+    }
 }
 
 TEST_F(BufferTest, AnInstancedBufferIsHeldUnlessItIsTheBufferItself) {
@@ -361,6 +489,25 @@ TEST_F(BufferTest, AnInstancedBufferIsHeldUnlessItIsTheBufferItself) {
     EXPECT_EQ(buffer->RefCount(), 1);
     const AutoPtr<AIndexBuffer> clone = buffer->Clone();
     EXPECT_EQ(clone->InstancedBuffer(), clone);
+}
+
+// A clone carries what was attached to its source, of either kind of buffer.
+TEST_F(BufferTest, AClonesAttachmentsAreItsSources) {
+    UString* const name = VYR_NAME(L"note");
+    int note = 0;
+    const auto indices = MakeIndices(kIndices, System);
+    const auto vertices = MakeVertices(Ramp<float>(3), System);
+    for (IBuffer* buffer : {static_cast<IBuffer*>(indices.Get()), static_cast<IBuffer*>(vertices.Get())}) {
+        buffer->AddAttachment(name, &note);
+        buffer->InstancedBuffer(buffer);
+    }
+    const AutoPtr<AIndexBuffer> indexClone = indices->Clone();
+    const AutoPtr<AVertexBuffer> vertexClone = vertices->Clone();
+    for (IBuffer* clone :
+         {static_cast<IBuffer*>(indexClone.Get()), static_cast<IBuffer*>(vertexClone.Get())}) {
+        EXPECT_EQ(clone->GetAttachmentData(name), &note);
+        EXPECT_EQ(clone->InstancedBuffer(), clone);
+    }
 }
 
 TEST_F(BufferTest, TheCacheFindsBuffersByNameAndRefusesStrangers) {

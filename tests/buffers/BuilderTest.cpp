@@ -51,6 +51,11 @@ TEST_F(IndexBuilder, GrowsAndShrinks) {
     copy.AppendIndexBufferBuilder(builder);
     EXPECT_THAT(IndicesOf(copy), ElementsAre(0, 0, 105, 106, 105, 106, 0, 105, 106));
 
+    IndexBufferBuilder one;
+    one.AddIndex(7);
+    EXPECT_TRUE(one.SetCapacity(10));
+    EXPECT_THAT(IndicesOf(one), ElementsAre(7)) << "a single index moves with the storage";
+
     TestAllocator allocator;
     allocator.Fail(true);
     const bool added = copy.AddTriangle(1, 2, 3);
@@ -93,6 +98,14 @@ TEST_F(IndexBuilder, EditsABufferInPlace) {
     builder.SetAt(1, 9);
     EXPECT_FALSE(builder.AddIndex(4) || builder.SetCapacity(10));
     EXPECT_THAT(Messages(), ElementsAre("can't change size of existing buffer"));
+    {
+        // A copy made during the edit works on the same indices.
+        IndexBufferBuilder copy = builder;
+        EXPECT_THAT(IndicesOf(copy), ElementsAre(1, 9, 3));
+        copy.SetAt(2, 8);
+        EXPECT_EQ(builder.GetAt(2), 8);
+        copy.SetAt(2, 3);
+    }
 
     const AutoPtr<AIndexBuffer> buffer = builder.EndEdit();
     EXPECT_THAT(Contents(buffer), ElementsAre(1, 9, 3));
@@ -238,11 +251,13 @@ TEST_P(VertexBuilder, EditsABufferAndThenGoesOnWithItsOwnVertices) {
     VertexBufferBuilder builder(0, mFormat);
     const auto own = Fill(builder, 3);
     builder.EditBuffer(EAccessFlags::ReadWrite, builder.ToVertexBuffer(mDevice, {}, {}, EBufferState::Disk));
+    EXPECT_EQ(builder.VertexCount(), 3) << "the edit starts with the buffer's vertices";
     EXPECT_EQ(builder.Clone(), nullptr);
     builder.AddPosition(1, 2, 3); // No room.
     builder.CurrentVertex(1);
     builder.Normal(7, 8, 9);
-    builder.SetVertexCount(2);
+    EXPECT_FALSE(builder.SetVertexCount(4) || builder.SetVertexCount(-1));
+    EXPECT_TRUE(builder.SetVertexCount(3) && builder.SetVertexCount(2));
 
     const AutoPtr<AVertexBuffer> edited = builder.EndEdit();
     EXPECT_THAT(Contents(edited).size(), GetParam() ? 9 : 33);
@@ -356,6 +371,37 @@ TEST_F(VertexFields, TransformAlikeInRunsAndAlone) {
           ADevMatrix(0.6f, 0.8f, 0, 0, -0.8f, 0.6f, 0, 0, 0, 0.3f, 2, 0, 1, 2, 3, 1)}) {
         ExpectAlikeInRunsAndAlone(format, matrix);
     }
+}
+
+TEST(VectorizedMatrices, AreTranslationsOnlyWithAnIdentityAboveTheTranslation) {
+    const auto vectorized = [](const ADevMatrix& m) {
+        Utilities::VectorizedMatrix v;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                v.rows[row][column] = m.m[4 * row + column];
+            }
+        }
+        return v;
+    };
+    const std::pair<ADevMatrix, bool> cases[] = {
+        {ADevMatrix::Identity(), true},
+        {ADevMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, -2, 3, 1), true},
+        {ADevMatrix(2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1), false},
+        {ADevMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0, 1), false},
+        {ADevMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0.5f, 0, 0, 0, 1), false},
+        {ADevMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 2), false},
+    };
+    for (const auto& [matrix, translates] : cases) {
+        const Utilities::VectorizedMatrix v = vectorized(matrix);
+        EXPECT_EQ(TransformHelper::IsTranslationOnlyMatrix(&v), translates) << &matrix - &cases[0].first;
+    }
+
+    // The inverse of a translation moves back.
+    const Utilities::VectorizedMatrix moved = vectorized(cases[1].first);
+    Utilities::VectorizedMatrix back;
+    TransformHelper::InverseMatrix(&moved, &back);
+    EXPECT_THAT((std::array{back.rows[3][0], back.rows[3][1], back.rows[3][2], back.rows[3][3]}),
+                ElementsAre(-5, 2, -3, 1));
 }
 
 TEST_F(VertexFields, SurviveADegenerateMatrix) {

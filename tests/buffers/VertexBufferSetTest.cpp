@@ -58,6 +58,35 @@ TEST_F(BufferSet, MapsEachStreamOnceForAllItsFields) {
     EXPECT_TRUE(MappedStream(mSet, 1, EAccessFlags::Write)) << "every stream is free again";
 }
 
+// Two fields of one stream are mapped once, with an access that serves both.
+TEST_F(BufferSet, FieldsOfOneStreamShareAnAccessThatServesBoth) {
+    using enum EAccessFlags;
+    const struct {
+        EAccessFlags first, second;
+        const char* map;
+    } cases[] = {
+        {Read, Read, "Buffer.MapRead(1, 0, 0)"},
+        {Read, Write, "Buffer.MapWrite(3, 0, 0)"},
+        {Write, Read, "Buffer.MapWrite(3, 0, 0)"},
+        {Write, Write, "Buffer.MapWrite(2, 0, 0)"},
+        {Write, None, "Buffer.MapWrite(2, 0, 0)"},
+        {WriteDiscard, ReadWrite, "Buffer.MapWrite(3, 0, 0)"},
+        {WriteNoOverwrite, Write, "Buffer.MapWrite(2, 0, 0)"},
+        {WriteDiscard, Write, "Buffer.MapWrite(2, 0, 0)"},
+        {ReadWrite, Write, "Buffer.MapWrite(3, 0, 0)"},
+    };
+    const EVertexFieldUsage usages[] = {Position, Normal};
+    for (const auto& c : cases) {
+        const EAccessFlags access[] = {c.first, c.second};
+        float* streams[2] = {};
+        mSet->Map(streams, usages, access, 2);
+        EXPECT_EQ(streams[0], streams[1]);
+        mSet->UnMap(usages, 2);
+        EXPECT_THAT(TakeCalls(mDevice), ElementsAre(c.map, "Buffer.UnMap()"))
+            << int(c.first) << int(c.second);
+    }
+}
+
 TEST_F(BufferSet, GuardsFindFieldsInTheirStreams) {
     {
         MappedVertices vertices(mSet, EAccessFlags::ReadWrite);
@@ -66,12 +95,68 @@ TEST_F(BufferSet, GuardsFindFieldsInTheirStreams) {
         EXPECT_FALSE(vertices.Field<vec4<float>>(Position));
         EXPECT_FALSE(vertices.Field<float>(Color));
         EXPECT_FALSE(MappedField<const vec3<float>>(mSet, Normal));
-        for (vec2<float>& uv : MappedField<vec2<float>>(mSet, TexCoord)) {
-            uv.x = 0;
-        }
+        vertices.Field<vec2<float>>(TexCoord)[1].y = -3;
+    }
+    for (vec2<float>& uv : MappedField<vec2<float>>(mSet, TexCoord)) {
+        uv.x = 0;
     }
     EXPECT_EQ(Contents(mSet, 0)[10], -1);
-    EXPECT_THAT(Contents(mSet, 1), ElementsAre(0, 101, 0, 103));
+    EXPECT_THAT(Contents(mSet, 1), ElementsAre(0, 101, 0, -3));
+}
+
+TEST_F(BufferSet, EachStreamAnswersForItsOwnMember) {
+    ASSERT_TRUE(mSet->RealizeToSysMemory(false));
+    const struct {
+        int capacity, stride, secondVertex;
+    } expected[] = {{12, 6, 6}, {4, 2, 2}};
+    for (int stream = 0; stream < 2; ++stream) {
+        SCOPED_TRACE(stream);
+        AVertexBuffer* member = (*mSet)[stream];
+        EXPECT_EQ(mSet->CapacityInFloats(stream), expected[stream].capacity);
+        EXPECT_EQ(mSet->Stride(stream), expected[stream].stride);
+        EXPECT_EQ(mSet->VertexToBufferIndex(stream, 1), expected[stream].secondVertex);
+        EXPECT_EQ(mSet->SysBuffer(stream), member->SysBuffer(0));
+        EXPECT_EQ(mSet->AsDeviceTexture(stream), member->AsDeviceTexture(0));
+        EXPECT_EQ(mSet->AsDeviceTarget(stream), member->AsDeviceTarget(0));
+        EXPECT_NE(mSet->SysBuffer(stream), nullptr);
+        EXPECT_NE(mSet->AsDeviceTexture(stream), nullptr);
+        EXPECT_NE(mSet->AsDeviceTarget(stream), nullptr);
+    }
+    EXPECT_NE(mSet->SysBuffer(0), mSet->SysBuffer(1));
+    mSet->StartOffset(1, 2);
+    EXPECT_EQ(mSet->StartOffset(1), 2);
+    EXPECT_EQ((*mSet)[1]->StartOffset(0), 2);
+    EXPECT_EQ(mSet->StartOffset(0), 0);
+    EXPECT_NE(mSet->AsDeviceTexture(0), mSet->AsDeviceTexture(1));
+
+    ASSERT_TRUE(mSet->PageToDisk());
+    for (int stream = 0; stream < 2; ++stream) {
+        EXPECT_EQ(mSet->PageFileHandle(stream), (*mSet)[stream]->PageFileHandle(0));
+        EXPECT_NE(mSet->PageFileHandle(stream), nullptr);
+    }
+    EXPECT_EQ(mSet->DeviceObject(), nullptr);
+    EXPECT_EQ(mSet->DeviceBuffer(), nullptr);
+    EXPECT_THAT(Messages(), ElementsAre("no device object in a set", "no device buffer in a set"));
+    {
+        // An assigned set takes the other's name with its members.
+        VertexBufferSet assigned(mDevice, nullptr, 0);
+        mSet->Name(VYR_NAME(L"Ribbon"));
+        assigned = *mSet;
+        EXPECT_EQ(assigned.Name(), VYR_NAME(L"Ribbon"));
+        EXPECT_EQ(assigned[1], (*mSet)[1]);
+    }
+    const AutoPtr<PageHandle> first = mSet->PageFileHandle(0);
+    mSet->PageFileHandle(1, first);
+    EXPECT_EQ((*mSet)[1]->PageFileHandle(0), first);
+
+    // A stream with no member answers nothing.
+    EXPECT_EQ(mSet->CapacityInFloats(2), -1);
+    EXPECT_EQ(mSet->StartOffset(2), -1);
+    EXPECT_EQ(mSet->VertexToBufferIndex(2, 1), -1);
+    EXPECT_EQ(mSet->SysBuffer(2), nullptr);
+    EXPECT_EQ(mSet->AsDeviceTexture(2), nullptr);
+    EXPECT_EQ(mSet->AsDeviceTarget(2), nullptr);
+    EXPECT_EQ(mSet->PageFileHandle(2), nullptr);
 }
 
 TEST_F(BufferSet, BindsAllStreamsOrNone) {
@@ -90,6 +175,13 @@ TEST_F(BufferSet, BindsAllStreamsOrNone) {
 }
 
 TEST_F(BufferSet, ANullMemberIsAStreamThatIsNotThere) {
+    // A set of one stream is its member's device buffer.
+    AVertexBuffer* const only[] = {(*mSet)[1]};
+    const AutoPtr<VertexBufferSet> single = new VertexBufferSet(mDevice, only[0]->VertexFormat(), 1, only);
+    EXPECT_EQ(single->DeviceObject(), only[0]->DeviceObject());
+    EXPECT_EQ(single->DeviceBuffer(), only[0]->DeviceBuffer());
+    EXPECT_NE(single->DeviceObject(), nullptr);
+
     Box3 box;
     mSet->ComputeBoundingBox(box);
     EXPECT_EQ(box, Box3({0, 1, 2}, {6, 7, 8}));
@@ -107,6 +199,12 @@ TEST_F(BufferSet, ANullMemberIsAStreamThatIsNotThere) {
     EXPECT_EQ(mSet->SizeInMemory(EMemoryScope::PageFile), 16u);
     EXPECT_EQ(mSet->DeviceObject(), nullptr);
     EXPECT_THAT(Messages(), ElementsAre("no device object in a set"));
+
+    // Nor does a set without a format know a stream of any field.
+    const AutoPtr<VertexBufferSet> bare = new VertexBufferSet(mDevice, nullptr, 2);
+    EXPECT_EQ(bare->StreamIndex(Position), -1);
+    EXPECT_EQ(bare->ElementCount(), 0);
+    EXPECT_EQ(mSet->StreamIndex(TexCoord), 1);
 }
 
 TEST_F(BufferSet, TagsStayWithTheirMembers) {

@@ -1,6 +1,8 @@
 #include "buffers/BufferFixture.h"
 #include "vyr/system/DeviceObjectWrapper.h"
 #include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/FormatCache.h"
 
 #include <algorithm>
 #include <functional>
@@ -56,6 +58,7 @@ TEST_F(VertexFormatTest, ComputesItsBitsAndContainsOnlyItsFields) {
     EXPECT_FALSE(format->UsesDefaultFieldTypes());
     EXPECT_FALSE(format->Contains(PointSize) || format->Contains(Named));
     EXPECT_EQ(format->IndexOf(VYR_NAME(L"UVSet")), 2);
+    EXPECT_EQ(FormatOf({{VYR_NAME(L"tint"), Float4}, {Position, Float3}})->IndexOf(VYR_NAME(L"tint")), 0);
     EXPECT_EQ(format->GetUsageName(TexCoordUsage(12)), VYR_NAME(L"TEXCOORD12"));
     EXPECT_EQ(format->GetUsageName(UsageOfSet(Color, 1)), VYR_NAME(L"unknown"));
 
@@ -94,6 +97,15 @@ TEST_F(VertexFormatTest, SortsAnyPermutationIntoOneOrder) {
             ASSERT_TRUE(format->Field(i).ValueEquals(&sorted[i])) << i;
         }
     }
+
+    // A field added to a sorted format is sorted in at the next sort.
+    const auto grown = FormatOf({{Normal, Float3}, {Position, Float3}});
+    grown->SortFields(EVtxFieldSupport::Full);
+    grown->AddField({TexCoord, Float2});
+    grown->AddField({Color, Float4});
+    grown->SortFields(EVtxFieldSupport::Full);
+    EXPECT_EQ(grown->Field(2).FieldUsage(), Color);
+    EXPECT_EQ(grown->Field(3).FieldUsage(), TexCoord);
 }
 
 // With five fields the first pass exchanges the ends, which takes the first of two ties past the second.
@@ -231,10 +243,23 @@ TEST_F(VertexFormatTest, TheCacheSharesOneInstancePerValue) {
 
     VertexFormat named(Bits::FloatColor);
     named.Name(VYR_NAME(L"Colors"));
+    VertexFormat assigned;
+    assigned = named;
+    EXPECT_EQ(assigned.Name(), VYR_NAME(L"Colors"));
     AVertexFormat* cachedNamed = AcquireFormat(device, &named);
     named.SetFormatBits(Bits::Position);
     EXPECT_EQ(AcquireFormat(device, &named), cachedNamed);
     EXPECT_EQ(AcquireFormat(device, VYR_NAME(L"Colors")), cachedNamed);
+
+    // Past its age a format leaves the cache, unless someone besides the cache still holds it.
+    FormatCache& cache = device->Caches().VertexFormats();
+    cache.AgeLimit(2);
+    const AutoPtr<AVertexFormat> held = interleaved;
+    for (int frame = 0; frame < 10; ++frame) {
+        ASSERT_TRUE(device->BeginFrame() && device->EndFrame());
+    }
+    EXPECT_EQ(cache.IndexOf(VYR_NAME(L"Colors")), -1);
+    EXPECT_EQ(AcquireFormat(device, bits), held.Get());
 }
 
 TEST_F(VertexFormatTest, TheDeviceLimitsTheTextureCoordinateSets) {

@@ -1,5 +1,7 @@
 #include "draw/GlmMatrices.h"
 #include "support/SystemFixture.h"
+#include "vyr/buffers/VertexBuffer.h"
+#include "vyr/buffers/VertexFormat.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/draw/RenderItem.h"
@@ -10,6 +12,7 @@
 #include "vyr/objects/math/Locale.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/states/StateSetter.h"
+#include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/textures/Target.h"
 
@@ -64,6 +67,44 @@ TEST_F(DrawContext, DirectChoicesLastUntilTheNextItemAndOverridesUntilCleared) {
     EXPECT_EQ(second->RefCount(), 1);
 }
 
+// Whether colours come packed in one word each: the active geometry's format says, and without one the host.
+TEST_F(DrawContext, VertexColoursArePackedAsTheActiveGeometrySays) {
+    const std::pair<EVertexFormat, bool> cases[] = {
+        {EVertexFormat::Position | EVertexFormat::PackedColor, true},
+        {EVertexFormat::Position | EVertexFormat::FloatColor, false},
+        {EVertexFormat::Position, false}};
+    for (const bool told : {false, true}) {
+        mContext->VertexColorDWORD(told);
+        mContext->ResetActiveGeometry();
+        EXPECT_EQ(mContext->VertexColorDWORD(), told);
+        for (const auto& [bits, packed] : cases) {
+            AVertexFormat* const format = AcquireFormat(mDevice, bits);
+            const std::vector<float> words(format->Stride(), 0.0f);
+            const AutoPtr<SimpleMesh> mesh = new SimpleMesh(
+                EPrimitiveType::PointList,
+                mDevice->GetBufferCache().Acquire(format, 1, 0, words.data(), {}, {}, EBufferState::System));
+            mContext->ActiveGeometry(mesh);
+            EXPECT_EQ(mContext->VertexColorDWORD(), packed) << format->Stride();
+            mContext->ResetActiveGeometry();
+        }
+    }
+}
+
+// A host's context may invalidate everything at once, or one value, without a word; another mask is warned
+// of.
+TEST_F(DrawContext, AHostsContextInvalidatesEverythingOrOneValue) {
+    struct HostContext : ADrawContext {
+        using ADrawContext::ADrawContext;
+        using ADrawContext::Invalidate;
+    };
+    const AutoPtr<HostContext> context = new HostContext(mDevice);
+    context->Invalidate(-1);
+    context->Invalidate(1);
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+    context->Invalidate(6);
+    EXPECT_THAT(Messages(), ElementsAre("unimplemented drawContext invalidate!"));
+}
+
 TEST_F(DrawContext, PropertiesOutOfRangeAreIgnored) {
     mContext->ExtraColorAndAlpha({2, 0, 0, 0.5f});
     mContext->ExtraColorAndAlpha({1, 1, 1, 1.5f});
@@ -90,8 +131,14 @@ TEST_F(DrawContext, ACopyHasItsOwnSchemeAndNoCallbacks) {
     mContext->IsTraversing(true);
     int host = 0;
     ASSERT_TRUE(mContext->AddAttachment(Intern(L"host"), &host));
+    const AutoPtr<RenderItem> item = MakeItem();
+    mContext->ActiveItem(item);
+    mContext->ActiveDrawMethod(DrawManager::NullDraw);
 
     const AutoPtr<ADrawContext> copy = mContext->Clone();
+    EXPECT_EQ(copy->ActiveDrawMethod(), &DrawManager::NullDraw);
+    EXPECT_EQ(copy->ActiveGeometry(), item->RenderGeometry());
+    EXPECT_EQ(copy->ActiveEffectInstance(), item->EffectInst());
     EXPECT_EQ(copy->GetAttachmentData(Intern(L"host")), &host);
     mContext->BeginFrame(nullptr);
     copy->BeginFrame(nullptr);
@@ -254,11 +301,16 @@ TEST_F(ViewVolume, TheNearAndFarPlanesKeepWhatLiesOnThemAndTheViewportEndsBefore
                 << point.z << ", " << plane;
         }
     }
-    vec2<float> pixel;
-    EXPECT_TRUE(mContext->WorldPointToScreenPoint({-4, 0, 5}, pixel));
-    EXPECT_EQ(pixel, vec2<float>(1000, 100));
-    EXPECT_FALSE(mContext->WorldPointToScreenPoint({4, 0, 5}, pixel));
-    EXPECT_EQ(pixel, vec2<float>(1200, 100));
+    // The left and top edges are in the viewport, the right and bottom ones past it.
+    const std::tuple<vec3<float>, bool, vec2<float>> cases[] = {{{-4, 0, 5}, true, {1000, 100}},
+                                                                {{4, 0, 5}, false, {1200, 100}},
+                                                                {{0, 1, 5}, true, {1100, 50}},
+                                                                {{0, -1, 5}, false, {1100, 150}}};
+    for (const auto& [point, inside, expected] : cases) {
+        vec2<float> pixel;
+        EXPECT_EQ(mContext->WorldPointToScreenPoint(point, pixel), inside) << point.x << ", " << point.y;
+        EXPECT_EQ(pixel, expected) << point.x << ", " << point.y;
+    }
 }
 
 TEST_F(ViewVolume, AWidthIsMeasuredAlongTheAxisThatShowsItSmallerInClipSpace) {

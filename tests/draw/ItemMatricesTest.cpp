@@ -303,5 +303,31 @@ TEST_F(SteadyItemDraws, ReadWhatTheItemKept) {
     EXPECT_EQ(read[0], 42) << "the steady draw derived its matrix afresh";
 }
 
+// A world that the host sets while an item draws takes the place of the item's, kept matrices and all.
+TEST_F(SteadyItemDraws, GiveWayToAWorldThatTheHostSets) {
+    const AutoPtr<ReadingInstance> instance = new ReadingInstance(*mDevice);
+    const dmat4 view = glm::translate(dmat4(1), {0.5, 0, 6});
+    const dmat4 projection = glm::perspectiveLH_ZO(0.8, 1.0, 1.0, 20.0);
+    const dmat4 other = Placement(-0.4, 2);
+    bool matched = false;
+    instance->read = [&](ADrawContext& context) {
+        context.WorldViewProjMatrix();
+        context.WorldMatrix(Shared(other));
+        matched = SameMatrix(*context.WorldViewProjMatrix(), projection * view * other, 1e-5);
+    };
+    const AutoPtr<RenderItem> item = new RenderItem;
+    item->WorldMatrix(Shared(Placement(0.7, 0)));
+    item->RenderGeometry(new SimpleMesh);
+    item->EffectInst(instance);
+    const AutoPtr<ADrawContext> context = new ADrawContext(nullptr);
+    context->ViewMatrix(Shared(view));
+    context->ProjMatrix(Shared(projection));
+    for (int round = 0; round < 3; ++round) {
+        matched = false;
+        item->Draw(*context, true);
+        EXPECT_TRUE(matched) << "round " << round;
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test

@@ -1,6 +1,7 @@
 // What reaches the device of a client's arrays, and in which calls.
 
 #include "DiagnosticFixture.h"
+#include "vyr/buffers/dynamic/DynamicBufferManager.h"
 
 namespace Vyr::Test {
 namespace {
@@ -86,6 +87,25 @@ TEST_P(Gathering, ReadsAndWritesEachFieldAtItsOwnSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InterleavedAndInStreams, Gathering, testing::Bool());
+
+// Streams too small for a draw leave it to the interleaved buffers, rather than to a shared one that is too
+// small as well and would take it in batches.
+TEST_F(ImmediateTest, ADrawTooLargeForTheStreamsIsInterleaved) {
+    Describe(DynamicBufferSetDesc::kMultiStream, 2, 8, 8);
+    Describe(DynamicBufferSetDesc::kShared, 1, 2 * 7 * sizeof(float), 8);
+    mDrawing.UseMultiStreamBuffers(mDevice, true, /*removeSets=*/true);
+    const std::vector<Point> points = Points(3);
+    const Point colors[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    mDrawing.SetPositionBuffer(points.data(), 3);
+    mDrawing.SetColorBuffer(colors, 3);
+    const AutoPtr<EffectInstance> instance =
+        new Demanding(*mSolid, {{EUsage::Color, EVertexFieldType::Float4}});
+    mDrawing.ImmediateDraw(*mContext, PointList, instance);
+    EXPECT_EQ(mDevice->BoundVertexBufferCount(), 1);
+    EXPECT_EQ(Bound<Point>(EUsage::Position), points);
+    EXPECT_THAT(Bound<Color>(EUsage::Color), ElementsAre(kRed, kGreen, kBlue));
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 3)"));
+}
 
 using ClientArrays = ImmediateTest;
 
@@ -188,6 +208,15 @@ TEST_F(ClientArrays, ShortIndicesAreGivenTheRoomOfTheDevicesOwn) {
     EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 4)", "Draw(1, 0, 3)"));
 }
 
+// A draw too large for the device's own sets borrows the buffer that devices share, and gives it back.
+TEST_F(ClientArrays, ADrawGivesBackTheSharedBufferItBorrowed) {
+    DrawPoints(PointList, 20000);
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 20000)"));
+    EXPECT_FALSE(mDevice->DynamicBufferManager(false)->NeedReleaseSharedBuffer());
+    DrawPoints(PointList, 20000);
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 20000)"));
+}
+
 TEST_F(ClientArrays, FailuresAreReportedAndLeaveTheBuffersUsable) {
     DrawPoints(LineListAdjacency, 4, {}, /*direct=*/false);
     EXPECT_THAT(Messages(), ElementsAre(HasSubstr("Invalid Primitive Type!")));
@@ -219,21 +248,6 @@ TEST_F(ShortIndexTest, WideIndicesAreNarrowedOrExpanded) {
     EXPECT_EQ(mDevice->BoundIndexBuffer(), nullptr);
     EXPECT_THAT(DrawnXs(), ElementsAre(3, 0, 2));
 }
-
-/// Calls back as each of its draws begins, once the draw's buffers are bound.
-class Watching : public SolidEffectInstance {
-public:
-    Watching(const EffectInstance& solid, std::function<void()> onDraw)
-        : SolidEffectInstance(*solid.Effect(), solid.InstanceID() + 1000), mOnDraw(std::move(onDraw)) {}
-
-    void Apply(ADrawContext& context) const override {
-        SolidEffectInstance::Apply(context);
-        mOnDraw();
-    }
-
-private:
-    const std::function<void()> mOnDraw;
-};
 
 TEST_F(ShortIndexTest, GatheredIndicesNeverWrap) {
     DescribeAll(0x100000, 0xC000);
@@ -301,6 +315,29 @@ TEST_F(Consolidating, DrawsJoinInWorldSpaceWithoutTheirLeftovers) {
     EXPECT_EQ(Flush(), 1);
     EXPECT_THAT(DrawnXs(), ElementsAre(11, 10));
     EXPECT_EQ(Flush(), 0);
+}
+
+// Primitives given directly are gathered: those of a strip once it has been taken apart into a list.
+TEST_F(Consolidating, DirectPrimitivesAreGatheredAndStripsAsLists) {
+    const std::pair<EPrimitiveType, std::vector<int>> cases[] = {{PointList, {10, 11, 12}},
+                                                                 {LineStrip, {10, 11, 11, 12}}};
+    MoveTo(10);
+    for (const auto& [type, xs] : cases) {
+        SCOPED_TRACE(int(type));
+        for (const bool indexed : {false, true}) {
+            const std::vector<Point> points = Points(3);
+            if (indexed) {
+                const int indices[] = {0, 1, 2};
+                mDrawing.DrawIndexedPrimitive(*mContext, type, 3, points.data(), mSolid, true, indices, 3,
+                                              nullptr, nullptr, 0);
+            } else {
+                mDrawing.DrawPrimitive(*mContext, type, 3, points.data(), mSolid, true, nullptr, nullptr, 0);
+            }
+            EXPECT_THAT(Draws(), IsEmpty()) << indexed;
+            EXPECT_EQ(Flush(), 1) << indexed;
+            EXPECT_EQ(DrawnXs(), xs) << indexed;
+        }
+    }
 }
 
 TEST_F(Consolidating, UnlikeDrawsNeverJoin) {

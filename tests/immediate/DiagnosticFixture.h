@@ -3,6 +3,7 @@
 #include "ImmediateFixture.h"
 #include "vyr/buffers/MappedBuffer.h"
 
+#include <functional>
 #include <optional>
 
 namespace Vyr::Devices {
@@ -100,6 +101,21 @@ protected:
     DrawManager& mDrawing = Sys::Drawing();
     const AutoPtr<ADrawContext> mContext = new ADrawContext(mDevice);
     const AutoPtr<SolidEffectInstance> mSolid = NewSolid(mDevice);
+};
+
+/// Calls back as each of its draws begins, once the draw's buffers are bound.
+class Watching : public SolidEffectInstance {
+public:
+    Watching(const EffectInstance& solid, std::function<void()> onDraw)
+        : SolidEffectInstance(*solid.Effect(), solid.InstanceID() + 1000), mOnDraw(std::move(onDraw)) {}
+
+    void Apply(ADrawContext& context) const override {
+        SolidEffectInstance::Apply(context);
+        mOnDraw();
+    }
+
+private:
+    const std::function<void()> mOnDraw;
 };
 
 class ShortIndexTest : public ImmediateTest {

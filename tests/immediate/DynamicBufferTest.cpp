@@ -3,6 +3,8 @@
 #include "vyr/buffers/dynamic/SharedDynamicBufferManager.h"
 #include "vyr/buffers/dynamic/VertexCopy.h"
 
+#include <numeric>
+
 namespace Vyr::Test {
 namespace {
 
@@ -135,6 +137,19 @@ TEST_F(DynamicBuffers, HeldMappingsDoNotOutliveTheStorageTheyPointInto) {
     EXPECT_THAT(Bound<Point>(EVertexFieldUsage::Position), testing::Contains(Point(2, 0, 0)));
 }
 
+// A buffer that goes while it holds its mappings ends them first, and commits what was written.
+TEST_F(DynamicBuffers, ABufferEndsTheMappingsItHoldsAsItGoes) {
+    {
+        DynamicBuffer buffer(mDevice, 120, 40, false, /*perCommandList=*/false);
+        buffer.HoldMappings(true);
+        EXPECT_TRUE(buffer.WriteVertices(sizeof(Point), 0, [](float* vertices) { vertices[0] = 1; }));
+        EXPECT_TRUE(buffer.WriteIndices(buffer.IndexSize(), [](void*) {}));
+        buffer.Advance(*AcquireFormat(mDevice, EVertexFormat::Position), 1, 1);
+        TakeCalls(mDevice);
+    }
+    EXPECT_THAT(TakeCalls(mDevice, "Buffer.UnMap"), testing::SizeIs(2));
+}
+
 TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {
     Add(1, 120, 8);
     const ConsolidatedDraw draw{mSolid, EPrimitiveType::PointList,
@@ -234,6 +249,17 @@ TEST_F(VertexCopy, ALargeCopyReachesEveryVertex) {
     EXPECT_TRUE(std::ranges::equal(copy, vertices, [](const Vertex& moved, const Vertex& source) {
         return moved.color == source.color && moved.position.x == 1;
     }));
+
+    // A stream of one field that nothing moves is copied as a block, piece by piece.
+    VertexFormat ids;
+    ids.AddField({EVertexFieldUsage::ObjectID, EVertexFieldType::Float1});
+    std::vector<float> words(vertices.size());
+    std::iota(words.begin(), words.end(), 0.0f);
+    const float* const streams[] = {words.data()};
+    std::vector<float> copied(words.size(), -1.0f);
+    Utilities::CopyVertexData(streams, ids, copied.data(), std::ssize(copied), ids, std::ssize(copied),
+                              nullptr, nullptr);
+    EXPECT_EQ(copied, words);
 }
 
 TEST_F(VertexCopy, StreamsOfSeveralFieldsAreTakenApart) {

@@ -58,6 +58,29 @@ TEST_F(Queue, PiecesThatOneCallCannotDrawAreKeptApart) {
     }
 }
 
+// A pool that stages its data in memory sends the indices too, down to a single one.
+TEST_F(Queue, AStagingPoolDrawsTheIndicesItWasGiven) {
+    for (const bool dynamic : {false, true}) {
+        SCOPED_TRACE(dynamic);
+        mDrawing.FreeReserveDynamicBufferPool();
+        mDrawing.SimpleDrawManager().InitializeDynamicBufferPool(mDevice, 256, 256, 1, /*ring=*/true, false,
+                                                                 /*staging=*/true, dynamic);
+        // The pool lets go of its buffers after each draw, so each is read as it begins.
+        std::vector<Binding> found;
+        const AutoPtr<EffectInstance> watching = new Watching(*mSolid, [&] { found.push_back(BoundNow()); });
+        for (const std::vector<int>& indices : {std::vector{2, 0}, std::vector{1}}) {
+            mDrawing.EnqueueImmediateDraw(watching, Mesh(PointList, 3, indices), nullptr);
+            mDrawing.FlushQueue(*mContext);
+            std::vector<DeviceCall> draws = Diag(mDevice).TakeCalls();
+            std::erase_if(draws, [](const DeviceCall& call) { return call.name != "Draw"; });
+            ASSERT_THAT(draws, SizeIs(1));
+            ASSERT_THAT(found, SizeIs(1));
+            EXPECT_EQ(XsOf(draws[0], found[0]), indices);
+            found.clear();
+        }
+    }
+}
+
 TEST_F(Queue, AMeshThatIsTooLargeIsNotDrawn) {
     mDrawing.ReserveDynamicBufferPool(mDevice, 12, 5, 2, /*ring=*/true);
     EXPECT_THAT(Flushed({Mesh(PointList, 3), Mesh(PointList, 5), Mesh(PointList, 4), Mesh(PointList, 1)}),
@@ -113,6 +136,32 @@ TEST_F(CommandListTest, APooledBufferIsWaitedForWhenItsTurnComesAgain) {
     mDrawing.ImmediateDraw(*mContext, mSolid, mesh, nullptr);
     EXPECT_THAT(TakeCalls(mDevice, "WaitForExecution"),
                 ElementsAre("WaitForExecution(" + std::to_string(fence) + ")"));
+}
+
+// Each mesh fills a buffer, so the queue moves on to the other, and waits for the first only at the third.
+TEST_F(CommandListTest, AQueuesBufferIsWaitedForWhenItsTurnComesAgain) {
+    const AutoPtr<SimpleMesh> mesh =
+        new SimpleMesh(PointList, NewVertices(mDevice, EVertexFormat::Position, Points(3)));
+    for (const bool ring : {false, true}) {
+        SCOPED_TRACE(ring);
+        mDrawing.FreeReserveDynamicBufferPool();
+        mDrawing.ReserveDynamicBufferPool(mDevice, 12, 12, 2, ring);
+        const std::uint64_t before = mDevice->CommandListCounter();
+        for (int i = 0; i < 3; ++i) {
+            mDrawing.EnqueueImmediateDraw(mSolid, mesh, nullptr);
+        }
+        mDrawing.FlushQueue(*mContext);
+        Calls waits;
+        int draws = 0;
+        for (const std::string& call : TakeCalls(mDevice)) {
+            draws += call.starts_with("Draw(");
+            if (call.starts_with("WaitForExecution")) {
+                waits.push_back(call);
+            }
+        }
+        EXPECT_EQ(draws, 3);
+        EXPECT_THAT(waits, ElementsAre("WaitForExecution(" + std::to_string(before + 1) + ")"));
+    }
 }
 
 } // namespace

@@ -139,6 +139,16 @@ TEST_F(Sampling, ASetKeepsTheSumOfItsWeights) {
     balanced.AddSample(Sample2({1, 0}, -1));
     EXPECT_TRUE(balanced.Normalize());
     EXPECT_THAT((std::array{balanced[0].Weight(), balanced[1].Weight()}), ElementsAre(1, -1));
+
+    // Samples along a line are kept alike.
+    SamplePointSet<float> line;
+    line.Sampler(new HaltonSampler2);
+    line.AddSample(SamplePoint<float>(0.5f, 1));
+    line.AddSample(SamplePoint<float>(0.25f, 3));
+    EXPECT_EQ(line.SampleWeightsSum(), 4);
+    EXPECT_TRUE(line.Normalize());
+    EXPECT_THAT((std::array{line[0].Weight(), line[1].Weight()}), ElementsAre(0.25f, 0.75f));
+    EXPECT_EQ(line[1].Position(), 0.25f);
 }
 
 TEST_F(Sampling, ASetSelectsThenWeightsThenMoves) {
@@ -155,7 +165,14 @@ TEST_F(Sampling, ASetSelectsThenWeightsThenMoves) {
     prototype.Boundary(diamond);
     prototype.Filter(intensity);
     prototype.Transfrom(transform);
+    // A copy shares the shaping objects, where a clone has its own.
+    SamplePointSet<Point2> copy(prototype);
+    EXPECT_EQ(copy.Boundary(), prototype.Boundary());
+    EXPECT_EQ(copy.Filter(), prototype.Filter());
+    EXPECT_EQ(copy.Transfrom(), prototype.Transfrom());
+    EXPECT_NE(copy.Sampler(), nullptr);
     const AutoPtr<SamplePointSet<Point2>> set = prototype.Clone();
+    EXPECT_NE(set->Filter(), prototype.Filter());
     const std::unique_ptr<AFilter1> clonedFilter(
         static_cast<IntensitySamplePointModifer<Point2>*>(set->Filter())->Filter());
     transform->Scale({9, 9, 9});

@@ -1,5 +1,6 @@
 #include "support/ScratchFolder.h"
 #include "support/SystemFixture.h"
+#include "vyr/objects/ObjModel.h"
 #include "vyr/states/StateBlock.h"
 #include "vyr/states/StateSetter.h"
 
@@ -54,23 +55,33 @@ TEST_F(StateBlock, PrintsTheBoundStates) {
     setter.BlendFactor({1.0f, 0.0f, 0.5f, 1.0f});
     setter.StencilBackFaceOp(&back);
     setter.StencilWriteMask(0x0F);
+    // Each of these differs from a zero, which a field that went unwritten would show.
+    setter.MultisampleEnable(true);
+    setter.AntialiasedLineEnable(true);
+    setter.ScissorEnable(true);
+    setter.StencilEnable(true);
+    setter.ReferenceStencil(5);
+    setter.AlphaDestinationBlend(0, EBlend::InvSourceAlpha);
     setter.CommitNewStates();
+    const bool frontIsCCW = std::exchange(ObjModel::mFrontIsCCW, true);
+    AStateBlock snapshot = Snapshot();
+    ObjModel::mFrontIsCCW = frontIsCCW;
 
-    ASSERT_EQ(Snapshot().Output(mFirst.c_str()), 0);
+    ASSERT_EQ(snapshot.Output(mFirst.c_str()), 0);
     EXPECT_THAT(LinesOf(mFirst), testing::ElementsAreArray({"CullMode\tCullBack",
-                                                            "FrontCounterClockWise\tfalse",
+                                                            "FrontCounterClockWise\ttrue",
                                                             "FillMode\tFillSolid",
                                                             "ColorInterpolatable/ShadeMode\ttrue",
                                                             "DepthBias\t    0.50",
                                                             "DepthBiasClamp(DX10)\tundefined",
                                                             "SlopeScaleDepthBias\tUndefined",
                                                             "DepthClipEnable\ttrue",
-                                                            "AntiAliasedLineEnable\tfalse",
-                                                            "MultiSampleAntiAlias\tfalse",
-                                                            "ScissorTestEnable\tfalse",
+                                                            "AntiAliasedLineEnable\ttrue",
+                                                            "MultiSampleAntiAlias\ttrue",
+                                                            "ScissorTestEnable\ttrue",
                                                             "PointSize\t    1.00",
                                                             "BlendOpAlpha\tSubstract",
-                                                            "DestBlendAlpha\tZero",
+                                                            "DestBlendAlpha\tInvSourceAlpha",
                                                             "SrcBlendAlpha\tOne",
                                                             "BlendEnable\ttrue",
                                                             "BlendOp\tReverseSubstract",
@@ -85,14 +96,14 @@ TEST_F(StateBlock, PrintsTheBoundStates) {
                                                             "CCWStencilFailOp\tZeroStencil",
                                                             "CCWStencilFunction\tNotEqual",
                                                             "CCWStencilPassOP\tInvert",
-                                                            "StencilEnable\tfalse",
+                                                            "StencilEnable\ttrue",
                                                             "StencilDepthFailOp\tKeep",
                                                             "StencilFailOp\tKeep",
                                                             "StencilFunction\tAlways",
                                                             "StencilPassOp\tKeep",
                                                             "StencilReadMask\t0x000000ff",
                                                             "StencilWriteMask\t0x0000000f",
-                                                            "StencilReference\t0x00000000"}));
+                                                            "StencilReference\t0x00000005"}));
 }
 
 TEST_F(StateBlock, ADifferenceLeavesItsFileOpenUntilTheNextIsOpened) {
@@ -109,6 +120,39 @@ TEST_F(StateBlock, ADifferenceLeavesItsFileOpenUntilTheNextIsOpened) {
 
     EXPECT_EQ(block.Output(nullptr), 0);
     EXPECT_EQ(LinesOf(mSecond).size(), 6u + 36u);
+}
+
+// A value past the names of its field is shown as a number, and a field past the last is not written.
+TEST_F(StateBlock, WhatHasNoNameIsANumberAndWhatHasNoFieldIsDropped) {
+    AStateBlock block = Snapshot();
+    const AStateBlock before = block;
+    block.Write(ESTATETYPE::Count, 7);
+    block.Write(static_cast<ESTATETYPE>(-1), 7);
+    EXPECT_TRUE(block.Diff(before, false, nullptr));
+    block.Write(ESTATETYPE::CullMode, 4);
+    ASSERT_EQ(block.Output(mFirst.c_str()), 0);
+    EXPECT_EQ(LinesOf(mFirst).front(), "CullMode\t0x00000004");
+}
+
+// A file is emptied as it is opened again, and keeps nothing of what was written before.
+TEST_F(StateBlock, ADifferenceWrittenAgainReplacesTheFile) {
+    AStateBlock block = Snapshot(), many = block, one = block;
+    many.Write(ESTATETYPE::DepthEnable, false);
+    many.Write(ESTATETYPE::CullMode, 99);
+    many.Write(ESTATETYPE::ColorWriteEnable, 0);
+    one.Write(ESTATETYPE::CullMode, 99);
+    EXPECT_FALSE(block.Diff(many, false, mFirst.c_str()));
+    EXPECT_FALSE(block.Diff(one, false, mFirst.c_str()));
+    EXPECT_TRUE(block.Diff(block, false, mSecond.c_str()));
+    EXPECT_THAT(LinesOf(mFirst), ElementsAre("CullMode\tCullBack", "CullMode\t0x00000063"));
+}
+
+// Bits of a write mask past the four channels name nothing.
+TEST_F(StateBlock, AMaskShowsOnlyItsChannels) {
+    AStateBlock block = Snapshot();
+    block.Write(ESTATETYPE::ColorWriteEnable, 0xF5);
+    ASSERT_EQ(block.Output(mFirst.c_str()), 0);
+    EXPECT_THAT(LinesOf(mFirst), testing::Contains("ColorWriteEnable\tRedBlue"));
 }
 
 TEST_F(StateBlock, ReportsAFileThatCannotBeWritten) {

@@ -140,6 +140,8 @@ TEST_F(StateCaches, ANewValueIsEnteredOnceAsACopyAndNeverAges) {
 }
 
 TEST_F(StateCaches, RefuseWhatTheyDoNotHold) {
+    EXPECT_EQ(States().Name(), VYR_NAME(L"RenderStateCache"));
+    EXPECT_EQ(Samplers().Name(), VYR_NAME(L"SamplerStateCache"));
     const ASamplerState sampler;
     EXPECT_EQ(States().Acquire(VYR_NAME(L"ZSideways")), nullptr);
     EXPECT_EQ(States().Acquire(&sampler), nullptr);
@@ -165,6 +167,31 @@ TEST_F(StateCaches, ACombinedStateBindsDefaultsForWhatItLacks) {
     EXPECT_EQ(NameOf(mDevice->RasterizerState()), L"FillNoCull");
     EXPECT_EQ(mDevice->DepthStencilState(), mDevice->DefaultDepthStencilState());
     EXPECT_EQ(mDevice->BlendState(), mDevice->DefaultBlendState());
+}
+
+TEST_F(StateCaches, ADisposedBundleLetsGoOfItsComponents) {
+    WireNoZBlendOverCullFront bundle(mDevice);
+    ASSERT_TRUE(bundle.Initialize());
+    IDeviceState* const parts[] = {bundle.RasterizerState(), bundle.DepthStencilState(), bundle.BlendState()};
+    std::vector<int> counts;
+    for (IDeviceState* part : parts) {
+        ASSERT_NE(part, nullptr);
+        counts.push_back(part->RefCount());
+    }
+    std::uint64_t sum = 0;
+    for (const IDeviceState* part : parts) {
+        sum += part->SizeInMemory(EMemoryScope::All);
+    }
+    EXPECT_EQ(bundle.SizeInMemory(EMemoryScope::All), sum);
+    EXPECT_GT(sum, 0u);
+    bundle.DisposeResource();
+    EXPECT_EQ(bundle.RasterizerState(), nullptr);
+    EXPECT_EQ(bundle.DepthStencilState(), nullptr);
+    EXPECT_EQ(bundle.BlendState(), nullptr);
+    EXPECT_EQ(bundle.SizeInMemory(EMemoryScope::All), 0u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(parts[i]->RefCount(), counts[i] - 1) << i;
+    }
 }
 
 TEST_F(StateCaches, ASamplerIsBoundOnlyWithAUnit) {

@@ -60,18 +60,30 @@ private:
     std::vector<std::function<bool()>> mWatches;
 };
 
+// Whether or not it was asked first if its states are still valid, a setter starts from the bound state. One
+// that was not asked has saved only the kind that it changed, and puts the defaults back for the others.
 TEST_F(StateChanges, ASetterChangesOnlyWhatItIsTold) {
-    StateSetter setter(mDevice);
-    ASSERT_FALSE(setter.CommitIfValid(false));
-    setter.CullMode(ECull::None);
-    TakeCalls(mDevice);
-    setter.CommitNewStates();
+    ARasterizerState* const bound = mDevice->RasterizerState();
+    for (const bool checkedFirst : {true, false}) {
+        SCOPED_TRACE(checkedFirst);
+        StateSetter setter(mDevice);
+        if (checkedFirst) {
+            ASSERT_FALSE(setter.CommitIfValid(false));
+        }
+        setter.CullMode(ECull::None);
+        TakeCalls(mDevice);
+        setter.CommitNewStates();
 
-    EXPECT_THAT(TakeCalls(mDevice), testing::ElementsAre("SetRasterizerState(ptr, 0)"));
-    EXPECT_EQ(mDevice->RasterizerState()->CullMode(), ECull::None);
-    EXPECT_EQ(mDevice->RasterizerState()->FillMode(), EFillMode::WireFrame);
-    EXPECT_FALSE(AsAtStart());
-    setter.RestorePreviousState();
+        EXPECT_THAT(TakeCalls(mDevice), testing::ElementsAre("SetRasterizerState(ptr, 0)"));
+        EXPECT_EQ(mDevice->RasterizerState()->CullMode(), ECull::None);
+        EXPECT_EQ(mDevice->RasterizerState()->FillMode(), EFillMode::WireFrame);
+        EXPECT_FALSE(AsAtStart());
+        setter.RestorePreviousState();
+        EXPECT_EQ(mDevice->RasterizerState(), bound);
+        EXPECT_EQ(AsAtStart(), checkedFirst);
+    }
+    EXPECT_EQ(mDevice->BlendState(), mDevice->DefaultBlendState());
+    AcquireRenderState(mDevice, VYR_NAME(L"WireNoZBlendOverCullFront"))->Activate(*mContext, false);
 }
 
 TEST_F(StateChanges, ASetterRedoesOnlyTheKindsWhoseBoundStateChanged) {
@@ -147,10 +159,13 @@ TEST_F(StateChanges, AnExtendedSetterAlsoChangesAndRestoresTheAlphaTest) {
     setter.AlphaTestEnabled(true);
     setter.AlphaTestFunction(ECompare::Greater);
     setter.AlphaTestReference(0.5f);
+    setter.CullMode(ECull::None);
     setter.CommitNewStates();
     EXPECT_EQ(alphaTest(), changed);
+    EXPECT_EQ(mDevice->RasterizerState()->CullMode(), ECull::None);
     setter.RestorePreviousState();
     EXPECT_EQ(alphaTest(), before);
+    EXPECT_TRUE(AsAtStart()) << "the device's states are put back too";
 
     ExtendedStateSetter copy = setter;
     EXPECT_TRUE(copy.CommitIfValid(true));
@@ -176,21 +191,32 @@ TEST_F(StateChanges, AnExtendedSetterAlsoChangesAndRestoresTheAlphaTest) {
     }
     mContext->AlphaTestReference(0.75f);
     EXPECT_FALSE(setter.CommitIfValid(false));
+
+    // Once the context has moved on, what the setter changed before is forgotten, and not put back by the
+    // next commit.
+    mContext->AlphaTestReference(0.3f);
+    setter.CommitNewStates();
+    EXPECT_EQ(mContext->AlphaTestReference(), 0.3f);
+    setter.RestorePreviousState();
 }
 
 TEST_F(StateChanges, AnOverrideFollowsTheBoundStateAndIsTakenOffAgain) {
     const AutoPtr noCull = new ARasterizerState;
     const AutoPtr additive = new ABlendState;
+    const AutoPtr greater = new ADepthStencilState;
     noCull->CullMode(ECull::None, true);
     additive->DestinationBlend(0, EBlend::One, true);
+    greater->DepthFunction(ECompare::Greater, true);
     OverrideDeviceState overrides;
     overrides.RasterizerState(noCull);
     overrides.BlendState(additive);
+    overrides.DepthStencilState(greater);
 
     TakeCalls(mDevice);
     overrides.Resolve(*mDevice);
     EXPECT_EQ(mDevice->RasterizerState(), Named<ARasterizerState>(L"WireNoCull"));
-    EXPECT_EQ(mDevice->DepthStencilState(), Named<ADepthStencilState>(L"ZOff"));
+    EXPECT_EQ(mDevice->DepthStencilState()->DepthFunction(), ECompare::Greater);
+    EXPECT_FALSE(mDevice->DepthStencilState()->DepthEnable());
     EXPECT_EQ(mDevice->BlendState()->DestinationBlend(0), EBlend::One);
     EXPECT_EQ(mDevice->BlendState()->AlphaDestinationBlend(0), EBlend::InvSourceAlpha);
     overrides.Restore(*mDevice);
@@ -233,6 +259,23 @@ TEST_F(StateChanges, AnOverrideIsReplacedOnlyByADifferentMarkedState) {
     overrides.DepthStencilState(greater);
     overrides.Resolve(*mDevice);
     EXPECT_EQ(mDevice->DepthStencilState()->DepthFunction(), ECompare::Greater);
+    overrides.Restore(*mDevice);
+}
+
+// Under the same bound state the override binds what it resolved before, without merging and looking it up
+// again: a state that the cache has since let go is still the one bound.
+TEST_F(StateChanges, AnOverrideKeepsWhatItResolvedWhileTheBoundStateStays) {
+    const AutoPtr greater = new ADepthStencilState;
+    greater->DepthFunction(ECompare::Greater, true);
+    OverrideDeviceState overrides;
+    overrides.DepthStencilState(greater);
+    overrides.Resolve(*mDevice);
+    const AutoPtr<ADepthStencilState> resolved = mDevice->DepthStencilState();
+    overrides.Restore(*mDevice);
+    ASSERT_TRUE(mDevice->Caches().RenderStates().Remove(resolved));
+
+    overrides.Resolve(*mDevice);
+    EXPECT_EQ(mDevice->DepthStencilState(), resolved.Get());
     overrides.Restore(*mDevice);
 }
 
