@@ -404,5 +404,208 @@ TEST_F(Channels, DumpAsText) {
         "  Contains no data.  Invalid or fully triangulated mesh.\n\n");
 }
 
+TEST_F(Channels, DumpEveryChannelAsText) {
+    const Vyr::Test::ScratchFolder folder;
+    const std::string path = folder.Root() + "/dump";
+    // Two quads, each of two triangles, and a vertex that no triangle uses.
+    TriangleMesh quads = FlatGrid(2, 1);
+    quads.positions.emplace_back(5, 5, 5);
+    const auto data = Matched(quads);
+    ASSERT_TRUE(data->EdgeDetection()->ConstructData(data, false, true, 25, 10, false, true));
+    for (const int diagonal : {2, 3, 8, 9}) {
+        data->PolygonEdge()->Set(diagonal, false);
+    }
+    ASSERT_TRUE((Build<MeshVertexFaceChannel, MeshVertexIDPolygonChannel, MeshPolygonIDChannel,
+                       MeshPolygonPerimeterChannel, MeshPolygonEdgeSeamIDChannel>(data)));
+    {
+        const auto file = OS::ufopen(ToWide(path), "a");
+        data->VertexFace()->DebugOutput(file.get());
+        data->VertexIDPolygon()->DebugOutput(file.get());
+        data->PolygonEdgeSeamID()->DebugOutput(file.get());
+        data->PolygonID()->DebugOutput(file.get());
+        data->PolygonPerimeter()->DebugOutput(file.get());
+        data->PolygonPerimeter()->DebugOutput(nullptr);
+        data->EdgeDetection()->DebugOutput(file.get());
+        AutoPtr<MeshVertexFaceChannel>(new MeshVertexFaceChannel)->DebugOutput(file.get());
+        AutoPtr<MeshVertexIDPolygonChannel>(new MeshVertexIDPolygonChannel)->DebugOutput(file.get());
+        AutoPtr<MeshEdgeMatchChannel>(new MeshEdgeMatchChannel)->DebugOutput(file.get());
+        AutoPtr<MeshPolygonEdgeSeamIDChannel>(new MeshPolygonEdgeSeamIDChannel)->DebugOutput(file.get());
+        AutoPtr<MeshPolygonIDChannel>(new MeshPolygonIDChannel)->DebugOutput(file.get());
+    }
+    EXPECT_EQ(folder.Read("dump"),
+              "MeshVertexFaceChannel::DebugOutput\n"
+              "  Number of vertices = 7, number of faces = 4\n"
+              "  Vertex face lists:\n"
+              "    Vertex 0000: 0000 0001 \n"
+              "    Vertex 0001: 0000 0002 0003 \n"
+              "    Vertex 0002: 0002 \n"
+              "    Vertex 0003: 0001 \n"
+              "    Vertex 0004: 0000 0001 0003 \n"
+              "    Vertex 0005: 0002 0003 \n"
+              "    Vertex 0006: No faces.\n"
+              "\n"
+              "MeshVertexIDPolygonChannel::DebugOutput\n"
+              "  Number of VertexIDs = 7\n"
+              "  Vertex Polygon-Edge Lists (by Vertex ID)\n"
+              "    VertexID 0000: Edges 0005 0000 [EndBorder] \n"
+              "    VertexID 0001: Edges 0000 0011 0006 [EndBorder] \n"
+              "    VertexID 0002: Edges 0006 0007 [EndBorder] \n"
+              "    VertexID 0003: Edges 0004 0005 [EndBorder] \n"
+              "    VertexID 0004: Edges 0010 0001 0004 [EndBorder] \n"
+              "    VertexID 0005: Edges 0007 0010 [EndBorder] \n"
+              "\n"
+              "MeshPolygonEdgeSeamIDChannel::DebugOutput\n"
+              "  Number of edges = 12, number of unique polygon edges = 7\n"
+              "    Edges 0000-0005: 0000 0001 -001 -001 0002 0003 \n"
+              "    Edges 0006-0011: 0004 0005 -001 -001 0006 0001 \n"
+              "\n"
+              "MeshPolygonIDChannel::DebugOutput\n"
+              "  Number of triangles = 4, number of polygons = 2\n"
+              "    Faces 0000-0007: 0000 0000 0001 0001 \n"
+              "\n"
+              "MeshPolygonPerimeterChannel::DebugOutput\n"
+              "  Number of polygons = 2\n"
+              "  Number of Polygons: 2\n"
+              "    Polygon 0000: 0000, 0001, 0004, 0005\n"
+              "    Polygon 0001: 0006, 0007, 0010, 0011\n"
+              "\n"
+              "MeshEdgeDetectionChannel::DebugOutput\n"
+              "  Number of faces = 4\n"
+              "  Number of candidate edges = 6\n"
+              "MeshVertexFaceChannel::DebugOutput\n"
+              "  Number of vertices = 0, number of faces = 0\n"
+              "  Contains no data.\n"
+              "\n"
+              "MeshVertexIDPolygonChannel::DebugOutput\n"
+              "  Number of VertexIDs = 0\n"
+              "  Contains no data.\n"
+              "\n"
+              "MeshEdgeMatchChannel::DebugOutput\n"
+              "  Number of edges = 0, number of unique edges = 0\n"
+              "  Contains no data.\n"
+              "\n"
+              "MeshPolygonEdgeSeamIDChannel::DebugOutput\n"
+              "  Number of edges = 0, number of unique polygon edges = 0\n"
+              "  Contains no data.\n"
+              "\n"
+              "MeshPolygonIDChannel::DebugOutput\n"
+              "  Number of triangles = 0, number of polygons = 0\n"
+              "  Contains no data.\n"
+              "\n");
+}
+
+TEST_F(Channels, DumpBuffersAsText) {
+    const Vyr::Test::ScratchFolder folder;
+    const std::string path = folder.Root() + "/dump";
+    const MeshDebugOutput output(path.c_str());
+    const auto indices = Indices({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    output.OutputFaceData(indices);
+    output.OutputFaceData(Indices({1, 2, 3, 4}));
+    output.OutputIndexData(nullptr, EPrimitiveType::TriangleList);
+    for (const auto type : {EPrimitiveType::PointList, EPrimitiveType::LineList, EPrimitiveType::LineStrip,
+                            EPrimitiveType::TriangleStrip, EPrimitiveType::LineListAdjacency}) {
+        output.OutputIndexData(indices, type);
+    }
+    const std::vector<Vector> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const AutoPtr<AVertexBuffer> source = Vertices(positions);
+    AVertexBuffer* vertices = source;
+    MeshSupplement supplement;
+    ASSERT_TRUE(supplement.ComputeMissingData(&vertices,
+                                              Format(EVertexFormat::Position | EVertexFormat::Normal |
+                                                     EVertexFormat::TexCoord0 | EVertexFormat::PackedColor),
+                                              nullptr, EPrimitiveType::TriangleList, true));
+    const AutoPtr<AVertexBuffer> streams = vertices;
+    output.OutputVertexData(streams);
+    output.OutputVertexData(nullptr);
+    std::array<float, 11> values;
+    std::iota(values.begin(), values.end(), 0.0f);
+    output.OutputVertexData(Vertices(EVertexFormat::Position | EVertexFormat::FloatColor |
+                                         EVertexFormat::DrawOrderZ | EVertexFormat::Binormal,
+                                     1, values.data()));
+    output.OutputVertexFormat(streams->VertexFormat());
+    output.OutputVertexFormat(nullptr);
+    output.OutputBindings(&supplement);
+    output.OutputBindings(nullptr);
+    output.OutputLine("end");
+    output.OutputLine(nullptr);
+    MeshDebugOutput(nullptr).OutputLine("nothing");
+    EXPECT_EQ(folder.Read("dump"),
+              "\n"
+              "DebugOutputting Face data.\n"
+              "  Number of faces: 3\n"
+              "    0: (  1,   2,   3)\n"
+              "    1: (  4,   5,   6)\n"
+              "    2: (  7,   8,   9)\n"
+              "\n"
+              "DebugOutputting Face data.\n"
+              "  Error: number of indices, 4, not divisible by 3.\n"
+              "\n"
+              "DebugOutputting Index data - NULL index buffer.\n"
+              "\n"
+              "DebugOutputting PointList Index Data.\n"
+              "      1   2   3   4   5   6   7   8 \n"
+              "      9 \n"
+              "\n"
+              "DebugOutputting LineList Index Data.\n"
+              "      1   2 \n"
+              "      3   4 \n"
+              "      5   6 \n"
+              "      7   8 \n"
+              "      9 \n"
+              "\n"
+              "DebugOutputting LineStrip Index Data.\n"
+              "      1   2   3   4   5   6   7   8 \n"
+              "      9 \n"
+              "\n"
+              "DebugOutputting TriangleStrip Index Data.\n"
+              "      1   2   3   4   5   6   7   8 \n"
+              "      9 \n"
+              "      1   2   3   4   5   6   7   8 \n"
+              "      9 \n"
+              "\n"
+              "DebugOutputting VertexData.\n"
+              "  Field 0: Position, float3, Length = 3\n"
+              "\n"
+              "   0.00  0.00  0.00 \n"
+              "   1.00  0.00  0.00 \n"
+              "   0.00  1.00  0.00 \n"
+              "  Field 0: Normal, float3, Length = 3\n"
+              "\n"
+              "   0.00  0.00  1.00 \n"
+              "   0.00  0.00  1.00 \n"
+              "   0.00  0.00  1.00 \n"
+              "  Field 0: Texture0, float2, Length = 3\n"
+              "\n"
+              "   0.00  0.00 \n"
+              "   1.00  0.00 \n"
+              "   0.00  1.00 \n"
+              "\n"
+              "DebugOutputting VertexData.\n"
+              "  Field 0: Position, float3, Length = 1\n"
+              "\n"
+              "   0.00  1.00  2.00 \n"
+              "  Field 1: Bitangent, float3, Length = 1\n"
+              "\n"
+              "   3.00  4.00  5.00 \n"
+              "  Field 2: DrawOrderZ, float1, Length = 1\n"
+              "\n"
+              "   6.00 \n"
+              "  Field 3: Color, float4, Length = 1\n"
+              "\n"
+              "   7.00  8.00  9.00 10.00 \n"
+              "\n"
+              "DebugOutputting VertexFormat.\n"
+              "  Multi-Stream mesh - 3 streams\n"
+              "  Field 0: Position, float3, \n"
+              "  Field 1: Normal, float3, StreamIndex=1, \n"
+              "  Field 2: Texture0, float2, StreamIndex=2, \n"
+              "\n"
+              "DebugOutputting MeshSupplement.\n"
+              "  0 Bound Vertices:\n"
+              "  0 in Vertex Binding:\n"
+              "    Full\n"
+              "end");
+}
+
 } // namespace
 } // namespace Vyr::Devices
