@@ -1,7 +1,10 @@
 #include "textures/TextureFixture.h"
 #include "vyr/proctex/TextureFunction.h"
 #include "vyr/states/DeviceState.h"
+#include "vyr/textures/Atlas.h"
 #include "vyr/textures/LODTexture.h"
+#include "vyr/textures/TextureDesc.h"
+#include "vyr/textures/images/DDSWriter.h"
 #include "vyr/textures/TextureInstance.h"
 
 #include <numbers>
@@ -221,6 +224,79 @@ TEST_F(Texture, LevelsOfDetail) {
     EXPECT_TRUE(copy->RemoveLOD(texture->BestTexture()));
     EXPECT_FALSE(copy->RemoveLOD(texture->BestTexture()));
     EXPECT_EQ(copy->ClosestLODValue(5), 6);
+}
+
+TEST_F(Texture, ALODTextureCopiesItsDescription) {
+    const AutoPtr<LODTexture> texture = new LODTexture(mDevice, L"a.dds", Intern(L"named"));
+    const AutoPtr<AAtlas> atlas = new UniformAtlas({16, 16}, 0);
+    texture->PhysicalScale(2.5f);
+    texture->TextureType(Cube);
+    texture->ResizeMethod(EResizeMethod::Pad);
+    texture->LODValue(3);
+    texture->OriginalWidth(30);
+    texture->OriginalHeight(20);
+    texture->TextureDesc(new ATextureDesc(8, 4, kRGBA));
+    texture->TextureDesc(texture->TextureDesc());
+    texture->Atlas(atlas);
+    texture->HasAlpha(false);
+    texture->IsCompressible(false);
+    texture->HasTransparentAlpha(true);
+    texture->FirstRowIsTopOfImage(false);
+    texture->Semantic(Intern(L"levels"));
+    texture->AddLOD(Level(1));
+    const auto description = [](const LODTexture& t) {
+        return std::tuple(t.PhysicalScale(), t.TextureType(), t.ResizeMethod(), t.LODValue(), t.OriginalWidth(),
+                          t.OriginalHeight(), t.TextureDesc() ? t.TextureDesc()->Width() : 0, t.Name(),
+                          t.Atlas(), t.HasAlpha(), t.IsCompressible(), t.HasTransparentAlpha(), t.HasZeroAlpha(),
+                          t.FirstRowIsTopOfImage(), t.Semantic(), t.GetFileName(), t.LODCount());
+    };
+    const auto expected = std::tuple(2.5f, Cube, EResizeMethod::Pad, 3, 30, 20, 8, Intern(L"named"),
+                                     atlas.Get(), false, false, true, false, false, Intern(L"levels"),
+                                     KString(L"a.dds"), 1);
+    EXPECT_EQ(description(*texture), expected);
+
+    const AutoPtr<LODTexture> copy = new LODTexture(*texture);
+    EXPECT_EQ(description(*copy), expected);
+    EXPECT_NE(copy->TextureDesc(), texture->TextureDesc()) << "each owns a description of its own";
+    const AutoPtr<LODTexture> assigned = new LODTexture(mDevice);
+    *assigned = *texture;
+    EXPECT_EQ(description(*assigned), expected);
+    EXPECT_NE(assigned->TextureDesc(), texture->TextureDesc());
+    *assigned = LODTexture(mDevice);
+    EXPECT_EQ(assigned->TextureDesc(), nullptr);
+    EXPECT_EQ(std::pair(assigned->HasAlpha(), assigned->HasZeroAlpha()), std::pair(true, true));
+}
+
+TEST_F(Texture, ALODTextureLoadsItsMissingLevelsByName) {
+    const Bytes texels = RandomBytes(8 * 8 * 4);
+    DDSWriter writer;
+    ASSERT_TRUE(writer.Construct(Texture2D, kRGBA, 8, 8, 1, 1, texels.size(), 0));
+    ASSERT_TRUE(writer.Write(mFolder.Path("a.dds"), texels.data()));
+    const AutoPtr<LODTexture> texture =
+        new LODTexture(mDevice, mFolder.Path("a.dds"), Intern(mFolder.Path("a.dds").Text()));
+    const AutoPtr<ARenderTexture> level = texture->CreateTextureLOD(2);
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->Width(), 4);
+    EXPECT_EQ(texture->LODCount(), 1);
+    EXPECT_EQ(texture->BestTexture(), level);
+    EXPECT_EQ((*texture)[0], level);
+    EXPECT_EQ((*texture)[1], nullptr);
+    EXPECT_EQ(texture->TextureByLOD(9), level);
+    EXPECT_EQ(texture->CreateTextureLOD(2), level);
+    EXPECT_THAT(Messages(), ElementsAre("bad lod")) << "only while there was no level";
+
+    const AutoPtr<LODTexture> unnamed = new LODTexture(mDevice);
+    EXPECT_FALSE(unnamed->CreateTextureLOD(2));
+    EXPECT_THAT(Messages(), ElementsAre("bad lod"));
+    const AutoPtr<LODTexture> missing = new LODTexture(mDevice, L"", Intern(mFolder.Path("none.dds").Text()));
+    EXPECT_FALSE(missing->CreateTextureLOD(2));
+    EXPECT_EQ(missing->LODCount(), 0);
+    EXPECT_THAT(Messages(), testing::Contains("bad texture create"));
+
+    texture->ClearLODs();
+    EXPECT_EQ(texture->LODCount(), 0);
+    EXPECT_EQ(texture->BestTexture(), nullptr);
+    EXPECT_EQ(texture->SizeInMemory(EMemoryScope::All), 0u);
 }
 
 TEST_F(Texture, InstancesCompareAndTrackChanges) {
