@@ -224,6 +224,51 @@ TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
     EXPECT_EQ(named, 69);
 }
 
+// The published header flags and capabilities, which other programs read.
+TEST_F(ImageFiles, DDSHeadersDescribeTheirShape) {
+    using enum ETextureType;
+    const struct {
+        ETextureType type;
+        EFormat format;
+        int depth, levels, pitch;
+        std::array<std::uint32_t, 5> words; ///< Flags, pitch or linear size, depth, level count, caps.
+        std::uint32_t caps2;
+        std::array<std::uint32_t, 4> extended; ///< Format, dimension, flags and array size; none if 0.
+    } cases[] = {
+        {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 1, 16, {0x100F, 16, 0, 0, 0x1000}, 0, {}},
+        {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 1, 0, {0x1007, 0, 0, 0, 0x1000}, 0, {}},
+        {Texture2D, EFORMAT_X1_UNORM, 1, 1, 99, {0x81007, 64, 0, 0, 0x1000}, 0, {}},
+        {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 3, 16, {0x2100F, 16, 0, 3, 0x401008}, 0, {}},
+        {Volume, EFORMAT_R8G8B8A8_UNORM, 3, 2, 0, {0x821007, 0, 3, 2, 0x401008}, 0x200000, {}},
+        {Cube, EFORMAT_R8G8B8A8_UNORM, 1, 1, 16, {0x100F, 16, 0, 0, 0x1008}, 0xFE00, {}},
+        {Cube, EFORMAT_R32_UINT, 1, 1, 0, {0x1007, 0, 0, 0, 0x1008}, 0xFE00, {42, 3, 4, 1}},
+        {Texture1D, EFORMAT_R32_UINT, 1, 1, 0, {0x1007, 0, 0, 0, 0x1000}, 0, {42, 2, 0, 1}},
+        {Volume, EFORMAT_R32_UINT, 2, 1, 32, {0x80100F, 32, 2, 0, 0x1008}, 0x200000, {42, 4, 0, 1}},
+    };
+    const Bytes data = RandomBytes(64);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        DDSWriter writer;
+        ASSERT_TRUE(writer.Construct(c.type, c.format, 8, 4, c.depth, c.levels, data.size(), c.pitch));
+        ASSERT_TRUE(writer.Write(mFolder.Path("a.dds"), data.data()));
+        const std::string file = mFolder.Read("a.dds");
+        const auto word = [&](std::size_t offset) {
+            std::uint32_t value;
+            std::memcpy(&value, &file[offset], sizeof value);
+            return value;
+        };
+        EXPECT_EQ((std::array{word(4), word(12), word(16)}), (std::array<std::uint32_t, 3>{124, 4, 8}));
+        EXPECT_EQ((std::array{word(8), word(20), word(24), word(28), word(108)}), c.words);
+        EXPECT_EQ(word(112), c.caps2);
+        const bool extended = c.extended[0] != 0;
+        ASSERT_EQ(file.size(), 128 + (extended ? 20 : 0) + data.size());
+        if (extended) {
+            EXPECT_EQ(word(84), DDSHeaderDX10::kFourCC);
+            EXPECT_EQ((std::array{word(128), word(132), word(136), word(140)}), c.extended);
+        }
+    }
+}
+
 TEST_F(ImageFiles, DDSExtendedHeadersNameAKnownDimension) {
     constexpr std::size_t kHeight = 12, kDimension = 132;
     const std::string file = SampleDDSFiles()[2];
