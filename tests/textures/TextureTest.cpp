@@ -4,8 +4,8 @@
 #include "vyr/textures/Atlas.h"
 #include "vyr/textures/LODTexture.h"
 #include "vyr/textures/TextureDesc.h"
-#include "vyr/textures/images/DDSWriter.h"
 #include "vyr/textures/TextureInstance.h"
+#include "vyr/textures/images/DDSWriter.h"
 
 #include <numbers>
 
@@ -245,14 +245,15 @@ TEST_F(Texture, ALODTextureCopiesItsDescription) {
     texture->Semantic(Intern(L"levels"));
     texture->AddLOD(Level(1));
     const auto description = [](const LODTexture& t) {
-        return std::tuple(t.PhysicalScale(), t.TextureType(), t.ResizeMethod(), t.LODValue(), t.OriginalWidth(),
-                          t.OriginalHeight(), t.TextureDesc() ? t.TextureDesc()->Width() : 0, t.Name(),
-                          t.Atlas(), t.HasAlpha(), t.IsCompressible(), t.HasTransparentAlpha(), t.HasZeroAlpha(),
+        return std::tuple(t.PhysicalScale(), t.TextureType(), t.ResizeMethod(), t.LODValue(),
+                          t.OriginalWidth(), t.OriginalHeight(),
+                          t.TextureDesc() ? t.TextureDesc()->Width() : 0, t.Name(), t.Atlas(), t.HasAlpha(),
+                          t.IsCompressible(), t.HasTransparentAlpha(), t.HasZeroAlpha(),
                           t.FirstRowIsTopOfImage(), t.Semantic(), t.GetFileName(), t.LODCount());
     };
-    const auto expected = std::tuple(2.5f, Cube, EResizeMethod::Pad, 3, 30, 20, 8, Intern(L"named"),
-                                     atlas.Get(), false, false, true, false, false, Intern(L"levels"),
-                                     KString(L"a.dds"), 1);
+    const auto expected =
+        std::tuple(2.5f, Cube, EResizeMethod::Pad, 3, 30, 20, 8, Intern(L"named"), atlas.Get(), false, false,
+                   true, false, false, Intern(L"levels"), KString(L"a.dds"), 1);
     EXPECT_EQ(description(*texture), expected);
 
     const AutoPtr<LODTexture> copy = new LODTexture(*texture);
