@@ -5,6 +5,7 @@
 #include "vyr/textures/images/DDSWriter.h"
 #include "vyr/textures/images/EXRHandler.h"
 
+#include <ImfThreading.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -179,6 +180,20 @@ TEST_F(ImageFiles, AFullDiskFailsEveryWrite) {
         written = write();
     }
     EXPECT_EQ(written, std::pair(false, false));
+}
+
+TEST_F(ImageFiles, OpenEXRHasEightThreadsUnlessTheHostChoosesOtherwise) {
+    EXPECT_EQ(Imf::globalThreadCount(), 8) << "set by the fixture's handler";
+    EXPECT_TRUE(EXRHandler::IsPreferedHandler(mFolder.Write("image", SampleEXRFiles()[0]).Text()));
+    EXPECT_FALSE(EXRHandler::IsPreferedHandler(mFolder.Write("image", SamplePNGFiles()[0]).Text()));
+    EXPECT_TRUE(EXRHandler::IsPreferedHandler(mFolder.Write("image", SampleRadianceFiles()[0]).Text()));
+    EXPECT_FALSE(EXRHandler::IsPreferedHandler(mFolder.Path("none").Text()));
+    for (const auto& [count, expected] : {std::pair(3, 3), {-1, 3}, {0, 0}, {8, 8}, {2, 2}}) {
+        EXRHandler::maxThreads(count);
+        EXPECT_EQ(Imf::globalThreadCount(), expected) << count;
+    }
+    const EXRHandler another;
+    EXPECT_EQ(Imf::globalThreadCount(), 2) << "a chosen count stays";
 }
 
 TEST_F(ImageFiles, ImpossibleBuffersLeaveTheHandlerEmpty) {
