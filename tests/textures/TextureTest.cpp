@@ -1,3 +1,4 @@
+#include "textures/HostRasters.h"
 #include "textures/TextureFixture.h"
 #include "vyr/proctex/TextureFunction.h"
 #include "vyr/states/DeviceState.h"
@@ -298,6 +299,93 @@ TEST_F(Texture, ALODTextureLoadsItsMissingLevelsByName) {
     EXPECT_EQ(texture->LODCount(), 0);
     EXPECT_EQ(texture->BestTexture(), nullptr);
     EXPECT_EQ(texture->SizeInMemory(EMemoryScope::All), 0u);
+}
+
+TEST_F(Texture, AHostsBackEndPagesThroughTheFileItWrites) {
+    using enum EMemoryScope;
+    const AutoPtr<HostTexture> texture = new HostTexture(mDevice);
+    texture->mContents = "texels";
+    const auto sizes = [&] {
+        return std::array{texture->SizeInMemory(All), texture->SizeInMemory(Device),
+                          texture->SizeInMemory(PageFile), texture->SizeInMemory(System)};
+    };
+    EXPECT_THAT(sizes(), ElementsAre(64, 64, 0, 0));
+    ASSERT_TRUE(texture->PageToDisk());
+    EXPECT_EQ(std::pair(texture->IsActivated(), texture->mContents), std::pair(false, std::string()));
+    EXPECT_EQ(PageFileCount(), 1);
+    EXPECT_THAT(sizes(), ElementsAre(64, 0, 64, 0));
+    EXPECT_TRUE(texture->PageToDisk()) << "it is paged already";
+    const int stamp = texture->GetLoadStamp();
+    EXPECT_TRUE(texture->DeviceObject());
+    EXPECT_EQ(std::pair(texture->IsActivated(), texture->mContents), std::pair(true, std::string("texels")));
+    EXPECT_GT(texture->GetLoadStamp(), stamp);
+
+    // A back-end that keeps the contents itself writes no file, and finds them again.
+    texture->mEvicts = true;
+    ASSERT_TRUE(texture->PageToDisk());
+    EXPECT_EQ(PageFileCount(), 0);
+    EXPECT_THAT(sizes(), ElementsAre(0, 0, 0, 0));
+    EXPECT_TRUE(texture->Activate());
+    EXPECT_EQ(std::pair(texture->IsActivated(), texture->mContents), std::pair(true, std::string("texels")));
+
+    texture->mEvicts = false;
+    texture->mWritesFail = true;
+    EXPECT_FALSE(texture->PageToDisk());
+    EXPECT_TRUE(texture->IsActivated());
+    EXPECT_EQ(PageFileCount(), 0) << "a file that failed is not kept";
+    texture->mWritesFail = false;
+    ASSERT_TRUE(texture->PageToDisk());
+    EXPECT_TRUE(texture->Activate());
+    EXPECT_EQ(texture->mContents, "texels");
+}
+
+TEST_F(Texture, AHostsCopyOfATextureHasAPageFileOfItsOwn) {
+    const auto restore = [](ASimpleTexture*, std::uint64_t, void*) { return true; };
+    const AutoPtr<LODTexture> parent = new LODTexture(mDevice);
+    const AutoPtr<HostTexture> texture = new HostTexture(mDevice);
+    texture->Parent(parent);
+    texture->Priority(3);
+    texture->MipLevels(2);
+    texture->ArraySlices(6);
+    texture->MaxAvailableLevel(1);
+    texture->EnvMapType(EEnvMapType::Strip);
+    texture->SetFileName(Intern(L"a.png"));
+    texture->DeviceRestoredCallback(restore);
+    texture->LODValue(4);
+    texture->mContents = "first";
+    ASSERT_TRUE(texture->PageToDisk());
+    const auto description = [](const HostTexture& t) {
+        return std::tuple(t.Parent(), t.Priority(), t.MipLevels(), t.ArraySlices(), t.MaxAvailableLevel(),
+                          t.EnvMapType(), t.GetFileName(), t.DeviceRestoredCallback(), t.LODValue(),
+                          t.IsActivated(), t.GetLoadStamp(), t.ComputeSize());
+    };
+    auto expected = std::tuple(parent.Get(), 3, 2, 6, 1, EEnvMapType::Strip, Intern(L"a.png"),
+                               HostTexture::RestoreCallback(restore), 4, false, 0, 480u);
+    EXPECT_EQ(description(*texture), expected);
+    {
+        const AutoPtr<HostTexture> copy = new HostTexture(*texture);
+        EXPECT_EQ(description(*copy), expected);
+        EXPECT_EQ(copy->SizeInMemory(EMemoryScope::PageFile), 0u) << "the file is the original's";
+        EXPECT_FALSE(copy->Activate());
+    }
+    EXPECT_TRUE(texture->DeviceObject());
+    std::get<9>(expected) = true;
+    std::get<10>(expected) = 1;
+    EXPECT_EQ(description(*texture), expected);
+
+    const AutoPtr<HostTexture> other = new HostTexture(mDevice);
+    other->mContents = "second";
+    ASSERT_TRUE(other->PageToDisk());
+    EXPECT_EQ(PageFileCount(), 2);
+    *other = *texture;
+    EXPECT_EQ(description(*other), expected);
+    EXPECT_EQ(PageFileCount(), 1) << "the one it had is gone";
+
+    HostTexture& same = *texture;
+    *texture = same;
+    EXPECT_EQ(description(*texture), expected);
+    EXPECT_EQ(texture->SizeInMemory(EMemoryScope::PageFile), 480u)
+        << "an assignment to itself keeps its file";
 }
 
 TEST_F(Texture, InstancesCompareAndTrackChanges) {
