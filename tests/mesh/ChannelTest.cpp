@@ -219,6 +219,12 @@ TEST_F(Channels, FindCreasesAsATestOfEachEdgeDoes) {
     const auto data = Matched(torus);
     for (const bool convexOnly : {false, true}) {
         ASSERT_TRUE(data->EdgeDetection()->ConstructData(data, false, true, 25, 10, convexOnly, true));
+        // A normal for each face and a record for each edge.
+        const std::uint64_t size = data->EdgeDetection()->ChannelSize(),
+                            least =
+                                sizeof(Vector) * data->NumFaces() + 8 * data->EdgeMatch()->NumUniqueEdges();
+        EXPECT_GE(size, least);
+        EXPECT_LT(size, least + 64 * data->EdgeMatch()->NumUniqueEdges());
         IndexBufferBuilder lines;
         ASSERT_TRUE(data->EdgeDetection()->GetLineBuffer(lines));
         EXPECT_EQ(Lines(lines), EdgesWhere(torus, *data, [&](int edge, int other) {
@@ -332,6 +338,44 @@ TEST_F(Channels, CopiesKeepTheirOwnBindings) {
     container.RemoveMeshData(mesh);
     EXPECT_EQ(container.GetMeshData(mesh), copy);
     EXPECT_EQ(data->RefCount(), 1);
+
+    const AutoPtr<SimpleMesh> other = new SimpleMesh;
+    EXPECT_EQ(container.GetMeshData(other), nullptr);
+    container.RemoveMeshData(other);
+    MeshDataContainer copied(container), assigned;
+    assigned = container;
+    for (const MeshDataContainer* holder : {&container, &copied, &assigned}) {
+        EXPECT_EQ(holder->GetMeshData(mesh), copy);
+    }
+}
+
+TEST_F(Channels, DataRecordsItsTopologyAndKnowsOnlyItsOwnChannels) {
+    using enum EPrimitiveType;
+    const TriangleMesh grid = FlatGrid(2, 1);
+    const AutoPtr<MeshData> data = new MeshData;
+    const auto shape = [](const MeshData& d) {
+        return std::tuple(d.PrimitiveType(), d.NumVertices(), d.NumFaces(), d.NumEdges());
+    };
+    data->Initialize(nullptr, Vertices(grid.positions), TriangleStrip);
+    EXPECT_EQ(shape(*data), std::tuple(TriangleStrip, 6, 4, 12));
+    data->Initialize(Indices(grid.indices), Vertices(grid.positions), LineList);
+    EXPECT_EQ(shape(*data), std::tuple(TriangleStrip, 6, 4, 12)) << "refused";
+    EXPECT_FALSE(Build<MeshEdgeMatchChannel>(data));
+    data->Initialize(Indices({0, 1, 4, 0, 4, 3, 1}), data->VertexBuffer(), TriangleList);
+    EXPECT_EQ(shape(*data), std::tuple(TriangleList, 6, 2, 7));
+    MeshData assigned;
+    assigned = *data;
+    EXPECT_EQ(shape(assigned), shape(*data));
+    EXPECT_EQ(assigned.FaceBuffer(), data->FaceBuffer());
+
+    UString* const unknown = Intern(L"NoSuchChannel");
+    EXPECT_FALSE(data->BuildChannel(unknown));
+    EXPECT_EQ(data->GetChannel(unknown), nullptr);
+    ASSERT_TRUE(Build<MeshVertexFaceChannel>(data));
+    data->SetChannel(nullptr);
+    EXPECT_TRUE(data->VertexFace());
+    data->SetChannel(new MeshVertexFaceChannel);
+    EXPECT_FALSE(data->VertexFace()->IsBuilt()) << "replaced";
 }
 
 TEST_F(Channels, CloneVerticesAcrossFormats) {
@@ -367,6 +411,11 @@ TEST_F(Channels, IndicesThatTrailTheLastTriangleJoinNothing) {
     data->EdgeMatch()->Match(1, 4);
     IntTable incoming, outgoing;
     EXPECT_EQ(data->EdgeMatch()->GetEdgesAroundVertex(0, 1, incoming, outgoing), 1);
+    for (const int outside : {-1, 1}) {
+        EXPECT_EQ(data->EdgeMatch()->GetEdgesAroundVertex(outside, 0, incoming, outgoing), 0);
+        EXPECT_EQ(std::pair(incoming.Count(), outgoing.Count()), std::pair(0, 0));
+        incoming.Append(1);
+    }
 }
 
 TEST_F(Channels, DumpAsText) {
