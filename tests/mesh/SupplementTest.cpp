@@ -34,6 +34,19 @@ protected:
         return Groups(supplement, Usage::Position, static_cast<int>(positions.size()));
     }
 
+    /// For each vertex, the next of its position chain.
+    static std::vector<int> Chains(const std::vector<Vector>& positions, float tolerance) {
+        MeshSupplement supplement;
+        supplement.DetectPositionBindings(Vertices(positions), tolerance);
+        std::vector<int> next(positions.size());
+        std::iota(next.begin(), next.end(), 0);
+        const MeshBoundVertex& bound = *supplement.BoundVertex();
+        for (int member = 0; member < bound.Count(); ++member) {
+            next[bound[member]] = bound[(*supplement.PositionBinding())[member]];
+        }
+        return next;
+    }
+
     static AutoPtr<AVertexBuffer> Complete(const TriangleMesh& mesh, EVertexFormat required,
                                            EPrimitiveType type = TriangleList, bool separateStreams = false) {
         const AutoPtr<AVertexBuffer> source = Vertices(mesh.positions);
@@ -121,22 +134,36 @@ TEST_F(Supplement, ChainsFollowTheSweep) {
     positions[7] = Vector(-0.0f, 0.0f, 0.0f);
     positions[8] = Vector(0.0f, -0.0f, 0.0f);
     positions[9].y = NAN;
-    const auto chains = [&](float tolerance) {
-        MeshSupplement supplement;
-        supplement.DetectPositionBindings(Vertices(positions), tolerance);
-        std::vector<int> next(positions.size());
-        std::iota(next.begin(), next.end(), 0);
-        const MeshBoundVertex& bound = *supplement.BoundVertex();
-        for (int member = 0; member < bound.Count(); ++member) {
-            next[bound[member]] = bound[(*supplement.PositionBinding())[member]];
-        }
-        return next;
-    };
+    const auto chains = [&](float tolerance) { return Chains(positions, tolerance); };
     for (const float tolerance : {0.0f, 1e-5f}) {
         const std::vector<int> expected = SweptChains(positions, tolerance);
         EXPECT_EQ(chains(tolerance), expected) << tolerance;
         EXPECT_EQ(tbb::task_arena(1).execute([&] { return chains(tolerance); }), expected) << tolerance;
     }
+}
+
+// All in one window, which is searched through a grid: pairs that lie across the grid's cells in every
+// direction are bound as the plain sweep binds them.
+TEST_F(Supplement, ChainsAcrossTheSweepAreThoseOfThePlainSweep) {
+    std::mt19937 random(5);
+    const auto along = [&] { return std::uniform_real_distribution(0.0f, 0.02f)(random); };
+    const auto nudge = [&](float size) { return std::uniform_real_distribution(-size, size)(random); };
+    const auto onPlane = [](float y, float z) { return Vector(-(1.0471976f * y + 1.045493f * z), y, z); };
+    // Partners up to 1.5e-5 apart, a little less than the match distance.
+    std::vector<Vector> positions;
+    for (int pair = 0; pair < 1500; ++pair) {
+        const float y = along(), z = along();
+        positions.push_back(onPlane(y, z));
+        positions.push_back(onPlane(y + nudge(6e-6f), z + nudge(6e-6f)) + Vector(nudge(1e-6f), 0, 0));
+    }
+    std::shuffle(positions.begin(), positions.end(), random);
+    const std::vector<int> expected = SweptChains(positions, 1e-5f);
+    int bound = 0;
+    for (int vertex = 0; vertex < 3000; ++vertex) {
+        bound += expected[vertex] != vertex;
+    }
+    EXPECT_GT(bound, 2900) << "nearly every pair is one window's";
+    EXPECT_EQ(Chains(positions, 1e-5f), expected);
 }
 
 TEST_F(Supplement, BindsNearPositionsOnlyWithinTheWindowWidth) {
