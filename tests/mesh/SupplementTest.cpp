@@ -166,6 +166,26 @@ TEST_F(Supplement, ChainsAcrossTheSweepAreThoseOfThePlainSweep) {
     EXPECT_EQ(Chains(positions, 1e-5f), expected);
 }
 
+// The grid finds each vertex's neighbours afresh, so a window of a great many takes little longer than many
+// small ones would.
+TEST_F(Supplement, PairsOfALargeSurfaceAcrossTheSweepAreBoundQuickly) {
+    std::vector<Vector> positions;
+    for (int row = 0; row < 320; ++row) {
+        for (int column = 0; column < 160; ++column) {
+            const float y = row * 1e-4f, z = column * 1e-4f;
+            for (const float dy : {0.0f, 5e-6f}) {
+                positions.emplace_back(-(1.0471976f * (y + dy) + 1.045493f * z), y + dy, z);
+            }
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<int> chains = Chains(positions, 1e-5f);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    for (int vertex = 0; vertex < std::ssize(positions); ++vertex) {
+        ASSERT_EQ(chains[vertex], vertex ^ 1) << vertex;
+    }
+}
+
 TEST_F(Supplement, BindsNearPositionsOnlyWithinTheWindowWidth) {
     const std::vector<Vector> positions = {{0, 0, 0}, {1e-5f, 0, 0}, {0, 0.001f, -0.001f}};
     EXPECT_THAT(PositionGroups(positions, 1e-5f), ElementsAre(0, 0, 2));
