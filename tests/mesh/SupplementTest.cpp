@@ -320,6 +320,20 @@ TEST_F(Supplement, ChangesNothingWhenItCannotHelp) {
                                                          TriangleList, true));
         EXPECT_EQ(vertices, source);
     }
+
+    // Nothing that was made for a source that cannot be read stays behind.
+    const std::vector<Vector> positions(3, Vector(1));
+    const AutoPtr<AVertexBuffer> unreadable =
+        Sys::Caches().Buffers().Acquire(Format(EVertexFormat::Position), 3, 0, positions.data(),
+                                        EResourceUsage::Default, EAccessFlags::None, EBufferState::Device);
+    ASSERT_TRUE(unreadable);
+    const int buffers = Sys::Caches().Buffers().Count();
+    AVertexBuffer* vertices = unreadable;
+    EXPECT_FALSE(MeshSupplement::AddField(&vertices, EVertexFieldUsage::Normal, EVertexFieldType::Float3,
+                                          true, false));
+    EXPECT_EQ(vertices, unreadable.Get());
+    EXPECT_EQ(Sys::Caches().Buffers().Count(), buffers);
+
     EXPECT_TRUE(
         MeshSupplement::HasRequiredData(Format(EVertexFormat::Normal), Format(EVertexFormat::DrawOrderZ)));
     EXPECT_FALSE(
