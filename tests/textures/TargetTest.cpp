@@ -1,4 +1,6 @@
+#include "textures/HostRasters.h"
 #include "textures/TextureFixture.h"
+#include "vyr/textures/Atlas.h"
 #include "vyr/textures/BitmapSet.h"
 #include "vyr/textures/SwapChain.h"
 
@@ -142,6 +144,81 @@ TEST_F(Target, OnlyAStereoSwapChainHasEyes) {
     ASwapChain* stereo = AcquirePresentableTarget(mDevice, &parameters);
     EXPECT_TRUE(stereo->IsStereo() && stereo->StereoActiveBuffer(EStereoActiveEye::Right));
     EXPECT_EQ(stereo->StereoActiveBuffer(), EStereoActiveEye::Right);
+}
+
+TEST_F(Target, AHostsBackEndEvictsItOrKeepsIt) {
+    using enum EMemoryScope;
+    const AutoPtr<HostTarget> target = new HostTarget(mDevice);
+    EXPECT_EQ(target->AsLODTexture(), nullptr);
+    EXPECT_EQ(target->DeviceObjectUAV(), nullptr);
+    EXPECT_EQ(target->GetD3DResource(), nullptr);
+    EXPECT_EQ(std::pair(target->ResourceState(1), target->ResourceState()), std::pair(false, -1));
+    EXPECT_EQ(std::pair(target->ATarget::Evict(), target->ATarget::MakeResident()), std::pair(false, false))
+        << "a back-end that does not evict";
+    const auto sizes = [&] {
+        return std::array{target->SizeInMemory(All), target->SizeInMemory(Device),
+                          target->SizeInMemory(System), target->SizeInMemory(PageFile)};
+    };
+    EXPECT_THAT(sizes(), ElementsAre(32, 32, 0, 0));
+    EXPECT_EQ(target->SizeInMemory(static_cast<EMemoryScope>(9)), 0u);
+    EXPECT_THAT(Messages(), ElementsAre("Invalid memory scope for ATarget"));
+
+    ASSERT_TRUE(target->PageToDisk());
+    EXPECT_FALSE(target->IsActive());
+    EXPECT_THAT(sizes(), ElementsAre(32, 0, 0, 0));
+    EXPECT_TRUE(target->PageToDisk()) << "it is evicted already";
+    EXPECT_TRUE(target->Activate());
+    EXPECT_TRUE(target->IsActive());
+    EXPECT_EQ(Textures().Count(), 0);
+
+    // Without eviction its contents go to a copy, which this device cannot make of a host's target.
+    target->mEvicts = false;
+    EXPECT_FALSE(target->PageToDisk());
+    EXPECT_TRUE(target->IsActive());
+    target->mEvicts = true;
+
+    target->FrameStamp(10);
+    EXPECT_TRUE(target->IsOverAge(20, 5));
+    target->IsFree(false);
+    EXPECT_FALSE(target->IsOverAge(20, 5)) << "in use";
+}
+
+TEST_F(Target, AHostsCopyOfATargetKeepsItsState) {
+    const AutoPtr<AAtlas> atlas = new UniformAtlas({16, 16}, 0);
+    const AutoPtr<HostTarget> target = new HostTarget(mDevice);
+    target->Name(Intern(L"host"));
+    target->Atlas(atlas);
+    target->IsPagingEnabled(true);
+    ASSERT_TRUE(target->PageToDisk());
+    const auto state = [](const HostTarget& t) {
+        return std::tuple(t.ArraySize(), t.IsCube(), t.Name(), t.Atlas(), t.IsActive(), t.IsPagingEnabled(),
+                          t.Width(), t.Format());
+    };
+    const auto expected =
+        std::tuple(1, false, Intern(L"host"), atlas.Get(), false, true, 4, EFORMAT_R8G8B8A8_UNORM);
+    EXPECT_EQ(state(*target), expected);
+    EXPECT_EQ(state(*AutoPtr(new HostTarget(*target))), expected);
+    const AutoPtr<HostTarget> assigned = new HostTarget(mDevice);
+    *assigned = *target;
+    EXPECT_EQ(state(*assigned), expected);
+}
+
+TEST_F(Target, ADepthTargetIsPagedToATextureOfItsBits) {
+    const std::pair<EFormat, EFormat> twins[] = {{EFORMAT_D24S8, EFORMAT_R24G8},
+                                                 {EFORMAT_D24X8, EFORMAT_R24X8},
+                                                 {EFORMAT_D32_FLOAT, EFORMAT_R32_FLOAT},
+                                                 {EFORMAT_D32_FLOAT_S8, EFORMAT_R32_FLOAT_X8},
+                                                 {kRGBA, kRGBA}};
+    for (const auto& [format, twin] : twins) {
+        SCOPED_TRACE(format);
+        ATarget* target = PageableTarget(format);
+        ASSERT_TRUE(target);
+        Squeeze(target);
+        ASSERT_EQ(Textures().Count(), 1);
+        EXPECT_EQ(dynamic_cast<ASimpleTexture*>(Textures()[0])->Format(), twin);
+        EXPECT_TRUE(target->DeviceObject(true, false, false));
+        EXPECT_EQ(Textures().Count(), 0) << "the copy goes once it is back";
+    }
 }
 
 class Bitmaps : public ABitmapSet {

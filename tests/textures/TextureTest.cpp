@@ -305,6 +305,9 @@ TEST_F(Texture, AHostsBackEndPagesThroughTheFileItWrites) {
     using enum EMemoryScope;
     const AutoPtr<HostTexture> texture = new HostTexture(mDevice);
     texture->mContents = "texels";
+    EXPECT_EQ(std::pair(texture->ASimpleTexture::Evict(), texture->ASimpleTexture::MakeResident()),
+              std::pair(false, false))
+        << "a back-end that does not evict";
     const auto sizes = [&] {
         return std::array{texture->SizeInMemory(All), texture->SizeInMemory(Device),
                           texture->SizeInMemory(PageFile), texture->SizeInMemory(System)};
