@@ -223,7 +223,10 @@ TEST_F(Target, ADepthTargetIsPagedToATextureOfItsBits) {
 
 class Bitmaps : public ABitmapSet {
 public:
+    Bitmaps() = default;
     explicit Bitmaps(IBaseRaster* raster) : ABitmapSet(raster) {}
+    Bitmaps(const Bitmaps&) = default;
+    Bitmaps& operator=(const Bitmaps&) = default;
     int CurObjectCount() const override { return NetObjectCount(); }
     IIterator* GetIterator() override { return nullptr; }
     IClone* Clone() const override { return nullptr; }
@@ -242,6 +245,32 @@ TEST_F(Target, ABitmapSetHandsBackWhatItStillHolds) {
     EXPECT_FALSE(removed->IsFree());
     EXPECT_TRUE(twice->Matches(*removed));
     EXPECT_FALSE(removed->Matches(*twice));
+}
+
+TEST_F(Target, ABitmapSetListsAndCopiesItsRasters) {
+    ATarget *first = PageableTarget(kRGBA), *second = PageableTarget(kRGBA);
+    const AutoPtr<AAtlas> atlas = new UniformAtlas({16, 16}, 0);
+    const AutoPtr<Bitmaps> set = new Bitmaps;
+    EXPECT_EQ(std::pair(set->BitmapCount(), set->Atlas()), std::pair(0, static_cast<AAtlas*>(nullptr)));
+    EXPECT_EQ(set->AddBitmap(first), 1);
+    EXPECT_EQ(set->AddBitmap(second), 1);
+    set->Atlas(atlas);
+    set->SetBitmap(0, second);
+    set->SetBitmap(1, first);
+    const auto listed = [](const Bitmaps& s) {
+        return std::tuple(s.BitmapCount(), s.GetBitmap(0), s[1], s.Atlas());
+    };
+    const auto expected =
+        std::tuple(2, static_cast<IBaseRaster*>(second), static_cast<IBaseRaster*>(first), atlas.Get());
+    EXPECT_EQ(listed(*set), expected);
+    const AutoPtr<Bitmaps> copy = new Bitmaps(*set), assigned = new Bitmaps;
+    *assigned = *set;
+    for (Bitmaps* other : {copy.Get(), assigned.Get()}) {
+        EXPECT_EQ(listed(*other), expected);
+        // The loans are the source's to hand back.
+        while (other->RemoveBitmapAt(0)) {
+        }
+    }
 }
 
 } // namespace
