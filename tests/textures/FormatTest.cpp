@@ -278,6 +278,31 @@ TEST(Formats, DecodeSRGB) {
     EXPECT_NEAR(linear.y, 0.214041, 1e-6);
     EXPECT_DOUBLE_EQ(linear.z, 1.0);
     EXPECT_EQ(linear.w, 0.5);
+
+    const auto decoded = [](float c) {
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    const vec4<float> single = SRGBToLinear(vec4<float>(0.02f, 0.25f, 0.75f, 0.3f));
+    const vec3<float> triple = SRGBToLinear(vec3<float>(0.02f, 0.25f, 0.75f));
+    for (int i = 0; i < 3; ++i) {
+        const float c = std::array{0.02f, 0.25f, 0.75f}[i];
+        EXPECT_NEAR(single[i], decoded(c), 1e-6f);
+        EXPECT_NEAR(triple[i], decoded(c), 1e-6f);
+        EXPECT_NEAR(SRGBToLinear(c), decoded(c), 1e-6f);
+    }
+    EXPECT_EQ(single.w, 0.3f);
+}
+
+TEST(Formats, NamesAndAlphaLayouts) {
+    EXPECT_EQ(Formats::FormatToString(EFORMAT_D16), Intern(L"EFORMAT_D16"));
+    EXPECT_EQ(Formats::FormatToString(static_cast<EFormat>(NUM_OF_FORMATS)), Intern(L"EFORMAT_UNKNOWN"));
+    for (int value = 0; value < NUM_OF_FORMATS; ++value) {
+        const auto format = static_cast<EFormat>(value);
+        EXPECT_EQ(Formats::IsAlphaFirstFormat(format), format == EFORMAT_A8B8G8R8) << value;
+        EXPECT_EQ(Formats::IsPreMultiplyAlphaFormat(format),
+                  format == EFORMAT_X2_UNORM_PREALPHA || format == EFORMAT_X3_UNORM_PREALPHA)
+            << value;
+    }
 }
 
 } // namespace
