@@ -433,6 +433,19 @@ TEST_F(Texture, AverageColorsOfInstances) {
     EXPECT_EQ(average(nullptr), Color(1));
     EXPECT_EQ(average(PageableTarget(kRGBA)), Color(1));
     EXPECT_EQ(average(NewTexture({.format = kRGBA, .type = Cube})), Color(1));
+
+    // A texture of levels is measured in the file it loads them from, at the file's size: one texel of 16.
+    Bytes texels(4 * 16, 0);
+    std::ranges::copy(pixel, texels.begin());
+    DDSWriter writer;
+    ASSERT_TRUE(writer.Construct(Texture2D, kRGBA, 4, 4, 1, 1, texels.size(), 0));
+    ASSERT_TRUE(writer.Write(mFolder.Path("a.dds"), texels.data()));
+    EXPECT_LT(Length(average(AutoPtr(new LODTexture(mDevice, mFolder.Path("a.dds"), nullptr))) -
+                     Color(1 - 0.4f / 16, 1 - 0.4f / 16, 1 - 0.6f / 16, 0)),
+              1e-6f);
+    EXPECT_EQ(average(AutoPtr(new LODTexture(mDevice))), Color(1));
+    const AutoPtr<LODTexture> levels = new LODTexture(mDevice);
+    EXPECT_EQ(AutoPtr(TextureInstance::CreateFromRaster(levels))->TheTexture(), levels);
 }
 
 TEST(TextureTransform, AppliesItsStepsInOrder) {
