@@ -481,6 +481,29 @@ TEST_F(Channels, DumpEveryChannelAsText) {
         AutoPtr<MeshPolygonEdgeSeamIDChannel>(new MeshPolygonEdgeSeamIDChannel)->DebugOutput(file.get());
         AutoPtr<MeshPolygonIDChannel>(new MeshPolygonIDChannel)->DebugOutput(file.get());
     }
+    // Each reports its fixed part and four bytes for each number in its tables.
+    const std::pair<AutoPtr<AMeshChannel>, std::uint64_t> sizes[] = {
+        {data->VertexFace(), 24 + 4 * (7 + 1 + 12)},
+        {data->VertexID(), 16}, // No vertex shares its position: every id is its vertex.
+        {data->VertexIDPolygon(), 56 + 4 * (7 + 1 + 14)},
+        {data->EdgeMatch(), 12 + 4 * 12},
+        {data->PolygonEdge(), 40 + 12 / 8},
+        {data->PolygonID(), 32 + 4 * 4},
+        {data->PolygonEdgeSeamID(), 32 + 4 * 12},
+        {data->PolygonPerimeter(), 40 + 4 * (2 + 1 + 8)},
+        {new MeshVertexFaceChannel, 24},
+        {new MeshVertexIDChannel, 16},
+        {new MeshVertexIDPolygonChannel, 56},
+        {new MeshEdgeMatchChannel, 12},
+        {new MeshPolygonEdgeChannel, 40},
+        {new MeshPolygonIDChannel, 32},
+        {new MeshPolygonEdgeSeamIDChannel, 32},
+        {new MeshPolygonPerimeterChannel, 40},
+        {new MeshEdgeDetectionChannel, 80},
+    };
+    for (const auto& [channel, size] : sizes) {
+        EXPECT_EQ(channel->ChannelSize(), size) << ToUtf8(channel->ClassName()->Text());
+    }
     EXPECT_EQ(folder.Read("dump"),
               "MeshVertexFaceChannel::DebugOutput\n"
               "  Number of vertices = 7, number of faces = 4\n"
