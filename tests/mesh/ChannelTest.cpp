@@ -418,6 +418,44 @@ TEST_F(Channels, IndicesThatTrailTheLastTriangleJoinNothing) {
     }
 }
 
+TEST_F(Channels, RefuseMeshesTheyCannotDescribe) {
+    const TriangleMesh square = FlatGrid(1, 1);
+    const AutoPtr<MeshData> bare = Data(square), stray = Data({square.positions, {0, 1, 9}});
+    // Bindings made for more vertices than the mesh now has.
+    const AutoPtr<MeshData> shrunk = Data({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, {0, 1, 2, 3, 2, 1}});
+    shrunk->InitializeBindings(0);
+    shrunk->VertexBuffer(Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    const std::pair<AutoPtr<ADerivedMeshChannel>, std::vector<MeshData*>> cases[] = {
+        {new MeshVertexFaceChannel, {nullptr, stray}},
+        {new MeshVertexIDChannel, {nullptr, bare, shrunk}},
+        {new MeshVertexIDPolygonChannel, {nullptr, bare}},
+        {new MeshEdgeMatchChannel, {nullptr, bare, stray}},
+        {new MeshPolygonIDChannel, {nullptr, bare}},
+        {new MeshPolygonEdgeSeamIDChannel, {nullptr, bare}},
+        {new MeshPolygonPerimeterChannel, {nullptr, bare}},
+    };
+    for (const auto& [channel, meshes] : cases) {
+        for (MeshData* mesh : meshes) {
+            EXPECT_FALSE(channel->ConstructData(mesh)) << ToUtf8(channel->ClassName()->Text()) << " " << mesh;
+            EXPECT_FALSE(channel->IsBuilt());
+        }
+    }
+
+    // What lies outside a built channel.
+    const auto data = Matched(square);
+    ASSERT_TRUE(Build<MeshVertexFaceChannel>(data));
+    const MeshVertexIDChannel& ids = *data->VertexID();
+    const MeshVertexFaceChannel& faces = *data->VertexFace();
+    EXPECT_EQ(std::tuple(ids[-1], ids[4], ids[3]), std::tuple(-1, -1, 3));
+    EXPECT_EQ(std::tuple(faces.GetFace(-1, 0), faces.GetFace(4, 0), faces.GetFace(0, 2), faces.GetFace(0, 1)),
+              std::tuple(-1, -1, -1, 1));
+    const FaceWrapper wrapper(data->FaceBuffer());
+    EXPECT_EQ(faces.GetCorner(wrapper, faces.StartIndex(1), 2), -1) << "the vertex is not in the face";
+    EXPECT_EQ(faces.GetNextEdge(wrapper, faces.StartIndex(1), 2), -1);
+    EXPECT_EQ(faces.SimpleEdgeMatch(wrapper, 0), -1) << "a border";
+    EXPECT_EQ(faces.SimpleEdgeMatch(wrapper, 2), 3);
+}
+
 TEST_F(Channels, DumpAsText) {
     const Vyr::Test::ScratchFolder folder;
     const std::string path = folder.Root() + "/dump";
