@@ -199,6 +199,13 @@ TEST(Formats, HalvesAreTruncated) {
     EXPECT_EQ(Formats::Float32ToFloat16(65504.0f), 0x7BFF);
     EXPECT_EQ(Formats::Float32ToFloat16(65505.0f), 0x7C00);
     EXPECT_EQ(Formats::Float32ToFloat16(std::numeric_limits<float>::signaling_NaN()) & 0x7E00, 0x7E00);
+    // Every NaN stays one, quiet, with the top of its payload; the infinities stay infinite.
+    const std::pair<std::uint32_t, std::uint16_t> specials[] = {{0x7F800001, 0x7E00}, {0xFF800001, 0xFE00},
+                                                                {0x7FC00000, 0x7E00}, {0x7F802000, 0x7E01},
+                                                                {0x7F800000, 0x7C00}, {0xFF800000, 0xFC00}};
+    for (const auto& [single, half] : specials) {
+        EXPECT_EQ(Formats::Float32ToFloat16(std::bit_cast<float>(single)), half) << std::hex << single;
+    }
 }
 
 TEST(Formats, PackPixels) {
