@@ -323,6 +323,16 @@ TEST_F(Channels, TraceASpheresSmoothSilhouette) {
         };
         EXPECT_LT(Length(corner(0) * at.w0 + corner(1) * at.w1 + corner(2) * at.W2() - points[i]), 1e-5f);
     }
+    data->DualVertices()->GetOrthoSilhouette(axis, points, data);
+    data->DualVertices()->GetOrthoSilhouetteOnMesh(axis, onMesh, data);
+    ASSERT_EQ(onMesh.Count(), points.Count());
+    EXPECT_EQ(data->DualVertices()->ChannelSize(), sizeof(vec4<float>) * sphere.positions.size());
+
+    // Nothing for a mesh with fewer vertices than duals, or without matched edges.
+    const auto smaller = Matched(Sphere(8, 5));
+    data->DualVertices()->GetOrthoSilhouette(axis, points, smaller);
+    data->DualVertices()->GetOrthoSilhouetteOnMesh(axis, onMesh, Data(sphere));
+    EXPECT_EQ(std::pair(points.Count(), onMesh.Count()), std::pair(0, 0));
 }
 
 TEST_F(Channels, CopiesKeepTheirOwnBindings) {
