@@ -329,7 +329,7 @@ TEST_F(Channels, TraceASpheresSmoothSilhouette) {
     EXPECT_EQ(data->DualVertices()->ChannelSize(), sizeof(vec4<float>) * sphere.positions.size());
 
     // Nothing for a mesh with fewer vertices than duals, or without matched edges.
-    const auto smaller = Matched(Sphere(8, 5));
+    const auto smaller = Matched(Sphere(32, 20));
     data->DualVertices()->GetOrthoSilhouette(axis, points, smaller);
     data->DualVertices()->GetOrthoSilhouetteOnMesh(axis, onMesh, Data(sphere));
     EXPECT_EQ(std::pair(points.Count(), onMesh.Count()), std::pair(0, 0));
