@@ -234,6 +234,8 @@ TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
             const int bits =
                 format == EFORMAT_R1_UNORM ? 1 : AFormatConvertor::GetFormatDesc(format).mBitsPerPixel;
             EXPECT_EQ(BytesAt(pixels->Data(), description.dataSize), BytesAt(data.data(), 8 * 4 * bits / 8));
+            EXPECT_EQ(std::tuple(description.width, description.height, description.depth),
+                      std::tuple(8, 4, 1));
         }
     }
     EXPECT_EQ(named, 69);
@@ -318,6 +320,8 @@ TEST_F(ImageFiles, DDSLevelsOfACubeComeWithAllFaces) {
     reader.SkipMipLevel(0);
     ImageDescription description;
     const Pixels level = reader.Load(description, 4, 4, 1);
+    EXPECT_EQ(std::tuple(description.width, description.height, description.textureType),
+              std::tuple(4, 4, ETextureType::Cube));
     std::string expected;
     for (int face = 0; face < 6; ++face) {
         expected += data.substr(face * 40 + 32, 8);
