@@ -281,7 +281,16 @@ TEST_F(Channels, FindTheSilhouetteUnderAWorldMatrix) {
         });
         EXPECT_GT(expected.size(), 10u);
         EXPECT_EQ(Lines(lines), expected);
+
+        // Neither without a camera, nor for another mesh.
+        EXPECT_FALSE(data->EdgeDetection()->GetViewLineBuffer(data, nullptr, lines, world));
+        EXPECT_FALSE(data->EdgeDetection()->GetViewLineBuffer(Matched(Torus(9, 6)), camera, lines, world));
+        EXPECT_FALSE(data->EdgeDetection()->GetViewLineBuffer(Data(torus), camera, lines, world));
     }
+    EXPECT_FALSE(data->EdgeDetection()->ConstructData(Data(torus), true, false, 1, -1, false, true));
+    const auto stray = Matched(torus);
+    stray->VertexBuffer(Vertices({{0, 0, 0}}));
+    EXPECT_FALSE(data->EdgeDetection()->ConstructData(stray, true, false, 1, -1, false, true));
 }
 
 TEST_F(Channels, TraceASpheresSmoothSilhouette) {
