@@ -138,6 +138,23 @@ protected:
         return data;
     }
 
+    /// A channel that failed holds no tables: it reports the size of a new one.
+    static void ExpectFailedChannelsEmpty(const MeshData& data) {
+        const std::pair<UString*, std::function<AMeshChannel*()>> kinds[] = {
+            {MeshVertexFaceChannel::InterfaceID(), [] { return new MeshVertexFaceChannel; }},
+            {MeshVertexIDChannel::InterfaceID(), [] { return new MeshVertexIDChannel; }},
+            {MeshEdgeMatchChannel::InterfaceID(), [] { return new MeshEdgeMatchChannel; }},
+            {MeshPolygonIDChannel::InterfaceID(), [] { return new MeshPolygonIDChannel; }},
+            {MeshPolygonPerimeterChannel::InterfaceID(), [] { return new MeshPolygonPerimeterChannel; }},
+        };
+        for (const auto& [kind, make] : kinds) {
+            const auto* channel = InterfaceCast<ADerivedMeshChannel>(data.GetChannel(kind));
+            if (channel && !channel->IsBuilt()) {
+                EXPECT_EQ(channel->ChannelSize(), AutoPtr(make())->ChannelSize()) << ToUtf8(kind->Text());
+            }
+        }
+    }
+
     /// With every refusal point from the first request on, the operation either makes what it makes with
     /// memory, or fails; and run again with memory, it then succeeds.
     void RunsOrFailsCleanly(const Operation& operation) {
@@ -155,6 +172,7 @@ protected:
             allocator.Fail(false);
             if (!done) {
                 ASSERT_LT(granted, requests) << operation.name;
+                ExpectFailedChannelsEmpty(*data);
                 ASSERT_TRUE(operation.run(*data)) << operation.name << " after " << granted;
             }
             ASSERT_EQ(operation.result(*data), expected) << operation.name << " after " << granted;
