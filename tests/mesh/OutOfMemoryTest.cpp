@@ -93,15 +93,14 @@ TriangleMesh Fan(int count) {
     return fan;
 }
 
-/// Clips the mesh to a square that cuts through it, and remembers the output's indices and vertex count.
-Operation Clip() {
+/// Clips the mesh to a rectangle that cuts through it, and remembers the output's indices and vertex count.
+Operation Clip(const char* name, const std::array<vec4<float>, 4>& rectangle) {
     const auto output = std::make_shared<std::vector<int>>();
-    const auto run = [output](MeshData& data) {
-        static const vec4<float> kSquare[] = {
-            {1, 0, 0, -0.5f}, {0, 1, 0, -0.5f}, {-1, 0, 0, 4.5f}, {0, -1, 0, 2.5f}};
+    const auto run = [output, rectangle](MeshData& data) {
         MeshClipping clipping;
         clipping.Initialize(data.VertexBuffer(), data.FaceBuffer(), EPrimitiveType::TriangleList);
-        if (!clipping.ClipGeometry(static_cast<int>(std::size(kSquare)), kSquare) || !clipping.Finish()) {
+        if (!clipping.ClipGeometry(static_cast<int>(rectangle.size()), rectangle.data()) ||
+            !clipping.Finish()) {
             return false;
         }
         const FaceWrapper faces(clipping.IndexOutput());
@@ -112,7 +111,7 @@ Operation Clip() {
         output->push_back(clipping.VertexOutput()->VertexCount());
         return true;
     };
-    return {"clipping", run, [output](MeshData&) { return *output; }};
+    return {name, run, [output](MeshData&) { return *output; }};
 }
 
 std::vector<int> PolygonIDs(MeshData& data) {
@@ -199,7 +198,10 @@ TEST_F(OutOfMemory, ChannelsAreBuiltOrFailCleanly) {
          },
          Perimeters},
         {"position bindings", BindPositions, PositionChains},
-        Clip(),
+        // The corners of the first lie on diagonals, those of the second within triangles.
+        Clip("clipping", {{{1, 0, 0, -0.5f}, {0, 1, 0, -0.5f}, {-1, 0, 0, 4.5f}, {0, -1, 0, 2.5f}}}),
+        Clip("clipping across triangles",
+             {{{1, 0, 0, -0.25f}, {0, 1, 0, -0.5f}, {-1, 0, 0, 4.5f}, {0, -1, 0, 2.75f}}}),
     };
     for (const Operation& operation : operations) {
         RunsOrFailsCleanly(operation);
