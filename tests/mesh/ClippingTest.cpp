@@ -184,6 +184,38 @@ TEST_F(Clipping, BlendsEachFieldByItsKind) {
     EXPECT_EQ(Read<std::uint32_t>(output, EVertexFieldUsage::Color)[2], 0xFF0A0096);
 }
 
+// Integers are rounded; halves are blended as floats and stored as halves again.
+TEST_F(Clipping, BlendsHalvesShortsAndIntegers) {
+    struct Vertex {
+        Vector position;
+        std::array<std::uint16_t, 2> halves;
+        std::array<std::int16_t, 2> shorts;
+        std::int32_t whole;
+    };
+    const AutoPtr<VertexFormat> layout = new VertexFormat;
+    for (const auto& [usage, type] : {std::pair(EVertexFieldUsage::Position, EVertexFieldType::Float3),
+                                      {TexCoordUsage(0), EVertexFieldType::Half2},
+                                      {TexCoordUsage(1), EVertexFieldType::Short2},
+                                      {TexCoordUsage(2), EVertexFieldType::Int1}}) {
+        ASSERT_GE(layout->AddField(VertexField(usage, type)), 0);
+    }
+    layout->SetStdOffsets();
+    AVertexFormat* format = Sys::Caches().VertexFormats().Acquire(layout.Get());
+    ASSERT_EQ(format->Stride(0), 6);
+    // Halves of 0, 8 and 4, 0.
+    const Vertex ends[] = {{{0, 0, 0}, {0x0000, 0x4800}, {0, -100}, 7},
+                           {{4, 0, 0}, {0x4400, 0x0000}, {10, 100}, 11}};
+    const AutoPtr<AVertexBuffer> vertices = Sys::Caches().Buffers().Acquire(
+        format, 2, 0, ends, EResourceUsage::Default, EAccessFlags::ReadWrite, EBufferState::System);
+    ASSERT_TRUE(Clip(vertices, {}, LineList, kSquare));
+    AVertexBuffer* output = mClipping.VertexOutput();
+    using Halves = std::array<std::uint16_t, 2>;
+    EXPECT_EQ(Read<Halves>(output, TexCoordUsage(0))[1], Halves({0x3C00, 0x4600})) << "1 and 6";
+    using Shorts = std::array<std::int16_t, 2>;
+    EXPECT_EQ(Read<Shorts>(output, TexCoordUsage(1))[1], Shorts({3, -50}));
+    EXPECT_EQ(Read<std::int32_t>(output, TexCoordUsage(2))[1], 8);
+}
+
 TEST_F(Clipping, WidensIndicesThatSixteenBitsCannotHold) {
     // Each of the many kept vertices belongs to a segment that only touches the plane.
     std::vector<Vector> positions(70000, Vector(1, 0, 0));
