@@ -162,6 +162,23 @@ TEST_F(Clipping, HandlesPointsLinesAndMeshesThatOnlyTouch) {
     EXPECT_FALSE(Clip(vertices, {0, 5}, LineList, kSquare));
     EXPECT_TRUE(Clip(vertices, {2, 3}, LineList, kSquare));
     EXPECT_EQ(mClipping.VertexOutput(), nullptr);
+
+    // No planes leave everything; no positions, or planes missing, leave nothing to clip.
+    EXPECT_TRUE(Clip(vertices, {0, 1}, LineList, {}));
+    EXPECT_EQ(mClipping.VertexOutput(), nullptr);
+    mClipping.Initialize(vertices, Indices({0, 1}), LineList);
+    EXPECT_FALSE(mClipping.ClipGeometry(4, nullptr));
+    EXPECT_FALSE(Clip(Vertices(EVertexFormat::Normal, 2, nullptr), {0, 1}, LineList, kSquare));
+
+    // Another topology is refused, and the outputs are made as asked.
+    mClipping.Initialize(vertices, Indices({0, 1}), LineList);
+    mClipping.Initialize(vertices, Indices({0, 1, 2, 3}), LineListAdjacency);
+    mClipping.BufferCreationParameters(EResourceUsage::Dynamic, EAccessFlags::Write, EBufferState::System);
+    ASSERT_TRUE(mClipping.ClipGeometry(4, kSquare.data()) && mClipping.Finish());
+    EXPECT_EQ(mClipping.OutputType(), LineList);
+    EXPECT_EQ(mClipping.VertexOutput()->VertexCount(), 2);
+    EXPECT_EQ(std::pair(mClipping.VertexOutput()->Usage(), mClipping.VertexOutput()->Access()),
+              std::pair(EResourceUsage::Dynamic, EAccessFlags::Write));
 }
 
 TEST_F(Clipping, BlendsEachFieldByItsKind) {
