@@ -353,6 +353,24 @@ TEST_F(Supplement, WritesVertexIndicesIntoTheFieldsOwnStream) {
     EXPECT_EQ(Read<vec2<float>>(set, TexCoordUsage(1)),
               (std::vector<vec2<float>>{{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
     EXPECT_EQ(Read<float>(set, Usage::DrawOrderZ), std::vector(4, 0.0f));
+
+    // Into a plain buffer the field is interleaved, in a new buffer; the source stays as it was.
+    AVertexBuffer* plain = source;
+    ASSERT_TRUE(MeshSupplement::AddVertexIndexField(&plain, TexCoordUsage(2)));
+    const AutoPtr<AVertexBuffer> widened = plain;
+    EXPECT_NE(plain, source.Get());
+    EXPECT_EQ(std::pair(plain->StreamCount(), plain->VertexFormat()->Stride()), std::pair(1, 5));
+    EXPECT_EQ(Read<vec2<float>>(plain, TexCoordUsage(2)),
+              (std::vector<vec2<float>>{{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
+    EXPECT_EQ(Read(plain, Usage::Position), FlatGrid(1, 1).positions);
+    EXPECT_FALSE(source->VertexFormat()->Contains(TexCoordUsage(2)));
+
+    AVertexBuffer* none = nullptr;
+    EXPECT_FALSE(MeshSupplement::AddVertexIndexField(nullptr, TexCoordUsage(2)));
+    EXPECT_FALSE(MeshSupplement::AddVertexIndexField(&none, TexCoordUsage(2)));
+    EXPECT_FALSE(MeshSupplement::AddField(&none, Usage::Normal, EVertexFieldType::Float3, true, false));
+    EXPECT_FALSE(MeshSupplement::AddField(&plain, Usage::Position, EVertexFieldType::Float3, true, false));
+    EXPECT_EQ(plain, widened.Get());
 }
 
 TEST_F(Supplement, TriangulatesConcavePolygonsKeepingAreaAndOutline) {
