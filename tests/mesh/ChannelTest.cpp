@@ -430,6 +430,11 @@ TEST_F(Channels, IndicesThatTrailTheLastTriangleJoinNothing) {
     data->EdgeMatch()->Match(1, 4);
     IntTable incoming, outgoing;
     EXPECT_EQ(data->EdgeMatch()->GetEdgesAroundVertex(0, 1, incoming, outgoing), 1);
+    EXPECT_EQ((*data->EdgeMatch())[1], -1) << "no match past the last triangle";
+    data->EdgeMatch()->Match(0, 2);
+    EXPECT_EQ(std::pair((*data->EdgeMatch())[0], (*data->EdgeMatch())[2]), std::pair(2, 0));
+    data->EdgeMatch()->Match(-1, 2);
+    EXPECT_EQ((*data->EdgeMatch())[2], 0);
     for (const int outside : {-1, 1}) {
         EXPECT_EQ(data->EdgeMatch()->GetEdgesAroundVertex(outside, 0, incoming, outgoing), 0);
         EXPECT_EQ(std::pair(incoming.Count(), outgoing.Count()), std::pair(0, 0));
