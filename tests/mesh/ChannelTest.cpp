@@ -660,9 +660,29 @@ TEST_F(Channels, DumpBuffersAsText) {
     output.OutputVertexFormat(nullptr);
     output.OutputBindings(&supplement);
     output.OutputBindings(nullptr);
+    // Fields that the dump has no words for, and an edge normal index.
+    const AutoPtr<VertexFormat> layout = new VertexFormat;
+    for (const auto& [usage, type] : {std::pair(EVertexFieldUsage::Position, EVertexFieldType::Float2),
+                                      {EVertexFieldUsage::BlendWeights, EVertexFieldType::UByte4},
+                                      {EVertexFieldUsage::EdgeNormalIndex, EVertexFieldType::Short2}}) {
+        layout->AddField(VertexField(usage, type));
+    }
+    layout->SetStdOffsets();
+    output.OutputVertexFormat(layout);
+    const float texels[3] = {1, 2, 0};
+    const AutoPtr<AVertexBuffer> unnamed = Sys::Caches().Buffers().Acquire(
+        Sys::Caches().VertexFormats().Acquire(layout.Get()), 1, 0, texels, EResourceUsage::Default,
+        EAccessFlags::ReadWrite, EBufferState::System);
+    output.OutputVertexData(unnamed);
     output.OutputLine("end");
     output.OutputLine(nullptr);
-    MeshDebugOutput(nullptr).OutputLine("nothing");
+    const MeshDebugOutput nowhere(nullptr);
+    nowhere.OutputLine("nothing");
+    nowhere.OutputFaceData(indices);
+    nowhere.OutputIndexData(indices, EPrimitiveType::PointList);
+    nowhere.OutputVertexData(streams);
+    nowhere.OutputVertexFormat(streams->VertexFormat());
+    nowhere.OutputBindings(&supplement);
     EXPECT_EQ(folder.Read("dump"),
               "\n"
               "DebugOutputting Face data.\n"
@@ -738,6 +758,18 @@ TEST_F(Channels, DumpBuffersAsText) {
               "  0 Bound Vertices:\n"
               "  0 in Vertex Binding:\n"
               "    Full\n"
+              "\n"
+              "DebugOutputting VertexFormat.\n"
+              "  Field 0: Position, float2, \n"
+              "  Field 1: UnknownUsage, byte4, \n"
+              "  Field 2: EdgeNormalIndex, UnknownType, \n"
+              "\n"
+              "DebugOutputting VertexData.\n"
+              "  Field 0: Position, float2, Length = 1\n"
+              "\n"
+              "   1.00  2.00 \n"
+              "  Field 1: UnknownUsage, byte4, Length = 1\n"
+              "  Field 2: UnknownUsage, UnknownType, Length = 1\n"
               "end");
 }
 
