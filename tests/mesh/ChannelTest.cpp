@@ -442,6 +442,25 @@ TEST_F(Channels, IndicesThatTrailTheLastTriangleJoinNothing) {
     }
 }
 
+TEST_F(Channels, DataBindsAFieldOnItsPositionBindings) {
+    // Four copies of one position, two normals between them.
+    const Vector up(0, 0, 1), side(1, 0, 0);
+    const std::vector<Vector> vertices = {{0, 0, 0}, up, {0, 0, 0}, up, {0, 0, 0}, side, {0, 0, 0}, side};
+    const AutoPtr<MeshData> data = new MeshData;
+    data->Initialize(Indices({0, 1, 2, 1, 2, 3}),
+                     Vertices(EVertexFormat::Position | EVertexFormat::Normal, 4, vertices.data()),
+                     EPrimitiveType::TriangleList);
+    data->BuildBinding(EVertexFieldUsage::Normal, 0);
+    const MeshSupplement* supplement = data->Supplement();
+    ASSERT_TRUE(supplement);
+    EXPECT_EQ(supplement->PositionBinding()->GetChainLength(0), 4);
+    const MeshBinding& normals = *supplement->VertexBinding(EVertexFieldUsage::Normal);
+    EXPECT_EQ(std::tuple(normals.GetChainLength(0), normals.ChainContains(0, 1), normals.ChainContains(0, 2)),
+              std::tuple(2, true, false));
+    data->BuildBinding(EVertexFieldUsage::Normal, 0);
+    EXPECT_EQ(data->Supplement(), supplement) << "the bindings it has are kept";
+}
+
 TEST_F(Channels, RefuseMeshesTheyCannotDescribe) {
     const TriangleMesh square = FlatGrid(1, 1);
     const AutoPtr<MeshData> bare = Data(square), stray = Data({square.positions, {0, 1, 9}});
