@@ -409,6 +409,14 @@ TEST_F(Channels, CloneVerticesAcrossFormats) {
         EXPECT_THAT(Read(target, EVertexFieldUsage::Position),
                     ElementsAre(positions[0], positions[1], positions[2], positions[2], positions[0]));
         EXPECT_THAT(Read(target, EVertexFieldUsage::Normal), testing::Each(Vector(0.0f)));
+
+        // Nothing is copied from a buffer that cannot be read.
+        const AutoPtr<AVertexBuffer> unreadable = Sys::Caches().Buffers().Acquire(
+            Format(EVertexFormat::Position), 3, 0, positions.data(), EResourceUsage::Default,
+            EAccessFlags::None, EBufferState::Device);
+        EXPECT_FALSE(MeshData::CloneVertices(unreadable, target, map));
+        EXPECT_FALSE(MeshData::CloneVertices(nullptr, target, map));
+        EXPECT_FALSE(MeshData::CloneVertices(Vertices(positions), nullptr, map));
     }
 }
 
