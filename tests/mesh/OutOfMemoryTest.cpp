@@ -122,6 +122,27 @@ std::vector<int> PolygonIDs(MeshData& data) {
     return ids;
 }
 
+/// Refuses one request alone, as a host's allocator might when memory comes and goes.
+class RefusesOneRequest final : private Objects::IMemoryAllocator {
+public:
+    explicit RefusesOneRequest(int request) : mReal(Objects::ObjModel::mDefaultAllocator), mRefused(request) {
+        Objects::ObjModel::mDefaultAllocator = this;
+    }
+    ~RefusesOneRequest() { Objects::ObjModel::mDefaultAllocator = mReal; }
+    RefusesOneRequest(const RefusesOneRequest&) = delete;
+    RefusesOneRequest& operator=(const RefusesOneRequest&) = delete;
+
+private:
+    void* Allocate(std::size_t bytes) noexcept override {
+        return mRequests++ == mRefused ? nullptr : mReal->Allocate(bytes);
+    }
+    void Free(void* block) noexcept override { mReal->Free(block); }
+
+    Objects::IMemoryAllocator* mReal;
+    std::atomic<int> mRequests = 0;
+    const int mRefused;
+};
+
 class OutOfMemory : public MeshTest {
 protected:
     /// Every other diagonal of a grid stays inside a polygon, so the polygon channels have work to do.
@@ -175,6 +196,21 @@ protected:
                 ASSERT_TRUE(operation.run(*data)) << operation.name << " after " << granted;
             }
             ASSERT_EQ(operation.result(*data), expected) << operation.name << " after " << granted;
+        }
+        // A refusal that later requests do not share must not go unnoticed either.
+        for (int refused = 0; refused < requests; ++refused) {
+            const AutoPtr<MeshData> data = Prepared(operation.mesh);
+            bool done;
+            {
+                const RefusesOneRequest refusal(refused);
+                done = operation.run(*data);
+            }
+            if (!done) {
+                ASSERT_TRUE(operation.run(*data))
+                    << operation.name << " with request " << refused << " refused";
+            }
+            ASSERT_EQ(operation.result(*data), expected)
+                << operation.name << " with request " << refused << " refused";
         }
         Messages();
     }
