@@ -314,6 +314,46 @@ TEST_F(Supplement, FramesLines) {
                 ElementsAre(Vector(0, 0, -1), Vector(0, 0, -1), Vector(0.0f), Vector(0.0f), Vector(0.0f)));
 }
 
+TEST_F(Supplement, GeneratorsFillTheFieldsTheyAreAskedFor) {
+    const MeshSupplement supplement;
+    // Planar coordinates from the target's positions or another buffer's, each axis spanning 0 to 1.
+    struct Textured {
+        Vector position;
+        vec2<float> uv;
+    };
+    const Textured textured[] = {{{2, 4, 0}, {9, 9}}, {{4, 8, 1}, {9, 9}}};
+    const auto target = Vertices(EVertexFormat::Position | EVertexFormat::TexCoord0, 2, textured);
+    const auto uvs = [&] { return Read<vec2<float>>(target, TexCoordUsage(0)); };
+    supplement.CreatePlanarUV(target, {4, 0, 0}, {0, 8, 0}, {2, 0, 0}, 0);
+    EXPECT_THAT(uvs(), ElementsAre(vec2<float>(0, 0.5f), vec2<float>(0.5f, 1)));
+    supplement.CreatePlanarUV(target, {4, 0, 0}, {0, 8, 0}, {2, 0, 0}, 0, Vertices({{6, 0, 0}, {10, 4, 0}}));
+    EXPECT_THAT(uvs(), ElementsAre(vec2<float>(1, 0), vec2<float>(2, 0.5f)));
+    for (const int set : {1, -1, 16}) {
+        supplement.CreatePlanarUV(target, {1, 0, 0}, {0, 1, 0}, {}, set);
+    }
+    EXPECT_THAT(uvs(), ElementsAre(vec2<float>(1, 0), vec2<float>(2, 0.5f))) << "no such set";
+
+    // Constant fields, and tangents combined at right angles to the normals.
+    struct Framed {
+        Vector position, normal, tangent;
+        float z, edge;
+    };
+    const Framed framed[] = {{{}, {0, 0, 1}, {1, 0, 1}, 5, 5}, {{}, {0, 1, 0}, {0, 0, 0.5f}, 5, 5}};
+    const auto frame = Vertices(EVertexFormat::Position | EVertexFormat::Normal | EVertexFormat::Tangent |
+                                    EVertexFormat::DrawOrderZ | EVertexFormat::EdgeNormalIndex,
+                                2, framed);
+    supplement.CreateDrawOrderZ(frame);
+    supplement.CreateEdgeNormalIndices(frame);
+    supplement.CombineTriangleTangents(frame);
+    EXPECT_THAT(Read<float>(frame, Usage::DrawOrderZ), ElementsAre(1, 1));
+    EXPECT_THAT(Read<float>(frame, Usage::EdgeNormalIndex), ElementsAre(-1, -1));
+    EXPECT_THAT(Read(frame, Usage::Tangent), ElementsAre(Vector(1, 0, 0), Vector(0, 0, 1)));
+
+    // A segment of a list is framed by a right angle about the axis along which it reaches least.
+    const auto segment = Complete({{{0, 0, 0}, {1, 1, 0.1f}}, {}}, EVertexFormat::Normal, LineList);
+    EXPECT_LT(Length(Read(segment, Usage::Normal)[0] - Normalize(Vector(-1, 1, 0))), 1e-6f);
+}
+
 TEST_F(Supplement, ChangesNothingWhenItCannotHelp) {
     const auto normalsOnly = Vertices(EVertexFormat::Normal, 3, nullptr);
     const auto empty = Vertices(EVertexFormat::Position, 0, nullptr);
