@@ -1,12 +1,15 @@
 #include "mesh/MeshFixture.h"
+#include "support/ScratchFolder.h"
 #include "support/TestAllocator.h"
 #include "vyr/mesh/FaceWrapper.h"
 #include "vyr/mesh/MeshClipping.h"
+#include "vyr/mesh/MeshDebugOutput.h"
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/mesh/channels/EdgeMatchChannel.h"
 #include "vyr/mesh/channels/PolygonChannels.h"
 #include "vyr/mesh/channels/VertexChannels.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -143,6 +146,32 @@ private:
     const int mRefused;
 };
 
+/// Grants every request with a tail of 0xFF bytes past its end, so that a read past a table finds -1 there.
+class PoisonedTails final : private Objects::IMemoryAllocator {
+public:
+    PoisonedTails() : mReal(Objects::ObjModel::mDefaultAllocator) {
+        Objects::ObjModel::mDefaultAllocator = this;
+    }
+    ~PoisonedTails() { Objects::ObjModel::mDefaultAllocator = mReal; }
+    PoisonedTails(const PoisonedTails&) = delete;
+    PoisonedTails& operator=(const PoisonedTails&) = delete;
+
+private:
+    static constexpr std::size_t kTail = 64;
+
+    void* Allocate(std::size_t bytes) noexcept override {
+        auto* block =
+            static_cast<std::byte*>(bytes < SIZE_MAX - kTail ? mReal->Allocate(bytes + kTail) : nullptr);
+        if (block) {
+            std::memset(block + bytes, 0xFF, kTail);
+        }
+        return block;
+    }
+    void Free(void* block) noexcept override { mReal->Free(block); }
+
+    Objects::IMemoryAllocator* mReal;
+};
+
 class OutOfMemory : public MeshTest {
 protected:
     /// Every other diagonal of a grid stays inside a polygon, so the polygon channels have work to do.
@@ -241,6 +270,38 @@ TEST_F(OutOfMemory, ChannelsAreBuiltOrFailCleanly) {
     };
     for (const Operation& operation : operations) {
         RunsOrFailsCleanly(operation);
+    }
+}
+
+// Whatever lies past the end of a table, the channels come out the same.
+TEST_F(OutOfMemory, ChannelsReadNothingPastTheirTables) {
+    const auto dumps = [&](const TriangleMesh& mesh) {
+        const AutoPtr<MeshData> data = Prepared(mesh);
+        EXPECT_TRUE(Build<MeshVertexFaceChannel>(*data) && Build<MeshVertexIDChannel>(*data) &&
+                    Build<MeshPolygonIDChannel>(*data) && Build<MeshEdgeMatchChannel>(*data) &&
+                    Build<MeshPolygonPerimeterChannel>(*data) && Build<MeshPolygonEdgeSeamIDChannel>(*data) &&
+                    Build<MeshVertexIDPolygonChannel>(*data));
+        const Vyr::Test::ScratchFolder folder;
+        {
+            const auto file = OS::ufopen(ToWide(folder.Root() + "/dump"), "w");
+            data->VertexFace()->DebugOutput(file.get());
+            data->VertexID()->DebugOutput(file.get());
+            data->VertexIDPolygon()->DebugOutput(file.get());
+            data->EdgeMatch()->DebugOutput(file.get());
+            data->PolygonID()->DebugOutput(file.get());
+            data->PolygonEdgeSeamID()->DebugOutput(file.get());
+            data->PolygonPerimeter()->DebugOutput(file.get());
+        }
+        return folder.Read("dump");
+    };
+    for (const TriangleMesh& mesh : {FlatGrid(6, 4), FlatGrid(5, 3), Fan(9), Fins(5)}) {
+        const std::string plain = dumps(mesh);
+        std::string poisoned;
+        {
+            const PoisonedTails tails;
+            poisoned = dumps(mesh);
+        }
+        EXPECT_EQ(poisoned, plain);
     }
 }
 
