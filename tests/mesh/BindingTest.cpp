@@ -1,3 +1,4 @@
+#include "support/TestAllocator.h"
 #include "vyr/mesh/MeshBinding.h"
 
 #include <gmock/gmock.h>
@@ -132,6 +133,21 @@ TEST(MeshBindings, TablesAreMadeResizedCopiedAndDropped) {
     EXPECT_TRUE(binding.MakeSpecificFromEmpty());
     binding.FreeCycle();
     EXPECT_TRUE(binding.Trivial());
+}
+
+TEST(MeshBindings, KeepWhatTheyHadWhenMemoryRunsOut) {
+    MeshBinding binding = ThreeChains(), copy(3, true), empty(6, false);
+    Vyr::Test::TestAllocator allocator;
+    allocator.Fail(true);
+    EXPECT_FALSE(binding.NumBoundVertices(1000));
+    EXPECT_FALSE(empty.MakeSpecificFromEmpty());
+    EXPECT_FALSE(empty.AllocateCycle());
+    EXPECT_FALSE(binding.CloneAndResize(1000, copy));
+    EXPECT_FALSE(binding.CloneAndDeleteEntries(BitArray(), 1000, copy));
+    allocator.Fail(false);
+    EXPECT_THAT(Entries(binding), ElementsAre(2, 5, 4, 3, 0, 1));
+    EXPECT_TRUE(empty.Empty());
+    EXPECT_EQ(std::pair(copy.Full(), copy.NumBoundVertices()), std::pair(true, 3));
 }
 
 TEST(MeshBoundVertices, MapBoundIndicesAndVertices) {
