@@ -430,6 +430,19 @@ TEST_F(Texture, AverageColorsOfInstances) {
         EXPECT_EQ(TakeCalls(mDevice, "CopyRasterRegion").size(), access == EAccessFlags::None ? 1u : 0u);
     }
     EXPECT_EQ(NewTexture({.format = kRGBA})->IBLIntensity(*mDevice, false), vec3<float>(-999));
+    vec3<float> directions[2], colors[2];
+    for (const ETextureType type : {Texture2D, Cube}) {
+        EXPECT_EQ(NewTexture({.format = kRGBA, .type = type})
+                      ->FindIBLLightDirections(*mDevice, directions, colors, 2),
+                  0u);
+    }
+    // Texels that cannot be read are measured as nothing.
+    const AutoPtr<ASimpleTexture> unread =
+        NewTexture({.format = kRGBA, .access = EAccessFlags::Read}, pixel.data());
+    Diag(mDevice).FailCalls("ReadSubTexture");
+    EXPECT_EQ(unread->AverageColor(*mDevice, false), Color(-999));
+    Diag(mDevice).FailCalls("ReadSubTexture", false);
+    EXPECT_EQ(unread->AverageColor(*mDevice, false), Color(0.2f, 0.4f, 0.6f, 0)) << "and again once they can";
     EXPECT_EQ(average(nullptr), Color(1));
     EXPECT_EQ(average(PageableTarget(kRGBA)), Color(1));
     EXPECT_EQ(average(NewTexture({.format = kRGBA, .type = Cube})), Color(1));
