@@ -187,6 +187,17 @@ TEST(Formats, DDSFilesNameThePublishedFormatNumbers) {
         EXPECT_EQ(DDSWriter::VyrFormatToDXGIFormat(format), number) << format;
     }
     EXPECT_EQ(DDSWriter::VyrFormatToDXGIFormat(EFORMAT_L16), 0u) << "none";
+
+    // A classic header where one can name the format, else the extended one.
+    const std::tuple<EFormat, ImgFormat, bool> headers[] = {
+        {EFORMAT_X1_UNORM, ImgFormat::DXT1, false},
+        {EFORMAT_R8G8B8A8_UNORM, ImgFormat::A8B8G8R8, false},
+        {EFORMAT_R32_UINT, ImgFormat::DX10, true}};
+    for (const auto& [format, code, extended] : headers) {
+        bool needsExtension = !extended;
+        EXPECT_EQ(DDSWriter::VyrFormatToDDSFormat(format, needsExtension), code) << format;
+        EXPECT_EQ(needsExtension, extended) << format;
+    }
 }
 
 // Imath's exact conversion back to float is the reference: every float up to the next half gives that half.

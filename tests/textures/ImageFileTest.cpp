@@ -331,6 +331,9 @@ TEST_F(ImageFiles, DDSLevelsOfACubeComeWithAllFaces) {
     ASSERT_TRUE(reader.Load(mFolder.Write("cut", file.substr(0, file.size() - 1))));
     EXPECT_TRUE(Pixels(reader.Load(description, 8, 8, 1))) << "the whole levels of a cut file stay readable";
     EXPECT_FALSE(Pixels(reader.Load(description, 4, 4, 1)));
+    for (const vec3<int> size : {vec3<int>(0, 8, 1), vec3<int>(8, 0, 1), vec3<int>(8, 8, 0)}) {
+        EXPECT_FALSE(Pixels(reader.Load(description, size.x, size.y, size.z)));
+    }
 }
 
 } // namespace
