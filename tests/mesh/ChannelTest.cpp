@@ -192,6 +192,24 @@ TEST_F(Channels, RecoverAPolygonWithAHole) {
     EXPECT_THAT(outline, ElementsAre(0, 1, 2, 3, 7, 11, 15, 14, 13, 12, 8, 4, 6, 5, 9, 10));
 }
 
+// A diagonal becomes a polygon edge where its other half is one, or where a seam runs along it.
+TEST_F(Channels, SeamsAndHalfMarkedDiagonalsBecomePolygonEdges) {
+    const struct {
+        TriangleMesh mesh;
+        std::vector<int> marked;
+    } cases[] = {{FlatGrid(1, 1), {2}}, {FlatGrid(1, 1).Unwelded(), {}}};
+    for (const auto& [mesh, marked] : cases) {
+        const auto data = Matched(mesh);
+        MeshPolygonEdgeChannel& edges = *data->PolygonEdge();
+        for (int edge = 0; edge < 6; ++edge) {
+            edges.Set(edge, std::ranges::count(marked, edge) > 0);
+        }
+        EXPECT_FALSE(edges[3]);
+        EXPECT_TRUE(edges.MakeSeamsPolygonEdges(data->EdgeMatch(), data->FaceBuffer()));
+        EXPECT_TRUE(edges[2] && edges[3]) << marked.size();
+    }
+}
+
 TEST_F(Channels, ListThePolygonEdgesAroundEachPosition) {
     const TriangleMesh quads = FlatGrid(2, 2);
     const auto data = Matched(quads);
