@@ -136,6 +136,17 @@ TEST(Resamplers, FiltersReproduceARamp) {
         EXPECT_NEAR(cubic[i] / cubic[20], i / 20.0f, 1e-4f);
     }
     EXPECT_THAT(Resample(BILINEARResampler(), Bytes(25, 255), {5, 5}, {9, 7}), Each(253));
+    // A plane over both axes, which the filter reproduces away from the edges.
+    std::vector<float> plane(8 * 8);
+    for (int i = 0; i < 64; ++i) {
+        plane[i] = static_cast<float>(i % 8 + 10 * (i / 8));
+    }
+    const std::vector<float> larger = Resample(BILINEARResampler(), plane, {8, 8}, {16, 16});
+    for (int y = 2; y < 14; ++y) {
+        for (int x = 2; x < 14; ++x) {
+            EXPECT_NEAR(larger[16 * y + x], x / 2.0f + 10 * y / 2.0f, 1e-4f) << x << ", " << y;
+        }
+    }
     EXPECT_THAT(Resample(BILINEARResampler(), Bytes{0, 200, 200, 200}, {4, 1}, {9, 1})[1], 99);
 }
 
