@@ -6,6 +6,7 @@
 #include "vyr/textures/images/EXRHandler.h"
 
 #include <ImfThreading.h>
+#include <ImfTiledRgbaFile.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -79,6 +80,23 @@ TEST_F(ImageFiles, OpenEXRChannelSets) {
     ASSERT_TRUE(Read(MakeEXRFile({r, g, b})));
     EXPECT_EQ(std::pair(mHandler.width(), mHandler.height()), std::pair(6, 4));
     EXPECT_EQ(Pixel(23).x, 0.25f + 23 / 64.0f);
+}
+
+// OpenEXR buffers whole tiles: one may be larger than the image, but not without bound.
+TEST_F(ImageFiles, TilesLargerThanTheImageAreReadWithinABound) {
+    const auto tiled = [&](int side, vec2<int> tile) {
+        const std::string path = ToUtf8(mFolder.Path("tiled.exr").Text());
+        const std::vector<Imf::Rgba> pixels(side * side, Imf::Rgba(0.5f, 0.25f, 1));
+        Imf::TiledRgbaOutputFile file(path.c_str(), side, side, tile.x, tile.y, Imf::ONE_LEVEL);
+        file.setFrameBuffer(pixels.data(), 1, side);
+        file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+        return mFolder.Path("tiled.exr");
+    };
+    ASSERT_TRUE(mHandler.ReadFromFile(tiled(1024, {2048, 1024}).Text()))
+        << "half as large again as the image";
+    EXPECT_EQ(Pixel(1024 * 1024 - 1), Color(0.5f, 0.25f, 1, 1));
+    EXPECT_TRUE(mHandler.ReadFromFile(tiled(8, {1024, 1024}).Text())) << "a tile of a million pixels";
+    EXPECT_FALSE(mHandler.ReadFromFile(tiled(8, {1024, 1025}).Text()));
 }
 
 TEST_F(ImageFiles, LuminanceChromaIsReadToItsLastRow) {
