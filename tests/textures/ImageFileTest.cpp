@@ -116,6 +116,11 @@ TEST_F(ImageFiles, RadianceScanlines) {
     EXPECT_EQ(Pixel(0), Color(1, 2, 3, 1));
     EXPECT_EQ(Pixel(1), Color(0, 0, 0, 1));
 
+    // The header's comment and values are kept with the image, and go with it.
+    ASSERT_TRUE(Read("#?RADIANCE\n# " + std::string(200, 'c') + "\nGAMMA=2.2\nEXPOSURE=0.5\n" +
+                     header.substr(sizeof "#?RGBE") + "+X 2 +Y 1\n\1\2\3\210\7\7\7\0"s));
+    EXPECT_EQ(Pixel(0), Color(1, 2, 3, 1));
+
     const std::string padding(64, '\1');
     const std::string refused[] = {
         "#?RGBE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 1 +X 1\r\n",
