@@ -65,6 +65,13 @@ TEST(Atlas, StacksOnTheLowestColumnAndReusesCoveredCharts) {
     EXPECT_EQ(reused->Origin(), vec2<int>(5, 1));
     EXPECT_EQ(reused->Size(), vec2<int>(8, 2)) << "the free chart takes the size asked for";
     EXPECT_FALSE(atlas->Remove(Chart(*atlas->GetChart(0))));
+
+    const AutoPtr<AAtlas> empty = new NonUniformAtlas(owner, 4, 1);
+    for (const vec2<int> size : {vec2<int>(-1, 2), vec2<int>(2, -1), vec2<int>(17, 2), vec2<int>(2, 17)}) {
+        EXPECT_FALSE(empty->Add(nullptr, &size, 0, nullptr)) << size.x << ", " << size.y;
+    }
+    EXPECT_FALSE(empty->Add(nullptr, nullptr, 0, nullptr));
+    EXPECT_EQ(Add(*empty, 14, 14)->Origin(), vec2<int>(1, 1)) << "as large as it can hold with its guard";
 }
 
 TEST(Atlas, GridFillsUpAndReusesCells) {
