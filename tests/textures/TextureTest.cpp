@@ -368,7 +368,7 @@ TEST_F(Texture, AHostsCopyOfATextureHasAPageFileOfItsOwn) {
     {
         const AutoPtr<HostTexture> copy = new HostTexture(*texture);
         EXPECT_EQ(description(*copy), expected);
-        EXPECT_EQ(copy->SizeInMemory(EMemoryScope::PageFile), 0u) << "the file is the original's";
+        EXPECT_EQ(copy->SizeInMemory(EMemoryScope::PageFile), 0u) << "the file stays its source's";
         EXPECT_FALSE(copy->Activate());
     }
     EXPECT_TRUE(texture->DeviceObject());
