@@ -126,6 +126,7 @@ TEST_F(ImageFiles, RadianceScanlines) {
         "#?RGBE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 1 +X 1\r\n",
         "#?RGBE\n\n-Y 1 +X 1\n",
         "#?RGBE\n" + std::string(256, '#') + "\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n",
+        "#?RGBE\nFORMAT=32-bit_rle_rgbe\n" + std::string(256, '#') + "-Y 1 +X 1\n",
         header + "+Y 1 +X 1\n",
         header + "-Y -1 +X 1\n",
         header + "-Y 1 +X 8\n\2\2\0\11"s,
