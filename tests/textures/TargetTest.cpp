@@ -112,6 +112,16 @@ TEST_F(Target, KeepsItsContentsThroughFailedPagingAndRestoring) {
         EXPECT_THAT(FirstPixel(target), ElementsAre(255, 0, 255, 0));
     }
     Squeeze(target); // A paged target must not outlive the shutdown either.
+
+    // The copy is back, but the target's own storage is not: the target stays paged.
+    ASSERT_EQ(Textures().Count(), 1);
+    ASSERT_TRUE(dynamic_cast<ASimpleTexture*>(Textures()[0])->DeviceObject());
+    Diag(mDevice).FailCalls("CreateStorage");
+    EXPECT_FALSE(target->DeviceObject(true, false, false));
+    EXPECT_FALSE(mDevice->SetTargets(1, &target, nullptr));
+    Diag(mDevice).FailCalls("CreateStorage", false);
+    EXPECT_THAT(FirstPixel(target), ElementsAre(255, 0, 255, 0));
+    Squeeze(target);
 }
 
 TEST_F(Target, SwapChainsArePooledByWindow) {
