@@ -446,8 +446,16 @@ TEST_F(Channels, AFaceWrapperAndItsCopyEachEndTheirOwnMapping) {
         EXPECT_EQ(strip.FaceCount(), 0);
         EXPECT_EQ(FaceWrapper(strip)[0], 7);
         EXPECT_FALSE(indices->Update(0, 1, &replacement));
+        FaceWrapper unmapped(strip);
+        unmapped.UnMap();
+        EXPECT_FALSE(indices->Update(0, 1, &replacement)) << "the first still maps it";
     }
     EXPECT_TRUE(indices->Update(0, 1, &replacement));
+    FaceWrapper wrapper(indices, EAccessFlags::Read, EPrimitiveType::TriangleStrip);
+    wrapper.UnMap();
+    EXPECT_TRUE(indices->Update(0, 1, &replacement)) << "given back before the wrapper goes";
+    wrapper.Map();
+    EXPECT_EQ(wrapper[0], replacement);
 }
 
 TEST_F(Channels, IndicesThatTrailTheLastTriangleJoinNothing) {
