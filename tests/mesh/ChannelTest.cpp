@@ -495,6 +495,29 @@ TEST_F(Channels, DataBindsAFieldOnItsPositionBindings) {
     EXPECT_EQ(data->Supplement(), supplement) << "the bindings it has are kept";
 }
 
+TEST_F(Channels, NameTheChannelsThatTheyRead) {
+    using Names = std::vector<UString*>;
+    const std::pair<AutoPtr<ADerivedMeshChannel>, Names> cases[] = {
+        {new MeshEdgeMatchChannel, {MeshVertexFaceChannel::InterfaceID()}},
+        {new MeshPolygonIDChannel,
+         {MeshVertexFaceChannel::InterfaceID(), MeshPolygonEdgeChannel::InterfaceID()}},
+        {new MeshPolygonEdgeSeamIDChannel,
+         {MeshEdgeMatchChannel::InterfaceID(), MeshPolygonEdgeChannel::InterfaceID()}},
+        {new MeshPolygonPerimeterChannel,
+         {MeshEdgeMatchChannel::InterfaceID(), MeshPolygonEdgeChannel::InterfaceID(),
+          MeshPolygonIDChannel::InterfaceID()}},
+        {new MeshVertexIDPolygonChannel,
+         {MeshPolygonEdgeChannel::InterfaceID(), MeshVertexFaceChannel::InterfaceID(),
+          MeshVertexIDChannel::InterfaceID(), MeshEdgeMatchChannel::InterfaceID()}},
+    };
+    for (const auto& [channel, expected] : cases) {
+        ListOfPUStrings names;
+        names.Add(Intern(L"stale"));
+        channel->ChannelDependencies(names);
+        EXPECT_EQ(Names(names.begin(), names.end()), expected) << ToUtf8(channel->ClassName()->Text());
+    }
+}
+
 TEST_F(Channels, RefuseMeshesTheyCannotDescribe) {
     const TriangleMesh square = FlatGrid(1, 1);
     const AutoPtr<MeshData> bare = Data(square), stray = Data({square.positions, {0, 1, 9}});
