@@ -220,6 +220,22 @@ TEST_F(ImageFiles, OpenEXRHasEightThreadsUnlessTheHostChoosesOtherwise) {
     EXPECT_EQ(Imf::globalThreadCount(), 2) << "a chosen count stays";
 }
 
+TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
+    const std::string radiance = "#?RGBE\nFORMAT=32-bit_rle_rgbe\n\n-Y 3 +X 5\n";
+    const std::pair<std::string, std::optional<vec2<int>>> cases[] = {
+        {radiance + std::string(5 * 3 * 4, '\1'), vec2<int>(5, 3)},
+        {radiance + std::string(5 * 3 * 4 - 1, '\1'), std::nullopt},
+        {SampleEXRFiles()[0], vec2<int>(6, 4)},
+        {SamplePNGFiles()[0], std::nullopt},
+        {radiance.substr(0, radiance.size() - 3), std::nullopt}};
+    for (const auto& [file, size] : cases) {
+        vec2<int> read(-7);
+        EXPECT_EQ(EXRHandler::ReadSizeFromFile(mFolder.Write("image", file).Text(), read.x, read.y),
+                  size.has_value());
+        EXPECT_EQ(read, size.value_or(vec2<int>(-7)));
+    }
+}
+
 TEST_F(ImageFiles, ImpossibleBuffersLeaveTheHandlerEmpty) {
     const float pixel[4] = {};
     for (const vec2<int> size : {vec2<int>(-1, -1), vec2<int>(65536, 65536), vec2<int>(1 << 30, 4)}) {
