@@ -456,6 +456,20 @@ TEST_F(Supplement, TriangulatesConvexPolygonsInAZigzag) {
     int triangles[12];
     ASSERT_TRUE(MeshSupplement::TriangulatePolygon(hexagon, 6, polygon, triangles, 12));
     EXPECT_THAT(triangles, ElementsAre(0, 1, 2, 2, 3, 4, 4, 5, 0, 0, 2, 4));
+
+    // A triangle is its own answer, all of its edges on the outline.
+    BitArray edges;
+    ASSERT_TRUE(MeshSupplement::TriangulatePolygon(hexagon, 3, polygon + 1, triangles, 3, &edges));
+    EXPECT_THAT(std::vector(triangles, triangles + 3), ElementsAre(1, 2, 3));
+    EXPECT_EQ(std::pair(edges.Length(), edges.NumberSet()), std::pair(3, 3));
+    // Nothing is written for too small a capacity, an outline with a vertex past the buffer, or no buffer.
+    const int stray[] = {0, 1, 2, 9};
+    std::ranges::fill(triangles, -1);
+    EXPECT_FALSE(MeshSupplement::TriangulatePolygon(hexagon, 6, polygon, triangles, 11));
+    EXPECT_FALSE(MeshSupplement::TriangulatePolygon(hexagon, 4, stray, triangles, 6));
+    EXPECT_FALSE(MeshSupplement::TriangulatePolygon(nullptr, 3, polygon, triangles, 3));
+    EXPECT_FALSE(MeshSupplement::TriangulatePolygon(hexagon, 2, polygon, triangles, 3));
+    EXPECT_THAT(triangles, testing::Each(-1));
 }
 
 TEST(LineSupplement, JoinsSegmentsThatCarryEachOtherOn) {
