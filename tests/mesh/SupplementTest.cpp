@@ -349,6 +349,14 @@ TEST_F(Supplement, GeneratorsFillTheFieldsTheyAreAskedFor) {
     EXPECT_THAT(Read<float>(frame, Usage::EdgeNormalIndex), ElementsAre(-1, -1));
     EXPECT_THAT(Read(frame, Usage::Tangent), ElementsAre(Vector(1, 0, 0), Vector(0, 0, 1)));
 
+    // Missing ones are added so.
+    const auto completed = Complete(
+        FlatGrid(1, 1), EVertexFormat::Position | EVertexFormat::DrawOrderZ | EVertexFormat::EdgeNormalIndex);
+    EXPECT_THAT(Read<float>(completed, Usage::DrawOrderZ), testing::Each(1.0f));
+    EXPECT_THAT(Read<float>(completed, Usage::EdgeNormalIndex), testing::Each(-1.0f));
+    EXPECT_FALSE(MeshSupplement::HasRequiredData(nullptr, Format(EVertexFormat::Normal)));
+    EXPECT_FALSE(MeshSupplement::HasRequiredData(Format(EVertexFormat::Normal), nullptr));
+
     // A segment of a list is framed by a right angle about the axis along which it reaches least.
     const auto segment = Complete({{{0, 0, 0}, {1, 1, 0.1f}}, {}}, EVertexFormat::Normal, LineList);
     EXPECT_LT(Length(Read(segment, Usage::Normal)[0] - Normalize(Vector(-1, 1, 0))), 1e-6f);
