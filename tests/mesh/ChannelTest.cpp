@@ -237,6 +237,7 @@ TEST_F(Channels, FindCreasesAsATestOfEachEdgeDoes) {
     const auto data = Matched(torus);
     for (const bool convexOnly : {false, true}) {
         ASSERT_TRUE(data->EdgeDetection()->ConstructData(data, false, true, 25, 10, convexOnly, true));
+        EXPECT_EQ(data->EdgeDetection()->NumFaces(), data->NumFaces()) << "made afresh each time";
         // A normal for each face and a record for each edge.
         const std::uint64_t size = data->EdgeDetection()->ChannelSize(),
                             least =
