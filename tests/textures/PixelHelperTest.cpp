@@ -53,6 +53,18 @@ TEST(PixelHelper, AverageColors) {
     EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_R8_UNORM, 1, 1), pixels.data(), false),
               vec4<float>());
 
+    // Linear light is summed in 12 bits, each value rounded down.
+    const auto twelveBits = [](int value) {
+        const double linear = SRGBToLinear(value / 255.0);
+        const double stored = std::floor(4095 * linear) / 4095;
+        return stored <= 0.0031308 ? stored * 12.92 : 1.055 * std::pow(stored, 1 / 2.4) - 0.055;
+    };
+    for (const std::uint8_t value : {std::uint8_t{76}, std::uint8_t{200}}) {
+        EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_L8, 1, 1), &value, true).x, twelveBits(value),
+                    2e-6)
+            << int{value};
+    }
+
     const Bytes large(1100 * 1000, 128);
     EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_L8, 1100, 1000), large.data(), true).y,
                 128 / 255.0f, 1e-3f);
