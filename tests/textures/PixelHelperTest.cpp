@@ -1,6 +1,9 @@
 #include "textures/TextureFixture.h"
 #include "vyr/textures/images/ImageHandlerHelper.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <numeric>
 
 namespace Vyr::Test {
@@ -15,6 +18,28 @@ using testing::FloatNear;
 ImageDescription Describe(EFormat format, int width, int height, int pitch = 0) {
     return {width, height, 1, format, pitch ? pitch : width * AFormatConvertor::BytesPerPixel(format)};
 }
+
+/// A copy of the bytes that ends where a page begins that nobody may read, so that reading past it faults.
+class AtPageEnd {
+public:
+    explicit AtPageEnd(const Bytes& bytes) : mPage(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+        mMapping = mmap(nullptr, 2 * mPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(mMapping, MAP_FAILED);
+        EXPECT_EQ(mprotect(static_cast<std::uint8_t*>(mMapping) + mPage, mPage, PROT_NONE), 0);
+        mData = static_cast<std::uint8_t*>(mMapping) + mPage - bytes.size();
+        std::ranges::copy(bytes, mData);
+    }
+    ~AtPageEnd() { munmap(mMapping, 2 * mPage); }
+    AtPageEnd(const AtPageEnd&) = delete;
+    AtPageEnd& operator=(const AtPageEnd&) = delete;
+
+    const std::uint8_t* Data() const { return mData; }
+
+private:
+    std::size_t mPage;
+    void* mMapping;
+    std::uint8_t* mData;
+};
 
 TEST(PixelHelper, Conversions) {
     const struct {
@@ -38,7 +63,8 @@ TEST(PixelHelper, Conversions) {
          {0xDF, 0xFF}},
     };
     for (const auto& c : cases) {
-        const std::unique_ptr<void, VyrDeleter> result(c.convert(c.from.data(), c.from.size()));
+        const AtPageEnd from(c.from);
+        const std::unique_ptr<void, VyrDeleter> result(c.convert(from.Data(), c.from.size()));
         EXPECT_EQ(BytesAt(result.get(), c.to.size()), c.to);
     }
 }
