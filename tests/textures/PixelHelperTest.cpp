@@ -71,12 +71,12 @@ TEST(PixelHelper, Conversions) {
 
 TEST(PixelHelper, AverageColors) {
     // One blue and one black pixel, each on a padded row.
-    const Bytes pixels = {255, 0, 0, 255, 99, 0, 0, 0, 255, 99};
-    EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_B8G8R8A8, 1, 2, 5), pixels.data(), false),
+    const AtPageEnd pixels({255, 0, 0, 255, 99, 0, 0, 0, 255, 99});
+    EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_B8G8R8A8, 1, 2, 5), pixels.Data(), false),
               vec4<float>(0, 0, 0.5f, 0));
-    EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_R8G8B8X8, 1, 2, 5), pixels.data(), true).x,
+    EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_R8G8B8X8, 1, 2, 5), pixels.Data(), true).x,
                 0.73536f, 1e-4f);
-    EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_R8_UNORM, 1, 1), pixels.data(), false),
+    EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_R8_UNORM, 1, 1), pixels.Data(), false),
               vec4<float>());
 
     // Linear light is summed in 12 bits, each value rounded down.
@@ -100,7 +100,8 @@ TEST(PixelHelper, Alpha) {
     Bytes pixels = {9, 9, 9, 255, 64, 64, 200, 128, 5, 6, 7, 0};
     const auto kinds = [&](int count) {
         std::pair<bool, bool> found;
-        EXPECT_TRUE(Helper::GetAlphaInfor(Describe(EFORMAT_B8G8R8A8, count, 1), pixels.data(), found.first,
+        const AtPageEnd guarded(Bytes(pixels.begin(), pixels.begin() + 4 * count));
+        EXPECT_TRUE(Helper::GetAlphaInfor(Describe(EFORMAT_B8G8R8A8, count, 1), guarded.Data(), found.first,
                                           found.second));
         return found;
     };
@@ -115,6 +116,7 @@ TEST(PixelHelper, Alpha) {
 TEST(PixelHelper, TurnsAndPastes) {
     using enum EDataOrientation;
     const Bytes image = {1, 2, 3, 4, 5, 6};
+    const AtPageEnd guarded(image);
     const std::tuple<EDataOrientation, EDataOrientation, Bytes> cases[] = {
         {TopRight, TopRight, image},
         {BottomLeft, BottomRight, {3, 2, 1, 6, 5, 4}},
@@ -123,12 +125,12 @@ TEST(PixelHelper, TurnsAndPastes) {
     Bytes out(6);
     for (const auto& [from, to, expected] : cases) {
         EXPECT_TRUE(
-            Helper::ConvertDataOrientation(Describe(EFORMAT_L8, 3, 2), image.data(), from, to, out.data()));
+            Helper::ConvertDataOrientation(Describe(EFORMAT_L8, 3, 2), guarded.Data(), from, to, out.data()));
         EXPECT_EQ(out, expected);
     }
 
     const auto paste = [&](EFormat format, int y) {
-        return Helper::Past(image.data(), format, {3, 2}, 3, 1, 0, 2, 2, out.data(), {2, 3}, 2, 0, y);
+        return Helper::Past(guarded.Data(), format, {3, 2}, 3, 1, 0, 2, 2, out.data(), {2, 3}, 2, 0, y);
     };
     out.assign(6, 0);
     EXPECT_TRUE(paste(EFORMAT_A8, 1));
