@@ -184,6 +184,14 @@ TEST_F(Texture, IsFilledAtTheTexelCentresOfTheMappedLevel) {
         EXPECT_EQ(Colors(ReadSurface(cube, face))[0].xyz(), topLeft[face] / 2.0f) << face;
     }
 
+    // A row longer than one batch of evaluations goes on where the batch ended.
+    const AutoPtr<ASimpleTexture> wide = NewTexture({.width = 150, .format = volume->Format()});
+    ASSERT_TRUE(AutoPtr(wide->FaceRaster(0))->Fill(solid, {0, 0, 0}, {150, 1, 0}));
+    const std::vector<Color> row = Colors(ReadSurface(wide));
+    for (const int column : {0, 63, 64, 100, 149}) {
+        EXPECT_EQ(row[column].x, column + 0.5f) << column;
+    }
+
     EXPECT_FALSE(
         AutoPtr(NewTexture({.width = 9, .format = EFORMAT_R8_SNORM})->FaceRaster(0))->Fill(solid, {}, {}));
     Diag(mDevice).FailCalls("ReadSubTexture");
