@@ -746,7 +746,7 @@ TEST_F(Channels, DumpBuffersAsText) {
     }
     layout->SetStdOffsets();
     output.OutputVertexFormat(layout);
-    const float texels[3] = {1, 2, 0};
+    const float texels[4] = {1, 2, 0, 0};
     const AutoPtr<AVertexBuffer> unnamed = Sys::Caches().Buffers().Acquire(
         Sys::Caches().VertexFormats().Acquire(layout.Get()), 1, 0, texels, EResourceUsage::Default,
         EAccessFlags::ReadWrite, EBufferState::System);
