@@ -180,7 +180,12 @@ TEST_F(Supplement, PairsOfALargeSurfaceAcrossTheSweepAreBoundQuickly) {
     }
     const auto start = std::chrono::steady_clock::now();
     const std::vector<int> chains = Chains(positions, 1e-5f);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+#ifdef NDEBUG
+    constexpr auto kLimit = std::chrono::seconds(10); // About a hundred times what it takes.
+#else
+    constexpr auto kLimit = std::chrono::seconds(120); // Unoptimised and instrumented.
+#endif
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit);
     for (int vertex = 0; vertex < std::ssize(positions); ++vertex) {
         ASSERT_EQ(chains[vertex], vertex ^ 1) << vertex;
     }
