@@ -72,6 +72,10 @@ TEST(Atlas, StacksOnTheLowestColumnAndReusesCoveredCharts) {
     }
     EXPECT_FALSE(empty->Add(nullptr, nullptr, 0, nullptr));
     EXPECT_EQ(Add(*empty, 14, 14)->Origin(), vec2<int>(1, 1)) << "as large as it can hold with its guard";
+    // Columns are at least one texel wide.
+    const AutoPtr<AAtlas> narrow = new NonUniformAtlas(owner, 0, 0);
+    EXPECT_EQ(Add(*narrow, 3, 2)->Origin(), vec2<int>(0, 0));
+    EXPECT_EQ(Add(*narrow, 3, 2)->Origin(), vec2<int>(3, 0));
 }
 
 TEST(Atlas, GridFillsUpAndReusesCells) {
