@@ -314,7 +314,7 @@ TEST_F(Supplement, FramesLines) {
     // A straight strip lies in no plane of its own; its normals turn to y.
     const auto straight = Complete({{{0, 0, 2}, {1, 0, 2}, {3, 0, 2}}, {}}, EVertexFormat::Normal, LineStrip);
     EXPECT_EQ(Read(straight, Usage::Normal), std::vector(3, Vector(0, 1, 0)));
-    const auto list = Complete({loop.positions, {0, 1, 2, 99}}, EVertexFormat::Normal, LineList);
+    const auto list = Complete({loop.positions, {0, 1, 2, 5, 3, 99}}, EVertexFormat::Normal, LineList);
     EXPECT_THAT(Read(list, Usage::Normal),
                 ElementsAre(Vector(0, 0, -1), Vector(0, 0, -1), Vector(0.0f), Vector(0.0f), Vector(0.0f)));
 }
