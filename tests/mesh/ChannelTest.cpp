@@ -542,6 +542,12 @@ TEST_F(Channels, RefuseMeshesTheyCannotDescribe) {
         }
     }
 
+    // Faces, given after the faces around each vertex were listed, that name a vertex the mesh lacks.
+    const AutoPtr<MeshData> renamed = Data(square);
+    ASSERT_TRUE(Build<MeshVertexFaceChannel>(renamed));
+    renamed->Initialize(Indices({0, 1, 3, 0, 3, 9}), renamed->VertexBuffer(), EPrimitiveType::TriangleList);
+    EXPECT_FALSE(Build<MeshEdgeMatchChannel>(renamed));
+
     // What lies outside a built channel.
     const auto data = Matched(square);
     ASSERT_TRUE(Build<MeshVertexFaceChannel>(data));

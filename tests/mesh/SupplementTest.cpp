@@ -195,6 +195,7 @@ TEST_F(Supplement, BindsNearPositionsOnlyWithinTheWindowWidth) {
     const std::vector<Vector> positions = {{0, 0, 0}, {1e-5f, 0, 0}, {0, 0.001f, -0.001f}};
     EXPECT_THAT(PositionGroups(positions, 1e-5f), ElementsAre(0, 0, 2));
     EXPECT_THAT(PositionGroups(positions, 0), ElementsAre(0, 1, 2));
+    EXPECT_THAT(PositionGroups({{0, 0, 0}, {0.5f, 0, 0}, {0, 0, 3}}, 1), ElementsAre(0, 0, 2));
 }
 
 TEST_F(Supplement, SplitsPositionChainsByAField) {
@@ -359,6 +360,17 @@ TEST_F(Supplement, GeneratorsFillTheFieldsTheyAreAskedFor) {
         FlatGrid(1, 1), EVertexFormat::Position | EVertexFormat::DrawOrderZ | EVertexFormat::EdgeNormalIndex);
     EXPECT_THAT(Read<float>(completed, Usage::DrawOrderZ), testing::Each(1.0f));
     EXPECT_THAT(Read<float>(completed, Usage::EdgeNormalIndex), testing::Each(-1.0f));
+    // Coordinates come in the type that the required format asks for, wherever it lists them.
+    const AutoPtr<VertexFormat> wanted = new VertexFormat;
+    wanted->AddField(VertexField(TexCoordUsage(0), EVertexFieldType::Float3));
+    wanted->SetStdOffsets();
+    const auto coordinates = Vertices(FlatGrid(1, 1).positions);
+    AVertexBuffer* withCoordinates = coordinates;
+    ASSERT_TRUE(MeshSupplement().ComputeMissingData(
+        &withCoordinates, Sys::Caches().VertexFormats().Acquire(wanted.Get()), nullptr, TriangleList));
+    const AutoPtr<AVertexBuffer> kept = withCoordinates;
+    const AVertexFormat& made = *withCoordinates->VertexFormat();
+    EXPECT_EQ(made.Field(made.IndexOf(TexCoordUsage(0))).FieldType(), EVertexFieldType::Float3);
     EXPECT_FALSE(MeshSupplement::HasRequiredData(nullptr, Format(EVertexFormat::Normal)));
     EXPECT_FALSE(MeshSupplement::HasRequiredData(Format(EVertexFormat::Normal), nullptr));
 
