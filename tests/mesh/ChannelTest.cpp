@@ -192,6 +192,24 @@ TEST_F(Channels, RecoverAPolygonWithAHole) {
     EXPECT_THAT(outline, ElementsAre(0, 1, 2, 3, 7, 11, 15, 14, 13, 12, 8, 4, 6, 5, 9, 10));
 }
 
+// A diagonal becomes a polygon edge where its other half is one, or where a seam runs along it.
+TEST_F(Channels, SeamsAndHalfMarkedDiagonalsBecomePolygonEdges) {
+    const struct {
+        TriangleMesh mesh;
+        std::vector<int> marked;
+    } cases[] = {{FlatGrid(1, 1), {2}}, {FlatGrid(1, 1).Unwelded(), {}}};
+    for (const auto& [mesh, marked] : cases) {
+        const auto data = Matched(mesh);
+        MeshPolygonEdgeChannel& edges = *data->PolygonEdge();
+        for (int edge = 0; edge < 6; ++edge) {
+            edges.Set(edge, std::ranges::count(marked, edge) > 0);
+        }
+        EXPECT_FALSE(edges[3]);
+        EXPECT_TRUE(edges.MakeSeamsPolygonEdges(data->EdgeMatch(), data->FaceBuffer()));
+        EXPECT_TRUE(edges[2] && edges[3]) << marked.size();
+    }
+}
+
 TEST_F(Channels, ListThePolygonEdgesAroundEachPosition) {
     const TriangleMesh quads = FlatGrid(2, 2);
     const auto data = Matched(quads);
@@ -219,6 +237,13 @@ TEST_F(Channels, FindCreasesAsATestOfEachEdgeDoes) {
     const auto data = Matched(torus);
     for (const bool convexOnly : {false, true}) {
         ASSERT_TRUE(data->EdgeDetection()->ConstructData(data, false, true, 25, 10, convexOnly, true));
+        EXPECT_EQ(data->EdgeDetection()->NumFaces(), data->NumFaces()) << "made afresh each time";
+        // A normal for each face and a record for each edge.
+        const std::uint64_t size = data->EdgeDetection()->ChannelSize(),
+                            least =
+                                sizeof(Vector) * data->NumFaces() + 8 * data->EdgeMatch()->NumUniqueEdges();
+        EXPECT_GE(size, least);
+        EXPECT_LT(size, least + 64 * data->EdgeMatch()->NumUniqueEdges());
         IndexBufferBuilder lines;
         ASSERT_TRUE(data->EdgeDetection()->GetLineBuffer(lines));
         EXPECT_EQ(Lines(lines), EdgesWhere(torus, *data, [&](int edge, int other) {
@@ -275,7 +300,16 @@ TEST_F(Channels, FindTheSilhouetteUnderAWorldMatrix) {
         });
         EXPECT_GT(expected.size(), 10u);
         EXPECT_EQ(Lines(lines), expected);
+
+        // Neither without a camera, nor for another mesh.
+        EXPECT_FALSE(data->EdgeDetection()->GetViewLineBuffer(data, nullptr, lines, world));
+        EXPECT_FALSE(data->EdgeDetection()->GetViewLineBuffer(Matched(Torus(9, 6)), camera, lines, world));
+        EXPECT_FALSE(data->EdgeDetection()->GetViewLineBuffer(Data(torus), camera, lines, world));
     }
+    EXPECT_FALSE(data->EdgeDetection()->ConstructData(Data(torus), true, false, 1, -1, false, true));
+    const auto stray = Matched(torus);
+    stray->VertexBuffer(Vertices({{0, 0, 0}}));
+    EXPECT_FALSE(data->EdgeDetection()->ConstructData(stray, true, false, 1, -1, false, true));
 }
 
 TEST_F(Channels, TraceASpheresSmoothSilhouette) {
@@ -317,6 +351,16 @@ TEST_F(Channels, TraceASpheresSmoothSilhouette) {
         };
         EXPECT_LT(Length(corner(0) * at.w0 + corner(1) * at.w1 + corner(2) * at.W2() - points[i]), 1e-5f);
     }
+    data->DualVertices()->GetOrthoSilhouette(axis, points, data);
+    data->DualVertices()->GetOrthoSilhouetteOnMesh(axis, onMesh, data);
+    ASSERT_EQ(onMesh.Count(), points.Count());
+    EXPECT_EQ(data->DualVertices()->ChannelSize(), sizeof(vec4<float>) * sphere.positions.size());
+
+    // Nothing for a mesh with fewer vertices than duals, or without matched edges.
+    const auto smaller = Matched(Sphere(32, 20));
+    data->DualVertices()->GetOrthoSilhouette(axis, points, smaller);
+    data->DualVertices()->GetOrthoSilhouetteOnMesh(axis, onMesh, Data(sphere));
+    EXPECT_EQ(std::pair(points.Count(), onMesh.Count()), std::pair(0, 0));
 }
 
 TEST_F(Channels, CopiesKeepTheirOwnBindings) {
@@ -332,6 +376,44 @@ TEST_F(Channels, CopiesKeepTheirOwnBindings) {
     container.RemoveMeshData(mesh);
     EXPECT_EQ(container.GetMeshData(mesh), copy);
     EXPECT_EQ(data->RefCount(), 1);
+
+    const AutoPtr<SimpleMesh> other = new SimpleMesh;
+    EXPECT_EQ(container.GetMeshData(other), nullptr);
+    container.RemoveMeshData(other);
+    MeshDataContainer copied(container), assigned;
+    assigned = container;
+    for (const MeshDataContainer* holder : {&container, &copied, &assigned}) {
+        EXPECT_EQ(holder->GetMeshData(mesh), copy);
+    }
+}
+
+TEST_F(Channels, DataRecordsItsTopologyAndKnowsOnlyItsOwnChannels) {
+    using enum EPrimitiveType;
+    const TriangleMesh grid = FlatGrid(2, 1);
+    const AutoPtr<MeshData> data = new MeshData;
+    const auto shape = [](const MeshData& d) {
+        return std::tuple(d.PrimitiveType(), d.NumVertices(), d.NumFaces(), d.NumEdges());
+    };
+    data->Initialize(nullptr, Vertices(grid.positions), TriangleStrip);
+    EXPECT_EQ(shape(*data), std::tuple(TriangleStrip, 6, 4, 12));
+    data->Initialize(Indices(grid.indices), Vertices(grid.positions), LineList);
+    EXPECT_EQ(shape(*data), std::tuple(TriangleStrip, 6, 4, 12)) << "refused";
+    EXPECT_FALSE(Build<MeshEdgeMatchChannel>(data));
+    data->Initialize(Indices({0, 1, 4, 0, 4, 3, 1}), data->VertexBuffer(), TriangleList);
+    EXPECT_EQ(shape(*data), std::tuple(TriangleList, 6, 2, 7));
+    MeshData assigned;
+    assigned = *data;
+    EXPECT_EQ(shape(assigned), shape(*data));
+    EXPECT_EQ(assigned.FaceBuffer(), data->FaceBuffer());
+
+    UString* const unknown = Intern(L"NoSuchChannel");
+    EXPECT_FALSE(data->BuildChannel(unknown));
+    EXPECT_EQ(data->GetChannel(unknown), nullptr);
+    ASSERT_TRUE(Build<MeshVertexFaceChannel>(data));
+    data->SetChannel(nullptr);
+    EXPECT_TRUE(data->VertexFace());
+    data->SetChannel(new MeshVertexFaceChannel);
+    EXPECT_FALSE(data->VertexFace()->IsBuilt()) << "replaced";
 }
 
 TEST_F(Channels, CloneVerticesAcrossFormats) {
@@ -346,6 +428,14 @@ TEST_F(Channels, CloneVerticesAcrossFormats) {
         EXPECT_THAT(Read(target, EVertexFieldUsage::Position),
                     ElementsAre(positions[0], positions[1], positions[2], positions[2], positions[0]));
         EXPECT_THAT(Read(target, EVertexFieldUsage::Normal), testing::Each(Vector(0.0f)));
+
+        // Nothing is copied from a buffer that cannot be read.
+        const AutoPtr<AVertexBuffer> unreadable = Sys::Caches().Buffers().Acquire(
+            Format(EVertexFormat::Position), 3, 0, positions.data(), EResourceUsage::Default,
+            EAccessFlags::None, EBufferState::Device);
+        EXPECT_FALSE(MeshData::CloneVertices(unreadable, target, map));
+        EXPECT_FALSE(MeshData::CloneVertices(nullptr, target, map));
+        EXPECT_FALSE(MeshData::CloneVertices(Vertices(positions), nullptr, map));
     }
 }
 
@@ -357,8 +447,16 @@ TEST_F(Channels, AFaceWrapperAndItsCopyEachEndTheirOwnMapping) {
         EXPECT_EQ(strip.FaceCount(), 0);
         EXPECT_EQ(FaceWrapper(strip)[0], 7);
         EXPECT_FALSE(indices->Update(0, 1, &replacement));
+        FaceWrapper unmapped(strip);
+        unmapped.UnMap();
+        EXPECT_FALSE(indices->Update(0, 1, &replacement)) << "the first still maps it";
     }
     EXPECT_TRUE(indices->Update(0, 1, &replacement));
+    FaceWrapper wrapper(indices, EAccessFlags::Read, EPrimitiveType::TriangleStrip);
+    wrapper.UnMap();
+    EXPECT_TRUE(indices->Update(0, 1, &replacement)) << "given back before the wrapper goes";
+    wrapper.Map();
+    EXPECT_EQ(wrapper[0], replacement);
 }
 
 TEST_F(Channels, IndicesThatTrailTheLastTriangleJoinNothing) {
@@ -367,6 +465,102 @@ TEST_F(Channels, IndicesThatTrailTheLastTriangleJoinNothing) {
     data->EdgeMatch()->Match(1, 4);
     IntTable incoming, outgoing;
     EXPECT_EQ(data->EdgeMatch()->GetEdgesAroundVertex(0, 1, incoming, outgoing), 1);
+    EXPECT_EQ((*data->EdgeMatch())[1], -1) << "no match past the last triangle";
+    data->EdgeMatch()->Match(0, 2);
+    EXPECT_EQ(std::pair((*data->EdgeMatch())[0], (*data->EdgeMatch())[2]), std::pair(2, 0));
+    data->EdgeMatch()->Match(-1, 2);
+    EXPECT_EQ((*data->EdgeMatch())[2], 0);
+    for (const int outside : {-1, 1}) {
+        EXPECT_EQ(data->EdgeMatch()->GetEdgesAroundVertex(outside, 0, incoming, outgoing), 0);
+        EXPECT_EQ(std::pair(incoming.Count(), outgoing.Count()), std::pair(0, 0));
+        incoming.Append(1);
+    }
+}
+
+TEST_F(Channels, DataBindsAFieldOnItsPositionBindings) {
+    // Four copies of one position, two normals between them.
+    const Vector up(0, 0, 1), side(1, 0, 0);
+    const std::vector<Vector> vertices = {{0, 0, 0}, up, {0, 0, 0}, up, {0, 0, 0}, side, {0, 0, 0}, side};
+    const AutoPtr<MeshData> data = new MeshData;
+    data->Initialize(Indices({0, 1, 2, 1, 2, 3}),
+                     Vertices(EVertexFormat::Position | EVertexFormat::Normal, 4, vertices.data()),
+                     EPrimitiveType::TriangleList);
+    data->BuildBinding(EVertexFieldUsage::Normal, 0);
+    const MeshSupplement* supplement = data->Supplement();
+    ASSERT_TRUE(supplement);
+    EXPECT_EQ(supplement->PositionBinding()->GetChainLength(0), 4);
+    const MeshBinding& normals = *supplement->VertexBinding(EVertexFieldUsage::Normal);
+    EXPECT_EQ(std::tuple(normals.GetChainLength(0), normals.ChainContains(0, 1), normals.ChainContains(0, 2)),
+              std::tuple(2, true, false));
+    data->BuildBinding(EVertexFieldUsage::Normal, 0);
+    EXPECT_EQ(data->Supplement(), supplement) << "the bindings it has are kept";
+}
+
+TEST_F(Channels, NameTheChannelsThatTheyRead) {
+    using Names = std::vector<UString*>;
+    const std::pair<AutoPtr<ADerivedMeshChannel>, Names> cases[] = {
+        {new MeshEdgeMatchChannel, {MeshVertexFaceChannel::InterfaceID()}},
+        {new MeshPolygonIDChannel,
+         {MeshVertexFaceChannel::InterfaceID(), MeshPolygonEdgeChannel::InterfaceID()}},
+        {new MeshPolygonEdgeSeamIDChannel,
+         {MeshEdgeMatchChannel::InterfaceID(), MeshPolygonEdgeChannel::InterfaceID()}},
+        {new MeshPolygonPerimeterChannel,
+         {MeshEdgeMatchChannel::InterfaceID(), MeshPolygonEdgeChannel::InterfaceID(),
+          MeshPolygonIDChannel::InterfaceID()}},
+        {new MeshVertexIDPolygonChannel,
+         {MeshPolygonEdgeChannel::InterfaceID(), MeshVertexFaceChannel::InterfaceID(),
+          MeshVertexIDChannel::InterfaceID(), MeshEdgeMatchChannel::InterfaceID()}},
+    };
+    for (const auto& [channel, expected] : cases) {
+        ListOfPUStrings names;
+        names.Add(Intern(L"stale"));
+        channel->ChannelDependencies(names);
+        EXPECT_EQ(Names(names.begin(), names.end()), expected) << ToUtf8(channel->ClassName()->Text());
+    }
+}
+
+TEST_F(Channels, RefuseMeshesTheyCannotDescribe) {
+    const TriangleMesh square = FlatGrid(1, 1);
+    const AutoPtr<MeshData> bare = Data(square), stray = Data({square.positions, {0, 1, 9}});
+    // Bindings made for more vertices than the mesh now has.
+    const AutoPtr<MeshData> shrunk = Data({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}}, {0, 1, 2, 3, 2, 1}});
+    shrunk->InitializeBindings(0);
+    shrunk->VertexBuffer(Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}));
+    const std::pair<AutoPtr<ADerivedMeshChannel>, std::vector<MeshData*>> cases[] = {
+        {new MeshVertexFaceChannel, {nullptr, stray}},
+        {new MeshVertexIDChannel, {nullptr, bare, shrunk}},
+        {new MeshVertexIDPolygonChannel, {nullptr, bare}},
+        {new MeshEdgeMatchChannel, {nullptr, bare, stray}},
+        {new MeshPolygonIDChannel, {nullptr, bare}},
+        {new MeshPolygonEdgeSeamIDChannel, {nullptr, bare}},
+        {new MeshPolygonPerimeterChannel, {nullptr, bare}},
+    };
+    for (const auto& [channel, meshes] : cases) {
+        for (MeshData* mesh : meshes) {
+            EXPECT_FALSE(channel->ConstructData(mesh)) << ToUtf8(channel->ClassName()->Text()) << " " << mesh;
+            EXPECT_FALSE(channel->IsBuilt());
+        }
+    }
+
+    // Faces, given after the faces around each vertex were listed, that name a vertex the mesh lacks.
+    const AutoPtr<MeshData> renamed = Data(square);
+    ASSERT_TRUE(Build<MeshVertexFaceChannel>(renamed));
+    renamed->Initialize(Indices({0, 1, 3, 0, 3, 9}), renamed->VertexBuffer(), EPrimitiveType::TriangleList);
+    EXPECT_FALSE(Build<MeshEdgeMatchChannel>(renamed));
+
+    // What lies outside a built channel.
+    const auto data = Matched(square);
+    ASSERT_TRUE(Build<MeshVertexFaceChannel>(data));
+    const MeshVertexIDChannel& ids = *data->VertexID();
+    const MeshVertexFaceChannel& faces = *data->VertexFace();
+    EXPECT_EQ(std::tuple(ids[-1], ids[4], ids[3]), std::tuple(-1, -1, 3));
+    EXPECT_EQ(std::tuple(faces.GetFace(-1, 0), faces.GetFace(4, 0), faces.GetFace(0, 2), faces.GetFace(0, 1)),
+              std::tuple(-1, -1, -1, 1));
+    const FaceWrapper wrapper(data->FaceBuffer());
+    EXPECT_EQ(faces.GetCorner(wrapper, faces.StartIndex(1), 2), -1) << "the vertex is not in the face";
+    EXPECT_EQ(faces.GetNextEdge(wrapper, faces.StartIndex(1), 2), -1);
+    EXPECT_EQ(faces.SimpleEdgeMatch(wrapper, 0), -1) << "a border";
+    EXPECT_EQ(faces.SimpleEdgeMatch(wrapper, 2), 3);
 }
 
 TEST_F(Channels, DumpAsText) {
@@ -402,6 +596,264 @@ TEST_F(Channels, DumpAsText) {
         "  Array is NULL.\n\n"
         "MeshPolygonPerimeterChannel::DebugOutput\n  Number of polygons = 0\n"
         "  Contains no data.  Invalid or fully triangulated mesh.\n\n");
+}
+
+TEST_F(Channels, DumpEveryChannelAsText) {
+    const Vyr::Test::ScratchFolder folder;
+    const std::string path = folder.Root() + "/dump";
+    // Two quads, each of two triangles, and a vertex that no triangle uses.
+    TriangleMesh quads = FlatGrid(2, 1);
+    quads.positions.emplace_back(5, 5, 5);
+    const auto data = Matched(quads);
+    ASSERT_TRUE(data->EdgeDetection()->ConstructData(data, false, true, 25, 10, false, true));
+    for (const int diagonal : {2, 3, 8, 9}) {
+        data->PolygonEdge()->Set(diagonal, false);
+    }
+    ASSERT_TRUE((Build<MeshVertexFaceChannel, MeshVertexIDPolygonChannel, MeshPolygonIDChannel,
+                       MeshPolygonPerimeterChannel, MeshPolygonEdgeSeamIDChannel>(data)));
+    {
+        const auto file = OS::ufopen(ToWide(path), "a");
+        data->VertexFace()->DebugOutput(file.get());
+        data->VertexIDPolygon()->DebugOutput(file.get());
+        data->PolygonEdgeSeamID()->DebugOutput(file.get());
+        data->PolygonID()->DebugOutput(file.get());
+        data->PolygonPerimeter()->DebugOutput(file.get());
+        data->PolygonPerimeter()->DebugOutput(nullptr);
+        data->EdgeDetection()->DebugOutput(file.get());
+        AutoPtr<MeshVertexFaceChannel>(new MeshVertexFaceChannel)->DebugOutput(file.get());
+        AutoPtr<MeshVertexIDPolygonChannel>(new MeshVertexIDPolygonChannel)->DebugOutput(file.get());
+        AutoPtr<MeshEdgeMatchChannel>(new MeshEdgeMatchChannel)->DebugOutput(file.get());
+        AutoPtr<MeshPolygonEdgeSeamIDChannel>(new MeshPolygonEdgeSeamIDChannel)->DebugOutput(file.get());
+        AutoPtr<MeshPolygonIDChannel>(new MeshPolygonIDChannel)->DebugOutput(file.get());
+    }
+    // Each reports its fixed part and four bytes for each number in its tables.
+    const std::pair<AutoPtr<AMeshChannel>, std::uint64_t> sizes[] = {
+        {data->VertexFace(), 24 + 4 * (7 + 1 + 12)},
+        {data->VertexID(), 16}, // No vertex shares its position: every id is its vertex.
+        {data->VertexIDPolygon(), 56 + 4 * (7 + 1 + 14)},
+        {data->EdgeMatch(), 12 + 4 * 12},
+        {data->PolygonEdge(), 40 + 12 / 8},
+        {data->PolygonID(), 32 + 4 * 4},
+        {data->PolygonEdgeSeamID(), 32 + 4 * 12},
+        {data->PolygonPerimeter(), 40 + 4 * (2 + 1 + 8)},
+        {new MeshVertexFaceChannel, 24},
+        {new MeshVertexIDChannel, 16},
+        {new MeshVertexIDPolygonChannel, 56},
+        {new MeshEdgeMatchChannel, 12},
+        {new MeshPolygonEdgeChannel, 40},
+        {new MeshPolygonIDChannel, 32},
+        {new MeshPolygonEdgeSeamIDChannel, 32},
+        {new MeshPolygonPerimeterChannel, 40},
+        {new MeshEdgeDetectionChannel, 80},
+    };
+    for (const auto& [channel, size] : sizes) {
+        EXPECT_EQ(channel->ChannelSize(), size) << ToUtf8(channel->ClassName()->Text());
+    }
+    EXPECT_EQ(folder.Read("dump"),
+              "MeshVertexFaceChannel::DebugOutput\n"
+              "  Number of vertices = 7, number of faces = 4\n"
+              "  Vertex face lists:\n"
+              "    Vertex 0000: 0000 0001 \n"
+              "    Vertex 0001: 0000 0002 0003 \n"
+              "    Vertex 0002: 0002 \n"
+              "    Vertex 0003: 0001 \n"
+              "    Vertex 0004: 0000 0001 0003 \n"
+              "    Vertex 0005: 0002 0003 \n"
+              "    Vertex 0006: No faces.\n"
+              "\n"
+              "MeshVertexIDPolygonChannel::DebugOutput\n"
+              "  Number of VertexIDs = 7\n"
+              "  Vertex Polygon-Edge Lists (by Vertex ID)\n"
+              "    VertexID 0000: Edges 0005 0000 [EndBorder] \n"
+              "    VertexID 0001: Edges 0000 0011 0006 [EndBorder] \n"
+              "    VertexID 0002: Edges 0006 0007 [EndBorder] \n"
+              "    VertexID 0003: Edges 0004 0005 [EndBorder] \n"
+              "    VertexID 0004: Edges 0010 0001 0004 [EndBorder] \n"
+              "    VertexID 0005: Edges 0007 0010 [EndBorder] \n"
+              "\n"
+              "MeshPolygonEdgeSeamIDChannel::DebugOutput\n"
+              "  Number of edges = 12, number of unique polygon edges = 7\n"
+              "    Edges 0000-0005: 0000 0001 -001 -001 0002 0003 \n"
+              "    Edges 0006-0011: 0004 0005 -001 -001 0006 0001 \n"
+              "\n"
+              "MeshPolygonIDChannel::DebugOutput\n"
+              "  Number of triangles = 4, number of polygons = 2\n"
+              "    Faces 0000-0007: 0000 0000 0001 0001 \n"
+              "\n"
+              "MeshPolygonPerimeterChannel::DebugOutput\n"
+              "  Number of polygons = 2\n"
+              "  Number of Polygons: 2\n"
+              "    Polygon 0000: 0000, 0001, 0004, 0005\n"
+              "    Polygon 0001: 0006, 0007, 0010, 0011\n"
+              "\n"
+              "MeshEdgeDetectionChannel::DebugOutput\n"
+              "  Number of faces = 4\n"
+              "  Number of candidate edges = 6\n"
+              "MeshVertexFaceChannel::DebugOutput\n"
+              "  Number of vertices = 0, number of faces = 0\n"
+              "  Contains no data.\n"
+              "\n"
+              "MeshVertexIDPolygonChannel::DebugOutput\n"
+              "  Number of VertexIDs = 0\n"
+              "  Contains no data.\n"
+              "\n"
+              "MeshEdgeMatchChannel::DebugOutput\n"
+              "  Number of edges = 0, number of unique edges = 0\n"
+              "  Contains no data.\n"
+              "\n"
+              "MeshPolygonEdgeSeamIDChannel::DebugOutput\n"
+              "  Number of edges = 0, number of unique polygon edges = 0\n"
+              "  Contains no data.\n"
+              "\n"
+              "MeshPolygonIDChannel::DebugOutput\n"
+              "  Number of triangles = 0, number of polygons = 0\n"
+              "  Contains no data.\n"
+              "\n");
+}
+
+TEST_F(Channels, DumpBuffersAsText) {
+    const Vyr::Test::ScratchFolder folder;
+    const std::string path = folder.Root() + "/dump";
+    const MeshDebugOutput output(path.c_str());
+    const auto indices = Indices({1, 2, 3, 4, 5, 6, 7, 8, 9});
+    output.OutputFaceData(indices);
+    output.OutputFaceData(Indices({1, 2, 3, 4}));
+    output.OutputIndexData(nullptr, EPrimitiveType::TriangleList);
+    for (const auto type : {EPrimitiveType::PointList, EPrimitiveType::LineList, EPrimitiveType::LineStrip,
+                            EPrimitiveType::TriangleStrip, EPrimitiveType::LineListAdjacency}) {
+        output.OutputIndexData(indices, type);
+    }
+    const std::vector<Vector> positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const AutoPtr<AVertexBuffer> source = Vertices(positions);
+    AVertexBuffer* vertices = source;
+    MeshSupplement supplement;
+    ASSERT_TRUE(supplement.ComputeMissingData(&vertices,
+                                              Format(EVertexFormat::Position | EVertexFormat::Normal |
+                                                     EVertexFormat::TexCoord0 | EVertexFormat::PackedColor),
+                                              nullptr, EPrimitiveType::TriangleList, true));
+    const AutoPtr<AVertexBuffer> streams = vertices;
+    output.OutputVertexData(streams);
+    output.OutputVertexData(nullptr);
+    std::array<float, 11> values;
+    std::iota(values.begin(), values.end(), 0.0f);
+    output.OutputVertexData(Vertices(EVertexFormat::Position | EVertexFormat::FloatColor |
+                                         EVertexFormat::DrawOrderZ | EVertexFormat::Binormal,
+                                     1, values.data()));
+    output.OutputVertexFormat(streams->VertexFormat());
+    output.OutputVertexFormat(nullptr);
+    output.OutputBindings(&supplement);
+    output.OutputBindings(nullptr);
+    // Fields that the dump has no words for, and an edge normal index.
+    const AutoPtr<VertexFormat> layout = new VertexFormat;
+    for (const auto& [usage, type] : {std::pair(EVertexFieldUsage::Position, EVertexFieldType::Float2),
+                                      {EVertexFieldUsage::BlendWeights, EVertexFieldType::UByte4},
+                                      {EVertexFieldUsage::EdgeNormalIndex, EVertexFieldType::Short2}}) {
+        layout->AddField(VertexField(usage, type));
+    }
+    layout->SetStdOffsets();
+    output.OutputVertexFormat(layout);
+    const float texels[4] = {1, 2, 0, 0};
+    const AutoPtr<AVertexBuffer> unnamed = Sys::Caches().Buffers().Acquire(
+        Sys::Caches().VertexFormats().Acquire(layout.Get()), 1, 0, texels, EResourceUsage::Default,
+        EAccessFlags::ReadWrite, EBufferState::System);
+    output.OutputVertexData(unnamed);
+    output.OutputLine("end");
+    output.OutputLine(nullptr);
+    const MeshDebugOutput nowhere(nullptr);
+    nowhere.OutputLine("nothing");
+    nowhere.OutputFaceData(indices);
+    nowhere.OutputIndexData(indices, EPrimitiveType::PointList);
+    nowhere.OutputVertexData(streams);
+    nowhere.OutputVertexFormat(streams->VertexFormat());
+    nowhere.OutputBindings(&supplement);
+    EXPECT_EQ(folder.Read("dump"),
+              "\n"
+              "DebugOutputting Face data.\n"
+              "  Number of faces: 3\n"
+              "    0: (  1,   2,   3)\n"
+              "    1: (  4,   5,   6)\n"
+              "    2: (  7,   8,   9)\n"
+              "\n"
+              "DebugOutputting Face data.\n"
+              "  Error: number of indices, 4, not divisible by 3.\n"
+              "\n"
+              "DebugOutputting Index data - NULL index buffer.\n"
+              "\n"
+              "DebugOutputting PointList Index Data.\n"
+              "      1   2   3   4   5   6   7   8 \n"
+              "      9 \n"
+              "\n"
+              "DebugOutputting LineList Index Data.\n"
+              "      1   2 \n"
+              "      3   4 \n"
+              "      5   6 \n"
+              "      7   8 \n"
+              "      9 \n"
+              "\n"
+              "DebugOutputting LineStrip Index Data.\n"
+              "      1   2   3   4   5   6   7   8 \n"
+              "      9 \n"
+              "\n"
+              "DebugOutputting TriangleStrip Index Data.\n"
+              "      1   2   3   4   5   6   7   8 \n"
+              "      9 \n"
+              "      1   2   3   4   5   6   7   8 \n"
+              "      9 \n"
+              "\n"
+              "DebugOutputting VertexData.\n"
+              "  Field 0: Position, float3, Length = 3\n"
+              "\n"
+              "   0.00  0.00  0.00 \n"
+              "   1.00  0.00  0.00 \n"
+              "   0.00  1.00  0.00 \n"
+              "  Field 0: Normal, float3, Length = 3\n"
+              "\n"
+              "   0.00  0.00  1.00 \n"
+              "   0.00  0.00  1.00 \n"
+              "   0.00  0.00  1.00 \n"
+              "  Field 0: Texture0, float2, Length = 3\n"
+              "\n"
+              "   0.00  0.00 \n"
+              "   1.00  0.00 \n"
+              "   0.00  1.00 \n"
+              "\n"
+              "DebugOutputting VertexData.\n"
+              "  Field 0: Position, float3, Length = 1\n"
+              "\n"
+              "   0.00  1.00  2.00 \n"
+              "  Field 1: Bitangent, float3, Length = 1\n"
+              "\n"
+              "   3.00  4.00  5.00 \n"
+              "  Field 2: DrawOrderZ, float1, Length = 1\n"
+              "\n"
+              "   6.00 \n"
+              "  Field 3: Color, float4, Length = 1\n"
+              "\n"
+              "   7.00  8.00  9.00 10.00 \n"
+              "\n"
+              "DebugOutputting VertexFormat.\n"
+              "  Multi-Stream mesh - 3 streams\n"
+              "  Field 0: Position, float3, \n"
+              "  Field 1: Normal, float3, StreamIndex=1, \n"
+              "  Field 2: Texture0, float2, StreamIndex=2, \n"
+              "\n"
+              "DebugOutputting MeshSupplement.\n"
+              "  0 Bound Vertices:\n"
+              "  0 in Vertex Binding:\n"
+              "    Full\n"
+              "\n"
+              "DebugOutputting VertexFormat.\n"
+              "  Field 0: Position, float2, \n"
+              "  Field 1: UnknownUsage, byte4, \n"
+              "  Field 2: EdgeNormalIndex, UnknownType, \n"
+              "\n"
+              "DebugOutputting VertexData.\n"
+              "  Field 0: Position, float2, Length = 1\n"
+              "\n"
+              "   1.00  2.00 \n"
+              "  Field 1: UnknownUsage, byte4, Length = 1\n"
+              "  Field 2: UnknownUsage, UnknownType, Length = 1\n"
+              "end");
 }
 
 } // namespace

@@ -162,6 +162,23 @@ TEST_F(Clipping, HandlesPointsLinesAndMeshesThatOnlyTouch) {
     EXPECT_FALSE(Clip(vertices, {0, 5}, LineList, kSquare));
     EXPECT_TRUE(Clip(vertices, {2, 3}, LineList, kSquare));
     EXPECT_EQ(mClipping.VertexOutput(), nullptr);
+
+    // No planes leave everything; no positions, or planes missing, leave nothing to clip.
+    EXPECT_TRUE(Clip(vertices, {0, 1}, LineList, {}));
+    EXPECT_EQ(mClipping.VertexOutput(), nullptr);
+    mClipping.Initialize(vertices, Indices({0, 1}), LineList);
+    EXPECT_FALSE(mClipping.ClipGeometry(4, nullptr));
+    EXPECT_FALSE(Clip(Vertices(EVertexFormat::Normal, 2, nullptr), {0, 1}, LineList, kSquare));
+
+    // Another topology is refused, and the outputs are made as asked.
+    mClipping.Initialize(vertices, Indices({0, 1}), LineList);
+    mClipping.Initialize(vertices, Indices({0, 1, 2, 3}), LineListAdjacency);
+    mClipping.BufferCreationParameters(EResourceUsage::Dynamic, EAccessFlags::Write, EBufferState::System);
+    ASSERT_TRUE(mClipping.ClipGeometry(4, kSquare.data()) && mClipping.Finish());
+    EXPECT_EQ(mClipping.OutputType(), LineList);
+    EXPECT_EQ(mClipping.VertexOutput()->VertexCount(), 2);
+    EXPECT_EQ(std::pair(mClipping.VertexOutput()->Usage(), mClipping.VertexOutput()->Access()),
+              std::pair(EResourceUsage::Dynamic, EAccessFlags::Write));
 }
 
 TEST_F(Clipping, BlendsEachFieldByItsKind) {
@@ -182,6 +199,38 @@ TEST_F(Clipping, BlendsEachFieldByItsKind) {
     EXPECT_EQ(Read(output, EVertexFieldUsage::Normal)[3], Vector(0.0f));
     EXPECT_EQ(Read<float>(output, EVertexFieldUsage::ObjectID)[2], 7);
     EXPECT_EQ(Read<std::uint32_t>(output, EVertexFieldUsage::Color)[2], 0xFF0A0096);
+}
+
+// Integers are rounded; halves are blended as floats and stored as halves again.
+TEST_F(Clipping, BlendsHalvesShortsAndIntegers) {
+    struct Vertex {
+        Vector position;
+        std::array<std::uint16_t, 2> halves;
+        std::array<std::int16_t, 2> shorts;
+        std::int32_t whole;
+    };
+    const AutoPtr<VertexFormat> layout = new VertexFormat;
+    for (const auto& [usage, type] : {std::pair(EVertexFieldUsage::Position, EVertexFieldType::Float3),
+                                      {TexCoordUsage(0), EVertexFieldType::Half2},
+                                      {TexCoordUsage(1), EVertexFieldType::Short2},
+                                      {TexCoordUsage(2), EVertexFieldType::Int1}}) {
+        ASSERT_GE(layout->AddField(VertexField(usage, type)), 0);
+    }
+    layout->SetStdOffsets();
+    AVertexFormat* format = Sys::Caches().VertexFormats().Acquire(layout.Get());
+    ASSERT_EQ(format->Stride(0), 6);
+    // Halves of 0, 8 and 4, 0.
+    const Vertex ends[] = {{{0, 0, 0}, {0x0000, 0x4800}, {0, -100}, 7},
+                           {{4, 0, 0}, {0x4400, 0x0000}, {10, 100}, 11}};
+    const AutoPtr<AVertexBuffer> vertices = Sys::Caches().Buffers().Acquire(
+        format, 2, 0, ends, EResourceUsage::Default, EAccessFlags::ReadWrite, EBufferState::System);
+    ASSERT_TRUE(Clip(vertices, {}, LineList, kSquare));
+    AVertexBuffer* output = mClipping.VertexOutput();
+    using Halves = std::array<std::uint16_t, 2>;
+    EXPECT_EQ(Read<Halves>(output, TexCoordUsage(0))[1], Halves({0x3C00, 0x4600})) << "1 and 6";
+    using Shorts = std::array<std::int16_t, 2>;
+    EXPECT_EQ(Read<Shorts>(output, TexCoordUsage(1))[1], Shorts({3, -50}));
+    EXPECT_EQ(Read<std::int32_t>(output, TexCoordUsage(2))[1], 8);
 }
 
 TEST_F(Clipping, WidensIndicesThatSixteenBitsCannotHold) {

@@ -1,12 +1,15 @@
 #include "mesh/MeshFixture.h"
+#include "support/ScratchFolder.h"
 #include "support/TestAllocator.h"
 #include "vyr/mesh/FaceWrapper.h"
 #include "vyr/mesh/MeshClipping.h"
+#include "vyr/mesh/MeshDebugOutput.h"
 #include "vyr/mesh/MeshSupplement.h"
 #include "vyr/mesh/channels/EdgeMatchChannel.h"
 #include "vyr/mesh/channels/PolygonChannels.h"
 #include "vyr/mesh/channels/VertexChannels.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -93,15 +96,14 @@ TriangleMesh Fan(int count) {
     return fan;
 }
 
-/// Clips the mesh to a square that cuts through it, and remembers the output's indices and vertex count.
-Operation Clip() {
+/// Clips the mesh to a rectangle that cuts through it, and remembers the output's indices and vertex count.
+Operation Clip(const char* name, const std::array<vec4<float>, 4>& rectangle) {
     const auto output = std::make_shared<std::vector<int>>();
-    const auto run = [output](MeshData& data) {
-        static const vec4<float> kSquare[] = {
-            {1, 0, 0, -0.5f}, {0, 1, 0, -0.5f}, {-1, 0, 0, 4.5f}, {0, -1, 0, 2.5f}};
+    const auto run = [output, rectangle](MeshData& data) {
         MeshClipping clipping;
         clipping.Initialize(data.VertexBuffer(), data.FaceBuffer(), EPrimitiveType::TriangleList);
-        if (!clipping.ClipGeometry(static_cast<int>(std::size(kSquare)), kSquare) || !clipping.Finish()) {
+        if (!clipping.ClipGeometry(static_cast<int>(rectangle.size()), rectangle.data()) ||
+            !clipping.Finish()) {
             return false;
         }
         const FaceWrapper faces(clipping.IndexOutput());
@@ -112,7 +114,7 @@ Operation Clip() {
         output->push_back(clipping.VertexOutput()->VertexCount());
         return true;
     };
-    return {"clipping", run, [output](MeshData&) { return *output; }};
+    return {name, run, [output](MeshData&) { return *output; }};
 }
 
 std::vector<int> PolygonIDs(MeshData& data) {
@@ -122,6 +124,53 @@ std::vector<int> PolygonIDs(MeshData& data) {
     }
     return ids;
 }
+
+/// Refuses one request alone, as a host's allocator might when memory comes and goes.
+class RefusesOneRequest final : private Objects::IMemoryAllocator {
+public:
+    explicit RefusesOneRequest(int request) : mReal(Objects::ObjModel::mDefaultAllocator), mRefused(request) {
+        Objects::ObjModel::mDefaultAllocator = this;
+    }
+    ~RefusesOneRequest() { Objects::ObjModel::mDefaultAllocator = mReal; }
+    RefusesOneRequest(const RefusesOneRequest&) = delete;
+    RefusesOneRequest& operator=(const RefusesOneRequest&) = delete;
+
+private:
+    void* Allocate(std::size_t bytes) noexcept override {
+        return mRequests++ == mRefused ? nullptr : mReal->Allocate(bytes);
+    }
+    void Free(void* block) noexcept override { mReal->Free(block); }
+
+    Objects::IMemoryAllocator* mReal;
+    std::atomic<int> mRequests = 0;
+    const int mRefused;
+};
+
+/// Grants every request with a tail of 0xFF bytes past its end, so that a read past a table finds -1 there.
+class PoisonedTails final : private Objects::IMemoryAllocator {
+public:
+    PoisonedTails() : mReal(Objects::ObjModel::mDefaultAllocator) {
+        Objects::ObjModel::mDefaultAllocator = this;
+    }
+    ~PoisonedTails() { Objects::ObjModel::mDefaultAllocator = mReal; }
+    PoisonedTails(const PoisonedTails&) = delete;
+    PoisonedTails& operator=(const PoisonedTails&) = delete;
+
+private:
+    static constexpr std::size_t kTail = 64;
+
+    void* Allocate(std::size_t bytes) noexcept override {
+        auto* block =
+            static_cast<std::byte*>(bytes < SIZE_MAX - kTail ? mReal->Allocate(bytes + kTail) : nullptr);
+        if (block) {
+            std::memset(block + bytes, 0xFF, kTail);
+        }
+        return block;
+    }
+    void Free(void* block) noexcept override { mReal->Free(block); }
+
+    Objects::IMemoryAllocator* mReal;
+};
 
 class OutOfMemory : public MeshTest {
 protected:
@@ -136,6 +185,23 @@ protected:
             data->PolygonEdge()->Set(edge + 1, false);
         }
         return data;
+    }
+
+    /// A channel that failed holds no tables: it reports the size of a new one.
+    static void ExpectFailedChannelsEmpty(const MeshData& data) {
+        const std::pair<UString*, std::function<AMeshChannel*()>> kinds[] = {
+            {MeshVertexFaceChannel::InterfaceID(), [] { return new MeshVertexFaceChannel; }},
+            {MeshVertexIDChannel::InterfaceID(), [] { return new MeshVertexIDChannel; }},
+            {MeshEdgeMatchChannel::InterfaceID(), [] { return new MeshEdgeMatchChannel; }},
+            {MeshPolygonIDChannel::InterfaceID(), [] { return new MeshPolygonIDChannel; }},
+            {MeshPolygonPerimeterChannel::InterfaceID(), [] { return new MeshPolygonPerimeterChannel; }},
+        };
+        for (const auto& [kind, make] : kinds) {
+            const auto* channel = InterfaceCast<ADerivedMeshChannel>(data.GetChannel(kind));
+            if (channel && !channel->IsBuilt()) {
+                EXPECT_EQ(channel->ChannelSize(), AutoPtr(make())->ChannelSize()) << ToUtf8(kind->Text());
+            }
+        }
     }
 
     /// With every refusal point from the first request on, the operation either makes what it makes with
@@ -155,9 +221,25 @@ protected:
             allocator.Fail(false);
             if (!done) {
                 ASSERT_LT(granted, requests) << operation.name;
+                ExpectFailedChannelsEmpty(*data);
                 ASSERT_TRUE(operation.run(*data)) << operation.name << " after " << granted;
             }
             ASSERT_EQ(operation.result(*data), expected) << operation.name << " after " << granted;
+        }
+        // A refusal that later requests do not share must not go unnoticed either.
+        for (int refused = 0; refused < requests; ++refused) {
+            const AutoPtr<MeshData> data = Prepared(operation.mesh);
+            bool done;
+            {
+                const RefusesOneRequest refusal(refused);
+                done = operation.run(*data);
+            }
+            if (!done) {
+                ASSERT_TRUE(operation.run(*data))
+                    << operation.name << " with request " << refused << " refused";
+            }
+            ASSERT_EQ(operation.result(*data), expected)
+                << operation.name << " with request " << refused << " refused";
         }
         Messages();
     }
@@ -181,10 +263,45 @@ TEST_F(OutOfMemory, ChannelsAreBuiltOrFailCleanly) {
          },
          Perimeters},
         {"position bindings", BindPositions, PositionChains},
-        Clip(),
+        // The corners of the first lie on diagonals, those of the second within triangles.
+        Clip("clipping", {{{1, 0, 0, -0.5f}, {0, 1, 0, -0.5f}, {-1, 0, 0, 4.5f}, {0, -1, 0, 2.5f}}}),
+        Clip("clipping across triangles",
+             {{{1, 0, 0, -0.25f}, {0, 1, 0, -0.5f}, {-1, 0, 0, 4.5f}, {0, -1, 0, 2.75f}}}),
     };
     for (const Operation& operation : operations) {
         RunsOrFailsCleanly(operation);
+    }
+}
+
+// Whatever lies past the end of a table, the channels come out the same.
+TEST_F(OutOfMemory, ChannelsReadNothingPastTheirTables) {
+    const auto dumps = [&](const TriangleMesh& mesh) {
+        const AutoPtr<MeshData> data = Prepared(mesh);
+        EXPECT_TRUE(Build<MeshVertexFaceChannel>(*data) && Build<MeshVertexIDChannel>(*data) &&
+                    Build<MeshPolygonIDChannel>(*data) && Build<MeshEdgeMatchChannel>(*data) &&
+                    Build<MeshPolygonPerimeterChannel>(*data) && Build<MeshPolygonEdgeSeamIDChannel>(*data) &&
+                    Build<MeshVertexIDPolygonChannel>(*data));
+        const Vyr::Test::ScratchFolder folder;
+        {
+            const auto file = OS::ufopen(ToWide(folder.Root() + "/dump"), "w");
+            data->VertexFace()->DebugOutput(file.get());
+            data->VertexID()->DebugOutput(file.get());
+            data->VertexIDPolygon()->DebugOutput(file.get());
+            data->EdgeMatch()->DebugOutput(file.get());
+            data->PolygonID()->DebugOutput(file.get());
+            data->PolygonEdgeSeamID()->DebugOutput(file.get());
+            data->PolygonPerimeter()->DebugOutput(file.get());
+        }
+        return folder.Read("dump");
+    };
+    for (const TriangleMesh& mesh : {FlatGrid(6, 4), FlatGrid(5, 3), Fan(9), Fins(5)}) {
+        const std::string plain = dumps(mesh);
+        std::string poisoned;
+        {
+            const PoisonedTails tails;
+            poisoned = dumps(mesh);
+        }
+        EXPECT_EQ(poisoned, plain);
     }
 }
 

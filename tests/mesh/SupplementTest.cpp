@@ -34,6 +34,19 @@ protected:
         return Groups(supplement, Usage::Position, static_cast<int>(positions.size()));
     }
 
+    /// For each vertex, the next of its position chain.
+    static std::vector<int> Chains(const std::vector<Vector>& positions, float tolerance) {
+        MeshSupplement supplement;
+        supplement.DetectPositionBindings(Vertices(positions), tolerance);
+        std::vector<int> next(positions.size());
+        std::iota(next.begin(), next.end(), 0);
+        const MeshBoundVertex& bound = *supplement.BoundVertex();
+        for (int member = 0; member < bound.Count(); ++member) {
+            next[bound[member]] = bound[(*supplement.PositionBinding())[member]];
+        }
+        return next;
+    }
+
     static AutoPtr<AVertexBuffer> Complete(const TriangleMesh& mesh, EVertexFormat required,
                                            EPrimitiveType type = TriangleList, bool separateStreams = false) {
         const AutoPtr<AVertexBuffer> source = Vertices(mesh.positions);
@@ -121,17 +134,7 @@ TEST_F(Supplement, ChainsFollowTheSweep) {
     positions[7] = Vector(-0.0f, 0.0f, 0.0f);
     positions[8] = Vector(0.0f, -0.0f, 0.0f);
     positions[9].y = NAN;
-    const auto chains = [&](float tolerance) {
-        MeshSupplement supplement;
-        supplement.DetectPositionBindings(Vertices(positions), tolerance);
-        std::vector<int> next(positions.size());
-        std::iota(next.begin(), next.end(), 0);
-        const MeshBoundVertex& bound = *supplement.BoundVertex();
-        for (int member = 0; member < bound.Count(); ++member) {
-            next[bound[member]] = bound[(*supplement.PositionBinding())[member]];
-        }
-        return next;
-    };
+    const auto chains = [&](float tolerance) { return Chains(positions, tolerance); };
     for (const float tolerance : {0.0f, 1e-5f}) {
         const std::vector<int> expected = SweptChains(positions, tolerance);
         EXPECT_EQ(chains(tolerance), expected) << tolerance;
@@ -139,10 +142,60 @@ TEST_F(Supplement, ChainsFollowTheSweep) {
     }
 }
 
+// All in one window, which is searched through a grid: pairs that lie across the grid's cells in every
+// direction are bound as the plain sweep binds them.
+TEST_F(Supplement, ChainsAcrossTheSweepAreThoseOfThePlainSweep) {
+    std::mt19937 random(5);
+    const auto along = [&] { return std::uniform_real_distribution(0.0f, 0.02f)(random); };
+    const auto nudge = [&](float size) { return std::uniform_real_distribution(-size, size)(random); };
+    const auto onPlane = [](float y, float z) { return Vector(-(1.0471976f * y + 1.045493f * z), y, z); };
+    // Partners up to 1.5e-5 apart, a little less than the match distance.
+    std::vector<Vector> positions;
+    for (int pair = 0; pair < 1500; ++pair) {
+        const float y = along(), z = along();
+        positions.push_back(onPlane(y, z));
+        positions.push_back(onPlane(y + nudge(6e-6f), z + nudge(6e-6f)) + Vector(nudge(1e-6f), 0, 0));
+    }
+    std::shuffle(positions.begin(), positions.end(), random);
+    const std::vector<int> expected = SweptChains(positions, 1e-5f);
+    int bound = 0;
+    for (int vertex = 0; vertex < 3000; ++vertex) {
+        bound += expected[vertex] != vertex;
+    }
+    EXPECT_GT(bound, 2900) << "nearly every pair is one window's";
+    EXPECT_EQ(Chains(positions, 1e-5f), expected);
+}
+
+// The grid finds each vertex's neighbours afresh, so a window of a great many takes little longer than many
+// small ones would.
+TEST_F(Supplement, PairsOfALargeSurfaceAcrossTheSweepAreBoundQuickly) {
+    std::vector<Vector> positions;
+    for (int row = 0; row < 320; ++row) {
+        for (int column = 0; column < 160; ++column) {
+            const float y = row * 1e-4f, z = column * 1e-4f;
+            for (const float dy : {0.0f, 5e-6f}) {
+                positions.emplace_back(-(1.0471976f * (y + dy) + 1.045493f * z), y + dy, z);
+            }
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<int> chains = Chains(positions, 1e-5f);
+#ifdef NDEBUG
+    constexpr auto kLimit = std::chrono::seconds(10); // About a hundred times what it takes.
+#else
+    constexpr auto kLimit = std::chrono::seconds(120); // Unoptimised and instrumented.
+#endif
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kLimit);
+    for (int vertex = 0; vertex < std::ssize(positions); ++vertex) {
+        ASSERT_EQ(chains[vertex], vertex ^ 1) << vertex;
+    }
+}
+
 TEST_F(Supplement, BindsNearPositionsOnlyWithinTheWindowWidth) {
     const std::vector<Vector> positions = {{0, 0, 0}, {1e-5f, 0, 0}, {0, 0.001f, -0.001f}};
     EXPECT_THAT(PositionGroups(positions, 1e-5f), ElementsAre(0, 0, 2));
     EXPECT_THAT(PositionGroups(positions, 0), ElementsAre(0, 1, 2));
+    EXPECT_THAT(PositionGroups({{0, 0, 0}, {0.5f, 0, 0}, {0, 0, 3}}, 1), ElementsAre(0, 0, 2));
 }
 
 TEST_F(Supplement, SplitsPositionChainsByAField) {
@@ -259,9 +312,71 @@ TEST_F(Supplement, FramesLines) {
     const auto open = Complete({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {}}, EVertexFormat::Normal, LineStrip);
     EXPECT_THAT(Read(open, Usage::Tangent),
                 ElementsAre(Vector(1, 0, 0), Normalize(Vector(1, 1, 0)), Vector(0, 1, 0)));
-    const auto list = Complete({loop.positions, {0, 1, 2, 99}}, EVertexFormat::Normal, LineList);
+    // A straight strip lies in no plane of its own; its normals turn to y.
+    const auto straight = Complete({{{0, 0, 2}, {1, 0, 2}, {3, 0, 2}}, {}}, EVertexFormat::Normal, LineStrip);
+    EXPECT_EQ(Read(straight, Usage::Normal), std::vector(3, Vector(0, 1, 0)));
+    const auto list = Complete({loop.positions, {0, 1, 2, 5, 3, 99}}, EVertexFormat::Normal, LineList);
     EXPECT_THAT(Read(list, Usage::Normal),
                 ElementsAre(Vector(0, 0, -1), Vector(0, 0, -1), Vector(0.0f), Vector(0.0f), Vector(0.0f)));
+}
+
+TEST_F(Supplement, GeneratorsFillTheFieldsTheyAreAskedFor) {
+    const MeshSupplement supplement;
+    // Planar coordinates from the target's positions or another buffer's, each axis spanning 0 to 1.
+    struct Textured {
+        Vector position;
+        vec2<float> uv;
+    };
+    const Textured textured[] = {{{2, 4, 0}, {9, 9}}, {{4, 8, 1}, {9, 9}}};
+    const auto target = Vertices(EVertexFormat::Position | EVertexFormat::TexCoord0, 2, textured);
+    const auto uvs = [&] { return Read<vec2<float>>(target, TexCoordUsage(0)); };
+    supplement.CreatePlanarUV(target, {4, 0, 0}, {0, 8, 0}, {2, 0, 0}, 0);
+    EXPECT_THAT(uvs(), ElementsAre(vec2<float>(0, 0.5f), vec2<float>(0.5f, 1)));
+    supplement.CreatePlanarUV(target, {4, 0, 0}, {0, 8, 0}, {2, 0, 0}, 0, Vertices({{6, 0, 0}, {10, 4, 0}}));
+    EXPECT_THAT(uvs(), ElementsAre(vec2<float>(1, 0), vec2<float>(2, 0.5f)));
+    for (const int set : {1, -1, 16}) {
+        supplement.CreatePlanarUV(target, {1, 0, 0}, {0, 1, 0}, {}, set);
+    }
+    EXPECT_THAT(uvs(), ElementsAre(vec2<float>(1, 0), vec2<float>(2, 0.5f))) << "no such set";
+
+    // Constant fields, and tangents combined at right angles to the normals.
+    struct Framed {
+        Vector position, normal, tangent;
+        float z, edge;
+    };
+    const Framed framed[] = {{{}, {0, 0, 1}, {1, 0, 1}, 5, 5}, {{}, {0, 1, 0}, {0, 0, 0.5f}, 5, 5}};
+    const auto frame = Vertices(EVertexFormat::Position | EVertexFormat::Normal | EVertexFormat::Tangent |
+                                    EVertexFormat::DrawOrderZ | EVertexFormat::EdgeNormalIndex,
+                                2, framed);
+    supplement.CreateDrawOrderZ(frame);
+    supplement.CreateEdgeNormalIndices(frame);
+    supplement.CombineTriangleTangents(frame);
+    EXPECT_THAT(Read<float>(frame, Usage::DrawOrderZ), ElementsAre(1, 1));
+    EXPECT_THAT(Read<float>(frame, Usage::EdgeNormalIndex), ElementsAre(-1, -1));
+    EXPECT_THAT(Read(frame, Usage::Tangent), ElementsAre(Vector(1, 0, 0), Vector(0, 0, 1)));
+
+    // Missing ones are added so.
+    const auto completed = Complete(
+        FlatGrid(1, 1), EVertexFormat::Position | EVertexFormat::DrawOrderZ | EVertexFormat::EdgeNormalIndex);
+    EXPECT_THAT(Read<float>(completed, Usage::DrawOrderZ), testing::Each(1.0f));
+    EXPECT_THAT(Read<float>(completed, Usage::EdgeNormalIndex), testing::Each(-1.0f));
+    // Coordinates come in the type that the required format asks for, wherever it lists them.
+    const AutoPtr<VertexFormat> wanted = new VertexFormat;
+    wanted->AddField(VertexField(TexCoordUsage(0), EVertexFieldType::Float3));
+    wanted->SetStdOffsets();
+    const auto coordinates = Vertices(FlatGrid(1, 1).positions);
+    AVertexBuffer* withCoordinates = coordinates;
+    ASSERT_TRUE(MeshSupplement().ComputeMissingData(
+        &withCoordinates, Sys::Caches().VertexFormats().Acquire(wanted.Get()), nullptr, TriangleList));
+    const AutoPtr<AVertexBuffer> kept = withCoordinates;
+    const AVertexFormat& made = *withCoordinates->VertexFormat();
+    EXPECT_EQ(made.Field(made.IndexOf(TexCoordUsage(0))).FieldType(), EVertexFieldType::Float3);
+    EXPECT_FALSE(MeshSupplement::HasRequiredData(nullptr, Format(EVertexFormat::Normal)));
+    EXPECT_FALSE(MeshSupplement::HasRequiredData(Format(EVertexFormat::Normal), nullptr));
+
+    // A segment of a list is framed by a right angle about the axis along which it reaches least.
+    const auto segment = Complete({{{0, 0, 0}, {1, 1, 0.1f}}, {}}, EVertexFormat::Normal, LineList);
+    EXPECT_LT(Length(Read(segment, Usage::Normal)[0] - Normalize(Vector(-1, 1, 0))), 1e-6f);
 }
 
 TEST_F(Supplement, ChangesNothingWhenItCannotHelp) {
@@ -273,6 +388,20 @@ TEST_F(Supplement, ChangesNothingWhenItCannotHelp) {
                                                          TriangleList, true));
         EXPECT_EQ(vertices, source);
     }
+
+    // Nothing that was made for a source that cannot be read stays behind.
+    const std::vector<Vector> positions(3, Vector(1));
+    const AutoPtr<AVertexBuffer> unreadable =
+        Sys::Caches().Buffers().Acquire(Format(EVertexFormat::Position), 3, 0, positions.data(),
+                                        EResourceUsage::Default, EAccessFlags::None, EBufferState::Device);
+    ASSERT_TRUE(unreadable);
+    const int buffers = Sys::Caches().Buffers().Count();
+    AVertexBuffer* vertices = unreadable;
+    EXPECT_FALSE(MeshSupplement::AddField(&vertices, EVertexFieldUsage::Normal, EVertexFieldType::Float3,
+                                          true, false));
+    EXPECT_EQ(vertices, unreadable.Get());
+    EXPECT_EQ(Sys::Caches().Buffers().Count(), buffers);
+
     EXPECT_TRUE(
         MeshSupplement::HasRequiredData(Format(EVertexFormat::Normal), Format(EVertexFormat::DrawOrderZ)));
     EXPECT_FALSE(
@@ -292,6 +421,24 @@ TEST_F(Supplement, WritesVertexIndicesIntoTheFieldsOwnStream) {
     EXPECT_EQ(Read<vec2<float>>(set, TexCoordUsage(1)),
               (std::vector<vec2<float>>{{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
     EXPECT_EQ(Read<float>(set, Usage::DrawOrderZ), std::vector(4, 0.0f));
+
+    // Into a plain buffer the field is interleaved, in a new buffer; the source stays as it was.
+    AVertexBuffer* plain = source;
+    ASSERT_TRUE(MeshSupplement::AddVertexIndexField(&plain, TexCoordUsage(2)));
+    const AutoPtr<AVertexBuffer> widened = plain;
+    EXPECT_NE(plain, source.Get());
+    EXPECT_EQ(std::pair(plain->StreamCount(), plain->VertexFormat()->Stride()), std::pair(1, 5));
+    EXPECT_EQ(Read<vec2<float>>(plain, TexCoordUsage(2)),
+              (std::vector<vec2<float>>{{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
+    EXPECT_EQ(Read(plain, Usage::Position), FlatGrid(1, 1).positions);
+    EXPECT_FALSE(source->VertexFormat()->Contains(TexCoordUsage(2)));
+
+    AVertexBuffer* none = nullptr;
+    EXPECT_FALSE(MeshSupplement::AddVertexIndexField(nullptr, TexCoordUsage(2)));
+    EXPECT_FALSE(MeshSupplement::AddVertexIndexField(&none, TexCoordUsage(2)));
+    EXPECT_FALSE(MeshSupplement::AddField(&none, Usage::Normal, EVertexFieldType::Float3, true, false));
+    EXPECT_FALSE(MeshSupplement::AddField(&plain, Usage::Position, EVertexFieldType::Float3, true, false));
+    EXPECT_EQ(plain, widened.Get());
 }
 
 TEST_F(Supplement, TriangulatesConcavePolygonsKeepingAreaAndOutline) {
@@ -334,6 +481,20 @@ TEST_F(Supplement, TriangulatesConvexPolygonsInAZigzag) {
     int triangles[12];
     ASSERT_TRUE(MeshSupplement::TriangulatePolygon(hexagon, 6, polygon, triangles, 12));
     EXPECT_THAT(triangles, ElementsAre(0, 1, 2, 2, 3, 4, 4, 5, 0, 0, 2, 4));
+
+    // A triangle is its own answer, all of its edges on the outline.
+    BitArray edges;
+    ASSERT_TRUE(MeshSupplement::TriangulatePolygon(hexagon, 3, polygon + 1, triangles, 3, &edges));
+    EXPECT_THAT(std::vector(triangles, triangles + 3), ElementsAre(1, 2, 3));
+    EXPECT_EQ(std::pair(edges.Length(), edges.NumberSet()), std::pair(3, 3));
+    // Nothing is written for too small a capacity, an outline with a vertex past the buffer, or no buffer.
+    const int stray[] = {0, 1, 2, 9};
+    std::ranges::fill(triangles, -1);
+    EXPECT_FALSE(MeshSupplement::TriangulatePolygon(hexagon, 6, polygon, triangles, 11));
+    EXPECT_FALSE(MeshSupplement::TriangulatePolygon(hexagon, 4, stray, triangles, 6));
+    EXPECT_FALSE(MeshSupplement::TriangulatePolygon(nullptr, 3, polygon, triangles, 3));
+    EXPECT_FALSE(MeshSupplement::TriangulatePolygon(hexagon, 2, polygon, triangles, 3));
+    EXPECT_THAT(triangles, testing::Each(-1));
 }
 
 TEST(LineSupplement, JoinsSegmentsThatCarryEachOtherOn) {

@@ -65,6 +65,17 @@ TEST(Atlas, StacksOnTheLowestColumnAndReusesCoveredCharts) {
     EXPECT_EQ(reused->Origin(), vec2<int>(5, 1));
     EXPECT_EQ(reused->Size(), vec2<int>(8, 2)) << "the free chart takes the size asked for";
     EXPECT_FALSE(atlas->Remove(Chart(*atlas->GetChart(0))));
+
+    const AutoPtr<AAtlas> empty = new NonUniformAtlas(owner, 4, 1);
+    for (const vec2<int> size : {vec2<int>(-1, 2), vec2<int>(2, -1), vec2<int>(17, 2), vec2<int>(2, 17)}) {
+        EXPECT_FALSE(empty->Add(nullptr, &size, 0, nullptr)) << size.x << ", " << size.y;
+    }
+    EXPECT_FALSE(empty->Add(nullptr, nullptr, 0, nullptr));
+    EXPECT_EQ(Add(*empty, 14, 14)->Origin(), vec2<int>(1, 1)) << "as large as it can hold with its guard";
+    // Columns are at least one texel wide.
+    const AutoPtr<AAtlas> narrow = new NonUniformAtlas(owner, 0, 0);
+    EXPECT_EQ(Add(*narrow, 3, 2)->Origin(), vec2<int>(0, 0));
+    EXPECT_EQ(Add(*narrow, 3, 2)->Origin(), vec2<int>(3, 0));
 }
 
 TEST(Atlas, GridFillsUpAndReusesCells) {
@@ -83,6 +94,69 @@ TEST(Atlas, GridFillsUpAndReusesCells) {
     EXPECT_EQ((*atlas)[name], chart);
     EXPECT_EQ(chart->UV(atlas->Size()), _Box2(0.25f, 0.5f, 0.5f, 0.75f));
     EXPECT_FALSE(atlas->Contains(9));
+}
+
+TEST(Atlas, ChartsAreFoundByEveryKeyAndCopiedWithTheirAtlas) {
+    int first = 0, second = 0;
+    UString* name = Intern(L"chart");
+    const Chart chart(name, {2, 4}, {6, 2}, 7, &first);
+    EXPECT_EQ(chart.Viewport(), _Box2(2, 4, 8, 6));
+    EXPECT_EQ(chart.UV({4, 8}), _Box2(0.5f, 0.5f, 2, 0.75f));
+    EXPECT_TRUE(*AutoPtr(chart.Clone()) == chart);
+    const std::function<void(Chart&)> changes[] = {[](Chart& c) {
+                                                       c.Origin({2, 5});
+                                                   },
+                                                   [](Chart& c) {
+                                                       c.Size({7, 2});
+                                                   },
+                                                   [](Chart& c) { c.UserID(8); },
+                                                   [&](Chart& c) { c.UserData(&second); },
+                                                   [](Chart& c) { c.Name(Intern(L"other")); }};
+    for (const auto& change : changes) {
+        Chart changed = chart;
+        change(changed);
+        EXPECT_FALSE(changed == chart) << &change - changes;
+    }
+
+    const AutoPtr<DummyOwner> owner = new DummyOwner(32, 32);
+    const vec4<float> clear(1, 0, 0, 1);
+    const AutoPtr<AAtlas> atlases[] = {new UniformAtlas(owner, {8, 8}, 0), new NonUniformAtlas(owner, 4, 1)};
+    for (const AutoPtr<AAtlas>& atlas : atlases) {
+        SCOPED_TRACE(&atlas - atlases);
+        const vec2<int> size(3, 3);
+        atlas->Add(nullptr, &size, 1, &first);
+        atlas->Add(name, &size, 2, &second);
+        atlas->Add(nullptr, &size, 1, &second);
+        const Chart* named = (*atlas)[name]; // What `Add` answered moves as the list grows.
+        EXPECT_EQ(std::tuple(atlas->IndexOf(1, 0), atlas->IndexOf(1, 1), atlas->IndexOf(3, 0)),
+                  std::tuple(0, 2, -1));
+        EXPECT_EQ(
+            std::tuple(atlas->IndexOf(&second, 0), atlas->IndexOf(&second, 2), atlas->IndexOf(&clear, 0)),
+            std::tuple(1, 2, -1));
+        EXPECT_EQ(std::pair(atlas->IndexOf(name), atlas->IndexOf(*named)), std::pair(1, 1));
+        EXPECT_EQ(std::tuple(atlas->Contains(2), atlas->Contains(3), atlas->Contains(&first),
+                             atlas->Contains(&clear), atlas->Contains(name), atlas->Contains(Intern(L"x")),
+                             atlas->Contains(*atlas->GetChart(0)), atlas->Contains(chart)),
+                  std::tuple(true, false, true, false, true, false, true, false));
+        EXPECT_EQ((*atlas)[Intern(L"x")], nullptr);
+
+        const AutoPtr<AAtlas> copy = static_cast<AAtlas*>(atlas->Clone());
+        ASSERT_EQ(copy->ChartCount(), 3);
+        for (int index = 0; index < 3; ++index) {
+            EXPECT_TRUE(*copy->GetChart(index) == *atlas->GetChart(index));
+        }
+        EXPECT_EQ(std::pair(copy->Owner(), copy->Size()),
+                  std::pair(static_cast<IBaseRaster*>(owner.Get()), vec2<int>(32)));
+        atlas->ClearColor(clear);
+        EXPECT_EQ(atlas->ClearColor(), clear);
+
+        // A new owner starts the atlas afresh.
+        const AutoPtr<DummyOwner> larger = new DummyOwner(64, 16);
+        atlas->Owner(larger);
+        EXPECT_EQ(std::pair(atlas->ChartCount(), atlas->Size()), std::pair(0, vec2<int>(64, 16)));
+        EXPECT_EQ(atlas->Add(nullptr, &size, 1, nullptr)->Origin(), vec2<int>(atlas->GuardBand()));
+    }
+    EXPECT_EQ(NonUniformAtlas().GuardBand(), 1);
 }
 
 } // namespace

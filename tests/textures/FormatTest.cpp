@@ -5,6 +5,8 @@
 #include <Imath/half.h>
 
 #include <limits>
+#include <map>
+#include <regex>
 
 namespace Vyr::Test {
 namespace {
@@ -46,6 +48,68 @@ TEST(Formats, SizesAndKinds) {
     EXPECT_EQ(desc.Format(), EFORMAT_UNKNOWN);
     desc.FormatString(L"EFORMAT_D16");
     EXPECT_EQ(desc.Format(), EFORMAT_D16);
+}
+
+// A plain format's name spells its channels, their bits and its kind; the others are listed.
+TEST(Formats, EveryLayoutFollowsItsName) {
+    using enum EComponentKind;
+    using Layout = std::tuple<int, int, int, int, EComponentKind, int>;
+    const std::map<std::wstring, Layout> listed = {
+        {L"EFORMAT_UNKNOWN", {0, 0, 0, 0, Unknown, 0}},
+        {L"EFORMAT_DONTCARE", {0, 0, 0, 0, Other, 0}},
+        {L"EFORMAT_D24S8", {24, 8, 0, 0, UNorm, 32}},
+        {L"EFORMAT_D24X8", {24, 0, 0, 0, UNorm, 32}},
+        {L"EFORMAT_D32_FLOAT", {32, 0, 0, 0, Float, 32}},
+        {L"EFORMAT_D32_FLOAT_S8", {32, 8, 0, 0, Float, 64}},
+        {L"EFORMAT_R32_FLOAT_X8", {32, 8, 0, 0, Float, 64}},
+        {L"EFORMAT_D16", {16, 0, 0, 0, UNorm, 16}},
+        {L"EFORMAT_D24", {24, 0, 0, 0, UNorm, 24}},
+        {L"EFORMAT_R24G8", {24, 8, 0, 0, Other, 32}},
+        {L"EFORMAT_R24X8", {24, 0, 0, 0, Other, 32}},
+        {L"EFORMAT_R9G9B9E5_FLOAT", {9, 9, 9, 5, Other, 32}},
+        {L"EFORMAT_R1_UNORM", {1, 0, 0, 0, UNorm, 8}},
+        {L"EFORMAT_L8", {8, 8, 8, 0, UNorm, 8}},
+        {L"EFORMAT_L16", {16, 16, 16, 16, UNorm, 16}},
+        // Ranked with the float formats on purpose.
+        {L"EFORMAT_R32G32B32_UINT", {32, 32, 32, 0, Float, 96}},
+        {L"EFORMAT_R32G32B32_SINT", {32, 32, 32, 0, Float, 96}},
+    };
+    const std::map<std::wstring, EComponentKind> kinds = {{L"", UNorm},       {L"_UNORM", UNorm},
+                                                          {L"_SNORM", SNorm}, {L"_UINT", UInt},
+                                                          {L"_SINT", SInt},   {L"_FLOAT", Float}};
+    const std::wregex plain(L"EFORMAT_((?:[RGBAX][0-9]+)+)(|_UNORM|_SNORM|_UINT|_SINT|_FLOAT)");
+    const std::wregex blocks(L"EFORMAT_(X[1-5]|BC6H|BC7)_.*");
+    int spelled = 0;
+    for (int value = 0; value < NUM_OF_FORMATS; ++value) {
+        const FormatDesc& desc = Formats::GetFormatDesc(static_cast<EFormat>(value));
+        const std::wstring name = desc.mName->Text();
+        SCOPED_TRACE(testing::Message() << value << " " << ToUtf8(name));
+        EXPECT_EQ(Formats::StringToFormat(desc.mName), value);
+        const Layout layout(desc.mRedBits, desc.mGreenBits, desc.mBlueBits, desc.mAlphaBits, desc.mKind,
+                            desc.mBitsPerPixel);
+        std::wsmatch match;
+        if (listed.contains(name)) {
+            EXPECT_EQ(layout, listed.at(name));
+        } else if (std::regex_match(name, match, blocks)) {
+            // X1 and X4 keep a block of 16 texels in 8 bytes, the others in 16.
+            const bool halfSize = match[1] == L"X1" || match[1] == L"X4";
+            EXPECT_EQ(layout, Layout(8, 0, 0, 0, BlockCompressed, halfSize ? 4 : 8));
+        } else {
+            ASSERT_TRUE(std::regex_match(name, match, plain));
+            std::map<wchar_t, int> bits;
+            int total = 0;
+            const std::wregex channel(L"([RGBAX])([0-9]+)");
+            const std::wstring channels = match[1];
+            for (std::wsregex_iterator it(channels.begin(), channels.end(), channel), end; it != end; ++it) {
+                bits[(*it)[1].str()[0]] = std::stoi((*it)[2].str());
+                total += std::stoi((*it)[2].str());
+            }
+            EXPECT_EQ(layout,
+                      Layout(bits[L'R'], bits[L'G'], bits[L'B'], bits[L'A'], kinds.at(match[2]), total));
+            ++spelled;
+        }
+    }
+    EXPECT_EQ(spelled, 47);
 }
 
 // The numbers of the published DXGI enumeration, which other programs read in a DDS file.
@@ -123,6 +187,17 @@ TEST(Formats, DDSFilesNameThePublishedFormatNumbers) {
         EXPECT_EQ(DDSWriter::VyrFormatToDXGIFormat(format), number) << format;
     }
     EXPECT_EQ(DDSWriter::VyrFormatToDXGIFormat(EFORMAT_L16), 0u) << "none";
+
+    // A classic header where one can name the format, else the extended one.
+    const std::tuple<EFormat, ImgFormat, bool> headers[] = {
+        {EFORMAT_X1_UNORM, ImgFormat::DXT1, false},
+        {EFORMAT_R8G8B8A8_UNORM, ImgFormat::A8B8G8R8, false},
+        {EFORMAT_R32_UINT, ImgFormat::DX10, true}};
+    for (const auto& [format, code, extended] : headers) {
+        bool needsExtension = !extended;
+        EXPECT_EQ(DDSWriter::VyrFormatToDDSFormat(format, needsExtension), code) << format;
+        EXPECT_EQ(needsExtension, extended) << format;
+    }
 }
 
 // Imath's exact conversion back to float is the reference: every float up to the next half gives that half.
@@ -135,6 +210,13 @@ TEST(Formats, HalvesAreTruncated) {
     EXPECT_EQ(Formats::Float32ToFloat16(65504.0f), 0x7BFF);
     EXPECT_EQ(Formats::Float32ToFloat16(65505.0f), 0x7C00);
     EXPECT_EQ(Formats::Float32ToFloat16(std::numeric_limits<float>::signaling_NaN()) & 0x7E00, 0x7E00);
+    // Every NaN stays one, quiet, with the top of its payload; the infinities stay infinite.
+    const std::pair<std::uint32_t, std::uint16_t> specials[] = {{0x7F800001, 0x7E00}, {0xFF800001, 0xFE00},
+                                                                {0x7FC00000, 0x7E00}, {0x7F802000, 0x7E01},
+                                                                {0x7F800000, 0x7C00}, {0xFF800000, 0xFC00}};
+    for (const auto& [single, half] : specials) {
+        EXPECT_EQ(Formats::Float32ToFloat16(std::bit_cast<float>(single)), half) << std::hex << single;
+    }
 }
 
 TEST(Formats, PackPixels) {
@@ -214,6 +296,31 @@ TEST(Formats, DecodeSRGB) {
     EXPECT_NEAR(linear.y, 0.214041, 1e-6);
     EXPECT_DOUBLE_EQ(linear.z, 1.0);
     EXPECT_EQ(linear.w, 0.5);
+
+    const auto decoded = [](float c) {
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    const vec4<float> single = SRGBToLinear(vec4<float>(0.02f, 0.25f, 0.75f, 0.3f));
+    const vec3<float> triple = SRGBToLinear(vec3<float>(0.02f, 0.25f, 0.75f));
+    for (int i = 0; i < 3; ++i) {
+        const float c = std::array{0.02f, 0.25f, 0.75f}[i];
+        EXPECT_NEAR(single[i], decoded(c), 1e-6f);
+        EXPECT_NEAR(triple[i], decoded(c), 1e-6f);
+        EXPECT_NEAR(SRGBToLinear(c), decoded(c), 1e-6f);
+    }
+    EXPECT_EQ(single.w, 0.3f);
+}
+
+TEST(Formats, NamesAndAlphaLayouts) {
+    EXPECT_EQ(Formats::FormatToString(EFORMAT_D16), Intern(L"EFORMAT_D16"));
+    EXPECT_EQ(Formats::FormatToString(static_cast<EFormat>(NUM_OF_FORMATS)), Intern(L"EFORMAT_UNKNOWN"));
+    for (int value = 0; value < NUM_OF_FORMATS; ++value) {
+        const auto format = static_cast<EFormat>(value);
+        EXPECT_EQ(Formats::IsAlphaFirstFormat(format), format == EFORMAT_A8B8G8R8) << value;
+        EXPECT_EQ(Formats::IsPreMultiplyAlphaFormat(format),
+                  format == EFORMAT_X2_UNORM_PREALPHA || format == EFORMAT_X3_UNORM_PREALPHA)
+            << value;
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "vyr/textures/images/DDSWriter.h"
 #include "vyr/textures/images/EXRHandler.h"
 
+#include <ImfThreading.h>
+#include <ImfTiledRgbaFile.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -80,6 +82,23 @@ TEST_F(ImageFiles, OpenEXRChannelSets) {
     EXPECT_EQ(Pixel(23).x, 0.25f + 23 / 64.0f);
 }
 
+// OpenEXR buffers whole tiles: one may be larger than the image, but not without bound.
+TEST_F(ImageFiles, TilesLargerThanTheImageAreReadWithinABound) {
+    const auto tiled = [&](int side, vec2<int> tile) {
+        const std::string path = ToUtf8(mFolder.Path("tiled.exr").Text());
+        const std::vector<Imf::Rgba> pixels(side * side, Imf::Rgba(0.5f, 0.25f, 1));
+        Imf::TiledRgbaOutputFile file(path.c_str(), side, side, tile.x, tile.y, Imf::ONE_LEVEL);
+        file.setFrameBuffer(pixels.data(), 1, side);
+        file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+        return mFolder.Path("tiled.exr");
+    };
+    ASSERT_TRUE(mHandler.ReadFromFile(tiled(1024, {2048, 1024}).Text()))
+        << "half as large again as the image";
+    EXPECT_EQ(Pixel(1024 * 1024 - 1), Color(0.5f, 0.25f, 1, 1));
+    EXPECT_TRUE(mHandler.ReadFromFile(tiled(8, {1024, 1024}).Text())) << "a tile of a million pixels";
+    EXPECT_FALSE(mHandler.ReadFromFile(tiled(8, {1024, 1025}).Text()));
+}
+
 TEST_F(ImageFiles, LuminanceChromaIsReadToItsLastRow) {
     for (int height : {16, 18}) {
         ASSERT_TRUE(Read(MakeLuminanceChromaFile(4, height, 0.5f, 0.25f, 0.125f)));
@@ -97,11 +116,17 @@ TEST_F(ImageFiles, RadianceScanlines) {
     EXPECT_EQ(Pixel(0), Color(1, 2, 3, 1));
     EXPECT_EQ(Pixel(1), Color(0, 0, 0, 1));
 
+    // The header's comment and values are kept with the image, and go with it.
+    ASSERT_TRUE(Read("#?RADIANCE\n# " + std::string(200, 'c') + "\nGAMMA=2.2\nEXPOSURE=0.5\n" +
+                     header.substr(sizeof "#?RGBE") + "+X 2 +Y 1\n\1\2\3\210\7\7\7\0"s));
+    EXPECT_EQ(Pixel(0), Color(1, 2, 3, 1));
+
     const std::string padding(64, '\1');
     const std::string refused[] = {
         "#?RGBE\r\nFORMAT=32-bit_rle_rgbe\r\n\r\n-Y 1 +X 1\r\n",
         "#?RGBE\n\n-Y 1 +X 1\n",
         "#?RGBE\n" + std::string(256, '#') + "\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n",
+        "#?RGBE\nFORMAT=32-bit_rle_rgbe\n" + std::string(256, '#') + "-Y 1 +X 1\n",
         header + "+Y 1 +X 1\n",
         header + "-Y -1 +X 1\n",
         header + "-Y 1 +X 8\n\2\2\0\11"s,
@@ -181,6 +206,36 @@ TEST_F(ImageFiles, AFullDiskFailsEveryWrite) {
     EXPECT_EQ(written, std::pair(false, false));
 }
 
+TEST_F(ImageFiles, OpenEXRHasEightThreadsUnlessTheHostChoosesOtherwise) {
+    EXPECT_EQ(Imf::globalThreadCount(), 8) << "set by the fixture's handler";
+    EXPECT_TRUE(EXRHandler::IsPreferedHandler(mFolder.Write("image", SampleEXRFiles()[0]).Text()));
+    EXPECT_FALSE(EXRHandler::IsPreferedHandler(mFolder.Write("image", SamplePNGFiles()[0]).Text()));
+    EXPECT_TRUE(EXRHandler::IsPreferedHandler(mFolder.Write("image", SampleRadianceFiles()[0]).Text()));
+    EXPECT_FALSE(EXRHandler::IsPreferedHandler(mFolder.Path("none").Text()));
+    for (const auto& [count, expected] : {std::pair(3, 3), {-1, 3}, {0, 0}, {8, 8}, {2, 2}}) {
+        EXRHandler::maxThreads(count);
+        EXPECT_EQ(Imf::globalThreadCount(), expected) << count;
+    }
+    const EXRHandler another;
+    EXPECT_EQ(Imf::globalThreadCount(), 2) << "a chosen count stays";
+}
+
+TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
+    const std::string radiance = "#?RGBE\nFORMAT=32-bit_rle_rgbe\n\n-Y 3 +X 5\n";
+    const std::pair<std::string, std::optional<vec2<int>>> cases[] = {
+        {radiance + std::string(5 * 3 * 4, '\1'), vec2<int>(5, 3)},
+        {radiance + std::string(5 * 3 * 4 - 1, '\1'), std::nullopt},
+        {SampleEXRFiles()[0], vec2<int>(6, 4)},
+        {SamplePNGFiles()[0], std::nullopt},
+        {radiance.substr(0, radiance.size() - 3), std::nullopt}};
+    for (const auto& [file, size] : cases) {
+        vec2<int> read(-7);
+        EXPECT_EQ(EXRHandler::ReadSizeFromFile(mFolder.Write("image", file).Text(), read.x, read.y),
+                  size.has_value());
+        EXPECT_EQ(read, size.value_or(vec2<int>(-7)));
+    }
+}
+
 TEST_F(ImageFiles, ImpossibleBuffersLeaveTheHandlerEmpty) {
     const float pixel[4] = {};
     for (const vec2<int> size : {vec2<int>(-1, -1), vec2<int>(65536, 65536), vec2<int>(1 << 30, 4)}) {
@@ -219,9 +274,56 @@ TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
             const int bits =
                 format == EFORMAT_R1_UNORM ? 1 : AFormatConvertor::GetFormatDesc(format).mBitsPerPixel;
             EXPECT_EQ(BytesAt(pixels->Data(), description.dataSize), BytesAt(data.data(), 8 * 4 * bits / 8));
+            EXPECT_EQ(std::tuple(description.width, description.height, description.depth),
+                      std::tuple(8, 4, 1));
         }
     }
     EXPECT_EQ(named, 69);
+}
+
+// The published header flags and capabilities, which other programs read.
+TEST_F(ImageFiles, DDSHeadersDescribeTheirShape) {
+    using enum ETextureType;
+    const struct {
+        ETextureType type;
+        EFormat format;
+        int depth, levels, pitch;
+        std::array<std::uint32_t, 5> words; ///< Flags, pitch or linear size, depth, level count, caps.
+        std::uint32_t caps2;
+        std::array<std::uint32_t, 4> extended; ///< Format, dimension, flags and array size; none if 0.
+    } cases[] = {
+        {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 1, 16, {0x100F, 16, 0, 0, 0x1000}, 0, {}},
+        {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 1, 0, {0x1007, 0, 0, 0, 0x1000}, 0, {}},
+        {Texture2D, EFORMAT_X1_UNORM, 1, 1, 99, {0x81007, 64, 0, 0, 0x1000}, 0, {}},
+        {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 3, 16, {0x2100F, 16, 0, 3, 0x401008}, 0, {}},
+        {Volume, EFORMAT_R8G8B8A8_UNORM, 3, 2, 0, {0x821007, 0, 3, 2, 0x401008}, 0x200000, {}},
+        {Cube, EFORMAT_R8G8B8A8_UNORM, 1, 1, 16, {0x100F, 16, 0, 0, 0x1008}, 0xFE00, {}},
+        {Cube, EFORMAT_R32_UINT, 1, 1, 0, {0x1007, 0, 0, 0, 0x1008}, 0xFE00, {42, 3, 4, 1}},
+        {Texture1D, EFORMAT_R32_UINT, 1, 1, 0, {0x1007, 0, 0, 0, 0x1000}, 0, {42, 2, 0, 1}},
+        {Volume, EFORMAT_R32_UINT, 2, 1, 32, {0x80100F, 32, 2, 0, 0x1008}, 0x200000, {42, 4, 0, 1}},
+    };
+    const Bytes data = RandomBytes(64);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        DDSWriter writer;
+        ASSERT_TRUE(writer.Construct(c.type, c.format, 8, 4, c.depth, c.levels, data.size(), c.pitch));
+        ASSERT_TRUE(writer.Write(mFolder.Path("a.dds"), data.data()));
+        const std::string file = mFolder.Read("a.dds");
+        const auto word = [&](std::size_t offset) {
+            std::uint32_t value;
+            std::memcpy(&value, &file[offset], sizeof value);
+            return value;
+        };
+        EXPECT_EQ((std::array{word(4), word(12), word(16)}), (std::array<std::uint32_t, 3>{124, 4, 8}));
+        EXPECT_EQ((std::array{word(8), word(20), word(24), word(28), word(108)}), c.words);
+        EXPECT_EQ(word(112), c.caps2);
+        const bool extended = c.extended[0] != 0;
+        ASSERT_EQ(file.size(), 128 + (extended ? 20 : 0) + data.size());
+        if (extended) {
+            EXPECT_EQ(word(84), DDSHeaderDX10::kFourCC);
+            EXPECT_EQ((std::array{word(128), word(132), word(136), word(140)}), c.extended);
+        }
+    }
 }
 
 TEST_F(ImageFiles, DDSExtendedHeadersNameAKnownDimension) {
@@ -258,6 +360,8 @@ TEST_F(ImageFiles, DDSLevelsOfACubeComeWithAllFaces) {
     reader.SkipMipLevel(0);
     ImageDescription description;
     const Pixels level = reader.Load(description, 4, 4, 1);
+    EXPECT_EQ(std::tuple(description.width, description.height, description.textureType),
+              std::tuple(4, 4, ETextureType::Cube));
     std::string expected;
     for (int face = 0; face < 6; ++face) {
         expected += data.substr(face * 40 + 32, 8);
@@ -267,6 +371,9 @@ TEST_F(ImageFiles, DDSLevelsOfACubeComeWithAllFaces) {
     ASSERT_TRUE(reader.Load(mFolder.Write("cut", file.substr(0, file.size() - 1))));
     EXPECT_TRUE(Pixels(reader.Load(description, 8, 8, 1))) << "the whole levels of a cut file stay readable";
     EXPECT_FALSE(Pixels(reader.Load(description, 4, 4, 1)));
+    for (const vec3<int> size : {vec3<int>(0, 8, 1), vec3<int>(8, 0, 1), vec3<int>(8, 8, 0)}) {
+        EXPECT_FALSE(Pixels(reader.Load(description, size.x, size.y, size.z)));
+    }
 }
 
 } // namespace

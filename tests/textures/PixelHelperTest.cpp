@@ -1,6 +1,9 @@
 #include "textures/TextureFixture.h"
 #include "vyr/textures/images/ImageHandlerHelper.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <numeric>
 
 namespace Vyr::Test {
@@ -15,6 +18,28 @@ using testing::FloatNear;
 ImageDescription Describe(EFormat format, int width, int height, int pitch = 0) {
     return {width, height, 1, format, pitch ? pitch : width * AFormatConvertor::BytesPerPixel(format)};
 }
+
+/// A copy of the bytes that ends where a page begins that nobody may read, so that reading past it faults.
+class AtPageEnd {
+public:
+    explicit AtPageEnd(const Bytes& bytes) : mPage(static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+        mMapping = mmap(nullptr, 2 * mPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        EXPECT_NE(mMapping, MAP_FAILED);
+        EXPECT_EQ(mprotect(static_cast<std::uint8_t*>(mMapping) + mPage, mPage, PROT_NONE), 0);
+        mData = static_cast<std::uint8_t*>(mMapping) + mPage - bytes.size();
+        std::ranges::copy(bytes, mData);
+    }
+    ~AtPageEnd() { munmap(mMapping, 2 * mPage); }
+    AtPageEnd(const AtPageEnd&) = delete;
+    AtPageEnd& operator=(const AtPageEnd&) = delete;
+
+    const std::uint8_t* Data() const { return mData; }
+
+private:
+    std::size_t mPage;
+    void* mMapping;
+    std::uint8_t* mData;
+};
 
 TEST(PixelHelper, Conversions) {
     const struct {
@@ -38,20 +63,33 @@ TEST(PixelHelper, Conversions) {
          {0xDF, 0xFF}},
     };
     for (const auto& c : cases) {
-        const std::unique_ptr<void, VyrDeleter> result(c.convert(c.from.data(), c.from.size()));
+        const AtPageEnd from(c.from);
+        const std::unique_ptr<void, VyrDeleter> result(c.convert(from.Data(), c.from.size()));
         EXPECT_EQ(BytesAt(result.get(), c.to.size()), c.to);
     }
 }
 
 TEST(PixelHelper, AverageColors) {
     // One blue and one black pixel, each on a padded row.
-    const Bytes pixels = {255, 0, 0, 255, 99, 0, 0, 0, 255, 99};
-    EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_B8G8R8A8, 1, 2, 5), pixels.data(), false),
+    const AtPageEnd pixels({255, 0, 0, 255, 99, 0, 0, 0, 255, 99});
+    EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_B8G8R8A8, 1, 2, 5), pixels.Data(), false),
               vec4<float>(0, 0, 0.5f, 0));
-    EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_R8G8B8X8, 1, 2, 5), pixels.data(), true).x,
+    EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_R8G8B8X8, 1, 2, 5), pixels.Data(), true).x,
                 0.73536f, 1e-4f);
-    EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_R8_UNORM, 1, 1), pixels.data(), false),
+    EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_R8_UNORM, 1, 1), pixels.Data(), false),
               vec4<float>());
+
+    // Linear light is summed in 12 bits, each value rounded down.
+    const auto twelveBits = [](int value) {
+        const double linear = SRGBToLinear(value / 255.0);
+        const double stored = std::floor(4095 * linear) / 4095;
+        return stored <= 0.0031308 ? stored * 12.92 : 1.055 * std::pow(stored, 1 / 2.4) - 0.055;
+    };
+    for (const std::uint8_t value : {std::uint8_t{76}, std::uint8_t{200}}) {
+        EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_L8, 1, 1), &value, true).x, twelveBits(value),
+                    2e-6)
+            << int{value};
+    }
 
     const Bytes large(1100 * 1000, 128);
     EXPECT_NEAR(Helper::GetAverageColor2D(Describe(EFORMAT_L8, 1100, 1000), large.data(), true).y,
@@ -62,7 +100,8 @@ TEST(PixelHelper, Alpha) {
     Bytes pixels = {9, 9, 9, 255, 64, 64, 200, 128, 5, 6, 7, 0};
     const auto kinds = [&](int count) {
         std::pair<bool, bool> found;
-        EXPECT_TRUE(Helper::GetAlphaInfor(Describe(EFORMAT_B8G8R8A8, count, 1), pixels.data(), found.first,
+        const AtPageEnd guarded(Bytes(pixels.begin(), pixels.begin() + 4 * count));
+        EXPECT_TRUE(Helper::GetAlphaInfor(Describe(EFORMAT_B8G8R8A8, count, 1), guarded.Data(), found.first,
                                           found.second));
         return found;
     };
@@ -77,6 +116,7 @@ TEST(PixelHelper, Alpha) {
 TEST(PixelHelper, TurnsAndPastes) {
     using enum EDataOrientation;
     const Bytes image = {1, 2, 3, 4, 5, 6};
+    const AtPageEnd guarded(image);
     const std::tuple<EDataOrientation, EDataOrientation, Bytes> cases[] = {
         {TopRight, TopRight, image},
         {BottomLeft, BottomRight, {3, 2, 1, 6, 5, 4}},
@@ -85,12 +125,12 @@ TEST(PixelHelper, TurnsAndPastes) {
     Bytes out(6);
     for (const auto& [from, to, expected] : cases) {
         EXPECT_TRUE(
-            Helper::ConvertDataOrientation(Describe(EFORMAT_L8, 3, 2), image.data(), from, to, out.data()));
+            Helper::ConvertDataOrientation(Describe(EFORMAT_L8, 3, 2), guarded.Data(), from, to, out.data()));
         EXPECT_EQ(out, expected);
     }
 
     const auto paste = [&](EFormat format, int y) {
-        return Helper::Past(image.data(), format, {3, 2}, 3, 1, 0, 2, 2, out.data(), {2, 3}, 2, 0, y);
+        return Helper::Past(guarded.Data(), format, {3, 2}, 3, 1, 0, 2, 2, out.data(), {2, 3}, 2, 0, y);
     };
     out.assign(6, 0);
     EXPECT_TRUE(paste(EFORMAT_A8, 1));
@@ -136,6 +176,17 @@ TEST(Resamplers, FiltersReproduceARamp) {
         EXPECT_NEAR(cubic[i] / cubic[20], i / 20.0f, 1e-4f);
     }
     EXPECT_THAT(Resample(BILINEARResampler(), Bytes(25, 255), {5, 5}, {9, 7}), Each(253));
+    // A plane over both axes, which the filter reproduces away from the edges.
+    std::vector<float> plane(8 * 8);
+    for (int i = 0; i < 64; ++i) {
+        plane[i] = static_cast<float>(i % 8 + 10 * (i / 8));
+    }
+    const std::vector<float> larger = Resample(BILINEARResampler(), plane, {8, 8}, {16, 16});
+    for (int y = 2; y < 14; ++y) {
+        for (int x = 2; x < 14; ++x) {
+            EXPECT_NEAR(larger[16 * y + x], x / 2.0f + 10 * y / 2.0f, 1e-4f) << x << ", " << y;
+        }
+    }
     EXPECT_THAT(Resample(BILINEARResampler(), Bytes{0, 200, 200, 200}, {4, 1}, {9, 1})[1], 99);
 }
 

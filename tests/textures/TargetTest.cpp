@@ -1,4 +1,6 @@
+#include "textures/HostRasters.h"
 #include "textures/TextureFixture.h"
+#include "vyr/textures/Atlas.h"
 #include "vyr/textures/BitmapSet.h"
 #include "vyr/textures/SwapChain.h"
 
@@ -110,6 +112,15 @@ TEST_F(Target, KeepsItsContentsThroughFailedPagingAndRestoring) {
         EXPECT_THAT(FirstPixel(target), ElementsAre(255, 0, 255, 0));
     }
     Squeeze(target); // A paged target must not outlive the shutdown either.
+
+    // The copy is back, but the target's own storage is not: the target stays paged.
+    ASSERT_EQ(Textures().Count(), 1);
+    ASSERT_TRUE(dynamic_cast<ASimpleTexture*>(Textures()[0])->DeviceObject());
+    Diag(mDevice).FailCalls("CreateStorage");
+    EXPECT_FALSE(target->DeviceObject(true, false, false));
+    Diag(mDevice).FailCalls("CreateStorage", false);
+    EXPECT_THAT(FirstPixel(target), ElementsAre(255, 0, 255, 0));
+    Squeeze(target);
 }
 
 TEST_F(Target, SwapChainsArePooledByWindow) {
@@ -144,9 +155,87 @@ TEST_F(Target, OnlyAStereoSwapChainHasEyes) {
     EXPECT_EQ(stereo->StereoActiveBuffer(), EStereoActiveEye::Right);
 }
 
+TEST_F(Target, AHostsBackEndEvictsItOrKeepsIt) {
+    using enum EMemoryScope;
+    const AutoPtr<HostTarget> target = new HostTarget(mDevice);
+    EXPECT_EQ(target->AsLODTexture(), nullptr);
+    EXPECT_EQ(target->DeviceObjectUAV(), nullptr);
+    EXPECT_EQ(target->GetD3DResource(), nullptr);
+    EXPECT_EQ(std::pair(target->ResourceState(1), target->ResourceState()), std::pair(false, -1));
+    EXPECT_EQ(std::pair(target->ATarget::Evict(), target->ATarget::MakeResident()), std::pair(false, false))
+        << "a back-end that does not evict";
+    const auto sizes = [&] {
+        return std::array{target->SizeInMemory(All), target->SizeInMemory(Device),
+                          target->SizeInMemory(System), target->SizeInMemory(PageFile)};
+    };
+    EXPECT_THAT(sizes(), ElementsAre(32, 32, 0, 0));
+    EXPECT_EQ(target->SizeInMemory(static_cast<EMemoryScope>(9)), 0u);
+    EXPECT_THAT(Messages(), ElementsAre("Invalid memory scope for ATarget"));
+
+    ASSERT_TRUE(target->PageToDisk());
+    EXPECT_FALSE(target->IsActive());
+    EXPECT_THAT(sizes(), ElementsAre(32, 0, 0, 0));
+    EXPECT_TRUE(target->PageToDisk()) << "it is evicted already";
+    EXPECT_TRUE(target->Activate());
+    EXPECT_TRUE(target->IsActive());
+    EXPECT_EQ(Textures().Count(), 0);
+
+    // Without eviction its contents go to a copy, which this device cannot make of a host's target.
+    target->mEvicts = false;
+    EXPECT_FALSE(target->PageToDisk());
+    EXPECT_TRUE(target->IsActive());
+    target->mEvicts = true;
+
+    target->FrameStamp(10);
+    EXPECT_TRUE(target->IsOverAge(20, 5));
+    target->IsFree(false);
+    EXPECT_FALSE(target->IsOverAge(20, 5)) << "in use";
+}
+
+TEST_F(Target, AHostsCopyOfATargetKeepsItsState) {
+    const AutoPtr<AAtlas> atlas = new UniformAtlas({16, 16}, 0);
+    const AutoPtr<HostTarget> target = new HostTarget(mDevice);
+    target->Name(Intern(L"host"));
+    target->Atlas(atlas);
+    target->IsPagingEnabled(true);
+    ASSERT_TRUE(target->PageToDisk());
+    const auto state = [](const HostTarget& t) {
+        return std::tuple(t.ArraySize(), t.IsCube(), t.Name(), t.Atlas(), t.IsActive(), t.IsPagingEnabled(),
+                          t.Width(), t.Format());
+    };
+    const auto expected =
+        std::tuple(1, false, Intern(L"host"), atlas.Get(), false, true, 4, EFORMAT_R8G8B8A8_UNORM);
+    EXPECT_EQ(state(*target), expected);
+    EXPECT_EQ(state(*AutoPtr(new HostTarget(*target))), expected);
+    const AutoPtr<HostTarget> assigned = new HostTarget(mDevice);
+    *assigned = *target;
+    EXPECT_EQ(state(*assigned), expected);
+}
+
+TEST_F(Target, ADepthTargetIsPagedToATextureOfItsBits) {
+    const std::pair<EFormat, EFormat> twins[] = {{EFORMAT_D24S8, EFORMAT_R24G8},
+                                                 {EFORMAT_D24X8, EFORMAT_R24X8},
+                                                 {EFORMAT_D32_FLOAT, EFORMAT_R32_FLOAT},
+                                                 {EFORMAT_D32_FLOAT_S8, EFORMAT_R32_FLOAT_X8},
+                                                 {kRGBA, kRGBA}};
+    for (const auto& [format, twin] : twins) {
+        SCOPED_TRACE(format);
+        ATarget* target = PageableTarget(format);
+        ASSERT_TRUE(target);
+        Squeeze(target);
+        ASSERT_EQ(Textures().Count(), 1);
+        EXPECT_EQ(dynamic_cast<ASimpleTexture*>(Textures()[0])->Format(), twin);
+        EXPECT_TRUE(target->DeviceObject(true, false, false));
+        EXPECT_EQ(Textures().Count(), 0) << "the copy goes once it is back";
+    }
+}
+
 class Bitmaps : public ABitmapSet {
 public:
+    Bitmaps() = default;
     explicit Bitmaps(IBaseRaster* raster) : ABitmapSet(raster) {}
+    Bitmaps(const Bitmaps&) = default;
+    Bitmaps& operator=(const Bitmaps&) = default;
     int CurObjectCount() const override { return NetObjectCount(); }
     IIterator* GetIterator() override { return nullptr; }
     IClone* Clone() const override { return nullptr; }
@@ -165,6 +254,32 @@ TEST_F(Target, ABitmapSetHandsBackWhatItStillHolds) {
     EXPECT_FALSE(removed->IsFree());
     EXPECT_TRUE(twice->Matches(*removed));
     EXPECT_FALSE(removed->Matches(*twice));
+}
+
+TEST_F(Target, ABitmapSetListsAndCopiesItsRasters) {
+    ATarget *first = PageableTarget(kRGBA), *second = PageableTarget(kRGBA);
+    const AutoPtr<AAtlas> atlas = new UniformAtlas({16, 16}, 0);
+    const AutoPtr<Bitmaps> set = new Bitmaps;
+    EXPECT_EQ(std::pair(set->BitmapCount(), set->Atlas()), std::pair(0, static_cast<AAtlas*>(nullptr)));
+    EXPECT_EQ(set->AddBitmap(first), 1);
+    EXPECT_EQ(set->AddBitmap(second), 1);
+    set->Atlas(atlas);
+    set->SetBitmap(0, second);
+    set->SetBitmap(1, first);
+    const auto listed = [](const Bitmaps& s) {
+        return std::tuple(s.BitmapCount(), s.GetBitmap(0), s[1], s.Atlas());
+    };
+    const auto expected =
+        std::tuple(2, static_cast<IBaseRaster*>(second), static_cast<IBaseRaster*>(first), atlas.Get());
+    EXPECT_EQ(listed(*set), expected);
+    const AutoPtr<Bitmaps> copy = new Bitmaps(*set), assigned = new Bitmaps;
+    *assigned = *set;
+    for (Bitmaps* other : {copy.Get(), assigned.Get()}) {
+        EXPECT_EQ(listed(*other), expected);
+        // The loans are the source's to hand back.
+        while (other->RemoveBitmapAt(0)) {
+        }
+    }
 }
 
 } // namespace

@@ -1,8 +1,12 @@
+#include "textures/HostRasters.h"
 #include "textures/TextureFixture.h"
 #include "vyr/proctex/TextureFunction.h"
 #include "vyr/states/DeviceState.h"
+#include "vyr/textures/Atlas.h"
 #include "vyr/textures/LODTexture.h"
+#include "vyr/textures/TextureDesc.h"
 #include "vyr/textures/TextureInstance.h"
+#include "vyr/textures/images/DDSWriter.h"
 
 #include <numbers>
 
@@ -180,6 +184,14 @@ TEST_F(Texture, IsFilledAtTheTexelCentresOfTheMappedLevel) {
         EXPECT_EQ(Colors(ReadSurface(cube, face))[0].xyz(), topLeft[face] / 2.0f) << face;
     }
 
+    // A row longer than one batch of evaluations goes on where the batch ended.
+    const AutoPtr<ASimpleTexture> wide = NewTexture({.width = 150, .format = volume->Format()});
+    ASSERT_TRUE(AutoPtr(wide->FaceRaster(0))->Fill(solid, {0, 0, 0}, {150, 1, 0}));
+    const std::vector<Color> row = Colors(ReadSurface(wide));
+    for (const int column : {0, 63, 64, 100, 149}) {
+        EXPECT_EQ(row[column].x, column + 0.5f) << column;
+    }
+
     EXPECT_FALSE(
         AutoPtr(NewTexture({.width = 9, .format = EFORMAT_R8_SNORM})->FaceRaster(0))->Fill(solid, {}, {}));
     Diag(mDevice).FailCalls("ReadSubTexture");
@@ -223,6 +235,170 @@ TEST_F(Texture, LevelsOfDetail) {
     EXPECT_EQ(copy->ClosestLODValue(5), 6);
 }
 
+TEST_F(Texture, ALODTextureCopiesItsDescription) {
+    const AutoPtr<LODTexture> texture = new LODTexture(mDevice, L"a.dds", Intern(L"named"));
+    const AutoPtr<AAtlas> atlas = new UniformAtlas({16, 16}, 0);
+    texture->PhysicalScale(2.5f);
+    texture->TextureType(Cube);
+    texture->ResizeMethod(EResizeMethod::Pad);
+    texture->LODValue(3);
+    texture->OriginalWidth(30);
+    texture->OriginalHeight(20);
+    texture->TextureDesc(new ATextureDesc(8, 4, kRGBA));
+    texture->TextureDesc(texture->TextureDesc());
+    texture->Atlas(atlas);
+    texture->HasAlpha(false);
+    texture->IsCompressible(false);
+    texture->HasTransparentAlpha(true);
+    texture->FirstRowIsTopOfImage(false);
+    texture->Semantic(Intern(L"levels"));
+    texture->AddLOD(Level(1));
+    const auto description = [](const LODTexture& t) {
+        return std::tuple(t.PhysicalScale(), t.TextureType(), t.ResizeMethod(), t.LODValue(),
+                          t.OriginalWidth(), t.OriginalHeight(),
+                          t.TextureDesc() ? t.TextureDesc()->Width() : 0, t.Name(), t.Atlas(), t.HasAlpha(),
+                          t.IsCompressible(), t.HasTransparentAlpha(), t.HasZeroAlpha(),
+                          t.FirstRowIsTopOfImage(), t.Semantic(), t.GetFileName(), t.LODCount());
+    };
+    const auto expected =
+        std::tuple(2.5f, Cube, EResizeMethod::Pad, 3, 30, 20, 8, Intern(L"named"), atlas.Get(), false, false,
+                   true, false, false, Intern(L"levels"), KString(L"a.dds"), 1);
+    EXPECT_EQ(description(*texture), expected);
+
+    const AutoPtr<LODTexture> copy = new LODTexture(*texture);
+    EXPECT_EQ(description(*copy), expected);
+    EXPECT_NE(copy->TextureDesc(), texture->TextureDesc()) << "each owns a description of its own";
+    const AutoPtr<LODTexture> assigned = new LODTexture(mDevice);
+    *assigned = *texture;
+    EXPECT_EQ(description(*assigned), expected);
+    EXPECT_NE(assigned->TextureDesc(), texture->TextureDesc());
+    *assigned = LODTexture(mDevice);
+    EXPECT_EQ(assigned->TextureDesc(), nullptr);
+    EXPECT_EQ(std::pair(assigned->HasAlpha(), assigned->HasZeroAlpha()), std::pair(true, true));
+}
+
+TEST_F(Texture, ALODTextureLoadsItsMissingLevelsByName) {
+    const Bytes texels = RandomBytes(8 * 8 * 4);
+    DDSWriter writer;
+    ASSERT_TRUE(writer.Construct(Texture2D, kRGBA, 8, 8, 1, 1, texels.size(), 0));
+    ASSERT_TRUE(writer.Write(mFolder.Path("a.dds"), texels.data()));
+    const AutoPtr<LODTexture> texture =
+        new LODTexture(mDevice, mFolder.Path("a.dds"), Intern(mFolder.Path("a.dds").Text()));
+    const AutoPtr<ARenderTexture> level = texture->CreateTextureLOD(2);
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->Width(), 4);
+    EXPECT_EQ(texture->LODCount(), 1);
+    EXPECT_EQ(texture->BestTexture(), level);
+    EXPECT_EQ((*texture)[0], level);
+    EXPECT_EQ((*texture)[1], nullptr);
+    EXPECT_EQ(texture->TextureByLOD(9), level);
+    EXPECT_EQ(texture->CreateTextureLOD(2), level);
+    EXPECT_THAT(Messages(), ElementsAre("bad lod")) << "only while there was no level";
+
+    const AutoPtr<LODTexture> unnamed = new LODTexture(mDevice);
+    EXPECT_FALSE(unnamed->CreateTextureLOD(2));
+    EXPECT_THAT(Messages(), ElementsAre("bad lod"));
+    const AutoPtr<LODTexture> missing = new LODTexture(mDevice, L"", Intern(mFolder.Path("none.dds").Text()));
+    EXPECT_FALSE(missing->CreateTextureLOD(2));
+    EXPECT_EQ(missing->LODCount(), 0);
+    EXPECT_THAT(Messages(), testing::Contains("bad texture create"));
+
+    texture->ClearLODs();
+    EXPECT_EQ(texture->LODCount(), 0);
+    EXPECT_EQ(texture->BestTexture(), nullptr);
+    EXPECT_EQ(texture->SizeInMemory(EMemoryScope::All), 0u);
+}
+
+TEST_F(Texture, AHostsBackEndPagesThroughTheFileItWrites) {
+    using enum EMemoryScope;
+    const AutoPtr<HostTexture> texture = new HostTexture(mDevice);
+    texture->mContents = "texels";
+    EXPECT_EQ(std::pair(texture->ASimpleTexture::Evict(), texture->ASimpleTexture::MakeResident()),
+              std::pair(false, false))
+        << "a back-end that does not evict";
+    const auto sizes = [&] {
+        return std::array{texture->SizeInMemory(All), texture->SizeInMemory(Device),
+                          texture->SizeInMemory(PageFile), texture->SizeInMemory(System)};
+    };
+    EXPECT_THAT(sizes(), ElementsAre(64, 64, 0, 0));
+    ASSERT_TRUE(texture->PageToDisk());
+    EXPECT_EQ(std::pair(texture->IsActivated(), texture->mContents), std::pair(false, std::string()));
+    EXPECT_EQ(PageFileCount(), 1);
+    EXPECT_THAT(sizes(), ElementsAre(64, 0, 64, 0));
+    EXPECT_TRUE(texture->PageToDisk()) << "it is paged already";
+    const int stamp = texture->GetLoadStamp();
+    EXPECT_TRUE(texture->DeviceObject());
+    EXPECT_EQ(std::pair(texture->IsActivated(), texture->mContents), std::pair(true, std::string("texels")));
+    EXPECT_GT(texture->GetLoadStamp(), stamp);
+
+    // A back-end that keeps the contents itself writes no file, and finds them again.
+    texture->mEvicts = true;
+    ASSERT_TRUE(texture->PageToDisk());
+    EXPECT_EQ(PageFileCount(), 0);
+    EXPECT_THAT(sizes(), ElementsAre(0, 0, 0, 0));
+    EXPECT_TRUE(texture->Activate());
+    EXPECT_EQ(std::pair(texture->IsActivated(), texture->mContents), std::pair(true, std::string("texels")));
+
+    texture->mEvicts = false;
+    texture->mWritesFail = true;
+    EXPECT_FALSE(texture->PageToDisk());
+    EXPECT_TRUE(texture->IsActivated());
+    EXPECT_EQ(PageFileCount(), 0) << "a file that failed is not kept";
+    texture->mWritesFail = false;
+    ASSERT_TRUE(texture->PageToDisk());
+    EXPECT_TRUE(texture->Activate());
+    EXPECT_EQ(texture->mContents, "texels");
+}
+
+TEST_F(Texture, AHostsCopyOfATextureHasAPageFileOfItsOwn) {
+    const auto restore = [](ASimpleTexture*, std::uint64_t, void*) { return true; };
+    const AutoPtr<LODTexture> parent = new LODTexture(mDevice);
+    const AutoPtr<HostTexture> texture = new HostTexture(mDevice);
+    texture->Parent(parent);
+    texture->Priority(3);
+    texture->MipLevels(2);
+    texture->ArraySlices(6);
+    texture->MaxAvailableLevel(1);
+    texture->EnvMapType(EEnvMapType::Strip);
+    texture->SetFileName(Intern(L"a.png"));
+    texture->DeviceRestoredCallback(restore);
+    texture->LODValue(4);
+    texture->mContents = "first";
+    ASSERT_TRUE(texture->PageToDisk());
+    const auto description = [](const HostTexture& t) {
+        return std::tuple(t.Parent(), t.Priority(), t.MipLevels(), t.ArraySlices(), t.MaxAvailableLevel(),
+                          t.EnvMapType(), t.GetFileName(), t.DeviceRestoredCallback(), t.LODValue(),
+                          t.IsActivated(), t.GetLoadStamp(), t.ComputeSize());
+    };
+    auto expected = std::tuple(parent.Get(), 3, 2, 6, 1, EEnvMapType::Strip, Intern(L"a.png"),
+                               HostTexture::RestoreCallback(restore), 4, false, 0, 480u);
+    EXPECT_EQ(description(*texture), expected);
+    {
+        const AutoPtr<HostTexture> copy = new HostTexture(*texture);
+        EXPECT_EQ(description(*copy), expected);
+        EXPECT_EQ(copy->SizeInMemory(EMemoryScope::PageFile), 0u) << "the file stays its source's";
+        EXPECT_FALSE(copy->Activate());
+    }
+    EXPECT_TRUE(texture->DeviceObject());
+    std::get<9>(expected) = true;
+    std::get<10>(expected) = 1;
+    EXPECT_EQ(description(*texture), expected);
+
+    const AutoPtr<HostTexture> other = new HostTexture(mDevice);
+    other->mContents = "second";
+    ASSERT_TRUE(other->PageToDisk());
+    EXPECT_EQ(PageFileCount(), 2);
+    *other = *texture;
+    EXPECT_EQ(description(*other), expected);
+    EXPECT_EQ(PageFileCount(), 1) << "the one it had is gone";
+
+    HostTexture& same = *texture;
+    *texture = same;
+    EXPECT_EQ(description(*texture), expected);
+    EXPECT_EQ(texture->SizeInMemory(EMemoryScope::PageFile), 480u)
+        << "an assignment to itself keeps its file";
+}
+
 TEST_F(Texture, InstancesCompareAndTrackChanges) {
     const AutoPtr<TextureInstance> instance = new TextureInstance(NewTexture({.format = kRGBA}));
     ASamplerState* sampler = AcquireSamplerState(mDevice, ETextureFilter::Linear, ETextureAddress::Wrap);
@@ -262,9 +438,35 @@ TEST_F(Texture, AverageColorsOfInstances) {
         EXPECT_EQ(TakeCalls(mDevice, "CopyRasterRegion").size(), access == EAccessFlags::None ? 1u : 0u);
     }
     EXPECT_EQ(NewTexture({.format = kRGBA})->IBLIntensity(*mDevice, false), vec3<float>(-999));
+    vec3<float> directions[2], colors[2];
+    for (const ETextureType type : {Texture2D, Cube}) {
+        EXPECT_EQ(NewTexture({.format = kRGBA, .type = type})
+                      ->FindIBLLightDirections(*mDevice, directions, colors, 2),
+                  0u);
+    }
+    // Texels that cannot be read are measured as nothing.
+    const AutoPtr<ASimpleTexture> unread =
+        NewTexture({.format = kRGBA, .access = EAccessFlags::Read}, pixel.data());
+    Diag(mDevice).FailCalls("ReadSubTexture");
+    EXPECT_EQ(unread->AverageColor(*mDevice, false), Color(-999));
+    Diag(mDevice).FailCalls("ReadSubTexture", false);
+    EXPECT_EQ(unread->AverageColor(*mDevice, false), Color(0.2f, 0.4f, 0.6f, 0)) << "and again once they can";
     EXPECT_EQ(average(nullptr), Color(1));
     EXPECT_EQ(average(PageableTarget(kRGBA)), Color(1));
     EXPECT_EQ(average(NewTexture({.format = kRGBA, .type = Cube})), Color(1));
+
+    // A texture of levels is measured in the file it loads them from, at the file's size: one texel of 16.
+    Bytes texels(4 * 16, 0);
+    std::ranges::copy(pixel, texels.begin());
+    DDSWriter writer;
+    ASSERT_TRUE(writer.Construct(Texture2D, kRGBA, 4, 4, 1, 1, texels.size(), 0));
+    ASSERT_TRUE(writer.Write(mFolder.Path("a.dds"), texels.data()));
+    EXPECT_LT(Length(average(AutoPtr(new LODTexture(mDevice, mFolder.Path("a.dds"), nullptr))) -
+                     Color(1 - 0.4f / 16, 1 - 0.4f / 16, 1 - 0.6f / 16, 0)),
+              1e-6f);
+    EXPECT_EQ(average(AutoPtr(new LODTexture(mDevice))), Color(1));
+    const AutoPtr<LODTexture> levels = new LODTexture(mDevice);
+    EXPECT_EQ(AutoPtr(TextureInstance::CreateFromRaster(levels))->TheTexture(), levels);
 }
 
 TEST(TextureTransform, AppliesItsStepsInOrder) {
