@@ -844,6 +844,29 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
         Dismantle(*graph);
     }
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("Fragment not found: ")));
+    // So does a record whose member is read, in its declaration and its call.
+    {
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        AutoPtr<ShadeFragment> record = new ShadeFragment;
+        record->Name(N("bareRecord"));
+        record->FragmentType(EFragmentType::Structure);
+        AddOutput(*record, "whole", EType::Struct);
+        AddOutput(*record, "member", EType::Float3);
+        graph->AddFragment(opaque);
+        graph->AddFragment(record);
+        FragmentGraph::Connect(record->Output(1), opaque->Input(0));
+        graph->SetRoot(opaque->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA("material")));
+        EXPECT_TRUE(compiler.Compile());
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_NE(text.find("    // Fragment not found: bareRecord\r\n"), std::string::npos) << text;
+        Dismantle(*graph);
+    }
+    // Once for its record's declaration and once for its function.
+    EXPECT_THAT(Messages(),
+                testing::ElementsAre("Fragment not found: bareRecord", "Fragment not found: bareRecord"));
     // A counted loop whose counter nothing feeds has no loop to write: the stage fails, rather than close
     // a block that it never opened.
     {
