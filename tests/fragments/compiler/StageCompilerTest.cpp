@@ -559,6 +559,13 @@ TEST_F(StageCompilerGL, GiveTexturesTheirSlotsUpToTheLimit) {
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(reader->Input(k)->Index(), k);
         }
+        if (count > limit) {
+            // A compiler holding errors makes no effect.
+            Messages();
+            EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
+            EXPECT_THAT(Messages(),
+                        testing::ElementsAre("There are errors when shader stages are compiled."));
+        }
         Messages();
         Dismantle(*graph);
     }
@@ -757,6 +764,10 @@ TEST_F(StageCompilerGL, WriteTheTextIntoTheFolderOnly) {
     EXPECT_FALSE(compiler.ToFile(nullptr, &empty));
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::StartsWith("Failed to open the file named "),
                                                  "Empty file name."));
+    // Without a pixel stage there is no name to write under.
+    ShaderStageCompiler unset(*mDevice);
+    EXPECT_FALSE(unset.ToFile(&folder, nullptr));
+    EXPECT_THAT(Messages(), testing::ElementsAre("Failed to generate the pixel shader stage."));
 }
 
 // The device's effect from the text, and, when the device cannot compile it, a dump into the error folder
