@@ -404,8 +404,12 @@ TEST_F(StageCompilerGL, ReadUnknownSemanticsThroughNamedChannels) {
     AutoPtr<ShadeFragment> reader = new ShadeFragment;
     reader->Name(N("reader"));
     reader->FragmentType(EFragmentType::Plumbing);
+    // Of every type that a channel carries, in turn.
+    const std::pair<EType, const char*> types[] = {{EType::Float, "F1"},  {EType::Float2, "F2"},
+                                                   {EType::Float3, "F3"}, {EType::Float4, "F4"},
+                                                   {EType::Int, "I1"},    {EType::Int2, "I2"}};
     for (int k = 0; k < 17; ++k) {
-        InParameter* input = AddInput(*reader, "channel" + std::to_string(k), EType::Float3);
+        InParameter* input = AddInput(*reader, "channel" + std::to_string(k), types[k % 6].first);
         input->IsVaryingInput(true);
         input->Semantic(N("shade" + std::to_string(k)));
     }
@@ -418,8 +422,12 @@ TEST_F(StageCompilerGL, ReadUnknownSemanticsThroughNamedChannels) {
     EXPECT_THAT(Messages(), testing::ElementsAre("Failed to check for named usage params.",
                                                  "Failed to analyze non auto input parameters.",
                                                  "Analyze pixel shader stage failed."));
-    // The sixteen before it took the rows in order.
-    EXPECT_EQ(TextOf(reader->Input(15)->Connection()->Parent()->Name()), "namedUsage15_F3");
+    // The sixteen before it took the rows in order, each the column of its type.
+    for (int k = 0; k < 16; ++k) {
+        ASSERT_TRUE(reader->Input(k)->Connection()) << k;
+        EXPECT_EQ(TextOf(reader->Input(k)->Connection()->Parent()->Name()),
+                  "namedUsage" + std::to_string(k) + "_" + types[k % 6].second);
+    }
     EXPECT_EQ(reader->Input(16)->Connection(), nullptr);
     Dismantle(*graph);
 }
