@@ -24,7 +24,8 @@ constexpr float kMinCone = 5.0f;
 constexpr float kJitter = 0.25f;
 constexpr float kColorMultiplier = 2.0f;
 const float kSky[3] = {0.2f, 0.4f, 0.6f};
-// The clipmap's centre, the shaded point and its normal, and the viewer's direction.
+// The clipmap's centre and the direction towards the viewer; the shaded point is the origin, on a floor
+// facing +z.
 const float kCenter[3] = {1.0f, 0.0f, 0.0f};
 const float kView[3] = {0.6f, 0.0f, 0.8f};
 
