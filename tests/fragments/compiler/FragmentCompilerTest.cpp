@@ -100,6 +100,24 @@ TEST_F(FragmentCompilerGL, WritesDirect3DStagesThatCompile) {
     }
 }
 
+// A stage compiled alone is the only one that its technique sets.
+TEST_F(FragmentCompilerGL, SetOnlyTheStageCompiledAlone) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    Material material(true);
+    FragmentCompiler compiler(*device);
+    ASSERT_TRUE(compiler.CompileShader(EShaderType::Geometry, false, InternA("material"), material.root))
+        << compiler.Errors(FragmentCompiler::kAllTypes).View();
+    const std::string text(compiler.FxFullSource().View());
+    const std::string block =
+        "technique10 main\r\n{ \r\n    pass P0 \r\n    { \r\n"
+        "        SetGeometryShader( CompileShader( " +
+        std::string(ViewOf(compiler.CompileTarget(EShaderType::Geometry))) +
+        ", material() )); \r\n    } \r\n } \r\n";
+    ASSERT_GE(text.size(), block.size());
+    EXPECT_EQ(text.substr(text.size() - block.size()), block) << text;
+}
+
 // Lit surfaces of the library, with their lights, textures, normal maps and structures, on the Direct3D 10
 // device class: each stage compiles in glslang.
 TEST_F(FragmentCompilerGL, WritesLitSurfacesThatCompileAsHLSL) {
