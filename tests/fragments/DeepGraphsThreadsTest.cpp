@@ -57,6 +57,7 @@ void OnStackOf(std::size_t bytes, const std::function<void()>& work) {
 }
 
 constexpr std::size_t kSmallStack = 512 * 1024;
+constexpr std::size_t kTinyStack = 128 * 1024;
 
 // The deepest chain that the compilers take, and the deepest nesting that a graph takes, on a thread's stack
 // of 512 KiB, and the nesting on 256 KiB: compiled by both compilers, copied, written, rescanned and
@@ -126,6 +127,19 @@ TEST_F(DeepGraphsThreads, FitASmallStack) {
         EXPECT_EQ(copied, members);
         EXPECT_THAT(written, HasSubstr(row.written));
     }
+}
+
+// Releasing a graph lets go of its nested graphs one after the other rather than one within the other, so
+// that even the deepest nesting goes on a stack far smaller than building or compiling it takes.
+TEST_F(DeepGraphsThreads, ReleaseTheDeepestNestingOnATinyStack) {
+    AutoPtr<FragmentGraph> graph = MakeGraph("level");
+    FragmentGraph* inner = graph;
+    for (int level = 1; level < 1024; ++level) {
+        inner = InterfaceCast<FragmentGraph>(inner->Fragment(inner->AddFragment(MakeGraph("level"))));
+    }
+    inner->AddFragment(Prototype("F3ToF4"));
+    OnStackOf(kTinyStack, [&] { graph.Reset(); });
+    EXPECT_EQ(graph, nullptr);
 }
 
 } // namespace

@@ -42,6 +42,19 @@ TEST_F(Schemes, BaseNamesAreMadeUniqueAndRecognisedAgain) {
     }
 }
 
+// An instance without a name of its own takes its first fragment's, and keeps it for a later fragment; the
+// fragment's name loses the suffix of a unique name.
+TEST_F(Schemes, AnUnnamedInstanceIsNamedAfterItsFirstFragment) {
+    const AutoPtr<ShaderStageInstance> instance = new ShaderStageInstance(EShaderType::Vertex);
+    EXPECT_EQ(instance->Name(), nullptr);
+    instance->ShaderFragment(MakeFragment("wave", {}));
+    EXPECT_EQ(instance->Name(), N("wave"));
+    const auto ripple = MakeFragment("ripple_3_fiu", {});
+    instance->ShaderFragment(ripple);
+    EXPECT_EQ(instance->Name(), N("wave"));
+    EXPECT_EQ(ripple->Name(), N("ripple"));
+}
+
 TEST_F(Schemes, RefuseSomeInstancesAndReplaceImageBasedLighting) {
     GraphicScheme scheme;
     const auto ambient = MakeInstance("ambient"), rival = MakeInstance("rival"),

@@ -47,7 +47,24 @@ protected:
         return LitEffect(*mDevice, *dynamic_cast<FragmentGraph*>(graph.Get()), "advanced");
     }
 
-    Image FragmentRoad(AdvancedMaterial& material) {
+    /// The quad, and with `vertexColor` a colour stream that gives every corner that colour.
+    AutoPtr<SimpleMesh> Quad(const std::optional<vec4<float>>& vertexColor) {
+        if (!vertexColor) {
+            return MakeQuad();
+        }
+        using U = EVertexFieldUsage;
+        using T = EVertexFieldType;
+        const vec4<float>& c = *vertexColor;
+        return MeshOf(EPrimitiveType::TriangleList,
+                      {{U::Position,
+                        T::Float3,
+                        {-1, 1, 0.5f, 1, 1, 0.5f, 1, -1, 0.5f, -1, 1, 0.5f, 1, -1, 0.5f, -1, -1, 0.5f}},
+                       {U::Normal, T::Float3, {0, 0, -1}},
+                       {U::TexCoord, T::Float2, {0, 0}},
+                       {U::Color, T::Float4, {c.x, c.y, c.z, c.w}}});
+    }
+
+    Image FragmentRoad(AdvancedMaterial& material, const std::optional<vec4<float>>& vertexColor) {
         const AutoPtr<IRenderEffect> effect = Compile(material);
         EXPECT_TRUE(effect);
         const AutoPtr<EffectInstance> instance = AdvancedMaterialAccess::NewInstance(material, *effect);
@@ -58,7 +75,7 @@ protected:
         SetIf(instance.Get(), "distantLight_specularColor", kLight);
         SetIf(instance.Get(), "distantLight_direction", kDirection);
         const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
-        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        RenderInto({target}, nullptr, [&] { Draw(Quad(vertexColor), instance); });
         return ReadBack(target);
     }
 
@@ -73,7 +90,7 @@ protected:
 
     /// The uber instance of the material, drawn on a device that claims Direct3D 11, records its variant's
     /// macros and values; the OpenGL device draws the same variant with them.
-    Image UberRoad(AdvancedMaterial& material) {
+    Image UberRoad(AdvancedMaterial& material, const std::optional<vec4<float>>& vertexColor) {
         DiagnosticSetup setup{.className = DeviceNames::Dx11()};
         const AutoPtr<AVirtualDevice> diag = CreateDiagDevice(setup);
         Sys::EnableUberSorbelMaterial(true);
@@ -96,21 +113,22 @@ protected:
         mContext->ActiveGraphicScheme().RemoveAllInstances();
         AddLight(*mContext);
         const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT);
-        RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+        RenderInto({target}, nullptr, [&] { Draw(Quad(vertexColor), instance); });
         return ReadBack(target);
     }
 
     /// Draws the material on its fragment road, and what that road's instance reads back into on the uber
     /// road, and compares three pixels of each with the expected colour, and alpha where one is given.
     void ExpectBothRoads(AdvancedMaterial& material, const std::array<double, 3>& expected,
-                         std::optional<double> alpha = std::nullopt) {
-        const Image fragments = FragmentRoad(material);
+                         std::optional<double> alpha = std::nullopt,
+                         const std::optional<vec4<float>>& vertexColor = std::nullopt) {
+        const Image fragments = FragmentRoad(material, vertexColor);
         const AutoPtr<EffectInstance> instance = material.ToEffectInstance(*mDevice);
         auto* advanced = dynamic_cast<AdvancedMaterialEffectInstance*>(instance.Get());
         ASSERT_TRUE(advanced);
         AdvancedMaterial back;
         ASSERT_TRUE(advanced->GetAdvancedMaterial(back));
-        const Image uber = UberRoad(back);
+        const Image uber = UberRoad(back, vertexColor);
         for (const auto& [x, y] : {std::pair{2, 2}, std::pair{8, 8}, std::pair{13, 5}}) {
             for (int i = 0; i < 3; ++i) {
                 EXPECT_NEAR(fragments.At(x, y)[i], expected[i], 2e-4)
@@ -172,6 +190,19 @@ TEST_F(AdvancedPictures, BothRoadsDrawAGlossyMaterialAsItsFormulas) {
         expected[i] = 0.5 * nl * light[i] + 0.5 * fresnel * cs[i] * ward * light[i];
     }
     ExpectBothRoads(material, expected);
+}
+
+// A diffuse colour taken from the vertices, which the vertex stage hands on to the pixels.
+TEST_F(AdvancedPictures, BothRoadsDrawTheVertexColourAsTheDiffuseColour) {
+    AdvancedMaterial material;
+    material.DiffuseColor(ColorSource(ColorSource::SourceVertex));
+    material.SpecularLevel(FloatSource(0.0f));
+    const double nl = 0.8, cd[] = {0.3, 0.6, 0.9}, light[] = {0.8, 0.7, 0.6};
+    std::array<double, 3> expected;
+    for (int i = 0; i < 3; ++i) {
+        expected[i] = cd[i] * nl * light[i];
+    }
+    ExpectBothRoads(material, expected, 1.0, vec4<float>(0.3f, 0.6f, 0.9f, 1.0f));
 }
 
 } // namespace

@@ -100,6 +100,24 @@ TEST_F(FragmentCompilerGL, WritesDirect3DStagesThatCompile) {
     }
 }
 
+// A stage compiled alone is the only one that its technique sets.
+TEST_F(FragmentCompilerGL, SetOnlyTheStageCompiledAlone) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    Material material(true);
+    FragmentCompiler compiler(*device);
+    ASSERT_TRUE(compiler.CompileShader(EShaderType::Geometry, false, InternA("material"), material.root))
+        << compiler.Errors(FragmentCompiler::kAllTypes).View();
+    const std::string text(compiler.FxFullSource().View());
+    const std::string block =
+        "technique10 main\r\n{ \r\n    pass P0 \r\n    { \r\n"
+        "        SetGeometryShader( CompileShader( " +
+        std::string(ViewOf(compiler.CompileTarget(EShaderType::Geometry))) +
+        ", material() )); \r\n    } \r\n } \r\n";
+    ASSERT_GE(text.size(), block.size());
+    EXPECT_EQ(text.substr(text.size() - block.size()), block) << text;
+}
+
 // Lit surfaces of the library, with their lights, textures, normal maps and structures, on the Direct3D 10
 // device class: each stage compiles in glslang.
 TEST_F(FragmentCompilerGL, WritesLitSurfacesThatCompileAsHLSL) {
@@ -336,6 +354,10 @@ TEST_F(FragmentCompilerGL, AnswerPerShaderType) {
     compiler.AddError(EShaderType::Pixel, "pixel\r\n");
     compiler.AddError(EShaderType::Vertex, "vertex\r\n");
     EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).View(), "vertex\r\npixel\r\n");
+    // Each reading joins them afresh.
+    compiler.AddError(EShaderType::Geometry, "geometry\r\n");
+    EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).View(), "vertex\r\ngeometry\r\npixel\r\n");
+    EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).View(), "vertex\r\ngeometry\r\npixel\r\n");
     compiler.ClearErrors(FragmentCompiler::kAllTypes);
     EXPECT_EQ(compiler.Errors(FragmentCompiler::kAllTypes).Length(), 0);
     EXPECT_EQ(compiler.ShaderName(FragmentCompiler::kAllTypes), nullptr);
@@ -507,6 +529,23 @@ TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
         }
         EXPECT_TRUE(GlslangAccepts(Preprocessed(text, {}), false)) << text;
     }
+    // A host's domain name for the position hands it on under that name; the stand-in that the domain stage
+    // was compiled with is gone from its inputs afterwards.
+    FragmentInputs::AddDomainInputNameMap(N("Pw"), N("PwB"));
+    {
+        FragmentCompiler compiler(*device);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("pn"), shade->Output(0)))
+            << compiler.Errors(FragmentCompiler::kAllTypes).View();
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_NE(text.find("struct domainOutS \r\n{ \r\n    float3 PwB : TEXCOORD0; \r\n"),
+                  std::string::npos)
+            << text;
+        const AParameterSet& inputs = compiler.Inputs(EShaderType::Domain);
+        EXPECT_EQ(inputs.IndexOfName(N("PwB")), -1);
+        EXPECT_EQ(inputs.IndexOfName(N("Pw")), -1);
+        EXPECT_GE(inputs.IndexOfName(N("bary")), 0);
+    }
+    FragmentInputs::ClearDomainInputNameMap();
     Dismantle(*graph);
 }
 

@@ -404,8 +404,12 @@ TEST_F(StageCompilerGL, ReadUnknownSemanticsThroughNamedChannels) {
     AutoPtr<ShadeFragment> reader = new ShadeFragment;
     reader->Name(N("reader"));
     reader->FragmentType(EFragmentType::Plumbing);
+    // Of every type that a channel carries, in turn.
+    const std::pair<EType, const char*> types[] = {{EType::Float, "F1"},  {EType::Float2, "F2"},
+                                                   {EType::Float3, "F3"}, {EType::Float4, "F4"},
+                                                   {EType::Int, "I1"},    {EType::Int2, "I2"}};
     for (int k = 0; k < 17; ++k) {
-        InParameter* input = AddInput(*reader, "channel" + std::to_string(k), EType::Float3);
+        InParameter* input = AddInput(*reader, "channel" + std::to_string(k), types[k % 6].first);
         input->IsVaryingInput(true);
         input->Semantic(N("shade" + std::to_string(k)));
     }
@@ -418,8 +422,12 @@ TEST_F(StageCompilerGL, ReadUnknownSemanticsThroughNamedChannels) {
     EXPECT_THAT(Messages(), testing::ElementsAre("Failed to check for named usage params.",
                                                  "Failed to analyze non auto input parameters.",
                                                  "Analyze pixel shader stage failed."));
-    // The sixteen before it took the rows in order.
-    EXPECT_EQ(TextOf(reader->Input(15)->Connection()->Parent()->Name()), "namedUsage15_F3");
+    // The sixteen before it took the rows in order, each the column of its type.
+    for (int k = 0; k < 16; ++k) {
+        ASSERT_TRUE(reader->Input(k)->Connection()) << k;
+        EXPECT_EQ(TextOf(reader->Input(k)->Connection()->Parent()->Name()),
+                  "namedUsage" + std::to_string(k) + "_" + types[k % 6].second);
+    }
     EXPECT_EQ(reader->Input(16)->Connection(), nullptr);
     Dismantle(*graph);
 }
@@ -558,6 +566,13 @@ TEST_F(StageCompilerGL, GiveTexturesTheirSlotsUpToTheLimit) {
         EXPECT_EQ(compiler.Errors().View(), count == limit ? "" : "too many textures");
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(reader->Input(k)->Index(), k);
+        }
+        if (count > limit) {
+            // A compiler holding errors makes no effect.
+            Messages();
+            EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
+            EXPECT_THAT(Messages(),
+                        testing::ElementsAre("There are errors when shader stages are compiled."));
         }
         Messages();
         Dismantle(*graph);
@@ -757,6 +772,10 @@ TEST_F(StageCompilerGL, WriteTheTextIntoTheFolderOnly) {
     EXPECT_FALSE(compiler.ToFile(nullptr, &empty));
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::StartsWith("Failed to open the file named "),
                                                  "Empty file name."));
+    // Without a pixel stage there is no name to write under.
+    ShaderStageCompiler unset(*mDevice);
+    EXPECT_FALSE(unset.ToFile(&folder, nullptr));
+    EXPECT_THAT(Messages(), testing::ElementsAre("Failed to generate the pixel shader stage."));
 }
 
 // The device's effect from the text, and, when the device cannot compile it, a dump into the error folder
@@ -844,6 +863,29 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
         Dismantle(*graph);
     }
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::HasSubstr("Fragment not found: ")));
+    // So does a record whose member is read, in its declaration and its call.
+    {
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> opaque = Prototype("F3ToF4");
+        AutoPtr<ShadeFragment> record = new ShadeFragment;
+        record->Name(N("bareRecord"));
+        record->FragmentType(EFragmentType::Structure);
+        AddOutput(*record, "whole", EType::Struct);
+        AddOutput(*record, "member", EType::Float3);
+        graph->AddFragment(opaque);
+        graph->AddFragment(record);
+        FragmentGraph::Connect(record->Output(1), opaque->Input(0));
+        graph->SetRoot(opaque->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(opaque->Output(0), nullptr, InternA("material")));
+        EXPECT_TRUE(compiler.Compile());
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_NE(text.find("    // Fragment not found: bareRecord\r\n"), std::string::npos) << text;
+        Dismantle(*graph);
+    }
+    // Once for its record's declaration and once for its function.
+    EXPECT_THAT(Messages(),
+                testing::ElementsAre("Fragment not found: bareRecord", "Fragment not found: bareRecord"));
     // A counted loop whose counter nothing feeds has no loop to write: the stage fails, rather than close
     // a block that it never opened.
     {

@@ -25,16 +25,16 @@ constexpr int kWidth = 8;
 constexpr int kHeight = 4;
 
 /// Every texel differs from its neighbours in every channel.
-Result Texel(int x, int y) {
-    return {(x + 0.5) / kWidth + 0.02 * y, (y + 0.5) / kHeight, 0.1 + 0.05 * x + 0.1 * y,
+Result Texel(int x, int y, int height = kHeight) {
+    return {(x + 0.5) / kWidth + 0.02 * y, (y + 0.5) / height, 0.1 + 0.05 * x + 0.1 * y,
             0.25 + 0.0625 * x + 0.1 * y};
 }
 
 /// The texel that point sampling reads at (u, v), v = 0 being the texture's first row.
-Result Sample(double u, double v) {
+Result Sample(double u, double v, int height = kHeight) {
     const int x = std::clamp(static_cast<int>(std::floor(u * kWidth)), 0, kWidth - 1);
-    const int y = std::clamp(static_cast<int>(std::floor(v * kHeight)), 0, kHeight - 1);
-    return Texel(x, y);
+    const int y = std::clamp(static_cast<int>(std::floor(v * height)), 0, height - 1);
+    return Texel(x, y, height);
 }
 
 // Scales by (0.5, 0.25), swaps nothing, and offsets by (0.25, 0.5): a translation that directions ignore.
@@ -56,6 +56,7 @@ struct Lookup {
     float glslVersion = 3.0f;
     bool samplerLast = false; ///< The texture is the last argument rather than the first.
     bool cube = false;        ///< Reads the cube map rather than the 2-D texture.
+    int height = kHeight;     ///< Of the 2-D texture.
 };
 
 Result Rgb(const Result& c, double scale = 1) {
@@ -218,6 +219,20 @@ std::vector<Lookup> Lookups() {
     lookups.push_back(normal);
     lookups.push_back(view);
     lookups.push_back(reflect);
+    // On a texture of many rows the clamped lookups stay a hundredth of the height off either pole, along the
+    // normal and against the view.
+    constexpr int kTall = 256;
+    Lookup normalPoles{"sampleLatLongNormal", {}}, viewPoles{"sampleLatLongView", {}};
+    for (const V3& d : {up, V3{0.001, -1, 0.002}}) {
+        const auto uv = LatLong(Normalize(d));
+        const double v = std::clamp(uv[1], 0.01, 0.99);
+        normalPoles.rows.push_back({Mat(kIdentity) + ", " + Vec(d), Rgb(Sample(uv[0], v, kTall))});
+        viewPoles.rows.push_back({Mat(kIdentity) + ", " + Vec(Scale(d, -1)), Rgb(Sample(uv[0], v, kTall))});
+    }
+    for (Lookup* lookup : {&normalPoles, &viewPoles}) {
+        lookup->height = kTall;
+        lookups.push_back(*lookup);
+    }
 
     Lookup hemisphere{"sampleHemisphereNormal", {}};
     for (const V3& d : {V3{0.3, 0.8, -0.5}, V3{-0.6, 0.2, 0.7}, V3{0.2, -0.1, 0.9}}) {
@@ -367,8 +382,8 @@ protected:
                                    "    PixelShader (in varyings, out fragOutS) = PS;\n"
                                    "} }\n";
         const AutoPtr<EffectInstance> instance = MakeInstance(effect);
-        const Image texels(kWidth, kHeight, [](int x, int y) {
-            const Result t = Texel(x, y);
+        const Image texels(kWidth, lookup.height, [&](int x, int y) {
+            const Result t = Texel(x, y, lookup.height);
             return Color(static_cast<float>(t[0]), static_cast<float>(t[1]), static_cast<float>(t[2]),
                          static_cast<float>(t[3]));
         });

@@ -1,0 +1,166 @@
+// The advanced material's glossy term of voxel cone tracing, as its HLSL text has it: the clipmap's functions
+// are cut from the text and compiled with a probe stage, whose volume is a structure of the probe that
+// answers every sample with one value, so that no texture needs binding; the settings are constants of the
+// probe. The march is followed on the processor.
+
+#include "shaders/SorbelTexts.h"
+#include "support/PictureTest.h"
+#include "support/PixelProbe.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+
+constexpr float kVoxel = 0.1f;
+constexpr float kMaxTrace = 4.0f;
+constexpr float kMinCone = 5.0f;
+constexpr float kJitter = 0.25f;
+constexpr float kColorMultiplier = 2.0f;
+const float kSky[3] = {0.2f, 0.4f, 0.6f};
+// The clipmap's centre and the direction towards the viewer; the shaded point is the origin, on a floor
+// facing +z.
+const float kCenter[3] = {1.0f, 0.0f, 0.0f};
+const float kView[3] = {0.6f, 0.0f, 0.8f};
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    std::string number = text;
+    return number.find_first_of(".e") == std::string::npos ? number + ".0" : number;
+}
+
+/// The text's functions of the clipmap and its cones, without the voxelization that follows them.
+std::string ConeFunctions() {
+    const std::string text(kSorbelTexts.direct3D11);
+    const std::size_t begin = text.find("// ---- The voxel clipmap of voxel cone tracing");
+    const std::size_t end = text.find("#ifdef VCT_VOXELIZATION", begin);
+    EXPECT_NE(begin, std::string::npos);
+    EXPECT_NE(end, std::string::npos);
+    return begin == std::string::npos || end == std::string::npos ? "" : text.substr(begin, end - begin);
+}
+
+struct Medium {
+    float color[3];
+    float alpha;
+};
+
+/// What the glossy term gives at glossiness `g` in a medium that is the same at every voxel of every level,
+/// seen from kView over a floor at the origin: the cone opens from the smallest aperture to 60 degrees as the
+/// surface roughens (as the fifth power of roughness), steps as far as it is wide, and gathers each step's
+/// colour as far as the steps before it let light through; what it lets through at its end brings the sky.
+std::array<double, 3> GlossyTerm(float g, const Medium& medium) {
+    const float pi = 3.14f; // the text's own
+    const float rough = 1.0f - g;
+    const float aperture = (kMinCone + (60.0f - kMinCone) * std::pow(rough, 5.0f)) / 180.0f * pi;
+    float k = std::tan(aperture / 2.0f);
+    k = k / (1.0f - k);
+    // The reflected direction over the floor, and the start moved back along the floor by three voxels.
+    const float d[3] = {-kView[0], -kView[1], kView[2]};
+    const float start[3] = {-3.0f * kVoxel * d[0], -3.0f * kVoxel * d[1], 0.0f};
+    const auto level = [](const float* q) {
+        const float dx = kCenter[0] - q[0], dy = kCenter[1] - q[1], dz = kCenter[2] - q[2];
+        return std::log2(std::sqrt(dx * dx + dy * dy + dz * dz) / (64.0f * kVoxel)) + 1.0f;
+    };
+    const float origin[3] = {0, 0, 0};
+    const float startLevel = std::max(0.0f, level(origin));
+    float s = 0, l = startLevel, through = 1, previous = 1;
+    double gathered = 0; // in units of the medium's colour
+    for (int step = 0; step < 512 && previous > 0.05f && s < kMaxTrace; ++step) {
+        const float radius = s * k;
+        const float length = std::max(2.0f * radius, kVoxel * std::exp2(l));
+        const float t = s + length * kJitter;
+        const float q[3] = {start[0] + d[0] * t, start[1] + d[1] * t, start[2] + d[2] * t};
+        const float mq = std::max(level(q), 0.01f);
+        l = std::max(std::max(startLevel, std::log2(2.0f * radius / kVoxel)), mq);
+        EXPECT_LT(mq, 6.0f);
+        EXPECT_LT(l, 10.0f);
+        gathered += previous;
+        previous = through;
+        through *= std::pow(1.0f - medium.alpha, 4.0f);
+        s += length;
+    }
+    const double tau = std::pow(std::clamp(through - 0.3, 0.0, 1.0) / 0.7, 4.0);
+    const double strength = 1.0 - std::pow(rough, 4.0);
+    std::array<double, 3> term;
+    for (int i = 0; i < 3; ++i) {
+        term[i] = strength * (gathered * kColorMultiplier * medium.color[i] + tau * 3.0 * kSky[i]);
+    }
+    return term;
+}
+
+class GlossyCone : public PictureTest {
+protected:
+    GlossyCone() : PictureTest(4, 4) {}
+
+    /// The glossy term at glossiness `g` in `medium`, drawn by the driver.
+    std::array<double, 3> Draw(float g, const Medium& medium) {
+        const auto constant = [](const char* type, const char* name, const std::string& value) {
+            return std::string("static const ") + type + " " + name + " = " + value + ";\n";
+        };
+        const auto float3 = [](const float* v) {
+            return "float3(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ")";
+        };
+        const std::string probe =
+            "#define VCT_CONETRACING\n" + constant("float3", "gClipmapCenterWorld", float3(kCenter)) +
+            constant("float", "gLevel0VoxelSize", Number(kVoxel)) +
+            constant("float", "gMaxTraceDistance", Number(kMaxTrace)) +
+            constant("float", "gMinSpecularCone", Number(kMinCone)) +
+            constant("float", "gVoxelColorMultiplier", Number(kColorMultiplier)) +
+            constant("bool", "gEnableVCTEnvTexture", "false") +
+            constant("float3", "gSkyColor", float3(kSky)) +
+            "struct ProbeVolume {\n"
+            "    float4 SampleLevel(SamplerState unused, float3 st, float lod) {\n"
+            "        return float4(" +
+            float3(medium.color) + ", " + Number(medium.alpha) +
+            ");\n"
+            "    }\n"
+            "};\n"
+            "static ProbeVolume gVCTVoxelsTexture;\n"
+            "SamplerState gVCTVoxelsSampler;\n"
+            "TextureCube gVCTEnvTexture;\n" +
+            ConeFunctions() +
+            "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+            "    return float4(AMIndirectSpecular(float3(0.0, 0.0, 0.0), float3(0.0, 0.0, 1.0), " +
+            float3(kView) + ", " + Number(g) + ", " + Number(kJitter) +
+            "), 1.0);\n"
+            "}\n";
+        const AutoPtr<EffectInstance> instance =
+            MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(probe, "PS_Probe")));
+        const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, 4, 4);
+        RenderInto({target}, nullptr, [&] { PictureTest::Draw(MakeQuad(), instance); });
+        const Image image = ReadBack(target);
+        return {image.At(1, 1)[0], image.At(1, 1)[1], image.At(1, 1)[2]};
+    }
+};
+
+// The three faces of the clipmap that a sample reads are weighed to a sum of 1, so that each step finds the
+// medium as the volume answers it, its colour scaled by the voxels' colour multiplier.
+TEST_F(GlossyCone, GathersAlongAMarchAsWideAsTheGlossinessOpensIt) {
+    const Medium clear{{0.01f, 0.02f, 0.03f}, 0.0f}, hazy{{0.05f, 0.04f, 0.03f}, 0.02f},
+        dense{{0.1f, 0.2f, 0.3f}, 0.3f};
+    const struct {
+        float glossiness;
+        Medium medium;
+    } rows[] = {{1.0f, clear}, {0.7f, clear}, {0.4f, clear}, {0.2f, clear}, {0.05f, clear},
+                {0.4f, hazy},  {0.2f, hazy},  {0.9f, dense}, {0.3f, dense}};
+    for (const auto& row : rows) {
+        const std::array<double, 3> expected = GlossyTerm(row.glossiness, row.medium);
+        const std::array<double, 3> drawn = Draw(row.glossiness, row.medium);
+        SCOPED_TRACE(testing::Message() << "glossiness " << row.glossiness << ", alpha " << row.medium.alpha);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(drawn[i], expected[i], 1e-4 + 1e-4 * std::abs(expected[i])) << "channel " << i;
+        }
+    }
+    // The aperture matters: a rougher surface's wider cone takes fewer, longer steps.
+    EXPECT_GT(GlossyTerm(0.7f, clear)[0], GlossyTerm(0.2f, clear)[0] + 0.05);
+}
+
+} // namespace
+} // namespace Vyr::Test
