@@ -533,6 +533,7 @@ WalkStep AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShad
     // Without a counter there is no loop to write, and its body would close a block never opened.
     OutParameter* counter = fragment->Input(1) ? fragment->Input(1)->Connection() : nullptr;
     if (!counter) {
+        desc.errors += "a counted loop has no counter\r\n";
         co_return false;
     }
     const std::vector<OutParameter*> body = RunningValues(*fragment);

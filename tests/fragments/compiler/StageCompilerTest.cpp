@@ -897,9 +897,17 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
         ShaderStageCompiler compiler(*mDevice);
         ASSERT_TRUE(compiler.SetupShaderStages(loop->Output(0), nullptr, InternA("material")));
         EXPECT_FALSE(compiler.Compile()) << compiler.FxFullSource().View();
+        EXPECT_NE(std::string(compiler.Errors().View()).find("a counted loop has no counter"),
+                  std::string::npos)
+            << compiler.Errors().View();
+        EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
         Dismantle(*graph);
     }
-    EXPECT_THAT(Messages(), testing::Contains("Compile shader stage No.3 failed."));
+    // The effect is refused for the stage's own error, not sent to the device to fail there.
+    const auto messages = Messages();
+    EXPECT_THAT(messages, testing::Contains("Compile shader stage No.3 failed."));
+    EXPECT_THAT(messages, testing::Contains("There are errors when shader stages are compiled."));
+    EXPECT_THAT(messages, testing::Not(testing::Contains("Failed to acquire FX effect.")));
 }
 
 } // namespace
