@@ -394,15 +394,14 @@ WalkStep AShaderStage::TraverseFragAccum(ShadeFragment* fragment, int stamp, SSh
         co_return false;
     }
     InParameter* selectorName = fragment->Input(VYR_NAME(L"selector"));
-    if (!selectorName) {
-        co_return false;
-    }
-    const KString* wanted = selectorName->AsString();
+    const KString* wanted = selectorName ? selectorName->AsString() : nullptr;
     if (!wanted) {
+        desc.errors += "an accumulator has no selector name\r\n";
         co_return false;
     }
     AFragment* selector = CompilerShared::FindAccumulatorSwitch(*fragment, *wanted);
     if (!selector) {
+        desc.errors.Add("no graph holds the accumulator's switch ", ToUtf8(wanted->View()), "\r\n");
         co_return false;
     }
     co_return co_await CompilerShared::AccumulateLights(
@@ -533,7 +532,7 @@ WalkStep AShaderStage::TraverseFragFor(ShadeFragment* fragment, int stamp, SShad
     // Without a counter there is no loop to write, and its body would close a block never opened.
     OutParameter* counter = fragment->Input(1) ? fragment->Input(1)->Connection() : nullptr;
     if (!counter) {
-        desc.errors += "a counted loop has no counter\r\n";
+        desc.errors.Add("the counted loop ", ToUtf8(ViewOf(fragment->Name())), " has no counter\r\n");
         co_return false;
     }
     const std::vector<OutParameter*> body = RunningValues(*fragment);

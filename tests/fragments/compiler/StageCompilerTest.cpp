@@ -897,17 +897,34 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
         ShaderStageCompiler compiler(*mDevice);
         ASSERT_TRUE(compiler.SetupShaderStages(loop->Output(0), nullptr, InternA("material")));
         EXPECT_FALSE(compiler.Compile()) << compiler.FxFullSource().View();
-        EXPECT_NE(std::string(compiler.Errors().View()).find("a counted loop has no counter"),
+        EXPECT_NE(std::string(compiler.Errors().View()).find("the counted loop ManyLightLoop has no counter"),
                   std::string::npos)
             << compiler.Errors().View();
         EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
         Dismantle(*graph);
     }
     // The effect is refused for the stage's own error, not sent to the device to fail there.
-    const auto messages = Messages();
-    EXPECT_THAT(messages, testing::Contains("Compile shader stage No.3 failed."));
-    EXPECT_THAT(messages, testing::Contains("There are errors when shader stages are compiled."));
-    EXPECT_THAT(messages, testing::Not(testing::Contains("Failed to acquire FX effect.")));
+    EXPECT_THAT(Messages(), testing::ElementsAre("Compile shader stage No.3 failed.",
+                                                 "There are errors when shader stages are compiled."));
+    // An accumulator whose switch no graph holds says which one it looked for.
+    {
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<AFragment> accumulate = Prototype("accumLight");
+        ASSERT_TRUE(accumulate);
+        graph->AddFragment(accumulate);
+        accumulate->Input(N("selector"))->AsString(L"noSuchSelector");
+        graph->SetRoot(accumulate->Output(0), true, false);
+        ShaderStageCompiler compiler(*mDevice);
+        ASSERT_TRUE(compiler.SetupShaderStages(accumulate->Output(0), nullptr, InternA("material")));
+        EXPECT_FALSE(compiler.Compile()) << compiler.FxFullSource().View();
+        EXPECT_NE(std::string(compiler.Errors().View())
+                      .find("no graph holds the accumulator's switch noSuchSelector"),
+                  std::string::npos)
+            << compiler.Errors().View();
+        EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
+        Dismantle(*graph);
+    }
+    EXPECT_THAT(Messages(), testing::Contains("There are errors when shader stages are compiled."));
 }
 
 } // namespace
