@@ -897,9 +897,7 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
         ShaderStageCompiler compiler(*mDevice);
         ASSERT_TRUE(compiler.SetupShaderStages(loop->Output(0), nullptr, InternA("material")));
         EXPECT_FALSE(compiler.Compile()) << compiler.FxFullSource().View();
-        EXPECT_NE(std::string(compiler.Errors().View()).find("the counted loop ManyLightLoop has no counter"),
-                  std::string::npos)
-            << compiler.Errors().View();
+        EXPECT_EQ(std::string(compiler.Errors().View()), "the counted loop ManyLightLoop has no counter\r\n");
         EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
         Dismantle(*graph);
     }
@@ -917,14 +915,13 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
         ShaderStageCompiler compiler(*mDevice);
         ASSERT_TRUE(compiler.SetupShaderStages(accumulate->Output(0), nullptr, InternA("material")));
         EXPECT_FALSE(compiler.Compile()) << compiler.FxFullSource().View();
-        EXPECT_NE(std::string(compiler.Errors().View())
-                      .find("no graph holds the accumulator's switch noSuchSelector"),
-                  std::string::npos)
-            << compiler.Errors().View();
+        EXPECT_EQ(std::string(compiler.Errors().View()),
+                  "no graph holds the accumulator's switch noSuchSelector\r\n");
         EXPECT_EQ(compiler.ToEffect(nullptr, 0), nullptr);
         Dismantle(*graph);
     }
-    EXPECT_THAT(Messages(), testing::Contains("There are errors when shader stages are compiled."));
+    EXPECT_THAT(Messages(), testing::ElementsAre("Compile shader stage No.3 failed.",
+                                                 "There are errors when shader stages are compiled."));
 }
 
 } // namespace
