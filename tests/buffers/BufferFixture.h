@@ -116,4 +116,23 @@ inline std::vector<float> Contents(AVertexBuffer* buffer, int stream = 0) {
     return {mapped.Data(), mapped.Data() + (mapped ? buffer->CapacityInFloats(stream) : 0)};
 }
 
+/// Eight indices 0 to 7 that claim more device memory than they take, and do not survive the loss or the
+/// disposal of their device.
+struct PaddedDeviceBuffer : ADeviceBuffer {
+    PaddedDeviceBuffer() : ADeviceBuffer(nullptr) {}
+
+    void* DeviceObject() override { return this; }
+    void ReleaseGPUResource() override {}
+    std::uint64_t DeviceSizeInMemory(std::uint64_t) const override { return 4096; }
+    bool Update(int, int, const void*, bool) override { return false; }
+    bool IsMappable(EAccessFlags) const override { return true; }
+    void* Map(EAccessFlags, unsigned first, unsigned) override { return &indices[first]; }
+    void UnMap() override {}
+    bool NeedsDiskCopy() const override { return false; }
+    bool OnDeviceLostRelease() override { return true; }
+    bool OnDeviceDisposeRelease() override { return true; }
+
+    std::vector<std::uint32_t> indices = Ramp<std::uint32_t>(8);
+};
+
 } // namespace Vyr::Devices

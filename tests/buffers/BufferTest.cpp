@@ -303,23 +303,6 @@ TEST_F(BufferTest, KeepsAWriteThatTheDeviceRefuses) {
     EXPECT_THAT(Contents(buffer), ElementsAre(0, 50, 2, 3, 4, 5, 6, 7));
 }
 
-/// Claims more device memory than it has data, and does not survive the loss of its device.
-struct PaddedDeviceBuffer : ADeviceBuffer {
-    PaddedDeviceBuffer() : ADeviceBuffer(nullptr) {}
-
-    void* DeviceObject() override { return this; }
-    void ReleaseGPUResource() override {}
-    std::uint64_t DeviceSizeInMemory(std::uint64_t) const override { return 4096; }
-    bool Update(int, int, const void*, bool) override { return false; }
-    bool IsMappable(EAccessFlags) const override { return true; }
-    void* Map(EAccessFlags, unsigned first, unsigned) override { return &indices[first]; }
-    void UnMap() override {}
-    bool NeedsDiskCopy() const override { return false; }
-    bool OnDeviceLostRelease() override { return true; }
-
-    std::vector<std::uint32_t> indices = kIndices;
-};
-
 TEST_F(BufferTest, ReadsBackItsOwnSizeAndDropsAllCopiesWhenTheBackEndAsks) {
     const auto makePadded = [&] {
         const auto buffer = MakeIndices(kIndices, Device);
@@ -491,7 +474,7 @@ TEST_F(BufferTest, AnInstancedBufferIsHeldUnlessItIsTheBufferItself) {
     EXPECT_EQ(clone->InstancedBuffer(), clone);
 }
 
-// A clone carries what was attached to its source, of either kind of buffer.
+// A clone carries what was attached to its source, of either kind of buffer, and its data count as new.
 TEST_F(BufferTest, AClonesAttachmentsAreItsSources) {
     UString* const name = VYR_NAME(L"note");
     int note = 0;
@@ -501,12 +484,14 @@ TEST_F(BufferTest, AClonesAttachmentsAreItsSources) {
         buffer->AddAttachment(name, &note);
         buffer->InstancedBuffer(buffer);
     }
+    const unsigned stamp = std::max(indices->BufferUpdateTimeStamp(), vertices->BufferUpdateTimeStamp());
     const AutoPtr<AIndexBuffer> indexClone = indices->Clone();
     const AutoPtr<AVertexBuffer> vertexClone = vertices->Clone();
     for (IBuffer* clone :
          {static_cast<IBuffer*>(indexClone.Get()), static_cast<IBuffer*>(vertexClone.Get())}) {
         EXPECT_EQ(clone->GetAttachmentData(name), &note);
         EXPECT_EQ(clone->InstancedBuffer(), clone);
+        EXPECT_GT(clone->BufferUpdateTimeStamp(), stamp);
     }
 }
 

@@ -207,6 +207,28 @@ TEST_F(BufferSet, ANullMemberIsAStreamThatIsNotThere) {
     EXPECT_EQ(mSet->StreamIndex(TexCoord), 1);
 }
 
+// The device's notifications reach every member, and a member whose back-end lets go of it holds nothing.
+TEST_F(BufferSet, PassesTheDevicesNotificationsToEachMember) {
+    AVertexBuffer* const first = (*mSet)[0];
+    auto* const second = static_cast<VertexBuffer*>((*mSet)[1]);
+    second->DeviceBuffer()->Delete();
+    for (const auto notify : {&IDeviceResource::OnDeviceLost, &IDeviceResource::OnDeviceDispose}) {
+        second->DeviceBuffer(new PaddedDeviceBuffer);
+        EXPECT_TRUE(((*mSet).*notify)());
+        EXPECT_EQ(second->DeviceBuffer(), nullptr);
+        EXPECT_TRUE(first->IsHwBuffer());
+    }
+
+    const AutoPtr<AVertexBuffer> dynamic = Cache().Acquire(nullptr, 0, 8, nullptr, EResourceUsage::Dynamic,
+                                                           EAccessFlags::Write, EBufferState::Device);
+    mSet->SetBuffer(1, dynamic);
+    mSet->DisposeResource();
+    EXPECT_FALSE(first->IsHwBuffer() || dynamic->IsHwBuffer());
+    EXPECT_TRUE(mSet->OnDeviceRestored());
+    EXPECT_TRUE(dynamic->IsHwBuffer()) << "a dynamic member comes back with the device";
+    EXPECT_FALSE(first->IsHwBuffer());
+}
+
 TEST_F(BufferSet, TagsStayWithTheirMembers) {
     const auto extra = MakeVertices(Ramp<float>(8), EBufferState::System);
     mSet->Add(extra, VYR_NAME(L"extra"));

@@ -159,13 +159,31 @@ TEST_F(VertexFormatTest, ReleasesItsDeviceObjectWhenItChanges) {
         Wrapper() : DeviceObjectWrapper(this) {}
         void Release() override { ++releases; }
         int releases = 0;
-    } wrapper;
-    VertexFormat format;
-    format.DeviceObject(&wrapper);
-    EXPECT_EQ(VertexFormat(format).DeviceObject(), nullptr);
-    format.AddField({Position, Float3});
-    EXPECT_EQ(format.DeviceObject(), nullptr);
-    EXPECT_EQ(wrapper.releases, 1);
+    };
+    const std::pair<const char*, std::function<void(VertexFormat&)>> changes[] = {
+        {"added field",
+         [](VertexFormat& f) {
+             f.AddField({Position, Float3});
+         }},
+        {"cleared", [](VertexFormat& f) { f.ClearFields(); }},
+        {"assigned", [](VertexFormat& f) { f = VertexFormat(Bits::Normal); }},
+        {"device lost", [](VertexFormat& f) { EXPECT_TRUE(f.OnDeviceLost()); }},
+        {"device disposed", [](VertexFormat& f) { EXPECT_TRUE(f.OnDeviceDispose()); }},
+        {"disposed", [](VertexFormat& f) { f.DisposeResource(); }}};
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        Wrapper wrapper;
+        VertexFormat format(Bits::Position);
+        format.DeviceObject(&wrapper);
+        EXPECT_EQ(VertexFormat(format).DeviceObject(), nullptr);
+        EXPECT_EQ(format.DeviceObject(), &wrapper);
+        change(format);
+        EXPECT_EQ(format.DeviceObject(), nullptr);
+        EXPECT_EQ(wrapper.releases, 1);
+    }
+    Wrapper wrapper;
+    VertexFormat(Bits::Position).DeviceObject(&wrapper);
+    EXPECT_EQ(wrapper.releases, 1) << "the destructor";
 }
 
 // What remembers a format by its revision sees every change of its fields, whichever way it came.

@@ -71,6 +71,49 @@ TEST_F(DynamicBuffers, TheSharedBufferIsNeverLost) {
     EXPECT_EQ(mManager.RequestBuffer(500, 0, false)->mBuffer, nullptr);
 }
 
+// An emptied pool forgets its sizes and can be filled again, once.
+TEST_F(DynamicBuffers, AnEmptiedPoolIsFilledAgainAsNew) {
+    mPool.Initialize(mDevice, 1, 800, 40, /*multiStream=*/true, false);
+    mPool.RemoveAllSharedBuffers();
+    EXPECT_FALSE(mPool.HasBuffers());
+    EXPECT_EQ(mPool.VertexBufferSize() + mPool.IndexBufferSize(), 0);
+    EXPECT_FALSE(mPool.SupportsMultiStream());
+
+    mPool.Initialize(mDevice, 2, 400, 20, false, false);
+    mPool.Initialize(mDevice, 1, 800, 40, true, false);
+    EXPECT_EQ(mPool.VertexBufferSize(), 400);
+    EXPECT_EQ(mPool.IndexBufferSize(), 20);
+    EXPECT_FALSE(mPool.SupportsMultiStream());
+    mManager.SetSharedDynamicBufferManager(&mPool);
+    DynamicBuffer* const first = mManager.RequestBuffer(500, 0, false)->mBuffer;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->VertexCapacity(), 400);
+    EXPECT_TRUE(mManager.CurrentBuffer().mIsInsufficient);
+    EXPECT_FALSE(mPool.IsEmpty()) << "the second buffer waits";
+}
+
+// A buffer handed to a device of another root ends its mappings in the storage that it leaves, and writes
+// its next draws into storage of the new device.
+TEST_F(DynamicBuffers, ABufferThatChangesItsDeviceWritesIntoItsNewStorage) {
+    DynamicBuffer buffer(mDevice, 120, 40, false, /*perCommandList=*/false);
+    buffer.HoldMappings(true);
+    const auto append = [&](float x) {
+        EXPECT_TRUE(buffer.WriteVertices(sizeof(Point), 0, [&](float* vertices) { vertices[0] = x; }));
+        buffer.Advance(*AcquireFormat(mDevice, EVertexFormat::Position), 1, 0);
+    };
+    append(1);
+    TakeCalls(mDevice);
+    const AutoPtr<AVirtualDevice> other = CreateDiagDevice();
+    buffer.VirtualDevice(other);
+    EXPECT_THAT(TakeCalls(mDevice, "Buffer.UnMap"), testing::SizeIs(1));
+    append(2);
+    EXPECT_THAT(TakeCalls(other, "Buffer.MapWrite"), ElementsAre("Buffer.MapWrite(5, 3, 27)"));
+    ADrawContext context(other);
+    buffer.SetVertexFormat(context, AcquireFormat(other, EVertexFormat::Position), sizeof(Point), 1, false);
+    EXPECT_EQ(MappedStream(other->BoundVertexBuffer(0)).Vertex(1)[0], 2);
+    other->SetVertexBuffers(1, nullptr, nullptr);
+}
+
 TEST_F(DynamicBuffers, OnlyTheFirstMapOfAFillOrACommandListDiscards) {
     DynamicBuffer buffer(mDevice, 120, 0, false, /*perCommandList=*/true);
     const auto append = [&] {
