@@ -313,6 +313,29 @@ TEST_F(VertexFields, ConvertColours) {
     }
 }
 
+// A getter without the field gives its default.
+TEST_F(VertexFields, GettersGiveTheirDefaultsWhereThereIsNothingToRead) {
+    const VertexBufferBuilder empty;
+    VertexBufferBuilder bare(4, new VertexFormat(Bits::Position));
+    bare.AddPosition(1, 2, 3);
+    for (const VertexBufferBuilder* builder : {&empty, static_cast<const VertexBufferBuilder*>(&bare)}) {
+        SCOPED_TRACE(builder == &empty ? "no format" : "no field");
+        EXPECT_EQ(builder->Position(), builder == &empty ? Float3(-1) : Float3(1, 2, 3));
+        EXPECT_EQ(builder->Normal(), Float3(-1));
+        EXPECT_EQ(builder->Tangent(), Float3(-1));
+        EXPECT_EQ(builder->Bitangent(), Float3(-1));
+        EXPECT_EQ(builder->Color(), vec4<float>(0, 0, 0, 0));
+        EXPECT_EQ(builder->ColorAsDWORD(), 0xFFFFFFFFu);
+        EXPECT_EQ(builder->DrawOrderZ(), -1);
+        EXPECT_EQ(builder->ObjectID(), -1);
+        EXPECT_EQ(builder->EdgeNormalIndex(), -1);
+        EXPECT_EQ(builder->TexCoord1D(0), -1);
+        EXPECT_EQ(builder->TexCoord2D(0), vec2<float>(-1, -1));
+        EXPECT_EQ(builder->TexCoord3D(0), Float3(-1));
+        EXPECT_EQ(builder->TexCoord4D(0), vec4<float>(-1, -1, -1, -1));
+    }
+}
+
 TEST_F(VertexFields, AreTransformedOnlyInTheirFloatComponents) {
     VertexFormat format;
     format.AddField({EVertexFieldUsage::Position, EVertexFieldType::Float2});

@@ -207,6 +207,28 @@ TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {
     EXPECT_NE(mManager.RequestBuffer(12, 0, false)->mBuffer, nullptr);
 }
 
+// The device's notifications reach every buffer; once it is back, nothing of what they held is drawn.
+TEST_F(DynamicBuffers, NotificationsReachEveryBufferAndAnswerForAll) {
+    Add(2, 120, 8);
+    const ConsolidatedDraw draw{mSolid, EPrimitiveType::PointList,
+                                AcquireFormat(mDevice, EVertexFormat::Position), 12};
+    ConsolidateDynamicBuffer* const consolidated = mManager.RequestConsolidateBuffer(*mContext, draw);
+    consolidated->Buffer().Advance(*draw.format, 1, 0);
+    consolidated->Commit(1, 0);
+    DynamicBuffer* const requested = mManager.RequestBuffer(12, 0, false)->mBuffer;
+    requested->Advance(*draw.format, 2, 0);
+
+    EXPECT_TRUE(mManager.OnDeviceLost());
+    EXPECT_TRUE(mManager.OnDeviceDispose());
+    EXPECT_EQ(requested->StreamOffset(0), 24) << "only a restored device starts the buffers again";
+    EXPECT_TRUE(mManager.OnDeviceRestored());
+    EXPECT_EQ(requested->StreamOffset(0), 0);
+    EXPECT_EQ(consolidated->Buffer().StreamOffset(0), 0);
+    EXPECT_FALSE(consolidated->HasPendingData());
+    EXPECT_EQ(mManager.FlushConsolidated(*mContext), 0);
+    EXPECT_THAT(Draws(), testing::IsEmpty());
+}
+
 TEST_F(DynamicBuffers, ADeviceThatIsMadeCurrentHasItsManagerAtOnce) {
     const AutoPtr<AVirtualDevice> device = CreateDiagDevice();
     EXPECT_EQ(device->DynamicBufferManager(false), nullptr);
