@@ -5,6 +5,8 @@
 #include "vyr/objects/math/Box.h"
 #include "vyr/objects/math/DevMatrix.h"
 
+#include <functional>
+
 namespace Vyr::Test {
 namespace {
 
@@ -205,6 +207,57 @@ TEST_F(BufferSet, ANullMemberIsAStreamThatIsNotThere) {
     EXPECT_EQ(bare->StreamIndex(Position), -1);
     EXPECT_EQ(bare->ElementCount(), 0);
     EXPECT_EQ(mSet->StreamIndex(TexCoord), 1);
+}
+
+// Each residency operation moves every member; a member that cannot move stops the set there.
+TEST_F(BufferSet, EachResidencyOperationMovesEveryMember) {
+    using enum EBufferState;
+    const struct {
+        const char* what;
+        std::function<bool()> move;
+        EBufferState first, second;
+    } steps[] = {
+        {"device to disk", [&] { return mSet->PageHWToDisk(); }, Disk, Disk},
+        {"disk to system", [&] { return mSet->PageToSysMemory(System); }, Disk | System, Disk | System},
+        {"system to device", [&] { return mSet->RealizeToHWMemory(true); }, Disk | Device, Disk | Device},
+        {"disk to system again", [&] { return mSet->PageToSysMemory(System); }, Disk | System | Device,
+         Disk | System | Device},
+        {"system to disk", [&] { return mSet->PageSysToDisk(FreeSystemCopy); }, Disk | Device, Disk | Device},
+        {"disk to device", [&] { return mSet->PageToHWMemory(); }, Disk | Device, Disk | Device},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_TRUE(step.move());
+        EXPECT_EQ((*mSet)[0]->BufferState(), step.first);
+        EXPECT_EQ((*mSet)[1]->BufferState(), step.second);
+        EXPECT_TRUE(mSet->HasValidDiskBuffer());
+    }
+    EXPECT_EQ(Contents(mSet, 0), Ramp<float>(12));
+    EXPECT_EQ(Contents(mSet, 1), Ramp<float>(4, 100));
+
+    // A write to one member is the set's latest change.
+    const unsigned before = mSet->BufferUpdateTimeStamp();
+    EXPECT_EQ(before, std::max((*mSet)[0]->BufferUpdateTimeStamp(), (*mSet)[1]->BufferUpdateTimeStamp()));
+    const float uv[] = {7, 8};
+    EXPECT_TRUE(mSet->Update(1, 2, 2, uv));
+    EXPECT_FALSE(mSet->Update(2, 0, 2, uv));
+    EXPECT_THAT(Contents(mSet, 1), ElementsAre(100, 101, 7, 8));
+    EXPECT_GT(mSet->BufferUpdateTimeStamp(), before);
+    EXPECT_EQ(mSet->BufferUpdateTimeStamp(), (*mSet)[1]->BufferUpdateTimeStamp());
+    EXPECT_FALSE(mSet->HasValidDiskBuffer()) << "the pages of the second member are stale";
+
+    // A member with no system copy and no page stops the set where it stands.
+    (*mSet)[0]->DisposeResource();
+    EXPECT_FALSE(mSet->PageToSysMemory(System));
+    EXPECT_FALSE(HasAny((*mSet)[1]->BufferState(), System));
+    mSet->BufferState(Transient);
+    EXPECT_TRUE(HasAll((*mSet)[0]->BufferState(), Transient) && HasAll((*mSet)[1]->BufferState(), Transient));
+
+    // A member set with its tag can be found by it.
+    mSet->Set(0, VYR_NAME(L"positions"), (*mSet)[1]);
+    EXPECT_EQ(mSet->Buffer(VYR_NAME(L"positions")), (*mSet)[1]);
+    EXPECT_EQ(mSet->SafeBuffer(0), (*mSet)[1]);
+    EXPECT_EQ(mSet->SafeBuffer(2), nullptr);
 }
 
 // The device's notifications reach every member, and a member whose back-end lets go of it holds nothing.
