@@ -158,8 +158,12 @@ TEST_F(CountedObjects, AreSharedOrClonedAsAttachments) {
     UString* const sealKey = Intern(L"seal");
     EXPECT_TRUE(holder.AddIDeleteAttachment(sealKey, new SealedNote));
 
+    // What the copy held before is replaced by what the holder has.
     AAttachable copy;
+    UString* const ownKey = Intern(L"own");
+    EXPECT_TRUE(copy.AddIDeleteAttachment(ownKey, new Note));
     copy.CloneAttachments(holder);
+    EXPECT_EQ(copy.GetAttachmentIDeleteData(ownKey), nullptr);
     EXPECT_EQ(copy.GetAttachmentRefCountedData(shapeKey)->RefCount(), 2);
     EXPECT_EQ(Note::NetObjectCount(), 2);
     EXPECT_EQ(copy.GetAttachmentIDeleteData(sealKey), nullptr);

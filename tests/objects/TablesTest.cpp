@@ -53,6 +53,9 @@ TEST(BitArray, AgreesWithAVectorOfBoolAlsoWhenMemoryRunsOut) {
         } else if (choice == 2) {
             model.assign(model.size(), true);
             bits.SetAll();
+        } else if (choice == 3) {
+            model.assign(model.size(), false);
+            bits.ClearAll();
         } else if (!model.empty()) {
             const int index = static_cast<int>(random() % model.size());
             bits.Set(index, model[index] = choice % 2 == 0);
@@ -63,6 +66,14 @@ TEST(BitArray, AgreesWithAVectorOfBoolAlsoWhenMemoryRunsOut) {
         ASSERT_EQ(bits.NumberSet(), std::count(model.begin(), model.end(), true));
         ASSERT_EQ(Bits(bits), model) << "step " << step;
     }
+
+    // Growth that finds no memory answers false and leaves the bits as they were.
+    BitArray grown(3);
+    grown.Set(1, true);
+    allocator.Fail(true);
+    EXPECT_FALSE(grown.Length(1000, true));
+    allocator.Fail(false);
+    EXPECT_EQ(Bits(grown), (std::vector<bool>{false, true, false}));
 }
 
 // Each operation either does what the vector does, or answers false and changes nothing.

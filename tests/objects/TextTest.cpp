@@ -80,6 +80,14 @@ TEST(StringBuilder, AppendsEveryKindOfItem) {
     text.Add(kWide, ' ', VYR_NAME(L"name"), static_cast<const char*>(nullptr), -3, KString(L"/"),
              vec3<float>(0.1f, 1.0f, -2.5f));
     EXPECT_EQ(text.View(), std::string(kUtf8) + " name-3/{0.1, 1, -2.5}");
+
+    // The joined text holds the pieces counted, in order, and only them.
+    const AutoPtr<StringBuilderArrayToStr> joined = new StringBuilderArrayToStr;
+    const char* const pieces[] = {"uniform ", nullptr, "float x;", "left out"};
+    joined->AssembleStrings(pieces, 3);
+    joined->AssembleStrings(pieces, 3);
+    EXPECT_STREQ(joined->Text(), "uniform float x;");
+    EXPECT_EQ(joined->Length(), 16);
 }
 
 } // namespace
