@@ -141,6 +141,10 @@ TEST(Transforms, WindingIsThatOfTheProjectedPolygon) {
             ASSERT_FALSE(TransformHelper::IsClockwisePolygon(
                 mat4<float>(FromGlm(view)), mat4<float>(FromGlm(projection)), corners.data(), kStride, 2));
         }
+        // A polygon without area turns neither way.
+        const vec3<float> point[] = {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}};
+        EXPECT_FALSE(TransformHelper::IsClockwisePolygon(mat4<float>(FromGlm(view)),
+                                                         mat4<float>(FromGlm(projection)), point, 3));
     }
 }
 
