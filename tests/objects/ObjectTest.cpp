@@ -215,6 +215,8 @@ TEST(PluginHandler, LooksForABareNameInThePluginDirectoryOnly) {
     ASSERT_NE(module, nullptr);
     EXPECT_TRUE(PluginHandler::FreePlugin(module));
     EXPECT_FALSE(PluginHandler::FreePlugin(module));
+    // Without a plug-in nothing is looked up, not even among the symbols already loaded.
+    EXPECT_EQ(PluginHandler::GetProcAddress(nullptr, "malloc"), nullptr);
 }
 
 TEST(MemoryScheduler, CrawlsADevicesHoldersAndTheSharedOnes) {

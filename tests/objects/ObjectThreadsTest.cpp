@@ -47,6 +47,9 @@ TEST(ObjectThreads, SpinMutexesExcludeAndAnUpgradeTellsTheTruth) {
     Threads::ReadWriteSpinMutex readWrite;
     int spinCount = 0;
     int upgradeCount = 0;
+    readWrite.lock_shared();
+    EXPECT_TRUE(readWrite.UpgradeToWriter()) << "a lone reader keeps its hold";
+    readWrite.unlock();
     RunThreads(kThreads, [&](int) {
         for (int i = 0; i < kRounds / 4; ++i) {
             {
