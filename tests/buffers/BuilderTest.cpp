@@ -192,6 +192,25 @@ TEST_P(VertexBuilder, KeepsItsVerticesThroughGrowthCopiesAndMerges) {
     EXPECT_EQ(box, Box3(more[0].position, more[0].position));
 }
 
+// Fields given as arrays are added vertex by vertex, and a missing array gives zeros.
+TEST_P(VertexBuilder, AddsArraysOfFieldsWithZerosForThoseMissing) {
+    VertexBufferBuilder source(0, mFormat);
+    auto expected = Fill(source, 3);
+    std::vector<Float3> positions, tangents;
+    std::vector<vec2<float>> uvs;
+    for (Vertex& v : expected) {
+        positions.push_back(v.position);
+        tangents.push_back(v.tangent);
+        uvs.push_back(v.uv);
+        v.normal = Float3(0);
+    }
+    VertexBufferBuilder builder(0, mFormat);
+    builder.AddVertices(3, positions.data(), nullptr, tangents.data(), nullptr, nullptr, uvs.data(), nullptr,
+                        nullptr, nullptr);
+    EXPECT_EQ(builder.CurrentVertex(), 2);
+    EXPECT_EQ(VerticesOf(builder), expected);
+}
+
 TEST_P(VertexBuilder, RangesStayWithinTheirStream) {
     VertexBufferBuilder builder(4, mFormat);
     const auto expected = Fill(builder, 4);
@@ -311,6 +330,79 @@ TEST_F(VertexFields, ConvertColours) {
         builder.Color(0x80FF0033u);
         EXPECT_EQ(builder.Color().xyz(), Float3(1, 0, 0.2f));
     }
+}
+
+// Each way of adding vertices or setting a field writes the vertex that it names, and only that.
+TEST_F(VertexFields, EachSetterWritesTheVerticesItNames) {
+    using enum EVertexFieldUsage;
+    using enum EVertexFieldType;
+    auto* const format = new VertexFormat;
+    for (const VertexField& field :
+         {VertexField(Position, EVertexFieldType::Float3), VertexField(Color, PackedColor),
+          VertexField(EdgeNormalIndex, Float1), VertexField(PointSize, Float1),
+          VertexField(UsageOfSet(TexCoord, 1), Float4)}) {
+        format->AddField(field);
+    }
+    format->SetStdOffsets();
+    VertexBufferBuilder builder(0, format);
+    const float floats[] = {1, 2, 3, 4, 5, 6};
+    const double doubles[] = {0.1, 0.2, 0.3};
+    const vec3<float> single(7, 8, 9);
+    const vec3<double> wide(-1, -2, -3);
+    builder.AddPositions(2, floats);
+    builder.AddPositions(1, doubles);
+    builder.AddPositions(1, &single);
+    builder.AddPositions(1, &wide);
+    builder.AddPositions(1, static_cast<const float*>(nullptr));
+    EXPECT_EQ(builder.VertexCount(), 5);
+    EXPECT_EQ(builder.CurrentVertex(), 4);
+
+    builder.Color(std::uint8_t{0x10}, std::uint8_t{0x20}, std::uint8_t{0x30}, std::uint8_t{0x40});
+    builder.EdgeNormalIndex(6);
+    builder.PointSize(0, 2.5f);
+    const std::uint32_t packed[] = {0x11223344, 0x55667788};
+    builder.SetColors(1, 1, packed);
+    builder.SetColors(2, 1, &packed[1]);
+    const vec4<float> red(1, 0, 0, 1);
+    builder.SetColors(5, 1, &red); // grows by one vertex
+    const float indices[] = {3, 4};
+    builder.SetEdgeNormalIndices(0, 2, indices);
+    builder.SetPointSize(0, 1, 1, &indices[1]);
+    builder.CurrentVertex(2);
+    EXPECT_EQ(builder.EdgeNormalIndex(), 0);
+    EXPECT_EQ(builder.VertexCount(), 6);
+
+    // Whole vertices, as the format lays them out.
+    const float raw[] = {9, 9, 9, 0, 0, 0, 0.5f, 0.25f, 0.125f, 2};
+    builder.AddVertices(1, raw);
+    EXPECT_EQ(builder.TexCoord4D(1), vec4<float>(0.5f, 0.25f, 0.125f, 2));
+    builder.SetVertices(3, 1, raw);
+    builder.SetVertices(0, 0, raw);
+    EXPECT_EQ(builder.CurrentVertex(), 3);
+    using Words = std::vector<float>;
+    const auto bits = [](std::uint32_t value) { return std::bit_cast<float>(value); };
+    const AutoPtr<AVertexBuffer> buffer = builder.ToVertexBuffer(mDevice);
+    std::vector<float> expected;
+    for (const Words& vertex :
+         {Words({1, 2, 3, 0, 3, 0, 0, 0, 0, 0}), Words({4, 5, 6, bits(0x11223344), 4, 4, 0, 0, 0, 0}),
+          Words({0.1f, 0.2f, 0.3f, bits(0x55667788), 0, 0, 0, 0, 0, 0}),
+          Words(std::begin(raw), std::end(raw)), Words({-1, -2, -3, bits(0x40102030), 6, 2.5f, 0, 0, 0, 0}),
+          Words({0, 0, 0, bits(0xFFFF0000), 0, 0, 0, 0, 0, 0}), Words(std::begin(raw), std::end(raw))}) {
+        expected.insert(expected.end(), vertex.begin(), vertex.end());
+    }
+    // Compared bit for bit: a packed colour may be no number.
+    const auto asBits = [](const std::vector<float>& values, std::size_t count) {
+        std::vector<std::uint32_t> result;
+        std::ranges::transform(
+            values.begin(), values.begin() + std::ptrdiff_t(std::min(count, values.size())),
+            std::back_inserter(result), [](float v) { return std::bit_cast<std::uint32_t>(v); });
+        return result;
+    };
+    EXPECT_EQ(asBits(Contents(buffer), expected.size()), asBits(expected, expected.size()));
+
+    builder.Clear();
+    EXPECT_EQ(builder.VertexCount(), 0);
+    EXPECT_EQ(builder.CurrentVertex(), -1);
 }
 
 // A getter without the field gives its default.
