@@ -324,6 +324,108 @@ TEST_F(BufferTest, ReadsBackItsOwnSizeAndDropsAllCopiesWhenTheBackEndAsks) {
     EXPECT_EQ(Contents(paged), kIndices);
 }
 
+/// Has no object on the device until it is given its data, as a back-end that makes its objects late.
+struct LateDeviceBuffer : PaddedDeviceBuffer {
+    void* DeviceObject() override { return filled ? this : nullptr; }
+    void Initialize(const void* data) override { Fill(data); }
+    void Initialize(bool dataIsShort, const void* data) override {
+        shortFlags.push_back(dataIsShort);
+        Fill(data);
+    }
+    void Fill(const void* data) {
+        std::memcpy(indices.data(), data, indices.size() * sizeof(std::uint32_t));
+        filled = true;
+    }
+
+    bool filled = false;
+    std::vector<bool> shortFlags;
+};
+
+// A device buffer that is there but not yet on the device takes the data of the copy that is left, and the
+// buffer is then on the device, whichever way it was brought there.
+TEST_F(BufferTest, ADeviceBufferMadeLateTakesTheDataOfTheCopyLeft) {
+    const std::vector<float> words = Ramp<float>(8, 10);
+    for (const EBufferState from : {System, Disk}) {
+        SCOPED_TRACE(int(from));
+        const auto indices = MakeIndices(kIndices, from);
+        const auto vertices = MakeVertices(words, from);
+        for (IBuffer* buffer :
+             {static_cast<IBuffer*>(indices.Get()), static_cast<IBuffer*>(vertices.Get())}) {
+            auto* const late = new LateDeviceBuffer;
+            late->indices.assign(8, 0);
+            if (buffer == indices.Get()) {
+                indices->DeviceBuffer(late);
+            } else {
+                static_cast<VertexBuffer*>(vertices.Get())->DeviceBuffer(late);
+            }
+            EXPECT_TRUE(from == System ? buffer->RealizeToHWMemory(false) : buffer->PageToHWMemory());
+            EXPECT_EQ(buffer->BufferState(), from | Device);
+            EXPECT_TRUE(HasAny(buffer->State(), EResourceState::OnDevice));
+            EXPECT_EQ(buffer->SizeInMemory(EMemoryScope::Device), 4096u);
+            EXPECT_EQ(buffer->SizeInMemory(EMemoryScope::System), from == System ? 32u : 0u);
+            EXPECT_EQ(late->shortFlags, std::vector<bool>(buffer == indices.Get(), false));
+            if (buffer == indices.Get()) {
+                EXPECT_EQ(late->indices, kIndices);
+            } else {
+                EXPECT_EQ(std::bit_cast<float>(late->indices[7]), 17);
+            }
+        }
+    }
+}
+
+/// Answers a view of its own for each question.
+struct ViewedDeviceBuffer : PaddedDeviceBuffer {
+    void* View(int which) { return reinterpret_cast<std::byte*>(this) + which; }
+    void* AsShaderResourceView(int view) override { return View(1 + view); }
+    void* AsUnorderedAccessView(int view) override { return View(10 + view); }
+    void* AsDeviceTexture() override { return View(20); }
+    void* AsDeviceTarget() override { return View(21); }
+    void* AsDeviceTexture(int stream) override { return View(30 + stream); }
+    void* AsDeviceTarget(int stream) override { return View(40 + stream); }
+};
+
+// The device buffer's views of a buffer are its own, and asking for one counts as a use.
+TEST_F(BufferTest, ViewsAreThoseOfTheDeviceBufferAndCountAsAUse) {
+    const auto indices = MakeIndices(kIndices, Device);
+    const auto vertices = MakeVertices(Ramp<float>(8), Device);
+    auto* const indexViews = new ViewedDeviceBuffer;
+    auto* const vertexViews = new ViewedDeviceBuffer;
+    indices->DeviceBuffer()->Delete();
+    indices->DeviceBuffer(indexViews);
+    vertices->DeviceBuffer()->Delete();
+    static_cast<VertexBuffer*>(vertices.Get())->DeviceBuffer(vertexViews);
+    IBuffer* const index = indices;
+    IBuffer* const vertex = vertices;
+    const struct {
+        IBuffer* asked;
+        std::function<void*()> view;
+        void* expected;
+    } cases[] = {{index, [&] { return indices->AsShaderResourceView(2); }, indexViews->View(3)},
+                 {index, [&] { return indices->AsUnorderedAccessView(2); }, indexViews->View(12)},
+                 {index, [&] { return indices->AsDeviceTexture(); }, indexViews->View(20)},
+                 {index, [&] { return indices->AsDeviceTarget(); }, indexViews->View(21)},
+                 {vertex, [&] { return vertices->AsShaderResourceView(1); }, vertexViews->View(2)},
+                 {vertex, [&] { return vertices->AsUnorderedAccessView(1); }, vertexViews->View(11)},
+                 {vertex, [&] { return vertices->AsDeviceTexture(0); }, vertexViews->View(30)},
+                 {vertex, [&] { return vertices->AsDeviceTarget(0); }, vertexViews->View(40)},
+                 {nullptr, [&] { return vertices->AsDeviceTexture(1); }, nullptr},
+                 {nullptr, [&] { return vertices->AsDeviceTarget(1); }, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        Sys::FrameStamp(Sys::FrameStamp() + 3);
+        EXPECT_EQ(c.view(), c.expected);
+        if (c.asked) {
+            EXPECT_EQ(c.asked->FrameStamp(), Sys::FrameStamp());
+        }
+    }
+
+    const auto inMemory = MakeIndices(kIndices, System);
+    EXPECT_EQ(inMemory->AsShaderResourceView(0), nullptr);
+    EXPECT_EQ(inMemory->AsUnorderedAccessView(0), nullptr);
+    EXPECT_EQ(inMemory->AsDeviceTexture(), nullptr);
+    EXPECT_EQ(inMemory->AsDeviceTarget(), nullptr);
+}
+
 // A dynamic buffer is rewritten whole before each use, so nothing of it is worth reading back; an empty or a
 // lost one has nothing to give.
 TEST_F(BufferTest, OnlyABufferWithDataToKeepIsBroughtIntoMemory) {
