@@ -81,6 +81,31 @@ TEST_F(Queue, AStagingPoolDrawsTheIndicesItWasGiven) {
     }
 }
 
+// A ring draws what it has gathered before a draw that finds no empty buffer, and passes every notification
+// to each buffer.
+TEST_F(Queue, APoolDrawsWhatItGatheredBeforeADrawThatFindsNoEmptyBuffer) {
+    DynamicBufferPool pool;
+    pool.Initialize(mDevice, 64, 64, 1, /*ring=*/true, false, false, /*dynamic=*/true);
+    pool.Draw(*mContext, ImmediateDrawKey(mSolid, PointList), Mesh(PointList, 2), nullptr);
+    EXPECT_THAT(Draws(), IsEmpty());
+    EXPECT_TRUE(pool.ImmediateDraw(*mContext, mSolid, Mesh(PointList, 3), nullptr));
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 2)", "Draw(1, 0, 3)"));
+
+    // With another buffer empty, what was gathered waits for the end of its group.
+    DynamicBufferPool two;
+    two.Initialize(mDevice, 64, 64, 2, /*ring=*/true, false, false, /*dynamic=*/true);
+    two.Draw(*mContext, ImmediateDrawKey(mSolid, PointList), Mesh(PointList, 2), nullptr);
+    EXPECT_TRUE(two.ImmediateDraw(*mContext, mSolid, Mesh(PointList, 3), nullptr));
+    two.FlushAll(*mContext);
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 3)", "Draw(1, 0, 2)"));
+
+    EXPECT_TRUE(pool.OnDeviceLost());
+    EXPECT_TRUE(pool.OnDeviceDispose());
+    EXPECT_TRUE(pool.OnDeviceRestored());
+    pool.Clear();
+    EXPECT_FALSE(pool.IsInitialized());
+}
+
 TEST_F(Queue, AMeshThatIsTooLargeIsNotDrawn) {
     mDrawing.ReserveDynamicBufferPool(mDevice, 12, 5, 2, /*ring=*/true);
     EXPECT_THAT(Flushed({Mesh(PointList, 3), Mesh(PointList, 5), Mesh(PointList, 4), Mesh(PointList, 1)}),
