@@ -151,6 +151,13 @@ TEST(PlaneSet, CombiningKeepsOnlyEnabledPlanesInTheWiderPrecision) {
     EXPECT_EQ(both->EnabledMask(), 0b11);
     EXPECT_EQ(both->PlaneAsDouble(0), XPlane<double>(0, 1, 0, 2));
     EXPECT_EQ(both->PlaneAsDouble(1), (*second)[0]);
+
+    // Widened alone, a set keeps every plane and which of them are enabled.
+    const XPlaneSet<double> widened(*first);
+    ASSERT_EQ(widened.Count(), 2);
+    EXPECT_EQ(widened[0], XPlane<double>(1, 0, 0, 1));
+    EXPECT_EQ(widened[1], XPlane<double>(0, 1, 0, 2));
+    EXPECT_EQ(widened.EnabledMask(), 0b10);
 }
 
 // Here floats are 64 units apart, yet each conversion must keep fractions of a unit.
