@@ -6,6 +6,7 @@
 #include "vyr/objects/ObjModel.h"
 #include "vyr/objects/Tables.h"
 #include "vyr/objects/Threads.h"
+#include "vyr/objects/math/Locale.h"
 
 #include <gmock/gmock.h>
 
@@ -30,6 +31,19 @@ TEST(ObjectThreads, InternTheSameTextsToTheSamePointers) {
     });
     EXPECT_THAT(names, testing::Each(names[0]));
     EXPECT_EQ(names[0][12]->View(), L"raced12");
+}
+
+// Threads that ask for the same cells at once get the same locales.
+TEST(ObjectThreads, ShareTheLocalesOfAGrid) {
+    GridLocaleStrategy grid(10);
+    std::vector<std::vector<ALocale*>> locales(kThreads);
+    RunThreads(kThreads, [&](int thread) {
+        for (int i = 0; i < kRounds; ++i) {
+            locales[thread].push_back(grid.LocaleForPoint({10.0 * i, -10.0 * (i % 7), 0}));
+        }
+    });
+    EXPECT_THAT(locales, testing::Each(locales[0]));
+    EXPECT_EQ(locales[0][12]->Origin(), vec3<double>(120, -50, 0));
 }
 
 TEST(ObjectThreads, AssignOneAtomicPointerWithoutLosingAnObject) {
