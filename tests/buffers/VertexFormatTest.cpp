@@ -145,6 +145,29 @@ TEST_F(VertexFormatTest, ResolvesNamedAndUnsupportedFields) {
     EXPECT_THAT(Messages(), ElementsAre("Too many texture interpolants used."));
 }
 
+// A field is found by its exact usage and usage index, or by the name a client gave it.
+TEST_F(VertexFormatTest, FindsAFieldByUsageAndIndexOrByItsName) {
+    UString* const tint = VYR_NAME(L"tint");
+    VertexField renumbered(TexCoordUsage(1), Float2);
+    renumbered.UsageIndex(3);
+    const auto format =
+        FormatOf({{Position, Float3}, {TexCoordUsage(1), Float2}, renumbered, {Color, Float4, -1, 0, tint}});
+    EXPECT_EQ(format->IndexOf(TexCoordUsage(1), 1), 1);
+    EXPECT_EQ(format->IndexOf(TexCoordUsage(1), 3), 2);
+    EXPECT_EQ(format->IndexOf(TexCoordUsage(1), 0), -1);
+    EXPECT_EQ(format->IndexOf(TexCoord, 1), -1);
+    EXPECT_EQ(format->IndexOfName(tint), 3);
+    EXPECT_TRUE(format->ContainsName(tint));
+    EXPECT_EQ(format->IndexOfName(VYR_NAME(L"shade")), -1);
+
+    // A field's clone is equal to it, and belongs to no format.
+    const std::unique_ptr<VertexField> clone(format->Field(2).Clone());
+    EXPECT_TRUE(clone->ValueEquals(&format->Field(2)));
+    const std::uint64_t revision = format->Revision();
+    clone->Offset(9);
+    EXPECT_EQ(format->Revision(), revision);
+}
+
 TEST_F(VertexFormatTest, OffsetsCountForEqualityButNotForServing) {
     const auto a = FormatOf({{Position, Float3, 0}, {Normal, Float3, 3}});
     const auto b = FormatOf({{Position, Float3, 3}, {Normal, Float3, 0}});
