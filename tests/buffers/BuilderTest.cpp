@@ -51,6 +51,17 @@ TEST_F(IndexBuilder, GrowsAndShrinks) {
     copy.AppendIndexBufferBuilder(builder);
     EXPECT_THAT(IndicesOf(copy), ElementsAre(0, 0, 105, 106, 105, 106, 0, 105, 106));
 
+    // Short indices are taken from where they start; a set ends the indices where it ends. The copy of a
+    // builder has them all.
+    IndexBufferBuilder shortened = builder;
+    const std::uint16_t shorts[] = {9, 65535, 1, 2};
+    EXPECT_TRUE(shortened.AddIndices(1, 2, shorts, 1));
+    EXPECT_THAT(IndicesOf(shortened), ElementsAre(0, 105, 106, 65536, 2));
+    EXPECT_TRUE(shortened.SetIndices(1, 2, 2, shorts, 3));
+    const IndexBufferBuilder pointed(&shortened);
+    EXPECT_THAT(IndicesOf(pointed), ElementsAre(0, 4, 5));
+    EXPECT_EQ(IndexBufferBuilder(static_cast<const IndexBufferBuilder*>(nullptr)).Count(), 0);
+
     IndexBufferBuilder one;
     one.AddIndex(7);
     EXPECT_TRUE(one.SetCapacity(10));
