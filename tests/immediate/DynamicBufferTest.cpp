@@ -303,6 +303,22 @@ TEST_F(VertexCopy, EachUsageIsMovedInItsOwnWay) {
     EXPECT_THAT(Copied({vertex, Vertex{}}, shear),
                 ElementsAre(Vertex{{16, 10, 15, 7}, {0, 1, 0}, {2, 1, 0}, kSignallingNaN},
                             Vertex{{1, 0, 0, 0}, {}, {}, 0}));
+
+    // A bitangent turns as a tangent does, weights stay as they are, and a field that the source has under
+    // another name is taken from the first of its usage.
+    VertexFormat source, destination;
+    for (VertexFormat* format : {&source, &destination}) {
+        format->AddField({EVertexFieldUsage::TexCoord, EVertexFieldType::Float2, -1, 0,
+                          format == &destination ? VYR_NAME(L"uv") : nullptr});
+        format->AddField({EVertexFieldUsage::Binormal, EVertexFieldType::Float3});
+        format->AddField({EVertexFieldUsage::BlendWeights, EVertexFieldType::Float4});
+        format->SetStdOffsets();
+    }
+    const float words[] = {3, 4, 1, 1, 0, 0.25f, 0.5f, 0.125f, 1};
+    const float* const streams[] = {words};
+    std::array<float, 9> copied;
+    Utilities::CopyVertexData(streams, source, copied.data(), 9, destination, 1, nullptr, &shear);
+    EXPECT_THAT(copied, ElementsAre(3, 4, 2, 1, 0, 0.25f, 0.5f, 0.125f, 1));
 }
 
 TEST_F(VertexCopy, ALargeCopyReachesEveryVertex) {
