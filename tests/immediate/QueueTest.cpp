@@ -99,6 +99,19 @@ TEST_F(Queue, APoolDrawsWhatItGatheredBeforeADrawThatFindsNoEmptyBuffer) {
     two.FlushAll(*mContext);
     EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 3)", "Draw(1, 0, 2)"));
 
+    // The end of a group draws what is left of it and ends the device's commands, and at the last buffer
+    // submits them.
+    TakeCalls(mDevice);
+    for (const char* finished : {"FinishCommands(0)", "FinishCommands(2)"}) {
+        two.Draw(*mContext, ImmediateDrawKey(mSolid, PointList), Mesh(PointList, 1), nullptr);
+        two.Advance(*mContext);
+        Calls calls = TakeCalls(mDevice);
+        std::erase_if(calls, [](const std::string& call) {
+            return !call.starts_with("Draw(") && !call.starts_with("FinishCommands");
+        });
+        EXPECT_THAT(calls, ElementsAre("Draw(1, 0, 1)", finished));
+    }
+
     EXPECT_TRUE(pool.OnDeviceLost());
     EXPECT_TRUE(pool.OnDeviceDispose());
     EXPECT_TRUE(pool.OnDeviceRestored());
