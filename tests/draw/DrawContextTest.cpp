@@ -49,6 +49,8 @@ TEST_F(DrawContext, DirectChoicesLastUntilTheNextItemAndOverridesUntilCleared) {
     mContext->ActiveEffectInstance(spare->EffectInst());
     EXPECT_EQ(mContext->ActiveGeometry(), spare->RenderGeometry());
     EXPECT_EQ(mContext->ActiveEffectInstance(), spare->EffectInst());
+    mContext->ResetActiveGeometry();
+    EXPECT_EQ(mContext->ActiveGeometry(), first->RenderGeometry()) << "the item's again";
 
     mContext->OverrideEffectInstance(first->EffectInst());
     mContext->OverrideDrawMethod(DrawManager::NullDraw);
@@ -168,6 +170,12 @@ TEST_F(DrawContext, ClippingPlanesFollowTheWorldLocaleWithoutLosingPrecision) {
 
     mContext->WorldLocale(nullptr);
     EXPECT_EQ(mContext->ClippingPlanesInWorldLocale(), mContext->ClippingPlanesSingle());
+    // A set in single precision is answered as it is, and converted for the other.
+    const AutoPtr<XPlaneSet<float>> single = new XPlaneSet<float>;
+    single->Add({0, 1, 0, 2});
+    mContext->ClippingPlanes(single);
+    EXPECT_EQ(mContext->ClippingPlanesSingle(), single);
+    EXPECT_EQ(mContext->ClippingPlanesDouble()->Plane(0), XPlane<double>(0, 1, 0, 2));
     mContext->ClippingPlanes(nullptr);
     EXPECT_EQ(mContext->ClippingPlanesInWorldLocale(), nullptr);
 }
@@ -293,14 +301,27 @@ TEST_F(ViewVolume, PixelsAndRaysAgreeWithGlm) {
 }
 
 TEST_F(ViewVolume, TheNearAndFarPlanesKeepWhatLiesOnThemAndTheViewportEndsBeforeItsEdge) {
-    mContext->ViewMatrix(nullptr);
     mContext->ProjMatrix(Shared(glm::orthoLH_ZO(-4.0, 4.0, -1.0, 1.0, 1.0, 9.0)));
-    for (const vec3<float>& point : {vec3<float>(0, 0, 1), vec3<float>(0, 0, 9)}) {
-        for (int plane = 0; plane < ADrawContext::VIEW_PLANE_COUNT; ++plane) {
-            EXPECT_GE(mContext->ViewPlanes()->Plane(plane).SignedDistance(point), 0)
-                << point.z << ", " << plane;
+    // Seen from afar and askew, points on the near and far planes round as far off them as the planes do.
+    int culled = 0;
+    for (double away = 0; away < 2e5; away += 12345.67) {
+        const dvec3 eye(0.6 * away, -0.3 * away, -0.74 * away),
+            direction = glm::normalize(-eye + dvec3(1, 2, 3));
+        const glm::dmat4 view = glm::lookAtLH(eye, eye + direction, dvec3(0, 1, 0));
+        mContext->ViewMatrix(Shared(view));
+        const glm::dmat4 toWorld = glm::inverse(view);
+        for (const double depth : {1.0, 9.0}) {
+            for (const glm::dvec2 across : {glm::dvec2(0), glm::dvec2(3.3, -0.7), glm::dvec2(-1.9, 0.45)}) {
+                const glm::dvec4 onPlane = toWorld * glm::dvec4(across, depth, 1);
+                const vec3<float> point(onPlane.x, onPlane.y, onPlane.z);
+                for (int plane = 0; plane < ADrawContext::VIEW_PLANE_COUNT; ++plane) {
+                    culled += mContext->ViewPlanes()->Plane(plane).SignedDistance(point) < 0;
+                }
+            }
         }
     }
+    EXPECT_EQ(culled, 0);
+    mContext->ViewMatrix(nullptr);
     // The left and top edges are in the viewport, the right and bottom ones past it.
     const std::tuple<vec3<float>, bool, vec2<float>> cases[] = {{{-4, 0, 5}, true, {1000, 100}},
                                                                 {{4, 0, 5}, false, {1200, 100}},

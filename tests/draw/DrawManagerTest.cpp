@@ -1,0 +1,155 @@
+// The draw manager's settings, and the client arrays that only some hosts hand it.
+
+#include "immediate/DiagnosticFixture.h"
+#include "vyr/buffers/dynamic/DynamicBufferManager.h"
+#include "vyr/draw/RenderCamera.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using enum EPrimitiveType;
+using EUsage = EVertexFieldUsage;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+using DrawManagerSettings = DeviceTest;
+
+// Each limit is a setting of the device's buffer manager, which the draw manager makes when it is missing.
+TEST_F(DrawManagerSettings, EachConsolidationLimitIsTheDevicesOwn) {
+    DrawManager& drawing = Sys::Drawing();
+    using Getter = int (DrawManager::*)(AVirtualDevice*) const;
+    using Setter = void (DrawManager::*)(AVirtualDevice*, int);
+    const struct {
+        Getter get;
+        Setter set;
+        int ConsolidationLimits::*field;
+    } limits[] = {
+        {&DrawManager::MaxNumberOfConsolidatedBuffers, &DrawManager::MaxNumberOfConsolidatedBuffers,
+         &ConsolidationLimits::MaxNumberOfConsolidatedBuffers},
+        {&DrawManager::ConsolidatedVertexSize, &DrawManager::ConsolidatedVertexSize,
+         &ConsolidationLimits::ConsolidatedVertexSize},
+        {&DrawManager::ConsolidatedIndexSize, &DrawManager::ConsolidatedIndexSize,
+         &ConsolidationLimits::ConsolidatedIndexSize},
+        {&DrawManager::MaxConsolidatedVertexSize, &DrawManager::MaxConsolidatedVertexSize,
+         &ConsolidationLimits::MaxConsolidatedVertexSize},
+        {&DrawManager::MaxConsolidatedIndexSize, &DrawManager::MaxConsolidatedIndexSize,
+         &ConsolidationLimits::MaxConsolidatedIndexSize},
+        {&DrawManager::MinConsolidatedVertexSize, &DrawManager::MinConsolidatedVertexSize,
+         &ConsolidationLimits::MinConsolidatedVertexSize},
+        {&DrawManager::MinConsolidatedIndexSize, &DrawManager::MinConsolidatedIndexSize,
+         &ConsolidationLimits::MinConsolidatedIndexSize},
+    };
+    const ConsolidationLimits defaults;
+    ASSERT_EQ(mDevice->DynamicBufferManager(/*create=*/false), nullptr);
+    EXPECT_EQ((drawing.*limits[0].get)(mDevice), defaults.MaxNumberOfConsolidatedBuffers);
+    ASSERT_NE(mDevice->DynamicBufferManager(/*create=*/false), nullptr);
+    for (const auto& limit : limits) {
+        EXPECT_EQ((drawing.*limit.get)(mDevice), defaults.*limit.field) << &limit - limits;
+        (drawing.*limit.set)(mDevice, 1000 + int(&limit - limits));
+    }
+    const ConsolidationLimits& set = mDevice->DynamicBufferManager(false)->Limits();
+    for (const auto& limit : limits) {
+        EXPECT_EQ(set.*limit.field, 1000 + int(&limit - limits)) << &limit - limits;
+        EXPECT_EQ((drawing.*limit.get)(mDevice), 1000 + int(&limit - limits)) << &limit - limits;
+    }
+}
+
+TEST_F(DrawManagerSettings, TheCameraAndTheMatricesAreHeldUntilReplaced) {
+    DrawManager& drawing = Sys::Drawing();
+    const AutoPtr<ARenderCamera> camera = new ARenderCamera;
+    const AutoPtr<SharedMatrix> view = new SharedMatrix, projection = new SharedMatrix;
+    drawing.SetCamera(camera);
+    drawing.ViewMatrix(view);
+    drawing.ProjectionMatrix(projection);
+    EXPECT_EQ(drawing.GetCamera(), camera.Get());
+    EXPECT_EQ(drawing.ViewMatrix(), view.Get());
+    EXPECT_EQ(drawing.ProjectionMatrix(), projection.Get());
+    EXPECT_EQ(view->RefCount(), 2);
+    drawing.SetCamera(nullptr);
+    drawing.ViewMatrix(nullptr);
+    drawing.ProjectionMatrix(nullptr);
+    EXPECT_EQ(drawing.GetCamera(), nullptr);
+    EXPECT_EQ(drawing.ViewMatrix(), nullptr);
+    EXPECT_EQ(drawing.ProjectionMatrix(), nullptr);
+    EXPECT_EQ(camera->RefCount(), 1);
+    EXPECT_EQ(projection->RefCount(), 1);
+}
+
+/// Asks for the fields that it is told to, after a position.
+class Asking : public SolidEffectInstance {
+public:
+    Asking(const EffectInstance& solid, std::initializer_list<std::pair<EUsage, EVertexFieldType>> fields)
+        : SolidEffectInstance(*solid.Effect(), solid.InstanceID() + 1000), mFormat(new VertexFormat) {
+        mFormat->AddField({EUsage::Position, EVertexFieldType::Float3});
+        for (const auto& [usage, type] : fields) {
+            mFormat->AddField({usage, type});
+        }
+        mFormat->SetStdOffsets();
+    }
+
+    AVertexFormat& RequiredVertexFormat(ShaderStageSet*) const override { return *mFormat; }
+
+private:
+    const AutoPtr<AVertexFormat> mFormat;
+};
+
+using ClientArrayFields = ImmediateTest;
+
+// Arrays of three floats reach their fields; what is missing takes the manager's defaults.
+TEST_F(ClientArrayFields, OfThreeFloatsReachTheirFieldsOrTheDefaults) {
+    const std::vector<Point> points = Points(2);
+    const Point normals[] = {{0, 1, 0}, {1, 0, 0}}, tangent[] = {{0, 0, 2}}, uvw[] = {{1, 2, 3}, {4, 5, 6}};
+    mDrawing.SetPositionBuffer(points.data(), 2);
+    mDrawing.SetNormalBuffer(normals, 2);
+    mDrawing.SetTangentBuffer(tangent, 1);
+    mDrawing.SetTexcoordBuffer(2, uvw, 2);
+    using enum EVertexFieldType;
+    const AutoPtr<EffectInstance> asking = new Asking(*mSolid, {{EUsage::Normal, Float3},
+                                                                {EUsage::Tangent, Float3},
+                                                                {EUsage::Binormal, Float3},
+                                                                {TexCoordUsage(2), Float3}});
+    mDrawing.ImmediateDraw(*mContext, PointList, asking);
+    EXPECT_THAT(Bound<Point>(EUsage::Normal), ElementsAre(normals[0], normals[1]));
+    EXPECT_THAT(Bound<Point>(EUsage::Tangent), ElementsAre(tangent[0], DrawManager::defaultTangent));
+    EXPECT_THAT(Bound<Point>(EUsage::Binormal), testing::Each(DrawManager::defaultBiTangent));
+    EXPECT_THAT(Bound<Point>(TexCoordUsage(2)), ElementsAre(uvw[0], uvw[1]));
+
+    const Point bitangents[] = {{3, 0, 0}, {0, 3, 0}};
+    mDrawing.SetBiTangentBuffer(bitangents, 2);
+    mDrawing.ImmediateDraw(*mContext, PointList, asking);
+    EXPECT_THAT(Bound<Point>(EUsage::Binormal), ElementsAre(bitangents[0], bitangents[1]));
+}
+
+TEST_F(ClientArrayFields, WideStripLengthsCutAStripApart) {
+    const std::vector<Point> points = Points(5);
+    const unsigned int lengths[] = {3, 2};
+    mDrawing.SetPositionBuffer(points.data(), 5);
+    mDrawing.SetStripLengthBuffer(lengths, 2);
+    mDrawing.ImmediateDraw(*mContext, LineStrip, mSolid);
+    EXPECT_THAT(DrawnXs(), ElementsAre(0, 1, 1, 2, 3, 4));
+}
+
+TEST_F(ClientArrayFields, ALineListTakesItsIndicesAndCoordinates) {
+    const std::vector<Point> points = Points(4);
+    const int indices[] = {3, 0, 1, 2};
+    const float us[] = {0.5f, 1.5f, 2.5f, 3.5f};
+    const AutoPtr<EffectInstance> asking =
+        new Asking(*mSolid, {{EUsage::TexCoord, EVertexFieldType::Float1}});
+    for (const bool direct : {true, false}) {
+        mDrawing.DrawLineList(*mContext, 4, points.data(), asking, direct, indices, 4, nullptr, nullptr, 1,
+                              us, 0);
+        const Binding bound = BoundNow();
+        const std::vector<DeviceCall> calls = Diag(mDevice).TakeCalls();
+        const auto draw = std::ranges::find(calls, "Draw", &DeviceCall::name);
+        ASSERT_NE(draw, calls.end());
+        EXPECT_EQ(draw->Integer(0), 2) << "a list";
+        EXPECT_EQ(draw->Integer(2), 2) << "of two lines";
+        EXPECT_THAT(XsOf(*draw, bound), ElementsAre(3, 0, 1, 2)) << direct;
+        EXPECT_THAT(Bound<float>(EUsage::TexCoord), ElementsAre(0.5f, 1.5f, 2.5f, 3.5f)) << direct;
+    }
+    EXPECT_THAT(Messages(), IsEmpty());
+}
+
+} // namespace
+} // namespace Vyr::Test
