@@ -3,6 +3,8 @@
 #include "immediate/DiagnosticFixture.h"
 #include "vyr/buffers/dynamic/DynamicBufferManager.h"
 #include "vyr/draw/RenderCamera.h"
+#include "vyr/draw/SimpleDrawManager.h"
+#include "vyr/geometry/SimpleMesh.h"
 
 namespace Vyr::Test {
 namespace {
@@ -149,6 +151,26 @@ TEST_F(ClientArrayFields, ALineListTakesItsIndicesAndCoordinates) {
         EXPECT_THAT(Bound<float>(EUsage::TexCoord), ElementsAre(0.5f, 1.5f, 2.5f, 3.5f)) << direct;
     }
     EXPECT_THAT(Messages(), IsEmpty());
+}
+
+using WholeMeshes = ImmediateTest;
+
+// Two vertices make no triangle: the mesh between the others adds nothing to their draw.
+TEST_F(WholeMeshes, AMeshWithoutPrimitivesAddsNoVerticesToTheQueuedDraw) {
+    mDrawing.ReserveDynamicBufferPool(mDevice, 256, 256, 1, /*ring=*/true);
+    std::vector<Binding> found;
+    const AutoPtr<EffectInstance> watching = new Watching(*mSolid, [&] { found.push_back(BoundNow()); });
+    for (const int count : {3, 2, 3}) {
+        const AutoPtr<SimpleMesh> mesh =
+            new SimpleMesh(TriangleList, NewVertices(mDevice, EVertexFormat::Position, Points(count)));
+        mDrawing.EnqueueImmediateDraw(watching, mesh, nullptr);
+    }
+    mDrawing.FlushQueue(*mContext);
+    std::vector<DeviceCall> draws = Diag(mDevice).TakeCalls();
+    std::erase_if(draws, [](const DeviceCall& call) { return call.name != "Draw"; });
+    ASSERT_EQ(draws.size(), 1u);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_THAT(XsOf(draws[0], found[0]), ElementsAre(0, 1, 2, 0, 1, 2));
 }
 
 } // namespace
