@@ -97,14 +97,71 @@ TEST_F(DrawContext, VertexColoursArePackedAsTheActiveGeometrySays) {
 TEST_F(DrawContext, AHostsContextInvalidatesEverythingOrOneValue) {
     struct HostContext : ADrawContext {
         using ADrawContext::ADrawContext;
+        using ADrawContext::Bit;
+        using ADrawContext::ECached;
         using ADrawContext::Invalidate;
     };
+    using enum HostContext::ECached;
     const AutoPtr<HostContext> context = new HostContext(mDevice);
     context->Invalidate(-1);
     context->Invalidate(1);
     EXPECT_THAT(Messages(), testing::IsEmpty());
     context->Invalidate(6);
     EXPECT_THAT(Messages(), ElementsAre("unimplemented drawContext invalidate!"));
+
+    // The view's own value makes what derives from it afresh from a matrix written in place; the others are
+    // forgotten: the world goes back to the item's, and the view locale and the projection are unset.
+    const glm::dmat4 moved = glm::translate(glm::dmat4(1), {1, 2, 3});
+    const AutoPtr<SharedMatrix> world = Shared(glm::dmat4(1)), view = Shared(glm::dmat4(1)),
+                                projection = Shared(glm::dmat4(1));
+    const struct {
+        HostContext::ECached value;
+        SharedMatrix* written;
+        SharedMatrix* (ADrawContext::*derived)() const;
+        glm::dmat4 expected;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {World, world, &ADrawContext::WorldViewProjMatrix, glm::dmat4(1), {}},
+        {View, view, &ADrawContext::ViewInverse, glm::inverse(moved), {}},
+        {ViewLocale, view, &ADrawContext::ViewLocaleMatrix, glm::dmat4(1), {"get view matrix without set"}},
+        {Proj, projection, &ADrawContext::ProjMatrix, glm::dmat4(1), {"get projection matrix without set"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.value));
+        context->WorldMatrix(world);
+        context->ViewMatrix(view);
+        context->ProjMatrix(projection);
+        ASSERT_TRUE(SameMatrix(*((*context).*c.derived)(), glm::dmat4(1)));
+        c.written->Set(ADevMatrix(FromGlm(moved)));
+        context->Invalidate(HostContext::Bit(c.value));
+        EXPECT_TRUE(SameMatrix(*((*context).*c.derived)(), c.expected));
+        EXPECT_EQ(Messages(), c.messages);
+        c.written->Set(ADevMatrix::Identity());
+    }
+}
+
+// The host may move a context to another device, and give it a scheme and frame callbacks of its own.
+TEST_F(DrawContext, TheDeviceTheSchemeAndTheFrameCallbacksAreTheHosts) {
+    AVirtualDevice* other = CreateDiagDevice();
+    mContext->VirtualDevice(other);
+    EXPECT_EQ(&mContext->VirtualDevice(), other);
+    mContext->VirtualDevice(nullptr);
+    EXPECT_FALSE(mContext->HasVirtualDevice());
+    mContext->VirtualDevice(mDevice);
+    EXPECT_EQ(mContext->FrameStamp(), Sys::FrameStamp());
+
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    mContext->GlobalGraphicScheme(scheme);
+    EXPECT_EQ(mContext->GlobalGraphicScheme(), scheme.Get());
+    EXPECT_EQ(mContext->LocalGraphicScheme(), nullptr);
+    EXPECT_EQ(scheme->RefCount(), 2);
+
+    int ends = 0;
+    mContext->EndFrameCB().Add([](void* count, ADrawContext&, void*) { ++*static_cast<int*>(count); }, &ends);
+    mContext->BeginFrame(nullptr);
+    mContext->EndFrame(nullptr);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(ADrawContext::EffectsCanSetUAVs());
+    EXPECT_EQ(&ADrawContext::EffectsCanSetUAVs(), &ADrawContext::EffectsCanSetUAVs());
 }
 
 TEST_F(DrawContext, PropertiesOutOfRangeAreIgnored) {
