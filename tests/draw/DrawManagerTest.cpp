@@ -2,6 +2,7 @@
 
 #include "immediate/DiagnosticFixture.h"
 #include "vyr/buffers/dynamic/DynamicBufferManager.h"
+#include "vyr/buffers/dynamic/DynamicBufferPool.h"
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/SimpleDrawManager.h"
 #include "vyr/geometry/SimpleMesh.h"
@@ -151,6 +152,23 @@ TEST_F(ClientArrayFields, ALineListTakesItsIndicesAndCoordinates) {
         EXPECT_THAT(Bound<float>(EUsage::TexCoord), ElementsAre(0.5f, 1.5f, 2.5f, 3.5f)) << direct;
     }
     EXPECT_THAT(Messages(), IsEmpty());
+}
+
+// Pieces are drawn together by the instance and the class of their primitives, which the hash gives whole.
+TEST(ImmediateDrawKeys, HashTheInstanceAndTheClassOfThePrimitives) {
+    const std::pair<EPrimitiveType, std::size_t> classes[] = {
+        {PointList, 0},         {LineList, 1},
+        {LineStrip, 1},         {TriangleList, 2},
+        {TriangleStrip, 2},     {Symbols, 3},
+        {LineListAdjacency, 4}, {EPrimitiveType::None, 4},
+        {PatchList(3), 4},      {TriangleStripAdjacency, 4}};
+    for (const auto& [type, primitiveClass] : classes) {
+        EXPECT_EQ(ImmediateDrawKey(nullptr, type).Hash(), 1369 * 37 + primitiveClass)
+            << static_cast<int>(type);
+    }
+    EXPECT_TRUE(ImmediateDrawKey().IsEmpty());
+    EXPECT_EQ(ImmediateDrawKey(nullptr, LineList), ImmediateDrawKey(nullptr, LineStrip));
+    EXPECT_FALSE(ImmediateDrawKey(nullptr, LineList) == ImmediateDrawKey(nullptr, TriangleList));
 }
 
 using WholeMeshes = ImmediateTest;

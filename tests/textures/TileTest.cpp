@@ -51,6 +51,14 @@ TEST_F(Tiles, AGridCoversTheImageAndKeepsItsTargets) {
                                                            {4032, 2016, 5000, 3000}}));
         EXPECT_FALSE(tiles.Next().colorTarget);
         EXPECT_FALSE(color->IsFree());
+
+        // Set up afresh, the iterator gives its targets back and holds nothing of the tile it showed last.
+        const int held = color->RefCount();
+        tiles.GetTile(0, 0);
+        EXPECT_EQ(color->RefCount(), held + 1);
+        EXPECT_FALSE(tiles.Initialize(*mCamera, {50, 30}, kRGBA, SampleNone, 0, 8, {32, 16}, true));
+        EXPECT_TRUE(color->IsFree());
+        EXPECT_EQ(color->RefCount(), held - 1);
     }
     EXPECT_TRUE(color->IsFree());
 }
