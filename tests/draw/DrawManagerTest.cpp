@@ -191,5 +191,24 @@ TEST_F(WholeMeshes, AMeshWithoutPrimitivesAddsNoVerticesToTheQueuedDraw) {
     EXPECT_THAT(XsOf(draws[0], found[0]), ElementsAre(0, 1, 2, 0, 1, 2));
 }
 
+// The pools answer the device's notifications, and a device's pool cleared is set up afresh before it draws.
+TEST_F(WholeMeshes, APoolThatIsClearedDrawsNoMoreUntilItIsSetUpAgain) {
+    SimpleDrawManager& simple = mDrawing.SimpleDrawManager();
+    mDrawing.ReserveDynamicBufferPool(mDevice, 256, 256, 1, /*ring=*/true);
+    EXPECT_TRUE(simple.OnDeviceLost());
+    EXPECT_TRUE(simple.OnDeviceDispose());
+    EXPECT_TRUE(simple.OnDeviceRestored());
+    const AutoPtr<SimpleMesh> mesh =
+        new SimpleMesh(PointList, NewVertices(mDevice, EVertexFormat::Position, Points(2)));
+
+    simple.ClearDynamicBufferPool(mDevice);
+    mDrawing.EnqueueImmediateDraw(mSolid, mesh, nullptr);
+    mDrawing.FlushQueue(*mContext);
+    EXPECT_THAT(Draws(), IsEmpty());
+    mDrawing.ReserveDynamicBufferPool(mDevice, 256, 256, 1, /*ring=*/true);
+    mDrawing.FlushQueue(*mContext);
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 2)"));
+}
+
 } // namespace
 } // namespace Vyr::Test
