@@ -124,6 +124,27 @@ TEST_F(ClientArrayFields, OfThreeFloatsReachTheirFieldsOrTheDefaults) {
     EXPECT_THAT(Bound<Point>(EUsage::Binormal), ElementsAre(bitangents[0], bitangents[1]));
 }
 
+// Through the system's own buffers, coordinates of one and three floats and normals reach their fields too.
+TEST_F(ClientArrayFields, ReachTheirFieldsThroughTheSystemsBuffers) {
+    const std::vector<Point> points = Points(2);
+    const Point normals[] = {{0, 1, 0}, {1, 0, 0}}, uvw[] = {{1, 2, 3}, {4, 5, 6}};
+    const float us[] = {0.25f, 0.75f};
+    using enum EVertexFieldType;
+    const AutoPtr<EffectInstance> asking = new Asking(*mSolid, {{EUsage::Normal, Float3},
+                                                                {EUsage::Tangent, Float3},
+                                                                {EUsage::Binormal, Float3},
+                                                                {TexCoordUsage(0), Float1},
+                                                                {TexCoordUsage(1), Float3}});
+    mDrawing.DrawPrimitive(*mContext, PointList, 2, points.data(), asking, /*direct=*/false, normals, nullptr,
+                           1, us, 3, uvw, 0);
+    EXPECT_EQ(Bound<Point>(EUsage::Position), points);
+    EXPECT_THAT(Bound<Point>(EUsage::Normal), ElementsAre(normals[0], normals[1]));
+    EXPECT_THAT(Bound<Point>(EUsage::Tangent), testing::Each(DrawManager::defaultTangent));
+    EXPECT_THAT(Bound<Point>(EUsage::Binormal), testing::Each(DrawManager::defaultBiTangent));
+    EXPECT_THAT(Bound<float>(TexCoordUsage(0)), ElementsAre(us[0], us[1]));
+    EXPECT_THAT(Bound<Point>(TexCoordUsage(1)), ElementsAre(uvw[0], uvw[1]));
+}
+
 TEST_F(ClientArrayFields, WideStripLengthsCutAStripApart) {
     const std::vector<Point> points = Points(5);
     const unsigned int lengths[] = {3, 2};
