@@ -49,6 +49,8 @@ TEST_F(DrawContext, DirectChoicesLastUntilTheNextItemAndOverridesUntilCleared) {
     mContext->ActiveEffectInstance(spare->EffectInst());
     EXPECT_EQ(mContext->ActiveGeometry(), spare->RenderGeometry());
     EXPECT_EQ(mContext->ActiveEffectInstance(), spare->EffectInst());
+    mContext->ResetActiveGeometry();
+    EXPECT_EQ(mContext->ActiveGeometry(), first->RenderGeometry()) << "the item's again";
 
     mContext->OverrideEffectInstance(first->EffectInst());
     mContext->OverrideDrawMethod(DrawManager::NullDraw);
@@ -95,14 +97,71 @@ TEST_F(DrawContext, VertexColoursArePackedAsTheActiveGeometrySays) {
 TEST_F(DrawContext, AHostsContextInvalidatesEverythingOrOneValue) {
     struct HostContext : ADrawContext {
         using ADrawContext::ADrawContext;
+        using ADrawContext::Bit;
+        using ADrawContext::ECached;
         using ADrawContext::Invalidate;
     };
+    using enum HostContext::ECached;
     const AutoPtr<HostContext> context = new HostContext(mDevice);
     context->Invalidate(-1);
     context->Invalidate(1);
     EXPECT_THAT(Messages(), testing::IsEmpty());
     context->Invalidate(6);
     EXPECT_THAT(Messages(), ElementsAre("unimplemented drawContext invalidate!"));
+
+    // The view's own value makes what derives from it afresh from a matrix written in place; the others are
+    // forgotten: the world goes back to the item's, and the view locale and the projection are unset.
+    const glm::dmat4 moved = glm::translate(glm::dmat4(1), {1, 2, 3});
+    const AutoPtr<SharedMatrix> world = Shared(glm::dmat4(1)), view = Shared(glm::dmat4(1)),
+                                projection = Shared(glm::dmat4(1));
+    const struct {
+        HostContext::ECached value;
+        SharedMatrix* written;
+        SharedMatrix* (ADrawContext::*derived)() const;
+        glm::dmat4 expected;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {World, world, &ADrawContext::WorldViewProjMatrix, glm::dmat4(1), {}},
+        {View, view, &ADrawContext::ViewInverse, glm::inverse(moved), {}},
+        {ViewLocale, view, &ADrawContext::ViewLocaleMatrix, glm::dmat4(1), {"get view matrix without set"}},
+        {Proj, projection, &ADrawContext::ProjMatrix, glm::dmat4(1), {"get projection matrix without set"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.value));
+        context->WorldMatrix(world);
+        context->ViewMatrix(view);
+        context->ProjMatrix(projection);
+        ASSERT_TRUE(SameMatrix(*((*context).*c.derived)(), glm::dmat4(1)));
+        c.written->Set(ADevMatrix(FromGlm(moved)));
+        context->Invalidate(HostContext::Bit(c.value));
+        EXPECT_TRUE(SameMatrix(*((*context).*c.derived)(), c.expected));
+        EXPECT_EQ(Messages(), c.messages);
+        c.written->Set(ADevMatrix::Identity());
+    }
+}
+
+// The host may move a context to another device, and give it a scheme and frame callbacks of its own.
+TEST_F(DrawContext, TheDeviceTheSchemeAndTheFrameCallbacksAreTheHosts) {
+    AVirtualDevice* other = CreateDiagDevice();
+    mContext->VirtualDevice(other);
+    EXPECT_EQ(&mContext->VirtualDevice(), other);
+    mContext->VirtualDevice(nullptr);
+    EXPECT_FALSE(mContext->HasVirtualDevice());
+    mContext->VirtualDevice(mDevice);
+    EXPECT_EQ(mContext->FrameStamp(), Sys::FrameStamp());
+
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    mContext->GlobalGraphicScheme(scheme);
+    EXPECT_EQ(mContext->GlobalGraphicScheme(), scheme.Get());
+    EXPECT_EQ(mContext->LocalGraphicScheme(), nullptr);
+    EXPECT_EQ(scheme->RefCount(), 2);
+
+    int ends = 0;
+    mContext->EndFrameCB().Add([](void* count, ADrawContext&, void*) { ++*static_cast<int*>(count); }, &ends);
+    mContext->BeginFrame(nullptr);
+    mContext->EndFrame(nullptr);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(ADrawContext::EffectsCanSetUAVs());
+    EXPECT_EQ(&ADrawContext::EffectsCanSetUAVs(), &ADrawContext::EffectsCanSetUAVs());
 }
 
 TEST_F(DrawContext, PropertiesOutOfRangeAreIgnored) {
@@ -168,6 +227,12 @@ TEST_F(DrawContext, ClippingPlanesFollowTheWorldLocaleWithoutLosingPrecision) {
 
     mContext->WorldLocale(nullptr);
     EXPECT_EQ(mContext->ClippingPlanesInWorldLocale(), mContext->ClippingPlanesSingle());
+    // A set in single precision is answered as it is, and converted for the other.
+    const AutoPtr<XPlaneSet<float>> single = new XPlaneSet<float>;
+    single->Add({0, 1, 0, 2});
+    mContext->ClippingPlanes(single);
+    EXPECT_EQ(mContext->ClippingPlanesSingle(), single);
+    EXPECT_EQ(mContext->ClippingPlanesDouble()->Plane(0), XPlane<double>(0, 1, 0, 2));
     mContext->ClippingPlanes(nullptr);
     EXPECT_EQ(mContext->ClippingPlanesInWorldLocale(), nullptr);
 }
@@ -293,14 +358,27 @@ TEST_F(ViewVolume, PixelsAndRaysAgreeWithGlm) {
 }
 
 TEST_F(ViewVolume, TheNearAndFarPlanesKeepWhatLiesOnThemAndTheViewportEndsBeforeItsEdge) {
-    mContext->ViewMatrix(nullptr);
     mContext->ProjMatrix(Shared(glm::orthoLH_ZO(-4.0, 4.0, -1.0, 1.0, 1.0, 9.0)));
-    for (const vec3<float>& point : {vec3<float>(0, 0, 1), vec3<float>(0, 0, 9)}) {
-        for (int plane = 0; plane < ADrawContext::VIEW_PLANE_COUNT; ++plane) {
-            EXPECT_GE(mContext->ViewPlanes()->Plane(plane).SignedDistance(point), 0)
-                << point.z << ", " << plane;
+    // Seen from afar and askew, points on the near and far planes round as far off them as the planes do.
+    int culled = 0;
+    for (double away = 0; away < 2e5; away += 12345.67) {
+        const dvec3 eye(0.6 * away, -0.3 * away, -0.74 * away),
+            direction = glm::normalize(-eye + dvec3(1, 2, 3));
+        const glm::dmat4 view = glm::lookAtLH(eye, eye + direction, dvec3(0, 1, 0));
+        mContext->ViewMatrix(Shared(view));
+        const glm::dmat4 toWorld = glm::inverse(view);
+        for (const double depth : {1.0, 9.0}) {
+            for (const glm::dvec2 across : {glm::dvec2(0), glm::dvec2(3.3, -0.7), glm::dvec2(-1.9, 0.45)}) {
+                const glm::dvec4 onPlane = toWorld * glm::dvec4(across, depth, 1);
+                const vec3<float> point(onPlane.x, onPlane.y, onPlane.z);
+                for (int plane = 0; plane < ADrawContext::VIEW_PLANE_COUNT; ++plane) {
+                    culled += mContext->ViewPlanes()->Plane(plane).SignedDistance(point) < 0;
+                }
+            }
         }
     }
+    EXPECT_EQ(culled, 0);
+    mContext->ViewMatrix(nullptr);
     // The left and top edges are in the viewport, the right and bottom ones past it.
     const std::tuple<vec3<float>, bool, vec2<float>> cases[] = {{{-4, 0, 5}, true, {1000, 100}},
                                                                 {{4, 0, 5}, false, {1200, 100}},

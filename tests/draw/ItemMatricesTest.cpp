@@ -303,6 +303,32 @@ TEST_F(SteadyItemDraws, ReadWhatTheItemKept) {
     EXPECT_EQ(read[0], 42) << "the steady draw derived its matrix afresh";
 }
 
+// A context assigned another's active item keeps what it derives for that item with the item, not in the
+// block of the item it had before.
+TEST_F(SteadyItemDraws, KeepWhatAnAssignedContextDerivesWithItsNewItem) {
+    const dmat4 worlds[] = {Placement(0.7, 1), Placement(-0.4, 2)};
+    const dmat4 views[] = {glm::translate(dmat4(1), {0.5, 0, 6}), glm::translate(dmat4(1), {-2, 1, 9})};
+    AutoPtr<RenderItem> items[2];
+    AutoPtr<ADrawContext> contexts[2];
+    for (int i = 0; i < 2; ++i) {
+        items[i] = new RenderItem;
+        items[i]->WorldMatrix(Shared(worlds[i]));
+        contexts[i] = new ADrawContext(nullptr);
+        contexts[i]->ViewMatrix(Shared(views[i]));
+        contexts[i]->ProjMatrix(Shared(glm::perspectiveLH_ZO(0.8, 1.0, 1.0, 20.0)));
+        contexts[i]->ActiveItem(items[i]);
+    }
+    contexts[0]->WorldViewProjMatrix();
+    const std::uint64_t keptBefore = items[0]->KeptMatrices()->Kinds();
+    ASSERT_NE(keptBefore, 0u);
+
+    *contexts[0] = *contexts[1];
+    EXPECT_TRUE(SameMatrix(*contexts[0]->WorldViewProjMatrix(),
+                           glm::perspectiveLH_ZO(0.8, 1.0, 1.0, 20.0) * views[1] * worlds[1], 1e-5));
+    EXPECT_NE(items[1]->KeptMatrices()->Kinds(), 0u);
+    EXPECT_EQ(items[0]->KeptMatrices()->Kinds(), keptBefore);
+}
+
 // A world that the host sets while an item draws takes the place of the item's, kept matrices and all.
 TEST_F(SteadyItemDraws, GiveWayToAWorldThatTheHostSets) {
     const AutoPtr<ReadingInstance> instance = new ReadingInstance(*mDevice);

@@ -77,6 +77,33 @@ TEST_F(RenderCamera, FarFromTheOriginItsFloatsAreRelativeToALocale) {
     EXPECT_NE(byView->ProjectionMatrixDouble(), nullptr);
 }
 
+// A clone shares the matrices, and keeps its own double-precision ones; a world given without a strategy is
+// kept in single precision, without a locale.
+TEST_F(RenderCamera, AClonesMatricesAreSharedAndItsPreciseOnesItsOwn) {
+    Objects::GridLocaleStrategy strategy;
+    const dmat4 view = glm::lookAtLH(kEye, kTarget, kUp);
+    const AutoPtr<ARenderCamera> camera = new ARenderCamera(FromGlm(view), &strategy, FromGlm(dmat4(2)));
+    camera->TargetDistance(5);
+    const AutoPtr<ARenderCamera> clone = camera->Clone();
+    EXPECT_EQ(clone->ViewMatrix(), camera->ViewMatrix());
+    EXPECT_EQ(clone->ProjectionMatrix(), camera->ProjectionMatrix());
+    EXPECT_EQ(clone->Locale(), camera->Locale());
+    EXPECT_EQ(clone->TargetDistance(), 5);
+    ASSERT_NE(clone->ViewMatrixDouble(), nullptr);
+    EXPECT_NE(clone->ViewMatrixDouble(), camera->ViewMatrixDouble());
+    EXPECT_EQ(*clone->ViewMatrixDouble(), *camera->ViewMatrixDouble());
+
+    clone->WorldMatrix(FromGlm(glm::inverse(view)), nullptr);
+    EXPECT_EQ(clone->Locale(), nullptr);
+    EXPECT_EQ(clone->WorldMatrixDouble(), nullptr);
+    EXPECT_TRUE(SameMatrix(*clone->ViewMatrix(), view));
+    EXPECT_NE(clone->ViewMatrix(), camera->ViewMatrix());
+
+    const CameraList cameras(3);
+    EXPECT_EQ(cameras.Count(), 3);
+    EXPECT_EQ(cameras[2], nullptr);
+}
+
 // The context prefers double-precision matrices, so any that outlived CopyView would be drawn with.
 TEST_F(RenderCamera, ACopiedViewIsTheOneThatIsActivated) {
     Objects::GridLocaleStrategy strategy;

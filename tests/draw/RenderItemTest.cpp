@@ -55,7 +55,7 @@ TEST(ItemKey, FieldsKeepToTheirBitsAndOrderAsASignedNumber) {
     EXPECT_EQ(key.ShaderID(), 0x21);
 }
 
-TEST_F(RenderItems, ANewInstanceRemakesTheKeyAndAsksForTheChannelsAgain) {
+TEST_F(RenderItems, ANewInstanceRemakesTheKeyAndItOrANewGeometryAsksForTheChannelsAgain) {
     const AutoPtr<RenderItem> item = new RenderItem;
     item->SortKey().SetBits(0, 8, 7);
     item->ValidateMissingChannels();
@@ -66,6 +66,10 @@ TEST_F(RenderItems, ANewInstanceRemakesTheKeyAndAsksForTheChannelsAgain) {
     EXPECT_EQ(item->SortKey().ShaderID(),
               static_cast<int>(reinterpret_cast<std::uintptr_t>(item->EffectInst()) & 0xFFFF));
     EXPECT_TRUE(item->NeedsMissingChannels());
+
+    item->ValidateMissingChannels();
+    item->RenderGeometry(new SimpleMesh);
+    EXPECT_TRUE(item->NeedsMissingChannels()) << "another geometry may lack other channels";
 }
 
 TEST_F(RenderItems, AttachedValuesSurviveACloneAndCanBeSetAgainAfterAReset) {

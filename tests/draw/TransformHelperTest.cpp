@@ -1,6 +1,7 @@
 #include "draw/GlmMatrices.h"
 #include "support/SystemFixture.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/draw/RenderCamera.h"
 #include "vyr/foundation/TransformHelper.h"
 
 namespace Vyr::Test {
@@ -40,6 +41,32 @@ TEST_F(Transforms, LeadBetweenAnyTwoSpacesByTheStepsInBetween) {
                 SameMatrix(TransformHelper::GetTransform(*context, b, a), glm::inverse(upwards), 1e-3));
         }
     }
+}
+
+// A camera judges the winding that its viewer sees as its view and projection do; one without them as the
+// identity does.
+TEST_F(Transforms, ACameraJudgesWindingAsItsMatricesDo) {
+    const dmat4 view = glm::lookAtLH(dvec3(2, 1, -5), dvec3(0), dvec3(0, 1, 0));
+    const dmat4 projection = glm::perspectiveLH_ZO(1.0, 1.3, 1.0, 9.0);
+    const ARenderCamera camera(Shared(view), Shared(projection)), bare(nullptr, nullptr);
+    const mat4<float> v(FromGlm(view)), p(FromGlm(projection));
+    const vec3<float> a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+    std::vector<bool> answers;
+    for (const auto& [first, second] : {std::pair(b, c), std::pair(c, b)}) {
+        const vec3<float> corners[] = {a, first, second};
+        const float padded[] = {a.x,     a.y, a.z,      9,        first.x,  first.y,
+                                first.z, 9,   second.x, second.y, second.z, 9};
+        const bool seen = TransformHelper::IsClockwisePolygon(v, p, corners, 3);
+        EXPECT_EQ(TransformHelper::IsClockwisePolygon(camera, corners, 3), seen);
+        EXPECT_EQ(TransformHelper::IsClockwisePolygon(camera, padded, 4, 3), seen);
+        EXPECT_EQ(TransformHelper::IsClockwiseTriangle(camera, a, first, second), seen);
+        EXPECT_EQ(TransformHelper::IsClockwiseTriangle(v, p, a, first, second), seen);
+        const bool plain = TransformHelper::IsClockwisePolygon(mat4<float>(), mat4<float>(), corners, 3);
+        EXPECT_EQ(TransformHelper::IsClockwiseTriangle(bare, a, first, second), plain);
+        answers.insert(answers.end(), {seen, plain});
+    }
+    EXPECT_NE(answers[0], answers[2]);
+    EXPECT_NE(answers[1], answers[3]);
 }
 
 } // namespace

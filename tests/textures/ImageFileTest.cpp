@@ -281,6 +281,87 @@ TEST_F(ImageFiles, EveryFormatThatDDSNamesReadsBack) {
     EXPECT_EQ(named, 69);
 }
 
+// A classic header's pixel format is taken by the first row of the published table that it matches: read as
+// that row's format, or refused as one whose pixels would need converting.
+TEST_F(ImageFiles, ClassicPixelFormatsAreTakenByTheFirstRowTheyMatch) {
+    using enum DDSPixelFormat::Flags;
+    constexpr std::uint32_t kRGBA = kRGB | kAlphaPixels;
+    constexpr EFormat kConverts = EFORMAT_DONTCARE, kUnnamed = EFORMAT_UNKNOWN;
+    const struct {
+        std::uint32_t flags, code; ///< The code is the FourCC, or else the bits of a pixel.
+        std::array<std::uint32_t, 4> masks;
+        EFormat format;
+    } rows[] = {
+        {kFourCC, MakeFourCC("DXT1"), {}, EFORMAT_X1_UNORM},
+        {kFourCC, MakeFourCC("DXT3"), {}, EFORMAT_X2_UNORM},
+        {kFourCC, MakeFourCC("DXT5"), {}, EFORMAT_X3_UNORM},
+        {kFourCC, MakeFourCC("DXT2"), {}, EFORMAT_X2_UNORM},
+        {kFourCC, MakeFourCC("DXT4"), {}, EFORMAT_X3_UNORM},
+        {kFourCC, MakeFourCC("BC4U"), {}, EFORMAT_X4_UNORM},
+        {kFourCC, MakeFourCC("BC4S"), {}, EFORMAT_X4_SNORM},
+        {kFourCC, MakeFourCC("BC5U"), {}, EFORMAT_X5_UNORM},
+        {kFourCC, MakeFourCC("BC5S"), {}, EFORMAT_X5_SNORM},
+        {kFourCC, MakeFourCC("ATI1"), {}, EFORMAT_X4_UNORM},
+        {kFourCC, MakeFourCC("ATI2"), {}, EFORMAT_X5_UNORM},
+        {kFourCC, MakeFourCC("RGBG"), {}, kUnnamed},
+        {kFourCC, MakeFourCC("GRGB"), {}, kUnnamed},
+        {kRGBA, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, EFORMAT_B8G8R8A8},
+        {kRGB, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, EFORMAT_B8G8R8X8},
+        {kRGBA, 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}, EFORMAT_R8G8B8A8_UNORM},
+        {kRGB, 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}, kConverts},
+        {kRGB, 32, {0x0000FFFF, 0xFFFF0000, 0, 0}, EFORMAT_R16G16_UNORM},
+        {kRGB, 32, {0x000003FF, 0x000FFC00, 0x3FF00000, 0xC0000000}, kConverts},
+        {kRGB, 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, EFORMAT_R10G10B10A2_UNORM},
+        {kRGB, 24, {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, kConverts},
+        {kRGB, 16, {0xF800, 0x07E0, 0x001F, 0}, kConverts},
+        {kRGBA, 16, {0x7C00, 0x03E0, 0x001F, 0x8000}, kConverts},
+        {kRGB, 16, {0x7C00, 0x03E0, 0x001F, 0}, kConverts},
+        {kRGB, 16, {0xE0, 0x1C, 0x03, 0xFF00}, kConverts},
+        {kRGB, 8, {0xE0, 0x1C, 0x03, 0}, kConverts},
+        {kLuminance, 8, {0xFF, 0, 0, 0}, EFORMAT_R8_UNORM},
+        {kLuminance, 16, {0xFFFF, 0, 0, 0}, EFORMAT_R16_UNORM},
+        {kLuminance | kAlphaPixels, 16, {0xFF, 0, 0, 0xFF00}, EFORMAT_R8G8_UNORM},
+        {kAlphaOnly, 8, {0, 0, 0, 0xFF}, EFORMAT_A8},
+        {kFourCC, 36, {}, EFORMAT_R16G16B16A16_UNORM},
+        {kFourCC, 110, {}, EFORMAT_R16G16B16A16_SNORM},
+        {kFourCC, 111, {}, EFORMAT_R16_FLOAT},
+        {kFourCC, 112, {}, EFORMAT_R16G16_FLOAT},
+        {kFourCC, 113, {}, EFORMAT_R16G16B16A16_FLOAT},
+        {kFourCC, 114, {}, EFORMAT_R32_FLOAT},
+        {kFourCC, 115, {}, EFORMAT_R32G32_FLOAT},
+        {kFourCC, 116, {}, EFORMAT_R32G32B32A32_FLOAT},
+        {kRGB, 32, {0xFFFFFFFF, 0, 0, 0}, EFORMAT_R32_FLOAT},
+        {kPalette, 16, {}, kConverts},
+        {kPalette, 8, {1, 2, 3, 4}, kConverts},
+        {kRGBA, 16, {0x0F00, 0x00F0, 0x000F, 0xF000}, kConverts},
+        {kRGB, 16, {0x0F00, 0x00F0, 0x000F, 0}, kConverts},
+        {kLuminance, 8, {0x0F, 0, 0, 0xF0}, kConverts},
+        {kRGB, 32, {1, 2, 3, 4}, kUnnamed},
+        {kPalette | kRGB, 4, {}, kUnnamed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << &row - rows);
+        const bool isFourCC = row.flags & kFourCC;
+        const DDSPixelFormat pixels{sizeof(DDSPixelFormat),
+                                    row.flags,
+                                    isFourCC ? row.code : 0,
+                                    isFourCC ? 0 : row.code,
+                                    {row.masks[0], row.masks[1], row.masks[2], row.masks[3]}};
+        DDSReader reader;
+        const bool readable = row.format != kConverts && row.format != kUnnamed;
+        EXPECT_EQ(reader.Load(mFolder.Write("a.dds", MakeDDSFile(pixels, 1, 0, std::string(1024, '\0')))),
+                  readable);
+        EXPECT_EQ(reader.Format(), readable ? row.format : EFORMAT_UNKNOWN);
+        EXPECT_EQ(reader.IsCompatibleWithFormat(EFORMAT_R8G8B8A8_UNORM),
+                  row.format == EFORMAT_R8G8B8A8_UNORM);
+        // A format without a number of its own is taken as one that no row names.
+        EXPECT_EQ(reader.IsCompatibleWithFormat(EFORMAT_L8), row.format == kUnnamed);
+        if (readable) {
+            EXPECT_TRUE(reader.IsCompatibleWithFormat(row.format));
+        }
+    }
+}
+
 // The published header flags and capabilities, which other programs read.
 TEST_F(ImageFiles, DDSHeadersDescribeTheirShape) {
     using enum ETextureType;
@@ -291,16 +372,67 @@ TEST_F(ImageFiles, DDSHeadersDescribeTheirShape) {
         std::array<std::uint32_t, 5> words; ///< Flags, pitch or linear size, depth, level count, caps.
         std::uint32_t caps2;
         std::array<std::uint32_t, 4> extended; ///< Format, dimension, flags and array size; none if 0.
+        std::array<std::uint32_t, 4> pixels;   ///< The pixel format's flags, FourCC, bits and red mask.
     } cases[] = {
-        {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 1, 16, {0x100F, 16, 0, 0, 0x1000}, 0, {}},
-        {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 1, 0, {0x1007, 0, 0, 0, 0x1000}, 0, {}},
-        {Texture2D, EFORMAT_X1_UNORM, 1, 1, 99, {0x81007, 64, 0, 0, 0x1000}, 0, {}},
-        {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 3, 16, {0x2100F, 16, 0, 3, 0x401008}, 0, {}},
-        {Volume, EFORMAT_R8G8B8A8_UNORM, 3, 2, 0, {0x821007, 0, 3, 2, 0x401008}, 0x200000, {}},
-        {Cube, EFORMAT_R8G8B8A8_UNORM, 1, 1, 16, {0x100F, 16, 0, 0, 0x1008}, 0xFE00, {}},
-        {Cube, EFORMAT_R32_UINT, 1, 1, 0, {0x1007, 0, 0, 0, 0x1008}, 0xFE00, {42, 3, 4, 1}},
-        {Texture1D, EFORMAT_R32_UINT, 1, 1, 0, {0x1007, 0, 0, 0, 0x1000}, 0, {42, 2, 0, 1}},
-        {Volume, EFORMAT_R32_UINT, 2, 1, 32, {0x80100F, 32, 2, 0, 0x1008}, 0x200000, {42, 4, 0, 1}},
+        {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 1, 16, {0x100F, 16, 0, 0, 0x1000}, 0, {}, {0x41, 0, 32, 0xFF}},
+        {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 1, 0, {0x1007, 0, 0, 0, 0x1000}, 0, {}, {0x41, 0, 32, 0xFF}},
+        {Texture2D,
+         EFORMAT_X1_UNORM,
+         1,
+         1,
+         99,
+         {0x81007, 64, 0, 0, 0x1000},
+         0,
+         {},
+         {4, MakeFourCC("DXT1"), 0, 0}},
+        {Texture2D,
+         EFORMAT_R8G8B8A8_UNORM,
+         1,
+         3,
+         16,
+         {0x2100F, 16, 0, 3, 0x401008},
+         0,
+         {},
+         {0x41, 0, 32, 0xFF}},
+        {Volume,
+         EFORMAT_R8G8B8A8_UNORM,
+         3,
+         2,
+         0,
+         {0x821007, 0, 3, 2, 0x401008},
+         0x200000,
+         {},
+         {0x41, 0, 32, 0xFF}},
+        {Cube, EFORMAT_R8G8B8A8_UNORM, 1, 1, 16, {0x100F, 16, 0, 0, 0x1008}, 0xFE00, {}, {0x41, 0, 32, 0xFF}},
+        {Cube,
+         EFORMAT_R32_UINT,
+         1,
+         1,
+         0,
+         {0x1007, 0, 0, 0, 0x1008},
+         0xFE00,
+         {42, 3, 4, 1},
+         {4, DDSHeaderDX10::kFourCC, 0, 0}},
+        {Texture1D,
+         EFORMAT_R32_UINT,
+         1,
+         1,
+         0,
+         {0x1007, 0, 0, 0, 0x1000},
+         0,
+         {42, 2, 0, 1},
+         {4, DDSHeaderDX10::kFourCC, 0, 0}},
+        {Volume,
+         EFORMAT_R32_UINT,
+         2,
+         1,
+         32,
+         {0x80100F, 32, 2, 0, 0x1008},
+         0x200000,
+         {42, 4, 0, 1},
+         {4, DDSHeaderDX10::kFourCC, 0, 0}},
+        {Texture2D, EFORMAT_L8, 1, 1, 8, {0x100F, 8, 0, 0, 0x1000}, 0, {}, {0x20000, 0, 8, 0xFF}},
+        {Texture2D, EFORMAT_R32_FLOAT, 1, 1, 32, {0x100F, 32, 0, 0, 0x1000}, 0, {}, {4, 114, 0, 0}},
     };
     const Bytes data = RandomBytes(64);
     for (const auto& c : cases) {
@@ -317,6 +449,7 @@ TEST_F(ImageFiles, DDSHeadersDescribeTheirShape) {
         EXPECT_EQ((std::array{word(4), word(12), word(16)}), (std::array<std::uint32_t, 3>{124, 4, 8}));
         EXPECT_EQ((std::array{word(8), word(20), word(24), word(28), word(108)}), c.words);
         EXPECT_EQ(word(112), c.caps2);
+        EXPECT_EQ((std::array{word(80), word(84), word(88), word(92)}), c.pixels);
         const bool extended = c.extended[0] != 0;
         ASSERT_EQ(file.size(), 128 + (extended ? 20 : 0) + data.size());
         if (extended) {

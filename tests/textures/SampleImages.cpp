@@ -46,24 +46,6 @@ std::string MakeTiledEXRFile() {
     return stream.str();
 }
 
-/// 8 x 8 pixels and two levels.
-std::string MakeDDSFile(DDSPixelFormat format, std::uint32_t depth, std::uint32_t caps2,
-                        const std::string& rest) {
-    const DDSHeader header{.size = sizeof header,
-                           .flags = DDSHeader::kHasMipCount | (depth > 1 ? DDSHeader::kHasDepth : 0u),
-                           .height = 8,
-                           .width = 8,
-                           .pitchOrLinearSize = 0,
-                           .depth = depth,
-                           .mipCount = 2,
-                           .reserved = {},
-                           .pixelFormat = format,
-                           .caps = DDSHeader::kTexture,
-                           .caps2 = caps2,
-                           .unused = {}};
-    return "DDS " + BytesOf(header) + rest;
-}
-
 std::string MakePNGFile(png_uint_32 format) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -108,6 +90,23 @@ std::string MakeJPEGFile(bool progressive) {
 }
 
 } // namespace
+
+std::string MakeDDSFile(DDSPixelFormat format, std::uint32_t depth, std::uint32_t caps2,
+                        const std::string& rest) {
+    const DDSHeader header{.size = sizeof header,
+                           .flags = DDSHeader::kHasMipCount | (depth > 1 ? DDSHeader::kHasDepth : 0u),
+                           .height = 8,
+                           .width = 8,
+                           .pitchOrLinearSize = 0,
+                           .depth = depth,
+                           .mipCount = 2,
+                           .reserved = {},
+                           .pixelFormat = format,
+                           .caps = DDSHeader::kTexture,
+                           .caps2 = caps2,
+                           .unused = {}};
+    return "DDS " + BytesOf(header) + rest;
+}
 
 std::string MakeEXRFile(const std::vector<EXRChannel>& channels, Imf::Compression compression) {
     constexpr int kWidth = 6, kHeight = 4;

@@ -190,6 +190,8 @@ TEST_F(Target, AHostsBackEndEvictsItOrKeepsIt) {
     EXPECT_TRUE(target->IsOverAge(20, 5));
     target->IsFree(false);
     EXPECT_FALSE(target->IsOverAge(20, 5)) << "in use";
+    target->ReleaseToCache();
+    EXPECT_FALSE(target->IsFree()) << "not the cache's to free";
 }
 
 TEST_F(Target, AHostsCopyOfATargetKeepsItsState) {

@@ -72,7 +72,7 @@ TEST_F(Texture, IsPagedByAgeAndPressureAndAccountsForIt) {
     const float paging = ObjModel::mThresholdForGPUMemoryPaging;
     texture->DisposeOld(now + 11, 10, 1.0f, paging - 0.01f);
     texture->DisposeOld(now + 10, 10, 1.0f, paging);
-    texture->DisposeOld(now + 11, -1, 1.0f, 1.0f);
+    EXPECT_FALSE(texture->DisposeOld(now + 11, -1, 1.0f, 1.0f)) << "no age limit";
     EXPECT_THAT(sizes(), ElementsAre(10, 10, 0));
 
     EXPECT_FALSE(texture->DisposeOld(now + 11, 10, 0.0f, paging));
@@ -82,7 +82,7 @@ TEST_F(Texture, IsPagedByAgeAndPressureAndAccountsForIt) {
     EXPECT_GT(texture->GetLoadStamp(), stamp);
 
     const AutoPtr<ASimpleTexture> dynamic = NewTexture({.format = kRGBA, .usage = EResourceUsage::Dynamic});
-    Squeeze(dynamic);
+    EXPECT_FALSE(Squeeze(dynamic)) << "the cache keeps it";
     EXPECT_TRUE(dynamic->IsActivated());
 }
 
@@ -133,16 +133,19 @@ TEST_F(Texture, IsFittedToADeviceOfPowersOfTwo) {
     setup.caps.features = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level3_0);
     TextureCache& cache = CreateDiagDevice(setup)->Caches().Textures();
     const Bytes rows = {1, 2, 3, 0, 0, 4, 5, 6};
-    const std::pair<EResizeMethod, Bytes> cases[] = {{EResizeMethod::Default, {1, 2, 3, 3, 4, 5, 6, 6}},
-                                                     {EResizeMethod::Pad, {1, 2, 3, 0, 4, 5, 6, 0}},
-                                                     {EResizeMethod::KeepSize, {1, 2, 3, 4, 5, 6}}};
-    for (const auto& [method, expected] : cases) {
+    // The average leaves out what padding added.
+    const std::tuple<EResizeMethod, Bytes, float> cases[] = {
+        {EResizeMethod::Default, {1, 2, 3, 3, 4, 5, 6, 6}, 30 / 8.0f},
+        {EResizeMethod::Pad, {1, 2, 3, 0, 4, 5, 6, 0}, 3.5f},
+        {EResizeMethod::KeepSize, {1, 2, 3, 4, 5, 6}, 3.5f}};
+    for (const auto& [method, expected, average] : cases) {
         AutoPtr<ASimpleTexture> texture;
         cache.Acquire({.width = 3, .height = 2, .rowPitch = 5, .format = EFORMAT_L8}, rows.data(), method,
                       texture);
         ASSERT_TRUE(texture);
         EXPECT_EQ(ReadSurface(texture), expected);
         EXPECT_EQ(texture->OriginalWidth(), 3);
+        EXPECT_NEAR(texture->AverageColor(*texture->VirtualDevice(), false).x, average / 255, 1e-6f);
     }
 }
 

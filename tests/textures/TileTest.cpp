@@ -37,7 +37,14 @@ TEST_F(Tiles, AGridCoversTheImageAndKeepsItsTargets) {
             tiles.Initialize(*mCamera, {50, 30}, kRGBA, SampleNone, 0, 0, tiles.MaxTileSize() + 1, true));
         ASSERT_TRUE(tiles.Initialize(*mCamera, {5000, 3000}, kRGBA, SampleNone, 0, 16));
         color = tiles.GetTile(0, 0).colorTarget;
+        TileContext kept;
+        kept = tiles.GetTile(1, 2);
+        EXPECT_EQ(Corners(kept), (std::array{4032, 2016, 5000, 3000}));
+        EXPECT_EQ(kept.colorTarget, color);
         EXPECT_FALSE(tiles.GetTile(2, 0).camera);
+        int rows = 0, columns = 0;
+        tiles.GetTileNumber(rows, columns);
+        EXPECT_EQ(std::pair(rows, columns), std::pair(2, 3));
 
         std::vector<std::array<int, 4>> walked;
         while (!tiles.Done()) {
@@ -51,6 +58,14 @@ TEST_F(Tiles, AGridCoversTheImageAndKeepsItsTargets) {
                                                            {4032, 2016, 5000, 3000}}));
         EXPECT_FALSE(tiles.Next().colorTarget);
         EXPECT_FALSE(color->IsFree());
+
+        // Set up afresh, the iterator gives its targets back and holds nothing of the tile it showed last.
+        const int held = color->RefCount();
+        tiles.GetTile(0, 0);
+        EXPECT_EQ(color->RefCount(), held + 1);
+        EXPECT_FALSE(tiles.Initialize(*mCamera, {50, 30}, kRGBA, SampleNone, 0, 8, {32, 16}, true));
+        EXPECT_TRUE(color->IsFree());
+        EXPECT_EQ(color->RefCount(), held - 1);
     }
     EXPECT_TRUE(color->IsFree());
 }
@@ -106,6 +121,11 @@ TEST_F(Tiles, NamedTilesAreClippedAndGiveTheirTargetsBack) {
     EXPECT_THAT(Corners(first), ElementsAre(0, 50, 20, 60));
     EXPECT_FALSE(tiles.GetTileContext({101, 0, 10, 10}).camera);
     EXPECT_TRUE(first.colorTarget->IsFree() && first.depthTarget->IsFree());
+    const TileContext second = tiles.GetTileContext({0, 0, 10, 10});
+    ASSERT_TRUE(second.colorTarget);
+    EXPECT_FALSE(second.colorTarget->IsFree());
+    EXPECT_FALSE(tiles.Next().camera);
+    EXPECT_TRUE(second.colorTarget->IsFree()) << "the next tile gives the targets back";
 
     Diag(mDevice).FailCalls("CreateDepthStencilTarget");
     EXPECT_FALSE(tiles.GetTileContext({0, 0, 10, 10}).colorTarget);

@@ -1,0 +1,66 @@
+// What an immediate draw tells the host when its data cannot be copied to the device.
+
+#include "immediate/DiagnosticFixture.h"
+
+namespace Vyr::Test {
+namespace {
+
+using namespace Devices;
+using enum EPrimitiveType;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+// The missing spaces are the system's own: a host may match these texts.
+constexpr const char* kVerticesFailed =
+    "Copy vertices data fail, immediate mode might not work correctlybecause "
+    "of some problems of graphic system.";
+constexpr const char* kVertexBatchFailed =
+    "Copy vertices data fail, immediate mode might not work correctly "
+    "because of some problems of graphic system.";
+constexpr const char* kIndicesFailed =
+    "Copy indices data fail, immediate mode might not work correctlybecause "
+    "of some problems of graphic system.";
+
+class ImmediateCopies : public ImmediateTest {
+protected:
+    // Five points to a batch of vertices, six indices to a batch of indices.
+    ImmediateCopies() { DescribeAll(64, 24); }
+
+    static void FailMaps(AVirtualDevice* device, bool fail) {
+        Diag(device).FailCalls("Buffer.MapWrite", fail);
+        Diag(device).FailCalls("Buffer.MapRead", fail);
+    }
+
+    /// Maps fail from the end of the first batch's draw on.
+    const AutoPtr<EffectInstance> mFailingAfterOne =
+        new Watching(*mSolid, [this] { FailMaps(mDevice, true); });
+};
+
+// The draw ends at the batch that cannot be copied, with a warning for it.
+TEST_F(ImmediateCopies, ThatFailEndTheDrawWithAWarning) {
+    const struct {
+        int count;
+        std::vector<int> indices;
+        bool failsAtOnce;
+        const char* warning;
+        Calls draws; ///< Before the failure.
+    } cases[] = {
+        {12, {}, false, kVertexBatchFailed, {"Draw(1, 0, 5)"}},
+        {4, {0, 1, 2, 3, 2, 1, 0, 1, 2, 3, 2, 1}, false, kIndicesFailed, {"Draw(1, 0, 6)"}},
+        {4, {0, 1, 2, 3}, true, kVerticesFailed, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        FailMaps(mDevice, c.failsAtOnce);
+        DrawPoints(PointList, c.count, c.indices, /*direct=*/true, c.failsAtOnce ? mSolid : mFailingAfterOne);
+        EXPECT_THAT(Messages(), ElementsAre(c.warning));
+        EXPECT_EQ(Draws(), c.draws);
+        FailMaps(mDevice, false);
+    }
+    DrawPoints(PointList, 2);
+    EXPECT_THAT(DrawnXs(), ElementsAre(0, 1));
+    EXPECT_THAT(Messages(), IsEmpty());
+}
+
+} // namespace
+} // namespace Vyr::Test
