@@ -196,7 +196,10 @@ TEST_F(ScreenRegionTest, PointPlacesHitsOnElementsThatReachBehindTheEye) {
         onLine.Tolerance(1);
         Select(onLine, MeshOf(EPrimitiveType::LineList, {{0.5f, -1, -6 * ahead}, {0.5f, -1, 4 * ahead}}),
                Edge);
-        EXPECT_THAT(Take<float>(&IIntersection::Lambda), ElementsAre(FloatNear(0.8f, 0.002f)));
+        // One that starts in the plane of the eye itself, where w is 0.
+        Select(onLine, MeshOf(EPrimitiveType::LineList, {{0.5f, -1, 0}, {0.5f, -1, 4 * ahead}}), Edge);
+        EXPECT_THAT(Take<float>(&IIntersection::Lambda),
+                    ElementsAre(FloatNear(0.8f, 0.002f), FloatNear(0.5f, 0.005f)));
     }
 }
 
@@ -324,6 +327,19 @@ TEST_F(ScreenRegionTest, MappedLinesAreReportedOnceOrNotedAsLeavingTheRegion) {
             EXPECT_THAT(std::vector(uncontained.begin(), uncontained.end()), ElementsAre(11));
         }
     }
+
+    // A node known to lie inside reports each line once at its vertices, unless the lines are to be
+    // contained, which is for the host to judge.
+    mNode.IsAllInside(true);
+    for (const ESelectionType type : {ESelectionType::Touch, ESelectionType::Inside}) {
+        reported.Clear();
+        mSelection.SelectionType(type);
+        Select(rectangle, mesh, Vertex);
+        const std::vector<int> lines =
+            type == ESelectionType::Touch ? std::vector{10, 11} : std::vector<int>();
+        EXPECT_EQ(TakeIndices(), lines);
+    }
+    mNode.IsAllInside(false);
 
     // Without a list of reported lines, each piece of a line reports it.
     mSelection.SelectionType(ESelectionType::Touch);
@@ -501,6 +517,20 @@ TEST_F(ScreenRegionTest, WorldPointsFollowTheCameraFarFromTheOrigin) {
 }
 
 // Points level with two corners, one in a diamond and one beside it, and the corners themselves.
+// An item that a vertex inside the region settles is placed at the first such vertex.
+TEST_F(ScreenRegionTest, AnItemIsPlacedAtItsFirstVertexInside) {
+    mSelection.SelectionOutput(ESelectionOutput::ObjectSpace);
+    RectangleRegion rectangle = Rectangle(kCursor, kCursor + 5.0f);
+    CircleRegion circle(kCursor + 2.5f, 3);
+    const Points points = {{50, 50, 0.5f}, {102, 101, 0.5f}, {103, 103, 0.5f}};
+    for (ISelectionRegion* region : std::initializer_list<ISelectionRegion*>{&rectangle, &circle}) {
+        for (const EPrimitiveType type : {EPrimitiveType::PointList, EPrimitiveType::LineStrip, kTriangles}) {
+            EXPECT_TRUE(Select(*region, MeshOf(type, points), Item));
+            EXPECT_THAT(TakePoints(), ElementsAre(points[1])) << ToBits(type);
+        }
+    }
+}
+
 TEST_F(ScreenRegionTest, APolygonFindsOnlyItsOwnPointsLevelWithItsCorners) {
     auto diamond = Outline<PolygonRegion>({{200, 50}, {300, 150}, {200, 250}, {100, 150}});
     const auto points = MeshOf(EPrimitiveType::PointList,
