@@ -106,6 +106,57 @@ TEST_F(LODMeshes, PrimitivesAreExtractedFromTheMeshAtAnIndex) {
     EXPECT_FALSE(GeometryHelper::ExtractRenderItem(mDevice, item, &id, 1, 2));
 }
 
+// A composite answers for the memory of all its parts, and stamps, describes or completes only the part
+// named.
+TEST_F(CompositeMeshTest, AnswerForAllTheirPartsAndStampTheOneNamed) {
+    const AutoPtr<SimpleMesh> parts[] = {
+        MakeMesh(TriangleList, 6, {0, 1, 2}),
+        new SimpleMesh(TriangleList,
+                       MakeVertices(EVertexFormat::Position | EVertexFormat::Normal, Floats(18)))};
+    const auto size = [&](EMemoryScope scope) {
+        return parts[0]->SizeInMemory(scope) + parts[1]->SizeInMemory(scope);
+    };
+    const auto stamps = [&] {
+        return std::vector{parts[0]->VertexBuffer()->FrameStamp(), parts[0]->IndexBuffer()->FrameStamp(),
+                           parts[1]->VertexBuffer()->FrameStamp()};
+    };
+    const AutoPtr<LODMesh> levels = new LODMesh;
+    levels->AddMesh(4, parts[0]);
+    levels->AddMesh(6, parts[1]);
+    const AutoPtr<ASplitMesh> split = new ASplitMesh;
+    split->AddMesh(parts[0]);
+    split->AddMesh(parts[1]);
+    EXPECT_EQ(size(EMemoryScope::System), 6 * 12u + 3 * 4u + 3 * 24u);
+    for (IRenderGeom* composite : std::initializer_list<IRenderGeom*>{levels, split}) {
+        EXPECT_EQ(composite->SizeInMemory(EMemoryScope::System), size(EMemoryScope::System));
+        EXPECT_EQ(composite->SizeInMemory(EMemoryScope::Device), 0u);
+    }
+
+    parts[0]->StampSubResource(0, 1);
+    parts[1]->StampSubResource(0, 1);
+    levels->StampSubResource(6, 7);
+    EXPECT_EQ(stamps(), (std::vector{1, 1, 7}));
+    levels->StampSubResource(16, 8);
+    split->StampSubResource(0, 9);
+    split->StampSubResource(2, 10);
+    EXPECT_EQ(stamps(), (std::vector{9, 9, 7}));
+
+    EXPECT_EQ(levels->VertexFormat(), parts[1]->VertexFormat()) << "that of the highest level";
+    EXPECT_EQ(levels->VertexFormat(4), parts[0]->VertexFormat());
+    EXPECT_EQ(levels->VertexFormat(16), nullptr);
+    EXPECT_TRUE(levels->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::DrawOrderZ), 6));
+    EXPECT_TRUE(parts[1]->VertexFormat()->Contains(EVertexFieldUsage::DrawOrderZ));
+    EXPECT_FALSE(parts[0]->VertexFormat()->Contains(EVertexFieldUsage::DrawOrderZ));
+    EXPECT_FALSE(levels->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::DrawOrderZ), 16));
+
+    // A copy of a split mesh holds the same parts, under no name.
+    split->Name(Intern(L"split"));
+    const AutoPtr<ASplitMesh> copy = split->Clone();
+    EXPECT_EQ(copy->Name(), nullptr);
+    ASSERT_EQ(copy->MeshCount(), 2);
+    EXPECT_EQ((*copy)[1], parts[1].Get());
+}
+
 class SplitMeshes : public CompositeMeshTest {
 protected:
     AutoPtr<ASplitMesh> Coherent(EPrimitiveType type, int vertexCount, const Indices& indices, int limit) {

@@ -64,6 +64,34 @@ TEST_F(Extraction, GivesTheChosenPrimitivesAsAList) {
     EXPECT_THAT(Messages(), ElementsAre("Invalid primitive type"));
 }
 
+// Indices looked up through the mesh's own are made as those were; ids of points, and mapped lines, are made
+// for reading and writing.
+TEST_F(Extraction, IndicesTakeTheUseAndAccessOfTheMeshsOwn) {
+    const Indices six = {0, 1, 2, 3, 4, 5};
+    const auto meshOf = [&](EPrimitiveType type) {
+        return AutoPtr(
+            new SimpleMesh(type, MakeZigzag(6),
+                           mDevice->Caches().Buffers().Acquire(6, EElementFormat::Index32, false, six.data(),
+                                                               EResourceUsage::Dynamic, EAccessFlags::Read,
+                                                               EBufferState::System)));
+    };
+    const AutoPtr<SimpleMesh> mapped = meshOf(LineList);
+    const AutoPtr<LineMappings> mappings = new LineMappings;
+    mappings->Add({.rangeStart = 0, .rangeEnd = 1, .line = 7});
+    mapped->AddRefCountedAttachment(LineMappings::AttachmentName(), mappings);
+    const std::pair<AutoPtr<SimpleMesh>, bool> cases[] = {
+        {meshOf(LineList), true}, {meshOf(TriangleList), true}, {meshOf(PointList), false}, {mapped, false}};
+    for (const auto& [mesh, likeItsOwn] : cases) {
+        const AutoPtr<SimpleMesh> extracted = Extract(mesh, {mesh == mapped ? 7 : 0});
+        ASSERT_TRUE(extracted);
+        const AIndexBuffer& indices = *extracted->IndexBuffer();
+        EXPECT_EQ(std::pair(indices.Usage(), indices.Access()),
+                  likeItsOwn ? std::pair(EResourceUsage::Dynamic, EAccessFlags::Read)
+                             : std::pair(EResourceUsage::Default, EAccessFlags::ReadWrite))
+            << ToBits(mesh->PrimitiveType());
+    }
+}
+
 TEST_F(Extraction, TakesAMappedLineWholeAtEveryIndexWidth) {
     const AutoPtr<LineMappings> mappings = new LineMappings;
     mappings->Add({.rangeStart = 0, .rangeEnd = 1, .line = 7});

@@ -75,6 +75,25 @@ TEST_F(MultiMeshes, AnInstanceIsFoundAgainByFormatObjectSubGeometryAndName) {
     EXPECT_EQ(mMesh->AcquireGeomInstance(name), others[1]);
 }
 
+// A stream of several fields, asked for by one of them under the stream's name, comes whole; that field takes
+// the name, the others keep their own.
+TEST_F(MultiMeshes, AStreamOfSeveralFieldsBringsThemAllUnderTheRequiredName) {
+    const AutoPtr<MultiMesh> mesh = new MultiMesh(mDevice);
+    UString* const name = Intern(L"both");
+    mesh->AddVertexStream(MakeVertices(EVertexFormat::Position | EVertexFormat::Normal, Floats(18)), name);
+    mesh->AddSubGeom(NewIndices(mDevice, {0, 1, 2}), TriangleList, nullptr);
+    const AutoPtr<GeomInstance> instance =
+        mesh->AcquireGeomInstance(nullptr, AutoPtr(NewFormat({{Normal, Float3, -1, 0, name}})), 0);
+    ASSERT_TRUE(instance);
+    const AVertexFormat& format = *instance->VertexFormat();
+    ASSERT_EQ(format.FieldCount(), 2);
+    EXPECT_EQ(format.Field(0).FieldUsage(), Position);
+    EXPECT_EQ(format.Field(0).FieldName(), nullptr);
+    EXPECT_EQ(format.Field(1).FieldUsage(), Normal);
+    EXPECT_EQ(format.Field(1).FieldName(), name);
+    EXPECT_EQ(std::pair(format.Field(0).Offset(), format.Field(1).Offset()), std::pair(0, 3));
+}
+
 TEST_F(MultiMeshes, WhatAnInstanceUsesStays) {
     const AutoPtr<GeomInstance> instance = Acquire({{Position, Float3}});
     const AutoPtr<VertexBufferSet> replacement = new VertexBufferSet(mDevice, nullptr, 1);
@@ -89,6 +108,57 @@ TEST_F(MultiMeshes, WhatAnInstanceUsesStays) {
     EXPECT_FALSE(mMesh->SubGeom(1));
     EXPECT_EQ(mMesh->IndexOfVertexStream(Position, Intern(L"xyz")), 0);
     EXPECT_EQ(Acquire({{Position, Float3}})->ModelBox(), instance->ModelBox());
+
+    // Once no instance is left, a new set takes the place of the streams, with the box it is given.
+    mMesh->ClearGeomInstances();
+    const Box3 given(-1, -1, -1, 1, 1, 1);
+    replacement->Add(mPositions, Intern(L"xyz"));
+    mMesh->VertexStreams(replacement, &given);
+    EXPECT_EQ(mMesh->VertexStreams(), replacement.Get());
+    EXPECT_EQ(mMesh->VertexStream(Position, nullptr), mPositions.Get());
+    EXPECT_EQ(mMesh->VertexStream(TexCoord, nullptr), nullptr);
+    EXPECT_EQ(Acquire({{Position, Float3}})->ModelBox(), given);
+
+    mMesh->ClearGeomInstances();
+    mMesh->ClearVertexStreams();
+    EXPECT_EQ(mMesh->VertexStreamCount(), 0);
+    EXPECT_FALSE(Acquire({{Position, Float3}}));
+}
+
+// As a device resource, a multi mesh answers for its streams and the indices of its sub-geometries, and an
+// instance for what it binds; an instance's stamp reaches the multi mesh too.
+TEST_F(MultiMeshes, AnswerForEveryBufferTheyHold) {
+    const AutoPtr<AVertexBuffer> indirect = NewStream(mDevice, NewFormat({{Position, Int1}}), Floats(6));
+    mMesh->AddIndirectStream(indirect, nullptr);
+    // Uvs 32 bytes, positions 48, indirect indices 24 and sub-geometry indices 24.
+    EXPECT_EQ(mMesh->SizeInMemory(EMemoryScope::System), 128u);
+    EXPECT_EQ(mMesh->SizeInMemory(EMemoryScope::Device), 0u);
+
+    const AutoPtr<GeomInstance> instance = Acquire({{Position, Float3}});
+    EXPECT_EQ(instance->SizeInMemory(EMemoryScope::System), 96u);
+    instance->StampSubResource(0, 7);
+    EXPECT_EQ(instance->VertexBuffer()->FrameStamp(), 7);
+    EXPECT_EQ(instance->IndexBuffer()->FrameStamp(), 7);
+    EXPECT_EQ(mMesh->FrameStamp(), 7);
+
+    // The indirect streams stay while an instance uses them.
+    const AutoPtr<VertexBufferSet> others = new VertexBufferSet(mDevice, nullptr, 1);
+    mMesh->IndirectStreams(others);
+    EXPECT_NE(mMesh->IndirectStreams(), others.Get());
+    mMesh->RemoveIndirectStream(indirect);
+    EXPECT_EQ(mMesh->IndirectStreamCount(), 1);
+
+    EXPECT_TRUE(mMesh->OnDeviceLost() && mMesh->OnDeviceDispose() && mMesh->OnDeviceRestored());
+    EXPECT_EQ(mMesh->SizeInMemory(EMemoryScope::System), 128u);
+    mMesh->DisposeResource();
+    EXPECT_EQ(mMesh->SizeInMemory(EMemoryScope::System), 0u);
+    EXPECT_EQ(indirect->SizeInMemory(EMemoryScope::System), 0u);
+
+    mMesh->RemoveGeomInstance(instance);
+    mMesh->RemoveIndirectStream(indirect);
+    EXPECT_EQ(mMesh->IndirectStreamCount(), 0);
+    mMesh->IndirectStreams(others);
+    EXPECT_EQ(mMesh->IndirectStreams(), others.Get());
 }
 
 TEST_F(MultiMeshes, ACopyKeepsItsNameAndTheBoxThatAStreamCameWith) {

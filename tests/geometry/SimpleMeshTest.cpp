@@ -1,10 +1,13 @@
 #include "geometry/MeshFixture.h"
 #include "vyr/buffers/DeviceBuffer.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/draw/DrawManager.h"
 #include "vyr/draw/ImmediateDrawHandler.h"
 #include "vyr/objects/Scope.h"
 #include "vyr/objects/math/Ray.h"
 #include "vyr/system/DeviceNames.h"
+
+#include <set>
 
 namespace Vyr::Test {
 namespace {
@@ -144,6 +147,56 @@ TEST_F(SimpleMeshes, OfferTheHandlerWhatTheDeviceCannotBind) {
         EXPECT_EQ(mHandler.offers, 1);
     }
     EXPECT_EQ(mDevice->BoundIndexBuffer(), nullptr);
+}
+
+// A bound buffer whose state says that the device holds its data, when it does not, cannot be activated
+// again: the draw goes to the handler, and bound vertices let go of the index buffer.
+TEST_F(SimpleMeshes, LeaveToTheHandlerABoundBufferWhoseDataAreNotOnTheDevice) {
+    for (const bool indicesLost : {false, true}) {
+        const AutoPtr<SimpleMesh> mesh = MakeMesh(TriangleList, 6, {0, 1, 2});
+        EXPECT_THAT(DrawCalls(*mesh), ElementsAre("Draw(4, 0, 1)"));
+        if (indicesLost) {
+            mesh->IndexBuffer(NewIndices(mDevice, {2, 1, 0}));
+            mDevice->SetIndexBuffer(mesh->IndexBuffer());
+        } else {
+            mesh->VertexBuffer(MakeZigzag(6));
+            AVertexBuffer* vertices = mesh->VertexBuffer();
+            mDevice->SetVertexBuffers(1, &vertices);
+        }
+        IBuffer& lost = indicesLost ? static_cast<IBuffer&>(*mesh->IndexBuffer()) : *mesh->VertexBuffer();
+        lost.BufferState(EBufferState::Device);
+        mHandler.offers = 0;
+        EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
+        EXPECT_EQ(mHandler.offers, 1);
+        EXPECT_EQ(mDevice->BoundIndexBuffer() == nullptr, indicesLost);
+        EXPECT_FALSE(HasAny(mesh->VertexBuffer()->State(), EResourceState::InUse));
+        EXPECT_FALSE(HasAny(mesh->IndexBuffer()->State(), EResourceState::InUse));
+    }
+}
+
+// The draw manager's wire box is the twelve edges of the unit cube, each drawn once.
+TEST_F(SimpleMeshes, AWireBoxDrawsEachEdgeOfTheCubeOnce) {
+    mContext->ViewMatrix(new SharedMatrix);
+    mContext->ProjMatrix(new SharedMatrix);
+    Sys::Drawing().DrawBox(*mContext, SBox3(-1, -1, -1, 1, 1, 1), false, false, vec4<float>(1, 0, 0, 1));
+    EXPECT_THAT(TakeCalls(mDevice, "Draw"), ElementsAre("Draw(2, 0, 12)"));
+    const Floats words = WordsIn(mDevice->BoundVertexBuffer(0));
+    const int stride = mDevice->BoundVertexFormat()->Stride();
+    std::set<std::pair<std::array<float, 3>, std::array<float, 3>>> edges;
+    const Indices indices = IndicesIn(mDevice->BoundIndexBuffer());
+    ASSERT_EQ(indices.size(), 24u);
+    for (std::size_t i = 0; i < indices.size(); i += 2) {
+        std::array<float, 3> ends[2];
+        for (int end = 0; end < 2; ++end) {
+            std::copy_n(&words.at(indices[i + end] * stride), 3, ends[end].begin());
+        }
+        EXPECT_EQ(std::abs(ends[0][0] - ends[1][0]) + std::abs(ends[0][1] - ends[1][1]) +
+                      std::abs(ends[0][2] - ends[1][2]),
+                  1)
+            << "an edge of the cube";
+        edges.insert(std::minmax(ends[0], ends[1]));
+    }
+    EXPECT_EQ(edges.size(), 12u);
 }
 
 TEST_F(SimpleMeshes, OfferATinyBufferToTheHandlerFirst) {

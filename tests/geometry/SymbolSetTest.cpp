@@ -3,6 +3,7 @@
 #include "vyr/geometry/Marker.h"
 #include "vyr/geometry/SymbolSet.h"
 #include "vyr/objects/Scope.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/caches/TextureCache.h"
 #include "vyr/textures/Atlas.h"
 #include "vyr/textures/Texture.h"
@@ -67,6 +68,11 @@ TEST_F(SymbolSets, EachSymbolBecomesAQuadOverItsChart) {
                   (counterClockwise ? Indices{0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6}
                                     : Indices{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
     }
+    // The mesh takes the set's stamp.
+    EXPECT_EQ(mSet->VertexFormat()->Stride(), 11);
+    mSet->StampSubResource(0, 7);
+    EXPECT_EQ(mDevice->BoundVertexBuffer(0)->FrameStamp(), 7);
+    EXPECT_EQ(mDevice->BoundIndexBuffer()->FrameStamp(), 7);
     Floats firstQuad = WordsIn(mDevice->BoundVertexBuffer(0));
     firstQuad.resize(44);
     // clang-format off
@@ -75,6 +81,22 @@ TEST_F(SymbolSets, EachSymbolBecomesAQuadOverItsChart) {
                                  1, 2, 3,  4, 5, 6, 7,   0.5, -0.5,  0.5,  0.375,
                                  1, 2, 3,  4, 5, 6, 7,  -0.5, -0.5,  0.25, 0.375}));
     // clang-format on
+}
+
+// Where buffers may keep their system copies, a drawn mesh keeps them: 11 floats a vertex, 16-bit indices.
+TEST_F(SymbolSets, KeepTheirSystemCopiesWhereBuffersMay) {
+    const bool wasOn = Sys::EnableDualBufferMode();
+    for (const bool on : {true, false}) {
+        Sys::EnableDualBufferMode(on);
+        const AutoPtr<AVirtualDevice> device = CreateDiagDevice();
+        const AutoPtr<ASymbolSet> set = new ASymbolSet(device);
+        set->Add({});
+        set->Add({});
+        set->Update();
+        set->Draw(*AutoPtr(new ADrawContext(device)), 0);
+        EXPECT_EQ(set->SizeInMemory(EMemoryScope::System), sizeof(ASymbolSet) + (on ? 8 * 44 + 12 * 2 : 0));
+    }
+    Sys::EnableDualBufferMode(wasOn);
 }
 
 TEST_F(SymbolSets, NeverDrawMoreThanWasBuiltOrIsLeft) {

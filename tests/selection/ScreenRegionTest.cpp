@@ -138,6 +138,13 @@ TEST_F(ScreenRegionTest, PointRanksByDepthOrByDistanceFromTheCursor) {
     // Its one point lies behind the nearest hit, so it must not take its place.
     EXPECT_FALSE(Select(mPoint, MeshOf(kTriangles, Points(3, {kCursor, 0.5f})), Facet));
     EXPECT_THAT(TakeDistances(), ElementsAre(FloatNear(0.3f, 1e-5f)));
+
+    // The first vertex under the cursor ends the search, however near the others lie.
+    mSelection.IsFirstHit(true);
+    const auto points =
+        MeshOf(EPrimitiveType::PointList, {{300, 200, 0.1f}, {kCursor, 0.6f}, {kCursor, 0.2f}});
+    EXPECT_TRUE(Select(mPoint, points, Vertex));
+    EXPECT_THAT(TakeIndices(), ElementsAre(1));
 }
 
 TEST_F(ScreenRegionTest, PointFindsWhatIsSmallerThanItsSquareButNothingBeforeTheNearPlane) {
@@ -189,7 +196,10 @@ TEST_F(ScreenRegionTest, PointPlacesHitsOnElementsThatReachBehindTheEye) {
         onLine.Tolerance(1);
         Select(onLine, MeshOf(EPrimitiveType::LineList, {{0.5f, -1, -6 * ahead}, {0.5f, -1, 4 * ahead}}),
                Edge);
-        EXPECT_THAT(Take<float>(&IIntersection::Lambda), ElementsAre(FloatNear(0.8f, 0.002f)));
+        // One that starts in the plane of the eye itself, where w is 0.
+        Select(onLine, MeshOf(EPrimitiveType::LineList, {{0.5f, -1, 0}, {0.5f, -1, 4 * ahead}}), Edge);
+        EXPECT_THAT(Take<float>(&IIntersection::Lambda),
+                    ElementsAre(FloatNear(0.8f, 0.002f), FloatNear(0.5f, 0.005f)));
     }
 }
 
@@ -202,6 +212,35 @@ TEST_F(ScreenRegionTest, EdgesOfTrianglesArePlacedWhereTheyAreHit) {
         PointRegion point(along.xy(), 0);
         ASSERT_TRUE(Select(point, MeshOf(kTriangles, triangle), Edge));
         EXPECT_THAT(TakePoints(), ElementsAre(IsNear(along))) << from;
+    }
+}
+
+// An edge whose ends both lie outside the depth range, and which only a cut at the near or the far plane
+// brings into the region, is placed where a host's region says; the region learns which cut lies inside.
+TEST_F(ScreenRegionTest, EdgesCutIntoTheDepthRangeArePlacedByAHostsRegion) {
+    struct Shape : RectangleRegion {
+        using RectangleRegion::GetIntersectionPoint;
+        float GetIntersectionPoint(int, int, EVertexState nearEnd, EVertexState farEnd, NodeState&) override {
+            return nearEnd == EVertexState::Inside ? 0.25f : farEnd == EVertexState::Inside ? 0.75f : 0.5f;
+        }
+    } shape;
+    shape.Min(vec2<float>(50, 50));
+    shape.Max(vec2<float>(150, 150));
+    mSelection.SelectionOutput(ESelectionOutput::WorldSpace);
+    const struct {
+        Points line;
+        float lambda;
+        vec3<float> point;
+    } cases[] = {
+        // Straight through the region, from before the near plane to beyond the far one.
+        {{{100, 100, -0.5f}, {100, 100, 1.5f}}, 0.25f, {100, 100, 0}},
+        // Its near cut lies left of the region, at x = -12.5, and its far cut inside, at x = 62.5.
+        {{{-50, 100, -0.5f}, {100, 100, 1.5f}}, 0.75f, {62.5f, 100, 1}},
+    };
+    for (const auto& [line, lambda, point] : cases) {
+        ASSERT_TRUE(Select(shape, MeshOf(EPrimitiveType::LineList, line), Edge)) << lambda;
+        EXPECT_THAT(mHits[0]->IntersectionPoint(), IsNear(point));
+        EXPECT_THAT(Take<float>(&IIntersection::Lambda), ElementsAre(lambda));
     }
 }
 
@@ -289,6 +328,19 @@ TEST_F(ScreenRegionTest, MappedLinesAreReportedOnceOrNotedAsLeavingTheRegion) {
         }
     }
 
+    // A node known to lie inside reports each line once at its vertices, unless the lines are to be
+    // contained, which is for the host to judge.
+    mNode.IsAllInside(true);
+    for (const ESelectionType type : {ESelectionType::Touch, ESelectionType::Inside}) {
+        reported.Clear();
+        mSelection.SelectionType(type);
+        Select(rectangle, mesh, Vertex);
+        const std::vector<int> lines =
+            type == ESelectionType::Touch ? std::vector{10, 11} : std::vector<int>();
+        EXPECT_EQ(TakeIndices(), lines);
+    }
+    mNode.IsAllInside(false);
+
     // Without a list of reported lines, each piece of a line reports it.
     mSelection.SelectionType(ESelectionType::Touch);
     mNode.LineIndexCacheIntsection(nullptr);
@@ -369,6 +421,15 @@ TEST_F(ScreenRegionTest, RefusesWhatItCannotTest) {
     mSelection.SelectionType(ESelectionType::Crossing);
     EXPECT_FALSE(Select(mEverything, mesh, Item) || Select(mEverything, mesh, Facet) ||
                  Select(mPoint, mesh, Facet));
+
+    // A mesh that has a box but no vertices has nothing to be hit, at any level.
+    mSelection.SelectionType(ESelectionType::Touch);
+    const Box3 box({0, 0, 0}, {kWindow, 1});
+    const AutoPtr<SimpleMesh> empty = new SimpleMesh(kTriangles, nullptr, nullptr, &box);
+    for (const ESelectionLevel level : {Item, Facet, Edge, Vertex}) {
+        EXPECT_FALSE(Select(mEverything, empty, level)) << static_cast<int>(level);
+    }
+    EXPECT_THAT(TakeFacets(), IsEmpty());
 }
 
 // Without a window size every pixel maps to the centre of the screen; a region around the cursor must not
@@ -456,6 +517,20 @@ TEST_F(ScreenRegionTest, WorldPointsFollowTheCameraFarFromTheOrigin) {
 }
 
 // Points level with two corners, one in a diamond and one beside it, and the corners themselves.
+// An item that a vertex inside the region settles is placed at the first such vertex.
+TEST_F(ScreenRegionTest, AnItemIsPlacedAtItsFirstVertexInside) {
+    mSelection.SelectionOutput(ESelectionOutput::ObjectSpace);
+    RectangleRegion rectangle = Rectangle(kCursor, kCursor + 5.0f);
+    CircleRegion circle(kCursor + 2.5f, 3);
+    const Points points = {{50, 50, 0.5f}, {102, 101, 0.5f}, {103, 103, 0.5f}};
+    for (ISelectionRegion* region : std::initializer_list<ISelectionRegion*>{&rectangle, &circle}) {
+        for (const EPrimitiveType type : {EPrimitiveType::PointList, EPrimitiveType::LineStrip, kTriangles}) {
+            EXPECT_TRUE(Select(*region, MeshOf(type, points), Item));
+            EXPECT_THAT(TakePoints(), ElementsAre(points[1])) << ToBits(type);
+        }
+    }
+}
+
 TEST_F(ScreenRegionTest, APolygonFindsOnlyItsOwnPointsLevelWithItsCorners) {
     auto diamond = Outline<PolygonRegion>({{200, 50}, {300, 150}, {200, 250}, {100, 150}});
     const auto points = MeshOf(EPrimitiveType::PointList,
@@ -518,8 +593,8 @@ TEST_F(ScreenRegionTest, ACircleKeepsItsLastRealRadiusAndFollowsItsCentre) {
     Use(circle);
     EXPECT_EQ(circle.BoundingBox(), Box3(290, 65, 0, 310, 85, 0));
     EXPECT_THAT(circle.CenterNDC(), IsNear(vec2<float>(0.5f, 0.5f)));
-    EXPECT_THAT(vec2<float>(circle.BoundingBoxNDC().max.xy()),
-                IsNear(vec2<float>(0.55f, 0.5f + 10.0f / 150)));
+    EXPECT_THAT(circle.BoundingBoxNDC().min, IsNear(vec3<float>(0.45f, 0.5f - 10.0f / 150, 0)));
+    EXPECT_THAT(circle.BoundingBoxNDC().max, IsNear(vec3<float>(0.55f, 0.5f + 10.0f / 150, 0)));
     const auto points = MeshOf(EPrimitiveType::PointList, {{100, 100, 0.5f}, {305, 80, 0.5f}});
     EXPECT_TRUE(Select(circle, points, Vertex));
     EXPECT_THAT(TakeIndices(), ElementsAre(1));
@@ -528,7 +603,8 @@ TEST_F(ScreenRegionTest, ACircleKeepsItsLastRealRadiusAndFollowsItsCentre) {
     EXPECT_THAT(circle.CenterNDC(), IsNear(vec2<float>(-0.5f, 0)));
     Use(circle);
     EXPECT_EQ(circle.BoundingBox(), Box3(90, 140, 0, 110, 160, 0));
-    EXPECT_THAT(vec2<float>(circle.BoundingBoxNDC().max.xy()), IsNear(vec2<float>(-0.45f, 10.0f / 150)));
+    EXPECT_THAT(circle.BoundingBoxNDC().min, IsNear(vec3<float>(-0.55f, -10.0f / 150, 0)));
+    EXPECT_THAT(circle.BoundingBoxNDC().max, IsNear(vec3<float>(-0.45f, 10.0f / 150, 0)));
 }
 
 // A point's square keeps its last tolerance of a pixel or more, and moves with the point.
