@@ -262,6 +262,17 @@ TEST_F(PlaneTextureTest, PatternEdgesAreHardOrSmoothButAlwaysFinite) {
     EXPECT_TRUE(std::isfinite(At(bricks, 0.25f, 1.25f).w));
     bricks->Smooth(0.1f);
     EXPECT_NEAR(At(bricks, 0.25f, 1.5f).w, 0.5f, 1e-5);
+    // Halfway along each ramp, which ends on the element's rim, or on a line's edge.
+    const std::tuple<PatternTexture::EType, float, float> kMidRamps[] = {
+        {PatternTexture::Dots, 0.5f + 5 / 12.0f - 0.05f, 0.5f},
+        {PatternTexture::StaggeredDots, 0.5f, 2 - 5 / 12.0f + 0.05f},
+        {PatternTexture::DiagonalGrid, 0.5f, 0.05f},
+    };
+    const auto smooth = Make<PatternTexture>([](auto& t) { t.Smooth(0.1f); });
+    for (const auto& [type, u, v] : kMidRamps) {
+        smooth->Type(type);
+        EXPECT_NEAR(At(smooth, u, v).w, 0.5f, 1e-5) << type;
+    }
 
     bricks->Type(PatternTexture::Custom);
     bricks->CustomFunction(new ConstantTexture({0.9f, 0, 0.3f, 1}));

@@ -301,6 +301,18 @@ TEST_F(TexturerTest, UnusableInputIsLeftAlone) {
     Load(box, broken);
     box.ApplyTexture();
     EXPECT_EQ(MappedIndices(box.IndexOutput())[0], 5000u);
+
+    // The input cannot be read while a host writes it, so no output is half made.
+    MeshTexturePlane plane;
+    Load(plane, Cube());
+    plane.AllocateOnChanges(true);
+    {
+        const MappedField<Point> writing(mVertices, Position, EAccessFlags::Write);
+        plane.ApplyTexture();
+    }
+    EXPECT_EQ(plane.VertexOutput(), nullptr);
+    plane.ApplyTexture();
+    EXPECT_NE(plane.VertexOutput(), nullptr);
 }
 
 // As a host's own texturer sees them.
