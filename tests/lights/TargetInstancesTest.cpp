@@ -89,16 +89,17 @@ TEST_F(TargetInstances, WithOcclusionTargetsTheOutputAlsoWritesDepthAndNormalExc
     average->OITMode(EOITMode::WeightedAverage);
     scheme.OITMode(EOITMode::WeightedAverage);
     bool connected = false;
-    AFragment* first = Wire(*average, scheme, connected);
+    // Held, so that a copy made afresh could not take its address.
+    const AutoPtr<AFragment> first = Wire(*average, scheme, connected);
     EXPECT_TRUE(connected);
-    auto* graph = InterfaceCast<FragmentGraph>(first);
+    auto* graph = InterfaceCast<FragmentGraph>(first.Get());
     ASSERT_NE(graph, nullptr);
     EXPECT_NE(first, average->ShaderFragment()) << "a copy of the mode's graph";
     AFragment* final = graph->PrimaryOutput()->Parent();
     EXPECT_EQ(TextOf(final->Name()), "SSAOPixelOutput");
     EXPECT_EQ(SourceOf(final, "DepthVal"), "MRTDepth.out");
     EXPECT_EQ(SourceOf(final, "color"), "weigh.out");
-    EXPECT_EQ(Wire(*average, scheme, connected), first) << "the second wiring reuses the copy";
+    EXPECT_EQ(Wire(*average, scheme, connected), first.Get()) << "the second wiring reuses the copy";
 
     const AutoPtr linked = new OITInstance;
     linked->OITMode(EOITMode::LinkedList);

@@ -36,6 +36,15 @@ TEST_F(VoxelConeTracing, TheClipMapStartsAroundTheCameraAndMovesInWholeVoxels) {
     EXPECT_FLOAT_EQ(map->WorldDimension(), 409.6f);
     EXPECT_TRUE(map->ReVoxelizeRegionAllLevels()[5].x.active) << "every level is voxelised whole at first";
 
+    // Without the toroidal update every level is voxelised whole at each update, where it now lies.
+    map->Update({0.3f, 0, 0});
+    const RevoxelizeSlab& whole = map->ReVoxelizeRegionAllLevels()[0].x;
+    EXPECT_TRUE(whole.active);
+    EXPECT_EQ(std::tuple(whole.min, whole.size, whole.toroidalMin),
+              std::tuple(vec3<int>(-61, -64, -64), vec3<int>(128), vec3<int>(67, 64, 64)));
+    EXPECT_FALSE(map->ReVoxelizeRegionAllLevels()[0].y.active);
+    map->Update({0, 0, 0});
+
     map->ToroidalUpdate(true);
     map->Update({0.05f, 0, 0});
     EXPECT_EQ(map->CoordRegions()[0].min, vec3<int>(-64)) << "less than a voxel";
@@ -56,7 +65,7 @@ TEST_F(VoxelConeTracing, TheClipMapStartsAroundTheCameraAndMovesInWholeVoxels) {
 
     map->Update({30, 0, 0});
     EXPECT_EQ(map->ReVoxelizeRegionAllLevels()[0].x.size, vec3<int>(128)) << "a long move voxelises all";
-    EXPECT_EQ(map->Frame(), 3);
+    EXPECT_EQ(map->Frame(), 5);
 
     EXPECT_EQ(ClipMap::ToroidalAddress(-1, 128), 127);
     EXPECT_EQ(ClipMap::ToroidalAddress(130, 128), 2);
