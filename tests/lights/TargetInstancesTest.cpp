@@ -48,7 +48,7 @@ protected:
     AFragment* Wire(AFragmentInstance& instance, GraphicScheme& scheme, bool& connected) {
         AFragment* root = mMaterial.surface;
         _ArrayList<InParameter*> inputs;
-        UString* names[] = {N("unique")};
+        UString* names[] = {N("unique"), N("shadow")}; // An instance's own name, and its shadower's.
         instance.ConnectToGraph(root, mMaterial.instance, mScratch, inputs, names, scheme);
         connected = !inputs.IsEmpty();
         for (InParameter* input : inputs) {
@@ -95,6 +95,7 @@ TEST_F(TargetInstances, WithOcclusionTargetsTheOutputAlsoWritesDepthAndNormalExc
     auto* graph = InterfaceCast<FragmentGraph>(first.Get());
     ASSERT_NE(graph, nullptr);
     EXPECT_NE(first, average->ShaderFragment()) << "a copy of the mode's graph";
+    EXPECT_EQ(TextOf(first->Name()), "unique");
     AFragment* final = graph->PrimaryOutput()->Parent();
     EXPECT_EQ(TextOf(final->Name()), "SSAOPixelOutput");
     EXPECT_EQ(SourceOf(final, "DepthVal"), "MRTDepth.out");
