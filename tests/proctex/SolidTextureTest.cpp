@@ -167,6 +167,8 @@ TEST(CellularTexture, AgreesWithAnExhaustiveSearch) {
     // Each cell's grey is scaled by a factor from 0.5 to 1.5 that its nearest feature point draws.
     varied->Variation(50);
     varied->CellTexture(Grey(0.5f));
+    const AutoPtr<CellularTexture> lowered = new CellularTexture(*cells);
+    lowered->Low(0.25f);
 
     std::mt19937 random(1);
     std::uniform_real_distribution coordinate(-300.0f, 300.0f);
@@ -178,6 +180,8 @@ TEST(CellularTexture, AgreesWithAnExhaustiveSearch) {
         ASSERT_NEAR(cells->Evaluate(point).x, 1 - nearest[0].distance / 8, 1e-6);
         ASSERT_NEAR(chips->Evaluate(point).x, (nearest[1].distance - nearest[0].distance) / 4, 1e-6);
         ASSERT_NEAR(fractal->Evaluate(point).x, 1 - octaves / 8, 1e-6);
+        const float value = nearest[0].distance / 8;
+        ASSERT_NEAR(lowered->Evaluate(point).x, value < 0.25f ? 1 : 1 - (value - 0.25f) * 2, 1e-6);
 
         const float cell = 0.5f * (CellularRandomValues()[nearest[0].id % 10000] + 0.5f),
                     t = nearest[0].distance / 4;
