@@ -360,6 +360,8 @@ TEST_F(IESRead, CopiesSampleLikeTheirSource) {
     file.tilt = "INCLUDE\n1\n3\n0 45 90\n1 0.9 0.8";
     file.lamps = 2;
     file.lumensPerLamp = 1500;
+    file.opening = "-0.5 -0.25 -0.125";
+    file.electrical = "0.9 1.1 60";
     IESData source;
     ASSERT_TRUE(Read(file.Text(), source));
     const IESData copy(source);
