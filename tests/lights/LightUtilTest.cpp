@@ -241,6 +241,13 @@ TEST(EulerAngles, StaticXYZIsTheProductOfThreeRotations) {
             EXPECT_NEAR(m[column * 3 + row], expected[column][row], 1e-6);
         }
     }
+    // Turning about the rotating axes z, y, x is turning about the fixed ones x, y, z.
+    mat3<float> rotating;
+    EulerAngles::EulerToMatrix(EulerAngles(1.9f, -0.7f, 0.3f, EulerAngles::EulOrdZYXr), rotating);
+    EXPECT_EQ(rotating, m);
+    const EulerAngles back = EulerAngles::EulerFromMat(m, EulerAngles::EulOrdZYXr, true);
+    EXPECT_NEAR(back.x, 1.9f, 1e-5);
+    EXPECT_NEAR(back.z, 0.3f, 1e-5);
 }
 
 TEST(EulerAngles, EveryOrderRoundTrips) {
