@@ -189,11 +189,14 @@ TEST_F(TexturerTest, BoxDomainsAndDirections) {
     AxisDirection u, v;
     box.GetDirections(PositiveY, u, v);
     EXPECT_EQ(std::pair(u, v), std::pair(NegativeZ, PositiveX));
+    box.SetDomain({0, 0, 1}, {2, 4, 1});
+    Point minimum, maximum;
+    box.GetDomain(minimum, maximum);
+    EXPECT_EQ(std::pair(minimum, maximum), std::pair(Point(0, 0, 1), Point(2, 4, 1))) << "flat is a box";
 
     Load(box, Cube());
     box.MappingTransform(Scale({2, 1, 4}));
     box.InitializeDomainToBoundingBox(true);
-    Point minimum, maximum;
     box.GetDomain(minimum, maximum);
     EXPECT_EQ(minimum, Point(-1, -1.5f, 0));
     EXPECT_EQ(maximum, Point(3, 2.5f, 4));
