@@ -293,10 +293,10 @@ TEST_F(SysLifeCycle, MemoryLimitsFollowTheHandlerUnlessItMeasuredNothing) {
     EXPECT_EQ(ObjModel::mDeviceMemoryLimit, 1020054720u);
     EXPECT_EQ(ObjModel::mSysMemoryLimit, 1u << 30);
     Sys::CPUMemoryLimitPercent(0.95f);
-    memory->device = std::int64_t{1} << 30;
+    memory->device = std::int64_t{3} << 28;
     Sys::GPUMemoryLimitPercent(0.5f);
     ASSERT_TRUE(Sys::Reset());
-    EXPECT_EQ(monitor.DeviceMemoryLimit(), 1u << 29);
+    EXPECT_EQ(monitor.DeviceMemoryLimit(), 3u << 27);
     Sys::GPUMemoryLimitPercent(0.95f);
 
     // Only a hardware device has video memory to ask about.

@@ -92,15 +92,20 @@ TEST_F(NamedTextures, AFailureKeepsNothing) {
     EXPECT_EQ(withoutDevice->Acquire(kAttribute, kPixels, EResizeMethod::KeepSize, texture), NoDevice);
 }
 
-/// Describes every file as a cube of 2x2 faces, but loads only the first face of it.
+/// Describes every file as a picture of 2x2 pixels of the type it is set to, a cube at first, but loads
+/// only one square of them.
 class OneFaceHandler : public BlindImageHandler {
 public:
     ImageInfo* QueryImageInfo(const KString&) override {
         auto* info = new ImageInfo;
         info->width = info->height = 2;
         info->format = EFORMAT_R8G8B8A8_UNORM;
-        info->textureType = ETextureType::Cube;
+        info->textureType = described;
         return info;
+    }
+    IMemoryWrapper<void>* LoadImage(ImageDescription& description, const KString&, int, int, int,
+                                    EFormat format) override {
+        return LoadTextureImage(description, {}, 0, 0, 0, format, false, nullptr);
     }
     IMemoryWrapper<void>* LoadTextureImage(ImageDescription& description, const KString&, int, int, int,
                                            EFormat format, bool, IImageFormatHandler*) override {
@@ -109,6 +114,11 @@ public:
         std::fill_n(face, 4, 0x336699FF);
         return new MemoryArrayWrapper<void, std::uint32_t>(face);
     }
+    vec4<float> AverageColor(const ImageDescription&, const void* pixels, bool) override {
+        return vec4<float>(static_cast<float>(*static_cast<const std::uint32_t*>(pixels) & 0xFF));
+    }
+
+    ETextureType described = ETextureType::Cube;
 };
 
 // The map is made from what was loaded: a square picture, not a cube of six faces.
@@ -121,6 +131,24 @@ TEST_F(NamedTextures, AnEnvironmentMapIsOfTheTypeThatWasLoaded) {
               Success);
     EXPECT_EQ(texture->TextureType(), ETextureType::Texture2D);
     EXPECT_EQ(texture->EnvMapType(), EEnvMapType::Sphere);
+}
+
+TEST_F(NamedTextures, AFileOfATypeThatNoTextureHasIsLoadedAsAPictureWithAnError) {
+    const ScratchFolder folder;
+    auto* handler = new OneFaceHandler;
+    handler->described = ETextureType::Unknown;
+    Sys::ImageHandler(handler);
+    AutoPtr<ASimpleTexture> texture;
+    ASSERT_EQ(Cache().AcquireEnvironmentMap(texture, Intern(folder.Write("odd.png", "-")),
+                                            EResizeMethod::KeepSize, 1, false),
+              Success);
+    EXPECT_THAT(Messages(), testing::ElementsAre("It should not be here"));
+    EXPECT_EQ(texture->TextureType(), ETextureType::Texture2D);
+}
+
+TEST_F(NamedTextures, TheAverageColourIsTheImageHandlers) {
+    Sys::ImageHandler(new OneFaceHandler);
+    EXPECT_EQ(Cache().AcquireAverageColor(KString(L"any")), vec4<float>(0xFF));
 }
 
 } // namespace
