@@ -255,6 +255,13 @@ TEST_F(IESRead, UnsymmetricSamplingWrapsAroundTheCircle) {
     const double wrapped[4] = {rows[1], rows[2], rows[3], data.GetCandelaValue(3, 1)};
     EXPECT_DOUBLE_EQ(data.SampleData(30, 355, Symmetry::NoSymmetry),
                      Devices::LightUtil::Catrom(wrapped, 0.5));
+    // A turn more or less is the same direction.
+    for (const double h : {355.0 + 360, -5.0}) {
+        EXPECT_DOUBLE_EQ(data.SampleData(30, h, Symmetry::NoSymmetry),
+                         Devices::LightUtil::Catrom(wrapped, 0.5))
+            << h;
+    }
+    EXPECT_EQ(data.SampleData(30, 725, Symmetry::NoSymmetry), 0);
 }
 
 TEST_F(IESRead, MirroredSamplersReflectTheQuadrant) {
@@ -269,8 +276,11 @@ TEST_F(IESRead, MirroredSamplersReflectTheQuadrant) {
         EXPECT_DOUBLE_EQ(data.SampleDataDoubleSymmetry(30, 180 + h), expected) << h;
         EXPECT_DOUBLE_EQ(data.SampleDataDoubleSymmetry(30, 360 - h), expected) << h;
         EXPECT_DOUBLE_EQ(data.SampleData(30, 360 - h, Symmetry::DoubleSymmetry), expected) << h;
+        EXPECT_DOUBLE_EQ(data.SampleData(30, 360 - h, Symmetry::SingleSymmetry), expected) << h;
         EXPECT_DOUBLE_EQ(expected, 530 + 2 * h) << h;
     }
+    // A quarter is mirrored onto the quarter below it only.
+    EXPECT_EQ(data.SampleData(30, 180, Symmetry::SingleSymmetry), 0);
 }
 
 // A type A or B grid of one side of the vertical plane is mirrored onto the other; a grid over both sides,
@@ -350,6 +360,8 @@ TEST_F(IESRead, CopiesSampleLikeTheirSource) {
     file.tilt = "INCLUDE\n1\n3\n0 45 90\n1 0.9 0.8";
     file.lamps = 2;
     file.lumensPerLamp = 1500;
+    file.opening = "-0.5 -0.25 -0.125";
+    file.electrical = "0.9 1.1 60";
     IESData source;
     ASSERT_TRUE(Read(file.Text(), source));
     const IESData copy(source);

@@ -31,13 +31,15 @@ struct IESFile {
     std::string tilt = "NONE";
     std::string header = "IESNA:LM-63-2002\n[TEST] generated\n";
     std::string separator = " ";
+    std::string opening = "0 0 0";      ///< Width, length and height.
+    std::string electrical = "1 1 100"; ///< Ballast factor, ballast-lamp factor and input watts.
 
     std::string Text() const {
         std::string text = header + "TILT=" + tilt + "\n";
         const auto add = [&](double value) { text += Objects::GeneralText(value) + separator; };
         text += std::to_string(lamps) + " " + Objects::GeneralText(lumensPerLamp) + " 1 " +
                 std::to_string(vertical.size()) + " " + std::to_string(horizontal.size()) + " " +
-                std::to_string(goniometer) + " 2 0 0 0\n1 1 100\n";
+                std::to_string(goniometer) + " 2 " + opening + "\n" + electrical + "\n";
         for (double v : vertical) {
             add(v);
         }

@@ -225,6 +225,19 @@ TEST_F(Lights, ReplacingAShadowerLeavesItWithoutParentAndACopyParentsItsClones) 
     EXPECT_EQ(light->LightProperties().Color(), vec3<float>(0, 1, 0));
 }
 
+TEST_F(Lights, AnAssignedShadowerTakesTheOthersLightNameAndShader) {
+    const AutoPtr light = new LightInstance(ELightType::Point, true);
+    const AutoPtr<ShadeFragment> shader = MakeLightFragment("shadowShader");
+    const AutoPtr<ShadowMapShadower> source = new ShadowMapShadower, target = new ShadowMapShadower;
+    source->ParentLight(light);
+    source->TargetParamName(N("shadowed"));
+    source->CreateShadowShader(shader);
+    *target = *source;
+    EXPECT_EQ(target->ParentLight(), light.Get());
+    EXPECT_EQ(target->TargetParamName(), N("shadowed"));
+    EXPECT_EQ(target->CreateShadowShader(), shader.Get());
+}
+
 TEST_F(Lights, AnImageBasedShadowerStaysOneWhenCloned) {
     const AutoPtr<IBLShadower> shadower = new IBLShadower;
     const AutoPtr<AShadower> clone = shadower->Clone();

@@ -6,6 +6,7 @@ namespace Vyr::Test {
 namespace {
 
 using namespace Devices;
+using Objects::GridLocaleStrategy;
 
 using LightProperties = SystemTest;
 
@@ -24,6 +25,10 @@ TEST_F(LightProperties, UnlinkedValuesKeepTheirDefaultsAndOnlyThePositionMoves) 
     EXPECT_EQ(light.Color(), vec3<float>(1, 1, 1));
     ALocale locale({100, 0, 0});
     EXPECT_FALSE(light.Position(vec3<float>(1, 2, 3), &locale));
+    EXPECT_EQ(light.Position(), vec3<float>(1, 2, 3));
+    EXPECT_EQ(light.Locale(), nullptr);
+    GridLocaleStrategy strategy(4);
+    EXPECT_FALSE(light.Position(vec3<double>(9, -5, 2), &strategy)) << "a locale only for a linked position";
     EXPECT_EQ(light.Position(), vec3<float>(1, 2, 3));
     EXPECT_EQ(light.Locale(), nullptr);
     EXPECT_FALSE(light.ShadowMap(nullptr));
@@ -64,6 +69,16 @@ TEST_F(LightProperties, LinkedValuesWriteTheFragmentInputsAndMarkThem) {
     EXPECT_TRUE(light.SpotlightCone({1.0f, 2.0f}));
     EXPECT_FLOAT_EQ(fragment->Input(N("coneCosIO"))->AsFloat2().y, std::cos(1.0f));
     EXPECT_NEAR(light.SpotlightCone().y, 2.0f, 1e-6f);
+
+    // A far position is kept in the locale that the strategy gives it.
+    GridLocaleStrategy strategy(4);
+    const vec3<double> far(1e6 + 9, -5, 1);
+    EXPECT_TRUE(light.Position(far, &strategy));
+    EXPECT_EQ(light.Locale(), strategy.LocaleForPoint(far));
+    EXPECT_EQ(InputFloat3(*fragment, "position"), vec3<float>(1, -1, 1));
+    EXPECT_TRUE(light.Position(far, nullptr));
+    EXPECT_EQ(light.Locale(), nullptr);
+    EXPECT_EQ(InputFloat3(*fragment, "position"), vec3<float>(far));
 
     light.LinkToLightFragment(nullptr);
     EXPECT_EQ(light.Color(), vec3<float>(1, 1, 1)) << "the local value is read again";

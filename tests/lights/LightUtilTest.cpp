@@ -154,6 +154,18 @@ TEST(LightUtil, SmallConversions) {
     EXPECT_NEAR(back.y, -2, 1e-12);
     EXPECT_NEAR(back.z, 3, 1e-12);
 
+    EXPECT_DOUBLE_EQ(LightUtil::DegToRad(90), kPi / 2);
+    EXPECT_DOUBLE_EQ(LightUtil::RadToDeg(kPi / 4), 45);
+    EXPECT_DOUBLE_EQ(LightUtil::ShiftKelvinColor(2, 0.5), 2 * std::pow(0.5, 0.42));
+    EXPECT_DOUBLE_EQ(LightUtil::ShiftKelvinColor(2, 1), 2);
+    // The matrix is read row by row.
+    const mat3<float> rows(1, 2, 3, 4, 5, 6, 7, 8, 10);
+    vec3<float> converted;
+    LightUtil::RGBtoXYZ({1, 0, -1}, converted, rows);
+    EXPECT_EQ(converted, vec3<float>(-2, -2, -3));
+    LightUtil::XYZtoRGB({0, 1, 0}, converted, rows);
+    EXPECT_EQ(converted, vec3<float>(2, 5, 8));
+
     EXPECT_EQ(LightUtil::Compare(1, 1.05, 0.1), 0);
     EXPECT_EQ(LightUtil::Compare(1, 1.2, 0.1), -1);
     EXPECT_EQ(LightUtil::Compare(1.2, 1, 0.1), 1);
@@ -211,6 +223,36 @@ TEST(LightColorSet, DerivedFormsFollowTheLastSetter) {
     EXPECT_EQ(color.RGBColor(), vec3<float>(1, 0.903386f, 0.8f));
     EXPECT_EQ(color.StaleFlags(), Devices::LightColorSet::StaleAll);
 
+    // Each sixth of the hue circle, against the textbook conversion; blue's sixths among them.
+    for (const float hue : {30.0f, 90.0f, 150.0f, 210.0f, 270.0f, 330.0f}) {
+        constexpr float kSaturation = 0.5f, kValue = 0.8f;
+        const auto channel = [&](float n) {
+            const float k = std::fmod(n + hue / 60, 6.0f);
+            return kValue - kValue * kSaturation * std::max(0.0f, std::min({k, 4 - k, 1.0f}));
+        };
+        color.HSVColor({hue, kSaturation, kValue});
+        EXPECT_EQ(color.StaleFlags(), Devices::LightColorSet::StaleYIQ | Devices::LightColorSet::StaleXYZ);
+        const vec3<float> rgb = color.RGBColor();
+        EXPECT_NEAR(rgb.x, channel(5), 1e-6) << hue;
+        EXPECT_NEAR(rgb.y, channel(3), 1e-6) << hue;
+        EXPECT_NEAR(rgb.z, channel(1), 1e-6) << hue;
+        vec3<float> hsv;
+        LightUtil::RGBtoHSV(rgb, hsv);
+        EXPECT_NEAR(hsv.x, hue, 1e-4) << hue;
+    }
+    // The other forms of white, worked out when asked for.
+    color.RGBColor({1, 1, 1});
+    EXPECT_NEAR(color.YIQColor().x, 1, 1e-6);
+    EXPECT_NEAR(color.YIQColor().y, 0, 1e-6);
+    EXPECT_EQ(color.StaleFlags(), Devices::LightColorSet::StaleHSV | Devices::LightColorSet::StaleXYZ);
+    EXPECT_NEAR(color.XYZColor().x, 0.9505f, 1e-3);
+    EXPECT_NEAR(color.XYZColor().y, 1, 1e-3);
+    EXPECT_NEAR(color.XYZColor().z, 1.089f, 1e-3);
+    color.ColorTemperature(3000, 2);
+    vec3<double> warm;
+    LightUtil::ConvertKelvinToRGB(3000, 2, warm);
+    EXPECT_EQ(color.RGBColor(), vec3<float>(warm));
+
     Devices::LightColorSet assigned;
     assigned = color;
     EXPECT_EQ(assigned.RGBColor(), color.RGBColor());
@@ -241,6 +283,13 @@ TEST(EulerAngles, StaticXYZIsTheProductOfThreeRotations) {
             EXPECT_NEAR(m[column * 3 + row], expected[column][row], 1e-6);
         }
     }
+    // Turning about the rotating axes z, y, x is turning about the fixed ones x, y, z.
+    mat3<float> rotating;
+    EulerAngles::EulerToMatrix(EulerAngles(1.9f, -0.7f, 0.3f, EulerAngles::EulOrdZYXr), rotating);
+    EXPECT_EQ(rotating, m);
+    const EulerAngles back = EulerAngles::EulerFromMat(m, EulerAngles::EulOrdZYXr, true);
+    EXPECT_NEAR(back.x, 1.9f, 1e-5);
+    EXPECT_NEAR(back.z, 0.3f, 1e-5);
 }
 
 TEST(EulerAngles, EveryOrderRoundTrips) {

@@ -10,6 +10,7 @@
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/PhotometricLight.h"
+#include "vyr/objects/math/Locale.h"
 
 #include <functional>
 #include <limits>
@@ -70,6 +71,64 @@ TEST_F(PhotometricLights, ANewLightAndItsRecord) {
     EXPECT_EQ(record.intensity, 5);
 }
 
+/// Every value of a light that a host can set.
+auto ValuesOf(const PhotometricLight& light) {
+    return std::tuple(light.LightName(), light.LightingMode(), light.LightShape(), light.LightEnable(),
+                      light.LightRotation(), light.LightScaling(), light.LightUnitsMultiplier(),
+                      light.LightPhysicalScale(), light.LightPosition(), light.Locale(),
+                      light.LightDirection(), light.LightRange(), light.LightIntens(), light.AmbientOnly(),
+                      light.AffectDiffuse(), light.AffectSpecular(), light.LightColor(), light.LightUp(),
+                      light.LightFov(), light.LightMatrix(), light.Description().raw->LightParam2);
+}
+
+TEST_F(PhotometricLights, ACopyAndAnAssignmentKeepEveryValueInARecordOfTheirOwn) {
+    Objects::GridLocaleStrategy strategy(4);
+    const AutoPtr light = new PhotometricLight(N("lamp"), AutoPtr<ALightingMode>(new IsotropicLightingMode),
+                                               AutoPtr<ALightShape>(new PointLightShape));
+    light->DisableLight();
+    light->LightRotation({0.1f, 0.2f, 0.3f});
+    light->LightScaling({2, 3, 4});
+    light->LightUnitsMultiplier(5);
+    light->LightPhysicalScale(6);
+    const vec3<double> far(1e6 + 9, -5, 1);
+    light->LightPosition(far, &strategy);
+    EXPECT_EQ(light->Locale(), strategy.LocaleForPoint(far));
+    EXPECT_EQ(light->LightPosition(), vec3<float>(1, -1, 1)) << "in the locale that the strategy gives";
+    light->LightDirection({0, 3, 4});
+    light->LightRange({0.5f, 50});
+    light->LightIntens(7);
+    light->AmbientOnly(true);
+    light->AffectDiffuse(false);
+    light->AffectSpecular(false);
+    light->LightColor({0.5f, 0.25f, 1});
+    light->LightUp({0, 0, 1});
+    light->LightFov(1);
+    light->LightMatrix(Scale({8, 8, 8}));
+    EXPECT_EQ(light->Description().raw->LightParam2.xyz(), vec3<float>(0, 0.6f, 0.8f));
+    EXPECT_EQ(light->LightUp(), vec3<float>(0, 0, 1));
+
+    const AutoPtr copy = new PhotometricLight(*light);
+    const AutoPtr assigned = new PhotometricLight(N("other"), nullptr, nullptr);
+    *assigned = *light;
+    // A light of an array, assigned, takes a record of its own and leaves the array's as it was.
+    const AutoPtr array = new PhotometricLightArray(N("Lights"), 1);
+    PhotometricLight* inArray = array->GetLight(0);
+    const PhotometricLight::Raw* record = inArray->Description().raw;
+    *inArray = *light;
+    EXPECT_NE(inArray->Description().raw, record);
+    EXPECT_EQ(record->LightParam4, PhotometricLight::Raw().LightParam4);
+    for (PhotometricLight* other : {copy.Get(), assigned.Get(), inArray}) {
+        EXPECT_EQ(ValuesOf(*other), ValuesOf(*light));
+        EXPECT_NE(other->Description().raw, light->Description().raw);
+        other->LightColor({1, 1, 1});
+        EXPECT_EQ(light->LightColor(), vec3<float>(0.5f, 0.25f, 1));
+    }
+
+    light->LightPosition(far, nullptr);
+    EXPECT_EQ(light->LightPosition(), vec3<float>(far));
+    EXPECT_EQ(light->Locale(), nullptr);
+}
+
 TEST_F(PhotometricLights, AnArraysLightsWorkOverItsRecordsAndOutliveIt) {
     AutoPtr<PhotometricLight> survivor;
     {
@@ -83,6 +142,12 @@ TEST_F(PhotometricLights, AnArraysLightsWorkOverItsRecordsAndOutliveIt) {
         const AutoPtr copy = new PhotometricLightArray(*array);
         EXPECT_NE(copy->GetLight(1), survivor.Get()) << "a copy has lights of its own";
         EXPECT_EQ(copy->GetLight(1)->LightColor(), vec3<float>(0.5f, 0.25f, 1));
+        const AutoPtr assigned = new PhotometricLightArray(N("Other"), 5);
+        assigned->GetLight(0);
+        *assigned = *array;
+        EXPECT_EQ(std::pair(assigned->Name(), assigned->LightCount()), std::pair(N("Lights"), 3));
+        EXPECT_NE(assigned->GetLight(1), survivor.Get());
+        EXPECT_EQ(assigned->GetLight(1)->LightColor(), vec3<float>(0.5f, 0.25f, 1));
 
         const auto fragment = MakeFragment("lights", {});
         AddInput(*fragment, "Lights", EType::Struct);
@@ -116,6 +181,14 @@ TEST_F(PhotometricLights, AnInstancePassesPositionsOnToItsLight) {
     EXPECT_EQ(light->LightDirection(), vec3<float>(0, 0, 1));
     EXPECT_EQ(light->LightPosition(), vec3<float>(1, 2, 3));
     EXPECT_EQ(instance->LightProperties().AmbientColor(), vec3<float>(0, 0, 0));
+
+    // A clone passes them on to a copy of the light of its own.
+    const AutoPtr<PhotometricLightInstance> clone = instance->Clone();
+    ASSERT_NE(clone->LightObject(), light.Get());
+    EXPECT_EQ(clone->LightObject()->LightPosition(), vec3<float>(1, 2, 3));
+    clone->LightProperties().Position(vec3<float>(4, 5, 6), nullptr);
+    EXPECT_EQ(clone->LightObject()->LightPosition(), vec3<float>(4, 5, 6));
+    EXPECT_EQ(light->LightPosition(), vec3<float>(1, 2, 3));
 }
 
 // What the properties pass on to the light reaches the effects as the light's own values do: the instance is

@@ -48,7 +48,7 @@ protected:
     AFragment* Wire(AFragmentInstance& instance, GraphicScheme& scheme, bool& connected) {
         AFragment* root = mMaterial.surface;
         _ArrayList<InParameter*> inputs;
-        UString* names[] = {N("unique")};
+        UString* names[] = {N("unique"), N("shadow")}; // An instance's own name, and its shadower's.
         instance.ConnectToGraph(root, mMaterial.instance, mScratch, inputs, names, scheme);
         connected = !inputs.IsEmpty();
         for (InParameter* input : inputs) {
@@ -89,16 +89,18 @@ TEST_F(TargetInstances, WithOcclusionTargetsTheOutputAlsoWritesDepthAndNormalExc
     average->OITMode(EOITMode::WeightedAverage);
     scheme.OITMode(EOITMode::WeightedAverage);
     bool connected = false;
-    AFragment* first = Wire(*average, scheme, connected);
+    // Held, so that a copy made afresh could not take its address.
+    const AutoPtr<AFragment> first = Wire(*average, scheme, connected);
     EXPECT_TRUE(connected);
-    auto* graph = InterfaceCast<FragmentGraph>(first);
+    auto* graph = InterfaceCast<FragmentGraph>(first.Get());
     ASSERT_NE(graph, nullptr);
     EXPECT_NE(first, average->ShaderFragment()) << "a copy of the mode's graph";
+    EXPECT_EQ(TextOf(first->Name()), "unique");
     AFragment* final = graph->PrimaryOutput()->Parent();
     EXPECT_EQ(TextOf(final->Name()), "SSAOPixelOutput");
     EXPECT_EQ(SourceOf(final, "DepthVal"), "MRTDepth.out");
     EXPECT_EQ(SourceOf(final, "color"), "weigh.out");
-    EXPECT_EQ(Wire(*average, scheme, connected), first) << "the second wiring reuses the copy";
+    EXPECT_EQ(Wire(*average, scheme, connected), first.Get()) << "the second wiring reuses the copy";
 
     const AutoPtr linked = new OITInstance;
     linked->OITMode(EOITMode::LinkedList);

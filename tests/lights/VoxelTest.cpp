@@ -1,8 +1,10 @@
 #include "fragments/Builders.h"
+#include "vyr/buffers/IndexBuffer.h"
 #include "vyr/fragments/ShaderStageSet.h"
 #include "vyr/lights/VoxelClipRegions.h"
 #include "vyr/lights/VoxelConeTracingSetting.h"
 #include "vyr/states/StateCaches.h"
+#include "vyr/system/caches/BufferCache.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/textures/Texture.h"
 #include "vyr/textures/TextureInstance.h"
@@ -36,6 +38,15 @@ TEST_F(VoxelConeTracing, TheClipMapStartsAroundTheCameraAndMovesInWholeVoxels) {
     EXPECT_FLOAT_EQ(map->WorldDimension(), 409.6f);
     EXPECT_TRUE(map->ReVoxelizeRegionAllLevels()[5].x.active) << "every level is voxelised whole at first";
 
+    // Without the toroidal update every level is voxelised whole at each update, where it now lies.
+    map->Update({0.3f, 0, 0});
+    const RevoxelizeSlab& whole = map->ReVoxelizeRegionAllLevels()[0].x;
+    EXPECT_TRUE(whole.active);
+    EXPECT_EQ(std::tuple(whole.min, whole.size, whole.toroidalMin),
+              std::tuple(vec3<int>(-61, -64, -64), vec3<int>(128), vec3<int>(67, 64, 64)));
+    EXPECT_FALSE(map->ReVoxelizeRegionAllLevels()[0].y.active);
+    map->Update({0, 0, 0});
+
     map->ToroidalUpdate(true);
     map->Update({0.05f, 0, 0});
     EXPECT_EQ(map->CoordRegions()[0].min, vec3<int>(-64)) << "less than a voxel";
@@ -56,7 +67,21 @@ TEST_F(VoxelConeTracing, TheClipMapStartsAroundTheCameraAndMovesInWholeVoxels) {
 
     map->Update({30, 0, 0});
     EXPECT_EQ(map->ReVoxelizeRegionAllLevels()[0].x.size, vec3<int>(128)) << "a long move voxelises all";
-    EXPECT_EQ(map->Frame(), 3);
+    EXPECT_EQ(map->Frame(), 5);
+
+    // Moves along y and z uncover slabs across those axes, on the side towards which each went.
+    const std::unique_ptr<ClipMap> other(new ClipMap);
+    other->Init({0, 0, 0}, 12.8f);
+    other->ToroidalUpdate(true);
+    other->Update({0, -0.35f, 0.45f});
+    const RevoxelizeRegion& slabs = other->ReVoxelizeRegionAllLevels()[0];
+    EXPECT_FALSE(slabs.x.active);
+    ASSERT_TRUE(slabs.y.active && slabs.z.active);
+    EXPECT_EQ(std::tuple(slabs.y.min, slabs.y.size, slabs.y.toroidalMin),
+              std::tuple(vec3<int>(-64, -67, -60), vec3<int>(128, 3, 128), vec3<int>(64, 61, 68)));
+    EXPECT_EQ(std::tuple(slabs.z.min, slabs.z.size, slabs.z.toroidalMin),
+              std::tuple(vec3<int>(-64, -67, 64), vec3<int>(128, 128, 4), vec3<int>(64, 61, 64)));
+    EXPECT_FLOAT_EQ(slabs.z.voxelSize, 0.1f);
 
     EXPECT_EQ(ClipMap::ToroidalAddress(-1, 128), 127);
     EXPECT_EQ(ClipMap::ToroidalAddress(130, 128), 2);
@@ -101,6 +126,17 @@ TEST_F(VoxelConeTracing, TheHistogramFindsTheValueAboveTheLargestSamples) {
     EXPECT_FLOAT_EQ(histogram.GetCount(3), 0.25f);
     EXPECT_FLOAT_EQ(histogram.GetPercentage(0.5f), 0.75f);
     EXPECT_FLOAT_EQ(histogram.GetCount(4), 0) << "fewer samples: the minimum";
+
+    // A copy answers as the histogram did, whatever becomes of it later.
+    VCTHistogram copied, moved;
+    copied = histogram;
+    VCTHistogram source(histogram);
+    moved = std::move(source);
+    histogram.Reset(1, 0, 4, 0.5f);
+    for (const VCTHistogram* kept : {&copied, &moved}) {
+        EXPECT_FLOAT_EQ(kept->GetCount(1), 0.75f);
+        EXPECT_EQ(kept->Bins()[2].count, 1);
+    }
 }
 
 TEST_F(VoxelConeTracing, TheSettingKeysItsModeAndMakesTheVoxelizingStagesOnce) {
@@ -126,6 +162,57 @@ TEST_F(VoxelConeTracing, TheSettingKeysItsModeAndMakesTheVoxelizingStagesOnce) {
     EXPECT_EQ(setting->ApplyShaderStageSet(nullptr), own);
     const AutoPtr copy = new VoxelConeTracingSetting(*setting);
     EXPECT_NE(copy->ApplyShaderStageSet(nullptr), own) << "a copy makes its own";
+}
+
+/// Every value of a setting that a host fills in.
+auto ValuesOf(const VoxelConeTracingSetting& s) {
+    const mat4<float>* matrices = s.VoxelizationWVPMatrices();
+    return std::tuple(s.Mode(), s.Quality(), s.VoxelizationWorldBox().min, s.VoxelizationWorldBox().max,
+                      s.CurVoxelizationRangeBox().min, s.CurVoxelizationRangeBox().max, matrices[0],
+                      matrices[1], matrices[2], s.Voxels(), s.VoxelsBuffer(), s.GetClipRegionManager(),
+                      s.DitherTable(), s.CameraPosition(), s.CurClipLevel(), s.VoxelWorldSize(),
+                      s.VoxelCullSize(), s.EnableProgressive(), s.ProgressiveThreshold(),
+                      s.VoxelColorMultiplier(), s.SkyColor(), s.SkyMap().Get());
+}
+
+TEST_F(VoxelConeTracing, ACopyAndAnAssignmentKeepEveryValueTheHostGave) {
+    const AutoPtr setting = new VoxelConeTracingSetting;
+    const AutoPtr<TextureInstance> voxels = new TextureInstance, dither = new TextureInstance,
+                                   sky = new TextureInstance;
+    const AutoPtr<AIndexBuffer> buffer = mDevice->Caches().Buffers().Acquire(
+        3, EElementFormat::Index16, false, nullptr, EResourceUsage::Default, EAccessFlags::ReadWrite,
+        EBufferState::System);
+    ClipRegionManager map;
+    setting->Mode(EVoxelConeTracingMode::ConeTracing);
+    setting->Quality(EVoxelConeTracingQuality::Low);
+    setting->VoxelizationWorldBox(Box3({-1, -2, -3}, {1, 2, 3}));
+    setting->CurVoxelizationRangeBox(Box3({0, 0, 0}, {4, 5, 6}));
+    setting->VoxelizationWVPMatrices(Scale({2, 2, 2}), Scale({3, 3, 3}), Scale({4, 4, 4}));
+    setting->Voxels(voxels);
+    setting->VoxelsBuffer(buffer);
+    setting->SetClipRegionManager(&map);
+    setting->DitherTable(dither);
+    setting->CameraPosition({7, 8, 9});
+    setting->CurClipLevel(3);
+    setting->VoxelWorldSize({10, 11, 12});
+    setting->VoxelCullSize(13);
+    setting->EnableProgressive(true);
+    setting->ProgressiveThreshold(14);
+    setting->VoxelColorMultiplier(15);
+    setting->SkyColor({0.5f, 0.25f, 1});
+    setting->SkyMap(sky);
+    EXPECT_EQ(
+        std::tuple(setting->Voxels(), setting->VoxelsBuffer(), setting->DitherTable(), setting->SkyMap()),
+        std::tuple(voxels.Get(), static_cast<IBuffer*>(buffer.Get()), dither.Get(), sky));
+    EXPECT_EQ(setting->StageInstance(0), nullptr) << "nothing in the system supplies one";
+    EXPECT_EQ(setting->StageInstance(3), nullptr);
+    EXPECT_EQ(setting->StageInstance(-1), nullptr);
+
+    const AutoPtr copy = new VoxelConeTracingSetting(*setting);
+    const AutoPtr assigned = new VoxelConeTracingSetting;
+    *assigned = *setting;
+    EXPECT_EQ(ValuesOf(*copy), ValuesOf(*setting));
+    EXPECT_EQ(ValuesOf(*assigned), ValuesOf(*setting));
 }
 
 TEST_F(VoxelConeTracing, TheVoxelTextureIsAVolumeSampledLinearly) {

@@ -139,6 +139,7 @@ TEST_F(BakingTest, NoiseFilledByTheRowEqualsNoiseFilledPointByPoint) {
             t.Size(0.3f);
             t.Color2(veins);
         },
+        [](auto& t) { t.Type(static_cast<EType>(3)); },
     };
     for (const EFormat format : {EFORMAT_R32G32B32A32_FLOAT, EFORMAT_R8G8B8A8_UNORM}) {
         for (const auto& setUp : kSetUps) {

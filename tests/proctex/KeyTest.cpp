@@ -84,10 +84,11 @@ TEST(TextureKey, ShowsEverySettingOfThePlaneTextures) {
                             CHANGE(PerRow(3)), CHANGE(ChangeRow(3)), CHANGE(UseColumnEdit(true)),
                             CHANGE(PerColumn(3)), CHANGE(ChangeColumn(3)), CHANGE(TileColor(Grey(0.3f))),
                             CHANGE(GroutColor(Grey(0.3f)))});
-    CheckKeys<PatternTexture>({CHANGE(Type(PatternTexture::Dots)), CHANGE(Size(2)), CHANGE(Spacing(2)),
-                               CHANGE(RowShift(2)), CHANGE(Smooth(2)), CHANGE(PatternColor(Grey(0.3f))),
-                               CHANGE(BackgroundColor(Grey(0.3f))), CHANGE(CustomFunction(Grey(0.3f)))},
-                              {CHANGE(Size(0)), CHANGE(Spacing(-1)), CHANGE(Smooth(11))});
+    CheckKeys<PatternTexture>(
+        {CHANGE(Type(PatternTexture::Dots)), CHANGE(Size(2)), CHANGE(Spacing(2)), CHANGE(Spacing(0)),
+         CHANGE(RowShift(2)), CHANGE(Smooth(2)), CHANGE(PatternColor(Grey(0.3f))),
+         CHANGE(BackgroundColor(Grey(0.3f))), CHANGE(CustomFunction(Grey(0.3f)))},
+        {CHANGE(Size(0)), CHANGE(Spacing(-1)), CHANGE(Smooth(11))});
 }
 
 TEST(TextureKey, NestsTheKeysOfSubTextures) {

@@ -127,6 +127,17 @@ TEST_F(PlaneTextureTest, GradientNoiseIsClampedWithRoundedCorners) {
     // it.
     gradient->NoiseThreshold(noise - 0.05f, noise + 0.15f);
     EXPECT_NEAR(limitedNoise(), noise - 0.05f + 0.05625f, 1e-5);
+
+    // Fractal noise sums four octaves, turbulence their magnitudes.
+    for (const bool turbulence : {false, true}) {
+        const auto octaves = BlackToWhite();
+        octaves->NoiseAmount(0.5f);
+        octaves->NoiseType(turbulence ? GradientTexture::ENoiseType::Turbulence
+                                      : GradientTexture::ENoiseType::Fractal);
+        EXPECT_NEAR(At(octaves, 0.53f, 0.27f).x - 0.53f + 0.5f,
+                    (FractalNoise3({0.53f * 20 + 1, 0.27f * 20 + 1, 0}, 4, turbulence) + 1) / 2, 1e-5)
+            << turbulence;
+    }
 }
 
 TEST_F(PlaneTextureTest, TilesHaveTheirFixedShiftsAndShades) {
@@ -262,6 +273,17 @@ TEST_F(PlaneTextureTest, PatternEdgesAreHardOrSmoothButAlwaysFinite) {
     EXPECT_TRUE(std::isfinite(At(bricks, 0.25f, 1.25f).w));
     bricks->Smooth(0.1f);
     EXPECT_NEAR(At(bricks, 0.25f, 1.5f).w, 0.5f, 1e-5);
+    // Halfway along each ramp, which ends on the element's rim, or on a line's edge.
+    const std::tuple<PatternTexture::EType, float, float> kMidRamps[] = {
+        {PatternTexture::Dots, 0.5f + 5 / 12.0f - 0.05f, 0.5f},
+        {PatternTexture::StaggeredDots, 0.5f, 2 - 5 / 12.0f + 0.05f},
+        {PatternTexture::DiagonalGrid, 0.5f, 0.05f},
+    };
+    const auto smooth = Make<PatternTexture>([](auto& t) { t.Smooth(0.1f); });
+    for (const auto& [type, u, v] : kMidRamps) {
+        smooth->Type(type);
+        EXPECT_NEAR(At(smooth, u, v).w, 0.5f, 1e-5) << type;
+    }
 
     bricks->Type(PatternTexture::Custom);
     bricks->CustomFunction(new ConstantTexture({0.9f, 0, 0.3f, 1}));
@@ -300,6 +322,44 @@ TEST_F(PlaneTextureTest, ImagesAreOpaqueUprightAndLoadedOnlyForARun) {
 
     image->Filename(Intern(L"missing"));
     EXPECT_EQ(At(image, 0, 0), Color(0, 0, 0, 1));
+}
+
+/// Loads one texel of sixteen bytes, as the pixel format that a test sets, whatever it was asked for.
+class OneTexelHandler : public BlindImageHandler {
+public:
+    IMemoryWrapper<void>* LoadImage(ImageDescription& description, const KString&, int, int, int,
+                                    EFormat) override {
+        constexpr float kTexel[] = {0.25f, 0.5f, 0.75f, 0.125f};
+        description = {.width = 1, .height = 1, .format = format, .bytesPerRow = sizeof kTexel};
+        auto* block = VyrAllocateArray<float>(std::size(kTexel));
+        std::ranges::copy(kTexel, block);
+        return new MemoryArrayWrapper<void, float>(block);
+    }
+
+    EFormat format = EFORMAT_UNKNOWN;
+};
+
+TEST_F(PlaneTextureTest, ImagesDecodeTheirChannelsByThePixelFormat) {
+    auto* handler = new OneTexelHandler;
+    Sys::ImageHandler(handler);
+    const auto image = Make<ImageTexture>([](auto& t) { t.Filename(Intern(L"any")); });
+    // The first float's bytes are 00 00 80 3E.
+    constexpr float k3E = 0x3E / 255.0f, k80 = 0x80 / 255.0f;
+    const std::pair<EFormat, Color> kCases[] = {
+        {EFORMAT_R8G8B8A8_UNORM, {0, 0, k80, k3E}},
+        {EFORMAT_R8G8B8X8, {0, 0, k80, 1}},
+        {EFORMAT_B8G8R8A8, {k80, 0, 0, k3E}},
+        {EFORMAT_B8G8R8X8, {k80, 0, 0, 1}},
+        {EFORMAT_R32G32B32A32_FLOAT, {0.25f, 0.5f, 0.75f, 0.125f}},
+        {EFORMAT_A8, {0, 0, 0, 1}}, // Neither four bytes nor sixteen.
+    };
+    for (const auto& [format, expected] : kCases) {
+        handler->format = format;
+        EXPECT_EQ(At(image, 0.5f, 0.5f), expected) << format;
+    }
+    handler->format = EFORMAT_R16G16_UNORM;
+    EXPECT_EQ(At(image, 0.5f, 0.5f), Color(0, 0, 0, 1));
+    EXPECT_THAT(Messages(), testing::ElementsAre("Currently not supported."));
 }
 
 } // namespace

@@ -52,6 +52,8 @@ TEST(SolidTexture, FactorsHaveTheirFixedValues) {
     noise->Threshold(0.14f, 0.34f);
     EXPECT_THAT(Factors(*noise),
                 testing::Pointwise(testing::FloatNear(1e-3f), {0.1695f, 1.0f, 0.013f, 0.0f}));
+    noise->Type(static_cast<NoiseTexture::EType>(3));
+    EXPECT_THAT(Factors(*noise), testing::Each(0.0f)) << "a type it does not know";
 }
 
 // Stored textures depend on these too: a texture left with its own colours blends them.
@@ -89,7 +91,12 @@ TEST(SolidTexture, WavesSpreadFromTheirFixedCentres) {
                 6;
         }
     }
-    EXPECT_THAT(Factors(*Make<WaveTexture>([](auto& t) { t.Phase(kPhase); })),
+    // A setter that reshapes the waves replaces them all, so the seed brought back gives the same waves.
+    EXPECT_THAT(Factors(*Make<WaveTexture>([](auto& t) {
+                    t.Phase(kPhase);
+                    t.Seed(1);
+                    t.Seed(30159);
+                })),
                 testing::Pointwise(testing::FloatNear(5e-4f), expected));
 }
 
@@ -117,47 +124,68 @@ TEST(SolidTexture, DegenerateSettingsStillGiveColours) {
     }
 }
 
-/// The squared distances to every feature point of the 27 cubes around a point, ascending.
-std::vector<float> AllFeatureDistances(const vec3<float>& p) {
+struct Feature {
+    float distance; ///< Squared.
+    int id;
+};
+
+const std::vector<float>& CellularRandomValues() {
     static const std::vector<float> values = [] {
         std::linear_congruential_engine<std::uint32_t, 214013, 2531011, 0> engine(1);
         std::vector<float> table(10000);
         std::ranges::generate(table, [&] { return static_cast<float>(engine() >> 16 & 32767) / 32767; });
         return table;
     }();
+    return values;
+}
 
-    std::vector<float> distances;
+/// Every feature point of the 27 cubes around a point, the nearest first.
+std::vector<Feature> AllFeatures(const vec3<float>& p) {
+    const std::vector<float>& values = CellularRandomValues();
+    std::vector<Feature> features;
     for (int n = 0; n < 27; ++n) {
         const vec3<int> cube = vec3<int>(p) + vec3(n % 3, n / 3 % 3, n / 9) - 1;
-        const int base = NoiseLatticeHash(cube.x, cube.y, cube.z) % 10000;
+        const int hash = static_cast<int>(NoiseLatticeHash(cube.x, cube.y, cube.z)), base = hash % 10000;
         double probability = std::exp(-3.0), cumulative = probability;
         for (int j = 0; j < 8 && values[base] >= cumulative; cumulative += probability *= 3.0 / ++j) {
             const float* r = &values[(base + 3 * j + 4 > 10000 ? 0 : base) + 3 * j];
-            distances.push_back(LengthSquared(vec3<float>(cube) + vec3(r[3], r[2], r[1]) - p));
+            features.push_back({LengthSquared(vec3<float>(cube) + vec3(r[3], r[2], r[1]) - p), hash + j});
         }
     }
-    std::ranges::sort(distances);
-    return distances;
+    std::ranges::sort(features, {}, &Feature::distance);
+    return features;
 }
 
 TEST(CellularTexture, AgreesWithAnExhaustiveSearch) {
     // With its default colours and thresholds the texture's grey is 1 minus the cell value.
     const auto cells = Make<CellularTexture>([](auto& t) { t.Spread(8); });
-    const AutoPtr<CellularTexture> chips = new CellularTexture(*cells), fractal = new CellularTexture(*cells);
+    const AutoPtr<CellularTexture> chips = new CellularTexture(*cells), fractal = new CellularTexture(*cells),
+                                   varied = new CellularTexture(*cells);
     chips->Type(1);
     fractal->Fractal(true);
     fractal->Iterations(2.5f);
+    // Each cell's grey is scaled by a factor from 0.5 to 1.5 that its nearest feature point draws.
+    varied->Variation(50);
+    varied->CellTexture(Grey(0.5f));
+    const AutoPtr<CellularTexture> lowered = new CellularTexture(*cells);
+    lowered->Low(0.25f);
 
     std::mt19937 random(1);
     std::uniform_real_distribution coordinate(-300.0f, 300.0f);
     for (int round = 0; round < 400; ++round) {
         const vec3<float> point{coordinate(random), coordinate(random), coordinate(random)}, q = point + 1000;
-        const std::vector<float> nearest = AllFeatureDistances(q);
+        const std::vector<Feature> nearest = AllFeatures(q);
         const float octaves =
-            nearest[0] + AllFeatureDistances(q * 2)[0] / 2 + AllFeatureDistances(q * 4)[0] / 8;
-        ASSERT_NEAR(cells->Evaluate(point).x, 1 - nearest[0] / 8, 1e-6);
-        ASSERT_NEAR(chips->Evaluate(point).x, (nearest[1] - nearest[0]) / 4, 1e-6);
+            nearest[0].distance + AllFeatures(q * 2)[0].distance / 2 + AllFeatures(q * 4)[0].distance / 8;
+        ASSERT_NEAR(cells->Evaluate(point).x, 1 - nearest[0].distance / 8, 1e-6);
+        ASSERT_NEAR(chips->Evaluate(point).x, (nearest[1].distance - nearest[0].distance) / 4, 1e-6);
         ASSERT_NEAR(fractal->Evaluate(point).x, 1 - octaves / 8, 1e-6);
+        const float value = nearest[0].distance / 8;
+        ASSERT_NEAR(lowered->Evaluate(point).x, value < 0.25f ? 1 : 1 - (value - 0.25f) * 2, 1e-6);
+
+        const float cell = 0.5f * (CellularRandomValues()[nearest[0].id % 10000] + 0.5f),
+                    t = nearest[0].distance / 4;
+        ASSERT_NEAR(varied->Evaluate(point).x, cell * (1 - t) + 0.5f * t, 1e-6);
     }
 }
 

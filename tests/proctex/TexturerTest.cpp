@@ -183,11 +183,20 @@ TEST_F(TexturerTest, BoxDomainsAndDirections) {
     EXPECT_EQ(box.ProjectPoint(NegativeX, {0, 0.25f, 0.75f}), Point(-0.25f, 0.75f, 0));
     EXPECT_EQ(box.ProjectPoint(NegativeZ, {0.5f, 0.25f, 0}), Point(0.5f, 0.75f, 0));
     EXPECT_EQ(box.GetSide({0.5f, -0.5f, 0}), PositiveX);
+    box.SetDomain({0, 0, 0}, {2, 4, 8});
+    box.SetDirections(PositiveY, NegativeZ, PositiveX);
+    EXPECT_EQ(box.ProjectPoint(PositiveY, {1, 1, 2}), Point(-0.25f, 0.5f, 0));
+    AxisDirection u, v;
+    box.GetDirections(PositiveY, u, v);
+    EXPECT_EQ(std::pair(u, v), std::pair(NegativeZ, PositiveX));
+    box.SetDomain({0, 0, 1}, {2, 4, 1});
+    Point minimum, maximum;
+    box.GetDomain(minimum, maximum);
+    EXPECT_EQ(std::pair(minimum, maximum), std::pair(Point(0, 0, 1), Point(2, 4, 1))) << "flat is a box";
 
     Load(box, Cube());
     box.MappingTransform(Scale({2, 1, 4}));
     box.InitializeDomainToBoundingBox(true);
-    Point minimum, maximum;
     box.GetDomain(minimum, maximum);
     EXPECT_EQ(minimum, Point(-1, -1.5f, 0));
     EXPECT_EQ(maximum, Point(3, 2.5f, 4));
@@ -301,6 +310,23 @@ TEST_F(TexturerTest, UnusableInputIsLeftAlone) {
     Load(box, broken);
     box.ApplyTexture();
     EXPECT_EQ(MappedIndices(box.IndexOutput())[0], 5000u);
+
+    // The input cannot be read while a host writes it, so no output is half made.
+    MeshTexturePlane plane;
+    Load(plane, Cube());
+    plane.AllocateOnChanges(true);
+    {
+        const MappedField<Point> writing(mVertices, Position, EAccessFlags::Write);
+        plane.ApplyTexture();
+    }
+    EXPECT_EQ(plane.VertexOutput(), nullptr);
+    plane.ApplyTexture();
+    EXPECT_NE(plane.VertexOutput(), nullptr);
+    EXPECT_FALSE(plane.VertexOutput()->IsHwBuffer());
+    // The outputs are made as the host asks.
+    plane.BufferCreationParameters(EResourceUsage::Dynamic, EAccessFlags::ReadWrite, EBufferState::Device);
+    plane.ApplyTexture();
+    EXPECT_TRUE(plane.VertexOutput()->IsHwBuffer());
 }
 
 // As a host's own texturer sees them.
@@ -323,6 +349,32 @@ TEST(Texturer, OrientationPutsTheAxisAndTheSeamWhereAsked) {
     EXPECT_EQ(orientation, mat4<float>({0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}));
     MeshTextureCylinder::CreateOrientationTransform(PositiveZ, PositiveY, true, orientation);
     EXPECT_EQ(orientation, Scale({-1, 1, 1}));
+}
+
+TEST(Texturer, EachCapHasDirectionsOfItsOwn) {
+    MeshTextureCylinder cylinder;
+    cylinder.SetDomain({0, 0, 0}, {2, 4, 8});
+    constexpr Point kPoint{1, 1, 2};
+    EXPECT_EQ(cylinder.ProjectPoint(PositiveZ, kPoint), Point(0.5f, 0.25f, 0));
+    EXPECT_EQ(cylinder.ProjectPoint(NegativeZ, kPoint), Point(0.5f, -0.25f, 0));
+    cylinder.SetCapDirections(NegativeZ, NegativeY, PositiveX);
+    EXPECT_EQ(cylinder.ProjectPoint(NegativeZ, kPoint), Point(-0.25f, 0.5f, 0));
+    EXPECT_EQ(cylinder.ProjectPoint(PositiveZ, kPoint), Point(0.5f, 0.25f, 0));
+    cylinder.SetCapDirections(PositiveZ, PositiveZ, NegativeX);
+    EXPECT_EQ(cylinder.ProjectPoint(PositiveZ, kPoint), Point(0.25f, -0.5f, 0));
+
+    AxisDirection u, v;
+    cylinder.GetCapDirections(NegativeZ, u, v);
+    EXPECT_EQ(std::pair(u, v), std::pair(NegativeY, PositiveX));
+    cylinder.GetCapDirections(PositiveZ, u, v);
+    EXPECT_EQ(std::pair(u, v), std::pair(PositiveZ, NegativeX));
+    Point minimum, maximum;
+    cylinder.GetDomain(minimum, maximum);
+    EXPECT_EQ(std::pair(minimum, maximum), std::pair(Point(0, 0, 0), Point(2, 4, 8)));
+    MeshTexturePlane plane;
+    plane.SetDomain({1, 2, 3}, {4, 5, 6});
+    plane.GetDomain(minimum, maximum);
+    EXPECT_EQ(std::pair(minimum, maximum), std::pair(Point(1, 2, 3), Point(4, 5, 6)));
 }
 
 TEST(Texturer, ACapIsChosenByTheNormalInMappingSpace) {

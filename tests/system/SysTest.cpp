@@ -16,6 +16,8 @@
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 
+#include <thread>
+
 namespace Vyr::Test {
 namespace {
 
@@ -291,6 +293,11 @@ TEST_F(SysLifeCycle, MemoryLimitsFollowTheHandlerUnlessItMeasuredNothing) {
     EXPECT_EQ(ObjModel::mDeviceMemoryLimit, 1020054720u);
     EXPECT_EQ(ObjModel::mSysMemoryLimit, 1u << 30);
     Sys::CPUMemoryLimitPercent(0.95f);
+    memory->device = std::int64_t{3} << 28;
+    Sys::GPUMemoryLimitPercent(0.5f);
+    ASSERT_TRUE(Sys::Reset());
+    EXPECT_EQ(monitor.DeviceMemoryLimit(), 3u << 27);
+    Sys::GPUMemoryLimitPercent(0.95f);
 
     // Only a hardware device has video memory to ask about.
     memory->inUse = 12345;
@@ -302,6 +309,71 @@ TEST_F(SysLifeCycle, MemoryLimitsFollowTheHandlerUnlessItMeasuredNothing) {
     EXPECT_EQ(monitor.DeviceMemory(), 12345);
     ObjModel::mMemoryMonitor->SetDeviceMemory(0);
     Sys::Shutdown();
+}
+
+TEST(SysSettings, KeepWhatTheHostSetFromTheirDefaults) {
+    EXPECT_TRUE(Sys::EnableStateSorting());
+    EXPECT_FALSE(Sys::EnableNextGenCopyContext());
+    const int hardware = std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+    EXPECT_EQ(Sys::MaxPipelineThreads(), hardware);
+    EXPECT_EQ(Sys::QualifyDeviceHandler(), nullptr);
+
+    Sys::EnableStateSorting(false);
+    Sys::EnableNextGenCopyContext(true);
+    Sys::MaxPipelineThreads(3);
+    EXPECT_FALSE(Sys::EnableStateSorting());
+    EXPECT_TRUE(Sys::EnableNextGenCopyContext());
+    EXPECT_EQ(Sys::MaxPipelineThreads(), 3);
+    Sys::EnableStateSorting(true);
+    Sys::EnableNextGenCopyContext(false);
+    Sys::MaxPipelineThreads(0);
+    EXPECT_EQ(Sys::MaxPipelineThreads(), hardware);
+
+    const KString before = Sys::ApplicationTempDirectory();
+    Sys::ApplicationTempDirectory(KString(L"/tmp/elsewhere/"));
+    EXPECT_EQ(Sys::ApplicationTempDirectory(), KString(L"/tmp/elsewhere/"));
+    EXPECT_EQ(ObjModel::ApplicationTempDirectory(), KString(L"/tmp/elsewhere/"));
+    Sys::ApplicationTempDirectory(before);
+}
+
+TEST(Statistics, ACopyHasTheStatisticsInASetOfItsOwn) {
+    Statistics statistics;
+    statistics.Enabled(true);
+    const KString output = L"frames.xml";
+    statistics.OutputFilename(&output);
+    statistics.SetParameter(L"Draws", 7, true);
+    const Statistics copy(statistics);
+    Statistics assigned;
+    assigned = statistics;
+    statistics.SetParameter(L"Draws", 8, true);
+    for (const Statistics* other : {&copy, static_cast<const Statistics*>(&assigned)}) {
+        EXPECT_TRUE(other->Enabled());
+        ASSERT_NE(other->OutputFilename(), nullptr);
+        EXPECT_EQ(*other->OutputFilename(), output);
+        EXPECT_EQ(other->Parameters()[Intern(L"Draws")]->AsInt(), 7);
+    }
+}
+
+TEST(Statistics, TimesAreTicksOfTheClockBetweenTwoCalls) {
+    std::int64_t ticks = 0;
+    Statistics::StartTime(&ticks);
+    const std::int64_t start = ticks, before = Statistics::ClockTicks();
+    EXPECT_GE(before, start);
+    Statistics::EndTime(&ticks);
+    EXPECT_GE(ticks, before - start);
+    EXPECT_LE(ticks, Statistics::ClockTicks() - start);
+    EXPECT_FLOAT_EQ(Statistics::MSecPerIteration(Statistics::ClockFrequency(), 4), 250);
+}
+
+// The shorthands report as the object library does.
+TEST_F(SysLifeCycle, ReportsReachTheLogWithTheirArgument) {
+    const KString message(L"Failed to open"), argument(L"lamp.ies");
+    Sys::Error(L"Failed to open", L"lamp.ies");
+    Sys::Error(&message, &argument);
+    Sys::Warning(&message, &argument);
+    Sys::Warning(L"Failed to open", nullptr);
+    EXPECT_THAT(mMessages.Take(), ElementsAre("Failed to open lamp.ies", "Failed to open lamp.ies",
+                                              "Failed to open lamp.ies", "Failed to open"));
 }
 
 TEST_F(SysLifeCycle, TheHostsImageHandlerIsIgnoredOnlyWhileThePluginsIsInstalled) {

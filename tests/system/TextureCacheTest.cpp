@@ -1,4 +1,7 @@
+#include "support/BlindImageHandler.h"
+#include "support/ScratchFolder.h"
 #include "support/SystemFixture.h"
+#include "vyr/system/Sys.h"
 #include "vyr/system/TextureTypes.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/TextureCache.h"
@@ -87,6 +90,65 @@ TEST_F(NamedTextures, AFailureKeepsNothing) {
     EXPECT_EQ(withoutDevice->Acquire(KString(L"name"), kAttribute, kPixels, EResizeMethod::KeepSize, texture),
               NoDevice);
     EXPECT_EQ(withoutDevice->Acquire(kAttribute, kPixels, EResizeMethod::KeepSize, texture), NoDevice);
+}
+
+/// Describes every file as a picture of 2x2 pixels of the type it is set to, a cube at first, but loads
+/// only one square of them.
+class OneFaceHandler : public BlindImageHandler {
+public:
+    ImageInfo* QueryImageInfo(const KString&) override {
+        auto* info = new ImageInfo;
+        info->width = info->height = 2;
+        info->format = EFORMAT_R8G8B8A8_UNORM;
+        info->textureType = described;
+        return info;
+    }
+    IMemoryWrapper<void>* LoadImage(ImageDescription& description, const KString&, int, int, int,
+                                    EFormat format) override {
+        return LoadTextureImage(description, {}, 0, 0, 0, format, false, nullptr);
+    }
+    IMemoryWrapper<void>* LoadTextureImage(ImageDescription& description, const KString&, int, int, int,
+                                           EFormat format, bool, IImageFormatHandler*) override {
+        description = {.width = 2, .height = 2, .format = format, .bytesPerRow = 8};
+        auto* face = VyrAllocateArray<std::uint32_t>(4);
+        std::fill_n(face, 4, 0x336699FF);
+        return new MemoryArrayWrapper<void, std::uint32_t>(face);
+    }
+    vec4<float> AverageColor(const ImageDescription&, const void* pixels, bool) override {
+        return vec4<float>(static_cast<float>(*static_cast<const std::uint32_t*>(pixels) & 0xFF));
+    }
+
+    ETextureType described = ETextureType::Cube;
+};
+
+// The map is made from what was loaded: a square picture, not a cube of six faces.
+TEST_F(NamedTextures, AnEnvironmentMapIsOfTheTypeThatWasLoaded) {
+    const ScratchFolder folder;
+    Sys::ImageHandler(new OneFaceHandler);
+    AutoPtr<ASimpleTexture> texture;
+    ASSERT_EQ(Cache().AcquireEnvironmentMap(texture, Intern(folder.Write("face.png", "-")),
+                                            EResizeMethod::KeepSize, 1, false),
+              Success);
+    EXPECT_EQ(texture->TextureType(), ETextureType::Texture2D);
+    EXPECT_EQ(texture->EnvMapType(), EEnvMapType::Sphere);
+}
+
+TEST_F(NamedTextures, AFileOfATypeThatNoTextureHasIsLoadedAsAPictureWithAnError) {
+    const ScratchFolder folder;
+    auto* handler = new OneFaceHandler;
+    handler->described = ETextureType::Unknown;
+    Sys::ImageHandler(handler);
+    AutoPtr<ASimpleTexture> texture;
+    ASSERT_EQ(Cache().AcquireEnvironmentMap(texture, Intern(folder.Write("odd.png", "-")),
+                                            EResizeMethod::KeepSize, 1, false),
+              Success);
+    EXPECT_THAT(Messages(), testing::ElementsAre("It should not be here"));
+    EXPECT_EQ(texture->TextureType(), ETextureType::Texture2D);
+}
+
+TEST_F(NamedTextures, TheAverageColourIsTheImageHandlers) {
+    Sys::ImageHandler(new OneFaceHandler);
+    EXPECT_EQ(Cache().AcquireAverageColor(KString(L"any")), vec4<float>(0xFF));
 }
 
 } // namespace

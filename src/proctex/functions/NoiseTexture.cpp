@@ -48,6 +48,10 @@ void NoiseTexture::NoiseFactors(std::span<const vec3<float>> q, std::span<float>
         }
         return;
     }
+    if (mNoiseType != EType::Fractal && mNoiseType != EType::Turbulence) {
+        std::fill(factors.begin(), factors.end(), 0.0f); // As `NoiseFactor` answers a type it does not know.
+        return;
+    }
     // The sums of `NoiseFactor`, octave by octave for all points at once, in the same order for each.
     const bool absolute = mNoiseType == EType::Turbulence;
     std::fill(factors.begin(), factors.end(), 0.0f);
