@@ -4,7 +4,9 @@
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/GraphicScheme.h"
 #include "vyr/geometry/SimpleMesh.h"
+#include "vyr/lights/LightInstance.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/textures/Raster.h"
@@ -235,33 +237,40 @@ TEST_F(SystemParametersTest, OnlyPlanesThatTheDeviceSupportsAreCounted) {
     EXPECT_EQ(Sent("float4x4", "ClippingPlanes4_7"), zeros);
 }
 
-/// Keeps the last single float and pair of floats sent; takes every other call and drops it.
-class LastValueTarget : public IParameterActivationTarget {
-public:
-    using P = const AParameter&;
-    void ActivateFloat(P, float value) override { lastFloat = value; }
-    void ActivateFloat2(P, const vec2<float>& value) override { lastFloat2 = value; }
-    void ActivateBool(P, bool) override {}
-    void ActivateBoolArray(P, const bool*, int) override {}
-    void ActivateInt(P, int) override {}
-    void ActivateIntArray(P, const int*, int) override {}
-    void ActivateFloatArray(P, const float*, int) override {}
-    void ActivateFloat2Array(P, const vec2<float>*, int) override {}
-    void ActivateFloat3(P, const vec3<float>&) override {}
-    void ActivateFloat3Array(P, const vec3<float>*, int) override {}
-    void ActivateFloat4(P, const vec4<float>&) override {}
-    void ActivateFloat4Array(P, const vec4<float>*, int) override {}
-    void ActivateMatrix(P, const mat4<float>&) override {}
-    void ActivateMatrixArray(P, const mat4<float>*, int) override {}
-    void ActivateTexture(P, IBaseRaster*, bool, bool) override {}
-    void ActivateTextureArray(P, IBaseRaster* const*, const bool*, const bool*, int) override {}
-    void ActivateSampler(P, ASamplerState*) override {}
-    void ActivateStruct(P, const void*, int, int) override {}
-    void ActivateStructArray(P, const void*, int) override {}
+// The single-light rows read the first activated light; its direction goes as a unit vector, even where
+// the light keeps one that is nearly so.
+TEST_F(SystemParametersTest, TheSingleLightRowsSendTheFirstLight) {
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    mContext->LocalGraphicScheme(scheme);
+    EXPECT_EQ(Sent("float3", "LightColor"), "nothing");
 
-    float lastFloat = -1;
-    vec2<float> lastFloat2{-1, -1};
-};
+    BasicLightValues first;
+    first.type = ELightType::Spot;
+    first.color = {0.5f, 0.25f, 1};
+    first.ambientColor = {0.125f, 0.25f, 0.375f};
+    first.specularColor = {1, 0.75f, 0.5f};
+    first.position = {1, 2, 3};
+    first.direction = {0, 0, 0.995f};
+    BasicLightValues second;
+    second.direction = {3, 4, 0};
+    const AutoPtr<LightInstance> light = new LightInstance(first);
+    scheme->AddInstance(light);
+    scheme->AddInstance(new LightInstance(second));
+    const char* const cases[][2] = {
+        {"LightColor", "ActivateFloat3(p, 0.5, 0.25, 1)"},
+        {"LightAmbientColor", "ActivateFloat3(p, 0.125, 0.25, 0.375)"},
+        {"LightSpecularColor", "ActivateFloat3(p, 1, 0.75, 0.5)"},
+        {"LightDirection", "ActivateFloat3(p, 0, 0, 1)"},
+        {"LightPosition", "ActivateFloat3(p, 1, 2, 3)"},
+    };
+    for (const auto& [semantic, expected] : cases) {
+        EXPECT_EQ(Sent("float3", semantic), expected) << semantic;
+    }
+
+    scheme->RemoveInstance(light);
+    EXPECT_EQ(Sent("float3", "LightDirection"), "ActivateFloat3(p, 0.6, 0.8, 0)");
+    EXPECT_EQ(Sent("float3", "LightPosition"), "ActivateFloat3(p, 0, 0, 0)");
+}
 
 // A draw context made without a device reaches every row, with an item, a camera, planes and an effect
 // instance that lead the rows as far as they go; those that need the device answer as a device without a
