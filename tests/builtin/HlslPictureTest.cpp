@@ -9,6 +9,7 @@
 #include "shaders/ZebraTexts.h"
 #include "support/HlslOnOpenGL.h"
 #include "support/PictureTest.h"
+#include "support/PixelProbe.h"
 #include "support/StockEffects.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/effects/builtin/DepthMapEffect.h"
@@ -289,6 +290,58 @@ TEST_F(HlslPicture, TheSurfaceEffectsDirect3D10TextsDrawAsTheirOpenGLTexts) {
             }
         }
         EXPECT_THAT(Render([&] { Draw(mesh, hlsl); }), SamePixels(expected, kOneStep, kSize));
+    }
+}
+
+// A cascaded depth map draws each triangle into four viewports: the vertex of cascade c goes to viewport c,
+// through that cascade's view-projection and view, with its range.
+TEST_F(HlslPicture, ACascadeVertexTakesItsCascadesViewportMatricesAndRange) {
+    std::string text(kDepthMapTexts.direct3D10);
+    text.resize(text.find("TECHNIQUE TECHNIQUE_NAME"));
+    // The cascades' values, which a probe cannot upload into arrays: cascade c moves x by c + 1, scales the
+    // view's z by c + 2, and has the range (c, 10 c).
+    const auto replace = [&](const std::string& declaration, const std::string& constant) {
+        const std::size_t at = text.find(declaration);
+        ASSERT_NE(at, std::string::npos) << declaration;
+        text.replace(at, declaration.size(), constant);
+    };
+    std::string projections, views, ranges;
+    for (int c = 0; c < 4; ++c) {
+        const std::string n = std::to_string(c);
+        projections += (c ? ", " : "") + std::string("float4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, ") +
+                       std::to_string(c + 1) + ", 0, 0, 1)";
+        views += (c ? ", " : "") + std::string("float4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, ") +
+                 std::to_string(c + 2) + ", 0, 0, 0, 0, 1)";
+        ranges += (c ? ", " : "") + std::string("float2(") + n + ", " + std::to_string(10 * c) + ")";
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        replace("float4x4 gViewProjections[CASCADE_COUNT] : ViewProjection4;",
+                "static const float4x4 gViewProjections[CASCADE_COUNT] = {" + projections + "};"));
+    ASSERT_NO_FATAL_FAILURE(replace("float4x4 gViews[CASCADE_COUNT] : View4;",
+                                    "static const float4x4 gViews[CASCADE_COUNT] = {" + views + "};"));
+    ASSERT_NO_FATAL_FAILURE(replace("float2 gRanges[CASCADE_COUNT] : Ranges;",
+                                    "static const float2 gRanges[CASCADE_COUNT] = {" + ranges + "};"));
+    ASSERT_NO_FATAL_FAILURE(replace("UNIFORM float gProjectionZSense : ProjectionZSense = 1.0;",
+                                    "static const float gProjectionZSense = -1.0;"));
+    const std::string probe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    WorldVertex world;
+    world.position = float4(1.0, 2.0, 3.0, 1.0);
+    CascadeVertex v = InCascade(world, uint(position.x));
+    if (position.y < 1.0) return float4(float(v.viewport), v.position.x, v.varyings.viewDepth, v.varyings.range.y);
+    return float4(v.varyings.clipPosition.x, v.varyings.range.x, v.position.w, 0.0);
+}
+)";
+    const AutoPtr<EffectInstance> instance = MakeInstance(
+        PixelProbeEffect(HlslProbeAsGlsl(text + probe, "PS_Probe", "-DCSMMV -DLINEAR -DNO_CLIP")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 4, 2);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        // The target keeps its rows bottom up.
+        EXPECT_THAT(pixels.At(c, 1), IsColor(Color(float(c), float(c + 2), -3.0f * (c + 2), 10.0f * c)));
+        EXPECT_THAT(pixels.At(c, 0), IsColor(Color(float(c + 2), float(c), 1, 0)));
     }
 }
 
