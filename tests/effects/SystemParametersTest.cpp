@@ -10,6 +10,8 @@
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/lights/LightInstance.h"
 #include "vyr/lights/Shadower.h"
+#include "vyr/lights/VoxelClipRegions.h"
+#include "vyr/lights/VoxelConeTracingSetting.h"
 #include "vyr/objects/math/Locale.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/states/DeviceState.h"
@@ -385,6 +387,55 @@ TEST_F(SystemParametersTest, TheShadowRowsReadTheShadowersOfTheLights) {
         "ActivateMatrixArray(p, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, "
         "0, 1, 0, 2, 0, 0, 1" +
             zero + zero + ")");
+}
+
+// The cone-tracing rows send what the scheme's setting holds, and nothing without a setting.
+TEST_F(SystemParametersTest, TheConeTracingRowsSendTheSchemesSetting) {
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    mContext->LocalGraphicScheme(scheme);
+    EXPECT_EQ(Sent("float3", "SkyColor"), "nothing");
+    const AutoPtr<VoxelConeTracingSetting> setting = new VoxelConeTracingSetting;
+    scheme->VoxelConeTracing(setting);
+    EXPECT_EQ(Sent("bool", "EnableVCTEnvTexture"), "ActivateBool(p, 0)");
+    EXPECT_EQ(Sent("float3", "ClipmapCenterWorld"), "nothing");
+    EXPECT_EQ(Sent("float", "Level0VoxelSize"), "nothing");
+
+    setting->Voxels(new TextureInstance(new DummyOwner(4, 4)));
+    setting->SkyMap(new TextureInstance(new DummyOwner(2, 2)));
+    setting->SkyColor({0.25f, 0.5f, 0.75f});
+    setting->CurClipLevel(3);
+    setting->VoxelWorldSize({1, 2, 4});
+    setting->VoxelColorMultiplier(1.5f);
+    setting->VoxelizationWVPMatrices(Translation({1, 0, 0, 0}), Translation({2, 0, 0, 0}),
+                                     Translation({3, 0, 0, 0}));
+    Utilities::ClipRegionManager clipMap;
+    clipMap.Init({1, 2, 3}, 64);
+    setting->SetClipRegionManager(&clipMap);
+    const char* const cases[][3] = {
+        {"Texture3D", "VCTVoxelsTexture", "ActivateTexture(p, ptr, 1, 0)"},
+        {"Texture2D", "VCTDitherTexture", "ActivateTexture(p, null, 0, 0)"},
+        {"Texture2D", "VCTEnvTexture", "ActivateTexture(p, ptr, 0, 0)"},
+        {"bool", "EnableVCTEnvTexture", "ActivateBool(p, 1)"},
+        {"float3", "SkyColor", "ActivateFloat3(p, 0.25, 0.5, 0.75)"},
+        {"int", "VoxelizationClipLevel", "ActivateInt(p, 3)"},
+        {"float3", "VoxelizationVoxelWorldSize", "ActivateFloat3(p, 1, 2, 4)"},
+        {"float", "VoxelColorMultiplier", "ActivateFloat(p, 1.5)"},
+    };
+    for (const auto& [type, semantic, expected] : cases) {
+        EXPECT_EQ(Sent(type, semantic), expected) << semantic;
+    }
+    const DeviceCall matrices = Calls("float4x4", "VoxelizationWVPMatrices").at(0);
+    ASSERT_EQ(matrices.arguments.size(), 1u + 3 * 16);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(matrices.Number(1 + 16 * i + 12), i + 1) << i;
+    }
+    const DeviceCall centre = Calls("float3", "ClipmapCenterWorld").at(0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(centre.Number(1 + i), clipMap.ClipCenterPosition()[i]) << i;
+    }
+    ASSERT_FALSE(clipMap.CoordRegions().empty());
+    EXPECT_EQ(Calls("float", "Level0VoxelSize").at(0).Number(1), clipMap.CoordRegions().front().voxelSize);
+    setting->SetClipRegionManager(nullptr);
 }
 
 // A draw context made without a device reaches every row, with an item, a camera, planes and an effect
