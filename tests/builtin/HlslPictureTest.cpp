@@ -1,13 +1,25 @@
 // The built-in effects' Direct3D 10 texts, drawn by the OpenGL driver, against the pictures of their GLSL
 // texts.
 
+#include "shaders/DepthMapTexts.h"
+#include "shaders/GoochTexts.h"
+#include "shaders/GradientTexts.h"
 #include "shaders/LineTexts.h"
 #include "shaders/SolidTexts.h"
+#include "shaders/ZebraTexts.h"
 #include "support/HlslOnOpenGL.h"
 #include "support/PictureTest.h"
+#include "support/PixelProbe.h"
 #include "support/StockEffects.h"
+#include "vyr/draw/DrawManager.h"
+#include "vyr/effects/builtin/DepthMapEffect.h"
+#include "vyr/effects/builtin/GoochEffect.h"
+#include "vyr/effects/builtin/GradientEffect.h"
 #include "vyr/effects/builtin/LineEffect.h"
+#include "vyr/effects/builtin/ZebraEffect.h"
+#include "vyr/effects/parameters/SystemShaderParameters.h"
 #include "vyr/objects/math/Plane.h"
+#include "vyr/system/DeviceNames.h"
 
 #include <cmath>
 #include <regex>
@@ -23,9 +35,10 @@ constexpr int kSize = 32;
 
 /// The effect that the text's vertex and pixel stages make, with the semantics of the vertex inputs, which
 /// the stages take as members of `vertexInput`, filled in from the text.
-std::string EffectOf(std::string_view hlsl, const std::vector<std::string>& macros) {
+std::string EffectOf(std::string_view hlsl, const std::vector<std::string>& macros,
+                     const char* vertexEntry = "VS_Solid", const char* pixelEntry = "PS_Solid") {
     hlsl = hlsl.substr(0, hlsl.find("TECHNIQUE Main"));
-    const HlslOnOpenGL text(hlsl, macros, "VS_Solid", "PS_Solid");
+    const HlslOnOpenGL text(hlsl, macros, vertexEntry, pixelEntry);
     EXPECT_TRUE(text.Ok()) << text.Log();
     std::string effect = text.Effect();
     const std::regex unnamed(R"(vertexInput_(\w+) : ;)");
@@ -75,6 +88,35 @@ protected:
         }
         return MeshOf(EPrimitiveType::LineList, {{Usage::Position, Float3, ends}});
     }
+
+    /// The macros of the variant that one draw of the instance makes on a device that claims Direct3D 10, and
+    /// the values of its own parameters that the draw sends; those of system semantics the drawing device
+    /// sets itself.
+    static std::pair<std::vector<std::string>, std::vector<Activation>> RecordDirect3D10(
+        const wchar_t* stock, const std::function<void(EffectInstance&, ADrawContext&)>& configure) {
+        DiagnosticSetup setup{.className = DeviceNames::Dx10()};
+        const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+        const AutoPtr<EffectInstance> instance = NewStockInstance<EffectInstance>(device, stock);
+        const AutoPtr<ADrawContext> context = new ADrawContext(device);
+        context->ViewMatrix(nullptr);
+        context->ProjMatrix(nullptr);
+        configure(*instance, *context);
+        TakeCalls(device);
+        DrawManager::DrawEffectPasses(*context, *instance, AutoPtr<SimpleMesh>(new SimpleMesh));
+        std::pair<std::vector<std::string>, std::vector<Activation>> recorded;
+        for (const std::string& call : TakeCalls(device)) {
+            if (call.starts_with("NewFXEffect(")) {
+                static const std::regex macro(R"(, (\w+))");
+                for (auto m = std::sregex_iterator(call.begin(), call.end(), macro);
+                     m != std::sregex_iterator(); ++m) {
+                    recorded.first.push_back((*m)[1]);
+                }
+            } else if (std::optional<Activation> value = ParseActivation(call)) {
+                recorded.second.push_back(*value);
+            }
+        }
+        return recorded;
+    }
 };
 
 // The text's stages, compiled by glslang and written back in GLSL by spirv-cross, draw the picture of the
@@ -97,6 +139,7 @@ TEST_F(HlslPicture, TheDirect3D10TextsDrawAsTheOpenGLTexts) {
         {"clipped", Kept::Some, {"CLIPPING"}, [&](ADrawContext& context) { context.ClippingPlanes(planes); }},
         {"alpha test passes", Kept::All, {"ALPHA_TEST"}, alphaTest(ECompare::Greater)},
         {"alpha test fails", Kept::Nothing, {"ALPHA_TEST"}, alphaTest(ECompare::LessEqual)},
+        {"linked list", Kept::All, {"LINKED_LIST_OIT"}, [](ADrawContext&) {}},
     };
     const EffectCase effects[] = {
         {"solid", kSolidTexts.direct3D10,
@@ -135,6 +178,170 @@ TEST_F(HlslPicture, TheDirect3D10TextsDrawAsTheOpenGLTexts) {
             }
             EXPECT_THAT(Render([&] { Draw(mesh, hlsl, world); }), SamePixels(expected, kOneStep, 1));
         }
+    }
+}
+
+bool HasSystemSemantic(const EffectInstance& instance, const std::string& name) {
+    const auto& parameters = instance.Values().Parameters();
+    const int index = parameters.IndexOfName(Intern(ToWide(name)));
+    const AParameter* parameter = index >= 0 ? parameters[index] : nullptr;
+    if (!parameter || !parameter->Semantic()) {
+        return false;
+    }
+    std::wstring semantic(parameter->Semantic()->View());
+    std::ranges::transform(semantic, semantic.begin(), [](wchar_t c) { return std::towlower(c); });
+    return Sys::ShaderParameters().Find(Intern(semantic)) != nullptr;
+}
+
+// The surface effects' Direct3D 10 texts, given the macros and the values that each effect sends a Direct3D
+// 10 device, draw the pictures of their GLSL texts: the stages and declarations that only HLSL has are the
+// ones that this sees.
+TEST_F(HlslPicture, TheSurfaceEffectsDirect3D10TextsDrawAsTheirOpenGLTexts) {
+    using Configure = std::function<void(EffectInstance&, ADrawContext&)>;
+    const AutoPtr<XPlaneSet<float>> planes = new XPlaneSet<float>;
+    planes->Add({0.6f, 0.8f, 0, 0.1f});
+    const auto clipped = [&](ADrawContext& context) { context.ClippingPlanes(planes); };
+    const struct {
+        const char* name;
+        const wchar_t* stock;
+        std::string_view text;
+        const char *vertex, *pixel;
+        Configure configure;
+        bool onlyHlslIsClipped = false;
+    } cases[] = {
+        {"Gooch", L"Stock_Gooch", kGoochTexts.direct3D10, "VS_Gooch", "PS_Gooch",
+         [](EffectInstance& instance, ADrawContext&) {
+             auto& gooch = static_cast<GoochEffectInstance&>(instance);
+             gooch.LightDirection({-2, -1, 4});
+             gooch.BaseColor({0.8f, 0.2f, 0.5f});
+             gooch.Opacity(0.6f);
+         }},
+        {"Gooch with vertex colours, clipped", L"Stock_Gooch", kGoochTexts.direct3D10, "VS_Gooch", "PS_Gooch",
+         [&](EffectInstance& instance, ADrawContext& context) {
+             auto& gooch = static_cast<GoochEffectInstance&>(instance);
+             gooch.LightDirection({1, -1, 0.5f});
+             gooch.VertexColorSource(GoochEffect::ColorSource::VertexColors);
+             gooch.VertexColorAlphaFlag(true);
+             clipped(context);
+         }},
+        {"zebra", L"Stock_Zebra", kZebraTexts.direct3D10, "VS_Zebra", "PS_Zebra",
+         [](EffectInstance& instance, ADrawContext&) {
+             auto& zebra = static_cast<ZebraEffectInstance&>(instance);
+             zebra.ZebraEffectType(ZebraEffect::_ZebraEffectType::StripeTunnelReflection);
+             zebra.StripeDensity(3);
+             zebra.StripeColor0({0.1f, 0.2f, 1});
+         }},
+        {"zebra, clipped", L"Stock_Zebra", kZebraTexts.direct3D10, "VS_Zebra", "PS_Zebra",
+         [&](EffectInstance& instance, ADrawContext& context) {
+             static_cast<ZebraEffectInstance&>(instance).StripeDensity(2);
+             clipped(context);
+         },
+         true},
+        {"gradient", L"Stock_Gradient", kGradientTexts.direct3D10, "VS_Gradient", "PS_Gradient",
+         [&](EffectInstance& instance, ADrawContext& context) {
+             auto& gradient = static_cast<GradientEffectInstance&>(instance);
+             gradient.Type(GradientEffect::GradientType::SPHERICAL);
+             gradient.Color1({1, 0.2f, 0, 0.9f});
+             gradient.Color2({0, 0.6f, 1, 0.3f});
+             clipped(context);
+         }},
+        {"depth map", L"Stock_DepthMap", kDepthMapTexts.direct3D10, "VS_DepthMap", "PS_DepthMap",
+         [&](EffectInstance& instance, ADrawContext& context) {
+             auto& map = static_cast<DepthMapEffectInstance&>(instance);
+             map.Type(DepthMapEffect::Type::Linear);
+             map.Range({0.2f, 0.8f});
+             map.ConstantBias(0.05f);
+             clipped(context);
+         }},
+    };
+    // Normals, colours and texture coordinates that differ at each corner.
+    const auto mesh =
+        MeshOf(EPrimitiveType::TriangleStrip,
+               {{Usage::Position, Float3, {-1, 1, 0.3f, 1, 1, 0.5f, -1, -1, 0.5f, 1, -1, 0.7f}},
+                {Usage::Normal, Float3, {0.3f, 0.2f, -1, -0.4f, 0.3f, -1, 0.2f, -0.5f, -1, -0.1f, -0.2f, -1}},
+                {Usage::Color,
+                 Float4,
+                 {0.9f, 0.3f, 0.6f, 0.25f, 0.1f, 0.8f, 0.4f, 1, 0.5f, 0.5f, 0, 0.5f, 1, 1, 1, 1}},
+                {Usage::TexCoord, Float2, {0, 0, 1, 0, 0, 1, 1, 1}}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mContext->ClippingPlanes(nullptr);
+        const AutoPtr<EffectInstance> glsl = NewStockInstance<EffectInstance>(mDevice, c.stock);
+        c.configure(*glsl, *mContext);
+        const Image plain = Render([&] { Draw(mesh, glsl); });
+        ASSERT_LT(plain.Count(kClear), kSize * kSize);
+        const Image expected = Image(kSize, kSize, [&](int x, int y) {
+            const float planeDistance =
+                0.6f * ((2.0f * x + 1) / kSize - 1) + 0.8f * (1 - (2.0f * y + 1) / kSize) + 0.1f;
+            return c.onlyHlslIsClipped && planeDistance < 0 ? kClear : plain.At(x, y);
+        });
+
+        const auto [macros, values] = RecordDirect3D10(c.stock, c.configure);
+        // The stages end where the technique's header begins.
+        const std::string_view stages = c.text.substr(
+            0, std::min(c.text.find("#ifndef PASS_NAME"), c.text.find("TECHNIQUE TECHNIQUE_NAME")));
+        // The pixel stage takes the varyings themselves, which the vertex stage writes as its output's first
+        // member.
+        const AutoPtr<EffectInstance> hlsl = MakeInstance(std::regex_replace(
+            EffectOf(stages, macros, c.vertex, c.pixel), std::regex(R"(\bvaryings_)"), "v_varyings_"));
+        for (const Activation& value : values) {
+            if (!HasSystemSemantic(*hlsl, value.name)) {
+                SetActivation(*hlsl, value);
+            }
+        }
+        EXPECT_THAT(Render([&] { Draw(mesh, hlsl); }), SamePixels(expected, kOneStep, kSize));
+    }
+}
+
+// A cascaded depth map draws each triangle into four viewports: the vertex of cascade c goes to viewport c,
+// through that cascade's view-projection and view, with its range.
+TEST_F(HlslPicture, ACascadeVertexTakesItsCascadesViewportMatricesAndRange) {
+    std::string text(kDepthMapTexts.direct3D10);
+    text.resize(text.find("TECHNIQUE TECHNIQUE_NAME"));
+    // The cascades' values, which a probe cannot upload into arrays: cascade c moves x by c + 1, scales the
+    // view's z by c + 2, and has the range (c, 10 c).
+    const auto replace = [&](const std::string& declaration, const std::string& constant) {
+        const std::size_t at = text.find(declaration);
+        ASSERT_NE(at, std::string::npos) << declaration;
+        text.replace(at, declaration.size(), constant);
+    };
+    std::string projections, views, ranges;
+    for (int c = 0; c < 4; ++c) {
+        const std::string n = std::to_string(c);
+        projections += (c ? ", " : "") + std::string("float4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, ") +
+                       std::to_string(c + 1) + ", 0, 0, 1)";
+        views += (c ? ", " : "") + std::string("float4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, ") +
+                 std::to_string(c + 2) + ", 0, 0, 0, 0, 1)";
+        ranges += (c ? ", " : "") + std::string("float2(") + n + ", " + std::to_string(10 * c) + ")";
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        replace("float4x4 gViewProjections[CASCADE_COUNT] : ViewProjection4;",
+                "static const float4x4 gViewProjections[CASCADE_COUNT] = {" + projections + "};"));
+    ASSERT_NO_FATAL_FAILURE(replace("float4x4 gViews[CASCADE_COUNT] : View4;",
+                                    "static const float4x4 gViews[CASCADE_COUNT] = {" + views + "};"));
+    ASSERT_NO_FATAL_FAILURE(replace("float2 gRanges[CASCADE_COUNT] : Ranges;",
+                                    "static const float2 gRanges[CASCADE_COUNT] = {" + ranges + "};"));
+    ASSERT_NO_FATAL_FAILURE(replace("UNIFORM float gProjectionZSense : ProjectionZSense = 1.0;",
+                                    "static const float gProjectionZSense = -1.0;"));
+    const std::string probe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    WorldVertex world;
+    world.position = float4(1.0, 2.0, 3.0, 1.0);
+    CascadeVertex v = InCascade(world, uint(position.x));
+    if (position.y < 1.0) return float4(float(v.viewport), v.position.x, v.varyings.viewDepth, v.varyings.range.y);
+    return float4(v.varyings.clipPosition.x, v.varyings.range.x, v.position.w, 0.0);
+}
+)";
+    const AutoPtr<EffectInstance> instance = MakeInstance(
+        PixelProbeEffect(HlslProbeAsGlsl(text + probe, "PS_Probe", "-DCSMMV -DLINEAR -DNO_CLIP")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 4, 2);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        // The target keeps its rows bottom up.
+        EXPECT_THAT(pixels.At(c, 1), IsColor(Color(float(c), float(c + 2), -3.0f * (c + 2), 10.0f * c)));
+        EXPECT_THAT(pixels.At(c, 0), IsColor(Color(float(c + 2), float(c), 1, 0)));
     }
 }
 

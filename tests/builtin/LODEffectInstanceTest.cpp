@@ -1,7 +1,12 @@
 #include "support/StockEffects.h"
 #include "support/SystemFixture.h"
 #include "vyr/buffers/VertexFormat.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/effects/EffectData.h"
 #include "vyr/effects/builtin/LODEffectInstance.h"
+#include "vyr/system/Sys.h"
+#include "vyr/textures/Raster.h"
+#include "vyr/textures/TextureInstance.h"
 
 namespace Vyr::Test {
 namespace {
@@ -56,6 +61,59 @@ TEST_F(LODInstances, ACloneIsEqualAndLetsTheBestInstanceAnswer) {
     mLevels->AddEffectInstance(0, mCoarse);
     EXPECT_FALSE(clone->ValueEquals(mLevels)) << "the order counts";
     EXPECT_FALSE(clone->ValueEquals(mFine));
+}
+
+// The questions about the item's effect go to the instance of the finest level, and a draw applies the one
+// of the context's level; without instances each has its own answer.
+TEST_F(LODInstances, TheFinestInstanceAnswersAndTheContextsLevelIsApplied) {
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    context->ViewMatrix(nullptr);
+    context->ProjMatrix(nullptr);
+    EXPECT_EQ(mLevels->MarginSize({64, 32}), vec2<int>(-1, -1));
+    EXPECT_EQ(mLevels->InstanceID(), 0u);
+    EXPECT_EQ(mLevels->Effect(), nullptr);
+    EXPECT_FALSE(mLevels->IsTransparent(*context, nullptr));
+    mLevels->Apply(*context);
+    EXPECT_THAT(TakeCalls(mDevice, "Activate"), testing::IsEmpty());
+
+    mCoarse->Opacity(0.5f);
+    const AutoPtr<TextureInstance> texture = new TextureInstance(new DummyOwner(1, 1));
+    mFine->Texture(texture);
+    mLevels->AddEffectInstance(1, mCoarse);
+    mLevels->AddEffectInstance(12, mFine);
+    EXPECT_EQ(mLevels->Texture(0), texture);
+    EXPECT_EQ(mLevels->InstanceID(), mFine->InstanceID());
+    EXPECT_NE(mFine->InstanceID(), mCoarse->InstanceID());
+    EXPECT_EQ(mLevels->Effect(), mFine->Effect());
+    EXPECT_EQ(mLevels->Effect(*mDevice), mFine->Effect());
+    EXPECT_EQ(mLevels->MarginSize({64, 32}), mFine->MarginSize({64, 32}));
+    EXPECT_FALSE(mLevels->IsTransparent(*context, nullptr));
+    EXPECT_TRUE(mCoarse->IsTransparent(*context, nullptr));
+    mLevels->RequiredFeatureLevel(EFeatureLevel::Level5_1);
+    EXPECT_EQ(mFine->RequiredFeatureLevel(), EFeatureLevel::Level5_1);
+    EXPECT_EQ(mLevels->RequiredFeatureLevel(), EFeatureLevel::Level5_1);
+    IEffectData* data = new NestedEffectData;
+    mLevels->EffectData(data);
+    EXPECT_EQ(mFine->EffectData(), data);
+    EXPECT_EQ(mLevels->EffectData(), data);
+    for (const EMemoryScope scope : {EMemoryScope::All, EMemoryScope::Device}) {
+        EXPECT_EQ(mLevels->SizeInMemory(scope), (scope == EMemoryScope::All ? sizeof(LODEffectInstance) : 0) +
+                                                    mCoarse->SizeInMemory(scope) +
+                                                    mFine->SizeInMemory(scope));
+    }
+
+    const int frame = Sys::FrameStamp();
+    for (const auto& [lod, opacity] : {std::pair{3, "0.5"}, std::pair{9, "1"}}) {
+        context->ActiveShaderLOD(lod);
+        Sys::FrameStamp(frame + lod);
+        TakeCalls(mDevice);
+        mLevels->Apply(*context);
+        EXPECT_THAT(TakeCalls(mDevice, "Activate"), testing::Contains(testing::HasSubstr(opacity))) << lod;
+        EXPECT_EQ(mLevels->FrameStamp(), frame + lod);
+    }
+    Sys::FrameStamp(frame);
+    // Outside a draw nothing ends the effect's hold on the instance applied last.
+    mFine->Effect()->ActiveInstance(nullptr);
 }
 
 } // namespace

@@ -153,6 +153,13 @@ TEST_F(SolidEffects, TessellationHoldsTheFeatureLevelWhileAnyOfItIsOn) {
     mContext->ActiveGraphicScheme().OITMode(EOITMode::WeightedProduct16Bit);
     Draw(*mSolid, "");
     EXPECT_EQ(mSolid->RequiredFeatureLevel(), EFeatureLevel::Level2_1);
+    for (const auto& [type, primitive] :
+         {std::pair{Bezier::Cubic, PatchList(16)}, std::pair{Bezier::RationalCubic, PatchList(16)},
+          std::pair{Bezier::Quadratic, PatchList(9)}, std::pair{Bezier::RationalQuadratic, PatchList(9)},
+          std::pair{Bezier::None, EPrimitiveType::TriangleList}}) {
+        mSolid->BezierPatchEnabled(type);
+        EXPECT_EQ(mSolid->RequiredPrimitiveType(EPrimitiveType::TriangleList, nullptr), primitive);
+    }
 
     const auto modest = NewSolid(
         CreateDiagDevice({.caps = {.features = ADeviceCaps::MinimalFeatures(EFeatureLevel::Level4_1)}}));

@@ -338,6 +338,21 @@ TEST_F(TessellatedPicture, ABezierPatchIsTheTensorProductOfItsRows) {
     }
 }
 
+// A patch's texture coordinate is (v, u): down its rows first, then along them.
+TEST_F(TessellatedPicture, ABezierPatchIsTexturedDownItsRowsThenAlongThem) {
+    const Image texels(2, 2, {Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1), Color(1, 1, 1, 1)});
+    mSolid->Color({1, 1, 1});
+    mSolid->Texture(NewPointSampled(MakeTexture(texels)));
+    mSolid->BezierPatchEnabled(SolidEffect::BezierPatchType::Quadratic);
+    std::vector<float> points;
+    for (int i = 0; i < 9; ++i) {
+        points.insert(points.end(), {float(i % 3) - 1, 1 - float(i / 3), 0.5f});
+    }
+    const Image expected = ImageOf([&](float x, float y) { return texels.At(y<0, x> 0); });
+    EXPECT_THAT(Picture(MeshOf(PatchList(9), {{Usage::Position, Float3, points}})),
+                SamePixels(expected, kOneStep, kSize));
+}
+
 TEST_F(TessellatedPicture, ARationalPatchDrawsATrueCircle) {
     // A quarter ring about the bottom left corner, from the outer arc to the inner one.
     std::vector<float> points;

@@ -1,4 +1,5 @@
 #include "effects/EffectFixture.h"
+#include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/effects/parameters/StructWrapper.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
@@ -46,6 +47,27 @@ TEST_F(ActivationTest, SendsAnInstanceValueOnlyWhenItChanged) {
     instance->Effect()->OnDeviceLost();
     instance->Effect()->Parameters()[1]->ActivationContext(nullptr);
     EXPECT_EQ(DrawNames(*instance), "opacity");
+}
+
+/// Opens the activation, which is for an effect's subclasses, to the test.
+struct OpenActivation : ARenderEffect {
+    static constexpr auto kActivateParameters = &OpenActivation::ActivateParameters;
+};
+
+// An activation answers whether it sent anything; an effect with an item group always sends that.
+TEST_F(ActivationTest, AnActivationAnswersWhetherItSentAnything) {
+    for (const bool itemGroup : {false, true}) {
+        SCOPED_TRACE(itemGroup);
+        const AutoPtr<EffectInstance> instance =
+            InstanceWith(itemGroup ? "float opacity;  float weight : LineWeight;" : "float opacity;");
+        auto& effect = dynamic_cast<ARenderEffect&>(*instance->Effect());
+        LastValueTarget target;
+        EXPECT_TRUE((effect.*OpenActivation::kActivateParameters)(*mContext, *instance, &target));
+        EXPECT_EQ((effect.*OpenActivation::kActivateParameters)(*mContext, *instance, &target), itemGroup);
+        instance->Values().AsFloat(0, 0.25f);
+        EXPECT_TRUE((effect.*OpenActivation::kActivateParameters)(*mContext, *instance, &target));
+        EXPECT_EQ(target.lastFloat, 0.25f);
+    }
 }
 
 TEST_F(ActivationTest, SendsEachGroupExactlyWhenItIsDue) {

@@ -4,6 +4,7 @@
 #include "vyr/draw/DrawContext.h"
 #include "vyr/effects/EffectInstance.h"
 #include "vyr/effects/FXEffect.h"
+#include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/objects/math/DevMatrix.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -47,6 +48,34 @@ inline Texts TextsOf(const std::vector<DeviceCall>& calls) {
     }
     return texts;
 }
+
+/// Keeps the last single float and pair of floats sent; takes every other call and drops it.
+class LastValueTarget : public IParameterActivationTarget {
+public:
+    using P = const AParameter&;
+    void ActivateFloat(P, float value) override { lastFloat = value; }
+    void ActivateFloat2(P, const vec2<float>& value) override { lastFloat2 = value; }
+    void ActivateBool(P, bool) override {}
+    void ActivateBoolArray(P, const bool*, int) override {}
+    void ActivateInt(P, int) override {}
+    void ActivateIntArray(P, const int*, int) override {}
+    void ActivateFloatArray(P, const float*, int) override {}
+    void ActivateFloat2Array(P, const vec2<float>*, int) override {}
+    void ActivateFloat3(P, const vec3<float>&) override {}
+    void ActivateFloat3Array(P, const vec3<float>*, int) override {}
+    void ActivateFloat4(P, const vec4<float>&) override {}
+    void ActivateFloat4Array(P, const vec4<float>*, int) override {}
+    void ActivateMatrix(P, const mat4<float>&) override {}
+    void ActivateMatrixArray(P, const mat4<float>*, int) override {}
+    void ActivateTexture(P, IBaseRaster*, bool, bool) override {}
+    void ActivateTextureArray(P, IBaseRaster* const*, const bool*, const bool*, int) override {}
+    void ActivateSampler(P, ASamplerState*) override {}
+    void ActivateStruct(P, const void*, int, int) override {}
+    void ActivateStructArray(P, const void*, int) override {}
+
+    float lastFloat = -1;
+    vec2<float> lastFloat2{-1, -1};
+};
 
 /// A diagnostic device, and a draw context whose view and projection are the identity.
 class EffectTest : public Test::DeviceTest {

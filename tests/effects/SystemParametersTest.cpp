@@ -4,10 +4,19 @@
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/effects/parameters/SystemShaderParameters.h"
+#include "vyr/fragments/Fragment.h"
+#include "vyr/fragments/FragmentParameter.h"
+#include "vyr/fragments/GraphicScheme.h"
 #include "vyr/geometry/SimpleMesh.h"
+#include "vyr/lights/LightInstance.h"
+#include "vyr/lights/Shadower.h"
+#include "vyr/lights/VoxelClipRegions.h"
+#include "vyr/lights/VoxelConeTracingSetting.h"
+#include "vyr/objects/math/Locale.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/states/DeviceState.h"
 #include "vyr/textures/Raster.h"
+#include "vyr/textures/TextureInstance.h"
 
 #include <glm/ext.hpp>
 
@@ -235,33 +244,199 @@ TEST_F(SystemParametersTest, OnlyPlanesThatTheDeviceSupportsAreCounted) {
     EXPECT_EQ(Sent("float4x4", "ClippingPlanes4_7"), zeros);
 }
 
-/// Keeps the last single float and pair of floats sent; takes every other call and drops it.
-class LastValueTarget : public IParameterActivationTarget {
-public:
-    using P = const AParameter&;
-    void ActivateFloat(P, float value) override { lastFloat = value; }
-    void ActivateFloat2(P, const vec2<float>& value) override { lastFloat2 = value; }
-    void ActivateBool(P, bool) override {}
-    void ActivateBoolArray(P, const bool*, int) override {}
-    void ActivateInt(P, int) override {}
-    void ActivateIntArray(P, const int*, int) override {}
-    void ActivateFloatArray(P, const float*, int) override {}
-    void ActivateFloat2Array(P, const vec2<float>*, int) override {}
-    void ActivateFloat3(P, const vec3<float>&) override {}
-    void ActivateFloat3Array(P, const vec3<float>*, int) override {}
-    void ActivateFloat4(P, const vec4<float>&) override {}
-    void ActivateFloat4Array(P, const vec4<float>*, int) override {}
-    void ActivateMatrix(P, const mat4<float>&) override {}
-    void ActivateMatrixArray(P, const mat4<float>*, int) override {}
-    void ActivateTexture(P, IBaseRaster*, bool, bool) override {}
-    void ActivateTextureArray(P, IBaseRaster* const*, const bool*, const bool*, int) override {}
-    void ActivateSampler(P, ASamplerState*) override {}
-    void ActivateStruct(P, const void*, int, int) override {}
-    void ActivateStructArray(P, const void*, int) override {}
+// The single-light rows read the first activated light; its direction goes as a unit vector, even where
+// the light keeps one that is nearly so.
+TEST_F(SystemParametersTest, TheSingleLightRowsSendTheFirstLight) {
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    mContext->LocalGraphicScheme(scheme);
+    EXPECT_EQ(Sent("float3", "LightColor"), "nothing");
 
-    float lastFloat = -1;
-    vec2<float> lastFloat2{-1, -1};
-};
+    BasicLightValues first;
+    first.type = ELightType::Spot;
+    first.color = {0.5f, 0.25f, 1};
+    first.ambientColor = {0.125f, 0.25f, 0.375f};
+    first.specularColor = {1, 0.75f, 0.5f};
+    first.position = {1, 2, 3};
+    first.direction = {0, 0, 0.995f};
+    BasicLightValues second;
+    second.direction = {3, 4, 0};
+    const AutoPtr<LightInstance> light = new LightInstance(first);
+    scheme->AddInstance(light);
+    scheme->AddInstance(new LightInstance(second));
+    const char* const cases[][2] = {
+        {"LightColor", "ActivateFloat3(p, 0.5, 0.25, 1)"},
+        {"LightAmbientColor", "ActivateFloat3(p, 0.125, 0.25, 0.375)"},
+        {"LightSpecularColor", "ActivateFloat3(p, 1, 0.75, 0.5)"},
+        {"LightDirection", "ActivateFloat3(p, 0, 0, 1)"},
+        {"LightPosition", "ActivateFloat3(p, 1, 2, 3)"},
+    };
+    for (const auto& [semantic, expected] : cases) {
+        EXPECT_EQ(Sent("float3", semantic), expected) << semantic;
+    }
+
+    scheme->RemoveInstance(light);
+    EXPECT_EQ(Sent("float3", "LightDirection"), "ActivateFloat3(p, 0.6, 0.8, 0)");
+    EXPECT_EQ(Sent("float3", "LightPosition"), "ActivateFloat3(p, 0, 0, 0)");
+
+    // A light in a locale of its own is seen from the context's.
+    ALocale lightLocale({1000, 0, 0}), worldLocale({0, 100, 0});
+    first.locale = &lightLocale;
+    first.shadowMapTransform = Translation({1, 2, 3, 0});
+    scheme->AddInstance(new LightInstance(first), 0);
+    mContext->WorldLocale(&worldLocale);
+    EXPECT_EQ(Sent("float3", "LightPosition"), "ActivateFloat3(p, 1001, -98, 3)");
+    const std::string shifted = Sent("float4x4", "shadowmapxform");
+    EXPECT_TRUE(shifted.starts_with("ActivateMatrix(p, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -999, 102, 3, 1)"))
+        << shifted;
+    mContext->WorldLocale(nullptr);
+}
+
+// The shadow rows read the shadow-map shadowers of the lights: the single ones that of the first light, the
+// scene's ones the first that has the value, and the arrays one entry for each light of the light array.
+TEST_F(SystemParametersTest, TheShadowRowsReadTheShadowersOfTheLights) {
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    mContext->LocalGraphicScheme(scheme);
+    const auto addLight = [&](const wchar_t* kind, int mapWidth, float x,
+                              const std::function<void(AFragment&)>& inputs) {
+        BasicLightValues values;
+        values.shadowMap = new TextureInstance(new DummyOwner(mapWidth, 16));
+        values.shadowMapTransform = Translation({x, 0, 0, 0});
+        const AutoPtr<LightInstance> light = new LightInstance(values);
+        const AutoPtr<AFragment> fragment = new ShadeFragment;
+        fragment->Name(Intern(kind));
+        inputs(*fragment);
+        const AutoPtr<ShadowMapShadower> shadower = new ShadowMapShadower;
+        shadower->ShaderFragment(fragment);
+        light->Shadower(shadower);
+        scheme->AddInstance(light);
+    };
+    const auto input = [](AFragment& fragment, const char* semantic, EParameterType type, int count = 0) {
+        UString* name = Intern(ToWide(semantic));
+        auto* parameter = new InParameter(&fragment, name, type, count);
+        parameter->Semantic(name);
+        fragment.Inputs().Add(parameter);
+        return parameter;
+    };
+    const mat4<float> cascades[] = {Translation({1, 0, 0, 0}), Translation({2, 0, 0, 0})};
+    addLight(L"shadowerExpVar4", 64, 5, [&](AFragment& fragment) {
+        input(fragment, "range", EParameterType::Float2)->AsFloat2(1, 50);
+        input(fragment, "border", EParameterType::Float)->AsFloat(0.25f);
+        input(fragment, "expFactor", EParameterType::Float2)->AsFloat2(40, 8);
+        input(fragment, "threshold", EParameterType::Float)->AsFloat(0.125f);
+        input(fragment, "power", EParameterType::Float)->AsFloat(3);
+        input(fragment, "lightView", EParameterType::Matrix)->AsMatrix(Translation({7, 0, 0, 0}));
+        input(fragment, "shadowDensity", EParameterType::Float)->AsFloat(0.75f);
+    });
+    addLight(L"shadowerCSM4", 32, 6, [&](AFragment& fragment) {
+        input(fragment, "splits", EParameterType::Float4)->AsFloat4(1, 2, 3, 4);
+        input(fragment, "lightViewProj", EParameterType::Float4x4, 2)->AsMatrixArray(cascades, 2);
+        input(fragment, "projectionzsense", EParameterType::Float)->AsFloat(-1);
+        input(fragment, "shadowColor", EParameterType::Float3)->AsFloat3(0.5f, 0.25f, 0);
+        input(fragment, "shadowDensity", EParameterType::Float)->AsFloat(0.5f);
+    });
+    // Every call that one draw makes.
+    const auto sent = [&](const std::string& declaration) {
+        mDevice->NextSceneStamp();
+        const AutoPtr<EffectInstance> instance = InstanceWith(declaration + ';');
+        std::string calls;
+        for (const std::string& call : TextsOf(RunDraw(*mContext, *instance))) {
+            calls += (calls.empty() ? "" : "; ") + call;
+        }
+        return calls.empty() ? "nothing" : calls;
+    };
+    const std::string zeros7 = ", 0, 0, 0, 0, 0, 0, 0)";
+    const char* const cases[][2] = {
+        {"float2 p : EVSMRange", "ActivateFloat2(p, 1, 50)"},
+        {"float p : EVSMBorder", "ActivateFloat(p, 0.25)"},
+        {"float2 p : EVSMExpFactor", "ActivateFloat2(p, 40, 8)"},
+        {"float p : EVSMThreshold", "ActivateFloat(p, 0.125)"},
+        {"float p : EVSMPower", "ActivateFloat(p, 3)"},
+        {"float4 p : CSMDepthSplits", "nothing"},
+        {"float p : CSMProjZSense", "nothing"},
+        {"float p : UberShadowDensity", "ActivateFloat(p, 0.75)"},
+        {"float3 p : ubershadowmapshadowcolor", "ActivateFloat3(p, 0.5, 0.25, 0)"},
+        {"float p : ubershadowmapshadowdensity", "ActivateFloat(p, 0.75)"},
+        {"int p : shadowmapsize", "ActivateInt(p, 64)"},
+    };
+    for (const auto& [declaration, expected] : cases) {
+        EXPECT_EQ(sent(declaration), expected) << declaration;
+    }
+    EXPECT_EQ(sent("int p[8] : ubershadowmapsizearray"), "ActivateIntArray(p, 64, 32" + zeros7.substr(3));
+    EXPECT_EQ(sent("float p[8] : ubershadowmapthresholdarray"),
+              "ActivateFloatArray(p, 0.125, 0" + zeros7.substr(3));
+    EXPECT_EQ(sent("float2 p[8] : ubershadowmapexpfactorarray").substr(0, 35),
+              "ActivateFloat2Array(p, 40, 8, 0, 0,");
+    const std::string transforms = sent("float4x4 p[8] : UberShadowmapXformArray");
+    // The cascaded light's transform is its first cascade's.
+    EXPECT_TRUE(
+        transforms.starts_with("ActivateMatrixArray(p, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1, "
+                               "1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, "))
+        << transforms;
+    EXPECT_THAT(sent("Texture2D p[8] : ubershadowmaparray"),
+                testing::StartsWith("ActivateTextureArray(p, ptr, ptr, null"));
+
+    // With the cascaded light first, the variance values are gone and the cascades come.
+    scheme->RemoveInstance(scheme->GetActivatedLight(0));
+    EXPECT_EQ(sent("float2 p : EVSMRange"), "nothing");
+    EXPECT_EQ(sent("float4 p : CSMDepthSplits"), "ActivateFloat4(p, 1, 2, 3, 4)");
+    EXPECT_EQ(sent("float p : CSMProjZSense"), "ActivateFloat(p, -1)");
+    EXPECT_EQ(sent("float p : ubershadowmapshadowdensity"), "ActivateFloat(p, 0.5)");
+    const std::string zero = ", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0";
+    EXPECT_EQ(
+        sent("float4x4 p[4] : CSMLightViewProj"),
+        "ActivateMatrixArray(p, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, "
+        "0, 1, 0, 2, 0, 0, 1" +
+            zero + zero + ")");
+}
+
+// The cone-tracing rows send what the scheme's setting holds, and nothing without a setting.
+TEST_F(SystemParametersTest, TheConeTracingRowsSendTheSchemesSetting) {
+    const AutoPtr<GraphicScheme> scheme = new GraphicScheme;
+    mContext->LocalGraphicScheme(scheme);
+    EXPECT_EQ(Sent("float3", "SkyColor"), "nothing");
+    const AutoPtr<VoxelConeTracingSetting> setting = new VoxelConeTracingSetting;
+    scheme->VoxelConeTracing(setting);
+    EXPECT_EQ(Sent("bool", "EnableVCTEnvTexture"), "ActivateBool(p, 0)");
+    EXPECT_EQ(Sent("float3", "ClipmapCenterWorld"), "nothing");
+    EXPECT_EQ(Sent("float", "Level0VoxelSize"), "nothing");
+
+    setting->Voxels(new TextureInstance(new DummyOwner(4, 4)));
+    setting->SkyMap(new TextureInstance(new DummyOwner(2, 2)));
+    setting->SkyColor({0.25f, 0.5f, 0.75f});
+    setting->CurClipLevel(3);
+    setting->VoxelWorldSize({1, 2, 4});
+    setting->VoxelColorMultiplier(1.5f);
+    setting->VoxelizationWVPMatrices(Translation({1, 0, 0, 0}), Translation({2, 0, 0, 0}),
+                                     Translation({3, 0, 0, 0}));
+    Utilities::ClipRegionManager clipMap;
+    clipMap.Init({1, 2, 3}, 64);
+    setting->SetClipRegionManager(&clipMap);
+    const char* const cases[][3] = {
+        {"Texture3D", "VCTVoxelsTexture", "ActivateTexture(p, ptr, 1, 0)"},
+        {"Texture2D", "VCTDitherTexture", "ActivateTexture(p, null, 0, 0)"},
+        {"Texture2D", "VCTEnvTexture", "ActivateTexture(p, ptr, 0, 0)"},
+        {"bool", "EnableVCTEnvTexture", "ActivateBool(p, 1)"},
+        {"float3", "SkyColor", "ActivateFloat3(p, 0.25, 0.5, 0.75)"},
+        {"int", "VoxelizationClipLevel", "ActivateInt(p, 3)"},
+        {"float3", "VoxelizationVoxelWorldSize", "ActivateFloat3(p, 1, 2, 4)"},
+        {"float", "VoxelColorMultiplier", "ActivateFloat(p, 1.5)"},
+    };
+    for (const auto& [type, semantic, expected] : cases) {
+        EXPECT_EQ(Sent(type, semantic), expected) << semantic;
+    }
+    const DeviceCall matrices = Calls("float4x4", "VoxelizationWVPMatrices").at(0);
+    ASSERT_EQ(matrices.arguments.size(), 1u + 3 * 16);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(matrices.Number(1 + 16 * i + 12), i + 1) << i;
+    }
+    const DeviceCall centre = Calls("float3", "ClipmapCenterWorld").at(0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(centre.Number(1 + i), clipMap.ClipCenterPosition()[i]) << i;
+    }
+    ASSERT_FALSE(clipMap.CoordRegions().empty());
+    EXPECT_EQ(Calls("float", "Level0VoxelSize").at(0).Number(1), clipMap.CoordRegions().front().voxelSize);
+    setting->SetClipRegionManager(nullptr);
+}
 
 // A draw context made without a device reaches every row, with an item, a camera, planes and an effect
 // instance that lead the rows as far as they go; those that need the device answer as a device without a
