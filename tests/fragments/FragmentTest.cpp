@@ -111,6 +111,73 @@ TEST_F(Fragments, DuplicateListsStayFlatAndFollowARenaming) {
     EXPECT_EQ(f->FindInputFromName(N("c")), c);
 }
 
+// An output's list changes at the place asked and only there; an entry outside the list is left alone, and
+// the inputs keep their own sources. A fragment's keywords and implementations are removed likewise.
+TEST_F(Fragments, ListsChangeOnlyAtThePlacesAskedFor) {
+    const auto producer = MakeFragment("producer", {});
+    const auto one = MakeFragment("one", {"a", "b"}), two = MakeFragment("two", {"c"});
+    OutParameter* out = producer->Output(0);
+    InParameter *a = one->Input(0), *b = one->Input(1), *c = two->Input(0);
+    Feed(*producer, *one, "a");
+    out->AddConnection(nullptr);
+    out->AddConnection(c);
+    out->AddConnection(b);
+    out->AddConnection(c);
+    EXPECT_THAT(NamesOf(out->Connections()), ElementsAre("a", "c", "b", "c"));
+    EXPECT_EQ(out->Connection(4), nullptr);
+    EXPECT_EQ(out->Connection(-1), nullptr);
+
+    out->SetConnectionAt(1, a);
+    out->SetConnectionAt(4, b);
+    out->SetConnectionAt(0, nullptr);
+    EXPECT_THAT(NamesOf(out->Connections()), ElementsAre("a", "a", "b", "c"));
+    out->RemoveConnectionAt(2);
+    out->RemoveConnectionAt(3);
+    out->RemoveConnectionAt(-1);
+    EXPECT_THAT(NamesOf(out->Connections()), ElementsAre("a", "a", "c"));
+    out->ClearConnectionsTo(N("absent"));
+    EXPECT_EQ(out->ConnectionCount(), 3);
+    out->ClearConnectionsTo(N("one"));
+    EXPECT_THAT(NamesOf(out->Connections()), ElementsAre("c"));
+    EXPECT_EQ(a->Connection(), out);
+    EXPECT_EQ(c->Connection(), nullptr);
+
+    // An assigned input takes the other's source; a copied output feeds nothing.
+    *c = *a;
+    EXPECT_EQ(c->Connection(), out);
+    EXPECT_EQ(c->Name(), N("a"));
+    const AutoPtr copy = static_cast<OutParameter*>(out->Clone());
+    EXPECT_EQ(copy->ConnectionCount(), 0);
+    EXPECT_EQ(copy->Parent(), producer.Get());
+    out->ClearConnections();
+    c->Connection(nullptr);
+
+    for (const char* keyword : {"k0", "k1", "k2"}) {
+        one->AddKeyword(N(keyword));
+    }
+    one->RemoveKeyword(1);
+    one->RemoveKeyword(2);
+    one->RemoveKeyword(-1);
+    EXPECT_EQ(one->KeywordCount(), 2);
+    EXPECT_EQ(one->Keyword(0), N("k0"));
+    EXPECT_EQ(one->Keyword(1), N("k2"));
+
+    const auto coded = MakeFragment("coded", {});
+    for (const float version : {1.0f, 2.0f, 3.0f}) {
+        coded->AddImplementation(new SourceImplementation(N("VyrRenderer"), N("HLSL"), 11.0f, version));
+    }
+    coded->RemoveImplementation(0);
+    coded->RemoveImplementation(2);
+    ASSERT_EQ(coded->ImplementationCount(), 2);
+    EXPECT_EQ(coded->Implementation(0)->Version(), 2.0f);
+    EXPECT_EQ(coded->Implementation(1)->Version(), 3.0f);
+
+    // Outputs are found by the name they were made with.
+    producer->Output(0)->Name(N("renamed"));
+    EXPECT_EQ(producer->FindOutputFromName(N("out")), out);
+    EXPECT_EQ(producer->FindOutputFromName(N("renamed")), nullptr);
+}
+
 TEST_F(Fragments, AnInputResolvesThroughAliasesAndEnclosingGraphs) {
     const auto relay = MakeFragment("relay", {"gain"}, {});
     relay->Outputs().Add(new AliasParameter(relay->Input(0)));
