@@ -216,8 +216,9 @@ TEST_F(StageSets, TheKeyFollowsTheInstancesThatCount) {
     ASSERT_EQ(position.Count(), 1);
     EXPECT_TRUE(mSet->RemoveInstance(geometry[0]));
     EXPECT_FALSE(mSet->RemoveInstance(geometry[0]));
-    EXPECT_EQ(KeyAt(*mSet, 3),
-              "UseVertexShader_tangentBitangent_UseTessellationShader_hull_domain_UsePositionShader_position");
+    EXPECT_EQ(
+        KeyAt(*mSet, 3),
+        "UseVertexShader_tangentBitangent_UseTessellationShader_hull_domain_UsePositionShader_position");
 
     position[0]->ShaderFragment(MakeFragment("moved", {"GPUStage"}, {"GPUStage"}));
     position[0]->StampModified(AFragmentInstance::WHOLE_INSTANCE, 4);
