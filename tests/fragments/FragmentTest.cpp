@@ -218,6 +218,17 @@ TEST_F(Fragments, DumpListsTheSharableInputs) {
     AddInput(*f, "far", EType::Double)->AsDouble(0.1);
     AddInput(*f, "file", EType::String);
     AddInput(*f, "world", EType::Float4x4);
+    AddInput(*f, "count", EType::Int)->AsInt(-3);
+    AddInput(*f, "mode", EType::Enum)->AsEnum(2);
+    AddInput(*f, "mask", EType::Uint)->AsUint(4000000000u);
+    AddInput(*f, "cell", EType::Int3)->AsInt3(1, -2, 3);
+    AddInput(*f, "gain", EType::Float)->AsFloat(0.25f);
+    AddInput(*f, "uv", EType::Float2)->AsFloat2(0.5f, -1.0f);
+    AddInput(*f, "plane", EType::Float4)->AsFloat4(1, 2, 3, 4);
+    AddInput(*f, "origin", EType::Double3)->AsDouble3(1e10, 0.5, -2);
+    AddInput(*f, "name", EType::String)->AsString(L"wood");
+    AddInput(*f, "map", EType::Texture2);
+    AddInput(*f, "depth", EType::Target);
 
     testing::internal::CaptureStderr();
     f->Dump();
@@ -228,7 +239,23 @@ TEST_F(Fragments, DumpListsTheSharableInputs) {
               "  Param tint with color values (1.000000, 0.500000, 0.000000)\n"
               "  Param far with double value 0.1\n"
               "  Param file with empty string value\n"
-              "  Param world with unlisted type\n");
+              "  Param world with unlisted type\n"
+              "  Param count with integer value -3\n"
+              "  Param mode is an enum with integer value 2\n"
+              "  Param mask with unsigned integer value 4000000000\n"
+              "  Param cell with integer3 value (1, -2, 3)\n"
+              "  Param gain with float value 0.250000\n"
+              "  Param uv with float2 values (0.500000, -1.000000)\n"
+              "  Param plane with float4 values (1.000000, 2.000000, 3.000000, 4.000000)\n"
+              "  Param origin with double3 values (10000000000, 0.5, -2)\n"
+              "  Param name with string value wood\n"
+              "  Param map is a 2d texture\n"
+              "  Param depth is a target\n");
+
+    testing::internal::CaptureStderr();
+    AFragment().Dump();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "========\nFragment (unknown name)\n         class AFragment.\n");
 }
 
 TEST_F(Fragments, AResourceIteratorOwnsItsFilesAndHandsThemToACopy) {
