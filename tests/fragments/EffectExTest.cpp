@@ -126,5 +126,32 @@ TEST_F(FragmentValues, OfSeparateValuesOnlyTheDirtyCellsAreCopied) {
     EXPECT_EQ(target.AsFloat(kFirstPower), 5.0f);
 }
 
+// A copy shares the effect instance and the keys but defines nothing; an assignment takes the definitions
+// as well.
+TEST_F(FragmentValues, ACopyDefinesNothingAndAnAssignmentTakesTheDefinitions) {
+    mBridge->MaterialKey(N("material"));
+    mBridge->SchemeKey(N("scheme"));
+    mScheme.DefineCBs(mBridge);
+    ParameterValues& values = Activated();
+    ASSERT_EQ(values.AsFloat(kFirstPower), 2.0f);
+
+    const AutoPtr<EffectEx> copy = mBridge->Clone();
+    EXPECT_EQ(copy->RenderEffect(), mBridge->RenderEffect());
+    EXPECT_EQ(copy->MaterialKey(), N("material"));
+    EXPECT_EQ(copy->SchemeKey(), N("scheme"));
+    mFirst->ShaderFragment()->Input(1)->AsFloat(20.0f);
+    mScheme.Activate(*mContext, copy, true);
+    EXPECT_EQ(values.AsFloat(kFirstPower), 2.0f);
+
+    const AutoPtr<EffectEx> assigned = new EffectEx(nullptr);
+    const unsigned writes = assigned->Writes();
+    *assigned = *mBridge;
+    EXPECT_NE(assigned->Writes(), writes);
+    EXPECT_EQ(assigned->SchemeKey(), N("scheme"));
+    EXPECT_EQ(assigned->MaterialKey(), N("material"));
+    mScheme.Activate(*mContext, assigned, true);
+    EXPECT_EQ(values.AsFloat(kFirstPower), 20.0f);
+}
+
 } // namespace
 } // namespace Vyr::Test

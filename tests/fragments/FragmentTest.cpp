@@ -111,6 +111,73 @@ TEST_F(Fragments, DuplicateListsStayFlatAndFollowARenaming) {
     EXPECT_EQ(f->FindInputFromName(N("c")), c);
 }
 
+// An output's list changes at the place asked and only there; an entry outside the list is left alone, and
+// the inputs keep their own sources. A fragment's keywords and implementations are removed likewise.
+TEST_F(Fragments, ListsChangeOnlyAtThePlacesAskedFor) {
+    const auto producer = MakeFragment("producer", {});
+    const auto one = MakeFragment("one", {"a", "b"}), two = MakeFragment("two", {"c"});
+    OutParameter* out = producer->Output(0);
+    InParameter *a = one->Input(0), *b = one->Input(1), *c = two->Input(0);
+    Feed(*producer, *one, "a");
+    out->AddConnection(nullptr);
+    out->AddConnection(c);
+    out->AddConnection(b);
+    out->AddConnection(c);
+    EXPECT_THAT(NamesOf(out->Connections()), ElementsAre("a", "c", "b", "c"));
+    EXPECT_EQ(out->Connection(4), nullptr);
+    EXPECT_EQ(out->Connection(-1), nullptr);
+
+    out->SetConnectionAt(1, a);
+    out->SetConnectionAt(4, b);
+    out->SetConnectionAt(0, nullptr);
+    EXPECT_THAT(NamesOf(out->Connections()), ElementsAre("a", "a", "b", "c"));
+    out->RemoveConnectionAt(2);
+    out->RemoveConnectionAt(3);
+    out->RemoveConnectionAt(-1);
+    EXPECT_THAT(NamesOf(out->Connections()), ElementsAre("a", "a", "c"));
+    out->ClearConnectionsTo(N("absent"));
+    EXPECT_EQ(out->ConnectionCount(), 3);
+    out->ClearConnectionsTo(N("one"));
+    EXPECT_THAT(NamesOf(out->Connections()), ElementsAre("c"));
+    EXPECT_EQ(a->Connection(), out);
+    EXPECT_EQ(c->Connection(), nullptr);
+
+    // An assigned input takes the other's source; a copied output feeds nothing.
+    *c = *a;
+    EXPECT_EQ(c->Connection(), out);
+    EXPECT_EQ(c->Name(), N("a"));
+    const AutoPtr copy = static_cast<OutParameter*>(out->Clone());
+    EXPECT_EQ(copy->ConnectionCount(), 0);
+    EXPECT_EQ(copy->Parent(), producer.Get());
+    out->ClearConnections();
+    c->Connection(nullptr);
+
+    for (const char* keyword : {"k0", "k1", "k2"}) {
+        one->AddKeyword(N(keyword));
+    }
+    one->RemoveKeyword(1);
+    one->RemoveKeyword(2);
+    one->RemoveKeyword(-1);
+    EXPECT_EQ(one->KeywordCount(), 2);
+    EXPECT_EQ(one->Keyword(0), N("k0"));
+    EXPECT_EQ(one->Keyword(1), N("k2"));
+
+    const auto coded = MakeFragment("coded", {});
+    for (const float version : {1.0f, 2.0f, 3.0f}) {
+        coded->AddImplementation(new SourceImplementation(N("VyrRenderer"), N("HLSL"), 11.0f, version));
+    }
+    coded->RemoveImplementation(0);
+    coded->RemoveImplementation(2);
+    ASSERT_EQ(coded->ImplementationCount(), 2);
+    EXPECT_EQ(coded->Implementation(0)->Version(), 2.0f);
+    EXPECT_EQ(coded->Implementation(1)->Version(), 3.0f);
+
+    // Outputs are found by the name they were made with.
+    producer->Output(0)->Name(N("renamed"));
+    EXPECT_EQ(producer->FindOutputFromName(N("out")), out);
+    EXPECT_EQ(producer->FindOutputFromName(N("renamed")), nullptr);
+}
+
 TEST_F(Fragments, AnInputResolvesThroughAliasesAndEnclosingGraphs) {
     const auto relay = MakeFragment("relay", {"gain"}, {});
     relay->Outputs().Add(new AliasParameter(relay->Input(0)));
@@ -151,6 +218,17 @@ TEST_F(Fragments, DumpListsTheSharableInputs) {
     AddInput(*f, "far", EType::Double)->AsDouble(0.1);
     AddInput(*f, "file", EType::String);
     AddInput(*f, "world", EType::Float4x4);
+    AddInput(*f, "count", EType::Int)->AsInt(-3);
+    AddInput(*f, "mode", EType::Enum)->AsEnum(2);
+    AddInput(*f, "mask", EType::Uint)->AsUint(4000000000u);
+    AddInput(*f, "cell", EType::Int3)->AsInt3(1, -2, 3);
+    AddInput(*f, "gain", EType::Float)->AsFloat(0.25f);
+    AddInput(*f, "uv", EType::Float2)->AsFloat2(0.5f, -1.0f);
+    AddInput(*f, "plane", EType::Float4)->AsFloat4(1, 2, 3, 4);
+    AddInput(*f, "origin", EType::Double3)->AsDouble3(1e10, 0.5, -2);
+    AddInput(*f, "name", EType::String)->AsString(L"wood");
+    AddInput(*f, "map", EType::Texture2);
+    AddInput(*f, "depth", EType::Target);
 
     testing::internal::CaptureStderr();
     f->Dump();
@@ -161,7 +239,23 @@ TEST_F(Fragments, DumpListsTheSharableInputs) {
               "  Param tint with color values (1.000000, 0.500000, 0.000000)\n"
               "  Param far with double value 0.1\n"
               "  Param file with empty string value\n"
-              "  Param world with unlisted type\n");
+              "  Param world with unlisted type\n"
+              "  Param count with integer value -3\n"
+              "  Param mode is an enum with integer value 2\n"
+              "  Param mask with unsigned integer value 4000000000\n"
+              "  Param cell with integer3 value (1, -2, 3)\n"
+              "  Param gain with float value 0.250000\n"
+              "  Param uv with float2 values (0.500000, -1.000000)\n"
+              "  Param plane with float4 values (1.000000, 2.000000, 3.000000, 4.000000)\n"
+              "  Param origin with double3 values (10000000000, 0.5, -2)\n"
+              "  Param name with string value wood\n"
+              "  Param map is a 2d texture\n"
+              "  Param depth is a target\n");
+
+    testing::internal::CaptureStderr();
+    AFragment().Dump();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "========\nFragment (unknown name)\n         class AFragment.\n");
 }
 
 TEST_F(Fragments, AResourceIteratorOwnsItsFilesAndHandsThemToACopy) {

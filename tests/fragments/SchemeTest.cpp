@@ -205,6 +205,31 @@ TEST_F(StageSets, TheKeyNamesTheEnabledStages) {
     EXPECT_EQ(mSet->SizeInMemory(EMemoryScope::Device), 160u + 5 * 144);
 }
 
+// The key follows the set's instances: one removed, one whose fragment changed, all removed.
+TEST_F(StageSets, TheKeyFollowsTheInstancesThatCount) {
+    mSet->Flags(kAllStages);
+    ASSERT_NE(KeyAt(*mSet, 2), "");
+    FragmentInstanceList geometry, position;
+    mSet->GetStageInstances(EShaderType::Geometry, geometry);
+    mSet->GetStageInstances(EShaderType::Position, position);
+    ASSERT_EQ(geometry.Count(), 1);
+    ASSERT_EQ(position.Count(), 1);
+    EXPECT_TRUE(mSet->RemoveInstance(geometry[0]));
+    EXPECT_FALSE(mSet->RemoveInstance(geometry[0]));
+    EXPECT_EQ(
+        KeyAt(*mSet, 3),
+        "UseVertexShader_tangentBitangent_UseTessellationShader_hull_domain_UsePositionShader_position");
+
+    position[0]->ShaderFragment(MakeFragment("moved", {"GPUStage"}, {"GPUStage"}));
+    position[0]->StampModified(AFragmentInstance::WHOLE_INSTANCE, 4);
+    EXPECT_EQ(KeyAt(*mSet, 5),
+              "UseVertexShader_tangentBitangent_UseTessellationShader_hull_domain_UsePositionShader_moved");
+
+    mSet->RemoveAllInstances();
+    EXPECT_EQ(KeyAt(*mSet, 6), "");
+    EXPECT_EQ(mSet->SizeInMemory(EMemoryScope::Device), 160u);
+}
+
 TEST_F(StageSets, DefaultInstancesReplaceThoseOfTheirStages) {
     // A hull prototype of its own, and no domain prototype, in place of the library's.
     ObjModel::Factory().RemoveObject(N("PNHullShader"));

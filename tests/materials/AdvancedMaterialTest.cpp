@@ -127,6 +127,12 @@ TEST_F(AdvancedMaterialTest, SettersRefuseWhatIsOutOfRangeAndLeaveTheFlag) {
     EXPECT_FALSE(Access::Dirty(material));
     material.AlphaTestEnabled(false);
     EXPECT_TRUE(Access::Dirty(material)) << "the alpha test shapes the graph";
+    Access::Key(material);
+    material.OutputFragment(Made("multiplyFloat4"), N("tint"));
+    EXPECT_TRUE(Access::Dirty(material)) << "so does an output fragment";
+    Access::Key(material);
+    material.OutputFragment(nullptr, nullptr);
+    EXPECT_TRUE(Access::Dirty(material)) << "and dropping it";
 }
 
 TEST_F(AdvancedMaterialTest, EqualityComparesWhatTheConfigurationUses) {

@@ -55,12 +55,18 @@ struct Medium {
 /// seen from kView over a floor at the origin: the cone opens from the smallest aperture to 60 degrees as the
 /// surface roughens (as the fifth power of roughness), steps as far as it is wide, and gathers each step's
 /// colour as far as the steps before it let light through; what it lets through at its end brings the sky.
-std::array<double, 3> GlossyTerm(float g, const Medium& medium) {
+/// The volume answers its first `emptySamples` samples with nothing; a cone narrower than 10 degrees that
+/// has met six empty steps in a row goes on as a cone of 10 degrees, without gathering, until it meets the
+/// medium, which it then samples again at the same place as the narrow cone.
+std::array<double, 3> GlossyTerm(float g, const Medium& medium, int emptySamples = 0) {
     const float pi = 3.14f; // the text's own
     const float rough = 1.0f - g;
     const float aperture = (kMinCone + (60.0f - kMinCone) * std::pow(rough, 5.0f)) / 180.0f * pi;
     float k = std::tan(aperture / 2.0f);
+    float fast = std::tan(5.0f / 180.0f * pi);
+    const bool fastAllowed = k < fast;
     k = k / (1.0f - k);
+    fast = fast / (1.0f - fast);
     // The reflected direction over the floor, and the start moved back along the floor by three voxels.
     const float d[3] = {-kView[0], -kView[1], kView[2]};
     const float start[3] = {-3.0f * kVoxel * d[0], -3.0f * kVoxel * d[1], 0.0f};
@@ -72,19 +78,33 @@ std::array<double, 3> GlossyTerm(float g, const Medium& medium) {
     const float startLevel = std::max(0.0f, level(origin));
     float s = 0, l = startLevel, through = 1, previous = 1;
     double gathered = 0; // in units of the medium's colour
+    bool fastMode = false;
+    int zeroRun = 0, samples = 0;
     for (int step = 0; step < 512 && previous > 0.05f && s < kMaxTrace; ++step) {
-        const float radius = s * k;
+        const float radius = s * (fastMode ? fast : k);
         const float length = std::max(2.0f * radius, kVoxel * std::exp2(l));
         const float t = s + length * kJitter;
         const float q[3] = {start[0] + d[0] * t, start[1] + d[1] * t, start[2] + d[2] * t};
         const float mq = std::max(level(q), 0.01f);
         l = std::max(std::max(startLevel, std::log2(2.0f * radius / kVoxel)), mq);
         EXPECT_LT(mq, 6.0f);
-        EXPECT_LT(l, 10.0f);
-        gathered += previous;
-        previous = through;
-        through *= std::pow(1.0f - medium.alpha, 4.0f);
-        s += length;
+        EXPECT_LT(l, 9.0f);
+        // Three faces of the two levels around l.
+        const bool zero = samples + 6 <= emptySamples;
+        EXPECT_TRUE(zero || samples >= emptySamples) << "a step that is partly empty";
+        samples += 6;
+        if (!fastMode && !zero) {
+            gathered += previous;
+            previous = through;
+            through *= std::pow(1.0f - medium.alpha, 4.0f);
+        } else if (!fastMode) {
+            previous = through;
+        }
+        if (!fastMode || zero) {
+            s += length;
+        }
+        zeroRun = zero ? zeroRun + 1 : 0;
+        fastMode = fastAllowed && zero && zeroRun > 5;
     }
     const double tau = std::pow(std::clamp(through - 0.3, 0.0, 1.0) / 0.7, 4.0);
     const double strength = 1.0 - std::pow(rough, 4.0);
@@ -100,7 +120,7 @@ protected:
     GlossyCone() : PictureTest(4, 4) {}
 
     /// The glossy term at glossiness `g` in `medium`, drawn by the driver.
-    std::array<double, 3> Draw(float g, const Medium& medium) {
+    std::array<double, 3> Draw(float g, const Medium& medium, int emptySamples = 0) {
         const auto constant = [](const char* type, const char* name, const std::string& value) {
             return std::string("static const ") + type + " " + name + " = " + value + ";\n";
         };
@@ -115,10 +135,13 @@ protected:
             constant("float", "gVoxelColorMultiplier", Number(kColorMultiplier)) +
             constant("bool", "gEnableVCTEnvTexture", "false") +
             constant("float3", "gSkyColor", float3(kSky)) +
+            "static int gSamples = 0;\n"
             "struct ProbeVolume {\n"
             "    float4 SampleLevel(SamplerState unused, float3 st, float lod) {\n"
-            "        return float4(" +
-            float3(medium.color) + ", " + Number(medium.alpha) +
+            "        gSamples += 1;\n"
+            "        return gSamples <= " +
+            std::to_string(emptySamples) + " ? float4(0.0, 0.0, 0.0, 0.0) : float4(" + float3(medium.color) +
+            ", " + Number(medium.alpha) +
             ");\n"
             "    }\n"
             "};\n"
@@ -160,6 +183,28 @@ TEST_F(GlossyCone, GathersAlongAMarchAsWideAsTheGlossinessOpensIt) {
     }
     // The aperture matters: a rougher surface's wider cone takes fewer, longer steps.
     EXPECT_GT(GlossyTerm(0.7f, clear)[0], GlossyTerm(0.2f, clear)[0] + 0.05);
+}
+
+// Across empty voxels a narrow cone hurries: after six empty steps it steps as a cone of 10 degrees and
+// gathers nothing, and where it meets the medium it samples that place again as the narrow cone. A cone
+// wider than 10 degrees never hurries. The march ends where the volume's answers are followed here.
+TEST_F(GlossyCone, CrossesEmptyVoxelsAsAWiderConeAndSamplesTheMediumAgainWhereItMeetsIt) {
+    const Medium hazy{{0.05f, 0.04f, 0.03f}, 0.02f}, dense{{0.1f, 0.2f, 0.3f}, 0.3f};
+    const struct {
+        float glossiness;
+        Medium medium;
+        int emptySteps;
+    } rows[] = {{1.0f, dense, 8}, {1.0f, hazy, 12}, {0.4f, dense, 9}, {0.4f, hazy, 6}, {0.2f, dense, 8}};
+    for (const auto& row : rows) {
+        const int emptySamples = 6 * row.emptySteps;
+        const std::array<double, 3> expected = GlossyTerm(row.glossiness, row.medium, emptySamples);
+        const std::array<double, 3> drawn = Draw(row.glossiness, row.medium, emptySamples);
+        SCOPED_TRACE(testing::Message() << "glossiness " << row.glossiness << ", alpha " << row.medium.alpha
+                                        << ", empty steps " << row.emptySteps);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(drawn[i], expected[i], 1e-4 + 1e-4 * std::abs(expected[i])) << "channel " << i;
+        }
+    }
 }
 
 } // namespace

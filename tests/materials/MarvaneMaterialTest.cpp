@@ -129,6 +129,119 @@ TEST_F(MarvaneMaterialTest, CopiesHaveTheirOwnBumpMapsAndLeaveTheSourceWhole) {
     EXPECT_TRUE(source.SurfaceBumpMap());
 }
 
+/// Whether two materials agree on one property.
+using SameField = std::function<bool(const MarvaneMaterial&, const MarvaneMaterial&)>;
+
+template <class Get>
+SameField Same(Get get) {
+    return [get](const MarvaneMaterial& a, const MarvaneMaterial& b) { return get(a) == get(b); };
+}
+
+// A copy and an assignment take every property, the dirty mark and the compute flags; each property is set
+// away from its default first.
+TEST_F(MarvaneMaterialTest, CopiesAndAssignmentsTakeEveryProperty) {
+    using M = MarvaneMaterial;
+    const auto color = [](float r, float g, float b) { return ColorSource(vec3<float>(r, g, b)); };
+    const struct {
+        const char* what;
+        std::function<void(M&)> set;
+        SameField same;
+    } rows[] = {
+        {"dirty", [](M&) {}, Same([](const M& m) { return m.IsDirty(); })},
+        {"microfacet", [](M& m) { m.SurfaceMicrofacetType(M::Beckmann); },
+         Same([](const M& m) { return m.SurfaceMicrofacetType(); })},
+        {"albedo", [&](M& m) { m.SurfaceAlbedo(color(0.2f, 0.3f, 0.4f)); },
+         Same([](const M& m) { return m.SurfaceAlbedo(); })},
+        {"roughness", [](M& m) { m.SurfaceRoughness(FloatSource(0.55f)); },
+         Same([](const M& m) { return m.SurfaceRoughness(); })},
+        {"anisotropy", [](M& m) { m.SurfaceAnisotropy(FloatSource(0.25f)); },
+         Same([](const M& m) { return m.SurfaceAnisotropy(); })},
+        {"rotation", [](M& m) { m.SurfaceRotation(FloatSource(0.125f)); },
+         Same([](const M& m) { return m.SurfaceRotation(); })},
+        {"bump is normal", [](M& m) { m.SurfaceBumpIsNormal(true); },
+         Same([](const M& m) { return m.SurfaceBumpIsNormal(); })},
+        {"cutout", [](M& m) { m.SurfaceCutout(FloatSource(0.75f)); },
+         Same([](const M& m) { return m.SurfaceCutout(); })},
+        {"environment shading", [](M& m) { m.DefaultEnvironmentShading(0.6f); },
+         Same([](const M& m) { return m.DefaultEnvironmentShading(); })},
+        {"physically based diffuse", [](M& m) { m.UsePhysicallyBasedDiffuse(false); },
+         Same([](const M& m) { return m.UsePhysicallyBasedDiffuse(); })},
+        {"type", [](M& m) { m.MaterialType(M::Layered); }, Same([](const M& m) { return m.MaterialType(); })},
+        {"diffuse", [&](M& m) { m.OpaqueDiffuseColor(color(0.5f, 0.4f, 0.3f)); },
+         Same([](const M& m) { return m.OpaqueDiffuseColor(); })},
+        {"reflectance", [](M& m) { m.OpaqueReflectance(FloatSource(0.06f)); },
+         Same([](const M& m) { return m.OpaqueReflectance(); })},
+        {"translucent depth", [](M& m) { m.OpaqueTranslucentDepth(2.5f); },
+         Same([](const M& m) { return m.OpaqueTranslucentDepth(); })},
+        {"translucent weight", [&](M& m) { m.OpaqueTranslucentWeight(color(0.1f, 0.2f, 0.3f)); },
+         Same([](const M& m) { return m.OpaqueTranslucentWeight(); })},
+        {"emissive luminance", [](M& m) { m.OpaqueEmissiveLuminance(3.0f); },
+         Same([](const M& m) { return m.OpaqueEmissiveLuminance(); })},
+        {"emissive weight", [&](M& m) { m.OpaqueEmissiveWeight(color(0.7f, 0.6f, 0.5f)); },
+         Same([](const M& m) { return m.OpaqueEmissiveWeight(); })},
+        {"metal", [&](M& m) { m.MetalReflectance(color(0.9f, 0.5f, 0.2f)); },
+         Same([](const M& m) { return m.MetalReflectance(); })},
+        {"top reflectance", [](M& m) { m.LayeredTopReflectance(FloatSource(0.02f)); },
+         Same([](const M& m) { return m.LayeredTopReflectance(); })},
+        {"top diffuse", [&](M& m) { m.LayeredTopDiffuseColor(color(0.3f, 0.6f, 0.9f)); },
+         Same([](const M& m) { return m.LayeredTopDiffuseColor(); })},
+        {"fraction", [](M& m) { m.LayeredFraction(FloatSource(0.3f)); },
+         Same([](const M& m) { return m.LayeredFraction(); })},
+        {"bottom reflectance", [&](M& m) { m.LayeredBottomReflectance(color(0.4f, 0.4f, 0.8f)); },
+         Same([](const M& m) { return m.LayeredBottomReflectance(); })},
+        {"bottom microfacet", [](M& m) { m.LayeredBottomMicrofacetType(M::Beckmann); },
+         Same([](const M& m) { return m.LayeredBottomMicrofacetType(); })},
+        {"bottom roughness", [](M& m) { m.LayeredBottomRoughness(FloatSource(0.45f)); },
+         Same([](const M& m) { return m.LayeredBottomRoughness(); })},
+        {"bottom anisotropy", [](M& m) { m.LayeredBottomAnisotropy(FloatSource(0.35f)); },
+         Same([](const M& m) { return m.LayeredBottomAnisotropy(); })},
+        {"bottom rotation", [](M& m) { m.LayeredBottomRotation(FloatSource(0.65f)); },
+         Same([](const M& m) { return m.LayeredBottomRotation(); })},
+        {"bottom bump is normal", [](M& m) { m.LayeredBumpIsNormal(true); },
+         Same([](const M& m) { return m.LayeredBumpIsNormal(); })},
+        {"index of refraction", [](M& m) { m.TransparentIndexOfRefraction(FloatSource(1.8f)); },
+         Same([](const M& m) { return m.TransparentIndexOfRefraction(); })},
+        {"absorption color", [&](M& m) { m.TransparentAbsorptionColor(color(0.8f, 0.7f, 0.1f)); },
+         Same([](const M& m) { return m.TransparentAbsorptionColor(); })},
+        {"absorption distance", [](M& m) { m.TransparentAbsorptionDistance(FloatSource(4.0f)); },
+         Same([](const M& m) { return m.TransparentAbsorptionDistance(); })},
+        {"glazing reflectance", [&](M& m) { m.GlazingReflectance(color(0.05f, 0.06f, 0.07f)); },
+         Same([](const M& m) { return m.GlazingReflectance(); })},
+        {"transmission color", [&](M& m) { m.GlazingTransmissionColor(color(0.2f, 0.9f, 0.4f)); },
+         Same([](const M& m) { return m.GlazingTransmissionColor(); })},
+        {"transmission roughness", [](M& m) { m.GlazingTransmissionRoughness(FloatSource(0.7f)); },
+         Same([](const M& m) { return m.GlazingTransmissionRoughness(); })},
+        {"backface culling", [](M& m) { m.GlazingBackfaceCulling(true); },
+         Same([](const M& m) { return m.GlazingBackfaceCulling(); })},
+        {"bump map in use", [](M& m) { m.SurfaceBumpMap(new BumpMap(nullptr)); },
+         Same([](const M& m) { return m.BumpMapInUse(); })},
+        {"bottom bump map in use", [](M& m) { m.LayeredBottomBumpMap(new BumpMap(nullptr)); },
+         Same([](const M& m) { return m.BottomBumpMapInUse(); })},
+        {"cutout in use", [](M&) {}, Same([](const M& m) { return m.CutoutInUse(); })},
+        {"translucency in use", [](M&) {}, Same([](const M& m) { return m.TranslucencyInUse(); })},
+        {"emission in use", [](M&) {}, Same([](const M& m) { return m.EmissionInUse(); })},
+        // Last, since making the key updates the compute flags and the dirty mark.
+        {"tiling", [](M& m) { m.TilingSubMaterial(true, true, true); },
+         Same([](const M& m) { return KeyOf(const_cast<M&>(m)); })},
+    };
+    MarvaneMaterial source;
+    for (const auto& row : rows) {
+        row.set(source);
+    }
+    KeyOf(source);
+    source.SurfaceRoughness(FloatSource(0.5f));
+    const MarvaneMaterial fresh;
+    const MarvaneMaterial copy(source);
+    MarvaneMaterial assigned;
+    assigned = source;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_FALSE(row.same(source, fresh)) << "the row sets its property away from the default";
+        EXPECT_TRUE(row.same(copy, source));
+        EXPECT_TRUE(row.same(assigned, source));
+    }
+}
+
 TEST_F(MarvaneMaterialTest, ResetRestoresTheDefaults) {
     MarvaneMaterial material;
     material.MaterialType(MarvaneMaterial::Layered);

@@ -5,6 +5,12 @@
 #include "support/PictureTest.h"
 #include "support/PixelProbe.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
 namespace Vyr::Test {
 namespace {
 
@@ -68,6 +74,260 @@ TEST_F(BasicMaterialProbe, TheConeTracingGeometryPassTurnsOnlyTheNormalsOfBackFa
         EXPECT_NEAR(second.x, sign * (0.6f + 1.0f), 1e-6f);
         EXPECT_NEAR(second.y, sign * 1.0f, 1e-6f);
         EXPECT_NEAR(second.z, second.x, 1e-6f);
+    }
+}
+
+using V3 = std::array<double, 3>;
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    std::string number = text;
+    return number.find_first_of(".e") == std::string::npos ? number + ".0" : number;
+}
+
+std::string Float3(const V3& v) {
+    return "float3(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ")";
+}
+
+std::string Float4(const std::array<double, 4>& v) {
+    return "float4(" + Number(v[0]) + ", " + Number(v[1]) + ", " + Number(v[2]) + ", " + Number(v[3]) + ")";
+}
+
+double Dot(const V3& a, const V3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+V3 Normalized(const V3& v) {
+    const double length = std::sqrt(Dot(v, v));
+    return {v[0] / length, v[1] / length, v[2] / length};
+}
+
+/// One record of the scene's light buffer.
+struct LightRecord {
+    V3 color;
+    double intensity;
+    V3 position;
+    unsigned type;
+    V3 direction;
+    unsigned flags;
+    int textureIndex;
+    std::array<double, 2> textureOffset;
+    std::array<double, 2> textureScale;
+    std::array<std::array<double, 4>, 4> rows;
+};
+
+constexpr unsigned kSimpleDirectional = 65536, kSimplePoint = 131072, kSimpleSpot = 196608;
+
+/// What the stand-in of the photometric atlas answers at a coordinate and layer.
+double AtlasSample(double u, double v, double layer) {
+    return 0.25 + u + 0.5 * v + 0.125 * layer;
+}
+
+struct Sums {
+    V3 ambient, diffuse, specular;
+};
+
+/// The sums of the buffer's lights at `p`, with normal `n`, eye vector `e` and exponent `exponent`.
+Sums ExpectedSums(const std::vector<LightRecord>& lights, const V3& p, const V3& n, const V3& e,
+                  double exponent) {
+    constexpr double kPi = 3.141592654;
+    Sums sums{};
+    for (const LightRecord& light : lights) {
+        V3 l = Normalized({light.position[0] - p[0], light.position[1] - p[1], light.position[2] - p[2]});
+        const double along = -Dot(l, light.direction);
+        V3 ambient = light.color, specularColor = light.color;
+        double attenuation = 1;
+        if (light.type >= 1 && light.type <= 4) {
+            const std::array<double, 4> v = {p[0] - light.position[0], p[1] - light.position[1],
+                                             p[2] - light.position[2], 1};
+            V3 local{};
+            for (int j = 0; j < 3; ++j) {
+                for (int i = 0; i < 4; ++i) {
+                    local[j] += v[i] * light.rows[i][j];
+                }
+            }
+            const double d = std::sqrt(Dot(local, local));
+            attenuation = light.intensity / (d * d);
+            if (light.type == 2) {
+                attenuation *= std::clamp(along, 0.0, 1.0);
+            }
+            if (light.type == 3) {
+                const auto [half, cut] = light.textureOffset;
+                attenuation *= along > half
+                                   ? std::pow(std::clamp(along, 0.0, 1.0), std::log(0.5) / std::log(half))
+                               : along < cut ? 0.0
+                                             : 0.5 * (along - cut) / (half - cut);
+            }
+            if (light.type == 4) {
+                const V3 s = {local[0] / d, local[1] / d, local[2] / d};
+                const double latitude = std::acos(s[2]) / kPi;
+                double longitude = std::atan2(s[1], -s[0]) / (2 * kPi);
+                longitude += longitude < 0 ? 1 : 0;
+                attenuation *= AtlasSample(light.textureOffset[0] + light.textureScale[0] * latitude,
+                                           light.textureOffset[1] + light.textureScale[1] * (1 - longitude),
+                                           light.textureIndex);
+            }
+        } else {
+            const auto& a = light.rows[2];
+            ambient = {light.rows[0][0], light.rows[0][1], light.rows[0][2]};
+            specularColor = {light.rows[1][0], light.rows[1][1], light.rows[1][2]};
+            if (light.type == kSimpleDirectional) {
+                l = {-light.direction[0], -light.direction[1], -light.direction[2]};
+            } else {
+                const V3 toLight = {light.position[0] - p[0], light.position[1] - p[1],
+                                    light.position[2] - p[2]};
+                const double d = std::sqrt(Dot(toLight, toLight));
+                const double md = d + 1;
+                attenuation = d > a[3] ? 0.0 : 1 / (a[0] + md * (a[1] + md * a[2]) + 0.000001);
+                if (light.type == kSimpleSpot) {
+                    const double low = light.rows[3][1], high = light.rows[3][0];
+                    const double t = std::clamp((along - low) / (high - low), 0.0, 1.0);
+                    attenuation *= t * t * (3 - 2 * t);
+                }
+                for (double& c : ambient) {
+                    c *= attenuation;
+                }
+            }
+        }
+        const double nl = Dot(n, l);
+        const double nh = Dot(n, Normalized({e[0] + l[0], e[1] + l[1], e[2] + l[2]}));
+        const double diffuse = std::max(nl, 0.0);
+        const double specular = nl < 0 || nh < 0 ? 0.0 : std::pow(std::max(nh, 0.0), exponent);
+        for (int i = 0; i < 3; ++i) {
+            sums.ambient[i] += ambient[i];
+            sums.diffuse[i] += (light.flags & 1) ? light.color[i] * diffuse * attenuation : 0.0;
+            sums.specular[i] += (light.flags & 2) ? specularColor[i] * specular * attenuation : 0.0;
+        }
+    }
+    for (double& c : sums.ambient) {
+        c = lights.empty() ? 0.0 : c / static_cast<double>(lights.size());
+    }
+    return sums;
+}
+
+/// The record as the text's structure, assigned field by field.
+std::string RecordText(const LightRecord& light) {
+    std::string text = "        r = (LightInfoRecord)0;\n";
+    text += "        r.color = " + Float3(light.color) + ";\n";
+    text += "        r.intensity = " + Number(light.intensity) + ";\n";
+    text += "        r.position = " + Float3(light.position) + ";\n";
+    text += "        r.type = " + std::to_string(light.type) + "u;\n";
+    text += "        r.direction = " + Float3(light.direction) + ";\n";
+    text += "        r.flags = " + std::to_string(light.flags) + "u;\n";
+    text += "        r.textureIndex = " + std::to_string(light.textureIndex) + ";\n";
+    text += "        r.textureOffset = float2(" + Number(light.textureOffset[0]) + ", " +
+            Number(light.textureOffset[1]) + ");\n";
+    text += "        r.textureScale = float2(" + Number(light.textureScale[0]) + ", " +
+            Number(light.textureScale[1]) + ");\n";
+    for (int i = 0; i < 4; ++i) {
+        text += "        r.rows[" + std::to_string(i) + "] = " + Float4(light.rows[i]) + ";\n";
+    }
+    return text;
+}
+
+/// `text` with its one `from` replaced by `to`.
+std::string ReplaceOnce(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    EXPECT_EQ(text.find(from, at + 1), std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// Every record of the light buffer, by its kind: photometric lights by the inverse square of the distance in
+// their own frame, the spot also by its cone (above the half-intensity cosine, between it and the cut-off,
+// below the cut-off), the web by the atlas at its latitude and longitude; the simple lights by their
+// falloff terms up to their range and the spot between its two cosines, with their own ambient and specular
+// colours; each light's flags switch its diffuse and specular terms, and the ambient sum is the mean over
+// the buffer. The buffer and the atlas are stand-ins of the probe, so that nothing needs binding.
+TEST_F(BasicMaterialProbe, ManyLightsSumEachRecordOfTheBufferAsItsKindFallsOff) {
+    const V3 p = {0.5, -0.25, 1.0}, n = Normalized({0.2, 0.3, 0.9}), e = Normalized({0.3, 0.1, 0.9});
+    const double exponent = 8.0;
+    const V3 above = {1.5, 2.0, 3.0}, down = Normalized({-0.6, -0.6, -0.5});
+    const std::array<std::array<double, 4>, 4> frame = {
+        {{2.0, 0.1, 0.0, 0.0}, {0.0, 1.0, 0.2, 0.0}, {0.0, 0.0, 0.5, 0.0}, {0.1, -0.2, 0.3, 1.0}}};
+    const std::array<std::array<double, 4>, 4> simple = {
+        {{0.1, 0.2, 0.3, 0.0}, {0.7, 0.5, 0.3, 0.0}, {0.5, 0.25, 0.125, 10.0}, {0.99, 0.5, 0.0, 1.0}}};
+    const auto photometric = [&](unsigned type, unsigned flags, std::array<double, 2> offset) {
+        return LightRecord{{0.9, 0.6, 0.3}, 3.0, above, type, down, flags, 2, offset, {0.5, 0.25}, frame};
+    };
+    const auto simpleLight = [&](unsigned type, unsigned flags, double range) {
+        LightRecord light{{0.4, 0.8, 0.6}, 1.0, above, type, down, flags, 0, {0, 0}, {0, 0}, simple};
+        light.rows[2][3] = range;
+        return light;
+    };
+    const std::vector<std::vector<LightRecord>> sets = {
+        {photometric(1, 3, {0, 0})},
+        {photometric(2, 1, {0, 0})},
+        {photometric(3, 3, {0.8, 0.5})},
+        {photometric(3, 3, {0.97, 0.9})},
+        {photometric(3, 3, {0.99, 0.96})},
+        {photometric(4, 2, {0.125, 0.0625})},
+        {simpleLight(kSimpleDirectional, 3, 0)},
+        {simpleLight(kSimplePoint, 3, 10.0)},
+        {simpleLight(kSimplePoint, 3, 2.0)},
+        {simpleLight(kSimpleSpot, 3, 10.0)},
+        {photometric(1, 2, {0, 0}), simpleLight(kSimpleDirectional, 1, 0),
+         simpleLight(kSimplePoint, 0, 10.0)},
+    };
+    std::string records =
+        "static int gProbeSet;\n"
+        "uint ProbeCount() {\n";
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        records += "    if (gProbeSet == " + std::to_string(s) + ") return " +
+                   std::to_string(sets[s].size()) + "u;\n";
+    }
+    records +=
+        "    return 0u;\n}\n"
+        "LightInfoRecord ProbeLight(uint i) {\n"
+        "    LightInfoRecord r = (LightInfoRecord)0;\n";
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        for (std::size_t i = 0; i < sets[s].size(); ++i) {
+            records += "    if (gProbeSet == " + std::to_string(s) + " && i == " + std::to_string(i) +
+                       "u) {\n" + RecordText(sets[s][i]) + "    }\n";
+        }
+    }
+    records += "    return r;\n}\n";
+    std::string text(kBasicMaterialTexts.direct3D10);
+    text.resize(text.find("TECHNIQUE Main"));
+    text = ReplaceOnce(text, "StructuredBuffer<LightInfoRecord> LightInfo : LightInfoArray;", records);
+    text =
+        ReplaceOnce(text, "LightInfo.GetDimensions(count, stride);", "count = ProbeCount(); stride = 144u;");
+    text = ReplaceOnce(text, "LightInfo[i]", "ProbeLight(i)");
+    text = ReplaceOnce(text, "Texture2DArray<float> IESTexture : IESArray;",
+                       "struct ProbeAtlas {\n"
+                       "    float SampleLevel(SamplerState unused, float3 uvw, float lod) {\n"
+                       "        return 0.25 + uvw.x + 0.5 * uvw.y + 0.125 * uvw.z;\n"
+                       "    }\n"
+                       "};\n"
+                       "static ProbeAtlas IESTexture;\n");
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    int row = int(position.x);\n"
+        "    gProbeSet = row / 3;\n"
+        "    LightSums s = ComputeLighting(" +
+        Float3(n) + ", " + Float3(e) + ", " + Float3(p) + ", " + Number(exponent) +
+        ");\n"
+        "    int term = row - 3 * gProbeSet;\n"
+        "    return float4(term == 0 ? s.ambient : term == 1 ? s.diffuse : s.specular, 1.0);\n"
+        "}\n";
+    const AutoPtr<EffectInstance> instance =
+        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DMANY_LIGHT -DSPECULAR")));
+    const int width = static_cast<int>(3 * sets.size());
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        const Sums expected = ExpectedSums(sets[s], p, n, e, exponent);
+        const V3* terms[] = {&expected.ambient, &expected.diffuse, &expected.specular};
+        for (int term = 0; term < 3; ++term) {
+            for (int c = 0; c < 3; ++c) {
+                const double value = (*terms[term])[static_cast<std::size_t>(c)];
+                EXPECT_NEAR(pixels.At(static_cast<int>(3 * s) + term, 0)[c], value,
+                            1e-5 + 1e-4 * std::abs(value))
+                    << "set " << s << ", term " << term << ", channel " << c;
+            }
+        }
     }
 }
 
