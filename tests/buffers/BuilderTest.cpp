@@ -455,6 +455,20 @@ TEST_F(VertexFields, AreTransformedOnlyInTheirFloatComponents) {
     EXPECT_TRUE(TransformHelper::TransformBuffer(&stream, &format, 1, kCount - 2, &twice));
     EXPECT_THAT(std::vector(stream + 6, stream + 14), ElementsAre(1, 2, 2, 1, 2, 2, 2, 1));
     EXPECT_EQ(std::accumulate(stream, stream + words.size(), 0.0), 7 * kCount + 5 * (kCount - 2));
+
+    // A bitangent turns without moving; the identity and an empty range change nothing.
+    VertexFormat frame;
+    frame.AddField({EVertexFieldUsage::Binormal, EVertexFieldType::Float3});
+    frame.AddField({EVertexFieldUsage::Position, EVertexFieldType::Float3});
+    frame.SetStdOffsets();
+    std::array<float, 6> vertex = {1, 2, 3, 1, 2, 3};
+    float* const frameStream = vertex.data();
+    const ADevMatrix turn(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1);
+    EXPECT_TRUE(TransformHelper::TransformBuffer(&frameStream, &frame, 0, 0, &turn));
+    EXPECT_TRUE(TransformHelper::TransformBuffer(&frameStream, &frame, 0, 1, &ADevMatrix::Identity()));
+    EXPECT_THAT(vertex, ElementsAre(1, 2, 3, 1, 2, 3));
+    EXPECT_TRUE(TransformHelper::TransformBuffer(&frameStream, &frame, 0, 1, &turn));
+    EXPECT_THAT(vertex, ElementsAre(-2, 1, 3, 3, 7, 10));
 }
 
 // Each vertex of a long run must come out as it does alone.
