@@ -535,6 +535,12 @@ TEST_F(BufferTest, ANewFormatReinterpretsTheVertices) {
     buffer->VertexCount(100);
     EXPECT_EQ(buffer->VertexCount(), 2);
 
+    // Positions of two coordinates lie in the plane z = 0.
+    const AutoPtr<AVertexFormat> flat = new VertexFormat;
+    flat->AddField({EVertexFieldUsage::Position, EVertexFieldType::Float2, 0});
+    MakeVertices({1, 5, -2, 9, 4, 0}, Device, flat)->ComputeBoundingBox(box);
+    EXPECT_EQ(box, Box3({-2, 0, 0}, {4, 9, 0}));
+
     const IBaseRaster* view = buffer->AsTexture(0);
     EXPECT_EQ(buffer->AsTexture(0), view);
     EXPECT_THAT(Messages(), ElementsAre("can't activate format as texture"));
