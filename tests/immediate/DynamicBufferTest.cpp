@@ -193,6 +193,29 @@ TEST_F(DynamicBuffers, ABufferEndsTheMappingsItHoldsAsItGoes) {
     EXPECT_THAT(TakeCalls(mDevice, "Buffer.UnMap"), testing::SizeIs(2));
 }
 
+// A buffer taken out of its set for gathering is never handed out by the set, which goes on round the
+// others in their order.
+TEST_F(DynamicBuffers, ABufferTakenForGatheringLeavesTheRingInOrder) {
+    Add(3, 120, 8);
+    const ConsolidatedDraw draw{mSolid, EPrimitiveType::PointList,
+                                AcquireFormat(mDevice, EVertexFormat::Position), 12};
+    const auto next = [&] {
+        DynamicBuffer* const buffer = mManager.RequestBuffer(120, 0, false)->mBuffer;
+        buffer->Advance(*draw.format, 1, 0); // so that the next request needs another
+        return buffer;
+    };
+    DynamicBuffer* const first = next();
+    DynamicBuffer* const second = next();
+    ConsolidateDynamicBuffer* const gathering = mManager.RequestConsolidateBuffer(*mContext, draw);
+    ASSERT_NE(gathering, nullptr);
+    DynamicBuffer* const third = next();
+    EXPECT_EQ(&gathering->Buffer(), first) << "the buffer after the last handed out";
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(next(), second);
+    EXPECT_EQ(next(), third);
+}
+
 TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {
     Add(1, 120, 8);
     const ConsolidatedDraw draw{mSolid, EPrimitiveType::PointList,
