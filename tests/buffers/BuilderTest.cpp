@@ -280,7 +280,9 @@ TEST_P(VertexBuilder, AddsNothingFromABufferThatItCannotRead) {
 TEST_P(VertexBuilder, EditsABufferAndThenGoesOnWithItsOwnVertices) {
     VertexBufferBuilder builder(0, mFormat);
     const auto own = Fill(builder, 3);
-    builder.EditBuffer(EAccessFlags::ReadWrite, builder.ToVertexBuffer(mDevice, {}, {}, EBufferState::Disk));
+    const AutoPtr<AVertexBuffer> source = builder.ToVertexBuffer(mDevice, {}, {}, EBufferState::Disk);
+    builder.EditBuffer(EAccessFlags::ReadWrite, source);
+    EXPECT_EQ(builder.EditBuffer(), source);
     EXPECT_EQ(builder.VertexCount(), 3) << "the edit starts with the buffer's vertices";
     EXPECT_EQ(builder.Clone(), nullptr);
     builder.AddPosition(1, 2, 3); // No room.
@@ -290,6 +292,7 @@ TEST_P(VertexBuilder, EditsABufferAndThenGoesOnWithItsOwnVertices) {
     EXPECT_TRUE(builder.SetVertexCount(3) && builder.SetVertexCount(2));
 
     const AutoPtr<AVertexBuffer> edited = builder.EndEdit();
+    EXPECT_EQ(builder.EditBuffer(), nullptr);
     EXPECT_THAT(Contents(edited).size(), GetParam() ? 9 : 33);
     const MappedField<const Float3> normals(edited, EVertexFieldUsage::Normal);
     EXPECT_EQ(std::vector<Float3>(normals.begin(), normals.end()),
@@ -414,6 +417,17 @@ TEST_F(VertexFields, EachSetterWritesTheVerticesItNames) {
     builder.Clear();
     EXPECT_EQ(builder.VertexCount(), 0);
     EXPECT_EQ(builder.CurrentVertex(), -1);
+
+    // Two fields of one word each keep their own values.
+    VertexBufferBuilder ids(0, new VertexFormat(Bits::Position | Bits::ObjectID | Bits::DrawOrderZ));
+    ids.AddPosition(0, 0, 0);
+    ids.ObjectID(5);
+    ids.DrawOrderZ(0.5f);
+    EXPECT_EQ(ids.ObjectID(), 5);
+    EXPECT_EQ(ids.DrawOrderZ(), 0.5f);
+    EXPECT_EQ(ids.Stride(-1), 5);
+    EXPECT_EQ(ids.Stride(0), 5);
+    EXPECT_EQ(ids.Stride(1), -1);
 }
 
 // A getter without the field gives its default.
