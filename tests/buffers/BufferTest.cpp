@@ -504,15 +504,30 @@ TEST_F(BufferTest, ActivationBringsBuffersBackAndBindsThem) {
 
 TEST_F(BufferTest, ClientBuffersWrapTheClientsMemory) {
     const AutoPtr<AIndexBuffer> indices = Cache().AcquireClientIndexBuffer();
+    const unsigned made = indices->BufferUpdateTimeStamp();
     indices->SetClientData(EElementFormat::Index32, 8, kIndices.data());
+    EXPECT_GT(indices->BufferUpdateTimeStamp(), made);
     indices->DisposeOld(Sys::FrameStamp(), 0, 1, 1);
     EXPECT_EQ(MappedIndices(indices).Data(), kIndices.data());
 
     const float position[] = {1, 2, 3};
     const AutoPtr<VertexBuffer> vertices = Cache().AcquireClientVertexBuffer();
-    vertices->SetClientData(new VertexFormat(EVertexFormat::Position), 1, position);
+    const unsigned fresh = vertices->BufferUpdateTimeStamp();
+    const AutoPtr<AVertexFormat> format = new VertexFormat(EVertexFormat::Position);
+    vertices->SetClientData(format, 1, position);
     EXPECT_EQ(vertices->BufferState(), Client);
     EXPECT_THAT(Contents(vertices), ElementsAre(1, 2, 3));
+
+    // New client data count as new; data without a vertex or without a format are refused.
+    const unsigned stamp = vertices->BufferUpdateTimeStamp();
+    EXPECT_GT(stamp, fresh);
+    const float other[] = {4, 5, 6};
+    vertices->SetClientData(format, 0, other);
+    vertices->SetClientData(nullptr, 1, other);
+    indices->SetClientData(EElementFormat::Index32, 0, position);
+    EXPECT_THAT(Contents(vertices), ElementsAre(1, 2, 3));
+    EXPECT_EQ(vertices->BufferUpdateTimeStamp(), stamp);
+    EXPECT_EQ(MappedIndices(indices).Data(), kIndices.data());
 
     // A clone is a client buffer as well, still waiting for data of its own.
     const AutoPtr<AVertexBuffer> vertexClone = vertices->Clone();
