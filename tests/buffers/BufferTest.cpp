@@ -579,6 +579,14 @@ TEST_F(BufferTest, ANewFormatReinterpretsTheVertices) {
         EXPECT_EQ(raster->Height(), 1);
         EXPECT_FALSE(raster->IsFree()) << "the buffer holds it";
         EXPECT_EQ(clone->AsTexture(1), nullptr);
+        // The view counts its references on the buffer, and its device object is the buffer's.
+        IBaseRaster* const view = clone->AsTexture(0);
+        view->AddRef();
+        EXPECT_EQ(clone->RefCount(), 2);
+        EXPECT_EQ(view->RefCount(), 2);
+        view->ReleaseRef();
+        EXPECT_EQ(view->DeviceObject(false, false, false), clone->AsDeviceTexture(0));
+        EXPECT_NE(view->DeviceObject(false, false, false), nullptr);
         if (bits == FloatColor) {
             clone->ComputeBoundingBox(box);
             EXPECT_TRUE(box.IsEmpty());
