@@ -216,6 +216,29 @@ TEST_F(DynamicBuffers, ABufferTakenForGatheringLeavesTheRingInOrder) {
     EXPECT_EQ(next(), third);
 }
 
+// Emptying a gathering buffer counts as its use; strips and draws without an instance are never gathered.
+TEST_F(DynamicBuffers, AnEmptiedGatheringBufferIsTheLastToBeFlushed) {
+    Add(3, 120, 8);
+    mManager.Limits().MaxNumberOfConsolidatedBuffers = 2;
+    AVertexFormat* const format = AcquireFormat(mDevice, EVertexFormat::Position);
+    const ConsolidatedDraw points{mSolid, EPrimitiveType::PointList, format, 12};
+    const ConsolidatedDraw lines{mSolid, EPrimitiveType::LineList, format, 24};
+    EXPECT_EQ(mManager.RequestConsolidateBuffer(*mContext, {nullptr, EPrimitiveType::PointList, format, 12}),
+              nullptr);
+    EXPECT_EQ(mManager.RequestConsolidateBuffer(*mContext, {mSolid, EPrimitiveType::LineStrip, format, 24}),
+              nullptr);
+    ConsolidateDynamicBuffer* const first = mManager.RequestConsolidateBuffer(*mContext, points);
+    ConsolidateDynamicBuffer* const second = mManager.RequestConsolidateBuffer(*mContext, lines);
+    ASSERT_TRUE(first && second && first != second);
+    first->Buffer().Advance(*format, 1, 0);
+    first->Commit(1, 0);
+    mManager.ResetBuffer(first);
+    EXPECT_FALSE(first->HasPendingData());
+    mManager.ResetBuffer(nullptr);
+    EXPECT_EQ(mManager.ConsolidateBufferCount(), 2);
+    EXPECT_EQ(mManager.GetConsolidateBufferByIndex(0), second) << "the least used is now the other";
+}
+
 TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {
     Add(1, 120, 8);
     const ConsolidatedDraw draw{mSolid, EPrimitiveType::PointList,
