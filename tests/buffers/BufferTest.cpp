@@ -61,6 +61,64 @@ TEST_F(BufferTest, TakesItsDataFromAPageThatMayBeShort) {
     EXPECT_THAT(Messages(), ElementsAre("Invalid buffer state."));
 }
 
+// Vertices are taken from a page only with a format of one stream and room for them; else nothing is held.
+TEST_F(BufferTest, VerticesComeFromAPageOnlyWithAFormatAndRoom) {
+    const float stored[] = {1, 2, 3, 4, 5, 6};
+    const AutoPtr<PageHandle> page = DiskManager::BinaryPager(true)->CreatePageHandle(stored, sizeof stored);
+    const AutoPtr<PageHandle> empty = new PageHandle;
+    const AutoPtr<AVertexFormat> position = new VertexFormat(EVertexFormat::Position);
+    const AutoPtr<AVertexFormat> split = position->Clone();
+    split->AddField({EVertexFieldUsage::Normal, EVertexFieldType::Float3});
+    split->ToMultiStream();
+    const struct {
+        AVertexFormat* format;
+        int vertices, capacity;
+        const PageHandle* page;
+        std::vector<float> contents;
+    } cases[] = {{position, 2, 0, page, {1, 2, 3, 4, 5, 6}},
+                 {position, 0, 9, page, {1, 2, 3, 4, 5, 6, 0, 0, 0}},
+                 {nullptr, 2, 0, page, {}},
+                 {position, 0, 0, page, {}},
+                 {position, 2, 0, empty, {}},
+                 {split, 2, 0, page, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        const AutoPtr<AVertexBuffer> buffer =
+            Cache().Acquire(c.format, c.vertices, c.capacity, *c.page, {}, {}, System);
+        if (!buffer) {
+            EXPECT_TRUE(c.contents.empty()) << "the cache may refuse what holds nothing";
+            continue;
+        }
+        EXPECT_EQ(Contents(buffer), c.contents);
+        EXPECT_EQ(buffer->BufferState(), c.contents.empty() ? EBufferState::None : System);
+        EXPECT_EQ(buffer->BufferUpdateTimeStamp() > 0, !c.contents.empty());
+    }
+}
+
+// A buffer without a device buffer whose capacity is not above the minimum is too small for one of its own.
+TEST_F(BufferTest, ABufferNoLargerThanTheMinimumIsTooSmallForTheDevice) {
+    const int minimum = AVertexBuffer::MinimumHardwareFloats();
+    AVertexBuffer::MinimumHardwareFloats(6);
+    const float stored[] = {1, 2, 3, 4, 5, 6, 7};
+    const AutoPtr<PageHandle> page = DiskManager::BinaryPager(true)->CreatePageHandle(stored, sizeof stored);
+    const AutoPtr<AVertexFormat> format = new VertexFormat(EVertexFormat::ObjectID);
+    const struct {
+        EBufferState state;
+        int words;
+        bool small;
+    } cases[] = {
+        {System, 6, true}, {System, 7, false}, {Disk, 6, true}, {Disk, 7, false}, {Device, 6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        const auto fromData = MakeVertices(std::vector<float>(stored, stored + c.words), c.state, format);
+        const AutoPtr<AVertexBuffer> fromPage = Cache().Acquire(format, c.words, 0, *page, {}, {}, c.state);
+        for (AVertexBuffer* buffer : {fromData.Get(), fromPage.Get()}) {
+            EXPECT_EQ(HasAny(buffer->State(), EResourceState::TooSmallForDevice), c.small);
+        }
+    }
+    AVertexBuffer::MinimumHardwareFloats(minimum);
+}
+
 TEST_F(BufferTest, IsNotHandedOutWhenItsDataFindNoRoom) {
     constexpr int kCount = 1 << 14;
     const auto indices = Ramp<std::uint32_t>(kCount);
