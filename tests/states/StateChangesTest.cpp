@@ -143,6 +143,29 @@ TEST_F(StateChanges, AStateHandedInAsSharedIsBoundAsItIsOrCloned) {
     setter.CommitNewStates();
     EXPECT_TRUE(mDevice->BlendState()->BlendEnable(0));
     setter.RestorePreviousState();
+
+    // So are the other two kinds, also when they are changed before they are first bound.
+    ARasterizerState* const cullFront = Named<ARasterizerState>(L"FillCullFront");
+    ADepthStencilState* const greater = Named<ADepthStencilState>(L"ZGreater");
+    StateSetter other(mDevice);
+    other.CommitIfValid(false);
+    other.SetRasterizeState(cullFront, true);
+    other.SetDepthStencilState(greater, true);
+    other.CommitNewStates();
+    EXPECT_EQ(mDevice->RasterizerState(), cullFront);
+    EXPECT_EQ(mDevice->DepthStencilState(), greater);
+    other.RestorePreviousState();
+
+    other.SetRasterizeState(cullFront, true);
+    other.SetDepthStencilState(greater, true);
+    other.ScissorEnable(true);
+    other.DepthWriteEnable(false);
+    other.CommitNewStates();
+    EXPECT_TRUE(mDevice->RasterizerState()->ScissorEnable());
+    EXPECT_EQ(mDevice->RasterizerState()->CullMode(), ECull::Front);
+    EXPECT_FALSE(mDevice->DepthStencilState()->DepthWriteEnable());
+    EXPECT_EQ(mDevice->DepthStencilState()->DepthFunction(), ECompare::Greater);
+    other.RestorePreviousState();
 }
 
 TEST_F(StateChanges, AnExtendedSetterAlsoChangesAndRestoresTheAlphaTest) {
