@@ -354,6 +354,8 @@ TEST_F(StateChanges, OverridesDifferInAnyOneOfTheirStates) {
         EXPECT_FALSE(all.ValueEquals(&fewer)) << "without state " << left;
     }
     EXPECT_TRUE(OverrideDeviceState(all).ValueEquals(&all));
+    const std::unique_ptr<OverrideDeviceState> clone(static_cast<OverrideDeviceState*>(all.Clone()));
+    EXPECT_TRUE(clone->ValueEquals(&all));
 }
 
 TEST(StateChangeConverter, ReadsKeywordsExactlyAndFallsBackPerEnumeration) {
