@@ -484,6 +484,22 @@ TEST_F(BufferTest, ViewsAreThoseOfTheDeviceBufferAndCountAsAUse) {
     EXPECT_EQ(inMemory->AsDeviceTarget(), nullptr);
 }
 
+/// A host's own kind of vertex buffer, which may let go of what the device holds for it.
+struct HostVertexBuffer : VertexBuffer {
+    HostVertexBuffer(AVirtualDevice* device, const float* words)
+        : VertexBuffer(nullptr, 4, 0, words, {}, {}, EBufferState::Device, device, false) {}
+    using VertexBuffer::ReleaseGPUResource;
+};
+
+TEST_F(BufferTest, AHostsBufferLetsGoOfWhatTheDeviceHoldsForIt) {
+    const float words[] = {1, 2, 3, 4};
+    const AutoPtr<HostVertexBuffer> buffer = new HostVertexBuffer(mDevice, words);
+    ASSERT_NE(buffer->DeviceObject(), nullptr);
+    buffer->ReleaseGPUResource();
+    EXPECT_EQ(buffer->DeviceObject(), nullptr);
+    EXPECT_NE(buffer->DeviceBuffer(), nullptr) << "the device buffer itself stays";
+}
+
 // A dynamic buffer is rewritten whole before each use, so nothing of it is worth reading back; an empty or a
 // lost one has nothing to give.
 TEST_F(BufferTest, OnlyABufferWithDataToKeepIsBroughtIntoMemory) {
