@@ -425,6 +425,9 @@ TEST_F(VertexFields, EachSetterWritesTheVerticesItNames) {
     ids.DrawOrderZ(0.5f);
     EXPECT_EQ(ids.ObjectID(), 5);
     EXPECT_EQ(ids.DrawOrderZ(), 0.5f);
+    ids.CurrentVertex(ids.VertexCapacity());
+    ids.CurrentVertex(-1);
+    EXPECT_EQ(ids.CurrentVertex(), 0) << "only a vertex within the capacity can be current";
     EXPECT_EQ(ids.Stride(-1), 5);
     EXPECT_EQ(ids.Stride(0), 5);
     EXPECT_EQ(ids.Stride(1), -1);
