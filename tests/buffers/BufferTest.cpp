@@ -343,12 +343,14 @@ TEST_F(BufferTest, PrefersEvictionToAPage) {
     EXPECT_EQ(buffer->BufferState(), Evicted);
     Diag(mDevice).FailCalls("Buffer.MakeResident");
     EXPECT_FALSE(buffer->RealizeToHWMemory(true)) << "the device could not bring it back";
+    EXPECT_FALSE(buffer->RealizeToSysMemory(false)) << "nor read it";
     EXPECT_EQ(buffer->BufferState(), Evicted);
+    EXPECT_EQ(buffer->SysBuffer(), nullptr);
     Diag(mDevice).FailCalls("Buffer.MakeResident", false);
     EXPECT_TRUE(buffer->RealizeToHWMemory(true));
     EXPECT_EQ(buffer->BufferState(), Device);
-    EXPECT_THAT(TakeCalls(mDevice),
-                ElementsAre("Buffer.Evict()", "Buffer.MakeResident()", "Buffer.MakeResident()"));
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Evict()", "Buffer.MakeResident()",
+                                                "Buffer.MakeResident()", "Buffer.MakeResident()"));
     EXPECT_EQ(DiskManager::BinaryPager(false), nullptr);
 }
 

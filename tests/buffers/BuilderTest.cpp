@@ -201,6 +201,12 @@ TEST_P(VertexBuilder, KeepsItsVerticesThroughGrowthCopiesAndMerges) {
     copy.ComputeBoundingBox(box, 3, 3);
     copy.ComputeBoundingBox(box, 0, copy.VertexCount());
     EXPECT_EQ(box, Box3(more[0].position, more[0].position));
+    Box3 all, model;
+    copy.ComputeBoundingBox(all, 0, copy.VertexCount() - 1);
+    for (const Vertex& v : expected) {
+        model.Extend(v.position);
+    }
+    EXPECT_EQ(all, model);
 }
 
 // Fields given as arrays are added vertex by vertex, and a missing array gives zeros.

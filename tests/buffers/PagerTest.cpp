@@ -133,6 +133,11 @@ TEST_F(Pager, AHandleThatOutlivesItsPagerFreesNothingInTheNext) {
     EXPECT_TRUE(next.LoadPage(loaded, &data));
     EXPECT_STREQ(bytes, "aaaa");
     EXPECT_EQ(next.LoadPageFile(L"no such file"), nullptr);
+
+    // A handle made while there is no pager names a block of none, and makes no pager.
+    DiskManager::SetBinaryPager(nullptr);
+    const AutoPtr<PageHandle> homeless = new BinaryPageHandle(0, 4, 0);
+    EXPECT_EQ(DiskManager::BinaryPager(false), nullptr);
 }
 
 } // namespace
