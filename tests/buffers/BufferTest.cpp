@@ -200,6 +200,20 @@ TEST_F(BufferTest, RefusesBadRangesWithoutCommittingThem) {
     EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(0, 8, 0)"))
         << "a mapping of it all commits it all";
 
+    // A count or a start beyond what the buffer holds is ignored.
+    const auto counted = MakeIndices(kIndices, System, EElementFormat::Index16);
+    const std::pair<int, int> counts[] = {{5, 5}, {9, 5}, {-1, 5}, {8, 8}, {0, 0}};
+    for (const auto& [asked, kept] : counts) {
+        counted->ElementCount(asked);
+        EXPECT_EQ(counted->ElementCount(), kept) << asked;
+    }
+    counted->ElementCount(8);
+    const std::pair<int, int> starts[] = {{8, 8}, {9, 8}, {-1, 8}, {3, 3}};
+    for (const auto& [asked, kept] : starts) {
+        counted->StartOffset(asked);
+        EXPECT_EQ(counted->StartOffset(), kept) << asked;
+    }
+
     const auto widened = MakeIndices(kIndices, System, EElementFormat::Index16);
     widened->ElementFormat(EElementFormat::Index32);
     EXPECT_EQ(widened->ElementCount(), 8);
