@@ -208,7 +208,7 @@ TEST_F(BufferTest, RefusesBadRangesWithoutCommittingThem) {
         EXPECT_EQ(counted->ElementCount(), kept) << asked;
     }
     counted->ElementCount(8);
-    const std::pair<int, int> starts[] = {{8, 8}, {9, 8}, {-1, 8}, {3, 3}};
+    const std::pair<int, int> starts[] = {{8, 8}, {9, 8}, {-1, 8}, {3, 3}, {0, 0}};
     for (const auto& [asked, kept] : starts) {
         counted->StartOffset(asked);
         EXPECT_EQ(counted->StartOffset(), kept) << asked;
