@@ -639,6 +639,18 @@ TEST_F(BufferTest, ANewFormatReinterpretsTheVertices) {
     EXPECT_EQ(box, Box3({1, 0, -7}, {4, 5, -2}));
     buffer->VertexCount(100);
     EXPECT_EQ(buffer->VertexCount(), 2);
+    buffer->VertexCount(-1);
+    EXPECT_EQ(buffer->VertexCount(), 2);
+    buffer->VertexCount(0);
+    EXPECT_EQ(buffer->VertexCount(), 0);
+    buffer->VertexCount(1);
+    EXPECT_EQ(buffer->VertexCount(), 1);
+    buffer->VertexCount(2);
+    buffer->StartOffset(0, 2);
+    buffer->StartOffset(0, -1);
+    buffer->StartOffset(1, 4);
+    EXPECT_EQ(buffer->StartOffset(0), 2) << "only a start of stream 0, not below 0, is taken";
+    buffer->StartOffset(0, 0);
 
     // Positions of two coordinates lie in the plane z = 0.
     const AutoPtr<AVertexFormat> flat = new VertexFormat;
