@@ -32,6 +32,8 @@ protected:
 
 TEST_F(DynamicBuffers, ARequestTakesTheSmallestBufferThatFits) {
     EXPECT_EQ(mManager.RequestBuffer(4, 0, false)->mBuffer, nullptr);
+    EXPECT_EQ(mManager.MaxVertexBufferSize(), 0);
+    EXPECT_EQ(mManager.MaxIndexBufferSize(), 0);
     EXPECT_TRUE(Add(1, 400, 40));
     EXPECT_TRUE(Add(1, 100, 8));
     EXPECT_TRUE(Add(0, 200, 40));
@@ -50,6 +52,14 @@ TEST_F(DynamicBuffers, ARequestTakesTheSmallestBufferThatFits) {
     EXPECT_EQ(Served(104, 0, /*multiStream=*/true), -800);
     EXPECT_EQ(Served(804, 0), -800);
     EXPECT_EQ(mManager.MaxVertexBufferSize(), 800);
+    EXPECT_EQ(mManager.MaxIndexBufferSize(), 40);
+
+    // Without sets, the pool's sizes are the largest.
+    mManager.RemoveAllDynamicBufferSets();
+    mPool.RemoveAllSharedBuffers();
+    mPool.Initialize(mDevice, 1, 600, 30, false, false);
+    EXPECT_EQ(mManager.MaxVertexBufferSize(), 600);
+    EXPECT_EQ(mManager.MaxIndexBufferSize(), 30);
 }
 
 TEST_F(DynamicBuffers, TheSharedBufferIsNeverLost) {
