@@ -1,4 +1,5 @@
 #include "DiagnosticFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/buffers/dynamic/DynamicBufferManager.h"
 #include "vyr/buffers/dynamic/SharedDynamicBufferManager.h"
 #include "vyr/buffers/dynamic/VertexCopy.h"
@@ -188,6 +189,29 @@ TEST_F(DynamicBuffers, HeldMappingsDoNotOutliveTheStorageTheyPointInto) {
     buffer.SetVertexFormat(*mContext, AcquireFormat(mDevice, EVertexFormat::Position), sizeof(Point), 1,
                            false);
     EXPECT_THAT(Bound<Point>(EVertexFieldUsage::Position), testing::Contains(Point(2, 0, 0)));
+}
+
+// A held mapping that cannot be made is ended at once, and the next write asks again.
+TEST_F(DynamicBuffers, AHeldMappingThatCannotBeMadeIsEndedAndAskedForAgain) {
+    Sys::EnableDualBufferMode(false);
+    DynamicBuffer buffer(mDevice, 120, 40, false, /*perCommandList=*/false);
+    Sys::EnableDualBufferMode(true);
+    buffer.HoldMappings(true);
+    TakeCalls(mDevice);
+    Diag(mDevice).FailCalls("Buffer.MapWrite");
+    {
+        TestAllocator allocator;
+        allocator.Fail(true);
+        EXPECT_FALSE(buffer.WriteVertices(sizeof(Point), 0, [](float*) {}));
+        EXPECT_FALSE(buffer.WriteIndices(buffer.IndexSize(), [](void*) {}));
+    }
+    EXPECT_THAT(Messages(), ElementsAre("Out of memory.", "Out of memory."));
+    Diag(mDevice).FailCalls("Buffer.MapWrite", false);
+    TakeCalls(mDevice);
+    EXPECT_TRUE(buffer.WriteVertices(sizeof(Point), 0, [](float*) {}));
+    EXPECT_TRUE(buffer.WriteIndices(buffer.IndexSize(), [](void*) {}));
+    EXPECT_THAT(TakeCalls(mDevice, "Buffer.MapWrite"),
+                ElementsAre("Buffer.MapWrite(4, 0, 30)", "Buffer.MapWrite(4, 0, 10)"));
 }
 
 // A buffer that goes while it holds its mappings ends them first, and commits what was written.
