@@ -193,10 +193,7 @@ TEST_F(DynamicBuffers, HeldMappingsDoNotOutliveTheStorageTheyPointInto) {
 
 // A held mapping that cannot be made is ended at once, and the next write asks again.
 TEST_F(DynamicBuffers, AHeldMappingThatCannotBeMadeIsEndedAndAskedForAgain) {
-    const bool dual = Sys::EnableDualBufferMode();
-    Sys::EnableDualBufferMode(false); // so that nothing keeps a copy in memory
     DynamicBuffer buffer(mDevice, 120, 40, false, /*perCommandList=*/false);
-    Sys::EnableDualBufferMode(dual);
     buffer.HoldMappings(true);
     TakeCalls(mDevice);
     Diag(mDevice).FailCalls("Buffer.MapWrite");
