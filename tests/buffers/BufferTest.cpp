@@ -61,6 +61,64 @@ TEST_F(BufferTest, TakesItsDataFromAPageThatMayBeShort) {
     EXPECT_THAT(Messages(), ElementsAre("Invalid buffer state."));
 }
 
+// Vertices are taken from a page only with a format of one stream and room for them; else nothing is held.
+TEST_F(BufferTest, VerticesComeFromAPageOnlyWithAFormatAndRoom) {
+    const float stored[] = {1, 2, 3, 4, 5, 6};
+    const AutoPtr<PageHandle> page = DiskManager::BinaryPager(true)->CreatePageHandle(stored, sizeof stored);
+    const AutoPtr<PageHandle> empty = new PageHandle;
+    const AutoPtr<AVertexFormat> position = new VertexFormat(EVertexFormat::Position);
+    const AutoPtr<AVertexFormat> split = position->Clone();
+    split->AddField({EVertexFieldUsage::Normal, EVertexFieldType::Float3});
+    split->ToMultiStream();
+    const struct {
+        AVertexFormat* format;
+        int vertices, capacity;
+        const PageHandle* page;
+        std::vector<float> contents;
+    } cases[] = {{position, 2, 0, page, {1, 2, 3, 4, 5, 6}},
+                 {position, 0, 9, page, {1, 2, 3, 4, 5, 6, 0, 0, 0}},
+                 {nullptr, 2, 0, page, {}},
+                 {position, 0, 0, page, {}},
+                 {position, 2, 0, empty, {}},
+                 {split, 2, 0, page, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        const AutoPtr<AVertexBuffer> buffer =
+            Cache().Acquire(c.format, c.vertices, c.capacity, *c.page, {}, {}, System);
+        if (!buffer) {
+            EXPECT_TRUE(c.contents.empty()) << "the cache may refuse what holds nothing";
+            continue;
+        }
+        EXPECT_EQ(Contents(buffer), c.contents);
+        EXPECT_EQ(buffer->BufferState(), c.contents.empty() ? EBufferState::None : System);
+        EXPECT_EQ(buffer->BufferUpdateTimeStamp() > 0, !c.contents.empty());
+    }
+}
+
+// A buffer without a device buffer whose capacity is not above the minimum is too small for one of its own.
+TEST_F(BufferTest, ABufferNoLargerThanTheMinimumIsTooSmallForTheDevice) {
+    const int minimum = AVertexBuffer::MinimumHardwareFloats();
+    AVertexBuffer::MinimumHardwareFloats(6);
+    const float stored[] = {1, 2, 3, 4, 5, 6, 7};
+    const AutoPtr<PageHandle> page = DiskManager::BinaryPager(true)->CreatePageHandle(stored, sizeof stored);
+    const AutoPtr<AVertexFormat> format = new VertexFormat(EVertexFormat::ObjectID);
+    const struct {
+        EBufferState state;
+        int words;
+        bool small;
+    } cases[] = {
+        {System, 6, true}, {System, 7, false}, {Disk, 6, true}, {Disk, 7, false}, {Device, 6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        const auto fromData = MakeVertices(std::vector<float>(stored, stored + c.words), c.state, format);
+        const AutoPtr<AVertexBuffer> fromPage = Cache().Acquire(format, c.words, 0, *page, {}, {}, c.state);
+        for (AVertexBuffer* buffer : {fromData.Get(), fromPage.Get()}) {
+            EXPECT_EQ(HasAny(buffer->State(), EResourceState::TooSmallForDevice), c.small);
+        }
+    }
+    AVertexBuffer::MinimumHardwareFloats(minimum);
+}
+
 TEST_F(BufferTest, IsNotHandedOutWhenItsDataFindNoRoom) {
     constexpr int kCount = 1 << 14;
     const auto indices = Ramp<std::uint32_t>(kCount);
@@ -141,6 +199,20 @@ TEST_F(BufferTest, RefusesBadRangesWithoutCommittingThem) {
     EXPECT_TRUE(MappedIndices(buffer, EAccessFlags::Write));
     EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(0, 8, 0)"))
         << "a mapping of it all commits it all";
+
+    // A count or a start beyond what the buffer holds is ignored.
+    const auto counted = MakeIndices(kIndices, System, EElementFormat::Index16);
+    const std::pair<int, int> counts[] = {{5, 5}, {9, 5}, {-1, 5}, {8, 8}, {0, 0}};
+    for (const auto& [asked, kept] : counts) {
+        counted->ElementCount(asked);
+        EXPECT_EQ(counted->ElementCount(), kept) << asked;
+    }
+    counted->ElementCount(8);
+    const std::pair<int, int> starts[] = {{8, 8}, {9, 8}, {-1, 8}, {3, 3}, {0, 0}};
+    for (const auto& [asked, kept] : starts) {
+        counted->StartOffset(asked);
+        EXPECT_EQ(counted->StartOffset(), kept) << asked;
+    }
 
     const auto widened = MakeIndices(kIndices, System, EElementFormat::Index16);
     widened->ElementFormat(EElementFormat::Index32);
@@ -285,12 +357,14 @@ TEST_F(BufferTest, PrefersEvictionToAPage) {
     EXPECT_EQ(buffer->BufferState(), Evicted);
     Diag(mDevice).FailCalls("Buffer.MakeResident");
     EXPECT_FALSE(buffer->RealizeToHWMemory(true)) << "the device could not bring it back";
+    EXPECT_FALSE(buffer->RealizeToSysMemory(false)) << "nor read it";
     EXPECT_EQ(buffer->BufferState(), Evicted);
+    EXPECT_EQ(buffer->SysBuffer(), nullptr);
     Diag(mDevice).FailCalls("Buffer.MakeResident", false);
     EXPECT_TRUE(buffer->RealizeToHWMemory(true));
     EXPECT_EQ(buffer->BufferState(), Device);
-    EXPECT_THAT(TakeCalls(mDevice),
-                ElementsAre("Buffer.Evict()", "Buffer.MakeResident()", "Buffer.MakeResident()"));
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Evict()", "Buffer.MakeResident()",
+                                                "Buffer.MakeResident()", "Buffer.MakeResident()"));
     EXPECT_EQ(DiskManager::BinaryPager(false), nullptr);
 }
 
@@ -426,6 +500,22 @@ TEST_F(BufferTest, ViewsAreThoseOfTheDeviceBufferAndCountAsAUse) {
     EXPECT_EQ(inMemory->AsDeviceTarget(), nullptr);
 }
 
+/// A host's own kind of vertex buffer, which may let go of what the device holds for it.
+struct HostVertexBuffer : VertexBuffer {
+    HostVertexBuffer(AVirtualDevice* device, const float* words)
+        : VertexBuffer(nullptr, 4, 0, words, {}, {}, EBufferState::Device, device, false) {}
+    using VertexBuffer::ReleaseGPUResource;
+};
+
+TEST_F(BufferTest, AHostsBufferLetsGoOfWhatTheDeviceHoldsForIt) {
+    const float words[] = {1, 2, 3, 4};
+    const AutoPtr<HostVertexBuffer> buffer = new HostVertexBuffer(mDevice, words);
+    ASSERT_NE(buffer->DeviceObject(), nullptr);
+    buffer->ReleaseGPUResource();
+    EXPECT_EQ(buffer->DeviceObject(), nullptr);
+    EXPECT_NE(buffer->DeviceBuffer(), nullptr) << "the device buffer itself stays";
+}
+
 // A dynamic buffer is rewritten whole before each use, so nothing of it is worth reading back; an empty or a
 // lost one has nothing to give.
 TEST_F(BufferTest, OnlyABufferWithDataToKeepIsBroughtIntoMemory) {
@@ -504,15 +594,30 @@ TEST_F(BufferTest, ActivationBringsBuffersBackAndBindsThem) {
 
 TEST_F(BufferTest, ClientBuffersWrapTheClientsMemory) {
     const AutoPtr<AIndexBuffer> indices = Cache().AcquireClientIndexBuffer();
+    const unsigned made = indices->BufferUpdateTimeStamp();
     indices->SetClientData(EElementFormat::Index32, 8, kIndices.data());
+    EXPECT_GT(indices->BufferUpdateTimeStamp(), made);
     indices->DisposeOld(Sys::FrameStamp(), 0, 1, 1);
     EXPECT_EQ(MappedIndices(indices).Data(), kIndices.data());
 
     const float position[] = {1, 2, 3};
     const AutoPtr<VertexBuffer> vertices = Cache().AcquireClientVertexBuffer();
-    vertices->SetClientData(new VertexFormat(EVertexFormat::Position), 1, position);
+    const unsigned fresh = vertices->BufferUpdateTimeStamp();
+    const AutoPtr<AVertexFormat> format = new VertexFormat(EVertexFormat::Position);
+    vertices->SetClientData(format, 1, position);
     EXPECT_EQ(vertices->BufferState(), Client);
     EXPECT_THAT(Contents(vertices), ElementsAre(1, 2, 3));
+
+    // New client data count as new; data without a vertex or without a format are refused.
+    const unsigned stamp = vertices->BufferUpdateTimeStamp();
+    EXPECT_GT(stamp, fresh);
+    const float other[] = {4, 5, 6};
+    vertices->SetClientData(format, 0, other);
+    vertices->SetClientData(nullptr, 1, other);
+    indices->SetClientData(EElementFormat::Index32, 0, position);
+    EXPECT_THAT(Contents(vertices), ElementsAre(1, 2, 3));
+    EXPECT_EQ(vertices->BufferUpdateTimeStamp(), stamp);
+    EXPECT_EQ(MappedIndices(indices).Data(), kIndices.data());
 
     // A clone is a client buffer as well, still waiting for data of its own.
     const AutoPtr<AVertexBuffer> vertexClone = vertices->Clone();
@@ -534,6 +639,24 @@ TEST_F(BufferTest, ANewFormatReinterpretsTheVertices) {
     EXPECT_EQ(box, Box3({1, 0, -7}, {4, 5, -2}));
     buffer->VertexCount(100);
     EXPECT_EQ(buffer->VertexCount(), 2);
+    buffer->VertexCount(-1);
+    EXPECT_EQ(buffer->VertexCount(), 2);
+    buffer->VertexCount(0);
+    EXPECT_EQ(buffer->VertexCount(), 0);
+    buffer->VertexCount(1);
+    EXPECT_EQ(buffer->VertexCount(), 1);
+    buffer->VertexCount(2);
+    buffer->StartOffset(0, 2);
+    buffer->StartOffset(0, -1);
+    buffer->StartOffset(1, 4);
+    EXPECT_EQ(buffer->StartOffset(0), 2) << "only a start of stream 0, not below 0, is taken";
+    buffer->StartOffset(0, 0);
+
+    // Positions of two coordinates lie in the plane z = 0.
+    const AutoPtr<AVertexFormat> flat = new VertexFormat;
+    flat->AddField({EVertexFieldUsage::Position, EVertexFieldType::Float2, 0});
+    MakeVertices({1, 5, -2, 9, 4, 0}, Device, flat)->ComputeBoundingBox(box);
+    EXPECT_EQ(box, Box3({-2, 0, 0}, {4, 9, 0}));
 
     const IBaseRaster* view = buffer->AsTexture(0);
     EXPECT_EQ(buffer->AsTexture(0), view);
@@ -558,6 +681,14 @@ TEST_F(BufferTest, ANewFormatReinterpretsTheVertices) {
         EXPECT_EQ(raster->Height(), 1);
         EXPECT_FALSE(raster->IsFree()) << "the buffer holds it";
         EXPECT_EQ(clone->AsTexture(1), nullptr);
+        // The view counts its references on the buffer, and its device object is the buffer's.
+        IBaseRaster* const view = clone->AsTexture(0);
+        view->AddRef();
+        EXPECT_EQ(clone->RefCount(), 2);
+        EXPECT_EQ(view->RefCount(), 2);
+        view->ReleaseRef();
+        EXPECT_EQ(view->DeviceObject(false, false, false), clone->AsDeviceTexture(0));
+        EXPECT_NE(view->DeviceObject(false, false, false), nullptr);
         if (bits == FloatColor) {
             clone->ComputeBoundingBox(box);
             EXPECT_TRUE(box.IsEmpty());

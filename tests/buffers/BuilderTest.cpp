@@ -201,6 +201,12 @@ TEST_P(VertexBuilder, KeepsItsVerticesThroughGrowthCopiesAndMerges) {
     copy.ComputeBoundingBox(box, 3, 3);
     copy.ComputeBoundingBox(box, 0, copy.VertexCount());
     EXPECT_EQ(box, Box3(more[0].position, more[0].position));
+    Box3 all, model;
+    copy.ComputeBoundingBox(all, 0, copy.VertexCount() - 1);
+    for (const Vertex& v : expected) {
+        model.Extend(v.position);
+    }
+    EXPECT_EQ(all, model);
 }
 
 // Fields given as arrays are added vertex by vertex, and a missing array gives zeros.
@@ -280,7 +286,9 @@ TEST_P(VertexBuilder, AddsNothingFromABufferThatItCannotRead) {
 TEST_P(VertexBuilder, EditsABufferAndThenGoesOnWithItsOwnVertices) {
     VertexBufferBuilder builder(0, mFormat);
     const auto own = Fill(builder, 3);
-    builder.EditBuffer(EAccessFlags::ReadWrite, builder.ToVertexBuffer(mDevice, {}, {}, EBufferState::Disk));
+    const AutoPtr<AVertexBuffer> source = builder.ToVertexBuffer(mDevice, {}, {}, EBufferState::Disk);
+    builder.EditBuffer(EAccessFlags::ReadWrite, source);
+    EXPECT_EQ(builder.EditBuffer(), source);
     EXPECT_EQ(builder.VertexCount(), 3) << "the edit starts with the buffer's vertices";
     EXPECT_EQ(builder.Clone(), nullptr);
     builder.AddPosition(1, 2, 3); // No room.
@@ -290,6 +298,7 @@ TEST_P(VertexBuilder, EditsABufferAndThenGoesOnWithItsOwnVertices) {
     EXPECT_TRUE(builder.SetVertexCount(3) && builder.SetVertexCount(2));
 
     const AutoPtr<AVertexBuffer> edited = builder.EndEdit();
+    EXPECT_EQ(builder.EditBuffer(), nullptr);
     EXPECT_THAT(Contents(edited).size(), GetParam() ? 9 : 33);
     const MappedField<const Float3> normals(edited, EVertexFieldUsage::Normal);
     EXPECT_EQ(std::vector<Float3>(normals.begin(), normals.end()),
@@ -414,6 +423,20 @@ TEST_F(VertexFields, EachSetterWritesTheVerticesItNames) {
     builder.Clear();
     EXPECT_EQ(builder.VertexCount(), 0);
     EXPECT_EQ(builder.CurrentVertex(), -1);
+
+    // Two fields of one word each keep their own values.
+    VertexBufferBuilder ids(0, new VertexFormat(Bits::Position | Bits::ObjectID | Bits::DrawOrderZ));
+    ids.AddPosition(0, 0, 0);
+    ids.ObjectID(5);
+    ids.DrawOrderZ(0.5f);
+    EXPECT_EQ(ids.ObjectID(), 5);
+    EXPECT_EQ(ids.DrawOrderZ(), 0.5f);
+    ids.CurrentVertex(ids.VertexCapacity());
+    ids.CurrentVertex(-1);
+    EXPECT_EQ(ids.CurrentVertex(), 0) << "only a vertex within the capacity can be current";
+    EXPECT_EQ(ids.Stride(-1), 5);
+    EXPECT_EQ(ids.Stride(0), 5);
+    EXPECT_EQ(ids.Stride(1), -1);
 }
 
 // A getter without the field gives its default.
@@ -455,6 +478,20 @@ TEST_F(VertexFields, AreTransformedOnlyInTheirFloatComponents) {
     EXPECT_TRUE(TransformHelper::TransformBuffer(&stream, &format, 1, kCount - 2, &twice));
     EXPECT_THAT(std::vector(stream + 6, stream + 14), ElementsAre(1, 2, 2, 1, 2, 2, 2, 1));
     EXPECT_EQ(std::accumulate(stream, stream + words.size(), 0.0), 7 * kCount + 5 * (kCount - 2));
+
+    // A bitangent turns without moving; the identity and an empty range change nothing.
+    VertexFormat frame;
+    frame.AddField({EVertexFieldUsage::Binormal, EVertexFieldType::Float3});
+    frame.AddField({EVertexFieldUsage::Position, EVertexFieldType::Float3});
+    frame.SetStdOffsets();
+    std::array<float, 6> vertex = {1, 2, 3, 1, 2, 3};
+    float* const frameStream = vertex.data();
+    const ADevMatrix turn(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1);
+    EXPECT_TRUE(TransformHelper::TransformBuffer(&frameStream, &frame, 0, 0, &turn));
+    EXPECT_TRUE(TransformHelper::TransformBuffer(&frameStream, &frame, 0, 1, &ADevMatrix::Identity()));
+    EXPECT_THAT(vertex, ElementsAre(1, 2, 3, 1, 2, 3));
+    EXPECT_TRUE(TransformHelper::TransformBuffer(&frameStream, &frame, 0, 1, &turn));
+    EXPECT_THAT(vertex, ElementsAre(-2, 1, 3, 3, 7, 10));
 }
 
 // Each vertex of a long run must come out as it does alone.

@@ -68,6 +68,14 @@ TEST_F(Pager, PlacesBlocksFirstFit) {
     EXPECT_EQ(mPager.PageFileUsage(), std::ssize(model));
     EXPECT_EQ(mPager.CurrentPageFileEntry()->PageManagerLoad(),
               std::ssize(model) - std::ranges::count(model, '.'));
+
+    // A page of no bytes, among gaps, takes no room.
+    ASSERT_NE(model.find('.'), std::string::npos);
+    const AutoPtr<PageHandle> empty = Store(0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->Size(), 0);
+    EXPECT_EQ(mPager.PageFileUsage(), std::ssize(model));
+    EXPECT_EQ(Store(1)->Offset(), int(model.find('.')));
 }
 
 TEST_F(Pager, OpensAnotherFileAtTheLimitButPrefersEarlierGaps) {
@@ -125,6 +133,11 @@ TEST_F(Pager, AHandleThatOutlivesItsPagerFreesNothingInTheNext) {
     EXPECT_TRUE(next.LoadPage(loaded, &data));
     EXPECT_STREQ(bytes, "aaaa");
     EXPECT_EQ(next.LoadPageFile(L"no such file"), nullptr);
+
+    // A handle made while there is no pager names a block of none, and makes no pager.
+    DiskManager::SetBinaryPager(nullptr);
+    const AutoPtr<PageHandle> homeless = new BinaryPageHandle(0, 4, 0);
+    EXPECT_EQ(DiskManager::BinaryPager(false), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "buffers/BufferFixture.h"
 #include "vyr/buffers/InstanceBuffer.h"
+#include "vyr/buffers/MultiDrawParamBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
 #include "vyr/draw/DrawContext.h"
 #include "vyr/objects/math/Box.h"
@@ -311,6 +312,22 @@ TEST_F(BufferSet, TheCacheAnswersAWholeSetOrNothing) {
     PageHandle* const pages[] = {mSet->PageFileHandle(0), nullptr};
     EXPECT_EQ(Cache().Acquire(mFormat, 2, {}, {}, EBufferState::Disk, pages), nullptr);
     EXPECT_EQ(Cache().Count(), 2);
+}
+
+// Each world matrix added has the next index, and indices outside the list change nothing.
+TEST(MultiDrawParamBuffer, NumbersItsMatricesAndIgnoresIndicesOutsideThem) {
+    const AutoPtr<MultiDrawParamBuffer> buffer = new MultiDrawParamBuffer;
+    buffer->Reserve(8);
+    EXPECT_EQ(buffer->Count(), 0);
+    EXPECT_EQ(buffer->AddWorldMatrix(Identity()), 0);
+    EXPECT_EQ(buffer->AddWorldMatrix(Identity()), 1);
+    for (const int outside : {-1, -4, 2}) {
+        buffer->UpdateWorldMatrix(outside, Identity());
+    }
+    EXPECT_EQ(buffer->Count(), 2);
+    buffer->Reset();
+    EXPECT_EQ(buffer->Count(), 0);
+    EXPECT_EQ(buffer->AddWorldMatrix(Identity()), 0);
 }
 
 using InstanceBuffer = BufferTest;

@@ -1,4 +1,5 @@
 #include "buffers/BufferFixture.h"
+#include "vyr/draw/DrawContext.h"
 #include "vyr/system/DeviceObjectWrapper.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -276,6 +277,12 @@ TEST_F(VertexFormatTest, TheCacheSharesOneInstancePerValue) {
     EXPECT_EQ(AcquireFormat(device, bits), interleaved);
     EXPECT_EQ(AcquireFormat(device, FormatOf({{Normal, Float3, 3}, {Position, Float3, 0}}).Get()),
               interleaved);
+
+    // Activated, a format is the device's.
+    ADrawContext context(device);
+    interleaved->Activate(&context);
+    EXPECT_EQ(device->BoundVertexFormat(), interleaved);
+    device->SetVertexFormat(nullptr);
 
     AVertexFormat* const streams[] = {AcquireFormat(device, &split, 0), AcquireFormat(device, &split, 1)};
     EXPECT_EQ(streams[1], AcquireFormat(device, Bits::Normal));

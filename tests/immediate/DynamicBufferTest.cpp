@@ -1,4 +1,5 @@
 #include "DiagnosticFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/buffers/dynamic/DynamicBufferManager.h"
 #include "vyr/buffers/dynamic/SharedDynamicBufferManager.h"
 #include "vyr/buffers/dynamic/VertexCopy.h"
@@ -32,6 +33,8 @@ protected:
 
 TEST_F(DynamicBuffers, ARequestTakesTheSmallestBufferThatFits) {
     EXPECT_EQ(mManager.RequestBuffer(4, 0, false)->mBuffer, nullptr);
+    EXPECT_EQ(mManager.MaxVertexBufferSize(), 0);
+    EXPECT_EQ(mManager.MaxIndexBufferSize(), 0);
     EXPECT_TRUE(Add(1, 400, 40));
     EXPECT_TRUE(Add(1, 100, 8));
     EXPECT_TRUE(Add(0, 200, 40));
@@ -50,6 +53,14 @@ TEST_F(DynamicBuffers, ARequestTakesTheSmallestBufferThatFits) {
     EXPECT_EQ(Served(104, 0, /*multiStream=*/true), -800);
     EXPECT_EQ(Served(804, 0), -800);
     EXPECT_EQ(mManager.MaxVertexBufferSize(), 800);
+    EXPECT_EQ(mManager.MaxIndexBufferSize(), 40);
+
+    // Without sets, the pool's sizes are the largest.
+    mManager.RemoveAllDynamicBufferSets();
+    mPool.RemoveAllSharedBuffers();
+    mPool.Initialize(mDevice, 1, 600, 30, false, false);
+    EXPECT_EQ(mManager.MaxVertexBufferSize(), 600);
+    EXPECT_EQ(mManager.MaxIndexBufferSize(), 30);
 }
 
 TEST_F(DynamicBuffers, TheSharedBufferIsNeverLost) {
@@ -180,6 +191,27 @@ TEST_F(DynamicBuffers, HeldMappingsDoNotOutliveTheStorageTheyPointInto) {
     EXPECT_THAT(Bound<Point>(EVertexFieldUsage::Position), testing::Contains(Point(2, 0, 0)));
 }
 
+// A held mapping that cannot be made is ended at once, and the next write asks again.
+TEST_F(DynamicBuffers, AHeldMappingThatCannotBeMadeIsEndedAndAskedForAgain) {
+    DynamicBuffer buffer(mDevice, 120, 40, false, /*perCommandList=*/false);
+    buffer.HoldMappings(true);
+    TakeCalls(mDevice);
+    Diag(mDevice).FailCalls("Buffer.MapWrite");
+    {
+        TestAllocator allocator;
+        allocator.Fail(true);
+        EXPECT_FALSE(buffer.WriteVertices(sizeof(Point), 0, [](float*) {}));
+        EXPECT_FALSE(buffer.WriteIndices(buffer.IndexSize(), [](void*) {}));
+    }
+    EXPECT_THAT(Messages(), ElementsAre("Out of memory.", "Out of memory."));
+    Diag(mDevice).FailCalls("Buffer.MapWrite", false);
+    TakeCalls(mDevice);
+    EXPECT_TRUE(buffer.WriteVertices(sizeof(Point), 0, [](float*) {}));
+    EXPECT_TRUE(buffer.WriteIndices(buffer.IndexSize(), [](void*) {}));
+    EXPECT_THAT(TakeCalls(mDevice, "Buffer.MapWrite"),
+                ElementsAre("Buffer.MapWrite(4, 0, 30)", "Buffer.MapWrite(4, 0, 10)"));
+}
+
 // A buffer that goes while it holds its mappings ends them first, and commits what was written.
 TEST_F(DynamicBuffers, ABufferEndsTheMappingsItHoldsAsItGoes) {
     {
@@ -191,6 +223,52 @@ TEST_F(DynamicBuffers, ABufferEndsTheMappingsItHoldsAsItGoes) {
         TakeCalls(mDevice);
     }
     EXPECT_THAT(TakeCalls(mDevice, "Buffer.UnMap"), testing::SizeIs(2));
+}
+
+// A buffer taken out of its set for gathering is never handed out by the set, which goes on round the
+// others in their order.
+TEST_F(DynamicBuffers, ABufferTakenForGatheringLeavesTheRingInOrder) {
+    Add(3, 120, 8);
+    const ConsolidatedDraw draw{mSolid, EPrimitiveType::PointList,
+                                AcquireFormat(mDevice, EVertexFormat::Position), 12};
+    const auto next = [&] {
+        DynamicBuffer* const buffer = mManager.RequestBuffer(120, 0, false)->mBuffer;
+        buffer->Advance(*draw.format, 1, 0); // so that the next request needs another
+        return buffer;
+    };
+    DynamicBuffer* const first = next();
+    DynamicBuffer* const second = next();
+    ConsolidateDynamicBuffer* const gathering = mManager.RequestConsolidateBuffer(*mContext, draw);
+    ASSERT_NE(gathering, nullptr);
+    DynamicBuffer* const third = next();
+    EXPECT_EQ(&gathering->Buffer(), first) << "the buffer after the last handed out";
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(next(), second);
+    EXPECT_EQ(next(), third);
+}
+
+// Emptying a gathering buffer counts as its use; strips and draws without an instance are never gathered.
+TEST_F(DynamicBuffers, AnEmptiedGatheringBufferIsTheLastToBeFlushed) {
+    Add(3, 120, 8);
+    mManager.Limits().MaxNumberOfConsolidatedBuffers = 2;
+    AVertexFormat* const format = AcquireFormat(mDevice, EVertexFormat::Position);
+    const ConsolidatedDraw points{mSolid, EPrimitiveType::PointList, format, 12};
+    const ConsolidatedDraw lines{mSolid, EPrimitiveType::LineList, format, 24};
+    EXPECT_EQ(mManager.RequestConsolidateBuffer(*mContext, {nullptr, EPrimitiveType::PointList, format, 12}),
+              nullptr);
+    EXPECT_EQ(mManager.RequestConsolidateBuffer(*mContext, {mSolid, EPrimitiveType::LineStrip, format, 24}),
+              nullptr);
+    ConsolidateDynamicBuffer* const first = mManager.RequestConsolidateBuffer(*mContext, points);
+    ConsolidateDynamicBuffer* const second = mManager.RequestConsolidateBuffer(*mContext, lines);
+    ASSERT_TRUE(first && second && first != second);
+    first->Buffer().Advance(*format, 1, 0);
+    first->Commit(1, 0);
+    mManager.ResetBuffer(first);
+    EXPECT_FALSE(first->HasPendingData());
+    mManager.ResetBuffer(nullptr);
+    EXPECT_EQ(mManager.ConsolidateBufferCount(), 2);
+    EXPECT_EQ(mManager.GetConsolidateBufferByIndex(0), second) << "the least used is now the other";
 }
 
 TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {

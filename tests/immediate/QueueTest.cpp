@@ -112,6 +112,16 @@ TEST_F(Queue, APoolDrawsWhatItGatheredBeforeADrawThatFindsNoEmptyBuffer) {
         EXPECT_THAT(calls, ElementsAre("Draw(1, 0, 1)", finished));
     }
 
+    // Cleared at its second buffer, a pool that is made again starts at its first.
+    two.Draw(*mContext, ImmediateDrawKey(mSolid, PointList), Mesh(PointList, 1), nullptr);
+    two.Advance(*mContext);
+    two.Clear();
+    two.Initialize(mDevice, 64, 64, 2, /*ring=*/true, false, false, /*dynamic=*/true);
+    TakeCalls(mDevice);
+    two.Draw(*mContext, ImmediateDrawKey(mSolid, PointList), Mesh(PointList, 1), nullptr);
+    two.Advance(*mContext);
+    EXPECT_THAT(TakeCalls(mDevice, "FinishCommands"), ElementsAre("FinishCommands(0)"));
+
     EXPECT_TRUE(pool.OnDeviceLost());
     EXPECT_TRUE(pool.OnDeviceDispose());
     EXPECT_TRUE(pool.OnDeviceRestored());

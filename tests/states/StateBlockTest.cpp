@@ -125,7 +125,8 @@ TEST_F(StateBlock, ADifferenceLeavesItsFileOpenUntilTheNextIsOpened) {
 // A value past the names of its field is shown as a number, and a field past the last is not written.
 TEST_F(StateBlock, WhatHasNoNameIsANumberAndWhatHasNoFieldIsDropped) {
     AStateBlock block = Snapshot();
-    const AStateBlock before = block;
+    AStateBlock before;
+    before = block;
     block.Write(ESTATETYPE::Count, 7);
     block.Write(static_cast<ESTATETYPE>(-1), 7);
     EXPECT_TRUE(block.Diff(before, false, nullptr));

@@ -143,6 +143,29 @@ TEST_F(StateChanges, AStateHandedInAsSharedIsBoundAsItIsOrCloned) {
     setter.CommitNewStates();
     EXPECT_TRUE(mDevice->BlendState()->BlendEnable(0));
     setter.RestorePreviousState();
+
+    // So are the other two kinds, also when they are changed before they are first bound.
+    ARasterizerState* const cullFront = Named<ARasterizerState>(L"FillCullFront");
+    ADepthStencilState* const greater = Named<ADepthStencilState>(L"ZGreater");
+    StateSetter other(mDevice);
+    other.CommitIfValid(false);
+    other.SetRasterizeState(cullFront, true);
+    other.SetDepthStencilState(greater, true);
+    other.CommitNewStates();
+    EXPECT_EQ(mDevice->RasterizerState(), cullFront);
+    EXPECT_EQ(mDevice->DepthStencilState(), greater);
+    other.RestorePreviousState();
+
+    other.SetRasterizeState(cullFront, true);
+    other.SetDepthStencilState(greater, true);
+    other.ScissorEnable(true);
+    other.DepthWriteEnable(false);
+    other.CommitNewStates();
+    EXPECT_TRUE(mDevice->RasterizerState()->ScissorEnable());
+    EXPECT_EQ(mDevice->RasterizerState()->CullMode(), ECull::Front);
+    EXPECT_FALSE(mDevice->DepthStencilState()->DepthWriteEnable());
+    EXPECT_EQ(mDevice->DepthStencilState()->DepthFunction(), ECompare::Greater);
+    other.RestorePreviousState();
 }
 
 TEST_F(StateChanges, AnExtendedSetterAlsoChangesAndRestoresTheAlphaTest) {
@@ -331,6 +354,8 @@ TEST_F(StateChanges, OverridesDifferInAnyOneOfTheirStates) {
         EXPECT_FALSE(all.ValueEquals(&fewer)) << "without state " << left;
     }
     EXPECT_TRUE(OverrideDeviceState(all).ValueEquals(&all));
+    const std::unique_ptr<OverrideDeviceState> clone(static_cast<OverrideDeviceState*>(all.Clone()));
+    EXPECT_TRUE(clone->ValueEquals(&all));
 }
 
 TEST(StateChangeConverter, ReadsKeywordsExactlyAndFallsBackPerEnumeration) {
