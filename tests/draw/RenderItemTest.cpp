@@ -78,8 +78,19 @@ TEST_F(RenderItems, AttachedValuesSurviveACloneAndCanBeSetAgainAfterAReset) {
     item->TextureMatrix(new SharedMatrix);
     item->LocalShaderStageSet(new ShaderStageSet);
     item->DrawMethodCB(DrawManager::NullDraw);
+    static const IRenderItem* drawnActive;
+    constexpr DrawPassMethod kPass = [](ADrawContext& context, const EffectInstance&) {
+        drawnActive = context.ActiveItem();
+    };
+    item->DrawPassCB(kPass);
 
     const AutoPtr<RenderItem> clone = item->Clone();
+    EXPECT_EQ(clone->DrawPassCB(), kPass);
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    clone->DrawPass(*context, *AutoPtr(new LODEffectInstance(*mDevice)));
+    EXPECT_EQ(drawnActive, clone.Get()) << "the pass draws with its item active";
+    clone->DrawPassCB(nullptr);
+    EXPECT_EQ(clone->DrawPassCB(), &DrawManager::StdDrawPass);
     EXPECT_EQ(clone->ObjectID(), item->ObjectID());
     EXPECT_EQ(clone->TextureMatrix(), item->TextureMatrix());
     EXPECT_EQ(clone->LocalShaderStageSet(), item->LocalShaderStageSet());
@@ -89,6 +100,7 @@ TEST_F(RenderItems, AttachedValuesSurviveACloneAndCanBeSetAgainAfterAReset) {
     EXPECT_EQ(item->RenderGeometry(), nullptr);
     EXPECT_EQ(item->WorldMatrix(), SharedMatrix::Identity());
     EXPECT_EQ(item->DrawMethodCB(), &DrawManager::StdDraw);
+    EXPECT_EQ(item->DrawPassCB(), &DrawManager::StdDrawPass);
 
     const AutoPtr<SharedMatrix> another = new SharedMatrix;
     item->TextureMatrix(another);
