@@ -196,6 +196,11 @@ TEST_F(RenderItems, OfASubclassDrawWhatItsOwnGettersAnswer) {
     item->Draw(*context, true);
     EXPECT_EQ(context->ActiveGeometry(), item->geometry);
     EXPECT_EQ(context->WorldMatrix(), item->world);
+
+    // One without a world is drawn where the world's origin is.
+    item->world = nullptr;
+    item->Draw(*context, true);
+    EXPECT_EQ(context->WorldMatrix(), SharedMatrix::Identity());
 }
 
 } // namespace
