@@ -79,6 +79,24 @@ TEST_F(DrawManagerSettings, TheCameraAndTheMatricesAreHeldUntilReplaced) {
     EXPECT_EQ(projection->RefCount(), 1);
 }
 
+// Sets of streams are made only for a manager that uses them: as described, or else one of small and one of
+// large buffers.
+TEST_F(ImmediateTest, SetsOfStreamsAreMadeAsDescribedOrElseSmallAndLarge) {
+    Describe(DynamicBufferSetDesc::kMultiStream, 0, 0, 0);
+    mDrawing.InitDynamicBuffers(mDevice);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 2);
+    EXPECT_FALSE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, /*multiStream=*/true));
+    mDrawing.UseMultiStreamBuffers(mDevice, true, /*removeSets=*/true);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 0);
+    mDrawing.InitDynamicBuffers(mDevice);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 4);
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, /*multiStream=*/true));
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x200000, 0xBF000, /*multiStream=*/true));
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x20000, 0xC000, /*multiStream=*/false));
+    mDrawing.UseMultiStreamBuffers(mDevice, false, /*removeSets=*/true);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 0);
+}
+
 /// Asks for the fields that it is told to, after a position.
 class Asking : public SolidEffectInstance {
 public:
