@@ -62,5 +62,23 @@ TEST_F(ImmediateCopies, ThatFailEndTheDrawWithAWarning) {
     EXPECT_THAT(Messages(), IsEmpty());
 }
 
+using BatchesInLists = CommandListTest;
+
+// A device that records command lists is given each full batch before the buffer is written again; after the
+// last, the list is closed, so that the fence of the shared buffer that the draw borrowed is known.
+TEST_F(BatchesInLists, EachFullBatchIsSubmittedBeforeTheBufferIsWrittenAgain) {
+    DescribeAll(64, 24);
+    DrawPoints(PointList, 12);
+    Calls calls = TakeCalls(mDevice);
+    std::erase_if(calls, [](const std::string& call) {
+        return !call.starts_with("Draw(") && !call.starts_with("FinishCommands") &&
+               !call.starts_with("Buffer.Map");
+    });
+    // Each batch is written from the start of the buffer, whose contents the submitted list may still read.
+    EXPECT_THAT(calls, ElementsAre("Buffer.MapWrite(4, 0, 15)", "Draw(1, 0, 5)", "FinishCommands(2)",
+                                   "Buffer.MapWrite(4, 0, 15)", "Draw(1, 0, 5)", "FinishCommands(2)",
+                                   "Buffer.MapWrite(4, 0, 6)", "Draw(1, 0, 2)", "FinishCommands(1)"));
+}
+
 } // namespace
 } // namespace Vyr::Test
