@@ -1,6 +1,8 @@
 // What an immediate draw tells the host when its data cannot be copied to the device.
 
 #include "immediate/DiagnosticFixture.h"
+#include "vyr/buffers/dynamic/ConsolidateDynamicBuffer.h"
+#include "vyr/buffers/dynamic/DynamicBuffer.h"
 
 namespace Vyr::Test {
 namespace {
@@ -60,6 +62,24 @@ TEST_F(ImmediateCopies, ThatFailEndTheDrawWithAWarning) {
     DrawPoints(PointList, 2);
     EXPECT_THAT(DrawnXs(), ElementsAre(0, 1));
     EXPECT_THAT(Messages(), IsEmpty());
+}
+
+// A consolidated buffer that is reset forgets what it gathered and its instance, and draws nothing.
+TEST_F(ImmediateTest, AResetConsolidatedBufferDrawsNothingOfWhatItGathered) {
+    ConsolidateDynamicBuffer consolidated(std::make_unique<DynamicBuffer>(mDevice, 120, 40, false, false));
+    const ConsolidatedDraw draw{mSolid, PointList, AcquireFormat(mDevice, EVertexFormat::Position), 12};
+    consolidated.Begin(*mContext, draw);
+    ASSERT_TRUE(consolidated.Buffer().WriteVertices(12, 0, [](float* vertices) { vertices[0] = 1; }));
+    consolidated.Commit(1, 0);
+    ASSERT_TRUE(consolidated.HasPendingData());
+    ASSERT_EQ(consolidated.EffectInst(), mSolid.Get());
+
+    consolidated.Reset();
+    EXPECT_EQ(consolidated.VertexCount(), 0);
+    EXPECT_EQ(consolidated.EffectInst(), nullptr);
+    EXPECT_EQ(consolidated.AvailableVertexBytes(), 120);
+    consolidated.Draw(*mContext);
+    EXPECT_THAT(Draws(), IsEmpty());
 }
 
 using BatchesInLists = CommandListTest;
