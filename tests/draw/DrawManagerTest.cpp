@@ -230,6 +230,18 @@ TEST_F(WholeMeshes, AMeshWithoutPrimitivesAddsNoVerticesToTheQueuedDraw) {
     EXPECT_THAT(XsOf(draws[0], found[0]), ElementsAre(0, 1, 2, 0, 1, 2));
 }
 
+// Pieces without indices need no room for them.
+TEST_F(WholeMeshes, APoolWithoutRoomForIndicesDrawsMeshesThatHaveNone) {
+    mDrawing.ReserveDynamicBufferPool(mDevice, 256, 0, 1, /*ring=*/false);
+    const AutoPtr<SimpleMesh> mesh =
+        new SimpleMesh(PointList, NewVertices(mDevice, EVertexFormat::Position, Points(2)));
+    mDrawing.EnqueueImmediateDraw(mSolid, mesh, nullptr);
+    mDrawing.FlushQueue(*mContext);
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 2)"));
+    EXPECT_TRUE(mDrawing.ImmediateDraw(*mContext, mSolid, mesh, nullptr));
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 2)"));
+}
+
 // The pools answer the device's notifications, and a device's pool cleared is set up afresh before it draws.
 TEST_F(WholeMeshes, APoolThatIsClearedDrawsNoMoreUntilItIsSetUpAgain) {
     SimpleDrawManager& simple = mDrawing.SimpleDrawManager();
