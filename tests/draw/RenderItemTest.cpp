@@ -83,8 +83,20 @@ TEST_F(RenderItems, AttachedValuesSurviveACloneAndCanBeSetAgainAfterAReset) {
         drawnActive = context.ActiveItem();
     };
     item->DrawPassCB(kPass);
+    const AutoPtr<XPlaneSet<float>> planes = new XPlaneSet<float>(1);
+    item->ClippingPlanes(planes);
+    item->IgnoreDCClippingPlanes(true);
+    item->StyleID(5);
+    item->SubMaterialID(7);
+    item->SubRenderIndex(3);
+    item->ObjectID(11);
+    const auto marks = [](const RenderItem& i) {
+        return std::tuple(i.ClippingPlanes(), i.IgnoreDCClippingPlanes(), i.StyleID(), i.SubMaterialID(),
+                          i.SubRenderIndex(), i.ObjectID());
+    };
 
     const AutoPtr<RenderItem> clone = item->Clone();
+    EXPECT_EQ(marks(*clone), marks(*item));
     EXPECT_EQ(clone->DrawPassCB(), kPass);
     const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
     clone->DrawPass(*context, *AutoPtr(new LODEffectInstance(*mDevice)));
@@ -101,6 +113,7 @@ TEST_F(RenderItems, AttachedValuesSurviveACloneAndCanBeSetAgainAfterAReset) {
     EXPECT_EQ(item->WorldMatrix(), SharedMatrix::Identity());
     EXPECT_EQ(item->DrawMethodCB(), &DrawManager::StdDraw);
     EXPECT_EQ(item->DrawPassCB(), &DrawManager::StdDrawPass);
+    EXPECT_EQ(marks(*item), std::tuple(nullptr, false, 0, RenderItem::NO_SUB_MATERIAL, 3, 11));
 
     const AutoPtr<SharedMatrix> another = new SharedMatrix;
     item->TextureMatrix(another);
