@@ -100,5 +100,19 @@ TEST_F(BatchesInLists, EachFullBatchIsSubmittedBeforeTheBufferIsWrittenAgain) {
                                    "Buffer.MapWrite(4, 0, 6)", "Draw(1, 0, 2)", "FinishCommands(1)"));
 }
 
+// A buffer that holds draws and has no room for the next is fenced with the list that reads it.
+TEST_F(BatchesInLists, ABufferLeftForAnotherIsFencedFirst) {
+    DescribeAll(64, 24);
+    DrawPoints(PointList, 4);
+    TakeCalls(mDevice);
+    DrawPoints(PointList, 4);
+    Calls calls = TakeCalls(mDevice);
+    std::erase_if(calls, [](const std::string& call) {
+        return !call.starts_with("Draw(") && !call.starts_with("FinishCommands") &&
+               !call.starts_with("Buffer.Map");
+    });
+    EXPECT_THAT(calls, ElementsAre("FinishCommands(1)", "Buffer.MapWrite(4, 0, 12)", "Draw(1, 0, 4)"));
+}
+
 } // namespace
 } // namespace Vyr::Test
