@@ -3,6 +3,7 @@
 #include "immediate/DiagnosticFixture.h"
 #include "vyr/buffers/dynamic/ConsolidateDynamicBuffer.h"
 #include "vyr/buffers/dynamic/DynamicBuffer.h"
+#include "vyr/buffers/dynamic/DynamicBufferManager.h"
 
 namespace Vyr::Test {
 namespace {
@@ -57,6 +58,8 @@ TEST_F(ImmediateCopies, ThatFailEndTheDrawWithAWarning) {
         DrawPoints(PointList, c.count, c.indices, /*direct=*/true, c.failsAtOnce ? mSolid : mFailingAfterOne);
         EXPECT_THAT(Messages(), ElementsAre(c.warning));
         EXPECT_EQ(Draws(), c.draws);
+        EXPECT_FALSE(mDevice->DynamicBufferManager(false)->NeedReleaseSharedBuffer())
+            << "the shared buffer that the draw borrowed is given back";
         FailMaps(mDevice, false);
     }
     DrawPoints(PointList, 2);
