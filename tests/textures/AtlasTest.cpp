@@ -94,6 +94,17 @@ TEST(Atlas, GridFillsUpAndReusesCells) {
     EXPECT_EQ((*atlas)[name], chart);
     EXPECT_EQ(chart->UV(atlas->Size()), _Box2(0.25f, 0.5f, 0.5f, 0.75f));
     EXPECT_FALSE(atlas->Contains(9));
+
+    // A host's grid may change the size of the cells it lays out next.
+    struct HostGrid : UniformAtlas {
+        using UniformAtlas::SetSize;
+        using UniformAtlas::UniformAtlas;
+    };
+    const AutoPtr<HostGrid> grid = new HostGrid(owner, {16, 16}, 0);
+    Add(*grid, 1, 1);
+    grid->SetSize({4, 8});
+    const Chart* small = Add(*grid, 1, 1);
+    EXPECT_EQ(std::pair(small->Origin(), small->Size()), std::pair(vec2<int>(4, 0), vec2<int>(4, 8)));
 }
 
 TEST(Atlas, ChartsAreFoundByEveryKeyAndCopiedWithTheirAtlas) {
