@@ -6,6 +6,8 @@
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/SimpleDrawManager.h"
 #include "vyr/geometry/SimpleMesh.h"
+#include "vyr/objects/math/Plane.h"
+#include "vyr/objects/math/Ray.h"
 
 namespace Vyr::Test {
 namespace {
@@ -56,6 +58,18 @@ TEST_F(DrawManagerSettings, EachConsolidationLimitIsTheDevicesOwn) {
         EXPECT_EQ(set.*limit.field, 1000 + int(&limit - limits)) << &limit - limits;
         EXPECT_EQ((drawing.*limit.get)(mDevice), 1000 + int(&limit - limits)) << &limit - limits;
     }
+}
+
+// Lines, rays and planes are cut to the view volume of a device; a context without one draws none of them.
+TEST_F(DrawManagerSettings, UnboundedShapesNeedAContextWithADevice) {
+    const AutoPtr<ADrawContext> context = new ADrawContext(nullptr);
+    const AutoPtr<SolidEffectInstance> solid = NewSolid(mDevice);
+    DrawManager& drawing = Sys::Drawing();
+    drawing.DrawRay(*context, Ray<float>({0, 0, 0}, {1, 0, 0}), solid);
+    drawing.DrawXLine(*context, XLine<double>({0, 0, 0}, {0, 1, 0}), solid);
+    drawing.DrawXPlane(*context, XPlane<float>(0, 0, 1, 0), solid, nullptr);
+    EXPECT_THAT(TakeCalls(mDevice, "Draw"), IsEmpty());
+    EXPECT_THAT(Messages(), IsEmpty());
 }
 
 TEST_F(DrawManagerSettings, TheCameraAndTheMatricesAreHeldUntilReplaced) {
