@@ -256,6 +256,17 @@ TEST_F(WholeMeshes, APoolWithoutRoomForIndicesDrawsMeshesThatHaveNone) {
     EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 2)"));
 }
 
+// A mesh without vertices, or a geometry that cannot give its buffers, is not drawn, and says why.
+TEST_F(WholeMeshes, WhatHasNoBuffersToGiveIsNotDrawn) {
+    mDrawing.ReserveDynamicBufferPool(mDevice, 256, 256, 1, /*ring=*/false);
+    EXPECT_FALSE(mDrawing.ImmediateDraw(*mContext, mSolid, AutoPtr(new SimpleMesh), nullptr));
+    EXPECT_THAT(Draws(), IsEmpty());
+    // Once for each of the two attempts.
+    constexpr const char* kNoBuffers = "Mesh (pRenderGeom) does not implement IConsolidateableGeom";
+    EXPECT_THAT(Messages(), ElementsAre(kNoBuffers, kNoBuffers,
+                                        "ImmediateDraw failed: Insufficient Dynamic Buffers in Pool"));
+}
+
 // The pools answer the device's notifications, and a device's pool cleared is set up afresh before it draws.
 TEST_F(WholeMeshes, APoolThatIsClearedDrawsNoMoreUntilItIsSetUpAgain) {
     SimpleDrawManager& simple = mDrawing.SimpleDrawManager();
