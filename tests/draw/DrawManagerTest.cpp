@@ -177,6 +177,24 @@ TEST_F(ClientArrayFields, ReachTheirFieldsThroughTheSystemsBuffers) {
     EXPECT_THAT(Bound<Point>(TexCoordUsage(1)), ElementsAre(uvw[0], uvw[1]));
 }
 
+// Raw vertices come with indices of 16 or 32 bits; other widths, or fewer bytes than one index, draw nothing.
+TEST_F(ClientArrayFields, RawVerticesTakeIndicesOfEitherWidth) {
+    const std::vector<Point> points = Points(4);
+    const std::uint16_t narrow[] = {3, 1, 2};
+    const std::uint32_t wide[] = {2, 0};
+    AVertexFormat* const format = AcquireFormat(mDevice, EVertexFormat::Position);
+    const auto draw = [&](const void* indices, int bytes, int size) {
+        mDrawing.ImmediateDraw(*mContext, PointList, mSolid, points.data(), format, sizeof(Point) * 4,
+                               indices, bytes, size, /*consolidate=*/false);
+        return DrawnXs();
+    };
+    EXPECT_THAT(draw(narrow, sizeof narrow, 2), ElementsAre(3, 1, 2));
+    EXPECT_THAT(draw(wide, sizeof wide, 4), ElementsAre(2, 0));
+    EXPECT_THAT(draw(narrow, sizeof narrow, 3), IsEmpty());
+    EXPECT_THAT(draw(wide, 3, 4), IsEmpty());
+    EXPECT_THAT(draw(nullptr, 0, 0), ElementsAre(0, 1, 2, 3));
+}
+
 TEST_F(ClientArrayFields, WideStripLengthsCutAStripApart) {
     const std::vector<Point> points = Points(5);
     const unsigned int lengths[] = {3, 2};
