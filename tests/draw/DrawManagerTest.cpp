@@ -191,6 +191,7 @@ TEST_F(ClientArrayFields, RawVerticesTakeIndicesOfEitherWidth) {
     EXPECT_THAT(draw(narrow, sizeof narrow, 2), ElementsAre(3, 1, 2));
     EXPECT_THAT(draw(wide, sizeof wide, 4), ElementsAre(2, 0));
     EXPECT_THAT(draw(narrow, sizeof narrow, 3), IsEmpty());
+    EXPECT_THAT(draw(wide, 4, 4), ElementsAre(2));
     EXPECT_THAT(draw(wide, 3, 4), IsEmpty());
     EXPECT_THAT(draw(nullptr, 0, 0), ElementsAre(0, 1, 2, 3));
 }
