@@ -218,6 +218,12 @@ TEST_F(SamplePointSets, TakeAsManyCoordinatesOfTheGeneratorAsTheyHave) {
     EXPECT_TRUE(line.RemoveSample(SamplePoint<float>(kHalton[1].x)));
     EXPECT_EQ(line.SampleCount(), 2);
     EXPECT_EQ(line[1].Position(), kHalton[2].x);
+    // A place past the last is left alone.
+    const float sum = line.SampleWeightsSum();
+    line.SetSample(2, SamplePoint<float>(0.5f, 9));
+    line.SetSample(-1, SamplePoint<float>(0.5f, 9));
+    EXPECT_EQ(line.SampleCount(), 2);
+    EXPECT_EQ(line.SampleWeightsSum(), sum);
 }
 
 // The boundary judges the sample as it comes and the filter weighs it there, before the transform moves it;
