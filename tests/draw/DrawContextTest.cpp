@@ -395,6 +395,40 @@ TEST_F(ViewVolume, AWidthIsMeasuredAlongTheAxisThatShowsItSmallerInClipSpace) {
     mContext->ViewMatrix(nullptr);
     mContext->ProjMatrix(Shared(glm::orthoLH_ZO(-4.0, 4.0, -1.0, 1.0, 0.0, 1.0)));
     EXPECT_FLOAT_EQ(mContext->WidthToScreen(2), 200 * 2 / 8.0f);
+
+    // A viewport without width maps nothing, and says so.
+    const _Box2 line(1000, 50, 1000, 150);
+    mDevice->SetViewport(&line);
+    vec2<float> pixel(7, 7);
+    EXPECT_FALSE(mContext->WorldPointToScreenPoint({0, 0, 0.5f}, pixel));
+    EXPECT_EQ(pixel, vec2<float>(0, 0));
+    vec3<float> origin(7), direction(7);
+    mContext->ScreenPointToWorldRay(origin, direction, 1000, 60);
+    EXPECT_EQ(std::pair(origin, direction), std::pair(vec3<float>(0), vec3<float>(0)));
+    EXPECT_EQ(mContext->WidthToScreen(2), 0);
+    EXPECT_THAT(Messages(), ElementsAre("bad target size = 0", "bad target size = 0", "bad target size = 0"));
+}
+
+// A scissor rectangle that holds the whole viewport cuts nothing off; one that holds a part of it, the rest.
+TEST_F(ViewVolume, AScissorRectangleCutsOffWhatItLeavesOut) {
+    std::vector<XPlane<float>> unscissored;
+    for (int plane = 0; plane < ADrawContext::VIEW_PLANE_COUNT; ++plane) {
+        unscissored.push_back(mContext->ViewPlanes()->Plane(plane));
+    }
+    StateSetter states(mDevice);
+    states.ScissorEnable(true);
+    states.CommitNewStates();
+    const _Box2 scissor(900, 0, 1300, 400);
+    mDevice->SetScissorRect(&scissor);
+    mContext->ViewMatrix(Shared(kView));
+    for (int plane = 0; plane < ADrawContext::VIEW_PLANE_COUNT; ++plane) {
+        EXPECT_EQ(mContext->ViewPlanes()->Plane(plane), unscissored[plane]) << plane;
+    }
+    // One that shares only the viewport's top left corner cuts the rest off.
+    const _Box2 corner(1000, 50, 1100, 100);
+    mDevice->SetScissorRect(&corner);
+    mContext->ViewMatrix(Shared(kView));
+    ExpectPlanesBound(corner);
 }
 
 } // namespace

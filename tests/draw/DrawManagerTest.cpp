@@ -6,6 +6,8 @@
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/draw/SimpleDrawManager.h"
 #include "vyr/geometry/SimpleMesh.h"
+#include "vyr/objects/math/Plane.h"
+#include "vyr/objects/math/Ray.h"
 
 namespace Vyr::Test {
 namespace {
@@ -58,6 +60,18 @@ TEST_F(DrawManagerSettings, EachConsolidationLimitIsTheDevicesOwn) {
     }
 }
 
+// Lines, rays and planes are cut to the view volume of a device; a context without one draws none of them.
+TEST_F(DrawManagerSettings, UnboundedShapesNeedAContextWithADevice) {
+    const AutoPtr<ADrawContext> context = new ADrawContext(nullptr);
+    const AutoPtr<SolidEffectInstance> solid = NewSolid(mDevice);
+    DrawManager& drawing = Sys::Drawing();
+    drawing.DrawRay(*context, Ray<float>({0, 0, 0}, {1, 0, 0}), solid);
+    drawing.DrawXLine(*context, XLine<double>({0, 0, 0}, {0, 1, 0}), solid);
+    drawing.DrawXPlane(*context, XPlane<float>(0, 0, 1, 0), solid, nullptr);
+    EXPECT_THAT(TakeCalls(mDevice, "Draw"), IsEmpty());
+    EXPECT_THAT(Messages(), IsEmpty());
+}
+
 TEST_F(DrawManagerSettings, TheCameraAndTheMatricesAreHeldUntilReplaced) {
     DrawManager& drawing = Sys::Drawing();
     const AutoPtr<ARenderCamera> camera = new ARenderCamera;
@@ -77,6 +91,24 @@ TEST_F(DrawManagerSettings, TheCameraAndTheMatricesAreHeldUntilReplaced) {
     EXPECT_EQ(drawing.ProjectionMatrix(), nullptr);
     EXPECT_EQ(camera->RefCount(), 1);
     EXPECT_EQ(projection->RefCount(), 1);
+}
+
+// Sets of streams are made only for a manager that uses them: as described, or else one of small and one of
+// large buffers.
+TEST_F(ImmediateTest, SetsOfStreamsAreMadeAsDescribedOrElseSmallAndLarge) {
+    Describe(DynamicBufferSetDesc::kMultiStream, 0, 0, 0);
+    mDrawing.InitDynamicBuffers(mDevice);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 2);
+    EXPECT_FALSE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, /*multiStream=*/true));
+    mDrawing.UseMultiStreamBuffers(mDevice, true, /*removeSets=*/true);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 0);
+    mDrawing.InitDynamicBuffers(mDevice);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 4);
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, /*multiStream=*/true));
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x200000, 0xBF000, /*multiStream=*/true));
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x20000, 0xC000, /*multiStream=*/false));
+    mDrawing.UseMultiStreamBuffers(mDevice, false, /*removeSets=*/true);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 0);
 }
 
 /// Asks for the fields that it is told to, after a position.
@@ -145,6 +177,25 @@ TEST_F(ClientArrayFields, ReachTheirFieldsThroughTheSystemsBuffers) {
     EXPECT_THAT(Bound<Point>(TexCoordUsage(1)), ElementsAre(uvw[0], uvw[1]));
 }
 
+// Raw vertices come with indices of 16 or 32 bits; other widths, or fewer bytes than one index, draw nothing.
+TEST_F(ClientArrayFields, RawVerticesTakeIndicesOfEitherWidth) {
+    const std::vector<Point> points = Points(4);
+    const std::uint16_t narrow[] = {3, 1, 2};
+    const std::uint32_t wide[] = {2, 0};
+    AVertexFormat* const format = AcquireFormat(mDevice, EVertexFormat::Position);
+    const auto draw = [&](const void* indices, int bytes, int size) {
+        mDrawing.ImmediateDraw(*mContext, PointList, mSolid, points.data(), format, sizeof(Point) * 4,
+                               indices, bytes, size, /*consolidate=*/false);
+        return DrawnXs();
+    };
+    EXPECT_THAT(draw(narrow, sizeof narrow, 2), ElementsAre(3, 1, 2));
+    EXPECT_THAT(draw(wide, sizeof wide, 4), ElementsAre(2, 0));
+    EXPECT_THAT(draw(narrow, sizeof narrow, 3), IsEmpty());
+    EXPECT_THAT(draw(wide, 4, 4), ElementsAre(2));
+    EXPECT_THAT(draw(wide, 3, 4), IsEmpty());
+    EXPECT_THAT(draw(nullptr, 0, 0), ElementsAre(0, 1, 2, 3));
+}
+
 TEST_F(ClientArrayFields, WideStripLengthsCutAStripApart) {
     const std::vector<Point> points = Points(5);
     const unsigned int lengths[] = {3, 2};
@@ -210,6 +261,29 @@ TEST_F(WholeMeshes, AMeshWithoutPrimitivesAddsNoVerticesToTheQueuedDraw) {
     ASSERT_EQ(draws.size(), 1u);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_THAT(XsOf(draws[0], found[0]), ElementsAre(0, 1, 2, 0, 1, 2));
+}
+
+// Pieces without indices need no room for them.
+TEST_F(WholeMeshes, APoolWithoutRoomForIndicesDrawsMeshesThatHaveNone) {
+    mDrawing.ReserveDynamicBufferPool(mDevice, 256, 0, 1, /*ring=*/false);
+    const AutoPtr<SimpleMesh> mesh =
+        new SimpleMesh(PointList, NewVertices(mDevice, EVertexFormat::Position, Points(2)));
+    mDrawing.EnqueueImmediateDraw(mSolid, mesh, nullptr);
+    mDrawing.FlushQueue(*mContext);
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 2)"));
+    EXPECT_TRUE(mDrawing.ImmediateDraw(*mContext, mSolid, mesh, nullptr));
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 2)"));
+}
+
+// A mesh without vertices, or a geometry that cannot give its buffers, is not drawn, and says why.
+TEST_F(WholeMeshes, WhatHasNoBuffersToGiveIsNotDrawn) {
+    mDrawing.ReserveDynamicBufferPool(mDevice, 256, 256, 1, /*ring=*/false);
+    EXPECT_FALSE(mDrawing.ImmediateDraw(*mContext, mSolid, AutoPtr(new SimpleMesh), nullptr));
+    EXPECT_THAT(Draws(), IsEmpty());
+    // Once for each of the two attempts.
+    constexpr const char* kNoBuffers = "Mesh (pRenderGeom) does not implement IConsolidateableGeom";
+    EXPECT_THAT(Messages(), ElementsAre(kNoBuffers, kNoBuffers,
+                                        "ImmediateDraw failed: Insufficient Dynamic Buffers in Pool"));
 }
 
 // The pools answer the device's notifications, and a device's pool cleared is set up afresh before it draws.

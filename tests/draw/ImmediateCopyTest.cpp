@@ -1,6 +1,9 @@
 // What an immediate draw tells the host when its data cannot be copied to the device.
 
 #include "immediate/DiagnosticFixture.h"
+#include "vyr/buffers/dynamic/ConsolidateDynamicBuffer.h"
+#include "vyr/buffers/dynamic/DynamicBuffer.h"
+#include "vyr/buffers/dynamic/DynamicBufferManager.h"
 
 namespace Vyr::Test {
 namespace {
@@ -55,11 +58,63 @@ TEST_F(ImmediateCopies, ThatFailEndTheDrawWithAWarning) {
         DrawPoints(PointList, c.count, c.indices, /*direct=*/true, c.failsAtOnce ? mSolid : mFailingAfterOne);
         EXPECT_THAT(Messages(), ElementsAre(c.warning));
         EXPECT_EQ(Draws(), c.draws);
+        EXPECT_FALSE(mDevice->DynamicBufferManager(false)->NeedReleaseSharedBuffer())
+            << "the shared buffer that the draw borrowed is given back";
         FailMaps(mDevice, false);
     }
     DrawPoints(PointList, 2);
     EXPECT_THAT(DrawnXs(), ElementsAre(0, 1));
     EXPECT_THAT(Messages(), IsEmpty());
+}
+
+// A consolidated buffer that is reset forgets what it gathered and its instance, and draws nothing.
+TEST_F(ImmediateTest, AResetConsolidatedBufferDrawsNothingOfWhatItGathered) {
+    ConsolidateDynamicBuffer consolidated(std::make_unique<DynamicBuffer>(mDevice, 120, 40, false, false));
+    const ConsolidatedDraw draw{mSolid, PointList, AcquireFormat(mDevice, EVertexFormat::Position), 12};
+    consolidated.Begin(*mContext, draw);
+    ASSERT_TRUE(consolidated.Buffer().WriteVertices(12, 0, [](float* vertices) { vertices[0] = 1; }));
+    consolidated.Commit(1, 0);
+    ASSERT_TRUE(consolidated.HasPendingData());
+    ASSERT_EQ(consolidated.EffectInst(), mSolid.Get());
+
+    consolidated.Reset();
+    EXPECT_EQ(consolidated.VertexCount(), 0);
+    EXPECT_EQ(consolidated.EffectInst(), nullptr);
+    EXPECT_EQ(consolidated.AvailableVertexBytes(), 120);
+    consolidated.Draw(*mContext);
+    EXPECT_THAT(Draws(), IsEmpty());
+}
+
+using BatchesInLists = CommandListTest;
+
+// A device that records command lists is given each full batch before the buffer is written again; after the
+// last, the list is closed, so that the fence of the shared buffer that the draw borrowed is known.
+TEST_F(BatchesInLists, EachFullBatchIsSubmittedBeforeTheBufferIsWrittenAgain) {
+    DescribeAll(64, 24);
+    DrawPoints(PointList, 12);
+    Calls calls = TakeCalls(mDevice);
+    std::erase_if(calls, [](const std::string& call) {
+        return !call.starts_with("Draw(") && !call.starts_with("FinishCommands") &&
+               !call.starts_with("Buffer.Map");
+    });
+    // Each batch is written from the start of the buffer, whose contents the submitted list may still read.
+    EXPECT_THAT(calls, ElementsAre("Buffer.MapWrite(4, 0, 15)", "Draw(1, 0, 5)", "FinishCommands(2)",
+                                   "Buffer.MapWrite(4, 0, 15)", "Draw(1, 0, 5)", "FinishCommands(2)",
+                                   "Buffer.MapWrite(4, 0, 6)", "Draw(1, 0, 2)", "FinishCommands(1)"));
+}
+
+// A buffer that holds draws and has no room for the next is fenced with the list that reads it.
+TEST_F(BatchesInLists, ABufferLeftForAnotherIsFencedFirst) {
+    DescribeAll(64, 24);
+    DrawPoints(PointList, 4);
+    TakeCalls(mDevice);
+    DrawPoints(PointList, 4);
+    Calls calls = TakeCalls(mDevice);
+    std::erase_if(calls, [](const std::string& call) {
+        return !call.starts_with("Draw(") && !call.starts_with("FinishCommands") &&
+               !call.starts_with("Buffer.Map");
+    });
+    EXPECT_THAT(calls, ElementsAre("FinishCommands(1)", "Buffer.MapWrite(4, 0, 12)", "Draw(1, 0, 4)"));
 }
 
 } // namespace

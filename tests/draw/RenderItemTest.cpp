@@ -78,8 +78,31 @@ TEST_F(RenderItems, AttachedValuesSurviveACloneAndCanBeSetAgainAfterAReset) {
     item->TextureMatrix(new SharedMatrix);
     item->LocalShaderStageSet(new ShaderStageSet);
     item->DrawMethodCB(DrawManager::NullDraw);
+    static const IRenderItem* drawnActive;
+    constexpr DrawPassMethod kPass = [](ADrawContext& context, const EffectInstance&) {
+        drawnActive = context.ActiveItem();
+    };
+    item->DrawPassCB(kPass);
+    const AutoPtr<XPlaneSet<float>> planes = new XPlaneSet<float>(1);
+    item->ClippingPlanes(planes);
+    item->IgnoreDCClippingPlanes(true);
+    item->StyleID(5);
+    item->SubMaterialID(7);
+    item->SubRenderIndex(3);
+    item->ObjectID(11);
+    const auto marks = [](const RenderItem& i) {
+        return std::tuple(i.ClippingPlanes(), i.IgnoreDCClippingPlanes(), i.StyleID(), i.SubMaterialID(),
+                          i.SubRenderIndex(), i.ObjectID());
+    };
 
     const AutoPtr<RenderItem> clone = item->Clone();
+    EXPECT_EQ(marks(*clone), marks(*item));
+    EXPECT_EQ(clone->DrawPassCB(), kPass);
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    clone->DrawPass(*context, *AutoPtr(new LODEffectInstance(*mDevice)));
+    EXPECT_EQ(drawnActive, clone.Get()) << "the pass draws with its item active";
+    clone->DrawPassCB(nullptr);
+    EXPECT_EQ(clone->DrawPassCB(), &DrawManager::StdDrawPass);
     EXPECT_EQ(clone->ObjectID(), item->ObjectID());
     EXPECT_EQ(clone->TextureMatrix(), item->TextureMatrix());
     EXPECT_EQ(clone->LocalShaderStageSet(), item->LocalShaderStageSet());
@@ -89,6 +112,8 @@ TEST_F(RenderItems, AttachedValuesSurviveACloneAndCanBeSetAgainAfterAReset) {
     EXPECT_EQ(item->RenderGeometry(), nullptr);
     EXPECT_EQ(item->WorldMatrix(), SharedMatrix::Identity());
     EXPECT_EQ(item->DrawMethodCB(), &DrawManager::StdDraw);
+    EXPECT_EQ(item->DrawPassCB(), &DrawManager::StdDrawPass);
+    EXPECT_EQ(marks(*item), std::tuple(nullptr, false, 0, RenderItem::NO_SUB_MATERIAL, 3, 11));
 
     const AutoPtr<SharedMatrix> another = new SharedMatrix;
     item->TextureMatrix(another);
@@ -184,6 +209,11 @@ TEST_F(RenderItems, OfASubclassDrawWhatItsOwnGettersAnswer) {
     item->Draw(*context, true);
     EXPECT_EQ(context->ActiveGeometry(), item->geometry);
     EXPECT_EQ(context->WorldMatrix(), item->world);
+
+    // One without a world is drawn where the world's origin is.
+    item->world = nullptr;
+    item->Draw(*context, true);
+    EXPECT_EQ(context->WorldMatrix(), SharedMatrix::Identity());
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "support/SystemFixture.h"
+#include "vyr/draw/DrawContext.h"
+#include "vyr/draw/JitteredCamera.h"
 #include "vyr/draw/sampling/SamplePointShaping.h"
 #include "vyr/textures/ReconstructionFilter.h"
 
@@ -216,6 +218,12 @@ TEST_F(SamplePointSets, TakeAsManyCoordinatesOfTheGeneratorAsTheyHave) {
     EXPECT_TRUE(line.RemoveSample(SamplePoint<float>(kHalton[1].x)));
     EXPECT_EQ(line.SampleCount(), 2);
     EXPECT_EQ(line[1].Position(), kHalton[2].x);
+    // A place past the last is left alone.
+    const float sum = line.SampleWeightsSum();
+    line.SetSample(2, SamplePoint<float>(0.5f, 9));
+    line.SetSample(-1, SamplePoint<float>(0.5f, 9));
+    EXPECT_EQ(line.SampleCount(), 2);
+    EXPECT_EQ(line.SampleWeightsSum(), sum);
 }
 
 // The boundary judges the sample as it comes and the filter weighs it there, before the transform moves it;
@@ -244,6 +252,41 @@ TEST_F(SamplePointSets, AcceptSamplesInTheOrderOfTheirShapers) {
     EXPECT_EQ(set.SampleWeightsSum(), set[0].Weight());
     EXPECT_FALSE(set.AcceptSample(Point2(1.25f, 0.5f)));
     EXPECT_EQ(set.SampleCount(), 1);
+}
+
+// An assigned pattern has samples of its own, which the source's new ones leave alone.
+TEST_F(SamplePointSets, AnAssignedRandomPatternKeepsItsSamples) {
+    RandomSamplePattern2D source, assigned;
+    source.Generate(4);
+    assigned = source;
+    source.Generate(2);
+    ASSERT_EQ(assigned.SampleCount(), 4);
+    EXPECT_EQ(assigned.SampleOffset(1), Point2(1 / 4.f, 2 / 3.f) - 0.5f);
+    EXPECT_EQ(source.SampleCount(), 2);
+}
+
+using Jittering = DeviceTest;
+
+// Without a pattern, or without a viewport to shift by, a jittered camera hands over its own projection.
+TEST_F(Jittering, NeedsAPatternAndAViewport) {
+    const AutoPtr<SharedMatrix> projection =
+        new SharedMatrix(ADevMatrix::ComputeOrthoProjection(2, 2, 1, 9, true));
+    const AutoPtr<JitteredCamera> camera = new JitteredCamera(nullptr, projection);
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    const _Box2 viewport(0, 0, 8, 8), none(0, 0, 0, 8);
+    mDevice->SetViewport(&viewport);
+    camera->Activate(*context);
+    EXPECT_EQ(context->ProjMatrix(), projection.Get());
+
+    camera->SetJitterMode(EJitterMode::Static, 4);
+    mDevice->SetViewport(&none);
+    camera->Activate(*context);
+    EXPECT_EQ(context->ProjMatrix(), projection.Get());
+    mDevice->SetViewport(&viewport);
+    camera->Activate(*context);
+    EXPECT_NE(context->ProjMatrix(), projection.Get());
+    EXPECT_NEAR(context->ProjMatrix()->M41 - projection->M41, 2 * camera->SampleOffset().x / 8, 1e-6f);
+    EXPECT_THAT(Messages(), IsEmpty());
 }
 
 } // namespace

@@ -94,6 +94,17 @@ TEST(Atlas, GridFillsUpAndReusesCells) {
     EXPECT_EQ((*atlas)[name], chart);
     EXPECT_EQ(chart->UV(atlas->Size()), _Box2(0.25f, 0.5f, 0.5f, 0.75f));
     EXPECT_FALSE(atlas->Contains(9));
+
+    // A host's grid may change the size of the cells it lays out next.
+    struct HostGrid : UniformAtlas {
+        using UniformAtlas::SetSize;
+        using UniformAtlas::UniformAtlas;
+    };
+    const AutoPtr<HostGrid> grid = new HostGrid(owner, {16, 16}, 0);
+    Add(*grid, 1, 1);
+    grid->SetSize({4, 8});
+    const Chart* small = Add(*grid, 1, 1);
+    EXPECT_EQ(std::pair(small->Origin(), small->Size()), std::pair(vec2<int>(4, 0), vec2<int>(4, 8)));
 }
 
 TEST(Atlas, ChartsAreFoundByEveryKeyAndCopiedWithTheirAtlas) {
@@ -157,6 +168,21 @@ TEST(Atlas, ChartsAreFoundByEveryKeyAndCopiedWithTheirAtlas) {
         EXPECT_EQ(atlas->Add(nullptr, &size, 1, nullptr)->Origin(), vec2<int>(atlas->GuardBand()));
     }
     EXPECT_EQ(NonUniformAtlas().GuardBand(), 1);
+
+    // A host's own atlas may start with a clear colour, or without one.
+    struct HostAtlas : AAtlas {
+        HostAtlas(IBaseRaster* owner, const vec4<float>* clear) : AAtlas(owner, 3, clear) {}
+        void Owner(IBaseRaster* raster) override { AdoptOwner(raster); }
+        Chart* Add(UString*, const vec2<int>*, int, void*) override { return nullptr; }
+        bool RemoveAt(int) override { return false; }
+        void ClearCharts() override {}
+        HostAtlas* Clone() const override { return nullptr; }
+        int CurObjectCount() const override { return NetObjectCount(); }
+    };
+    const AutoPtr<HostAtlas> tinted = new HostAtlas(owner, &clear), plain = new HostAtlas(owner, nullptr);
+    EXPECT_EQ(std::tuple(tinted->ClearColor(), tinted->GuardBand(), tinted->Size()),
+              std::tuple(clear, 3, vec2<int>(32)));
+    EXPECT_EQ(plain->ClearColor(), vec4<float>(0));
 }
 
 } // namespace

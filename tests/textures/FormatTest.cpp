@@ -43,6 +43,25 @@ TEST(Formats, SizesAndKinds) {
     EXPECT_EQ(Formats::BytesPerPixel(static_cast<EFormat>(NUM_OF_FORMATS)), -1);
     EXPECT_EQ(Formats().DeviceBytesPerPixel(EFORMAT_R8_UNORM), 0);
 
+    // What a device holds as it stands is described as it is; anything else as unknown.
+    struct Native : Formats {
+        bool IsNativeFormat(EFormat format) const override {
+            return format == EFORMAT_R8G8B8A8_UNORM || format == EFORMAT_B5G6R5;
+        }
+    } native;
+    const FormatDesc& unknown = Formats::GetFormatDesc(EFORMAT_UNKNOWN);
+    EXPECT_EQ(&native.GetDeviceFormatDesc(EFORMAT_R8G8B8A8_UNORM),
+              &Formats::GetFormatDesc(EFORMAT_R8G8B8A8_UNORM));
+    EXPECT_EQ(&native.GetDeviceFormatDesc(EFORMAT_B8G8R8A8), &unknown);
+    EXPECT_EQ(&Formats().GetDeviceFormatDesc(EFORMAT_R8G8B8A8_UNORM), &unknown);
+    EXPECT_EQ(
+        std::tuple(native.IsDeviceAlphaFormat(EFORMAT_R8G8B8A8_UNORM),
+                   native.IsDeviceAlphaFormat(EFORMAT_B5G6R5), native.IsDeviceAlphaFormat(EFORMAT_B8G8R8A8)),
+        std::tuple(true, false, false));
+    EXPECT_EQ(std::pair(native.DeviceBytesPerPixel(EFORMAT_R8G8B8A8_UNORM),
+                        native.DeviceBytesPerPixel(EFORMAT_R32_FLOAT)),
+              std::pair(4, 0));
+
     ATextureDesc desc;
     desc.FormatString(L"no such format");
     EXPECT_EQ(desc.Format(), EFORMAT_UNKNOWN);

@@ -5,6 +5,9 @@
 #include "vyr/textures/images/DDSWriter.h"
 #include "vyr/textures/images/EXRHandler.h"
 
+#include <ImfOpaqueAttribute.h>
+#include <ImfRgbaFile.h>
+#include <ImfStdIO.h>
 #include <ImfThreading.h>
 #include <ImfTiledRgbaFile.h>
 #include <zlib.h>
@@ -104,6 +107,26 @@ TEST_F(ImageFiles, LuminanceChromaIsReadToItsLastRow) {
         ASSERT_TRUE(Read(MakeLuminanceChromaFile(4, height, 0.5f, 0.25f, 0.125f)));
         EXPECT_LT(Length(Pixel(4 * height - 1) - Color(0.5f, 0.25f, 0.125f, 1)), 0.01f);
     }
+}
+
+// An attribute of a type that only another program knows is stepped over, whatever its bytes.
+TEST_F(ImageFiles, OpenEXRAttributesOfUnknownTypesAreSteppedOver) {
+    Imf::OpaqueAttribute note("studioPrivate");
+    Imf::StdISStream value;
+    value.str("\x40\x41\x42\0\x43\x44"s);
+    note.readValueFrom(value, 6, 2);
+    Imf::Header header(2, 1);
+    header.insert("note", note);
+    const Imf::Rgba pixels[] = {{0.25f, 0.5f, 1, 1}, {2, 0, 0, 1}};
+    Imf::StdOSStream file;
+    {
+        Imf::RgbaOutputFile output(file, header, Imf::WRITE_RGBA);
+        output.setFrameBuffer(pixels, 1, 2);
+        output.writePixels(1);
+    }
+    ASSERT_TRUE(Read(file.str()));
+    EXPECT_EQ(Pixel(0), Color(0.25f, 0.5f, 1, 1));
+    EXPECT_EQ(Pixel(1), Color(2, 0, 0, 1));
 }
 
 TEST_F(ImageFiles, RadianceScanlines) {

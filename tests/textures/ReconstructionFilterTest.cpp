@@ -42,6 +42,14 @@ TEST_F(FilterTest, WeightsMatchKnownValues) {
         {L"BlendFilter", 0, 0.566230f},
         {L"BlendFilter", 3, 0.066230f},
         {L"BlendFilter", 3.1f, 0},
+        // Past the end of each kernel there is no weight.
+        {L"TentFilter", 1.01f, 0},
+        {L"QuadraticFilter", 1.51f, 0},
+        {L"SharpQuadraticFilter", 1.41f, 0},
+        {L"CubicFilter", 2.01f, 0},
+        {L"CatmullRomFilter", 2.01f, 0},
+        {L"GaussianFilter", 1.01f, 0},
+        {L"CookFilter", 1.26f, 0},
     };
     for (const auto& [name, offset, weight] : kCases) {
         const auto filter = Create(name);

@@ -454,6 +454,10 @@ TEST_F(Texture, AverageColorsOfInstances) {
     EXPECT_EQ(unread->AverageColor(*mDevice, false), Color(-999));
     Diag(mDevice).FailCalls("ReadSubTexture", false);
     EXPECT_EQ(unread->AverageColor(*mDevice, false), Color(0.2f, 0.4f, 0.6f, 0)) << "and again once they can";
+    const Bytes row = {10, 20, 30, 255, 50, 60, 70, 0, 0, 100, 2, 7};
+    const AutoPtr<ASimpleTexture> three =
+        NewTexture({.width = 3, .height = 1, .format = kRGBA, .access = EAccessFlags::Read}, row.data());
+    EXPECT_LT(Length(three->AverageColor(*mDevice, false) - Color(20, 60, 34, 0) / 255.0f), 1e-6f);
     EXPECT_EQ(average(nullptr), Color(1));
     EXPECT_EQ(average(PageableTarget(kRGBA)), Color(1));
     EXPECT_EQ(average(NewTexture({.format = kRGBA, .type = Cube})), Color(1));
