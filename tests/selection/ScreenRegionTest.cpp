@@ -529,6 +529,10 @@ TEST_F(ScreenRegionTest, AnItemIsPlacedAtItsFirstVertexInside) {
             EXPECT_THAT(TakePoints(), ElementsAre(points[1])) << ToBits(type);
         }
     }
+    // In clip space, as the camera shows it.
+    mSelection.SelectionOutput(ESelectionOutput::ClipSpace);
+    EXPECT_TRUE(Select(circle, MeshOf(kTriangles, points), Item));
+    EXPECT_THAT(TakePoints(), ElementsAre(IsNear(vec3<float>(102 / 200.0f - 1, 1 - 101 / 150.0f, 0.5f))));
 }
 
 TEST_F(ScreenRegionTest, APolygonFindsOnlyItsOwnPointsLevelWithItsCorners) {
