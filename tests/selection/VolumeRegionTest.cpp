@@ -133,6 +133,12 @@ TEST_F(VolumeRegionTest, CubeReportsEachMappedLineOnceAndNotesThoseThatLeaveIt) 
     mSelection.SelectionType(ESelectionType::Inside);
     EXPECT_FALSE(Select(cube, mesh, ESelectionLevel::Edge));
     EXPECT_THAT(std::vector(uncontained.begin(), uncontained.end()), ElementsAre(8));
+
+    // Crossing is for open polygons: a cube collects no segment by it, mapped or not.
+    mSelection.SelectionType(ESelectionType::Crossing);
+    mState.IsLineProcessed(false);
+    EXPECT_FALSE(Select(cube, mesh, ESelectionLevel::Edge));
+    EXPECT_EQ(mHits.Count(), 0);
 }
 
 TEST_F(VolumeRegionTest, MeshCountsEachCrossingOnceOnSharedEdgesAndCorners) {
