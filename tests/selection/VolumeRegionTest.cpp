@@ -163,6 +163,10 @@ TEST_F(VolumeRegionTest, MeshCountsEachCrossingOnceOnSharedEdgesAndCorners) {
         EXPECT_EQ(diamond.TestVertexIn({p, 1}), Sum(Max(p, -p)) < 1) << cell;
         EXPECT_EQ(cube.TestVertexIn({p + 0.5f, 1}), unit.Contains(p + 0.5f)) << cell;
     }
+    // Given another mesh, a region is that mesh alone.
+    ASSERT_TRUE(diamond.SetMesh(MeshOf(EPrimitiveType::TriangleStrip, cubeStrip)));
+    EXPECT_FALSE(diamond.TestVertexIn({-0.5f, 0, 0, 1}));
+    EXPECT_TRUE(diamond.TestVertexIn({0.75f, 0.75f, 0.75f, 1}));
 }
 
 TEST_F(VolumeRegionTest, RayRanksAnElementHitThroughAVertexByThatVertex) {
