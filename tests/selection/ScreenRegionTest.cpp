@@ -766,6 +766,27 @@ TEST_F(ClientArrayPickTest, AnItemCrossedByAnAreaIsPlacedAtItsFirstVertex) {
     EXPECT_THAT(TakePoints(), ElementsAre(points[1]));
 }
 
+// Taken whole, an item lies inside an area when all of it does: in a convex area its corners settle it, in a
+// concave one its edges must keep inside too; a probe holds nothing inside.
+TEST_F(ClientArrayPickTest, AnItemInsideAnAreaLiesWhollyWithinIt) {
+    mSelection.SelectionType(ESelectionType::Inside);
+    const Points triangle = Covering(kCursor, 0.5f);
+    RectangleRegion around = Rectangle({50, 50}, {150, 150});
+    RectangleRegion short_ = Rectangle({50, 50}, {120, 150});
+    // A U whose notch the triangle's upper edge crosses, while its corners lie in the arms and the base.
+    auto notched = Outline<PolygonRegion>(
+        {{50, 50}, {90, 50}, {90, 120}, {110, 120}, {110, 50}, {150, 50}, {150, 150}, {50, 150}});
+    auto square = Outline<PolygonRegion>({{50, 50}, {150, 50}, {150, 150}, {50, 150}});
+    const std::pair<ISelectionRegion*, bool> cases[] = {
+        {&around, true}, {&short_, false}, {&notched, false}, {&square, true}, {&mPoint, false}};
+    int number = 0;
+    for (const auto& [region, inside] : cases) {
+        EXPECT_EQ(Pick(*region, kTriangles, triangle), inside) << number++;
+        EXPECT_EQ(mHits.Count(), inside ? 1 : 0);
+        mHits.Clear();
+    }
+}
+
 // Every level finds in client arrays what it finds in a mesh of the same elements.
 TEST_F(ClientArrayPickTest, EveryLevelFindsWhatAMeshOfTheSameElementsFinds) {
     // The second triangle has an edge through the cursor; the second line has a vertex beside it.
