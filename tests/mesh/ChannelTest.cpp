@@ -314,14 +314,19 @@ TEST_F(Channels, FindTheSilhouetteUnderAWorldMatrix) {
 
 TEST_F(Channels, TraceASpheresSmoothSilhouette) {
     const TriangleMesh sphere = Sphere(32, 24);
-    const auto data = Matched(sphere);
-    std::vector<Vector> withNormals;
-    for (const Vector& position : sphere.positions) {
-        withNormals.insert(withNormals.end(), 2, position);
-    }
-    data->VertexBuffer(Vertices(EVertexFormat::Position | EVertexFormat::Normal, sphere.positions.size(),
-                                withNormals.data()));
-    ASSERT_TRUE(Build<MeshDualVerticesChannel>(data));
+    // Of a sphere whose normals are its positions.
+    const auto withDuals = [&](const TriangleMesh& mesh) {
+        const auto data = Matched(mesh);
+        std::vector<Vector> withNormals;
+        for (const Vector& position : mesh.positions) {
+            withNormals.insert(withNormals.end(), 2, position);
+        }
+        data->VertexBuffer(Vertices(EVertexFormat::Position | EVertexFormat::Normal, mesh.positions.size(),
+                                    withNormals.data()));
+        EXPECT_TRUE(Build<MeshDualVerticesChannel>(data));
+        return data;
+    };
+    const auto data = withDuals(sphere);
 
     // The sweep shows a circle that is whole and walked one way. The first circle runs along mesh edges.
     const auto expectCircle = [](const _ArrayList<Vector>& points, const Vector& axis, float height) {
@@ -338,6 +343,18 @@ TEST_F(Channels, TraceASpheresSmoothSilhouette) {
     expectCircle(points, Vector(0, 0, 1), 0);
     data->DualVertices()->GetOrthoSilhouette(axis, points, data);
     expectCircle(points, axis, 0);
+    // Nor does it depend on the order of the triangles: here the first is one that the circle crosses.
+    TriangleMesh turned = sphere;
+    int crossed = 0;
+    const auto sideOf = [&](int corner) { return Dot(sphere.positions[sphere.indices[corner]], axis) > 0; };
+    while (sideOf(3 * crossed) == sideOf(3 * crossed + 1) && sideOf(3 * crossed) == sideOf(3 * crossed + 2)) {
+        ++crossed;
+    }
+    std::rotate(turned.indices.begin(), turned.indices.begin() + 3 * crossed, turned.indices.end());
+    const auto turnedData = withDuals(turned);
+    _ArrayList<Vector> turnedPoints;
+    turnedData->DualVertices()->GetOrthoSilhouette(axis, turnedPoints, turnedData);
+    EXPECT_EQ(turnedPoints.Count(), points.Count()) << "face " << crossed << " first";
     data->DualVertices()->GetPerspSilhouette(axis * 4.0f, points, data);
     expectCircle(points, axis, 0.25f);
 
