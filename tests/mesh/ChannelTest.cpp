@@ -576,8 +576,12 @@ TEST_F(Channels, RefuseMeshesTheyCannotDescribe) {
     const FaceWrapper wrapper(data->FaceBuffer());
     EXPECT_EQ(faces.GetCorner(wrapper, faces.StartIndex(1), 2), -1) << "the vertex is not in the face";
     EXPECT_EQ(faces.GetNextEdge(wrapper, faces.StartIndex(1), 2), -1);
-    EXPECT_EQ(faces.SimpleEdgeMatch(wrapper, 0), -1) << "a border";
-    EXPECT_EQ(faces.SimpleEdgeMatch(wrapper, 2), 3);
+    // The diagonal is matched from either side; the other edges are borders.
+    std::vector<int> matches;
+    for (int edge = 0; edge < 6; ++edge) {
+        matches.push_back(faces.SimpleEdgeMatch(wrapper, edge));
+    }
+    EXPECT_THAT(matches, ElementsAre(-1, -1, 3, 2, -1, -1));
 }
 
 TEST_F(Channels, DumpAsText) {
