@@ -63,6 +63,36 @@ TEST_F(VolumeRegionTest, PlacingACopyLeavesItsSourceAlone) {
     EXPECT_TRUE(Select(ball, MeshOf(EPrimitiveType::PointList, {{0.5f, 0, 0}}), ESelectionLevel::Vertex));
 }
 
+// The setters take a size of 0 or more, and a tolerance above 0; other values leave the last one in force.
+TEST_F(VolumeRegionTest, KeepTheirLastRealSize) {
+    const auto points = MeshOf(EPrimitiveType::PointList, {{1.5f, 0, 0}, {0, 0, 1.5f}, {0.5f, 0, 0}});
+    CylinderRegion cylinder;
+    for (const float size : {2.0f, -1.0f}) {
+        cylinder.Radius(size);
+        cylinder.Height(size);
+    }
+    EXPECT_EQ(std::pair(cylinder.Radius(), cylinder.Height()), std::pair(2.0f, 2.0f));
+    Select(cylinder, points, ESelectionLevel::Vertex);
+    EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(0, 2));
+
+    SphereRegion ball;
+    ball.Radius(1);
+    ball.Radius(-3);
+    EXPECT_EQ(ball.Radius(), 1);
+    Select(ball, points, ESelectionLevel::Vertex);
+    EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(2));
+
+    RayRegion ray;
+    ray.Tolerance(0.5f);
+    ray.Tolerance(0);
+    EXPECT_EQ(ray.Tolerance(), 0.5f);
+    // A size of 0 is one.
+    ball.Radius(0);
+    cylinder.Radius(0);
+    cylinder.Height(0);
+    EXPECT_EQ(std::tuple(ball.Radius(), cylinder.Radius(), cylinder.Height()), std::tuple(0, 0, 0));
+}
+
 TEST_F(VolumeRegionTest, SphereScalesItsCentreAndRefusesOtherPlacements) {
     SphereRegion ball({1, 0, 0}, 1);
     ball.Translation({5, 0, 0});
