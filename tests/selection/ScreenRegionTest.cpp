@@ -586,6 +586,14 @@ TEST_F(ScreenRegionTest, APolygonsBoxesFollowEachEditOfItsPoints) {
     }
     placed.SetAt(0, vec3<double>(10, 20, 0.5));
     expectBoxesOf(placed, {{10, 20}, {150, 50}, {100, 150}});
+
+    // Cleared, it takes points of either kind again, and is only what it is given after.
+    placed.Clear();
+    EXPECT_TRUE(placed.BoundingBox().IsEmpty());
+    for (const vec2<float>& point : {vec2<float>(30, 40), {60, 40}, {45, 90}}) {
+        placed.Add(point);
+    }
+    expectBoxesOf(placed, {{30, 40}, {60, 40}, {45, 90}});
 }
 
 // A circle keeps its last radius that is one, and its boxes and centre follow it when moved, before it is
