@@ -670,6 +670,17 @@ TEST_F(Channels, DumpEveryChannelAsText) {
     for (const auto& [channel, size] : sizes) {
         EXPECT_EQ(channel->ChannelSize(), size) << ToUtf8(channel->ClassName()->Text());
     }
+    // Asked to describe a mesh that they cannot, they let go of what they held.
+    const AutoPtr<MeshData> bare = Data(FlatGrid(1, 1));
+    const std::pair<ADerivedMeshChannel*, std::uint64_t> emptied[] = {{data->VertexIDPolygon(), 56},
+                                                                      {data->EdgeMatch(), 12},
+                                                                      {data->PolygonID(), 32},
+                                                                      {data->PolygonEdgeSeamID(), 32},
+                                                                      {data->PolygonPerimeter(), 40}};
+    for (const auto& [channel, size] : emptied) {
+        EXPECT_FALSE(channel->ConstructData(bare));
+        EXPECT_EQ(channel->ChannelSize(), size) << ToUtf8(channel->ClassName()->Text());
+    }
     EXPECT_EQ(folder.Read("dump"),
               "MeshVertexFaceChannel::DebugOutput\n"
               "  Number of vertices = 7, number of faces = 4\n"
