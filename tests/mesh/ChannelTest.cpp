@@ -476,6 +476,30 @@ TEST_F(Channels, AFaceWrapperAndItsCopyEachEndTheirOwnMapping) {
     EXPECT_EQ(wrapper[0], replacement);
 }
 
+// A wrapper writes an index only where it may: not through a mapping for reading, nor a value too wide for
+// 16-bit indices.
+TEST_F(Channels, AFaceWrapperWritesOnlyWhatItMay) {
+    const std::vector<std::uint32_t> start = {1, 2, 3};
+    const auto indicesOf = [&](EElementFormat width) {
+        return AutoPtr(Sys::Caches().Buffers().Acquire(3, width, false, start.data(), EResourceUsage::Default,
+                                                       EAccessFlags::ReadWrite, EBufferState::System));
+    };
+    const auto wide = indicesOf(EElementFormat::Index32), narrow = indicesOf(EElementFormat::Index16);
+    const auto contents = [](AIndexBuffer* buffer) {
+        const FaceWrapper faces(buffer);
+        return std::vector{faces[0], faces[1], faces[2]};
+    };
+    FaceWrapper(wide).SetIndex(0, 8);
+    FaceWrapper(wide, EAccessFlags::ReadWrite).SetIndex(1, 70000);
+    {
+        FaceWrapper faces(narrow, EAccessFlags::ReadWrite);
+        faces.SetIndex(0, 70000);
+        faces.SetIndex(2, 65535);
+    }
+    EXPECT_THAT(contents(wide), ElementsAre(1, 70000, 3));
+    EXPECT_THAT(contents(narrow), ElementsAre(1, 2, 65535));
+}
+
 TEST_F(Channels, IndicesThatTrailTheLastTriangleJoinNothing) {
     const auto data = Matched({FlatGrid(1, 1).positions, {0, 1, 3, 3, 1}});
     EXPECT_EQ(data->VertexFace()->NumFaces(3), 1);
