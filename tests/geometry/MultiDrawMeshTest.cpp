@@ -199,8 +199,10 @@ TEST_F(MultiDrawIndirectMeshes, AnInventoryIsEditedDrawByDrawAndAssignedWhole) {
     EXPECT_EQ(count, 3u) << "left as it was";
 
     const AutoPtr<AMultiDrawIndirectInventory> plain = new AMultiDrawIndirectInventory(mDevice, false);
-    plain->AddDraw(3, 1, 6, 0);
-    plain->AddDraw(4, 2, 9, 1);
+    EXPECT_EQ(plain->AddDraw(3, 1, 6, 0), 0) << "the index of the draw added";
+    EXPECT_EQ(plain->AddDraw(4, 2, 9, 1), 1);
+    EXPECT_EQ(Inventory().AddIndexedDraw(3, 6, 0, 0, 0), 5);
+    Inventory().RemoveDraw(5);
     for (AMultiDrawIndirectInventory* source : {plain.Get(), &Inventory()}) {
         const AutoPtr<AMultiDrawIndirectInventory> assigned =
             new AMultiDrawIndirectInventory(mDevice, !source->Indexed());
