@@ -529,10 +529,28 @@ TEST_F(ScreenRegionTest, AnItemIsPlacedAtItsFirstVertexInside) {
             EXPECT_THAT(TakePoints(), ElementsAre(points[1])) << ToBits(type);
         }
     }
+    PointRegion probe(kCursor + 2.5f, 3);
+    EXPECT_TRUE(Select(probe, MeshOf(EPrimitiveType::PointList, points), Item));
+    EXPECT_THAT(TakePoints(), ElementsAre(points[1]));
     // In clip space, as the camera shows it.
     mSelection.SelectionOutput(ESelectionOutput::ClipSpace);
     EXPECT_TRUE(Select(circle, MeshOf(kTriangles, points), Item));
     EXPECT_THAT(TakePoints(), ElementsAre(IsNear(vec3<float>(102 / 200.0f - 1, 1 - 101 / 150.0f, 0.5f))));
+}
+
+// A polygon's centre is the centroid of its area, or its first point when it has none.
+TEST_F(ScreenRegionTest, APolygonIsCentredOnItsArea) {
+    const struct {
+        Pixels points;
+        vec2<float> centre;
+    } cases[] = {{{{100, 30}, {300, 30}, {300, 90}, {100, 90}}, {200, 60}},
+                 {{{100, 30}, {200, 30}, {300, 30}}, {100, 30}},
+                 {{{100, 30}, {101, 30}, {100, 32}}, {100 + 1 / 3.0f, 30 + 2 / 3.0f}}};
+    for (const auto& [points, centre] : cases) {
+        auto polygon = Outline<PolygonRegion>(points);
+        Use(polygon);
+        EXPECT_THAT(polygon.CenterNDC(), IsNear(vec2<float>(centre.x / 200 - 1, 1 - centre.y / 150)));
+    }
 }
 
 TEST_F(ScreenRegionTest, APolygonFindsOnlyItsOwnPointsLevelWithItsCorners) {
