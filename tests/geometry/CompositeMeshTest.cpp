@@ -202,6 +202,14 @@ TEST_F(SplitMeshes, ARefusedMeshChangesNothing) {
     EXPECT_TRUE(mMesh->AddMesh(MakeMesh(LineList, 2)));
     EXPECT_EQ(mMesh->PrimitiveCount(), 1);
     EXPECT_EQ(mMesh->ModelBox(), Box3(0, 0, 0, 1, 1, 0));
+    // A box given with a mesh stands for it; an empty one does not.
+    const Box3 given(5, 5, 5, 6, 6, 6), none;
+    EXPECT_TRUE(mMesh->AddMesh(MakeMesh(LineList, 2), &given));
+    EXPECT_TRUE(mMesh->AddMesh(MakeMesh(LineList, 4), &none));
+    EXPECT_EQ(mMesh->ModelBox(), Box3(0, 0, 0, 6, 6, 6));
+    mMesh->Clear();
+    EXPECT_TRUE(mMesh->AddMesh(MakeMesh(LineList, 4), &none));
+    EXPECT_EQ(mMesh->ModelBox(), Box3(0, 0, 0, 3, 1, 0));
 }
 
 TEST_F(SplitMeshes, AddingToACoherentMeshKeepsItsPiecesInTheTotals) {

@@ -128,6 +128,8 @@ TEST_F(InstancedMeshes, CopiesDifferInWhatTheyTakeAlong) {
     AVertexFormat* other = NewMatrixFormat();
     mesh->OverrideInstanceFormat(other);
 
+    // Twelve vertices of three floats, and two records of sixteen.
+    EXPECT_EQ(mesh->SizeInMemory(EMemoryScope::System), 12 * 12u + 2 * 64u);
     const AutoPtr<InstancedMesh> copy = new InstancedMesh(*mesh);
     EXPECT_NE(copy->InstanceFormat(), other);
     EXPECT_THAT(DrawCalls(*copy), ElementsAre("DrawInstanced(4, 2, 0, 4, 0)"));
@@ -163,6 +165,10 @@ TEST_F(DynamicInstancedMeshes, CommitUploadsOnlyDirtyConstants) {
     EXPECT_THAT(Uploaded(*mMesh), ElementsAre(1, 0, 3, 5, 0, 7));
     EXPECT_EQ(mMesh->InstanceBuffer()->Buffer(), stream);
     EXPECT_FALSE(mMesh->ConstantsDirty());
+    // Three vertices of three floats and the stream of three records of two, wherever they are, and the array
+    // that the records come from.
+    EXPECT_EQ(mMesh->SizeInMemory(EMemoryScope::All), 36u + 24u + 24u);
+    EXPECT_EQ(mMesh->SizeInMemory(EMemoryScope::System), 24u) << "the others are on the device";
 }
 
 TEST_F(DynamicInstancedMeshes, AdoptTheRecordsOfABufferAndCopyThemOnAssignment) {
@@ -170,9 +176,12 @@ TEST_F(DynamicInstancedMeshes, AdoptTheRecordsOfABufferAndCopyThemOnAssignment) 
         new DynamicInstancedMesh(TriangleList, MakeZigzag(3), nullptr, Moved({{1, 2}, {3, 4}}));
     EXPECT_FALSE(adopter->ConstantsDirty());
     *mMesh = *adopter;
+    const AutoPtr<DynamicInstancedMesh> copy = new DynamicInstancedMesh(*adopter);
     adopter->ClearConstants();
-    EXPECT_EQ(mMesh->InstanceCount(), 2);
-    EXPECT_EQ(mMesh->ConstantAt(1, 13), 4);
+    for (DynamicInstancedMesh* mesh : {mMesh.Get(), copy.Get()}) {
+        EXPECT_EQ(mesh->InstanceCount(), 2);
+        EXPECT_EQ(mesh->ConstantAt(1, 13), 4);
+    }
 
     mMesh->InstanceBuffer()->Buffer()->VertexCount(1);
     mMesh->Commit(*mContext);

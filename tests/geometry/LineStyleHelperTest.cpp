@@ -223,6 +223,12 @@ TEST_F(ScreenSpaceDistances, AFailureIsNotCached) {
     EXPECT_THAT(item.Get(), HasDistances({0, 100, 100, 300, 0, 100, 100, 200}));
 
     EXPECT_FALSE(Measure(Lines(LineList, {0, 1})));
+    // A polyline without vertices has nothing to measure; without a device there is no view to measure in.
+    const AutoPtr<RenderItem> empty = new RenderItem;
+    empty->RenderGeometry(new SimpleMesh(LineList, MakeVertices(EVertexFormat::Position, {})));
+    ASSERT_TRUE(empty->RenderGeometry()->VertexFormat());
+    EXPECT_TRUE(Measure(empty));
+    EXPECT_FALSE(Helper::FillPolylinesScreenSpaceLength(*AutoPtr(new ADrawContext(nullptr)), item));
     mDevice->SetViewport(nullptr);
     EXPECT_FALSE(Measure(item));
 }

@@ -98,6 +98,7 @@ TEST_F(MultiDrawMeshes, NormalsFollowEachDrawsStartIndexAndBaseVertex) {
     mesh->Inventory()->AddDraw(3, 1, 0, 0, 0);
     mesh->Inventory()->AddDraw(3, 1, 50, 0, 0);
     ASSERT_TRUE(mesh->ComputeMissingVertexData(required, 0));
+    EXPECT_TRUE(mesh->ComputeMissingVertexData(required, 0)) << "nothing is missing any more";
 
     const AutoPtr<SimpleMesh> plain =
         new SimpleMesh(TriangleList, MakeVertices(EVertexFormat::Position, facingZThenX),
@@ -180,6 +181,44 @@ TEST_F(MultiDrawIndirectMeshes, HidingTheDrawsOfACopyLeavesTheSourceAlone) {
     other->Inventory()->HideDraws(List({1}));
     EXPECT_EQ(other->Inventory()->Count(), 5);
     EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(1, 2, 3, 4, 5));
+}
+
+// An inventory is edited draw by draw, an edit that names no draw being ignored, and assigned whole.
+TEST_F(MultiDrawIndirectMeshes, AnInventoryIsEditedDrawByDrawAndAssignedWhole) {
+    const auto words = [](const AMultiDrawIndirectInventory& inventory) {
+        const auto* first = static_cast<const std::uint32_t*>(inventory.Data());
+        return first ? Indices(first, first + inventory.Count() * inventory.StrideBytes() / 4) : Indices();
+    };
+    Inventory().OffsetIndexedDraw(2, -5, 6);
+    Inventory().OffsetIndexedDraw(5, 1, 1);
+    unsigned count = 0, instances = 0, start = 0, startInstance = 0;
+    int base = 0;
+    Inventory().GetIndexedDraw(2, count, instances, start, base, startInstance);
+    EXPECT_EQ(std::tuple(count, instances, start, base, startInstance), std::tuple(3u, 3u, 6u, -5, 0u));
+    Inventory().GetIndexedDraw(5, count, instances, start, base, startInstance);
+    EXPECT_EQ(count, 3u) << "left as it was";
+
+    const AutoPtr<AMultiDrawIndirectInventory> plain = new AMultiDrawIndirectInventory(mDevice, false);
+    EXPECT_EQ(plain->AddDraw(3, 1, 6, 0), 0) << "the index of the draw added";
+    EXPECT_EQ(plain->AddDraw(4, 2, 9, 1), 1);
+    EXPECT_EQ(Inventory().AddIndexedDraw(3, 6, 0, 0, 0), 5);
+    Inventory().RemoveDraw(5);
+    for (AMultiDrawIndirectInventory* source : {plain.Get(), &Inventory()}) {
+        const AutoPtr<AMultiDrawIndirectInventory> assigned =
+            new AMultiDrawIndirectInventory(mDevice, !source->Indexed());
+        *assigned = *source;
+        EXPECT_EQ(assigned->Indexed(), source->Indexed());
+        EXPECT_EQ(words(*assigned), words(*source));
+        EXPECT_FALSE(assigned->ArgBufferValid());
+    }
+    EXPECT_THAT(words(*plain), ElementsAre(3, 1, 6, 0, 4, 2, 9, 1));
+
+    Inventory().SetCapacity(100);
+    EXPECT_EQ(Inventory().Count(), 5);
+    Inventory().Clear();
+    plain->Clear();
+    EXPECT_EQ(Inventory().Count() + plain->Count(), 0);
+    EXPECT_EQ(Inventory().Data(), nullptr);
 }
 
 TEST_F(MultiDrawIndirectMeshes, ACloneDrawsOnceItHasInstances) {

@@ -94,6 +94,26 @@ TEST_F(MultiMeshes, AStreamOfSeveralFieldsBringsThemAllUnderTheRequiredName) {
     EXPECT_EQ(std::pair(format.Field(0).Offset(), format.Field(1).Offset()), std::pair(0, 3));
 }
 
+// An instance answers to the required fields and the parent that it is given, made on its own or assigned.
+TEST_F(MultiMeshes, AnInstanceAnswersToTheFieldsAndParentItIsGiven) {
+    const AutoPtr<GeomInstance> instance = Acquire({{Position, Float3}});
+    const AutoPtr<AVertexFormat> other = NewFormat({{Position, Float3}});
+    instance->RequiredFields(other);
+    EXPECT_EQ(mMesh->AcquireGeomInstance(nullptr, other, 0), instance.Get());
+
+    const AutoPtr<MultiMesh> parent = new MultiMesh(mDevice);
+    const AutoPtr<GeomInstance> alone = new GeomInstance(parent);
+    EXPECT_EQ(alone->ParentMesh(), parent.Get());
+    EXPECT_EQ(alone->VertexBuffer(), nullptr);
+    *alone = *instance;
+    EXPECT_EQ(alone->ParentMesh(), mMesh.Get());
+    EXPECT_EQ(alone->RequiredFields(), other.Get());
+    EXPECT_EQ(alone->VertexBuffer(), instance->VertexBuffer());
+    alone->ParentMesh(parent);
+    alone->StampSubResource(0, 9);
+    EXPECT_EQ(std::pair(parent->FrameStamp(), mMesh->FrameStamp() == 9), std::pair(9, false));
+}
+
 TEST_F(MultiMeshes, WhatAnInstanceUsesStays) {
     const AutoPtr<GeomInstance> instance = Acquire({{Position, Float3}});
     const AutoPtr<VertexBufferSet> replacement = new VertexBufferSet(mDevice, nullptr, 1);

@@ -6,6 +6,7 @@
 #include "vyr/objects/Scope.h"
 #include "vyr/objects/math/Ray.h"
 #include "vyr/system/DeviceNames.h"
+#include "vyr/system/caches/FormatCache.h"
 
 #include <set>
 
@@ -269,9 +270,32 @@ TEST_F(SimpleMeshes, MeasureTheirVerticesOnDemandAndTheirMemoryByTheirBuffers) {
     vec3<float> minimum, maximum;
     mesh->GetTextureDomain(minimum, maximum);
     EXPECT_EQ(Box3(minimum, maximum), Box3(2, -4, 0, 7, -1, 1));
+    // Without vertices the domain is the unit cube; without coordinates the caller's values stay; with
+    // coordinates that cannot be read it reaches to 512.
+    const Floats one = {1, 5, 0, 2, -1};
+    const AutoPtr<SimpleMesh> unreadable = new SimpleMesh(
+        TriangleList,
+        Sys::Caches().Buffers().Acquire(
+            Sys::Caches().VertexFormats().Acquire(EVertexFormat::Position | EVertexFormat::TexCoord0), 1, 0,
+            one.data(), {}, EAccessFlags::None, EBufferState::Device));
+    const struct {
+        AutoPtr<SimpleMesh> mesh;
+        Box3 domain;
+    } domains[] = {{new SimpleMesh, Box3(0, 0, 0, 1, 1, 1)},
+                   {MakeMesh(TriangleList, 3), Box3(-7, -7, -7, 7, 7, 7)},
+                   {unreadable, Box3(0, 0, 0, 512, 512, 512)}};
+    for (const auto& [geometry, domain] : domains) {
+        minimum = vec3<float>(-7);
+        maximum = vec3<float>(7);
+        geometry->GetTextureDomain(minimum, maximum);
+        EXPECT_EQ(Box3(minimum, maximum), domain);
+    }
 
-    // Their memory is that of their buffers.
+    // Their memory is that of their buffers, which take their stamps.
     mesh->IndexBuffer(NewIndices(mDevice, {0, 1, 1}));
+    mesh->StampSubResource(3, 5);
+    EXPECT_EQ(std::pair(mesh->VertexBuffer()->FrameStamp(), mesh->IndexBuffer()->FrameStamp()),
+              std::pair(5, 5));
     const std::uint64_t vertexBytes = mesh->VertexBuffer()->SizeInMemory(EMemoryScope::All);
     const std::uint64_t indexBytes = mesh->IndexBuffer()->SizeInMemory(EMemoryScope::All);
     EXPECT_GE(vertexBytes, 10 * sizeof(float));

@@ -314,14 +314,19 @@ TEST_F(Channels, FindTheSilhouetteUnderAWorldMatrix) {
 
 TEST_F(Channels, TraceASpheresSmoothSilhouette) {
     const TriangleMesh sphere = Sphere(32, 24);
-    const auto data = Matched(sphere);
-    std::vector<Vector> withNormals;
-    for (const Vector& position : sphere.positions) {
-        withNormals.insert(withNormals.end(), 2, position);
-    }
-    data->VertexBuffer(Vertices(EVertexFormat::Position | EVertexFormat::Normal, sphere.positions.size(),
-                                withNormals.data()));
-    ASSERT_TRUE(Build<MeshDualVerticesChannel>(data));
+    // Of a sphere whose normals are its positions.
+    const auto withDuals = [&](const TriangleMesh& mesh) {
+        const auto data = Matched(mesh);
+        std::vector<Vector> withNormals;
+        for (const Vector& position : mesh.positions) {
+            withNormals.insert(withNormals.end(), 2, position);
+        }
+        data->VertexBuffer(Vertices(EVertexFormat::Position | EVertexFormat::Normal, mesh.positions.size(),
+                                    withNormals.data()));
+        EXPECT_TRUE(Build<MeshDualVerticesChannel>(data));
+        return data;
+    };
+    const auto data = withDuals(sphere);
 
     // The sweep shows a circle that is whole and walked one way. The first circle runs along mesh edges.
     const auto expectCircle = [](const _ArrayList<Vector>& points, const Vector& axis, float height) {
@@ -338,6 +343,18 @@ TEST_F(Channels, TraceASpheresSmoothSilhouette) {
     expectCircle(points, Vector(0, 0, 1), 0);
     data->DualVertices()->GetOrthoSilhouette(axis, points, data);
     expectCircle(points, axis, 0);
+    // Nor does it depend on the order of the triangles: here the first is one that the circle crosses.
+    TriangleMesh turned = sphere;
+    int crossed = 0;
+    const auto sideOf = [&](int corner) { return Dot(sphere.positions[sphere.indices[corner]], axis) > 0; };
+    while (sideOf(3 * crossed) == sideOf(3 * crossed + 1) && sideOf(3 * crossed) == sideOf(3 * crossed + 2)) {
+        ++crossed;
+    }
+    std::rotate(turned.indices.begin(), turned.indices.begin() + 3 * crossed, turned.indices.end());
+    const auto turnedData = withDuals(turned);
+    _ArrayList<Vector> turnedPoints;
+    turnedData->DualVertices()->GetOrthoSilhouette(axis, turnedPoints, turnedData);
+    EXPECT_EQ(turnedPoints.Count(), points.Count()) << "face " << crossed << " first";
     data->DualVertices()->GetPerspSilhouette(axis * 4.0f, points, data);
     expectCircle(points, axis, 0.25f);
 
@@ -459,6 +476,30 @@ TEST_F(Channels, AFaceWrapperAndItsCopyEachEndTheirOwnMapping) {
     EXPECT_EQ(wrapper[0], replacement);
 }
 
+// A wrapper writes an index only where it may: not through a mapping for reading, nor a value too wide for
+// 16-bit indices.
+TEST_F(Channels, AFaceWrapperWritesOnlyWhatItMay) {
+    const std::vector<std::uint32_t> start = {1, 2, 3};
+    const auto indicesOf = [&](EElementFormat width) {
+        return AutoPtr(Sys::Caches().Buffers().Acquire(3, width, false, start.data(), EResourceUsage::Default,
+                                                       EAccessFlags::ReadWrite, EBufferState::System));
+    };
+    const auto wide = indicesOf(EElementFormat::Index32), narrow = indicesOf(EElementFormat::Index16);
+    const auto contents = [](AIndexBuffer* buffer) {
+        const FaceWrapper faces(buffer);
+        return std::vector{faces[0], faces[1], faces[2]};
+    };
+    FaceWrapper(wide).SetIndex(0, 8);
+    FaceWrapper(wide, EAccessFlags::ReadWrite).SetIndex(1, 70000);
+    {
+        FaceWrapper faces(narrow, EAccessFlags::ReadWrite);
+        faces.SetIndex(0, 70000);
+        faces.SetIndex(2, 65535);
+    }
+    EXPECT_THAT(contents(wide), ElementsAre(1, 70000, 3));
+    EXPECT_THAT(contents(narrow), ElementsAre(1, 2, 65535));
+}
+
 TEST_F(Channels, IndicesThatTrailTheLastTriangleJoinNothing) {
     const auto data = Matched({FlatGrid(1, 1).positions, {0, 1, 3, 3, 1}});
     EXPECT_EQ(data->VertexFace()->NumFaces(3), 1);
@@ -559,8 +600,12 @@ TEST_F(Channels, RefuseMeshesTheyCannotDescribe) {
     const FaceWrapper wrapper(data->FaceBuffer());
     EXPECT_EQ(faces.GetCorner(wrapper, faces.StartIndex(1), 2), -1) << "the vertex is not in the face";
     EXPECT_EQ(faces.GetNextEdge(wrapper, faces.StartIndex(1), 2), -1);
-    EXPECT_EQ(faces.SimpleEdgeMatch(wrapper, 0), -1) << "a border";
-    EXPECT_EQ(faces.SimpleEdgeMatch(wrapper, 2), 3);
+    // The diagonal is matched from either side; the other edges are borders.
+    std::vector<int> matches;
+    for (int edge = 0; edge < 6; ++edge) {
+        matches.push_back(faces.SimpleEdgeMatch(wrapper, edge));
+    }
+    EXPECT_THAT(matches, ElementsAre(-1, -1, 3, 2, -1, -1));
 }
 
 TEST_F(Channels, DumpAsText) {
@@ -647,6 +692,17 @@ TEST_F(Channels, DumpEveryChannelAsText) {
         {new MeshEdgeDetectionChannel, 80},
     };
     for (const auto& [channel, size] : sizes) {
+        EXPECT_EQ(channel->ChannelSize(), size) << ToUtf8(channel->ClassName()->Text());
+    }
+    // Asked to describe a mesh that they cannot, they let go of what they held.
+    const AutoPtr<MeshData> bare = Data(FlatGrid(1, 1));
+    const std::pair<ADerivedMeshChannel*, std::uint64_t> emptied[] = {{data->VertexIDPolygon(), 56},
+                                                                      {data->EdgeMatch(), 12},
+                                                                      {data->PolygonID(), 32},
+                                                                      {data->PolygonEdgeSeamID(), 32},
+                                                                      {data->PolygonPerimeter(), 40}};
+    for (const auto& [channel, size] : emptied) {
+        EXPECT_FALSE(channel->ConstructData(bare));
         EXPECT_EQ(channel->ChannelSize(), size) << ToUtf8(channel->ClassName()->Text());
     }
     EXPECT_EQ(folder.Read("dump"),

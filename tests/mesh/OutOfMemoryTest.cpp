@@ -16,6 +16,8 @@
 namespace Vyr::Devices {
 namespace {
 
+using testing::ElementsAre;
+
 /// An operation on a fresh mesh that answers whether it succeeded, and what it made, read with memory.
 struct Operation {
     const char* name;
@@ -270,6 +272,76 @@ TEST_F(OutOfMemory, ChannelsAreBuiltOrFailCleanly) {
     };
     for (const Operation& operation : operations) {
         RunsOrFailsCleanly(operation);
+    }
+}
+
+// A cut that memory fails answers false and says why; one that answers true leaves what remains to be made.
+TEST_F(OutOfMemory, ACutThatMemoryFailsAnswersFalse) {
+    const std::array<vec4<float>, 4> rectangle = {
+        {{1, 0, 0, -0.5f}, {0, 1, 0, -0.5f}, {-1, 0, 0, 4.5f}, {0, -1, 0, 2.5f}}};
+    const AutoPtr<MeshData> data = Prepared(FlatGrid(6, 4));
+    MeshClipping clipping;
+    int requests = 0;
+    {
+        Vyr::Test::TestAllocator allocator;
+        clipping.Initialize(data->VertexBuffer(), data->FaceBuffer(), EPrimitiveType::TriangleList);
+        ASSERT_TRUE(clipping.ClipGeometry(4, rectangle.data()));
+        requests = allocator.Allocations();
+    }
+    ASSERT_TRUE(clipping.Finish());
+    const int vertexCount = clipping.VertexOutput()->VertexCount();
+    ASSERT_GT(requests, 1);
+    for (int refused = 0; refused < requests; ++refused) {
+        clipping.Initialize(data->VertexBuffer(), data->FaceBuffer(), EPrimitiveType::TriangleList);
+        bool clipped = false;
+        {
+            const RefusesOneRequest refusal(refused);
+            clipped = clipping.ClipGeometry(4, rectangle.data());
+        }
+        const std::vector<std::string> messages = Messages();
+        if (clipped) {
+            ASSERT_TRUE(clipping.Finish()) << "request " << refused << " refused";
+            EXPECT_EQ(clipping.VertexOutput()->VertexCount(), vertexCount);
+        } else {
+            EXPECT_THAT(messages, ElementsAre("Out of memory.")) << "request " << refused << " refused";
+        }
+    }
+}
+
+// Without memory the normals are not made; made, they are summed over the vertices that share a position as
+// with memory, in the stream that they are added to or in new ones, or else the shortage is said.
+TEST_F(OutOfMemory, NormalsAreSummedOverTheirChainsOrTheShortageIsReported) {
+    const TriangleMesh sphere = Sphere(8, 6).Unwelded();
+    const AutoPtr<AVertexBuffer> source = Vertices(sphere.positions);
+    const AutoPtr<AIndexBuffer> indices = Indices(sphere.indices);
+    for (const bool separateStreams : {false, true}) {
+        const auto complete = [&] {
+            AVertexBuffer* vertices = source;
+            const bool made =
+                MeshSupplement().ComputeMissingData(&vertices, Format(EVertexFormat::Normal), indices,
+                                                    EPrimitiveType::TriangleList, separateStreams);
+            return std::pair(made, AutoPtr<AVertexBuffer>(vertices));
+        };
+        std::pair<bool, AutoPtr<AVertexBuffer>> made;
+        int requests = 0;
+        {
+            Vyr::Test::TestAllocator allocator;
+            made = complete();
+            requests = allocator.Allocations();
+        }
+        ASSERT_TRUE(made.first);
+        const std::vector<Vector> expected = Read(made.second, EVertexFieldUsage::Normal);
+        for (int refused = 0; refused < requests; ++refused) {
+            {
+                const RefusesOneRequest refusal(refused);
+                made = complete();
+            }
+            const std::vector<std::string> messages = Messages();
+            if (made.first && Read(made.second, EVertexFieldUsage::Normal) != expected) {
+                EXPECT_THAT(messages, testing::Contains("Out of memory."))
+                    << "request " << refused << " refused, " << separateStreams;
+            }
+        }
     }
 }
 

@@ -374,6 +374,39 @@ TEST_F(Supplement, GeneratorsFillTheFieldsTheyAreAskedFor) {
     EXPECT_FALSE(MeshSupplement::HasRequiredData(nullptr, Format(EVertexFormat::Normal)));
     EXPECT_FALSE(MeshSupplement::HasRequiredData(Format(EVertexFormat::Normal), nullptr));
 
+    // Binormals are the cross products of the normals and tangents that there are, as long as those make
+    // them.
+    struct Normalled {
+        Vector position, normal;
+    };
+    std::vector<Normalled> normalled;
+    for (const Vector& position : FlatGrid(1, 1).positions) {
+        normalled.push_back({position, {0, 0, 2}});
+    }
+    const auto longNormals =
+        Vertices(EVertexFormat::Position | EVertexFormat::Normal, normalled.size(), normalled.data());
+    AVertexBuffer* completedFrame = longNormals;
+    ASSERT_TRUE(MeshSupplement().ComputeMissingData(&completedFrame, Format(EVertexFormat::Binormal),
+                                                    Indices(FlatGrid(1, 1).indices), TriangleList));
+    const AutoPtr<AVertexBuffer> keptFrame = completedFrame;
+    const std::vector<Vector> tangents = Read(completedFrame, Usage::Tangent);
+    const std::vector<Vector> binormals = Read(completedFrame, Usage::Binormal);
+    ASSERT_EQ(binormals.size(), 4u);
+    for (std::size_t i = 0; i < binormals.size(); ++i) {
+        EXPECT_LT(Length(binormals[i] - Cross(Vector(0, 0, 2), tangents[i])), 1e-6f) << i;
+        EXPECT_NEAR(Length(binormals[i]), 2, 1e-6f) << i;
+    }
+
+    // A triangle over which u does not change takes its tangent across its first side, turned so that it
+    // does not run against the second; a triangle of a line takes none.
+    const Textured level[] = {{{0, 0, 0}, {0.5f, 0}}, {{1, 0, 0}, {0.5f, 1}}, {{0, 1, 0}, {0.5f, 0}}};
+    const auto flat = Vertices(EVertexFormat::Position | EVertexFormat::TexCoord0, 3, level);
+    AVertexBuffer* levelled = flat;
+    ASSERT_TRUE(MeshSupplement().ComputeMissingData(&levelled, Format(EVertexFormat::Tangent), nullptr,
+                                                    TriangleList));
+    const AutoPtr<AVertexBuffer> keptLevel = levelled;
+    EXPECT_THAT(Read(levelled, Usage::Tangent), testing::Each(Vector(0, 1, 0)));
+
     // A segment of a list is framed by a right angle about the axis along which it reaches least.
     const auto segment = Complete({{{0, 0, 0}, {1, 1, 0.1f}}, {}}, EVertexFormat::Normal, LineList);
     EXPECT_LT(Length(Read(segment, Usage::Normal)[0] - Normalize(Vector(-1, 1, 0))), 1e-6f);
@@ -473,6 +506,21 @@ TEST_F(Supplement, TriangulatesConcavePolygonsKeepingAreaAndOutline) {
         ASSERT_NEAR(area, 0, 1e-4f) << round;
         ASSERT_EQ(outline.NumberSet(), count) << round;
     }
+
+    // A U, whose first convex corner would cut an ear across the gap between its arms; no triangle may
+    // overlap another.
+    const std::vector<Vector> u = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {3, 4, 0},
+                                   {3, 1, 0}, {1, 1, 0}, {1, 4, 0}, {0, 4, 0}};
+    const int polygon[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    int triangles[18];
+    ASSERT_TRUE(MeshSupplement::TriangulatePolygon(Vertices(u), 8, polygon, triangles, 18));
+    float area = 0;
+    for (int i = 0; i < 18; i += 3) {
+        area +=
+            std::abs(Cross(u[triangles[i + 1]] - u[triangles[i]], u[triangles[i + 2]] - u[triangles[i]]).z) /
+            2;
+    }
+    EXPECT_FLOAT_EQ(area, 10);
 }
 
 TEST_F(Supplement, TriangulatesConvexPolygonsInAZigzag) {

@@ -205,6 +205,13 @@ TEST_F(CompositeSelectionTest, ProbesKeepTheSetWithTheNearestSymbol) {
         EXPECT_FALSE(Select(*probe, far, ESelectionLevel::Item));
         EXPECT_THAT(Take<float>(&IIntersection::HitDistance), ElementsAre(0.25f));
     }
+    // Without the hint every set that is hit is kept, the far one after the near one too.
+    mSelection.SelectionHint(ESelectionHint::None);
+    for (ISelectionRegion* probe : std::initializer_list<ISelectionRegion*>{&point, &ray}) {
+        EXPECT_TRUE(Select(*probe, near, ESelectionLevel::Item));
+        EXPECT_TRUE(Select(*probe, far, ESelectionLevel::Item));
+        EXPECT_EQ(Take<float>(&IIntersection::HitDistance).size(), 2u);
+    }
 }
 
 } // namespace

@@ -529,6 +529,28 @@ TEST_F(ScreenRegionTest, AnItemIsPlacedAtItsFirstVertexInside) {
             EXPECT_THAT(TakePoints(), ElementsAre(points[1])) << ToBits(type);
         }
     }
+    PointRegion probe(kCursor + 2.5f, 3);
+    EXPECT_TRUE(Select(probe, MeshOf(EPrimitiveType::PointList, points), Item));
+    EXPECT_THAT(TakePoints(), ElementsAre(points[1]));
+    // In clip space, as the camera shows it.
+    mSelection.SelectionOutput(ESelectionOutput::ClipSpace);
+    EXPECT_TRUE(Select(circle, MeshOf(kTriangles, points), Item));
+    EXPECT_THAT(TakePoints(), ElementsAre(IsNear(vec3<float>(102 / 200.0f - 1, 1 - 101 / 150.0f, 0.5f))));
+}
+
+// A polygon's centre is the centroid of its area, or its first point when it has none.
+TEST_F(ScreenRegionTest, APolygonIsCentredOnItsArea) {
+    const struct {
+        Pixels points;
+        vec2<float> centre;
+    } cases[] = {{{{100, 30}, {300, 30}, {300, 90}, {100, 90}}, {200, 60}},
+                 {{{100, 30}, {200, 30}, {300, 30}}, {100, 30}},
+                 {{{100, 30}, {101, 30}, {100, 32}}, {100 + 1 / 3.0f, 30 + 2 / 3.0f}}};
+    for (const auto& [points, centre] : cases) {
+        auto polygon = Outline<PolygonRegion>(points);
+        Use(polygon);
+        EXPECT_THAT(polygon.CenterNDC(), IsNear(vec2<float>(centre.x / 200 - 1, 1 - centre.y / 150)));
+    }
 }
 
 TEST_F(ScreenRegionTest, APolygonFindsOnlyItsOwnPointsLevelWithItsCorners) {
@@ -582,6 +604,14 @@ TEST_F(ScreenRegionTest, APolygonsBoxesFollowEachEditOfItsPoints) {
     }
     placed.SetAt(0, vec3<double>(10, 20, 0.5));
     expectBoxesOf(placed, {{10, 20}, {150, 50}, {100, 150}});
+
+    // Cleared, it takes points of either kind again, and is only what it is given after.
+    placed.Clear();
+    EXPECT_TRUE(placed.BoundingBox().IsEmpty());
+    for (const vec2<float>& point : {vec2<float>(30, 40), {60, 40}, {45, 90}}) {
+        placed.Add(point);
+    }
+    expectBoxesOf(placed, {{30, 40}, {60, 40}, {45, 90}});
 }
 
 // A circle keeps its last radius that is one, and its boxes and centre follow it when moved, before it is
@@ -760,6 +790,27 @@ TEST_F(ClientArrayPickTest, AnItemCrossedByAnAreaIsPlacedAtItsFirstVertex) {
     const Points points = {{50, 50, 0.5f}, {102, 101, 0.5f}, {103, 103, 0.5f}};
     Pick(small, EPrimitiveType::PointList, points);
     EXPECT_THAT(TakePoints(), ElementsAre(points[1]));
+}
+
+// Taken whole, an item lies inside an area when all of it does: in a convex area its corners settle it, in a
+// concave one its edges must keep inside too; a probe holds nothing inside.
+TEST_F(ClientArrayPickTest, AnItemInsideAnAreaLiesWhollyWithinIt) {
+    mSelection.SelectionType(ESelectionType::Inside);
+    const Points triangle = Covering(kCursor, 0.5f);
+    RectangleRegion around = Rectangle({50, 50}, {150, 150});
+    RectangleRegion short_ = Rectangle({50, 50}, {120, 150});
+    // A U whose notch the triangle's upper edge crosses, while its corners lie in the arms and the base.
+    auto notched = Outline<PolygonRegion>(
+        {{50, 50}, {90, 50}, {90, 120}, {110, 120}, {110, 50}, {150, 50}, {150, 150}, {50, 150}});
+    auto square = Outline<PolygonRegion>({{50, 50}, {150, 50}, {150, 150}, {50, 150}});
+    const std::pair<ISelectionRegion*, bool> cases[] = {
+        {&around, true}, {&short_, false}, {&notched, false}, {&square, true}, {&mPoint, false}};
+    int number = 0;
+    for (const auto& [region, inside] : cases) {
+        EXPECT_EQ(Pick(*region, kTriangles, triangle), inside) << number++;
+        EXPECT_EQ(mHits.Count(), inside ? 1 : 0);
+        mHits.Clear();
+    }
 }
 
 // Every level finds in client arrays what it finds in a mesh of the same elements.

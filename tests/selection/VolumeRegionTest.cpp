@@ -63,6 +63,36 @@ TEST_F(VolumeRegionTest, PlacingACopyLeavesItsSourceAlone) {
     EXPECT_TRUE(Select(ball, MeshOf(EPrimitiveType::PointList, {{0.5f, 0, 0}}), ESelectionLevel::Vertex));
 }
 
+// The setters take a size of 0 or more, and a tolerance above 0; other values leave the last one in force.
+TEST_F(VolumeRegionTest, KeepTheirLastRealSize) {
+    const auto points = MeshOf(EPrimitiveType::PointList, {{1.5f, 0, 0}, {0, 0, 1.5f}, {0.5f, 0, 0}});
+    CylinderRegion cylinder;
+    for (const float size : {2.0f, -1.0f}) {
+        cylinder.Radius(size);
+        cylinder.Height(size);
+    }
+    EXPECT_EQ(std::pair(cylinder.Radius(), cylinder.Height()), std::pair(2.0f, 2.0f));
+    Select(cylinder, points, ESelectionLevel::Vertex);
+    EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(0, 2));
+
+    SphereRegion ball;
+    ball.Radius(1);
+    ball.Radius(-3);
+    EXPECT_EQ(ball.Radius(), 1);
+    Select(ball, points, ESelectionLevel::Vertex);
+    EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(2));
+
+    RayRegion ray;
+    ray.Tolerance(0.5f);
+    ray.Tolerance(0);
+    EXPECT_EQ(ray.Tolerance(), 0.5f);
+    // A size of 0 is one.
+    ball.Radius(0);
+    cylinder.Radius(0);
+    cylinder.Height(0);
+    EXPECT_EQ(std::tuple(ball.Radius(), cylinder.Radius(), cylinder.Height()), std::tuple(0, 0, 0));
+}
+
 TEST_F(VolumeRegionTest, SphereScalesItsCentreAndRefusesOtherPlacements) {
     SphereRegion ball({1, 0, 0}, 1);
     ball.Translation({5, 0, 0});
@@ -133,6 +163,12 @@ TEST_F(VolumeRegionTest, CubeReportsEachMappedLineOnceAndNotesThoseThatLeaveIt) 
     mSelection.SelectionType(ESelectionType::Inside);
     EXPECT_FALSE(Select(cube, mesh, ESelectionLevel::Edge));
     EXPECT_THAT(std::vector(uncontained.begin(), uncontained.end()), ElementsAre(8));
+
+    // Crossing is for open polygons: a cube collects no segment by it, mapped or not.
+    mSelection.SelectionType(ESelectionType::Crossing);
+    mState.IsLineProcessed(false);
+    EXPECT_FALSE(Select(cube, mesh, ESelectionLevel::Edge));
+    EXPECT_EQ(mHits.Count(), 0);
 }
 
 TEST_F(VolumeRegionTest, MeshCountsEachCrossingOnceOnSharedEdgesAndCorners) {
@@ -157,6 +193,10 @@ TEST_F(VolumeRegionTest, MeshCountsEachCrossingOnceOnSharedEdgesAndCorners) {
         EXPECT_EQ(diamond.TestVertexIn({p, 1}), Sum(Max(p, -p)) < 1) << cell;
         EXPECT_EQ(cube.TestVertexIn({p + 0.5f, 1}), unit.Contains(p + 0.5f)) << cell;
     }
+    // Given another mesh, a region is that mesh alone.
+    ASSERT_TRUE(diamond.SetMesh(MeshOf(EPrimitiveType::TriangleStrip, cubeStrip)));
+    EXPECT_FALSE(diamond.TestVertexIn({-0.5f, 0, 0, 1}));
+    EXPECT_TRUE(diamond.TestVertexIn({0.75f, 0.75f, 0.75f, 1}));
 }
 
 TEST_F(VolumeRegionTest, RayRanksAnElementHitThroughAVertexByThatVertex) {

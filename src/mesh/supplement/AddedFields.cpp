@@ -1,3 +1,4 @@
+#include "foundation/Scratch.h"
 #include "vyr/buffers/MappedBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
 #include "vyr/geometry/MeshSupplement.h"
@@ -7,7 +8,6 @@
 #include "vyr/system/caches/FormatCache.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace Vyr::Devices {
 namespace {
@@ -48,7 +48,8 @@ public:
             field.Offset(0);
             field.StreamIndex(nextStream++);
         });
-        std::vector<AutoPtr<AVertexBuffer>> streams;
+        ScratchVector<AutoPtr<AVertexBuffer>> streams;
+        streams.reserve(fields.size());
         for (const VertexField& field : fields) {
             const AutoPtr<AVertexFormat> alone =
                 Extend(nullptr, {&field, 1}, [](VertexField& only) { only.Offset(0); });
@@ -142,8 +143,10 @@ AVertexBuffer* MeshSupplement::AddFields(AVertexBuffer& vertices, std::span<cons
         return nullptr;
     }
     const BufferExtender extender(vertices, *caches, zeroFill);
-    return separateStreams || vertices.VertexFormat()->StreamCount() > 1 ? extender.AddStreams(fields)
-                                                                         : extender.Interleave(fields);
+    return OrOutOfMemory([&] {
+        return separateStreams || vertices.VertexFormat()->StreamCount() > 1 ? extender.AddStreams(fields)
+                                                                             : extender.Interleave(fields);
+    });
 }
 
 bool MeshSupplement::AddField(AVertexBuffer** vertices, EVertexFieldUsage usage, EVertexFieldType type,

@@ -1,9 +1,10 @@
+#include "foundation/Scratch.h"
 #include "vyr/buffers/VertexBuffer.h"
 #include "vyr/foundation/Primitives.h"
 #include "vyr/geometry/MeshSupplement.h"
 #include "vyr/objects/math/Box.h"
 
-#include <vector>
+#include <optional>
 
 namespace Vyr::Devices {
 namespace {
@@ -45,8 +46,8 @@ struct MeshSupplement::MissingFields {
     }
 
     /// In the order in which they join a vertex.
-    std::vector<VertexField> Fields(const AVertexFormat& requiredFormat, bool separateStreams) const {
-        std::vector<VertexField> fields;
+    ScratchVector<VertexField> Fields(const AVertexFormat& requiredFormat, bool separateStreams) const {
+        ScratchVector<VertexField> fields;
         const auto append = [&](EVertexFieldUsage usage, EVertexFieldType type) {
             if (Has(BitOf(usage))) {
                 fields.emplace_back(usage, type);
@@ -118,8 +119,9 @@ bool MeshSupplement::ComputeMissingData(AVertexBuffer** vertices, const AVertexF
     const bool tangents = missing.Has(EVertexFormat::Tangent);
 
     separateStreams = separateStreams || meshFormat.StreamCount() > 1;
-    AVertexBuffer* const target =
-        AddFields(**vertices, missing.Fields(*requiredFormat, separateStreams), true, separateStreams);
+    const std::optional fields =
+        OrOutOfMemory([&] { return std::optional(missing.Fields(*requiredFormat, separateStreams)); });
+    AVertexBuffer* const target = fields ? AddFields(**vertices, *fields, true, separateStreams) : nullptr;
     if (!target) {
         return false;
     }
