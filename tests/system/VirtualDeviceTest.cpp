@@ -157,6 +157,15 @@ TEST_F(VirtualDevice, TargetsMustAgreeToBeBound) {
     }
     EXPECT_EQ(mDevice->Target(2), otherColor);
     EXPECT_EQ(mDevice->DepthTarget(), depth);
+
+    // Unordered-access views are bound by no device here; targets alone are checked and bound as above.
+    ATarget* const pair[] = {color, wider};
+    EXPECT_FALSE(mDevice->SetTargetsAndUnorderedAccessViews(1, pair, nullptr, 1, nullptr, nullptr));
+    EXPECT_FALSE(mDevice->SetTargetsAndUnorderedAccessViews(2, pair, nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(mDevice->TargetCount(), 3);
+    EXPECT_TRUE(mDevice->SetTargetsAndUnorderedAccessViews(1, pair, nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(mDevice->TargetCount(), 1);
+    EXPECT_EQ(mDevice->Target(0), color);
 }
 
 TEST_F(VirtualDevice, ACopyMustLieInsideBothRastersAndSuitTheirFormats) {
