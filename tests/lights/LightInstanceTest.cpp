@@ -151,6 +151,20 @@ TEST_F(Lights, AShadowerSitsBetweenTheLightAndTheMaterialWhileTheSchemeReceivesS
     mScheme.ReceiveShadow(false);
     Connect(wiring, unshadowed, {light});
     EXPECT_EQ(SourceOf(unshadowed.surface, "light0"), "name0.out");
+
+    // Inserted or not, the shadower answers success, as every instance does.
+    const AutoPtr other = new LightInstance(ELightType::Point, true);
+    Wiring direct;
+    AAttachable scratch;
+    UString* names[] = {N("own")};
+    AFragment* root = other->ShaderFragment();
+    EXPECT_TRUE(other->Shadower()->ConnectToGraph(root, unshadowed.instance, scratch, direct.connected, names,
+                                                  mScheme));
+    EXPECT_EQ(root, other->ShaderFragment());
+    mScheme.ReceiveShadow(true);
+    EXPECT_TRUE(other->Shadower()->ConnectToGraph(root, unshadowed.instance, scratch, direct.connected, names,
+                                                  mScheme));
+    EXPECT_EQ(root, other->Shadower()->ShaderFragment());
 }
 
 TEST_F(Lights, AShadowLightFeedsTheShadowInputThroughItsAlteredShadower) {
