@@ -69,6 +69,7 @@ TEST_F(PhotometricLights, ANewLightAndItsRecord) {
     ASSERT_TRUE(light->GetShadingData(*context, record));
     EXPECT_EQ(record.flags, 0u) << "an ambient-only light lights neither way";
     EXPECT_EQ(record.intensity, 5);
+    EXPECT_FALSE(light->ActivateShadeFragment(nullptr, context)) << "no fragment to hand the record to";
 }
 
 /// Every value of a light that a host can set.
