@@ -277,6 +277,7 @@ TEST_F(IESRead, MirroredSamplersReflectTheQuadrant) {
         EXPECT_DOUBLE_EQ(data.SampleDataDoubleSymmetry(30, 360 - h), expected) << h;
         EXPECT_DOUBLE_EQ(data.SampleData(30, 360 - h, Symmetry::DoubleSymmetry), expected) << h;
         EXPECT_DOUBLE_EQ(data.SampleData(30, 360 - h, Symmetry::SingleSymmetry), expected) << h;
+        EXPECT_DOUBLE_EQ(data.SampleData(30, h, Symmetry::SingleSymmetry), expected) << h;
         EXPECT_DOUBLE_EQ(expected, 530 + 2 * h) << h;
     }
     // A quarter is mirrored onto the quarter below it only.
