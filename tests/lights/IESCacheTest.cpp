@@ -218,6 +218,9 @@ TEST_F(IESCacheTest, FindsItemsByValue) {
     EXPECT_EQ(Cache().IndexOf(static_cast<const IESLightingModeItem*>(nullptr)), -1);
     const AutoPtr<IESLightingModeItem> other = new IESLightingModeItem(mDevice);
     EXPECT_EQ(Cache().IndexOf(other.Get()), -1);
+    *other = *cached;
+    EXPECT_EQ(std::pair(other->Mode(), other->Name()), std::pair(profile.Get(), cached->Name()));
+    EXPECT_EQ(Cache().IndexOf(other.Get()), 0) << "an assigned item is found by value too";
     // A cached item keeps its name.
     cached->Name(VYR_NAME(L"renamed"));
     EXPECT_NE(cached->Name(), VYR_NAME(L"renamed"));

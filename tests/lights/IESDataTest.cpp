@@ -277,6 +277,7 @@ TEST_F(IESRead, MirroredSamplersReflectTheQuadrant) {
         EXPECT_DOUBLE_EQ(data.SampleDataDoubleSymmetry(30, 360 - h), expected) << h;
         EXPECT_DOUBLE_EQ(data.SampleData(30, 360 - h, Symmetry::DoubleSymmetry), expected) << h;
         EXPECT_DOUBLE_EQ(data.SampleData(30, 360 - h, Symmetry::SingleSymmetry), expected) << h;
+        EXPECT_DOUBLE_EQ(data.SampleData(30, h, Symmetry::SingleSymmetry), expected) << h;
         EXPECT_DOUBLE_EQ(expected, 530 + 2 * h) << h;
     }
     // A quarter is mirrored onto the quarter below it only.
@@ -386,13 +387,26 @@ TEST(IESData, BuilderKeepsItsValuesButDoesNotSample) {
     EXPECT_EQ(data.BeginTilt(Devices::IES_TiltOrientation::Tilted, 5), Devices::IESBuildResult::Done);
     EXPECT_EQ(data.GetTiltAngle(1), 45);
     EXPECT_EQ(data.SetTiltAngle(5, 1), Devices::IESBuildResult::OutOfRange);
+    data.SetTiltMultFactor(4, 0.5);
+    data.SetTiltMultFactor(5, 0.25);
+    EXPECT_EQ(data.GetTiltMultFactor(4), 0.5);
     data.EndTilt();
+    data.SetTiltMultFactor(3, 0.5); // ignored once ended
+    EXPECT_EQ(data.GetTiltMultFactor(3), 1);
     EXPECT_FALSE(data.BeginPhotoData(Devices::GonioType::TypeC, 1, 1));
     ASSERT_TRUE(data.BeginPhotoData(Devices::GonioType::TypeC, 5, 3));
     EXPECT_EQ(data.GetVertAngle(4), 180);
     EXPECT_EQ(data.GetHorzAngle(1), 180);
     data.SetCandelaValue(2, 1, 42);
+    data.SetVertAngle(4, 90);
+    data.SetVertAngle(5, 100);
+    data.SetHorzAngle(2, 90);
+    data.SetHorzAngle(-1, 100);
+    EXPECT_EQ(std::pair(data.GetVertAngle(4), data.GetHorzAngle(2)), std::pair(90.0, 90.0));
     data.EndPhotoData();
+    data.SetVertAngle(3, 80); // ignored once ended
+    data.SetHorzAngle(1, 80);
+    EXPECT_EQ(std::pair(data.GetVertAngle(3), data.GetHorzAngle(1)), std::pair(135.0, 180.0));
     data.SetCandelaValue(3, 1, 43); // ignored once ended
     EXPECT_EQ(data.GetCandelaValue(2, 1), 42);
     EXPECT_EQ(data.GetCandelaValue(3, 1), 0);
@@ -406,6 +420,18 @@ TEST(IESData, BuilderKeepsItsValuesButDoesNotSample) {
     data.SetLamps(2, 1000, 1);
     data.GetLamps(lamps, lumens, multiplier);
     EXPECT_EQ(lumens, 1000);
+
+    // Electrical data are kept only when both factors are above 0 and the watts not below.
+    double ballast, ballastLamp, watts;
+    data.SetElecData(0.9, 1.1, 60);
+    for (const auto& [b, l, w] : {std::tuple(0.0, 1.0, 10.0), {1.0, 0.0, 10.0}, {1.0, 1.0, -1.0}}) {
+        data.SetElecData(b, l, w);
+    }
+    data.GetElecData(ballast, ballastLamp, watts);
+    EXPECT_EQ(std::tuple(ballast, ballastLamp, watts), std::tuple(0.9, 1.1, 60.0));
+    data.SetElecData(1, 1, 0);
+    data.GetElecData(ballast, ballastLamp, watts);
+    EXPECT_EQ(watts, 0);
 }
 
 TEST(IESData, LuminousOpenings) {

@@ -2,6 +2,7 @@
 #include "vyr/draw/DrawContext.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/lights/LightInstance.h"
+#include "vyr/objects/math/DevMatrix.h"
 #include "vyr/objects/math/Locale.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -94,6 +95,21 @@ TEST_F(Lights, EachLightTakesTheNextNumberedInput) {
     const AutoPtr sphere = new LightInstance(ELightType::Sphere, false);
     EXPECT_EQ(sphere->ShaderFragment(), nullptr);
     EXPECT_EQ(sphere->ParameterSetCount(), 0);
+
+    // Each standard type has the fragment of its own name.
+    mPrototypes.Add("discAreaLight", MakeLightFragment("discAreaLight"));
+    mPrototypes.Add("rectAreaLight", MakeLightFragment("rectAreaLight"));
+    const std::pair<ELightType, const char*> kFragments[] = {{ELightType::Point, "pointLight"},
+                                                             {ELightType::Spot, "simpleSpotLight"},
+                                                             {ELightType::Directional, "distantLight"},
+                                                             {ELightType::Disc, "discAreaLight"},
+                                                             {ELightType::Rect, "rectAreaLight"}};
+    for (const auto& [type, name] : kFragments) {
+        const AutoPtr<AFragment> fragment = LightInstance::CreateStandardLightFragment(type);
+        ASSERT_NE(fragment, nullptr) << name;
+        EXPECT_EQ(TextOf(fragment->Name()), name);
+    }
+    EXPECT_EQ(LightInstance::CreateStandardLightFragment(ELightType::Sphere), nullptr);
 }
 
 // An environment feeds the material's input of its target name, and reads the material's normal when it has
@@ -135,6 +151,20 @@ TEST_F(Lights, AShadowerSitsBetweenTheLightAndTheMaterialWhileTheSchemeReceivesS
     mScheme.ReceiveShadow(false);
     Connect(wiring, unshadowed, {light});
     EXPECT_EQ(SourceOf(unshadowed.surface, "light0"), "name0.out");
+
+    // Inserted or not, the shadower answers success, as every instance does.
+    const AutoPtr other = new LightInstance(ELightType::Point, true);
+    Wiring direct;
+    AAttachable scratch;
+    UString* names[] = {N("own")};
+    AFragment* root = other->ShaderFragment();
+    EXPECT_TRUE(other->Shadower()->ConnectToGraph(root, unshadowed.instance, scratch, direct.connected, names,
+                                                  mScheme));
+    EXPECT_EQ(root, other->ShaderFragment());
+    mScheme.ReceiveShadow(true);
+    EXPECT_TRUE(other->Shadower()->ConnectToGraph(root, unshadowed.instance, scratch, direct.connected, names,
+                                                  mScheme));
+    EXPECT_EQ(root, other->Shadower()->ShaderFragment());
 }
 
 TEST_F(Lights, AShadowLightFeedsTheShadowInputThroughItsAlteredShadower) {
@@ -322,6 +352,16 @@ TEST_F(Lights, TheLightsViewIsTheLookAtOfItsFrame) {
         const glm::vec3 up(frame[1], frame[5], frame[9]);
         ExpectNear(sun->LightView(0), glm::lookAtLH(eye, eye + forward, up));
     }
+
+    // A matrix given to two lights is theirs to share: a frame written through either moves both.
+    const AutoPtr<SharedMatrix> shared = new SharedMatrix;
+    const AutoPtr first = new LightInstance(ELightType::Point, false),
+                  second = new LightInstance(ELightType::Point, false);
+    first->LightWorld(shared);
+    second->LightWorld(shared);
+    EXPECT_EQ(second->LightWorld(), shared.Get());
+    first->LightWorld(mat4<float>(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1));
+    EXPECT_EQ(second->EffectivePosition(-1), vec3<float>(1, 2, 3));
 }
 
 TEST_F(Lights, SamplePointsMoveThePositionAndTiltADirectionalLight) {

@@ -142,6 +142,34 @@ TEST_F(LightPasses, LaterPassesAddTheirLightsOnTopAndTheStatesComeBack) {
     EXPECT_TRUE(Bound().Diff(before, true, nullptr));
 }
 
+// A copy goes on from the pass at which its source stood, over the same light sets of the same scheme.
+TEST_F(LightPasses, ACopyGoesOnFromThePassOfItsSource) {
+    const AutoPtr effect = new SplittingEffect(*mDevice, 3);
+    const AutoPtr<EffectInstance> instance = effect->NewInstance();
+    LightSeparator separator;
+    ASSERT_TRUE(separator.InitLightPasses(mScheme, instance));
+    separator.NextPass();
+    ASSERT_TRUE(separator.BeginPass(*mDevice));
+    const LightSet* second = mScheme->ActivateLightSet();
+    separator.EndPass();
+    ASSERT_NE(second, nullptr);
+
+    LightSeparator copy(separator), assigned;
+    assigned = separator;
+    const std::unique_ptr<LightSeparator> clone(separator.Clone());
+    for (LightSeparator* other : {&copy, &assigned, clone.get()}) {
+        EXPECT_EQ(other->Pass(), 1);
+        EXPECT_EQ(other->UnlitScale(), 0);
+        ASSERT_TRUE(other->BeginPass(*mDevice));
+        EXPECT_EQ(mScheme->ActivateLightSet(), second);
+        other->EndPass();
+        other->NextPass();
+        EXPECT_FALSE(other->Terminated());
+        other->NextPass();
+        EXPECT_TRUE(other->Terminated());
+    }
+}
+
 TEST_F(LightPasses, ATargetThatBlendedKeepsItsSourceFactor) {
     AcquireRenderState(mDevice, VYR_NAME(L"BlendMultOver"))->Activate(*mContext, false);
     const AutoPtr effect = new SplittingEffect(*mDevice, 2);

@@ -29,13 +29,14 @@ TEST(LightUtil, BlackBodyAt2856KelvinIsIlluminantA) {
     const vec2<double> xy = Chromaticity(LightUtil::BlackBodyXYZ(2856));
     EXPECT_NEAR(xy.x, 0.4476, 5e-4);
     EXPECT_NEAR(xy.y, 0.4074, 5e-4);
-    // An equal-energy spectrum lies at the white point E: the three functions have equal areas.
+    // An equal-energy spectrum lies at the white point E: the three functions have equal areas, which the
+    // table sampled every 10 nm keeps to within 0.05%.
     vec3<double> sum;
     for (const auto& row : LightUtil::CIE2XYZ) {
         sum = sum + vec3<double>(row[0], row[1], row[2]);
     }
-    EXPECT_NEAR(Chromaticity(sum).x, 1.0 / 3, 1e-3);
-    EXPECT_NEAR(Chromaticity(sum).y, 1.0 / 3, 1e-3);
+    EXPECT_NEAR(Chromaticity(sum).x, 1.0 / 3, 2e-4);
+    EXPECT_NEAR(Chromaticity(sum).y, 1.0 / 3, 2e-4);
     EXPECT_EQ(LightUtil::BlackBodyXYZ(0), LightUtil::BlackBodyXYZ(6500));
 }
 

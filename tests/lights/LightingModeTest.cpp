@@ -296,6 +296,18 @@ TEST_F(IESMode, OrientsTheWebByItsGoniometer) {
     for (int k = 0; k < 16; ++k) {
         EXPECT_NEAR(typeA->RotationMatrix(d, {})[k], turned[k], 1e-5) << k;
     }
+    // Type B turns it by its first horizontal angle about the axis, then half a turn about y and about x.
+    file.goniometer = 2;
+    file.horizontal = Angles(-60, 90, 10);
+    const AutoPtr<IESLightingMode> typeB = new IESLightingMode(Write(file, "typeB.ies"));
+    constexpr float kPi = std::numbers::pi_v<float>;
+    const mat4<float> toWeb = Multiply(
+        RotationX(-kPi),
+        Multiply(RotationY(-kPi), Multiply(RotationZ(-kPi / 3), Inverse(typeC->RotationMatrix(d, {})))));
+    const mat4<float> expected = Inverse(toWeb);
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_NEAR(typeB->RotationMatrix(d, {})[k], expected[k], 1e-5) << k;
+    }
 }
 
 TEST_F(IESMode, MakesAWebTextureOnceForAFile) {

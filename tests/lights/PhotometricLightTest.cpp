@@ -69,6 +69,7 @@ TEST_F(PhotometricLights, ANewLightAndItsRecord) {
     ASSERT_TRUE(light->GetShadingData(*context, record));
     EXPECT_EQ(record.flags, 0u) << "an ambient-only light lights neither way";
     EXPECT_EQ(record.intensity, 5);
+    EXPECT_FALSE(light->ActivateShadeFragment(nullptr, context)) << "no fragment to hand the record to";
 }
 
 /// Every value of a light that a host can set.
@@ -171,6 +172,18 @@ TEST_F(PhotometricLights, AFallBackLightTakesTheSpotsConeAndTheUnits) {
     EXPECT_EQ(properties.Type(), ELightType::Spot);
     EXPECT_EQ(properties.SpotlightCosConeParam().Effective(), vec2<float>(std::cos(0.25f), std::cos(0.5f)));
     EXPECT_EQ(properties.AmbientColor(), vec3<float>(0, 0, 0));
+
+    // The light cache's record carries a spot's cone where an atlas rectangle would begin; other modes 0.
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    light->UpdateData(context);
+    LightShadingData record{};
+    ASSERT_TRUE(light->GetShadingData(*context, record));
+    EXPECT_FLOAT_EQ(record.atlasOrigin[0], std::cos(0.25f));
+    EXPECT_FLOAT_EQ(record.atlasOrigin[1], std::cos(0.5f));
+    light->LightingMode(AutoPtr<ALightingMode>(new IsotropicLightingMode));
+    light->UpdateData(context);
+    ASSERT_TRUE(light->GetShadingData(*context, record));
+    EXPECT_EQ(std::pair(record.atlasOrigin[0], record.atlasOrigin[1]), std::pair(0.0f, 0.0f));
 }
 
 TEST_F(PhotometricLights, AnInstancePassesPositionsOnToItsLight) {

@@ -103,6 +103,40 @@ TEST_F(SchemeLights, OutsideUnlimitedModeOnlyTheFirstLightCountsAsShadowed) {
         << "rebuilt at the same stamp";
 }
 
+// An assigned scheme shares what its source holds instead of cloning it, and keys as the source does.
+TEST_F(SchemeLights, AnAssignedSchemeSharesTheInstancesAndSwitchesOfItsSource) {
+    GraphicScheme scheme, assigned;
+    const auto point = Light(ELightType::Point, true), spot = Light(ELightType::Spot, false);
+    scheme.AddInstance(point);
+    scheme.AddInstance(spot);
+    scheme.ReceiveShadow(false);
+    scheme.ManyLightEnable(true);
+    scheme.SSAOTargets(true);
+    scheme.OITMode(EOITMode::WeightedAverage);
+    const AutoPtr setting = new VoxelConeTracingSetting;
+    setting->Mode(EVoxelConeTracingMode::ConeTracing);
+    scheme.VoxelConeTracing(setting);
+    const std::string key = KeyAt(scheme, 1);
+    KeyAt(assigned, 1);
+
+    assigned = scheme;
+    ASSERT_EQ(assigned.InstanceCount(), scheme.InstanceCount());
+    for (int i = 0; i < scheme.InstanceCount(); ++i) {
+        EXPECT_EQ(assigned.Instance(i), scheme.Instance(i)) << i;
+    }
+    ASSERT_EQ(assigned.LightCount(), 2);
+    EXPECT_EQ(std::pair(assigned.Light(0), assigned.Light(1)), std::pair(scheme.Light(0), scheme.Light(1)));
+    EXPECT_EQ(assigned.AmbientShader(), scheme.AmbientShader());
+    EXPECT_EQ(std::tuple(assigned.ReceiveShadow(), assigned.ManyLightEnable(), assigned.SSAOTargets(),
+                         assigned.OITMode()),
+              std::tuple(false, true, true, EOITMode::WeightedAverage));
+    EXPECT_EQ(assigned.GetOITInstance(), scheme.GetOITInstance());
+    EXPECT_EQ(assigned.GetSSAOTargetInstance(), scheme.GetSSAOTargetInstance());
+    EXPECT_EQ(assigned.VoxelConeTracing(), setting.Get());
+    EXPECT_EQ(TextOf(assigned.CompositeKey()), key);
+    EXPECT_EQ(KeyAt(assigned, 2), KeyAt(scheme, 2));
+}
+
 // Lights added in another order give the same key, and every sorted place holds a light of the key that the
 // place has in it, so that an effect compiled for one scheme takes the other's values in the right places.
 TEST_F(SchemeLights, EqualLightsInAnyOrderMakeOneKeyOutsideUnlimitedMode) {

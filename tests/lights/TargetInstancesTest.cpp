@@ -101,6 +101,18 @@ TEST_F(TargetInstances, WithOcclusionTargetsTheOutputAlsoWritesDepthAndNormalExc
     EXPECT_EQ(SourceOf(final, "DepthVal"), "MRTDepth.out");
     EXPECT_EQ(SourceOf(final, "color"), "weigh.out");
     EXPECT_EQ(Wire(*average, scheme, connected), first.Get()) << "the second wiring reuses the copy";
+    // Another mode of the instance brings its own graph, of which the wiring makes a copy afresh.
+    average->OITMode(EOITMode::LinkedList);
+    const AutoPtr<AFragment> relinked = Wire(*average, scheme, connected);
+    ASSERT_NE(relinked, nullptr);
+    EXPECT_NE(relinked, first);
+    EXPECT_NE(InterfaceCast<FragmentGraph>(relinked.Get()), nullptr);
+    EXPECT_TRUE(connected) << "the colour input of the linked list's graph was fed";
+    average->OITMode(EOITMode::None);
+    EXPECT_EQ(average->ShaderFragment(), nullptr);
+    EXPECT_EQ(Wire(*average, scheme, connected), mMaterial.surface) << "nothing to wire";
+    average->OITMode(static_cast<EOITMode>(9));
+    EXPECT_EQ(average->ShaderFragment(), nullptr);
 
     const AutoPtr linked = new OITInstance;
     linked->OITMode(EOITMode::LinkedList);

@@ -167,6 +167,18 @@ TEST(DeviceCaps, AMissingFormatGetsTheClosestSubstitute) {
     }
 }
 
+// The best of a list is the first that the device has, with the samples asked for.
+TEST(DeviceCaps, TheBestFormatIsTheFirstOfTheListThatTheDeviceHas) {
+    SimulatedCaps answers;
+    answers.missingFormats.set(EFORMAT_R32G32B32A32_FLOAT);
+    const MemoryDeviceCaps caps(answers);
+    const EFormat kList[] = {EFORMAT_R32G32B32A32_FLOAT, EFORMAT_R16G16B16A16_FLOAT, EFORMAT_R8G8B8A8_UNORM};
+    EXPECT_EQ(caps.BestFormat(3, kList, ERasterUsage::Texture, 1, 0), EFORMAT_R16G16B16A16_FLOAT);
+    EXPECT_EQ(caps.BestFormat(1, kList, ERasterUsage::Texture, 1, 0), EFORMAT_UNKNOWN);
+    EXPECT_EQ(caps.BestFormat(3, kList, ERasterUsage::RenderTarget, 1, 64), EFORMAT_UNKNOWN);
+    EXPECT_EQ(caps.BestFormat(0, kList, ERasterUsage::Texture, 1, 0), EFORMAT_UNKNOWN);
+}
+
 TEST(DeviceCaps, OneRequestNeverGetsTheAnswerToAnother) {
     const MemoryDeviceCaps caps({});
     for (const int samples : {0, 1}) {

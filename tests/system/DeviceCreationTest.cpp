@@ -171,6 +171,11 @@ TEST_F(DeviceCreation, SettingsAreEnumeratedQualifiedAndTurnedIntoParameters) {
     expected.DepthStencilFormat(EFORMAT_D24X8);
     expected.MultiSampleCount(4);
     EXPECT_TRUE(parameters == expected);
+    ACreationParameters assigned;
+    assigned = expected;
+    EXPECT_TRUE(assigned == expected);
+    const std::unique_ptr<ACreationParameters> clone(expected.Clone());
+    EXPECT_TRUE(*clone == expected);
     EXPECT_FALSE(Sys::ValidateDevice(DeviceNames::Null(), SDeviceConfig()));
 
     Sys::QualifyDeviceHandler(&qualifier);
@@ -191,6 +196,7 @@ class GenerousEnumerator : public ADeviceEnumerator {
     static constexpr EFormat kFormats[] = {EFORMAT_B8G8R8X8, EFORMAT_B8G8R8A8};
 
     bool ValidateConfig(const SDeviceConfig& config, DeviceSettingsDesc* setting) const override {
+        asked = config;
         setting->DeviceType = config.DeviceType;
         setting->IsWindowed = config.Windowed;
         return true;
@@ -208,7 +214,24 @@ class GenerousEnumerator : public ADeviceEnumerator {
     const EFormat* BackBufferFormats() const override { return kFormats; }
     int DepthStencilFormatCount() const override { return 1; }
     const EFormat* DepthStencilFormats() const override { return kFormats; }
+
+public:
+    mutable SDeviceConfig asked;
 };
+
+// A setting is checked as the configuration of its adapter and formats, on a display of 32-bit colour.
+TEST(DeviceEnumerator, ValidatesASettingAsItsConfiguration) {
+    GenerousEnumerator enumerator;
+    DeviceSettingsDesc setting;
+    ASSERT_TRUE(enumerator.ValidateDeviceSetting(2, EDeviceType::Reference, EFORMAT_R8G8B8A8_UNORM,
+                                                 EFORMAT_D24S8, false, &setting));
+    const SDeviceConfig& asked = enumerator.asked;
+    EXPECT_EQ(std::tuple(asked.AdapterOrdinal, asked.DeviceType, asked.BackBufferFormat,
+                         asked.DepthStencilFormat, asked.AdapterFormat, asked.Windowed),
+              std::tuple(2, EDeviceType::Reference, EFORMAT_R8G8B8A8_UNORM, EFORMAT_D24S8, EFORMAT_B8G8R8A8,
+                         false));
+    EXPECT_FALSE(setting.IsWindowed);
+}
 
 TEST(DeviceEnumerator, ListsHardwareFirstAndWindowedBeforeFullScreen) {
     DeviceSettingsList settings;

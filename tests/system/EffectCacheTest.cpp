@@ -1,6 +1,7 @@
 #include "support/SystemFixture.h"
 #include "vyr/effects/EffectKeys.h"
 #include "vyr/effects/FXEffect.h"
+#include "vyr/effects/ShaderSource.h"
 #include "vyr/effects/builtin/SolidEffect.h"
 #include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
@@ -54,6 +55,43 @@ TEST_F(EffectPrototypes, AnEffectEnteredUnderANameIsItsPrototype) {
     EXPECT_TRUE(Cache().RemoveEffect(name, nullptr, nullptr, 0));
     EXPECT_EQ(Cache().Find(key), nullptr);
     EXPECT_FALSE(Cache().RemoveEffect(name, nullptr, nullptr, 0));
+}
+
+// Source in memory is kept under its text: the same text is compiled once, and an effect entered under a
+// text's key is what that text then gives.
+TEST_F(EffectPrototypes, SourceInMemoryIsKeptUnderItsText) {
+    const int size = static_cast<int>(kText.size());
+    IRenderEffect* first = Cache().Acquire(kText.data(), size, nullptr, nullptr, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Compiles(mDevice), 1u);
+    EXPECT_EQ(Cache().Acquire(kText.data(), size, nullptr, nullptr, 0), first);
+    EXPECT_EQ(Compiles(mDevice), 0u);
+    EXPECT_NE(Cache().Find(EffectBufferHashKey(kText.data(), size, nullptr, nullptr, 0)), nullptr);
+
+    const std::string other = std::string(kText) + "// Another text.\n";
+    const EffectBufferHashKey key(other.data(), static_cast<int>(other.size()), nullptr, nullptr, 0);
+    EXPECT_EQ(Cache().Find(key), nullptr);
+    IRenderEffect* entered = Compile();
+    ASSERT_NE(entered, nullptr);
+    Compiles(mDevice);
+    ASSERT_TRUE(Cache().Add(entered, key));
+    EXPECT_NE(Cache().Find(key), nullptr);
+    EXPECT_EQ(Cache().Acquire(other.data(), static_cast<int>(other.size()), nullptr, nullptr, 0), entered);
+    EXPECT_EQ(Compiles(mDevice), 0u);
+
+    // Records of stages are kept under records and time stamp.
+    ShaderSource record;
+    record.Text = kText.data();
+    record.Length = size;
+    record.Name = InternA("Stages");
+    record.Kind = EShaderSourceKind::Stage;
+    record.Stage = EShaderType::Vertex;
+    record.EntryNames.Add(InternA("VS"));
+    const ShaderMacro* noMacros = nullptr;
+    IRenderEffect* staged = Cache().Acquire(&record, 1, noMacros, 0, std::int64_t{7});
+    ASSERT_NE(staged, nullptr);
+    EXPECT_NE(Cache().Find(EffectSourceHashKey(&record, 1, noMacros, 0, 7)), nullptr);
+    EXPECT_EQ(Cache().Find(EffectSourceHashKey(&record, 1, noMacros, 0, 8)), nullptr);
 }
 
 // An effect that was never named is carried to another device by its own identity: two such effects stay two.

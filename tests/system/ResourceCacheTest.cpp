@@ -121,6 +121,9 @@ TEST_F(Caches, TheQueryPoolMakesNoMoreThanItKeeps) {
     ASSERT_NE(queries.Acquire(), nullptr);
     EXPECT_GT(queries.Count(), 0);
     EXPECT_EQ(TakeCalls(mDevice, "CreateQuery").size(), std::size_t(queries.Count()));
+    // The pool makes its queries itself.
+    EXPECT_FALSE(queries.Add(nullptr));
+    EXPECT_THAT(Messages(), testing::ElementsAre("can't add to query cache"));
 }
 
 TEST_F(Caches, SuccessiveCrawlsShareOutTheEntriesEvenly) {

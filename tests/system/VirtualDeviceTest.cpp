@@ -1,6 +1,11 @@
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
+#include "vyr/buffers/VertexBuffer.h"
+#include "vyr/buffers/VertexFormat.h"
 #include "vyr/states/SubThreadDeviceState.h"
+#include "vyr/system/caches/BufferCache.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/FormatCache.h"
 #include "vyr/textures/Raster.h"
 
 namespace Vyr::Test {
@@ -114,6 +119,17 @@ TEST_F(VirtualDevice, OutputStreamsAreCutToTheDevicesNumber) {
                                               std::to_string(AVirtualDevice::kMaxOutputStreams) + ","));
     mDevice->SetOutputStreams(-1, buffers);
     EXPECT_THAT(TakeCalls(mDevice, "SetOutputStreamBuffers"), ElementsAre("SetOutputStreamBuffers(0)"));
+
+    // What is bound reads back as the vertex buffers that were given.
+    VertexFormat format;
+    format.AddField({EVertexFieldUsage::Position, EVertexFieldType::Float3, 0});
+    const AutoPtr<AVertexBuffer> stream = mDevice->Caches().Buffers().Acquire(
+        mDevice->Caches().VertexFormats().Acquire(&format), 3, EResourceUsage::Default,
+        EAccessFlags::ReadWrite, EBufferState::System);
+    AVertexBuffer* const bound[] = {nullptr, stream};
+    mDevice->SetOutputStreams(2, bound);
+    EXPECT_EQ(mDevice->OutputStream(0), nullptr);
+    EXPECT_EQ(mDevice->OutputStream(1), stream.Get());
 }
 
 // The manager of dynamic buffers is made once, when first asked for, and goes with the device.
@@ -157,6 +173,15 @@ TEST_F(VirtualDevice, TargetsMustAgreeToBeBound) {
     }
     EXPECT_EQ(mDevice->Target(2), otherColor);
     EXPECT_EQ(mDevice->DepthTarget(), depth);
+
+    // Unordered-access views are bound by no device here; targets alone are checked and bound as above.
+    ATarget* const pair[] = {color, wider};
+    EXPECT_FALSE(mDevice->SetTargetsAndUnorderedAccessViews(1, pair, nullptr, 1, nullptr, nullptr));
+    EXPECT_FALSE(mDevice->SetTargetsAndUnorderedAccessViews(2, pair, nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(mDevice->TargetCount(), 3);
+    EXPECT_TRUE(mDevice->SetTargetsAndUnorderedAccessViews(1, pair, nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(mDevice->TargetCount(), 1);
+    EXPECT_EQ(mDevice->Target(0), color);
 }
 
 TEST_F(VirtualDevice, ACopyMustLieInsideBothRastersAndSuitTheirFormats) {
