@@ -236,6 +236,16 @@ TEST(Parameter, WellKnownAnnotationsFillTheDescriptionsAndOthersAreStored) {
     EXPECT_TRUE(source->AddAnnotation("uimax", EType::String, L"ignored"));
     EXPECT_TRUE(source->AddAnnotation("Dimensions", EType::Int, sizes, 3));
     EXPECT_TRUE(source->AddAnnotation("ResourceName", EType::String, L"noise.dds"));
+    const float step = 0.25f;
+    const int width = 7;
+    const std::pair<const char*, const wchar_t*> texts[] = {{"UIHelp", L"how much"}, {"UIType", L"Dial"},
+                                                            {"UIWidget", L"Slider"}, {"ResourceType", L"3D"},
+                                                            {"Format", L"A8R8G8B8"}, {"Function", L"Fill"}};
+    for (const auto& [name, text] : texts) {
+        EXPECT_TRUE(source->AddAnnotation(name, EType::String, text)) << name;
+    }
+    EXPECT_TRUE(source->AddAnnotation("UIStep", EType::Float, &step));
+    EXPECT_TRUE(source->AddAnnotation("Width", EType::Int, &width));
     EXPECT_FALSE(source->HasAnnotations());
 
     EXPECT_TRUE(source->AddAnnotation("Depth", EType::Float, &half));
@@ -250,6 +260,15 @@ TEST(Parameter, WellKnownAnnotationsFillTheDescriptionsAndOthersAreStored) {
     EXPECT_EQ(copy->Desc()->MaxValue(), 1.0f);
     EXPECT_EQ(copy->TextureDesc()->Depth(), 6);
     EXPECT_EQ(copy->TextureDesc()->TextureFileName(), Intern(L"noise.dds"));
+    EXPECT_EQ(copy->Desc()->Usage(), Intern(L"how much"));
+    EXPECT_EQ(copy->Desc()->UIObjectName(), Intern(L"Slider"))
+        << "the widget names the control, as the type does";
+    EXPECT_EQ(copy->TextureDesc()->TextureType(), Intern(L"3D"));
+    EXPECT_EQ(copy->TextureDesc()->FormatString(), Intern(L"A8R8G8B8"));
+    EXPECT_EQ(copy->TextureDesc()->TextureFunctionName(), Intern(L"Fill"));
+    EXPECT_EQ(copy->Desc()->StepValue(), 0.25f);
+    EXPECT_EQ(copy->TextureDesc()->Width(), 7);
+    EXPECT_EQ(copy->TextureDesc()->Height(), 5);
     EXPECT_EQ(copy->GetAnnotations().Find("depth")->AsFloat(), 0.5f);
     EXPECT_EQ(copy->GetAnnotations().Find("depth")->AsInt(), -1);
     EXPECT_STREQ(copy->GetAnnotations().Find("AUTHOR")->AsString(), L"me");
