@@ -345,5 +345,15 @@ float4 PS_Probe(float4 position : SV_Position) : SV_Target {
     }
 }
 
+// A depth priority moves the Direct3D text's vertices by that much in its own clip depth, which runs from 0
+// to w: on the OpenGL device, whose depth runs from -w to w, that is half as far in window depth.
+TEST_F(HlslPicture, TheDirect3D10SolidTextMovesByItsPriorityInItsOwnDepthRange) {
+    mContext->DepthPriority(1 << 16);
+    const AutoPtr<EffectInstance> hlsl = MakeInstance(EffectOf(kSolidTexts.direct3D10, {}));
+    SetActivation(*hlsl, {"Float", "gOpacity", {1}});
+    Render([&] { Draw(Mesh(false), hlsl); });
+    EXPECT_NEAR(ReadBack(mDepthTarget).At(5, 5).x, 0.5 - 1 / 32.0, 1e-6);
+}
+
 } // namespace
 } // namespace Vyr::Test
