@@ -147,19 +147,22 @@ TEST_F(SolidPicture, EnabledPlanesClipInWorldSpace) {
 }
 
 TEST_F(SolidPicture, TheAlphaTestKeepsWhatItsComparisonAccepts) {
-    // Whether an alpha below, at and above the reference passes.
+    // Whether an alpha below, at the tolerance (1e-5) below, at, just above, at the tolerance above, further
+    // and beyond the reference passes. Exactly at the tolerance not-equal may go either way.
     const std::pair<ECompare, std::string> cases[] = {
-        {ECompare::Never, "---"},        {ECompare::Less, "x--"},    {ECompare::Equal, "-x-"},
-        {ECompare::LessEqual, "xx-"},    {ECompare::Greater, "--x"}, {ECompare::NotEqual, "x-x"},
-        {ECompare::GreaterEqual, "-xx"}, {ECompare::Always, "xxx"}};
+        {ECompare::Never, "-------"},        {ECompare::Less, "x------"},    {ECompare::Equal, "-xxxx--"},
+        {ECompare::LessEqual, "xxxxx--"},    {ECompare::Greater, "-----xx"}, {ECompare::NotEqual, "x?--?xx"},
+        {ECompare::GreaterEqual, "-xxxxxx"}, {ECompare::Always, "xxxxxxx"}};
     mContext->AlphaTestEnabled(true);
     mContext->AlphaTestReference(0.5f);
     for (const auto& [function, expected] : cases) {
         mContext->AlphaTestFunction(function);
         std::string passed;
-        for (const float alpha : {0.499f, 0.500001f, 0.501f}) {
+        for (const float alpha : {0.499f, 0.5f - 1e-5f, 0.5f, 0.500001f, 0.5f + 1e-5f, 0.500015f, 0.501f}) {
             mSolid->Opacity(alpha);
-            passed += Picture(MakeQuad()).At(9, 9) == kClear ? '-' : 'x';
+            passed += expected[passed.size()] == '?'           ? '?'
+                      : Picture(MakeQuad()).At(9, 9) == kClear ? '-'
+                                                               : 'x';
         }
         EXPECT_EQ(passed, expected);
     }
