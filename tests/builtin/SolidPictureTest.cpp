@@ -283,6 +283,11 @@ TEST_F(SolidPicture, EachTransparencyModeWritesItsTwoTargets) {
             mode == EOITMode::DepthPeelingPeel || mode == EOITMode::DepthPeelingPeelSupportLayeredEffect;
         EXPECT_EQ(ReadBack(first).Count(kClear), peels ? kSize * kSize / 2 : 0);
     }
+
+    // Far off, the 16-bit weight stops at its least.
+    mContext->ActiveGraphicScheme().OITMode(EOITMode::WeightedProduct16Bit);
+    RenderInto({first, second}, nullptr, [&] { Draw(QuadWith({}, 0.99f), mSolid); });
+    EXPECT_THAT(ReadBack(second).At(3, 3), IsColor(Color(kAlpha * kAlpha * 1e-4f), 1e-9f));
 }
 
 /// Surfaces over the picture's plane whose depth is a polynomial, which the depth buffer shows.
