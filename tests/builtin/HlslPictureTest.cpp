@@ -277,9 +277,10 @@ TEST_F(HlslPicture, TheSurfaceEffectsDirect3D10TextsDrawAsTheirOpenGLTexts) {
         });
 
         const auto [macros, values] = RecordDirect3D10(c.stock, c.configure);
-        // The stages end where the technique's header begins.
-        const std::string_view stages = c.text.substr(
-            0, std::min(c.text.find("#ifndef PASS_NAME"), c.text.find("TECHNIQUE TECHNIQUE_NAME")));
+        // Without the techniques, which only the effect reader takes.
+        const std::string stages = std::regex_replace(
+            std::string(c.text),
+            std::regex(R"(\btechnique(10|11)?\s+\w+\s*\{([^{}]|\{[^{}]*\})*\})", std::regex::icase), "");
         // The pixel stage takes the varyings themselves, which the vertex stage writes as its output's first
         // member.
         const AutoPtr<EffectInstance> hlsl = MakeInstance(std::regex_replace(
