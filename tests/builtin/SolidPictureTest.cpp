@@ -434,6 +434,27 @@ TEST_F(TessellatedPicture, APNTriangleWithoutNormalsIsTexturedByItsBox) {
     const Image expected =
         ImageOf([&](float x, float y) { return y > x ? texels.At(x < 0 ? 0 : 1, y < 0 ? 0 : 1) : kClear; });
     EXPECT_THAT(Picture(triangle), SamePixels(expected, kOneStep, kSize));
+
+    // A face that is steeper along x is seen along x, one steeper along y along y. The view flattens depth
+    // tenfold.
+    mView = Multiply(Translation({0, 0, 0.5f, 0}), Scale({1, 1, 0.1f}));
+    const struct {
+        vec2<float> slope;
+        std::function<Color(float, float)> texel;
+    } faces[] = {{{3, 0}, [&](float x, float y) { return texels.At(y > 0, x > 0); }},
+                 {{0, -3}, [&](float x, float y) { return texels.At(x > 0, y < 0); }}};
+    for (const auto& [slope, texel] : faces) {
+        std::vector<float> corners;
+        for (const auto& [x, y] : {std::pair{-1.0f, 1.0f}, std::pair{1.0f, 1.0f}, std::pair{-1.0f, -1.0f}}) {
+            corners.insert(corners.end(), {x, y, slope.x * x + slope.y * y});
+        }
+        const auto steep = MeshOf(PatchList(3), {{Usage::Position, Float3, corners},
+                                                 {Usage::Normal, Float3, {0, 0, 0, 0, 0, 0, 0, 0, 0}}});
+        EXPECT_THAT(Picture(steep),
+                    SamePixels(ImageOf([&](float x, float y) { return y > x ? texel(x, y) : kClear; }),
+                               kOneStep, kSize))
+            << slope.x;
+    }
 }
 
 } // namespace
