@@ -227,6 +227,40 @@ TEST(Parameter, AChoiceSelectsAmongItsOptions) {
     EXPECT_EQ(*static_cast<int*>(choice->Desc()->DefaultValue()), 1);
 }
 
+// A ranged integer describes its range and default; a described flag and a described float keep theirs, also
+// in a copy; only textures and buffers take a subtype.
+TEST(Parameter, RangedAndDescribedValuesKeepTheirDescriptions) {
+    const AutoPtr<AParameter> count = CloneOf(AParameter(Intern(L"Count"), 4, 1, 9, 2, true, false));
+    EXPECT_EQ(count->AsInt(), 4);
+    EXPECT_STREQ(count->Desc()->UIName()->Text(), L"Count");
+    EXPECT_EQ(count->Desc()->UIType(), Intern(L"integer"));
+    EXPECT_EQ(count->Desc()->MinValue(), 1.0f);
+    EXPECT_EQ(count->Desc()->MaxValue(), 9.0f);
+    EXPECT_EQ(count->Desc()->StepValue(), 2.0f);
+    EXPECT_EQ(*static_cast<int*>(count->Desc()->DefaultValue()), 4);
+
+    const AParamDesc flag(KString(L"Shown"), true);
+    const AutoPtr<AParamDesc> copy(static_cast<AParamDesc*>(flag.Clone()));
+    EXPECT_EQ(copy->UIType(), Intern(L"bool"));
+    EXPECT_EQ(copy->DefaultValueType(), EParameterType::Bool);
+    EXPECT_TRUE(*static_cast<bool*>(copy->DefaultValue()));
+    EXPECT_STREQ(copy->UIName()->Text(), L"Shown");
+
+    AParamDesc amount(KString(L"Amount"), true);
+    amount.SetRange(0.5f, 2.5f, 0.25f, 1.5f);
+    EXPECT_EQ(amount.MinValue(), 0.5f);
+    EXPECT_EQ(amount.MaxValue(), 2.5f);
+    EXPECT_EQ(amount.StepValue(), 0.25f);
+    EXPECT_EQ(amount.DefaultValueType(), EParameterType::Float);
+    EXPECT_EQ(*static_cast<float*>(amount.DefaultValue()), 1.5f);
+
+    const AutoPtr<AParameter> texture = NewParameter(EType::Texture2), scalar = NewParameter(EType::Float);
+    texture->SubType(EParameterSubType::Float4);
+    scalar->SubType(EParameterSubType::Float4);
+    EXPECT_EQ(texture->SubType(), EParameterSubType::Float4);
+    EXPECT_EQ(scalar->SubType(), EParameterSubType::None);
+}
+
 TEST(Parameter, WellKnownAnnotationsFillTheDescriptionsAndOthersAreStored) {
     const AutoPtr<AParameter> source = NewParameter(EType::Texture3);
     const int sizes[] = {4, 5, 6};
