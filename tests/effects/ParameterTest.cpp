@@ -308,6 +308,28 @@ TEST(Parameter, WellKnownAnnotationsFillTheDescriptionsAndOthersAreStored) {
     EXPECT_STREQ(copy->GetAnnotations().Find("AUTHOR")->AsString(), L"me");
 }
 
+// Merging takes the other's annotations whose names this one lacks; merging with itself changes nothing.
+TEST(Annotations, AMergeKeepsTheAnnotationsThatWereThere) {
+    Annotations mine, theirs;
+    mine.Add("Author", "me");
+    mine.Add("Size", 2);
+    theirs.Add("AUTHOR", "you");
+    theirs.Add("Level", 3.5f);
+    mine.Add(&theirs);
+    mine.Add(&mine);
+    mine.Add(nullptr);
+    EXPECT_STREQ(mine.Find("author")->AsString(), L"me");
+    EXPECT_EQ(mine.Find("size")->AsInt(), 2);
+    EXPECT_EQ(mine.Find("level")->AsFloat(), 3.5f);
+    EXPECT_STREQ(theirs.Find("author")->AsString(), L"you");
+    EXPECT_EQ(theirs.Find("size"), nullptr);
+
+    const float weight = 3.5f;
+    const Annotation named("Weight", EParameterType::Float, &weight);
+    EXPECT_EQ(named.Name(), Intern(L"Weight"));
+    EXPECT_EQ(named.AsFloat(), 3.5f);
+}
+
 TEST(Annotations, NamesOfAnyLengthAndEncodingIgnoreASCIICase) {
     // The longest name that the scratch area takes, the shortest that it does not, and one beyond ASCII.
     const std::string names[] = {std::string(1021, 'x') + "Yz", std::string(1022, 'x') + "Yz",
