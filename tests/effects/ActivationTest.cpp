@@ -1,4 +1,5 @@
 #include "effects/EffectFixture.h"
+#include "vyr/effects/EffectMaps.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/effects/parameters/StructWrapper.h"
@@ -68,6 +69,24 @@ TEST_F(ActivationTest, AnActivationAnswersWhetherItSentAnything) {
         EXPECT_TRUE((effect.*OpenActivation::kActivateParameters)(*mContext, *instance, &target));
         EXPECT_EQ(target.lastFloat, 0.25f);
     }
+}
+
+// A map of effects passes a lost device on to each of them: each sends all its values again.
+TEST_F(ActivationTest, AMapOfEffectsPassesALostDeviceOnToEach) {
+    const AutoPtr<EffectInstance> first = InstanceWith("float opacity;"),
+                                  second = InstanceWith("float weight;");
+    EffectHashMap map;
+    map.Add(EffectHashKey(Intern(L"first")), first->Effect());
+    map.Add(EffectHashKey(Intern(L"second")), second->Effect());
+    for (const EffectInstance* instance : {first.Get(), second.Get()}) {
+        Draw(*instance);
+        EXPECT_THAT(Draw(*instance), IsEmpty());
+    }
+    map.OnDeviceLost();
+    map.OnDeviceRestored();
+    EXPECT_EQ(DrawNames(*first), "opacity");
+    EXPECT_EQ(DrawNames(*second), "weight");
+    EXPECT_EQ(map.Size(), 2);
 }
 
 TEST_F(ActivationTest, SendsEachGroupExactlyWhenItIsDue) {
