@@ -246,6 +246,17 @@ TEST_F(ActivationTest, SendsEachKindOfValueWhole) {
                     "ActivateTextureUAV(voxels, null)"));
     EXPECT_EQ(instance->TextureCount(), 2);
     EXPECT_EQ(instance->Texture(0), nullptr);
+
+    // A texture array is sent from the first sixteen places of the set only, and at most sixteen entries.
+    std::string declarations = "Texture2D wide[20];";
+    for (int i = 1; i < 16; ++i) {
+        declarations += " float f" + std::to_string(i) + ";";
+    }
+    const AutoPtr<EffectInstance> crowded = InstanceWith(declarations + " Texture2D late[2];");
+    const Texts sent = Draw(*crowded);
+    ASSERT_EQ(sent.size(), 16u);
+    EXPECT_EQ(std::ranges::count(sent[0], ','), 3 * 16) << sent[0];
+    EXPECT_EQ(sent[15], "ActivateFloat(f15, 0)");
 }
 
 // Also for an effect whose item rows every draw sends.
