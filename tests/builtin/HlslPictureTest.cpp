@@ -277,9 +277,10 @@ TEST_F(HlslPicture, TheSurfaceEffectsDirect3D10TextsDrawAsTheirOpenGLTexts) {
         });
 
         const auto [macros, values] = RecordDirect3D10(c.stock, c.configure);
-        // The stages end where the technique's header begins.
-        const std::string_view stages = c.text.substr(
-            0, std::min(c.text.find("#ifndef PASS_NAME"), c.text.find("TECHNIQUE TECHNIQUE_NAME")));
+        // Without the techniques, which only the effect reader takes.
+        const std::string stages = std::regex_replace(
+            std::string(c.text),
+            std::regex(R"(\btechnique(10|11)?\s+\w+\s*\{([^{}]|\{[^{}]*\})*\})", std::regex::icase), "");
         // The pixel stage takes the varyings themselves, which the vertex stage writes as its output's first
         // member.
         const AutoPtr<EffectInstance> hlsl = MakeInstance(std::regex_replace(
@@ -343,6 +344,16 @@ float4 PS_Probe(float4 position : SV_Position) : SV_Target {
         EXPECT_THAT(pixels.At(c, 1), IsColor(Color(float(c), float(c + 2), -3.0f * (c + 2), 10.0f * c)));
         EXPECT_THAT(pixels.At(c, 0), IsColor(Color(float(c + 2), float(c), 1, 0)));
     }
+}
+
+// A depth priority moves the Direct3D text's vertices by that much in its own clip depth, which runs from 0
+// to w: on the OpenGL device, whose depth runs from -w to w, that is half as far in window depth.
+TEST_F(HlslPicture, TheDirect3D10SolidTextMovesByItsPriorityInItsOwnDepthRange) {
+    mContext->DepthPriority(1 << 16);
+    const AutoPtr<EffectInstance> hlsl = MakeInstance(EffectOf(kSolidTexts.direct3D10, {}));
+    SetActivation(*hlsl, {"Float", "gOpacity", {1}});
+    Render([&] { Draw(Mesh(false), hlsl); });
+    EXPECT_NEAR(ReadBack(mDepthTarget).At(5, 5).x, 0.5 - 1 / 32.0, 1e-6);
 }
 
 } // namespace

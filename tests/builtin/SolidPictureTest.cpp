@@ -147,19 +147,22 @@ TEST_F(SolidPicture, EnabledPlanesClipInWorldSpace) {
 }
 
 TEST_F(SolidPicture, TheAlphaTestKeepsWhatItsComparisonAccepts) {
-    // Whether an alpha below, at and above the reference passes.
+    // Whether an alpha below, at the tolerance (1e-5) below, at, just above, at the tolerance above, further
+    // and beyond the reference passes. Exactly at the tolerance not-equal may go either way.
     const std::pair<ECompare, std::string> cases[] = {
-        {ECompare::Never, "---"},        {ECompare::Less, "x--"},    {ECompare::Equal, "-x-"},
-        {ECompare::LessEqual, "xx-"},    {ECompare::Greater, "--x"}, {ECompare::NotEqual, "x-x"},
-        {ECompare::GreaterEqual, "-xx"}, {ECompare::Always, "xxx"}};
+        {ECompare::Never, "-------"},        {ECompare::Less, "x------"},    {ECompare::Equal, "-xxxx--"},
+        {ECompare::LessEqual, "xxxxx--"},    {ECompare::Greater, "-----xx"}, {ECompare::NotEqual, "x?--?xx"},
+        {ECompare::GreaterEqual, "-xxxxxx"}, {ECompare::Always, "xxxxxxx"}};
     mContext->AlphaTestEnabled(true);
     mContext->AlphaTestReference(0.5f);
     for (const auto& [function, expected] : cases) {
         mContext->AlphaTestFunction(function);
         std::string passed;
-        for (const float alpha : {0.499f, 0.500001f, 0.501f}) {
+        for (const float alpha : {0.499f, 0.5f - 1e-5f, 0.5f, 0.500001f, 0.5f + 1e-5f, 0.500015f, 0.501f}) {
             mSolid->Opacity(alpha);
-            passed += Picture(MakeQuad()).At(9, 9) == kClear ? '-' : 'x';
+            passed += expected[passed.size()] == '?'           ? '?'
+                      : Picture(MakeQuad()).At(9, 9) == kClear ? '-'
+                                                               : 'x';
         }
         EXPECT_EQ(passed, expected);
     }
@@ -280,6 +283,11 @@ TEST_F(SolidPicture, EachTransparencyModeWritesItsTwoTargets) {
             mode == EOITMode::DepthPeelingPeel || mode == EOITMode::DepthPeelingPeelSupportLayeredEffect;
         EXPECT_EQ(ReadBack(first).Count(kClear), peels ? kSize * kSize / 2 : 0);
     }
+
+    // Far off, the 16-bit weight stops at its least.
+    mContext->ActiveGraphicScheme().OITMode(EOITMode::WeightedProduct16Bit);
+    RenderInto({first, second}, nullptr, [&] { Draw(QuadWith({}, 0.99f), mSolid); });
+    EXPECT_THAT(ReadBack(second).At(3, 3), IsColor(Color(kAlpha * kAlpha * 1e-4f), 1e-9f));
 }
 
 /// Surfaces over the picture's plane whose depth is a polynomial, which the depth buffer shows.
@@ -426,6 +434,27 @@ TEST_F(TessellatedPicture, APNTriangleWithoutNormalsIsTexturedByItsBox) {
     const Image expected =
         ImageOf([&](float x, float y) { return y > x ? texels.At(x < 0 ? 0 : 1, y < 0 ? 0 : 1) : kClear; });
     EXPECT_THAT(Picture(triangle), SamePixels(expected, kOneStep, kSize));
+
+    // A face that is steeper along x is seen along x, one steeper along y along y. The view flattens depth
+    // tenfold.
+    mView = Multiply(Translation({0, 0, 0.5f, 0}), Scale({1, 1, 0.1f}));
+    const struct {
+        vec2<float> slope;
+        std::function<Color(float, float)> texel;
+    } faces[] = {{{3, 0}, [&](float x, float y) { return texels.At(y > 0, x > 0); }},
+                 {{0, -3}, [&](float x, float y) { return texels.At(x > 0, y < 0); }}};
+    for (const auto& [slope, texel] : faces) {
+        std::vector<float> corners;
+        for (const auto& [x, y] : {std::pair{-1.0f, 1.0f}, std::pair{1.0f, 1.0f}, std::pair{-1.0f, -1.0f}}) {
+            corners.insert(corners.end(), {x, y, slope.x * x + slope.y * y});
+        }
+        const auto steep = MeshOf(PatchList(3), {{Usage::Position, Float3, corners},
+                                                 {Usage::Normal, Float3, {0, 0, 0, 0, 0, 0, 0, 0, 0}}});
+        EXPECT_THAT(Picture(steep),
+                    SamePixels(ImageOf([&](float x, float y) { return y > x ? texel(x, y) : kClear; }),
+                               kOneStep, kSize))
+            << slope.x;
+    }
 }
 
 } // namespace

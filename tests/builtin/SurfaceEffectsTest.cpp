@@ -7,8 +7,10 @@
 #include "vyr/effects/builtin/DepthMapEffect.h"
 #include "vyr/effects/builtin/GoochEffect.h"
 #include "vyr/effects/builtin/GradientEffect.h"
+#include "vyr/effects/builtin/LineEffect.h"
 #include "vyr/effects/builtin/MipmapGenerationEffect.h"
 #include "vyr/effects/builtin/SilhouetteEffect.h"
+#include "vyr/effects/builtin/StyledLineEffects.h"
 #include "vyr/geometry/SimpleMesh.h"
 #include "vyr/objects/math/Plane.h"
 #include "vyr/states/DeviceState.h"
@@ -212,6 +214,52 @@ TEST_F(SurfaceEffects, MipLevelsAreEncodedAgainOnlyForAnSRGBSource) {
     EXPECT_THAT(Draw(*mips, "NewFXEffect"), ElementsAre(HasSubstr("CONVERT_TO_SRGB")));
     mips->SrcMip(NewTexture(8, 8));
     EXPECT_THAT(Draw(*mips, "NewFXEffect"), ElementsAre(Not(HasSubstr("CONVERT_TO_SRGB"))));
+}
+
+// What a host sets on a built-in instance it reads back from the same value.
+TEST_F(SurfaceEffects, EachValueReadsBackWhatWasSet) {
+    const auto silhouette = NewStockInstance<SilhouetteEffectInstance>(mDevice, L"Stock_Silhouette");
+    silhouette->DiffuseColor({0.25f, 0.5f, 0.75f});
+    silhouette->DrawEdge(true);
+    EXPECT_EQ(silhouette->DiffuseColor(), vec3<float>(0.25f, 0.5f, 0.75f));
+    EXPECT_TRUE(silhouette->DrawEdge());
+
+    const auto solid = NewSolid(mDevice, {0.5f, 0.25f, 0.125f, 1});
+    solid->TextureBlendMode(SolidEffect::TextureBlendMode::Decal);
+    solid->LLLODAmount(6);
+    EXPECT_EQ(solid->Color(), vec3<float>(0.5f, 0.25f, 0.125f));
+    EXPECT_EQ(solid->TextureBlendMode(), SolidEffect::TextureBlendMode::Decal);
+    EXPECT_EQ(solid->LLLODAmount(), 6);
+
+    const auto line = NewStockInstance<LineEffectInstance>(mDevice, L"Stock_Line");
+    line->MiterAngleLimit(0.5f);
+    line->MiterLengthLimit(9);
+    EXPECT_EQ(line->MiterAngleLimit(), 0.5f);
+    EXPECT_EQ(line->MiterLengthLimit(), 9);
+
+    const auto dashed = NewStockInstance<APatternedLineEffectInstance>(mDevice, L"Stock_PatternedPolyline");
+    dashed->LineColor({0.1f, 0.2f, 0.3f, 0.4f});
+    dashed->HalfFilterWidth(1.5f);
+    dashed->UseDrawOrderZ(true);
+    dashed->DashDotPatternIndex(3);
+    EXPECT_EQ(dashed->LineColor(), vec4<float>(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(dashed->HalfFilterWidth(), 1.5f);
+    EXPECT_TRUE(dashed->UseDrawOrderZ());
+    EXPECT_EQ(dashed->DashDotPatternIndex(), 3);
+
+    const auto map = NewStockInstance<DepthMapEffectInstance>(mDevice, L"Stock_DepthMap");
+    const mat4<float> views[4] = {Translation({1, 0, 0, 0}), Translation({2, 0, 0, 0}),
+                                  Translation({3, 0, 0, 0}), Translation({4, 0, 0, 0})};
+    const mat4<float> projections[4] = {Scale({1, 1, 2}), Scale({1, 1, 3}), Scale({1, 1, 4}),
+                                        Scale({1, 1, 5})};
+    map->CSM4MVViewMatrices(views);
+    map->CSM4MVViewProjMatrices(projections);
+    ASSERT_NE(map->CSM4MVViewMatrices(), nullptr);
+    ASSERT_NE(map->CSM4MVViewProjMatrices(), nullptr);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(map->CSM4MVViewMatrices()[i], views[i]) << i;
+        EXPECT_EQ(map->CSM4MVViewProjMatrices()[i], projections[i]) << i;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "effects/EffectFixture.h"
+#include "vyr/effects/EffectMaps.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/effects/parameters/StructWrapper.h"
@@ -68,6 +69,24 @@ TEST_F(ActivationTest, AnActivationAnswersWhetherItSentAnything) {
         EXPECT_TRUE((effect.*OpenActivation::kActivateParameters)(*mContext, *instance, &target));
         EXPECT_EQ(target.lastFloat, 0.25f);
     }
+}
+
+// A map of effects passes a lost device on to each of them: each sends all its values again.
+TEST_F(ActivationTest, AMapOfEffectsPassesALostDeviceOnToEach) {
+    const AutoPtr<EffectInstance> first = InstanceWith("float opacity;"),
+                                  second = InstanceWith("float weight;");
+    EffectHashMap map;
+    map.Add(EffectHashKey(Intern(L"first")), first->Effect());
+    map.Add(EffectHashKey(Intern(L"second")), second->Effect());
+    for (const EffectInstance* instance : {first.Get(), second.Get()}) {
+        Draw(*instance);
+        EXPECT_THAT(Draw(*instance), IsEmpty());
+    }
+    map.OnDeviceLost();
+    map.OnDeviceRestored();
+    EXPECT_EQ(DrawNames(*first), "opacity");
+    EXPECT_EQ(DrawNames(*second), "weight");
+    EXPECT_EQ(map.Size(), 2);
 }
 
 TEST_F(ActivationTest, SendsEachGroupExactlyWhenItIsDue) {
@@ -227,6 +246,17 @@ TEST_F(ActivationTest, SendsEachKindOfValueWhole) {
                     "ActivateTextureUAV(voxels, null)"));
     EXPECT_EQ(instance->TextureCount(), 2);
     EXPECT_EQ(instance->Texture(0), nullptr);
+
+    // A texture array is sent from the first sixteen places of the set only, and at most sixteen entries.
+    std::string declarations = "Texture2D wide[20];";
+    for (int i = 1; i < 16; ++i) {
+        declarations += " float f" + std::to_string(i) + ";";
+    }
+    const AutoPtr<EffectInstance> crowded = InstanceWith(declarations + " Texture2D late[2];");
+    const Texts sent = Draw(*crowded);
+    ASSERT_EQ(sent.size(), 16u);
+    EXPECT_EQ(std::ranges::count(sent[0], ','), 3 * 16) << sent[0];
+    EXPECT_EQ(sent[15], "ActivateFloat(f15, 0)");
 }
 
 // Also for an effect whose item rows every draw sends.

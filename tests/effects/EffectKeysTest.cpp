@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 namespace Vyr::Devices {
 namespace {
 
@@ -21,6 +24,45 @@ TEST(ShaderMacros, CompareAsSets) {
     EXPECT_FALSE(SameSet({{&kA, &kOne}}, {{&kA, &kTwo}}));
     EXPECT_FALSE(SameSet({{&kA}}, {{&kA, &kEmpty}}));
     EXPECT_FALSE(SameSet({{&kA}}, {{&kA}, {&kB}}));
+}
+
+// A copy holds copies of the same macros; the buckets, walked one by one, hold each macro once.
+TEST(ShaderMacros, ACopyAndTheBucketsHoldEveryMacroOnce) {
+    const std::vector<ShaderMacro> array = {{&kA, &kOne}, {&kB}};
+    const ShaderMacros set(array.data(), 2);
+    const ShaderMacros copy(set);
+    const AutoPtr<ShaderMacros> clone(static_cast<ShaderMacros*>(set.Clone()));
+    EXPECT_TRUE(copy.ValueEquals(&set));
+    EXPECT_TRUE(clone->ValueEquals(&set));
+    EXPECT_NE(copy.Find(InternA("A"))->Name, set.Find(InternA("A"))->Name) << "the copy owns its texts";
+
+    std::multiset<std::string> seen;
+    for (int bucket = 0; bucket < set.Capacity(); ++bucket) {
+        for (int i = 0; i < set.Count(bucket); ++i) {
+            const ShaderMacro* macro = set.ValueAt(bucket, i);
+            seen.insert(std::string(macro->Name->Text()) + (macro->Definition ? "=" : "") +
+                        (macro->Definition ? macro->Definition->Text() : ""));
+        }
+        EXPECT_EQ(set.ValueAt(bucket, set.Count(bucket)), nullptr);
+        EXPECT_EQ(set.ValueAt(bucket, -1), nullptr);
+    }
+    EXPECT_EQ(seen, (std::multiset<std::string>{"A=1", "B"}));
+    EXPECT_EQ(set.ValueAt(-1, 0), nullptr);
+    EXPECT_EQ(set.ValueAt(set.Capacity(), 0), nullptr);
+}
+
+TEST(MacroDefinitionList, ListsAreEqualWithTheSameDefinitionsOfTheSameBits) {
+    const auto list = [](std::vector<std::pair<std::int64_t, const char*>> definitions) {
+        MacroDefinitionList made;
+        for (const auto& [bit, text] : definitions) {
+            made.AddDefinition(bit, text);
+        }
+        return made;
+    };
+    EXPECT_TRUE(list({{1, "a"}, {4, "b"}}) == list({{4, "b"}, {1, "a"}}));
+    EXPECT_FALSE(list({{1, "a"}, {4, "b"}}) == list({{1, "a"}, {4, "c"}}));
+    EXPECT_FALSE(list({{1, "a"}, {4, "b"}}) == list({{1, "a"}, {2, "b"}}));
+    EXPECT_FALSE(list({{1, "a"}}) == list({{1, "a"}, {2, "b"}}));
 }
 
 TEST(MacroDefinitionList, KeepsDefinitionsInTheOrderOfTheirBits) {

@@ -227,6 +227,40 @@ TEST(Parameter, AChoiceSelectsAmongItsOptions) {
     EXPECT_EQ(*static_cast<int*>(choice->Desc()->DefaultValue()), 1);
 }
 
+// A ranged integer describes its range and default; a described flag and a described float keep theirs, also
+// in a copy; only textures and buffers take a subtype.
+TEST(Parameter, RangedAndDescribedValuesKeepTheirDescriptions) {
+    const AutoPtr<AParameter> count = CloneOf(AParameter(Intern(L"Count"), 4, 1, 9, 2, true, false));
+    EXPECT_EQ(count->AsInt(), 4);
+    EXPECT_STREQ(count->Desc()->UIName()->Text(), L"Count");
+    EXPECT_EQ(count->Desc()->UIType(), Intern(L"integer"));
+    EXPECT_EQ(count->Desc()->MinValue(), 1.0f);
+    EXPECT_EQ(count->Desc()->MaxValue(), 9.0f);
+    EXPECT_EQ(count->Desc()->StepValue(), 2.0f);
+    EXPECT_EQ(*static_cast<int*>(count->Desc()->DefaultValue()), 4);
+
+    const AParamDesc flag(KString(L"Shown"), true);
+    const AutoPtr<AParamDesc> copy(static_cast<AParamDesc*>(flag.Clone()));
+    EXPECT_EQ(copy->UIType(), Intern(L"bool"));
+    EXPECT_EQ(copy->DefaultValueType(), EParameterType::Bool);
+    EXPECT_TRUE(*static_cast<bool*>(copy->DefaultValue()));
+    EXPECT_STREQ(copy->UIName()->Text(), L"Shown");
+
+    AParamDesc amount(KString(L"Amount"), true);
+    amount.SetRange(0.5f, 2.5f, 0.25f, 1.5f);
+    EXPECT_EQ(amount.MinValue(), 0.5f);
+    EXPECT_EQ(amount.MaxValue(), 2.5f);
+    EXPECT_EQ(amount.StepValue(), 0.25f);
+    EXPECT_EQ(amount.DefaultValueType(), EParameterType::Float);
+    EXPECT_EQ(*static_cast<float*>(amount.DefaultValue()), 1.5f);
+
+    const AutoPtr<AParameter> texture = NewParameter(EType::Texture2), scalar = NewParameter(EType::Float);
+    texture->SubType(EParameterSubType::Float4);
+    scalar->SubType(EParameterSubType::Float4);
+    EXPECT_EQ(texture->SubType(), EParameterSubType::Float4);
+    EXPECT_EQ(scalar->SubType(), EParameterSubType::None);
+}
+
 TEST(Parameter, WellKnownAnnotationsFillTheDescriptionsAndOthersAreStored) {
     const AutoPtr<AParameter> source = NewParameter(EType::Texture3);
     const int sizes[] = {4, 5, 6};
@@ -236,6 +270,16 @@ TEST(Parameter, WellKnownAnnotationsFillTheDescriptionsAndOthersAreStored) {
     EXPECT_TRUE(source->AddAnnotation("uimax", EType::String, L"ignored"));
     EXPECT_TRUE(source->AddAnnotation("Dimensions", EType::Int, sizes, 3));
     EXPECT_TRUE(source->AddAnnotation("ResourceName", EType::String, L"noise.dds"));
+    const float step = 0.25f;
+    const int width = 7;
+    const std::pair<const char*, const wchar_t*> texts[] = {{"UIHelp", L"how much"}, {"UIType", L"Dial"},
+                                                            {"UIWidget", L"Slider"}, {"ResourceType", L"3D"},
+                                                            {"Format", L"A8R8G8B8"}, {"Function", L"Fill"}};
+    for (const auto& [name, text] : texts) {
+        EXPECT_TRUE(source->AddAnnotation(name, EType::String, text)) << name;
+    }
+    EXPECT_TRUE(source->AddAnnotation("UIStep", EType::Float, &step));
+    EXPECT_TRUE(source->AddAnnotation("Width", EType::Int, &width));
     EXPECT_FALSE(source->HasAnnotations());
 
     EXPECT_TRUE(source->AddAnnotation("Depth", EType::Float, &half));
@@ -250,9 +294,40 @@ TEST(Parameter, WellKnownAnnotationsFillTheDescriptionsAndOthersAreStored) {
     EXPECT_EQ(copy->Desc()->MaxValue(), 1.0f);
     EXPECT_EQ(copy->TextureDesc()->Depth(), 6);
     EXPECT_EQ(copy->TextureDesc()->TextureFileName(), Intern(L"noise.dds"));
+    EXPECT_EQ(copy->Desc()->Usage(), Intern(L"how much"));
+    EXPECT_EQ(copy->Desc()->UIObjectName(), Intern(L"Slider"))
+        << "the widget names the control, as the type does";
+    EXPECT_EQ(copy->TextureDesc()->TextureType(), Intern(L"3D"));
+    EXPECT_EQ(copy->TextureDesc()->FormatString(), Intern(L"A8R8G8B8"));
+    EXPECT_EQ(copy->TextureDesc()->TextureFunctionName(), Intern(L"Fill"));
+    EXPECT_EQ(copy->Desc()->StepValue(), 0.25f);
+    EXPECT_EQ(copy->TextureDesc()->Width(), 7);
+    EXPECT_EQ(copy->TextureDesc()->Height(), 5);
     EXPECT_EQ(copy->GetAnnotations().Find("depth")->AsFloat(), 0.5f);
     EXPECT_EQ(copy->GetAnnotations().Find("depth")->AsInt(), -1);
     EXPECT_STREQ(copy->GetAnnotations().Find("AUTHOR")->AsString(), L"me");
+}
+
+// Merging takes the other's annotations whose names this one lacks; merging with itself changes nothing.
+TEST(Annotations, AMergeKeepsTheAnnotationsThatWereThere) {
+    Annotations mine, theirs;
+    mine.Add("Author", "me");
+    mine.Add("Size", 2);
+    theirs.Add("AUTHOR", "you");
+    theirs.Add("Level", 3.5f);
+    mine.Add(&theirs);
+    mine.Add(&mine);
+    mine.Add(nullptr);
+    EXPECT_STREQ(mine.Find("author")->AsString(), L"me");
+    EXPECT_EQ(mine.Find("size")->AsInt(), 2);
+    EXPECT_EQ(mine.Find("level")->AsFloat(), 3.5f);
+    EXPECT_STREQ(theirs.Find("author")->AsString(), L"you");
+    EXPECT_EQ(theirs.Find("size"), nullptr);
+
+    const float weight = 3.5f;
+    const Annotation named("Weight", EParameterType::Float, &weight);
+    EXPECT_EQ(named.Name(), Intern(L"Weight"));
+    EXPECT_EQ(named.AsFloat(), 3.5f);
 }
 
 TEST(Annotations, NamesOfAnyLengthAndEncodingIgnoreASCIICase) {

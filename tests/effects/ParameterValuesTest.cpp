@@ -1,5 +1,7 @@
 #include "support/Messages.h"
 #include "vyr/effects/parameters/ParameterValues.h"
+#include "vyr/effects/parameters/StructWrapper.h"
+#include "vyr/states/DeviceState.h"
 #include "vyr/textures/LODTexture.h"
 #include "vyr/textures/TextureInstance.h"
 
@@ -53,6 +55,37 @@ TEST_F(ParameterValuesTest, AnEmptyCellMeansTheParametersOwnValue) {
     EXPECT_TRUE(values.CopyValue(index, fresh, index));
     EXPECT_FALSE(values.HasValue(index));
     EXPECT_EQ(values.AsInt(1), -1);
+}
+
+// A texture, a sampler and a structure are found by name, and taken only by a parameter of their kind.
+TEST_F(ParameterValuesTest, ObjectsAreSetByNameOnParametersOfTheirKind) {
+    const int texture = Declare(EType::Texture2);
+    const int sampler = Declare(EType::Sampler);
+    const int wrapped = Declare(EType::Struct);
+    const int scalar = Declare(EType::Float);
+    ParameterValues values(mSet);
+    const AutoPtr<TextureInstance> image = new TextureInstance;
+    const AutoPtr<ASamplerState> state = new ASamplerState;
+    vec4<float> data[2];
+    const AutoPtr<AStructWrapper> wrapper = new StructWrapper(data, false, 2);
+
+    EXPECT_TRUE(values.SetPointerByName(mSet[texture]->Name(), image.Get(), 0));
+    EXPECT_TRUE(values.SetPointerByName(mSet[sampler]->Name(), state.Get(), 0));
+    EXPECT_TRUE(values.SetPointerByName(mSet[wrapped]->Name(), wrapper.Get(), 0));
+    EXPECT_EQ(values.AsTexture(texture), image);
+    EXPECT_EQ(values.AsSampler(sampler), state);
+    EXPECT_EQ(values.AsStruct(wrapped), wrapper);
+    for (UString* absent : {Intern(L"absent")}) {
+        EXPECT_FALSE(values.SetPointerByName(absent, image.Get(), 0));
+        EXPECT_FALSE(values.SetPointerByName(absent, state.Get(), 0));
+        EXPECT_FALSE(values.SetPointerByName(absent, wrapper.Get(), 0));
+    }
+
+    EXPECT_TRUE(values.SetPointerByName(mSet[scalar]->Name(), state.Get(), 0)) << "found, though not taken";
+    EXPECT_EQ(values.AsSampler(scalar), nullptr);
+    EXPECT_FALSE(Marks(values, sampler, [&] { values.AsSampler(sampler, state); }));
+    EXPECT_TRUE(Marks(values, sampler, [&] { values.AsSampler(sampler, nullptr); }));
+    EXPECT_FALSE(Marks(values, texture, [&] { values.AsSampler(texture, state); }));
 }
 
 TEST_F(ParameterValuesTest, MarksOnlyRealChangesOfTheRightType) {

@@ -16,20 +16,23 @@ using testing::Ref;
 class MockTarget : public IParameterActivationTarget {
 public:
     using P = const AParameter&;
+    MOCK_METHOD(void, ActivateBool, (P, bool));
+    MOCK_METHOD(void, ActivateInt, (P, int));
+    MOCK_METHOD(void, ActivateInt2, (P, const vec2<int>&));
+    MOCK_METHOD(void, ActivateInt3, (P, const vec3<int>&));
+    MOCK_METHOD(void, ActivateInt4, (P, const vec4<int>&));
     MOCK_METHOD(void, ActivateFloat, (P, float));
+    MOCK_METHOD(void, ActivateFloat2, (P, const vec2<float>&));
+    MOCK_METHOD(void, ActivateFloat3, (P, const vec3<float>&));
     MOCK_METHOD(void, ActivateFloat4, (P, const vec4<float>&));
+    MOCK_METHOD(void, ActivateMatrix, (P, const mat4<float>&));
 
-    void ActivateBool(P, bool) override { ADD_FAILURE(); }
     void ActivateBoolArray(P, const bool*, int) override { ADD_FAILURE(); }
-    void ActivateInt(P, int) override { ADD_FAILURE(); }
     void ActivateIntArray(P, const int*, int) override { ADD_FAILURE(); }
     void ActivateFloatArray(P, const float*, int) override { ADD_FAILURE(); }
-    void ActivateFloat2(P, const vec2<float>&) override { ADD_FAILURE(); }
     void ActivateFloat2Array(P, const vec2<float>*, int) override { ADD_FAILURE(); }
-    void ActivateFloat3(P, const vec3<float>&) override { ADD_FAILURE(); }
     void ActivateFloat3Array(P, const vec3<float>*, int) override { ADD_FAILURE(); }
     void ActivateFloat4Array(P, const vec4<float>*, int) override { ADD_FAILURE(); }
-    void ActivateMatrix(P, const mat4<float>&) override { ADD_FAILURE(); }
     void ActivateMatrixArray(P, const mat4<float>*, int) override { ADD_FAILURE(); }
     void ActivateTexture(P, IBaseRaster*, bool, bool) override { ADD_FAILURE(); }
     void ActivateTextureArray(P, IBaseRaster* const*, const bool*, const bool*, int) override {
@@ -77,6 +80,30 @@ TEST_F(SmallCachesTest, AConstantBufferAppliesItsDirtySingleValues) {
     EXPECT_CALL(*target, ActivateFloat4(Ref(*buffer->Get(Intern(L"color"))), vec4<float>(1, 2, 3, 4)))
         .Times(2);
     buffer->Apply();
+    buffer->Apply();
+    cache.Release(buffer);
+}
+
+TEST_F(SmallCachesTest, AConstantBufferSendsEachTypeOfValueByItsOwnCall) {
+    ConstantsCache& cache = mDevice->Caches().Constants();
+    auto* target = new testing::StrictMock<MockTarget>;
+    cache.SetProxyTarget(target);
+    AConstantBuffer* buffer = cache.AcquireInternal("_VYR_EFFECT_kinds");
+    const auto add = [&](const wchar_t* name, const auto& value) {
+        AParameter* parameter = new AParameter(Intern(name), value, true, false);
+        buffer->Add(parameter);
+        return Ref(*parameter);
+    };
+    const mat4<float> matrix = Translation({1, 2, 3, 0});
+    EXPECT_CALL(*target, ActivateBool(add(L"b", true), true));
+    EXPECT_CALL(*target, ActivateInt(add(L"i", 3), 3));
+    EXPECT_CALL(*target, ActivateInt2(add(L"i2", vec2<int>(1, 2)), vec2<int>(1, 2)));
+    EXPECT_CALL(*target, ActivateInt3(add(L"i3", vec3<int>(1, 2, 3)), vec3<int>(1, 2, 3)));
+    EXPECT_CALL(*target, ActivateInt4(add(L"i4", vec4<int>(1, 2, 3, 4)), vec4<int>(1, 2, 3, 4)));
+    EXPECT_CALL(*target, ActivateFloat(add(L"f", 0.5f), 0.5f));
+    EXPECT_CALL(*target, ActivateFloat2(add(L"f2", vec2<float>(1, 2)), vec2<float>(1, 2)));
+    EXPECT_CALL(*target, ActivateFloat3(add(L"f3", vec3<float>(1, 2, 3)), vec3<float>(1, 2, 3)));
+    EXPECT_CALL(*target, ActivateMatrix(add(L"m", matrix), matrix));
     buffer->Apply();
     cache.Release(buffer);
 }

@@ -33,6 +33,15 @@ TEST_F(SpecializationTest, DrawsThroughTheVariantOfTheKey) {
     mInstance->Values().AsInt(0, 0);
     EXPECT_THAT(Draw(*mInstance), ElementsAre("ActivateFloat(opacity, 0.5)"));
     EXPECT_EQ(mEffect->Table().Count(), 2);
+
+    int count = 0;
+    const KStringA* macros = mEffect->Table().GetMacros(count);
+    ASSERT_EQ(count, 3);
+    EXPECT_STREQ(macros[0].Text(), "TINTED");
+    EXPECT_STREQ(macros[2].Text(), "BROKEN");
+    UString* const* semantics = mEffect->Table().GetSemantics(count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(semantics[0], Intern(L"opacity"));
 }
 
 // A steady draw translates no value; one that the instance leaves to the effect, changed in the effect's
