@@ -201,6 +201,44 @@ TEST_F(Generators, NameEveryTypeAsItsLanguageHasIt) {
     }
 }
 
+// GLSL entries take no parameters of their own, but the generator lists a stage's inputs as Direct3D
+// declares them: a geometry stage's uniform inputs by type and name, the semantics of a tessellation stage's
+// inputs, and without an input structure each input with its semantic.
+TEST_F(Generators, ListTheEntryParametersOfGLSLStages) {
+    const AutoPtr<BaseSourceGenerator> glsl = GLSLGenerator();
+    const auto holder = MakeFragment("holder", {});
+    SShaderDesc desc(EShaderType::Geometry);
+    const auto add = [&](std::string_view name, EType type, const wchar_t* semantic) {
+        InParameter* input = AddInput(*holder, name, type);
+        input->Semantic(semantic ? Intern(semantic) : nullptr);
+        desc.inputs.Add(input);
+        return input;
+    };
+    add("a", EType::Float3, L"TEXCOORD0");
+    add("inputs", EType::Float4, L"POSITION");
+    add("hidden", EType::Float, L"COLOR")->SetFlags(AParameter::FlagRequirementOnly, true);
+    add("patch", EType::Float4, L"SV_PATCH");
+    add("b", EType::Float2, L"NORMAL");
+    add("c", EType::Int2, nullptr);
+    const auto list = [&](EShaderType stage, bool withSemantics) {
+        StringBuilderA out;
+        glsl->EmitEntryParameters(desc, stage, withSemantics, out);
+        return std::string(out.View());
+    };
+    EXPECT_EQ(list(EShaderType::Geometry, true), "vec3 a, vec4 patch, vec2 b, ivec2 c");
+    EXPECT_EQ(list(EShaderType::Hull, true), " : TEXCOORD0 : POSITION : NORMAL");
+    EXPECT_EQ(list(EShaderType::HullConstant, true), " : TEXCOORD0 : POSITION : NORMAL");
+    EXPECT_EQ(list(EShaderType::Domain, true), " : TEXCOORD0 : POSITION : NORMAL");
+    EXPECT_EQ(list(EShaderType::Domain, false), "");
+    EXPECT_EQ(list(EShaderType::Vertex, true), "");
+    EXPECT_EQ(list(EShaderType::Pixel, true), "");
+    glsl->UseInputStructure(false);
+    EXPECT_EQ(list(EShaderType::Vertex, true),
+              "vec3 a : TEXCOORD0, vec4 inputs : POSITION, float hidden : COLOR, "
+              "vec4 patch : SV_PATCH, vec2 b : NORMAL, ivec2 c");
+    EXPECT_EQ(desc.errors.Length(), 0);
+}
+
 TEST_F(Generators, WriteValuesThatReadBackBitForBitWhateverTheLocale) {
     const DecimalCommaLocale locale;
     if (!locale.Active()) {
