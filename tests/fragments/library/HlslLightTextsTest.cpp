@@ -1,7 +1,8 @@
-// The irradiance that the many-light loop takes from each record of the light buffer: the HLSL text of
-// "GetLightIntensity" with its declarations, compiled by glslang and drawn by the OpenGL driver through a
-// probe stage, one record per pixel. The atlas of light profiles is a structure of the probe that answers
-// a sample with a formula of its coordinates, so that nothing needs binding. The values are worked out here.
+// The light fragments that exist in HLSL only: the irradiance that the many-light loop takes from each record
+// of the light buffer, and the cascaded exponential variance shadow. Each fragment's HLSL text with its
+// declarations is compiled by glslang and drawn by the OpenGL driver through a probe stage, one case per
+// pixel. Textures are structures of the probe that answer a sample with a formula of its coordinates, so
+// that nothing needs binding. The values are worked out here.
 
 #include "support/FragmentSweep.h"
 #include "support/PixelProbe.h"
@@ -132,7 +133,7 @@ std::string ReplaceOnce(std::string text, const std::string& from, const std::st
     return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-using LightIntensity = PictureTest;
+using HlslLightTexts = PictureTest;
 
 // Each kind of record at a point: the photometric lights by the inverse square of the distance in their
 // own frame (the isotropic one as it is, the diffuse one by the cosine, the spot above, within and below
@@ -140,7 +141,7 @@ using LightIntensity = PictureTest;
 // unattenuated along its direction, with its own specular colour; the point and spot lights by their
 // falloff terms, nothing beyond 100000 units, the spot between its two cosines; a shadow bit clears the
 // lit fraction.
-TEST_F(LightIntensity, FollowsTheKindOfEachRecord) {
+TEST_F(HlslLightTexts, FollowsTheKindOfEachRecord) {
     const V3 p = {0.5, -0.25, 1.0};
     const V3 above = {1.5, 2.0, 3.0}, down = Normalize({-0.6, -0.6, -0.5});
     const std::array<V4, 4> frame = {
@@ -212,6 +213,142 @@ TEST_F(LightIntensity, FollowsTheKindOfEachRecord) {
                     << "record " << i << ", term " << term << ", component " << c;
             }
         }
+    }
+}
+
+/// The mean and spread that the probe's shadow map stores at a coordinate, as exponential moments.
+double StoredDepth(double u, double v) {
+    return 0.3 + 0.2 * u + 0.1 * v;
+}
+
+double Chebyshev(double t, double m1, double m2, double minimum) {
+    const double variance = std::max(m2 - m1 * m1, minimum);
+    const double d = t - m1;
+    return std::max(t <= m1 ? 1.0 : 0.0, variance / (variance + d * d));
+}
+
+using Matrix = std::array<double, 16>;
+
+/// Row vector (p, 1) times a matrix given by rows.
+V4 Times(const V3& p, const Matrix& m) {
+    V4 out{};
+    for (int j = 0; j < 4; ++j) {
+        out[j] = p[0] * m[j] + p[1] * m[4 + j] + p[2] * m[8 + j] + m[12 + j];
+    }
+    return out;
+}
+
+std::string Float4x4(const Matrix& m) {
+    std::string text = "float4x4(";
+    for (int i = 0; i < 16; ++i) {
+        text += Number(m[i]) + (i < 15 ? ", " : ")");
+    }
+    return text;
+}
+
+// The cascade is the number of splits that the view depth passes, at most 3; the receiver's depth in that
+// cascade's light view, over its depth range, meets the exponential moments stored at its place in that
+// cascade's quarter of the map, and light bleeding is cut below the threshold. Outside the cascade's border
+// the point is lit.
+TEST_F(HlslLightTexts, TheCascadedExponentialShadowReadsItsCascadesQuarter) {
+    constexpr double kPositive = 2.0, kNegative = 1.0, kSpread = 0.5, kThreshold = 0.1, kBorder = 0.05;
+    constexpr int kSize = 64;
+    const V4 splits = {1, 2, 3, 4};
+    std::array<Matrix, 4> view{}, viewProj{};
+    std::array<std::array<double, 2>, 4> ranges{};
+    for (int k = 0; k < 4; ++k) {
+        const double s = 1 + 0.1 * k;
+        viewProj[k] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, 0.5, 0, 0.05 * k, -0.03 * k, 0.25, 1};
+        view[k] = {1, 0, 0, 0, 0, 1, 0, 0, 0.1 * k, 0, 1 + 0.5 * k, 0, 0, 0, 0.2 * k, 1};
+        ranges[k] = {0.1 * k, 2.0 + k};
+    }
+    const auto expected = [&](const V3& pw, double viewDepth) {
+        int index = 0;
+        for (int c = 0; c < 4; ++c) {
+            index += viewDepth > splits[c] ? 1 : 0;
+        }
+        index = std::min(index, 3);
+        const V4 pl = Times(pw, viewProj[index]);
+        const V3 ndc = {pl[0] / pl[3], pl[1] / pl[3], pl[2] / pl[3]};
+        for (const double c : ndc) {
+            if (c - kBorder < -1 || c + kBorder > 1) {
+                return 1.0;
+            }
+        }
+        const double texel = 1.0 / kSize;
+        const double u = 0.25 * ndc[0] + (index == 0 || index == 2 ? 0.25 : 0.75) - 0.5 * texel;
+        const double v = -0.25 * ndc[1] + (index < 2 ? 0.25 : 0.75) - 0.5 * texel;
+        const auto [low, high] = ranges[index];
+        const double d = std::clamp((Times(pw, view[index])[2] - low) / (high - low), 0.0, 1.0);
+        const double m = StoredDepth(u, v);
+        const double p = std::exp(kPositive * m), n = -std::exp(-kNegative * m);
+        const double tp = std::exp(kPositive * d), tn = -std::exp(-kNegative * d);
+        const double light = std::min(Chebyshev(tn, n, n * n + kSpread, 0.000001),
+                                      Chebyshev(tp, p, p * p + kSpread, 0.001 * tp * tp));
+        return std::clamp((light - kThreshold) / (1 - kThreshold), 0.0, 1.0);
+    };
+    const AutoPtr<ShadeFragment> fragment =
+        ObjModel::Factory().CreateAs<ShadeFragment>(Intern(L"shadowCEVSM4"));
+    ASSERT_TRUE(fragment);
+    const auto* form = dynamic_cast<SourceImplementation*>(
+        fragment->Implementation(Intern(L"VyrRenderer"), Intern(L"HLSL"), 10.0f, 0.0f));
+    ASSERT_TRUE(form);
+    const std::vector<FragmentText> texts = TextsOf(*fragment, *form);
+    ASSERT_EQ(texts.size(), 1u);
+    std::string text =
+        "struct ProbeMap {\n"
+        "    float4 Sample(SamplerState unused, float2 uv) {\n"
+        "        float m = 0.3 + 0.2 * uv.x + 0.1 * uv.y;\n"
+        "        float p = exp(" +
+        Number(kPositive) +
+        " * m);\n"
+        "        float n = -exp(-" +
+        Number(kNegative) +
+        " * m);\n"
+        "        return float4(p, p * p + " +
+        Number(kSpread) + ", n, n * n + " + Number(kSpread) +
+        ");\n"
+        "    }\n"
+        "};\n" +
+        ReplaceOnce(texts[0].functions, "Texture2D shadowMap", "ProbeMap shadowMap");
+    // Points in each cascade, beyond the last split, outside a cascade's border and behind its far plane.
+    const std::pair<V3, double> cases[] = {
+        {{0.13, -0.21, 1.0}, 0.5},  {{-0.37, 0.29, 1.0}, 1.5}, {{0.41, 0.07, 1.0}, 2.5},
+        {{-0.19, -0.43, 1.0}, 3.5}, {{0.23, 0.33, 1.1}, 6.0},  {{0.9, 0.1, 0.5}, 3.5},
+        {{0.1, 0.1, 1.6}, 0.5},     {{-0.97, 0.1, 1.0}, 0.5},
+    };
+    text +=
+        "SamplerState gProbeSampler;\n"
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    float4x4 view[4];\n"
+        "    float4x4 viewProj[4];\n"
+        "    float2 ranges[4];\n"
+        "    ProbeMap map;\n";
+    for (int k = 0; k < 4; ++k) {
+        const std::string i = std::to_string(k);
+        text += "    view[" + i + "] = " + Float4x4(view[k]) + ";\n    viewProj[" + i +
+                "] = " + Float4x4(viewProj[k]) + ";\n    ranges[" + i + "] = float2(" + Number(ranges[k][0]) +
+                ", " + Number(ranges[k][1]) + ");\n";
+    }
+    text += "    int row = int(position.x);\n";
+    for (std::size_t r = 0; r < std::size(cases); ++r) {
+        const auto& [pw, viewDepth] = cases[r];
+        text += "    if (row == " + std::to_string(r) + ") return float4(" + texts[0].function + "(" +
+                Float3(pw) + ", float3(0.0, 0.0, " + Number(viewDepth) + "), map, gProbeSampler, " +
+                Float4(splits) + ", view, viewProj, " + Number(kBorder) + ", float2(" + Number(kPositive) +
+                ", " + Number(kNegative) + "), " + Number(kThreshold) + ", " + std::to_string(kSize) +
+                ", ranges), 0.0, 0.0, 0.0);\n";
+    }
+    text += "    return float4(-5.0, -5.0, -5.0, -5.0);\n}\n";
+    const AutoPtr<EffectInstance> instance =
+        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe")));
+    const int width = static_cast<int>(std::size(cases));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    for (std::size_t r = 0; r < std::size(cases); ++r) {
+        const double value = expected(cases[r].first, cases[r].second);
+        EXPECT_NEAR(pixels.At(static_cast<int>(r), 0)[0], value, 1e-4) << "case " << r;
     }
 }
 
