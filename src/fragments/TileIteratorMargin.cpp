@@ -11,8 +11,17 @@ void NonUniformTileIterator::TileMargin(AFragment* effect, void* userData) {
     OutParameter* output = graph ? graph->Output(VYR_NAME(L"TileMargin")) : nullptr;
     const bool isVector =
         output && output->Type() >= EParameterType::Float2 && output->Type() <= EParameterType::Float4;
-    if (isVector && graph->Interpret(output, userData)) {
-        mMargin = vec2<int>(output->AsFloat2());
+    if (!isVector || !graph->Interpret(output, userData)) {
+        return;
+    }
+    // The first two components, whatever the width of the vector.
+    const auto firstTwo = [](const auto& v) {
+        return vec2<int>(static_cast<int>(v.x), static_cast<int>(v.y));
+    };
+    switch (output->Type()) {
+        case EParameterType::Float3: mMargin = firstTwo(output->AsFloat3()); break;
+        case EParameterType::Float4: mMargin = firstTwo(output->AsFloat4()); break;
+        default: mMargin = firstTwo(output->AsFloat2()); break;
     }
 }
 

@@ -1,4 +1,6 @@
 #include "fragments/Builders.h"
+#include "vyr/draw/RenderCamera.h"
+#include "vyr/draw/TileIterator.h"
 #include "vyr/fragments/FragmentConnectData.h"
 
 #include <pthread.h>
@@ -313,6 +315,53 @@ public:
         return Name() != N("failing");
     }
 };
+
+/// Writes the margin that the context holds into its output, of whatever vector type.
+class Margin : public AProcFragment {
+public:
+    Margin* Clone() const override { return new Margin(*this); }
+    bool Run(void* margin) override {
+        const auto* m = static_cast<const vec4<float>*>(margin);
+        switch (Output(0)->Type()) {
+            case EType::Float2: Output(0)->AsFloat2(m->x, m->y); break;
+            case EType::Float3: Output(0)->AsFloat3(m->x, m->y, m->z); break;
+            case EType::Float4: Output(0)->AsFloat4(m->x, m->y, m->z, m->w); break;
+            default: Output(0)->AsFloat(m->x); break;
+        }
+        return Name() != N("failing");
+    }
+};
+
+using TileMargins = DeviceTest;
+
+// A tile iterator's margin is what the graph's output "TileMargin" computes from the caller's context,
+// truncated to whole pixels, when that output is a vector of two to four floats; otherwise there is none.
+TEST_F(TileMargins, AreWhatTheGraphComputes) {
+    const vec4<float> margin(3.7f, 2.2f, 9.0f, 9.0f);
+    const auto graphOf = [](std::string_view name, EType type) {
+        AutoPtr<FragmentGraph> graph = MakeGraph("effect");
+        const auto fragment = MakeFragment<Margin>(name, {}, {});
+        AddOutput(*fragment, "TileMargin", type);
+        graph->AddGraph(fragment->Output(0), false);
+        return graph;
+    };
+    const AutoPtr<ARenderCamera> camera = new ARenderCamera(nullptr, nullptr);
+    NonUniformTileIterator tiles(*mDevice);
+    const auto marginOf = [&](AFragment* effect) {
+        tiles.Initialize(*camera, {100, 60}, Objects::EFORMAT_R8G8B8A8_UNORM, EMultiSampleType::SampleNone, 0,
+                         effect, const_cast<vec4<float>*>(&margin));
+        return tiles.TileMargin();
+    };
+    for (const EType type : {EType::Float2, EType::Float3, EType::Float4}) {
+        EXPECT_EQ(marginOf(graphOf("margin", type)), vec2<int>(3, 2));
+    }
+    EXPECT_EQ(marginOf(graphOf("failing", EType::Float2)), vec2<int>(0, 0));
+    EXPECT_EQ(marginOf(graphOf("margin", EType::Float2)), vec2<int>(3, 2));
+    EXPECT_EQ(marginOf(graphOf("margin", EType::Float)), vec2<int>(0, 0));
+    EXPECT_EQ(marginOf(graphOf("margin", EType::Float4x4)), vec2<int>(0, 0));
+    EXPECT_EQ(marginOf(MakeFragment<Margin>("margin", {}, {"TileMargin"})), vec2<int>(0, 0));
+    EXPECT_EQ(marginOf(nullptr), vec2<int>(0, 0));
+}
 
 class Procedures : public SystemTest {
 protected:

@@ -57,6 +57,13 @@ TEST_F(Fragments, SourceListsGrowAndDeclarationsMayRepeat) {
     code.RemoveDeclaration(InternA("absent"));
     EXPECT_EQ(code.DeclarationBody(0), InternA("b"));
     EXPECT_EQ(code.DeclarationName(1), nullptr);
+    code.DeclarationName(0, InternA("renamed"));
+    code.DeclarationBody(0, InternA("c"));
+    code.DeclarationName(1, InternA("outside"));
+    code.DeclarationBody(-1, InternA("outside"));
+    EXPECT_EQ(code.DeclarationName(0), InternA("renamed"));
+    EXPECT_EQ(code.DeclarationBody(0), InternA("c"));
+    EXPECT_EQ(code.DeclarationCount(), 1);
     EXPECT_EQ(clone->DeclarationCount(), 2);
     clone->Source("changed", 0);
     EXPECT_EQ(code.Source(0), InternA("first"));
@@ -263,6 +270,7 @@ TEST_F(Fragments, AResourceIteratorOwnsItsFilesAndHandsThemToACopy) {
         explicit File(const char* path)
             : AResourceFile(
                   {}, new UString* [1] { N(path) }, new UString* [1] {}, 1, nullptr) {}
+        std::shared_ptr<int> alive = std::make_shared<int>();
     };
     const auto path = [](void* file) {
         return file ? static_cast<AResourceFile*>(file)->GetResourcePath(0) : nullptr;
@@ -277,6 +285,22 @@ TEST_F(Fragments, AResourceIteratorOwnsItsFilesAndHandsThemToACopy) {
     EXPECT_EQ(first.Current(), nullptr);
     EXPECT_EQ(path(second.Next()), N("b"));
     EXPECT_FALSE(second.MoveNext());
+
+    // An assignment deletes the files that the target held and takes the source's, where it stood.
+    const AutoPtr others = new ResourceFileIterator::FileList;
+    auto* const c = new File("c");
+    others->Add(c);
+    const std::weak_ptr<int> watch = c->alive;
+    ResourceFileIterator third(others);
+    second.Reset();
+    EXPECT_TRUE(second.MoveNext());
+    third = second;
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(second.Current(), nullptr);
+    EXPECT_EQ(path(third.Current()), N("b"));
+    third = third;
+    third.Reset();
+    EXPECT_EQ(path(third.Current()), N("a"));
 }
 
 } // namespace

@@ -640,6 +640,59 @@ TEST_F(AdvancedMaterialTest, ABlendedChannelReadsBackAsABlendForTheUberRoad) {
     EXPECT_EQ(uber->DiffuseColor2().Source(), ColorSource::SourceMap);
 }
 
+// Every channel that a blend may feed takes its blend method on the uber road: the transparency colour as the
+// diffuse colour does, the float channels by their float blend.
+TEST_F(AdvancedMaterialTest, EveryBlendedChannelTakesItsBlendMethodOnTheUberRoad) {
+    namespace SF = Utilities::ShadeFragment;
+    using Uber = UberAdvancedMaterialEffectInstance;
+    SF::InitializeBlendFragments();
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const auto blend = [&](SF::BlendFunctionEnum function) {
+        AutoPtr<AFragment> made = SF::GetBlendFragment(function, SF::SourceEnum::Literal);
+        EXPECT_TRUE(made);
+        if (made && made->Input(N("texture2Transform_map"))) {
+            made->Input(N("texture2Transform_map"))->AsTexture(map.Get());
+        }
+        return made;
+    };
+    const AutoPtr<AFragment> colour = blend(SF::BlendFunctionEnum::LerpColorToMap);
+    const AutoPtr<AFragment> level = blend(SF::BlendFunctionEnum::LerpFloatToMap);
+    ASSERT_TRUE(colour && level);
+    const struct {
+        const char* what;
+        std::function<void(AdvancedMaterial&)> set;
+        std::function<Uber::BlendEnum(const Uber&)> method;
+        Uber::BlendEnum expected;
+    } rows[] = {
+        {"transparency colour",
+         [&](AdvancedMaterial& m) {
+             m.TransparencyLevel(FloatSource(0.5f));
+             m.TransparencyColor(ColorSource(colour, N("C")));
+         },
+         [](const Uber& u) { return u.TransparencyColorBlendMethod(); }, Uber::LerpColorToMap},
+        {"transparency level", [&](AdvancedMaterial& m) { m.TransparencyLevel(FloatSource(level, N("L"))); },
+         [](const Uber& u) { return u.TransparencyLevelBlendMethod(); }, Uber::LerpFloatToMap},
+        {"specular level", [&](AdvancedMaterial& m) { m.SpecularLevel(FloatSource(level, N("S"))); },
+         [](const Uber& u) { return u.SpecularLevelBlendMethod(); }, Uber::LerpFloatToMap},
+        {"reflectivity",
+         [&](AdvancedMaterial& m) {
+             m.CustomReflectivity(true);
+             m.CustomReflectivityAtNormalAngle(FloatSource(level, N("R")));
+         },
+         [](const Uber& u) { return u.ReflectivityAtNormalAngleBlendMethod(); }, Uber::LerpFloatToMap},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        AdvancedMaterial material;
+        row.set(material);
+        AdvancedMaterial back;
+        ASSERT_TRUE(ReadsBack(material, back));
+        const auto uber = OnTheUberRoad(back);
+        ASSERT_TRUE(uber);
+        EXPECT_EQ(row.method(*uber), row.expected);
+    }
+}
+
 // A blend of the vertex or the extra colour keeps its source through the read-back and onto the uber road.
 TEST_F(AdvancedMaterialTest, ABlendOfAColourSourceKeepsItsSourceOnTheUberRoad) {
     namespace SF = Utilities::ShadeFragment;

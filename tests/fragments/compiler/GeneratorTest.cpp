@@ -117,6 +117,128 @@ std::vector<double> Components(const std::array<T, N>& values) {
     return {values.begin(), values.end()};
 }
 
+// Every type as each language names it: the textures of HLSL 9 and 10 (with the element type of their
+// subtype), the streams and buffers with their structure, GLSL's vectors and its placeholders for buffers,
+// and a GLSL sampler by the texture that its name mentions. A parameter's scope leads its GLSL type.
+TEST_F(Generators, NameEveryTypeAsItsLanguageHasIt) {
+    const AutoPtr<BaseSourceGenerator> hlsl9 = HLSLGenerator(9.0f), hlsl10 = HLSLGenerator(10.0f),
+                                       glsl = GLSLGenerator();
+    const auto named = [](const BaseSourceGenerator& generator, const AParameter* p) {
+        StringBuilderA text, errors;
+        generator.EmitType(p, text, errors);
+        EXPECT_EQ(errors.Length(), 0) << text.View();
+        return std::string(text.View());
+    };
+    const struct {
+        EType type;
+        int subType;
+        const char *hlsl9, *hlsl10, *glsl;
+    } rows[] = {
+        {EType::Float2, 0, "float2 ", "float2 ", "vec2 "},
+        {EType::Color, 0, "float3 ", "float3 ", "vec3 "},
+        {EType::ColorAlpha, 0, "float4 ", "float4 ", "vec4 "},
+        {EType::Box2, 0, "float4 ", "float4 ", "vec4 "},
+        {EType::Matrix, 0, "float4x4 ", "float4x4 ", "mat4 "},
+        {EType::Int3, 0, "int3 ", "int3 ", "ivec3 "},
+        {EType::Int4, 0, "int4 ", "int4 ", "ivec4 "},
+        {EType::Uint, 0, "uint ", "uint ", "uint "},
+        {EType::Texture1, 0, "texture1D ", "Texture1D ", "texture1D "},
+        {EType::Texture2, 4, "texture2D ", "Texture2D<float4> ", "texture2D "},
+        {EType::Texture3, 13, "texture3D ", "Texture3D<double1> ", "texture3D "},
+        {EType::TextureCube, 12, "textureCUBE ", "TextureCube<uint4> ", "textureCube "},
+        {EType::TextureCube, 17, "textureCUBE ", "TextureCube", "textureCube "},
+        {EType::PointStream, 0, "PointStream <record> ", "PointStream <record> ", "PointStream <record> "},
+        {EType::LineStream, 0, "LineStream <record> ", "LineStream <record> ", "LineStream <record> "},
+        {EType::TriStream, 0, "TriangleStream <record> ", "TriangleStream <record> ",
+         "TriangleStream <record> "},
+        {EType::RWByteAddressBuffer, 0, "RWByteAddressBuffer ", "RWByteAddressBuffer ",
+         "vec4 RWByteAddressBuffer; //placeholder uniform "},
+        {EType::RWStructuredBuffer, 0, "RWStructuredBuffer <record> ", "RWStructuredBuffer <record> ",
+         "vec4 RWStructuredBuffer; //placeholder uniform "},
+        {EType::StructuredBuffer, 0, "StructuredBuffer <record> ", "StructuredBuffer <record> ",
+         "vec4 StructuredBuffer_; //placeholder. IT SHOULD NOT BE a uniform"},
+    };
+    const auto holder = MakeFragment("holder", {});
+    for (const auto& row : rows) {
+        InParameter* p = AddInput(*holder, "p", row.type);
+        p->SubType(static_cast<EParameterSubType>(row.subType));
+        p->StructName(InternA("record"));
+        SCOPED_TRACE(row.hlsl10);
+        EXPECT_EQ(named(*hlsl9, p), row.hlsl9);
+        EXPECT_EQ(named(*hlsl10, p), row.hlsl10);
+        EXPECT_EQ(named(*glsl, p), row.glsl);
+    }
+    EXPECT_EQ(Messages(), std::vector<std::string>(3, "bad param type")) << "the streams hold no value";
+
+    const auto textures = MakeFragment("textures", {});
+    AddInput(*textures, "plain", EType::Texture2);
+    AddInput(*textures, "volume", EType::Texture3);
+    AddInput(*textures, "sky", EType::TextureCube);
+    AddInput(*textures, "line", EType::Texture1);
+    InParameter* skySampler = AddInput(*textures, "skySampler", EType::Sampler);
+    InParameter* otherSampler = AddInput(*textures, "anySampler", EType::Sampler);
+    InParameter* volumeSampler = AddInput(*textures, "volumeSampler", EType::Sampler);
+    EXPECT_EQ(named(*glsl, skySampler), "samplerCube ");
+    EXPECT_EQ(named(*glsl, otherSampler), "sampler2D ");
+    EXPECT_EQ(named(*glsl, volumeSampler), "sampler3D ");
+    EXPECT_EQ(named(*glsl, AddInput(*textures, "lineSampler", EType::Sampler)), "sampler1D ");
+    EXPECT_EQ(named(*hlsl10, volumeSampler), "sampler ");
+    EXPECT_EQ(named(*glsl, Member("lonely", nullptr, EType::Sampler)), "");
+
+    const struct {
+        EParamScope scope;
+        const char* text;
+    } scopes[] = {{EParamScope::Vertex, "vertex vec2 "},
+                  {EParamScope::Geometry, "geometry vec2 "},
+                  {EParamScope::TessellationEvaluation, "tesseval vec2 "},
+                  {EParamScope::TessellationControl, "tesscontrol vec2 "},
+                  {EParamScope::Pixel, "pixel vec2 "}};
+    for (const auto& [scope, text] : scopes) {
+        InParameter* scoped = AddInput(*holder, "scoped", EType::Float2);
+        scoped->Scope(scope);
+        EXPECT_EQ(named(*glsl, scoped), text);
+        EXPECT_EQ(named(*hlsl10, scoped), "float2 ");
+    }
+}
+
+// GLSL entries take no parameters of their own, but the generator lists a stage's inputs as Direct3D
+// declares them: a geometry stage's uniform inputs by type and name, the semantics of a tessellation stage's
+// inputs, and without an input structure each input with its semantic.
+TEST_F(Generators, ListTheEntryParametersOfGLSLStages) {
+    const AutoPtr<BaseSourceGenerator> glsl = GLSLGenerator();
+    const auto holder = MakeFragment("holder", {});
+    SShaderDesc desc(EShaderType::Geometry);
+    const auto add = [&](std::string_view name, EType type, const wchar_t* semantic) {
+        InParameter* input = AddInput(*holder, name, type);
+        input->Semantic(semantic ? Intern(semantic) : nullptr);
+        desc.inputs.Add(input);
+        return input;
+    };
+    add("a", EType::Float3, L"TEXCOORD0");
+    add("inputs", EType::Float4, L"POSITION");
+    add("hidden", EType::Float, L"COLOR")->SetFlags(AParameter::FlagRequirementOnly, true);
+    add("patch", EType::Float4, L"SV_PATCH");
+    add("b", EType::Float2, L"NORMAL");
+    add("c", EType::Int2, nullptr);
+    const auto list = [&](EShaderType stage, bool withSemantics) {
+        StringBuilderA out;
+        glsl->EmitEntryParameters(desc, stage, withSemantics, out);
+        return std::string(out.View());
+    };
+    EXPECT_EQ(list(EShaderType::Geometry, true), "vec3 a, vec4 patch, vec2 b, ivec2 c");
+    EXPECT_EQ(list(EShaderType::Hull, true), " : TEXCOORD0 : POSITION : NORMAL");
+    EXPECT_EQ(list(EShaderType::HullConstant, true), " : TEXCOORD0 : POSITION : NORMAL");
+    EXPECT_EQ(list(EShaderType::Domain, true), " : TEXCOORD0 : POSITION : NORMAL");
+    EXPECT_EQ(list(EShaderType::Domain, false), "");
+    EXPECT_EQ(list(EShaderType::Vertex, true), "");
+    EXPECT_EQ(list(EShaderType::Pixel, true), "");
+    glsl->UseInputStructure(false);
+    EXPECT_EQ(list(EShaderType::Vertex, true),
+              "vec3 a : TEXCOORD0, vec4 inputs : POSITION, float hidden : COLOR, "
+              "vec4 patch : SV_PATCH, vec2 b : NORMAL, ivec2 c");
+    EXPECT_EQ(desc.errors.Length(), 0);
+}
+
 TEST_F(Generators, WriteValuesThatReadBackBitForBitWhateverTheLocale) {
     const DecimalCommaLocale locale;
     if (!locale.Active()) {

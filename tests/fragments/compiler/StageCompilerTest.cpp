@@ -287,6 +287,13 @@ TEST_F(StageCompilerGL, InsertAGeometryStage) {
         ASSERT_TRUE(compiler.Compile());
         const std::string text(compiler.FxFullSource().View());
         EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Geometry)), "material_GS");
+        // Direct3D draws the adjacency lists and the other types that it cannot draw as what it can.
+        const std::pair<int, int> types[] = {{3, 3}, {7, 7}, {8, 0}, {12, 1}, {13, 2}, {14, 4}, {15, 0}};
+        for (const auto& [asked, drawn] : types) {
+            EXPECT_EQ(static_cast<int>(compiler.GetRequiredPrimitiveType(static_cast<EPrimitiveType>(asked))),
+                      glsl ? asked : drawn)
+                << asked;
+        }
         EXPECT_NE(text.find("for( int i = 0; i < 3; ++i ) {"), std::string::npos) << text;
         if (!glsl) {
             EXPECT_NE(text.find("SetGeometryShader( CompileShader( "), std::string::npos) << text;
@@ -342,6 +349,9 @@ TEST_F(StageCompilerGL, InsertATessellationStage) {
         ASSERT_TRUE(compiler.Compile()) << compiler.Errors().View();
         const std::string text(compiler.FxFullSource().View());
         EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::Hull)), "material_DS&HS");
+        EXPECT_EQ(static_cast<int>(compiler.GetRequiredPrimitiveType(static_cast<EPrimitiveType>(4))),
+                  glsl ? 4 : 0)
+            << "Direct3D draws patches";
         if (!glsl) {
             for (const char* line :
                  {"technique11 main", "SetHullShader( CompileShader( hs_5_0, material_HS() )); ",

@@ -675,6 +675,70 @@ std::vector<Case> Cases() {
              const auto p = Transform(Xyz(a[0]), 1, a[1]);
              return Result{p[0], p[1], p[2], p[3]};
          }});
+    // The outputs of global illumination: a normal is packed by adding the sign of its z to x and y; the
+    // coefficients keep the diffuse colour and the specular red while the specular colour is grey, and
+    // otherwise the specular colour and the diffuse red plus 2, or the diffuse colour and the specular
+    // colour's negated share of it.
+    const auto packGI = [](const Values& n) {
+        const double s = n[2] > 0 ? 1 : -1;
+        return V3{n[0] + s, n[1] + s, n[2]};
+    };
+    const auto grey = [](const V3& c) {
+        const double mean = 0.33 * (c[0] + c[1] + c[2]);
+        return std::abs(c[0] - mean) < 2.0 / 255 && std::abs(c[1] - mean) < 2.0 / 255 &&
+               std::abs(c[2] - mean) < 2.0 / 255;
+    };
+    add({"GIDiffuseCoef",
+         false,
+         {{{0.5, 0.5, 0.5}, {0.2, 0.2, 0.2}},
+          {{0.4, 0.4, 0.4}, {0.9, 0.1, 0.3}},
+          {{0.8, 0.2, 0.1}, {0.1, 0.6, 0.3}},
+          {{0.8, 0.2, 0.1}, {0.3, 0.3, 0.3}},
+          {{0.8, 0.2, 0.1}, {0.2, 0.2, 0.21}}},
+         [grey](const Args& a) {
+             const V3 d = Xyz(a[0]), s = Xyz(a[1]);
+             if (!grey(s) && grey(d)) {
+                 return Result{s[0], s[1], s[2], d[0] + 2};
+             }
+             return Result{d[0], d[1], d[2], grey(s) ? s[0] : -Dot(d, s) / (Dot(d, d) + 0.001)};
+         },
+         ERun::HLSL});
+    add({"GINormalDepth",
+         false,
+         {{{0.6, 0, 0.8}, {0, -0.6, -0.8}, {1, 2, 3}, kClip},
+          {{0, 1, 0}, {0.8, 0.6, 0}, {-0.5, 0.25, 4}, kWorld}},
+         [packGI](const Args& a) {
+             const V3 s = packGI(a[0]), t = packGI(a[1]);
+             const auto p = Transform(Xyz(a[2]), 1, a[3]);
+             return Result{s[0], s[1], t[0], 1 - p[2] / p[3]};
+         },
+         ERun::HLSL});
+    add({"GIDiffuseResult",
+         false,
+         {{{0.1, 0.2, 0.3}, {0.6, 0, 0.8}}, {{0.4, 0.5, 0.6}, {0, 0.6, -0.8}}},
+         [packGI](const Args& a) {
+             return Result{a[0][0], a[0][1], a[0][2], packGI(a[1])[1]};
+         },
+         ERun::HLSL});
+    add({"GIDiffuseColor",
+         false,
+         {{{0.6, 0, 0.8}}, {{0, 0.6, -0.8}}},
+         [packGI](const Args& a) {
+             return Result{0, 0, 0, packGI(a[0])[1]};
+         },
+         ERun::HLSL});
+    add({"GIAmbientSpecularResult",
+         false,
+         {{{0.1, 0.2, 0.3}, {0.5, 0.25, 0.125}}},
+         [](const Args& a) {
+             return Result{a[0][0] + a[1][0], a[0][1] + a[1][1], a[0][2] + a[1][2], 1};
+         },
+         ERun::HLSL});
+    add({"Tm",
+         false,
+         {{{0, 3, 4}}, {{-2, 0, 0}}},
+         [](const Args& a) { return R3(Normalize(Xyz(a[0]))); },
+         ERun::Both});
     return cases;
 }
 
