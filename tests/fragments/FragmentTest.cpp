@@ -298,7 +298,8 @@ TEST_F(Fragments, AResourceIteratorOwnsItsFilesAndHandsThemToACopy) {
     EXPECT_TRUE(watch.expired());
     EXPECT_EQ(second.Current(), nullptr);
     EXPECT_EQ(path(third.Current()), N("b"));
-    third = third;
+    const ResourceFileIterator& itself = third;
+    third = itself;
     third.Reset();
     EXPECT_EQ(path(third.Current()), N("a"));
 }
