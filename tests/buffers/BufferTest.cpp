@@ -368,6 +368,25 @@ TEST_F(BufferTest, PrefersEvictionToAPage) {
     EXPECT_EQ(DiskManager::BinaryPager(false), nullptr);
 }
 
+// A page that cannot be written leaves every copy where it was, and the move answers false.
+TEST_F(BufferTest, KeepsEveryCopyWhenThePageCannotBeWritten) {
+    FakeDisk& disk = FakeDisk::Install(*DiskManager::BinaryPager(true));
+    disk.fails = [] { return true; };
+    const auto both = MakeIndices(kIndices, DeviceAndSystem);
+    ASSERT_TRUE(both->RealizeToHWMemory(false));
+    const auto device = MakeIndices(kIndices, Device);
+    const auto system = MakeIndices(kIndices, System);
+    const std::pair<AIndexBuffer*, EBufferState> cases[] = {
+        {both, Device | System}, {device, Device}, {system, System}};
+    for (const auto& [buffer, state] : cases) {
+        SCOPED_TRACE(int(state));
+        EXPECT_FALSE(buffer->PageToDisk());
+        EXPECT_THAT(Messages(), ElementsAre("Cannot write a buffer to its page file."));
+        EXPECT_EQ(buffer->BufferState(), state);
+        EXPECT_EQ(Contents(buffer), kIndices);
+    }
+}
+
 TEST_F(BufferTest, KeepsAWriteThatTheDeviceRefuses) {
     const auto buffer = MakeIndices(kIndices, Device);
     Diag(mDevice).FailCalls("Buffer.MapWrite");
