@@ -125,6 +125,25 @@ TEST_F(DynamicBuffers, ABufferThatChangesItsDeviceWritesIntoItsNewStorage) {
     other->SetVertexBuffers(1, nullptr, nullptr);
 }
 
+// The index room is counted in the device's index width, and a remainder of bytes counts as indices too.
+TEST_F(DynamicBuffers, IndexRoomIsCountedInTheDevicesWidth) {
+    TakeCalls(mDevice);
+    const DynamicBuffer odd(mDevice, 120, 6, false, false);
+    const DynamicBuffer none(mDevice, 120, 0, false, false);
+    EXPECT_EQ(odd.IndexSize(), 4);
+    EXPECT_THAT(TakeCalls(mDevice, "CreateIndexBufferObject"),
+                ElementsAre(testing::StartsWith("CreateIndexBufferObject(12,")));
+    EXPECT_EQ(none.FreeIndexBytes(), 0);
+}
+
+TEST_F(ShortIndexTest, IndexRoomIsCountedInShortIndices) {
+    TakeCalls(mDevice);
+    const DynamicBuffer buffer(mDevice, 120, 0x18000, false, false);
+    EXPECT_EQ(buffer.IndexSize(), 2);
+    EXPECT_THAT(TakeCalls(mDevice, "CreateIndexBufferObject"),
+                ElementsAre(testing::StartsWith("CreateIndexBufferObject(98304,")));
+}
+
 TEST_F(DynamicBuffers, OnlyTheFirstMapOfAFillOrACommandListDiscards) {
     DynamicBuffer buffer(mDevice, 120, 0, false, /*perCommandList=*/true);
     const auto append = [&] {
