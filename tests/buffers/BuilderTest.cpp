@@ -439,6 +439,12 @@ TEST_F(VertexFields, EachSetterWritesTheVerticesItNames) {
     ids.CurrentVertex(-1);
     EXPECT_EQ(ids.CurrentVertex(), 0) << "only a vertex within the capacity can be current";
     EXPECT_EQ(ids.Stride(-1), 5);
+
+    // Room for one vertex of one word is room all the same.
+    VertexBufferBuilder one(1, new VertexFormat(Bits::ObjectID));
+    EXPECT_EQ(one.VertexCapacity(), 1);
+    const VertexBufferBuilder copied = one;
+    EXPECT_EQ(copied.VertexCapacity(), 1);
     EXPECT_EQ(ids.Stride(0), 5);
     EXPECT_EQ(ids.Stride(1), -1);
 }
