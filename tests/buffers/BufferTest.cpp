@@ -276,6 +276,22 @@ TEST_F(BufferTest, ReadersKeepTheirDataWhileTheBufferGoesToTheDevice) {
     const MappedIndices reader(buffer);
     EXPECT_TRUE(buffer->TransferToHWMemory());
     EXPECT_EQ(reader[7], 7u);
+
+    // A reader of a buffer on the device alone maps it there, until the reader goes.
+    const auto onDevice = MakeIndices(kIndices, Device);
+    {
+        const MappedIndices direct(onDevice);
+        EXPECT_EQ(direct[7], 7u);
+        EXPECT_EQ(onDevice->BufferState(), Device | DeviceMapped);
+    }
+    EXPECT_EQ(onDevice->BufferState(), Device);
+    {
+        MappedIndices writer(onDevice, EAccessFlags::Write, 2, 3);
+        EXPECT_EQ(onDevice->BufferState(), Device | DeviceMapped);
+        writer.Set(0, 40);
+    }
+    EXPECT_EQ(onDevice->BufferState(), Device);
+    EXPECT_EQ(Contents(onDevice)[2], 40u);
 }
 
 TEST_F(BufferTest, GoesToDiskFromWhereverItIs) {

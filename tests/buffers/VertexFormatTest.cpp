@@ -303,6 +303,8 @@ TEST_F(VertexFormatTest, TheCacheSharesOneInstancePerValue) {
     VertexFormat assigned;
     assigned = named;
     EXPECT_EQ(assigned.Name(), VYR_NAME(L"Colors"));
+    EXPECT_EQ(assigned.Stride(), 4);
+    EXPECT_TRUE(assigned.ValueEquals(&named));
     AVertexFormat* cachedNamed = AcquireFormat(device, &named);
     named.SetFormatBits(Bits::Position);
     EXPECT_EQ(AcquireFormat(device, &named), cachedNamed);

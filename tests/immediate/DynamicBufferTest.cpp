@@ -290,6 +290,25 @@ TEST_F(DynamicBuffers, AnEmptiedGatheringBufferIsTheLastToBeFlushed) {
     EXPECT_EQ(mManager.GetConsolidateBufferByIndex(0), second) << "the least used is now the other";
 }
 
+// At the most buffers, a new kind of draw flushes the least used one, and gathers in it again while it has
+// room.
+TEST_F(DynamicBuffers, AFlushedBufferWithRoomGathersTheNextKindOfDraw) {
+    Add(3, 120, 8);
+    AVertexFormat* const format = AcquireFormat(mDevice, EVertexFormat::Position);
+    ConsolidateDynamicBuffer* const first =
+        mManager.RequestConsolidateBuffer(*mContext, {mSolid, EPrimitiveType::PointList, format, 12});
+    ASSERT_NE(first, nullptr);
+    DynamicBuffer* const storage = &first->Buffer();
+    first->Buffer().Advance(*format, 1, 0);
+    first->Commit(1, 0);
+    ConsolidateDynamicBuffer* const second =
+        mManager.RequestConsolidateBuffer(*mContext, {mSolid, EPrimitiveType::LineList, format, 24});
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 1)"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(&second->Buffer(), storage);
+    EXPECT_EQ(mManager.ConsolidateBufferCount(), 1);
+}
+
 TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {
     Add(1, 120, 8);
     const ConsolidatedDraw draw{mSolid, EPrimitiveType::PointList,
