@@ -139,6 +139,15 @@ TEST_F(DrawContext, AHostsContextInvalidatesEverythingOrOneValue) {
     }
 }
 
+// A context guards what it shares only on a device that cannot draw from several threads.
+TEST_F(DrawContext, IsThreadSafeOnlyOnADeviceOfOneThread) {
+    EXPECT_TRUE(mContext->ThreadSafe());
+    DiagnosticSetup threaded;
+    threaded.caps.multiThreading = true;
+    EXPECT_FALSE(AutoPtr(new ADrawContext(CreateDiagDevice(threaded)))->ThreadSafe());
+    EXPECT_FALSE(AutoPtr(new ADrawContext(nullptr))->ThreadSafe());
+}
+
 // The host may move a context to another device, and give it a scheme and frame callbacks of its own.
 TEST_F(DrawContext, TheDeviceTheSchemeAndTheFrameCallbacksAreTheHosts) {
     AVirtualDevice* other = CreateDiagDevice();

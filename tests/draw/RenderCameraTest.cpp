@@ -99,6 +99,13 @@ TEST_F(RenderCamera, AClonesMatricesAreSharedAndItsPreciseOnesItsOwn) {
     EXPECT_TRUE(SameMatrix(*clone->ViewMatrix(), view));
     EXPECT_NE(clone->ViewMatrix(), camera->ViewMatrix());
 
+    // A view given in single precision brings its world along.
+    const AutoPtr<SharedMatrix> given = Shared(view);
+    clone->ViewMatrix(given);
+    EXPECT_EQ(clone->ViewMatrix(), given.Get());
+    EXPECT_TRUE(SameMatrix(*clone->WorldMatrix(), glm::inverse(view)));
+    EXPECT_THAT(clone->Position(), IsVector(kEye));
+
     const CameraList cameras(3);
     EXPECT_EQ(cameras.Count(), 3);
     EXPECT_EQ(cameras[2], nullptr);
