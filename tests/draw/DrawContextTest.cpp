@@ -137,6 +137,17 @@ TEST_F(DrawContext, AHostsContextInvalidatesEverythingOrOneValue) {
         EXPECT_EQ(Messages(), c.messages);
         c.written->Set(ADevMatrix::Identity());
     }
+
+    // A view given in double precision is forgotten with the rest of it.
+    Objects::GridLocaleStrategy strategy;
+    context->ViewMatrix(FromGlm(moved), &strategy);
+    context->ProjMatrix(FromGlm(glm::dmat4(1)));
+    context->Invalidate(HostContext::Bit(ViewLocale));
+    EXPECT_TRUE(SameMatrix(*context->ViewLocaleMatrix(), glm::dmat4(1)));
+    ADevMatrix inLocale;
+    context->ViewLocaleProjMatrix(inLocale, nullptr);
+    EXPECT_TRUE(SameMatrix(inLocale, glm::dmat4(1)));
+    EXPECT_THAT(Messages(), ElementsAre("get view matrix without set", "get view matrix without set"));
 }
 
 // A context guards what it shares only on a device that cannot draw from several threads.
