@@ -455,6 +455,8 @@ TEST_F(ImageFiles, DDSHeadersDescribeTheirShape) {
          {42, 4, 0, 1},
          {4, DDSHeaderDX10::kFourCC, 0, 0}},
         {Texture2D, EFORMAT_L8, 1, 1, 8, {0x100F, 8, 0, 0, 0x1000}, 0, {}, {0x20000, 0, 8, 0xFF}},
+        {Texture2D, EFORMAT_B5G5R5A1, 1, 1, 16, {0x100F, 16, 0, 0, 0x1000}, 0, {}, {0x41, 0, 16, 0x7C00}},
+        {Texture2D, EFORMAT_B5G6R5, 1, 1, 16, {0x100F, 16, 0, 0, 0x1000}, 0, {}, {0x40, 0, 16, 0xF800}},
         {Texture2D, EFORMAT_R32_FLOAT, 1, 1, 32, {0x100F, 32, 0, 0, 0x1000}, 0, {}, {4, 114, 0, 0}},
     };
     const Bytes data = RandomBytes(64);
