@@ -186,6 +186,9 @@ TEST_F(Texture, IsFilledAtTheTexelCentresOfTheMappedLevel) {
         ASSERT_TRUE(AutoPtr(cube->FaceRaster(face))->FillCube(directions, face));
         EXPECT_EQ(Colors(ReadSurface(cube, face))[0].xyz(), topLeft[face] / 2.0f) << face;
     }
+    for (const int noFace : {-1, 6}) {
+        EXPECT_FALSE(AutoPtr(cube->FaceRaster(0))->FillCube(directions, noFace)) << noFace;
+    }
 
     // A row longer than one batch of evaluations goes on where the batch ended.
     const AutoPtr<ASimpleTexture> wide = NewTexture({.width = 150, .format = volume->Format()});
