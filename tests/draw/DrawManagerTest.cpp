@@ -1,6 +1,7 @@
 // The draw manager's settings, and the client arrays that only some hosts hand it.
 
 #include "immediate/DiagnosticFixture.h"
+#include "vyr/buffers/dynamic/DynamicBuffer.h"
 #include "vyr/buffers/dynamic/DynamicBufferManager.h"
 #include "vyr/buffers/dynamic/DynamicBufferPool.h"
 #include "vyr/draw/RenderCamera.h"
@@ -284,6 +285,37 @@ TEST_F(WholeMeshes, WhatHasNoBuffersToGiveIsNotDrawn) {
     constexpr const char* kNoBuffers = "Mesh (pRenderGeom) does not implement IConsolidateableGeom";
     EXPECT_THAT(Messages(), ElementsAre(kNoBuffers, kNoBuffers,
                                         "ImmediateDraw failed: Insufficient Dynamic Buffers in Pool"));
+}
+
+// A mesh of more streams than a buffer can bind is gathered into one stream, and drawn as it stands.
+TEST_F(WholeMeshes, AMeshOfTooManyStreamsIsGatheredIntoOne) {
+    constexpr int kSets = DynamicBuffer::kMaxStreams;
+    const AutoPtr<VertexFormat> format = new VertexFormat(EVertexFormat::Position);
+    for (int set = 0; set < kSets; ++set) {
+        format->AddField({TexCoordUsage(set), EVertexFieldType::Float1});
+    }
+    format->ToMultiStream();
+    ASSERT_EQ(format->StreamCount(), kSets + 1);
+    const std::vector<Point> points = Points(2);
+    std::vector<std::vector<float>> coordinates(kSets);
+    std::vector<const float*> streams = {&points[0].x};
+    for (int set = 0; set < kSets; ++set) {
+        coordinates[set] = {set + 0.5f, set + 0.75f};
+        streams.push_back(coordinates[set].data());
+    }
+    const AutoPtr<AVertexBuffer> vertices =
+        mDevice->GetBufferCache().Acquire(AcquireFormat(mDevice, format), 2, EResourceUsage::Default,
+                                          EAccessFlags::ReadWrite, EBufferState::System, streams.data());
+    ASSERT_TRUE(vertices);
+    const AutoPtr<EffectInstance> watching = new Watching(*mSolid, [&] {
+        EXPECT_EQ(mDevice->BoundVertexFormat()->StreamCount(), 1);
+        EXPECT_EQ(Bound<Point>(EUsage::Position), points);
+        EXPECT_THAT(Bound<float>(TexCoordUsage(kSets - 1)), ElementsAre(kSets - 0.5f, kSets - 0.25f));
+    });
+    mDrawing.ReserveDynamicBufferPool(mDevice, 256, 256, 1, /*ring=*/true);
+    EXPECT_TRUE(
+        mDrawing.ImmediateDraw(*mContext, watching, AutoPtr(new SimpleMesh(PointList, vertices)), nullptr));
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 2)"));
 }
 
 // The pools answer the device's notifications, and a device's pool cleared is set up afresh before it draws.
