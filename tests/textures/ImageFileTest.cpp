@@ -245,7 +245,13 @@ TEST_F(ImageFiles, OpenEXRHasEightThreadsUnlessTheHostChoosesOtherwise) {
 
 TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
     const std::string radiance = "#?RGBE\nFORMAT=32-bit_rle_rgbe\n\n-Y 3 +X 5\n";
+    // Uncompressed, a file cannot hold a sample of any of its channels in less than two bytes.
+    const std::string flat = SampleEXRFiles()[0];
+    const std::size_t windowMaxY = flat.find("dataWindow") + sizeof "dataWindow" + sizeof "box2i" + 16;
+    const auto rows = [&](std::size_t height) { return Patched(flat, windowMaxY, 10 + height - 1); };
     const std::pair<std::string, std::optional<vec2<int>>> cases[] = {
+        {rows(flat.size() / 48 - 1), vec2<int>(6, flat.size() / 48 - 1)},
+        {rows(flat.size() / 24), std::nullopt},
         {radiance + std::string(5 * 3 * 4, '\1'), vec2<int>(5, 3)},
         {radiance + std::string(5 * 3 * 4 - 1, '\1'), std::nullopt},
         {SampleEXRFiles()[0], vec2<int>(6, 4)},
