@@ -214,10 +214,14 @@ TEST_F(DrawContext, ACopyHasItsOwnSchemeAndNoCallbacks) {
     mContext->ActiveItem(item);
     mContext->ActiveDrawMethod(DrawManager::NullDraw);
 
+    const AutoPtr<RenderItem> other = MakeItem();
+    mContext->OverrideEffectInstance(other->EffectInst());
+
     const AutoPtr<ADrawContext> copy = mContext->Clone();
+    EXPECT_EQ(copy->OverrideEffectInstance(), other->EffectInst());
     EXPECT_EQ(copy->ActiveDrawMethod(), &DrawManager::NullDraw);
     EXPECT_EQ(copy->ActiveGeometry(), item->RenderGeometry());
-    EXPECT_EQ(copy->ActiveEffectInstance(), item->EffectInst());
+    EXPECT_EQ(copy->ActiveEffectInstance(), other->EffectInst());
     EXPECT_EQ(copy->GetAttachmentData(Intern(L"host")), &host);
     mContext->BeginFrame(nullptr);
     copy->BeginFrame(nullptr);
@@ -226,6 +230,10 @@ TEST_F(DrawContext, ACopyHasItsOwnSchemeAndNoCallbacks) {
     EXPECT_EQ(copy->ActiveGraphicScheme().OITMode(), EOITMode::LinkedList);
     EXPECT_EQ(copy->LineWeight(), 3);
     EXPECT_FALSE(copy->IsTraversing());
+    mContext->OverrideDrawMethod(DrawManager::StdDraw);
+    EXPECT_EQ(AutoPtr(mContext->Clone())->OverrideDrawMethod(), &DrawManager::StdDraw);
+    mContext->OverrideDrawMethod(nullptr);
+    mContext->OverrideEffectInstance(nullptr);
 }
 
 TEST_F(DrawContext, ClippingPlanesFollowTheWorldLocaleWithoutLosingPrecision) {
