@@ -264,6 +264,21 @@ TEST_F(WholeMeshes, AMeshWithoutPrimitivesAddsNoVerticesToTheQueuedDraw) {
     EXPECT_THAT(XsOf(draws[0], found[0]), ElementsAre(0, 1, 2, 0, 1, 2));
 }
 
+// A buffer of the pool is written afresh from its start, and after that without touching what it holds.
+TEST_F(WholeMeshes, APooledBufferIsDiscardedOnlyAtItsStart) {
+    mDrawing.ReserveDynamicBufferPool(mDevice, 256, 256, 1, /*ring=*/true);
+    for (const int count : {2, 3}) {
+        mDrawing.EnqueueImmediateDraw(
+            mSolid,
+            AutoPtr(new SimpleMesh(PointList, NewVertices(mDevice, EVertexFormat::Position, Points(count)))),
+            nullptr);
+    }
+    TakeCalls(mDevice);
+    mDrawing.FlushQueue(*mContext);
+    EXPECT_THAT(TakeCalls(mDevice, "Buffer.MapWrite"),
+                ElementsAre("Buffer.MapWrite(4, 0, 6)", "Buffer.MapWrite(5, 6, 9)"));
+}
+
 // Pieces without indices need no room for them.
 TEST_F(WholeMeshes, APoolWithoutRoomForIndicesDrawsMeshesThatHaveNone) {
     mDrawing.ReserveDynamicBufferPool(mDevice, 256, 0, 1, /*ring=*/false);
