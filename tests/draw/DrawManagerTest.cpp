@@ -94,24 +94,6 @@ TEST_F(DrawManagerSettings, TheCameraAndTheMatricesAreHeldUntilReplaced) {
     EXPECT_EQ(projection->RefCount(), 1);
 }
 
-// Sets of streams are made only for a manager that uses them: as described, or else one of small and one of
-// large buffers.
-TEST_F(ImmediateTest, SetsOfStreamsAreMadeAsDescribedOrElseSmallAndLarge) {
-    Describe(DynamicBufferSetDesc::kMultiStream, 0, 0, 0);
-    mDrawing.InitDynamicBuffers(mDevice);
-    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 2);
-    EXPECT_FALSE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, /*multiStream=*/true));
-    mDrawing.UseMultiStreamBuffers(mDevice, true, /*removeSets=*/true);
-    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 0);
-    mDrawing.InitDynamicBuffers(mDevice);
-    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 4);
-    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, /*multiStream=*/true));
-    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x200000, 0xBF000, /*multiStream=*/true));
-    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x20000, 0xC000, /*multiStream=*/false));
-    mDrawing.UseMultiStreamBuffers(mDevice, false, /*removeSets=*/true);
-    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 0);
-}
-
 /// Asks for the fields that it is told to, after a position.
 class Asking : public SolidEffectInstance {
 public:
@@ -130,7 +112,38 @@ private:
     const AutoPtr<AVertexFormat> mFormat;
 };
 
-using ClientArrayFields = ImmediateTest;
+// Sets of streams are made only for a manager that uses them: as described, or else one of small and one of
+// large buffers.
+TEST_F(ImmediateTest, SetsOfStreamsAreMadeAsDescribedOrElseSmallAndLarge) {
+    Describe(DynamicBufferSetDesc::kMultiStream, 0, 0, 0);
+    mDrawing.InitDynamicBuffers(mDevice);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 2);
+    EXPECT_FALSE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, /*multiStream=*/true));
+    mDrawing.UseMultiStreamBuffers(mDevice, true, /*removeSets=*/true);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 0);
+    mDrawing.InitDynamicBuffers(mDevice);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 4);
+    // A draw too large for the small sets of streams has streams of its own in the large one.
+    const std::vector<Point> points = Points(0x40000 / sizeof(Point) + 1);
+    const std::vector<Point> normals(points.size(), Point(0, 0, 1));
+    mDrawing.SetPositionBuffer(points.data(), std::ssize(points));
+    mDrawing.SetNormalBuffer(normals.data(), std::ssize(normals));
+    const AutoPtr<EffectInstance> asking = new Asking(*mSolid, {{EUsage::Normal, EVertexFieldType::Float3}});
+    mDrawing.ImmediateDraw(*mContext, PointList, asking);
+    EXPECT_EQ(mDevice->BoundVertexBufferCount(), 2);
+    mDrawing.CleanInputAssembler();
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, /*multiStream=*/true));
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x200000, 0xBF000, /*multiStream=*/true));
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x20000, 0xC000, /*multiStream=*/false));
+    mDrawing.UseMultiStreamBuffers(mDevice, false, /*removeSets=*/true);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 0);
+}
+
+/// Leaves no array behind for the draws of later tests.
+class ClientArrayFields : public ImmediateTest {
+protected:
+    ~ClientArrayFields() override { mDrawing.CleanInputAssembler(); }
+};
 
 // Arrays of three floats reach their fields; what is missing takes the manager's defaults.
 TEST_F(ClientArrayFields, OfThreeFloatsReachTheirFieldsOrTheDefaults) {
