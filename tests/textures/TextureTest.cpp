@@ -232,10 +232,13 @@ TEST_F(Texture, LevelsOfDetail) {
     EXPECT_FALSE(texture->DisposeOld(later, 10, 0, 0));
     EXPECT_EQ(texture->LODCount(), 1);
     EXPECT_EQ(texture->ClosestLODValue(15), 4);
+    EXPECT_EQ(texture->TextureByIndex(1), nullptr) << "no level past the last";
+    EXPECT_EQ(texture->TextureByIndex(-1), nullptr);
 
     while (copy->AddLOD(Level(0))) {
     }
     EXPECT_EQ(copy->LODCount(), 16);
+    EXPECT_EQ(copy->TextureByIndex(16), nullptr) << "no level past a full set";
     EXPECT_TRUE(copy->RemoveLOD(texture->BestTexture()));
     EXPECT_FALSE(copy->RemoveLOD(texture->BestTexture()));
     EXPECT_EQ(copy->ClosestLODValue(5), 6);
