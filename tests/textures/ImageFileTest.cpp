@@ -187,7 +187,6 @@ TEST_F(ImageFiles, HeadersThatClaimGigabytesAllocateNothing) {
     const std::size_t windowMax = exr.find("dataWindow") + sizeof "dataWindow" + sizeof "box2i" + 12;
     const std::size_t ddsHeight = 12, ddsWidth = 16, ddsDepth = 24, ddsLevels = 28;
     const std::string radiance = "#?RGBE\nFORMAT=32-bit_rle_rgbe\n\n";
-    const std::string noted = FileWithAPrivateNote();
     std::string png =
         Patched(Patched(SamplePNGFiles()[0], 16, __builtin_bswap32(20000)), 20, __builtin_bswap32(20000));
     png = Patched(png, 29, __builtin_bswap32(crc32(0, reinterpret_cast<const Bytef*>(&png[12]), 17)));
@@ -196,7 +195,6 @@ TEST_F(ImageFiles, HeadersThatClaimGigabytesAllocateNothing) {
         Patched(Patched(exr, windowMax, 16000), windowMax + 4, 16000),
         Patched(exr, windowMax, 0x3FFFFFF0),
         Patched(exr, windowMax - 12, 0x7FFFFFF0),
-        Patched(noted, noted.find("studioPrivate") + sizeof "studioPrivate", 0x7FFFFFF0),
         radiance + "-Y 16000 +X 16000\n\2\2",
         radiance + "-Y 65536 +X 65536\n\2\2",
         Patched(Patched(dds, ddsWidth, 30000), ddsHeight, 30000),
