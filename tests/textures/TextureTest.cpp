@@ -149,11 +149,15 @@ TEST_F(Texture, IsFittedToADeviceOfPowersOfTwo) {
     }
 }
 
-/// Answers the point at which it is asked.
+/// Answers the point at which it is asked, and notes the size of each run of evaluations.
 class Position : public ATextureFunction {
 public:
     explicit Position(ETextureFunctionType type) : ATextureFunction(nullptr, type) {}
     Color Evaluate(const vec3<float>& point) const override { return {point, 0.0f}; }
+    std::vector<vec2<int>> runs;
+
+protected:
+    void StartEvaluationImp(const vec2<int>& size, AVirtualDevice&) override { runs.push_back(size); }
 };
 
 std::vector<Color> Colors(const Bytes& bytes) {
@@ -174,6 +178,7 @@ TEST_F(Texture, IsFilledAtTheTexelCentresOfTheMappedLevel) {
     EXPECT_FALSE(level->Fill(directions, {}, {}));
     EXPECT_FALSE(level->FillCube(solid, 0));
     ASSERT_TRUE(level->Fill(solid, {0, 10, 20}, {4, 14, 24}));
+    EXPECT_THAT(solid->runs, ElementsAre(vec2<int>(2, 2))) << "one run, over the level's texels";
     EXPECT_THAT(
         Colors(ReadSurface(volume, 1)),
         ElementsAre(Color(1, 13, 21, 0), Color(3, 13, 21, 0), Color(1, 11, 21, 0), Color(3, 11, 21, 0),
