@@ -786,9 +786,10 @@ TEST_F(ClientArrayPickTest, AnItemCrossedByAnAreaIsPlacedAtItsFirstVertex) {
     Sys::Drawing().HitTestLine(*mContext, mSelection, line[0], line[1], this, &mHits);
     EXPECT_THAT(TakePoints(), ElementsAre(triangle[0], line[0]));
 
-    // Points are placed at the first of them within the area.
+    // Points are placed at the first of them within the area, which measures no distance to them.
     const Points points = {{50, 50, 0.5f}, {102, 101, 0.5f}, {103, 103, 0.5f}};
     Pick(small, EPrimitiveType::PointList, points);
+    EXPECT_EQ(mHits[0]->HitDistance(), -1);
     EXPECT_THAT(TakePoints(), ElementsAre(points[1]));
 }
 
