@@ -104,6 +104,7 @@ TEST_F(IESRead, ReadsTiltTablesInTheFileAndBesideIt) {
 // Each of these fails with the one message and leaves the data invalid.
 TEST_F(IESRead, RefusesBadFiles) {
     mFolder.Write("folder.tlt/x", "");
+    mFolder.Write("cut.tlt", "1 3\n0 45" + std::string(12, ' ')); // Long enough for three angles.
     ScratchFolder outside;
     const std::string outsideTilt = ToUtf8(outside.Write("out.tlt", "1 2\n0 90\n1 1\n").View());
     const auto with = [](auto change) {
@@ -134,6 +135,7 @@ TEST_F(IESRead, RefusesBadFiles) {
         {"tilt file out of the folder", with([](IESFile& f) { f.tilt = "../x/../../out.tlt"; })},
         {"absolute tilt file", with([&](IESFile& f) { f.tilt = outsideTilt; })},
         {"tilt file that is a folder", with([](IESFile& f) { f.tilt = "folder.tlt"; })},
+        {"tilt file cut in its angles", with([](IESFile& f) { f.tilt = "cut.tlt"; })},
         {"a candela value missing", replaced("100 \n", "\n")},
         {"a candela value that is not a number", replaced("100 \n", "x10\n")},
         {"nan", replaced("100 \n", "nan\n")},

@@ -195,6 +195,14 @@ TEST_F(SchemeLights, ARefusedImageBasedLightingLeavesThePreviousOneListed) {
     EXPECT_EQ(scheme.Instance(1), dawn.Get());
     EXPECT_TRUE(scheme.AddInstance(dusk, 2)) << "the position counts after the replaced one left";
     EXPECT_EQ(scheme.Instance(1), dusk.Get());
+
+    // The first of the instances is replaced as well.
+    GraphicScheme first;
+    ASSERT_TRUE(first.AddInstance(dawn, 0));
+    ASSERT_TRUE(first.AddInstance(dusk));
+    EXPECT_EQ(first.InstanceCount(), 2);
+    EXPECT_EQ(first.Instance(1), dusk.Get());
+    EXPECT_EQ(first.Instance(0), first.AmbientShader());
 }
 
 TEST_F(SchemeLights, TheTransparencyAndOcclusionFieldsNameListedInstances) {
