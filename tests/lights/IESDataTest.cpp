@@ -201,7 +201,10 @@ TEST_F(IESRead, StreamTokens) {
 TEST_F(IESRead, OpensOnlyRegularFiles) {
     ASSERT_EQ(mkfifo(ToUtf8(mFolder.Path("pipe.tlt").View()).c_str(), 0600), 0);
     Devices::IESFiler::FileStream stream;
+    ASSERT_TRUE(stream.Open(Intern(mFolder.Write("lamp.ies", IESFile().Text()).View())));
+    EXPECT_GT(stream.Size(), 0);
     EXPECT_FALSE(stream.Open(Intern(L"/dev/zero")));
+    EXPECT_EQ(stream.Size(), 0) << "a failed open leaves nothing of the file before";
     EXPECT_FALSE(stream.Open(Intern(mFolder.Path("pipe.tlt").View())));
     EXPECT_EQ(stream.Size(), 0);
 
