@@ -357,6 +357,10 @@ TEST_F(PlaneTextureTest, ImagesDecodeTheirChannelsByThePixelFormat) {
         handler->format = format;
         EXPECT_EQ(At(image, 0.5f, 0.5f), expected) << format;
     }
+    handler->format = EFORMAT_R32G32B32A32_FLOAT;
+    image->RepeatX(false);
+    EXPECT_EQ(At(image, -0.01f, 0.5f), Color(0, 0, 0, 0)) << "off the picture";
+    EXPECT_EQ(At(image, 1, 0.5f), Color(0.25f, 0.5f, 0.75f, 0.125f)) << "its last column";
     handler->format = EFORMAT_R16G16_UNORM;
     EXPECT_EQ(At(image, 0.5f, 0.5f), Color(0, 0, 0, 1));
     EXPECT_THAT(Messages(), testing::ElementsAre("Currently not supported."));
