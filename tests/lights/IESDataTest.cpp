@@ -196,6 +196,33 @@ TEST_F(IESRead, StreamTokens) {
     EXPECT_EQ(d, 4);
 }
 
+// Lines end at a line feed, which is consumed, or after 82 characters; a carriage return stays.
+TEST_F(IESRead, StreamLines) {
+    Devices::IESFiler::FileStream stream;
+    const std::string longLine(90, 'a');
+    stream.Assign(Intern(L"lines"), "first\r\n\n" + longLine + "\nlast");
+    EXPECT_EQ(stream.Line(), 1);
+    EXPECT_EQ(stream.ReadLine(), "first\r");
+    EXPECT_EQ(stream.Line(), 2);
+    EXPECT_EQ(stream.ReadLine(), "");
+    EXPECT_EQ(stream.ReadLine(), std::string(82, 'a'));
+    EXPECT_EQ(stream.ReadLine(), std::string(8, 'a'));
+    EXPECT_EQ(stream.Line(), 4);
+    stream.SkipSeparator();
+    EXPECT_EQ(stream.ReadLine(), "ast");
+    EXPECT_TRUE(stream.AtEnd());
+    EXPECT_EQ(stream.ReadLine(), "");
+    stream.SkipSeparator();
+    EXPECT_EQ(stream.Position(), stream.Size()) << "nothing to skip at the end";
+    stream.Rewind();
+    EXPECT_EQ(stream.NextToken(), "first") << "to a token a carriage return is a delimiter";
+
+    stream.Close();
+    EXPECT_EQ(std::tuple(stream.Name(), stream.Size(), stream.Position()), std::tuple(nullptr, 0, 0));
+    stream.Assign(Intern(L"big"), std::string(Devices::IESFiler::FileStream::kMaxFileSize + 1, ' '));
+    EXPECT_EQ(std::pair(stream.Name(), stream.Size()), std::pair(static_cast<UString*>(nullptr), 0));
+}
+
 // A device has no end and a pipe blocks until a writer comes: neither is read as a file, nor is a tilt file
 // that names one.
 TEST_F(IESRead, OpensOnlyRegularFiles) {
