@@ -322,6 +322,14 @@ TEST_F(PlaneTextureTest, ImagesAreOpaqueUprightAndLoadedOnlyForARun) {
 
     image->Filename(Intern(L"missing"));
     EXPECT_EQ(At(image, 0, 0), Color(0, 0, 0, 1));
+
+    // A run without a file has no pixels, whatever a run left unfinished before it had loaded.
+    image->Filename(Intern(L"any"));
+    image->StartEvaluation({2, 2}, *mDevice);
+    image->Filename(nullptr);
+    image->StartEvaluation({2, 2}, *mDevice);
+    EXPECT_EQ(image->Evaluate({0, 1, 0}), Color(0, 0, 0, 1));
+    image->EndEvaluation();
 }
 
 /// Loads one texel of sixteen bytes, as the pixel format that a test sets, whatever it was asked for.
