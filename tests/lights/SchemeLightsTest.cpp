@@ -272,6 +272,14 @@ TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
     scheme.RemoveInstance(b);
     scheme.Activate(*mContext, nullptr, false);
     EXPECT_EQ(sum->AsFloat3(), vec3<float>(0.25f, 0, 0));
+
+    // The sum holds for its scene, from the first on; a negative stamp or a later scene sums again.
+    EXPECT_EQ(scheme.UpdateAmbientShader(0), vec3<float>(0.25f, 0, 0));
+    a->LightProperties().AmbientColor({0, 0, 0.5f});
+    EXPECT_EQ(scheme.UpdateAmbientShader(0), vec3<float>(0.25f, 0, 0));
+    EXPECT_EQ(scheme.UpdateAmbientShader(1), vec3<float>(0, 0, 0.5f));
+    a->LightProperties().AmbientColor({0, 0, 0.25f});
+    EXPECT_EQ(scheme.UpdateAmbientShader(-1), vec3<float>(0, 0, 0.25f));
 }
 
 TEST_F(SchemeLights, ALightSetRestrictsTheActivatedLightsAndTheKey) {
