@@ -90,6 +90,8 @@ TEST_F(LineEffects, CapsAndJoinsEachTakeAPassOnEveryBackEndWithGeometryStages) {
         Reset();
         mLine->BezierCurveEnabled(Curve::Cubic);
         EXPECT_THAT(Draw(*mLine, "BeginPass"), SizeIs(1));
+        Reset();
+        EXPECT_THAT(Draw(*mLine, "BeginPass"), SizeIs(1)) << "a plain line";
     }
 }
 
