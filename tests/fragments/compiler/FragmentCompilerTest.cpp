@@ -596,6 +596,8 @@ TEST_F(FragmentCompilerGL, NameTheHullConstantStageInTheGraph) {
     for (const auto& [arraySize, factors] :
          {std::pair{0,
                     "    float Edges[3] : SV_TessFactor; \r\n    float Inside : SV_InsideTessFactor; \r\n"},
+          std::pair{3,
+                    "    float Edges[3] : SV_TessFactor; \r\n    float Inside : SV_InsideTessFactor; \r\n"},
           std::pair{
               4,
               "    float Edges[4] : SV_TessFactor; \r\n    float Inside[2] : SV_InsideTessFactor; \r\n"}}) {
