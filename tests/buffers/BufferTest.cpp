@@ -276,6 +276,22 @@ TEST_F(BufferTest, ReadersKeepTheirDataWhileTheBufferGoesToTheDevice) {
     const MappedIndices reader(buffer);
     EXPECT_TRUE(buffer->TransferToHWMemory());
     EXPECT_EQ(reader[7], 7u);
+
+    // A reader of a buffer on the device alone maps it there, until the reader goes.
+    const auto onDevice = MakeIndices(kIndices, Device);
+    {
+        const MappedIndices direct(onDevice);
+        EXPECT_EQ(direct[7], 7u);
+        EXPECT_EQ(onDevice->BufferState(), Device | DeviceMapped);
+    }
+    EXPECT_EQ(onDevice->BufferState(), Device);
+    {
+        MappedIndices writer(onDevice, EAccessFlags::Write, 2, 3);
+        EXPECT_EQ(onDevice->BufferState(), Device | DeviceMapped);
+        writer.Set(0, 40);
+    }
+    EXPECT_EQ(onDevice->BufferState(), Device);
+    EXPECT_EQ(Contents(onDevice)[2], 40u);
 }
 
 TEST_F(BufferTest, GoesToDiskFromWhereverItIs) {
@@ -366,6 +382,25 @@ TEST_F(BufferTest, PrefersEvictionToAPage) {
     EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Evict()", "Buffer.MakeResident()",
                                                 "Buffer.MakeResident()", "Buffer.MakeResident()"));
     EXPECT_EQ(DiskManager::BinaryPager(false), nullptr);
+}
+
+// A page that cannot be written leaves every copy where it was, and the move answers false.
+TEST_F(BufferTest, KeepsEveryCopyWhenThePageCannotBeWritten) {
+    FakeDisk& disk = FakeDisk::Install(*DiskManager::BinaryPager(true));
+    disk.fails = [] { return true; };
+    const auto both = MakeIndices(kIndices, DeviceAndSystem);
+    ASSERT_TRUE(both->RealizeToHWMemory(false));
+    const auto device = MakeIndices(kIndices, Device);
+    const auto system = MakeIndices(kIndices, System);
+    const std::pair<AIndexBuffer*, EBufferState> cases[] = {
+        {both, Device | System}, {device, Device}, {system, System}};
+    for (const auto& [buffer, state] : cases) {
+        SCOPED_TRACE(int(state));
+        EXPECT_FALSE(buffer->PageToDisk());
+        EXPECT_THAT(Messages(), ElementsAre("Cannot write a buffer to its page file."));
+        EXPECT_EQ(buffer->BufferState(), state);
+        EXPECT_EQ(Contents(buffer), kIndices);
+    }
 }
 
 TEST_F(BufferTest, KeepsAWriteThatTheDeviceRefuses) {

@@ -431,10 +431,20 @@ TEST_F(VertexFields, EachSetterWritesTheVerticesItNames) {
     ids.DrawOrderZ(0.5f);
     EXPECT_EQ(ids.ObjectID(), 5);
     EXPECT_EQ(ids.DrawOrderZ(), 0.5f);
+    ids.AddVertex({1, 1, 1}, {}, {}, {});
+    EXPECT_EQ(ids.ObjectID(), 0) << "the short form gives a new vertex object 0";
+    EXPECT_EQ(ids.DrawOrderZ(), 1);
+    ids.CurrentVertex(0);
     ids.CurrentVertex(ids.VertexCapacity());
     ids.CurrentVertex(-1);
     EXPECT_EQ(ids.CurrentVertex(), 0) << "only a vertex within the capacity can be current";
     EXPECT_EQ(ids.Stride(-1), 5);
+
+    // Room for one vertex of one word is room all the same.
+    VertexBufferBuilder one(1, new VertexFormat(Bits::ObjectID));
+    EXPECT_EQ(one.VertexCapacity(), 1);
+    const VertexBufferBuilder copied = one;
+    EXPECT_EQ(copied.VertexCapacity(), 1);
     EXPECT_EQ(ids.Stride(0), 5);
     EXPECT_EQ(ids.Stride(1), -1);
 }

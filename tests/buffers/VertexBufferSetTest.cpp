@@ -210,6 +210,30 @@ TEST_F(BufferSet, ANullMemberIsAStreamThatIsNotThere) {
     EXPECT_EQ(mSet->StreamIndex(TexCoord), 1);
 }
 
+// What a set answers of itself is what its members answer together.
+TEST_F(BufferSet, AnswersForAllItsMembersTogether) {
+    EXPECT_EQ(mSet->ElementCount(), 2 * 8);
+    EXPECT_EQ(mSet->SizeInMemory(EMemoryScope::All), (12u + 4u) * sizeof(float));
+    EXPECT_TRUE(mSet->IsHwBuffer());
+    EXPECT_EQ(mSet->BufferState(), EBufferState::Device);
+
+    (*mSet)[1]->VertexCount(1);
+    EXPECT_EQ(mSet->VertexCount(), 2) << "the most vertices of any member";
+    mSet->VertexCount(1);
+    EXPECT_EQ((*mSet)[0]->VertexCount(), 1);
+    EXPECT_EQ(mSet->ElementCount(), 8);
+
+    mSet->State(EResourceState::InUse);
+    EXPECT_EQ((*mSet)[1]->State(), EResourceState::InUse);
+    EXPECT_EQ(mSet->State(), EResourceState::InUse);
+
+    ASSERT_TRUE((*mSet)[1]->PageToDisk());
+    EXPECT_FALSE(mSet->IsHwBuffer());
+    EXPECT_EQ(mSet->BufferState(), EBufferState::Device) << "the first member's";
+    EXPECT_TRUE(mSet->TransferToHWMemory());
+    EXPECT_TRUE(mSet->IsHwBuffer());
+}
+
 // Each residency operation moves every member; a member that cannot move stops the set there.
 TEST_F(BufferSet, EachResidencyOperationMovesEveryMember) {
     using enum EBufferState;

@@ -67,6 +67,15 @@ TEST_F(VertexFormatTest, ComputesItsBitsAndContainsOnlyItsFields) {
     VertexFormat given(Bits::Position);
     given.AddField({Normal, Float3});
     EXPECT_EQ(given.FormatBits(), Bits::Position | Bits::Normal);
+
+    // A colour of four floats is found by its usage, though its bit is not the packed colour's.
+    EXPECT_TRUE(VertexFormat(Bits::FloatColor).Contains(Color));
+
+    // Fields all in stream 1 make one stream, which stream 0 names.
+    const auto late = FormatOf({{Position, Float3, 0, 1}, {Normal, Float3, 3, 1}});
+    EXPECT_EQ(late->StreamCount(), 1);
+    EXPECT_EQ(late->Stride(0), 6);
+    EXPECT_EQ(late->Stride(1), -1);
 }
 
 TEST_F(VertexFormatTest, SortsAnyPermutationIntoOneOrder) {
@@ -294,6 +303,8 @@ TEST_F(VertexFormatTest, TheCacheSharesOneInstancePerValue) {
     VertexFormat assigned;
     assigned = named;
     EXPECT_EQ(assigned.Name(), VYR_NAME(L"Colors"));
+    EXPECT_EQ(assigned.Stride(), 4);
+    EXPECT_TRUE(assigned.ValueEquals(&named));
     AVertexFormat* cachedNamed = AcquireFormat(device, &named);
     named.SetFormatBits(Bits::Position);
     EXPECT_EQ(AcquireFormat(device, &named), cachedNamed);

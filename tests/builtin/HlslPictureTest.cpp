@@ -245,6 +245,13 @@ TEST_F(HlslPicture, TheSurfaceEffectsDirect3D10TextsDrawAsTheirOpenGLTexts) {
              gradient.Color2({0, 0.6f, 1, 0.3f});
              clipped(context);
          }},
+        {"gradient, alpha tested", L"Stock_Gradient", kGradientTexts.direct3D10, "VS_Gradient", "PS_Gradient",
+         [&](EffectInstance& instance, ADrawContext& context) {
+             static_cast<GradientEffectInstance&>(instance).Color2({1, 1, 1, 0});
+             context.AlphaTestEnabled(true);
+             context.AlphaTestFunction(ECompare::Greater);
+             context.AlphaTestReference(0.45f);
+         }},
         {"depth map", L"Stock_DepthMap", kDepthMapTexts.direct3D10, "VS_DepthMap", "PS_DepthMap",
          [&](EffectInstance& instance, ADrawContext& context) {
              auto& map = static_cast<DepthMapEffectInstance&>(instance);
@@ -266,6 +273,7 @@ TEST_F(HlslPicture, TheSurfaceEffectsDirect3D10TextsDrawAsTheirOpenGLTexts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         mContext->ClippingPlanes(nullptr);
+        mContext->AlphaTestEnabled(false);
         const AutoPtr<EffectInstance> glsl = NewStockInstance<EffectInstance>(mDevice, c.stock);
         c.configure(*glsl, *mContext);
         const Image plain = Render([&] { Draw(mesh, glsl); });

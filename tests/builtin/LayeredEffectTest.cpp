@@ -94,6 +94,14 @@ protected:
 TEST_P(LayeredWays, LaterLayersAreBlendedOverTheFirstAtEqualDepth) {
     EXPECT_THAT(PictureOf(NewLayered(mDevice, {mRed, mBlue, mRamp})), SamePixels(ExpectedStack()));
     EXPECT_THAT(PictureOf(NewLayered(mDevice, {mRed, nullptr, mBlue, mRamp})), SamePixels(ExpectedStack()));
+    // Under a test that equal depths fail the other way, too.
+    const AutoPtr<EffectInstance> layered = NewLayered(mDevice, {mRed, mBlue, mRamp});
+    EXPECT_THAT(Picture([&] {
+                    UseDepthFunction(ECompare::NotEqual);
+                    DrawLayered(layered);
+                    UseDepthFunction(ECompare::Less);
+                }),
+                SamePixels(ExpectedStack()));
 }
 
 // Once the passes are done, the effect of every layer, the last one's too, has no active pass.

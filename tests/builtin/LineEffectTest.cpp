@@ -90,6 +90,8 @@ TEST_F(LineEffects, CapsAndJoinsEachTakeAPassOnEveryBackEndWithGeometryStages) {
         Reset();
         mLine->BezierCurveEnabled(Curve::Cubic);
         EXPECT_THAT(Draw(*mLine, "BeginPass"), SizeIs(1));
+        Reset();
+        EXPECT_THAT(Draw(*mLine, "BeginPass"), SizeIs(1)) << "a plain line";
     }
 }
 
@@ -124,6 +126,11 @@ TEST_F(LineEffects, EachStyledLineIsTransparentAndSendsItsValuesOnEveryBackEnd) 
             EXPECT_EQ(AutoPtr<IRenderEffect>(effect->CloneEffect(*mDevice))->ClassName(),
                       Intern(L"Vyr.Devices." + name + L"Effect"));
             EXPECT_EQ(effect->TextureCount(), name.starts_with(L"Patterned") ? 1 : 0);
+            for (const EPrimitiveType lines : {EPrimitiveType::LineList, EPrimitiveType::LineListAdjacency}) {
+                EXPECT_EQ(effect->RequiredPrimitiveType(lines, nullptr), lines);
+            }
+            EXPECT_EQ(effect->RequiredPrimitiveType(EPrimitiveType::TriangleList, nullptr),
+                      EPrimitiveType::None);
 
             const AutoPtr<AStyledLineEffectInstance> line =
                 static_cast<AStyledLineEffectInstance*>(effect->NewInstance());

@@ -196,6 +196,10 @@ TEST_F(SolidPicture, AWideLineIsExtrudedAndItsFringeDrawnInTheTransparentPass) {
     mContext->LineWeight(kWeight);
     mSolid->ExtrusionEnabled(true);
     EXPECT_THAT(Picture(quad), SamePixels(Image(kSize, kSize).Fill(8, 13, 24, 19, kWhite)));
+    mContext->LineWeight(0);
+    EXPECT_THAT(Picture(quad), SamePixels(Image(kSize, kSize).Fill(8, 15, 24, 17, kWhite)))
+        << "a line without a weight is two pixels wide";
+    mContext->LineWeight(kWeight);
 
     mSolid->AntialiasEnabled(true);
     for (const bool fringe : {false, true}) {

@@ -247,6 +247,11 @@ TEST_F(SurfaceEffects, EachValueReadsBackWhatWasSet) {
     EXPECT_TRUE(dashed->UseDrawOrderZ());
     EXPECT_EQ(dashed->DashDotPatternIndex(), 3);
 
+    const auto mips =
+        NewStockInstance<MipmapGenerationEffectInstance>(mDevice, L"Stock_MipmapGenerationEffect");
+    mips->TexelSize({0.25f, 0.125f});
+    EXPECT_EQ(mips->TexelSize(), vec2<float>(0.25f, 0.125f));
+
     const auto map = NewStockInstance<DepthMapEffectInstance>(mDevice, L"Stock_DepthMap");
     const mat4<float> views[4] = {Translation({1, 0, 0, 0}), Translation({2, 0, 0, 0}),
                                   Translation({3, 0, 0, 0}), Translation({4, 0, 0, 0})};

@@ -119,6 +119,19 @@ TEST_F(SymbolSetPicture, OnlyTheStockEffectSwitchesToTheDrawOrder) {
     EXPECT_NEAR(DepthDrawnBy(plain), 0.5 - 1 / 16.0, 1e-6);
     EXPECT_EQ(plain->TextureCount(), 0);
     EXPECT_TRUE(plain->IsTransparent(*mContext, nullptr));
+
+    // A clone is of the same class on the other device; the default instance is one, of the effect's kind.
+    IRenderEffect& stock = *mSymbols->Effect();
+    const AutoPtr<AVirtualDevice> other = CreateDiagDevice();
+    for (IRenderEffect* effect : {&stock, static_cast<IRenderEffect*>(source.Get())}) {
+        const AutoPtr<IRenderEffect> clone = effect->CloneEffect(*other);
+        EXPECT_EQ(clone->ClassName(), effect->ClassName());
+        EXPECT_EQ(dynamic_cast<ARenderEffect&>(*clone).VirtualDevice(), other);
+        const EffectInstance& standard = effect->DefaultInstance();
+        EXPECT_EQ(&effect->DefaultInstance(), &standard);
+        EXPECT_EQ(standard.InstanceID(), 0u);
+        EXPECT_NE(InterfaceCast<SymbolSetEffectInstance>(const_cast<EffectInstance*>(&standard)), nullptr);
+    }
 }
 
 TEST_F(SymbolSetPicture, WithoutANestedEffectThereAreNoParametersAndNoPasses) {

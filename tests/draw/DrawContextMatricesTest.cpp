@@ -67,6 +67,9 @@ std::vector<Getter> AllGetters() {
                    [](const Model& m) { return glm::translate(m.worldView, m.viewOrigin); }});
     all.push_back({&C::ViewLocaleProjMatrix, kView | kProjection,
                    [](const Model& m) { return m.projection * glm::translate(m.worldView, m.viewOrigin); }});
+    // For a world that keeps its last column, the normals' matrix is the adjoint, computed apart.
+    all.push_back({&C::WorldNormalMatrix, kWorld,
+                   [](const Model& m) { return glm::transpose(glm::inverse(m.world)); }});
     all.push_back({&C::TextureMatrixAdjoint, kItem,
                    [](const Model& m) { return glm::transpose(glm::inverse(m.texture)); }});
     all.push_back({&C::TextureInverseWorldAdjoint, kItem | kWorld,

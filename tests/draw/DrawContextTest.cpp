@@ -137,6 +137,26 @@ TEST_F(DrawContext, AHostsContextInvalidatesEverythingOrOneValue) {
         EXPECT_EQ(Messages(), c.messages);
         c.written->Set(ADevMatrix::Identity());
     }
+
+    // A view given in double precision is forgotten with the rest of it.
+    Objects::GridLocaleStrategy strategy;
+    context->ViewMatrix(FromGlm(moved), &strategy);
+    context->ProjMatrix(FromGlm(glm::dmat4(1)));
+    context->Invalidate(HostContext::Bit(ViewLocale));
+    EXPECT_TRUE(SameMatrix(*context->ViewLocaleMatrix(), glm::dmat4(1)));
+    ADevMatrix inLocale;
+    context->ViewLocaleProjMatrix(inLocale, nullptr);
+    EXPECT_TRUE(SameMatrix(inLocale, glm::dmat4(1)));
+    EXPECT_THAT(Messages(), ElementsAre("get view matrix without set", "get view matrix without set"));
+}
+
+// A context guards what it shares only on a device that cannot draw from several threads.
+TEST_F(DrawContext, IsThreadSafeOnlyOnADeviceOfOneThread) {
+    EXPECT_TRUE(mContext->ThreadSafe());
+    DiagnosticSetup threaded;
+    threaded.caps.multiThreading = true;
+    EXPECT_FALSE(AutoPtr(new ADrawContext(CreateDiagDevice(threaded)))->ThreadSafe());
+    EXPECT_FALSE(AutoPtr(new ADrawContext(nullptr))->ThreadSafe());
 }
 
 // The host may move a context to another device, and give it a scheme and frame callbacks of its own.
@@ -194,10 +214,14 @@ TEST_F(DrawContext, ACopyHasItsOwnSchemeAndNoCallbacks) {
     mContext->ActiveItem(item);
     mContext->ActiveDrawMethod(DrawManager::NullDraw);
 
+    const AutoPtr<RenderItem> other = MakeItem();
+    mContext->OverrideEffectInstance(other->EffectInst());
+
     const AutoPtr<ADrawContext> copy = mContext->Clone();
+    EXPECT_EQ(copy->OverrideEffectInstance(), other->EffectInst());
     EXPECT_EQ(copy->ActiveDrawMethod(), &DrawManager::NullDraw);
     EXPECT_EQ(copy->ActiveGeometry(), item->RenderGeometry());
-    EXPECT_EQ(copy->ActiveEffectInstance(), item->EffectInst());
+    EXPECT_EQ(copy->ActiveEffectInstance(), other->EffectInst());
     EXPECT_EQ(copy->GetAttachmentData(Intern(L"host")), &host);
     mContext->BeginFrame(nullptr);
     copy->BeginFrame(nullptr);
@@ -206,6 +230,10 @@ TEST_F(DrawContext, ACopyHasItsOwnSchemeAndNoCallbacks) {
     EXPECT_EQ(copy->ActiveGraphicScheme().OITMode(), EOITMode::LinkedList);
     EXPECT_EQ(copy->LineWeight(), 3);
     EXPECT_FALSE(copy->IsTraversing());
+    mContext->OverrideDrawMethod(DrawManager::StdDraw);
+    EXPECT_EQ(AutoPtr(mContext->Clone())->OverrideDrawMethod(), &DrawManager::StdDraw);
+    mContext->OverrideDrawMethod(nullptr);
+    mContext->OverrideEffectInstance(nullptr);
 }
 
 TEST_F(DrawContext, ClippingPlanesFollowTheWorldLocaleWithoutLosingPrecision) {

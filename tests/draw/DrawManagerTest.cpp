@@ -1,6 +1,7 @@
 // The draw manager's settings, and the client arrays that only some hosts hand it.
 
 #include "immediate/DiagnosticFixture.h"
+#include "vyr/buffers/dynamic/DynamicBuffer.h"
 #include "vyr/buffers/dynamic/DynamicBufferManager.h"
 #include "vyr/buffers/dynamic/DynamicBufferPool.h"
 #include "vyr/draw/RenderCamera.h"
@@ -93,24 +94,6 @@ TEST_F(DrawManagerSettings, TheCameraAndTheMatricesAreHeldUntilReplaced) {
     EXPECT_EQ(projection->RefCount(), 1);
 }
 
-// Sets of streams are made only for a manager that uses them: as described, or else one of small and one of
-// large buffers.
-TEST_F(ImmediateTest, SetsOfStreamsAreMadeAsDescribedOrElseSmallAndLarge) {
-    Describe(DynamicBufferSetDesc::kMultiStream, 0, 0, 0);
-    mDrawing.InitDynamicBuffers(mDevice);
-    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 2);
-    EXPECT_FALSE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, /*multiStream=*/true));
-    mDrawing.UseMultiStreamBuffers(mDevice, true, /*removeSets=*/true);
-    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 0);
-    mDrawing.InitDynamicBuffers(mDevice);
-    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 4);
-    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, /*multiStream=*/true));
-    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x200000, 0xBF000, /*multiStream=*/true));
-    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x20000, 0xC000, /*multiStream=*/false));
-    mDrawing.UseMultiStreamBuffers(mDevice, false, /*removeSets=*/true);
-    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 0);
-}
-
 /// Asks for the fields that it is told to, after a position.
 class Asking : public SolidEffectInstance {
 public:
@@ -129,7 +112,38 @@ private:
     const AutoPtr<AVertexFormat> mFormat;
 };
 
-using ClientArrayFields = ImmediateTest;
+// Sets of streams are made only for a manager that uses them: as described, or else one of small and one of
+// large buffers.
+TEST_F(ImmediateTest, SetsOfStreamsAreMadeAsDescribedOrElseSmallAndLarge) {
+    Describe(DynamicBufferSetDesc::kMultiStream, 0, 0, 0);
+    mDrawing.InitDynamicBuffers(mDevice);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 2);
+    EXPECT_FALSE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, /*multiStream=*/true));
+    mDrawing.UseMultiStreamBuffers(mDevice, true, /*removeSets=*/true);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 0);
+    mDrawing.InitDynamicBuffers(mDevice);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 4);
+    // A draw too large for the small sets of streams has streams of its own in the large one.
+    const std::vector<Point> points = Points(0x40000 / sizeof(Point) + 1);
+    const std::vector<Point> normals(points.size(), Point(0, 0, 1));
+    mDrawing.SetPositionBuffer(points.data(), std::ssize(points));
+    mDrawing.SetNormalBuffer(normals.data(), std::ssize(normals));
+    const AutoPtr<EffectInstance> asking = new Asking(*mSolid, {{EUsage::Normal, EVertexFieldType::Float3}});
+    mDrawing.ImmediateDraw(*mContext, PointList, asking);
+    EXPECT_EQ(mDevice->BoundVertexBufferCount(), 2);
+    mDrawing.CleanInputAssembler();
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x40000, 0x18000, /*multiStream=*/true));
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x200000, 0xBF000, /*multiStream=*/true));
+    EXPECT_TRUE(mDrawing.RemoveDynamicBufferSet(mDevice, 0x20000, 0xC000, /*multiStream=*/false));
+    mDrawing.UseMultiStreamBuffers(mDevice, false, /*removeSets=*/true);
+    EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 0);
+}
+
+/// Leaves no array behind for the draws of later tests.
+class ClientArrayFields : public ImmediateTest {
+protected:
+    ~ClientArrayFields() override { mDrawing.CleanInputAssembler(); }
+};
 
 // Arrays of three floats reach their fields; what is missing takes the manager's defaults.
 TEST_F(ClientArrayFields, OfThreeFloatsReachTheirFieldsOrTheDefaults) {
@@ -263,6 +277,21 @@ TEST_F(WholeMeshes, AMeshWithoutPrimitivesAddsNoVerticesToTheQueuedDraw) {
     EXPECT_THAT(XsOf(draws[0], found[0]), ElementsAre(0, 1, 2, 0, 1, 2));
 }
 
+// A buffer of the pool is written afresh from its start, and after that without touching what it holds.
+TEST_F(WholeMeshes, APooledBufferIsDiscardedOnlyAtItsStart) {
+    mDrawing.ReserveDynamicBufferPool(mDevice, 256, 256, 1, /*ring=*/true);
+    for (const int count : {2, 3}) {
+        mDrawing.EnqueueImmediateDraw(
+            mSolid,
+            AutoPtr(new SimpleMesh(PointList, NewVertices(mDevice, EVertexFormat::Position, Points(count)))),
+            nullptr);
+    }
+    TakeCalls(mDevice);
+    mDrawing.FlushQueue(*mContext);
+    EXPECT_THAT(TakeCalls(mDevice, "Buffer.MapWrite"),
+                ElementsAre("Buffer.MapWrite(4, 0, 6)", "Buffer.MapWrite(5, 6, 9)"));
+}
+
 // Pieces without indices need no room for them.
 TEST_F(WholeMeshes, APoolWithoutRoomForIndicesDrawsMeshesThatHaveNone) {
     mDrawing.ReserveDynamicBufferPool(mDevice, 256, 0, 1, /*ring=*/false);
@@ -284,6 +313,37 @@ TEST_F(WholeMeshes, WhatHasNoBuffersToGiveIsNotDrawn) {
     constexpr const char* kNoBuffers = "Mesh (pRenderGeom) does not implement IConsolidateableGeom";
     EXPECT_THAT(Messages(), ElementsAre(kNoBuffers, kNoBuffers,
                                         "ImmediateDraw failed: Insufficient Dynamic Buffers in Pool"));
+}
+
+// A mesh of more streams than a buffer can bind is gathered into one stream, and drawn as it stands.
+TEST_F(WholeMeshes, AMeshOfTooManyStreamsIsGatheredIntoOne) {
+    constexpr int kSets = DynamicBuffer::kMaxStreams;
+    const AutoPtr<VertexFormat> format = new VertexFormat(EVertexFormat::Position);
+    for (int set = 0; set < kSets; ++set) {
+        format->AddField({TexCoordUsage(set), EVertexFieldType::Float1});
+    }
+    format->ToMultiStream();
+    ASSERT_EQ(format->StreamCount(), kSets + 1);
+    const std::vector<Point> points = Points(2);
+    std::vector<std::vector<float>> coordinates(kSets);
+    std::vector<const float*> streams = {&points[0].x};
+    for (int set = 0; set < kSets; ++set) {
+        coordinates[set] = {set + 0.5f, set + 0.75f};
+        streams.push_back(coordinates[set].data());
+    }
+    const AutoPtr<AVertexBuffer> vertices =
+        mDevice->GetBufferCache().Acquire(AcquireFormat(mDevice, format), 2, EResourceUsage::Default,
+                                          EAccessFlags::ReadWrite, EBufferState::System, streams.data());
+    ASSERT_TRUE(vertices);
+    const AutoPtr<EffectInstance> watching = new Watching(*mSolid, [&] {
+        EXPECT_EQ(mDevice->BoundVertexFormat()->StreamCount(), 1);
+        EXPECT_EQ(Bound<Point>(EUsage::Position), points);
+        EXPECT_THAT(Bound<float>(TexCoordUsage(kSets - 1)), ElementsAre(kSets - 0.5f, kSets - 0.25f));
+    });
+    mDrawing.ReserveDynamicBufferPool(mDevice, 256, 256, 1, /*ring=*/true);
+    EXPECT_TRUE(
+        mDrawing.ImmediateDraw(*mContext, watching, AutoPtr(new SimpleMesh(PointList, vertices)), nullptr));
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 2)"));
 }
 
 // The pools answer the device's notifications, and a device's pool cleared is set up afresh before it draws.

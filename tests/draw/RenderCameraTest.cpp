@@ -99,6 +99,14 @@ TEST_F(RenderCamera, AClonesMatricesAreSharedAndItsPreciseOnesItsOwn) {
     EXPECT_TRUE(SameMatrix(*clone->ViewMatrix(), view));
     EXPECT_NE(clone->ViewMatrix(), camera->ViewMatrix());
 
+    // A view given in single precision brings its world along.
+    const dmat4 back = glm::lookAtLH(kTarget, kEye, kUp);
+    const AutoPtr<SharedMatrix> given = Shared(back);
+    clone->ViewMatrix(given);
+    EXPECT_EQ(clone->ViewMatrix(), given.Get());
+    EXPECT_TRUE(SameMatrix(*clone->WorldMatrix(), glm::inverse(back)));
+    EXPECT_THAT(clone->Position(), IsVector(kTarget));
+
     const CameraList cameras(3);
     EXPECT_EQ(cameras.Count(), 3);
     EXPECT_EQ(cameras[2], nullptr);

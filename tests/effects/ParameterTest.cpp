@@ -403,11 +403,16 @@ TEST(ScriptDebugHook, AScriptFragmentAnnouncesItsProcedureOnce) {
         VYR_INTERFACE(Script, AParameter, L"ScriptFragment")
     } script;
     struct Hook : IScriptDebugHook {
-        void StartFragment(Fragment*, void*, OutParameter*) override {}
+        void StartFragment(Fragment*, void*, OutParameter* output) override {
+            calls.push_back(output ? 1 : 0);
+        }
         void StartProcedure(Fragment* fragment, void*) override { started.push_back(fragment); }
-        void RunCommand(Fragment*, void*, int, bool) override {}
-        void EndFragment(Fragment*, void*) override {}
+        void RunCommand(Fragment*, void*, int command, bool finished) override {
+            calls.push_back(10 * command + finished);
+        }
+        void EndFragment(Fragment*, void*) override { calls.push_back(-1); }
         std::vector<Fragment*> started;
+        std::vector<int> calls;
     } hook;
     AParameter other;
 
@@ -415,9 +420,14 @@ TEST(ScriptDebugHook, AScriptFragmentAnnouncesItsProcedureOnce) {
     IScriptDebugHook::CallStartProcedureForProcFragment(&script, nullptr);
     IScriptDebugHook::CallStartProcedureForProcFragment(&other, nullptr);
     IScriptDebugHook::CallStartProcedureForScriptFragment(&script, nullptr);
+    IScriptDebugHook::CallStartFragmentHook(&script, nullptr, nullptr);
+    IScriptDebugHook::CallRunCommand(&script, nullptr, 4, true);
+    IScriptDebugHook::CallEndFragment(&script, nullptr);
     IScriptDebugHook::DebugHook(nullptr);
     IScriptDebugHook::CallStartProcedureForProcFragment(&other, nullptr);
+    IScriptDebugHook::CallRunCommand(&script, nullptr, 5, false);
     EXPECT_THAT(hook.started, ElementsAre(&other, &script));
+    EXPECT_THAT(hook.calls, ElementsAre(0, 41, -1)) << "the hook hears nothing once it is taken away";
 }
 
 } // namespace

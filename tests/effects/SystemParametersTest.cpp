@@ -244,6 +244,32 @@ TEST_F(SystemParametersTest, OnlyPlanesThatTheDeviceSupportsAreCounted) {
     EXPECT_EQ(Sent("float4x4", "ClippingPlanes4_7"), zeros);
 }
 
+// The pass counter tells the pass of the context's active effect instance, and nothing without one.
+TEST_F(SystemParametersTest, ThePassCounterTellsTheActivePass) {
+    const AutoPtr<EffectInstance> instance = Compile(R"(
+        int p : PassCounter;
+        float4 VS(float3 position : POSITION) : SV_Position { return float4(position, 1); }
+        float4 PS() : SV_Target { return 1; }
+        technique Main {
+            pass P0 { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 PS(); }
+            pass P1 { VertexShader = compile vs_3_0 VS(); PixelShader = compile ps_3_0 PS(); }
+        })")
+                                                 .NewInstance();
+    EXPECT_THAT(TextsOf(RunDraw(*mContext, *instance)), testing::IsEmpty());
+    mContext->ActiveEffectInstance(instance);
+    IRenderEffect& effect = *instance->Effect();
+    effect.Activate(*mContext, false);
+    for (int pass = 0; pass < 2; ++pass) {
+        effect.ActivatePass(*mContext, pass);
+        instance->Effect()->OnDeviceLost();
+        instance->Apply(*mContext);
+        EXPECT_THAT(TextsOf(Vyr::Test::Diag(mDevice).TakeCalls()),
+                    testing::Contains("ActivateInt(p, " + std::to_string(pass) + ")"));
+    }
+    effect.PassesFinished(*mContext);
+    mContext->ActiveEffectInstance(nullptr);
+}
+
 // The single-light rows read the first activated light; its direction goes as a unit vector, even where
 // the light keeps one that is nearly so.
 TEST_F(SystemParametersTest, TheSingleLightRowsSendTheFirstLight) {

@@ -199,6 +199,11 @@ TEST_F(SplitMeshes, ARefusedMeshChangesNothing) {
     EXPECT_EQ(mMesh->ModelBox().max.x, 2);
 
     mMesh->Clear();
+    // Empty, it takes the type it is given, and then only meshes of that type.
+    mMesh->PrimitiveType(TriangleList);
+    EXPECT_EQ(mMesh->PrimitiveType(), TriangleList);
+    EXPECT_FALSE(mMesh->AddMesh(MakeMesh(LineList, 2)));
+    mMesh->PrimitiveType(LineList);
     EXPECT_TRUE(mMesh->AddMesh(MakeMesh(LineList, 2)));
     EXPECT_EQ(mMesh->PrimitiveCount(), 1);
     EXPECT_EQ(mMesh->ModelBox(), Box3(0, 0, 0, 1, 1, 0));

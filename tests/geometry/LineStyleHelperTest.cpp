@@ -183,6 +183,16 @@ TEST_F(ScreenSpaceDistances, AViewWithoutLengthDoesNotSplitAChain) {
     }
 }
 
+// A view whose w is 2 shows every length at half its size.
+TEST_F(ScreenSpaceDistances, AreMeasuredAfterTheDivisionByW) {
+    AutoPtr(new ARenderCamera(new SharedMatrix,
+                              new SharedMatrix(ADevMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2))))
+        ->Activate(*mContext);
+    const AutoPtr<RenderItem> item = TwoChains(false);
+    EXPECT_TRUE(Measure(item));
+    EXPECT_THAT(item.Get(), HasDistances({0, 50, 50, 150, 0, 50, 50, 100}));
+}
+
 TEST_F(ScreenSpaceDistances, AreMeasuredAgainOnlyForAnotherViewIfCached) {
     for (const bool cacheMatrix : {false, true}) {
         const AutoPtr<RenderItem> item = TwoChains(cacheMatrix);

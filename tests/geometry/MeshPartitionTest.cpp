@@ -132,6 +132,8 @@ TEST_F(MeshPartitions, RunsOfAStripOverlap) {
                 ElementsAre(Indices{0, 1, 2, 3}, Indices{2, 3, 4, 5, 6, 7}, Indices{6, 7, 8, 9}));
     EXPECT_THAT(VerticesOfPieces(TriangleList, 7, {}, 4),
                 ElementsAre(Indices{0, 1, 2}, Indices{3, 4, 5}, Indices{6}));
+    // Other topologies are cut into runs as long as the limit, which do not overlap.
+    EXPECT_THAT(VerticesOfPieces(PatchList(3), 7, {}, 4), ElementsAre(Indices{0, 1, 2, 3}, Indices{4, 5, 6}));
 }
 
 TEST_F(MeshPartitions, LeaveOutWhatCannotBeCut) {

@@ -85,6 +85,8 @@ TEST_F(MultiMeshes, AStreamOfSeveralFieldsBringsThemAllUnderTheRequiredName) {
     const AutoPtr<GeomInstance> instance =
         mesh->AcquireGeomInstance(nullptr, AutoPtr(NewFormat({{Normal, Float3, -1, 0, name}})), 0);
     ASSERT_TRUE(instance);
+    ASSERT_EQ(instance->VertexBuffer()->StreamCount(), 1);
+    EXPECT_EQ((*instance->VertexBuffer())[0], mesh->VertexStream(0));
     const AVertexFormat& format = *instance->VertexFormat();
     ASSERT_EQ(format.FieldCount(), 2);
     EXPECT_EQ(format.Field(0).FieldUsage(), Position);

@@ -88,6 +88,7 @@ TEST_F(SimpleMeshes, RecountWhenABufferChangesAndRefuseForeignTopologies) {
     mesh->VertexBuffer(nullptr);
     EXPECT_EQ(mesh->PrimitiveCount(), 0);
     EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
+    EXPECT_FALSE(mesh->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::Normal), 0));
 }
 
 TEST_F(SimpleMeshes, StayOffTheDeviceWhileItsMemoryIsShort) {

@@ -125,6 +125,25 @@ TEST_F(DynamicBuffers, ABufferThatChangesItsDeviceWritesIntoItsNewStorage) {
     other->SetVertexBuffers(1, nullptr, nullptr);
 }
 
+// The index room is counted in the device's index width, and a remainder of bytes counts as indices too.
+TEST_F(DynamicBuffers, IndexRoomIsCountedInTheDevicesWidth) {
+    TakeCalls(mDevice);
+    const DynamicBuffer odd(mDevice, 120, 6, false, false);
+    const DynamicBuffer none(mDevice, 120, 0, false, false);
+    EXPECT_EQ(odd.IndexSize(), 4);
+    EXPECT_THAT(TakeCalls(mDevice, "CreateIndexBufferObject"),
+                ElementsAre(testing::StartsWith("CreateIndexBufferObject(12,")));
+    EXPECT_EQ(none.FreeIndexBytes(), 0);
+}
+
+TEST_F(ShortIndexTest, IndexRoomIsCountedInShortIndices) {
+    TakeCalls(mDevice);
+    const DynamicBuffer buffer(mDevice, 120, 0x18000, false, false);
+    EXPECT_EQ(buffer.IndexSize(), 2);
+    EXPECT_THAT(TakeCalls(mDevice, "CreateIndexBufferObject"),
+                ElementsAre(testing::StartsWith("CreateIndexBufferObject(98304,")));
+}
+
 TEST_F(DynamicBuffers, OnlyTheFirstMapOfAFillOrACommandListDiscards) {
     DynamicBuffer buffer(mDevice, 120, 0, false, /*perCommandList=*/true);
     const auto append = [&] {
@@ -269,6 +288,25 @@ TEST_F(DynamicBuffers, AnEmptiedGatheringBufferIsTheLastToBeFlushed) {
     mManager.ResetBuffer(nullptr);
     EXPECT_EQ(mManager.ConsolidateBufferCount(), 2);
     EXPECT_EQ(mManager.GetConsolidateBufferByIndex(0), second) << "the least used is now the other";
+}
+
+// At the most buffers, a new kind of draw flushes the least used one, and gathers in it again while it has
+// room.
+TEST_F(DynamicBuffers, AFlushedBufferWithRoomGathersTheNextKindOfDraw) {
+    Add(3, 120, 8);
+    AVertexFormat* const format = AcquireFormat(mDevice, EVertexFormat::Position);
+    ConsolidateDynamicBuffer* const first =
+        mManager.RequestConsolidateBuffer(*mContext, {mSolid, EPrimitiveType::PointList, format, 12});
+    ASSERT_NE(first, nullptr);
+    DynamicBuffer* const storage = &first->Buffer();
+    first->Buffer().Advance(*format, 1, 0);
+    first->Commit(1, 0);
+    ConsolidateDynamicBuffer* const second =
+        mManager.RequestConsolidateBuffer(*mContext, {mSolid, EPrimitiveType::LineList, format, 24});
+    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 1)"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(&second->Buffer(), storage);
+    EXPECT_EQ(mManager.ConsolidateBufferCount(), 1);
 }
 
 TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {

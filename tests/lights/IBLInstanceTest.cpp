@@ -141,6 +141,9 @@ TEST_F(ImageBasedLighting, TheKeyNamesEveryFragmentThatChangesTheGraph) {
     other->Shadower(shadower);
     other->Shadower(shadower);
     EXPECT_EQ(TextOf(other->Key(1, mScheme)), "IBLInstance_sky_2_0_1_____") << "the shadower has no fragment";
+    shadower->ShaderFragment(MakeFragment("shade", {}));
+    other->StampModified(AFragmentInstance::WHOLE_INSTANCE, 2);
+    EXPECT_EQ(TextOf(other->Key(2, mScheme)), "IBLInstance_sky_2_0_1______shade");
 }
 
 TEST_F(ImageBasedLighting, TheSchemesMapsComeFromTheLastImageBasedLightingElseFromItsEnvironments) {

@@ -104,6 +104,7 @@ TEST_F(IESRead, ReadsTiltTablesInTheFileAndBesideIt) {
 // Each of these fails with the one message and leaves the data invalid.
 TEST_F(IESRead, RefusesBadFiles) {
     mFolder.Write("folder.tlt/x", "");
+    mFolder.Write("cut.tlt", "1 3\n0 45" + std::string(12, ' ')); // Long enough for three angles.
     ScratchFolder outside;
     const std::string outsideTilt = ToUtf8(outside.Write("out.tlt", "1 2\n0 90\n1 1\n").View());
     const auto with = [](auto change) {
@@ -134,6 +135,7 @@ TEST_F(IESRead, RefusesBadFiles) {
         {"tilt file out of the folder", with([](IESFile& f) { f.tilt = "../x/../../out.tlt"; })},
         {"absolute tilt file", with([&](IESFile& f) { f.tilt = outsideTilt; })},
         {"tilt file that is a folder", with([](IESFile& f) { f.tilt = "folder.tlt"; })},
+        {"tilt file cut in its angles", with([](IESFile& f) { f.tilt = "cut.tlt"; })},
         {"a candela value missing", replaced("100 \n", "\n")},
         {"a candela value that is not a number", replaced("100 \n", "x10\n")},
         {"nan", replaced("100 \n", "nan\n")},
@@ -194,12 +196,42 @@ TEST_F(IESRead, StreamTokens) {
     EXPECT_EQ(d, 4);
 }
 
+// Lines end at a line feed, which is consumed, or after 82 characters; a carriage return stays.
+TEST_F(IESRead, StreamLines) {
+    Devices::IESFiler::FileStream stream;
+    const std::string longLine(90, 'a');
+    stream.Assign(Intern(L"lines"), "first\r\n\n" + longLine + "\nlast");
+    EXPECT_EQ(stream.Line(), 1);
+    EXPECT_EQ(stream.ReadLine(), "first\r");
+    EXPECT_EQ(stream.Line(), 2);
+    EXPECT_EQ(stream.ReadLine(), "");
+    EXPECT_EQ(stream.ReadLine(), std::string(82, 'a'));
+    EXPECT_EQ(stream.ReadLine(), std::string(8, 'a'));
+    EXPECT_EQ(stream.Line(), 4);
+    stream.SkipSeparator();
+    EXPECT_EQ(stream.ReadLine(), "ast");
+    EXPECT_TRUE(stream.AtEnd());
+    EXPECT_EQ(stream.ReadLine(), "");
+    stream.SkipSeparator();
+    EXPECT_EQ(stream.Position(), stream.Size()) << "nothing to skip at the end";
+    stream.Rewind();
+    EXPECT_EQ(stream.NextToken(), "first") << "to a token a carriage return is a delimiter";
+
+    stream.Close();
+    EXPECT_EQ(std::tuple(stream.Name(), stream.Size(), stream.Position()), std::tuple(nullptr, 0, 0));
+    stream.Assign(Intern(L"big"), std::string(Devices::IESFiler::FileStream::kMaxFileSize + 1, ' '));
+    EXPECT_EQ(std::pair(stream.Name(), stream.Size()), std::pair(static_cast<UString*>(nullptr), 0));
+}
+
 // A device has no end and a pipe blocks until a writer comes: neither is read as a file, nor is a tilt file
 // that names one.
 TEST_F(IESRead, OpensOnlyRegularFiles) {
     ASSERT_EQ(mkfifo(ToUtf8(mFolder.Path("pipe.tlt").View()).c_str(), 0600), 0);
     Devices::IESFiler::FileStream stream;
+    ASSERT_TRUE(stream.Open(Intern(mFolder.Write("lamp.ies", IESFile().Text()).View())));
+    EXPECT_GT(stream.Size(), 0);
     EXPECT_FALSE(stream.Open(Intern(L"/dev/zero")));
+    EXPECT_EQ(stream.Size(), 0) << "a failed open leaves nothing of the file before";
     EXPECT_FALSE(stream.Open(Intern(mFolder.Path("pipe.tlt").View())));
     EXPECT_EQ(stream.Size(), 0);
 

@@ -195,6 +195,14 @@ TEST_F(SchemeLights, ARefusedImageBasedLightingLeavesThePreviousOneListed) {
     EXPECT_EQ(scheme.Instance(1), dawn.Get());
     EXPECT_TRUE(scheme.AddInstance(dusk, 2)) << "the position counts after the replaced one left";
     EXPECT_EQ(scheme.Instance(1), dusk.Get());
+
+    // The first of the instances is replaced as well.
+    GraphicScheme first;
+    ASSERT_TRUE(first.AddInstance(dawn, 0));
+    ASSERT_TRUE(first.AddInstance(dusk));
+    EXPECT_EQ(first.InstanceCount(), 2);
+    EXPECT_EQ(first.Instance(1), dusk.Get());
+    EXPECT_EQ(first.Instance(0), first.AmbientShader());
 }
 
 TEST_F(SchemeLights, TheTransparencyAndOcclusionFieldsNameListedInstances) {
@@ -264,6 +272,14 @@ TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
     scheme.RemoveInstance(b);
     scheme.Activate(*mContext, nullptr, false);
     EXPECT_EQ(sum->AsFloat3(), vec3<float>(0.25f, 0, 0));
+
+    // The sum holds for its scene, from the first on; a negative stamp or a later scene sums again.
+    EXPECT_EQ(scheme.UpdateAmbientShader(0), vec3<float>(0.25f, 0, 0));
+    a->LightProperties().AmbientColor({0, 0, 0.5f});
+    EXPECT_EQ(scheme.UpdateAmbientShader(0), vec3<float>(0.25f, 0, 0));
+    EXPECT_EQ(scheme.UpdateAmbientShader(1), vec3<float>(0, 0, 0.5f));
+    a->LightProperties().AmbientColor({0, 0, 0.25f});
+    EXPECT_EQ(scheme.UpdateAmbientShader(-1), vec3<float>(0, 0, 0.25f));
 }
 
 TEST_F(SchemeLights, ALightSetRestrictsTheActivatedLightsAndTheKey) {

@@ -640,8 +640,9 @@ TEST_F(AdvancedMaterialTest, ABlendedChannelReadsBackAsABlendForTheUberRoad) {
     EXPECT_EQ(uber->DiffuseColor2().Source(), ColorSource::SourceMap);
 }
 
-// Every channel that a blend may feed takes its blend method on the uber road: the transparency colour as the
-// diffuse colour does, the float channels by their float blend.
+// Every channel that a blend may feed takes its blend method on the uber road, each blend by its own: the
+// colours lerped towards the map or by its alpha, or multiplied by it; the levels lerped towards it or
+// multiplied by its alpha. Each blend goes under a key of its own, which names the effect.
 TEST_F(AdvancedMaterialTest, EveryBlendedChannelTakesItsBlendMethodOnTheUberRoad) {
     namespace SF = Utilities::ShadeFragment;
     using Uber = UberAdvancedMaterialEffectInstance;
@@ -657,7 +658,10 @@ TEST_F(AdvancedMaterialTest, EveryBlendedChannelTakesItsBlendMethodOnTheUberRoad
     };
     const AutoPtr<AFragment> colour = blend(SF::BlendFunctionEnum::LerpColorToMap);
     const AutoPtr<AFragment> level = blend(SF::BlendFunctionEnum::LerpFloatToMap);
-    ASSERT_TRUE(colour && level);
+    const AutoPtr<AFragment> multiplied = blend(SF::BlendFunctionEnum::MultiplyColorWithMap);
+    const AutoPtr<AFragment> byAlpha = blend(SF::BlendFunctionEnum::LerpColorToMapAlpha);
+    const AutoPtr<AFragment> levelByAlpha = blend(SF::BlendFunctionEnum::MultiplyFloatWithMapAlpha);
+    ASSERT_TRUE(colour && level && multiplied && byAlpha && levelByAlpha);
     const struct {
         const char* what;
         std::function<void(AdvancedMaterial&)> set;
@@ -680,6 +684,15 @@ TEST_F(AdvancedMaterialTest, EveryBlendedChannelTakesItsBlendMethodOnTheUberRoad
              m.CustomReflectivityAtNormalAngle(FloatSource(level, N("R")));
          },
          [](const Uber& u) { return u.ReflectivityAtNormalAngleBlendMethod(); }, Uber::LerpFloatToMap},
+        {"diffuse times map",
+         [&](AdvancedMaterial& m) { m.DiffuseColor(ColorSource(multiplied, N("MultipliedD"))); },
+         [](const Uber& u) { return u.DiffuseBlendMethod(); }, Uber::MultiplyColorAndMap},
+        {"diffuse towards the map by its alpha",
+         [&](AdvancedMaterial& m) { m.DiffuseColor(ColorSource(byAlpha, N("ByAlphaD"))); },
+         [](const Uber& u) { return u.DiffuseBlendMethod(); }, Uber::LerpColorToMapAlpha},
+        {"level times the map's alpha",
+         [&](AdvancedMaterial& m) { m.TransparencyLevel(FloatSource(levelByAlpha, N("ByAlphaL"))); },
+         [](const Uber& u) { return u.TransparencyLevelBlendMethod(); }, Uber::MultiplyFloatAndMapAlpha},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -7,6 +7,7 @@
 #include "support/PixelProbe.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -341,6 +342,193 @@ TEST_F(UberShading, ASurfaceThatLetsAllLightThroughKeepsAFiniteColour) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(std::isfinite(pixel[i])) << i;
         EXPECT_EQ(pixel[i], 0.0f) << "no light is reflected: " << i;
+    }
+}
+
+/// One record of the many-light buffer.
+struct ManyLightRecord {
+    std::array<double, 3> color;
+    double intensity;
+    std::array<double, 3> position;
+    unsigned type;
+    std::array<double, 3> direction;
+    unsigned flags;
+    int iesIndex;
+    std::array<double, 2> textureOffset, textureScale;
+    std::array<std::array<double, 4>, 4> columns;
+};
+
+std::string Vector(const double* v, int n) {
+    std::string text = "float" + std::to_string(n) + "(";
+    for (int i = 0; i < n; ++i) {
+        text += Number(v[i]) + (i + 1 < n ? ", " : ")");
+    }
+    return text;
+}
+
+// Each record of the many-light buffer at a pixel: photometric lights by the inverse square of their
+// distance in light space, the diffuse one by the cosine, the spot by its cone above, within and below it,
+// the web by its profile (a formula of the probe's own in place of the atlas); the simple directional light
+// along its direction with its own specular colour, the point and spot lights by their falloff terms and
+// nothing beyond 100000; the flags switch the two terms and a shadowed light starts in shadow.
+TEST_F(UberShading, EachRecordOfTheManyLightBufferReachesThePixelAsItsKindFallsOff) {
+    const std::array<double, 3> p = {0.5, -0.25, 1.0}, above = {1.5, 2.0, 3.0}, far = {2e5, 0.0, 0.0};
+    const double length = std::sqrt(0.36 + 0.36 + 0.25);
+    const std::array<double, 3> down = {-0.6 / length, -0.6 / length, -0.5 / length};
+    const std::array<std::array<double, 4>, 4> frame = {
+        {{2.0, 0.0, 0.1, -0.5}, {0.1, 1.0, 0.0, 0.2}, {0.0, 0.2, 0.5, -1.0}, {0.0, 0.0, 0.0, 1.0}}};
+    const std::array<std::array<double, 4>, 4> simple = {
+        {{0.1, 0.2, 0.3, 0.0}, {0.7, 0.5, 0.3, 0.0}, {0.5, 0.25, 0.125, 0.0}, {0.99, 0.5, 0.0, 0.0}}};
+    const auto photometric = [&](unsigned type, unsigned flags, std::array<double, 2> offset) {
+        return ManyLightRecord{{0.9, 0.6, 0.3}, 3.0, above, type, down, flags, 2, offset, {0.5, 0.25}, frame};
+    };
+    const auto simpleLight = [&](unsigned kind, unsigned flags, const std::array<double, 3>& at) {
+        return ManyLightRecord{{0.4, 0.8, 0.6}, 1.0, at, kind << 16, down, flags, 0, {0, 0}, {0, 0}, simple};
+    };
+    // Without falloff, so that only the range decides.
+    const auto steady = [&](const std::array<double, 3>& at) {
+        ManyLightRecord light = simpleLight(2, 3, at);
+        light.columns[2] = {0.5, 0.0, 0.0, 0.0};
+        return light;
+    };
+    const ManyLightRecord records[] = {
+        photometric(1, 3, {0, 0}),      photometric(2, 1, {0, 0}),       photometric(3, 7, {0.8, 0.5}),
+        photometric(3, 3, {0.97, 0.9}), photometric(3, 3, {0.99, 0.96}), photometric(4, 2, {0.125, 0.0625}),
+        simpleLight(1, 3, above),       simpleLight(2, 1, above),        steady(far),
+        steady({5e4, 0.0, 0.0}),        simpleLight(3, 6, above),
+    };
+    const auto expected = [&](const ManyLightRecord& r) {
+        std::array<double, 3> toLight{}, l{};
+        double d2 = 0;
+        for (int i = 0; i < 3; ++i) {
+            toLight[i] = r.position[i] - p[i];
+            d2 += toLight[i] * toLight[i];
+        }
+        const double d = std::sqrt(d2);
+        for (int i = 0; i < 3; ++i) {
+            l[i] = toLight[i] / d;
+        }
+        const unsigned simpleKind = r.type >> 16, kind = r.type & 0xffff;
+        std::array<double, 3> diffuse = r.color;
+        std::array<double, 3> specular =
+            simpleKind ? std::array<double, 3>{r.columns[1][0], r.columns[1][1], r.columns[1][2]} : r.color;
+        const double cosine = -(l[0] * r.direction[0] + l[1] * r.direction[1] + l[2] * r.direction[2]);
+        double attenuation = 1;
+        if (kind >= 1 && kind <= 4) {
+            const double v[4] = {p[0], p[1], p[2], 1};
+            double local[3] = {};
+            for (int j = 0; j < 3; ++j) {
+                for (int i = 0; i < 4; ++i) {
+                    local[j] += r.columns[j][i] * v[i];
+                }
+            }
+            const double dl2 = local[0] * local[0] + local[1] * local[1] + local[2] * local[2];
+            attenuation = r.intensity / dl2;
+            const double c = std::clamp(cosine, 0.0, 1.0);
+            if (kind == 2) {
+                attenuation *= c;
+            } else if (kind == 3) {
+                const auto [x, y] = r.textureOffset;
+                attenuation *= c > x   ? std::pow(c, std::log(0.5) / std::log(x))
+                               : c < y ? 0.0
+                                       : 0.5 * (c - y) / (x - y);
+            } else if (kind == 4) {
+                const double dl = std::sqrt(dl2), dir[3] = {local[0] / dl, local[1] / dl, local[2] / dl};
+                double longitude = std::atan2(dir[1], -dir[0]) / (2 * kPi) + 1;
+                longitude -= std::floor(longitude);
+                const double s = r.textureOffset[0] + r.textureScale[0] * std::acos(dir[2]) / kPi;
+                const double t = r.textureOffset[1] + r.textureScale[1] * (1 - longitude);
+                attenuation *= 0.25 + s + 0.5 * t + 0.125 * r.iesIndex;
+            }
+        } else if (simpleKind == 2 || simpleKind == 3) {
+            const auto& a = r.columns[2];
+            const double m = d + 1;
+            attenuation = d > 100000 ? 0.0 : 1 / (a[0] + m * (a[1] + m * a[2]) + 0.000001);
+            if (simpleKind == 3) {
+                const double low = r.columns[3][1], high = r.columns[3][0];
+                const double t = std::clamp((cosine - low) / (high - low), 0.0, 1.0);
+                attenuation *= t * t * (3 - 2 * t);
+            }
+        }
+        if (simpleKind == 1) {
+            l = {-r.direction[0], -r.direction[1], -r.direction[2]};
+        }
+        for (int i = 0; i < 3; ++i) {
+            diffuse[i] *= attenuation * ((r.flags & 1) ? 1 : 0);
+            specular[i] *= attenuation * ((r.flags & 2) ? 1 : 0);
+        }
+        const double shadow = (r.flags & 4) ? 0.0 : 1.0;
+        return std::array<std::array<double, 4>, 3>{{{diffuse[0], diffuse[1], diffuse[2], shadow},
+                                                     {specular[0], specular[1], specular[2], shadow},
+                                                     {l[0], l[1], l[2], shadow}}};
+    };
+    std::string recordsText = "LightInfo ProbeRecord(uint i) {\n    LightInfo r = (LightInfo)0;\n";
+    for (std::size_t i = 0; i < std::size(records); ++i) {
+        const ManyLightRecord& r = records[i];
+        recordsText += "    if (i == " + std::to_string(i) + "u) {\n" +
+                       "        r.color = " + Vector(r.color.data(), 3) + ";\n" +
+                       "        r.intensity = " + Number(r.intensity) + ";\n" +
+                       "        r.position = " + Vector(r.position.data(), 3) + ";\n" +
+                       "        r.type = " + std::to_string(r.type) + "u;\n" +
+                       "        r.direction = " + Vector(r.direction.data(), 3) + ";\n" +
+                       "        r.flags = " + std::to_string(r.flags) + "u;\n" +
+                       "        r.iesIndex = " + std::to_string(r.iesIndex) + ";\n" +
+                       "        r.textureOffset = " + Vector(r.textureOffset.data(), 2) + ";\n" +
+                       "        r.textureScale = " + Vector(r.textureScale.data(), 2) + ";\n";
+        for (int c = 0; c < 4; ++c) {
+            recordsText +=
+                "        r.columns[" + std::to_string(c) + "] = " + Vector(r.columns[c].data(), 4) + ";\n";
+        }
+        recordsText += "    }\n";
+    }
+    recordsText += "    return r;\n}\n";
+    std::string text(kSorbelTexts.direct3D11);
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("StructuredBuffer<LightInfo> gLightInfoArray : LightInfoArray;", recordsText);
+    replace("gLightInfoArray[i]", "ProbeRecord(i)");
+    replace("gLightInfoArray.GetDimensions(count, stride);",
+            "count = " + std::to_string(std::size(records)) + "u;\n    stride = 144u;");
+    replace("Texture2DArray gIESArray : IESArray;",
+            "struct ProbeAtlas {\n"
+            "    float4 SampleLevel(SamplerState unused, float3 uvw, float lod) {\n"
+            "        return float4(0.25 + uvw.x + 0.5 * uvw.y + 0.125 * uvw.z, 0.0, 0.0, 0.0);\n"
+            "    }\n"
+            "};\n"
+            "static ProbeAtlas gIESArray;\n");
+    const std::size_t technique = text.find("technique11");
+    if (technique != std::string::npos) {
+        text.resize(technique);
+    }
+    text +=
+        "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"
+        "    int column = int(position.x);\n"
+        "    int record = column / 3;\n"
+        "    AMLight light = AMManyLight(uint(record), " +
+        Vector(p.data(), 3) +
+        ");\n"
+        "    int term = column - 3 * record;\n"
+        "    return float4(term == 0 ? light.diffuse : term == 1 ? light.specular : light.L, light.shadow);\n"
+        "}\n";
+    const AutoPtr<EffectInstance> instance =
+        MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(text, "PS_Probe", "-DMANY_LIGHT")));
+    const int width = static_cast<int>(3 * std::size(records));
+    const AutoPtr<ATarget> target = MakeTarget(Objects::EFORMAT_R32G32B32A32_FLOAT, 1, width, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    for (std::size_t i = 0; i < std::size(records); ++i) {
+        const auto terms = expected(records[i]);
+        for (int term = 0; term < 3; ++term) {
+            for (int c = 0; c < 4; ++c) {
+                const double value = terms[static_cast<std::size_t>(term)][static_cast<std::size_t>(c)];
+                EXPECT_NEAR(pixels.At(static_cast<int>(3 * i) + term, 0)[c], value,
+                            1e-5 + 1e-4 * std::abs(value))
+                    << "record " << i << ", term " << term << ", component " << c;
+            }
+        }
     }
 }
 

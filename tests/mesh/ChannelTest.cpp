@@ -474,6 +474,12 @@ TEST_F(Channels, AFaceWrapperAndItsCopyEachEndTheirOwnMapping) {
     EXPECT_TRUE(indices->Update(0, 1, &replacement)) << "given back before the wrapper goes";
     wrapper.Map();
     EXPECT_EQ(wrapper[0], replacement);
+
+    // A copy reads the faces as the topology of its source has them.
+    const auto four = Indices({0, 1, 2, 3});
+    const FaceWrapper strip(four, EAccessFlags::Read, EPrimitiveType::TriangleStrip);
+    const FaceWrapper list(four, EAccessFlags::Read, EPrimitiveType::TriangleList);
+    EXPECT_EQ(std::pair(FaceWrapper(strip).FaceCount(), FaceWrapper(list).FaceCount()), std::pair(2, 1));
 }
 
 // A wrapper writes an index only where it may: not through a mapping for reading, nor a value too wide for

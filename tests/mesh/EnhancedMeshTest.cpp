@@ -181,14 +181,20 @@ TEST_F(EnhancedMesh, KeepsItsEdgeDataInWiderTexelsWhereItMust) {
     EXPECT_EQ(EnhancedMeshHelper::EnhancedMeshDataTexture(merged)->Format(), EFORMAT_R32G32B32A32_FLOAT);
 }
 
+// The data of this quad take a texel for each normal and two more: a row that the device allows holds them up
+// to its last texel, and no further.
 TEST_F(EnhancedMesh, GetsNoEdgeDataThatOneRowCannotHold) {
-    std::string text = kQuad + "edgenormal_data\n";
-    for (int i = 0; i < mDevice->Caps()->TextureSizeLimits(ETextureType::Texture2D).x; ++i) {
-        text += "(0,0,1)";
+    const int limit = mDevice->Caps()->TextureSizeLimits(ETextureType::Texture2D).x;
+    for (const int normals : {limit - 2, limit - 1}) {
+        std::string text = kQuad + "edgenormal_data\n";
+        for (int i = 0; i < normals; ++i) {
+            text += "(0,0,1)";
+        }
+        const auto mesh = Load(text + "\nedgeflags_data\n1 1 1");
+        ASSERT_NE(mesh, nullptr);
+        const ASimpleTexture* texture = EnhancedMeshHelper::EnhancedMeshDataTexture(mesh);
+        EXPECT_EQ(texture ? texture->Width() : 0, normals + 2 == limit ? limit : 0) << normals;
     }
-    const auto mesh = Load(text + "\nedgeflags_data\n1 1 1");
-    ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(EnhancedMeshHelper::EnhancedMeshDataTexture(mesh), nullptr);
 }
 
 TEST_F(EnhancedMesh, SharesOneTessellationStageSet) {

@@ -119,6 +119,19 @@ Operation Clip(const char* name, const std::array<vec4<float>, 4>& rectangle) {
     return {name, run, [output](MeshData&) { return *output; }};
 }
 
+/// Each vertex id's edges, each with its end-border flag, and a separator.
+std::vector<int> PolygonsAroundIDs(MeshData& data) {
+    const MeshVertexIDPolygonChannel& around = *data.VertexIDPolygon();
+    std::vector<int> edges;
+    for (int id = 0; id < around.NumVertexIDs(); ++id) {
+        for (int entry = around.StartIndex(id); entry < around.StartIndex(id + 1); ++entry) {
+            edges.insert(edges.end(), {around.GetEdge(entry), around.EndBorder(entry)});
+        }
+        edges.push_back(-1);
+    }
+    return edges;
+}
+
 std::vector<int> PolygonIDs(MeshData& data) {
     std::vector<int> ids;
     for (int face = 0; face < data.NumFaces(); ++face) {
@@ -194,6 +207,7 @@ protected:
         const std::pair<UString*, std::function<AMeshChannel*()>> kinds[] = {
             {MeshVertexFaceChannel::InterfaceID(), [] { return new MeshVertexFaceChannel; }},
             {MeshVertexIDChannel::InterfaceID(), [] { return new MeshVertexIDChannel; }},
+            {MeshVertexIDPolygonChannel::InterfaceID(), [] { return new MeshVertexIDPolygonChannel; }},
             {MeshEdgeMatchChannel::InterfaceID(), [] { return new MeshEdgeMatchChannel; }},
             {MeshPolygonIDChannel::InterfaceID(), [] { return new MeshPolygonIDChannel; }},
             {MeshPolygonPerimeterChannel::InterfaceID(), [] { return new MeshPolygonPerimeterChannel; }},
@@ -265,6 +279,12 @@ TEST_F(OutOfMemory, ChannelsAreBuiltOrFailCleanly) {
          },
          Perimeters},
         {"position bindings", BindPositions, PositionChains},
+        {"polygons around vertex ids",
+         [](MeshData& data) {
+             return Build<MeshVertexFaceChannel>(data) && Build<MeshVertexIDChannel>(data) &&
+                    Build<MeshEdgeMatchChannel>(data) && Build<MeshVertexIDPolygonChannel>(data);
+         },
+         PolygonsAroundIDs},
         // The corners of the first lie on diagonals, those of the second within triangles.
         Clip("clipping", {{{1, 0, 0, -0.5f}, {0, 1, 0, -0.5f}, {-1, 0, 0, 4.5f}, {0, -1, 0, 2.5f}}}),
         Clip("clipping across triangles",

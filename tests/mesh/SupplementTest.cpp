@@ -557,6 +557,12 @@ TEST(LineSupplement, JoinsSegmentsThatCarryEachOtherOn) {
                 ElementsAre(Vector(0, 0, 0), Vector(1, 0, 7), Vector(2, 0, 0), Vector(3, 0, 0)));
     EXPECT_EQ(lines[1]->PointCount(), 2);
     EXPECT_EQ(lines[2]->PointCount(), 5);
+
+    // No turn at all is within an angle of 0.
+    const Vector straight[] = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    Objects::ListOfPolylines<float> unjoined;
+    LineSupplement::JoinLineListInXYProj(straight, 4, unjoined, 0);
+    EXPECT_EQ(unjoined.Count(), 2);
 }
 
 } // namespace

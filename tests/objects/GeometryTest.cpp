@@ -1,3 +1,4 @@
+#include "support/Messages.h"
 #include "support/TestAllocator.h"
 #include "vyr/buffers/IndexBufferBuilder.h"
 #include "vyr/buffers/VertexBufferBuilder.h"
@@ -30,6 +31,14 @@ TEST(Box, EmptinessSurvivesEveryOperation) {
 TEST(Box, ReboxesItsTransformedCorners) {
     SBox3 box(0, 0, 0, 1, 2, 3);
     EXPECT_EQ(box[5], Point(1, 0, 3));
+    const _Box2 flat(0, 1, 2, 3);
+    EXPECT_EQ(flat[2], vec2<float>(0, 3));
+    EXPECT_EQ(flat[3], vec2<float>(2, 3));
+    {
+        Vyr::Test::MessageLog log;
+        EXPECT_EQ(flat[4], flat.min);
+        EXPECT_THAT(log.Take(), testing::ElementsAre("box index out of range"));
+    }
     EXPECT_EQ(box[SBox3::FarthestCorner(Point(-1, 1, -1))], Point(0, 2, 0));
     box.TransformAndRebox(Multiply(Translation({10, 0, 0, 0}), RotationZ(1, 0)));
     EXPECT_EQ(box, SBox3(8, 0, 0, 10, 1, 3));

@@ -130,6 +130,8 @@ TEST_F(MatrixTest, DevMatrixAppliesRowVectorsToTheSameMemory) {
     product.SetInverse(product);
     product.SetTranspose(product);
     EXPECT_THAT(product, Agrees(glm::transpose(glm::inverse(expected))));
+    const std::unique_ptr<ADevMatrix> clone(product.Clone());
+    EXPECT_EQ(*clone, product);
 }
 
 TEST_F(MatrixTest, ViewsAndProjectionsAgreeWithGlm) {

@@ -3,6 +3,7 @@
 #include "vyr/objects/Attachable.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/FixedBlockAllocator.h"
+#include "vyr/objects/KString.h"
 #include "vyr/objects/MemoryMonitor.h"
 #include "vyr/objects/Object.h"
 #include "vyr/objects/ObjectCount.h"
@@ -194,6 +195,10 @@ TEST(ObjModel, HandsMessagesToTheHostsHandlerOrElseToTheErrorStream) {
         Vyr::Test::MessageLog log;
         ObjModel::Warning(L"Can't open: ", L"a.dds", nullptr, L"twice", 5);
         EXPECT_THAT(log.Take(), ElementsAre("Can't open: a.dds twice (code 5)"));
+        const KString text(L"Can't read: "), detail(L"b.dds");
+        ObjModel::Warning(&text, &detail);
+        ObjModel::Error(&text, nullptr);
+        EXPECT_THAT(log.Take(), ElementsAre("Can't read: b.dds", "Can't read: "));
     }
     testing::internal::CaptureStderr();
     ObjModel::Error(L"Can't open: ", L"a.dds");

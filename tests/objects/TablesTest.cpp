@@ -109,6 +109,21 @@ TEST(IntTable, AgreesWithAVectorAlsoWhenMemoryRunsOut) {
                 done = table.CloneAndResize(count, table);
                 expected.resize(count);
                 break;
+            case 4: {
+                allocator.Fail(false);
+                BitArray deleted(int(model.size()));
+                expected.clear();
+                for (std::size_t i = 0; i < model.size(); ++i) {
+                    deleted.Set(int(i), random() % 3 == 0);
+                    if (!deleted[int(i)]) {
+                        expected.push_back(model[i]);
+                    }
+                }
+                expected.resize(count);
+                allocator.Fail(outOfMemory);
+                done = table.CloneAndDelete(deleted, count, table);
+                break;
+            }
             default:
                 done = table.Append(count);
                 expected.push_back(count);

@@ -21,6 +21,9 @@ TEST(Text, ConvertsUtf8AndKeepsStrayBytes) {
     EXPECT_EQ(ToWide("\xe9t\xe2\x82"), L"\u00e9t\u00e2\u0082");
     // An overlong form must not smuggle in a slash.
     EXPECT_EQ(ToWide("\xc0\xaf"), L"\u00c0\u00af");
+    // The last code point is written as it is, and anything beyond it as the replacement character.
+    EXPECT_EQ(ToUtf8(std::wstring(1, wchar_t(0x10FFFF))), "\xf4\x8f\xbf\xbf");
+    EXPECT_EQ(ToUtf8(std::wstring(1, wchar_t(0x110000))), "\xef\xbf\xbd");
 }
 
 TEST(Text, InternsOneObjectPerTextWithOneHashForBothWidths) {

@@ -51,9 +51,10 @@ TEST(TextureKey, ShowsEverySettingOfTheSolidTextures) {
                             CHANGE(Distribution(WaveTexture::DistributionType::Distribution2D))},
                            {CHANGE(Count(0)), CHANGE(WaveLengthMin(0)), CHANGE(WaveLengthMax(-1))});
     CheckKeys<NoiseTexture>(
-        {CHANGE(Type(NoiseTexture::EType::Fractal)), CHANGE(Size(2)), CHANGE(Threshold(0.5f, 1)),
-         CHANGE(Threshold(0, 0)), CHANGE(Levels(2)), CHANGE(Phase(2))},
-        {CHANGE(Size(0.0005f)), CHANGE(Threshold(0.6f, 0.4f)), CHANGE(Levels(11)), CHANGE(Phase(2000))});
+        {CHANGE(Type(NoiseTexture::EType::Fractal)), CHANGE(Size(2)), CHANGE(Size(100000)),
+         CHANGE(Threshold(0.5f, 1)), CHANGE(Threshold(0, 0)), CHANGE(Levels(2)), CHANGE(Phase(2))},
+        {CHANGE(Size(0.0005f)), CHANGE(Size(100001)), CHANGE(Threshold(0.6f, 0.4f)), CHANGE(Levels(11)),
+         CHANGE(Phase(2000))});
     CheckKeys<MarbleTexture>({CHANGE(Size(2)), CHANGE(Width(2))});
     CheckKeys<SmokeTexture>({CHANGE(Size(2)), CHANGE(Iterations(2)), CHANGE(Phase(2)), CHANGE(Power(2))});
     CheckKeys<SpeckleTexture>({CHANGE(Size(1)), CHANGE(Size(2))});
@@ -72,11 +73,11 @@ TEST(TextureKey, ShowsEverySettingOfThePlaneTextures) {
         {CHANGE(Type(GradientTexture::EType::Box)), CHANGE(Interpolation(Solid)),
          CHANGE(NoiseType(GradientTexture::ENoiseType::Fractal)), CHANGE(NoiseAmount(1)),
          CHANGE(NoiseSize(2)), CHANGE(NoiseThreshold(0.5f, 1)), CHANGE(NoiseThreshold(0, 0.5f)),
-         CHANGE(NoiseThresholdSmooth(1)), CHANGE(NoiseLevels(2)), CHANGE(NoisePhase(2)),
-         CHANGE(AddFlag(0, {}, Linear)), CHANGE(AddFlag(1, {}, Linear)),
+         CHANGE(NoiseThresholdSmooth(1)), CHANGE(NoiseLevels(2)), CHANGE(NoiseLevels(10)),
+         CHANGE(NoisePhase(2)), CHANGE(AddFlag(0, {}, Linear)), CHANGE(AddFlag(1, {}, Linear)),
          CHANGE(AddFlag(0, vec4(1.0f), Linear)), CHANGE(AddFlag(0, {}, Solid))},
         {CHANGE(NoiseThreshold(0.5f, 0.5f)), CHANGE(NoiseAmount(2)), CHANGE(AddFlag(1.5f, {}, Linear)),
-         CHANGE(AddFlag(0, {}, PerFlag))});
+         CHANGE(AddFlag(0, {}, PerFlag)), CHANGE(NoiseLevels(11)), CHANGE(NoiseLevels(0.5f))});
     CheckKeys<TileTexture>({CHANGE(HorizontalCount(3)), CHANGE(VerticalCount(3)), CHANGE(HorizontalGap(3)),
                             CHANGE(VerticalGap(3)), CHANGE(ColorVariance(3)), CHANGE(FadeVariance(3)),
                             CHANGE(LineShift(3)), CHANGE(RandomShift(3)), CHANGE(Holes(3)),

@@ -322,6 +322,14 @@ TEST_F(PlaneTextureTest, ImagesAreOpaqueUprightAndLoadedOnlyForARun) {
 
     image->Filename(Intern(L"missing"));
     EXPECT_EQ(At(image, 0, 0), Color(0, 0, 0, 1));
+
+    // A run without a file has no pixels, whatever a run left unfinished before it had loaded.
+    image->Filename(Intern(L"any"));
+    image->StartEvaluation({2, 2}, *mDevice);
+    image->Filename(nullptr);
+    image->StartEvaluation({2, 2}, *mDevice);
+    EXPECT_EQ(image->Evaluate({0, 1, 0}), Color(0, 0, 0, 1));
+    image->EndEvaluation();
 }
 
 /// Loads one texel of sixteen bytes, as the pixel format that a test sets, whatever it was asked for.
@@ -357,6 +365,10 @@ TEST_F(PlaneTextureTest, ImagesDecodeTheirChannelsByThePixelFormat) {
         handler->format = format;
         EXPECT_EQ(At(image, 0.5f, 0.5f), expected) << format;
     }
+    handler->format = EFORMAT_R32G32B32A32_FLOAT;
+    image->RepeatX(false);
+    EXPECT_EQ(At(image, -0.01f, 0.5f), Color(0, 0, 0, 0)) << "off the picture";
+    EXPECT_EQ(At(image, 1, 0.5f), Color(0.25f, 0.5f, 0.75f, 0.125f)) << "its last column";
     handler->format = EFORMAT_R16G16_UNORM;
     EXPECT_EQ(At(image, 0.5f, 0.5f), Color(0, 0, 0, 1));
     EXPECT_THAT(Messages(), testing::ElementsAre("Currently not supported."));

@@ -78,6 +78,38 @@ TEST(SolidTexture, DefaultColoursHaveTheirFixedValues) {
     blend([] { return Make<SpeckleTexture>([](auto& t) { t.Size(2); }); }, kBlack, kWhite);
 }
 
+// The marble's bands from their closed form, over points that reach each kind of stripe.
+TEST(SolidTexture, MarbleStripesFollowTheirProfiles) {
+    const auto marble = Make<MarbleTexture>();
+    marble->Color1(Grey(0));
+    marble->Color2(Grey(1));
+    const auto stretch = [](float x) { return (std::clamp(1.65f * x, -1.0f, 1.0f) + 1) / 2; };
+    std::mt19937 random(5);
+    std::uniform_real_distribution coordinate(-2.0f, 2.0f);
+    int kinds[3] = {};
+    for (int round = 0; round < 400; ++round) {
+        const vec3<float> point{coordinate(random), coordinate(random), coordinate(random)}, q = point * 500;
+        const float a = (q.x + 10000) * 0.025f + stretch(Noise3({q.x / 100, q.y / 200, q.z / 200})) * 7;
+        const int b = static_cast<int>(a), m = b % 17;
+        const float grain = stretch(Noise3({q.x / 100, q.y / 100, q.x / 100}));
+        float factor = 0;
+        if (m < 4) {
+            factor = 0.2f * stretch(Noise3({q.x / 70, q.y / 50, q.z / 50})) + 0.7f;
+            ++kinds[0];
+        } else if (m >= 9 && m <= 11) {
+            factor = 0.2f * (grain + 1);
+            ++kinds[1];
+        } else {
+            factor = 0.2f * grain +
+                     0.3f * std::abs(a - static_cast<float>(b) / 17 * 17 - 10.5f) * 0.1538462f + 0.4f;
+            ++kinds[2];
+        }
+        const float expected = factor < 0.0005f ? 0 : factor >= 0.9995f ? 1 : factor;
+        ASSERT_NEAR(marble->Evaluate(point).x, expected, 1e-5) << point.x << " " << point.y << " " << point.z;
+    }
+    EXPECT_THAT(kinds, testing::Each(testing::Gt(20)));
+}
+
 TEST(SolidTexture, WavesSpreadFromTheirFixedCentres) {
     constexpr vec3<float> kCentres[] = {
         {-0.8144f, 0.5778f, -0.0532f}, {0.2321f, -0.1419f, 0.9623f}, {-0.4710f, -0.2305f, -0.8515f}};

@@ -66,7 +66,7 @@ class TexturerTest : public Test::DeviceTest {
 protected:
     /// Gives the texturer a mesh whose normals mark each vertex with its doubled position.
     void Load(AMeshTexturer& texturer, const Shape& shape,
-              std::initializer_list<VertexField> fields = {{Position, Float3, 0}, {Normal, Float3, 3}},
+              const std::vector<VertexField>& fields = {{Position, Float3, 0}, {Normal, Float3, 3}},
               EPrimitiveType type = EPrimitiveType::TriangleList) {
         VertexFormat format;
         for (const VertexField& field : fields) {
@@ -156,6 +156,25 @@ TEST_F(TexturerTest, ResizingTheFieldMovesOnlyItsOwnStream) {
     plane.TextureChannel(16);
     Apply(plane, Cube());
     EXPECT_EQ(plane.VertexOutput()->StreamIndex(TexCoordUsage(3)), 2);
+    const AutoPtr<AVertexFormat> format = plane.VertexOutput()->VertexFormat();
+    EXPECT_EQ((*format)[format->IndexOf(TexCoordUsage(3))].Offset(), 0) << "a stream of its own";
+    EXPECT_EQ(plane.VertexOutput()->Stride(2), 3);
+}
+
+// A format that has no room for another field leaves the mesh without coordinates, rather than without
+// some other field.
+TEST_F(TexturerTest, AFullFormatGetsNoCoordinates) {
+    std::vector<VertexField> fields = {{Position, Float3, 0}, {Normal, Float3, 3}};
+    for (int set = 1; set < kMaxUsageSets; ++set) {
+        fields.push_back({TexCoordUsage(set), Float1, static_cast<int>(fields.size()) + 4});
+    }
+    for (int set = 0; fields.size() < AVertexFormat::kMaxFields; ++set) {
+        fields.push_back({UsageOfSet(Color, set), Float1, static_cast<int>(fields.size()) + 4});
+    }
+    MeshTexturePlane plane;
+    Load(plane, Cube(), fields);
+    plane.ApplyTexture();
+    EXPECT_EQ(plane.VertexOutput(), nullptr);
 }
 
 TEST_F(TexturerTest, BoxGivesEachSideItsOwnVerticesAlsoWhenAppliedAgain) {

@@ -55,6 +55,13 @@ TEST_F(CompositeSelectionTest, InstancesAreHitWhereTheyAreDrawnAndNamed) {
     EXPECT_FALSE(Select(cube, AutoPtr<InstancedMesh>(new InstancedMesh), ESelectionLevel::Item));
     EXPECT_EQ(mesh->ModelBox(), boxBefore);
     EXPECT_EQ(mState.InstanceID(), -1);
+
+    // A node that the host knows to lie inside has every instance taken, each under its own number.
+    mSelection.SelectionType(ESelectionType::Touch);
+    mState.IsAllInside(true);
+    EXPECT_TRUE(Select(cube, mesh, ESelectionLevel::Item, nullptr, item));
+    EXPECT_THAT(Take<int>(&IIntersection::InstanceID), ElementsAre(0, 1, 2));
+    EXPECT_EQ(mState.InstanceID(), -1);
 }
 
 TEST_F(CompositeSelectionTest, APartWithinTheDepthRangeDoesNotExcuseTheNextFromIt) {

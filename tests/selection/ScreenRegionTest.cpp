@@ -532,6 +532,11 @@ TEST_F(ScreenRegionTest, AnItemIsPlacedAtItsFirstVertexInside) {
     PointRegion probe(kCursor + 2.5f, 3);
     EXPECT_TRUE(Select(probe, MeshOf(EPrimitiveType::PointList, points), Item));
     EXPECT_THAT(TakePoints(), ElementsAre(points[1]));
+    // A vertex that no index names is no part of the item.
+    const Points unnamed = {{300, 200, 0.5f}, {310, 200, 0.5f}, {300, 210, 0.5f}, {102, 101, 0.5f}};
+    for (ISelectionRegion* region : std::initializer_list<ISelectionRegion*>{&rectangle, &circle}) {
+        EXPECT_FALSE(Select(*region, MeshOf(kTriangles, unnamed, {0, 1, 2}), Item));
+    }
     // In clip space, as the camera shows it.
     mSelection.SelectionOutput(ESelectionOutput::ClipSpace);
     EXPECT_TRUE(Select(circle, MeshOf(kTriangles, points), Item));
@@ -786,9 +791,10 @@ TEST_F(ClientArrayPickTest, AnItemCrossedByAnAreaIsPlacedAtItsFirstVertex) {
     Sys::Drawing().HitTestLine(*mContext, mSelection, line[0], line[1], this, &mHits);
     EXPECT_THAT(TakePoints(), ElementsAre(triangle[0], line[0]));
 
-    // Points are placed at the first of them within the area.
+    // Points are placed at the first of them within the area, which measures no distance to them.
     const Points points = {{50, 50, 0.5f}, {102, 101, 0.5f}, {103, 103, 0.5f}};
     Pick(small, EPrimitiveType::PointList, points);
+    EXPECT_EQ(mHits[0]->HitDistance(), -1);
     EXPECT_THAT(TakePoints(), ElementsAre(points[1]));
 }
 

@@ -91,6 +91,15 @@ TEST_F(VolumeRegionTest, KeepTheirLastRealSize) {
     cylinder.Radius(0);
     cylinder.Height(0);
     EXPECT_EQ(std::tuple(ball.Radius(), cylinder.Radius(), cylinder.Height()), std::tuple(0, 0, 0));
+
+    // A cube given new corners is the new box alone.
+    CubeRegion cube = CubeBetween({1, -1, -1}, {2, 1, 1});
+    Select(cube, points, ESelectionLevel::Vertex);
+    EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(0));
+    cube.Min({0, -1, -1});
+    cube.Max({1, 1, 1});
+    Select(cube, points, ESelectionLevel::Vertex);
+    EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(2));
 }
 
 TEST_F(VolumeRegionTest, SphereScalesItsCentreAndRefusesOtherPlacements) {

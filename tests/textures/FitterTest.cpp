@@ -81,6 +81,65 @@ TEST_F(Fitter, EachStepTrustsTheModelByHowTheLastOneWent) {
     EXPECT_GT(taken, 0);
 }
 
+// Each trial point solves (alpha + lambda diag alpha) d = beta at the point reached so far, also after a
+// refused trial: computed here afresh in double precision, from the model's own derivatives.
+TEST_F(Fitter, EachTrialSolvesTheDampedSystemAtThePointReached) {
+    const auto trial = [&](const std::array<float, 3>& at, double lambda) {
+        double alpha[3][3] = {}, beta[3] = {};
+        for (int i = 0; i < kPoints; ++i) {
+            const double t = (mX[i] - at[1]) / at[2], bell = std::exp(-t * t);
+            const double slope = 2 * at[0] * bell * t / at[2];
+            const double derivatives[] = {bell, slope, slope * t};
+            const double precision = 1 / (mSigma[i] * mSigma[i]);
+            for (int j = 0; j < 3; ++j) {
+                beta[j] += (mY[i] - at[0] * bell) * derivatives[j] * precision;
+                for (int k = 0; k < 3; ++k) {
+                    alpha[j][k] += derivatives[j] * derivatives[k] * precision;
+                }
+            }
+        }
+        for (int j = 0; j < 3; ++j) {
+            alpha[j][j] *= 1 + lambda;
+        }
+        // Cramer's rule: the determinant with column `j` replaced by beta, over the determinant.
+        const auto determinant = [&](int replaced) {
+            double m[3][3];
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c) {
+                    m[r][c] = c == replaced ? beta[r] : alpha[r][c];
+                }
+            }
+            return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                   m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                   m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        };
+        std::array<double, 3> moved;
+        for (int j = 0; j < 3; ++j) {
+            moved[j] = at[j] + determinant(j) / determinant(-1);
+        }
+        return moved;
+    };
+    Start(0, nullptr);
+    int refused = 0, takenAfterRefusal = 0;
+    bool lastRefused = false;
+    for (int step = 0; step < 12; ++step) {
+        const std::array<float, 3> before = mCoefficients;
+        const std::array<double, 3> expected = trial(before, step == 0 ? 0.001 : mLambda);
+        Step();
+        if (mCoefficients == before) {
+            ++refused;
+            lastRefused = true;
+            continue;
+        }
+        takenAfterRefusal += lastRefused;
+        lastRefused = false;
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_NEAR(mCoefficients[j], expected[j], 1e-4 * std::abs(expected[j])) << step << ", " << j;
+        }
+    }
+    EXPECT_GT(takenAfterRefusal, 0) << refused << " refused";
+}
+
 TEST_F(Fitter, MovesOnlyTheMappedCoefficients) {
     int map[3] = {2, 0, -1};
     mCoefficients = {2.0f, 2.5f, 1.0f};

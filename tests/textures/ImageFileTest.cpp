@@ -109,8 +109,8 @@ TEST_F(ImageFiles, LuminanceChromaIsReadToItsLastRow) {
     }
 }
 
-// An attribute of a type that only another program knows is stepped over, whatever its bytes.
-TEST_F(ImageFiles, OpenEXRAttributesOfUnknownTypesAreSteppedOver) {
+/// Two pixels, and an attribute of a type that only another program knows.
+std::string FileWithAPrivateNote() {
     Imf::OpaqueAttribute note("studioPrivate");
     Imf::StdISStream value;
     value.str("\x40\x41\x42\0\x43\x44"s);
@@ -124,7 +124,12 @@ TEST_F(ImageFiles, OpenEXRAttributesOfUnknownTypesAreSteppedOver) {
         output.setFrameBuffer(pixels, 1, 2);
         output.writePixels(1);
     }
-    ASSERT_TRUE(Read(file.str()));
+    return file.str();
+}
+
+// An attribute of a type that only another program knows is stepped over, whatever its bytes.
+TEST_F(ImageFiles, OpenEXRAttributesOfUnknownTypesAreSteppedOver) {
+    ASSERT_TRUE(Read(FileWithAPrivateNote()));
     EXPECT_EQ(Pixel(0), Color(0.25f, 0.5f, 1, 1));
     EXPECT_EQ(Pixel(1), Color(2, 0, 0, 1));
 }
@@ -245,7 +250,13 @@ TEST_F(ImageFiles, OpenEXRHasEightThreadsUnlessTheHostChoosesOtherwise) {
 
 TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
     const std::string radiance = "#?RGBE\nFORMAT=32-bit_rle_rgbe\n\n-Y 3 +X 5\n";
+    // Uncompressed, a file cannot hold a sample of any of its channels in less than two bytes.
+    const std::string flat = SampleEXRFiles()[0];
+    const std::size_t windowMaxY = flat.find("dataWindow") + sizeof "dataWindow" + sizeof "box2i" + 16;
+    const auto rows = [&](std::size_t height) { return Patched(flat, windowMaxY, 10 + height - 1); };
     const std::pair<std::string, std::optional<vec2<int>>> cases[] = {
+        {rows(flat.size() / 48 - 1), vec2<int>(6, flat.size() / 48 - 1)},
+        {rows(flat.size() / 24), std::nullopt},
         {radiance + std::string(5 * 3 * 4, '\1'), vec2<int>(5, 3)},
         {radiance + std::string(5 * 3 * 4 - 1, '\1'), std::nullopt},
         {SampleEXRFiles()[0], vec2<int>(6, 4)},
@@ -455,6 +466,8 @@ TEST_F(ImageFiles, DDSHeadersDescribeTheirShape) {
          {42, 4, 0, 1},
          {4, DDSHeaderDX10::kFourCC, 0, 0}},
         {Texture2D, EFORMAT_L8, 1, 1, 8, {0x100F, 8, 0, 0, 0x1000}, 0, {}, {0x20000, 0, 8, 0xFF}},
+        {Texture2D, EFORMAT_B5G5R5A1, 1, 1, 16, {0x100F, 16, 0, 0, 0x1000}, 0, {}, {0x41, 0, 16, 0x7C00}},
+        {Texture2D, EFORMAT_B5G6R5, 1, 1, 16, {0x100F, 16, 0, 0, 0x1000}, 0, {}, {0x40, 0, 16, 0xF800}},
         {Texture2D, EFORMAT_R32_FLOAT, 1, 1, 32, {0x100F, 32, 0, 0, 0x1000}, 0, {}, {4, 114, 0, 0}},
     };
     const Bytes data = RandomBytes(64);

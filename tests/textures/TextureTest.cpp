@@ -149,11 +149,15 @@ TEST_F(Texture, IsFittedToADeviceOfPowersOfTwo) {
     }
 }
 
-/// Answers the point at which it is asked.
+/// Answers the point at which it is asked, and notes the size of each run of evaluations.
 class Position : public ATextureFunction {
 public:
     explicit Position(ETextureFunctionType type) : ATextureFunction(nullptr, type) {}
     Color Evaluate(const vec3<float>& point) const override { return {point, 0.0f}; }
+    std::vector<vec2<int>> runs;
+
+protected:
+    void StartEvaluationImp(const vec2<int>& size, AVirtualDevice&) override { runs.push_back(size); }
 };
 
 std::vector<Color> Colors(const Bytes& bytes) {
@@ -174,6 +178,7 @@ TEST_F(Texture, IsFilledAtTheTexelCentresOfTheMappedLevel) {
     EXPECT_FALSE(level->Fill(directions, {}, {}));
     EXPECT_FALSE(level->FillCube(solid, 0));
     ASSERT_TRUE(level->Fill(solid, {0, 10, 20}, {4, 14, 24}));
+    EXPECT_THAT(solid->runs, ElementsAre(vec2<int>(2, 2))) << "one run, over the level's texels";
     EXPECT_THAT(
         Colors(ReadSurface(volume, 1)),
         ElementsAre(Color(1, 13, 21, 0), Color(3, 13, 21, 0), Color(1, 11, 21, 0), Color(3, 11, 21, 0),
@@ -185,6 +190,9 @@ TEST_F(Texture, IsFilledAtTheTexelCentresOfTheMappedLevel) {
     for (int face = 0; face < 6; ++face) {
         ASSERT_TRUE(AutoPtr(cube->FaceRaster(face))->FillCube(directions, face));
         EXPECT_EQ(Colors(ReadSurface(cube, face))[0].xyz(), topLeft[face] / 2.0f) << face;
+    }
+    for (const int noFace : {-1, 6}) {
+        EXPECT_FALSE(AutoPtr(cube->FaceRaster(0))->FillCube(directions, noFace)) << noFace;
     }
 
     // A row longer than one batch of evaluations goes on where the batch ended.
@@ -229,10 +237,13 @@ TEST_F(Texture, LevelsOfDetail) {
     EXPECT_FALSE(texture->DisposeOld(later, 10, 0, 0));
     EXPECT_EQ(texture->LODCount(), 1);
     EXPECT_EQ(texture->ClosestLODValue(15), 4);
+    EXPECT_EQ(texture->TextureByIndex(1), nullptr) << "no level past the last";
+    EXPECT_EQ(texture->TextureByIndex(-1), nullptr);
 
     while (copy->AddLOD(Level(0))) {
     }
     EXPECT_EQ(copy->LODCount(), 16);
+    EXPECT_EQ(copy->TextureByIndex(16), nullptr) << "no level past a full set";
     EXPECT_TRUE(copy->RemoveLOD(texture->BestTexture()));
     EXPECT_FALSE(copy->RemoveLOD(texture->BestTexture()));
     EXPECT_EQ(copy->ClosestLODValue(5), 6);

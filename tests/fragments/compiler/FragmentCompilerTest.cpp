@@ -586,6 +586,66 @@ TEST_F(FragmentCompilerGL, NameTheTessellationStagesInTheGraph) {
     Dismantle(*graph);
 }
 
+// A fragment that the graph names as its hull-constant stage adds the patch-constant function of that name,
+// returning the fragment's value: its record carries the tessellation factors under their system
+// semantics, three edges and one inside for a root of up to three values (a triangle), four and two for a
+// root of four (a quad).
+TEST_F(FragmentCompilerGL, NameTheHullConstantStageInTheGraph) {
+    DiagnosticSetup setup{.className = N("VirtualDeviceDx11")};
+    const AutoPtr<AVirtualDevice> device = CreateDiagDevice(setup);
+    for (const auto& [arraySize, factors] :
+         {std::pair{0,
+                    "    float Edges[3] : SV_TessFactor; \r\n    float Inside : SV_InsideTessFactor; \r\n"},
+          std::pair{3,
+                    "    float Edges[3] : SV_TessFactor; \r\n    float Inside : SV_InsideTessFactor; \r\n"},
+          std::pair{
+              4,
+              "    float Edges[4] : SV_TessFactor; \r\n    float Inside[2] : SV_InsideTessFactor; \r\n"}}) {
+        SCOPED_TRACE(arraySize);
+        AutoPtr<FragmentGraph> graph = new FragmentGraph;
+        AutoPtr<ShadeFragment> shade =
+            MakeShade("staged", {{"Pw", EType::Float3}, {"GPUStage", EType::Undefined, L"GPUStage"}},
+                      {"color", EType::Float4}, "float4 staged(float3 p) { return float4(p, 1.0); }",
+                      "vec4 staged(vec3 p) { return vec4(p, 1.0); }");
+        AutoPtr<ShadeFragment> constants =
+            MakeShade("factors", {{"GPUStage", EType::Undefined, L"GPUStage"}}, {"level", EType::Float},
+                      "float factors() { return 2.0; }", "float factors() { return 2.0; }");
+        constants->Outputs().Clear();
+        constants->Outputs().Add(new OutParameter(constants, N("level"), EType::Float, arraySize));
+        OutParameter* stage = AddOutput(*constants, "GPUStage", EType::Undefined);
+        stage->Semantic(N("hullConstantShader"));
+        AutoPtr<AFragment> position = Prototype("Pw");
+        AutoPtr<AFragment> hull = Prototype("PNHullShader");
+        AutoPtr<AFragment> domain = Prototype("PNDomainShader");
+        for (AFragment* member :
+             {static_cast<AFragment*>(shade.Get()), static_cast<AFragment*>(constants.Get()), position.Get(),
+              hull.Get(), domain.Get()}) {
+            graph->AddFragment(member);
+        }
+        FragmentGraph::Connect(position->Output(0), shade->Input(0));
+        FragmentGraph::Connect(domain->Output(N("GPUStage")), shade->Input(1));
+        FragmentGraph::Connect(stage, domain->Input(N("GPUStage")));
+        FragmentGraph::Connect(hull->Output(N("GPUStage")), constants->Input(0));
+        graph->SetRoot(shade->Output(0), true, false);
+        FragmentCompiler compiler(*device);
+        ASSERT_TRUE(compiler.CompileShader(EShaderType::Pixel, true, InternA("pn"), shade->Output(0)))
+            << compiler.Errors(FragmentCompiler::kAllTypes).View();
+        EXPECT_EQ(compiler.ShaderRoot(EShaderType::HullConstant), constants->Output(0));
+        EXPECT_EQ(ViewOf(compiler.ShaderName(EShaderType::HullConstant)), "pn_ConstantHS");
+        EXPECT_EQ(compiler.Inputs(EShaderType::HullConstant).Count(), 0);
+        const std::string stageText(compiler.FullSource(EShaderType::HullConstant).View());
+        for (const std::string& line :
+             {"struct hullConstantsOutS \r\n{ \r\n" + std::string(factors) + "}; ",
+              std::string("float factors() { return 2.0; }"), std::string(" pn_ConstantHS(  ) \r\n { \r\n"),
+              std::string(" = factors(  ); \r\n\r\n    return v_level")}) {
+            EXPECT_NE(stageText.find(line), std::string::npos) << line << "\n" << stageText;
+        }
+        const std::string text(compiler.FxFullSource().View());
+        EXPECT_NE(text.find(stageText), std::string::npos) << text;
+        Dismantle(*graph);
+    }
+}
+
 // A fragment that the graph names as its position stage stands for the default position: the quad drawn
 // through it covers the half of the picture that its clip position gives.
 TEST_F(FragmentCompilerGL, PlaceThePositionByTheGraphsOwnFragment) {

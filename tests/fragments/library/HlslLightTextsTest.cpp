@@ -251,7 +251,10 @@ std::string Float4x4(const Matrix& m) {
 // cascade's quarter of the map, and light bleeding is cut below the threshold. Outside the cascade's border
 // the point is lit.
 TEST_F(HlslLightTexts, TheCascadedExponentialShadowReadsItsCascadesQuarter) {
-    constexpr double kPositive = 2.0, kNegative = 1.0, kSpread = 0.5, kThreshold = 0.1, kBorder = 0.05;
+    constexpr double kPositive = 2.0, kNegative = 1.0, kThreshold = 0.1, kBorder = 0.05;
+    // The map's spread is wide but in a corner of the last cascade's quarter, where the variances' floors
+    // decide.
+    const auto spreadAt = [](double u, double v) { return u > 0.75 && v > 0.75 ? 0.0001 : 0.5; };
     constexpr int kSize = 64;
     const V4 splits = {1, 2, 3, 4};
     std::array<Matrix, 4> view{}, viewProj{};
@@ -283,8 +286,9 @@ TEST_F(HlslLightTexts, TheCascadedExponentialShadowReadsItsCascadesQuarter) {
         const double m = StoredDepth(u, v);
         const double p = std::exp(kPositive * m), n = -std::exp(-kNegative * m);
         const double tp = std::exp(kPositive * d), tn = -std::exp(-kNegative * d);
-        const double light = std::min(Chebyshev(tn, n, n * n + kSpread, 0.000001),
-                                      Chebyshev(tp, p, p * p + kSpread, 0.001 * tp * tp));
+        const double spread = spreadAt(u, v);
+        const double light = std::min(Chebyshev(tn, n, n * n + spread, 0.000001),
+                                      Chebyshev(tp, p, p * p + spread, 0.001 * tp * tp));
         return std::clamp((light - kThreshold) / (1 - kThreshold), 0.0, 1.0);
     };
     const AutoPtr<ShadeFragment> fragment =
@@ -305,18 +309,26 @@ TEST_F(HlslLightTexts, TheCascadedExponentialShadowReadsItsCascadesQuarter) {
         "        float n = -exp(-" +
         Number(kNegative) +
         " * m);\n"
-        "        return float4(p, p * p + " +
-        Number(kSpread) + ", n, n * n + " + Number(kSpread) +
-        ");\n"
+        "        float spread = uv.x > 0.75 && uv.y > 0.75 ? 0.0001 : 0.5;\n"
+        "        return float4(p, p * p + spread, n, n * n + spread);\n"
         "    }\n"
         "};\n" +
         ReplaceOnce(texts[0].functions, "Texture2D shadowMap", "ProbeMap shadowMap");
     // Points in each cascade, beyond the last split, outside a cascade's border and behind its far plane.
-    const std::pair<V3, double> cases[] = {
+    std::vector<std::pair<V3, double>> cases = {
         {{0.13, -0.21, 1.0}, 0.5},  {{-0.37, 0.29, 1.0}, 1.5}, {{0.41, 0.07, 1.0}, 2.5},
         {{-0.19, -0.43, 1.0}, 3.5}, {{0.23, 0.33, 1.1}, 6.0},  {{0.9, 0.1, 0.5}, 3.5},
         {{0.1, 0.1, 1.6}, 0.5},     {{-0.97, 0.1, 1.0}, 0.5},
     };
+    // In the tight corner, just behind the stored depth, where the positive warp's floor decides the bound.
+    for (const auto& [k, x, y, viewDepth] : {std::tuple{3, 0.3, -0.3, 3.5}}) {
+        const double s = 1 + 0.1 * k;
+        const double u = 0.25 * (x * s + 0.05 * k) + 0.75 - 0.5 / kSize;
+        const double v = -0.25 * (y * s - 0.03 * k) + (k < 2 ? 0.25 : 0.75) - 0.5 / kSize;
+        const auto [low, high] = ranges[k];
+        const double depth = (StoredDepth(u, v) + 0.01) * (high - low) + low;
+        cases.push_back({{x, y, (depth - 0.2 * k) / (1 + 0.5 * k)}, viewDepth});
+    }
     text +=
         "SamplerState gProbeSampler;\n"
         "float4 PS_Probe(float4 position : SV_Position) : SV_Target {\n"

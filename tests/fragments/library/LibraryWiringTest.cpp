@@ -1,17 +1,21 @@
-// Every connection of every graph that the library registers at start-up, against the list kept beside this
-// file. A wire dropped or moved by a change to the builders shows here even where the graph still compiles
-// and its members and open inputs stay as they were.
+// Every connection of every graph that the library registers at start-up, and every parameter of every
+// prototype, against the lists kept beside this file. A wire dropped or moved, or a default, semantic, flag
+// or type changed by a change to the builders shows here even where the graph still compiles and its
+// members and open inputs stay as they were.
 //
-// After a change that means to rewire a graph, write the list anew and read its diff:
+// After a change that means to rewire a graph or change a parameter, write the lists anew and read their
+// diffs:
 //
 //     VYR_KEEP_WIRING=1 build/release/bin/fragment_library_tests --gtest_filter='LibraryWiring.*'
 
 #include "support/SystemFixture.h"
+#include "vyr/fragments/Fragment.h"
 #include "vyr/fragments/FragmentGraph.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/objects/ObjModel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -75,21 +79,109 @@ std::string WiringOfTheLibrary() {
     return text;
 }
 
-class LibraryWiring : public SystemTest {};
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
 
-TEST_F(LibraryWiring, EveryGraphKeepsItsConnections) {
-    const std::string wiring = WiringOfTheLibrary();
-    if (const char* keep = std::getenv("VYR_KEEP_WIRING"); keep && *keep) {
-        std::ofstream(VYR_KEPT_WIRING, std::ios::binary) << wiring;
-        GTEST_SKIP() << "wrote " << VYR_KEPT_WIRING;
+/// The numbers of a parameter's value, when it is set and of a numeric type.
+std::string ValueOf(const AParameter& p) {
+    if (!p.IsSet() || !p.Storage()) {
+        return "";
     }
-    std::ifstream file(VYR_KEPT_WIRING, std::ios::binary);
-    ASSERT_TRUE(file) << "no list at " << VYR_KEPT_WIRING;
+    using EType = AParameter::EType;
+    const auto floats = [](const float* v, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) {
+            text += (i ? " " : "") + Number(v[i]);
+        }
+        return text;
+    };
+    switch (p.Type()) {
+        case EType::Bool: return p.AsBool() ? "true" : "false";
+        case EType::Int:
+        case EType::Enum: return std::to_string(p.AsInt());
+        case EType::Uint: return std::to_string(p.AsUint());
+        case EType::Float: return Number(p.AsFloat());
+        case EType::Float2: return floats(&p.AsFloat2().x, 2);
+        case EType::Float3:
+        case EType::Color: return floats(&p.AsFloat3().x, 3);
+        case EType::Float4:
+        case EType::ColorAlpha: return floats(&p.AsFloat4().x, 4);
+        case EType::Float4x4:
+        case EType::Matrix: return floats(p.AsMatrix().m, 16);
+        case EType::String: return p.AsString() ? "\"" + ToUtf8(p.AsString()->View()) + "\"" : "";
+        default: return "";
+    }
+}
+
+/// One parameter: its name, type, array size, semantic, structure, flags, precision, scope and value.
+std::string ParameterLine(const char* kind, const AParameter& p) {
+    const auto* fp = InterfaceCast<const AFragmentParameter>(&p);
+    std::string line = std::string("  ") + kind + " " + Utf8(p.Name()) + " type " +
+                       std::to_string(static_cast<int>(p.Type())) + " size " + std::to_string(p.ArraySize());
+    if (p.Semantic()) {
+        line += " semantic " + Utf8(p.Semantic());
+    }
+    if (fp && fp->StructName()) {
+        line += " struct " + std::string(fp->StructName()->View());
+    }
+    char flags[16];
+    std::snprintf(flags, sizeof flags, "%08x", static_cast<unsigned>(p.Flags()));
+    line += std::string(" flags ") + flags;
+    if (fp) {
+        line += " precision " + std::to_string(static_cast<int>(fp->Precision())) + " scope " +
+                std::to_string(static_cast<int>(fp->Scope()));
+    }
+    const std::string value = ValueOf(p);
+    return line + (value.empty() ? "" : " = " + value) + "\n";
+}
+
+/// The kept list: each prototype's name on a line of its own, then its inputs and outputs indented.
+std::string ParametersOfTheLibrary() {
+    std::vector<std::string> sorted;
+    for (const wchar_t* kind : {L"ShadeFragment", L"FragmentGraph"}) {
+        ListOfPUStrings names;
+        ObjModel::Factory().ClassList(Intern(kind), names);
+        for (const UString* name : names) {
+            sorted.push_back(Utf8(name));
+        }
+    }
+    std::ranges::sort(sorted);
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::string text;
+    for (const std::string& name : sorted) {
+        const AutoPtr<AFragment> fragment = ObjModel::Factory().CreateAs<AFragment>(Intern(ToWide(name)));
+        text += name + "\n";
+        if (!fragment) {
+            text += "  (not made)\n";
+            continue;
+        }
+        for (const AParameter* input : fragment->Inputs()) {
+            text += ParameterLine("in", *input);
+        }
+        for (const AParameter* output : fragment->Outputs()) {
+            text += ParameterLine("out", *output);
+        }
+    }
+    return text;
+}
+
+/// Compares what the library makes with the list kept at `path`, or writes the list when VYR_KEEP_WIRING
+/// asks for it.
+void ExpectKept(const std::string& made, const char* path) {
+    if (const char* keep = std::getenv("VYR_KEEP_WIRING"); keep && *keep) {
+        std::ofstream(path, std::ios::binary) << made;
+        GTEST_SKIP() << "wrote " << path;
+    }
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file) << "no list at " << path;
     std::stringstream kept;
     kept << file.rdbuf();
-    // Line by line, so that a failure names the graph and the wire rather than printing both lists whole.
-    std::istringstream keptLines(kept.str()), madeLines(wiring);
-    std::string keptLine, madeLine, graph;
+    // Line by line, so that a failure names the fragment and the line rather than printing both lists whole.
+    std::istringstream keptLines(kept.str()), madeLines(made);
+    std::string keptLine, madeLine, fragment;
     int line = 0;
     while (true) {
         const bool moreKept = static_cast<bool>(std::getline(keptLines, keptLine));
@@ -99,11 +191,21 @@ TEST_F(LibraryWiring, EveryGraphKeepsItsConnections) {
         }
         ++line;
         if (moreMade && !madeLine.starts_with(' ')) {
-            graph = madeLine;
+            fragment = madeLine;
         }
         ASSERT_EQ(moreKept ? keptLine : "(end)", moreMade ? madeLine : "(end)")
-            << "line " << line << ", in graph " << graph;
+            << "line " << line << ", in " << fragment;
     }
+}
+
+class LibraryWiring : public SystemTest {};
+
+TEST_F(LibraryWiring, EveryGraphKeepsItsConnections) {
+    ExpectKept(WiringOfTheLibrary(), VYR_KEPT_WIRING);
+}
+
+TEST_F(LibraryWiring, EveryPrototypeKeepsItsParameters) {
+    ExpectKept(ParametersOfTheLibrary(), VYR_KEPT_PARAMETERS);
 }
 
 } // namespace

@@ -425,6 +425,40 @@ std::vector<Case> Cases() {
          [](const Args&) {
              return Result{0.06, 0.04, 0.09, 1.0};
          }});
+    // Every term at once: the diffuse layer dimmed by the specular colour's luminance, the specular and
+    // reflected light tinted by the diffuse colour.
+    const Args metal = {{0.5},
+                        {2},
+                        {0.3},
+                        {0.5},
+                        {0.2, 0.4, 0.6, 0.8},
+                        {1, 0.5, 0.25},
+                        {0.01, 0.02, 0.03},
+                        {0.1, 0.2, 0.3},
+                        {0.3, 0.1, 0.2},
+                        {0.25},
+                        {1, 2, 3},
+                        {3, 2, 1},
+                        {0.4, 0.5, 0.6},
+                        {0.2, 0.1, 0.3},
+                        {1, 2, 1},
+                        {0.05, 0.1, 0.2},
+                        {2, 2, 2},
+                        {0.7, 0.8, 0.9}};
+    add({"addMetalADSR", {metal}, [=](const Args& a) {
+             const V3 cd = rgb(a[4]), cs = Xyz(a[5]);
+             const double dimmed = 1 - a[2][0] * (0.213 * cs[0] + 0.715 * cs[1] + 0.072 * cs[2]);
+             const double f = a[9][0];
+             V3 i = plus(Xyz(a[6]),
+                         Scale(times(plus(Xyz(a[15]), times(Xyz(a[16]), Xyz(a[17]))), cd), a[0][0] * dimmed));
+             i = plus(i, Scale(times(Xyz(a[7]), cd), a[1][0] * dimmed));
+             i = plus(i, Scale(times(times(Xyz(a[8]), cs), cd), a[2][0] * f));
+             i = plus(i, Scale(times(plus(Xyz(a[10]),
+                                          plus(times(Xyz(a[11]), Xyz(a[12])), times(Xyz(a[13]), Xyz(a[14])))),
+                                     cd),
+                               f));
+             return Result{i[0], i[1], i[2], a[4][3] * a[3][0]};
+         }});
 
     // The light sources: each record's colours and direction.
     const Values p = {1, 2, 3}, lightAt = {-3, 4, 5};
