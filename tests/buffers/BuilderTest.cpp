@@ -278,6 +278,7 @@ TEST_P(VertexBuilder, AddsNothingFromABufferThatItCannotRead) {
     Fill(builder, 3);
     const AutoPtr<AVertexBuffer> buffer = builder.ToVertexBuffer(mDevice);
     EXPECT_EQ(builder.AddVertexBuffer(buffer, 2, 2, nullptr), -1);
+    EXPECT_EQ(builder.AddVertexBuffer(buffer, 1, 0, nullptr), 2) << "none added: the last vertex";
     const MappedStream writer(buffer, buffer->StreamCount() - 1, EAccessFlags::Write);
     EXPECT_EQ(builder.AddVertexBuffer(buffer), -1);
     EXPECT_EQ(builder.VertexCount(), 3);
