@@ -62,6 +62,12 @@ TEST_F(VertexFormatTest, ComputesItsBitsAndContainsOnlyItsFields) {
     EXPECT_EQ(FormatOf({{VYR_NAME(L"tint"), Float4}, {Position, Float3}})->IndexOf(VYR_NAME(L"tint")), 0);
     EXPECT_EQ(format->GetUsageName(TexCoordUsage(12)), VYR_NAME(L"TEXCOORD12"));
     EXPECT_EQ(format->GetUsageName(UsageOfSet(Color, 1)), VYR_NAME(L"unknown"));
+    EXPECT_FALSE(format->HasNamedFields());
+    EXPECT_TRUE(FormatOf({{Position, Float3}, {VYR_NAME(L"tint"), Float4}})->HasNamedFields());
+
+    // The format takes the bytes of a vertex in memory, and nothing on the device or in the page file.
+    EXPECT_EQ(format->SizeInMemory(EMemoryScope::System), 28u);
+    EXPECT_EQ(format->SizeInMemory(EMemoryScope::Device) + format->SizeInMemory(EMemoryScope::PageFile), 0u);
 
     // Bits that were given are computed anew once a field is added.
     VertexFormat given(Bits::Position);

@@ -494,6 +494,11 @@ TEST_F(VertexCopy, AFieldLeftOutLeavesTheOthersWhole) {
     packed.back() = -1;
     Utilities::CopyVertexData(streams, source, packed.data(), 10, destination, 2, nullptr, nullptr);
     EXPECT_THAT(packed, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1));
+
+    std::array<float, 10> untouched;
+    untouched.fill(-1);
+    Utilities::CopyVertexData(streams, source, untouched.data(), 9, destination, 2, nullptr, nullptr);
+    EXPECT_THAT(untouched, testing::Each(-1)) << "a float short of the room that both vertices take";
 }
 
 } // namespace
