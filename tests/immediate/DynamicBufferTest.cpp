@@ -3,6 +3,8 @@
 #include "vyr/buffers/dynamic/DynamicBufferManager.h"
 #include "vyr/buffers/dynamic/SharedDynamicBufferManager.h"
 #include "vyr/buffers/dynamic/VertexCopy.h"
+#include "vyr/draw/SimpleDrawManager.h"
+#include "vyr/geometry/SimpleMesh.h"
 
 #include <numeric>
 
@@ -61,6 +63,13 @@ TEST_F(DynamicBuffers, ARequestTakesTheSmallestBufferThatFits) {
     mPool.Initialize(mDevice, 1, 600, 30, false, false);
     EXPECT_EQ(mManager.MaxVertexBufferSize(), 600);
     EXPECT_EQ(mManager.MaxIndexBufferSize(), 30);
+
+    // Only a set of fewer vertex bytes sets the consolidation limits; one of as many keeps those of the
+    // first.
+    EXPECT_TRUE(Add(1, 60, 8));
+    EXPECT_TRUE(Add(1, 60, 4));
+    EXPECT_EQ(std::pair(mManager.Limits().ConsolidatedVertexSize, mManager.Limits().ConsolidatedIndexSize),
+              std::pair(60, 8));
 }
 
 TEST_F(DynamicBuffers, TheSharedBufferIsNeverLost) {
@@ -231,16 +240,24 @@ TEST_F(DynamicBuffers, AHeldMappingThatCannotBeMadeIsEndedAndAskedForAgain) {
                 ElementsAre("Buffer.MapWrite(4, 0, 30)", "Buffer.MapWrite(4, 0, 10)"));
 }
 
-// A buffer that goes while it holds its mappings ends them first, and commits what was written.
+// A buffer that goes, or stops holding its mappings, ends them first, and commits what was written.
 TEST_F(DynamicBuffers, ABufferEndsTheMappingsItHoldsAsItGoes) {
-    {
-        DynamicBuffer buffer(mDevice, 120, 40, false, /*perCommandList=*/false);
+    const auto holdAndWrite = [&](DynamicBuffer& buffer) {
         buffer.HoldMappings(true);
         EXPECT_TRUE(buffer.WriteVertices(sizeof(Point), 0, [](float* vertices) { vertices[0] = 1; }));
         EXPECT_TRUE(buffer.WriteIndices(buffer.IndexSize(), [](void*) {}));
         buffer.Advance(*AcquireFormat(mDevice, EVertexFormat::Position), 1, 1);
         TakeCalls(mDevice);
+    };
+    {
+        DynamicBuffer buffer(mDevice, 120, 40, false, /*perCommandList=*/false);
+        holdAndWrite(buffer);
     }
+    EXPECT_THAT(TakeCalls(mDevice, "Buffer.UnMap"), testing::SizeIs(2));
+
+    DynamicBuffer buffer(mDevice, 120, 40, false, /*perCommandList=*/false);
+    holdAndWrite(buffer);
+    buffer.HoldMappings(false);
     EXPECT_THAT(TakeCalls(mDevice, "Buffer.UnMap"), testing::SizeIs(2));
 }
 
@@ -376,6 +393,36 @@ TEST_F(DynamicBuffers, AKindThatIsDescribedOnlyInPartTakesItsDefault) {
     mDrawing.UseMultiStreamBuffers(mDevice, true, /*removeSets=*/true);
     DrawPoints(EPrimitiveType::PointList, 1);
     EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 3);
+}
+
+// A pool that the host never reserved takes, for each of its buffers, twice the floats of the largest mesh
+// that is kept off the device, or 2^20 floats where every mesh goes to the device.
+TEST_F(DynamicBuffers, AnUnreservedPoolHoldsTwiceTheLargestMeshKeptOffTheDevice) {
+    constexpr int kRoomOfAMebifloat = 0x100000 / 3;
+    const int minimum = AVertexBuffer::MinimumHardwareFloats();
+    const struct {
+        int minimum, points;
+        bool drawn;
+    } cases[] = {{1, 1, false},
+                 {6, 4, true},
+                 {6, 5, false},
+                 {0, kRoomOfAMebifloat, true},
+                 {0, kRoomOfAMebifloat + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.minimum << " floats, " << c.points << " points");
+        AVertexBuffer::MinimumHardwareFloats(c.minimum);
+        mDrawing.SimpleDrawManager().ClearDynamicBufferPool(mDevice);
+        const AutoPtr<SimpleMesh> mesh = new SimpleMesh(
+            EPrimitiveType::PointList, NewVertices(mDevice, EVertexFormat::Position, Points(c.points)));
+        EXPECT_EQ(mDrawing.ImmediateDraw(*mContext, mSolid, mesh, nullptr), c.drawn);
+        EXPECT_EQ(Draws().size(), c.drawn ? 1u : 0u);
+        if (!c.drawn) {
+            EXPECT_THAT(Messages(),
+                        ElementsAre("ImmediateDraw failed: Insufficient Dynamic Buffers in Pool"));
+        }
+    }
+    AVertexBuffer::MinimumHardwareFloats(minimum);
+    mDrawing.SimpleDrawManager().ClearDynamicBufferPool(mDevice);
 }
 
 struct Vertex {
