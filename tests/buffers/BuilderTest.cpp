@@ -293,6 +293,7 @@ TEST_P(VertexBuilder, EditsABufferAndThenGoesOnWithItsOwnVertices) {
     EXPECT_EQ(builder.VertexCount(), 3) << "the edit starts with the buffer's vertices";
     EXPECT_EQ(builder.Clone(), nullptr);
     builder.AddPosition(1, 2, 3); // No room.
+    EXPECT_EQ(builder.VertexCount(), 3);
     builder.CurrentVertex(1);
     builder.Normal(7, 8, 9);
     EXPECT_FALSE(builder.SetVertexCount(4) || builder.SetVertexCount(-1));
@@ -444,6 +445,8 @@ TEST_F(VertexFields, EachSetterWritesTheVerticesItNames) {
     // Room for one vertex of one word is room all the same.
     VertexBufferBuilder one(1, new VertexFormat(Bits::ObjectID));
     EXPECT_EQ(one.VertexCapacity(), 1);
+    one.AddPosition(1, 2, 3);
+    EXPECT_EQ(one.VertexCount(), 0) << "a position is no vertex where the format has none";
     const VertexBufferBuilder copied = one;
     EXPECT_EQ(copied.VertexCapacity(), 1);
     EXPECT_EQ(ids.Stride(0), 5);
