@@ -50,6 +50,33 @@ TEST_F(BufferThreads, ReadersAWriterAndTheCrawlShareOneBuffer) {
     EXPECT_TRUE(buffer->TransferToHWMemory()) << "the gate must be idle again";
 }
 
+// A buffer whose instanced buffer changes hands answers the one before or the one after, never the moment
+// between them.
+TEST_F(BufferThreads, TheInstancedBufferChangesAtOnce) {
+    constexpr int kChanges = 20000;
+    const auto buffer = MakeIndices({0}, EBufferState::System);
+    const AutoPtr<AIndexBuffer> others[] = {MakeIndices({1}, EBufferState::System),
+                                            MakeIndices({2}, EBufferState::System)};
+    buffer->InstancedBuffer(others[0]);
+    std::atomic<bool> done = false;
+    int gaps = 0;
+    RunThreads(2, [&](int thread) {
+        if (thread == 0) {
+            for (int i = 1; i <= kChanges; ++i) {
+                buffer->InstancedBuffer(others[i % 2]);
+            }
+            done = true;
+            return;
+        }
+        while (!done) {
+            const IBuffer* const found = buffer->InstancedBuffer();
+            gaps += found != others[0] && found != others[1];
+        }
+    });
+    EXPECT_EQ(gaps, 0);
+    buffer->InstancedBuffer(nullptr);
+}
+
 TEST_F(BufferThreads, ShareOnePagerAndOneFormat) {
     constexpr int kThreads = 8;
     std::array<const void*, kThreads> pagers, formats;
