@@ -1,6 +1,7 @@
 #include "DiagnosticFixture.h"
 #include "support/TestAllocator.h"
 #include "vyr/buffers/dynamic/DynamicBufferManager.h"
+#include "vyr/buffers/dynamic/DynamicBufferPool.h"
 #include "vyr/buffers/dynamic/SharedDynamicBufferManager.h"
 #include "vyr/buffers/dynamic/VertexCopy.h"
 #include "vyr/draw/SimpleDrawManager.h"
@@ -393,6 +394,57 @@ TEST_F(DynamicBuffers, AKindThatIsDescribedOnlyInPartTakesItsDefault) {
     mDrawing.UseMultiStreamBuffers(mDevice, true, /*removeSets=*/true);
     DrawPoints(EPrimitiveType::PointList, 1);
     EXPECT_EQ(mDrawing.DynamicBufferSetCount(mDevice), 3);
+}
+
+// A pool has the buffers that it is given, four where it is given none and never more than it can hold, and
+// a second set-up changes nothing.
+TEST_F(DynamicBuffers, APoolHasTheBuffersItIsGivenWithinItsBounds) {
+    constexpr unsigned kMost = DynamicBufferPool::kMaxBuffers;
+    const std::pair<unsigned, int> cases[] = {{0, 4}, {3, 3}, {kMost + 1, int(kMost)}};
+    for (const auto& [asked, made] : cases) {
+        DynamicBufferPool pool;
+        pool.Initialize(mDevice, 12, 12, asked, /*ring=*/true, false, false, true);
+        pool.Initialize(mDevice, 12, 12, 2, /*ring=*/true, false, false, true);
+        EXPECT_EQ(pool.BufferCount(), made) << asked;
+    }
+}
+
+// A flushed ring draws each buffer that holds something, finishing the commands after each, and starts again
+// at its first buffer; a draw of nothing to draw is refused.
+TEST_F(DynamicBuffers, AFlushedRingDrawsEachBufferAndStartsAgainAtTheFirst) {
+    DynamicBufferPool pool;
+    pool.Initialize(mDevice, 12, 12, 3, /*ring=*/true, false, false, true);
+    const ImmediateDrawKey key(mSolid, EPrimitiveType::PointList);
+    const auto points = [&](int count) {
+        return AutoPtr<SimpleMesh>(new SimpleMesh(
+            EPrimitiveType::PointList, NewVertices(mDevice, EVertexFormat::Position, Points(count))));
+    };
+    const auto drawn = [&] {
+        Calls calls;
+        for (const std::string& call : TakeCalls(mDevice)) {
+            if (call.starts_with("Draw(") || call.starts_with("FinishCommands") ||
+                call.starts_with("Buffer.MapWrite")) {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    };
+    pool.Draw(*mContext, key, points(3), nullptr);
+    drawn();
+    pool.Draw(*mContext, key, points(2), nullptr); // Too many for the first buffer, which is drawn.
+    const AVertexBuffer* const first = mDevice->BoundVertexBuffer(0);
+    pool.FlushAll(*mContext);
+    EXPECT_THAT(drawn(), ElementsAre("Draw(1, 0, 3)", "FinishCommands(0)", "Buffer.MapWrite(4, 0, 6)",
+                                     "Draw(1, 0, 2)", "FinishCommands(0)"));
+    EXPECT_NE(mDevice->BoundVertexBuffer(0), first);
+    pool.Draw(*mContext, key, points(1), nullptr);
+    pool.FlushAll(*mContext);
+    EXPECT_THAT(drawn(), ElementsAre("Buffer.MapWrite(4, 0, 3)", "Draw(1, 0, 1)", "FinishCommands(0)"));
+    EXPECT_EQ(mDevice->BoundVertexBuffer(0), first);
+
+    EXPECT_FALSE(pool.ImmediateDraw(*mContext, mSolid, nullptr, nullptr));
+    EXPECT_FALSE(pool.ImmediateDraw(*mContext, nullptr, points(1), nullptr));
+    EXPECT_THAT(drawn(), testing::IsEmpty());
 }
 
 // A pool that the host never reserved takes, for each of its buffers, twice the floats of the largest mesh
