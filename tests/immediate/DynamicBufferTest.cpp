@@ -94,7 +94,11 @@ TEST_F(DynamicBuffers, TheSharedBufferIsNeverLost) {
 
 // An emptied pool forgets its sizes and can be filled again, once.
 TEST_F(DynamicBuffers, AnEmptiedPoolIsFilledAgainAsNew) {
+    EXPECT_TRUE(mPool.AddDynamicBuffers(mDevice, 1, 400, 20, false, false));
+    EXPECT_FALSE(mPool.IsEmpty());
+    mPool.RemoveAllSharedBuffers();
     mPool.Initialize(mDevice, 1, 800, 40, /*multiStream=*/true, false);
+    EXPECT_TRUE(mPool.SupportsMultiStream());
     mPool.RemoveAllSharedBuffers();
     EXPECT_FALSE(mPool.HasBuffers());
     EXPECT_EQ(mPool.VertexBufferSize() + mPool.IndexBufferSize(), 0);
@@ -111,6 +115,32 @@ TEST_F(DynamicBuffers, AnEmptiedPoolIsFilledAgainAsNew) {
     EXPECT_EQ(first->VertexCapacity(), 400);
     EXPECT_TRUE(mManager.CurrentBuffer().mIsInsufficient);
     EXPECT_FALSE(mPool.IsEmpty()) << "the second buffer waits";
+}
+
+// A shared buffer is neither lent again nor deleted before the device has passed its fence.
+TEST_F(DynamicBuffers, ASharedBufferWaitsForItsFence) {
+    mPool.Initialize(mDevice, 1, 800, 40, false, false);
+    DynamicBufferRequest request;
+    mPool.RequestBuffer(request, 100, 0, false);
+    request.mBuffer->Fence(7);
+    mPool.ReleaseBuffer(request.mBuffer);
+    TakeCalls(mDevice);
+    mPool.RequestBuffer(request, 100, 0, false);
+    EXPECT_THAT(TakeCalls(mDevice, "WaitForExecution"), ElementsAre("WaitForExecution(7)"));
+    request.mBuffer->Fence(9);
+    mPool.ReleaseBuffer(request.mBuffer);
+    mPool.RemoveAllSharedBuffers();
+    EXPECT_THAT(TakeCalls(mDevice, "WaitForExecution"), ElementsAre("WaitForExecution(9)"));
+    EXPECT_FALSE(mPool.HasBuffers());
+
+    {
+        SharedDynamicBufferManager going;
+        going.Initialize(mDevice, 1, 800, 40, false, false);
+        going.RequestBuffer(request, 100, 0, false);
+        request.mBuffer->Fence(11);
+        going.ReleaseBuffer(request.mBuffer);
+    }
+    EXPECT_THAT(TakeCalls(mDevice, "WaitForExecution"), ElementsAre("WaitForExecution(11)"));
 }
 
 // A buffer handed to a device of another root ends its mappings in the storage that it leaves, and writes

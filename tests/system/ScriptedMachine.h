@@ -100,7 +100,14 @@ private:
 
     // Direct3D 9 and DXGI
     Platform::Monitor AdapterMonitor(int) override { return &version; }
-    std::optional<std::uint64_t> AvailableTextureMemory(const Platform::ProbeDevice&) override { return 640; }
+    /// Only the probe's device of 800 x 600 pixels of 16 bits, windowed, on adapter 0, with hardware vertex
+    /// processing and the floating-point state kept, is made.
+    std::optional<std::uint64_t> AvailableTextureMemory(const Platform::ProbeDevice& probe) override {
+        const bool made = probe.adapter == 0 && probe.behavior == 0x42 && probe.width == 800 &&
+                          probe.height == 600 && probe.backBufferFormat == 23 && probe.swapEffect == 1 &&
+                          probe.windowed;
+        return made ? std::optional<std::uint64_t>(640) : std::nullopt;
+    }
     std::shared_ptr<DxgiFactory> CreateFactory(std::string_view, std::string_view id) override {
         return As<DxgiFactory>(id);
     }
