@@ -65,12 +65,15 @@ TEST(Transforms, ASinglePointOrVectorFillsAsManyCoordinatesAsAsked) {
         }
     };
     std::array<float, 5> out;
-    out.fill(7);
-    TransformHelper::TransformPoint(out.data(), 4, {1, 2, 3}, matrix);
-    near(out, projective * glm::dvec4(1, 2, 3, 1), 4);
-    out.fill(7);
-    TransformHelper::TransformVector(out.data(), 4, false, {1, 2, 3}, matrix);
-    near(out, projective * glm::dvec4(1, 2, 3, 0), 4);
+    // Asked for more coordinates than there are, it fills the four.
+    for (const int count : {4, 5}) {
+        out.fill(7);
+        TransformHelper::TransformPoint(out.data(), count, {1, 2, 3}, matrix);
+        near(out, projective * glm::dvec4(1, 2, 3, 1), 4);
+        out.fill(7);
+        TransformHelper::TransformVector(out.data(), count, false, {1, 2, 3}, matrix);
+        near(out, projective * glm::dvec4(1, 2, 3, 0), 4);
+    }
     const glm::dvec4 unit(glm::normalize(dvec3(projective * glm::dvec4(1, 2, 3, 0))), 0);
     for (const int count : {3, 4}) {
         out.fill(7);
