@@ -81,6 +81,13 @@ TEST_F(Texture, IsPagedByAgeAndPressureAndAccountsForIt) {
     EXPECT_TRUE(texture->DeviceObject());
     EXPECT_GT(texture->GetLoadStamp(), stamp);
 
+    const float high = ObjModel::mThresholdForHighGPUMemoryPressure;
+    texture->DisposeOld(now, 10, 0.0f, high - 0.01f);
+    EXPECT_THAT(sizes(), ElementsAre(10, 10, 10)) << "young, below high pressure: the page file stays";
+    texture->DisposeOld(now, 10, 0.0f, high);
+    EXPECT_THAT(sizes(), ElementsAre(10, 0, 10)) << "young, at high pressure";
+    EXPECT_TRUE(texture->DeviceObject());
+
     const AutoPtr<ASimpleTexture> dynamic = NewTexture({.format = kRGBA, .usage = EResourceUsage::Dynamic});
     EXPECT_FALSE(Squeeze(dynamic)) << "the cache keeps it";
     EXPECT_TRUE(dynamic->IsActivated());
