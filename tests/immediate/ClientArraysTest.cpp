@@ -86,6 +86,19 @@ TEST_P(Gathering, ReadsAndWritesEachFieldAtItsOwnSize) {
     EXPECT_EQ(Bound<vec2<float>>(TexCoordUsage(0))[1], vec2<float>(0.5f, GetParam() ? 0.5f : 0));
 }
 
+// A draw is gathered in runs of vertices; an array that ends within a later run ends there too.
+TEST_P(Gathering, AnArrayShorterThanTheDrawEndsWhereItsCountSays) {
+    const std::vector<Point> points = Points(300);
+    std::vector<Point> normals(points.size(), Point(0, 1, 0));
+    normals[0] = Point(1, 0, 0);
+    mDrawing.SetPositionBuffer(points.data(), std::ssize(points));
+    mDrawing.SetNormalBuffer(normals.data(), 280);
+    DrawWith({{EUsage::Normal, EVertexFieldType::Float3}});
+    std::vector<Point> expected = normals;
+    std::fill(expected.begin() + 280, expected.end(), DrawManager::defaultNormal);
+    EXPECT_EQ(Bound<Point>(EUsage::Normal), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(InterleavedAndInStreams, Gathering, testing::Bool());
 
 // Streams too small for a draw leave it to the interleaved buffers, rather than to a shared one that is too
