@@ -217,6 +217,9 @@ TEST(Resamplers, AreChosenBySizeAndFilter) {
     EXPECT_TRUE(chooses(BILINEARResampler(), Bilinear, 64, 16));
     EXPECT_TRUE(chooses(MitchellResampler(), Mitchell, 64, 16));
     EXPECT_TRUE(chooses(MitchellResampler(), Mitchell, 8, 100));
+    EXPECT_TRUE(chooses(MitchellResampler(), Mitchell, 40, 60)) << "enlarged by exactly a half";
+    EXPECT_TRUE(chooses(MitchellResampler(), Mitchell, 50, 19)) << "reduced to exactly 0.38";
+    EXPECT_TRUE(chooses(ScaleResampler(), Mitchell, 40, 59));
     EXPECT_FALSE(chooses(ScaleResampler(), Mitchell, 8, 8));
 }
 

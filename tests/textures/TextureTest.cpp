@@ -371,6 +371,22 @@ TEST_F(Texture, AHostsBackEndPagesThroughTheFileItWrites) {
     EXPECT_EQ(texture->mContents, "texels");
 }
 
+// Blocks take the bits that their format names; other texels what the device holds of them, which is
+// nothing of a format that it lacks.
+TEST_F(Texture, IsSizedByWhatItsDeviceHoldsOfEachTexel) {
+    DiagnosticSetup setup;
+    setup.caps.missingFormats.set(kRGBA).set(EFORMAT_X1_UNORM);
+    AVirtualDevice* device = CreateDiagDevice(setup);
+    const std::pair<EFormat, std::uint64_t> cases[] = {{kRGBA, 0},
+                                                       {EFORMAT_B8G8R8A8, 64},
+                                                       {EFORMAT_R16_FLOAT, 32},
+                                                       {EFORMAT_X1_UNORM, 8},
+                                                       {EFORMAT_X3_UNORM, 16}};
+    for (const auto& [format, bytes] : cases) {
+        EXPECT_EQ(AutoPtr(new HostTexture(device, format))->ComputeSize(), bytes) << format;
+    }
+}
+
 TEST_F(Texture, AHostsCopyOfATextureHasAPageFileOfItsOwn) {
     const auto restore = [](ASimpleTexture*, std::uint64_t, void*) { return true; };
     const AutoPtr<LODTexture> parent = new LODTexture(mDevice);
@@ -442,6 +458,8 @@ TEST_F(Texture, InstancesCompareAndTrackChanges) {
         EXPECT_EQ(std::pair(clone->ValueEquals(instance), clone->IsDirty()), std::pair(c.equal, c.dirty))
             << &c - cases;
     }
+    EXPECT_TRUE(AutoPtr(new TextureInstance)->ValueEquals(AutoPtr(new TextureInstance(nullptr))))
+        << "a new instance has no texture";
 }
 
 TEST_F(Texture, AverageColorsOfInstances) {
