@@ -11,6 +11,7 @@ namespace {
 
 using namespace Devices;
 using Objects::HaltonSampler2;
+using Objects::UniformSampler1;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -207,6 +208,14 @@ TEST_F(SamplePointSets, TakeAsManyCoordinatesOfTheGeneratorAsTheyHave) {
         EXPECT_EQ(cube[i].Weight(), 1 / 3.f) << i;
     }
     EXPECT_EQ(cube.SampleWeightsSum(), 1);
+
+    // A generator that spaces its samples evenly is told how many to space.
+    SamplePointSet<float> even;
+    even.Sampler(new UniformSampler1);
+    ASSERT_EQ(even.GenerateSamples(2, 2), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(even[i].Position(), (i + 0.5f) / 4) << i;
+    }
 
     // No rounds draw nothing, but the set is normalised all the same.
     EXPECT_EQ(cube.GenerateSamples(4, 0), 0);

@@ -37,6 +37,8 @@ TEST_F(Tiles, AGridCoversTheImageAndKeepsItsTargets) {
             tiles.Initialize(*mCamera, {50, 30}, kRGBA, SampleNone, 0, 0, tiles.MaxTileSize() + 1, true));
         ASSERT_TRUE(tiles.Initialize(*mCamera, {5000, 3000}, kRGBA, SampleNone, 0, 16));
         color = tiles.GetTile(0, 0).colorTarget;
+        EXPECT_EQ(std::tuple(color->Width(), color->Height(), color->ArraySize(), color->Format()),
+                  std::tuple(2048, 2048, 1, kRGBA));
         TileContext kept;
         kept = tiles.GetTile(1, 2);
         EXPECT_EQ(Corners(kept), (std::array{4032, 2016, 5000, 3000}));

@@ -442,6 +442,16 @@ TEST_F(Consolidating, ADrawThatHasWaitedIsMadeWithItsOwnInstanceActive) {
 }
 
 TEST_F(CommandListTest, AListIsClosedAtTheDrawLimit) {
+    // Draws on a device without command lists count towards no list.
+    AVirtualDevice* plain = CreateDiagDevice();
+    const AutoPtr<ADrawContext> plainContext = new ADrawContext(plain);
+    plainContext->ViewMatrix(nullptr);
+    plainContext->ProjMatrix(nullptr);
+    const AutoPtr<SolidEffectInstance> solid = NewSolid(plain);
+    for (unsigned i = 0; i < DrawManager::MAX_DRAW_LIMIT; ++i) {
+        mDrawing.DrawPrimitive(*plainContext, PointList, 1, Points(1).data(), solid, true, nullptr, nullptr,
+                               0);
+    }
     for (unsigned i = 1; i < DrawManager::MAX_DRAW_LIMIT; ++i) {
         DrawPoints(PointList, 1);
     }
