@@ -521,6 +521,18 @@ TEST_F(ImageFiles, DDSExtendedHeadersNameAKnownDimension) {
     }
 }
 
+// A face of 2^56 bytes is the largest that a header may claim; its pixels are read only when asked for.
+TEST_F(ImageFiles, DDSFacesAreTakenUpToTheirBound) {
+    constexpr std::size_t kHeight = 12, kWidth = 16, kMipCount = 28, kFormat = 128;
+    constexpr std::uint32_t kFloat4 = 2, kSide = 1u << 26; // 16 bytes a texel
+    const std::string file =
+        Patched(Patched(Patched(SampleDDSFiles()[2], kFormat, kFloat4), kWidth, kSide), kHeight, kSide);
+    for (const auto& [levels, loads] : {std::pair(1u, true), std::pair(2u, false)}) {
+        DDSReader reader;
+        EXPECT_EQ(reader.Load(mFolder.Write("a.dds", Patched(file, kMipCount, levels))), loads) << levels;
+    }
+}
+
 TEST_F(ImageFiles, DDSLevelsOfACubeComeWithAllFaces) {
     const std::string file = SampleDDSFiles()[0], data = file.substr(128);
     DDSReader reader;

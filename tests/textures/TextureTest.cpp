@@ -232,8 +232,9 @@ TEST_F(Texture, LevelsOfDetail) {
     EXPECT_EQ(texture->IndexOfLOD(6), 3);
     EXPECT_EQ(texture->IndexOfLOD(7), -1);
     EXPECT_EQ(texture->SizeInMemory(EMemoryScope::All), 16u);
+    EXPECT_EQ(texture->ClosestLODValue(0), 2);
     EXPECT_EQ(texture->ClosestLODValue(16), -1);
-    EXPECT_THAT(Messages(), ElementsAre("bad lod"));
+    EXPECT_THAT(Messages(), ElementsAre("bad lod")) << "only past the highest level";
     EXPECT_EQ(texture->TextureByIndex(0)->SizeInMemory(static_cast<EMemoryScope>(9)), 0u);
     EXPECT_THAT(Messages(), ElementsAre("Invalid memory scope for ASimpleTexture"));
     EXPECT_EQ(AutoPtr(new TextureInstance(texture))->TheTextureByLOD(0), texture->TextureByIndex(0));
