@@ -521,15 +521,22 @@ TEST_F(ImageFiles, DDSExtendedHeadersNameAKnownDimension) {
     }
 }
 
-// A face of 2^56 bytes is the largest that a header may claim; its pixels are read only when asked for.
+// A face of 2^56 bytes is the largest that a header may claim, in one level or in all; its pixels are read
+// only when asked for.
 TEST_F(ImageFiles, DDSFacesAreTakenUpToTheirBound) {
     constexpr std::size_t kHeight = 12, kWidth = 16, kMipCount = 28, kFormat = 128;
     constexpr std::uint32_t kFloat4 = 2, kSide = 1u << 26; // 16 bytes a texel
-    const std::string file =
-        Patched(Patched(Patched(SampleDDSFiles()[2], kFormat, kFloat4), kWidth, kSide), kHeight, kSide);
-    for (const auto& [levels, loads] : {std::pair(1u, true), std::pair(2u, false)}) {
+    const std::string file = Patched(Patched(SampleDDSFiles()[2], kFormat, kFloat4), kWidth, kSide);
+    const struct {
+        std::uint32_t height, levels;
+        bool loads;
+    } cases[] = {{kSide, 1, true}, {kSide, 2, false}, {2 * kSide, 1, false}};
+    for (const auto& c : cases) {
         DDSReader reader;
-        EXPECT_EQ(reader.Load(mFolder.Write("a.dds", Patched(file, kMipCount, levels))), loads) << levels;
+        EXPECT_EQ(reader.Load(
+                      mFolder.Write("a.dds", Patched(Patched(file, kHeight, c.height), kMipCount, c.levels))),
+                  c.loads)
+            << c.height << ", " << c.levels;
     }
 }
 
