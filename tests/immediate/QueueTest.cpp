@@ -188,6 +188,29 @@ TEST_F(Queue, ATransparentPassDrawsTheQueueFirstAndThenAtOnce) {
     EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 1)", "Draw(1, 0, 2)"));
 }
 
+// At the end of a transparent pass each handler sends the pool back to its first buffer.
+TEST_F(Queue, ATransparentPassEndsWithThePoolAtItsFirstBuffer) {
+    std::vector<AVertexBuffer*> bound;
+    const AutoPtr<EffectInstance> watching =
+        new Watching(*mSolid, [&] { bound.push_back(mDevice->BoundVertexBuffer(0)); });
+    mContext->OverrideEffectInstance(watching);
+    mContext->TransparentPass(true);
+    SimpleImmediateDraw simple;
+    DeferredImmediateDraw deferred;
+    for (IImmediateDrawHandler* handler : std::initializer_list<IImmediateDrawHandler*>{&simple, &deferred}) {
+        SCOPED_TRACE(handler == &simple ? "simple" : "deferred");
+        mDrawing.FreeReserveDynamicBufferPool();
+        mDrawing.ReserveDynamicBufferPool(mDevice, 64, 64, 2, true);
+        bound.clear();
+        EXPECT_TRUE(handler->Draw(*mContext, Mesh(PointList, 1), nullptr));
+        handler->End(*mContext, nullptr);
+        EXPECT_TRUE(handler->Draw(*mContext, Mesh(PointList, 2), nullptr));
+        ASSERT_THAT(bound, SizeIs(2));
+        EXPECT_EQ(bound[0], bound[1]) << "both are drawn from the same buffer";
+    }
+    mContext->OverrideEffectInstance(nullptr);
+}
+
 TEST_F(Queue, ACopyHasTheDrawsButNotThePools) {
     {
         SimpleDrawManager source;
