@@ -70,6 +70,12 @@ TEST_F(Tiles, AGridCoversTheImageAndKeepsItsTargets) {
         EXPECT_EQ(color->RefCount(), held - 1);
     }
     EXPECT_TRUE(color->IsFree());
+
+    Diag(mDevice).FailCalls("CreateDepthStencilTarget");
+    UniformTileIterator failing(*mDevice);
+    EXPECT_FALSE(failing.Initialize(*mCamera, {50, 30}, kRGBA, SampleNone, 0, 0, {40, 24}, true));
+    EXPECT_TRUE(failing.Done());
+    EXPECT_THAT(Messages(), ElementsAre("fail to acquire depthstencil buffer"));
 }
 
 TEST_F(Tiles, ADoublePrecisionCameraIsNarrowedToo) {
