@@ -254,12 +254,15 @@ TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
     const std::string flat = SampleEXRFiles()[0];
     const std::size_t windowMaxY = flat.find("dataWindow") + sizeof "dataWindow" + sizeof "box2i" + 16;
     const auto rows = [&](std::size_t height) { return Patched(flat, windowMaxY, 10 + height - 1); };
+    // OpenEXR's own check of a header refuses an aspect ratio of 0.
+    const std::size_t aspect = flat.find("pixelAspectRatio") + sizeof "pixelAspectRatio" + sizeof "float" + 4;
     const std::pair<std::string, std::optional<vec2<int>>> cases[] = {
         {rows(flat.size() / 48 - 1), vec2<int>(6, flat.size() / 48 - 1)},
         {rows(flat.size() / 24), std::nullopt},
         {radiance + std::string(5 * 3 * 4, '\1'), vec2<int>(5, 3)},
         {radiance + std::string(5 * 3 * 4 - 1, '\1'), std::nullopt},
         {SampleEXRFiles()[0], vec2<int>(6, 4)},
+        {Patched(flat, aspect, 0), std::nullopt},
         {SamplePNGFiles()[0], std::nullopt},
         {radiance.substr(0, radiance.size() - 3), std::nullopt}};
     for (const auto& [file, size] : cases) {
