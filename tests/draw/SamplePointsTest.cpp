@@ -274,6 +274,18 @@ TEST_F(SamplePointSets, AnAssignedRandomPatternKeepsItsSamples) {
     EXPECT_EQ(source.SampleCount(), 2);
 }
 
+TEST(CustomSamplePattern, HoldsThePointsItWasLastGiven) {
+    const Point2 points[] = {{0.25f, -0.25f}, {0, 0.5f}, {-0.5f, 0}};
+    CustomSamplePattern2D pattern;
+    pattern.SetPoints(points, 3);
+    pattern.SetPoints(points + 1, 2);
+    const AutoPtr<CustomSamplePattern2D> clone = pattern.Clone();
+    pattern.SetPoints(nullptr, 3);
+    EXPECT_EQ(pattern.SampleCount(), 0);
+    ASSERT_EQ(clone->SampleCount(), 2);
+    EXPECT_EQ(std::pair(clone->SampleOffset(0), clone->SampleOffset(1)), std::pair(points[1], points[2]));
+}
+
 using Jittering = DeviceTest;
 
 // Without a pattern, or without a viewport to shift by, a jittered camera hands over its own projection.
