@@ -110,11 +110,11 @@ TEST_F(ImageFiles, LuminanceChromaIsReadToItsLastRow) {
 }
 
 /// Two pixels, and an attribute of a type that only another program knows.
-std::string FileWithAPrivateNote() {
+std::string FileWithAPrivateNote(const std::string& bytes) {
     Imf::OpaqueAttribute note("studioPrivate");
     Imf::StdISStream value;
-    value.str("\x40\x41\x42\0\x43\x44"s);
-    note.readValueFrom(value, 6, 2);
+    value.str(bytes);
+    note.readValueFrom(value, static_cast<int>(bytes.size()), 2);
     Imf::Header header(2, 1);
     header.insert("note", note);
     const Imf::Rgba pixels[] = {{0.25f, 0.5f, 1, 1}, {2, 0, 0, 1}};
@@ -127,11 +127,13 @@ std::string FileWithAPrivateNote() {
     return file.str();
 }
 
-// An attribute of a type that only another program knows is stepped over, whatever its bytes.
+// An attribute of a type that only another program knows is stepped over, whatever its bytes, and none.
 TEST_F(ImageFiles, OpenEXRAttributesOfUnknownTypesAreSteppedOver) {
-    ASSERT_TRUE(Read(FileWithAPrivateNote()));
-    EXPECT_EQ(Pixel(0), Color(0.25f, 0.5f, 1, 1));
-    EXPECT_EQ(Pixel(1), Color(2, 0, 0, 1));
+    for (const std::string& bytes : {"\x40\x41\x42\0\x43\x44"s, ""s}) {
+        ASSERT_TRUE(Read(FileWithAPrivateNote(bytes))) << bytes.size();
+        EXPECT_EQ(Pixel(0), Color(0.25f, 0.5f, 1, 1));
+        EXPECT_EQ(Pixel(1), Color(2, 0, 0, 1));
+    }
 }
 
 TEST_F(ImageFiles, RadianceScanlines) {
