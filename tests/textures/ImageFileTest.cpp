@@ -236,6 +236,16 @@ TEST_F(ImageFiles, AFullDiskFailsEveryWrite) {
     EXPECT_EQ(written, std::pair(false, false));
 }
 
+// Without pixels the writer writes only a file that holds none.
+TEST_F(ImageFiles, ADDSWriterNeedsThePixelsItCounts) {
+    for (const int bytes : {64, 0}) {
+        DDSWriter writer;
+        ASSERT_TRUE(writer.Construct(ETextureType::Texture2D, EFORMAT_R32_FLOAT, 4, 4, 1, 1, bytes, 0));
+        EXPECT_EQ(writer.Write(mFolder.Path("a.dds"), nullptr), bytes == 0) << bytes;
+    }
+    EXPECT_EQ(mFolder.Read("a.dds").size(), 4 + sizeof(DDSHeader));
+}
+
 TEST_F(ImageFiles, OpenEXRHasEightThreadsUnlessTheHostChoosesOtherwise) {
     EXPECT_EQ(Imf::globalThreadCount(), 8) << "set by the fixture's handler";
     EXPECT_TRUE(EXRHandler::IsPreferedHandler(mFolder.Write("image", SampleEXRFiles()[0]).Text()));

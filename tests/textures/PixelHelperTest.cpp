@@ -244,6 +244,7 @@ TEST(Resamplers, AreChosenBySizeAndFilter) {
     EXPECT_TRUE(chooses(BILINEARResampler(), Bilinear, 64, 16));
     EXPECT_TRUE(chooses(MitchellResampler(), Mitchell, 64, 16));
     EXPECT_TRUE(chooses(MitchellResampler(), Mitchell, 8, 100));
+    EXPECT_TRUE(chooses(MitchellResampler(), Mitchell, 4, 100)) << "the smallest source that is filtered";
     EXPECT_TRUE(chooses(MitchellResampler(), Mitchell, 40, 60)) << "enlarged by exactly a half";
     EXPECT_TRUE(chooses(MitchellResampler(), Mitchell, 50, 19)) << "reduced to exactly 0.38";
     EXPECT_TRUE(chooses(ScaleResampler(), Mitchell, 40, 59));
