@@ -94,6 +94,9 @@ TEST_F(SampleShapers, ADistributionKeepsWhatItsFilterMakesCertain) {
         kept[3] += square.IsSampleAccepted(atCentre);
     }
     EXPECT_THAT(kept, ElementsAre(200, 0, 200, 0));
+    DistributionSamplePointSelector<float> copy(line);
+    SamplePoint<float> centre(0);
+    EXPECT_FALSE(copy.IsSampleAccepted(centre)) << "a copy keeps the filter";
 
     // Disabled, or without a filter, it keeps everything.
     square.Enabled(false);
@@ -169,6 +172,9 @@ TEST_F(SamplePointSets, ACopyKeepsTheSumAndWhetherItIsNormalised) {
     EXPECT_FALSE(assigned.Normalize());
     ASSERT_EQ(assigned.SampleCount(), 2);
     EXPECT_EQ(assigned[0].Weight(), 0.25f);
+    assigned.AddSample(SamplePoint<Point2>({0, 1}, 1));
+    EXPECT_EQ(std::pair(assigned.IsNormalized(), assigned.SampleWeightsSum()), std::pair(false, 2.0f))
+        << "a new sample undoes the normalisation";
 
     const AutoPtr<SamplePointSet<Point2>> clone = copy.Clone();
     EXPECT_EQ(clone->SampleWeightsSum(), 4);
