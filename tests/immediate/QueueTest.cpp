@@ -188,6 +188,18 @@ TEST_F(Queue, ATransparentPassDrawsTheQueueFirstAndThenAtOnce) {
     EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 1)", "Draw(1, 0, 2)"));
 }
 
+// A buffer is the device's that made it, and says so when another device draws it.
+TEST_F(Queue, ABufferDrawnOnAnotherDeviceWarns) {
+    DynamicBuffer2 buffer(mDevice, 12, 5, false, false, /*dynamic=*/true);
+    buffer.Key(ImmediateDrawKey(mSolid, PointList));
+    ASSERT_TRUE(buffer.Append(Mesh(PointList, 1)));
+    const AutoPtr<ADrawContext> other = new ADrawContext(CreateDiagDevice());
+    other->ViewMatrix(nullptr);
+    other->ProjMatrix(nullptr);
+    buffer.Flush(*other);
+    EXPECT_THAT(Messages(), ElementsAre("DynamicBuffer2 does not support sharing between VirtualDevices"));
+}
+
 // At the end of a transparent pass each handler sends the pool back to its first buffer.
 TEST_F(Queue, ATransparentPassEndsWithThePoolAtItsFirstBuffer) {
     std::vector<AVertexBuffer*> bound;
