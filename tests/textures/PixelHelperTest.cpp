@@ -78,6 +78,9 @@ TEST(PixelHelper, AverageColors) {
                 0.73536f, 1e-4f);
     EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_R8_UNORM, 1, 1), pixels.Data(), false),
               vec4<float>());
+    // A grey level has no alpha to average.
+    EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_L8, 1, 2, 5), pixels.Data(), false),
+              vec4<float>(0.5f, 0.5f, 0.5f, 0));
 
     // Linear light is summed in 12 bits, each value rounded down.
     const auto twelveBits = [](int value) {

@@ -437,6 +437,16 @@ TEST_F(Texture, AHostsCopyOfATextureHasAPageFileOfItsOwn) {
         << "an assignment to itself keeps its file";
 }
 
+TEST_F(Texture, RastersMatchBySidesAndFormat) {
+    const AutoPtr<ASimpleTexture> wide = NewTexture({.width = 4, .height = 2, .format = kRGBA}),
+                                  same = NewTexture({.width = 4, .height = 2, .format = kRGBA}),
+                                  tall = NewTexture({.width = 2, .height = 4, .format = kRGBA}),
+                                  other = NewTexture({.width = 4, .height = 2, .format = EFORMAT_B8G8R8A8});
+    EXPECT_EQ(
+        (std::array{wide->Matches(*same), wide->Matches(*tall), tall->Matches(*wide), wide->Matches(*other)}),
+        (std::array{true, false, false, false}));
+}
+
 TEST_F(Texture, InstancesCompareAndTrackChanges) {
     const AutoPtr<TextureInstance> instance = new TextureInstance(NewTexture({.format = kRGBA}));
     ASamplerState* sampler = AcquireSamplerState(mDevice, ETextureFilter::Linear, ETextureAddress::Wrap);
