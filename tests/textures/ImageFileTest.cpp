@@ -258,6 +258,10 @@ TEST_F(ImageFiles, OpenEXRHasEightThreadsUnlessTheHostChoosesOtherwise) {
     }
     const EXRHandler another;
     EXPECT_EQ(Imf::globalThreadCount(), 2) << "a chosen count stays";
+    EXRHandler::maxThreads(0);
+    const EXRHandler third;
+    EXPECT_EQ(Imf::globalThreadCount(), 0) << "and a choice of none";
+    EXRHandler::maxThreads(2);
 }
 
 TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
