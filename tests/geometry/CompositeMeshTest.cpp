@@ -180,7 +180,7 @@ TEST_F(SplitMeshes, ARangeChoosesWholeSubMeshes) {
 
     mMesh->RemoveMesh((*mMesh)[1]);
     EXPECT_THAT(Drawn(*mMesh, 0), ElementsAre(10, 12, 13));
-    EXPECT_EQ(mMesh->PrimitiveCount(), 35);
+    EXPECT_EQ(std::pair(mMesh->PrimitiveCount(), mMesh->VertexCount()), std::pair(35, 35));
 }
 
 TEST_F(SplitMeshes, ARefusedMeshChangesNothing) {
