@@ -141,6 +141,10 @@ TEST_F(MeshPartitions, LeaveOutWhatCannotBeCut) {
     EXPECT_THAT(VerticesOfPieces(TriangleList, 6, Sequence(6), -1), IsEmpty());
     EXPECT_THAT(VerticesOfPieces(PointList, 6, Sequence(6), 4), IsEmpty());
     EXPECT_THAT(VerticesOfPieces(TriangleList, 4, {0, 1, 4, 1, 2, 3}, 8), ElementsAre(Indices{1, 2, 3}));
+    const AutoPtr<AVertexBuffer> formless = mDevice->Caches().Buffers().Acquire(
+        nullptr, 4, 0, nullptr, EResourceUsage::Default, EAccessFlags::ReadWrite, EBufferState::System);
+    ASSERT_TRUE(formless);
+    EXPECT_THAT(Cut({formless, nullptr, 4, PointList, 8}), IsEmpty());
 }
 
 TEST_F(MeshPartitions, CopyEveryStream) {

@@ -87,6 +87,8 @@ TEST_F(SimpleMeshes, RecountWhenABufferChangesAndRefuseForeignTopologies) {
 
     mesh->VertexBuffer(nullptr);
     EXPECT_EQ(mesh->PrimitiveCount(), 0);
+    mesh->PrimitiveType(PointList);
+    EXPECT_EQ(mesh->PrimitiveCount(), 0);
     EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
     EXPECT_FALSE(mesh->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::Normal), 0));
 }
