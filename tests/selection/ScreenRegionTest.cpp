@@ -359,12 +359,25 @@ TEST_F(ScreenRegionTest, MappedLinesAreReportedOnceOrNotedAsLeavingTheRegion) {
 TEST_F(ScreenRegionTest, AllInsideNodesKeepToTheirListsAndMeasureFromTheCentre) {
     const auto mesh = MeshOf(kTriangles, Join({Covering({200, 150}, 0.5f), Covering({100, 150}, 0.5f)}),
                              {5, 4, 3, 0, 1, 2, 3, 4, 5});
+    CircleRegion circle({200, 150}, 500);
+    // A list of vertices in place of the indices is walked to its end, however few indices there are. Its
+    // hits are numbered by their places in the list.
+    ListOfInts listed;
+    for (const int vertex : {5, 4, 3, 2}) {
+        listed.Add(vertex);
+    }
+    mNode.IndexArray(&listed);
+    Select(circle,
+           MeshOf(kTriangles, Join({Covering({200, 150}, 0.5f), Covering({100, 150}, 0.5f)}), {0, 1, 2}),
+           Vertex);
+    EXPECT_THAT(TakeIndices(), ElementsAre(0, 1, 2, 3));
+    mNode.IndexArray(nullptr);
+
     ListOfInts faces;
     faces.Add(2);
     faces.Add(1);
     mNode.IsAllInside(true);
     mNode.FaceIndexArray(&faces);
-    CircleRegion circle({200, 150}, 500);
     Select(circle, mesh, ByPrimitive);
     EXPECT_THAT(TakeFacets(), ElementsAre(2, 1));
 
