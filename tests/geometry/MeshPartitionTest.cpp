@@ -125,6 +125,9 @@ TEST_F(MeshPartitions, GrowBreadthFirstAndThenTakeTheFirstFreePrimitive) {
     EXPECT_THAT(VerticesOfPieces(TriangleList, 6, Sequence(6), 4), ElementsAre(Sequence(6)));
     EXPECT_THAT(VerticesOfPieces(LineList, 9, {0, 1, 7, 8, 3, 4, 1, 2, 0, 3, 5, 6}, 6),
                 ElementsAre(Indices{0, 1, 3, 2, 4, 7, 8}, Indices{5, 6}));
+    // Each piece grows from its own first vertex, wherever the last one stopped.
+    EXPECT_THAT(VerticesOfPieces(LineList, 10, {0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 6, 9}, 4),
+                ElementsAre(Indices{0, 1, 2, 3, 4}, Indices{5, 6, 9, 7, 8}));
 }
 
 TEST_F(MeshPartitions, RunsOfAStripOverlap) {
