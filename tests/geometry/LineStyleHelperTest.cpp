@@ -93,6 +93,9 @@ TEST_F(LineConversion, EverySegmentBecomesAQuad) {
     EXPECT_FALSE(segmentsOf(LineList, {0}));
     EXPECT_FALSE(segmentsOf(LineList, {0, 3}));
     EXPECT_FALSE(Helper::ConvertToNewLineSegmentRenderItem(mDevice, AutoPtr(new RenderItem)));
+    // Nor without an item or a device.
+    EXPECT_FALSE(Helper::ConvertToNewLineSegmentRenderItem(mDevice, nullptr));
+    EXPECT_FALSE(Helper::ConvertToNewLineSegmentRenderItem(nullptr, Lines(LineList, {0, 1})));
 }
 
 TEST_F(LineConversion, AStripBecomesAPolyline) {
