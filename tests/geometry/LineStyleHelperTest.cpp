@@ -293,6 +293,11 @@ TEST_F(LinePatterns, AFileThatIsShortOrLiesAboutItsSizeIsRefused) {
         EXPECT_FALSE(mTexture);
         EXPECT_EQ(mHeaderValue, 0) << "a refused file gives no header value either";
     }
+    // Nor is one read without a device or a path.
+    WriteFile(1, Floats(5));
+    EXPECT_FALSE(
+        Helper::CreateLinePatternTexture(nullptr, mFolder.Path("dashes").Text(), mTexture, mHeaderValue));
+    EXPECT_FALSE(Helper::CreateLinePatternTexture(mDevice, nullptr, mTexture, mHeaderValue));
 }
 
 TEST(DashRanges, TheFirstOfTheNearestIsChosen) {

@@ -168,9 +168,17 @@ TEST_F(MultiDrawIndirectMeshes, HidingPatchesTheArgumentBufferAndOtherEditsRepla
     EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(1, 0, 3, 4, 5));
     EXPECT_EQ(Inventory().IndexedDrawArgBuffer(), first);
 
+    // A buffer of the host's that is too small for the draws is made anew rather than patched.
+    Inventory().IndexedDrawArgBuffer(
+        AutoPtr(NewStream(mDevice, NewFormat({{TexCoordUsage(0), EVertexFieldType::Float1}}), Floats(5))));
+    ASSERT_TRUE(Inventory().ArgBufferValid());
+    Inventory().HideDraws(List({4}));
+    EXPECT_FALSE(Inventory().ArgBufferValid());
+    EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(1, 0, 3, 4, 0));
+
     Inventory().RemoveDraw(0);
     Inventory().RemoveDraw(4);
-    EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(0, 3, 4, 5));
+    EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(0, 3, 4, 0));
     Inventory().SetIndexedDraw(3, 3, 9, 0, 0, 0);
     EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(0, 3, 4, 9));
 
