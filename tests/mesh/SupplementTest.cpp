@@ -429,8 +429,12 @@ TEST_F(Supplement, GeneratorsFillTheFieldsTheyAreAskedFor) {
     EXPECT_THAT(Read(levelled, Usage::Tangent), testing::Each(Vector(0, 1, 0)));
 
     // A segment of a list is framed by a right angle about the axis along which it reaches least.
-    const auto segment = Complete({{{0, 0, 0}, {1, 1, 0.1f}}, {}}, EVertexFormat::Normal, LineList);
-    EXPECT_LT(Length(Read(segment, Usage::Normal)[0] - Normalize(Vector(-1, 1, 0))), 1e-6f);
+    for (const auto& [end, normal] :
+         {std::pair(Vector(1, 1, 0.1f), Vector(-1, 1, 0)), std::pair(Vector(1, 0.1f, 1), Vector(1, 0, -1)),
+          std::pair(Vector(0.1f, 1, 1), Vector(0, -1, 1))}) {
+        const auto segment = Complete({{{0, 0, 0}, end}, {}}, EVertexFormat::Normal, LineList);
+        EXPECT_LT(Length(Read(segment, Usage::Normal)[0] - Normalize(normal)), 1e-6f) << end.x << end.y;
+    }
 }
 
 TEST_F(Supplement, ChangesNothingWhenItCannotHelp) {
