@@ -1,6 +1,7 @@
 #include "support/BlindImageHandler.h"
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
+#include "vyr/buffers/Pager.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
@@ -58,13 +59,16 @@ TEST_F(SysLifeCycle, LeavesNothingBehindHoweverOftenItComesAndGoes) {
             }
             Sys::EnumerateDeviceSettings();
         }
+        ASSERT_NE(DiskManager::BinaryPager(true), nullptr);
 
         Sys::Shutdown();
         EXPECT_EQ(Sys::VirtualDevices().Count(), 2) << "only the last Shutdown tears down";
+        EXPECT_NE(DiskManager::BinaryPager(false), nullptr);
         EXPECT_FALSE(Sys::Resetting());
         Sys::Shutdown();
         EXPECT_TRUE(Sys::Resetting());
         EXPECT_EQ(Sys::FindVirtualDevice(nullptr), nullptr);
+        EXPECT_EQ(DiskManager::BinaryPager(false), nullptr) << "the pages go with the system";
     }
 }
 
