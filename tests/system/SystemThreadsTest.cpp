@@ -1,10 +1,14 @@
+#include "support/RunThreads.h"
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
 #include "vyr/system/DeviceQuery.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
+#include "vyr/system/caches/QueryCache.h"
 
+#include <atomic>
 #include <latch>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -77,6 +81,31 @@ TEST_F(CacheThreads, TheCrawlSkipsACacheThatIsBusy) {
     std::thread([this] { mDevice->Caches().FreeCrawl(100.0f); }).join();
     EXPECT_EQ(skipped->visits, 0);
     EXPECT_EQ(visited->visits, 1);
+}
+
+TEST_F(CacheThreads, NoTwoThreadsHoldTheSameQuery) {
+    QueryCache& queries = mDevice->Caches().Queries();
+    std::vector<ADeviceQuery*> all = {queries.Acquire()}; // The pool now has more than the threads take.
+    while (std::ssize(all) < queries.Count()) {
+        all.push_back(queries.Acquire());
+    }
+    std::map<ADeviceQuery*, std::atomic<int>> holders;
+    for (ADeviceQuery* query : all) {
+        holders[query] = 0;
+        queries.Release(query);
+    }
+    std::atomic<int> shared = 0;
+    RunThreads(kThreads, [&](int) {
+        for (int round = 0; round < 20000; ++round) {
+            ADeviceQuery* const query = queries.Acquire();
+            std::atomic<int>& count = holders.at(query);
+            shared += count.fetch_add(1) != 0;
+            count.fetch_sub(1);
+            queries.Release(query);
+        }
+    });
+    EXPECT_EQ(shared, 0);
+    EXPECT_EQ(holders.size(), std::size_t(queries.Count()));
 }
 
 class ContextThreads : public SystemTest {
