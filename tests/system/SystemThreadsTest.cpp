@@ -69,6 +69,52 @@ TEST_F(CacheThreads, NamesAreLookedUpWhileEntriesComeAndGo) {
     EXPECT_EQ(cache->Count(), 0);
 }
 
+// Threads enter entries of their own and remove them again, each call taking the cache's lock for itself:
+// every entry is found where the cache says, by place and by name, until it leaves.
+template <class Cache>
+int MisplacedWhileThreadsEnterAndRemove(Cache& cache) {
+    std::atomic<int> misplaced = 0;
+    RunThreads(kThreads, [&](int thread) {
+        std::vector<UString*> names;
+        for (int i = 0; i < 8; ++i) {
+            names.push_back(Intern(std::to_wstring(thread) + L"." + std::to_wstring(i)));
+        }
+        for (int round = 0; round < 400; ++round) {
+            std::vector<AutoPtr<TestResource>> mine;
+            for (UString* name : names) {
+                mine.push_back(cache.Make(name));
+            }
+            for (const AutoPtr<TestResource>& resource : mine) {
+                misplaced += cache.GetResource(resource->Name()) != resource.Get();
+                misplaced += cache.IndexOf(resource.Get()) < 0;
+                const Threads::Lock lock(cache.SyncRoot());
+                misplaced += cache.EntryAt(cache.IndexOf(resource.Get())) != resource.Get();
+            }
+            for (std::size_t i = 0; i < mine.size(); ++i) {
+                if (i % 2) {
+                    misplaced += !cache.Remove(mine[i]);
+                } else {
+                    const Threads::Lock lock(cache.SyncRoot());
+                    misplaced += !cache.RemoveAt(cache.IndexOf(mine[i].Get()));
+                }
+            }
+            for (const AutoPtr<TestResource>& resource : mine) {
+                misplaced += cache.IndexOf(resource.Get()) != -1;
+            }
+        }
+    });
+    return misplaced + cache.Count();
+}
+
+TEST_F(CacheThreads, EntriesStayWhereTheCacheSaysWhileOthersComeAndGo) {
+    auto* owning = new OwningCache(mDevice);
+    auto* named = new NamedCache(mDevice);
+    mDevice->Caches().AddResourceCache(owning);
+    mDevice->Caches().AddResourceCache(named);
+    EXPECT_EQ(MisplacedWhileThreadsEnterAndRemove(*owning), 0);
+    EXPECT_EQ(MisplacedWhileThreadsEnterAndRemove(*named), 0);
+}
+
 TEST_F(CacheThreads, TheCrawlSkipsACacheThatIsBusy) {
     auto* busy = new OwningCache(mDevice);
     auto* idle = new OwningCache(mDevice);
