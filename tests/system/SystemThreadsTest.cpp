@@ -1,12 +1,15 @@
 #include "support/RunThreads.h"
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
+#include "vyr/buffers/VertexFormat.h"
 #include "vyr/system/DeviceQuery.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
+#include "vyr/system/caches/FormatCache.h"
 #include "vyr/system/caches/QueryCache.h"
 
 #include <atomic>
+#include <barrier>
 #include <latch>
 #include <map>
 #include <set>
@@ -113,6 +116,28 @@ TEST_F(CacheThreads, EntriesStayWhereTheCacheSaysWhileOthersComeAndGo) {
     mDevice->Caches().AddResourceCache(named);
     EXPECT_EQ(MisplacedWhileThreadsEnterAndRemove(*owning), 0);
     EXPECT_EQ(MisplacedWhileThreadsEnterAndRemove(*named), 0);
+}
+
+// Threads that ask at the same moment for a format that is not cached yet are all given one instance.
+TEST_F(CacheThreads, AFormatAskedForOnManyThreadsAtOnceIsEnteredOnce) {
+    constexpr int kRounds = 255; // Every set of the first eight texture coordinate sets.
+    FormatCache& formats = mDevice->Caches().VertexFormats();
+    std::vector<std::vector<AVertexFormat*>> given(kThreads);
+    std::barrier together(kThreads);
+    RunThreads(kThreads, [&](int thread) {
+        for (int round = 1; round <= kRounds; ++round) {
+            const auto bits =
+                EVertexFormat::Position | EVertexFormat{ToBits(EVertexFormat::TexCoord0) * round};
+            together.arrive_and_wait();
+            given[thread].push_back(formats.Acquire(bits));
+            const VertexFormat wanted(bits | EVertexFormat::Normal);
+            given[thread].push_back(formats.Acquire(&wanted));
+        }
+    });
+    EXPECT_EQ(formats.Count(), 2 * kRounds);
+    for (const std::vector<AVertexFormat*>& other : given) {
+        EXPECT_EQ(other, given[0]);
+    }
 }
 
 TEST_F(CacheThreads, TheCrawlSkipsACacheThatIsBusy) {
