@@ -3,6 +3,7 @@
 #include "system/TestResources.h"
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/system/DeviceQuery.h"
+#include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
 #include "vyr/system/caches/FormatCache.h"
@@ -154,29 +155,54 @@ TEST_F(CacheThreads, TheCrawlSkipsACacheThatIsBusy) {
     EXPECT_EQ(visited->visits, 1);
 }
 
+/// How often, while threads take things from a pool and give them back, one was taken that another held.
+/// The pool is to hold as many as `taken` lists, more than the threads hold at once.
+template <class Item, class Take, class GiveBack>
+int TakenWhileHeld(const std::vector<Item*>& taken, Take take, GiveBack giveBack) {
+    std::map<Item*, std::atomic<int>> holders;
+    for (Item* item : taken) {
+        holders[item] = 0;
+        giveBack(item);
+    }
+    std::atomic<int> shared = 0;
+    RunThreads(kThreads, [&](int) {
+        for (int round = 0; round < 20000; ++round) {
+            Item* const item = take();
+            const auto holder = holders.find(item);
+            if (holder == holders.end()) {
+                ++shared; // Only when none was free.
+                continue;
+            }
+            shared += holder->second.fetch_add(1) != 0;
+            holder->second.fetch_sub(1);
+            giveBack(item);
+        }
+    });
+    return shared;
+}
+
 TEST_F(CacheThreads, NoTwoThreadsHoldTheSameQuery) {
     QueryCache& queries = mDevice->Caches().Queries();
     std::vector<ADeviceQuery*> all = {queries.Acquire()}; // The pool now has more than the threads take.
     while (std::ssize(all) < queries.Count()) {
         all.push_back(queries.Acquire());
     }
-    std::map<ADeviceQuery*, std::atomic<int>> holders;
-    for (ADeviceQuery* query : all) {
-        holders[query] = 0;
-        queries.Release(query);
+    EXPECT_EQ(
+        TakenWhileHeld(
+            all, [&] { return queries.Acquire(); }, [&](ADeviceQuery* query) { queries.Release(query); }),
+        0);
+    EXPECT_EQ(std::ssize(all), queries.Count());
+}
+
+TEST_F(CacheThreads, NoTwoThreadsHoldTheSameTarget) {
+    const auto take = [this] {
+        return AcquireTarget(mDevice, 4, 4, EFORMAT_B8G8R8A8, EMultiSampleType::SampleNone);
+    };
+    std::vector<ATarget*> all;
+    for (int i = 0; i < kThreads; ++i) {
+        all.push_back(take());
     }
-    std::atomic<int> shared = 0;
-    RunThreads(kThreads, [&](int) {
-        for (int round = 0; round < 20000; ++round) {
-            ADeviceQuery* const query = queries.Acquire();
-            std::atomic<int>& count = holders.at(query);
-            shared += count.fetch_add(1) != 0;
-            count.fetch_sub(1);
-            queries.Release(query);
-        }
-    });
-    EXPECT_EQ(shared, 0);
-    EXPECT_EQ(holders.size(), std::size_t(queries.Count()));
+    EXPECT_EQ(TakenWhileHeld(all, take, [](ATarget* target) { ReleaseTargetToCache(target); }), 0);
 }
 
 class ContextThreads : public SystemTest {
