@@ -396,6 +396,10 @@ TEST_F(ActivationTest, ACopyOfAnInstanceOwnsAllThatItHas) {
     source->InitNestedEffectData(*source->Effect());
     source->InstancedEffectInst(variant);
     source->Name(Intern(L"source"));
+    source->IsTransparent(true);
+    source->IsDecal(true);
+    source->VoxelConeTracingStage(EffectInstance::EVoxelConeTracingStage::ConeTracing);
+    source->RequiredFeatureLevel(EFeatureLevel::Level4_5);
 
     const AutoPtr<EffectInstance> assigned = InstanceWith("int other;");
     assigned->InstancedEffectInst(assigned);
@@ -403,6 +407,13 @@ TEST_F(ActivationTest, ACopyOfAnInstanceOwnsAllThatItHas) {
     const AutoPtr<EffectInstance> clone = static_cast<EffectInstance*>(source->Clone());
     EXPECT_NE(clone->InstanceID(), source->InstanceID());
     source.Reset();
+    for (const EffectInstance* copy : {assigned.Get(), clone.Get()}) {
+        EXPECT_TRUE(copy->IsTransparent(*mContext, nullptr));
+        EXPECT_EQ(copy->Name(), Intern(L"source"));
+        EXPECT_TRUE(copy->IsDecal());
+        EXPECT_EQ(copy->VoxelConeTracingStage(), EffectInstance::EVoxelConeTracingStage::ConeTracing);
+        EXPECT_EQ(copy->RequiredFeatureLevel(), EFeatureLevel::Level4_5);
+    }
 
     assigned->Name(nullptr);
     EXPECT_TRUE(assigned->ValueEquals(clone));
