@@ -374,6 +374,23 @@ TEST(ParameterSet, MembershipGoesByNameAndSemanticsIgnoreCase) {
     const AParameterSet copy(set);
     copy[0]->AsFloat(3.0f);
     EXPECT_EQ(first->AsFloat(), 0.0f);
+    const AutoPtr<AParameterSet> clone = static_cast<AParameterSet*>(set.Clone());
+    ASSERT_EQ(clone->Count(), 2);
+    EXPECT_NE((*clone)[1], second.Get());
+    EXPECT_EQ((*clone)[1]->Semantic(), second->Semantic());
+
+    AParameterSet more;
+    more.Add(NewParameter(EType::Int, 0, L"first"));
+    more.Add(NewParameter(EType::Int, 0, L"third"));
+    EXPECT_TRUE(set.AddIfUnique(more));
+    EXPECT_EQ(set.Count(), 3);
+    EXPECT_EQ(set[2], more[1]);
+    AParameter* some[4] = {};
+    EXPECT_EQ(set.ToArray(2, some), 2);
+    EXPECT_THAT(some, ElementsAre(first.Get(), second.Get(), nullptr, nullptr));
+    EXPECT_EQ(set.ToArray(4, some), 3);
+    EXPECT_EQ(some[2], more[1]);
+    set.RemoveAt(2);
 
     set.Remove(first);
     const std::unique_ptr<IIterator> iterator(set.GetIterator());
@@ -396,6 +413,12 @@ TEST(ParameterSet, ClearingASharedSetOnlyForgetsWhatIsShared) {
     set.Clear();
     EXPECT_FALSE(set.IsShared(kept));
     EXPECT_EQ(set.Count(), 1);
+
+    set.AddShared(removed);
+    set.Remove(removed);
+    EXPECT_EQ(set.Count(), 1);
+    EXPECT_FALSE(set.IsShared(removed));
+    EXPECT_EQ(removed->RefCount(), 1);
 }
 
 TEST(ScriptDebugHook, AScriptFragmentAnnouncesItsProcedureOnce) {

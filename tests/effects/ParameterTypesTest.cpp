@@ -202,6 +202,26 @@ TEST_F(ParameterTypesTest, AnInstancesListStartsAsACopyOfTheParametersOwn) {
     EXPECT_EQ(values.AsEffectInstanceArray(0).Count(), 1);
     EXPECT_EQ(values.AsEffectInstanceArray(0)[0], second);
     EXPECT_EQ(parameters[0]->AsEffectInstanceArray()->IndexOf(first), 0);
+
+    AParameter& own = *parameters[0];
+    own.IsDirty(false);
+    own.InsertEffectInstance(0, second);
+    EXPECT_TRUE(own.IsDirty());
+    EXPECT_EQ(own.AsEffectInstanceArray()->IndexOf(second), 0);
+    own.IsDirty(false);
+    EXPECT_FALSE(own.RemoveEffectInstanceAt(2));
+    EXPECT_FALSE(own.IsDirty());
+    EXPECT_TRUE(own.RemoveEffectInstance(second));
+    EXPECT_TRUE(own.IsDirty());
+    EXPECT_FALSE(own.RemoveEffectInstance(second));
+    ASSERT_EQ(own.AsEffectInstanceArray()->Count(), 1);
+
+    EffectInstanceArray replacement;
+    replacement.Add(second);
+    replacement.Add(second);
+    own.AsEffectInstanceArray(&replacement);
+    EXPECT_EQ(own.AsEffectInstanceArray()->Count(), 2);
+    EXPECT_EQ(own.AsEffectInstanceArray()->IndexOf(first), -1);
 }
 
 } // namespace
