@@ -1,4 +1,5 @@
 #include "effects/EffectFixture.h"
+#include "vyr/effects/EffectData.h"
 #include "vyr/effects/EffectMaps.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
@@ -48,6 +49,26 @@ TEST_F(ActivationTest, SendsAnInstanceValueOnlyWhenItChanged) {
     instance->Effect()->OnDeviceLost();
     instance->Effect()->Parameters()[1]->ActivationContext(nullptr);
     EXPECT_EQ(DrawNames(*instance), "opacity");
+}
+
+// Each type of value goes to the device by its own call, arrays with their length.
+TEST_F(ActivationTest, EachTypeOfValueIsSentByItsOwnCall) {
+    const AutoPtr<EffectInstance> instance = InstanceWith(
+        "bool b = true;  int i = -3;  int2 i2 = {1, 2};  int3 i3 = {1, 2, 3};  int4 i4 = {1, 2, 3, 4};"
+        "float f = 0.5;  float2 f2 = {1, 2};  float3 f3 = {1, 2, 3};  float4 f4 = {1, 2, 3, 4};"
+        "bool bs[2] = {true, false};  int is[2] = {5, 6};  int2 i2s[2] = {1, 2, 3, 4};"
+        "int3 i3s[2] = {1, 2, 3, 4, 5, 6};  int4 i4s[2] = {1, 2, 3, 4, 5, 6, 7, 8};  float fs[2] = {7, 8};"
+        "float2 f2s[2] = {1, 2, 3, 4};  float3 f3s[2] = {1, 2, 3, 4, 5, 6};");
+    EXPECT_THAT(
+        Draw(*instance),
+        ElementsAre("ActivateBool(b, 1)", "ActivateInt(i, -3)", "ActivateInt2(i2, 1, 2)",
+                    "ActivateInt3(i3, 1, 2, 3)", "ActivateInt4(i4, 1, 2, 3, 4)", "ActivateFloat(f, 0.5)",
+                    "ActivateFloat2(f2, 1, 2)", "ActivateFloat3(f3, 1, 2, 3)",
+                    "ActivateFloat4(f4, 1, 2, 3, 4)", "ActivateBoolArray(bs, 1, 0)",
+                    "ActivateIntArray(is, 5, 6)", "ActivateInt2Array(i2s, 1, 2, 3, 4)",
+                    "ActivateInt3Array(i3s, 1, 2, 3, 4, 5, 6)",
+                    "ActivateInt4Array(i4s, 1, 2, 3, 4, 5, 6, 7, 8)", "ActivateFloatArray(fs, 7, 8)",
+                    "ActivateFloat2Array(f2s, 1, 2, 3, 4)", "ActivateFloat3Array(f3s, 1, 2, 3, 4, 5, 6)"));
 }
 
 /// Opens the activation, which is for an effect's subclasses, to the test.
@@ -421,6 +442,24 @@ TEST_F(ActivationTest, ACopyOfAnInstanceOwnsAllThatItHas) {
     EXPECT_THAT(Draw(*assigned), ElementsAre("ActivateFloat(value, 2)"));
     assigned->IsInvisible(true);
     EXPECT_FALSE(assigned->ValueEquals(clone));
+}
+
+// The nested data of an instance keeps the calling thread's instance of a nested effect until it is cleared.
+TEST_F(ActivationTest, TheNestedDataKeepsAThreadsInstanceUntilItIsCleared) {
+    const AutoPtr<EffectInstance> owner = InstanceWith("float a;");
+    owner->InitNestedEffectData(*owner->Effect());
+    auto& data = dynamic_cast<NestedEffectData&>(*owner->EffectData());
+    const AutoPtr<EffectInstance> local = InstanceWith("float b;");
+    data.LocalInstance(local);
+    EXPECT_EQ(data.LocalInstance(), local);
+    EXPECT_EQ(local->RefCount(), 2);
+
+    owner->ClearThreadSpecificInstances();
+    EXPECT_EQ(data.LocalInstance(), nullptr);
+    EXPECT_EQ(local->RefCount(), 1);
+    local->Values().ClearDirty();
+    data.SetDirty();
+    EXPECT_FALSE(local->Values().IsDirty()) << "no longer the data's";
 }
 
 TEST_F(ActivationTest, PatchesOfUpToThreePointsAreDrawnAsLists) {
