@@ -40,6 +40,20 @@ TEST(Parameter, ConstructorsSetTheFlagsThatDocumentsStore) {
     EXPECT_EQ(parameter.ActivationGroup(), EParameterActivationGroup::Lighting);
 }
 
+// Only a position and a matrix can be moved from one locale into another.
+TEST(Parameter, OnlyPositionsAndMatricesCanDependOnTheLocale) {
+    for (const auto& [type, canBe] :
+         {std::pair{EType::Float3, true}, std::pair{EType::Float4x4, true}, std::pair{EType::Matrix, true},
+          std::pair{EType::Float4, false}, std::pair{EType::Color, false}}) {
+        SCOPED_TRACE(ToBits(type));
+        const AutoPtr<AParameter> parameter = NewParameter(type);
+        EXPECT_EQ(parameter->IsLocaleDependent(true), canBe);
+        EXPECT_EQ(parameter->IsLocaleDependent(), canBe);
+        parameter->IsLocaleDependent(false);
+        EXPECT_FALSE(parameter->IsLocaleDependent());
+    }
+}
+
 TEST(Parameter, ArraySettersMarkOnlyARealChange) {
     const AutoPtr<AParameter> parameter = NewParameter(EType::Float, 4);
     const float values[] = {1, 2, 3, 4, 5};

@@ -141,6 +141,26 @@ TEST_F(ParameterTypesTest, CountedObjects) {
         indices.ToIndexBuffer(mDevice, true));
 }
 
+// An instance's buffer is taken only by a buffer parameter, and marked only when it changes.
+TEST_F(ParameterTypesTest, AnInstancesBufferGoesOnlyToABufferParameter) {
+    IndexBufferBuilder indices;
+    indices.AddIndex(0);
+    const AutoPtr<IBuffer> buffer = indices.ToIndexBuffer(mDevice, true);
+    AParameterSet parameters;
+    parameters.Add(new AParameter(Intern(L"b"), EType::StructuredBuffer));
+    parameters.Add(new AParameter(Intern(L"f"), EType::Float));
+    ParameterValues values(parameters);
+    values.ClearDirty();
+    values.AsBuffer(0, buffer);
+    EXPECT_EQ(values.AsBuffer(0), buffer);
+    EXPECT_TRUE(values.IsDirty(0));
+    values.ClearDirty();
+    values.AsBuffer(0, buffer);
+    values.AsBuffer(1, buffer);
+    EXPECT_FALSE(values.IsDirty());
+    EXPECT_EQ(values.AsBuffer(1), nullptr);
+}
+
 TEST_F(ParameterTypesTest, ArraysOfObjects) {
     float data[3] = {};
     const AutoPtr<AStructWrapper> wrapper = new StructWrapper(data, false, 3);

@@ -177,7 +177,13 @@ TEST_F(ParameterValuesTest, NoticesALODTextureThatWasSetBeforeTheMarksWereCleare
     values.AsTextureInstanceArray(array, 2, new TextureInstance(new LODTexture(nullptr)));
     values.ClearDirty();
     EXPECT_TRUE(values.HasLODTexture());
+    EXPECT_TRUE(values.HasLODTexture()) << "as it answered before";
     EXPECT_TRUE(ParameterValues(values).HasLODTexture());
+
+    values.AsTextureInstanceArray(array, 2, nullptr);
+    EXPECT_FALSE(values.HasLODTexture());
+    values.ClearDirty();
+    EXPECT_FALSE(values.HasLODTexture());
 }
 
 } // namespace
