@@ -102,6 +102,14 @@ TEST_P(LayeredWays, LaterLayersAreBlendedOverTheFirstAtEqualDepth) {
                     UseDepthFunction(ECompare::Less);
                 }),
                 SamePixels(ExpectedStack()));
+    // And under a reversed depth test.
+    EXPECT_THAT(Picture([&] {
+                    mDevice->ClearTargets(EClearFlags::Depth, kClear, 0);
+                    UseDepthFunction(ECompare::Greater);
+                    DrawLayered(layered);
+                    UseDepthFunction(ECompare::Less);
+                }),
+                SamePixels(ExpectedStack()));
 }
 
 // Once the passes are done, the effect of every layer, the last one's too, has no active pass.
