@@ -71,6 +71,14 @@ TEST_F(ActivationTest, EachTypeOfValueIsSentByItsOwnCall) {
                     "ActivateFloat2Array(f2s, 1, 2, 3, 4)", "ActivateFloat3Array(f3s, 1, 2, 3, 4, 5, 6)"));
 }
 
+// A texture that the shader writes goes as an unordered view.
+TEST_F(ActivationTest, ATextureThatTheShaderWritesGoesAsAnUnorderedView) {
+    const AutoPtr<EffectInstance> instance = InstanceWith("float value;  RWTexture2D<float4> image;");
+    Draw(*instance);
+    instance->Values().AsTexture(1, new TextureInstance(NewTexture()));
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateTextureUAV(image, ptr)"));
+}
+
 /// Opens the activation, which is for an effect's subclasses, to the test.
 struct OpenActivation : ARenderEffect {
     static constexpr auto kActivateParameters = &OpenActivation::ActivateParameters;

@@ -342,6 +342,17 @@ TEST(Annotations, AMergeKeepsTheAnnotationsThatWereThere) {
     const Annotation named("Weight", EParameterType::Float, &weight);
     EXPECT_EQ(named.Name(), Intern(L"Weight"));
     EXPECT_EQ(named.AsFloat(), 3.5f);
+
+    // Only a text annotation takes a text, and no text empties it.
+    Annotation& author = *mine.Find("author");
+    author.AsString(L"us");
+    EXPECT_STREQ(author.AsString(), L"us");
+    author.AsString(nullptr);
+    EXPECT_EQ(author.AsString(), nullptr);
+    Annotation& level = *mine.Find("level");
+    level.AsString(L"high");
+    EXPECT_EQ(level.AsString(), nullptr);
+    EXPECT_EQ(level.AsFloat(), 3.5f);
 }
 
 TEST(Annotations, NamesOfAnyLengthAndEncodingIgnoreASCIICase) {

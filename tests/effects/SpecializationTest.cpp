@@ -83,6 +83,16 @@ TEST_F(SpecializationTest, ARestoreBringsTheVariantBackAndCopiesKeepTheLastKey) 
     EXPECT_NE(drawn.LastKey(), 0);
 }
 
+// An effect that only its owner holds is disposed of once it is old enough.
+TEST_F(SpecializationTest, AnEffectHeldOnlyByItsOwnerAgesOut) {
+    const AutoPtr<SwitchedEffect> effect = new SwitchedEffect(*mDevice);
+    const int now = Sys::FrameStamp();
+    EXPECT_FALSE(effect->DisposeOld(now, 1, 1.0f, 1.0f));
+    EXPECT_TRUE(effect->DisposeOld(now + 5, 1, 1.0f, 1.0f));
+    const AutoPtr<IRenderEffect> user = effect.Get();
+    EXPECT_FALSE(effect->DisposeOld(now + 5, 1, 1.0f, 1.0f));
+}
+
 TEST_F(SpecializationTest, DefinitionsArePartOfAVariant) {
     mInstance->Values().AsInt(0, SwitchedEffect::Count);
     EXPECT_THAT(Draw(*mInstance), testing::Contains("ActivateInt(count, 1)"));
