@@ -71,12 +71,31 @@ TEST_F(ActivationTest, EachTypeOfValueIsSentByItsOwnCall) {
                     "ActivateFloat2Array(f2s, 1, 2, 3, 4)", "ActivateFloat3Array(f3s, 1, 2, 3, 4, 5, 6)"));
 }
 
-// A texture that the shader writes goes as an unordered view.
+// A texture that the shader writes goes as an unordered view; the row for a host's own texture views sends
+// the texture as it is, with the parameter's index, and nothing without one.
 TEST_F(ActivationTest, ATextureThatTheShaderWritesGoesAsAnUnorderedView) {
     const AutoPtr<EffectInstance> instance = InstanceWith("float value;  RWTexture2D<float4> image;");
-    Draw(*instance);
-    instance->Values().AsTexture(1, new TextureInstance(NewTexture()));
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateFloat(value, 0)", "ActivateTextureUAV(image, null)"));
+    const AutoPtr<ASimpleTexture> texture = NewTexture();
+    instance->Values().AsTexture(1, new TextureInstance(texture));
     EXPECT_THAT(Draw(*instance), ElementsAre("ActivateTextureUAV(image, ptr)"));
+
+    struct ViewTarget : LastValueTarget {
+        void ActivateTextureUAV(P, IBaseRaster* raster, int index) override {
+            sent.emplace_back(raster, index);
+        }
+        std::vector<std::pair<IBaseRaster*, int>> sent;
+    } target;
+    AParameterSet parameters;
+    parameters.Add(new AParameter(Intern(L"view"), AParameter::EType::Texture2));
+    parameters[0]->Index(5);
+    ParameterValues values(parameters);
+    const AParameter* parameter = parameters[0];
+    ActivateParameterTextureUAV(*mContext, parameter, &values, 0, &target);
+    EXPECT_THAT(target.sent, IsEmpty());
+    values.AsTexture(0, new TextureInstance(texture));
+    ActivateParameterTextureUAV(*mContext, parameter, &values, 0, &target);
+    EXPECT_THAT(target.sent, ElementsAre(std::pair<IBaseRaster*, int>(texture, 5)));
 }
 
 /// Opens the activation, which is for an effect's subclasses, to the test.

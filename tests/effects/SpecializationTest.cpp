@@ -80,6 +80,7 @@ TEST_F(SpecializationTest, ARestoreBringsTheVariantBackAndCopiesKeepTheLastKey) 
     *assigned = drawn;
     EXPECT_EQ(clone->LastKey(), drawn.LastKey());
     EXPECT_EQ(assigned->LastKey(), drawn.LastKey());
+    EXPECT_TRUE(assigned->ValueEquals(&drawn));
     EXPECT_NE(drawn.LastKey(), 0);
 }
 
