@@ -103,12 +103,18 @@ struct OpenActivation : ARenderEffect {
     static constexpr auto kActivateParameters = &OpenActivation::ActivateParameters;
 };
 
-// An activation answers whether it sent anything; an effect with an item group always sends that.
+// An activation answers whether it sent anything; an effect with an item group always sends that, also one
+// with more item rows than a draw keeps.
 TEST_F(ActivationTest, AnActivationAnswersWhetherItSentAnything) {
-    for (const bool itemGroup : {false, true}) {
-        SCOPED_TRACE(itemGroup);
-        const AutoPtr<EffectInstance> instance =
-            InstanceWith(itemGroup ? "float opacity;  float weight : LineWeight;" : "float opacity;");
+    std::string large = "float opacity;";
+    for (int i = 0; i < 13; ++i) {
+        large += "  float4x4 m" + std::to_string(i) + " : World;";
+    }
+    for (const std::string& declarations :
+         {std::string("float opacity;"), std::string("float opacity;  float weight : LineWeight;"), large}) {
+        const bool itemGroup = declarations.size() > 14;
+        SCOPED_TRACE(declarations);
+        const AutoPtr<EffectInstance> instance = InstanceWith(declarations);
         auto& effect = dynamic_cast<ARenderEffect&>(*instance->Effect());
         LastValueTarget target;
         EXPECT_TRUE((effect.*OpenActivation::kActivateParameters)(*mContext, *instance, &target));
