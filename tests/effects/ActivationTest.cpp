@@ -451,6 +451,8 @@ TEST_F(ActivationTest, ACopyOfAnInstanceOwnsAllThatItHas) {
     source->InstancedEffectInst(variant);
     source->Name(Intern(L"source"));
     source->IsTransparent(true);
+    source->IsTranslucent(true);
+    source->IsInvisible(true);
     source->IsDecal(true);
     source->VoxelConeTracingStage(EffectInstance::EVoxelConeTracingStage::ConeTracing);
     source->RequiredFeatureLevel(EFeatureLevel::Level4_5);
@@ -460,6 +462,8 @@ TEST_F(ActivationTest, ACopyOfAnInstanceOwnsAllThatItHas) {
     *assigned = *source;
     const AutoPtr<EffectInstance> clone = static_cast<EffectInstance*>(source->Clone());
     EXPECT_NE(clone->InstanceID(), source->InstanceID());
+    EXPECT_TRUE(clone->ValueEquals(source));
+    EXPECT_TRUE(assigned->ValueEquals(source));
     source.Reset();
     for (const EffectInstance* copy : {assigned.Get(), clone.Get()}) {
         EXPECT_TRUE(copy->IsTransparent(*mContext, nullptr));
@@ -473,7 +477,7 @@ TEST_F(ActivationTest, ACopyOfAnInstanceOwnsAllThatItHas) {
     EXPECT_TRUE(assigned->ValueEquals(clone));
     EXPECT_EQ(variant->RefCount(), 3);
     EXPECT_THAT(Draw(*assigned), ElementsAre("ActivateFloat(value, 2)"));
-    assigned->IsInvisible(true);
+    assigned->IsInvisible(false);
     EXPECT_FALSE(assigned->ValueEquals(clone));
 }
 
