@@ -854,6 +854,25 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
     }
     EXPECT_THAT(Messages(), testing::ElementsAre("Failed to analyze auto input parameters.",
                                                  "Analyze pixel shader stage failed."));
+    // So does one that a stage set's geometry fragment reads, and the geometry stage says so.
+    {
+        AutoPtr<ShadeFragment> reader = PassTriangle();
+        InParameter* unknown = AddInput(*reader, "noSuchInput", EType::Float3);
+        unknown->IsVaryingInput(true);
+        const AutoPtr<AParameter> row = new AParameter(N("noSuchInput"), N("TEXTURE"), EType::Float3, false);
+        FragmentInputs::AddDefaultInput(row, EShaderType::Geometry);
+        AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+        set->SetFlags(EStageFlags::UseGeometryShader, true);
+        AutoPtr<ShaderStageInstance> geometry = new ShaderStageInstance(EShaderType::Geometry);
+        geometry->ShaderFragment(reader);
+        set->AddInstance(geometry);
+        Material material(false);
+        ShaderStageCompiler compiler(*mDevice);
+        EXPECT_FALSE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+        FragmentInputs::RemoveDefaultInput(row, EShaderType::Geometry);
+    }
+    EXPECT_THAT(Messages(), testing::ElementsAre("Failed to analyze auto input parameters.",
+                                                 "Analyze geometry shader stage failed."));
     {
         AutoPtr<FragmentGraph> graph = new FragmentGraph;
         AutoPtr<AFragment> opaque = Prototype("F3ToF4");
