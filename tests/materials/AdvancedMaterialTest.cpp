@@ -549,6 +549,10 @@ TEST_F(AdvancedMaterialTest, AnInstanceReadsBackIntoAnEqualMaterial) {
     const AutoPtr<TextureInstance> bump = new TextureInstance;
     const AutoPtr<TextureInstance> inverted = new TextureInstance;
     inverted->Invert(true);
+    std::vector<AutoPtr<TextureInstance>> maps;
+    for (int k = 0; k < 9; ++k) {
+        maps.emplace_back(new TextureInstance);
+    }
     const std::function<void(AdvancedMaterial&)> configurations[] = {
         [](AdvancedMaterial&) {},
         [&](AdvancedMaterial& m) {
@@ -581,6 +585,33 @@ TEST_F(AdvancedMaterialTest, AnInstanceReadsBackIntoAnEqualMaterial) {
             m.UVClipTransform(mat4<float>(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1));
         },
         [](AdvancedMaterial& m) { m.IgnoreNormals(true); },
+        // Every channel from a map of its own, and a second bump under a Ward highlight.
+        [&](AdvancedMaterial& m) {
+            m.DiffuseColor(ColorSource(maps[0].Get()));
+            m.DiffuseLevelMap(maps[1].Get());
+            m.SpecularColor(ColorSource(maps[2].Get()));
+            m.SpecularLevel(FloatSource(maps[3].Get()));
+            m.SpecularGlossiness(FloatSource(maps[4].Get()));
+            m.HighlightType(AdvancedMaterial::Ward);
+            m.TransparencyColor(ColorSource(maps[5].Get()));
+            m.TransparencyLevel(FloatSource(maps[6].Get()));
+            m.CutoutOpacity(FloatSource(maps[7].Get()));
+            m.BumpMap(bump.Get());
+            m.BumpAmount(FloatSource(maps[8].Get()));
+            m.BumpMap2(inverted.Get());
+            m.BumpAmount2(FloatSource(0.5f));
+            m.BumpExcludesDiffuse(true);
+        },
+        [&](AdvancedMaterial& m) {
+            m.DiffuseColor(ColorSource(ColorSource::SourceExtra));
+            m.HighlightType(AdvancedMaterial::Ward);
+            m.CustomReflectivity(true);
+            m.CustomReflectivityAtNormalAngle(FloatSource(maps[0].Get()));
+            m.CustomReflectivityAtGrazingAngle(FloatSource(maps[1].Get()));
+            m.BumpMap(bump.Get());
+            m.BumpMap2(inverted.Get());
+            m.BumpMapIsNormal2(true);
+        },
     };
     for (std::size_t i = 0; i < std::size(configurations); ++i) {
         AdvancedMaterial material;
