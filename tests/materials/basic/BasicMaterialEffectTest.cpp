@@ -281,6 +281,13 @@ TEST_F(BasicMaterial, EachSettingCompilesTheVariantWithItsMacros) {
         {[&] { mScheme->ManyLightEnable(true); }, "SPECULAR, MANY_LIGHT"},
         {[&] { mMaterial->BezierPatchEnabled(Effect::BezierPatchRationalQuadratic); },
          lit + ", TESSELLATION, BEZIER, RATIONALPATCHES, QUADRICBEZIER"},
+        {[&] {
+             mMaterial->InstancedFlag(true), mMaterial->UseSimpleInstancedDraw(true);
+             mMaterial->UVClipFlag(true), mMaterial->UseDrawOrderZ(true);
+         },
+         lit + ", INSTANCED, SIMPLE_INSTANCED_DRAW, UV_CLIP, DRAW_ORDER_Z"},
+        // Told to reflect the scheme's image-based light, of which there is none, it reflects nothing.
+        {[&] { mMaterial->UseIBLFlag(true), reflecting(32, 32, ETextureType::Cube)(); }, lit},
     };
     for (const auto& [arrange, macros] : cases) {
         Reset();
