@@ -606,6 +606,13 @@ TEST_F(StageCompilerGL, DeriveTheVertexFormatFromTheInputs) {
         {"FColor", EType::Float4, EVertexFieldUsage::Color, EVertexFieldType::Float4, "COLOR"},
         {"position", EType::Float3, EVertexFieldUsage::Position, EVertexFieldType::Float3, "POSITION"},
         {"U5", EType::Int2, TexCoordUsage(5), EVertexFieldType::Int2, "TEXCOORD5"},
+        {"PointSize", EType::Float, EVertexFieldUsage::PointSize, EVertexFieldType::Float1, "POINT_SIZE"},
+        {"blendIndices", EType::Int4, EVertexFieldUsage::BlendIndices, EVertexFieldType::Int4,
+         "BLEND_INDICES"},
+        {"BLENDWEIGHTS", EType::Int3, EVertexFieldUsage::BlendWeights, EVertexFieldType::Int3,
+         "BLEND_WEIGHTS"},
+        {"Tangent", EType::Enum, EVertexFieldUsage::Tangent, EVertexFieldType::Int1, "TANGENT"},
+        {"binormal", EType::Bool, EVertexFieldUsage::Binormal, EVertexFieldType::Int1, "BINORMAL"},
     };
     AutoPtr<ShadeFragment> reader = new ShadeFragment;
     reader->Name(N("reader"));
