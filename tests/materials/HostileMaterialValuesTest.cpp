@@ -10,6 +10,7 @@
 #include "vyr/materials/MarvaneWoodMaterial.h"
 #include "vyr/materials/MultiDrawMaterialEffects.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
+#include "vyr/textures/TextureInstance.h"
 
 #include <functional>
 #include <limits>
@@ -68,6 +69,17 @@ std::vector<float> AdvancedUnchanged(const Materials& m) {
     return {m.advanced == AdvancedMaterial() ? 1.0f : 0.0f};
 }
 
+/// The same, for a value that equality compares only where `use` puts it to use, with a map of its own.
+std::function<std::vector<float>(const Materials&)> AdvancedUnchangedWhere(void (*use)(AdvancedMaterial&,
+                                                                                       TextureInstance*)) {
+    return [use](const Materials& m) {
+        const AutoPtr<TextureInstance> map = new TextureInstance;
+        AdvancedMaterial held = m.advanced, fresh;
+        use(held, map.Get()), use(fresh, map.Get());
+        return std::vector<float>{held == fresh ? 1.0f : 0.0f};
+    };
+}
+
 /// How many records the table has, and whether it changed.
 std::vector<float> SorbelTable(const Materials& m) {
     return {static_cast<float>(m.multiSorbel->Materials().size()),
@@ -103,6 +115,12 @@ const Setter kSetters[] = {
      },
      AdvancedUnchanged},
     {"Anisotropy", [](Materials& m, float bad) { m.advanced.Anisotropy(bad); }, AdvancedUnchanged},
+    {"IndexOfRefraction", [](Materials& m, float bad) { m.advanced.IndexOfRefraction(bad); },
+     AdvancedUnchanged},
+    {"CustomReflectivityRate", [](Materials& m, float bad) { m.advanced.CustomReflectivityRate(bad); },
+     AdvancedUnchangedWhere([](AdvancedMaterial& a, TextureInstance*) { a.CustomReflectivity(true); })},
+    {"BumpAmount2", [](Materials& m, float bad) { m.advanced.BumpAmount2(FloatSource(bad)); },
+     AdvancedUnchangedWhere([](AdvancedMaterial& a, TextureInstance* map) { a.BumpMap2(map); })},
     {"BumpAmount", [](Materials& m, float bad) { m.advanced.BumpAmount(FloatSource(bad)); },
      AdvancedUnchanged},
     {"DiffuseColor",
@@ -127,6 +145,11 @@ const Setter kSetters[] = {
      VYR_HELD(m.marvane.SurfaceRoughness())},
     {"OpaqueEmissiveLuminance", [](Materials& m, float bad) { m.marvane.OpaqueEmissiveLuminance(bad); },
      VYR_HELD(m.marvane.OpaqueEmissiveLuminance())},
+    {"OpaqueTranslucentDepth", [](Materials& m, float bad) { m.marvane.OpaqueTranslucentDepth(bad); },
+     VYR_HELD(m.marvane.OpaqueTranslucentDepth())},
+    {"TransparentAbsorptionDistance",
+     [](Materials& m, float bad) { m.marvane.TransparentAbsorptionDistance(FloatSource(bad)); },
+     VYR_HELD(m.marvane.TransparentAbsorptionDistance())},
     {"RingThickness", [](Materials& m, float bad) { m.wood.RingThickness(bad); },
      VYR_HELD(m.wood.RingThickness())},
     {"EarlywoodColor",
