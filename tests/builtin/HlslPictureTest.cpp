@@ -354,6 +354,52 @@ float4 PS_Probe(float4 position : SV_Position) : SV_Target {
     }
 }
 
+// The normal of a Bezier patch comes from its tangents: on a rational patch whose control points lie on a
+// plane, whatever their weights, it is the plane's, facing the viewer in front of it; on z = u (u + v), whose
+// control points are the Bernstein coefficients of that, it is (2u + v, u, -1) before its length is 1.
+TEST_F(HlslPicture, ABezierPatchsNormalIsCrossedFromItsTangents) {
+    std::string text(kSolidTexts.direct3D10);
+    text.resize(text.find("TECHNIQUE Main"));
+    const std::string probe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    bool curved = position.y > 1.0;
+    SurfacePoint controlPoints[BEZIER_PATCH_POINTS];
+    for (int row = 0; row < BEZIER_ORDER; ++row) {
+        for (int column = 0; column < BEZIER_ORDER; ++column) {
+            SurfacePoint p = EmptySurfacePoint();
+            float u = column / 3.0, v = row / 3.0;
+            if (curved) {
+                float uu = column < 2 ? 0.0 : (column == 2 ? 1.0 / 3.0 : 1.0);
+                p.position = float4(u, v, uu + u * v, 1.0);
+            } else {
+                v += 0.1 * column * column;
+                p.position = float4(u, v, 0.5 * u - 2.0 * v + 1.0, 1.0 + row + 2.0 * column * row);
+            }
+            controlPoints[row * BEZIER_ORDER + column] = p;
+        }
+    }
+    SurfacePoint s = EvaluateBezierPatch(controlPoints, float2(0.3 + 0.2 * floor(position.x), 0.6));
+    float offPlane = s.position.z - (0.5 * s.position.x - 2.0 * s.position.y + 1.0);
+    return float4(normalize(s.normal), curved ? s.position.z : offPlane);
+}
+)";
+    const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(
+        text + probe, "PS_Probe", "-DTESSELLATION -DBEZIER -DCUBICBEZIER -DRATIONALPATCHES")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 2, 2);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    for (int x = 0; x < 2; ++x) {
+        SCOPED_TRACE(x);
+        // The patch's uv is (v, u) of the evaluation, and the target keeps its rows bottom up.
+        const float u = 0.3f + 0.2f * x, v = 0.6f;
+        const vec3<float> flat = Normalize(vec3<float>(0.5f, -2, -1));
+        const vec3<float> curved = Normalize(vec3<float>(2 * u + v, u, -1));
+        EXPECT_THAT(pixels.At(x, 1), IsColor(Color(flat.x, flat.y, flat.z, 0), 1e-5f)) << "flat";
+        EXPECT_THAT(pixels.At(x, 0), IsColor(Color(curved.x, curved.y, curved.z, u * (u + v)), 1e-5f))
+            << "curved";
+    }
+}
+
 // A depth priority moves the Direct3D text's vertices by that much in its own clip depth, which runs from 0
 // to w: on the OpenGL device, whose depth runs from -w to w, that is half as far in window depth.
 TEST_F(HlslPicture, TheDirect3D10SolidTextMovesByItsPriorityInItsOwnDepthRange) {

@@ -89,6 +89,9 @@ TEST_F(LODInstances, TheFinestInstanceAnswersAndTheContextsLevelIsApplied) {
     EXPECT_EQ(mLevels->MarginSize({64, 32}), mFine->MarginSize({64, 32}));
     EXPECT_FALSE(mLevels->IsTransparent(*context, nullptr));
     EXPECT_TRUE(mCoarse->IsTransparent(*context, nullptr));
+    const AutoPtr<EffectInstance> fineBefore = static_cast<EffectInstance*>(mFine->Clone());
+    mLevels->IsTransparent(true);
+    EXPECT_FALSE(mFine->ValueEquals(fineBefore)) << "the fine instance is told";
     mLevels->RequiredFeatureLevel(EFeatureLevel::Level5_1);
     EXPECT_EQ(mFine->RequiredFeatureLevel(), EFeatureLevel::Level5_1);
     EXPECT_EQ(mLevels->RequiredFeatureLevel(), EFeatureLevel::Level5_1);

@@ -102,6 +102,34 @@ TEST_P(LayeredWays, LaterLayersAreBlendedOverTheFirstAtEqualDepth) {
                     UseDepthFunction(ECompare::Less);
                 }),
                 SamePixels(ExpectedStack()));
+    // And under a reversed depth test.
+    EXPECT_THAT(Picture([&] {
+                    mDevice->ClearTargets(EClearFlags::Depth, kClear, 0);
+                    UseDepthFunction(ECompare::Greater);
+                    DrawLayered(layered);
+                    UseDepthFunction(ECompare::Less);
+                }),
+                SamePixels(ExpectedStack()));
+}
+
+// A host that goes back to the first pass without finishing the passes gets the first pass's blending back.
+TEST_F(LayeredPicture, TheFirstPassAgainPutsTheBlendingBack) {
+    const AutoPtr<EffectInstance> layered = NewLayered(mDevice, {mRed, mBlue});
+    Picture([&] {
+        IRenderEffect& effect = *layered->Effect(*mDevice);
+        effect.Activate(*mContext, false);
+        layered->Apply(*mContext);
+        ASSERT_EQ(effect.GetPassCount(*mContext), 2);
+        effect.ActivatePass(*mContext, 0);
+        const ABlendState* first = mDevice->BlendState();
+        effect.ActivatePass(*mContext, 1);
+        EXPECT_NE(mDevice->BlendState(), first);
+        effect.ActivatePass(*mContext, 0);
+        EXPECT_EQ(mDevice->BlendState(), first);
+        effect.ActivatePass(*mContext, 1);
+        EXPECT_NE(mDevice->BlendState(), first);
+        effect.PassesFinished(*mContext);
+    });
 }
 
 // Once the passes are done, the effect of every layer, the last one's too, has no active pass.
@@ -272,7 +300,10 @@ TEST_F(LayeredInstances, TheListOfLayersIsEditedAndShared) {
     EXPECT_TRUE(layered->RemoveLayer(a));
     EXPECT_EQ(layered->IndexOfLayer(a), 1);
 
+    layered->InitNestedEffectData(*layered->Effect());
     const AutoPtr<LayeredEffectInstance> copy = static_cast<LayeredEffectInstance*>(layered->Clone());
+    ASSERT_NE(copy->EffectData(), nullptr) << "a copy has nested data of its own";
+    EXPECT_NE(copy->EffectData(), layered->EffectData());
     layered->ClearLayers();
     EXPECT_FALSE(layered->Contains(b));
     copy->RemoveLayerAt(0);

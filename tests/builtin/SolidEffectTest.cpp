@@ -134,6 +134,8 @@ TEST_F(SolidEffects, TheVertexFormatIsThatOfTheInstancesVariant) {
     const AVertexFormat& format = mSolid->RequiredVertexFormat(nullptr);
     EXPECT_EQ(format.FormatBits(),
               EVertexFormat::Position | EVertexFormat::FloatColor | EVertexFormat::TexCoord0);
+    // What a pass streams out is drawn again, in the format that it came in.
+    EXPECT_EQ(&effect.StreamOutFormat(mSolid), &format);
     Draw(*mSolid, "");
     EXPECT_EQ(&effect.RequiredVertexFormat(nullptr, nullptr), &format);
 }

@@ -81,7 +81,8 @@ TEST(SolidTexts, ABezierPatchsStagesTakeTheSquareOfItsOrderInPoints) {
     }
 }
 
-// The Direct3D 11 pass that tessellates sets the hull and the domain stage as well, all at shader model 5.
+// The Direct3D 11 pass that tessellates sets the hull and the domain stage as well, all at shader model 5;
+// every pass without a geometry stage of its own clears the one that an earlier pass may have left set.
 TEST(SolidTexts, TheTessellatingPassSetsItsHullAndDomainStages) {
     using testing::ElementsAre;
     const std::vector<std::string> variants[] = {{"TESSELLATION", "PNTRIANGLES"},
@@ -92,6 +93,7 @@ TEST(SolidTexts, TheTessellatingPassSetsItsHullAndDomainStages) {
         EXPECT_THAT(StagesSet(tokens, "SetVertexShader", 4, 6), ElementsAre(Stage{"vs_5_0", "VS_Solid"}));
         EXPECT_THAT(StagesSet(tokens, "SetHullShader", 4, 6), ElementsAre(Stage{"hs_5_0", "HS_Solid"}));
         EXPECT_THAT(StagesSet(tokens, "SetDomainShader", 4, 6), ElementsAre(Stage{"ds_5_0", "DS_Solid"}));
+        EXPECT_THAT(StagesSet(tokens, "SetGeometryShader", 2, 2), ElementsAre(Stage{"NULL", "NULL"}));
         EXPECT_THAT(StagesSet(tokens, "SetPixelShader", 4, 6), ElementsAre(Stage{"ps_5_0", "PS_Solid"}));
         for (const char* entry : {"VS_Solid", "HS_Solid", "DS_Solid", "PS_Solid"}) {
             EXPECT_TRUE(Declares(tokens, entry)) << entry;
@@ -101,6 +103,7 @@ TEST(SolidTexts, TheTessellatingPassSetsItsHullAndDomainStages) {
     EXPECT_THAT(StagesSet(plain, "SetVertexShader", 4, 6), ElementsAre(Stage{"vs_4_0", "VS_Solid"}));
     EXPECT_THAT(StagesSet(plain, "SetHullShader", 4, 6), testing::IsEmpty());
     EXPECT_THAT(StagesSet(plain, "SetDomainShader", 4, 6), testing::IsEmpty());
+    EXPECT_THAT(StagesSet(plain, "SetGeometryShader", 2, 2), ElementsAre(Stage{"NULL", "NULL"}));
 }
 
 } // namespace Vyr::Test

@@ -203,6 +203,20 @@ TEST_F(SurfaceEffects, ADispatchFillsTheMipLevelsThatHalveExactly) {
     }
 }
 
+// A source whose instance now holds another texture is measured again, though no value changed.
+TEST_F(SurfaceEffects, ASourceThatNowHoldsAnotherTextureIsMeasuredAgain) {
+    const auto mips =
+        NewStockInstance<MipmapGenerationEffectInstance>(mDevice, L"Stock_MipmapGenerationEffect");
+    mips->SrcMip(NewTexture(256, 256));
+    Draw(*mips);
+    EXPECT_EQ(mips->LastKey(), 2);
+    Draw(*mips);
+    mips->SrcMip()->TheTexture(AutoPtr<TextureInstance>(NewTexture(6, 4))->TheTexture());
+    Draw(*mips);
+    EXPECT_EQ(mips->LastKey(), 4);
+    EXPECT_EQ(mips->GeneratedMipCount(), 1);
+}
+
 TEST_F(SurfaceEffects, MipLevelsAreEncodedAgainOnlyForAnSRGBSource) {
     const auto mips =
         NewStockInstance<MipmapGenerationEffectInstance>(mDevice, L"Stock_MipmapGenerationEffect");

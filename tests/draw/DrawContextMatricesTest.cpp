@@ -262,5 +262,20 @@ TEST_F(DrawContextMatrices, AnOffsetWorldIsNeverWrittenIntoAMatrixThatOthersHold
     EXPECT_TRUE(SameMatrix(*given, placement));
 }
 
+// A view far from the origin is carried to a nearby locale in double precision, by a copy as well.
+TEST_F(DrawContextMatrices, ACopyKeepsTheViewAndProjectionInDoublePrecision) {
+    const AutoPtr<ADrawContext> context = new ADrawContext(mDevice);
+    const mat4<double> view = FromGlm(glm::translate(dmat4(1), {-1e9 - 0.25, 0, 0})), projection;
+    context->ViewMatrix(view, nullptr);
+    context->ProjMatrix(new SharedMatrix(mat4<float>(projection)), &projection);
+    const ALocale nearby({1e9, 0, 0});
+    const AutoPtr<ADrawContext> copy = context->Clone();
+    for (const ADrawContext* from : {context.Get(), copy.Get()}) {
+        ADevMatrix local;
+        from->ViewLocaleProjMatrix(local, &nearby);
+        EXPECT_EQ(local.Row(3), vec4<float>(-0.25f, 0, 0, 1)) << (from == context ? "original" : "copy");
+    }
+}
+
 } // namespace
 } // namespace Vyr::Test

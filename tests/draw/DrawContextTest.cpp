@@ -216,8 +216,12 @@ TEST_F(DrawContext, ACopyHasItsOwnSchemeAndNoCallbacks) {
 
     const AutoPtr<RenderItem> other = MakeItem();
     mContext->OverrideEffectInstance(other->EffectInst());
+    const AutoPtr<TextureInstance> depth = new TextureInstance, thickness = new TextureInstance;
+    mContext->DepthTexture(depth);
+    mContext->ThicknessMap(thickness);
 
     const AutoPtr<ADrawContext> copy = mContext->Clone();
+    EXPECT_EQ(std::pair(copy->DepthTexture(), copy->ThicknessMap()), std::pair(depth.Get(), thickness.Get()));
     EXPECT_EQ(copy->OverrideEffectInstance(), other->EffectInst());
     EXPECT_EQ(copy->ActiveDrawMethod(), &DrawManager::NullDraw);
     EXPECT_EQ(copy->ActiveGeometry(), item->RenderGeometry());

@@ -315,35 +315,39 @@ TEST_F(WholeMeshes, WhatHasNoBuffersToGiveIsNotDrawn) {
                                         "ImmediateDraw failed: Insufficient Dynamic Buffers in Pool"));
 }
 
-// A mesh of more streams than a buffer can bind is gathered into one stream, and drawn as it stands.
+// A mesh of more streams than a buffer can bind is gathered into one stream, and drawn as it stands; one of
+// as many streams as it can bind keeps them.
 TEST_F(WholeMeshes, AMeshOfTooManyStreamsIsGatheredIntoOne) {
-    constexpr int kSets = DynamicBuffer::kMaxStreams;
-    const AutoPtr<VertexFormat> format = new VertexFormat(EVertexFormat::Position);
-    for (int set = 0; set < kSets; ++set) {
-        format->AddField({TexCoordUsage(set), EVertexFieldType::Float1});
-    }
-    format->ToMultiStream();
-    ASSERT_EQ(format->StreamCount(), kSets + 1);
-    const std::vector<Point> points = Points(2);
-    std::vector<std::vector<float>> coordinates(kSets);
-    std::vector<const float*> streams = {&points[0].x};
-    for (int set = 0; set < kSets; ++set) {
-        coordinates[set] = {set + 0.5f, set + 0.75f};
-        streams.push_back(coordinates[set].data());
-    }
-    const AutoPtr<AVertexBuffer> vertices =
-        mDevice->GetBufferCache().Acquire(AcquireFormat(mDevice, format), 2, EResourceUsage::Default,
-                                          EAccessFlags::ReadWrite, EBufferState::System, streams.data());
-    ASSERT_TRUE(vertices);
-    const AutoPtr<EffectInstance> watching = new Watching(*mSolid, [&] {
-        EXPECT_EQ(mDevice->BoundVertexFormat()->StreamCount(), 1);
-        EXPECT_EQ(Bound<Point>(EUsage::Position), points);
-        EXPECT_THAT(Bound<float>(TexCoordUsage(kSets - 1)), ElementsAre(kSets - 0.5f, kSets - 0.25f));
-    });
     mDrawing.ReserveDynamicBufferPool(mDevice, 256, 256, 1, /*ring=*/true);
-    EXPECT_TRUE(
-        mDrawing.ImmediateDraw(*mContext, watching, AutoPtr(new SimpleMesh(PointList, vertices)), nullptr));
-    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 2)"));
+    for (const int sets : {DynamicBuffer::kMaxStreams - 1, DynamicBuffer::kMaxStreams}) {
+        SCOPED_TRACE(sets);
+        const AutoPtr<VertexFormat> format = new VertexFormat(EVertexFormat::Position);
+        for (int set = 0; set < sets; ++set) {
+            format->AddField({TexCoordUsage(set), EVertexFieldType::Float1});
+        }
+        format->ToMultiStream();
+        ASSERT_EQ(format->StreamCount(), sets + 1);
+        const std::vector<Point> points = Points(2);
+        std::vector<std::vector<float>> coordinates(sets);
+        std::vector<const float*> streams = {&points[0].x};
+        for (int set = 0; set < sets; ++set) {
+            coordinates[set] = {set + 0.5f, set + 0.75f};
+            streams.push_back(coordinates[set].data());
+        }
+        const AutoPtr<AVertexBuffer> vertices =
+            mDevice->GetBufferCache().Acquire(AcquireFormat(mDevice, format), 2, EResourceUsage::Default,
+                                              EAccessFlags::ReadWrite, EBufferState::System, streams.data());
+        ASSERT_TRUE(vertices);
+        const AutoPtr<EffectInstance> watching = new Watching(*mSolid, [&] {
+            EXPECT_EQ(mDevice->BoundVertexFormat()->StreamCount(),
+                      sets < DynamicBuffer::kMaxStreams ? sets + 1 : 1);
+            EXPECT_EQ(Bound<Point>(EUsage::Position), points);
+            EXPECT_THAT(Bound<float>(TexCoordUsage(sets - 1)), ElementsAre(sets - 0.5f, sets - 0.25f));
+        });
+        EXPECT_TRUE(mDrawing.ImmediateDraw(*mContext, watching, AutoPtr(new SimpleMesh(PointList, vertices)),
+                                           nullptr));
+        EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 2)"));
+    }
 }
 
 // The pools answer the device's notifications, and a device's pool cleared is set up afresh before it draws.

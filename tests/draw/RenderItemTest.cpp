@@ -70,6 +70,9 @@ TEST_F(RenderItems, ANewInstanceRemakesTheKeyAndItOrANewGeometryAsksForTheChanne
     item->ValidateMissingChannels();
     item->RenderGeometry(new SimpleMesh);
     EXPECT_TRUE(item->NeedsMissingChannels()) << "another geometry may lack other channels";
+
+    item->Reset();
+    EXPECT_EQ(item->SortKey().ShaderID(), 0) << "a reset item has no instance to sort by";
 }
 
 TEST_F(RenderItems, AttachedValuesSurviveACloneAndCanBeSetAgainAfterAReset) {

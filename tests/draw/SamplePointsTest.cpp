@@ -11,6 +11,7 @@ namespace {
 
 using namespace Devices;
 using Objects::HaltonSampler2;
+using Objects::UniformSampler1;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -93,6 +94,9 @@ TEST_F(SampleShapers, ADistributionKeepsWhatItsFilterMakesCertain) {
         kept[3] += square.IsSampleAccepted(atCentre);
     }
     EXPECT_THAT(kept, ElementsAre(200, 0, 200, 0));
+    DistributionSamplePointSelector<float> copy(line);
+    SamplePoint<float> centre(0);
+    EXPECT_FALSE(copy.IsSampleAccepted(centre)) << "a copy keeps the filter";
 
     // Disabled, or without a filter, it keeps everything.
     square.Enabled(false);
@@ -168,6 +172,9 @@ TEST_F(SamplePointSets, ACopyKeepsTheSumAndWhetherItIsNormalised) {
     EXPECT_FALSE(assigned.Normalize());
     ASSERT_EQ(assigned.SampleCount(), 2);
     EXPECT_EQ(assigned[0].Weight(), 0.25f);
+    assigned.AddSample(SamplePoint<Point2>({0, 1}, 1));
+    EXPECT_EQ(std::pair(assigned.IsNormalized(), assigned.SampleWeightsSum()), std::pair(false, 2.0f))
+        << "a new sample undoes the normalisation";
 
     const AutoPtr<SamplePointSet<Point2>> clone = copy.Clone();
     EXPECT_EQ(clone->SampleWeightsSum(), 4);
@@ -207,6 +214,14 @@ TEST_F(SamplePointSets, TakeAsManyCoordinatesOfTheGeneratorAsTheyHave) {
         EXPECT_EQ(cube[i].Weight(), 1 / 3.f) << i;
     }
     EXPECT_EQ(cube.SampleWeightsSum(), 1);
+
+    // A generator that spaces its samples evenly is told how many to space.
+    SamplePointSet<float> even;
+    even.Sampler(new UniformSampler1);
+    ASSERT_EQ(even.GenerateSamples(2, 2), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(even[i].Position(), (i + 0.5f) / 4) << i;
+    }
 
     // No rounds draw nothing, but the set is normalised all the same.
     EXPECT_EQ(cube.GenerateSamples(4, 0), 0);
@@ -263,6 +278,18 @@ TEST_F(SamplePointSets, AnAssignedRandomPatternKeepsItsSamples) {
     ASSERT_EQ(assigned.SampleCount(), 4);
     EXPECT_EQ(assigned.SampleOffset(1), Point2(1 / 4.f, 2 / 3.f) - 0.5f);
     EXPECT_EQ(source.SampleCount(), 2);
+}
+
+TEST(CustomSamplePattern, HoldsThePointsItWasLastGiven) {
+    const Point2 points[] = {{0.25f, -0.25f}, {0, 0.5f}, {-0.5f, 0}};
+    CustomSamplePattern2D pattern;
+    pattern.SetPoints(points, 3);
+    pattern.SetPoints(points + 1, 2);
+    const AutoPtr<CustomSamplePattern2D> clone = pattern.Clone();
+    pattern.SetPoints(nullptr, 3);
+    EXPECT_EQ(pattern.SampleCount(), 0);
+    ASSERT_EQ(clone->SampleCount(), 2);
+    EXPECT_EQ(std::pair(clone->SampleOffset(0), clone->SampleOffset(1)), std::pair(points[1], points[2]));
 }
 
 using Jittering = DeviceTest;

@@ -233,13 +233,17 @@ TEST_F(StandardDraw, AnOverridingInstanceIsSwitchedForAnInstancedMeshAndBack) {
         VYR_INTERFACE(Instanced, SimpleMesh, L"InstancedMesh")
         explicit Instanced(const SimpleMesh& mesh) : SimpleMesh(mesh) {}
     };
+    // The switch is not the effect's first parameter, so that switching back must name it.
     const AutoPtr<EffectInstance> instance = MakeInstance(R"(
+        uniform bool Tinted = false;
         uniform bool EffectInstanced = false;
         attribute vertexInS { vec3 position : POSITION; }
         attribute noneS {}
         attribute fragOutS { vec4 ColorOut; }
         GLSLShader VS { void main() { gl_Position = vec4(position, 1.0); } }
-        GLSLShader PS { void main() { ColorOut = EffectInstanced ? vec4(0, 1, 0, 1) : vec4(1, 0, 0, 1); } }
+        GLSLShader PS {
+            void main() { ColorOut = Tinted ? vec4(0, 0, 1, 1) : EffectInstanced ? vec4(0, 1, 0, 1) : vec4(1, 0, 0, 1); }
+        }
         technique Main { pass P0 {
             VertexShader (in vertexInS, out noneS VS_OUT) = VS;
             PixelShader (in noneS PIX_IN, out fragOutS) = PS;

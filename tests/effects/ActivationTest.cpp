@@ -1,4 +1,5 @@
 #include "effects/EffectFixture.h"
+#include "vyr/effects/EffectData.h"
 #include "vyr/effects/EffectMaps.h"
 #include "vyr/effects/RenderEffect.h"
 #include "vyr/effects/parameters/ParameterActivation.h"
@@ -50,17 +51,70 @@ TEST_F(ActivationTest, SendsAnInstanceValueOnlyWhenItChanged) {
     EXPECT_EQ(DrawNames(*instance), "opacity");
 }
 
+// Each type of value goes to the device by its own call, arrays with their length.
+TEST_F(ActivationTest, EachTypeOfValueIsSentByItsOwnCall) {
+    const AutoPtr<EffectInstance> instance = InstanceWith(
+        "bool b = true;  int i = -3;  int2 i2 = {1, 2};  int3 i3 = {1, 2, 3};  int4 i4 = {1, 2, 3, 4};"
+        "float f = 0.5;  float2 f2 = {1, 2};  float3 f3 = {1, 2, 3};  float4 f4 = {1, 2, 3, 4};"
+        "bool bs[2] = {true, false};  int is[2] = {5, 6};  int2 i2s[2] = {1, 2, 3, 4};"
+        "int3 i3s[2] = {1, 2, 3, 4, 5, 6};  int4 i4s[2] = {1, 2, 3, 4, 5, 6, 7, 8};  float fs[2] = {7, 8};"
+        "float2 f2s[2] = {1, 2, 3, 4};  float3 f3s[2] = {1, 2, 3, 4, 5, 6};");
+    EXPECT_THAT(
+        Draw(*instance),
+        ElementsAre("ActivateBool(b, 1)", "ActivateInt(i, -3)", "ActivateInt2(i2, 1, 2)",
+                    "ActivateInt3(i3, 1, 2, 3)", "ActivateInt4(i4, 1, 2, 3, 4)", "ActivateFloat(f, 0.5)",
+                    "ActivateFloat2(f2, 1, 2)", "ActivateFloat3(f3, 1, 2, 3)",
+                    "ActivateFloat4(f4, 1, 2, 3, 4)", "ActivateBoolArray(bs, 1, 0)",
+                    "ActivateIntArray(is, 5, 6)", "ActivateInt2Array(i2s, 1, 2, 3, 4)",
+                    "ActivateInt3Array(i3s, 1, 2, 3, 4, 5, 6)",
+                    "ActivateInt4Array(i4s, 1, 2, 3, 4, 5, 6, 7, 8)", "ActivateFloatArray(fs, 7, 8)",
+                    "ActivateFloat2Array(f2s, 1, 2, 3, 4)", "ActivateFloat3Array(f3s, 1, 2, 3, 4, 5, 6)"));
+}
+
+// A texture that the shader writes goes as an unordered view; the row for a host's own texture views sends
+// the texture as it is, with the parameter's index, and nothing without one.
+TEST_F(ActivationTest, ATextureThatTheShaderWritesGoesAsAnUnorderedView) {
+    const AutoPtr<EffectInstance> instance = InstanceWith("float value;  RWTexture2D<float4> image;");
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateFloat(value, 0)", "ActivateTextureUAV(image, null)"));
+    const AutoPtr<ASimpleTexture> texture = NewTexture();
+    instance->Values().AsTexture(1, new TextureInstance(texture));
+    EXPECT_THAT(Draw(*instance), ElementsAre("ActivateTextureUAV(image, ptr)"));
+
+    struct ViewTarget : LastValueTarget {
+        void ActivateTextureUAV(P, IBaseRaster* raster, int index) override {
+            sent.emplace_back(raster, index);
+        }
+        std::vector<std::pair<IBaseRaster*, int>> sent;
+    } target;
+    AParameterSet parameters;
+    parameters.Add(new AParameter(Intern(L"view"), AParameter::EType::Texture2));
+    parameters[0]->Index(5);
+    ParameterValues values(parameters);
+    const AParameter* parameter = parameters[0];
+    ActivateParameterTextureUAV(*mContext, parameter, &values, 0, &target);
+    EXPECT_THAT(target.sent, IsEmpty());
+    values.AsTexture(0, new TextureInstance(texture));
+    ActivateParameterTextureUAV(*mContext, parameter, &values, 0, &target);
+    EXPECT_THAT(target.sent, ElementsAre(std::pair<IBaseRaster*, int>(texture, 5)));
+}
+
 /// Opens the activation, which is for an effect's subclasses, to the test.
 struct OpenActivation : ARenderEffect {
     static constexpr auto kActivateParameters = &OpenActivation::ActivateParameters;
 };
 
-// An activation answers whether it sent anything; an effect with an item group always sends that.
+// An activation answers whether it sent anything; an effect with an item group always sends that, also one
+// with more item rows than a draw keeps.
 TEST_F(ActivationTest, AnActivationAnswersWhetherItSentAnything) {
-    for (const bool itemGroup : {false, true}) {
-        SCOPED_TRACE(itemGroup);
-        const AutoPtr<EffectInstance> instance =
-            InstanceWith(itemGroup ? "float opacity;  float weight : LineWeight;" : "float opacity;");
+    std::string large = "float opacity;";
+    for (int i = 0; i < 13; ++i) {
+        large += "  float4x4 m" + std::to_string(i) + " : World;";
+    }
+    for (const std::string& declarations :
+         {std::string("float opacity;"), std::string("float opacity;  float weight : LineWeight;"), large}) {
+        const bool itemGroup = declarations.size() > 14;
+        SCOPED_TRACE(declarations);
+        const AutoPtr<EffectInstance> instance = InstanceWith(declarations);
         auto& effect = dynamic_cast<ARenderEffect&>(*instance->Effect());
         LastValueTarget target;
         EXPECT_TRUE((effect.*OpenActivation::kActivateParameters)(*mContext, *instance, &target));
@@ -396,20 +450,53 @@ TEST_F(ActivationTest, ACopyOfAnInstanceOwnsAllThatItHas) {
     source->InitNestedEffectData(*source->Effect());
     source->InstancedEffectInst(variant);
     source->Name(Intern(L"source"));
+    source->IsTransparent(true);
+    source->IsTranslucent(true);
+    source->IsInvisible(true);
+    source->IsDecal(true);
+    source->VoxelConeTracingStage(EffectInstance::EVoxelConeTracingStage::ConeTracing);
+    source->RequiredFeatureLevel(EFeatureLevel::Level4_5);
 
     const AutoPtr<EffectInstance> assigned = InstanceWith("int other;");
     assigned->InstancedEffectInst(assigned);
     *assigned = *source;
     const AutoPtr<EffectInstance> clone = static_cast<EffectInstance*>(source->Clone());
     EXPECT_NE(clone->InstanceID(), source->InstanceID());
+    EXPECT_TRUE(clone->ValueEquals(source));
+    EXPECT_TRUE(assigned->ValueEquals(source));
     source.Reset();
+    for (const EffectInstance* copy : {assigned.Get(), clone.Get()}) {
+        EXPECT_TRUE(copy->IsTransparent(*mContext, nullptr));
+        EXPECT_EQ(copy->Name(), Intern(L"source"));
+        EXPECT_TRUE(copy->IsDecal());
+        EXPECT_EQ(copy->VoxelConeTracingStage(), EffectInstance::EVoxelConeTracingStage::ConeTracing);
+        EXPECT_EQ(copy->RequiredFeatureLevel(), EFeatureLevel::Level4_5);
+    }
 
     assigned->Name(nullptr);
     EXPECT_TRUE(assigned->ValueEquals(clone));
     EXPECT_EQ(variant->RefCount(), 3);
     EXPECT_THAT(Draw(*assigned), ElementsAre("ActivateFloat(value, 2)"));
-    assigned->IsInvisible(true);
+    assigned->IsInvisible(false);
     EXPECT_FALSE(assigned->ValueEquals(clone));
+}
+
+// The nested data of an instance keeps the calling thread's instance of a nested effect until it is cleared.
+TEST_F(ActivationTest, TheNestedDataKeepsAThreadsInstanceUntilItIsCleared) {
+    const AutoPtr<EffectInstance> owner = InstanceWith("float a;");
+    owner->InitNestedEffectData(*owner->Effect());
+    auto& data = dynamic_cast<NestedEffectData&>(*owner->EffectData());
+    const AutoPtr<EffectInstance> local = InstanceWith("float b;");
+    data.LocalInstance(local);
+    EXPECT_EQ(data.LocalInstance(), local);
+    EXPECT_EQ(local->RefCount(), 2);
+
+    owner->ClearThreadSpecificInstances();
+    EXPECT_EQ(data.LocalInstance(), nullptr);
+    EXPECT_EQ(local->RefCount(), 1);
+    local->Values().ClearDirty();
+    data.SetDirty();
+    EXPECT_FALSE(local->Values().IsDirty()) << "no longer the data's";
 }
 
 TEST_F(ActivationTest, PatchesOfUpToThreePointsAreDrawnAsLists) {

@@ -1,7 +1,8 @@
+#include "support/Messages.h"
 #include "vyr/effects/EffectKeys.h"
 #include "vyr/effects/ShaderSource.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <set>
 #include <string>
@@ -49,6 +50,14 @@ TEST(ShaderMacros, ACopyAndTheBucketsHoldEveryMacroOnce) {
     EXPECT_EQ(seen, (std::multiset<std::string>{"A=1", "B"}));
     EXPECT_EQ(set.ValueAt(-1, 0), nullptr);
     EXPECT_EQ(set.ValueAt(set.Capacity(), 0), nullptr);
+}
+
+// Macros are texts, not counted objects: a count of objects is refused.
+TEST(ShaderMacros, CountingObjectsIsRefused) {
+    Vyr::Test::MessageLog log;
+    EXPECT_EQ(ShaderMacros(nullptr, 0).CurObjectCount(), 0);
+    EXPECT_EQ(MacroDefinitionList().CurObjectCount(), 0);
+    EXPECT_THAT(log.Take(), testing::ElementsAre("This is not supported.", "This is not supported."));
 }
 
 TEST(MacroDefinitionList, ListsAreEqualWithTheSameDefinitionsOfTheSameBits) {

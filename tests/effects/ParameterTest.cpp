@@ -40,6 +40,20 @@ TEST(Parameter, ConstructorsSetTheFlagsThatDocumentsStore) {
     EXPECT_EQ(parameter.ActivationGroup(), EParameterActivationGroup::Lighting);
 }
 
+// Only a position and a matrix can be moved from one locale into another.
+TEST(Parameter, OnlyPositionsAndMatricesCanDependOnTheLocale) {
+    for (const auto& [type, canBe] :
+         {std::pair{EType::Float3, true}, std::pair{EType::Float4x4, true}, std::pair{EType::Matrix, true},
+          std::pair{EType::Float4, false}, std::pair{EType::Color, false}}) {
+        SCOPED_TRACE(ToBits(type));
+        const AutoPtr<AParameter> parameter = NewParameter(type);
+        EXPECT_EQ(parameter->IsLocaleDependent(true), canBe);
+        EXPECT_EQ(parameter->IsLocaleDependent(), canBe);
+        parameter->IsLocaleDependent(false);
+        EXPECT_FALSE(parameter->IsLocaleDependent());
+    }
+}
+
 TEST(Parameter, ArraySettersMarkOnlyARealChange) {
     const AutoPtr<AParameter> parameter = NewParameter(EType::Float, 4);
     const float values[] = {1, 2, 3, 4, 5};
@@ -328,6 +342,17 @@ TEST(Annotations, AMergeKeepsTheAnnotationsThatWereThere) {
     const Annotation named("Weight", EParameterType::Float, &weight);
     EXPECT_EQ(named.Name(), Intern(L"Weight"));
     EXPECT_EQ(named.AsFloat(), 3.5f);
+
+    // Only a text annotation takes a text, and no text empties it.
+    Annotation& author = *mine.Find("author");
+    author.AsString(L"us");
+    EXPECT_STREQ(author.AsString(), L"us");
+    author.AsString(nullptr);
+    EXPECT_EQ(author.AsString(), nullptr);
+    Annotation& level = *mine.Find("level");
+    level.AsString(L"high");
+    EXPECT_EQ(level.AsString(), nullptr);
+    EXPECT_EQ(level.AsFloat(), 3.5f);
 }
 
 TEST(Annotations, NamesOfAnyLengthAndEncodingIgnoreASCIICase) {
@@ -374,6 +399,23 @@ TEST(ParameterSet, MembershipGoesByNameAndSemanticsIgnoreCase) {
     const AParameterSet copy(set);
     copy[0]->AsFloat(3.0f);
     EXPECT_EQ(first->AsFloat(), 0.0f);
+    const AutoPtr<AParameterSet> clone = static_cast<AParameterSet*>(set.Clone());
+    ASSERT_EQ(clone->Count(), 2);
+    EXPECT_NE((*clone)[1], second.Get());
+    EXPECT_EQ((*clone)[1]->Semantic(), second->Semantic());
+
+    AParameterSet more;
+    more.Add(NewParameter(EType::Int, 0, L"first"));
+    more.Add(NewParameter(EType::Int, 0, L"third"));
+    EXPECT_TRUE(set.AddIfUnique(more));
+    EXPECT_EQ(set.Count(), 3);
+    EXPECT_EQ(set[2], more[1]);
+    AParameter* some[4] = {};
+    EXPECT_EQ(set.ToArray(2, some), 2);
+    EXPECT_THAT(some, ElementsAre(first.Get(), second.Get(), nullptr, nullptr));
+    EXPECT_EQ(set.ToArray(4, some), 3);
+    EXPECT_EQ(some[2], more[1]);
+    set.RemoveAt(2);
 
     set.Remove(first);
     const std::unique_ptr<IIterator> iterator(set.GetIterator());
@@ -396,6 +438,12 @@ TEST(ParameterSet, ClearingASharedSetOnlyForgetsWhatIsShared) {
     set.Clear();
     EXPECT_FALSE(set.IsShared(kept));
     EXPECT_EQ(set.Count(), 1);
+
+    set.AddShared(removed);
+    set.Remove(removed);
+    EXPECT_EQ(set.Count(), 1);
+    EXPECT_FALSE(set.IsShared(removed));
+    EXPECT_EQ(removed->RefCount(), 1);
 }
 
 TEST(ScriptDebugHook, AScriptFragmentAnnouncesItsProcedureOnce) {

@@ -141,6 +141,26 @@ TEST_F(ParameterTypesTest, CountedObjects) {
         indices.ToIndexBuffer(mDevice, true));
 }
 
+// An instance's buffer is taken only by a buffer parameter, and marked only when it changes.
+TEST_F(ParameterTypesTest, AnInstancesBufferGoesOnlyToABufferParameter) {
+    IndexBufferBuilder indices;
+    indices.AddIndex(0);
+    const AutoPtr<IBuffer> buffer = indices.ToIndexBuffer(mDevice, true);
+    AParameterSet parameters;
+    parameters.Add(new AParameter(Intern(L"b"), EType::StructuredBuffer));
+    parameters.Add(new AParameter(Intern(L"f"), EType::Float));
+    ParameterValues values(parameters);
+    values.ClearDirty();
+    values.AsBuffer(0, buffer);
+    EXPECT_EQ(values.AsBuffer(0), buffer);
+    EXPECT_TRUE(values.IsDirty(0));
+    values.ClearDirty();
+    values.AsBuffer(0, buffer);
+    values.AsBuffer(1, buffer);
+    EXPECT_FALSE(values.IsDirty());
+    EXPECT_EQ(values.AsBuffer(1), nullptr);
+}
+
 TEST_F(ParameterTypesTest, ArraysOfObjects) {
     float data[3] = {};
     const AutoPtr<AStructWrapper> wrapper = new StructWrapper(data, false, 3);
@@ -202,6 +222,26 @@ TEST_F(ParameterTypesTest, AnInstancesListStartsAsACopyOfTheParametersOwn) {
     EXPECT_EQ(values.AsEffectInstanceArray(0).Count(), 1);
     EXPECT_EQ(values.AsEffectInstanceArray(0)[0], second);
     EXPECT_EQ(parameters[0]->AsEffectInstanceArray()->IndexOf(first), 0);
+
+    AParameter& own = *parameters[0];
+    own.IsDirty(false);
+    own.InsertEffectInstance(0, second);
+    EXPECT_TRUE(own.IsDirty());
+    EXPECT_EQ(own.AsEffectInstanceArray()->IndexOf(second), 0);
+    own.IsDirty(false);
+    EXPECT_FALSE(own.RemoveEffectInstanceAt(2));
+    EXPECT_FALSE(own.IsDirty());
+    EXPECT_TRUE(own.RemoveEffectInstance(second));
+    EXPECT_TRUE(own.IsDirty());
+    EXPECT_FALSE(own.RemoveEffectInstance(second));
+    ASSERT_EQ(own.AsEffectInstanceArray()->Count(), 1);
+
+    EffectInstanceArray replacement;
+    replacement.Add(second);
+    replacement.Add(second);
+    own.AsEffectInstanceArray(&replacement);
+    EXPECT_EQ(own.AsEffectInstanceArray()->Count(), 2);
+    EXPECT_EQ(own.AsEffectInstanceArray()->IndexOf(first), -1);
 }
 
 } // namespace

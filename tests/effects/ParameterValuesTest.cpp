@@ -156,6 +156,19 @@ TEST_F(ParameterValuesTest, ReportsATypeThatItCannotCompare) {
     EXPECT_THAT(log.Take(), ElementsAre("Unrecognized parameter type."));
 }
 
+// A single texture given to an array of textures is its first entry, whatever the array's index.
+TEST_F(ParameterValuesTest, ASingleTextureFillsTheFirstEntryOfAnArray) {
+    Declare(EType::Texture2, 2);
+    const int array = Declare(EType::Texture2, 2);
+    ParameterValues values(mSet);
+    const AutoPtr<TextureInstance> instance = new TextureInstance;
+    EXPECT_TRUE(Marks(values, array, [&] { values.AsTexture(array, instance); }));
+    EXPECT_EQ(values.AsTextureInstanceArray(array, 0), instance);
+    EXPECT_EQ(values.AsTextureInstanceArray(array, 1), nullptr);
+    EXPECT_EQ(values.AsTexture(array), instance);
+    EXPECT_EQ(values.AsTexture(0), nullptr);
+}
+
 TEST_F(ParameterValuesTest, NoticesALODTextureThatWasSetBeforeTheMarksWereCleared) {
     const int array = Declare(EType::Texture2, 3);
     ParameterValues values(mSet);
@@ -164,7 +177,13 @@ TEST_F(ParameterValuesTest, NoticesALODTextureThatWasSetBeforeTheMarksWereCleare
     values.AsTextureInstanceArray(array, 2, new TextureInstance(new LODTexture(nullptr)));
     values.ClearDirty();
     EXPECT_TRUE(values.HasLODTexture());
+    EXPECT_TRUE(values.HasLODTexture()) << "as it answered before";
     EXPECT_TRUE(ParameterValues(values).HasLODTexture());
+
+    values.AsTextureInstanceArray(array, 2, nullptr);
+    EXPECT_FALSE(values.HasLODTexture());
+    values.ClearDirty();
+    EXPECT_FALSE(values.HasLODTexture());
 }
 
 } // namespace

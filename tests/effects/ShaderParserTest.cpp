@@ -137,6 +137,12 @@ TEST(ShaderParser, ScannersAgreeWithTheirRegularExpressions) {
                   std::regex_search(line, match, include) ? Texts{match.str(1) + ".hlsli"} : Texts())
             << line;
     }
+    // Blanks inside the quotes, which a garbled line seldom has where they count.
+    for (const std::string line : {"#include \"  h.hlsli  \"\n", "  #include  \"h.hlsli \"x\n"}) {
+        VyrShaderParser parser;
+        parser.ParseHeaders(line, "/nonexistent/");
+        EXPECT_EQ(Headers(parser), Texts{"h.hlsli"}) << line;
+    }
     messages.Take();
 }
 

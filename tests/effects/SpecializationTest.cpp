@@ -56,6 +56,44 @@ TEST_F(SpecializationTest, OnlyAChangedEffectValueHasEveryValueTranslated) {
     EXPECT_EQ(mEffect->mWholeTranslations, whole + 1);
 }
 
+// A restored effect takes the device back and brings its variant back with the values it drew last; copies of
+// an instance keep the key it was last drawn with.
+TEST_F(SpecializationTest, ARestoreBringsTheVariantBackAndCopiesKeepTheLastKey) {
+    mInstance->Values().AsInt(0, SwitchedEffect::Tinted);
+    mInstance->Values().AsFloat(1, 0.5f);
+    Draw(*mInstance);
+    const AutoPtr<EffectInstance> other = InstanceWith("float other;");
+    Draw(*other);
+    EXPECT_NE(mDevice->ActiveEffect(), mEffect);
+
+    mEffect->Restore(*mContext, false);
+    EXPECT_EQ(mDevice->ActiveEffect(), mEffect);
+    mEffect->ActivatePass(*mContext, 0);
+    mEffect->PassesFinished(*mContext);
+    EXPECT_THAT(TextsOf(Vyr::Test::Diag(mDevice).TakeCalls()), ElementsAre("BeginPass(Main, 0)"));
+
+    const auto& drawn = static_cast<const ASpecializationEffectInstance&>(*mInstance);
+    const AutoPtr<ASpecializationEffectInstance> clone =
+        static_cast<ASpecializationEffectInstance*>(drawn.Clone());
+    const AutoPtr<ASpecializationEffectInstance> assigned =
+        static_cast<ASpecializationEffectInstance*>(mEffect->NewInstance());
+    *assigned = drawn;
+    EXPECT_EQ(clone->LastKey(), drawn.LastKey());
+    EXPECT_EQ(assigned->LastKey(), drawn.LastKey());
+    EXPECT_TRUE(assigned->ValueEquals(&drawn));
+    EXPECT_NE(drawn.LastKey(), 0);
+}
+
+// An effect that only its owner holds is disposed of once it is old enough.
+TEST_F(SpecializationTest, AnEffectHeldOnlyByItsOwnerAgesOut) {
+    const AutoPtr<SwitchedEffect> effect = new SwitchedEffect(*mDevice);
+    const int now = Sys::FrameStamp();
+    EXPECT_FALSE(effect->DisposeOld(now, 1, 1.0f, 1.0f));
+    EXPECT_TRUE(effect->DisposeOld(now + 5, 1, 1.0f, 1.0f));
+    const AutoPtr<IRenderEffect> user = effect.Get();
+    EXPECT_FALSE(effect->DisposeOld(now + 5, 1, 1.0f, 1.0f));
+}
+
 TEST_F(SpecializationTest, DefinitionsArePartOfAVariant) {
     mInstance->Values().AsInt(0, SwitchedEffect::Count);
     EXPECT_THAT(Draw(*mInstance), testing::Contains("ActivateInt(count, 1)"));

@@ -1,4 +1,6 @@
 #include "effects/EffectFixture.h"
+#include "vyr/buffers/IndexBuffer.h"
+#include "vyr/buffers/IndexBufferBuilder.h"
 #include "vyr/buffers/MultiDrawParamBuffer.h"
 #include "vyr/draw/RenderItem.h"
 #include "vyr/effects/RenderEffect.h"
@@ -224,6 +226,11 @@ TEST_F(SystemParametersTest, SettingsOfTheContextAndTheGeometry) {
     mMesh->AddRefCountedAttachment(Intern(L"EnhancedMeshEdgeNormalsFlagsTexture"), map->TheTexture());
     EXPECT_EQ(Sent("Texture2D", "ThicknessMap"), "ActivateTexture(p, ptr, 0, 0)");
     EXPECT_EQ(Sent("Texture2D", "MeshEdgeNormalFlagTexture"), "ActivateTexture(p, ptr, 0, 0)");
+    EXPECT_EQ(Sent("StructuredBuffer<float4>", "MeshEdgeNormalsBuffer"), "nothing");
+    IndexBufferBuilder indices;
+    indices.AddIndex(0);
+    mMesh->AddRefCountedAttachment(Intern(L"MeshEdgeNormalsBuffer"), indices.ToIndexBuffer(mDevice, true));
+    EXPECT_EQ(Sent("StructuredBuffer<float4>", "MeshEdgeNormalsBuffer"), "ActivateBufferSRV(p, ptr)");
 }
 
 TEST_F(SystemParametersTest, OnlyPlanesThatTheDeviceSupportsAreCounted) {
@@ -427,11 +434,14 @@ TEST_F(SystemParametersTest, TheConeTracingRowsSendTheSchemesSetting) {
     EXPECT_EQ(Sent("float", "Level0VoxelSize"), "nothing");
 
     setting->Voxels(new TextureInstance(new DummyOwner(4, 4)));
+    setting->Voxels()->SamplerState(new ASamplerState);
     setting->SkyMap(new TextureInstance(new DummyOwner(2, 2)));
     setting->SkyColor({0.25f, 0.5f, 0.75f});
     setting->CurClipLevel(3);
     setting->VoxelWorldSize({1, 2, 4});
     setting->VoxelColorMultiplier(1.5f);
+    setting->VoxelizationWorldBox(Box3(1, 2, 3, 4, 6, 15));
+    setting->Quality(EVoxelConeTracingQuality::High);
     setting->VoxelizationWVPMatrices(Translation({1, 0, 0, 0}), Translation({2, 0, 0, 0}),
                                      Translation({3, 0, 0, 0}));
     Utilities::ClipRegionManager clipMap;
@@ -446,6 +456,11 @@ TEST_F(SystemParametersTest, TheConeTracingRowsSendTheSchemesSetting) {
         {"int", "VoxelizationClipLevel", "ActivateInt(p, 3)"},
         {"float3", "VoxelizationVoxelWorldSize", "ActivateFloat3(p, 1, 2, 4)"},
         {"float", "VoxelColorMultiplier", "ActivateFloat(p, 1.5)"},
+        {"float", "MaxTraceDistance", "ActivateFloat(p, 13)"},
+        {"float", "MinSpecularCone", "ActivateFloat(p, 4)"},
+        {"float", "VoxelMultiSample", "ActivateFloat(p, 4)"},
+        {"SamplerState", "VCTVoxelsSampler", "ActivateSampler(p, ptr)"},
+        {"SamplerState", "VCTDitherSampler", "ActivateSampler(p, null)"},
     };
     for (const auto& [type, semantic, expected] : cases) {
         EXPECT_EQ(Sent(type, semantic), expected) << semantic;

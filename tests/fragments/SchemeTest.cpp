@@ -108,6 +108,12 @@ TEST_F(Schemes, TheKeyFollowsSelectorsOnceTheStampAdvances) {
     EXPECT_EQ(KeyAt(scheme, 3), "ambientShader_fog_2_ManyLight")
         << "shadow reception does not wait for the stamp";
     EXPECT_FALSE(scheme.ReceiveShadowChanged());
+
+    // Within a scene the instance keeps the key that the scene first took, so that every material drawn in
+    // it is keyed alike, even when a change is announced in that scene.
+    choice->AsInt(1);
+    instance->StampModified(AFragmentInstance::WHOLE_INSTANCE, 3);
+    EXPECT_EQ(TextOf(instance->Key(3, scheme)), "fog_2");
 }
 
 TEST_F(Schemes, UnlimitedLightModeSortsEnvironmentsFirstAndTheRestAlike) {

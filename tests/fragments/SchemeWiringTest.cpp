@@ -43,6 +43,7 @@ struct LoopMaterial {
         bool irradianceFeedsSurface = true;
         bool normalShader = true;
         bool diffuseSource = true;
+        bool irradianceInputsFed = true;
     };
 
     explicit LoopMaterial(Options options) : graph(MakeGraph("material")) {
@@ -69,8 +70,10 @@ struct LoopMaterial {
         Feed(*facing, *surface, "facing");
         Feed(*sources[0], *surface, "brdf");
         Feed(*sources[1], *surface, "outRadianceEnv");
-        Feed(*sources[2], *irradiance, "diffuse");
-        Feed(*sources[3], *irradiance, "albedo");
+        if (options.irradianceInputsFed) {
+            Feed(*sources[2], *irradiance, "diffuse");
+            Feed(*sources[3], *irradiance, "albedo");
+        }
         graph->AddGraph(surface->Output(0), true);
         members = {selector, lights, irradiance, diffuse, surface, facing};
         instance = new MaterialInstance(graph);
@@ -271,6 +274,34 @@ TEST_F(Wiring, WithoutADiffuseSourceTheSurfaceIsTheFirstResult) {
     EXPECT_EQ(SourceOf(diffuseResult, "diffuseColor"), "Zero3.value");
     const AFragment* loop = material.Member("surface")->Input(N("brdf"))->Connection()->Parent();
     EXPECT_EQ(SourceOf(loop, "diffuseColor"), "null");
+    Disconnect(material, root, record);
+}
+
+// Where nothing feeds the irradiance's diffuse part and albedo, nor a diffuse source the selector, the global
+// illumination's coefficients, normals and diffuse colour are zero.
+TEST_F(Wiring, WithoutTheIrradiancesInputsTheCoefficientsAreZero) {
+    LoopMaterial material({.diffuseSource = false, .irradianceInputsFed = false});
+    mScheme->AddInstance(AutoPtr(new LightInstance(ELightType::Directional, false)));
+    FragmentConnectData record;
+    record.mRenderer = N("VyrRenderer");
+    record.mLanguage = N("HLSL");
+    record.mLanguageVersion = 10.0f;
+    AFragment* root = Connect(material, record);
+    ASSERT_EQ(TextOf(root->Name()), "multiOut4");
+    const AFragment* normalDepth = root->Input(1)->Connection()->Parent();
+    const AFragment* diffuseResult = root->Input(2)->Connection()->Parent();
+    const AFragment* coefficients = root->Input(3)->Connection()->Parent();
+    using Expected = std::tuple<const AFragment*, const char*, const char*>;
+    for (const auto& [fragment, input, source] : {
+             Expected{normalDepth, "specNormal", "normal.out"},
+             {normalDepth, "diffNormal", "Zero3.value"},
+             {diffuseResult, "diffNormal", "Zero3.value"},
+             {diffuseResult, "diffuseColor", "Zero3.value"},
+             {coefficients, "diffuseCoef", "Zero3.value"},
+             {coefficients, "specCoef", "Zero3.value"},
+         }) {
+        EXPECT_EQ(SourceOf(fragment, input), source) << TextOf(fragment->Name()) << "." << input;
+    }
     Disconnect(material, root, record);
 }
 

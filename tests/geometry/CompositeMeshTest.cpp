@@ -74,6 +74,13 @@ TEST_F(LODMeshes, RemovalClosesUpAndLeavesACloneAlone) {
     EXPECT_EQ(mMesh->IndexToLOD(1), -1);
     EXPECT_EQ(mMesh->PrimitiveCount(), 104);
     EXPECT_EQ(mMesh->ModelBox().max.x, 105);
+    // A level whose mesh had no box when it came is measured as it is now when another comes.
+    const AutoPtr<LODMesh> growing = new LODMesh;
+    const AutoPtr<SimpleMesh> late = new SimpleMesh;
+    growing->AddMesh(1, late);
+    late->VertexBuffer(MakeZigzag(50));
+    growing->AddMesh(2, Points(3));
+    EXPECT_EQ(growing->ModelBox().max.x, 49);
 
     mMesh->Clear();
     EXPECT_EQ(mMesh->VertexCount(), 0);
@@ -180,7 +187,7 @@ TEST_F(SplitMeshes, ARangeChoosesWholeSubMeshes) {
 
     mMesh->RemoveMesh((*mMesh)[1]);
     EXPECT_THAT(Drawn(*mMesh, 0), ElementsAre(10, 12, 13));
-    EXPECT_EQ(mMesh->PrimitiveCount(), 35);
+    EXPECT_EQ(std::pair(mMesh->PrimitiveCount(), mMesh->VertexCount()), std::pair(35, 35));
 }
 
 TEST_F(SplitMeshes, ARefusedMeshChangesNothing) {

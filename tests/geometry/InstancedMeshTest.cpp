@@ -89,13 +89,26 @@ TEST_F(InstancedMeshes, TheMergedFormatTakesFromTheInstancesWhatTheyProvide) {
                           new BaseInstanceBuffer(NewStream(mDevice, perInstance, {0, 0, 0})));
 
     using Place = std::tuple<EVertexFieldUsage, int, int>; // With stream and instance step.
-    std::vector<Place> places;
-    for (const VertexField& field : mesh->MergedVertexFormat()->Fields()) {
-        places.emplace_back(field.FieldUsage(), field.StreamIndex(), field.InstanceCount());
-    }
-    EXPECT_THAT(places, UnorderedElementsAre(Place(Position, 0, 0), Place(TexCoordUsage(1), 1, 0),
-                                             Place(Named, 1, 0), Place(TexCoordUsage(2), 2, 1),
-                                             Place(TexCoordUsage(6), 2, 1), Place(Named, 2, 1)));
+    const auto placesOf = [](const InstancedMesh& instanced) {
+        std::vector<Place> places;
+        for (const VertexField& field : instanced.MergedVertexFormat()->Fields()) {
+            places.emplace_back(field.FieldUsage(), field.StreamIndex(), field.InstanceCount());
+        }
+        return places;
+    };
+    EXPECT_THAT(placesOf(*mesh), UnorderedElementsAre(Place(Position, 0, 0), Place(TexCoordUsage(1), 1, 0),
+                                                      Place(Named, 1, 0), Place(TexCoordUsage(2), 2, 1),
+                                                      Place(TexCoordUsage(6), 2, 1), Place(Named, 2, 1)));
+
+    // Set 7 stands in for the binormal alone; other fields leave the tangent alone.
+    const AutoPtr<AVertexBuffer> frames =
+        NewStream(mDevice, NewFormat({{Tangent, Float1}, {Binormal, Float1}}), {0, 0});
+    AVertexBuffer* const framed[] = {positions, frames};
+    const AutoPtr<InstancedMesh> other = new InstancedMesh(
+        PointList, mDevice->Caches().Buffers().Acquire(framed, 2), nullptr,
+        new BaseInstanceBuffer(NewStream(mDevice, NewFormat({{TexCoordUsage(7), Float1}}), {0})));
+    EXPECT_THAT(placesOf(*other), UnorderedElementsAre(Place(Position, 0, 0), Place(Tangent, 1, 0),
+                                                       Place(TexCoordUsage(7), 2, 1)));
 }
 
 TEST_F(InstancedMeshes, DeriveOnlyWhatTheInstancesDoNotProvide) {

@@ -93,6 +93,9 @@ TEST_F(LineConversion, EverySegmentBecomesAQuad) {
     EXPECT_FALSE(segmentsOf(LineList, {0}));
     EXPECT_FALSE(segmentsOf(LineList, {0, 3}));
     EXPECT_FALSE(Helper::ConvertToNewLineSegmentRenderItem(mDevice, AutoPtr(new RenderItem)));
+    // Nor without an item or a device.
+    EXPECT_FALSE(Helper::ConvertToNewLineSegmentRenderItem(mDevice, nullptr));
+    EXPECT_FALSE(Helper::ConvertToNewLineSegmentRenderItem(nullptr, Lines(LineList, {0, 1})));
 }
 
 TEST_F(LineConversion, AStripBecomesAPolyline) {
@@ -290,6 +293,11 @@ TEST_F(LinePatterns, AFileThatIsShortOrLiesAboutItsSizeIsRefused) {
         EXPECT_FALSE(mTexture);
         EXPECT_EQ(mHeaderValue, 0) << "a refused file gives no header value either";
     }
+    // Nor is one read without a device or a path.
+    WriteFile(1, Floats(5));
+    EXPECT_FALSE(
+        Helper::CreateLinePatternTexture(nullptr, mFolder.Path("dashes").Text(), mTexture, mHeaderValue));
+    EXPECT_FALSE(Helper::CreateLinePatternTexture(mDevice, nullptr, mTexture, mHeaderValue));
 }
 
 TEST(DashRanges, TheFirstOfTheNearestIsChosen) {

@@ -125,6 +125,9 @@ TEST_F(MeshPartitions, GrowBreadthFirstAndThenTakeTheFirstFreePrimitive) {
     EXPECT_THAT(VerticesOfPieces(TriangleList, 6, Sequence(6), 4), ElementsAre(Sequence(6)));
     EXPECT_THAT(VerticesOfPieces(LineList, 9, {0, 1, 7, 8, 3, 4, 1, 2, 0, 3, 5, 6}, 6),
                 ElementsAre(Indices{0, 1, 3, 2, 4, 7, 8}, Indices{5, 6}));
+    // Each piece grows from its own first vertex, wherever the last one stopped.
+    EXPECT_THAT(VerticesOfPieces(LineList, 10, {0, 1, 1, 2, 3, 4, 5, 6, 7, 8, 6, 9}, 4),
+                ElementsAre(Indices{0, 1, 2, 3, 4}, Indices{5, 6, 9, 7, 8}));
 }
 
 TEST_F(MeshPartitions, RunsOfAStripOverlap) {
@@ -141,6 +144,10 @@ TEST_F(MeshPartitions, LeaveOutWhatCannotBeCut) {
     EXPECT_THAT(VerticesOfPieces(TriangleList, 6, Sequence(6), -1), IsEmpty());
     EXPECT_THAT(VerticesOfPieces(PointList, 6, Sequence(6), 4), IsEmpty());
     EXPECT_THAT(VerticesOfPieces(TriangleList, 4, {0, 1, 4, 1, 2, 3}, 8), ElementsAre(Indices{1, 2, 3}));
+    const AutoPtr<AVertexBuffer> formless = mDevice->Caches().Buffers().Acquire(
+        nullptr, 4, 0, nullptr, EResourceUsage::Default, EAccessFlags::ReadWrite, EBufferState::System);
+    ASSERT_TRUE(formless);
+    EXPECT_THAT(Cut({formless, nullptr, 4, PointList, 8}), IsEmpty());
 }
 
 TEST_F(MeshPartitions, CopyEveryStream) {

@@ -106,6 +106,16 @@ TEST_F(MultiDrawMeshes, NormalsFollowEachDrawsStartIndexAndBaseVertex) {
     ASSERT_TRUE(plain->ComputeMissingVertexData(required, 0));
     EXPECT_EQ(WordsIn(mesh->VertexBuffer()), WordsIn(plain->VertexBuffer()));
     EXPECT_EQ(IndicesOf(*mesh), indices);
+
+    // The draws of an inventory without start indices follow one another through the indices.
+    const AutoPtr<MultiDrawMesh> following =
+        new MultiDrawMesh(TriangleList, MakeVertices(EVertexFormat::Position, facingZThenX),
+                          NewIndices(mDevice, indices, EElementFormat::Index16), nullptr,
+                          mDevice->NewMultiDrawInventory(false), mDevice);
+    following->Inventory()->AddDraw(3, 1, 0, /*startVertex=*/0, 0);
+    following->Inventory()->AddDraw(3, 1, 0, /*startVertex=*/3, 0);
+    ASSERT_TRUE(following->ComputeMissingVertexData(required, 0));
+    EXPECT_EQ(WordsIn(following->VertexBuffer()), WordsIn(plain->VertexBuffer()));
 }
 
 class MultiDrawIndirectMeshes : public MultiDrawTest {
@@ -158,9 +168,17 @@ TEST_F(MultiDrawIndirectMeshes, HidingPatchesTheArgumentBufferAndOtherEditsRepla
     EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(1, 0, 3, 4, 5));
     EXPECT_EQ(Inventory().IndexedDrawArgBuffer(), first);
 
+    // A buffer of the host's that is too small for the draws is made anew rather than patched.
+    Inventory().IndexedDrawArgBuffer(
+        AutoPtr(NewStream(mDevice, NewFormat({{TexCoordUsage(0), EVertexFieldType::Float1}}), Floats(5))));
+    ASSERT_TRUE(Inventory().ArgBufferValid());
+    Inventory().HideDraws(List({4}));
+    EXPECT_FALSE(Inventory().ArgBufferValid());
+    EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(1, 0, 3, 4, 0));
+
     Inventory().RemoveDraw(0);
     Inventory().RemoveDraw(4);
-    EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(0, 3, 4, 5));
+    EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(0, 3, 4, 0));
     Inventory().SetIndexedDraw(3, 3, 9, 0, 0, 0);
     EXPECT_THAT(InstanceCountsDrawn(), ElementsAre(0, 3, 4, 9));
 
@@ -201,7 +219,10 @@ TEST_F(MultiDrawIndirectMeshes, AnInventoryIsEditedDrawByDrawAndAssignedWhole) {
     const AutoPtr<AMultiDrawIndirectInventory> plain = new AMultiDrawIndirectInventory(mDevice, false);
     EXPECT_EQ(plain->AddDraw(3, 1, 6, 0), 0) << "the index of the draw added";
     EXPECT_EQ(plain->AddDraw(4, 2, 9, 1), 1);
+    Drawn(*mMesh, mDevice);
+    ASSERT_TRUE(Inventory().ArgBufferValid());
     EXPECT_EQ(Inventory().AddIndexedDraw(3, 6, 0, 0, 0), 5);
+    EXPECT_FALSE(Inventory().ArgBufferValid() || plain->ArgBufferValid()) << "a draw added is written anew";
     Inventory().RemoveDraw(5);
     for (AMultiDrawIndirectInventory* source : {plain.Get(), &Inventory()}) {
         const AutoPtr<AMultiDrawIndirectInventory> assigned =

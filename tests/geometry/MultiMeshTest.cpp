@@ -204,6 +204,14 @@ TEST_F(MultiMeshes, ACopyKeepsItsNameAndTheBoxThatAStreamCameWith) {
     mesh->RemoveVertexStream(detail);
     EXPECT_EQ(mesh->VertexStreamCount(), 1);
     EXPECT_EQ(AutoPtr<GeomInstance>(mesh->AcquireGeomInstance(nullptr, format, 0))->ModelBox(), given);
+
+    // One that the copy adds without a box is measured before the mesh adds another with its box.
+    copy->AddVertexStream(MakeZigzag(6), Intern(L"far"));
+    mesh->AddVertexStream(MakeZigzag(2), Intern(L"near"), &given);
+    const AutoPtr<AVertexFormat> farFormat = NewFormat({{Position, Float3, -1, 0, Intern(L"far")}});
+    const AutoPtr<GeomInstance> far = mesh->AcquireGeomInstance(nullptr, farFormat, 0);
+    ASSERT_TRUE(far);
+    EXPECT_EQ(far->ModelBox(), Box3(0, 0, 0, 5, 1, 0));
 }
 
 TEST_F(MultiMeshes, DerivedFieldsBecomeSharedStreams) {

@@ -39,8 +39,10 @@ protected:
 };
 
 // A quad layered by draw order has the context's order for its depth at every pixel; the OpenGL device keeps
-// it as a clip depth, from -1 to 1.
+// it as a clip depth, from -1 to 1. The camera's matrices do not move it.
 TEST_F(ScreenShapes, AQuadLiesAtTheContextsDrawOrder) {
+    mView = Scale({0.5f, 1, 1});
+    mProjection = Scale({1, 0.5f, 1});
     const AutoPtr<SolidEffectInstance> layered = NewSolid(mDevice, kRed);
     layered->UseDrawOrderZ(true);
     for (const float order : {0.3f, 0.8f}) {

@@ -87,6 +87,8 @@ TEST_F(SimpleMeshes, RecountWhenABufferChangesAndRefuseForeignTopologies) {
 
     mesh->VertexBuffer(nullptr);
     EXPECT_EQ(mesh->PrimitiveCount(), 0);
+    mesh->PrimitiveType(PointList);
+    EXPECT_EQ(mesh->PrimitiveCount(), 0);
     EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
     EXPECT_FALSE(mesh->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::Normal), 0));
 }
@@ -279,12 +281,18 @@ TEST_F(SimpleMeshes, MeasureTheirVerticesOnDemandAndTheirMemoryByTheirBuffers) {
         Sys::Caches().Buffers().Acquire(
             Sys::Caches().VertexFormats().Acquire(EVertexFormat::Position | EVertexFormat::TexCoord0), 1, 0,
             one.data(), {}, EAccessFlags::None, EBufferState::Device));
+    // Coordinates in a stream of their own are measured too.
+    const AutoPtr<AVertexBuffer> positions = MakeZigzag(2),
+                                 uvs = MakeVertices(TexCoordBit(0), {2, -1, 7, -4});
+    AVertexBuffer* const streams[] = {positions, uvs};
     const struct {
         AutoPtr<SimpleMesh> mesh;
         Box3 domain;
     } domains[] = {{new SimpleMesh, Box3(0, 0, 0, 1, 1, 1)},
                    {MakeMesh(TriangleList, 3), Box3(-7, -7, -7, 7, 7, 7)},
-                   {unreadable, Box3(0, 0, 0, 512, 512, 512)}};
+                   {unreadable, Box3(0, 0, 0, 512, 512, 512)},
+                   {new SimpleMesh(PointList, mDevice->Caches().Buffers().Acquire(streams, 2), nullptr),
+                    Box3(2, -4, 0, 7, -1, 1)}};
     for (const auto& [geometry, domain] : domains) {
         minimum = vec3<float>(-7);
         maximum = vec3<float>(7);

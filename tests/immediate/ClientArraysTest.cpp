@@ -18,7 +18,11 @@ using testing::SizeIs;
 /// Asks for the fields that it is told to.
 class Demanding : public SolidEffectInstance {
 public:
-    Demanding(const EffectInstance& solid, std::initializer_list<std::pair<EUsage, EVertexFieldType>> fields)
+    using Fields = std::vector<std::pair<EUsage, EVertexFieldType>>;
+
+    Demanding(const EffectInstance& solid, std::initializer_list<Fields::value_type> fields)
+        : Demanding(solid, Fields(fields)) {}
+    Demanding(const EffectInstance& solid, const Fields& fields)
         : SolidEffectInstance(*solid.Effect(), solid.InstanceID() + 1000), mFormat(new VertexFormat) {
         mFormat->AddField({EUsage::Position, EVertexFieldType::Float3});
         for (const auto& [usage, type] : fields) {
@@ -84,6 +88,31 @@ TEST_P(Gathering, ReadsAndWritesEachFieldAtItsOwnSize) {
     DrawWith({{EUsage::Color, Float4}, {TexCoordUsage(0), Float2}});
     EXPECT_EQ(Bound<Color>(EUsage::Color)[0], Color(20, 30, 40, 10) / 255.0f);
     EXPECT_EQ(Bound<vec2<float>>(TexCoordUsage(0))[1], vec2<float>(0.5f, GetParam() ? 0.5f : 0));
+}
+
+// A format of as many fields as a buffer has streams is gathered in streams too.
+TEST_P(Gathering, AsManyFieldsAsABufferHasStreamsAreGatheredInStreams) {
+    Demanding::Fields fields;
+    for (int set = 0; set < DynamicBuffer::kMaxStreams - 1; ++set) {
+        fields.emplace_back(TexCoordUsage(set), EVertexFieldType::Float1);
+    }
+    const AutoPtr<EffectInstance> instance = new Demanding(*mSolid, fields);
+    mDrawing.ImmediateDraw(*mContext, PointList, instance);
+    EXPECT_EQ(mDevice->BoundVertexBufferCount(), GetParam() ? DynamicBuffer::kMaxStreams : 1);
+    EXPECT_EQ(Bound<Point>(EUsage::Position), mPoints);
+}
+
+// A draw is gathered in runs of vertices; an array that ends within a later run ends there too.
+TEST_P(Gathering, AnArrayShorterThanTheDrawEndsWhereItsCountSays) {
+    const std::vector<Point> points = Points(300);
+    std::vector<Point> normals(points.size(), Point(0, 1, 0));
+    normals[0] = Point(1, 0, 0);
+    mDrawing.SetPositionBuffer(points.data(), std::ssize(points));
+    mDrawing.SetNormalBuffer(normals.data(), 280);
+    DrawWith({{EUsage::Normal, EVertexFieldType::Float3}});
+    std::vector<Point> expected = normals;
+    std::fill(expected.begin() + 280, expected.end(), DrawManager::defaultNormal);
+    EXPECT_EQ(Bound<Point>(EUsage::Normal), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(InterleavedAndInStreams, Gathering, testing::Bool());
@@ -429,6 +458,16 @@ TEST_F(Consolidating, ADrawThatHasWaitedIsMadeWithItsOwnInstanceActive) {
 }
 
 TEST_F(CommandListTest, AListIsClosedAtTheDrawLimit) {
+    // Draws on a device without command lists count towards no list.
+    AVirtualDevice* plain = CreateDiagDevice();
+    const AutoPtr<ADrawContext> plainContext = new ADrawContext(plain);
+    plainContext->ViewMatrix(nullptr);
+    plainContext->ProjMatrix(nullptr);
+    const AutoPtr<SolidEffectInstance> solid = NewSolid(plain);
+    for (unsigned i = 0; i < DrawManager::MAX_DRAW_LIMIT; ++i) {
+        mDrawing.DrawPrimitive(*plainContext, PointList, 1, Points(1).data(), solid, true, nullptr, nullptr,
+                               0);
+    }
     for (unsigned i = 1; i < DrawManager::MAX_DRAW_LIMIT; ++i) {
         DrawPoints(PointList, 1);
     }

@@ -2,6 +2,7 @@
 
 #include "ImmediateFixture.h"
 #include "vyr/buffers/MappedBuffer.h"
+#include "vyr/states/StateSettings.h"
 
 #include <functional>
 #include <optional>
@@ -46,11 +47,19 @@ protected:
     std::vector<T> Bound(EVertexFieldUsage usage) const {
         const AVertexFormat& format = *mDevice->BoundVertexFormat();
         const VertexField& field = format[format.IndexOf(usage)];
-        const MappedStream stream(mDevice->BoundVertexBuffer(field.StreamIndex()));
+        const int slot = field.StreamIndex();
+        AVertexBuffer* const buffer = mDevice->BoundVertexBuffer(slot);
+        const MappedStream stream(buffer);
+        // One buffer bound in every slot holds the streams one after another, each where it was bound.
+        const bool isShared =
+            format.StreamCount() > 1 && mDevice->BoundVertexBuffer(slot == 0 ? 1 : 0) == buffer;
         const float* const first =
-            stream.Data() + mDevice->BoundVertexBuffer(field.StreamIndex())->StartOffset(0) + field.Offset();
+            stream.Data() +
+            (isShared ? *mDevice->DeviceStateSettings().VertexStreamOffsets[slot] : buffer->StartOffset(0)) +
+            field.Offset();
         std::vector<T> values;
-        for (const T& value : FieldView<const T>(first, stream.Stride(), stream.VertexCount())) {
+        for (const T& value : FieldView<const T>(first, isShared ? format.Stride(slot) : stream.Stride(),
+                                                 stream.VertexCount())) {
             values.push_back(value);
         }
         return values;

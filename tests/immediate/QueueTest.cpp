@@ -147,6 +147,36 @@ TEST_F(Queue, AMeshThatIsTooLargeIsNotDrawn) {
                 ElementsAre("Draw(1, 0, 1)", "Draw(1, 0, 2)"));
 }
 
+// A buffer takes a piece only under a key, and only with room for its vertices and, when strict, for the
+// indices that unrolling its strip makes.
+TEST_F(Queue, ABufferFitsAPieceOnlyUnderAKeyAndWithRoom) {
+    DynamicBuffer2 buffer(mDevice, 12, 5, false, false, /*dynamic=*/true);
+    const AutoPtr<SimpleMesh> strip = Mesh(TriangleStrip, 4);
+    EXPECT_FALSE(buffer.CanFit(strip, false));
+    buffer.Key(ImmediateDrawKey(mSolid, TriangleStrip));
+    EXPECT_FALSE(buffer.CanFit(nullptr, false));
+    EXPECT_TRUE(buffer.CanFit(strip, false));
+    EXPECT_FALSE(buffer.CanFit(strip, true));
+    EXPECT_TRUE(buffer.CanFit(Mesh(TriangleStrip, 3), true));
+    EXPECT_FALSE(buffer.CanFit(Mesh(PointList, 5), false));
+
+    // What cannot fit or join is refused, and only the lack of room is told.
+    EXPECT_FALSE(buffer.Append(Mesh(PointList, 5)));
+    EXPECT_THAT(Messages(),
+                ElementsAre(HasSubstr("Insufficient Dynamic Vertex Buffer Memory. REQ:15 AVAIL:12")));
+    EXPECT_FALSE(buffer.Append(Mesh(TriangleStrip, 4)));
+    EXPECT_THAT(Messages(),
+                ElementsAre(HasSubstr("Insufficient Dynamic Index Buffer Memory. REQ:6 AVAIL:5")));
+    EXPECT_TRUE(buffer.Append(Mesh(TriangleStrip, 3)));
+    EXPECT_FALSE(buffer.Append(Mesh(PointList, 1)));
+    EXPECT_THAT(Messages(), IsEmpty());
+    buffer.Flush(*mContext);
+    EXPECT_THAT(Draws(), ElementsAre("Draw(4, 0, 1)"));
+    EXPECT_TRUE(buffer.OnDeviceLost());
+    EXPECT_TRUE(buffer.OnDeviceDispose());
+    EXPECT_TRUE(buffer.OnDeviceRestored());
+}
+
 TEST_F(Queue, ATransparentPassDrawsTheQueueFirstAndThenAtOnce) {
     mDrawing.ReserveDynamicBufferPool(mDevice, 64, 64, 2, true);
     mContext->OverrideEffectInstance(mSolid);
@@ -156,6 +186,41 @@ TEST_F(Queue, ATransparentPassDrawsTheQueueFirstAndThenAtOnce) {
     mContext->TransparentPass(true);
     EXPECT_TRUE(handler.Draw(*mContext, Mesh(PointList, 2), nullptr));
     EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 1)", "Draw(1, 0, 2)"));
+}
+
+// A buffer is the device's that made it, and says so when another device draws it.
+TEST_F(Queue, ABufferDrawnOnAnotherDeviceWarns) {
+    DynamicBuffer2 buffer(mDevice, 12, 5, false, false, /*dynamic=*/true);
+    buffer.Key(ImmediateDrawKey(mSolid, PointList));
+    ASSERT_TRUE(buffer.Append(Mesh(PointList, 1)));
+    const AutoPtr<ADrawContext> other = new ADrawContext(CreateDiagDevice());
+    other->ViewMatrix(nullptr);
+    other->ProjMatrix(nullptr);
+    buffer.Flush(*other);
+    EXPECT_THAT(Messages(), ElementsAre("DynamicBuffer2 does not support sharing between VirtualDevices"));
+}
+
+// At the end of a transparent pass each handler sends the pool back to its first buffer.
+TEST_F(Queue, ATransparentPassEndsWithThePoolAtItsFirstBuffer) {
+    std::vector<AVertexBuffer*> bound;
+    const AutoPtr<EffectInstance> watching =
+        new Watching(*mSolid, [&] { bound.push_back(mDevice->BoundVertexBuffer(0)); });
+    mContext->OverrideEffectInstance(watching);
+    mContext->TransparentPass(true);
+    SimpleImmediateDraw simple;
+    DeferredImmediateDraw deferred;
+    for (IImmediateDrawHandler* handler : std::initializer_list<IImmediateDrawHandler*>{&simple, &deferred}) {
+        SCOPED_TRACE(handler == &simple ? "simple" : "deferred");
+        mDrawing.FreeReserveDynamicBufferPool();
+        mDrawing.ReserveDynamicBufferPool(mDevice, 64, 64, 2, true);
+        bound.clear();
+        EXPECT_TRUE(handler->Draw(*mContext, Mesh(PointList, 1), nullptr));
+        handler->End(*mContext, nullptr);
+        EXPECT_TRUE(handler->Draw(*mContext, Mesh(PointList, 2), nullptr));
+        ASSERT_THAT(bound, SizeIs(2));
+        EXPECT_EQ(bound[0], bound[1]) << "both are drawn from the same buffer";
+    }
+    mContext->OverrideEffectInstance(nullptr);
 }
 
 TEST_F(Queue, ACopyHasTheDrawsButNotThePools) {

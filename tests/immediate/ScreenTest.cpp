@@ -123,11 +123,14 @@ TEST_F(ScreenDrawing, TheScreenSpaceIsKeptWithItsAxesExchanged) {
     EXPECT_FALSE(mDrawing.Clipping());
 }
 
-TEST_F(ScreenDrawing, AGeometryIsMappedFromItsRectangleOntoTheViewport) {
+TEST_F(ScreenDrawing, AGeometryIsMappedFromItsRectangleOntoTheViewportUnderAnyCamera) {
+    mView = Translation({0.5f, 0, 2, 0});
+    mProjection = ADevMatrix::ComputeFOVProjection(1, 2, 1, 10, true).ToMat4();
     const Image picture = Render([&] {
         mDrawing.DrawBitmap(*mContext, {16, 0, 32, 8}, {100, 200, 108, 204}, *mRed,
                             MakeQuad(101, 201, 103, 202));
         EXPECT_EQ(*mDevice->Viewport(), _Box2(0, 0, 32, 16));
+        EXPECT_EQ(*mContext->ProjMatrix(), ADevMatrix(mProjection));
     });
     EXPECT_THAT(picture, SamePixels(Blank().Fill(18, 2, 22, 4, kRed)));
 }

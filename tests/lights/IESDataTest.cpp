@@ -435,6 +435,15 @@ TEST(IESData, BuilderKeepsItsValuesButDoesNotSample) {
     data.SetHorzAngle(2, 90);
     data.SetHorzAngle(-1, 100);
     EXPECT_EQ(std::pair(data.GetVertAngle(4), data.GetHorzAngle(2)), std::pair(90.0, 90.0));
+    data.SetVertAngle(0, 1);
+    data.SetHorzAngle(0, 1);
+    data.SetCandelaValue(0, 0, 7);
+    data.SetCandelaValue(4, 2, 8);
+    data.SetCandelaValue(5, 0, 9);
+    EXPECT_EQ(std::tuple(data.GetVertAngle(0), data.GetHorzAngle(0), data.GetCandelaValue(0, 0),
+                         data.GetCandelaValue(4, 2), data.GetCandelaValue(0, 1)),
+              std::tuple(1.0, 1.0, 7.0, 8.0, 0.0))
+        << "the first and the last of each, and nothing past them";
     data.EndPhotoData();
     data.SetVertAngle(3, 80); // ignored once ended
     data.SetHorzAngle(1, 80);

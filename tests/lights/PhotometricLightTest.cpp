@@ -159,6 +159,9 @@ TEST_F(PhotometricLights, AnArraysLightsWorkOverItsRecordsAndOutliveIt) {
         EXPECT_EQ(wrapper->GetSize(), 3 * 192);
     }
     EXPECT_EQ(survivor->LightColor(), vec3<float>(0.5f, 0.25f, 1)) << "its record went with the array";
+    const AutoPtr next = new PhotometricLightArray(N("Next"), 3);
+    next->GetLight(1)->LightColor({0, 1, 0});
+    EXPECT_EQ(survivor->LightColor(), vec3<float>(0.5f, 0.25f, 1)) << "nor is it another array's";
 }
 
 TEST_F(PhotometricLights, AFallBackLightTakesTheSpotsConeAndTheUnits) {
@@ -180,10 +183,17 @@ TEST_F(PhotometricLights, AFallBackLightTakesTheSpotsConeAndTheUnits) {
     ASSERT_TRUE(light->GetShadingData(*context, record));
     EXPECT_FLOAT_EQ(record.atlasOrigin[0], std::cos(0.25f));
     EXPECT_FLOAT_EQ(record.atlasOrigin[1], std::cos(0.5f));
+    EXPECT_EQ(record.kind, 3u);
     light->LightingMode(AutoPtr<ALightingMode>(new IsotropicLightingMode));
     light->UpdateData(context);
     ASSERT_TRUE(light->GetShadingData(*context, record));
     EXPECT_EQ(std::pair(record.atlasOrigin[0], record.atlasOrigin[1]), std::pair(0.0f, 0.0f));
+    EXPECT_EQ(record.kind, 1u);
+    // The shaders tell the kinds apart by these numbers.
+    light->LightingMode(AutoPtr<ALightingMode>(new DiffuseLightingMode));
+    light->UpdateData(context);
+    ASSERT_TRUE(light->GetShadingData(*context, record));
+    EXPECT_EQ(record.kind, 2u);
 }
 
 TEST_F(PhotometricLights, AnInstancePassesPositionsOnToItsLight) {
@@ -284,6 +294,11 @@ TEST_F(PhotometricLights, ALightsGraphIsNamedForItsModeAndShape) {
     EXPECT_TRUE(light->UpdateFragmentInstance(3, instance));
     EXPECT_EQ(instance->ShaderFragment(), kept);
     EXPECT_EQ(instance->ModifiedTag(AFragmentInstance::WHOLE_INSTANCE), 3);
+    const AutoPtr other = new PlainInstance(MakeFragment("plain", {}));
+    EXPECT_TRUE(light->UpdateFragmentInstance(4, other));
+    ASSERT_NE(other->ShaderFragment(), nullptr);
+    EXPECT_EQ(other->ShaderFragment()->Name(), light->LightName())
+        << "an instance of another fragment gets the graph";
 
     const AutoPtr modeless = new PhotometricLight(N("bare"), nullptr, nullptr);
     const AutoPtr plain = new PlainInstance(MakeFragment("plain", {}));

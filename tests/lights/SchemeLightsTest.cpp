@@ -280,6 +280,9 @@ TEST_F(SchemeLights, TheAmbientInputSumsTheActivatedLightsAlsoAfterOneLeaves) {
     EXPECT_EQ(scheme.UpdateAmbientShader(1), vec3<float>(0, 0, 0.5f));
     a->LightProperties().AmbientColor({0, 0, 0.25f});
     EXPECT_EQ(scheme.UpdateAmbientShader(-1), vec3<float>(0, 0, 0.25f));
+
+    EXPECT_TRUE(scheme.RemoveInstance(scheme.AmbientShader()));
+    EXPECT_EQ(scheme.AmbientShader(), nullptr);
 }
 
 TEST_F(SchemeLights, ALightSetRestrictsTheActivatedLightsAndTheKey) {

@@ -104,6 +104,12 @@ TEST_F(VoxelConeTracing, LevelsTakeTurnsByTheirSchedule) {
     EXPECT_EQ(levels[31], 5);
     EXPECT_EQ(levels[5], 1);
     EXPECT_EQ(levels[11], 2);
+
+    // Only the level whose turn it is moves.
+    map.LevelToUpdate(1);
+    map.Update({5, 0, 0});
+    EXPECT_EQ(map.WorldRegions()[0].center, vec3<float>(0, 0, 0));
+    EXPECT_EQ(map.WorldRegions()[1].center, vec3<float>(5, 0, 0));
 }
 
 TEST_F(VoxelConeTracing, TheHistogramFindsTheValueAboveTheLargestSamples) {

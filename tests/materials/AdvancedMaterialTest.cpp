@@ -98,6 +98,9 @@ TEST_F(AdvancedMaterialTest, SettersRefuseWhatIsOutOfRangeAndLeaveTheFlag) {
         [&](AdvancedMaterial& m) { m.TranslucencyLevel(nan); },
         [](AdvancedMaterial& m) { m.DiffuseColor(ColorSource(vec3<float>(1.2f, 0, 0))); },
         [](AdvancedMaterial& m) { m.SpecularLevel(FloatSource(1.5f)); },
+        [](AdvancedMaterial& m) { m.CustomReflectivityRate(0.0f); },
+        [](AdvancedMaterial& m) { m.AnisotropyRotation(1.5f); },
+        [](AdvancedMaterial& m) { m.TransparencyGlossiness(-0.5f); },
         [&](AdvancedMaterial& m) { m.OutputFragment(Made("multiplyFloat4"), nullptr); },
         [&](AdvancedMaterial& m) { m.OutputFragment(Made("AMWardIso"), N("k")); },
     };
@@ -153,6 +156,80 @@ TEST_F(AdvancedMaterialTest, EqualityComparesWhatTheConfigurationUses) {
     c.EmissiveColor(vec3<float>(std::numeric_limits<float>::quiet_NaN(), 0, 0));
     EXPECT_TRUE(c == c) << "a NaN is refused, so that a material always equals itself";
     EXPECT_THAT(Messages(), testing::ElementsAre(testing::EndsWith("kept: EmissiveColor")));
+}
+
+// Each value that the configuration uses tells two materials apart; one that it leaves unused does not.
+TEST_F(AdvancedMaterialTest, EveryValueInUseTellsMaterialsApart) {
+    using M = AdvancedMaterial;
+    const AutoPtr<TextureInstance> map = new TextureInstance;
+    const vec3<float> grey(0.3f, 0.3f, 0.3f);
+    const auto none = [](M&) {};
+    const auto custom = [](M& m) { m.CustomReflectivity(true); };
+    const auto bumped = [&](M& m) { m.BumpMap(map.Get()), m.BumpMap2(map.Get()); };
+    const auto clipped = [](M& m) { m.UVClipFlag(true); };
+    const struct {
+        std::function<void(M&)> both;
+        std::function<void(M&)> second;
+        bool noticed;
+    } cases[] = {
+        {none, [&](M& m) { m.EmissiveColor(grey); }, true},
+        {none, [&](M& m) { m.DiffuseColor(ColorSource(grey)); }, true},
+        {none, [](M& m) { m.DiffuseRoughness(0.5f); }, true},
+        {none, [&](M& m) { m.SpecularColor(ColorSource(grey)); }, true},
+        {none, [](M& m) { m.SpecularLevel(FloatSource(0.5f)); }, true},
+        {none, [](M& m) { m.SpecularGlossiness(FloatSource(0.5f)); }, true},
+        {none, [](M& m) { m.SpecularIsMetal(true); }, true},
+        {none, [](M& m) { m.CutoutOpacity(FloatSource(0.5f)); }, true},
+        {none, [&](M& m) { m.TransparencyColor(ColorSource(grey)); }, true},
+        {none, [](M& m) { m.TransparencyLevel(FloatSource(0.5f)); }, true},
+        {none, [](M& m) { m.TransparencyGlossiness(0.5f); }, true},
+        {none, [&](M& m) { m.TranslucencyColor(ColorSource(grey)); }, true},
+        {none, [](M& m) { m.EnergyConservation(false); }, true},
+        {none, [](M& m) { m.AlphaTestEnabled(false); }, true},
+        {none, [](M& m) { m.UsePhysicallyBasedDiffuse(true); }, true},
+        {none, [](M& m) { m.DiffuseLevel(0.5f); }, true},
+        {none, [&](M& m) { m.DiffuseLevelMap(map.Get()); }, true},
+        {none, custom, true},
+        {none, [](M& m) { m.IndexOfRefraction(2.0f); }, true},
+        {none, [](M& m) { m.HighlightType(M::BlinnPhong); }, true},
+        {none, [](M& m) { m.Anisotropy(2.0f); }, true},
+        {none, [](M& m) { m.AnisotropyRotation(0.5f); }, true},
+        {none, [](M& m) { m.TranslucencyLevel(0.5f); }, true},
+        {none, [&](M& m) { m.TranslucencyLevelMap(map.Get()); }, true},
+        {none, [](M& m) { m.IgnoreNormals(true); }, true},
+        {none, [](M& m) { m.ReflectEnvironment(false); }, true},
+        {none, [&](M& m) { m.BumpMap(map.Get()); }, true},
+        {none, [&](M& m) { m.BumpMap2(map.Get()); }, true},
+        {none, clipped, true},
+        {custom, [](M& m) { m.CustomReflectivityAtNormalAngle(FloatSource(0.5f)); }, true},
+        {custom, [](M& m) { m.CustomReflectivityAtGrazingAngle(FloatSource(0.5f)); }, true},
+        {custom, [](M& m) { m.CustomReflectivityRate(2.0f); }, true},
+        {bumped, [](M& m) { m.BumpAmount(FloatSource(0.5f)); }, true},
+        {bumped, [](M& m) { m.BumpMapIsNormal(true); }, true},
+        {bumped, [](M& m) { m.BumpAmount2(FloatSource(0.5f)); }, true},
+        {bumped, [](M& m) { m.BumpMapIsNormal2(true); }, true},
+        {bumped, [](M& m) { m.BumpExcludesDiffuse(true); }, true},
+        {clipped,
+         [](M& m) { m.UVClipTransform(mat4<float>(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)); }, true},
+        // Unused: reflectivity without custom reflectivity, anisotropy without Ward, the bumps' settings
+        // without their maps or without normals, the clip transform without the clip, a translucency level
+        // beside its map.
+        {none, [](M& m) { m.CustomReflectivityRate(2.0f); }, false},
+        {[](M& m) { m.HighlightType(M::BlinnPhong); }, [](M& m) { m.AnisotropyRotation(0.5f); }, false},
+        {none, [](M& m) { m.BumpAmount(FloatSource(0.5f)), m.BumpAmount2(FloatSource(0.5f)); }, false},
+        {[&](M& m) { m.IgnoreNormals(true), bumped(m); }, [](M& m) { m.BumpMapIsNormal(true); }, false},
+        {[&](M& m) { m.IgnoreNormals(true); }, [&](M& m) { m.BumpMap(map.Get()); }, false},
+        {none, [](M& m) { m.UVClipTransform(mat4<float>(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)); },
+         false},
+        {[&](M& m) { m.TranslucencyLevelMap(map.Get()); }, [](M& m) { m.TranslucencyLevel(0.5f); }, false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        M a, b;
+        cases[i].both(a), cases[i].both(b);
+        cases[i].second(b);
+        EXPECT_EQ(a == b, !cases[i].noticed) << "case " << i;
+        EXPECT_EQ(b == a, !cases[i].noticed) << "case " << i;
+    }
 }
 
 TEST_F(AdvancedMaterialTest, ResetKeepsTheEffectButMarksTheMaterial) {
@@ -549,6 +626,10 @@ TEST_F(AdvancedMaterialTest, AnInstanceReadsBackIntoAnEqualMaterial) {
     const AutoPtr<TextureInstance> bump = new TextureInstance;
     const AutoPtr<TextureInstance> inverted = new TextureInstance;
     inverted->Invert(true);
+    std::vector<AutoPtr<TextureInstance>> maps;
+    for (int k = 0; k < 9; ++k) {
+        maps.emplace_back(new TextureInstance);
+    }
     const std::function<void(AdvancedMaterial&)> configurations[] = {
         [](AdvancedMaterial&) {},
         [&](AdvancedMaterial& m) {
@@ -581,6 +662,33 @@ TEST_F(AdvancedMaterialTest, AnInstanceReadsBackIntoAnEqualMaterial) {
             m.UVClipTransform(mat4<float>(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1));
         },
         [](AdvancedMaterial& m) { m.IgnoreNormals(true); },
+        // Every channel from a map of its own, and a second bump under a Ward highlight.
+        [&](AdvancedMaterial& m) {
+            m.DiffuseColor(ColorSource(maps[0].Get()));
+            m.DiffuseLevelMap(maps[1].Get());
+            m.SpecularColor(ColorSource(maps[2].Get()));
+            m.SpecularLevel(FloatSource(maps[3].Get()));
+            m.SpecularGlossiness(FloatSource(maps[4].Get()));
+            m.HighlightType(AdvancedMaterial::Ward);
+            m.TransparencyColor(ColorSource(maps[5].Get()));
+            m.TransparencyLevel(FloatSource(maps[6].Get()));
+            m.CutoutOpacity(FloatSource(maps[7].Get()));
+            m.BumpMap(bump.Get());
+            m.BumpAmount(FloatSource(maps[8].Get()));
+            m.BumpMap2(inverted.Get());
+            m.BumpAmount2(FloatSource(0.5f));
+            m.BumpExcludesDiffuse(true);
+        },
+        [&](AdvancedMaterial& m) {
+            m.DiffuseColor(ColorSource(ColorSource::SourceExtra));
+            m.HighlightType(AdvancedMaterial::Ward);
+            m.CustomReflectivity(true);
+            m.CustomReflectivityAtNormalAngle(FloatSource(maps[0].Get()));
+            m.CustomReflectivityAtGrazingAngle(FloatSource(maps[1].Get()));
+            m.BumpMap(bump.Get());
+            m.BumpMap2(inverted.Get());
+            m.BumpMapIsNormal2(true);
+        },
     };
     for (std::size_t i = 0; i < std::size(configurations); ++i) {
         AdvancedMaterial material;

@@ -10,6 +10,7 @@
 #include "vyr/materials/MarvaneWoodMaterial.h"
 #include "vyr/materials/MultiDrawMaterialEffects.h"
 #include "vyr/materials/UberAdvancedMaterialEffect.h"
+#include "vyr/textures/TextureInstance.h"
 
 #include <functional>
 #include <limits>
@@ -68,6 +69,17 @@ std::vector<float> AdvancedUnchanged(const Materials& m) {
     return {m.advanced == AdvancedMaterial() ? 1.0f : 0.0f};
 }
 
+/// The same, for a value that equality compares only where `use` puts it to use, with a map of its own.
+std::function<std::vector<float>(const Materials&)> AdvancedUnchangedWhere(void (*use)(AdvancedMaterial&,
+                                                                                       TextureInstance*)) {
+    return [use](const Materials& m) {
+        const AutoPtr<TextureInstance> map = new TextureInstance;
+        AdvancedMaterial held = m.advanced, fresh;
+        use(held, map.Get()), use(fresh, map.Get());
+        return std::vector<float>{held == fresh ? 1.0f : 0.0f};
+    };
+}
+
 /// How many records the table has, and whether it changed.
 std::vector<float> SorbelTable(const Materials& m) {
     return {static_cast<float>(m.multiSorbel->Materials().size()),
@@ -103,6 +115,12 @@ const Setter kSetters[] = {
      },
      AdvancedUnchanged},
     {"Anisotropy", [](Materials& m, float bad) { m.advanced.Anisotropy(bad); }, AdvancedUnchanged},
+    {"IndexOfRefraction", [](Materials& m, float bad) { m.advanced.IndexOfRefraction(bad); },
+     AdvancedUnchanged},
+    {"CustomReflectivityRate", [](Materials& m, float bad) { m.advanced.CustomReflectivityRate(bad); },
+     AdvancedUnchangedWhere([](AdvancedMaterial& a, TextureInstance*) { a.CustomReflectivity(true); })},
+    {"BumpAmount2", [](Materials& m, float bad) { m.advanced.BumpAmount2(FloatSource(bad)); },
+     AdvancedUnchangedWhere([](AdvancedMaterial& a, TextureInstance* map) { a.BumpMap2(map); })},
     {"BumpAmount", [](Materials& m, float bad) { m.advanced.BumpAmount(FloatSource(bad)); },
      AdvancedUnchanged},
     {"DiffuseColor",
@@ -127,6 +145,11 @@ const Setter kSetters[] = {
      VYR_HELD(m.marvane.SurfaceRoughness())},
     {"OpaqueEmissiveLuminance", [](Materials& m, float bad) { m.marvane.OpaqueEmissiveLuminance(bad); },
      VYR_HELD(m.marvane.OpaqueEmissiveLuminance())},
+    {"OpaqueTranslucentDepth", [](Materials& m, float bad) { m.marvane.OpaqueTranslucentDepth(bad); },
+     VYR_HELD(m.marvane.OpaqueTranslucentDepth())},
+    {"TransparentAbsorptionDistance",
+     [](Materials& m, float bad) { m.marvane.TransparentAbsorptionDistance(FloatSource(bad)); },
+     VYR_HELD(m.marvane.TransparentAbsorptionDistance())},
     {"RingThickness", [](Materials& m, float bad) { m.wood.RingThickness(bad); },
      VYR_HELD(m.wood.RingThickness())},
     {"EarlywoodColor",
@@ -134,6 +157,29 @@ const Setter kSetters[] = {
          m.wood.EarlywoodColor({0.1f, bad, 0.1f});
      },
      VYR_HELD(m.wood.EarlywoodColor())},
+    // The wood's values that are bounded on one side only, where an infinity would pass the range.
+    {"LatewoodColorPower", [](Materials& m, float bad) { m.wood.LatewoodColorPower(bad); },
+     VYR_HELD(m.wood.LatewoodColorPower())},
+    {"PoreCellSize", [](Materials& m, float bad) { m.wood.PoreCellSize(bad); },
+     VYR_HELD(m.wood.PoreCellSize())},
+    {"PoreRadius", [](Materials& m, float bad) { m.wood.PoreRadius(bad); }, VYR_HELD(m.wood.PoreRadius())},
+    {"PoreColorPower", [](Materials& m, float bad) { m.wood.PoreColorPower(bad); },
+     VYR_HELD(m.wood.PoreColorPower())},
+    {"PoreDepth", [](Materials& m, float bad) { m.wood.PoreDepth(bad); }, VYR_HELD(m.wood.PoreDepth())},
+    {"RayColorPower", [](Materials& m, float bad) { m.wood.RayColorPower(bad); },
+     VYR_HELD(m.wood.RayColorPower())},
+    {"RaySegmentLength", [](Materials& m, float bad) { m.wood.RaySegmentLength(bad); },
+     VYR_HELD(m.wood.RaySegmentLength())},
+    {"RayEllipseRadius", [](Materials& m, float bad) { m.wood.RayEllipseRadius(bad); },
+     VYR_HELD(m.wood.RayEllipseRadius())},
+    {"RayEllipseRadiusRatio", [](Materials& m, float bad) { m.wood.RayEllipseRadiusRatio(bad); },
+     VYR_HELD(m.wood.RayEllipseRadiusRatio())},
+    {"LatewoodBumpDepth", [](Materials& m, float bad) { m.wood.LatewoodBumpDepth(bad); },
+     VYR_HELD(m.wood.LatewoodBumpDepth())},
+    {"GrooveRoughness", [](Materials& m, float bad) { m.wood.GrooveRoughness(bad); },
+     VYR_HELD(m.wood.GrooveRoughness())},
+    {"CurlyDistortionScale", [](Materials& m, float bad) { m.wood.CurlyDistortionScale(bad); },
+     VYR_HELD(m.wood.CurlyDistortionScale())},
     {"InsetSize", [](Materials& m, float bad) { m.tile.InsetSize(bad); },
      VYR_HELD(m.tile.Texturalizer().insetSize)},
     {"CornerRoundingAngle", [](Materials& m, float bad) { m.tile.CornerRoundingAngle(bad); },

@@ -346,6 +346,25 @@ TEST_F(UberMaterial, AVariantReceivesTheValuesThatItsMacrosRead) {
     EXPECT_THAT(Draw("ActivateFloat"),
                 testing::IsSupersetOf(
                     {"ActivateFloat(gF0, 0.125)", "ActivateFloat(gF02, 0.25)", "ActivateFloat(gF1, 0.75)"}));
+
+    // So are the second bump's amount, by its own map's sign, the roughness, the anisotropy, the tint and the
+    // clip transform, once a variant reads them.
+    const AutoPtr<TextureInstance> second = new TextureInstance;
+    second->Invert(true);
+    mUber->BumpMap2(second);
+    mUber->BumpAmount2(FloatSource(0.25f));
+    mUber->DiffuseRoughness(0.5f);
+    mUber->HighlightType(Uber::Ward);
+    mUber->Anisotropy(2.0f);
+    mUber->TintColor({0.5f, 0.25f, 1.0f, 1.0f});
+    mUber->UVClipFlag(true);
+    mUber->UVClipTransform(mat4<float>(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0.5f, 0, 0, 1));
+    EXPECT_THAT(Draw("Activate"),
+                testing::IsSupersetOf(
+                    {"ActivateFloat(gBumpAmount2, -0.0025)", "ActivateFloat(gDiffuseRoughness, 0.5)",
+                     "ActivateFloat(gAnisotropy, 2)", "ActivateFloat4(gTintColor, 0.5, 0.25, 1, 1)",
+                     "ActivateMatrix(gUVClipTransform, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0.5, 0, "
+                     "0, 1)"}));
 }
 
 TEST_F(UberMaterial, TransparencyThatTurnsOffLeavesNoLevelBehind) {

@@ -626,5 +626,38 @@ TEST_F(WoodGraphsGL, InstancesCarryTheSettingsBandsAndNoiseTables) {
     EXPECT_THAT(Messages(), testing::IsEmpty());
 }
 
+// The rays, the latewood's relief, the pores' depth and a curly pattern send their values once they are on.
+TEST_F(WoodGraphsGL, InstancesCarryTheRaysReliefAndCurlyPattern) {
+    Wood material;
+    material.RaysEnabled(true);
+    material.RaySegmentLength(0.75f);
+    material.RayNumSlices(5);
+    material.RayEllipseRadiusRatio(3.0f);
+    material.RayEllipseRadius(0.125f);
+    material.RayColorPower(0.625f);
+    material.LatewoodBumpEnabled(true);
+    material.LatewoodBumpDepth(0.375f);
+    material.PoreMode(Wood::PoreModeEarlywood);
+    material.PoreDepth(0.25f);
+    const AutoPtr<TextureInstance> pattern = new TextureInstance;
+    material.CurlyDistortionEnabled(true);
+    material.CurlyDistortionPattern(pattern);
+    material.CurlyDistortionScale(1.5f);
+    const AutoPtr<EffectInstance> instance = material.ToEffectInstance(*mDevice);
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(ValueOf<float>(instance, "WoodRaySegLengthZ_value"), 0.75f);
+    EXPECT_EQ(ValueOf<int>(instance, "WoodRayNumSlices_value"), 5);
+    EXPECT_EQ(ValueOf<float>(instance, "WoodRayEllipseRadiusRatio_value"), 3.0f);
+    EXPECT_EQ(ValueOf<float>(instance, "WoodRayEllipseRadius_value"), 0.125f);
+    EXPECT_EQ(ValueOf<float>(instance, "WoodRayColorPower_value"), 0.625f);
+    EXPECT_EQ(ValueOf<float>(instance, "WoodLatewoodBumpDepth_value"), 0.375f);
+    EXPECT_EQ(ValueOf<float>(instance, "WoodPoreDepth_value"), 0.25f);
+    EXPECT_EQ(ValueOf<float>(instance, "WoodCurlyScale"), 1.5f);
+    const int map = instance->Values().Parameters().IndexOfName(N("WoodCurlyPattern_map"));
+    ASSERT_GE(map, 0);
+    EXPECT_EQ(instance->Values().AsTexture(map), pattern.Get());
+    EXPECT_THAT(Messages(), testing::IsEmpty());
+}
+
 } // namespace
 } // namespace Vyr::Test

@@ -1,5 +1,6 @@
 #include "mesh/MeshFixture.h"
 #include "support/ScratchFolder.h"
+#include "support/TestAllocator.h"
 #include "vyr/buffers/IndexBufferBuilder.h"
 #include "vyr/draw/RenderCamera.h"
 #include "vyr/geometry/SimpleMesh.h"
@@ -378,6 +379,27 @@ TEST_F(Channels, TraceASpheresSmoothSilhouette) {
     data->DualVertices()->GetOrthoSilhouette(axis, points, smaller);
     data->DualVertices()->GetOrthoSilhouetteOnMesh(axis, onMesh, Data(sphere));
     EXPECT_EQ(std::pair(points.Count(), onMesh.Count()), std::pair(0, 0));
+
+    // Memory that runs out on the way leaves no part of an outline.
+    data->DualVertices()->GetOrthoSilhouetteOnMesh(axis, onMesh, data);
+    const int whole = onMesh.Count();
+    ASSERT_GT(whole, 0);
+    const auto outlineAfter = [&](int granted, auto outline) {
+        Vyr::Test::TestAllocator allocator;
+        allocator.FailAfter(granted);
+        outline();
+    };
+    for (int granted = 0; granted < 16; ++granted) {
+        _ArrayList<Vector> somePoints;
+        _ArrayList<MeshCoord> someOnMesh;
+        outlineAfter(granted, [&] { data->DualVertices()->GetOrthoSilhouette(axis, somePoints, data); });
+        outlineAfter(granted,
+                     [&] { data->DualVertices()->GetOrthoSilhouetteOnMesh(axis, someOnMesh, data); });
+        for (const int count : {somePoints.Count(), someOnMesh.Count()}) {
+            EXPECT_TRUE(count == 0 || count == whole) << count << " after " << granted;
+        }
+    }
+    Messages();
 }
 
 TEST_F(Channels, CopiesKeepTheirOwnBindings) {

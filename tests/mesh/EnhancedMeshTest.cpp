@@ -125,6 +125,11 @@ TEST_F(EnhancedMesh, GivesAHeaderToItsLongestKeywordAndKeepsTheOrder) {
     EXPECT_THAT((std::array{file.positions.Count(), file.normals.Count(), file.indices.Count(),
                             file.edgeNormals.Count(), file.edgeNormalIndices.Count()}),
                 ElementsAre(1, 0, 0, 1, 3));
+    // A file that is not there, or a folder, is no mesh.
+    for (const char* name : {"none", ""}) {
+        EXPECT_FALSE(EnhancedMeshHelper::ReadEnhancedMeshFile(mFolder.Path(name).Text(), file)) << name;
+    }
+    EXPECT_FALSE(EnhancedMeshHelper::ReadEnhancedMeshFile(nullptr, file));
 }
 
 TEST_F(EnhancedMesh, ConsolidatesEdgeDataTriangleByTriangle) {

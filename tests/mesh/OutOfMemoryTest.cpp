@@ -328,6 +328,22 @@ TEST_F(OutOfMemory, ACutThatMemoryFailsAnswersFalse) {
     }
 }
 
+// The edges around a vertex come whole, or as -1 and two empty lists.
+TEST_F(OutOfMemory, EdgesAroundAVertexComeWholeOrNotAtAll) {
+    const AutoPtr<MeshData> data = Data(Fan(6));
+    ASSERT_TRUE(Build<MeshEdgeMatchChannel>(*data));
+    for (int granted = 0; granted < 4; ++granted) {
+        IntTable incoming, outgoing;
+        Vyr::Test::TestAllocator allocator;
+        allocator.FailAfter(granted);
+        const int count = data->EdgeMatch()->GetEdgesAroundVertex(0, 0, incoming, outgoing);
+        allocator.Fail(false);
+        EXPECT_EQ(std::tuple(count, incoming.Count(), outgoing.Count()),
+                  count < 0 ? std::tuple(-1, 0, 0) : std::tuple(6, 6, 6))
+            << granted;
+    }
+}
+
 // Without memory the normals are not made; made, they are summed over the vertices that share a position as
 // with memory, in the stream that they are added to or in new ones, or else the shortage is said.
 TEST_F(OutOfMemory, NormalsAreSummedOverTheirChainsOrTheShortageIsReported) {

@@ -318,6 +318,18 @@ TEST_F(Supplement, FramesLines) {
     const auto list = Complete({loop.positions, {0, 1, 2, 5, 3, 99}}, EVertexFormat::Normal, LineList);
     EXPECT_THAT(Read(list, Usage::Normal),
                 ElementsAre(Vector(0, 0, -1), Vector(0, 0, -1), Vector(0.0f), Vector(0.0f), Vector(0.0f)));
+
+    // Indices that cannot be read frame nothing.
+    const std::vector<int> order{0, 1, 1, 2};
+    const AutoPtr<AIndexBuffer> sealed =
+        Sys::Caches().Buffers().Acquire(4, EElementFormat::Index32, false, order.data(),
+                                        EResourceUsage::Default, EAccessFlags::None, EBufferState::Device);
+    const auto source = Vertices(loop.positions);
+    AVertexBuffer* unframed = source;
+    EXPECT_TRUE(
+        MeshSupplement().ComputeMissingData(&unframed, Format(EVertexFormat::Normal), sealed, LineList));
+    const AutoPtr<AVertexBuffer> keptUnframed = unframed;
+    EXPECT_EQ(Read(unframed, Usage::Tangent), std::vector(5, Vector(0.0f)));
 }
 
 TEST_F(Supplement, GeneratorsFillTheFieldsTheyAreAskedFor) {
@@ -338,6 +350,15 @@ TEST_F(Supplement, GeneratorsFillTheFieldsTheyAreAskedFor) {
         supplement.CreatePlanarUV(target, {1, 0, 0}, {0, 1, 0}, {}, set);
     }
     EXPECT_THAT(uvs(), ElementsAre(vec2<float>(1, 0), vec2<float>(2, 0.5f))) << "no such set";
+    // Completed, the sets that are there keep their coordinates.
+    AVertexBuffer* moreSets = target;
+    ASSERT_TRUE(MeshSupplement().ComputeMissingData(
+        &moreSets, Format(EVertexFormat::TexCoord0 | TexCoordBit(1)), nullptr, TriangleList));
+    const AutoPtr<AVertexBuffer> keptSets = moreSets;
+    EXPECT_THAT(Read<vec2<float>>(moreSets, TexCoordUsage(0)),
+                ElementsAre(vec2<float>(1, 0), vec2<float>(2, 0.5f)));
+    EXPECT_THAT(Read<vec2<float>>(moreSets, TexCoordUsage(1)),
+                ElementsAre(vec2<float>(0, 0), vec2<float>(1, 1)));
 
     // Constant fields, and tangents combined at right angles to the normals.
     struct Framed {
@@ -408,8 +429,12 @@ TEST_F(Supplement, GeneratorsFillTheFieldsTheyAreAskedFor) {
     EXPECT_THAT(Read(levelled, Usage::Tangent), testing::Each(Vector(0, 1, 0)));
 
     // A segment of a list is framed by a right angle about the axis along which it reaches least.
-    const auto segment = Complete({{{0, 0, 0}, {1, 1, 0.1f}}, {}}, EVertexFormat::Normal, LineList);
-    EXPECT_LT(Length(Read(segment, Usage::Normal)[0] - Normalize(Vector(-1, 1, 0))), 1e-6f);
+    for (const auto& [end, normal] :
+         {std::pair(Vector(1, 1, 0.1f), Vector(-1, 1, 0)), std::pair(Vector(1, 0.1f, 1), Vector(1, 0, -1)),
+          std::pair(Vector(0.1f, 1, 1), Vector(0, -1, 1))}) {
+        const auto segment = Complete({{{0, 0, 0}, end}, {}}, EVertexFormat::Normal, LineList);
+        EXPECT_LT(Length(Read(segment, Usage::Normal)[0] - Normalize(normal)), 1e-6f) << end.x << end.y;
+    }
 }
 
 TEST_F(Supplement, ChangesNothingWhenItCannotHelp) {

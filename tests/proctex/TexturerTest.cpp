@@ -124,18 +124,24 @@ protected:
 };
 
 TEST_F(TexturerTest, PlaneWritesInPlaceUnlessAskedNotTo) {
-    MeshTexturePlane plane;
-    Load(plane, Cube(), {{Position, Float3, 0}, {TexCoord, Float2, 3}, {Normal, Float3, 5}});
-    plane.MappingTransform(Multiply(Translation({4, 0, 0, 1}), RotationZ(1, 0))); // w = 2
-    plane.SetDomain({1, 3, 0}, {11, 3, 1});
-    for (const bool allocate : {true, false}) {
-        plane.AllocateOnChanges(allocate);
-        for (const Triangle& triangle : Apply(plane, Cube())) {
-            const auto& [p, uvw] = triangle[2];
-            EXPECT_THAT(uvw, IsNear(Point(((4 - p.y) / 2 - 1) / 10, p.x / 2 - 3, 0), 1e-6));
+    const std::vector<VertexField> kLayouts[] = {
+        {{Position, Float3, 0}, {TexCoord, Float2, 3}, {Normal, Float3, 5}},
+        {{TexCoord, Float2, 0}, InStream(1, {Position, Float3, 0}), InStream(1, {Normal, Float3, 3})},
+    };
+    for (const std::vector<VertexField>& layout : kLayouts) {
+        MeshTexturePlane plane;
+        Load(plane, Cube(), layout);
+        plane.MappingTransform(Multiply(Translation({4, 0, 0, 1}), RotationZ(1, 0))); // w = 2
+        plane.SetDomain({1, 3, 0}, {11, 3, 1});
+        for (const bool allocate : {true, false}) {
+            plane.AllocateOnChanges(allocate);
+            for (const Triangle& triangle : Apply(plane, Cube())) {
+                const auto& [p, uvw] = triangle[2];
+                EXPECT_THAT(uvw, IsNear(Point(((4 - p.y) / 2 - 1) / 10, p.x / 2 - 3, 0), 1e-6));
+            }
+            EXPECT_EQ(plane.VertexOutput() != mVertices, allocate);
+            EXPECT_EQ(plane.IndexOutput(), mIndices.Get());
         }
-        EXPECT_EQ(plane.VertexOutput() != mVertices, allocate);
-        EXPECT_EQ(plane.IndexOutput(), mIndices.Get());
     }
 }
 

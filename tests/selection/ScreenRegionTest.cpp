@@ -145,6 +145,16 @@ TEST_F(ScreenRegionTest, PointRanksByDepthOrByDistanceFromTheCursor) {
         MeshOf(EPrimitiveType::PointList, {{300, 200, 0.1f}, {kCursor, 0.6f}, {kCursor, 0.2f}});
     EXPECT_TRUE(Select(mPoint, points, Vertex));
     EXPECT_THAT(TakeIndices(), ElementsAre(1));
+
+    // An item of lines is hit at its nearest crossing, or at its first when the first hit will do.
+    mSelection.SelectionHint(ESelectionHint::None);
+    const auto crossings = MeshOf(EPrimitiveType::LineList,
+                                  {{90, 100, 0.6f}, {110, 100, 0.6f}, {100, 90, 0.3f}, {100, 110, 0.3f}});
+    for (const bool firstHit : {true, false}) {
+        mSelection.IsFirstHit(firstHit);
+        EXPECT_TRUE(Select(mPoint, crossings, Item));
+        EXPECT_THAT(TakeDistances(), ElementsAre(FloatNear(firstHit ? 0.6f : 0.3f, 1e-5f))) << firstHit;
+    }
 }
 
 TEST_F(ScreenRegionTest, PointFindsWhatIsSmallerThanItsSquareButNothingBeforeTheNearPlane) {
@@ -359,12 +369,25 @@ TEST_F(ScreenRegionTest, MappedLinesAreReportedOnceOrNotedAsLeavingTheRegion) {
 TEST_F(ScreenRegionTest, AllInsideNodesKeepToTheirListsAndMeasureFromTheCentre) {
     const auto mesh = MeshOf(kTriangles, Join({Covering({200, 150}, 0.5f), Covering({100, 150}, 0.5f)}),
                              {5, 4, 3, 0, 1, 2, 3, 4, 5});
+    CircleRegion circle({200, 150}, 500);
+    // A list of vertices in place of the indices is walked to its end, however few indices there are. Its
+    // hits are numbered by their places in the list.
+    ListOfInts listed;
+    for (const int vertex : {5, 4, 3, 2}) {
+        listed.Add(vertex);
+    }
+    mNode.IndexArray(&listed);
+    Select(circle,
+           MeshOf(kTriangles, Join({Covering({200, 150}, 0.5f), Covering({100, 150}, 0.5f)}), {0, 1, 2}),
+           Vertex);
+    EXPECT_THAT(TakeIndices(), ElementsAre(0, 1, 2, 3));
+    mNode.IndexArray(nullptr);
+
     ListOfInts faces;
     faces.Add(2);
     faces.Add(1);
     mNode.IsAllInside(true);
     mNode.FaceIndexArray(&faces);
-    CircleRegion circle({200, 150}, 500);
     Select(circle, mesh, ByPrimitive);
     EXPECT_THAT(TakeFacets(), ElementsAre(2, 1));
 
@@ -622,7 +645,8 @@ TEST_F(ScreenRegionTest, APolygonsBoxesFollowEachEditOfItsPoints) {
 // A circle keeps its last radius that is one, and its boxes and centre follow it when moved, before it is
 // given a window as after.
 TEST_F(ScreenRegionTest, ACircleKeepsItsLastRealRadiusAndFollowsItsCentre) {
-    CircleRegion circle({100, 100}, 10);
+    CircleRegion circle({100, 100}, 4);
+    circle.Radius(10);
     circle.Radius(-5);
     circle.Center({300, 75});
     Use(circle);
@@ -685,6 +709,7 @@ TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
     auto fresh = Outline<LassoRegion>(square);
     Use(fresh);
     EXPECT_EQ(center, fresh.CenterNDC());
+    EXPECT_THAT(center, IsNear(vec2<float>(10 / 200.0f - 1, 1 - 10 / 150.0f))) << "the mean of its points";
     EXPECT_EQ(lasso.GetPoints()->Count(), 4);
     EXPECT_EQ(lasso.BoundingBox(), fresh.BoundingBox());
     EXPECT_EQ(lasso.BoundingBoxNDC(), fresh.BoundingBoxNDC());
@@ -759,6 +784,34 @@ TEST_F(ScreenRegionTest, GridCellsGiveTheFacetsThatTheWholeMeshGives) {
                   EGridTestStatus::Accepted);
         std::ranges::for_each(cells, std::default_delete<NodeState>());
     }
+}
+
+// Cells that hold no triangle do not count against an item that must lie inside.
+TEST_F(ScreenRegionTest, EmptyGridCellsDoNotRejectAContainedItem) {
+    // Eight triangles in each of two opposite corners, so that a grid of a triangle a cell has cells between.
+    Points points;
+    for (int k = 0; k < 8; ++k) {
+        for (const vec2<float> corner : {vec2<float>(5, 5), vec2<float>(390, 290)}) {
+            points.insert(points.end(),
+                          {{corner, 0.5f}, {corner.x + 4, corner.y, 0.5f}, {corner.x, corner.y + 4, 0.5f}});
+        }
+    }
+    const Box3 box(0, 0, 0.4f, 400, 300, 0.6f);
+    AccGrid grid(1);
+    ASSERT_TRUE(grid.Build(16, kTriangles, 48, 3, points[0].Data(), 48, false, nullptr, box));
+    ASSERT_GT(grid.Cells().size(), 4u);
+    auto band = Outline<PolygonRegion>({{0, 0}, {40, 0}, {400, 260}, {400, 300}, {360, 300}, {0, 40}});
+    mSelection.SelectionType(ESelectionType::Inside);
+    EXPECT_TRUE(Select(band, MeshOf(kTriangles, points), Item));
+    mNode.SelectionLevel(Item);
+    _ArrayList<NodeState*> cells;
+    EXPECT_EQ(band.TestToAccGrid(box, kTriangles, {}, nullptr, &grid, mSelection, mNode, cells),
+              EGridTestStatus::CellsCollected);
+    EXPECT_EQ(cells.Count(), 2);
+    for (NodeState* cell : cells) {
+        EXPECT_FALSE(cell->VertexIndexArray()->IsEmpty());
+    }
+    std::ranges::for_each(cells, std::default_delete<NodeState>());
 }
 
 class ClientArrayPickTest : public ScreenRegionTest {

@@ -165,13 +165,21 @@ TEST_F(VolumeRegionTest, CubeReportsEachMappedLineOnceAndNotesThoseThatLeaveIt) 
     mState.LineIndexCacheContain(&uncontained);
     CubeRegion cube = CubeBetween({-1, -1, -1}, {2.5f, 2, 1});
 
-    Select(cube, mesh, ESelectionLevel::Edge);
-    Select(cube, mesh, ESelectionLevel::Edge);
-    EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(7, 8));
+    // Line 8 leaves the cube between its vertices 2 and 3.
+    for (const ESelectionLevel level : {ESelectionLevel::Edge, ESelectionLevel::Vertex}) {
+        SCOPED_TRACE(ToBits(level));
+        reported.Clear();
+        uncontained.Clear();
+        mSelection.SelectionType(ESelectionType::Touch);
+        Select(cube, mesh, level);
+        Select(cube, mesh, level);
+        EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(7, 8));
 
-    mSelection.SelectionType(ESelectionType::Inside);
-    EXPECT_FALSE(Select(cube, mesh, ESelectionLevel::Edge));
-    EXPECT_THAT(std::vector(uncontained.begin(), uncontained.end()), ElementsAre(8));
+        mSelection.SelectionType(ESelectionType::Inside);
+        EXPECT_EQ(Select(cube, mesh, level), level == ESelectionLevel::Vertex);
+        EXPECT_EQ(mHits.Count(), 0);
+        EXPECT_THAT(std::vector(uncontained.begin(), uncontained.end()), ElementsAre(8));
+    }
 
     // Crossing is for open polygons: a cube collects no segment by it, mapped or not.
     mSelection.SelectionType(ESelectionType::Crossing);

@@ -50,6 +50,7 @@ TEST_F(EffectPrototypes, AnEffectEnteredUnderANameIsItsPrototype) {
     IRenderEffect* clone = Cache().Acquire(name, KString(), nullptr, nullptr, 0, perThread);
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->VirtualDevice(), perThread);
+    EXPECT_TRUE(clone->GetHashKey() == key) << "the clone knows the key it is kept under";
     EXPECT_EQ(Compiles(perThread), 0u) << "a clone of the prototype";
 
     EXPECT_TRUE(Cache().RemoveEffect(name, nullptr, nullptr, 0));

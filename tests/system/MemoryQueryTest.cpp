@@ -86,6 +86,17 @@ TEST(MemoryQuery, MeasuresThePrimaryAdapterByTheBestMeansAtHand) {
     }
 }
 
+TEST(MemoryQuery, MeasuresNoAdapterAtFirstWithoutDxgiOrAnAdapterOnThePrimaryDisplay) {
+    for (const char* missing : {"dxgi.dll", "adapters"}) {
+        ScriptedMachine machine;
+        machine.missing.insert(missing);
+        Win32MemoryQuery query;
+        EXPECT_EQ(query.DeviceMemorySize(0), 0) << missing;
+        query.UpdateMemoryState(true);
+        EXPECT_EQ(query.DeviceMemorySize(0), 640) << missing << ": asked, it measures by Direct3D 9";
+    }
+}
+
 TEST(MemoryQuery, AsksForSwitchableGraphicsOnlyUntilThatFails) {
     ScriptedMachine machine;
     WithoutAdl(machine);

@@ -108,10 +108,15 @@ TEST_F(Caches, FormatsCombineIntoStreamsAndComeApartAgain) {
     AVertexFormat* const combined = formats.Acquire(parts, 2);
     ASSERT_NE(combined, nullptr);
     ASSERT_EQ(combined->StreamCount(), 2);
+    EXPECT_EQ(combined->VirtualDevice(), mDevice) << "a cached format belongs to the cache's device";
     EXPECT_EQ(combined->FormatBits(), positions.FormatBits() | normals.FormatBits());
     EXPECT_EQ(formats.Acquire(combined, 0), formats.Acquire(&positions));
     EXPECT_EQ(formats.Acquire(combined, 1), formats.Acquire(&normals));
     EXPECT_EQ(formats.Acquire(combined, 2), nullptr);
+    EXPECT_EQ(formats.Acquire(combined, -1), nullptr);
+    EXPECT_EQ(formats.Acquire(parts, 0), nullptr) << "no parts make no format";
+    const AVertexFormat* const gap[] = {&positions, nullptr};
+    EXPECT_EQ(formats.Acquire(gap, 2), nullptr);
 }
 
 // The device is asked for as many queries as the pool keeps.

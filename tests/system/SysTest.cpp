@@ -1,6 +1,7 @@
 #include "support/BlindImageHandler.h"
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
+#include "vyr/buffers/Pager.h"
 #include "vyr/effects/parameters/ParameterSet.h"
 #include "vyr/fragments/GraphicScheme.h"
 #include "vyr/fragments/compiler/FragmentInputs.h"
@@ -58,13 +59,16 @@ TEST_F(SysLifeCycle, LeavesNothingBehindHoweverOftenItComesAndGoes) {
             }
             Sys::EnumerateDeviceSettings();
         }
+        ASSERT_NE(DiskManager::BinaryPager(true), nullptr);
 
         Sys::Shutdown();
         EXPECT_EQ(Sys::VirtualDevices().Count(), 2) << "only the last Shutdown tears down";
+        EXPECT_NE(DiskManager::BinaryPager(false), nullptr);
         EXPECT_FALSE(Sys::Resetting());
         Sys::Shutdown();
         EXPECT_TRUE(Sys::Resetting());
         EXPECT_EQ(Sys::FindVirtualDevice(nullptr), nullptr);
+        EXPECT_EQ(DiskManager::BinaryPager(false), nullptr) << "the pages go with the system";
     }
 }
 
@@ -392,6 +396,40 @@ TEST_F(SysLifeCycle, TheHostsImageHandlerIsIgnoredOnlyWhileThePluginsIsInstalled
     EXPECT_EQ(Sys::ImageHandler(), hosts);
     Sys::Shutdown();
     EXPECT_EQ(BlindImageHandler::NetObjectCount(), 1) << "the host's is deleted";
+}
+
+// A host's handler that writes no lines says so, and knows nothing of the files it is asked about.
+TEST_F(SysLifeCycle, AnImageHandlerHasDefaultsForWhatAHostLeavesOut) {
+    BlindImageHandler handler;
+    const KString file(L"lamp.png");
+    EXPECT_FALSE(handler.writeImageOneLineAtATime(file, 72, nullptr, 4, 4, 4));
+    EXPECT_EQ(handler.SupportLoad(file, 4, 4, 1, EFORMAT_B8G8R8A8), ImageHandlerStatus::Unknown);
+    EXPECT_EQ(handler.SupportSave(file, 4, 4, 1, EFORMAT_B8G8R8A8), ImageHandlerStatus::Unknown);
+}
+
+// The fragment manager and the style engine are made once each, from the classes that a host registers
+// under their names; they belong to the host.
+TEST_F(SysLifeCycle, TheFragmentManagerAndTheStyleEngineAreTheHostsClasses) {
+    ASSERT_TRUE(Sys::Initialize());
+    EXPECT_EQ(Sys::DefaultFragmentManager(), nullptr);
+    ObjModel::Factory().AddObject(VYR_NAME(L"SystemFragmentManager"), new BlindImageHandler);
+    ObjModel::Factory().AddObject(VYR_NAME(L"StylizationEngine"), new BlindImageHandler);
+    const auto made = [](auto* made) {
+        return dynamic_cast<BlindImageHandler*>(reinterpret_cast<IClone*>(made));
+    };
+    const std::unique_ptr<BlindImageHandler> manager(made(Sys::DefaultFragmentManager()));
+    const std::unique_ptr<BlindImageHandler> engine(made(Sys::StyleEngine()));
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_NE(manager, engine);
+    EXPECT_EQ(made(Sys::DefaultFragmentManager()), manager.get());
+    EXPECT_EQ(made(Sys::StyleEngine()), engine.get());
+    Sys::ClearStyleEngine();
+    const std::unique_ptr<BlindImageHandler> next(made(Sys::StyleEngine()));
+    EXPECT_NE(next, nullptr);
+    Sys::Shutdown();
+    ObjModel::Factory().RemoveObject(VYR_NAME(L"SystemFragmentManager"));
+    ObjModel::Factory().RemoveObject(VYR_NAME(L"StylizationEngine"));
 }
 
 TEST_F(SysLifeCycle, TheCodecListMayBeSetFromItself) {

@@ -1,10 +1,18 @@
+#include "support/RunThreads.h"
 #include "support/SystemFixture.h"
 #include "system/TestResources.h"
+#include "vyr/buffers/VertexFormat.h"
 #include "vyr/system/DeviceQuery.h"
+#include "vyr/system/caches/CacheAccess.h"
 #include "vyr/system/caches/CacheManager.h"
 #include "vyr/system/caches/DeviceContextCache.h"
+#include "vyr/system/caches/FormatCache.h"
+#include "vyr/system/caches/QueryCache.h"
 
+#include <atomic>
+#include <barrier>
 #include <latch>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -65,6 +73,74 @@ TEST_F(CacheThreads, NamesAreLookedUpWhileEntriesComeAndGo) {
     EXPECT_EQ(cache->Count(), 0);
 }
 
+// Threads enter entries of their own and remove them again, each call taking the cache's lock for itself:
+// every entry is found where the cache says, by place and by name, until it leaves.
+template <class Cache>
+int MisplacedWhileThreadsEnterAndRemove(Cache& cache) {
+    std::atomic<int> misplaced = 0;
+    RunThreads(kThreads, [&](int thread) {
+        std::vector<UString*> names;
+        for (int i = 0; i < 8; ++i) {
+            names.push_back(Intern(std::to_wstring(thread) + L"." + std::to_wstring(i)));
+        }
+        for (int round = 0; round < 400; ++round) {
+            std::vector<AutoPtr<TestResource>> mine;
+            for (UString* name : names) {
+                mine.push_back(cache.Make(name));
+            }
+            for (const AutoPtr<TestResource>& resource : mine) {
+                misplaced += cache.GetResource(resource->Name()) != resource.Get();
+                misplaced += cache.IndexOf(resource.Get()) < 0;
+                const Threads::Lock lock(cache.SyncRoot());
+                misplaced += cache.EntryAt(cache.IndexOf(resource.Get())) != resource.Get();
+            }
+            for (std::size_t i = 0; i < mine.size(); ++i) {
+                if (i % 2) {
+                    misplaced += !cache.Remove(mine[i]);
+                } else {
+                    const Threads::Lock lock(cache.SyncRoot());
+                    misplaced += !cache.RemoveAt(cache.IndexOf(mine[i].Get()));
+                }
+            }
+            for (const AutoPtr<TestResource>& resource : mine) {
+                misplaced += cache.IndexOf(resource.Get()) != -1;
+            }
+        }
+    });
+    return misplaced + cache.Count();
+}
+
+TEST_F(CacheThreads, EntriesStayWhereTheCacheSaysWhileOthersComeAndGo) {
+    auto* owning = new OwningCache(mDevice);
+    auto* named = new NamedCache(mDevice);
+    mDevice->Caches().AddResourceCache(owning);
+    mDevice->Caches().AddResourceCache(named);
+    EXPECT_EQ(MisplacedWhileThreadsEnterAndRemove(*owning), 0);
+    EXPECT_EQ(MisplacedWhileThreadsEnterAndRemove(*named), 0);
+}
+
+// Threads that ask at the same moment for a format that is not cached yet are all given one instance.
+TEST_F(CacheThreads, AFormatAskedForOnManyThreadsAtOnceIsEnteredOnce) {
+    constexpr int kRounds = 255; // Every set of the first eight texture coordinate sets.
+    FormatCache& formats = mDevice->Caches().VertexFormats();
+    std::vector<std::vector<AVertexFormat*>> given(kThreads);
+    std::barrier together(kThreads);
+    RunThreads(kThreads, [&](int thread) {
+        for (int round = 1; round <= kRounds; ++round) {
+            const auto bits =
+                EVertexFormat::Position | EVertexFormat{ToBits(EVertexFormat::TexCoord0) * round};
+            together.arrive_and_wait();
+            given[thread].push_back(formats.Acquire(bits));
+            const VertexFormat wanted(bits | EVertexFormat::Normal);
+            given[thread].push_back(formats.Acquire(&wanted));
+        }
+    });
+    EXPECT_EQ(formats.Count(), 2 * kRounds);
+    for (const std::vector<AVertexFormat*>& other : given) {
+        EXPECT_EQ(other, given[0]);
+    }
+}
+
 TEST_F(CacheThreads, TheCrawlSkipsACacheThatIsBusy) {
     auto* busy = new OwningCache(mDevice);
     auto* idle = new OwningCache(mDevice);
@@ -77,6 +153,56 @@ TEST_F(CacheThreads, TheCrawlSkipsACacheThatIsBusy) {
     std::thread([this] { mDevice->Caches().FreeCrawl(100.0f); }).join();
     EXPECT_EQ(skipped->visits, 0);
     EXPECT_EQ(visited->visits, 1);
+}
+
+/// How often, while threads take things from a pool and give them back, one was taken that another held.
+/// The pool is to hold as many as `taken` lists, more than the threads hold at once.
+template <class Item, class Take, class GiveBack>
+int TakenWhileHeld(const std::vector<Item*>& taken, Take take, GiveBack giveBack) {
+    std::map<Item*, std::atomic<int>> holders;
+    for (Item* item : taken) {
+        holders[item] = 0;
+        giveBack(item);
+    }
+    std::atomic<int> shared = 0;
+    RunThreads(kThreads, [&](int) {
+        for (int round = 0; round < 20000; ++round) {
+            Item* const item = take();
+            const auto holder = holders.find(item);
+            if (holder == holders.end()) {
+                ++shared; // Only when none was free.
+                continue;
+            }
+            shared += holder->second.fetch_add(1) != 0;
+            holder->second.fetch_sub(1);
+            giveBack(item);
+        }
+    });
+    return shared;
+}
+
+TEST_F(CacheThreads, NoTwoThreadsHoldTheSameQuery) {
+    QueryCache& queries = mDevice->Caches().Queries();
+    std::vector<ADeviceQuery*> all = {queries.Acquire()}; // The pool now has more than the threads take.
+    while (std::ssize(all) < queries.Count()) {
+        all.push_back(queries.Acquire());
+    }
+    EXPECT_EQ(
+        TakenWhileHeld(
+            all, [&] { return queries.Acquire(); }, [&](ADeviceQuery* query) { queries.Release(query); }),
+        0);
+    EXPECT_EQ(std::ssize(all), queries.Count());
+}
+
+TEST_F(CacheThreads, NoTwoThreadsHoldTheSameTarget) {
+    const auto take = [this] {
+        return AcquireTarget(mDevice, 4, 4, EFORMAT_B8G8R8A8, EMultiSampleType::SampleNone);
+    };
+    std::vector<ATarget*> all;
+    for (int i = 0; i < kThreads; ++i) {
+        all.push_back(take());
+    }
+    EXPECT_EQ(TakenWhileHeld(all, take, [](ATarget* target) { ReleaseTargetToCache(target); }), 0);
 }
 
 class ContextThreads : public SystemTest {

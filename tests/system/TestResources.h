@@ -56,6 +56,7 @@ template <class Base>
 class TestCache : public Base {
 public:
     using Base::Base;
+    using Base::EntryAt;
     using Base::InternalAdd;
 
     /// Enters a new resource.

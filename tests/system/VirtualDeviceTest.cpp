@@ -15,6 +15,7 @@ using namespace Devices;
 using testing::AllOf;
 using testing::Each;
 using testing::ElementsAre;
+using testing::EndsWith;
 
 /// Reaches the helpers that are meant for back-ends.
 struct BackEndView : AVirtualDevice {
@@ -73,11 +74,23 @@ TEST_F(VirtualDevice, StacksBringBackWhatWasBound) {
     mDevice->PushBlendState();
     const _Box2 viewport(0, 0, 4, 4);
     mDevice->SetViewport(&viewport);
+    TakeCalls(mDevice);
     mDevice->SetDefaultState();
     EXPECT_EQ(mDevice->BlendState(), mDevice->DefaultBlendState());
     EXPECT_EQ(mDevice->Viewport(), nullptr);
     EXPECT_EQ(first->RefCount(), 1);
-    EXPECT_EQ(TakeCalls(mDevice, "SetSamplerState").size(), 48u);
+    const std::vector<std::string> calls = TakeCalls(mDevice);
+    const auto named = [&](const std::string& name) {
+        std::vector<std::string> found;
+        std::ranges::copy_if(calls, std::back_inserter(found),
+                             [&](const std::string& call) { return call.starts_with(name + "("); });
+        return found;
+    };
+    EXPECT_EQ(named("SetSamplerState").size(), 48u);
+    // The defaults reach the device even where it seems to hold them already.
+    for (const std::string state : {"SetRasterizerState", "SetDepthStencilState", "SetBlendState"}) {
+        EXPECT_THAT(named(state), ElementsAre(state + "(null, 1)", EndsWith(", 1)"))) << state;
+    }
 }
 
 // The defaults empty every stack, and so does a reset that tears down a device that a host still holds.

@@ -55,7 +55,7 @@ TEST_F(ForeignFiles, AreRead) {
 }
 
 // The reader refuses a file that is too small for its header's claim. No honest one may fall under that.
-TEST_F(ForeignFiles, BlackImagesPassTheSizeCheckInEveryCompression) {
+TEST_F(ForeignFiles, BlackImagesPassTheSizeCheckInEveryCompressionAndFailItCut) {
     const std::string compressions[] = {"none", "rle", "zip", "piz", "pxr24", "b44a", "dwab"};
     std::string command = "oiiotool --create 4096x256 1 --chnames Y -d half";
     for (const std::string& compression : compressions) {
@@ -67,6 +67,15 @@ TEST_F(ForeignFiles, BlackImagesPassTheSizeCheckInEveryCompression) {
         int width = 0, height = 0;
         EXPECT_TRUE(EXRHandler::ReadSizeFromFile(mFolder.Path(compression + ".exr").Text(), width, height));
         EXPECT_EQ(vec2<int>(width, height), vec2<int>(4096, 256));
+    }
+    // These three fill their bound almost exactly, so a file cut to three quarters is refused.
+    for (const std::string compression : {"none", "rle", "b44a"}) {
+        SCOPED_TRACE(compression);
+        const std::string whole = mFolder.Read(compression + ".exr");
+        int width = 0, height = 0;
+        EXPECT_FALSE(EXRHandler::ReadSizeFromFile(
+            mFolder.Write("cut.exr", std::string_view(whole).substr(0, whole.size() * 3 / 4)).Text(), width,
+            height));
     }
 }
 

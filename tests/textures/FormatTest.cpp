@@ -25,6 +25,7 @@ TEST(Formats, SizesAndKinds) {
         {EFORMAT_X1_UNORM, L"EFORMAT_X1_UNORM", -1, 8, false, false, false},
         {EFORMAT_X4_SNORM, L"EFORMAT_X4_SNORM", -1, 8, false, false, false},
         {EFORMAT_X5_UNORM, L"EFORMAT_X5_UNORM", -1, 16, false, false, false},
+        {EFORMAT_X5_SNORM, L"EFORMAT_X5_SNORM", -1, 16, false, false, false},
         {EFORMAT_L16, L"EFORMAT_L16", 2, -1, false, true, false},
         {EFORMAT_R32G32B32_UINT, L"EFORMAT_R32G32B32_UINT", 12, -1, false, false, true},
         {EFORMAT_D24, L"EFORMAT_D24", 3, -1, false, false, false},

@@ -15,10 +15,11 @@ namespace Vyr::Devices {
 
 class HostTexture : public ASimpleTexture {
 public:
-    explicit HostTexture(AVirtualDevice* device) : ASimpleTexture(device) {
+    explicit HostTexture(AVirtualDevice* device, EFormat format = EFORMAT_R8G8B8A8_UNORM)
+        : ASimpleTexture(device) {
         mWidth = 4;
         mHeight = 4;
-        mFormat = EFORMAT_R8G8B8A8_UNORM;
+        mFormat = format;
         MipLevels(1);
         ArraySlices(1);
     }

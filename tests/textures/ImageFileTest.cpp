@@ -110,11 +110,11 @@ TEST_F(ImageFiles, LuminanceChromaIsReadToItsLastRow) {
 }
 
 /// Two pixels, and an attribute of a type that only another program knows.
-std::string FileWithAPrivateNote() {
+std::string FileWithAPrivateNote(const std::string& bytes) {
     Imf::OpaqueAttribute note("studioPrivate");
     Imf::StdISStream value;
-    value.str("\x40\x41\x42\0\x43\x44"s);
-    note.readValueFrom(value, 6, 2);
+    value.str(bytes);
+    note.readValueFrom(value, static_cast<int>(bytes.size()), 2);
     Imf::Header header(2, 1);
     header.insert("note", note);
     const Imf::Rgba pixels[] = {{0.25f, 0.5f, 1, 1}, {2, 0, 0, 1}};
@@ -127,11 +127,13 @@ std::string FileWithAPrivateNote() {
     return file.str();
 }
 
-// An attribute of a type that only another program knows is stepped over, whatever its bytes.
+// An attribute of a type that only another program knows is stepped over, whatever its bytes, and none.
 TEST_F(ImageFiles, OpenEXRAttributesOfUnknownTypesAreSteppedOver) {
-    ASSERT_TRUE(Read(FileWithAPrivateNote()));
-    EXPECT_EQ(Pixel(0), Color(0.25f, 0.5f, 1, 1));
-    EXPECT_EQ(Pixel(1), Color(2, 0, 0, 1));
+    for (const std::string& bytes : {"\x40\x41\x42\0\x43\x44"s, ""s}) {
+        ASSERT_TRUE(Read(FileWithAPrivateNote(bytes))) << bytes.size();
+        EXPECT_EQ(Pixel(0), Color(0.25f, 0.5f, 1, 1));
+        EXPECT_EQ(Pixel(1), Color(2, 0, 0, 1));
+    }
 }
 
 TEST_F(ImageFiles, RadianceScanlines) {
@@ -234,6 +236,16 @@ TEST_F(ImageFiles, AFullDiskFailsEveryWrite) {
     EXPECT_EQ(written, std::pair(false, false));
 }
 
+// Without pixels the writer writes only a file that holds none.
+TEST_F(ImageFiles, ADDSWriterNeedsThePixelsItCounts) {
+    for (const int bytes : {64, 0}) {
+        DDSWriter writer;
+        ASSERT_TRUE(writer.Construct(ETextureType::Texture2D, EFORMAT_R32_FLOAT, 4, 4, 1, 1, bytes, 0));
+        EXPECT_EQ(writer.Write(mFolder.Path("a.dds"), nullptr), bytes == 0) << bytes;
+    }
+    EXPECT_EQ(mFolder.Read("a.dds").size(), 4 + sizeof(DDSHeader));
+}
+
 TEST_F(ImageFiles, OpenEXRHasEightThreadsUnlessTheHostChoosesOtherwise) {
     EXPECT_EQ(Imf::globalThreadCount(), 8) << "set by the fixture's handler";
     EXPECT_TRUE(EXRHandler::IsPreferedHandler(mFolder.Write("image", SampleEXRFiles()[0]).Text()));
@@ -246,6 +258,10 @@ TEST_F(ImageFiles, OpenEXRHasEightThreadsUnlessTheHostChoosesOtherwise) {
     }
     const EXRHandler another;
     EXPECT_EQ(Imf::globalThreadCount(), 2) << "a chosen count stays";
+    EXRHandler::maxThreads(0);
+    const EXRHandler third;
+    EXPECT_EQ(Imf::globalThreadCount(), 0) << "and a choice of none";
+    EXRHandler::maxThreads(2);
 }
 
 TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
@@ -254,12 +270,15 @@ TEST_F(ImageFiles, SizesAreReadFromTheHeaderAlone) {
     const std::string flat = SampleEXRFiles()[0];
     const std::size_t windowMaxY = flat.find("dataWindow") + sizeof "dataWindow" + sizeof "box2i" + 16;
     const auto rows = [&](std::size_t height) { return Patched(flat, windowMaxY, 10 + height - 1); };
+    // OpenEXR's own check of a header refuses an aspect ratio of 0.
+    const std::size_t aspect = flat.find("pixelAspectRatio") + sizeof "pixelAspectRatio" + sizeof "float" + 4;
     const std::pair<std::string, std::optional<vec2<int>>> cases[] = {
         {rows(flat.size() / 48 - 1), vec2<int>(6, flat.size() / 48 - 1)},
         {rows(flat.size() / 24), std::nullopt},
         {radiance + std::string(5 * 3 * 4, '\1'), vec2<int>(5, 3)},
         {radiance + std::string(5 * 3 * 4 - 1, '\1'), std::nullopt},
         {SampleEXRFiles()[0], vec2<int>(6, 4)},
+        {Patched(flat, aspect, 0), std::nullopt},
         {SamplePNGFiles()[0], std::nullopt},
         {radiance.substr(0, radiance.size() - 3), std::nullopt}};
     for (const auto& [file, size] : cases) {
@@ -518,6 +537,25 @@ TEST_F(ImageFiles, DDSExtendedHeadersNameAKnownDimension) {
         if (c.type) {
             EXPECT_EQ(reader.TextureType(), *c.type);
         }
+    }
+}
+
+// A face of 2^56 bytes is the largest that a header may claim, in one level or in all; its pixels are read
+// only when asked for.
+TEST_F(ImageFiles, DDSFacesAreTakenUpToTheirBound) {
+    constexpr std::size_t kHeight = 12, kWidth = 16, kMipCount = 28, kFormat = 128;
+    constexpr std::uint32_t kFloat4 = 2, kSide = 1u << 26; // 16 bytes a texel
+    const std::string file = Patched(Patched(SampleDDSFiles()[2], kFormat, kFloat4), kWidth, kSide);
+    const struct {
+        std::uint32_t height, levels;
+        bool loads;
+    } cases[] = {{kSide, 1, true}, {kSide, 2, false}, {2 * kSide, 1, false}};
+    for (const auto& c : cases) {
+        DDSReader reader;
+        EXPECT_EQ(reader.Load(
+                      mFolder.Write("a.dds", Patched(Patched(file, kHeight, c.height), kMipCount, c.levels))),
+                  c.loads)
+            << c.height << ", " << c.levels;
     }
 }
 

@@ -78,6 +78,9 @@ TEST(PixelHelper, AverageColors) {
                 0.73536f, 1e-4f);
     EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_R8_UNORM, 1, 1), pixels.Data(), false),
               vec4<float>());
+    // A grey level has no alpha to average.
+    EXPECT_EQ(Helper::GetAverageColor2D(Describe(EFORMAT_L8, 1, 2, 5), pixels.Data(), false),
+              vec4<float>(0.5f, 0.5f, 0.5f, 0));
 
     // Linear light is summed in 12 bits, each value rounded down.
     const auto twelveBits = [](int value) {
@@ -190,6 +193,33 @@ TEST(Resamplers, FiltersReproduceARamp) {
     EXPECT_THAT(Resample(BILINEARResampler(), Bytes{0, 200, 200, 200}, {4, 1}, {9, 1})[1], 99);
 }
 
+// The channels of a pixel are filtered one by one, each as an image of its own would be.
+TEST(Resamplers, FilterEachChannelOnItsOwn) {
+    constexpr int kChannels = 4;
+    const vec2<int> from(8, 6), to(13, 5);
+    const Bytes pixels = RandomBytes(kChannels * from.x * from.y);
+    const auto check = [&]<class Resampler>(Resampler) {
+        Bytes result(kChannels * to.x * to.y);
+        ASSERT_TRUE(Resampler().Resample(pixels.data(), from, kChannels * from.x, kChannels,
+                                         EChannelType::UInt8, result.data(), to, kChannels * to.x));
+        for (int channel = 0; channel < kChannels; ++channel) {
+            Bytes plane, expected;
+            for (std::size_t i = channel; i < pixels.size(); i += kChannels) {
+                plane.push_back(pixels[i]);
+            }
+            for (std::size_t i = channel; i < result.size(); i += kChannels) {
+                expected.push_back(result[i]);
+            }
+            EXPECT_EQ(Resample(Resampler(), plane, from, to), expected)
+                << typeid(Resampler).name() << ", channel " << channel;
+        }
+    };
+    check(MitchellResampler());
+    check(BILINEARResampler());
+    check(NearestNeighborResampler());
+    check(ScaleResampler());
+}
+
 TEST(Resamplers, MitchellKeepsAConstantImageUpToItsEdges) {
     const std::pair<vec2<int>, vec2<int>> cases[] = {
         {{8, 8}, {31, 20}}, {{40, 32}, {10, 4}}, {{2, 2}, {7, 7}}, {{4, 4}, {1, 1}}};
@@ -217,6 +247,10 @@ TEST(Resamplers, AreChosenBySizeAndFilter) {
     EXPECT_TRUE(chooses(BILINEARResampler(), Bilinear, 64, 16));
     EXPECT_TRUE(chooses(MitchellResampler(), Mitchell, 64, 16));
     EXPECT_TRUE(chooses(MitchellResampler(), Mitchell, 8, 100));
+    EXPECT_TRUE(chooses(MitchellResampler(), Mitchell, 4, 100)) << "the smallest source that is filtered";
+    EXPECT_TRUE(chooses(MitchellResampler(), Mitchell, 40, 60)) << "enlarged by exactly a half";
+    EXPECT_TRUE(chooses(MitchellResampler(), Mitchell, 50, 19)) << "reduced to exactly 0.38";
+    EXPECT_TRUE(chooses(ScaleResampler(), Mitchell, 40, 59));
     EXPECT_FALSE(chooses(ScaleResampler(), Mitchell, 8, 8));
 }
 

@@ -81,6 +81,13 @@ TEST_F(Texture, IsPagedByAgeAndPressureAndAccountsForIt) {
     EXPECT_TRUE(texture->DeviceObject());
     EXPECT_GT(texture->GetLoadStamp(), stamp);
 
+    const float high = ObjModel::mThresholdForHighGPUMemoryPressure;
+    texture->DisposeOld(now, 10, 0.0f, high - 0.01f);
+    EXPECT_THAT(sizes(), ElementsAre(10, 10, 10)) << "young, below high pressure: the page file stays";
+    texture->DisposeOld(now, 10, 0.0f, high);
+    EXPECT_THAT(sizes(), ElementsAre(10, 0, 10)) << "young, at high pressure";
+    EXPECT_TRUE(texture->DeviceObject());
+
     const AutoPtr<ASimpleTexture> dynamic = NewTexture({.format = kRGBA, .usage = EResourceUsage::Dynamic});
     EXPECT_FALSE(Squeeze(dynamic)) << "the cache keeps it";
     EXPECT_TRUE(dynamic->IsActivated());
@@ -225,8 +232,9 @@ TEST_F(Texture, LevelsOfDetail) {
     EXPECT_EQ(texture->IndexOfLOD(6), 3);
     EXPECT_EQ(texture->IndexOfLOD(7), -1);
     EXPECT_EQ(texture->SizeInMemory(EMemoryScope::All), 16u);
+    EXPECT_EQ(texture->ClosestLODValue(0), 2);
     EXPECT_EQ(texture->ClosestLODValue(16), -1);
-    EXPECT_THAT(Messages(), ElementsAre("bad lod"));
+    EXPECT_THAT(Messages(), ElementsAre("bad lod")) << "only past the highest level";
     EXPECT_EQ(texture->TextureByIndex(0)->SizeInMemory(static_cast<EMemoryScope>(9)), 0u);
     EXPECT_THAT(Messages(), ElementsAre("Invalid memory scope for ASimpleTexture"));
     EXPECT_EQ(AutoPtr(new TextureInstance(texture))->TheTextureByLOD(0), texture->TextureByIndex(0));
@@ -364,6 +372,22 @@ TEST_F(Texture, AHostsBackEndPagesThroughTheFileItWrites) {
     EXPECT_EQ(texture->mContents, "texels");
 }
 
+// Blocks take the bits that their format names; other texels what the device holds of them, which is
+// nothing of a format that it lacks.
+TEST_F(Texture, IsSizedByWhatItsDeviceHoldsOfEachTexel) {
+    DiagnosticSetup setup;
+    setup.caps.missingFormats.set(kRGBA).set(EFORMAT_X1_UNORM);
+    AVirtualDevice* device = CreateDiagDevice(setup);
+    const std::pair<EFormat, std::uint64_t> cases[] = {{kRGBA, 0},
+                                                       {EFORMAT_B8G8R8A8, 64},
+                                                       {EFORMAT_R16_FLOAT, 32},
+                                                       {EFORMAT_X1_UNORM, 8},
+                                                       {EFORMAT_X3_UNORM, 16}};
+    for (const auto& [format, bytes] : cases) {
+        EXPECT_EQ(AutoPtr(new HostTexture(device, format))->ComputeSize(), bytes) << format;
+    }
+}
+
 TEST_F(Texture, AHostsCopyOfATextureHasAPageFileOfItsOwn) {
     const auto restore = [](ASimpleTexture*, std::uint64_t, void*) { return true; };
     const AutoPtr<LODTexture> parent = new LODTexture(mDevice);
@@ -413,6 +437,16 @@ TEST_F(Texture, AHostsCopyOfATextureHasAPageFileOfItsOwn) {
         << "an assignment to itself keeps its file";
 }
 
+TEST_F(Texture, RastersMatchBySidesAndFormat) {
+    const AutoPtr<ASimpleTexture> wide = NewTexture({.width = 4, .height = 2, .format = kRGBA}),
+                                  same = NewTexture({.width = 4, .height = 2, .format = kRGBA}),
+                                  tall = NewTexture({.width = 2, .height = 4, .format = kRGBA}),
+                                  other = NewTexture({.width = 4, .height = 2, .format = EFORMAT_B8G8R8A8});
+    EXPECT_EQ(
+        (std::array{wide->Matches(*same), wide->Matches(*tall), tall->Matches(*wide), wide->Matches(*other)}),
+        (std::array{true, false, false, false}));
+}
+
 TEST_F(Texture, InstancesCompareAndTrackChanges) {
     const AutoPtr<TextureInstance> instance = new TextureInstance(NewTexture({.format = kRGBA}));
     ASamplerState* sampler = AcquireSamplerState(mDevice, ETextureFilter::Linear, ETextureAddress::Wrap);
@@ -435,6 +469,8 @@ TEST_F(Texture, InstancesCompareAndTrackChanges) {
         EXPECT_EQ(std::pair(clone->ValueEquals(instance), clone->IsDirty()), std::pair(c.equal, c.dirty))
             << &c - cases;
     }
+    EXPECT_TRUE(AutoPtr(new TextureInstance)->ValueEquals(AutoPtr(new TextureInstance(nullptr))))
+        << "a new instance has no texture";
 }
 
 TEST_F(Texture, AverageColorsOfInstances) {

@@ -606,6 +606,13 @@ TEST_F(StageCompilerGL, DeriveTheVertexFormatFromTheInputs) {
         {"FColor", EType::Float4, EVertexFieldUsage::Color, EVertexFieldType::Float4, "COLOR"},
         {"position", EType::Float3, EVertexFieldUsage::Position, EVertexFieldType::Float3, "POSITION"},
         {"U5", EType::Int2, TexCoordUsage(5), EVertexFieldType::Int2, "TEXCOORD5"},
+        {"PointSize", EType::Float, EVertexFieldUsage::PointSize, EVertexFieldType::Float1, "POINT_SIZE"},
+        {"blendIndices", EType::Int4, EVertexFieldUsage::BlendIndices, EVertexFieldType::Int4,
+         "BLEND_INDICES"},
+        {"BLENDWEIGHTS", EType::Int3, EVertexFieldUsage::BlendWeights, EVertexFieldType::Int3,
+         "BLEND_WEIGHTS"},
+        {"Tangent", EType::Enum, EVertexFieldUsage::Tangent, EVertexFieldType::Int1, "TANGENT"},
+        {"binormal", EType::Bool, EVertexFieldUsage::Binormal, EVertexFieldType::Int1, "BINORMAL"},
     };
     AutoPtr<ShadeFragment> reader = new ShadeFragment;
     reader->Name(N("reader"));
@@ -854,6 +861,25 @@ TEST_F(StageCompilerGL, ReportWhatCannotBeCompiled) {
     }
     EXPECT_THAT(Messages(), testing::ElementsAre("Failed to analyze auto input parameters.",
                                                  "Analyze pixel shader stage failed."));
+    // So does one that a stage set's geometry fragment reads, and the geometry stage says so.
+    {
+        AutoPtr<ShadeFragment> reader = PassTriangle();
+        InParameter* unknown = AddInput(*reader, "noSuchInput", EType::Float3);
+        unknown->IsVaryingInput(true);
+        const AutoPtr<AParameter> row = new AParameter(N("noSuchInput"), N("TEXTURE"), EType::Float3, false);
+        FragmentInputs::AddDefaultInput(row, EShaderType::Geometry);
+        AutoPtr<ShaderStageSet> set = new ShaderStageSet;
+        set->SetFlags(EStageFlags::UseGeometryShader, true);
+        AutoPtr<ShaderStageInstance> geometry = new ShaderStageInstance(EShaderType::Geometry);
+        geometry->ShaderFragment(reader);
+        set->AddInstance(geometry);
+        Material material(false);
+        ShaderStageCompiler compiler(*mDevice);
+        EXPECT_FALSE(compiler.SetupShaderStages(material.root, set, InternA("material")));
+        FragmentInputs::RemoveDefaultInput(row, EShaderType::Geometry);
+    }
+    EXPECT_THAT(Messages(), testing::ElementsAre("Failed to analyze auto input parameters.",
+                                                 "Analyze geometry shader stage failed."));
     {
         AutoPtr<FragmentGraph> graph = new FragmentGraph;
         AutoPtr<AFragment> opaque = Prototype("F3ToF4");

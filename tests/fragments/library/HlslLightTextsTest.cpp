@@ -253,8 +253,10 @@ std::string Float4x4(const Matrix& m) {
 TEST_F(HlslLightTexts, TheCascadedExponentialShadowReadsItsCascadesQuarter) {
     constexpr double kPositive = 2.0, kNegative = 1.0, kThreshold = 0.1, kBorder = 0.05;
     // The map's spread is wide but in a corner of the last cascade's quarter, where the variances' floors
-    // decide.
-    const auto spreadAt = [](double u, double v) { return u > 0.75 && v > 0.75 ? 0.0001 : 0.5; };
+    // decide; in a strip of that corner it is none at all.
+    const auto spreadAt = [](double u, double v) {
+        return u > 0.75 && v > 0.75 ? (u < 0.8 ? 0.0 : 0.0001) : 0.5;
+    };
     constexpr int kSize = 64;
     const V4 splits = {1, 2, 3, 4};
     std::array<Matrix, 4> view{}, viewProj{};
@@ -309,7 +311,7 @@ TEST_F(HlslLightTexts, TheCascadedExponentialShadowReadsItsCascadesQuarter) {
         "        float n = -exp(-" +
         Number(kNegative) +
         " * m);\n"
-        "        float spread = uv.x > 0.75 && uv.y > 0.75 ? 0.0001 : 0.5;\n"
+        "        float spread = uv.x > 0.75 && uv.y > 0.75 ? (uv.x < 0.8 ? 0.0 : 0.0001) : 0.5;\n"
         "        return float4(p, p * p + spread, n, n * n + spread);\n"
         "    }\n"
         "};\n" +
@@ -320,13 +322,15 @@ TEST_F(HlslLightTexts, TheCascadedExponentialShadowReadsItsCascadesQuarter) {
         {{-0.19, -0.43, 1.0}, 3.5}, {{0.23, 0.33, 1.1}, 6.0},  {{0.9, 0.1, 0.5}, 3.5},
         {{0.1, 0.1, 1.6}, 0.5},     {{-0.97, 0.1, 1.0}, 0.5},
     };
-    // In the tight corner, just behind the stored depth, where the positive warp's floor decides the bound.
-    for (const auto& [k, x, y, viewDepth] : {std::tuple{3, 0.3, -0.3, 3.5}}) {
+    // Just behind the stored depth: in the tight corner the positive warp's floor decides the bound, in its
+    // strip without spread the negative warp's fixed floor.
+    for (const auto& [k, x, y, viewDepth, behind] :
+         {std::tuple{3, 0.3, -0.3, 3.5, 0.01}, std::tuple{3, 0.0, -0.3, 3.5, 0.002}}) {
         const double s = 1 + 0.1 * k;
         const double u = 0.25 * (x * s + 0.05 * k) + 0.75 - 0.5 / kSize;
         const double v = -0.25 * (y * s - 0.03 * k) + (k < 2 ? 0.25 : 0.75) - 0.5 / kSize;
         const auto [low, high] = ranges[k];
-        const double depth = (StoredDepth(u, v) + 0.01) * (high - low) + low;
+        const double depth = (StoredDepth(u, v) + behind) * (high - low) + low;
         cases.push_back({{x, y, (depth - 0.2 * k) / (1 + 0.5 * k)}, viewDepth});
     }
     text +=

@@ -1,7 +1,7 @@
 // Every connection of every graph that the library registers at start-up, and every parameter of every
-// prototype, against the lists kept beside this file. A wire dropped or moved, or a default, semantic, flag
-// or type changed by a change to the builders shows here even where the graph still compiles and its
-// members and open inputs stay as they were.
+// prototype, against the lists kept beside this file. A wire dropped or moved, or a default, semantic, flag,
+// type, description, keyword or implementation changed by a change to the builders shows here even where the
+// graph still compiles and its members and open inputs stay as they were.
 //
 // After a change that means to rewire a graph or change a parameter, write the lists anew and read their
 // diffs:
@@ -116,7 +116,8 @@ std::string ValueOf(const AParameter& p) {
     }
 }
 
-/// One parameter: its name, type, array size, semantic, structure, flags, precision, scope and value.
+/// One parameter: its name, type, array size, semantic, structure, flags, precision, scope, value and
+/// description.
 std::string ParameterLine(const char* kind, const AParameter& p) {
     const auto* fp = InterfaceCast<const AFragmentParameter>(&p);
     std::string line = std::string("  ") + kind + " " + Utf8(p.Name()) + " type " +
@@ -135,10 +136,43 @@ std::string ParameterLine(const char* kind, const AParameter& p) {
                 std::to_string(static_cast<int>(fp->Scope()));
     }
     const std::string value = ValueOf(p);
-    return line + (value.empty() ? "" : " = " + value) + "\n";
+    line += value.empty() ? "" : " = " + value;
+    if (fp && fp->Description()) {
+        line += " : \"" + Utf8(fp->Description()) + "\"";
+    }
+    return line + "\n";
 }
 
-/// The kept list: each prototype's name on a line of its own, then its inputs and outputs indented.
+/// What a prototype says of itself: its kind, the level it needs, its keywords and description, and for a
+/// shade fragment each implementation's renderer, language, versions, function and counts of texts.
+std::string DetailsOf(const AFragment& fragment) {
+    std::string text = "  kind " + std::to_string(static_cast<int>(fragment.FragmentType())) + " level " +
+                       std::to_string(static_cast<int>(fragment.RequiredFeatureLevel()));
+    for (int k = 0; k < fragment.KeywordCount(); ++k) {
+        text += (k ? ", " : " keywords ") + Utf8(fragment.Keyword(k));
+    }
+    if (fragment.Description()) {
+        text += " : \"" + Utf8(fragment.Description()) + "\"";
+    }
+    text += "\n";
+    const auto* shade = InterfaceCast<const ShadeFragment>(&fragment);
+    for (int k = 0; shade && k < shade->ImplementationCount(); ++k) {
+        const ABaseImplementation* form = shade->Implementation(k);
+        text += "  form " + Utf8(form->Renderer()) + " " + Utf8(form->Language()) + " " +
+                Number(form->LanguageVersion()) + " version " + Number(form->Version());
+        if (const auto* source = InterfaceCast<const SourceImplementation>(form)) {
+            text += " function " +
+                    (source->FunctionName() ? std::string(source->FunctionName()->View()) : "") + " texts " +
+                    std::to_string(source->SourceCount()) + " " +
+                    std::to_string(source->AlternateSourceCount()) + " declarations " +
+                    std::to_string(source->DeclarationCount());
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+/// The kept list: each prototype's name on a line of its own, then its details, inputs and outputs indented.
 std::string ParametersOfTheLibrary() {
     std::vector<std::string> sorted;
     for (const wchar_t* kind : {L"ShadeFragment", L"FragmentGraph"}) {
@@ -158,6 +192,7 @@ std::string ParametersOfTheLibrary() {
             text += "  (not made)\n";
             continue;
         }
+        text += DetailsOf(*fragment);
         for (const AParameter* input : fragment->Inputs()) {
             text += ParameterLine("in", *input);
         }

@@ -281,12 +281,46 @@ TEST_F(BasicMaterial, EachSettingCompilesTheVariantWithItsMacros) {
         {[&] { mScheme->ManyLightEnable(true); }, "SPECULAR, MANY_LIGHT"},
         {[&] { mMaterial->BezierPatchEnabled(Effect::BezierPatchRationalQuadratic); },
          lit + ", TESSELLATION, BEZIER, RATIONALPATCHES, QUADRICBEZIER"},
+        {[&] {
+             mMaterial->InstancedFlag(true), mMaterial->UseSimpleInstancedDraw(true);
+             mMaterial->UVClipFlag(true), mMaterial->UseDrawOrderZ(true);
+         },
+         lit + ", INSTANCED, SIMPLE_INSTANCED_DRAW, UV_CLIP, DRAW_ORDER_Z"},
+        // Told to reflect the scheme's image-based light, of which there is none, it reflects nothing.
+        {[&] { mMaterial->UseIBLFlag(true), reflecting(32, 32, ETextureType::Cube)(); }, lit},
     };
     for (const auto& [arrange, macros] : cases) {
         Reset();
         arrange();
         EXPECT_EQ(Drawn(*mMaterial), macros);
     }
+}
+
+// With the light counts as macro values, each instance still reads the format of its own variant, and after a
+// draw the effect answers for the variant that it drew; the formats are those of the plain effect.
+TEST_F(BasicMaterial, CountingLightsChangesNoVertexOrStreamOutFormat) {
+    const AutoPtr<IRenderEffect> counting = new CountingEffect(*mDevice, false);
+    const auto make = [&](IRenderEffect& effect, bool textured) {
+        AutoPtr<BasicMaterialEffectInstance> made =
+            InterfaceCast<BasicMaterialEffectInstance>(effect.NewInstance());
+        if (textured) {
+            made->BaseTexture(Texture(4, 4));
+        }
+        return made;
+    };
+    const auto plain = make(*counting, false), textured = make(*counting, true);
+    const auto plainOwn = make(*mEffect, false), texturedOwn = make(*mEffect, true);
+    AVertexFormat* const bare = &mEffect->RequiredVertexFormat(plainOwn, nullptr);
+    AVertexFormat* const withUV = &mEffect->RequiredVertexFormat(texturedOwn, nullptr);
+    ASSERT_NE(bare, withUV);
+    EXPECT_EQ(&counting->RequiredVertexFormat(plain, nullptr), bare);
+    EXPECT_EQ(&counting->RequiredVertexFormat(textured, nullptr), withUV);
+    EXPECT_EQ(&counting->RequiredVertexFormat(nullptr, nullptr), bare) << "the default instance's";
+    EXPECT_EQ(&counting->StreamOutFormat(textured), &mEffect->StreamOutFormat(texturedOwn));
+    Compiled(*textured);
+    EXPECT_EQ(&counting->RequiredVertexFormat(nullptr, nullptr), withUV) << "the variant drawn";
+    EXPECT_EQ(&counting->StreamOutFormat(nullptr), &mEffect->StreamOutFormat(texturedOwn));
+    EXPECT_EQ(&counting->RequiredVertexFormat(plain, nullptr), bare);
 }
 
 TEST_F(BasicMaterial, APointSizeAddsTheGeometryStage) {

@@ -169,6 +169,44 @@ TEST_F(MultiDrawSorbel, RecordsTakeTheMaterialsValuesAndShareEqualMaps) {
     }
 }
 
+// Each switch of the material sets its own bit of the record's render options, and only that one.
+TEST_F(MultiDrawSorbel, EachSwitchOfTheMaterialIsItsOwnRenderOption) {
+    using Uber = UberAdvancedMaterialEffectInstance;
+    using O = ESorbelRenderOption;
+    const struct {
+        void (Uber::*set)(bool);
+        bool (Uber::*get)() const;
+        O bit;
+    } cases[] = {
+        {&Uber::SpecularIsMetal, &Uber::SpecularIsMetal, O::SpecularIsMetal},
+        {&Uber::ReflectEnvironment, &Uber::ReflectEnvironment, O::ReflectEnvironment},
+        {&Uber::IsDecalAppearance, &Uber::IsDecalAppearance, O::IsDecalAppearance},
+        {&Uber::BumpMapIsNormal, &Uber::BumpMapIsNormal, O::BumpMapIsNormal},
+        {&Uber::BumpMapIsNormal2, &Uber::BumpMapIsNormal2, O::BumpMap2IsNormal},
+        {&Uber::BumpExcludesDiffuse, &Uber::BumpExcludesDiffuse, O::BumpExcludesDiffuse},
+        {&Uber::IgnoreNormals, &Uber::IgnoreNormals, O::IgnoreNormals},
+        {&Uber::EnergyConservation, &Uber::EnergyConservation, O::EnergyConservation},
+        {&Uber::UVClipFlag, &Uber::UVClipFlag, O::UVClipFlag},
+        {&Uber::AlphaTestEnabled, &Uber::AlphaTestEnabled, O::AlphaTestEnabled},
+        {&Uber::UsePhysicallyBasedDiffuse, &Uber::UsePhysicallyBasedDiffuse, O::UsePhysicallyBasedDiffuse},
+        {&Uber::UseDiffuseAsTransparent, &Uber::UseDiffuseAsTransparent, O::DiffuseAsTransparent},
+    };
+    const auto plain = NewUber();
+    ASSERT_EQ(mBatch->AddSourceEffect(plain), 0);
+    const std::uint32_t base = mBatch->Materials()[0].RenderOption;
+    std::vector<AutoPtr<Uber>> made;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [set, get, bit] = cases[i];
+        Uber* changed = made.emplace_back(NewUber()).Get();
+        const bool before = (changed->*get)();
+        EXPECT_EQ((base & static_cast<std::uint32_t>(bit)) != 0, before) << "case " << i;
+        (changed->*set)(!before);
+        ASSERT_EQ(mBatch->AddSourceEffect(changed), static_cast<int>(i) + 1);
+        EXPECT_EQ(mBatch->Materials()[i + 1].RenderOption, base ^ static_cast<std::uint32_t>(bit))
+            << "case " << i;
+    }
+}
+
 // The program reads the buffer as the table lies in memory; the binding copies it only when it changed, and
 // never into a buffer that is missing, of another kind or too small.
 TEST_F(MultiDrawSorbel, TheTableReachesItsBufferWhenItChangedAndFits) {

@@ -37,6 +37,8 @@ TEST_F(Tiles, AGridCoversTheImageAndKeepsItsTargets) {
             tiles.Initialize(*mCamera, {50, 30}, kRGBA, SampleNone, 0, 0, tiles.MaxTileSize() + 1, true));
         ASSERT_TRUE(tiles.Initialize(*mCamera, {5000, 3000}, kRGBA, SampleNone, 0, 16));
         color = tiles.GetTile(0, 0).colorTarget;
+        EXPECT_EQ(std::tuple(color->Width(), color->Height(), color->ArraySize(), color->Format()),
+                  std::tuple(2048, 2048, 1, kRGBA));
         TileContext kept;
         kept = tiles.GetTile(1, 2);
         EXPECT_EQ(Corners(kept), (std::array{4032, 2016, 5000, 3000}));
@@ -68,6 +70,12 @@ TEST_F(Tiles, AGridCoversTheImageAndKeepsItsTargets) {
         EXPECT_EQ(color->RefCount(), held - 1);
     }
     EXPECT_TRUE(color->IsFree());
+
+    Diag(mDevice).FailCalls("CreateDepthStencilTarget");
+    UniformTileIterator failing(*mDevice);
+    EXPECT_FALSE(failing.Initialize(*mCamera, {50, 30}, kRGBA, SampleNone, 0, 0, {40, 24}, true));
+    EXPECT_TRUE(failing.Done());
+    EXPECT_THAT(Messages(), ElementsAre("fail to acquire depthstencil buffer"));
 }
 
 TEST_F(Tiles, ADoublePrecisionCameraIsNarrowedToo) {
