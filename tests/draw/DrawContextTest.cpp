@@ -63,6 +63,9 @@ TEST_F(DrawContext, DirectChoicesLastUntilTheNextItemAndOverridesUntilCleared) {
     mContext->OverrideDrawMethod(nullptr);
     EXPECT_EQ(mContext->ActiveEffectInstance(), second->EffectInst());
     EXPECT_EQ(mContext->ActiveDrawMethod(), &DrawManager::StdDraw);
+    mContext->OverrideDrawMethod(DrawManager::NullDraw);
+    EXPECT_EQ(mContext->ActiveDrawMethod(), &DrawManager::NullDraw) << "set after the item's was read";
+    mContext->OverrideDrawMethod(nullptr);
 
     mContext->ResetActiveItem();
     EXPECT_EQ(mContext->ActiveGeometry(), nullptr);
