@@ -429,6 +429,7 @@ TEST_F(ImageFiles, DDSHeadersDescribeTheirShape) {
     } cases[] = {
         {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 1, 16, {0x100F, 16, 0, 0, 0x1000}, 0, {}, {0x41, 0, 32, 0xFF}},
         {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 1, 0, {0x1007, 0, 0, 0, 0x1000}, 0, {}, {0x41, 0, 32, 0xFF}},
+        {Texture2D, EFORMAT_R8G8B8X8, 1, 1, 0, {0x1007, 0, 0, 0, 0x1000}, 0, {}, {0x40, 0, 32, 0xFF}},
         {Texture2D,
          EFORMAT_X1_UNORM,
          1,
