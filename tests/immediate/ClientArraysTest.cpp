@@ -191,6 +191,15 @@ TEST_F(ClientArrays, StripsReachVerticesBeyondSixteenBits) {
     EXPECT_THAT(DrawnXs(), ElementsAre(70000, 70001));
 }
 
+// A kind described without a count of buffers is taken as not described, and has the default ones.
+TEST_F(ClientArrays, AKindOfNoBuffersTakesTheDefault) {
+    for (int kind = 0; kind < DynamicBufferSetDesc::kKindCount; ++kind) {
+        Describe(kind, 0, 11 * sizeof(Point), 4);
+    }
+    DrawPoints(TriangleList, 14);
+    EXPECT_THAT(Draws(), ElementsAre("Draw(4, 0, 4)"));
+}
+
 TEST_F(ClientArrays, BatchesOfEveryTopologyMissNoPrimitive) {
     const std::pair<EPrimitiveType, Calls> kCases[] = {
         {TriangleList, {"Draw(4, 0, 3)", "Draw(4, 0, 1)"}},
