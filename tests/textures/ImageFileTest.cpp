@@ -558,6 +558,12 @@ TEST_F(ImageFiles, DDSFacesAreTakenUpToTheirBound) {
                   c.loads)
             << c.height << ", " << c.levels;
     }
+    // A volume of 2^12 such faces, whose size would wrap round in 64 bits.
+    constexpr std::size_t kDepth = 24, kDimension = 132;
+    DDSReader reader;
+    EXPECT_FALSE(reader.Load(mFolder.Write(
+        "a.dds", Patched(Patched(Patched(Patched(file, kHeight, kSide), kMipCount, 1), kDepth, 1u << 12),
+                         kDimension, DDSHeaderDX10::k3D))));
 }
 
 TEST_F(ImageFiles, DDSLevelsOfACubeComeWithAllFaces) {
@@ -565,7 +571,7 @@ TEST_F(ImageFiles, DDSLevelsOfACubeComeWithAllFaces) {
     DDSReader reader;
     ASSERT_TRUE(reader.Load(mFolder.Write("cube", file)));
     EXPECT_EQ(reader.TextureType(), ETextureType::Cube);
-    reader.SkipMipLevel(0);
+    EXPECT_TRUE(reader.SkipMipLevel(0));
     ImageDescription description;
     const Pixels level = reader.Load(description, 4, 4, 1);
     EXPECT_EQ(std::tuple(description.width, description.height, description.textureType),
