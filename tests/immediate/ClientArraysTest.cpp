@@ -191,13 +191,16 @@ TEST_F(ClientArrays, StripsReachVerticesBeyondSixteenBits) {
     EXPECT_THAT(DrawnXs(), ElementsAre(70000, 70001));
 }
 
-// A kind described without a count of buffers is taken as not described, and has the default ones.
-TEST_F(ClientArrays, AKindOfNoBuffersTakesTheDefault) {
-    for (int kind = 0; kind < DynamicBufferSetDesc::kKindCount; ++kind) {
-        Describe(kind, 0, 11 * sizeof(Point), 4);
+// A kind described without a count of buffers or without room for indices is taken as not described, and
+// has the default buffers, in which the draw takes one batch.
+TEST_F(ClientArrays, AKindDescribedInPartTakesTheDefault) {
+    for (const auto& [count, indexBytes] : {std::pair(0, 4), std::pair(2, 0)}) {
+        for (int kind = 0; kind < DynamicBufferSetDesc::kKindCount; ++kind) {
+            Describe(kind, count, 11 * sizeof(Point), indexBytes);
+        }
+        DrawPoints(TriangleList, 14);
+        EXPECT_THAT(Draws(), ElementsAre("Draw(4, 0, 4)")) << count << ", " << indexBytes;
     }
-    DrawPoints(TriangleList, 14);
-    EXPECT_THAT(Draws(), ElementsAre("Draw(4, 0, 4)"));
 }
 
 TEST_F(ClientArrays, BatchesOfEveryTopologyMissNoPrimitive) {
