@@ -776,6 +776,7 @@ TEST_F(ScreenRegionTest, GridCellsGiveTheFacetsThatTheWholeMeshGives) {
             EXPECT_EQ(
                 polygon.CompareToModelBox(Box3(2, 2, 2, 2.4f, 2.4f, 2.2f), {}, nullptr, mSelection, state),
                 EISect::Inside);
+            EXPECT_TRUE(state.IsAllInside());
             continue;
         }
         EXPECT_THAT(statuses, ElementsAre(EISect::Intersect, EISect::Inside));

@@ -153,10 +153,10 @@ TEST_F(VolumeRegionTest, RepeatedIndicesNeitherRepeatHitsNorUndoTheAnswer) {
 }
 
 TEST_F(VolumeRegionTest, CubeReportsEachMappedLineOnceAndNotesThoseThatLeaveIt) {
-    // Two lines of two segments each, from x = 0 to 2 and on to 4.
+    // Two lines of two segments each, from x = 0 to 2 and on to 4; 0 is a line number like any other.
     const auto mesh = MakeMesh(EPrimitiveType::LineStrip, 5);
     const AutoPtr<LineMappings> lines = new LineMappings;
-    lines->Add({.rangeStart = 0, .rangeEnd = 1, .firstVertex = 0, .lastVertex = 2, .line = 7});
+    lines->Add({.rangeStart = 0, .rangeEnd = 1, .firstVertex = 0, .lastVertex = 2, .line = 0});
     lines->Add({.rangeStart = 2, .rangeEnd = 3, .firstVertex = 2, .lastVertex = 4, .line = 8});
     mesh->AddRefCountedAttachment(LineMappings::AttachmentName(), lines.Get());
     ListOfInts reported, uncontained;
@@ -173,7 +173,7 @@ TEST_F(VolumeRegionTest, CubeReportsEachMappedLineOnceAndNotesThoseThatLeaveIt) 
         mSelection.SelectionType(ESelectionType::Touch);
         Select(cube, mesh, level);
         Select(cube, mesh, level);
-        EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(7, 8));
+        EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(0, 8));
 
         mSelection.SelectionType(ESelectionType::Inside);
         EXPECT_EQ(Select(cube, mesh, level), level == ESelectionLevel::Vertex);
