@@ -1,6 +1,7 @@
 // What the screen-space regions do besides selecting the right elements, which ScreenBandTest.cpp sees to.
 
 #include "PickFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/objects/Scope.h"
 #include "vyr/objects/math/Locale.h"
@@ -155,6 +156,22 @@ TEST_F(ScreenRegionTest, PointRanksByDepthOrByDistanceFromTheCursor) {
         EXPECT_TRUE(Select(mPoint, crossings, Item));
         EXPECT_THAT(TakeDistances(), ElementsAre(FloatNear(firstHit ? 0.6f : 0.3f, 1e-5f))) << firstHit;
     }
+}
+
+// A mesh that memory fails to test is not hit.
+TEST_F(ScreenRegionTest, AnItemThatMemoryFailsToTestIsNotHit) {
+    Points points = Covering(kCursor, 0.5f);
+    points.resize(30000, {300, 200, 0.5f});
+    const auto mesh = MeshOf(kTriangles, points, {0, 1, 2});
+    ASSERT_TRUE(Select(mPoint, mesh, Item));
+    mHits.Clear();
+    {
+        Vyr::Test::TestAllocator allocator;
+        allocator.FailFrom(points.size() / 8);
+        EXPECT_FALSE(Select(mPoint, mesh, Item));
+    }
+    EXPECT_THAT(Messages(), ElementsAre("Out of memory."));
+    EXPECT_EQ(mHits.Count(), 0);
 }
 
 TEST_F(ScreenRegionTest, PointFindsWhatIsSmallerThanItsSquareButNothingBeforeTheNearPlane) {
