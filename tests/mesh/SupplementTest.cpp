@@ -316,6 +316,7 @@ TEST_F(Supplement, FramesLines) {
     const auto open = Complete({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {}}, EVertexFormat::Normal, LineStrip);
     EXPECT_THAT(Read(open, Usage::Tangent),
                 ElementsAre(Vector(1, 0, 0), Normalize(Vector(1, 1, 0)), Vector(0, 1, 0)));
+    EXPECT_EQ(Read(open, Usage::Normal), std::vector(3, Vector(0, 0, 1))) << "the plane of its one bend";
     // A straight strip lies in no plane of its own; its normals turn to y.
     const auto straight = Complete({{{0, 0, 2}, {1, 0, 2}, {3, 0, 2}}, {}}, EVertexFormat::Normal, LineStrip);
     EXPECT_EQ(Read(straight, Usage::Normal), std::vector(3, Vector(0, 1, 0)));
