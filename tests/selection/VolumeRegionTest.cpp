@@ -54,6 +54,13 @@ TEST_F(VolumeRegionTest, PlacingACopyLeavesItsSourceAlone) {
     moved.WorldMatrix(new SharedMatrix(Translation({10, 0, 0, 0})), nullptr);
     EXPECT_EQ(Classify(moved, {}), EISect::Outside);
     EXPECT_EQ(cylinder.CompareToBoundingBox(mSelection, mState, {0, 0, 0, 0.1, 0.1, 0.1}), EISect::Intersect);
+    // A copy of a placed cube compares boxes as its source does before it is placed itself.
+    CubeRegion cube = CubeBetween({-1, -1, -1}, {1, 1, 1});
+    cube.Initialize(*mContext, mSelection);
+    CubeRegion copy = cube;
+    EXPECT_EQ(copy.BoundingBox(), Box3(-1, -1, -1, 1, 1, 1));
+    EXPECT_EQ(copy.CompareToBoundingBox(mSelection, mState, {5, 5, 5, 6, 6, 6}), EISect::Outside);
+    EXPECT_EQ(copy.CompareToBoundingBox(mSelection, mState, {0, 0, 0, 0.5, 0.5, 0.5}), EISect::Inside);
 
     SphereRegion ball({}, 1), other;
     other = ball;
