@@ -616,6 +616,7 @@ TEST_F(ScreenRegionTest, ARectangleClearedTakesCornersOfEitherKind) {
     EXPECT_THAT(TakeIndices(), ElementsAre(0)) << "the world corner comes too late";
 
     rectangle.Clear();
+    EXPECT_TRUE(rectangle.BoundingBox().IsEmpty() && rectangle.BoundingBoxNDC().IsEmpty());
     rectangle.Min(vec3<double>(140, 140, 0.5));
     rectangle.Max(vec3<double>(160, 160, 0.5));
     rectangle.Min(vec2<float>(90, 90));
