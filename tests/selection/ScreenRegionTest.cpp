@@ -715,6 +715,15 @@ TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
     EXPECT_FALSE(Select(
         lasso, MeshOf(EPrimitiveType::LineStrip, {{60, 60, 0.5f}, {140, 60, 0.5f}, {140, 140, 0.5f}}), Item))
         << "its first edge crosses the notch";
+    EXPECT_FALSE(Select(lasso,
+                        MeshOf(kTriangles, {{60, 60, 0.5f},
+                                            {140, 60, 0.5f},
+                                            {60, 140, 0.5f},
+                                            {55, 125, 0.5f},
+                                            {145, 125, 0.5f},
+                                            {100, 145, 0.5f}}),
+                        Item))
+        << "its first triangle spans the notch, however well the last one lies";
 
     // Cleared, it is only the outline given after.
     lasso.Clear();

@@ -45,6 +45,18 @@ TEST_F(VolumeRegionTest, BoxesMeetTheTrueFacesOfAShearedOrFlatCube) {
     cube.WorldMatrix(new SharedMatrix(Scale({1, 0, 1})), nullptr);
     EXPECT_EQ(Classify(cube, {9, 9, 9}), EISect::Outside);
     EXPECT_FALSE(Select(cube, MeshOf(EPrimitiveType::PointList, {{9, 9, 9}}), ESelectionLevel::Vertex));
+
+    // Away from the origin, a triangle past one corner misses the cube, though no side of it has all three
+    // corners beyond it; one that cuts the corner meets it.
+    CubeRegion away = CubeBetween({2, 2, 2}, {3, 3, 3});
+    for (const auto& [reach, meets] : {std::pair(4.5f, false), std::pair(3.9f, true)}) {
+        EXPECT_EQ(Select(away,
+                         MeshOf(EPrimitiveType::TriangleList,
+                                {{reach, 2.5f, 2.5f}, {2.5f, reach, 2.5f}, {2.5f, 2.5f, reach}}),
+                         ESelectionLevel::Facet),
+                  meets)
+            << reach;
+    }
 }
 
 TEST_F(VolumeRegionTest, PlacingACopyLeavesItsSourceAlone) {
