@@ -325,6 +325,22 @@ TEST_F(ScreenRegionTest, NearFarClipsNarrowTheDepthRange) {
     }
 }
 
+// A fence reports the mapped lines that cross it for its own collection, and leaves the node's list alone.
+TEST_F(ScreenRegionTest, AFenceKeepsTheLinesItReportsToItself) {
+    const auto mesh = MeshOf(EPrimitiveType::LineList,
+                             {{100, 50, 0.5f}, {100, 150, 0.5f}, {200, 50, 0.5f}, {200, 150, 0.5f}});
+    MapLines(*mesh, 2, 2);
+    ListOfInts reported;
+    mNode.IsLineProcessed(true);
+    mNode.LineIndexCacheIntsection(&reported);
+    auto fence = Outline<PolygonRegion>({{50, 100}, {250, 100}});
+    fence.IsClosed(false);
+    mSelection.SelectionType(ESelectionType::Crossing);
+    EXPECT_TRUE(Select(fence, mesh, Edge));
+    EXPECT_THAT(TakeIndices(), ElementsAre(10, 11));
+    EXPECT_TRUE(reported.IsEmpty());
+}
+
 TEST_F(ScreenRegionTest, MappedLinesAreReportedOnceOrNotedAsLeavingTheRegion) {
     // Two lines of two triangles each. The first lies within the regions, the second only begins there.
     const auto mesh = MeshOf(kTriangles, Join({Covering({100, 100}, 0.5f), Covering({110, 100}, 0.5f),
