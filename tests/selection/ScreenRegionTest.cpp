@@ -588,6 +588,11 @@ TEST_F(ScreenRegionTest, AnItemIsPlacedAtItsFirstVertexInside) {
     PointRegion probe(kCursor + 2.5f, 3);
     EXPECT_TRUE(Select(probe, MeshOf(EPrimitiveType::PointList, points), Item));
     EXPECT_THAT(TakePoints(), ElementsAre(points[1]));
+    // An item that must lie inside is placed at its first vertex too.
+    mSelection.SelectionType(ESelectionType::Inside);
+    EXPECT_TRUE(Select(rectangle, MeshOf(kTriangles, {points[2], points[1], points[2]}), Item));
+    EXPECT_THAT(TakePoints(), ElementsAre(points[2]));
+    mSelection.SelectionType(ESelectionType::Touch);
     // A vertex that no index names is no part of the item.
     const Points unnamed = {{300, 200, 0.5f}, {310, 200, 0.5f}, {300, 210, 0.5f}, {102, 101, 0.5f}};
     for (ISelectionRegion* region : std::initializer_list<ISelectionRegion*>{&rectangle, &circle}) {
