@@ -72,6 +72,24 @@ TEST_F(SysLifeCycle, LeavesNothingBehindHoweverOftenItComesAndGoes) {
     }
 }
 
+// Scenes count from 1 when the system comes up. A reset keeps the count, since what it keeps may carry
+// stamps of the scenes before.
+TEST_F(SysLifeCycle, ScenesCountFromOneOnlyWhenTheSystemComesUp) {
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(Sys::Initialize());
+        AVirtualDevice* first = Create(DeviceNames::Null());
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->SceneStamp(), 1);
+        first->NextSceneStamp();
+        first->NextSceneStamp();
+        ASSERT_TRUE(Sys::Reset());
+        AVirtualDevice* next = Create(DeviceNames::Null());
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->SceneStamp(), 3);
+        Sys::Shutdown();
+    }
+}
+
 TEST_F(SysLifeCycle, ResourcesMayOutliveTheirCachesAndTheirDevice) {
     ASSERT_TRUE(Sys::Initialize());
     AVirtualDevice* device = Create(DeviceNames::Diag());
