@@ -305,9 +305,16 @@ TEST_F(SysLifeCycle, MemoryLimitsFollowTheHandlerUnlessItMeasuredNothing) {
     const AMemoryMonitor& monitor = *ObjModel::mMemoryMonitor;
     auto* memory = new FixedMemory;
     Sys::MemoryQueryHandler(memory);
+    memory->device = memory->system = 0; // Nothing measured: 1 GiB of video memory and 2 GiB of memory.
     ASSERT_TRUE(Sys::Initialize());
     EXPECT_EQ(monitor.DeviceMemoryLimit(), 1020054720u);
     EXPECT_EQ(monitor.SystemMemoryLimit(), 2040109440u);
+    memory->device = std::int64_t{1} << 29;
+    memory->system = std::int64_t{2} << 30;
+    ASSERT_TRUE(Sys::Reset());
+    EXPECT_EQ(monitor.DeviceMemoryLimit(), 510027360u);
+    memory->device = std::int64_t{1} << 30;
+    ASSERT_TRUE(Sys::Reset());
 
     memory->device = 0;
     Sys::CPUMemoryLimitPercent(0.5f);
