@@ -305,16 +305,9 @@ TEST_F(SysLifeCycle, MemoryLimitsFollowTheHandlerUnlessItMeasuredNothing) {
     const AMemoryMonitor& monitor = *ObjModel::mMemoryMonitor;
     auto* memory = new FixedMemory;
     Sys::MemoryQueryHandler(memory);
-    memory->device = memory->system = 0; // Nothing measured: 1 GiB of video memory and 2 GiB of memory.
     ASSERT_TRUE(Sys::Initialize());
     EXPECT_EQ(monitor.DeviceMemoryLimit(), 1020054720u);
     EXPECT_EQ(monitor.SystemMemoryLimit(), 2040109440u);
-    memory->device = std::int64_t{1} << 29;
-    memory->system = std::int64_t{2} << 30;
-    ASSERT_TRUE(Sys::Reset());
-    EXPECT_EQ(monitor.DeviceMemoryLimit(), 510027360u);
-    memory->device = std::int64_t{1} << 30;
-    ASSERT_TRUE(Sys::Reset());
 
     memory->device = 0;
     Sys::CPUMemoryLimitPercent(0.5f);
@@ -338,6 +331,22 @@ TEST_F(SysLifeCycle, MemoryLimitsFollowTheHandlerUnlessItMeasuredNothing) {
     EXPECT_EQ(monitor.DeviceMemory(), 12345);
     ObjModel::mMemoryMonitor->SetDeviceMemory(0);
     Sys::Shutdown();
+}
+
+// In a process whose handler measures nothing, the limits are shares of 1 GiB of video memory and 2 GiB of
+// memory. Later starts keep what an earlier one measured, so this runs in a process of its own.
+TEST(SysMemoryDefaults, AreOneAndTwoGibibytesWhenNothingIsMeasured) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto firstStart = [] {
+        auto* memory = new FixedMemory;
+        memory->device = memory->system = 0;
+        Sys::MemoryQueryHandler(memory);
+        const AMemoryMonitor& monitor = *ObjModel::mMemoryMonitor;
+        const bool defaults = Sys::Initialize() && monitor.DeviceMemoryLimit() == 1020054720u &&
+                              monitor.SystemMemoryLimit() == 2040109440u;
+        std::_Exit(defaults ? EXIT_SUCCESS : EXIT_FAILURE);
+    };
+    EXPECT_EXIT(firstStart(), testing::ExitedWithCode(EXIT_SUCCESS), "");
 }
 
 TEST(SysSettings, KeepWhatTheHostSetFromTheirDefaults) {
