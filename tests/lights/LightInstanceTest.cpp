@@ -250,6 +250,7 @@ TEST_F(Lights, ReplacingAShadowerLeavesItWithoutParentAndACopyParentsItsClones) 
     const auto alteredOf = [&] { return (light.Get()->*&Open::AlterShadower)(); };
     const AutoPtr<AShadower> altered = alteredOf();
     ASSERT_NE(altered, nullptr);
+    EXPECT_EQ(altered->ParentLight(), light.Get());
     light->Shadower(AutoPtr<AShadower>(LightInstance::CreateStandardShadowInstance()));
     EXPECT_EQ(first->ParentLight(), nullptr);
     EXPECT_EQ(altered->ParentLight(), nullptr) << "nor its altered form";
