@@ -1,3 +1,4 @@
+#include "TechniqueStages.h"
 #include "shaders/DepthMapTexts.h"
 #include "shaders/GoochTexts.h"
 #include "shaders/GradientTexts.h"
@@ -6,6 +7,8 @@
 #include "shaders/SilhouetteTexts.h"
 #include "shaders/ZebraTexts.h"
 #include "support/ShaderTextCheck.h"
+
+#include <gmock/gmock.h>
 
 namespace Vyr::Test {
 namespace {
@@ -57,6 +60,19 @@ const MacroTable kZebraMacros = {
 };
 
 } // namespace
+
+// The Direct3D 10 depth map's cascaded pass draws through its geometry stage at shader model 5, and the pass
+// without a pixel stage clears it.
+TEST(DepthMapTexts, TheCascadedPassAndThePassWithoutColourSetTheirStages) {
+    using testing::ElementsAre;
+    const Tokens cascaded = Preprocessed(kDepthMapTexts.direct3D10, {"CSMMV", "LINEAR"});
+    EXPECT_THAT(StagesSet(cascaded, "SetVertexShader", 4, 6), ElementsAre(Stage{"vs_5_0", "VS_DepthMap"}));
+    EXPECT_THAT(StagesSet(cascaded, "SetGeometryShader", 4, 6), ElementsAre(Stage{"gs_5_0", "GS_DepthMap"}));
+    EXPECT_THAT(StagesSet(cascaded, "SetPixelShader", 4, 6), ElementsAre(Stage{"ps_5_0", "PS_DepthMap"}));
+    const Tokens depthOnly = Preprocessed(kDepthMapTexts.direct3D10, {"NO_PS"});
+    EXPECT_THAT(StagesSet(depthOnly, "SetPixelShader", 2, 2), ElementsAre(Stage{"NULL", "NULL"}));
+    EXPECT_THAT(StagesSet(depthOnly, "SetGeometryShader", 2, 2), ElementsAre(Stage{"NULL", "NULL"}));
+}
 
 INSTANTIATE_TEST_SUITE_P(DepthMap, ShaderTextCheck, EachText(kDepthMapTexts, kDepthMapMacros), DialectName);
 INSTANTIATE_TEST_SUITE_P(Gooch, ShaderTextCheck, EachText(kGoochTexts, kGoochMacros), DialectName);
