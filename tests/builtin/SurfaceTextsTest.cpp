@@ -5,6 +5,7 @@
 #include "shaders/HatchTexts.h"
 #include "shaders/MipmapGenerationTexts.h"
 #include "shaders/SilhouetteTexts.h"
+#include "shaders/SymbolSetTexts.h"
 #include "shaders/ZebraTexts.h"
 #include "support/ShaderTextCheck.h"
 
@@ -72,6 +73,23 @@ TEST(DepthMapTexts, TheCascadedPassAndThePassWithoutColourSetTheirStages) {
     const Tokens depthOnly = Preprocessed(kDepthMapTexts.direct3D10, {"NO_PS"});
     EXPECT_THAT(StagesSet(depthOnly, "SetPixelShader", 2, 2), ElementsAre(Stage{"NULL", "NULL"}));
     EXPECT_THAT(StagesSet(depthOnly, "SetGeometryShader", 2, 2), ElementsAre(Stage{"NULL", "NULL"}));
+}
+
+// Both Direct3D 10 techniques of the symbol set clear the geometry stage; the silhouette's one pass draws
+// through its own.
+TEST(SymbolSetAndSilhouetteTexts, EachPassSetsItsStages) {
+    using testing::ElementsAre;
+    const Tokens symbols = Preprocessed(kSymbolSetTexts.direct3D10, {});
+    EXPECT_THAT(StagesSet(symbols, "SetVertexShader", 4, 6),
+                ElementsAre(Stage{"vs_4_0", "VS_Symbol"}, Stage{"vs_4_0", "VS_OrderedSymbol"}));
+    EXPECT_THAT(StagesSet(symbols, "SetGeometryShader", 2, 2),
+                ElementsAre(Stage{"NULL", "NULL"}, Stage{"NULL", "NULL"}));
+    EXPECT_THAT(StagesSet(symbols, "SetPixelShader", 4, 6), testing::Each(Stage{"ps_4_0", "PS_Symbol"}));
+    const Tokens silhouette = Preprocessed(kSilhouetteTexts.direct3D10, {});
+    EXPECT_THAT(StagesSet(silhouette, "SetVertexShader", 4, 6), ElementsAre(Stage{"vs_4_0", "SilhouetteVS"}));
+    EXPECT_THAT(StagesSet(silhouette, "SetGeometryShader", 4, 6),
+                ElementsAre(Stage{"gs_4_0", "SilhouetteGS"}));
+    EXPECT_THAT(StagesSet(silhouette, "SetPixelShader", 4, 6), ElementsAre(Stage{"ps_4_0", "SilhouettePS"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(DepthMap, ShaderTextCheck, EachText(kDepthMapTexts, kDepthMapMacros), DialectName);
