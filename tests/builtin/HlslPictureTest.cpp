@@ -5,6 +5,7 @@
 #include "shaders/GoochTexts.h"
 #include "shaders/GradientTexts.h"
 #include "shaders/LineTexts.h"
+#include "shaders/SilhouetteTexts.h"
 #include "shaders/SolidTexts.h"
 #include "shaders/ZebraTexts.h"
 #include "support/HlslOnOpenGL.h"
@@ -352,6 +353,101 @@ float4 PS_Probe(float4 position : SV_Position) : SV_Target {
         EXPECT_THAT(pixels.At(c, 1), IsColor(Color(float(c), float(c + 2), -3.0f * (c + 2), 10.0f * c)));
         EXPECT_THAT(pixels.At(c, 0), IsColor(Color(float(c + 2), float(c), 1, 0)));
     }
+}
+
+/// `text` with the stream of its geometry stage replaced by one of the probe's own, which counts the vertices
+/// and strips that it is given and sums each vertex's `weight` times its place in the stream.
+std::string WithCountingStream(std::string text, const std::string& stream, const std::string& vertex,
+                               const std::string& weight) {
+    text = std::regex_replace(text, std::regex(stream), "CountingStream");
+    text = std::regex_replace(text, std::regex(R"(stream\.Append\()"), "Append(stream, ");
+    text = std::regex_replace(text, std::regex(R"(stream\.RestartStrip\(\))"), "RestartStrip(stream)");
+    const std::string counter = R"(
+struct CountingStream {
+    uint appended, strips;
+    float places;
+};
+void Append(inout CountingStream stream, )" +
+                                vertex + R"( v) {
+    stream.appended += 1;
+    stream.places += stream.appended * ()" +
+                                weight + R"();
+}
+void RestartStrip(inout CountingStream stream) { stream.strips += 1; }
+)";
+    text.insert(text.find("[maxvertexcount"), counter);
+    return text;
+}
+
+// The geometry stage of a cascaded depth map sends the triangle's corners into every cascade in turn, one
+// strip for each: the probe's stream sums the cascade of each corner, plus one, times its place in the
+// stream.
+TEST_F(HlslPicture, ACascadedTriangleGoesIntoEveryCascade) {
+    std::string text(kDepthMapTexts.direct3D10);
+    text.resize(text.find("TECHNIQUE TECHNIQUE_NAME"));
+    const std::string probe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    WorldVertex corners[3];
+    for (int i = 0; i < 3; ++i) corners[i].position = float4(0.0, 0.0, 0.0, 1.0);
+    CountingStream stream;
+    stream.appended = 0;
+    stream.strips = 0;
+    stream.places = 0.0;
+    GS_DepthMap(corners, stream);
+    return float4(stream.appended, stream.strips, stream.places, 1.0);
+}
+)";
+    const AutoPtr<EffectInstance> instance = MakeInstance(PixelProbeEffect(HlslProbeAsGlsl(
+        WithCountingStream(text, "TriangleStream<CascadeVertex>", "CascadeVertex", "v.viewport + 1.0") +
+            probe,
+        "PS_Probe", "-DCSMMV -DLINEAR -DNO_CLIP")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 1, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    EXPECT_THAT(ReadBack(target).At(0, 0), IsColor(Color(12, 4, 6 + 2 * 15 + 3 * 24 + 4 * 33, 1)));
+}
+
+// The silhouette's geometry stage draws the edges of a front face whose neighbour faces away, and its borders
+// only when asked to: here the edge from the first corner to the second, and the border from the third to the
+// first.
+TEST_F(HlslPicture, ASilhouetteTriangleDrawsItsEdgesThatTurnAway) {
+    std::string text(kSilhouetteTexts.direct3D10);
+    text.resize(text.find("technique"));
+    for (const char* declaration :
+         {"UNIFORM float4x4 gViewProjection : ViewProjection;",
+          "UNIFORM float3 gViewDirection : ViewDirection;", "UNIFORM bool gDrawEdge : DrawEdge = false;"}) {
+        ASSERT_NE(text.find(declaration), std::string::npos) << declaration;
+        text.erase(text.find(declaration), std::strlen(declaration));
+    }
+    text.insert(
+        text.find("struct MeshVertex"),
+        "static const float4x4 gViewProjection = float4x4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);\n"
+        "static const float3 gViewDirection = float3(0.0, 0.0, 1.0);\nstatic bool gDrawEdge = false;\n");
+    const std::string probe = R"(
+float4 PS_Probe(float4 position : SV_Position) : SV_Target {
+    // The triangle's corners, each followed by the far corner of the triangle across the edge to the next one.
+    float3 corners[6] = {float3(0, 0, 0), float3(1, 0, 1), float3(0, 1, 0), float3(1, 1, 0), float3(1, 0, 0),
+                         float3(0, 1, 0)};
+    MeshVertex vertices[6];
+    for (int i = 0; i < 6; ++i) vertices[i].world = corners[i];
+    gDrawEdge = position.x > 1.0;
+    CountingStream stream;
+    stream.appended = 0;
+    stream.strips = 0;
+    stream.places = 0.0;
+    SilhouetteGS(vertices, stream);
+    return float4(stream.appended, stream.strips, stream.places, 1.0);
+}
+)";
+    const AutoPtr<EffectInstance> instance = MakeInstance(
+        PixelProbeEffect(HlslProbeAsGlsl(WithCountingStream(text, "LineStream<LineVertex>", "LineVertex",
+                                                            "v.position.x + 2.0 * v.position.y") +
+                                             probe,
+                                         "PS_Probe")));
+    const AutoPtr<ATarget> target = MakeTarget(EFORMAT_R32G32B32A32_FLOAT, 1, 2, 1);
+    RenderInto({target}, nullptr, [&] { Draw(MakeQuad(), instance); });
+    const Image pixels = ReadBack(target);
+    EXPECT_THAT(pixels.At(0, 0), IsColor(Color(2, 1, 4, 1))) << "without borders";
+    EXPECT_THAT(pixels.At(1, 0), IsColor(Color(4, 2, 7, 1))) << "with borders";
 }
 
 // The normal of a Bezier patch comes from its tangents: on a rational patch whose control points lie on a

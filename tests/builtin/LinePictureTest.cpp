@@ -154,51 +154,60 @@ TEST_F(LinePicture, EachCapHasItsShapeAtBothEnds) {
 }
 
 TEST_F(LinePicture, EachJoinFillsTheOuterSideOfATurn) {
-    // The line turns by 103 degrees: its bevel lies 7.1 pixels from the corner and its mitre's tip 18.6.
-    const Point a(12, 20), b(62, 44), c(33, 82);
-    const float half = std::acos(Dot(Normalize(b - a), Normalize(c - b))) / 2;
-    // The distance from an edge whose normal is that angle off the bisector, of a point given along and
-    // across it.
-    const auto edge = [](Point p, float angle, float reach) {
-        return p.x * std::cos(angle) + p.y * std::sin(angle) - reach;
-    };
-    const auto bevel = [&](Point p) { return edge(p, 0, kRadius * std::cos(half)); };
-    const auto mitre = [&](Point p) { return edge(p, half, kRadius); };
-    const auto open = [](Point) { return kOutside; };
-    const struct {
-        LineJoinType join;
-        std::function<float(Point)> distanceAt;
-        float angleLimit = kPi / 2, lengthLimit = 0;
-    } joins[] = {
-        {LineJoinType::None, open},
-        {LineJoinType::Bevel, bevel},
-        {LineJoinType::Round, [](Point p) { return Length(p) - kRadius; }},
-        {LineJoinType::Diamond, [&](Point p) { return edge(p, half / 2, kRadius * std::cos(half / 2)); }},
-        {LineJoinType::Miter, bevel},
-        {LineJoinType::Miter, open, kPi, 0},
-        {LineJoinType::Miter, mitre, kPi, 20},
-        {LineJoinType::Miter, [&](Point p) { return std::max(mitre(p), p.x - 12); }, kPi, 12}};
-
     UsePerspective(true);
     Widen();
-    const Point bisector = Normalize(Normalize(b - a) - Normalize(c - b));
-    bool turnsLeft = false;
-    for (const auto& row : joins) {
-        SCOPED_TRACE(&row - joins);
-        mLine->LineJoin(row.join);
-        mLine->MiterAngleLimit(row.angleLimit);
-        mLine->MiterLengthLimit(row.lengthLimit);
-        turnsLeft = !turnsLeft;
-        ExpectShape(
-            Picture(turnsLeft ? Polyline({a, b, c}) : Polyline({c, b, a})),
-            [&](Point p) {
-                const SegmentPlace first(p, a, b), second(p, b, c), off(p, b, b + bisector);
-                const bool inGap = first.along > first.length && second.along < 0;
-                return std::min({std::max(first.Beyond(), first.across - kRadius),
-                                 std::max(second.Beyond(), second.across - kRadius),
-                                 inGap ? row.distanceAt({off.along, off.across}) : kOutside});
-            },
-            0.1f);
+    // The line turns by 103 degrees, where its bevel lies 7.1 pixels from the corner and its mitre's
+    // tip 18.6, and by 40 degrees, where the first joins alone are drawn.
+    const struct {
+        Point a, b, c;
+        std::size_t joins;
+    } turns[] = {{{12, 20}, {62, 44}, {33, 82}, 8}, {{12, 20}, {50, 40}, {70, 90}, 3}};
+    for (const auto& [a, b, c, joinCount] : turns) {
+        const float half = std::acos(Dot(Normalize(b - a), Normalize(c - b))) / 2;
+        // The distance from an edge whose normal is that angle off the bisector, of a point given along and
+        // across it.
+        const auto edge = [](Point p, float angle, float reach) {
+            return p.x * std::cos(angle) + p.y * std::sin(angle) - reach;
+        };
+        const auto bevel = [&](Point p) { return edge(p, 0, kRadius * std::cos(half)); };
+        const auto mitre = [&](Point p) { return edge(p, half, kRadius); };
+        const auto open = [](Point) { return kOutside; };
+        const struct {
+            LineJoinType join;
+            std::function<float(Point)> distanceAt;
+            float angleLimit = kPi / 2, lengthLimit = 0;
+        } joins[] = {
+            {LineJoinType::None, open},
+            {LineJoinType::Bevel, bevel},
+            {LineJoinType::Round, [](Point p) { return Length(p) - kRadius; }},
+            {LineJoinType::Diamond, [&](Point p) { return edge(p, half / 2, kRadius * std::cos(half / 2)); }},
+            {LineJoinType::Miter, bevel},
+            {LineJoinType::Miter, open, kPi, 0},
+            {LineJoinType::Miter, mitre, kPi, 20},
+            {LineJoinType::Miter, [&](Point p) { return std::max(mitre(p), p.x - 12); }, kPi, 12}};
+
+        const Point bisector = Normalize(Normalize(b - a) - Normalize(c - b));
+        for (std::size_t row = 0; row < joinCount; ++row) {
+            SCOPED_TRACE(testing::Message() << "turn of " << 2 * half << ", join " << row);
+            mLine->LineJoin(joins[row].join);
+            mLine->MiterAngleLimit(joins[row].angleLimit);
+            mLine->MiterLengthLimit(joins[row].lengthLimit);
+            for (const bool turnsLeft : {true, false}) {
+                if (joinCount > 3 && turnsLeft != (row % 2 == 0)) {
+                    continue; // The sharp turn takes each side in turn.
+                }
+                ExpectShape(
+                    Picture(turnsLeft ? Polyline({a, b, c}) : Polyline({c, b, a})),
+                    [&](Point p) {
+                        const SegmentPlace first(p, a, b), second(p, b, c), off(p, b, b + bisector);
+                        const bool inGap = first.along > first.length && second.along < 0;
+                        return std::min({std::max(first.Beyond(), first.across - kRadius),
+                                         std::max(second.Beyond(), second.across - kRadius),
+                                         inGap ? joins[row].distanceAt({off.along, off.across}) : kOutside});
+                    },
+                    0.1f);
+            }
+        }
     }
 }
 

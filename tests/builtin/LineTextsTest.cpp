@@ -1,9 +1,12 @@
+#include "TechniqueStages.h"
 #include "shaders/LineTexts.h"
 #include "shaders/PatternedLineSegmentTexts.h"
 #include "shaders/PatternedPolylineTexts.h"
 #include "shaders/SolidLineSegmentTexts.h"
 #include "shaders/SolidPolylineTexts.h"
 #include "support/ShaderTextCheck.h"
+
+#include <gmock/gmock.h>
 
 namespace Vyr::Test {
 namespace {
@@ -53,6 +56,36 @@ const MacroTable kPatternedLineMacros = {
     {"DRAW_ORDER_Z", None}, {"CLIPPING", ~D3D9}, {"LINE_SCREEN_PATTERNED", All}};
 
 } // namespace
+
+// The Direct3D 10 passes of the line effect: a plain one that clears the geometry stage, one that tessellates
+// curves at shader model 5, and for wide lines one pass for the bodies, the caps and the joins, each with the
+// geometry stage that outlines them.
+TEST(LineTexts, EachDirect3D10PassSetsItsStages) {
+    using testing::ElementsAre;
+    using testing::IsEmpty;
+    const Tokens plain = Preprocessed(kLineTexts.direct3D10, {});
+    EXPECT_THAT(StagesSet(plain, "SetVertexShader", 4, 6), ElementsAre(Stage{"vs_4_0", "VS_Solid"}));
+    EXPECT_THAT(StagesSet(plain, "SetGeometryShader", 2, 2), ElementsAre(Stage{"NULL", "NULL"}));
+    EXPECT_THAT(StagesSet(plain, "SetPixelShader", 4, 6), ElementsAre(Stage{"ps_4_0", "PS_Solid"}));
+    EXPECT_THAT(StagesSet(plain, "SetHullShader", 4, 6), IsEmpty());
+
+    const Tokens curves = Preprocessed(kLineTexts.direct3D10, {"TESSELLATION", "BEZIER", "CUBICBEZIER"});
+    EXPECT_THAT(StagesSet(curves, "SetVertexShader", 4, 6), ElementsAre(Stage{"vs_5_0", "VS_Solid"}));
+    EXPECT_THAT(StagesSet(curves, "SetHullShader", 4, 6), ElementsAre(Stage{"hs_5_0", "HS_Line"}));
+    EXPECT_THAT(StagesSet(curves, "SetDomainShader", 4, 6), ElementsAre(Stage{"ds_5_0", "DS_Line"}));
+    EXPECT_THAT(StagesSet(curves, "SetGeometryShader", 2, 2), ElementsAre(Stage{"NULL", "NULL"}));
+    EXPECT_THAT(StagesSet(curves, "SetPixelShader", 4, 6), ElementsAre(Stage{"ps_5_0", "PS_Solid"}));
+
+    const Tokens wide =
+        Preprocessed(kLineTexts.direct3D10, {"EXTRUSION_SM4", "LINECAP_ROUND", "LINEJOIN_ROUND"});
+    EXPECT_THAT(StagesSet(wide, "SetGeometryShader", 4, 6),
+                ElementsAre(Stage{"gs_4_0", "GS_WideAABodies"}, Stage{"gs_4_0", "GS_WideAARoundCaps"},
+                            Stage{"gs_4_0", "GS_WideAARoundJoins"}));
+    EXPECT_THAT(StagesSet(wide, "SetPixelShader", 4, 6), testing::Each(Stage{"ps_4_0", "PS_Solid"}));
+    for (const char* entry : {"GS_WideAABodies", "GS_WideAARoundCaps", "GS_WideAARoundJoins"}) {
+        EXPECT_TRUE(Declares(wide, entry)) << entry;
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(Line, ShaderTextCheck, EachText(kLineTexts, kLineMacros), DialectName);
 INSTANTIATE_TEST_SUITE_P(SolidLineSegment, ShaderTextCheck,

@@ -1,11 +1,15 @@
+#include "TechniqueStages.h"
 #include "shaders/DepthMapTexts.h"
 #include "shaders/GoochTexts.h"
 #include "shaders/GradientTexts.h"
 #include "shaders/HatchTexts.h"
 #include "shaders/MipmapGenerationTexts.h"
 #include "shaders/SilhouetteTexts.h"
+#include "shaders/SymbolSetTexts.h"
 #include "shaders/ZebraTexts.h"
 #include "support/ShaderTextCheck.h"
+
+#include <gmock/gmock.h>
 
 namespace Vyr::Test {
 namespace {
@@ -57,6 +61,36 @@ const MacroTable kZebraMacros = {
 };
 
 } // namespace
+
+// The Direct3D 10 depth map's cascaded pass draws through its geometry stage at shader model 5, and the pass
+// without a pixel stage clears it.
+TEST(DepthMapTexts, TheCascadedPassAndThePassWithoutColourSetTheirStages) {
+    using testing::ElementsAre;
+    const Tokens cascaded = Preprocessed(kDepthMapTexts.direct3D10, {"CSMMV", "LINEAR"});
+    EXPECT_THAT(StagesSet(cascaded, "SetVertexShader", 4, 6), ElementsAre(Stage{"vs_5_0", "VS_DepthMap"}));
+    EXPECT_THAT(StagesSet(cascaded, "SetGeometryShader", 4, 6), ElementsAre(Stage{"gs_5_0", "GS_DepthMap"}));
+    EXPECT_THAT(StagesSet(cascaded, "SetPixelShader", 4, 6), ElementsAre(Stage{"ps_5_0", "PS_DepthMap"}));
+    const Tokens depthOnly = Preprocessed(kDepthMapTexts.direct3D10, {"NO_PS"});
+    EXPECT_THAT(StagesSet(depthOnly, "SetPixelShader", 2, 2), ElementsAre(Stage{"NULL", "NULL"}));
+    EXPECT_THAT(StagesSet(depthOnly, "SetGeometryShader", 2, 2), ElementsAre(Stage{"NULL", "NULL"}));
+}
+
+// Both Direct3D 10 techniques of the symbol set clear the geometry stage; the silhouette's one pass draws
+// through its own.
+TEST(SymbolSetAndSilhouetteTexts, EachPassSetsItsStages) {
+    using testing::ElementsAre;
+    const Tokens symbols = Preprocessed(kSymbolSetTexts.direct3D10, {});
+    EXPECT_THAT(StagesSet(symbols, "SetVertexShader", 4, 6),
+                ElementsAre(Stage{"vs_4_0", "VS_Symbol"}, Stage{"vs_4_0", "VS_OrderedSymbol"}));
+    EXPECT_THAT(StagesSet(symbols, "SetGeometryShader", 2, 2),
+                ElementsAre(Stage{"NULL", "NULL"}, Stage{"NULL", "NULL"}));
+    EXPECT_THAT(StagesSet(symbols, "SetPixelShader", 4, 6), testing::Each(Stage{"ps_4_0", "PS_Symbol"}));
+    const Tokens silhouette = Preprocessed(kSilhouetteTexts.direct3D10, {});
+    EXPECT_THAT(StagesSet(silhouette, "SetVertexShader", 4, 6), ElementsAre(Stage{"vs_4_0", "SilhouetteVS"}));
+    EXPECT_THAT(StagesSet(silhouette, "SetGeometryShader", 4, 6),
+                ElementsAre(Stage{"gs_4_0", "SilhouetteGS"}));
+    EXPECT_THAT(StagesSet(silhouette, "SetPixelShader", 4, 6), ElementsAre(Stage{"ps_4_0", "SilhouettePS"}));
+}
 
 INSTANTIATE_TEST_SUITE_P(DepthMap, ShaderTextCheck, EachText(kDepthMapTexts, kDepthMapMacros), DialectName);
 INSTANTIATE_TEST_SUITE_P(Gooch, ShaderTextCheck, EachText(kGoochTexts, kGoochMacros), DialectName);

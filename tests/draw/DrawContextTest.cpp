@@ -63,6 +63,9 @@ TEST_F(DrawContext, DirectChoicesLastUntilTheNextItemAndOverridesUntilCleared) {
     mContext->OverrideDrawMethod(nullptr);
     EXPECT_EQ(mContext->ActiveEffectInstance(), second->EffectInst());
     EXPECT_EQ(mContext->ActiveDrawMethod(), &DrawManager::StdDraw);
+    mContext->OverrideDrawMethod(DrawManager::NullDraw);
+    EXPECT_EQ(mContext->ActiveDrawMethod(), &DrawManager::NullDraw) << "set after the item's was read";
+    mContext->OverrideDrawMethod(nullptr);
 
     mContext->ResetActiveItem();
     EXPECT_EQ(mContext->ActiveGeometry(), nullptr);
@@ -427,6 +430,10 @@ TEST_F(ViewVolume, AWidthIsMeasuredAlongTheAxisThatShowsItSmallerInClipSpace) {
     mContext->ViewMatrix(nullptr);
     mContext->ProjMatrix(Shared(glm::orthoLH_ZO(-4.0, 4.0, -1.0, 1.0, 0.0, 1.0)));
     EXPECT_FLOAT_EQ(mContext->WidthToScreen(2), 200 * 2 / 8.0f);
+    // Under a perspective, as wide as it shows at the world's origin, five units ahead; here vertically.
+    mContext->ViewMatrix(Shared(glm::translate(glm::dmat4(1), {0, 0, 5})));
+    mContext->ProjMatrix(Shared(glm::perspectiveLH_ZO(1.0, 0.5, 1.0, 10.0)));
+    EXPECT_NEAR(mContext->WidthToScreen(1), 0.5f * mContext->ViewportSize().y / std::tan(0.5f) / 5, 1e-3f);
 
     // A viewport without width maps nothing, and says so.
     const _Box2 line(1000, 50, 1000, 150);

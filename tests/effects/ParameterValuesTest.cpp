@@ -167,6 +167,8 @@ TEST_F(ParameterValuesTest, ASingleTextureFillsTheFirstEntryOfAnArray) {
     EXPECT_EQ(values.AsTextureInstanceArray(array, 1), nullptr);
     EXPECT_EQ(values.AsTexture(array), instance);
     EXPECT_EQ(values.AsTexture(0), nullptr);
+    EXPECT_FALSE(Marks(values, array, [&] { values.AsTextureInstanceArray(array, 2, instance); }))
+        << "an entry beyond the array";
 }
 
 TEST_F(ParameterValuesTest, NoticesALODTextureThatWasSetBeforeTheMarksWereCleared) {

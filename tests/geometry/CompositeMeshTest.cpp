@@ -206,6 +206,7 @@ TEST_F(SplitMeshes, ARefusedMeshChangesNothing) {
     EXPECT_EQ(mMesh->ModelBox().max.x, 2);
 
     mMesh->Clear();
+    EXPECT_EQ(mMesh->PrimitiveType(), EPrimitiveType::None);
     // Empty, it takes the type it is given, and then only meshes of that type.
     mMesh->PrimitiveType(TriangleList);
     EXPECT_EQ(mMesh->PrimitiveType(), TriangleList);

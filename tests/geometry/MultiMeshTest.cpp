@@ -232,6 +232,36 @@ TEST_F(MultiMeshes, DerivedFieldsBecomeSharedStreams) {
     }
 }
 
+// Normals derived for a new set of streams owe nothing to the set before: here a folded pair of triangles
+// whose shared corners are smoothed, then the same vertices as two triangles apart.
+TEST_F(MultiMeshes, ANewSetOfStreamsIsDerivedAfresh) {
+    const Floats folded = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1};
+    const Floats apart = {0, 0, 0, 1, 0, 0, 0, 1, 0, 5, 0, 0, 5, 1, 0, 6, 0, 0};
+    const AutoPtr<AVertexFormat> format = NewFormat({{Position, Float3}, {Normal, Float3}});
+    const auto normalsOf = [&](MultiMesh& mesh) {
+        EXPECT_TRUE(
+            mesh.ComputeMissingVertexData(mesh.SubGeom(0), AcquireFormat(mDevice, EVertexFormat::Normal)));
+        const AutoPtr<GeomInstance> instance = mesh.AcquireGeomInstance(nullptr, format, 0);
+        const Floats normals = instance ? WordsIn(instance->VertexBuffer(), 1) : Floats();
+        mesh.ClearGeomInstances();
+        return normals;
+    };
+    const auto meshOf = [&](const Floats& positions) {
+        const AutoPtr<MultiMesh> mesh = new MultiMesh(mDevice);
+        mesh->AddVertexStream(MakeVertices(EVertexFormat::Position, positions), Intern(L"xyz"));
+        mesh->AddSubGeom(NewIndices(mDevice, {0, 1, 2, 3, 4, 5}), TriangleList, Intern(L"faces"));
+        return mesh;
+    };
+    const AutoPtr<MultiMesh> mesh = meshOf(folded);
+    const Floats foldedNormals = normalsOf(*mesh);
+    ASSERT_NE(foldedNormals, normalsOf(*meshOf(apart)));
+
+    const AutoPtr<VertexBufferSet> replacement = new VertexBufferSet(mDevice, nullptr, 1);
+    replacement->Add(AutoPtr(MakeVertices(EVertexFormat::Position, apart)), Intern(L"xyz"));
+    mesh->VertexStreams(replacement);
+    EXPECT_EQ(normalsOf(*mesh), normalsOf(*meshOf(apart)));
+}
+
 TEST_F(MultiMeshes, IndirectStreamsAreTheVertexInputAndTheSharedOnesShaderResources) {
     mMesh->AddIndirectStream(NewStream(mDevice, NewFormat({{Position, Int1}}), Floats(9)), nullptr);
     const AutoPtr<GeomInstance> instance = Acquire({{Position, Float3}}, 1);

@@ -191,6 +191,18 @@ TEST_F(ClientArrays, StripsReachVerticesBeyondSixteenBits) {
     EXPECT_THAT(DrawnXs(), ElementsAre(70000, 70001));
 }
 
+// A kind described without a count of buffers or without room for indices is taken as not described, and
+// has the default buffers, in which the draw takes one batch.
+TEST_F(ClientArrays, AKindDescribedInPartTakesTheDefault) {
+    for (const auto& [count, indexBytes] : {std::pair(0, 4), std::pair(2, 0)}) {
+        for (int kind = 0; kind < DynamicBufferSetDesc::kKindCount; ++kind) {
+            Describe(kind, count, 11 * sizeof(Point), indexBytes);
+        }
+        DrawPoints(TriangleList, 14);
+        EXPECT_THAT(Draws(), ElementsAre("Draw(4, 0, 4)")) << count << ", " << indexBytes;
+    }
+}
+
 TEST_F(ClientArrays, BatchesOfEveryTopologyMissNoPrimitive) {
     const std::pair<EPrimitiveType, Calls> kCases[] = {
         {TriangleList, {"Draw(4, 0, 3)", "Draw(4, 0, 1)"}},

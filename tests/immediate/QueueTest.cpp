@@ -34,6 +34,8 @@ protected:
 
 TEST_F(Queue, GroupsByClassOfPrimitiveAndWaitsForThePool) {
     const AutoPtr<SimpleMesh> strip = Mesh(TriangleStrip, 5);
+    EXPECT_FALSE(mDrawing.EnqueueImmediateDraw(nullptr, strip, nullptr));
+    EXPECT_FALSE(mDrawing.EnqueueImmediateDraw(mSolid, nullptr, nullptr));
     EXPECT_THAT(Flushed({strip, Mesh(LineStrip, 3), Mesh(TriangleList, 3, {0, 1, 2, 1})}), IsEmpty());
     mDrawing.ReserveDynamicBufferPool(mDevice, 256, 256, 0, /*ring=*/true);
     EXPECT_THAT(Flushed({}), UnorderedElementsAre("Draw(4, 0, 4)", "Draw(2, 0, 2)"));

@@ -57,6 +57,8 @@ TEST_F(ScreenDrawing, AQuadShowsTexturesAndTargetsUprightOnTheExactPixels) {
 TEST_F(ScreenDrawing, AQuadTakesAPartOfItsTexture) {
     const Image pattern = Pattern(8, 8);
     const Image picture = Render([&] {
+        // The part is taken after a quad of the whole texture too, which the second covers.
+        mDrawing.DrawScreenQuad(*mContext, true, *Showing(MakeTexture(pattern)), {0, 0}, {4, 2}, 0, true);
         mDrawing.DrawScreenQuad(*mContext, true, *Showing(MakeTexture(pattern)), {0, 0}, {4, 2}, 0, true,
                                 {0.5f, 0.25f, 1, 0.5f});
     });

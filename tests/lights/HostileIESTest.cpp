@@ -496,6 +496,7 @@ TEST_F(HostileIES, WebSamplesGoWithTheModesThatUseThem) {
         ASSERT_TRUE(second->GenerateTexture(mDevice));
         const std::size_t bytes = first->SampleFloatCount() * sizeof(float);
         EXPECT_EQ(second->SampleData(), first->SampleData()) << "modes of one file share their samples";
+        EXPECT_EQ(second->SampleFloatCount(), first->SampleFloatCount());
         EXPECT_EQ(IESLightingMode::SharedSampleBytes(), atStart + bytes);
         const AutoPtr<IESLightingMode> copy = first->Clone();
         EXPECT_EQ(IESLightingMode::SharedSampleBytes(), atStart + bytes);

@@ -166,9 +166,10 @@ TEST_F(IESCacheTest, RecoversAfterAFailedAtlas) {
     const int side = Cache().AtlasWidth();
 
     Diag(mDevice).FailCalls("CreateTexture");
-    EXPECT_FALSE(Cache().Acquire(IESModeSet{a, b}, atlas));
+    AutoPtr<TextureInstance> answered;
+    EXPECT_FALSE(Cache().Acquire(IESModeSet{a, b}, answered));
     Messages();
-    EXPECT_EQ(atlas.Get(), first.Get());
+    EXPECT_EQ(answered.Get(), first.Get()) << "the last atlas";
     EXPECT_EQ(Cache().AtlasWidth(), side);
     const Rectangle kept = Where(a);
     EXPECT_EQ(kept.x, before.x);

@@ -244,8 +244,17 @@ TEST_F(Lights, ReplacingAShadowerLeavesItWithoutParentAndACopyParentsItsClones) 
         Connect(wiring, material, {light});
     }
     const AutoPtr<AShadower> first = light->Shadower();
+    struct Open : LightInstance {
+        using LightInstance::AlterShadower;
+    };
+    const auto alteredOf = [&] { return (light.Get()->*&Open::AlterShadower)(); };
+    const AutoPtr<AShadower> altered = alteredOf();
+    ASSERT_NE(altered, nullptr);
+    EXPECT_EQ(altered->ParentLight(), light.Get());
     light->Shadower(AutoPtr<AShadower>(LightInstance::CreateStandardShadowInstance()));
     EXPECT_EQ(first->ParentLight(), nullptr);
+    EXPECT_EQ(altered->ParentLight(), nullptr) << "nor its altered form";
+    EXPECT_EQ(alteredOf(), nullptr);
 
     const AutoPtr copy = light->Clone();
     EXPECT_NE(copy->Shadower(), light->Shadower());

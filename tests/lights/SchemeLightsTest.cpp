@@ -189,6 +189,8 @@ TEST_F(SchemeLights, ARefusedImageBasedLightingLeavesThePreviousOneListed) {
     rival->TargetParamName(N("ambientIn"));
     ASSERT_NE(scheme.AmbientShader(), nullptr);
     ASSERT_TRUE(scheme.AddInstance(dawn));
+    EXPECT_FALSE(scheme.AddInstance(dawn)) << "listed already";
+    EXPECT_FALSE(scheme.AddInstance(nullptr));
     EXPECT_FALSE(scheme.AddInstance(dusk, 5));
     EXPECT_FALSE(scheme.AddInstance(rival));
     EXPECT_EQ(scheme.InstanceCount(), 2);

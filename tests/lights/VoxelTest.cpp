@@ -83,6 +83,12 @@ TEST_F(VoxelConeTracing, TheClipMapStartsAroundTheCameraAndMovesInWholeVoxels) {
               std::tuple(vec3<int>(-64, -67, 64), vec3<int>(128, 128, 4), vec3<int>(64, 61, 64)));
     EXPECT_FLOAT_EQ(slabs.z.voxelSize, 0.1f);
 
+    // A map placed away from the origin starts around its place.
+    const std::unique_ptr<ClipMap> away(new ClipMap);
+    away->Init({5, 0, 0}, 12.8f);
+    EXPECT_EQ(away->CoordRegions()[0].min, vec3<int>(-14, -64, -64));
+    EXPECT_EQ(away->CoordRegions()[0].max, vec3<int>(114, 64, 64));
+
     EXPECT_EQ(ClipMap::ToroidalAddress(-1, 128), 127);
     EXPECT_EQ(ClipMap::ToroidalAddress(130, 128), 2);
 }

@@ -324,6 +324,10 @@ TEST_F(OutOfMemory, ACutThatMemoryFailsAnswersFalse) {
             EXPECT_EQ(clipping.VertexOutput()->VertexCount(), vertexCount);
         } else {
             EXPECT_THAT(messages, ElementsAre("Out of memory.")) << "request " << refused << " refused";
+            // With memory back, the same cut succeeds, as if the first had not been tried.
+            ASSERT_TRUE(clipping.ClipGeometry(4, rectangle.data())) << "request " << refused << " refused";
+            ASSERT_TRUE(clipping.Finish());
+            EXPECT_EQ(clipping.VertexOutput()->VertexCount(), vertexCount);
         }
     }
 }

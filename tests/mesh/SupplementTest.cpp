@@ -305,6 +305,10 @@ TEST_F(Supplement, FramesLines) {
     const TriangleMesh loop{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}}, {}};
     const auto strip = Complete(loop, EVertexFormat::Normal, LineStrip);
     EXPECT_EQ(Read(strip, Usage::Normal), std::vector(5, Vector(0, 0, 1)));
+    // Flags beside the topology change nothing.
+    EXPECT_EQ(Read(Complete(loop, EVertexFormat::Normal, LineStrip | static_cast<EPrimitiveType>(0x1000)),
+                   Usage::Normal),
+              Read(strip, Usage::Normal));
     for (const int end : {0, 4}) {
         EXPECT_LT(Length(Read(strip, Usage::Tangent)[end] - Normalize(Vector(1, -1, 0))), 1e-6f);
     }
@@ -312,6 +316,7 @@ TEST_F(Supplement, FramesLines) {
     const auto open = Complete({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {}}, EVertexFormat::Normal, LineStrip);
     EXPECT_THAT(Read(open, Usage::Tangent),
                 ElementsAre(Vector(1, 0, 0), Normalize(Vector(1, 1, 0)), Vector(0, 1, 0)));
+    EXPECT_EQ(Read(open, Usage::Normal), std::vector(3, Vector(0, 0, 1))) << "the plane of its one bend";
     // A straight strip lies in no plane of its own; its normals turn to y.
     const auto straight = Complete({{{0, 0, 2}, {1, 0, 2}, {3, 0, 2}}, {}}, EVertexFormat::Normal, LineStrip);
     EXPECT_EQ(Read(straight, Usage::Normal), std::vector(3, Vector(0, 1, 0)));
@@ -474,6 +479,13 @@ TEST_F(Supplement, WritesVertexIndicesIntoTheFieldsOwnStream) {
     ASSERT_TRUE(
         MeshSupplement::AddField(&vertices, Usage::DrawOrderZ, EVertexFieldType::Float1, true, false));
     EXPECT_FALSE(MeshSupplement::AddVertexIndexField(&vertices, Usage::DrawOrderZ));
+    {
+        // What the field held before is written over, at every vertex.
+        const MappedField<vec2<float>> held(set, TexCoordUsage(1));
+        for (int vertex = 0; vertex < held.Count(); ++vertex) {
+            held[vertex] = vec2<float>(9);
+        }
+    }
     EXPECT_TRUE(MeshSupplement::AddVertexIndexField(&vertices, TexCoordUsage(1)));
     EXPECT_EQ(vertices, set);
     EXPECT_EQ(Read<vec2<float>>(set, TexCoordUsage(1)),

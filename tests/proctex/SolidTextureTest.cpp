@@ -132,6 +132,28 @@ TEST(SolidTexture, WavesSpreadFromTheirFixedCentres) {
                 testing::Pointwise(testing::FloatNear(5e-4f), expected));
 }
 
+// Every setter that reshapes the waves makes them anew at once: making them again afterwards changes nothing.
+TEST(SolidTexture, EachWaveSetterReshapesTheWavesAtOnce) {
+    using Set = void (*)(WaveTexture&);
+    const Set kSetters[] = {
+        [](WaveTexture& t) { t.Count(5); },
+        [](WaveTexture& t) { t.Size(2); },
+        [](WaveTexture& t) { t.WaveLengthMin(0.25f); },
+        [](WaveTexture& t) { t.WaveLengthMax(1); },
+        [](WaveTexture& t) { t.Distribution(WaveTexture::DistributionType::Distribution2D); },
+    };
+    const std::vector<float> plain = Factors(*Make<WaveTexture>());
+    for (const Set set : kSetters) {
+        const std::vector<float> changed = Factors(*Make<WaveTexture>(set));
+        EXPECT_NE(changed, plain) << &set - kSetters;
+        EXPECT_EQ(changed, Factors(*Make<WaveTexture>([&](auto& t) {
+                      set(t);
+                      t.Seed(30159); // The seed that it has.
+                  })))
+            << &set - kSetters;
+    }
+}
+
 TEST(SolidTexture, TheTransformMovesTheFunctionButNotItsColours) {
     const auto inner = Make<NoiseTexture>();
     const auto moved = Make<WoodTexture>([&](auto& t) { t.Color2(inner); });

@@ -134,11 +134,13 @@ TEST_F(CompositeSelectionTest, SymbolsThatAreAllInsideAreProjectedLikeAnyOthers)
     RectangleRegion window = WholeWindow();
 
     Select(window, symbols, ESelectionLevel::Vertex);
+    EXPECT_THAT(Each<int>(&IIntersection::Index), ElementsAre(0, 1));
     const std::vector<Point> tested = Take<Point>(&IIntersection::IntersectionPoint);
     ASSERT_EQ(tested.size(), 2u);
     EXPECT_FLOAT_EQ(tested[0].x, 0.25f / std::tan(0.5f));
     mState.IsAllInside(true);
     Select(window, symbols, ESelectionLevel::Vertex);
+    EXPECT_THAT(Each<int>(&IIntersection::Index), ElementsAre(0, 1)) << "and numbered alike";
     EXPECT_EQ(Take<Point>(&IIntersection::IntersectionPoint), tested);
 }
 

@@ -203,6 +203,8 @@ TEST_F(HitTestTest, DistancesAndRoundShapes) {
     float distance = 0;
     ASSERT_TRUE(HitTest::DistancePointSegment({1, 3}, a, b, foot, distance, false));
     EXPECT_EQ(Point3(foot, distance), Point3(1, 0, 9));
+    ASSERT_TRUE(HitTest::DistancePointSegment({1, 3}, a, b, foot, distance, true));
+    EXPECT_EQ(Point3(foot, distance), Point3(1, 0, 3));
     EXPECT_FALSE(HitTest::DistancePointSegment(a, a, b, foot, distance, true));
     EXPECT_FALSE(HitTest::DistancePointSegment(b, a, a, foot, distance, true));
     EXPECT_TRUE(HitTest::CircleSegmentIntersect({2, 1}, 1, a, b));

@@ -1,6 +1,7 @@
 // What the screen-space regions do besides selecting the right elements, which ScreenBandTest.cpp sees to.
 
 #include "PickFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/objects/Scope.h"
 #include "vyr/objects/math/Locale.h"
@@ -157,6 +158,22 @@ TEST_F(ScreenRegionTest, PointRanksByDepthOrByDistanceFromTheCursor) {
     }
 }
 
+// A mesh that memory fails to test is not hit.
+TEST_F(ScreenRegionTest, AnItemThatMemoryFailsToTestIsNotHit) {
+    Points points = Covering(kCursor, 0.5f);
+    points.resize(30000, {300, 200, 0.5f});
+    const auto mesh = MeshOf(kTriangles, points, {0, 1, 2});
+    ASSERT_TRUE(Select(mPoint, mesh, Item));
+    mHits.Clear();
+    {
+        Vyr::Test::TestAllocator allocator;
+        allocator.FailFrom(points.size() / 8);
+        EXPECT_FALSE(Select(mPoint, mesh, Item));
+    }
+    EXPECT_THAT(Messages(), ElementsAre("Out of memory."));
+    EXPECT_EQ(mHits.Count(), 0);
+}
+
 TEST_F(ScreenRegionTest, PointFindsWhatIsSmallerThanItsSquareButNothingBeforeTheNearPlane) {
     const Points speck{{101, 101, 0.7f}, {101.05f, 101, 0.4f}, {101, 101.05f, 0.7f}};
     Select(mPoint, MeshOf(kTriangles, speck), Facet);
@@ -306,6 +323,22 @@ TEST_F(ScreenRegionTest, NearFarClipsNarrowTheDepthRange) {
         EXPECT_THAT(shape.Planes(), IsNear(25.0f / (50.0f - 49.5f * clips))) << clips.x << ", " << clips.y;
         EXPECT_EQ(shape.Centre(), vec2<float>(40, 70));
     }
+}
+
+// A fence reports the mapped lines that cross it for its own collection, and leaves the node's list alone.
+TEST_F(ScreenRegionTest, AFenceKeepsTheLinesItReportsToItself) {
+    const auto mesh = MeshOf(EPrimitiveType::LineList,
+                             {{100, 50, 0.5f}, {100, 150, 0.5f}, {200, 50, 0.5f}, {200, 150, 0.5f}});
+    MapLines(*mesh, 2, 2);
+    ListOfInts reported;
+    mNode.IsLineProcessed(true);
+    mNode.LineIndexCacheIntsection(&reported);
+    auto fence = Outline<PolygonRegion>({{50, 100}, {250, 100}});
+    fence.IsClosed(false);
+    mSelection.SelectionType(ESelectionType::Crossing);
+    EXPECT_TRUE(Select(fence, mesh, Edge));
+    EXPECT_THAT(TakeIndices(), ElementsAre(10, 11));
+    EXPECT_TRUE(reported.IsEmpty());
 }
 
 TEST_F(ScreenRegionTest, MappedLinesAreReportedOnceOrNotedAsLeavingTheRegion) {
@@ -555,6 +588,11 @@ TEST_F(ScreenRegionTest, AnItemIsPlacedAtItsFirstVertexInside) {
     PointRegion probe(kCursor + 2.5f, 3);
     EXPECT_TRUE(Select(probe, MeshOf(EPrimitiveType::PointList, points), Item));
     EXPECT_THAT(TakePoints(), ElementsAre(points[1]));
+    // An item that must lie inside is placed at its first vertex too.
+    mSelection.SelectionType(ESelectionType::Inside);
+    EXPECT_TRUE(Select(rectangle, MeshOf(kTriangles, {points[2], points[1], points[2]}), Item));
+    EXPECT_THAT(TakePoints(), ElementsAre(points[2]));
+    mSelection.SelectionType(ESelectionType::Touch);
     // A vertex that no index names is no part of the item.
     const Points unnamed = {{300, 200, 0.5f}, {310, 200, 0.5f}, {300, 210, 0.5f}, {102, 101, 0.5f}};
     for (ISelectionRegion* region : std::initializer_list<ISelectionRegion*>{&rectangle, &circle}) {
@@ -599,6 +637,7 @@ TEST_F(ScreenRegionTest, ARectangleClearedTakesCornersOfEitherKind) {
     EXPECT_THAT(TakeIndices(), ElementsAre(0)) << "the world corner comes too late";
 
     rectangle.Clear();
+    EXPECT_TRUE(rectangle.BoundingBox().IsEmpty() && rectangle.BoundingBoxNDC().IsEmpty());
     rectangle.Min(vec3<double>(140, 140, 0.5));
     rectangle.Max(vec3<double>(160, 160, 0.5));
     rectangle.Min(vec2<float>(90, 90));
@@ -697,6 +736,15 @@ TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
     EXPECT_FALSE(Select(
         lasso, MeshOf(EPrimitiveType::LineStrip, {{60, 60, 0.5f}, {140, 60, 0.5f}, {140, 140, 0.5f}}), Item))
         << "its first edge crosses the notch";
+    EXPECT_FALSE(Select(lasso,
+                        MeshOf(kTriangles, {{60, 60, 0.5f},
+                                            {140, 60, 0.5f},
+                                            {60, 140, 0.5f},
+                                            {55, 125, 0.5f},
+                                            {145, 125, 0.5f},
+                                            {100, 145, 0.5f}}),
+                        Item))
+        << "its first triangle spans the notch, however well the last one lies";
 
     // Cleared, it is only the outline given after.
     lasso.Clear();
@@ -776,6 +824,7 @@ TEST_F(ScreenRegionTest, GridCellsGiveTheFacetsThatTheWholeMeshGives) {
             EXPECT_EQ(
                 polygon.CompareToModelBox(Box3(2, 2, 2, 2.4f, 2.4f, 2.2f), {}, nullptr, mSelection, state),
                 EISect::Inside);
+            EXPECT_TRUE(state.IsAllInside());
             continue;
         }
         EXPECT_THAT(statuses, ElementsAre(EISect::Intersect, EISect::Inside));

@@ -45,6 +45,18 @@ TEST_F(VolumeRegionTest, BoxesMeetTheTrueFacesOfAShearedOrFlatCube) {
     cube.WorldMatrix(new SharedMatrix(Scale({1, 0, 1})), nullptr);
     EXPECT_EQ(Classify(cube, {9, 9, 9}), EISect::Outside);
     EXPECT_FALSE(Select(cube, MeshOf(EPrimitiveType::PointList, {{9, 9, 9}}), ESelectionLevel::Vertex));
+
+    // Away from the origin, a triangle past one corner misses the cube, though no side of it has all three
+    // corners beyond it; one that cuts the corner meets it.
+    CubeRegion away = CubeBetween({2, 2, 2}, {3, 3, 3});
+    for (const auto& [reach, meets] : {std::pair(4.5f, false), std::pair(3.9f, true)}) {
+        EXPECT_EQ(Select(away,
+                         MeshOf(EPrimitiveType::TriangleList,
+                                {{reach, 2.5f, 2.5f}, {2.5f, reach, 2.5f}, {2.5f, 2.5f, reach}}),
+                         ESelectionLevel::Facet),
+                  meets)
+            << reach;
+    }
 }
 
 TEST_F(VolumeRegionTest, PlacingACopyLeavesItsSourceAlone) {
@@ -54,6 +66,13 @@ TEST_F(VolumeRegionTest, PlacingACopyLeavesItsSourceAlone) {
     moved.WorldMatrix(new SharedMatrix(Translation({10, 0, 0, 0})), nullptr);
     EXPECT_EQ(Classify(moved, {}), EISect::Outside);
     EXPECT_EQ(cylinder.CompareToBoundingBox(mSelection, mState, {0, 0, 0, 0.1, 0.1, 0.1}), EISect::Intersect);
+    // A copy of a placed cube compares boxes as its source does before it is placed itself.
+    CubeRegion cube = CubeBetween({-1, -1, -1}, {1, 1, 1});
+    cube.Initialize(*mContext, mSelection);
+    CubeRegion copy = cube;
+    EXPECT_EQ(copy.BoundingBox(), Box3(-1, -1, -1, 1, 1, 1));
+    EXPECT_EQ(copy.CompareToBoundingBox(mSelection, mState, {5, 5, 5, 6, 6, 6}), EISect::Outside);
+    EXPECT_EQ(copy.CompareToBoundingBox(mSelection, mState, {0, 0, 0, 0.5, 0.5, 0.5}), EISect::Inside);
 
     SphereRegion ball({}, 1), other;
     other = ball;
@@ -153,10 +172,10 @@ TEST_F(VolumeRegionTest, RepeatedIndicesNeitherRepeatHitsNorUndoTheAnswer) {
 }
 
 TEST_F(VolumeRegionTest, CubeReportsEachMappedLineOnceAndNotesThoseThatLeaveIt) {
-    // Two lines of two segments each, from x = 0 to 2 and on to 4.
+    // Two lines of two segments each, from x = 0 to 2 and on to 4; 0 is a line number like any other.
     const auto mesh = MakeMesh(EPrimitiveType::LineStrip, 5);
     const AutoPtr<LineMappings> lines = new LineMappings;
-    lines->Add({.rangeStart = 0, .rangeEnd = 1, .firstVertex = 0, .lastVertex = 2, .line = 7});
+    lines->Add({.rangeStart = 0, .rangeEnd = 1, .firstVertex = 0, .lastVertex = 2, .line = 0});
     lines->Add({.rangeStart = 2, .rangeEnd = 3, .firstVertex = 2, .lastVertex = 4, .line = 8});
     mesh->AddRefCountedAttachment(LineMappings::AttachmentName(), lines.Get());
     ListOfInts reported, uncontained;
@@ -173,7 +192,7 @@ TEST_F(VolumeRegionTest, CubeReportsEachMappedLineOnceAndNotesThoseThatLeaveIt) 
         mSelection.SelectionType(ESelectionType::Touch);
         Select(cube, mesh, level);
         Select(cube, mesh, level);
-        EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(7, 8));
+        EXPECT_THAT(Take<int>(&IIntersection::Index), ElementsAre(0, 8));
 
         mSelection.SelectionType(ESelectionType::Inside);
         EXPECT_EQ(Select(cube, mesh, level), level == ESelectionLevel::Vertex);

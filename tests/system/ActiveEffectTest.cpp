@@ -146,6 +146,10 @@ TEST_F(ActiveEffect, NeedsItsFieldsInTheBoundFormatWithEitherKindOfColor) {
     mDevice->ActiveEffect(mEffect);
     EXPECT_TRUE(accepts(Position | Normal | PackedColor));
     EXPECT_FALSE(accepts(Position | Normal));
+    Diag(mDevice).Valid(false);
+    EXPECT_FALSE(accepts(Position | Normal | PackedColor)) << "an invalid device accepts nothing";
+    EXPECT_THAT(Messages(), testing::Contains("Virtual device now is invalid!"));
+    Diag(mDevice).Valid(true);
     mDevice->ActiveEffect(nullptr);
 }
 

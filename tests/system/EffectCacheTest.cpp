@@ -1,3 +1,4 @@
+#include "fragments/Builders.h"
 #include "support/SystemFixture.h"
 #include "vyr/effects/EffectKeys.h"
 #include "vyr/effects/FXEffect.h"
@@ -56,6 +57,18 @@ TEST_F(EffectPrototypes, AnEffectEnteredUnderANameIsItsPrototype) {
     EXPECT_TRUE(Cache().RemoveEffect(name, nullptr, nullptr, 0));
     EXPECT_EQ(Cache().Find(key), nullptr);
     EXPECT_FALSE(Cache().RemoveEffect(name, nullptr, nullptr, 0));
+}
+
+// An effect made from a fragment is kept as the prototype of the fragment's name, which each device then
+// clones.
+TEST_F(EffectPrototypes, AFragmentsEffectIsThePrototypeOfItsName) {
+    const auto fragment = MakeFragment("tinted", {});
+    IRenderEffect* effect = Cache().Acquire(fragment, nullptr, mDevice);
+    ASSERT_NE(effect, nullptr);
+    IRenderEffect* prototype = Cache().Find(EffectHashKey(N("tinted")));
+    ASSERT_NE(prototype, nullptr);
+    EXPECT_EQ(Cache().Acquire(fragment, nullptr, mDevice), effect);
+    EXPECT_EQ(Cache().Acquire(fragment, N("tinted"), mDevice), effect);
 }
 
 // Source in memory is kept under its text: the same text is compiled once, and an effect entered under a

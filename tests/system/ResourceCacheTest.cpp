@@ -4,6 +4,7 @@
 #include "vyr/buffers/VertexFormat.h"
 #include "vyr/objects/ClassFactory.h"
 #include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/ConstantsCache.h"
 #include "vyr/system/caches/FormatCache.h"
 #include "vyr/system/caches/QueryCache.h"
 
@@ -117,6 +118,12 @@ TEST_F(Caches, FormatsCombineIntoStreamsAndComeApartAgain) {
     EXPECT_EQ(formats.Acquire(parts, 0), nullptr) << "no parts make no format";
     const AVertexFormat* const gap[] = {&positions, nullptr};
     EXPECT_EQ(formats.Acquire(gap, 2), nullptr);
+}
+
+TEST_F(Caches, TheConstantsCacheTakesNoBufferBackFromNothing) {
+    ConstantsCache& constants = mDevice->Caches().Constants();
+    constants.Release(nullptr);
+    EXPECT_EQ(constants.Acquire(std::uint32_t{0}), nullptr);
 }
 
 // The device is asked for as many queries as the pool keeps.

@@ -72,6 +72,24 @@ TEST_F(SysLifeCycle, LeavesNothingBehindHoweverOftenItComesAndGoes) {
     }
 }
 
+// Scenes count from 1 when the system comes up. A reset keeps the count, since what it keeps may carry
+// stamps of the scenes before.
+TEST_F(SysLifeCycle, ScenesCountFromOneOnlyWhenTheSystemComesUp) {
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(Sys::Initialize());
+        AVirtualDevice* first = Create(DeviceNames::Null());
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->SceneStamp(), 1);
+        first->NextSceneStamp();
+        first->NextSceneStamp();
+        ASSERT_TRUE(Sys::Reset());
+        AVirtualDevice* next = Create(DeviceNames::Null());
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->SceneStamp(), 3);
+        Sys::Shutdown();
+    }
+}
+
 TEST_F(SysLifeCycle, ResourcesMayOutliveTheirCachesAndTheirDevice) {
     ASSERT_TRUE(Sys::Initialize());
     AVirtualDevice* device = Create(DeviceNames::Diag());
@@ -313,6 +331,22 @@ TEST_F(SysLifeCycle, MemoryLimitsFollowTheHandlerUnlessItMeasuredNothing) {
     EXPECT_EQ(monitor.DeviceMemory(), 12345);
     ObjModel::mMemoryMonitor->SetDeviceMemory(0);
     Sys::Shutdown();
+}
+
+// In a process whose handler measures nothing, the limits are shares of 1 GiB of video memory and 2 GiB of
+// memory. Later starts keep what an earlier one measured, so this runs in a process of its own.
+TEST(SysMemoryDefaults, AreOneAndTwoGibibytesWhenNothingIsMeasured) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto firstStart = [] {
+        auto* memory = new FixedMemory;
+        memory->device = memory->system = 0;
+        Sys::MemoryQueryHandler(memory);
+        const AMemoryMonitor& monitor = *ObjModel::mMemoryMonitor;
+        const bool defaults = Sys::Initialize() && monitor.DeviceMemoryLimit() == 1020054720u &&
+                              monitor.SystemMemoryLimit() == 2040109440u;
+        std::_Exit(defaults ? EXIT_SUCCESS : EXIT_FAILURE);
+    };
+    EXPECT_EXIT(firstStart(), testing::ExitedWithCode(EXIT_SUCCESS), "");
 }
 
 TEST(SysSettings, KeepWhatTheHostSetFromTheirDefaults) {

@@ -1,6 +1,8 @@
 #include "support/SystemFixture.h"
 #include "vyr/system/CreationParameters.h"
 #include "vyr/system/caches/CacheAccess.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/TargetCache.h"
 #include "vyr/textures/SwapChain.h"
 #include "vyr/textures/Target.h"
 
@@ -57,6 +59,23 @@ TEST_F(TargetAccess, PresentableTargetsAreLentForReuse) {
 
     ReleaseTargetToCache(second);
     EXPECT_EQ(AcquirePresentableTarget(mDevice, &window, 4, 4, EFORMAT_B8G8R8A8, SampleNone, 0), second);
+}
+
+// A presentable target that leaves the pool lets go of its storage, by whichever call it leaves.
+TEST_F(TargetAccess, APresentableTargetLeavingThePoolLetsGoOfItsStorage) {
+    int window = 0;
+    const AutoPtr<ASwapChain> first =
+        AcquirePresentableTarget(mDevice, &window, 4, 4, EFORMAT_B8G8R8A8, SampleNone);
+    const AutoPtr<ASwapChain> second =
+        AcquirePresentableTarget(mDevice, &window, 4, 4, EFORMAT_B8G8R8A8, SampleNone);
+    ASSERT_TRUE(first && second);
+    TargetCache& targets = mDevice->Caches().Targets();
+    TakeCalls(mDevice);
+    EXPECT_TRUE(targets.Remove(first));
+    EXPECT_EQ(TakeCalls(mDevice, "ReleaseStorage").size(), 1u);
+    const Threads::Lock lock(targets.SyncRoot());
+    EXPECT_TRUE(targets.RemoveAt(targets.IndexOf(second.Get())));
+    EXPECT_EQ(TakeCalls(mDevice, "ReleaseStorage").size(), 1u);
 }
 
 } // namespace

@@ -45,6 +45,16 @@ protected:
     MessageLog mLog;
 };
 
+// The model sums its bells afresh, whatever the result held before.
+TEST(SumOfGaussians, SumsEachBellAndItsSlopes) {
+    float coefficients[] = {3, 2.5f, 1.2f, 1, 0, 2}, derivatives[6] = {}, result = 99;
+    LevenbergMarquardt::SumOfGaussians(1.5f, 6, coefficients, derivatives, &result);
+    const float first = std::exp(-std::pow(1.0f / 1.2f, 2.0f)), second = std::exp(-std::pow(0.75f, 2.0f));
+    EXPECT_NEAR(result, 3 * first + second, 1e-5f);
+    EXPECT_NEAR(derivatives[0], first, 1e-6f);
+    EXPECT_NEAR(derivatives[3], second, 1e-6f);
+}
+
 TEST_F(Fitter, FindsThePeakAndItsCovariance) {
     Start(0, nullptr);
     Step(15);

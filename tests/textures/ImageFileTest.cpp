@@ -429,6 +429,7 @@ TEST_F(ImageFiles, DDSHeadersDescribeTheirShape) {
     } cases[] = {
         {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 1, 16, {0x100F, 16, 0, 0, 0x1000}, 0, {}, {0x41, 0, 32, 0xFF}},
         {Texture2D, EFORMAT_R8G8B8A8_UNORM, 1, 1, 0, {0x1007, 0, 0, 0, 0x1000}, 0, {}, {0x41, 0, 32, 0xFF}},
+        {Texture2D, EFORMAT_R8G8B8X8, 1, 1, 0, {0x1007, 0, 0, 0, 0x1000}, 0, {}, {0x40, 0, 32, 0xFF}},
         {Texture2D,
          EFORMAT_X1_UNORM,
          1,
@@ -557,6 +558,12 @@ TEST_F(ImageFiles, DDSFacesAreTakenUpToTheirBound) {
                   c.loads)
             << c.height << ", " << c.levels;
     }
+    // A volume of 2^12 such faces, whose size would wrap round in 64 bits.
+    constexpr std::size_t kDepth = 24, kDimension = 132;
+    DDSReader reader;
+    EXPECT_FALSE(reader.Load(mFolder.Write(
+        "a.dds", Patched(Patched(Patched(Patched(file, kHeight, kSide), kMipCount, 1), kDepth, 1u << 12),
+                         kDimension, DDSHeaderDX10::k3D))));
 }
 
 TEST_F(ImageFiles, DDSLevelsOfACubeComeWithAllFaces) {
@@ -564,7 +571,7 @@ TEST_F(ImageFiles, DDSLevelsOfACubeComeWithAllFaces) {
     DDSReader reader;
     ASSERT_TRUE(reader.Load(mFolder.Write("cube", file)));
     EXPECT_EQ(reader.TextureType(), ETextureType::Cube);
-    reader.SkipMipLevel(0);
+    EXPECT_TRUE(reader.SkipMipLevel(0));
     ImageDescription description;
     const Pixels level = reader.Load(description, 4, 4, 1);
     EXPECT_EQ(std::tuple(description.width, description.height, description.textureType),
