@@ -220,6 +220,19 @@ TEST_F(BufferTest, RefusesBadRangesWithoutCommittingThem) {
     EXPECT_EQ(Contents(widened).size(), 4u);
 }
 
+// An update of a buffer that lives on disk goes into its page, and leaves no copy in memory.
+TEST_F(BufferTest, AnUpdateOnDiskLeavesNoCopyInMemory) {
+    const auto buffer = MakeIndices(kIndices, Disk);
+    const std::uint32_t nines[] = {9, 9};
+    EXPECT_TRUE(buffer->Update(1, 2, nines));
+    EXPECT_EQ(buffer->BufferState(), Disk);
+    EXPECT_EQ(buffer->SysBuffer(), nullptr);
+    EXPECT_EQ(SystemBytes(), 0);
+    auto expected = kIndices;
+    expected[1] = expected[2] = 9;
+    EXPECT_EQ(Contents(buffer), expected);
+}
+
 // A guard moved or assigned takes the whole mapping along, and the one that it came from holds nothing.
 TEST_F(BufferTest, AMappingGuardMovesWithAllItHolds) {
     const auto indices = MakeIndices(kIndices, System, EElementFormat::Index16);
