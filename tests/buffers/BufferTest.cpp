@@ -95,6 +95,15 @@ TEST_F(BufferTest, VerticesComeFromAPageOnlyWithAFormatAndRoom) {
     }
 }
 
+// A buffer of no bytes can have no page, so one asked for on disk is kept in memory instead.
+TEST_F(BufferTest, ABufferOfNoBytesIsKeptInMemoryForWantOfAPage) {
+    const auto buffer = MakeVertices({}, Disk, new VertexFormat(EVertexFormat::Position));
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->BufferState(), System);
+    EXPECT_FALSE(buffer->PageToDisk());
+    EXPECT_EQ(buffer->BufferState(), System);
+}
+
 // A buffer without a device buffer whose capacity is not above the minimum is too small for one of its own.
 TEST_F(BufferTest, ABufferNoLargerThanTheMinimumIsTooSmallForTheDevice) {
     const int minimum = AVertexBuffer::MinimumHardwareFloats();
