@@ -449,6 +449,10 @@ TEST_F(VertexFields, EachSetterWritesTheVerticesItNames) {
     EXPECT_EQ(one.VertexCount(), 0) << "a position is no vertex where the format has none";
     const VertexBufferBuilder copied = one;
     EXPECT_EQ(copied.VertexCapacity(), 1);
+    // Without a format the room is counted in words, which a format given later lays out.
+    VertexBufferBuilder unformatted(12, nullptr);
+    unformatted.SetVertexFormat(new VertexFormat(Bits::Position));
+    EXPECT_EQ(unformatted.VertexCapacity(), 4);
     EXPECT_EQ(ids.Stride(0), 5);
     EXPECT_EQ(ids.Stride(1), -1);
 }
