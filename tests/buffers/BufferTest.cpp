@@ -95,6 +95,22 @@ TEST_F(BufferTest, VerticesComeFromAPageOnlyWithAFormatAndRoom) {
     }
 }
 
+// A buffer whose device copy cannot be read comes into memory from its page, and only if the page can be
+// read.
+TEST_F(BufferTest, AnUnreadableBufferComesIntoMemoryOnlyFromAPageThatCanBeRead) {
+    UseDevice({.readable = false});
+    FakeDisk& disk = FakeDisk::Install(*DiskManager::BinaryPager(true));
+    const auto buffer = MakeIndices(kIndices, Device);
+    ASSERT_TRUE(buffer->IsHwBuffer() && buffer->PageFileHandle());
+    disk.fails = [] { return true; };
+    EXPECT_FALSE(buffer->RealizeToSysMemory(false));
+    EXPECT_THAT(Messages(), ElementsAre("Cannot read a buffer from its page file."));
+    EXPECT_EQ(buffer->SysBuffer(), nullptr);
+    disk.fails = [] { return false; };
+    EXPECT_TRUE(buffer->RealizeToSysMemory(false));
+    EXPECT_EQ(Contents(buffer), kIndices);
+}
+
 // A buffer of no bytes can have no page, so one asked for on disk is kept in memory instead.
 TEST_F(BufferTest, ABufferOfNoBytesIsKeptInMemoryForWantOfAPage) {
     const auto buffer = MakeVertices({}, Disk, new VertexFormat(EVertexFormat::Position));
