@@ -95,6 +95,31 @@ TEST_F(BufferTest, VerticesComeFromAPageOnlyWithAFormatAndRoom) {
     }
 }
 
+// A buffer whose device copy cannot be read comes into memory from its page, and only if the page can be
+// read.
+TEST_F(BufferTest, AnUnreadableBufferComesIntoMemoryOnlyFromAPageThatCanBeRead) {
+    UseDevice({.readable = false});
+    FakeDisk& disk = FakeDisk::Install(*DiskManager::BinaryPager(true));
+    const auto buffer = MakeIndices(kIndices, Device);
+    ASSERT_TRUE(buffer->IsHwBuffer() && buffer->PageFileHandle());
+    disk.fails = [] { return true; };
+    EXPECT_FALSE(buffer->RealizeToSysMemory(false));
+    EXPECT_THAT(Messages(), ElementsAre("Cannot read a buffer from its page file."));
+    EXPECT_EQ(buffer->SysBuffer(), nullptr);
+    disk.fails = [] { return false; };
+    EXPECT_TRUE(buffer->RealizeToSysMemory(false));
+    EXPECT_EQ(Contents(buffer), kIndices);
+}
+
+// A buffer of no bytes can have no page, so one asked for on disk is kept in memory instead.
+TEST_F(BufferTest, ABufferOfNoBytesIsKeptInMemoryForWantOfAPage) {
+    const auto buffer = MakeVertices({}, Disk, new VertexFormat(EVertexFormat::Position));
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->BufferState(), System);
+    EXPECT_FALSE(buffer->PageToDisk());
+    EXPECT_EQ(buffer->BufferState(), System);
+}
+
 // A buffer without a device buffer whose capacity is not above the minimum is too small for one of its own.
 TEST_F(BufferTest, ABufferNoLargerThanTheMinimumIsTooSmallForTheDevice) {
     const int minimum = AVertexBuffer::MinimumHardwareFloats();
@@ -218,6 +243,19 @@ TEST_F(BufferTest, RefusesBadRangesWithoutCommittingThem) {
     widened->ElementFormat(EElementFormat::Index32);
     EXPECT_EQ(widened->ElementCount(), 8);
     EXPECT_EQ(Contents(widened).size(), 4u);
+}
+
+// An update of a buffer that lives on disk goes into its page, and leaves no copy in memory.
+TEST_F(BufferTest, AnUpdateOnDiskLeavesNoCopyInMemory) {
+    const auto buffer = MakeIndices(kIndices, Disk);
+    const std::uint32_t nines[] = {9, 9};
+    EXPECT_TRUE(buffer->Update(1, 2, nines));
+    EXPECT_EQ(buffer->BufferState(), Disk);
+    EXPECT_EQ(buffer->SysBuffer(), nullptr);
+    EXPECT_EQ(SystemBytes(), 0);
+    auto expected = kIndices;
+    expected[1] = expected[2] = 9;
+    EXPECT_EQ(Contents(buffer), expected);
 }
 
 // A guard moved or assigned takes the whole mapping along, and the one that it came from holds nothing.

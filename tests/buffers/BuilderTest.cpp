@@ -449,6 +449,10 @@ TEST_F(VertexFields, EachSetterWritesTheVerticesItNames) {
     EXPECT_EQ(one.VertexCount(), 0) << "a position is no vertex where the format has none";
     const VertexBufferBuilder copied = one;
     EXPECT_EQ(copied.VertexCapacity(), 1);
+    // Without a format the room is counted in words, which a format given later lays out.
+    VertexBufferBuilder unformatted(12, nullptr);
+    unformatted.SetVertexFormat(new VertexFormat(Bits::Position));
+    EXPECT_EQ(unformatted.VertexCapacity(), 4);
     EXPECT_EQ(ids.Stride(0), 5);
     EXPECT_EQ(ids.Stride(1), -1);
 }
@@ -506,6 +510,17 @@ TEST_F(VertexFields, AreTransformedOnlyInTheirFloatComponents) {
     EXPECT_THAT(vertex, ElementsAre(1, 2, 3, 1, 2, 3));
     EXPECT_TRUE(TransformHelper::TransformBuffer(&frameStream, &frame, 0, 1, &turn));
     EXPECT_THAT(vertex, ElementsAre(-2, 1, 3, 3, 7, 10));
+
+    // A position of one coordinate moves along x alone, and leaves the words behind it.
+    VertexFormat line;
+    line.AddField({EVertexFieldUsage::Position, EVertexFieldType::Float1});
+    line.AddField({EVertexFieldUsage::TexCoord, EVertexFieldType::Float2});
+    line.SetStdOffsets();
+    std::array<float, 3> onLine = {1, 5, 6};
+    float* const lineStream = onLine.data();
+    const ADevMatrix moved(2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 3, 4, 5, 1);
+    EXPECT_TRUE(TransformHelper::TransformBuffer(&lineStream, &line, 0, 1, &moved));
+    EXPECT_THAT(onLine, ElementsAre(5, 5, 6));
 }
 
 // Each vertex of a long run must come out as it does alone.

@@ -328,6 +328,15 @@ TEST_F(BufferSet, TagsStayWithTheirMembers) {
 
 TEST_F(BufferSet, TheCacheAnswersAWholeSetOrNothing) {
     AVertexBuffer* members[] = {(*mSet)[0], (*mSet)[1]};
+    {
+        // A set of given members takes its usage and access from the first.
+        const AutoPtr<AVertexBuffer> dynamic = Cache().Acquire(
+            nullptr, 0, 8, nullptr, EResourceUsage::Dynamic, EAccessFlags::Write, EBufferState::Device);
+        AVertexBuffer* const given[] = {dynamic, members[1]};
+        const AutoPtr<VertexBufferSet> made = new VertexBufferSet(mDevice, mFormat, 2, given);
+        EXPECT_EQ(made->Usage(), EResourceUsage::Dynamic);
+        EXPECT_EQ(made->Access(), EAccessFlags::Write);
+    }
     EXPECT_TRUE(AutoPtr<AVertexBuffer>(Cache().Acquire(members, 2))->VertexFormat()->ValueEquals(mFormat));
     members[1]->State(EResourceState::InUse);
     EXPECT_EQ(Cache().Acquire(members, 2), nullptr);

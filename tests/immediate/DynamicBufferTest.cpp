@@ -339,22 +339,47 @@ TEST_F(DynamicBuffers, AnEmptiedGatheringBufferIsTheLastToBeFlushed) {
 }
 
 // At the most buffers, a new kind of draw flushes the least used one, and gathers in it again while it has
-// room.
+// more room than the draw asks for.
 TEST_F(DynamicBuffers, AFlushedBufferWithRoomGathersTheNextKindOfDraw) {
-    Add(3, 120, 8);
     AVertexFormat* const format = AcquireFormat(mDevice, EVertexFormat::Position);
-    ConsolidateDynamicBuffer* const first =
-        mManager.RequestConsolidateBuffer(*mContext, {mSolid, EPrimitiveType::PointList, format, 12});
-    ASSERT_NE(first, nullptr);
-    DynamicBuffer* const storage = &first->Buffer();
-    first->Buffer().Advance(*format, 1, 0);
-    first->Commit(1, 0);
-    ConsolidateDynamicBuffer* const second =
-        mManager.RequestConsolidateBuffer(*mContext, {mSolid, EPrimitiveType::LineList, format, 24});
-    EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 1)"));
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(&second->Buffer(), storage);
-    EXPECT_EQ(mManager.ConsolidateBufferCount(), 1);
+    const struct {
+        int vertexBytes, indexBytes;
+        bool gathersAgain;
+    } cases[] = {{24, 0, true}, {95, 0, true}, {96, 0, false}, {24, 8, false}}; // 96 bytes are left
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vertexBytes << " and " << c.indexBytes << " bytes");
+        DynamicBufferManager manager{mDevice};
+        manager.AddDynamicBufferSet(mDevice, 3, 120, 8, false, false);
+        ConsolidateDynamicBuffer* const first =
+            manager.RequestConsolidateBuffer(*mContext, {mSolid, EPrimitiveType::PointList, format, 12});
+        ASSERT_NE(first, nullptr);
+        DynamicBuffer* const storage = &first->Buffer();
+        first->Buffer().Advance(*format, 1, 0);
+        first->Commit(1, 0);
+        ConsolidateDynamicBuffer* const second = manager.RequestConsolidateBuffer(
+            *mContext, {mSolid, EPrimitiveType::LineList, format, c.vertexBytes, c.indexBytes});
+        EXPECT_THAT(Draws(), ElementsAre("Draw(1, 0, 1)"));
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(&second->Buffer() == storage, c.gathersAgain);
+        EXPECT_EQ(manager.ConsolidateBufferCount(), 1);
+    }
+}
+
+// A gathering buffer is full once either of its rooms falls below its least.
+TEST_F(DynamicBuffers, AGatheringBufferIsFullWhenEitherRoomIsBelowItsLeast) {
+    Add(1, 120, 8);
+    ConsolidateDynamicBuffer* const buffer = mManager.RequestConsolidateBuffer(
+        *mContext, {mSolid, EPrimitiveType::PointList, AcquireFormat(mDevice, EVertexFormat::Position), 12});
+    ASSERT_NE(buffer, nullptr);
+    const struct {
+        int vertexBytes, indexBytes;
+        bool full;
+    } cases[] = {{120, 8, false}, {121, 8, true}, {120, 9, true}, {121, 9, true}};
+    for (const auto& c : cases) {
+        mManager.Limits().MinConsolidatedVertexSize = c.vertexBytes;
+        mManager.Limits().MinConsolidatedIndexSize = c.indexBytes;
+        EXPECT_EQ(mManager.IsBufferFull(buffer), c.full) << c.vertexBytes << ", " << c.indexBytes;
+    }
 }
 
 TEST_F(DynamicBuffers, ASetsLastBufferGoesBackAtTheNextFlush) {

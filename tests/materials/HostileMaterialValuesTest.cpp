@@ -145,6 +145,8 @@ const Setter kSetters[] = {
      VYR_HELD(m.marvane.SurfaceRoughness())},
     {"OpaqueEmissiveLuminance", [](Materials& m, float bad) { m.marvane.OpaqueEmissiveLuminance(bad); },
      VYR_HELD(m.marvane.OpaqueEmissiveLuminance())},
+    {"DefaultEnvironmentShading", [](Materials& m, float bad) { m.marvane.DefaultEnvironmentShading(bad); },
+     VYR_HELD(m.marvane.DefaultEnvironmentShading())},
     {"OpaqueTranslucentDepth", [](Materials& m, float bad) { m.marvane.OpaqueTranslucentDepth(bad); },
      VYR_HELD(m.marvane.OpaqueTranslucentDepth())},
     {"TransparentAbsorptionDistance",

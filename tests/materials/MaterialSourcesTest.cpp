@@ -97,6 +97,11 @@ TEST_F(MaterialSources, ColorSourcesByKind) {
     EXPECT_EQ(Source()->Input(N("U0"))->Connection(), mUv->Output(0));
     ConnectColorSource(ColorSource(vec3<float>(0.5f, 0.5f, 0.5f)), Input(), N("SurfaceDiffuse"), nullptr);
     EXPECT_EQ(mTarget->Name(), N("SurfaceDiffuse"));
+    FragmentGraph::Disconnect(Input());
+    AFragment* const other = MarvaneGraphScope::Make(N("PassFloat3"));
+    ASSERT_TRUE(other);
+    ConnectColorSource(ColorSource(other, N("key")), Input(), N("SurfaceAlbedo"), nullptr);
+    EXPECT_EQ(Source(), other);
 }
 
 TEST_F(MaterialSources, RenamingReachesIntoNestedGraphs) {

@@ -74,6 +74,16 @@ TEST(BitArray, AgreesWithAVectorOfBoolAlsoWhenMemoryRunsOut) {
     EXPECT_FALSE(grown.Length(1000, true));
     allocator.Fail(false);
     EXPECT_EQ(Bits(grown), (std::vector<bool>{false, true, false}));
+
+    // An assignment takes the other's bits, or, finding no memory, leaves them as they were.
+    BitArray assigned(5);
+    assigned = grown;
+    EXPECT_EQ(Bits(assigned), Bits(grown));
+    BitArray large(1000);
+    allocator.Fail(true);
+    assigned = large;
+    allocator.Fail(false);
+    EXPECT_EQ(Bits(assigned), Bits(grown));
 }
 
 // Each operation either does what the vector does, or answers false and changes nothing.

@@ -671,10 +671,14 @@ std::vector<Case> Cases() {
     add({"PosC", false, {{{2, -4, 1, 2}}, {{0.5, 0.25, -0.75, 0.5}}}, [](const Args& a) {
              return Result{a[0][0] / a[0][3], a[0][1] / a[0][3], a[0][2] / a[0][3], 1};
          }});
-    add({"PosC", true, {{{1, 2, 3}, kClip}}, [](const Args& a) {
+    add({"PosC",
+         true,
+         {{{1, 2, 3}, kClip}},
+         [](const Args& a) {
              const auto p = Transform(Xyz(a[0]), 1, a[1]);
              return Result{p[0], p[1], p[2], p[3]};
-         }});
+         },
+         ERun::Both});
     // The outputs of global illumination: a normal is packed by adding the sign of its z to x and y; the
     // coefficients keep the diffuse colour and the specular red while the specular colour is grey, and
     // otherwise the specular colour and the diffuse red plus 2, or the diffuse colour and the specular
@@ -888,8 +892,8 @@ protected:
         return ReadBack(target);
     }
 
-    /// One pixel per row, from the GLSL 3.0 text or the HLSL 10.0 one.
-    Image Pixels(const Case& c, bool hlsl) {
+    /// One pixel per row, from the GLSL 3.0 text or the HLSL text of that version.
+    Image Pixels(const Case& c, bool hlsl, float hlslVersion = 10.0f) {
         const AutoPtr<ShadeFragment> fragment =
             ObjModel::Factory().CreateAs<ShadeFragment>(Intern(ToWide(c.fragment)));
         EXPECT_TRUE(fragment) << c.fragment;
@@ -897,7 +901,8 @@ protected:
             return {};
         }
         std::vector<FragmentText> texts;
-        const FragmentText& text = TextOf(c, *fragment, hlsl ? "HLSL" : "GLSL", hlsl ? 10.0f : 3.0f, texts);
+        const FragmentText& text =
+            TextOf(c, *fragment, hlsl ? "HLSL" : "GLSL", hlsl ? hlslVersion : 3.0f, texts);
         const bool arrays = std::ranges::any_of(
             text.arguments, [](const InParameter* input) { return input->ArraySize() > 0; });
         std::vector<std::string> values;
@@ -933,6 +938,18 @@ protected:
         }
     }
 
+    /// Whether the fragment's Direct3D 9 text for the case is one of its own, rather than the HLSL 10.0 one.
+    bool HasOwnHLSL9Text(const Case& c) {
+        const AutoPtr<ShadeFragment> fragment =
+            ObjModel::Factory().CreateAs<ShadeFragment>(Intern(ToWide(c.fragment)));
+        if (!fragment || !fragment->Implementation(Intern(L"VyrRenderer"), Intern(L"HLSL"), 9.0f, 0.0f)) {
+            return false;
+        }
+        std::vector<FragmentText> nine, ten;
+        const std::string own = TextOf(c, *fragment, "HLSL", 9.0f, nine).functions;
+        return own != TextOf(c, *fragment, "HLSL", 10.0f, ten).functions;
+    }
+
     const FragmentText& TextOf(const Case& c, const ShadeFragment& fragment, const char* language,
                                float version, std::vector<FragmentText>& texts) {
         const auto* form = dynamic_cast<SourceImplementation*>(
@@ -958,6 +975,12 @@ TEST_F(FragmentRows, MatchTheirFormulas) {
         }
         if (c.run != ERun::GLSL) {
             Check(c, Pixels(c, true), "HLSL 10.0");
+            // Direct3D 9 passes the colour through untested, and reads a packed colour unswapped.
+            const bool otherFormula = std::string_view(c.fragment) == "alphaTest" ||
+                                      (std::string_view(c.fragment) == "C_DW" && c.vertexText);
+            if (!otherFormula && HasOwnHLSL9Text(c)) {
+                Check(c, Pixels(c, true, 9.0f), "HLSL 9.0");
+            }
         }
     }
 }

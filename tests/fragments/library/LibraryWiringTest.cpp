@@ -144,7 +144,8 @@ std::string ParameterLine(const char* kind, const AParameter& p) {
 }
 
 /// What a prototype says of itself: its kind, the level it needs, its keywords and description, and for a
-/// shade fragment each implementation's renderer, language, versions, function and counts of texts.
+/// shade fragment each implementation's renderer, language, versions, function and counts of texts that hold
+/// something.
 std::string DetailsOf(const AFragment& fragment) {
     std::string text = "  kind " + std::to_string(static_cast<int>(fragment.FragmentType())) + " level " +
                        std::to_string(static_cast<int>(fragment.RequiredFeatureLevel()));
@@ -161,10 +162,18 @@ std::string DetailsOf(const AFragment& fragment) {
         text += "  form " + Utf8(form->Renderer()) + " " + Utf8(form->Language()) + " " +
                 Number(form->LanguageVersion()) + " version " + Number(form->Version());
         if (const auto* source = InterfaceCast<const SourceImplementation>(form)) {
+            // A text counts only when it holds something: an empty one leaves the function undefined.
+            const auto filled = [](UStringA* body) { return body && !body->View().empty(); };
+            int texts = 0, alternates = 0;
+            for (int i = 0; i < source->SourceCount(); ++i) {
+                texts += filled(source->Source(i)) ? 1 : 0;
+            }
+            for (int i = 0; i < source->AlternateSourceCount(); ++i) {
+                alternates += filled(source->AlternateSource(i)) ? 1 : 0;
+            }
             text += " function " +
                     (source->FunctionName() ? std::string(source->FunctionName()->View()) : "") + " texts " +
-                    std::to_string(source->SourceCount()) + " " +
-                    std::to_string(source->AlternateSourceCount()) + " declarations " +
+                    std::to_string(texts) + " " + std::to_string(alternates) + " declarations " +
                     std::to_string(source->DeclarationCount());
         }
         text += "\n";

@@ -1149,9 +1149,14 @@ TEST_F(SurfaceRows, TheShadowFiltersCompareTheReceiverWithTheStoredDepth) {
     const std::vector<Args> receivers = {{{}, {}, {0.1, -0.2, 0.5, 1}, {0.00005}},
                                          {{}, {}, {0.1, -0.2, 0.8, 1}, {0.00005}},
                                          {{}, {}, {0.1, -0.2, 0.3, 1}, {0.00005}},
-                                         {{}, {}, {1.5, -0.2, 0.8, 1}, {0.00005}}};
+                                         {{}, {}, {1.5, -0.2, 0.8, 1}, {0.00005}},
+                                         // On the map's border, which lies outside it.
+                                         {{}, {}, {-1.0, -0.2, 0.8, 1}, {0.00005}},
+                                         {{}, {}, {1.0, -0.2, 0.8, 1}, {0.00005}},
+                                         {{}, {}, {0.1, -1.0, 0.8, 1}, {0.00005}},
+                                         {{}, {}, {0.1, 1.0, 0.8, 1}, {0.00005}}};
     const Formula lit = [](const Args& a) {
-        const bool outside = std::abs(a[2][0]) >= 1;
+        const bool outside = std::abs(a[2][0]) >= 1 || std::abs(a[2][1]) >= 1;
         return R1(outside || a[2][2] - a[3][0] <= 0.5 ? 1.0 : 0.0);
     };
     for (const char* filter : {"shadowPCF1", "shadowPCSS"}) {
