@@ -203,7 +203,9 @@ TEST_F(MultiMeshes, ACopyKeepsItsNameAndTheBoxThatAStreamCameWith) {
     mesh->RemoveGeomInstance(instances[1]);
     mesh->RemoveVertexStream(detail);
     EXPECT_EQ(mesh->VertexStreamCount(), 1);
-    EXPECT_EQ(AutoPtr<GeomInstance>(mesh->AcquireGeomInstance(nullptr, format, 0))->ModelBox(), given);
+    const AutoPtr<GeomInstance> again = mesh->AcquireGeomInstance(nullptr, format, 0);
+    EXPECT_EQ(again->ModelBox(), given);
+    mesh->RemoveGeomInstance(again); // The mesh's list holds no reference of its own.
 
     // One that the copy adds without a box is measured before the mesh adds another with its box.
     copy->AddVertexStream(MakeZigzag(6), Intern(L"far"));
