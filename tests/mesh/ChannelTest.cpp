@@ -652,6 +652,7 @@ TEST_F(Channels, DumpAsText) {
         AutoPtr<MeshVertexIDChannel>(new MeshVertexIDChannel)->DebugOutput(file.get());
         AutoPtr<MeshPolygonPerimeterChannel>(new MeshPolygonPerimeterChannel)->DebugOutput(file.get());
     }
+    EXPECT_EQ(data->VertexID()->ChannelSize(), 16 + 4 * 4) << "an id for each vertex";
 
     EXPECT_EQ(
         folder.Read("dump"),
@@ -836,6 +837,14 @@ TEST_F(Channels, DumpBuffersAsText) {
     }
     layout->SetStdOffsets();
     output.OutputVertexFormat(layout);
+    // The usages that the buffers above leave out.
+    const AutoPtr<VertexFormat> named = new VertexFormat;
+    for (const EVertexFieldUsage usage : {TexCoordUsage(1), TexCoordUsage(2), TexCoordUsage(3),
+                                          EVertexFieldUsage::Tangent, EVertexFieldUsage::ObjectID}) {
+        named->AddField(VertexField(usage, EVertexFieldType::Float1));
+    }
+    named->SetStdOffsets();
+    output.OutputVertexFormat(named);
     const float texels[4] = {1, 2, 0, 0};
     const AutoPtr<AVertexBuffer> unnamed = Sys::Caches().Buffers().Acquire(
         Sys::Caches().VertexFormats().Acquire(layout.Get()), 1, 0, texels, EResourceUsage::Default,
@@ -930,6 +939,13 @@ TEST_F(Channels, DumpBuffersAsText) {
               "  Field 0: Position, float2, \n"
               "  Field 1: UnknownUsage, byte4, \n"
               "  Field 2: EdgeNormalIndex, UnknownType, \n"
+              "\n"
+              "DebugOutputting VertexFormat.\n"
+              "  Field 0: Texture1, float1, \n"
+              "  Field 1: Texture2, float1, \n"
+              "  Field 2: Texture3, float1, \n"
+              "  Field 3: Tangent, float1, \n"
+              "  Field 4: ObjectID, float1, \n"
               "\n"
               "DebugOutputting VertexData.\n"
               "  Field 0: Position, float2, Length = 1\n"
