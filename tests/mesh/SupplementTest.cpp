@@ -323,6 +323,14 @@ TEST_F(Supplement, FramesLines) {
     const auto list = Complete({loop.positions, {0, 1, 2, 5, 3, 99}}, EVertexFormat::Normal, LineList);
     EXPECT_THAT(Read(list, Usage::Normal),
                 ElementsAre(Vector(0, 0, -1), Vector(0, 0, -1), Vector(0.0f), Vector(0.0f), Vector(0.0f)));
+    // Asked again, the tangents are written afresh, zero where no segment lies.
+    {
+        const MappedField<Vector> tangents(list, Usage::Tangent);
+        std::ranges::fill(tangents, Vector(9));
+    }
+    MeshSupplement().CreateLineTangents(list, Indices({0, 1, 2, 5, 3, 99}), LineList);
+    EXPECT_THAT(Read(list, Usage::Tangent),
+                ElementsAre(Vector(1, 0, 0), Vector(1, 0, 0), Vector(0.0f), Vector(0.0f), Vector(0.0f)));
 
     // Indices that cannot be read frame nothing.
     const std::vector<int> order{0, 1, 1, 2};
@@ -469,6 +477,26 @@ TEST_F(Supplement, ChangesNothingWhenItCannotHelp) {
         MeshSupplement::HasRequiredData(Format(EVertexFormat::Normal), Format(EVertexFormat::DrawOrderZ)));
     EXPECT_FALSE(
         MeshSupplement::HasRequiredData(Format(EVertexFormat::Position), Format(EVertexFormat::FloatColor)));
+}
+
+// Where buffers may keep their system copies, a buffer widened on the device keeps its copy too.
+TEST_F(Supplement, WidenedBuffersKeepTheirSystemCopiesWhereBuffersMay) {
+    const bool wasOn = Sys::EnableDualBufferMode();
+    for (const bool on : {true, false}) {
+        Sys::EnableDualBufferMode(on);
+        const AutoPtr<AVirtualDevice> device = CreateDiagDevice();
+        const std::vector<Vector> positions = FlatGrid(1, 1).positions;
+        const AutoPtr<AVertexBuffer> source = device->Caches().Buffers().Acquire(
+            Format(EVertexFormat::Position), 4, 0, positions.data(), EResourceUsage::Default,
+            EAccessFlags::ReadWrite, EBufferState::Device);
+        AVertexBuffer* vertices = source;
+        ASSERT_TRUE(
+            MeshSupplement::AddField(&vertices, Usage::Normal, EVertexFieldType::Float3, true, false));
+        const AutoPtr<AVertexBuffer> widened = vertices;
+        EXPECT_EQ(Read(widened, Usage::Position), positions);
+        EXPECT_EQ(HasAny(widened->BufferState(), EBufferState::DualBuffer), on);
+    }
+    Sys::EnableDualBufferMode(wasOn);
 }
 
 TEST_F(Supplement, WritesVertexIndicesIntoTheFieldsOwnStream) {
