@@ -132,6 +132,14 @@ std::vector<int> PolygonsAroundIDs(MeshData& data) {
     return edges;
 }
 
+std::vector<int> VertexIDs(MeshData& data) {
+    std::vector<int> ids;
+    for (int vertex = 0; vertex < data.NumVertices(); ++vertex) {
+        ids.push_back((*data.VertexID())[vertex]);
+    }
+    return ids;
+}
+
 std::vector<int> PolygonIDs(MeshData& data) {
     std::vector<int> ids;
     for (int face = 0; face < data.NumFaces(); ++face) {
@@ -279,6 +287,7 @@ TEST_F(OutOfMemory, ChannelsAreBuiltOrFailCleanly) {
          },
          Perimeters},
         {"position bindings", BindPositions, PositionChains},
+        {"vertex ids", Build<MeshVertexIDChannel>, VertexIDs},
         {"polygons around vertex ids",
          [](MeshData& data) {
              return Build<MeshVertexFaceChannel>(data) && Build<MeshVertexIDChannel>(data) &&

@@ -440,6 +440,14 @@ TEST_F(Supplement, GeneratorsFillTheFieldsTheyAreAskedFor) {
                                                     TriangleList));
     const AutoPtr<AVertexBuffer> keptLevel = levelled;
     EXPECT_THAT(Read(levelled, Usage::Tangent), testing::Each(Vector(0, 1, 0)));
+    // Away from the origin too, the tangent runs the way u grows.
+    const Textured away[] = {{{-5, 0, 0}, {0, 0}}, {{-4, 0, 0}, {1, 0}}, {{-5, 1, 0}, {0, 0}}};
+    const auto aside = Vertices(EVertexFormat::Position | EVertexFormat::TexCoord0, 3, away);
+    AVertexBuffer* growing = aside;
+    ASSERT_TRUE(
+        MeshSupplement().ComputeMissingData(&growing, Format(EVertexFormat::Tangent), nullptr, TriangleList));
+    const AutoPtr<AVertexBuffer> keptGrowing = growing;
+    EXPECT_THAT(Read(growing, Usage::Tangent), testing::Each(Vector(1, 0, 0)));
 
     // A segment of a list is framed by a right angle about the axis along which it reaches least.
     for (const auto& [end, normal] :
