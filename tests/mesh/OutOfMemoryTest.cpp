@@ -140,8 +140,9 @@ std::vector<int> VertexIDs(MeshData& data) {
     return ids;
 }
 
+/// Whether the channel is built, and then each face's polygon.
 std::vector<int> PolygonIDs(MeshData& data) {
-    std::vector<int> ids;
+    std::vector<int> ids{data.PolygonID()->IsBuilt()};
     for (int face = 0; face < data.NumFaces(); ++face) {
         ids.push_back((*data.PolygonID())[face]);
     }
@@ -358,12 +359,15 @@ TEST_F(OutOfMemory, EdgesAroundAVertexComeWholeOrNotAtAll) {
 }
 
 // Without memory the normals are not made; made, they are summed over the vertices that share a position as
-// with memory, in the stream that they are added to or in new ones, or else the shortage is said.
+// with memory, in the stream that they are added to or in new ones, or else the shortage is said. The grid
+// has more triangles than are weighed in one batch.
 TEST_F(OutOfMemory, NormalsAreSummedOverTheirChainsOrTheShortageIsReported) {
-    const TriangleMesh sphere = Sphere(8, 6).Unwelded();
-    const AutoPtr<AVertexBuffer> source = Vertices(sphere.positions);
-    const AutoPtr<AIndexBuffer> indices = Indices(sphere.indices);
-    for (const bool separateStreams : {false, true}) {
+    for (const auto& [mesh, separate] : {std::pair(Sphere(8, 6).Unwelded(), false),
+                                         {Sphere(8, 6).Unwelded(), true},
+                                         {FlatGrid(91, 91), false}}) {
+        const AutoPtr<AVertexBuffer> source = Vertices(mesh.positions);
+        const AutoPtr<AIndexBuffer> indices = Indices(mesh.indices);
+        const bool separateStreams = separate;
         const auto complete = [&] {
             AVertexBuffer* vertices = source;
             const bool made =
