@@ -242,6 +242,18 @@ TEST_F(ScreenRegionTest, EdgesOfTrianglesArePlacedWhereTheyAreHit) {
     }
 }
 
+// A triangle seen edge on is touched along its sides, and placed where the first side it meets is hit.
+TEST_F(ScreenRegionTest, TrianglesSeenEdgeOnArePlacedOnTheSideThatIsHit) {
+    mSelection.SelectionType(ESelectionType::Touch);
+    mSelection.SelectionOutput(ESelectionOutput::WorldSpace);
+    const Points flat = {{60, 100, 0.5f}, {140, 100, 0.5f}, {180, 100, 0.5f}};
+    for (const float x : {80.0f, 160.0f}) {
+        PointRegion point({x, 100}, 0);
+        ASSERT_TRUE(Select(point, MeshOf(kTriangles, flat), Facet)) << x;
+        EXPECT_THAT(TakePoints(), ElementsAre(IsNear(vec3<float>(x, 100, 0.5f)))) << x;
+    }
+}
+
 // An edge whose ends both lie outside the depth range, and which only a cut at the near or the far plane
 // brings into the region, is placed where a host's region says; the region learns which cut lies inside.
 TEST_F(ScreenRegionTest, EdgesCutIntoTheDepthRangeArePlacedByAHostsRegion) {
@@ -268,6 +280,40 @@ TEST_F(ScreenRegionTest, EdgesCutIntoTheDepthRangeArePlacedByAHostsRegion) {
         ASSERT_TRUE(Select(shape, MeshOf(EPrimitiveType::LineList, line), Edge)) << lambda;
         EXPECT_THAT(mHits[0]->IntersectionPoint(), IsNear(point));
         EXPECT_THAT(Take<float>(&IIntersection::Lambda), ElementsAre(lambda));
+    }
+}
+
+// A triangle hit through a corner inside is placed where a host's region says; the region learns which
+// corners were found outside before it, and which one inside.
+TEST_F(ScreenRegionTest, TrianglesHitThroughACornerArePlacedByAHostsRegion) {
+    struct Shape : RectangleRegion {
+        using RectangleRegion::GetIntersectionPoint;
+        vec2<float> GetIntersectionPoint(int, int, int, EVertexState first, EVertexState second,
+                                         EVertexState third, NodeState&) override {
+            states = {first, second, third};
+            return {0.5f, 0.25f};
+        }
+        std::array<EVertexState, 3> states{};
+    } shape;
+    shape.Min(vec2<float>(50, 50));
+    shape.Max(vec2<float>(150, 150));
+    mSelection.SelectionOutput(ESelectionOutput::WorldSpace);
+    using enum EVertexState;
+    const struct {
+        Points triangle;
+        std::array<EVertexState, 3> states;
+        vec3<float> point;
+    } cases[] = {
+        {{{100, 100, 0.5f}, {300, 100, 0.5f}, {100, 300, 0.5f}}, {Inside, None, None}, {200, 150, 0.5f}},
+        {{{300, 100, 0.5f}, {100, 100, 0.5f}, {300, 300, 0.5f}}, {Outside, Inside, None}, {200, 150, 0.5f}},
+        {{{300, 100, 0.5f}, {300, 300, 0.5f}, {100, 100, 0.5f}},
+         {Outside, Outside, Inside},
+         {250, 200, 0.5f}},
+    };
+    for (const auto& [triangle, states, point] : cases) {
+        ASSERT_TRUE(Select(shape, MeshOf(kTriangles, triangle), Facet)) << point.x;
+        EXPECT_EQ(shape.states, states) << point.x;
+        EXPECT_THAT(TakePoints(), ElementsAre(IsNear(point)));
     }
 }
 
