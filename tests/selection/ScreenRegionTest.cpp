@@ -146,6 +146,12 @@ TEST_F(ScreenRegionTest, PointRanksByDepthOrByDistanceFromTheCursor) {
         MeshOf(EPrimitiveType::PointList, {{300, 200, 0.1f}, {kCursor, 0.6f}, {kCursor, 0.2f}});
     EXPECT_TRUE(Select(mPoint, points, Vertex));
     EXPECT_THAT(TakeIndices(), ElementsAre(1));
+    // Of two vertices as near to the cursor, the later is kept.
+    mSelection.IsFirstHit(false);
+    mSelection.SelectionHint(ESelectionHint::NearestOnly | ESelectionHint::DistanceToCenter);
+    EXPECT_TRUE(
+        Select(mPoint, MeshOf(EPrimitiveType::PointList, {{101, 101, 0.6f}, {101, 101, 0.2f}}), Vertex));
+    EXPECT_THAT(TakeIndices(), ElementsAre(1));
 
     // An item of lines is hit at its nearest crossing, or at its first when the first hit will do.
     mSelection.SelectionHint(ESelectionHint::None);
@@ -522,7 +528,7 @@ TEST_F(ScreenRegionTest, RefusesWhatItCannotTest) {
     EXPECT_THAT(Messages(), ElementsAre("Invalid Selection Type", "Invalid Selection Type"));
     mSelection.SelectionType(ESelectionType::Crossing);
     EXPECT_FALSE(Select(mEverything, mesh, Item) || Select(mEverything, mesh, Facet) ||
-                 Select(mPoint, mesh, Facet));
+                 Select(mPoint, mesh, Facet) || Select(mPoint, mesh, Edge) || Select(mPoint, mesh, Vertex));
 
     // A mesh that has a box but no vertices has nothing to be hit, at any level.
     mSelection.SelectionType(ESelectionType::Touch);
@@ -907,6 +913,32 @@ TEST_F(ScreenRegionTest, EmptyGridCellsDoNotRejectAContainedItem) {
         EXPECT_FALSE(cell->VertexIndexArray()->IsEmpty());
     }
     std::ranges::for_each(cells, std::default_delete<NodeState>());
+}
+
+// A list of vertices longer than the indices walks them no further than they go: the host's fourth index
+// lies past the three it gives.
+TEST_F(ScreenRegionTest, CollectedVerticesComeFromNoIndexPastTheStream) {
+    const Points points = {{100, 100, 0.5f}, {110, 100, 0.5f}, {100, 110, 0.5f}, {120, 120, 0.5f}};
+    const int indices[] = {1, 2, 3, 0};
+    ListOfInts listed;
+    for (const int vertex : {0, 1, 2, 3}) {
+        listed.Add(vertex);
+    }
+    Use(mEverything);
+    NodeState state = mNode;
+    state.SelectionLevel(Vertex);
+    state.VertexIndexArray(&listed);
+    float distance = 1;
+    int index = -1;
+    mEverything.TestVerticesToBox(4, 3, points[0].Data(), EPrimitiveType::PointList, {}, nullptr, mSelection,
+                                  state, distance, index, nullptr);
+    EXPECT_TRUE(mEverything.CollectVertices(3, indices, false, EPrimitiveType::PointList, nullptr, nullptr,
+                                            mSelection, state, &mHits));
+    EXPECT_THAT(TakeIndices(), ElementsAre(0, 1, 2));
+
+    // Nothing is collected without a list to collect into.
+    EXPECT_FALSE(mEverything.CollectVertices(3, indices, false, EPrimitiveType::PointList, nullptr, nullptr,
+                                             mSelection, state, nullptr));
 }
 
 class ClientArrayPickTest : public ScreenRegionTest {
