@@ -994,8 +994,8 @@ TEST_F(ClientArrayPickTest, AnItemInsideAnAreaLiesWhollyWithinIt) {
     int number = 0;
     for (const auto& [region, inside] : cases) {
         EXPECT_EQ(Pick(*region, kTriangles, triangle), inside) << number++;
-        EXPECT_EQ(mHits.Count(), inside ? 1 : 0);
-        mHits.Clear();
+        // Placed at its first vertex, as a mesh is.
+        EXPECT_EQ(TakePoints(), inside ? Points{triangle[0]} : Points()) << number;
     }
 }
 
