@@ -254,11 +254,14 @@ std::vector<Vector> PlainNormals(const TriangleMesh& mesh, EPrimitiveType type) 
 }
 
 TEST_F(Supplement, SumsFaceNormalsInDrawingOrder) {
-    // Enough faces for several batches, one face with a corner twice and one that names no vertex.
+    // Enough faces for several batches, one face with a corner twice, one that names no vertex and one with
+    // a corner at infinity, whose normal is no number.
     TriangleMesh field = QuadGrid(150, 120, [](int x, int y) {
         return Vector(0.1f * x, 0.1f * y, std::sin(0.3f * x) * std::cos(0.2f * y));
     });
-    field.indices.insert(field.indices.end(), {5, 5, 9, 3, 4, 1'000'000, 7, 8, 9});
+    const int far = static_cast<int>(field.positions.size());
+    field.positions.emplace_back(std::numeric_limits<float>::infinity(), 0.0f, 0.0f);
+    field.indices.insert(field.indices.end(), {5, 5, 9, 3, 4, 1'000'000, 7, 8, 9, 10, 11, far});
     for (const EPrimitiveType type : {TriangleList, TriangleStrip}) {
         const std::vector<Vector> expected = PlainNormals(field, type);
         EXPECT_EQ(Read(Complete(field, EVertexFormat::Normal, type), Usage::Normal), expected);
