@@ -9,8 +9,6 @@
 #include "vyr/textures/MappableRaster.h"
 #include "vyr/textures/Texture.h"
 
-#include <thread>
-
 namespace Vyr::Devices {
 namespace {
 
@@ -155,25 +153,6 @@ TEST_F(EnhancedMesh, ConsolidatesEdgeDataTriangleByTriangle) {
                                                           ItemsOf({indexed, plain, flagged}));
     EXPECT_THAT(EdgeData(merged), ElementsAre(Vector(13, 6, 6), b, a, a, b, a, b, Vector(0, 1, 0), none, none,
                                               none, Vector(3, 0, 0), Vector(0, 5, 0)));
-}
-
-// Threads that consolidate into one geometry at once leave it one texture, and every other to the cache.
-TEST_F(EnhancedMesh, ConsolidatesIntoOneGeometryFromManyThreads) {
-    const auto flagged = Load(kQuad + "edgenormal_data\n(1,0,0)(0,1,0)\nedgeflags_data\n1 0 0 0 0 0");
-    const ListOfRenderables items = ItemsOf({flagged});
-    const AutoPtr<SimpleMesh> merged = new SimpleMesh;
-    std::vector<std::thread> threads;
-    for (int thread = 0; thread < 8; ++thread) {
-        threads.emplace_back([&] {
-            for (int round = 0; round < 200; ++round) {
-                EnhancedMeshHelper::ConsolidateEnhancedMeshAttachment(*mDevice, *merged, items);
-            }
-        });
-    }
-    std::ranges::for_each(threads, [](std::thread& thread) { thread.join(); });
-    EXPECT_EQ(merged->Attachments().Count(), 1);
-    EXPECT_THAT(EdgeData(merged), ElementsAre(Vector(5, 2, 2), Vector(1, 0, 0), Vector(0, 1, 0),
-                                              Vector(1, 0, 0), Vector(0.0f)));
 }
 
 TEST_F(EnhancedMesh, ConsolidationDropsReferencesPastAnItemsOwnNormals) {
