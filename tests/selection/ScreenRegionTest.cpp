@@ -770,6 +770,16 @@ TEST_F(ScreenRegionTest, APointKeepsItsLastRealToleranceAndMoves) {
     EXPECT_EQ(point.BoundingBox(), Box3(295, 70, 0, 305, 80, 0));
 }
 
+// A triangle that a lasso meets only across a side, with no corner inside, is placed at the start of the
+// first side that crosses: here b, of the side from b to c.
+TEST_F(ScreenRegionTest, ALassoPlacesATriangleAtTheSideItCrosses) {
+    mSelection.SelectionOutput(ESelectionOutput::WorldSpace);
+    auto lasso = Outline<LassoRegion>({{90, 90}, {110, 90}, {110, 110}, {90, 110}});
+    const Points triangle = {{20, 150, 0.5f}, {100, 20, 0.5f}, {100, 180, 0.5f}};
+    ASSERT_TRUE(Select(lasso, MeshOf(kTriangles, triangle), Facet));
+    EXPECT_THAT(TakePoints(), ElementsAre(IsNear(triangle[1])));
+}
+
 TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
     // A U, open towards the top, whose closing edge is its left side.
     auto lasso = Outline<LassoRegion>(
@@ -976,6 +986,20 @@ TEST_F(ClientArrayPickTest, AnItemCrossedByAnAreaIsPlacedAtItsFirstVertex) {
     Pick(small, EPrimitiveType::PointList, points);
     EXPECT_EQ(mHits[0]->HitDistance(), -1);
     EXPECT_THAT(TakePoints(), ElementsAre(points[1]));
+}
+
+// A query that wants no points gets none, from client arrays or from a mesh, at any level.
+TEST_F(ClientArrayPickTest, AQueryThatWantsNoPointsGetsNone) {
+    mSelection.SelectionOutput(ESelectionOutput::NoPoint);
+    const Points triangle = Covering(kCursor, 0.5f);
+    RectangleRegion small = Rectangle(kCursor, kCursor + 5.0f);
+    for (ISelectionRegion* region : std::initializer_list<ISelectionRegion*>{&small, &mPoint}) {
+        ASSERT_TRUE(Pick(*region, kTriangles, triangle));
+        for (const ESelectionLevel level : {Item, Facet, Edge, Vertex}) {
+            Select(*region, MeshOf(kTriangles, triangle), level);
+        }
+        EXPECT_THAT(TakePoints(), testing::Each(vec3<float>(0.0f)));
+    }
 }
 
 // Taken whole, an item lies inside an area when all of it does: in a convex area its corners settle it, in a
