@@ -233,7 +233,9 @@ TEST_F(HitTestTest, SilhouetteHoldsEveryCornerFromAllTwentySixSides) {
         const bool found = HitTest::Get2DProjectionOfBox(box, {center + offset, 1}, &world, &objectLocale,
                                                          nullptr, &viewProj, outline, count, bounds);
         ASSERT_EQ(found, offset != Point3());
-        ASSERT_EQ(count > 0, found);
+        // Square on to a face the outline is that face; from anywhere else it has six corners.
+        const int axes = (offset.x != 0) + (offset.y != 0) + (offset.z != 0);
+        ASSERT_EQ(count, axes == 0 ? 0 : axes == 1 ? 4 : 6) << "side " << side;
         for (int corner = 0; found && corner < 8; ++corner) {
             const Point2 p = viewProj.TransformProjected(vec4<float>(box[corner] + center, 1)).xy() * 0.99f;
             EXPECT_TRUE(HitTest::PointInPolygon(p, outline, count) && bounds.Contains(p))

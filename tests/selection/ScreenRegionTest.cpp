@@ -591,6 +591,9 @@ TEST_F(ScreenRegionTest, EveryRegionRefusesToPickWithoutAWindowSize) {
         EXPECT_TRUE(Select(*region, mesh, Facet));
         EXPECT_THAT(TakeFacets(), ElementsAre(1));
     }
+    // Set up to select nothing, each kept its own shape.
+    EXPECT_EQ(circle.Radius(), 8);
+    EXPECT_EQ(rectangle.Min(), kCursor - 8.0f);
 }
 
 TEST_F(ScreenRegionTest, WorldPointsFollowTheCameraFarFromTheOrigin) {
@@ -778,6 +781,10 @@ TEST_F(ScreenRegionTest, ALassoPlacesATriangleAtTheSideItCrosses) {
     const Points triangle = {{20, 150, 0.5f}, {100, 20, 0.5f}, {100, 180, 0.5f}};
     ASSERT_TRUE(Select(lasso, MeshOf(kTriangles, triangle), Facet));
     EXPECT_THAT(TakePoints(), ElementsAre(IsNear(triangle[1])));
+    // A lasso of two points is a stroke, which the edges that cross it touch.
+    auto stroke = Outline<LassoRegion>({{90, 95}, {110, 105}});
+    EXPECT_TRUE(Select(stroke, MeshOf(EPrimitiveType::LineList, {{100, 50, 0.5f}, {100, 150, 0.5f}}), Edge));
+    EXPECT_FALSE(Select(stroke, MeshOf(EPrimitiveType::LineList, {{120, 50, 0.5f}, {120, 150, 0.5f}}), Edge));
 }
 
 TEST_F(ScreenRegionTest, LassoIsClosedAndKnowsItsNotch) {
