@@ -178,6 +178,7 @@ TEST_F(Channels, RecoverAPolygonWithAHole) {
     }
     EXPECT_TRUE(data->PolygonEdge()->MakeSeamsPolygonEdges(data->EdgeMatch(), data->FaceBuffer()));
     EXPECT_FALSE(data->PolygonEdge()->MakeSeamsPolygonEdges(data->EdgeMatch(), data->FaceBuffer()));
+    EXPECT_FALSE(data->PolygonEdge()->MakeSeamsPolygonEdges(data->EdgeMatch(), nullptr)) << "no faces";
     ASSERT_TRUE(
         (Build<MeshPolygonIDChannel, MeshPolygonPerimeterChannel, MeshPolygonEdgeSeamIDChannel>(data)));
     ASSERT_EQ(data->PolygonID()->NumPolygons(), 1);

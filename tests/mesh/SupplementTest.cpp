@@ -225,6 +225,10 @@ TEST_F(Supplement, SplitsPositionChainsByAField) {
     supplement.PositionBinding()->GetChain(0, 2, room);
     EXPECT_THAT(room, ElementsAre(0, testing::Ne(-7), -7)) << "a chain of four is cut to the room for two";
     EXPECT_EQ(supplement.PositionBinding()->GetChainPrev(0), 3);
+
+    // Finding the positions again starts afresh: the colours' own chains are let go.
+    supplement.DetectPositionBindings(vertices, 0);
+    EXPECT_EQ(supplement.VertexBinding(Usage::Color), supplement.PositionBinding());
 }
 
 /// The normals that one thread sums face after face in drawing order, each face weighted by its corner
