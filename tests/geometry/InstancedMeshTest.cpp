@@ -199,6 +199,12 @@ TEST_F(DynamicInstancedMeshes, AdoptTheRecordsOfABufferAndCopyThemOnAssignment) 
     mMesh->InstanceBuffer()->Buffer()->VertexCount(1);
     mMesh->Commit(*mContext);
     EXPECT_EQ(Uploaded(*mMesh), Translations({{1, 2}, {3, 4}}));
+
+    // The constants mirror the records as they lie in the stream, whatever format overrides theirs.
+    mMesh->OverrideInstanceFormat(NewFormat({{TexCoordUsage(2), Float2}}));
+    mMesh->InstanceBuffer(Moved({{5, 6}, {7, 8}}));
+    EXPECT_EQ(mMesh->ConstantsPerInstance(), 16);
+    EXPECT_EQ(mMesh->ConstantAt(1, 13), 8);
 }
 
 TEST_F(DynamicInstancedMeshes, AFormatOfSeveralStreamsDrawsNothing) {

@@ -202,7 +202,7 @@ TEST_F(ScreenSpaceDistances, AreMeasuredAgainOnlyForAnotherViewIfCached) {
         SetViewport(200);
         Measure(item);
         const unsigned stamp = MeshOf(item).VertexBuffer()->BufferUpdateTimeStamp();
-        Measure(item);
+        EXPECT_TRUE(Measure(item)) << "what is kept still counts as measured";
         EXPECT_EQ(MeshOf(item).VertexBuffer()->BufferUpdateTimeStamp() == stamp, cacheMatrix);
         SetViewport(20);
         Measure(item);

@@ -118,6 +118,10 @@ TEST_F(MultiMeshes, AnInstanceAnswersToTheFieldsAndParentItIsGiven) {
 
 TEST_F(MultiMeshes, WhatAnInstanceUsesStays) {
     const AutoPtr<GeomInstance> instance = Acquire({{Position, Float3}});
+    // A copy lists the instance too, and so keeps what it uses.
+    const AutoPtr<MultiMesh> copy = new MultiMesh(*mMesh);
+    EXPECT_EQ(copy->GeomInstanceAt(0), instance.Get());
+    EXPECT_TRUE(copy->IsSubGeomUsed(copy->SubGeom(0)));
     const AutoPtr<VertexBufferSet> replacement = new VertexBufferSet(mDevice, nullptr, 1);
     mMesh->VertexStreams(replacement);
     mMesh->RemoveVertexStream(mPositions);
@@ -262,6 +266,11 @@ TEST_F(MultiMeshes, ANewSetOfStreamsIsDerivedAfresh) {
     replacement->Add(AutoPtr(MakeVertices(EVertexFormat::Position, apart)), Intern(L"xyz"));
     mesh->VertexStreams(replacement);
     EXPECT_EQ(normalsOf(*mesh), normalsOf(*meshOf(apart)));
+    // So for a mesh that takes another's streams by assignment.
+    const AutoPtr<MultiMesh> assigned = meshOf(folded);
+    EXPECT_EQ(normalsOf(*assigned), foldedNormals);
+    *assigned = *meshOf(apart);
+    EXPECT_EQ(normalsOf(*assigned), normalsOf(*meshOf(apart)));
 }
 
 TEST_F(MultiMeshes, IndirectStreamsAreTheVertexInputAndTheSharedOnesShaderResources) {
