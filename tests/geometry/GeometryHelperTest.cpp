@@ -84,6 +84,12 @@ TEST_F(Extraction, GivesTheChosenPrimitivesAsAList) {
         << "the vertices of a mesh without indices may pass 16 bits";
     EXPECT_EQ(Extract(MakeMesh(PatchList(3), 3), {0}), nullptr);
     EXPECT_THAT(Messages(), ElementsAre("Invalid primitive type"));
+
+    // Nor while the indices are mapped elsewhere.
+    const AutoPtr<SimpleMesh> busy = MakeMesh(LineList, 9, reversed);
+    const MappedIndices writing(busy->IndexBuffer(), EAccessFlags::Write);
+    ASSERT_TRUE(writing);
+    EXPECT_EQ(Extract(busy, {1}), nullptr);
 }
 
 // Indices looked up through the mesh's own are made as those were; ids of points, and mapped lines, are made
