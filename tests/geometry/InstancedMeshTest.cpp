@@ -62,6 +62,15 @@ TEST_F(InstancedMeshes, ADrawLeavesBindingsAndMarksAsItFoundThem) {
     EXPECT_FALSE(HasAny(mesh->VertexBuffer()->State(), EResourceState::InUse));
 }
 
+TEST_F(InstancedMeshes, DrawNothingWhileTheDeviceRefusesTheirIndices) {
+    const AutoPtr<InstancedMesh> mesh =
+        new InstancedMesh(TriangleList, MakeZigzag(12), NewIndices(mDevice, {0, 1, 2}), Moved({{0, 0}}));
+    Diag(mDevice).FailCalls("CreateIndexBufferObject");
+    EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
+    Diag(mDevice).FailCalls("CreateIndexBufferObject", false);
+    EXPECT_THAT(DrawCalls(*mesh), ElementsAre("DrawInstanced(4, 1, 0, 1, 0)"));
+}
+
 TEST_F(InstancedMeshes, RecordsMoveToTheDeviceOnlyIfItWantsThem) {
     const AutoPtr<InstancedMesh> mesh = MakeInstanced(Moved({{0, 0}}));
     const AutoPtr<ADrawContext> unwilling =

@@ -242,13 +242,21 @@ TEST_F(MultiDrawIndirectMeshes, AnInventoryIsEditedDrawByDrawAndAssignedWhole) {
     EXPECT_EQ(Inventory().Data(), nullptr);
 }
 
-TEST_F(MultiDrawIndirectMeshes, ACloneDrawsOnceItHasInstances) {
+TEST_F(MultiDrawIndirectMeshes, ACloneDrawsOnceItHasInstancesAndAnAssignedMeshAtOnce) {
     const AutoPtr<MultiDrawIndirectMesh> clone = mMesh->Clone();
     EXPECT_THAT(Drawn(*clone, mDevice), IsEmpty());
     clone->InstanceBuffer(NewInstances());
     EXPECT_EQ(Drawn(*clone, mDevice), (Windows{{0, 5}}));
     EXPECT_EQ(clone->ConstantsPerInstance(), 16);
     EXPECT_EQ(clone->MergedVertexFormat(), mMesh->MergedVertexFormat());
+
+    // An assigned mesh shares everything, its window too, and draws at once.
+    mMesh->DrawOffset(1);
+    mMesh->DrawCount(2);
+    const AutoPtr<MultiDrawIndirectMesh> assigned = new MultiDrawIndirectMesh;
+    *assigned = *mMesh;
+    EXPECT_EQ(assigned->Inventory(), mMesh->Inventory());
+    EXPECT_EQ(Drawn(*assigned, mDevice), (Windows{{1, 2}}));
 }
 
 } // namespace

@@ -51,16 +51,35 @@ protected:
         });
     }
 
+    /// Shows the raster's texels as they are.
+    AutoPtr<SolidEffectInstance> TexelsOf(IBaseRaster* raster) {
+        const AutoPtr<SolidEffectInstance> solid = NewSolid(mDevice);
+        solid->Texture(TextureInstance::CreateFromRaster(*mContext, raster, ETextureFilter::Point,
+                                                         ETextureAddress::Clamp));
+        return solid;
+    }
+
     DrawManager& mDrawing = Sys::Drawing();
     const AutoPtr<SimpleMesh> mGeometry = MakeQuad();
 };
 
+// A quad shows a texture upright, and a target too, whose rows run the other way.
+TEST_F(ScreenShapes, AQuadShowsTexturesAndTargetsUpright) {
+    const Image pattern = Pattern(10, 6);
+    const auto target = MakeTarget(EFORMAT_R8G8B8A8_UNORM, 1, 10, 6);
+    RenderInto({target}, nullptr,
+               [&] { mDrawing.DrawScreenQuad(*mContext, true, *TexelsOf(MakeTexture(pattern))); });
+    ASSERT_THAT(ReadBack(target), SamePixels(pattern));
+    EXPECT_THAT(Render([&] {
+                    mDrawing.DrawScreenQuad(*mContext, true, *TexelsOf(target), {3, 2}, {10, 6});
+                }),
+                SamePixels(Placed(pattern, 3, 2)));
+}
+
 // A quad is made anew for each part of its texture that is asked for.
 TEST_F(ScreenShapes, AQuadShowsThePartOfItsTextureAskedFor) {
     const Image pattern = Pattern(8, 8);
-    const AutoPtr<SolidEffectInstance> solid = NewSolid(mDevice);
-    solid->Texture(TextureInstance::CreateFromRaster(*mContext, MakeTexture(pattern), ETextureFilter::Point,
-                                                     ETextureAddress::Clamp));
+    const AutoPtr<SolidEffectInstance> solid = TexelsOf(MakeTexture(pattern));
     const Image picture = Render([&] {
         mDrawing.DrawScreenQuad(*mContext, true, *solid, {0, 0}, {4, 2});
         mDrawing.DrawScreenQuad(*mContext, true, *solid, {0, 0}, {4, 2}, 0, true, {0.5f, 0.25f, 1, 0.5f});
@@ -84,6 +103,14 @@ TEST_F(ScreenShapes, ABitmapLiesUprightOnItsOwnPixels) {
     EXPECT_THAT(Render(draw),
                 SamePixels(Placed(Image(7, 5, [&](int x, int y) { return pattern.At(x, 4 - y); }), 20, 9)));
     EXPECT_NE(mDevice->Caches().EffectInsts().Acquire(VYR_NAME(L"DrawMgrSolidTex")), nullptr);
+
+    // Under the host's own states it passes a depth test against a cleared target.
+    texture->FirstRowIsTopOfImage(true);
+    EXPECT_THAT(Render([&] {
+                    UseState("ZLess");
+                    mDrawing.DrawBitmap(*mContext, {20, 9}, texture, 1, /*setStates=*/false);
+                }),
+                SamePixels(Placed(pattern, 20, 9)));
 }
 
 // A geometry drawn as a bitmap has its rectangle, y downwards, fill the viewport whatever the camera; the
