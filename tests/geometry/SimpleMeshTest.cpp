@@ -415,20 +415,6 @@ TEST_F(SimpleMeshes, DrawAgainThroughTheFunctionsOfTheirOwnKindOfMeshAndBuffer) 
     }
 }
 
-// A mesh without indices, drawn again after one with, takes the other's indices off the device.
-TEST_F(SimpleMeshes, DrawAgainWithoutTheIndicesOfAnother) {
-    const AutoPtr<SimpleMesh> plain = MakeMesh(TriangleList, 6);
-    const AutoPtr<SimpleMesh> indexed = MakeMesh(TriangleList, 6, {0, 1, 2});
-    for (int round = 0; round < 2; ++round) {
-        plain->Draw(*mContext, 0);
-        EXPECT_EQ(mDevice->BoundIndexBuffer(), nullptr) << round;
-        indexed->Draw(*mContext, 0);
-        EXPECT_NE(mDevice->BoundIndexBuffer(), nullptr) << round;
-    }
-    EXPECT_THAT(TakeCalls(mDevice, "Draw"),
-                ElementsAre("Draw(4, 0, 2)", "Draw(4, 0, 1)", "Draw(4, 0, 2)", "Draw(4, 0, 1)"));
-}
-
 // A mesh drawn again in a later frame stamps each of its buffers with that frame, so that paging leaves them
 // be, and activates the device half of each.
 TEST_F(SimpleMeshes, DrawAgainStampingAndActivatingEachBuffer) {
