@@ -2,6 +2,7 @@
 
 #include "selection/MeshPickFixture.h"
 #include "support/TestAllocator.h"
+#include "vyr/draw/RenderItem.h"
 #include "vyr/geometry/SplitMesh.h"
 #include "vyr/geometry/SymbolSet.h"
 #include "vyr/selection/CircleRegion.h"
@@ -142,6 +143,16 @@ TEST_F(MeshPicks, PartsAreTestedWhereTheyArePlacedEachAfresh) {
     mState.IsAllInside(true);
     EXPECT_TRUE(Select(rightHalf, instances, Item));
     EXPECT_THAT(Take<int>(&IIntersection::InstanceID), ElementsAre(0, 1, 2, 3));
+
+    // The item's world applies after an instance's place.
+    mState = NodeState();
+    const AutoPtr<RenderItem> halved = new RenderItem;
+    halved->WorldMatrix(new SharedMatrix(ADevMatrix(0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)));
+    const auto offCentre = InstancesOf(*MeshOf(EPrimitiveType::PointList, {{0.2f, 0, 0}}), {{0.5f, 0, 0.5f}});
+    EXPECT_TRUE(Select(mWindow, offCentre, Vertex, nullptr, halved));
+    const std::vector<Point> points = Take<Point>(&IIntersection::IntersectionPoint);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_LT(Length(points[0] - Point(0.35f, 0, 0.5f)), 1e-6f);
 }
 
 // Two triangles, the left one in the region. Below item level a mesh gives the elements in the region, or all

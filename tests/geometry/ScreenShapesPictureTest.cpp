@@ -113,6 +113,36 @@ TEST_F(ScreenShapes, ABitmapLiesUprightOnItsOwnPixels) {
                 SamePixels(Placed(pattern, 20, 9)));
 }
 
+// A bitmap with alpha blends over what is there and shows only what its texture was padded from; an opacity
+// beyond 1 draws nothing.
+TEST_F(ScreenShapes, ABitmapBlendsByItsAlphaAndShowsOnlyWhatWasNotPadded) {
+    mBackground = kBlue;
+    const auto texture = MakeTexture(Image(4, 4, kGreen).Fill(0, 0, 2, 2, kRed).Fill(1, 0, 2, 2, kClear));
+    texture->ResizeMethod(EResizeMethod::Pad);
+    texture->OriginalWidth(2);
+    texture->OriginalHeight(2);
+    const Image picture = Render([&] {
+        mDrawing.DrawBitmap(*mContext, {4, 4}, texture);
+        mDrawing.DrawBitmap(*mContext, {8, 8}, texture, /*opacity=*/1.5f);
+    });
+    EXPECT_THAT(picture, SamePixels(Image(mWidth, mHeight, kBlue).Fill(4, 4, 5, 6, kRed)));
+}
+
+// A box lies at its corners, or where the world matrix moves them when asked, in the colour given; the world
+// matrix stays the context's.
+TEST_F(ScreenShapes, ABoxLiesInTheWorldOnlyWhenAskedInItsColour) {
+    const SBox3 box(-1, 0, 0.25, -0.5, 0.5, 0.75);
+    const ADevMatrix world = Translation(vec4<float>(1, 0, 0, 0));
+    const Image picture = Render([&] {
+        mContext->WorldMatrix(new SharedMatrix(world));
+        mDrawing.DrawBox(*mContext, box, /*filled=*/true, /*inWorld=*/false, kRed);
+        mDrawing.DrawBox(*mContext, box, /*filled=*/true, /*inWorld=*/true, kGreen);
+        EXPECT_EQ(*mContext->WorldMatrix(), world);
+    });
+    EXPECT_THAT(picture,
+                SamePixels(Image(mWidth, mHeight).Fill(0, 8, 8, 16, kRed).Fill(16, 8, 24, 16, kGreen)));
+}
+
 // A geometry drawn as a bitmap has its rectangle, y downwards, fill the viewport whatever the camera; the
 // viewport and the camera are left as they were.
 TEST_F(ScreenShapes, ABitmapGeometryFillsTheViewportFromItsRectangle) {
