@@ -57,6 +57,15 @@ TEST_F(MultiMeshes, AFieldThatNamesAStreamReadsItUnderItsOwnUsage) {
     EXPECT_EQ(mMesh->IndexOfVertexStream(Named, Intern(L"xyz")), 1);
     EXPECT_EQ(mMesh->IndexOfVertexStream(Named, nullptr), -1);
     EXPECT_EQ(mMesh->IndexOfIndirectStream(Named, nullptr), -1);
+
+    // A named field goes by its field's name where it has one, and else by its usage's.
+    for (UString* const fieldName : {Intern(L"xyz"), static_cast<UString*>(nullptr)}) {
+        const AutoPtr<GeomInstance> named =
+            Acquire({{fieldName ? Intern(L"elsewhere") : Intern(L"xyz"), Float3, fieldName}});
+        ASSERT_TRUE(named) << (fieldName != nullptr);
+        EXPECT_EQ((*named->VertexBuffer())[0], mPositions);
+        mMesh->RemoveGeomInstance(named);
+    }
 }
 
 TEST_F(MultiMeshes, AnInstanceIsFoundAgainByFormatObjectSubGeometryAndName) {
@@ -71,6 +80,7 @@ TEST_F(MultiMeshes, AnInstanceIsFoundAgainByFormatObjectSubGeometryAndName) {
                                             mMesh->AcquireGeomInstance(name, format, 1),
                                             Acquire({{Position, Float3}})};
     EXPECT_EQ(mMesh->GeomInstanceCount(), 4);
+    EXPECT_EQ(mMesh->AcquireGeomInstance(nullptr), nullptr) << "no instance goes by no name";
     mMesh->RemoveGeomInstance(first);
     EXPECT_EQ(mMesh->AcquireGeomInstance(name), others[1]);
 }
