@@ -290,13 +290,19 @@ TEST_F(MultiMeshes, IndirectStreamsAreTheVertexInputAndTheSharedOnesShaderResour
     EXPECT_EQ(instance->VertexCount(), 9);
 
     const AutoPtr<GeomInstance> copy = new GeomInstance(*instance);
+    // Drawn in a later frame, the shared streams, which nothing activates, are stamped with it.
+    const int frame = Sys::FrameStamp();
+    Sys::FrameStamp(frame + 3);
     copy->Draw(*AutoPtr(new ADrawContext(mDevice)), 0);
+    Sys::FrameStamp(frame);
+    EXPECT_EQ(mPositions->FrameStamp(), frame + 3);
     std::vector<std::string> calls = TakeCalls(mDevice);
     std::erase_if(calls, [](const std::string& call) {
-        return !call.starts_with("SetShaderResource") && !call.starts_with("Draw");
+        return !call.starts_with("SetShaderResource") && !call.starts_with("Draw") &&
+               !call.starts_with("SetIndexBuffer");
     });
-    EXPECT_THAT(calls, ElementsAre(testing::StartsWith("SetShaderResource(1, 0, ptr"), "Draw(3, 0, 8)",
-                                   testing::StartsWith("SetShaderResource(1, 0, null")));
+    EXPECT_THAT(calls, ElementsAre("SetIndexBuffer(null)", testing::StartsWith("SetShaderResource(1, 0, ptr"),
+                                   "Draw(3, 0, 8)", testing::StartsWith("SetShaderResource(1, 0, null")));
 }
 
 } // namespace
