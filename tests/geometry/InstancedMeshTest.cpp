@@ -62,6 +62,17 @@ TEST_F(InstancedMeshes, ADrawLeavesBindingsAndMarksAsItFoundThem) {
     EXPECT_FALSE(HasAny(mesh->VertexBuffer()->State(), EResourceState::InUse));
 }
 
+// The vertices and the records are bound each from its own start.
+TEST_F(InstancedMeshes, BindTheirStreamsFromTheirStarts) {
+    const AutoPtr<InstancedMesh> mesh = MakeInstanced(Moved({{0, 0}, {1, 0}}));
+    mesh->VertexBuffer()->StartOffset(0, 3);
+    mesh->InstanceBuffer()->Buffer()->StartOffset(0, 1);
+    TakeCalls(mDevice);
+    mesh->Draw(*mContext, 0);
+    EXPECT_THAT(TakeCalls(mDevice, "SetVertexBuffers"),
+                ElementsAre("SetVertexBuffers(2, ptr, ptr, 3, 1)", "SetVertexBuffers(0)"));
+}
+
 TEST_F(InstancedMeshes, DrawNothingWhileTheDeviceRefusesTheirIndices) {
     const AutoPtr<InstancedMesh> mesh =
         new InstancedMesh(TriangleList, MakeZigzag(12), NewIndices(mDevice, {0, 1, 2}), Moved({{0, 0}}));
