@@ -102,6 +102,7 @@ TEST_F(SymbolSets, KeepTheirSystemCopiesWhereBuffersMay) {
 TEST_F(SymbolSets, NeverDrawMoreThanWasBuiltOrIsLeft) {
     mSet->Add({});
     EXPECT_THAT(DrawCalls(*mSet), IsEmpty());
+    EXPECT_EQ(mSet->VertexCount(), 0) << "nothing is built yet";
     mSet->Update();
     mSet->Add({});
     EXPECT_THAT(DrawCalls(*mSet), ElementsAre("Draw(4, 0, 2)"));
@@ -121,9 +122,16 @@ TEST_F(SymbolSets, TheModelBoxFollowsEveryEdit) {
     EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 3, 7, 2, 9));
     mSet->RemoveAt(0);
     EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 5, 0, 0, 9));
+    mSet->Clear();
+    EXPECT_TRUE(mSet->ModelBox().IsEmpty());
 }
 
 TEST_F(SymbolSets, CopiesHaveMeshesOfTheirOwn) {
+    AutoPtr<ASimpleTexture> catalog;
+    mDevice->Caches().Textures().Acquire({.width = 16, .height = 16, .format = EFORMAT_R8G8B8A8_UNORM},
+                                         nullptr, EResizeMethod::KeepSize, catalog);
+    mSet->Catalog(catalog);
+    mSet->Name(Intern(L"marks"));
     mSet->Add({});
     mSet->IsScreenSpace(true);
     mSet->Update();
@@ -139,7 +147,13 @@ TEST_F(SymbolSets, CopiesHaveMeshesOfTheirOwn) {
         EXPECT_EQ(copy->VertexCount(), 4);
         EXPECT_EQ(ToBits(copy->SymbolStyle()), 0x10001u);
         EXPECT_THAT(DrawCalls(*copy), ElementsAre("Draw(4, 0, 2)"));
+        EXPECT_EQ(copy->Name(), Intern(L"marks"));
+        EXPECT_EQ(copy->Catalog(), catalog.Get());
     }
+    // Normals that one copy derives are its own.
+    ASSERT_TRUE(clone->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::Normal), 0));
+    EXPECT_TRUE(clone->VertexFormat()->Contains(EVertexFieldUsage::Normal));
+    EXPECT_FALSE(assigned->VertexFormat()->Contains(EVertexFieldUsage::Normal));
 }
 
 } // namespace
