@@ -232,7 +232,9 @@ TEST_F(MeshPicks, SymbolsAreHitAtTheirAnchors) {
     EXPECT_THAT(Each<int>(&IIntersection::Index), ElementsAre(1, 2));
     EXPECT_THAT(Take<Point>(&IIntersection::IntersectionPoint), ElementsAre(anchors[1], anchors[2]));
     mState.IsAllInside(true);
+    mState.InstanceID(4);
     EXPECT_TRUE(Select(rightHalf, symbols, Vertex));
+    EXPECT_THAT(Each<int>(&IIntersection::InstanceID), ElementsAre(4, 4, 4)) << "the node's instance";
     EXPECT_THAT(Each<int>(&IIntersection::Index), ElementsAre(0, 1, 2));
     EXPECT_EQ(Take<Point>(&IIntersection::IntersectionPoint), anchors);
 

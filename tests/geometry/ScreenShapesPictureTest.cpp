@@ -93,9 +93,11 @@ TEST_F(ScreenShapes, AQuadShowsThePartOfItsTextureAskedFor) {
 TEST_F(ScreenShapes, ABitmapLiesUprightOnItsOwnPixels) {
     const Image pattern = Pattern(7, 5);
     const auto texture = MakeTexture(pattern);
+    mView = Translation({0.5f, 0, 2, 0});
     mProjection = ADevMatrix::ComputeFOVProjection(1, 2, 1, 10, true).ToMat4();
     const auto draw = [&] {
         mDrawing.DrawBitmap(*mContext, {20, 9}, texture);
+        EXPECT_EQ(*mContext->ViewMatrix(), ADevMatrix(mView));
         EXPECT_EQ(*mContext->ProjMatrix(), ADevMatrix(mProjection));
     };
     EXPECT_THAT(Render(draw), SamePixels(Placed(pattern, 20, 9)));
