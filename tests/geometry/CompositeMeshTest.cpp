@@ -284,8 +284,23 @@ TEST_F(SplitMeshes, CompleteAndMeasureEverySubMesh) {
     mMesh->GetTextureDomain(minimum, maximum);
     EXPECT_EQ(Box3(minimum, maximum), Box3(2, 3, 0, 5, 7, 1));
 
-    EXPECT_TRUE(mMesh->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::DrawOrderZ), 0));
+    AVertexFormat* const required = AcquireFormat(mDevice, EVertexFormat::DrawOrderZ);
+    {
+        // Any part that fails fails the whole.
+        const MappedStream busy(static_cast<SimpleMesh*>((*mMesh)[0])->VertexBuffer(), 0,
+                                EAccessFlags::Write);
+        EXPECT_FALSE(mMesh->ComputeMissingVertexData(required, 0));
+    }
+    EXPECT_TRUE(mMesh->ComputeMissingVertexData(required, 0));
     EXPECT_TRUE((*mMesh)[1]->VertexFormat()->Contains(EVertexFieldUsage::DrawOrderZ));
+    EXPECT_FALSE(mMesh->ComputeMissingVertexData(nullptr, 0));
+
+    // A part that had no box when it came is measured as it is now.
+    const AutoPtr<ASplitMesh> growing = new ASplitMesh;
+    const AutoPtr<SimpleMesh> late = new SimpleMesh;
+    growing->AddMesh(late);
+    late->VertexBuffer(MakeZigzag(5));
+    EXPECT_EQ(growing->ModelBox(), Box3(0, 0, 0, 4, 1, 0));
 }
 
 } // namespace
