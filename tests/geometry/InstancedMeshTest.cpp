@@ -62,6 +62,32 @@ TEST_F(InstancedMeshes, ADrawLeavesBindingsAndMarksAsItFoundThem) {
     EXPECT_FALSE(HasAny(mesh->VertexBuffer()->State(), EResourceState::InUse));
 }
 
+// While they are bound for the draw, the vertices and the records are marked in use, so that paging leaves
+// them be.
+TEST_F(InstancedMeshes, MarkTheirBuffersInUseWhileTheyAreBound) {
+    struct Watched : Devices::VertexBuffer {
+        Watched(AVirtualDevice* device, AVertexFormat* format, const Floats& words)
+            : Devices::VertexBuffer(format, std::ssize(words) / format->Stride(), 0, words.data(), {},
+                                    EAccessFlags::ReadWrite, EBufferState::System, device, true) {}
+        int StartOffset(int stream) const override {
+            inUse = HasAny(State(), EResourceState::InUse);
+            return Devices::VertexBuffer::StartOffset(stream);
+        }
+        mutable bool inUse = false;
+    };
+    const AutoPtr<AVertexFormat> matrix = NewMatrixFormat();
+    const AutoPtr<Watched> vertices =
+        new Watched(mDevice, AcquireFormat(mDevice, EVertexFormat::Position), Floats(36));
+    const AutoPtr<Watched> records = new Watched(mDevice, matrix, Translations({{0, 0}}));
+    const AutoPtr<InstancedMesh> mesh =
+        new InstancedMesh(TriangleList, vertices, nullptr, new BaseInstanceBuffer(records));
+    EXPECT_EQ(DrawCalls(*mesh).size(), 1u);
+    EXPECT_TRUE(vertices->inUse);
+    EXPECT_TRUE(records->inUse);
+    EXPECT_FALSE(HasAny(vertices->State(), EResourceState::InUse) ||
+                 HasAny(records->State(), EResourceState::InUse));
+}
+
 // The vertices and the records are bound each from its own start.
 TEST_F(InstancedMeshes, BindTheirStreamsFromTheirStarts) {
     const AutoPtr<InstancedMesh> mesh = MakeInstanced(Moved({{0, 0}, {1, 0}}));
