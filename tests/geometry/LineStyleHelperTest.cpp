@@ -309,6 +309,8 @@ TEST(DashRanges, TheFirstOfTheNearestIsChosen) {
     dashes.Add({6, 8, 0, 0});
     EXPECT_EQ(Exposed::GetNearestDashRange(dashes, 5), dashes[0]);
     EXPECT_EQ(Exposed::GetNearestDashRange(dashes, 5.5f), dashes[1]);
+    EXPECT_EQ(Exposed::GetNearestDashRange(dashes, 1e6f), dashes[1]) << "however far";
+    EXPECT_EQ(Exposed::GetNearestDashRange({}, 5), vec4<float>(0)) << "none";
 }
 
 } // namespace
