@@ -228,6 +228,17 @@ TEST_F(MultiMeshes, ACopyKeepsItsNameAndTheBoxThatAStreamCameWith) {
     const AutoPtr<GeomInstance> far = mesh->AcquireGeomInstance(nullptr, farFormat, 0);
     ASSERT_TRUE(far);
     EXPECT_EQ(far->ModelBox(), Box3(0, 0, 0, 5, 1, 0));
+
+    // A stream taken out before another leaves that one its box.
+    const AutoPtr<MultiMesh> shifted = new MultiMesh(mDevice);
+    shifted->AddVertexStream(mUVs, Intern(L"uv"));
+    shifted->AddVertexStream(mPositions, Intern(L"xyz"), &given);
+    shifted->AddSubGeom(NewIndices(mDevice, {0, 1, 2}), TriangleList, Intern(L"faces"));
+    shifted->RemoveVertexStream(mUVs);
+    const AutoPtr<GeomInstance> kept = shifted->AcquireGeomInstance(nullptr, format, 0);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->ModelBox(), given);
+    shifted->RemoveGeomInstance(kept);
 }
 
 TEST_F(MultiMeshes, DerivedFieldsBecomeSharedStreams) {
