@@ -83,6 +83,26 @@ TEST_F(MeshPicks, AnItemIsHitOnlyAsItsSelectionTypeAsks) {
     mSelection.SelectionType(static_cast<ESelectionType>(99));
     EXPECT_FALSE(Select(acrossBottom, mesh, Item));
     EXPECT_THAT(Messages(), ElementsAre(testing::HasSubstr("Invalid Selection Type")));
+
+    // A mesh whose box lies inside is hit where the region places it, here a host's.
+    struct Placing : PolygonRegion {
+        using PolygonRegion::GetIntersectionPoint;
+        vec3<float> GetIntersectionPoint(IRenderGeom*, NodeState&) override { return {7, 8, 9}; }
+    } placing;
+    placing.WindowSize(kWindow);
+    for (const vec2<float>& corner : {vec2<float>(10, 10), {390, 10}, {390, 290}, {10, 290}}) {
+        placing.Add(corner);
+    }
+    mSelection.SelectionType(Touch);
+    mSelection.SelectionOutput(ESelectionOutput::ObjectSpace);
+    EXPECT_TRUE(Select(placing, mesh, Item));
+    EXPECT_THAT(Take<Point>(&IIntersection::IntersectionPoint), ElementsAre(Point(7, 8, 9)));
+    // One without vertices is hit at no level, even in a node known to lie inside.
+    mState.IsAllInside(true);
+    for (const ESelectionLevel level : {Item, Vertex, ESelectionLevel::Edge}) {
+        EXPECT_FALSE(Select(mWindow, AutoPtr<SimpleMesh>(new SimpleMesh), level)) << static_cast<int>(level);
+    }
+    EXPECT_EQ(mHits.Count(), 0);
 }
 
 // Testing an indexed mesh takes a bit for each vertex.
