@@ -117,11 +117,13 @@ TEST_F(SymbolSets, TheModelBoxFollowsEveryEdit) {
     EXPECT_EQ(mSet->Add(ASymbol(0, {1, 2, 3})), 1) << "the number added";
     mSet->Add(ASymbol(0, {-1, 0, 5}));
     EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 3, 1, 2, 5));
+    mSet->Add(ASymbol(0, {2, 1, 4}));
+    EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 3, 2, 2, 5));
     (*mSet)[0].Position().x = 7;
     mSet->Add(ASymbol(0, {0, 0, 9}));
     EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 3, 7, 2, 9));
     mSet->RemoveAt(0);
-    EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 5, 0, 0, 9));
+    EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 4, 2, 1, 9));
     mSet->Clear();
     EXPECT_TRUE(mSet->ModelBox().IsEmpty());
 }
