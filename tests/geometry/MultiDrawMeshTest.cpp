@@ -83,6 +83,11 @@ TEST_F(MultiDrawMeshes, DrawTheirWindowOfASharedInventory) {
     const AutoPtr<MultiDrawMesh> sharing =
         new MultiDrawMesh(TriangleList, MakeZigzag(3), nullptr, nullptr, mesh->Inventory(), mDevice);
     EXPECT_EQ(sharing->Inventory(), mesh->Inventory());
+
+    const AutoPtr<MultiDrawMesh> single =
+        new MultiDrawMesh(TriangleList, MakeZigzag(3), nullptr, nullptr, nullptr, mDevice);
+    single->Inventory()->SetDraw(0, 3, 1, 0, 0, 0);
+    EXPECT_EQ(Drawn(*single, mDevice), (Windows{{0, 1}})) << "a single draw";
 }
 
 TEST_F(MultiDrawMeshes, NormalsFollowEachDrawsStartIndexAndBaseVertex) {

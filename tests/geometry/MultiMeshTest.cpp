@@ -159,6 +159,8 @@ TEST_F(MultiMeshes, WhatAnInstanceUsesStays) {
     mMesh->ClearVertexStreams();
     EXPECT_EQ(mMesh->VertexStreamCount(), 0);
     EXPECT_FALSE(Acquire({{Position, Float3}}));
+    mMesh->RemoveVertexStream(mPositions);
+    EXPECT_EQ(mMesh->VertexStreamCount(), 0) << "nothing to take out";
 }
 
 // As a device resource, a multi mesh answers for its streams and the indices of its sub-geometries, and an

@@ -112,6 +112,21 @@ TEST_F(SymbolSets, NeverDrawMoreThanWasBuiltOrIsLeft) {
     EXPECT_EQ(mSet->VertexCount(), 0);
 }
 
+// Indices are 16 bits wide while they can number every vertex.
+TEST_F(SymbolSets, TakeShortIndicesWhileTheyReach) {
+    for (const int count : {0x4000, 0x4001}) {
+        const AutoPtr<ASymbolSet> set = new ASymbolSet(mDevice);
+        for (int symbol = 0; symbol < count; ++symbol) {
+            set->Add({});
+        }
+        set->Update();
+        EXPECT_EQ(DrawCalls(*set).size(), 1u);
+        ASSERT_TRUE(mDevice->BoundIndexBuffer());
+        EXPECT_EQ(mDevice->BoundIndexBuffer()->ElementFormat(),
+                  count == 0x4000 ? EElementFormat::Index16 : EElementFormat::Index32);
+    }
+}
+
 TEST_F(SymbolSets, TheModelBoxFollowsEveryEdit) {
     EXPECT_TRUE(mSet->ModelBox().IsEmpty());
     EXPECT_EQ(mSet->Add(ASymbol(0, {1, 2, 3})), 1) << "the number added";
