@@ -122,6 +122,18 @@ TEST_F(MeshPicks, AnItemThatMemoryFailsToTestIsNotHit) {
     EXPECT_EQ(mHits.Count(), 0);
 }
 
+// With culling, a triangle whose corners all lie in the region is hit only when it faces the camera.
+TEST_F(MeshPicks, ACulledTriangleWithinTheRegionIsHitOnlyFacingTheCamera) {
+    const Point corners[] = {{-0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}};
+    const auto facing = MeshOf(EPrimitiveType::TriangleList, {corners[0], corners[1], corners[2]});
+    const auto away = MeshOf(EPrimitiveType::TriangleList, {corners[0], corners[2], corners[1]});
+    // It holds the corners, but not the box's fourth.
+    CircleRegion around({150, 175}, 170);
+    mSelection.IsCullBackFace(true);
+    EXPECT_TRUE(Select(around, facing, Item));
+    EXPECT_FALSE(Select(around, away, Item));
+}
+
 TEST_F(MeshPicks, NothingIsPickedWithoutARegion) {
     const auto mesh = Corner();
     const AutoPtr<ASplitMesh> split = new ASplitMesh;
