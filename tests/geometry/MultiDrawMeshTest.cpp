@@ -254,6 +254,14 @@ TEST_F(MultiDrawIndirectMeshes, ACloneDrawsOnceItHasInstancesAndAnAssignedMeshAt
     EXPECT_EQ(Drawn(*clone, mDevice), (Windows{{0, 5}}));
     EXPECT_EQ(clone->ConstantsPerInstance(), 16);
     EXPECT_EQ(clone->MergedVertexFormat(), mMesh->MergedVertexFormat());
+    // A format that overrides the records' takes their place in the merged one; without records there is
+    // none.
+    clone->OverrideInstanceFormat(AutoPtr(NewFormat({{TexCoordUsage(2), EVertexFieldType::Float4}})));
+    ASSERT_TRUE(clone->UpdateFormat());
+    EXPECT_TRUE(clone->MergedVertexFormat()->Contains(TexCoordUsage(2)));
+    EXPECT_FALSE(clone->MergedVertexFormat()->Contains(TexCoordUsage(5)));
+    clone->InstanceBuffer(nullptr);
+    EXPECT_EQ(clone->MergedVertexFormat(), nullptr);
 
     // An assigned mesh shares everything, its window too, and draws at once.
     mMesh->DrawOffset(1);
