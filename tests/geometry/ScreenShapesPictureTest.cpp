@@ -76,6 +76,18 @@ TEST_F(ScreenShapes, AQuadShowsTexturesAndTargetsUpright) {
                 SamePixels(Placed(pattern, 3, 2)));
 }
 
+// A quad lies at the depth it is given; under the host's depth test a quad behind it stays hidden.
+TEST_F(ScreenShapes, AQuadLiesAtItsDepth) {
+    const Image picture = Render([&] {
+        UseState("FillNoCull");
+        UseState("ZLess");
+        mDrawing.DrawScreenQuad(*mContext, false, *NewSolid(mDevice, kRed), 0.5f, /*setStates=*/false);
+        mDrawing.DrawScreenQuad(*mContext, false, *NewSolid(mDevice, kBlue), 0.75f, /*setStates=*/false);
+    });
+    EXPECT_THAT(picture, AllPixels(kRed));
+    EXPECT_THAT(ReadBack(mDepthTarget), AllPixels(Color(0.5f, 0, 0, 1), 1e-3f));
+}
+
 // A quad is made anew for each part of its texture that is asked for.
 TEST_F(ScreenShapes, AQuadShowsThePartOfItsTextureAskedFor) {
     const Image pattern = Pattern(8, 8);
