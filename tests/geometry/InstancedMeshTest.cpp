@@ -228,6 +228,10 @@ TEST_F(DynamicInstancedMeshes, CommitUploadsOnlyDirtyConstants) {
     // that the records come from.
     EXPECT_EQ(mMesh->SizeInMemory(EMemoryScope::All), 36u + 24u + 24u);
     EXPECT_EQ(mMesh->SizeInMemory(EMemoryScope::System), 24u) << "the others are on the device";
+
+    mMesh->ClearConstants();
+    mMesh->Commit(*mContext);
+    EXPECT_THAT(Uploaded(*mMesh), ElementsAre(0, 0, 0, 0, 0, 0));
 }
 
 TEST_F(DynamicInstancedMeshes, AdoptTheRecordsOfABufferAndCopyThemOnAssignment) {
