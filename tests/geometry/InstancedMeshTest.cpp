@@ -44,6 +44,8 @@ TEST_F(InstancedMeshes, DrawARangeOfEveryInstanceInOneCall) {
         EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
     }
     EXPECT_EQ(mesh->ConstantsPerInstance(), 0);
+    EXPECT_EQ(mesh->SizeInMemory(EMemoryScope::All), mesh->VertexBuffer()->SizeInMemory(EMemoryScope::All))
+        << "no records";
 }
 
 TEST_F(InstancedMeshes, ADrawLeavesBindingsAndMarksAsItFoundThem) {
