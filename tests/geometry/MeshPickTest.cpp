@@ -16,7 +16,6 @@ namespace {
 using ESelectionLevel::Item, ESelectionLevel::Vertex;
 using ESelectionType::Touch, ESelectionType::Crossing, ESelectionType::Inside;
 using testing::ElementsAre;
-using testing::IsEmpty;
 
 class MeshPicks : public MeshPickTest {
 protected:
