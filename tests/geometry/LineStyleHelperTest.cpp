@@ -298,6 +298,11 @@ TEST_F(LinePatterns, AFileThatIsShortOrLiesAboutItsSizeIsRefused) {
     EXPECT_FALSE(
         Helper::CreateLinePatternTexture(nullptr, mFolder.Path("dashes").Text(), mTexture, mHeaderValue));
     EXPECT_FALSE(Helper::CreateLinePatternTexture(mDevice, nullptr, mTexture, mHeaderValue));
+    // Nor one whose texture the device cannot make.
+    Diag(mDevice).FailCalls("CreateTexture");
+    EXPECT_FALSE(Load());
+    Diag(mDevice).FailCalls("CreateTexture", false);
+    Messages();
 }
 
 TEST(DashRanges, TheFirstOfTheNearestIsChosen) {
