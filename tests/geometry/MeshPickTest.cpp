@@ -131,6 +131,14 @@ TEST_F(MeshPicks, ACulledTriangleWithinTheRegionIsHitOnlyFacingTheCamera) {
     mSelection.IsCullBackFace(true);
     EXPECT_TRUE(Select(around, facing, Item));
     EXPECT_FALSE(Select(around, away, Item));
+    // So too inside it, also in a node known to lie inside.
+    mSelection.SelectionType(Inside);
+    for (const bool allInside : {false, true}) {
+        mState = NodeState();
+        mState.IsAllInside(allInside);
+        EXPECT_TRUE(Select(around, facing, Item)) << allInside;
+        EXPECT_FALSE(Select(around, away, Item)) << allInside;
+    }
 }
 
 TEST_F(MeshPicks, NothingIsPickedWithoutARegion) {
