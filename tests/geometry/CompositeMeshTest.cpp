@@ -77,6 +77,7 @@ TEST_F(LODMeshes, RemovalClosesUpAndLeavesACloneAlone) {
     EXPECT_EQ(mMesh->LODToIndex(4), 0);
     EXPECT_EQ(mMesh->IndexToLOD(1), -1);
     EXPECT_EQ(mMesh->PrimitiveCount(), 104);
+    EXPECT_EQ(mMesh->VertexCount(), 104);
     EXPECT_EQ(mMesh->ModelBox().max.x, 105);
     // A level whose mesh had no box when it came is measured as it is now when another comes.
     const AutoPtr<LODMesh> growing = new LODMesh;
