@@ -53,6 +53,8 @@ protected:
 
 TEST_F(LODMeshes, DrawTheNearestLevelAndOfTwoTheEarlier) {
     EXPECT_THAT(Drawn(*mMesh, 0), IsEmpty());
+    EXPECT_EQ(mMesh->VertexCountByLOD(0), 0);
+    EXPECT_EQ(mMesh->PrimitiveType(), None);
     AddLevels({6, 4, 10});
     const int nearest[] = {4, 4, 4, 4, 4, 6, 6, 6, 6, 10, 10, 10, 10, 10, 10, 10};
     for (int lod = 0; lod < LODMesh::kLevelCount; ++lod) {
@@ -67,12 +69,15 @@ TEST_F(LODMeshes, DrawTheNearestLevelAndOfTwoTheEarlier) {
 
 TEST_F(LODMeshes, RemovalClosesUpAndLeavesACloneAlone) {
     AddLevels({6, 4});
+    mMesh->Name(Intern(L"levels"));
     const AutoPtr<LODMesh> clone = mMesh->Clone();
+    EXPECT_EQ(clone->Name(), nullptr);
     mMesh->RemoveMesh(mMesh->MeshByLOD(6));
     EXPECT_THAT(Drawn(*mMesh, 6), ElementsAre(104));
     EXPECT_EQ(mMesh->LODToIndex(4), 0);
     EXPECT_EQ(mMesh->IndexToLOD(1), -1);
     EXPECT_EQ(mMesh->PrimitiveCount(), 104);
+    EXPECT_EQ(mMesh->VertexCount(), 104);
     EXPECT_EQ(mMesh->ModelBox().max.x, 105);
     // A level whose mesh had no box when it came is measured as it is now when another comes.
     const AutoPtr<LODMesh> growing = new LODMesh;
@@ -81,6 +86,17 @@ TEST_F(LODMeshes, RemovalClosesUpAndLeavesACloneAlone) {
     late->VertexBuffer(MakeZigzag(50));
     growing->AddMesh(2, Points(3));
     EXPECT_EQ(growing->ModelBox().max.x, 49);
+    const Box3 given(-5, 0, 0, 1, 1, 1);
+    growing->AddMesh(3, Points(3), &given);
+    EXPECT_EQ(growing->ModelBox(), Box3(-5, 0, 0, 49, 1, 1)) << "a box given stands for the mesh";
+
+    // The nearest level is found again among those that are left.
+    const AutoPtr<LODMesh> three = new LODMesh;
+    for (const int lod : {4, 6, 10}) {
+        three->AddMesh(lod, Points(100 + lod));
+    }
+    three->RemoveMesh(three->MeshByLOD(6));
+    EXPECT_THAT(Drawn(*three, 6), ElementsAre(104));
 
     mMesh->Clear();
     EXPECT_EQ(mMesh->VertexCount(), 0);
@@ -88,6 +104,24 @@ TEST_F(LODMeshes, RemovalClosesUpAndLeavesACloneAlone) {
     EXPECT_FALSE(mMesh->BestMesh());
     EXPECT_THAT(Drawn(*clone, 6), ElementsAre(106));
     EXPECT_EQ(clone->VertexCount(), 210);
+}
+
+// A level that has levels of its own is drawn, described and stamped at the level asked for.
+TEST_F(LODMeshes, PassTheLevelOnToTheMeshThatHoldsIt) {
+    const AutoPtr<SimpleMesh> coarse = Points(102);
+    const AutoPtr<SimpleMesh> fine = new SimpleMesh(
+        PointList, MakeVertices(EVertexFormat::Position | EVertexFormat::Normal, Floats(6 * 109)));
+    fine->VertexBuffer()->ToDeviceBuffer(mDevice);
+    const AutoPtr<LODMesh> inner = new LODMesh;
+    inner->AddMesh(2, coarse);
+    inner->AddMesh(9, fine);
+    mMesh->AddMesh(6, inner);
+    EXPECT_THAT(Drawn(*mMesh, 9), ElementsAre(109));
+    EXPECT_THAT(Drawn(*mMesh, 9, 0, 0), ElementsAre(109));
+    EXPECT_EQ(mMesh->VertexFormat(9), fine->VertexFormat());
+    mMesh->StampSubResource(9, 5);
+    EXPECT_EQ(fine->VertexBuffer()->FrameStamp(), 5);
+    EXPECT_NE(coarse->VertexBuffer()->FrameStamp(), 5);
 }
 
 TEST_F(LODMeshes, RefuseWhatTheyCannotHold) {
@@ -251,8 +285,23 @@ TEST_F(SplitMeshes, CompleteAndMeasureEverySubMesh) {
     mMesh->GetTextureDomain(minimum, maximum);
     EXPECT_EQ(Box3(minimum, maximum), Box3(2, 3, 0, 5, 7, 1));
 
-    EXPECT_TRUE(mMesh->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::DrawOrderZ), 0));
+    AVertexFormat* const required = AcquireFormat(mDevice, EVertexFormat::DrawOrderZ);
+    {
+        // Any part that fails fails the whole.
+        const MappedStream busy(static_cast<SimpleMesh*>((*mMesh)[0])->VertexBuffer(), 0,
+                                EAccessFlags::Write);
+        EXPECT_FALSE(mMesh->ComputeMissingVertexData(required, 0));
+    }
+    EXPECT_TRUE(mMesh->ComputeMissingVertexData(required, 0));
     EXPECT_TRUE((*mMesh)[1]->VertexFormat()->Contains(EVertexFieldUsage::DrawOrderZ));
+    EXPECT_FALSE(mMesh->ComputeMissingVertexData(nullptr, 0));
+
+    // A part that had no box when it came is measured as it is now.
+    const AutoPtr<ASplitMesh> growing = new ASplitMesh;
+    const AutoPtr<SimpleMesh> late = new SimpleMesh;
+    growing->AddMesh(late);
+    late->VertexBuffer(MakeZigzag(5));
+    EXPECT_EQ(growing->ModelBox(), Box3(0, 0, 0, 4, 1, 0));
 }
 
 } // namespace

@@ -26,6 +26,28 @@ TEST(CreateIndices, UnrollsStripsAddsTheBaseAndWraps) {
     EXPECT_EQ(count, 10);
 }
 
+TEST(LineMappings, APositionGivesTheLineOfTheRunThatHoldsIt) {
+    const AutoPtr<LineMappings> mappings = new LineMappings;
+    mappings->Add({.rangeStart = 0, .rangeEnd = 1, .firstVertex = 0, .lastVertex = 5, .line = 7});
+    mappings->Add({.rangeStart = 4, .rangeEnd = 9, .firstVertex = 6, .lastVertex = 8, .line = 3});
+    constexpr unsigned kUntouched = 99;
+    const struct {
+        int position, line;
+        unsigned first, last;
+    } cases[] = {{0, 7, 0, 5},
+                 {1, 7, 0, 5},
+                 {2, -1, kUntouched, kUntouched},
+                 {4, 3, 6, 8},
+                 {9, 3, 6, 8},
+                 {10, -1, kUntouched, kUntouched},
+                 {-1, -1, kUntouched, kUntouched}};
+    for (const auto& [position, line, first, last] : cases) {
+        unsigned ends[2] = {kUntouched, kUntouched};
+        EXPECT_EQ(mappings->GetLineIndices(position, ends[0], ends[1]), line) << position;
+        EXPECT_THAT(ends, ElementsAre(first, last)) << position;
+    }
+}
+
 class Extraction : public MeshTest {
 protected:
     AutoPtr<SimpleMesh> Extract(SimpleMesh* mesh, const std::vector<int>& ids) {
@@ -62,6 +84,12 @@ TEST_F(Extraction, GivesTheChosenPrimitivesAsAList) {
         << "the vertices of a mesh without indices may pass 16 bits";
     EXPECT_EQ(Extract(MakeMesh(PatchList(3), 3), {0}), nullptr);
     EXPECT_THAT(Messages(), ElementsAre("Invalid primitive type"));
+
+    // Nor while the indices are mapped elsewhere.
+    const AutoPtr<SimpleMesh> busy = MakeMesh(LineList, 9, reversed);
+    const MappedIndices writing(busy->IndexBuffer(), EAccessFlags::Write);
+    ASSERT_TRUE(writing);
+    EXPECT_EQ(Extract(busy, {1}), nullptr);
 }
 
 // Indices looked up through the mesh's own are made as those were; ids of points, and mapped lines, are made

@@ -44,6 +44,8 @@ TEST_F(InstancedMeshes, DrawARangeOfEveryInstanceInOneCall) {
         EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
     }
     EXPECT_EQ(mesh->ConstantsPerInstance(), 0);
+    EXPECT_EQ(mesh->SizeInMemory(EMemoryScope::All), mesh->VertexBuffer()->SizeInMemory(EMemoryScope::All))
+        << "no records";
 }
 
 TEST_F(InstancedMeshes, ADrawLeavesBindingsAndMarksAsItFoundThem) {
@@ -60,6 +62,52 @@ TEST_F(InstancedMeshes, ADrawLeavesBindingsAndMarksAsItFoundThem) {
     EXPECT_EQ(mDevice->BoundVertexBuffer(0), earlier->VertexBuffer());
     EXPECT_TRUE(HasAny(records->State(), EResourceState::InUse));
     EXPECT_FALSE(HasAny(mesh->VertexBuffer()->State(), EResourceState::InUse));
+}
+
+// While they are bound for the draw, the vertices and the records are marked in use, so that paging leaves
+// them be.
+TEST_F(InstancedMeshes, MarkTheirBuffersInUseWhileTheyAreBound) {
+    struct Watched : Devices::VertexBuffer {
+        Watched(AVirtualDevice* device, AVertexFormat* format, const Floats& words)
+            : Devices::VertexBuffer(format, std::ssize(words) / format->Stride(), 0, words.data(), {},
+                                    EAccessFlags::ReadWrite, EBufferState::System, device, true) {}
+        int StartOffset(int stream) const override {
+            inUse = HasAny(State(), EResourceState::InUse);
+            return Devices::VertexBuffer::StartOffset(stream);
+        }
+        mutable bool inUse = false;
+    };
+    const AutoPtr<AVertexFormat> matrix = NewMatrixFormat();
+    const AutoPtr<Watched> vertices =
+        new Watched(mDevice, AcquireFormat(mDevice, EVertexFormat::Position), Floats(36));
+    const AutoPtr<Watched> records = new Watched(mDevice, matrix, Translations({{0, 0}}));
+    const AutoPtr<InstancedMesh> mesh =
+        new InstancedMesh(TriangleList, vertices, nullptr, new BaseInstanceBuffer(records));
+    EXPECT_EQ(DrawCalls(*mesh).size(), 1u);
+    EXPECT_TRUE(vertices->inUse);
+    EXPECT_TRUE(records->inUse);
+    EXPECT_FALSE(HasAny(vertices->State(), EResourceState::InUse) ||
+                 HasAny(records->State(), EResourceState::InUse));
+}
+
+// The vertices and the records are bound each from its own start.
+TEST_F(InstancedMeshes, BindTheirStreamsFromTheirStarts) {
+    const AutoPtr<InstancedMesh> mesh = MakeInstanced(Moved({{0, 0}, {1, 0}}));
+    mesh->VertexBuffer()->StartOffset(0, 3);
+    mesh->InstanceBuffer()->Buffer()->StartOffset(0, 1);
+    TakeCalls(mDevice);
+    mesh->Draw(*mContext, 0);
+    EXPECT_THAT(TakeCalls(mDevice, "SetVertexBuffers"),
+                ElementsAre("SetVertexBuffers(2, ptr, ptr, 3, 1)", "SetVertexBuffers(0)"));
+}
+
+TEST_F(InstancedMeshes, DrawNothingWhileTheDeviceRefusesTheirIndices) {
+    const AutoPtr<InstancedMesh> mesh =
+        new InstancedMesh(TriangleList, MakeZigzag(12), NewIndices(mDevice, {0, 1, 2}), Moved({{0, 0}}));
+    Diag(mDevice).FailCalls("CreateIndexBufferObject");
+    EXPECT_THAT(DrawCalls(*mesh), IsEmpty());
+    Diag(mDevice).FailCalls("CreateIndexBufferObject", false);
+    EXPECT_THAT(DrawCalls(*mesh), ElementsAre("DrawInstanced(4, 1, 0, 1, 0)"));
 }
 
 TEST_F(InstancedMeshes, RecordsMoveToTheDeviceOnlyIfItWantsThem) {
@@ -182,6 +230,10 @@ TEST_F(DynamicInstancedMeshes, CommitUploadsOnlyDirtyConstants) {
     // that the records come from.
     EXPECT_EQ(mMesh->SizeInMemory(EMemoryScope::All), 36u + 24u + 24u);
     EXPECT_EQ(mMesh->SizeInMemory(EMemoryScope::System), 24u) << "the others are on the device";
+
+    mMesh->ClearConstants();
+    mMesh->Commit(*mContext);
+    EXPECT_THAT(Uploaded(*mMesh), ElementsAre(0, 0, 0, 0, 0, 0));
 }
 
 TEST_F(DynamicInstancedMeshes, AdoptTheRecordsOfABufferAndCopyThemOnAssignment) {
@@ -199,6 +251,12 @@ TEST_F(DynamicInstancedMeshes, AdoptTheRecordsOfABufferAndCopyThemOnAssignment) 
     mMesh->InstanceBuffer()->Buffer()->VertexCount(1);
     mMesh->Commit(*mContext);
     EXPECT_EQ(Uploaded(*mMesh), Translations({{1, 2}, {3, 4}}));
+
+    // The constants mirror the records as they lie in the stream, whatever format overrides theirs.
+    mMesh->OverrideInstanceFormat(NewFormat({{TexCoordUsage(2), Float2}}));
+    mMesh->InstanceBuffer(Moved({{5, 6}, {7, 8}}));
+    EXPECT_EQ(mMesh->ConstantsPerInstance(), 16);
+    EXPECT_EQ(mMesh->ConstantAt(1, 13), 8);
 }
 
 TEST_F(DynamicInstancedMeshes, AFormatOfSeveralStreamsDrawsNothing) {

@@ -202,7 +202,7 @@ TEST_F(ScreenSpaceDistances, AreMeasuredAgainOnlyForAnotherViewIfCached) {
         SetViewport(200);
         Measure(item);
         const unsigned stamp = MeshOf(item).VertexBuffer()->BufferUpdateTimeStamp();
-        Measure(item);
+        EXPECT_TRUE(Measure(item)) << "what is kept still counts as measured";
         EXPECT_EQ(MeshOf(item).VertexBuffer()->BufferUpdateTimeStamp() == stamp, cacheMatrix);
         SetViewport(20);
         Measure(item);
@@ -298,6 +298,11 @@ TEST_F(LinePatterns, AFileThatIsShortOrLiesAboutItsSizeIsRefused) {
     EXPECT_FALSE(
         Helper::CreateLinePatternTexture(nullptr, mFolder.Path("dashes").Text(), mTexture, mHeaderValue));
     EXPECT_FALSE(Helper::CreateLinePatternTexture(mDevice, nullptr, mTexture, mHeaderValue));
+    // Nor one whose texture the device cannot make.
+    Diag(mDevice).FailCalls("CreateTexture");
+    EXPECT_FALSE(Load());
+    Diag(mDevice).FailCalls("CreateTexture", false);
+    Messages();
 }
 
 TEST(DashRanges, TheFirstOfTheNearestIsChosen) {
@@ -309,6 +314,8 @@ TEST(DashRanges, TheFirstOfTheNearestIsChosen) {
     dashes.Add({6, 8, 0, 0});
     EXPECT_EQ(Exposed::GetNearestDashRange(dashes, 5), dashes[0]);
     EXPECT_EQ(Exposed::GetNearestDashRange(dashes, 5.5f), dashes[1]);
+    EXPECT_EQ(Exposed::GetNearestDashRange(dashes, 1e6f), dashes[1]) << "however far";
+    EXPECT_EQ(Exposed::GetNearestDashRange({}, 5), vec4<float>(0)) << "none";
 }
 
 } // namespace

@@ -83,6 +83,11 @@ TEST_F(MultiDrawMeshes, DrawTheirWindowOfASharedInventory) {
     const AutoPtr<MultiDrawMesh> sharing =
         new MultiDrawMesh(TriangleList, MakeZigzag(3), nullptr, nullptr, mesh->Inventory(), mDevice);
     EXPECT_EQ(sharing->Inventory(), mesh->Inventory());
+
+    const AutoPtr<MultiDrawMesh> single =
+        new MultiDrawMesh(TriangleList, MakeZigzag(3), nullptr, nullptr, nullptr, mDevice);
+    single->Inventory()->SetDraw(0, 3, 1, 0, 0, 0);
+    EXPECT_EQ(Drawn(*single, mDevice), (Windows{{0, 1}})) << "a single draw";
 }
 
 TEST_F(MultiDrawMeshes, NormalsFollowEachDrawsStartIndexAndBaseVertex) {
@@ -242,13 +247,29 @@ TEST_F(MultiDrawIndirectMeshes, AnInventoryIsEditedDrawByDrawAndAssignedWhole) {
     EXPECT_EQ(Inventory().Data(), nullptr);
 }
 
-TEST_F(MultiDrawIndirectMeshes, ACloneDrawsOnceItHasInstances) {
+TEST_F(MultiDrawIndirectMeshes, ACloneDrawsOnceItHasInstancesAndAnAssignedMeshAtOnce) {
     const AutoPtr<MultiDrawIndirectMesh> clone = mMesh->Clone();
     EXPECT_THAT(Drawn(*clone, mDevice), IsEmpty());
     clone->InstanceBuffer(NewInstances());
     EXPECT_EQ(Drawn(*clone, mDevice), (Windows{{0, 5}}));
     EXPECT_EQ(clone->ConstantsPerInstance(), 16);
     EXPECT_EQ(clone->MergedVertexFormat(), mMesh->MergedVertexFormat());
+    // A format that overrides the records' takes their place in the merged one; without records there is
+    // none.
+    clone->OverrideInstanceFormat(AutoPtr(NewFormat({{TexCoordUsage(2), EVertexFieldType::Float4}})));
+    ASSERT_TRUE(clone->UpdateFormat());
+    EXPECT_TRUE(clone->MergedVertexFormat()->Contains(TexCoordUsage(2)));
+    EXPECT_FALSE(clone->MergedVertexFormat()->Contains(TexCoordUsage(5)));
+    clone->InstanceBuffer(nullptr);
+    EXPECT_EQ(clone->MergedVertexFormat(), nullptr);
+
+    // An assigned mesh shares everything, its window too, and draws at once.
+    mMesh->DrawOffset(1);
+    mMesh->DrawCount(2);
+    const AutoPtr<MultiDrawIndirectMesh> assigned = new MultiDrawIndirectMesh;
+    *assigned = *mMesh;
+    EXPECT_EQ(assigned->Inventory(), mMesh->Inventory());
+    EXPECT_EQ(Drawn(*assigned, mDevice), (Windows{{1, 2}}));
 }
 
 } // namespace

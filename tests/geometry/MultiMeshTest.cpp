@@ -57,6 +57,15 @@ TEST_F(MultiMeshes, AFieldThatNamesAStreamReadsItUnderItsOwnUsage) {
     EXPECT_EQ(mMesh->IndexOfVertexStream(Named, Intern(L"xyz")), 1);
     EXPECT_EQ(mMesh->IndexOfVertexStream(Named, nullptr), -1);
     EXPECT_EQ(mMesh->IndexOfIndirectStream(Named, nullptr), -1);
+
+    // A named field goes by its field's name where it has one, and else by its usage's.
+    for (UString* const fieldName : {Intern(L"xyz"), static_cast<UString*>(nullptr)}) {
+        const AutoPtr<GeomInstance> named =
+            Acquire({{fieldName ? Intern(L"elsewhere") : Intern(L"xyz"), Float3, fieldName}});
+        ASSERT_TRUE(named) << (fieldName != nullptr);
+        EXPECT_EQ((*named->VertexBuffer())[0], mPositions);
+        mMesh->RemoveGeomInstance(named);
+    }
 }
 
 TEST_F(MultiMeshes, AnInstanceIsFoundAgainByFormatObjectSubGeometryAndName) {
@@ -71,6 +80,7 @@ TEST_F(MultiMeshes, AnInstanceIsFoundAgainByFormatObjectSubGeometryAndName) {
                                             mMesh->AcquireGeomInstance(name, format, 1),
                                             Acquire({{Position, Float3}})};
     EXPECT_EQ(mMesh->GeomInstanceCount(), 4);
+    EXPECT_EQ(mMesh->AcquireGeomInstance(nullptr), nullptr) << "no instance goes by no name";
     mMesh->RemoveGeomInstance(first);
     EXPECT_EQ(mMesh->AcquireGeomInstance(name), others[1]);
 }
@@ -118,6 +128,10 @@ TEST_F(MultiMeshes, AnInstanceAnswersToTheFieldsAndParentItIsGiven) {
 
 TEST_F(MultiMeshes, WhatAnInstanceUsesStays) {
     const AutoPtr<GeomInstance> instance = Acquire({{Position, Float3}});
+    // A copy lists the instance too, and so keeps what it uses.
+    const AutoPtr<MultiMesh> copy = new MultiMesh(*mMesh);
+    EXPECT_EQ(copy->GeomInstanceAt(0), instance.Get());
+    EXPECT_TRUE(copy->IsSubGeomUsed(copy->SubGeom(0)));
     const AutoPtr<VertexBufferSet> replacement = new VertexBufferSet(mDevice, nullptr, 1);
     mMesh->VertexStreams(replacement);
     mMesh->RemoveVertexStream(mPositions);
@@ -145,6 +159,8 @@ TEST_F(MultiMeshes, WhatAnInstanceUsesStays) {
     mMesh->ClearVertexStreams();
     EXPECT_EQ(mMesh->VertexStreamCount(), 0);
     EXPECT_FALSE(Acquire({{Position, Float3}}));
+    mMesh->RemoveVertexStream(mPositions);
+    EXPECT_EQ(mMesh->VertexStreamCount(), 0) << "nothing to take out";
 }
 
 // As a device resource, a multi mesh answers for its streams and the indices of its sub-geometries, and an
@@ -214,6 +230,17 @@ TEST_F(MultiMeshes, ACopyKeepsItsNameAndTheBoxThatAStreamCameWith) {
     const AutoPtr<GeomInstance> far = mesh->AcquireGeomInstance(nullptr, farFormat, 0);
     ASSERT_TRUE(far);
     EXPECT_EQ(far->ModelBox(), Box3(0, 0, 0, 5, 1, 0));
+
+    // A stream taken out before another leaves that one its box.
+    const AutoPtr<MultiMesh> shifted = new MultiMesh(mDevice);
+    shifted->AddVertexStream(mUVs, Intern(L"uv"));
+    shifted->AddVertexStream(mPositions, Intern(L"xyz"), &given);
+    shifted->AddSubGeom(NewIndices(mDevice, {0, 1, 2}), TriangleList, Intern(L"faces"));
+    shifted->RemoveVertexStream(mUVs);
+    const AutoPtr<GeomInstance> kept = shifted->AcquireGeomInstance(nullptr, format, 0);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->ModelBox(), given);
+    shifted->RemoveGeomInstance(kept);
 }
 
 TEST_F(MultiMeshes, DerivedFieldsBecomeSharedStreams) {
@@ -262,6 +289,11 @@ TEST_F(MultiMeshes, ANewSetOfStreamsIsDerivedAfresh) {
     replacement->Add(AutoPtr(MakeVertices(EVertexFormat::Position, apart)), Intern(L"xyz"));
     mesh->VertexStreams(replacement);
     EXPECT_EQ(normalsOf(*mesh), normalsOf(*meshOf(apart)));
+    // So for a mesh that takes another's streams by assignment.
+    const AutoPtr<MultiMesh> assigned = meshOf(folded);
+    EXPECT_EQ(normalsOf(*assigned), foldedNormals);
+    *assigned = *meshOf(apart);
+    EXPECT_EQ(normalsOf(*assigned), normalsOf(*meshOf(apart)));
 }
 
 TEST_F(MultiMeshes, IndirectStreamsAreTheVertexInputAndTheSharedOnesShaderResources) {
@@ -271,13 +303,19 @@ TEST_F(MultiMeshes, IndirectStreamsAreTheVertexInputAndTheSharedOnesShaderResour
     EXPECT_EQ(instance->VertexCount(), 9);
 
     const AutoPtr<GeomInstance> copy = new GeomInstance(*instance);
+    // Drawn in a later frame, the shared streams, which nothing activates, are stamped with it.
+    const int frame = Sys::FrameStamp();
+    Sys::FrameStamp(frame + 3);
     copy->Draw(*AutoPtr(new ADrawContext(mDevice)), 0);
+    Sys::FrameStamp(frame);
+    EXPECT_EQ(mPositions->FrameStamp(), frame + 3);
     std::vector<std::string> calls = TakeCalls(mDevice);
     std::erase_if(calls, [](const std::string& call) {
-        return !call.starts_with("SetShaderResource") && !call.starts_with("Draw");
+        return !call.starts_with("SetShaderResource") && !call.starts_with("Draw") &&
+               !call.starts_with("SetIndexBuffer");
     });
-    EXPECT_THAT(calls, ElementsAre(testing::StartsWith("SetShaderResource(1, 0, ptr"), "Draw(3, 0, 8)",
-                                   testing::StartsWith("SetShaderResource(1, 0, null")));
+    EXPECT_THAT(calls, ElementsAre("SetIndexBuffer(null)", testing::StartsWith("SetShaderResource(1, 0, ptr"),
+                                   "Draw(3, 0, 8)", testing::StartsWith("SetShaderResource(1, 0, null")));
 }
 
 } // namespace

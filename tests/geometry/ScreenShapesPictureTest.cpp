@@ -6,6 +6,9 @@
 #include "vyr/draw/DrawContext.h"
 #include "vyr/draw/DrawManager.h"
 #include "vyr/effects/builtin/SolidEffect.h"
+#include "vyr/objects/math/DevMatrix.h"
+#include "vyr/system/caches/CacheManager.h"
+#include "vyr/system/caches/EffectInstanceCache.h"
 
 #include <algorithm>
 #include <numbers>
@@ -34,9 +37,139 @@ std::string Showing(const std::string& shown) {
 
 class ScreenShapes : public PictureTest {
 protected:
+    /// Differs under every flip and shift.
+    static Image Pattern(int width, int height) {
+        return Image(width, height,
+                     [&](int x, int y) { return Color(1.0f * x / width, 1.0f * y / height, 1, 1); });
+    }
+
+    /// Blank but for the image, its top left corner at that pixel.
+    Image Placed(const Image& image, int left, int top) const {
+        return Image(mWidth, mHeight, [&](int x, int y) {
+            const bool inside = x >= left && x < left + image.Width() && y >= top && y < top + image.Height();
+            return inside ? image.At(x - left, y - top) : kClear;
+        });
+    }
+
+    /// Shows the raster's texels as they are.
+    AutoPtr<SolidEffectInstance> TexelsOf(IBaseRaster* raster) {
+        const AutoPtr<SolidEffectInstance> solid = NewSolid(mDevice);
+        solid->Texture(TextureInstance::CreateFromRaster(*mContext, raster, ETextureFilter::Point,
+                                                         ETextureAddress::Clamp));
+        return solid;
+    }
+
     DrawManager& mDrawing = Sys::Drawing();
     const AutoPtr<SimpleMesh> mGeometry = MakeQuad();
 };
+
+// A quad shows a texture upright, and a target too, whose rows run the other way.
+TEST_F(ScreenShapes, AQuadShowsTexturesAndTargetsUpright) {
+    const Image pattern = Pattern(10, 6);
+    const auto target = MakeTarget(EFORMAT_R8G8B8A8_UNORM, 1, 10, 6);
+    RenderInto({target}, nullptr,
+               [&] { mDrawing.DrawScreenQuad(*mContext, true, *TexelsOf(MakeTexture(pattern))); });
+    ASSERT_THAT(ReadBack(target), SamePixels(pattern));
+    EXPECT_THAT(Render([&] {
+                    mDrawing.DrawScreenQuad(*mContext, true, *TexelsOf(target), {3, 2}, {10, 6});
+                }),
+                SamePixels(Placed(pattern, 3, 2)));
+}
+
+// A quad lies at the depth it is given; under the host's depth test a quad behind it stays hidden.
+TEST_F(ScreenShapes, AQuadLiesAtItsDepth) {
+    const Image picture = Render([&] {
+        UseState("FillNoCull");
+        UseState("ZLess");
+        mDrawing.DrawScreenQuad(*mContext, false, *NewSolid(mDevice, kRed), 0.5f, /*setStates=*/false);
+        mDrawing.DrawScreenQuad(*mContext, false, *NewSolid(mDevice, kBlue), 0.75f, /*setStates=*/false);
+    });
+    EXPECT_THAT(picture, AllPixels(kRed));
+    EXPECT_THAT(ReadBack(mDepthTarget), AllPixels(Color(0.5f, 0, 0, 1), 1e-3f));
+}
+
+// A quad is made anew for each part of its texture that is asked for.
+TEST_F(ScreenShapes, AQuadShowsThePartOfItsTextureAskedFor) {
+    const Image pattern = Pattern(8, 8);
+    const AutoPtr<SolidEffectInstance> solid = TexelsOf(MakeTexture(pattern));
+    const Image picture = Render([&] {
+        mDrawing.DrawScreenQuad(*mContext, true, *solid, {0, 0}, {4, 2});
+        mDrawing.DrawScreenQuad(*mContext, true, *solid, {0, 0}, {4, 2}, 0, true, {0.5f, 0.25f, 1, 0.5f});
+    });
+    EXPECT_THAT(picture, SamePixels(Placed(
+                             Image(4, 2, [&](int x, int y) { return pattern.At(x + 4, y + 2); }), 0, 0)));
+}
+
+// A bitmap keeps its size and lies upright at its place, whichever row of its texture is the top, and under
+// any camera, which it gives back.
+TEST_F(ScreenShapes, ABitmapLiesUprightOnItsOwnPixels) {
+    const Image pattern = Pattern(7, 5);
+    const auto texture = MakeTexture(pattern);
+    mView = Translation({0.5f, 0, 2, 0});
+    mProjection = ADevMatrix::ComputeFOVProjection(1, 2, 1, 10, true).ToMat4();
+    const auto draw = [&] {
+        mDrawing.DrawBitmap(*mContext, {20, 9}, texture);
+        EXPECT_EQ(*mContext->ViewMatrix(), ADevMatrix(mView));
+        EXPECT_EQ(*mContext->ProjMatrix(), ADevMatrix(mProjection));
+    };
+    EXPECT_THAT(Render(draw), SamePixels(Placed(pattern, 20, 9)));
+    texture->FirstRowIsTopOfImage(false);
+    EXPECT_THAT(Render(draw),
+                SamePixels(Placed(Image(7, 5, [&](int x, int y) { return pattern.At(x, 4 - y); }), 20, 9)));
+    EXPECT_NE(mDevice->Caches().EffectInsts().Acquire(VYR_NAME(L"DrawMgrSolidTex")), nullptr);
+
+    // Under the host's own states it passes a depth test against a cleared target.
+    texture->FirstRowIsTopOfImage(true);
+    EXPECT_THAT(Render([&] {
+                    UseState("ZLess");
+                    mDrawing.DrawBitmap(*mContext, {20, 9}, texture, 1, /*setStates=*/false);
+                }),
+                SamePixels(Placed(pattern, 20, 9)));
+}
+
+// A bitmap with alpha blends over what is there and shows only what its texture was padded from; an opacity
+// beyond 1 draws nothing.
+TEST_F(ScreenShapes, ABitmapBlendsByItsAlphaAndShowsOnlyWhatWasNotPadded) {
+    mBackground = kBlue;
+    const auto texture = MakeTexture(Image(4, 4, kGreen).Fill(0, 0, 2, 2, kRed).Fill(1, 0, 2, 2, kClear));
+    texture->ResizeMethod(EResizeMethod::Pad);
+    texture->OriginalWidth(2);
+    texture->OriginalHeight(2);
+    const Image picture = Render([&] {
+        mDrawing.DrawBitmap(*mContext, {4, 4}, texture);
+        mDrawing.DrawBitmap(*mContext, {8, 8}, texture, /*opacity=*/1.5f);
+    });
+    EXPECT_THAT(picture, SamePixels(Image(mWidth, mHeight, kBlue).Fill(4, 4, 5, 6, kRed)));
+}
+
+// A box lies at its corners, or where the world matrix moves them when asked, in the colour given; the world
+// matrix stays the context's.
+TEST_F(ScreenShapes, ABoxLiesInTheWorldOnlyWhenAskedInItsColour) {
+    const SBox3 box(-1, 0, 0.25, -0.5, 0.5, 0.75);
+    const ADevMatrix world = Translation(vec4<float>(1, 0, 0, 0));
+    const Image picture = Render([&] {
+        mContext->WorldMatrix(new SharedMatrix(world));
+        mDrawing.DrawBox(*mContext, box, /*filled=*/true, /*inWorld=*/false, kRed);
+        mDrawing.DrawBox(*mContext, box, /*filled=*/true, /*inWorld=*/true, kGreen);
+        EXPECT_EQ(*mContext->WorldMatrix(), world);
+    });
+    EXPECT_THAT(picture,
+                SamePixels(Image(mWidth, mHeight).Fill(0, 8, 8, 16, kRed).Fill(16, 8, 24, 16, kGreen)));
+}
+
+// A geometry drawn as a bitmap has its rectangle, y downwards, fill the viewport whatever the camera; the
+// viewport and the camera are left as they were.
+TEST_F(ScreenShapes, ABitmapGeometryFillsTheViewportFromItsRectangle) {
+    mView = Translation({0.5f, 0, 2, 0});
+    mProjection = ADevMatrix::ComputeFOVProjection(1, 2, 1, 10, true).ToMat4();
+    const Image picture = Render([&] {
+        mDrawing.DrawBitmap(*mContext, {16, 0, 32, 16}, {100, 200, 108, 204}, *NewSolid(mDevice, kRed),
+                            MakeQuad(101, 201, 103, 202));
+        EXPECT_EQ(*mDevice->Viewport(), _Box2(0, 0, 32, 32));
+        EXPECT_EQ(*mContext->ProjMatrix(), ADevMatrix(mProjection));
+    });
+    EXPECT_THAT(picture, SamePixels(Image(mWidth, mHeight).Fill(18, 4, 22, 8, kRed)));
+}
 
 // A quad layered by draw order has the context's order for its depth at every pixel; the OpenGL device keeps
 // it as a clip depth, from -1 to 1. The camera's matrices do not move it.

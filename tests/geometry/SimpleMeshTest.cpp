@@ -246,6 +246,7 @@ TEST_F(SimpleMeshes, TakeOnlyTypesThatReadTheirElementsAlike) {
         {PointList, PatchList(1), true},    {LineStrip, PatchList(1), true},
         {LineList, PatchList(3), false},    {PatchList(2), TriangleList, false},
         {TriangleList, LineList, false},    {PointList, PatchList(2), false},
+        {LineStrip, LineStrip, true},
     };
     for (const auto& [from, to, converts] : conversions) {
         const AutoPtr<SimpleMesh> mesh = MakeMesh(from, 6);
@@ -331,6 +332,9 @@ TEST_F(SimpleMeshes, ACloneOwnsItsBuffersAndCanGainNormalsAlone) {
     EXPECT_EQ(std::pair(assigned->PrimitiveType(), assigned->PrimitiveCount()), std::pair(TriangleStrip, 2));
     EXPECT_NE(clone->IndexBuffer(), mesh->IndexBuffer());
     EXPECT_EQ(IndicesOf(*clone), IndicesOf(*mesh));
+    const Box3 given(-1, -1, -1, 9, 9, 9);
+    *assigned = *AutoPtr(new SimpleMesh(TriangleStrip, mesh->VertexBuffer(), nullptr, &given));
+    EXPECT_EQ(assigned->ModelBox(), given) << "and the box";
 
     ASSERT_TRUE(clone->ComputeMissingVertexData(
         AcquireFormat(mDevice, EVertexFormat::Position | EVertexFormat::Normal), 0));

@@ -102,6 +102,7 @@ TEST_F(SymbolSets, KeepTheirSystemCopiesWhereBuffersMay) {
 TEST_F(SymbolSets, NeverDrawMoreThanWasBuiltOrIsLeft) {
     mSet->Add({});
     EXPECT_THAT(DrawCalls(*mSet), IsEmpty());
+    EXPECT_EQ(mSet->VertexCount(), 0) << "nothing is built yet";
     mSet->Update();
     mSet->Add({});
     EXPECT_THAT(DrawCalls(*mSet), ElementsAre("Draw(4, 0, 2)"));
@@ -111,19 +112,43 @@ TEST_F(SymbolSets, NeverDrawMoreThanWasBuiltOrIsLeft) {
     EXPECT_EQ(mSet->VertexCount(), 0);
 }
 
+// Indices are 16 bits wide while they can number every vertex.
+TEST_F(SymbolSets, TakeShortIndicesWhileTheyReach) {
+    for (const int count : {0x4000, 0x4001}) {
+        const AutoPtr<ASymbolSet> set = new ASymbolSet(mDevice);
+        for (int symbol = 0; symbol < count; ++symbol) {
+            set->Add({});
+        }
+        set->Update();
+        EXPECT_EQ(DrawCalls(*set).size(), 1u);
+        ASSERT_TRUE(mDevice->BoundIndexBuffer());
+        EXPECT_EQ(mDevice->BoundIndexBuffer()->ElementFormat(),
+                  count == 0x4000 ? EElementFormat::Index16 : EElementFormat::Index32);
+    }
+}
+
 TEST_F(SymbolSets, TheModelBoxFollowsEveryEdit) {
     EXPECT_TRUE(mSet->ModelBox().IsEmpty());
     EXPECT_EQ(mSet->Add(ASymbol(0, {1, 2, 3})), 1) << "the number added";
     mSet->Add(ASymbol(0, {-1, 0, 5}));
     EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 3, 1, 2, 5));
+    mSet->Add(ASymbol(0, {2, 1, 4}));
+    EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 3, 2, 2, 5));
     (*mSet)[0].Position().x = 7;
     mSet->Add(ASymbol(0, {0, 0, 9}));
     EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 3, 7, 2, 9));
     mSet->RemoveAt(0);
-    EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 5, 0, 0, 9));
+    EXPECT_EQ(mSet->ModelBox(), Box3(-1, 0, 4, 2, 1, 9));
+    mSet->Clear();
+    EXPECT_TRUE(mSet->ModelBox().IsEmpty());
 }
 
 TEST_F(SymbolSets, CopiesHaveMeshesOfTheirOwn) {
+    AutoPtr<ASimpleTexture> catalog;
+    mDevice->Caches().Textures().Acquire({.width = 16, .height = 16, .format = EFORMAT_R8G8B8A8_UNORM},
+                                         nullptr, EResizeMethod::KeepSize, catalog);
+    mSet->Catalog(catalog);
+    mSet->Name(Intern(L"marks"));
     mSet->Add({});
     mSet->IsScreenSpace(true);
     mSet->Update();
@@ -139,7 +164,13 @@ TEST_F(SymbolSets, CopiesHaveMeshesOfTheirOwn) {
         EXPECT_EQ(copy->VertexCount(), 4);
         EXPECT_EQ(ToBits(copy->SymbolStyle()), 0x10001u);
         EXPECT_THAT(DrawCalls(*copy), ElementsAre("Draw(4, 0, 2)"));
+        EXPECT_EQ(copy->Name(), Intern(L"marks"));
+        EXPECT_EQ(copy->Catalog(), catalog.Get());
     }
+    // Normals that one copy derives are its own.
+    ASSERT_TRUE(clone->ComputeMissingVertexData(AcquireFormat(mDevice, EVertexFormat::Normal), 0));
+    EXPECT_TRUE(clone->VertexFormat()->Contains(EVertexFieldUsage::Normal));
+    EXPECT_FALSE(assigned->VertexFormat()->Contains(EVertexFieldUsage::Normal));
 }
 
 } // namespace
