@@ -3,10 +3,18 @@
 #include "vyr/buffers/MultiDrawParamBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
 #include "vyr/draw/DrawContext.h"
+#include "vyr/effects/parameters/Parameter.h"
+#include "vyr/effects/parameters/ParameterActivation.h"
 #include "vyr/objects/math/Box.h"
 #include "vyr/objects/math/DevMatrix.h"
 
+#include <glm/ext.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cwctype>
 #include <functional>
+#include <map>
 
 namespace Vyr::Test {
 namespace {
@@ -361,6 +369,98 @@ TEST(MultiDrawParamBuffer, NumbersItsMatricesAndIgnoresIndicesOutsideThem) {
     buffer->Reset();
     EXPECT_EQ(buffer->Count(), 0);
     EXPECT_EQ(buffer->AddWorldMatrix(Identity()), 0);
+}
+
+/// Keeps the matrix arrays that it is sent, by the parameter's semantic, and drops every other value.
+class MatrixArrays : public IParameterActivationTarget {
+public:
+    using P = const AParameter&;
+    void ActivateMatrixArray(P parameter, const mat4<float>* values, int count) override {
+        sent[std::wstring(ViewOf(parameter.Semantic()))].assign(values, values + count);
+    }
+    void ActivateBool(P, bool) override {}
+    void ActivateBoolArray(P, const bool*, int) override {}
+    void ActivateInt(P, int) override {}
+    void ActivateIntArray(P, const int*, int) override {}
+    void ActivateFloat(P, float) override {}
+    void ActivateFloatArray(P, const float*, int) override {}
+    void ActivateFloat2(P, const vec2<float>&) override {}
+    void ActivateFloat2Array(P, const vec2<float>*, int) override {}
+    void ActivateFloat3(P, const vec3<float>&) override {}
+    void ActivateFloat3Array(P, const vec3<float>*, int) override {}
+    void ActivateFloat4(P, const vec4<float>&) override {}
+    void ActivateFloat4Array(P, const vec4<float>*, int) override {}
+    void ActivateMatrix(P, const mat4<float>&) override {}
+    void ActivateTexture(P, IBaseRaster*, bool, bool) override {}
+    void ActivateTextureArray(P, IBaseRaster* const*, const bool*, const bool*, int) override {}
+    void ActivateSampler(P, ASamplerState*) override {}
+    void ActivateStruct(P, const void*, int, int) override {}
+    void ActivateStructArray(P, const void*, int) override {}
+
+    std::map<std::wstring, std::vector<mat4<float>>> sent;
+};
+
+using MultiDrawMatrices = BufferTest;
+
+std::wstring Lower(std::wstring_view text) {
+    std::wstring lower(text);
+    std::ranges::transform(lower, lower.begin(), [](wchar_t c) { return wchar_t(std::towlower(c)); });
+    return lower;
+}
+
+// Each array is the world matrices followed by the context's view or view and projection, inverted and
+// transposed as its semantic, in any case, says; those of the world alone stay current as the worlds change.
+TEST_F(MultiDrawMatrices, FollowTheWorldsAndTheCamera) {
+    const auto matrix = [](const glm::dmat4& m) { return mat4<float>(glm::value_ptr(m)); };
+    const glm::dmat4 projection = glm::perspectiveLH_ZO(0.9, 1.5, 2.0, 50.0);
+    glm::dmat4 view = glm::lookAtLH(glm::dvec3(3, 4, -5), {0, 1, 0}, {0, 1, 0});
+    std::vector<glm::dmat4> worlds = {glm::translate(glm::dmat4(1), {1.0, 2.0, 3.0}) *
+                                      glm::rotate(glm::dmat4(1), 0.5, {0.0, 0.0, 1.0})};
+    ADrawContext context(mDevice);
+    context.ViewMatrix(new SharedMatrix(matrix(view)));
+    context.ProjMatrix(new SharedMatrix(matrix(projection)));
+    const AutoPtr<MultiDrawParamBuffer> buffer = new MultiDrawParamBuffer;
+    buffer->AddWorldMatrix(matrix(worlds[0]));
+
+    const auto expectAll = [&] {
+        MatrixArrays target;
+        for (const MultiDrawMatrix& kind : MULTI_DRAW_MATRICES) {
+            const AParameter parameter(VYR_NAME(L"p"), Intern(Lower(kind.Semantic).c_str()),
+                                       EParameterType::Matrix, false, 8);
+            buffer->ActivateParameter(context, parameter, &target);
+        }
+        const AParameter unknown(VYR_NAME(L"p"), VYR_NAME(L"WorldViewMDX"), EParameterType::Matrix, false, 8);
+        buffer->ActivateParameter(context, unknown, &target);
+        ASSERT_EQ(target.sent.size(), MULTI_DRAW_MATRICES.size());
+
+        const std::pair<std::wstring, glm::dmat4> spaces[] = {
+            {L"World", glm::dmat4(1)}, {L"WorldView", view}, {L"WorldViewProj", projection * view}};
+        for (const auto& [space, camera] : spaces) {
+            for (const std::wstring form : {L"", L"T", L"I", L"IT"}) {
+                const std::wstring semantic = space + form + L"MD";
+                std::vector<mat4<float>>& sent = target.sent[Lower(semantic)];
+                ASSERT_EQ(sent.size(), worlds.size()) << std::string(semantic.begin(), semantic.end());
+                for (std::size_t i = 0; i < worlds.size(); ++i) {
+                    glm::dmat4 expected = camera * worlds[i];
+                    expected = form.starts_with(L'I') ? glm::inverse(expected) : expected;
+                    expected = form.ends_with(L'T') ? glm::transpose(expected) : expected;
+                    for (int element = 0; element < 16; ++element) {
+                        EXPECT_NEAR(sent[i].m[element], glm::value_ptr(expected)[element], 1e-4)
+                            << std::string(semantic.begin(), semantic.end()) << " of world " << i
+                            << ", element " << element;
+                    }
+                }
+            }
+        }
+    };
+    expectAll();
+
+    buffer->UpdateWorldMatrix(0, matrix(worlds[0] = glm::inverse(worlds[0])));
+    worlds.push_back(glm::scale(glm::dmat4(1), {2.0, 3.0, 0.5}));
+    buffer->AddWorldMatrix(matrix(worlds[1]));
+    view = glm::inverse(view);
+    context.ViewMatrix(new SharedMatrix(matrix(view)));
+    expectAll();
 }
 
 using InstanceBuffer = BufferTest;
