@@ -625,6 +625,7 @@ TEST_F(BufferTest, MovesToAnotherDeviceAndItsCache) {
     const auto resident = MakeIndices(kIndices, Device);
     const AutoPtr<AIndexBuffer> homeless =
         BufferCache::Of(nullptr)->Acquire(8, EElementFormat::Index32, false, kIndices.data(), {}, {}, System);
+    EXPECT_EQ(homeless->ToDeviceBuffer(nullptr), nullptr);
     for (AIndexBuffer* buffer : {resident.Get(), homeless.Get()}) {
         EXPECT_EQ(buffer->ToDeviceBuffer(other), buffer);
         EXPECT_EQ(buffer->BufferState(), Device);
