@@ -122,6 +122,11 @@ TEST_F(VertexFormatTest, SortsAnyPermutationIntoOneOrder) {
     grown->SortFields(EVtxFieldSupport::Full);
     EXPECT_EQ(grown->Field(2).FieldUsage(), Color);
     EXPECT_EQ(grown->Field(3).FieldUsage(), TexCoord);
+
+    // So are the fields that a sorted format is given by assignment.
+    *grown = *FormatOf({{Normal, Float3}, {Position, Float3}});
+    grown->SortFields(EVtxFieldSupport::Full);
+    EXPECT_EQ(grown->Field(0).FieldUsage(), Position);
 }
 
 // With five fields the first pass exchanges the ends, which takes the first of two ties past the second.
