@@ -1,4 +1,5 @@
 #include "buffers/BufferFixture.h"
+#include "support/TestAllocator.h"
 #include "vyr/buffers/InstanceBuffer.h"
 #include "vyr/buffers/MultiDrawParamBuffer.h"
 #include "vyr/buffers/VertexBufferSet.h"
@@ -323,6 +324,29 @@ TEST_F(BufferSet, TagsStayWithTheirMembers) {
     EXPECT_EQ(mSet->IndexOf(VYR_NAME(L"extra")), 1);
     EXPECT_EQ(clone->Buffer(VYR_NAME(L"extra")), extra);
     EXPECT_EQ(clone->IndexOf(extra.Get()), 2);
+
+    // A tag is read and replaced by its index; an index outside the set reads nothing and changes nothing.
+    mSet->SetTag(0, VYR_NAME(L"first"));
+    mSet->SetTag(2, VYR_NAME(L"outside"));
+    EXPECT_EQ(mSet->Tag(0), VYR_NAME(L"first"));
+    EXPECT_EQ(mSet->Tag(1), VYR_NAME(L"extra"));
+    EXPECT_EQ(mSet->Tag(2), nullptr);
+    EXPECT_EQ(mSet->Tag(-1), nullptr);
+
+    // A member that finds no room leaves no tag behind to be taken by the next.
+    // Some count fills the lists, and then the tags grow but the members do not.
+    for (int filled = 0; filled < 6; ++filled) {
+        const AutoPtr<VertexBufferSet> grown = mSet->Clone();
+        for (int i = 0; i < filled; ++i) {
+            grown->Add(extra);
+        }
+        TestAllocator allocator;
+        allocator.FailAfter(1);
+        grown->Add(extra, VYR_NAME(L"lost"));
+        allocator.Fail(false);
+        grown->Add(extra, VYR_NAME(L"kept"));
+        EXPECT_EQ(grown->Tag(grown->StreamCount() - 1), VYR_NAME(L"kept")) << filled;
+    }
 
     // A single-buffer set keeps the offsets itself, and a range that it maps is the range that it commits.
     extra->RealizeToHWMemory(false);
