@@ -123,6 +123,12 @@ TEST_F(IndexBuilder, EditsABufferInPlace) {
     EXPECT_TRUE(builder.AddIndex(70000));
     EXPECT_THAT(IndicesOf(builder), ElementsAre(70000));
 
+    // Editing nothing ends the edit there was, with no buffer to hand back.
+    builder.EditBuffer(buffer);
+    builder.EditBuffer(nullptr);
+    EXPECT_FALSE(builder.IsFixedCapacity());
+    EXPECT_EQ(builder.EndEdit(), nullptr);
+
     const MappedIndices reader(buffer);
     builder.EditBuffer(buffer);
     EXPECT_EQ(builder.Capacity(), 0);
