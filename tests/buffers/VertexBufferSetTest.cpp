@@ -505,6 +505,18 @@ TEST_F(InstanceBuffer, ReadsTheTransformAtItsOwnField) {
     EXPECT_EQ(transform, ADevMatrix(&words[64]));
     ScaleAndOffsetInstanceBuffer(buffer).GetTransform(words.data(), 0, transform);
     EXPECT_EQ(transform, ADevMatrix(4, 0, 0, 0, 0, 5, 0, 0, 0, 0, 6, 0, 8, 9, 10, 7));
+
+    // A record has a transform when the whole of it lies within the record, here just so.
+    const AutoPtr<AVertexFormat> shorter = new VertexFormat;
+    for (int field = 0; field < 3; ++field) {
+        shorter->AddField(format->Field(field));
+    }
+    shorter->SetStdOffsets();
+    const auto cut = MakeVertices(words, EBufferState::System, shorter);
+    EXPECT_TRUE(BaseInstanceBuffer(buffer).HasTransforms());
+    EXPECT_FALSE(BaseInstanceBuffer(cut).HasTransforms());
+    EXPECT_TRUE(ScaleAndOffsetInstanceBuffer(cut).HasTransforms());
+    EXPECT_FALSE(BaseInstanceBuffer().HasTransforms());
 }
 
 } // namespace
