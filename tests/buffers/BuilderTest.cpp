@@ -44,6 +44,9 @@ TEST_F(IndexBuilder, GrowsAndShrinks) {
     EXPECT_EQ(IndicesOf(builder), Ramp<int>(10));
     builder.SetIndices(1, 5, 2, ramp.data(), 100);
     EXPECT_THAT(IndicesOf(builder), ElementsAre(0, 105, 106));
+    EXPECT_TRUE(builder.AddIndices(7, 1, ramp.data(), 1));
+    EXPECT_THAT(IndicesOf(builder), ElementsAre(0, 105, 106, 8));
+    builder.SetCount(3);
 
     IndexBufferBuilder copy = builder;
     copy.InsertIndexBufferBuilder(copy, 1);
