@@ -197,6 +197,12 @@ TEST_P(VertexBuilder, KeepsItsVerticesThroughGrowthCopiesAndMerges) {
     VertexBufferBuilder copy = builder;
     builder.SetVertexCapacity(5);
     EXPECT_EQ(VerticesOf(builder), std::vector(expected.begin(), expected.begin() + 5));
+    VertexBufferBuilder front = other;
+    front.SetVertexCapacity(7);
+    front.InsertVertexBufferBuilder(builder, 0);
+    auto fronted = VerticesOf(builder);
+    fronted.insert(fronted.end(), more.begin(), more.end());
+    EXPECT_EQ(VerticesOf(front), fronted);
 
     copy.InsertVertexBufferBuilder(other, 3);
     copy.AppendVertexBufferBuilder(other);
@@ -443,6 +449,7 @@ TEST_F(VertexFields, EachSetterWritesTheVerticesItNames) {
     EXPECT_EQ(ids.ObjectID(), 5);
     EXPECT_EQ(ids.DrawOrderZ(), 0.5f);
     ids.AddVertex({1, 1, 1}, {}, {}, {});
+    EXPECT_EQ(ids.Position(), vec3<float>(1, 1, 1));
     EXPECT_EQ(ids.ObjectID(), 0) << "the short form gives a new vertex object 0";
     EXPECT_EQ(ids.DrawOrderZ(), 1);
     ids.CurrentVertex(0);
