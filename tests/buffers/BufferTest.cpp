@@ -243,6 +243,11 @@ TEST_F(BufferTest, RefusesBadRangesWithoutCommittingThem) {
     widened->ElementFormat(EElementFormat::Index32);
     EXPECT_EQ(widened->ElementCount(), 8);
     EXPECT_EQ(Contents(widened).size(), 4u);
+    // Only the indices that its bytes hold can be written or mapped.
+    const std::uint32_t nine = 9;
+    EXPECT_FALSE(widened->Update(4, 1, &nine));
+    EXPECT_EQ(MappedIndices(widened, EAccessFlags::Read, 4, 1).Data(), nullptr);
+    EXPECT_TRUE(widened->Update(3, 1, &nine));
 }
 
 // An update of a buffer that lives on disk goes into its page, and leaves no copy in memory.
