@@ -39,8 +39,11 @@ AutoPtr<VertexFormat> FormatOf(const std::vector<VertexField>& fields) {
 TEST_F(VertexFormatTest, KeepsTheOrderOfItsBitsAndStillEqualsItsClone) {
     const Bits bits = Bits::Position | Bits::PackedColor | Bits::Tangent | Bits::ObjectID | TexCoordBit(2);
     VertexFormat format(bits);
+    int host = 0;
+    format.Client(&host);
     const AutoPtr<AVertexFormat> clone = format.Clone();
     EXPECT_TRUE(format.ValueEquals(clone) && clone->ValueEquals(&format));
+    EXPECT_EQ(clone->Client(), &host) << "the host's own pointer goes with the clone";
     EXPECT_TRUE(format.HasEnoughFields(clone) && clone->HasEnoughFields(&format));
     EXPECT_THAT(Layout(format), ElementsAre(Pair(Position, 0), Pair(Tangent, 3), Pair(ObjectID, 6),
                                             Pair(Color, 7), Pair(TexCoordUsage(2), 8)));
