@@ -56,6 +56,16 @@ TEST_F(BufferTest, TakesItsDataFromAPageThatMayBeShort) {
         EXPECT_GT(buffer->BufferUpdateTimeStamp(), stamp) << "it counts as new data";
         stamp = buffer->BufferUpdateTimeStamp();
     }
+
+    // A page that holds the data exactly is the page that the buffer keeps current.
+    const AutoPtr<AIndexBuffer> exact = Cache().Acquire(2, EElementFormat::Index32, *page, {}, {}, Disk);
+    const std::uint32_t nine = 9;
+    EXPECT_TRUE(exact->Update(0, 1, &nine));
+    std::uint32_t paged[2] = {};
+    void* data = paged;
+    EXPECT_TRUE(DiskManager::BinaryPager(true)->LoadPage(page, &data));
+    EXPECT_THAT(paged, ElementsAre(9, 8));
+
     const AutoPtr<AIndexBuffer> bad =
         Cache().Acquire(2, EElementFormat::Index32, *page, {}, {}, DeviceAndSystem);
     EXPECT_THAT(Messages(), ElementsAre("Invalid buffer state."));
