@@ -532,6 +532,16 @@ TEST_F(BufferTest, ADeviceBufferMadeLateTakesTheDataOfTheCopyLeft) {
                 EXPECT_EQ(std::bit_cast<float>(late->indices[7]), 17);
             }
         }
+
+        // One that has no object even with its data leaves the buffer where it was.
+        struct NeverMade : LateDeviceBuffer {
+            void* DeviceObject() override { return nullptr; }
+        };
+        const auto stays = MakeIndices(kIndices, from);
+        stays->DeviceBuffer(new NeverMade);
+        EXPECT_FALSE(from == System ? stays->RealizeToHWMemory(false) : stays->PageToHWMemory());
+        EXPECT_EQ(stays->BufferState(), from);
+        EXPECT_EQ(Contents(stays), kIndices);
     }
 }
 
