@@ -269,6 +269,21 @@ TEST_F(DynamicBuffers, AHeldMappingThatCannotBeMadeIsEndedAndAskedForAgain) {
     EXPECT_TRUE(buffer.WriteIndices(buffer.IndexSize(), [](void*) {}));
     EXPECT_THAT(TakeCalls(mDevice, "Buffer.MapWrite"),
                 ElementsAre("Buffer.MapWrite(4, 0, 30)", "Buffer.MapWrite(4, 0, 10)"));
+
+    // Likewise past the start.
+    buffer.Advance(*AcquireFormat(mDevice, EVertexFormat::Position), 1, 1);
+    buffer.ReleaseMappings();
+    Diag(mDevice).FailCalls("Buffer.MapWrite");
+    {
+        TestAllocator allocator;
+        allocator.Fail(true);
+        EXPECT_FALSE(buffer.WriteVertices(sizeof(Point), 0, [](float*) {}));
+    }
+    EXPECT_THAT(Messages(), ElementsAre("Out of memory."));
+    Diag(mDevice).FailCalls("Buffer.MapWrite", false);
+    TakeCalls(mDevice);
+    EXPECT_TRUE(buffer.WriteVertices(sizeof(Point), 0, [](float*) {}));
+    EXPECT_THAT(TakeCalls(mDevice, "Buffer.MapWrite"), ElementsAre("Buffer.MapWrite(5, 3, 27)"));
 }
 
 // A buffer that goes, or stops holding its mappings, ends them first, and commits what was written.
