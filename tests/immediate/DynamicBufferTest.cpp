@@ -604,6 +604,20 @@ TEST_F(VertexCopy, EachUsageIsMovedInItsOwnWay) {
     std::array<float, 9> copied;
     Utilities::CopyVertexData(streams, source, copied.data(), 9, destination, 1, nullptr, &shear);
     EXPECT_THAT(copied, ElementsAre(3, 4, 2, 1, 0, 0.25f, 0.5f, 0.125f, 1));
+
+    // Of named fields that differ only in their field names, the namesake is taken.
+    VertexFormat named, picked;
+    for (UString* field : {VYR_NAME(L"x"), VYR_NAME(L"y")}) {
+        named.AddField({VYR_NAME(L"a"), EVertexFieldType::Float1, field});
+    }
+    picked.AddField(named[1]);
+    named.SetStdOffsets();
+    picked.SetStdOffsets();
+    const float pair[] = {1, 2};
+    const float* const pairs[] = {pair};
+    float taken = 0;
+    Utilities::CopyVertexData(pairs, named, &taken, 1, picked, 1, nullptr, nullptr);
+    EXPECT_EQ(taken, 2);
 }
 
 TEST_F(VertexCopy, ALargeCopyReachesEveryVertex) {
