@@ -320,6 +320,7 @@ TEST_F(BufferSet, TagsStayWithTheirMembers) {
     const auto extra = MakeVertices(Ramp<float>(8), EBufferState::System);
     mSet->Add(extra, VYR_NAME(L"extra"));
     const AutoPtr<VertexBufferSet> clone = mSet->Clone();
+    EXPECT_EQ(clone->VertexFormat(), mFormat);
     mSet->Remove((*mSet)[0]);
     EXPECT_EQ(mSet->IndexOf(VYR_NAME(L"extra")), 1);
     EXPECT_EQ(clone->Buffer(VYR_NAME(L"extra")), extra);
