@@ -260,6 +260,22 @@ TEST_F(BufferTest, RefusesBadRangesWithoutCommittingThem) {
     EXPECT_TRUE(widened->Update(3, 1, &nine));
 }
 
+// An address that the host gives serves the maps until the last of them ends.
+TEST_F(BufferTest, AnAddressFromTheHostServesMapsUntilTheLastEnds) {
+    const auto buffer = MakeIndices(kIndices, Device);
+    std::vector<std::uint32_t> given = Ramp<std::uint32_t>(8, 100);
+    buffer->MappedBuffer(given.data());
+    MappedIndices first(buffer, EAccessFlags::Read, 2, 1);
+    MappedIndices second(buffer, EAccessFlags::Read, 3, 1);
+    EXPECT_EQ(first.Data(), &given[2]);
+    EXPECT_EQ(second.Data(), &given[3]);
+    first.UnMap();
+    EXPECT_EQ(buffer->MappedBuffer(), given.data());
+    second.UnMap();
+    EXPECT_EQ(buffer->MappedBuffer(), nullptr);
+    EXPECT_EQ(Contents(buffer), kIndices);
+}
+
 // An update of a buffer that lives on disk goes into its page, and leaves no copy in memory.
 TEST_F(BufferTest, AnUpdateOnDiskLeavesNoCopyInMemory) {
     const auto buffer = MakeIndices(kIndices, Disk);
