@@ -518,6 +518,17 @@ TEST_F(InstanceBuffer, ReadsTheTransformAtItsOwnField) {
     EXPECT_FALSE(BaseInstanceBuffer(cut).HasTransforms());
     EXPECT_TRUE(ScaleAndOffsetInstanceBuffer(cut).HasTransforms());
     EXPECT_FALSE(BaseInstanceBuffer().HasTransforms());
+
+    // Without the field, the transform is the whole record.
+    const AutoPtr<AVertexFormat> plain = new VertexFormat;
+    for (const wchar_t* row : {L"row0", L"row1", L"row2", L"row3"}) {
+        plain->AddField({Intern(row), Float4});
+    }
+    plain->SetStdOffsets();
+    const BaseInstanceBuffer whole(MakeVertices(words, EBufferState::System, plain));
+    EXPECT_TRUE(whole.HasTransforms());
+    whole.GetTransform(words.data(), 1, transform);
+    EXPECT_EQ(transform, ADevMatrix(&words[16]));
 }
 
 } // namespace
