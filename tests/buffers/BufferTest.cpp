@@ -230,7 +230,8 @@ TEST_F(BufferTest, RefusesBadRangesWithoutCommittingThem) {
     EXPECT_FALSE(buffer->Update(7, 2, kIndices.data()));
     EXPECT_FALSE(buffer->Update(2, -1, kIndices.data()));
     EXPECT_TRUE(MappedIndices(buffer, EAccessFlags::Write, 5, 3));
-    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(5, 3, 0)"));
+    EXPECT_TRUE(MappedIndices(buffer, EAccessFlags::Write, 0, 2));
+    EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(5, 3, 0)", "Buffer.Update(0, 2, 0)"));
     EXPECT_TRUE(MappedIndices(buffer, EAccessFlags::Write));
     EXPECT_THAT(TakeCalls(mDevice), ElementsAre("Buffer.Update(0, 8, 0)"))
         << "a mapping of it all commits it all";
