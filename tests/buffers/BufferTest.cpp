@@ -20,12 +20,14 @@ TEST_F(BufferTest, IsCreatedWhereItIsAskedToBeAndConvertsItsIndices) {
     for (const auto& [asked, placed] : cases) {
         const auto narrow = MakeIndices({1, 70000, 3}, asked, EElementFormat::Index16);
         EXPECT_EQ(narrow->BufferState(), placed);
+        EXPECT_TRUE(HasAny(narrow->State(), EResourceState::Valid));
         EXPECT_EQ(SystemBytes(), placed == System ? 6 : 0);
         EXPECT_THAT(Contents(narrow), ElementsAre(1, 4464, 3));
 
         // The data end before the capacity does.
         const auto padded = MakeVertices({1, 2}, asked, nullptr, 4);
         EXPECT_EQ(padded->BufferState(), placed);
+        EXPECT_TRUE(HasAny(padded->State(), EResourceState::Valid));
         EXPECT_THAT(Contents(padded), ElementsAre(1, 2, 0, 0));
     }
 
