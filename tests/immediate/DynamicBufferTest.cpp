@@ -682,6 +682,13 @@ TEST_F(VertexCopy, AFieldLeftOutLeavesTheOthersWhole) {
     untouched.fill(-1);
     Utilities::CopyVertexData(streams, source, untouched.data(), 9, destination, 2, nullptr, nullptr);
     EXPECT_THAT(untouched, testing::Each(-1)) << "a float short of the room that both vertices take";
+
+    // A field that the source lacks is left as it was.
+    const float* const fewer[] = {packed.data()};
+    std::array<float, 16> wider;
+    wider.fill(-1);
+    Utilities::CopyVertexData(fewer, destination, wider.data(), 16, source, 2, nullptr, nullptr);
+    EXPECT_THAT(wider, ElementsAre(1, 2, 3, 4, 5, -1, -1, -1, 6, 7, 8, 9, 10, -1, -1, -1));
 }
 
 } // namespace
