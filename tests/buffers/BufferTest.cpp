@@ -68,6 +68,13 @@ TEST_F(BufferTest, TakesItsDataFromAPageThatMayBeShort) {
     EXPECT_TRUE(DiskManager::BinaryPager(true)->LoadPage(page, &data));
     EXPECT_THAT(paged, ElementsAre(9, 8));
 
+    // A page of a single byte is as short as a page can be.
+    const std::uint8_t seven = 7;
+    const AutoPtr<PageHandle> byte = DiskManager::BinaryPager(true)->CreatePageHandle(&seven, 1);
+    EXPECT_THAT(
+        Contents(AutoPtr<AIndexBuffer>(Cache().Acquire(1, EElementFormat::Index16, *byte, {}, {}, Disk))),
+        ElementsAre(7));
+
     const AutoPtr<AIndexBuffer> bad =
         Cache().Acquire(2, EElementFormat::Index32, *page, {}, {}, DeviceAndSystem);
     EXPECT_THAT(Messages(), ElementsAre("Invalid buffer state."));
