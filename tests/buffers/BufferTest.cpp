@@ -29,6 +29,11 @@ TEST_F(BufferTest, IsCreatedWhereItIsAskedToBeAndConvertsItsIndices) {
         EXPECT_EQ(padded->BufferState(), placed);
         EXPECT_TRUE(HasAny(padded->State(), EResourceState::Valid));
         EXPECT_THAT(Contents(padded), ElementsAre(1, 2, 0, 0));
+
+        // Without data they hold zeros.
+        const AutoPtr<AIndexBuffer> zeros =
+            Cache().Acquire(3, EElementFormat::Index32, false, nullptr, {}, {}, asked);
+        EXPECT_THAT(Contents(zeros), ElementsAre(0, 0, 0));
     }
 
     const std::uint16_t shorts[] = {65535, 2};
