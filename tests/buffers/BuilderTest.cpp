@@ -69,6 +69,9 @@ TEST_F(IndexBuilder, GrowsAndShrinks) {
     one.AddIndex(7);
     EXPECT_TRUE(one.SetCapacity(10));
     EXPECT_THAT(IndicesOf(one), ElementsAre(7)) << "a single index moves with the storage";
+    EXPECT_TRUE(one.SetCapacity(0));
+    EXPECT_EQ(one.Indices(), nullptr) << "no room keeps no storage";
+    EXPECT_TRUE(one.SetCapacity(10));
 
     TestAllocator allocator;
     allocator.Fail(true);
